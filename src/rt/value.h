@@ -98,8 +98,9 @@ bool values_exact(const Value& a, const Value& b);
 // types raise RtError.
 int compare_values(const Value& a, const Value& b, bool exact = false);
 
-// Text of a value as the ? command shows it: numbers as STR (decimals when it has them),
-// dates as DTOC, logicals ".T."/".F.", nil "NIL", arrays "{...}", callables "{||...}".
+// Text of a value for messages and logs: numbers without blanks and with the decimals they
+// have ("1.5", "-12"), dates as DTOC, logicals ".T."/".F.", nil "NIL", arrays "{...}",
+// callables "{||...}".
 std::string display_text(const Value& v);
 
 }  // namespace kv
