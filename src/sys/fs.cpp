@@ -18,6 +18,7 @@
 #include <fstream>
 #include <random>
 
+#include "rt/text.h"
 #include "sys/path.h"
 
 namespace kv::sys {
@@ -71,21 +72,24 @@ constexpr const char* kNetworkFuse[] = {
 
 std::string reason(int err) {
     switch (err) {
-        case ENOENT: return "arquivo ou pasta n\xE3o encontrado";
-        case ENOTDIR: return "pasta n\xE3o encontrada";
+        case ENOENT: return cp1252("arquivo ou pasta não encontrado");
+        case ENOTDIR: return cp1252("pasta não encontrada");
         case EACCES:
         case EPERM: return "acesso negado";
         case ENOSPC: return "disco cheio";
         case EDQUOT: return "cota de disco excedida";
-        case EROFS: return "disco protegido contra grava\xE7\xE3o";
-        case EISDIR: return "\xE9 uma pasta";
-        case EEXIST: return "j\xE1 existe um arquivo com esse nome";
-        case EIO: return "erro de leitura ou grava\xE7\xE3o no disco";
+        case EROFS: return cp1252("disco protegido contra gravação");
+        case EISDIR: return cp1252("é uma pasta");
+        case EEXIST: return cp1252("já existe um arquivo com esse nome");
+        case EIO: return cp1252("erro de leitura ou gravação no disco");
         case EBUSY: return "em uso";
         case ENAMETOOLONG: return "nome longo demais";
         default: return "erro " + std::to_string(err);
     }
 }
+
+// A Linux path (UTF-8) as a message box shows it.
+std::string shown(const std::string& path) { return cp1252(path); }
 
 Failure failure(const std::string& what, int err) { return Failure{what + ": " + reason(err), err}; }
 
@@ -153,9 +157,9 @@ Result<std::pair<int, std::string>> create_beside(const std::string& target) {
         std::string temp = join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::pair<int, std::string>{fd, temp};
-        if (errno != EEXIST) return failure("N\xE3o foi poss\xEDvel gravar " + target, errno);
+        if (errno != EEXIST) return failure(cp1252("Não foi possível gravar ") + shown(target), errno);
     }
-    return failure("N\xE3o foi poss\xEDvel gravar " + target, EEXIST);
+    return failure(cp1252("Não foi possível gravar ") + shown(target), EEXIST);
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -244,7 +248,7 @@ bool glob(std::string_view mask, std::string_view name) {
 
 Result<FileSystemInfo> file_system_of(const std::string& path) {
     struct statfs st {};
-    if (::statfs(path.c_str(), &st) != 0) return failure("N\xE3o foi poss\xEDvel consultar " + path, errno);
+    if (::statfs(path.c_str(), &st) != 0) return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
     const auto magic = static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL;
     if (magic == kFuseMagic) {
         FileSystemInfo info;
@@ -276,12 +280,12 @@ std::string user_name() {
 
 Result<std::uint64_t> free_space(const std::string& path) {
     struct statvfs st {};
-    if (::statvfs(path.c_str(), &st) != 0) return failure("N\xE3o foi poss\xEDvel consultar " + path, errno);
+    if (::statvfs(path.c_str(), &st) != 0) return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
 
 Status copy_file(const std::string& from, const std::string& to) {
-    const std::string what = "N\xE3o foi poss\xEDvel copiar " + from + " para " + to;
+    const std::string what = cp1252("Não foi possível copiar ") + shown(from) + " para " + shown(to);
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return failure(what, errno);
     struct stat st {};
@@ -320,7 +324,7 @@ Status copy_file(const std::string& from, const std::string& to) {
 }
 
 Status write_file_atomic(const std::string& path, std::string_view bytes) {
-    const std::string what = "N\xE3o foi poss\xEDvel gravar " + path;
+    const std::string what = cp1252("Não foi possível gravar ") + shown(path);
     struct stat existing {};
     const bool had_file = ::stat(path.c_str(), &existing) == 0;
     if (had_file && S_ISDIR(existing.st_mode)) return failure(what, EISDIR);
@@ -340,7 +344,7 @@ bool mask_matches(std::string_view mask, std::string_view name) {
 
 Result<std::vector<std::string>> list_folder(const std::string& folder, std::string_view mask) {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return failure("N\xE3o foi poss\xEDvel ler a pasta " + folder, errno);
+    if (!dir) return failure(cp1252("Não foi possível ler a pasta ") + shown(folder), errno);
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
@@ -355,7 +359,7 @@ Result<std::vector<std::string>> list_folder(const std::string& folder, std::str
 }
 
 Status make_folders(const std::string& path) {
-    if (path.empty()) return failure("N\xE3o foi poss\xEDvel criar a pasta", ENOENT);
+    if (path.empty()) return failure(cp1252("Não foi possível criar a pasta"), ENOENT);
     std::size_t pos = 0;
     for (;;) {
         pos = path.find('/', pos + 1);
@@ -365,9 +369,9 @@ Status make_folders(const std::string& path) {
             struct stat st {};
             if (::mkdir(level.c_str(), 0777) != 0) {
                 int err = errno;
-                if (err != EEXIST) return failure("Problemas ao criar a pasta " + level, err);
+                if (err != EEXIST) return failure("Problemas ao criar a pasta " + shown(level), err);
                 if (::stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                    return failure("Problemas ao criar a pasta " + level, ENOTDIR);
+                    return failure("Problemas ao criar a pasta " + shown(level), ENOTDIR);
             }
         }
         if (pos == std::string::npos) break;

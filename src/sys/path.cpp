@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "rt/text.h"
+
 namespace kv::sys {
 namespace {
 
@@ -124,7 +126,9 @@ std::string PathMap::root(char letter) const {
     return base_ + "/" + lower_letter(letter);
 }
 
-std::string PathMap::to_linux(std::string_view text) const {
+std::string PathMap::to_linux(std::string_view program_path) const {
+    const std::string utf8 = utf8_from_cp850(program_path);
+    std::string_view text = utf8;
     if (text.empty()) return {};
     if (text[0] == '/') return slashes(text);
     if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') return join(base_ + "/unc", slashes(strip_leading_slashes(text)));
@@ -144,24 +148,24 @@ std::string PathMap::to_program(std::string_view linux_path) const {
     std::string path = slashes(linux_path);
     if (path.empty() || path[0] != '/') {
         std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
+        return cp850(path);
     }
     char best_letter = 0;
     std::size_t best_length = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string r = root(letter);
-        bool under = path == r || (r == "/" ) ||
+        bool under = path == r || r == "/" ||
                      (path.size() > r.size() && path.compare(0, r.size(), r) == 0 && path[r.size()] == '/');
         if (under && (best_letter == 0 || r.size() > best_length)) {
             best_letter = letter;
             best_length = r.size();
         }
     }
-    if (best_letter == 0) return path;
+    if (best_letter == 0) return cp850(path);
     std::string rest = path.substr(std::min(best_length, path.size()));
     std::string out = std::string(1, best_letter) + ":\\" + strip_leading_slashes(rest);
     std::replace(out.begin() + 3, out.end(), '/', '\\');
-    return out;
+    return cp850(out);
 }
 
 std::string PathMap::locate(std::string_view program_path) const { return resolve_case(to_linux(program_path)); }

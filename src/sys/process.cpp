@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rt/text.h"
+
 extern char** environ;
 
 namespace kv::sys {
@@ -24,20 +26,20 @@ bool is_executable_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string quoted(const std::string& name) { return "\"" + cp1252(name) + "\""; }
 
 RunResult not_started(RunStatus status, const std::string& program, int err) {
     RunResult r;
     r.status = status;
     switch (status) {
         case RunStatus::not_found:
-            r.error = "Programa n\xE3o encontrado: " + quoted(program);
+            r.error = cp1252("Programa não encontrado: ") + quoted(program);
             break;
         case RunStatus::not_executable:
-            r.error = "Programa sem permiss\xE3o de execu\xE7\xE3o: " + quoted(program);
+            r.error = cp1252("Programa sem permissão de execução: ") + quoted(program);
             break;
         default:
-            r.error = "N\xE3o foi poss\xEDvel iniciar o programa " + quoted(program) +
+            r.error = cp1252("Não foi possível iniciar o programa ") + quoted(program) +
                       " (erro " + std::to_string(err) + ")";
             break;
     }

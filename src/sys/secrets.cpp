@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sys/fs.h"
+#include "rt/text.h"
 #include "sys/path.h"
 
 namespace kv::sys {
@@ -51,7 +51,7 @@ std::optional<std::vector<unsigned char>> from_base64(std::string_view text) {
 }
 
 Failure key_failure(const std::string& what, const std::string& path, int err = 0) {
-    return Failure{what + ": " + path, err};
+    return Failure{what + ": " + cp1252(path), err};
 }
 
 // Creates the missing levels of the key's folder, readable by the owner only.
@@ -61,7 +61,7 @@ Status make_private_folders(const std::string& folder) {
         pos = folder.find('/', pos + 1);
         std::string level = folder.substr(0, pos);
         if (!level.empty() && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
-            return key_failure("N\xE3o foi poss\xEDvel criar a pasta da chave", level, errno);
+            return key_failure(cp1252("Não foi possível criar a pasta da chave"), level, errno);
         if (pos == std::string::npos) return {};
     }
 }
@@ -116,7 +116,7 @@ Status create_key_file(const std::string& path) {
     std::array<unsigned char, 6> random{};
     randombytes_buf(random.data(), random.size());
     const std::string temp = path + ".novo-" + to_base64(random.data(), random.size());
-    if (int err = write_new(temp); err != 0) return key_failure("N\xE3o foi poss\xEDvel criar o arquivo de chave", path, err);
+    if (int err = write_new(temp); err != 0) return key_failure(cp1252("Não foi possível criar o arquivo de chave"), path, err);
     int err = ::link(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
     ::unlink(temp.c_str());
     if (err == 0 || err == EEXIST) return {};
@@ -126,7 +126,7 @@ Status create_key_file(const std::string& path) {
         if (direct == 0 || direct == EEXIST) return {};
         err = direct;
     }
-    return key_failure("N\xE3o foi poss\xEDvel criar o arquivo de chave", path, err);
+    return key_failure(cp1252("Não foi possível criar o arquivo de chave"), path, err);
 }
 
 }  // namespace
@@ -140,13 +140,13 @@ std::string default_key_file() {
 }
 
 Result<Secrets> Secrets::open(const std::string& key_file) {
-    if (sodium_init() < 0) return Failure{"Biblioteca de criptografia indispon\xEDvel", 0};
+    if (sodium_init() < 0) return Failure{cp1252("Biblioteca de criptografia indisponível"), 0};
     auto text = read_key_text(key_file);
     if (!text && text.failure().code == ENOENT) {
         if (Status created = create_key_file(key_file); !created) return created.failure();
         text = read_key_text(key_file);
     }
-    if (!text) return key_failure("N\xE3o foi poss\xEDvel ler o arquivo de chave", key_file, text.failure().code);
+    if (!text) return key_failure(cp1252("Não foi possível ler o arquivo de chave"), key_file, text.failure().code);
 
     std::string_view body = text.value();
     while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
@@ -199,11 +199,11 @@ Result<std::string> Secrets::reveal(std::string_view stored) const {
     if (side_marker_id(text)) return Failure{"Senha guardada fora do campo: leia-a da tabela de senhas", 0};
     if (text.substr(0, kMarker.size()) != kMarker) return std::string(stored);
 
-    const Failure damaged{"Senha protegida danificada: n\xE3o \xE9 poss\xEDvel l\xEA-la", 0};
+    const Failure damaged{cp1252("Senha protegida danificada: não é possível lê-la"), 0};
     auto payload = from_base64(text.substr(kMarker.size()));
     if (!payload || payload->size() < kKeyIdSize + kNonceSize + kTagSize) return damaged;
     if (!std::equal(key_id_.begin(), key_id_.end(), payload->begin()))
-        return Failure{"Senha protegida com outra chave de instala\xE7\xE3o: confira o arquivo de chave (KV_KEYFILE)", 0};
+        return Failure{cp1252("Senha protegida com outra chave de instalação: confira o arquivo de chave (KV_KEYFILE)"), 0};
 
     std::vector<unsigned char> ad(kMarker.begin(), kMarker.end());
     ad.insert(ad.end(), key_id_.begin(), key_id_.end());
