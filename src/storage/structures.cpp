@@ -11,6 +11,8 @@
 namespace kv {
 namespace {
 
+using dbf::FieldDef;
+
 bool same_name(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));

@@ -10,23 +10,17 @@
 #include <variant>
 #include <vector>
 
+#include "dbf/types.h"
+
 namespace kv {
 
-// One field of a table file: name as stored in the header (upper case), type C/N/D/L/M,
-// width in bytes and decimals. Character fields may be wider than 255.
-struct FieldDef {
-  std::string_view name;
-  char type;
-  int width;
-  int decimals;
-};
-
-// A table's structure. stem is the file name without folder, year or terminal digits and
+// A table's structure: its fields in file order (names upper case as in the file header;
+// character fields may be wider than 255). stem is the file name without folder, year or terminal digits and
 // extension: "IMP09" (file IMP09 + year), "DIRET" (file DIRET + terminal), "CONFIG".
 struct TableDef {
   int number;
   std::string_view stem;
-  std::span<const FieldDef> fields;
+  std::span<const dbf::FieldDef> fields;
 };
 
 // CRIA's definition for a catalogue number: 1-21 the year tables, 22-41 the structure of

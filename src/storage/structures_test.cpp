@@ -135,7 +135,7 @@ void expect_row_fits(const SeedRow& row, const TableDef& t) {
   for (const auto& v : row) {
     const int pos = field_position(t, v.field);
     ASSERT_GE(pos, 0) << t.stem << " " << v.field;
-    const FieldDef& f = t.fields[pos];
+    const dbf::FieldDef& f = t.fields[pos];
     switch (f.type) {
       case 'C': {
         ASSERT_TRUE(std::holds_alternative<std::string>(v.value)) << v.field;
