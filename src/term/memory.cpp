@@ -1,0 +1,100 @@
+// In-memory terminal device: the scripted input of a test and the last frame shown. While
+// the program waits and the script has a pause (or nothing) in front, the manual clock moves
+// on by the time waited, so timers and timeouts run at once.
+#include "term/memory.h"
+
+#include "term/keys.h"
+
+namespace kv::term {
+
+void MemoryBackend::present(const Frame& frame) {
+  frame_ = frame;
+  ++presents_;
+}
+
+std::optional<Input> MemoryBackend::poll(int wait_ms, bool endless) {
+  while (!script_.empty() && script_.front().pause_ms >= 0) {
+    Step& step = script_.front();
+    if (step.pause_ms == 0) {
+      script_.pop_front();
+      continue;
+    }
+    // Time passes within the pause; the wait may end before the pause does.
+    int spent = wait_ms < step.pause_ms ? wait_ms : step.pause_ms;
+    step.pause_ms -= spent;
+    clock_.advance(spent);
+    if (step.pause_ms == 0) script_.pop_front();
+    if (spent == wait_ms) return std::nullopt;
+    wait_ms -= spent;
+  }
+  if (!script_.empty()) {
+    Input in = script_.front().input;
+    script_.pop_front();
+    return in;
+  }
+  if (endless) throw ScriptExhausted();
+  clock_.advance(wait_ms);
+  return std::nullopt;
+}
+
+void MemoryBackend::beep(int hertz, int ms) { beeps_.emplace_back(hertz, ms); }
+
+void MemoryBackend::key(int code) {
+  Step s;
+  s.input.kind = Input::Kind::Key;
+  s.input.key = code;
+  script_.push_back(s);
+}
+
+void MemoryBackend::keys(std::initializer_list<int> codes) {
+  for (int code : codes) key(code);
+}
+
+void MemoryBackend::type(std::string_view text) {
+  for (unsigned char ch : text) key(ch);
+}
+
+void MemoryBackend::click(int row, int col) {
+  Step s;
+  s.input = Input{Input::Kind::LeftDown, 0, row, col};
+  script_.push_back(s);
+  s.input.kind = Input::Kind::LeftUp;
+  script_.push_back(s);
+}
+
+void MemoryBackend::double_click(int row, int col) {
+  click(row, col);
+  Step s;
+  s.input = Input{Input::Kind::DoubleClick, 0, row, col};
+  script_.push_back(s);
+  s.input.kind = Input::Kind::LeftUp;
+  script_.push_back(s);
+}
+
+void MemoryBackend::right_click(int row, int col) {
+  Step s;
+  s.input = Input{Input::Kind::RightDown, 0, row, col};
+  script_.push_back(s);
+  s.input.kind = Input::Kind::RightUp;
+  script_.push_back(s);
+}
+
+void MemoryBackend::choose(int command_id) {
+  Step s;
+  s.input = Input{Input::Kind::Menu, command_id, 0, 0};
+  script_.push_back(s);
+}
+
+void MemoryBackend::pause(int ms) {
+  Step s;
+  s.pause_ms = ms < 0 ? 0 : ms;
+  script_.push_back(s);
+}
+
+void MemoryBackend::resize() {
+  Step s;
+  s.input.kind = Input::Kind::Resize;
+  script_.push_back(s);
+}
+
+}  // namespace kv::term

@@ -1,0 +1,397 @@
+// Terminal model, input: turns the device's keys and clicks into what the program sees
+// (keys, mouse events, menu events 1024, button clicks), and runs the two modal loops of the
+// native parts: walking an open menu and answering a message box. Timers keep firing in both.
+#include <algorithm>
+#include <utility>
+
+#include "rt/text.h"
+#include "term/keys.h"
+#include "term/state.h"
+
+namespace kv::term {
+namespace {
+
+bool selectable(const MenuEntry& e) { return e.kind != MenuEntry::Kind::Separator; }
+
+// Next selectable entry from `from` in direction `step`, wrapping; `from` itself when none.
+int step_entry(const Menu& m, int from, int step) {
+  int n = int(m.entries.size());
+  for (int i = 1; i <= n; ++i) {
+    int k = ((from + step * i) % n + n) % n;
+    if (selectable(m.entries[std::size_t(k)])) return k;
+  }
+  return from;
+}
+
+int first_entry(const Menu& m) {
+  for (std::size_t i = 0; i < m.entries.size(); ++i)
+    if (selectable(m.entries[i])) return int(i);
+  return -1;
+}
+
+// Upper-case CP1252 letter of a typed key (keys carry CP850 bytes).
+unsigned char key_letter(int key) {
+  if (key < 32 || key > 255) return 0;
+  return cp850_to_cp1252(upper_cp850(static_cast<unsigned char>(key)));
+}
+
+// Wraps a text line at blanks so that it fits `width` cells.
+void wrap_into(std::vector<std::string>& out, const std::string& line, std::size_t width) {
+  std::string rest = line;
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    out.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+  }
+  out.push_back(rest);
+}
+
+}  // namespace
+
+int Terminal::State::translate(const Input& in, int mask) {
+  switch (in.kind) {
+    case Input::Kind::Key:
+      if (in.key == K_MENU_ACTIVATE) {
+        int w = menu_window();
+        if (w < 0) return in.key;
+        int id = track_menu(w, -1);
+        if (id == 0) return 0;
+        last_menu_event = id;
+        last_menu_window = w;
+        return K_MENU_EVENT;
+      }
+      return in.key;
+
+    case Input::Kind::Menu: {
+      for (int n = current(); n >= 0; --n) {
+        const Window& w = windows[std::size_t(n)];
+        const MenuEntry* e = w.menu ? find_item(w.menu, in.key) : nullptr;
+        bool found = e && e->enabled;
+        if (!found && w.toolbar)
+          for (const ToolButton& b : w.toolbar->buttons)
+            found = found || (b.command == in.key && b.enabled);
+        if (found) {
+          last_menu_event = in.key;
+          last_menu_window = n;
+          return K_MENU_EVENT;
+        }
+      }
+      return 0;
+    }
+
+    case Input::Kind::Resize:
+      present();
+      return 0;
+
+    case Input::Kind::LeftDown: {
+      mouse_row = in.row;
+      mouse_col = in.col;
+      for (int n = current(); n >= 0; --n) {
+        if (bar_row(n) != in.row) continue;
+        auto layout = bar_layout(n);
+        for (std::size_t i = 0; i < layout.size(); ++i)
+          if (in.col >= layout[i].first && in.col < layout[i].first + layout[i].second) {
+            int id = track_menu(n, int(i));
+            if (id == 0) return 0;
+            last_menu_event = id;
+            last_menu_window = n;
+            return K_MENU_EVENT;
+          }
+      }
+      bool enabled = false;
+      if (int command = toolbar_hit(in.row, in.col, enabled)) {
+        if (!enabled) return 0;
+        last_menu_event = command;
+        for (int n = current(); n >= 0; --n)
+          if (bar_row(n) == in.row) {
+            last_menu_window = n;
+            break;
+          }
+        return K_MENU_EVENT;
+      }
+      if (in.row >= 0 && in.row < kRows)
+        if (int id = button_at(in.row, in.col)) {
+          pressed_button = id;
+          return 0;
+        }
+      return (mask & INKEY_LDOWN) ? K_LBUTTONDOWN : 0;
+    }
+
+    case Input::Kind::LeftUp: {
+      mouse_row = in.row;
+      mouse_col = in.col;
+      if (int id = std::exchange(pressed_button, 0)) {
+        // A button acts when the press and the release are both on it, as native ones do.
+        auto it = buttons.find(id);
+        if (it != buttons.end() && it->second.enabled && button_at(in.row, in.col) == id) {
+          ButtonAction action = it->second.action;
+          touch();
+          if (action) action(id);
+        }
+        return 0;
+      }
+      return (mask & INKEY_LUP) ? K_LBUTTONUP : 0;
+    }
+
+    case Input::Kind::DoubleClick:
+      mouse_row = in.row;
+      mouse_col = in.col;
+      return (mask & INKEY_LDOWN) ? K_LDBLCLK : 0;
+
+    case Input::Kind::RightDown:
+      mouse_row = in.row;
+      mouse_col = in.col;
+      return (mask & INKEY_RDOWN) ? K_RBUTTONDOWN : 0;
+
+    case Input::Kind::RightUp:
+      mouse_row = in.row;
+      mouse_col = in.col;
+      return (mask & INKEY_RUP) ? K_RBUTTONUP : 0;
+  }
+  return 0;
+}
+
+// ---- Walking an open menu ----------------------------------------------------------------
+
+int Terminal::State::track_menu(int window_number, int entry) {
+  const Window* w = window(window_number);
+  if (!w || !menus.count(w->menu)) return 0;
+  const Menu& bar = menus.at(w->menu);
+  if (first_entry(bar) < 0) return 0;
+
+  MenuTrack t;
+  t.window = window_number;
+  t.selected = {entry >= 0 ? entry : first_entry(bar)};
+  // The menu a level shows: level 0 is the bar; level i the pop-up of the entry chosen at i-1.
+  auto menu_at = [&](std::size_t level) -> const Menu* {
+    const Menu* m = &bar;
+    for (std::size_t i = 0; i < level; ++i) {
+      const MenuEntry& e = m->entries[std::size_t(t.selected[i])];
+      if (e.kind != MenuEntry::Kind::Popup || !menus.count(e.popup)) return nullptr;
+      m = &menus.at(e.popup);
+    }
+    return m;
+  };
+  auto open_level = [&]() {
+    const Menu* m = menu_at(t.selected.size());
+    if (m) t.selected.push_back(first_entry(*m));
+  };
+  auto drop_bar = [&](int index) {
+    t.selected.assign(1, index);
+    open_level();
+  };
+  // Enter on the selected entry of the deepest level: opens a pop-up or chooses an item.
+  auto act = [&]() -> int {
+    std::size_t level = t.selected.size() - 1;
+    const Menu* m = menu_at(level);
+    int sel = t.selected[level];
+    if (!m || sel < 0) return 0;
+    const MenuEntry& e = m->entries[std::size_t(sel)];
+    if (e.kind == MenuEntry::Kind::Popup) {
+      open_level();
+      return 0;
+    }
+    return e.kind == MenuEntry::Kind::Item && e.enabled ? e.id : 0;
+  };
+
+  const MenuEntry& first = bar.entries[std::size_t(t.selected[0])];
+  if (first.kind == MenuEntry::Kind::Item && entry >= 0) {
+    // A click on a command of the bar itself chooses it at once.
+    return first.enabled ? first.id : 0;
+  }
+  if (first.kind == MenuEntry::Kind::Popup) open_level();
+
+  int chosen = 0;
+  bool done = false;
+  while (!done) {
+    track = t;
+    touch();
+    std::optional<Input> in = next_input(std::nullopt);
+    if (!in) continue;
+    std::size_t level = t.selected.size() - 1;
+    const Menu* m = menu_at(level);
+    if (!m || m->entries.empty() || t.selected[level] < 0) {
+      t.selected.pop_back();
+      if (t.selected.empty()) break;
+      continue;
+    }
+    int& sel = t.selected[level];
+
+    if (in->kind == Input::Kind::Key) {
+      int key = in->key;
+      switch (key) {
+        case K_ESC:
+          if (t.selected.size() > 2) t.selected.pop_back();
+          else done = true;
+          break;
+        case K_MENU_ACTIVATE:
+          done = true;
+          break;
+        case K_UP:
+          if (level == 0) open_level();
+          else sel = step_entry(*m, sel, -1);
+          break;
+        case K_DOWN:
+          if (level == 0) open_level();
+          else sel = step_entry(*m, sel, +1);
+          break;
+        case K_HOME:
+          if (level > 0) sel = first_entry(*m);
+          break;
+        case K_END:
+          if (level > 0) sel = step_entry(*m, first_entry(*m), -1);
+          break;
+        case K_LEFT:
+          if (t.selected.size() > 2) t.selected.pop_back();
+          else drop_bar(step_entry(bar, t.selected[0], -1));
+          break;
+        case K_RIGHT:
+          if (level > 0 && m->entries[std::size_t(sel)].kind == MenuEntry::Kind::Popup)
+            open_level();
+          else
+            drop_bar(step_entry(bar, t.selected[0], +1));
+          break;
+        case K_ENTER:
+          if ((chosen = act()) != 0) done = true;
+          break;
+        default:
+          if (unsigned char letter = key_letter(key)) {
+            for (std::size_t i = 0; i < m->entries.size(); ++i)
+              if (hot_letter(m->entries[i].text) == letter) {
+                sel = int(i);
+                if (level == 0) {
+                  drop_bar(int(i));
+                  if (bar.entries[i].kind == MenuEntry::Kind::Item && bar.entries[i].enabled) {
+                    chosen = bar.entries[i].id;
+                    done = true;
+                  }
+                } else if ((chosen = act()) != 0) {
+                  done = true;
+                }
+                break;
+              }
+          }
+      }
+    } else if (in->kind == Input::Kind::LeftDown || in->kind == Input::Kind::DoubleClick) {
+      mouse_row = in->row;
+      mouse_col = in->col;
+      bool hit = false;
+      if (in->row == bar_row(window_number)) {
+        auto layout = bar_layout(window_number);
+        for (std::size_t i = 0; i < layout.size(); ++i)
+          if (in->col >= layout[i].first && in->col < layout[i].first + layout[i].second &&
+              selectable(bar.entries[i])) {
+            hit = true;
+            if (bar.entries[i].kind == MenuEntry::Kind::Item) {
+              chosen = bar.entries[i].enabled ? bar.entries[i].id : 0;
+              done = true;
+            } else if (t.selected[0] == int(i) && t.selected.size() > 1) {
+              done = true;  // a second click on the open menu closes it
+            } else {
+              drop_bar(int(i));
+            }
+          }
+      }
+      if (!hit) {
+        auto places = popup_places();
+        for (std::size_t p = places.size(); p-- > 0 && !hit;) {
+          const Rect& r = places[p].box;
+          if (!r.contains(in->row, in->col)) continue;
+          hit = true;
+          int i = in->row - r.top - 1;
+          const Menu& pm = menus.at(places[p].menu);
+          if (i < 0 || i >= int(pm.entries.size()) || !selectable(pm.entries[std::size_t(i)]))
+            break;
+          t.selected.resize(p + 2);
+          t.selected[p + 1] = i;
+          if ((chosen = act()) != 0) done = true;
+        }
+      }
+      if (!hit) done = true;
+    } else if (in->kind == Input::Kind::Menu) {
+      // A choice that arrives while the menu is open closes it and counts as made.
+      const MenuEntry* e = find_item(w->menu, in->key);
+      if (e && e->enabled) chosen = in->key;
+      done = true;
+    } else if (in->kind == Input::Kind::Resize) {
+      present();
+    }
+  }
+  track.reset();
+  touch();
+  return chosen;
+}
+
+// ---- Message boxes -----------------------------------------------------------------------
+
+int Terminal::State::run_box() {
+  for (;;) {
+    touch();
+    std::optional<Input> in = next_input(std::nullopt);
+    if (!in) continue;
+    BoxView& v = *box;
+    int count = int(v.answers.size());
+    if (in->kind == Input::Kind::Key) {
+      switch (in->key) {
+        case K_LEFT:
+        case K_UP:
+        case K_SH_TAB:
+          v.focus = (v.focus + count - 1) % count;
+          break;
+        case K_RIGHT:
+        case K_DOWN:
+        case K_TAB:
+          v.focus = (v.focus + 1) % count;
+          break;
+        case K_ENTER:
+        case K_SPACE:
+          return v.answers[std::size_t(v.focus)];
+        case K_ESC:
+          // As native boxes do: Esc is Cancel when there is one, OK when OK is alone.
+          if (std::find(v.answers.begin(), v.answers.end(), IDCANCEL) != v.answers.end())
+            return IDCANCEL;
+          if (count == 1 && v.answers[0] == IDOK) return IDOK;
+          break;
+        default:
+          if (unsigned char letter = key_letter(in->key))
+            for (int a : v.answers)
+              if (static_cast<unsigned char>(answer_caption(a)[0]) == letter) return a;
+      }
+    } else if (in->kind == Input::Kind::LeftDown) {
+      mouse_row = in->row;
+      mouse_col = in->col;
+      BoxLayout l = box_layout(v);
+      for (std::size_t i = 0; i < l.buttons.size(); ++i)
+        if (in->row == l.button_row && in->col >= l.buttons[i].first &&
+            in->col < l.buttons[i].first + l.buttons[i].second)
+          return v.answers[i];
+    } else if (in->kind == Input::Kind::Resize) {
+      present();
+    }
+  }
+}
+
+int Terminal::message_box(std::string_view text, std::string_view title, int flags) {
+  BoxView v;
+  v.title = std::string(title);
+  for (const std::string& line : split_lines(text)) wrap_into(v.lines, line, 66);
+  v.icon = flags & 0xF0;
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: v.answers = {IDOK, IDCANCEL}; break;
+    case MB_ABORTRETRYIGNORE: v.answers = {IDABORT, IDRETRY, IDIGNORE}; break;
+    case MB_YESNOCANCEL: v.answers = {IDYES, IDNO, IDCANCEL}; break;
+    case MB_YESNO: v.answers = {IDYES, IDNO}; break;
+    case MB_RETRYCANCEL: v.answers = {IDRETRY, IDCANCEL}; break;
+    default: v.answers = {IDOK}; break;
+  }
+  v.focus = std::min(int(v.answers.size()) - 1, (flags >> 8) & 0x0F);
+  // A box inside a box (a timer hook may show one) keeps the outer one to put back.
+  std::optional<BoxView> outer = std::exchange(s_->box, v);
+  int answer = s_->run_box();
+  s_->box = std::move(outer);
+  s_->touch();
+  return answer;
+}
+
+}  // namespace kv::term

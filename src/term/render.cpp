@@ -1,0 +1,435 @@
+// Terminal model, drawing: composes the 27 x 80 frame a user sees from the window stack
+// (cells in CP850, native texts in CP1252, both shown as Unicode), the menu line, the
+// status line, captions, buttons, edit boxes, open menus and message boxes; and the UTF-8
+// dumps that tests compare with the rows they expect.
+#include <algorithm>
+
+#include "rt/text.h"
+#include "term/keys.h"
+#include "term/state.h"
+
+namespace kv::term {
+namespace {
+
+// Colours of the native parts: grey bars with red hot letters, white on blue for what is
+// selected, a cyan caption that stands out of the blue screens of the program.
+constexpr unsigned char kBar = 0x70;
+constexpr unsigned char kBarHot = 0x74;
+constexpr unsigned char kBarOff = 0x78;
+constexpr unsigned char kSelected = 0x1F;
+constexpr unsigned char kSelectedHot = 0x1E;
+constexpr unsigned char kCaption = 0x30;
+constexpr unsigned char kButton = 0x70;
+constexpr unsigned char kButtonFocus = 0x1F;
+
+// The hint on the menu line: how to reach the menus without a mouse.
+constexpr std::string_view kMenuHint = "Alt+F10=Menu";
+
+char32_t native_char(unsigned char byte) {
+  return byte < 32 ? U' ' : unicode_from_cp1252(byte);
+}
+
+class Painter {
+ public:
+  explicit Painter(Frame& f) : f_(f) {}
+  // Cell coordinates: row -1 is the menu line, 25 the status line.
+  void put(int row, int col, char32_t ch, unsigned char attr) {
+    int fr = row + 1;
+    if (fr < 0 || fr >= kFrameRows || col < 0 || col >= kCols) return;
+    f_.cells[std::size_t(fr)][std::size_t(col)] = FrameCell{ch, attr};
+  }
+  void fill(int row, int left, int right, unsigned char attr) {
+    for (int c = left; c <= right; ++c) put(row, c, U' ', attr);
+  }
+  // CP1252 text, clipped at `limit`; returns the column after it.
+  int native(int row, int col, std::string_view text, unsigned char attr, int limit = kCols - 1) {
+    for (unsigned char ch : text) {
+      if (col > limit) break;
+      put(row, col++, native_char(ch), attr);
+    }
+    return col;
+  }
+  // CP1252 text with "&" marking the hot letter, shown in `hot`.
+  int label(int row, int col, std::string_view text, unsigned char attr, unsigned char hot,
+            int limit = kCols - 1) {
+    for (std::size_t i = 0; i < text.size() && col <= limit; ++i) {
+      unsigned char ch = static_cast<unsigned char>(text[i]);
+      bool is_hot = false;
+      if (ch == '&' && i + 1 < text.size()) {
+        ++i;
+        ch = static_cast<unsigned char>(text[i]);
+        is_hot = ch != '&';
+      }
+      put(row, col++, native_char(ch), is_hot ? hot : attr);
+    }
+    return col;
+  }
+  void box(Rect r, unsigned char attr) {
+    for (int c = r.left + 1; c < r.right; ++c) {
+      put(r.top, c, U'─', attr);
+      put(r.bottom, c, U'─', attr);
+    }
+    for (int row = r.top + 1; row < r.bottom; ++row) {
+      put(row, r.left, U'│', attr);
+      put(row, r.right, U'│', attr);
+      fill(row, r.left + 1, r.right - 1, attr);
+    }
+    put(r.top, r.left, U'┌', attr);
+    put(r.top, r.right, U'┐', attr);
+    put(r.bottom, r.left, U'└', attr);
+    put(r.bottom, r.right, U'┘', attr);
+  }
+
+ private:
+  Frame& f_;
+};
+
+int display_width(std::string_view text) { return int(strip_ampersand(text).size()); }
+
+// Width of the label column of a pop-up and of its accelerator column (text after a tab).
+std::pair<int, int> popup_columns(const Menu& m) {
+  int left = 0, right = 0;
+  for (const MenuEntry& e : m.entries) {
+    if (e.kind == MenuEntry::Kind::Separator) continue;
+    std::size_t tab = e.text.find('\t');
+    left = std::max(left, display_width(std::string_view(e.text).substr(0, tab)));
+    if (tab != std::string::npos)
+      right = std::max(right, display_width(std::string_view(e.text).substr(tab + 1)));
+  }
+  return {left, right};
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+// ---- Layout of open menus and message boxes ---------------------------------------------
+
+std::vector<PopupPlace> Terminal::State::popup_places() const {
+  std::vector<PopupPlace> places;
+  if (!track) return places;
+  const Window* w = window(track->window);
+  if (!w) return places;
+  auto bar = menus.find(w->menu);
+  if (bar == menus.end()) return places;
+  auto layout = bar_layout(track->window);
+  const Menu* parent = &bar->second;
+  for (std::size_t level = 1; level < track->selected.size(); ++level) {
+    int sel = track->selected[level - 1];
+    if (sel < 0 || sel >= int(parent->entries.size())) break;
+    const MenuEntry& e = parent->entries[std::size_t(sel)];
+    auto it = menus.find(e.popup);
+    if (e.kind != MenuEntry::Kind::Popup || it == menus.end()) break;
+    const Menu& m = it->second;
+    auto [left_w, right_w] = popup_columns(m);
+    int inner = left_w + (right_w > 0 ? right_w + 2 : 0) + 3;
+    int width = inner + 2;
+    int height = int(m.entries.size()) + 2;
+    Rect r;
+    if (level == 1) {
+      r.top = bar_row(track->window) + 1;
+      r.left = layout[std::size_t(sel)].first;
+    } else {
+      const Rect& up = places.back().box;
+      r.top = up.top + 1 + sel - 1;
+      r.left = up.right;
+      if (r.left + width - 1 > kCols - 1) r.left = std::max(0, up.left - width + 1);
+    }
+    r.left = std::max(0, std::min(r.left, kCols - width));
+    r.bottom = r.top + height - 1;
+    if (r.bottom > kStatusLine) {
+      r.top = std::max(kMenuLine, r.top - (r.bottom - kStatusLine));
+      r.bottom = r.top + height - 1;
+    }
+    r.right = r.left + width - 1;
+    places.push_back(PopupPlace{e.popup, r});
+    parent = &m;
+  }
+  return places;
+}
+
+std::string answer_caption(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancelar";
+    case IDABORT: return "Anular";
+    case IDRETRY: return "Repetir";
+    case IDIGNORE: return "Ignorar";
+    case IDYES: return "Sim";
+    case IDNO: return "N\xE3o";
+    default: return "?";
+  }
+}
+
+BoxLayout box_layout(const BoxView& v) {
+  BoxLayout l;
+  int text_w = 0;
+  for (const std::string& line : v.lines) text_w = std::max(text_w, int(line.size()));
+  int icon_w = v.icon ? 5 : 0;
+  int buttons_w = 0;
+  for (int a : v.answers) buttons_w += int(answer_caption(a).size()) + 4 + 2;
+  buttons_w -= 2;
+  int inner = std::max({text_w + icon_w, buttons_w, int(v.title.size()) + 4}) + 4;
+  inner = std::min(inner, kCols - 2);
+  int lines = std::min(int(v.lines.size()), kRows - 6);
+  int height = lines + 5;
+  int width = inner + 2;
+  l.rect.top = (kRows - height) / 2;
+  l.rect.left = (kCols - width) / 2;
+  l.rect.bottom = l.rect.top + height - 1;
+  l.rect.right = l.rect.left + width - 1;
+  l.text_row = l.rect.top + 2;
+  l.text_col = l.rect.left + 3 + icon_w;
+  l.button_row = l.rect.bottom - 1;
+  int x = l.rect.left + 1 + (inner - buttons_w) / 2;
+  for (int a : v.answers) {
+    int w = int(answer_caption(a).size()) + 4;
+    l.buttons.emplace_back(x, w);
+    x += w + 2;
+  }
+  return l;
+}
+
+// ---- The frame ------------------------------------------------------------------------
+
+Frame Terminal::State::compose() const {
+  Frame f;
+  f.palette = palette;
+  f.bright_background = bright_background;
+  Painter p(f);
+  p.fill(kMenuLine, 0, kCols - 1, kBar);
+  p.fill(kStatusLine, 0, kCols - 1, kBar);
+  const Window& main = windows.front();
+  if (main.menu == 0 && !main.toolbar && !main.title.empty()) {
+    int col = std::max(0, (kCols - int(main.title.size())) / 2);
+    p.native(kMenuLine, col, main.title, kBar);
+  }
+
+  for (int n = 0; n <= current(); ++n) {
+    const Window& w = windows[std::size_t(n)];
+    if (!w.shown) continue;
+    int right = std::min(w.rect.right, kCols - 1);
+    for (int r = 0; r < w.rect.rows() && w.rect.top + r < kRows; ++r)
+      for (int c = 0; c < w.rect.cols() && w.rect.left + c < kCols; ++c) {
+        const Cell& cell = w.cells[std::size_t(r) * std::size_t(w.rect.cols()) + std::size_t(c)];
+        p.put(w.rect.top + r, w.rect.left + c, cell_glyph_cp850(cell.ch), cell.attr);
+      }
+
+    for (const auto& [id, e] : edit_boxes) {
+      if (e.window != n) continue;
+      Rect r{e.rect.top + w.rect.top, e.rect.left + w.rect.left, e.rect.bottom + w.rect.top,
+             e.rect.right + w.rect.left};
+      auto lines = split_lines(e.text);
+      for (int row = r.top; row <= r.bottom; ++row) {
+        p.fill(row, r.left, std::min(r.right, right), static_cast<unsigned char>(e.attr));
+        std::size_t i = std::size_t(row - r.top);
+        if (i < lines.size())
+          p.native(row, r.left, lines[i], static_cast<unsigned char>(e.attr), std::min(r.right, right));
+      }
+    }
+
+    for (const auto& [id, b] : buttons) {
+      if (b.window != n) continue;
+      Rect r{b.rect.top + w.rect.top, b.rect.left + w.rect.left, b.rect.bottom + w.rect.top,
+             b.rect.right + w.rect.left};
+      unsigned char attr = (b.focused || b.style == 1) ? kButtonFocus : kButton;
+      if (!b.enabled) attr = kBarOff;
+      unsigned char hot = attr == kButtonFocus ? kSelectedHot : (b.enabled ? kBarHot : kBarOff);
+      for (int row = r.top; row <= r.bottom; ++row) p.fill(row, r.left, r.right, attr);
+      int mid = r.top + (r.rows() - 1) / 2;
+      int width = display_width(b.caption);
+      int col = r.left + std::max(0, (r.cols() - width) / 2);
+      p.label(mid, col, b.caption, attr, hot, r.right);
+    }
+
+    int caption = caption_row(n);
+    if (caption != -99) {
+      p.fill(caption, w.rect.left, right, kCaption);
+      p.native(caption, w.rect.left + 1, w.title, kCaption, right);
+    }
+
+    int bar = bar_row(n);
+    if (bar != -99) {
+      p.fill(bar, w.rect.left, right, kBar);
+      int after = w.rect.left + 1;
+      if (auto it = menus.find(w.menu); it != menus.end()) {
+        auto layout = bar_layout(n);
+        for (std::size_t i = 0; i < it->second.entries.size(); ++i) {
+          const MenuEntry& e = it->second.entries[i];
+          auto [col, width] = layout[i];
+          after = col + width;
+          if (e.kind == MenuEntry::Kind::Separator) {
+            p.put(bar, col, U'│', kBar);
+            continue;
+          }
+          bool selected = track && track->window == n && track->selected[0] == int(i);
+          unsigned char attr = selected ? kSelected : (e.enabled ? kBar : kBarOff);
+          unsigned char hot = selected ? kSelectedHot : (e.enabled ? kBarHot : kBarOff);
+          p.fill(bar, col, std::min(col + width - 1, right), attr);
+          p.label(bar, col + 1, e.text, attr, hot, right);
+        }
+      }
+      if (w.toolbar) {
+        int x = after + 1;
+        for (const ToolButton& b : w.toolbar->buttons) {
+          if (b.command == 0) {
+            p.put(bar, x, U'│', kBar);
+            x += 2;
+            continue;
+          }
+          unsigned char attr = b.enabled ? kBar : kBarOff;
+          p.put(bar, x, U'[', attr);
+          int end = p.label(bar, x + 1, b.label, attr, b.enabled ? kBarHot : kBarOff, right);
+          p.put(bar, end, U']', attr);
+          x = end + 2;
+        }
+        after = x;
+      }
+      if (n == menu_window() && w.menu != 0) {
+        int col = right - int(kMenuHint.size());
+        if (col > after) p.native(bar, col, kMenuHint, kBar, right);
+      }
+    }
+
+    int status = status_row(n);
+    if (status != -99) {
+      p.fill(status, w.rect.left, right, kBar);
+      int x = w.rect.left;
+      for (std::size_t i = 0; i < w.status->size() && x <= right; ++i) {
+        const StatusPart& part = (*w.status)[i];
+        if (i > 0) p.put(status, x++, U'│', kBar);
+        int limit = std::min(right, x + part.width - 1);
+        p.native(status, x, part.text, kBar, limit);
+        x += part.width;
+      }
+    }
+  }
+
+  if (track) {
+    auto places = popup_places();
+    for (std::size_t level = 0; level < places.size(); ++level) {
+      const PopupPlace& place = places[level];
+      const Menu& m = menus.at(place.menu);
+      int left_w = popup_columns(m).first;
+      const Rect& r = place.box;
+      p.box(r, kBar);
+      int sel = level + 1 < track->selected.size() ? track->selected[level + 1] : -1;
+      for (std::size_t i = 0; i < m.entries.size(); ++i) {
+        const MenuEntry& e = m.entries[i];
+        int row = r.top + 1 + int(i);
+        if (e.kind == MenuEntry::Kind::Separator) {
+          p.put(row, r.left, U'├', kBar);
+          for (int c = r.left + 1; c < r.right; ++c) p.put(row, c, U'─', kBar);
+          p.put(row, r.right, U'┤', kBar);
+          continue;
+        }
+        bool selected = int(i) == sel;
+        unsigned char attr = selected ? kSelected : (e.enabled ? kBar : kBarOff);
+        unsigned char hot = selected ? kSelectedHot : (e.enabled ? kBarHot : kBarOff);
+        p.fill(row, r.left + 1, r.right - 1, attr);
+        std::size_t tab = e.text.find('\t');
+        p.label(row, r.left + 2, std::string_view(e.text).substr(0, tab), attr, hot, r.right - 2);
+        if (tab != std::string::npos)
+          p.label(row, r.left + 2 + left_w + 2, std::string_view(e.text).substr(tab + 1), attr, hot,
+                  r.right - 2);
+        if (e.kind == MenuEntry::Kind::Popup) p.put(row, r.right - 1, U'►', attr);
+      }
+    }
+  }
+
+  if (box) {
+    BoxLayout l = box_layout(*box);
+    p.box(l.rect, kBar);
+    if (!box->title.empty()) {
+      int tw = int(box->title.size()) + 2;
+      int col = l.rect.left + std::max(1, (l.rect.cols() - tw) / 2);
+      p.put(l.rect.top, col, U' ', kBar);
+      int end = p.native(l.rect.top, col + 1, box->title, kBar, l.rect.right - 2);
+      p.put(l.rect.top, end, U' ', kBar);
+    }
+    if (box->icon) {
+      struct Icon { int flag; char32_t ch; unsigned char attr; };
+      static const Icon kIcons[] = {{MB_ICONERROR, U'X', 0x4F},
+                                    {MB_ICONQUESTION, U'?', 0x1F},
+                                    {MB_ICONWARNING, U'!', 0xE0},
+                                    {MB_ICONINFORMATION, U'i', 0x1F}};
+      for (const Icon& icon : kIcons)
+        if (box->icon == icon.flag) {
+          p.put(l.text_row, l.rect.left + 3, U' ', icon.attr);
+          p.put(l.text_row, l.rect.left + 4, icon.ch, icon.attr);
+          p.put(l.text_row, l.rect.left + 5, U' ', icon.attr);
+        }
+    }
+    for (std::size_t i = 0; i < box->lines.size() && l.text_row + int(i) < l.button_row - 1; ++i)
+      p.native(l.text_row + int(i), l.text_col, box->lines[i], kBar, l.rect.right - 2);
+    for (std::size_t i = 0; i < l.buttons.size(); ++i) {
+      auto [col, width] = l.buttons[i];
+      unsigned char attr = int(i) == box->focus ? kButtonFocus : kButton;
+      p.put(l.button_row, col, U'[', attr);
+      p.put(l.button_row, col + 1, U' ', attr);
+      int end = p.native(l.button_row, col + 2, answer_caption(box->answers[i]), attr);
+      p.put(l.button_row, end, U' ', attr);
+      p.put(l.button_row, col + width - 1, U']', attr);
+    }
+  }
+
+  bool modal = track || box;
+  if (!modal && cursor_shape != SC_NONE && cursor_row >= 0 && cursor_row < kRows &&
+      cursor_col >= 0 && cursor_col < kCols) {
+    f.cursor_row = cursor_row + 1;
+    f.cursor_col = cursor_col;
+    f.cursor_shape = cursor_shape;
+  }
+  return f;
+}
+
+Frame Terminal::frame() const { return s_->compose(); }
+
+std::string Terminal::dump() const { return dump(kMenuLine, 0, kStatusLine, kCols - 1); }
+
+std::string Terminal::dump(int top, int left, int bottom, int right) const {
+  Frame f = s_->compose();
+  std::string out;
+  for (int row = std::max(top, kMenuLine); row <= std::min(bottom, kStatusLine); ++row) {
+    std::string line;
+    for (int col = std::max(left, 0); col <= std::min(right, kCols - 1); ++col)
+      append_utf8(line, f.cells[std::size_t(row + 1)][std::size_t(col)].ch);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += '\n';
+    out += line;
+  }
+  return out;
+}
+
+std::string Terminal::dump_attributes(int top, int left, int bottom, int right) const {
+  static const char kHex[] = "0123456789ABCDEF";
+  Frame f = s_->compose();
+  std::string out;
+  for (int row = std::max(top, kMenuLine); row <= std::min(bottom, kStatusLine); ++row) {
+    out += '\n';
+    for (int col = std::max(left, 0); col <= std::min(right, kCols - 1); ++col) {
+      unsigned char a = f.cells[std::size_t(row + 1)][std::size_t(col)].attr;
+      out += kHex[a >> 4];
+      out += kHex[a & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace kv::term
