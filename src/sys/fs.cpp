@@ -278,6 +278,12 @@ std::string user_name() {
     return std::to_string(::geteuid());
 }
 
+std::string home_folder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
 Result<std::uint64_t> free_space(const std::string& path) {
     struct statvfs st {};
     if (::statvfs(path.c_str(), &st) != 0) return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
@@ -348,7 +354,7 @@ Result<std::vector<std::string>> list_folder(const std::string& folder, std::str
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if (name == "." || name == ".." || !mask_matches(mask, name)) continue;
+        if (name.empty() || name[0] == '.' || !mask_matches(mask, name)) continue;
         struct stat st {};
         if (::stat(join(folder, name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
         names.push_back(std::move(name));

@@ -21,9 +21,11 @@ struct FileSystemInfo {
 // The file system holding the path (which must exist).
 Result<FileSystemInfo> file_system_of(const std::string& path);
 
-// The machine's network name and the name of the user running the program.
+// The machine's network name, the name of the user running the program and his home
+// folder ($HOME, else the account's).
 std::string machine_name();
 std::string user_name();
+std::string home_folder();
 
 // Bytes available to the user on the file system holding the path.
 Result<std::uint64_t> free_space(const std::string& path);
@@ -38,7 +40,8 @@ Status copy_file(const std::string& from, const std::string& to);
 Status write_file_atomic(const std::string& path, std::string_view bytes);
 
 // Names of the files in the folder whose name matches the mask ("*" and "?", case
-// ignored: "*.DBF" finds "imp0124.dbf"), sorted. Folders are not listed.
+// ignored: "*.DBF" finds "imp0124.dbf"), sorted. Folders and hidden files (a leading
+// ".", such as the temporary files of an atomic write in progress) are not listed.
 Result<std::vector<std::string>> list_folder(const std::string& folder, std::string_view mask);
 bool mask_matches(std::string_view mask, std::string_view name);
 

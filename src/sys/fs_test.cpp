@@ -145,7 +145,8 @@ TEST(CopyFile, CopiesContentModeAndTime) {
 
 TEST(ListFolder, MasksIgnoreCaseAndSkipFolders) {
     TempFolder tmp;
-    for (const char* name : {"IMP0124.DBF", "imp0224.dbf", "IMP0124.CDX", "notas.txt", "Jo\xC3\xA3o.TXT"})
+    for (const char* name :
+         {"IMP0124.DBF", "imp0224.dbf", "IMP0124.CDX", "notas.txt", "Jo\xC3\xA3o.TXT", ".IMP0924.DBF.kv0a1b2c3d"})
         write_text(tmp / name, "");
     std::filesystem::create_directory(tmp / "SUB.DBF");
     struct Case {

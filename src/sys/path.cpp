@@ -4,17 +4,17 @@
 #include "sys/path.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "rt/text.h"
+#include "sys/fs.h"
 
 namespace kv::sys {
 namespace {
@@ -49,12 +49,6 @@ std::string strip_leading_slashes(std::string_view text) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
 }
 
 std::string current_working_folder() {

@@ -5,6 +5,7 @@
 #include "sys/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,17 +62,57 @@ RunStatus status_of_spawn_error(int err) {
     }
 }
 
-// Owns the posix_spawn file actions and closes our ends of pipes.
+// Owns the posix_spawn file actions and attributes. The child starts with no blocked
+// signals and the default action for the signals a program expects to be able to get
+// (we may ignore SIGPIPE, or SIGINT while an editor runs; that must not be inherited).
 class SpawnSetup {
 public:
-    SpawnSetup() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnSetup() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attributes_);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
     posix_spawn_file_actions_t* actions() { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
 
 private:
     posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+// While a program runs on the user's terminal, Ctrl-C and Ctrl-\ are meant for it, not
+// for us (as system() does): we ignore them until it ends.
+class TerminalSignalsIgnored {
+public:
+    TerminalSignalsIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &old_int_);
+        ::sigaction(SIGQUIT, &ignore, &old_quit_);
+    }
+    ~TerminalSignalsIgnored() {
+        ::sigaction(SIGINT, &old_int_, nullptr);
+        ::sigaction(SIGQUIT, &old_quit_, nullptr);
+    }
+    TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
+    TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
+
+private:
+    struct sigaction old_int_ {};
+    struct sigaction old_quit_ {};
 };
 
 class Fd {
@@ -101,13 +142,14 @@ int wait_for(pid_t pid, int* wstatus) {
 // Starts the program and, when detached, reports only whether the start succeeded.
 // For a detached start an intermediate child spawns the program and exits at once; its
 // exit status carries the spawn error (0 = started).
-int spawn_detached(const std::string& path, posix_spawn_file_actions_t* actions, char* const argv[]) {
+int spawn_detached(const std::string& path, const SpawnSetup& setup, posix_spawn_file_actions_t* actions,
+                   char* const argv[]) {
     pid_t middle = ::fork();
     if (middle < 0) return errno;
     if (middle == 0) {
         ::setsid();
         pid_t pid = 0;
-        int err = ::posix_spawn(&pid, path.c_str(), actions, nullptr, argv, environ);
+        int err = ::posix_spawn(&pid, path.c_str(), actions, setup.attributes(), argv, environ);
         ::_exit(err > 255 ? 255 : err);
     }
     int wstatus = 0;
@@ -189,17 +231,20 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
         posix_spawn_file_actions_addchdir_np(actions, options.working_folder.c_str());
 
     if (!options.wait) {
-        int err = spawn_detached(path, actions, args.data());
+        int err = spawn_detached(path, setup, actions, args.data());
         if (err != 0) return not_started(status_of_spawn_error(err), program, err);
         RunResult r;
         r.status = RunStatus::started;
         return r;
     }
 
-    const bool foreground = !options.hidden && !capture && options.hook;
+    const bool on_terminal = !options.hidden && !capture;
+    std::optional<TerminalSignalsIgnored> ignoring;
+    if (on_terminal) ignoring.emplace();
+    const bool foreground = on_terminal && options.hook;
     if (foreground && options.hook->before) options.hook->before();
     pid_t pid = 0;
-    int err = ::posix_spawn(&pid, path.c_str(), actions, nullptr, args.data(), environ);
+    int err = ::posix_spawn(&pid, path.c_str(), actions, setup.attributes(), args.data(), environ);
     RunResult r;
     if (err != 0) {
         if (foreground && options.hook->after) options.hook->after();

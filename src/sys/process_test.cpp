@@ -4,6 +4,7 @@
 #include "sys/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +140,32 @@ TEST(RunProgram, OurDescriptorsDoNotReachTheChild) {
     ::close(fd);
     ASSERT_EQ(r.status, RunStatus::finished) << r.error;
     EXPECT_EQ(r.output.find("57"), std::string::npos) << r.output;
+}
+
+void count_signal(int) {}
+
+TEST(RunProgram, ChildrenGetDefaultSignalsAndWeGetOursBack) {
+    // We may ignore SIGPIPE and SIGINT; the child must not inherit that.
+    struct sigaction ignore {}, handler {}, old_pipe {}, old_int {};
+    ignore.sa_handler = SIG_IGN;
+    handler.sa_handler = count_signal;
+    ::sigaction(SIGPIPE, &ignore, &old_pipe);
+    ::sigaction(SIGINT, &handler, &old_int);
+    RunResult r = run_program({"grep", "^SigIgn", "/proc/self/status"}, captured());
+    RunOptions on_terminal;
+    on_terminal.hidden = false;
+    RunResult foreground = run_program({"true"}, on_terminal);
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    ::sigaction(SIGPIPE, &old_pipe, nullptr);
+    ::sigaction(SIGINT, &old_int, nullptr);
+
+    ASSERT_EQ(r.status, RunStatus::finished) << r.error;
+    // Signals 1 to 31; the C library keeps a few real-time ones of its own.
+    const unsigned long long ignored = std::stoull(r.output.substr(r.output.find('\t') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & 0x7FFFFFFFull, 0u) << r.output;
+    EXPECT_EQ(foreground.status, RunStatus::finished);
+    EXPECT_EQ(now.sa_handler, &count_signal);  // ignored only while the program ran
 }
 
 TEST(RunProgram, WorkingFolderAndForegroundHook) {

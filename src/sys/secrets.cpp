@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "rt/text.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 
 namespace kv::sys {
@@ -40,7 +42,7 @@ std::string to_base64(const unsigned char* data, std::size_t size) {
 }
 
 std::optional<std::vector<unsigned char>> from_base64(std::string_view text) {
-    std::vector<unsigned char> out(text.size());
+    std::vector<unsigned char> out(text.size() + 1);
     std::size_t length = 0;
     const char* end = nullptr;
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end, kBase64) != 0 ||
@@ -135,8 +137,7 @@ std::string default_key_file() {
     if (const char* file = std::getenv("KV_KEYFILE"); file && *file) return file;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return join(join(config, "kv2024"), "chave.key");
-    const char* home = std::getenv("HOME");
-    return join(join(home && *home ? home : "/tmp", ".config/kv2024"), "chave.key");
+    return join(join(home_folder(), ".config/kv2024"), "chave.key");
 }
 
 Result<Secrets> Secrets::open(const std::string& key_file) {

@@ -58,7 +58,9 @@ TEST(Secrets, RoundTripThroughThePrintableForm) {
         EXPECT_TRUE(is_protected(stored)) << plain;
         EXPECT_TRUE(printable(stored)) << stored;
         EXPECT_EQ(stored.size(), protected_length(plain.size())) << plain;
-        if (plain.size() >= 8) EXPECT_EQ(stored.find(plain), std::string::npos) << "kept in the clear";
+        if (plain.size() >= 8) {
+            EXPECT_EQ(stored.find(plain), std::string::npos) << "kept in the clear";
+        }
         EXPECT_NE(secrets.protect(plain), stored) << "the same secret must not give the same text";
 
         auto plain_back = secrets.reveal(stored);
