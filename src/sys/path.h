@@ -26,8 +26,9 @@ public:
     // A relative text stays relative.
     std::string to_linux(std::string_view program_path) const;
 
-    // Linux path -> program text: the longest drive root that holds it gives the letter;
-    // a path under no root keeps its Linux form (which to_linux takes back unchanged).
+    // Linux path -> program text: the longest drive root that holds it gives the letter,
+    // UTF-8 becomes CP850; a path under no root keeps its Linux form (which to_linux
+    // takes back unchanged).
     std::string to_program(std::string_view linux_path) const;
 
     // to_linux followed by resolve_case: the file as it is named on disk.
