@@ -1,0 +1,373 @@
+// Common string, number, date and path helpers (see comum.h). Money is always cut to
+// cents through DESPREZA, which formats and reads back as the system always did, so the
+// cents of every amount match those of the printed forms and the authority's program.
+#include "toolkit/comum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "sys/fs.h"
+#include "sys/path.h"
+#include "sys/process.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void set_program_value(std::string_view name, Value v) {
+  RT().vars.assign(name, std::move(v), Where::program);
+}
+
+// Folder part and mask of "C:\DADOS\*.DBF" (the folder keeps its trailing separator).
+std::pair<std::string, std::string> split_mask(std::string_view mask) {
+  const auto cut = mask.find_last_of("\\/");
+  if (cut == std::string_view::npos) return {std::string(), std::string(mask)};
+  return {std::string(mask.substr(0, cut + 1)), std::string(mask.substr(cut + 1))};
+}
+
+// Names (CP850) of the files of a program folder text matching a mask.
+std::vector<std::string> matching_files(std::string_view folder, std::string_view mask) {
+  const std::string linux_folder = folder.empty() ? std::string(".") : native_path(folder);
+  auto listed = sys::list_folder(linux_folder, utf8_from_cp850(mask));
+  std::vector<std::string> names;
+  if (!listed) return names;
+  for (const auto& name : listed.value()) names.push_back(cp850(name));
+  return names;
+}
+
+bool is_windows_path(std::string_view word) {
+  return word.size() >= 3 && word[1] == ':' && (word[2] == '\\' || word[2] == '/') &&
+         ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
+}
+
+std::string two_digits(long long n) { return STRZERO(static_cast<double>(n), 2); }
+
+}  // namespace
+
+// ---- Folder texts -----------------------------------------------------------------------
+
+std::string native_path(std::string_view program_path) {
+  return sys::resolve_case(sys::to_native_path(program_path));
+}
+
+std::string BAR_DIR(std::string_view path) {
+  std::string out(path);
+  if (out.empty() || out.back() != '\\') out += '\\';
+  return out;
+}
+
+std::string BAR_ESQ(std::string_view path) {
+  std::string out(path);
+  if (out.empty() || out.front() != '\\') out.insert(0, 1, '\\');
+  return out;
+}
+
+std::string BAR_FORA(std::string_view path) {
+  std::string out(path);
+  if (!out.empty() && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+std::string TIRA_DIR(std::string_view path) {
+  const auto cut = path.rfind('\\');
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+bool VERDIR(std::string_view path) {
+  std::string folder(path);
+  // A drive root keeps its backslash: "C:\" is the drive itself, "C:" would be its
+  // current folder.
+  const bool drive_root = folder.size() >= 2 && folder.compare(folder.size() - 2, 2, ":\\") == 0;
+  if (!drive_root) folder = BAR_FORA(folder);
+  if (folder.empty()) return false;
+  std::error_code ec;
+  return fs::is_directory(native_path(folder), ec);
+}
+
+double SIZE() { return 0; }
+
+double SIZE(std::string_view folder, std::string_view mask) {
+  auto [mask_folder, pattern] = split_mask(mask);
+  const std::string list_in = mask_folder.empty() ? std::string(folder) : mask_folder;
+  double total = 0;
+  for (const auto& name : matching_files(list_in, pattern)) {
+    std::error_code ec;
+    const auto bytes = fs::file_size(native_path(std::string(folder) + name), ec);
+    if (!ec) total += static_cast<double>(bytes);  // a file that cannot be read counts 0
+  }
+  return total;
+}
+
+int ARRAY_DIR(std::string_view mask, std::vector<std::string>& list) {
+  std::fill(list.begin(), list.end(), std::string());
+  auto [folder, pattern] = split_mask(mask);
+  const auto names = matching_files(folder, pattern);
+  const std::size_t n = std::min(names.size(), list.size());
+  std::copy_n(names.begin(), n, list.begin());
+  ARRAY_SORT(list);
+  return 0;
+}
+
+int ARRAY_SORT(std::vector<std::string>& list) {
+  std::sort(list.begin(), list.begin() + AFULL(list));
+  return 0;
+}
+
+int AFULL(const std::vector<std::string>& list) {
+  const auto first_empty = std::find(list.begin(), list.end(), std::string());
+  return static_cast<int>(first_empty - list.begin());
+}
+
+// ---- Numbers ----------------------------------------------------------------------------
+
+double DESPREZA(double value, int width, int decimals, int keep) {
+  // Formatting with two more decimals rounds far below the cent; dropping those two
+  // digits then cuts the amount to its cents without rounding it up.
+  std::string text = STRZERO(value, width, decimals + 2);
+  if (keep == 0) text.resize(text.size() >= 2 ? text.size() - 2 : 0);
+  if (text.find('*') != std::string::npos) return 0;
+  return VAL(text);
+}
+
+double CAR_TO_VAL(const Value& value) {
+  if (value.is_number()) return value.as_number();
+  if (!value.is_text()) return 0;
+  const std::string& text = value.as_text();
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text)
+    if (c != '.') clean += c;
+  const auto comma = clean.find(',');
+  if (comma != std::string::npos) clean[comma] = '.';
+  return VAL(clean);
+}
+
+double DIV(double a, double b) { return b == 0 ? 0 : a / b; }
+
+double CENTER(std::string_view text, int width) {
+  const auto length = static_cast<double>(text.size());
+  if (length > width) return 0;
+  return width / 2.0 - length / 2.0;
+}
+
+int DIREITA(std::string_view text, int width) {
+  const int length = static_cast<int>(text.size());
+  return length > width ? 1 : width - length;
+}
+
+// ---- Time and dates ---------------------------------------------------------------------
+
+int HORA_SEG(std::string_view time) {
+  return static_cast<int>(VAL(SUBSTR(time, 1, 2)) * 3600 + VAL(SUBSTR(time, 4, 2)) * 60 +
+                          VAL(SUBSTR(time, 7)));
+}
+
+std::string SEG_HORA(double seconds) {
+  const auto s = static_cast<long long>(seconds);
+  return two_digits(s / 3600 % 24) + ":" + two_digits(s / 60 % 60) + ":" + two_digits(s % 60);
+}
+
+std::string SEG_HOR_2(double seconds) {
+  const auto s = static_cast<long long>(seconds);
+  return two_digits(s / 86400 % 99) + "D" + two_digits(s / 3600 % 24) + "h" +
+         two_digits(s / 60 % 60) + "m";
+}
+
+Value TEMPO_PAS(std::string_view start, std::string_view end, int form) {
+  int elapsed = HORA_SEG(end) - HORA_SEG(start);
+  if (end < start) elapsed += 86400;  // the end lies on the next day
+  if (form == 1) return Value(SEG_HORA(elapsed));
+  return Value(elapsed);
+}
+
+std::string DATA_CAR(Date date) {
+  // Day, month and the two digits of the year of "dd/mm/yyyy".
+  const std::string shown = DTOC(date);
+  return SUBSTR(shown, 1, 2) + " " + SUBSTR(shown, 4, 2) + "  " + SUBSTR(shown, 9, 2);
+}
+
+std::string TRAZ_MES(int month) {
+  static const char* const kMonths[] = {"Janeiro  ", "Fevereiro", "Marco    ", "Abril    ",
+                                        "Maio     ", "Junho    ", "Julho    ", "Agosto   ",
+                                        "Setembro ", "Outubro  ", "Novembro ", "Dezembro "};
+  std::string name;
+  if (month >= 1 && month <= 12) name = kMonths[month - 1];
+  else if (month == 13) name = "<- Totais ->";
+  set_program_value("QMES", Value(name));
+  return name;
+}
+
+std::string DIA_SEMANA(Date date) {
+  static const char* const kDays[] = {"Domingo",     "Segunda feira", "Terca feira", "Quarta feira",
+                                      "Quinta feira", "Sexta feira",  "Sabado"};
+  const int dow = DOW(date);
+  return dow >= 1 && dow <= 7 ? kDays[dow - 1] : std::string();
+}
+
+// ---- Text, files and programs -----------------------------------------------------------
+
+namespace {
+
+// Windows-1252 letters and the screen (code page 850) bytes that replace them.
+struct AccentPair {
+  unsigned char windows;
+  unsigned char screen;
+};
+constexpr AccentPair kAccents[] = {
+    {0xE1, 0xA0}, {0xE9, 0x82}, {0xED, 0xA1}, {0xF3, 0xA2}, {0xFA, 0xA3},  // á é í ó ú
+    {0xC1, 'A'},  {0xC9, 0x90}, {0xCD, 'I'},  {0xD3, 'O'},  {0xDA, 'U'},   // Á É Í Ó Ú
+    {0xE0, 0x85}, {0xE3, 0x84}, {0xF5, 0x94}, {0xC3, 'A'},  {0xD5, 'O'},   // à ã õ Ã Õ
+    {0xE7, 0x87}, {0xC7, 0x80}, {0xE2, 0x83}, {0xEA, 0x88}, {0xF4, 0x93},  // ç Ç â ê ô
+    {0xFB, 0x96}, {0xC2, 'A'},  {0xCA, 'E'},  {0xD4, 'O'},  {0xDB, 'U'},   // û Â Ê Ô Û
+};
+
+}  // namespace
+
+std::string AJUS_CAR(std::string_view text, int direction) {
+  // Only as many characters as the trimmed text is long: the callers pass fixed-width
+  // fields of imported files, which start with a letter or are blank.
+  std::string out(LEFT(text, LEN(ALLTRIM(text))));
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    for (const auto& pair : kAccents) {
+      // Direction 1 converts Windows letters to the screen's; any other direction turns
+      // the screen bytes that stand for one letter only back into it.
+      if (direction == 1 && byte == pair.windows) {
+        c = static_cast<char>(pair.screen);
+        break;
+      }
+      if (direction != 1 && pair.screen >= 0x80 && byte == pair.screen) {
+        c = static_cast<char>(pair.windows);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string LELINHA(std::FILE* file) {
+  std::string line;
+  if (file != nullptr) {
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+      if (c == 0) break;  // a NUL byte ends the line and is not part of it
+      line += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+  }
+  set_program_value("CBUFFER", Value(line));
+  return line;
+}
+
+bool GRAVATEXTO(std::string_view file, std::string_view text) {
+  std::FILE* f = std::fopen(native_path(file).c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool flushed = std::fflush(f) == 0 && std::ferror(f) == 0;
+  const bool closed = std::fclose(f) == 0;
+  return written && flushed && closed;
+}
+
+bool MYRUN(std::string_view command, bool wait, int /*mode*/) {
+  // The system ran mode 0 through the command interpreter and mode 1 as it stood; here
+  // both split the command line into words and start the program directly, so nothing in
+  // the text can become a second command. Words written as Windows paths (and a program
+  // named with backslashes) become Linux paths.
+  std::vector<std::string> argv = sys::split_command_line(command);
+  if (argv.empty()) return false;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    std::string& word = argv[i];
+    const bool program_path = i == 0 && word.find('\\') != std::string::npos;
+    word = is_windows_path(word) || program_path ? native_path(word) : utf8_from_cp850(word);
+  }
+  sys::RunOptions options;
+  options.wait = wait;
+  options.hidden = true;
+  return sys::run_program(argv, options).started();
+}
+
+// ---- Lists and stacks -------------------------------------------------------------------
+
+Value NOVAPILHA() { return Value::array(); }
+
+Value POEPILHA(const Value& stack, Value value) {
+  stack.as_array()->push_back(value);
+  return value;
+}
+
+Value TIRAPILHA(const Value& stack) {
+  auto& items = *stack.as_array();
+  if (items.empty()) return Value();
+  Value top = items.back();
+  items.pop_back();
+  return top;
+}
+
+Value PILHATOP(const Value& stack) {
+  const auto& items = *stack.as_array();
+  if (items.empty()) throw RtError("PILHATOP: pilha vazia");
+  return items.back();
+}
+
+namespace {
+
+Value extreme_position(const Value& list, int wanted_sign) {
+  if (!list.is_array()) return Value();
+  const auto& items = *list.as_array();
+  int best = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (best == 0 || compare_values(items[i], items[static_cast<std::size_t>(best - 1)], true) * wanted_sign > 0)
+      best = static_cast<int>(i) + 1;
+  }
+  return Value(best);
+}
+
+}  // namespace
+
+Value AMAX(const Value& list) { return extreme_position(list, 1); }
+Value AMIN(const Value& list) { return extreme_position(list, -1); }
+
+Value ACOMP(const Value& list, const CompareRule& rule, int start, int count) {
+  const auto& items = *list.as_array();
+  if (items.empty()) return Value();
+  Value winner = items.front();
+  const int size = static_cast<int>(items.size());
+  const int first = std::max(start, 1);
+  const int last = count < 0 ? size : std::min(size, first + count - 1);
+  for (int i = first; i <= last; ++i)
+    if (rule(items[static_cast<std::size_t>(i - 1)], winner)) winner = items[static_cast<std::size_t>(i - 1)];
+  return winner;
+}
+
+Value DIMENSIONS(const Value& list) {
+  Value out = Value::array();
+  const Value* level = &list;
+  while (level->is_array()) {
+    const auto& items = *level->as_array();
+    out.as_array()->emplace_back(static_cast<double>(items.size()));
+    if (items.empty()) break;
+    level = &items.front();
+  }
+  return out;
+}
+
+Value ABLOCK(std::string_view list_name, int n) {
+  const std::string name(list_name);
+  return Value(Callable([name, n](std::span<const Value> args) -> Value {
+    const auto& items = RT().vars.get(name).as_array();
+    if (n < 1 || static_cast<std::size_t>(n) > items->size())
+      throw RtError("ABLOCK: elemento " + std::to_string(n) + " fora de " + name);
+    Value& element = (*items)[static_cast<std::size_t>(n - 1)];
+    if (!args.empty()) element = args.front();
+    return element;
+  }));
+}
+
+}  // namespace kv

@@ -1,0 +1,52 @@
+// READ: the modal read of a list of inputs (get.h). The inputs are visited in order; an
+// input is entered when its WHEN holds and left, except by Esc, when its VALID holds.
+// Up, Shift+Tab and Down, Tab, Enter move between inputs; PgUp, PgDn, Ctrl+W (the code
+// of Ctrl+End) end the read saving; Esc abandons it; Ctrl+Home goes to the first input.
+// Enter on the last input ends the read; Up on the first one and Down on the last one
+// stay unless READEXIT is on. A hot key bound with the terminal's set_key runs during the
+// read with the value typed so far already assigned, and the input then shows the
+// variable as the hot key left it. A menu click is dispatched at once and the read goes on.
+#pragma once
+
+#include <string>
+
+#include "toolkit/get.h"
+#include "toolkit/uistate.h"
+
+namespace kv {
+
+struct ReadSession {
+  GetList* gets = nullptr;
+  Get* active = nullptr;
+  bool updated = false;
+  bool kill = false;
+  int last_pos = 0;
+  int last_exit = GE_NOEXIT;
+  bool bump_top = false;
+  bool bump_bottom = false;
+};
+
+// Reads the inputs from position pos (1-based; 0 = the first that can be entered).
+// Returns whether any input changed its value.
+bool READMODAL(GetList& gets, int pos = 0);
+bool READ(GetList& gets);
+bool UPDATED();      // whether the last read changed a value
+int LASTKEY();       // the key taken last
+std::string READVAR();  // name of the input being read ("" outside a read)
+Get* GETACTIVE();    // the input being read, nullptr outside a read
+void READKILL();     // ends the current read as Esc does (CLEAR GETS)
+
+// Runs the hot key bound to the key, if any; the key is unbound while its action runs
+// (so the action may read a form of its own) unless keep_bound. True when one ran.
+bool SETKEYEVAL(int key, bool keep_bound = false);
+
+ReadSettings& read_settings();
+bool READEXIT(bool on);    // sets whether Up/Down leave the read at its edges; previous
+bool READEXIT();
+bool READINSERT(bool on);  // sets insert mode; returns the previous mode
+bool READINSERT();
+
+// Draws every input of the list, unfocused.
+void display_gets(GetList& gets);
+
+}  // namespace kv

@@ -1,0 +1,656 @@
+// One input and its reader (see get.h for the editing rules). The buffer holds the text
+// the user sees and types into; the value goes back to its variable or field only when
+// the input is left (or before a hot key runs), so an abandoned input changes nothing.
+#include "toolkit/get.h"
+
+#include <algorithm>
+
+#include "rt/date.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/form.h"
+#include "toolkit/uistate.h"
+
+namespace kv {
+
+namespace {
+
+std::string variable_name(std::string_view name) {
+  std::string key = UPPER(ALLTRIM(name));
+  for (const char* prefix : {"MEMVAR->", "M->"})
+    if (key.rfind(prefix, 0) == 0) return key.substr(std::char_traits<char>::length(prefix));
+  return key;
+}
+
+bool is_digit_slot(char m) { return m == '9' || m == '#' || m == '*' || m == '$'; }
+
+ReadSession* current_session() {
+  auto& reads = ui_state().reads;
+  return reads.empty() ? nullptr : reads.back();
+}
+
+void beep_if_bell() {
+  if (read_settings().bell) ui_terminal().beep(880, 60);
+}
+
+}  // namespace
+
+Get::Get(int row_, int col_, std::string name_, GetAccess access, std::string_view picture,
+         std::string colors_)
+    : row(row_), col(col_), name(std::move(name_)), colors(std::move(colors_)),
+      access_(std::move(access)) {
+  set_picture(picture);
+}
+
+Get Get::variable(int row, int col, std::string_view name, std::string_view picture,
+                  std::string colors) {
+  const std::string key = variable_name(name);
+  GetAccess access{[key] { return RT().vars.get(key); },
+                   [key](const Value& v) { RT().vars.assign(key, v); }};
+  return Get(row, col, std::string(name), std::move(access), picture, std::move(colors));
+}
+
+void Get::set_picture(std::string_view picture) {
+  picture_text_ = std::string(picture);
+  picture_ = parse_picture(picture);
+  edit_ = picture_;
+}
+
+Value Get::var_get() const { return access_.get ? access_.get() : Value(); }
+
+void Get::var_put(const Value& v) {
+  if (access_.set) access_.set(v);
+}
+
+// ---- The buffer ---------------------------------------------------------------------------
+
+void Get::build_edit_picture(const Value& v) {
+  edit_ = picture_;
+  edit_.scroll_width = 0;
+  tail_.clear();
+  whole_slots_ = decimal_slots_ = 0;
+  switch (type_) {
+    case 'D':
+      edit_.mask = "99/99/9999";
+      break;
+    case 'L': {
+      const bool yes_no = picture_.mask.find_first_of("Yy") != std::string::npos;
+      edit_.mask = yes_no ? "Y" : "L";
+      break;
+    }
+    case 'N': {
+      if (std::none_of(edit_.mask.begin(), edit_.mask.end(), is_digit_slot)) {
+        // No template: as many digits as the number's default text form shows.
+        const std::string plain = TRANSFORM(v, "");
+        const auto point = plain.find('.');
+        edit_.mask = point == std::string::npos
+                         ? std::string(plain.size(), '9')
+                         : std::string(point, '9') + "." + std::string(plain.size() - point - 1, '9');
+      }
+      const auto point = edit_.mask.find('.');
+      for (std::size_t i = 0; i < edit_.mask.size(); ++i)
+        if (is_digit_slot(edit_.mask[i])) ++(point == std::string::npos || i < point ? whole_slots_ : decimal_slots_);
+      break;
+    }
+    case 'C': {
+      if (edit_.mask.empty()) break;
+      // Characters of the value that the template shows; the rest is kept aside.
+      std::size_t used = edit_.mask.size();
+      if (edit_.insert_literals)
+        used = static_cast<std::size_t>(std::count_if(edit_.mask.begin(), edit_.mask.end(),
+                                                      [](char m) { return Picture::is_mask_char(m, 'C'); }));
+      const std::string& text = v.as_text();
+      if (text.size() > used) tail_ = text.substr(used);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::string Get::full_text(const Value& v) const {
+  switch (type_) {
+    case 'C': case 'N': case 'L': return TRANSFORM(v, edit_);
+    case 'D': return DTOC(v.as_date());
+    default: return {};
+  }
+}
+
+bool Get::editable(int pos) const {
+  if (pos < 1 || pos > static_cast<int>(buffer_.size())) return false;
+  const auto i = static_cast<std::size_t>(pos - 1);
+  if (type_ == 'C' && edit_.mask.empty()) return true;
+  return i < edit_.mask.size() && Picture::is_mask_char(edit_.mask[i], type_);
+}
+
+int Get::first_editable() const {
+  for (int p = 1; p <= static_cast<int>(buffer_.size()); ++p)
+    if (editable(p)) return p;
+  return 1;
+}
+
+int Get::last_editable() const {
+  for (int p = static_cast<int>(buffer_.size()); p >= 1; --p)
+    if (editable(p)) return p;
+  return 1;
+}
+
+int Get::next_editable(int pos) const {
+  for (int p = pos + 1; p <= static_cast<int>(buffer_.size()); ++p)
+    if (editable(p)) return p;
+  return 0;
+}
+
+int Get::prev_editable(int pos) const {
+  for (int p = pos - 1; p >= 1; --p)
+    if (editable(p)) return p;
+  return 0;
+}
+
+int Get::run_end(int pos) const {
+  int p = pos;
+  while (editable(p + 1)) ++p;
+  return p;
+}
+
+// ---- Focus and display --------------------------------------------------------------------
+
+void Get::set_focus() {
+  original_ = var_get();
+  type_ = VALTYPE(original_);
+  build_edit_picture(original_);
+  buffer_ = full_text(original_);
+  focus_ = true;
+  changed_ = false;
+  type_out_ = false;
+  entry_ = Entry{};
+  clear_ = type_ == 'N' || picture_.clear_on_first_key;
+  offset_ = 0;
+  pos_ = first_editable();
+  display();
+}
+
+void Get::kill_focus() {
+  focus_ = false;
+  entry_ = Entry{};
+  display();
+}
+
+void Get::display() {
+  term::Terminal& t = ui_terminal();
+  std::string shown;
+  if (focus_) {
+    shown = buffer_;
+  } else {
+    const Value v = var_get();
+    type_ = VALTYPE(v);
+    build_edit_picture(v);
+    shown = full_text(v);
+  }
+  const int width = picture_.scroll_width > 0 && picture_.scroll_width < static_cast<int>(shown.size())
+                        ? picture_.scroll_width
+                        : static_cast<int>(shown.size());
+  if (!focus_) offset_ = 0;
+  if (pos_ - 1 < offset_) offset_ = pos_ - 1;
+  if (pos_ - 1 >= offset_ + width) offset_ = pos_ - width;
+  if (offset_ < 0) offset_ = 0;
+  shown = shown.substr(std::min(shown.size(), static_cast<std::size_t>(offset_)),
+                       static_cast<std::size_t>(width));
+
+  const std::string list = colors.empty() ? t.colors() : colors;
+  int selected = term::color_attribute(list, 1);
+  int unselected = colors.empty() ? term::color_attribute(list, 4) : term::color_attribute(list, 0);
+  if (colors.empty() && unselected < 0) unselected = selected;
+  if (!colors.empty() && selected < 0) selected = unselected;
+  const int attr = focus_ ? selected : unselected;
+  if (attr >= 0) t.write(row, col, shown, attr);
+  else t.write(row, col, shown);
+  if (focus_) t.set_cursor(row, col + std::min(pos_ - 1 - offset_, std::max(width - 1, 0)));
+}
+
+void Get::update_buffer() {
+  if (!focus_) {
+    display();
+    return;
+  }
+  const Value v = var_get();
+  type_ = VALTYPE(v);
+  build_edit_picture(v);
+  buffer_ = full_text(v);
+  entry_ = Entry{};
+  if (!editable(pos_)) pos_ = first_editable();
+  display();
+}
+
+Value Get::edited_value() const {
+  switch (type_) {
+    case 'N':
+      if (entry_.active) {
+        const std::string digits = (entry_.whole.empty() ? std::string("0") : entry_.whole) + "." +
+                                   entry_.decimals;
+        const double n = VAL(digits);
+        return Value(entry_.negative ? -n : n);
+      }
+      return value_from_edit(buffer_, edit_, 'N');
+    case 'C': {
+      Value v = value_from_edit(buffer_, edit_, 'C');
+      v.as_text() += tail_;
+      return v;
+    }
+    case 'D': return Value(CTOD(buffer_, RT().settings.epoch));
+    case 'L': return value_from_edit(buffer_, edit_, 'L');
+    default: return original_;
+  }
+}
+
+void Get::assign() {
+  if (type_ == 'U' || bad_date()) return;
+  var_put(edited_value());
+}
+
+bool Get::bad_date() const {
+  if (type_ != 'D') return false;
+  const bool blank = std::none_of(buffer_.begin(), buffer_.end(),
+                                  [](char c) { return is_digit(static_cast<unsigned char>(c)); });
+  return !blank && CTOD(buffer_, RT().settings.epoch).empty();
+}
+
+void Get::undo() {
+  var_put(original_);
+  changed_ = false;
+  reset();
+}
+
+void Get::reset() {
+  const Value v = var_get();
+  type_ = VALTYPE(v);
+  build_edit_picture(v);
+  buffer_ = full_text(v);
+  entry_ = Entry{};
+  type_out_ = false;
+  clear_ = type_ == 'N' || picture_.clear_on_first_key;
+  offset_ = 0;
+  pos_ = first_editable();
+  if (focus_) display();
+}
+
+// ---- Editing ------------------------------------------------------------------------------
+
+void Get::mark_changed() { changed_ = true; }
+
+void Get::refuse() { beep_if_bell(); }
+
+void Get::clear_editable() {
+  for (int p = 1; p <= static_cast<int>(buffer_.size()); ++p)
+    if (editable(p)) buffer_[static_cast<std::size_t>(p - 1)] = ' ';
+  mark_changed();
+}
+
+void Get::type_char(unsigned char c) {
+  if (!focus_) return;
+  if (type_ == 'N') {
+    type_number(c);
+    display();
+    return;
+  }
+  if (type_ != 'C' && type_ != 'D' && type_ != 'L') return refuse();
+  if (clear_) {
+    clear_editable();
+    pos_ = first_editable();
+    clear_ = false;
+  }
+  if (!editable(pos_)) return refuse();
+  const auto i = static_cast<std::size_t>(pos_ - 1);
+  std::optional<char> typed;
+  if (type_ == 'C' && edit_.mask.empty()) {
+    if (edit_.letters_only && !is_letter_cp850(c)) return refuse();
+    typed = static_cast<char>(c);
+  } else {
+    typed = accept_typed(edit_.mask[i], static_cast<char>(c), type_);
+  }
+  if (!typed) return refuse();
+  char ch = *typed;
+  if (type_ == 'C' && edit_.upper) ch = static_cast<char>(upper_cp850(static_cast<unsigned char>(ch)));
+  if (type_ == 'C' && read_settings().insert) {
+    // Insert within the run of editable positions: the rest moves right, its last
+    // character drops off.
+    for (int p = run_end(pos_); p > pos_; --p)
+      buffer_[static_cast<std::size_t>(p - 1)] = buffer_[static_cast<std::size_t>(p - 2)];
+  }
+  buffer_[i] = ch;
+  mark_changed();
+  const int next = next_editable(pos_);
+  if (next == 0) type_out_ = true;
+  else pos_ = next;
+  display();
+}
+
+void Get::type_number(unsigned char c) {
+  const bool digit = is_digit(c);
+  const bool decimal_key = c == ',' || c == '.';
+  const bool sign_key = c == '-' || c == '+';
+  if (clear_ && (digit || decimal_key || sign_key)) {
+    clear_ = false;
+    entry_ = Entry{};
+    entry_.active = true;
+  }
+  if (entry_.active) {
+    const int room = whole_slots_ - (entry_.negative ? 1 : 0);
+    if (digit) {
+      if (!entry_.in_decimals) {
+        if (static_cast<int>(entry_.whole.size()) >= room) return refuse();
+        if (!(entry_.whole.empty() && c == '0')) entry_.whole += static_cast<char>(c);
+      } else {
+        if (static_cast<int>(entry_.decimals.size()) >= decimal_slots_) return refuse();
+        entry_.decimals += static_cast<char>(c);
+      }
+      const bool full = decimal_slots_ > 0 ? static_cast<int>(entry_.decimals.size()) == decimal_slots_
+                                           : static_cast<int>(entry_.whole.size()) == room;
+      if (full) type_out_ = true;
+    } else if (decimal_key) {
+      if (decimal_slots_ == 0) return refuse();
+      entry_.in_decimals = true;
+    } else if (c == '-') {
+      if (!entry_.negative && static_cast<int>(entry_.whole.size()) >= whole_slots_) return refuse();
+      entry_.negative = !entry_.negative;
+    } else if (c == '+') {
+      entry_.negative = false;
+    } else {
+      return refuse();
+    }
+    mark_changed();
+    render_entry();
+    return;
+  }
+  // In place: digits overwrite the position under the cursor.
+  if (decimal_key) {
+    const auto point = edit_.mask.find('.');
+    if (point == std::string::npos) return refuse();
+    const int first_decimal = next_editable(static_cast<int>(point) + 1);
+    if (first_decimal > 0) pos_ = first_decimal;
+    return;
+  }
+  if (!editable(pos_)) return refuse();
+  const auto typed = accept_typed(edit_.mask[static_cast<std::size_t>(pos_ - 1)], static_cast<char>(c), 'N');
+  if (!typed) return refuse();
+  buffer_[static_cast<std::size_t>(pos_ - 1)] = *typed;
+  mark_changed();
+  const int next = next_editable(pos_);
+  if (next == 0) type_out_ = true;
+  else pos_ = next;
+}
+
+void Get::render_entry() {
+  Picture shown = edit_;
+  shown.blank_zero = false;  // the zero being typed is shown
+  buffer_ = TRANSFORM(edited_value(), shown);
+  const auto point = edit_.mask.find('.');
+  const int size = static_cast<int>(buffer_.size());
+  if (point == std::string::npos) pos_ = size;
+  else if (!entry_.in_decimals) pos_ = static_cast<int>(point);
+  else pos_ = std::min(size, static_cast<int>(point) + 1 + static_cast<int>(entry_.decimals.size()) + 1);
+  if (pos_ < 1) pos_ = 1;
+}
+
+namespace {
+bool blank_at(const std::string& s, int pos) { return s[static_cast<std::size_t>(pos - 1)] == ' '; }
+}  // namespace
+
+void Get::home() {
+  clear_ = false;
+  entry_.active = false;
+  type_out_ = false;
+  pos_ = first_editable();
+  display();
+}
+
+void Get::end() {
+  clear_ = false;
+  entry_.active = false;
+  type_out_ = false;
+  if (type_ == 'C') {
+    int last_filled = 0;
+    for (int p = 1; p <= static_cast<int>(buffer_.size()); ++p)
+      if (editable(p) && !blank_at(buffer_, p)) last_filled = p;
+    if (last_filled == 0) pos_ = first_editable();
+    else pos_ = next_editable(last_filled) > 0 ? next_editable(last_filled) : last_filled;
+  } else {
+    pos_ = last_editable();
+  }
+  display();
+}
+
+void Get::left() {
+  clear_ = false;
+  entry_.active = false;
+  if (type_out_) type_out_ = false;
+  else if (const int p = prev_editable(pos_); p > 0) pos_ = p;
+  display();
+}
+
+void Get::right() {
+  clear_ = false;
+  entry_.active = false;
+  if (const int n = next_editable(pos_); n > 0) pos_ = n;
+  display();
+}
+
+void Get::word_left() {
+  clear_ = false;
+  entry_.active = false;
+  type_out_ = false;
+  int p = pos_;
+  while (prev_editable(p) > 0 && blank_at(buffer_, prev_editable(p))) p = prev_editable(p);
+  while (prev_editable(p) > 0 && !blank_at(buffer_, prev_editable(p))) p = prev_editable(p);
+  pos_ = p;
+  display();
+}
+
+void Get::word_right() {
+  clear_ = false;
+  entry_.active = false;
+  int p = pos_;
+  while (next_editable(p) > 0 && !blank_at(buffer_, p)) p = next_editable(p);
+  while (next_editable(p) > 0 && blank_at(buffer_, p)) p = next_editable(p);
+  pos_ = p;
+  display();
+}
+
+void Get::del() {
+  clear_ = false;
+  if (!focus_) return;
+  if (type_ == 'N' && entry_.active) {
+    entry_ = Entry{};
+    entry_.active = true;
+    mark_changed();
+    render_entry();
+    display();
+    return;
+  }
+  if (!editable(pos_) || type_ == 'L') return refuse();
+  if (type_ == 'C') {
+    const int last = run_end(pos_);
+    for (int p = pos_; p < last; ++p)
+      buffer_[static_cast<std::size_t>(p - 1)] = buffer_[static_cast<std::size_t>(p)];
+    buffer_[static_cast<std::size_t>(last - 1)] = ' ';
+  } else {
+    buffer_[static_cast<std::size_t>(pos_ - 1)] = ' ';
+  }
+  mark_changed();
+  display();
+}
+
+void Get::back_space() {
+  clear_ = false;
+  if (!focus_) return;
+  if (type_ == 'N' && entry_.active) {
+    if (entry_.in_decimals && !entry_.decimals.empty()) entry_.decimals.pop_back();
+    else if (entry_.in_decimals) entry_.in_decimals = false;
+    else if (!entry_.whole.empty()) entry_.whole.pop_back();
+    type_out_ = false;
+    mark_changed();
+    render_entry();
+    display();
+    return;
+  }
+  if (type_out_) {
+    // The cursor stands after the last position: take back the character typed there.
+    type_out_ = false;
+    del();
+    return;
+  }
+  const int p = prev_editable(pos_);
+  if (p == 0) return refuse();
+  pos_ = p;
+  del();
+}
+
+void Get::del_end() {
+  clear_ = false;
+  if (!focus_) return;
+  if (type_ == 'N' && entry_.active) {
+    del();
+    return;
+  }
+  for (int p = pos_; p <= static_cast<int>(buffer_.size()); ++p)
+    if (editable(p)) buffer_[static_cast<std::size_t>(p - 1)] = ' ';
+  mark_changed();
+  display();
+}
+
+void Get::del_word_right() {
+  if (type_ != 'C') return del();
+  const int last = run_end(pos_);
+  int count = 0;
+  int p = pos_;
+  while (p <= last && !blank_at(buffer_, p)) ++p, ++count;
+  while (p <= last && blank_at(buffer_, p)) ++p, ++count;
+  for (int i = 0; i < std::max(count, 1); ++i) del();
+}
+
+void Get::del_word_left() {
+  if (type_ != 'C') return back_space();
+  const int start = pos_;
+  word_left();
+  const int count = start - pos_;
+  for (int i = 0; i < count; ++i) del();
+}
+
+// ---- The reader -----------------------------------------------------------------------------
+
+bool GETPREVALIDATE(Get& get) {
+  bool when = true;
+  if (get.when) {
+    when = get.when(get);
+    get.display();
+  }
+  ReadSession* session = current_session();
+  if (session != nullptr && session->kill) {
+    when = false;
+    get.exit_state = GE_ESCAPE;
+  } else {
+    get.exit_state = when ? GE_NOEXIT : GE_WHEN;
+  }
+  return when;
+}
+
+bool GETPOSTVALIDATE(Get& get) {
+  if (get.exit_state == GE_ESCAPE) return true;
+  if (get.bad_date()) {
+    get.home();
+    ui_terminal().beep(440, 120);
+    return false;
+  }
+  ReadSession* session = current_session();
+  if (get.changed()) {
+    get.assign();
+    if (session != nullptr) session->updated = true;
+  }
+  get.reset();
+  bool valid = true;
+  if (get.valid) {
+    valid = get.valid(get);
+    get.update_buffer();
+    session = current_session();
+    if (session != nullptr && session->kill) {
+      get.exit_state = GE_ESCAPE;
+      valid = true;
+    }
+  }
+  return valid;
+}
+
+bool GETDOSETKEY(Get& get, int key) {
+  term::Terminal& t = ui_terminal();
+  if (!t.hot_key(key)) return false;
+  if (get.changed()) {
+    get.assign();
+    if (ReadSession* session = current_session()) session->updated = true;
+  }
+  SETKEYEVAL(key);
+  get.update_buffer();
+  if (ReadSession* session = current_session(); session != nullptr && session->kill)
+    get.exit_state = GE_ESCAPE;
+  return true;
+}
+
+void GETAPPLYKEY(Get& get, int key) {
+  if (key == 0 || GETDOSETKEY(get, key)) return;
+  switch (key) {
+    case K_UP: case K_SH_TAB: get.exit_state = GE_UP; return;
+    case K_DOWN: case K_TAB: get.exit_state = GE_DOWN; return;
+    case K_ENTER: get.exit_state = GE_ENTER; return;
+    case K_ESC:
+      if (read_settings().escape) {
+        get.undo();
+        get.exit_state = GE_ESCAPE;
+      }
+      return;
+    case K_PGUP: case K_PGDN: case K_CTRL_W: get.exit_state = GE_WRITE; return;
+    case K_CTRL_HOME: get.exit_state = GE_TOP; return;
+    case K_INS: {
+      READINSERT(!READINSERT());
+      term::Terminal& t = ui_terminal();
+      if (t.cursor_shape() != term::SC_NONE)
+        t.set_cursor_shape(READINSERT() ? term::SC_INSERT : term::SC_NORMAL);
+      return;
+    }
+    case K_CTRL_U: get.undo(); return;
+    case K_HOME: get.home(); return;
+    case K_END: get.end(); return;
+    case K_LEFT: get.left(); return;
+    case K_RIGHT: get.right(); return;
+    case K_CTRL_LEFT: get.word_left(); return;
+    case K_CTRL_RIGHT: get.word_right(); return;
+    case K_BS: get.back_space(); return;
+    case K_DEL: get.del(); return;
+    case K_CTRL_T: get.del_word_right(); return;
+    case K_CTRL_Y: get.del_end(); return;
+    case K_CTRL_BS: get.del_word_left(); return;
+    default: break;
+  }
+  if (key >= 32 && key <= 255) {
+    get.type_char(static_cast<unsigned char>(key));
+    if (get.type_out()) {
+      beep_if_bell();
+      if (!read_settings().confirm) get.exit_state = GE_ENTER;
+    }
+  }
+}
+
+void GETREADER(Get& get) {
+  if (!GETPREVALIDATE(get)) return;
+  term::Terminal& t = ui_terminal();
+  get.set_focus();
+  while (get.exit_state == GE_NOEXIT) {
+    if (get.type_out() && !read_settings().confirm) get.exit_state = GE_ENTER;
+    while (get.exit_state == GE_NOEXIT) GETAPPLYKEY(get, t.inkey(0));
+    if (!GETPOSTVALIDATE(get)) get.exit_state = GE_NOEXIT;
+  }
+  get.kill_focus();
+}
+
+}  // namespace kv

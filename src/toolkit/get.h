@@ -1,0 +1,163 @@
+// One positioned input (a GET): the value it edits through a getter and a setter (a named
+// variable or a table field), its picture, colours, pre-rule (WHEN) and post-rule
+// (VALID), the edit buffer with its cursor, and the single-input reader with its keys.
+// Every form of the program is a list of these read by READ (form.h).
+//
+// Editing, by the type of the value:
+// - Text: typed characters go to the editable positions of the template (literals of
+//   "@R" and of the template are skipped), upper-cased with "@!" or "!"; Ins switches
+//   between insert and overwrite; "@K" clears the input when its first key is a
+//   character; "@S<n>" shows n columns and scrolls. Characters beyond the template are
+//   kept as they were.
+// - Number: the first digit, sign or decimal separator clears the input and starts a
+//   calculator-style entry: whole digits come in from the right of the whole part
+//   (typing 1 5 0 0 shows "1.500,00" at once), a comma or a point moves to the decimals,
+//   which fill from the left, "-" switches the sign, Backspace takes back the last digit.
+//   After a cursor key the digits are overwritten in place instead. Either way the value
+//   is read back from the shown text when the input is left.
+// - Date: "dd/mm/yyyy", digits overwrite; a date that does not exist keeps the input.
+// - Logical: one position taking T/F, S/N or Y/N.
+// Typing past the end of an input leaves it (as Enter) unless SET CONFIRM is on.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/picture.h"
+#include "rt/value.h"
+
+namespace kv {
+
+// How an input was left.
+inline constexpr int GE_NOEXIT = 0;
+inline constexpr int GE_UP = 1;
+inline constexpr int GE_DOWN = 2;
+inline constexpr int GE_TOP = 3;
+inline constexpr int GE_BOTTOM = 4;
+inline constexpr int GE_ENTER = 5;
+inline constexpr int GE_WRITE = 6;
+inline constexpr int GE_ESCAPE = 7;
+inline constexpr int GE_WHEN = 8;
+
+class Get;
+using GetRule = std::function<bool(Get&)>;
+using GetReaderFn = std::function<void(Get&)>;
+
+// Reads and writes the value an input edits.
+struct GetAccess {
+  std::function<Value()> get;
+  std::function<void(const Value&)> set;
+};
+
+class Get {
+ public:
+  Get(int row, int col, std::string name, GetAccess access, std::string_view picture = {},
+      std::string colors = {});
+  // An input over the named variable of the current Runtime ("M->" is allowed).
+  static Get variable(int row, int col, std::string_view name, std::string_view picture = {},
+                      std::string colors = {});
+
+  int row;
+  int col;
+  std::string name;    // the read variable (READVAR)
+  std::string colors;  // "unselected,selected"; empty: from the current colour list
+  GetRule when;        // entered only when it holds
+  GetRule valid;       // left (except by Esc) only when it holds
+  GetReaderFn reader;  // replaces the standard reader when set
+  Value cargo;
+  std::string kind;    // "" for a field, "BUTTON" for a push button's input
+  int exit_state = GE_NOEXIT;
+
+  const std::string& picture() const { return picture_text_; }
+  void set_picture(std::string_view picture);
+
+  Value var_get() const;
+  void var_put(const Value& v);
+
+  // ---- Focus and display.
+  void set_focus();
+  void kill_focus();
+  bool has_focus() const { return focus_; }
+  void display();            // draws the input (and places the cursor when focused)
+  void update_buffer();      // re-reads the value into the buffer and shows it
+  void assign();             // writes the edited value back
+  void undo();               // back to the value it had when it was entered
+  void reset();              // buffer from the value, cursor to the first position
+  Value edited_value() const;  // the value the buffer holds now
+  bool changed() const { return changed_; }
+  bool bad_date() const;
+  bool type_out() const { return type_out_; }
+  char type() const { return type_; }
+  const std::string& buffer() const { return buffer_; }
+  int pos() const { return pos_; }  // 1-based position in the buffer
+  Value original() const { return original_; }
+
+  // ---- Editing.
+  void type_char(unsigned char c);
+  void home();
+  void end();
+  void left();
+  void right();
+  void word_left();
+  void word_right();
+  void back_space();
+  void del();
+  void del_end();
+  void del_word_left();
+  void del_word_right();
+
+ private:
+  struct Entry {  // the calculator-style entry of a number
+    bool active = false;
+    std::string whole;
+    std::string decimals;
+    bool in_decimals = false;
+    bool negative = false;
+  };
+
+  std::string full_text(const Value& v) const;
+  void build_edit_picture(const Value& v);
+  bool editable(int pos) const;
+  int first_editable() const;
+  int last_editable() const;
+  int next_editable(int pos) const;
+  int prev_editable(int pos) const;
+  int run_end(int pos) const;  // last position of the editable run holding pos
+  void type_number(unsigned char c);
+  void render_entry();
+  void clear_editable();
+  void mark_changed();
+  void refuse();
+
+  GetAccess access_;
+  std::string picture_text_;
+  Picture picture_;
+  Picture edit_;  // the picture the buffer follows (template made for dates, numbers...)
+  char type_ = 'U';
+  std::string buffer_;
+  std::string tail_;  // characters of a text beyond its template
+  int pos_ = 1;
+  int offset_ = 0;    // first buffer position shown, for "@S"
+  int whole_slots_ = 0;
+  int decimal_slots_ = 0;
+  Entry entry_;
+  bool focus_ = false;
+  bool changed_ = false;
+  bool clear_ = false;
+  bool type_out_ = false;
+  Value original_;
+};
+
+using GetList = std::vector<Get>;
+
+// ---- The standard reader and its steps, for readers of special inputs (push buttons).
+void GETREADER(Get& get);
+bool GETPREVALIDATE(Get& get);
+bool GETPOSTVALIDATE(Get& get);
+void GETAPPLYKEY(Get& get, int key);
+// Runs the hot key bound to the key with the typed value assigned first; true when one ran.
+bool GETDOSETKEY(Get& get, int key);
+
+}  // namespace kv
