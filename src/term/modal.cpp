@@ -202,6 +202,14 @@ int Terminal::State::track_menu(int window_number, int entry) {
   }
   if (first.kind == MenuEntry::Kind::Popup) open_level();
 
+  // The menu closes however the loop is left (a timer hook may throw).
+  struct Closer {
+    State& s;
+    ~Closer() {
+      s.track.reset();
+      s.touch();
+    }
+  } closer{*this};
   int chosen = 0;
   bool done = false;
   while (!done) {
@@ -318,8 +326,6 @@ int Terminal::State::track_menu(int window_number, int entry) {
       present();
     }
   }
-  track.reset();
-  touch();
   return chosen;
 }
 
@@ -387,11 +393,15 @@ int Terminal::message_box(std::string_view text, std::string_view title, int fla
   }
   v.focus = std::min(int(v.answers.size()) - 1, (flags >> 8) & 0x0F);
   // A box inside a box (a timer hook may show one) keeps the outer one to put back.
-  std::optional<BoxView> outer = std::exchange(s_->box, v);
-  int answer = s_->run_box();
-  s_->box = std::move(outer);
-  s_->touch();
-  return answer;
+  struct Restore {
+    State& s;
+    std::optional<BoxView> outer;
+    ~Restore() {
+      s.box = std::move(outer);
+      s.touch();
+    }
+  } restore{*s_, std::exchange(s_->box, v)};
+  return s_->run_box();
 }
 
 }  // namespace kv::term

@@ -148,8 +148,8 @@ std::vector<PopupPlace> Terminal::State::popup_places() const {
     } else {
       const Rect& up = places.back().box;
       r.top = up.top + 1 + sel - 1;
-      r.left = up.right;
-      if (r.left + width - 1 > kCols - 1) r.left = std::max(0, up.left - width + 1);
+      r.left = up.right + 1;
+      if (r.left + width - 1 > kCols - 1) r.left = std::max(0, up.left - width);
     }
     r.left = std::max(0, std::min(r.left, kCols - width));
     r.bottom = r.top + height - 1;
@@ -267,7 +267,7 @@ Frame Terminal::State::compose() const {
     int bar = bar_row(n);
     if (bar != -99) {
       p.fill(bar, w.rect.left, right, kBar);
-      int after = w.rect.left + 1;
+      int after = w.rect.left;
       if (auto it = menus.find(w.menu); it != menus.end()) {
         auto layout = bar_layout(n);
         for (std::size_t i = 0; i < it->second.entries.size(); ++i) {
@@ -286,20 +286,20 @@ Frame Terminal::State::compose() const {
         }
       }
       if (w.toolbar) {
-        int x = after + 1;
-        for (const ToolButton& b : w.toolbar->buttons) {
+        auto layout = toolbar_layout(n);
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+          const ToolButton& b = w.toolbar->buttons[i];
+          auto [col, width] = layout[i];
+          after = col + width;
           if (b.command == 0) {
-            p.put(bar, x, U'│', kBar);
-            x += 2;
+            p.put(bar, col, U'│', kBar);
             continue;
           }
           unsigned char attr = b.enabled ? kBar : kBarOff;
-          p.put(bar, x, U'[', attr);
-          int end = p.label(bar, x + 1, b.label, attr, b.enabled ? kBarHot : kBarOff, right);
-          p.put(bar, end, U']', attr);
-          x = end + 2;
+          p.put(bar, col, U'[', attr);
+          p.label(bar, col + 1, b.label, attr, b.enabled ? kBarHot : kBarOff, right);
+          p.put(bar, col + width - 1, U']', attr);
         }
-        after = x;
       }
       if (n == menu_window() && w.menu != 0) {
         int col = right - int(kMenuHint.size());
@@ -404,7 +404,10 @@ Frame Terminal::frame() const { return s_->compose(); }
 std::string Terminal::dump() const { return dump(kMenuLine, 0, kStatusLine, kCols - 1); }
 
 std::string Terminal::dump(int top, int left, int bottom, int right) const {
-  Frame f = s_->compose();
+  return dump_frame(s_->compose(), top, left, bottom, right);
+}
+
+std::string dump_frame(const Frame& f, int top, int left, int bottom, int right) {
   std::string out;
   for (int row = std::max(top, kMenuLine); row <= std::min(bottom, kStatusLine); ++row) {
     std::string line;

@@ -208,6 +208,8 @@ struct Terminal::State {
   // Columns of the bar entries of a window's menu: start column and width of each.
   std::vector<std::pair<int, int>> bar_layout(int window) const;
   std::vector<PopupPlace> popup_places() const;
+  // Start column and width of each toolbar entry (after the menu entries, one blank apart).
+  std::vector<std::pair<int, int>> toolbar_layout(int window) const;
   // Toolbar button under a cell: command id, 0 when none.
   int toolbar_hit(int row, int col, bool& enabled) const;
   int button_at(int row, int col) const;  // push button id under a main-window cell

@@ -126,6 +126,12 @@ struct Frame {
   std::array<std::uint32_t, 16> palette{};
 };
 
+// UTF-8 text of the frame's cells in cell rows top..bottom (-1 and 25 are the menu and status
+// lines) and columns left..right; each row is preceded by "\n" and loses its trailing blanks,
+// so a raw string literal that starts with a line break matches it.
+std::string dump_frame(const Frame& frame, int top = kMenuLine, int left = 0,
+                       int bottom = kStatusLine, int right = kCols - 1);
+
 // Input as a backend reports it. Rows and columns are cell coordinates (row -1 is the menu
 // line, row 25 the status line).
 struct Input {
@@ -329,10 +335,7 @@ class Terminal {
 
   void beep(int hertz, int ms);
 
-  // ---- What the user sees: the composed frame, and a UTF-8 dump of cell rows top..bottom
-  // and columns left..right (rows -1 and 25 are the menu and status lines). Each row is
-  // preceded by "\n" and loses its trailing blanks, so a raw string literal that starts with
-  // a line break matches it.
+  // ---- What the user sees: the composed frame and its dump (see dump_frame).
   Frame frame() const;
   std::string dump() const;
   std::string dump(int top, int left, int bottom, int right) const;

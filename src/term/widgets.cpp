@@ -95,7 +95,7 @@ std::vector<std::pair<int, int>> Terminal::State::bar_layout(int n) const {
   if (!w || w->menu == 0) return layout;
   auto it = menus.find(w->menu);
   if (it == menus.end()) return layout;
-  int col = w->rect.left + 1;
+  int col = w->rect.left;
   for (const MenuEntry& e : it->second.entries) {
     int width = e.kind == MenuEntry::Kind::Separator ? 1 : int(strip_ampersand(e.text).size()) + 2;
     layout.emplace_back(col, width);
@@ -104,19 +104,31 @@ std::vector<std::pair<int, int>> Terminal::State::bar_layout(int n) const {
   return layout;
 }
 
+std::vector<std::pair<int, int>> Terminal::State::toolbar_layout(int n) const {
+  std::vector<std::pair<int, int>> layout;
+  const Window* w = window(n);
+  if (!w || !w->toolbar) return layout;
+  auto menu = bar_layout(n);
+  int x = (menu.empty() ? w->rect.left : menu.back().first + menu.back().second) + 1;
+  for (const ToolButton& b : w->toolbar->buttons) {
+    int width = b.command == 0 ? 1 : int(strip_ampersand(b.label).size()) + 2;
+    layout.emplace_back(x, width);
+    x += width + 1;
+  }
+  return layout;
+}
+
 int Terminal::State::toolbar_hit(int row, int col, bool& enabled) const {
   for (int n = current(); n >= 0; --n) {
     const Window& w = windows[std::size_t(n)];
     if (!w.toolbar || bar_row(n) != row) continue;
-    auto layout = bar_layout(n);
-    int x = layout.empty() ? w.rect.left + 1 : layout.back().first + layout.back().second + 1;
-    for (const ToolButton& b : w.toolbar->buttons) {
-      int width = b.command == 0 ? 1 : int(strip_ampersand(b.label).size()) + 2;
-      if (b.command != 0 && col >= x && col < x + width) {
+    auto layout = toolbar_layout(n);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+      const ToolButton& b = w.toolbar->buttons[i];
+      if (b.command != 0 && col >= layout[i].first && col < layout[i].first + layout[i].second) {
         enabled = b.enabled;
         return b.command;
       }
-      x += width + 1;
     }
   }
   return 0;
