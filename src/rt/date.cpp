@@ -2,7 +2,6 @@
 // functions. Texts are "dd/mm/yyyy" on screen and "yyyymmdd" in tables and keys.
 #include "rt/date.h"
 
-#include <cstdio>
 
 namespace kv {
 namespace {
@@ -97,20 +96,36 @@ Date CTOD(std::string_view text, int epoch) {
   return make_date(y, m, d);
 }
 
+namespace {
+
+// Writes n as width digits with leading zeros.
+void put_digits(char* out, int n, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+}
+
+}  // namespace
+
 std::string DTOC(Date d) {
   if (d.empty()) return "  /  /    ";
   const Parts p = parts(d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.day, p.month, p.year);
-  return buf;
+  std::string s = "00/00/0000";
+  put_digits(&s[0], p.day, 2);
+  put_digits(&s[3], p.month, 2);
+  put_digits(&s[6], p.year, 4);
+  return s;
 }
 
 std::string DTOS(Date d) {
   if (d.empty()) return "        ";
   const Parts p = parts(d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", p.year, p.month, p.day);
-  return buf;
+  std::string s(8, '0');
+  put_digits(&s[0], p.year, 4);
+  put_digits(&s[4], p.month, 2);
+  put_digits(&s[6], p.day, 2);
+  return s;
 }
 
 Date STOD(std::string_view text) {

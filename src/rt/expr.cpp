@@ -76,42 +76,52 @@ std::string pad_source(const Value& v, const char* fn) {
 
 // ---- built-in functions ---------------------------------------------------------------
 
-using Builtin = Value (*)(std::span<const Value>, const Ctx&);
+// Built-ins receive their evaluated arguments as temporaries they may consume: UPPER of a
+// field changes the field's copy in place instead of building a second text.
+using Builtin = Value (*)(std::span<Value>, const Ctx&);
 
-Value f_upper(std::span<const Value> a, const Ctx&) { return UPPER(text_arg(a, 0, "UPPER")); }
-Value f_lower(std::span<const Value> a, const Ctx&) { return LOWER(text_arg(a, 0, "LOWER")); }
-Value f_str(std::span<const Value> a, const Ctx&) {
+Value f_upper(std::span<Value> a, const Ctx&) {
+  text_arg(a, 0, "UPPER");
+  upper_in_place(a[0].as_text());
+  return std::move(a[0]);
+}
+Value f_lower(std::span<Value> a, const Ctx&) {
+  text_arg(a, 0, "LOWER");
+  lower_in_place(a[0].as_text());
+  return std::move(a[0]);
+}
+Value f_str(std::span<Value> a, const Ctx&) {
   return STR(number_arg(a, 0, "STR"), int_arg(a, 1, "STR", 10), int_arg(a, 2, "STR", 0));
 }
-Value f_strzero(std::span<const Value> a, const Ctx&) {
+Value f_strzero(std::span<Value> a, const Ctx&) {
   return STRZERO(number_arg(a, 0, "STRZERO"), int_arg(a, 1, "STRZERO", 10), int_arg(a, 2, "STRZERO", 0));
 }
-Value f_dtos(std::span<const Value> a, const Ctx&) { return DTOS(date_arg(a, 0, "DTOS")); }
-Value f_dtoc(std::span<const Value> a, const Ctx&) { return DTOC(date_arg(a, 0, "DTOC")); }
-Value f_ctod(std::span<const Value> a, const Ctx& c) { return CTOD(text_arg(a, 0, "CTOD"), c.rt.settings.epoch); }
-Value f_stod(std::span<const Value> a, const Ctx&) { return STOD(text_arg(a, 0, "STOD")); }
-Value f_substr(std::span<const Value> a, const Ctx&) {
+Value f_dtos(std::span<Value> a, const Ctx&) { return DTOS(date_arg(a, 0, "DTOS")); }
+Value f_dtoc(std::span<Value> a, const Ctx&) { return DTOC(date_arg(a, 0, "DTOC")); }
+Value f_ctod(std::span<Value> a, const Ctx& c) { return CTOD(text_arg(a, 0, "CTOD"), c.rt.settings.epoch); }
+Value f_stod(std::span<Value> a, const Ctx&) { return STOD(text_arg(a, 0, "STOD")); }
+Value f_substr(std::span<Value> a, const Ctx&) {
   const std::string& s = text_arg(a, 0, "SUBSTR");
   const int start = int_arg(a, 1, "SUBSTR", 1);
   if (a.size() < 3 || a[2].is_nil()) return SUBSTR(s, start);
   return SUBSTR(s, start, int_arg(a, 2, "SUBSTR", 0));
 }
-Value f_left(std::span<const Value> a, const Ctx&) { return LEFT(text_arg(a, 0, "LEFT"), int_arg(a, 1, "LEFT", 0)); }
-Value f_right(std::span<const Value> a, const Ctx&) { return RIGHT(text_arg(a, 0, "RIGHT"), int_arg(a, 1, "RIGHT", 0)); }
-Value f_rtrim(std::span<const Value> a, const Ctx&) { return RTRIM(text_arg(a, 0, "TRIM")); }
-Value f_ltrim(std::span<const Value> a, const Ctx&) { return LTRIM(text_arg(a, 0, "LTRIM")); }
-Value f_alltrim(std::span<const Value> a, const Ctx&) { return ALLTRIM(text_arg(a, 0, "ALLTRIM")); }
-Value f_val(std::span<const Value> a, const Ctx&) { return VAL(text_arg(a, 0, "VAL")); }
-Value f_empty(std::span<const Value> a, const Ctx&) { return EMPTY(a[0]); }
-Value f_len(std::span<const Value> a, const Ctx&) {
+Value f_left(std::span<Value> a, const Ctx&) { return LEFT(text_arg(a, 0, "LEFT"), int_arg(a, 1, "LEFT", 0)); }
+Value f_right(std::span<Value> a, const Ctx&) { return RIGHT(text_arg(a, 0, "RIGHT"), int_arg(a, 1, "RIGHT", 0)); }
+Value f_rtrim(std::span<Value> a, const Ctx&) { return RTRIM(text_arg(a, 0, "TRIM")); }
+Value f_ltrim(std::span<Value> a, const Ctx&) { return LTRIM(text_arg(a, 0, "LTRIM")); }
+Value f_alltrim(std::span<Value> a, const Ctx&) { return ALLTRIM(text_arg(a, 0, "ALLTRIM")); }
+Value f_val(std::span<Value> a, const Ctx&) { return VAL(text_arg(a, 0, "VAL")); }
+Value f_empty(std::span<Value> a, const Ctx&) { return EMPTY(a[0]); }
+Value f_len(std::span<Value> a, const Ctx&) {
   if (a[0].is_text()) return LEN(a[0].as_text());
   if (a[0].is_array()) return static_cast<double>(a[0].as_array()->size());
   throw RtError("Erro de argumento em LEN");
 }
-Value f_date(std::span<const Value>, const Ctx& c) { return c.rt.clock().today(); }
-Value f_time(std::span<const Value>, const Ctx& c) { return time_text(c.rt.clock().now().ms); }
-Value f_space(std::span<const Value> a, const Ctx&) { return SPACE(int_arg(a, 0, "SPACE", 0)); }
-Value f_replicate(std::span<const Value> a, const Ctx&) {
+Value f_date(std::span<Value>, const Ctx& c) { return c.rt.clock().today(); }
+Value f_time(std::span<Value>, const Ctx& c) { return time_text(c.rt.clock().now().ms); }
+Value f_space(std::span<Value> a, const Ctx&) { return SPACE(int_arg(a, 0, "SPACE", 0)); }
+Value f_replicate(std::span<Value> a, const Ctx&) {
   return REPLICATE(text_arg(a, 0, "REPLICATE"), int_arg(a, 1, "REPLICATE", 0));
 }
 char fill_arg(std::span<const Value> a, const char* fn) {
@@ -119,47 +129,47 @@ char fill_arg(std::span<const Value> a, const char* fn) {
   const std::string& f = text_arg(a, 2, fn);
   return f.empty() ? ' ' : f[0];
 }
-Value f_padr(std::span<const Value> a, const Ctx&) {
+Value f_padr(std::span<Value> a, const Ctx&) {
   return PADR(pad_source(a[0], "PADR"), int_arg(a, 1, "PADR", 0), fill_arg(a, "PADR"));
 }
-Value f_padl(std::span<const Value> a, const Ctx&) {
+Value f_padl(std::span<Value> a, const Ctx&) {
   return PADL(pad_source(a[0], "PADL"), int_arg(a, 1, "PADL", 0), fill_arg(a, "PADL"));
 }
-Value f_padc(std::span<const Value> a, const Ctx&) {
+Value f_padc(std::span<Value> a, const Ctx&) {
   return PADC(pad_source(a[0], "PADC"), int_arg(a, 1, "PADC", 0), fill_arg(a, "PADC"));
 }
-Value f_int(std::span<const Value> a, const Ctx&) { return INT(number_arg(a, 0, "INT")); }
-Value f_round(std::span<const Value> a, const Ctx&) {
+Value f_int(std::span<Value> a, const Ctx&) { return INT(number_arg(a, 0, "INT")); }
+Value f_round(std::span<Value> a, const Ctx&) {
   return ROUND(number_arg(a, 0, "ROUND"), int_arg(a, 1, "ROUND", 0));
 }
-Value f_abs(std::span<const Value> a, const Ctx&) { return ABS(number_arg(a, 0, "ABS")); }
-Value f_deleted(std::span<const Value>, const Ctx& c) { return c.row ? c.row->deleted() : false; }
-Value f_recno(std::span<const Value>, const Ctx& c) {
+Value f_abs(std::span<Value> a, const Ctx&) { return ABS(number_arg(a, 0, "ABS")); }
+Value f_deleted(std::span<Value>, const Ctx& c) { return c.row ? c.row->deleted() : false; }
+Value f_recno(std::span<Value>, const Ctx& c) {
   return c.row ? static_cast<double>(c.row->recno()) : 0.0;
 }
-Value f_day(std::span<const Value> a, const Ctx&) { return DAY(date_arg(a, 0, "DAY")); }
-Value f_month(std::span<const Value> a, const Ctx&) { return MONTH(date_arg(a, 0, "MONTH")); }
-Value f_year(std::span<const Value> a, const Ctx&) { return YEAR(date_arg(a, 0, "YEAR")); }
-Value f_dow(std::span<const Value> a, const Ctx&) { return DOW(date_arg(a, 0, "DOW")); }
-Value f_at(std::span<const Value> a, const Ctx&) { return AT(text_arg(a, 0, "AT"), text_arg(a, 1, "AT")); }
-Value f_rat(std::span<const Value> a, const Ctx&) { return RAT(text_arg(a, 0, "RAT"), text_arg(a, 1, "RAT")); }
-Value f_strtran(std::span<const Value> a, const Ctx&) {
+Value f_day(std::span<Value> a, const Ctx&) { return DAY(date_arg(a, 0, "DAY")); }
+Value f_month(std::span<Value> a, const Ctx&) { return MONTH(date_arg(a, 0, "MONTH")); }
+Value f_year(std::span<Value> a, const Ctx&) { return YEAR(date_arg(a, 0, "YEAR")); }
+Value f_dow(std::span<Value> a, const Ctx&) { return DOW(date_arg(a, 0, "DOW")); }
+Value f_at(std::span<Value> a, const Ctx&) { return AT(text_arg(a, 0, "AT"), text_arg(a, 1, "AT")); }
+Value f_rat(std::span<Value> a, const Ctx&) { return RAT(text_arg(a, 0, "RAT"), text_arg(a, 1, "RAT")); }
+Value f_strtran(std::span<Value> a, const Ctx&) {
   const std::string replace = a.size() > 2 && !a[2].is_nil() ? text_arg(a, 2, "STRTRAN") : std::string();
   return STRTRAN(text_arg(a, 0, "STRTRAN"), text_arg(a, 1, "STRTRAN"), replace,
                  int_arg(a, 3, "STRTRAN", 1), int_arg(a, 4, "STRTRAN", -1));
 }
-Value f_transform(std::span<const Value> a, const Ctx&) { return TRANSFORM(a[0], text_arg(a, 1, "TRANSFORM")); }
-Value f_valtype(std::span<const Value> a, const Ctx&) { return std::string(1, VALTYPE(a[0])); }
-Value f_max(std::span<const Value> a, const Ctx& c) {
+Value f_transform(std::span<Value> a, const Ctx&) { return TRANSFORM(a[0], text_arg(a, 1, "TRANSFORM")); }
+Value f_valtype(std::span<Value> a, const Ctx&) { return std::string(1, VALTYPE(a[0])); }
+Value f_max(std::span<Value> a, const Ctx& c) {
   return compare_values(a[0], a[1], c.rt.settings.exact) >= 0 ? a[0] : a[1];
 }
-Value f_min(std::span<const Value> a, const Ctx& c) {
+Value f_min(std::span<Value> a, const Ctx& c) {
   return compare_values(a[0], a[1], c.rt.settings.exact) <= 0 ? a[0] : a[1];
 }
-Value f_chr(std::span<const Value> a, const Ctx&) {
+Value f_chr(std::span<Value> a, const Ctx&) {
   return std::string(1, static_cast<char>(static_cast<unsigned char>(int_arg(a, 0, "CHR", 0) & 0xFF)));
 }
-Value f_asc(std::span<const Value> a, const Ctx&) {
+Value f_asc(std::span<Value> a, const Ctx&) {
   const std::string& s = text_arg(a, 0, "ASC");
   return s.empty() ? 0 : static_cast<int>(static_cast<unsigned char>(s[0]));
 }
@@ -208,6 +218,7 @@ class ConstNode final : public Node {
  public:
   explicit ConstNode(Value v) : v_(std::move(v)) {}
   Value eval(const Ctx&) const override { return v_; }
+  const Value& value() const { return v_; }
 
  private:
   Value v_;
@@ -336,10 +347,28 @@ Value arithmetic(Op op, const Value& l, const Value& r) {
 
 class BinaryNode final : public Node {
  public:
-  BinaryNode(Op op, NodePtr l, NodePtr r) : op_(op), l_(std::move(l)), r_(std::move(r)) {}
+  BinaryNode(Op op, NodePtr l, NodePtr r)
+      : op_(op), l_(std::move(l)), r_(std::move(r)), r_const_(dynamic_cast<const ConstNode*>(r_.get())) {}
   Value eval(const Ctx& c) const override {
     Value a = l_->eval(c);
-    const Value b = r_->eval(c);
+    Value evaluated;
+    const Value& b = r_const_ ? r_const_->value() : (evaluated = r_->eval(c));
+    if (a.is_number() && b.is_number()) {
+      // Numbers first: filters compare numeric fields with constants for every row.
+      const double x = a.as_number();
+      const double y = b.as_number();
+      switch (op_) {
+        case Op::add: return x + y;
+        case Op::sub: return x - y;
+        case Op::eq: case Op::exact_eq: return x == y;
+        case Op::ne: return x != y;
+        case Op::lt: return x < y;
+        case Op::le: return x <= y;
+        case Op::gt: return x > y;
+        case Op::ge: return x >= y;
+        default: break;
+      }
+    }
     const bool exact = c.rt.settings.exact;
     switch (op_) {
       case Op::add: return add(std::move(a), b);
@@ -361,6 +390,7 @@ class BinaryNode final : public Node {
  private:
   Op op_;
   NodePtr l_, r_;
+  const ConstNode* r_const_;  // the right side when it is a constant: read, not copied
 };
 
 bool logical_of(const Value& v, const char* op) {
@@ -431,6 +461,37 @@ class ListNode final : public Node {
   std::vector<NodePtr> items_;
 };
 
+// STR and STRZERO with constant width and decimals, the usual form in index keys.
+class StrNode final : public Node {
+ public:
+  StrNode(NodePtr value, int width, int decimals, bool zeros)
+      : value_(std::move(value)), width_(width), decimals_(decimals), zeros_(zeros) {}
+  Value eval(const Ctx& c) const override {
+    const Value v = value_->eval(c);
+    if (!v.is_number()) argument_error(zeros_ ? "STRZERO" : "STR", v);
+    return zeros_ ? STRZERO(v.as_number(), width_, decimals_) : STR(v.as_number(), width_, decimals_);
+  }
+
+ private:
+  NodePtr value_;
+  int width_, decimals_;
+  bool zeros_;
+};
+
+// A one-argument built-in, without the argument array of the general call.
+class UnaryCallNode final : public Node {
+ public:
+  UnaryCallNode(Builtin fn, NodePtr arg) : fn_(fn), arg_(std::move(arg)) {}
+  Value eval(const Ctx& c) const override {
+    Value v = arg_->eval(c);
+    return fn_(std::span<Value>(&v, 1), c);
+  }
+
+ private:
+  Builtin fn_;
+  NodePtr arg_;
+};
+
 constexpr std::size_t kInlineArgs = 4;
 
 class CallNode final : public Node {
@@ -440,7 +501,7 @@ class CallNode final : public Node {
     if (args_.size() <= kInlineArgs) {
       std::array<Value, kInlineArgs> v;
       for (std::size_t i = 0; i < args_.size(); ++i) v[i] = args_[i]->eval(c);
-      return fn_(std::span<const Value>(v.data(), args_.size()), c);
+      return fn_(std::span<Value>(v.data(), args_.size()), c);
     }
     std::vector<Value> v;
     v.reserve(args_.size());
@@ -812,6 +873,16 @@ class Parser {
     const BuiltinDef* b = find_builtin(name.text);
     if (!b) throw ParseError{"Função desconhecida: " + name.text, name.pos};
     check(b->min_args, b->max_args);
+    if ((b->fn == f_str || b->fn == f_strzero) && n > 1) {
+      const auto* width = dynamic_cast<const ConstNode*>(args[1].get());
+      const auto* decimals = n > 2 ? dynamic_cast<const ConstNode*>(args[2].get()) : nullptr;
+      if (width && width->value().is_number() && (n == 2 || (decimals && decimals->value().is_number()))) {
+        return std::make_unique<StrNode>(std::move(args[0]), static_cast<int>(width->value().as_number()),
+                                         n > 2 ? static_cast<int>(decimals->value().as_number()) : 0,
+                                         b->fn == f_strzero);
+      }
+    }
+    if (n == 1) return std::make_unique<UnaryCallNode>(b->fn, std::move(args[0]));
     return std::make_unique<CallNode>(b->fn, std::move(args));
   }
 

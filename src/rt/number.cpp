@@ -54,21 +54,36 @@ std::string plain_digits(const ScaledNumber& s, int decimals) {
 std::string STR(double n, int width, int decimals) {
   if (width < 1) return {};
   if (decimals < 0) decimals = 0;
-  std::string text;
   detail::ScaledNumber s;
-  if (detail::scaled_digits(n, decimals, s)) {
-    text = detail::plain_digits(s, decimals);
-    if (s.negative) text.insert(0, 1, '-');
-  } else if (std::isfinite(n)) {
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, ROUND(n, decimals), std::chars_format::fixed,
-                             decimals);
-    text.assign(buf, res.ptr);
-  } else {
-    return std::string(static_cast<std::size_t>(width), '*');
+  if (decimals <= 30 && detail::scaled_digits(n, decimals, s)) {
+    // Digits written right to left into a buffer: keys of many rows call this, so it
+    // builds the result in one allocation at most.
+    char buf[64];  // at most 16 digits, 30 decimals, point and sign
+    char* end = buf + sizeof buf;
+    char* p = end;
+    std::uint64_t m = s.magnitude;
+    for (int d = 0; d < decimals; ++d) {
+      *--p = static_cast<char>('0' + m % 10);
+      m /= 10;
+    }
+    if (decimals > 0) *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + m % 10);
+      m /= 10;
+    } while (m > 0);
+    if (s.negative) *--p = '-';
+    const auto len = static_cast<std::size_t>(end - p);
+    const auto w = static_cast<std::size_t>(width);
+    if (len > w) return std::string(w, '*');
+    std::string text(w - len, ' ');
+    text.append(p, len);
+    return text;
   }
-  if (text.size() > static_cast<std::size_t>(width))
-    return std::string(static_cast<std::size_t>(width), '*');
+  if (!std::isfinite(n)) return std::string(static_cast<std::size_t>(width), '*');
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, ROUND(n, decimals), std::chars_format::fixed, decimals);
+  std::string text(buf, res.ptr);
+  if (text.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
   text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
 }

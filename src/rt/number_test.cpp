@@ -21,6 +21,7 @@ TEST(Numbers, StrFormatsAsXbase) {
   for (const auto& c : cases)
     EXPECT_EQ(STR(c.n, c.width, c.dec), c.text) << c.n << " " << c.width << "," << c.dec;
   EXPECT_EQ(STR(42), "        42");
+  EXPECT_EQ(STR(0, 40, 35), "   0." + std::string(35, '0'));
 }
 
 TEST(Numbers, StrZeroKeepsTheSignInFront) {

@@ -227,6 +227,12 @@ bool is_letter_cp850(unsigned char byte) {
 bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 std::string UPPER(std::string_view text) { return map_bytes(text, kUpper); }
 std::string LOWER(std::string_view text) { return map_bytes(text, kLower); }
+void upper_in_place(std::string& text) {
+  for (char& c : text) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+}
+void lower_in_place(std::string& text) {
+  for (char& c : text) c = static_cast<char>(kLower[static_cast<unsigned char>(c)]);
+}
 
 std::string RTRIM(std::string_view text) {
   std::size_t n = text.size();

@@ -44,6 +44,8 @@ bool is_letter_cp850(unsigned char byte);
 bool is_digit(unsigned char byte);
 std::string UPPER(std::string_view text);
 std::string LOWER(std::string_view text);
+void upper_in_place(std::string& text);
+void lower_in_place(std::string& text);
 
 // xBase string functions. Positions are 1-based; counts below 0 count as 0; a start
 // beyond the text gives "". TRIM = RTRIM removes trailing blanks only.
