@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "rt/clock.h"
@@ -37,6 +39,17 @@ class Runtime {
 
   Clock& clock() { return *clock_; }
 
+  // State that a higher layer keeps for the life of the process (the toolkit's slots and
+  // read settings, the catalogue's open tables...): one default-constructed T per Runtime,
+  // made on first use and destroyed with the Runtime, so a test's fresh Runtime starts
+  // clean.
+  template <class T>
+  T& state() {
+    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   Variables vars;
   RtSettings settings;
   std::unordered_map<std::string, NativeFunction> functions;  // key: upper-cased name
@@ -45,6 +58,7 @@ class Runtime {
 
  private:
   std::unique_ptr<Clock> clock_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 // The current Runtime: the one installed last, or a process default with the real clock.

@@ -33,6 +33,21 @@ TEST(Runtime, ScopedRuntimeInstallsAndRestores) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+struct LayerState {
+  int opened = 0;
+};
+
+TEST(Runtime, LayerStateBelongsToItsRuntime) {
+  ScopedRuntime a;
+  RT().state<LayerState>().opened = 3;
+  EXPECT_EQ(RT().state<LayerState>().opened, 3);
+  {
+    ScopedRuntime b;
+    EXPECT_EQ(RT().state<LayerState>().opened, 0);
+  }
+  EXPECT_EQ(RT().state<LayerState>().opened, 3);
+}
+
 TEST(Clock, TimeText) {
   EXPECT_EQ(time_text(0), "00:00:00");
   EXPECT_EQ(time_text((13 * 3600 + 5 * 60 + 9) * 1000 + 999), "13:05:09");
