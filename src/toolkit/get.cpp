@@ -193,10 +193,13 @@ void Get::display() {
   const int width = picture_.scroll_width > 0 && picture_.scroll_width < static_cast<int>(shown.size())
                         ? picture_.scroll_width
                         : static_cast<int>(shown.size());
-  if (!focus_) offset_ = 0;
-  if (pos_ - 1 < offset_) offset_ = pos_ - 1;
-  if (pos_ - 1 >= offset_ + width) offset_ = pos_ - width;
-  if (offset_ < 0) offset_ = 0;
+  if (!focus_) {
+    offset_ = 0;
+  } else {
+    if (pos_ - 1 < offset_) offset_ = pos_ - 1;
+    if (pos_ - 1 >= offset_ + width) offset_ = pos_ - width;
+    if (offset_ < 0) offset_ = 0;
+  }
   shown = shown.substr(std::min(shown.size(), static_cast<std::size_t>(offset_)),
                        static_cast<std::size_t>(width));
 
@@ -297,6 +300,7 @@ void Get::type_char(unsigned char c) {
     return;
   }
   if (type_ != 'C' && type_ != 'D' && type_ != 'L') return refuse();
+  if (type_out_) return refuse();  // the cursor already stands past the last position
   if (clear_) {
     clear_editable();
     pos_ = first_editable();
@@ -338,6 +342,7 @@ void Get::type_number(unsigned char c) {
     entry_.active = true;
   }
   if (entry_.active) {
+    if (type_out_ && digit) return refuse();
     const int room = whole_slots_ - (entry_.negative ? 1 : 0);
     if (digit) {
       if (!entry_.in_decimals) {
@@ -373,7 +378,7 @@ void Get::type_number(unsigned char c) {
     if (first_decimal > 0) pos_ = first_decimal;
     return;
   }
-  if (!editable(pos_)) return refuse();
+  if (type_out_ || !editable(pos_)) return refuse();
   const auto typed = accept_typed(edit_.mask[static_cast<std::size_t>(pos_ - 1)], static_cast<char>(c), 'N');
   if (!typed) return refuse();
   buffer_[static_cast<std::size_t>(pos_ - 1)] = *typed;

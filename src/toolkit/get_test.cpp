@@ -1,0 +1,182 @@
+// Tests of one input on the memory terminal: numbers typed calculator-style and edited in
+// place, texts through templates, insert mode, "@K" and the deletion keys, each read from
+// scripted keys and compared with the variable it leaves; and what the input shows, with
+// "@S" scrolling and the two colours of a focused and an unfocused input.
+#include "toolkit/get.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rt/runtime.h"
+#include "term/keys.h"
+#include "term/memory.h"
+#include "toolkit/form.h"
+
+namespace kv {
+namespace {
+
+class GetTest : public ::testing::Test {
+ protected:
+  GetTest() {
+    RT().terminal = &mt.term;
+    mt.term.set_colors("W/N,N/W,N,N,GR+/B");
+  }
+
+  // Reads one input over the variable X, starting with `initial`, from the keys.
+  Value read_one(std::string_view picture, Value initial, const std::vector<int>& keys) {
+    RT().vars.assign("X", std::move(initial));
+    mt.term.scroll(term::Rect{});  // a clean screen for each case
+    for (int k : keys) mt.device.key(k);
+    GetList gets{Get::variable(1, 0, "X", picture)};
+    READ(gets);
+    EXPECT_TRUE(mt.device.script_done()) << "keys left over for " << picture;
+    mt.term.clear_keys();
+    return RT().vars.get("X");
+  }
+
+  std::string row(int r) { return mt.term.dump(r, 0, r, 79); }
+
+  ScopedRuntime rt;
+  term::MemoryTerminal mt;
+};
+
+std::vector<int> keys_of(std::string_view typed, std::initializer_list<int> after = {}) {
+  std::vector<int> out(typed.begin(), typed.end());
+  out.insert(out.end(), after);
+  return out;
+}
+
+TEST_F(GetTest, NumbersAreTypedFromTheRightOfTheWholePart) {
+  struct Case {
+    const char* picture;
+    double initial;
+    std::vector<int> keys;
+    double value;
+    const char* shown;  // the field after the read
+  };
+  const Case kCases[] = {
+      {"@E 999,999.99", 0, keys_of("1500", {K_ENTER}), 1500, "\n  1.500,00"},
+      {"@E 999,999.99", 0, keys_of("1500,5", {K_ENTER}), 1500.5, "\n  1.500,50"},
+      {"@E 999,999.99", 0, keys_of("1500.5", {K_ENTER}), 1500.5, "\n  1.500,50"},
+      {"@E 999,999.99", 0, keys_of("12,34"), 12.34, "\n     12,34"},  // full decimals leave
+      {"@E 99.99", 0, keys_of("123,4", {K_ENTER}), 12.4, "\n12,40"},       // no room for a third digit
+      {"@E 999,999.99", 0, keys_of("123", {K_BS, '4', K_ENTER}), 124, "\n    124,00"},
+      {"@E 999,999.99", 0, keys_of("-5", {K_ENTER}), -5, "\n     -5,00"},
+      {"@E 999,999.99", 77, keys_of("0,05"), 0.05, "\n      0,05"},
+      {"@E 9,999.99", 1234.56, keys_of("7", {K_ENTER}), 7, "\n    7,00"},  // the first digit clears
+      {"@E 9,999.99", 1234.56, keys_of("", {K_ESC}), 1234.56, "\n1.234,56"},
+      {"@EZ 999,999.99", 0, keys_of("", {K_ENTER}), 0, "\n"},
+      {"999", 5, keys_of("42", {K_ENTER}), 42, "\n 42"},
+      {"999", 5, keys_of("123"), 123, "\n123"},  // typing past the end leaves the input
+      {"", 5, keys_of("42", {K_ENTER}), 42, "\n        42"},
+  };
+  for (const auto& c : kCases) {
+    const Value v = read_one(c.picture, Value(c.initial), c.keys);
+    EXPECT_DOUBLE_EQ(v.as_number(), c.value) << c.picture << " from " << c.initial;
+    EXPECT_EQ(row(1), c.shown) << c.picture << " from " << c.initial;
+  }
+}
+
+TEST_F(GetTest, NumbersAfterACursorKeyAreEditedInPlace) {
+  struct Case {
+    std::vector<int> keys;
+    double value;
+  };
+  const Case kCases[] = {
+      {{K_RIGHT, '9', K_ENTER}, 1934.56},           // "1.234,56": the point is skipped
+      {{K_END, '9'}, 1234.59},  // the last position typed: the input is left
+      {{K_RIGHT, ',', '7', K_ENTER}, 1234.76},     // the decimal key jumps to the decimals
+      {{K_HOME, K_CTRL_Y, K_ENTER}, 0},              // all cleared
+      {{K_RIGHT, K_CTRL_U, K_ENTER}, 1234.56},       // undone
+  };
+  for (const auto& c : kCases) {
+    const Value v = read_one("@E 9,999.99", Value(1234.56), c.keys);
+    EXPECT_DOUBLE_EQ(v.as_number(), c.value) << c.keys.front();
+  }
+}
+
+TEST_F(GetTest, TextsThroughTemplatesAndEditingKeys) {
+  struct Case {
+    const char* picture;
+    const char* initial;
+    std::vector<int> keys;
+    bool insert;
+    const char* value;
+  };
+  const Case kCases[] = {
+      {"", "abc       ", keys_of("X", {K_ENTER}), false, "Xbc       "},
+      {"", "abc       ", keys_of("X", {K_ENTER}), true, "Xabc      "},
+      {"", "abc       ", {K_INS, 'X', K_ENTER}, false, "Xabc      "},  // Ins switches on insert
+      {"@K", "abc       ", keys_of("X", {K_ENTER}), false, "X         "},
+      {"@K", "abc       ", {K_RIGHT, 'X', K_ENTER}, false, "aXc       "},
+      {"", "abcdef    ", {K_DEL, K_ENTER}, false, "bcdef     "},
+      {"", "abcdef    ", {K_END, K_BS, K_ENTER}, false, "abcde     "},
+      {"", "abc       ", {K_RIGHT, K_CTRL_Y, K_ENTER}, false, "a         "},
+      {"", "ab cd ef  ", {K_CTRL_T, K_ENTER}, false, "cd ef     "},
+      {"", "ab cd ef  ", {K_END, K_CTRL_LEFT, 'X', K_ENTER}, false, "ab cd Xf  "},
+      {"@!", "abc       ", keys_of("x", {K_ENTER}), false, "XBC       "},  // shown and kept upper case
+      {"", "ab", keys_of("xy"), false, "xy"},  // typing past the end leaves the input
+      {"@R 999.999.999-99", "12345678909", {K_RIGHT, K_RIGHT, K_RIGHT, '0', K_ENTER}, false, "12305678909"},
+      {"@R 999.999.999-99", "           ", keys_of("12345678909"), false, "12345678909"},
+      {"@R 999.999.999-99", "12345678909", keys_of("9a", {K_ENTER}), false, "92345678909"},  // letters refused
+      {"@R (99)9999", "1134567890123", keys_of("2", {K_ENTER}), false, "2134567890123"},  // the rest is kept
+      {"!!", "ab", keys_of("z", {K_ENTER}), false, "ZB"},
+  };
+  for (const auto& c : kCases) {
+    READINSERT(c.insert);
+    const Value v = read_one(c.picture, Value(c.initial), c.keys);
+    EXPECT_EQ(v.as_text(), c.value) << "'" << c.picture << "' over '" << c.initial << "'";
+  }
+}
+
+TEST_F(GetTest, ConfirmKeepsTheInputAfterItsLastPosition) {
+  read_settings().confirm = true;
+  EXPECT_EQ(read_one("", Value("ab"), keys_of("xyz", {K_ENTER})).as_text(), "xy");
+  EXPECT_EQ(read_one("", Value("ab"), keys_of("xyz", {K_BS, 'w', K_ENTER})).as_text(), "xw");
+}
+
+TEST_F(GetTest, DatesAndLogicals) {
+  EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15032024")).as_date(), make_date(2024, 3, 15));
+  EXPECT_EQ(read_one("", Value(make_date(2024, 3, 15)), keys_of("2", {K_ENTER})).as_date(),
+            make_date(2024, 3, 25));
+  EXPECT_EQ(read_one("", Value(make_date(2024, 3, 15)), keys_of("", {K_CTRL_Y, K_ENTER})).as_date(), Date{});
+  EXPECT_EQ(read_one("L", Value(false), keys_of("s")).as_logical(), true);
+  EXPECT_EQ(read_one("Y", Value(true), keys_of("n")).as_logical(), false);
+  EXPECT_EQ(row(1), "\nN");
+}
+
+TEST_F(GetTest, ScrollingInputShowsTheCursorsPart) {
+  RT().vars.assign("X", Value("abcdefghij"));
+  Get get = Get::variable(1, 5, "X", "@S5");
+  get.display();
+  EXPECT_EQ(row(1), "\n     abcde");
+  EXPECT_EQ(mt.term.cell(1, 5).attr, 0x1E);  // unfocused: GR+/B
+  get.set_focus();
+  EXPECT_EQ(mt.term.cell(1, 5).attr, 0x70);  // focused: N/W
+  get.end();
+  EXPECT_EQ(row(1), "\n     fghij");
+  EXPECT_EQ(mt.term.cursor_col(), 9);
+  get.home();
+  EXPECT_EQ(row(1), "\n     abcde");
+  get.end();
+  get.kill_focus();
+  EXPECT_EQ(row(1), "\n     abcde");
+}
+
+TEST_F(GetTest, FieldAccessAndOwnColours) {
+  std::string field = "CASA      ";
+  GetAccess access{[&] { return Value(field); }, [&](const Value& v) { field = v.as_text(); }};
+  Get get(2, 0, "DESCR", access, "@!", "W/B,W+/R");
+  get.display();
+  EXPECT_EQ(mt.term.cell(2, 0).attr, 0x17);
+  mt.device.type("apto");
+  mt.device.key(K_ENTER);
+  GetList gets{get};
+  EXPECT_TRUE(READ(gets));
+  EXPECT_EQ(field, "APTO      ");
+  EXPECT_EQ(row(2), "\nAPTO");
+}
+
+}  // namespace
+}  // namespace kv
