@@ -1,0 +1,681 @@
+// B+tree pages of an index bag: header layout and checks, the page cache, search,
+// stepping, tolerant insert and erase with page splits, and the bottom-up build from
+// sorted entries. Pages never merge; a pack or rebuild gives back the room of erased
+// entries, and empty leaves are stepped over.
+#include "dbf/bag.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace kv::dbf::detail {
+
+namespace {
+
+constexpr char kMagic[8] = {'K', 'V', 'B', 'A', 'G', '\x01', '\x1a', '\0'};
+constexpr int kHeaderBytes = 322;
+constexpr int kExpressionRoom = 256;
+constexpr int kPageHead = 16;
+constexpr std::uint8_t kLeaf = 1;
+constexpr std::uint8_t kInner = 2;
+constexpr std::size_t kCachePages = 4096;  // 16 MiB per bag at most
+
+void put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint16_t get16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t get32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+std::uint64_t get64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+int leaf_capacity(int entry) { return (kBagPageSize - kPageHead) / entry; }
+int inner_capacity(int entry) { return (kBagPageSize - kPageHead) / (entry + 4); }
+
+// Page head: type, count, own number, next leaf (or first child), previous leaf.
+std::uint8_t page_type(const std::uint8_t* p) { return p[0]; }
+int page_count_of(const std::uint8_t* p) { return get16(p + 2); }
+void set_count(std::uint8_t* p, int n) { put16(p + 2, static_cast<std::uint16_t>(n)); }
+std::uint32_t page_next(const std::uint8_t* p) { return get32(p + 8); }
+std::uint32_t page_prev(const std::uint8_t* p) { return get32(p + 12); }
+
+std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
+                                       std::uint32_t pages, bool dirty) {
+  std::vector<std::uint8_t> h(kBagPageSize, 0);
+  std::memcpy(h.data(), kMagic, 8);
+  put32(&h[8], kBagPageSize);
+  put32(&h[12], static_cast<std::uint32_t>(info.key_length));
+  h[16] = static_cast<std::uint8_t>(info.key_type);
+  put64(&h[20], info.generation);
+  put32(&h[28], dirty ? 1 : 0);
+  put32(&h[32], root);
+  put32(&h[36], pages);
+  put64(&h[40], info.entries);
+  put32(&h[48], info.indexed_records);
+  put32(&h[52], info.table_stamp);
+  put16(&h[56], info.table_header);
+  put16(&h[58], info.table_record);
+  auto n = std::min<std::size_t>(info.expression.size(), kExpressionRoom - 1);
+  put16(&h[60], static_cast<std::uint16_t>(n));
+  std::memcpy(&h[62], info.expression.data(), n);
+  put32(&h[kHeaderBytes - 4], checksum(h.data(), kHeaderBytes - 4));
+  return h;
+}
+
+}  // namespace
+
+void encode_number_key(double value, std::uint8_t* out) {
+  if (value == 0) value = 0;  // -0 sorts with 0
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  bits = (bits & 0x8000000000000000ull) ? ~bits : bits ^ 0x8000000000000000ull;
+  for (int i = 7; i >= 0; --i) {
+    out[i] = static_cast<std::uint8_t>(bits);
+    bits >>= 8;
+  }
+}
+
+double decode_number_key(const std::uint8_t* in) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = (bits << 8) | in[i];
+  bits = (bits & 0x8000000000000000ull) ? bits ^ 0x8000000000000000ull : ~bits;
+  return std::bit_cast<double>(bits);
+}
+
+std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& errno_out) {
+  bool read_only = false;
+  File file = File::open_existing(path, read_only, errno_out);
+  if (!file.is_open()) {
+    status = BagStatus::io;
+    return nullptr;
+  }
+  std::unique_ptr<Bag> bag(new Bag(path, std::move(file)));
+  status = bag->read_header(bag->info_, bag->root_, bag->page_count_);
+  if (status != BagStatus::ok) return nullptr;
+  return bag;
+}
+
+BagStatus Bag::read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pages) {
+  std::uint8_t h[kHeaderBytes];
+  auto n = file_.read_at(h, sizeof h, 0);
+  if (n < 0) return BagStatus::io;
+  if (n < kHeaderBytes || std::memcmp(h, kMagic, 8) != 0) return BagStatus::damaged;
+  if (get32(h + kHeaderBytes - 4) != checksum(h, kHeaderBytes - 4)) return BagStatus::damaged;
+  if (get32(h + 8) != static_cast<std::uint32_t>(kBagPageSize)) return BagStatus::damaged;
+  BagInfo in;
+  in.key_length = static_cast<int>(get32(h + 12));
+  in.key_type = static_cast<char>(h[16]);
+  in.generation = get64(h + 20);
+  in.dirty = get32(h + 28) != 0;
+  root = get32(h + 32);
+  pages = get32(h + 36);
+  in.entries = get64(h + 40);
+  in.indexed_records = get32(h + 48);
+  in.table_stamp = get32(h + 52);
+  in.table_header = get16(h + 56);
+  in.table_record = get16(h + 58);
+  auto len = get16(h + 60);
+  if (len >= kExpressionRoom || in.key_length <= 0 || in.key_length > kMaxKeyLength ||
+      root == 0 || root >= pages || std::string("CNDL").find(in.key_type) == std::string::npos)
+    return BagStatus::damaged;
+  in.expression.assign(reinterpret_cast<const char*>(h + 62), len);
+  auto size = file_.size();
+  if (size < static_cast<std::int64_t>(pages) * kBagPageSize) return BagStatus::damaged;
+  info = std::move(in);
+  return BagStatus::ok;
+}
+
+BagStatus Bag::write_header(bool dirty) {
+  auto h = header_bytes(info_, root_, page_count_, dirty);
+  if (!file_.write_at(h.data(), kHeaderBytes, 0)) return BagStatus::io;
+  return BagStatus::ok;
+}
+
+BagStatus Bag::refresh(bool& changed) {
+  BagInfo info;
+  std::uint32_t root = 0, pages = 0;
+  auto status = read_header(info, root, pages);
+  if (status != BagStatus::ok) return status;
+  changed = info.generation != info_.generation || info.key_length != info_.key_length ||
+            info.expression != info_.expression || root != root_ || pages != page_count_;
+  if (changed) {
+    drop_cache();
+    info_ = std::move(info);
+    root_ = root;
+    page_count_ = pages;
+  } else {
+    info_.dirty = info.dirty;
+  }
+  return BagStatus::ok;
+}
+
+BagStatus Bag::reload() {
+  drop_cache();
+  modified_ = false;
+  dirty_on_disk_ = false;
+  return read_header(info_, root_, page_count_);
+}
+
+void Bag::drop_cache() {
+  cache_.clear();
+  ++version_;
+}
+
+BagStatus Bag::trim_cache() {
+  if (cache_.size() < kCachePages) return BagStatus::ok;
+  // Write what is pending (the dirty mark is already on disk), then forget the older
+  // half of the pages.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_use;
+  by_use.reserve(cache_.size());
+  for (auto& [number, p] : cache_) {
+    if (p.dirty) {
+      if (!file_.write_at(p.data.data(), kBagPageSize,
+                          static_cast<std::uint64_t>(number) * kBagPageSize))
+        return BagStatus::io;
+      p.dirty = false;
+    }
+    by_use.emplace_back(p.used, number);
+  }
+  std::nth_element(by_use.begin(), by_use.begin() + by_use.size() / 2, by_use.end());
+  for (std::size_t i = 0; i < by_use.size() / 2; ++i) cache_.erase(by_use[i].second);
+  ++version_;
+  return BagStatus::ok;
+}
+
+BagStatus Bag::page(std::uint32_t number, Page*& out) {
+  auto it = cache_.find(number);
+  if (it != cache_.end()) {
+    it->second.used = ++clock_;
+    out = &it->second;
+    return BagStatus::ok;
+  }
+  if (number == 0 || number >= page_count_) return BagStatus::damaged;
+  if (auto s = trim_cache(); s != BagStatus::ok) return s;
+  Page p;
+  p.data.resize(kBagPageSize);
+  auto n = file_.read_at(p.data.data(), kBagPageSize,
+                         static_cast<std::uint64_t>(number) * kBagPageSize);
+  if (n < 0) return BagStatus::io;
+  if (n < kBagPageSize) return BagStatus::damaged;
+  auto type = page_type(p.data.data());
+  int count = page_count_of(p.data.data());
+  int cap = type == kLeaf ? leaf_capacity(entry_size()) : inner_capacity(entry_size());
+  if ((type != kLeaf && type != kInner) || get32(&p.data[4]) != number || count > cap)
+    return BagStatus::damaged;
+  p.used = ++clock_;
+  out = &cache_.emplace(number, std::move(p)).first->second;
+  return BagStatus::ok;
+}
+
+BagStatus Bag::mark_dirty() {
+  if (!dirty_on_disk_) {
+    if (auto s = write_header(true); s != BagStatus::ok) return s;
+    dirty_on_disk_ = true;
+  }
+  modified_ = true;
+  return BagStatus::ok;
+}
+
+BagStatus Bag::new_page(bool leaf, Page*& out, std::uint32_t& number) {
+  if (auto s = trim_cache(); s != BagStatus::ok) return s;
+  number = page_count_++;
+  Page p;
+  p.data.assign(kBagPageSize, 0);
+  p.data[0] = leaf ? kLeaf : kInner;
+  put32(&p.data[4], number);
+  p.dirty = true;
+  p.used = ++clock_;
+  out = &cache_.emplace(number, std::move(p)).first->second;
+  return BagStatus::ok;
+}
+
+// Walks from the root to the leaf whose range holds target, remembering for each inner
+// page the child taken.
+BagStatus Bag::descend(const std::uint8_t* target,
+                       std::vector<std::pair<std::uint32_t, int>>& path, std::uint32_t& leaf) {
+  const int e = entry_size();
+  std::uint32_t number = root_;
+  path.clear();
+  for (int depth = 0; depth < 64; ++depth) {
+    Page* p = nullptr;
+    if (auto s = page(number, p); s != BagStatus::ok) return s;
+    const std::uint8_t* d = p->data.data();
+    if (page_type(d) == kLeaf) {
+      leaf = number;
+      return BagStatus::ok;
+    }
+    int count = page_count_of(d);
+    // Separators sit at kPageHead + i * (e + 4), each followed by its right child.
+    int lo = 0, hi = count;  // first separator > target
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (std::memcmp(d + kPageHead + mid * (e + 4), target, e) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    std::uint32_t child =
+        lo == 0 ? page_next(d) : get32(d + kPageHead + (lo - 1) * (e + 4) + e);
+    path.emplace_back(number, lo);
+    number = child;
+  }
+  return BagStatus::damaged;
+}
+
+void Bag::set_cursor(Cursor& cursor, std::uint32_t page_no, int slot, const Page& p) {
+  const int e = entry_size();
+  cursor.page = page_no;
+  cursor.slot = slot;
+  cursor.version = version_;
+  cursor.at_end = false;
+  cursor.at_start = false;
+  cursor.entry.assign(p.data.begin() + kPageHead + slot * e,
+                      p.data.begin() + kPageHead + (slot + 1) * e);
+}
+
+BagStatus Bag::normalize_forward(Cursor& cursor) {
+  for (int guard = 0; guard < 1 << 30; ++guard) {
+    Page* p = nullptr;
+    if (auto s = page(cursor.page, p); s != BagStatus::ok) return s;
+    if (cursor.slot < page_count_of(p->data.data())) {
+      set_cursor(cursor, cursor.page, cursor.slot, *p);
+      return BagStatus::ok;
+    }
+    std::uint32_t next = page_next(p->data.data());
+    if (next == 0) {
+      cursor.at_end = true;
+      cursor.at_start = false;
+      cursor.version = version_;
+      return BagStatus::ok;
+    }
+    cursor.page = next;
+    cursor.slot = 0;
+  }
+  return BagStatus::damaged;
+}
+
+BagStatus Bag::lower_bound(const std::uint8_t* target, Cursor& cursor) {
+  std::vector<std::pair<std::uint32_t, int>> path;
+  std::uint32_t leaf = 0;
+  if (auto s = descend(target, path, leaf); s != BagStatus::ok) return s;
+  Page* p = nullptr;
+  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  const int e = entry_size();
+  const std::uint8_t* d = p->data.data();
+  int lo = 0, hi = page_count_of(d);
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (std::memcmp(d + kPageHead + mid * e, target, e) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  cursor.page = leaf;
+  cursor.slot = lo;
+  return normalize_forward(cursor);
+}
+
+BagStatus Bag::first(Cursor& cursor) {
+  std::uint32_t number = root_;
+  for (int depth = 0; depth < 64; ++depth) {
+    Page* p = nullptr;
+    if (auto s = page(number, p); s != BagStatus::ok) return s;
+    if (page_type(p->data.data()) == kLeaf) {
+      cursor.page = number;
+      cursor.slot = 0;
+      return normalize_forward(cursor);
+    }
+    number = page_next(p->data.data());
+  }
+  return BagStatus::damaged;
+}
+
+BagStatus Bag::last(Cursor& cursor) {
+  const int e = entry_size();
+  std::uint32_t number = root_;
+  for (int depth = 0; depth < 64; ++depth) {
+    Page* p = nullptr;
+    if (auto s = page(number, p); s != BagStatus::ok) return s;
+    const std::uint8_t* d = p->data.data();
+    int count = page_count_of(d);
+    if (page_type(d) == kLeaf) return walk_back(number, count - 1, cursor);
+    number = count == 0 ? page_next(d) : get32(d + kPageHead + (count - 1) * (e + 4) + e);
+  }
+  return BagStatus::damaged;
+}
+
+BagStatus Bag::next(Cursor& cursor) {
+  if (cursor.at_end) return BagStatus::ok;
+  if (cursor.at_start) return first(cursor);
+  if (!cursor_current(cursor)) {
+    // Find the place again: when the remembered entry is gone, the first entry after
+    // it is the next one.
+    std::vector<std::uint8_t> target = cursor.entry;
+    if (auto s = lower_bound(target.data(), cursor); s != BagStatus::ok) return s;
+    if (cursor.at_end || cursor.entry != target) return BagStatus::ok;
+  }
+  cursor.slot += 1;
+  return normalize_forward(cursor);
+}
+
+BagStatus Bag::prev(Cursor& cursor) {
+  if (cursor.at_start) return BagStatus::ok;
+  if (cursor.at_end) return last(cursor);
+  if (!cursor_current(cursor)) {
+    // The entry before the first one at or after the remembered entry.
+    std::vector<std::uint8_t> target = cursor.entry;
+    if (auto s = lower_bound(target.data(), cursor); s != BagStatus::ok) return s;
+    if (cursor.at_end) return last(cursor);
+  }
+  return walk_back(cursor.page, cursor.slot - 1, cursor);
+}
+
+// Places the cursor on the slot of the page, or on the last entry of the nearest
+// non-empty page before it when the slot is negative; before the first entry otherwise.
+BagStatus Bag::walk_back(std::uint32_t number, int slot, Cursor& cursor) {
+  for (int guard = 0; guard < 1 << 30; ++guard) {
+    Page* p = nullptr;
+    if (auto s = page(number, p); s != BagStatus::ok) return s;
+    if (slot >= 0) {
+      set_cursor(cursor, number, slot, *p);
+      return BagStatus::ok;
+    }
+    std::uint32_t before = page_prev(p->data.data());
+    if (before == 0) {
+      cursor.at_start = true;
+      cursor.at_end = false;
+      cursor.version = version_;
+      return BagStatus::ok;
+    }
+    Page* b = nullptr;
+    if (auto s = page(before, b); s != BagStatus::ok) return s;
+    number = before;
+    slot = page_count_of(b->data.data()) - 1;
+  }
+  return BagStatus::damaged;
+}
+
+BagStatus Bag::insert(const std::uint8_t* entry) {
+  const int e = entry_size();
+  std::vector<std::pair<std::uint32_t, int>> path;
+  std::uint32_t leaf = 0;
+  if (auto s = descend(entry, path, leaf); s != BagStatus::ok) return s;
+  Page* p = nullptr;
+  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  std::uint8_t* d = p->data.data();
+  int count = page_count_of(d);
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (std::memcmp(d + kPageHead + mid * e, entry, e) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < count && std::memcmp(d + kPageHead + lo * e, entry, e) == 0) return BagStatus::ok;
+  if (auto s = mark_dirty(); s != BagStatus::ok) return s;
+  if (count == leaf_capacity(e)) {
+    if (auto s = split_leaf(leaf, path); s != BagStatus::ok) return s;
+    return insert(entry);
+  }
+  // The cache may have moved pages while marking; look the leaf up again.
+  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  d = p->data.data();
+  std::memmove(d + kPageHead + (lo + 1) * e, d + kPageHead + lo * e,
+               static_cast<std::size_t>(count - lo) * e);
+  std::memcpy(d + kPageHead + lo * e, entry, e);
+  set_count(d, count + 1);
+  p->dirty = true;
+  info_.entries += 1;
+  ++version_;
+  return BagStatus::ok;
+}
+
+BagStatus Bag::split_leaf(std::uint32_t leaf_no,
+                          std::vector<std::pair<std::uint32_t, int>>& path) {
+  const int e = entry_size();
+  Page* right = nullptr;
+  std::uint32_t right_no = 0;
+  if (auto s = new_page(true, right, right_no); s != BagStatus::ok) return s;
+  Page* left = nullptr;
+  if (auto s = page(leaf_no, left); s != BagStatus::ok) return s;
+  // new_page may have trimmed the cache: fetch the right page again by number.
+  if (auto s = page(right_no, right); s != BagStatus::ok) return s;
+  std::uint8_t* l = left->data.data();
+  std::uint8_t* r = right->data.data();
+  int count = page_count_of(l);
+  int keep = count / 2;
+  std::memcpy(r + kPageHead, l + kPageHead + keep * e, static_cast<std::size_t>(count - keep) * e);
+  set_count(r, count - keep);
+  set_count(l, keep);
+  std::uint32_t old_next = page_next(l);
+  put32(r + 8, old_next);
+  put32(r + 12, leaf_no);
+  put32(l + 8, right_no);
+  left->dirty = right->dirty = true;
+  std::vector<std::uint8_t> separator(r + kPageHead, r + kPageHead + e);
+  if (old_next != 0) {
+    Page* n = nullptr;
+    if (auto s = page(old_next, n); s != BagStatus::ok) return s;
+    put32(n->data.data() + 12, right_no);
+    n->dirty = true;
+  }
+  ++version_;
+  return insert_separator(path, static_cast<int>(path.size()) - 1, separator.data(), right_no);
+}
+
+// Puts (separator, right child) into the inner page at path[level], splitting upwards;
+// level -1 means the root itself was split.
+BagStatus Bag::insert_separator(std::vector<std::pair<std::uint32_t, int>>& path, int level,
+                                const std::uint8_t* separator, std::uint32_t right) {
+  const int e = entry_size();
+  const int slot = e + 4;
+  if (level < 0) {
+    Page* root = nullptr;
+    std::uint32_t number = 0;
+    if (auto s = new_page(false, root, number); s != BagStatus::ok) return s;
+    std::uint8_t* d = root->data.data();
+    put32(d + 8, root_);
+    std::memcpy(d + kPageHead, separator, e);
+    put32(d + kPageHead + e, right);
+    set_count(d, 1);
+    root_ = number;
+    return BagStatus::ok;
+  }
+  auto [number, child_index] = path[level];
+  Page* p = nullptr;
+  if (auto s = page(number, p); s != BagStatus::ok) return s;
+  std::uint8_t* d = p->data.data();
+  int count = page_count_of(d);
+  // The new child goes right after the child taken on the way down.
+  int at = child_index;
+  std::memmove(d + kPageHead + (at + 1) * slot, d + kPageHead + at * slot,
+               static_cast<std::size_t>(count - at) * slot);
+  std::memcpy(d + kPageHead + at * slot, separator, e);
+  put32(d + kPageHead + at * slot + e, right);
+  set_count(d, count + 1);
+  p->dirty = true;
+  if (count + 1 < inner_capacity(e)) return BagStatus::ok;
+  // Split the inner page: the middle separator moves up, its child becomes the first
+  // child of the new right page.
+  Page* r = nullptr;
+  std::uint32_t right_no = 0;
+  if (auto s = new_page(false, r, right_no); s != BagStatus::ok) return s;
+  if (auto s = page(number, p); s != BagStatus::ok) return s;
+  if (auto s = page(right_no, r); s != BagStatus::ok) return s;
+  d = p->data.data();
+  std::uint8_t* rd = r->data.data();
+  count = page_count_of(d);
+  int mid = count / 2;
+  std::vector<std::uint8_t> up(d + kPageHead + mid * slot, d + kPageHead + mid * slot + e);
+  put32(rd + 8, get32(d + kPageHead + mid * slot + e));
+  std::memcpy(rd + kPageHead, d + kPageHead + (mid + 1) * slot,
+              static_cast<std::size_t>(count - mid - 1) * slot);
+  set_count(rd, count - mid - 1);
+  set_count(d, mid);
+  p->dirty = r->dirty = true;
+  return insert_separator(path, level - 1, up.data(), right_no);
+}
+
+BagStatus Bag::erase(const std::uint8_t* entry) {
+  const int e = entry_size();
+  std::vector<std::pair<std::uint32_t, int>> path;
+  std::uint32_t leaf = 0;
+  if (auto s = descend(entry, path, leaf); s != BagStatus::ok) return s;
+  Page* p = nullptr;
+  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  const std::uint8_t* d = p->data.data();
+  int count = page_count_of(d);
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (std::memcmp(d + kPageHead + mid * e, entry, e) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo >= count || std::memcmp(d + kPageHead + lo * e, entry, e) != 0) return BagStatus::ok;
+  if (auto s = mark_dirty(); s != BagStatus::ok) return s;
+  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  std::uint8_t* w = p->data.data();
+  std::memmove(w + kPageHead + lo * e, w + kPageHead + (lo + 1) * e,
+               static_cast<std::size_t>(count - lo - 1) * e);
+  set_count(w, count - 1);
+  p->dirty = true;
+  if (info_.entries > 0) info_.entries -= 1;
+  ++version_;
+  return BagStatus::ok;
+}
+
+void Bag::note_indexed(std::uint32_t records) {
+  if (records != info_.indexed_records) {
+    info_.indexed_records = records;
+    modified_ = true;
+  }
+}
+
+BagStatus Bag::flush() {
+  if (!modified_) return BagStatus::ok;
+  for (auto& [number, p] : cache_) {
+    if (!p.dirty) continue;
+    if (!file_.write_at(p.data.data(), kBagPageSize,
+                        static_cast<std::uint64_t>(number) * kBagPageSize))
+      return BagStatus::io;
+    p.dirty = false;
+  }
+  info_.generation += 1;
+  if (auto s = write_header(false); s != BagStatus::ok) return s;
+  dirty_on_disk_ = false;
+  modified_ = false;
+  return BagStatus::ok;
+}
+
+BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source,
+                     int& errno_out) {
+  BagInfo info = in;
+  info.entries = 0;
+  const int e = info.key_length + 4;
+  errno_out = 0;
+  // Mark the file as being rebuilt before anything else, so a crash half-way is seen.
+  auto dirty_head = header_bytes(info, 1, 2, true);
+  if (!file.truncate(0) || !file.write_at(dirty_head.data(), kBagPageSize, 0)) {
+    errno_out = errno;
+    return BagStatus::io;
+  }
+  std::uint32_t next_page = 1;
+  struct Child {
+    std::vector<std::uint8_t> first;
+    std::uint32_t page;
+  };
+  std::vector<Child> level;
+  // Leaves filled to nine tenths, so later inserts do not split at once.
+  const int fill = std::max(1, leaf_capacity(e) * 9 / 10);
+  std::vector<std::uint8_t> pg(kBagPageSize, 0);
+  std::vector<std::uint8_t> entry(e);
+  std::uint32_t prev_leaf = 0;
+  int count = 0;
+  auto write_page = [&](std::uint32_t number) {
+    put32(&pg[4], number);
+    return file.write_at(pg.data(), kBagPageSize, static_cast<std::uint64_t>(number) * kBagPageSize);
+  };
+  auto start_leaf = [&]() {
+    std::fill(pg.begin(), pg.end(), 0);
+    pg[0] = kLeaf;
+    put32(&pg[12], prev_leaf);
+    count = 0;
+  };
+  start_leaf();
+  bool more = source(entry.data());
+  if (!more) {
+    // An empty order still has one (empty) leaf as its root.
+    if (!write_page(next_page)) return BagStatus::io;
+    level.push_back({std::vector<std::uint8_t>(e, 0), next_page});
+    ++next_page;
+  }
+  while (more) {
+    std::memcpy(&pg[kPageHead + count * e], entry.data(), e);
+    ++count;
+    ++info.entries;
+    more = source(entry.data());
+    if (count == fill || !more) {
+      std::uint32_t number = next_page++;
+      set_count(pg.data(), count);
+      put32(&pg[8], more ? number + 1 : 0);
+      level.push_back({std::vector<std::uint8_t>(pg.begin() + kPageHead, pg.begin() + kPageHead + e),
+                       number});
+      if (!write_page(number)) return BagStatus::io;
+      prev_leaf = number;
+      start_leaf();
+    }
+  }
+  // Inner levels, bottom-up, until one page holds them all.
+  const int inner_fill = std::max(2, inner_capacity(e) * 9 / 10);
+  while (level.size() > 1) {
+    std::vector<Child> upper;
+    for (std::size_t i = 0; i < level.size();) {
+      std::size_t take = std::min<std::size_t>(inner_fill + 1, level.size() - i);
+      if (level.size() - i - take == 1) take -= 1;  // never leave a lone child behind
+      std::fill(pg.begin(), pg.end(), 0);
+      pg[0] = kInner;
+      put32(&pg[8], level[i].page);
+      for (std::size_t k = 1; k < take; ++k) {
+        std::uint8_t* at = &pg[kPageHead + (k - 1) * (e + 4)];
+        std::memcpy(at, level[i + k].first.data(), e);
+        put32(at + e, level[i + k].page);
+      }
+      set_count(pg.data(), static_cast<int>(take - 1));
+      std::uint32_t number = next_page++;
+      if (!write_page(number)) return BagStatus::io;
+      upper.push_back({level[i].first, number});
+      i += take;
+    }
+    level = std::move(upper);
+  }
+  auto head = header_bytes(info, level.front().page, next_page, false);
+  if (!file.write_at(head.data(), kBagPageSize, 0)) {
+    errno_out = errno;
+    return BagStatus::io;
+  }
+  return BagStatus::ok;
+}
+
+}  // namespace kv::dbf::detail

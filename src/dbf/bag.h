@@ -1,0 +1,130 @@
+// Index bag of the table engine: one order of a table in a file of our own layout, a
+// B+tree of fixed-size pages holding (key, record number) entries in byte order. The
+// header carries the key expression, key type and length, a generation counter that
+// every write bumps (so other stations drop their page caches) and a dirty mark that
+// stays set when a writer dies half-way (so the bag is rebuilt instead of trusted).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dbf/os_file.h"
+
+namespace kv::dbf::detail {
+
+inline constexpr int kBagPageSize = 4096;
+inline constexpr int kMaxKeyLength = 240;
+
+// What a bag says about itself and the table it was built for.
+struct BagInfo {
+  std::string expression;
+  char key_type = 'C';  // C text, N number (order-preserving bytes), D date (DTOS), L
+  int key_length = 0;
+  std::uint64_t generation = 0;
+  bool dirty = false;
+  std::uint32_t indexed_records = 0;  // rows 1..n were indexed by writers that kept it
+  std::uint32_t table_stamp = 0;      // rewrite stamp of the table it belongs to
+  std::uint16_t table_header = 0;     // header and row size of that table
+  std::uint16_t table_record = 0;
+  std::uint64_t entries = 0;
+};
+
+// Position of an order on one entry. The page and slot are trusted only while the bag's
+// version equals the one recorded; otherwise the entry bytes find the place again.
+struct Cursor {
+  std::vector<std::uint8_t> entry;  // key + record number (big-endian)
+  std::uint32_t page = 0;
+  int slot = 0;
+  std::uint64_t version = ~0ull;
+  bool at_end = true;    // past the last entry
+  bool at_start = false; // before the first entry
+};
+
+enum class BagStatus { ok, io, damaged };
+
+class Bag {
+ public:
+  // Reads and checks the header. damaged: not a bag of ours or an unreadable header.
+  static std::unique_ptr<Bag> open(const std::string& path, BagStatus& status, int& errno_out);
+
+  const std::string& path() const { return path_; }
+  const BagInfo& info() const { return info_; }
+  int entry_size() const { return info_.key_length + 4; }
+
+  // Re-reads the header; drops the page cache when another writer changed the bag.
+  // changed tells whether the generation moved (or the bag was rebuilt).
+  BagStatus refresh(bool& changed);
+
+  // ---- reading (the caller holds the table's index lock in shared mode)
+  // First entry >= target (entry_size bytes).
+  BagStatus lower_bound(const std::uint8_t* target, Cursor& cursor);
+  BagStatus first(Cursor& cursor);
+  BagStatus last(Cursor& cursor);
+  BagStatus next(Cursor& cursor);
+  BagStatus prev(Cursor& cursor);
+  // True when the cursor's page and slot can be used as they are.
+  bool cursor_current(const Cursor& cursor) const { return cursor.version == version_; }
+
+  // ---- writing (the caller holds the index write lock in shared mode). Both are
+  // tolerant: inserting an entry that is there, or erasing one that is not, does nothing.
+  BagStatus insert(const std::uint8_t* entry);
+  BagStatus erase(const std::uint8_t* entry);
+  void note_indexed(std::uint32_t records);
+  // Writes the changed pages and a clean header with the next generation.
+  BagStatus flush();
+  bool has_changes() const { return modified_; }
+
+  // ---- building: rewrites the file in place from entries delivered in sorted order.
+  using EntrySource = std::function<bool(std::uint8_t* entry)>;  // false at the end
+  static BagStatus build(File& file, const BagInfo& info, const EntrySource& source,
+                         int& errno_out);
+  // Reopens the file after build() so the cache matches the new content.
+  BagStatus reload();
+
+  File& file() { return file_; }
+
+ private:
+  struct Page {
+    std::vector<std::uint8_t> data;
+    bool dirty = false;
+    std::uint64_t used = 0;
+  };
+  Bag(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}
+
+  BagStatus read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pages);
+  BagStatus write_header(bool dirty);
+  BagStatus page(std::uint32_t number, Page*& out);
+  BagStatus new_page(bool leaf, Page*& out, std::uint32_t& number);
+  void drop_cache();
+  BagStatus trim_cache();
+  BagStatus mark_dirty();
+  BagStatus descend(const std::uint8_t* target, std::vector<std::pair<std::uint32_t, int>>& path,
+                    std::uint32_t& leaf);
+  BagStatus normalize_forward(Cursor& cursor);
+  BagStatus walk_back(std::uint32_t number, int slot, Cursor& cursor);
+  BagStatus split_leaf(std::uint32_t leaf_no, std::vector<std::pair<std::uint32_t, int>>& path);
+  BagStatus insert_separator(std::vector<std::pair<std::uint32_t, int>>& path, int level,
+                             const std::uint8_t* separator, std::uint32_t right);
+  void set_cursor(Cursor& cursor, std::uint32_t page_no, int slot, const Page& page);
+
+  std::string path_;
+  File file_;
+  BagInfo info_;
+  std::uint32_t root_ = 0;
+  std::uint32_t page_count_ = 0;
+  std::unordered_map<std::uint32_t, Page> cache_;
+  std::uint64_t clock_ = 0;
+  std::uint64_t version_ = 1;  // moves with every change seen or made
+  bool modified_ = false;      // changes not yet written
+  bool dirty_on_disk_ = false;
+};
+
+// Order-preserving bytes of a number key (8 bytes, big-endian, sign folded).
+void encode_number_key(double value, std::uint8_t* out);
+double decode_number_key(const std::uint8_t* in);
+
+}  // namespace kv::dbf::detail

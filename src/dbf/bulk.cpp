@@ -1,0 +1,547 @@
+// Whole-table operations: creating a table, copying rows to a new table, appending rows
+// of another table by field name, running an action per row, delimited text out and in,
+// and the repair of a table whose header counts rows the file does not hold. New files
+// are written beside their final name and renamed over it, so a crash never leaves a
+// half-written table under the real name.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "dbf/table_impl.h"
+#include "rt/date.h"
+#include "rt/number.h"
+#include "rt/text.h"
+
+namespace kv::dbf {
+
+using detail::File;
+using detail::TableImpl;
+
+namespace {
+
+std::string file_part(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void set_error(Error& error, Fault fault, std::string message) {
+  error.fault = fault;
+  error.message = std::move(message);
+}
+
+void set_io_error(Error& error, const std::string& path, int e) {
+  set_error(error, Fault::io, cp850("Erro de acesso ao arquivo ") + file_part(path) + " (" +
+                                  detail::system_message(e) + ")");
+}
+
+// Holds an existing table exclusively while it is replaced, so no station is using the
+// file that disappears under the rename.
+bool hold_existing(const std::string& path, File& held, Error& error) {
+  if (!detail::file_exists(path)) return true;
+  bool read_only = false;
+  int e = 0;
+  held = File::open_existing(path, read_only, e);
+  if (!held.is_open()) {
+    set_io_error(error, path, e);
+    return false;
+  }
+  if (!held.try_lock(detail::kOpenLock, 1, true)) {
+    set_error(error, Fault::busy, cp850("Arquivo em uso por outra estação: ") + file_part(path));
+    return false;
+  }
+  return true;
+}
+
+// A new table file (and memo file) built beside its final names.
+struct NewTable {
+  std::string path, memo_path, temp, memo_temp;
+  File file;
+  std::unique_ptr<detail::Memo> memo;
+  std::vector<Field> fields;
+  std::uint64_t header_size = 0, record_size = 0, rows = 0;
+  std::vector<std::uint8_t> pending;
+  File held, held_memo;
+
+  bool start(const std::string& target, const std::vector<Field>& structure, Error& error) {
+    path = detail::resolve_case(detail::with_extension(target, ".DBF"));
+    fields = structure;
+    if (!hold_existing(path, held, error)) return false;
+    int e = 0;
+    file = detail::create_beside(path, temp, e);
+    if (!file.is_open()) {
+      set_io_error(error, path, e);
+      return false;
+    }
+    auto head = detail::header_bytes(fields, 0, detail::new_stamp());
+    header_size = head.size();
+    record_size = 1;
+    bool has_memo = false;
+    for (const auto& f : fields) {
+      record_size += static_cast<std::uint64_t>(f.width);
+      has_memo = has_memo || f.type == 'M';
+    }
+    if (!file.write_at(head.data(), head.size(), 0)) {
+      set_io_error(error, path, errno);
+      return false;
+    }
+    if (has_memo) {
+      memo_path = detail::resolve_case(detail::memo_path_for(path));
+      File memo_file = detail::create_beside(memo_path, memo_temp, e);
+      if (!memo_file.is_open() || !detail::Memo::create(memo_file)) {
+        set_io_error(error, memo_path, memo_file.is_open() ? errno : e);
+        return false;
+      }
+      memo_file.close();
+      memo = detail::Memo::open(memo_temp, e);
+      if (!memo) {
+        set_io_error(error, memo_path, e);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool add(const std::uint8_t* row, Error& error) {
+    pending.insert(pending.end(), row, row + record_size);
+    ++rows;
+    if (pending.size() >= (256u << 10)) return write_pending(error);
+    return true;
+  }
+
+  bool write_pending(Error& error) {
+    if (pending.empty()) return true;
+    std::uint64_t at = header_size + (rows * record_size - pending.size());
+    if (!file.write_at(pending.data(), pending.size(), at)) {
+      set_io_error(error, path, errno);
+      return false;
+    }
+    pending.clear();
+    return true;
+  }
+
+  bool finish(Error& error) {
+    if (!write_pending(error)) return false;
+    std::uint8_t end = detail::kEndOfFile;
+    if (!file.write_at(&end, 1, header_size + rows * record_size) ||
+        !detail::write_count(file, static_cast<std::uint32_t>(rows)) || !file.sync()) {
+      set_io_error(error, path, errno);
+      return false;
+    }
+    int e = 0;
+    if (memo) {
+      if (!memo->sync()) {
+        set_io_error(error, memo_path, errno);
+        return false;
+      }
+      memo.reset();
+      if (!detail::replace_file(memo_temp, memo_path, e)) {
+        set_io_error(error, memo_path, e);
+        return false;
+      }
+      memo_temp.clear();
+    }
+    file.close();
+    if (!detail::replace_file(temp, path, e)) {
+      set_io_error(error, path, e);
+      return false;
+    }
+    temp.clear();
+    return true;
+  }
+
+  ~NewTable() {
+    file.close();
+    memo.reset();
+    if (!temp.empty()) detail::remove_file(temp);
+    if (!memo_temp.empty()) detail::remove_file(memo_temp);
+  }
+};
+
+// Compiled form of a Condition over one table.
+struct Test {
+  std::optional<Expr> expr;
+  std::function<bool(const RowView&)> code;
+  bool compile(TableImpl& table, const Condition& c) {
+    code = c.code();
+    if (c.text().empty()) return true;
+    return table.compile(c.text(), expr);
+  }
+  bool run(TableImpl& table, const RowView& row, bool& result) {
+    return table.check_condition(expr, code, row, result);
+  }
+};
+
+std::string rtrim(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string ltrim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return std::string(s);
+}
+
+}  // namespace
+
+namespace detail {
+
+// Visits the visible rows in the active order: from the top, or from the current row
+// while the while condition holds. visit returns false on failure; stop ends the walk.
+static bool walk(TableImpl& t, const Condition& where, const Condition& while_,
+                 const std::function<bool(bool& stop)>& visit) {
+  Test w, u;
+  if (!w.compile(t, where) || !u.compile(t, while_)) return false;
+  if (while_.empty() && !t.go_top()) return false;
+  while (!t.eof_) {
+    RecordView row(t, t.row_.data(), t.recno_);
+    bool pass = true;
+    if (!u.run(t, row, pass)) return false;
+    if (!pass) break;
+    if (!w.run(t, row, pass)) return false;
+    if (pass) {
+      bool stop = false;
+      if (!visit(stop)) return false;
+      if (stop) break;
+    }
+    if (!t.skip(1)) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+bool Table::create(const std::string& path, std::span<const FieldDef> defs, Error& error) {
+  std::vector<Field> fields;
+  std::string why;
+  if (!detail::make_fields(defs, fields, why)) {
+    set_error(error, Fault::argument, why);
+    return false;
+  }
+  NewTable out;
+  if (!out.start(path, fields, error) || !out.finish(error)) return false;
+  error = {};
+  return true;
+}
+
+bool Table::copy_to(const std::string& path, const Condition& where, const Condition& while_) {
+  auto& t = *impl_;
+  if (!t.flush()) return false;
+  std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
+  if (detail::file_exists(target) && t.dbf_.same_file_as(target))
+    return t.fail(Fault::argument, cp850("Cópia sobre o próprio arquivo: ") + t.name());
+  NewTable out;
+  if (!out.start(target, t.header_.fields, t.error_)) return false;
+  std::vector<std::uint8_t> row;
+  bool good = detail::walk(t, where, while_, [&](bool&) {
+    row.assign(t.row_.begin(), t.row_.begin() + static_cast<std::ptrdiff_t>(out.record_size));
+    for (const auto& f : t.header_.fields) {
+      if (f.type != 'M') continue;
+      std::uint32_t block = detail::memo_block(f, row.data());
+      std::uint32_t copied = 0;
+      if (block != 0 && t.memo_) {
+        std::string text;
+        if (!t.memo_->read(block, text)) return t.io_fail(t.memo_->path());
+        if (!text.empty() && !out.memo->write(text, copied)) return t.io_fail(out.memo_path);
+      }
+      detail::set_memo_block(f, copied, row.data());
+    }
+    return out.add(row.data(), t.error_);
+  });
+  if (!good || !out.finish(t.error_)) return false;
+  return t.ok();
+}
+
+namespace {
+
+// A value of one field type for a field of another, where the meaning survives.
+bool convert(const Value& v, char to, Value& out) {
+  if (to == 'M') to = 'C';
+  switch (to) {
+    case 'C':
+      if (v.is_text()) out = v;
+      else if (v.is_date()) out = Value(DTOS(v.as_date()));
+      else if (v.is_logical()) out = Value(std::string(v.as_logical() ? "T" : "F"));
+      else return false;
+      return true;
+    case 'N':
+    case 'F':
+      if (!v.is_number()) return false;
+      out = v;
+      return true;
+    case 'D':
+      if (v.is_date()) out = v;
+      else if (v.is_text()) out = Value(STOD(v.as_text()));
+      else return false;
+      return true;
+    case 'L':
+      if (!v.is_logical()) return false;
+      out = v;
+      return true;
+    default:
+      if (!v.is_text()) return false;
+      out = v;
+      return true;
+  }
+}
+
+}  // namespace
+
+bool Table::append_from(const std::string& path, const Condition& where) {
+  auto& t = *impl_;
+  if (!t.flush()) return false;
+  Error open_error;
+  auto source = TableImpl::open(path, Mode::shared, t.settings_, open_error);
+  if (!source) {
+    t.error_ = open_error;
+    return false;
+  }
+  std::vector<std::pair<int, int>> pairs;  // (ours, theirs)
+  for (std::size_t i = 0; i < t.header_.fields.size(); ++i) {
+    int j = source->field_index(t.header_.fields[i].name);
+    if (j >= 0) pairs.emplace_back(static_cast<int>(i), j);
+  }
+  Test test;
+  if (!test.compile(*source, where)) {
+    t.error_ = source->error_;
+    return false;
+  }
+  const bool held_file = t.file_locked_;
+  if (!source->go_top()) {
+    t.error_ = source->error_;
+    return false;
+  }
+  while (!source->eof_) {
+    detail::RecordView row(*source, source->row_.data(), source->recno_);
+    bool pass = true;
+    if (!test.run(*source, row, pass)) {
+      t.error_ = source->error_;
+      return false;
+    }
+    if (pass) {
+      if (!t.append_blank()) return false;
+      for (auto [ours, theirs] : pairs) {
+        const Field& to = t.header_.fields[static_cast<std::size_t>(ours)];
+        Value v = row.field(theirs), converted;
+        if (!convert(v, to.type, converted)) continue;
+        if (!t.put(ours, converted)) return false;
+      }
+      if (source->row_[0] == '*' && !t.set_deleted(true)) return false;
+      if (!t.flush()) return false;
+    }
+    if (!source->skip(1)) {
+      t.error_ = source->error_;
+      return false;
+    }
+  }
+  if (!held_file) t.unlock();
+  return t.ok();
+}
+
+bool Table::each(const std::function<bool()>& action, const Condition& where,
+                 const Condition& while_) {
+  auto& t = *impl_;
+  if (!t.flush()) return false;
+  if (!detail::walk(t, where, while_, [&](bool& stop) {
+        stop = !action();
+        return true;
+      }))
+    return false;
+  return t.ok();
+}
+
+namespace {
+
+bool delimited_fields(TableImpl& t, const Delimited& form, std::vector<int>& out) {
+  out.clear();
+  if (form.fields.empty()) {
+    for (std::size_t i = 0; i < t.header_.fields.size(); ++i)
+      if (t.header_.fields[i].type != 'M') out.push_back(static_cast<int>(i));
+    return true;
+  }
+  for (const auto& name : form.fields) {
+    int i = t.field_index(name);
+    if (i < 0) return t.fail(Fault::argument, cp850("Campo não existe: ") + name);
+    out.push_back(i);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Table::copy_delimited(const std::string& path, const Delimited& form,
+                           const Condition& where, const Condition& while_) {
+  auto& t = *impl_;
+  if (!t.flush()) return false;
+  std::vector<int> columns;
+  if (!delimited_fields(t, form, columns)) return false;
+  std::string target = detail::resolve_case(path);
+  std::string temp;
+  int e = 0;
+  File out = detail::create_beside(target, temp, e);
+  if (!out.is_open()) {
+    errno = e;
+    return t.io_fail(file_part(target));
+  }
+  std::string buffer;
+  std::uint64_t written = 0;
+  auto drain = [&]() {
+    if (!out.write_at(buffer.data(), buffer.size(), written)) return false;
+    written += buffer.size();
+    buffer.clear();
+    return true;
+  };
+  bool good = detail::walk(t, where, while_, [&](bool&) {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) buffer.push_back(form.separator);
+      const Field& f = t.header_.fields[static_cast<std::size_t>(columns[k])];
+      std::string_view bytes(reinterpret_cast<const char*>(t.row_.data() + f.offset),
+                             static_cast<std::size_t>(f.width));
+      switch (f.type) {
+        case 'N':
+        case 'F': {
+          Value v = detail::decode_field(f, t.row_.data(), nullptr);
+          buffer += ltrim(STR(v.as_number(), f.width, f.decimals));
+          break;
+        }
+        case 'D': buffer += rtrim(bytes); break;
+        case 'L': buffer.push_back(bytes == "T" || bytes == "t" || bytes == "Y" || bytes == "y" ? 'T' : 'F'); break;
+        case 'M': break;
+        default:
+          if (form.quote_text) buffer.push_back('"');
+          buffer += rtrim(bytes);
+          if (form.quote_text) buffer.push_back('"');
+      }
+    }
+    buffer += "\r\n";
+    if (buffer.size() >= (256u << 10) && !drain()) return t.io_fail(file_part(target));
+    return true;
+  });
+  if (good && (!drain() || !out.sync())) good = t.io_fail(file_part(target));
+  out.close();
+  if (good && !detail::replace_file(temp, target, e)) {
+    errno = e;
+    good = t.io_fail(file_part(target));
+  }
+  if (!good) {
+    detail::remove_file(temp);
+    return false;
+  }
+  return t.ok();
+}
+
+bool Table::append_delimited(const std::string& path, const Delimited& form) {
+  auto& t = *impl_;
+  if (!t.flush()) return false;
+  std::vector<int> columns;
+  if (!delimited_fields(t, form, columns)) return false;
+  std::string source = detail::resolve_case(path);
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    if (!detail::file_exists(source))
+      return t.fail(Fault::missing, cp850("Arquivo não existe: ") + file_part(source));
+    return t.io_fail(file_part(source));
+  }
+  const bool held_file = t.file_locked_;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto eof_mark = line.find(static_cast<char>(detail::kEndOfFile));
+    bool last = eof_mark != std::string::npos;
+    if (last) line.resize(eof_mark);
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      if (last) break;
+      continue;
+    }
+    // Split: a value starting with a double quote runs to the next double quote.
+    std::vector<std::string> values;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+      std::size_t start = at;
+      while (start < line.size() && line[start] == ' ' && form.separator != ' ') ++start;
+      std::string value;
+      std::size_t next;
+      if (start < line.size() && line[start] == '"') {
+        std::size_t close = line.find('"', start + 1);
+        if (close == std::string::npos) close = line.size();
+        value = line.substr(start + 1, close - start - 1);
+        next = line.find(form.separator, close);
+      } else {
+        next = line.find(form.separator, start);
+        value = line.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        value = rtrim(value);
+      }
+      values.push_back(std::move(value));
+      if (next == std::string::npos) break;
+      at = next + 1;
+    }
+    if (!t.append_blank()) return false;
+    for (std::size_t k = 0; k < columns.size() && k < values.size(); ++k) {
+      const Field& f = t.header_.fields[static_cast<std::size_t>(columns[k])];
+      const std::string& s = values[k];
+      Value v;
+      switch (f.type) {
+        case 'N':
+        case 'F': v = Value(VAL(s)); break;
+        case 'D': v = Value(STOD(s)); break;
+        case 'L': v = Value(!s.empty() && std::string("TtYy").find(s[0]) != std::string::npos); break;
+        case 'M': continue;
+        default: v = Value(s);
+      }
+      if (!t.put(columns[k], v)) return false;
+    }
+    if (!t.flush()) return false;
+    if (last) break;
+  }
+  if (in.bad()) return t.io_fail(file_part(source));
+  if (!held_file) t.unlock();
+  return t.ok();
+}
+
+bool repair(const std::string& given, Error& error) {
+  std::string path = detail::resolve_case(detail::with_extension(given, ".DBF"));
+  bool read_only = false;
+  int e = 0;
+  File file = File::open_existing(path, read_only, e);
+  if (!file.is_open()) {
+    if (e == ENOENT) {
+      set_error(error, Fault::missing, cp850("Arquivo não existe: ") + file_part(path));
+    } else {
+      set_io_error(error, path, e);
+    }
+    return false;
+  }
+  if (read_only) {
+    set_error(error, Fault::read_only, cp850("Arquivo somente para leitura: ") + file_part(path));
+    return false;
+  }
+  if (!file.try_lock(detail::kOpenLock, 1, true)) {
+    set_error(error, Fault::busy, cp850("Arquivo em uso por outra estação: ") + file_part(path));
+    return false;
+  }
+  detail::TableHeader header;
+  std::string why;
+  bool io = false;
+  if (!detail::read_header(file, header, why, io)) {
+    if (io)
+      set_io_error(error, path, errno);
+    else
+      set_error(error, Fault::damaged, cp850("Arquivo danificado: ") + file_part(path) + " (" + why + ")");
+    return false;
+  }
+  auto size = file.size();
+  const std::uint64_t hs = header.header_size, rs = header.record_size;
+  std::uint64_t whole = size < static_cast<std::int64_t>(hs) ? 0 : (static_cast<std::uint64_t>(size) - hs) / rs;
+  if (whole < header.records) {
+    std::uint8_t end = detail::kEndOfFile;
+    if (!file.truncate(hs + whole * rs) || !file.write_at(&end, 1, hs + whole * rs) ||
+        !detail::write_count(file, static_cast<std::uint32_t>(whole)) || !file.sync()) {
+      set_io_error(error, path, errno);
+      return false;
+    }
+  }
+  error = {};
+  return true;
+}
+
+}  // namespace kv::dbf

@@ -1,0 +1,410 @@
+// Header, descriptors, field codec and memo blocks of the .DBF/.DBT formats. Numbers are
+// stored as xBase text (right-aligned, fixed decimals), dates as "yyyymmdd", logicals as
+// "T"/"F"; text bytes are stored as they are, without any code-page conversion.
+#include "dbf/format.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "rt/date.h"
+#include "rt/number.h"
+#include "rt/text.h"
+
+namespace kv::dbf::detail {
+
+namespace {
+
+void put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t get32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void today_bytes(std::uint8_t* out) {
+  std::time_t now = std::time(nullptr);
+  std::tm parts {};
+  localtime_r(&now, &parts);
+  out[0] = static_cast<std::uint8_t>(parts.tm_year);  // years since 1900, as dBASE keeps it
+  out[1] = static_cast<std::uint8_t>(parts.tm_mon + 1);
+  out[2] = static_cast<std::uint8_t>(parts.tm_mday);
+}
+
+bool valid_name(std::string_view name) {
+  if (name.empty() || name.size() > 10) return false;
+  if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+std::string ascii_upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+}  // namespace
+
+bool TableHeader::has_memo() const {
+  for (const auto& f : fields)
+    if (f.type == 'M') return true;
+  return false;
+}
+
+bool make_fields(std::span<const FieldDef> defs, std::vector<Field>& fields, std::string& why) {
+  fields.clear();
+  if (defs.empty()) {
+    why = cp850("estrutura sem campos");
+    return false;
+  }
+  int offset = 1;
+  for (const auto& d : defs) {
+    Field f;
+    f.name = ascii_upper(d.name);
+    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d.type)));
+    if (!valid_name(f.name)) {
+      why = cp850("nome de campo inválido: ") + std::string(d.name);
+      return false;
+    }
+    switch (f.type) {
+      case 'C':
+        f.width = d.width;
+        if (f.width < 1 || f.width > 65535) why = "largura do campo " + f.name;
+        break;
+      case 'N':
+        f.width = d.width;
+        f.decimals = d.decimals;
+        if (f.width < 1 || f.width > 20 || f.decimals < 0 ||
+            (f.decimals > 0 && f.decimals > f.width - 2))
+          why = "largura do campo " + f.name;
+        break;
+      case 'D': f.width = 8; break;
+      case 'L': f.width = 1; break;
+      case 'M': f.width = 10; break;
+      default: why = cp850("tipo inválido do campo ") + f.name;
+    }
+    if (!why.empty()) {
+      why = cp850("estrutura inválida: ") + why;
+      return false;
+    }
+    f.offset = offset;
+    offset += f.width;
+    if (offset > 65535) {
+      why = cp850("registro maior que 65535 bytes");
+      return false;
+    }
+    fields.push_back(std::move(f));
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::uint32_t records,
+                                       std::uint32_t stamp) {
+  std::size_t size = 32 + 32 * fields.size() + 1;
+  std::vector<std::uint8_t> h(size, 0);
+  bool memo = false;
+  int record = 1;
+  for (const auto& f : fields) {
+    memo = memo || f.type == 'M';
+    record += f.width;
+  }
+  h[0] = memo ? kVersionMemo : kVersionPlain;
+  today_bytes(&h[1]);
+  put32(&h[4], records);
+  put16(&h[8], static_cast<std::uint32_t>(size));
+  put16(&h[10], static_cast<std::uint32_t>(record));
+  put32(&h[16], stamp);  // bytes reserved for network use by dBASE; other tools ignore them
+  h[29] = kCodePage850;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::uint8_t* d = &h[32 + 32 * i];
+    const auto& f = fields[i];
+    std::memcpy(d, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
+    d[11] = static_cast<std::uint8_t>(f.type);
+    put32(d + 12, static_cast<std::uint32_t>(f.offset));
+    if (f.type == 'C') {
+      d[16] = static_cast<std::uint8_t>(f.width & 0xFF);
+      d[17] = static_cast<std::uint8_t>(f.width >> 8);
+    } else {
+      d[16] = static_cast<std::uint8_t>(f.width);
+      d[17] = static_cast<std::uint8_t>(f.decimals);
+    }
+  }
+  h[size - 1] = 0x0D;
+  return h;
+}
+
+bool read_header(const File& file, TableHeader& header, std::string& why, bool& io_error) {
+  io_error = false;
+  std::uint8_t h[32];
+  auto n = file.read_at(h, 32, 0);
+  if (n < 0) {
+    io_error = true;
+    why = cp850("erro de leitura");
+    return false;
+  }
+  if (n < 32) {
+    why = cp850("arquivo curto demais para uma tabela");
+    return false;
+  }
+  TableHeader out;
+  out.version = h[0];
+  out.records = get32(h + 4);
+  out.header_size = static_cast<std::uint16_t>(get16(h + 8));
+  out.record_size = static_cast<std::uint16_t>(get16(h + 10));
+  out.stamp = get32(h + 16);
+  static constexpr std::uint8_t kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32,
+                                               0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  bool known = false;
+  for (auto v : kVersions) known = known || v == out.version;
+  if (!known || out.header_size < 33 || out.record_size < 2) {
+    why = cp850("cabeçalho inválido");
+    return false;
+  }
+  std::vector<std::uint8_t> d(out.header_size - 32);
+  if (file.read_at(d.data(), d.size(), 32) != static_cast<std::int64_t>(d.size())) {
+    why = cp850("cabeçalho incompleto");
+    return false;
+  }
+  int offset = 1;
+  std::size_t at = 0;
+  for (; at + 32 <= d.size() && d[at] != 0x0D; at += 32) {
+    const std::uint8_t* p = &d[at];
+    Field f;
+    std::size_t len = 0;
+    while (len < 11 && p[len] != 0) ++len;
+    f.name = ascii_upper(std::string_view(reinterpret_cast<const char*>(p), len));
+    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+    f.type = static_cast<char>(std::toupper(p[11]));
+    if (f.type == 'C') {
+      f.width = p[16] | (p[17] << 8);
+    } else {
+      f.width = p[16];
+      f.decimals = p[17];
+    }
+    static constexpr std::string_view kTypes = "CNDLMFIBGPYT0@+OVWQ";
+    if (f.width == 0 || f.name.empty() || kTypes.find(f.type) == std::string_view::npos) {
+      why = cp850("descritor de campo inválido");
+      return false;
+    }
+    f.offset = offset;
+    offset += f.width;
+    out.fields.push_back(std::move(f));
+  }
+  if (out.fields.empty() || offset > out.record_size) {
+    why = cp850("descritores de campo inválidos");
+    return false;
+  }
+  header = std::move(out);
+  return true;
+}
+
+bool write_count(File& file, std::uint32_t records) {
+  std::uint8_t b[7];
+  today_bytes(b);
+  put32(b + 3, records);
+  return file.write_at(b, 7, 1);
+}
+
+bool read_count(const File& file, std::uint32_t& records) {
+  std::uint8_t b[4];
+  if (file.read_at(b, 4, 4) != 4) return false;
+  records = get32(b);
+  return true;
+}
+
+std::uint32_t new_stamp() {
+  std::random_device random;
+  std::uint32_t s = 0;
+  while (s == 0) s = random();
+  return s;
+}
+
+void blank_row(const std::vector<Field>& fields, std::vector<std::uint8_t>& row) {
+  int size = 1;
+  for (const auto& f : fields) size = std::max(size, f.offset + f.width);
+  row.assign(static_cast<std::size_t>(size), ' ');
+}
+
+Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo) {
+  std::string_view bytes(reinterpret_cast<const char*>(row + field.offset),
+                         static_cast<std::size_t>(field.width));
+  switch (field.type) {
+    case 'N':
+    case 'F': {
+      std::size_t i = 0;
+      while (i < bytes.size() && bytes[i] == ' ') ++i;
+      return Value(VAL(bytes.substr(i)));
+    }
+    case 'D': return Value(STOD(bytes));
+    case 'L': {
+      char c = bytes.empty() ? ' ' : bytes[0];
+      return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    case 'M': {
+      std::string text;
+      std::uint32_t block = memo_block(field, row);
+      if (block != 0 && memo) memo->read(block, text);
+      return Value(std::move(text));
+    }
+    default: return Value(std::string(bytes));
+  }
+}
+
+bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why) {
+  std::uint8_t* out = row + field.offset;
+  const auto width = static_cast<std::size_t>(field.width);
+  auto mismatch = [&] {
+    why = cp850("tipo de valor inválido para o campo ") + field.name;
+    return false;
+  };
+  switch (field.type) {
+    case 'C': {
+      if (!value.is_text()) return mismatch();
+      const std::string& s = value.as_text();
+      std::size_t n = std::min(s.size(), width);
+      std::memcpy(out, s.data(), n);
+      std::memset(out + n, ' ', width - n);
+      return true;
+    }
+    case 'N':
+    case 'F': {
+      if (!value.is_number()) return mismatch();
+      std::string s = STR(value.as_number(), field.width, field.decimals);
+      if (s.size() != width || s.find('*') != std::string::npos) {
+        why = cp850("valor não cabe no campo ") + field.name;
+        return false;
+      }
+      std::memcpy(out, s.data(), width);
+      return true;
+    }
+    case 'D': {
+      if (!value.is_date()) return mismatch();
+      std::string s = DTOS(value.as_date());
+      std::memcpy(out, s.data(), std::min(s.size(), width));
+      return true;
+    }
+    case 'L':
+      if (!value.is_logical()) return mismatch();
+      out[0] = value.as_logical() ? 'T' : 'F';
+      return true;
+    default:
+      if (!value.is_text()) return mismatch();
+      {
+        const std::string& s = value.as_text();
+        std::size_t n = std::min(s.size(), width);
+        std::memcpy(out, s.data(), n);
+        std::memset(out + n, ' ', width - n);
+      }
+      return true;
+  }
+}
+
+std::uint32_t memo_block(const Field& field, const std::uint8_t* row) {
+  std::uint32_t block = 0;
+  for (int i = 0; i < field.width; ++i) {
+    unsigned char c = row[field.offset + i];
+    if (c >= '0' && c <= '9') block = block * 10 + (c - '0');
+  }
+  return block;
+}
+
+void set_memo_block(const Field& field, std::uint32_t block, std::uint8_t* row) {
+  std::uint8_t* out = row + field.offset;
+  std::memset(out, ' ', static_cast<std::size_t>(field.width));
+  if (block == 0) return;
+  std::string digits = std::to_string(block);
+  std::memcpy(out + field.width - digits.size(), digits.data(), digits.size());
+}
+
+std::unique_ptr<Memo> Memo::open(const std::string& path, int& errno_out) {
+  bool read_only = false;
+  File file = File::open_existing(path, read_only, errno_out);
+  if (!file.is_open()) return nullptr;
+  return std::unique_ptr<Memo>(new Memo(path, std::move(file)));
+}
+
+bool Memo::create(File& file) {
+  std::uint8_t head[kBlock] = {};
+  put32(head, 1);   // next free block
+  head[16] = 0x03;  // dBASE III memo
+  return file.write_at(head, kBlock, 0);
+}
+
+bool Memo::read(std::uint32_t block, std::string& text) const {
+  text.clear();
+  constexpr std::size_t kLimit = 16u << 20;  // a memo without its end mark stops here
+  char buffer[kBlock];
+  std::uint64_t at = static_cast<std::uint64_t>(block) * kBlock;
+  while (text.size() < kLimit) {
+    auto n = file_.read_at(buffer, kBlock, at);
+    if (n <= 0) return n == 0;
+    const void* end = std::memchr(buffer, kEndOfFile, static_cast<std::size_t>(n));
+    if (end) {
+      text.append(buffer, static_cast<const char*>(end) - buffer);
+      return true;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += static_cast<std::uint64_t>(n);
+  }
+  return false;
+}
+
+bool Memo::write(std::string_view text, std::uint32_t& block) {
+  std::uint8_t head[4];
+  if (file_.read_at(head, 4, 0) != 4) return false;
+  std::uint32_t next = get32(head);
+  // Never trust a next-block number that points inside data already written.
+  auto size = file_.size();
+  if (size < 0) return false;
+  auto used = static_cast<std::uint32_t>((size + kBlock - 1) / kBlock);
+  if (next < used) next = std::max<std::uint32_t>(used, 1);
+  std::string data(text);
+  data.push_back(static_cast<char>(kEndOfFile));
+  data.push_back(static_cast<char>(kEndOfFile));
+  auto blocks = static_cast<std::uint32_t>((data.size() + kBlock - 1) / kBlock);
+  data.resize(static_cast<std::size_t>(blocks) * kBlock, '\0');
+  if (!file_.write_at(data.data(), data.size(), static_cast<std::uint64_t>(next) * kBlock))
+    return false;
+  std::uint8_t new_head[4];
+  put32(new_head, next + blocks);
+  if (!file_.write_at(new_head, 4, 0)) return false;
+  block = next;
+  return true;
+}
+
+std::string memo_path_for(const std::string& table_path) {
+  auto slash = table_path.find_last_of('/');
+  auto dot = table_path.find_last_of('.');
+  std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                         ? table_path
+                         : table_path.substr(0, dot);
+  bool lower = dot != std::string::npos && dot + 1 < table_path.size() &&
+               std::islower(static_cast<unsigned char>(table_path[dot + 1]));
+  return base + (lower ? ".dbt" : ".DBT");
+}
+
+std::string with_extension(const std::string& path, const char* extension) {
+  auto slash = path.find_last_of('/');
+  auto dot = path.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path;
+  return path + extension;
+}
+
+std::string base_name_upper(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return ascii_upper(name);
+}
+
+}  // namespace kv::dbf::detail

@@ -1,0 +1,85 @@
+// The .DBF file layout: the 32-byte header, the field descriptors (character fields
+// wider than 255 keep the high byte of the width in the decimals byte, as the xBase
+// tools that read them expect), blank rows, and the conversion between stored field
+// bytes and run-time values. Also the .DBT memo file of dBASE III (512-byte blocks, each
+// memo ended by 0x1A 0x1A).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dbf/os_file.h"
+#include "dbf/types.h"
+#include "rt/value.h"
+
+namespace kv::dbf::detail {
+
+inline constexpr std::uint8_t kVersionPlain = 0x03;
+inline constexpr std::uint8_t kVersionMemo = 0x83;
+inline constexpr std::uint8_t kCodePage850 = 0x02;  // language driver mark read by other tools
+inline constexpr std::uint8_t kEndOfFile = 0x1A;
+
+struct TableHeader {
+  std::uint8_t version = kVersionPlain;
+  std::uint32_t records = 0;
+  std::uint16_t header_size = 0;
+  std::uint16_t record_size = 0;
+  std::uint32_t stamp = 0;  // changes with every whole-file rewrite; bags remember it
+  std::vector<Field> fields;
+  bool has_memo() const;
+};
+
+// Checks a structure definition and lays out its fields. why: Portuguese reason.
+bool make_fields(std::span<const FieldDef> defs, std::vector<Field>& fields, std::string& why);
+std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::uint32_t records,
+                                       std::uint32_t stamp);
+// Reads and checks the header. false: not a table we can read (why says what is wrong).
+bool read_header(const File& file, TableHeader& header, std::string& why, bool& io_error);
+// The 7 bytes of last-update date and row count at offset 1.
+bool write_count(File& file, std::uint32_t records);
+bool read_count(const File& file, std::uint32_t& records);
+std::uint32_t new_stamp();
+
+void blank_row(const std::vector<Field>& fields, std::vector<std::uint8_t>& row);
+
+class Memo;
+// Value of a stored field (texts keep their trailing blanks, as xBase gives them).
+Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo);
+// Stores a value in the row's bytes; memo fields are handled by the caller. false with
+// why when the type is wrong or a number does not fit.
+bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why);
+// Block number of a memo field, 0 when empty.
+std::uint32_t memo_block(const Field& field, const std::uint8_t* row);
+void set_memo_block(const Field& field, std::uint32_t block, std::uint8_t* row);
+
+class Memo {
+ public:
+  static constexpr int kBlock = 512;
+  static std::unique_ptr<Memo> open(const std::string& path, int& errno_out);
+  // Writes an empty memo file (header block only).
+  static bool create(File& file);
+
+  const std::string& path() const { return path_; }
+  bool read(std::uint32_t block, std::string& text) const;
+  // Appends the text in fresh blocks (the caller holds the append lock between
+  // stations) and returns the first block.
+  bool write(std::string_view text, std::uint32_t& block);
+  bool sync() { return file_.sync(); }
+
+ private:
+  Memo(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}
+  std::string path_;
+  File file_;
+};
+
+// The table's memo file name: same base, ".DBT" in the case of the table's extension.
+std::string memo_path_for(const std::string& table_path);
+// Adds the extension when the file name has none.
+std::string with_extension(const std::string& path, const char* extension);
+// File name without folder and extension, upper-cased ("/x/imp0924.dbf" -> "IMP0924").
+std::string base_name_upper(const std::string& path);
+
+}  // namespace kv::dbf::detail

@@ -1,0 +1,616 @@
+// Orders of a table: key expressions compiled by the run-time over the table's fields,
+// index sessions under the table's index byte, building a bag from the rows (sorted
+// beside the bag when large), attaching a bag and bringing it up to date when the table
+// changed behind it, packing and zapping (whole-file rewrites made beside the table and
+// renamed over it), and the filter.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "dbf/sorter.h"
+#include "dbf/table_impl.h"
+#include "rt/text.h"
+
+namespace kv::dbf {
+namespace detail {
+
+namespace {
+
+std::string normalized_expression(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return out;
+}
+
+std::uint64_t new_generation() {
+  std::random_device random;
+  return (static_cast<std::uint64_t>(random()) << 32) ^ random();
+}
+
+std::string file_part(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool TableImpl::compile(std::string_view text, std::optional<Expr>& out) {
+  Compiled c = kv::compile(text, this);
+  if (!c) {
+    return fail(Fault::expression, cp850("Expressão inválida: ") + std::string(text) + " (" +
+                                       c.error.message + ")");
+  }
+  out = std::move(c.expr);
+  return true;
+}
+
+bool TableImpl::bag_result(BagStatus status, const Order& order) {
+  switch (status) {
+    case BagStatus::ok: return true;
+    case BagStatus::io: return io_fail(file_part(order.bag_path));
+    case BagStatus::damaged:
+      const_cast<Order&>(order).broken = true;
+      return fail(Fault::damaged, cp850("Índice danificado: ") + file_part(order.bag_path));
+  }
+  return false;
+}
+
+bool TableImpl::make_entry(const Order& order, const RowView& row, std::int64_t recno,
+                           std::vector<std::uint8_t>& entry) {
+  return key_entry(*order.key, order.bag->info(), row, recno, entry);
+}
+
+// The entry of a row: the key in the bag's form (texts padded or cut to the key length,
+// numbers in order-preserving bytes, dates as DTOS) followed by the record number.
+bool TableImpl::key_entry(const Expr& key, const BagInfo& info, const RowView& row,
+                          std::int64_t recno, std::vector<std::uint8_t>& entry) {
+  const auto length = static_cast<std::size_t>(info.key_length);
+  entry.assign(length + 4, 0);
+  Value v;
+  try {
+    v = key.eval(row);
+  } catch (const RtError& e) {
+    return fail(Fault::expression, cp850("Erro na chave ") + key.text() + ": " + e.what());
+  }
+  auto put_text = [&](const std::string& s) {
+    std::size_t n = std::min(s.size(), length);
+    std::memcpy(entry.data(), s.data(), n);
+    std::memset(entry.data() + n, ' ', length - n);
+  };
+  bool typed = true;
+  switch (info.key_type) {
+    case 'C':
+      if (v.is_text()) put_text(v.as_text()); else typed = false;
+      break;
+    case 'N':
+      if (v.is_number()) encode_number_key(v.as_number(), entry.data()); else typed = false;
+      break;
+    case 'D':
+      if (v.is_date()) put_text(DTOS(v.as_date())); else typed = false;
+      break;
+    default:
+      if (v.is_logical()) entry[0] = v.as_logical() ? 'T' : 'F'; else typed = false;
+  }
+  if (!typed) return fail(Fault::expression, cp850("Chave de tipo variável: ") + key.text());
+  auto r = static_cast<std::uint32_t>(recno);
+  entry[length] = static_cast<std::uint8_t>(r >> 24);
+  entry[length + 1] = static_cast<std::uint8_t>(r >> 16);
+  entry[length + 2] = static_cast<std::uint8_t>(r >> 8);
+  entry[length + 3] = static_cast<std::uint8_t>(r);
+  return true;
+}
+
+bool TableImpl::sync_cursor(Order& order) {
+  RecordView view(*this, orig_.data(), recno_);
+  if (!make_entry(order, view, recno_, order.cursor.entry)) return false;
+  order.cursor.version = ~0ull;
+  order.cursor.at_end = order.cursor.at_start = false;
+  return true;
+}
+
+bool TableImpl::hold_index_write(bool& took) {
+  took = false;
+  if (!shared() || index_lock_ == 2) return true;
+  if (index_lock_ == 1) dbf_.unlock(kIndexLock, 1);
+  if (!dbf_.wait_lock(kIndexLock, 1, true)) {
+    index_lock_ = 0;
+    return io_fail(name());
+  }
+  took = index_lock_ == 0;
+  index_lock_ = 2;
+  return true;
+}
+
+void TableImpl::release_index_write(bool took) {
+  if (!took) return;
+  for (auto& o : orders_)
+    if (o.bag && o.bag->has_changes()) bag_result(o.bag->flush(), o);
+  dbf_.unlock(kIndexLock, 1);
+  index_lock_ = 0;
+}
+
+// Brings one bag in line with what other stations did: a new generation drops the page
+// cache, a new key expression is compiled again, a bag left half-written by a station
+// that died (its dirty mark still set while nobody writes) is rebuilt.
+bool TableImpl::refresh_bag(Order& order) {
+  if (!order.broken) {
+    bool changed = false;
+    BagStatus s = order.bag->refresh(changed);
+    if (s == BagStatus::io) return io_fail(file_part(order.bag_path));
+    if (s == BagStatus::ok && !order.bag->info().dirty) {
+      if (changed && order.bag->info().expression != order.key->text() &&
+          !compile(order.bag->info().expression, order.key))
+        return false;
+      return true;
+    }
+  }
+  bool took = false;
+  if (!hold_index_write(took)) return false;
+  std::string expression = order.key->text();
+  if (!order.broken) {
+    bool changed = false;
+    BagStatus s = order.bag->refresh(changed);
+    if (s == BagStatus::ok && !order.bag->info().dirty) return true;
+  }
+  order.broken = false;
+  return build_order(order, expression);
+}
+
+bool TableImpl::index_begin(bool write) {
+  if (orders_.empty()) return true;
+  if (!shared()) {
+    for (auto& o : orders_)
+      if (o.broken && !build_order(o, o.key->text())) return false;
+    return true;
+  }
+  if (index_depth_ == 0) {
+    if (!dbf_.wait_lock(kIndexLock, 1, write)) return io_fail(name());
+    index_lock_ = write ? 2 : 1;
+  } else if (write && index_lock_ != 2) {
+    bool took = false;
+    if (!hold_index_write(took)) return false;
+  }
+  ++index_depth_;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    if (!write && static_cast<int>(i) != active_ - 1) continue;
+    if (!refresh_bag(orders_[i])) {
+      index_end(write);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TableImpl::index_end(bool) {
+  if (orders_.empty() || !shared() || index_depth_ == 0) return true;
+  if (--index_depth_ > 0) return true;
+  bool good = true;
+  if (index_lock_ == 2) {
+    for (auto& o : orders_)
+      if (o.bag->has_changes() && !bag_result(o.bag->flush(), o)) good = false;
+  }
+  dbf_.unlock(kIndexLock, 1);
+  index_lock_ = 0;
+  return good;
+}
+
+bool TableImpl::flush_bags() {
+  bool pending = false;
+  for (auto& o : orders_) pending = pending || (o.bag && o.bag->has_changes());
+  if (!pending) return true;
+  bool took = false;
+  if (!hold_index_write(took)) return false;
+  bool good = true;
+  for (auto& o : orders_)
+    if (o.bag->has_changes() && !bag_result(o.bag->flush(), o)) good = false;
+  release_index_write(took);
+  return good;
+}
+
+// Builds the bag of the order from every row of the table (deleted rows included; they
+// are hidden at navigation), under the index write byte so no station writes meanwhile.
+bool TableImpl::build_order(Order& order, std::string key) {
+  if (!compile(key, order.key)) return false;
+  Value probe;
+  try {
+    RecordView blank(*this, blank_.data(), 0);
+    probe = order.key->eval(blank);
+  } catch (const RtError& e) {
+    return fail(Fault::expression, cp850("Erro na chave ") + key + ": " + e.what());
+  }
+  BagInfo info;
+  info.expression = key;
+  if (probe.is_text()) {
+    info.key_type = 'C';
+    info.key_length = static_cast<int>(std::clamp<std::size_t>(probe.as_text().size(), 1, kMaxKeyLength));
+  } else if (probe.is_number()) {
+    info.key_type = 'N';
+    info.key_length = 8;
+  } else if (probe.is_date()) {
+    info.key_type = 'D';
+    info.key_length = 8;
+  } else if (probe.is_logical()) {
+    info.key_type = 'L';
+    info.key_length = 1;
+  } else {
+    return fail(Fault::expression, cp850("Tipo de chave inválido: ") + key);
+  }
+  if (key.size() > 250) return fail(Fault::expression, cp850("Expressão longa demais: ") + key);
+  info.table_stamp = header_.stamp;
+  info.table_header = header_.header_size;
+  info.table_record = header_.record_size;
+  info.generation = order.bag ? order.bag->info().generation + 1 : new_generation();
+
+  bool took = false;
+  if (!hold_index_write(took)) return false;
+  auto done = [&](bool result) {
+    release_index_write(took);
+    return result;
+  };
+  File created;
+  File* file = nullptr;
+  if (order.bag) {
+    file = &order.bag->file();
+  } else {
+    int e = 0;
+    bool read_only = false;
+    created = file_exists(order.bag_path) ? File::open_existing(order.bag_path, read_only, e)
+                                          : File::create(order.bag_path, e);
+    if (!created.is_open() || read_only) {
+      errno = created.is_open() ? EACCES : e;
+      return done(io_fail(file_part(order.bag_path)));
+    }
+    file = &created;
+  }
+  refresh_count();
+  info.indexed_records = static_cast<std::uint32_t>(count_);
+  const int entry_size = info.key_length + 4;
+  EntrySorter sorter(order.bag_path, entry_size);
+  {
+    const std::int64_t rs = header_.record_size;
+    const std::int64_t per_chunk = std::max<std::int64_t>(1, (64 << 10) / rs);
+    std::vector<std::uint8_t> chunk, entry;
+    for (std::int64_t first = 1; first <= count_; first += per_chunk) {
+      std::int64_t last = std::min(count_, first + per_chunk - 1);
+      std::size_t bytes = static_cast<std::size_t>((last - first + 1) * rs);
+      chunk.resize(bytes);
+      auto n = dbf_.read_at(chunk.data(), bytes,
+                            header_.header_size + static_cast<std::uint64_t>(first - 1) * rs);
+      if (n < static_cast<std::int64_t>(bytes)) return done(n < 0 ? io_fail(name()) : fail(Fault::damaged, cp850("Arquivo danificado: ") + name()));
+      for (std::int64_t r = first; r <= last; ++r) {
+        RecordView view(*this, chunk.data() + (r - first) * rs, r);
+        if (!key_entry(*order.key, info, view, r, entry)) return done(false);
+        if (!sorter.add(entry.data())) {
+          errno = sorter.error_number();
+          return done(io_fail(file_part(order.bag_path)));
+        }
+      }
+    }
+  }
+  if (!sorter.finish()) {
+    errno = sorter.error_number();
+    return done(io_fail(file_part(order.bag_path)));
+  }
+  int e = 0;
+  BagStatus s = Bag::build(*file, info, [&](std::uint8_t* out) { return sorter.next(out); }, e);
+  if (s == BagStatus::ok && sorter.failed()) s = BagStatus::io;
+  if (s != BagStatus::ok) {
+    errno = e ? e : sorter.error_number();
+    return done(io_fail(file_part(order.bag_path)));
+  }
+  if (order.bag) {
+    s = order.bag->reload();
+  } else {
+    created.close();
+    order.bag = Bag::open(order.bag_path, s, e);
+  }
+  if (s != BagStatus::ok || !order.bag) {
+    errno = e;
+    return done(s == BagStatus::damaged
+                    ? fail(Fault::damaged, cp850("Índice danificado: ") + file_part(order.bag_path))
+                    : io_fail(file_part(order.bag_path)));
+  }
+  order.cursor = Cursor{};
+  order.broken = false;
+  return done(true);
+}
+
+// A bag that other writers did not keep is brought in line before use: rows appended
+// without it are added; a table rewritten, cut or restructured behind it, a bag left
+// half-written or one whose key no longer evaluates to its stored type is rebuilt.
+bool TableImpl::bring_up_to_date(Order& order) {
+  bool took = false;
+  if (!hold_index_write(took)) return false;
+  auto done = [&](bool result) {
+    release_index_write(took);
+    return result;
+  };
+  bool changed = false;
+  BagStatus s = order.bag->refresh(changed);
+  if (s == BagStatus::io) return done(io_fail(file_part(order.bag_path)));
+  std::string expression = order.key->text();
+  refresh_count();
+  bool rebuild = s != BagStatus::ok;
+  if (!rebuild) {
+    const BagInfo& info = order.bag->info();
+    rebuild = info.dirty || info.table_stamp != header_.stamp ||
+              info.table_header != header_.header_size ||
+              info.table_record != header_.record_size ||
+              info.indexed_records > static_cast<std::uint64_t>(count_);
+    if (!rebuild) {
+      Value probe;
+      try {
+        RecordView blank(*this, blank_.data(), 0);
+        probe = order.key->eval(blank);
+      } catch (const RtError&) {
+        rebuild = true;
+      }
+      char type = probe.is_text() ? 'C' : probe.is_number() ? 'N' : probe.is_date() ? 'D' : 'L';
+      rebuild = rebuild || type != info.key_type ||
+                (type == 'C' && std::clamp<std::size_t>(probe.as_text().size(), 1, kMaxKeyLength) !=
+                                    static_cast<std::size_t>(info.key_length));
+    }
+  }
+  if (rebuild) return done(build_order(order, expression));
+  std::int64_t from = order.bag->info().indexed_records + 1;
+  std::vector<std::uint8_t> data, entry;
+  for (std::int64_t r = from; r <= count_; ++r) {
+    if (!read_row(r, data)) return done(false);
+    RecordView view(*this, data.data(), r);
+    if (!make_entry(order, view, r, entry) || !bag_result(order.bag->insert(entry.data()), order))
+      return done(false);
+  }
+  if (from <= count_) order.bag->note_indexed(static_cast<std::uint32_t>(count_));
+  if (took && order.bag->has_changes() && !bag_result(order.bag->flush(), order)) return done(false);
+  return done(true);
+}
+
+bool TableImpl::attach(const std::string& bag_name, std::optional<std::string_view> wanted) {
+  if (!flush()) return false;
+  std::string path = resolve_case(with_extension(bag_name, ".cdx"));
+  Order order;
+  order.bag_path = path;
+  bool build = false;
+  std::string expression;
+  if (!file_exists(path)) {
+    if (!wanted) return fail(Fault::missing, cp850("Índice não existe: ") + file_part(path));
+    build = true;
+  } else {
+    BagStatus s = BagStatus::ok;
+    int e = 0;
+    order.bag = Bag::open(path, s, e);
+    if (!order.bag) {
+      if (s == BagStatus::io) {
+        errno = e;
+        return io_fail(file_part(path));
+      }
+      if (!wanted) return fail(Fault::damaged, cp850("Índice danificado: ") + file_part(path));
+      build = true;
+    } else {
+      expression = order.bag->info().expression;
+      if (wanted && normalized_expression(expression) != normalized_expression(*wanted)) {
+        build = true;
+      } else if (!compile(expression, order.key)) {
+        if (!wanted) {
+          error_.fault = Fault::damaged;
+          return false;
+        }
+        build = true;
+      }
+    }
+  }
+  if (build) {
+    // A file that is not a bag of ours (or holds another key) is rewritten in place.
+    order.bag.reset();
+    expression = std::string(*wanted);
+    if (!build_order(order, expression)) return false;
+  } else if (!bring_up_to_date(order)) {
+    return false;
+  }
+  auto same = std::find_if(orders_.begin(), orders_.end(),
+                           [&](const Order& o) { return o.bag_path == path; });
+  int number = 0;
+  if (same != orders_.end()) {
+    *same = std::move(order);
+    number = static_cast<int>(same - orders_.begin()) + 1;
+  } else {
+    orders_.push_back(std::move(order));
+    number = static_cast<int>(orders_.size());
+  }
+  if (active_ == 0) active_ = number;
+  if (!eof_ && active_ > 0 && !sync_cursor(orders_[static_cast<std::size_t>(active_ - 1)]))
+    return false;
+  return ok();
+}
+
+// Pack and zap: the new file is written beside the table, forced to disk, locked as
+// ours and renamed over the old one, so a crash leaves either the old table or the new
+// one, never half of each. Memo blocks stay where they are (a pack keeps the .DBT).
+bool TableImpl::rewrite(bool keep_rows) {
+  if (shared())
+    return fail(Fault::argument, cp850("Operação exige o arquivo em uso exclusivo: ") + name());
+  if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
+  if (!flush() || !flush_bags()) return false;
+  const std::uint64_t hs = header_.header_size, rs = header_.record_size;
+  std::vector<std::uint8_t> head(hs);
+  if (dbf_.read_at(head.data(), hs, 0) != static_cast<std::int64_t>(hs)) return io_fail(name());
+  std::uint32_t stamp = new_stamp();
+  for (int i = 0; i < 4; ++i) head[16 + i] = static_cast<std::uint8_t>(stamp >> (8 * i));
+  std::string temp;
+  int e = 0;
+  File out = create_beside(path_, temp, e);
+  if (!out.is_open()) {
+    errno = e;
+    return io_fail(name());
+  }
+  auto abandon = [&](bool result) {
+    out.close();
+    remove_file(temp);
+    return result;
+  };
+  if (!out.write_at(head.data(), hs, 0)) return abandon(io_fail(name()));
+  std::uint64_t kept = 0;
+  if (keep_rows) {
+    const std::int64_t per_chunk = std::max<std::int64_t>(1, (256 << 10) / static_cast<std::int64_t>(rs));
+    std::vector<std::uint8_t> chunk, keep;
+    for (std::int64_t first = 1; first <= count_; first += per_chunk) {
+      std::int64_t last = std::min(count_, first + per_chunk - 1);
+      std::size_t bytes = static_cast<std::size_t>(last - first + 1) * rs;
+      chunk.resize(bytes);
+      if (dbf_.read_at(chunk.data(), bytes, hs + static_cast<std::uint64_t>(first - 1) * rs) !=
+          static_cast<std::int64_t>(bytes))
+        return abandon(fail(Fault::damaged, cp850("Arquivo danificado: ") + name()));
+      keep.clear();
+      for (std::size_t at = 0; at < bytes; at += rs)
+        if (chunk[at] != '*') keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
+      if (!keep.empty() && !out.write_at(keep.data(), keep.size(), hs + kept * rs))
+        return abandon(io_fail(name()));
+      kept += keep.size() / rs;
+    }
+  }
+  std::uint8_t end = kEndOfFile;
+  if (!out.write_at(&end, 1, hs + kept * rs) || !write_count(out, static_cast<std::uint32_t>(kept)) ||
+      !out.sync())
+    return abandon(io_fail(name()));
+  if (!out.try_lock(kOpenLock, 1, true)) return abandon(io_fail(name()));
+  if (!replace_file(temp, path_, e)) {
+    errno = e;
+    return abandon(io_fail(name()));
+  }
+  dbf_ = std::move(out);
+  header_.records = static_cast<std::uint32_t>(kept);
+  header_.stamp = stamp;
+  count_ = static_cast<std::int64_t>(kept);
+  if (!keep_rows && memo_) {
+    std::string memo_temp;
+    File memo_out = create_beside(memo_->path(), memo_temp, e);
+    if (!memo_out.is_open() || !Memo::create(memo_out) || !memo_out.sync()) {
+      memo_out.close();
+      if (!memo_temp.empty()) remove_file(memo_temp);
+      return io_fail(memo_->path());
+    }
+    memo_out.close();
+    std::string memo_path = memo_->path();
+    if (!replace_file(memo_temp, memo_path, e)) {
+      errno = e;
+      remove_file(memo_temp);
+      return io_fail(memo_path);
+    }
+    memo_ = Memo::open(memo_path, e);
+    if (!memo_) {
+      errno = e;
+      return io_fail(memo_path);
+    }
+  }
+  for (auto& o : orders_)
+    if (!build_order(o, o.key->text())) return false;
+  eof_ = true;
+  return go_top();
+}
+
+}  // namespace detail
+
+// ---- public orders and filter
+
+using detail::TableImpl;
+
+bool Table::create_order(const std::string& bag, std::string_view key) {
+  auto* t = impl_.get();
+  if (!t->flush()) return false;
+  std::string path = detail::resolve_case(detail::with_extension(bag, ".cdx"));
+  auto same = std::find_if(t->orders_.begin(), t->orders_.end(),
+                           [&](const detail::Order& o) { return o.bag_path == path; });
+  detail::Order fresh;
+  detail::Order& order = same != t->orders_.end() ? *same : fresh;
+  order.bag_path = path;
+  if (!t->build_order(order, std::string(key))) return false;
+  if (same == t->orders_.end()) {
+    t->orders_.push_back(std::move(fresh));
+    t->active_ = static_cast<int>(t->orders_.size());
+  } else {
+    t->active_ = static_cast<int>(same - t->orders_.begin()) + 1;
+  }
+  if (!t->eof_ && !t->sync_cursor(t->orders_[static_cast<std::size_t>(t->active_ - 1)]))
+    return false;
+  return t->ok();
+}
+
+bool Table::attach_bag(const std::string& bag) { return impl_->attach(bag, std::nullopt); }
+
+bool Table::open_order(const std::string& bag, std::string_view key) {
+  if (!impl_->attach(bag, key)) return false;
+  std::string path = detail::resolve_case(detail::with_extension(bag, ".cdx"));
+  for (std::size_t i = 0; i < impl_->orders_.size(); ++i)
+    if (impl_->orders_[i].bag_path == path) return set_order(static_cast<int>(i) + 1);
+  return impl_->ok();
+}
+
+void Table::detach_all() {
+  impl_->flush();
+  impl_->flush_bags();
+  impl_->orders_.clear();
+  impl_->active_ = 0;
+}
+
+int Table::order_count() const { return static_cast<int>(impl_->orders_.size()); }
+
+bool Table::set_order(int order) {
+  auto* t = impl_.get();
+  if (order < 0 || order > static_cast<int>(t->orders_.size()))
+    return t->fail(Fault::argument, cp850("Ordem inexistente: ") + std::to_string(order));
+  if (!t->flush()) return false;
+  t->active_ = order;
+  if (order > 0 && !t->eof_ && !t->sync_cursor(t->orders_[static_cast<std::size_t>(order - 1)]))
+    return false;
+  return t->ok();
+}
+
+int Table::order() const { return impl_->active_; }
+
+std::string Table::order_key() const {
+  if (impl_->active_ == 0) return {};
+  return impl_->orders_[static_cast<std::size_t>(impl_->active_ - 1)].key->text();
+}
+
+std::string Table::order_bag(int order) const {
+  if (order < 1 || order > static_cast<int>(impl_->orders_.size())) return {};
+  return impl_->orders_[static_cast<std::size_t>(order - 1)].bag_path;
+}
+
+bool Table::set_filter(std::string_view condition) {
+  auto* t = impl_.get();
+  std::optional<Expr> expr;
+  if (!t->compile(condition, expr)) return false;
+  // A filter that cannot give a logical on a blank row would hide every row: refuse it.
+  try {
+    detail::RecordView blank(*t, t->blank_.data(), 0);
+    if (!expr->eval(blank).is_logical())
+      return t->fail(Fault::expression, cp850("Condição não lógica: ") + std::string(condition));
+  } catch (const RtError& e) {
+    return t->fail(Fault::expression,
+                   cp850("Erro na condição ") + std::string(condition) + ": " + e.what());
+  }
+  t->filter_expr_ = std::move(expr);
+  t->filter_code_ = nullptr;
+  t->filter_text_ = std::string(condition);
+  return t->ok();
+}
+
+void Table::set_filter(std::function<bool(const RowView&)> condition, std::string text) {
+  impl_->filter_expr_.reset();
+  impl_->filter_code_ = std::move(condition);
+  impl_->filter_text_ = std::move(text);
+}
+
+const std::string& Table::filter() const { return impl_->filter_text_; }
+
+void Table::clear_filter() {
+  impl_->filter_expr_.reset();
+  impl_->filter_code_ = nullptr;
+  impl_->filter_text_.clear();
+}
+
+}  // namespace kv::dbf

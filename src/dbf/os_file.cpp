@@ -1,0 +1,204 @@
+// System calls behind the table engine's files: pread/pwrite loops, fsync, OFD locks,
+// rename with a folder flush, and the case-insensitive name lookup that lets names
+// written in upper case by the system open files stored in lower case.
+#include "dbf/os_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace kv::dbf::detail {
+
+File::~File() { close(); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File File::open_existing(const std::string& path, bool& read_only, int& errno_out) {
+  read_only = false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    read_only = fd >= 0;
+  }
+  errno_out = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      errno_out = EISDIR;
+      return File();
+    }
+  }
+  return File(fd);
+}
+
+File File::create(const std::string& path, int& errno_out) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  errno_out = fd < 0 ? errno : 0;
+  return File(fd);
+}
+
+void File::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+std::int64_t File::read_at(void* data, std::size_t size, std::uint64_t offset) const {
+  auto* p = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::int64_t File::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool File::truncate(std::uint64_t size) {
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+bool File::sync() { return ::fdatasync(fd_) == 0; }
+
+namespace {
+bool set_lock(int fd, int command, short type, std::uint64_t offset, std::uint64_t length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;  // required for OFD locks
+  for (;;) {
+    if (::fcntl(fd, command, &fl) == 0) return true;
+    if (errno == EINTR) continue;
+    return false;
+  }
+}
+}  // namespace
+
+bool File::try_lock(std::uint64_t offset, std::uint64_t length, bool write) {
+  return set_lock(fd_, F_OFD_SETLK, write ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+bool File::wait_lock(std::uint64_t offset, std::uint64_t length, bool write) {
+  return set_lock(fd_, F_OFD_SETLKW, write ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+void File::unlock(std::uint64_t offset, std::uint64_t length) {
+  set_lock(fd_, F_OFD_SETLK, F_UNLCK, offset, length);
+}
+
+bool File::same_file_as(const std::string& path) const {
+  struct stat a {}, b {};
+  if (::fstat(fd_, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string resolve_case(const std::string& path) {
+  if (file_exists(path)) return path;
+  auto slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return path;
+  std::string result = path;
+  while (dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+      result = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+               entry->d_name;
+      if (file_exists(result)) break;
+      result = path;
+    }
+  }
+  ::closedir(dir);
+  return result;
+}
+
+bool replace_file(const std::string& from, const std::string& to, int& errno_out) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    errno_out = errno;
+    return false;
+  }
+  auto slash = to.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  errno_out = 0;
+  return true;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+File create_beside(const std::string& path, std::string& temp_path, int& errno_out) {
+  auto slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%d_%08x", static_cast<int>(::getpid()), random());
+    temp_path = folder + ".kvtmp" + suffix;
+    int fd = ::open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      errno_out = 0;
+      return File(fd);
+    }
+    if (errno != EEXIST) break;
+  }
+  errno_out = errno;
+  temp_path.clear();
+  return File();
+}
+
+std::string system_message(int errno_value) { return std::strerror(errno_value); }
+
+}  // namespace kv::dbf::detail

@@ -1,0 +1,70 @@
+// Thin layer over the system's file calls for the table engine: positioned reads and
+// writes that finish or fail, file size, flush to disk, open-file-description byte-range
+// locks (shared between processes and machines on a network share), atomic replacement
+// and case-insensitive lookup of file names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kv::dbf::detail {
+
+class File;
+File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens for reading and writing, falling back to read-only when the file may not be
+  // written. errno_out: the system's error number on failure.
+  static File open_existing(const std::string& path, bool& read_only, int& errno_out);
+  // Creates (or truncates) a file for writing.
+  static File create(const std::string& path, int& errno_out);
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void close();
+
+  // Bytes read (less than size only at the end of the file), -1 on error.
+  std::int64_t read_at(void* data, std::size_t size, std::uint64_t offset) const;
+  bool write_at(const void* data, std::size_t size, std::uint64_t offset);
+  std::int64_t size() const;  // -1 on error
+  bool truncate(std::uint64_t size);
+  bool sync();
+
+  // Byte-range locks owned by this open file (not by the process), so two areas of
+  // one process holding the same table exclude each other as two stations would.
+  // try_lock returns false when another owner holds a conflicting lock.
+  bool try_lock(std::uint64_t offset, std::uint64_t length, bool write);
+  bool wait_lock(std::uint64_t offset, std::uint64_t length, bool write);
+  void unlock(std::uint64_t offset, std::uint64_t length);
+
+  // Device and inode, to tell whether a path still names this file.
+  bool same_file_as(const std::string& path) const;
+
+ private:
+  friend File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// The existing file the path names when matched without regard to case (the path itself
+// when it exists or nothing matches).
+std::string resolve_case(const std::string& path);
+bool file_exists(const std::string& path);
+// Renames from over to and flushes the folder, so the replacement survives a crash.
+bool replace_file(const std::string& from, const std::string& to, int& errno_out);
+bool remove_file(const std::string& path);
+// Creates a new file with a fresh name in the folder of path, for a file built beside it
+// and renamed over it afterwards; temp_path receives the name.
+File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
+std::string system_message(int errno_value);
+
+}  // namespace kv::dbf::detail

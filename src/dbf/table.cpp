@@ -1,0 +1,841 @@
+// Opening, navigation, field access, writing and locking of a table. In shared mode
+// every navigation re-reads the row count from the header and every index use checks
+// the bag's generation, so other stations' appends and updates are seen at once; rows
+// are written under their row lock (or the file lock), appends under the append byte.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dbf/table_impl.h"
+#include "rt/text.h"
+
+namespace kv::dbf {
+namespace detail {
+
+namespace {
+constexpr std::size_t kScanBytes = 64u << 10;
+
+bool lock_refused() { return errno == EAGAIN || errno == EACCES; }
+}  // namespace
+
+std::size_t NameHash::operator()(std::string_view s) const {
+  std::size_t h = 1469598103934665603ull;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
+    h = (h ^ u) * 1099511628211ull;
+  }
+  return h;
+}
+
+bool NameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int RecordView::field_count() const { return static_cast<int>(table_.header_.fields.size()); }
+
+std::string_view RecordView::field_name(int index) const {
+  return table_.header_.fields.at(static_cast<std::size_t>(index)).name;
+}
+
+Value RecordView::field(int index) const {
+  if (index < 0 || index >= field_count()) throw RtError("campo inexistente");
+  return decode_field(table_.header_.fields[static_cast<std::size_t>(index)], data_,
+                      table_.memo_.get());
+}
+
+std::string TableImpl::name() const {
+  auto slash = path_.find_last_of('/');
+  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+bool TableImpl::fail(Fault fault, std::string message) {
+  error_.fault = fault;
+  error_.message = std::move(message);
+  return false;
+}
+
+bool TableImpl::io_fail(const std::string& what) {
+  int e = errno;
+  return fail(Fault::io, cp850("Erro de acesso ao arquivo ") + what + " (" +
+                             system_message(e) + ")");
+}
+
+int TableImpl::field_index(std::string_view name) const {
+  auto it = names_.find(name);
+  return it == names_.end() ? -1 : it->second;
+}
+
+std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
+                                           const Settings* settings, Error& error) {
+  auto t = std::make_unique<TableImpl>();
+  t->settings_ = settings ? settings : &t->own_settings_;
+  t->mode_ = mode;
+  std::string path = resolve_case(with_extension(given, ".DBF"));
+  t->path_ = path;
+  auto fail = [&](Fault f, std::string m) {
+    error.fault = f;
+    error.message = std::move(m);
+    return nullptr;
+  };
+  if (!file_exists(path)) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
+  // The open lock must sit on the file the name names now: a pack elsewhere may have
+  // renamed a new file over it between our open and our lock.
+  for (int attempt = 0;; ++attempt) {
+    int e = 0;
+    t->dbf_ = File::open_existing(path, t->read_only_, e);
+    if (!t->dbf_.is_open()) {
+      errno = e;
+      if (e == ENOENT) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
+      t->io_fail(t->name());
+      error = t->error_;
+      return nullptr;
+    }
+    bool write_lock = mode == Mode::exclusive;
+    if (write_lock && t->read_only_)
+      return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + t->name());
+    if (!t->dbf_.try_lock(kOpenLock, 1, write_lock)) {
+      if (lock_refused())
+        return fail(Fault::busy, cp850("Arquivo em uso por outra estação: ") + t->name());
+      t->io_fail(t->name());
+      error = t->error_;
+      return nullptr;
+    }
+    if (t->dbf_.same_file_as(path)) break;
+    if (attempt == 10) return fail(Fault::busy, cp850("Arquivo em uso por outra estação: ") + t->name());
+  }
+  std::string why;
+  bool io = false;
+  if (!read_header(t->dbf_, t->header_, why, io)) {
+    if (io) {
+      t->io_fail(t->name());
+      error = t->error_;
+      return nullptr;
+    }
+    return fail(Fault::damaged, cp850("Arquivo danificado: ") + t->name() + " (" + why + ")");
+  }
+  for (std::size_t i = 0; i < t->header_.fields.size(); ++i)
+    t->names_.emplace(t->header_.fields[i].name, static_cast<int>(i));
+  blank_row(t->header_.fields, t->blank_);
+  t->blank_.resize(t->header_.record_size, ' ');
+  if (t->header_.version == kVersionMemo || t->header_.has_memo()) {
+    std::string memo = resolve_case(memo_path_for(path));
+    int e = 0;
+    t->memo_ = Memo::open(memo, e);
+    if (!t->memo_ && t->header_.has_memo()) {
+      auto slash = memo.find_last_of('/');
+      return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") +
+                                      (slash == std::string::npos ? memo : memo.substr(slash + 1)));
+    }
+  }
+  if (!t->check_size()) {
+    error = t->error_;
+    return nullptr;
+  }
+  t->go_top();
+  if (t->error_) {
+    error = t->error_;
+    return nullptr;
+  }
+  error = {};
+  return t;
+}
+
+// The header's row count against the file size. Fewer bytes than the count needs: the
+// file was cut, which is reported and never "fixed" by forgetting rows. Whole rows past
+// the count: an append that died between writing its row and the count (a blank row,
+// left out) or a count that was never written (rows with data, taken back in).
+bool TableImpl::check_size() {
+  const std::uint64_t hs = header_.header_size, rs = header_.record_size;
+  bool locked = false;
+  if (shared() && !read_only_) {
+    if (!dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
+    locked = true;
+  }
+  auto release = [&] {
+    if (locked) dbf_.unlock(kAppendLock, 1);
+  };
+  std::uint32_t records = 0;
+  if (!read_count(dbf_, records)) {
+    release();
+    return io_fail(name());
+  }
+  header_.records = records;
+  count_ = records;
+  auto size = dbf_.size();
+  if (size < 0) {
+    release();
+    return io_fail(name());
+  }
+  auto whole = size < static_cast<std::int64_t>(hs) ? 0 : (static_cast<std::uint64_t>(size) - hs) / rs;
+  if (whole < records) {
+    release();
+    return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() + " (" +
+                                    std::to_string(records) + cp850(" registros no cabeçalho, ") +
+                                    std::to_string(whole) + cp850(" no arquivo)"));
+  }
+  if (whole > records && !read_only_) {
+    std::vector<std::uint8_t> row(rs);
+    std::uint64_t keep = records;
+    for (std::uint64_t r = records + 1; r <= whole; ++r) {
+      if (dbf_.read_at(row.data(), rs, hs + (r - 1) * rs) != static_cast<std::int64_t>(rs)) break;
+      bool blank = std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == ' '; });
+      if (!blank) keep = r;
+    }
+    if (keep > records) {
+      if (!write_count(dbf_, static_cast<std::uint32_t>(keep))) {
+        release();
+        return io_fail(name());
+      }
+      count_ = static_cast<std::int64_t>(keep);
+      header_.records = static_cast<std::uint32_t>(keep);
+    }
+  }
+  release();
+  return true;
+}
+
+TableImpl::~TableImpl() {
+  // Closing writes what is pending; the descriptor's close releases every lock.
+  if (dbf_.is_open()) {
+    flush();
+    flush_bags();
+  }
+}
+
+std::int64_t TableImpl::refresh_count() {
+  if (shared()) {
+    std::uint32_t n = 0;
+    if (read_count(dbf_, n)) count_ = n;
+  }
+  return count_;
+}
+
+bool TableImpl::read_row(std::int64_t recno, std::vector<std::uint8_t>& into) {
+  const std::size_t rs = header_.record_size;
+  into.resize(rs);
+  auto n = dbf_.read_at(into.data(), rs,
+                        header_.header_size + static_cast<std::uint64_t>(recno - 1) * rs);
+  if (n < 0) return io_fail(name());
+  if (n < static_cast<std::int64_t>(rs))
+    return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() +
+                                    cp850(" (registro incompleto)"));
+  return true;
+}
+
+bool TableImpl::position(std::int64_t recno, const std::vector<std::uint8_t>& data) {
+  row_ = data;
+  orig_ = data;
+  recno_ = recno;
+  eof_ = false;
+  dirty_ = false;
+  new_row_ = false;
+  return true;
+}
+
+bool TableImpl::load(std::int64_t recno) {
+  std::vector<std::uint8_t> data;
+  if (!read_row(recno, data)) return false;
+  return position(recno, data);
+}
+
+void TableImpl::set_eof() {
+  recno_ = count_ + 1;
+  row_ = blank_;
+  orig_ = blank_;
+  eof_ = true;
+  dirty_ = false;
+  new_row_ = false;
+  if (active_ > 0) {
+    auto& c = orders_[static_cast<std::size_t>(active_ - 1)].cursor;
+    c.at_end = true;
+    c.at_start = false;
+  }
+}
+
+bool TableImpl::check_condition(const std::optional<Expr>& expr,
+                                const std::function<bool(const RowView&)>& code,
+                                const RowView& row, bool& result) {
+  result = true;
+  if (code) {
+    result = code(row);
+    return true;
+  }
+  if (!expr) return true;
+  try {
+    Value v = expr->eval(row);
+    if (!v.is_logical())
+      return fail(Fault::expression, cp850("Condição não lógica: ") + expr->text());
+    result = v.as_logical();
+    return true;
+  } catch (const RtError& e) {
+    return fail(Fault::expression, cp850("Erro na condição ") + expr->text() + ": " + e.what());
+  }
+}
+
+int TableImpl::visible(const std::uint8_t* data, std::int64_t recno) {
+  if (settings_->hide_deleted && data[0] == '*') return 0;
+  if (!filter_expr_ && !filter_code_) return 1;
+  RecordView view(*this, data, recno);
+  bool pass = false;
+  if (!check_condition(filter_expr_, filter_code_, view, pass)) return -1;
+  return pass ? 1 : 0;
+}
+
+// First visible row from `from` walking in the direction, reading the file in chunks so
+// long runs of hidden rows cost few reads. found_at = 0 when none.
+bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& found_at) {
+  found_at = 0;
+  const std::int64_t rs = header_.record_size;
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBytes) / rs);
+  std::vector<std::uint8_t> chunk;
+  std::int64_t r = from;
+  while (r >= 1 && r <= count_) {
+    std::int64_t first = direction > 0 ? r : std::max<std::int64_t>(1, r - per_chunk + 1);
+    std::int64_t last = direction > 0 ? std::min(count_, r + per_chunk - 1) : r;
+    std::size_t bytes = static_cast<std::size_t>((last - first + 1) * rs);
+    chunk.resize(bytes);
+    auto n = dbf_.read_at(chunk.data(), bytes,
+                          header_.header_size + static_cast<std::uint64_t>(first - 1) * rs);
+    if (n < 0) return io_fail(name());
+    if (n < static_cast<std::int64_t>(bytes))
+      return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() +
+                                      cp850(" (registro incompleto)"));
+    for (; r >= first && r <= last; r += direction) {
+      const std::uint8_t* data = chunk.data() + (r - first) * rs;
+      int v = visible(data, r);
+      if (v < 0) return false;
+      if (v == 1) {
+        found_at = r;
+        return position(r, std::vector<std::uint8_t>(data, data + rs));
+      }
+    }
+  }
+  return true;
+}
+
+std::int64_t TableImpl::entry_recno(const Order& order) const {
+  const auto& e = order.cursor.entry;
+  std::size_t n = e.size();
+  if (n < 4) return 0;
+  return (static_cast<std::int64_t>(e[n - 4]) << 24) | (e[n - 3] << 16) | (e[n - 2] << 8) | e[n - 1];
+}
+
+// From the cursor's entry, walks the order in the direction until a visible row, which
+// becomes current. found_at = 0 when an end of the order was reached.
+bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
+  found_at = 0;
+  std::vector<std::uint8_t> data;
+  for (;;) {
+    if (order.cursor.at_end || order.cursor.at_start) return true;
+    std::int64_t r = entry_recno(order);
+    if (r >= 1 && r <= count_) {
+      if (!read_row(r, data)) return false;
+      int v = visible(data.data(), r);
+      if (v < 0) return false;
+      if (v == 1) {
+        found_at = r;
+        return position(r, data);
+      }
+    }
+    BagStatus s = direction > 0 ? order.bag->next(order.cursor) : order.bag->prev(order.cursor);
+    if (!bag_result(s, order)) return false;
+  }
+}
+
+bool TableImpl::go_top() {
+  if (!flush()) return false;
+  found_ = false;
+  refresh_count();
+  bof_ = false;
+  std::int64_t hit = 0;
+  if (active_ > 0) {
+    Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+    if (!index_begin(false)) return false;
+    bool good = bag_result(o.bag->first(o.cursor), o) && settle(o, +1, hit);
+    if (!index_end(false) || !good) return false;
+  } else if (!scan_natural(1, +1, hit)) {
+    return false;
+  }
+  if (hit == 0) {
+    set_eof();
+    bof_ = true;
+  }
+  return ok();
+}
+
+bool TableImpl::go_bottom() {
+  if (!flush()) return false;
+  found_ = false;
+  refresh_count();
+  bof_ = false;
+  std::int64_t hit = 0;
+  if (active_ > 0) {
+    Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+    if (!index_begin(false)) return false;
+    bool good = bag_result(o.bag->last(o.cursor), o) && settle(o, -1, hit);
+    if (!index_end(false) || !good) return false;
+  } else if (!scan_natural(count_, -1, hit)) {
+    return false;
+  }
+  if (hit == 0) {
+    set_eof();
+    bof_ = true;
+  }
+  return ok();
+}
+
+bool TableImpl::go_to(std::int64_t recno) {
+  if (!flush()) return false;
+  found_ = false;
+  refresh_count();
+  bof_ = false;
+  if (recno < 1 || recno > count_) {
+    set_eof();
+    return ok();
+  }
+  if (!load(recno)) return false;
+  if (active_ > 0 && !sync_cursor(orders_[static_cast<std::size_t>(active_ - 1)])) return false;
+  return ok();
+}
+
+bool TableImpl::skip(std::int64_t rows) {
+  if (!flush()) return false;
+  found_ = false;
+  refresh_count();
+  if (rows == 0) {
+    if (!eof_ && !load(recno_)) return false;
+    return ok();
+  }
+  const int direction = rows > 0 ? 1 : -1;
+  std::int64_t steps = rows > 0 ? rows : -rows;
+  if (direction > 0 && eof_) return ok();
+  bool reached_end = false;
+  if (active_ > 0) {
+    Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+    if (!index_begin(false)) return false;
+    bool good = true;
+    for (std::int64_t i = 0; good && i < steps; ++i) {
+      BagStatus s = direction > 0 ? o.bag->next(o.cursor) : o.bag->prev(o.cursor);
+      std::int64_t hit = 0;
+      good = bag_result(s, o) && settle(o, direction, hit);
+      if (good && hit == 0) {
+        reached_end = true;
+        break;
+      }
+    }
+    if (good && reached_end && direction < 0) {
+      std::int64_t hit = 0;
+      good = bag_result(o.bag->first(o.cursor), o) && settle(o, +1, hit);
+      if (good && hit == 0) set_eof();
+    }
+    if (!index_end(false) || !good) return false;
+  } else {
+    std::int64_t from = eof_ ? count_ : recno_ + direction;
+    for (std::int64_t i = 0; i < steps; ++i) {
+      std::int64_t hit = 0;
+      if (!scan_natural(from, direction, hit)) return false;
+      if (hit == 0) {
+        reached_end = true;
+        break;
+      }
+      from = hit + direction;
+    }
+    if (reached_end && direction < 0) {
+      std::int64_t hit = 0;
+      if (!scan_natural(1, +1, hit)) return false;
+      if (hit == 0) set_eof();
+    }
+  }
+  bof_ = false;
+  if (reached_end) {
+    if (direction > 0)
+      set_eof();
+    else
+      bof_ = true;
+  }
+  return ok();
+}
+
+bool TableImpl::seek(const Value& key, bool soft) {
+  if (!flush()) return false;
+  if (active_ == 0) return fail(Fault::argument, cp850("Nenhuma ordem ativa: ") + name());
+  refresh_count();
+  bof_ = false;
+  found_ = false;
+  Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+  if (!index_begin(false)) return false;
+  const BagInfo& info = o.bag->info();
+  std::vector<std::uint8_t> target(static_cast<std::size_t>(o.bag->entry_size()), 0);
+  std::size_t prefix = 0;
+  bool typed = true;
+  auto put_text = [&](const std::string& s) {
+    prefix = std::min<std::size_t>(s.size(), static_cast<std::size_t>(info.key_length));
+    std::memcpy(target.data(), s.data(), prefix);
+  };
+  switch (info.key_type) {
+    case 'C':
+      if (key.is_text()) put_text(key.as_text()); else typed = false;
+      break;
+    case 'N':
+      if (key.is_number()) {
+        encode_number_key(key.as_number(), target.data());
+        prefix = 8;
+      } else {
+        typed = false;
+      }
+      break;
+    case 'D':
+      if (key.is_date()) put_text(DTOS(key.as_date()));
+      else if (key.is_text()) put_text(key.as_text());
+      else typed = false;
+      break;
+    default:
+      if (key.is_logical()) {
+        target[0] = key.as_logical() ? 'T' : 'F';
+        prefix = 1;
+      } else {
+        typed = false;
+      }
+  }
+  if (!typed) {
+    index_end(false);
+    return fail(Fault::value, cp850("Tipo da chave de busca difere do índice: ") + name());
+  }
+  bool good = bag_result(o.bag->lower_bound(target.data(), o.cursor), o);
+  std::int64_t hit = 0;
+  std::vector<std::uint8_t> data;
+  while (good && !o.cursor.at_end) {
+    bool match = std::memcmp(o.cursor.entry.data(), target.data(), prefix) == 0;
+    if (!match && !soft) break;
+    std::int64_t r = entry_recno(o);
+    if (r >= 1 && r <= count_) {
+      good = read_row(r, data);
+      int v = good ? visible(data.data(), r) : -1;
+      if (v < 0) {
+        good = false;
+        break;
+      }
+      if (v == 1) {
+        hit = r;
+        found_ = match;
+        position(r, data);
+        break;
+      }
+    }
+    good = bag_result(o.bag->next(o.cursor), o);
+  }
+  if (!index_end(false) || !good) return false;
+  if (hit == 0) set_eof();
+  return ok();
+}
+
+bool TableImpl::write_allowed() {
+  if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
+  if (eof_) return fail(Fault::argument, cp850("Sem registro corrente: ") + name());
+  if (shared() && !file_locked_ && locked_row_ != recno_)
+    return fail(Fault::not_locked, cp850("Registro não bloqueado: ") + name());
+  return true;
+}
+
+bool TableImpl::put(int index, const Value& value) {
+  if (index < 0 || index >= static_cast<int>(header_.fields.size()))
+    return fail(Fault::argument, cp850("Campo inexistente em ") + name());
+  if (!write_allowed()) return false;
+  const Field& f = header_.fields[static_cast<std::size_t>(index)];
+  if (f.type == 'M') {
+    if (!value.is_text())
+      return fail(Fault::value, cp850("Tipo de valor inválido para o campo ") + f.name);
+    if (!memo_) return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") + name());
+    std::uint32_t block = 0;
+    const std::string& text = value.as_text();
+    if (!text.empty()) {
+      if (text.find(static_cast<char>(kEndOfFile)) != std::string::npos)
+        return fail(Fault::value, cp850("Texto com caractere de fim de arquivo no campo ") + f.name);
+      if (shared() && !dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
+      bool written = memo_->write(text, block);
+      if (shared()) dbf_.unlock(kAppendLock, 1);
+      if (!written) return io_fail(memo_->path());
+    }
+    set_memo_block(f, block, row_.data());
+    dirty_ = true;
+    return ok();
+  }
+  std::string why;
+  if (!encode_field(f, value, row_.data(), why)) return fail(Fault::value, why);
+  dirty_ = true;
+  return ok();
+}
+
+bool TableImpl::set_deleted(bool deleted) {
+  if (!write_allowed()) return false;
+  row_[0] = deleted ? '*' : ' ';
+  dirty_ = true;
+  return ok();
+}
+
+// Writes the current row when it changed. When a key of an attached order changed (or
+// the row is new), the order entries and the row are written in one index session, so
+// a reader under the index lock never sees one without the other.
+bool TableImpl::flush() {
+  if (eof_ || (!dirty_ && !new_row_)) return true;
+  const std::size_t n = orders_.size();
+  std::vector<std::vector<std::uint8_t>> before(n), after(n);
+  bool keys_changed = false;
+  auto compute = [&]() {
+    RecordView old_view(*this, orig_.data(), recno_), new_view(*this, row_.data(), recno_);
+    keys_changed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!make_entry(orders_[i], old_view, recno_, before[i]) ||
+          !make_entry(orders_[i], new_view, recno_, after[i]))
+        return false;
+      keys_changed = keys_changed || new_row_ || before[i] != after[i];
+    }
+    return true;
+  };
+  if (!compute()) return false;
+  const std::uint64_t offset =
+      header_.header_size + static_cast<std::uint64_t>(recno_ - 1) * header_.record_size;
+  if (!keys_changed) {
+    if (!dbf_.write_at(row_.data(), row_.size(), offset)) return io_fail(name());
+  } else {
+    if (!index_begin(true)) return false;
+    bool good = compute();
+    for (std::size_t i = 0; good && i < n; ++i) {
+      Order& o = orders_[i];
+      if (new_row_ || before[i] != after[i]) {
+        good = bag_result(o.bag->erase(before[i].data()), o) &&
+               bag_result(o.bag->insert(after[i].data()), o);
+      }
+      if (good && new_row_ && o.bag->info().indexed_records < recno_)
+        o.bag->note_indexed(static_cast<std::uint32_t>(recno_));
+    }
+    if (good && !dbf_.write_at(row_.data(), row_.size(), offset)) good = io_fail(name());
+    if (!index_end(true) || !good) return false;
+  }
+  orig_ = row_;
+  dirty_ = false;
+  new_row_ = false;
+  if (active_ > 0) {
+    auto& c = orders_[static_cast<std::size_t>(active_ - 1)].cursor;
+    c.entry = after[static_cast<std::size_t>(active_ - 1)];
+    c.version = ~0ull;
+    c.at_end = c.at_start = false;
+  }
+  return true;
+}
+
+bool TableImpl::lock_row() {
+  if (!shared()) return ok();
+  if (eof_) return fail(Fault::argument, cp850("Sem registro corrente: ") + name());
+  if (!flush()) return false;
+  if (file_locked_ || locked_row_ == recno_) return ok();
+  if (locked_row_ != 0) {
+    dbf_.unlock(kRowLockBase + static_cast<std::uint64_t>(locked_row_), 1);
+    locked_row_ = 0;
+  }
+  if (!dbf_.try_lock(kRowLockBase + static_cast<std::uint64_t>(recno_), 1, true)) {
+    if (lock_refused())
+      return fail(Fault::busy, cp850("Registro em uso por outra estação: ") + name());
+    return io_fail(name());
+  }
+  locked_row_ = recno_;
+  // The row may have changed while it was not ours: work on what is stored now.
+  if (!load(recno_)) return false;
+  if (active_ > 0 && !sync_cursor(orders_[static_cast<std::size_t>(active_ - 1)])) return false;
+  return ok();
+}
+
+bool TableImpl::lock_file() {
+  if (!shared()) return ok();
+  if (!flush()) return false;
+  if (file_locked_) return ok();
+  if (!dbf_.try_lock(kRowLockBase, kRowLockSpan, true)) {
+    if (lock_refused())
+      return fail(Fault::busy, cp850("Arquivo bloqueado por outra estação: ") + name());
+    return io_fail(name());
+  }
+  file_locked_ = true;
+  locked_row_ = 0;  // the file lock covers the row byte this table held
+  if (!eof_) {
+    if (!load(recno_)) return false;
+    if (active_ > 0 && !sync_cursor(orders_[static_cast<std::size_t>(active_ - 1)])) return false;
+  }
+  return ok();
+}
+
+void TableImpl::unlock() {
+  flush();
+  if (!shared()) return;
+  if (file_locked_) {
+    dbf_.unlock(kRowLockBase, kRowLockSpan);
+    file_locked_ = false;
+  } else if (locked_row_ != 0) {
+    dbf_.unlock(kRowLockBase + static_cast<std::uint64_t>(locked_row_), 1);
+  }
+  locked_row_ = 0;
+}
+
+// Appends take the append byte, re-read the count, lock the new row (refused while
+// another station holds the file lock), write the row and the new count, and let the
+// byte go: several stations appending at once never write the same row.
+bool TableImpl::append_blank() {
+  if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
+  if (!flush()) return false;
+  const std::uint64_t hs = header_.header_size, rs = header_.record_size;
+  std::vector<std::uint8_t> data = blank_;
+  data.push_back(kEndOfFile);
+  std::int64_t n = 0;
+  if (shared()) {
+    if (!file_locked_ && locked_row_ != 0) {
+      dbf_.unlock(kRowLockBase + static_cast<std::uint64_t>(locked_row_), 1);
+      locked_row_ = 0;
+    }
+    if (!dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
+    n = refresh_count();
+    const std::uint64_t row_byte = kRowLockBase + static_cast<std::uint64_t>(n + 1);
+    if (!file_locked_ && !dbf_.try_lock(row_byte, 1, true)) {
+      bool refused = lock_refused();
+      dbf_.unlock(kAppendLock, 1);
+      if (refused) return fail(Fault::busy, cp850("Arquivo bloqueado por outra estação: ") + name());
+      return io_fail(name());
+    }
+    bool written = dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) &&
+                   write_count(dbf_, static_cast<std::uint32_t>(n + 1));
+    if (!written) {
+      io_fail(name());
+      if (!file_locked_) dbf_.unlock(row_byte, 1);
+      dbf_.unlock(kAppendLock, 1);
+      return false;
+    }
+    dbf_.unlock(kAppendLock, 1);
+    if (!file_locked_) locked_row_ = n + 1;
+  } else {
+    n = count_;
+    if (!dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) ||
+        !write_count(dbf_, static_cast<std::uint32_t>(n + 1)))
+      return io_fail(name());
+  }
+  count_ = n + 1;
+  header_.records = static_cast<std::uint32_t>(count_);
+  position(count_, blank_);
+  new_row_ = true;
+  bof_ = false;
+  found_ = false;
+  if (active_ > 0) {
+    Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+    RecordView view(*this, row_.data(), recno_);
+    if (!make_entry(o, view, recno_, o.cursor.entry)) return false;
+    o.cursor.version = ~0ull;
+    o.cursor.at_end = o.cursor.at_start = false;
+  }
+  return ok();
+}
+
+bool TableImpl::commit() {
+  if (!flush() || !flush_bags()) return false;
+  if (!read_only_ && !dbf_.sync()) return io_fail(name());
+  if (memo_ && !read_only_ && !memo_->sync()) return io_fail(memo_->path());
+  for (auto& o : orders_)
+    if (!o.bag->file().sync()) return io_fail(o.bag->path());
+  return ok();
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// The public table: a thin shell over TableImpl.
+
+using detail::TableImpl;
+
+Table::Table(std::unique_ptr<TableImpl> impl) : impl_(std::move(impl)) {}
+Table::~Table() = default;
+
+std::unique_ptr<Table> Table::open(const std::string& path, Mode mode, Error& error,
+                                   const Settings* settings) {
+  auto impl = TableImpl::open(path, mode, settings, error);
+  if (!impl) return nullptr;
+  return std::unique_ptr<Table>(new Table(std::move(impl)));
+}
+
+const Error& Table::error() const { return impl_->error_; }
+const std::string& Table::path() const { return impl_->path_; }
+Mode Table::mode() const { return impl_->mode_; }
+bool Table::read_only() const { return impl_->read_only_; }
+int Table::field_count() const { return static_cast<int>(impl_->header_.fields.size()); }
+std::string_view Table::field_name(int index) const { return field_info(index).name; }
+const Field& Table::field_info(int index) const {
+  if (index < 0 || index >= field_count()) throw RtError("campo inexistente");
+  return impl_->header_.fields[static_cast<std::size_t>(index)];
+}
+const std::vector<Field>& Table::fields() const { return impl_->header_.fields; }
+int Table::field_index(std::string_view name) const { return impl_->field_index(name); }
+int Table::header_size() const { return impl_->header_.header_size; }
+int Table::record_size() const { return impl_->header_.record_size; }
+
+bool Table::go_top() { return impl_->go_top(); }
+bool Table::go_bottom() { return impl_->go_bottom(); }
+bool Table::go_to(std::int64_t recno) { return impl_->go_to(recno); }
+bool Table::skip(std::int64_t rows) { return impl_->skip(rows); }
+bool Table::seek(const Value& key) { return impl_->seek(key, impl_->settings_->soft_seek); }
+bool Table::seek(const Value& key, bool soft) { return impl_->seek(key, soft); }
+bool Table::found() const { return impl_->found_; }
+bool Table::eof() const { return impl_->eof_; }
+bool Table::bof() const { return impl_->bof_; }
+std::int64_t Table::recno() const { return impl_->recno_; }
+std::int64_t Table::record_count() { return impl_->refresh_count(); }
+bool Table::deleted() const { return !impl_->row_.empty() && impl_->row_[0] == '*'; }
+
+Value Table::field(int index) const {
+  return detail::decode_field(field_info(index), impl_->row_.data(), impl_->memo_.get());
+}
+
+Value Table::get(std::string_view name) const {
+  int index = field_index(name);
+  if (index < 0) throw RtError(cp850("Campo não existe: ") + std::string(name));
+  return field(index);
+}
+
+std::string_view Table::raw(int index) const {
+  const Field& f = field_info(index);
+  return {reinterpret_cast<const char*>(impl_->row_.data() + f.offset),
+          static_cast<std::size_t>(f.width)};
+}
+
+bool Table::put(int index, const Value& value) { return impl_->put(index, value); }
+
+bool Table::put(std::string_view name, const Value& value) {
+  int index = field_index(name);
+  if (index < 0)
+    return impl_->fail(Fault::argument, cp850("Campo não existe: ") + std::string(name));
+  return impl_->put(index, value);
+}
+
+void Table::set_field(int index, const Value& value) {
+  if (!impl_->put(index, value)) throw RtError(impl_->error_.message);
+}
+
+bool Table::append_blank() { return impl_->append_blank(); }
+bool Table::delete_row() { return impl_->set_deleted(true); }
+bool Table::recall() { return impl_->set_deleted(false); }
+bool Table::commit() { return impl_->commit(); }
+bool Table::pack() { return impl_->rewrite(true); }
+bool Table::zap() { return impl_->rewrite(false); }
+
+bool Table::lock_row() { return impl_->lock_row(); }
+bool Table::lock_file() { return impl_->lock_file(); }
+void Table::unlock() { impl_->unlock(); }
+bool Table::row_locked() const {
+  return !impl_->shared() || impl_->file_locked_ ||
+         (impl_->locked_row_ != 0 && impl_->locked_row_ == impl_->recno_);
+}
+bool Table::file_locked() const { return !impl_->shared() || impl_->file_locked_; }
+
+}  // namespace kv::dbf

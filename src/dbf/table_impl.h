@@ -1,0 +1,177 @@
+// Inside of an open table: the file, its memo, the current row buffer, the locks this
+// table holds, the attached orders with their cursors, and the filter. Shared between the
+// files that implement navigation and writing, the orders, and the bulk operations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dbf/bag.h"
+#include "dbf/format.h"
+#include "dbf/os_file.h"
+#include "dbf/table.h"
+#include "rt/expr.h"
+#include "rt/row.h"
+
+namespace kv::dbf::detail {
+
+// Lock bytes far above any data offset, so a lock never blocks reading the data: the
+// open mode (shared readers hold a read lock, an exclusive opener a write lock), the
+// append/header byte, the index byte (readers and writers of every bag of the table),
+// and one byte per row; the file lock covers every row byte at once.
+inline constexpr std::uint64_t kLockBase = 1ull << 40;
+inline constexpr std::uint64_t kOpenLock = kLockBase;
+inline constexpr std::uint64_t kAppendLock = kLockBase + 1;
+inline constexpr std::uint64_t kIndexLock = kLockBase + 2;
+inline constexpr std::uint64_t kRowLockBase = kLockBase + 16;
+inline constexpr std::uint64_t kRowLockSpan = (1ull << 32) + 1;
+
+// Case-insensitive (ASCII) lookup of field names without building upper-case copies.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const;
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+class TableImpl;
+
+// A row of the table seen through the run-time's row interface, over any row bytes.
+class RecordView final : public RowView {
+ public:
+  RecordView(const TableImpl& table, const std::uint8_t* data, std::int64_t recno)
+      : table_(table), data_(data), recno_(recno) {}
+  int field_count() const override;
+  std::string_view field_name(int index) const override;
+  Value field(int index) const override;
+  bool deleted() const override { return data_[0] == '*'; }
+  std::int64_t recno() const override { return recno_; }
+
+ private:
+  const TableImpl& table_;
+  const std::uint8_t* data_;
+  std::int64_t recno_;
+};
+
+struct Order {
+  std::string bag_path;
+  std::unique_ptr<Bag> bag;
+  std::optional<Expr> key;
+  Cursor cursor;
+  bool broken = false;  // a damaged page was met: rebuild at the next index use
+};
+
+class TableImpl final : public FieldBinder {
+ public:
+  static std::unique_ptr<TableImpl> open(const std::string& path, Mode mode,
+                                         const Settings* settings, Error& error);
+  ~TableImpl() override;
+
+  // ---- state read by the public class
+  std::string path_;
+  Mode mode_ = Mode::shared;
+  bool read_only_ = false;
+  File dbf_;
+  std::unique_ptr<Memo> memo_;
+  TableHeader header_;
+  std::unordered_map<std::string, int, NameHash, NameEqual> names_;
+  const Settings* settings_ = nullptr;
+  Settings own_settings_;
+  Error error_;
+
+  std::int64_t count_ = 0;  // rows as last read from the header
+  std::int64_t recno_ = 0;
+  bool eof_ = true, bof_ = true, found_ = false;
+  std::vector<std::uint8_t> row_, orig_, blank_;
+  bool dirty_ = false;    // row_ differs from the file
+  bool new_row_ = false;  // appended here; its keys are not in the orders yet
+  std::int64_t locked_row_ = 0;
+  bool file_locked_ = false;
+
+  std::vector<Order> orders_;
+  int active_ = 0;       // 0: natural order
+  int index_lock_ = 0;   // index byte held: 0 none, 1 read, 2 write
+  int index_depth_ = 0;  // nested index sessions
+
+  std::optional<Expr> filter_expr_;
+  std::function<bool(const RowView&)> filter_code_;
+  std::string filter_text_;
+
+  bool shared() const { return mode_ == Mode::shared; }
+  int field_index(std::string_view name) const override;
+
+  // ---- errors: set error_ and return false
+  bool fail(Fault fault, std::string message);
+  bool ok() {
+    error_ = {};
+    return true;
+  }
+  bool io_fail(const std::string& what);
+  std::string name() const;  // file name for messages
+
+  // ---- rows
+  std::int64_t refresh_count();
+  bool read_row(std::int64_t recno, std::vector<std::uint8_t>& into);
+  bool position(std::int64_t recno, const std::vector<std::uint8_t>& data);
+  bool load(std::int64_t recno);
+  void set_eof();
+  bool flush();
+  bool write_allowed();
+  int visible(const std::uint8_t* data, std::int64_t recno);  // 1 yes, 0 no, -1 error
+  bool check_size();
+  bool check_condition(const std::optional<Expr>& expr,
+                       const std::function<bool(const RowView&)>& code,
+                       const RowView& row, bool& result);
+
+  // ---- navigation
+  bool go_top();
+  bool go_bottom();
+  bool go_to(std::int64_t recno);
+  bool skip(std::int64_t rows);
+  bool seek(const Value& key, bool soft);
+  bool scan_natural(std::int64_t from, int direction, std::int64_t& found_at);
+  bool settle(Order& order, int direction, std::int64_t& found_at);
+
+  // ---- index sessions (the index byte between stations)
+  bool index_begin(bool write);
+  bool index_end(bool write);
+  bool refresh_bag(Order& order);
+  bool hold_index_write(bool& took);
+  void release_index_write(bool took);
+  bool key_entry(const Expr& key, const BagInfo& info, const RowView& row,
+                 std::int64_t recno, std::vector<std::uint8_t>& entry);
+  bool make_entry(const Order& order, const RowView& row, std::int64_t recno,
+                  std::vector<std::uint8_t>& entry);
+  bool sync_cursor(Order& order);
+  bool bag_result(BagStatus status, const Order& order);
+  std::int64_t entry_recno(const Order& order) const;
+
+  // ---- orders
+  bool compile(std::string_view text, std::optional<Expr>& out);
+  bool build_order(Order& order, std::string key);
+  bool attach(const std::string& bag_path, std::optional<std::string_view> wanted_key);
+  bool bring_up_to_date(Order& order);
+  bool flush_bags();
+
+  // ---- locks
+  bool lock_row();
+  bool lock_file();
+  void unlock();
+
+  // ---- writing
+  bool append_blank();
+  bool put(int index, const Value& value);
+  bool set_deleted(bool deleted);
+  bool commit();
+  bool rewrite(bool keep_rows);  // pack (true) or zap (false)
+};
+
+}  // namespace kv::dbf::detail
