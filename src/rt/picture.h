@@ -50,8 +50,8 @@ struct Picture {
   // Whether template character c is an input position for a value of the given type
   // ('C', 'N', 'D', 'L'); every other template character is a literal.
   static bool is_mask_char(char c, char valtype);
-  // Whether position i (0-based) of the shown text is typed into (true beyond the
-  // template, where the value's own characters follow).
+  // Whether position i (0-based) of the shown text is typed into. Without a template every
+  // position is; with one, only its input positions (an input is as wide as its template).
   bool editable_at(std::size_t i, char valtype) const;
   // Columns the value takes on screen: the scroll width when set, else the width of the
   // formatted text.

@@ -37,6 +37,9 @@ class Value {
   Value(int n) : v_(static_cast<double>(n)) {}
   Value(long n) : v_(static_cast<double>(n)) {}
   Value(long long n) : v_(static_cast<double>(n)) {}
+  Value(unsigned n) : v_(static_cast<double>(n)) {}
+  Value(unsigned long n) : v_(static_cast<double>(n)) {}
+  Value(unsigned long long n) : v_(static_cast<double>(n)) {}
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(const char* s) : v_(std::string(s)) {}
