@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "rt/row.h"
 #include "rt/value.h"
@@ -63,7 +63,7 @@ class Variables {
   void declare(std::string_view name, Value v, Where where = Where::innermost);
 
  private:
-  std::vector<Scope> scopes_;
+  std::deque<Scope> scopes_;  // a deque, so references to scopes survive pushes
 };
 
 // Pushes a scope on construction and pops it on destruction.

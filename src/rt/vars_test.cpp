@@ -39,6 +39,17 @@ TEST(Variables, DeclarationScopeOverProgramScope) {
   EXPECT_THROW(v.pop(), RtError);
 }
 
+TEST(Variables, ScopeReferencesSurviveFurtherPushes) {
+  Variables v;
+  Scope& program = v.program();
+  Scope& first = v.push("declaracao");
+  for (int i = 0; i < 100; ++i) v.push("impressao " + std::to_string(i));
+  first.set("X", Value(1));
+  program.set("Y", Value(2));
+  EXPECT_EQ(v.get("X").as_number(), 1.0);
+  EXPECT_EQ(v.get("Y").as_number(), 2.0);
+}
+
 TEST(Variables, ScopeFrameDropsWhatWasPushedInside) {
   Variables v;
   {
