@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
+#include "term/terminal.h"
+#include "toolkit/messages.h"
 
 namespace kv {
 namespace {
@@ -164,6 +169,12 @@ std::string MODULO_11(std::string_view digits, char above_nine) {
 
 std::string TIRA_PONTO(std::string_view text) {
   const std::string digits = digits_of(text);
+  Variables& vars = RT().vars;
+  std::string trimmed(text);
+  trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
+  vars.assign("DOC", Value(rtrim(trimmed)), Where::program);
+  vars.assign("DOC1", Value(digits), Where::program);
+  vars.assign("DOC2", Value(digits), Where::program);
   return digits.empty() ? std::string(" ") : digits;
 }
 
@@ -320,5 +331,130 @@ DocCheck check_titulo(std::string_view text) {
                 {cp1252("ATENÇÃO! Nro está incorreto. "), cp1252("O dígito correto deve ser: ") + expected},
                 expected);
 }
+
+// ---- Field rules ----------------------------------------------------------------------
+
+namespace {
+
+// Shows the verdict's message and keeps its expected digits; returns whether it accepts.
+bool report(const DocCheck& verdict) {
+  if (!verdict.message.empty()) AVISOSN(MessageText(verdict.message), AV_ERROR);
+  if (!verdict.accepted && !verdict.expected.empty()) {
+    RT().vars.assign("C_DIG", Value(verdict.expected), Where::program);
+    RT().vars.assign("N_DIG", Value(static_cast<double>(std::stoi(verdict.expected))), Where::program);
+  }
+  return verdict.accepted;
+}
+
+dbf::Table* current_table() { return RT().areas ? RT().areas->current() : nullptr; }
+
+std::string_view variable_name(std::string_view name) {
+  if (name.size() > 3 && (name[0] == 'M' || name[0] == 'm') && name.substr(1, 2) == "->")
+    return name.substr(3);
+  return name;
+}
+
+// The field of the current row when the name is one of its fields and not "M->NAME".
+int row_field(std::string_view name) {
+  if (variable_name(name).size() != name.size()) return -1;
+  dbf::Table* t = current_table();
+  return t && !t->eof() ? t->field_index(name) : -1;
+}
+
+Value read_named(std::string_view name) {
+  if (const int f = row_field(name); f >= 0) return current_table()->field(f);
+  const Value* v = RT().vars.find(variable_name(name));
+  return v ? *v : Value();
+}
+
+// Writes a field of the current row under its lock (taken for the write when the caller
+// holds none) or the variable. The write failing shows the engine's message.
+void write_named(std::string_view name, const Value& value) {
+  if (const int f = row_field(name); f >= 0) {
+    dbf::Table* t = current_table();
+    if (t->put(f, value)) return;
+    if (t->error().fault == dbf::Fault::not_locked && t->lock_row()) {
+      const bool written = t->put(f, value);
+      t->unlock();
+      if (written) return;
+    }
+    AVISOSN(cp850_to_cp1252(t->error().message), AV_ERROR);
+    return;
+  }
+  RT().vars.assign(variable_name(name), value);
+}
+
+std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : std::string(); }
+
+}  // namespace
+
+std::string CONTAPONTO(std::string_view text) {
+  const DocCheck r = contaponto(text);
+  report(r);
+  return r.text;
+}
+
+std::string POEPONTO(std::string_view text, int mode) {
+  int code = 0;
+  if (mode == 1) {
+    dbf::Table* t = current_table();
+    if (t && !t->eof() && t->field_index("I6_3") >= 0) code = static_cast<int>(t->get("I6_3").as_number());
+  }
+  const DocCheck r = poeponto(text, mode, code);
+  report(r);
+  return r.text;
+}
+
+bool CPFCGC(std::string_view text, bool required) {
+  const std::string punctuated = blank(text) ? std::string(text) : POEPONTO(text, 0);
+  return report(check_cpfcgc(punctuated, required));
+}
+
+bool CPFCGC1(std::string_view field, bool required) {
+  const std::string value = text_of(read_named(field));
+  if (blank(value)) return report(check_cpfcgc(value, required));
+  const std::string punctuated = POEPONTO(value, 0);
+  if (punctuated != value) write_named(field, Value(punctuated));
+  return report(check_cpfcgc(punctuated, required));
+}
+
+bool VAL_CPF(std::string_view text, bool required, int kind) {
+  const DocCheck r = check_cpf(text, required, kind);
+  if (kind == cpf_selection && r.accepted && blank(text)) {
+    const std::string name(53, ' ');
+    RT().vars.assign("NOMECONTR", Value(name));
+    const Value* alj = RT().vars.find("ALJ");
+    const Value* acj = RT().vars.find("ACJ");
+    const Value* nt = RT().vars.find("NT");
+    if (RT().terminal && alj && acj && nt && alj->is_array() && acj->is_array() && nt->is_number()) {
+      const auto i = static_cast<std::size_t>(nt->as_number());
+      if (i >= 1 && i <= alj->as_array()->size() && i <= acj->as_array()->size()) {
+        const Value& top = (*alj->as_array())[i - 1];
+        const Value& left = (*acj->as_array())[i - 1];
+        if (top.is_number() && left.is_number())
+          RT().terminal->write(static_cast<int>(top.as_number()) + 1, static_cast<int>(left.as_number()) + 18, name);
+      }
+    }
+  }
+  return report(r);
+}
+
+bool VAL_CGC(std::string_view text, bool required) { return report(check_cgc(text, required)); }
+
+bool VAL_NIT(std::string_view text, int mode) { return report(check_nit(text, mode)); }
+
+bool VENIRF(const Value& value, int mode) {
+  const Value v = mode == 0 ? read_named(text_of(value)) : value;
+  return report(check_nirf(text_of(v)));
+}
+
+bool VERENAVAM(std::string_view name) {
+  const std::string value = text_of(read_named(name));
+  const DocCheck r = check_renavam(value);
+  if (r.text != value) write_named(name, Value(r.text));
+  return report(r);
+}
+
+bool VAL_TITU(std::string_view text) { return report(check_titulo(text)); }
 
 }  // namespace kv

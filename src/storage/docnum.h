@@ -10,6 +10,8 @@
 
 namespace kv {
 
+class Value;
+
 // ---- Check digits (digits only; a base of the wrong length or with a non-digit gives "")
 
 std::string cpf_check_digits(std::string_view base9);
@@ -58,7 +60,8 @@ enum CpfKind { cpf_plain = 0, cpf_selection = 1, cpf_caepf = 2 };
 
 DocCheck check_cpf(std::string_view text, bool required, int kind = cpf_plain);
 DocCheck check_cgc(std::string_view text, bool required);
-// A CPF or CNPJ as typed, punctuated or not: decides which by its punctuation.
+// A CPF or CNPJ as typed, punctuated or not: decides which by its punctuation (text is the
+// punctuated form; a notice of the punctuation itself is contaponto's).
 DocCheck check_cpfcgc(std::string_view text, bool required);
 // Mode 1: the NIT of an employee in a payroll statement; other modes: any NIT.
 DocCheck check_nit(std::string_view text, int mode);
@@ -66,5 +69,28 @@ DocCheck check_nirf(std::string_view value);
 // text is the RENAVAM rewritten with leading zeros to 11 digits.
 DocCheck check_renavam(std::string_view value);
 DocCheck check_titulo(std::string_view text);
+
+// ---- Field rules: each refusal (and each notice of the punctuation) shows its lines in an
+// error box; true accepts the field, false keeps the cursor in it. A refusal leaves the
+// expected check digits in C_DIG (text) and N_DIG (number); TIRA_PONTO leaves its trimmed
+// input in DOC and the digits in DOC1 and DOC2. A field given by name is a variable when
+// written "M->NAME" or when the current table has no field of that name.
+
+std::string CONTAPONTO(std::string_view text);
+// Mode 1 (payments page) reads the payment code I6_3 of the current table's row.
+std::string POEPONTO(std::string_view text, int mode = 0);
+bool CPFCGC(std::string_view text, bool required);
+// The same for a field given by name; its punctuated form is written back first.
+bool CPFCGC1(std::string_view field, bool required);
+// Kind 1 (taxpayer selection): an empty entry also clears the taxpayer name NOMECONTR
+// (53 blanks) shown at row ALJ[NT] + 1, column ACJ[NT] + 18.
+bool VAL_CPF(std::string_view text, bool required, int kind = cpf_plain);
+bool VAL_CGC(std::string_view text, bool required);
+bool VAL_NIT(std::string_view text, int mode);
+// Mode 0: value is the name of the variable or field that holds the NIRF.
+bool VENIRF(const Value& value, int mode);
+// The named variable or field is rewritten with leading zeros to 11 digits.
+bool VERENAVAM(std::string_view name);
+bool VAL_TITU(std::string_view text);
 
 }  // namespace kv

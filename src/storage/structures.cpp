@@ -926,6 +926,22 @@ const TableDef* shipped_structure(std::string_view stem) {
   return nullptr;
 }
 
+std::vector<std::string> shipped_files() {
+  auto upper = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+  };
+  std::vector<std::string> files;
+  for (const auto& t : kShipped) {
+    files.push_back(upper(t.stem) + ".DBF");
+    if (std::ranges::any_of(t.fields, [](const FieldDef& f) { return f.type == 'M'; }))
+      files.push_back(upper(t.stem) + ".DBT");
+  }
+  files.push_back("LISERRO.DBF");
+  return files;
+}
+
 int record_length(const TableDef& table) {
   int length = 1;
   for (const auto& f : table.fields) length += f.width;

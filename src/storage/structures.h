@@ -36,6 +36,11 @@ std::span<const TableDef> created_tables();
 // CRIA never creates them: a missing one is a failure of the opening.
 std::span<const TableDef> shipped_tables();
 const TableDef* shipped_structure(std::string_view stem);
+// The files the build writes into its "shipped" folder (${CMAKE_BINARY_DIR}/shipped):
+// STEM.DBF of every shipped table (and STEM.DBT when it has a memo field), plus
+// LISERRO.DBF, the consistency-check messages, a created table whose rows come with the
+// program. A fresh program folder gets the ones it lacks copied from there.
+std::vector<std::string> shipped_files();
 
 // Bytes of one row, the deletion flag included.
 int record_length(const TableDef& table);
