@@ -18,6 +18,7 @@
 // Last, so that its macros (scroll, refresh, move, ...) cannot reach our own headers.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <term.h>
 
 namespace kv::term {
 namespace {
@@ -110,7 +111,9 @@ class CursesBackend final : public Backend {
  public:
   CursesBackend() = default;
   ~CursesBackend() override {
-    if (started_) endwin();
+    if (!started_) return;
+    if (const char* reset = capability("Se")) putp(reset);
+    endwin();
   }
   CursesBackend(const CursesBackend&) = delete;
   CursesBackend& operator=(const CursesBackend&) = delete;
@@ -127,7 +130,15 @@ class CursesBackend final : public Backend {
   std::optional<Input> mouse();
   void show_too_small();
 
+  // A terminfo string capability, nullptr when the terminal lacks it.
+  static const char* capability(const char* name) {
+    const char* s = tigetstr(name);
+    return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+  }
+  void set_cursor_style(const Frame& frame);
+
   bool started_ = false;
+  int cursor_style_ = -1;  // DECSCUSR style last sent
   int color_mode_ = 0;  // 0 monochrome, 8 colours (bright by bold), 16, 256 (palette by nearest)
   std::map<int, int> sequence_keys_;  // curses code of a defined sequence -> xBase code
   std::array<std::uint32_t, 16> palette_{};
@@ -276,13 +287,25 @@ void CursesBackend::present(const Frame& frame) {
     }
   last_ = frame;
   if (frame.cursor_row >= 0) {
-    curs_set(frame.cursor_shape == SC_INSERT || frame.cursor_shape == SC_SPECIAL1 ? 2 : 1);
+    curs_set(frame.cursor_shape == SC_NORMAL ? 1 : 2);
+    set_cursor_style(frame);
     move(frame.cursor_row, frame.cursor_col);
   } else {
     curs_set(0);
     move(kFrameRows - 1, kCols - 1);
   }
   refresh();
+}
+
+// The cursor's shape, where the terminal can change it: a block while inserting (and for
+// the special shapes), otherwise an underline, or a vertical bar when the caret is vertical.
+void CursesBackend::set_cursor_style(const Frame& frame) {
+  const char* set = capability("Ss");
+  if (!set) return;
+  int style = frame.cursor_shape != SC_NORMAL ? 2 : (frame.vertical_caret ? 6 : 4);
+  if (style == cursor_style_) return;
+  cursor_style_ = style;
+  putp(tiparm(set, style));
 }
 
 int CursesBackend::curses_key(int code) const {

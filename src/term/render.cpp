@@ -212,6 +212,7 @@ Frame Terminal::State::compose() const {
   Frame f;
   f.palette = palette;
   f.bright_background = bright_background;
+  f.vertical_caret = vertical_caret;
   Painter p(f);
   p.fill(kMenuLine, 0, kCols - 1, kBar);
   p.fill(kStatusLine, 0, kCols - 1, kBar);

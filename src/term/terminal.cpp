@@ -524,11 +524,7 @@ void Terminal::keyboard(std::string_view text) {
   for (unsigned char ch : text) s_->keys.push_back(ch);
 }
 
-void Terminal::clear_keys() {
-  s_->keys.clear();
-  while (s_->backend.poll(0, false)) {
-  }
-}
+void Terminal::clear_keys() { s_->keys.clear(); }
 
 int Terminal::set_event_mask(int mask) { return std::exchange(s_->event_mask, mask); }
 

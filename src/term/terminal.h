@@ -122,6 +122,7 @@ struct Frame {
   int cursor_row = -1;  // frame row (0 = menu line), -1 when the cursor is hidden
   int cursor_col = -1;
   int cursor_shape = SC_NONE;
+  bool vertical_caret = false;  // the normal cursor is a vertical bar instead of an underline
   bool bright_background = true;  // false: background bit 8 means blinking
   std::array<std::uint32_t, 16> palette{};
 };
@@ -314,6 +315,8 @@ class Terminal {
   int next_key();  // the next key waiting, without taking it; 0 when none
   void push_key(int key);
   void keyboard(std::string_view keys);  // replaces the waiting keys with these bytes
+  // Drops the keys waiting in the queue (pushed keys and keys taken ahead by next_key); what
+  // the device has not delivered yet is left to come.
   void clear_keys();
   int set_event_mask(int mask);  // returns the previous mask
   AfterKeyHook set_after_key_hook(AfterKeyHook hook);

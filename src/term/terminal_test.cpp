@@ -252,6 +252,28 @@ TEST_F(MenuFixture, OpenMenuIsDrawnAsDropDownBoxes) {
   EXPECT_EQ(t.term.dump(kMenuLine, 0, 1, 30), "\n Arquivo  Ajuda\n\n");
 }
 
+TEST_F(MenuFixture, DialogMenuBarSitsAboveTheDialogAndTakesTheActivationKey) {
+  int d = t.term.open_window(cp1252("Declaração"), Rect{3, 0, 24, 79});
+  int own = t.term.create_menu();
+  t.term.append_item(own, 1001, "&Calcular");
+  t.term.set_menu(d, own);
+  EXPECT_EQ(t.term.dump(kMenuLine, 0, 2, 79), R"(
+ Arquivo  Ajuda
+
+ Declaração
+ Calcular                                                          Alt+F10=Menu)");
+  t.device.keys({K_MENU_ACTIVATE, K_ENTER});
+  EXPECT_EQ(t.term.inkey(0), K_MENU_EVENT);
+  EXPECT_EQ(t.term.last_menu_event(), 1001);
+  EXPECT_EQ(t.term.last_menu_window(), d);
+  // The main window's bar stays reachable with the mouse.
+  t.device.click(kMenuLine, 11);
+  t.device.click(1, 12);
+  EXPECT_EQ(t.term.inkey(0), K_MENU_EVENT);
+  EXPECT_EQ(t.term.last_menu_event(), 1005);
+  EXPECT_EQ(t.term.last_menu_window(), 0);
+}
+
 TEST(MessageBox, AnswersByKeyAndClick) {
   struct Case { int flags; std::vector<int> keys; int answer; };
   const std::vector<Case> kCases = {
@@ -352,6 +374,17 @@ TEST(Keys, WaitWithTimeoutAndWithout) {
   EXPECT_EQ(t.term.inkey(0), 'b');
   EXPECT_EQ(t.term.last_key(), 'b');
   EXPECT_THROW(t.term.inkey(0), ScriptExhausted);
+}
+
+TEST(Keys, ResizeRedrawsAndIsNoKey) {
+  MemoryTerminal t;
+  t.term.write(0, 0, "x");
+  t.term.refresh();
+  int shown = t.device.presents();
+  t.device.resize();
+  t.device.key('k');
+  EXPECT_EQ(t.term.inkey(0), 'k');
+  EXPECT_GT(t.device.presents(), shown);
 }
 
 TEST(Keys, AfterKeyHookReplacesOrSwallowsKeys) {

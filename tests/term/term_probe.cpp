@@ -87,10 +87,18 @@ int key_of(const std::string& name) {
       {"Left", K_LEFT},   {"Right", K_RIGHT}, {"Tab", K_TAB},        {"BTab", K_SH_TAB},
       {"F2", K_F2},       {"F5", K_F5},       {"M-F10", K_ALT_F10},  {"M-i", K_ALT_I},
       {"C-Left", K_CTRL_LEFT}, {"Home", K_HOME}, {"End", K_END},
+      {"F1", K_F1},       {"F10", K_F10},     {"F11", K_F11},        {"F12", K_F12},
+      {"M-F1", K_ALT_F1}, {"M-F7", K_ALT_F7}, {"M-Down", K_ALT_DOWN}, {"M-End", K_ALT_END},
+      {"PageUp", K_PGUP}, {"PageDown", K_PGDN}, {"DC", K_DEL},       {"IC", K_INS},
+      {"BSpace", K_BS},   {"C-o", K_CTRL_O},  {"C-c", K_CTRL_C},     {"C-Home", K_CTRL_HOME},
+      {"M-a", K_ALT_A},   {"M-T", K_ALT_T},   {"M-z", K_ALT_Z},      {"M-=", K_ALT_EQUALS},
+      {"M-2", K_ALT_2},
   };
   for (const Name& n : kNames)
     if (name == n.text) return n.key;
-  if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+  // A character as typed: its CP850 byte.
+  std::string byte = cp850(name);
+  if (byte.size() == 1 && byte != "?") return static_cast<unsigned char>(byte[0]);
   throw std::runtime_error("key name unknown to the probe: " + name);
 }
 
