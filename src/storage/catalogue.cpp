@@ -1,0 +1,555 @@
+// Table catalogue: the numbered entries (file, folder, mode, orders, origin), the general
+// opener ABREARQ, ABERTURA with its per-number rules, the start-up check of number 0, the
+// grid skip callback and the installation of the shipped code tables.
+#include "storage/catalogue.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/date.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "rt/value.h"
+#include "storage/config.h"
+#include "storage/locks.h"
+#include "storage/secretstore.h"
+#include "sys/fs.h"
+#include "sys/path.h"
+#include "toolkit/comum.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto T = TableFolder::taxpayer;
+constexpr auto P = TableFolder::program;
+constexpr auto S = OpenMode::shared;
+constexpr auto X = OpenMode::exclusive;
+constexpr auto C = OpenMode::caller;
+constexpr auto made = TableOrigin::created;
+constexpr auto seeded = TableOrigin::seeded;
+constexpr auto shipped = TableOrigin::shipped;
+
+// The catalogue. Year tables are opened in the caller's mode; the per-terminal and pick
+// list tables exclusively; the rest shared. Number 75 names IDOCIDAD here: ABERTURA
+// switches to ECACIDAD while the declaration menu item 44 is current.
+constexpr CatalogueEntry kCatalogue[] = {
+    {1, "IMP01", T, C, made, "CPF"},
+    {2, "IMP02", T, C, made, "CPF"},
+    {3, "IMP03", T, C, made, "CPF"},
+    {4, "IMP04", T, C, made, "CPF+str(I7_0,4)"},
+    {5, "IMP05", T, C, made, "CPF+STR(I8_0,4)"},
+    {6, "IMP06", T, C, made, "CPF+str(I6_3,2)"},
+    {7, "IMP07", T, C, made, "CPF"},
+    {8, "IMP08", T, C, made, "CPF"},
+    {9, "IMP09", T, C, made, "CPF", "UPPER(NOMECONTR)", "B", "ESTATUS", "C"},
+    {10, "IMP10", T, C, made, "CPF"},
+    {11, "IMP11", T, C, made, "CPF"},
+    {12, "IMP12", T, C, made, "CPF"},
+    {13, "IMP13", T, C, made, "CPF"},
+    {14, "IMP14", T, C, made, "CPF"},
+    {15, "IMP15", T, C, made, "CPF+ATV_BRASIL"},
+    {16, "IMP16", T, C, made, "CPF+ATV_BRASIL"},
+    {17, "IMP17", T, C, made, "CPF+ATV_BRASIL"},
+    {18, "IMP18", T, C, made, "CPF+ATV_BRASIL"},
+    {19, "IMP19", T, C, made, "CPF+ATV_BRASIL+DTOS(DT_LC)"},
+    {20, "IMP20", T, C, made, "CPF", "CPF+CPFHERDE", "B"},
+    // The bank accounts keep only their CPF order: no operation selects an order on the
+    // bank name, and the working copy of this table is ordered by its own index.
+    {21, "IMP21", T, C, made, "CPF"},
+    {41, "IMP21", T, C, made, "CPF"},
+    {.number = 42, .stem = "CONFIG", .folder = P, .mode = S, .origin = made,
+     .key1 = "NRO_TERM", .tidy_after = true},
+    {.number = 43, .stem = "DEFINE", .folder = P, .mode = S, .origin = seeded,
+     .tidy_after = true},
+    {44, "IMPCORRIG", P, X, made, "CPF", "UPPER(NOMECONTR)", "IMPCORRIGB"},
+    {45, "HELPTXT", P, S, shipped, "UPPER(NOME)"},
+    {46, "CODBENS", P, S, shipped, "GRUBEM"},
+    {47, "CODEPEN", P, S, shipped, "CODDEP"},
+    {48, "CODDIVI", P, S, shipped, "CODDIV"},
+    {49, "DESPESA", P, S, shipped, "CODDES"},
+    {.number = 50, .stem = "DIRET", .folder = P, .mode = X, .origin = made,
+     .key1 = "upper(DIRETOR)", .terminal_suffix = true},
+    {51, "UFIRM", P, S, shipped, "ANOMES"},
+    {52, "AUXBENS", P, S, made, "upper(DESCRICAO)"},
+    {53, "AUXPAG", P, S, made, "upper(NOME)", "CGCCPF", "AUXPAGB", "CODIGO", "AUXPAGC"},
+    {54, "LisErro", P, S, made, "CODERR"},
+    {.number = 55, .stem = "BANCOS", .folder = P, .mode = S, .origin = shipped,
+     .key1 = "NUMBAN", .key2 = "upper(NOMEBAN)", .bag2 = "BANCOSB", .key3 = "CNPJBAN",
+     .bag3 = "BANCOSC", .tidy_after = true},
+    {.number = 56, .stem = "CORES", .folder = P, .mode = S, .origin = made,
+     .key1 = "NRO_TERM", .tidy_after = true},
+    {.number = 57, .stem = "ListaIMP", .folder = P, .mode = S, .origin = made,
+     .key1 = "NRO_TERM", .tidy_after = true},
+    {58, "OCUPACAO", P, S, shipped, "CDPRO", "upper(OCUPACAO)", "OCUPACAB"},
+    {.number = 59, .stem = "CODNATUR", .folder = P, .mode = S, .origin = shipped,
+     .key1 = "CODAT", .key2 = "UPPER(DESCRAT)", .bag2 = "CODNATB", .tidy_after = true},
+    {.number = 60, .stem = "TABPAIS", .folder = P, .mode = S, .origin = shipped,
+     .key1 = "CODPAIS", .tidy_after = true},
+    {.number = 61, .stem = "TABEMBA", .folder = P, .mode = S, .origin = shipped,
+     .key1 = "CD_EX", .tidy_after = true},
+    {.number = 62, .stem = "CONTAS", .folder = P, .mode = S, .origin = shipped,
+     .key1 = "CDCONTA", .tidy_after = true},
+    {.number = 63, .stem = "FOLHAPG", .folder = P, .mode = C, .origin = made,
+     .key1 = "CPF", .tidy_after = true},
+    {.number = 64, .stem = "TABMUNI", .folder = P, .mode = S, .origin = shipped,
+     .tidy_after = true},
+    {.number = 65, .stem = "TABLOGR", .folder = P, .mode = S, .origin = shipped,
+     .key1 = "upper(nomelogra)", .tidy_after = true},
+    {.number = 66, .stem = "STATUS", .folder = P, .mode = C, .origin = made, .key1 = "cod",
+     .tidy_after = true},
+    {.number = 67, .stem = "BOLETO", .folder = P, .mode = C, .origin = made,
+     .key1 = "NOSSONRO", .tidy_after = true},
+    {.number = 68, .stem = "DETALH", .folder = P, .mode = X, .origin = made,
+     .terminal_suffix = true},
+    {69, "CODABENS", P, S, shipped, "CODBEM"},
+    {70, "LISNOME", P, X, made, "NOMECONTR", "CPF", "LISNOMEB"},
+    {72, "AGENDA", P, S, made, "NOMEAG", "HORAG+DTOC(DATAG)", "AGENDAB", "ANOTAG", "AGENDAC"},
+    {73, "USOLOG", P, S, made, "NOMEAG", "CPF", "USOLOGB"},
+    {74, "AUXFON", P, C, made, "UPPER(NOME)", "CGCCPF", "AUXFONB"},
+    {75, "IDOCIDAD", P, S, shipped},
+    {76, "PRINTS", P, S, shipped},
+    {77, "AuxBanco", P, C, made, "CNPJ", "NOME", "AUXBANCOB", "CONTABAN", "AUXBANCOC"},
+    {78, "DECBENS", P, X, made, "CPF"},
+    {79, "NOVO", P, X, shipped, "orig"},
+    {80, "ULTANOS", P, X, made, "CPF+ANOBASE"},
+    {91, "ALTCOIN", P, X, seeded, "DESCRICAO"},
+    {92, "STBCOIN", P, X, seeded, "DESCRICAO"},
+    {.number = 94, .stem = "TAB_MUNI", .folder = P, .mode = S, .origin = shipped,
+     .tidy_after = true},
+    {kSecretTable, "SEGREDO", P, S, made, "UPPER(ID)"},
+};
+
+dbf::Workspace& areas() {
+  dbf::Workspace* ws = RT().areas;
+  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
+  return *ws;
+}
+
+// Folder part (up to and including the last separator) and name part of a file text.
+std::size_t name_start(std::string_view file) {
+  const std::size_t cut = file.find_last_of("\\/:");
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+std::string folder_of(std::string_view file) { return std::string(file.substr(0, name_start(file))); }
+std::string name_of(std::string_view file) { return std::string(file.substr(name_start(file))); }
+bool has_dot(std::string_view file) { return name_of(file).find('.') != std::string::npos; }
+std::string without_backslash(std::string folder) {
+  if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
+// The file text with its name in upper case (the folder keeps its case: Linux folders
+// are case-sensitive even where the system upper-cased whole paths).
+std::string upper_name(std::string_view file) { return folder_of(file) + UPPER(name_of(file)); }
+
+// A bag text of the catalogue or of a caller: a bare name lands in the table's folder.
+std::string bag_path(std::string_view table_file, std::string_view bag) {
+  if (name_start(bag) > 0) return std::string(bag);
+  return folder_of(table_file) + UPPER(bag);
+}
+
+std::string cdx(std::string_view bag) { return has_dot(bag) ? std::string(bag) : std::string(bag) + ".cdx"; }
+
+bool same_folder(std::string_view a, std::string_view b) {
+  std::error_code ec;
+  const fs::path pa = native_path(without_backslash(std::string(a)));
+  const fs::path pb = native_path(without_backslash(std::string(b)));
+  if (fs::exists(pa, ec) && fs::exists(pb, ec)) return fs::equivalent(pa, pb, ec);
+  return pa.lexically_normal() == pb.lexically_normal();
+}
+
+std::string random_tag() {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::random_device device;
+  std::string tag;
+  for (int i = 0; i < 8; ++i) tag += kDigits[device() % 36];
+  return tag;
+}
+
+// Creates a missing table from its structure: the file is built (and seeded) under a
+// scratch name in the same folder and then linked into place, so another station never
+// opens a half-made table, and a table that another station created meanwhile is kept.
+bool create_table(int number, const TableDef& def, const std::string& table_file) {
+  const fs::path final_path = native_path(table_file);
+  const fs::path scratch = final_path.parent_path() / ("KVNEW_" + random_tag() + ".DBF");
+  dbf::Error error;
+  if (!dbf::Table::create(scratch.string(), def.fields, error)) {
+    error_box(cp850_to_cp1252(error.message));
+    return false;
+  }
+  bool ok = true;
+  if (const auto rows = seed_rows(number, seed_context()); !rows.empty()) {
+    auto table = dbf::Table::open(scratch.string(), dbf::Mode::exclusive, error);
+    ok = table != nullptr;
+    for (const auto& row : rows) {
+      if (!ok) break;
+      ok = table->append_blank() && write_seed_row(*table, row);
+    }
+    if (table) {
+      if (!table->commit()) ok = false;
+      if (!ok && error.fault == dbf::Fault::none) error = table->error();
+    }
+  }
+  std::error_code ec;
+  const fs::path scratch_memo = fs::path(scratch).replace_extension(".DBT");
+  if (ok && fs::exists(scratch_memo, ec)) {
+    fs::rename(scratch_memo, fs::path(final_path).replace_extension(".DBT"), ec);
+    ok = !ec;
+  }
+  if (ok) {
+    fs::create_hard_link(scratch, final_path, ec);
+    // Another station that created the table first wins; its file is as good as ours.
+    if (ec && !fs::exists(final_path)) ok = false;
+  }
+  fs::remove(scratch, ec);
+  fs::remove(scratch_memo, ec);
+  if (!ok && !error.message.empty()) error_box(cp850_to_cp1252(error.message));
+  return ok;
+}
+
+// Step 3 of the opening: a missing table is copied in from the shipped folder (program
+// folder only), or created from its structure, or the opening fails.
+bool provide_table(int number, const std::string& table_file) {
+  if (same_folder(folder_of(table_file), setting_text("ARQDEF"))) {
+    const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
+    if (install_shipped_table(stem, native_path(folder_of(table_file)), shipped_folder()))
+      return true;
+  }
+  const TableDef* def = structure_for(number);
+  return def && create_table(number, *def, table_file);
+}
+
+bool opened(std::string_view file, bool exclusive, bool trailing_blank) {
+  const std::string upper = UPPER(std::string(file));
+  std::string alias = ALLTRIM(setting_text("APELIDO"));
+  if (alias.empty()) alias = name_of(file);
+  const std::string table_file = has_dot(file) ? std::string(file) : std::string(file) + ".DBF";
+  const dbf::Fault fault =
+      open_with_retries(sys::resolve_case(native_path(table_file)), alias, exclusive, 10);
+  if (fault == dbf::Fault::busy) {
+    error_box(cp850_to_cp1252(upper) +
+              cp1252(trailing_blank ? ".DBF não está disponível " : ".DBF não está disponível"));
+  }
+  return fault == dbf::Fault::none;
+}
+
+bool order_failed(dbf::Table& table) {
+  error_box(cp850_to_cp1252(table.error().message));
+  return false;
+}
+
+bool open_and_index(int number, bool exclusive, std::string_view file, std::string_view key1,
+                    std::string_view key2, std::string_view bag2, std::string_view key3,
+                    std::string_view bag3) {
+  const bool messages = setting_flag("MOS_MENS");
+  const std::string table_file =
+      upper_name(file) + (has_dot(file) ? "" : ".DBF");
+  if (!path_exists(table_file) && !provide_table(number, table_file)) {
+    info_box(cp850_to_cp1252(table_file) + cp1252(" não localizado e não criado"));
+    return false;
+  }
+  if (!opened(file, exclusive, true)) return false;
+  if (key1.empty()) return true;
+
+  dbf::Workspace& ws = areas();
+  const std::string first_bag = cdx(upper_name(file));
+  if (!path_exists(first_bag)) {
+    // A lost first index may hide rows that were deleted after it was written: the table
+    // is packed before the order is built again.
+    ws.close();
+    if (!opened(file, true, true)) return false;
+    if (!ws.current()->pack()) return order_failed(*ws.current());
+    if (messages) message_window(LEFT(cp850("Criando o indice ") + UPPER(std::string(file)) + ".cdx", 79));
+    ws.close();
+    if (!opened(file, exclusive, false)) return false;
+    if (!ws.current()->create_order(native_path(first_bag), key1))
+      return order_failed(*ws.current());
+  } else if (!ws.current()->open_order(sys::resolve_case(native_path(first_bag)), key1)) {
+    return order_failed(*ws.current());
+  }
+  // Further orders are rebuilt at every opening: tables filled elsewhere with only their
+  // first order attached get their other orders brought up to date here.
+  const std::pair<std::string_view, std::string> further[] = {
+      {key2, bag2.empty() ? (key2.empty() ? std::string() : upper_name(file) + "B")
+                          : bag_path(file, bag2)},
+      {key3, bag3.empty() ? std::string() : bag_path(file, bag3)},
+  };
+  for (const auto& [key, bag] : further) {
+    if (key.empty() || bag.empty()) continue;
+    if (messages) message_window(cp850("Criando o indice ") + name_of(bag) + ".cdx");
+    if (!ws.current()->create_order(sys::resolve_case(native_path(cdx(bag))), key))
+      return order_failed(*ws.current());
+  }
+  ws.current()->set_order(1);
+  ws.current()->go_top();
+  return true;
+}
+
+std::string year_file(int number) {
+  return setting_text("LOCARQ") + "IMP" + STRZERO(number == 41 ? 21 : number, 2) +
+         setting_text("CANOATUAL");
+}
+
+std::string program_file(const CatalogueEntry& e) {
+  std::string stem(e.stem);
+  if (e.number == 75 && static_cast<int>(setting_number("OPCIR_1")) == 44) stem = "ECACIDAD";
+  std::string file = setting_text("ARQDEF") + stem;
+  if (e.terminal_suffix) file += setting_text("NUSU");
+  return file;
+}
+
+// Rule of the folder list: an empty list gets the program folder as its first row.
+void seed_folder_list() {
+  dbf::Table* t = areas().current();
+  if (!t || t->record_count() > 0) return;
+  if (!ADD_REC(5)) return;
+  t->put("DIRETOR", Value(without_backslash(setting_text("ARQDEF"))));
+  t->put("SELEC", Value("S"));
+  t->unlock();
+}
+
+// Number 0: the shared tables of the program folder exist and are indexed, the folder
+// list is cleaned of folders that are gone and held exclusively afterwards.
+bool startup_check() {
+  dbf::Workspace& ws = areas();
+  ws.close_all();
+  if (!ABERTURA(50, true)) return false;
+  dbf::Table* list = ws.current();
+  for (list->go_top(); !list->eof(); list->skip(1)) {
+    const std::string folder = TRIM(list->get("DIRETOR").as_text()) + "\\";
+    if (VERDIR(folder)) continue;
+    if (REC_LOCK(5)) {
+      list->delete_row();
+      list->unlock();
+    }
+  }
+  ABERTURA(45);
+  bool status_ok = true;
+  for (int number : {46, 47, 48, 49, 51, 52, 53, 54, 58, 66}) {
+    const bool ok = ABERTURA(number);
+    if (!ok && number <= 58) return false;
+    if (number == 66) status_ok = ok;
+  }
+  ws.close_all();
+  ws.settings().hide_deleted = true;
+  ABERTURA(50, true);
+  return status_ok;
+}
+
+}  // namespace
+
+std::span<const CatalogueEntry> catalogue() { return kCatalogue; }
+
+const CatalogueEntry* catalogue_entry(int number) {
+  for (const auto& e : kCatalogue)
+    if (e.number == number) return &e;
+  return nullptr;
+}
+
+const TableDef* structure_for(int number) {
+  if (number == kSecretTable) return &secret_table_structure();
+  return table_structure(number);
+}
+
+std::string catalogue_file(int number) {
+  const CatalogueEntry* e = catalogue_entry(number);
+  if (!e) return {};
+  if (e->folder == TableFolder::taxpayer) return year_file(number);
+  if (e->terminal_suffix && !valid_terminal(setting_text("NUSU"))) return {};
+  return program_file(*e);
+}
+
+bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
+             std::string_view key1, std::string_view key2, std::string_view bag2,
+             std::string_view key3, std::string_view bag3) {
+  dbf::Workspace& ws = areas();
+  const int n = static_cast<int>(VAL(number));
+  ws.select(n);
+  ws.close();
+  const bool messages = setting_flag("MOS_MENS");
+  if (messages) message_window(cp850("Verificando o Arquivo ") + UPPER(std::string(file)));
+  const bool ok = open_and_index(n, exclusive, file, key1, key2, bag2, key3, bag3);
+  if (messages) close_message_window();
+  return ok;
+}
+
+bool ABERTURA(int number, bool exclusive) {
+  if (number == 0) return startup_check();
+  const CatalogueEntry* e = catalogue_entry(number);
+  if (!e) throw RtError("Tabela fora do catálogo: " + std::to_string(number));
+  if (e->terminal_suffix && !valid_terminal(setting_text("NUSU"))) {
+    error_box(cp1252("Número de terminal inválido: ") + cp850_to_cp1252(setting_text("NUSU")));
+    return false;
+  }
+  const std::string file = catalogue_file(number);
+  set_setting("NOMARQ", Value(file));
+  if (number == 45) {
+    // The help texts need their memo file; without it the help stays closed.
+    install_shipped_table("HELPTXT", native_path(setting_text("ARQDEF")), shipped_folder());
+    if (!path_exists(file + ".DBF") || !path_exists(file + ".DBT")) return true;
+  }
+  const bool exclusive_open = e->mode == OpenMode::exclusive ||
+                              (e->mode == OpenMode::caller && exclusive);
+  const std::string number_text =
+      e->folder == TableFolder::taxpayer ? STRZERO(number, 2) : std::to_string(number);
+  const bool ok = ABREARQ(number_text, exclusive_open, file, e->key1, e->key2,
+                          e->folder == TableFolder::taxpayer && !e->bag2.empty()
+                              ? std::string(upper_name(file)) + std::string(e->bag2)
+                              : std::string(e->bag2),
+                          e->key3,
+                          e->folder == TableFolder::taxpayer && !e->bag3.empty()
+                              ? std::string(upper_name(file)) + std::string(e->bag3)
+                              : std::string(e->bag3));
+  if (e->tidy_after) areas().settings().hide_deleted = true;
+  if (ok && number == 50) seed_folder_list();
+  return ok;
+}
+
+void FECHA_PROV() {
+  dbf::Workspace& ws = areas();
+  for (int n = 21; n <= 41; ++n) ws.close(n);
+}
+
+void FECHA_TODO() {
+  dbf::Workspace& ws = areas();
+  for (int n = 1; n <= 41; ++n)
+    if (n != 9) ws.close(n);
+}
+
+int SKIPPED(int steps, bool append_allowed) {
+  dbf::Table* t = areas().current();
+  if (!t) return 0;
+  const std::int64_t here = t->recno();
+  const bool on_new_row = t->eof();
+  if (!t->go_top() || t->eof()) return 0;
+  t->go_to(here);
+  if (steps == 0) {
+    if (!on_new_row) t->skip(0);
+    return 0;
+  }
+  int moved = 0;
+  if (steps > 0) {
+    if (on_new_row) return 0;
+    while (moved < steps) {
+      t->skip(1);
+      if (t->eof()) {
+        if (append_allowed) {
+          ++moved;  // onto the new-row position after the last row
+        } else {
+          t->go_bottom();
+        }
+        break;
+      }
+      ++moved;
+    }
+    return moved;
+  }
+  while (moved > steps) {
+    t->skip(-1);
+    if (t->bof()) break;
+    --moved;
+  }
+  return moved;
+}
+
+std::string CDX() {
+  const dbf::Workspace& ws = areas();
+  std::error_code ec;
+  const std::string folder =
+      ws.default_folder.empty() ? fs::current_path(ec).string() : native_path(ws.default_folder);
+  auto names = sys::list_folder(folder, "*.CDX");
+  if (!names) return {};
+  for (const auto& name : names.value()) {
+    const fs::path p = fs::path(folder) / name;
+    if (fs::is_regular_file(p, ec) && fs::file_size(p, ec) == 0) fs::remove(p, ec);
+  }
+  return {};
+}
+
+// ---- shipped tables
+
+std::string shipped_folder() {
+  if (const char* env = std::getenv("KV_SHIPPED"); env && *env) return env;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "shipped";
+  return (exe.parent_path() / "shipped").string();
+}
+
+bool install_shipped_table(std::string_view stem, const std::string& program_folder,
+                           const std::string& shipped) {
+  auto names = sys::list_folder(shipped, std::string(stem) + ".*");
+  if (names) {
+    for (const auto& name : names.value()) {
+      const std::string ext = UPPER(fs::path(name).extension().string());
+      if (ext != ".DBF" && ext != ".DBT") continue;
+      const std::string target = sys::join(program_folder, UPPER(name));
+      if (fs::exists(sys::resolve_case(target))) continue;
+      if (auto copied = sys::copy_file(sys::join(shipped, name), target); !copied) {
+        error_box(copied.message());
+        return false;
+      }
+    }
+  }
+  return fs::exists(sys::resolve_case(sys::join(program_folder, UPPER(std::string(stem)) + ".DBF")));
+}
+
+bool install_shipped_tables(const std::string& program_folder) {
+  const std::string shipped = shipped_folder();
+  auto names = sys::list_folder(shipped, "*.DBF");
+  if (!names) {
+    error_box(cp1252("Pasta dos arquivos da instalação não encontrada: ") + shipped);
+    return false;
+  }
+  for (const auto& name : names.value()) {
+    const std::string stem = fs::path(name).stem().string();
+    if (!install_shipped_table(stem, program_folder, shipped)) return false;
+  }
+  for (const auto& def : shipped_tables()) {
+    if (!fs::exists(sys::resolve_case(sys::join(program_folder, UPPER(std::string(def.stem)) + ".DBF")))) {
+      error_box(std::string(def.stem) + cp1252(".DBF não localizado na instalação: ") + shipped);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- program-wide values
+
+std::string setting_text(std::string_view name) {
+  const Value* v = RT().vars.find(name);
+  return v && v->is_text() ? v->as_text() : std::string();
+}
+
+bool setting_flag(std::string_view name) {
+  const Value* v = RT().vars.find(name);
+  return v && v->is_logical() && v->as_logical();
+}
+
+double setting_number(std::string_view name) {
+  const Value* v = RT().vars.find(name);
+  return v && v->is_number() ? v->as_number() : 0;
+}
+
+void set_setting(std::string_view name, const Value& value) {
+  RT().vars.assign(name, value, Where::program);
+}
+
+bool path_exists(std::string_view program_path) {
+  std::error_code ec;
+  return fs::exists(sys::resolve_case(native_path(program_path)), ec);
+}
+
+bool valid_terminal(std::string_view terminal) {
+  return terminal.size() == 2 && is_digit(static_cast<unsigned char>(terminal[0])) &&
+         is_digit(static_cast<unsigned char>(terminal[1]));
+}
+
+}  // namespace kv

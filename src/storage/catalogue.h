@@ -1,0 +1,103 @@
+// Table catalogue: turns a table number into its file, folder, open mode and orders,
+// creates missing tables from their one structure definition (or installs the shipped
+// code tables), rebuilds missing indexes, and runs the start-up check of the program
+// folder. Every other part of the program opens catalogue tables only through ABERTURA.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "rt/value.h"
+#include "storage/structures.h"
+
+namespace kv {
+
+enum class TableFolder : char { taxpayer, program };  // LOCARQ or ARQDEF
+enum class OpenMode : char { shared, exclusive, caller };
+enum class TableOrigin : char { created, seeded, shipped };
+
+// One numbered entry. Year tables (taxpayer folder) have the stem "IMPnn" and get the
+// exercise year appended; their bag names are suffixes of the file name ("B", "C").
+// Program-folder bags are full names without folder. terminal_suffix: the file name
+// ends with the terminal number (DIRET, DETALH).
+struct CatalogueEntry {
+  int number;
+  std::string_view stem;
+  TableFolder folder;
+  OpenMode mode;
+  TableOrigin origin;
+  std::string_view key1 = {};
+  std::string_view key2 = {};
+  std::string_view bag2 = {};
+  std::string_view key3 = {};
+  std::string_view bag3 = {};
+  bool terminal_suffix = false;
+  // After the opening the message window is closed and deleted rows hidden again.
+  bool tidy_after = false;
+};
+
+std::span<const CatalogueEntry> catalogue();
+const CatalogueEntry* catalogue_entry(int number);
+// Structure of a table number: the structure definitions, plus the tables the storage
+// layer keeps for itself (the secrets side table). nullptr for shipped tables.
+const TableDef* structure_for(int number);
+
+// ABERTURA(number, exclusive): opens catalogue table `number` as that number and leaves
+// it current; 0 runs the start-up check (the shared tables of the program folder and
+// this terminal's folder list, held exclusively afterwards). Sets NOMARQ.
+bool ABERTURA(int number, bool exclusive = false);
+
+// ABREARQ: the general opener behind the catalogue, also used for year tables of other
+// folders and years. number: the number as text ("09"); file: full path in the system's
+// notation without extension. Missing tables are created (or installed from the shipped
+// folder), a missing first bag is rebuilt after a pack, further bags are rebuilt always.
+bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
+             std::string_view key1 = {}, std::string_view key2 = {},
+             std::string_view bag2 = {}, std::string_view key3 = {},
+             std::string_view bag3 = {});
+
+// FECHA_PROV closes the working copies (numbers 21 to 41); FECHA_TODO also closes the
+// year tables 1 to 21 except the taxpayer register (9).
+void FECHA_PROV();
+void FECHA_TODO();
+
+// Skip callback of the table grids: moves up to `steps` rows in the active order and
+// returns how many it really moved. Past the last row, with appending allowed, the grid
+// stands on the new-row position (the end of the table) and counts one step.
+int SKIPPED(int steps, bool append_allowed);
+
+// Deletes every index file ("*.CDX") of zero length in the engine's default folder
+// (the process's current folder when none is set). Returns an empty text.
+std::string CDX();
+
+// File name (system notation, without extension) of a catalogue number as the current
+// program-wide values give it; empty when the number has no entry or the terminal number
+// is not two digits.
+std::string catalogue_file(int number);
+
+// ---- installation of the shipped code tables
+// The folder that holds the shipped tables of this installation: the setting KV_SHIPPED
+// when set, otherwise "shipped" beside the executable (the build writes them there).
+std::string shipped_folder();
+// Copies the shipped table `stem` (its .DBF and, when the shipped folder has one, its
+// memo file) into the program folder (Linux path) when the program folder lacks it.
+// True when the table is there afterwards.
+bool install_shipped_table(std::string_view stem, const std::string& program_folder,
+                           const std::string& shipped);
+// The install step of a fresh program folder: every shipped table it lacks is copied in.
+// Returns false (and shows which table) when the shipped folder lacks one of them.
+bool install_shipped_tables(const std::string& program_folder);
+
+// ---- program-wide values the storage layer reads and writes (program scope)
+std::string setting_text(std::string_view name);  // "" when unset or not text
+bool setting_flag(std::string_view name);         // false when unset or not logical
+void set_setting(std::string_view name, const Value& value);
+double setting_number(std::string_view name);     // 0 when unset or not a number
+// Whether the file named by a text of the system exists (names matched without regard
+// to case; the mapping to Linux paths is comum's native_path).
+bool path_exists(std::string_view program_path);
+// True for a terminal number that may enter a file name: exactly two digits.
+bool valid_terminal(std::string_view terminal);
+
+}  // namespace kv

@@ -1,0 +1,413 @@
+// Tests of the table catalogue: what a fresh program folder and taxpayer folder get
+// (files, bytes of their headers, seed rows, index bags), the rebuild rules of the
+// orders, shipped tables, the start-up check, the grid skip callback and CDX.
+#include "storage/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "dbf/workspace.h"
+#include "rt/date.h"
+#include "rt/text.h"
+#include "storage/catalogue_test_support.h"
+#include "storage/locks.h"
+#include "storage/structures.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::StorageFixture;
+using testing::find_file;
+using testing::read_dbf_header;
+
+class Catalogue : public ::testing::Test, public StorageFixture {
+ protected:
+  // Writes an empty shipped table of the installation into the shipped folder.
+  void ship(std::string_view stem) {
+    const TableDef* def = shipped_structure(stem);
+    ASSERT_NE(def, nullptr) << stem;
+    dbf::Error error;
+    ASSERT_TRUE(dbf::Table::create((shipped / (UPPER(std::string(stem)) + ".DBF")).string(),
+                                   def->fields, error))
+        << error.message;
+  }
+  void ship_startup_tables() {
+    for (auto stem : {"CODBENS", "CODEPEN", "CODDIVI", "DESPESA", "UFIRM", "OCUPACAO"})
+      ship(stem);
+  }
+  dbf::Table& current() {
+    dbf::Table* t = areas.current();
+    EXPECT_NE(t, nullptr);
+    return *t;
+  }
+  void append_cpf(std::string_view cpf, std::string_view name = {}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(current().put("CPF", Value(std::string(cpf))));
+    if (!name.empty()) {
+      ASSERT_TRUE(current().put("NOMECONTR", Value(std::string(name))));
+    }
+    current().unlock();
+  }
+};
+
+// The header an independent reader finds must be the structure definition, field by
+// field, with the dBASE III lengths.
+void expect_structure(const fs::path& file, const TableDef& def) {
+  const auto h = read_dbf_header(file);
+  ASSERT_EQ(h.fields.size(), def.fields.size()) << file;
+  EXPECT_EQ(h.header_length, 32 + 32 * static_cast<int>(def.fields.size()) + 1) << file;
+  EXPECT_EQ(h.record_length, record_length(def)) << file;
+  for (std::size_t i = 0; i < def.fields.size(); ++i) {
+    const auto& want = def.fields[i];
+    EXPECT_EQ(h.fields[i].name, std::string(want.name)) << file << " field " << i;
+    EXPECT_EQ(h.fields[i].type, want.type) << want.name;
+    EXPECT_EQ(h.fields[i].width, want.type == 'D' ? 8 : want.type == 'L' ? 1 : want.width)
+        << want.name;
+    EXPECT_EQ(h.fields[i].decimals, want.type == 'N' ? want.decimals : 0) << want.name;
+  }
+}
+
+TEST_F(Catalogue, FreshFoldersGetEveryCreatedTableWithItsStructureAndBags) {
+  struct Case {
+    int number;
+    const char* file;  // as created on disk
+    std::vector<const char*> bags;
+    const char* active_key;
+  };
+  const Case cases[] = {
+      {1, "IMP0124.DBF", {"IMP0124.cdx"}, "CPF"},
+      {4, "IMP0424.DBF", {"IMP0424.cdx"}, "CPF+str(I7_0,4)"},
+      {9, "IMP0924.DBF", {"IMP0924.cdx", "IMP0924B.cdx", "IMP0924C.cdx"}, "CPF"},
+      {12, "IMP1224.DBF", {"IMP1224.cdx"}, "CPF"},
+      {19, "IMP1924.DBF", {"IMP1924.cdx"}, "CPF+ATV_BRASIL+DTOS(DT_LC)"},
+      {20, "IMP2024.DBF", {"IMP2024.cdx", "IMP2024B.cdx"}, "CPF"},
+      {21, "IMP2124.DBF", {"IMP2124.cdx"}, "CPF"},
+      {42, "CONFIG.DBF", {"CONFIG.cdx"}, "NRO_TERM"},
+      {43, "DEFINE.DBF", {}, ""},
+      {44, "IMPCORRIG.DBF", {"IMPCORRIG.cdx", "IMPCORRIGB.cdx"}, "CPF"},
+      {50, "DIRET00.DBF", {"DIRET00.cdx"}, "upper(DIRETOR)"},
+      {53, "AUXPAG.DBF", {"AUXPAG.cdx", "AUXPAGB.cdx", "AUXPAGC.cdx"}, "upper(NOME)"},
+      {54, "LISERRO.DBF", {"LISERRO.cdx"}, "CODERR"},
+      {66, "STATUS.DBF", {"STATUS.cdx"}, "cod"},
+      {67, "BOLETO.DBF", {"BOLETO.cdx"}, "NOSSONRO"},
+      {68, "DETALH00.DBF", {}, ""},
+      {72, "AGENDA.DBF", {"AGENDA.cdx", "AGENDAB.cdx", "AGENDAC.cdx"}, "NOMEAG"},
+      {77, "AUXBANCO.DBF", {"AUXBANCO.cdx", "AUXBANCOB.cdx", "AUXBANCOC.cdx"}, "CNPJ"},
+      {80, "ULTANOS.DBF", {"ULTANOS.cdx"}, "CPF+ANOBASE"},
+      {91, "ALTCOIN.DBF", {"ALTCOIN.cdx"}, "DESCRICAO"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ABERTURA(c.number)) << c.number << " " << last_box();
+    EXPECT_EQ(areas.selected(), c.number);
+    const fs::path folder = c.number <= 41 ? taxpayer : program;
+    ASSERT_TRUE(fs::exists(folder / c.file)) << c.file;
+    expect_structure(folder / c.file, *table_structure(c.number));
+    for (const char* bag : c.bags) EXPECT_TRUE(fs::exists(folder / bag)) << bag;
+    EXPECT_EQ(current().order_count(), static_cast<int>(c.bags.size())) << c.file;
+    EXPECT_EQ(current().order_key(), c.active_key) << c.file;
+  }
+  // No scratch file of the creation is left behind.
+  for (const auto& entry : fs::directory_iterator(program))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("KVNEW_")) << entry.path();
+}
+
+TEST_F(Catalogue, SeededTablesGetTheirRowsOnlyWhenCreated) {
+  ASSERT_TRUE(ABERTURA(43));
+  EXPECT_EQ(current().record_count(), 1);
+  ASSERT_TRUE(current().go_top());
+  const char* due[] = {"31/05/2024", "28/06/2024", "31/07/2024", "30/08/2024",
+                       "30/09/2024", "31/10/2024", "29/11/2024", "30/12/2024"};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(DTOC(current().get("VCTO" + std::to_string(i + 1)).as_date()), due[i]);
+  EXPECT_DOUBLE_EQ(current().get("VAL_DOLAR").as_number(), 5.2171);
+  EXPECT_DOUBLE_EQ(current().get("TEMP_SAL").as_number(), 15);
+
+  struct Case {
+    int number;
+    const char* file;
+    std::uint32_t rows;
+    const char* first;
+    const char* last;
+  };
+  const Case coins[] = {
+      {91, "ALTCOIN.DBF", 16, "ETH - Ether", "999 - Outras Altcoins"},
+      {92, "STBCOIN.DBF", 11, "USDT - Tether", "999 - Outras Stablecoins"},
+  };
+  for (const auto& c : coins) {
+    ASSERT_TRUE(ABERTURA(c.number));
+    EXPECT_EQ(read_dbf_header(program / c.file).records, c.rows);
+    ASSERT_TRUE(current().go_to(1));
+    EXPECT_EQ(TRIM(current().get("DESCRICAO").as_text()), c.first);
+    ASSERT_TRUE(current().go_to(c.rows));
+    EXPECT_EQ(TRIM(current().get("DESCRICAO").as_text()), c.last);
+  }
+  // Opening again finds the table and adds nothing.
+  areas.close_all();
+  ASSERT_TRUE(ABERTURA(43));
+  EXPECT_EQ(current().record_count(), 1);
+}
+
+TEST_F(Catalogue, SecondCopyOfAYearTableTakesTheStructureOfItsTable) {
+  const std::string file = setting_text("LOCARQ") + "TMP2900";
+  ASSERT_TRUE(ABREARQ("29", false, file, "CPF"));
+  EXPECT_EQ(areas.selected(), 29);
+  expect_structure(taxpayer / "TMP2900.DBF", *table_structure(9));
+}
+
+TEST_F(Catalogue, NumberFortyOneOpensYearTableTwentyOne) {
+  ASSERT_TRUE(ABERTURA(41));
+  EXPECT_EQ(areas.selected(), 41);
+  EXPECT_EQ(setting_text("NOMARQ"), setting_text("LOCARQ") + "IMP2124");
+  EXPECT_EQ(UPPER(areas.alias()), "IMP2124");
+  EXPECT_TRUE(fs::exists(taxpayer / "IMP2124.DBF"));
+}
+
+TEST_F(Catalogue, AliasOverrideNamesTheOpenedTable) {
+  RT().vars.assign("APELIDO", Value("REGISTRO"));
+  ASSERT_TRUE(ABERTURA(9));
+  EXPECT_EQ(UPPER(areas.alias()), "REGISTRO");
+  EXPECT_EQ(areas.area_of("REGISTRO"), 9);
+  // NETUSE under the same alias finds the table already open and does nothing.
+  EXPECT_TRUE(NETUSE(setting_text("LOCARQ") + "IMP0924", false, 1));
+}
+
+TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
+  ASSERT_TRUE(ABERTURA(4));
+  for (const char* cpf : {"33333333333", "11111111111", "22222222222"}) append_cpf(cpf);
+  ASSERT_TRUE(current().go_top());
+  ASSERT_TRUE(current().seek(Value("11111111111"), false));
+  ASSERT_TRUE(REC_LOCK(0));
+  ASSERT_TRUE(current().delete_row());
+  current().unlock();
+  areas.close_all();
+  EXPECT_EQ(read_dbf_header(taxpayer / "IMP0424.DBF").records, 3u);
+
+  fs::remove(taxpayer / "IMP0424.cdx");
+  ASSERT_TRUE(ABERTURA(4));
+  EXPECT_EQ(read_dbf_header(taxpayer / "IMP0424.DBF").records, 2u);
+  EXPECT_TRUE(fs::exists(taxpayer / "IMP0424.cdx"));
+  ASSERT_TRUE(current().go_top());
+  EXPECT_EQ(current().get("CPF").as_text(), "22222222222");
+  EXPECT_TRUE(current().seek(Value("33333333333"), false));
+}
+
+TEST_F(Catalogue, RegisterNameAndStatusOrdersAreRebuiltAtEveryOpening) {
+  ASSERT_TRUE(ABERTURA(9));
+  areas.close_all();
+  // Rows added with only the CPF order attached, as moving taxpayers between folders does.
+  const std::string file = setting_text("LOCARQ") + "IMP0924";
+  ASSERT_TRUE(ABREARQ("09", false, file, "CPF"));
+  append_cpf("12345678901", "ZULMIRA");
+  append_cpf("98765432100", "ANTONIO");
+  areas.close_all();
+
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(current().set_order(2));
+  EXPECT_EQ(current().order_key(), "UPPER(NOMECONTR)");
+  ASSERT_TRUE(current().seek(Value("ZULMIRA"), false));
+  EXPECT_EQ(current().get("CPF").as_text(), "12345678901");
+  ASSERT_TRUE(current().set_order(3));
+  EXPECT_EQ(current().order_key(), "ESTATUS");
+  ASSERT_TRUE(current().set_order(1));
+  ASSERT_TRUE(current().go_top());
+  EXPECT_EQ(current().get("CPF").as_text(), "12345678901");
+}
+
+TEST_F(Catalogue, ShippedTablesAreInstalledFromTheShippedFolderOrFail) {
+  device.key(K_ENTER);  // the box of the missing table
+  EXPECT_FALSE(ABERTURA(46));
+  EXPECT_NE(last_box().find("CODBENS.DBF não localizado e não criado"), std::string::npos)
+      << last_box();
+  EXPECT_FALSE(fs::exists(program / "CODBENS.DBF"));
+
+  ship("CODBENS");
+  clear_box();
+  ASSERT_TRUE(ABERTURA(46)) << last_box();
+  EXPECT_TRUE(fs::exists(program / "CODBENS.DBF"));
+  EXPECT_TRUE(fs::exists(program / "CODBENS.cdx"));
+  EXPECT_EQ(current().order_key(), "GRUBEM");
+  EXPECT_EQ(last_box(), "");
+}
+
+TEST_F(Catalogue, HelpTextsStayClosedWithoutTheirMemoFile) {
+  ship("HELPTXT");
+  ASSERT_TRUE(fs::exists(shipped / "HELPTXT.DBT"));
+  fs::remove(shipped / "HELPTXT.DBT");
+  EXPECT_TRUE(ABERTURA(45));
+  EXPECT_EQ(areas.at(45), nullptr);
+  EXPECT_TRUE(fs::exists(program / "HELPTXT.DBF"));
+
+  // With both files the help opens with its order on the key word.
+  ship("HELPTXT");
+  fs::remove(program / "HELPTXT.DBF");
+  ASSERT_TRUE(ABERTURA(45));
+  ASSERT_NE(areas.at(45), nullptr);
+  EXPECT_EQ(areas.at(45)->order_key(), "UPPER(NOME)");
+}
+
+TEST_F(Catalogue, InstallStepCopiesEveryShippedTableTheProgramFolderLacks) {
+  for (const auto& def : shipped_tables()) ship(def.stem);
+  ASSERT_TRUE(install_shipped_tables(program.string()));
+  for (const auto& def : shipped_tables())
+    EXPECT_TRUE(fs::exists(program / (UPPER(std::string(def.stem)) + ".DBF"))) << def.stem;
+  EXPECT_TRUE(fs::exists(program / "HELPTXT.DBT"));
+}
+
+TEST_F(Catalogue, CityFundsFollowTheDeclarationMenuItem) {
+  ship("ECACIDAD");
+  ship("IDOCIDAD");
+  ASSERT_TRUE(ABERTURA(75));
+  EXPECT_EQ(UPPER(areas.alias()), "IDOCIDAD");
+  RT().vars.assign("OPCIR_1", Value(44));
+  ASSERT_TRUE(ABERTURA(75));
+  EXPECT_EQ(UPPER(areas.alias()), "ECACIDAD");
+}
+
+TEST_F(Catalogue, TerminalNumberEntersFileNamesOnlyAsTwoDigits) {
+  for (const char* bad : {"7", "007", "0a", ""}) {
+    RT().vars.assign("NUSU", Value(bad));
+    EXPECT_EQ(catalogue_file(50), "") << bad;
+    device.key(K_ENTER);
+    EXPECT_FALSE(ABERTURA(68)) << bad;
+  }
+  RT().vars.assign("NUSU", Value("07"));
+  EXPECT_EQ(catalogue_file(68), setting_text("ARQDEF") + "DETALH07");
+}
+
+TEST_F(Catalogue, StartupCheckCleansTheFolderListAndHoldsItExclusively) {
+  ship_startup_tables();
+  fs::create_directories(scoped.folder() / "pasta2");
+  ASSERT_TRUE(ABERTURA(50));
+  EXPECT_EQ(current().record_count(), 1);  // the program folder's row of an empty list
+  EXPECT_EQ(TRIM(current().get("DIRETOR").as_text()), program.string());
+  struct Row {
+    std::string folder;
+    bool kept;
+  };
+  const Row rows[] = {
+      {(scoped.folder() / "pasta2").string(), true},
+      {(scoped.folder() / "sumiu").string(), false},
+      {taxpayer.string(), true},
+  };
+  for (const auto& r : rows) {
+    ASSERT_TRUE(ADD_REC(5));
+    current().put("DIRETOR", Value(r.folder));
+    current().put("SELEC", Value("N"));
+    current().unlock();
+  }
+  areas.close_all();
+
+  ASSERT_TRUE(ABERTURA(0)) << last_box();
+  EXPECT_EQ(areas.selected(), 50);
+  EXPECT_EQ(current().mode(), dbf::Mode::exclusive);
+  std::set<std::string> listed;
+  for (current().go_top(); !current().eof(); current().skip(1))
+    listed.insert(TRIM(current().get("DIRETOR").as_text()));
+  EXPECT_TRUE(listed.contains(program.string()));
+  for (const auto& r : rows) EXPECT_EQ(listed.contains(r.folder), r.kept) << r.folder;
+  for (const char* made : {"AUXBENS.DBF", "AUXPAG.DBF", "LISERRO.DBF", "STATUS.DBF"})
+    EXPECT_TRUE(fs::exists(program / made)) << made;
+  // Only the folder list stays open.
+  for (int n : {46, 47, 52, 66}) EXPECT_EQ(areas.at(n), nullptr) << n;
+}
+
+TEST_F(Catalogue, StartupCheckStopsAtAMissingCodeTable) {
+  ship_startup_tables();
+  fs::remove(shipped / "CODDIVI.DBF");
+  device.key(K_ENTER);
+  EXPECT_FALSE(ABERTURA(0));
+  EXPECT_NE(last_box().find("CODDIVI.DBF não localizado e não criado"), std::string::npos);
+}
+
+TEST_F(Catalogue, EmptiedFolderListGetsNoProgramFolderRowAgain) {
+  ship_startup_tables();
+  ASSERT_TRUE(ABERTURA(50));
+  ASSERT_TRUE(REC_LOCK(0));
+  current().put("DIRETOR", Value((scoped.folder() / "sumiu").string()));
+  current().unlock();
+  areas.close_all();
+  ASSERT_TRUE(ABERTURA(0));
+  // The deleted row still counts: no row is appended, nothing is visible.
+  EXPECT_EQ(current().record_count(), 1);
+  EXPECT_TRUE(current().go_top());
+  EXPECT_TRUE(current().eof());
+}
+
+TEST_F(Catalogue, WorkingCopiesCloseAndTheRegisterStaysOpen) {
+  // While a declaration is open, 21 and 22 hold the working copies of tables 1 and 2.
+  for (int n : {2, 9, 1}) ASSERT_TRUE(ABERTURA(n));
+  ASSERT_TRUE(current().copy_to((taxpayer / "TMP0100.DBF").string()));
+  areas.select(21);
+  ASSERT_TRUE(NETUSE(setting_text("LOCARQ") + "TMP0100", false, 0));
+  ASSERT_TRUE(ABREARQ("22", false, setting_text("LOCARQ") + "TMP0200", "CPF"));
+  expect_structure(taxpayer / "TMP0200.DBF", *table_structure(2));
+  ASSERT_TRUE(ABERTURA(41)) << last_box();
+  FECHA_PROV();
+  for (int n : {21, 22, 41}) EXPECT_EQ(areas.at(n), nullptr) << n;
+  for (int n : {1, 2, 9}) EXPECT_NE(areas.at(n), nullptr) << n;
+  FECHA_TODO();
+  for (int n : {1, 2}) EXPECT_EQ(areas.at(n), nullptr) << n;
+  EXPECT_NE(areas.at(9), nullptr);
+}
+
+TEST_F(Catalogue, SkipCallbackOfTheGrids) {
+  ASSERT_TRUE(ABERTURA(14));
+  for (const char* cpf : {"1", "2", "3", "4", "5"}) append_cpf(std::string(11, cpf[0]));
+  struct Case {
+    int from;  // row 1..5 in the CPF order; 0 the new-row position
+    int steps;
+    bool append;
+    int moved;
+    int to;  // 0 the new-row position
+  };
+  const Case cases[] = {
+      {5, 5, true, 1, 0},   {5, 5, false, 0, 5},  {2, -3, false, -1, 1},
+      {3, 2, false, 2, 5},  {4, 3, false, 1, 5},  {1, -1, true, 0, 1},
+      {0, 2, true, 0, 0},   {0, -2, true, -2, 4}, {3, 0, false, 0, 3},
+      {2, 10, true, 4, 0},
+  };
+  for (const auto& c : cases) {
+    if (c.from == 0) {
+      current().go_bottom();
+      current().skip(1);
+      ASSERT_TRUE(current().eof());
+    } else {
+      ASSERT_TRUE(current().seek(Value(std::string(11, static_cast<char>('0' + c.from))), false));
+    }
+    EXPECT_EQ(SKIPPED(c.steps, c.append), c.moved) << c.from << " " << c.steps;
+    if (c.to == 0) {
+      EXPECT_TRUE(current().eof()) << c.from << " " << c.steps;
+    } else {
+      ASSERT_FALSE(current().eof()) << c.from << " " << c.steps;
+      EXPECT_EQ(current().get("CPF").as_text(), std::string(11, static_cast<char>('0' + c.to)))
+          << c.from << " " << c.steps;
+    }
+  }
+}
+
+TEST_F(Catalogue, SkipCallbackOnAnEmptyTableDoesNotMove) {
+  ASSERT_TRUE(ABERTURA(14));
+  for (int steps : {1, -1, 0, 5}) {
+    EXPECT_EQ(SKIPPED(steps, true), 0) << steps;
+    EXPECT_TRUE(current().eof());
+  }
+}
+
+TEST_F(Catalogue, CdxDeletesOnlyEmptyIndexFiles) {
+  areas.default_folder = taxpayer.string();
+  { std::ofstream(taxpayer / "VAZIO.CDX"); }
+  { std::ofstream(taxpayer / "vazio2.cdx"); }
+  { std::ofstream(taxpayer / "CHEIO.CDX") << "x"; }
+  { std::ofstream(taxpayer / "VAZIO.DBF"); }
+  EXPECT_EQ(CDX(), "");
+  EXPECT_FALSE(fs::exists(taxpayer / "VAZIO.CDX"));
+  EXPECT_FALSE(fs::exists(taxpayer / "vazio2.cdx"));
+  EXPECT_TRUE(fs::exists(taxpayer / "CHEIO.CDX"));
+  EXPECT_TRUE(fs::exists(taxpayer / "VAZIO.DBF"));
+}
+
+}  // namespace
+}  // namespace kv
