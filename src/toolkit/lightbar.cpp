@@ -1,0 +1,108 @@
+// The light-bar choice over a slot's rows and the progress notice. The bar is painted
+// over the slot's stored text with ESCRATR, so the caller only draws the items once.
+#include "toolkit/lightbar.h"
+
+#include <algorithm>
+
+#include "rt/text.h"
+#include "term/keys.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+
+namespace kv {
+
+namespace {
+
+// The help line of an item from MENSMENU (one text per item), empty when there is none.
+std::string help_line(int item) {
+  const Value menu = program_value("MENSMENU", Value());
+  if (!menu.is_array()) return "";
+  const Array& lines = *menu.as_array();
+  if (item < 1 || item > static_cast<int>(lines.size())) return "";
+  const Value& line = lines[static_cast<std::size_t>(item - 1)];
+  return line.is_text() ? line.as_text() : display_text(line);
+}
+
+}  // namespace
+
+int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, int close,
+              bool with_help) {
+  term::Terminal& t = toolkit_terminal();
+  const int chosen_color = program_int("COR_ESCOL", 79);
+  const int item_color = program_int("COR_TEL1", 30);
+  const std::string hot_letters = UPPER(program_text("OPCOES", ""));
+  auto paint = [&](int item, int attribute) {
+    ESCRATR(slot, item + row_offset, column, attribute, width);
+  };
+
+  int pos = program_int("POSVER", 1);
+  pos = std::clamp(pos == 0 ? 1 : pos, 1, std::max(last_item, 1));
+  for (;;) {
+    paint(pos, chosen_color);
+    if (with_help) {
+      MENS(13, help_line(pos), {.row = 1, .column = Value("C")});
+    } else {
+      MENS();
+    }
+    t.set_cursor_shape(term::SC_NONE);
+    const int key = t.inkey(0);
+    int next = pos;
+    if (key == K_ENTER) break;
+    if (key == K_ESC) {
+      pos = 0;
+      break;
+    }
+    if (key == K_HOME) {
+      next = 1;
+    } else if (key == K_END) {
+      next = last_item;
+    } else if (key == K_DOWN) {
+      next = std::min(pos + 1, last_item);
+    } else if (key == K_UP) {
+      next = std::max(pos - 1, 1);
+    } else if (key == K_ALT_A) {
+      if (toolkit().calculator) {
+        toolkit().calculator();
+      } else {
+        AVISOSN(cp1252("A calculadora não está disponível nesta versão."), AV_INFO);
+      }
+    } else if (key >= 32 && key < 256) {
+      const char letter = static_cast<char>(upper_cp850(static_cast<unsigned char>(key)));
+      const std::size_t at = hot_letters.find(letter);
+      if (at != std::string::npos && static_cast<int>(at) < last_item) {
+        paint(pos, item_color);
+        pos = static_cast<int>(at) + 1;
+        paint(pos, chosen_color);
+        MENS(0, help_line(pos));
+        break;
+      }
+    }
+    if (next != pos) {
+      paint(pos, item_color);
+      pos = next;
+    }
+  }
+  t.set_cursor_shape(term::SC_NORMAL);
+  FECHAJAN(10);
+  if (close == 1) FECHAJAN(slot);
+  set_program_value("ULTPOS", pos);
+  set_program_value("POSVER", pos);
+  return pos;
+}
+
+void progress_notice(int slot, int frame, int row, int column, int lines, int width,
+                     std::string_view text) {
+  const int text_color = program_int("COR_TEL1", 30);
+  const int frame_color = program_int("COR_TEL2", 31);
+  const int third = frame == SLOT_SHADOW ? program_int("COR_TEL3", 63) : frame_color;
+  const int right = column + width + 2;
+  DEFINEJAN(slot, text_color, frame_color, third, row, column, row + lines + 1, right, frame);
+  ABREJAN(slot);
+  const int limit = frame == SLOT_PLAIN ? right : right - 2;
+  toolkit_terminal().fill({row, column, row + lines - 1, limit}, ' ',
+                          term::color_attribute(ACHACOR(text_color)));
+  ESCRJAN(slot, text);
+}
+
+}  // namespace kv

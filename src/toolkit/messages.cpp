@@ -1,0 +1,417 @@
+// Message and question boxes: AVISOSN maps a box type to a native message box or to the
+// button dialog MSGALERT and turns the answer into the program's codes; MENS shows hints,
+// message windows, key waits and one-field prompts; the error beep and library messages.
+#include "toolkit/messages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "term/keys.h"
+#include "toolkit/button.h"
+#include "toolkit/form.h"
+#include "toolkit/lightbar.h"
+#include "toolkit/slots.h"
+#include "toolkit/statusb.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/window.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// Native box of a type: its flags and how its answer reads.
+struct NativeBox {
+  int type;
+  int flags;
+};
+constexpr NativeBox kNativeBoxes[] = {
+    {AV_INFO, term::MB_ICONINFORMATION},
+    {AV_PLAIN, term::MB_OK},
+    {AV_YESNO, term::MB_YESNO | term::MB_ICONQUESTION},
+    {AV_YESNOCANCEL, term::MB_YESNOCANCEL | term::MB_ICONQUESTION},
+    {AV_ERROR, term::MB_ICONERROR},
+};
+
+std::string native_answer(int type, int pressed) {
+  switch (type) {
+    case AV_PLAIN: return "N";
+    case AV_YESNO: return pressed == term::IDYES ? "S" : "N";
+    case AV_YESNOCANCEL:
+      return pressed == term::IDYES ? "S" : pressed == term::IDNO ? "N" : "I";
+    default: return "";
+  }
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(separator, start);
+    parts.emplace_back(text.substr(start, at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+std::string join(const std::vector<std::string>& lines, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += separator;
+    out += lines[i];
+  }
+  return out;
+}
+
+int role(std::string_view name, int fallback) { return program_int(name, fallback); }
+
+std::string default_title() {
+  return "KV20" + program_text("CANOATUAL", "24") + " - Dravenco";
+}
+
+// Column of a MENS window: see MensOptions::column.
+int mens_column(const Value& column, int width) {
+  if (column.is_number()) return static_cast<int>(column.as_number());
+  if (column.is_text()) {
+    const std::string c = UPPER(ALLTRIM(column.as_text()));
+    if (c == "E") return 2;
+    if (c == "C") return (80 - width) / 2;
+  }
+  return 70 - width;
+}
+
+// Text of a declaration value for a window title (item numbers are numbers or texts).
+std::string value_text(std::string_view name) {
+  const Value v = program_value(name, Value(""));
+  if (v.is_number()) return ALLTRIM(STR(v.as_number(), 10, natural_decimals(v.as_number())));
+  return v.is_text() ? v.as_text() : display_text(v);
+}
+
+std::string item_title(int frame) {
+  switch (frame) {
+    case 1: return "Item " + value_text("I7_1") + " dos Bens e Direitos";
+    case 2: return "Item " + value_text("I8_1") + " das Dividas e Onus";
+    case 3: return "Item " + value_text("ITEM") + " dos Bens da Atividade Rural";
+    case 4: return "Item " + value_text("ITEM") + " das Dividas da Atividade Rural";
+    default: return "";
+  }
+}
+
+// The empty value that Esc leaves in a MENS input, by the variable's type.
+Value empty_of(const Value& v) {
+  if (v.is_number()) return Value(0);
+  if (v.is_date()) return Value(DATE());
+  if (v.is_logical()) return Value(false);
+  return Value("");
+}
+
+// Width of a MENS input: the variable's length (numbers: their default text form unless
+// a width is given; dates 10; logicals 1).
+int input_width(const Value& v, int width) {
+  if (v.is_number()) {
+    if (width > 0) return width;
+    return static_cast<int>(STR(v.as_number(), 10, natural_decimals(v.as_number())).size());
+  }
+  if (v.is_date()) return 10;
+  if (v.is_logical()) return 1;
+  return v.is_text() ? static_cast<int>(v.as_text().size()) : 10;
+}
+
+Value mens_prompt(const MensOptions& o, int row, int col, std::string_view text) {
+  term::Terminal& t = toolkit_terminal();
+  Value* var = RT().vars.find(o.choices);
+  if (var == nullptr) throw RtError("Variável não existe: " + o.choices);
+  const Value before = *var;
+  std::string picture = o.picture;
+  // A scrolling picture without its width scrolls over the input's own width.
+  if (!picture.empty() && (picture.back() == 'S' || picture.back() == 's')) {
+    picture += std::to_string(input_width(before, o.width));
+  }
+  GetList gets;
+  gets.push_back(Get::variable(row, col + static_cast<int>(text.size()), o.choices, picture));
+  if (o.rule) {
+    auto rule = o.rule;
+    gets.back().valid = [rule](Get&) { return rule(); };
+  }
+  const int shape = t.set_cursor_shape(term::SC_NORMAL);
+  READMODAL(gets);
+  t.set_cursor_shape(shape);
+  if (LASTKEY() == K_ESC) RT().vars.assign(o.choices, empty_of(before));
+  return RT().vars.get(o.choices);
+}
+
+}  // namespace
+
+MessageText::MessageText(const Value& value) {
+  if (value.is_nil()) return;
+  given_ = true;
+  if (value.is_array()) {
+    list_ = true;
+    for (const Value& v : *value.as_array()) {
+      lines_.push_back(v.is_text() ? v.as_text() : display_text(v));
+    }
+  } else {
+    text_ = value.is_text() ? value.as_text() : display_text(value);
+  }
+}
+
+std::vector<std::string> MessageText::lines() const {
+  return list_ ? lines_ : std::vector<std::string>{text_};
+}
+
+std::string MessageText::joined() const { return list_ ? join(lines_, kCrLf) : text_; }
+
+Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>& captions,
+               std::string_view title) {
+  const std::string box_title =
+      !title.empty() ? std::string(title) : type == AV_ERROR ? "ERRO" : "Aviso";
+  const std::string joined = text.joined();
+  set_program_value("CTEXT1", joined);
+  for (const NativeBox& box : kNativeBoxes) {
+    if (box.type == type) {
+      const int pressed = toolkit_terminal().message_box(joined, box_title, box.flags);
+      return Answer{native_answer(type, pressed), 0};
+    }
+  }
+  // Button dialogs in the general-background colour, without Esc: a button must be chosen.
+  const std::string colors = program_text("COR_ENCH_C", "W+/B");
+  auto dialog = [&](const std::vector<std::string>& buttons) {
+    return MSGALERT(text, buttons, colors, box_title, false);
+  };
+  switch (type) {
+    case AV_SIMNAOFIM: {
+      const int n = dialog({"Sim", cp1252("Não"), "Fim"});
+      return Answer{n == 1 ? "S" : n == 3 ? "F" : "N", n};
+    }
+    case AV_123: {
+      const int n = dialog({"1", "2", "3"});
+      return Answer{std::to_string(n), n};
+    }
+    case AV_CAPTIONS: {
+      const int n = dialog(captions);
+      return Answer{std::to_string(n), n};
+    }
+    case AV_1TO6: {
+      const int n = dialog({"1", "2", "3", "4", "5", "6"});
+      return Answer{std::to_string(n), n};
+    }
+    default: {
+      const int n = dialog({"Sim", cp1252("Não")});
+      return Answer{"", n};
+    }
+  }
+}
+
+int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
+             std::string_view colors, std::string_view title, bool esc_allowed) {
+  term::Terminal& t = toolkit_terminal();
+  std::vector<std::string> lines;
+  if (text.is_list()) {
+    lines = text.lines();
+  } else if (text.given()) {
+    lines = split(text.joined(), ';');
+  }
+  int text_width = 0;
+  for (const auto& l : lines) text_width = std::max(text_width, static_cast<int>(l.size()));
+
+  std::vector<std::string> buttons;
+  for (const auto& c : captions.empty() ? std::vector<std::string>{"<ENTER>"} : captions) {
+    buttons.push_back(button_caption(c));
+  }
+  int buttons_width = 0;
+  for (const auto& b : buttons) buttons_width += static_cast<int>(b.size()) + 2;
+
+  const int screen_width = std::max(term::kCols, t.max_col() + 1);
+  const int last_row = term::kRows - 1;
+  const int height = std::min(static_cast<int>(lines.size()), 16) + 3;
+  const int width =
+      std::min(std::max({buttons_width, text_width, static_cast<int>(title.size())}) + 3,
+               screen_width - 4);
+  const int top = static_cast<int>(last_row / 2.0 - height / 2.0) - 1;
+  const int left = static_cast<int>(screen_width / 2.0 - width / 2.0) - 1;
+  const int bottom = top + height;
+  const int right = left + width + 1;
+
+  auto window = LDialog::New(top, left, bottom, right);
+  window->cTitle(title);
+  window->lBoxSysMenu = false;
+  if (!colors.empty()) window->setColor(colors);
+  window->showWindow();
+  const DialogClassData& cls = toolkit().dialog;
+  window->setFont("Courier New", cls.nsFontHeight, cls.nsFontWidth);
+  if (window->nWnd() > 0) {
+    t.set_edit_font(window->nWnd(), {"Courier New", cls.nsFontHeight, cls.nsFontWidth});
+    const int attr = term::color_attribute(window->cColor().empty() ? cls.csColorWin
+                                                                    : window->cColor());
+    t.create_edit_box(window->nWnd(), {top + 1, left + 1, bottom - 3, right - 1},
+                      join(lines, kCrLf), attr < 0 ? 0x70 : attr);
+  }
+
+  GetList gets;
+  gets.reserve(buttons.size());
+  int row = bottom - 1;
+  int col = std::max(static_cast<int>(std::lround(screen_width / 2.0 - buttons_width / 2.0)),
+                     left + 1);
+  for (const auto& caption : buttons) {
+    const int length = static_cast<int>(caption.size());
+    if (col + length > window->nRight && col > left + 1) {
+      // No room left on this row: the window grows and the buttons go on two rows lower.
+      if (t.add_rows(window->nWnd(), 2)) window->nBottom += 2;
+      row += 2;
+      col = left + 1;
+    }
+    auto button = LButton::New({.top = row,
+                                .left = col,
+                                .caption = caption,
+                                .action = [](LButton&, LDialog* w) { w->end(); },
+                                .window = window,
+                                .inputs = &gets});
+    button->create();
+    col += length + 2;
+  }
+
+  std::map<int, term::HotKey> hot_keys = t.suspend_hot_keys();
+  window->lExitEsc = esc_allowed;
+  window->readmodal(gets);
+  t.resume_hot_keys(std::move(hot_keys));
+  const int pressed = window->nExit() == WIN_ENDED ? window->nLastButton : 0;
+  window->close();
+  return pressed;
+}
+
+Value MENS(int mode, const MessageText& message, const MensOptions& o) {
+  const int action = mode % 10;
+  const int frame = (mode / 10) % 10;
+  std::string text = message.given() ? message.joined() : SPACE(100);
+  int lines = std::max(o.lines, 1);
+  int width = static_cast<int>(text.size()) + 1 + (frame == SLOT_SHADOW ? 1 : 0);
+  if (lines > 1) {
+    width = width / lines + 1;
+    text = PADR(text, lines * width);
+  }
+  const int row = o.row;
+  const int col = std::max(mens_column(o.column, width), 0);
+
+  if (action == 0) {
+    if (message.given() && text.empty()) text = SPACE(250);
+    std::shared_ptr<LStatusBar> bar = OSB();
+    if (!bar || bar->aPart().empty()) {
+      if (!LWINDOWLAST()) return Value();
+      bar = LSBDRAW({Value(SPACE(250))});
+      set_OSB(bar);
+    }
+    bar->aPart().front()->setText(Value(text));
+    return Value();
+  }
+  if (action == 3) {
+    progress_notice(o.slot, frame, row, col, lines, width, text);
+    return Value();
+  }
+
+  term::Terminal& t = toolkit_terminal();
+  t.clear_keys();
+  const int cursor = t.set_cursor_shape(term::SC_NONE);
+  struct CursorBack {
+    term::Terminal& t;
+    int shape;
+    ~CursorBack() { t.set_cursor_shape(shape); }
+  } cursor_back{t, cursor};
+
+  if (action == 9) {
+    auto window = LDLGSHOW(row, col, row + lines, col + width + 1, item_title(frame));
+    window->setFont("Ms Sans Serif", 36, 18);
+    DEFINEJAN(o.slot, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL2", 31), row, col,
+              row + lines - 1, col + width + 1, SLOT_PLAIN);
+    ABREJAN(o.slot);
+    ESCRJAN(o.slot, text + SPACE(16));
+    t.inkey(0);
+    FECHAJAN(o.slot);
+    window->close();
+    return Value();
+  }
+
+  auto window = LDLGSHOW(row - 1, col - 1, row + lines, col + width,
+                         o.title.empty() ? default_title() : o.title);
+  LSBDRAW();
+  const int right = lines == 1 ? col + width + 1 : col + width;
+  DEFINEJAN(o.slot, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL3", 63), row, col,
+            row + lines - 1, right, frame);
+  ABREJAN(o.slot);
+  ESCRJAN(o.slot, text);
+  Value result;
+  switch (action) {
+    case 1:
+      BEEP_ERRO();
+      t.inkey(0);
+      break;
+    case 2: {
+      const std::string accepted = UPPER(o.choices);
+      for (;;) {
+        const int key = t.inkey(0);
+        if (key == K_ESC) {
+          result = Value(" ");
+          break;
+        }
+        if (key > 0 && key < 256) {
+          const char c = static_cast<char>(upper_cp850(static_cast<unsigned char>(key)));
+          if (accepted.find(c) != std::string::npos) {
+            result = Value(std::string(1, c));
+            break;
+          }
+        }
+      }
+      break;
+    }
+    case 4:
+      result = mens_prompt(o, row, col, text);
+      break;
+    default:
+      t.inkey(0);
+      break;
+  }
+  FECHAJAN(o.slot);
+  window->close();
+  return result;
+}
+
+void BEEP_ERRO(int times) {
+  term::Terminal& t = toolkit_terminal();
+  constexpr int kTickMs = 55;  // one tick of the PC clock, 1/18.2 s
+  for (int i = 0; i < times; ++i) {
+    for (int twice = 0; twice < 2; ++twice) {
+      t.beep(300, kTickMs);
+      t.beep(499, kTickMs);
+    }
+  }
+}
+
+void AVISO(std::string_view text, int row, int col, std::string_view colors) {
+  const std::string c = colors.empty() ? program_text("COR_CLI_HE", "N/W") : std::string(colors);
+  toolkit_terminal().write(row, col, text, c);
+}
+
+bool NDA() { return true; }
+
+void LMSG(std::initializer_list<Value> values) {
+  std::vector<std::string> lines;
+  for (const Value& v : values) lines.push_back(v.is_text() ? v.as_text() : display_text(v));
+  toolkit_terminal().message_box(join(lines, kCrLf), "Tavu", term::MB_OK);
+}
+
+void LMSGBOX(std::string_view text, std::string_view title) {
+  toolkit_terminal().message_box(join(split(text, ';'), kCrLf), title, term::MB_OK);
+}
+
+bool LMSGYN(std::string_view text, std::string_view title) {
+  return toolkit_terminal().message_box(
+             text, title, term::MB_SYSTEMMODAL | term::MB_ICONQUESTION | term::MB_YESNO) ==
+         term::IDYES;
+}
+
+}  // namespace kv

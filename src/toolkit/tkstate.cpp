@@ -1,0 +1,76 @@
+// Where the toolkit state lives: one ToolkitState per Runtime, kept in the Runtime's table
+// of registered functions under a reserved name (the Runtime has no other slot for state
+// of higher layers), so it is created with the Runtime's first use and dies with it.
+#include "toolkit/tkstate.h"
+
+#include "rt/runtime.h"
+#include "toolkit/slots.h"
+
+namespace kv {
+
+namespace {
+
+// The reserved entry: calling it from an expression does nothing and gives NIL.
+constexpr const char* kStateKey = "__KV_TOOLKIT_STATE";
+
+struct StateHolder {
+  std::shared_ptr<ToolkitState> state;
+  Value operator()(std::span<const Value>) const { return Value(); }
+};
+
+}  // namespace
+
+OpenFiles::~OpenFiles() {
+  for (std::FILE* f : files) {
+    if (f != nullptr) std::fclose(f);
+  }
+}
+
+ToolkitState::ToolkitState() {
+  // Slots 1 to 10 exist from the start as full-screen plain areas; every caller redefines
+  // its slot before using it.
+  for (int n = 1; n <= 10; ++n) {
+    slots.push_back(Slot{n, ACHACOR(48), ACHACOR(112), ACHACOR(7), 1, 1, 25, 80, 0, {}});
+  }
+}
+
+ToolkitState& toolkit() {
+  auto& functions = RT().functions;
+  auto it = functions.find(kStateKey);
+  if (it == functions.end()) {
+    NativeFunction entry{StateHolder{std::make_shared<ToolkitState>()}, 0, 0};
+    it = functions.emplace(kStateKey, std::move(entry)).first;
+  }
+  auto* holder = it->second.fn.target<StateHolder>();
+  if (holder == nullptr) throw RtError("Estado da janela foi substituído");
+  return *holder->state;
+}
+
+term::Terminal& toolkit_terminal() {
+  term::Terminal* t = RT().terminal;
+  if (t == nullptr) throw RtError("Terminal não instalado");
+  return *t;
+}
+
+Value program_value(std::string_view name, const Value& fallback) {
+  const Value* v = RT().vars.find(name);
+  return v != nullptr ? *v : fallback;
+}
+
+std::string program_text(std::string_view name, std::string_view fallback) {
+  const Value* v = RT().vars.find(name);
+  if (v != nullptr && v->is_text()) return v->as_text();
+  return std::string(fallback);
+}
+
+int program_int(std::string_view name, int fallback) {
+  const Value* v = RT().vars.find(name);
+  if (v != nullptr && v->is_number()) return static_cast<int>(v->as_number());
+  return fallback;
+}
+
+void set_program_value(std::string_view name, Value v) {
+  RT().vars.assign(name, std::move(v), Where::program);
+}
+
+}  // namespace kv
