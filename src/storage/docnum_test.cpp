@@ -7,12 +7,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
+#include "term/keys.h"
+#include "term/memory.h"
 
 namespace kv {
 namespace {
@@ -260,6 +266,110 @@ TEST(DocNum, NitNirfRenavamAndTitle) {
     EXPECT_EQ(r.text, c.kept) << c.text;
     EXPECT_EQ(r.message, c.message) << c.text;
   }
+}
+
+// The field rules on the memory terminal: each refusal shows its box (closed here with
+// Enter), leaves the expected digits, and rewrites the field or variable it was given.
+class FieldRules : public ::testing::Test {
+ protected:
+  FieldRules() { RT().terminal = &mt.term; }
+  std::string last_box() { return RT().vars.get("CTEXT1").as_text(); }
+  std::string lines(std::initializer_list<const char*> utf8) {
+    std::string out;
+    for (const char* s : utf8) out += (out.empty() ? "" : "\r\n") + cp1252(s);
+    return out;
+  }
+  ScopedRuntime rt;
+  term::MemoryTerminal mt;
+};
+
+TEST_F(FieldRules, RefusalsShowTheirBoxAndKeepTheExpectedDigits) {
+  struct Case {
+    std::function<bool()> rule;
+    bool accepted;
+    int boxes;
+    std::string last;  // CTEXT1 after the rule (Windows-1252), when a box was shown
+  };
+  const Case cases[] = {
+      {[] { return VAL_CPF("11144477736", true); }, false, 1,
+       lines({"ATENÇÃO! CPF 111.444.777-36 está incorreto. ", "O dígito para esse número é:35"})},
+      {[] { return VAL_CPF("11144477735", true); }, true, 0, ""},
+      {[] { return VAL_CGC("11222333000182", true); }, false, 1,
+       lines({"ATENÇÃO! CNPJ 11.222.333/0001-82 está incorreto. ", "O dígito para esse número é:81"})},
+      {[] { return VAL_NIT("1203456789", 1); }, false, 1, lines({"ATENÇÃO! O NIT do empregado está errado."})},
+      {[] { return VAL_TITU("1234567890163"); }, true, 0, ""},
+      {[] { return CPFCGC("11144477735", true); }, true, 0, ""},
+      // A text that is no number: the punctuation's notice, then the refusal.
+      {[] { return CPFCGC("A123", true); }, false, 2,
+       lines({" Digite o CPF/CNPJ com número correto ", "de dígitos, 11 para CPF e 14 para CNPJ,",
+              "ou coloque os separadores no lugar correto.", "CPF=nnn.nnn.nnn-nn CNPJ=nn.nnn.nnn/nnnn-nn "})},
+  };
+  for (const auto& c : cases) {
+    RT().vars.assign("CTEXT1", Value(""));
+    for (int i = 0; i < c.boxes; ++i) mt.device.key(K_ENTER);
+    EXPECT_EQ(c.rule(), c.accepted) << c.last;
+    EXPECT_TRUE(mt.device.script_done()) << c.last;
+    EXPECT_EQ(last_box(), c.last);
+  }
+  mt.device.key(K_ENTER);
+  EXPECT_FALSE(VAL_CPF("111444777  ", true));
+  EXPECT_EQ(RT().vars.get("C_DIG").as_text(), "35");
+  EXPECT_EQ(RT().vars.get("N_DIG").as_number(), 35);
+  EXPECT_EQ(TIRA_PONTO(" 111.444.777-35 "), "11144477735");
+  EXPECT_EQ(RT().vars.get("DOC").as_text(), "111.444.777-35");
+  EXPECT_EQ(RT().vars.get("DOC1").as_text(), "11144477735");
+}
+
+TEST_F(FieldRules, NamedVariablesAreRewritten) {
+  RT().vars.assign("RENAVAM", Value("639884962  "));
+  EXPECT_TRUE(VERENAVAM("M->RENAVAM"));
+  EXPECT_EQ(RT().vars.get("RENAVAM").as_text(), "00639884962");
+
+  RT().vars.assign("I1_3", Value("11222333000181    "));
+  EXPECT_TRUE(CPFCGC1("M->I1_3", true));
+  EXPECT_EQ(RT().vars.get("I1_3").as_text(), "11.222.333/0001-81");
+
+  RT().vars.assign("REG_NIRF", Value("12345670"));
+  mt.device.key(K_ENTER);
+  EXPECT_FALSE(VENIRF(Value("M->REG_NIRF"), 0));
+  EXPECT_EQ(last_box(), cp1252("NIRF inválido"));
+  EXPECT_TRUE(VENIRF(Value("12345679"), 1));
+
+  // The taxpayer selection: an empty CPF clears the name shown beside it.
+  RT().vars.assign("ALJ", Value::array({Value(3)}));
+  RT().vars.assign("ACJ", Value::array({Value(5)}));
+  RT().vars.assign("NT", Value(1));
+  RT().vars.assign("NOMECONTR", Value("JOSE DA SILVA"));
+  mt.term.write(4, 23, "JOSE DA SILVA");
+  EXPECT_TRUE(VAL_CPF("           ", true, cpf_selection));
+  EXPECT_EQ(RT().vars.get("NOMECONTR").as_text(), std::string(53, ' '));
+  EXPECT_EQ(mt.term.cell(4, 23).ch, ' ');
+  EXPECT_EQ(mt.term.cell(4, 35).ch, ' ');
+}
+
+TEST_F(FieldRules, PaymentRowsDecideTheDocumentAndTakeItsPunctuatedForm) {
+  const std::string path = (rt.folder() / "PAGTOS.DBF").string();
+  const dbf::FieldDef fields[] = {{"I6_2", 'C', 18}, {"I6_3", 'N', 2}};
+  dbf::Error error;
+  ASSERT_TRUE(dbf::Table::create(path, fields, error)) << error.message;
+  dbf::Workspace areas;
+  RT().areas = &areas;
+  ASSERT_TRUE(areas.use(path, {}, dbf::Mode::shared));
+  dbf::Table& t = *areas.current();
+  ASSERT_TRUE(t.append_blank());
+  ASSERT_TRUE(t.put("I6_3", Value(21)));
+  ASSERT_TRUE(t.put("I6_2", Value("11222333000181")));
+  t.unlock();  // the rule takes the row lock it needs for its write
+
+  mt.device.key(K_ENTER);
+  EXPECT_EQ(POEPONTO("11144477735", 1), std::string(11, ' '));
+  EXPECT_EQ(last_box(), cp1252("Só é permitido CNPJ"));
+  EXPECT_EQ(POEPONTO("11222333000181", 1), "11.222.333/0001-81");
+
+  EXPECT_TRUE(CPFCGC1("I6_2", true));
+  EXPECT_EQ(t.get("I6_2").as_text(), "11.222.333/0001-81");
+  EXPECT_FALSE(t.row_locked());
+  RT().areas = nullptr;
 }
 
 // The same verdicts as python-stdnum on generated CPFs and CNPJs: every valid number, and
