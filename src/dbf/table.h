@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "dbf/types.h"
@@ -34,7 +35,9 @@ class Condition {
   Condition() = default;
   Condition(std::string_view text) : text_(text) {}
   Condition(const char* text) : text_(text) {}
-  Condition(std::function<bool(const RowView&)> code) : code_(std::move(code)) {}
+  template <class F, class = std::enable_if_t<std::is_invocable_r_v<bool, F, const RowView&> &&
+                                              !std::is_convertible_v<F, std::string_view>>>
+  Condition(F code) : code_(std::move(code)) {}
   bool empty() const { return text_.empty() && !code_; }
   const std::string& text() const { return text_; }
   const std::function<bool(const RowView&)>& code() const { return code_; }
@@ -49,7 +52,7 @@ class Condition {
 struct Delimited {
   char separator = ',';
   bool quote_text = true;
-  std::vector<std::string> fields;  // empty: every field in table order (memos skipped)
+  std::vector<std::string> fields = {};  // empty: every field in table order (memos skipped)
 };
 
 namespace detail {

@@ -1,0 +1,180 @@
+// Bulk operations: copies with a condition and a while-condition, appends matched by
+// field name, an action per row, delimited text written byte for byte as other programs
+// read it and read back, pack and zap keeping orders right.
+#include <fstream>
+#include <iterator>
+
+#include "dbf/test_support.h"
+#include "rt/date.h"
+
+namespace kv::dbf {
+namespace {
+
+using testing::TempDir;
+using Recnos = std::vector<std::int64_t>;
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Assets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = testing::make_table(dir.file("IMP04.DBF"), {{"CPF", 'C', 11},
+                                                        {"I7_0", 'N', 4},
+                                                        {"I7_2", 'C', 300},
+                                                        {"I7_3", 'N', 15, 2},
+                                                        {"DATA_IMO", 'D'},
+                                                        {"FLAG2", 'L'}});
+    ASSERT_TRUE(table);
+    testing::add_row(*table, {"22222222222", 20, "Casa \"azul\"", 1500.5, make_date(2020, 2, 29), true});
+    testing::add_row(*table, {"11111111111", 10, "Carro", 0.0, Date{}, false});
+    testing::add_row(*table, {"22222222222", 10, "Apartamento", -3.0, make_date(1999, 12, 31), false});
+    testing::add_row(*table, {"33333333333", 10, "Terreno", 7.25, Date{}, true});
+    ASSERT_TRUE(table->go_to(4));
+    ASSERT_TRUE(table->delete_row());
+    ASSERT_TRUE(table->create_order(dir.file("IMP04"), "CPF+str(I7_0,4)"));
+  }
+  TempDir dir;
+  std::unique_ptr<Table> table;
+};
+
+TEST_F(Assets, CopyToWithConditionAndWhile) {
+  ASSERT_TRUE(table->seek(Value("22222222222"), false));
+  ASSERT_TRUE(table->copy_to(dir.file("TMP_04"), "I7_0 > 5", "CPF = '22222222222'"));
+  auto copy = testing::open_table(dir.file("tmp_04.dbf"), Mode::exclusive);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->record_count(), 2);
+  EXPECT_EQ(copy->record_size(), table->record_size());
+  ASSERT_TRUE(copy->go_to(1));
+  EXPECT_EQ(copy->get("I7_0").as_number(), 10) << "rows go in the active order";
+  ASSERT_TRUE(copy->go_to(2));
+  EXPECT_EQ(testing::text(*copy, "I7_2").substr(0, 11), "Casa \"azul\"");
+  copy.reset();
+
+  // Without a while-condition the whole table is copied; deleted rows stay out.
+  ASSERT_TRUE(table->copy_to(dir.file("all.dbf"), [](const RowView& row) {
+    return row.field(3).as_number() >= 0;
+  }));
+  auto all = testing::open_table(dir.file("all.dbf"));
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->record_count(), 2);
+  // Copying over a table someone has open is refused and leaves it alone.
+  EXPECT_FALSE(table->copy_to(dir.file("all.dbf")));
+  EXPECT_EQ(table->error().fault, Fault::busy);
+  EXPECT_EQ(all->record_count(), 2);
+  EXPECT_FALSE(table->copy_to(dir.file("x.dbf"), "NOFIELD > 1"));
+  EXPECT_EQ(table->error().fault, Fault::expression);
+}
+
+TEST_F(Assets, AppendFromMatchesFieldsByName) {
+  auto source = testing::make_table(dir.file("old.dbf"), {{"I7_2", 'C', 20},
+                                                          {"EXTRA", 'N', 3},
+                                                          {"CPF", 'C', 11},
+                                                          {"I7_3", 'N', 8, 2}});
+  ASSERT_TRUE(source);
+  testing::add_row(*source, {"Barco", 1, "44444444444", 12.5});
+  testing::add_row(*source, {"Moto", 2, "55555555555", 99999.99});
+  testing::add_row(*source, {"Lancha", 3, "66666666666", 1.0});
+  ASSERT_TRUE(source->go_to(3));
+  ASSERT_TRUE(source->delete_row());
+  source.reset();
+  ASSERT_TRUE(table->append_from(dir.file("old.dbf"), "EXTRA > 1 .OR. CPF = '444'"))
+      << table->error().message;
+  ASSERT_EQ(table->record_count(), 6);
+  ASSERT_TRUE(table->go_to(5));
+  EXPECT_EQ(testing::text(*table, "CPF"), "44444444444");
+  EXPECT_EQ(testing::text(*table, "I7_2").substr(0, 6), "Barco ");
+  EXPECT_EQ(table->get("I7_3").as_number(), 12.5);
+  EXPECT_EQ(table->get("I7_0").as_number(), 0) << "absent in the source: stays empty";
+  ASSERT_TRUE(table->go_to(6));
+  EXPECT_EQ(table->get("I7_3").as_number(), 99999.99);
+  ASSERT_TRUE(table->seek(Value("55555555555"), false));
+  EXPECT_TRUE(table->found()) << "appended rows are in the order";
+  EXPECT_FALSE(table->append_from(dir.file("none.dbf")));
+  EXPECT_EQ(table->error().fault, Fault::missing);
+}
+
+TEST_F(Assets, EachRunsUntilTheActionStops) {
+  double total = 0;
+  ASSERT_TRUE(table->each([&] {
+    total += table->get("I7_3").as_number();
+    return true;
+  }, "FLAG2 .OR. I7_0 = 10"));
+  EXPECT_EQ(total, 1500.5 - 3.0);
+  int seen = 0;
+  ASSERT_TRUE(table->each([&] { return ++seen < 2; }));
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(Assets, DelimitedTextOutAndIn) {
+  ASSERT_TRUE(table->set_order(0));
+  ASSERT_TRUE(table->copy_delimited(dir.file("Bens.txt")));
+  EXPECT_EQ(contents(dir.file("Bens.txt")),
+            "\"22222222222\",20,\"Casa \"azul\"\",1500.50,20200229,T\r\n"
+            "\"11111111111\",10,\"Carro\",0.00,,F\r\n"
+            "\"22222222222\",10,\"Apartamento\",-3.00,19991231,F\r\n");
+  ASSERT_TRUE(table->copy_delimited(dir.file("tab.txt"), {.separator = '\t', .quote_text = false},
+                                    "CPF = '1'"));
+  EXPECT_EQ(contents(dir.file("tab.txt")), "11111111111\t10\tCarro\t0.00\t\tF\r\n");
+  Delimited cpf_only;
+  cpf_only.fields = {"CPF"};
+  ASSERT_TRUE(table->copy_delimited(dir.file("grupo.grp"), cpf_only, "FLAG2"));
+  EXPECT_EQ(contents(dir.file("grupo.grp")), "\"22222222222\"\r\n");
+
+  auto back = testing::make_table(dir.file("back.dbf"), {{"CPF", 'C', 11},
+                                                         {"I7_0", 'N', 4},
+                                                         {"I7_2", 'C', 300},
+                                                         {"I7_3", 'N', 15, 2},
+                                                         {"DATA_IMO", 'D'},
+                                                         {"FLAG2", 'L'}});
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->append_delimited(dir.file("tab.txt"), {.separator = '\t', .quote_text = false}));
+  {
+    std::ofstream extra(dir.file("more.txt"), std::ios::binary);
+    extra << "\"77777777777\",5,\"Sitio, com virgula\",12.34,20240131,T\r\n\r\n"
+          << "\"88888888888\",6\n\x1a";
+  }
+  ASSERT_TRUE(back->append_delimited(dir.file("more.txt")));
+  ASSERT_EQ(back->record_count(), 3);
+  ASSERT_TRUE(back->go_to(1));
+  EXPECT_EQ(back->get("I7_3").as_number(), 0);
+  EXPECT_EQ(testing::text(*back, "I7_2").substr(0, 6), "Carro ");
+  ASSERT_TRUE(back->go_to(2));
+  EXPECT_EQ(testing::text(*back, "I7_2").substr(0, 18), "Sitio, com virgula");
+  EXPECT_EQ(back->get("I7_3").as_number(), 12.34);
+  EXPECT_TRUE(back->get("DATA_IMO").as_date() == make_date(2024, 1, 31));
+  EXPECT_TRUE(back->get("FLAG2").as_logical());
+  ASSERT_TRUE(back->go_to(3));
+  EXPECT_EQ(back->get("I7_0").as_number(), 6);
+  EXPECT_TRUE(back->get("DATA_IMO").as_date().empty());
+}
+
+TEST_F(Assets, PackAndZap) {
+  ASSERT_TRUE(table->pack()) << table->error().message;
+  EXPECT_EQ(table->record_count(), 3);
+  EXPECT_EQ(testing::walk(*table), (Recnos{2, 3, 1}));
+  ASSERT_TRUE(table->seek(Value("22222222222  20"), false));
+  EXPECT_TRUE(table->found());
+  EXPECT_EQ(table->recno(), 1);
+  table.reset();
+  // A bag that was not attached during the pack is rebuilt when it is attached again.
+  auto t = testing::open_table(dir.file("imp04.dbf"), Mode::exclusive);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->create_order(dir.file("other"), "I7_0"));
+  t->detach_all();
+  ASSERT_TRUE(t->go_to(2));
+  ASSERT_TRUE(t->delete_row());
+  ASSERT_TRUE(t->pack());
+  ASSERT_TRUE(t->attach_bag(dir.file("other")));
+  EXPECT_EQ(testing::walk(*t), (Recnos{2, 1}));
+  ASSERT_TRUE(t->zap());
+  EXPECT_EQ(t->record_count(), 0);
+  EXPECT_TRUE(t->eof());
+  testing::add_row(*t, {"99999999999", 1});
+  EXPECT_EQ(testing::walk(*t), (Recnos{1}));
+}
+
+}  // namespace
+}  // namespace kv::dbf

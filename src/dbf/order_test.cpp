@@ -1,0 +1,306 @@
+// Orders and navigation: the catalogue's key expressions order rows as xBase does, seeks
+// exact, by prefix and soft, skips stop at the ends with the bof/eof flags, deleted rows
+// and filters stay hidden, key changes move rows, and a big table keeps its order through
+// page splits, deletions and reopening.
+#include <algorithm>
+#include <random>
+
+#include "dbf/test_support.h"
+#include "rt/date.h"
+#include "rt/text.h"
+
+namespace kv::dbf {
+namespace {
+
+using testing::TempDir;
+
+class People : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = testing::make_table(dir.file("people.dbf"),
+                                {{"CPF", 'C', 11},
+                                 {"I7_0", 'N', 4},
+                                 {"NOMECONTR", 'C', 53},
+                                 {"ATV_BRASIL", 'C', 1},
+                                 {"DT_LC", 'D'},
+                                 {"HORAG", 'C', 5},
+                                 {"DATAG", 'D'},
+                                 {"CODIDEPEN", 'N', 3}});
+    ASSERT_TRUE(table);
+    testing::add_row(*table, {"22222222222", 10, "maria", "S", make_date(2023, 3, 1), "09:00",
+                              make_date(2024, 1, 5), 98});
+    testing::add_row(*table, {"11111111111", 2, cp850("José"), "N", make_date(2023, 1, 15),
+                              "08:30", make_date(2024, 2, 1), 99});
+    testing::add_row(*table, {"22222222222", 2, "ANA", "S", make_date(2022, 12, 31), "09:00",
+                              make_date(2023, 12, 31), 97});
+    testing::add_row(*table, {"11111111111", 100, "carlos", "S", make_date(2023, 1, 15),
+                              "10:00", make_date(2024, 1, 5), 5});
+    testing::add_row(*table, {"22222222222", 10, "beatriz", "N", make_date(2023, 3, 1),
+                              "08:30", make_date(2024, 1, 5), 101});
+  }
+  TempDir dir;
+  std::unique_ptr<Table> table;
+};
+
+using Recnos = std::vector<std::int64_t>;
+
+TEST_F(People, KeyExpressionsOrderAsXbase) {
+  struct Case {
+    const char* key;
+    Recnos order;
+  };
+  const Case cases[] = {
+      {"CPF+str(I7_0,4)", {2, 4, 3, 1, 5}},
+      {"UPPER(NOMECONTR)", {3, 5, 4, 2, 1}},
+      {"CPF+ATV_BRASIL+DTOS(DT_LC)", {2, 4, 5, 3, 1}},
+      {"HORAG+DTOC(DATAG)", {2, 5, 1, 3, 4}},
+      {"I7_0", {2, 3, 1, 5, 4}},
+      {"str(I7_0)", {2, 3, 1, 5, 4}},
+      {"DT_LC", {3, 2, 4, 1, 5}},
+      {"STRZERO(CODIDEPEN,3)+CPF", {4, 3, 1, 2, 5}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string bag = dir.file("o" + std::to_string(++n));
+    ASSERT_TRUE(table->create_order(bag, c.key)) << c.key << ": " << table->error().message;
+    EXPECT_EQ(table->order_key(), c.key);
+    EXPECT_EQ(testing::walk(*table), c.order) << c.key;
+    // The same order read backwards from the bottom.
+    Recnos back;
+    ASSERT_TRUE(table->go_bottom());
+    while (!table->bof()) {
+      back.push_back(table->recno());
+      ASSERT_TRUE(table->skip(-1));
+    }
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, c.order) << c.key << " backwards";
+  }
+}
+
+TEST_F(People, SeekExactPrefixAndSoft) {
+  ASSERT_TRUE(table->create_order(dir.file("cpf"), "CPF+str(I7_0,4)"));
+  ASSERT_TRUE(table->create_order(dir.file("nome"), "UPPER(NOMECONTR)"));
+  ASSERT_TRUE(table->create_order(dir.file("num"), "I7_0"));
+  ASSERT_TRUE(table->create_order(dir.file("data"), "DT_LC"));
+  struct Case {
+    int order;
+    Value key;
+    bool soft;
+    bool found;
+    std::int64_t recno;  // 6 = eof
+  };
+  const Case cases[] = {
+      {1, "22222222222", false, true, 3},      // a shorter key matches as a prefix
+      {1, "22222222222  10", false, true, 1},  // duplicates: lowest record first
+      {1, "11111111111  50", false, false, 6},
+      {1, "11111111111  50", true, false, 4},  // soft: the next higher key
+      {1, "3", true, false, 6},
+      {1, "", false, true, 2},
+      {2, "CAR", false, true, 4},
+      {2, "car", false, false, 6},
+      {2, "B", true, true, 5},
+      {2, "BZ", true, false, 4},
+      {2, cp850("JOSÉ"), false, true, 2},
+      {3, 10, false, true, 1},
+      {3, 50, true, false, 4},
+      {3, 50, false, false, 6},
+      {3, -1, true, false, 2},
+      {4, make_date(2023, 1, 15), false, true, 2},
+      {4, "2023", false, true, 2},
+      {4, make_date(2023, 2, 1), true, false, 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(table->set_order(c.order));
+    ASSERT_TRUE(table->seek(c.key, c.soft)) << table->error().message;
+    EXPECT_EQ(table->found(), c.found) << c.order << " " << display_text(c.key);
+    EXPECT_EQ(table->recno(), c.recno) << c.order << " " << display_text(c.key);
+    EXPECT_EQ(table->eof(), c.recno == 6) << c.order << " " << display_text(c.key);
+  }
+  // The settings' soft seek applies when none is given.
+  ASSERT_TRUE(table->set_order(3));
+  EXPECT_TRUE(table->seek(Value(50)));
+  EXPECT_TRUE(table->eof());
+  // A key of another type than the order's is refused.
+  EXPECT_FALSE(table->seek(Value("10"), false));
+  EXPECT_EQ(table->error().fault, Fault::value);
+  ASSERT_TRUE(table->set_order(0));
+  EXPECT_FALSE(table->seek(Value("1"), false));
+  EXPECT_EQ(table->error().fault, Fault::argument);
+}
+
+TEST_F(People, SkipStopsAtTheEnds) {
+  ASSERT_TRUE(table->go_to(3));
+  ASSERT_TRUE(table->delete_row());
+  for (bool ordered : {false, true}) {
+    if (ordered) {
+      ASSERT_TRUE(table->create_order(dir.file("rec"), "STR(RECNO())"));
+    }
+    const std::string label = ordered ? "ordered" : "natural";
+    ASSERT_TRUE(table->go_top());
+    EXPECT_EQ(table->recno(), 1) << label;
+    ASSERT_TRUE(table->skip(-1));
+    EXPECT_TRUE(table->bof()) << label;
+    EXPECT_EQ(table->recno(), 1) << label;
+    ASSERT_TRUE(table->skip(2));
+    EXPECT_EQ(table->recno(), 4) << label << ": the deleted row is stepped over";
+    EXPECT_FALSE(table->bof());
+    ASSERT_TRUE(table->skip(10));
+    EXPECT_TRUE(table->eof()) << label;
+    EXPECT_EQ(table->recno(), 6) << label;
+    EXPECT_TRUE(values_exact(table->get("CPF"), Value(std::string(11, ' ')))) << label;
+    ASSERT_TRUE(table->skip(1));
+    EXPECT_TRUE(table->eof()) << label;
+    ASSERT_TRUE(table->skip(-1));
+    EXPECT_EQ(table->recno(), 5) << label;
+    ASSERT_TRUE(table->skip(-3));
+    EXPECT_EQ(table->recno(), 1) << label;
+    ASSERT_TRUE(table->go_to(3));
+    EXPECT_TRUE(table->deleted()) << label << ": go_to reaches hidden rows";
+    ASSERT_TRUE(table->skip(1));
+    EXPECT_EQ(table->recno(), 4) << label;
+    ASSERT_TRUE(table->go_to(99));
+    EXPECT_TRUE(table->eof()) << label;
+  }
+}
+
+TEST_F(People, DeletedRowsAndFiltersStayHidden) {
+  ASSERT_TRUE(table->create_order(dir.file("cpf"), "CPF+str(I7_0,4)"));
+  ASSERT_TRUE(table->go_to(3));
+  ASSERT_TRUE(table->delete_row());
+  EXPECT_EQ(testing::walk(*table), (Recnos{2, 4, 1, 5}));
+  ASSERT_TRUE(table->seek(Value("22222222222"), false));
+  EXPECT_EQ(table->recno(), 1);
+
+  ASSERT_TRUE(table->set_filter("codidepen >97 .AND. CODIDEPEN <100"));
+  EXPECT_EQ(table->filter(), "codidepen >97 .AND. CODIDEPEN <100");
+  EXPECT_EQ(testing::walk(*table), (Recnos{2, 1}));
+  ASSERT_TRUE(table->set_order(0));
+  EXPECT_EQ(testing::walk(*table), (Recnos{1, 2}));
+  table->clear_filter();
+  EXPECT_EQ(table->filter(), "");
+
+  Settings show;
+  show.hide_deleted = false;
+  table.reset();
+  Error error;
+  auto all = Table::open(dir.file("people.dbf"), Mode::exclusive, error, &show);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(testing::walk(*all), (Recnos{1, 2, 3, 4, 5}));
+  ASSERT_TRUE(all->go_to(3));
+  ASSERT_TRUE(all->recall());
+  ASSERT_TRUE(all->go_top());
+  EXPECT_FALSE(all->deleted());
+
+  EXPECT_FALSE(all->set_filter("CODIDEPEN >"));
+  EXPECT_EQ(all->error().fault, Fault::expression);
+  EXPECT_FALSE(all->set_filter("CPF"));  // not a condition
+  EXPECT_EQ(all->error().fault, Fault::expression);
+  all->set_filter([](const RowView& row) { return row.field(1).as_number() == 10; }, "I7_0 = 10");
+  EXPECT_EQ(testing::walk(*all), (Recnos{1, 5}));
+}
+
+TEST_F(People, ChangingAKeyMovesTheRow) {
+  ASSERT_TRUE(table->create_order(dir.file("cpf"), "CPF+str(I7_0,4)"));
+  ASSERT_TRUE(table->seek(Value("11111111111   2"), false));
+  ASSERT_TRUE(table->found());
+  ASSERT_TRUE(table->put("CPF", "33333333333"));
+  ASSERT_TRUE(table->skip(-1));
+  EXPECT_EQ(table->recno(), 5) << "skips from the row's new place";
+  EXPECT_EQ(testing::walk(*table), (Recnos{4, 3, 1, 5, 2}));
+  ASSERT_TRUE(table->seek(Value("11111111111   2"), false));
+  EXPECT_FALSE(table->found());
+  ASSERT_TRUE(table->seek(Value("33333333333"), false));
+  EXPECT_EQ(table->recno(), 2);
+  // Appended rows take their place once written.
+  testing::add_row(*table, {"00000000000", 1});
+  EXPECT_EQ(testing::walk(*table), (Recnos{6, 4, 3, 1, 5, 2}));
+}
+
+TEST(Orders, BigTableKeepsItsOrder) {
+  TempDir dir;
+  auto t = testing::make_table(dir.file("big.dbf"), {{"K", 'C', 12}, {"N", 'N', 10, 2}});
+  ASSERT_TRUE(t);
+  std::mt19937 random(7);
+  std::vector<std::pair<std::string, double>> rows;
+  for (int i = 0; i < 20000; ++i) {
+    std::string k = std::to_string(random() % 5000);  // many duplicates
+    double n = static_cast<double>(static_cast<int>(random() % 2000000) - 1000000) / 100;
+    rows.emplace_back(k, n);
+    ASSERT_TRUE(t->append_blank());
+    ASSERT_TRUE(t->put(0, k));
+    ASSERT_TRUE(t->put(1, n));
+  }
+  ASSERT_TRUE(t->create_order(dir.file("bigk"), "K"));
+  ASSERT_TRUE(t->create_order(dir.file("bign"), "N"));
+  // Inserted after the bags exist, so these go through page splits.
+  for (int i = 0; i < 5000; ++i) {
+    std::string k = std::to_string(random() % 5000);
+    double n = static_cast<double>(static_cast<int>(random() % 2000)) - 1000;
+    rows.emplace_back(k, n);
+    testing::add_row(*t, {k, n});
+  }
+  // Delete every seventh row and change the key of every eleventh.
+  Settings show;
+  for (std::size_t r = 1; r <= rows.size(); ++r) {
+    if (r % 7 == 0) {
+      ASSERT_TRUE(t->go_to(static_cast<std::int64_t>(r)));
+      ASSERT_TRUE(t->delete_row());
+    } else if (r % 11 == 0) {
+      ASSERT_TRUE(t->go_to(static_cast<std::int64_t>(r)));
+      rows[r - 1].first = "Z" + rows[r - 1].first;
+      ASSERT_TRUE(t->put(0, rows[r - 1].first));
+    }
+  }
+  auto expected_by = [&](auto key_of) {
+    std::vector<std::pair<decltype(key_of(rows[0])), std::int64_t>> keyed;
+    for (std::size_t r = 1; r <= rows.size(); ++r)
+      if (r % 7 != 0) keyed.emplace_back(key_of(rows[r - 1]), static_cast<std::int64_t>(r));
+    std::sort(keyed.begin(), keyed.end());
+    Recnos out;
+    for (auto& k : keyed) out.push_back(k.second);
+    return out;
+  };
+  Recnos by_k = expected_by([](const auto& row) { return PADR(row.first, 12); });
+  Recnos by_n = expected_by([](const auto& row) { return row.second; });
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(t->set_order(1));
+    EXPECT_EQ(testing::walk(*t), by_k) << "pass " << pass;
+    ASSERT_TRUE(t->set_order(2));
+    EXPECT_EQ(testing::walk(*t), by_n) << "pass " << pass;
+    ASSERT_TRUE(t->set_order(1));
+    for (int probe = 0; probe < 200; ++probe) {
+      std::size_t r = 1 + random() % rows.size();
+      if (r % 7 == 0) continue;
+      ASSERT_TRUE(t->seek(Value(PADR(rows[r - 1].first, 12)), false));
+      ASSERT_TRUE(t->found());
+      EXPECT_EQ(PADR(rows[r - 1].first, 12), testing::text(*t, "K"));
+    }
+    t.reset();
+    t = testing::open_table(dir.file("big.dbf"), Mode::exclusive);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->attach_bag(dir.file("bigk")));
+    ASSERT_TRUE(t->attach_bag(dir.file("bign.cdx")));
+    EXPECT_EQ(t->order(), 1) << "the first attached order becomes active";
+  }
+}
+
+TEST(Orders, NegativeAndFractionalNumbersOrderByValue) {
+  TempDir dir;
+  auto t = testing::make_table(dir.file("n.dbf"), {{"V", 'N', 12, 3}});
+  ASSERT_TRUE(t);
+  const double values[] = {0, -0.001, 5.5, -1000, 1e7, -5.5, 0.001, 99999999.999, -9999999.999};
+  for (double v : values) testing::add_row(*t, {v});
+  ASSERT_TRUE(t->create_order(dir.file("v"), "V"));
+  std::vector<double> seen;
+  ASSERT_TRUE(t->go_top());
+  while (!t->eof()) {
+    seen.push_back(t->get("V").as_number());
+    ASSERT_TRUE(t->skip(1));
+  }
+  std::vector<double> sorted(std::begin(values), std::end(values));
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(seen, sorted);
+}
+
+}  // namespace
+}  // namespace kv::dbf

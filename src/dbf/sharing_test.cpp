@@ -1,0 +1,170 @@
+// Two openings of one table behave as two stations: shared and exclusive opens, row and
+// file locks refused and granted, writes that need a lock, and appends and key changes
+// made by one opening seen by the other's next navigation and seek.
+#include "dbf/test_support.h"
+#include "dbf/workspace.h"
+
+namespace kv::dbf {
+namespace {
+
+using testing::TempDir;
+
+class TwoStations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto t = testing::make_table(dir.file("reg.dbf"), {{"CPF", 'C', 11}, {"NOME", 'C', 20}});
+    ASSERT_TRUE(t);
+    testing::add_row(*t, {"33333333333", "carla"});
+    testing::add_row(*t, {"11111111111", "alice"});
+    ASSERT_TRUE(t->create_order(dir.file("reg"), "CPF"));
+    t.reset();
+    a = open();
+    b = open();
+    ASSERT_TRUE(a && b);
+  }
+  std::unique_ptr<Table> open() {
+    auto t = testing::open_table(dir.file("reg.dbf"), Mode::shared);
+    if (t && !t->attach_bag(dir.file("reg"))) ADD_FAILURE() << t->error().message;
+    return t;
+  }
+  TempDir dir;
+  std::unique_ptr<Table> a, b;
+};
+
+TEST_F(TwoStations, ExclusiveOpenIsRefusedWhileShared) {
+  Error error;
+  EXPECT_FALSE(Table::open(dir.file("reg.dbf"), Mode::exclusive, error));
+  EXPECT_EQ(error.fault, Fault::busy);
+  EXPECT_NE(error.message.find("reg.dbf"), std::string::npos) << error.message;
+  a.reset();
+  b.reset();
+  auto only = Table::open(dir.file("reg.dbf"), Mode::exclusive, error);
+  ASSERT_TRUE(only) << error.message;
+  EXPECT_FALSE(Table::open(dir.file("reg.dbf"), Mode::shared, error));
+  EXPECT_EQ(error.fault, Fault::busy);
+  // A missing file is another failure, not a busy one.
+  EXPECT_FALSE(Table::open(dir.file("nada.dbf"), Mode::shared, error));
+  EXPECT_EQ(error.fault, Fault::missing);
+}
+
+TEST_F(TwoStations, RowLocks) {
+  ASSERT_TRUE(a->go_to(1));
+  ASSERT_TRUE(b->go_to(1));
+  EXPECT_FALSE(b->put("NOME", "x")) << "writing needs the lock";
+  EXPECT_EQ(b->error().fault, Fault::not_locked);
+  ASSERT_TRUE(a->lock_row());
+  EXPECT_TRUE(a->row_locked());
+  EXPECT_FALSE(b->lock_row());
+  EXPECT_EQ(b->error().fault, Fault::busy);
+  ASSERT_TRUE(b->go_to(2));
+  EXPECT_TRUE(b->lock_row()) << "another row is free";
+  EXPECT_FALSE(a->lock_file()) << "b holds a row";
+  EXPECT_EQ(a->error().fault, Fault::busy);
+  b->unlock();
+  ASSERT_TRUE(a->put("NOME", "carla maria"));
+  // A new row lock releases the previous one of the same table.
+  ASSERT_TRUE(a->go_to(2));
+  ASSERT_TRUE(a->lock_row());
+  ASSERT_TRUE(b->go_to(1));
+  ASSERT_TRUE(b->lock_row()) << b->error().message;
+  EXPECT_EQ(testing::text(*b, "NOME"), "carla maria         ") << "locking re-reads the row";
+  b->unlock();
+  a->unlock();
+  ASSERT_TRUE(a->lock_file());
+  ASSERT_TRUE(b->go_to(1));
+  EXPECT_FALSE(b->lock_row());
+  EXPECT_FALSE(b->append_blank());
+  EXPECT_EQ(b->error().fault, Fault::busy);
+  EXPECT_EQ(b->record_count(), 2) << "the refused append wrote nothing";
+  ASSERT_TRUE(a->append_blank()) << "the file lock covers its own appends";
+  a->unlock();
+  // Closing releases everything.
+  ASSERT_TRUE(a->go_to(1));
+  ASSERT_TRUE(a->lock_row());
+  a.reset();
+  EXPECT_TRUE(b->lock_row());
+}
+
+TEST_F(TwoStations, AppendsAndKeyChangesAreSeenAtOnce) {
+  ASSERT_TRUE(b->go_top());
+  EXPECT_EQ(testing::text(*b, "CPF"), "11111111111");
+  testing::add_row(*a, {"22222222222", "bruno"});
+  EXPECT_EQ(b->record_count(), 3);
+  ASSERT_TRUE(b->seek(Value("22222222222"), false));
+  EXPECT_TRUE(b->found());
+  EXPECT_EQ(b->recno(), 3);
+  ASSERT_TRUE(b->skip(1));
+  EXPECT_EQ(testing::text(*b, "NOME"), "carla               ");
+  // a moves alice to the end of the order while b stands on her.
+  ASSERT_TRUE(b->go_top());
+  ASSERT_TRUE(a->go_to(2));
+  ASSERT_TRUE(a->lock_row());
+  ASSERT_TRUE(a->put("CPF", "44444444444"));
+  a->unlock();
+  ASSERT_TRUE(b->seek(Value("11111111111"), false));
+  EXPECT_FALSE(b->found());
+  ASSERT_TRUE(b->seek(Value("44444444444"), false));
+  EXPECT_EQ(b->recno(), 2);
+  EXPECT_EQ(testing::walk(*b), (std::vector<std::int64_t>{3, 1, 2}));
+  // A row a deletes disappears from b's navigation.
+  ASSERT_TRUE(a->go_to(3));
+  ASSERT_TRUE(a->lock_row());
+  ASSERT_TRUE(a->delete_row());
+  a->unlock();
+  EXPECT_EQ(testing::walk(*b), (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(TwoStations, PackNeedsExclusiveUse) {
+  EXPECT_FALSE(a->pack());
+  EXPECT_EQ(a->error().fault, Fault::argument);
+  EXPECT_FALSE(a->zap());
+  EXPECT_EQ(a->record_count(), 2);
+}
+
+TEST(Workspace, AreasAliasesAndTheNetworkFlag) {
+  TempDir dir;
+  ASSERT_TRUE(testing::make_table(dir.file("IMP0924.DBF"), {{"CPF", 'C', 11}}));
+  ASSERT_TRUE(testing::make_table(dir.file("config.dbf"), {{"NRO_TERM", 'C', 2}}));
+  Workspace ws;
+  ws.default_folder = dir.path();
+  ASSERT_TRUE(ws.select(9));
+  ASSERT_TRUE(ws.use("imp0924")) << ws.error().message;
+  EXPECT_EQ(ws.alias(), "IMP0924");
+  ASSERT_TRUE(ws.append_blank());
+  ASSERT_TRUE(ws.select(42));
+  ASSERT_TRUE(ws.use("CONFIG", "CFG", Mode::exclusive));
+  EXPECT_EQ(ws.area_of("cfg"), 42);
+  ASSERT_TRUE(ws.select("imp0924"));
+  EXPECT_EQ(ws.selected(), 9);
+  EXPECT_EQ(ws.current()->record_count(), 1);
+  // Another station (a second workspace) is refused the exclusive table.
+  Workspace other;
+  other.default_folder = dir.path();
+  ASSERT_TRUE(other.select(1));
+  EXPECT_FALSE(other.use("config"));
+  EXPECT_TRUE(other.neterr());
+  EXPECT_FALSE(other.use("missing"));
+  EXPECT_FALSE(other.neterr());
+  EXPECT_EQ(other.error().fault, Fault::missing);
+  ASSERT_TRUE(other.use("imp0924"));
+  ASSERT_TRUE(other.current()->go_top());
+  EXPECT_FALSE(other.current()->lock_file()) << "the appended row is still locked";
+  ws.current()->unlock();
+  ASSERT_TRUE(other.current()->lock_file());
+  EXPECT_FALSE(ws.append_blank());
+  EXPECT_TRUE(ws.neterr());
+  other.close_all();
+  EXPECT_TRUE(ws.append_blank());
+  EXPECT_FALSE(ws.neterr());
+  // Opening over an open area closes what was there.
+  ASSERT_TRUE(ws.select(0));
+  int free_area = ws.selected();
+  EXPECT_EQ(free_area, 1);
+  ws.close(42);
+  EXPECT_EQ(ws.area_of("CFG"), 0);
+  EXPECT_EQ(ws.at(42), nullptr);
+  EXPECT_FALSE(ws.select("CFG"));
+}
+
+}  // namespace
+}  // namespace kv::dbf
