@@ -102,11 +102,32 @@ int key_of(const std::string& name) {
   throw std::runtime_error("key name unknown to the probe: " + name);
 }
 
+// One thing a step does: a key, or a left click at a cell ("click:row,col").
+struct Action {
+  int key = 0;
+  bool click = false;
+  int row = 0;
+  int col = 0;
+};
+using Step = std::vector<Action>;
+
+Action action_of(const std::string& word) {
+  Action a;
+  if (word.rfind("click:", 0) == 0) {
+    a.click = true;
+    if (std::sscanf(word.c_str() + 6, "%d,%d", &a.row, &a.col) != 2)
+      throw std::runtime_error("bad click in the steps: " + word);
+    return a;
+  }
+  a.key = key_of(word);
+  return a;
+}
+
 // Memory device that, each time the program waits with nothing left to read, writes the
 // screen to the expected file and takes the keys of the next step.
 class Checkpoints final : public Backend {
  public:
-  Checkpoints(ManualClock& clock, std::vector<std::vector<int>> steps, std::ostream& out)
+  Checkpoints(ManualClock& clock, std::vector<Step> steps, std::ostream& out)
       : inner_(clock), steps_(std::move(steps)), out_(out) {}
   void present(const Frame& frame) override { inner_.present(frame); }
   void beep(int hertz, int ms) override { inner_.beep(hertz, ms); }
@@ -114,7 +135,10 @@ class Checkpoints final : public Backend {
     if (endless && inner_.script_done()) {
       out_ << "=== " << next_ << dump_frame(inner_.last_frame()) << "\n";
       if (next_ >= steps_.size()) throw std::runtime_error("the program still waits after the last step");
-      for (int key : steps_[next_]) inner_.key(key);
+      for (const Action& a : steps_[next_]) {
+        if (a.click) inner_.click(a.row, a.col);
+        else inner_.key(a.key);
+      }
       ++next_;
     }
     return inner_.poll(wait_ms, endless);
@@ -122,22 +146,22 @@ class Checkpoints final : public Backend {
 
  private:
   MemoryBackend inner_;
-  std::vector<std::vector<int>> steps_;
+  std::vector<Step> steps_;
   std::ostream& out_;
   std::size_t next_ = 0;
 };
 
-std::vector<std::vector<int>> read_steps(const std::string& path) {
+std::vector<Step> read_steps(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<std::vector<int>> steps;
+  std::vector<Step> steps;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream words(line);
-    std::vector<int> keys;
-    for (std::string w; words >> w;) keys.push_back(key_of(w));
-    steps.push_back(keys);
+    Step step;
+    for (std::string w; words >> w;) step.push_back(action_of(w));
+    steps.push_back(step);
   }
   return steps;
 }

@@ -39,6 +39,15 @@ def read_steps(path):
         return [l.split() for l in f.read().split("\n") if l.strip() and not l.startswith("#")]
 
 
+def mouse_bytes(word):
+    """X10 mouse reports (press, release) for "click:row,col" in cell coordinates; the pane's
+    first line is the menu line, cell row -1."""
+    row, col = (int(v) for v in word[len("click:"):].split(","))
+    y, x = row + 1, col
+    return ["\033[M" + chr(32 + 0) + chr(33 + x) + chr(33 + y),
+            "\033[M" + chr(32 + 3) + chr(33 + x) + chr(33 + y)]
+
+
 class Tmux:
     def __init__(self, socket, config):
         self.base = ["tmux", "-u", "-L", socket, "-f", config]
@@ -46,6 +55,14 @@ class Tmux:
     def run(self, *args, check=True):
         return subprocess.run(self.base + list(args), capture_output=True, text=True,
                               encoding="utf-8", check=check)
+
+    def send(self, words):
+        for word in words:
+            if word.startswith("click:"):
+                for report in mouse_bytes(word):
+                    self.run("send-keys", "-t", "probe", "-l", report)
+            else:
+                self.run("send-keys", "-t", "probe", word)
 
     def capture(self):
         out = self.run("capture-pane", "-p", "-t", "probe").stdout
@@ -78,8 +95,8 @@ def diff(expected, screen):
 
 def main():
     probe, steps_path = sys.argv[1], sys.argv[2]
-    if shutil.which("tmux") is None:
-        print("tmux is not installed: the terminal's tmux test is skipped")
+    if shutil.which("tmux") is None or shutil.which("infocmp") is None:
+        print("tmux or infocmp is not installed: the terminal's tmux test is skipped")
         return 77
     steps = read_steps(steps_path)
     with tempfile.TemporaryDirectory() as tmp:
@@ -91,9 +108,12 @@ def main():
             print(f"the memory run gave {len(expected)} screens for {len(steps)} steps")
             return 1
 
+        # The pane's terminal type: tmux's own entry (from ncurses-base), whose mouse reports
+        # the clicks of the steps imitate.
         term = "tmux-256color"
         if subprocess.run(["infocmp", term], capture_output=True).returncode != 0:
-            term = "screen"
+            print(f"the terminfo entry {term} is missing: the terminal's tmux test is skipped")
+            return 77
         config = os.path.join(tmp, "tmux.conf")
         with open(config, "w") as f:
             f.write(f'set -g default-terminal "{term}"\nset -g remain-on-exit on\n'
@@ -106,13 +126,13 @@ def main():
             tmux.run("new-session", "-d", "-s", "probe", "-x", str(COLS), "-y", str(ROWS), *command)
             for i, screen in enumerate(expected):
                 if i > 0:
-                    tmux.run("send-keys", "-t", "probe", *steps[i - 1])
+                    tmux.send(steps[i - 1])
                 shown = wait_for(tmux, screen)
                 if shown is not None:
                     what = "the first screen" if i == 0 else f"after step {i} ({' '.join(steps[i - 1])})"
                     print(f"tmux pane differs from the memory device {what}:\n{diff(screen, shown)}")
                     return 1
-            tmux.run("send-keys", "-t", "probe", *steps[-1])
+            tmux.send(steps[-1])
             deadline = time.monotonic() + TIMEOUT_S
             # The shell around the probe writes its exit status once it has ended.
             while not (os.path.exists(status_path) and open(status_path).read().endswith("\n")):
