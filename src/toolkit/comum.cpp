@@ -14,16 +14,17 @@
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "sys/process.h"
+#include "term/terminal.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/uiutil.h"
 
 namespace kv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void set_program_value(std::string_view name, Value v) {
-  RT().vars.assign(name, std::move(v), Where::program);
-}
 
 // Folder part and mask of "C:\DADOS\*.DBF" (the folder keeps its trailing separator).
 std::pair<std::string, std::string> split_mask(std::string_view mask) {
@@ -89,6 +90,61 @@ bool VERDIR(std::string_view path) {
   if (folder.empty()) return false;
   std::error_code ec;
   return fs::is_directory(native_path(folder), ec);
+}
+
+bool CONFER_DIR(std::string_view path) {
+  if (VERDIR(path)) return true;
+  // The status bar takes Windows text; the folder text is the screen's.
+  MENS(0, cp1252("<Dir> ") + cp850_to_cp1252(path) + cp1252("não encontrado. Assumindo o padrão!"));
+  return false;
+}
+
+bool ESPCIF(std::string_view folder) {
+  const std::string entry = ALLTRIM(folder);
+  if (entry.empty())
+    AVISOSN(cp1252("Informe a pasta solicitada!"), AV_ERROR);
+  else if (entry.size() < 2 || entry[1] != ':')
+    AVISOSN(cp1252("Especifique o drive com ':' após a letra"), AV_ERROR);
+  return true;  // the rule only warns; the entry is accepted
+}
+
+bool CRI_NDIR(std::string_view folder, std::string_view purpose) {
+  const std::string path = BAR_FORA(ALLTRIM(folder));
+  if (VERDIR(path)) return true;
+  const Answer answer = AVISOSN(MessageText{cp1252("Pasta nova para ") + cp850_to_cp1252(purpose) + "?",
+                                            cp1252("Cria a nova pasta?")},
+                                AV_YESNO);
+  if (answer == "N") return false;
+  std::error_code ec;
+  if (fs::create_directory(native_path(path), ec)) return true;
+  // Level by level, from the first one after the drive root ("C:\"), each level that
+  // exists already passed over; the last level is the whole path.
+  const bool drive = path.size() >= 3 && path[1] == ':';
+  for (std::size_t at = path.find_first_of("\\/", drive ? 3 : 1); at != std::string::npos;
+       at = path.find_first_of("\\/", at + 1))
+    if (!VERDIR(path.substr(0, at))) fs::create_directory(native_path(path.substr(0, at)), ec);
+  fs::create_directory(native_path(path), ec);
+  if (VERDIR(path)) return true;
+  AVISOSN(cp1252("Problemas ao criar a pasta ") + cp850_to_cp1252(path), AV_ERROR);
+  return false;
+}
+
+bool VEJA_ARQ(int count, std::string_view folder, std::string_view kind, std::string_view suffix) {
+  // The cash-book program's tables carry one digit, the year tables two.
+  const std::string k = UPPER(kind);
+  const int digits = (k == "ZUT" || k == "QVT") ? 1 : 2;
+  for (int n = 1; n <= count; ++n) {
+    const std::string name = std::string(folder) + std::string(kind) + STRZERO(n, digits) +
+                             std::string(suffix) + ".DBF";
+    std::error_code ec;
+    if (!fs::exists(native_path(name), ec)) {
+      AVISOSN(MessageText{cp1252("Não encontrado o Arquivo ") + cp850_to_cp1252(name),
+                          cp1252("Entre na pasta indicada para criá-lo")},
+              AV_ERROR);
+      return true;
+    }
+  }
+  return false;
 }
 
 double SIZE() { return 0; }
@@ -252,7 +308,11 @@ std::string AJUS_CAR(std::string_view text, int direction) {
   return out;
 }
 
-std::string LELINHA(std::FILE* file) {
+std::string LELINHA(int handle) {
+  const auto& files = toolkit().files.files;
+  std::FILE* file = handle >= 1 && static_cast<std::size_t>(handle) <= files.size()
+                        ? files[static_cast<std::size_t>(handle - 1)]
+                        : nullptr;
   std::string line;
   if (file != nullptr) {
     int c;
@@ -275,6 +335,24 @@ bool GRAVATEXTO(std::string_view file, std::string_view text) {
   return written && flushed && closed;
 }
 
+bool CRIAARQ(std::string_view file, std::string_view text) {
+  errno = 0;
+  std::FILE* f = std::fopen(native_path(file).c_str(), "wb");
+  if (f == nullptr) {
+    AVISOSN(MessageText{cp1252("Não foi possível criar o arquivo ") + cp850_to_cp1252(file),
+                        OSDESCRIPTION(errno)},
+            AV_ERROR);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    AVISOSN(cp1252("Problemas na gravação."), AV_ERROR);
+    return false;
+  }
+  return true;
+}
+
 bool MYRUN(std::string_view command, bool wait, int /*mode*/) {
   // The system ran mode 0 through the command interpreter and mode 1 as it stood; here
   // both split the command line into words and start the program directly, so nothing in
@@ -291,6 +369,60 @@ bool MYRUN(std::string_view command, bool wait, int /*mode*/) {
   options.wait = wait;
   options.hidden = true;
   return sys::run_program(argv, options).started();
+}
+
+// ---- Dialog, progress and the age on the identification page ----------------------------
+
+std::string OKEI(int type) {
+  const Answer answer = AVISOSN("Confirma os dados ?", type);
+  set_program_value("CRESP", Value(answer.code));
+  return answer.code;
+}
+
+void MOSTRADOR(int steps, int mode) {
+  std::string bar = program_text("TAM_CALC", "");
+  for (int i = 0; i < steps && bar.size() < 53; ++i) bar += '\xB0';  // light-shade blocks
+  set_program_value("TAM_CALC", Value(bar));
+  if (mode == 1) AVISO(bar, 20, 19, program_text("COR_1_CLI", "GR+/B"));
+  else ESCRLCOL(10, 2, 1, bar);
+}
+
+bool DIZANOS(Date birth) {
+  term::Terminal& t = toolkit_terminal();
+  // Rows follow the page's origin, columns are absolute.
+  int origin = 0;
+  const Value alj = program_value("ALJ", Value());
+  const int nt = program_int("NT", 0);
+  if (alj.is_array() && nt >= 1 && static_cast<std::size_t>(nt) <= alj.as_array()->size()) {
+    const Value& row = (*alj.as_array())[static_cast<std::size_t>(nt - 1)];
+    if (row.is_number()) origin = static_cast<int>(row.as_number());
+  }
+  const int base_year = 2000 + static_cast<int>(VAL(program_text("CANOANTER", "")));
+  const Date base = make_date(base_year, 12, 31);
+  if (birth.empty() || birth > base) {
+    t.write(origin + 2, 63, "   ");
+    t.write(origin + 2, 71, "  ");
+    return true;
+  }
+  const Date today = DATE();
+  if (MONTH(birth) == MONTH(today)) {
+    // Only the day numbers count, so a birthday early next month gives no notice.
+    const int ahead = DAY(birth) - DAY(today);
+    const std::string normal = program_text("CORNORM", t.colors());
+    if (ahead == 0 || ahead == 1) {
+      t.write(origin + 1, 54, cp850(ahead == 0 ? "Faz Aniversário Hoje  " : "Faz Aniversário Amanha"),
+              program_text("CORATEN", normal));
+      t.set_colors(normal);
+    } else if (ahead >= 2 && ahead <= 5) {
+      static const char* const kOn[] = {"o Domingo", "a Segunda", "a Terça  ", "a Quarta ",
+                                        "a Quinta ", "a Sexta  ", "o Sábado "};
+      const int dow = DOW(today + ahead);  // this year's birthday
+      t.write(origin + 1, 54, cp850(std::string("Aniversário n") + kOn[dow - 1]), normal);
+    }
+  }
+  t.write(origin + 2, 63, STR(base_year - YEAR(birth), 3));
+  t.write(origin + 2, 71, STR(12 - MONTH(birth), 2));
+  return true;
 }
 
 // ---- Lists and stacks -------------------------------------------------------------------

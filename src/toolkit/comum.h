@@ -4,7 +4,6 @@
 // text files, the command runner, the progress bar and small list and stack utilities.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,7 +60,9 @@ bool DIZANOS(Date birth);
 
 // ---- Text, files and programs.
 std::string AJUS_CAR(std::string_view text, int direction = 1);
-std::string LELINHA(std::FILE* file);  // also left in CBUFFER
+// The next line of a file opened with LF_FOPEN (slots.h), with its line feed; "" at the
+// end of the file. Also left in CBUFFER.
+std::string LELINHA(int handle);
 bool GRAVATEXTO(std::string_view file, std::string_view text);
 bool CRIAARQ(std::string_view file, std::string_view text);
 bool MYRUN(std::string_view command, bool wait = true, int mode = 0);

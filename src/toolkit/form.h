@@ -24,6 +24,8 @@ struct ReadSession {
   int last_exit = GE_NOEXIT;
   bool bump_top = false;
   bool bump_bottom = false;
+  int hot_keys_running = 0;  // > 0 while a hot key of this read runs
+  int pushed_exit_key = 0;   // the key GETWRITE or GETLISTKILL pushed from such a hot key
 };
 
 // Reads the inputs from position pos (1-based; 0 = the first that can be entered).

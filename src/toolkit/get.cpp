@@ -595,10 +595,28 @@ bool GETDOSETKEY(Get& get, int key) {
     get.assign();
     if (ReadSession* session = current_session()) session->updated = true;
   }
-  SETKEYEVAL(key);
+  struct Running {
+    ReadSession* session;
+    explicit Running(ReadSession* s) : session(s) {
+      if (session != nullptr) ++session->hot_keys_running;
+    }
+    ~Running() {
+      if (session != nullptr) --session->hot_keys_running;
+    }
+  };
+  ReadSession* session = current_session();
+  {
+    Running running(session);
+    SETKEYEVAL(key);
+  }
+  // A key pushed to end this read from the hot key is taken at once, so it becomes the
+  // last key and does not reach the next wait.
+  if (session != nullptr && session->pushed_exit_key != 0) {
+    if (t.next_key() == session->pushed_exit_key) t.inkey();
+    session->pushed_exit_key = 0;
+  }
   get.update_buffer();
-  if (ReadSession* session = current_session(); session != nullptr && session->kill)
-    get.exit_state = GE_ESCAPE;
+  if (session != nullptr && session->kill) get.exit_state = GE_ESCAPE;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/process.h"
 #include "term/terminal.h"
 
 namespace kv {
@@ -67,6 +68,7 @@ struct UiState {
   std::size_t unwound_depth = 0;    // depth of the last frame added to `unwound`
 
   std::function<void()> close_tables;  // registered by the storage layer
+  sys::ForegroundHook foreground;      // registered by the program's main
 };
 
 // The state of the current Runtime (created on first use).
