@@ -1,0 +1,232 @@
+// Several processes on one table, as several stations on a network share: concurrent
+// appends to an indexed table lose no row and keep the order whole, a row lock held by
+// one process is refused to another until released, an exclusive open is refused while
+// another process holds the table, and a process killed during an append or a pack
+// leaves a table that opens with every committed row.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <thread>
+
+#include "dbf/test_support.h"
+#include "process.h"
+
+namespace kv::dbf {
+namespace {
+
+using testing::TempDir;
+
+std::string cpf_of(int station, int i) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d%09d", station, i);
+  return buffer;
+}
+
+std::unique_ptr<Table> open_with_order(const std::string& path, const std::string& bag,
+                                       Mode mode = Mode::shared) {
+  Error error;
+  auto t = Table::open(path, mode, error);
+  if (!t || !t->open_order(bag, "CPF")) return nullptr;
+  return t;
+}
+
+TEST(Processes, EightStationsAppendingAtOnce) {
+  TempDir dir;
+  const std::string path = dir.file("IMP09.DBF"), bag = dir.file("IMP09.cdx");
+  {
+    auto t = testing::make_table(path, {{"CPF", 'C', 11}, {"STATION", 'N', 2}, {"NOME", 'C', 40}});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->create_order(bag, "CPF"));
+  }
+  constexpr int kStations = 8, kRows = 1000;
+  testing::Channel go;
+  std::vector<pid_t> children;
+  for (int s = 0; s < kStations; ++s) {
+    children.push_back(testing::fork_child([&, s] {
+      auto t = open_with_order(path, bag);
+      if (!t) return 2;
+      go.child_hears();  // start together
+      for (int i = 0; i < kRows; ++i) {
+        // Write in descending key order so every station splits pages of the others.
+        std::string cpf = cpf_of(s, kRows - i);
+        if (!t->append_blank() || !t->put("CPF", cpf) || !t->put("STATION", s) ||
+            !t->put("NOME", "station " + std::to_string(s)))
+          return 3;
+        t->unlock();
+        if (t->error()) return 4;
+        if (i % 100 == 0) {
+          // Readers meanwhile: a seek of a row written by this station must succeed.
+          if (!t->seek(Value(cpf), false) || !t->found()) return 5;
+        }
+      }
+      return 0;
+    }));
+  }
+  for (int s = 0; s < kStations; ++s) go.parent_says('g');
+  for (pid_t pid : children) EXPECT_EQ(testing::wait_child(pid), 0);
+
+  auto t = open_with_order(path, bag);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->record_count(), kStations * kRows);
+  for (int s = 0; s < kStations; ++s) {
+    for (int i = 1; i <= kRows; ++i) {
+      ASSERT_TRUE(t->seek(Value(cpf_of(s, i)), false));
+      ASSERT_TRUE(t->found()) << cpf_of(s, i);
+      ASSERT_EQ(t->get("STATION").as_number(), s);
+    }
+  }
+  // The order holds each row exactly once, in key order.
+  std::string previous;
+  std::set<std::int64_t> rows;
+  ASSERT_TRUE(t->go_top());
+  while (!t->eof()) {
+    std::string cpf = testing::text(*t, "CPF");
+    EXPECT_LT(previous, cpf);
+    previous = cpf;
+    rows.insert(t->recno());
+    ASSERT_TRUE(t->skip(1));
+  }
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(kStations * kRows));
+}
+
+TEST(Processes, RowLockAndExclusiveOpenBetweenProcesses) {
+  TempDir dir;
+  const std::string path = dir.file("CONFIG.DBF");
+  {
+    auto t = testing::make_table(path, {{"NRO_TERM", 'C', 2}});
+    ASSERT_TRUE(t);
+    testing::add_row(*t, {"01"});
+    testing::add_row(*t, {"02"});
+  }
+  testing::Channel channel;
+  pid_t child = testing::fork_child([&] {
+    auto t = testing::open_table(path, Mode::shared);
+    if (!t || !t->go_to(1) || !t->lock_row()) return 2;
+    channel.child_says('L');  // holding row 1 and the table shared
+    channel.child_hears();
+    t->unlock();
+    channel.child_says('U');
+    channel.child_hears();
+    t.reset();
+    channel.child_says('C');
+    return 0;
+  });
+  ASSERT_EQ(channel.parent_hears(), 'L');
+  auto t = testing::open_table(path, Mode::shared);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->go_to(1));
+  EXPECT_FALSE(t->lock_row());
+  EXPECT_EQ(t->error().fault, Fault::busy);
+  ASSERT_TRUE(t->go_to(2));
+  EXPECT_TRUE(t->lock_row()) << "another row is free";
+  EXPECT_FALSE(t->lock_file());
+  Error error;
+  EXPECT_FALSE(Table::open(path, Mode::exclusive, error));
+  EXPECT_EQ(error.fault, Fault::busy);
+  channel.parent_says('u');
+  ASSERT_EQ(channel.parent_hears(), 'U');
+  ASSERT_TRUE(t->go_to(1));
+  EXPECT_TRUE(t->lock_row()) << t->error().message;
+  t.reset();
+  EXPECT_FALSE(Table::open(path, Mode::exclusive, error)) << "still open shared there";
+  channel.parent_says('c');
+  ASSERT_EQ(channel.parent_hears(), 'C');
+  EXPECT_EQ(testing::wait_child(child), 0);
+  EXPECT_TRUE(Table::open(path, Mode::exclusive, error)) << error.message;
+}
+
+// The child appends rows forever, reporting through the pipe each row it has committed
+// (written and released); it is killed at some point of that work.
+TEST(Processes, KilledDuringAppendKeepsEveryCommittedRow) {
+  TempDir dir;
+  const std::string path = dir.file("IMP02.DBF"), bag = dir.file("IMP02.cdx");
+  {
+    auto t = testing::make_table(path, {{"CPF", 'C', 11}, {"N", 'N', 8}, {"TEXTO", 'C', 300}});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->create_order(bag, "CPF"));
+  }
+  for (int round = 0; round < 6; ++round) {
+    testing::Channel channel;
+    pid_t child = testing::fork_child([&] {
+      auto t = open_with_order(path, bag);
+      if (!t) return 2;
+      for (int i = 1;; ++i) {
+        if (!t->append_blank() || !t->put("CPF", cpf_of(round, i)) || !t->put("N", i) ||
+            !t->put("TEXTO", std::string(300, 'a' + round)))
+          return 3;
+        t->unlock();
+        if (t->error()) return 4;
+        channel.child_says('+');
+      }
+    });
+    // Let it commit a few hundred rows, then kill it wherever it is.
+    int seen = 0;
+    while (seen < 300 + 97 * round && channel.parent_hears() == '+') ++seen;
+    kill(child, SIGKILL);
+    EXPECT_EQ(testing::wait_child(child), -1);
+    pollfd p{channel.up_read(), POLLIN, 0};
+    while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN) && channel.parent_hears() == '+') ++seen;
+
+    auto t = open_with_order(path, bag);
+    ASSERT_TRUE(t) << "round " << round;
+    for (int i = 1; i <= seen; ++i) {
+      ASSERT_TRUE(t->seek(Value(cpf_of(round, i)), false));
+      ASSERT_TRUE(t->found()) << "round " << round << " row " << i;
+      ASSERT_EQ(t->get("N").as_number(), i);
+    }
+  }
+}
+
+TEST(Processes, KilledDuringPackLeavesOldOrNewTableWhole) {
+  TempDir dir;
+  const std::string path = dir.file("IMP04.DBF"), bag = dir.file("IMP04.cdx");
+  constexpr int kRows = 20000;
+  {
+    auto t = testing::make_table(path, {{"CPF", 'C', 11}, {"N", 'N', 8}, {"I7_2", 'C', 512}});
+    ASSERT_TRUE(t);
+    for (int i = 1; i <= kRows; ++i) {
+      ASSERT_TRUE(t->append_blank());
+      ASSERT_TRUE(t->put("CPF", cpf_of(0, i)));
+      ASSERT_TRUE(t->put("N", i));
+      ASSERT_TRUE(t->put("I7_2", std::string(500, 'd')));
+      if (i % 10 == 0) {
+        ASSERT_TRUE(t->delete_row());
+      }
+    }
+    ASSERT_TRUE(t->create_order(bag, "CPF"));
+  }
+  for (int delay_ms : {0, 2, 5, 10, 20, 40}) {
+    testing::Channel channel;
+    pid_t child = testing::fork_child([&] {
+      auto t = open_with_order(path, bag, Mode::exclusive);
+      if (!t) return 2;
+      channel.child_says('P');
+      // Pack again and again (the first removes the deleted rows, the others rewrite).
+      for (;;)
+        if (!t->pack()) return 3;
+    });
+    ASSERT_EQ(channel.parent_hears(), 'P');
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(child, SIGKILL);
+    EXPECT_EQ(testing::wait_child(child), -1);
+    auto t = open_with_order(path, bag, Mode::exclusive);
+    ASSERT_TRUE(t) << "after " << delay_ms << " ms";
+    std::int64_t visible = 0;
+    ASSERT_TRUE(t->go_top());
+    while (!t->eof()) {
+      ++visible;
+      ASSERT_TRUE(t->skip(1));
+    }
+    EXPECT_EQ(visible, kRows - kRows / 10) << "after " << delay_ms << " ms";
+    for (int i = 1; i <= kRows; i += 997) {
+      ASSERT_TRUE(t->seek(Value(cpf_of(0, i)), false));
+      EXPECT_EQ(t->found(), i % 10 != 0) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv::dbf
