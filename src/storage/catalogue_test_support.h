@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "term/memory.h"
 #include "term/terminal.h"
+#include "toolkit/window.h"
 
 namespace kv::testing {
 
@@ -62,6 +63,7 @@ struct StorageFixture {
     fs::create_directories(shipped);
     RT().terminal = &term;
     RT().areas = &areas;
+    WINDOWSETUP();  // the main window, as the program has it before any table opens
     auto& vars = RT().vars;
     vars.assign("CANOATUAL", Value("24"), Where::program);
     vars.assign("NUSU", Value("00"), Where::program);
@@ -76,7 +78,11 @@ struct StorageFixture {
     vars.assign("ROTADOANO", Value(program.string()), Where::program);
     vars.assign("ROTA", Value(program.string()), Where::program);
   }
-  ~StorageFixture() { areas.close_all(); }
+  ~StorageFixture() {
+    areas.close_all();
+    RT().terminal = nullptr;
+    RT().areas = nullptr;
+  }
 
   // A Linux folder as the program writes folder texts: ending in a backslash.
   static std::string folder_text(const fs::path& p) { return p.string() + "\\"; }
