@@ -89,15 +89,13 @@ int Terminal::State::translate(const Input& in, int mask) {
       mouse_col = in.col;
       for (int n = current(); n >= 0; --n) {
         if (bar_row(n) != in.row) continue;
-        auto layout = bar_layout(n);
-        for (std::size_t i = 0; i < layout.size(); ++i)
-          if (in.col >= layout[i].first && in.col < layout[i].first + layout[i].second) {
-            int id = track_menu(n, int(i));
-            if (id == 0) return 0;
-            last_menu_event = id;
-            last_menu_window = n;
-            return K_MENU_EVENT;
-          }
+        int entry = bar_hit(n, in.col);
+        if (entry < 0) continue;
+        int id = track_menu(n, entry);
+        if (id == 0) return 0;
+        last_menu_event = id;
+        last_menu_window = n;
+        return K_MENU_EVENT;
       }
       bool enabled = false;
       if (int command = toolbar_hit(in.row, in.col, enabled)) {
@@ -286,20 +284,19 @@ int Terminal::State::track_menu(int window_number, int entry) {
       mouse_col = in->col;
       bool hit = false;
       if (in->row == bar_row(window_number)) {
-        auto layout = bar_layout(window_number);
-        for (std::size_t i = 0; i < layout.size(); ++i)
-          if (in->col >= layout[i].first && in->col < layout[i].first + layout[i].second &&
-              selectable(bar.entries[i])) {
-            hit = true;
-            if (bar.entries[i].kind == MenuEntry::Kind::Item) {
-              chosen = bar.entries[i].enabled ? bar.entries[i].id : 0;
-              done = true;
-            } else if (t.selected[0] == int(i) && t.selected.size() > 1) {
-              done = true;  // a second click on the open menu closes it
-            } else {
-              drop_bar(int(i));
-            }
+        int entry = bar_hit(window_number, in->col);
+        if (entry >= 0 && selectable(bar.entries[std::size_t(entry)])) {
+          const MenuEntry& e = bar.entries[std::size_t(entry)];
+          hit = true;
+          if (e.kind == MenuEntry::Kind::Item) {
+            chosen = e.enabled ? e.id : 0;
+            done = true;
+          } else if (t.selected[0] == entry && t.selected.size() > 1) {
+            done = true;  // a second click on the open menu closes it
+          } else {
+            drop_bar(entry);
           }
+        }
       }
       if (!hit) {
         auto places = popup_places();

@@ -270,10 +270,10 @@ Frame Terminal::State::compose() const {
       p.fill(bar, w.rect.left, right, kBar);
       int after = w.rect.left;
       if (auto it = menus.find(w.menu); it != menus.end()) {
-        auto layout = bar_layout(n);
+        BarView view = bar_view(n);
         for (std::size_t i = 0; i < it->second.entries.size(); ++i) {
           const MenuEntry& e = it->second.entries[i];
-          auto [col, width] = layout[i];
+          auto [col, width] = view.entries[i];
           after = col + width;
           if (e.kind == MenuEntry::Kind::Separator) {
             p.put(bar, col, U'│', kBar);
@@ -282,9 +282,20 @@ Frame Terminal::State::compose() const {
           bool selected = track && track->window == n && track->selected[0] == int(i);
           unsigned char attr = selected ? kSelected : (e.enabled ? kBar : kBarOff);
           unsigned char hot = selected ? kSelectedHot : (e.enabled ? kBarHot : kBarOff);
-          p.fill(bar, col, std::min(col + width - 1, right), attr);
-          p.label(bar, col + 1, e.text, attr, hot, right);
+          int from = std::max(col, view.first_col);
+          p.fill(bar, from, std::min(col + width - 1, right), attr);
+          // An entry cut by the left edge shows its tail only.
+          std::string label = e.text;
+          int start = col + 1;
+          while (start < view.first_col && !label.empty()) {
+            std::size_t skip = label[0] == '&' && label.size() > 1 ? 2 : 1;
+            label.erase(0, skip);
+            ++start;
+          }
+          p.label(bar, start, label, attr, hot, right);
         }
+        if (view.left_marker) p.put(bar, view.first_col, U'◄', kBar);
+        if (view.right_marker) p.put(bar, view.last_col, U'►', kBar);
       }
       if (w.toolbar) {
         auto layout = toolbar_layout(n);

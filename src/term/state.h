@@ -121,6 +121,17 @@ struct BoxLayout {
 BoxLayout box_layout(const BoxView& box);
 std::string answer_caption(int answer);  // CP1252
 
+// The menu bar of a window on its line: where each entry starts (scrolled) and how wide it
+// is, the visible columns, and whether entries are hidden to the left or right.
+struct BarView {
+  std::vector<std::pair<int, int>> entries;
+  int first_col = 0;
+  int last_col = kCols - 1;
+  int offset = 0;
+  bool left_marker = false;
+  bool right_marker = false;
+};
+
 // Placement of a pop-up level on the frame (cell coordinates of its box).
 struct PopupPlace {
   int menu = 0;
@@ -205,8 +216,12 @@ struct Terminal::State {
   int caption_row(int window) const;  // cell row of the caption line, or -99
   int status_row(int window) const;   // cell row of the status bar, or -99
   int menu_window() const;            // topmost window with a menu bar, -1 when none
-  // Columns of the bar entries of a window's menu: start column and width of each.
+  // Columns of the bar entries of a window's menu: start column and width of each, after the
+  // scrolling of a bar too wide for its line; and the entry under a column, -1 when none
+  // (a click on an end marker gives the first hidden entry beyond it).
+  BarView bar_view(int window) const;
   std::vector<std::pair<int, int>> bar_layout(int window) const;
+  int bar_hit(int window, int col) const;
   std::vector<PopupPlace> popup_places() const;
   // Start column and width of each toolbar entry (after the menu entries, one blank apart).
   std::vector<std::pair<int, int>> toolbar_layout(int window) const;

@@ -274,6 +274,34 @@ TEST_F(MenuFixture, DialogMenuBarSitsAboveTheDialogAndTakesTheActivationKey) {
   EXPECT_EQ(t.term.last_menu_window(), 0);
 }
 
+TEST(Menus, BarWiderThanTheLineScrollsToTheEntryWalked) {
+  MemoryTerminal t;
+  const char* const kTitles[] = {"rend. p.&Jur.(F1)", "Rend. p&Fis(F2)", "is&Ento(F3)",
+                                 "&Dependente(F4)", "&Pagamentos(Alt F7)", "&Bens e dividas(F5)",
+                                 "&Calculo(F7)", "sai&R(alt T)"};
+  int bar = t.term.create_menu();
+  int id = 1001;
+  for (const char* title : kTitles) {
+    int popup = t.term.create_popup();
+    t.term.append_item(popup, id++, "&Ok");
+    t.term.append_popup(bar, popup, title);
+  }
+  t.term.set_menu(0, bar);
+  EXPECT_EQ(t.term.dump(kMenuLine, 0, kMenuLine, 79),
+            "\n rend. p.Jur.(F1)  Rend. pFis(F2)  isEnto(F3)  Dependente(F4)  Pagamentos(Alt F►");
+
+  t.device.keys({K_MENU_ACTIVATE, K_LEFT});
+  EXPECT_THROW(t.term.inkey(0), ScriptExhausted);
+  EXPECT_EQ(dump_frame(t.device.last_frame(), kMenuLine, 0, kMenuLine, 79),
+            "\n◄pendente(F4)  Pagamentos(Alt F7)  Bens e dividas(F5)  Calculo(F7)  saiR(alt T)");
+
+  // The marker at the right end opens the first entry hidden behind it.
+  t.device.click(kMenuLine, 79);
+  t.device.key(K_ENTER);
+  EXPECT_EQ(t.term.inkey(0), K_MENU_EVENT);
+  EXPECT_EQ(t.term.last_menu_event(), 1005);
+}
+
 TEST(MessageBox, AnswersByKeyAndClick) {
   struct Case { int flags; std::vector<int> keys; int answer; };
   const std::vector<Case> kCases = {

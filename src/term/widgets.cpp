@@ -89,19 +89,51 @@ int Terminal::State::menu_window() const {
   return -1;
 }
 
-std::vector<std::pair<int, int>> Terminal::State::bar_layout(int n) const {
-  std::vector<std::pair<int, int>> layout;
+BarView Terminal::State::bar_view(int n) const {
+  BarView v;
   const Window* w = window(n);
-  if (!w || w->menu == 0) return layout;
+  if (!w || w->menu == 0) return v;
   auto it = menus.find(w->menu);
-  if (it == menus.end()) return layout;
+  if (it == menus.end()) return v;
+  v.first_col = w->rect.left;
+  v.last_col = std::min(w->rect.right, kCols - 1);
   int col = w->rect.left;
   for (const MenuEntry& e : it->second.entries) {
     int width = e.kind == MenuEntry::Kind::Separator ? 1 : int(strip_ampersand(e.text).size()) + 2;
-    layout.emplace_back(col, width);
+    v.entries.emplace_back(col, width);
     col += width;
   }
-  return layout;
+  if (col - 1 <= v.last_col) return v;
+  // Too wide for its line: the bar scrolls so that the entry being walked is in view, with
+  // a marker at each end where entries are hidden. The markers take one cell each.
+  int sel = track && track->window == n ? track->selected[0] : 0;
+  int total_end = col - 1;
+  int end = v.entries[std::size_t(sel)].first + v.entries[std::size_t(sel)].second - 1;
+  int view_end = end == total_end ? v.last_col : v.last_col - 1;
+  v.offset = std::max(0, end - view_end);
+  for (auto& entry : v.entries) entry.first -= v.offset;
+  v.left_marker = v.offset > 0;
+  v.right_marker = total_end - v.offset > v.last_col;
+  return v;
+}
+
+std::vector<std::pair<int, int>> Terminal::State::bar_layout(int n) const {
+  return bar_view(n).entries;
+}
+
+int Terminal::State::bar_hit(int n, int col) const {
+  BarView v = bar_view(n);
+  if (v.left_marker && col == v.first_col) {
+    for (int i = int(v.entries.size()) - 1; i >= 0; --i)
+      if (v.entries[std::size_t(i)].first < v.first_col + 1) return i;
+  }
+  if (v.right_marker && col == v.last_col) {
+    for (std::size_t i = 0; i < v.entries.size(); ++i)
+      if (v.entries[i].first + v.entries[i].second - 1 >= v.last_col) return int(i);
+  }
+  for (std::size_t i = 0; i < v.entries.size(); ++i)
+    if (col >= v.entries[i].first && col < v.entries[i].first + v.entries[i].second) return int(i);
+  return -1;
 }
 
 std::vector<std::pair<int, int>> Terminal::State::toolbar_layout(int n) const {
