@@ -136,9 +136,11 @@ class CursesBackend final : public Backend {
     return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
   }
   void set_cursor_style(const Frame& frame);
+  void set_title(const std::string& title);
 
   bool started_ = false;
   int cursor_style_ = -1;  // DECSCUSR style last sent
+  std::optional<std::string> title_;  // title last sent
   int color_mode_ = 0;  // 0 monochrome, 8 colours (bright by bold), 16, 256 (palette by nearest)
   std::map<int, int> sequence_keys_;  // curses code of a defined sequence -> xBase code
   std::array<std::uint32_t, 16> palette_{};
@@ -286,6 +288,7 @@ void CursesBackend::present(const Frame& frame) {
       mvadd_wch(r, c, &cc);
     }
   last_ = frame;
+  set_title(frame.title);
   if (frame.cursor_row >= 0) {
     curs_set(frame.cursor_shape == SC_NORMAL ? 1 : 2);
     set_cursor_style(frame);
@@ -306,6 +309,21 @@ void CursesBackend::set_cursor_style(const Frame& frame) {
   if (style == cursor_style_) return;
   cursor_style_ = style;
   putp(tiparm(set, style));
+}
+
+// The current window's title goes to the terminal's title bar where the terminal has one:
+// a dialog over the whole screen has no line of its own for its caption.
+void CursesBackend::set_title(const std::string& title) {
+  if (title_ == title || (!title_ && title.empty())) return;
+  title_ = title;
+  const char* to = capability("tsl");
+  const char* from = capability("fsl");
+  if (!to || !from) return;
+  std::string clean;
+  for (char c : title) clean += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+  putp(to);
+  putp(clean.c_str());
+  putp(from);
 }
 
 int CursesBackend::curses_key(int code) const {

@@ -213,6 +213,7 @@ Frame Terminal::State::compose() const {
   f.palette = palette;
   f.bright_background = bright_background;
   f.vertical_caret = vertical_caret;
+  f.title = utf8_from_cp1252(windows.back().title);
   Painter p(f);
   p.fill(kMenuLine, 0, kCols - 1, kBar);
   p.fill(kStatusLine, 0, kCols - 1, kBar);

@@ -125,6 +125,7 @@ struct Frame {
   bool vertical_caret = false;  // the normal cursor is a vertical bar instead of an underline
   bool bright_background = true;  // false: background bit 8 means blinking
   std::array<std::uint32_t, 16> palette{};
+  std::string title;  // UTF-8 title of the current window, for the terminal's own title bar
 };
 
 // UTF-8 text of the frame's cells in cell rows top..bottom (-1 and 25 are the menu and status
