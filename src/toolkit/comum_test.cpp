@@ -12,6 +12,9 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "sys/test_support.h"
+#include "term/keys.h"
+#include "toolkit/slots.h"
+#include "toolkit/test_support.h"
 
 namespace kv {
 namespace {
@@ -238,6 +241,151 @@ TEST(Lists, BlockOverAProgramList) {
   second.call(arg);
   EXPECT_EQ((*RT().vars.get("LISTA").as_array())[1].as_number(), 99);
   EXPECT_THROW(ABLOCK("LISTA", 3).call({}), RtError);
+}
+
+// The screen of the program with drive C: mapped to its temporary folder.
+class ComumScreenTest : public test::ToolkitTest {
+ protected:
+  std::string root = screen.runtime.folder().string();
+  sys::testing::EnvGuard drive{"KV_DRIVE_C", root.c_str()};
+  std::string last_message() { return RT().vars.get("CTEXT1").as_text(); }
+};
+
+TEST_F(ComumScreenTest, NewFolderIsCreatedLevelByLevelOnRequest) {
+  fs::create_directories(root + "/A");
+  device.key('S');  // "Cria a nova pasta?"
+  EXPECT_TRUE(CRI_NDIR("  C:\\A\\B\\C\\ ", " KV2024"));
+  EXPECT_TRUE(fs::is_directory(root + "/A/B/C"));
+  EXPECT_TRUE(device.script_done());  // no error box came
+  EXPECT_EQ(last_message(), cp1252("Pasta nova para  KV2024?\r\nCria a nova pasta?"));
+
+  EXPECT_TRUE(CRI_NDIR("C:\\A\\B", "x"));  // exists: no question
+  device.key('N');
+  EXPECT_FALSE(CRI_NDIR("C:\\A\\D", "x"));
+  EXPECT_FALSE(fs::exists(root + "/A/D"));
+
+  sys::testing::write_text(root + "/A/F", "a file, not a folder");
+  device.keys({'S', K_ENTER});
+  EXPECT_FALSE(CRI_NDIR("C:\\A\\F\\G", "x"));
+  EXPECT_EQ(last_message(), cp1252("Problemas ao criar a pasta C:\\A\\F\\G"));
+}
+
+TEST_F(ComumScreenTest, NumberedTablesMustAllExist) {
+  fs::create_directories(root + "/ORIG");
+  for (int n = 1; n <= 4; ++n) sys::testing::write_text(root + "/ORIG/imp0" + std::to_string(n) + "23.dbf", "");
+  device.key(K_ENTER);
+  EXPECT_TRUE(VEJA_ARQ(5, "C:\\ORIG\\", "IMP", "23"));
+  EXPECT_EQ(last_message(), cp1252("Não encontrado o Arquivo C:\\ORIG\\IMP0523.DBF\r\nEntre na pasta indicada para criá-lo"));
+  EXPECT_FALSE(VEJA_ARQ(4, "C:\\ORIG\\", "IMP", "23"));
+  for (int n = 1; n <= 6; ++n) sys::testing::write_text(root + "/ORIG/QVT" + std::to_string(n) + ".DBF", "");
+  EXPECT_FALSE(VEJA_ARQ(6, "C:\\ORIG\\", "QVT", ""));  // one digit for the cash-book tables
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(ComumScreenTest, FolderChecksOnlyWarn) {
+  EXPECT_FALSE(CONFER_DIR("C:\\NADA"));
+  EXPECT_EQ(term.dump(25, 0, 25, 79), "\n<Dir> C:\\NADAnão encontrado. Assumindo o padrão!");
+  EXPECT_TRUE(CONFER_DIR("C:\\"));
+
+  struct Case {
+    const char* entry;
+    const char* message;  // nullptr: no box
+  };
+  const Case kCases[] = {
+      {"   ", "Informe a pasta solicitada!"},
+      {"C", "Especifique o drive com ':' após a letra"},
+      {"CX\\DADOS", "Especifique o drive com ':' após a letra"},
+      {" C:\\DADOS", nullptr},
+  };
+  for (const auto& c : kCases) {
+    RT().vars.assign("CTEXT1", Value(""));
+    if (c.message != nullptr) device.key(K_ENTER);
+    EXPECT_TRUE(ESPCIF(c.entry)) << c.entry;
+    EXPECT_EQ(last_message(), c.message ? cp1252(c.message) : "") << c.entry;
+    EXPECT_TRUE(device.script_done()) << c.entry;
+  }
+}
+
+TEST_F(ComumScreenTest, CreatedFilesAndTheLineReader) {
+  fs::create_directories(root + "/T");
+  EXPECT_TRUE(CRIAARQ("C:\\T\\CARTA.TXT", "l1\r\nl2\nlast"));
+  device.key(K_ENTER);
+  EXPECT_FALSE(CRIAARQ("C:\\NAO\\CARTA.TXT", "x"));
+  EXPECT_EQ(last_message(), cp1252("Não foi possível criar o arquivo C:\\NAO\\CARTA.TXT\r\n[ Erro 2 ] Arquivo nao encontrado."));
+
+  const int h = LF_FOPEN("C:\\T\\CARTA.TXT");
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(LELINHA(h), "l1\r\n");
+  EXPECT_EQ(LELINHA(h), "l2\n");
+  EXPECT_EQ(LELINHA(h), "last");  // the last line without its line feed, nothing before it
+  EXPECT_EQ(RT().vars.get("CBUFFER").as_text(), "last");
+  EXPECT_EQ(LELINHA(h), "");
+  LF_FCLOSE(h);
+
+  sys::testing::write_text(root + "/T/NUL.TXT", std::string("ab\0cd\n", 6));
+  const int n = LF_FOPEN("C:\\T\\NUL.TXT");
+  EXPECT_EQ(LELINHA(n), "ab");  // a NUL byte ends the line
+  EXPECT_EQ(LELINHA(n), "cd\n");
+  LF_FCLOSE(n);
+  EXPECT_EQ(LELINHA(999), "");
+}
+
+TEST_F(ComumScreenTest, ProgressBarStopsAt53Blocks) {
+  RT().vars.assign("TAM_CALC", Value(""), Where::program);
+  MOSTRADOR(60, 2);
+  EXPECT_EQ(RT().vars.get("TAM_CALC").as_text(), std::string(53, '\xB0'));
+  EXPECT_EQ(term.dump(2, 0, 2, 79), "\n " + utf8_from_cp850(std::string(53, '\xB0')));
+  RT().vars.assign("TAM_CALC", Value(""), Where::program);
+  MOSTRADOR(3, 1);
+  EXPECT_EQ(term.dump(20, 0, 20, 79), "\n" + std::string(19, ' ') + "░░░");
+}
+
+TEST_F(ComumScreenTest, ConfirmationAnswerIsKept) {
+  device.key('N');
+  EXPECT_EQ(OKEI(2), "N");
+  EXPECT_EQ(RT().vars.get("CRESP").as_text(), "N");
+  EXPECT_EQ(last_message(), "Confirma os dados ?");
+}
+
+TEST_F(ComumScreenTest, AgeAndBirthdayNotices) {
+  // Today is Friday 15/03/2024; the base year is 2023; the page starts at row 5.
+  RT().vars.assign("CANOANTER", Value("23"), Where::program);
+  RT().vars.assign("ALJ", Value::array({Value(5)}), Where::program);
+  RT().vars.assign("NT", Value(1), Where::program);
+  struct Case {
+    Date birth;
+    const char* notice;  // row 6 from column 54
+    const char* age;     // row 7 from column 60: years at 63, months at 71
+  };
+  const Case kCases[] = {
+      {make_date(1980, 3, 15), "Faz Aniversário Hoje", "    43      9"},
+      {make_date(1980, 3, 16), "Faz Aniversário Amanha", "    43      9"},
+      {make_date(1980, 3, 18), "Aniversário na Segunda", "    43      9"},
+      {make_date(1980, 3, 20), "Aniversário na Quarta", "    43      9"},
+      {make_date(1980, 3, 21), "", "    43      9"},    // six days ahead: no notice
+      {make_date(1990, 4, 16), "", "    33      8"},    // another month
+      {make_date(2024, 1, 2), "", ""},                   // after the base year
+      {Date{}, "", ""},
+  };
+  for (const auto& c : kCases) {
+    term.write(6, 54, std::string(26, ' '));
+    term.write(7, 63, "XXX");
+    term.write(7, 71, "YY");
+    EXPECT_TRUE(DIZANOS(c.birth));
+    EXPECT_EQ(term.dump(6, 54, 6, 79), "\n" + std::string(c.notice)) << DTOC(c.birth);
+    EXPECT_EQ(term.dump(7, 60, 7, 73), "\n" + std::string(c.age)) << DTOC(c.birth);
+  }
+}
+
+TEST_F(ComumScreenTest, ProgramsStartFromWordsNotAShell) {
+  fs::create_directories(root + "/T");
+  EXPECT_TRUE(MYRUN("touch \"C:\\T\\a b.txt\""));  // one word, mapped to the drive
+  EXPECT_TRUE(fs::exists(root + "/T/a b.txt"));
+  sys::testing::write_text(root + "/T/keep.txt", "kept");
+  EXPECT_TRUE(MYRUN("touch C:\\T\\x.txt;rm C:\\T\\keep.txt", true, 0));
+  EXPECT_TRUE(fs::exists(root + "/T/keep.txt"));  // ";" starts no second command
+  EXPECT_FALSE(MYRUN("programa-que-nao-existe.exe"));
+  EXPECT_FALSE(MYRUN("   "));
 }
 
 }  // namespace
