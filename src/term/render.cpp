@@ -260,10 +260,32 @@ Frame Terminal::State::compose() const {
       p.label(mid, col, b.caption, attr, hot, r.right);
     }
 
+    // A dialog's frame: the caption line on top (or a plain top edge for a border without
+    // caption) and single lines one cell outside its cells, so that a dialog in the colours
+    // of the screen under it still stands out. Windows over the whole width lose the sides.
     int caption = caption_row(n);
-    if (caption != -99) {
-      p.fill(caption, w.rect.left, right, kCaption);
-      p.native(caption, w.rect.left + 1, w.title, kCaption, right);
+    bool framed = n > 0 && (caption != -99 || (w.style >= 0 && (w.style & WS_BORDER)));
+    if (framed) {
+      int top = caption != -99 ? caption : w.rect.top - 1;
+      int bottom = status_row(n) != -99 ? status_row(n) + 1 : w.rect.bottom + 1;
+      int left = w.rect.left - 1, edge = w.rect.right + 1;
+      for (int r = top + 1; r < bottom && r < kRows; ++r) {
+        p.put(r, left, U'│', kCaption);
+        p.put(r, edge, U'│', kCaption);
+      }
+      if (bottom < kRows) {
+        for (int c = left + 1; c < edge; ++c) p.put(bottom, c, U'─', kCaption);
+        p.put(bottom, left, U'└', kCaption);
+        p.put(bottom, edge, U'┘', kCaption);
+      }
+      if (caption != -99) {
+        p.fill(caption, left, edge, kCaption);
+        p.native(caption, w.rect.left + 1, w.title, kCaption, std::min(edge - 1, kCols - 1));
+      } else if (top >= kMenuLine) {
+        for (int c = left + 1; c < edge; ++c) p.put(top, c, U'─', kCaption);
+        p.put(top, left, U'┌', kCaption);
+        p.put(top, edge, U'┐', kCaption);
+      }
     }
 
     int bar = bar_row(n);

@@ -126,17 +126,19 @@ TEST(Frame, CodePage850BoxesAndDialogCaptionShowAsUnicode) {
   t.term.box(Rect{2, 1, 5, 20}, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", 0x1F);
   t.term.write(3, 3, cp850("Atenção"));
   t.term.open_window(cp1252("Diálogo"), Rect{8, 10, 9, 30});
-  EXPECT_EQ(t.term.dump(2, 0, 9, 40), R"(
+  EXPECT_EQ(t.term.dump(2, 0, 10, 40), R"(
  ┌──────────────────┐
  │ Atenção          │
  │                  │
  └──────────────────┘
 
            Diálogo
-
-)");
-  // The caption line sits above the dialog's cells, over the main window's row 7.
-  EXPECT_EQ(t.term.dump_attributes(7, 9, 8, 11), "\n073030\n071F1F");
+         │                     │
+         │                     │
+         └─────────────────────┘)");
+  // The caption line and the frame sit outside the dialog's cells, over the main window.
+  EXPECT_EQ(t.term.dump_attributes(7, 9, 8, 11), "\n303030\n301F1F");
+  EXPECT_EQ(t.term.cell(7, 9), (Cell{' ', 0x07}));
 }
 
 // A menu bar with two pop-ups, a nested pop-up and a separator; ids as the toolkit numbers them.
