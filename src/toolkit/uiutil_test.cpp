@@ -215,7 +215,47 @@ TEST(Folders, EveryLevelIsCreated) {
   EXPECT_EQ(MAKEDIRALL("C:\\F\\X"), 80);
 }
 
+TEST(ObjectInfo, MethodsAndDataDescendingIntoObjects) {
+  struct Bar : Inspectable {
+    std::string class_name() const override { return "LSTATUSBAR"; }
+    std::vector<std::string> method_names() const override { return {"draw"}; }
+    std::vector<ObjectData> data() const override { return {{"nSB", Value(3)}}; }
+  } bar;
+  struct Window : Inspectable {
+    const Bar* bar;
+    std::string class_name() const override { return "LDIALOG"; }
+    std::vector<std::string> method_names() const override { return {"new", "close"}; }
+    std::vector<ObjectData> data() const override {
+      return {{"cTitle", Value("Aviso")}, {"oStatusBar", Value(), bar}};
+    }
+  } window;
+  window.bar = &bar;
+  EXPECT_EQ(OBJECTINFO(window, 1),
+            (std::vector<std::string>{"LDIALOG - Method:   1 new", "LDIALOG - Method:   2 close"}));
+  EXPECT_EQ(OBJECTINFO(window, 2),
+            (std::vector<std::string>{
+                "LDIALOG - Data  :   1 cTitle                         = Type: C (Aviso)",
+                "LDIALOG - Data  :   2 oStatusBar                     = Class: LSTATUSBAR",
+                "LSTATUSBAR - Data  :   1 nSB                            = Type: N (         3)"}));
+  EXPECT_EQ(OBJECTINFO(window).size(), 6u);  // the inner object with its method too
+}
+
+TEST(RunCmd, ProgramsOnThePathStartWithoutWaiting) {
+  EXPECT_TRUE(RUNCMD("true", "-x \"a b\""));
+  EXPECT_FALSE(RUNCMD("   "));
+}
+
 class UiTest : public ToolkitTest {};
+
+TEST_F(UiTest, PushedKeysAreReadFirst) {
+  RT().vars.assign("A", Value("   "));
+  GetList gets{Get::variable(1, 0, "A")};
+  term.push_key('o');
+  term.push_key('k');
+  device.key(K_ENTER);
+  EXPECT_TRUE(READ(gets));
+  EXPECT_EQ(RT().vars.get("A").as_text(), "ok ");
+}
 
 TEST_F(UiTest, ForceKeyEmptiesTheKeyboard) {
   term.push_key(K_ENTER);
