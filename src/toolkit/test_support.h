@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rt/runtime.h"
 #include "term/memory.h"
@@ -36,6 +37,21 @@ class ToolkitTest : public ::testing::Test {
   TestScreen screen;
   term::MemoryBackend& device = screen.device;
   term::Terminal& term = screen.term;
+
+  // Screens seen while a modal loop runs: every time the scripted key `marker` arrives,
+  // the dump of the area (default: rows -1 to 25, the menu line, the cells and the status
+  // line) is kept and the key is dropped before anyone sees it. Script it with
+  // device.key(marker) where the picture is wanted.
+  std::vector<std::string> snapshots;
+  void snapshot_on(int marker, term::Rect area = {-1, 0, term::kStatusLine, term::kCols - 1}) {
+    term.set_after_key_hook([this, marker, area](int key) {
+      if (key == marker) {
+        snapshots.push_back(term.dump(area.top, area.left, area.bottom, area.right));
+        return 0;
+      }
+      return NAFTERINKEY(key);
+    });
+  }
 };
 
 }  // namespace kv::test
