@@ -3,6 +3,8 @@
 // the read settings.
 #include "toolkit/form.h"
 
+#include <algorithm>
+
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -121,24 +123,26 @@ void READKILL() {
   if (ReadSession* s = current_session()) s->kill = true;
 }
 
+bool hot_key_running(int key) {
+  const auto& running = ui_state().running_hot_keys;
+  return std::find(running.begin(), running.end(), key) != running.end();
+}
+
 bool SETKEYEVAL(int key, bool keep_bound) {
   term::Terminal& t = ui_terminal();
+  if (!keep_bound && hot_key_running(key)) return false;
   term::HotKey action = t.hot_key(key);
   if (!action) return false;
-  if (keep_bound) {
-    action(key);
-    return true;
-  }
-  t.set_key(key, {});
-  struct Rebind {
-    term::Terminal& t;
-    int key;
-    term::HotKey& action;
-    // Bound again afterwards, unless the action bound the key to something else itself.
-    ~Rebind() {
-      if (!t.hot_key(key)) t.set_key(key, action);
+  // While the action runs its key counts as unbound, so the action may wait for keys or
+  // read a form of its own; the binding itself stays as the action leaves it.
+  struct Running {
+    std::vector<int>& keys;
+    bool marked;
+    ~Running() {
+      if (marked) keys.pop_back();
     }
-  } rebind{t, key, action};
+  } running{ui_state().running_hot_keys, !keep_bound};
+  if (running.marked) running.keys.push_back(key);
   action(key);
   return true;
 }

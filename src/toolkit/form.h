@@ -38,9 +38,11 @@ std::string READVAR();  // name of the input being read ("" outside a read)
 Get* GETACTIVE();    // the input being read, nullptr outside a read
 void READKILL();     // ends the current read as Esc does (CLEAR GETS)
 
-// Runs the hot key bound to the key, if any; the key is unbound while its action runs
-// (so the action may read a form of its own) unless keep_bound. True when one ran.
+// Runs the hot key bound to the key, if any; unless keep_bound, the key counts as unbound
+// while its action runs (so the action may read a form of its own). True when one ran.
 bool SETKEYEVAL(int key, bool keep_bound = false);
+// Whether the action of the key is running now (SETKEYEVAL without keep_bound).
+bool hot_key_running(int key);
 
 ReadSettings& read_settings();
 bool READEXIT(bool on);    // sets whether Up/Down leave the read at its edges; previous

@@ -159,7 +159,7 @@ TEST_F(FormTest, HotKeyRunsWithTheTypedValueAssigned) {
   mt.term.set_key(K_F2, [&](int) {
     seen_var = READVAR();
     seen_value = RT().vars.get(seen_var).as_text();
-    unbound_while_running = !mt.term.hot_key(K_F2);
+    unbound_while_running = !SETKEYEVAL(K_F2);
     RT().vars.assign(seen_var, Value("ZZZ  "));  // the calculator carrying a result back
   });
   mt.device.type("ab");
@@ -168,9 +168,25 @@ TEST_F(FormTest, HotKeyRunsWithTheTypedValueAssigned) {
   EXPECT_EQ(seen_var, "A");
   EXPECT_EQ(seen_value, "ab   ");
   EXPECT_TRUE(unbound_while_running);
-  EXPECT_TRUE(mt.term.hot_key(K_F2));  // bound again afterwards
+  EXPECT_TRUE(mt.term.hot_key(K_F2));  // the binding stays
   EXPECT_EQ(RT().vars.get("A").as_text(), "ZZZ  ");
   EXPECT_EQ(mt.term.dump(1, 0, 1, 10), "\nZZZ");
+}
+
+TEST_F(FormTest, HotKeyIsAnOrdinaryKeyWhileItsActionRuns) {
+  GetList gets = logged_form();
+  RT().vars.assign("OUTRO", Value("   "));
+  mt.term.set_key('*', [&](int) {
+    GetList inner{Get::variable(10, 0, "OUTRO")};
+    READ(inner);  // here "*" is typed into the input
+  });
+  mt.device.type("*");
+  mt.device.type("a*b");
+  mt.device.key(K_ENTER);
+  mt.device.key(K_PGDN);
+  READ(gets);
+  EXPECT_EQ(RT().vars.get("OUTRO").as_text(), "a*b");
+  EXPECT_EQ(RT().vars.get("A").as_text(), "     ");
 }
 
 TEST_F(FormTest, HotKeyCanEndTheRead) {

@@ -590,7 +590,7 @@ bool GETPOSTVALIDATE(Get& get) {
 
 bool GETDOSETKEY(Get& get, int key) {
   term::Terminal& t = ui_terminal();
-  if (!t.hot_key(key)) return false;
+  if (!t.hot_key(key) || hot_key_running(key)) return false;
   if (get.changed()) {
     get.assign();
     if (ReadSession* session = current_session()) session->updated = true;

@@ -55,6 +55,7 @@ struct UiState {
   std::vector<MainParam> params;
   bool setup_done = false;
   std::vector<std::map<int, term::HotKey>> hot_key_stack;
+  std::vector<int> running_hot_keys;  // hot keys whose action is running, as if unbound
   std::vector<SavedScreen> screen_stack;
 
   ReadSettings read;
