@@ -4,6 +4,7 @@
 #include "toolkit/form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rt/text.h"
 #include "term/keys.h"
@@ -23,6 +24,15 @@ int settle(GetList& gets, int pos, ReadSession& s) {
   const int count = static_cast<int>(gets.size());
   int exit = pos == 0 ? GE_DOWN : gets[static_cast<std::size_t>(pos - 1)].exit_state;
   if (exit == GE_ESCAPE || exit == GE_WRITE) return 0;
+  if (exit == GE_MOUSEHIT && s.clicked_pos >= 1 && s.clicked_pos <= count) {
+    // Straight to the clicked input; a closed one is passed going down.
+    s.last_pos = pos;
+    s.bump_top = s.bump_bottom = false;
+    s.last_exit = GE_DOWN;
+    pos = std::exchange(s.clicked_pos, 0);
+    gets[static_cast<std::size_t>(pos - 1)].exit_state = GE_DOWN;
+    return pos;
+  }
   if (exit != GE_WHEN) {
     s.last_pos = pos;
     s.bump_top = false;

@@ -3,7 +3,8 @@
 // Up, Shift+Tab and Down, Tab, Enter move between inputs; PgUp, PgDn, Ctrl+W (the code
 // of Ctrl+End) end the read saving; Esc abandons it; Ctrl+Home goes to the first input.
 // Enter on the last input ends the read; Up on the first one and Down on the last one
-// stay unless READEXIT is on. A hot key bound with the terminal's set_key runs during the
+// stay unless READEXIT is on. When the key wait delivers mouse clicks, a click on another
+// input moves there (the one being left must pass its VALID first). A hot key bound with the terminal's set_key runs during the
 // read with the value typed so far already assigned, and the input then shows the
 // variable as the hot key left it. A menu click is dispatched at once and the read goes on.
 #pragma once
@@ -26,6 +27,7 @@ struct ReadSession {
   bool bump_bottom = false;
   int hot_keys_running = 0;  // > 0 while a hot key of this read runs
   int pushed_exit_key = 0;   // the key GETWRITE or GETLISTKILL pushed from such a hot key
+  int clicked_pos = 0;       // the input a click chose (GE_MOUSEHIT)
 };
 
 // Reads the inputs from position pos (1-based; 0 = the first that can be entered).

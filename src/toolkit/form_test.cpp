@@ -246,6 +246,21 @@ TEST_F(FormTest, NestedReadFromAHotKey) {
   EXPECT_EQ(GETACTIVE(), nullptr);
 }
 
+TEST_F(FormTest, ClickMovesToAnotherInputOrWithinThisOne) {
+  GetList gets = logged_form();
+  RT().vars.assign("A", Value("abcde"));
+  mt.term.set_event_mask(INKEY_ALL);
+  mt.device.click(1, 3);  // within A: the cursor goes to the clicked cell
+  mt.device.type("X");
+  mt.device.click(3, 1);  // on C: A is validated and left
+  mt.device.type("c");
+  mt.device.key(K_PGDN);
+  READ(gets);
+  EXPECT_EQ(RT().vars.get("A").as_text(), "abcXe");
+  EXPECT_EQ(RT().vars.get("C").as_text(), "c    ");
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "C"}));
+}
+
 TEST_F(FormTest, EmptyFormAndAllInputsClosed) {
   GetList none;
   EXPECT_FALSE(READ(none));

@@ -214,6 +214,31 @@ void Get::display() {
   if (focus_) t.set_cursor(row, col + std::min(pos_ - 1 - offset_, std::max(width - 1, 0)));
 }
 
+int Get::width() const {
+  int full = static_cast<int>(buffer_.size());
+  if (!focus_) {
+    Get copy = *this;  // the unfocused text, without touching this input's state
+    const Value v = copy.var_get();
+    copy.type_ = VALTYPE(v);
+    copy.build_edit_picture(v);
+    full = static_cast<int>(copy.full_text(v).size());
+  }
+  return picture_.scroll_width > 0 && picture_.scroll_width < full ? picture_.scroll_width : full;
+}
+
+bool Get::hit(int r, int c) const { return r == row && c >= col && c < col + width(); }
+
+void Get::set_pos_at_column(int c) {
+  const int p = offset_ + (c - col) + 1;
+  if (editable(p)) {
+    pos_ = p;
+    clear_ = false;
+    entry_.active = false;
+    type_out_ = false;
+    display();
+  }
+}
+
 void Get::update_buffer() {
   if (!focus_) {
     display();
@@ -653,6 +678,23 @@ void GETAPPLYKEY(Get& get, int key) {
     case K_CTRL_T: get.del_word_right(); return;
     case K_CTRL_Y: get.del_end(); return;
     case K_CTRL_BS: get.del_word_left(); return;
+    case K_LBUTTONDOWN: case K_LDBLCLK: {
+      const term::Terminal& t = ui_terminal();
+      if (get.hit(t.mouse_row(), t.mouse_col())) {
+        get.set_pos_at_column(t.mouse_col());
+        return;
+      }
+      ReadSession* session = current_session();
+      if (session == nullptr || session->gets == nullptr) return;
+      for (std::size_t i = 0; i < session->gets->size(); ++i) {
+        if ((*session->gets)[i].hit(t.mouse_row(), t.mouse_col())) {
+          session->clicked_pos = static_cast<int>(i) + 1;
+          get.exit_state = GE_MOUSEHIT;
+          return;
+        }
+      }
+      return;
+    }
     default: break;
   }
   if (key >= 32 && key <= 255) {

@@ -40,6 +40,7 @@ inline constexpr int GE_ENTER = 5;
 inline constexpr int GE_WRITE = 6;
 inline constexpr int GE_ESCAPE = 7;
 inline constexpr int GE_WHEN = 8;
+inline constexpr int GE_MOUSEHIT = 9;  // a click on another input of the form
 
 class Get;
 using GetRule = std::function<bool(Get&)>;
@@ -92,6 +93,9 @@ class Get {
   char type() const { return type_; }
   const std::string& buffer() const { return buffer_; }
   int pos() const { return pos_; }  // 1-based position in the buffer
+  int width() const;                // columns the input takes on screen
+  bool hit(int row, int col) const;  // whether the cell lies on the input
+  void set_pos_at_column(int col);  // puts the cursor on the clicked cell
   Value original() const { return original_; }
 
   // ---- Editing.
