@@ -208,6 +208,17 @@ BagStatus Bag::page(std::uint32_t number, Page*& out) {
     out = &it->second;
     return BagStatus::ok;
   }
+  if (gate_) {
+    // Not cached: disk pages may be read only under the lock, and only while they are of
+    // the generation the cached ones came from.
+    LockGate* gate = gate_;
+    gate_ = nullptr;
+    if (!gate->lock_for_read()) return BagStatus::io;
+    bool changed = false;
+    if (auto s = refresh(changed); s != BagStatus::ok) return s;
+    if (info_.dirty) return BagStatus::damaged;
+    if (changed) return BagStatus::retry;
+  }
   if (number == 0 || number >= page_count_) return BagStatus::damaged;
   if (auto s = trim_cache(); s != BagStatus::ok) return s;
   Page p;
@@ -313,7 +324,7 @@ BagStatus Bag::normalize_forward(Cursor& cursor) {
   return BagStatus::damaged;
 }
 
-BagStatus Bag::lower_bound(const std::uint8_t* target, Cursor& cursor) {
+BagStatus Bag::lower_bound_once(const std::uint8_t* target, Cursor& cursor) {
   std::vector<std::pair<std::uint32_t, int>> path;
   std::uint32_t leaf = 0;
   if (auto s = descend(target, path, leaf); s != BagStatus::ok) return s;
@@ -334,7 +345,7 @@ BagStatus Bag::lower_bound(const std::uint8_t* target, Cursor& cursor) {
   return normalize_forward(cursor);
 }
 
-BagStatus Bag::first(Cursor& cursor) {
+BagStatus Bag::first_once(Cursor& cursor) {
   std::uint32_t number = root_;
   for (int depth = 0; depth < 64; ++depth) {
     Page* p = nullptr;
@@ -349,7 +360,7 @@ BagStatus Bag::first(Cursor& cursor) {
   return BagStatus::damaged;
 }
 
-BagStatus Bag::last(Cursor& cursor) {
+BagStatus Bag::last_once(Cursor& cursor) {
   const int e = entry_size();
   std::uint32_t number = root_;
   for (int depth = 0; depth < 64; ++depth) {
@@ -363,28 +374,28 @@ BagStatus Bag::last(Cursor& cursor) {
   return BagStatus::damaged;
 }
 
-BagStatus Bag::next(Cursor& cursor) {
+BagStatus Bag::next_once(Cursor& cursor) {
   if (cursor.at_end) return BagStatus::ok;
-  if (cursor.at_start) return first(cursor);
+  if (cursor.at_start) return first_once(cursor);
   if (!cursor_current(cursor)) {
     // Find the place again: when the remembered entry is gone, the first entry after
     // it is the next one.
     std::vector<std::uint8_t> target = cursor.entry;
-    if (auto s = lower_bound(target.data(), cursor); s != BagStatus::ok) return s;
+    if (auto s = lower_bound_once(target.data(), cursor); s != BagStatus::ok) return s;
     if (cursor.at_end || cursor.entry != target) return BagStatus::ok;
   }
   cursor.slot += 1;
   return normalize_forward(cursor);
 }
 
-BagStatus Bag::prev(Cursor& cursor) {
+BagStatus Bag::prev_once(Cursor& cursor) {
   if (cursor.at_start) return BagStatus::ok;
-  if (cursor.at_end) return last(cursor);
+  if (cursor.at_end) return last_once(cursor);
   if (!cursor_current(cursor)) {
     // The entry before the first one at or after the remembered entry.
     std::vector<std::uint8_t> target = cursor.entry;
-    if (auto s = lower_bound(target.data(), cursor); s != BagStatus::ok) return s;
-    if (cursor.at_end) return last(cursor);
+    if (auto s = lower_bound_once(target.data(), cursor); s != BagStatus::ok) return s;
+    if (cursor.at_end) return last_once(cursor);
   }
   return walk_back(cursor.page, cursor.slot - 1, cursor);
 }
@@ -412,6 +423,48 @@ BagStatus Bag::walk_back(std::uint32_t number, int slot, Cursor& cursor) {
     slot = page_count_of(b->data.data()) - 1;
   }
   return BagStatus::damaged;
+}
+
+template <class Step>
+BagStatus Bag::restartable(Cursor& cursor, Step step) {
+  Cursor before = cursor;
+  BagStatus s = step();
+  if (s == BagStatus::retry) {
+    // Now under the lock with a fresh cache: the remembered entry finds the place.
+    cursor = before;
+    s = step();
+  }
+  return s;
+}
+
+BagStatus Bag::lower_bound(const std::uint8_t* target, Cursor& cursor) {
+  return restartable(cursor, [&] { return lower_bound_once(target, cursor); });
+}
+BagStatus Bag::first(Cursor& cursor) {
+  return restartable(cursor, [&] { return first_once(cursor); });
+}
+BagStatus Bag::last(Cursor& cursor) {
+  return restartable(cursor, [&] { return last_once(cursor); });
+}
+BagStatus Bag::next(Cursor& cursor) {
+  return restartable(cursor, [&] { return next_once(cursor); });
+}
+BagStatus Bag::prev(Cursor& cursor) {
+  return restartable(cursor, [&] { return prev_once(cursor); });
+}
+
+BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
+  usable = false;
+  BagInfo info;
+  std::uint32_t root = 0, pages = 0;
+  // A header caught half-written fails its checksum and sends the reader to the lock.
+  if (read_header(info, root, pages) != BagStatus::ok) return BagStatus::ok;
+  if (info.dirty || info.generation != info_.generation || root != root_ || pages != page_count_ ||
+      info.expression != info_.expression || cache_.empty())
+    return BagStatus::ok;
+  gate_ = gate;
+  usable = true;
+  return BagStatus::ok;
 }
 
 BagStatus Bag::insert(const std::uint8_t* entry) {

@@ -44,7 +44,16 @@ struct Cursor {
   bool at_start = false; // before the first entry
 };
 
-enum class BagStatus { ok, io, damaged };
+// retry: a reader working without the index lock met a page it had not cached and found,
+// once locked, that a writer had changed the bag meanwhile; the step is run again.
+enum class BagStatus { ok, io, damaged, retry };
+
+// Lets a bag read without the table's index lock take it on demand.
+class LockGate {
+ public:
+  virtual ~LockGate() = default;
+  virtual bool lock_for_read() = 0;
+};
 
 class Bag {
  public:
@@ -59,7 +68,14 @@ class Bag {
   // changed tells whether the generation moved (or the bag was rebuilt).
   BagStatus refresh(bool& changed);
 
-  // ---- reading (the caller holds the table's index lock in shared mode)
+  // Reading without the index lock: possible while the header on disk is clean and of
+  // the generation the cache holds; the first page missing from the cache then takes
+  // the lock through the gate. usable = false: take the lock first.
+  BagStatus begin_unlocked(LockGate* gate, bool& usable);
+  void end_unlocked() { gate_ = nullptr; }
+
+  // ---- reading (the caller holds the table's index lock in shared mode, or reads
+  // without it after begin_unlocked)
   // First entry >= target (entry_size bytes).
   BagStatus lower_bound(const std::uint8_t* target, Cursor& cursor);
   BagStatus first(Cursor& cursor);
@@ -110,6 +126,13 @@ class Bag {
   BagStatus insert_separator(std::vector<std::pair<std::uint32_t, int>>& path, int level,
                              const std::uint8_t* separator, std::uint32_t right);
   void set_cursor(Cursor& cursor, std::uint32_t page_no, int slot, const Page& page);
+  template <class Step>
+  BagStatus restartable(Cursor& cursor, Step step);
+  BagStatus lower_bound_once(const std::uint8_t* target, Cursor& cursor);
+  BagStatus first_once(Cursor& cursor);
+  BagStatus last_once(Cursor& cursor);
+  BagStatus next_once(Cursor& cursor);
+  BagStatus prev_once(Cursor& cursor);
 
   std::string path_;
   File file_;
@@ -121,6 +144,7 @@ class Bag {
   std::uint64_t version_ = 1;  // moves with every change seen or made
   bool modified_ = false;      // changes not yet written
   bool dirty_on_disk_ = false;
+  LockGate* gate_ = nullptr;  // set while reading without the index lock
 };
 
 // Order-preserving bytes of a number key (8 bytes, big-endian, sign folded).

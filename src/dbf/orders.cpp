@@ -52,6 +52,7 @@ bool TableImpl::bag_result(BagStatus status, const Order& order) {
     case BagStatus::ok: return true;
     case BagStatus::io: return io_fail(file_part(order.bag_path));
     case BagStatus::damaged:
+    case BagStatus::retry:
       const_cast<Order&>(order).broken = true;
       return fail(Fault::damaged, cp850("Índice danificado: ") + file_part(order.bag_path));
   }
@@ -159,6 +160,10 @@ bool TableImpl::refresh_bag(Order& order) {
   return build_order(order, expression);
 }
 
+// An index session. Readers in shared mode first try without the lock: when the active
+// bag's header on disk is clean and of the generation already cached, the cached pages
+// are exactly what is on disk and no lock is needed; the first page not cached takes the
+// lock (lock_for_read). Writers always hold the index byte for writing.
 bool TableImpl::index_begin(bool write) {
   if (orders_.empty()) return true;
   if (!shared()) {
@@ -167,6 +172,15 @@ bool TableImpl::index_begin(bool write) {
     return true;
   }
   if (index_depth_ == 0) {
+    if (!write && active_ > 0) {
+      Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+      bool usable = false;
+      if (!o.broken && o.bag->begin_unlocked(this, usable) == BagStatus::ok && usable) {
+        index_lock_ = 0;
+        ++index_depth_;
+        return true;
+      }
+    }
     if (!dbf_.wait_lock(kIndexLock, 1, write)) return io_fail(name());
     index_lock_ = write ? 2 : 1;
   } else if (write && index_lock_ != 2) {
@@ -184,15 +198,23 @@ bool TableImpl::index_begin(bool write) {
   return true;
 }
 
+bool TableImpl::lock_for_read() {
+  if (index_lock_ != 0) return true;
+  if (!dbf_.wait_lock(kIndexLock, 1, false)) return io_fail(name());
+  index_lock_ = 1;
+  return true;
+}
+
 bool TableImpl::index_end(bool) {
   if (orders_.empty() || !shared() || index_depth_ == 0) return true;
   if (--index_depth_ > 0) return true;
   bool good = true;
+  for (auto& o : orders_) o.bag->end_unlocked();
   if (index_lock_ == 2) {
     for (auto& o : orders_)
       if (o.bag->has_changes() && !bag_result(o.bag->flush(), o)) good = false;
   }
-  dbf_.unlock(kIndexLock, 1);
+  if (index_lock_ != 0) dbf_.unlock(kIndexLock, 1);
   index_lock_ = 0;
   return good;
 }

@@ -139,11 +139,19 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+// The folder part of a path: "." for a bare name, "/" for a name at the root.
+std::string folder_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return std::string(1, '.');
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+}  // namespace
+
 std::string resolve_case(const std::string& path) {
   if (file_exists(path)) return path;
   auto slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  std::string folder = folder_of(path);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return path;
@@ -165,9 +173,7 @@ bool replace_file(const std::string& from, const std::string& to, int& errno_out
     errno_out = errno;
     return false;
   }
-  auto slash = to.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  std::string folder = folder_of(to);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);

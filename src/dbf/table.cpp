@@ -247,6 +247,7 @@ bool TableImpl::load(std::int64_t recno) {
 }
 
 void TableImpl::set_eof() {
+  refresh_count();
   recno_ = count_ + 1;
   row_ = blank_;
   orig_ = blank_;
@@ -297,6 +298,8 @@ bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& fou
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBytes) / rs);
   std::vector<std::uint8_t> chunk;
   std::int64_t r = from;
+  // The count is read again only when the walk passes the end known so far.
+  if (direction > 0 && r > count_) refresh_count();
   while (r >= 1 && r <= count_) {
     std::int64_t first = direction > 0 ? r : std::max<std::int64_t>(1, r - per_chunk + 1);
     std::int64_t last = direction > 0 ? std::min(count_, r + per_chunk - 1) : r;
@@ -317,6 +320,7 @@ bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& fou
         return position(r, std::vector<std::uint8_t>(data, data + rs));
       }
     }
+    if (direction > 0 && r > count_) refresh_count();
   }
   return true;
 }
@@ -336,6 +340,7 @@ bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
   for (;;) {
     if (order.cursor.at_end || order.cursor.at_start) return true;
     std::int64_t r = entry_recno(order);
+    if (r > count_) refresh_count();
     if (r >= 1 && r <= count_) {
       if (!read_row(r, data)) return false;
       int v = visible(data.data(), r);
@@ -353,7 +358,6 @@ bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
 bool TableImpl::go_top() {
   if (!flush()) return false;
   found_ = false;
-  refresh_count();
   bof_ = false;
   std::int64_t hit = 0;
   if (active_ > 0) {
@@ -374,7 +378,7 @@ bool TableImpl::go_top() {
 bool TableImpl::go_bottom() {
   if (!flush()) return false;
   found_ = false;
-  refresh_count();
+  if (active_ == 0) refresh_count();
   bof_ = false;
   std::int64_t hit = 0;
   if (active_ > 0) {
@@ -395,7 +399,7 @@ bool TableImpl::go_bottom() {
 bool TableImpl::go_to(std::int64_t recno) {
   if (!flush()) return false;
   found_ = false;
-  refresh_count();
+  if (recno > count_) refresh_count();
   bof_ = false;
   if (recno < 1 || recno > count_) {
     set_eof();
@@ -409,7 +413,6 @@ bool TableImpl::go_to(std::int64_t recno) {
 bool TableImpl::skip(std::int64_t rows) {
   if (!flush()) return false;
   found_ = false;
-  refresh_count();
   if (rows == 0) {
     if (!eof_ && !load(recno_)) return false;
     return ok();
@@ -438,6 +441,7 @@ bool TableImpl::skip(std::int64_t rows) {
     }
     if (!index_end(false) || !good) return false;
   } else {
+    if (eof_) refresh_count();
     std::int64_t from = eof_ ? count_ : recno_ + direction;
     for (std::int64_t i = 0; i < steps; ++i) {
       std::int64_t hit = 0;
@@ -467,7 +471,6 @@ bool TableImpl::skip(std::int64_t rows) {
 bool TableImpl::seek(const Value& key, bool soft) {
   if (!flush()) return false;
   if (active_ == 0) return fail(Fault::argument, cp850("Nenhuma ordem ativa: ") + name());
-  refresh_count();
   bof_ = false;
   found_ = false;
   Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
@@ -516,6 +519,7 @@ bool TableImpl::seek(const Value& key, bool soft) {
     bool match = std::memcmp(o.cursor.entry.data(), target.data(), prefix) == 0;
     if (!match && !soft) break;
     std::int64_t r = entry_recno(o);
+    if (r > count_) refresh_count();
     if (r >= 1 && r <= count_) {
       good = read_row(r, data);
       int v = good ? visible(data.data(), r) : -1;

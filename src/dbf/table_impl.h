@@ -69,7 +69,7 @@ struct Order {
   bool broken = false;  // a damaged page was met: rebuild at the next index use
 };
 
-class TableImpl final : public FieldBinder {
+class TableImpl final : public FieldBinder, public LockGate {
  public:
   static std::unique_ptr<TableImpl> open(const std::string& path, Mode mode,
                                          const Settings* settings, Error& error);
@@ -143,6 +143,7 @@ class TableImpl final : public FieldBinder {
   // ---- index sessions (the index byte between stations)
   bool index_begin(bool write);
   bool index_end(bool write);
+  bool lock_for_read() override;
   bool refresh_bag(Order& order);
   bool hold_index_write(bool& took);
   void release_index_write(bool took);

@@ -20,7 +20,7 @@ namespace {
 using testing::TempDir;
 
 std::string cpf_of(int station, int i) {
-  char buffer[16];
+  char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d%09d", station, i);
   return buffer;
 }
@@ -90,6 +90,70 @@ TEST(Processes, EightStationsAppendingAtOnce) {
     ASSERT_TRUE(t->skip(1));
   }
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kStations * kRows));
+}
+
+// Readers walk the order from top to bottom again and again while two writers append
+// rows between the existing keys (splitting the pages the readers hold in their caches):
+// every walk must see each row that existed before exactly once, in key order.
+TEST(Processes, ReadersWalkWhileOthersAppend) {
+  TempDir dir;
+  const std::string path = dir.file("IMP03.DBF"), bag = dir.file("IMP03.cdx");
+  constexpr int kExisting = 4000, kAppended = 3000;
+  {
+    auto t = testing::make_table(path, {{"CPF", 'C', 11}, {"N", 'N', 6}});
+    ASSERT_TRUE(t);
+    for (int i = 0; i < kExisting; ++i) {
+      ASSERT_TRUE(t->append_blank());
+      ASSERT_TRUE(t->put("CPF", cpf_of(0, 2 * i)));
+    }
+    ASSERT_TRUE(t->create_order(bag, "CPF"));
+  }
+  testing::Channel done;
+  std::vector<pid_t> writers, readers;
+  for (int w = 0; w < 2; ++w) {
+    writers.push_back(testing::fork_child([&, w] {
+      auto t = open_with_order(path, bag);
+      if (!t) return 2;
+      for (int i = 0; i < kAppended; ++i) {
+        int slot = (i * 7919 + w * 13) % kExisting;  // odd keys spread over the order
+        if (!t->append_blank() || !t->put("CPF", cpf_of(w + 1, 2 * slot + 1)) || !t->put("N", i))
+          return 3;
+        t->unlock();
+        if (t->error()) return 4;
+      }
+      return 0;
+    }));
+  }
+  for (int r = 0; r < 2; ++r) {
+    readers.push_back(testing::fork_child([&] {
+      auto t = open_with_order(path, bag);
+      if (!t) return 2;
+      pollfd p{done.up_read(), POLLIN, 0};
+      int walks = 0;
+      for (;;) {
+        bool last = poll(&p, 1, 0) == 1;  // the writers have finished: one more walk
+        int existing = 0;
+        std::string previous;
+        if (!t->go_top()) return 3;
+        while (!t->eof()) {
+          std::string cpf = testing::text(*t, "CPF");
+          if (cpf <= previous) return 4;
+          previous = cpf;
+          if (cpf.compare(0, 2, "00") == 0) ++existing;
+          if (!t->skip(1)) return 5;
+        }
+        if (existing != kExisting) return 6;
+        ++walks;
+        if (last) return walks > 1 ? 0 : 7;
+      }
+    }));
+  }
+  for (pid_t pid : writers) EXPECT_EQ(testing::wait_child(pid), 0);
+  done.child_says('d');
+  for (pid_t pid : readers) EXPECT_EQ(testing::wait_child(pid), 0);
+  auto t = open_with_order(path, bag);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->record_count(), kExisting + 2 * kAppended);
 }
 
 TEST(Processes, RowLockAndExclusiveOpenBetweenProcesses) {

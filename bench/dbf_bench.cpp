@@ -1,0 +1,435 @@
+// Table engine against SQLite on the same data, in one run: 100,000 rows of the
+// declaration-totals structure (178 fields, 2631-byte rows) with three orders; bulk
+// append, random seeks, a full ordered scan, updates of one field under a row lock, and
+// the pack of a table with a tenth of its rows deleted. Prints ours/SQLite per pair.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "rt/date.h"
+
+namespace {
+
+using kv::Value;
+using kv::dbf::FieldDef;
+using kv::dbf::Mode;
+using kv::dbf::Table;
+
+constexpr int kRows = 100000;
+constexpr int kUpdates = 20000;
+
+// The declaration-totals table, field by field in file order.
+std::vector<FieldDef> totals_structure(std::vector<std::string>& names) {
+  std::vector<FieldDef> f;
+  auto add = [&](std::string name, char type, int width = 0, int decimals = 0) {
+    names.push_back(std::move(name));
+    f.push_back({.name = {}, .type = type, .width = width, .decimals = decimals});
+  };
+  auto money = [&](std::string name) { add(std::move(name), 'N', 15, 2); };
+  char buffer[16];
+  add("CPF", 'C', 11);
+  for (int k = 1; k <= 26; ++k) {
+    std::snprintf(buffer, sizeof buffer, "I3_%02d", k);
+    money(buffer);
+    if (k <= 12) {
+      std::snprintf(buffer, sizeof buffer, "I4_%02d", k);
+      money(buffer);
+    }
+  }
+  for (const char* n : {"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR", "I3_04GCPVC",
+                        "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"})
+    money(n);
+  add("DESPINST", 'C', 1);
+  add("DESPALIM", 'N', 1);
+  add("RELDEPEN", 'C', 20);
+  add("INDSOBRE", 'C', 1);
+  add("INDPES", 'C', 1);
+  add("INDSFIM", 'C', 1);
+  for (const char* suffix : {"", "2"}) {
+    std::string s = suffix;
+    add("CPFINVENT" + s, 'C', 11);
+    add("NOMINVENT" + s, 'C', 40);
+    add("ENDINVENT" + s, 'C', 70);
+    add("DATAPARTI" + s, 'D');
+    add("DATADECIS" + s, 'D');
+    add("NROPROCES" + s, 'C', 25);
+    add("VARACIVIL" + s, 'C', 4);
+    add("COMARCA" + s, 'C', 25);
+    add("UFPROCES" + s, 'C', 2);
+  }
+  add("ANOOBITO", 'N', 4);
+  add("DECFINAL", 'C', 1);
+  add("DECSAIDA", 'C', 1);
+  add("DATASAIDA", 'D');
+  for (const char* suffix : {"", "2"}) {
+    std::string s = suffix;
+    add("DECJUDI" + s, 'C', 1);
+    add("DATALAVRA" + s, 'D');
+    add("NOMECARTO" + s, 'C', 80);
+    add("CNPJCARTO" + s, 'C', 14);
+    add("MUNICARTO" + s, 'C', 30);
+    add("LIVRCARTO" + s, 'N', 7);
+    add("FOLHCARTO" + s, 'N', 7);
+  }
+  add("MORTE2", 'C', 1);
+  add("INVCONJ", 'C', 1);
+  add("MEEIRO", 'C', 1);
+  for (int k = 1; k <= 51; ++k) {
+    std::snprintf(buffer, sizeof buffer, "I13_%02d", k);
+    money(buffer);
+  }
+  money("IR_EXTER");
+  add("QTD_QUOTA", 'N', 1);
+  for (const char* n : {"CARNEINSS", "CARNEDEPEN", "PREVIDENC"}) money(n);
+  add("TIPO_PF", 'C', 1);
+  for (const char* n : {"TOTTRABT", "TOTALUGT", "TOTOUTRT", "TOTTRABD", "TOTALUGD", "TOTOUTRD",
+                        "EMPRUR", "AMORUR", "OUTREC", "VALFUTUR", "OUTRDES", "PREJVEN",
+                        "PREJVEN1", "PREJRUR", "PREJRVA", "LUCRRVA", "DESPNAO", "EMPREST",
+                        "DESPDECLA", "DESPADRAO"})
+    money(n);
+  add("INDALERTA", 'N', 2);
+  for (const char* n : {"IMPOANTER", "CUSTOANT", "CUSTOANO", "ENTRADGP", "ISENTNAO"}) money(n);
+  add("CAL_AUTO", 'N', 1);
+  add("SO_REC", 'L');
+  add("NOVREG", 'L');
+  for (std::size_t i = 0; i < f.size(); ++i) f[i].name = names[i];
+  return f;
+}
+
+const char* kKeys[] = {"CPF", "UPPER(NOMINVENT)", "DTOS(DATASAIDA)+CPF"};
+
+std::string cpf_of_row(int i) {
+  // A bijection of 0..kRows-1, so keys are unique and arrive out of order.
+  long p = (static_cast<long>(i) * 7919 + 12345) % kRows;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "9%010ld", p * 37);
+  return buffer;
+}
+
+// The value of field f of row i, the same for both engines.
+Value value_of(const FieldDef& f, int field, int i) {
+  unsigned h = static_cast<unsigned>(i) * 2654435761u + static_cast<unsigned>(field) * 40503u;
+  switch (f.type) {
+    case 'N': {
+      double limit = 1;
+      for (int k = 0; k < f.width - f.decimals - 2; ++k) limit *= 10;
+      double v = static_cast<double>(h % 1000000) / (f.decimals ? 100.0 : 1.0);
+      while (v >= limit) v /= 10;
+      return f.decimals ? Value(static_cast<double>(static_cast<long>(v * 100)) / 100) : Value(static_cast<double>(static_cast<long>(v)));
+    }
+    case 'D': return Value(kv::make_date(1990 + static_cast<int>(h % 30), 1 + static_cast<int>(h % 12), 1 + static_cast<int>(h % 28)));
+    case 'L': return Value((h & 1) != 0);
+    default: {
+      if (field == 0) return Value(cpf_of_row(i));
+      std::string s(static_cast<std::size_t>(std::min(f.width, 12)), ' ');
+      for (std::size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char>('A' + (h >> (k % 24)) % 26);
+      return Value(s);
+    }
+  }
+}
+
+struct Context {
+  std::string folder;
+  std::vector<std::string> names;
+  std::vector<FieldDef> fields;
+  std::string ours_shared, ours_exclusive, sqlite_path;
+  std::vector<std::string> seek_keys;
+
+  std::string bag(const std::string& table, int n) const {
+    return table.substr(0, table.size() - 4) + "_" + std::to_string(n) + ".cdx";
+  }
+};
+
+std::unique_ptr<Table> open_ours(const Context& c, const std::string& path, Mode mode) {
+  kv::dbf::Error error;
+  auto t = Table::open(path, mode, error);
+  if (!t) {
+    std::fprintf(stderr, "%s\n", error.message.c_str());
+    std::abort();
+  }
+  for (int n = 0; n < 3; ++n)
+    if (!t->open_order(c.bag(path, n), kKeys[n])) {
+      std::fprintf(stderr, "%s\n", t->error().message.c_str());
+      std::abort();
+    }
+  if (!t->set_order(1)) std::abort();
+  return t;
+}
+
+void check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+sqlite3* open_sqlite(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
+  // Committed but not forced to disk, as a row write of ours is.
+  check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr), db);
+  return db;
+}
+
+void append_ours(benchmark::State& state, Context& c, Mode mode) {
+  const std::string& path = mode == Mode::shared ? c.ours_shared : c.ours_exclusive;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kv::dbf::Error error;
+    if (!Table::create(path, c.fields, error)) std::abort();
+    auto t = open_ours(c, path, mode);
+    state.ResumeTiming();
+    for (int i = 0; i < kRows; ++i) {
+      if (!t->append_blank()) std::abort();
+      for (std::size_t f = 0; f < c.fields.size(); ++f)
+        if (!t->put(static_cast<int>(f), value_of(c.fields[f], static_cast<int>(f), i))) std::abort();
+      t->unlock();
+    }
+    t->commit();
+  }
+}
+
+void append_sqlite(benchmark::State& state, Context& c) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(c.sqlite_path);
+    std::filesystem::remove(c.sqlite_path + "-wal");
+    std::filesystem::remove(c.sqlite_path + "-shm");
+    sqlite3* db = open_sqlite(c.sqlite_path);
+    std::string create = "CREATE TABLE imp01 (", insert = "INSERT INTO imp01 VALUES (";
+    for (std::size_t f = 0; f < c.fields.size(); ++f) {
+      const char* type = c.fields[f].type == 'N' ? "REAL" : c.fields[f].type == 'L' ? "INTEGER" : "TEXT";
+      create += (f ? ", " : "") + c.names[f] + " " + type;
+      insert += f ? ", ?" : "?";
+    }
+    check(sqlite3_exec(db, (create + ", deleted INTEGER)").c_str(), nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, "CREATE INDEX i1 ON imp01(cpf); CREATE INDEX i2 ON imp01(upper(nominvent));"
+                           "CREATE INDEX i3 ON imp01(datasaida || cpf);",
+                       nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, (insert + ", 0)").c_str(), -1, &st, nullptr), db);
+    state.ResumeTiming();
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    for (int i = 0; i < kRows; ++i) {
+      for (std::size_t f = 0; f < c.fields.size(); ++f) {
+        Value v = value_of(c.fields[f], static_cast<int>(f), i);
+        int at = static_cast<int>(f) + 1;
+        if (v.is_number()) sqlite3_bind_double(st, at, v.as_number());
+        else if (v.is_logical()) sqlite3_bind_int(st, at, v.as_logical());
+        else if (v.is_date()) {
+          std::string s = kv::DTOS(v.as_date());
+          sqlite3_bind_text(st, at, s.c_str(), 8, SQLITE_TRANSIENT);
+        } else {
+          sqlite3_bind_text(st, at, v.as_text().c_str(), static_cast<int>(v.as_text().size()), SQLITE_TRANSIENT);
+        }
+      }
+      check(sqlite3_step(st), db);
+      sqlite3_reset(st);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+}
+
+void seek_ours(benchmark::State& state, Context& c, Mode mode) {
+  auto t = open_ours(c, mode == Mode::shared ? c.ours_shared : c.ours_exclusive, mode);
+  int i13 = t->field_index("I13_01");
+  for (auto _ : state) {
+    double total = 0;
+    for (const auto& key : c.seek_keys) {
+      if (!t->seek(Value(key), false) || !t->found()) std::abort();
+      total += t->field(i13).as_number();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void seek_sqlite(benchmark::State& state, Context& c) {
+  sqlite3* db = open_sqlite(c.sqlite_path);
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT i13_01 FROM imp01 WHERE cpf = ?", -1, &st, nullptr), db);
+  for (auto _ : state) {
+    double total = 0;
+    for (const auto& key : c.seek_keys) {
+      sqlite3_bind_text(st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (sqlite3_step(st) != SQLITE_ROW) std::abort();
+      total += sqlite3_column_double(st, 0);
+      sqlite3_reset(st);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+void scan_ours(benchmark::State& state, Context& c, Mode mode) {
+  auto t = open_ours(c, mode == Mode::shared ? c.ours_shared : c.ours_exclusive, mode);
+  int i13 = t->field_index("I13_01");
+  for (auto _ : state) {
+    double total = 0;
+    int rows = 0;
+    if (!t->go_top()) std::abort();
+    while (!t->eof()) {
+      total += t->field(i13).as_number();
+      ++rows;
+      if (!t->skip(1)) std::abort();
+    }
+    if (rows != kRows) std::abort();
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void scan_sqlite(benchmark::State& state, Context& c) {
+  sqlite3* db = open_sqlite(c.sqlite_path);
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT cpf, i13_01 FROM imp01 ORDER BY cpf", -1, &st, nullptr), db);
+  for (auto _ : state) {
+    double total = 0;
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      total += sqlite3_column_double(st, 1);
+      ++rows;
+    }
+    sqlite3_reset(st);
+    if (rows != kRows) std::abort();
+    benchmark::DoNotOptimize(total);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+void update_ours(benchmark::State& state, Context& c) {
+  auto t = open_ours(c, c.ours_shared, Mode::shared);
+  int i13 = t->field_index("I13_02");
+  for (auto _ : state) {
+    for (int u = 0; u < kUpdates; ++u) {
+      if (!t->seek(Value(c.seek_keys[static_cast<std::size_t>(u)]), false) || !t->lock_row()) std::abort();
+      if (!t->put(i13, Value(static_cast<double>(u) / 4))) std::abort();
+      t->unlock();
+    }
+  }
+}
+
+void update_sqlite(benchmark::State& state, Context& c) {
+  sqlite3* db = open_sqlite(c.sqlite_path);
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db, "UPDATE imp01 SET i13_02 = ? WHERE cpf = ?", -1, &st, nullptr), db);
+  for (auto _ : state) {
+    for (int u = 0; u < kUpdates; ++u) {
+      const auto& key = c.seek_keys[static_cast<std::size_t>(u)];
+      sqlite3_bind_double(st, 1, static_cast<double>(u) / 4);
+      sqlite3_bind_text(st, 2, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
+      check(sqlite3_step(st), db);
+      sqlite3_reset(st);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+void pack_ours(benchmark::State& state, Context& c) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto t = open_ours(c, c.ours_exclusive, Mode::exclusive);
+      for (std::int64_t r = 10; r <= t->record_count(); r += 10)
+        if (!t->go_to(r) || !t->delete_row()) std::abort();
+      t->commit();
+    }
+    auto t = open_ours(c, c.ours_exclusive, Mode::exclusive);
+    state.ResumeTiming();
+    if (!t->pack()) std::abort();
+  }
+}
+
+void pack_sqlite(benchmark::State& state, Context& c) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3* db = open_sqlite(c.sqlite_path);
+    check(sqlite3_exec(db, "UPDATE imp01 SET deleted = 1 WHERE rowid % 10 = 0", nullptr, nullptr, nullptr), db);
+    state.ResumeTiming();
+    check(sqlite3_exec(db, "DELETE FROM imp01 WHERE deleted = 1; VACUUM;", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+  }
+}
+
+// Prints the benchmarks as usual and, at the end, each of ours against SQLite.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e9 * 1e0;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nours / SQLite (real time):\n");
+    for (const auto& [name, value] : seconds_) {
+      auto slash = name.find('/');
+      std::string base = name.substr(0, slash);
+      if (base.rfind("ours_", 0) != 0) continue;
+      std::string op = base.substr(5);
+      auto cut = op.rfind('_');
+      std::string plain = cut == std::string::npos ? op : op.substr(0, cut);
+      auto other = std::find_if(seconds_.begin(), seconds_.end(), [&](const auto& e) {
+        return e.first.rfind("sqlite_" + plain + "/", 0) == 0 || e.first == "sqlite_" + plain;
+      });
+      if (other == seconds_.end() || other->second == 0) continue;
+      std::printf("  %-22s %6.2f\n", op.c_str(), value / other->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Context c;
+  std::string base = (std::filesystem::temp_directory_path() / "kvbench-XXXXXX").string();
+  std::vector<char> name(base.begin(), base.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) return 1;
+  c.folder = name.data();
+  c.fields = totals_structure(c.names);
+  c.ours_shared = c.folder + "/shared.dbf";
+  c.ours_exclusive = c.folder + "/exclusive.dbf";
+  c.sqlite_path = c.folder + "/imp01.sqlite";
+  std::mt19937 random(2024);
+  for (int i = 0; i < kRows; ++i) c.seek_keys.push_back(cpf_of_row(static_cast<int>(random() % kRows)));
+
+  auto reg = [&](const char* label, auto fn) {
+    benchmark::RegisterBenchmark(label, fn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  };
+  reg("ours_append_shared", [&](benchmark::State& s) { append_ours(s, c, Mode::shared); });
+  reg("ours_append_exclusive", [&](benchmark::State& s) { append_ours(s, c, Mode::exclusive); });
+  reg("sqlite_append", [&](benchmark::State& s) { append_sqlite(s, c); });
+  reg("ours_seek_shared", [&](benchmark::State& s) { seek_ours(s, c, Mode::shared); });
+  reg("ours_seek_exclusive", [&](benchmark::State& s) { seek_ours(s, c, Mode::exclusive); });
+  reg("sqlite_seek", [&](benchmark::State& s) { seek_sqlite(s, c); });
+  reg("ours_scan_shared", [&](benchmark::State& s) { scan_ours(s, c, Mode::shared); });
+  reg("ours_scan_exclusive", [&](benchmark::State& s) { scan_ours(s, c, Mode::exclusive); });
+  reg("sqlite_scan", [&](benchmark::State& s) { scan_sqlite(s, c); });
+  reg("ours_update_shared", [&](benchmark::State& s) { update_ours(s, c); });
+  reg("sqlite_update", [&](benchmark::State& s) { update_sqlite(s, c); });
+  reg("ours_pack_exclusive", [&](benchmark::State& s) { pack_ours(s, c); });
+  reg("sqlite_pack", [&](benchmark::State& s) { pack_sqlite(s, c); });
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(c.folder, ignored);
+  return 0;
+}
