@@ -1,10 +1,54 @@
-// The kv2024 program: starts the shell on the data folder and ends with the tables closed
-// and the terminal restored.
+// The kv2024 program: takes over the terminal, starts the UI layer and runs the shell on
+// the data folder. Whatever ends the run, the tables are closed and the terminal given
+// back; an error nobody caught goes to "error.log" in the work folder first.
 #include <cstdio>
+#include <exception>
+#include <string>
 
-#include "version.h"
+#include "dbf/workspace.h"
+#include "rt/runtime.h"
+#include "shell/startup.h"
+#include "term/curses.h"
+#include "term/terminal.h"
+#include "toolkit/errorlog.h"
+#include "toolkit/uiutil.h"
 
-int main() {
-  std::printf("%s %s\n", kv::PROGRAM_NAME, kv::PROGRAM_VERSION);
-  return 0;
+int main(int argc, char** argv) {
+  kv::Runtime& rt = kv::RT();
+  std::string problem;
+  auto device = kv::term::open_curses_backend(problem);
+  if (!device) {
+    std::fprintf(stderr, "kv2024: %s\n", problem.c_str());
+    return 1;
+  }
+  int status = 1;
+  bool failed = false;
+  std::string log;
+  {
+    kv::term::Terminal terminal(*device, rt.clock());
+    kv::dbf::Workspace areas;
+    rt.terminal = &terminal;
+    rt.areas = &areas;
+    kv::set_close_tables_hook([&areas] { areas.close_all(); });
+    try {
+      kv::INITUI(argc, argv);
+      status = kv::MAIN(argc > 1 ? argv[1] : "");
+    } catch (const std::exception& error) {
+      failed = true;
+      log = kv::unexpected_error(error);
+    } catch (...) {
+      failed = true;
+      log = kv::unexpected_error("erro não identificado");
+    }
+    kv::EXITUI();
+    areas.close_all();
+    rt.areas = nullptr;
+    rt.terminal = nullptr;
+  }
+  device.reset();  // the terminal as it was before the program
+  if (failed) {
+    std::fprintf(stderr, "kv2024: erro inesperado; %s\n",
+                 log.empty() ? "error.log não pôde ser gravado" : ("veja " + log).c_str());
+  }
+  return status;
 }

@@ -1,0 +1,328 @@
+// The dispatcher of the main menu: one row per menu code saying what runs, the options of
+// subsystems still missing answered by their notice (shell/pending.h), and the small
+// operations the shell does itself: menu styles, export options, the print selection,
+// lines per sheet, the archiver's processor and the office maintenance.
+#include "shell/dispatcher.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "dbf/workspace.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/maintenance.h"
+#include "shell/pending.h"
+#include "shell/printsel.h"
+#include "shell/screens.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "storage/catalogue.h"
+#include "storage/config.h"
+#include "storage/folders.h"
+#include "term/keys.h"
+#include "toolkit/comum.h"
+#include "toolkit/errorlog.h"
+#include "toolkit/form.h"
+#include "toolkit/messages.h"
+
+namespace kv {
+namespace {
+
+dbf::Workspace* areas() { return RT().areas; }
+
+void inform(const MessageText& text, std::string_view title = {}) {
+  AVISOSN(text, AV_INFO, {}, title);
+}
+
+bool ask(const MessageText& text, std::string_view title = {}) {
+  return AVISOSN(text, AV_YESNO, {}, title).code == "S";
+}
+
+// ---- declaration entries ------------------------------------------------------------------
+
+// What each purpose of ENTRADA runs inside the declaration workspace.
+struct EntryPurpose {
+  std::string_view title;  // UTF-8, as the callers give it
+  std::string_view what;   // the notice while the workspace is missing
+};
+constexpr EntryPurpose kEntryPurposes[] = {
+    {"Declaracão", "a declaração do contribuinte"},
+    {"Lançamentos", "os lançamentos mensais"},
+    {"Conferência", "a conferência da declaração"},
+    {"Transferência para o programa da Receita",
+     "a transferência da declaração para o programa da Receita"},
+};
+
+void open_declaration(std::string_view title) {
+  put_value("LESTOUNADECL", Value(true));
+  ENTRADA(title, 1);
+  put_value("LESTOUNADECL", Value(false));
+}
+
+// ---- prompts ------------------------------------------------------------------------------
+
+// A status code of the status table (66).
+bool status_registered(int code) {
+  bool found = false;
+  dbf::Workspace* ws = areas();
+  const int previous = ws ? ws->selected() : 1;
+  if (ABERTURA(66)) {
+    found = ws->current()->seek(Value(code), false);
+    ws->close(66);
+  }
+  if (ws) ws->select(previous);
+  if (!found) AVISOSN(cp1252("Status não cadastrado: ") + STR(code, 2), AV_ERROR);
+  return found;
+}
+
+// A two-digit status code asked into the named variable; false (the old value back) when
+// the user leaves with Esc.
+bool ask_status(std::string_view variable, std::string_view question) {
+  const Value before = RT().vars.get(variable);
+  MensOptions prompt;
+  prompt.choices = std::string(variable);
+  prompt.picture = "@z 99";
+  prompt.width = 2;
+  prompt.rule = [name = std::string(variable)] {
+    return status_registered(static_cast<int>(number_value(name)));
+  };
+  MENS(4, cp850(question), prompt);
+  if (LASTKEY() == K_ESC) {
+    put_value(variable, before);
+    return false;
+  }
+  return true;
+}
+
+void status_transfer_message() {
+  inform({cp1252("A partir de agora somente as declarações com o Status ") +
+              STR(number_value("SOESTE"), 2),
+          cp1252("serão transferidas para o IRPF ao terminar a declaração")});
+}
+
+void no_transfer_message() {
+  inform({cp1252("A partir de agora nenhuma declaração será transferida"),
+          cp1252(" para o IRPF ao terminar a declaração")});
+}
+
+// ---- the codes the shell runs itself -----------------------------------------------------
+
+void screen_settings(int sub) {
+  if (sub == 1) {
+    const bool new_menu = text_value("OPCIRPF") == "J";
+    const bool old_menu = text_value("OPCIRPF") == "N";
+    const std::string title = new_menu ? "Tela Atual com menu Novo" : "Tela Atual com menu Antigo";
+    const bool yes = ask({cp1252("Sim - ") + cp1252(new_menu ? "Mantém a Tela com " : "Muda a tela para ") +
+                              " menu Novo",
+                          cp1252("Não - ") + cp1252(old_menu ? "Mantém a Tela com " : "Muda a tela para ") +
+                              " menu Antigo"},
+                         cp1252(title));
+    put_value("OPCIRPF", Value(yes ? "J" : "N"));
+    store_terminal_settings({"OPCIRPF"});
+  } else if (sub == 2) {
+    const int now = static_cast<int>(number_value("OPCFIM"));
+    const std::string title = cp1252("Configurado: Declaração ao terminar ") +
+                              cp1252(now == 1 ? " vai para o menu inicial" : " fica na seleção");
+    const bool yes =
+        ask({cp1252("Sim - ") + cp1252(now == 1 ? "Mantém " : "Muda para ") +
+                 " ao terminar vai para o menu inicial",
+             cp1252("Não - ") + cp1252(now == 0 ? "Mantém " : "Muda para ") +
+                 cp1252(" ao terminar fica na seleção")},
+            title);
+    put_value("OPCFIM", Value(yes ? 1 : 0));
+    store_terminal_settings({"OPCFIM"});
+  }
+}
+
+void lines_per_sheet() {
+  MensOptions prompt;
+  prompt.choices = "NROLINHAS";
+  prompt.picture = "@z 99";
+  prompt.width = 2;
+  MENS(0, cp1252("Número entre 50 a 66"));
+  const Value answer = MENS(4, cp850("Informe nro. de linhas da folha a ser impressa:"), prompt);
+  MENS();
+  const int lines = answer.is_number() ? static_cast<int>(answer.as_number()) : 0;
+  if (lines < 50 || lines > 66) {
+    inform(cp1252("Número esta fora dos limites. Assumido 60"));
+    put_value("NROLINHAS", Value(60));
+  }
+}
+
+void last_print_again() {
+  if (!path_exists(text_value("LOCTRAB") + "NAO-DOS.TXT")) {
+    AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
+    return;
+  }
+  show_not_available("o envio da última impressão");
+}
+
+void send_one_declaration() {
+  if (!AVISOSRF()) return;
+  ENTRADA("Transferência para o programa da Receita", 1);
+}
+
+void transfer_by_status(int sub) {
+  if (sub == 1) {
+    if (!ask_status("SOESTE", "Informe o código do Estatus para declaração transferida! "))
+      return;
+    status_transfer_message();
+    put_value("OPTTRAN", Value(2));
+  } else if (sub == 2) {
+    no_transfer_message();
+    put_value("OPTTRAN", Value(0));
+  }
+}
+
+void transfer_always(int sub) {
+  if (sub == 1) {
+    inform({cp1252("A partir de agora todas as declarações independente do status"),
+            cp1252("serão transferidas para o IRPF ao terminar a declaração")});
+    put_value("OPTTRAN", Value(1));
+  } else if (sub == 2) {
+    // Turning the automatic export off keeps an export chosen by status.
+    if (static_cast<int>(number_value("OPTTRAN")) == 2) {
+      status_transfer_message();
+    } else {
+      no_transfer_message();
+      put_value("OPTTRAN", Value(0));
+    }
+  }
+}
+
+void status_after_sending() {
+  if (ask(cp1252("Após o envio deseja que o Estatus passe para transmitidas?"))) {
+    put_value("ENV_STAT", Value(1));
+    ask_status("OPC_TRAN", "Informe o código do Estatus de declaração transmitidas? ");
+  } else {
+    put_value("ENV_STAT", Value(0));
+  }
+}
+
+void authority_folder() {
+  SELAREA(2);
+  const std::string folder = TRIM(text_value("ROTAJAVA"));
+  put_value("LOCIRPF", Value(folder.empty() ? std::string() : BAR_DIR(folder)));
+}
+
+void archiver_processor() {
+  const bool bits32 = text_value("PROCESSA") == "S";
+  if (ask({"O programa para compactar esta configurado para ser ",
+           cp1252("usado em processador de ") + (bits32 ? "32" : "64") + " bits. Troca para " +
+               (bits32 ? "64" : "32") + " bits?"}))
+    put_value("PROCESSA", Value(bits32 ? "N" : "S"));
+  store_office_settings({"PROCESSA", "PROGCOMP"});
+}
+
+void print_selection(int code, int sub) {
+  SELITEMIMP(code, sub);
+  apply_print_selection(code, sub);
+}
+
+// ---- the dispatch table -------------------------------------------------------------------
+
+struct Dispatch {
+  int code;
+  void (*run)(int code, int sub1, int sub2);
+};
+
+constexpr Dispatch kDispatch[] = {
+    {11, [](int, int, int) { open_declaration("Declaracão"); }},
+    {12, [](int, int, int) { open_declaration("Lançamentos"); }},
+    {13, [](int, int, int) { ENTRADA("Conferência", 1); }},
+    {18, [](int, int, int) { ROTSAIDA(18); }},
+    {19, [](int, int, int) { update_data_base(); }},
+    {21, [](int, int, int) { SELAREA(1); }},
+    {26, [](int, int s1, int) { TIP_GRAV(s1); }},
+    {36, [](int, int s1, int) { screen_settings(s1); }},
+    {37, [](int, int, int) { remove_cent_markers(); }},
+    {38, [](int, int s1, int) { mark_contact_sending(s1); }},
+    {39, [](int, int s1, int) { clean_auxiliary_tables(s1); }},
+    {40, [](int, int s1, int) { postal_code_options(s1); }},
+    {41, [](int c, int s1, int) { print_selection(c, s1); }},
+    {42, [](int c, int s1, int) { print_selection(c, s1); }},
+    {43, [](int c, int s1, int) { print_selection(c, s1); }},
+    {44, [](int c, int s1, int) { print_selection(c, s1); }},
+    {45, [](int c, int s1, int) { print_selection(c, s1); }},
+    {46, [](int c, int s1, int) { print_selection(c, s1); }},
+    {47, [](int c, int s1, int) { print_selection(c, s1); }},
+    {48, [](int c, int s1, int) { print_selection(c, s1); }},
+    {52, [](int, int, int) { last_print_again(); }},
+    {54, [](int, int, int) { lines_per_sheet(); }},
+    {61, [](int, int, int) { send_one_declaration(); }},
+    {64, [](int, int s1, int) { transfer_by_status(s1); }},
+    {65, [](int, int s1, int) { transfer_always(s1); }},
+    {66, [](int, int, int) { status_after_sending(); }},
+    {67, [](int, int, int) { authority_folder(); }},
+    {77, [](int, int, int) { archiver_processor(); }},
+    {91, [](int, int, int) { ROTSAIDA(91); }},
+};
+
+// The office record (43) and this terminal's configuration row (42) stay open while the
+// options 21 to 36 run, and are closed afterwards.
+struct SettingsRecordsOpen {
+  bool active;
+  explicit SettingsRecordsOpen(int code) : active(code >= 21 && code <= 36) {
+    if (!active) return;
+    ABERTURA(43);
+    if (ABERTURA(42)) RT().areas->current()->seek(Value(text_value("NUSU")), false);
+  }
+  ~SettingsRecordsOpen() {
+    if (!active || !RT().areas) return;
+    RT().areas->close(43);
+    RT().areas->close(42);
+  }
+  SettingsRecordsOpen(const SettingsRecordsOpen&) = delete;
+  SettingsRecordsOpen& operator=(const SettingsRecordsOpen&) = delete;
+};
+
+}  // namespace
+
+bool MENUSELECT(int code, int sub1, int sub2) {
+  put_value("OPCAO_1", Value(code));
+  put_value("OMENUITEM", Value(code));
+  if (flag_value("LESTOUNADECL")) return true;
+  CallContext here("MENUSELECT");
+  {
+    SettingsRecordsOpen records(code);
+    if (const PendingOption* pending = find_pending(code, sub1)) {
+      show_not_available(pending->what);
+    } else {
+      for (const Dispatch& d : kDispatch) {
+        if (d.code == code) {
+          d.run(code, sub1, sub2);
+          break;
+        }
+      }
+    }
+  }
+  // The main menu works with the folder's taxpayer register current.
+  if (dbf::Workspace* ws = areas(); ws && ws->at(9)) ws->select(9);
+  return false;
+}
+
+bool ENTRADA(std::string_view title, int mode) {
+  draw_taxpayer_frame();
+  if (mode == 1) {
+    std::string_view what = "a declaração do contribuinte";
+    for (const EntryPurpose& p : kEntryPurposes)
+      if (p.title == title) what = p.what;
+    show_not_available(what);
+    close_taxpayer_frame();
+  }
+  return false;
+}
+
+bool AVISOSRF() {
+  if (TRIM(text_value("LOCIRPF")).empty()) {
+    AVISOSN("Preencha abaixo em Pasta do IRPF a pasta do programa da receita", AV_ERROR);
+    return false;
+  }
+  inform({cp1252("Evite enviar declarações para a Receita com o IRPF sendo"),
+          cp1252("usado. Ele aberto poderá causar problemas com os dados.")});
+  return true;
+}
+
+}  // namespace kv

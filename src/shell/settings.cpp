@@ -1,0 +1,287 @@
+// Initial values of the program-wide settings record, written once at start-up into the
+// program scope: the edition's years and deadlines, the colour roles and the colour sets
+// built from them, the print defaults and option lists, the screen state and the working
+// values that later subsystems expect to find already there.
+#include "shell/settings.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "sys/path.h"
+
+namespace kv {
+namespace {
+
+Value zeros(int count) {
+  Array items(static_cast<std::size_t>(count), Value(0));
+  return Value::array(std::move(items));
+}
+
+Value matrix(int rows, int cols) {
+  Array items;
+  for (int r = 0; r < rows; ++r) items.push_back(zeros(cols));
+  return Value::array(std::move(items));
+}
+
+// Colour roles of a terminal before its colour row is read (attribute and string forms).
+void set_default_colour_roles() {
+  const std::pair<std::string_view, int> attributes[] = {
+      {"COR_TEL1", 30}, {"COR_TEL2", 31}, {"COR_TEL3", 63},  {"COR_ESCOL", 79},
+      {"COR_FERID", 28}, {"COR_PEGA", 15}, {"COR_MENS", 112}, {"COR_HELP", 112},
+      {"COR_ENCHE", 31},
+  };
+  for (const auto& [name, attribute] : attributes) put_value(name, Value(attribute));
+  const std::pair<std::string_view, std::string_view> strings[] = {
+      {"COR_1_CLI", "GR+/B"}, {"COR_2_CLI", "W+/B"}, {"COR_INI", "W+/B"},
+      {"COR_ESC_CL", "W/R+"}, {"COR_GET", "W/N"},    {"COR_SAY", "N/W+"},
+      {"COR_CLI_HE", "N/W"},  {"COR_ENCH_C", "W+/B"},
+  };
+  for (const auto& [name, colours] : strings) put_value(name, Value(colours));
+}
+
+// The install folder: the process's current folder in the system's notation.
+std::string install_folder() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  std::string folder = ec ? std::string(".") : sys::to_program_path(here.string());
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+}  // namespace
+
+std::string text_value(std::string_view name) {
+  const Value* v = RT().vars.find(name);
+  return v && v->is_text() ? v->as_text() : std::string();
+}
+
+double number_value(std::string_view name) {
+  const Value* v = RT().vars.find(name);
+  return v && v->is_number() ? v->as_number() : 0.0;
+}
+
+bool flag_value(std::string_view name) {
+  const Value* v = RT().vars.find(name);
+  return v && v->is_logical() && v->as_logical();
+}
+
+Date date_value(std::string_view name) {
+  const Value* v = RT().vars.find(name);
+  return v && v->is_date() ? v->as_date() : Date{};
+}
+
+void put_value(std::string_view name, Value v) {
+  RT().vars.assign(name, std::move(v), Where::program);
+}
+
+std::string list_item(std::string_view name, int index) {
+  const Value* v = RT().vars.find(name);
+  if (!v || !v->is_array()) return {};
+  const Array& items = *v->as_array();
+  if (index < 1 || index > static_cast<int>(items.size())) return {};
+  const Value& item = items[static_cast<std::size_t>(index - 1)];
+  return item.is_text() ? item.as_text() : std::string();
+}
+
+int list_number(std::string_view name, int index) {
+  const Value* v = RT().vars.find(name);
+  if (!v || !v->is_array()) return 0;
+  const Array& items = *v->as_array();
+  if (index < 1 || index > static_cast<int>(items.size())) return 0;
+  const Value& item = items[static_cast<std::size_t>(index - 1)];
+  return item.is_number() ? static_cast<int>(item.as_number()) : 0;
+}
+
+Value text_list(const std::vector<std::string>& items) {
+  Array values;
+  for (const std::string& s : items) values.emplace_back(s);
+  return Value::array(std::move(values));
+}
+
+void set_calendar_values(Date day) {
+  const Date first = first_day_of_month(day);
+  put_value("DIA", Value(DAY(day)));
+  put_value("MESCALEN", Value(MONTH(day)));
+  put_value("ANOCALEN", Value(YEAR(day)));
+  put_value("CARDIA", Value(STRZERO(DAY(day), 2)));
+  put_value("CARMES", Value(STRZERO(MONTH(day), 2)));
+  put_value("CARANO", Value(STRZERO(YEAR(day), 4)));
+  put_value("POSCALEN", Value(DTOC(first)));
+  put_value("DIAINIC", Value(DOW(first)));
+}
+
+void set_start_values(Date today) {
+  put_value("CTOKEN", Value(SPACE(500)));
+  put_value("CNOMPROG", Value("7z.exe"));
+  put_value("VERSAO", Value("Lib2 "));
+  put_value("CULTIMAVER", Value("11/07/24"));
+
+  // The edition's years: file names, folder names and titles carry them.
+  put_value("CANOATUAL", Value(std::string(kYear)));
+  put_value("CANOANTER", Value("23"));
+  put_value("CANOANTES", Value("22"));
+  put_value("CANOFUTUR", Value("25"));
+  put_value("NANOATUAL", Value(kExerciseYear));
+  put_value("NANOANTER", Value(kExerciseYear - 1));
+  put_value("NANOANTES", Value(kExerciseYear - 2));
+  put_value("NANOFUTUR", Value(kExerciseYear + 1));
+  put_value("DDIAENTRA", Value(make_date(kExerciseYear, 5, 31)));
+  put_value("DDIADEBA", Value(make_date(kExerciseYear, 5, 10)));
+  put_value("HOJE", Value(today));
+  put_value("DATCALEN", Value(today));
+  set_calendar_values(today);
+  put_value("DIRINST", Value(install_folder()));
+  set_default_colour_roles();
+  put_value("MATCAR", transliteration_table());
+
+  // Screen origins and their indexes.
+  for (auto name : {"ALJ", "ACJ", "ALJA", "ACJA"}) put_value(name, zeros(23));
+  for (auto name : {"ALJB", "ACJB"}) put_value(name, zeros(20));
+  for (auto name : {"NT", "NTA", "NTB"}) put_value(name, Value(1));
+
+  const std::pair<std::string_view, Value> state[] = {
+      {"TELA", Value(6)},           {"OPCAO_1", Value(1)},         {"OMENUITEM", Value(1)},
+      {"LESTOUNADECL", Value(false)}, {"LRECUPERA", Value(false)}, {"REFAZ_IND", Value(false)},
+      {"MOS_MENS", Value(true)},    {"QUALHLP", Value(" ")},      {"TEMHLP", Value(false)},
+      {"APELIDO", Value("")},       {"NTZ", Value(1)},            {"ULTTECLA", Value(0)},
+      {"ULTESC", Value(1)},         {"ULTPOS", Value(1)},         {"POSVER", Value(1)},
+      {"POSHOR", Value(1)},         {"TECLAMUDA", Value(false)},  {"SEMHORA", Value(false)},
+      {"CAL_AUTO", Value(true)},    {"JA_CALC", Value(false)},    {"LSAI", Value(false)},
+      {"PONTEIRO", Value(0)},       {"INI", Value("N")},          {"LCAL", Value(5)},
+      {"CCAL", Value(40)},          {"LBUSCACEP", Value(true)},   {"LMUDOUPASTA", Value(true)},
+      {"NTEMAGEN", Value(0)},       {"CRLF", Value("\r\n")},      {"CLIPTEX", Value("")},
+      {"NOMECONTR", Value(SPACE(53))}, {"CPF", Value(SPACE(11))},  {"CTEXT1", Value("")},
+      {"NOMARQ", Value("")},        {"NARQCORR", Value(0)},
+      // Working values of other subsystems.
+      {"DECFINAL", Value("N")},     {"DECSAIDA", Value("N")},     {"DAY_TRADE", Value(" ")},
+      {"ORIGEM", Value(SPACE(80))}, {"DESTINO", Value(SPACE(80))},
+      {"CEMAIL_ENV", Value(SPACE(41))}, {"CASSUNTO", Value(SPACE(58))},
+      {"CANEXO", Value(SPACE(40))}, {"CENVPEND", Value("N")},     {"CEDITEXT", Value("N")},
+      {"CCORPO", Value("")},        {"NOMCART", Value(SPACE(12))},
+      {"CNOMEUSU", Value(SPACE(22))}, {"NOMESAC", Value(SPACE(30))},
+      {"CPFSAC", Value(SPACE(11))}, {"CPFEMAIL", Value(SPACE(11))}, {"VAL_PARTE", Value(0)},
+      {"NOMQUAL", Value("")},       {"CCONFERE", Value("A")},     {"SO_MOS", Value(1)},
+      {"TONACAL", Value(false)},
+  };
+  for (const auto& [name, value] : state) put_value(name, value);
+  put_value("AAGEN", Value::array());
+  put_value("AJSON", Value::array());
+  put_value("ASIMNAO", text_list({"SIM", "NAO"}));
+  put_value("MRENVAR", matrix(28, 13));
+  put_value("MRENFIN", matrix(10, 13));
+  for (auto name : {"REND_REAL", "DEDU_REAL", "LCAX_REAL", "IMPO_REAL", "IMPDEV_REAL", "IMPAPAG",
+                    "IMPREC_REAL", "VAL_CORRIG", "VAL_RECEI", "VAL_CORR", "VAL_JURO", "VAL_MULTA",
+                    "VAL_TOTAL", "VAL_PAGAR", "VAL_TOTMUL", "QUO_FUTU"})
+    put_value(name, Value(0));
+  for (auto name : {"DF_OUTR1", "DF_OUTR2", "DF_OUTR3", "DF_OUTR4", "DF_OUTR5"})
+    put_value(name, Value(""));
+}
+
+void build_colour_strings() {
+  const std::string say = text_value("COR_SAY");
+  const std::string tail = "," + text_value("COR_GET") + ",\"N/N\",\"N/N\"," + say;
+  put_value("CORNORM", Value(say + tail));
+  put_value("CORLIMP", Value(text_value("COR_1_CLI") + tail));
+  put_value("CORSELE", Value(text_value("COR_CLI_HE") + tail));
+  put_value("INVISIVEL", Value("W/W,W/W,N/N,N/N,W/W"));
+  put_value("CORMENU", Value(text_value("COR_1_CLI") + "," + text_value("COR_ESC_CL") + "," +
+                             text_value("COR_ENCH_C") + "," + text_value("COR_ENCH_C") + "," +
+                             text_value("COR_2_CLI") + "," + text_value("COR_2_CLI")));
+  put_value("CORATEN", Value("R/W*"));
+  put_value("COR_AZUL", Value("B+/W"));
+}
+
+void set_print_defaults() {
+  const std::pair<std::string_view, Value> defaults[] = {
+      {"STRING0", Value("\x12")},  {"STRING1", Value("\x0F")}, {"TEM_LASER", Value(0)},
+      {"NROLINHAS", Value(60)},    {"NRO_VIAS", Value(1)},     {"CVIAS", Value("1")},
+      {"NESQ", Value(0)},          {"NINIF", Value(0)},        {"NLINE", Value(6)},
+      {"NNROL", Value(60)},        {"NDESINI", Value(1)},      {"NDESFIM", Value(99)},
+      {"NQUENOTA", Value(1)},      {"QTD_IMPR", Value(0)},     {"PRIM_ETI", Value(true)},
+      {"PRIM_DARF", Value(true)},  {"ARQ_IMP", Value(" ")},    {"CAN_IMP", Value(false)},
+  };
+  for (const auto& [name, value] : defaults) put_value(name, value);
+}
+
+void build_print_lists() {
+  // Native texts (menus and message boxes): Windows-1252.
+  const auto list = [](std::initializer_list<const char*> items) {
+    std::vector<std::string> texts;
+    for (const char* s : items) texts.push_back(cp1252(s));
+    return text_list(texts);
+  };
+  put_value("ALISTIMP",
+            list({"IRenda modo Receita ", "IRenda modo  Dravenco  ", "Atividade Rural     ",
+                  "Livro caixa Rural  ", "Darfes              ", "Ganho de capital   ",
+                  "Renda variável      ", "carta Personalizada", "Avisos e N.Pessoais ",
+                  "Livro caixa Normal ", "Valores a cobrar    ", "Cadastro           ",
+                  "Comprovante rendime ", "Etiquetas para CD  ", "Relatório do Usuário",
+                  "Historicos"}));
+  put_value("MODO1OP",
+            list({"folha Avulsa       ", "Sicalc Web da Receita", "Darf pré-impresso  "}));
+  put_value("MODOETI", list({"Etiquetas          ", "Folha avulsa  "}));
+  put_value("MODETID",
+            list({"8 Eti. 116x37 ", "12 Eti. 90x24 ", "2*5 Eti.70x50 ", "Pimaco 8296   "}));
+  put_value("MODOUNI", list({"Folha única"}));
+  put_value("NOMCONT", list({"Folha avulsa  "}));
+  put_value("NOMEPAGR",
+            list({"Tudo na declaração  ", "Tudo menos Balanço ", "Só IR s/Bal e Malha ",
+                  "Só IR Sem a Malha  ", "Rendimentos         ", "Rendimentos PFisica",
+                  "Pagamentos/Isentos ", "Bens e Dívidas      ", "Resumo c/Balanço   ",
+                  "Resumo s/Balanço    ", "Só a Malha fina    "}));
+  put_value("NOMEPRUR", list({"Todas pag. ", "página 1   ", "página 2   "}));
+  put_value("NOMEPAGS",
+            list({"Toda a declaração", "Toda s/Balanço", "IR s/MF e Balanço", "IR  sem a Malha ",
+                  "Rendimentos     ", "Rendimentos P.Fisica", "Pagamentos/Isento",
+                  "Bens/Divida ", "Resumo c/Balanço", "Resumo s/Balanço", "Malha Fina  ",
+                  "Pag.1 Rural", "Pag.2 Rural"}));
+  put_value("NOMEPAGCV", list({"declar.Bens/Div"}));
+  put_value("NOMECON", list({"Individual  ", "Vários      ", "Todos       ", "todas Pastas",
+                             "Grupo selec."}));
+  const auto numbers = [](std::initializer_list<int> items) {
+    Array values;
+    for (int n : items) values.emplace_back(n);
+    return Value::array(std::move(values));
+  };
+  put_value("AQUEIT2", numbers({1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 2, 1, 4, 1, 1}));
+  put_value("AQUEIT3", numbers({11, 11, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+}
+
+Value transliteration_table() {
+  // Accented letters of both code pages the exports may meet, and the characters the
+  // authority's document must not carry, each with what replaces it.
+  const std::pair<char, std::string_view> groups[] = {
+      {'a', "\x83\x84\x85\xA0\xC6\xE1\xE2\xE3"},
+      {'A', "\x8E\xA6\xB5\xB6\xB7\xC1\xC3\xC7"},
+      {'c', "\x87\xE7"},
+      {'C', "\x80"},
+      {'e', "\x26\x82\x88\x89\x8A\xDA\xDB"},
+      {'E', "\x7F\x90\xC9\xD2\xD3\xD4\xF4"},
+      {'i', "\x8B\x8C\xA1\xED\xFA"},
+      {'I', "\xCD\xD6\xD7\xD8\xDE"},
+      {'o', "\x93\x94\x95\xA2\xA7\xE4\xF3\xF5"},
+      {'O', "\x99\x9D\xD5\xE0\xE5"},
+      {'u', "\x81\x96\x97\xA3\xEA\xF9"},
+      {'U', "\x9A\xE9\xEB"},
+      {'L', "\x9C"},
+      {'2', "\xFD"},
+      {'3', "\xFC"},
+      {'-', "\x3C\x3E\x5F"},
+      {' ', "\x22\x23\x27\xA4\xA5\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF\xB0\xB1\xB2\xB3\xB4\xB8\xB9"
+            "\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xC2\xC4\xC5\xC8\xCA\xCB\xCC\xCE\xCF\xD0\xD1\xD9\xDC"
+            "\xDD\xDF\xE6\xE8\xEC\xEE\xEF\xF0\xF1\xF2\xF6\xF7\xF8\xFB\xFE\xFF"},
+  };
+  Array pairs;
+  for (const auto& [replacement, sources] : groups) {
+    for (char source : sources) {
+      pairs.push_back(Value::array(
+          Array{Value(std::string(1, source)), Value(std::string(1, replacement))}));
+    }
+  }
+  return Value::array(std::move(pairs));
+}
+
+}  // namespace kv

@@ -1,0 +1,48 @@
+// The program-wide settings record: the named values that start-up fills and that live
+// until exit (years and dates, colour strings, print defaults and option lists, screen
+// state and the working values other subsystems start from). They are variables of the
+// run-time's program scope, under the names every subsystem reads and writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/date.h"
+#include "rt/value.h"
+
+namespace kv {
+
+// Year values of this edition and the dates derived from them.
+inline constexpr std::string_view kYear = "24";  // CANOATUAL
+inline constexpr int kExerciseYear = 2024;       // NANOATUAL
+
+// Fills the values of start-up steps 1, 3 and 4: cloud token, version labels, years,
+// deadlines, today and the calendar start, the install folder, the default colour roles,
+// MATCAR, the screen origins and every working value with its initial value.
+void set_start_values(Date today);
+// DIA, MESCALEN, ANOCALEN, CARDIA, CARMES, CARANO, POSCALEN, DIAINIC from a day.
+void set_calendar_values(Date day);
+// CORNORM, CORLIMP, CORSELE, INVISIVEL, CORMENU, CORATEN, COR_AZUL from the colour roles.
+void build_colour_strings();
+// The print defaults of start-up step 15 (pitch bytes, lines, copies, margins...).
+void set_print_defaults();
+// The option lists of the print selection (ALISTIMP, MODO1OP, ... AQUEIT3).
+void build_print_lists();
+
+// The export transliteration table: (byte, replacement) pairs as a run-time array of
+// two-element arrays, ordered by replacement.
+Value transliteration_table();
+
+// Small readers of the program scope used across the shell.
+std::string text_value(std::string_view name);   // "" when unset or not text
+double number_value(std::string_view name);      // 0 when unset or not a number
+bool flag_value(std::string_view name);          // false when unset or not logical
+Date date_value(std::string_view name);          // empty when unset or not a date
+void put_value(std::string_view name, Value v);  // into the program scope
+// Element `index` (1-based) of a program-wide array of texts; "" outside it.
+std::string list_item(std::string_view name, int index);
+int list_number(std::string_view name, int index);
+Value text_list(const std::vector<std::string>& items);
+
+}  // namespace kv

@@ -1,0 +1,412 @@
+// Start-up and exit of the program. MAIN runs the steps in the order the rest of the
+// program relies on: settings record, terminal number and program folder, colours, the
+// terminal's configuration row, office settings, taxpayer and work folders, printer row,
+// the shared tables with this terminal's folder list held exclusively (so one terminal
+// number cannot run twice), the backup reminder and then the main menu until the user
+// leaves. ROTSAIDA writes the terminal's settings back and ends the run.
+#include "shell/startup.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dbf/workspace.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/dispatcher.h"
+#include "shell/mainmenu.h"
+#include "shell/pending.h"
+#include "shell/printsel.h"
+#include "shell/screens.h"
+#include "shell/settings.h"
+#include "storage/catalogue.h"
+#include "storage/config.h"
+#include "storage/folders.h"
+#include "storage/locks.h"
+#include "sys/path.h"
+#include "term/keys.h"
+#include "toolkit/comum.h"
+#include "toolkit/errorlog.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/statusb.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/window.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+dbf::Workspace& areas() {
+  dbf::Workspace* ws = RT().areas;
+  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
+  return *ws;
+}
+
+// Every table closed and the screen cleared: how the program ends, normally or at one of
+// the start-up's failure stops.
+[[noreturn]] void end_program(int status) {
+  areas().close_all();
+  term::Terminal& t = toolkit_terminal();
+  t.set_colors("W/N");
+  t.scroll({0, 0, term::kRows - 1, term::kCols - 1});
+  throw ProgramExit{status};
+}
+
+// Settings of the terminal's configuration row (table 42) kept in the program scope.
+constexpr std::string_view kTerminalFields[] = {
+    "NOMEAG", "OPCIRPF", "QUERSEN", "ULT_SENIR", "ULT_CPF", "SOESTE", "OPTTRAN",
+    "ENV_STAT", "OPC_TRAN", "ULTBACK", "OPCFIM", "QUEIMP", "QUEMOD", "QUEPAG",
+    "QUECON", "MOSIMP", "MOSTEL", "MOSCPF", "COMPAGA", "IMPBEM", "IMPBAL", "MARESQ",
+    "INIFOL", "LINETI", "NRO_LIN", "XDRIVE",
+};
+// Folder fields of the same row: kept without their padding.
+constexpr std::string_view kFolderFields[] = {
+    "ROTADOANO", "DIRTRAB", "DIRPROV", "ROTAANTER", "ROTARECEI", "ROTAJAVA", "ROTABACK",
+};
+// Office settings of the office record (table 43).
+constexpr std::string_view kOfficeFields[] = {
+    "VAL_SEG",  "VAL_BYTE", "VAL_MIN",   "COMO_SAL", "TEMP_SAL", "TEMP_DES", "VAL_CPMF",
+    "BOL_NOSNRO", "BOL_NOME", "SER_SMTP", "NOM_USUA", "EMA_USUA", "SEN_USUA", "MEMORIZ",
+    "VER_ATUAL", "PROCESSA", "PROGCOMP", "STATRAVA", "GERENTE",  "CNPJNUV",  "CPFNUV",
+    "CONTANUV", "CCT2",     "DDDCONT",   "TELCONT",  "DDDZAP",   "ZAPCONT",  "EMAILNUV",
+};
+
+// The due dates of the eight quotas of this exercise (31/05 to 30/12).
+constexpr int kQuotaDays[8][2] = {{31, 5}, {28, 6}, {31, 7}, {30, 8},
+                                  {30, 9}, {31, 10}, {29, 11}, {30, 12}};
+// The dollar rate the office table is created with, and the one of this edition.
+constexpr double kSeedDollar = 5.2171;
+constexpr double kDollarRate = 4.8407;
+
+void open_main_window() {
+  auto main = LWindowMain::load();
+  if (!main) throw RtError("A janela principal não foi criada (INITUI)");
+  main->lBoxSysMenu = true;
+  main->lBoxClose = true;
+  main->lBoxMaximize = true;
+  main->lBoxMinimize = true;
+  // A form is never validated again as a whole when it ends.
+  toolkit().dialog.nsValidRead = 2;
+  main->setStyle(13303808);
+  main->LDialog::setFont("Ms Sans Serif", 30, 50);
+  main->showWindow();
+  main->maxFontSize();
+  set_OSB(LSBDRAW({Value(SPACE(250))}));
+}
+
+void bind_start_keys() {
+  term::Terminal& t = toolkit_terminal();
+  // Ins (22) keeps its meaning in every form; Alt+V pastes into the input being read.
+  // The copy key of the system (Ctrl+C) shares its code with PgDn, which every form and
+  // grid needs, so the form layer offers the copy instead of a global binding.
+  t.set_key(K_INS, term::HotKey{});
+  t.set_key(K_ALT_V, [](int) { LGETCLIPBOARD(); });
+}
+
+void bind_menu_keys() {
+  term::Terminal& t = toolkit_terminal();
+  t.set_key(K_ALT_I, [](int) { run_menu_code(11); });
+  t.set_key(K_ALT_T, [](int) { run_menu_code(91); });
+}
+
+Value row_value(dbf::Table& t, std::string_view field) {
+  return t.field_index(field) >= 0 ? t.get(field) : Value();
+}
+
+// Step 9: the terminal's settings from its configuration row (left current by CONFIGURA).
+void copy_terminal_settings() {
+  dbf::Table& row = *areas().current();
+  for (auto name : kTerminalFields) {
+    const Value v = row_value(row, name);
+    if (!v.is_nil()) put_value(name, v);
+  }
+  for (auto name : kFolderFields) {
+    const Value v = row_value(row, name);
+    put_value(name, Value(v.is_text() ? TRIM(v.as_text()) : std::string()));
+  }
+  if (TRIM(text_value("NOMEAG")).empty())
+    put_value("NOMEAG", Value("USUARIO DO TERMINAL " + text_value("NUSU")));
+  put_value("NOMECONTR", Value(SPACE(53)));
+  put_value("CPF", Value(PADR(text_value("ULT_CPF"), 11)));
+  put_value("NRO_VIAS", Value(1));
+}
+
+// Step 12: the office settings, with the one-time corrections of a record made by an
+// older edition (the quota dates of the previous calendar and the seed dollar rate).
+void load_office_settings() {
+  if (!ABERTURA(43)) return;
+  dbf::Table& row = *areas().current();
+  row.go_top();
+  for (auto name : kOfficeFields) {
+    const Value v = row_value(row, name);
+    if (!v.is_nil()) put_value(name, v);
+  }
+  put_value("BOL_BANCO", Value("341"));
+  const int year = kExerciseYear;
+  if (!row.eof() && row.get("VCTO3").is_date() &&
+      row.get("VCTO3").as_date() == make_date(year, 6, 28) && REC_LOCK(5)) {
+    for (int i = 0; i < 8; ++i)
+      row.put("VCTO" + std::to_string(i + 1),
+              Value(make_date(year, kQuotaDays[i][1], kQuotaDays[i][0])));
+    row.unlock();
+  }
+  Array dates;
+  for (int i = 1; i <= 8; ++i) dates.push_back(row_value(row, "VCTO" + std::to_string(i)));
+  put_value("ADATVENC", Value::array(std::move(dates)));
+  const Value dollar = row_value(row, "VAL_DOLAR");
+  double rate = dollar.is_number() ? dollar.as_number() : 0.0;
+  if (!row.eof() && std::abs(rate - kSeedDollar) < 1e-9 && REC_LOCK(5)) {
+    if (row.put("VAL_DOLAR", Value(kDollarRate))) rate = kDollarRate;
+    row.unlock();
+  }
+  put_value("NVALDOLAR", Value(rate));
+  put_value("CVALDOLAR", Value(STR(rate, 6, 4)));
+  areas().close(43);
+}
+
+// Step 13: a taxpayer folder that no longer exists is replaced by the program folder,
+// or the program ends.
+void check_taxpayer_folder() {
+  const std::string folder = TRIM(text_value("ROTADOANO"));
+  if (!folder.empty() && VERDIR(folder)) return;
+  const Answer a = AVISOSN({"A Pasta " + cp850_to_cp1252(folder) + cp1252(" não foi encontrada!"),
+                            "Sim - Assume: " + cp850_to_cp1252(text_value("ROTA")),
+                            cp1252("Não - Sai do programa!")},
+                           AV_YESNO);
+  if (a.code != "S") end_program(1);
+  put_value("ROTADOANO", Value(text_value("ROTADEF")));
+  store_terminal_settings({"ROTADOANO"});
+}
+
+// Step 14: the current folder, the work folder and the table engine's folders.
+void set_folders() {
+  const std::string rota = TRIM(text_value("ROTADOANO"));
+  put_value("ROTA", Value(rota));
+  if (!VERDIR(TRIM(text_value("DIRTRAB")))) put_value("DIRTRAB", Value(rota));
+  put_value("LOCARQ", Value(BAR_DIR(rota)));
+  put_value("LOCTRAB", Value(BAR_DIR(TRIM(text_value("DIRTRAB")))));
+  put_value("DIRORIG", Value(text_value("LOCARQ")));
+  const std::string javafolder = TRIM(text_value("ROTAJAVA"));
+  put_value("LOCIRPF", Value(TRIM(text_value("ROTARECEI")).empty() || javafolder.empty()
+                                 ? std::string()
+                                 : BAR_DIR(javafolder)));
+  dbf::Workspace& ws = areas();
+  ws.default_folder = native_path(rota);
+  ws.search_path = {native_path(text_value("ROTADEF"))};
+  RT().settings.work_folder = native_path(text_value("LOCTRAB"));
+  REDFATR(0, 1, static_cast<int>(number_value("COR_TEL2")));
+  REDFATR(0, 2, static_cast<int>(number_value("COR_TEL1")));
+  REDFATR(0, 3, static_cast<int>(number_value("COR_TEL2")));
+  toolkit_terminal().set_colors(text_value("CORNORM"));
+}
+
+// Step 15: the terminal's printer row (table 57), made when missing with the external
+// print program as its destination.
+void load_printer() {
+  std::string printer = "NAO DOS";
+  std::string standard;
+  if (ABERTURA(57)) {
+    dbf::Table& t = *areas().current();
+    if (t.seek(Value(text_value("NUSU")), false)) {
+      printer = TRIM(t.get("NOMEIMP").as_text());
+      standard = TRIM(t.get("IPADRAO").as_text());
+    } else if (ADD_REC(5)) {
+      t.put("NRO_TERM", Value(text_value("NUSU")));
+      t.put("NOMEIMP", Value(printer));
+      t.put("IPADRAO", Value(standard));
+      t.unlock();
+    }
+    areas().close(57);
+  }
+  put_value("NOMEIMP", Value(printer));
+  put_value("IPADRAO", Value(standard));
+}
+
+// Step 18: the current folder is listed in this terminal's folder list and selected.
+void register_folder() {
+  dbf::Workspace& ws = areas();
+  if (!ws.at(50)) return;
+  ws.select(50);
+  dbf::Table& list = *ws.current();
+  const std::string current = BAR_FORA(text_value("LOCARQ"));
+  for (list.go_top(); !list.eof(); list.skip(1)) {
+    if (UPPER(TRIM(list.get("DIRETOR").as_text())) != UPPER(current)) continue;
+    if (TRIM(list.get("SELEC").as_text()) != "S") TROCASIM(1);
+    return;
+  }
+  if (!ADD_REC(5)) return;
+  list.put("SELEC", Value("S"));
+  list.put("DIRETOR", Value(PADR(current, 80)));
+  list.unlock();
+  // Only one row may stay selected.
+  TROCASIM(0);
+}
+
+void ask_password_when_required() {
+  if (flag_value("QUERSEN")) show_not_available("a senha de entrada do programa");
+  store_terminal_settings({"ULT_SENIR"});
+  toolkit_terminal().set_colors(text_value("CORNORM"));
+}
+
+[[noreturn]] void main_loop() {
+  for (;;) {
+    MENUCOMMAND(0);
+    ROTSAIDA(91);
+  }
+}
+
+std::string program_folder_from_environment() {
+  const std::string variable = "DIR20" + std::string(kYear);
+  const char* env = std::getenv(variable.c_str());
+  const std::string dirdef = env ? cp850(env) : std::string();
+  put_value("DIRDEF", Value(dirdef));
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  std::string folder = sys::to_program_path(here.string());
+  const std::string wanted = BAR_FORA(TRIM(dirdef));
+  if (!wanted.empty() && CONFER_DIR(wanted)) {
+    // A relative folder is taken from the current one, so that later changes of the
+    // current folder do not move the program's tables.
+    const fs::path absolute = fs::absolute(native_path(wanted), ec).lexically_normal();
+    folder = ec ? wanted : sys::to_program_path(absolute.string());
+  }
+  return BAR_FORA(folder);
+}
+
+}  // namespace
+
+int backup_interval(Date today) {
+  if (YEAR(today) != kExerciseYear || MONTH(today) > 6) return 0;
+  return MONTH(today) == MONTH(date_value("DDIAENTRA")) ? 2 : 5;
+}
+
+void backup_reminder() {
+  const Date today = DATE();
+  const int interval = backup_interval(today);
+  const int days = static_cast<int>(number_value("NDIASEM"));
+  if (interval == 0 || days < interval) return;
+  const Answer a = AVISOSN({cp1252(" Atenção ") + STR(days, 3) + " dias sem fazer o Backup completo.",
+                            cp1252(" Sim - Faça o Backup agora. "),
+                            cp1252(" Não - Avise novamente em ") + STR(interval, 1) + " dias. "},
+                           AV_YESNO);
+  if (a.code == "S") {
+    AVISOSN({"Deve ser informado a seguir a letra do PenDrive",
+             cp1252("ou do HD externo/interno diferente de onde está"),
+             "instalado a sua base de dados. Havendo mais de ",
+             cp1252("uma pasta programa fará a cópia de todas elas. ")});
+    const std::string folder = text_value("LOCARQ");
+    MENUSELECT(71, 1, 2);
+    put_value("LOCARQ", Value(folder));
+    return;
+  }
+  // The reminder comes back after the interval.
+  put_value("ULTBACK", Value(today));
+  store_terminal_settings({"ULTBACK"});
+  if (areas().at(9)) areas().select(9);
+}
+
+std::string INICIOSIS(std::string_view argument) {
+  std::string terminal = ALLTRIM(argument);
+  if (const char* env = std::getenv("TERMINAL"); env && *env) terminal = ALLTRIM(env);
+  for (int slot = 1; slot <= 10; ++slot) DEFINEJAN(slot, 48, 112, 7, 0, 0, 24, 79, SLOT_PLAIN);
+
+  // Table and date settings of the whole run: deleted rows hidden, two-digit years typed
+  // in dates belong to the 1900s, tables shared unless opened exclusively.
+  dbf::Workspace& ws = areas();
+  ws.settings().hide_deleted = true;
+  ws.exclusive_default = false;
+  RT().settings.epoch = 1900;
+
+  const std::string program = program_folder_from_environment();
+  put_value("ROTADEF", Value(program));
+  put_value("ARQDEF", Value(BAR_DIR(program)));
+  put_value("ROTA", Value(program));
+  RT().settings.program_folder = native_path(program);
+
+  std::string number;
+  if (terminal.empty()) {
+    number = QUAL_USUR();
+  } else {
+    const bool digits = terminal.find_first_not_of("0123456789") == std::string::npos;
+    const double value = VAL(terminal);
+    if (!digits || value > 99) return {};
+    number = STRZERO(value, 2);
+  }
+  if (TRIM(number).empty()) number = "00";
+  put_value("NUSU", Value(number));
+  CRIACOR();
+  return number;
+}
+
+bool ROTSAIDA(int code) {
+  if (code == 91 &&
+      AVISOSN(cp1252("Confirma saída do programa?"), AV_YESNO, {}, "Saida do Programa").code !=
+          "S")
+    return true;
+  store_terminal_settings({"NOMEAG", "ROTADOANO", "ROTARECEI", "ROTAJAVA", "ULT_CPF", "QUERSEN",
+                           "ULT_SENIR", "DIRTRAB", "OPTTRAN", "SOESTE", "ULTBACK", "OPCIRPF",
+                           "ENV_STAT", "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN",
+                           "XDRIVE"});
+  end_program(0);
+}
+
+int MAIN(std::string_view terminal) {
+  CallContext here("MAIN");
+  try {
+    set_start_values(DATE());
+    open_main_window();
+    bind_start_keys();
+
+    const std::string number = INICIOSIS(terminal);
+    if (number.empty()) {
+      AVISOSN(cp1252("Número de terminal inválido: ") + cp850_to_cp1252(std::string(terminal)),
+              AV_ERROR);
+      end_program(1);
+    }
+    build_colour_strings();
+    set_calendar_values(DATE());
+
+    if (!CONFIGURA(number)) end_program(1);
+    copy_terminal_settings();
+    ENCHETELA(' ', text_value("COR_ENCH_C"));
+    draw_background_frame();
+    put_value("NDIASEM", Value(DATE() - date_value("ULTBACK")));
+    load_office_settings();
+    check_taxpayer_folder();
+    set_folders();
+
+    set_print_defaults();
+    load_printer();
+    build_print_lists();
+    ask_password_when_required();
+
+    if (!ABERTURA(0)) {
+      AVISOSN("O programa KV20" + text_value("CANOATUAL") + " no terminal " + number +
+                  cp1252(" está em uso"),
+              AV_ERROR);
+      end_program(1);
+    }
+    register_folder();
+    put_value("OPCAO_1", Value(1));
+    MONTA_ITENS();
+    ABERTURA(72);
+    put_value("AAGEN", Value::array());
+    put_value("NTEMAGEN", Value(0));
+    MUDADIR(text_value("LOCARQ"));
+    FECHAJAN(10);
+    put_value("TELA", Value(6));
+    put_value("ASIMNAO", text_list({"SIM", "NAO"}));
+    bind_menu_keys();
+    put_value("LESTOUNADECL", Value(false));
+    draw_background_frame();
+    backup_reminder();
+    main_loop();
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+}  // namespace kv
