@@ -521,6 +521,10 @@ bool install_shipped_tables(const std::string& program_folder) {
   return true;
 }
 
+bool seek_found(dbf::Table& table, const Value& key) {
+  return table.seek(key, false) && table.found();
+}
+
 // ---- program-wide values
 
 std::string setting_text(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbf/table.h"
 #include "rt/value.h"
 #include "storage/structures.h"
 
@@ -88,6 +89,9 @@ bool install_shipped_table(std::string_view stem, const std::string& program_fol
 // The install step of a fresh program folder: every shipped table it lacks is copied in.
 // Returns false (and shows which table) when the shipped folder lacks one of them.
 bool install_shipped_tables(const std::string& program_folder);
+
+// Exact seek in the active order: true only when the key was found.
+bool seek_found(dbf::Table& table, const Value& key);
 
 // ---- program-wide values the storage layer reads and writes (program scope)
 std::string setting_text(std::string_view name);  // "" when unset or not text

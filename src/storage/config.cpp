@@ -51,7 +51,7 @@ bool store_settings(int number, std::initializer_list<std::string_view> names) {
   if (ok) {
     ws.select(number);
     dbf::Table* t = ws.current();
-    ok = number == 42 ? t->seek(Value(setting_text("NUSU")), false) : t->go_top() && !t->eof();
+    ok = number == 42 ? seek_found(*t, Value(setting_text("NUSU"))) : t->go_top() && !t->eof();
     ok = ok && REC_LOCK(5);
     if (ok) {
       for (auto name : names) {
@@ -120,7 +120,7 @@ bool CONFIGURA(std::string_view terminal) {
     return false;
   }
   dbf::Table* t = areas().current();
-  if (t->seek(Value(std::string(terminal)), false)) return true;
+  if (seek_found(*t, Value(std::string(terminal)))) return true;
   if (ADD_REC(5)) {
     SeedContext context = seed_context();
     context.terminal = std::string(terminal);
@@ -137,7 +137,7 @@ void CRIACOR() {
   bool from_row = false;
   if (ABERTURA(56)) {
     dbf::Table* t = areas().current();
-    from_row = t->seek(Value(context.terminal), false);
+    from_row = seek_found(*t, Value(context.terminal));
     if (!from_row && ADD_REC(5)) {
       from_row = write_seed_row(*t, defaults);
       t->unlock();
@@ -158,7 +158,7 @@ void GRAVACOR() {
   if (!ABERTURA(56)) return;
   dbf::Table* t = areas().current();
   const std::string terminal = setting_text("NUSU");
-  const bool locked = t->seek(Value(terminal), false) ? REC_LOCK(5) : ADD_REC(5);
+  const bool locked = seek_found(*t, Value(terminal)) ? REC_LOCK(5) : ADD_REC(5);
   if (locked) {
     t->put("NRO_TERM", Value(terminal));
     for (auto name : kColourFields) {

@@ -4,6 +4,7 @@
 // folder table 9.
 #include "storage/folders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,7 +16,15 @@
 #include "storage/config.h"
 #include "storage/locks.h"
 #include "sys/fs.h"
+#include "term/keys.h"
 #include "toolkit/comum.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/statusb.h"
+#include "toolkit/uistate.h"
+#include "toolkit/window.h"
 
 namespace kv {
 namespace {
@@ -41,6 +50,17 @@ std::string register_file(const std::string& folder) {
   return BAR_DIR(folder) + "IMP09" + year() + ".DBF";
 }
 
+int role(std::string_view name, int fallback) {
+  const double v = setting_number(name);
+  return v > 0 ? static_cast<int>(v) : fallback;
+}
+
+// An input over a local text or number, for the small dialogs of this file.
+Get local_input(int row, int col, Value& value, std::string_view picture) {
+  return Get(row, col, "", GetAccess{[&value] { return value; }, [&value](const Value& v) { value = v; }},
+             picture);
+}
+
 void set_locarq(const std::string& folder) {
   const std::string rota = TRIM(folder);
   set_setting("ROTADOANO", Value(rota));
@@ -50,6 +70,31 @@ void set_locarq(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string QUAL_USUR() {
+  if (!on_network_drive()) return "00";
+  return terminal_dialog();
+}
+
+std::string terminal_dialog() {
+  const char* user = std::getenv("USUAR");
+  const char* equip = std::getenv("EQUIP");
+  const int offered = equip ? static_cast<int>(VAL(equip)) : 0;
+  const std::string text = std::string(user ? user : "") +
+                           (offered > 0 ? " Confirme" : " Informe") + " o nro. do terminal.";
+  auto dialog = LDLGSHOW(1, 3, 8, 40, "Terminal");
+  // While the dialog shows, the frame colours are all the text colour 30.
+  DEFINEJAN(5, 30, 30, 30, 3, 5, 4, 38, SLOT_PLAIN);
+  ABREJAN(5);
+  ESCRJAN(5, cp850(text));
+  Value number(std::clamp(offered, 0, 99));
+  GetList gets{local_input(6, 20, number, "@z 99")};
+  dialog->readmodal(gets);
+  FECHAJAN(5);
+  dialog->close();
+  const int n = number.is_number() ? static_cast<int>(number.as_number()) : 0;
+  return STRZERO(std::clamp(n, 0, 99), 2);
+}
 
 bool on_network_drive() {
   std::string folder = native_path(setting_text("ARQDEF"));
@@ -70,7 +115,7 @@ bool MUDADIR(std::string_view folder) {
   }
   dbf::Table* t = areas().current();
   t->set_order(1);
-  if (t->seek(Value(setting_text("CPF")), false)) {
+  if (seek_found(*t, Value(setting_text("CPF")))) {
     set_setting("NOMECONTR", t->get("NOMECONTR"));
   } else {
     t->go_top();
@@ -128,7 +173,7 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
     reg->set_order(order);
     bool hit = false;
     if (order == 1) {
-      hit = reg->seek(Value(wanted), false);
+      hit = seek_found(*reg, Value(wanted));
     } else {
       // The first name at or after the text; a hit only when it starts with the text.
       reg->seek(Value(name_key), true);
@@ -143,6 +188,8 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
       RT().vars.assign(variable, order == 1 ? reg->get("CPF") : name, Where::program);
     }
     if (UPPER(std::string(variable)) == "CPFCONJU") {
+      // The spouse's declaration is only looked at: the current folder stays marked.
+      list->go_to(previous_row);
       MUDADIR(folder);
     } else {
       TROCASIM(mode);
@@ -163,6 +210,81 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
 
 std::string DIRPADRAO() {
   return UPPER(authority_base() + year() + "\\APLICACAO\\DADOS");
+}
+
+std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int width) {
+  const bool authority = UPPER(std::string(variable)) == "ROTAJAVA";
+  const std::string current = setting_text(variable);
+  auto dialog = LDLGSHOW(1, 1, 5, 78,
+                         cp1252(authority ? "Local do programa da Receita"
+                                          : "Pasta de Trabalho dos arquivos auxiliares"));
+  LSBDRAW({Value(authority ? cp1252("Pasta vazia não transfere p/a Receita. ALT P preenche com o Padrão")
+                           : SPACE(250))});
+  // Below the title: a frame over the whole width, the current value in the frame colour
+  // on its first row and the input on the second.
+  DEFINEJAN(5, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL3", 63), 2, 1, 5, 78,
+            SLOT_FRAME);
+  ABREJAN(5);
+  ui_terminal().write(3, 2, LEFT(current, 76), role("COR_TEL2", 31));
+  Value entry(PADR(current, width));
+  if (authority) {
+    dialog->setKey(K_ALT_P, [&entry, width](int) { entry = Value(PADR(DIRPADRAO(), width)); });
+  }
+  std::string result;
+  for (;;) {
+    GetList gets{local_input(4, 2, entry, "@S76")};
+    dialog->readmodal(gets);
+    if (LASTKEY() == K_ESC) {
+      result = current;
+      break;
+    }
+    const std::string typed = ALLTRIM(entry.as_text());
+    if (typed.empty()) {
+      if (authority)
+        info_box(cp1252("Ao deixar em branco NÃO haverá transferência para o programa da receita!"));
+      result = authority ? std::string() : current;
+      break;
+    }
+    if (typed.size() == 2) {
+      result = typed + "\\";
+      break;
+    }
+    if (typed.size() <= 3 || CRI_NDIR(typed, purpose)) {
+      result = typed;
+      break;
+    }
+  }
+  FECHAJAN(5);
+  dialog->close();
+  return PADR(result, width);
+}
+
+void TIP_GRAV(int mode) {
+  if (mode == 1) {
+    double minutes = setting_number("TEMP_SAL");
+    if (minutes == 0 || minutes >= 99) minutes = 15;
+    auto dialog = LDLGSHOW(0, 0, 5, 35, cp1252("Tempo de gravação "));
+    DEFINEJAN(4, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL3", 63), 1, 0, 5, 35,
+              SLOT_FRAME);
+    ABREJAN(4);
+    ui_terminal().write(3, 2, "Tempo para gravar em minutos", role("COR_TEL1", 30));
+    Value entry(minutes);
+    GetList gets{local_input(3, 31, entry, "@z 99")};
+    // VAL_TEMP: at least one minute.
+    gets.front().valid = [](Get& g) {
+      const Value v = g.edited_value();
+      return v.is_number() && v.as_number() >= 1;
+    };
+    dialog->readmodal(gets);
+    if (LASTKEY() != K_ESC && entry.is_number()) set_setting("TEMP_SAL", entry);
+    dialog->close();
+  } else if (mode == 2) {
+    set_setting("TEMP_SAL", Value(0));
+  } else if (mode == 3) {
+    set_setting("TEMP_SAL", Value(99));
+  }
+  store_office_settings({"COMO_SAL", "TEMP_SAL", "TEMP_DES"});
+  FECHAJAN(4);
 }
 
 void SELAREA(int which) {

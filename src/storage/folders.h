@@ -12,6 +12,9 @@ namespace kv {
 // QUAL_USUR: the terminal number, two digits. On a local drive "00" without asking; on
 // a network drive a dialog asks for it (prefilled from the environment variable EQUIP).
 std::string QUAL_USUR();
+// The dialog QUAL_USUR shows on a network drive: "Terminal", the user name of USUAR,
+// " Informe" or " Confirme" (when EQUIP offers a number) " o nro. do terminal.".
+std::string terminal_dialog();
 // Whether the program folder (or, before it is known, the current folder) lies on a
 // network file system.
 bool on_network_drive();

@@ -41,7 +41,7 @@ class SideTable {
   SideTable& operator=(const SideTable&) = delete;
 
   dbf::Table* table() const { return table_; }
-  bool seek(std::uint64_t id) { return table_->seek(Value(static_cast<double>(id)), false); }
+  bool seek(std::uint64_t id) { return seek_found(*table_, Value(static_cast<double>(id))); }
 
  private:
   dbf::Workspace& ws_;
