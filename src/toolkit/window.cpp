@@ -132,6 +132,8 @@ void LDialog::showWindow() {
 void LDialog::activate() {
   term::Terminal& t = toolkit_terminal();
   auto self = shared_from_this();
+  exit_ = 0;  // a window may run its loop again after it ended
+  end_ = 0;
   while (exit_ == 0) {
     const int key = t.inkey(1.0);
     if (key == 0) continue;
@@ -281,8 +283,7 @@ bool LDialog::readmodal(GetList& gets) {
   const DialogClassData& cls = toolkit().dialog;
   const int mask = t.set_event_mask(-1);
   t.set_event_mask(mask);
-  const bool has_button = std::any_of(gets.begin(), gets.end(),
-                                      [](const Get& g) { return g.kind == "BUTTON"; });
+  const bool has_button = !controls_.empty();
   const bool revalidate = cls.nsValidRead == 1 ||
                           (cls.nsValidRead == 0 && (mask == 159 || mask == 255 || has_button));
   gets_ = &gets;
@@ -570,7 +571,7 @@ void LSETCLIPBOARD() {
 }
 
 void LSETCLIPBOARD(const Value& value) {
-  const std::string text = value.is_text() ? value.as_text() : display_text(value);
+  const std::string text = value.is_text() ? value.as_text() : ALLTRIM(display_text(value));
   toolkit_terminal().set_clipboard(cp850_to_cp1252(text));
 }
 
