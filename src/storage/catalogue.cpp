@@ -123,7 +123,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {92, "STBCOIN", P, X, seeded, "DESCRICAO"},
     {.number = 94, .stem = "TAB_MUNI", .folder = P, .mode = S, .origin = shipped,
      .tidy_after = true},
-    {kSecretTable, "SEGREDO", P, S, made, "UPPER(ID)"},
+    {kSecretTable, "SEGREDO", P, S, made, "ID"},
 };
 
 dbf::Workspace& areas() {

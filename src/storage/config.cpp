@@ -143,7 +143,11 @@ void CRIACOR() {
       t->unlock();
     }
     if (from_row) {
-      for (auto name : kColourFields) set_setting(name, t->get(name));
+      // Colour strings come padded from their fields; the roles hold them trimmed.
+      for (auto name : kColourFields) {
+        Value v = t->get(name);
+        set_setting(name, v.is_text() ? Value(TRIM(v.as_text())) : v);
+      }
     }
     areas().close(56);
   }
