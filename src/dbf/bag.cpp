@@ -13,7 +13,11 @@ namespace kv::dbf::detail {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'B', 'A', 'G', '\x01', '\x1a', '\0'};
-constexpr int kHeaderBytes = 322;
+// Header: magic, page size, key length and type, generation, dirty mark, root, page count
+// and a checksum of those (bytes 0-43, all a reader needs to trust its cache); then the
+// entry count, the table it belongs to, the key expression and a checksum of it all.
+constexpr int kCoreBytes = 44;
+constexpr int kHeaderBytes = 326;
 constexpr int kExpressionRoom = 256;
 constexpr int kPageHead = 16;
 constexpr std::uint8_t kLeaf = 1;
@@ -60,8 +64,9 @@ std::uint32_t page_next(const std::uint8_t* p) { return get32(p + 8); }
 std::uint32_t page_prev(const std::uint8_t* p) { return get32(p + 12); }
 
 std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
-                                       std::uint32_t pages, bool dirty) {
-  std::vector<std::uint8_t> h(kBagPageSize, 0);
+                                       std::uint32_t pages, bool dirty,
+                                       std::size_t size = kHeaderBytes) {
+  std::vector<std::uint8_t> h(size, 0);
   std::memcpy(h.data(), kMagic, 8);
   put32(&h[8], kBagPageSize);
   put32(&h[12], static_cast<std::uint32_t>(info.key_length));
@@ -70,14 +75,15 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
   put32(&h[28], dirty ? 1 : 0);
   put32(&h[32], root);
   put32(&h[36], pages);
-  put64(&h[40], info.entries);
-  put32(&h[48], info.indexed_records);
-  put32(&h[52], info.table_stamp);
-  put16(&h[56], info.table_header);
-  put16(&h[58], info.table_record);
+  put32(&h[40], checksum(h.data(), 40));
+  put64(&h[44], info.entries);
+  put32(&h[52], info.indexed_records);
+  put32(&h[56], info.table_stamp);
+  put16(&h[60], info.table_header);
+  put16(&h[62], info.table_record);
   auto n = std::min<std::size_t>(info.expression.size(), kExpressionRoom - 1);
-  put16(&h[60], static_cast<std::uint16_t>(n));
-  std::memcpy(&h[62], info.expression.data(), n);
+  put16(&h[64], static_cast<std::uint16_t>(n));
+  std::memcpy(&h[66], info.expression.data(), n);
   put32(&h[kHeaderBytes - 4], checksum(h.data(), kHeaderBytes - 4));
   return h;
 }
@@ -128,16 +134,16 @@ BagStatus Bag::read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pa
   in.dirty = get32(h + 28) != 0;
   root = get32(h + 32);
   pages = get32(h + 36);
-  in.entries = get64(h + 40);
-  in.indexed_records = get32(h + 48);
-  in.table_stamp = get32(h + 52);
-  in.table_header = get16(h + 56);
-  in.table_record = get16(h + 58);
-  auto len = get16(h + 60);
+  in.entries = get64(h + 44);
+  in.indexed_records = get32(h + 52);
+  in.table_stamp = get32(h + 56);
+  in.table_header = get16(h + 60);
+  in.table_record = get16(h + 62);
+  auto len = get16(h + 64);
   if (len >= kExpressionRoom || in.key_length <= 0 || in.key_length > kMaxKeyLength ||
       root == 0 || root >= pages || std::string("CNDL").find(in.key_type) == std::string::npos)
     return BagStatus::damaged;
-  in.expression.assign(reinterpret_cast<const char*>(h + 62), len);
+  in.expression.assign(reinterpret_cast<const char*>(h + 66), len);
   auto size = file_.size();
   if (size < static_cast<std::int64_t>(pages) * kBagPageSize) return BagStatus::damaged;
   info = std::move(in);
@@ -177,24 +183,38 @@ BagStatus Bag::reload() {
 
 void Bag::drop_cache() {
   cache_.clear();
+  dirty_pages_.clear();
   ++version_;
+}
+
+void Bag::touch(Page& p) {
+  if (!p.dirty) {
+    p.dirty = true;
+    dirty_pages_.push_back(get32(&p.data[4]));
+  }
+}
+
+BagStatus Bag::write_dirty() {
+  for (std::uint32_t number : dirty_pages_) {
+    auto it = cache_.find(number);
+    if (it == cache_.end() || !it->second.dirty) continue;
+    if (!file_.write_at(it->second.data.data(), kBagPageSize,
+                        static_cast<std::uint64_t>(number) * kBagPageSize))
+      return BagStatus::io;
+    it->second.dirty = false;
+  }
+  dirty_pages_.clear();
+  return BagStatus::ok;
 }
 
 BagStatus Bag::trim_cache() {
   if (cache_.size() < kCachePages) return BagStatus::ok;
   // Write what is pending (the dirty mark is already on disk), then forget the older
   // half of the pages.
+  if (auto s = write_dirty(); s != BagStatus::ok) return s;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> by_use;
   by_use.reserve(cache_.size());
-  for (auto& [number, p] : cache_) {
-    if (p.dirty) {
-      if (!file_.write_at(p.data.data(), kBagPageSize,
-                          static_cast<std::uint64_t>(number) * kBagPageSize))
-        return BagStatus::io;
-      p.dirty = false;
-    }
-    by_use.emplace_back(p.used, number);
-  }
+  for (auto& [number, p] : cache_) by_use.emplace_back(p.used, number);
   std::nth_element(by_use.begin(), by_use.begin() + by_use.size() / 2, by_use.end());
   for (std::size_t i = 0; i < by_use.size() / 2; ++i) cache_.erase(by_use[i].second);
   ++version_;
@@ -253,9 +273,9 @@ BagStatus Bag::new_page(bool leaf, Page*& out, std::uint32_t& number) {
   p.data.assign(kBagPageSize, 0);
   p.data[0] = leaf ? kLeaf : kInner;
   put32(&p.data[4], number);
-  p.dirty = true;
   p.used = ++clock_;
   out = &cache_.emplace(number, std::move(p)).first->second;
+  touch(*out);
   return BagStatus::ok;
 }
 
@@ -455,12 +475,15 @@ BagStatus Bag::prev(Cursor& cursor) {
 
 BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
   usable = false;
-  BagInfo info;
-  std::uint32_t root = 0, pages = 0;
+  if (cache_.empty()) return BagStatus::ok;
   // A header caught half-written fails its checksum and sends the reader to the lock.
-  if (read_header(info, root, pages) != BagStatus::ok) return BagStatus::ok;
-  if (info.dirty || info.generation != info_.generation || root != root_ || pages != page_count_ ||
-      info.expression != info_.expression || cache_.empty())
+  // Any change of the bag (a rebuild for another key included) moves the generation.
+  std::uint8_t h[kCoreBytes];
+  if (file_.read_at(h, kCoreBytes, 0) != kCoreBytes || std::memcmp(h, kMagic, 8) != 0 ||
+      get32(h + 40) != checksum(h, 40))
+    return BagStatus::ok;
+  if (get32(h + 28) != 0 || get64(h + 20) != info_.generation || get32(h + 32) != root_ ||
+      get32(h + 36) != page_count_)
     return BagStatus::ok;
   gate_ = gate;
   usable = true;
@@ -497,7 +520,7 @@ BagStatus Bag::insert(const std::uint8_t* entry) {
                static_cast<std::size_t>(count - lo) * e);
   std::memcpy(d + kPageHead + lo * e, entry, e);
   set_count(d, count + 1);
-  p->dirty = true;
+  touch(*p);
   info_.entries += 1;
   ++version_;
   return BagStatus::ok;
@@ -524,13 +547,14 @@ BagStatus Bag::split_leaf(std::uint32_t leaf_no,
   put32(r + 8, old_next);
   put32(r + 12, leaf_no);
   put32(l + 8, right_no);
-  left->dirty = right->dirty = true;
+  touch(*left);
+  touch(*right);
   std::vector<std::uint8_t> separator(r + kPageHead, r + kPageHead + e);
   if (old_next != 0) {
     Page* n = nullptr;
     if (auto s = page(old_next, n); s != BagStatus::ok) return s;
     put32(n->data.data() + 12, right_no);
-    n->dirty = true;
+    touch(*n);
   }
   ++version_;
   return insert_separator(path, static_cast<int>(path.size()) - 1, separator.data(), right_no);
@@ -566,7 +590,7 @@ BagStatus Bag::insert_separator(std::vector<std::pair<std::uint32_t, int>>& path
   std::memcpy(d + kPageHead + at * slot, separator, e);
   put32(d + kPageHead + at * slot + e, right);
   set_count(d, count + 1);
-  p->dirty = true;
+  touch(*p);
   if (count + 1 < inner_capacity(e)) return BagStatus::ok;
   // Split the inner page: the middle separator moves up, its child becomes the first
   // child of the new right page.
@@ -585,7 +609,8 @@ BagStatus Bag::insert_separator(std::vector<std::pair<std::uint32_t, int>>& path
               static_cast<std::size_t>(count - mid - 1) * slot);
   set_count(rd, count - mid - 1);
   set_count(d, mid);
-  p->dirty = r->dirty = true;
+  touch(*p);
+  touch(*r);
   return insert_separator(path, level - 1, up.data(), right_no);
 }
 
@@ -613,7 +638,7 @@ BagStatus Bag::erase(const std::uint8_t* entry) {
   std::memmove(w + kPageHead + lo * e, w + kPageHead + (lo + 1) * e,
                static_cast<std::size_t>(count - lo - 1) * e);
   set_count(w, count - 1);
-  p->dirty = true;
+  touch(*p);
   if (info_.entries > 0) info_.entries -= 1;
   ++version_;
   return BagStatus::ok;
@@ -628,13 +653,7 @@ void Bag::note_indexed(std::uint32_t records) {
 
 BagStatus Bag::flush() {
   if (!modified_) return BagStatus::ok;
-  for (auto& [number, p] : cache_) {
-    if (!p.dirty) continue;
-    if (!file_.write_at(p.data.data(), kBagPageSize,
-                        static_cast<std::uint64_t>(number) * kBagPageSize))
-      return BagStatus::io;
-    p.dirty = false;
-  }
+  if (auto s = write_dirty(); s != BagStatus::ok) return s;
   info_.generation += 1;
   if (auto s = write_header(false); s != BagStatus::ok) return s;
   dirty_on_disk_ = false;
@@ -649,7 +668,7 @@ BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source,
   const int e = info.key_length + 4;
   errno_out = 0;
   // Mark the file as being rebuilt before anything else, so a crash half-way is seen.
-  auto dirty_head = header_bytes(info, 1, 2, true);
+  auto dirty_head = header_bytes(info, 1, 2, true, kBagPageSize);
   if (!file.truncate(0) || !file.write_at(dirty_head.data(), kBagPageSize, 0)) {
     errno_out = errno;
     return BagStatus::io;
@@ -723,7 +742,7 @@ BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source,
     }
     level = std::move(upper);
   }
-  auto head = header_bytes(info, level.front().page, next_page, false);
+  auto head = header_bytes(info, level.front().page, next_page, false, kBagPageSize);
   if (!file.write_at(head.data(), kBagPageSize, 0)) {
     errno_out = errno;
     return BagStatus::io;

@@ -116,6 +116,8 @@ class Bag {
   BagStatus page(std::uint32_t number, Page*& out);
   BagStatus new_page(bool leaf, Page*& out, std::uint32_t& number);
   void drop_cache();
+  void touch(Page& page);  // marks a cached page as changed
+  BagStatus write_dirty();
   BagStatus trim_cache();
   BagStatus mark_dirty();
   BagStatus descend(const std::uint8_t* target, std::vector<std::pair<std::uint32_t, int>>& path,
@@ -140,6 +142,7 @@ class Bag {
   std::uint32_t root_ = 0;
   std::uint32_t page_count_ = 0;
   std::unordered_map<std::uint32_t, Page> cache_;
+  std::vector<std::uint32_t> dirty_pages_;
   std::uint64_t clock_ = 0;
   std::uint64_t version_ = 1;  // moves with every change seen or made
   bool modified_ = false;      // changes not yet written

@@ -231,8 +231,8 @@ bool TableImpl::read_row(std::int64_t recno, std::vector<std::uint8_t>& into) {
 }
 
 bool TableImpl::position(std::int64_t recno, const std::vector<std::uint8_t>& data) {
-  row_ = data;
-  orig_ = data;
+  row_.assign(data.begin(), data.end());
+  orig_.assign(data.begin(), data.end());
   recno_ = recno;
   eof_ = false;
   dirty_ = false;
@@ -241,7 +241,7 @@ bool TableImpl::position(std::int64_t recno, const std::vector<std::uint8_t>& da
 }
 
 bool TableImpl::load(std::int64_t recno) {
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t>& data = scratch_;
   if (!read_row(recno, data)) return false;
   return position(recno, data);
 }
@@ -336,7 +336,7 @@ std::int64_t TableImpl::entry_recno(const Order& order) const {
 // becomes current. found_at = 0 when an end of the order was reached.
 bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
   found_at = 0;
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t>& data = scratch_;
   for (;;) {
     if (order.cursor.at_end || order.cursor.at_start) return true;
     std::int64_t r = entry_recno(order);
@@ -514,7 +514,7 @@ bool TableImpl::seek(const Value& key, bool soft) {
   }
   bool good = bag_result(o.bag->lower_bound(target.data(), o.cursor), o);
   std::int64_t hit = 0;
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t>& data = scratch_;
   while (good && !o.cursor.at_end) {
     bool match = std::memcmp(o.cursor.entry.data(), target.data(), prefix) == 0;
     if (!match && !soft) break;

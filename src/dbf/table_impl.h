@@ -91,6 +91,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;
   std::vector<std::uint8_t> row_, orig_, blank_;
+  std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
   bool dirty_ = false;    // row_ differs from the file
   bool new_row_ = false;  // appended here; its keys are not in the orders yet
   std::int64_t locked_row_ = 0;
