@@ -303,6 +303,13 @@ bool MENUSELECT(int code, int sub1, int sub2) {
   return false;
 }
 
+bool menu_code_handled(int code, int sub1) {
+  if (find_pending(code, sub1)) return true;
+  for (const Dispatch& d : kDispatch)
+    if (d.code == code) return true;
+  return false;
+}
+
 bool ENTRADA(std::string_view title, int mode) {
   draw_taxpayer_frame();
   if (mode == 1) {

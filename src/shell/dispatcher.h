@@ -11,6 +11,9 @@ namespace kv {
 // OPCAO_1 := code. While a declaration is open (LESTOUNADECL) nothing else happens and
 // the result is true; otherwise the option runs and the result is false.
 bool MENUSELECT(int code, int sub1 = 0, int sub2 = 0);
+// Whether MENUSELECT has something to run for the code: its own operation, the entry of
+// another subsystem, or the notice of an option not yet available.
+bool menu_code_handled(int code, int sub1);
 
 // Draws the taxpayer frame and, with mode 1, runs the open declaration under it; the
 // title names the purpose (declaration, postings, check, transfer) and is not shown.

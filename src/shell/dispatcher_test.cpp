@@ -1,0 +1,243 @@
+// Tests of the dispatcher on the memory terminal: nothing runs while a declaration is
+// open, the print selection's caps, the lines per sheet, the mass update of the R$ 0,01
+// markers, the export options, the auxiliary-table cleanings and the notices of options
+// whose subsystem is not there yet.
+#include "shell/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dbf/workspace.h"
+#include "shell/shell_test_support.h"
+#include "shell/startup.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+using test::ShellTest;
+
+class Dispatcher : public ShellTest {
+ protected:
+  // Appends a row to catalogue table `number` with the given fields.
+  void add_row(int number, std::initializer_list<std::pair<const char*, Value>> fields) {
+    ASSERT_TRUE(ABERTURA(number));
+    ASSERT_TRUE(ADD_REC(5));
+    for (const auto& [name, value] : fields) ASSERT_TRUE(areas.current()->put(name, value)) << name;
+    areas.current()->unlock();
+    areas.close(number);
+  }
+  // The rows of catalogue table `number` in natural order (deleted ones hidden).
+  std::vector<std::vector<Value>> rows(int number, std::initializer_list<const char*> fields) {
+    std::vector<std::vector<Value>> out;
+    EXPECT_TRUE(ABERTURA(number));
+    dbf::Table& t = *areas.current();
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip(1)) {
+      std::vector<Value> row;
+      for (const char* f : fields) row.push_back(t.get(f));
+      out.push_back(row);
+    }
+    areas.close(number);
+    return out;
+  }
+};
+
+TEST_F(Dispatcher, NothingRunsWhileADeclarationIsOpen) {
+  add_row(2, {{"CPF", Value("11111111111")}, {"I1_4", Value(0.01)}});
+  put_value("LESTOUNADECL", Value(true));
+  // Each of these would show a box, ask a question or end the program; none may.
+  for (int code : {11, 14, 18, 19, 37, 41, 54, 61, 77, 91}) {
+    EXPECT_TRUE(MENUSELECT(code, 1, 0)) << code;
+    EXPECT_EQ(number_value("OPCAO_1"), code);
+  }
+  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(rows(2, {"I1_4"}).front().front().as_number(), 0.01);
+}
+
+TEST_F(Dispatcher, SheetKindIsCappedByWhatTheReportOffers) {
+  struct Case {
+    int report;  // QUEIMP
+    int asked;   // sub-code of code 42
+    int kept;    // QUEMOD afterwards
+    const char* item2;
+  };
+  const Case cases[] = {
+      {14, 6, 4, "2 Pimaco 8296   "},          // labels: four kinds
+      {14, 2, 2, "2 12 Eti. 90x24 "},
+      {5, 4, 3, "2 Darf pré-impresso  "},      // payment slips: three
+      {12, 3, 2, "2 Folha avulsa  "},          // register: two
+      {1, 2, 1, "2 Folha avulsa  "},           // everything else: one
+  };
+  for (const Case& c : cases) {
+    put_value("QUEIMP", Value(c.report));
+    put_value("QUECON", Value(3));
+    MENUSELECT(42, c.asked);
+    EXPECT_EQ(number_value("QUEMOD"), c.kept) << c.report;
+    EXPECT_EQ(number_value("QUECON"), 1) << c.report;
+    EXPECT_EQ(utf8_from_cp1252(text_value("ITEM2")), c.item2) << c.report;
+  }
+}
+
+TEST_F(Dispatcher, LinesPerSheetOutsideTheLimitsBecomeSixty) {
+  struct Case {
+    const char* typed;
+    int lines;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"70", 60, "Número esta fora dos limites. Assumido 60"},
+      {"49", 60, "Número esta fora dos limites. Assumido 60"},
+      {"55", 55, ""},
+      {"66", 66, ""},
+  };
+  for (const Case& c : cases) {
+    clear_box();
+    device.type(c.typed);  // two digits fill the input, which ends the prompt
+    if (*c.box) device.key(K_ENTER);
+    MENUSELECT(54);
+    EXPECT_EQ(number_value("NROLINHAS"), c.lines) << c.typed;
+    EXPECT_EQ(last_box(), c.box) << c.typed;
+    EXPECT_TRUE(device.script_done()) << c.typed;
+  }
+}
+
+TEST_F(Dispatcher, CentMarkersGoOnlyWhereTheValueIsExactlyOneCent) {
+  add_row(2, {{"CPF", Value("11111111111")}, {"I1_4", Value(0.01)}, {"I1_15", Value(0.02)},
+              {"I1_38", Value(0.01)}, {"I1_5", Value(0.01)}});
+  add_row(2, {{"CPF", Value("22222222222")}, {"I1_4", Value(1.01)}, {"I1_17", Value(0.1)},
+              {"I1_33", Value(0.01)}});
+  device.keys({'S', K_ENTER});
+  MENUSELECT(37);
+  EXPECT_EQ(last_box(), "Pronto!");
+  const auto got = rows(2, {"I1_4", "I1_15", "I1_38", "I1_5", "I1_17", "I1_33"});
+  ASSERT_EQ(got.size(), 2u);
+  // I1_5 is not one of the marked fields; every other exact 0.01 is cleared.
+  const double want[2][6] = {{0, 0.02, 0, 0.01, 0, 0}, {1.01, 0, 0, 0, 0.1, 0}};
+  for (int r = 0; r < 2; ++r)
+    for (int f = 0; f < 6; ++f) EXPECT_DOUBLE_EQ(got[r][f].as_number(), want[r][f]) << r << "," << f;
+}
+
+TEST_F(Dispatcher, DecliningTheCentMarkerQuestionChangesNothing) {
+  add_row(2, {{"CPF", Value("11111111111")}, {"I1_4", Value(0.01)}});
+  device.key('N');
+  MENUSELECT(37);
+  EXPECT_DOUBLE_EQ(rows(2, {"I1_4"}).front().front().as_number(), 0.01);
+}
+
+TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
+  struct Case {
+    int code, sub, before, after;
+    const char* box;
+  };
+  const Case cases[] = {
+      {65, 2, 2, 2,
+       "A partir de agora somente as declarações com o Status  9|serão transferidas para o IRPF ao "
+       "terminar a declaração"},
+      {65, 2, 1, 0,
+       "A partir de agora nenhuma declaração será transferida| para o IRPF ao terminar a declaração"},
+      {65, 1, 0, 1,
+       "A partir de agora todas as declarações independente do status|serão transferidas para o IRPF "
+       "ao terminar a declaração"},
+      {64, 2, 2, 0,
+       "A partir de agora nenhuma declaração será transferida| para o IRPF ao terminar a declaração"},
+  };
+  put_value("SOESTE", Value(9));
+  for (const Case& c : cases) {
+    put_value("OPTTRAN", Value(c.before));
+    device.key(K_ENTER);
+    MENUSELECT(c.code, c.sub);
+    EXPECT_EQ(number_value("OPTTRAN"), c.after) << c.code << "/" << c.sub << " from " << c.before;
+    EXPECT_EQ(last_box(), c.box) << c.code << "/" << c.sub;
+  }
+}
+
+TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
+  add_row(77, {{"NOME", Value("BANCO B")}, {"CNPJ", Value("00.000.000/0001-91")}});
+  add_row(77, {{"NOME", Value("BANCO A")}, {"CNPJ", Value("00000000000191")}});
+  add_row(77, {{"NOME", Value("SEM NUMERO 1")}});
+  add_row(77, {{"NOME", Value("SEM NUMERO 2")}});
+  add_row(77, {{"NOME", Value("OUTRO")}, {"CNPJ", Value("60.746.948/0001-12")}});
+  device.keys({'S', K_ENTER});
+  MENUSELECT(39, 2);
+  EXPECT_EQ(last_box(), "Excluidos   1 CNPJs");
+  std::vector<std::string> names;
+  for (const auto& row : rows(77, {"NOME"})) names.push_back(TRIM(row[0].as_text()));
+  // "00.000..." sorts before "00000..." in the CNPJ order, so BANCO B stays; rows without
+  // a number are no repetition.
+  EXPECT_EQ(names, (std::vector<std::string>{"BANCO B", "SEM NUMERO 1", "SEM NUMERO 2", "OUTRO"}));
+}
+
+TEST_F(Dispatcher, PayeesComeOnlyFromPaymentsOfTheirOwnCodes) {
+  add_row(6, {{"CPF", Value("11111111111")}, {"I6_1", Value("DR. FULANO")},
+              {"I6_2", Value("123.456.789-09")}, {"I6_3", Value(10)}});
+  add_row(6, {{"CPF", Value("11111111111")}, {"I6_1", Value("PLANO DE SAUDE")},
+              {"I6_2", Value("60.746.948/0001-12")}, {"I6_3", Value(26)}});
+  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("DR. FULANO")},
+              {"I6_2", Value("123.456.789-09")}, {"I6_3", Value(10)}});
+  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("ESCOLA")},
+              {"I6_2", Value("11.222.333/0001-81")}, {"I6_3", Value(1)}});
+  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("PENSAO")},
+              {"I6_2", Value("987.654.321-00")}, {"I6_3", Value(31)}});
+  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("DEPENDENTE")},
+              {"I6_2", Value("111.222.333-96")}, {"I6_3", Value(2)}});
+  device.key(K_ENTER);
+  MENUSELECT(39, 12);
+  EXPECT_EQ(last_box(), "Incluidos    3 lançamentos");
+  std::vector<std::string> names;
+  for (const auto& row : rows(53, {"NOME"})) names.push_back(TRIM(row[0].as_text()));
+  EXPECT_EQ(names, (std::vector<std::string>{"DR. FULANO", "PLANO DE SAUDE", "ESCOLA"}));
+}
+
+TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
+  struct Case {
+    int code, sub1;
+    const char* box;
+  };
+  const Case cases[] = {
+      {14, 0, "Opção ainda não disponível nesta versão: a agenda e o calendário"},
+      {11, 0, "Opção ainda não disponível nesta versão: a declaração do contribuinte"},
+      {13, 0, "Opção ainda não disponível nesta versão: a conferência da declaração"},
+      {39, 1, "Opção ainda não disponível nesta versão: a edição do AuxBanco"},
+      {45, 1, "Opção ainda não disponível nesta versão: a escolha da impressora"},
+      {71, 1, "Opção ainda não disponível nesta versão: a cópia de segurança das pastas"},
+      {52, 0, "Gere antes o arquivo a ser impresso! "},
+  };
+  for (const Case& c : cases) {
+    clear_box();
+    device.key(K_ENTER);
+    MENUSELECT(c.code, c.sub1);
+    EXPECT_EQ(last_box(), c.box) << c.code;
+    EXPECT_FALSE(flag_value("LESTOUNADECL")) << c.code;
+  }
+}
+
+TEST_F(Dispatcher, SendingWarnsOrRefusesByTheAuthorityFolder) {
+  put_value("LOCIRPF", Value(""));
+  device.key(K_ENTER);
+  EXPECT_FALSE(AVISOSRF());
+  EXPECT_EQ(last_box(), "Preencha abaixo em Pasta do IRPF a pasta do programa da receita");
+
+  put_value("LOCIRPF", Value("C:\\IRPF\\"));
+  device.key(K_ENTER);
+  EXPECT_TRUE(AVISOSRF());
+  EXPECT_EQ(last_box(),
+            "Evite enviar declarações para a Receita com o IRPF sendo|usado. Ele aberto poderá "
+            "causar problemas com os dados.");
+}
+
+TEST_F(Dispatcher, ExitAsksUnlessItIsTheTerminateItem) {
+  device.key('N');
+  EXPECT_TRUE(ROTSAIDA(91));
+  EXPECT_EQ(last_box(), "Confirma saída do programa?");
+  clear_box();
+  EXPECT_THROW(MENUSELECT(18), ProgramExit);
+  EXPECT_EQ(last_box(), "");
+}
+
+}  // namespace
+}  // namespace kv

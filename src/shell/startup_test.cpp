@@ -1,0 +1,219 @@
+// Tests of the start-up and exit: the terminal number and program folder rules, the backup
+// reminder by date on the virtual clock, and whole runs of MAIN over a fresh data folder
+// (the main screen, the exit storing the terminal's row, a terminal number in use, the
+// one-time corrections of an older office record).
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "dbf/workspace.h"
+#include "rt/number.h"
+#include "shell/shell_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/config.h"
+#include "storage/locks.h"
+#include "term/keys.h"
+#include "toolkit/window.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CurrentFolder;
+using test::EnvSetting;
+using test::ShellTest;
+
+class Startup : public ShellTest {
+ protected:
+  fs::path elsewhere = root / "atual";
+  void SetUp() override { fs::create_directories(elsewhere); }
+};
+
+TEST_F(Startup, TerminalNumberFromTheEnvironmentTheArgumentOrTheLocalDrive) {
+  struct Case {
+    const char* environment;  // TERMINAL; nullptr: not set
+    const char* argument;
+    const char* terminal;     // "": refused
+  };
+  const Case cases[] = {
+      {"05", "07", "05"},  // TERMINAL overrides the argument
+      {nullptr, "7", "07"},
+      {nullptr, "12", "12"},
+      {nullptr, "", "00"},  // nothing given on a local drive
+      {"", "3", "03"},      // an empty TERMINAL does not count
+      {nullptr, "123", ""},
+      {nullptr, "7a", ""},
+  };
+  CurrentFolder here(elsewhere);
+  EnvSetting data("DIR2024", program.c_str());
+  for (const Case& c : cases) {
+    EnvSetting terminal("TERMINAL", c.environment);
+    EXPECT_EQ(INICIOSIS(c.argument), c.terminal) << c.argument;
+    if (*c.terminal) {
+      EXPECT_EQ(text_value("NUSU"), c.terminal);
+    }
+  }
+}
+
+TEST_F(Startup, ProgramFolderComesFromDir2024WhenItExists) {
+  CurrentFolder here(elsewhere);
+  const std::string current = fs::current_path().string();
+  const std::string missing = (root / "nao-existe").string();
+  struct Case {
+    const char* value;  // DIR2024; nullptr: not set
+    std::string folder;
+  };
+  const Case cases[] = {
+      {nullptr, current},
+      {"", current},
+      {missing.c_str(), current},
+      {program.c_str(), program.string()},
+      {"../prog", program.string()},  // relative to the current folder
+  };
+  for (const Case& c : cases) {
+    EnvSetting data("DIR2024", c.value);
+    ASSERT_EQ(INICIOSIS("1"), "01");
+    EXPECT_EQ(text_value("ROTADEF"), c.folder) << (c.value ? c.value : "(none)");
+    EXPECT_EQ(text_value("ARQDEF"), c.folder + "\\");
+    EXPECT_EQ(text_value("DIRDEF"), c.value ? c.value : "");
+  }
+}
+
+TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
+  struct Case {
+    Date today;
+    int days;       // since the last full backup
+    int interval;   // 0: no reminder in that month
+    bool reminded;
+  };
+  const Case cases[] = {
+      {make_date(2024, 6, 10), 3, 5, false},
+      {make_date(2024, 6, 10), 5, 5, true},
+      {make_date(2024, 5, 20), 2, 2, true},
+      {make_date(2024, 5, 20), 1, 2, false},
+      {make_date(2024, 1, 2), 30, 5, true},
+      {make_date(2024, 7, 1), 40, 0, false},
+      {make_date(2025, 3, 1), 40, 0, false},
+  };
+  ASSERT_TRUE(CONFIGURA("00"));
+  areas.close_all();
+  for (const Case& c : cases) {
+    screen.runtime.clock().set(c.today, 10 * 3600 * 1000);
+    EXPECT_EQ(backup_interval(c.today), c.interval) << DTOC(c.today);
+    const Date before = c.today - c.days;
+    put_value("ULTBACK", Value(before));
+    put_value("NDIASEM", Value(c.days));
+    clear_box();
+    if (c.reminded) device.key('N');
+    backup_reminder();
+    if (c.reminded) {
+      EXPECT_EQ(last_box(), " Atenção " + STR(c.days, 3) + " dias sem fazer o Backup completo.| "
+                            "Sim - Faça o Backup agora. | Não - Avise novamente em " +
+                                STR(c.interval, 1) + " dias. ")
+          << DTOC(c.today);
+      // "Não": the reminder comes back after the interval.
+      EXPECT_EQ(date_value("ULTBACK"), c.today);
+    } else {
+      EXPECT_EQ(last_box(), "") << DTOC(c.today);
+      EXPECT_EQ(date_value("ULTBACK"), before);
+    }
+  }
+  ASSERT_TRUE(ABERTURA(42));
+  ASSERT_TRUE(areas.current()->seek(Value("00"), false));
+  EXPECT_EQ(areas.current()->get("ULTBACK").as_date(), make_date(2024, 1, 2));
+}
+
+// A whole run of the program over the data folder `program`.
+class Run : public ShellTest {
+ protected:
+  EnvSetting data{"DIR2024", program.c_str()};
+  std::vector<std::string> screens;
+
+  void SetUp() override {
+    ship_code_tables();
+    // The screen is kept each time F12 arrives (then dropped).
+    term.set_after_key_hook([this](int key) {
+      if (key == K_F12) {
+        screens.push_back(term.dump(-1, 0, 25, 79));
+        return 0;
+      }
+      return NAFTERINKEY(key);
+    });
+  }
+  Value config(std::string_view field) {
+    dbf::Error error;
+    auto t = dbf::Table::open((program / "CONFIG.DBF").string(), dbf::Mode::shared, error);
+    EXPECT_TRUE(t) << error.message;
+    if (!t) return {};
+    t->go_top();
+    return t->get(field);
+  }
+};
+
+TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
+  screen.runtime.clock().set(make_date(2024, 3, 15), 9 * 3600 * 1000);
+  device.keys({K_F12, K_ALT_T, 'N', K_F12, K_ALT_T, 'S'});
+  EXPECT_EQ(MAIN("4"), 0);
+  ASSERT_EQ(screens.size(), 2u);
+  const std::string& first = screens[0];
+  EXPECT_EQ(first.substr(0, first.find('\n', 1)),
+            "\n Declaração  Opções  Selecão  Impressão  Envia p/ IRPF  Cópia de Segurança  Fim");
+  EXPECT_NE(first.find("Terminal 04 KV Versão Lib2"), std::string::npos) << first;
+  EXPECT_NE(first.find("Alt+F10 ou clique na barra: menu"), std::string::npos);
+  // Declining the exit question goes back to the main menu.
+  EXPECT_EQ(screens[1], first);
+  EXPECT_EQ(last_box(), "Confirma saída do programa?");
+
+  EXPECT_EQ(config("NRO_TERM").as_text(), "04");
+  EXPECT_EQ(TRIM(config("NOMEAG").as_text()), "USUARIO DO TERMINAL 04");
+  EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), program.string());
+  EXPECT_EQ(config("ULTBACK").as_date(), make_date(2024, 3, 15));
+  // Every table is closed at the end.
+  for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
+}
+
+TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
+  // Another copy of the program holds terminal 00's folder list.
+  dbf::Workspace other;
+  RT().areas = &other;
+  put_value("CANOATUAL", Value("24"));
+  ASSERT_TRUE(ABERTURA(50, true));
+  RT().areas = &areas;
+
+  // The catalogue retries the folder list for a while, tells it is busy, then the start
+  // stops.
+  device.pause(15000);
+  device.keys({K_ENTER, K_ENTER});
+  EXPECT_EQ(MAIN(""), 1);
+  EXPECT_EQ(last_box(), "O programa KV2024 no terminal 00 está em uso");
+  other.close_all();
+}
+
+TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
+  // The office record as an older edition left it: the quota dates of the previous
+  // calendar and the seed dollar rate.
+  put_value("CANOATUAL", Value("24"));
+  ASSERT_TRUE(ABERTURA(43));
+  dbf::Table& office = *areas.current();
+  office.go_top();
+  ASSERT_TRUE(REC_LOCK(5));
+  office.put("VCTO3", Value(make_date(2024, 6, 28)));
+  office.put("VAL_DOLAR", Value(5.2171));
+  office.unlock();
+  areas.close_all();
+
+  device.keys({K_ALT_T, 'S'});
+  ASSERT_EQ(MAIN(""), 0);
+  dbf::Error error;
+  auto t = dbf::Table::open((program / "DEFINE.DBF").string(), dbf::Mode::shared, error);
+  ASSERT_TRUE(t) << error.message;
+  t->go_top();
+  EXPECT_EQ(t->get("VCTO1").as_date(), make_date(2024, 5, 31));
+  EXPECT_EQ(t->get("VCTO3").as_date(), make_date(2024, 7, 31));
+  EXPECT_EQ(t->get("VCTO8").as_date(), make_date(2024, 12, 30));
+  EXPECT_DOUBLE_EQ(t->get("VAL_DOLAR").as_number(), 4.8407);
+  EXPECT_EQ(text_value("CVALDOLAR"), "4.8407");
+}
+
+}  // namespace
+}  // namespace kv
