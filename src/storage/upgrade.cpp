@@ -1,0 +1,214 @@
+// Structure upgrades of the year tables and of the office record: the marker of each
+// table's newest field, the check of the start-up and the rewrite into the current layout,
+// row by row and field by field, under an exclusive hold of the old table.
+#include "storage/upgrade.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "sys/path.h"
+#include "toolkit/comum.h"
+#include "toolkit/messages.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The newest field of each table whose layout changed: present with this type means the
+// current layout.
+struct Marker {
+  int number;
+  std::string_view field;
+  char type;
+};
+constexpr Marker kMarkers[] = {
+    {1, "I3_25", 'N'}, {3, "NEW", 'L'},         {4, "AUTOCUSTO", 'C'},
+    {7, "MAISUM", 'C'}, {9, "DATARETOR", 'D'}, {43, "PROCUR", 'N'},
+};
+
+const Marker* marker_of(int number) {
+  for (const auto& m : kMarkers)
+    if (m.number == number) return &m;
+  return nullptr;
+}
+
+dbf::Workspace& areas() {
+  dbf::Workspace* ws = RT().areas;
+  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
+  return *ws;
+}
+
+std::string year_table(int number) {
+  return setting_text("LOCARQ") + "IMP" + STRZERO(number, 2) + setting_text("CANOATUAL");
+}
+
+bool marker_present(const dbf::Table& table, const Marker& m) {
+  const int index = table.field_index(m.field);
+  return index >= 0 && table.field_info(index).type == m.type;
+}
+
+// The bags a catalogue opening of this table uses; removed with the old layout, so the
+// next opening packs the new file and builds them again.
+void remove_bags(int number, const std::string& file) {
+  const CatalogueEntry* e = catalogue_entry(number);
+  std::vector<std::string> bags{file};
+  if (e && !e->key2.empty()) bags.push_back(file + std::string(e->folder == TableFolder::taxpayer ? e->bag2 : "B"));
+  if (e && !e->key3.empty() && e->folder == TableFolder::taxpayer) bags.push_back(file + std::string(e->bag3));
+  std::error_code ec;
+  for (const auto& bag : bags) fs::remove(sys::resolve_case(native_path(bag + ".cdx")), ec);
+}
+
+// Copies every visible row of the old table (held exclusively, natural order) into the
+// scratch table ACERTO of the current layout, field by field by name, and puts ACERTO in
+// the old file's place. Fields the old layout lacks stay empty; fields the new one lacks,
+// or that changed type, are dropped; texts are cut to a narrower width.
+bool rewrite(int number, const std::string& file, dbf::Table& old) {
+  const TableDef* def = structure_for(number);
+  if (!def) return false;
+  const fs::path target = sys::resolve_case(native_path(file + ".DBF"));
+  const fs::path scratch = target.parent_path() / "ACERTO.DBF";
+  dbf::Error error;
+  if (!dbf::Table::create(scratch.string(), def->fields, error)) {
+    error_box(cp850_to_cp1252(error.message));
+    return false;
+  }
+  auto fresh = dbf::Table::open(scratch.string(), dbf::Mode::exclusive, error);
+  if (!fresh) {
+    error_box(cp850_to_cp1252(error.message));
+    return false;
+  }
+  std::vector<std::pair<int, int>> carried;  // old field -> new field
+  for (int i = 0; i < old.field_count(); ++i) {
+    const int j = fresh->field_index(old.field_name(i));
+    if (j >= 0 && fresh->field_info(j).type == old.field_info(i).type) carried.emplace_back(i, j);
+  }
+  old.set_order(0);
+  bool ok = true;
+  for (old.go_top(); ok && !old.eof(); old.skip(1)) {
+    ok = fresh->append_blank();
+    for (const auto& [i, j] : carried) {
+      if (!ok) break;
+      Value v = old.field(i);
+      if (v.is_text()) v = Value(LEFT(v.as_text(), fresh->field_info(j).width));
+      ok = fresh->put(j, v);
+    }
+  }
+  ok = ok && fresh->commit();
+  if (!ok) error_box(cp850_to_cp1252(fresh->error().message));
+  fresh.reset();
+  std::error_code ec;
+  if (ok) {
+    remove_bags(number, file);
+    fs::rename(scratch, target, ec);
+    ok = !ec;
+    if (!ok) error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(file));
+  }
+  fs::remove(scratch, ec);
+  return ok;
+}
+
+void cannot_upgrade() {
+  error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(setting_text("NOMARQ")) +
+            "\r\n" + cp1252("Programa aberto em outro terminal?"));
+}
+
+bool upgrade_year_table(int number) {
+  const Marker* m = marker_of(number);
+  if (!m) return false;
+  const std::string file = year_table(number);
+  if (has_current_layout(number, file + ".DBF")) return false;
+  dbf::Workspace& ws = areas();
+  set_setting("NOMARQ", Value(file));
+  if (!ABERTURA(number, true)) {
+    ws.close(number);
+    cannot_upgrade();
+    return false;
+  }
+  const bool messages = setting_flag("MOS_MENS");
+  if (messages) message_window("Criando IMP" + STRZERO(number, 2) + setting_text("CANOATUAL") + ".DBF");
+  const bool ok = rewrite(number, file, *ws.current());
+  ws.close(number);
+  if (messages) close_message_window();
+  if (!ok) return false;
+  set_setting("NARQCORR", Value(setting_number("NARQCORR") + 1));
+  info_box(cp850_to_cp1252(file) + ".DBF Atualizado");
+  status_line({});
+  return true;
+}
+
+// The office record is packed at every start; an older layout is rewritten with its one
+// row carried over.
+bool upgrade_office_record() {
+  dbf::Workspace& ws = areas();
+  const std::string file = setting_text("ARQDEF") + "DEFINE";
+  set_setting("NOMARQ", Value(file));
+  ws.select(43);
+  if (!ABREARQ("43", true, file)) return false;
+  dbf::Table& t = *ws.current();
+  t.pack();
+  if (marker_present(t, *marker_of(43))) {
+    ws.close(43);
+    return false;
+  }
+  const bool ok = rewrite(43, file, t);
+  ws.close(43);
+  status_line({});
+  return ok;
+}
+
+}  // namespace
+
+bool has_current_layout(int number, std::string_view file) {
+  const Marker* m = marker_of(number);
+  if (!m) return true;
+  dbf::Error error;
+  auto t = dbf::Table::open(sys::resolve_case(native_path(file)), dbf::Mode::shared, error);
+  // A table that cannot be read here is left to the opening that reports it.
+  return !t || marker_present(*t, *m);
+}
+
+bool VER_ATUAZ(int number) {
+  if (!marker_of(number) || number == 43) return false;
+  const std::string file = year_table(number);
+  if (!path_exists(file + ".DBF")) {
+    // A missing table is created in the current layout, as any catalogue opening does.
+    dbf::Workspace& ws = areas();
+    const int previous = ws.selected();
+    if (!ws.at(number) && ABERTURA(number)) ws.close(number);
+    ws.select(previous);
+    return false;
+  }
+  if (has_current_layout(number, file + ".DBF")) return false;
+  AVISOSN(MessageText{cp1252("ATENÇÃ0! Antes de usar o programa em qualquer"),
+                      cp1252("função é obrigatório atualizar a base de dados."),
+                      cp1252("Estando em uma rede é necessário somente um"),
+                      cp1252("terminal ficar ativo e então vá ao menu inicial"),
+                      cp1252("no item Atualiza base de dados.")},
+          AV_INFO, {}, cp1252("ATUALIZAÇÃO OBRIGATÓRIA"));
+  return true;
+}
+
+bool CORRIGE(std::string_view number) {
+  const int n = static_cast<int>(VAL(number));
+  if (n == 43) return upgrade_office_record();
+  return upgrade_year_table(n);
+}
+
+void CORRECAO(int mode) {
+  set_setting("MOS_MENS", Value(true));
+  if (mode == 0) {
+    for (int n : {1, 3, 4, 7, 9}) CORRIGE(STRZERO(n, 2));
+  } else if (mode == 1) {
+    CORRIGE("43");
+  }
+}
+
+}  // namespace kv
