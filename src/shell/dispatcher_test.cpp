@@ -19,6 +19,7 @@
 namespace kv {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ShellTest;
 
 class Dispatcher : public ShellTest {
@@ -191,6 +192,43 @@ TEST_F(Dispatcher, PayeesComeOnlyFromPaymentsOfTheirOwnCodes) {
   std::vector<std::string> names;
   for (const auto& row : rows(53, {"NOME"})) names.push_back(TRIM(row[0].as_text()));
   EXPECT_EQ(names, (std::vector<std::string>{"DR. FULANO", "PLANO DE SAUDE", "ESCOLA"}));
+}
+
+TEST_F(Dispatcher, UpdatingTheDataBaseDropsGoneFoldersAndThisTerminalsWorkingCopies) {
+  ASSERT_TRUE(ABERTURA(50, true));  // seeded with the program folder
+  ASSERT_TRUE(ADD_REC(5));
+  areas.current()->put("DIRETOR", Value((root / "sumiu").string()));
+  areas.current()->put("SELEC", Value("N"));
+  areas.current()->unlock();
+  ASSERT_TRUE(ADD_REC(5));
+  areas.current()->put("DIRETOR", Value(taxpayer.string()));
+  areas.current()->put("SELEC", Value("S"));
+  areas.current()->unlock();
+  areas.current()->go_to(1);  // the seeded row of the program folder
+  ASSERT_TRUE(REC_LOCK(5));
+  areas.current()->put("SELEC", Value("N"));
+  areas.current()->unlock();
+  for (const char* name : {"TMP_0100.dbf", "TMP_0100.cdx", "TMP_2100.dbf", "TMP_0101.dbf"})
+    std::ofstream(taxpayer / name) << "x";
+
+  device.key(K_ENTER);  // the structure upgrade is not in this version: its notice
+  MENUSELECT(19);
+  EXPECT_EQ(last_box(),
+            "Opção ainda não disponível nesta versão: a atualização da estrutura das tabelas das "
+            "pastas");
+  // This terminal's copies are gone, another terminal's stay.
+  for (const char* name : {"TMP_0100.dbf", "TMP_0100.cdx", "TMP_2100.dbf"})
+    EXPECT_FALSE(fs::exists(taxpayer / name)) << name;
+  EXPECT_TRUE(fs::exists(taxpayer / "TMP_0101.dbf"));
+  // The list keeps the folders that exist (in its order of folder names); the selected
+  // one is current again.
+  ASSERT_NE(areas.at(50), nullptr);
+  dbf::Table& list = *areas.at(50);
+  std::vector<std::string> folders;
+  for (list.go_top(); !list.eof(); list.skip(1)) folders.push_back(TRIM(list.get("DIRETOR").as_text()));
+  EXPECT_EQ(folders, (std::vector<std::string>{taxpayer.string(), program.string()}));
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  EXPECT_NE(areas.at(9), nullptr);
 }
 
 TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
