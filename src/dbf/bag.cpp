@@ -22,7 +22,7 @@ constexpr int kExpressionRoom = 256;
 constexpr int kPageHead = 16;
 constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
-constexpr std::size_t kCachePages = 4096;  // 16 MiB per bag at most
+constexpr std::size_t kCachePages = 2048;  // 8 MiB per bag at most
 
 void put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);

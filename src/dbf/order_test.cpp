@@ -284,6 +284,34 @@ TEST(Orders, BigTableKeepsItsOrder) {
   }
 }
 
+// Keys of 240 bytes give few entries a page, so the bag outgrows its page cache: pages
+// written early to make room must come back intact.
+TEST(Orders, WideKeysOutgrowThePageCache) {
+  TempDir dir;
+  auto t = testing::make_table(dir.file("wide.dbf"), {{"K", 'C', 240}});
+  ASSERT_TRUE(t);
+  std::mt19937 random(3);
+  std::vector<std::pair<std::string, std::int64_t>> keys;
+  auto key = [&] { return std::to_string(random() % 1000000) + std::string(200, 'k'); };
+  for (int i = 1; i <= 60000; ++i) {
+    keys.emplace_back(PADR(key(), 240), i);
+    ASSERT_TRUE(t->append_blank());
+    ASSERT_TRUE(t->put(0, keys.back().first));
+  }
+  ASSERT_TRUE(t->create_order(dir.file("wide"), "K"));
+  for (int i = 60001; i <= 66000; ++i) {
+    keys.emplace_back(PADR(key(), 240), i);
+    testing::add_row(*t, {keys.back().first});
+  }
+  t.reset();
+  std::sort(keys.begin(), keys.end());
+  Recnos expected;
+  for (auto& k : keys) expected.push_back(k.second);
+  t = testing::open_table(dir.file("wide.dbf"), Mode::shared);
+  ASSERT_TRUE(t->attach_bag(dir.file("wide")));
+  EXPECT_EQ(testing::walk(*t), expected);
+}
+
 TEST(Orders, NegativeAndFractionalNumbersOrderByValue) {
   TempDir dir;
   auto t = testing::make_table(dir.file("n.dbf"), {{"V", 'N', 12, 3}});

@@ -676,7 +676,8 @@ bool TableImpl::lock_file() {
 }
 
 void TableImpl::unlock() {
-  flush();
+  // A failed write stays reported in error_; the locks go in any case.
+  if (flush()) error_ = {};
   if (!shared()) return;
   if (file_locked_) {
     dbf_.unlock(kRowLockBase, kRowLockSpan);

@@ -68,6 +68,7 @@ inline void add_row(Table& t, std::initializer_list<Value> values) {
     ++i;
   }
   t.unlock();
+  EXPECT_FALSE(t.error()) << "writing the row: " << t.error().message;
 }
 
 // Record numbers of the visible rows in the active order, from the top.

@@ -104,6 +104,22 @@ bool Workspace::append_blank() {
   return true;
 }
 
+bool Workspace::create(const std::string& name, std::span<const FieldDef> fields) {
+  return Table::create(resolve(name), fields, error_);
+}
+
+bool Workspace::commit_all() {
+  bool good = true;
+  for (int n = 1; n <= kMaxArea; ++n) {
+    if (areas_[n].table && !areas_[n].table->commit()) {
+      error_ = areas_[n].table->error();
+      good = false;
+    }
+  }
+  if (good) error_ = {};
+  return good;
+}
+
 Table* Workspace::current() { return areas_[current_].table.get(); }
 
 Table* Workspace::at(int area) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ class Workspace {
   Table* find(std::string_view alias);
   std::string alias() const;  // alias of the current area, "" when it is empty
   std::string alias(int area) const;
+
+  // Creates a table from its field list; relative names go under the default folder.
+  bool create(const std::string& name, std::span<const FieldDef> fields);
+  // Writes every open table's pending changes to the disk (COMMIT).
+  bool commit_all();
 
   void close();  // the current area
   void close(int area);
