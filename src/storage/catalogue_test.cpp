@@ -14,6 +14,7 @@
 #include "storage/locks.h"
 #include "storage/structures.h"
 #include "term/keys.h"
+#include "toolkit/window.h"
 
 namespace kv {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
   ASSERT_TRUE(ABERTURA(4));
   for (const char* cpf : {"33333333333", "11111111111", "22222222222"}) append_cpf(cpf);
   ASSERT_TRUE(current().go_top());
-  ASSERT_TRUE(current().seek(Value("11111111111"), false));
+  ASSERT_TRUE(seek_found(current(), Value("11111111111")));
   ASSERT_TRUE(REC_LOCK(0));
   ASSERT_TRUE(current().delete_row());
   current().unlock();
@@ -191,7 +192,7 @@ TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
   EXPECT_TRUE(fs::exists(taxpayer / "IMP0424.cdx"));
   ASSERT_TRUE(current().go_top());
   EXPECT_EQ(current().get("CPF").as_text(), "22222222222");
-  EXPECT_TRUE(current().seek(Value("33333333333"), false));
+  EXPECT_TRUE(seek_found(current(), Value("33333333333")));
 }
 
 TEST_F(Catalogue, RegisterNameAndStatusOrdersAreRebuiltAtEveryOpening) {
@@ -207,7 +208,7 @@ TEST_F(Catalogue, RegisterNameAndStatusOrdersAreRebuiltAtEveryOpening) {
   ASSERT_TRUE(ABERTURA(9));
   ASSERT_TRUE(current().set_order(2));
   EXPECT_EQ(current().order_key(), "UPPER(NOMECONTR)");
-  ASSERT_TRUE(current().seek(Value("ZULMIRA"), false));
+  ASSERT_TRUE(seek_found(current(), Value("ZULMIRA")));
   EXPECT_EQ(current().get("CPF").as_text(), "12345678901");
   ASSERT_TRUE(current().set_order(3));
   EXPECT_EQ(current().order_key(), "ESTATUS");
@@ -254,6 +255,50 @@ TEST_F(Catalogue, InstallStepCopiesEveryShippedTableTheProgramFolderLacks) {
   for (const auto& def : shipped_tables())
     EXPECT_TRUE(fs::exists(program / (UPPER(std::string(def.stem)) + ".DBF"))) << def.stem;
   EXPECT_TRUE(fs::exists(program / "HELPTXT.DBT"));
+}
+
+TEST_F(Catalogue, TheBuildsShippedTablesInstallAndOpenWithTheirOrders) {
+  const fs::path built = fs::path(KV_BINARY_DIR) / "shipped";
+  if (!fs::exists(built / "CODBENS.DBF")) GTEST_SKIP() << "the build has not written " << built;
+  testing::EnvSetting real{"KV_SHIPPED", built.string()};
+  ASSERT_TRUE(install_shipped_tables(program.string())) << last_box();
+  ASSERT_TRUE(ABERTURA(0)) << last_box();
+  for (const auto& e : catalogue()) {
+    if (e.origin != TableOrigin::shipped || e.number == 76 || e.number == 79) continue;
+    ASSERT_TRUE(ABERTURA(e.number)) << e.number << " " << last_box();
+    if (e.number == 45) continue;
+    EXPECT_EQ(current().order_key(), e.key1) << e.stem;
+    EXPECT_GT(current().record_count(), 0) << e.stem;
+  }
+  // The consistency-check messages come with the installation instead of an empty table.
+  ASSERT_TRUE(ABERTURA(54));
+  EXPECT_GT(current().record_count(), 0);
+}
+
+TEST_F(Catalogue, ProgressWindowShowsWhileATableIsCheckedAndThenCloses) {
+  RT().vars.assign("MOS_MENS", Value(true));
+  const std::string before = term.dump();
+  ASSERT_TRUE(ABERTURA(9));
+  EXPECT_EQ(term.dump(), before);
+  areas.close_all();
+
+  dbf::Error error;
+  auto holder = dbf::Table::open((taxpayer / "IMP0924.DBF").string(), dbf::Mode::exclusive, error);
+  ASSERT_NE(holder, nullptr);
+  std::string seen;
+  term.set_after_key_hook([&](int key) {
+    if (key != K_F12) return NAFTERINKEY(key);
+    seen = term.dump();
+    return 0;
+  });
+  device.pause(1000);
+  device.key(K_F12);
+  device.pause(9001);
+  device.key(K_ENTER);
+  EXPECT_FALSE(ABERTURA(9));
+  EXPECT_NE(seen.find("Verificando o Arquivo "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("IMP0924"), std::string::npos) << seen;
+  EXPECT_EQ(term.dump(), before);
 }
 
 TEST_F(Catalogue, CityFundsFollowTheDeclarationMenuItem) {
@@ -375,7 +420,7 @@ TEST_F(Catalogue, SkipCallbackOfTheGrids) {
       current().skip(1);
       ASSERT_TRUE(current().eof());
     } else {
-      ASSERT_TRUE(current().seek(Value(std::string(11, static_cast<char>('0' + c.from))), false));
+      ASSERT_TRUE(seek_found(current(), Value(std::string(11, static_cast<char>('0' + c.from)))));
     }
     EXPECT_EQ(SKIPPED(c.steps, c.append), c.moved) << c.from << " " << c.steps;
     if (c.to == 0) {
