@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "dbf/table.h"
@@ -366,6 +367,21 @@ std::string catalogue_file(int number) {
   return program_file(*e);
 }
 
+std::vector<std::string> catalogue_bags(int number) {
+  const CatalogueEntry* e = catalogue_entry(number);
+  const std::string file = catalogue_file(number);
+  std::vector<std::string> bags;
+  if (!e || file.empty() || e->key1.empty()) return bags;
+  bags.push_back(upper_name(file));
+  // Year-table bags are named by a suffix of the file name; program-folder bags in full.
+  for (std::string_view bag : {e->bag2, e->bag3}) {
+    if (bag.empty()) continue;
+    bags.push_back(e->folder == TableFolder::taxpayer ? upper_name(file) + std::string(bag)
+                                                       : bag_path(file, bag));
+  }
+  return bags;
+}
+
 bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
              std::string_view key1, std::string_view key2, std::string_view bag2,
              std::string_view key3, std::string_view bag3) {
@@ -399,14 +415,10 @@ bool ABERTURA(int number, bool exclusive) {
                               (e->mode == OpenMode::caller && exclusive);
   const std::string number_text =
       e->folder == TableFolder::taxpayer ? STRZERO(number, 2) : std::to_string(number);
+  const std::vector<std::string> bags = catalogue_bags(number);
   const bool ok = ABREARQ(number_text, exclusive_open, file, e->key1, e->key2,
-                          e->folder == TableFolder::taxpayer && !e->bag2.empty()
-                              ? std::string(upper_name(file)) + std::string(e->bag2)
-                              : std::string(e->bag2),
-                          e->key3,
-                          e->folder == TableFolder::taxpayer && !e->bag3.empty()
-                              ? std::string(upper_name(file)) + std::string(e->bag3)
-                              : std::string(e->bag3));
+                          e->key2.empty() ? std::string() : bags[1], e->key3,
+                          e->key3.empty() ? std::string() : bags.back());
   if (e->tidy_after) areas().settings().hide_deleted = true;
   if (ok && number == 50) seed_folder_list();
   return ok;

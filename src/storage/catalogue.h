@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/table.h"
 #include "rt/value.h"
@@ -76,6 +77,10 @@ std::string CDX();
 // program-wide values give it; empty when the number has no entry or the terminal number
 // is not two digits.
 std::string catalogue_file(int number);
+
+// The index bags (system notation, without ".cdx") a catalogue opening of the number
+// attaches, first bag first; empty for a table without orders.
+std::vector<std::string> catalogue_bags(int number);
 
 // ---- installation of the shipped code tables
 // The folder that holds the shipped tables of this installation: the setting KV_SHIPPED

@@ -57,13 +57,10 @@ bool marker_present(const dbf::Table& table, const Marker& m) {
 
 // The bags a catalogue opening of this table uses; removed with the old layout, so the
 // next opening packs the new file and builds them again.
-void remove_bags(int number, const std::string& file) {
-  const CatalogueEntry* e = catalogue_entry(number);
-  std::vector<std::string> bags{file};
-  if (e && !e->key2.empty()) bags.push_back(file + std::string(e->folder == TableFolder::taxpayer ? e->bag2 : "B"));
-  if (e && !e->key3.empty() && e->folder == TableFolder::taxpayer) bags.push_back(file + std::string(e->bag3));
+void remove_bags(int number) {
   std::error_code ec;
-  for (const auto& bag : bags) fs::remove(sys::resolve_case(native_path(bag + ".cdx")), ec);
+  for (const auto& bag : catalogue_bags(number))
+    fs::remove(sys::resolve_case(native_path(bag + ".cdx")), ec);
 }
 
 // Copies every visible row of the old table (held exclusively, natural order) into the
@@ -106,7 +103,7 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
   fresh.reset();
   std::error_code ec;
   if (ok) {
-    remove_bags(number, file);
+    remove_bags(number);
     fs::rename(scratch, target, ec);
     ok = !ec;
     if (!ok) error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(file));
