@@ -9,6 +9,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/settings.h"
+#include "toolkit/comum.h"
 #include "term/terminal.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -81,7 +82,7 @@ void draw_background_frame() {
   // The keys that reach the menus from this screen.
   const std::string keys =
       cp850(" Alt+F10 ou clique na barra: menu    Alt+I: declaração    Alt+T: terminar ");
-  toolkit_terminal().write(20, (term::kCols - static_cast<int>(keys.size())) / 2, keys,
+  toolkit_terminal().write(1, (term::kCols - static_cast<int>(keys.size())) / 2, keys,
                            text_value("COR_ENCH_C"));
 }
 
@@ -111,7 +112,7 @@ void draw_taxpayer_frame() {
   const std::string cpf = text_value("CPF");
   if (!TRIM(cpf).empty()) t.write(kTop + 1, kLeft + 3, TRANSFORM(Value(cpf), "@R 999.999.999-99"));
   t.write(kTop + 1, kLeft + 19, LEFT(text_value("NOMECONTR"), 52));
-  t.write(kTop + 3, kLeft + 17, LEFT(text_value("LOCARQ"), 53));
+  t.write(kTop + 3, kLeft + 17, LEFT(BAR_FORA(text_value("LOCARQ")), 53));
 }
 
 void close_taxpayer_frame() { FECHAJAN(3); }

@@ -6,7 +6,7 @@
 namespace kv {
 
 // Fills the screen with the general background colour and draws the logo frame (slot 7
-// at the auxiliary origin 9: row 3, column 21) with the line of menu keys below it.
+// at the auxiliary origin 9: row 3, column 21) with the line of menu keys above it.
 void draw_background_frame();
 
 // The taxpayer frame (slot 3 at the main origin 3: row 16, column 1) with CPF, name and

@@ -325,6 +325,8 @@ std::string INICIOSIS(std::string_view argument) {
   put_value("ARQDEF", Value(BAR_DIR(program)));
   put_value("ROTA", Value(program));
   RT().settings.program_folder = native_path(program);
+  // error.log goes to the program folder until the work folder is known.
+  RT().settings.work_folder = RT().settings.program_folder;
 
   std::string number;
   if (terminal.empty()) {

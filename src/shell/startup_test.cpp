@@ -189,6 +189,28 @@ TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
   other.close_all();
 }
 
+TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
+  // The terminal's row names a folder that is gone.
+  put_value("CANOATUAL", Value("24"));
+  ASSERT_TRUE(CONFIGURA("00"));
+  const std::string gone = (root / "sumiu").string();
+  ASSERT_TRUE(REC_LOCK(5));
+  areas.current()->put("ROTADOANO", Value(gone));
+  areas.current()->unlock();
+  areas.close_all();
+
+  device.key('N');
+  EXPECT_EQ(MAIN(""), 1);
+  EXPECT_EQ(last_box(), "A Pasta " + gone + " não foi encontrada!|Sim - Assume: " +
+                            program.string() + "|Não - Sai do programa!");
+  EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), gone);
+
+  device.keys({'S', K_ALT_T, 'S'});
+  EXPECT_EQ(MAIN(""), 0);
+  EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), program.string());
+  EXPECT_EQ(text_value("LOCARQ"), program.string() + "\\");
+}
+
 TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   // The office record as an older edition left it: the quota dates of the previous
   // calendar and the seed dollar rate.
