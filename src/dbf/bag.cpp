@@ -100,13 +100,6 @@ void encode_number_key(double value, std::uint8_t* out) {
   }
 }
 
-double decode_number_key(const std::uint8_t* in) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | in[i];
-  bits = (bits & 0x8000000000000000ull) ? bits ^ 0x8000000000000000ull : ~bits;
-  return std::bit_cast<double>(bits);
-}
-
 std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& errno_out) {
   bool read_only = false;
   File file = File::open_existing(path, read_only, errno_out);
@@ -157,6 +150,15 @@ BagStatus Bag::write_header(bool dirty) {
 }
 
 BagStatus Bag::refresh(bool& changed) {
+  // The first bytes tell whether anything moved since the cache was filled.
+  std::uint8_t h[kCoreBytes];
+  if (!cache_.empty() && file_.read_at(h, kCoreBytes, 0) == kCoreBytes &&
+      std::memcmp(h, kMagic, 8) == 0 && get32(h + 40) == checksum(h, 40) &&
+      get64(h + 20) == info_.generation && get32(h + 32) == root_ && get32(h + 36) == page_count_) {
+    changed = false;
+    info_.dirty = get32(h + 28) != 0;
+    return BagStatus::ok;
+  }
   BagInfo info;
   std::uint32_t root = 0, pages = 0;
   auto status = read_header(info, root, pages);

@@ -152,6 +152,5 @@ class Bag {
 
 // Order-preserving bytes of a number key (8 bytes, big-endian, sign folded).
 void encode_number_key(double value, std::uint8_t* out);
-double decode_number_key(const std::uint8_t* in);
 
 }  // namespace kv::dbf::detail

@@ -29,7 +29,6 @@ class File {
   static File create(const std::string& path, int& errno_out);
 
   bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
   void close();
 
   // Bytes read (less than size only at the end of the file), -1 on error.
