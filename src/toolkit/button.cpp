@@ -155,6 +155,7 @@ void LButton::read(Get& get) {
     if (key == K_RIGHT) key = K_DOWN;
     if (key == K_ENTER) {
       action();
+      if (auto window = parent_.lock()) window->take_pushed_key();
       if (get.exit_state == GE_NOEXIT) get.exit_state = GE_ENTER;
     } else if (key < 32 || key > 255) {
       // Moving keys, Esc and hot keys act as in any input; typed characters do nothing.

@@ -135,7 +135,9 @@ void LDialog::activate() {
   exit_ = 0;  // a window may run its loop again after it ended
   end_ = 0;
   while (exit_ == 0) {
-    const int key = t.inkey(1.0);
+    // The terminal keeps the timers (and so the status bars) running while it waits, so
+    // the wait needs no time limit of its own.
+    const int key = t.inkey(0);
     if (key == 0) continue;
     if (t.run_hot_key(key)) continue;
     if (key == K_ESC && lExitEsc) {
@@ -143,6 +145,14 @@ void LDialog::activate() {
       break;
     }
   }
+  take_pushed_key();
+}
+
+void LDialog::take_pushed_key() {
+  if (pushed_key_ == 0) return;
+  term::Terminal& t = toolkit_terminal();
+  if (t.next_key() == pushed_key_) t.inkey();
+  pushed_key_ = 0;
 }
 
 void LDialog::cancel() {
@@ -151,6 +161,7 @@ void LDialog::cancel() {
   if (gets_ != nullptr) {
     for (Get& g : *gets_) g.exit_state = GE_ESCAPE;
   }
+  pushed_key_ = K_ESC;
   toolkit_terminal().push_key(K_ESC);
 }
 
@@ -196,10 +207,11 @@ void LDialog::end(int value) {
   term::Terminal& t = toolkit_terminal();
   if (gets_ != nullptr && !gets_->empty()) {
     for (Get& g : *gets_) g.exit_state = GE_WRITE;
-    t.push_key(K_CTRL_W);
+    pushed_key_ = K_CTRL_W;
   } else {
-    t.push_key(K_ENTER);
+    pushed_key_ = K_ENTER;
   }
+  t.push_key(pushed_key_);
 }
 
 void LDialog::sbDraw() {
@@ -305,6 +317,7 @@ bool LDialog::readmodal(GetList& gets) {
     const int shape = t.set_cursor_shape(term::SC_INSERT);
     const std::string colors = t.colors();
     updated = READMODAL(gets, start) || updated;
+    take_pushed_key();
     t.set_cursor_shape(shape);
     t.set_colors(colors);
     if (exit_ == WIN_CANCELLED) break;

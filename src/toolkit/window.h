@@ -102,6 +102,9 @@ class LDialog : public std::enable_shared_from_this<LDialog> {
 
   // The push button with this number among the controls, or nullptr.
   LButton* button(int number) const;
+  // Drops the key that end or cancel pushed to stop a wait, when it is still waiting, so
+  // it does not reach the next wait of the program.
+  void take_pushed_key();
 
  protected:
   LDialog(int top, int left, int bottom, int right);
@@ -126,6 +129,7 @@ class LDialog : public std::enable_shared_from_this<LDialog> {
   int timer_ = -1;
   int exit_ = 0;
   int end_ = 0;
+  int pushed_key_ = 0;
   bool shortcuts_ = true;
   std::string title_;
   std::string previous_colors_;
