@@ -63,10 +63,12 @@ struct NewTable {
   std::vector<std::uint8_t> pending;
   File held, held_memo;
 
-  bool start(const std::string& target, const std::vector<Field>& structure, Error& error) {
+  // held_elsewhere: the caller already holds the existing file exclusively.
+  bool start(const std::string& target, const std::vector<Field>& structure, Error& error,
+             bool held_elsewhere = false) {
     path = detail::resolve_case(detail::with_extension(target, ".DBF"));
     fields = structure;
-    if (!hold_existing(path, held, error)) return false;
+    if (!held_elsewhere && !hold_existing(path, held, error)) return false;
     int e = 0;
     file = detail::create_beside(path, temp, e);
     if (!file.is_open()) {
@@ -291,48 +293,58 @@ bool Table::append_from(const std::string& path, const Condition& where) {
   auto& t = *impl_;
   if (!t.flush()) return false;
   Error open_error;
-  auto source = TableImpl::open(path, Mode::shared, t.settings_, open_error);
+  auto source = open(path, Mode::shared, open_error, t.settings_);
   if (!source) {
     t.error_ = open_error;
     return false;
   }
+  return append_from(*source, where);
+}
+
+bool Table::append_from(Table& from, const Condition& where) {
+  auto& t = *impl_;
+  auto& source = *from.impl_;
+  if (!t.flush() || !source.flush()) {
+    if (!t.error_) t.error_ = source.error_;
+    return false;
+  }
   std::vector<std::pair<int, int>> pairs;  // (ours, theirs)
   for (std::size_t i = 0; i < t.header_.fields.size(); ++i) {
-    int j = source->field_index(t.header_.fields[i].name);
+    int j = source.field_index(t.header_.fields[i].name);
     if (j >= 0) pairs.emplace_back(static_cast<int>(i), j);
   }
   Test test;
-  if (!test.compile(*source, where)) {
-    t.error_ = source->error_;
+  if (!test.compile(source, where)) {
+    t.error_ = source.error_;
     return false;
   }
   const bool held_file = t.file_locked_;
-  if (!source->go_top()) {
-    t.error_ = source->error_;
-    return false;
-  }
-  while (!source->eof_) {
-    detail::RecordView row(*source, source->row_.data(), source->recno_);
-    bool pass = true;
-    if (!test.run(*source, row, pass)) {
-      t.error_ = source->error_;
+  // Rows are read by number up to the count at the start, so a table appended to
+  // itself stops at its old end.
+  const std::int64_t last = source.refresh_count();
+  std::vector<std::uint8_t> data;
+  for (std::int64_t r = 1; r <= last; ++r) {
+    if (!source.read_row(r, data)) {
+      t.error_ = source.error_;
       return false;
     }
-    if (pass) {
-      if (!t.append_blank()) return false;
-      for (auto [ours, theirs] : pairs) {
-        const Field& to = t.header_.fields[static_cast<std::size_t>(ours)];
-        Value v = row.field(theirs), converted;
-        if (!convert(v, to.type, converted)) continue;
-        if (!t.put(ours, converted)) return false;
-      }
-      if (source->row_[0] == '*' && !t.set_deleted(true)) return false;
-      if (!t.flush()) return false;
-    }
-    if (!source->skip(1)) {
-      t.error_ = source->error_;
+    int shown = source.visible(data.data(), r);
+    detail::RecordView row(source, data.data(), r);
+    bool pass = shown == 1;
+    if (shown < 0 || (pass && !test.run(source, row, pass))) {
+      t.error_ = source.error_;
       return false;
     }
+    if (!pass) continue;
+    if (!t.append_blank()) return false;
+    for (auto [ours, theirs] : pairs) {
+      const Field& to = t.header_.fields[static_cast<std::size_t>(ours)];
+      Value converted;
+      if (!convert(row.field(theirs), to.type, converted)) continue;
+      if (!t.put(ours, converted)) return false;
+    }
+    if (data[0] == '*' && !t.set_deleted(true)) return false;
+    if (!t.flush()) return false;
   }
   if (!held_file) t.unlock();
   return t.ok();
@@ -496,6 +508,56 @@ bool Table::append_delimited(const std::string& path, const Delimited& form) {
   if (in.bad()) return t.io_fail(file_part(source));
   if (!held_file) t.unlock();
   return t.ok();
+}
+
+bool restructure(const std::string& path, std::span<const FieldDef> defs, Error& error) {
+  std::vector<Field> fields;
+  std::string why;
+  if (!detail::make_fields(defs, fields, why)) {
+    set_error(error, Fault::argument, why);
+    return false;
+  }
+  Settings hidden;
+  auto old = TableImpl::open(path, Mode::exclusive, &hidden, error);
+  if (!old) return false;
+  NewTable out;
+  if (!out.start(old->path_, fields, error, true)) return false;
+  std::vector<std::pair<int, int>> pairs;  // (new, old)
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    int j = old->field_index(fields[i].name);
+    if (j >= 0) pairs.emplace_back(static_cast<int>(i), j);
+  }
+  std::vector<std::uint8_t> data, row;
+  for (std::int64_t r = 1; r <= old->count_; ++r) {
+    if (!old->read_row(r, data)) {
+      error = old->error_;
+      return false;
+    }
+    if (data[0] == '*') continue;
+    detail::blank_row(fields, row);
+    detail::RecordView view(*old, data.data(), r);
+    for (auto [to, from] : pairs) {
+      const Field& f = fields[static_cast<std::size_t>(to)];
+      Value converted;
+      if (!convert(view.field(from), f.type, converted)) continue;
+      if (f.type == 'M') {
+        std::uint32_t block = 0;
+        const std::string& text = converted.as_text();
+        if (!text.empty() && !out.memo->write(text, block)) {
+          set_io_error(error, out.memo_path, errno);
+          return false;
+        }
+        detail::set_memo_block(f, block, row.data());
+      } else if (!detail::encode_field(f, converted, row.data(), why)) {
+        set_error(error, Fault::value, why + " (" + std::to_string(r) + ")");
+        return false;
+      }
+    }
+    if (!out.add(row.data(), error)) return false;
+  }
+  if (!out.finish(error)) return false;
+  error = {};
+  return true;
 }
 
 bool repair(const std::string& given, Error& error) {

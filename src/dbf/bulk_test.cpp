@@ -94,6 +94,16 @@ TEST_F(Assets, AppendFromMatchesFieldsByName) {
   EXPECT_TRUE(table->found()) << "appended rows are in the order";
   EXPECT_FALSE(table->append_from(dir.file("none.dbf")));
   EXPECT_EQ(table->error().fault, Fault::missing);
+  // From a table this program holds open (exclusively), and from the table itself: the
+  // source keeps its place and a self-append stops at the old end.
+  auto held = testing::open_table(dir.file("old.dbf"), Mode::exclusive);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(held->go_to(2));
+  ASSERT_TRUE(table->append_from(*held, "EXTRA = 2"));
+  EXPECT_EQ(held->recno(), 2);
+  EXPECT_EQ(table->record_count(), 7);
+  ASSERT_TRUE(table->append_from(*table, "CPF = '5'"));
+  EXPECT_EQ(table->record_count(), 9);
 }
 
 TEST_F(Assets, EachRunsUntilTheActionStops) {
@@ -149,6 +159,29 @@ TEST_F(Assets, DelimitedTextOutAndIn) {
   ASSERT_TRUE(back->go_to(3));
   EXPECT_EQ(back->get("I7_0").as_number(), 6);
   EXPECT_TRUE(back->get("DATA_IMO").as_date().empty());
+}
+
+TEST_F(Assets, RestructureKeepsRowsByName) {
+  table.reset();
+  const FieldDef newer[] = {{"CPF", 'C', 11},     {"I7_2", 'C', 512}, {"I7_3", 'N', 16, 2},
+                            {"DATA_IMO", 'C', 8}, {"NOVO", 'N', 3},   {"AUTOCUSTO", 'C', 1}};
+  Error error;
+  ASSERT_TRUE(restructure(dir.file("imp04.dbf"), newer, error)) << error.message;
+  auto t = testing::open_table(dir.file("IMP04.DBF"), Mode::exclusive);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->field_count(), 6);
+  EXPECT_EQ(t->field_info(1).width, 512);
+  ASSERT_EQ(t->record_count(), 3) << "the deleted row is left out";
+  ASSERT_TRUE(t->go_to(1));
+  EXPECT_EQ(testing::text(*t, "I7_2").substr(0, 12), "Casa \"azul\" ");
+  EXPECT_EQ(t->get("I7_3").as_number(), 1500.5);
+  EXPECT_EQ(testing::text(*t, "DATA_IMO"), "20200229");
+  EXPECT_EQ(t->get("NOVO").as_number(), 0);
+  ASSERT_TRUE(t->open_order(dir.file("IMP04"), "CPF+str(I7_3,4)"));
+  EXPECT_EQ(testing::walk(*t), (Recnos{2, 3, 1}));
+  // A table in use elsewhere is not restructured.
+  EXPECT_FALSE(restructure(dir.file("imp04.dbf"), newer, error));
+  EXPECT_EQ(error.fault, Fault::busy);
 }
 
 TEST_F(Assets, PackAndZap) {

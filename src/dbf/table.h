@@ -164,6 +164,9 @@ class Table final : public Row, public FieldBinder {
   // Appends the rows of another table that meet the condition (evaluated on that table's
   // rows), field by field by name; fields absent on either side are skipped.
   bool append_from(const std::string& path, const Condition& where = {});
+  // The same from a table already open (its visible rows in natural order; its position
+  // does not move), e.g. a working copy held exclusively by this program.
+  bool append_from(Table& source, const Condition& where = {});
   // Runs the action on each row meeting the condition; the action returns false to stop.
   bool each(const std::function<bool()>& action, const Condition& where = {},
             const Condition& while_ = {});
@@ -176,6 +179,13 @@ class Table final : public Row, public FieldBinder {
   explicit Table(std::unique_ptr<detail::TableImpl> impl);
   std::unique_ptr<detail::TableImpl> impl_;
 };
+
+// Rewrites the table in a new structure: fields are carried by name (converted where the
+// meaning survives, e.g. a date into text as "yyyymmdd"), fields the new structure lacks
+// are dropped, new ones start empty, deleted rows are left out. Built beside the table
+// and renamed over it while the table is held exclusively; its index bags are rebuilt
+// when next attached.
+bool restructure(const std::string& path, std::span<const FieldDef> fields, Error& error);
 
 // Rewrites a damaged table whose header counts more rows than the file holds, keeping
 // every whole row; the file must not be open anywhere. Returns false with the error when
