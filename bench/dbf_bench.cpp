@@ -402,6 +402,12 @@ int main(int argc, char** argv) {
   if (!mkdtemp(name.data())) return 1;
   c.folder = name.data();
   c.fields = totals_structure(c.names);
+  int record = 1;
+  for (const auto& f : c.fields) record += f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.width;
+  if (c.fields.size() != 178 || record != 2631) {
+    std::fprintf(stderr, "structure: %zu fields, %d bytes (178 and 2631 expected)\n", c.fields.size(), record);
+    return 1;
+  }
   c.ours_shared = c.folder + "/shared.dbf";
   c.ours_exclusive = c.folder + "/exclusive.dbf";
   c.sqlite_path = c.folder + "/imp01.sqlite";
