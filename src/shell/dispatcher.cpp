@@ -69,7 +69,7 @@ bool status_registered(int code) {
   dbf::Workspace* ws = areas();
   const int previous = ws ? ws->selected() : 1;
   if (ABERTURA(66)) {
-    found = ws->current()->seek(Value(code), false);
+    found = seek_found(*ws->current(), Value(code));
     ws->close(66);
   }
   if (ws) ws->select(previous);
@@ -267,7 +267,7 @@ struct SettingsRecordsOpen {
   explicit SettingsRecordsOpen(int code) : active(code >= 21 && code <= 36) {
     if (!active) return;
     ABERTURA(43);
-    if (ABERTURA(42)) RT().areas->current()->seek(Value(text_value("NUSU")), false);
+    if (ABERTURA(42)) seek_found(*RT().areas->current(), Value(text_value("NUSU")));
   }
   ~SettingsRecordsOpen() {
     if (!active || !RT().areas) return;

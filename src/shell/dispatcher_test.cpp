@@ -157,6 +157,28 @@ TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
   }
 }
 
+TEST_F(Dispatcher, ExportByStatusTakesOnlyARegisteredStatus) {
+  add_row(66, {{"COD", Value(5)}, {"DESCRICAO", Value("PRONTA")}});
+  put_value("SOESTE", Value(9));
+  put_value("OPTTRAN", Value(1));
+  // 7 is refused; leaving with Esc keeps everything as it was.
+  device.type("7");
+  device.keys({K_ENTER, K_ENTER, K_ESC});
+  MENUSELECT(64, 1);
+  EXPECT_EQ(last_box(), "Status não cadastrado:  7");
+  EXPECT_EQ(number_value("SOESTE"), 9);
+  EXPECT_EQ(number_value("OPTTRAN"), 1);
+
+  device.type("5");
+  device.keys({K_ENTER, K_ENTER});
+  MENUSELECT(64, 1);
+  EXPECT_EQ(number_value("SOESTE"), 5);
+  EXPECT_EQ(number_value("OPTTRAN"), 2);
+  EXPECT_EQ(last_box(),
+            "A partir de agora somente as declarações com o Status  5|serão transferidas para o "
+            "IRPF ao terminar a declaração");
+}
+
 TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
   add_row(77, {{"NOME", Value("BANCO B")}, {"CNPJ", Value("00.000.000/0001-91")}});
   add_row(77, {{"NOME", Value("BANCO A")}, {"CNPJ", Value("00000000000191")}});
@@ -192,6 +214,50 @@ TEST_F(Dispatcher, PayeesComeOnlyFromPaymentsOfTheirOwnCodes) {
   std::vector<std::string> names;
   for (const auto& row : rows(53, {"NOME"})) names.push_back(TRIM(row[0].as_text()));
   EXPECT_EQ(names, (std::vector<std::string>{"DR. FULANO", "PLANO DE SAUDE", "ESCOLA"}));
+}
+
+TEST_F(Dispatcher, BanksAndStockCodesComeFromTheAssetsOfTheFolder) {
+  const auto asset = [this](const char* group, const char* code, const char* institution,
+                            const char* number, const char* abroad, const char* exchange,
+                            const char* stock) {
+    add_row(4, {{"CPF", Value("11111111111")}, {"GRPO", Value(group)}, {"CODB", Value(code)},
+                {"REG_AVI", Value(institution)}, {"CPF_CNPJ", Value(number)},
+                {"I7_7", Value(abroad)}, {"BOLSA", Value(exchange)}, {"CODNEGO", Value(stock)}});
+  };
+  asset("06", "01", "BANCO DO BAIRRO", "00.000.000/0001-91", "N", "", "");  // an account
+  asset("03", "01", "CORRETORA X", "02.332.886/0001-04", "N", "S", "PETR4");  // shares
+  asset("03", "01", "CORRETORA X", "02332886000104", "N", "S", "VALE3");   // known now
+  asset("06", "01", "FULANO", "123.456.789-09", "N", "", "");               // a person
+  asset("07", "99", "BROKER INC", "", "S", "S", "AAPL");                    // abroad, stock
+  asset("06", "01", "BANK ABROAD", "", "S", "", "");                       // abroad, account
+  device.key(K_ENTER);
+  MENUSELECT(39, 11);
+  EXPECT_EQ(last_box(), "Incluidos    3 Bancos e    2 Códigos Ação");
+  std::vector<std::string> got;
+  for (const auto& row : rows(77, {"NOME", "CNPJ", "CONTABAN"}))
+    got.push_back(TRIM(row[0].as_text()) + "|" + TRIM(row[1].as_text()) + "|" +
+                  TRIM(row[2].as_text()));
+  EXPECT_EQ(got, (std::vector<std::string>{"BANCO DO BAIRRO|00.000.000/0001-91|",
+                                           "CORRETORA X|02.332.886/0001-04|PETR4",
+                                           "BROKER INC||AAPL"}));
+}
+
+TEST_F(Dispatcher, CityCodesAreFilledWhereTheMunicipalityIsKnown) {
+  ship_code_tables();
+  add_row(64, {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}});
+  add_row(94, {{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}});
+  add_row(4, {{"CPF", Value("11111111111")}, {"MUNICIMO", Value("Sao Paulo")}, {"UFIMO", Value("SP")}});
+  add_row(4, {{"CPF", Value("11111111111")}, {"MUNICIMO", Value("Campinas")}, {"UFIMO", Value("SP")}});
+  add_row(4, {{"CPF", Value("22222222222")}, {"MUNICIMO", Value("Lugar Nenhum")},
+              {"UFIMO", Value("XX")}, {"CODMIMO", Value("1234")}});
+  add_row(4, {{"CPF", Value("22222222222")}, {"MUNICIMO", Value("Campinas")}});
+  device.keys({'S', K_ENTER});
+  MENUSELECT(40, 2);
+  EXPECT_EQ(last_box(), "Preenchida códigos em    2 itens|Em    1 declarações");
+  std::vector<std::string> codes;
+  for (const auto& row : rows(4, {"CODMIMO"})) codes.push_back(TRIM(row[0].as_text()));
+  // An unknown city keeps its code; a row without its state is not looked up.
+  EXPECT_EQ(codes, (std::vector<std::string>{"7107", "6291", "1234", ""}));
 }
 
 TEST_F(Dispatcher, UpdatingTheDataBaseDropsGoneFoldersAndThisTerminalsWorkingCopies) {

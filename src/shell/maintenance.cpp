@@ -417,7 +417,7 @@ std::string city_code(std::string_view name, std::string_view state) {
   const std::string key = UPPER(PADR(TRIM(name), 30) + PADR(state, 2));
   for (int number : {64, 94}) {
     dbf::Table* t = areas().at(number);
-    if (t && t->seek(Value(key), false)) return field_text(*t, "NROMUNI");
+    if (t && seek_found(*t, Value(key))) return field_text(*t, "NROMUNI");
   }
   return {};
 }

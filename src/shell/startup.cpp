@@ -210,7 +210,7 @@ void load_printer() {
   std::string standard;
   if (ABERTURA(57)) {
     dbf::Table& t = *areas().current();
-    if (t.seek(Value(text_value("NUSU")), false)) {
+    if (seek_found(t, Value(text_value("NUSU")))) {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
     } else if (ADD_REC(5)) {

@@ -119,7 +119,7 @@ TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
     }
   }
   ASSERT_TRUE(ABERTURA(42));
-  ASSERT_TRUE(areas.current()->seek(Value("00"), false));
+  ASSERT_TRUE(seek_found(*areas.current(), Value("00")));
   EXPECT_EQ(areas.current()->get("ULTBACK").as_date(), make_date(2024, 1, 2));
 }
 
