@@ -29,6 +29,8 @@ std::string cp850(std::string_view utf8);
 std::string cp1252(std::string_view utf8);
 std::string utf8_from_cp850(std::string_view text);
 std::string utf8_from_cp1252(std::string_view text);
+// Appends the UTF-8 form of one code point (terminal output, screen dumps).
+void append_utf8(std::string& out, char32_t cp);
 // One page to the other; a character the target page lacks becomes '?'.
 unsigned char cp1252_to_cp850(unsigned char byte);
 unsigned char cp850_to_cp1252(unsigned char byte);
