@@ -127,12 +127,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {kSecretTable, "SEGREDO", P, S, made, "ID"},
 };
 
-dbf::Workspace& areas() {
-  dbf::Workspace* ws = RT().areas;
-  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
-  return *ws;
-}
-
 // Folder part (up to and including the last separator) and name part of a file text.
 std::size_t name_start(std::string_view file) {
   const std::size_t cut = file.find_last_of("\\/:");
@@ -259,7 +253,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   if (!opened(file, exclusive, true)) return false;
   if (key1.empty()) return true;
 
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   const std::string first_bag = cdx(upper_name(file));
   if (!path_exists(first_bag)) {
     // A lost first index may hide rows that were deleted after it was written: the table
@@ -308,7 +302,7 @@ std::string program_file(const CatalogueEntry& e) {
 
 // Rule of the folder list: an empty list gets the program folder as its first row.
 void seed_folder_list() {
-  dbf::Table* t = areas().current();
+  dbf::Table* t = work_areas().current();
   if (!t || t->record_count() > 0) return;
   if (!ADD_REC(5)) return;
   t->put("DIRETOR", Value(without_backslash(setting_text("ARQDEF"))));
@@ -319,7 +313,7 @@ void seed_folder_list() {
 // Number 0: the shared tables of the program folder exist and are indexed, the folder
 // list is cleaned of folders that are gone and held exclusively afterwards.
 bool startup_check() {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   ws.close_all();
   if (!ABERTURA(50, true)) return false;
   dbf::Table* list = ws.current();
@@ -385,7 +379,7 @@ std::vector<std::string> catalogue_bags(int number) {
 bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
              std::string_view key1, std::string_view key2, std::string_view bag2,
              std::string_view key3, std::string_view bag3) {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   const int n = static_cast<int>(VAL(number));
   ws.select(n);
   ws.close();
@@ -419,24 +413,24 @@ bool ABERTURA(int number, bool exclusive) {
   const bool ok = ABREARQ(number_text, exclusive_open, file, e->key1, e->key2,
                           e->key2.empty() ? std::string() : bags[1], e->key3,
                           e->key3.empty() ? std::string() : bags.back());
-  if (e->tidy_after) areas().settings().hide_deleted = true;
+  if (e->tidy_after) work_areas().settings().hide_deleted = true;
   if (ok && number == 50) seed_folder_list();
   return ok;
 }
 
 void FECHA_PROV() {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   for (int n = 21; n <= 41; ++n) ws.close(n);
 }
 
 void FECHA_TODO() {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   for (int n = 1; n <= 41; ++n)
     if (n != 9) ws.close(n);
 }
 
 int SKIPPED(int steps, bool append_allowed) {
-  dbf::Table* t = areas().current();
+  dbf::Table* t = work_areas().current();
   if (!t) return 0;
   const std::int64_t here = t->recno();
   const bool on_new_row = t->eof();
@@ -472,7 +466,7 @@ int SKIPPED(int steps, bool append_allowed) {
 }
 
 std::string CDX() {
-  const dbf::Workspace& ws = areas();
+  const dbf::Workspace& ws = work_areas();
   std::error_code ec;
   const std::string folder =
       ws.default_folder.empty() ? fs::current_path(ec).string() : native_path(ws.default_folder);
@@ -531,6 +525,12 @@ bool install_shipped_tables(const std::string& program_folder) {
     }
   }
   return true;
+}
+
+dbf::Workspace& work_areas() {
+  dbf::Workspace* ws = RT().areas;
+  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
+  return *ws;
 }
 
 bool seek_found(dbf::Table& table, const Value& key) {

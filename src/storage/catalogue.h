@@ -14,6 +14,9 @@
 #include "storage/structures.h"
 
 namespace kv {
+namespace dbf {
+class Workspace;
+}
 
 enum class TableFolder : char { taxpayer, program };  // LOCARQ or ARQDEF
 enum class OpenMode : char { shared, exclusive, caller };
@@ -94,6 +97,10 @@ bool install_shipped_table(std::string_view stem, const std::string& program_fol
 // The install step of a fresh program folder: every shipped table it lacks is copied in.
 // Returns false (and shows which table) when the shipped folder lacks one of them.
 bool install_shipped_tables(const std::string& program_folder);
+
+// The work areas of the Runtime; throws RtError when none are installed (a program
+// fault: the shell installs them before anything opens a table).
+dbf::Workspace& work_areas();
 
 // Exact seek in the active order: true only when the key was found.
 bool seek_found(dbf::Table& table, const Value& key);

@@ -17,12 +17,6 @@
 namespace kv {
 namespace {
 
-dbf::Workspace& areas() {
-  dbf::Workspace* ws = RT().areas;
-  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
-  return *ws;
-}
-
 std::string env_or(const char* name, std::string_view fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : std::string(fallback);
@@ -44,7 +38,7 @@ Value seed_value(const SeedValue& v) {
 // Opens table `number` unless it is open, runs the write on its row, and puts back the
 // caller's selection (closing the table when it was not open before).
 bool store_settings(int number, std::initializer_list<std::string_view> names) {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   const int previous = ws.selected();
   const bool was_open = ws.at(number) != nullptr;
   bool ok = was_open || ABERTURA(number);
@@ -119,7 +113,7 @@ bool CONFIGURA(std::string_view terminal) {
     error_box(cp1252("Arquivo de configuração sendo usado no momento"));
     return false;
   }
-  dbf::Table* t = areas().current();
+  dbf::Table* t = work_areas().current();
   if (seek_found(*t, Value(std::string(terminal)))) return true;
   if (ADD_REC(5)) {
     SeedContext context = seed_context();
@@ -136,7 +130,7 @@ void CRIACOR() {
   const SeedRow defaults = colour_defaults(context);
   bool from_row = false;
   if (ABERTURA(56)) {
-    dbf::Table* t = areas().current();
+    dbf::Table* t = work_areas().current();
     from_row = seek_found(*t, Value(context.terminal));
     if (!from_row && ADD_REC(5)) {
       from_row = write_seed_row(*t, defaults);
@@ -149,7 +143,7 @@ void CRIACOR() {
         set_setting(name, v.is_text() ? Value(TRIM(v.as_text())) : v);
       }
     }
-    areas().close(56);
+    work_areas().close(56);
   }
   // Without a colour row the terminal still runs, in the default colours.
   if (!from_row) {
@@ -160,7 +154,7 @@ void CRIACOR() {
 
 void GRAVACOR() {
   if (!ABERTURA(56)) return;
-  dbf::Table* t = areas().current();
+  dbf::Table* t = work_areas().current();
   const std::string terminal = setting_text("NUSU");
   const bool locked = seek_found(*t, Value(terminal)) ? REC_LOCK(5) : ADD_REC(5);
   if (locked) {
@@ -174,7 +168,7 @@ void GRAVACOR() {
     }
     t->unlock();
   }
-  areas().close(56);
+  work_areas().close(56);
 }
 
 }  // namespace kv

@@ -29,12 +29,6 @@
 namespace kv {
 namespace {
 
-dbf::Workspace& areas() {
-  dbf::Workspace* ws = RT().areas;
-  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
-  return *ws;
-}
-
 std::string year() { return setting_text("CANOATUAL"); }
 std::string folder_purpose() { return cp850(" KV20") + year(); }
 
@@ -66,7 +60,7 @@ void set_locarq(const std::string& folder) {
   set_setting("ROTADOANO", Value(rota));
   set_setting("ROTA", Value(rota));
   set_setting("LOCARQ", Value(BAR_DIR(rota)));
-  areas().default_folder = native_path(rota);
+  work_areas().default_folder = native_path(rota);
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ bool MUDADIR(std::string_view folder) {
               cp850_to_cp1252(register_file(wanted)));
     return false;
   }
-  dbf::Table* t = areas().current();
+  dbf::Table* t = work_areas().current();
   t->set_order(1);
   if (seek_found(*t, Value(setting_text("CPF")))) {
     set_setting("NOMECONTR", t->get("NOMECONTR"));
@@ -125,7 +119,7 @@ bool MUDADIR(std::string_view folder) {
 }
 
 bool TROCASIM(int mode) {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   dbf::Table* list = ws.at(50);
   if (!list) return false;
   ws.select(50);
@@ -157,7 +151,7 @@ bool TROCASIM(int mode) {
 }
 
 bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   dbf::Table* list = ws.at(50);
   const Value* wanted_value = RT().vars.find(variable);
   if (!list || !wanted_value || !wanted_value->is_text()) return false;

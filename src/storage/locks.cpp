@@ -18,15 +18,9 @@
 namespace kv {
 namespace {
 
-dbf::Workspace& areas() {
-  dbf::Workspace* ws = RT().areas;
-  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
-  return *ws;
-}
-
 dbf::Table* current_table() {
-  dbf::Table* t = areas().current();
-  if (!t) throw RtError("Nenhuma tabela aberta na área " + std::to_string(areas().selected()));
+  dbf::Table* t = work_areas().current();
+  if (!t) throw RtError("Nenhuma tabela aberta na área " + std::to_string(work_areas().selected()));
   return t;
 }
 
@@ -54,7 +48,7 @@ bool retry_half_seconds(double seconds, bool forever, const std::function<bool()
 
 dbf::Fault open_with_retries(const std::string& native_file, std::string_view alias,
                              bool exclusive, double seconds) {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   const auto mode = exclusive ? dbf::Mode::exclusive : dbf::Mode::shared;
   const bool forever = seconds <= 0;
   double remaining = seconds;
@@ -71,7 +65,7 @@ dbf::Fault open_with_retries(const std::string& native_file, std::string_view al
 }
 
 bool NETUSE(std::string_view file, bool exclusive, double seconds) {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   const std::string alias = ALLTRIM(setting_text("APELIDO"));
   if (!alias.empty() && ws.current() && UPPER(ws.alias()) == UPPER(alias)) return true;
   std::string name(file);
@@ -96,7 +90,7 @@ bool REC_LOCK(double seconds) {
   bool ok = false;
   if (t->error().fault == dbf::Fault::busy && seconds > 0) {
     status_line(cp1252("Aguardando registro ficar disponivel no arquivo ") +
-                cp850_to_cp1252(areas().alias()));
+                cp850_to_cp1252(work_areas().alias()));
     ok = retry_half_seconds(seconds, false, [t] { return t->lock_row(); },
                             [t] { return t->error().fault == dbf::Fault::busy; });
     status_line({});
@@ -125,7 +119,7 @@ bool FIL_LOCK(double seconds) {
 }
 
 bool ADD_REC(double seconds) {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   dbf::Table* t = current_table();
   if (ws.append_blank()) return true;
   bool ok = false;

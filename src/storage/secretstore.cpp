@@ -29,7 +29,7 @@ sys::Failure failure(std::string_view text_utf8) { return sys::Failure{cp1252(te
 // the caller had selected, since callers are in the middle of writing another table.
 class SideTable {
  public:
-  SideTable() : ws_(*RT().areas), previous_(ws_.selected()) {
+  SideTable() : ws_(work_areas()), previous_(ws_.selected()) {
     ok_ = ABERTURA(kSecretTable);
     table_ = ok_ ? ws_.current() : nullptr;
   }
