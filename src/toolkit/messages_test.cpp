@@ -135,6 +135,25 @@ TEST_F(MessageTest, CallerCaptionsShortOnesCentredOthersKept) {
   EXPECT_EQ(button_caption("Confirmar tudo"), "Confirmar tudo");
 }
 
+TEST_F(MessageTest, ButtonsThatDoNotFitGoOnARowTwoRowsLower) {
+  // Seven buttons of 10: 84 columns do not fit in the widest dialog (columns 1-78).
+  const std::vector<std::string> captions{"Um", "Dois", "Tres", "Quatro", "Cinco", "Seis",
+                                          "Sete"};
+  snapshot_on(K_F12, {10, 1, 14, 78});
+  device.keys({K_F12, K_END});
+  for (int i = 0; i < 6; ++i) device.key(K_RIGHT);
+  device.key(K_ENTER);
+  const Answer a = AVISOSN("Qual?", AV_CAPTIONS, captions);
+  EXPECT_EQ(a.button, 7);
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(snapshots[0], R"(
+ Qual?
+
+     Um         Dois        Tres       Quatro      Cinco        Seis
+
+    Sete)");
+}
+
 TEST_F(MessageTest, ButtonDialogByClickAndEsc) {
   // Buttons of the type-4 dialog at row 12: "Sim" at 22-32, "Não" at 34-44, "Fim" at 46-56.
   device.click(12, 48);

@@ -7,6 +7,7 @@
 
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "term/keys.h"
 #include "toolkit/test_support.h"
 #include "toolkit/tkstate.h"
 
@@ -192,6 +193,19 @@ TEST_F(SlotTest, StartUpSlotsExistAndColoursCanBeReplaced) {
   }
   REDFATR(0, 2, 79);  // slot 0 means the message window
   EXPECT_EQ(find_slot(10)->color2, "W+/R");
+}
+
+TEST_F(SlotTest, MouseWaitHandsKeysToThePageSwitch) {
+  std::vector<int> switched;
+  toolkit().page_switch = [&](int key) { switched.push_back(key); };
+  device.key('x');
+  EXPECT_EQ(OMOUSE(0), 0);  // mode 0: the key is taken but not returned
+  device.click(3, 4);
+  EXPECT_EQ(OMOUSE(1), K_LBUTTONDOWN);
+  EXPECT_EQ(RT().vars.get("NKEY").as_number(), K_LBUTTONDOWN);
+  EXPECT_EQ(OMOUSE(1), 0);  // the release of the click
+  EXPECT_EQ(OMOUSE(1), 0);  // nothing within 0.1 s
+  EXPECT_EQ(switched, std::vector<int>{K_LBUTTONDOWN});
 }
 
 TEST_F(SlotTest, PlainFileServices) {

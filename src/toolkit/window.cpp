@@ -616,7 +616,10 @@ void WINDOWSETUP(std::source_location caller) {
   t.scroll({0, 0, term::kRows - 1, term::kCols - 1});
   t.set_after_key_hook(NAFTERINKEY);
   t.set_timer_hook(window_timer);
+  startup_notice(caller);
+}
 
+void startup_notice(std::source_location caller) {
   for (const MainParam& p : ui_state().params) {
     if (p.name == "MSG_ONINIT") {
       MSGALERT({std::string(caller.function_name()), "Linha " + std::to_string(caller.line()),

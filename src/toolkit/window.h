@@ -188,5 +188,8 @@ void LPASTECLIPBOARD();
 // hooks, the screen cleared; with the start-up switch MSG_ONINIT, the caller's place is
 // shown in a button dialog.
 void WINDOWSETUP(std::source_location caller = std::source_location::current());
+// The start-up notice of WINDOWSETUP: with the switch MSG_ONINIT among the command-line
+// parameters, the procedure, line and file of the caller in a button dialog.
+void startup_notice(std::source_location caller);
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "toolkit/statusb.h"
 #include "toolkit/test_support.h"
 #include "toolkit/tkstate.h"
+#include "toolkit/uistate.h"
 
 namespace kv {
 namespace {
@@ -268,6 +269,20 @@ TEST_F(WindowTest, ClickWithoutMenuOrToolbarIsReported) {
   EXPECT_EQ(NAFTERINKEY(K_MENU_EVENT), 0);
   EXPECT_NE(next_box_text.find("nMenuChecker, nEvent:"), std::string::npos);
   EXPECT_EQ(NAFTERINKEY('a'), 'a');
+}
+
+TEST_F(WindowTest, StartUpSwitchShowsTheCallersPlace) {
+  snapshot_on(K_F12, {0, 0, 24, 79});
+  // Without the switch nothing is shown (a wait would find the script empty and fail).
+  startup_notice(std::source_location::current());
+  ui_state().params.push_back({"--", "MSG_ONINIT", ""});
+  device.keys({K_F12, K_ENTER});
+  startup_notice(std::source_location::current());
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_NE(snapshots[0].find("StartUpSwitchShowsTheCallersPlace"), std::string::npos);
+  EXPECT_NE(snapshots[0].find("Linha "), std::string::npos);
+  EXPECT_NE(snapshots[0].find("window_test.cpp"), std::string::npos);
+  EXPECT_EQ(term.window_count(), 1);
 }
 
 TEST_F(WindowTest, StatusBarRefreshedByTheTimer) {
