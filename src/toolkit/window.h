@@ -66,6 +66,7 @@ class LDialog : public std::enable_shared_from_this<LDialog> {
   int nEnd() const { return end_; }
   int nFontHeight() const { return font_height_; }
   int nFontWidth() const { return font_width_; }
+  bool lShortCuts() const { return shortcuts_; }
 
   // ---- Methods.
   std::shared_ptr<LDialog> ghost() { return shared_from_this(); }
