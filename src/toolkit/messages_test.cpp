@@ -234,8 +234,10 @@ TEST_F(MessageTest, PromptEditsTheNamedVariable) {
   EXPECT_EQ(MENS(4, "Valor:", {.choices = "NVALOR"}).as_number(), 150);
   EXPECT_EQ(RT().vars.get("NVALOR").as_number(), 150);
 
-  // Esc leaves the empty value of the variable's type; for a date, today.
   RT().vars.assign("DDATA", Value(make_date(2020, 1, 1)), Where::program);
+  device.type("01022024");  // a full date leaves the input
+  EXPECT_EQ(MENS(4, "Data:", {.choices = "DDATA"}).as_date(), make_date(2024, 2, 1));
+  // Esc leaves the empty value of the variable's type; for a date, today.
   device.key(K_ESC);
   EXPECT_EQ(MENS(4, "Data:", {.choices = "DDATA"}).as_date(), make_date(2024, 3, 15));
   RT().vars.assign("CNOME", Value("abc"), Where::program);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "term/keys.h"
@@ -226,6 +228,11 @@ TEST_F(SlotTest, PlainFileServices) {
   const std::string folder = (screen.runtime.folder() / "SUB").string();
   EXPECT_TRUE(CRIADIR(folder));
   EXPECT_FALSE(CRIADIR(folder));
+  const auto here = std::filesystem::current_path();
+  EXPECT_EQ(ALTDIR(folder), 0);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+  EXPECT_NE(ALTDIR(folder + "/nao_existe"), 0);
+  std::filesystem::current_path(here);
   EXPECT_FALSE(LPT_OK(0));
   EXPECT_FALSE(LPT_OK(10));
 }
