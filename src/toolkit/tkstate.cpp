@@ -1,24 +1,11 @@
-// Where the toolkit state lives: one ToolkitState per Runtime, kept in the Runtime's table
-// of registered functions under a reserved name (the Runtime has no other slot for state
-// of higher layers), so it is created with the Runtime's first use and dies with it.
+// Where the toolkit state lives: one ToolkitState per Runtime, in the Runtime's per-layer
+// state, so it is created with the Runtime's first use and dies with it.
 #include "toolkit/tkstate.h"
 
 #include "rt/runtime.h"
 #include "toolkit/slots.h"
 
 namespace kv {
-
-namespace {
-
-// The reserved entry: calling it from an expression does nothing and gives NIL.
-constexpr const char* kStateKey = "__KV_TOOLKIT_STATE";
-
-struct StateHolder {
-  std::shared_ptr<ToolkitState> state;
-  Value operator()(std::span<const Value>) const { return Value(); }
-};
-
-}  // namespace
 
 OpenFiles::~OpenFiles() {
   for (std::FILE* f : files) {
@@ -34,17 +21,7 @@ ToolkitState::ToolkitState() {
   }
 }
 
-ToolkitState& toolkit() {
-  auto& functions = RT().functions;
-  auto it = functions.find(kStateKey);
-  if (it == functions.end()) {
-    NativeFunction entry{StateHolder{std::make_shared<ToolkitState>()}, 0, 0};
-    it = functions.emplace(kStateKey, std::move(entry)).first;
-  }
-  auto* holder = it->second.fn.target<StateHolder>();
-  if (holder == nullptr) throw RtError("Estado da janela foi substituído");
-  return *holder->state;
-}
+ToolkitState& toolkit() { return RT().state<ToolkitState>(); }
 
 term::Terminal& toolkit_terminal() {
   term::Terminal* t = RT().terminal;

@@ -3,15 +3,12 @@
 #include "toolkit/uistate.h"
 
 #include "rt/runtime.h"
+#include "toolkit/tkstate.h"
 
 namespace kv {
 
 UiState& ui_state() { return RT().state<UiState>(); }
 
-term::Terminal& ui_terminal() {
-  term::Terminal* t = RT().terminal;
-  if (t == nullptr) throw RtError("Terminal não instalado");
-  return *t;
-}
+term::Terminal& ui_terminal() { return toolkit_terminal(); }
 
 }  // namespace kv
