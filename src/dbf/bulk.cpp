@@ -319,9 +319,11 @@ bool Table::append_from(Table& from, const Condition& where) {
     return false;
   }
   const bool held_file = t.file_locked_;
-  // Rows are read by number up to the count at the start, so a table appended to
-  // itself stops at its old end.
+  // The rows are chosen before the first one is appended, so a filter or condition that
+  // fails to evaluate on some row leaves this table as it was. They are read by number
+  // up to the count at the start, so a table appended to itself stops at its old end.
   const std::int64_t last = source.refresh_count();
+  std::vector<std::int64_t> chosen;
   std::vector<std::uint8_t> data;
   for (std::int64_t r = 1; r <= last; ++r) {
     if (!source.read_row(r, data)) {
@@ -335,7 +337,14 @@ bool Table::append_from(Table& from, const Condition& where) {
       t.error_ = source.error_;
       return false;
     }
-    if (!pass) continue;
+    if (pass) chosen.push_back(r);
+  }
+  for (std::int64_t r : chosen) {
+    if (!source.read_row(r, data)) {
+      t.error_ = source.error_;
+      return false;
+    }
+    detail::RecordView row(source, data.data(), r);
     if (!t.append_blank()) return false;
     for (auto [ours, theirs] : pairs) {
       const Field& to = t.header_.fields[static_cast<std::size_t>(ours)];

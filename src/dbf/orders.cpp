@@ -39,10 +39,7 @@ std::string file_part(const std::string& path) {
 
 bool TableImpl::compile(std::string_view text, std::optional<Expr>& out) {
   Compiled c = kv::compile(text, this);
-  if (!c) {
-    return fail(Fault::expression, cp850("Expressão inválida: ") + std::string(text) + " (" +
-                                       c.error.message + ")");
-  }
+  if (!c) return expression_fail("Expressão inválida", text, c.error.message);
   out = std::move(c.expr);
   return true;
 }
@@ -74,7 +71,7 @@ bool TableImpl::key_entry(const Expr& key, const BagInfo& info, const RowView& r
   try {
     v = key.eval(row);
   } catch (const RtError& e) {
-    return fail(Fault::expression, cp850("Erro na chave ") + key.text() + ": " + e.what());
+    return expression_fail("Erro na chave", key.text(), e.what());
   }
   auto put_text = [&](const std::string& s) {
     std::size_t n = std::min(s.size(), length);
@@ -102,6 +99,16 @@ bool TableImpl::key_entry(const Expr& key, const BagInfo& info, const RowView& r
   entry[length + 2] = static_cast<std::uint8_t>(r >> 8);
   entry[length + 3] = static_cast<std::uint8_t>(r);
   return true;
+}
+
+bool TableImpl::probe_key(const Expr& key, Value& probe) {
+  try {
+    RecordView blank(*this, blank_.data(), 0);
+    probe = key.eval(blank);
+    return true;
+  } catch (const RtError& e) {
+    return expression_fail("Erro na chave", key.text(), e.what());
+  }
 }
 
 bool TableImpl::sync_cursor(Order& order) {
@@ -234,15 +241,25 @@ bool TableImpl::flush_bags() {
 
 // Builds the bag of the order from every row of the table (deleted rows included; they
 // are hidden at navigation), under the index write byte so no station writes meanwhile.
+// On any failure the order keeps the key it had (its bag is untouched when the rows
+// could not give their keys, or marked half-written when writing it failed), and a bag
+// file this build created is removed again.
 bool TableImpl::build_order(Order& order, std::string key) {
+  std::optional<Expr> previous = order.key;
+  bool made = false;
+  if (write_order(order, std::move(key), made)) return true;
+  order.key = std::move(previous);
+  if (made) {
+    order.bag.reset();
+    remove_file(order.bag_path);
+  }
+  return false;
+}
+
+bool TableImpl::write_order(Order& order, std::string key, bool& made) {
   if (!compile(key, order.key)) return false;
   Value probe;
-  try {
-    RecordView blank(*this, blank_.data(), 0);
-    probe = order.key->eval(blank);
-  } catch (const RtError& e) {
-    return fail(Fault::expression, cp850("Erro na chave ") + key + ": " + e.what());
-  }
+  if (!probe_key(*order.key, probe)) return false;
   BagInfo info;
   info.expression = key;
   if (probe.is_text()) {
@@ -279,8 +296,10 @@ bool TableImpl::build_order(Order& order, std::string key) {
   } else {
     int e = 0;
     bool read_only = false;
-    created = file_exists(order.bag_path) ? File::open_existing(order.bag_path, read_only, e)
-                                          : File::create(order.bag_path, e);
+    made = !file_exists(order.bag_path);
+    created = made ? File::create(order.bag_path, e)
+                   : File::open_existing(order.bag_path, read_only, e);
+    made = made && created.is_open();
     if (!created.is_open() || read_only) {
       errno = created.is_open() ? EACCES : e;
       return done(io_fail(file_part(order.bag_path)));
@@ -364,12 +383,7 @@ bool TableImpl::bring_up_to_date(Order& order) {
               info.indexed_records > static_cast<std::uint64_t>(count_);
     if (!rebuild) {
       Value probe;
-      try {
-        RecordView blank(*this, blank_.data(), 0);
-        probe = order.key->eval(blank);
-      } catch (const RtError&) {
-        rebuild = true;
-      }
+      rebuild = !probe_key(*order.key, probe);
       char type = probe.is_text() ? 'C' : probe.is_number() ? 'N' : probe.is_date() ? 'D' : 'L';
       rebuild = rebuild || type != info.key_type ||
                 (type == 'C' && std::clamp<std::size_t>(probe.as_text().size(), 1, kMaxKeyLength) !=
@@ -607,14 +621,9 @@ bool Table::set_filter(std::string_view condition) {
   std::optional<Expr> expr;
   if (!t->compile(condition, expr)) return false;
   // A filter that cannot give a logical on a blank row would hide every row: refuse it.
-  try {
-    detail::RecordView blank(*t, t->blank_.data(), 0);
-    if (!expr->eval(blank).is_logical())
-      return t->fail(Fault::expression, cp850("Condição não lógica: ") + std::string(condition));
-  } catch (const RtError& e) {
-    return t->fail(Fault::expression,
-                   cp850("Erro na condição ") + std::string(condition) + ": " + e.what());
-  }
+  detail::RecordView blank(*t, t->blank_.data(), 0);
+  bool pass = false;
+  if (!t->check_condition(expr, nullptr, blank, pass)) return false;
   t->filter_expr_ = std::move(expr);
   t->filter_code_ = nullptr;
   t->filter_text_ = std::string(condition);

@@ -68,6 +68,13 @@ bool TableImpl::io_fail(const std::string& what) {
                              system_message(e) + ")");
 }
 
+bool TableImpl::expression_fail(std::string_view what, std::string_view text,
+                                std::string_view reason) {
+  std::string message = cp850(what);
+  if (!text.empty()) message += " " + std::string(text);
+  return fail(Fault::expression, message + ": " + cp850(reason));
+}
+
 int TableImpl::field_index(std::string_view name) const {
   auto it = names_.find(name);
   return it == names_.end() ? -1 : it->second;
@@ -265,19 +272,20 @@ bool TableImpl::check_condition(const std::optional<Expr>& expr,
                                 const std::function<bool(const RowView&)>& code,
                                 const RowView& row, bool& result) {
   result = true;
-  if (code) {
-    result = code(row);
-    return true;
-  }
-  if (!expr) return true;
+  if (!code && !expr) return true;
+  const std::string_view text = expr ? std::string_view(expr->text()) : std::string_view();
   try {
+    if (code) {
+      result = code(row);
+      return true;
+    }
     Value v = expr->eval(row);
     if (!v.is_logical())
-      return fail(Fault::expression, cp850("Condição não lógica: ") + expr->text());
+      return fail(Fault::expression, cp850("Condição não lógica: ") + std::string(text));
     result = v.as_logical();
     return true;
   } catch (const RtError& e) {
-    return fail(Fault::expression, cp850("Erro na condição ") + expr->text() + ": " + e.what());
+    return expression_fail("Erro na condição", text, e.what());
   }
 }
 

@@ -135,7 +135,8 @@ class Table final : public Row, public FieldBinder {
 
   // ---- orders (numbered from 1 in attachment order; 0 is the natural order)
   // Builds an order from a key expression into the bag (".cdx" added when the name has
-  // no extension), replacing what the bag held, attaches it and makes it active.
+  // no extension), replacing what the bag held, attaches it and makes it active. A key
+  // that fails on some row leaves the bag and the table's orders as they were.
   bool create_order(const std::string& bag, std::string_view key);
   // Attaches an existing bag of ours; a stale bag is brought up to date on the way.
   bool attach_bag(const std::string& bag);
@@ -157,17 +158,22 @@ class Table final : public Row, public FieldBinder {
 
   // ---- bulk operations over the visible rows, in the active order; with a while
   // condition they start at the current row and stop at the first row failing it.
+  // A condition, filter or key that cannot be evaluated on a row (also code that throws
+  // RtError) makes the operation fail with Fault::expression; the files it writes are
+  // then left as they were.
   // Rows meeting the condition go to a new table of the same structure (replacing the
   // file in one rename).
   bool copy_to(const std::string& path, const Condition& where = {},
                const Condition& while_ = {});
   // Appends the rows of another table that meet the condition (evaluated on that table's
-  // rows), field by field by name; fields absent on either side are skipped.
+  // rows), field by field by name; fields absent on either side are skipped. Every row is
+  // tested before the first is appended.
   bool append_from(const std::string& path, const Condition& where = {});
   // The same from a table already open (its visible rows in natural order; its position
   // does not move), e.g. a working copy held exclusively by this program.
   bool append_from(Table& source, const Condition& where = {});
   // Runs the action on each row meeting the condition; the action returns false to stop.
+  // What the action did on the rows before a failing condition stays done.
   bool each(const std::function<bool()>& action, const Condition& where = {},
             const Condition& while_ = {});
   bool copy_delimited(const std::string& path, const Delimited& form = {},

@@ -116,6 +116,10 @@ class TableImpl final : public FieldBinder, public LockGate {
     return true;
   }
   bool io_fail(const std::string& what);
+  // A key or condition that does not compile or does not evaluate: `what` names it
+  // ("Erro na chave"), `text` is the expression (empty for code), `reason` the run-time's
+  // UTF-8 explanation, turned into code page 850 like the rest of the message.
+  bool expression_fail(std::string_view what, std::string_view text, std::string_view reason);
   std::string name() const;  // file name for messages
 
   // ---- rows
@@ -128,6 +132,9 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool write_allowed();
   int visible(const std::uint8_t* data, std::int64_t recno);  // 1 yes, 0 no, -1 error
   bool check_size();
+  // Evaluates a row condition (code, or the compiled expression); a failure to evaluate
+  // (an RtError, also from code) or a result that is not logical sets error_ and gives
+  // false, so no exception leaves an index session or a bulk operation half-way.
   bool check_condition(const std::optional<Expr>& expr,
                        const std::function<bool(const RowView&)>& code,
                        const RowView& row, bool& result);
@@ -148,6 +155,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool refresh_bag(Order& order);
   bool hold_index_write(bool& took);
   void release_index_write(bool took);
+  bool probe_key(const Expr& key, Value& probe);  // the key of a blank row
   bool key_entry(const Expr& key, const BagInfo& info, const RowView& row,
                  std::int64_t recno, std::vector<std::uint8_t>& entry);
   bool make_entry(const Order& order, const RowView& row, std::int64_t recno,
@@ -159,6 +167,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   // ---- orders
   bool compile(std::string_view text, std::optional<Expr>& out);
   bool build_order(Order& order, std::string key);
+  bool write_order(Order& order, std::string key, bool& made);
   bool attach(const std::string& bag_path, std::optional<std::string_view> wanted_key);
   bool bring_up_to_date(Order& order);
   bool flush_bags();
