@@ -57,9 +57,19 @@ double number_arg(std::span<const Value> a, std::size_t i, const char* fn) {
     throw RtError(std::string("Erro de argumento em ") + fn + ": esperado numérico");
   return a[i].as_number();
 }
+// Counts, widths, positions and days are whole numbers of int range; a number beyond it
+// (or not a number at all) is an argument error, not a conversion the machine cannot do.
+bool fits_int(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+[[noreturn]] void out_of_range(std::string_view fn) {
+  throw RtError("Erro de argumento em " + std::string(fn) + ": valor fora do limite");
+}
+int whole_number(double v, std::string_view fn) {
+  if (!fits_int(v)) out_of_range(fn);
+  return static_cast<int>(v);
+}
 int int_arg(std::span<const Value> a, std::size_t i, const char* fn, int missing) {
   if (i >= a.size() || a[i].is_nil()) return missing;
-  return static_cast<int>(number_arg(a, i, fn));
+  return whole_number(number_arg(a, i, fn), fn);
 }
 Date date_arg(std::span<const Value> a, std::size_t i, const char* fn) {
   if (i >= a.size() || !a[i].is_date())
@@ -302,14 +312,21 @@ const char* op_text(Op op) {
   return "?";
 }
 
+// Days added to or taken from a date: within a million years either way, so the day
+// number of the result cannot overflow.
+int days(double v, std::string_view op) {
+  if (!(std::fabs(v) < 365.25e6)) out_of_range(op);
+  return static_cast<int>(v);
+}
+
 Value add(Value l, const Value& r) {
   if (l.is_text() && r.is_text()) {
     l.as_text() += r.as_text();
     return l;
   }
   if (l.is_number() && r.is_number()) return l.as_number() + r.as_number();
-  if (l.is_date() && r.is_number()) return l.as_date() + static_cast<int>(r.as_number());
-  if (l.is_number() && r.is_date()) return r.as_date() + static_cast<int>(l.as_number());
+  if (l.is_date() && r.is_number()) return l.as_date() + days(r.as_number(), "+");
+  if (l.is_number() && r.is_date()) return r.as_date() + days(l.as_number(), "+");
   argument_error("+", l, &r);
 }
 
@@ -327,7 +344,7 @@ Value subtract(Value l, const Value& r) {
   }
   if (l.is_number() && r.is_number()) return l.as_number() - r.as_number();
   if (l.is_date() && r.is_date()) return static_cast<double>(l.as_date() - r.as_date());
-  if (l.is_date() && r.is_number()) return l.as_date() - static_cast<int>(r.as_number());
+  if (l.is_date() && r.is_number()) return l.as_date() - days(r.as_number(), "-");
   argument_error("-", l, &r);
 }
 
@@ -876,7 +893,10 @@ class Parser {
     if ((b->fn == f_str || b->fn == f_strzero) && n > 1) {
       const auto* width = dynamic_cast<const ConstNode*>(args[1].get());
       const auto* decimals = n > 2 ? dynamic_cast<const ConstNode*>(args[2].get()) : nullptr;
-      if (width && width->value().is_number() && (n == 2 || (decimals && decimals->value().is_number()))) {
+      auto usable = [](const ConstNode* c) {
+        return c && c->value().is_number() && fits_int(c->value().as_number());
+      };
+      if (usable(width) && (n == 2 || usable(decimals))) {
         return std::make_unique<StrNode>(std::move(args[0]), static_cast<int>(width->value().as_number()),
                                          n > 2 ? static_cast<int>(decimals->value().as_number()) : 0,
                                          b->fn == f_strzero);

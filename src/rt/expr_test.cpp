@@ -167,6 +167,22 @@ TEST_F(ExprTest, TypeErrorsRaiseAtEvaluation) {
   EXPECT_TRUE(eval(".T. .OR. 1+'a' = 2").as_logical());
 }
 
+TEST_F(ExprTest, NumbersBeyondTheirRangeRaiseAtEvaluation) {
+  // Counts, widths and days far out of range are argument errors, not conversions the
+  // machine cannot do (a typed filter must not crash the program).
+  const char* cases[] = {"SPACE(1000000000000)",      "SUBSTR(CPF, -10000000000)",
+                         "STR(I7_0, 10000000000)",    "STRZERO(I7_0, 3, 10000000000)",
+                         "DT_LC + 1000000000000",     "1000000000000 + DT_LC",
+                         "DT_LC - 1000000000000",     "LEFT(CPF, I7_0 * 1000000000000)"};
+  for (const char* text : cases) {
+    Compiled c = compile(text, &row);
+    ASSERT_TRUE(c) << text << ": " << c.error.message;
+    EXPECT_THROW(c.expr->eval(row), RtError) << text;
+  }
+  EXPECT_EQ(eval("DT_LC + 1").as_date(), make_date(2024, 6, 1));
+  EXPECT_EQ(eval("STR(I7_0, 3)").as_text(), "  7");
+}
+
 TEST_F(ExprTest, SetExactChangesTextEquality) {
   RT().settings.exact = true;
   EXPECT_FALSE(eval("'abc'='ab'").as_logical());
