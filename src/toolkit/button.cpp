@@ -21,8 +21,8 @@ std::string button_caption(std::string_view caption) {
   return bare ? PADC(caption, 10) : PADR(caption, 10);
 }
 
-std::shared_ptr<LButton> LButton::New(ButtonSpec spec) {
-  std::shared_ptr<LDialog> window = spec.window ? spec.window : LWINDOWLAST();
+std::shared_ptr<LButton> LButton::New(ButtonSpec def) {
+  std::shared_ptr<LDialog> window = def.window ? def.window : LWINDOWLAST();
   term::Terminal& t = toolkit_terminal();
   std::shared_ptr<LButton> b(new LButton());
   b->parent_ = window;
@@ -32,25 +32,25 @@ std::shared_ptr<LButton> LButton::New(ButtonSpec spec) {
     for (const auto& other : window->aControls()) highest = std::max(highest, other->nButton());
   }
   b->number_ = highest + 1;
-  b->cCaption = button_caption(spec.caption);
+  b->cCaption = button_caption(def.caption);
   const std::size_t amp = b->cCaption.find('&');
   if (amp != std::string::npos && amp + 1 < b->cCaption.size()) {
     b->shortcut_ = std::string(1, b->cCaption[amp + 1]);
   }
-  b->top_ = spec.top.value_or(t.cursor_row());
+  b->top_ = def.top.value_or(t.cursor_row());
   if (b->top_ < 0 && window) b->top_ = window->nBottom + b->top_ + 1;
-  b->left_ = spec.left.value_or(t.cursor_col());
-  b->bottom_ = spec.bottom.value_or(b->top_);
+  b->left_ = def.left.value_or(t.cursor_col());
+  b->bottom_ = def.bottom.value_or(b->top_);
   const int length = static_cast<int>(b->cCaption.size()) - (amp != std::string::npos ? 1 : 0);
-  b->right_ = spec.right.value_or(b->left_ + length);
-  b->bAction = std::move(spec.action);
-  b->uImage = std::move(spec.image);
-  b->lMap3Dcolors = spec.map3d;
-  b->bWhen = std::move(spec.when);
-  b->enabled_ = spec.enabled;
+  b->right_ = def.right.value_or(b->left_ + length);
+  b->bAction = std::move(def.action);
+  b->uImage = std::move(def.image);
+  b->lMap3Dcolors = def.map3d;
+  b->bWhen = std::move(def.when);
+  b->enabled_ = def.enabled;
   if (window) window->control(b);
 
-  if (spec.inputs != nullptr) {
+  if (def.inputs != nullptr) {
     const int controls = window ? static_cast<int>(window->aControls().size()) : 1;
     b->cVar = "BUTTON__" + STRZERO(controls, 2);
     auto value = std::make_shared<Value>(b->shortcut_.empty() ? std::string(" ") : b->shortcut_);
@@ -65,9 +65,9 @@ std::shared_ptr<LButton> LButton::New(ButtonSpec spec) {
     input.reader = [weak](Get& g) {
       if (auto button = weak.lock()) button->read(g);
     };
-    spec.inputs->push_back(std::move(input));
-    b->inputs_ = spec.inputs;
-    b->input_index_ = spec.inputs->size() - 1;
+    def.inputs->push_back(std::move(input));
+    b->inputs_ = def.inputs;
+    b->input_index_ = def.inputs->size() - 1;
   }
   return b;
 }

@@ -39,7 +39,7 @@ struct ButtonSpec {
 
 class LButton : public std::enable_shared_from_this<LButton> {
  public:
-  static std::shared_ptr<LButton> New(ButtonSpec spec);
+  static std::shared_ptr<LButton> New(ButtonSpec def);
 
   static constexpr std::array<int, 4> asOffSet{0, 0, 0, 0};
 
