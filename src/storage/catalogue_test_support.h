@@ -1,7 +1,7 @@
-// Test fixture of the storage tests: a fresh Runtime over a temporary folder with the
-// memory terminal on the Runtime's virtual clock, a work-area set, the program-wide
-// values the catalogue reads, a program folder, a taxpayer folder and a shipped folder
-// of our own, plus a small independent reader of DBF headers.
+// Test fixture of the storage tests, and the base of the shell's: a fresh Runtime over a
+// temporary folder with the memory terminal on the Runtime's virtual clock, a work-area
+// set, the program-wide values the catalogue reads, a program folder, a taxpayer folder
+// and a shipped folder of our own, plus a small independent reader of DBF headers.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/structures.h"
 #include "term/memory.h"
 #include "term/terminal.h"
 #include "toolkit/window.h"
@@ -23,13 +28,18 @@ namespace kv::testing {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the lifetime of the object.
+// Sets (or, with nullptr, removes) an environment variable for the object's lifetime.
 class EnvSetting {
  public:
-  EnvSetting(const char* name, const std::string& value) : name_(name) {
+  EnvSetting(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
   }
+  EnvSetting(const char* name, const std::string& value) : EnvSetting(name, value.c_str()) {}
   ~EnvSetting() {
     if (had_) {
       ::setenv(name_, old_.c_str(), 1);
@@ -46,16 +56,32 @@ class EnvSetting {
   bool had_ = false;
 };
 
+// Runs the test inside a folder, and goes back afterwards.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~CurrentFolder() { fs::current_path(previous_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
 struct StorageFixture {
   ScopedRuntime scoped;
   term::MemoryBackend device{scoped.clock()};
   term::Terminal term{device, scoped.clock()};
   dbf::Workspace areas;
-  fs::path program = scoped.folder() / "prog";
-  fs::path taxpayer = scoped.folder() / "pasta1";
-  fs::path shipped = scoped.folder() / "shipped";
+  fs::path root = scoped.folder();
+  fs::path program = root / "prog";
+  fs::path taxpayer = root / "pasta1";
+  fs::path shipped = root / "shipped";
   EnvSetting shipped_env{"KV_SHIPPED", shipped.string()};
-  EnvSetting key_env{"KV_KEYFILE", (scoped.folder() / "chave.key").string()};
+  EnvSetting key_env{"KV_KEYFILE", (root / "chave.key").string()};
+  EnvSetting terminal_env{"TERMINAL", nullptr};
 
   StorageFixture() {
     fs::create_directories(program);
@@ -87,12 +113,31 @@ struct StorageFixture {
   // A Linux folder as the program writes folder texts: ending in a backslash.
   static std::string folder_text(const fs::path& p) { return p.string() + "\\"; }
 
-  // The text of the last message box (AVISOSN keeps it in CTEXT1).
-  std::string last_box() const {
+  // The text of the last message box (AVISOSN keeps it in CTEXT1) as UTF-8, its lines
+  // joined by the given break.
+  std::string last_box(std::string_view line_break = "\r\n") const {
     const Value* v = RT().vars.find("CTEXT1");
-    return v && v->is_text() ? utf8_from_cp1252(v->as_text()) : std::string();
+    std::string text = v && v->is_text() ? utf8_from_cp1252(v->as_text()) : std::string();
+    if (line_break == "\r\n") return text;
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+      text.replace(at, 2, line_break);
+    return text;
   }
   void clear_box() { RT().vars.assign("CTEXT1", Value(""), Where::program); }
+
+  // An empty shipped code table of the installation in the shipped folder, as the
+  // catalogue copies it into a fresh program folder; ship_code_tables: all of them.
+  void ship_table(std::string_view stem) {
+    const TableDef* def = shipped_structure(stem);
+    ASSERT_NE(def, nullptr) << stem;
+    dbf::Error error;
+    ASSERT_TRUE(dbf::Table::create((shipped / (UPPER(std::string(stem)) + ".DBF")).string(),
+                                   def->fields, error))
+        << error.message;
+  }
+  void ship_code_tables() {
+    for (const TableDef& def : shipped_tables()) ship_table(def.stem);
+  }
 };
 
 // What an independent reader sees in a DBF header: counts, lengths and descriptors.

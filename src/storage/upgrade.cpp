@@ -1,6 +1,7 @@
-// Structure upgrades of the year tables and of the office record: the marker of each
-// table's newest field, the check of the start-up and the rewrite into the current layout,
-// row by row and field by field, under an exclusive hold of the old table.
+// Maintenance of the stored tables: the marker of each table's newest field, the check of
+// the start-up and the rewrite into the current layout (row by row and field by field,
+// under an exclusive hold of the old table), the reorganisation of a folder and the full
+// reindexing of the installation.
 #include "storage/upgrade.h"
 
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/folders.h"
 #include "storage/locks.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/comum.h"
 #include "toolkit/messages.h"
@@ -38,12 +41,6 @@ const Marker* marker_of(int number) {
   for (const auto& m : kMarkers)
     if (m.number == number) return &m;
   return nullptr;
-}
-
-dbf::Workspace& areas() {
-  dbf::Workspace* ws = RT().areas;
-  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
-  return *ws;
 }
 
 std::string year_table(int number) {
@@ -90,6 +87,8 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
   old.set_order(0);
   bool ok = true;
   for (old.go_top(); ok && !old.eof(); old.skip(1)) {
+    // Rows marked deleted are not carried over, whatever the hiding setting says.
+    if (old.deleted()) continue;
     ok = fresh->append_blank();
     for (const auto& [i, j] : carried) {
       if (!ok) break;
@@ -122,7 +121,7 @@ bool upgrade_year_table(int number) {
   if (!m) return false;
   const std::string file = year_table(number);
   if (has_current_layout(number, file + ".DBF")) return false;
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   set_setting("NOMARQ", Value(file));
   if (!ABERTURA(number, true)) {
     ws.close(number);
@@ -144,7 +143,7 @@ bool upgrade_year_table(int number) {
 // The office record is packed at every start; an older layout is rewritten with its one
 // row carried over.
 bool upgrade_office_record() {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   const std::string file = setting_text("ARQDEF") + "DEFINE";
   set_setting("NOMARQ", Value(file));
   ws.select(43);
@@ -177,7 +176,7 @@ bool VER_ATUAZ(int number) {
   const std::string file = year_table(number);
   if (!path_exists(file + ".DBF")) {
     // A missing table is created in the current layout, as any catalogue opening does.
-    dbf::Workspace& ws = areas();
+    dbf::Workspace& ws = work_areas();
     const int previous = ws.selected();
     if (!ws.at(number) && ABERTURA(number)) ws.close(number);
     ws.select(previous);
@@ -206,6 +205,143 @@ void CORRECAO(int mode) {
   } else if (mode == 1) {
     CORRIGE("43");
   }
+}
+
+// ---- reorganisation and full reindexing
+
+namespace {
+
+// Program-folder tables the full reindexing packs, in this order. Names without a file in
+// the installation are passed over.
+constexpr std::string_view kPackedTables[] = {
+    "AGENDA",   "AUXBANCO", "AUXBENS",  "AUXFON",   "AUXPAG",   "BANCOS",   "BOLETO",
+    "CODABENS", "CODBENS",  "CODDIVI",  "CODEPEN",  "CODNATUR", "CONFIG",   "CONTAS",
+    "CORES",    "DECBENS",  "DEFINE",   "DESPESA",  "CONFIMP",  "DETALH",   "ECACIDAD",
+    "ESPOLIO",  "IDOCIDAD", "FOLHAPG",  "HELPTXT",  "HELPATXT", "LISERRO",  "LISNOME",
+    "OCUPACAO", "OCUPACAB", "PRINTS",   "STATUS",   "TABPAIS",  "TABEMBA",  "TABMUNI",
+    "TAB_MUNI", "TABLOGR",  "ULTANOS",  "UFIRM",
+};
+
+// Deletes the files of a folder (system notation) whose names match the mask, case
+// ignored; returns how many were deleted.
+int delete_files(std::string_view folder, std::string_view mask) {
+  const std::string native = native_path(BAR_DIR(folder));
+  auto names = sys::list_folder(native, mask);
+  if (!names) return 0;
+  int deleted = 0;
+  for (const auto& name : names.value()) {
+    std::error_code ec;
+    if (fs::remove(fs::path(native) / name, ec)) ++deleted;
+  }
+  return deleted;
+}
+
+bool is_program_folder(std::string_view folder) {
+  std::error_code ec;
+  const fs::path a = native_path(BAR_FORA(BAR_DIR(folder)));
+  const fs::path b = native_path(BAR_FORA(setting_text("ARQDEF")));
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return a.lexically_normal() == b.lexically_normal();
+}
+
+// Year table n of a folder opened shared with the orders of its catalogue entry (its bags
+// named by suffixes of the file name), then closed again.
+bool open_and_close_year_table(const std::string& folder, int number) {
+  const CatalogueEntry& e = *catalogue_entry(number);
+  const std::string file = folder + std::string(e.stem) + setting_text("CANOATUAL");
+  const auto bag = [&file](std::string_view suffix) {
+    return suffix.empty() ? std::string() : file + std::string(suffix);
+  };
+  const bool ok = ABREARQ(STRZERO(number, 2), false, file, e.key1, e.key2, bag(e.bag2), e.key3,
+                          bag(e.bag3));
+  work_areas().close(number);
+  return ok;
+}
+
+// The packing of the program-folder tables, each held exclusively in area 50 for the
+// moment of its pack; a table another station keeps busy for 5 seconds keeps its deleted
+// rows until the next packing.
+void pack_program_tables() {
+  dbf::Workspace& ws = work_areas();
+  const std::string program = setting_text("ARQDEF");
+  for (std::string_view name : kPackedTables) {
+    const std::string file = program + std::string(name) + ".DBF";
+    if (!path_exists(file)) continue;
+    ws.select(50);
+    ws.close();
+    if (open_with_retries(sys::resolve_case(native_path(file)), name, true, 5) !=
+        dbf::Fault::none)
+      continue;
+    if (!ws.current()->pack()) error_box(cp850_to_cp1252(ws.current()->error().message));
+    ws.close(50);
+  }
+}
+
+}  // namespace
+
+bool REORG(std::string_view folder, int mode) {
+  dbf::Workspace& ws = work_areas();
+  const std::string dir = BAR_DIR(folder);
+  const int previous = ws.selected();
+  if (delete_files(dir, "*.cdx") > 0) {
+    for (int n = 1; n <= 21; ++n) {
+      if (!open_and_close_year_table(dir, n) && n != 9) {
+        ws.select(previous);
+        return false;
+      }
+    }
+  }
+  ws.select(previous);
+  if (mode != 4) return true;
+
+  const dbf::Table* list = ws.at(50);
+  const std::int64_t row = list ? list->recno() : 0;
+  if (!is_program_folder(dir)) return true;
+  pack_program_tables();
+  if (ABERTURA(50) && row > 0) ws.current()->go_to(row);
+  ws.select(previous);
+  return true;
+}
+
+void REINDEXA() {
+  const MessageText question{
+      cp1252("Esta opção refará\u00A0todos arquivos índices (CDX).   "),
+      cp1252("Todos registros marcados para exclusão serão      "),
+      cp1252("definitivamente excluidos.                        "),
+      cp1252("Operação recomendada a ser feita após uma queda   "),
+      cp1252("da energia,quando arquivos forem copiados de um   "),
+      cp1252("equipamento para outro ou após uma nova instalação."),
+      cp1252("Se equipamento está na rede fique só em um terminal")};
+  if (AVISOSN(question, AV_YESNO).code != "S") return;
+
+  dbf::Workspace& ws = work_areas();
+  set_setting("MOS_MENS", Value(true));
+  ws.close_all();
+  const std::string previous = setting_text("LOCARQ");
+  // The working copies: a declaration cannot be recovered from copies whose indexes are
+  // about to be rebuilt under them.
+  delete_files(setting_text("LOCTRAB"), "tmp_*.*");
+  delete_files(setting_text("ARQDEF"), "*.cdx");
+
+  // The walk goes on from the list's current row, which the reorganisation of the
+  // program folder keeps while it closes and reopens the list.
+  if (ABERTURA(50)) {
+    ws.current()->go_top();
+    for (dbf::Table* list = ws.at(50); list && !list->eof(); list = ws.at(50)) {
+      const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
+      if (VERDIR(folder)) {
+        set_setting("LOCARQ", Value(folder));
+        REORG(folder, 4);
+      }
+      if (dbf::Table* now = ws.at(50)) now->skip(1);
+    }
+  }
+
+  set_setting("LOCARQ", Value(previous));
+  set_setting("MOS_MENS", Value(false));
+  ABERTURA(0);
+  MUDADIR(previous);
+  close_message_window();
 }
 
 }  // namespace kv

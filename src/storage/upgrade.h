@@ -1,6 +1,7 @@
-// Structure upgrades: the check that tells whether a year table of the current taxpayer
-// folder (or the office record) still has an older layout, and the upgrade that rewrites
-// such a table into the current layout without losing its rows.
+// Maintenance of the stored tables: the check that tells whether a year table of the
+// current taxpayer folder (or the office record) still has an older layout, the upgrade
+// that rewrites such a table into the current layout without losing its rows, the
+// reorganisation of a folder (indexes rebuilt, tables packed) and the full reindexing.
 #pragma once
 
 #include <string_view>
@@ -21,6 +22,22 @@ bool CORRIGE(std::string_view number);
 // (counted in NARQCORR), 1 the office record; every mode switches the progress messages
 // on (MOS_MENS).
 void CORRECAO(int mode);
+
+// REORG(folder, mode): deletes every index file ("*.cdx") of the folder; when there was
+// one, opens and closes each year table 1 to 21 of that folder through the catalogue, so
+// each is packed and gets its orders back (a missing one is created empty). False when a
+// year table other than the register (9) cannot be opened. Mode 3 stops there. Mode 4
+// (the full reindexing) then, for the program folder only, packs the program-folder
+// tables of its list that exist and are free within 5 seconds, and reopens the folder
+// list (50) on the row it stood on. The year-table areas are left closed.
+bool REORG(std::string_view folder, int mode);
+
+// REINDEXA(): the full reindexing, after the user confirms: every table closed, the work
+// folder (LOCTRAB) cleared of working copies ("tmp_*.*"), the program folder's
+// indexes deleted, every existing folder of the folder list reorganised (mode 4), then
+// the start-up check reopens the folder list exclusively and the folder that was current
+// becomes current again.
+void REINDEXA();
 
 // Whether the table file (system notation, with extension) has the newest field of
 // table `number` with its type; true for numbers without a marker.

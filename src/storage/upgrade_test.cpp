@@ -1,12 +1,17 @@
-// Tests of the structure upgrades: tables written in an older layout (without the newest
-// field) are found by the check of the start-up and rewritten by the upgrade with every
-// live row and value, deleted rows gone; the office record is packed and upgraded.
+// Tests of the maintenance of the stored tables: tables written in an older layout
+// (without the newest field) are found by the check of the start-up and rewritten by the
+// upgrade with every live row and value, deleted rows gone; the office record is packed
+// and upgraded; a reorganised folder is packed with every order rebuilt; the full
+// reindexing packs the program folder's tables and leaves the program as it found it.
 #include "storage/upgrade.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
@@ -41,6 +46,42 @@ class Upgrade : public ::testing::Test, public testing::StorageFixture {
       ASSERT_TRUE(t->go_to(r));
       ASSERT_TRUE(t->delete_row());
     }
+  }
+  // Rows appended to catalogue table `number` (of LOCARQ or the program folder), the
+  // first `deleted` of them marked deleted afterwards; the table is closed again.
+  void fill(int number, const std::vector<std::vector<std::pair<const char*, Value>>>& rows,
+            int deleted = 0) {
+    ASSERT_TRUE(ABERTURA(number));
+    dbf::Table& t = *areas.current();
+    for (const auto& row : rows) {
+      ASSERT_TRUE(ADD_REC(5));
+      for (const auto& [name, value] : row) ASSERT_TRUE(t.put(name, value)) << name;
+      t.unlock();
+    }
+    for (int r = 1; r <= deleted; ++r) {
+      ASSERT_TRUE(t.go_to(r));
+      ASSERT_TRUE(REC_LOCK(5));
+      ASSERT_TRUE(t.delete_row());
+      t.unlock();
+    }
+    areas.close(number);
+  }
+  void fill_register() {
+    fill(9,
+         {{{"CPF", Value("11111111111")}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(1)}},
+          {{"CPF", Value("22222222222")}, {"NOMECONTR", Value("BRUNO")}, {"ESTATUS", Value(2)}},
+          {{"CPF", Value("33333333333")}, {"NOMECONTR", Value("CARLA")}, {"ESTATUS", Value(3)}}},
+         1);
+  }
+  static void remove_files(const fs::path& folder, std::string_view extension) {
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (extension.empty() || UPPER(entry.path().extension().string()) == UPPER(std::string(extension)))
+        fs::remove(entry.path());
+  }
+  std::uint32_t rows_in(const fs::path& folder, const std::string& name) {
+    const fs::path file = testing::find_file(folder, name);
+    EXPECT_FALSE(file.empty()) << name;
+    return read_dbf_header(file).records;
   }
   std::vector<std::string> live_values(int number, const char* field) {
     std::vector<std::string> values;
@@ -81,7 +122,10 @@ TEST_F(Upgrade, RewritingKeepsEveryLiveRowAndItsValues) {
   { std::ofstream(stale_bag) << "not a bag"; }
   RT().vars.assign("NARQCORR", Value(0));
   device.key(K_ENTER);  // "... Atualizado"
+  // Deleted rows stay behind even where deleted rows are not hidden.
+  areas.settings().hide_deleted = false;
   ASSERT_TRUE(CORRIGE("04"));
+  areas.settings().hide_deleted = true;
   EXPECT_EQ(last_box(), setting_text("LOCARQ") + "IMP0424.DBF Atualizado");
   EXPECT_EQ(setting_number("NARQCORR"), 1);
   const auto h = read_dbf_header(taxpayer / "IMP0424.DBF");
@@ -156,6 +200,138 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
   EXPECT_DOUBLE_EQ(areas.current()->get("TEMP_SAL").as_number(), 30);
   EXPECT_EQ(DTOC(areas.current()->get("VCTO3").as_date()), "31/07/2024");
   EXPECT_DOUBLE_EQ(areas.current()->get("PROCUR").as_number(), 0);
+}
+
+TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
+  fill_register();
+  fill(4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}},
+           {{"CPF", Value("22222222222")}, {"I7_0", Value(2)}}},
+       1);
+  // Without any index file in the folder there is nothing to rebuild: nothing changes.
+  remove_files(taxpayer, ".cdx");
+  EXPECT_TRUE(REORG(setting_text("LOCARQ"), 3));
+  EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 3u);
+  EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.DBF"));
+
+  // One index file, damaged, is enough: every year table is packed and gets its orders
+  // back, the missing ones are created.
+  { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
+  EXPECT_TRUE(REORG(setting_text("LOCARQ"), 3));
+  EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
+  EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 1u);
+  for (int n = 1; n <= 21; ++n)
+    EXPECT_TRUE(fs::exists(taxpayer / ("IMP" + STRZERO(n, 2) + "24.DBF"))) << n;
+  for (int n = 1; n <= 21; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
+
+  struct Seek {
+    int order;
+    Value key;
+    bool found;
+  };
+  const Seek seeks[] = {
+      {1, Value("22222222222"), true}, {1, Value("11111111111"), false},  // deleted: gone
+      {2, Value("CARLA"), true},       {2, Value("ANA"), false},
+      {3, Value(3), true},             {3, Value(1), false},
+  };
+  ASSERT_TRUE(ABERTURA(9));
+  dbf::Table& reg = *areas.current();
+  for (const Seek& s : seeks) {
+    ASSERT_TRUE(reg.set_order(s.order));
+    EXPECT_EQ(seek_found(reg, s.key), s.found) << s.order << " " << display_text(s.key);
+  }
+}
+
+TEST_F(Upgrade, ReorganisationStopsAtAYearTableItCannotOpenUnlessItIsTheRegister) {
+  struct Case {
+    int held;     // the year table another station keeps open
+    bool result;  // and whether the walk went on to table 21
+  };
+  const Case cases[] = {{9, true}, {1, false}};
+  for (const Case& c : cases) {
+    areas.close_all();
+    remove_files(taxpayer, "");
+    ASSERT_TRUE(ABERTURA(c.held));
+    areas.close_all();
+    const std::string name = "IMP" + STRZERO(c.held, 2) + "24";
+    { std::ofstream(taxpayer / (name + ".cdx")) << "not a bag"; }
+    dbf::Error error;
+    auto other = dbf::Table::open((taxpayer / (name + ".DBF")).string(), dbf::Mode::shared, error);
+    ASSERT_NE(other, nullptr) << error.message;
+    // The pack needs the table alone: the opening retries, then tells it is busy.
+    device.pause(11000);
+    device.key(K_ENTER);
+    EXPECT_EQ(REORG(setting_text("LOCARQ"), 3), c.result) << c.held;
+    EXPECT_EQ(last_box(), UPPER(setting_text("LOCARQ") + name) + ".DBF não está disponível ");
+    EXPECT_EQ(fs::exists(taxpayer / "IMP2124.DBF"), c.result) << c.held;
+    EXPECT_TRUE(device.script_done());
+  }
+}
+
+TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
+  ship_code_tables();
+  const fs::path work = root / "trab";
+  fs::create_directories(work);
+  set_setting("LOCTRAB", Value(folder_text(work)));
+  // The folder list: the program folder (its first row), the taxpayer folder, and a
+  // folder that is gone.
+  ASSERT_TRUE(ABERTURA(50, true));
+  for (const fs::path& folder : {taxpayer, root / "sumiu"}) {
+    ASSERT_TRUE(ADD_REC(5));
+    areas.current()->put("DIRETOR", Value(folder.string()));
+    areas.current()->unlock();
+  }
+  areas.close_all();
+  fill(72, {{{"NOMEAG", Value("ANA")}}, {{"NOMEAG", Value("BRUNO")}}, {{"NOMEAG", Value("CARLA")}}}, 1);
+  fill(77, {{{"NOME", Value("BANCO A")}}, {{"NOME", Value("BANCO B")}}}, 1);
+  fill_register();
+  for (const char* name : {"tmp_0100.dbf", "TMP_0100.cdx", "TMP_0312.dbf", "notas.txt"})
+    std::ofstream(work / name) << "x";
+  // Another station keeps the bank list open: it is passed over after 5 seconds.
+  dbf::Error error;
+  auto other = dbf::Table::open(testing::find_file(program, "AUXBANCO.DBF").string(),
+                                dbf::Mode::shared, error);
+  ASSERT_NE(other, nullptr) << error.message;
+
+  // Declined: nothing happens.
+  device.key('N');
+  REINDEXA();
+  EXPECT_EQ(last_box(),
+            "Esta opção refará\u00A0todos arquivos índices (CDX).   \r\n"
+            "Todos registros marcados para exclusão serão      \r\n"
+            "definitivamente excluidos.                        \r\n"
+            "Operação recomendada a ser feita após uma queda   \r\n"
+            "da energia,quando arquivos forem copiados de um   \r\n"
+            "equipamento para outro ou após uma nova instalação.\r\n"
+            "Se equipamento está na rede fique só em um terminal");
+  EXPECT_TRUE(fs::exists(work / "tmp_0100.dbf"));
+  EXPECT_EQ(rows_in(program, "AGENDA.DBF"), 3u);
+
+  device.key('S');
+  REINDEXA();
+  EXPECT_TRUE(device.script_done());
+  for (const char* name : {"tmp_0100.dbf", "TMP_0100.cdx", "TMP_0312.dbf"})
+    EXPECT_FALSE(fs::exists(work / name)) << name;
+  EXPECT_TRUE(fs::exists(work / "notas.txt"));
+  EXPECT_EQ(rows_in(program, "AGENDA.DBF"), 2u);
+  EXPECT_EQ(rows_in(program, "AUXBANCO.DBF"), 2u);  // busy: its deleted row stays
+  EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
+  EXPECT_TRUE(fs::exists(taxpayer / "IMP0924B.cdx"));
+  EXPECT_FALSE(setting_flag("MOS_MENS"));
+
+  // The folder list is held exclusively again, without the folder that is gone; the
+  // folder that was current is current again.
+  ASSERT_NE(areas.at(50), nullptr);
+  EXPECT_EQ(areas.at(50)->mode(), dbf::Mode::exclusive);
+  auto second = dbf::Table::open((program / "DIRET00.DBF").string(), dbf::Mode::shared, error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(error.fault, dbf::Fault::busy);
+  std::vector<std::string> listed;
+  dbf::Table& list = *areas.at(50);
+  for (list.go_top(); !list.eof(); list.skip(1)) listed.push_back(TRIM(list.get("DIRETOR").as_text()));
+  EXPECT_EQ(listed, (std::vector<std::string>{taxpayer.string(), program.string()}));
+  EXPECT_EQ(setting_text("LOCARQ"), folder_text(taxpayer));
+  ASSERT_NE(areas.at(9), nullptr);
+  EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class CursesBackend final : public Backend {
  public:
   CursesBackend() = default;
   ~CursesBackend() override {
-    if (!started_) return;
+    if (!started_ || suspended_) return;
     if (const char* reset = capability("Se")) putp(reset);
     endwin();
   }
@@ -122,6 +122,8 @@ class CursesBackend final : public Backend {
   void present(const Frame& frame) override;
   std::optional<Input> poll(int wait_ms, bool endless) override;
   void beep(int, int) override { ::beep(); }
+  void suspend() override;
+  void resume() override;
 
  private:
   int curses_key(int code) const;
@@ -139,6 +141,7 @@ class CursesBackend final : public Backend {
   void set_title(const std::string& title);
 
   bool started_ = false;
+  bool suspended_ = false;  // the terminal is handed to a program in the foreground
   int cursor_style_ = -1;  // DECSCUSR style last sent
   std::optional<std::string> title_;  // title last sent
   int color_mode_ = 0;  // 0 monochrome, 8 colours (bright by bold), 16, 256 (palette by nearest)
@@ -324,6 +327,31 @@ void CursesBackend::set_title(const std::string& title) {
   putp(to);
   putp(clean.c_str());
   putp(from);
+}
+
+// The screen mode is kept for the way back, the cursor gets its ordinary shape and the
+// terminal its line mode, as for the end of the program.
+void CursesBackend::suspend() {
+  if (!started_ || suspended_) return;
+  def_prog_mode();
+  if (const char* reset = capability("Se")) putp(reset);
+  endwin();
+  suspended_ = true;
+}
+
+// Back to the screen mode; what curses and this device remember of the screen no longer
+// holds (the other program drew over it, and may have changed the cursor and the title),
+// so everything is sent again with the next frame.
+void CursesBackend::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  clear();
+  refresh();
+  last_.reset();
+  cursor_style_ = -1;
+  title_.reset();
+  palette_set_ = false;
 }
 
 int CursesBackend::curses_key(int code) const {

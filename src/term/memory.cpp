@@ -8,6 +8,7 @@
 namespace kv::term {
 
 void MemoryBackend::present(const Frame& frame) {
+  if (suspended_) throw std::logic_error("memory terminal: frame shown while suspended");
   frame_ = frame;
   ++presents_;
 }
@@ -38,6 +39,16 @@ std::optional<Input> MemoryBackend::poll(int wait_ms, bool endless) {
 }
 
 void MemoryBackend::beep(int hertz, int ms) { beeps_.emplace_back(hertz, ms); }
+
+void MemoryBackend::suspend() {
+  suspended_ = true;
+  handovers_.push_back("suspend");
+}
+
+void MemoryBackend::resume() {
+  suspended_ = false;
+  handovers_.push_back("resume");
+}
 
 void MemoryBackend::key(int code) {
   Step s;

@@ -27,6 +27,11 @@ class MemoryBackend final : public Backend {
   void present(const Frame& frame) override;
   std::optional<Input> poll(int wait_ms, bool endless) override;
   void beep(int hertz, int ms) override;
+  // The hand-overs to a program in the foreground are recorded ("suspend", "resume" in
+  // their order); a frame shown while suspended throws, as it would draw over the other
+  // program.
+  void suspend() override;
+  void resume() override;
 
   // Script: keys (xBase codes), typed CP850 text (one key per byte), left clicks (down and
   // up) and double clicks at cells, a menu or toolbar choice by id, a pause in which time
@@ -45,6 +50,8 @@ class MemoryBackend final : public Backend {
   const Frame& last_frame() const { return frame_; }
   int presents() const { return presents_; }
   const std::vector<std::pair<int, int>>& beeps() const { return beeps_; }
+  const std::vector<std::string_view>& handovers() const { return handovers_; }
+  bool suspended() const { return suspended_; }
 
  private:
   struct Step {
@@ -56,6 +63,8 @@ class MemoryBackend final : public Backend {
   Frame frame_{};
   int presents_ = 0;
   std::vector<std::pair<int, int>> beeps_;
+  std::vector<std::string_view> handovers_;
+  bool suspended_ = false;
 };
 
 // A terminal over the memory device and a manual clock, ready for a test.

@@ -439,6 +439,13 @@ void Terminal::dispatch_end() {
 
 void Terminal::refresh() { s_->present(); }
 
+void Terminal::suspend() { s_->backend.suspend(); }
+
+void Terminal::resume() {
+  s_->backend.resume();
+  s_->present();
+}
+
 // ---- Palette -------------------------------------------------------------------------
 
 std::uint32_t Terminal::palette(int slot) const {

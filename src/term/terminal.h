@@ -152,6 +152,11 @@ class Backend {
   // limit; wait_ms is then only the time to the next timer). nullopt when the time passed.
   virtual std::optional<Input> poll(int wait_ms, bool endless) = 0;
   virtual void beep(int hertz, int ms) = 0;
+  // A program in the foreground takes the real terminal: suspend gives it back to the
+  // ordinary line mode, resume takes it again and forgets what it had shown, so the next
+  // frame is drawn whole. A device without a real terminal has nothing to hand over.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 using TimerHook = std::function<void(int window)>;
@@ -338,6 +343,12 @@ class Terminal {
   void set_clipboard(std::string_view text);
 
   void beep(int hertz, int ms);
+
+  // ---- A program in the foreground (an editor, a viewer) on the same terminal: suspend
+  // hands the device over before it starts; resume takes it back afterwards and shows the
+  // whole frame again, since the other program drew over it.
+  void suspend();
+  void resume();
 
   // ---- What the user sees: the composed frame and its dump (see dump_frame).
   Frame frame() const;
