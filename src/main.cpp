@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     rt.terminal = &terminal;
     rt.areas = &areas;
     kv::set_close_tables_hook([&areas] { areas.close_all(); });
+    // The error-log editor and the viewers run in the foreground on this terminal.
+    kv::set_foreground_hook(kv::screen_handover(terminal));
     try {
       kv::INITUI(argc, argv);
       status = kv::MAIN(argc > 1 ? argv[1] : "");
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
       log = kv::unexpected_error("erro não identificado");
     }
     kv::EXITUI();
+    kv::set_foreground_hook({});
     areas.close_all();
     rt.areas = nullptr;
     rt.terminal = nullptr;

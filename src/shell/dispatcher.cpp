@@ -21,6 +21,7 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
+#include "storage/upgrade.h"
 #include "term/keys.h"
 #include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
@@ -216,6 +217,19 @@ void archiver_processor() {
   store_office_settings({"PROCESSA", "PROGCOMP"});
 }
 
+// The office record (43) and this terminal's configuration row (42), open for the
+// settings options.
+void open_settings_records() {
+  ABERTURA(43);
+  if (ABERTURA(42)) seek_found(*RT().areas->current(), Value(text_value("NUSU")));
+}
+
+// The full reindexing closes every table; the settings records come back afterwards.
+void reindex_data() {
+  REINDEXA();
+  open_settings_records();
+}
+
 void print_selection(int code, int sub) {
   SELITEMIMP(code, sub);
   apply_print_selection(code, sub);
@@ -236,6 +250,7 @@ constexpr Dispatch kDispatch[] = {
     {19, [](int, int, int) { update_data_base(); }},
     {21, [](int, int, int) { SELAREA(1); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
+    {29, [](int, int, int) { reindex_data(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},
     {38, [](int, int s1, int) { mark_contact_sending(s1); }},
@@ -265,9 +280,7 @@ constexpr Dispatch kDispatch[] = {
 struct SettingsRecordsOpen {
   bool active;
   explicit SettingsRecordsOpen(int code) : active(code >= 21 && code <= 36) {
-    if (!active) return;
-    ABERTURA(43);
-    if (ABERTURA(42)) seek_found(*RT().areas->current(), Value(text_value("NUSU")));
+    if (active) open_settings_records();
   }
   ~SettingsRecordsOpen() {
     if (!active || !RT().areas) return;

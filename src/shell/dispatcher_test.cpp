@@ -14,6 +14,8 @@
 #include "shell/startup.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/structures.h"
+#include "storage/upgrade.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -56,7 +58,7 @@ TEST_F(Dispatcher, NothingRunsWhileADeclarationIsOpen) {
     EXPECT_TRUE(MENUSELECT(code, 1, 0)) << code;
     EXPECT_EQ(number_value("OPCAO_1"), code);
   }
-  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(last_box("|"), "");
   EXPECT_EQ(rows(2, {"I1_4"}).front().front().as_number(), 0.01);
 }
 
@@ -102,7 +104,7 @@ TEST_F(Dispatcher, LinesPerSheetOutsideTheLimitsBecomeSixty) {
     if (*c.box) device.key(K_ENTER);
     MENUSELECT(54);
     EXPECT_EQ(number_value("NROLINHAS"), c.lines) << c.typed;
-    EXPECT_EQ(last_box(), c.box) << c.typed;
+    EXPECT_EQ(last_box("|"), c.box) << c.typed;
     EXPECT_TRUE(device.script_done()) << c.typed;
   }
 }
@@ -114,7 +116,7 @@ TEST_F(Dispatcher, CentMarkersGoOnlyWhereTheValueIsExactlyOneCent) {
               {"I1_33", Value(0.01)}});
   device.keys({'S', K_ENTER});
   MENUSELECT(37);
-  EXPECT_EQ(last_box(), "Pronto!");
+  EXPECT_EQ(last_box("|"), "Pronto!");
   const auto got = rows(2, {"I1_4", "I1_15", "I1_38", "I1_5", "I1_17", "I1_33"});
   ASSERT_EQ(got.size(), 2u);
   // I1_5 is not one of the marked fields; every other exact 0.01 is cleared.
@@ -153,7 +155,7 @@ TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
     device.key(K_ENTER);
     MENUSELECT(c.code, c.sub);
     EXPECT_EQ(number_value("OPTTRAN"), c.after) << c.code << "/" << c.sub << " from " << c.before;
-    EXPECT_EQ(last_box(), c.box) << c.code << "/" << c.sub;
+    EXPECT_EQ(last_box("|"), c.box) << c.code << "/" << c.sub;
   }
 }
 
@@ -165,7 +167,7 @@ TEST_F(Dispatcher, ExportByStatusTakesOnlyARegisteredStatus) {
   device.type("7");
   device.keys({K_ENTER, K_ENTER, K_ESC});
   MENUSELECT(64, 1);
-  EXPECT_EQ(last_box(), "Status não cadastrado:  7");
+  EXPECT_EQ(last_box("|"), "Status não cadastrado:  7");
   EXPECT_EQ(number_value("SOESTE"), 9);
   EXPECT_EQ(number_value("OPTTRAN"), 1);
 
@@ -174,7 +176,7 @@ TEST_F(Dispatcher, ExportByStatusTakesOnlyARegisteredStatus) {
   MENUSELECT(64, 1);
   EXPECT_EQ(number_value("SOESTE"), 5);
   EXPECT_EQ(number_value("OPTTRAN"), 2);
-  EXPECT_EQ(last_box(),
+  EXPECT_EQ(last_box("|"),
             "A partir de agora somente as declarações com o Status  5|serão transferidas para o "
             "IRPF ao terminar a declaração");
 }
@@ -187,7 +189,7 @@ TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
   add_row(77, {{"NOME", Value("OUTRO")}, {"CNPJ", Value("60.746.948/0001-12")}});
   device.keys({'S', K_ENTER});
   MENUSELECT(39, 2);
-  EXPECT_EQ(last_box(), "Excluidos   1 CNPJs");
+  EXPECT_EQ(last_box("|"), "Excluidos   1 CNPJs");
   std::vector<std::string> names;
   for (const auto& row : rows(77, {"NOME"})) names.push_back(TRIM(row[0].as_text()));
   // "00.000..." sorts before "00000..." in the CNPJ order, so BANCO B stays; rows without
@@ -210,7 +212,7 @@ TEST_F(Dispatcher, PayeesComeOnlyFromPaymentsOfTheirOwnCodes) {
               {"I6_2", Value("111.222.333-96")}, {"I6_3", Value(2)}});
   device.key(K_ENTER);
   MENUSELECT(39, 12);
-  EXPECT_EQ(last_box(), "Incluidos    3 lançamentos");
+  EXPECT_EQ(last_box("|"), "Incluidos    3 lançamentos");
   std::vector<std::string> names;
   for (const auto& row : rows(53, {"NOME"})) names.push_back(TRIM(row[0].as_text()));
   EXPECT_EQ(names, (std::vector<std::string>{"DR. FULANO", "PLANO DE SAUDE", "ESCOLA"}));
@@ -232,7 +234,7 @@ TEST_F(Dispatcher, BanksAndStockCodesComeFromTheAssetsOfTheFolder) {
   asset("06", "01", "BANK ABROAD", "", "S", "", "");                       // abroad, account
   device.key(K_ENTER);
   MENUSELECT(39, 11);
-  EXPECT_EQ(last_box(), "Incluidos    3 Bancos e    2 Códigos Ação");
+  EXPECT_EQ(last_box("|"), "Incluidos    3 Bancos e    2 Códigos Ação");
   std::vector<std::string> got;
   for (const auto& row : rows(77, {"NOME", "CNPJ", "CONTABAN"}))
     got.push_back(TRIM(row[0].as_text()) + "|" + TRIM(row[1].as_text()) + "|" +
@@ -253,14 +255,14 @@ TEST_F(Dispatcher, CityCodesAreFilledWhereTheMunicipalityIsKnown) {
   add_row(4, {{"CPF", Value("22222222222")}, {"MUNICIMO", Value("Campinas")}});
   device.keys({'S', K_ENTER});
   MENUSELECT(40, 2);
-  EXPECT_EQ(last_box(), "Preenchida códigos em    2 itens|Em    1 declarações");
+  EXPECT_EQ(last_box("|"), "Preenchida códigos em    2 itens|Em    1 declarações");
   std::vector<std::string> codes;
   for (const auto& row : rows(4, {"CODMIMO"})) codes.push_back(TRIM(row[0].as_text()));
   // An unknown city keeps its code; a row without its state is not looked up.
   EXPECT_EQ(codes, (std::vector<std::string>{"7107", "6291", "1234", ""}));
 }
 
-TEST_F(Dispatcher, UpdatingTheDataBaseDropsGoneFoldersAndThisTerminalsWorkingCopies) {
+TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
   ASSERT_TRUE(ABERTURA(50, true));  // seeded with the program folder
   ASSERT_TRUE(ADD_REC(5));
   areas.current()->put("DIRETOR", Value((root / "sumiu").string()));
@@ -274,14 +276,23 @@ TEST_F(Dispatcher, UpdatingTheDataBaseDropsGoneFoldersAndThisTerminalsWorkingCop
   ASSERT_TRUE(REC_LOCK(5));
   areas.current()->put("SELEC", Value("N"));
   areas.current()->unlock();
+  areas.close_all();
   for (const char* name : {"TMP_0100.dbf", "TMP_0100.cdx", "TMP_2100.dbf", "TMP_0101.dbf"})
     std::ofstream(taxpayer / name) << "x";
+  // Both folders hold a register of an older edition (without DATARETOR).
+  std::vector<dbf::FieldDef> older;
+  for (const auto& f : table_structure(9)->fields)
+    if (std::string_view(f.name) != "DATARETOR") older.push_back(f);
+  for (const fs::path& folder : {program, taxpayer}) {
+    dbf::Error error;
+    ASSERT_TRUE(dbf::Table::create((folder / "IMP0924.DBF").string(), older, error)) << error.message;
+  }
 
-  device.key(K_ENTER);  // the structure upgrade is not in this version: its notice
+  device.keys({K_ENTER, K_ENTER});  // "... Atualizado", folder by folder
   MENUSELECT(19);
-  EXPECT_EQ(last_box(),
-            "Opção ainda não disponível nesta versão: a atualização da estrutura das tabelas das "
-            "pastas");
+  EXPECT_EQ(last_box("|"), program.string() + "\\IMP0924.DBF Atualizado");
+  for (const fs::path& folder : {program, taxpayer})
+    EXPECT_TRUE(has_current_layout(9, (folder / "IMP0924.DBF").string())) << folder;
   // This terminal's copies are gone, another terminal's stay.
   for (const char* name : {"TMP_0100.dbf", "TMP_0100.cdx", "TMP_2100.dbf"})
     EXPECT_FALSE(fs::exists(taxpayer / name)) << name;
@@ -295,6 +306,40 @@ TEST_F(Dispatcher, UpdatingTheDataBaseDropsGoneFoldersAndThisTerminalsWorkingCop
   EXPECT_EQ(folders, (std::vector<std::string>{taxpayer.string(), program.string()}));
   EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
   EXPECT_NE(areas.at(9), nullptr);
+
+  // Nothing left to upgrade.
+  device.key(K_ENTER);
+  MENUSELECT(19);
+  EXPECT_EQ(last_box("|"), "Todos Arquivos já estão atualizados");
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+}
+
+TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
+  ship_code_tables();
+  ASSERT_TRUE(ABERTURA(50, true));  // seeded with the program folder
+  ASSERT_TRUE(ADD_REC(5));
+  areas.current()->put("DIRETOR", Value(taxpayer.string()));
+  areas.current()->unlock();
+  areas.close_all();
+  add_row(9, {{"CPF", Value("11111111111")}});
+  add_row(9, {{"CPF", Value("22222222222")}});
+  ASSERT_TRUE(ABERTURA(9));
+  areas.current()->go_to(1);
+  ASSERT_TRUE(REC_LOCK(5));
+  ASSERT_TRUE(areas.current()->delete_row());
+  areas.close_all();
+
+  device.key('S');
+  MENUSELECT(29);
+  EXPECT_EQ(testing::read_dbf_header(taxpayer / "IMP0924.DBF").records, 1u);
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  ASSERT_NE(areas.at(9), nullptr);
+  EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
+  ASSERT_NE(areas.at(50), nullptr);
+  EXPECT_EQ(areas.at(50)->mode(), dbf::Mode::exclusive);
+  // The settings records, opened again after the reindexing, are closed with the option.
+  EXPECT_EQ(areas.at(42), nullptr);
+  EXPECT_EQ(areas.at(43), nullptr);
 }
 
 TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
@@ -315,7 +360,7 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
     clear_box();
     device.key(K_ENTER);
     MENUSELECT(c.code, c.sub1);
-    EXPECT_EQ(last_box(), c.box) << c.code;
+    EXPECT_EQ(last_box("|"), c.box) << c.code;
     EXPECT_FALSE(flag_value("LESTOUNADECL")) << c.code;
   }
 }
@@ -324,12 +369,12 @@ TEST_F(Dispatcher, SendingWarnsOrRefusesByTheAuthorityFolder) {
   put_value("LOCIRPF", Value(""));
   device.key(K_ENTER);
   EXPECT_FALSE(AVISOSRF());
-  EXPECT_EQ(last_box(), "Preencha abaixo em Pasta do IRPF a pasta do programa da receita");
+  EXPECT_EQ(last_box("|"), "Preencha abaixo em Pasta do IRPF a pasta do programa da receita");
 
   put_value("LOCIRPF", Value("C:\\IRPF\\"));
   device.key(K_ENTER);
   EXPECT_TRUE(AVISOSRF());
-  EXPECT_EQ(last_box(),
+  EXPECT_EQ(last_box("|"),
             "Evite enviar declarações para a Receita com o IRPF sendo|usado. Ele aberto poderá "
             "causar problemas com os dados.");
 }
@@ -337,10 +382,10 @@ TEST_F(Dispatcher, SendingWarnsOrRefusesByTheAuthorityFolder) {
 TEST_F(Dispatcher, ExitAsksUnlessItIsTheTerminateItem) {
   device.key('N');
   EXPECT_TRUE(ROTSAIDA(91));
-  EXPECT_EQ(last_box(), "Confirma saída do programa?");
+  EXPECT_EQ(last_box("|"), "Confirma saída do programa?");
   clear_box();
   EXPECT_THROW(MENUSELECT(18), ProgramExit);
-  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(last_box("|"), "");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(MainMenu, AChoiceOnTheMenuBarRunsItsCodeAndTheWaitEndsWithEsc) {
   device.type("70");
   device.keys({K_ENTER, K_ESC});
   MENUCOMMAND(0);
-  EXPECT_EQ(last_box(), "Número esta fora dos limites. Assumido 60");
+  EXPECT_EQ(last_box("|"), "Número esta fora dos limites. Assumido 60");
   EXPECT_EQ(number_value("NROLINHAS"), 60);
   EXPECT_EQ(number_value("OPCAO_1"), 54);
   // The bar is still there for the next wait, with the same items.

@@ -22,17 +22,12 @@
 #include "storage/docnum.h"
 #include "storage/folders.h"
 #include "storage/locks.h"
+#include "storage/upgrade.h"
 #include "toolkit/comum.h"
 #include "toolkit/messages.h"
 
 namespace kv {
 namespace {
-
-dbf::Workspace& areas() {
-  dbf::Workspace* ws = RT().areas;
-  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
-  return *ws;
-}
 
 std::string field_text(dbf::Table& t, std::string_view name) {
   const Value v = t.get(name);
@@ -109,7 +104,7 @@ std::set<std::string> digits_column(dbf::Table& t, std::string_view field) {
 
 void correct_asset_numbers() {
   if (!ABERTURA(4, true)) return;
-  dbf::Table& t = *areas().current();
+  dbf::Table& t = *work_areas().current();
   int corrected = 0;
   for (t.go_top(); !t.eof(); t.skip(1)) {
     const std::string stored = TRIM(field_text(t, "CPF_CNPJ"));
@@ -117,7 +112,7 @@ void correct_asset_numbers() {
     if (stored.empty() || digits.size() == stored.size()) continue;
     if (t.put("CPF_CNPJ", Value(digits))) ++corrected;
   }
-  areas().close(4);
+  work_areas().close(4);
   inform(corrected == 0 ? cp1252("Sem correções!")
                         : STR(corrected, 4) + " Cnpj ou CPF(s) corrigido(s)");
 }
@@ -129,10 +124,10 @@ void remove_repeated(int number, std::string_view field, int order) {
            cp1252("Retira repetição de CNPJ")))
     return;
   if (!ABERTURA(number, true)) return;
-  dbf::Table& t = *areas().current();
+  dbf::Table& t = *work_areas().current();
   if (!t.pack()) {
     AVISOSN(cp850_to_cp1252(t.error().message), AV_ERROR);
-    areas().close(number);
+    work_areas().close(number);
     return;
   }
   t.set_order(order);
@@ -145,7 +140,7 @@ void remove_repeated(int number, std::string_view field, int order) {
     if (t.delete_row()) ++removed;
   }
   if (removed > 0) t.pack();
-  areas().close(number);
+  work_areas().close(number);
   inform(removed == 0 ? std::string("Não tem CNPJ repetido")
                       : "Excluidos " + STR(removed, 3) + " CNPJs");
 }
@@ -156,30 +151,30 @@ void sources_to_banks() {
            "Inclui CNPJ"))
     return;
   if (!ABERTURA(77)) return;
-  std::set<std::string> banks = digits_column(*areas().current(), "CNPJ");
+  std::set<std::string> banks = digits_column(*work_areas().current(), "CNPJ");
   if (!ABERTURA(74)) {
-    areas().close(77);
+    work_areas().close(77);
     return;
   }
-  dbf::Table& sources = *areas().current();
+  dbf::Table& sources = *work_areas().current();
   int added = 0;
   for (sources.go_top(); !sources.eof(); sources.skip(1)) {
     const std::string cnpj = field_text(sources, "CGCCPF");
     const std::string d = digits_of(cnpj);
     if (d.size() != 14 || banks.count(d)) continue;
     const std::string name = LEFT(field_text(sources, "NOME"), 30);
-    areas().select(77);
+    work_areas().select(77);
     if (!ADD_REC(5)) break;
-    dbf::Table& bank = *areas().current();
+    dbf::Table& bank = *work_areas().current();
     bank.put("CNPJ", Value(cnpj));
     bank.put("NOME", Value(name));
     bank.unlock();
     banks.insert(d);
     ++added;
-    areas().select(74);
+    work_areas().select(74);
   }
-  areas().close(74);
-  areas().close(77);
+  work_areas().close(74);
+  work_areas().close(77);
   inform("Incluidos " + STR(added, 3) + " CNPJs");
 }
 
@@ -189,29 +184,29 @@ void banks_to_sources() {
            "Inclui CNPJ"))
     return;
   if (!ABERTURA(74)) return;
-  std::set<std::string> sources = digits_column(*areas().current(), "CGCCPF");
+  std::set<std::string> sources = digits_column(*work_areas().current(), "CGCCPF");
   if (!ABERTURA(77)) {
-    areas().close(74);
+    work_areas().close(74);
     return;
   }
-  dbf::Table& banks = *areas().current();
+  dbf::Table& banks = *work_areas().current();
   int added = 0;
   for (banks.go_top(); !banks.eof(); banks.skip(1)) {
     const std::string d = digits_of(field_text(banks, "CNPJ"));
     if (d.size() != 14 || sources.count(d)) continue;
     const std::string name = field_text(banks, "NOME");
-    areas().select(74);
+    work_areas().select(74);
     if (!ADD_REC(5)) break;
-    dbf::Table& source = *areas().current();
+    dbf::Table& source = *work_areas().current();
     source.put("CGCCPF", Value(cnpj_form(d)));
     source.put("NOME", Value(name));
     source.unlock();
     sources.insert(d);
     ++added;
-    areas().select(77);
+    work_areas().select(77);
   }
-  areas().close(77);
-  areas().close(74);
+  work_areas().close(77);
+  work_areas().close(74);
   inform(added == 0 ? std::string("Nenhum CNPJ incluido.") : "Incluidos " + STR(added, 3) + " CNPJs");
 }
 
@@ -275,19 +270,19 @@ bool bank_from_asset(dbf::Table& asset, dbf::Table& banks, BankCounts& counts) {
 void banks_from_assets() {
   if (!ABERTURA(77)) return;
   if (!ABERTURA(4)) {
-    areas().close(77);
+    work_areas().close(77);
     return;
   }
-  dbf::Table& assets = *areas().current();
+  dbf::Table& assets = *work_areas().current();
   BankCounts counts;
   for (assets.go_top(); !assets.eof(); assets.skip(1)) {
-    areas().select(77);
-    const bool ok = bank_from_asset(assets, *areas().current(), counts);
-    areas().select(4);
+    work_areas().select(77);
+    const bool ok = bank_from_asset(assets, *work_areas().current(), counts);
+    work_areas().select(4);
     if (!ok) break;
   }
-  areas().close(4);
-  areas().close(77);
+  work_areas().close(4);
+  work_areas().close(77);
   std::string text;
   if (counts.banks == 0 && counts.codes == 0) {
     text = cp1252("Nenhum CNPJ ou Código de ação incluido");
@@ -306,14 +301,14 @@ void payees_from_payments() {
   if (!ABERTURA(53)) return;
   std::set<std::string> payees;
   {
-    dbf::Table& list = *areas().current();
+    dbf::Table& list = *work_areas().current();
     for (list.go_top(); !list.eof(); list.skip(1)) payees.insert(TRIM(field_text(list, "CGCCPF")));
   }
   if (!ABERTURA(6)) {
-    areas().close(53);
+    work_areas().close(53);
     return;
   }
-  dbf::Table& payments = *areas().current();
+  dbf::Table& payments = *work_areas().current();
   int added = 0;
   for (payments.go_top(); !payments.eof(); payments.skip(1)) {
     const Value code = payments.get("I6_3");
@@ -321,19 +316,19 @@ void payees_from_payments() {
     const std::string number = TRIM(field_text(payments, "I6_2"));
     if (payee_code_excluded(c) || number.empty() || payees.count(number)) continue;
     const std::string name = field_text(payments, "I6_1");
-    areas().select(53);
+    work_areas().select(53);
     if (!ADD_REC(5)) break;
-    dbf::Table& list = *areas().current();
+    dbf::Table& list = *work_areas().current();
     list.put("NOME", Value(name));
     list.put("CGCCPF", Value(number));
     list.put("CODIGO", Value(c));
     list.unlock();
     payees.insert(number);
     ++added;
-    areas().select(6);
+    work_areas().select(6);
   }
-  areas().close(6);
-  areas().close(53);
+  work_areas().close(6);
+  work_areas().close(53);
   inform(added == 0 ? cp1252("Nenhum lançamento incluido")
                     : "Incluidos " + STR(added, 4) + cp1252(" lançamentos"));
 }
@@ -350,8 +345,8 @@ std::string municipality_bag(int number) {
 bool open_municipalities() {
   for (int number : {94, 64}) {
     if (!ABERTURA(number)) return false;
-    if (!areas().current()->create_order(municipality_bag(number), "UPPER(NOMEMUNI+UNIFED)")) {
-      AVISOSN(cp850_to_cp1252(areas().current()->error().message), AV_ERROR);
+    if (!work_areas().current()->create_order(municipality_bag(number), "UPPER(NOMEMUNI+UNIFED)")) {
+      AVISOSN(cp850_to_cp1252(work_areas().current()->error().message), AV_ERROR);
       return false;
     }
   }
@@ -360,7 +355,7 @@ bool open_municipalities() {
 
 void close_municipalities() {
   for (int number : {94, 64}) {
-    areas().close(number);
+    work_areas().close(number);
     std::error_code ec;
     std::filesystem::remove(municipality_bag(number), ec);
   }
@@ -382,7 +377,7 @@ void fill_city_codes() {
             AV_ERROR);
     return;
   }
-  dbf::Table& assets = *areas().current();
+  dbf::Table& assets = *work_areas().current();
   int rows = 0;
   std::set<std::string> taxpayers;
   bool stopped = false;
@@ -392,7 +387,7 @@ void fill_city_codes() {
     if (TRIM(city).empty() || TRIM(state).empty()) continue;
     const std::string code = city_code(city, state);
     if (TRIM(code).empty()) continue;
-    areas().select(4);
+    work_areas().select(4);
     if (!REC_LOCK(5)) {
       AVISOSN({cp1252("Arquivo da Declaração de Bens esta"), cp1252("sendo usado no momento!")},
               AV_ERROR);
@@ -404,7 +399,7 @@ void fill_city_codes() {
     ++rows;
     taxpayers.insert(field_text(assets, "CPF"));
   }
-  areas().close(4);
+  work_areas().close(4);
   close_municipalities();
   if (stopped) return;
   inform({cp1252("Preenchida códigos em ") + STR(rows, 4) + " itens",
@@ -416,7 +411,7 @@ void fill_city_codes() {
 std::string city_code(std::string_view name, std::string_view state) {
   const std::string key = UPPER(PADR(TRIM(name), 30) + PADR(state, 2));
   for (int number : {64, 94}) {
-    dbf::Table* t = areas().at(number);
+    dbf::Table* t = work_areas().at(number);
     if (t && seek_found(*t, Value(key))) return field_text(*t, "NROMUNI");
   }
   return {};
@@ -428,7 +423,7 @@ void remove_cent_markers() {
            "Retira os centavos de aviso"))
     return;
   if (!ABERTURA(2)) return;
-  dbf::Table& t = *areas().current();
+  dbf::Table& t = *work_areas().current();
   // Fields of the income rows where the year conversion and the imports leave 0.01 as
   // "value still to be filled in".
   constexpr std::string_view kFields[] = {"I1_4",  "I1_15", "I1_16", "I1_17", "I1_18",
@@ -444,7 +439,7 @@ void remove_cent_markers() {
         for (auto f : kFields)
           if (is_cent_marker(t.get(f))) t.put(f, Value(0.0));
       });
-  areas().close(2);
+  work_areas().close(2);
   inform_done({"Pronto!"}, left, "Centavos Retirados");
 }
 
@@ -455,11 +450,11 @@ void mark_contact_sending(int sub) {
                 cp1252(" enviar o nro do Celular e o email para a Receita!")}))
     return;
   if (!ABERTURA(1)) return;
-  dbf::Table& t = *areas().current();
+  dbf::Table& t = *work_areas().current();
   const bool send = sub == 1;
   const int left = change_rows(
       t, [] { return true; }, [&t, send] { t.put("NOVREG", Value(send)); });
-  areas().close(1);
+  work_areas().close(1);
   inform_done({"Pronto!"}, left);
 }
 
@@ -496,7 +491,7 @@ void postal_code_options(int sub) {
 }
 
 void update_data_base() {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   ws.close_all();
   if (!ABERTURA(50, true)) {
     MUDADIR(text_value("LOCARQ"));
@@ -504,11 +499,11 @@ void update_data_base() {
   }
   dbf::Table& list = *ws.current();
   list.set_order(1);
-  int folders = 0;
+  std::vector<std::string> folders;
   for (list.go_top(); !list.eof(); list.skip(1)) {
     const std::string folder = BAR_DIR(TRIM(field_text(list, "DIRETOR")));
     if (VERDIR(folder)) {
-      ++folders;
+      folders.push_back(folder);
       continue;
     }
     if (REC_LOCK(5)) {
@@ -516,7 +511,18 @@ void update_data_base() {
       list.unlock();
     }
   }
-  if (folders > 0) show_not_available("a atualização da estrutura das tabelas das pastas");
+
+  // The structure upgrade of the year tables of every folder that exists, each folder in
+  // turn taken as LOCARQ; NARQCORR counts the tables rewritten.
+  const std::string current = text_value("LOCARQ");
+  put_value("NARQCORR", Value(0));
+  for (const std::string& folder : folders) {
+    put_value("LOCARQ", Value(folder));
+    CORRECAO(0);
+  }
+  put_value("LOCARQ", Value(current));
+  if (number_value("NARQCORR") == 0)
+    inform(cp1252("Todos Arquivos já estão atualizados"), "Atualizar a base de dados");
 
   // This terminal's working copies: after an update of the tables an unfinished
   // declaration cannot be recovered from copies of the old layout.

@@ -20,7 +20,6 @@ constexpr PendingOption kPending[] = {
     {25, 0, "os valores a cobrar"},
     {27, 0, "o status da declaração"},
     {28, 0, "a tabela SELIC"},
-    {29, 0, "a reindexação dos dados"},
     {30, 0, "a mudança de CPF"},
     {31, 0, "a cópia de parte da declaração"},
     {32, 0, "a exportação de arquivos"},

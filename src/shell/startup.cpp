@@ -24,8 +24,10 @@
 #include "storage/config.h"
 #include "storage/folders.h"
 #include "storage/locks.h"
+#include "storage/upgrade.h"
 #include "sys/path.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/messages.h"
@@ -39,16 +41,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-dbf::Workspace& areas() {
-  dbf::Workspace* ws = RT().areas;
-  if (!ws) throw RtError("Nenhuma área de trabalho instalada");
-  return *ws;
-}
-
 // Every table closed and the screen cleared: how the program ends, normally or at one of
 // the start-up's failure stops.
 [[noreturn]] void end_program(int status) {
-  areas().close_all();
+  work_areas().close_all();
   term::Terminal& t = toolkit_terminal();
   t.set_colors("W/N");
   t.scroll({0, 0, term::kRows - 1, term::kCols - 1});
@@ -118,7 +114,7 @@ Value row_value(dbf::Table& t, std::string_view field) {
 
 // Step 9: the terminal's settings from its configuration row (left current by CONFIGURA).
 void copy_terminal_settings() {
-  dbf::Table& row = *areas().current();
+  dbf::Table& row = *work_areas().current();
   for (auto name : kTerminalFields) {
     const Value v = row_value(row, name);
     if (!v.is_nil()) put_value(name, v);
@@ -138,7 +134,7 @@ void copy_terminal_settings() {
 // older edition (the quota dates of the previous calendar and the seed dollar rate).
 void load_office_settings() {
   if (!ABERTURA(43)) return;
-  dbf::Table& row = *areas().current();
+  dbf::Table& row = *work_areas().current();
   row.go_top();
   for (auto name : kOfficeFields) {
     const Value v = row_value(row, name);
@@ -164,7 +160,7 @@ void load_office_settings() {
   }
   put_value("NVALDOLAR", Value(rate));
   put_value("CVALDOLAR", Value(STR(rate, 6, 4)));
-  areas().close(43);
+  work_areas().close(43);
 }
 
 // Step 13: a taxpayer folder that no longer exists is replaced by the program folder,
@@ -193,7 +189,7 @@ void set_folders() {
   put_value("LOCIRPF", Value(TRIM(text_value("ROTARECEI")).empty() || javafolder.empty()
                                  ? std::string()
                                  : BAR_DIR(javafolder)));
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   ws.default_folder = native_path(rota);
   ws.search_path = {native_path(text_value("ROTADEF"))};
   RT().settings.work_folder = native_path(text_value("LOCTRAB"));
@@ -209,7 +205,7 @@ void load_printer() {
   std::string printer = "NAO DOS";
   std::string standard;
   if (ABERTURA(57)) {
-    dbf::Table& t = *areas().current();
+    dbf::Table& t = *work_areas().current();
     if (seek_found(t, Value(text_value("NUSU")))) {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
@@ -219,7 +215,7 @@ void load_printer() {
       t.put("IPADRAO", Value(standard));
       t.unlock();
     }
-    areas().close(57);
+    work_areas().close(57);
   }
   put_value("NOMEIMP", Value(printer));
   put_value("IPADRAO", Value(standard));
@@ -227,7 +223,7 @@ void load_printer() {
 
 // Step 18: the current folder is listed in this terminal's folder list and selected.
 void register_folder() {
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   if (!ws.at(50)) return;
   ws.select(50);
   dbf::Table& list = *ws.current();
@@ -249,6 +245,13 @@ void ask_password_when_required() {
   if (flag_value("QUERSEN")) show_not_available("a senha de entrada do programa");
   store_terminal_settings({"ULT_SENIR"});
   toolkit_terminal().set_colors(text_value("CORNORM"));
+}
+
+// Step 23: the year tables of the folder in an older layout are reported once, at the
+// first that needs the upgrade; the upgrade itself runs from the menu (code 19).
+void check_year_tables() {
+  for (int n = 1; n <= 21; ++n)
+    if (VER_ATUAZ(n)) return;
 }
 
 [[noreturn]] void main_loop() {
@@ -278,6 +281,10 @@ std::string program_folder_from_environment() {
 
 }  // namespace
 
+sys::ForegroundHook screen_handover(term::Terminal& terminal) {
+  return {.before = [&terminal] { terminal.suspend(); }, .after = [&terminal] { terminal.resume(); }};
+}
+
 int backup_interval(Date today) {
   if (YEAR(today) != kExerciseYear || MONTH(today) > 6) return 0;
   return MONTH(today) == MONTH(date_value("DDIAENTRA")) ? 2 : 5;
@@ -305,7 +312,7 @@ void backup_reminder() {
   // The reminder comes back after the interval.
   put_value("ULTBACK", Value(today));
   store_terminal_settings({"ULTBACK"});
-  if (areas().at(9)) areas().select(9);
+  if (work_areas().at(9)) work_areas().select(9);
 }
 
 std::string INICIOSIS(std::string_view argument) {
@@ -315,7 +322,7 @@ std::string INICIOSIS(std::string_view argument) {
 
   // Table and date settings of the whole run: deleted rows hidden, two-digit years typed
   // in dates belong to the 1900s, tables shared unless opened exclusively.
-  dbf::Workspace& ws = areas();
+  dbf::Workspace& ws = work_areas();
   ws.settings().hide_deleted = true;
   ws.exclusive_default = false;
   RT().settings.epoch = 1900;
@@ -352,6 +359,12 @@ bool ROTSAIDA(int code) {
                            "ULT_SENIR", "DIRTRAB", "OPTTRAN", "SOESTE", "ULTBACK", "OPCIRPF",
                            "ENV_STAT", "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN",
                            "XDRIVE"});
+  if (static_cast<int>(number_value("OPCAO_1")) == 17) {
+    // After the imports the folder's year tables are packed and their orders rebuilt.
+    put_value("MOS_MENS", Value(true));
+    REORG(text_value("LOCARQ"), 3);
+    FECHAJAN(10);
+  }
   end_program(0);
 }
 
@@ -368,9 +381,14 @@ int MAIN(std::string_view terminal) {
               AV_ERROR);
       end_program(1);
     }
+    // The install step: a fresh program folder gets the code tables the program comes
+    // with; without them the program cannot run and the box has named the missing one.
+    if (!install_shipped_tables(native_path(text_value("ARQDEF")))) end_program(1);
     build_colour_strings();
     set_calendar_values(DATE());
 
+    // The office record is packed at every start and brought to the current layout.
+    CORRECAO(1);
     if (!CONFIGURA(number)) end_program(1);
     copy_terminal_settings();
     ENCHETELA(' ', text_value("COR_ENCH_C"));
@@ -403,6 +421,7 @@ int MAIN(std::string_view terminal) {
     put_value("ASIMNAO", text_list({"SIM", "NAO"}));
     bind_menu_keys();
     put_value("LESTOUNADECL", Value(false));
+    check_year_tables();
     draw_background_frame();
     backup_reminder();
     main_loop();

@@ -8,8 +8,13 @@
 #include <string_view>
 
 #include "rt/date.h"
+#include "sys/process.h"
 
 namespace kv {
+
+namespace term {
+class Terminal;
+}
 
 // Thrown by ROTSAIDA (and by the start-up's failure stops) to end the program; MAIN
 // catches it and returns its status. Not an error: it carries no message.
@@ -32,6 +37,11 @@ std::string INICIOSIS(std::string_view terminal);
 // declines; code 18 (and an accepted 91) stores the terminal's settings, closes every
 // table, clears the screen and ends the program (ProgramExit).
 bool ROTSAIDA(int code);
+
+// How a program in the foreground (the error-log editor, a viewer) gets the terminal: the
+// screen is suspended before it starts and resumed, drawn whole again, after it ends. The
+// program's main registers it with the toolkit (set_foreground_hook).
+sys::ForegroundHook screen_handover(term::Terminal& terminal);
 
 // The backup reminder's interval in days for a day: 2 in the deadline's month, 5 in the
 // other months of January to June of the exercise year, 0 (no reminder) otherwise.

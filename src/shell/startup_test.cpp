@@ -1,10 +1,14 @@
 // Tests of the start-up and exit: the terminal number and program folder rules, the backup
-// reminder by date on the virtual clock, and whole runs of MAIN over a fresh data folder
-// (the main screen, the exit storing the terminal's row, a terminal number in use, the
-// one-time corrections of an older office record).
+// reminder by date on the virtual clock, the reorganisation at the exit after imports, the
+// screen handed to a program in the foreground, and whole runs of MAIN over a fresh data
+// folder (the main screen and the installed tables, an incomplete installation, the exit
+// storing the terminal's row, a terminal number in use, an older office record and an
+// older register).
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "dbf/workspace.h"
 #include "rt/number.h"
@@ -12,7 +16,9 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/locks.h"
+#include "storage/upgrade.h"
 #include "term/keys.h"
+#include "toolkit/uiutil.h"
 #include "toolkit/window.h"
 
 namespace kv {
@@ -98,7 +104,7 @@ TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
   ASSERT_TRUE(CONFIGURA("00"));
   areas.close_all();
   for (const Case& c : cases) {
-    screen.runtime.clock().set(c.today, 10 * 3600 * 1000);
+    scoped.clock().set(c.today, 10 * 3600 * 1000);
     EXPECT_EQ(backup_interval(c.today), c.interval) << DTOC(c.today);
     const Date before = c.today - c.days;
     put_value("ULTBACK", Value(before));
@@ -107,14 +113,14 @@ TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
     if (c.reminded) device.key('N');
     backup_reminder();
     if (c.reminded) {
-      EXPECT_EQ(last_box(), " Atenção " + STR(c.days, 3) + " dias sem fazer o Backup completo.| "
+      EXPECT_EQ(last_box("|"), " Atenção " + STR(c.days, 3) + " dias sem fazer o Backup completo.| "
                             "Sim - Faça o Backup agora. | Não - Avise novamente em " +
                                 STR(c.interval, 1) + " dias. ")
           << DTOC(c.today);
       // "Não": the reminder comes back after the interval.
       EXPECT_EQ(date_value("ULTBACK"), c.today);
     } else {
-      EXPECT_EQ(last_box(), "") << DTOC(c.today);
+      EXPECT_EQ(last_box("|"), "") << DTOC(c.today);
       EXPECT_EQ(date_value("ULTBACK"), before);
     }
   }
@@ -123,11 +129,64 @@ TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
   EXPECT_EQ(areas.current()->get("ULTBACK").as_date(), make_date(2024, 1, 2));
 }
 
+TEST_F(Startup, LeavingRightAfterAnImportReorganisesTheFolder) {
+  struct Case {
+    int last_code;     // OPCAO_1 when the program ends
+    unsigned records;  // rows of the register file afterwards (one of three deleted)
+  };
+  const Case cases[] = {{91, 3}, {17, 2}};
+  ASSERT_TRUE(CONFIGURA("00"));
+  areas.close_all();
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
+    ASSERT_TRUE(ABERTURA(9));
+    for (const char* cpf : {"11111111111", "22222222222", "33333333333"}) {
+      ASSERT_TRUE(ADD_REC(5));
+      areas.current()->put("CPF", Value(cpf));
+      areas.current()->unlock();
+    }
+    areas.current()->go_to(2);
+    ASSERT_TRUE(REC_LOCK(5));
+    ASSERT_TRUE(areas.current()->delete_row());
+    areas.current()->unlock();
+    put_value("OPCAO_1", Value(c.last_code));
+    EXPECT_THROW(ROTSAIDA(18), ProgramExit);
+    EXPECT_EQ(testing::read_dbf_header(taxpayer / "IMP0924.DBF").records, c.records) << c.last_code;
+    // The reorganisation also creates the year tables the folder lacked.
+    EXPECT_EQ(fs::exists(taxpayer / "IMP2124.DBF"), c.last_code == 17) << c.last_code;
+    for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
+  }
+}
+
+TEST_F(Startup, AProgramInTheForegroundGetsTheScreenAndGivesItBack) {
+  set_foreground_hook(screen_handover(term));
+  // The error-log viewer: the editor is "touch", which leaves a mark of having run.
+  const fs::path mark = root / "editor-ran";
+  const fs::path sources = root / "fontes";
+  fs::create_directories(sources);
+  EnvSetting editor("UI_EDITOR", "touch " + mark.string());
+  EnvSetting source_folders("UI_PATHSOURCE", sources.string());
+  std::ofstream(RT().settings.work_folder / "error.log") << "erro\n";
+  term.write(5, 10, "TELA DO PROGRAMA");
+  term.refresh();
+  const int shown = device.presents();
+
+  VIEWERRORLOG();
+  EXPECT_TRUE(fs::exists(mark));
+  EXPECT_EQ(device.handovers(), (std::vector<std::string_view>{"suspend", "resume"}));
+  EXPECT_FALSE(device.suspended());
+  // The whole frame is shown again afterwards.
+  EXPECT_GT(device.presents(), shown);
+  EXPECT_EQ(term::dump_frame(device.last_frame(), 5, 10, 5, 25), "\nTELA DO PROGRAMA");
+  EXPECT_EQ(last_box("|"), "");
+}
+
 // A whole run of the program over the data folder `program`.
 class Run : public ShellTest {
  protected:
   EnvSetting data{"DIR2024", program.c_str()};
   std::vector<std::string> screens;
+  std::vector<std::string> boxes;  // the last message box at the same moments
 
   void SetUp() override {
     ship_code_tables();
@@ -135,6 +194,7 @@ class Run : public ShellTest {
     term.set_after_key_hook([this](int key) {
       if (key == K_F12) {
         screens.push_back(term.dump(-1, 0, 25, 79));
+        boxes.push_back(last_box("|"));
         return 0;
       }
       return NAFTERINKEY(key);
@@ -151,7 +211,7 @@ class Run : public ShellTest {
 };
 
 TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
-  screen.runtime.clock().set(make_date(2024, 3, 15), 9 * 3600 * 1000);
+  scoped.clock().set(make_date(2024, 3, 15), 9 * 3600 * 1000);
   device.keys({K_F12, K_ALT_T, 'N', K_F12, K_ALT_T, 'S'});
   EXPECT_EQ(MAIN("4"), 0);
   ASSERT_EQ(screens.size(), 2u);
@@ -162,14 +222,44 @@ TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
   EXPECT_NE(first.find("Alt+F10 ou clique na barra: menu"), std::string::npos);
   // Declining the exit question goes back to the main menu.
   EXPECT_EQ(screens[1], first);
-  EXPECT_EQ(last_box(), "Confirma saída do programa?");
+  EXPECT_EQ(last_box("|"), "Confirma saída do programa?");
 
   EXPECT_EQ(config("NRO_TERM").as_text(), "04");
   EXPECT_EQ(TRIM(config("NOMEAG").as_text()), "USUARIO DO TERMINAL 04");
   EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), program.string());
   EXPECT_EQ(config("ULTBACK").as_date(), make_date(2024, 3, 15));
+  // The install step put every code table of the installation into the program folder.
+  for (const TableDef& def : shipped_tables())
+    EXPECT_FALSE(testing::find_file(program, std::string(def.stem) + ".DBF").empty()) << def.stem;
   // Every table is closed at the end.
   for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
+}
+
+TEST_F(Run, AnIncompleteInstallationStopsTheStart) {
+  fs::remove(shipped / "TABPAIS.DBF");
+  device.key(K_ENTER);
+  EXPECT_EQ(MAIN(""), 1);
+  EXPECT_EQ(last_box("|"), "TABPAIS.DBF não localizado na instalação: " + shipped.string());
+  EXPECT_FALSE(fs::exists(program / "CONFIG.DBF"));
+}
+
+TEST_F(Run, AnOlderRegisterIsReportedOnceAtTheStart) {
+  std::vector<dbf::FieldDef> older;
+  for (const auto& f : table_structure(9)->fields)
+    if (std::string_view(f.name) != "DATARETOR") older.push_back(f);
+  dbf::Error error;
+  ASSERT_TRUE(dbf::Table::create((program / "IMP0924.DBF").string(), older, error)) << error.message;
+
+  // A second warning would take the keys meant for the menu and the run would not end.
+  device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
+  EXPECT_EQ(MAIN(""), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "ATENÇÃ0! Antes de usar o programa em qualquer|função é obrigatório atualizar a base "
+            "de dados.|Estando em uma rede é necessário somente um|terminal ficar ativo e então "
+            "vá ao menu inicial|no item Atualiza base de dados.");
+  // Only the update item of the menu rewrites it.
+  EXPECT_FALSE(has_current_layout(9, (program / "IMP0924.DBF").string()));
 }
 
 TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
@@ -185,7 +275,7 @@ TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
   device.pause(15000);
   device.keys({K_ENTER, K_ENTER});
   EXPECT_EQ(MAIN(""), 1);
-  EXPECT_EQ(last_box(), "O programa KV2024 no terminal 00 está em uso");
+  EXPECT_EQ(last_box("|"), "O programa KV2024 no terminal 00 está em uso");
   other.close_all();
 }
 
@@ -201,7 +291,7 @@ TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
 
   device.key('N');
   EXPECT_EQ(MAIN(""), 1);
-  EXPECT_EQ(last_box(), "A Pasta " + gone + " não foi encontrada!|Sim - Assume: " +
+  EXPECT_EQ(last_box("|"), "A Pasta " + gone + " não foi encontrada!|Sim - Assume: " +
                             program.string() + "|Não - Sai do programa!");
   EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), gone);
 
@@ -222,6 +312,10 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   office.put("VCTO3", Value(make_date(2024, 6, 28)));
   office.put("VAL_DOLAR", Value(5.2171));
   office.unlock();
+  // A row deleted since: the record is packed at the start.
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(office.delete_row());
+  office.unlock();
   areas.close_all();
 
   device.keys({K_ALT_T, 'S'});
@@ -235,6 +329,7 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   EXPECT_EQ(t->get("VCTO8").as_date(), make_date(2024, 12, 30));
   EXPECT_DOUBLE_EQ(t->get("VAL_DOLAR").as_number(), 4.8407);
   EXPECT_EQ(text_value("CVALDOLAR"), "4.8407");
+  EXPECT_EQ(t->record_count(), 1);
 }
 
 }  // namespace
