@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstring>
 
+#include "dbf/endian.h"
+
 namespace kv::dbf::detail {
 
 namespace {
@@ -24,29 +26,6 @@ constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
 constexpr std::size_t kCachePages = 2048;  // 8 MiB per bag at most
 
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint16_t get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t get32(const std::uint8_t* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-std::uint64_t get64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
 std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
@@ -62,6 +41,23 @@ int page_count_of(const std::uint8_t* p) { return get16(p + 2); }
 void set_count(std::uint8_t* p, int n) { put16(p + 2, static_cast<std::uint16_t>(n)); }
 std::uint32_t page_next(const std::uint8_t* p) { return get32(p + 8); }
 std::uint32_t page_prev(const std::uint8_t* p) { return get32(p + 12); }
+
+// Binary search of a page: the first slot whose key is not below the target (past_equal:
+// above it). Slots are `stride` bytes apart and their key is their first `length` bytes:
+// whole entries on a leaf, separators followed by a child number on an inner page.
+int search_slots(const std::uint8_t* d, int stride, int length, const std::uint8_t* target,
+                 bool past_equal) {
+  int lo = 0, hi = page_count_of(d);
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = std::memcmp(d + kPageHead + mid * stride, target, static_cast<std::size_t>(length));
+    if (c < 0 || (past_equal && c == 0))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
 
 std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
                                        std::uint32_t pages, bool dirty,
@@ -296,16 +292,9 @@ BagStatus Bag::descend(const std::uint8_t* target,
       leaf = number;
       return BagStatus::ok;
     }
-    int count = page_count_of(d);
-    // Separators sit at kPageHead + i * (e + 4), each followed by its right child.
-    int lo = 0, hi = count;  // first separator > target
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      if (std::memcmp(d + kPageHead + mid * (e + 4), target, e) <= 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    // Separators sit at kPageHead + i * (e + 4), each followed by its right child; the
+    // child taken is the one left of the first separator above the target.
+    const int lo = search_slots(d, e + 4, e, target, true);
     std::uint32_t child =
         lo == 0 ? page_next(d) : get32(d + kPageHead + (lo - 1) * (e + 4) + e);
     path.emplace_back(number, lo);
@@ -325,46 +314,49 @@ void Bag::set_cursor(Cursor& cursor, std::uint32_t page_no, int slot, const Page
                       p.data.begin() + kPageHead + (slot + 1) * e);
 }
 
-BagStatus Bag::normalize_forward(Cursor& cursor) {
+// Places the cursor on the slot of the leaf. A slot past the leaf's end (direction 1)
+// or before its start (direction -1) moves on to the first (last) entry of the nearest
+// non-empty leaf that way, or past the end (before the start) when there is none.
+BagStatus Bag::settle(std::uint32_t number, int slot, int direction, Cursor& cursor) {
   for (int guard = 0; guard < 1 << 30; ++guard) {
     Page* p = nullptr;
-    if (auto s = page(cursor.page, p); s != BagStatus::ok) return s;
-    if (cursor.slot < page_count_of(p->data.data())) {
-      set_cursor(cursor, cursor.page, cursor.slot, *p);
+    if (auto s = page(number, p); s != BagStatus::ok) return s;
+    const std::uint8_t* d = p->data.data();
+    const int count = page_count_of(d);
+    if (direction < 0) slot = std::min(slot, count - 1);
+    if (slot >= 0 && slot < count) {
+      set_cursor(cursor, number, slot, *p);
       return BagStatus::ok;
     }
-    std::uint32_t next = page_next(p->data.data());
-    if (next == 0) {
-      cursor.at_end = true;
-      cursor.at_start = false;
+    const std::uint32_t beyond = direction > 0 ? page_next(d) : page_prev(d);
+    if (beyond == 0) {
+      cursor.at_end = direction > 0;
+      cursor.at_start = direction < 0;
       cursor.version = version_;
       return BagStatus::ok;
     }
-    cursor.page = next;
-    cursor.slot = 0;
+    number = beyond;
+    slot = direction > 0 ? 0 : kBagPageSize;  // the first, or (clipped above) the last
   }
   return BagStatus::damaged;
+}
+
+BagStatus Bag::find_in_leaf(const std::uint8_t* target,
+                            std::vector<std::pair<std::uint32_t, int>>& path,
+                            std::uint32_t& leaf, Page*& p, int& slot) {
+  if (auto s = descend(target, path, leaf); s != BagStatus::ok) return s;
+  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  slot = search_slots(p->data.data(), entry_size(), entry_size(), target, false);
+  return BagStatus::ok;
 }
 
 BagStatus Bag::lower_bound_once(const std::uint8_t* target, Cursor& cursor) {
   std::vector<std::pair<std::uint32_t, int>> path;
   std::uint32_t leaf = 0;
-  if (auto s = descend(target, path, leaf); s != BagStatus::ok) return s;
   Page* p = nullptr;
-  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
-  const int e = entry_size();
-  const std::uint8_t* d = p->data.data();
-  int lo = 0, hi = page_count_of(d);
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (std::memcmp(d + kPageHead + mid * e, target, e) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  cursor.page = leaf;
-  cursor.slot = lo;
-  return normalize_forward(cursor);
+  int slot = 0;
+  if (auto s = find_in_leaf(target, path, leaf, p, slot); s != BagStatus::ok) return s;
+  return settle(leaf, slot, 1, cursor);
 }
 
 BagStatus Bag::first_once(Cursor& cursor) {
@@ -372,11 +364,7 @@ BagStatus Bag::first_once(Cursor& cursor) {
   for (int depth = 0; depth < 64; ++depth) {
     Page* p = nullptr;
     if (auto s = page(number, p); s != BagStatus::ok) return s;
-    if (page_type(p->data.data()) == kLeaf) {
-      cursor.page = number;
-      cursor.slot = 0;
-      return normalize_forward(cursor);
-    }
+    if (page_type(p->data.data()) == kLeaf) return settle(number, 0, 1, cursor);
     number = page_next(p->data.data());
   }
   return BagStatus::damaged;
@@ -390,7 +378,7 @@ BagStatus Bag::last_once(Cursor& cursor) {
     if (auto s = page(number, p); s != BagStatus::ok) return s;
     const std::uint8_t* d = p->data.data();
     int count = page_count_of(d);
-    if (page_type(d) == kLeaf) return walk_back(number, count - 1, cursor);
+    if (page_type(d) == kLeaf) return settle(number, count - 1, -1, cursor);
     number = count == 0 ? page_next(d) : get32(d + kPageHead + (count - 1) * (e + 4) + e);
   }
   return BagStatus::damaged;
@@ -406,8 +394,7 @@ BagStatus Bag::next_once(Cursor& cursor) {
     if (auto s = lower_bound_once(target.data(), cursor); s != BagStatus::ok) return s;
     if (cursor.at_end || cursor.entry != target) return BagStatus::ok;
   }
-  cursor.slot += 1;
-  return normalize_forward(cursor);
+  return settle(cursor.page, cursor.slot + 1, 1, cursor);
 }
 
 BagStatus Bag::prev_once(Cursor& cursor) {
@@ -419,32 +406,7 @@ BagStatus Bag::prev_once(Cursor& cursor) {
     if (auto s = lower_bound_once(target.data(), cursor); s != BagStatus::ok) return s;
     if (cursor.at_end) return last_once(cursor);
   }
-  return walk_back(cursor.page, cursor.slot - 1, cursor);
-}
-
-// Places the cursor on the slot of the page, or on the last entry of the nearest
-// non-empty page before it when the slot is negative; before the first entry otherwise.
-BagStatus Bag::walk_back(std::uint32_t number, int slot, Cursor& cursor) {
-  for (int guard = 0; guard < 1 << 30; ++guard) {
-    Page* p = nullptr;
-    if (auto s = page(number, p); s != BagStatus::ok) return s;
-    if (slot >= 0) {
-      set_cursor(cursor, number, slot, *p);
-      return BagStatus::ok;
-    }
-    std::uint32_t before = page_prev(p->data.data());
-    if (before == 0) {
-      cursor.at_start = true;
-      cursor.at_end = false;
-      cursor.version = version_;
-      return BagStatus::ok;
-    }
-    Page* b = nullptr;
-    if (auto s = page(before, b); s != BagStatus::ok) return s;
-    number = before;
-    slot = page_count_of(b->data.data()) - 1;
-  }
-  return BagStatus::damaged;
+  return settle(cursor.page, cursor.slot - 1, -1, cursor);
 }
 
 template <class Step>
@@ -496,19 +458,11 @@ BagStatus Bag::insert(const std::uint8_t* entry) {
   const int e = entry_size();
   std::vector<std::pair<std::uint32_t, int>> path;
   std::uint32_t leaf = 0;
-  if (auto s = descend(entry, path, leaf); s != BagStatus::ok) return s;
   Page* p = nullptr;
-  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  int lo = 0;
+  if (auto s = find_in_leaf(entry, path, leaf, p, lo); s != BagStatus::ok) return s;
   std::uint8_t* d = p->data.data();
-  int count = page_count_of(d);
-  int lo = 0, hi = count;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (std::memcmp(d + kPageHead + mid * e, entry, e) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const int count = page_count_of(d);
   if (lo < count && std::memcmp(d + kPageHead + lo * e, entry, e) == 0) return BagStatus::ok;
   if (auto s = mark_dirty(); s != BagStatus::ok) return s;
   if (count == leaf_capacity(e)) {
@@ -620,19 +574,11 @@ BagStatus Bag::erase(const std::uint8_t* entry) {
   const int e = entry_size();
   std::vector<std::pair<std::uint32_t, int>> path;
   std::uint32_t leaf = 0;
-  if (auto s = descend(entry, path, leaf); s != BagStatus::ok) return s;
   Page* p = nullptr;
-  if (auto s = page(leaf, p); s != BagStatus::ok) return s;
+  int lo = 0;
+  if (auto s = find_in_leaf(entry, path, leaf, p, lo); s != BagStatus::ok) return s;
   const std::uint8_t* d = p->data.data();
-  int count = page_count_of(d);
-  int lo = 0, hi = count;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (std::memcmp(d + kPageHead + mid * e, entry, e) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const int count = page_count_of(d);
   if (lo >= count || std::memcmp(d + kPageHead + lo * e, entry, e) != 0) return BagStatus::ok;
   if (auto s = mark_dirty(); s != BagStatus::ok) return s;
   if (auto s = page(leaf, p); s != BagStatus::ok) return s;

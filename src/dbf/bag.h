@@ -122,8 +122,11 @@ class Bag {
   BagStatus mark_dirty();
   BagStatus descend(const std::uint8_t* target, std::vector<std::pair<std::uint32_t, int>>& path,
                     std::uint32_t& leaf);
-  BagStatus normalize_forward(Cursor& cursor);
-  BagStatus walk_back(std::uint32_t number, int slot, Cursor& cursor);
+  // The leaf of the target and the slot where it is or would go.
+  BagStatus find_in_leaf(const std::uint8_t* target,
+                         std::vector<std::pair<std::uint32_t, int>>& path, std::uint32_t& leaf,
+                         Page*& page, int& slot);
+  BagStatus settle(std::uint32_t number, int slot, int direction, Cursor& cursor);
   BagStatus split_leaf(std::uint32_t leaf_no, std::vector<std::pair<std::uint32_t, int>>& path);
   BagStatus insert_separator(std::vector<std::pair<std::uint32_t, int>>& path, int level,
                              const std::uint8_t* separator, std::uint32_t right);

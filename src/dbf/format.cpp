@@ -9,6 +9,7 @@
 #include <ctime>
 #include <random>
 
+#include "dbf/endian.h"
 #include "rt/date.h"
 #include "rt/number.h"
 #include "rt/text.h"
@@ -16,18 +17,6 @@
 namespace kv::dbf::detail {
 
 namespace {
-
-void put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t get32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 void today_bytes(std::uint8_t* out) {
   std::time_t now = std::time(nullptr);
@@ -120,8 +109,8 @@ std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::ui
   h[0] = memo ? kVersionMemo : kVersionPlain;
   today_bytes(&h[1]);
   put32(&h[4], records);
-  put16(&h[8], static_cast<std::uint32_t>(size));
-  put16(&h[10], static_cast<std::uint32_t>(record));
+  put16(&h[8], static_cast<std::uint16_t>(size));
+  put16(&h[10], static_cast<std::uint16_t>(record));
   put32(&h[16], stamp);  // bytes reserved for network use by dBASE; other tools ignore them
   h[29] = kCodePage850;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -158,8 +147,8 @@ bool read_header(const File& file, TableHeader& header, std::string& why, bool& 
   TableHeader out;
   out.version = h[0];
   out.records = get32(h + 4);
-  out.header_size = static_cast<std::uint16_t>(get16(h + 8));
-  out.record_size = static_cast<std::uint16_t>(get16(h + 10));
+  out.header_size = get16(h + 8);
+  out.record_size = get16(h + 10);
   out.stamp = get32(h + 16);
   static constexpr std::uint8_t kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32,
                                                0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
@@ -259,6 +248,12 @@ Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo
   }
 }
 
+void put_padded(std::string_view text, std::uint8_t* out, std::size_t width) {
+  const std::size_t n = std::min(text.size(), width);
+  std::memcpy(out, text.data(), n);
+  std::memset(out + n, ' ', width - n);
+}
+
 bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why) {
   std::uint8_t* out = row + field.offset;
   const auto width = static_cast<std::size_t>(field.width);
@@ -267,14 +262,6 @@ bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std
     return false;
   };
   switch (field.type) {
-    case 'C': {
-      if (!value.is_text()) return mismatch();
-      const std::string& s = value.as_text();
-      std::size_t n = std::min(s.size(), width);
-      std::memcpy(out, s.data(), n);
-      std::memset(out + n, ' ', width - n);
-      return true;
-    }
     case 'N':
     case 'F': {
       if (!value.is_number()) return mismatch();
@@ -288,22 +275,16 @@ bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std
     }
     case 'D': {
       if (!value.is_date()) return mismatch();
-      std::string s = DTOS(value.as_date());
-      std::memcpy(out, s.data(), std::min(s.size(), width));
+      put_padded(DTOS(value.as_date()), out, width);
       return true;
     }
     case 'L':
       if (!value.is_logical()) return mismatch();
       out[0] = value.as_logical() ? 'T' : 'F';
       return true;
-    default:
+    default:  // 'C', and any other field kept as text
       if (!value.is_text()) return mismatch();
-      {
-        const std::string& s = value.as_text();
-        std::size_t n = std::min(s.size(), width);
-        std::memcpy(out, s.data(), n);
-        std::memset(out + n, ' ', width - n);
-      }
+      put_padded(value.as_text(), out, width);
       return true;
   }
 }

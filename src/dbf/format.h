@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/os_file.h"
@@ -51,6 +52,8 @@ Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo
 // Stores a value in the row's bytes; memo fields are handled by the caller. false with
 // why when the type is wrong or a number does not fit.
 bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why);
+// Puts a text into `width` bytes, cut or padded with blanks (text fields, text keys).
+void put_padded(std::string_view text, std::uint8_t* out, std::size_t width);
 // Block number of a memo field, 0 when empty.
 std::uint32_t memo_block(const Field& field, const std::uint8_t* row);
 void set_memo_block(const Field& field, std::uint32_t block, std::uint8_t* row);

@@ -73,21 +73,16 @@ bool TableImpl::key_entry(const Expr& key, const BagInfo& info, const RowView& r
   } catch (const RtError& e) {
     return expression_fail("Erro na chave", key.text(), e.what());
   }
-  auto put_text = [&](const std::string& s) {
-    std::size_t n = std::min(s.size(), length);
-    std::memcpy(entry.data(), s.data(), n);
-    std::memset(entry.data() + n, ' ', length - n);
-  };
   bool typed = true;
   switch (info.key_type) {
     case 'C':
-      if (v.is_text()) put_text(v.as_text()); else typed = false;
+      if (v.is_text()) put_padded(v.as_text(), entry.data(), length); else typed = false;
       break;
     case 'N':
       if (v.is_number()) encode_number_key(v.as_number(), entry.data()); else typed = false;
       break;
     case 'D':
-      if (v.is_date()) put_text(DTOS(v.as_date())); else typed = false;
+      if (v.is_date()) put_padded(DTOS(v.as_date()), entry.data(), length); else typed = false;
       break;
     default:
       if (v.is_logical()) entry[0] = v.as_logical() ? 'T' : 'F'; else typed = false;
@@ -316,11 +311,7 @@ bool TableImpl::write_order(Order& order, std::string key, bool& made) {
     std::vector<std::uint8_t> chunk, entry;
     for (std::int64_t first = 1; first <= count_; first += per_chunk) {
       std::int64_t last = std::min(count_, first + per_chunk - 1);
-      std::size_t bytes = static_cast<std::size_t>((last - first + 1) * rs);
-      chunk.resize(bytes);
-      auto n = dbf_.read_at(chunk.data(), bytes,
-                            header_.header_size + static_cast<std::uint64_t>(first - 1) * rs);
-      if (n < static_cast<std::int64_t>(bytes)) return done(n < 0 ? io_fail(name()) : fail(Fault::damaged, cp850("Arquivo danificado: ") + name()));
+      if (!read_rows(first, last, chunk)) return done(false);
       for (std::int64_t r = first; r <= last; ++r) {
         RecordView view(*this, chunk.data() + (r - first) * rs, r);
         if (!key_entry(*order.key, info, view, r, entry)) return done(false);
@@ -494,13 +485,9 @@ bool TableImpl::rewrite(bool keep_rows) {
     std::vector<std::uint8_t> chunk, keep;
     for (std::int64_t first = 1; first <= count_; first += per_chunk) {
       std::int64_t last = std::min(count_, first + per_chunk - 1);
-      std::size_t bytes = static_cast<std::size_t>(last - first + 1) * rs;
-      chunk.resize(bytes);
-      if (dbf_.read_at(chunk.data(), bytes, hs + static_cast<std::uint64_t>(first - 1) * rs) !=
-          static_cast<std::int64_t>(bytes))
-        return abandon(fail(Fault::damaged, cp850("Arquivo danificado: ") + name()));
+      if (!read_rows(first, last, chunk)) return abandon(false);
       keep.clear();
-      for (std::size_t at = 0; at < bytes; at += rs)
+      for (std::size_t at = 0; at < chunk.size(); at += rs)
         if (chunk[at] != '*') keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
       if (!keep.empty() && !out.write_at(keep.data(), keep.size(), hs + kept * rs))
         return abandon(io_fail(name()));

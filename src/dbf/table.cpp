@@ -225,16 +225,21 @@ std::int64_t TableImpl::refresh_count() {
   return count_;
 }
 
-bool TableImpl::read_row(std::int64_t recno, std::vector<std::uint8_t>& into) {
+bool TableImpl::read_rows(std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& into) {
   const std::size_t rs = header_.record_size;
-  into.resize(rs);
-  auto n = dbf_.read_at(into.data(), rs,
-                        header_.header_size + static_cast<std::uint64_t>(recno - 1) * rs);
+  const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * rs;
+  into.resize(bytes);
+  auto n = dbf_.read_at(into.data(), bytes,
+                        header_.header_size + static_cast<std::uint64_t>(first - 1) * rs);
   if (n < 0) return io_fail(name());
-  if (n < static_cast<std::int64_t>(rs))
+  if (n < static_cast<std::int64_t>(bytes))
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() +
                                     cp850(" (registro incompleto)"));
   return true;
+}
+
+bool TableImpl::read_row(std::int64_t recno, std::vector<std::uint8_t>& into) {
+  return read_rows(recno, recno, into);
 }
 
 bool TableImpl::position(std::int64_t recno, const std::vector<std::uint8_t>& data) {
@@ -311,14 +316,7 @@ bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& fou
   while (r >= 1 && r <= count_) {
     std::int64_t first = direction > 0 ? r : std::max<std::int64_t>(1, r - per_chunk + 1);
     std::int64_t last = direction > 0 ? std::min(count_, r + per_chunk - 1) : r;
-    std::size_t bytes = static_cast<std::size_t>((last - first + 1) * rs);
-    chunk.resize(bytes);
-    auto n = dbf_.read_at(chunk.data(), bytes,
-                          header_.header_size + static_cast<std::uint64_t>(first - 1) * rs);
-    if (n < 0) return io_fail(name());
-    if (n < static_cast<std::int64_t>(bytes))
-      return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() +
-                                      cp850(" (registro incompleto)"));
+    if (!read_rows(first, last, chunk)) return false;
     for (; r >= first && r <= last; r += direction) {
       const std::uint8_t* data = chunk.data() + (r - first) * rs;
       int v = visible(data, r);

@@ -124,6 +124,8 @@ class TableImpl final : public FieldBinder, public LockGate {
 
   // ---- rows
   std::int64_t refresh_count();
+  // Rows first..last (record numbers) into one buffer; a short read is a damaged file.
+  bool read_rows(std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& into);
   bool read_row(std::int64_t recno, std::vector<std::uint8_t>& into);
   bool position(std::int64_t recno, const std::vector<std::uint8_t>& data);
   bool load(std::int64_t recno);
