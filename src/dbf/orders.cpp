@@ -383,14 +383,23 @@ bool TableImpl::bring_up_to_date(Order& order) {
   }
   if (rebuild) return done(build_order(order, expression));
   std::int64_t from = order.bag->info().indexed_records + 1;
+  // A row another station holds is one it is still appending (or changing): it puts
+  // the row's key in at its own write, and an entry made now would carry the blank key
+  // of a row not yet written. The count of indexed rows stops before the first one, so
+  // the next catch-up looks at it again.
+  std::int64_t caught_up = count_;
   std::vector<std::uint8_t> data, entry;
   for (std::int64_t r = from; r <= count_; ++r) {
+    if (shared() && dbf_.written_elsewhere(kRowLockBase + static_cast<std::uint64_t>(r), 1)) {
+      caught_up = std::min(caught_up, r - 1);
+      continue;
+    }
     if (!read_row(r, data)) return done(false);
     RecordView view(*this, data.data(), r);
     if (!make_entry(order, view, r, entry) || !bag_result(order.bag->insert(entry.data()), order))
       return done(false);
   }
-  if (from <= count_) order.bag->note_indexed(static_cast<std::uint32_t>(count_));
+  if (from <= count_) order.bag->note_indexed(static_cast<std::uint32_t>(caught_up));
   if (took && order.bag->has_changes() && !bag_result(order.bag->flush(), order)) return done(false);
   return done(true);
 }

@@ -128,6 +128,16 @@ void File::unlock(std::uint64_t offset, std::uint64_t length) {
   set_lock(fd_, F_OFD_SETLK, F_UNLCK, offset, length);
 }
 
+bool File::written_elsewhere(std::uint64_t offset, std::uint64_t length) const {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;  // conflicts with write locks only
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  return ::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 bool File::same_file_as(const std::string& path) const {
   struct stat a {}, b {};
   if (::fstat(fd_, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;

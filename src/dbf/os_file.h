@@ -44,6 +44,9 @@ class File {
   bool try_lock(std::uint64_t offset, std::uint64_t length, bool write);
   bool wait_lock(std::uint64_t offset, std::uint64_t length, bool write);
   void unlock(std::uint64_t offset, std::uint64_t length);
+  // Whether another owner holds a write lock over any byte of the range (a row being
+  // appended or changed by another station).
+  bool written_elsewhere(std::uint64_t offset, std::uint64_t length) const;
 
   // Device and inode, to tell whether a path still names this file.
   bool same_file_as(const std::string& path) const;

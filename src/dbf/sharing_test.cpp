@@ -114,6 +114,24 @@ TEST_F(TwoStations, AppendsAndKeyChangesAreSeenAtOnce) {
   EXPECT_EQ(testing::walk(*b), (std::vector<std::int64_t>{1, 2}));
 }
 
+TEST_F(TwoStations, ARowStillBeingAppendedIsLeftToItsWriter) {
+  // a appends and has not written the row yet; a station attaching the bag meanwhile
+  // must not put the blank key of that row into the order while catching up.
+  ASSERT_TRUE(a->append_blank());
+  auto c = open();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->record_count(), 3);
+  EXPECT_EQ(testing::walk(*c), (std::vector<std::int64_t>{2, 1}));
+  ASSERT_TRUE(a->put("CPF", "22222222222"));
+  a->unlock();
+  EXPECT_EQ(testing::walk(*c), (std::vector<std::int64_t>{2, 3, 1}));
+  // A station opening afterwards finds the order whole, each row once.
+  c.reset();
+  auto d = open();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(testing::walk(*d), (std::vector<std::int64_t>{2, 3, 1}));
+}
+
 TEST_F(TwoStations, PackNeedsExclusiveUse) {
   EXPECT_FALSE(a->pack());
   EXPECT_EQ(a->error().fault, Fault::argument);
