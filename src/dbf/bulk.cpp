@@ -16,14 +16,10 @@
 namespace kv::dbf {
 
 using detail::File;
+using detail::file_part;
 using detail::TableImpl;
 
 namespace {
-
-std::string file_part(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void set_error(Error& error, Fault fault, std::string message) {
   error.fault = fault;
@@ -33,6 +29,25 @@ void set_error(Error& error, Fault fault, std::string message) {
 void set_io_error(Error& error, const std::string& path, int e) {
   set_error(error, Fault::io, cp850("Erro de acesso ao arquivo ") + file_part(path) + " (" +
                                   detail::system_message(e) + ")");
+}
+
+// Lays out the fields of a structure definition; a bad definition is an argument error.
+bool lay_out(std::span<const FieldDef> defs, std::vector<Field>& fields, Error& error) {
+  std::string why;
+  if (detail::make_fields(defs, fields, why)) return true;
+  set_error(error, Fault::argument, why);
+  return false;
+}
+
+// Rows go from one structure to another by field name: (field of `to`, field of the same
+// name in `from`) for every name the two share.
+std::vector<std::pair<int, int>> same_names(const std::vector<Field>& to, const TableImpl& from) {
+  std::vector<std::pair<int, int>> pairs;
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    const int j = from.field_index(to[i].name);
+    if (j >= 0) pairs.emplace_back(static_cast<int>(i), j);
+  }
+  return pairs;
 }
 
 // Holds an existing table exclusively while it is replaced, so no station is using the
@@ -215,11 +230,7 @@ static bool walk(TableImpl& t, const Condition& where, const Condition& while_,
 
 bool Table::create(const std::string& path, std::span<const FieldDef> defs, Error& error) {
   std::vector<Field> fields;
-  std::string why;
-  if (!detail::make_fields(defs, fields, why)) {
-    set_error(error, Fault::argument, why);
-    return false;
-  }
+  if (!lay_out(defs, fields, error)) return false;
   NewTable out;
   if (!out.start(path, fields, error) || !out.finish(error)) return false;
   error = {};
@@ -308,11 +319,7 @@ bool Table::append_from(Table& from, const Condition& where) {
     if (!t.error_) t.error_ = source.error_;
     return false;
   }
-  std::vector<std::pair<int, int>> pairs;  // (ours, theirs)
-  for (std::size_t i = 0; i < t.header_.fields.size(); ++i) {
-    int j = source.field_index(t.header_.fields[i].name);
-    if (j >= 0) pairs.emplace_back(static_cast<int>(i), j);
-  }
+  const auto pairs = same_names(t.header_.fields, source);  // (ours, theirs)
   Test test;
   if (!test.compile(source, where)) {
     t.error_ = source.error_;
@@ -521,21 +528,14 @@ bool Table::append_delimited(const std::string& path, const Delimited& form) {
 
 bool restructure(const std::string& path, std::span<const FieldDef> defs, Error& error) {
   std::vector<Field> fields;
-  std::string why;
-  if (!detail::make_fields(defs, fields, why)) {
-    set_error(error, Fault::argument, why);
-    return false;
-  }
+  if (!lay_out(defs, fields, error)) return false;
   Settings hidden;
   auto old = TableImpl::open(path, Mode::exclusive, &hidden, error);
   if (!old) return false;
   NewTable out;
   if (!out.start(old->path_, fields, error, true)) return false;
-  std::vector<std::pair<int, int>> pairs;  // (new, old)
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    int j = old->field_index(fields[i].name);
-    if (j >= 0) pairs.emplace_back(static_cast<int>(i), j);
-  }
+  const auto pairs = same_names(fields, *old);  // (new, old)
+  std::string why;
   std::vector<std::uint8_t> data, row;
   for (std::int64_t r = 1; r <= old->count_; ++r) {
     if (!old->read_row(r, data)) {

@@ -380,9 +380,13 @@ std::string with_extension(const std::string& path, const char* extension) {
   return path + extension;
 }
 
-std::string base_name_upper(const std::string& path) {
+std::string file_part(const std::string& path) {
   auto slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string base_name_upper(const std::string& path) {
+  std::string name = file_part(path);
   auto dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return ascii_upper(name);

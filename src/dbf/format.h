@@ -82,6 +82,8 @@ class Memo {
 std::string memo_path_for(const std::string& table_path);
 // Adds the extension when the file name has none.
 std::string with_extension(const std::string& path, const char* extension);
+// File name without folder, for messages ("/x/IMP0924.DBF" -> "IMP0924.DBF").
+std::string file_part(const std::string& path);
 // File name without folder and extension, upper-cased ("/x/imp0924.dbf" -> "IMP0924").
 std::string base_name_upper(const std::string& path);
 

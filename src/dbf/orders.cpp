@@ -30,11 +30,6 @@ std::uint64_t new_generation() {
   return (static_cast<std::uint64_t>(random()) << 32) ^ random();
 }
 
-std::string file_part(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 bool TableImpl::compile(std::string_view text, std::optional<Expr>& out) {

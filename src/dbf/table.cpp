@@ -51,10 +51,7 @@ Value RecordView::field(int index) const {
                       table_.memo_.get());
 }
 
-std::string TableImpl::name() const {
-  auto slash = path_.find_last_of('/');
-  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
-}
+std::string TableImpl::name() const { return file_part(path_); }
 
 bool TableImpl::fail(Fault fault, std::string message) {
   error_.fault = fault;
@@ -136,11 +133,8 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     std::string memo = resolve_case(memo_path_for(path));
     int e = 0;
     t->memo_ = Memo::open(memo, e);
-    if (!t->memo_ && t->header_.has_memo()) {
-      auto slash = memo.find_last_of('/');
-      return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") +
-                                      (slash == std::string::npos ? memo : memo.substr(slash + 1)));
-    }
+    if (!t->memo_ && t->header_.has_memo())
+      return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") + file_part(memo));
   }
   if (!t->check_size()) {
     error = t->error_;
