@@ -214,31 +214,30 @@ bool glob(std::string_view mask, std::string_view name) {
     // Iterative matcher with one back-tracking point for the last "*".
     std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
+        const std::size_t here = char_length(name, n);
         if (m < mask.size() && mask[m] == '*') {
             star = m++;
             resume = n;
-        } else if (m < mask.size() && mask[m] == '?') {
-            ++m;
-            n += char_length(name, n);
-        } else if (m < mask.size()) {
-            std::size_t len = char_length(mask, m);
-            if (names_equal_ignoring_case(mask.substr(m, len), name.substr(n, char_length(name, n)))) {
-                m += len;
-                n += char_length(name, n);
-            } else if (star != std::string_view::npos) {
-                m = star + 1;
-                resume += char_length(name, resume);
-                n = resume;
-            } else {
-                return false;
-            }
-        } else if (star != std::string_view::npos) {
-            m = star + 1;
-            resume += char_length(name, resume);
-            n = resume;
-        } else {
-            return false;
+            continue;
         }
+        if (m < mask.size() && mask[m] == '?') {
+            ++m;
+            n += here;
+            continue;
+        }
+        if (m < mask.size()) {
+            const std::size_t len = char_length(mask, m);
+            if (names_equal_ignoring_case(mask.substr(m, len), name.substr(n, here))) {
+                m += len;
+                n += here;
+                continue;
+            }
+        }
+        // A mismatch, or the mask ran out: the last "*" takes one more character.
+        if (star == std::string_view::npos) return false;
+        m = star + 1;
+        resume += char_length(name, resume);
+        n = resume;
     }
     while (m < mask.size() && mask[m] == '*') ++m;
     return m == mask.size();
