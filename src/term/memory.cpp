@@ -65,29 +65,26 @@ void MemoryBackend::type(std::string_view text) {
   for (unsigned char ch : text) key(ch);
 }
 
-void MemoryBackend::click(int row, int col) {
+void MemoryBackend::press(Input::Kind down, Input::Kind up, int row, int col) {
   Step s;
-  s.input = Input{Input::Kind::LeftDown, 0, row, col};
+  s.input = Input{down, 0, row, col};
   script_.push_back(s);
-  s.input.kind = Input::Kind::LeftUp;
+  s.input.kind = up;
   script_.push_back(s);
 }
 
+void MemoryBackend::click(int row, int col) {
+  press(Input::Kind::LeftDown, Input::Kind::LeftUp, row, col);
+}
+
+// The second press of a double click arrives as its own kind, as the system reports it.
 void MemoryBackend::double_click(int row, int col) {
   click(row, col);
-  Step s;
-  s.input = Input{Input::Kind::DoubleClick, 0, row, col};
-  script_.push_back(s);
-  s.input.kind = Input::Kind::LeftUp;
-  script_.push_back(s);
+  press(Input::Kind::DoubleClick, Input::Kind::LeftUp, row, col);
 }
 
 void MemoryBackend::right_click(int row, int col) {
-  Step s;
-  s.input = Input{Input::Kind::RightDown, 0, row, col};
-  script_.push_back(s);
-  s.input.kind = Input::Kind::RightUp;
-  script_.push_back(s);
+  press(Input::Kind::RightDown, Input::Kind::RightUp, row, col);
 }
 
 void MemoryBackend::choose(int command_id) {

@@ -58,6 +58,8 @@ class MemoryBackend final : public Backend {
     Input input;
     int pause_ms = -1;  // >= 0: no input, only time passing
   };
+  // A button pressed and released on a cell.
+  void press(Input::Kind down, Input::Kind up, int row, int col);
   ManualClock& clock_;
   std::deque<Step> script_;
   Frame frame_{};

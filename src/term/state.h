@@ -197,6 +197,10 @@ struct Terminal::State {
   int window_at(int row, int col) const;
   // The cell a position in the coordinates now in force lands in; nullptr when outside.
   Cell* target(int row, int col);
+  // The window a push button or edit box goes into, with the control's rectangle (given
+  // in the coordinates now in force) made relative to it; nullptr when the window does
+  // not exist or the rectangle is empty.
+  Window* control_window(int number, Rect& rect);
   void touch() { dirty = true; }
   Frame compose() const;  // render.cpp
   void present_if_due();

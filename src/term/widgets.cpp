@@ -352,16 +352,21 @@ void Terminal::refresh_status_bar(int window) {
 
 // ---- Push buttons ----------------------------------------------------------------------
 
-int Terminal::create_button(int window, Rect rect, std::string_view caption, ButtonAction action,
-                            std::string_view bitmap) {
-  Window* w = s_->window(window);
-  if (!w || rect.bottom < rect.top || rect.right < rect.left) return 0;
-  if (s_->main_coord) {
+Window* Terminal::State::control_window(int number, Rect& rect) {
+  Window* w = window(number);
+  if (!w || rect.bottom < rect.top || rect.right < rect.left) return nullptr;
+  if (main_coord) {
     rect.top -= w->rect.top;
     rect.bottom -= w->rect.top;
     rect.left -= w->rect.left;
     rect.right -= w->rect.left;
   }
+  return w;
+}
+
+int Terminal::create_button(int window, Rect rect, std::string_view caption, ButtonAction action,
+                            std::string_view bitmap) {
+  if (!s_->control_window(window, rect)) return 0;
   Button b;
   b.window = window;
   b.rect = rect;
@@ -473,14 +478,7 @@ bool Terminal::has_toolbar(int window) const {
 // ---- Edit boxes ------------------------------------------------------------------------
 
 int Terminal::create_edit_box(int window, Rect rect, std::string_view text, int attr) {
-  Window* w = s_->window(window);
-  if (!w || rect.bottom < rect.top || rect.right < rect.left) return 0;
-  if (s_->main_coord) {
-    rect.top -= w->rect.top;
-    rect.bottom -= w->rect.top;
-    rect.left -= w->rect.left;
-    rect.right -= w->rect.left;
-  }
+  if (!s_->control_window(window, rect)) return 0;
   int id = s_->next_edit++;
   s_->edit_boxes[id] = EditBox{window, rect, std::string(text), attr};
   s_->touch();
