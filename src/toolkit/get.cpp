@@ -232,8 +232,7 @@ void Get::set_pos_at_column(int c) {
   const int p = offset_ + (c - col) + 1;
   if (editable(p)) {
     pos_ = p;
-    clear_ = false;
-    entry_.active = false;
+    cursor_key();
     type_out_ = false;
     display();
   }
@@ -350,10 +349,7 @@ void Get::type_char(unsigned char c) {
       buffer_[static_cast<std::size_t>(p - 1)] = buffer_[static_cast<std::size_t>(p - 2)];
   }
   buffer_[i] = ch;
-  mark_changed();
-  const int next = next_editable(pos_);
-  if (next == 0) type_out_ = true;
-  else pos_ = next;
+  stored_and_advance();
   display();
 }
 
@@ -407,6 +403,10 @@ void Get::type_number(unsigned char c) {
   const auto typed = accept_typed(edit_.mask[static_cast<std::size_t>(pos_ - 1)], static_cast<char>(c), 'N');
   if (!typed) return refuse();
   buffer_[static_cast<std::size_t>(pos_ - 1)] = *typed;
+  stored_and_advance();
+}
+
+void Get::stored_and_advance() {
   mark_changed();
   const int next = next_editable(pos_);
   if (next == 0) type_out_ = true;
@@ -429,17 +429,20 @@ namespace {
 bool blank_at(const std::string& s, int pos) { return s[static_cast<std::size_t>(pos - 1)] == ' '; }
 }  // namespace
 
-void Get::home() {
+void Get::cursor_key() {
   clear_ = false;
   entry_.active = false;
+}
+
+void Get::home() {
+  cursor_key();
   type_out_ = false;
   pos_ = first_editable();
   display();
 }
 
 void Get::end() {
-  clear_ = false;
-  entry_.active = false;
+  cursor_key();
   type_out_ = false;
   if (type_ == 'C') {
     int last_filled = 0;
@@ -454,23 +457,20 @@ void Get::end() {
 }
 
 void Get::left() {
-  clear_ = false;
-  entry_.active = false;
+  cursor_key();
   if (type_out_) type_out_ = false;
   else if (const int p = prev_editable(pos_); p > 0) pos_ = p;
   display();
 }
 
 void Get::right() {
-  clear_ = false;
-  entry_.active = false;
+  cursor_key();
   if (const int n = next_editable(pos_); n > 0) pos_ = n;
   display();
 }
 
 void Get::word_left() {
-  clear_ = false;
-  entry_.active = false;
+  cursor_key();
   type_out_ = false;
   int p = pos_;
   while (prev_editable(p) > 0 && blank_at(buffer_, prev_editable(p))) p = prev_editable(p);
@@ -480,8 +480,7 @@ void Get::word_left() {
 }
 
 void Get::word_right() {
-  clear_ = false;
-  entry_.active = false;
+  cursor_key();
   int p = pos_;
   while (next_editable(p) > 0 && !blank_at(buffer_, p)) p = next_editable(p);
   while (next_editable(p) > 0 && blank_at(buffer_, p)) p = next_editable(p);

@@ -134,6 +134,11 @@ class Get {
   void clear_editable();
   void mark_changed();
   void refuse();
+  // A character was stored at the cursor: on to the next editable position, or past the
+  // last one.
+  void stored_and_advance();
+  // A cursor key or a click: the number being typed and the clearing of the first key end.
+  void cursor_key();
 
   GetAccess access_;
   std::string picture_text_;
