@@ -144,6 +144,9 @@ struct Context {
   std::string ours_shared, ours_exclusive, sqlite_path;
   std::vector<std::string> seek_keys;
 
+  const std::string& ours(Mode mode) const {
+    return mode == Mode::shared ? ours_shared : ours_exclusive;
+  }
   std::string bag(const std::string& table, int n) const {
     return table.substr(0, table.size() - 4) + "_" + std::to_string(n) + ".cdx";
   }
@@ -181,7 +184,7 @@ sqlite3* open_sqlite(const std::string& path) {
 }
 
 void append_ours(benchmark::State& state, Context& c, Mode mode) {
-  const std::string& path = mode == Mode::shared ? c.ours_shared : c.ours_exclusive;
+  const std::string& path = c.ours(mode);
   for (auto _ : state) {
     state.PauseTiming();
     kv::dbf::Error error;
@@ -242,7 +245,7 @@ void append_sqlite(benchmark::State& state, Context& c) {
 }
 
 void seek_ours(benchmark::State& state, Context& c, Mode mode) {
-  auto t = open_ours(c, mode == Mode::shared ? c.ours_shared : c.ours_exclusive, mode);
+  auto t = open_ours(c, c.ours(mode), mode);
   int i13 = t->field_index("I13_01");
   for (auto _ : state) {
     double total = 0;
@@ -273,7 +276,7 @@ void seek_sqlite(benchmark::State& state, Context& c) {
 }
 
 void scan_ours(benchmark::State& state, Context& c, Mode mode) {
-  auto t = open_ours(c, mode == Mode::shared ? c.ours_shared : c.ours_exclusive, mode);
+  auto t = open_ours(c, c.ours(mode), mode);
   int i13 = t->field_index("I13_01");
   for (auto _ : state) {
     double total = 0;

@@ -73,11 +73,17 @@ TEST(Shipped, EveryTableHasItsStructureAndEveryRowOfItsSource) {
   for (const auto& f : shipped_files()) EXPECT_TRUE(std::filesystem::exists(kShipped / f)) << f;
 }
 
-// First row of the table for which the test holds; false when none does.
-bool find_row(dbf::Table& t, const std::function<bool(dbf::Table&)>& test) {
-  for (t.go_top(); !t.eof(); t.skip())
-    if (test(t)) return true;
-  return false;
+// The shipped table standing on its first row for which the test holds; nullptr, with
+// the failure recorded under `what`, when the table does not open or no row holds.
+std::unique_ptr<dbf::Table> shipped_row(std::string_view file,
+                                        const std::function<bool(dbf::Table&)>& test,
+                                        const std::string& what) {
+  auto t = open_shipped(file);
+  if (!t) return nullptr;
+  for (t->go_top(); !t->eof(); t->skip())
+    if (test(*t)) return t;
+  ADD_FAILURE() << file << ": no row for " << what;
+  return nullptr;
 }
 
 std::string text(dbf::Table& t, std::string_view field) { return RTRIM(t.get(field).as_text()); }
@@ -101,15 +107,12 @@ TEST(Shipped, MunicipalityCodeByNameAndState) {
       {"TAB_MUNI.DBF", "BOM JESUS", "RS", "8545", "4302303"},
   };
   for (const auto& c : cases) {
-    auto t = open_shipped(c.file);
-    ASSERT_TRUE(t);
-    const std::string key = UPPER(cp850(c.name)) + c.state;
     // The key the callers index: UPPER(NOMEMUNI+UNIFED), the name padded to its field.
-    const bool found = find_row(*t, [&](dbf::Table& row) {
+    auto t = shipped_row(c.file, [&](dbf::Table& row) {
       return UPPER(row.get("NOMEMUNI").as_text()) ==
              UPPER(PADR(cp850(c.name), 30)) && row.get("UNIFED").as_text() == c.state;
-    });
-    ASSERT_TRUE(found) << c.name << "/" << c.state << " " << key;
+    }, std::string(c.name) + "/" + c.state);
+    if (!t) continue;
     EXPECT_EQ(text(*t, "NROMUNI"), c.code) << c.name << "/" << c.state;
     EXPECT_EQ(text(*t, "CODCID"), c.city) << c.name << "/" << c.state;
   }
@@ -140,11 +143,9 @@ TEST(Shipped, LookUpsOtherPartsDependOn) {
       {"CONTAS.DBF", "CDCONTA", "5040", "CDSTATUS", "N"},
   };
   for (const auto& c : cases) {
-    auto t = open_shipped(c.file);
-    ASSERT_TRUE(t);
     const std::string key = cp850(c.key);
-    const bool found = find_row(*t, [&](dbf::Table& row) { return text(row, c.key_field) == key; });
-    ASSERT_TRUE(found) << c.file << " " << c.key;
+    auto t = shipped_row(c.file, [&](dbf::Table& row) { return text(row, c.key_field) == key; }, c.key);
+    if (!t) continue;
     EXPECT_EQ(text(*t, c.field), cp850(c.value)) << c.file << " " << c.key;
   }
 
@@ -165,10 +166,8 @@ TEST(Shipped, LookUpsOtherPartsDependOn) {
       {"CONTAS.DBF", "CDCONTA", "5041", "LINHA", 4},
   };
   for (const auto& n : numbers) {
-    auto t = open_shipped(n.file);
-    ASSERT_TRUE(t);
-    ASSERT_TRUE(find_row(*t, [&](dbf::Table& row) { return text(row, n.key_field) == n.key; }))
-        << n.file << " " << n.key;
+    auto t = shipped_row(n.file, [&](dbf::Table& row) { return text(row, n.key_field) == n.key; }, n.key);
+    if (!t) continue;
     EXPECT_DOUBLE_EQ(t->get(n.field).as_number(), n.value) << n.file << " " << n.key;
   }
 
@@ -189,10 +188,9 @@ TEST(Shipped, LookUpsOtherPartsDependOn) {
       {"LISERRO.DBF", "CODERR", 83, "DESCRI", "Falta preencher"},
   };
   for (const auto& c : codes) {
-    auto t = open_shipped(c.file);
-    ASSERT_TRUE(t);
-    ASSERT_TRUE(find_row(*t, [&](dbf::Table& row) { return row.get(c.key_field).as_number() == c.key; }))
-        << c.file << " " << c.key;
+    auto t = shipped_row(c.file, [&](dbf::Table& row) { return row.get(c.key_field).as_number() == c.key; },
+                         std::to_string(c.key));
+    if (!t) continue;
     EXPECT_EQ(text(*t, c.field).rfind(cp850(c.starts_with), 0), 0u)
         << c.file << " " << c.key << ": " << utf8_from_cp850(text(*t, c.field));
   }
