@@ -26,18 +26,9 @@ using testing::read_dbf_header;
 
 class Catalogue : public ::testing::Test, public StorageFixture {
  protected:
-  // Writes an empty shipped table of the installation into the shipped folder.
-  void ship(std::string_view stem) {
-    const TableDef* def = shipped_structure(stem);
-    ASSERT_NE(def, nullptr) << stem;
-    dbf::Error error;
-    ASSERT_TRUE(dbf::Table::create((shipped / (UPPER(std::string(stem)) + ".DBF")).string(),
-                                   def->fields, error))
-        << error.message;
-  }
   void ship_startup_tables() {
     for (auto stem : {"CODBENS", "CODEPEN", "CODDIVI", "DESPESA", "UFIRM", "OCUPACAO"})
-      ship(stem);
+      ship_table(stem);
   }
   dbf::Table& current() {
     dbf::Table* t = areas.current();
@@ -224,7 +215,7 @@ TEST_F(Catalogue, ShippedTablesAreInstalledFromTheShippedFolderOrFail) {
       << last_box();
   EXPECT_FALSE(fs::exists(program / "CODBENS.DBF"));
 
-  ship("CODBENS");
+  ship_table("CODBENS");
   clear_box();
   ASSERT_TRUE(ABERTURA(46)) << last_box();
   EXPECT_TRUE(fs::exists(program / "CODBENS.DBF"));
@@ -234,7 +225,7 @@ TEST_F(Catalogue, ShippedTablesAreInstalledFromTheShippedFolderOrFail) {
 }
 
 TEST_F(Catalogue, HelpTextsStayClosedWithoutTheirMemoFile) {
-  ship("HELPTXT");
+  ship_table("HELPTXT");
   ASSERT_TRUE(fs::exists(shipped / "HELPTXT.DBT"));
   fs::remove(shipped / "HELPTXT.DBT");
   EXPECT_TRUE(ABERTURA(45));
@@ -242,7 +233,7 @@ TEST_F(Catalogue, HelpTextsStayClosedWithoutTheirMemoFile) {
   EXPECT_TRUE(fs::exists(program / "HELPTXT.DBF"));
 
   // With both files the help opens with its order on the key word.
-  ship("HELPTXT");
+  ship_table("HELPTXT");
   fs::remove(program / "HELPTXT.DBF");
   ASSERT_TRUE(ABERTURA(45));
   ASSERT_NE(areas.at(45), nullptr);
@@ -250,7 +241,7 @@ TEST_F(Catalogue, HelpTextsStayClosedWithoutTheirMemoFile) {
 }
 
 TEST_F(Catalogue, InstallStepCopiesEveryShippedTableTheProgramFolderLacks) {
-  for (const auto& def : shipped_tables()) ship(def.stem);
+  ship_code_tables();
   ASSERT_TRUE(install_shipped_tables(program.string()));
   for (const auto& def : shipped_tables())
     EXPECT_TRUE(fs::exists(program / (UPPER(std::string(def.stem)) + ".DBF"))) << def.stem;
@@ -302,8 +293,8 @@ TEST_F(Catalogue, ProgressWindowShowsWhileATableIsCheckedAndThenCloses) {
 }
 
 TEST_F(Catalogue, CityFundsFollowTheDeclarationMenuItem) {
-  ship("ECACIDAD");
-  ship("IDOCIDAD");
+  ship_table("ECACIDAD");
+  ship_table("IDOCIDAD");
   ASSERT_TRUE(ABERTURA(75));
   EXPECT_EQ(UPPER(areas.alias()), "IDOCIDAD");
   RT().vars.assign("OPCIR_1", Value(44));
