@@ -16,9 +16,9 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'B', 'A', 'G', '\x01', '\x1a', '\0'};
 // Header: magic, page size, key length and type, generation, dirty mark, root, page count
-// and a checksum of those (bytes 0-43, all a reader needs to trust its cache); then the
-// entry count, the table it belongs to, the key expression and a checksum of it all.
-constexpr int kCoreBytes = 44;
+// and a checksum of those (bytes 0-43, Bag::kCoreBytes, all a reader needs to trust its
+// cache); then the entry count, the table it belongs to, the key expression and a
+// checksum of it all.
 constexpr int kHeaderBytes = 326;
 constexpr int kExpressionRoom = 256;
 constexpr int kPageHead = 16;
@@ -235,7 +235,10 @@ BagStatus Bag::page(std::uint32_t number, Page*& out) {
     bool changed = false;
     if (auto s = refresh(changed); s != BagStatus::ok) return s;
     if (info_.dirty) return BagStatus::damaged;
-    if (changed) return BagStatus::retry;
+    if (changed) {
+      overtaken_ = true;
+      return BagStatus::retry;
+    }
   }
   if (number == 0 || number >= page_count_) return BagStatus::damaged;
   if (auto s = trim_cache(); s != BagStatus::ok) return s;
@@ -442,7 +445,7 @@ BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
   if (cache_.empty()) return BagStatus::ok;
   // A header caught half-written fails its checksum and sends the reader to the lock.
   // Any change of the bag (a rebuild for another key included) moves the generation.
-  std::uint8_t h[kCoreBytes];
+  std::uint8_t* h = seen_;
   if (file_.read_at(h, kCoreBytes, 0) != kCoreBytes || std::memcmp(h, kMagic, 8) != 0 ||
       get32(h + 40) != checksum(h, 40))
     return BagStatus::ok;
@@ -450,8 +453,21 @@ BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
       get32(h + 36) != page_count_)
     return BagStatus::ok;
   gate_ = gate;
+  unlocked_ = true;
+  overtaken_ = false;
   usable = true;
   return BagStatus::ok;
+}
+
+bool Bag::end_unlocked() {
+  if (!unlocked_) return true;
+  unlocked_ = false;
+  if (!gate_) return !overtaken_;  // the lock was taken: its refresh told
+  gate_ = nullptr;
+  // A writer marks the header dirty before it writes a page or a keyed row, and leaves
+  // it with a new generation: the same clean header at both ends means nothing moved.
+  std::uint8_t h[kCoreBytes];
+  return file_.read_at(h, kCoreBytes, 0) == kCoreBytes && std::memcmp(h, seen_, kCoreBytes) == 0;
 }
 
 BagStatus Bag::insert(const std::uint8_t* entry) {

@@ -72,7 +72,10 @@ class Bag {
   // the generation the cache holds; the first page missing from the cache then takes
   // the lock through the gate. usable = false: take the lock first.
   BagStatus begin_unlocked(LockGate* gate, bool& usable);
-  void end_unlocked() { gate_ = nullptr; }
+  // Ends such a read. False when a writer touched the bag since it began (the header on
+  // disk moved, or the lock taken on the way found a newer generation): rows read
+  // meanwhile may be newer than the cached entries that led to them.
+  bool end_unlocked();
 
   // ---- reading (the caller holds the table's index lock in shared mode, or reads
   // without it after begin_unlocked)
@@ -150,7 +153,11 @@ class Bag {
   std::uint64_t version_ = 1;  // moves with every change seen or made
   bool modified_ = false;      // changes not yet written
   bool dirty_on_disk_ = false;
-  LockGate* gate_ = nullptr;  // set while reading without the index lock
+  static constexpr int kCoreBytes = 44;  // header bytes a reader checks its cache against
+  LockGate* gate_ = nullptr;  // set while reading without the index lock, until it is taken
+  bool unlocked_ = false;     // a read without the lock is going on
+  bool overtaken_ = false;    // ... and a writer changed the bag since it began
+  std::uint8_t seen_[kCoreBytes] = {};  // the header that read began with
 };
 
 // Order-preserving bytes of a number key (8 bytes, big-endian, sign folded).

@@ -169,7 +169,7 @@ bool TableImpl::index_begin(bool write) {
     return true;
   }
   if (index_depth_ == 0) {
-    if (!write && active_ > 0) {
+    if (!write && !lock_reads_ && active_ > 0) {
       Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
       bool usable = false;
       if (!o.broken && o.bag->begin_unlocked(this, usable) == BagStatus::ok && usable) {
@@ -206,7 +206,8 @@ bool TableImpl::index_end(bool) {
   if (orders_.empty() || !shared() || index_depth_ == 0) return true;
   if (--index_depth_ > 0) return true;
   bool good = true;
-  for (auto& o : orders_) o.bag->end_unlocked();
+  for (auto& o : orders_)
+    if (!o.bag->end_unlocked()) overtaken_ = true;
   if (index_lock_ == 2) {
     for (auto& o : orders_)
       if (o.bag->has_changes() && !bag_result(o.bag->flush(), o)) good = false;

@@ -362,9 +362,8 @@ bool TableImpl::go_top() {
   std::int64_t hit = 0;
   if (active_ > 0) {
     Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
-    if (!index_begin(false)) return false;
-    bool good = bag_result(o.bag->first(o.cursor), o) && settle(o, +1, hit);
-    if (!index_end(false) || !good) return false;
+    if (!read_order(o, [&] { return bag_result(o.bag->first(o.cursor), o) && settle(o, +1, hit); }))
+      return false;
   } else if (!scan_natural(1, +1, hit)) {
     return false;
   }
@@ -383,9 +382,8 @@ bool TableImpl::go_bottom() {
   std::int64_t hit = 0;
   if (active_ > 0) {
     Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
-    if (!index_begin(false)) return false;
-    bool good = bag_result(o.bag->last(o.cursor), o) && settle(o, -1, hit);
-    if (!index_end(false) || !good) return false;
+    if (!read_order(o, [&] { return bag_result(o.bag->last(o.cursor), o) && settle(o, -1, hit); }))
+      return false;
   } else if (!scan_natural(count_, -1, hit)) {
     return false;
   }
@@ -423,23 +421,26 @@ bool TableImpl::skip(std::int64_t rows) {
   bool reached_end = false;
   if (active_ > 0) {
     Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
-    if (!index_begin(false)) return false;
-    bool good = true;
-    for (std::int64_t i = 0; good && i < steps; ++i) {
-      BagStatus s = direction > 0 ? o.bag->next(o.cursor) : o.bag->prev(o.cursor);
-      std::int64_t hit = 0;
-      good = bag_result(s, o) && settle(o, direction, hit);
-      if (good && hit == 0) {
-        reached_end = true;
-        break;
+    auto steps_in_order = [&] {
+      reached_end = false;
+      bool good = true;
+      for (std::int64_t i = 0; good && i < steps; ++i) {
+        BagStatus s = direction > 0 ? o.bag->next(o.cursor) : o.bag->prev(o.cursor);
+        std::int64_t hit = 0;
+        good = bag_result(s, o) && settle(o, direction, hit);
+        if (good && hit == 0) {
+          reached_end = true;
+          break;
+        }
       }
-    }
-    if (good && reached_end && direction < 0) {
-      std::int64_t hit = 0;
-      good = bag_result(o.bag->first(o.cursor), o) && settle(o, +1, hit);
-      if (good && hit == 0) set_eof();
-    }
-    if (!index_end(false) || !good) return false;
+      if (good && reached_end && direction < 0) {
+        std::int64_t hit = 0;
+        good = bag_result(o.bag->first(o.cursor), o) && settle(o, +1, hit);
+        if (good && hit == 0) set_eof();
+      }
+      return good;
+    };
+    if (!read_order(o, steps_in_order)) return false;
   } else {
     if (eof_) refresh_count();
     std::int64_t from = eof_ ? count_ : recno_ + direction;
@@ -474,69 +475,66 @@ bool TableImpl::seek(const Value& key, bool soft) {
   bof_ = false;
   found_ = false;
   Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
-  if (!index_begin(false)) return false;
-  const BagInfo& info = o.bag->info();
-  std::vector<std::uint8_t> target(static_cast<std::size_t>(o.bag->entry_size()), 0);
-  std::size_t prefix = 0;
-  bool typed = true;
-  auto put_text = [&](const std::string& s) {
-    prefix = std::min<std::size_t>(s.size(), static_cast<std::size_t>(info.key_length));
-    std::memcpy(target.data(), s.data(), prefix);
-  };
-  switch (info.key_type) {
-    case 'C':
-      if (key.is_text()) put_text(key.as_text()); else typed = false;
-      break;
-    case 'N':
-      if (key.is_number()) {
-        encode_number_key(key.as_number(), target.data());
-        prefix = 8;
-      } else {
-        typed = false;
-      }
-      break;
-    case 'D':
-      if (key.is_date()) put_text(DTOS(key.as_date()));
-      else if (key.is_text()) put_text(key.as_text());
-      else typed = false;
-      break;
-    default:
-      if (key.is_logical()) {
-        target[0] = key.as_logical() ? 'T' : 'F';
-        prefix = 1;
-      } else {
-        typed = false;
-      }
-  }
-  if (!typed) {
-    index_end(false);
-    return fail(Fault::value, cp850("Tipo da chave de busca difere do índice: ") + name());
-  }
-  bool good = bag_result(o.bag->lower_bound(target.data(), o.cursor), o);
   std::int64_t hit = 0;
-  std::vector<std::uint8_t>& data = scratch_;
-  while (good && !o.cursor.at_end) {
-    bool match = std::memcmp(o.cursor.entry.data(), target.data(), prefix) == 0;
-    if (!match && !soft) break;
-    std::int64_t r = entry_recno(o);
-    if (r > count_) refresh_count();
-    if (r >= 1 && r <= count_) {
-      good = read_row(r, data);
-      int v = good ? visible(data.data(), r) : -1;
-      if (v < 0) {
-        good = false;
+  auto search = [&] {
+    hit = 0;
+    const BagInfo& info = o.bag->info();
+    std::vector<std::uint8_t> target(static_cast<std::size_t>(o.bag->entry_size()), 0);
+    std::size_t prefix = 0;
+    bool typed = true;
+    auto put_text = [&](const std::string& s) {
+      prefix = std::min<std::size_t>(s.size(), static_cast<std::size_t>(info.key_length));
+      std::memcpy(target.data(), s.data(), prefix);
+    };
+    switch (info.key_type) {
+      case 'C':
+        if (key.is_text()) put_text(key.as_text()); else typed = false;
         break;
-      }
-      if (v == 1) {
-        hit = r;
-        found_ = match;
-        position(r, data);
+      case 'N':
+        if (key.is_number()) {
+          encode_number_key(key.as_number(), target.data());
+          prefix = 8;
+        } else {
+          typed = false;
+        }
         break;
-      }
+      case 'D':
+        if (key.is_date()) put_text(DTOS(key.as_date()));
+        else if (key.is_text()) put_text(key.as_text());
+        else typed = false;
+        break;
+      default:
+        if (key.is_logical()) {
+          target[0] = key.as_logical() ? 'T' : 'F';
+          prefix = 1;
+        } else {
+          typed = false;
+        }
     }
-    good = bag_result(o.bag->next(o.cursor), o);
-  }
-  if (!index_end(false) || !good) return false;
+    if (!typed) return fail(Fault::value, cp850("Tipo da chave de busca difere do índice: ") + name());
+    bool good = bag_result(o.bag->lower_bound(target.data(), o.cursor), o);
+    std::vector<std::uint8_t>& data = scratch_;
+    while (good && !o.cursor.at_end) {
+      bool match = std::memcmp(o.cursor.entry.data(), target.data(), prefix) == 0;
+      if (!match && !soft) break;
+      std::int64_t r = entry_recno(o);
+      if (r > count_) refresh_count();
+      if (r >= 1 && r <= count_) {
+        good = read_row(r, data);
+        int v = good ? visible(data.data(), r) : -1;
+        if (v < 0) return false;
+        if (v == 1) {
+          hit = r;
+          found_ = match;
+          position(r, data);
+          break;
+        }
+      }
+      good = bag_result(o.bag->next(o.cursor), o);
+    }
+    return good;
+  };
+  if (!read_order(o, search)) return false;
   if (hit == 0) set_eof();
   return ok();
 }

@@ -101,6 +101,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   int active_ = 0;       // 0: natural order
   int index_lock_ = 0;   // index byte held: 0 none, 1 read, 2 write
   int index_depth_ = 0;  // nested index sessions
+  bool lock_reads_ = false;  // readers take the index byte instead of trusting the cache
+  bool overtaken_ = false;   // the last read without the index byte met a writer
 
   std::optional<Expr> filter_expr_;
   std::function<bool(const RowView&)> filter_code_;
@@ -153,6 +155,11 @@ class TableImpl final : public FieldBinder, public LockGate {
   // ---- index sessions (the index byte between stations)
   bool index_begin(bool write);
   bool index_end(bool write);
+  // Runs a read of the active order (body) in one index session; when it ran without the
+  // index byte and a writer changed the bag meanwhile, it runs again under the byte from
+  // the cursor it began with.
+  template <class Body>
+  bool read_order(Order& order, Body body);
   bool lock_for_read() override;
   bool refresh_bag(Order& order);
   bool hold_index_write(bool& took);
@@ -186,5 +193,25 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool commit();
   bool rewrite(bool keep_rows);  // pack (true) or zap (false)
 };
+
+template <class Body>
+bool TableImpl::read_order(Order& order, Body body) {
+  const Cursor start = order.cursor;
+  auto run = [&] {
+    overtaken_ = false;
+    if (!index_begin(false)) return false;
+    const bool good = body();
+    return index_end(false) && good;
+  };
+  if (!run()) return false;
+  if (!overtaken_) return true;
+  // The rows read may be newer than the cached entries that led to them.
+  order.cursor = start;
+  found_ = false;
+  lock_reads_ = true;
+  const bool good = run();
+  lock_reads_ = false;
+  return good;
+}
 
 }  // namespace kv::dbf::detail

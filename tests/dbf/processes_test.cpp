@@ -156,6 +156,67 @@ TEST(Processes, ReadersWalkWhileOthersAppend) {
   EXPECT_EQ(t->record_count(), kExisting + 2 * kAppended);
 }
 
+// Readers walk and seek while another station moves rows between two far-apart keys:
+// every row a walk stops on carries a key above the one before, and a seek that reports
+// a row found lands on a row holding the key sought (never on a row whose key has just
+// moved elsewhere while its old entry was still cached).
+TEST(Processes, ReadersNeverSeeARowAtAKeyItLeft) {
+  TempDir dir;
+  const std::string path = dir.file("IMP05.DBF"), bag = dir.file("IMP05.cdx");
+  constexpr int kRows = 3000, kMoves = 3000;
+  {
+    auto t = testing::make_table(path, {{"CPF", 'C', 11}});
+    ASSERT_TRUE(t);
+    for (int i = 0; i < kRows; ++i) {
+      ASSERT_TRUE(t->append_blank());
+      ASSERT_TRUE(t->put("CPF", cpf_of(0, i)));
+    }
+    ASSERT_TRUE(t->create_order(bag, "CPF"));
+  }
+  testing::Channel done;
+  pid_t writer = testing::fork_child([&] {
+    auto t = open_with_order(path, bag);
+    if (!t) return 2;
+    for (int i = 0; i < kMoves; ++i) {
+      const int row = (i * 7919) % kRows;
+      if (!t->go_to(row + 1) || !t->lock_row()) return 3;
+      const bool moved = testing::text(*t, "CPF").compare(0, 2, "90") == 0;
+      if (!t->put("CPF", cpf_of(moved ? 0 : 90, row))) return 4;
+      t->unlock();
+      if (t->error()) return 5;
+    }
+    return 0;
+  });
+  std::vector<pid_t> readers;
+  for (int r = 0; r < 2; ++r) {
+    readers.push_back(testing::fork_child([&] {
+      auto t = open_with_order(path, bag);
+      if (!t) return 2;
+      pollfd p{done.up_read(), POLLIN, 0};
+      for (int walk = 0;; ++walk) {
+        bool last = poll(&p, 1, 0) == 1;
+        std::string previous;
+        if (!t->go_top()) return 3;
+        while (!t->eof()) {
+          std::string cpf = testing::text(*t, "CPF");
+          if (cpf <= previous) return 6;
+          previous = cpf;
+          if (!t->skip(1)) return 5;
+        }
+        for (int i = 0; i < 50; ++i) {
+          const std::string sought = cpf_of(0, (walk * 50 + i) * 31 % kRows);
+          if (!t->seek(Value(sought), false)) return 7;
+          if (t->found() && testing::text(*t, "CPF") != sought) return 8;
+        }
+        if (last) return 0;
+      }
+    }));
+  }
+  EXPECT_EQ(testing::wait_child(writer), 0);
+  done.child_says('d');
+  for (pid_t pid : readers) EXPECT_EQ(testing::wait_child(pid), 0);
+}
+
 TEST(Processes, RowLockAndExclusiveOpenBetweenProcesses) {
   TempDir dir;
   const std::string path = dir.file("CONFIG.DBF");
