@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "dbf/endian.h"
@@ -104,9 +105,19 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
     return nullptr;
   }
   std::unique_ptr<Bag> bag(new Bag(path, std::move(file)));
+  if (!bag->file_.id(bag->id_)) {
+    errno_out = errno;
+    status = BagStatus::io;
+    return nullptr;
+  }
   status = bag->read_header(bag->info_, bag->root_, bag->page_count_);
   if (status != BagStatus::ok) return nullptr;
   return bag;
+}
+
+bool Bag::still_at_path() const {
+  FileId named;
+  return file_id(path_, named) && named == id_;
 }
 
 BagStatus Bag::read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pages) {

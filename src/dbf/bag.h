@@ -61,6 +61,9 @@ class Bag {
   static std::unique_ptr<Bag> open(const std::string& path, BagStatus& status, int& errno_out);
 
   const std::string& path() const { return path_; }
+  // False when the bag's path no longer names the file held open (another station
+  // deleted the bag or put a new one in its place).
+  bool still_at_path() const;
   const BagInfo& info() const { return info_; }
   int entry_size() const { return info_.key_length + 4; }
 
@@ -144,6 +147,7 @@ class Bag {
 
   std::string path_;
   File file_;
+  FileId id_;  // of the file held open
   BagInfo info_;
   std::uint32_t root_ = 0;
   std::uint32_t page_count_ = 0;

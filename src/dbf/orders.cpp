@@ -134,6 +134,7 @@ void TableImpl::release_index_write(bool took) {
 // cache, a new key expression is compiled again, a bag left half-written by a station
 // that died (its dirty mark still set while nobody writes) is rebuilt.
 bool TableImpl::refresh_bag(Order& order) {
+  if (!order.bag->still_at_path()) return reattach(order);
   if (!order.broken) {
     bool changed = false;
     BagStatus s = order.bag->refresh(changed);
@@ -157,6 +158,48 @@ bool TableImpl::refresh_bag(Order& order) {
   return build_order(order, expression);
 }
 
+// The bag file at the order's path is no longer the one held open: a reindexing on
+// another station deleted it (and maybe built it again), or a new file was put in its
+// place. The system lets the deletion through while the old file is open here, so rows
+// this station wrote to the old file would be missing from the order everybody else
+// uses. The file now at the path is attached instead and caught up with the table, or
+// built again when it is missing, damaged or of another key; on failure the order keeps
+// the old bag and the next index use tries again.
+bool TableImpl::reattach(Order& order) {
+  bool took = false;
+  if (!hold_index_write(took)) return false;
+  const std::string expression = order.key->text();
+  const Cursor cursor = order.cursor;
+  std::unique_ptr<Bag> old = std::move(order.bag);
+  bool good = false;
+  if (file_exists(order.bag_path)) {
+    BagStatus s = BagStatus::ok;
+    int e = 0;
+    order.bag = Bag::open(order.bag_path, s, e);
+    if (!order.bag && s == BagStatus::io) {
+      errno = e;
+      io_fail(file_part(order.bag_path));
+      order.bag = std::move(old);
+      release_index_write(took);
+      return false;
+    }
+  }
+  if (order.bag &&
+      normalized_expression(order.bag->info().expression) == normalized_expression(expression)) {
+    order.broken = false;
+    good = bring_up_to_date(order);
+  } else {
+    order.bag.reset();
+    good = build_order(order, expression);
+  }
+  if (!order.bag) order.bag = std::move(old);
+  // The new bag finds the place again from the entry.
+  order.cursor = cursor;
+  order.cursor.version = ~0ull;
+  release_index_write(took);
+  return good;
+}
+
 // An index session. Readers in shared mode first try without the lock: when the active
 // bag's header on disk is clean and of the generation already cached, the cached pages
 // are exactly what is on disk and no lock is needed; the first page not cached takes the
@@ -172,7 +215,8 @@ bool TableImpl::index_begin(bool write) {
     if (!write && !lock_reads_ && active_ > 0) {
       Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
       bool usable = false;
-      if (!o.broken && o.bag->begin_unlocked(this, usable) == BagStatus::ok && usable) {
+      if (!o.broken && o.bag->still_at_path() &&
+          o.bag->begin_unlocked(this, usable) == BagStatus::ok && usable) {
         index_lock_ = 0;
         ++index_depth_;
         return true;
@@ -272,7 +316,9 @@ bool TableImpl::write_order(Order& order, std::string key, bool& made) {
   info.table_stamp = header_.stamp;
   info.table_header = header_.header_size;
   info.table_record = header_.record_size;
-  info.generation = order.bag ? order.bag->info().generation + 1 : new_generation();
+  // A fresh generation, never the next one: this station's view of the bag may be old,
+  // and a number another station already holds for other content would keep its cache.
+  info.generation = new_generation();
 
   bool took = false;
   if (!hold_index_write(took)) return false;

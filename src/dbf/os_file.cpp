@@ -139,9 +139,22 @@ bool File::written_elsewhere(std::uint64_t offset, std::uint64_t length) const {
 }
 
 bool File::same_file_as(const std::string& path) const {
-  struct stat a {}, b {};
-  if (::fstat(fd_, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  FileId mine, named;
+  return id(mine) && file_id(path, named) && mine == named;
+}
+
+bool File::id(FileId& out) const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
+bool file_id(const std::string& path, FileId& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
 }
 
 bool file_exists(const std::string& path) {

@@ -10,6 +10,13 @@
 
 namespace kv::dbf::detail {
 
+// Device and inode: what a path names, to tell whether it still names an open file.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 class File;
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
 
@@ -50,6 +57,7 @@ class File {
 
   // Device and inode, to tell whether a path still names this file.
   bool same_file_as(const std::string& path) const;
+  bool id(FileId& out) const;
 
  private:
   friend File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
@@ -61,6 +69,8 @@ class File {
 // when it exists or nothing matches).
 std::string resolve_case(const std::string& path);
 bool file_exists(const std::string& path);
+// False when the path names nothing (or cannot be examined).
+bool file_id(const std::string& path, FileId& out);
 // Renames from over to and flushes the folder, so the replacement survives a crash.
 bool replace_file(const std::string& from, const std::string& to, int& errno_out);
 bool remove_file(const std::string& path);

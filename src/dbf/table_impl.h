@@ -162,6 +162,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool read_order(Order& order, Body body);
   bool lock_for_read() override;
   bool refresh_bag(Order& order);
+  bool reattach(Order& order);
   bool hold_index_write(bool& took);
   void release_index_write(bool took);
   bool probe_key(const Expr& key, Value& probe);  // the key of a blank row

@@ -217,6 +217,92 @@ TEST(Processes, ReadersNeverSeeARowAtAKeyItLeft) {
   for (pid_t pid : readers) EXPECT_EQ(testing::wait_child(pid), 0);
 }
 
+// A station holds the table and its bag open while another one deletes the bag, builds
+// it again, puts a new file in its place or rebuilds it in place (the reindexing after
+// imports). Rows the first station then appends or moves to another key must be in the
+// bag the path names, not in a deleted file only it still sees.
+enum class BagChange { deleted, deleted_and_built, replaced, rebuilt_in_place };
+
+void change_bag_under_holder(BagChange how) {
+  using Done = BagChange;
+  {
+    TempDir dir;
+    const std::string path = dir.file("IMP06.DBF"), bag = dir.file("IMP06.cdx");
+    {
+      auto t = testing::make_table(path, {{"CPF", 'C', 11}});
+      ASSERT_TRUE(t);
+      for (int i = 1; i <= 3; ++i) testing::add_row(*t, {cpf_of(0, i)});
+      ASSERT_TRUE(t->create_order(bag, "CPF"));
+    }
+    testing::Channel channel;
+    pid_t holder = testing::fork_child([&] {
+      auto t = open_with_order(path, bag);
+      if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found()) return 2;
+      channel.child_says('R');
+      channel.child_hears();  // the bag was dealt with meanwhile
+      if (!t->append_blank() || !t->put("CPF", cpf_of(1, 9))) return 3;
+      t->unlock();
+      if (!t->go_to(1) || !t->lock_row() || !t->put("CPF", cpf_of(2, 1))) return 4;
+      t->unlock();
+      if (t->error()) return 5;
+      if (!t->seek(Value(cpf_of(1, 9)), false) || !t->found()) return 6;
+      return 0;
+    });
+    ASSERT_EQ(channel.parent_hears(), 'R');
+    std::unique_ptr<Table> other;
+    switch (how) {
+      case Done::deleted:
+        ASSERT_EQ(std::remove(bag.c_str()), 0);
+        break;
+      case Done::deleted_and_built:
+        ASSERT_EQ(std::remove(bag.c_str()), 0);
+        other = open_with_order(path, bag);
+        break;
+      case Done::replaced: {
+        const std::string built = dir.file("NEW.cdx");
+        other = open_with_order(path, built);
+        ASSERT_TRUE(other);
+        other->detach_all();
+        ASSERT_EQ(std::rename(built.c_str(), bag.c_str()), 0);
+        break;
+      }
+      case Done::rebuilt_in_place:
+        other = testing::open_table(path);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->create_order(bag, "CPF"));
+        break;
+    }
+    if (how != Done::deleted) {
+      ASSERT_TRUE(other);
+    }
+    channel.parent_says('g');
+    EXPECT_EQ(testing::wait_child(holder), 0);
+    other.reset();
+
+    // The bag at the path holds both changes, without a rebuild on opening.
+    auto t = testing::open_table(path);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->attach_bag(bag)) << t->error().message;
+    ASSERT_TRUE(t->seek(Value(cpf_of(1, 9)), false));
+    EXPECT_TRUE(t->found());
+    EXPECT_EQ(t->recno(), 4);
+    ASSERT_TRUE(t->seek(Value(cpf_of(2, 1)), false));
+    EXPECT_TRUE(t->found());
+    EXPECT_EQ(t->recno(), 1);
+    ASSERT_TRUE(t->seek(Value(cpf_of(0, 1)), false));
+    EXPECT_FALSE(t->found()) << "the moved row left its old key";
+    EXPECT_EQ(testing::walk(*t), (std::vector<std::int64_t>{2, 3, 4, 1}));
+  }
+}
+
+TEST(Processes, BagDeletedOrReplacedUnderAnotherStation) {
+  for (BagChange how : {BagChange::deleted, BagChange::deleted_and_built, BagChange::replaced,
+                        BagChange::rebuilt_in_place}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    change_bag_under_holder(how);
+  }
+}
+
 TEST(Processes, RowLockAndExclusiveOpenBetweenProcesses) {
   TempDir dir;
   const std::string path = dir.file("CONFIG.DBF");
