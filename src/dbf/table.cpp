@@ -68,8 +68,9 @@ bool TableImpl::io_fail(const std::string& what) {
 bool TableImpl::expression_fail(std::string_view what, std::string_view text,
                                 std::string_view reason) {
   std::string message = cp850(what);
-  if (!text.empty()) message += " " + std::string(text);
-  return fail(Fault::expression, message + ": " + cp850(reason));
+  if (!text.empty()) message.append(" ").append(text);
+  message.append(": ").append(cp850(reason));
+  return fail(Fault::expression, message);
 }
 
 int TableImpl::field_index(std::string_view name) const {
