@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -87,7 +89,7 @@ bool ask_status(std::string_view variable, std::string_view question) {
   prompt.picture = "@z 99";
   prompt.width = 2;
   prompt.rule = [name = std::string(variable)] {
-    return status_registered(static_cast<int>(number_value(name)));
+    return status_registered(int_value(name));
   };
   MENS(4, cp850(question), prompt);
   if (LASTKEY() == K_ESC) {
@@ -123,7 +125,7 @@ void screen_settings(int sub) {
     put_value("OPCIRPF", Value(yes ? "J" : "N"));
     store_terminal_settings({"OPCIRPF"});
   } else if (sub == 2) {
-    const int now = static_cast<int>(number_value("OPCFIM"));
+    const int now = int_value("OPCFIM");
     const std::string title = cp1252("Configurado: Declaração ao terminar ") +
                               cp1252(now == 1 ? " vai para o menu inicial" : " fica na seleção");
     const bool yes =
@@ -153,7 +155,7 @@ void lines_per_sheet() {
 }
 
 void last_print_again() {
-  if (!path_exists(text_value("LOCTRAB") + "NAO-DOS.TXT")) {
+  if (!path_exists(text_value(var::LOCTRAB) + "NAO-DOS.TXT")) {
     AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
     return;
   }
@@ -184,7 +186,7 @@ void transfer_always(int sub) {
     put_value("OPTTRAN", Value(1));
   } else if (sub == 2) {
     // Turning the automatic export off keeps an export chosen by status.
-    if (static_cast<int>(number_value("OPTTRAN")) == 2) {
+    if (int_value("OPTTRAN") == 2) {
       status_transfer_message();
     } else {
       no_transfer_message();
@@ -204,8 +206,8 @@ void status_after_sending() {
 
 void authority_folder() {
   SELAREA(2);
-  const std::string folder = TRIM(text_value("ROTAJAVA"));
-  put_value("LOCIRPF", Value(folder.empty() ? std::string() : BAR_DIR(folder)));
+  const std::string folder = TRIM(text_value(var::ROTAJAVA));
+  put_value(var::LOCIRPF, Value(folder.empty() ? std::string() : BAR_DIR(folder)));
 }
 
 void archiver_processor() {
@@ -221,7 +223,7 @@ void archiver_processor() {
 // settings options.
 void open_settings_records() {
   ABERTURA(43);
-  if (ABERTURA(42)) seek_found(*RT().areas->current(), Value(text_value("NUSU")));
+  if (ABERTURA(42)) seek_found(*RT().areas->current(), Value(text_value(var::NUSU)));
 }
 
 // The full reindexing closes every table; the settings records come back afterwards.
@@ -336,7 +338,7 @@ bool ENTRADA(std::string_view title, int mode) {
 }
 
 bool AVISOSRF() {
-  if (TRIM(text_value("LOCIRPF")).empty()) {
+  if (TRIM(text_value(var::LOCIRPF)).empty()) {
     AVISOSN("Preencha abaixo em Pasta do IRPF a pasta do programa da receita", AV_ERROR);
     return false;
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "shell/shell_test_support.h"
 #include "shell/startup.h"

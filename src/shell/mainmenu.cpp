@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "shell/dispatcher.h"
@@ -36,7 +38,7 @@ MenuEntry caption(std::string_view label) { return MenuEntry{.label = cp1252(lab
 MenuEntry separator() { return MenuEntry{.separator = true}; }
 
 std::vector<MenuEntry> declaration_menu() {
-  const std::string previous = text_value("CANOANTER");
+  const std::string previous = text_value(var::CANOANTER);
   std::vector<MenuEntry> history = {item("Buscar ano 20" + previous, 20, 0)};
   for (int back = 1; back <= 4; ++back)
     history.push_back(
@@ -70,7 +72,7 @@ std::vector<MenuEntry> declaration_menu() {
 
 std::vector<MenuEntry> options_menu() {
   const bool password = flag_value("QUERSEN");
-  const std::string minutes = STR(number_value("TEMP_SAL"), 2);
+  const std::string minutes = STR(number_value(var::TEMP_SAL), 2);
   std::vector<MenuEntry> colours;
   for (const char* role : {" &Texto              ", " &Contorno das telas ", " &Item Escolhido     ",
                            " &Entr. de dados     ", " &Mensagens          ", " &Help e Avisos      ",
@@ -185,7 +187,7 @@ std::vector<MenuEntry> selection_menu() {
 }
 
 std::vector<MenuEntry> backup_menu() {
-  const std::string year = text_value("CANOATUAL");
+  const std::string year = text_value(var::CANOATUAL);
   const std::string drive = text_value("XDRIVE");
   return {
       sub("Fazer a cópia   ",

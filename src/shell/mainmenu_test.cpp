@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "rt/named.h"
 #include "shell/dispatcher.h"
 #include "shell/pending.h"
 #include "shell/shell_test_support.h"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -338,8 +340,8 @@ void payees_from_payments() {
 // The temporary order of a municipality table on "UPPER(NOMEMUNI+UNIFED)", in the
 // terminal's work folder.
 std::string municipality_bag(int number) {
-  return native_path(text_value("LOCTRAB")) + "/MUNI" + std::to_string(number) +
-         text_value("NUSU") + ".cdx";
+  return native_path(text_value(var::LOCTRAB)) + "/MUNI" + std::to_string(number) +
+         text_value(var::NUSU) + ".cdx";
 }
 
 bool open_municipalities() {
@@ -419,7 +421,7 @@ std::string city_code(std::string_view name, std::string_view state) {
 
 void remove_cent_markers() {
   if (!ask({cp1252("Essa opção irá retirar todos os R$ 0,01 dos rendimentos na tela 1"),
-            cp1252("das declarações na pasta") + cp850_to_cp1252(text_value("LOCARQ"))},
+            cp1252("das declarações na pasta") + cp850_to_cp1252(text_value(var::LOCARQ))},
            "Retira os centavos de aviso"))
     return;
   if (!ABERTURA(2)) return;
@@ -494,7 +496,7 @@ void update_data_base() {
   dbf::Workspace& ws = work_areas();
   ws.close_all();
   if (!ABERTURA(50, true)) {
-    MUDADIR(text_value("LOCARQ"));
+    MUDADIR(text_value(var::LOCARQ));
     return;
   }
   dbf::Table& list = *ws.current();
@@ -514,24 +516,24 @@ void update_data_base() {
 
   // The structure upgrade of the year tables of every folder that exists, each folder in
   // turn taken as LOCARQ; NARQCORR counts the tables rewritten.
-  const std::string current = text_value("LOCARQ");
-  put_value("NARQCORR", Value(0));
+  const std::string current = text_value(var::LOCARQ);
+  put_value(var::NARQCORR, Value(0));
   for (const std::string& folder : folders) {
-    put_value("LOCARQ", Value(folder));
+    put_value(var::LOCARQ, Value(folder));
     CORRECAO(0);
   }
-  put_value("LOCARQ", Value(current));
-  if (number_value("NARQCORR") == 0)
+  put_value(var::LOCARQ, Value(current));
+  if (number_value(var::NARQCORR) == 0)
     inform(cp1252("Todos Arquivos já estão atualizados"), "Atualizar a base de dados");
 
   // This terminal's working copies: after an update of the tables an unfinished
   // declaration cannot be recovered from copies of the old layout.
-  const std::string work = text_value("LOCTRAB");
+  const std::string work = text_value(var::LOCTRAB);
   for (int n = 1; n <= 21; ++n) {
     for (const char* extension : {".dbf", ".cdx"}) {
       std::error_code ec;
       std::filesystem::remove(
-          native_path(work + "TMP_" + STRZERO(n, 2) + text_value("NUSU") + extension), ec);
+          native_path(work + "TMP_" + STRZERO(n, 2) + text_value(var::NUSU) + extension), ec);
     }
   }
 
@@ -543,7 +545,7 @@ void update_data_base() {
       return;
     }
   }
-  MUDADIR(text_value("LOCARQ"));
+  MUDADIR(text_value(var::LOCARQ));
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "shell/pending.h"
@@ -17,7 +18,7 @@ namespace kv {
 namespace {
 
 int clamp_choice(std::string_view name, int highest) {
-  int value = static_cast<int>(number_value(name));
+  int value = int_value(name);
   value = std::clamp(value, 1, std::max(highest, 1));
   put_value(name, Value(value));
   return value;
@@ -54,7 +55,7 @@ std::string SELITEMIMP(int code, int sub) {
     prompt.choices = "NRO_VIAS";
     prompt.picture = "9";
     prompt.width = 1;
-    put_value("NRO_VIAS", Value(std::max(1, static_cast<int>(number_value("NRO_VIAS")))));
+    put_value("NRO_VIAS", Value(std::max(1, int_value("NRO_VIAS"))));
     const Value answer = MENS(4, cp850("Informe o nro vias (vezes) a imprimir"), prompt);
     int count = answer.is_number() ? static_cast<int>(answer.as_number()) : 0;
     if (count <= 0) count = 1;
@@ -71,7 +72,7 @@ std::string SELITEMIMP(int code, int sub) {
 }
 
 void MONTA_ITENS() {
-  int report = static_cast<int>(number_value("QUEIMP"));
+  int report = int_value("QUEIMP");
   if (report < 1 || report > 16) report = 1;
   put_value("QUEIMP", Value(report));
   std::string item2 = list_item("NOMCONT", 1);
@@ -131,7 +132,7 @@ void MOS_CONFIMP() {
 }
 
 void apply_print_selection(int code, int sub) {
-  const int report = std::clamp(static_cast<int>(number_value("QUEIMP")), 1, 16);
+  const int report = std::clamp(int_value("QUEIMP"), 1, 16);
   switch (code) {
     case 41:
       put_value("QUEIMP", Value(sub));

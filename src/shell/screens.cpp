@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -39,7 +41,7 @@ constexpr const char* kLogo[] = {
 // The bottom line: the corner and 12 columns of the logo, then the version line, then
 // the rest of the line.
 std::string version_row() {
-  const std::string version = cp850("Terminal ") + text_value("NUSU") + " KV" +
+  const std::string version = cp850("Terminal ") + text_value(var::NUSU) + " KV" +
                               cp850(" Versão ") + text_value("VERSAO");
   std::string row = cp850("└") + REPLICATE(cp850("─"), 12) + version;
   const int rest = kLogoWidth - 1 - static_cast<int>(row.size());
@@ -65,7 +67,7 @@ int attribute(std::string_view role, int fallback) {
 }  // namespace
 
 void draw_background_frame() {
-  ENCHETELA(' ', text_value("COR_ENCH_C"));
+  ENCHETELA(' ', text_value(var::COR_ENCH_C));
   constexpr int kTop = 3;
   constexpr int kLeft = 21;
   put_value("NTA", Value(9));
@@ -83,13 +85,13 @@ void draw_background_frame() {
   const std::string keys =
       cp850(" Alt+F10 ou clique na barra: menu    Alt+I: declaração    Alt+T: terminar ");
   toolkit_terminal().write(1, (term::kCols - static_cast<int>(keys.size())) / 2, keys,
-                           text_value("COR_ENCH_C"));
+                           text_value(var::COR_ENCH_C));
 }
 
 void draw_taxpayer_frame() {
   constexpr int kTop = 16;
   constexpr int kLeft = 1;
-  put_value("NT", Value(3));
+  put_value(var::NT, Value(3));
   set_origin("ALJ", "ACJ", 3, kTop, kLeft);
   const int text_colour = attribute("COR_TEL1", 30);
   const int frame = attribute("COR_TEL2", 31);
@@ -109,10 +111,10 @@ void draw_taxpayer_frame() {
   for (const std::string& row : rows) text += cp850(row);
   ESCRJAN(3, text);
   term::Terminal& t = toolkit_terminal();
-  const std::string cpf = text_value("CPF");
+  const std::string cpf = text_value(var::CPF);
   if (!TRIM(cpf).empty()) t.write(kTop + 1, kLeft + 3, TRANSFORM(Value(cpf), "@R 999.999.999-99"));
-  t.write(kTop + 1, kLeft + 19, LEFT(text_value("NOMECONTR"), 52));
-  t.write(kTop + 3, kLeft + 17, LEFT(BAR_FORA(text_value("LOCARQ")), 53));
+  t.write(kTop + 1, kLeft + 19, LEFT(text_value(var::NOMECONTR), 52));
+  t.write(kTop + 3, kLeft + 17, LEFT(BAR_FORA(text_value(var::LOCARQ)), 53));
 }
 
 void close_taxpayer_frame() { FECHAJAN(3); }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -53,54 +55,6 @@ std::string install_folder() {
 
 }  // namespace
 
-std::string text_value(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_text() ? v->as_text() : std::string();
-}
-
-double number_value(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_number() ? v->as_number() : 0.0;
-}
-
-bool flag_value(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_logical() && v->as_logical();
-}
-
-Date date_value(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_date() ? v->as_date() : Date{};
-}
-
-void put_value(std::string_view name, Value v) {
-  RT().vars.assign(name, std::move(v), Where::program);
-}
-
-std::string list_item(std::string_view name, int index) {
-  const Value* v = RT().vars.find(name);
-  if (!v || !v->is_array()) return {};
-  const Array& items = *v->as_array();
-  if (index < 1 || index > static_cast<int>(items.size())) return {};
-  const Value& item = items[static_cast<std::size_t>(index - 1)];
-  return item.is_text() ? item.as_text() : std::string();
-}
-
-int list_number(std::string_view name, int index) {
-  const Value* v = RT().vars.find(name);
-  if (!v || !v->is_array()) return 0;
-  const Array& items = *v->as_array();
-  if (index < 1 || index > static_cast<int>(items.size())) return 0;
-  const Value& item = items[static_cast<std::size_t>(index - 1)];
-  return item.is_number() ? static_cast<int>(item.as_number()) : 0;
-}
-
-Value text_list(const std::vector<std::string>& items) {
-  Array values;
-  for (const std::string& s : items) values.emplace_back(s);
-  return Value::array(std::move(values));
-}
-
 void set_calendar_values(Date day) {
   const Date first = first_day_of_month(day);
   put_value("DIA", Value(DAY(day)));
@@ -120,8 +74,8 @@ void set_start_values(Date today) {
   put_value("CULTIMAVER", Value("11/07/24"));
 
   // The edition's years: file names, folder names and titles carry them.
-  put_value("CANOATUAL", Value(std::string(kYear)));
-  put_value("CANOANTER", Value("23"));
+  put_value(var::CANOATUAL, Value(std::string(kYear)));
+  put_value(var::CANOANTER, Value("23"));
   put_value("CANOANTES", Value("22"));
   put_value("CANOFUTUR", Value("25"));
   put_value("NANOATUAL", Value(kExerciseYear));
@@ -183,14 +137,14 @@ void set_start_values(Date today) {
 void build_colour_strings() {
   const std::string say = text_value("COR_SAY");
   const std::string tail = "," + text_value("COR_GET") + ",\"N/N\",\"N/N\"," + say;
-  put_value("CORNORM", Value(say + tail));
-  put_value("CORLIMP", Value(text_value("COR_1_CLI") + tail));
-  put_value("CORSELE", Value(text_value("COR_CLI_HE") + tail));
+  put_value(var::CORNORM, Value(say + tail));
+  put_value("CORLIMP", Value(text_value(var::COR_1_CLI) + tail));
+  put_value("CORSELE", Value(text_value(var::COR_CLI_HE) + tail));
   put_value("INVISIVEL", Value("W/W,W/W,N/N,N/N,W/W"));
-  put_value("CORMENU", Value(text_value("COR_1_CLI") + "," + text_value("COR_ESC_CL") + "," +
-                             text_value("COR_ENCH_C") + "," + text_value("COR_ENCH_C") + "," +
-                             text_value("COR_2_CLI") + "," + text_value("COR_2_CLI")));
-  put_value("CORATEN", Value("R/W*"));
+  put_value("CORMENU", Value(text_value(var::COR_1_CLI) + "," + text_value("COR_ESC_CL") + "," +
+                             text_value(var::COR_ENCH_C) + "," + text_value(var::COR_ENCH_C) + "," +
+                             text_value(var::COR_2_CLI) + "," + text_value(var::COR_2_CLI)));
+  put_value(var::CORATEN, Value("R/W*"));
   put_value("COR_AZUL", Value("B+/W"));
 }
 

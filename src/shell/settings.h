@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "rt/date.h"
 #include "rt/value.h"
@@ -33,16 +32,5 @@ void build_print_lists();
 // The export transliteration table: (byte, replacement) pairs as a run-time array of
 // two-element arrays, ordered by replacement.
 Value transliteration_table();
-
-// Small readers of the program scope used across the shell.
-std::string text_value(std::string_view name);   // "" when unset or not text
-double number_value(std::string_view name);      // 0 when unset or not a number
-bool flag_value(std::string_view name);          // false when unset or not logical
-Date date_value(std::string_view name);          // empty when unset or not a date
-void put_value(std::string_view name, Value v);  // into the program scope
-// Element `index` (1-based) of a program-wide array of texts; "" outside it.
-std::string list_item(std::string_view name, int index);
-int list_number(std::string_view name, int index);
-Value text_list(const std::vector<std::string>& items);
 
 }  // namespace kv

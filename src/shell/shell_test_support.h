@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rt/named.h"
 #include "rt/runtime.h"
 #include "shell/settings.h"
 #include "storage/catalogue_test_support.h"

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -124,9 +126,9 @@ void copy_terminal_settings() {
     put_value(name, Value(v.is_text() ? TRIM(v.as_text()) : std::string()));
   }
   if (TRIM(text_value("NOMEAG")).empty())
-    put_value("NOMEAG", Value("USUARIO DO TERMINAL " + text_value("NUSU")));
-  put_value("NOMECONTR", Value(SPACE(53)));
-  put_value("CPF", Value(PADR(text_value("ULT_CPF"), 11)));
+    put_value("NOMEAG", Value("USUARIO DO TERMINAL " + text_value(var::NUSU)));
+  put_value(var::NOMECONTR, Value(SPACE(53)));
+  put_value(var::CPF, Value(PADR(text_value("ULT_CPF"), 11)));
   put_value("NRO_VIAS", Value(1));
 }
 
@@ -166,37 +168,37 @@ void load_office_settings() {
 // Step 13: a taxpayer folder that no longer exists is replaced by the program folder,
 // or the program ends.
 void check_taxpayer_folder() {
-  const std::string folder = TRIM(text_value("ROTADOANO"));
+  const std::string folder = TRIM(text_value(var::ROTADOANO));
   if (!folder.empty() && VERDIR(folder)) return;
   const Answer a = AVISOSN({"A Pasta " + cp850_to_cp1252(folder) + cp1252(" não foi encontrada!"),
-                            "Sim - Assume: " + cp850_to_cp1252(text_value("ROTA")),
+                            "Sim - Assume: " + cp850_to_cp1252(text_value(var::ROTA)),
                             cp1252("Não - Sai do programa!")},
                            AV_YESNO);
   if (a.code != "S") end_program(1);
-  put_value("ROTADOANO", Value(text_value("ROTADEF")));
+  put_value(var::ROTADOANO, Value(text_value("ROTADEF")));
   store_terminal_settings({"ROTADOANO"});
 }
 
 // Step 14: the current folder, the work folder and the table engine's folders.
 void set_folders() {
-  const std::string rota = TRIM(text_value("ROTADOANO"));
-  put_value("ROTA", Value(rota));
-  if (!VERDIR(TRIM(text_value("DIRTRAB")))) put_value("DIRTRAB", Value(rota));
-  put_value("LOCARQ", Value(BAR_DIR(rota)));
-  put_value("LOCTRAB", Value(BAR_DIR(TRIM(text_value("DIRTRAB")))));
-  put_value("DIRORIG", Value(text_value("LOCARQ")));
-  const std::string javafolder = TRIM(text_value("ROTAJAVA"));
-  put_value("LOCIRPF", Value(TRIM(text_value("ROTARECEI")).empty() || javafolder.empty()
+  const std::string rota = TRIM(text_value(var::ROTADOANO));
+  put_value(var::ROTA, Value(rota));
+  if (!VERDIR(TRIM(text_value(var::DIRTRAB)))) put_value(var::DIRTRAB, Value(rota));
+  put_value(var::LOCARQ, Value(BAR_DIR(rota)));
+  put_value(var::LOCTRAB, Value(BAR_DIR(TRIM(text_value(var::DIRTRAB)))));
+  put_value("DIRORIG", Value(text_value(var::LOCARQ)));
+  const std::string javafolder = TRIM(text_value(var::ROTAJAVA));
+  put_value(var::LOCIRPF, Value(TRIM(text_value("ROTARECEI")).empty() || javafolder.empty()
                                  ? std::string()
                                  : BAR_DIR(javafolder)));
   dbf::Workspace& ws = work_areas();
   ws.default_folder = native_path(rota);
   ws.search_path = {native_path(text_value("ROTADEF"))};
-  RT().settings.work_folder = native_path(text_value("LOCTRAB"));
-  REDFATR(0, 1, static_cast<int>(number_value("COR_TEL2")));
-  REDFATR(0, 2, static_cast<int>(number_value("COR_TEL1")));
-  REDFATR(0, 3, static_cast<int>(number_value("COR_TEL2")));
-  toolkit_terminal().set_colors(text_value("CORNORM"));
+  RT().settings.work_folder = native_path(text_value(var::LOCTRAB));
+  REDFATR(0, 1, int_value(var::COR_TEL2));
+  REDFATR(0, 2, int_value(var::COR_TEL1));
+  REDFATR(0, 3, int_value(var::COR_TEL2));
+  toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
 // Step 15: the terminal's printer row (table 57), made when missing with the external
@@ -206,11 +208,11 @@ void load_printer() {
   std::string standard;
   if (ABERTURA(57)) {
     dbf::Table& t = *work_areas().current();
-    if (seek_found(t, Value(text_value("NUSU")))) {
+    if (seek_found(t, Value(text_value(var::NUSU)))) {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
     } else if (ADD_REC(5)) {
-      t.put("NRO_TERM", Value(text_value("NUSU")));
+      t.put("NRO_TERM", Value(text_value(var::NUSU)));
       t.put("NOMEIMP", Value(printer));
       t.put("IPADRAO", Value(standard));
       t.unlock();
@@ -227,7 +229,7 @@ void register_folder() {
   if (!ws.at(50)) return;
   ws.select(50);
   dbf::Table& list = *ws.current();
-  const std::string current = BAR_FORA(text_value("LOCARQ"));
+  const std::string current = BAR_FORA(text_value(var::LOCARQ));
   for (list.go_top(); !list.eof(); list.skip(1)) {
     if (UPPER(TRIM(list.get("DIRETOR").as_text())) != UPPER(current)) continue;
     if (TRIM(list.get("SELEC").as_text()) != "S") TROCASIM(1);
@@ -244,7 +246,7 @@ void register_folder() {
 void ask_password_when_required() {
   if (flag_value("QUERSEN")) show_not_available("a senha de entrada do programa");
   store_terminal_settings({"ULT_SENIR"});
-  toolkit_terminal().set_colors(text_value("CORNORM"));
+  toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
 // Step 23: the year tables of the folder in an older layout are reported once, at the
@@ -265,7 +267,7 @@ std::string program_folder_from_environment() {
   const std::string variable = "DIR20" + std::string(kYear);
   const char* env = std::getenv(variable.c_str());
   const std::string dirdef = env ? cp850(env) : std::string();
-  put_value("DIRDEF", Value(dirdef));
+  put_value(var::DIRDEF, Value(dirdef));
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
   std::string folder = sys::to_program_path(here.string());
@@ -293,7 +295,7 @@ int backup_interval(Date today) {
 void backup_reminder() {
   const Date today = DATE();
   const int interval = backup_interval(today);
-  const int days = static_cast<int>(number_value("NDIASEM"));
+  const int days = int_value("NDIASEM");
   if (interval == 0 || days < interval) return;
   const Answer a = AVISOSN({cp1252(" Atenção ") + STR(days, 3) + " dias sem fazer o Backup completo.",
                             cp1252(" Sim - Faça o Backup agora. "),
@@ -304,9 +306,9 @@ void backup_reminder() {
              cp1252("ou do HD externo/interno diferente de onde está"),
              "instalado a sua base de dados. Havendo mais de ",
              cp1252("uma pasta programa fará a cópia de todas elas. ")});
-    const std::string folder = text_value("LOCARQ");
+    const std::string folder = text_value(var::LOCARQ);
     MENUSELECT(71, 1, 2);
-    put_value("LOCARQ", Value(folder));
+    put_value(var::LOCARQ, Value(folder));
     return;
   }
   // The reminder comes back after the interval.
@@ -329,8 +331,8 @@ std::string INICIOSIS(std::string_view argument) {
 
   const std::string program = program_folder_from_environment();
   put_value("ROTADEF", Value(program));
-  put_value("ARQDEF", Value(BAR_DIR(program)));
-  put_value("ROTA", Value(program));
+  put_value(var::ARQDEF, Value(BAR_DIR(program)));
+  put_value(var::ROTA, Value(program));
   RT().settings.program_folder = native_path(program);
   // error.log goes to the program folder until the work folder is known.
   RT().settings.work_folder = RT().settings.program_folder;
@@ -345,7 +347,7 @@ std::string INICIOSIS(std::string_view argument) {
     number = STRZERO(value, 2);
   }
   if (TRIM(number).empty()) number = "00";
-  put_value("NUSU", Value(number));
+  put_value(var::NUSU, Value(number));
   CRIACOR();
   return number;
 }
@@ -359,10 +361,10 @@ bool ROTSAIDA(int code) {
                            "ULT_SENIR", "DIRTRAB", "OPTTRAN", "SOESTE", "ULTBACK", "OPCIRPF",
                            "ENV_STAT", "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN",
                            "XDRIVE"});
-  if (static_cast<int>(number_value("OPCAO_1")) == 17) {
+  if (int_value("OPCAO_1") == 17) {
     // After the imports the folder's year tables are packed and their orders rebuilt.
-    put_value("MOS_MENS", Value(true));
-    REORG(text_value("LOCARQ"), 3);
+    put_value(var::MOS_MENS, Value(true));
+    REORG(text_value(var::LOCARQ), 3);
     FECHAJAN(10);
   }
   end_program(0);
@@ -383,7 +385,7 @@ int MAIN(std::string_view terminal) {
     }
     // The install step: a fresh program folder gets the code tables the program comes
     // with; without them the program cannot run and the box has named the missing one.
-    if (!install_shipped_tables(native_path(text_value("ARQDEF")))) end_program(1);
+    if (!install_shipped_tables(native_path(text_value(var::ARQDEF)))) end_program(1);
     build_colour_strings();
     set_calendar_values(DATE());
 
@@ -391,7 +393,7 @@ int MAIN(std::string_view terminal) {
     CORRECAO(1);
     if (!CONFIGURA(number)) end_program(1);
     copy_terminal_settings();
-    ENCHETELA(' ', text_value("COR_ENCH_C"));
+    ENCHETELA(' ', text_value(var::COR_ENCH_C));
     draw_background_frame();
     put_value("NDIASEM", Value(DATE() - date_value("ULTBACK")));
     load_office_settings();
@@ -404,7 +406,7 @@ int MAIN(std::string_view terminal) {
     ask_password_when_required();
 
     if (!ABERTURA(0)) {
-      AVISOSN("O programa KV20" + text_value("CANOATUAL") + " no terminal " + number +
+      AVISOSN("O programa KV20" + text_value(var::CANOATUAL) + " no terminal " + number +
                   cp1252(" está em uso"),
               AV_ERROR);
       end_program(1);
@@ -415,7 +417,7 @@ int MAIN(std::string_view terminal) {
     ABERTURA(72);
     put_value("AAGEN", Value::array());
     put_value("NTEMAGEN", Value(0));
-    MUDADIR(text_value("LOCARQ"));
+    MUDADIR(text_value(var::LOCARQ));
     FECHAJAN(10);
     put_value("TELA", Value(6));
     put_value("ASIMNAO", text_list({"SIM", "NAO"}));

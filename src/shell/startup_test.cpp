@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/number.h"
 #include "shell/shell_test_support.h"

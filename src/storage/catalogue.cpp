@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
@@ -212,7 +214,7 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
 // Step 3 of the opening: a missing table is copied in from the shipped folder (program
 // folder only), or created from its structure, or the opening fails.
 bool provide_table(int number, const std::string& table_file) {
-  if (same_folder(folder_of(table_file), setting_text("ARQDEF"))) {
+  if (same_folder(folder_of(table_file), text_value(var::ARQDEF))) {
     const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
     if (install_shipped_table(stem, native_path(folder_of(table_file)), shipped_folder()))
       return true;
@@ -223,7 +225,7 @@ bool provide_table(int number, const std::string& table_file) {
 
 bool opened(std::string_view file, bool exclusive, bool trailing_blank) {
   const std::string upper = UPPER(std::string(file));
-  std::string alias = ALLTRIM(setting_text("APELIDO"));
+  std::string alias = ALLTRIM(text_value("APELIDO"));
   if (alias.empty()) alias = name_of(file);
   const std::string table_file = has_dot(file) ? std::string(file) : std::string(file) + ".DBF";
   const dbf::Fault fault =
@@ -243,7 +245,7 @@ bool order_failed(dbf::Table& table) {
 bool open_and_index(int number, bool exclusive, std::string_view file, std::string_view key1,
                     std::string_view key2, std::string_view bag2, std::string_view key3,
                     std::string_view bag3) {
-  const bool messages = setting_flag("MOS_MENS");
+  const bool messages = flag_value(var::MOS_MENS);
   const std::string table_file =
       upper_name(file) + (has_dot(file) ? "" : ".DBF");
   if (!path_exists(table_file) && !provide_table(number, table_file)) {
@@ -288,15 +290,15 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
 }
 
 std::string year_file(int number) {
-  return setting_text("LOCARQ") + "IMP" + STRZERO(number == 41 ? 21 : number, 2) +
-         setting_text("CANOATUAL");
+  return text_value(var::LOCARQ) + "IMP" + STRZERO(number == 41 ? 21 : number, 2) +
+         text_value(var::CANOATUAL);
 }
 
 std::string program_file(const CatalogueEntry& e) {
   std::string stem(e.stem);
-  if (e.number == 75 && static_cast<int>(setting_number("OPCIR_1")) == 44) stem = "ECACIDAD";
-  std::string file = setting_text("ARQDEF") + stem;
-  if (e.terminal_suffix) file += setting_text("NUSU");
+  if (e.number == 75 && int_value("OPCIR_1") == 44) stem = "ECACIDAD";
+  std::string file = text_value(var::ARQDEF) + stem;
+  if (e.terminal_suffix) file += text_value(var::NUSU);
   return file;
 }
 
@@ -305,7 +307,7 @@ void seed_folder_list() {
   dbf::Table* t = work_areas().current();
   if (!t || t->record_count() > 0) return;
   if (!ADD_REC(5)) return;
-  t->put("DIRETOR", Value(without_backslash(setting_text("ARQDEF"))));
+  t->put("DIRETOR", Value(without_backslash(text_value(var::ARQDEF))));
   t->put("SELEC", Value("S"));
   t->unlock();
 }
@@ -357,7 +359,7 @@ std::string catalogue_file(int number) {
   const CatalogueEntry* e = catalogue_entry(number);
   if (!e) return {};
   if (e->folder == TableFolder::taxpayer) return year_file(number);
-  if (e->terminal_suffix && !valid_terminal(setting_text("NUSU"))) return {};
+  if (e->terminal_suffix && !valid_terminal(text_value(var::NUSU))) return {};
   return program_file(*e);
 }
 
@@ -383,7 +385,7 @@ bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
   const int n = static_cast<int>(VAL(number));
   ws.select(n);
   ws.close();
-  const bool messages = setting_flag("MOS_MENS");
+  const bool messages = flag_value(var::MOS_MENS);
   if (messages) message_window(cp850("Verificando o Arquivo ") + UPPER(std::string(file)));
   const bool ok = open_and_index(n, exclusive, file, key1, key2, bag2, key3, bag3);
   if (messages) close_message_window();
@@ -394,15 +396,15 @@ bool ABERTURA(int number, bool exclusive) {
   if (number == 0) return startup_check();
   const CatalogueEntry* e = catalogue_entry(number);
   if (!e) throw RtError("Tabela fora do catálogo: " + std::to_string(number));
-  if (e->terminal_suffix && !valid_terminal(setting_text("NUSU"))) {
-    error_box(cp1252("Número de terminal inválido: ") + cp850_to_cp1252(setting_text("NUSU")));
+  if (e->terminal_suffix && !valid_terminal(text_value(var::NUSU))) {
+    error_box(cp1252("Número de terminal inválido: ") + cp850_to_cp1252(text_value(var::NUSU)));
     return false;
   }
   const std::string file = catalogue_file(number);
-  set_setting("NOMARQ", Value(file));
+  put_value("NOMARQ", Value(file));
   if (number == 45) {
     // The help texts need their memo file; without it the help stays closed.
-    install_shipped_table("HELPTXT", native_path(setting_text("ARQDEF")), shipped_folder());
+    install_shipped_table("HELPTXT", native_path(text_value(var::ARQDEF)), shipped_folder());
     if (!path_exists(file + ".DBF") || !path_exists(file + ".DBT")) return true;
   }
   const bool exclusive_open = e->mode == OpenMode::exclusive ||
@@ -535,27 +537,6 @@ dbf::Workspace& work_areas() {
 
 bool seek_found(dbf::Table& table, const Value& key) {
   return table.seek(key, false) && table.found();
-}
-
-// ---- program-wide values
-
-std::string setting_text(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_text() ? v->as_text() : std::string();
-}
-
-bool setting_flag(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_logical() && v->as_logical();
-}
-
-double setting_number(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_number() ? v->as_number() : 0;
-}
-
-void set_setting(std::string_view name, const Value& value) {
-  RT().vars.assign(name, value, Where::program);
 }
 
 bool path_exists(std::string_view program_path) {

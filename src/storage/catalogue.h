@@ -105,11 +105,6 @@ dbf::Workspace& work_areas();
 // Exact seek in the active order: true only when the key was found.
 bool seek_found(dbf::Table& table, const Value& key);
 
-// ---- program-wide values the storage layer reads and writes (program scope)
-std::string setting_text(std::string_view name);  // "" when unset or not text
-bool setting_flag(std::string_view name);         // false when unset or not logical
-void set_setting(std::string_view name, const Value& value);
-double setting_number(std::string_view name);     // 0 when unset or not a number
 // Whether the file named by a text of the system exists (names matched without regard
 // to case; the mapping to Linux paths is comum's native_path).
 bool path_exists(std::string_view program_path);

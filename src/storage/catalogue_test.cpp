@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/text.h"
@@ -143,7 +144,7 @@ TEST_F(Catalogue, SeededTablesGetTheirRowsOnlyWhenCreated) {
 }
 
 TEST_F(Catalogue, SecondCopyOfAYearTableTakesTheStructureOfItsTable) {
-  const std::string file = setting_text("LOCARQ") + "TMP2900";
+  const std::string file = text_value("LOCARQ") + "TMP2900";
   ASSERT_TRUE(ABREARQ("29", false, file, "CPF"));
   EXPECT_EQ(areas.selected(), 29);
   expect_structure(taxpayer / "TMP2900.DBF", *table_structure(9));
@@ -152,7 +153,7 @@ TEST_F(Catalogue, SecondCopyOfAYearTableTakesTheStructureOfItsTable) {
 TEST_F(Catalogue, NumberFortyOneOpensYearTableTwentyOne) {
   ASSERT_TRUE(ABERTURA(41));
   EXPECT_EQ(areas.selected(), 41);
-  EXPECT_EQ(setting_text("NOMARQ"), setting_text("LOCARQ") + "IMP2124");
+  EXPECT_EQ(text_value("NOMARQ"), text_value("LOCARQ") + "IMP2124");
   EXPECT_EQ(UPPER(areas.alias()), "IMP2124");
   EXPECT_TRUE(fs::exists(taxpayer / "IMP2124.DBF"));
 }
@@ -163,7 +164,7 @@ TEST_F(Catalogue, AliasOverrideNamesTheOpenedTable) {
   EXPECT_EQ(UPPER(areas.alias()), "REGISTRO");
   EXPECT_EQ(areas.area_of("REGISTRO"), 9);
   // NETUSE under the same alias finds the table already open and does nothing.
-  EXPECT_TRUE(NETUSE(setting_text("LOCARQ") + "IMP0924", false, 1));
+  EXPECT_TRUE(NETUSE(text_value("LOCARQ") + "IMP0924", false, 1));
 }
 
 TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
@@ -190,7 +191,7 @@ TEST_F(Catalogue, RegisterNameAndStatusOrdersAreRebuiltAtEveryOpening) {
   ASSERT_TRUE(ABERTURA(9));
   areas.close_all();
   // Rows added with only the CPF order attached, as moving taxpayers between folders does.
-  const std::string file = setting_text("LOCARQ") + "IMP0924";
+  const std::string file = text_value("LOCARQ") + "IMP0924";
   ASSERT_TRUE(ABREARQ("09", false, file, "CPF"));
   append_cpf("12345678901", "ZULMIRA");
   append_cpf("98765432100", "ANTONIO");
@@ -310,7 +311,7 @@ TEST_F(Catalogue, TerminalNumberEntersFileNamesOnlyAsTwoDigits) {
     EXPECT_FALSE(ABERTURA(68)) << bad;
   }
   RT().vars.assign("NUSU", Value("07"));
-  EXPECT_EQ(catalogue_file(68), setting_text("ARQDEF") + "DETALH07");
+  EXPECT_EQ(catalogue_file(68), text_value("ARQDEF") + "DETALH07");
 }
 
 TEST_F(Catalogue, StartupCheckCleansTheFolderListAndHoldsItExclusively) {
@@ -377,8 +378,8 @@ TEST_F(Catalogue, WorkingCopiesCloseAndTheRegisterStaysOpen) {
   for (int n : {2, 9, 1}) ASSERT_TRUE(ABERTURA(n));
   ASSERT_TRUE(current().copy_to((taxpayer / "TMP0100.DBF").string()));
   areas.select(21);
-  ASSERT_TRUE(NETUSE(setting_text("LOCARQ") + "TMP0100", false, 0));
-  ASSERT_TRUE(ABREARQ("22", false, setting_text("LOCARQ") + "TMP0200", "CPF"));
+  ASSERT_TRUE(NETUSE(text_value("LOCARQ") + "TMP0100", false, 0));
+  ASSERT_TRUE(ABREARQ("22", false, text_value("LOCARQ") + "TMP0200", "CPF"));
   expect_structure(taxpayer / "TMP0200.DBF", *table_structure(2));
   ASSERT_TRUE(ABERTURA(41)) << last_box();
   FECHA_PROV();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <variant>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/number.h"
@@ -45,7 +47,7 @@ bool store_settings(int number, std::initializer_list<std::string_view> names) {
   if (ok) {
     ws.select(number);
     dbf::Table* t = ws.current();
-    ok = number == 42 ? seek_found(*t, Value(setting_text("NUSU"))) : t->go_top() && !t->eof();
+    ok = number == 42 ? seek_found(*t, Value(text_value(var::NUSU))) : t->go_top() && !t->eof();
     ok = ok && REC_LOCK(5);
     if (ok) {
       for (auto name : names) {
@@ -82,14 +84,14 @@ std::string authority_base() {
 
 SeedContext seed_context() {
   SeedContext c;
-  const std::string year = setting_text("CANOATUAL");
+  const std::string year = text_value(var::CANOATUAL);
   if (!year.empty()) c.year = year;
   c.previous_year = STRZERO(VAL(c.year) - 1, 2);
-  c.terminal = setting_text("NUSU");
-  std::string program = setting_text("ARQDEF");
+  c.terminal = text_value(var::NUSU);
+  std::string program = text_value(var::ARQDEF);
   if (!program.empty() && program.back() == '\\') program.pop_back();
   c.program_folder = program;
-  c.environment_folder = setting_text("DIRDEF");
+  c.environment_folder = text_value(var::DIRDEF);
   c.today = DTOS(DATE());
   c.install_base = install_base();
   c.authority_base = authority_base();
@@ -140,7 +142,7 @@ void CRIACOR() {
       // Colour strings come padded from their fields; the roles hold them trimmed.
       for (auto name : kColourFields) {
         Value v = t->get(name);
-        set_setting(name, v.is_text() ? Value(TRIM(v.as_text())) : v);
+        put_value(name, v.is_text() ? Value(TRIM(v.as_text())) : v);
       }
     }
     work_areas().close(56);
@@ -148,14 +150,14 @@ void CRIACOR() {
   // Without a colour row the terminal still runs, in the default colours.
   if (!from_row) {
     for (const auto& v : defaults)
-      if (v.field != "NRO_TERM") set_setting(v.field, seed_value(v));
+      if (v.field != "NRO_TERM") put_value(v.field, seed_value(v));
   }
 }
 
 void GRAVACOR() {
   if (!ABERTURA(56)) return;
   dbf::Table* t = work_areas().current();
-  const std::string terminal = setting_text("NUSU");
+  const std::string terminal = text_value(var::NUSU);
   const bool locked = seek_found(*t, Value(terminal)) ? REC_LOCK(5) : ADD_REC(5);
   if (locked) {
     t->put("NRO_TERM", Value(terminal));

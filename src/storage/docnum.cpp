@@ -8,6 +8,8 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "term/terminal.h"
@@ -422,19 +424,13 @@ bool VAL_CPF(std::string_view text, bool required, int kind) {
   const DocCheck r = check_cpf(text, required, kind);
   if (kind == cpf_selection && r.accepted && blank(text)) {
     const std::string name(53, ' ');
-    RT().vars.assign("NOMECONTR", Value(name));
-    const Value* alj = RT().vars.find("ALJ");
-    const Value* acj = RT().vars.find("ACJ");
-    const Value* nt = RT().vars.find("NT");
-    if (RT().terminal && alj && acj && nt && alj->is_array() && acj->is_array() && nt->is_number()) {
-      const auto i = static_cast<std::size_t>(nt->as_number());
-      if (i >= 1 && i <= alj->as_array()->size() && i <= acj->as_array()->size()) {
-        const Value& top = (*alj->as_array())[i - 1];
-        const Value& left = (*acj->as_array())[i - 1];
-        if (top.is_number() && left.is_number())
-          RT().terminal->write(static_cast<int>(top.as_number()) + 1, static_cast<int>(left.as_number()) + 18, name);
-      }
-    }
+    RT().vars.assign(var::NOMECONTR, Value(name));
+    // The blanked name is shown beside the CPF, at the origin of the current main frame.
+    const int nt = int_value(var::NT);
+    const ArrayRef alj = array_value(var::ALJ);
+    const ArrayRef acj = array_value(var::ACJ);
+    if (RT().terminal && alj && acj && nt >= 1 && nt <= static_cast<int>(std::min(alj->size(), acj->size())))
+      RT().terminal->write(list_number(var::ALJ, nt) + 1, list_number(var::ACJ, nt) + 18, name);
   }
   return report(r);
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -29,7 +31,7 @@
 namespace kv {
 namespace {
 
-std::string year() { return setting_text("CANOATUAL"); }
+std::string year() { return text_value(var::CANOATUAL); }
 std::string folder_purpose() { return cp850(" KV20") + year(); }
 
 // The register of a folder with the orders of catalogue entry 9, opened as number 9.
@@ -45,7 +47,7 @@ std::string register_file(const std::string& folder) {
 }
 
 int role(std::string_view name, int fallback) {
-  const double v = setting_number(name);
+  const double v = number_value(name);
   return v > 0 ? static_cast<int>(v) : fallback;
 }
 
@@ -57,9 +59,9 @@ Get local_input(int row, int col, Value& value, std::string_view picture) {
 
 void set_locarq(const std::string& folder) {
   const std::string rota = TRIM(folder);
-  set_setting("ROTADOANO", Value(rota));
-  set_setting("ROTA", Value(rota));
-  set_setting("LOCARQ", Value(BAR_DIR(rota)));
+  put_value(var::ROTADOANO, Value(rota));
+  put_value(var::ROTA, Value(rota));
+  put_value(var::LOCARQ, Value(BAR_DIR(rota)));
   work_areas().default_folder = native_path(rota);
 }
 
@@ -91,9 +93,9 @@ std::string terminal_dialog() {
 }
 
 bool on_network_drive() {
-  std::string folder = native_path(setting_text("ARQDEF"));
+  std::string folder = native_path(text_value(var::ARQDEF));
   std::error_code ec;
-  if (setting_text("ARQDEF").empty() || !std::filesystem::is_directory(folder, ec))
+  if (text_value(var::ARQDEF).empty() || !std::filesystem::is_directory(folder, ec))
     folder = std::filesystem::current_path(ec).string();
   const auto info = sys::file_system_of(folder);
   return info && info->network;
@@ -109,8 +111,8 @@ bool MUDADIR(std::string_view folder) {
   }
   dbf::Table* t = work_areas().current();
   t->set_order(1);
-  if (seek_found(*t, Value(setting_text("CPF")))) {
-    set_setting("NOMECONTR", t->get("NOMECONTR"));
+  if (seek_found(*t, Value(text_value(var::CPF)))) {
+    put_value(var::NOMECONTR, t->get("NOMECONTR"));
   } else {
     t->go_top();
   }
@@ -137,7 +139,7 @@ bool TROCASIM(int mode) {
     list->put("SELEC", Value("S"));
     const std::string folder = TRIM(list->get("DIRETOR").as_text());
     if (folder.empty()) {
-      list->put("DIRETOR", Value(UPPER(BAR_FORA(setting_text("ARQDEF")))));
+      list->put("DIRETOR", Value(UPPER(BAR_FORA(text_value(var::ARQDEF)))));
     } else if (!CRI_NDIR(folder, folder_purpose())) {
       list->unlock();
       return false;
@@ -145,7 +147,7 @@ bool TROCASIM(int mode) {
     list->unlock();
   }
   set_locarq(TRIM(list->get("DIRETOR").as_text()));
-  MUDADIR(setting_text("LOCARQ"));
+  MUDADIR(text_value(var::LOCARQ));
   store_terminal_settings({"ROTADOANO"});
   return true;
 }
@@ -156,7 +158,7 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
   const Value* wanted_value = RT().vars.find(variable);
   if (!list || !wanted_value || !wanted_value->is_text()) return false;
   const std::string wanted = wanted_value->as_text();
-  const std::string previous = setting_text("LOCARQ");
+  const std::string previous = text_value(var::LOCARQ);
   const std::int64_t previous_row = list->recno();
   const std::string name_key = UPPER(TRIM(wanted));
 
@@ -178,7 +180,7 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
     const std::int64_t found = reg->recno();
     if (mode == 1) {
       const Value name = reg->get("NOMECONTR");
-      set_setting("NOMECONTR", name);
+      put_value(var::NOMECONTR, name);
       RT().vars.assign(variable, order == 1 ? reg->get("CPF") : name, Where::program);
     }
     if (UPPER(std::string(variable)) == "CPFCONJU") {
@@ -197,7 +199,7 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
   }
   MUDADIR(previous);
   list->go_to(previous_row);
-  if (mode == 1) set_setting("NOMECONTR", Value(SPACE(53)));
+  if (mode == 1) put_value(var::NOMECONTR, Value(SPACE(53)));
   if (dbf::Table* reg = ws.at(9)) reg->set_order(1);
   return false;
 }
@@ -208,7 +210,7 @@ std::string DIRPADRAO() {
 
 std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int width) {
   const bool authority = UPPER(std::string(variable)) == "ROTAJAVA";
-  const std::string current = setting_text(variable);
+  const std::string current = text_value(variable);
   auto dialog = LDLGSHOW(1, 1, 5, 78,
                          cp1252(authority ? "Local do programa da Receita"
                                           : "Pasta de Trabalho dos arquivos auxiliares"));
@@ -216,10 +218,10 @@ std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int w
                            : SPACE(250))});
   // Below the title: a frame over the whole width, the current value in the frame colour
   // on its first row and the input on the second.
-  DEFINEJAN(5, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL3", 63), 2, 1, 5, 78,
+  DEFINEJAN(5, role(var::COR_TEL1, 30), role(var::COR_TEL2, 31), role(var::COR_TEL3, 63), 2, 1, 5, 78,
             SLOT_FRAME);
   ABREJAN(5);
-  ui_terminal().write(3, 2, LEFT(current, 76), role("COR_TEL2", 31));
+  ui_terminal().write(3, 2, LEFT(current, 76), role(var::COR_TEL2, 31));
   Value entry(PADR(current, width));
   if (authority) {
     dialog->setKey(K_ALT_P, [&entry, width](int) { entry = Value(PADR(DIRPADRAO(), width)); });
@@ -255,13 +257,13 @@ std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int w
 
 void TIP_GRAV(int mode) {
   if (mode == 1) {
-    double minutes = setting_number("TEMP_SAL");
+    double minutes = number_value(var::TEMP_SAL);
     if (minutes == 0 || minutes >= 99) minutes = 15;
     auto dialog = LDLGSHOW(0, 0, 5, 35, cp1252("Tempo de gravação "));
-    DEFINEJAN(4, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL3", 63), 1, 0, 5, 35,
+    DEFINEJAN(4, role(var::COR_TEL1, 30), role(var::COR_TEL2, 31), role(var::COR_TEL3, 63), 1, 0, 5, 35,
               SLOT_FRAME);
     ABREJAN(4);
-    ui_terminal().write(3, 2, "Tempo para gravar em minutos", role("COR_TEL1", 30));
+    ui_terminal().write(3, 2, "Tempo para gravar em minutos", role(var::COR_TEL1, 30));
     Value entry(minutes);
     GetList gets{local_input(3, 31, entry, "@z 99")};
     // VAL_TEMP: at least one minute.
@@ -270,12 +272,12 @@ void TIP_GRAV(int mode) {
       return v.is_number() && v.as_number() >= 1;
     };
     dialog->readmodal(gets);
-    if (LASTKEY() != K_ESC && entry.is_number()) set_setting("TEMP_SAL", entry);
+    if (LASTKEY() != K_ESC && entry.is_number()) put_value(var::TEMP_SAL, entry);
     dialog->close();
   } else if (mode == 2) {
-    set_setting("TEMP_SAL", Value(0));
+    put_value(var::TEMP_SAL, Value(0));
   } else if (mode == 3) {
-    set_setting("TEMP_SAL", Value(99));
+    put_value(var::TEMP_SAL, Value(99));
   }
   store_office_settings({"COMO_SAL", "TEMP_SAL", "TEMP_DES"});
   FECHAJAN(4);
@@ -284,14 +286,14 @@ void TIP_GRAV(int mode) {
 void SELAREA(int which) {
   if (which == 1) {
     const std::string folder = TRIM(NOVA_ROTA("DIRTRAB", folder_purpose(), 80));
-    set_setting("DIRTRAB", Value(folder));
-    set_setting("LOCTRAB", Value(BAR_DIR(folder)));
+    put_value(var::DIRTRAB, Value(folder));
+    put_value(var::LOCTRAB, Value(BAR_DIR(folder)));
     store_terminal_settings({"DIRTRAB"});
   } else if (which == 2) {
     std::string folder = TRIM(NOVA_ROTA("ROTAJAVA", " IRPF", 80));
     if (!folder.empty()) folder = BAR_DIR(folder);
-    set_setting("ROTAJAVA", Value(folder));
-    set_setting("LOCIRPF", Value(folder));
+    put_value(var::ROTAJAVA, Value(folder));
+    put_value(var::LOCIRPF, Value(folder));
     store_terminal_settings({"ROTAJAVA"});
   }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -66,7 +67,7 @@ dbf::Fault open_with_retries(const std::string& native_file, std::string_view al
 
 bool NETUSE(std::string_view file, bool exclusive, double seconds) {
   dbf::Workspace& ws = work_areas();
-  const std::string alias = ALLTRIM(setting_text("APELIDO"));
+  const std::string alias = ALLTRIM(text_value("APELIDO"));
   if (!alias.empty() && ws.current() && UPPER(ws.alias()) == UPPER(alias)) return true;
   std::string name(file);
   const std::size_t cut = name.find_last_of("\\/:");

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/number.h"
@@ -44,7 +46,7 @@ const Marker* marker_of(int number) {
 }
 
 std::string year_table(int number) {
-  return setting_text("LOCARQ") + "IMP" + STRZERO(number, 2) + setting_text("CANOATUAL");
+  return text_value(var::LOCARQ) + "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL);
 }
 
 bool marker_present(const dbf::Table& table, const Marker& m) {
@@ -112,7 +114,7 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
 }
 
 void cannot_upgrade() {
-  error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(setting_text("NOMARQ")) +
+  error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(text_value("NOMARQ")) +
             "\r\n" + cp1252("Programa aberto em outro terminal?"));
 }
 
@@ -122,19 +124,19 @@ bool upgrade_year_table(int number) {
   const std::string file = year_table(number);
   if (has_current_layout(number, file + ".DBF")) return false;
   dbf::Workspace& ws = work_areas();
-  set_setting("NOMARQ", Value(file));
+  put_value("NOMARQ", Value(file));
   if (!ABERTURA(number, true)) {
     ws.close(number);
     cannot_upgrade();
     return false;
   }
-  const bool messages = setting_flag("MOS_MENS");
-  if (messages) message_window("Criando IMP" + STRZERO(number, 2) + setting_text("CANOATUAL") + ".DBF");
+  const bool messages = flag_value(var::MOS_MENS);
+  if (messages) message_window("Criando IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF");
   const bool ok = rewrite(number, file, *ws.current());
   ws.close(number);
   if (messages) close_message_window();
   if (!ok) return false;
-  set_setting("NARQCORR", Value(setting_number("NARQCORR") + 1));
+  put_value(var::NARQCORR, Value(number_value(var::NARQCORR) + 1));
   info_box(cp850_to_cp1252(file) + ".DBF Atualizado");
   status_line({});
   return true;
@@ -144,8 +146,8 @@ bool upgrade_year_table(int number) {
 // row carried over.
 bool upgrade_office_record() {
   dbf::Workspace& ws = work_areas();
-  const std::string file = setting_text("ARQDEF") + "DEFINE";
-  set_setting("NOMARQ", Value(file));
+  const std::string file = text_value(var::ARQDEF) + "DEFINE";
+  put_value("NOMARQ", Value(file));
   ws.select(43);
   if (!ABREARQ("43", true, file)) return false;
   dbf::Table& t = *ws.current();
@@ -199,7 +201,7 @@ bool CORRIGE(std::string_view number) {
 }
 
 void CORRECAO(int mode) {
-  set_setting("MOS_MENS", Value(true));
+  put_value(var::MOS_MENS, Value(true));
   if (mode == 0) {
     for (int n : {1, 3, 4, 7, 9}) CORRIGE(STRZERO(n, 2));
   } else if (mode == 1) {
@@ -239,7 +241,7 @@ int delete_files(std::string_view folder, std::string_view mask) {
 bool is_program_folder(std::string_view folder) {
   std::error_code ec;
   const fs::path a = native_path(BAR_FORA(BAR_DIR(folder)));
-  const fs::path b = native_path(BAR_FORA(setting_text("ARQDEF")));
+  const fs::path b = native_path(BAR_FORA(text_value(var::ARQDEF)));
   if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
   return a.lexically_normal() == b.lexically_normal();
 }
@@ -248,7 +250,7 @@ bool is_program_folder(std::string_view folder) {
 // named by suffixes of the file name), then closed again.
 bool open_and_close_year_table(const std::string& folder, int number) {
   const CatalogueEntry& e = *catalogue_entry(number);
-  const std::string file = folder + std::string(e.stem) + setting_text("CANOATUAL");
+  const std::string file = folder + std::string(e.stem) + text_value(var::CANOATUAL);
   const auto bag = [&file](std::string_view suffix) {
     return suffix.empty() ? std::string() : file + std::string(suffix);
   };
@@ -263,7 +265,7 @@ bool open_and_close_year_table(const std::string& folder, int number) {
 // rows until the next packing.
 void pack_program_tables() {
   dbf::Workspace& ws = work_areas();
-  const std::string program = setting_text("ARQDEF");
+  const std::string program = text_value(var::ARQDEF);
   for (std::string_view name : kPackedTables) {
     const std::string file = program + std::string(name) + ".DBF";
     if (!path_exists(file)) continue;
@@ -315,13 +317,13 @@ void REINDEXA() {
   if (AVISOSN(question, AV_YESNO).code != "S") return;
 
   dbf::Workspace& ws = work_areas();
-  set_setting("MOS_MENS", Value(true));
+  put_value(var::MOS_MENS, Value(true));
   ws.close_all();
-  const std::string previous = setting_text("LOCARQ");
+  const std::string previous = text_value(var::LOCARQ);
   // The working copies: a declaration cannot be recovered from copies whose indexes are
   // about to be rebuilt under them.
-  delete_files(setting_text("LOCTRAB"), "tmp_*.*");
-  delete_files(setting_text("ARQDEF"), "*.cdx");
+  delete_files(text_value(var::LOCTRAB), "tmp_*.*");
+  delete_files(text_value(var::ARQDEF), "*.cdx");
 
   // The walk goes on from the list's current row, which the reorganisation of the
   // program folder keeps while it closes and reopens the list.
@@ -330,15 +332,15 @@ void REINDEXA() {
     for (dbf::Table* list = ws.at(50); list && !list->eof(); list = ws.at(50)) {
       const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
       if (VERDIR(folder)) {
-        set_setting("LOCARQ", Value(folder));
+        put_value(var::LOCARQ, Value(folder));
         REORG(folder, 4);
       }
       if (dbf::Table* now = ws.at(50)) now->skip(1);
     }
   }
 
-  set_setting("LOCARQ", Value(previous));
-  set_setting("MOS_MENS", Value(false));
+  put_value(var::LOCARQ, Value(previous));
+  put_value(var::MOS_MENS, Value(false));
   ABERTURA(0);
   MUDADIR(previous);
   close_message_window();

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/number.h"
@@ -126,8 +127,8 @@ TEST_F(Upgrade, RewritingKeepsEveryLiveRowAndItsValues) {
   areas.settings().hide_deleted = false;
   ASSERT_TRUE(CORRIGE("04"));
   areas.settings().hide_deleted = true;
-  EXPECT_EQ(last_box(), setting_text("LOCARQ") + "IMP0424.DBF Atualizado");
-  EXPECT_EQ(setting_number("NARQCORR"), 1);
+  EXPECT_EQ(last_box(), text_value("LOCARQ") + "IMP0424.DBF Atualizado");
+  EXPECT_EQ(number_value("NARQCORR"), 1);
   const auto h = read_dbf_header(taxpayer / "IMP0424.DBF");
   EXPECT_EQ(h.records, 2u);
   EXPECT_EQ(h.fields.size(), table_structure(4)->fields.size());
@@ -153,8 +154,8 @@ TEST_F(Upgrade, UpgradeOfAllYearTablesCountsWhatItRewrote) {
   RT().vars.assign("NARQCORR", Value(0));
   device.keys({K_ENTER, K_ENTER});
   CORRECAO(0);
-  EXPECT_EQ(setting_number("NARQCORR"), 2);
-  EXPECT_TRUE(setting_flag("MOS_MENS"));
+  EXPECT_EQ(number_value("NARQCORR"), 2);
+  EXPECT_TRUE(flag_value("MOS_MENS"));
   for (int n : {1, 3, 4, 7, 9}) EXPECT_FALSE(VER_ATUAZ(n)) << n;
   ASSERT_TRUE(ABERTURA(9));
   ASSERT_TRUE(areas.current()->set_order(2));
@@ -169,10 +170,10 @@ TEST_F(Upgrade, TableHeldElsewhereKeepsItsOldLayout) {
   device.pause(10001);
   device.keys({K_ENTER, K_ENTER});  // the busy table, then the upgrade's own box
   EXPECT_FALSE(CORRIGE("03"));
-  EXPECT_EQ(last_box(), "Não foi possível atualizar " + setting_text("LOCARQ") +
+  EXPECT_EQ(last_box(), "Não foi possível atualizar " + text_value("LOCARQ") +
                             "IMP0324\r\nPrograma aberto em outro terminal?");
   other.reset();
-  EXPECT_FALSE(has_current_layout(3, setting_text("LOCARQ") + "IMP0324.DBF"));
+  EXPECT_FALSE(has_current_layout(3, text_value("LOCARQ") + "IMP0324.DBF"));
 }
 
 TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
@@ -209,14 +210,14 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
        1);
   // Without any index file in the folder there is nothing to rebuild: nothing changes.
   remove_files(taxpayer, ".cdx");
-  EXPECT_TRUE(REORG(setting_text("LOCARQ"), 3));
+  EXPECT_TRUE(REORG(text_value("LOCARQ"), 3));
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 3u);
   EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.DBF"));
 
   // One index file, damaged, is enough: every year table is packed and gets its orders
   // back, the missing ones are created.
   { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
-  EXPECT_TRUE(REORG(setting_text("LOCARQ"), 3));
+  EXPECT_TRUE(REORG(text_value("LOCARQ"), 3));
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
   EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 1u);
   for (int n = 1; n <= 21; ++n)
@@ -260,8 +261,8 @@ TEST_F(Upgrade, ReorganisationStopsAtAYearTableItCannotOpenUnlessItIsTheRegister
     // The pack needs the table alone: the opening retries, then tells it is busy.
     device.pause(11000);
     device.key(K_ENTER);
-    EXPECT_EQ(REORG(setting_text("LOCARQ"), 3), c.result) << c.held;
-    EXPECT_EQ(last_box(), UPPER(setting_text("LOCARQ") + name) + ".DBF não está disponível ");
+    EXPECT_EQ(REORG(text_value("LOCARQ"), 3), c.result) << c.held;
+    EXPECT_EQ(last_box(), UPPER(text_value("LOCARQ") + name) + ".DBF não está disponível ");
     EXPECT_EQ(fs::exists(taxpayer / "IMP2124.DBF"), c.result) << c.held;
     EXPECT_TRUE(device.script_done());
   }
@@ -271,7 +272,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   ship_code_tables();
   const fs::path work = root / "trab";
   fs::create_directories(work);
-  set_setting("LOCTRAB", Value(folder_text(work)));
+  put_value("LOCTRAB", Value(folder_text(work)));
   // The folder list: the program folder (its first row), the taxpayer folder, and a
   // folder that is gone.
   ASSERT_TRUE(ABERTURA(50, true));
@@ -316,7 +317,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   EXPECT_EQ(rows_in(program, "AUXBANCO.DBF"), 2u);  // busy: its deleted row stays
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
   EXPECT_TRUE(fs::exists(taxpayer / "IMP0924B.cdx"));
-  EXPECT_FALSE(setting_flag("MOS_MENS"));
+  EXPECT_FALSE(flag_value("MOS_MENS"));
 
   // The folder list is held exclusively again, without the folder that is gone; the
   // folder that was current is current again.
@@ -329,7 +330,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   dbf::Table& list = *areas.at(50);
   for (list.go_top(); !list.eof(); list.skip(1)) listed.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(listed, (std::vector<std::string>{taxpayer.string(), program.string()}));
-  EXPECT_EQ(setting_text("LOCARQ"), folder_text(taxpayer));
+  EXPECT_EQ(text_value("LOCARQ"), folder_text(taxpayer));
   ASSERT_NE(areas.at(9), nullptr);
   EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
 }

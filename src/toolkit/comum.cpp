@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -256,7 +258,7 @@ std::string TRAZ_MES(int month) {
   std::string name;
   if (month >= 1 && month <= 12) name = kMonths[month - 1];
   else if (month == 13) name = "<- Totais ->";
-  set_program_value("QMES", Value(name));
+  put_value("QMES", Value(name));
   return name;
 }
 
@@ -322,7 +324,7 @@ std::string LELINHA(int handle) {
       if (c == '\n') break;
     }
   }
-  set_program_value("CBUFFER", Value(line));
+  put_value("CBUFFER", Value(line));
   return line;
 }
 
@@ -375,29 +377,23 @@ bool MYRUN(std::string_view command, bool wait, int /*mode*/) {
 
 std::string OKEI(int type) {
   const Answer answer = AVISOSN("Confirma os dados ?", type);
-  set_program_value("CRESP", Value(answer.code));
+  put_value("CRESP", Value(answer.code));
   return answer.code;
 }
 
 void MOSTRADOR(int steps, int mode) {
-  std::string bar = program_text("TAM_CALC", "");
+  std::string bar = text_value("TAM_CALC", "");
   for (int i = 0; i < steps && bar.size() < 53; ++i) bar += '\xB0';  // light-shade blocks
-  set_program_value("TAM_CALC", Value(bar));
-  if (mode == 1) AVISO(bar, 20, 19, program_text("COR_1_CLI", "GR+/B"));
+  put_value("TAM_CALC", Value(bar));
+  if (mode == 1) AVISO(bar, 20, 19, text_value(var::COR_1_CLI, "GR+/B"));
   else ESCRLCOL(10, 2, 1, bar);
 }
 
 bool DIZANOS(Date birth) {
   term::Terminal& t = toolkit_terminal();
   // Rows follow the page's origin, columns are absolute.
-  int origin = 0;
-  const Value alj = program_value("ALJ", Value());
-  const int nt = program_int("NT", 0);
-  if (alj.is_array() && nt >= 1 && static_cast<std::size_t>(nt) <= alj.as_array()->size()) {
-    const Value& row = (*alj.as_array())[static_cast<std::size_t>(nt - 1)];
-    if (row.is_number()) origin = static_cast<int>(row.as_number());
-  }
-  const int base_year = 2000 + static_cast<int>(VAL(program_text("CANOANTER", "")));
+  const int origin = list_number(var::ALJ, int_value(var::NT));
+  const int base_year = 2000 + static_cast<int>(VAL(text_value(var::CANOANTER, "")));
   const Date base = make_date(base_year, 12, 31);
   if (birth.empty() || birth > base) {
     t.write(origin + 2, 63, "   ");
@@ -408,10 +404,10 @@ bool DIZANOS(Date birth) {
   if (MONTH(birth) == MONTH(today)) {
     // Only the day numbers count, so a birthday early next month gives no notice.
     const int ahead = DAY(birth) - DAY(today);
-    const std::string normal = program_text("CORNORM", t.colors());
+    const std::string normal = text_value(var::CORNORM, t.colors());
     if (ahead == 0 || ahead == 1) {
       t.write(origin + 1, 54, cp850(ahead == 0 ? "Faz Aniversário Hoje  " : "Faz Aniversário Amanha"),
-              program_text("CORATEN", normal));
+              text_value(var::CORATEN, normal));
       t.set_colors(normal);
     } else if (ahead >= 2 && ahead <= 5) {
       static const char* const kOn[] = {"o Domingo", "a Segunda", "a Terça  ", "a Quarta ",

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "term/keys.h"
 #include "toolkit/messages.h"
@@ -16,7 +18,7 @@ namespace {
 
 // The help line of an item from MENSMENU (one text per item), empty when there is none.
 std::string help_line(int item) {
-  const Value menu = program_value("MENSMENU", Value());
+  const Value menu = named_value("MENSMENU", Value());
   if (!menu.is_array()) return "";
   const Array& lines = *menu.as_array();
   if (item < 1 || item > static_cast<int>(lines.size())) return "";
@@ -29,14 +31,14 @@ std::string help_line(int item) {
 int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, int close,
               bool with_help) {
   term::Terminal& t = toolkit_terminal();
-  const int chosen_color = program_int("COR_ESCOL", 79);
-  const int item_color = program_int("COR_TEL1", 30);
-  const std::string hot_letters = UPPER(program_text("OPCOES", ""));
+  const int chosen_color = int_value(var::COR_ESCOL, 79);
+  const int item_color = int_value(var::COR_TEL1, 30);
+  const std::string hot_letters = UPPER(text_value("OPCOES", ""));
   auto paint = [&](int item, int attribute) {
     ESCRATR(slot, item + row_offset, column, attribute, width);
   };
 
-  int pos = program_int("POSVER", 1);
+  int pos = int_value("POSVER", 1);
   pos = std::clamp(pos == 0 ? 1 : pos, 1, std::max(last_item, 1));
   for (;;) {
     paint(pos, chosen_color);
@@ -86,16 +88,16 @@ int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, in
   t.set_cursor_shape(term::SC_NORMAL);
   FECHAJAN(10);
   if (close == 1) FECHAJAN(slot);
-  set_program_value("ULTPOS", pos);
-  set_program_value("POSVER", pos);
+  put_value("ULTPOS", pos);
+  put_value("POSVER", pos);
   return pos;
 }
 
 void progress_notice(int slot, int frame, int row, int column, int lines, int width,
                      std::string_view text) {
-  const int text_color = program_int("COR_TEL1", 30);
-  const int frame_color = program_int("COR_TEL2", 31);
-  const int third = frame == SLOT_SHADOW ? program_int("COR_TEL3", 63) : frame_color;
+  const int text_color = int_value(var::COR_TEL1, 30);
+  const int frame_color = int_value(var::COR_TEL2, 31);
+  const int third = frame == SLOT_SHADOW ? int_value(var::COR_TEL3, 63) : frame_color;
   const int right = column + width + 2;
   DEFINEJAN(slot, text_color, frame_color, third, row, column, row + lines + 1, right, frame);
   ABREJAN(slot);

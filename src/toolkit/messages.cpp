@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -69,10 +71,8 @@ std::string join(const std::vector<std::string>& lines, std::string_view separat
   return out;
 }
 
-int role(std::string_view name, int fallback) { return program_int(name, fallback); }
-
 std::string default_title() {
-  return "KV20" + program_text("CANOATUAL", "24") + " - Dravenco";
+  return "KV20" + text_value(var::CANOATUAL, "24") + " - Dravenco";
 }
 
 // Column of a MENS window: see MensOptions::column.
@@ -88,7 +88,7 @@ int mens_column(const Value& column, int width) {
 
 // Text of a declaration value for a window title (item numbers are numbers or texts).
 std::string value_text(std::string_view name) {
-  const Value v = program_value(name, Value(""));
+  const Value v = named_value(name, Value(""));
   if (v.is_number()) return ALLTRIM(STR(v.as_number(), 10, natural_decimals(v.as_number())));
   return v.is_text() ? v.as_text() : display_text(v);
 }
@@ -172,7 +172,7 @@ Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>
   const std::string box_title =
       !title.empty() ? std::string(title) : type == AV_ERROR ? "ERRO" : "Aviso";
   const std::string joined = text.joined();
-  set_program_value("CTEXT1", joined);
+  put_value("CTEXT1", joined);
   for (const NativeBox& box : kNativeBoxes) {
     if (box.type == type) {
       const int pressed = toolkit_terminal().message_box(joined, box_title, box.flags);
@@ -180,7 +180,7 @@ Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>
     }
   }
   // Button dialogs in the general-background colour, without Esc: a button must be chosen.
-  const std::string colors = program_text("COR_ENCH_C", "W+/B");
+  const std::string colors = text_value(var::COR_ENCH_C, "W+/B");
   auto dialog = [&](const std::vector<std::string>& buttons) {
     return MSGALERT(text, buttons, colors, box_title, false);
   };
@@ -326,7 +326,7 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
   if (action == 9) {
     auto window = LDLGSHOW(row, col, row + lines, col + width + 1, item_title(frame));
     window->setFont("Ms Sans Serif", 36, 18);
-    DEFINEJAN(o.slot, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL2", 31), row, col,
+    DEFINEJAN(o.slot, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31), int_value(var::COR_TEL2, 31), row, col,
               row + lines - 1, col + width + 1, SLOT_PLAIN);
     ABREJAN(o.slot);
     ESCRJAN(o.slot, text + SPACE(16));
@@ -340,7 +340,7 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
                          o.title.empty() ? default_title() : o.title);
   LSBDRAW();
   const int right = lines == 1 ? col + width + 1 : col + width;
-  DEFINEJAN(o.slot, role("COR_TEL1", 30), role("COR_TEL2", 31), role("COR_TEL3", 63), row, col,
+  DEFINEJAN(o.slot, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31), int_value(var::COR_TEL3, 63), row, col,
             row + lines - 1, right, frame);
   ABREJAN(o.slot);
   ESCRJAN(o.slot, text);
@@ -392,7 +392,7 @@ void BEEP_ERRO(int times) {
 }
 
 void AVISO(std::string_view text, int row, int col, std::string_view colors) {
-  const std::string c = colors.empty() ? program_text("COR_CLI_HE", "N/W") : std::string(colors);
+  const std::string c = colors.empty() ? text_value(var::COR_CLI_HE, "N/W") : std::string(colors);
   toolkit_terminal().write(row, col, text, c);
 }
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -44,9 +46,9 @@ std::vector<SlotSave>::iterator saved_entry(int number) {
 }
 
 void reset_marker_colors() {
-  set_program_value("COR_1_CLI", std::string(kMarkerColor1));
-  set_program_value("COR_2_CLI", std::string(kMarkerColor2));
-  set_program_value("COR_INI", std::string(kMarkerColor2));
+  put_value(var::COR_1_CLI, std::string(kMarkerColor1));
+  put_value(var::COR_2_CLI, std::string(kMarkerColor2));
+  put_value(var::COR_INI, std::string(kMarkerColor2));
 }
 
 int attribute_of(std::string_view colors) {
@@ -344,7 +346,7 @@ int OMOUSE(int mode) {
   const int key = t.inkey(0.1, INKEY_KEYBOARD | INKEY_LDOWN);
   if (mode != 1 || key == 0) return 0;
   if (toolkit().page_switch) toolkit().page_switch(key);
-  set_program_value("NKEY", key);
+  put_value("NKEY", key);
   return key;
 }
 
@@ -359,7 +361,7 @@ int slot_text_width(const Slot& slot) {
 // ---- Machine services.
 
 bool TA_NA_REDE() {
-  set_program_value("CNOME", sys::machine_name());
+  put_value("CNOME", sys::machine_name());
   std::error_code ec;
   const auto here = std::filesystem::current_path(ec);
   if (ec) return false;
@@ -425,7 +427,7 @@ bool LF_FERASE(std::string_view name) {
 
 bool LPT_OK(int port) {
   if (port < 1 || port > 9) return false;
-  const std::string printer = ALLTRIM(program_text("NOMEREDE", ""));
+  const std::string printer = ALLTRIM(text_value("NOMEREDE", ""));
   if (printer.empty()) return false;
   sys::RunOptions options;
   options.capture = true;

@@ -29,25 +29,4 @@ term::Terminal& toolkit_terminal() {
   return *t;
 }
 
-Value program_value(std::string_view name, const Value& fallback) {
-  const Value* v = RT().vars.find(name);
-  return v != nullptr ? *v : fallback;
-}
-
-std::string program_text(std::string_view name, std::string_view fallback) {
-  const Value* v = RT().vars.find(name);
-  if (v != nullptr && v->is_text()) return v->as_text();
-  return std::string(fallback);
-}
-
-int program_int(std::string_view name, int fallback) {
-  const Value* v = RT().vars.find(name);
-  if (v != nullptr && v->is_number()) return static_cast<int>(v->as_number());
-  return fallback;
-}
-
-void set_program_value(std::string_view name, Value v) {
-  RT().vars.assign(name, std::move(v), Where::program);
-}
-
 }  // namespace kv

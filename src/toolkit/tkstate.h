@@ -93,11 +93,4 @@ ToolkitState& toolkit();
 // The terminal of the current Runtime; RtError when none is installed.
 term::Terminal& toolkit_terminal();
 
-// Program-wide values (settings and colour roles) read with a default for a Runtime that
-// has not set them, and written into the program scope.
-Value program_value(std::string_view name, const Value& fallback);
-std::string program_text(std::string_view name, std::string_view fallback);
-int program_int(std::string_view name, int fallback);
-void set_program_value(std::string_view name, Value v);
-
 }  // namespace kv

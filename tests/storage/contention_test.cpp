@@ -9,6 +9,7 @@
 #include <csignal>
 #include <functional>
 
+#include "rt/named.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
@@ -194,7 +195,7 @@ TEST_F(Contention, TerminalNumberAlreadyRunning) {
   start_clock();
   EXPECT_FALSE(ABERTURA(0));
   EXPECT_EQ(elapsed(), 10001);
-  EXPECT_EQ(last_box(), UPPER(setting_text("ARQDEF")) + "DIRET05.DBF não está disponível ");
+  EXPECT_EQ(last_box(), UPPER(text_value("ARQDEF")) + "DIRET05.DBF não está disponível ");
 
   RT().vars.assign("NUSU", Value("06"));
   EXPECT_TRUE(ABERTURA(0)) << last_box();
@@ -219,7 +220,7 @@ TEST_F(Contention, FurtherOrdersAreRebuiltWhileAnotherStationUsesThem) {
 
   // Rows added with only the CPF order attached, then the catalogue opening that
   // rebuilds the name and status orders while the other station has them attached.
-  const std::string file = setting_text("LOCARQ") + "IMP0924";
+  const std::string file = text_value("LOCARQ") + "IMP0924";
   ASSERT_TRUE(ABREARQ("09", false, file, "CPF"));
   ASSERT_TRUE(ADD_REC(0));
   areas.current()->put("CPF", Value("12345678901"));
