@@ -354,7 +354,7 @@ Value arithmetic(Op op, const Value& l, const Value& r) {
   const double b = r.as_number();
   switch (op) {
     case Op::mul: return a * b;
-    case Op::div: return safe_divide(a, b);  // a zero divisor gives 0 everywhere
+    case Op::div: return DIV(a, b);  // a zero divisor gives 0 everywhere
     case Op::mod: return b == 0.0 ? 0.0 : std::fmod(a, b);
     case Op::pow: return std::pow(a, b);
     default: break;

@@ -149,7 +149,7 @@ double INT(double n) {
 
 double ABS(double n) { return std::abs(n); }
 
-double safe_divide(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
+double DIV(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
 
 int natural_decimals(double n) {
   if (!std::isfinite(n)) return 0;

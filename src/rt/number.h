@@ -24,8 +24,9 @@ double ROUND(double n, int decimals);
 // (INT(0.29 * 100) is 29).
 double INT(double n);
 double ABS(double n);
-// Division where a zero divisor gives 0, as every calculation of the system expects.
-double safe_divide(double a, double b);
+// a / b, or 0 when b is 0: a division by zero anywhere in the calculations and reports
+// yields 0 and the work goes on.
+double DIV(double a, double b);
 // The decimals a number would need (0 for whole numbers, up to 9), used when a number is
 // shown without a picture.
 int natural_decimals(double n);

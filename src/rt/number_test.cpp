@@ -81,8 +81,11 @@ TEST(Numbers, ArtefactsFormatAsWritten) {
 }
 
 TEST(Numbers, DivisionByZeroGivesZero) {
-  EXPECT_EQ(safe_divide(10, 0), 0);
-  EXPECT_EQ(safe_divide(10, 4), 2.5);
+  EXPECT_EQ(DIV(10, 0), 0);
+  EXPECT_EQ(DIV(-10, 0), 0);
+  EXPECT_EQ(DIV(0, 0), 0);
+  EXPECT_EQ(DIV(10, 4), 2.5);
+  EXPECT_EQ(DIV(-1, 8), -0.125);
 }
 
 TEST(Numbers, NaturalDecimals) {

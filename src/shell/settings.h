@@ -29,8 +29,4 @@ void set_print_defaults();
 // The option lists of the print selection (ALISTIMP, MODO1OP, ... AQUEIT3).
 void build_print_lists();
 
-// The export transliteration table: (byte, replacement) pairs as a run-time array of
-// two-element arrays, ordered by replacement.
-Value transliteration_table();
-
 }  // namespace kv

@@ -1,6 +1,4 @@
-// Common string, number, date and path helpers (see comum.h). Money is always cut to
-// cents through DESPREZA, which formats and reads back as the system always did, so the
-// cents of every amount match those of the printed forms and the authority's program.
+// Common string, number, date and path helpers (see comum.h).
 #include "toolkit/comum.h"
 
 #include <algorithm>
@@ -184,30 +182,6 @@ int AFULL(const std::vector<std::string>& list) {
 }
 
 // ---- Numbers ----------------------------------------------------------------------------
-
-double DESPREZA(double value, int width, int decimals, int keep) {
-  // Formatting with two more decimals rounds far below the cent; dropping those two
-  // digits then cuts the amount to its cents without rounding it up.
-  std::string text = STRZERO(value, width, decimals + 2);
-  if (keep == 0) text.resize(text.size() >= 2 ? text.size() - 2 : 0);
-  if (text.find('*') != std::string::npos) return 0;
-  return VAL(text);
-}
-
-double CAR_TO_VAL(const Value& value) {
-  if (value.is_number()) return value.as_number();
-  if (!value.is_text()) return 0;
-  const std::string& text = value.as_text();
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text)
-    if (c != '.') clean += c;
-  const auto comma = clean.find(',');
-  if (comma != std::string::npos) clean[comma] = '.';
-  return VAL(clean);
-}
-
-double DIV(double a, double b) { return b == 0 ? 0 : a / b; }
 
 double CENTER(std::string_view text, int width) {
   const auto length = static_cast<double>(text.size());

@@ -1,7 +1,7 @@
-// Common helpers every part of the program calls: folder texts and their checks, the
-// cut-to-cents rule of all money arithmetic, Brazilian number texts, time and date texts,
-// month and weekday names, the Windows-to-screen accent conversion, a line reader for
-// text files, the command runner, the progress bar and small list and stack utilities.
+// Common helpers every part of the program calls: folder texts and their checks, text
+// columns, time and date texts, month and weekday names, the Windows-to-screen accent
+// conversion, a line reader for text files, the command runner, the progress bar and
+// small list and stack utilities.
 #pragma once
 
 #include <functional>
@@ -39,11 +39,7 @@ int ARRAY_DIR(std::string_view mask, std::vector<std::string>& list);
 int ARRAY_SORT(std::vector<std::string>& list);
 int AFULL(const std::vector<std::string>& list);
 
-// ---- Numbers.
-double DESPREZA(double value, int width, int decimals = 2, int keep = 0);
-// A text in Brazilian notation ("1.234,56"); nil gives 0, a number is returned unchanged.
-double CAR_TO_VAL(const Value& value);
-double DIV(double a, double b);
+// ---- Columns of a text in a line (the money rules are in rt/money.h).
 double CENTER(std::string_view text, int width = 80);
 int DIREITA(std::string_view text, int width = 80);
 

@@ -1,7 +1,6 @@
-// Tests of the common helpers: the cut to cents and its rounding traps, Brazilian number
-// texts, time texts across midnight, month and weekday names, the accent conversion, the
-// folder texts against a drive mapped to a temporary folder, the line reader and the
-// list utilities.
+// Tests of the common helpers: text columns, time texts across midnight, month and
+// weekday names, the accent conversion, the folder texts against a drive mapped to a
+// temporary folder, the line reader and the list utilities.
 #include "toolkit/comum.h"
 
 #include <gtest/gtest.h>
@@ -21,48 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Despreza, CutsToCentsWithoutRounding) {
-  struct Case {
-    double value;
-    int width, decimals, keep;
-    double expected;
-  };
-  const Case kCases[] = {
-      {1.239949, 15, 2, 0, 1.23},       // cut, not rounded
-      {1.239951, 15, 2, 0, 1.24},       // 1.2400 after the four-place rounding
-      {10.005, 15, 2, 0, 10.00},
-      {-2.346, 15, 2, 0, -2.34},        // the minus sign stays in front of the zeros
-      {0.29 * 100, 15, 2, 0, 29.00},    // 28.999999999999996 is 29 to the cent
-      {1.005, 15, 2, 0, 1.00},
-      {50000 * 0.225 - 7758.32, 15, 2, 0, 3491.68},
-      {1234.5678, 15, 4, 1, 1234.5678},  // keep: six decimals, rounded
-      {0.12345675, 15, 4, 1, 0.123457},
-      {7.77777, 15, 0, 0, 7},
-      {123456789012345.0, 15, 2, 0, 0},  // too wide for the width: asterisks read as 0
-  };
-  for (const auto& c : kCases)
-    EXPECT_DOUBLE_EQ(DESPREZA(c.value, c.width, c.decimals, c.keep), c.expected) << c.value;
-}
-
-TEST(CarToVal, ReadsBrazilianNumberTexts) {
-  struct Case {
-    const char* text;
-    double expected;
-  };
-  const Case kCases[] = {
-      {"1.234.567,89", 1234567.89}, {"1.234,56", 1234.56}, {"12,5", 12.5},
-      {"3.5", 35},                  // the point is a thousands separator
-      {"", 0},                      {"   1.500,00   ", 1500}, {"-7,25", -7.25},
-      {"12,5 reais", 12.5},         // text after the number is ignored
-  };
-  for (const auto& c : kCases) EXPECT_DOUBLE_EQ(CAR_TO_VAL(c.text), c.expected) << c.text;
-  EXPECT_DOUBLE_EQ(CAR_TO_VAL(Value(42.5)), 42.5);
-  EXPECT_DOUBLE_EQ(CAR_TO_VAL(Value()), 0);
-}
-
-TEST(Numbers, DivisionAndColumns) {
-  EXPECT_EQ(DIV(10, 4), 2.5);
-  EXPECT_EQ(DIV(10, 0), 0);
+TEST(Numbers, Columns) {
   EXPECT_EQ(CENTER("abcde", 80), 37.5);  // not rounded
   EXPECT_EQ(CENTER(std::string(81, 'x'), 80), 0);
   EXPECT_EQ(DIREITA("abcde", 80), 75);

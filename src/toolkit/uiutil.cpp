@@ -585,11 +585,6 @@ std::string DATEBR(Date date, bool century) {
 
 int TIMESECONDS(std::string_view time) { return HORA_SEG(time); }
 
-double TRUNCATE(double number, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return INT(number * scale) / scale;
-}
-
 int LENU(const Value& value, std::string_view picture) { return LEN(VALUES(value, picture)); }
 
 int ASCANADD(const Value& list, const Value& value, std::optional<bool> upper) {

@@ -118,7 +118,6 @@ int STRINGCOUNT(std::string_view text, std::string_view part);
 std::string DATEBR();
 std::string DATEBR(Date date, bool century = true);
 int TIMESECONDS(std::string_view time);
-double TRUNCATE(double number, int decimals = 2);
 int LENU(const Value& value, std::string_view picture = {});
 int ASCANADD(const Value& list, const Value& value, std::optional<bool> upper = std::nullopt);
 bool ISODD(double number);

@@ -167,17 +167,7 @@ TEST(ValueUtilities, TextsInfoAndMaxima) {
   EXPECT_EQ(list.as_array()->size(), 4u);
 }
 
-TEST(ValueUtilities, NumbersDatesAndTimes) {
-  struct Case {
-    double number;
-    int decimals;
-    double expected;
-  };
-  const Case kCases[] = {
-      {2.999, 2, 2.99}, {-2.999, 2, -2.99}, {0.29 * 100, 0, 29}, {1.005, 2, 1.00},
-      {5, 0, 5},        {123.456789, 4, 123.4567},
-  };
-  for (const auto& c : kCases) EXPECT_DOUBLE_EQ(TRUNCATE(c.number, c.decimals), c.expected) << c.number;
+TEST(ValueUtilities, ParityDatesAndTimes) {
   EXPECT_TRUE(ISODD(3));
   EXPECT_FALSE(ISODD(-4));
   EXPECT_EQ(DATEBR(make_date(2024, 5, 31)), "31/05/2024");
