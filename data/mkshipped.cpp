@@ -1,6 +1,7 @@
 // Build-time generator of the shipped code tables: reads each table's CSV (UTF-8, one
-// header row of field names) from the data folder and writes the table as a DBF file in
-// code page 850 into the output folder, with the structure the program reads.
+// header row of field names) from the data folder and writes the table as a DBF file into
+// the output folder, with the structure the program reads. Texts go to the engine in the
+// program's code page 850; the engine stores them in Windows-1252, as its header says.
 //   mkshipped <data folder> <output folder>
 #include <cerrno>
 #include <charconv>

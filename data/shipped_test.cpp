@@ -202,9 +202,10 @@ TEST(Shipped, MunicipalityReadByAnotherDbfReader) {
     GTEST_SKIP() << "python3-dbfread não está instalado: leitura independente não testada";
   const std::string command =
       "/usr/bin/python3 -c \"import dbfread,sys\n"
-      "t = dbfread.DBF(sys.argv[1], encoding='cp850')\n"
+      "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
       "print([r['NROMUNI'] for r in t if r['NOMEMUNI'].strip() == 'São Paulo' and r['UNIFED'] == 'SP'])\" " +
       (kShipped / "TABMUNI.DBF").string();
+  // No encoding given: the reader takes Windows-1252 from the header's language byte.
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char buffer[256] = {};

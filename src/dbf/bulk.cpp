@@ -74,15 +74,18 @@ struct NewTable {
   File file;
   std::unique_ptr<detail::Memo> memo;
   std::vector<Field> fields;
+  detail::TextPage page;
   std::uint64_t header_size = 0, record_size = 0, rows = 0;
   std::vector<std::uint8_t> pending;
   File held, held_memo;
 
-  // held_elsewhere: the caller already holds the existing file exclusively.
+  // held_elsewhere: the caller already holds the existing file exclusively. language:
+  // the code page mark of the new file (Windows-1252 unless it copies a table's bytes).
   bool start(const std::string& target, const std::vector<Field>& structure, Error& error,
-             bool held_elsewhere = false) {
+             bool held_elsewhere = false, std::uint8_t language = detail::kCodePage1252) {
     path = detail::resolve_case(detail::with_extension(target, ".DBF"));
     fields = structure;
+    page = detail::TextPage::for_mark(language);
     if (!held_elsewhere && !hold_existing(path, held, error)) return false;
     int e = 0;
     file = detail::create_beside(path, temp, e);
@@ -90,7 +93,7 @@ struct NewTable {
       set_io_error(error, path, e);
       return false;
     }
-    auto head = detail::header_bytes(fields, 0, detail::new_stamp());
+    auto head = detail::header_bytes(fields, 0, detail::new_stamp(), language);
     header_size = head.size();
     record_size = 1;
     bool has_memo = false;
@@ -243,8 +246,9 @@ bool Table::copy_to(const std::string& path, const Condition& where, const Condi
   std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
   if (detail::file_exists(target) && t.dbf_.same_file_as(target))
     return t.fail(Fault::argument, cp850("Cópia sobre o próprio arquivo: ") + t.name());
+  // The rows are copied as stored, so the copy keeps the table's code page.
   NewTable out;
-  if (!out.start(target, t.header_.fields, t.error_)) return false;
+  if (!out.start(target, t.header_.fields, t.error_, false, t.header_.page.mark)) return false;
   std::vector<std::uint8_t> row;
   bool good = detail::walk(t, where, while_, [&](bool&) {
     row.assign(t.row_.begin(), t.row_.begin() + static_cast<std::ptrdiff_t>(out.record_size));
@@ -428,7 +432,7 @@ bool Table::copy_delimited(const std::string& path, const Delimited& form,
       switch (f.type) {
         case 'N':
         case 'F': {
-          Value v = detail::decode_field(f, t.row_.data(), nullptr);
+          Value v = detail::decode_field(f, t.row_.data(), nullptr, t.header_.page);
           buffer += ltrim(STR(v.as_number(), f.width, f.decimals));
           break;
         }
@@ -437,7 +441,7 @@ bool Table::copy_delimited(const std::string& path, const Delimited& form,
         case 'M': break;
         default:
           if (form.quote_text) buffer.push_back('"');
-          buffer += rtrim(bytes);
+          buffer += rtrim(t.header_.page.to_program_text(bytes));
           if (form.quote_text) buffer.push_back('"');
       }
     }
@@ -532,8 +536,9 @@ bool restructure(const std::string& path, std::span<const FieldDef> defs, Error&
   Settings hidden;
   auto old = TableImpl::open(path, Mode::exclusive, &hidden, error);
   if (!old) return false;
+  // The new structure keeps the table's code page: a table kept in 850 stays in 850.
   NewTable out;
-  if (!out.start(old->path_, fields, error, true)) return false;
+  if (!out.start(old->path_, fields, error, true, old->header_.page.mark)) return false;
   const auto pairs = same_names(fields, *old);  // (new, old)
   std::string why;
   std::vector<std::uint8_t> data, row;
@@ -552,12 +557,12 @@ bool restructure(const std::string& path, std::span<const FieldDef> defs, Error&
       if (f.type == 'M') {
         std::uint32_t block = 0;
         const std::string& text = converted.as_text();
-        if (!text.empty() && !out.memo->write(text, block)) {
+        if (!text.empty() && !out.memo->write(out.page.to_table_text(text), block)) {
           set_io_error(error, out.memo_path, errno);
           return false;
         }
         detail::set_memo_block(f, block, row.data());
-      } else if (!detail::encode_field(f, converted, row.data(), why)) {
+      } else if (!detail::encode_field(f, converted, row.data(), why, out.page)) {
         set_error(error, Fault::value, why + " (" + std::to_string(r) + ")");
         return false;
       }

@@ -1,6 +1,7 @@
 // Header, descriptors, field codec and memo blocks of the .DBF/.DBT formats. Numbers are
 // stored as xBase text (right-aligned, fixed decimals), dates as "yyyymmdd", logicals as
-// "T"/"F"; text bytes are stored as they are, without any code-page conversion.
+// "T"/"F"; text and memo bytes are kept in the table's code page and reach the rest of the
+// program in 850.
 #include "dbf/format.h"
 
 #include <cctype>
@@ -42,6 +43,33 @@ std::string ascii_upper(std::string_view s) {
 }
 
 }  // namespace
+
+TextPage TextPage::for_mark(std::uint8_t mark) {
+  TextPage page;
+  page.mark = mark;
+  if (mark != kCodePage850) {
+    page.to_program = &cp1252_to_cp850_exact();
+    page.to_table = &cp850_to_cp1252_exact();
+  }
+  return page;
+}
+
+namespace {
+std::string map_text(std::string_view text, const ByteMap* map) {
+  std::string out(text);
+  if (map)
+    for (char& c : out) c = static_cast<char>((*map)[static_cast<unsigned char>(c)]);
+  return out;
+}
+}  // namespace
+
+std::string TextPage::to_program_text(std::string_view stored) const {
+  return map_text(stored, to_program);
+}
+
+std::string TextPage::to_table_text(std::string_view text) const {
+  return map_text(text, to_table);
+}
 
 bool TableHeader::has_memo() const {
   for (const auto& f : fields)
@@ -97,7 +125,7 @@ bool make_fields(std::span<const FieldDef> defs, std::vector<Field>& fields, std
 }
 
 std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::uint32_t records,
-                                       std::uint32_t stamp) {
+                                       std::uint32_t stamp, std::uint8_t language) {
   std::size_t size = 32 + 32 * fields.size() + 1;
   std::vector<std::uint8_t> h(size, 0);
   bool memo = false;
@@ -112,7 +140,7 @@ std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::ui
   put16(&h[8], static_cast<std::uint16_t>(size));
   put16(&h[10], static_cast<std::uint16_t>(record));
   put32(&h[16], stamp);  // bytes reserved for network use by dBASE; other tools ignore them
-  h[29] = kCodePage850;
+  h[29] = language;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::uint8_t* d = &h[32 + 32 * i];
     const auto& f = fields[i];
@@ -150,6 +178,7 @@ bool read_header(const File& file, TableHeader& header, std::string& why, bool& 
   out.header_size = get16(h + 8);
   out.record_size = get16(h + 10);
   out.stamp = get32(h + 16);
+  out.page = TextPage::for_mark(h[29]);
   static constexpr std::uint8_t kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32,
                                                0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
   bool known = false;
@@ -223,7 +252,8 @@ void blank_row(const std::vector<Field>& fields, std::vector<std::uint8_t>& row)
   row.assign(static_cast<std::size_t>(size), ' ');
 }
 
-Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo) {
+Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo,
+                   const TextPage& page) {
   std::string_view bytes(reinterpret_cast<const char*>(row + field.offset),
                          static_cast<std::size_t>(field.width));
   switch (field.type) {
@@ -242,8 +272,9 @@ Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo
       std::string text;
       std::uint32_t block = memo_block(field, row);
       if (block != 0 && memo) memo->read(block, text);
-      return Value(std::move(text));
+      return Value(page.to_program_text(text));
     }
+    case 'C': return Value(page.to_program_text(bytes));
     default: return Value(std::string(bytes));
   }
 }
@@ -254,7 +285,8 @@ void put_padded(std::string_view text, std::uint8_t* out, std::size_t width) {
   std::memset(out + n, ' ', width - n);
 }
 
-bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why) {
+bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why,
+                  const TextPage& page) {
   std::uint8_t* out = row + field.offset;
   const auto width = static_cast<std::size_t>(field.width);
   auto mismatch = [&] {
@@ -282,7 +314,11 @@ bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std
       if (!value.is_logical()) return mismatch();
       out[0] = value.as_logical() ? 'T' : 'F';
       return true;
-    default:  // 'C', and any other field kept as text
+    case 'C':
+      if (!value.is_text()) return mismatch();
+      put_padded(page.to_table_text(value.as_text()), out, width);
+      return true;
+    default:  // any other field kept as text, stored as it comes
       if (!value.is_text()) return mismatch();
       put_padded(value.as_text(), out, width);
       return true;

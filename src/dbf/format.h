@@ -14,14 +14,32 @@
 
 #include "dbf/os_file.h"
 #include "dbf/types.h"
+#include "rt/text.h"
 #include "rt/value.h"
 
 namespace kv::dbf::detail {
 
 inline constexpr std::uint8_t kVersionPlain = 0x03;
 inline constexpr std::uint8_t kVersionMemo = 0x83;
-inline constexpr std::uint8_t kCodePage850 = 0x02;  // language driver mark read by other tools
+// Language byte of the header (offset 29), read by other tools to pick the code page.
+inline constexpr std::uint8_t kCodePage850 = 0x02;
+inline constexpr std::uint8_t kCodePage1252 = 0x03;
 inline constexpr std::uint8_t kEndOfFile = 0x1A;
+
+// The code page a table keeps its character and memo text in, with the byte maps between
+// it and the program's 850. Tables created here are Windows-1252; a table marked 850 is
+// read and written in 850 (no maps). Every other mark, none included, reads as
+// Windows-1252, the page of the office's data. The maps are inverse permutations, so text
+// read and written back is byte-identical.
+struct TextPage {
+  std::uint8_t mark = kCodePage1252;
+  const ByteMap* to_program = nullptr;  // table bytes -> 850; null when the table is in 850
+  const ByteMap* to_table = nullptr;    // 850 -> table bytes
+  static TextPage for_mark(std::uint8_t mark);
+  bool converts() const { return to_program != nullptr; }
+  std::string to_program_text(std::string_view stored) const;
+  std::string to_table_text(std::string_view text) const;
+};
 
 struct TableHeader {
   std::uint8_t version = kVersionPlain;
@@ -29,6 +47,7 @@ struct TableHeader {
   std::uint16_t header_size = 0;
   std::uint16_t record_size = 0;
   std::uint32_t stamp = 0;  // changes with every whole-file rewrite; bags remember it
+  TextPage page;            // from the language byte
   std::vector<Field> fields;
   bool has_memo() const;
 };
@@ -36,7 +55,7 @@ struct TableHeader {
 // Checks a structure definition and lays out its fields. why: Portuguese reason.
 bool make_fields(std::span<const FieldDef> defs, std::vector<Field>& fields, std::string& why);
 std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::uint32_t records,
-                                       std::uint32_t stamp);
+                                       std::uint32_t stamp, std::uint8_t language = kCodePage1252);
 // Reads and checks the header. false: not a table we can read (why says what is wrong).
 bool read_header(const File& file, TableHeader& header, std::string& why, bool& io_error);
 // The 7 bytes of last-update date and row count at offset 1.
@@ -47,11 +66,14 @@ std::uint32_t new_stamp();
 void blank_row(const std::vector<Field>& fields, std::vector<std::uint8_t>& row);
 
 class Memo;
-// Value of a stored field (texts keep their trailing blanks, as xBase gives them).
-Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo);
-// Stores a value in the row's bytes; memo fields are handled by the caller. false with
-// why when the type is wrong or a number does not fit.
-bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why);
+// Value of a stored field (texts keep their trailing blanks, as xBase gives them); text
+// and memo fields come in the program's 850, whatever page the table keeps.
+Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo,
+                   const TextPage& page);
+// Stores a value in the row's bytes, text in the table's page; memo fields are handled by
+// the caller. false with why when the type is wrong or a number does not fit.
+bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std::string& why,
+                  const TextPage& page);
 // Puts a text into `width` bytes, cut or padded with blanks (text fields, text keys).
 void put_padded(std::string_view text, std::uint8_t* out, std::size_t width);
 // Block number of a memo field, 0 when empty.

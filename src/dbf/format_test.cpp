@@ -1,11 +1,12 @@
 // File layout and field values: header and descriptors as other xBase tools expect them
-// (wide text fields in two bytes, memo version byte, CP850 mark), numbers stored as
+// (wide text fields in two bytes, memo version byte, Windows-1252 mark), numbers stored as
 // xBase text with their decimals, dates, logicals, and the values refused.
 #include <fstream>
 #include <iterator>
 
 #include "dbf/test_support.h"
 #include "rt/date.h"
+#include "rt/text.h"
 
 namespace kv::dbf {
 namespace {
@@ -28,7 +29,7 @@ TEST(Format, HeaderAndDescriptors) {
   EXPECT_EQ(b[0], 0x83);                      // dBASE III with memo
   EXPECT_EQ(b[8] | (b[9] << 8), 32 + 6 * 32 + 1);
   EXPECT_EQ(b[10] | (b[11] << 8), 1 + 11 + 512 + 15 + 8 + 1 + 10);
-  EXPECT_EQ(b[29], 0x02);                     // code page 850
+  EXPECT_EQ(b[29], 0x03);                     // Windows-1252
   EXPECT_EQ(b[32 + 6 * 32], 0x0D);
   EXPECT_EQ(b.back(), 0x1A);
   const unsigned char* wide = &b[32 + 32];
@@ -166,6 +167,98 @@ TEST(Format, DeletedMarkIsTheFirstByte) {
   const std::size_t header = 32 + 32 + 1;
   EXPECT_EQ(std::string(b.begin() + header, b.begin() + header + 6), " aa*bb");
   EXPECT_EQ(b[4], 2);  // row count in the header
+}
+
+void patch_byte(const std::string& path, std::size_t at, unsigned char value) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.put(static_cast<char>(value));
+}
+
+// Text reaches the program in 850 whatever page the table keeps; it is stored in the page
+// the header's language byte names (Windows-1252 for new tables, 850 for a table marked so
+// by another tool; any other mark reads as Windows-1252), and orders are built over the
+// program's text, so a seek with a typed 850 key finds the row in either page.
+TEST(Format, TextIsStoredInTheTablesCodePage) {
+  const std::string name = "JOÃO ÁLVARO ÇÉÊÍÓÔÕÚÜ àâãçéêíóôõúü";
+  const std::string memo = "Observação: não há saída";
+  struct Case {
+    int mark;  // -1: as created
+    unsigned char stored_mark;
+    bool in_1252;
+  };
+  const Case cases[] = {{-1, 0x03, true}, {0x02, 0x02, false}, {0x00, 0x00, true}, {0x57, 0x57, true}};
+  for (const auto& c : cases) {
+    const std::string label = "mark " + std::to_string(c.mark);
+    TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    {
+      Error error;
+      const FieldDef fields[] = {{"NOME", 'C', 40}, {"NOTA", 'M'}};
+      ASSERT_TRUE(Table::create(path, fields, error)) << error.message;
+    }
+    if (c.mark >= 0) patch_byte(path, 29, static_cast<unsigned char>(c.mark));
+    {
+      auto t = testing::open_table(path, Mode::exclusive);
+      ASSERT_TRUE(t);
+      testing::add_row(*t, {cp850(name), cp850(memo)});
+      testing::add_row(*t, {cp850("Ângelo"), ""});
+      testing::add_row(*t, {cp850("Éder"), ""});
+      ASSERT_TRUE(t->create_order(dir.file("t"), "UPPER(NOME)")) << t->error().message;
+      ASSERT_TRUE(t->seek(Value(cp850("JOÃO Á")), false)) << label;
+      EXPECT_TRUE(t->found()) << label;
+      EXPECT_EQ(t->recno(), 1) << label;
+      // In 850 É (90) sorts before Â (B6); in 1252 it would sort after (C9 > C2).
+      EXPECT_EQ(testing::walk(*t), (std::vector<std::int64_t>{1, 3, 2})) << label;
+    }
+    const auto b = bytes_of(path);
+    EXPECT_EQ(b[29], c.stored_mark) << label;
+    const std::size_t row = 32 + 2 * 32 + 1;
+    const std::string stored(b.begin() + row + 1, b.begin() + row + 1 + 40);
+    EXPECT_EQ(stored, PADR(c.in_1252 ? cp1252(name) : cp850(name), 40)) << label;
+    const auto m = bytes_of(dir.file("t.dbt"));
+    const std::string expected_memo = c.in_1252 ? cp1252(memo) : cp850(memo);
+    ASSERT_GE(m.size(), 512 + expected_memo.size()) << label;
+    EXPECT_EQ(std::string(m.begin() + 512, m.begin() + 512 + expected_memo.size()), expected_memo)
+        << label;
+    auto again = testing::open_table(path);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->go_to(1));
+    EXPECT_EQ(testing::text(*again, "NOME"), PADR(cp850(name), 40)) << label;
+    EXPECT_EQ(testing::text(*again, "NOTA"), cp850(memo)) << label;
+  }
+}
+
+// Every one of the 256 byte values stored in a text field comes back as it was after the
+// program reads the value and writes it again, in either page.
+TEST(Format, StoredTextRoundTripIsByteIdentical) {
+  for (const unsigned char mark : {0x03, 0x02}) {
+    TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    auto t = testing::make_table(path, {{"TEXTO", 'C', 256}, {"N", 'N', 3}});
+    ASSERT_TRUE(t);
+    testing::add_row(*t, {"", 1});
+    t.reset();
+    patch_byte(path, 29, mark);
+    const std::size_t field = 32 + 2 * 32 + 1 + 1;
+    for (unsigned v = 0; v < 256; ++v) patch_byte(path, field + v, static_cast<unsigned char>(v));
+    const auto before = bytes_of(path);
+    {
+      auto u = testing::open_table(path, Mode::exclusive);
+      ASSERT_TRUE(u);
+      ASSERT_TRUE(u->go_to(1));
+      const Value text = u->get("TEXTO");
+      ASSERT_TRUE(u->put("N", 2));
+      ASSERT_TRUE(u->put("TEXTO", text));
+      ASSERT_TRUE(u->put("N", 1));
+      ASSERT_TRUE(u->commit()) << u->error().message;
+    }
+    const auto after = bytes_of(path);
+    ASSERT_EQ(after.size(), before.size());
+    // The header's date of last update may change; the rows may not.
+    EXPECT_TRUE(std::equal(before.begin() + 32, before.end(), after.begin() + 32)) << int(mark);
+    EXPECT_EQ(after[29], mark);
+  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ std::string_view RecordView::field_name(int index) const {
 Value RecordView::field(int index) const {
   if (index < 0 || index >= field_count()) throw RtError("campo inexistente");
   return decode_field(table_.header_.fields[static_cast<std::size_t>(index)], data_,
-                      table_.memo_.get());
+                      table_.memo_.get(), table_.header_.page);
 }
 
 std::string TableImpl::name() const { return file_part(path_); }
@@ -563,7 +563,7 @@ bool TableImpl::put(int index, const Value& value) {
       if (text.find(static_cast<char>(kEndOfFile)) != std::string::npos)
         return fail(Fault::value, cp850("Texto com caractere de fim de arquivo no campo ") + f.name);
       if (shared() && !dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
-      bool written = memo_->write(text, block);
+      bool written = memo_->write(header_.page.to_table_text(text), block);
       if (shared()) dbf_.unlock(kAppendLock, 1);
       if (!written) return io_fail(memo_->path());
     }
@@ -572,7 +572,7 @@ bool TableImpl::put(int index, const Value& value) {
     return ok();
   }
   std::string why;
-  if (!encode_field(f, value, row_.data(), why)) return fail(Fault::value, why);
+  if (!encode_field(f, value, row_.data(), why, header_.page)) return fail(Fault::value, why);
   dirty_ = true;
   return ok();
 }
@@ -798,7 +798,8 @@ std::int64_t Table::record_count() { return impl_->refresh_count(); }
 bool Table::deleted() const { return !impl_->row_.empty() && impl_->row_[0] == '*'; }
 
 Value Table::field(int index) const {
-  return detail::decode_field(field_info(index), impl_->row_.data(), impl_->memo_.get());
+  return detail::decode_field(field_info(index), impl_->row_.data(), impl_->memo_.get(),
+                              impl_->header_.page);
 }
 
 Value Table::get(std::string_view name) const {

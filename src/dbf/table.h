@@ -3,6 +3,14 @@
 // between stations, packing and the bulk copies all act on the current row of the
 // table. Every failing operation returns false and leaves error(); busy refusals (another
 // station holds the file, the row or the table) have Fault::busy.
+//
+// Text: the program works in code page 850. A table keeps its character and memo fields in
+// the code page its header's language byte names: Windows-1252 for the tables created here,
+// 850 for a table marked 850 (by an earlier build or another tool), which stays so. Values
+// are converted at this boundary in both directions with a lossless byte map, so text read
+// and written back is byte-identical and no other code sees a table's code page. Index keys
+// are computed over the program's 850 text, so key order and seeks with typed values are
+// the same in a table of either page.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +55,8 @@ class Condition {
   std::function<bool(const RowView&)> code_;
 };
 
-// Delimited text: comma form by default (texts in double quotes, trailing blanks cut);
+// Delimited text (in the program's code page 850): comma form by default (texts in double
+// quotes, trailing blanks cut);
 // the tab form is {.separator = '\t', .quote_text = false}. Lines end in CR LF.
 struct Delimited {
   char separator = ',';
@@ -61,8 +70,8 @@ class TableImpl;
 
 class Table final : public Row, public FieldBinder {
  public:
-  // Creates the table (and its .DBT when there are memo fields), replacing an existing
-  // file of that name in one rename. ".DBF" is added to a path without extension.
+  // Creates the table (and its .DBT when there are memo fields), in Windows-1252, replacing
+  // an existing file of that name in one rename. ".DBF" is added to a path without extension.
   static bool create(const std::string& path, std::span<const FieldDef> fields,
                      Error& error);
   // Opens an existing table. Shared: other stations may open it shared too; exclusive:
@@ -112,7 +121,7 @@ class Table final : public Row, public FieldBinder {
   // ---- fields of the current row (empty values at eof)
   Value field(int index) const override;
   Value get(std::string_view name) const;  // RtError when the table has no such field
-  std::string_view raw(int index) const;   // the stored bytes
+  std::string_view raw(int index) const;   // the stored bytes, in the table's code page
   // Writing needs the row locked (shared mode) and a value of the field's type that fits.
   bool put(int index, const Value& value);
   bool put(std::string_view name, const Value& value);
@@ -161,8 +170,8 @@ class Table final : public Row, public FieldBinder {
   // A condition, filter or key that cannot be evaluated on a row (also code that throws
   // RtError) makes the operation fail with Fault::expression; the files it writes are
   // then left as they were.
-  // Rows meeting the condition go to a new table of the same structure (replacing the
-  // file in one rename).
+  // Rows meeting the condition go to a new table of the same structure and code page
+  // (replacing the file in one rename).
   bool copy_to(const std::string& path, const Condition& where = {},
                const Condition& while_ = {});
   // Appends the rows of another table that meet the condition (evaluated on that table's
@@ -188,7 +197,7 @@ class Table final : public Row, public FieldBinder {
 
 // Rewrites the table in a new structure: fields are carried by name (converted where the
 // meaning survives, e.g. a date into text as "yyyymmdd"), fields the new structure lacks
-// are dropped, new ones start empty, deleted rows are left out. Built beside the table
+// are dropped, new ones start empty, deleted rows are left out; the code page stays. Built beside the table
 // and renamed over it while the table is held exclusively; its index bags are rebuilt
 // when next attached.
 bool restructure(const std::string& path, std::span<const FieldDef> fields, Error& error);

@@ -118,6 +118,45 @@ constexpr std::array<unsigned char, 256> cross_table(bool to850) {
 constexpr auto k1252To850 = cross_table(true);
 constexpr auto k850To1252 = cross_table(false);
 
+// The byte of a code point in CP850 proper (no screen glyphs of control bytes), -1 if none.
+constexpr int strict850(char32_t cp) {
+  return cp < 0x80 ? static_cast<int>(cp) : lookup(kFrom850, cp);
+}
+
+// Stored-text maps: a byte whose character both pages hold goes to that character's byte;
+// the bytes left over on each side (box drawing of 850, typographic marks of 1252, ...) pair
+// up in ascending order. Both sides have the same number of them, so the two tables are
+// inverse permutations of the 256 bytes.
+constexpr ByteMap exact_table(bool to850) {
+  std::array<int, 256> r{};
+  std::array<bool, 256> taken{};
+  for (unsigned b = 0; b < 256; ++b) {
+    r[b] = to850 ? strict850(cp1252_at(b)) : from1252(cp850_at(b));
+    if (r[b] >= 0) taken[static_cast<unsigned>(r[b])] = true;
+  }
+  unsigned next = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (r[b] >= 0) continue;
+    while (taken[next]) ++next;
+    r[b] = static_cast<int>(next);
+    taken[next] = true;
+  }
+  ByteMap out{};
+  for (unsigned b = 0; b < 256; ++b) out[b] = static_cast<unsigned char>(r[b]);
+  return out;
+}
+constexpr ByteMap kExact850To1252 = exact_table(false);
+constexpr ByteMap kExact1252To850 = exact_table(true);
+
+constexpr bool inverse_maps() {
+  for (unsigned b = 0; b < 256; ++b)
+    if (kExact1252To850[kExact850To1252[b]] != b || kExact850To1252[kExact1252To850[b]] != b)
+      return false;
+  return true;
+}
+static_assert(inverse_maps(), "stored-text maps must be a bijection");
+static_assert(kExact1252To850[0xE3] == 0xC6, "ã");
+
 static_assert(kUpper[0x87] == 0x80, "ç -> Ç");
 static_assert(kUpper[0xC6] == 0xC7, "ã -> Ã");
 static_assert(kLower[0x90] == 0x82, "É -> é");
@@ -170,7 +209,7 @@ std::string decode(std::string_view text) {
   return out;
 }
 
-std::string map_bytes(std::string_view text, const std::array<unsigned char, 256>& t) {
+std::string map_bytes(std::string_view text, const ByteMap& t) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
   return out;
@@ -216,6 +255,8 @@ unsigned char cp1252_to_cp850(unsigned char byte) { return k1252To850[byte]; }
 unsigned char cp850_to_cp1252(unsigned char byte) { return k850To1252[byte]; }
 std::string cp1252_to_cp850(std::string_view text) { return map_bytes(text, k1252To850); }
 std::string cp850_to_cp1252(std::string_view text) { return map_bytes(text, k850To1252); }
+const ByteMap& cp850_to_cp1252_exact() { return kExact850To1252; }
+const ByteMap& cp1252_to_cp850_exact() { return kExact1252To850; }
 
 unsigned char upper_cp850(unsigned char byte) { return kUpper[byte]; }
 unsigned char lower_cp850(unsigned char byte) { return kLower[byte]; }

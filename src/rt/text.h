@@ -4,6 +4,7 @@
 // working on bytes (one byte = one character = one cell).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ unsigned char cp1252_to_cp850(unsigned char byte);
 unsigned char cp850_to_cp1252(unsigned char byte);
 std::string cp1252_to_cp850(std::string_view text);
 std::string cp850_to_cp1252(std::string_view text);
+// The same for text kept in files (tables and memos stored in the other page): lossless
+// for every byte. Characters both pages hold convert as above; a byte whose character the
+// other page lacks takes one of the other page's unused bytes and comes back as it was.
+using ByteMap = std::array<unsigned char, 256>;
+const ByteMap& cp850_to_cp1252_exact();
+const ByteMap& cp1252_to_cp850_exact();
 
 // Case rules of CP850 text ("PTISO"): ASCII letters and every accented letter that has
 // both forms in CP850 (á/Á, ã/Ã, ç/Ç, é/É, õ/Õ, ü/Ü, ñ/Ñ, ø/Ø, æ/Æ, ...) change case;

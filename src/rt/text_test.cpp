@@ -49,6 +49,44 @@ TEST(CodePages, CrossConversionKeepsAccentedLetters) {
   EXPECT_EQ(cp850_to_cp1252(static_cast<unsigned char>(0x82)), 0xE9);
 }
 
+// Stored text: every letter both pages hold converts as that letter, in both directions;
+// the bytes without a counterpart (850's box drawing, 1252's typographic marks) still come
+// back as they were, and no two bytes meet on one.
+TEST(CodePages, StoredTextMapsAreLosslessAndKeepTheLetters) {
+  const ByteMap& to1252 = cp850_to_cp1252_exact();
+  const ByteMap& to850 = cp1252_to_cp850_exact();
+  const std::string letters = "ÁÂÃÀÇÉÊÍÓÔÕÚÜáâãàçéêíóôõúüªº°ñÑ §½";
+  const std::string in850 = cp850(letters), in1252 = cp1252(letters);
+  ASSERT_EQ(in850.size(), in1252.size());
+  for (std::size_t i = 0; i < in850.size(); ++i) {
+    const auto b850 = static_cast<unsigned char>(in850[i]);
+    const auto b1252 = static_cast<unsigned char>(in1252[i]);
+    EXPECT_EQ(to1252[b850], b1252) << "850 byte " << int(b850);
+    EXPECT_EQ(to850[b1252], b850) << "1252 byte " << int(b1252);
+  }
+  struct Unmatched {
+    unsigned char byte;
+    bool in850;  // a byte of 850 (else of 1252)
+    const char* what;
+  };
+  const Unmatched unmatched[] = {
+      {0xC4, true, "850 box line"},    {0xDB, true, "850 full block"},
+      {0xD5, true, "850 dotless i"},   {0x80, false, "1252 euro sign"},
+      {0x93, false, "1252 quotation"}, {0x81, false, "1252 undefined byte"},
+  };
+  for (const auto& u : unmatched) {
+    const unsigned char there = u.in850 ? to1252[u.byte] : to850[u.byte];
+    const unsigned char back = u.in850 ? to850[there] : to1252[there];
+    EXPECT_EQ(back, u.byte) << u.what;
+  }
+  std::array<int, 256> seen{};
+  for (unsigned b = 0; b < 256; ++b) {
+    ++seen[to1252[b]];
+    EXPECT_EQ(to850[to1252[b]], b) << b;
+  }
+  for (unsigned b = 0; b < 256; ++b) EXPECT_EQ(seen[b], 1) << b;
+}
+
 TEST(Casing, PortugueseLettersChangeCase) {
   struct Case { const char* lower; const char* upper; };
   const Case cases[] = {

@@ -1,6 +1,7 @@
 // Tables are shared with other xBase programs: a table written here is read by Debian's
-// python3-dbfread (structure, values in code page 850, wide text, memos, deleted rows),
-// and a table written by python3-dbf is read here.
+// python3-dbfread in the code page its header names (Windows-1252: structure, accented
+// values, wide text, memos, deleted rows), a table written by python3-dbf in code page 850
+// is read here and stays in 850 through appends and a pack.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,7 +47,8 @@ TEST(Interop, TableWrittenHereReadsInDbfread) {
   }
   const char* script = R"(
 import sys, dbfread
-t = dbfread.DBF(sys.argv[1], encoding='cp850', char_decode_errors='strict')
+t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')
+assert t.encoding == 'cp1252', t.encoding
 out = []
 for f in t.fields:
     out.append('F %s %s %d %d' % (f.name, f.type, f.length, f.decimal_count))
@@ -128,18 +130,20 @@ t.close()
   EXPECT_EQ(testing::walk(*t), (std::vector<std::int64_t>{1, 2}));
   ASSERT_TRUE(t->seek(Value("MAR"), false));
   EXPECT_EQ(t->recno(), 2);
-  // Rows we append are read back by python.
-  testing::add_row(*t, {cp850("Ângela"), 3.0, 1, make_date(2000, 1, 1), false, "nova"});
+  // Rows we append are read back by python, and the table stays in 850 through a pack.
+  testing::add_row(*t, {cp850("Ângela"), 3.0, 1, make_date(2000, 1, 1), false, cp850("nova ação")});
+  ASSERT_TRUE(t->pack()) << t->error().message;
   t.reset();
   auto check = testing::run({kPython, "-c", R"(
 import sys, dbf
 t = dbf.Table(sys.argv[1])
 t.open()
-r = t[3]
-sys.stdout.buffer.write(('%s|%s|%s|%s' % (r.nome.strip(), r.valor, r.nasc, r.nota)).encode('utf-8'))
+r = t[2]
+sys.stdout.buffer.write(('%s|%s|%s|%s|%s' % (t.codepage.name, r.nome.strip(), r.valor, r.nasc,
+                                             r.nota)).encode('utf-8'))
 )", path});
   ASSERT_EQ(check.status, 0) << check.out;
-  EXPECT_EQ(check.out, "Ângela|3.0|2000-01-01|nova");
+  EXPECT_EQ(check.out, "cp850|Ângela|3.0|2000-01-01|nova ação");
 }
 
 }  // namespace

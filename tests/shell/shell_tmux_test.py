@@ -153,7 +153,8 @@ def config_row(data):
         import dbfread
     except ImportError:
         raise Failure("python3-dbfread is not installed")
-    rows = list(dbfread.DBF(os.path.join(data, "CONFIG.DBF"), encoding="cp850"))
+    # The reader takes the code page from the table's language byte (Windows-1252).
+    rows = list(dbfread.DBF(os.path.join(data, "CONFIG.DBF"), char_decode_errors="strict"))
     if len(rows) != 1:
         raise Failure(f"CONFIG.DBF holds {len(rows)} rows")
     return rows[0]
