@@ -174,10 +174,13 @@ Status zip_files(const std::string& archive, const std::string& folder,
 }
 
 Status unzip_files(const std::string& archive, const std::string& folder,
-                   const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-        if (!plain_entry_name(name))
-            return failure("Nome recusado no arquivo compactado:", archive, cp1252(name));
+                   const std::vector<Extraction>& entries) {
+    for (const Extraction& e : entries) {
+        if (!plain_entry_name(e.entry))
+            return failure("Nome recusado no arquivo compactado:", archive, cp1252(e.entry));
+        if (!e.target.empty() && !plain_entry_name(e.target))
+            return failure("Nome recusado no arquivo compactado:", archive, cp1252(e.target));
+    }
     auto opened = open_archive(archive);
     if (!opened) return opened.failure();
     zip_t* z = opened.value().get();
@@ -189,10 +192,10 @@ Status unzip_files(const std::string& archive, const std::string& folder,
         for (const auto& [temporary, target] : written) fs::remove(temporary, ignored);
         return Status(std::move(why));
     };
-    for (const std::string& name : names) {
-        const zip_int64_t index = zip_name_locate(z, name.c_str(), 0);
-        if (index < 0) return give_up(failure("Falta no arquivo compactado:", archive, name));
-        const std::string target = join(folder, name);
+    for (const Extraction& e : entries) {
+        const zip_int64_t index = zip_name_locate(z, e.entry.c_str(), 0);
+        if (index < 0) return give_up(failure("Falta no arquivo compactado:", archive, e.entry));
+        const std::string target = join(folder, e.target.empty() ? e.entry : e.target);
         const std::string temporary = temporary_beside(target);
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return give_up(failure("Erro ao gravar", target));

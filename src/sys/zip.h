@@ -34,10 +34,19 @@ Status zip_files(const std::string& archive, const std::string& folder,
 // "..", no drive letter (":"), no control bytes.
 bool plain_entry_name(std::string_view name);
 
-// Extracts the named entries into the folder. Every entry is first written to a
-// temporary file beside its target and checked (size and checksum); only when all are
-// complete are they renamed over their targets. A name that is not plain is refused.
+// One entry to extract and the plain file name it takes in the folder (the entry's own
+// name when empty; another spelling of it when the folder already holds the file in
+// other letter case).
+struct Extraction {
+    std::string entry;
+    std::string target = {};
+};
+
+// Extracts the entries into the folder. Every entry is first written to a temporary file
+// beside its target and checked (size and checksum); only when all are complete are they
+// renamed over their targets. A name that is not plain is refused before anything is
+// written.
 Status unzip_files(const std::string& archive, const std::string& folder,
-                   const std::vector<std::string>& names);
+                   const std::vector<Extraction>& entries);
 
 }  // namespace kv::sys

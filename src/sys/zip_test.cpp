@@ -46,10 +46,12 @@ TEST(Zip, FilesComeBackAsTheyWere) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(to.path()),
                             std::filesystem::directory_iterator()), 1);
 
-    write_text(to / "IMP0924.DBF", "old content");
-    ASSERT_TRUE(unzip_files(archive, to.path(), {"IMP0124.DBF", "IMP0924.DBF"}));
+    write_text(to / "imp0924.dbf", "old content");
+    ASSERT_TRUE(unzip_files(archive, to.path(), {{"IMP0124.DBF"}, {"IMP0924.DBF", "imp0924.dbf"}}));
     EXPECT_EQ(read_text(to / "IMP0124.DBF"), "tabela 1");
-    EXPECT_EQ(read_text(to / "IMP0924.DBF"), big);
+    // The file kept its spelling on disk; no second file of another case appeared.
+    EXPECT_EQ(read_text(to / "imp0924.dbf"), big);
+    EXPECT_FALSE(std::filesystem::exists(to / "IMP0924.DBF"));
 }
 
 TEST(Zip, MissingFileLeavesNoArchive) {
@@ -83,7 +85,7 @@ TEST(Zip, NameLeavingTheFolderIsRefused) {
     const std::string archive = tmp / "evil.zip";
     raw_archive(archive, {{"IMP0124.DBF", "new"}, {"../IMP0224.DBF", "outside"}});
     write_text(tmp / "dest/IMP0124.DBF", "kept");
-    EXPECT_FALSE(unzip_files(archive, tmp / "dest", {"IMP0124.DBF", "../IMP0224.DBF"}));
+    EXPECT_FALSE(unzip_files(archive, tmp / "dest", {{"IMP0124.DBF"}, {"../IMP0224.DBF"}}));
     EXPECT_EQ(read_text(tmp / "dest/IMP0124.DBF"), "kept");
     EXPECT_FALSE(std::filesystem::exists(tmp / "IMP0224.DBF"));
 }
@@ -98,7 +100,7 @@ TEST(Zip, DamagedArchiveChangesNothing) {
     write_text(archive, bytes);
     write_text(tmp / "IMP0124.DBF", "kept 1");
     write_text(tmp / "IMP0224.DBF", "kept 2");
-    EXPECT_FALSE(unzip_files(archive, tmp.path(), {"IMP0224.DBF", "IMP0124.DBF"}));
+    EXPECT_FALSE(unzip_files(archive, tmp.path(), {{"IMP0224.DBF"}, {"IMP0124.DBF"}}));
     EXPECT_EQ(read_text(tmp / "IMP0124.DBF"), "kept 1");
     EXPECT_EQ(read_text(tmp / "IMP0224.DBF"), "kept 2");
 }
