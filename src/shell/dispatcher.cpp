@@ -14,6 +14,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "shell/backup.h"
 #include "shell/maintenance.h"
 #include "shell/pending.h"
 #include "shell/printsel.h"
@@ -273,6 +274,10 @@ constexpr Dispatch kDispatch[] = {
     {65, [](int, int s1, int) { transfer_always(s1); }},
     {66, [](int, int, int) { status_after_sending(); }},
     {67, [](int, int, int) { authority_folder(); }},
+    {72, [](int c, int s1, int) { compress_menu(c, s1); }},
+    {73, [](int c, int s1, int) { compress_menu(c, s1); }},
+    {75, [](int c, int s1, int) { compress_menu(c, s1); }},
+    {76, [](int c, int s1, int) { compress_menu(c, s1); }},
     {77, [](int, int, int) { archiver_processor(); }},
     {91, [](int, int, int) { ROTSAIDA(91); }},
 };

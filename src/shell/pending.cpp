@@ -35,11 +35,7 @@ constexpr PendingOption kPending[] = {
     {63, 0, "o envio de todos os CPFs da pasta para o IRPF"},
     {68, 0, "a recuperação de declaração do IRPF"},
     {71, 0, "a cópia de segurança das pastas"},
-    {72, 0, "a cópia compactada das pastas"},
-    {73, 0, "a cópia compactada de uma pasta"},
     {74, 0, "a recuperação de uma cópia"},
-    {75, 0, "a descompactação das pastas"},
-    {76, 0, "a descompactação de uma pasta"},
 };
 
 }  // namespace

@@ -1,0 +1,33 @@
+// HTTPS requests through libcurl: the update page and the downloads of new builds. Only
+// https addresses are accepted, the server's certificate and name are always checked
+// (against the system's store, or a file of trusted certificates that is a setting) and
+// redirects are not followed. Failures come back with a message in Portuguese.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "sys/result.h"
+
+namespace kv::sys {
+
+struct HttpOptions {
+    std::string ca_file;              // trusted certificates (PEM); empty: the system's store
+    std::string user_agent;
+    long connect_timeout_ms = 20000;
+    long timeout_ms = 120000;         // the whole transfer
+    std::size_t max_bytes = 0;        // http_get: stop reading after this many bytes (0: no limit)
+};
+
+// The body of an https GET, read until the server closes the connection or max_bytes
+// arrived (then cut there). A status other than 200 is a failure.
+Result<std::string> http_get(const std::string& url, const HttpOptions& options);
+
+// Downloads an https address into a file: written under a hidden temporary name beside
+// it and renamed into place only when the transfer ended complete with status 200.
+Status http_download(const std::string& url, const std::string& path, const HttpOptions& options);
+
+// True for an address that starts with "https://" and names a host.
+bool is_https_address(const std::string& url);
+
+}  // namespace kv::sys
