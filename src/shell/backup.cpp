@@ -15,6 +15,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/screens.h"

@@ -13,6 +13,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
