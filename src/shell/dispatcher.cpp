@@ -69,13 +69,7 @@ void open_declaration(std::string_view title) {
 // A status code of the status table (66).
 bool status_registered(int code) {
   bool found = false;
-  dbf::Workspace* ws = areas();
-  const int previous = ws ? ws->selected() : 1;
-  if (ABERTURA(66)) {
-    found = seek_found(*ws->current(), Value(code));
-    ws->close(66);
-  }
-  if (ws) ws->select(previous);
+  if (CatalogueTable statuses(66); statuses) found = seek_found(*statuses, Value(code));
   if (!found) AVISOSN(cp1252("Status não cadastrado: ") + STR(code, 2), AV_ERROR);
   return found;
 }

@@ -135,8 +135,9 @@ void copy_terminal_settings() {
 // Step 12: the office settings, with the one-time corrections of a record made by an
 // older edition (the quota dates of the previous calendar and the seed dollar rate).
 void load_office_settings() {
-  if (!ABERTURA(43)) return;
-  dbf::Table& row = *work_areas().current();
+  CatalogueTable office(43);
+  if (!office) return;
+  dbf::Table& row = *office;
   row.go_top();
   for (auto name : kOfficeFields) {
     const Value v = row_value(row, name);
@@ -162,7 +163,6 @@ void load_office_settings() {
   }
   put_value("NVALDOLAR", Value(rate));
   put_value("CVALDOLAR", Value(STR(rate, 6, 4)));
-  work_areas().close(43);
 }
 
 // Step 13: a taxpayer folder that no longer exists is replaced by the program folder,
@@ -206,8 +206,8 @@ void set_folders() {
 void load_printer() {
   std::string printer = "NAO DOS";
   std::string standard;
-  if (ABERTURA(57)) {
-    dbf::Table& t = *work_areas().current();
+  if (CatalogueTable printers(57); printers) {
+    dbf::Table& t = *printers;
     if (seek_found(t, Value(text_value(var::NUSU)))) {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
@@ -217,7 +217,6 @@ void load_printer() {
       t.put("IPADRAO", Value(standard));
       t.unlock();
     }
-    work_areas().close(57);
   }
   put_value("NOMEIMP", Value(printer));
   put_value("IPADRAO", Value(standard));

@@ -539,6 +539,24 @@ bool seek_found(dbf::Table& table, const Value& key) {
   return table.seek(key, false) && table.found();
 }
 
+CatalogueTable::CatalogueTable(int number, Use use)
+    : areas_(work_areas()), number_(number), previous_(areas_.selected()) {
+  if (use == keep_if_open && areas_.at(number) != nullptr) {
+    close_ = false;
+    areas_.select(number);
+  } else if (!ABERTURA(number, use == exclusive)) {
+    return;
+  }
+  table_ = areas_.at(number);
+}
+
+CatalogueTable::~CatalogueTable() {
+  if (close_) areas_.close(number_);
+  areas_.select(previous_);
+}
+
+void CatalogueTable::select() const { areas_.select(number_); }
+
 bool path_exists(std::string_view program_path) {
   std::error_code ec;
   return fs::exists(sys::resolve_case(native_path(program_path)), ec);

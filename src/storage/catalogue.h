@@ -53,6 +53,33 @@ const TableDef* structure_for(int number);
 // this terminal's folder list, held exclusively afterwards). Sets NOMARQ.
 bool ABERTURA(int number, bool exclusive = false);
 
+// A catalogue table for one block of code: the constructor opens it through ABERTURA
+// (it is current afterwards), and on every way out of the block the table is closed and
+// the area the caller had selected is selected again. With keep_if_open a table that was
+// already open is used as it is and stays open afterwards. False (as a bool) when the
+// opening failed; ABERTURA has told the user why.
+class CatalogueTable {
+ public:
+  enum Use : char { shared, exclusive, keep_if_open };
+  explicit CatalogueTable(int number, Use use = shared);
+  ~CatalogueTable();
+  CatalogueTable(const CatalogueTable&) = delete;
+  CatalogueTable& operator=(const CatalogueTable&) = delete;
+
+  explicit operator bool() const { return table_ != nullptr; }
+  dbf::Table& operator*() const { return *table_; }
+  dbf::Table* operator->() const { return table_; }
+  // Makes the table current again after work in another area.
+  void select() const;
+
+ private:
+  dbf::Workspace& areas_;
+  int number_;
+  int previous_;
+  bool close_ = true;
+  dbf::Table* table_ = nullptr;
+};
+
 // ABREARQ: the general opener behind the catalogue, also used for year tables of other
 // folders and years. number: the number as text ("09"); file: full path in the system's
 // notation without extension. Missing tables are created (or installed from the shipped
