@@ -147,9 +147,11 @@ void load_office_settings() {
   const int year = kExerciseYear;
   if (!row.eof() && row.get("VCTO3").is_date() &&
       row.get("VCTO3").as_date() == make_date(year, 6, 28) && REC_LOCK(5)) {
-    for (int i = 0; i < 8; ++i)
-      row.put("VCTO" + std::to_string(i + 1),
-              Value(make_date(year, kQuotaDays[i][1], kQuotaDays[i][0])));
+    for (int i = 0; i < 8; ++i) {
+      const std::string field = "VCTO" + std::to_string(i + 1);
+      if (!write_fields(row, {{field, Value(make_date(year, kQuotaDays[i][1], kQuotaDays[i][0]))}}))
+        break;
+    }
     row.unlock();
   }
   Array dates;
@@ -212,9 +214,10 @@ void load_printer() {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
     } else if (ADD_REC(5)) {
-      t.put("NRO_TERM", Value(text_value(var::NUSU)));
-      t.put("NOMEIMP", Value(printer));
-      t.put("IPADRAO", Value(standard));
+      // The printer values hold for the session either way; a failed write has been shown.
+      static_cast<void>(write_fields(t, {{"NRO_TERM", Value(text_value(var::NUSU))},
+                                         {"NOMEIMP", Value(printer)},
+                                         {"IPADRAO", Value(standard)}}));
       t.unlock();
     }
   }
@@ -235,11 +238,21 @@ void register_folder() {
     return;
   }
   if (!ADD_REC(5)) return;
-  list.put("SELEC", Value("S"));
-  list.put("DIRETOR", Value(PADR(current, 80)));
+  const bool written =
+      write_fields(list, {{"SELEC", Value("S")}, {"DIRETOR", Value(PADR(current, 80))}});
   list.unlock();
   // Only one row may stay selected.
-  TROCASIM(0);
+  if (written) TROCASIM(0);
+}
+
+// The agenda (table 72) stays open for the session's alarm checks, which start with no
+// alarm of the day (reading the day's alarms belongs to the agenda, not built yet). When
+// it cannot be opened ABERTURA has said why; the status bar adds that the session runs
+// without alarms.
+void open_agenda() {
+  put_value("AAGEN", Value::array());
+  put_value("NTEMAGEN", Value(0));
+  if (!ABERTURA(72)) status_line(cp1252("Agenda indisponível: sem avisos nesta sessão"));
 }
 
 void ask_password_when_required() {
@@ -413,9 +426,7 @@ int MAIN(std::string_view terminal) {
     register_folder();
     put_value("OPCAO_1", Value(1));
     MONTA_ITENS();
-    ABERTURA(72);
-    put_value("AAGEN", Value::array());
-    put_value("NTEMAGEN", Value(0));
+    open_agenda();
     MUDADIR(text_value(var::LOCARQ));
     FECHAJAN(10);
     put_value("TELA", Value(6));

@@ -448,6 +448,18 @@ TEST_F(Catalogue, TableOfABlockThatCannotOpenIsFalse) {
   EXPECT_NE(last_box().find("Número de terminal inválido"), std::string::npos) << last_box();
 }
 
+TEST_F(Catalogue, FieldWritesStopAtTheFirstRefusalAndSayWhy) {
+  ASSERT_TRUE(ABERTURA(14));
+  append_cpf("11111111111");
+  ASSERT_TRUE(REC_LOCK(5));
+  EXPECT_TRUE(write_fields(current(), {{"CPF", Value("22222222222")}}));
+  device.key(K_ENTER);  // the error box
+  EXPECT_FALSE(write_fields(current(), {{"NAO_EXISTE", Value(1)}, {"CPF", Value("33333333333")}}));
+  current().unlock();
+  EXPECT_EQ(current().get("CPF").as_text(), "22222222222");  // nothing after the refusal
+  EXPECT_NE(last_box().find("Campo não existe: NAO_EXISTE"), std::string::npos) << last_box();
+}
+
 TEST_F(Catalogue, SkipCallbackOfTheGrids) {
   ASSERT_TRUE(ABERTURA(14));
   for (const char* cpf : {"1", "2", "3", "4", "5"}) append_cpf(std::string(11, cpf[0]));

@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "toolkit/messages.h"
 
 namespace kv {
 namespace {
@@ -50,7 +51,7 @@ bool store_settings(int number, std::initializer_list<std::string_view> names) {
     for (auto name : names) {
       const Value* v = RT().vars.find(name);
       if (v && !t->put(name, *v)) {
-        error_box(cp850_to_cp1252(t->error().message));
+        show_failure(t->error());
         ok = false;
         break;
       }
@@ -115,7 +116,7 @@ bool CONFIGURA(std::string_view terminal) {
     SeedContext context = seed_context();
     context.terminal = std::string(terminal);
     if (!write_seed_row(*t, configuration_defaults(context)))
-      error_box(cp850_to_cp1252(t->error().message));
+      show_failure(t->error());
     t->unlock();
   }
   return true;
@@ -158,7 +159,7 @@ void GRAVACOR() {
     for (auto name : kColourFields) {
       const Value* v = RT().vars.find(name);
       if (v && !t->put(name, *v)) {
-        error_box(cp850_to_cp1252(t->error().message));
+        show_failure(t->error());
         break;
       }
     }
