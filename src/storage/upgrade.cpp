@@ -123,17 +123,18 @@ bool upgrade_year_table(int number) {
   if (!m) return false;
   const std::string file = year_table(number);
   if (has_current_layout(number, file + ".DBF")) return false;
-  dbf::Workspace& ws = work_areas();
   put_value("NOMARQ", Value(file));
-  if (!ABERTURA(number, true)) {
-    ws.close(number);
-    cannot_upgrade();
-    return false;
-  }
   const bool messages = flag_value(var::MOS_MENS);
-  if (messages) message_window("Criando IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF");
-  const bool ok = rewrite(number, file, *ws.current());
-  ws.close(number);
+  bool ok = false;
+  {
+    CatalogueTable table(number, CatalogueTable::exclusive);
+    if (!table) {
+      cannot_upgrade();
+      return false;
+    }
+    if (messages) message_window("Criando IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF");
+    ok = rewrite(number, file, *table);
+  }
   if (messages) close_message_window();
   if (!ok) return false;
   put_value(var::NARQCORR, Value(number_value(var::NARQCORR) + 1));
@@ -178,10 +179,7 @@ bool VER_ATUAZ(int number) {
   const std::string file = year_table(number);
   if (!path_exists(file + ".DBF")) {
     // A missing table is created in the current layout, as any catalogue opening does.
-    dbf::Workspace& ws = work_areas();
-    const int previous = ws.selected();
-    if (!ws.at(number) && ABERTURA(number)) ws.close(number);
-    ws.select(previous);
+    const CatalogueTable created(number, CatalogueTable::keep_if_open);
     return false;
   }
   if (has_current_layout(number, file + ".DBF")) return false;
