@@ -114,7 +114,7 @@ Value row_value(dbf::Table& t, std::string_view field) {
   return t.field_index(field) >= 0 ? t.get(field) : Value();
 }
 
-// Step 9: the terminal's settings from its configuration row (left current by CONFIGURA).
+// The terminal's settings from its configuration row (left current by CONFIGURA).
 void copy_terminal_settings() {
   dbf::Table& row = *work_areas().current();
   for (auto name : kTerminalFields) {
@@ -132,7 +132,7 @@ void copy_terminal_settings() {
   put_value("NRO_VIAS", Value(1));
 }
 
-// Step 12: the office settings, with the one-time corrections of a record made by an
+// The office settings, with the one-time corrections of a record made by an
 // older edition (the quota dates of the previous calendar and the seed dollar rate).
 void load_office_settings() {
   CatalogueTable office(43);
@@ -167,7 +167,7 @@ void load_office_settings() {
   put_value("CVALDOLAR", Value(STR(rate, 6, 4)));
 }
 
-// Step 13: a taxpayer folder that no longer exists is replaced by the program folder,
+// A taxpayer folder that no longer exists is replaced by the program folder,
 // or the program ends.
 void check_taxpayer_folder() {
   const std::string folder = TRIM(text_value(var::ROTADOANO));
@@ -181,7 +181,7 @@ void check_taxpayer_folder() {
   store_terminal_settings({"ROTADOANO"});
 }
 
-// Step 14: the current folder, the work folder and the table engine's folders.
+// The current folder, the work folder and the table engine's folders.
 void set_folders() {
   const std::string rota = TRIM(text_value(var::ROTADOANO));
   put_value(var::ROTA, Value(rota));
@@ -203,7 +203,7 @@ void set_folders() {
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
-// Step 15: the terminal's printer row (table 57), made when missing with the external
+// The terminal's printer row (table 57), made when missing with the external
 // print program as its destination.
 void load_printer() {
   std::string printer = "NAO DOS";
@@ -225,7 +225,7 @@ void load_printer() {
   put_value("IPADRAO", Value(standard));
 }
 
-// Step 18: the current folder is listed in this terminal's folder list and selected.
+// The current folder is listed in this terminal's folder list and selected.
 void register_folder() {
   dbf::Workspace& ws = work_areas();
   if (!ws.at(50)) return;
@@ -261,7 +261,7 @@ void ask_password_when_required() {
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
-// Step 23: the year tables of the folder in an older layout are reported once, at the
+// The year tables of the folder in an older layout are reported once, at the
 // first that needs the upgrade; the upgrade itself runs from the menu (code 19).
 void check_year_tables() {
   for (int n = 1; n <= 21; ++n)

@@ -212,8 +212,8 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
   return ok;
 }
 
-// Step 3 of the opening: a missing table is copied in from the shipped folder (program
-// folder only), or created from its structure, or the opening fails.
+// A table the opening does not find is copied in from the shipped folder (program folder
+// only), or created from its structure, or the opening fails.
 bool provide_table(int number, const std::string& table_file) {
   if (same_folder(folder_of(table_file), text_value(var::ARQDEF))) {
     const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
