@@ -1,5 +1,5 @@
-// Money rules (see money.h). DESPREZA formats and reads back as the system always did, so
-// the cents of every amount match those of the printed forms and the authority's program.
+// Money rules (see money.h). DESPREZA cuts by formatting and reading the text back, so the
+// cents of every amount match those of the printed forms and of the authority's program.
 #include "rt/money.h"
 
 #include <string>

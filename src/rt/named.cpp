@@ -81,4 +81,11 @@ void put_value(std::string_view name, Value v) {
   RT().vars.assign(name, std::move(v), Where::program);
 }
 
+bool put_item(std::string_view name, int index, Value v) {
+  const ArrayRef items = array_value(name);
+  if (!items || index < 1 || index > static_cast<int>(items->size())) return false;
+  (*items)[static_cast<std::size_t>(index - 1)] = std::move(v);
+  return true;
+}
+
 }  // namespace kv

@@ -34,5 +34,8 @@ Value text_list(const std::vector<std::string>& items);
 // Assignment: an existing name is updated in the scope where it lives; a new name goes
 // into the program scope.
 void put_value(std::string_view name, Value v);
+// Element `index` (1-based) of a named array; false (nothing written) when the name holds
+// no array or the index is outside it.
+bool put_item(std::string_view name, int index, Value v);
 
 }  // namespace kv

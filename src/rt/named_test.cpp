@@ -107,6 +107,14 @@ TEST_F(NamedValues, ArraysAndTheirElements) {
     EXPECT_EQ(list_item(c.name, c.index), c.item) << c.name << c.index;
     EXPECT_EQ(list_number(c.name, c.index), c.number) << c.name << c.index;
   }
+  // Writing an element: only inside the array; the array keeps its length.
+  EXPECT_TRUE(put_item("NUMEROS", 3, Value(8)));
+  EXPECT_EQ(list_number("NUMEROS", 3), 8);
+  EXPECT_FALSE(put_item("NUMEROS", 4, Value(9)));
+  EXPECT_FALSE(put_item("NUMEROS", 0, Value(9)));
+  EXPECT_FALSE(put_item("TEXTO", 1, Value(9)));
+  EXPECT_EQ(array_value("NUMEROS")->size(), 3u);
+  EXPECT_EQ(text_value("TEXTO"), "abc");
 }
 
 }  // namespace

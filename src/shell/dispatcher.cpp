@@ -36,14 +36,6 @@ namespace {
 
 dbf::Workspace* areas() { return RT().areas; }
 
-void inform(const MessageText& text, std::string_view title = {}) {
-  AVISOSN(text, AV_INFO, {}, title);
-}
-
-bool ask(const MessageText& text, std::string_view title = {}) {
-  return AVISOSN(text, AV_YESNO, {}, title).code == "S";
-}
-
 // ---- declaration entries ------------------------------------------------------------------
 
 // What each purpose of ENTRADA runs inside the declaration workspace.
@@ -70,13 +62,7 @@ void open_declaration(std::string_view title) {
 // A status code of the status table (66).
 bool status_registered(int code) {
   bool found = false;
-  dbf::Workspace* ws = areas();
-  const int previous = ws ? ws->selected() : 1;
-  if (ABERTURA(66)) {
-    found = seek_found(*ws->current(), Value(code));
-    ws->close(66);
-  }
-  if (ws) ws->select(previous);
+  if (CatalogueTable statuses(66); statuses) found = seek_found(*statuses, Value(code));
   if (!found) AVISOSN(cp1252("Status não cadastrado: ") + STR(code, 2), AV_ERROR);
   return found;
 }
@@ -221,9 +207,11 @@ void archiver_processor() {
 }
 
 // The office record (43) and this terminal's configuration row (42), open for the
-// settings options.
+// settings options. A record that cannot be opened has been shown by ABERTURA; the
+// options open it again when they store a value, and a value that cannot be stored stays
+// in memory for the session.
 void open_settings_records() {
-  ABERTURA(43);
+  static_cast<void>(ABERTURA(43));
   if (ABERTURA(42)) seek_found(*RT().areas->current(), Value(text_value(var::NUSU)));
 }
 

@@ -198,6 +198,47 @@ TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"BANCO B", "SEM NUMERO 1", "SEM NUMERO 2", "OUTRO"}));
 }
 
+TEST_F(Dispatcher, CnpjsMissingOnOneListComeFromTheOther) {
+  const std::string long_name = "BANCO COM UM NOME BEM MAIS COMPRIDO QUE TRINTA";
+  struct Case {
+    int sub;
+    const char* box;
+    int target;
+    std::vector<std::string> target_rows;  // NOME|number, in the order of the rows
+  };
+  const Case cases[] = {
+      // Sources to banks, in the sources' name order: the number as typed, the name cut
+      // to the bank list's 30 characters.
+      {3, "Incluidos   2 CNPJs", 77,
+       {"BANCO JA LISTADO|00000000000191", LEFT(long_name, 30) + "|60746948000112",
+        "FONTE COM CNPJ|11.222.333/0001-81"}},
+      // Banks to sources: the number punctuated; a bank already among the sources is
+      // skipped whatever its punctuation.
+      {4, "Incluidos   1 CNPJs", 74,
+       {"FONTE COM CNPJ|11.222.333/0001-81", "FONTE CPF|123.456.789-09",
+        long_name + "|60746948000112", "BANCO JA LISTADO|00.000.000/0001-91"}},
+  };
+  add_row(77, {{"NOME", Value("BANCO JA LISTADO")}, {"CNPJ", Value("00000000000191")}});
+  add_row(74, {{"NOME", Value("FONTE COM CNPJ")}, {"CGCCPF", Value("11.222.333/0001-81")}});
+  add_row(74, {{"NOME", Value("FONTE CPF")}, {"CGCCPF", Value("123.456.789-09")}});
+  add_row(74, {{"NOME", Value(long_name)}, {"CGCCPF", Value("60746948000112")}});
+  for (const Case& c : cases) {
+    areas.select(30);
+    device.keys({'S', K_ENTER});
+    MENUSELECT(39, c.sub);
+    EXPECT_EQ(last_box("|"), c.box) << c.sub;
+    // Both lists are closed again and the caller's area is selected.
+    EXPECT_EQ(areas.at(74), nullptr);
+    EXPECT_EQ(areas.at(77), nullptr);
+    EXPECT_EQ(areas.selected(), 30);
+    const char* number_field = c.target == 77 ? "CNPJ" : "CGCCPF";
+    std::vector<std::string> got;
+    for (const auto& row : rows(c.target, {"NOME", number_field}))
+      got.push_back(TRIM(row[0].as_text()) + "|" + TRIM(row[1].as_text()));
+    EXPECT_EQ(got, c.target_rows) << c.sub;
+  }
+}
+
 TEST_F(Dispatcher, PayeesComeOnlyFromPaymentsOfTheirOwnCodes) {
   add_row(6, {{"CPF", Value("11111111111")}, {"I6_1", Value("DR. FULANO")},
               {"I6_2", Value("123.456.789-09")}, {"I6_3", Value(10)}});

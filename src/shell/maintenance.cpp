@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,14 +40,6 @@ std::string field_text(dbf::Table& t, std::string_view name) {
 // The digits of a CPF or CNPJ as typed, "" when it has none.
 std::string digits_of(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
 
-bool ask(const MessageText& text, std::string_view title = {}) {
-  return AVISOSN(text, AV_YESNO, {}, title).code == "S";
-}
-
-void inform(const MessageText& text, std::string_view title = {}) {
-  AVISOSN(text, AV_INFO, {}, title);
-}
-
 // The line added to a "done" message when some rows were held by another terminal.
 void inform_done(std::vector<std::string> lines, int left, std::string_view title = {}) {
   if (left > 0) lines.push_back(STR(left, 4) + cp1252(" registro(s) em uso não alterado(s)"));
@@ -54,9 +47,10 @@ void inform_done(std::vector<std::string> lines, int left, std::string_view titl
 }
 
 // Runs `change` on every visible row of the current table under its record lock (5 s)
-// when `wanted` says the row needs it. Returns how many rows could not be locked.
-int change_rows(dbf::Table& t, const std::function<bool()>& wanted,
-                const std::function<void()>& change) {
+// when `wanted` says the row needs it. Returns how many rows could not be locked, or
+// nothing when a change failed to write (its failure has been shown; the run stops there).
+std::optional<int> change_rows(dbf::Table& t, const std::function<bool()>& wanted,
+                               const std::function<bool()>& change) {
   int left = 0;
   for (t.go_top(); !t.eof(); t.skip(1)) {
     if (!wanted()) continue;
@@ -64,8 +58,9 @@ int change_rows(dbf::Table& t, const std::function<bool()>& wanted,
       ++left;
       continue;
     }
-    change();
+    const bool written = change();
     t.unlock();
+    if (!written) return std::nullopt;
   }
   return left;
 }
@@ -105,46 +100,96 @@ std::set<std::string> digits_column(dbf::Table& t, std::string_view field) {
 // ---- code 39 ------------------------------------------------------------------------------
 
 void correct_asset_numbers() {
-  if (!ABERTURA(4, true)) return;
-  dbf::Table& t = *work_areas().current();
   int corrected = 0;
-  for (t.go_top(); !t.eof(); t.skip(1)) {
-    const std::string stored = TRIM(field_text(t, "CPF_CNPJ"));
-    const std::string digits = digits_of(stored);
-    if (stored.empty() || digits.size() == stored.size()) continue;
-    if (t.put("CPF_CNPJ", Value(digits))) ++corrected;
+  {
+    CatalogueTable assets(4, CatalogueTable::exclusive);
+    if (!assets) return;
+    for (assets->go_top(); !assets->eof(); assets->skip(1)) {
+      const std::string stored = TRIM(field_text(*assets, "CPF_CNPJ"));
+      const std::string digits = digits_of(stored);
+      if (stored.empty() || digits.size() == stored.size()) continue;
+      if (!write_fields(*assets, {{"CPF_CNPJ", Value(digits)}})) break;
+      ++corrected;
+    }
   }
-  work_areas().close(4);
   inform(corrected == 0 ? cp1252("Sem correções!")
                         : STR(corrected, 4) + " Cnpj ou CPF(s) corrigido(s)");
 }
 
 // Keeps the first row of every CNPJ in key order and deletes the others (rows without a
-// number are not repeated CNPJs and stay).
+// number are not repeated CNPJs and stay). A failed pack or deletion is shown and ends
+// the run; rows already marked stay hidden.
 void remove_repeated(int number, std::string_view field, int order) {
   if (!ask(cp1252("Confirma a Exclusão dos CNPJs Repetidos"),
            cp1252("Retira repetição de CNPJ")))
     return;
-  if (!ABERTURA(number, true)) return;
-  dbf::Table& t = *work_areas().current();
-  if (!t.pack()) {
-    AVISOSN(cp850_to_cp1252(t.error().message), AV_ERROR);
-    work_areas().close(number);
-    return;
-  }
-  t.set_order(order);
-  std::set<std::string> seen;
   int removed = 0;
-  for (t.go_top(); !t.eof(); t.skip(1)) {
-    const std::string d = digits_of(field_text(t, field));
-    if (d.empty()) continue;
-    if (seen.insert(d).second) continue;
-    if (t.delete_row()) ++removed;
+  {
+    CatalogueTable table(number, CatalogueTable::exclusive);
+    if (!table) return;
+    dbf::Table& t = *table;
+    if (!t.pack()) {
+      show_failure(t.error());
+      return;
+    }
+    t.set_order(order);
+    std::set<std::string> seen;
+    for (t.go_top(); !t.eof(); t.skip(1)) {
+      const std::string d = digits_of(field_text(t, field));
+      if (d.empty()) continue;
+      if (seen.insert(d).second) continue;
+      if (!t.delete_row()) {
+        show_failure(t.error());
+        return;
+      }
+      ++removed;
+    }
+    if (removed > 0 && !t.pack()) {
+      show_failure(t.error());
+      return;
+    }
   }
-  if (removed > 0) t.pack();
-  work_areas().close(number);
   inform(removed == 0 ? std::string("Não tem CNPJ repetido")
                       : "Excluidos " + STR(removed, 3) + " CNPJs");
+}
+
+// One direction of the exchange of CNPJs between the list of banks (77, field CNPJ) and
+// the list of income sources (74, field CGCCPF).
+struct CnpjCopy {
+  int from;
+  std::string_view from_field;
+  int to;
+  std::string_view to_field;
+  int name_width;  // 0: the name as it is
+  bool punctuate;  // the CNPJ written punctuated instead of as typed
+};
+
+// Adds to table `to` every 14-digit CNPJ of table `from` that it lacks, with its name.
+// Returns how many rows were added; nothing when a table could not be opened.
+std::optional<int> copy_missing_cnpjs(const CnpjCopy& c) {
+  CatalogueTable target(c.to);
+  if (!target) return std::nullopt;
+  std::set<std::string> present = digits_column(*target, c.to_field);
+  CatalogueTable source(c.from);
+  if (!source) return std::nullopt;
+  int added = 0;
+  for (source->go_top(); !source->eof(); source->skip(1)) {
+    const std::string number = field_text(*source, c.from_field);
+    const std::string d = digits_of(number);
+    if (d.size() != 14 || present.count(d)) continue;
+    const std::string name = field_text(*source, "NOME");
+    target.select();
+    if (!ADD_REC(5)) break;
+    const bool written = write_fields(
+        *target, {{c.to_field, Value(c.punctuate ? cnpj_form(d) : number)},
+                  {"NOME", Value(c.name_width > 0 ? LEFT(name, c.name_width) : name)}});
+    target->unlock();
+    if (!written) break;
+    present.insert(d);
+    ++added;
+    source.select();
+  }
+  return added;
 }
 
 void sources_to_banks() {
@@ -152,32 +197,10 @@ void sources_to_banks() {
             cp1252("Para a lista dos CNPJ dos Bancos?")},
            "Inclui CNPJ"))
     return;
-  if (!ABERTURA(77)) return;
-  std::set<std::string> banks = digits_column(*work_areas().current(), "CNPJ");
-  if (!ABERTURA(74)) {
-    work_areas().close(77);
-    return;
-  }
-  dbf::Table& sources = *work_areas().current();
-  int added = 0;
-  for (sources.go_top(); !sources.eof(); sources.skip(1)) {
-    const std::string cnpj = field_text(sources, "CGCCPF");
-    const std::string d = digits_of(cnpj);
-    if (d.size() != 14 || banks.count(d)) continue;
-    const std::string name = LEFT(field_text(sources, "NOME"), 30);
-    work_areas().select(77);
-    if (!ADD_REC(5)) break;
-    dbf::Table& bank = *work_areas().current();
-    bank.put("CNPJ", Value(cnpj));
-    bank.put("NOME", Value(name));
-    bank.unlock();
-    banks.insert(d);
-    ++added;
-    work_areas().select(74);
-  }
-  work_areas().close(74);
-  work_areas().close(77);
-  inform("Incluidos " + STR(added, 3) + " CNPJs");
+  const auto added = copy_missing_cnpjs({.from = 74, .from_field = "CGCCPF", .to = 77,
+                                         .to_field = "CNPJ", .name_width = 30,
+                                         .punctuate = false});
+  if (added) inform("Incluidos " + STR(*added, 3) + " CNPJs");
 }
 
 void banks_to_sources() {
@@ -185,31 +208,12 @@ void banks_to_sources() {
             cp1252("Arquivo auxiliar dos Rendimentos?")},
            "Inclui CNPJ"))
     return;
-  if (!ABERTURA(74)) return;
-  std::set<std::string> sources = digits_column(*work_areas().current(), "CGCCPF");
-  if (!ABERTURA(77)) {
-    work_areas().close(74);
-    return;
-  }
-  dbf::Table& banks = *work_areas().current();
-  int added = 0;
-  for (banks.go_top(); !banks.eof(); banks.skip(1)) {
-    const std::string d = digits_of(field_text(banks, "CNPJ"));
-    if (d.size() != 14 || sources.count(d)) continue;
-    const std::string name = field_text(banks, "NOME");
-    work_areas().select(74);
-    if (!ADD_REC(5)) break;
-    dbf::Table& source = *work_areas().current();
-    source.put("CGCCPF", Value(cnpj_form(d)));
-    source.put("NOME", Value(name));
-    source.unlock();
-    sources.insert(d);
-    ++added;
-    work_areas().select(77);
-  }
-  work_areas().close(77);
-  work_areas().close(74);
-  inform(added == 0 ? std::string("Nenhum CNPJ incluido.") : "Incluidos " + STR(added, 3) + " CNPJs");
+  const auto added = copy_missing_cnpjs({.from = 77, .from_field = "CNPJ", .to = 74,
+                                         .to_field = "CGCCPF", .name_width = 0,
+                                         .punctuate = true});
+  if (added)
+    inform(*added == 0 ? std::string("Nenhum CNPJ incluido.")
+                       : "Incluidos " + STR(*added, 3) + " CNPJs");
 }
 
 struct BankCounts {
@@ -249,42 +253,40 @@ bool bank_from_asset(dbf::Table& asset, dbf::Table& banks, BankCounts& counts) {
   if (found) {
     if (stock && TRIM(exchange) == "S" && TRIM(field_text(banks, "CONTABAN")).empty()) {
       if (!REC_LOCK(5)) return false;
-      banks.put("DVBAN", Value(exchange));
-      banks.put("CONTABAN", Value(stock_code));
+      const bool written = write_fields(
+          banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
       banks.unlock();
+      if (!written) return false;
       ++counts.codes;
     }
     return true;
   }
   if (!ADD_REC(5)) return false;
-  if (!abroad) banks.put("CNPJ", Value(number));
-  banks.put("NOME", Value(LEFT(institution, 30)));
-  ++counts.banks;
-  if (stock) {
-    banks.put("DVBAN", Value(exchange));
-    banks.put("CONTABAN", Value(stock_code));
-    ++counts.codes;
-  }
+  bool written = (abroad || write_fields(banks, {{"CNPJ", Value(number)}})) &&
+                 write_fields(banks, {{"NOME", Value(LEFT(institution, 30))}});
+  if (written && stock)
+    written = write_fields(banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
   banks.unlock();
+  if (!written) return false;
+  ++counts.banks;
+  if (stock) ++counts.codes;
   return true;
 }
 
 void banks_from_assets() {
-  if (!ABERTURA(77)) return;
-  if (!ABERTURA(4)) {
-    work_areas().close(77);
-    return;
-  }
-  dbf::Table& assets = *work_areas().current();
   BankCounts counts;
-  for (assets.go_top(); !assets.eof(); assets.skip(1)) {
-    work_areas().select(77);
-    const bool ok = bank_from_asset(assets, *work_areas().current(), counts);
-    work_areas().select(4);
-    if (!ok) break;
+  {
+    CatalogueTable banks(77);
+    if (!banks) return;
+    CatalogueTable assets(4);
+    if (!assets) return;
+    for (assets->go_top(); !assets->eof(); assets->skip(1)) {
+      banks.select();
+      const bool ok = bank_from_asset(*assets, *banks, counts);
+      assets.select();
+      if (!ok) break;
+    }
   }
-  work_areas().close(4);
-  work_areas().close(77);
   std::string text;
   if (counts.banks == 0 && counts.codes == 0) {
     text = cp1252("Nenhum CNPJ ou Código de ação incluido");
@@ -300,37 +302,32 @@ void banks_from_assets() {
 }
 
 void payees_from_payments() {
-  if (!ABERTURA(53)) return;
-  std::set<std::string> payees;
-  {
-    dbf::Table& list = *work_areas().current();
-    for (list.go_top(); !list.eof(); list.skip(1)) payees.insert(TRIM(field_text(list, "CGCCPF")));
-  }
-  if (!ABERTURA(6)) {
-    work_areas().close(53);
-    return;
-  }
-  dbf::Table& payments = *work_areas().current();
   int added = 0;
-  for (payments.go_top(); !payments.eof(); payments.skip(1)) {
-    const Value code = payments.get("I6_3");
-    const int c = code.is_number() ? static_cast<int>(code.as_number()) : 0;
-    const std::string number = TRIM(field_text(payments, "I6_2"));
-    if (payee_code_excluded(c) || number.empty() || payees.count(number)) continue;
-    const std::string name = field_text(payments, "I6_1");
-    work_areas().select(53);
-    if (!ADD_REC(5)) break;
-    dbf::Table& list = *work_areas().current();
-    list.put("NOME", Value(name));
-    list.put("CGCCPF", Value(number));
-    list.put("CODIGO", Value(c));
-    list.unlock();
-    payees.insert(number);
-    ++added;
-    work_areas().select(6);
+  {
+    CatalogueTable list(53);
+    if (!list) return;
+    std::set<std::string> payees;
+    for (list->go_top(); !list->eof(); list->skip(1))
+      payees.insert(TRIM(field_text(*list, "CGCCPF")));
+    CatalogueTable payments(6);
+    if (!payments) return;
+    for (payments->go_top(); !payments->eof(); payments->skip(1)) {
+      const Value code = payments->get("I6_3");
+      const int c = code.is_number() ? static_cast<int>(code.as_number()) : 0;
+      const std::string number = TRIM(field_text(*payments, "I6_2"));
+      if (payee_code_excluded(c) || number.empty() || payees.count(number)) continue;
+      const std::string name = field_text(*payments, "I6_1");
+      list.select();
+      if (!ADD_REC(5)) break;
+      const bool written = write_fields(
+          *list, {{"NOME", Value(name)}, {"CGCCPF", Value(number)}, {"CODIGO", Value(c)}});
+      list->unlock();
+      if (!written) break;
+      payees.insert(number);
+      ++added;
+      payments.select();
+    }
   }
-  work_areas().close(6);
-  work_areas().close(53);
   inform(added == 0 ? cp1252("Nenhum lançamento incluido")
                     : "Incluidos " + STR(added, 4) + cp1252(" lançamentos"));
 }
@@ -348,7 +345,7 @@ bool open_municipalities() {
   for (int number : {94, 64}) {
     if (!ABERTURA(number)) return false;
     if (!work_areas().current()->create_order(municipality_bag(number), "UPPER(NOMEMUNI+UNIFED)")) {
-      AVISOSN(cp850_to_cp1252(work_areas().current()->error().message), AV_ERROR);
+      show_failure(work_areas().current()->error());
       return false;
     }
   }
@@ -363,46 +360,61 @@ void close_municipalities() {
   }
 }
 
+// The two municipality tables with their temporary name order, for one run of the city
+// codes: closed, and their orders removed, on every way out.
+class MunicipalityTables {
+ public:
+  MunicipalityTables() : open_(open_municipalities()) {}
+  ~MunicipalityTables() { close_municipalities(); }
+  MunicipalityTables(const MunicipalityTables&) = delete;
+  MunicipalityTables& operator=(const MunicipalityTables&) = delete;
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_;
+};
+
 void fill_city_codes() {
   if (!ask({cp1252("Essa opção precorre a declarações de bens"),
             cp1252("de todos os contribuintes da pasta atual"),
             cp1252("preenchendo os códigos das cidades "),
             cp1252("evitando a sua falta ao transferir a"), cp1252("declaração para a Receita.")}))
     return;
-  if (!open_municipalities()) {
-    close_municipalities();
-    return;
-  }
-  if (!ABERTURA(4)) {
-    close_municipalities();
-    AVISOSN({cp1252("Arquivo da Declaração de Bens está"), cp1252("sendo usado no momento!")},
-            AV_ERROR);
-    return;
-  }
-  dbf::Table& assets = *work_areas().current();
   int rows = 0;
   std::set<std::string> taxpayers;
   bool stopped = false;
-  for (assets.go_top(); !assets.eof() && !stopped; assets.skip(1)) {
-    const std::string city = field_text(assets, "MUNICIMO");
-    const std::string state = field_text(assets, "UFIMO");
-    if (TRIM(city).empty() || TRIM(state).empty()) continue;
-    const std::string code = city_code(city, state);
-    if (TRIM(code).empty()) continue;
-    work_areas().select(4);
-    if (!REC_LOCK(5)) {
-      AVISOSN({cp1252("Arquivo da Declaração de Bens esta"), cp1252("sendo usado no momento!")},
+  {
+    MunicipalityTables municipalities;
+    if (!municipalities) return;
+    CatalogueTable assets(4);
+    if (!assets) {
+      AVISOSN({cp1252("Arquivo da Declaração de Bens está"), cp1252("sendo usado no momento!")},
               AV_ERROR);
-      stopped = true;
-      break;
+      return;
     }
-    assets.put("CODMIMO", Value(code));
-    assets.unlock();
-    ++rows;
-    taxpayers.insert(field_text(assets, "CPF"));
+    for (assets->go_top(); !assets->eof() && !stopped; assets->skip(1)) {
+      const std::string city = field_text(*assets, "MUNICIMO");
+      const std::string state = field_text(*assets, "UFIMO");
+      if (TRIM(city).empty() || TRIM(state).empty()) continue;
+      const std::string code = city_code(city, state);
+      if (TRIM(code).empty()) continue;
+      assets.select();
+      if (!REC_LOCK(5)) {
+        AVISOSN({cp1252("Arquivo da Declaração de Bens esta"), cp1252("sendo usado no momento!")},
+                AV_ERROR);
+        stopped = true;
+        break;
+      }
+      const bool written = write_fields(*assets, {{"CODMIMO", Value(code)}});
+      assets->unlock();
+      if (!written) {
+        stopped = true;
+        break;
+      }
+      ++rows;
+      taxpayers.insert(field_text(*assets, "CPF"));
+    }
   }
-  work_areas().close(4);
-  close_municipalities();
   if (stopped) return;
   inform({cp1252("Preenchida códigos em ") + STR(rows, 4) + " itens",
           "Em " + STR(static_cast<double>(taxpayers.size()), 4) + cp1252(" declarações")});
@@ -424,25 +436,29 @@ void remove_cent_markers() {
             cp1252("das declarações na pasta") + cp850_to_cp1252(text_value(var::LOCARQ))},
            "Retira os centavos de aviso"))
     return;
-  if (!ABERTURA(2)) return;
-  dbf::Table& t = *work_areas().current();
   // Fields of the income rows where the year conversion and the imports leave 0.01 as
   // "value still to be filled in".
   constexpr std::string_view kFields[] = {"I1_4",  "I1_15", "I1_16", "I1_17", "I1_18",
                                           "I1_32", "I1_33", "I1_37", "I1_38"};
-  const int left = change_rows(
-      t,
-      [&t, &kFields] {
-        for (auto f : kFields)
-          if (is_cent_marker(t.get(f))) return true;
-        return false;
-      },
-      [&t, &kFields] {
-        for (auto f : kFields)
-          if (is_cent_marker(t.get(f))) t.put(f, Value(0.0));
-      });
-  work_areas().close(2);
-  inform_done({"Pronto!"}, left, "Centavos Retirados");
+  std::optional<int> left;
+  {
+    CatalogueTable income(2);
+    if (!income) return;
+    dbf::Table& t = *income;
+    left = change_rows(
+        t,
+        [&t, &kFields] {
+          for (auto f : kFields)
+            if (is_cent_marker(t.get(f))) return true;
+          return false;
+        },
+        [&t, &kFields] {
+          for (auto f : kFields)
+            if (is_cent_marker(t.get(f)) && !write_fields(t, {{f, Value(0.0)}})) return false;
+          return true;
+        });
+  }
+  if (left) inform_done({"Pronto!"}, *left, "Centavos Retirados");
 }
 
 void mark_contact_sending(int sub) {
@@ -451,13 +467,16 @@ void mark_contact_sending(int sub) {
             cp1252("para ") + (sub == 1 ? "" : cp1252("não")) +
                 cp1252(" enviar o nro do Celular e o email para a Receita!")}))
     return;
-  if (!ABERTURA(1)) return;
-  dbf::Table& t = *work_areas().current();
   const bool send = sub == 1;
-  const int left = change_rows(
-      t, [] { return true; }, [&t, send] { t.put("NOVREG", Value(send)); });
-  work_areas().close(1);
-  inform_done({"Pronto!"}, left);
+  std::optional<int> left;
+  {
+    CatalogueTable taxpayers(1);
+    if (!taxpayers) return;
+    dbf::Table& t = *taxpayers;
+    left = change_rows(
+        t, [] { return true; }, [&t, send] { return write_fields(t, {{"NOVREG", Value(send)}}); });
+  }
+  if (left) inform_done({"Pronto!"}, *left);
 }
 
 void clean_auxiliary_tables(int sub) {
@@ -509,7 +528,8 @@ void update_data_base() {
       continue;
     }
     if (REC_LOCK(5)) {
-      list.delete_row();
+      // A row that cannot be deleted only names a folder that is gone: say so, go on.
+      if (!list.delete_row()) show_failure(list.error());
       list.unlock();
     }
   }

@@ -51,17 +51,8 @@ std::string version_row() {
 }
 
 void set_origin(std::string_view rows, std::string_view cols, int index, int row, int col) {
-  for (auto [name, value] : {std::pair{rows, row}, std::pair{cols, col}}) {
-    Value* list = RT().vars.find(name);
-    if (list && list->is_array() && index >= 1 &&
-        index <= static_cast<int>(list->as_array()->size()))
-      (*list->as_array())[static_cast<std::size_t>(index - 1)] = Value(value);
-  }
-}
-
-int attribute(std::string_view role, int fallback) {
-  const Value* v = RT().vars.find(role);
-  return v && v->is_number() ? static_cast<int>(v->as_number()) : fallback;
+  put_item(rows, index, Value(row));
+  put_item(cols, index, Value(col));
 }
 
 }  // namespace
@@ -72,8 +63,8 @@ void draw_background_frame() {
   constexpr int kLeft = 21;
   put_value("NTA", Value(9));
   set_origin("ALJA", "ACJA", 9, kTop, kLeft);
-  const int fill = attribute("COR_ENCHE", 31);
-  const int frame = attribute("COR_TEL2", 31);
+  const int fill = int_value("COR_ENCHE", 31);
+  const int frame = int_value(var::COR_TEL2, 31);
   DEFINEJAN(7, fill, frame, frame, kTop, kLeft, kTop + 14, kLeft + kLogoWidth - 1, SLOT_PLAIN);
   ABREJAN(7);
   std::string text;
@@ -92,9 +83,9 @@ void draw_taxpayer_frame() {
   constexpr int kTop = 16;
   constexpr int kLeft = 1;
   put_value(var::NT, Value(3));
-  set_origin("ALJ", "ACJ", 3, kTop, kLeft);
-  const int text_colour = attribute("COR_TEL1", 30);
-  const int frame = attribute("COR_TEL2", 31);
+  set_origin(var::ALJ, var::ACJ, 3, kTop, kLeft);
+  const int text_colour = int_value(var::COR_TEL1, 30);
+  const int frame = int_value(var::COR_TEL2, 31);
   DEFINEJAN(3, text_colour, frame, frame, kTop, kLeft, kTop + 7, kLeft + 71, SLOT_PLAIN);
   ABREJAN(3);
   const std::string rows[] = {

@@ -16,15 +16,15 @@ namespace kv {
 inline constexpr std::string_view kYear = "24";  // CANOATUAL
 inline constexpr int kExerciseYear = 2024;       // NANOATUAL
 
-// Fills the values of start-up steps 1, 3 and 4: cloud token, version labels, years,
-// deadlines, today and the calendar start, the install folder, the default colour roles,
-// MATCAR, the screen origins and every working value with its initial value.
+// The values set before any table opens: cloud token, version labels, years, deadlines,
+// today and the calendar start, the install folder, the default colour roles, MATCAR, the
+// screen origins and every working value with its initial value.
 void set_start_values(Date today);
 // DIA, MESCALEN, ANOCALEN, CARDIA, CARMES, CARANO, POSCALEN, DIAINIC from a day.
 void set_calendar_values(Date day);
 // CORNORM, CORLIMP, CORSELE, INVISIVEL, CORMENU, CORATEN, COR_AZUL from the colour roles.
 void build_colour_strings();
-// The print defaults of start-up step 15 (pitch bytes, lines, copies, margins...).
+// The print defaults the terminal starts with (pitch bytes, lines, copies, margins...).
 void set_print_defaults();
 // The option lists of the print selection (ALISTIMP, MODO1OP, ... AQUEIT3).
 void build_print_lists();

@@ -114,7 +114,7 @@ Value row_value(dbf::Table& t, std::string_view field) {
   return t.field_index(field) >= 0 ? t.get(field) : Value();
 }
 
-// Step 9: the terminal's settings from its configuration row (left current by CONFIGURA).
+// The terminal's settings from its configuration row (left current by CONFIGURA).
 void copy_terminal_settings() {
   dbf::Table& row = *work_areas().current();
   for (auto name : kTerminalFields) {
@@ -132,11 +132,12 @@ void copy_terminal_settings() {
   put_value("NRO_VIAS", Value(1));
 }
 
-// Step 12: the office settings, with the one-time corrections of a record made by an
+// The office settings, with the one-time corrections of a record made by an
 // older edition (the quota dates of the previous calendar and the seed dollar rate).
 void load_office_settings() {
-  if (!ABERTURA(43)) return;
-  dbf::Table& row = *work_areas().current();
+  CatalogueTable office(43);
+  if (!office) return;
+  dbf::Table& row = *office;
   row.go_top();
   for (auto name : kOfficeFields) {
     const Value v = row_value(row, name);
@@ -146,9 +147,11 @@ void load_office_settings() {
   const int year = kExerciseYear;
   if (!row.eof() && row.get("VCTO3").is_date() &&
       row.get("VCTO3").as_date() == make_date(year, 6, 28) && REC_LOCK(5)) {
-    for (int i = 0; i < 8; ++i)
-      row.put("VCTO" + std::to_string(i + 1),
-              Value(make_date(year, kQuotaDays[i][1], kQuotaDays[i][0])));
+    for (int i = 0; i < 8; ++i) {
+      const std::string field = "VCTO" + std::to_string(i + 1);
+      if (!write_fields(row, {{field, Value(make_date(year, kQuotaDays[i][1], kQuotaDays[i][0]))}}))
+        break;
+    }
     row.unlock();
   }
   Array dates;
@@ -162,10 +165,9 @@ void load_office_settings() {
   }
   put_value("NVALDOLAR", Value(rate));
   put_value("CVALDOLAR", Value(STR(rate, 6, 4)));
-  work_areas().close(43);
 }
 
-// Step 13: a taxpayer folder that no longer exists is replaced by the program folder,
+// A taxpayer folder that no longer exists is replaced by the program folder,
 // or the program ends.
 void check_taxpayer_folder() {
   const std::string folder = TRIM(text_value(var::ROTADOANO));
@@ -179,7 +181,7 @@ void check_taxpayer_folder() {
   store_terminal_settings({"ROTADOANO"});
 }
 
-// Step 14: the current folder, the work folder and the table engine's folders.
+// The current folder, the work folder and the table engine's folders.
 void set_folders() {
   const std::string rota = TRIM(text_value(var::ROTADOANO));
   put_value(var::ROTA, Value(rota));
@@ -201,29 +203,29 @@ void set_folders() {
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
-// Step 15: the terminal's printer row (table 57), made when missing with the external
+// The terminal's printer row (table 57), made when missing with the external
 // print program as its destination.
 void load_printer() {
   std::string printer = "NAO DOS";
   std::string standard;
-  if (ABERTURA(57)) {
-    dbf::Table& t = *work_areas().current();
+  if (CatalogueTable printers(57); printers) {
+    dbf::Table& t = *printers;
     if (seek_found(t, Value(text_value(var::NUSU)))) {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
     } else if (ADD_REC(5)) {
-      t.put("NRO_TERM", Value(text_value(var::NUSU)));
-      t.put("NOMEIMP", Value(printer));
-      t.put("IPADRAO", Value(standard));
+      // The printer values hold for the session either way; a failed write has been shown.
+      static_cast<void>(write_fields(t, {{"NRO_TERM", Value(text_value(var::NUSU))},
+                                         {"NOMEIMP", Value(printer)},
+                                         {"IPADRAO", Value(standard)}}));
       t.unlock();
     }
-    work_areas().close(57);
   }
   put_value("NOMEIMP", Value(printer));
   put_value("IPADRAO", Value(standard));
 }
 
-// Step 18: the current folder is listed in this terminal's folder list and selected.
+// The current folder is listed in this terminal's folder list and selected.
 void register_folder() {
   dbf::Workspace& ws = work_areas();
   if (!ws.at(50)) return;
@@ -236,11 +238,21 @@ void register_folder() {
     return;
   }
   if (!ADD_REC(5)) return;
-  list.put("SELEC", Value("S"));
-  list.put("DIRETOR", Value(PADR(current, 80)));
+  const bool written =
+      write_fields(list, {{"SELEC", Value("S")}, {"DIRETOR", Value(PADR(current, 80))}});
   list.unlock();
   // Only one row may stay selected.
-  TROCASIM(0);
+  if (written) TROCASIM(0);
+}
+
+// The agenda (table 72) stays open for the session's alarm checks, which start with no
+// alarm of the day (reading the day's alarms belongs to the agenda, not built yet). When
+// it cannot be opened ABERTURA has said why; the status bar adds that the session runs
+// without alarms.
+void open_agenda() {
+  put_value("AAGEN", Value::array());
+  put_value("NTEMAGEN", Value(0));
+  if (!ABERTURA(72)) status_line(cp1252("Agenda indisponível: sem avisos nesta sessão"));
 }
 
 void ask_password_when_required() {
@@ -249,7 +261,7 @@ void ask_password_when_required() {
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
-// Step 23: the year tables of the folder in an older layout are reported once, at the
+// The year tables of the folder in an older layout are reported once, at the
 // first that needs the upgrade; the upgrade itself runs from the menu (code 19).
 void check_year_tables() {
   for (int n = 1; n <= 21; ++n)
@@ -414,9 +426,7 @@ int MAIN(std::string_view terminal) {
     register_folder();
     put_value("OPCAO_1", Value(1));
     MONTA_ITENS();
-    ABERTURA(72);
-    put_value("AAGEN", Value::array());
-    put_value("NTEMAGEN", Value(0));
+    open_agenda();
     MUDADIR(text_value(var::LOCARQ));
     FECHAJAN(10);
     put_value("TELA", Value(6));

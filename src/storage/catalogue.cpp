@@ -24,6 +24,7 @@
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/comum.h"
+#include "toolkit/messages.h"
 
 namespace kv {
 namespace {
@@ -178,7 +179,7 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
   const fs::path scratch = final_path.parent_path() / ("KVNEW_" + random_tag() + ".DBF");
   dbf::Error error;
   if (!dbf::Table::create(scratch.string(), def.fields, error)) {
-    error_box(cp850_to_cp1252(error.message));
+    show_failure(error);
     return false;
   }
   bool ok = true;
@@ -207,12 +208,12 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
   }
   fs::remove(scratch, ec);
   fs::remove(scratch_memo, ec);
-  if (!ok && !error.message.empty()) error_box(cp850_to_cp1252(error.message));
+  if (!ok && !error.message.empty()) show_failure(error);
   return ok;
 }
 
-// Step 3 of the opening: a missing table is copied in from the shipped folder (program
-// folder only), or created from its structure, or the opening fails.
+// A table the opening does not find is copied in from the shipped folder (program folder
+// only), or created from its structure, or the opening fails.
 bool provide_table(int number, const std::string& table_file) {
   if (same_folder(folder_of(table_file), text_value(var::ARQDEF))) {
     const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
@@ -238,7 +239,7 @@ bool opened(std::string_view file, bool exclusive, bool trailing_blank) {
 }
 
 bool order_failed(dbf::Table& table) {
-  error_box(cp850_to_cp1252(table.error().message));
+  show_failure(table.error());
   return false;
 }
 
@@ -249,7 +250,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   const std::string table_file =
       upper_name(file) + (has_dot(file) ? "" : ".DBF");
   if (!path_exists(table_file) && !provide_table(number, table_file)) {
-    info_box(cp850_to_cp1252(table_file) + cp1252(" não localizado e não criado"));
+    inform(cp850_to_cp1252(table_file) + cp1252(" não localizado e não criado"));
     return false;
   }
   if (!opened(file, exclusive, true)) return false;
@@ -323,11 +324,13 @@ bool startup_check() {
     const std::string folder = TRIM(list->get("DIRETOR").as_text()) + "\\";
     if (VERDIR(folder)) continue;
     if (REC_LOCK(5)) {
-      list->delete_row();
+      // A row that cannot be deleted only names a folder that is gone: say so, go on.
+      if (!list->delete_row()) show_failure(list->error());
       list->unlock();
     }
   }
-  ABERTURA(45);
+  // The help texts are optional: without them (or their memo file) the help stays closed.
+  static_cast<void>(ABERTURA(45));
   bool status_ok = true;
   for (int number : {46, 47, 48, 49, 51, 52, 53, 54, 58, 66}) {
     const bool ok = ABERTURA(number);
@@ -336,7 +339,9 @@ bool startup_check() {
   }
   ws.close_all();
   ws.settings().hide_deleted = true;
-  ABERTURA(50, true);
+  // The folder list is held exclusively for the whole run, so that one terminal number
+  // cannot run twice: losing it to another process between the two openings is a refusal.
+  if (!ABERTURA(50, true)) return false;
   return status_ok;
 }
 
@@ -404,8 +409,9 @@ bool ABERTURA(int number, bool exclusive) {
   put_value("NOMARQ", Value(file));
   if (number == 45) {
     // The help texts need their memo file; without it the help stays closed.
-    install_shipped_table("HELPTXT", native_path(text_value(var::ARQDEF)), shipped_folder());
-    if (!path_exists(file + ".DBF") || !path_exists(file + ".DBT")) return true;
+    const bool installed =
+        install_shipped_table("HELPTXT", native_path(text_value(var::ARQDEF)), shipped_folder());
+    if (!installed || !path_exists(file + ".DBF") || !path_exists(file + ".DBT")) return true;
   }
   const bool exclusive_open = e->mode == OpenMode::exclusive ||
                               (e->mode == OpenMode::caller && exclusive);
@@ -501,7 +507,7 @@ bool install_shipped_table(std::string_view stem, const std::string& program_fol
       const std::string target = sys::join(program_folder, UPPER(name));
       if (fs::exists(sys::resolve_case(target))) continue;
       if (auto copied = sys::copy_file(sys::join(shipped, name), target); !copied) {
-        error_box(copied.message());
+        show_failure(copied.failure());
         return false;
       }
     }
@@ -538,6 +544,34 @@ dbf::Workspace& work_areas() {
 bool seek_found(dbf::Table& table, const Value& key) {
   return table.seek(key, false) && table.found();
 }
+
+bool write_fields(dbf::Table& table, std::initializer_list<FieldValue> fields) {
+  for (const FieldValue& f : fields) {
+    if (!table.put(f.field, f.value)) {
+      show_failure(table.error());
+      return false;
+    }
+  }
+  return true;
+}
+
+CatalogueTable::CatalogueTable(int number, Use use)
+    : areas_(work_areas()), number_(number), previous_(areas_.selected()) {
+  if (use == keep_if_open && areas_.at(number) != nullptr) {
+    close_ = false;
+    areas_.select(number);
+  } else if (!ABERTURA(number, use == exclusive)) {
+    return;
+  }
+  table_ = areas_.at(number);
+}
+
+CatalogueTable::~CatalogueTable() {
+  if (close_) areas_.close(number_);
+  areas_.select(previous_);
+}
+
+void CatalogueTable::select() const { areas_.select(number_); }
 
 bool path_exists(std::string_view program_path) {
   std::error_code ec;

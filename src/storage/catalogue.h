@@ -4,6 +4,7 @@
 // folder. Every other part of the program opens catalogue tables only through ABERTURA.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,13 +52,40 @@ const TableDef* structure_for(int number);
 // ABERTURA(number, exclusive): opens catalogue table `number` as that number and leaves
 // it current; 0 runs the start-up check (the shared tables of the program folder and
 // this terminal's folder list, held exclusively afterwards). Sets NOMARQ.
-bool ABERTURA(int number, bool exclusive = false);
+[[nodiscard]] bool ABERTURA(int number, bool exclusive = false);
+
+// A catalogue table for one block of code: the constructor opens it through ABERTURA
+// (it is current afterwards), and on every way out of the block the table is closed and
+// the area the caller had selected is selected again. With keep_if_open a table that was
+// already open is used as it is and stays open afterwards. False (as a bool) when the
+// opening failed; ABERTURA has told the user why.
+class [[nodiscard]] CatalogueTable {
+ public:
+  enum Use : char { shared, exclusive, keep_if_open };
+  explicit CatalogueTable(int number, Use use = shared);
+  ~CatalogueTable();
+  CatalogueTable(const CatalogueTable&) = delete;
+  CatalogueTable& operator=(const CatalogueTable&) = delete;
+
+  explicit operator bool() const { return table_ != nullptr; }
+  dbf::Table& operator*() const { return *table_; }
+  dbf::Table* operator->() const { return table_; }
+  // Makes the table current again after work in another area.
+  void select() const;
+
+ private:
+  dbf::Workspace& areas_;
+  int number_;
+  int previous_;
+  bool close_ = true;
+  dbf::Table* table_ = nullptr;
+};
 
 // ABREARQ: the general opener behind the catalogue, also used for year tables of other
 // folders and years. number: the number as text ("09"); file: full path in the system's
 // notation without extension. Missing tables are created (or installed from the shipped
 // folder), a missing first bag is rebuilt after a pack, further bags are rebuilt always.
-bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
+[[nodiscard]] bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
              std::string_view key1 = {}, std::string_view key2 = {},
              std::string_view bag2 = {}, std::string_view key3 = {},
              std::string_view bag3 = {});
@@ -92,11 +120,11 @@ std::string shipped_folder();
 // Copies the shipped table `stem` (its .DBF and, when the shipped folder has one, its
 // memo file) into the program folder (Linux path) when the program folder lacks it.
 // True when the table is there afterwards.
-bool install_shipped_table(std::string_view stem, const std::string& program_folder,
+[[nodiscard]] bool install_shipped_table(std::string_view stem, const std::string& program_folder,
                            const std::string& shipped);
 // The install step of a fresh program folder: every shipped table it lacks is copied in.
 // Returns false (and shows which table) when the shipped folder lacks one of them.
-bool install_shipped_tables(const std::string& program_folder);
+[[nodiscard]] bool install_shipped_tables(const std::string& program_folder);
 
 // The work areas of the Runtime; throws RtError when none are installed (a program
 // fault: the shell installs them before anything opens a table).
@@ -104,6 +132,15 @@ dbf::Workspace& work_areas();
 
 // Exact seek in the active order: true only when the key was found.
 bool seek_found(dbf::Table& table, const Value& key);
+
+// Writes fields of the current row (locked by the caller), in order. At the first refusal
+// the engine's message is shown and false returned, so a failed write is never counted as
+// done.
+struct FieldValue {
+  std::string_view field;
+  Value value;
+};
+[[nodiscard]] bool write_fields(dbf::Table& table, std::initializer_list<FieldValue> fields);
 
 // Whether the file named by a text of the system exists (names matched without regard
 // to case; the mapping to Linux paths is comum's native_path).

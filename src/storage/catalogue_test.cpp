@@ -390,6 +390,76 @@ TEST_F(Catalogue, WorkingCopiesCloseAndTheRegisterStaysOpen) {
   EXPECT_NE(areas.at(9), nullptr);
 }
 
+TEST_F(Catalogue, TableOfABlockClosesOnEveryPathAndGivesBackTheSelection) {
+  ASSERT_TRUE(ABERTURA(9));
+  areas.select(30);  // the caller stands on an area of its own
+  {
+    CatalogueTable assets(4);
+    ASSERT_TRUE(assets);
+    EXPECT_EQ(areas.selected(), 4);
+    EXPECT_EQ(areas.current(), &*assets);
+    areas.select(9);
+    assets.select();
+    EXPECT_EQ(areas.selected(), 4);
+  }
+  EXPECT_EQ(areas.at(4), nullptr);
+  EXPECT_EQ(areas.selected(), 30);
+  // Leaving the block by an exception closes the table too.
+  areas.select(9);
+  EXPECT_THROW(
+      {
+        CatalogueTable assets(4, CatalogueTable::exclusive);
+        ASSERT_TRUE(assets);
+        throw RtError("falha no meio do bloco");
+      },
+      RtError);
+  EXPECT_EQ(areas.at(4), nullptr);
+  EXPECT_EQ(areas.selected(), 9);
+}
+
+TEST_F(Catalogue, TableOfABlockKeepsATableTheCallerHadOpen) {
+  ASSERT_TRUE(ABERTURA(9));
+  dbf::Table* register_table = areas.at(9);
+  areas.select(30);
+  {
+    CatalogueTable kept(9, CatalogueTable::keep_if_open);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(&*kept, register_table);  // the same opening, not a second one
+    EXPECT_EQ(areas.selected(), 9);
+  }
+  EXPECT_EQ(areas.at(9), register_table);
+  EXPECT_EQ(areas.selected(), 30);
+  {
+    CatalogueTable opened(4, CatalogueTable::keep_if_open);  // not open: opened and closed
+    ASSERT_TRUE(opened);
+  }
+  EXPECT_EQ(areas.at(4), nullptr);
+}
+
+TEST_F(Catalogue, TableOfABlockThatCannotOpenIsFalse) {
+  put_value("NUSU", Value("7"));  // a terminal table needs a two-digit terminal number
+  areas.select(30);
+  device.key(K_ENTER);  // the error box
+  {
+    CatalogueTable terminal_table(50);
+    EXPECT_FALSE(terminal_table);
+  }
+  EXPECT_EQ(areas.selected(), 30);
+  EXPECT_NE(last_box().find("Número de terminal inválido"), std::string::npos) << last_box();
+}
+
+TEST_F(Catalogue, FieldWritesStopAtTheFirstRefusalAndSayWhy) {
+  ASSERT_TRUE(ABERTURA(14));
+  append_cpf("11111111111");
+  ASSERT_TRUE(REC_LOCK(5));
+  EXPECT_TRUE(write_fields(current(), {{"CPF", Value("22222222222")}}));
+  device.key(K_ENTER);  // the error box
+  EXPECT_FALSE(write_fields(current(), {{"NAO_EXISTE", Value(1)}, {"CPF", Value("33333333333")}}));
+  current().unlock();
+  EXPECT_EQ(current().get("CPF").as_text(), "22222222222");  // nothing after the refusal
+  EXPECT_NE(last_box().find("Campo não existe: NAO_EXISTE"), std::string::npos) << last_box();
+}
+
 TEST_F(Catalogue, SkipCallbackOfTheGrids) {
   ASSERT_TRUE(ABERTURA(14));
   for (const char* cpf : {"1", "2", "3", "4", "5"}) append_cpf(std::string(11, cpf[0]));

@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "toolkit/messages.h"
 
 namespace kv {
 namespace {
@@ -37,32 +38,26 @@ Value seed_value(const SeedValue& v) {
   return Value(std::get<bool>(v.value));
 }
 
-// Opens table `number` unless it is open, runs the write on its row, and puts back the
-// caller's selection (closing the table when it was not open before).
+// Writes the named values into the settings row of table `number` (this terminal's row of
+// table 42, the one row of the others) under its record lock; a table that was not open
+// is opened for the write and closed again.
 bool store_settings(int number, std::initializer_list<std::string_view> names) {
-  dbf::Workspace& ws = work_areas();
-  const int previous = ws.selected();
-  const bool was_open = ws.at(number) != nullptr;
-  bool ok = was_open || ABERTURA(number);
+  CatalogueTable table(number, CatalogueTable::keep_if_open);
+  if (!table) return false;
+  dbf::Table* t = &*table;
+  bool ok = number == 42 ? seek_found(*t, Value(text_value(var::NUSU))) : t->go_top() && !t->eof();
+  ok = ok && REC_LOCK(5);
   if (ok) {
-    ws.select(number);
-    dbf::Table* t = ws.current();
-    ok = number == 42 ? seek_found(*t, Value(text_value(var::NUSU))) : t->go_top() && !t->eof();
-    ok = ok && REC_LOCK(5);
-    if (ok) {
-      for (auto name : names) {
-        const Value* v = RT().vars.find(name);
-        if (v && !t->put(name, *v)) {
-          error_box(cp850_to_cp1252(t->error().message));
-          ok = false;
-          break;
-        }
+    for (auto name : names) {
+      const Value* v = RT().vars.find(name);
+      if (v && !t->put(name, *v)) {
+        show_failure(t->error());
+        ok = false;
+        break;
       }
-      t->unlock();
     }
-    if (!was_open) ws.close(number);
+    t->unlock();
   }
-  ws.select(previous);
   return ok;
 }
 
@@ -121,7 +116,7 @@ bool CONFIGURA(std::string_view terminal) {
     SeedContext context = seed_context();
     context.terminal = std::string(terminal);
     if (!write_seed_row(*t, configuration_defaults(context)))
-      error_box(cp850_to_cp1252(t->error().message));
+      show_failure(t->error());
     t->unlock();
   }
   return true;
@@ -131,8 +126,8 @@ void CRIACOR() {
   SeedContext context = seed_context();
   const SeedRow defaults = colour_defaults(context);
   bool from_row = false;
-  if (ABERTURA(56)) {
-    dbf::Table* t = work_areas().current();
+  if (CatalogueTable colours(56); colours) {
+    dbf::Table* t = &*colours;
     from_row = seek_found(*t, Value(context.terminal));
     if (!from_row && ADD_REC(5)) {
       from_row = write_seed_row(*t, defaults);
@@ -145,7 +140,6 @@ void CRIACOR() {
         put_value(name, v.is_text() ? Value(TRIM(v.as_text())) : v);
       }
     }
-    work_areas().close(56);
   }
   // Without a colour row the terminal still runs, in the default colours.
   if (!from_row) {
@@ -155,8 +149,9 @@ void CRIACOR() {
 }
 
 void GRAVACOR() {
-  if (!ABERTURA(56)) return;
-  dbf::Table* t = work_areas().current();
+  CatalogueTable colours(56);
+  if (!colours) return;
+  dbf::Table* t = &*colours;
   const std::string terminal = text_value(var::NUSU);
   const bool locked = seek_found(*t, Value(terminal)) ? REC_LOCK(5) : ADD_REC(5);
   if (locked) {
@@ -164,13 +159,12 @@ void GRAVACOR() {
     for (auto name : kColourFields) {
       const Value* v = RT().vars.find(name);
       if (v && !t->put(name, *v)) {
-        error_box(cp850_to_cp1252(t->error().message));
+        show_failure(t->error());
         break;
       }
     }
     t->unlock();
   }
-  work_areas().close(56);
 }
 
 }  // namespace kv

@@ -16,7 +16,7 @@ namespace kv {
 // its row, appending one with the defaults when it has none. Leaves table 42 current on
 // that row. False (after "Arquivo de configuração sendo usado no momento") when the table
 // cannot be opened.
-bool CONFIGURA(std::string_view terminal);
+[[nodiscard]] bool CONFIGURA(std::string_view terminal);
 
 // CRIACOR: loads the terminal's colour row (56) into the program-wide colour values,
 // creating the row with the defaults when it has none; closes the table.
@@ -42,6 +42,6 @@ std::string authority_base();
 SeedContext seed_context();
 // Writes the values of a seed row into the current row of the table (locked or
 // exclusive). False, with the table's error, when a value does not fit.
-bool write_seed_row(dbf::Table& table, const SeedRow& row);
+[[nodiscard]] bool write_seed_row(dbf::Table& table, const SeedRow& row);
 
 }  // namespace kv

@@ -380,7 +380,7 @@ void write_named(std::string_view name, const Value& value) {
       t->unlock();
       if (written) return;
     }
-    AVISOSN(cp850_to_cp1252(t->error().message), AV_ERROR);
+    show_failure(t->error());
     return;
   }
   RT().vars.assign(variable_name(name), value);

@@ -129,22 +129,23 @@ bool TROCASIM(int mode) {
   for (list->go_top(); !list->eof(); list->skip(1)) {
     if (list->recno() == row || TRIM(list->get("SELEC").as_text()) != "S") continue;
     if (REC_LOCK(5)) {
-      list->put("SELEC", Value("N"));
+      const bool written = write_fields(*list, {{"SELEC", Value("N")}});
       list->unlock();
+      if (!written) return false;
     }
   }
   list->go_to(row);
   if (mode == 1) {
     if (list->eof() ? !ADD_REC(5) : !REC_LOCK(5)) return false;
-    list->put("SELEC", Value("S"));
+    bool ok = write_fields(*list, {{"SELEC", Value("S")}});
     const std::string folder = TRIM(list->get("DIRETOR").as_text());
-    if (folder.empty()) {
-      list->put("DIRETOR", Value(UPPER(BAR_FORA(text_value(var::ARQDEF)))));
-    } else if (!CRI_NDIR(folder, folder_purpose())) {
-      list->unlock();
-      return false;
+    if (ok && folder.empty()) {
+      ok = write_fields(*list, {{"DIRETOR", Value(UPPER(BAR_FORA(text_value(var::ARQDEF))))}});
+    } else if (ok) {
+      ok = CRI_NDIR(folder, folder_purpose());
     }
     list->unlock();
+    if (!ok) return false;
   }
   set_locarq(TRIM(list->get("DIRETOR").as_text()));
   MUDADIR(text_value(var::LOCARQ));
@@ -237,7 +238,7 @@ std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int w
     const std::string typed = ALLTRIM(entry.as_text());
     if (typed.empty()) {
       if (authority)
-        info_box(cp1252("Ao deixar em branco NÃO haverá transferência para o programa da receita!"));
+        inform(cp1252("Ao deixar em branco NÃO haverá transferência para o programa da receita!"));
       result = authority ? std::string() : current;
       break;
     }

@@ -56,7 +56,7 @@ dbf::Fault open_with_retries(const std::string& native_file, std::string_view al
   while (forever || remaining > 0) {
     if (ws.use(native_file, alias, mode)) return dbf::Fault::none;
     if (!ws.neterr()) {
-      error_box(cp850_to_cp1252(ws.error().message));
+      show_failure(ws.error());
       return ws.error().fault == dbf::Fault::none ? dbf::Fault::io : ws.error().fault;
     }
     wait_key(1.0);  // a key press ends the wait early
@@ -78,7 +78,7 @@ bool NETUSE(std::string_view file, bool exclusive, double seconds) {
     base.resize(base.find('.'));
   }
   if (!path_exists(name)) {
-    info_box(cp1252("Arquivo ") + cp850_to_cp1252(name) + cp1252(" não existe!"));
+    inform(cp1252("Arquivo ") + cp850_to_cp1252(name) + cp1252(" não existe!"));
     return false;
   }
   return open_with_retries(native_path(name), alias.empty() ? base : alias, exclusive, seconds) ==
@@ -140,10 +140,6 @@ bool ADD_REC(double seconds) {
 }
 
 // ---- notices
-
-void error_box(std::string_view text) { AVISOSN(MessageText(text), AV_ERROR); }
-
-void info_box(std::string_view text) { AVISOSN(MessageText(text), AV_INFO); }
 
 void status_line(std::string_view text) {
   if (text.empty()) {

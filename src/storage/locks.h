@@ -15,29 +15,27 @@ namespace kv {
 // dot) in the current work area under the alias APELIDO or the file's base name; while
 // another station holds it, waits one second (a key ends the wait early) and tries again,
 // until the seconds run out, or forever with 0 seconds.
-bool NETUSE(std::string_view file, bool exclusive, double seconds);
+[[nodiscard]] bool NETUSE(std::string_view file, bool exclusive, double seconds);
 
 // REC_LOCK: locks the current row, retrying every half second while the seconds last
 // (Esc gives up; 0 seconds fails after the first refusal).
-bool REC_LOCK(double seconds = 2);
+[[nodiscard]] bool REC_LOCK(double seconds = 2);
 // FIL_LOCK: locks the current table; with 0 seconds it waits until the lock is granted
 // and Esc does not end the wait.
-bool FIL_LOCK(double seconds = 0);
+[[nodiscard]] bool FIL_LOCK(double seconds = 0);
 // ADD_REC: appends a blank row to the current table, locked; 0 seconds waits until it
 // succeeds. A failed append leaves the table at its end (no row current), so a write that
 // follows is refused instead of landing on another row.
-bool ADD_REC(double seconds = 0);
+[[nodiscard]] bool ADD_REC(double seconds = 0);
 
 // The opening behind NETUSE and ABREARQ: native_file is the Linux path of an existing
 // table. Retries busy refusals as NETUSE does; any other failure is shown at once (the
 // engine's message) and returned.
-dbf::Fault open_with_retries(const std::string& native_file, std::string_view alias,
+[[nodiscard]] dbf::Fault open_with_retries(const std::string& native_file, std::string_view alias,
                              bool exclusive, double seconds);
 
-// ---- notices of the storage layer: one place that reaches the toolkit's boxes.
-// Texts of boxes and the status bar are Windows-1252; the message window is cells (CP850).
-void error_box(std::string_view text);
-void info_box(std::string_view text);
+// ---- notices of the storage layer on the status bar (Windows-1252) and in the message
+// window (cells, CP850); boxes are the toolkit's (ask, inform, error_box, show_failure).
 void status_line(std::string_view text);  // empty: clears the status bar
 void message_window(std::string_view text);
 void close_message_window();

@@ -25,33 +25,14 @@ constexpr std::size_t kLongestSecret = 256;
 
 sys::Failure failure(std::string_view text_utf8) { return sys::Failure{cp1252(text_utf8), 0}; }
 
-// Opens the side table for the duration of one operation and puts back the work area
-// the caller had selected, since callers are in the middle of writing another table.
-class SideTable {
- public:
-  SideTable() : ws_(work_areas()), previous_(ws_.selected()) {
-    ok_ = ABERTURA(kSecretTable);
-    table_ = ok_ ? ws_.current() : nullptr;
-  }
-  ~SideTable() {
-    ws_.close(kSecretTable);
-    ws_.select(previous_);
-  }
-  SideTable(const SideTable&) = delete;
-  SideTable& operator=(const SideTable&) = delete;
-
-  dbf::Table* table() const { return table_; }
-  bool seek(std::uint64_t id) { return seek_found(*table_, Value(static_cast<double>(id))); }
-
- private:
-  dbf::Workspace& ws_;
-  int previous_;
-  bool ok_ = false;
-  dbf::Table* table_ = nullptr;
-};
+// The side table is opened for one operation at a time (CatalogueTable puts back the work
+// area the caller had selected, since callers are in the middle of writing another table).
+bool seek_id(dbf::Table& side, std::uint64_t id) {
+  return seek_found(side, Value(static_cast<double>(id)));
+}
 
 // A number for a new side row whose marker fits the field; 0 when no marker fits.
-std::uint64_t new_id(SideTable& side, int width) {
+std::uint64_t new_id(dbf::Table& side, int width) {
   const int digits = std::min(9, width - 3);
   if (digits < 1) return 0;
   std::uint64_t limit = 1;
@@ -60,7 +41,7 @@ std::uint64_t new_id(SideTable& side, int width) {
   std::uniform_int_distribution<std::uint64_t> pick(1, limit - 1);
   for (int attempt = 0; attempt < 64; ++attempt) {
     const std::uint64_t id = pick(device);
-    if (!side.seek(id)) return id;
+    if (!seek_id(side, id)) return id;
   }
   return 0;
 }
@@ -68,10 +49,10 @@ std::uint64_t new_id(SideTable& side, int width) {
 void drop_side_row(std::string_view previous) {
   const auto id = sys::side_marker_id(previous);
   if (!id) return;
-  SideTable side;
-  if (side.table() && side.seek(*id) && REC_LOCK(5)) {
-    side.table()->delete_row();
-    side.table()->unlock();
+  CatalogueTable side(kSecretTable);
+  if (side && seek_id(*side, *id) && REC_LOCK(5)) {
+    side->delete_row();
+    side->unlock();
   }
 }
 
@@ -94,16 +75,16 @@ sys::Result<std::string> store_secret(int width, std::string_view plain,
     return stored;
   }
 
-  SideTable side;
-  if (!side.table()) return failure("Tabela de senhas SEGREDO não está disponível");
-  dbf::Table& t = *side.table();
+  CatalogueTable side(kSecretTable);
+  if (!side) return failure("Tabela de senhas SEGREDO não está disponível");
+  dbf::Table& t = *side;
   std::uint64_t id = 0;
   bool locked = false;
-  if (const auto old = sys::side_marker_id(previous); old && side.seek(*old)) {
+  if (const auto old = sys::side_marker_id(previous); old && seek_id(t, *old)) {
     id = *old;
     locked = REC_LOCK(5);
   } else {
-    id = new_id(side, width);
+    id = new_id(t, width);
     if (id == 0) return failure("Campo estreito demais para guardar a senha");
     locked = ADD_REC(5) && t.put("ID", Value(static_cast<double>(id)));
   }
@@ -117,10 +98,10 @@ sys::Result<std::string> store_secret(int width, std::string_view plain,
 sys::Result<std::string> load_secret(std::string_view field) {
   std::string stored(field);
   if (const auto id = sys::side_marker_id(field)) {
-    SideTable side;
-    if (!side.table()) return failure("Tabela de senhas SEGREDO não está disponível");
-    if (!side.seek(*id)) return failure("Senha guardada não encontrada na tabela de senhas");
-    stored = side.table()->get("VALOR").as_text();
+    CatalogueTable side(kSecretTable);
+    if (!side) return failure("Tabela de senhas SEGREDO não está disponível");
+    if (!seek_id(*side, *id)) return failure("Senha guardada não encontrada na tabela de senhas");
+    stored = side->get("VALOR").as_text();
   }
   if (!sys::is_protected(stored)) return stored;
   auto secrets = sys::Secrets::open(sys::default_key_file());

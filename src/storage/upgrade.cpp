@@ -73,12 +73,12 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
   const fs::path scratch = target.parent_path() / "ACERTO.DBF";
   dbf::Error error;
   if (!dbf::Table::create(scratch.string(), def->fields, error)) {
-    error_box(cp850_to_cp1252(error.message));
+    show_failure(error);
     return false;
   }
   auto fresh = dbf::Table::open(scratch.string(), dbf::Mode::exclusive, error);
   if (!fresh) {
-    error_box(cp850_to_cp1252(error.message));
+    show_failure(error);
     return false;
   }
   std::vector<std::pair<int, int>> carried;  // old field -> new field
@@ -100,7 +100,7 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
     }
   }
   ok = ok && fresh->commit();
-  if (!ok) error_box(cp850_to_cp1252(fresh->error().message));
+  if (!ok) show_failure(fresh->error());
   fresh.reset();
   std::error_code ec;
   if (ok) {
@@ -123,21 +123,22 @@ bool upgrade_year_table(int number) {
   if (!m) return false;
   const std::string file = year_table(number);
   if (has_current_layout(number, file + ".DBF")) return false;
-  dbf::Workspace& ws = work_areas();
   put_value("NOMARQ", Value(file));
-  if (!ABERTURA(number, true)) {
-    ws.close(number);
-    cannot_upgrade();
-    return false;
-  }
   const bool messages = flag_value(var::MOS_MENS);
-  if (messages) message_window("Criando IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF");
-  const bool ok = rewrite(number, file, *ws.current());
-  ws.close(number);
+  bool ok = false;
+  {
+    CatalogueTable table(number, CatalogueTable::exclusive);
+    if (!table) {
+      cannot_upgrade();
+      return false;
+    }
+    if (messages) message_window("Criando IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF");
+    ok = rewrite(number, file, *table);
+  }
   if (messages) close_message_window();
   if (!ok) return false;
   put_value(var::NARQCORR, Value(number_value(var::NARQCORR) + 1));
-  info_box(cp850_to_cp1252(file) + ".DBF Atualizado");
+  inform(cp850_to_cp1252(file) + ".DBF Atualizado");
   status_line({});
   return true;
 }
@@ -178,10 +179,7 @@ bool VER_ATUAZ(int number) {
   const std::string file = year_table(number);
   if (!path_exists(file + ".DBF")) {
     // A missing table is created in the current layout, as any catalogue opening does.
-    dbf::Workspace& ws = work_areas();
-    const int previous = ws.selected();
-    if (!ws.at(number) && ABERTURA(number)) ws.close(number);
-    ws.select(previous);
+    const CatalogueTable created(number, CatalogueTable::keep_if_open);
     return false;
   }
   if (has_current_layout(number, file + ".DBF")) return false;
@@ -274,7 +272,7 @@ void pack_program_tables() {
     if (open_with_retries(sys::resolve_case(native_path(file)), name, true, 5) !=
         dbf::Fault::none)
       continue;
-    if (!ws.current()->pack()) error_box(cp850_to_cp1252(ws.current()->error().message));
+    if (!ws.current()->pack()) show_failure(ws.current()->error());
     ws.close(50);
   }
 }
@@ -341,7 +339,12 @@ void REINDEXA() {
 
   put_value(var::LOCARQ, Value(previous));
   put_value(var::MOS_MENS, Value(false));
-  ABERTURA(0);
+  // The start-up check takes this terminal's folder list back exclusively; when another
+  // process took it meanwhile the user is told, as the terminal no longer holds its number.
+  if (!ABERTURA(0)) {
+    error_box({cp1252("A lista de pastas deste terminal não pôde ser reaberta."),
+               cp1252("Programa aberto em outro terminal?")});
+  }
   MUDADIR(previous);
   close_message_window();
 }

@@ -29,7 +29,7 @@ std::string TIRA_DIR(std::string_view path);  // the part after the last "\"
 bool VERDIR(std::string_view path);           // the folder exists
 bool CONFER_DIR(std::string_view path);       // VERDIR, telling the user on the status line
 bool ESPCIF(std::string_view folder);         // rule of folder entry fields: warns, accepts
-bool CRI_NDIR(std::string_view folder, std::string_view purpose);
+[[nodiscard]] bool CRI_NDIR(std::string_view folder, std::string_view purpose);
 bool VEJA_ARQ(int count, std::string_view folder, std::string_view kind,
               std::string_view suffix);
 double SIZE();
@@ -59,8 +59,8 @@ std::string AJUS_CAR(std::string_view text, int direction = 1);
 // The next line of a file opened with LF_FOPEN (slots.h), with its line feed; "" at the
 // end of the file. Also left in CBUFFER.
 std::string LELINHA(int handle);
-bool GRAVATEXTO(std::string_view file, std::string_view text);
-bool CRIAARQ(std::string_view file, std::string_view text);
+[[nodiscard]] bool GRAVATEXTO(std::string_view file, std::string_view text);
+[[nodiscard]] bool CRIAARQ(std::string_view file, std::string_view text);
 bool MYRUN(std::string_view command, bool wait = true, int mode = 0);
 
 // ---- Dialog and progress.

@@ -208,6 +208,18 @@ Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>
   }
 }
 
+bool ask(const MessageText& text, std::string_view title) {
+  return AVISOSN(text, AV_YESNO, {}, title).code == "S";
+}
+
+void inform(const MessageText& text, std::string_view title) { AVISOSN(text, AV_INFO, {}, title); }
+
+void error_box(const MessageText& text) { AVISOSN(text, AV_ERROR); }
+
+void show_failure(const dbf::Error& error) { error_box(cp850_to_cp1252(error.message)); }
+
+void show_failure(const sys::Failure& failure) { error_box(failure.message); }
+
 int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
              std::string_view colors, std::string_view title, bool esc_allowed) {
   term::Terminal& t = toolkit_terminal();

@@ -1,7 +1,9 @@
 // Message and question boxes: AVISOSN for every notice, question and error of the program
 // (native boxes and button dialogs, answers "S"/"N"/"I"/"F" or a button number), MSGALERT
 // (the button dialog), MENS (status-bar hints, message windows, key waits and one-field
-// prompts), the error beep, screen notices and the library's own message boxes.
+// prompts), the everyday boxes (ask, inform, error_box), the one way a failure of the
+// table engine or the system layer reaches the user, the error beep, screen notices and
+// the library's own message boxes.
 #pragma once
 
 #include <functional>
@@ -10,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/types.h"
 #include "rt/value.h"
+#include "sys/result.h"
 
 namespace kv {
 
@@ -65,6 +69,18 @@ inline constexpr int AV_ERROR = 8;     // error icon, OK; answer ""
 // "ERRO" for type 8. The joined text is kept in CTEXT1.
 Answer AVISOSN(const MessageText& text, int type = AV_INFO,
                const std::vector<std::string>& captions = {}, std::string_view title = {});
+
+// The everyday boxes over AVISOSN (texts in Windows-1252): a Yes/No question, true for
+// Yes; a notice with the information icon; an error box.
+bool ask(const MessageText& text, std::string_view title = {});
+void inform(const MessageText& text, std::string_view title = {});
+void error_box(const MessageText& text);
+
+// A failure of a lower layer, shown the one way: an error box with its message. The table
+// engine words its messages in code page 850 and the system layer in Windows-1252; each
+// reaches the box in Windows-1252 through its overload.
+void show_failure(const dbf::Error& error);
+void show_failure(const sys::Failure& failure);
 
 // Button dialog: the text in a read-only box over one row of buttons (captions default to
 // "<ENTER>"); returns the number of the pressed button, 0 when left with Esc (only when

@@ -82,14 +82,14 @@ bool LF_ISFILE(std::string_view name, bool folder = false);
 // Change the current folder; 0 on success, else the system error code.
 int ALTDIR(std::string_view folder);
 // Create one folder level; true on success.
-bool CRIADIR(std::string_view folder);
+[[nodiscard]] bool CRIADIR(std::string_view folder);
 // Plain files: open (mode 0 read, 1 write, 2 both) and create give a handle or -1;
 // LF_FERROR is the error code of the last of these operations (0 when it worked).
 int LF_FOPEN(std::string_view name, int mode = 0);
 int LF_FCREATE(std::string_view name);
 bool LF_FCLOSE(int handle);
 int LF_FERROR();
-bool LF_FERASE(std::string_view name);
+[[nodiscard]] bool LF_FERASE(std::string_view name);
 // For ports 1-9, whether the printer named in NOMEREDE is known to the print system
 // (lpstat); otherwise false.
 bool LPT_OK(int port);
