@@ -22,6 +22,7 @@
 #include "storage/config.h"
 #include "storage/folders.h"
 #include "storage/upgrade.h"
+#include "sys/path.h"
 #include "term/keys.h"
 #include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
@@ -153,7 +154,7 @@ void lines_per_sheet() {
 }
 
 void last_print_again() {
-  if (!path_exists(text_value("LOCTRAB") + "NAO-DOS.TXT")) {
+  if (!path_exists(sys::join_program(text_value("LOCTRAB"), "NAO-DOS.TXT"))) {
     AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
     return;
   }

@@ -290,7 +290,7 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
 
   device.keys({K_ENTER, K_ENTER});  // "... Atualizado", folder by folder
   MENUSELECT(19);
-  EXPECT_EQ(last_box("|"), program.string() + "\\IMP0924.DBF Atualizado");
+  EXPECT_EQ(last_box("|"), program.string() + "/IMP0924.DBF Atualizado");
   for (const fs::path& folder : {program, taxpayer})
     EXPECT_TRUE(has_current_layout(9, (folder / "IMP0924.DBF").string())) << folder;
   // This terminal's copies are gone, another terminal's stay.
@@ -304,14 +304,14 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
   std::vector<std::string> folders;
   for (list.go_top(); !list.eof(); list.skip(1)) folders.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(folders, (std::vector<std::string>{taxpayer.string(), program.string()}));
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
   EXPECT_NE(areas.at(9), nullptr);
 
   // Nothing left to upgrade.
   device.key(K_ENTER);
   MENUSELECT(19);
   EXPECT_EQ(last_box("|"), "Todos Arquivos já estão atualizados");
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
 }
 
 TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
@@ -332,7 +332,7 @@ TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
   device.key('S');
   MENUSELECT(29);
   EXPECT_EQ(testing::read_dbf_header(taxpayer / "IMP0924.DBF").records, 1u);
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
   ASSERT_NE(areas.at(9), nullptr);
   EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
   ASSERT_NE(areas.at(50), nullptr);

@@ -23,6 +23,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/upgrade.h"
+#include "sys/path.h"
 #include "toolkit/comum.h"
 #include "toolkit/messages.h"
 
@@ -338,8 +339,8 @@ void payees_from_payments() {
 // The temporary order of a municipality table on "UPPER(NOMEMUNI+UNIFED)", in the
 // terminal's work folder.
 std::string municipality_bag(int number) {
-  return native_path(text_value("LOCTRAB")) + "/MUNI" + std::to_string(number) +
-         text_value("NUSU") + ".cdx";
+  return native_path(sys::join_program(text_value("LOCTRAB"), "MUNI" + std::to_string(number) +
+                                                                  text_value("NUSU") + ".cdx"));
 }
 
 bool open_municipalities() {
@@ -419,7 +420,7 @@ std::string city_code(std::string_view name, std::string_view state) {
 
 void remove_cent_markers() {
   if (!ask({cp1252("Essa opção irá retirar todos os R$ 0,01 dos rendimentos na tela 1"),
-            cp1252("das declarações na pasta") + cp850_to_cp1252(text_value("LOCARQ"))},
+            cp1252("das declarações na pasta ") + path_text(text_value("LOCARQ"))},
            "Retira os centavos de aviso"))
     return;
   if (!ABERTURA(2)) return;

@@ -13,6 +13,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "toolkit/comum.h"
 
 namespace kv {
 namespace {
@@ -86,9 +87,7 @@ SeedContext seed_context() {
   if (!year.empty()) c.year = year;
   c.previous_year = STRZERO(VAL(c.year) - 1, 2);
   c.terminal = setting_text("NUSU");
-  std::string program = setting_text("ARQDEF");
-  if (!program.empty() && program.back() == '\\') program.pop_back();
-  c.program_folder = program;
+  c.program_folder = BAR_FORA(setting_text("ARQDEF"));
   c.environment_folder = setting_text("DIRDEF");
   c.today = DTOS(DATE());
   c.install_base = install_base();

@@ -275,7 +275,7 @@ TEST_F(Folders, MarkingARowMakesItTheOnlyCurrentFolder) {
   go_to_folder(b);
   ASSERT_TRUE(TROCASIM(1));
   EXPECT_EQ(marked_folders(), b);
-  EXPECT_EQ(setting_text("LOCARQ"), b + "\\");
+  EXPECT_EQ(setting_text("LOCARQ"), b + "/");
   EXPECT_EQ(setting_text("ROTADOANO"), b);
   EXPECT_EQ(areas.default_folder, b);
   EXPECT_EQ(configured("ROTADOANO"), b);
@@ -286,11 +286,11 @@ TEST_F(Folders, SearchFindsATaxpayerInAnyFolderOfTheList) {
   const std::string second = make_folder("p2", {{"22222222222", "BRUNO"}});
   const std::string third = make_folder("p3", {{"33333333333", "CARLA SOUZA"}, {"44444444444", "DANIEL"}});
   list_folders({first, second, third});
-  RT().vars.assign("LOCARQ", Value(first + "\\"));
+  RT().vars.assign("LOCARQ", Value(first + "/"));
 
   RT().vars.assign("CPFBUSCA", Value("33333333333"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("CPFBUSCA", 1, 1));
-  EXPECT_EQ(setting_text("LOCARQ"), third + "\\");
+  EXPECT_EQ(setting_text("LOCARQ"), third + "/");
   EXPECT_EQ(marked_folders(), third);  // mode 1 moves the mark
   EXPECT_EQ(TRIM(setting_text("NOMECONTR")), "CARLA SOUZA");
   EXPECT_EQ(table(9).get("CPF").as_text(), "33333333333");
@@ -299,14 +299,14 @@ TEST_F(Folders, SearchFindsATaxpayerInAnyFolderOfTheList) {
   // By the start of a name, the first name at or after the text.
   RT().vars.assign("NOMEBUSCA", Value("bru"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("NOMEBUSCA", 2, 1));
-  EXPECT_EQ(setting_text("LOCARQ"), second + "\\");
+  EXPECT_EQ(setting_text("LOCARQ"), second + "/");
   EXPECT_EQ(TRIM(setting_text("NOMEBUSCA")), "BRUNO");
   EXPECT_EQ(table(9).get("CPF").as_text(), "22222222222");
 
   // Nowhere: the folder current before comes back.
   RT().vars.assign("CPFBUSCA", Value("99999999999"), Where::program);
   EXPECT_FALSE(BUSCA_OUTRO("CPFBUSCA", 1, 1));
-  EXPECT_EQ(setting_text("LOCARQ"), second + "\\");
+  EXPECT_EQ(setting_text("LOCARQ"), second + "/");
   EXPECT_EQ(setting_text("NOMECONTR"), std::string(53, ' '));
   EXPECT_EQ(table(9).order(), 1);
   EXPECT_EQ(fs::path(table(9).path()).parent_path().string(), second);
@@ -316,12 +316,12 @@ TEST_F(Folders, SpouseSearchLeavesTheFolderListAlone) {
   const std::string first = make_folder("p1", {});
   const std::string second = make_folder("p2", {{"55555555555", "ESPOSA"}});
   list_folders({first, second});
-  RT().vars.assign("LOCARQ", Value(first + "\\"));
+  RT().vars.assign("LOCARQ", Value(first + "/"));
   RT().vars.assign("CPFCONJU", Value("55555555555"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("CPFCONJU", 1, 1));
   EXPECT_EQ(fs::path(table(9).path()).parent_path().string(), second);
   EXPECT_EQ(marked_folders(), program.string());
-  EXPECT_EQ(setting_text("LOCARQ"), first + "\\");
+  EXPECT_EQ(setting_text("LOCARQ"), first + "/");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ bool NETUSE(std::string_view file, bool exclusive, double seconds) {
     base.resize(base.find('.'));
   }
   if (!path_exists(name)) {
-    info_box(cp1252("Arquivo ") + cp850_to_cp1252(name) + cp1252(" não existe!"));
+    info_box(cp1252("Arquivo ") + path_text(name) + cp1252(" não existe!"));
     return false;
   }
   return open_with_retries(native_path(name), alias.empty() ? base : alias, exclusive, seconds) ==

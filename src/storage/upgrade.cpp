@@ -44,7 +44,7 @@ const Marker* marker_of(int number) {
 }
 
 std::string year_table(int number) {
-  return setting_text("LOCARQ") + "IMP" + STRZERO(number, 2) + setting_text("CANOATUAL");
+  return sys::join_program(setting_text("LOCARQ"), "IMP" + STRZERO(number, 2) + setting_text("CANOATUAL"));
 }
 
 bool marker_present(const dbf::Table& table, const Marker& m) {
@@ -105,14 +105,14 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
     remove_bags(number);
     fs::rename(scratch, target, ec);
     ok = !ec;
-    if (!ok) error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(file));
+    if (!ok) error_box(cp1252("Não foi possível atualizar ") + path_text(file));
   }
   fs::remove(scratch, ec);
   return ok;
 }
 
 void cannot_upgrade() {
-  error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(setting_text("NOMARQ")) +
+  error_box(cp1252("Não foi possível atualizar ") + path_text(setting_text("NOMARQ")) +
             "\r\n" + cp1252("Programa aberto em outro terminal?"));
 }
 
@@ -135,7 +135,7 @@ bool upgrade_year_table(int number) {
   if (messages) close_message_window();
   if (!ok) return false;
   set_setting("NARQCORR", Value(setting_number("NARQCORR") + 1));
-  info_box(cp850_to_cp1252(file) + ".DBF Atualizado");
+  info_box(path_text(file + ".DBF") + " Atualizado");
   status_line({});
   return true;
 }
@@ -144,7 +144,7 @@ bool upgrade_year_table(int number) {
 // row carried over.
 bool upgrade_office_record() {
   dbf::Workspace& ws = work_areas();
-  const std::string file = setting_text("ARQDEF") + "DEFINE";
+  const std::string file = sys::join_program(setting_text("ARQDEF"), "DEFINE");
   set_setting("NOMARQ", Value(file));
   ws.select(43);
   if (!ABREARQ("43", true, file)) return false;
@@ -248,7 +248,7 @@ bool is_program_folder(std::string_view folder) {
 // named by suffixes of the file name), then closed again.
 bool open_and_close_year_table(const std::string& folder, int number) {
   const CatalogueEntry& e = *catalogue_entry(number);
-  const std::string file = folder + std::string(e.stem) + setting_text("CANOATUAL");
+  const std::string file = sys::join_program(folder, std::string(e.stem) + setting_text("CANOATUAL"));
   const auto bag = [&file](std::string_view suffix) {
     return suffix.empty() ? std::string() : file + std::string(suffix);
   };
@@ -265,7 +265,7 @@ void pack_program_tables() {
   dbf::Workspace& ws = work_areas();
   const std::string program = setting_text("ARQDEF");
   for (std::string_view name : kPackedTables) {
-    const std::string file = program + std::string(name) + ".DBF";
+    const std::string file = sys::join_program(program, std::string(name) + ".DBF");
     if (!path_exists(file)) continue;
     ws.select(50);
     ws.close();

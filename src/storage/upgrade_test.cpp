@@ -261,7 +261,7 @@ TEST_F(Upgrade, ReorganisationStopsAtAYearTableItCannotOpenUnlessItIsTheRegister
     device.pause(11000);
     device.key(K_ENTER);
     EXPECT_EQ(REORG(setting_text("LOCARQ"), 3), c.result) << c.held;
-    EXPECT_EQ(last_box(), UPPER(setting_text("LOCARQ") + name) + ".DBF não está disponível ");
+    EXPECT_EQ(last_box(), setting_text("LOCARQ") + name + ".DBF não está disponível ");
     EXPECT_EQ(fs::exists(taxpayer / "IMP2124.DBF"), c.result) << c.held;
     EXPECT_TRUE(device.script_done());
   }
