@@ -195,6 +195,11 @@ TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
   // "00.000..." sorts before "00000..." in the CNPJ order, so BANCO B stays; rows without
   // a number are no repetition.
   EXPECT_EQ(names, (std::vector<std::string>{"BANCO B", "SEM NUMERO 1", "SEM NUMERO 2", "OUTRO"}));
+
+  // A second run finds none and says so.
+  device.keys({'S', K_ENTER});
+  MENUSELECT(39, 2);
+  EXPECT_EQ(last_box("|"), "Não tem CNPJ repetido");
 }
 
 TEST_F(Dispatcher, PayeesComeOnlyFromPaymentsOfTheirOwnCodes) {

@@ -142,7 +142,7 @@ void remove_repeated(int number, std::string_view field, int order) {
   }
   if (removed > 0) t.pack();
   work_areas().close(number);
-  inform(removed == 0 ? std::string("Não tem CNPJ repetido")
+  inform(removed == 0 ? cp1252("Não tem CNPJ repetido")
                       : "Excluidos " + STR(removed, 3) + " CNPJs");
 }
 
