@@ -159,6 +159,34 @@ TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
   }
 }
 
+TEST_F(Dispatcher, StatusPromptsSayWhyWhileNoStatusIsRegistered) {
+  struct Case {
+    int code, sub;
+    std::initializer_list<int> keys;  // the answers up to the box, then its Enter
+  };
+  const Case cases[] = {
+      {64, 1, {K_ENTER}},
+      {66, 0, {'S', K_ENTER}},
+  };
+  for (const Case& c : cases) {
+    put_value("SOESTE", Value(9));
+    put_value("OPC_TRAN", Value(3));
+    put_value("OPTTRAN", Value(1));
+    put_value("ENV_STAT", Value(0));
+    device.keys(c.keys);
+    MENUSELECT(c.code, c.sub);
+    EXPECT_TRUE(device.script_done()) << c.code;
+    EXPECT_EQ(last_box("|"),
+              "Nenhum status de declaração está cadastrado ainda.|Cadastre os status em Opções, "
+              "status da Declaração, Cadastrar status,|e depois escolha aqui um deles.")
+        << c.code;
+    EXPECT_EQ(number_value("SOESTE"), 9) << c.code;
+    EXPECT_EQ(number_value("OPC_TRAN"), 3) << c.code;
+    EXPECT_EQ(number_value("OPTTRAN"), 1) << c.code;
+    EXPECT_EQ(number_value("ENV_STAT"), 0) << c.code;
+  }
+}
+
 TEST_F(Dispatcher, ExportByStatusTakesOnlyARegisteredStatus) {
   add_row(66, {{"COD", Value(5)}, {"DESCRICAO", Value("PRONTA")}});
   put_value("SOESTE", Value(9));
