@@ -272,6 +272,9 @@ void TIP_GRAV(int mode) {
     };
     dialog->readmodal(gets);
     if (LASTKEY() != K_ESC && entry.is_number()) set_setting("TEMP_SAL", entry);
+    // The slot gives back the dialog's cells it saved while the dialog is still there;
+    // closed after it, they would land on the main screen as a blank hole.
+    FECHAJAN(4);
     dialog->close();
   } else if (mode == 2) {
     set_setting("TEMP_SAL", Value(0));

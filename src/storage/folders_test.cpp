@@ -249,6 +249,18 @@ TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
   }
 }
 
+TEST_F(Folders, AutosaveDialogLeavesTheScreenUnderItAsItWas) {
+  for (int row = 0; row < 8; ++row) term.write(row, 0, std::string(60, static_cast<char>('a' + row)));
+  const std::string before = term.dump();
+  RT().vars.assign("TEMP_SAL", Value(20), Where::program);
+  for (int key : {int(K_ENTER), int(K_ESC)}) {
+    device.key(key);
+    TIP_GRAV(1);
+    EXPECT_EQ(term.dump(), before) << key;
+    EXPECT_EQ(term.window_count(), 1) << key;
+  }
+}
+
 TEST_F(Folders, ChangingFolderOpensItsRegisterOnTheCurrentTaxpayer) {
   const std::string folder = make_folder("outra", {{"22222222222", "BEATRIZ"}, {"11111111111", "ANA"}});
   RT().vars.assign("CPF", Value("22222222222"));
