@@ -7,7 +7,7 @@ fixed time) and reads the tables the program leaves with dbfread.
 
 Usage: shell_tmux_test.py <kv2024> <shipped tables folder> <scenario>
 Scenarios: main_menu, terminal_in_use, exit_stores_settings, terminal_argument,
-terminal_cannot_work, installed. Exit 77 (skip) without tmux.
+terminal_cannot_work, installed, menu_messages. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -276,7 +276,62 @@ def scenario_installed(tmux, data):
     leave(tmux, "ready", status)
 
 
+def scenario_menu_messages(tmux, data):
+    """Options a new user tries first: the autosave interval dialog gives back the screen
+    under it, the repeated-CNPJ clean-up says in Portuguese that there are none, and the
+    export-by-status prompt says that no status is registered yet."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    before = tmux.screen("kv").splitlines()[:26]
+
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Gravar os dados")
+    tmux.send("kv", "g")
+    tmux.wait_for("kv", "Automático a cada")
+    tmux.send("kv", "a")
+    tmux.wait_for("kv", "Tempo para gravar em minutos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Tempo para gravar em minutos")
+    after = tmux.screen("kv").splitlines()[:26]
+    if after != before:
+        raise Failure("the autosave dialog left the main screen changed:\n" + "\n".join(after))
+
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Gravar os dados")
+    tmux.send("kv", *["Down"] * 14, "Right")
+    tmux.wait_for("kv", "│ Retira CNPJ repetido")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "do AuxBanco")
+    tmux.send("kv", "b")
+    tmux.wait_for("kv", "Confirma a Exclusão dos CNPJs Repetidos")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Não tem CNPJ repetido")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Não tem CNPJ repetido")
+
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    # The third Right opens the first entry of the selection menu, which is a pop-up.
+    tmux.send("kv", "Right", "Right", "Right", "Right")
+    tmux.wait_for("kv", "│ Imprime os itens selecionados")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Envia ao terminar só a declaracão com status escolhido")
+    tmux.send("kv", "Down", "Down", "Down", "Right")
+    tmux.wait_for("kv", "SIM - Envia para a receita só com o status indicado")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Nenhum status de declaração está cadastrado ainda.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum status de declaração está cadastrado ainda.")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 SCENARIOS = {
+    "menu_messages": scenario_menu_messages,
     "terminal_argument": scenario_terminal_argument,
     "terminal_cannot_work": scenario_terminal_cannot_work,
     "installed": scenario_installed,
