@@ -202,7 +202,8 @@ struct Terminal::State {
   // not exist or the rectangle is empty.
   Window* control_window(int number, Rect& rect);
   void touch() { dirty = true; }
-  Frame compose() const;  // render.cpp
+  Frame compose() const;  // render.cpp, a FrameComposer step per widget
+  class FrameComposer;
   void present_if_due();
   void present();
 
