@@ -40,15 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ask(const MessageText& text, std::string_view title = {}) {
-  return AVISOSN(text, AV_YESNO, {}, title).code == "S";
-}
-
-void error(const MessageText& text) { AVISOSN(text, AV_ERROR); }
-
-// Folder texts of the program are CP850; boxes take Windows-1252.
-std::string shown(std::string_view folder) { return cp850_to_cp1252(std::string(folder)); }
-
 void clear_to_background() {
   ENCHETELA(' ', text_value("COR_ENCH_C"));
   draw_background_frame();
@@ -135,7 +126,7 @@ class HeldTables {
       if (table) {
         tables_.push_back(std::move(table));
       } else if (failure.fault == dbf::Fault::busy) {
-        error({cp1252("A tabela ") + shown(cp850(e.entry)) + cp1252(" está em uso em outro terminal."),
+        error_box({cp1252("A tabela ") + path_text(cp850(e.entry)) + cp1252(" está em uso em outro terminal."),
                cp1252("Feche-a nos outros terminais. Nada foi recuperado.")});
         tables_.clear();
         return false;
@@ -169,13 +160,13 @@ bool entries_to_restore(const std::string& archive, const std::string& native_fo
                         std::vector<sys::Extraction>& out) {
   auto entries = sys::zip_entries(archive);
   if (!entries) {
-    error(entries.message());
+    error_box(entries.message());
     return false;
   }
   const std::string mask = backup_file_mask(kind);
   for (const sys::ZipEntry& e : entries.value()) {
     if (!sys::plain_entry_name(e.name)) {
-      error({cp1252("O arquivo compactado ") + cp1252(archive),
+      error_box({cp1252("O arquivo compactado ") + cp1252(archive),
              cp1252("contém um nome de arquivo recusado: ") + cp1252(e.name),
              cp1252("Nada foi recuperado.")});
       return false;
@@ -185,7 +176,7 @@ bool entries_to_restore(const std::string& archive, const std::string& native_fo
     out.push_back({e.name, on_disk == e.name ? std::string() : on_disk});
   }
   if (out.empty()) {
-    error({cp1252("O arquivo compactado ") + cp1252(archive),
+    error_box({cp1252("O arquivo compactado ") + cp1252(archive),
            kind == kBackupProgram ? cp1252("não tem tabelas do KV20") + year()
                                   : cp1252("não tem arquivos da Receita")});
     return false;
@@ -245,18 +236,18 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   const std::string to = native_path(destination);
   std::error_code ec;
   if (!fs::is_directory(to, ec)) {
-    error({cp1252("A pasta de destino ") + shown(destination), cp1252("não foi encontrada.")});
+    error_box({cp1252("A pasta de destino ") + path_text(destination), cp1252("não foi encontrada.")});
     return false;
   }
   const auto space = sys::free_space(to);
 
   if (!has_data(from, kind)) {
     clear_to_background();
-    error({"A pasta " + shown(origin),
+    error_box({"A pasta " + path_text(origin),
            cp1252("não tem dados do ") + (kind == kBackupProgram ? "do KV20" + year() : "da Receita")});
     return true;
   }
-  if (!ask({"Compacta os dados da pasta ", shown(origin)})) return true;
+  if (!ask({"Compacta os dados da pasta ", path_text(origin)})) return true;
 
   const std::string archive_text = BAR_DIR(destination) + backup_archive_name(kind);
   const std::string archive = sys::join(to, backup_archive_name(kind));
@@ -264,14 +255,14 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   const sys::Status made = sys::zip_files(archive, from, matching_files(from, backup_file_mask(kind)));
   FECHAJAN(10);
   if (!made) {
-    error({"Erro ao criar o arquivo " + shown(archive_text), made.message()});
+    error_box({"Erro ao criar o arquivo " + path_text(archive_text), made.message()});
     return false;
   }
   put_value("ULTBACK", Value(DATE()));
   const auto size = fs::file_size(archive, ec);
   if (space && !ec && size > space.value()) {
     clear_to_background();
-    error(cp1252("Espaço Insuficiente"));
+    error_box(cp1252("Espaço Insuficiente"));
     return false;
   }
   if (mode == 1) clear_to_background();
@@ -282,7 +273,7 @@ bool BKAUTOMA() {
   for (const std::string& folder : listed_folders()) {
     const std::string destination = on_backup_drive(folder);
     if (sys::Status made = sys::make_folders(native_path(destination)); !made) {
-      error({cp1252("Problemas na criação da pasta "), shown(destination)});
+      error_box({cp1252("Problemas na criação da pasta "), path_text(destination)});
       return false;
     }
     BKMANUAL(2, destination, folder, kBackupProgram);
@@ -307,12 +298,12 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   std::string archive = sys::resolve_case(sys::join(from, name));
   std::error_code ec;
   if (!fs::is_regular_file(archive, ec)) {
-    error({cp1252("Não encontrado o arquivo compactado ") + shown(BAR_DIR(origin) + name),
+    error_box({cp1252("Não encontrado o arquivo compactado ") + path_text(BAR_DIR(origin) + name),
            cp1252("Obs. Uma vez descompactado o arquivo é excluido!")});
     return false;
   }
   if (!fs::is_directory(to, ec)) {
-    error(cp1252("Não foi possível mudar para a pasta ") + shown(destination));
+    error_box(cp1252("Não foi possível mudar para a pasta ") + path_text(destination));
     return false;
   }
   // With PROGCOMP "N" the archive is first copied into the destination and read there;
@@ -321,7 +312,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   if (text_value("PROGCOMP") == "N" && !fs::equivalent(from, to, ec)) {
     copy = sys::join(to, name);
     if (sys::Status copied = sys::copy_file(archive, copy); !copied || !fs::exists(copy, ec)) {
-      error(cp1252("Problemas na cópia do Arquivo compactado."));
+      error_box(cp1252("Problemas na cópia do Arquivo compactado."));
       return false;
     }
     archive = copy;
@@ -332,7 +323,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   };
 
   bool restored = true;
-  if (ask({"Recupera os dados em ", shown(destination)})) {
+  if (ask({"Recupera os dados em ", path_text(destination)})) {
     std::vector<sys::Extraction> entries;
     HeldTables held;
     if (!entries_to_restore(archive, to, kind, entries) ||
@@ -344,7 +335,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
     const sys::Status done = sys::unzip_files(archive, to, entries);
     FECHAJAN(10);
     if (!done) {
-      error({cp1252("Erro ao recuperar os dados em ") + shown(destination), done.message()});
+      error_box({cp1252("Erro ao recuperar os dados em ") + path_text(destination), done.message()});
       restored = false;
     } else if (kind == kBackupProgram) {
       drop_bags(to, entries);
@@ -359,7 +350,7 @@ bool VOAUTOMA() {
   for (const std::string& folder : listed_folders()) {
     const std::string origin = on_backup_drive(folder);
     if (!VERDIR(origin)) {
-      error({"Pasta " + shown(origin) + cp1252(" não encontrada."), cp1252("Cópia dessa pasta cancelada")});
+      error_box({"Pasta " + path_text(origin) + cp1252(" não encontrada."), cp1252("Cópia dessa pasta cancelada")});
       continue;
     }
     VOMANUAL(2, folder, origin, kBackupProgram);

@@ -25,6 +25,7 @@
 #include "storage/config.h"
 #include "storage/folders.h"
 #include "storage/upgrade.h"
+#include "sys/path.h"
 #include "term/keys.h"
 #include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
@@ -59,6 +60,25 @@ void open_declaration(std::string_view title) {
 
 // ---- prompts ------------------------------------------------------------------------------
 
+// Whether the status table (66) holds any status. An empty table refuses every code the
+// prompt could take, so the prompt is not shown and the user is told why.
+bool statuses_registered() {
+  bool any = false;
+  dbf::Workspace* ws = areas();
+  const int previous = ws ? ws->selected() : 1;
+  if (ABERTURA(66)) {
+    ws->current()->go_top();
+    any = !ws->current()->eof();
+    ws->close(66);
+  }
+  if (ws) ws->select(previous);
+  if (!any)
+    inform({cp1252("Nenhum status de declaração está cadastrado ainda."),
+            cp1252("Cadastre os status em Opções, status da Declaração, Cadastrar status,"),
+            cp1252("e depois escolha aqui um deles.")});
+  return any;
+}
+
 // A status code of the status table (66).
 bool status_registered(int code) {
   bool found = false;
@@ -68,8 +88,9 @@ bool status_registered(int code) {
 }
 
 // A two-digit status code asked into the named variable; false (the old value back) when
-// the user leaves with Esc.
+// the user leaves with Esc or no status is registered.
 bool ask_status(std::string_view variable, std::string_view question) {
+  if (!statuses_registered()) return false;
   const Value before = RT().vars.get(variable);
   MensOptions prompt;
   prompt.choices = std::string(variable);
@@ -142,7 +163,7 @@ void lines_per_sheet() {
 }
 
 void last_print_again() {
-  if (!path_exists(text_value(var::LOCTRAB) + "NAO-DOS.TXT")) {
+  if (!path_exists(sys::join_program(text_value(var::LOCTRAB), "NAO-DOS.TXT"))) {
     AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
     return;
   }
@@ -184,6 +205,8 @@ void transfer_always(int sub) {
 
 void status_after_sending() {
   if (ask(cp1252("Após o envio deseja que o Estatus passe para transmitidas?"))) {
+    // Without statuses there is none to pass to: the choice stays as it was.
+    if (!statuses_registered()) return;
     put_value("ENV_STAT", Value(1));
     ask_status("OPC_TRAN", "Informe o código do Estatus de declaração transmitidas? ");
   } else {

@@ -160,6 +160,34 @@ TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
   }
 }
 
+TEST_F(Dispatcher, StatusPromptsSayWhyWhileNoStatusIsRegistered) {
+  struct Case {
+    int code, sub;
+    std::initializer_list<int> keys;  // the answers up to the box, then its Enter
+  };
+  const Case cases[] = {
+      {64, 1, {K_ENTER}},
+      {66, 0, {'S', K_ENTER}},
+  };
+  for (const Case& c : cases) {
+    put_value("SOESTE", Value(9));
+    put_value("OPC_TRAN", Value(3));
+    put_value("OPTTRAN", Value(1));
+    put_value("ENV_STAT", Value(0));
+    device.keys(c.keys);
+    MENUSELECT(c.code, c.sub);
+    EXPECT_TRUE(device.script_done()) << c.code;
+    EXPECT_EQ(last_box("|"),
+              "Nenhum status de declaração está cadastrado ainda.|Cadastre os status em Opções, "
+              "status da Declaração, Cadastrar status,|e depois escolha aqui um deles.")
+        << c.code;
+    EXPECT_EQ(number_value("SOESTE"), 9) << c.code;
+    EXPECT_EQ(number_value("OPC_TRAN"), 3) << c.code;
+    EXPECT_EQ(number_value("OPTTRAN"), 1) << c.code;
+    EXPECT_EQ(number_value("ENV_STAT"), 0) << c.code;
+  }
+}
+
 TEST_F(Dispatcher, ExportByStatusTakesOnlyARegisteredStatus) {
   add_row(66, {{"COD", Value(5)}, {"DESCRICAO", Value("PRONTA")}});
   put_value("SOESTE", Value(9));
@@ -196,6 +224,11 @@ TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
   // "00.000..." sorts before "00000..." in the CNPJ order, so BANCO B stays; rows without
   // a number are no repetition.
   EXPECT_EQ(names, (std::vector<std::string>{"BANCO B", "SEM NUMERO 1", "SEM NUMERO 2", "OUTRO"}));
+
+  // A second run finds none and says so.
+  device.keys({'S', K_ENTER});
+  MENUSELECT(39, 2);
+  EXPECT_EQ(last_box("|"), "Não tem CNPJ repetido");
 }
 
 TEST_F(Dispatcher, CnpjsMissingOnOneListComeFromTheOther) {
@@ -332,7 +365,7 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
 
   device.keys({K_ENTER, K_ENTER});  // "... Atualizado", folder by folder
   MENUSELECT(19);
-  EXPECT_EQ(last_box("|"), program.string() + "\\IMP0924.DBF Atualizado");
+  EXPECT_EQ(last_box("|"), program.string() + "/IMP0924.DBF Atualizado");
   for (const fs::path& folder : {program, taxpayer})
     EXPECT_TRUE(has_current_layout(9, (folder / "IMP0924.DBF").string())) << folder;
   // This terminal's copies are gone, another terminal's stay.
@@ -346,14 +379,14 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
   std::vector<std::string> folders;
   for (list.go_top(); !list.eof(); list.skip(1)) folders.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(folders, (std::vector<std::string>{taxpayer.string(), program.string()}));
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
   EXPECT_NE(areas.at(9), nullptr);
 
   // Nothing left to upgrade.
   device.key(K_ENTER);
   MENUSELECT(19);
   EXPECT_EQ(last_box("|"), "Todos Arquivos já estão atualizados");
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
 }
 
 TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
@@ -374,7 +407,7 @@ TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
   device.key('S');
   MENUSELECT(29);
   EXPECT_EQ(testing::read_dbf_header(taxpayer / "IMP0924.DBF").records, 1u);
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
   ASSERT_NE(areas.at(9), nullptr);
   EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
   ASSERT_NE(areas.at(50), nullptr);

@@ -26,6 +26,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/upgrade.h"
+#include "sys/path.h"
 #include "toolkit/comum.h"
 #include "toolkit/messages.h"
 
@@ -149,7 +150,7 @@ void remove_repeated(int number, std::string_view field, int order) {
       return;
     }
   }
-  inform(removed == 0 ? std::string("Não tem CNPJ repetido")
+  inform(removed == 0 ? cp1252("Não tem CNPJ repetido")
                       : "Excluidos " + STR(removed, 3) + " CNPJs");
 }
 
@@ -337,8 +338,8 @@ void payees_from_payments() {
 // The temporary order of a municipality table on "UPPER(NOMEMUNI+UNIFED)", in the
 // terminal's work folder.
 std::string municipality_bag(int number) {
-  return native_path(text_value(var::LOCTRAB)) + "/MUNI" + std::to_string(number) +
-         text_value(var::NUSU) + ".cdx";
+  return native_path(sys::join_program(text_value(var::LOCTRAB), "MUNI" + std::to_string(number) +
+                                                                  text_value(var::NUSU) + ".cdx"));
 }
 
 bool open_municipalities() {
@@ -433,7 +434,7 @@ std::string city_code(std::string_view name, std::string_view state) {
 
 void remove_cent_markers() {
   if (!ask({cp1252("Essa opção irá retirar todos os R$ 0,01 dos rendimentos na tela 1"),
-            cp1252("das declarações na pasta") + cp850_to_cp1252(text_value(var::LOCARQ))},
+            cp1252("das declarações na pasta ") + path_text(text_value(var::LOCARQ))},
            "Retira os centavos de aviso"))
     return;
   // Fields of the income rows where the year conversion and the imports leave 0.01 as

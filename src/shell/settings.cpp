@@ -14,6 +14,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "sys/path.h"
+#include "toolkit/comum.h"
 
 namespace kv {
 namespace {
@@ -50,8 +51,7 @@ std::string install_folder() {
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   std::string folder = ec ? std::string(".") : sys::to_program_path(here.string());
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  return folder;
+  return BAR_DIR(folder);
 }
 
 }  // namespace

@@ -23,12 +23,12 @@ class ShellTest : public ::testing::Test, public testing::StorageFixture {
     put_value("NUSU", Value("00"));
     put_value("MOS_MENS", Value(false));
     put_value("ROTADEF", Value(program.string()));
-    put_value("ARQDEF", Value(program.string() + "\\"));
+    put_value("ARQDEF", Value(program.string() + "/"));
     put_value("ROTADOANO", Value(taxpayer.string()));
     put_value("ROTA", Value(taxpayer.string()));
-    put_value("LOCARQ", Value(taxpayer.string() + "\\"));
+    put_value("LOCARQ", Value(taxpayer.string() + "/"));
     put_value("DIRTRAB", Value(taxpayer.string()));
-    put_value("LOCTRAB", Value(taxpayer.string() + "\\"));
+    put_value("LOCTRAB", Value(taxpayer.string() + "/"));
     build_colour_strings();
     set_print_defaults();
     build_print_lists();

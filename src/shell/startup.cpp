@@ -172,8 +172,8 @@ void load_office_settings() {
 void check_taxpayer_folder() {
   const std::string folder = TRIM(text_value(var::ROTADOANO));
   if (!folder.empty() && VERDIR(folder)) return;
-  const Answer a = AVISOSN({"A Pasta " + cp850_to_cp1252(folder) + cp1252(" não foi encontrada!"),
-                            "Sim - Assume: " + cp850_to_cp1252(text_value(var::ROTA)),
+  const Answer a = AVISOSN({"A Pasta " + path_text(folder) + cp1252(" não foi encontrada!"),
+                            "Sim - Assume: " + path_text(text_value(var::ROTA)),
                             cp1252("Não - Sai do programa!")},
                            AV_YESNO);
   if (a.code != "S") end_program(1);
@@ -353,9 +353,10 @@ std::string INICIOSIS(std::string_view argument) {
   if (terminal.empty()) {
     number = QUAL_USUR();
   } else {
-    const bool digits = terminal.find_first_not_of("0123456789") == std::string::npos;
+    // The argument counts by its numeric value, as VAL reads it: "7a" is terminal 07.
+    // A value that does not fit two digits names no terminal.
     const double value = VAL(terminal);
-    if (!digits || value > 99) return {};
+    if (value < 0 || value > 99) return {};
     number = STRZERO(value, 2);
   }
   if (TRIM(number).empty()) number = "00";

@@ -29,8 +29,9 @@ int MAIN(std::string_view terminal = {});
 // The early start step: the terminal number (two digits) from the argument, replaced by
 // the environment variable "TERMINAL" when set; the program folder from the variable
 // "DIR2024" when it names an existing folder, else the current folder. Sets NUSU, DIRDEF,
-// ROTADEF, ARQDEF, the slots 1-10 and the terminal's colours. An argument that is not a
-// number from 0 to 99 gives "" (the caller ends the program).
+// ROTADEF, ARQDEF, the slots 1-10 and the terminal's colours. The argument counts by its
+// numeric value ("7a" gives "07"); a value outside 0 to 99 gives "" (the caller ends the
+// program).
 std::string INICIOSIS(std::string_view terminal);
 
 // The exit. Code 91 asks "Confirma saída do programa?" and returns true when the user

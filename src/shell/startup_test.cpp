@@ -49,7 +49,10 @@ TEST_F(Startup, TerminalNumberFromTheEnvironmentTheArgumentOrTheLocalDrive) {
       {nullptr, "", "00"},  // nothing given on a local drive
       {"", "3", "03"},      // an empty TERMINAL does not count
       {nullptr, "123", ""},
-      {nullptr, "7a", ""},
+      {nullptr, "-3", ""},
+      {nullptr, "7a", "07"},  // the numeric value of the argument
+      {nullptr, " 4 ", "04"},
+      {nullptr, "99", "99"},
   };
   CurrentFolder here(elsewhere);
   EnvSetting data("DIR2024", program.c_str());
@@ -81,7 +84,7 @@ TEST_F(Startup, ProgramFolderComesFromDir2024WhenItExists) {
     EnvSetting data("DIR2024", c.value);
     ASSERT_EQ(INICIOSIS("1"), "01");
     EXPECT_EQ(text_value("ROTADEF"), c.folder) << (c.value ? c.value : "(none)");
-    EXPECT_EQ(text_value("ARQDEF"), c.folder + "\\");
+    EXPECT_EQ(text_value("ARQDEF"), c.folder + "/");
     EXPECT_EQ(text_value("DIRDEF"), c.value ? c.value : "");
   }
 }
@@ -236,12 +239,38 @@ TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
   for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
 }
 
-TEST_F(Run, AnIncompleteInstallationStopsTheStart) {
+TEST_F(Run, AnIncompleteInstallationStopsTheStartNamingWhatIsMissing) {
   fs::remove(shipped / "TABPAIS.DBF");
+  fs::remove(shipped / "UFIRM.DBF");
   device.key(K_ENTER);
   EXPECT_EQ(MAIN(""), 1);
-  EXPECT_EQ(last_box("|"), "TABPAIS.DBF não localizado na instalação: " + shipped.string());
+  EXPECT_EQ(last_box("|"), "Faltam na pasta do programa " + program.string() +
+                               ":|UFIRM.DBF, TABPAIS.DBF|nem na pasta dos arquivos da "
+                               "instalação " + shipped.string() +
+                               "|Instale o programa (cmake --install) ou copie-os para a pasta.");
   EXPECT_FALSE(fs::exists(program / "CONFIG.DBF"));
+}
+
+TEST_F(Run, AFolderThatHoldsItsCodeTablesStartsWithoutTheInstallationFolder) {
+  ASSERT_TRUE(install_shipped_tables(program.string()));
+  fs::remove_all(shipped);
+  device.keys({K_F12, K_ALT_T, 'S'});
+  EXPECT_EQ(MAIN(""), 0);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("Alt+F10 ou clique na barra: menu"), std::string::npos);
+}
+
+TEST_F(Run, WithoutTablesNorInstallationFolderTheBoxSaysWhereItLooked) {
+  fs::remove_all(shipped);
+  device.key(K_ENTER);
+  EXPECT_EQ(MAIN(""), 1);
+  const std::string box = last_box("|");
+  EXPECT_EQ(box.substr(0, box.find('|')), "Faltam na pasta do programa " + program.string() + ":");
+  EXPECT_NE(box.find("BANCOS.DBF"), std::string::npos) << box;
+  EXPECT_NE(box.find("HELPTXT.DBT"), std::string::npos) << box;
+  EXPECT_NE(box.find("|Os arquivos da instalação não foram encontrados em:|" + shipped.string() + "|"),
+            std::string::npos)
+      << box;
 }
 
 TEST_F(Run, AnOlderRegisterIsReportedOnceAtTheStart) {
@@ -299,7 +328,7 @@ TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
   device.keys({'S', K_ALT_T, 'S'});
   EXPECT_EQ(MAIN(""), 0);
   EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), program.string());
-  EXPECT_EQ(text_value("LOCARQ"), program.string() + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), program.string() + "/");
 }
 
 TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {

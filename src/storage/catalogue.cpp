@@ -225,15 +225,14 @@ bool provide_table(int number, const std::string& table_file) {
 }
 
 bool opened(std::string_view file, bool exclusive, bool trailing_blank) {
-  const std::string upper = UPPER(std::string(file));
   std::string alias = ALLTRIM(text_value("APELIDO"));
   if (alias.empty()) alias = name_of(file);
   const std::string table_file = has_dot(file) ? std::string(file) : std::string(file) + ".DBF";
   const dbf::Fault fault =
       open_with_retries(sys::resolve_case(native_path(table_file)), alias, exclusive, 10);
   if (fault == dbf::Fault::busy) {
-    error_box(cp850_to_cp1252(upper) +
-              cp1252(trailing_blank ? ".DBF não está disponível " : ".DBF não está disponível"));
+    error_box(path_text(table_file) +
+              cp1252(trailing_blank ? " não está disponível " : " não está disponível"));
   }
   return fault == dbf::Fault::none;
 }
@@ -250,7 +249,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   const std::string table_file =
       upper_name(file) + (has_dot(file) ? "" : ".DBF");
   if (!path_exists(table_file) && !provide_table(number, table_file)) {
-    inform(cp850_to_cp1252(table_file) + cp1252(" não localizado e não criado"));
+    inform(path_text(table_file) + cp1252(" não localizado e não criado"));
     return false;
   }
   if (!opened(file, exclusive, true)) return false;
@@ -264,7 +263,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
     ws.close();
     if (!opened(file, true, true)) return false;
     if (!ws.current()->pack()) return order_failed(*ws.current());
-    if (messages) message_window(LEFT(cp850("Criando o indice ") + UPPER(std::string(file)) + ".cdx", 79));
+    if (messages) message_window(LEFT(cp850("Criando o indice ") + cp850(sys::shown_path(first_bag)), 79));
     ws.close();
     if (!opened(file, exclusive, false)) return false;
     if (!ws.current()->create_order(native_path(first_bag), key1))
@@ -291,14 +290,14 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
 }
 
 std::string year_file(int number) {
-  return text_value(var::LOCARQ) + "IMP" + STRZERO(number == 41 ? 21 : number, 2) +
-         text_value(var::CANOATUAL);
+  return sys::join_program(text_value(var::LOCARQ), "IMP" + STRZERO(number == 41 ? 21 : number, 2) +
+                                                      text_value(var::CANOATUAL));
 }
 
 std::string program_file(const CatalogueEntry& e) {
   std::string stem(e.stem);
   if (e.number == 75 && int_value("OPCIR_1") == 44) stem = "ECACIDAD";
-  std::string file = text_value(var::ARQDEF) + stem;
+  std::string file = sys::join_program(text_value(var::ARQDEF), stem);
   if (e.terminal_suffix) file += text_value(var::NUSU);
   return file;
 }
@@ -321,7 +320,7 @@ bool startup_check() {
   if (!ABERTURA(50, true)) return false;
   dbf::Table* list = ws.current();
   for (list->go_top(); !list->eof(); list->skip(1)) {
-    const std::string folder = TRIM(list->get("DIRETOR").as_text()) + "\\";
+    const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
     if (VERDIR(folder)) continue;
     if (REC_LOCK(5)) {
       // A row that cannot be deleted only names a folder that is gone: say so, go on.
@@ -489,12 +488,23 @@ std::string CDX() {
 
 // ---- shipped tables
 
-std::string shipped_folder() {
-  if (const char* env = std::getenv("KV_SHIPPED"); env && *env) return env;
+std::vector<std::string> shipped_folder_candidates() {
+  if (const char* env = std::getenv("KV_SHIPPED"); env && *env) return {env};
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "shipped";
-  return (exe.parent_path() / "shipped").string();
+  if (ec) return {"shipped"};
+  const fs::path bin = exe.parent_path();
+  // The build tree keeps them beside the program; an installation in share/kv2024 of its
+  // prefix (bin/kv2024 -> share/kv2024).
+  return {(bin / "shipped").string(),
+          (bin.parent_path() / "share" / "kv2024").lexically_normal().string()};
+}
+
+std::string shipped_folder() {
+  std::error_code ec;
+  for (const std::string& folder : shipped_folder_candidates())
+    if (fs::is_directory(folder, ec)) return folder;
+  return {};
 }
 
 bool install_shipped_table(std::string_view stem, const std::string& program_folder,
@@ -517,22 +527,42 @@ bool install_shipped_table(std::string_view stem, const std::string& program_fol
 
 bool install_shipped_tables(const std::string& program_folder) {
   const std::string shipped = shipped_folder();
-  auto names = sys::list_folder(shipped, "*.DBF");
-  if (!names) {
-    error_box(cp1252("Pasta dos arquivos da instalação não encontrada: ") + shipped);
-    return false;
-  }
-  for (const auto& name : names.value()) {
-    const std::string stem = fs::path(name).stem().string();
-    if (!install_shipped_table(stem, program_folder, shipped)) return false;
-  }
-  for (const auto& def : shipped_tables()) {
-    if (!fs::exists(sys::resolve_case(sys::join(program_folder, UPPER(std::string(def.stem)) + ".DBF")))) {
-      error_box(std::string(def.stem) + cp1252(".DBF não localizado na instalação: ") + shipped);
-      return false;
+  std::vector<std::string> missing;
+  for (const std::string& file : shipped_files()) {
+    const std::string target = sys::join(program_folder, file);
+    std::error_code ec;
+    if (fs::exists(sys::resolve_case(target), ec)) continue;
+    const std::string source = shipped.empty() ? std::string()
+                                               : sys::resolve_case(sys::join(shipped, file));
+    if (!source.empty() && fs::exists(source, ec)) {
+      if (auto copied = sys::copy_file(source, target); !copied) {
+        error_box(copied.message());
+        return false;
+      }
+      continue;
     }
+    // The few created tables whose rows come with the program start empty without them.
+    if (shipped_structure(fs::path(file).stem().string())) missing.push_back(file);
   }
-  return true;
+  if (missing.empty()) return true;
+  // The box lists the missing files a few per line, then where they were looked for.
+  std::vector<std::string> lines{cp1252("Faltam na pasta do programa ") +
+                                 cp1252(sys::shown_path(program_folder)) + ":"};
+  std::string line;
+  for (const std::string& file : missing) {
+    if (line.size() + file.size() > 60) lines.push_back(std::exchange(line, {}));
+    line += (line.empty() ? "" : ", ") + file;
+  }
+  lines.push_back(line);
+  if (shipped.empty()) {
+    lines.push_back(cp1252("Os arquivos da instalação não foram encontrados em:"));
+    for (const std::string& folder : shipped_folder_candidates()) lines.push_back(cp1252(folder));
+  } else {
+    lines.push_back(cp1252("nem na pasta dos arquivos da instalação ") + cp1252(shipped));
+  }
+  lines.push_back(cp1252("Instale o programa (cmake --install) ou copie-os para a pasta."));
+  AVISOSN(MessageText(lines), AV_ERROR);
+  return false;
 }
 
 dbf::Workspace& work_areas() {

@@ -114,16 +114,20 @@ std::string catalogue_file(int number);
 std::vector<std::string> catalogue_bags(int number);
 
 // ---- installation of the shipped code tables
-// The folder that holds the shipped tables of this installation: the setting KV_SHIPPED
-// when set, otherwise "shipped" beside the executable (the build writes them there).
+// Where the shipped tables of this installation are looked for: the setting KV_SHIPPED
+// alone when set, otherwise "shipped" beside the executable (the build writes them there)
+// and share/kv2024 of the installation prefix (cmake --install puts them there).
+std::vector<std::string> shipped_folder_candidates();
+// The first of them that exists; "" when none does.
 std::string shipped_folder();
 // Copies the shipped table `stem` (its .DBF and, when the shipped folder has one, its
 // memo file) into the program folder (Linux path) when the program folder lacks it.
 // True when the table is there afterwards.
 [[nodiscard]] bool install_shipped_table(std::string_view stem, const std::string& program_folder,
                            const std::string& shipped);
-// The install step of a fresh program folder: every shipped table it lacks is copied in.
-// Returns false (and shows which table) when the shipped folder lacks one of them.
+// The install step of a program folder: every shipped table it lacks is copied in. A
+// folder that holds them all needs no shipped folder. Returns false, with a box naming
+// the missing files and the folders searched, when one of them is nowhere to be found.
 [[nodiscard]] bool install_shipped_tables(const std::string& program_folder);
 
 // The work areas of the Runtime; throws RtError when none are installed (a program

@@ -110,8 +110,8 @@ struct StorageFixture {
     RT().areas = nullptr;
   }
 
-  // A Linux folder as the program writes folder texts: ending in a backslash.
-  static std::string folder_text(const fs::path& p) { return p.string() + "\\"; }
+  // A Linux folder as the program writes folder texts: ending in its separator.
+  static std::string folder_text(const fs::path& p) { return p.string() + "/"; }
 
   // The text of the last message box (AVISOSN keeps it in CTEXT1) as UTF-8, its lines
   // joined by the given break.

@@ -16,6 +16,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "toolkit/messages.h"
+#include "toolkit/comum.h"
 
 namespace kv {
 namespace {
@@ -83,9 +84,7 @@ SeedContext seed_context() {
   if (!year.empty()) c.year = year;
   c.previous_year = STRZERO(VAL(c.year) - 1, 2);
   c.terminal = text_value(var::NUSU);
-  std::string program = text_value(var::ARQDEF);
-  if (!program.empty() && program.back() == '\\') program.pop_back();
-  c.program_folder = program;
+  c.program_folder = BAR_FORA(text_value(var::ARQDEF));
   c.environment_folder = text_value(var::DIRDEF);
   c.today = DTOS(DATE());
   c.install_base = install_base();

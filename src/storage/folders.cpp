@@ -18,6 +18,7 @@
 #include "storage/config.h"
 #include "storage/locks.h"
 #include "sys/fs.h"
+#include "sys/path.h"
 #include "term/keys.h"
 #include "toolkit/comum.h"
 #include "toolkit/form.h"
@@ -37,13 +38,13 @@ std::string folder_purpose() { return cp850(" KV20") + year(); }
 // The register of a folder with the orders of catalogue entry 9, opened as number 9.
 bool open_register(const std::string& folder) {
   const CatalogueEntry& e = *catalogue_entry(9);
-  const std::string file = BAR_DIR(folder) + std::string(e.stem) + year();
+  const std::string file = sys::join_program(folder, std::string(e.stem) + year());
   return ABREARQ("09", false, file, e.key1, e.key2, file + std::string(e.bag2), e.key3,
                  file + std::string(e.bag3));
 }
 
 std::string register_file(const std::string& folder) {
-  return BAR_DIR(folder) + "IMP09" + year() + ".DBF";
+  return sys::join_program(folder, "IMP09" + year() + ".DBF");
 }
 
 int role(std::string_view name, int fallback) {
@@ -106,7 +107,7 @@ bool MUDADIR(std::string_view folder) {
   if (!CRI_NDIR(wanted, folder_purpose())) return false;
   if (!open_register(wanted)) {
     error_box(cp1252("Não foi possivel abrir arquivo\r\n") +
-              cp850_to_cp1252(register_file(wanted)));
+              path_text(register_file(wanted)));
     return false;
   }
   dbf::Table* t = work_areas().current();
@@ -274,6 +275,9 @@ void TIP_GRAV(int mode) {
     };
     dialog->readmodal(gets);
     if (LASTKEY() != K_ESC && entry.is_number()) put_value(var::TEMP_SAL, entry);
+    // The slot gives back the dialog's cells it saved while the dialog is still there;
+    // closed after it, they would land on the main screen as a blank hole.
+    FECHAJAN(4);
     dialog->close();
   } else if (mode == 2) {
     put_value(var::TEMP_SAL, Value(0));

@@ -250,6 +250,18 @@ TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
   }
 }
 
+TEST_F(Folders, AutosaveDialogLeavesTheScreenUnderItAsItWas) {
+  for (int row = 0; row < 8; ++row) term.write(row, 0, std::string(60, static_cast<char>('a' + row)));
+  const std::string before = term.dump();
+  RT().vars.assign("TEMP_SAL", Value(20), Where::program);
+  for (int key : {int(K_ENTER), int(K_ESC)}) {
+    device.key(key);
+    TIP_GRAV(1);
+    EXPECT_EQ(term.dump(), before) << key;
+    EXPECT_EQ(term.window_count(), 1) << key;
+  }
+}
+
 TEST_F(Folders, ChangingFolderOpensItsRegisterOnTheCurrentTaxpayer) {
   const std::string folder = make_folder("outra", {{"22222222222", "BEATRIZ"}, {"11111111111", "ANA"}});
   RT().vars.assign("CPF", Value("22222222222"));
@@ -276,7 +288,7 @@ TEST_F(Folders, MarkingARowMakesItTheOnlyCurrentFolder) {
   go_to_folder(b);
   ASSERT_TRUE(TROCASIM(1));
   EXPECT_EQ(marked_folders(), b);
-  EXPECT_EQ(text_value("LOCARQ"), b + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), b + "/");
   EXPECT_EQ(text_value("ROTADOANO"), b);
   EXPECT_EQ(areas.default_folder, b);
   EXPECT_EQ(configured("ROTADOANO"), b);
@@ -287,11 +299,11 @@ TEST_F(Folders, SearchFindsATaxpayerInAnyFolderOfTheList) {
   const std::string second = make_folder("p2", {{"22222222222", "BRUNO"}});
   const std::string third = make_folder("p3", {{"33333333333", "CARLA SOUZA"}, {"44444444444", "DANIEL"}});
   list_folders({first, second, third});
-  RT().vars.assign("LOCARQ", Value(first + "\\"));
+  RT().vars.assign("LOCARQ", Value(first + "/"));
 
   RT().vars.assign("CPFBUSCA", Value("33333333333"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("CPFBUSCA", 1, 1));
-  EXPECT_EQ(text_value("LOCARQ"), third + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), third + "/");
   EXPECT_EQ(marked_folders(), third);  // mode 1 moves the mark
   EXPECT_EQ(TRIM(text_value("NOMECONTR")), "CARLA SOUZA");
   EXPECT_EQ(table(9).get("CPF").as_text(), "33333333333");
@@ -300,14 +312,14 @@ TEST_F(Folders, SearchFindsATaxpayerInAnyFolderOfTheList) {
   // By the start of a name, the first name at or after the text.
   RT().vars.assign("NOMEBUSCA", Value("bru"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("NOMEBUSCA", 2, 1));
-  EXPECT_EQ(text_value("LOCARQ"), second + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), second + "/");
   EXPECT_EQ(TRIM(text_value("NOMEBUSCA")), "BRUNO");
   EXPECT_EQ(table(9).get("CPF").as_text(), "22222222222");
 
   // Nowhere: the folder current before comes back.
   RT().vars.assign("CPFBUSCA", Value("99999999999"), Where::program);
   EXPECT_FALSE(BUSCA_OUTRO("CPFBUSCA", 1, 1));
-  EXPECT_EQ(text_value("LOCARQ"), second + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), second + "/");
   EXPECT_EQ(text_value("NOMECONTR"), std::string(53, ' '));
   EXPECT_EQ(table(9).order(), 1);
   EXPECT_EQ(fs::path(table(9).path()).parent_path().string(), second);
@@ -317,12 +329,12 @@ TEST_F(Folders, SpouseSearchLeavesTheFolderListAlone) {
   const std::string first = make_folder("p1", {});
   const std::string second = make_folder("p2", {{"55555555555", "ESPOSA"}});
   list_folders({first, second});
-  RT().vars.assign("LOCARQ", Value(first + "\\"));
+  RT().vars.assign("LOCARQ", Value(first + "/"));
   RT().vars.assign("CPFCONJU", Value("55555555555"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("CPFCONJU", 1, 1));
   EXPECT_EQ(fs::path(table(9).path()).parent_path().string(), second);
   EXPECT_EQ(marked_folders(), program.string());
-  EXPECT_EQ(text_value("LOCARQ"), first + "\\");
+  EXPECT_EQ(text_value("LOCARQ"), first + "/");
 }
 
 }  // namespace

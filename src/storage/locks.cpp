@@ -78,7 +78,7 @@ bool NETUSE(std::string_view file, bool exclusive, double seconds) {
     base.resize(base.find('.'));
   }
   if (!path_exists(name)) {
-    inform(cp1252("Arquivo ") + cp850_to_cp1252(name) + cp1252(" não existe!"));
+    inform(cp1252("Arquivo ") + path_text(name) + cp1252(" não existe!"));
     return false;
   }
   return open_with_retries(native_path(name), alias.empty() ? base : alias, exclusive, seconds) ==

@@ -194,7 +194,9 @@ TEST_F(Locks, OpeningRetriesEverySecondWhileTheTableIsHeld) {
   start_clock();
   EXPECT_FALSE(ABERTURA(14));
   EXPECT_EQ(elapsed(), 10001);
-  EXPECT_EQ(last_box(), UPPER(file) + ".DBF não está disponível ");
+  // The path as it is on disk: the name the catalogue compares is upper case, the folder
+  // keeps its own.
+  EXPECT_EQ(last_box(), (taxpayer / "IMP1424.DBF").string() + " não está disponível ");
 
   // With 0 seconds it waits until the other station lets go; a key only shortens a wait.
   term.set_after_key_hook([&holder](int k) {

@@ -46,7 +46,7 @@ const Marker* marker_of(int number) {
 }
 
 std::string year_table(int number) {
-  return text_value(var::LOCARQ) + "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL);
+  return sys::join_program(text_value(var::LOCARQ), "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL));
 }
 
 bool marker_present(const dbf::Table& table, const Marker& m) {
@@ -107,14 +107,14 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
     remove_bags(number);
     fs::rename(scratch, target, ec);
     ok = !ec;
-    if (!ok) error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(file));
+    if (!ok) error_box(cp1252("Não foi possível atualizar ") + path_text(file));
   }
   fs::remove(scratch, ec);
   return ok;
 }
 
 void cannot_upgrade() {
-  error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(text_value("NOMARQ")) +
+  error_box(cp1252("Não foi possível atualizar ") + path_text(text_value("NOMARQ")) +
             "\r\n" + cp1252("Programa aberto em outro terminal?"));
 }
 
@@ -138,7 +138,7 @@ bool upgrade_year_table(int number) {
   if (messages) close_message_window();
   if (!ok) return false;
   put_value(var::NARQCORR, Value(number_value(var::NARQCORR) + 1));
-  inform(cp850_to_cp1252(file) + ".DBF Atualizado");
+  inform(path_text(file + ".DBF") + " Atualizado");
   status_line({});
   return true;
 }
@@ -147,7 +147,7 @@ bool upgrade_year_table(int number) {
 // row carried over.
 bool upgrade_office_record() {
   dbf::Workspace& ws = work_areas();
-  const std::string file = text_value(var::ARQDEF) + "DEFINE";
+  const std::string file = sys::join_program(text_value(var::ARQDEF), "DEFINE");
   put_value("NOMARQ", Value(file));
   ws.select(43);
   if (!ABREARQ("43", true, file)) return false;
@@ -248,7 +248,7 @@ bool is_program_folder(std::string_view folder) {
 // named by suffixes of the file name), then closed again.
 bool open_and_close_year_table(const std::string& folder, int number) {
   const CatalogueEntry& e = *catalogue_entry(number);
-  const std::string file = folder + std::string(e.stem) + text_value(var::CANOATUAL);
+  const std::string file = sys::join_program(folder, std::string(e.stem) + text_value(var::CANOATUAL));
   const auto bag = [&file](std::string_view suffix) {
     return suffix.empty() ? std::string() : file + std::string(suffix);
   };
@@ -265,7 +265,7 @@ void pack_program_tables() {
   dbf::Workspace& ws = work_areas();
   const std::string program = text_value(var::ARQDEF);
   for (std::string_view name : kPackedTables) {
-    const std::string file = program + std::string(name) + ".DBF";
+    const std::string file = sys::join_program(program, std::string(name) + ".DBF");
     if (!path_exists(file)) continue;
     ws.select(50);
     ws.close();

@@ -262,7 +262,7 @@ TEST_F(Upgrade, ReorganisationStopsAtAYearTableItCannotOpenUnlessItIsTheRegister
     device.pause(11000);
     device.key(K_ENTER);
     EXPECT_EQ(REORG(text_value("LOCARQ"), 3), c.result) << c.held;
-    EXPECT_EQ(last_box(), UPPER(text_value("LOCARQ") + name) + ".DBF não está disponível ");
+    EXPECT_EQ(last_box(), text_value("LOCARQ") + name + ".DBF não está disponível ");
     EXPECT_EQ(fs::exists(taxpayer / "IMP2124.DBF"), c.result) << c.held;
     EXPECT_TRUE(device.script_done());
   }

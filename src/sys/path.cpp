@@ -220,6 +220,25 @@ std::string join(std::string_view folder, std::string_view name) {
     return out + tail;
 }
 
+char program_separator(std::string_view folder) {
+    if (!folder.empty() && folder.front() == '/') return '/';
+    if (folder.find('\\') != std::string_view::npos || folder.find(':') != std::string_view::npos)
+        return '\\';
+    return folder.find('/') != std::string_view::npos ? '/' : '\\';
+}
+
+std::string join_program(std::string_view folder, std::string_view name) {
+    while (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.remove_prefix(1);
+    if (folder.empty()) return std::string(name);
+    std::string out(folder);
+    if (out.back() != '\\' && out.back() != '/') out += program_separator(folder);
+    return out.append(name);
+}
+
+std::string shown_path(std::string_view program_path) {
+    return without_trailing_slash(to_native_path(program_path));
+}
+
 bool names_equal_ignoring_case(std::string_view a, std::string_view b) { return fold(a) == fold(b); }
 
 }  // namespace kv::sys

@@ -60,6 +60,20 @@ std::string resolve_case(std::string_view linux_path);
 // Linux folder + name with exactly one "/" between them (name alone when folder is empty).
 std::string join(std::string_view folder, std::string_view name);
 
+// The separator a folder text of the program uses: "/" in a Linux path ("/tmp/dados",
+// "dados/2024"), "\" in the system's notation ("C:\DADOS", "\\server\share") and in a
+// bare name or empty text.
+char program_separator(std::string_view folder);
+// Folder text + file name with exactly one separator between them, the folder's own, so
+// that a Linux folder never has a backslash joined on ("/tmp/dados" + "IMP0124.DBF" is
+// "/tmp/dados/IMP0124.DBF"; "C:\DADOS\" + "IMP0124.DBF" is "C:\DADOS\IMP0124.DBF").
+// Every file name the program builds from a folder text is built here.
+std::string join_program(std::string_view folder, std::string_view name);
+// A folder or file text of the program as a Linux user reads it in a message: its Linux
+// path (UTF-8) as it was written, with no trailing "/" (the root excepted). Names keep
+// their case: the upper-casing of the system applies to the names it compares only.
+std::string shown_path(std::string_view program_path);
+
 // File-name equality as Windows sees it (UTF-8 names, case ignored).
 bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 

@@ -144,6 +144,42 @@ TEST(ResolveCase, FindsTheNameOnDiskWhateverItsCase) {
     EXPECT_EQ(map.locate(R"(C:\DADOS\IMP0124.DBF)"), tmp / "Dados/imp0124.dbf");
 }
 
+TEST(Names, ProgramFolderTextsJoinWithTheirOwnSeparator) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"/tmp/dados", "IMP0424.DBF", "/tmp/dados/IMP0424.DBF"},
+        {"/tmp/dados/", "IMP0424.DBF", "/tmp/dados/IMP0424.DBF"},
+        {"/tmp/dados\\", "IMP0424.DBF", "/tmp/dados\\IMP0424.DBF"},  // already ends in one
+        {"C:\\DADOS", "IMP0424.DBF", "C:\\DADOS\\IMP0424.DBF"},
+        {"C:\\DADOS\\", "\\IMP0424.DBF", "C:\\DADOS\\IMP0424.DBF"},
+        {"C:", "X.DBF", "C:\\X.DBF"},
+        {"dados/2024", "X.DBF", "dados/2024/X.DBF"},
+        {"DADOS", "X.DBF", "DADOS\\X.DBF"},
+        {"", "X.DBF", "X.DBF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(join_program(c.folder, c.name), c.joined) << c.folder;
+}
+
+TEST(Names, ShownPathsAreLinuxPathsAsWritten) {
+    testing::EnvGuard drive("KV_DRIVE_C", "/srv/kv/c");
+    struct Case {
+        const char* program_path;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/tmp/x/dados\\", "/tmp/x/dados"},
+        {"/tmp/x/dados\\Define.dbf", "/tmp/x/dados/Define.dbf"},  // case kept
+        {"/tmp/x/dados/", "/tmp/x/dados"},
+        {"C:\\DADOS\\IMP0424.DBF", "/srv/kv/c/DADOS/IMP0424.DBF"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown_path(c.program_path), c.shown) << c.program_path;
+}
+
 TEST(Names, JoinAndCaseInsensitiveEquality) {
     EXPECT_EQ(join("/a", "b"), "/a/b");
     EXPECT_EQ(join("/a/", "/b"), "/a/b");

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -160,7 +162,49 @@ long steady_ms() {
   return long(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Why the terminal of the process cannot show the program, "" when it can. Checked before
+// initscr, which would end the process with its own English message (no TERM, an unknown
+// TERM) or draw blind (a terminal that cannot place the cursor, such as TERM=dumb).
+std::string terminal_problem() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return "O kv2024 precisa de um terminal: a entrada e a saída padrão não são um terminal.";
+  const char* name = std::getenv("TERM");
+  if (name == nullptr || *name == '\0')
+    return "A variável TERM não está definida: informe o tipo do terminal (por exemplo "
+           "TERM=xterm-256color) e inicie o kv2024 de novo.";
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+    return status == -1 ? "A base de dados terminfo não foi encontrada: instale o pacote "
+                          "ncurses-base e inicie o kv2024 de novo."
+                        : std::string("O terminal \"") + name +
+                              "\" não é conhecido: use um tipo de terminal da base terminfo "
+                              "(por exemplo TERM=xterm-256color).";
+  const bool hardcopy = tigetflag(const_cast<char*>("hc")) > 0;
+  const bool generic = tigetflag(const_cast<char*>("gn")) > 0;
+  const char* address = tigetstr(const_cast<char*>("cup"));
+  const bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1);
+  int rows = tigetnum(const_cast<char*>("lines"));
+  int cols = tigetnum(const_cast<char*>("cols"));
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    cols = size.ws_col;
+  }
+  del_curterm(cur_term);
+  if (hardcopy || generic || !addressable)
+    return std::string("O terminal \"") + name +
+           "\" não posiciona o cursor na tela: o kv2024 precisa de um terminal de tela "
+           "cheia (por exemplo TERM=xterm-256color).";
+  if (rows > 0 && cols > 0 && (rows < kFrameRows || cols < kCols))
+    return "O terminal tem " + std::to_string(rows) + " linhas e " + std::to_string(cols) +
+           " colunas: o kv2024 precisa de pelo menos " + std::to_string(kFrameRows) +
+           " linhas e " + std::to_string(kCols) + " colunas. Aumente a janela e inicie de novo.";
+  return {};
+}
+
 bool CursesBackend::start(std::string& error) {
+  error = terminal_problem();
+  if (!error.empty()) return false;
   // Wide output needs a UTF-8 character type; a machine without a UTF-8 locale set still has
   // C.UTF-8.
   std::setlocale(LC_CTYPE, "");

@@ -3,12 +3,57 @@
 // on by the time waited, so timers and timeouts run at once.
 #include "term/memory.h"
 
+#include "rt/text.h"
 #include "term/keys.h"
 
 namespace kv::term {
+namespace {
+
+// The UTF-8 sequences a literal of this program could carry: two bytes led by C2 or C3
+// (the accented letters, º, ª, °, the no-break space) and three led by E2 (dashes, quotes,
+// the ellipsis, the euro sign, lines and blocks). Other leads stand for box-drawing bytes
+// of CP850 next to each other ("─┐" is C4 BF) and are no sign of a missing conversion.
+int sequence_length(int lead) {
+  if (lead == 0xC2 || lead == 0xC3) return 2;
+  if (lead == 0xE2) return 3;
+  return 0;
+}
+
+bool continuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The column where a UTF-8 sequence starts in the row read back through a page, -1 if none.
+int sequence_column(const std::array<FrameCell, kCols>& row, int (*byte_of)(char32_t)) {
+  for (int col = 0; col < kCols; ++col) {
+    const int length = sequence_length(byte_of(row[std::size_t(col)].ch));
+    if (length == 0 || col + length > kCols) continue;
+    bool whole = true;
+    for (int k = 1; k < length && whole; ++k) whole = continuation(byte_of(row[std::size_t(col + k)].ch));
+    if (whole) return col;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string unconverted_text(const Frame& frame) {
+  for (int r = 0; r < kFrameRows; ++r) {
+    const auto& row = frame.cells[std::size_t(r)];
+    for (auto byte_of : {cp850_from_unicode, cp1252_from_unicode}) {
+      const int col = sequence_column(row, byte_of);
+      if (col < 0) continue;
+      std::string text;
+      for (const FrameCell& cell : row) append_utf8(text, cell.ch);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return "row " + std::to_string(r - 1) + ", column " + std::to_string(col) + ": " + text;
+    }
+  }
+  return {};
+}
 
 void MemoryBackend::present(const Frame& frame) {
   if (suspended_) throw std::logic_error("memory terminal: frame shown while suspended");
+  if (const std::string found = unconverted_text(frame); !found.empty())
+    throw UnconvertedText("memory terminal: UTF-8 text not converted to the code page, " + found);
   frame_ = frame;
   ++presents_;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,7 @@ class MemoryBackend final : public Backend {
   void present(const Frame& frame) override;
   std::optional<Input> poll(int wait_ms, bool endless) override;
   void beep(int hertz, int ms) override;
+  // A frame with UTF-8 bytes in it throws UnconvertedText (see unconverted_text).
   // The hand-overs to a program in the foreground are recorded ("suspend", "resume" in
   // their order); a frame shown while suspended throws, as it would draw over the other
   // program.
@@ -68,6 +70,19 @@ class MemoryBackend final : public Backend {
   std::vector<std::string_view> handovers_;
   bool suspended_ = false;
 };
+
+// Thrown when a frame shows UTF-8 bytes that reached the cells or a native text without
+// their conversion to the code page ("NÃ£o" on a box, "N├úo" in cells): every screen a
+// test draws is checked, whether or not the test compares it.
+struct UnconvertedText : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
+// The first place in the frame where the bytes of adjacent characters, read back in CP850
+// (cells) or CP1252 (native texts), form a UTF-8 sequence of an accented letter, a Latin-1
+// sign or a general punctuation or box-drawing character: "row R, column C: <the row>".
+// "" when there is none.
+std::string unconverted_text(const Frame& frame);
 
 // A terminal over the memory device and a manual clock, ready for a test.
 struct MemoryTerminal {

@@ -152,53 +152,192 @@ int Terminal::State::translate(const Input& in, int mask) {
 
 // ---- Walking an open menu ----------------------------------------------------------------
 
+// One walk through the open menu of a window: the bar and the pop-ups opened from it,
+// level 0 being the bar. Each input the user gives is one step; the walk is over when
+// `done`, with the command id `chosen` (0 when the menu was left).
+class Terminal::State::MenuWalk {
+ public:
+  MenuWalk(State& s, int window, const Menu& bar, int entry)
+      : s_(s), window_(window), bar_(bar) {
+    t_.window = window;
+    t_.selected = {entry >= 0 ? entry : first_entry(bar)};
+  }
+
+  MenuTrack& track() { return t_; }
+  bool done() const { return done_; }
+  int chosen() const { return chosen_; }
+
+  // The menu a level shows: level i is the pop-up of the entry chosen at level i - 1;
+  // nullptr when that entry opens none.
+  const Menu* menu_at(std::size_t level) const {
+    const Menu* m = &bar_;
+    for (std::size_t i = 0; i < level; ++i) {
+      const MenuEntry& e = m->entries[std::size_t(t_.selected[i])];
+      if (e.kind != MenuEntry::Kind::Popup || !s_.menus.count(e.popup)) return nullptr;
+      m = &s_.menus.at(e.popup);
+    }
+    return m;
+  }
+
+  void open_level() {
+    if (const Menu* m = menu_at(t_.selected.size())) t_.selected.push_back(first_entry(*m));
+  }
+
+  // The deepest level offers nothing to select (an empty pop-up): it closes, and the walk
+  // ends with the bar's. False when that happened.
+  bool level_usable() {
+    const std::size_t level = t_.selected.size() - 1;
+    const Menu* m = menu_at(level);
+    if (m && !m->entries.empty() && t_.selected[level] >= 0) return true;
+    t_.selected.pop_back();
+    if (t_.selected.empty()) done_ = true;
+    return false;
+  }
+
+  void key(int key) {
+    const std::size_t level = t_.selected.size() - 1;
+    const Menu& m = *menu_at(level);
+    int& sel = t_.selected[level];
+    switch (key) {
+      case K_ESC:
+        if (t_.selected.size() > 2) t_.selected.pop_back();
+        else done_ = true;
+        break;
+      case K_MENU_ACTIVATE:
+        done_ = true;
+        break;
+      case K_UP:
+      case K_DOWN:
+        if (level == 0) open_level();
+        else sel = step_entry(m, sel, key == K_UP ? -1 : +1);
+        break;
+      case K_HOME:
+        if (level > 0) sel = first_entry(m);
+        break;
+      case K_END:
+        if (level > 0) sel = step_entry(m, first_entry(m), -1);
+        break;
+      case K_LEFT:
+        if (t_.selected.size() > 2) t_.selected.pop_back();
+        else drop_bar(step_entry(bar_, t_.selected[0], -1));
+        break;
+      case K_RIGHT:
+        if (level > 0 && m.entries[std::size_t(sel)].kind == MenuEntry::Kind::Popup)
+          open_level();
+        else
+          drop_bar(step_entry(bar_, t_.selected[0], +1));
+        break;
+      case K_ENTER:
+        act();
+        break;
+      default:
+        if (unsigned char letter = key_letter(key)) hot_letter_key(m, level, letter);
+    }
+  }
+
+  void click(int row, int col) {
+    if (row == s_.bar_row(window_) && click_on_bar(col)) return;
+    auto places = s_.popup_places();
+    for (std::size_t p = places.size(); p-- > 0;) {
+      const Rect& r = places[p].box;
+      if (!r.contains(row, col)) continue;
+      const int i = row - r.top - 1;
+      const Menu& pm = s_.menus.at(places[p].menu);
+      if (i < 0 || i >= int(pm.entries.size()) || !selectable(pm.entries[std::size_t(i)])) return;
+      t_.selected.resize(p + 2);
+      t_.selected[p + 1] = i;
+      act();
+      return;
+    }
+    done_ = true;  // a click outside the menu closes it
+  }
+
+  // A choice that arrives while the menu is open closes it and counts as made.
+  void menu_event(int id) {
+    const MenuEntry* e = s_.find_item(s_.window(window_)->menu, id);
+    if (e && e->enabled) chosen_ = id;
+    done_ = true;
+  }
+
+ private:
+  void drop_bar(int index) {
+    t_.selected.assign(1, index);
+    open_level();
+  }
+
+  // Enter on the selected entry of the deepest level: opens a pop-up or chooses an item.
+  void act() {
+    const std::size_t level = t_.selected.size() - 1;
+    const Menu* m = menu_at(level);
+    const int sel = t_.selected[level];
+    if (!m || sel < 0) return;
+    const MenuEntry& e = m->entries[std::size_t(sel)];
+    if (e.kind == MenuEntry::Kind::Popup) {
+      open_level();
+    } else if (e.kind == MenuEntry::Kind::Item && e.enabled) {
+      chosen_ = e.id;
+      done_ = true;
+    }
+  }
+
+  // The first entry of the level with that hot letter: on the bar its pop-up drops (a
+  // command of the bar is chosen at once), in a pop-up it acts as Enter would.
+  void hot_letter_key(const Menu& m, std::size_t level, unsigned char letter) {
+    for (std::size_t i = 0; i < m.entries.size(); ++i) {
+      if (hot_letter(m.entries[i].text) != letter) continue;
+      t_.selected[level] = int(i);
+      if (level > 0) {
+        act();
+      } else {
+        drop_bar(int(i));
+        const MenuEntry& e = bar_.entries[i];
+        if (e.kind == MenuEntry::Kind::Item && e.enabled) {
+          chosen_ = e.id;
+          done_ = true;
+        }
+      }
+      return;
+    }
+  }
+
+  // A press on the bar line: a command is chosen, the open title closes on a second
+  // press, another title drops its pop-up. False when no entry is under the press.
+  bool click_on_bar(int col) {
+    const int entry = s_.bar_hit(window_, col);
+    if (entry < 0 || !selectable(bar_.entries[std::size_t(entry)])) return false;
+    const MenuEntry& e = bar_.entries[std::size_t(entry)];
+    if (e.kind == MenuEntry::Kind::Item) {
+      chosen_ = e.enabled ? e.id : 0;
+      done_ = true;
+    } else if (t_.selected[0] == entry && t_.selected.size() > 1) {
+      done_ = true;
+    } else {
+      drop_bar(entry);
+    }
+    return true;
+  }
+
+  State& s_;
+  int window_;
+  const Menu& bar_;
+  MenuTrack t_;
+  int chosen_ = 0;
+  bool done_ = false;
+};
+
 int Terminal::State::track_menu(int window_number, int entry) {
   const Window* w = window(window_number);
   if (!w || !menus.count(w->menu)) return 0;
   const Menu& bar = menus.at(w->menu);
   if (first_entry(bar) < 0) return 0;
 
-  MenuTrack t;
-  t.window = window_number;
-  t.selected = {entry >= 0 ? entry : first_entry(bar)};
-  // The menu a level shows: level 0 is the bar; level i the pop-up of the entry chosen at i-1.
-  auto menu_at = [&](std::size_t level) -> const Menu* {
-    const Menu* m = &bar;
-    for (std::size_t i = 0; i < level; ++i) {
-      const MenuEntry& e = m->entries[std::size_t(t.selected[i])];
-      if (e.kind != MenuEntry::Kind::Popup || !menus.count(e.popup)) return nullptr;
-      m = &menus.at(e.popup);
-    }
-    return m;
-  };
-  auto open_level = [&]() {
-    const Menu* m = menu_at(t.selected.size());
-    if (m) t.selected.push_back(first_entry(*m));
-  };
-  auto drop_bar = [&](int index) {
-    t.selected.assign(1, index);
-    open_level();
-  };
-  // Enter on the selected entry of the deepest level: opens a pop-up or chooses an item.
-  auto act = [&]() -> int {
-    std::size_t level = t.selected.size() - 1;
-    const Menu* m = menu_at(level);
-    int sel = t.selected[level];
-    if (!m || sel < 0) return 0;
-    const MenuEntry& e = m->entries[std::size_t(sel)];
-    if (e.kind == MenuEntry::Kind::Popup) {
-      open_level();
-      return 0;
-    }
-    return e.kind == MenuEntry::Kind::Item && e.enabled ? e.id : 0;
-  };
-
-  const MenuEntry& first = bar.entries[std::size_t(t.selected[0])];
+  MenuWalk walk(*this, window_number, bar, entry);
+  const MenuEntry& first = bar.entries[std::size_t(walk.track().selected[0])];
   if (first.kind == MenuEntry::Kind::Item && entry >= 0) {
     // A click on a command of the bar itself chooses it at once.
     return first.enabled ? first.id : 0;
   }
-  if (first.kind == MenuEntry::Kind::Popup) open_level();
+  if (first.kind == MenuEntry::Kind::Popup) walk.open_level();
 
   // The menu closes however the loop is left (a timer hook may throw).
   struct Closer {
@@ -208,122 +347,32 @@ int Terminal::State::track_menu(int window_number, int entry) {
       s.touch();
     }
   } closer{*this};
-  int chosen = 0;
-  bool done = false;
-  while (!done) {
-    track = t;
+  while (!walk.done()) {
+    track = walk.track();
     touch();
     std::optional<Input> in = next_input(std::nullopt);
-    if (!in) continue;
-    std::size_t level = t.selected.size() - 1;
-    const Menu* m = menu_at(level);
-    if (!m || m->entries.empty() || t.selected[level] < 0) {
-      t.selected.pop_back();
-      if (t.selected.empty()) break;
-      continue;
-    }
-    int& sel = t.selected[level];
-
-    if (in->kind == Input::Kind::Key) {
-      int key = in->key;
-      switch (key) {
-        case K_ESC:
-          if (t.selected.size() > 2) t.selected.pop_back();
-          else done = true;
-          break;
-        case K_MENU_ACTIVATE:
-          done = true;
-          break;
-        case K_UP:
-          if (level == 0) open_level();
-          else sel = step_entry(*m, sel, -1);
-          break;
-        case K_DOWN:
-          if (level == 0) open_level();
-          else sel = step_entry(*m, sel, +1);
-          break;
-        case K_HOME:
-          if (level > 0) sel = first_entry(*m);
-          break;
-        case K_END:
-          if (level > 0) sel = step_entry(*m, first_entry(*m), -1);
-          break;
-        case K_LEFT:
-          if (t.selected.size() > 2) t.selected.pop_back();
-          else drop_bar(step_entry(bar, t.selected[0], -1));
-          break;
-        case K_RIGHT:
-          if (level > 0 && m->entries[std::size_t(sel)].kind == MenuEntry::Kind::Popup)
-            open_level();
-          else
-            drop_bar(step_entry(bar, t.selected[0], +1));
-          break;
-        case K_ENTER:
-          if ((chosen = act()) != 0) done = true;
-          break;
-        default:
-          if (unsigned char letter = key_letter(key)) {
-            for (std::size_t i = 0; i < m->entries.size(); ++i)
-              if (hot_letter(m->entries[i].text) == letter) {
-                sel = int(i);
-                if (level == 0) {
-                  drop_bar(int(i));
-                  if (bar.entries[i].kind == MenuEntry::Kind::Item && bar.entries[i].enabled) {
-                    chosen = bar.entries[i].id;
-                    done = true;
-                  }
-                } else if ((chosen = act()) != 0) {
-                  done = true;
-                }
-                break;
-              }
-          }
-      }
-    } else if (in->kind == Input::Kind::LeftDown || in->kind == Input::Kind::DoubleClick) {
-      mouse_row = in->row;
-      mouse_col = in->col;
-      bool hit = false;
-      if (in->row == bar_row(window_number)) {
-        int entry = bar_hit(window_number, in->col);
-        if (entry >= 0 && selectable(bar.entries[std::size_t(entry)])) {
-          const MenuEntry& e = bar.entries[std::size_t(entry)];
-          hit = true;
-          if (e.kind == MenuEntry::Kind::Item) {
-            chosen = e.enabled ? e.id : 0;
-            done = true;
-          } else if (t.selected[0] == entry && t.selected.size() > 1) {
-            done = true;  // a second click on the open menu closes it
-          } else {
-            drop_bar(entry);
-          }
-        }
-      }
-      if (!hit) {
-        auto places = popup_places();
-        for (std::size_t p = places.size(); p-- > 0 && !hit;) {
-          const Rect& r = places[p].box;
-          if (!r.contains(in->row, in->col)) continue;
-          hit = true;
-          int i = in->row - r.top - 1;
-          const Menu& pm = menus.at(places[p].menu);
-          if (i < 0 || i >= int(pm.entries.size()) || !selectable(pm.entries[std::size_t(i)]))
-            break;
-          t.selected.resize(p + 2);
-          t.selected[p + 1] = i;
-          if ((chosen = act()) != 0) done = true;
-        }
-      }
-      if (!hit) done = true;
-    } else if (in->kind == Input::Kind::Menu) {
-      // A choice that arrives while the menu is open closes it and counts as made.
-      const MenuEntry* e = find_item(w->menu, in->key);
-      if (e && e->enabled) chosen = in->key;
-      done = true;
-    } else if (in->kind == Input::Kind::Resize) {
-      present();
+    if (!in || !walk.level_usable()) continue;
+    switch (in->kind) {
+      case Input::Kind::Key:
+        walk.key(in->key);
+        break;
+      case Input::Kind::LeftDown:
+      case Input::Kind::DoubleClick:
+        mouse_row = in->row;
+        mouse_col = in->col;
+        walk.click(in->row, in->col);
+        break;
+      case Input::Kind::Menu:
+        walk.menu_event(in->key);
+        break;
+      case Input::Kind::Resize:
+        present();
+        break;
+      default:
+        break;
     }
   }
-  return chosen;
+  return walk.chosen();
 }
 
 // ---- Message boxes -----------------------------------------------------------------------

@@ -190,229 +190,293 @@ BoxLayout box_layout(const BoxView& v) {
 
 // ---- The frame ------------------------------------------------------------------------
 
-Frame Terminal::State::compose() const {
-  Frame f;
-  f.palette = palette;
-  f.bright_background = bright_background;
-  f.vertical_caret = vertical_caret;
-  f.title = utf8_from_cp1252(windows.back().title);
-  Painter p(f);
-  p.fill(kMenuLine, 0, kCols - 1, kBar);
-  p.fill(kStatusLine, 0, kCols - 1, kBar);
-  const Window& main = windows.front();
-  if (main.menu == 0 && !main.toolbar && !main.title.empty()) {
-    int col = std::max(0, (kCols - int(main.title.size())) / 2);
-    p.native(kMenuLine, col, main.title, kBar);
+// Composes one frame: the bars of the main window, then every window from the bottom up
+// with its cells and widgets, then the open menus, the message box and the cursor. One
+// step per widget.
+class Terminal::State::FrameComposer {
+ public:
+  FrameComposer(const State& s, Frame& f) : s_(s), p_(f), f_(f) {}
+
+  void compose() {
+    f_.palette = s_.palette;
+    f_.bright_background = s_.bright_background;
+    f_.vertical_caret = s_.vertical_caret;
+    f_.title = utf8_from_cp1252(s_.windows.back().title);
+    main_lines();
+    for (int n = 0; n <= s_.current(); ++n) {
+      const Window& w = s_.windows[std::size_t(n)];
+      if (!w.shown) continue;
+      cells(w);
+      edit_boxes(n, w);
+      buttons(n, w);
+      dialog_frame(n, w);
+      bar_line(n, w);
+      status_bar(n, w);
+    }
+    if (s_.track) open_menus();
+    if (s_.box) message_box(*s_.box);
+    cursor();
   }
 
-  for (int n = 0; n <= current(); ++n) {
-    const Window& w = windows[std::size_t(n)];
-    if (!w.shown) continue;
-    int right = std::min(w.rect.right, kCols - 1);
+ private:
+  // The menu line and the status line in the bar colour; a main window without a menu
+  // or a toolbar shows its title on the menu line.
+  void main_lines() {
+    p_.fill(kMenuLine, 0, kCols - 1, kBar);
+    p_.fill(kStatusLine, 0, kCols - 1, kBar);
+    const Window& main = s_.windows.front();
+    if (main.menu == 0 && !main.toolbar && !main.title.empty()) {
+      int col = std::max(0, (kCols - int(main.title.size())) / 2);
+      p_.native(kMenuLine, col, main.title, kBar);
+    }
+  }
+
+  static int right_of(const Window& w) { return std::min(w.rect.right, kCols - 1); }
+
+  void cells(const Window& w) {
     for (int r = 0; r < w.rect.rows() && w.rect.top + r < kRows; ++r)
       for (int c = 0; c < w.rect.cols() && w.rect.left + c < kCols; ++c) {
         const Cell& cell = w.cells[std::size_t(r) * std::size_t(w.rect.cols()) + std::size_t(c)];
-        p.put(w.rect.top + r, w.rect.left + c, cell_glyph_cp850(cell.ch), cell.attr);
+        p_.put(w.rect.top + r, w.rect.left + c, cell_glyph_cp850(cell.ch), cell.attr);
       }
+  }
 
-    for (const auto& [id, e] : edit_boxes) {
+  void edit_boxes(int n, const Window& w) {
+    const int right = right_of(w);
+    for (const auto& [id, e] : s_.edit_boxes) {
       if (e.window != n) continue;
       Rect r{e.rect.top + w.rect.top, e.rect.left + w.rect.left, e.rect.bottom + w.rect.top,
              e.rect.right + w.rect.left};
       auto lines = split_lines(e.text);
       for (int row = r.top; row <= r.bottom; ++row) {
-        p.fill(row, r.left, std::min(r.right, right), static_cast<unsigned char>(e.attr));
+        p_.fill(row, r.left, std::min(r.right, right), static_cast<unsigned char>(e.attr));
         std::size_t i = std::size_t(row - r.top);
         if (i < lines.size())
-          p.native(row, r.left, lines[i], static_cast<unsigned char>(e.attr), std::min(r.right, right));
+          p_.native(row, r.left, lines[i], static_cast<unsigned char>(e.attr), std::min(r.right, right));
       }
     }
+  }
 
-    for (const auto& [id, b] : buttons) {
+  void buttons(int n, const Window& w) {
+    for (const auto& [id, b] : s_.buttons) {
       if (b.window != n) continue;
       Rect r{b.rect.top + w.rect.top, b.rect.left + w.rect.left, b.rect.bottom + w.rect.top,
              b.rect.right + w.rect.left};
       unsigned char attr = (b.focused || b.style == 1) ? kButtonFocus : kButton;
       if (!b.enabled) attr = kBarOff;
       unsigned char hot = attr == kButtonFocus ? kSelectedHot : (b.enabled ? kBarHot : kBarOff);
-      for (int row = r.top; row <= r.bottom; ++row) p.fill(row, r.left, r.right, attr);
+      for (int row = r.top; row <= r.bottom; ++row) p_.fill(row, r.left, r.right, attr);
       int mid = r.top + (r.rows() - 1) / 2;
       int width = display_width(b.caption);
       int col = r.left + std::max(0, (r.cols() - width) / 2);
-      p.label(mid, col, b.caption, attr, hot, r.right);
-    }
-
-    // A dialog's frame: the caption line on top (or a plain top edge for a border without
-    // caption) and single lines one cell outside its cells, so that a dialog in the colours
-    // of the screen under it still stands out. Windows over the whole width lose the sides.
-    int caption = caption_row(n);
-    bool framed = n > 0 && (caption != -99 || (w.style >= 0 && (w.style & WS_BORDER)));
-    if (framed) {
-      int top = caption != -99 ? caption : w.rect.top - 1;
-      int bottom = status_row(n) != -99 ? status_row(n) + 1 : w.rect.bottom + 1;
-      int left = w.rect.left - 1, edge = w.rect.right + 1;
-      for (int r = top + 1; r < bottom && r < kRows; ++r) {
-        p.put(r, left, U'│', kCaption);
-        p.put(r, edge, U'│', kCaption);
-      }
-      if (bottom < kRows) {
-        for (int c = left + 1; c < edge; ++c) p.put(bottom, c, U'─', kCaption);
-        p.put(bottom, left, U'└', kCaption);
-        p.put(bottom, edge, U'┘', kCaption);
-      }
-      if (caption != -99) {
-        p.fill(caption, left, edge, kCaption);
-        p.native(caption, w.rect.left + 1, w.title, kCaption, std::min(edge - 1, kCols - 1));
-      } else if (top >= kMenuLine) {
-        for (int c = left + 1; c < edge; ++c) p.put(top, c, U'─', kCaption);
-        p.put(top, left, U'┌', kCaption);
-        p.put(top, edge, U'┐', kCaption);
-      }
-    }
-
-    int bar = bar_row(n);
-    if (bar != -99) {
-      p.fill(bar, w.rect.left, right, kBar);
-      int after = w.rect.left;
-      if (auto it = menus.find(w.menu); it != menus.end()) {
-        BarView view = bar_view(n);
-        for (std::size_t i = 0; i < it->second.entries.size(); ++i) {
-          const MenuEntry& e = it->second.entries[i];
-          auto [col, width] = view.entries[i];
-          after = col + width;
-          if (e.kind == MenuEntry::Kind::Separator) {
-            p.put(bar, col, U'│', kBar);
-            continue;
-          }
-          bool selected = track && track->window == n && track->selected[0] == int(i);
-          unsigned char attr = selected ? kSelected : (e.enabled ? kBar : kBarOff);
-          unsigned char hot = selected ? kSelectedHot : (e.enabled ? kBarHot : kBarOff);
-          int from = std::max(col, view.first_col);
-          p.fill(bar, from, std::min(col + width - 1, right), attr);
-          // An entry cut by the left edge shows its tail only.
-          std::string label = e.text;
-          int start = col + 1;
-          while (start < view.first_col && !label.empty()) {
-            std::size_t skip = label[0] == '&' && label.size() > 1 ? 2 : 1;
-            label.erase(0, skip);
-            ++start;
-          }
-          p.label(bar, start, label, attr, hot, right);
-        }
-        if (view.left_marker) p.put(bar, view.first_col, U'◄', kBar);
-        if (view.right_marker) p.put(bar, view.last_col, U'►', kBar);
-      }
-      if (w.toolbar) {
-        auto layout = toolbar_layout(n);
-        for (std::size_t i = 0; i < layout.size(); ++i) {
-          const ToolButton& b = w.toolbar->buttons[i];
-          auto [col, width] = layout[i];
-          after = col + width;
-          if (b.command == 0) {
-            p.put(bar, col, U'│', kBar);
-            continue;
-          }
-          unsigned char attr = b.enabled ? kBar : kBarOff;
-          p.put(bar, col, U'[', attr);
-          p.label(bar, col + 1, b.label, attr, b.enabled ? kBarHot : kBarOff, right);
-          p.put(bar, col + width - 1, U']', attr);
-        }
-      }
-      if (n == menu_window() && w.menu != 0) {
-        int col = right - int(kMenuHint.size());
-        if (col > after) p.native(bar, col, kMenuHint, kBar, right);
-      }
-    }
-
-    int status = status_row(n);
-    if (status != -99) {
-      p.fill(status, w.rect.left, right, kBar);
-      int x = w.rect.left;
-      for (std::size_t i = 0; i < w.status->size() && x <= right; ++i) {
-        const StatusPart& part = (*w.status)[i];
-        if (i > 0) p.put(status, x++, U'│', kBar);
-        int limit = std::min(right, x + part.width - 1);
-        p.native(status, x, part.text, kBar, limit);
-        x += part.width;
-      }
+      p_.label(mid, col, b.caption, attr, hot, r.right);
     }
   }
 
-  if (track) {
-    auto places = popup_places();
+  // A dialog's frame: the caption line on top (or a plain top edge for a border without
+  // caption) and single lines one cell outside its cells, so that a dialog in the colours
+  // of the screen under it still stands out. Windows over the whole width lose the sides.
+  void dialog_frame(int n, const Window& w) {
+    int caption = s_.caption_row(n);
+    bool framed = n > 0 && (caption != -99 || (w.style >= 0 && (w.style & WS_BORDER)));
+    if (!framed) return;
+    int top = caption != -99 ? caption : w.rect.top - 1;
+    int bottom = s_.status_row(n) != -99 ? s_.status_row(n) + 1 : w.rect.bottom + 1;
+    int left = w.rect.left - 1, edge = w.rect.right + 1;
+    for (int r = top + 1; r < bottom && r < kRows; ++r) {
+      p_.put(r, left, U'│', kCaption);
+      p_.put(r, edge, U'│', kCaption);
+    }
+    if (bottom < kRows) {
+      for (int c = left + 1; c < edge; ++c) p_.put(bottom, c, U'─', kCaption);
+      p_.put(bottom, left, U'└', kCaption);
+      p_.put(bottom, edge, U'┘', kCaption);
+    }
+    if (caption != -99) {
+      p_.fill(caption, left, edge, kCaption);
+      p_.native(caption, w.rect.left + 1, w.title, kCaption, std::min(edge - 1, kCols - 1));
+    } else if (top >= kMenuLine) {
+      for (int c = left + 1; c < edge; ++c) p_.put(top, c, U'─', kCaption);
+      p_.put(top, left, U'┌', kCaption);
+      p_.put(top, edge, U'┐', kCaption);
+    }
+  }
+
+  // The line above a window with its menu bar, its toolbar and, on the window whose menu
+  // the menu key opens, the hint on how to reach it.
+  void bar_line(int n, const Window& w) {
+    const int bar = s_.bar_row(n);
+    if (bar == -99) return;
+    const int right = right_of(w);
+    p_.fill(bar, w.rect.left, right, kBar);
+    int after = w.rect.left;
+    if (auto it = s_.menus.find(w.menu); it != s_.menus.end()) after = menu_bar(n, w, bar, it->second);
+    if (w.toolbar) after = toolbar(n, w, bar, after);
+    if (n == s_.menu_window() && w.menu != 0) {
+      int col = right - int(kMenuHint.size());
+      if (col > after) p_.native(bar, col, kMenuHint, kBar, right);
+    }
+  }
+
+  // The entries of a menu bar, scrolled to the one walked; returns the column after them.
+  int menu_bar(int n, const Window& w, int bar, const Menu& menu) {
+    const int right = right_of(w);
+    int after = w.rect.left;
+    BarView view = s_.bar_view(n);
+    for (std::size_t i = 0; i < menu.entries.size(); ++i) {
+      const MenuEntry& e = menu.entries[i];
+      auto [col, width] = view.entries[i];
+      after = col + width;
+      if (e.kind == MenuEntry::Kind::Separator) {
+        p_.put(bar, col, U'│', kBar);
+        continue;
+      }
+      bool selected = s_.track && s_.track->window == n && s_.track->selected[0] == int(i);
+      unsigned char attr = selected ? kSelected : (e.enabled ? kBar : kBarOff);
+      unsigned char hot = selected ? kSelectedHot : (e.enabled ? kBarHot : kBarOff);
+      int from = std::max(col, view.first_col);
+      p_.fill(bar, from, std::min(col + width - 1, right), attr);
+      // An entry cut by the left edge shows its tail only.
+      std::string label = e.text;
+      int start = col + 1;
+      while (start < view.first_col && !label.empty()) {
+        std::size_t skip = label[0] == '&' && label.size() > 1 ? 2 : 1;
+        label.erase(0, skip);
+        ++start;
+      }
+      p_.label(bar, start, label, attr, hot, right);
+    }
+    if (view.left_marker) p_.put(bar, view.first_col, U'◄', kBar);
+    if (view.right_marker) p_.put(bar, view.last_col, U'►', kBar);
+    return after;
+  }
+
+  // The toolbar's buttons after the menu entries (which end at `after`); returns the
+  // column after the buttons.
+  int toolbar(int n, const Window& w, int bar, int after) {
+    const int right = right_of(w);
+    auto layout = s_.toolbar_layout(n);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+      const ToolButton& b = w.toolbar->buttons[i];
+      auto [col, width] = layout[i];
+      after = col + width;
+      if (b.command == 0) {
+        p_.put(bar, col, U'│', kBar);
+        continue;
+      }
+      unsigned char attr = b.enabled ? kBar : kBarOff;
+      p_.put(bar, col, U'[', attr);
+      p_.label(bar, col + 1, b.label, attr, b.enabled ? kBarHot : kBarOff, right);
+      p_.put(bar, col + width - 1, U']', attr);
+    }
+    return after;
+  }
+
+  void status_bar(int n, const Window& w) {
+    const int status = s_.status_row(n);
+    if (status == -99) return;
+    const int right = right_of(w);
+    p_.fill(status, w.rect.left, right, kBar);
+    int x = w.rect.left;
+    for (std::size_t i = 0; i < w.status->size() && x <= right; ++i) {
+      const StatusPart& part = (*w.status)[i];
+      if (i > 0) p_.put(status, x++, U'│', kBar);
+      int limit = std::min(right, x + part.width - 1);
+      p_.native(status, x, part.text, kBar, limit);
+      x += part.width;
+    }
+  }
+
+  // The pop-ups of the menu being walked, one box per level.
+  void open_menus() {
+    auto places = s_.popup_places();
     for (std::size_t level = 0; level < places.size(); ++level) {
       const PopupPlace& place = places[level];
-      const Menu& m = menus.at(place.menu);
+      const Menu& m = s_.menus.at(place.menu);
       int left_w = popup_columns(m).first;
       const Rect& r = place.box;
-      p.box(r, kBar);
-      int sel = level + 1 < track->selected.size() ? track->selected[level + 1] : -1;
-      for (std::size_t i = 0; i < m.entries.size(); ++i) {
-        const MenuEntry& e = m.entries[i];
-        int row = r.top + 1 + int(i);
-        if (e.kind == MenuEntry::Kind::Separator) {
-          p.put(row, r.left, U'├', kBar);
-          for (int c = r.left + 1; c < r.right; ++c) p.put(row, c, U'─', kBar);
-          p.put(row, r.right, U'┤', kBar);
-          continue;
-        }
-        bool selected = int(i) == sel;
-        unsigned char attr = selected ? kSelected : (e.enabled ? kBar : kBarOff);
-        unsigned char hot = selected ? kSelectedHot : (e.enabled ? kBarHot : kBarOff);
-        p.fill(row, r.left + 1, r.right - 1, attr);
-        std::size_t tab = e.text.find('\t');
-        p.label(row, r.left + 2, std::string_view(e.text).substr(0, tab), attr, hot, r.right - 2);
-        if (tab != std::string::npos)
-          p.label(row, r.left + 2 + left_w + 2, std::string_view(e.text).substr(tab + 1), attr, hot,
-                  r.right - 2);
-        if (e.kind == MenuEntry::Kind::Popup) p.put(row, r.right - 1, U'►', attr);
-      }
+      p_.box(r, kBar);
+      int sel = level + 1 < s_.track->selected.size() ? s_.track->selected[level + 1] : -1;
+      for (std::size_t i = 0; i < m.entries.size(); ++i)
+        popup_entry(m.entries[i], r, r.top + 1 + int(i), left_w, int(i) == sel);
     }
   }
 
-  if (box) {
-    BoxLayout l = box_layout(*box);
-    p.box(l.rect, kBar);
-    if (!box->title.empty()) {
-      int tw = int(box->title.size()) + 2;
+  void popup_entry(const MenuEntry& e, const Rect& r, int row, int left_w, bool selected) {
+    if (e.kind == MenuEntry::Kind::Separator) {
+      p_.put(row, r.left, U'├', kBar);
+      for (int c = r.left + 1; c < r.right; ++c) p_.put(row, c, U'─', kBar);
+      p_.put(row, r.right, U'┤', kBar);
+      return;
+    }
+    unsigned char attr = selected ? kSelected : (e.enabled ? kBar : kBarOff);
+    unsigned char hot = selected ? kSelectedHot : (e.enabled ? kBarHot : kBarOff);
+    p_.fill(row, r.left + 1, r.right - 1, attr);
+    std::size_t tab = e.text.find('\t');
+    p_.label(row, r.left + 2, std::string_view(e.text).substr(0, tab), attr, hot, r.right - 2);
+    if (tab != std::string::npos)
+      p_.label(row, r.left + 2 + left_w + 2, std::string_view(e.text).substr(tab + 1), attr, hot,
+               r.right - 2);
+    if (e.kind == MenuEntry::Kind::Popup) p_.put(row, r.right - 1, U'►', attr);
+  }
+
+  void message_box(const BoxView& box) {
+    BoxLayout l = box_layout(box);
+    p_.box(l.rect, kBar);
+    if (!box.title.empty()) {
+      int tw = int(box.title.size()) + 2;
       int col = l.rect.left + std::max(1, (l.rect.cols() - tw) / 2);
-      p.put(l.rect.top, col, U' ', kBar);
-      int end = p.native(l.rect.top, col + 1, box->title, kBar, l.rect.right - 2);
-      p.put(l.rect.top, end, U' ', kBar);
+      p_.put(l.rect.top, col, U' ', kBar);
+      int end = p_.native(l.rect.top, col + 1, box.title, kBar, l.rect.right - 2);
+      p_.put(l.rect.top, end, U' ', kBar);
     }
-    if (box->icon) {
-      struct Icon { int flag; char32_t ch; unsigned char attr; };
-      static const Icon kIcons[] = {{MB_ICONERROR, U'X', 0x4F},
-                                    {MB_ICONQUESTION, U'?', 0x1F},
-                                    {MB_ICONWARNING, U'!', 0xE0},
-                                    {MB_ICONINFORMATION, U'i', 0x1F}};
-      for (const Icon& icon : kIcons)
-        if (box->icon == icon.flag) {
-          p.put(l.text_row, l.rect.left + 3, U' ', icon.attr);
-          p.put(l.text_row, l.rect.left + 4, icon.ch, icon.attr);
-          p.put(l.text_row, l.rect.left + 5, U' ', icon.attr);
-        }
-    }
-    for (std::size_t i = 0; i < box->lines.size() && l.text_row + int(i) < l.button_row - 1; ++i)
-      p.native(l.text_row + int(i), l.text_col, box->lines[i], kBar, l.rect.right - 2);
+    if (box.icon) box_icon(box.icon, l);
+    for (std::size_t i = 0; i < box.lines.size() && l.text_row + int(i) < l.button_row - 1; ++i)
+      p_.native(l.text_row + int(i), l.text_col, box.lines[i], kBar, l.rect.right - 2);
     for (std::size_t i = 0; i < l.buttons.size(); ++i) {
       auto [col, width] = l.buttons[i];
-      unsigned char attr = int(i) == box->focus ? kButtonFocus : kButton;
-      p.put(l.button_row, col, U'[', attr);
-      p.put(l.button_row, col + 1, U' ', attr);
-      int end = p.native(l.button_row, col + 2, answer_caption(box->answers[i]), attr);
-      p.put(l.button_row, end, U' ', attr);
-      p.put(l.button_row, col + width - 1, U']', attr);
+      unsigned char attr = int(i) == box.focus ? kButtonFocus : kButton;
+      p_.put(l.button_row, col, U'[', attr);
+      p_.put(l.button_row, col + 1, U' ', attr);
+      int end = p_.native(l.button_row, col + 2, answer_caption(box.answers[i]), attr);
+      p_.put(l.button_row, end, U' ', attr);
+      p_.put(l.button_row, col + width - 1, U']', attr);
     }
   }
 
-  bool modal = track || box;
-  if (!modal && cursor_shape != SC_NONE && cursor_row >= 0 && cursor_row < kRows &&
-      cursor_col >= 0 && cursor_col < kCols) {
-    f.cursor_row = cursor_row + 1;
-    f.cursor_col = cursor_col;
-    f.cursor_shape = cursor_shape;
+  void box_icon(int flag, const BoxLayout& l) {
+    struct Icon { int flag; char32_t ch; unsigned char attr; };
+    static const Icon kIcons[] = {{MB_ICONERROR, U'X', 0x4F},
+                                  {MB_ICONQUESTION, U'?', 0x1F},
+                                  {MB_ICONWARNING, U'!', 0xE0},
+                                  {MB_ICONINFORMATION, U'i', 0x1F}};
+    for (const Icon& icon : kIcons)
+      if (flag == icon.flag) {
+        p_.put(l.text_row, l.rect.left + 3, U' ', icon.attr);
+        p_.put(l.text_row, l.rect.left + 4, icon.ch, icon.attr);
+        p_.put(l.text_row, l.rect.left + 5, U' ', icon.attr);
+      }
   }
+
+  // The text cursor shows only while no menu or box holds the input.
+  void cursor() {
+    bool modal = s_.track || s_.box;
+    if (!modal && s_.cursor_shape != SC_NONE && s_.cursor_row >= 0 && s_.cursor_row < kRows &&
+        s_.cursor_col >= 0 && s_.cursor_col < kCols) {
+      f_.cursor_row = s_.cursor_row + 1;
+      f_.cursor_col = s_.cursor_col;
+      f_.cursor_shape = s_.cursor_shape;
+    }
+  }
+
+  const State& s_;
+  Painter p_;
+  Frame& f_;
+};
+
+Frame Terminal::State::compose() const {
+  Frame f;
+  FrameComposer(*this, f).compose();
   return f;
 }
 

@@ -202,7 +202,8 @@ struct Terminal::State {
   // not exist or the rectangle is empty.
   Window* control_window(int number, Rect& rect);
   void touch() { dirty = true; }
-  Frame compose() const;  // render.cpp
+  Frame compose() const;  // render.cpp, a FrameComposer step per widget
+  class FrameComposer;
   void present_if_due();
   void present();
 
@@ -233,6 +234,8 @@ struct Terminal::State {
   int toolbar_hit(int row, int col, bool& enabled) const;
   int button_at(int row, int col) const;  // push button id under a main-window cell
   // Modal loops: the id chosen in the menu (0 when left), the answer of the box on screen.
+  // MenuWalk is one walk of track_menu, a step per input.
+  class MenuWalk;
   int track_menu(int window, int entry);
   int run_box();
 };

@@ -349,6 +349,42 @@ TEST(MessageBox, DrawnCentredWithTitleTextAndButtons) {
   EXPECT_EQ(t.term.dump(12, 0, 12, 79), "\n" + std::string(80, '.'));
 }
 
+TEST(Frame, TextWithoutItsCodePageConversionIsCaughtOnEveryFrame) {
+  struct Case {
+    const char* what;
+    std::string cells;   // written at row 3, column 5
+    std::string title;   // of a dialog over row 10
+    bool flagged;
+  };
+  const Case cases[] = {
+      {"converted cells and title", cp850("Não há ação: º ª"), cp1252("Atenção"), false},
+      {"CP850 lines next to each other", "\xC4\xBF \xCD\xBC \xC3\xC4\xB4 \xC2\xC4", "", false},
+      {"a UTF-8 literal in cells", "Não tem CNPJ repetido", "", true},
+      {"a UTF-8 dash in cells", "Total \xE2\x80\x94 ano", "", true},
+      {"a UTF-8 title", "", "Informação", true},
+  };
+  for (const Case& c : cases) {
+    MemoryTerminal t;
+    const auto draw = [&] {
+      t.term.write(3, 5, c.cells);
+      if (!c.title.empty()) t.term.open_window(c.title, Rect{10, 10, 11, 40});
+      t.term.refresh();
+    };
+    if (c.flagged) {
+      EXPECT_THROW(draw(), UnconvertedText) << c.what;
+    } else {
+      EXPECT_NO_THROW(draw()) << c.what;
+    }
+  }
+  // The report says where: the row in cell coordinates, the column, and the row as shown.
+  Frame f;
+  const std::string raw = "  Não";
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    f.cells[5][i] = FrameCell{cell_glyph_cp850(static_cast<unsigned char>(raw[i])), 0x07};
+  EXPECT_EQ(unconverted_text(f), "row 4, column 3: " + utf8_from_cp850(raw));
+  EXPECT_EQ(unconverted_text(Frame{}), "");
+}
+
 TEST(Timers, FireWhileWaitingOnTheVirtualClock) {
   MemoryTerminal t;
   std::vector<int> fired;

@@ -58,9 +58,13 @@ std::string native_path(std::string_view program_path) {
   return sys::resolve_case(sys::to_native_path(program_path));
 }
 
+std::string path_text(std::string_view program_path) {
+  return cp1252(sys::shown_path(program_path));
+}
+
 std::string BAR_DIR(std::string_view path) {
   std::string out(path);
-  if (out.empty() || out.back() != '\\') out += '\\';
+  if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += sys::program_separator(path);
   return out;
 }
 
@@ -72,12 +76,12 @@ std::string BAR_ESQ(std::string_view path) {
 
 std::string BAR_FORA(std::string_view path) {
   std::string out(path);
-  if (!out.empty() && out.back() == '\\') out.pop_back();
+  if (out.size() > 1 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
   return out;
 }
 
 std::string TIRA_DIR(std::string_view path) {
-  const auto cut = path.rfind('\\');
+  const auto cut = path.find_last_of("\\/");
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
@@ -95,7 +99,7 @@ bool VERDIR(std::string_view path) {
 bool CONFER_DIR(std::string_view path) {
   if (VERDIR(path)) return true;
   // The status bar takes Windows text; the folder text is the screen's.
-  MENS(0, cp1252("<Dir> ") + cp850_to_cp1252(path) + cp1252("não encontrado. Assumindo o padrão!"));
+  MENS(0, cp1252("<Dir> ") + path_text(path) + cp1252(" não encontrado. Assumindo o padrão!"));
   return false;
 }
 
@@ -125,7 +129,7 @@ bool CRI_NDIR(std::string_view folder, std::string_view purpose) {
     if (!VERDIR(path.substr(0, at))) fs::create_directory(native_path(path.substr(0, at)), ec);
   fs::create_directory(native_path(path), ec);
   if (VERDIR(path)) return true;
-  AVISOSN(cp1252("Problemas ao criar a pasta ") + cp850_to_cp1252(path), AV_ERROR);
+  AVISOSN(cp1252("Problemas ao criar a pasta ") + path_text(path), AV_ERROR);
   return false;
 }
 
@@ -134,11 +138,11 @@ bool VEJA_ARQ(int count, std::string_view folder, std::string_view kind, std::st
   const std::string k = UPPER(kind);
   const int digits = (k == "ZUT" || k == "QVT") ? 1 : 2;
   for (int n = 1; n <= count; ++n) {
-    const std::string name = std::string(folder) + std::string(kind) + STRZERO(n, digits) +
-                             std::string(suffix) + ".DBF";
+    const std::string name = sys::join_program(
+        folder, std::string(kind) + STRZERO(n, digits) + std::string(suffix) + ".DBF");
     std::error_code ec;
     if (!fs::exists(native_path(name), ec)) {
-      AVISOSN(MessageText{cp1252("Não encontrado o Arquivo ") + cp850_to_cp1252(name),
+      AVISOSN(MessageText{cp1252("Não encontrado o Arquivo ") + path_text(name),
                           cp1252("Entre na pasta indicada para criá-lo")},
               AV_ERROR);
       return true;
@@ -155,7 +159,7 @@ double SIZE(std::string_view folder, std::string_view mask) {
   double total = 0;
   for (const auto& name : matching_files(list_in, pattern)) {
     std::error_code ec;
-    const auto bytes = fs::file_size(native_path(std::string(folder) + name), ec);
+    const auto bytes = fs::file_size(native_path(sys::join_program(list_in, name)), ec);
     if (!ec) total += static_cast<double>(bytes);  // a file that cannot be read counts 0
   }
   return total;
@@ -315,7 +319,7 @@ bool CRIAARQ(std::string_view file, std::string_view text) {
   errno = 0;
   std::FILE* f = std::fopen(native_path(file).c_str(), "wb");
   if (f == nullptr) {
-    AVISOSN(MessageText{cp1252("Não foi possível criar o arquivo ") + cp850_to_cp1252(file),
+    AVISOSN(MessageText{cp1252("Não foi possível criar o arquivo ") + path_text(file),
                         OSDESCRIPTION(errno)},
             AV_ERROR);
     return false;

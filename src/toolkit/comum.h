@@ -21,11 +21,15 @@ namespace kv {
 // letter becomes its configured root (sys/path.h), and an existing file or folder whose
 // name differs only in case is found as it is on disk.
 std::string native_path(std::string_view program_path);
+// The same as a Linux user reads it in a message box or on the status line (CP1252).
+std::string path_text(std::string_view program_path);
 
-std::string BAR_DIR(std::string_view path);   // trailing "\" added when missing
+// The folder's trailing separator ("\", or "/" in a Linux path) added when missing;
+// removed (once, never from the root "/"); the part after the last one.
+std::string BAR_DIR(std::string_view path);
 std::string BAR_ESQ(std::string_view path);   // leading "\" added when missing
-std::string BAR_FORA(std::string_view path);  // one trailing "\" removed
-std::string TIRA_DIR(std::string_view path);  // the part after the last "\"
+std::string BAR_FORA(std::string_view path);
+std::string TIRA_DIR(std::string_view path);
 bool VERDIR(std::string_view path);           // the folder exists
 bool CONFER_DIR(std::string_view path);       // VERDIR, telling the user on the status line
 bool ESPCIF(std::string_view folder);         // rule of folder entry fields: warns, accepts

@@ -108,6 +108,15 @@ TEST(FolderTexts, Backslashes) {
   EXPECT_EQ(TIRA_DIR("IMP0124.DBF"), "IMP0124.DBF");
 }
 
+TEST(FolderTexts, LinuxFoldersKeepTheirSlash) {
+  EXPECT_EQ(BAR_DIR("/tmp/dados"), "/tmp/dados/");
+  EXPECT_EQ(BAR_DIR("/tmp/dados/"), "/tmp/dados/");
+  EXPECT_EQ(BAR_FORA("/tmp/dados/"), "/tmp/dados");
+  EXPECT_EQ(BAR_FORA("/tmp/dados\\"), "/tmp/dados");
+  EXPECT_EQ(BAR_FORA("/"), "/");
+  EXPECT_EQ(TIRA_DIR("/tmp/dados/IMP0124.DBF"), "IMP0124.DBF");
+}
+
 // A drive C: mapped to a temporary folder for the test.
 class DriveTest : public ::testing::Test {
  protected:
@@ -225,7 +234,8 @@ TEST_F(ComumScreenTest, NewFolderIsCreatedLevelByLevelOnRequest) {
   sys::testing::write_text(root + "/A/F", "a file, not a folder");
   device.keys({'S', K_ENTER});
   EXPECT_FALSE(CRI_NDIR("C:\\A\\F\\G", "x"));
-  EXPECT_EQ(last_message(), cp1252("Problemas ao criar a pasta C:\\A\\F\\G"));
+  // The message names the folder by its Linux path.
+  EXPECT_EQ(last_message(), cp1252("Problemas ao criar a pasta " + root + "/A/F/G"));
 }
 
 TEST_F(ComumScreenTest, NumberedTablesMustAllExist) {
@@ -233,7 +243,8 @@ TEST_F(ComumScreenTest, NumberedTablesMustAllExist) {
   for (int n = 1; n <= 4; ++n) sys::testing::write_text(root + "/ORIG/imp0" + std::to_string(n) + "23.dbf", "");
   device.key(K_ENTER);
   EXPECT_TRUE(VEJA_ARQ(5, "C:\\ORIG\\", "IMP", "23"));
-  EXPECT_EQ(last_message(), cp1252("Não encontrado o Arquivo C:\\ORIG\\IMP0523.DBF\r\nEntre na pasta indicada para criá-lo"));
+  EXPECT_EQ(last_message(), cp1252("Não encontrado o Arquivo " + root +
+                                   "/ORIG/IMP0523.DBF\r\nEntre na pasta indicada para criá-lo"));
   EXPECT_FALSE(VEJA_ARQ(4, "C:\\ORIG\\", "IMP", "23"));
   for (int n = 1; n <= 6; ++n) sys::testing::write_text(root + "/ORIG/QVT" + std::to_string(n) + ".DBF", "");
   EXPECT_FALSE(VEJA_ARQ(6, "C:\\ORIG\\", "QVT", ""));  // one digit for the cash-book tables
@@ -242,7 +253,7 @@ TEST_F(ComumScreenTest, NumberedTablesMustAllExist) {
 
 TEST_F(ComumScreenTest, FolderChecksOnlyWarn) {
   EXPECT_FALSE(CONFER_DIR("C:\\NADA"));
-  EXPECT_EQ(term.dump(25, 0, 25, 79), "\n<Dir> C:\\NADAnão encontrado. Assumindo o padrão!");
+  EXPECT_EQ(term.dump(25, 0, 25, 79), "\n<Dir> " + root + "/NADA não encontrado. Assumindo o padrão!");
   EXPECT_TRUE(CONFER_DIR("C:\\"));
 
   struct Case {
@@ -269,7 +280,8 @@ TEST_F(ComumScreenTest, CreatedFilesAndTheLineReader) {
   EXPECT_TRUE(CRIAARQ("C:\\T\\CARTA.TXT", "l1\r\nl2\nlast"));
   device.key(K_ENTER);
   EXPECT_FALSE(CRIAARQ("C:\\NAO\\CARTA.TXT", "x"));
-  EXPECT_EQ(last_message(), cp1252("Não foi possível criar o arquivo C:\\NAO\\CARTA.TXT\r\n[ Erro 2 ] Arquivo nao encontrado."));
+  EXPECT_EQ(last_message(), cp1252("Não foi possível criar o arquivo " + root +
+                                   "/NAO/CARTA.TXT\r\n[ Erro 2 ] Arquivo nao encontrado."));
 
   const int h = LF_FOPEN("C:\\T\\CARTA.TXT");
   ASSERT_GT(h, 0);

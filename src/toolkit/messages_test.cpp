@@ -161,7 +161,7 @@ TEST_F(MessageTest, ButtonDialogByClickAndEsc) {
   device.key(K_ESC);
   EXPECT_EQ(MSGALERT("Pode sair com Esc"), 0);
   device.key(K_ENTER);
-  EXPECT_EQ(MSGALERT("Um botão", {"<ENTER>"}), 1);
+  EXPECT_EQ(MSGALERT(cp1252("Um botão"), {"<ENTER>"}), 1);
   EXPECT_EQ(term.window_count(), 1);
 }
 

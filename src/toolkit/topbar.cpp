@@ -206,116 +206,137 @@ int TopBarMenu::choose(int popup, int item) {
   return row.id;
 }
 
+void TopBarMenu::select(Walk& walk, int popup) const {
+  const int count = static_cast<int>(popups_.size());
+  walk.selected = (popup % count + count) % count;
+  walk.item = first_item(popups_[static_cast<std::size_t>(walk.selected)]);
+}
+
+std::optional<int> TopBarMenu::shortcut(int key) {
+  if (key == 0) return std::nullopt;
+  for (std::size_t p = 0; p < popups_.size(); ++p) {
+    const auto& rows = popups_[p].rows;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      if (rows[r].key == key) return choose(static_cast<int>(p), static_cast<int>(r));
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TopBarMenu::navigate(Walk& walk, int key) {
+  const TopBarPopup& current = popups_[static_cast<std::size_t>(walk.selected)];
+  switch (key) {
+    case K_LEFT: select(walk, walk.selected - 1); break;
+    case K_RIGHT: select(walk, walk.selected + 1); break;
+    case K_DOWN:
+    case K_UP:
+      if (!walk.open) {
+        walk.open = true;
+      } else if (walk.item >= 0) {
+        walk.item = next_item(current, walk.item, key == K_DOWN ? 1 : -1);
+      }
+      break;
+    case K_HOME:
+      if (walk.open) walk.item = first_item(current);
+      break;
+    case K_END:
+      if (walk.open) walk.item = next_item(current, 0, -1);
+      break;
+    case K_ENTER:
+      if (!walk.open) {
+        walk.open = true;
+      } else if (walk.item >= 0) {
+        return choose(walk.selected, walk.item);
+      }
+      break;
+    case K_ESC:
+      // Esc closes the open pull-down first; on the bar alone it leaves.
+      if (walk.open) {
+        walk.open = false;
+        break;
+      }
+      close_popup();
+      draw_bar(-1);
+      return 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TopBarMenu::click(Walk& walk) {
+  term::Terminal& t = toolkit_terminal();
+  const int r = t.mouse_row();
+  const int c = t.mouse_col();
+  if (r == row_) {
+    const auto places = title_places();
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      if (c >= places[p].col && c < places[p].col + places[p].width) {
+        select(walk, static_cast<int>(p));
+        walk.open = true;
+      }
+    }
+    return std::nullopt;
+  }
+  if (!walk.open) return std::nullopt;
+  const TopBarPopup& current = popups_[static_cast<std::size_t>(walk.selected)];
+  const term::Rect box = popup_box(walk.selected);
+  const int i = r - box.top - 1;
+  if (box.contains(r, c) && i >= 0 && i < static_cast<int>(current.rows.size()) &&
+      !is_separator(current.rows[static_cast<std::size_t>(i)]))
+    return choose(walk.selected, i);
+  return std::nullopt;
+}
+
+void TopBarMenu::open_title(Walk& walk, char letter) const {
+  for (std::size_t p = 0; p < popups_.size(); ++p) {
+    if (hot_letter(popups_[p].caption).first == letter) {
+      select(walk, static_cast<int>(p));
+      walk.open = true;
+    }
+  }
+}
+
+std::optional<int> TopBarMenu::letter(Walk& walk, int key) {
+  // Alt and a title's hot letter open that title from anywhere.
+  for (const auto& alt : kAltLetters)
+    if (alt.key == key) open_title(walk, alt.letter);
+  if (key < 32 || key > 255) return std::nullopt;
+  const char letter = static_cast<char>(upper_cp850(static_cast<unsigned char>(key)));
+  if (!walk.open) {
+    open_title(walk, letter);
+    return std::nullopt;
+  }
+  const TopBarPopup& current = popups_[static_cast<std::size_t>(walk.selected)];
+  for (std::size_t r = 0; r < current.rows.size(); ++r)
+    if (!is_separator(current.rows[r]) && hot_letter(current.rows[r].caption).first == letter)
+      return choose(walk.selected, static_cast<int>(r));
+  return std::nullopt;
+}
+
 int TopBarMenu::modal(int open) {
   if (popups_.empty()) return 0;
   term::Terminal& t = toolkit_terminal();
-  const int count = static_cast<int>(popups_.size());
-  int selected = std::clamp(open > 0 ? open - 1 : 0, 0, count - 1);
-  bool is_open = open > 0;
-  int item = first_item(popups_[static_cast<std::size_t>(selected)]);
-  auto select = [&](int popup) {
-    selected = (popup % count + count) % count;
-    item = first_item(popups_[static_cast<std::size_t>(selected)]);
-  };
+  Walk walk;
+  select(walk, std::clamp(open > 0 ? open - 1 : 0, 0, static_cast<int>(popups_.size()) - 1));
+  walk.open = open > 0;
   for (;;) {
-    draw_bar(selected);
-    if (is_open) {
-      draw_popup(selected, item);
+    draw_bar(walk.selected);
+    if (walk.open) {
+      draw_popup(walk.selected, walk.item);
     } else {
       close_popup();
     }
     const int key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
-    for (int p = 0; p < count; ++p) {
-      const auto& rows = popups_[static_cast<std::size_t>(p)].rows;
-      for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r].key != 0 && rows[r].key == key) return choose(p, static_cast<int>(r));
+    std::optional<int> chosen = shortcut(key);
+    if (!chosen) {
+      switch (key) {
+        case K_LEFT: case K_RIGHT: case K_DOWN: case K_UP:
+        case K_HOME: case K_END: case K_ENTER: case K_ESC:
+          chosen = navigate(walk, key);
+          break;
+        case K_LBUTTONDOWN: chosen = click(walk); break;
+        default: chosen = letter(walk, key); break;
       }
     }
-    const TopBarPopup& current = popups_[static_cast<std::size_t>(selected)];
-    switch (key) {
-      case K_LEFT: select(selected - 1); break;
-      case K_RIGHT: select(selected + 1); break;
-      case K_DOWN:
-      case K_UP:
-        if (!is_open) {
-          is_open = true;
-        } else if (item >= 0) {
-          item = next_item(current, item, key == K_DOWN ? 1 : -1);
-        }
-        break;
-      case K_HOME:
-        if (is_open) item = first_item(current);
-        break;
-      case K_END:
-        if (is_open) item = next_item(current, 0, -1);
-        break;
-      case K_ENTER:
-        if (!is_open) {
-          is_open = true;
-        } else if (item >= 0) {
-          return choose(selected, item);
-        }
-        break;
-      case K_ESC:
-        if (is_open) {
-          is_open = false;
-        } else {
-          close_popup();
-          draw_bar(-1);
-          return 0;
-        }
-        break;
-      case K_LBUTTONDOWN: {
-        const int r = t.mouse_row();
-        const int c = t.mouse_col();
-        const auto places = title_places();
-        if (r == row_) {
-          for (int p = 0; p < count; ++p) {
-            const Place& place = places[static_cast<std::size_t>(p)];
-            if (c >= place.col && c < place.col + place.width) {
-              select(p);
-              is_open = true;
-            }
-          }
-        } else if (is_open) {
-          const term::Rect box = popup_box(selected);
-          const int i = r - box.top - 1;
-          if (box.contains(r, c) && i >= 0 && i < static_cast<int>(current.rows.size()) &&
-              !is_separator(current.rows[static_cast<std::size_t>(i)])) {
-            return choose(selected, i);
-          }
-        }
-        break;
-      }
-      default: {
-        for (const auto& alt : kAltLetters) {
-          if (alt.key != key) continue;
-          for (int p = 0; p < count; ++p) {
-            if (hot_letter(popups_[static_cast<std::size_t>(p)].caption).first == alt.letter) {
-              select(p);
-              is_open = true;
-            }
-          }
-        }
-        if (key < 32 || key > 255) break;
-        const char letter = static_cast<char>(upper_cp850(static_cast<unsigned char>(key)));
-        if (is_open) {
-          for (std::size_t r = 0; r < current.rows.size(); ++r) {
-            if (!is_separator(current.rows[r]) && hot_letter(current.rows[r].caption).first == letter) {
-              return choose(selected, static_cast<int>(r));
-            }
-          }
-        } else {
-          for (int p = 0; p < count; ++p) {
-            if (hot_letter(popups_[static_cast<std::size_t>(p)].caption).first == letter) {
-              select(p);
-              is_open = true;
-            }
-          }
-        }
-        break;
-      }
-    }
+    if (chosen) return *chosen;
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,22 @@ class TopBarMenu {
     int col = 0;
     int width = 0;
   };
+  // Where a walk through the bar stands: the title selected, whether its pull-down is
+  // open, the item selected in it (-1 when it has none).
+  struct Walk {
+    int selected = 0;
+    int item = -1;
+    bool open = false;
+  };
+  // The steps of the wait, one per kind of input. Each returns the id that ends the wait
+  // (0 when the user left) or nothing to go on walking.
+  std::optional<int> shortcut(int key);              // an item's shortcut key, anywhere
+  std::optional<int> navigate(Walk& walk, int key);  // arrows, Home, End, Enter, Esc
+  std::optional<int> click(Walk& walk);              // a left press on a title or an item
+  std::optional<int> letter(Walk& walk, int key);    // Alt+letter, a hot letter
+  void select(Walk& walk, int popup) const;          // a title (wrapping) and its first item
+  void open_title(Walk& walk, char letter) const;    // the title with that hot letter
+
   std::vector<Place> title_places() const;
   term::Rect popup_box(int popup) const;
   void draw_bar(int selected);

@@ -24,7 +24,7 @@ class TopBarTest : public test::ToolkitTest {
                    {cp850("&Fim da declaração"), K_ALT_T, "Fim", 17}});
     CREATESUBMENU(bar, "p.&Fis", record(), {{"rendimento do &Titular", K_F2, "", 21}});
     CREATESUBMENU(bar, "&Bem", record(),
-                  {{"&Decl. Bens", K_F5, "", 51}, {"Informação do Cônjugue", K_ALT_F3, "", 56}});
+                  {{"&Decl. Bens", K_F5, "", 51}, {cp850("Informação do Cônjugue"), K_ALT_F3, "", 56}});
   }
   TopBarAction record() {
     return [this](const TopBarRow& item) { ran.push_back(item.id); };

@@ -151,7 +151,7 @@ void VIEWERRORLOG() {
   for (const auto& frame : STACKLIST()) {
     const std::string file = frame.file.substr(frame.file.find_last_of('/') + 1);
     for (const auto& folder : STRINGARRAY(folders, ";")) {
-      const std::string path = native_path(BAR_DIR(ALLTRIM(folder)) + file);
+      const std::string path = native_path(sys::join_program(ALLTRIM(folder), file));
       std::error_code ec;
       if (fs::is_regular_file(path, ec)) {
         run_editor(*cmd, path, frame.line);

@@ -121,7 +121,7 @@ TEST_F(WindowTest, DialogsTakeTheirShareOfTheLargestFont) {
 }
 
 TEST_F(WindowTest, EventLoopRunsHotKeysAndEndsOnEscOrEnd) {
-  auto dialog = LDLGSHOW(5, 5, 10, 40, "Laço");
+  auto dialog = LDLGSHOW(5, 5, 10, 40, cp1252("Laço"));
   int pressed = 0;
   dialog->setKey(K_F5, [&](int) { ++pressed; });
   dialog->setKey(K_F6, [&](int) { dialog->end(7); });

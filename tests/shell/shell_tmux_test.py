@@ -6,7 +6,8 @@ data folder, driven by send-keys; the test waits for what the pane must show (ne
 fixed time) and reads the tables the program leaves with dbfread.
 
 Usage: shell_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: main_menu, terminal_in_use, exit_stores_settings. Exit 77 (skip) without tmux.
+Scenarios: main_menu, terminal_in_use, exit_stores_settings, terminal_argument,
+terminal_cannot_work, installed, menu_messages. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -39,16 +40,32 @@ class Tmux:
         return subprocess.run(self.base + list(args), capture_output=True, text=True,
                               encoding="utf-8", check=check)
 
-    def start(self, name, data):
-        """Starts kv2024 as terminal 00 on the data folder; its exit status goes to a file."""
+    def start(self, name, data, args=(), env=(), program=None, shipped=True, size=(COLS, ROWS)):
+        """Starts kv2024 (terminal 00 unless args say otherwise) on the data folder; its exit
+        status goes to a file. env: further "NAME=value" or "-u NAME" settings; shipped
+        False leaves the program to find its shipped tables by itself."""
         status = os.path.join(self.tmp, f"{name}.status")
-        env = ["env", "-u", "TERMINAL", "LC_ALL=C.UTF-8", f"DIR2024={data}",
-               f"KV_SHIPPED={self.shipped}", f"KV_ROOT={os.path.join(self.tmp, 'drives')}",
-               f"KV_KEYFILE={os.path.join(self.tmp, 'chave.key')}",
-               f"HOME={os.path.join(self.tmp, 'home')}"]
-        command = env + ["sh", "-c", 'cd "$2" && "$0"; echo $? > "$1"', self.program, status,
-                         self.tmp]
-        self.run("new-session", "-d", "-s", name, "-x", str(COLS), "-y", str(ROWS), *command)
+        settings = ["env", "-u", "TERMINAL", "LC_ALL=C.UTF-8", f"DIR2024={data}",
+                    f"KV_ROOT={os.path.join(self.tmp, 'drives')}",
+                    f"KV_KEYFILE={os.path.join(self.tmp, 'chave.key')}",
+                    f"HOME={os.path.join(self.tmp, 'home')}"]
+        # env takes its -u options before the settings.
+        unset = [] if shipped else ["-u", "KV_SHIPPED"]
+        if shipped:
+            settings.append(f"KV_SHIPPED={self.shipped}")
+        for setting in env:
+            if setting.startswith("-u "):
+                unset += setting.split(" ", 1)
+            else:
+                settings.append(setting)
+        settings[1:1] = unset
+        # A blank line first: tmux drops the first row of what a new pane prints at once,
+        # which would cut a message the program prints before it takes the screen.
+        script = 'echo; p="$0"; s="$1"; cd "$2" && shift 2 && "$p" "$@"; echo $? > "$s"'
+        command = settings + ["sh", "-c", script, program or self.program, status, self.tmp,
+                              *args]
+        self.run("new-session", "-d", "-s", name, "-x", str(size[0]), "-y", str(size[1]),
+                 *command)
         return status
 
     def send(self, name, *keys):
@@ -130,6 +147,10 @@ def scenario_terminal_in_use(tmux, data):
     # the start-up stops.
     seen = tmux.wait_for("second", "está em uso", "disponível", timeout=40)
     if seen == "disponível":
+        # The busy table is named by its path as it is on disk.
+        busy = f"{data}/DIRET00.DBF não está disponível"
+        if busy not in tmux.screen("second"):
+            raise Failure(f"the busy table is not named {busy!r}:\n{tmux.screen('second')}")
         tmux.send("second", "Enter")
         tmux.wait_for("second", "está em uso")
     screen = tmux.screen("second")
@@ -190,7 +211,131 @@ def scenario_exit_stores_settings(tmux, data):
         raise Failure(f"CONFIG.ULTBACK is {row['ULTBACK']!r}")
 
 
+def scenario_terminal_argument(tmux, data):
+    # The argument counts by its numeric value.
+    status = tmux.start("kv", data, args=["7a"])
+    tmux.wait_for("kv", MENU_LINE)
+    if "Terminal 07 KV Versão Lib2" not in tmux.screen("kv"):
+        raise Failure(f"the argument 7a did not run terminal 07:\n{tmux.screen('kv')}")
+    leave(tmux, "kv", status)
+    if not os.path.exists(os.path.join(data, "DIRET07.DBF")):
+        raise Failure("terminal 07 has no folder list DIRET07.DBF")
+
+
+def scenario_terminal_cannot_work(tmux, data):
+    cases = [
+        ("no_term", {"env": ["-u TERM"]}, "A variável TERM não está definida"),
+        ("dumb", {"env": ["TERM=dumb"]}, 'O terminal "dumb" não posiciona o cursor'),
+        ("unknown", {"env": ["TERM=kv-nao-existe"]}, 'O terminal "kv-nao-existe" não é conhecido'),
+        ("small", {"size": (70, 20)}, "O terminal tem 20 linhas e 70 colunas"),
+    ]
+    for name, options, message in cases:
+        status = tmux.start(name, data, **options)
+        tmux.wait_for(name, "kv2024: " + message)
+        if wait_status(status) == 0:
+            raise Failure(f"{name}: the program ended with status 0")
+        screen = tmux.screen(name)
+        if "Error opening terminal" in screen or "Janela pequena" in screen:
+            raise Failure(f"{name}: ncurses spoke first:\n{tmux.screen(name)}")
+    if os.listdir(data):
+        raise Failure(f"a start that could not run left files: {os.listdir(data)}")
+
+
+def scenario_installed(tmux, data):
+    """cmake --install into a prefix of our own: the installed program finds its code tables
+    in share/kv2024; a copy of the program with neither them nor the tables says what is
+    missing; the same copy starts on a data folder that already holds them."""
+    build = os.path.dirname(tmux.program)
+    prefix = os.path.join(tmux.tmp, "inst")
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                   capture_output=True)
+    installed = os.path.join(prefix, "bin", "kv2024")
+    if not os.path.exists(os.path.join(prefix, "share", "kv2024", "BANCOS.DBF")):
+        raise Failure("cmake --install did not put the code tables in share/kv2024")
+    status = tmux.start("inst", data, program=installed, shipped=False)
+    main_menu_shown(tmux, "inst")
+    leave(tmux, "inst", status)
+
+    alone = os.path.join(tmux.tmp, "alone")
+    os.makedirs(alone)
+    shutil.copy(installed, alone)
+    empty = os.path.join(tmux.tmp, "vazia")
+    os.makedirs(empty)
+    status = tmux.start("empty", empty, program=os.path.join(alone, "kv2024"), shipped=False)
+    tmux.wait_for("empty", f"Faltam na pasta do programa {empty}:")
+    screen = tmux.screen("empty")
+    for text in ("BANCOS.DBF", "Os arquivos da instalação não foram encontrados em:",
+                 f"{alone}/shipped", "cmake --install"):
+        if text not in screen:
+            raise Failure(f"the box lacks {text!r}:\n{screen}")
+    tmux.send("empty", "Enter")
+    if wait_status(status) == 0:
+        raise Failure("the start without code tables ended with status 0")
+
+    status = tmux.start("ready", data, program=os.path.join(alone, "kv2024"), shipped=False)
+    main_menu_shown(tmux, "ready")
+    leave(tmux, "ready", status)
+
+
+def scenario_menu_messages(tmux, data):
+    """Options a new user tries first: the autosave interval dialog gives back the screen
+    under it, the repeated-CNPJ clean-up says in Portuguese that there are none, and the
+    export-by-status prompt says that no status is registered yet."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    before = tmux.screen("kv").splitlines()[:26]
+
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Gravar os dados")
+    tmux.send("kv", "g")
+    tmux.wait_for("kv", "Automático a cada")
+    tmux.send("kv", "a")
+    tmux.wait_for("kv", "Tempo para gravar em minutos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Tempo para gravar em minutos")
+    after = tmux.screen("kv").splitlines()[:26]
+    if after != before:
+        raise Failure("the autosave dialog left the main screen changed:\n" + "\n".join(after))
+
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Gravar os dados")
+    tmux.send("kv", *["Down"] * 14, "Right")
+    tmux.wait_for("kv", "│ Retira CNPJ repetido")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "do AuxBanco")
+    tmux.send("kv", "b")
+    tmux.wait_for("kv", "Confirma a Exclusão dos CNPJs Repetidos")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Não tem CNPJ repetido")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Não tem CNPJ repetido")
+
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    # The third Right opens the first entry of the selection menu, which is a pop-up.
+    tmux.send("kv", "Right", "Right", "Right", "Right")
+    tmux.wait_for("kv", "│ Imprime os itens selecionados")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Envia ao terminar só a declaracão com status escolhido")
+    tmux.send("kv", "Down", "Down", "Down", "Right")
+    tmux.wait_for("kv", "SIM - Envia para a receita só com o status indicado")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Nenhum status de declaração está cadastrado ainda.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum status de declaração está cadastrado ainda.")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 SCENARIOS = {
+    "menu_messages": scenario_menu_messages,
+    "terminal_argument": scenario_terminal_argument,
+    "terminal_cannot_work": scenario_terminal_cannot_work,
+    "installed": scenario_installed,
     "main_menu": scenario_main_menu,
     "terminal_in_use": scenario_terminal_in_use,
     "exit_stores_settings": scenario_exit_stores_settings,

@@ -195,7 +195,7 @@ TEST_F(Contention, TerminalNumberAlreadyRunning) {
   start_clock();
   EXPECT_FALSE(ABERTURA(0));
   EXPECT_EQ(elapsed(), 10001);
-  EXPECT_EQ(last_box(), UPPER(text_value("ARQDEF")) + "DIRET05.DBF não está disponível ");
+  EXPECT_EQ(last_box(), text_value("ARQDEF") + "DIRET05.DBF não está disponível ");
 
   RT().vars.assign("NUSU", Value("06"));
   EXPECT_TRUE(ABERTURA(0)) << last_box();
