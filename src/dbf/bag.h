@@ -60,6 +60,10 @@ class Bag {
   // Reads and checks the header. damaged: not a bag of ours or an unreadable header.
   static std::unique_ptr<Bag> open(const std::string& path, BagStatus& status, int& errno_out);
 
+  // Whether the regular file at path is empty or starts as the bags of this engine do
+  // (ok), holds something else (damaged), or cannot be read (io).
+  static BagStatus probe(const std::string& path, int& errno_out);
+
   const std::string& path() const { return path_; }
   // False when the bag's path no longer names the file held open (another station
   // deleted the bag or put a new one in its place).
@@ -132,7 +136,8 @@ class Bag {
   BagStatus find_in_leaf(const std::uint8_t* target,
                          std::vector<std::pair<std::uint32_t, int>>& path, std::uint32_t& leaf,
                          Page*& page, int& slot);
-  BagStatus settle(std::uint32_t number, int slot, int direction, Cursor& cursor);
+  BagStatus settle(std::uint32_t number, int slot, int direction, Cursor& cursor,
+                   bool stepping = false);
   BagStatus split_leaf(std::uint32_t leaf_no, std::vector<std::pair<std::uint32_t, int>>& path);
   BagStatus insert_separator(std::vector<std::pair<std::uint32_t, int>>& path, int level,
                              const std::uint8_t* separator, std::uint32_t right);

@@ -453,6 +453,11 @@ bool TableImpl::attach(const std::string& bag_name, std::optional<std::string_vi
   order.bag_path = path;
   bool build = false;
   std::string expression;
+  // A folder, FIFO or device at the bag's name is never opened, truncated or deleted.
+  if (const FileKind kind = file_kind(path); kind == FileKind::folder || kind == FileKind::other) {
+    errno = kind_errno(kind);
+    return io_fail(file_part(path));
+  }
   if (!file_exists(path)) {
     if (!wanted) return fail(Fault::missing, cp850("Índice não existe: ") + file_part(path));
     build = true;
@@ -590,6 +595,25 @@ bool TableImpl::rewrite(bool keep_rows) {
 // ---- public orders and filter
 
 using detail::TableImpl;
+
+bool remove_bag(const std::string& path, Error& error) {
+  error = {};
+  const std::string name = detail::file_part(path);
+  const detail::FileKind kind = detail::file_kind(path);
+  if (kind == detail::FileKind::missing) return true;
+  int e = detail::kind_errno(kind);
+  detail::BagStatus s = detail::BagStatus::io;
+  if (kind == detail::FileKind::regular) s = detail::Bag::probe(path, e);
+  if (s == detail::BagStatus::damaged) {
+    error = {Fault::damaged, cp850("Arquivo não apagado: ") + name +
+                                 cp850(" (não é um índice deste programa)")};
+    return false;
+  }
+  if (s == detail::BagStatus::ok && !detail::remove_file(path)) e = errno;
+  else if (s == detail::BagStatus::ok) return true;
+  error = {Fault::io, cp850("Arquivo não apagado: ") + name + " (" + detail::system_message(e) + ")"};
+  return false;
+}
 
 bool Table::create_order(const std::string& bag, std::string_view key) {
   auto* t = impl_.get();

@@ -90,7 +90,13 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     error.message = std::move(m);
     return nullptr;
   };
-  if (!file_exists(path)) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
+  if (const FileKind kind = file_kind(path); kind != FileKind::regular) {
+    if (kind == FileKind::missing) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
+    errno = kind_errno(kind);
+    t->io_fail(t->name());
+    error = t->error_;
+    return nullptr;
+  }
   // The open lock must sit on the file the name names now: a pack elsewhere may have
   // renamed a new file over it between our open and our lock.
   for (int attempt = 0;; ++attempt) {
@@ -134,8 +140,14 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     std::string memo = resolve_case(memo_path_for(path));
     int e = 0;
     t->memo_ = Memo::open(memo, e);
-    if (!t->memo_ && t->header_.has_memo())
-      return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") + file_part(memo));
+    if (!t->memo_ && t->header_.has_memo()) {
+      if (e == ENOENT)
+        return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") + file_part(memo));
+      errno = e;
+      t->io_fail(file_part(memo));
+      error = t->error_;
+      return nullptr;
+    }
   }
   if (!t->check_size()) {
     error = t->error_;
@@ -151,56 +163,24 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
 }
 
 // The header's row count against the file size. Fewer bytes than the count needs: the
-// file was cut, which is reported and never "fixed" by forgetting rows. Whole rows past
-// the count: an append that died between writing its row and the count (a blank row,
-// left out) or a count that was never written (rows with data, taken back in).
+// file was cut, which is reported and never "fixed" by forgetting rows. Bytes past the
+// counted rows (the blank row of an append that died before writing the count, or
+// anything else) are never taken as rows and the count is never rewritten here: only an
+// explicit repair() looks at them. The count is read before the size, and appends write
+// their row before the count, so no lock is needed.
 bool TableImpl::check_size() {
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
-  bool locked = false;
-  if (shared() && !read_only_) {
-    if (!dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
-    locked = true;
-  }
-  auto release = [&] {
-    if (locked) dbf_.unlock(kAppendLock, 1);
-  };
   std::uint32_t records = 0;
-  if (!read_count(dbf_, records)) {
-    release();
-    return io_fail(name());
-  }
+  if (!read_count(dbf_, records)) return io_fail(name());
   header_.records = records;
   count_ = records;
   auto size = dbf_.size();
-  if (size < 0) {
-    release();
-    return io_fail(name());
-  }
+  if (size < 0) return io_fail(name());
   auto whole = size < static_cast<std::int64_t>(hs) ? 0 : (static_cast<std::uint64_t>(size) - hs) / rs;
-  if (whole < records) {
-    release();
+  if (whole < records)
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() + " (" +
                                     std::to_string(records) + cp850(" registros no cabeçalho, ") +
                                     std::to_string(whole) + cp850(" no arquivo)"));
-  }
-  if (whole > records && !read_only_) {
-    std::vector<std::uint8_t> row(rs);
-    std::uint64_t keep = records;
-    for (std::uint64_t r = records + 1; r <= whole; ++r) {
-      if (dbf_.read_at(row.data(), rs, hs + (r - 1) * rs) != static_cast<std::int64_t>(rs)) break;
-      bool blank = std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == ' '; });
-      if (!blank) keep = r;
-    }
-    if (keep > records) {
-      if (!write_count(dbf_, static_cast<std::uint32_t>(keep))) {
-        release();
-        return io_fail(name());
-      }
-      count_ = static_cast<std::int64_t>(keep);
-      header_.records = static_cast<std::uint32_t>(keep);
-    }
-  }
-  release();
   return true;
 }
 
@@ -333,8 +313,22 @@ std::int64_t TableImpl::entry_recno(const Order& order) const {
   return (static_cast<std::int64_t>(e[n - 4]) << 24) | (e[n - 3] << 16) | (e[n - 2] << 8) | e[n - 1];
 }
 
+int TableImpl::carries_key(Order& order, const std::uint8_t* data, std::int64_t recno) {
+  RecordView view(*this, data, recno);
+  if (!make_entry(order, view, recno, probe_entry_)) return -1;
+  if (probe_entry_ == order.cursor.entry) return 1;
+  if (shared() && index_lock_ == 0) {
+    overtaken_ = true;
+    return 0;
+  }
+  bag_result(BagStatus::damaged, order);
+  return -1;
+}
+
 // From the cursor's entry, walks the order in the direction until a visible row, which
-// becomes current. found_at = 0 when an end of the order was reached.
+// becomes current. found_at = 0 when an end of the order was reached (or when the row
+// reached did not carry its key while reading without the index byte: the read then
+// runs again under the byte).
 bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
   found_at = 0;
   std::vector<std::uint8_t>& data = scratch_;
@@ -347,6 +341,9 @@ bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
       int v = visible(data.data(), r);
       if (v < 0) return false;
       if (v == 1) {
+        const int carried = carries_key(order, data.data(), r);
+        if (carried < 0) return false;
+        if (carried == 0) return true;
         found_at = r;
         return position(r, data);
       }
@@ -525,6 +522,9 @@ bool TableImpl::seek(const Value& key, bool soft) {
         int v = good ? visible(data.data(), r) : -1;
         if (v < 0) return false;
         if (v == 1) {
+          const int carried = carries_key(o, data.data(), r);
+          if (carried < 0) return false;
+          if (carried == 0) break;
           hit = r;
           found_ = match;
           position(r, data);

@@ -202,9 +202,27 @@ class Table final : public Row, public FieldBinder {
 // when next attached.
 bool restructure(const std::string& path, std::span<const FieldDef> fields, Error& error);
 
-// Rewrites a damaged table whose header counts more rows than the file holds, keeping
-// every whole row; the file must not be open anywhere. Returns false with the error when
-// the file is not a table at all.
-bool repair(const std::string& path, Error& error);
+// Deletes an index bag so that it is built again at its next use. Only a regular file that
+// is empty or holds a bag of this engine is deleted; anything else at that name (a folder,
+// a FIFO, another program's index) is left as it is and reported. A missing bag is fine.
+bool remove_bag(const std::string& path, Error& error);
+
+// What repair() changed: rows the header counted that the file no longer held, whole
+// rows with data found past the count and taken in, and the bytes dropped past the last
+// row (blank rows of appends that died before writing the count, a partial row).
+struct RepairReport {
+  std::int64_t rows_lost = 0;
+  std::int64_t rows_taken = 0;
+  std::int64_t bytes_dropped = 0;
+  bool changed() const { return rows_lost > 0 || rows_taken > 0 || bytes_dropped > 0; }
+  // Portuguese, code page 850, for the message box ("" when nothing changed).
+  std::string describe(std::string_view table) const;
+};
+
+// Sets the row count of a table from its file: a header counting more rows than the file
+// holds keeps every whole row; whole rows with data past the count are taken in; blank rows
+// and bytes past them are cut. The file must not be open anywhere. Returns false with the
+// error when the file is not a table at all; report tells what changed.
+bool repair(const std::string& path, Error& error, RepairReport* report = nullptr);
 
 }  // namespace kv::dbf

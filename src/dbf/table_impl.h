@@ -171,6 +171,11 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool make_entry(const Order& order, const RowView& row, std::int64_t recno,
                   std::vector<std::uint8_t>& entry);
   bool sync_cursor(Order& order);
+  // Whether the row the cursor's entry led to carries that entry's key: 1 yes; -1 no, the
+  // order is damaged (error set); 0 no, but the read ran without the index byte and a
+  // writer may be changing the row: the read is to run again under the byte.
+  int carries_key(Order& order, const std::uint8_t* data, std::int64_t recno);
+  std::vector<std::uint8_t> probe_entry_;
   bool bag_result(BagStatus status, const Order& order);
   std::int64_t entry_recno(const Order& order) const;
 
