@@ -435,6 +435,69 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
   }
 }
 
+// The integrity check finds each way an order can disagree with its table, tells it in
+// the report, and the order is rebuilt at its next use.
+TEST_F(Damage, IntegrityCheckComparesEveryOrderWithTheTable) {
+  const std::string bag = dir.file("IMP01.cdx");
+  const std::size_t leaf = 4096 + 16, entry = 11 + 4;
+  auto recno_bytes = [](int r) { return std::string{0, 0, 0, static_cast<char>(r)}; };
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    OrderCheck expected;
+  };
+  const Case cases[] = {
+      {"sound", [] {}, {}},
+      {"row changed behind the bag", [&] { patch(path, header + 2 * record + 1, "999"); },
+       {.wrong_key = 1}},
+      {"entry dropped", [&] { patch(bag, 4096 + 2, std::string("\x04", 1)); }, {.missing = 1}},
+      {"entry naming no row", [&] { patch(bag, leaf + 4 * entry + 11, recno_bytes(99)); },
+       {.missing = 1, .stray = 1}},
+      {"row twice", [&] { patch(bag, leaf + 11, recno_bytes(2)); },
+       {.missing = 1, .duplicated = 1, .wrong_key = 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    SetUp();
+    {
+      auto t = testing::open_table(path, Mode::exclusive);
+      ASSERT_TRUE(t->create_order(bag, "CPF"));
+    }
+    c.spoil();
+    auto t = testing::open_table(path);
+    ASSERT_TRUE(t->attach_bag(bag));
+    IntegrityReport report;
+    ASSERT_TRUE(t->check_integrity(report)) << t->error().message;
+    EXPECT_EQ(report.rows, 5);
+    ASSERT_EQ(report.orders.size(), 1u);
+    const OrderCheck& o = report.orders[0];
+    EXPECT_EQ(o.bag, "IMP01.cdx");
+    EXPECT_EQ(o.missing, c.expected.missing);
+    EXPECT_EQ(o.duplicated, c.expected.duplicated);
+    EXPECT_EQ(o.stray, c.expected.stray);
+    EXPECT_EQ(o.wrong_key, c.expected.wrong_key);
+    EXPECT_EQ(report.ok(), c.expected.ok());
+    EXPECT_EQ(report.describe().empty(), c.expected.ok()) << report.describe();
+    if (!report.ok()) {
+      EXPECT_EQ(report.describe().rfind(cp850("Índice danificado: IMP01.cdx ("), 0), 0u);
+      EXPECT_EQ(testing::walk(*t).size(), 5u);  // rebuilt at this use
+      ASSERT_TRUE(t->check_integrity(report));
+      EXPECT_TRUE(report.ok()) << report.describe();
+    }
+  }
+  // A row another station appended without the order is pending, not damage: the order
+  // takes it in at its next attachment.
+  auto t = testing::open_table(path);
+  ASSERT_TRUE(t->attach_bag(bag));
+  auto other = testing::open_table(path);
+  testing::add_row(*other, {"666", 6});
+  IntegrityReport report;
+  ASSERT_TRUE(t->check_integrity(report));
+  EXPECT_EQ(report.orders[0].pending, 1);
+  EXPECT_TRUE(report.ok());
+}
+
 TEST_F(Damage, RowsAddedWithoutTheBagAreCaughtUp) {
   const std::string bag = dir.file("IMP01.cdx");
   {

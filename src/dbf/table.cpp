@@ -306,9 +306,8 @@ bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& fou
   return true;
 }
 
-std::int64_t TableImpl::entry_recno(const Order& order) const {
-  const auto& e = order.cursor.entry;
-  std::size_t n = e.size();
+std::int64_t TableImpl::entry_recno(const std::vector<std::uint8_t>& e) {
+  const std::size_t n = e.size();
   if (n < 4) return 0;
   return (static_cast<std::int64_t>(e[n - 4]) << 24) | (e[n - 3] << 16) | (e[n - 2] << 8) | e[n - 1];
 }
@@ -584,6 +583,23 @@ bool TableImpl::set_deleted(bool deleted) {
   return ok();
 }
 
+bool TableImpl::catch_up(Order& order, std::int64_t first, std::int64_t last, std::int64_t& upto,
+                         std::vector<std::uint8_t>& data) {
+  upto = last;
+  std::vector<std::uint8_t> entry;
+  for (std::int64_t r = first; r <= last; ++r) {
+    if (shared() && dbf_.written_elsewhere(kRowLockBase + static_cast<std::uint64_t>(r), 1)) {
+      upto = std::min(upto, r - 1);
+      continue;
+    }
+    if (!read_row(r, data)) return false;
+    RecordView view(*this, data.data(), r);
+    if (!make_entry(order, view, r, entry) || !bag_result(order.bag->insert(entry.data()), order))
+      return false;
+  }
+  return true;
+}
+
 // Writes the current row when it changed. When a key of an attached order changed (or
 // the row is new), the order entries and the row are written in one index session, so
 // a reader under the index lock never sees one without the other.
@@ -611,16 +627,42 @@ bool TableImpl::flush() {
   } else {
     if (!index_begin(true)) return false;
     bool good = compute();
+    std::vector<std::uint8_t> caught;
     for (std::size_t i = 0; good && i < n; ++i) {
       Order& o = orders_[i];
       if (new_row_ || before[i] != after[i]) {
         good = bag_result(o.bag->erase(before[i].data()), o) &&
                bag_result(o.bag->insert(after[i].data()), o);
       }
-      if (good && new_row_ && o.bag->info().indexed_records < recno_)
-        o.bag->note_indexed(static_cast<std::uint32_t>(recno_));
+      // Rows appended between the bag's mark and this one by stations that died before
+      // writing them never reach the orders otherwise: the mark would pass them.
+      const std::int64_t mark = o.bag->info().indexed_records;
+      if (good && new_row_ && mark < recno_) {
+        std::int64_t upto = recno_ - 1;
+        good = catch_up(o, mark + 1, recno_ - 1, upto, caught);
+        if (good) o.bag->note_indexed(static_cast<std::uint32_t>(upto == recno_ - 1 ? recno_ : upto));
+      }
     }
-    if (good && !dbf_.write_at(row_.data(), row_.size(), offset)) good = io_fail(name());
+    // Between stations the orders reach the disk before the row, so a failure writing
+    // them (a full disk) leaves the row as it was; the bags, still marked half-written,
+    // are rebuilt at their next use. A row that then fails to be written takes its keys
+    // back out of the orders.
+    if (good && index_lock_ == 2)
+      for (auto& o : orders_)
+        if (good && o.bag->has_changes()) good = bag_result(o.bag->flush(), o);
+    if (good && !dbf_.write_at(row_.data(), row_.size(), offset)) {
+      good = io_fail(name());
+      const Error failure = error_;
+      for (std::size_t i = 0; i < n; ++i) {
+        Order& o = orders_[i];
+        if (!new_row_ && before[i] == after[i]) continue;
+        // The row on disk is the one before (a new row: its blank row).
+        if (!bag_result(o.bag->erase(after[i].data()), o) ||
+            !bag_result(o.bag->insert(before[i].data()), o))
+          o.broken = true;
+      }
+      error_ = failure;
+    }
     if (!index_end(true) || !good) return false;
   }
   orig_ = row_;

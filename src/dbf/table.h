@@ -64,6 +64,30 @@ struct Delimited {
   std::vector<std::string> fields = {};  // empty: every field in table order (memos skipped)
 };
 
+// What check_integrity() found in one attached order.
+struct OrderCheck {
+  std::string bag;               // file name of the bag
+  std::int64_t entries = 0;      // entries walked
+  std::int64_t missing = 0;      // rows the order should hold but does not
+  std::int64_t pending = 0;      // rows past the ones the bag has taken in, not in it yet
+                                 // (caught up at its next attachment: not damage)
+  std::int64_t duplicated = 0;   // rows held more than once
+  std::int64_t stray = 0;        // entries naming no row of the table
+  std::int64_t wrong_key = 0;    // entries whose row holds another key
+  bool unreadable = false;       // pages damaged: the order could not be walked
+  bool ok() const {
+    return !unreadable && missing == 0 && duplicated == 0 && stray == 0 && wrong_key == 0;
+  }
+};
+
+struct IntegrityReport {
+  std::int64_t rows = 0;
+  std::vector<OrderCheck> orders;
+  bool ok() const;
+  // Portuguese, code page 850: one line per order that is not sound ("" when all are).
+  std::string describe() const;
+};
+
 namespace detail {
 class TableImpl;
 }
@@ -153,6 +177,12 @@ class Table final : public Row, public FieldBinder {
   // another key) builds it; leaves it active.
   bool open_order(const std::string& bag, std::string_view key);
   void detach_all();
+  // Compares every attached order with the table: every row (deleted ones included, as
+  // the orders hold them) in each order exactly once under its key, every entry naming a
+  // row that holds its key. In shared mode it runs under the index byte, so no station
+  // writes an order meanwhile. An order found unsound is rebuilt at its next use. Returns
+  // false only when the table could not be read (error()); what it found is in report.
+  bool check_integrity(IntegrityReport& report);
   int order_count() const;
   bool set_order(int order);
   int order() const;
