@@ -586,6 +586,38 @@ bool restructure(const std::string& path, std::span<const FieldDef> defs, Error&
   return true;
 }
 
+bool replace_table(const std::string& from_given, const std::string& to_given, Error& error) {
+  const std::string from = detail::resolve_case(detail::with_extension(from_given, ".DBF"));
+  const std::string to = detail::resolve_case(detail::with_extension(to_given, ".DBF"));
+  auto flushed = [&](const std::string& path) {
+    bool read_only = false;
+    int e = 0;
+    File f = File::open_existing(path, read_only, e);
+    if (!f.is_open() || !f.sync()) {
+      set_io_error(error, path, f.is_open() ? errno : e);
+      return false;
+    }
+    return true;
+  };
+  const std::string memo_from = detail::resolve_case(detail::memo_path_for(from));
+  const bool memo = detail::file_exists(memo_from);
+  if (!flushed(from) || (memo && !flushed(memo_from))) return false;
+  int e = 0;
+  if (memo) {
+    const std::string memo_to = detail::resolve_case(detail::memo_path_for(to));
+    if (!detail::replace_file(memo_from, memo_to, e)) {
+      set_io_error(error, memo_to, e);
+      return false;
+    }
+  }
+  if (!detail::replace_file(from, to, e)) {
+    set_io_error(error, to, e);
+    return false;
+  }
+  error = {};
+  return true;
+}
+
 std::string RepairReport::describe(std::string_view table) const {
   if (!changed()) return {};
   std::string out = std::string(table) + ":";

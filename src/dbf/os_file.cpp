@@ -208,12 +208,16 @@ bool replace_file(const std::string& from, const std::string& to, int& errno_out
     errno_out = errno;
     return false;
   }
+  // The new name is on disk only once the folder is: a rename reported done survives a
+  // power cut.
   std::string folder = folder_of(to);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    errno_out = errno;
+    if (fd >= 0) ::close(fd);
+    return false;
   }
+  ::close(fd);
   errno_out = 0;
   return true;
 }

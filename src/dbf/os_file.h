@@ -71,7 +71,8 @@ std::string resolve_case(const std::string& path);
 bool file_exists(const std::string& path);
 // False when the path names nothing (or cannot be examined).
 bool file_id(const std::string& path, FileId& out);
-// Renames from over to and flushes the folder, so the replacement survives a crash.
+// Renames from over to and flushes the folder, so the replacement survives a crash; false
+// (errno_out) when the rename or the flush of the folder failed.
 bool replace_file(const std::string& from, const std::string& to, int& errno_out);
 bool remove_file(const std::string& path);
 // Creates a new file with a fresh name in the folder of path, for a file built beside it

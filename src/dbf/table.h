@@ -232,6 +232,11 @@ class Table final : public Row, public FieldBinder {
 // when next attached.
 bool restructure(const std::string& path, std::span<const FieldDef> fields, Error& error);
 
+// Puts the table `from` (and its memo file) in the place of `to`, after forcing its data to
+// the disk, and flushes the folder: once it reports success, a power cut loses nothing.
+// `to` must not be open anywhere.
+bool replace_table(const std::string& from, const std::string& to, Error& error);
+
 // Deletes an index bag so that it is built again at its next use. Only a regular file that
 // is empty or holds a bag of this engine is deleted; anything else at that name (a folder,
 // a FIFO, another program's index) is left as it is and reported. A missing bag is fine.

@@ -103,9 +103,10 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
   std::error_code ec;
   if (ok) {
     remove_bags(number);
-    fs::rename(scratch, target, ec);
-    ok = !ec;
-    if (!ok) error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(file));
+    ok = dbf::replace_table(scratch.string(), target.string(), error);
+    if (!ok)
+      error_box(cp1252("Não foi possível atualizar ") + cp850_to_cp1252(file) + "\r\n" +
+                cp850_to_cp1252(error.message));
   }
   fs::remove(scratch, ec);
   return ok;
