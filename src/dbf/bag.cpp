@@ -115,22 +115,6 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
   return bag;
 }
 
-BagStatus Bag::probe(const std::string& path, int& errno_out) {
-  bool read_only = false;
-  File file = File::open_existing(path, read_only, errno_out);
-  if (!file.is_open()) return BagStatus::io;
-  char magic[sizeof kMagic];
-  const auto n = file.read_at(magic, sizeof magic, 0);
-  if (n < 0) {
-    errno_out = errno;
-    return BagStatus::io;
-  }
-  if (n == 0) return BagStatus::ok;
-  return n == static_cast<std::int64_t>(sizeof magic) && std::memcmp(magic, kMagic, sizeof magic) == 0
-             ? BagStatus::ok
-             : BagStatus::damaged;
-}
-
 bool Bag::still_at_path() const {
   FileId named;
   return file_id(path_, named) && named == id_;

@@ -60,10 +60,6 @@ class Bag {
   // Reads and checks the header. damaged: not a bag of ours or an unreadable header.
   static std::unique_ptr<Bag> open(const std::string& path, BagStatus& status, int& errno_out);
 
-  // Whether the regular file at path is empty or starts as the bags of this engine do
-  // (ok), holds something else (damaged), or cannot be read (io).
-  static BagStatus probe(const std::string& path, int& errno_out);
-
   const std::string& path() const { return path_; }
   // False when the bag's path no longer names the file held open (another station
   // deleted the bag or put a new one in its place).

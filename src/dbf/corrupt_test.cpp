@@ -239,20 +239,20 @@ TEST_F(Damage, FoldersAndFifosAreNotFiles) {
   EXPECT_NE(error.message.find("IMP01.cdx"), std::string::npos) << error.message;
   EXPECT_TRUE(fs::is_fifo(bag)) << "the FIFO was deleted";
 
-  // remove_bag deletes our bags and empty files, and leaves another program's file.
-  const std::string ours = dir.file("OURS.cdx"), foreign = dir.file("FOREIGN.cdx"),
-                    empty = dir.file("EMPTY.cdx");
+  // remove_bag deletes bags, damaged ones included, and refuses a folder.
+  const std::string ours = dir.file("OURS.cdx"), spoiled = dir.file("SPOILED.cdx"),
+                    folder = dir.file("FOLDER.cdx");
   ASSERT_TRUE(t->create_order(ours, "N"));
   t->detach_all();
-  write_file(foreign, std::string(600, 'f'));
-  write_file(empty, "");
+  write_file(spoiled, std::string(600, 'f'));
+  fs::create_directory(folder);
   EXPECT_TRUE(remove_bag(ours, error)) << error.message;
-  EXPECT_TRUE(remove_bag(empty, error)) << error.message;
-  EXPECT_FALSE(remove_bag(foreign, error));
-  EXPECT_EQ(error.fault, Fault::damaged);
+  EXPECT_TRUE(remove_bag(spoiled, error)) << error.message;
+  EXPECT_TRUE(remove_bag(dir.file("NONE.cdx"), error)) << "a missing bag is no failure";
+  EXPECT_FALSE(remove_bag(folder, error));
   EXPECT_FALSE(fs::exists(ours));
-  EXPECT_FALSE(fs::exists(empty));
-  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_FALSE(fs::exists(spoiled));
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST_F(Damage, BadBagsAreRebuiltWhenTheKeyIsKnown) {

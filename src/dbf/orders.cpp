@@ -694,20 +694,15 @@ using detail::TableImpl;
 
 bool remove_bag(const std::string& path, Error& error) {
   error = {};
-  const std::string name = detail::file_part(path);
   const detail::FileKind kind = detail::file_kind(path);
   if (kind == detail::FileKind::missing) return true;
   int e = detail::kind_errno(kind);
-  detail::BagStatus s = detail::BagStatus::io;
-  if (kind == detail::FileKind::regular) s = detail::Bag::probe(path, e);
-  if (s == detail::BagStatus::damaged) {
-    error = {Fault::damaged, cp850("Arquivo não apagado: ") + name +
-                                 cp850(" (não é um índice deste programa)")};
-    return false;
+  if (kind == detail::FileKind::regular) {
+    if (detail::remove_file(path)) return true;
+    e = errno;
   }
-  if (s == detail::BagStatus::ok && !detail::remove_file(path)) e = errno;
-  else if (s == detail::BagStatus::ok) return true;
-  error = {Fault::io, cp850("Arquivo não apagado: ") + name + " (" + detail::system_message(e) + ")"};
+  error = {Fault::io, cp850("Arquivo não apagado: ") + detail::file_part(path) + " (" +
+                          detail::system_message(e) + ")"};
   return false;
 }
 

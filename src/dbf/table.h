@@ -237,9 +237,10 @@ bool restructure(const std::string& path, std::span<const FieldDef> fields, Erro
 // `to` must not be open anywhere.
 bool replace_table(const std::string& from, const std::string& to, Error& error);
 
-// Deletes an index bag so that it is built again at its next use. Only a regular file that
-// is empty or holds a bag of this engine is deleted; anything else at that name (a folder,
-// a FIFO, another program's index) is left as it is and reported. A missing bag is fine.
+// Deletes an index bag so that it is built again at its next use. A regular file at a bag's
+// name is taken for a bag (damaged when it does not read as one, and so rebuilt as the
+// attachment of a known key rebuilds it); anything else there (a folder, a FIFO, a
+// device) is never deleted and is reported. A missing bag is fine.
 bool remove_bag(const std::string& path, Error& error);
 
 // What repair() changed: rows the header counted that the file no longer held, whole
