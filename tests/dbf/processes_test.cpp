@@ -36,6 +36,14 @@ std::unique_ptr<Table> open_with_order(const std::string& path, const std::strin
   return t;
 }
 
+// A table of CPFs 1..rows of station 0 with its CPF order.
+void make_cpf_table(const std::string& path, const std::string& bag, int rows) {
+  auto t = testing::make_table(path, {{"CPF", 'C', 11}});
+  ASSERT_TRUE(t);
+  for (int i = 1; i <= rows; ++i) testing::add_row(*t, {cpf_of(0, i)});
+  ASSERT_TRUE(t->create_order(bag, "CPF"));
+}
+
 TEST(Processes, EightStationsAppendingAtOnce) {
   TempDir dir;
   const std::string path = dir.file("IMP09.DBF"), bag = dir.file("IMP09.cdx");
@@ -236,12 +244,7 @@ void change_bag_under_holder(BagChange how) {
   {
     TempDir dir;
     const std::string path = dir.file("IMP06.DBF"), bag = dir.file("IMP06.cdx");
-    {
-      auto t = testing::make_table(path, {{"CPF", 'C', 11}});
-      ASSERT_TRUE(t);
-      for (int i = 1; i <= 3; ++i) testing::add_row(*t, {cpf_of(0, i)});
-      ASSERT_TRUE(t->create_order(bag, "CPF"));
-    }
+    make_cpf_table(path, bag, 3);
     testing::Channel channel;
     pid_t holder = testing::fork_child([&] {
       auto t = open_with_order(path, bag);
@@ -459,12 +462,7 @@ TEST(Processes, KilledDuringPackLeavesOldOrNewTableWhole) {
 TEST(Processes, RowOfAStationKilledWhileAppendingReachesTheOrders) {
   TempDir dir;
   const std::string path = dir.file("IMP07.DBF"), bag = dir.file("IMP07.cdx");
-  {
-    auto t = testing::make_table(path, {{"CPF", 'C', 11}});
-    ASSERT_TRUE(t);
-    for (int i = 1; i <= 3; ++i) testing::add_row(*t, {cpf_of(0, i)});
-    ASSERT_TRUE(t->create_order(bag, "CPF"));
-  }
+  make_cpf_table(path, bag, 3);
   // This station has the order in use before the other one appends.
   auto station = open_with_order(path, bag);
   ASSERT_TRUE(station);
@@ -494,12 +492,7 @@ TEST(Processes, RowOfAStationKilledWhileAppendingReachesTheOrders) {
 TEST(Processes, FullDiskWhileTheOrdersAreWrittenLeavesTheRowAsItWas) {
   TempDir dir;
   const std::string path = dir.file("IMP08.DBF"), bag = dir.file("IMP08.cdx");
-  {
-    auto t = testing::make_table(path, {{"CPF", 'C', 11}});
-    ASSERT_TRUE(t);
-    for (int i = 1; i <= 5; ++i) testing::add_row(*t, {cpf_of(0, i)});
-    ASSERT_TRUE(t->create_order(bag, "CPF"));
-  }
+  make_cpf_table(path, bag, 5);
   pid_t child = testing::fork_child([&] {
     auto t = open_with_order(path, bag);
     if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found() || !t->lock_row()) return 2;
