@@ -264,6 +264,13 @@ BagStatus Bag::page(std::uint32_t number, Page*& out) {
   int cap = type == kLeaf ? leaf_capacity(entry_size()) : inner_capacity(entry_size());
   if ((type != kLeaf && type != kInner) || get32(&p.data[4]) != number || count > cap)
     return BagStatus::damaged;
+  // Keys strictly ascending within the page (entries are unique: key and record number).
+  const int e = entry_size();
+  const int stride = type == kLeaf ? e : e + 4;
+  const std::uint8_t* d = p.data.data() + kPageHead;
+  for (int i = 1; i < count; ++i)
+    if (std::memcmp(d + (i - 1) * stride, d + i * stride, static_cast<std::size_t>(e)) >= 0)
+      return BagStatus::damaged;
   p.used = ++clock_;
   out = &cache_.emplace(number, std::move(p)).first->second;
   return BagStatus::ok;
@@ -331,14 +338,23 @@ void Bag::set_cursor(Cursor& cursor, std::uint32_t page_no, int slot, const Page
 // Places the cursor on the slot of the leaf. A slot past the leaf's end (direction 1)
 // or before its start (direction -1) moves on to the first (last) entry of the nearest
 // non-empty leaf that way, or past the end (before the start) when there is none.
-BagStatus Bag::settle(std::uint32_t number, int slot, int direction, Cursor& cursor) {
-  for (int guard = 0; guard < 1 << 30; ++guard) {
+// Stepping (from the entry the cursor holds): the entry reached must lie beyond it in the
+// direction, else the chain of leaves loops or its keys are out of order. Following the
+// chain never visits more pages than the bag has.
+BagStatus Bag::settle(std::uint32_t number, int slot, int direction, Cursor& cursor,
+                      bool stepping) {
+  const int e = entry_size();
+  for (std::uint32_t visited = 0; visited < page_count_; ++visited) {
     Page* p = nullptr;
     if (auto s = page(number, p); s != BagStatus::ok) return s;
     const std::uint8_t* d = p->data.data();
     const int count = page_count_of(d);
     if (direction < 0) slot = std::min(slot, count - 1);
     if (slot >= 0 && slot < count) {
+      if (stepping && cursor.entry.size() == static_cast<std::size_t>(e)) {
+        const int c = std::memcmp(d + kPageHead + slot * e, cursor.entry.data(), static_cast<std::size_t>(e));
+        if (direction > 0 ? c <= 0 : c >= 0) return BagStatus::damaged;
+      }
       set_cursor(cursor, number, slot, *p);
       return BagStatus::ok;
     }
@@ -408,7 +424,7 @@ BagStatus Bag::next_once(Cursor& cursor) {
     if (auto s = lower_bound_once(target.data(), cursor); s != BagStatus::ok) return s;
     if (cursor.at_end || cursor.entry != target) return BagStatus::ok;
   }
-  return settle(cursor.page, cursor.slot + 1, 1, cursor);
+  return settle(cursor.page, cursor.slot + 1, 1, cursor, true);
 }
 
 BagStatus Bag::prev_once(Cursor& cursor) {
@@ -420,7 +436,7 @@ BagStatus Bag::prev_once(Cursor& cursor) {
     if (auto s = lower_bound_once(target.data(), cursor); s != BagStatus::ok) return s;
     if (cursor.at_end) return last_once(cursor);
   }
-  return settle(cursor.page, cursor.slot - 1, -1, cursor);
+  return settle(cursor.page, cursor.slot - 1, -1, cursor, true);
 }
 
 template <class Step>

@@ -132,7 +132,8 @@ class Bag {
   BagStatus find_in_leaf(const std::uint8_t* target,
                          std::vector<std::pair<std::uint32_t, int>>& path, std::uint32_t& leaf,
                          Page*& page, int& slot);
-  BagStatus settle(std::uint32_t number, int slot, int direction, Cursor& cursor);
+  BagStatus settle(std::uint32_t number, int slot, int direction, Cursor& cursor,
+                   bool stepping = false);
   BagStatus split_leaf(std::uint32_t leaf_no, std::vector<std::pair<std::uint32_t, int>>& path);
   BagStatus insert_separator(std::vector<std::pair<std::uint32_t, int>>& path, int level,
                              const std::uint8_t* separator, std::uint32_t right);

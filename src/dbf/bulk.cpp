@@ -53,6 +53,11 @@ std::vector<std::pair<int, int>> same_names(const std::vector<Field>& to, const 
 // Holds an existing table exclusively while it is replaced, so no station is using the
 // file that disappears under the rename.
 bool hold_existing(const std::string& path, File& held, Error& error) {
+  if (const auto kind = detail::file_kind(path); kind == detail::FileKind::folder ||
+                                                 kind == detail::FileKind::other) {
+    set_io_error(error, path, detail::kind_errno(kind));
+    return false;
+  }
   if (!detail::file_exists(path)) return true;
   bool read_only = false;
   int e = 0;
@@ -254,11 +259,18 @@ bool Table::copy_to(const std::string& path, const Condition& where, const Condi
     row.assign(t.row_.begin(), t.row_.begin() + static_cast<std::ptrdiff_t>(out.record_size));
     for (const auto& f : t.header_.fields) {
       if (f.type != 'M') continue;
-      std::uint32_t block = detail::memo_block(f, row.data());
+      std::uint32_t block = 0;
+      if (!detail::memo_block(f, row.data(), block))
+        return t.fail(Fault::damaged, cp850("Ponteiro de memorando danificado no campo ") + f.name +
+                                          " (" + t.name() + ")");
       std::uint32_t copied = 0;
       if (block != 0 && t.memo_) {
         std::string text;
-        if (!t.memo_->read(block, text)) return t.io_fail(t.memo_->path());
+        const auto read = t.memo_->read(block, text);
+        if (read == detail::Memo::Read::io) return t.io_fail(file_part(t.memo_->path()));
+        if (read == detail::Memo::Read::damaged)
+          return t.fail(Fault::damaged, cp850("Memorando danificado: ") + file_part(t.memo_->path()) +
+                                            " (" + f.name + ")");
         if (!text.empty() && !out.memo->write(text, copied)) return t.io_fail(out.memo_path);
       }
       detail::set_memo_block(f, copied, row.data());
@@ -574,7 +586,54 @@ bool restructure(const std::string& path, std::span<const FieldDef> defs, Error&
   return true;
 }
 
-bool repair(const std::string& given, Error& error) {
+bool replace_table(const std::string& from_given, const std::string& to_given, Error& error) {
+  const std::string from = detail::resolve_case(detail::with_extension(from_given, ".DBF"));
+  const std::string to = detail::resolve_case(detail::with_extension(to_given, ".DBF"));
+  auto flushed = [&](const std::string& path) {
+    bool read_only = false;
+    int e = 0;
+    File f = File::open_existing(path, read_only, e);
+    if (!f.is_open() || !f.sync()) {
+      set_io_error(error, path, f.is_open() ? errno : e);
+      return false;
+    }
+    return true;
+  };
+  const std::string memo_from = detail::resolve_case(detail::memo_path_for(from));
+  const bool memo = detail::file_exists(memo_from);
+  if (!flushed(from) || (memo && !flushed(memo_from))) return false;
+  int e = 0;
+  if (memo) {
+    const std::string memo_to = detail::resolve_case(detail::memo_path_for(to));
+    if (!detail::replace_file(memo_from, memo_to, e)) {
+      set_io_error(error, memo_to, e);
+      return false;
+    }
+  }
+  if (!detail::replace_file(from, to, e)) {
+    set_io_error(error, to, e);
+    return false;
+  }
+  error = {};
+  return true;
+}
+
+std::string RepairReport::describe(std::string_view table) const {
+  if (!changed()) return {};
+  std::string out = std::string(table) + ":";
+  if (rows_lost > 0)
+    out += " " + std::to_string(rows_lost) + cp850(" registro(s) contados no cabeçalho não estavam no arquivo;");
+  if (rows_taken > 0)
+    out += " " + std::to_string(rows_taken) + cp850(" registro(s) após o final foram incluídos;");
+  if (bytes_dropped > 0)
+    out += " " + std::to_string(bytes_dropped) + cp850(" byte(s) após o último registro foram descartados;");
+  out.pop_back();
+  return out;
+}
+
+bool repair(const std::string& given, Error& error, RepairReport* report) {
+  RepairReport changes;
+  if (report) *report = changes;
   std::string path = detail::resolve_case(detail::with_extension(given, ".DBF"));
   bool read_only = false;
   int e = 0;
@@ -606,16 +665,46 @@ bool repair(const std::string& given, Error& error) {
     return false;
   }
   auto size = file.size();
+  if (size < 0) {
+    set_io_error(error, path, errno);
+    return false;
+  }
   const std::uint64_t hs = header.header_size, rs = header.record_size;
-  std::uint64_t whole = size < static_cast<std::int64_t>(hs) ? 0 : (static_cast<std::uint64_t>(size) - hs) / rs;
-  if (whole < header.records) {
-    std::uint8_t end = detail::kEndOfFile;
-    if (!file.truncate(hs + whole * rs) || !file.write_at(&end, 1, hs + whole * rs) ||
-        !detail::write_count(file, static_cast<std::uint32_t>(whole)) || !file.sync()) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(size);
+  const std::uint64_t whole = bytes < hs ? 0 : (bytes - hs) / rs;
+  std::uint64_t keep = std::min<std::uint64_t>(whole, header.records);
+  if (whole < header.records) changes.rows_lost = static_cast<std::int64_t>(header.records - whole);
+  // Whole rows past the count: the last one holding anything but blanks ends the table.
+  std::vector<std::uint8_t> row(rs);
+  for (std::uint64_t r = header.records + 1; r <= whole; ++r) {
+    if (file.read_at(row.data(), rs, hs + (r - 1) * rs) != static_cast<std::int64_t>(rs)) {
+      set_io_error(error, path, errno);
+      return false;
+    }
+    if (!std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == ' '; })) keep = r;
+  }
+  if (keep > header.records) changes.rows_taken = static_cast<std::int64_t>(keep - header.records);
+  const std::uint64_t end = hs + keep * rs;
+  // After the last row only the end mark belongs to the file (right after the row, or
+  // closing what is dropped).
+  if (bytes > end) {
+    std::uint8_t first = 0, last = 0;
+    if (file.read_at(&first, 1, end) != 1 || file.read_at(&last, 1, bytes - 1) != 1) {
+      set_io_error(error, path, errno);
+      return false;
+    }
+    const bool marked = first == detail::kEndOfFile || last == detail::kEndOfFile;
+    changes.bytes_dropped = static_cast<std::int64_t>(bytes - end - (marked ? 1 : 0));
+  }
+  if (keep != header.records || changes.bytes_dropped > 0) {
+    std::uint8_t eof = detail::kEndOfFile;
+    if (!file.truncate(end) || !file.write_at(&eof, 1, end) ||
+        !detail::write_count(file, static_cast<std::uint32_t>(keep)) || !file.sync()) {
       set_io_error(error, path, errno);
       return false;
     }
   }
+  if (report) *report = changes;
   error = {};
   return true;
 }

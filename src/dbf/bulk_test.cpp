@@ -209,5 +209,27 @@ TEST_F(Assets, PackAndZap) {
   EXPECT_EQ(testing::walk(*t), (Recnos{1}));
 }
 
+// A table built beside another takes its place with its memo file; the old name then
+// reads the new rows and memos, and the scratch names are gone.
+TEST(ReplaceTable, MovesTheTableAndItsMemoOverTheOld) {
+  TempDir dir;
+  for (const char* name : {"OLD.DBF", "NEW.DBF"}) {
+    auto t = testing::make_table(dir.file(name), {{"NOME", 'C', 10}, {"TEXTO", 'M'}});
+    ASSERT_TRUE(t);
+    testing::add_row(*t, {name, std::string("memo of ") + name});
+  }
+  Error error;
+  ASSERT_TRUE(replace_table(dir.file("NEW.DBF"), dir.file("OLD.DBF"), error)) << error.message;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("NEW.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("NEW.DBT")));
+  auto t = testing::open_table(dir.file("OLD.DBF"));
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->go_top());
+  EXPECT_EQ(testing::text(*t, "NOME"), "NEW.DBF   ");
+  EXPECT_EQ(testing::text(*t, "TEXTO"), "memo of NEW.DBF");
+  EXPECT_FALSE(replace_table(dir.file("NEW.DBF"), dir.file("OLD.DBF"), error));
+  EXPECT_EQ(error.fault, Fault::io);
+}
+
 }  // namespace
 }  // namespace kv::dbf

@@ -71,6 +71,26 @@ std::string TextPage::to_table_text(std::string_view text) const {
   return map_text(text, to_table);
 }
 
+namespace {
+
+// Bytes after the descriptors' terminator in the header of FoxPro tables.
+constexpr std::size_t kFoxProBacklink = 263;
+
+// Widths the types allow: dates 8, logicals 1, memo pointers 10 digits (4 bytes in the
+// binary form), numbers up to 20 with the decimals inside; other types only need a width.
+bool width_fits_type(const Field& f) {
+  switch (f.type) {
+    case 'D': return f.width == 8;
+    case 'L': return f.width == 1;
+    case 'M': return f.width == 10 || f.width == 4;
+    case 'N':
+    case 'F': return f.width <= 20 && f.decimals < f.width;
+    default: return true;
+  }
+}
+
+}  // namespace
+
 bool TableHeader::has_memo() const {
   for (const auto& f : fields)
     if (f.type == 'M') return true;
@@ -213,12 +233,30 @@ bool read_header(const File& file, TableHeader& header, std::string& why, bool& 
       why = cp850("descritor de campo inválido");
       return false;
     }
+    if (!width_fits_type(f)) {
+      why = cp850("largura inválida do campo ") + f.name;
+      return false;
+    }
     f.offset = offset;
     offset += f.width;
     out.fields.push_back(std::move(f));
   }
-  if (out.fields.empty() || offset > out.record_size) {
+  if (out.fields.empty()) {
     why = cp850("descritores de campo inválidos");
+    return false;
+  }
+  // The descriptors end with the terminator byte, and the header holds nothing after it
+  // but the 263-byte area FoxPro tables keep there.
+  const std::size_t terminator = 32 + 32 * out.fields.size();
+  const bool fits = at < d.size() && d[at] == 0x0D &&
+                    (out.header_size == terminator + 1 ||
+                     out.header_size == terminator + 1 + kFoxProBacklink);
+  if (!fits) {
+    why = cp850("tamanho do cabeçalho não confere com os campos");
+    return false;
+  }
+  if (offset != out.record_size) {
+    why = cp850("tamanho do registro não confere com os campos");
     return false;
   }
   header = std::move(out);
@@ -270,8 +308,17 @@ Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo
     }
     case 'M': {
       std::string text;
-      std::uint32_t block = memo_block(field, row);
-      if (block != 0 && memo) memo->read(block, text);
+      std::uint32_t block = 0;
+      if (!memo_block(field, row, block))
+        throw RtError("Ponteiro de memorando danificado no campo " + field.name);
+      if (block != 0 && memo) {
+        const Memo::Read r = memo->read(block, text);
+        if (r == Memo::Read::damaged)
+          throw RtError("Memorando danificado: " + file_part(memo->path()) + " (campo " +
+                        field.name + ", bloco " + std::to_string(block) + ")");
+        if (r == Memo::Read::io)
+          throw RtError("Erro de leitura do memorando: " + file_part(memo->path()));
+      }
       return Value(page.to_program_text(text));
     }
     case 'C': return Value(page.to_program_text(bytes));
@@ -325,13 +372,25 @@ bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std
   }
 }
 
-std::uint32_t memo_block(const Field& field, const std::uint8_t* row) {
-  std::uint32_t block = 0;
-  for (int i = 0; i < field.width; ++i) {
-    unsigned char c = row[field.offset + i];
-    if (c >= '0' && c <= '9') block = block * 10 + (c - '0');
+bool memo_block(const Field& field, const std::uint8_t* row, std::uint32_t& block) {
+  const std::uint8_t* p = row + field.offset;
+  block = 0;
+  if (field.width == 4) {
+    block = get32(p);
+    return true;
   }
-  return block;
+  std::uint64_t value = 0;
+  int i = 0;
+  const int n = field.width;
+  while (i < n && p[i] == ' ') ++i;
+  for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
+    value = value * 10 + (p[i] - '0');
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  while (i < n && (p[i] == ' ' || p[i] == 0)) ++i;
+  if (i != n) return false;
+  block = static_cast<std::uint32_t>(value);
+  return true;
 }
 
 void set_memo_block(const Field& field, std::uint32_t block, std::uint8_t* row) {
@@ -356,23 +415,24 @@ bool Memo::create(File& file) {
   return file.write_at(head, kBlock, 0);
 }
 
-bool Memo::read(std::uint32_t block, std::string& text) const {
+Memo::Read Memo::read(std::uint32_t block, std::string& text) const {
   text.clear();
   constexpr std::size_t kLimit = 16u << 20;  // a memo without its end mark stops here
   char buffer[kBlock];
   std::uint64_t at = static_cast<std::uint64_t>(block) * kBlock;
   while (text.size() < kLimit) {
     auto n = file_.read_at(buffer, kBlock, at);
-    if (n <= 0) return n == 0;
+    if (n < 0) return Read::io;
+    if (n == 0) return Read::damaged;  // beyond the file, or no end mark before its end
     const void* end = std::memchr(buffer, kEndOfFile, static_cast<std::size_t>(n));
     if (end) {
       text.append(buffer, static_cast<const char*>(end) - buffer);
-      return true;
+      return Read::ok;
     }
     text.append(buffer, static_cast<std::size_t>(n));
     at += static_cast<std::uint64_t>(n);
   }
-  return false;
+  return Read::damaged;
 }
 
 bool Memo::write(std::string_view text, std::uint32_t& block) {

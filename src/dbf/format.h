@@ -67,7 +67,8 @@ void blank_row(const std::vector<Field>& fields, std::vector<std::uint8_t>& row)
 
 class Memo;
 // Value of a stored field (texts keep their trailing blanks, as xBase gives them); text
-// and memo fields come in the program's 850, whatever page the table keeps.
+// and memo fields come in the program's 850, whatever page the table keeps. A memo whose
+// pointer or text is damaged throws RtError saying so (UTF-8, as the run-time's errors).
 Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo,
                    const TextPage& page);
 // Stores a value in the row's bytes, text in the table's page; memo fields are handled by
@@ -76,8 +77,10 @@ bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std
                   const TextPage& page);
 // Puts a text into `width` bytes, cut or padded with blanks (text fields, text keys).
 void put_padded(std::string_view text, std::uint8_t* out, std::size_t width);
-// Block number of a memo field, 0 when empty.
-std::uint32_t memo_block(const Field& field, const std::uint8_t* row);
+// Block number of a memo field, 0 when empty. The pointer is digits with blanks around
+// them (or, in a 4-byte field, the binary form); anything else, or a number too large for
+// a block, is damage: false.
+bool memo_block(const Field& field, const std::uint8_t* row, std::uint32_t& block);
 void set_memo_block(const Field& field, std::uint32_t block, std::uint8_t* row);
 
 class Memo {
@@ -88,7 +91,10 @@ class Memo {
   static bool create(File& file);
 
   const std::string& path() const { return path_; }
-  bool read(std::uint32_t block, std::string& text) const;
+  enum class Read { ok, io, damaged };
+  // The text from the block to its end mark. A block beyond the file, or text that runs
+  // to the end of the file (or past 16 MiB) without its end mark, is damaged.
+  Read read(std::uint32_t block, std::string& text) const;
   // Appends the text in fresh blocks (the caller holds the append lock between
   // stations) and returns the first block.
   bool write(std::string_view text, std::uint32_t& block);

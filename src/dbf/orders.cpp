@@ -425,22 +425,12 @@ bool TableImpl::bring_up_to_date(Order& order) {
   }
   if (rebuild) return done(build_order(order, expression));
   std::int64_t from = order.bag->info().indexed_records + 1;
-  // A row another station holds is one it is still appending (or changing): it puts
-  // the row's key in at its own write, and an entry made now would carry the blank key
-  // of a row not yet written. The count of indexed rows stops before the first one, so
-  // the next catch-up looks at it again.
+  // A row another station holds is one it is still appending (or changing): an entry
+  // made now would carry the blank key of a row not yet written. The count of indexed
+  // rows stops before the first one, so the next catch-up looks at it again.
   std::int64_t caught_up = count_;
-  std::vector<std::uint8_t> data, entry;
-  for (std::int64_t r = from; r <= count_; ++r) {
-    if (shared() && dbf_.written_elsewhere(kRowLockBase + static_cast<std::uint64_t>(r), 1)) {
-      caught_up = std::min(caught_up, r - 1);
-      continue;
-    }
-    if (!read_row(r, data)) return done(false);
-    RecordView view(*this, data.data(), r);
-    if (!make_entry(order, view, r, entry) || !bag_result(order.bag->insert(entry.data()), order))
-      return done(false);
-  }
+  std::vector<std::uint8_t> data;
+  if (!catch_up(order, from, count_, caught_up, data)) return done(false);
   if (from <= count_) order.bag->note_indexed(static_cast<std::uint32_t>(caught_up));
   if (took && order.bag->has_changes() && !bag_result(order.bag->flush(), order)) return done(false);
   return done(true);
@@ -453,6 +443,11 @@ bool TableImpl::attach(const std::string& bag_name, std::optional<std::string_vi
   order.bag_path = path;
   bool build = false;
   std::string expression;
+  // A folder, FIFO or device at the bag's name is never opened, truncated or deleted.
+  if (const FileKind kind = file_kind(path); kind == FileKind::folder || kind == FileKind::other) {
+    errno = kind_errno(kind);
+    return io_fail(file_part(path));
+  }
   if (!file_exists(path)) {
     if (!wanted) return fail(Fault::missing, cp850("Índice não existe: ") + file_part(path));
     build = true;
@@ -585,11 +580,131 @@ bool TableImpl::rewrite(bool keep_rows) {
   return go_top();
 }
 
+// The order's entries gathered by walking its bag, then the table read in natural order
+// and each row's entry made again and compared.
+bool TableImpl::check_order(Order& order, OrderCheck& out) {
+  out.bag = file_part(order.bag_path);
+  bool changed = false;
+  BagStatus s = order.bag->refresh(changed);
+  if (s == BagStatus::io) return io_fail(out.bag);
+  std::unordered_map<std::int64_t, std::vector<std::uint8_t>> by_row;
+  if (s == BagStatus::ok && order.bag->info().dirty) s = BagStatus::damaged;
+  Cursor cursor;
+  if (s == BagStatus::ok) s = order.bag->first(cursor);
+  while (s == BagStatus::ok && !cursor.at_end) {
+    ++out.entries;
+    const std::int64_t r = entry_recno(cursor.entry);
+    if (r < 1 || r > count_) {
+      ++out.stray;
+    } else if (!by_row.emplace(r, cursor.entry).second) {
+      ++out.duplicated;
+    }
+    s = order.bag->next(cursor);
+  }
+  if (s == BagStatus::io) return io_fail(out.bag);
+  if (s != BagStatus::ok) {
+    out.unreadable = true;
+    order.broken = true;
+    return true;
+  }
+  const std::int64_t indexed = order.bag->info().indexed_records;
+  const std::int64_t rs = header_.record_size;
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, (64 << 10) / rs);
+  std::vector<std::uint8_t> chunk, entry;
+  for (std::int64_t first = 1; first <= count_; first += per_chunk) {
+    const std::int64_t last = std::min(count_, first + per_chunk - 1);
+    if (!read_rows(first, last, chunk)) return false;
+    for (std::int64_t r = first; r <= last; ++r) {
+      RecordView view(*this, chunk.data() + (r - first) * rs, r);
+      if (!make_entry(order, view, r, entry)) return false;
+      auto it = by_row.find(r);
+      if (it == by_row.end()) {
+        ++(r > indexed ? out.pending : out.missing);
+      } else if (it->second != entry) {
+        ++out.wrong_key;
+      }
+    }
+  }
+  if (!out.ok()) order.broken = true;
+  return true;
+}
+
 }  // namespace detail
 
 // ---- public orders and filter
 
+bool IntegrityReport::ok() const {
+  return std::all_of(orders.begin(), orders.end(), [](const OrderCheck& o) { return o.ok(); });
+}
+
+std::string IntegrityReport::describe() const {
+  std::string out;
+  for (const OrderCheck& o : orders) {
+    if (o.ok()) continue;
+    if (!out.empty()) out += "\r\n";
+    out += cp850("Índice danificado: ") + o.bag;
+    if (o.unreadable) {
+      out += cp850(" (páginas ilegíveis)");
+      continue;
+    }
+    std::string parts;
+    auto add = [&](std::int64_t n, std::string_view what) {
+      if (n == 0) return;
+      parts += (parts.empty() ? "" : ", ") + std::to_string(n) + cp850(what);
+    };
+    add(o.missing, " registro(s) fora do índice");
+    add(o.duplicated, " registro(s) repetido(s)");
+    add(o.stray, " entrada(s) sem registro");
+    add(o.wrong_key, " entrada(s) com chave diferente do registro");
+    out += " (" + parts + ")";
+  }
+  return out;
+}
+
+bool Table::check_integrity(IntegrityReport& report) {
+  auto* t = impl_.get();
+  report = {};
+  if (!t->flush() || !t->flush_bags()) return false;
+  bool locked = false;
+  if (t->shared() && !t->orders_.empty()) {
+    if (!t->dbf_.wait_lock(detail::kIndexLock, 1, false)) return t->io_fail(t->name());
+    t->index_lock_ = 1;
+    ++t->index_depth_;
+    locked = true;
+  }
+  bool good = true;
+  t->refresh_count();
+  report.rows = t->count_;
+  for (auto& o : t->orders_) {
+    report.orders.emplace_back();
+    if (!t->check_order(o, report.orders.back())) {
+      good = false;
+      break;
+    }
+  }
+  if (locked) {
+    --t->index_depth_;
+    t->index_lock_ = 0;
+    t->dbf_.unlock(detail::kIndexLock, 1);
+  }
+  return good ? t->ok() : false;
+}
+
 using detail::TableImpl;
+
+bool remove_bag(const std::string& path, Error& error) {
+  error = {};
+  const detail::FileKind kind = detail::file_kind(path);
+  if (kind == detail::FileKind::missing) return true;
+  int e = detail::kind_errno(kind);
+  if (kind == detail::FileKind::regular) {
+    if (detail::remove_file(path)) return true;
+    e = errno;
+  }
+  error = {Fault::io, cp850("Arquivo não apagado: ") + detail::file_part(path) + " (" +
+                          detail::system_message(e) + ")"};
+  return false;
+}
 
 bool Table::create_order(const std::string& bag, std::string_view key) {
   auto* t = impl_.get();

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <random>
 
+#include "rt/text.h"
+
 namespace kv::dbf::detail {
 
 File::~File() { close(); }
@@ -29,6 +31,12 @@ File& File::operator=(File&& other) noexcept {
 
 File File::open_existing(const std::string& path, bool& read_only, int& errno_out) {
   read_only = false;
+  // A folder, FIFO or device is refused before it is opened (opening a FIFO for reading
+  // would wait for a writer).
+  if (const FileKind kind = file_kind(path); kind != FileKind::regular && kind != FileKind::missing) {
+    errno_out = kind_errno(kind);
+    return File();
+  }
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -39,7 +47,7 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
     struct stat st {};
     if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
       ::close(fd);
-      errno_out = EISDIR;
+      errno_out = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
       return File();
     }
   }
@@ -47,6 +55,10 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
 }
 
 File File::create(const std::string& path, int& errno_out) {
+  if (const FileKind kind = file_kind(path); kind != FileKind::regular && kind != FileKind::missing) {
+    errno_out = kind_errno(kind);
+    return File();
+  }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   errno_out = fd < 0 ? errno : 0;
   return File(fd);
@@ -196,12 +208,16 @@ bool replace_file(const std::string& from, const std::string& to, int& errno_out
     errno_out = errno;
     return false;
   }
+  // The new name is on disk only once the folder is: a rename reported done survives a
+  // power cut.
   std::string folder = folder_of(to);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    errno_out = errno;
+    if (fd >= 0) ::close(fd);
+    return false;
   }
+  ::close(fd);
   errno_out = 0;
   return true;
 }
@@ -228,6 +244,38 @@ File create_beside(const std::string& path, std::string& temp_path, int& errno_o
   return File();
 }
 
-std::string system_message(int errno_value) { return std::strerror(errno_value); }
+std::string system_message(int errno_value) {
+  switch (errno_value) {
+    case ENOENT: return cp850("arquivo não encontrado");
+    case EACCES:
+    case EPERM: return cp850("sem permissão de acesso");
+    case EISDIR: return cp850("é uma pasta");
+    case kNotRegular: return cp850("não é um arquivo comum");
+    case ENOSPC:
+    case EDQUOT: return cp850("disco cheio");
+    case EFBIG: return cp850("arquivo maior que o permitido");
+    case EROFS: return cp850("disco protegido contra gravação");
+    case EIO: return cp850("erro de leitura ou gravação no disco");
+    default: return std::strerror(errno_value);
+  }
+}
+
+FileKind file_kind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return FileKind::missing;
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::folder;
+  return FileKind::other;
+}
+
+int kind_errno(FileKind kind) {
+  switch (kind) {
+    case FileKind::missing: return ENOENT;
+    case FileKind::folder: return EISDIR;
+    case FileKind::other: return kNotRegular;
+    case FileKind::regular: return 0;
+  }
+  return 0;
+}
 
 }  // namespace kv::dbf::detail

@@ -71,12 +71,22 @@ std::string resolve_case(const std::string& path);
 bool file_exists(const std::string& path);
 // False when the path names nothing (or cannot be examined).
 bool file_id(const std::string& path, FileId& out);
-// Renames from over to and flushes the folder, so the replacement survives a crash.
+// Renames from over to and flushes the folder, so the replacement survives a crash; false
+// (errno_out) when the rename or the flush of the folder failed.
 bool replace_file(const std::string& from, const std::string& to, int& errno_out);
 bool remove_file(const std::string& path);
 // Creates a new file with a fresh name in the folder of path, for a file built beside it
 // and renamed over it afterwards; temp_path receives the name.
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
+// Portuguese (code page 850) for the failures a user meets, the system's text otherwise.
 std::string system_message(int errno_value);
+// What a path names: nothing, a regular file, a folder, or another kind of file (a FIFO,
+// a device, a socket) that the engine never reads, writes or deletes.
+enum class FileKind { missing, regular, folder, other };
+FileKind file_kind(const std::string& path);
+// The error number telling why a path of that kind is not a file to open (0 for regular).
+// Opening refuses every file that is not regular with EISDIR or kNotRegular.
+inline constexpr int kNotRegular = 100000;
+int kind_errno(FileKind kind);
 
 }  // namespace kv::dbf::detail

@@ -90,7 +90,13 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     error.message = std::move(m);
     return nullptr;
   };
-  if (!file_exists(path)) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
+  if (const FileKind kind = file_kind(path); kind != FileKind::regular) {
+    if (kind == FileKind::missing) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
+    errno = kind_errno(kind);
+    t->io_fail(t->name());
+    error = t->error_;
+    return nullptr;
+  }
   // The open lock must sit on the file the name names now: a pack elsewhere may have
   // renamed a new file over it between our open and our lock.
   for (int attempt = 0;; ++attempt) {
@@ -134,8 +140,14 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     std::string memo = resolve_case(memo_path_for(path));
     int e = 0;
     t->memo_ = Memo::open(memo, e);
-    if (!t->memo_ && t->header_.has_memo())
-      return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") + file_part(memo));
+    if (!t->memo_ && t->header_.has_memo()) {
+      if (e == ENOENT)
+        return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") + file_part(memo));
+      errno = e;
+      t->io_fail(file_part(memo));
+      error = t->error_;
+      return nullptr;
+    }
   }
   if (!t->check_size()) {
     error = t->error_;
@@ -151,56 +163,24 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
 }
 
 // The header's row count against the file size. Fewer bytes than the count needs: the
-// file was cut, which is reported and never "fixed" by forgetting rows. Whole rows past
-// the count: an append that died between writing its row and the count (a blank row,
-// left out) or a count that was never written (rows with data, taken back in).
+// file was cut, which is reported and never "fixed" by forgetting rows. Bytes past the
+// counted rows (the blank row of an append that died before writing the count, or
+// anything else) are never taken as rows and the count is never rewritten here: only an
+// explicit repair() looks at them. The count is read before the size, and appends write
+// their row before the count, so no lock is needed.
 bool TableImpl::check_size() {
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
-  bool locked = false;
-  if (shared() && !read_only_) {
-    if (!dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
-    locked = true;
-  }
-  auto release = [&] {
-    if (locked) dbf_.unlock(kAppendLock, 1);
-  };
   std::uint32_t records = 0;
-  if (!read_count(dbf_, records)) {
-    release();
-    return io_fail(name());
-  }
+  if (!read_count(dbf_, records)) return io_fail(name());
   header_.records = records;
   count_ = records;
   auto size = dbf_.size();
-  if (size < 0) {
-    release();
-    return io_fail(name());
-  }
+  if (size < 0) return io_fail(name());
   auto whole = size < static_cast<std::int64_t>(hs) ? 0 : (static_cast<std::uint64_t>(size) - hs) / rs;
-  if (whole < records) {
-    release();
+  if (whole < records)
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() + " (" +
                                     std::to_string(records) + cp850(" registros no cabeçalho, ") +
                                     std::to_string(whole) + cp850(" no arquivo)"));
-  }
-  if (whole > records && !read_only_) {
-    std::vector<std::uint8_t> row(rs);
-    std::uint64_t keep = records;
-    for (std::uint64_t r = records + 1; r <= whole; ++r) {
-      if (dbf_.read_at(row.data(), rs, hs + (r - 1) * rs) != static_cast<std::int64_t>(rs)) break;
-      bool blank = std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == ' '; });
-      if (!blank) keep = r;
-    }
-    if (keep > records) {
-      if (!write_count(dbf_, static_cast<std::uint32_t>(keep))) {
-        release();
-        return io_fail(name());
-      }
-      count_ = static_cast<std::int64_t>(keep);
-      header_.records = static_cast<std::uint32_t>(keep);
-    }
-  }
-  release();
   return true;
 }
 
@@ -326,15 +306,28 @@ bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& fou
   return true;
 }
 
-std::int64_t TableImpl::entry_recno(const Order& order) const {
-  const auto& e = order.cursor.entry;
-  std::size_t n = e.size();
+std::int64_t TableImpl::entry_recno(const std::vector<std::uint8_t>& e) {
+  const std::size_t n = e.size();
   if (n < 4) return 0;
   return (static_cast<std::int64_t>(e[n - 4]) << 24) | (e[n - 3] << 16) | (e[n - 2] << 8) | e[n - 1];
 }
 
+int TableImpl::carries_key(Order& order, const std::uint8_t* data, std::int64_t recno) {
+  RecordView view(*this, data, recno);
+  if (!make_entry(order, view, recno, probe_entry_)) return -1;
+  if (probe_entry_ == order.cursor.entry) return 1;
+  if (shared() && index_lock_ == 0) {
+    overtaken_ = true;
+    return 0;
+  }
+  bag_result(BagStatus::damaged, order);
+  return -1;
+}
+
 // From the cursor's entry, walks the order in the direction until a visible row, which
-// becomes current. found_at = 0 when an end of the order was reached.
+// becomes current. found_at = 0 when an end of the order was reached (or when the row
+// reached did not carry its key while reading without the index byte: the read then
+// runs again under the byte).
 bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
   found_at = 0;
   std::vector<std::uint8_t>& data = scratch_;
@@ -347,6 +340,9 @@ bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
       int v = visible(data.data(), r);
       if (v < 0) return false;
       if (v == 1) {
+        const int carried = carries_key(order, data.data(), r);
+        if (carried < 0) return false;
+        if (carried == 0) return true;
         found_at = r;
         return position(r, data);
       }
@@ -525,6 +521,9 @@ bool TableImpl::seek(const Value& key, bool soft) {
         int v = good ? visible(data.data(), r) : -1;
         if (v < 0) return false;
         if (v == 1) {
+          const int carried = carries_key(o, data.data(), r);
+          if (carried < 0) return false;
+          if (carried == 0) break;
           hit = r;
           found_ = match;
           position(r, data);
@@ -584,6 +583,23 @@ bool TableImpl::set_deleted(bool deleted) {
   return ok();
 }
 
+bool TableImpl::catch_up(Order& order, std::int64_t first, std::int64_t last, std::int64_t& upto,
+                         std::vector<std::uint8_t>& data) {
+  upto = last;
+  std::vector<std::uint8_t> entry;
+  for (std::int64_t r = first; r <= last; ++r) {
+    if (shared() && dbf_.written_elsewhere(kRowLockBase + static_cast<std::uint64_t>(r), 1)) {
+      upto = std::min(upto, r - 1);
+      continue;
+    }
+    if (!read_row(r, data)) return false;
+    RecordView view(*this, data.data(), r);
+    if (!make_entry(order, view, r, entry) || !bag_result(order.bag->insert(entry.data()), order))
+      return false;
+  }
+  return true;
+}
+
 // Writes the current row when it changed. When a key of an attached order changed (or
 // the row is new), the order entries and the row are written in one index session, so
 // a reader under the index lock never sees one without the other.
@@ -611,16 +627,42 @@ bool TableImpl::flush() {
   } else {
     if (!index_begin(true)) return false;
     bool good = compute();
+    std::vector<std::uint8_t> caught;
     for (std::size_t i = 0; good && i < n; ++i) {
       Order& o = orders_[i];
       if (new_row_ || before[i] != after[i]) {
         good = bag_result(o.bag->erase(before[i].data()), o) &&
                bag_result(o.bag->insert(after[i].data()), o);
       }
-      if (good && new_row_ && o.bag->info().indexed_records < recno_)
-        o.bag->note_indexed(static_cast<std::uint32_t>(recno_));
+      // Rows appended between the bag's mark and this one by stations that died before
+      // writing them never reach the orders otherwise: the mark would pass them.
+      const std::int64_t mark = o.bag->info().indexed_records;
+      if (good && new_row_ && mark < recno_) {
+        std::int64_t upto = recno_ - 1;
+        good = catch_up(o, mark + 1, recno_ - 1, upto, caught);
+        if (good) o.bag->note_indexed(static_cast<std::uint32_t>(upto == recno_ - 1 ? recno_ : upto));
+      }
     }
-    if (good && !dbf_.write_at(row_.data(), row_.size(), offset)) good = io_fail(name());
+    // Between stations the orders reach the disk before the row, so a failure writing
+    // them (a full disk) leaves the row as it was; the bags, still marked half-written,
+    // are rebuilt at their next use. A row that then fails to be written takes its keys
+    // back out of the orders.
+    if (good && index_lock_ == 2)
+      for (auto& o : orders_)
+        if (good && o.bag->has_changes()) good = bag_result(o.bag->flush(), o);
+    if (good && !dbf_.write_at(row_.data(), row_.size(), offset)) {
+      good = io_fail(name());
+      const Error failure = error_;
+      for (std::size_t i = 0; i < n; ++i) {
+        Order& o = orders_[i];
+        if (!new_row_ && before[i] == after[i]) continue;
+        // The row on disk is the one before (a new row: its blank row).
+        if (!bag_result(o.bag->erase(after[i].data()), o) ||
+            !bag_result(o.bag->insert(before[i].data()), o))
+          o.broken = true;
+      }
+      error_ = failure;
+    }
     if (!index_end(true) || !good) return false;
   }
   orig_ = row_;

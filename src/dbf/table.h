@@ -64,6 +64,30 @@ struct Delimited {
   std::vector<std::string> fields = {};  // empty: every field in table order (memos skipped)
 };
 
+// What check_integrity() found in one attached order.
+struct OrderCheck {
+  std::string bag;               // file name of the bag
+  std::int64_t entries = 0;      // entries walked
+  std::int64_t missing = 0;      // rows the order should hold but does not
+  std::int64_t pending = 0;      // rows past the ones the bag has taken in, not in it yet
+                                 // (caught up at its next attachment: not damage)
+  std::int64_t duplicated = 0;   // rows held more than once
+  std::int64_t stray = 0;        // entries naming no row of the table
+  std::int64_t wrong_key = 0;    // entries whose row holds another key
+  bool unreadable = false;       // pages damaged: the order could not be walked
+  bool ok() const {
+    return !unreadable && missing == 0 && duplicated == 0 && stray == 0 && wrong_key == 0;
+  }
+};
+
+struct IntegrityReport {
+  std::int64_t rows = 0;
+  std::vector<OrderCheck> orders;
+  bool ok() const;
+  // Portuguese, code page 850: one line per order that is not sound ("" when all are).
+  std::string describe() const;
+};
+
 namespace detail {
 class TableImpl;
 }
@@ -153,6 +177,12 @@ class Table final : public Row, public FieldBinder {
   // another key) builds it; leaves it active.
   bool open_order(const std::string& bag, std::string_view key);
   void detach_all();
+  // Compares every attached order with the table: every row (deleted ones included, as
+  // the orders hold them) in each order exactly once under its key, every entry naming a
+  // row that holds its key. In shared mode it runs under the index byte, so no station
+  // writes an order meanwhile. An order found unsound is rebuilt at its next use. Returns
+  // false only when the table could not be read (error()); what it found is in report.
+  bool check_integrity(IntegrityReport& report);
   int order_count() const;
   bool set_order(int order);
   int order() const;
@@ -202,9 +232,33 @@ class Table final : public Row, public FieldBinder {
 // when next attached.
 bool restructure(const std::string& path, std::span<const FieldDef> fields, Error& error);
 
-// Rewrites a damaged table whose header counts more rows than the file holds, keeping
-// every whole row; the file must not be open anywhere. Returns false with the error when
-// the file is not a table at all.
-bool repair(const std::string& path, Error& error);
+// Puts the table `from` (and its memo file) in the place of `to`, after forcing its data to
+// the disk, and flushes the folder: once it reports success, a power cut loses nothing.
+// `to` must not be open anywhere.
+bool replace_table(const std::string& from, const std::string& to, Error& error);
+
+// Deletes an index bag so that it is built again at its next use. A regular file at a bag's
+// name is taken for a bag (damaged when it does not read as one, and so rebuilt as the
+// attachment of a known key rebuilds it); anything else there (a folder, a FIFO, a
+// device) is never deleted and is reported. A missing bag is fine.
+bool remove_bag(const std::string& path, Error& error);
+
+// What repair() changed: rows the header counted that the file no longer held, whole
+// rows with data found past the count and taken in, and the bytes dropped past the last
+// row (blank rows of appends that died before writing the count, a partial row).
+struct RepairReport {
+  std::int64_t rows_lost = 0;
+  std::int64_t rows_taken = 0;
+  std::int64_t bytes_dropped = 0;
+  bool changed() const { return rows_lost > 0 || rows_taken > 0 || bytes_dropped > 0; }
+  // Portuguese, code page 850, for the message box ("" when nothing changed).
+  std::string describe(std::string_view table) const;
+};
+
+// Sets the row count of a table from its file: a header counting more rows than the file
+// holds keeps every whole row; whole rows with data past the count are taken in; blank rows
+// and bytes past them are cut. The file must not be open anywhere. Returns false with the
+// error when the file is not a table at all; report tells what changed.
+bool repair(const std::string& path, Error& error, RepairReport* report = nullptr);
 
 }  // namespace kv::dbf

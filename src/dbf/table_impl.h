@@ -171,8 +171,14 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool make_entry(const Order& order, const RowView& row, std::int64_t recno,
                   std::vector<std::uint8_t>& entry);
   bool sync_cursor(Order& order);
+  // Whether the row the cursor's entry led to carries that entry's key: 1 yes; -1 no, the
+  // order is damaged (error set); 0 no, but the read ran without the index byte and a
+  // writer may be changing the row: the read is to run again under the byte.
+  int carries_key(Order& order, const std::uint8_t* data, std::int64_t recno);
+  std::vector<std::uint8_t> probe_entry_;
   bool bag_result(BagStatus status, const Order& order);
-  std::int64_t entry_recno(const Order& order) const;
+  std::int64_t entry_recno(const Order& order) const { return entry_recno(order.cursor.entry); }
+  static std::int64_t entry_recno(const std::vector<std::uint8_t>& entry);
 
   // ---- orders
   bool compile(std::string_view text, std::optional<Expr>& out);
@@ -180,7 +186,14 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool write_order(Order& order, std::string key, bool& made);
   bool attach(const std::string& bag_path, std::optional<std::string_view> wanted_key);
   bool bring_up_to_date(Order& order);
+  // Puts the keys of rows first..last into the order (a key already there stays once),
+  // leaving out the rows another station holds: it is still appending or changing them
+  // and puts their keys in at its own write. upto: the row before the first one left out
+  // (last when none).
+  bool catch_up(Order& order, std::int64_t first, std::int64_t last, std::int64_t& upto,
+                std::vector<std::uint8_t>& data);
   bool flush_bags();
+  bool check_order(Order& order, OrderCheck& out);
 
   // ---- locks
   bool lock_row();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "rt/text.h"
 
 namespace kv::dbf::testing {
 
@@ -81,6 +82,20 @@ inline std::vector<std::int64_t> walk(Table& t) {
     if (out.size() > 1000000) break;
   }
   return out;
+}
+
+// The integrity check of a table with the bags given, as every test after concurrent or
+// interrupted work expects it: every row in every order once, under its key.
+inline void expect_sound(const std::string& path, std::initializer_list<std::string> bags) {
+  Error error;
+  auto t = Table::open(path, Mode::shared, error);
+  ASSERT_TRUE(t) << error.message;
+  for (const auto& bag : bags) ASSERT_TRUE(t->attach_bag(bag)) << utf8_from_cp850(t->error().message);
+  IntegrityReport report;
+  ASSERT_TRUE(t->check_integrity(report)) << utf8_from_cp850(t->error().message);
+  EXPECT_TRUE(report.ok()) << utf8_from_cp850(report.describe());
+  EXPECT_EQ(report.orders.size(), bags.size());
+  EXPECT_EQ(report.rows, t->record_count());
 }
 
 inline std::string text(const Table& t, std::string_view field) {

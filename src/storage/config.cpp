@@ -106,7 +106,9 @@ bool write_seed_row(dbf::Table& table, const SeedRow& row) {
 
 bool CONFIGURA(std::string_view terminal) {
   if (!ABERTURA(42)) {
-    error_box(cp1252("Arquivo de configuração sendo usado no momento"));
+    // Only another station holding the table is "in use"; a damaged or unreadable table
+    // has been named with what is wrong by the opening, and is left as it is.
+    if (work_areas().neterr()) error_box(cp1252("Arquivo de configuração sendo usado no momento"));
     return false;
   }
   dbf::Table* t = work_areas().current();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
@@ -12,6 +15,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
+#include "storage/upgrade.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -87,6 +91,44 @@ TEST_F(Config, BusyConfigurationTableEndsTheStart) {
   device.keys({K_ENTER, K_ENTER});  // the busy table, then the configuration's own box
   EXPECT_FALSE(CONFIGURA("00"));
   EXPECT_EQ(last_box(), "Arquivo de configuração sendo usado no momento");
+}
+
+// A configuration or office table whose header no longer adds up (its rows shifted) is
+// refused with what is wrong, not taken for a table in use, and the settings in it are
+// kept: the start-up steps that read them never write fresh defaults over it.
+TEST_F(Config, DamagedConfigurationTablesAreNamedAndKept) {
+  struct Case {
+    const char* file;
+    std::function<bool()> made;
+    std::function<bool()> start_step;
+  };
+  const Case cases[] = {
+      {"CONFIG.DBF", [] { return CONFIGURA("00"); }, [] { return CONFIGURA("00"); }},
+      {"DEFINE.DBF", [] { return ABERTURA(43); }, [] { return CORRIGE("43") || ABERTURA(43); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(c.made());
+    areas.close_all();
+    const fs::path file = program / c.file;
+    auto bytes = [&] {
+      std::ifstream in(file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string shifted = bytes();
+    shifted[10] = static_cast<char>(shifted[10] + 1);  // record length one byte off
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << shifted;
+    }
+    clear_box();
+    device.keys({K_ENTER, K_ENTER, K_ENTER});
+    EXPECT_FALSE(c.start_step());
+    EXPECT_EQ(last_box().rfind("Arquivo danificado: " + std::string(c.file) + " (", 0), 0u)
+        << last_box();
+    EXPECT_EQ(bytes(), shifted) << "the damaged table was rewritten";
+    areas.close_all();
+  }
 }
 
 TEST_F(Config, ColoursAreLoadedFromTheTerminalsRowAndStoredBack) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "rt/named.h"
 #include "rt/names.h"
@@ -105,9 +106,10 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
   std::error_code ec;
   if (ok) {
     remove_bags(number);
-    fs::rename(scratch, target, ec);
-    ok = !ec;
-    if (!ok) error_box(cp1252("Não foi possível atualizar ") + path_text(file));
+    ok = dbf::replace_table(scratch.string(), target.string(), error);
+    if (!ok)
+      error_box(cp1252("Não foi possível atualizar ") + path_text(file) + "\r\n" +
+                cp850_to_cp1252(error.message));
   }
   fs::remove(scratch, ec);
   return ok;
@@ -223,17 +225,76 @@ constexpr std::string_view kPackedTables[] = {
 };
 
 // Deletes the files of a folder (system notation) whose names match the mask, case
-// ignored; returns how many were deleted.
-int delete_files(std::string_view folder, std::string_view mask) {
+// ignored; returns how many were deleted. With bags_only, only index bags of the table
+// engine (or empty files) go; anything else under such a name is left and said.
+int delete_files(std::string_view folder, std::string_view mask, bool bags_only = false) {
   const std::string native = native_path(BAR_DIR(folder));
   auto names = sys::list_folder(native, mask);
   if (!names) return 0;
   int deleted = 0;
   for (const auto& name : names.value()) {
+    const fs::path file = fs::path(native) / name;
+    if (bags_only) {
+      dbf::Error error;
+      if (dbf::remove_bag(file.string(), error)) {
+        ++deleted;
+      } else {
+        error_box(cp850_to_cp1252(error.message));
+      }
+      continue;
+    }
     std::error_code ec;
-    if (fs::remove(fs::path(native) / name, ec)) ++deleted;
+    if (fs::remove(file, ec)) ++deleted;
   }
   return deleted;
+}
+
+// The explicit repair and the integrity check of one catalogue table before the full
+// reindexing rebuilds its orders: a row count the file does not bear out and bytes past
+// the last row are set right, and what was changed or found unsound is added to the
+// findings (code page 850). Tables this terminal holds open are passed over.
+void check_before_rebuild(int number, std::vector<std::string>& findings) {
+  if (work_areas().at(number)) return;
+  const std::string file = catalogue_file(number);
+  if (file.empty() || !path_exists(file + ".DBF")) return;
+  const std::string native = sys::resolve_case(native_path(file + ".DBF"));
+  const std::string name = fs::path(native).filename().string();
+  dbf::Error error;
+  dbf::RepairReport repaired;
+  if (!dbf::repair(native, error, &repaired)) {
+    // A table another station keeps open is left to the next reindexing, as its pack is.
+    if (error.fault != dbf::Fault::busy) findings.push_back(error.message);
+    return;
+  }
+  if (repaired.changed()) findings.push_back(repaired.describe(name));
+  auto t = dbf::Table::open(native, dbf::Mode::exclusive, error);
+  if (!t) {
+    findings.push_back(error.message);
+    return;
+  }
+  for (const auto& bag : catalogue_bags(number)) {
+    const std::string bag_file = sys::resolve_case(native_path(bag + ".cdx"));
+    if (!fs::exists(bag_file) || t->attach_bag(bag_file)) continue;
+    findings.push_back(t->error().message);
+  }
+  dbf::IntegrityReport report;
+  if (!t->check_integrity(report)) {
+    findings.push_back(t->error().message);
+  } else if (!report.ok()) {
+    findings.push_back(report.describe());
+  }
+}
+
+// The findings of the checks in one box (the first lines; the count of the others).
+void show_findings(const std::vector<std::string>& findings) {
+  if (findings.empty()) return;
+  constexpr std::size_t kShown = 8;
+  std::string text = cp1252("Reindexação: arquivos corrigidos ou índices refeitos");
+  for (std::size_t i = 0; i < findings.size() && i < kShown; ++i)
+    text += "\r\n" + cp850_to_cp1252(LEFT(findings[i], 76));
+  if (findings.size() > kShown)
+    text += "\r\n" + cp1252("... e mais ") + std::to_string(findings.size() - kShown);
+  inform(text);
 }
 
 bool is_program_folder(std::string_view folder) {
@@ -283,7 +344,7 @@ bool REORG(std::string_view folder, int mode) {
   dbf::Workspace& ws = work_areas();
   const std::string dir = BAR_DIR(folder);
   const int previous = ws.selected();
-  if (delete_files(dir, "*.cdx") > 0) {
+  if (delete_files(dir, "*.cdx", true) > 0) {
     for (int n = 1; n <= 21; ++n) {
       if (!open_and_close_year_table(dir, n) && n != 9) {
         ws.select(previous);
@@ -321,7 +382,12 @@ void REINDEXA() {
   // The working copies: a declaration cannot be recovered from copies whose indexes are
   // about to be rebuilt under them.
   delete_files(text_value(var::LOCTRAB), "tmp_*.*");
-  delete_files(text_value(var::ARQDEF), "*.cdx");
+  // Before any order is rebuilt, every table is repaired where its row count is off and
+  // checked against its orders, so the user learns what the rebuild puts right.
+  std::vector<std::string> findings;
+  for (const CatalogueEntry& e : catalogue())
+    if (e.folder == TableFolder::program) check_before_rebuild(e.number, findings);
+  delete_files(text_value(var::ARQDEF), "*.cdx", true);
 
   // The walk goes on from the list's current row, which the reorganisation of the
   // program folder keeps while it closes and reopens the list.
@@ -331,6 +397,7 @@ void REINDEXA() {
       const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
       if (VERDIR(folder)) {
         put_value(var::LOCARQ, Value(folder));
+        for (int n = 1; n <= 21; ++n) check_before_rebuild(n, findings);
         REORG(folder, 4);
       }
       if (dbf::Table* now = ws.at(50)) now->skip(1);
@@ -339,6 +406,7 @@ void REINDEXA() {
 
   put_value(var::LOCARQ, Value(previous));
   put_value(var::MOS_MENS, Value(false));
+  show_findings(findings);
   // The start-up check takes this terminal's folder list back exclusively; when another
   // process took it meanwhile the user is told, as the terminal no longer holds its number.
   if (!ABERTURA(0)) {

@@ -335,5 +335,39 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
 }
 
+// Before the rebuild the full reindexing repairs each table whose row count the file does
+// not bear out and checks it against its orders; one box says what it put right.
+TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
+  ship_code_tables();
+  put_value("LOCTRAB", Value(folder_text(root)));
+  ASSERT_TRUE(ABERTURA(50, true));
+  ASSERT_TRUE(ADD_REC(5));
+  areas.current()->put("DIRETOR", Value(taxpayer.string()));
+  areas.current()->unlock();
+  areas.close_all();
+  fill(4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}},
+           {{"CPF", Value("22222222222")}, {"I7_0", Value(2)}}});
+  fill_register();
+  areas.close_all();
+  // The count of IMP0424 was never written for its second row; the name order of the
+  // register is garbage.
+  {
+    std::fstream f(testing::find_file(taxpayer, "IMP0424.DBF"), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(4);
+    f.put('\x01');
+  }
+  { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
+  device.keys({'S', K_ENTER});
+  REINDEXA();
+  EXPECT_TRUE(device.script_done());
+  const std::string box = last_box();
+  EXPECT_NE(box.find("Reindexação: arquivos corrigidos ou índices refeitos"), std::string::npos) << box;
+  EXPECT_NE(box.find("IMP0424.DBF: 1 registro(s) após o final foram incluídos"), std::string::npos) << box;
+  EXPECT_NE(box.find("Índice danificado: IMP0924B.cdx"), std::string::npos) << box;
+  EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 2u);
+  ASSERT_TRUE(ABERTURA(4));
+  EXPECT_TRUE(seek_found(*areas.current(), Value("22222222222")));
+}
+
 }  // namespace
 }  // namespace kv

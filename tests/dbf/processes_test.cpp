@@ -5,6 +5,9 @@
 // leaves a table that opens with every committed row.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +34,14 @@ std::unique_ptr<Table> open_with_order(const std::string& path, const std::strin
   auto t = Table::open(path, mode, error);
   if (!t || !t->open_order(bag, "CPF")) return nullptr;
   return t;
+}
+
+// A table of CPFs 1..rows of station 0 with its CPF order.
+void make_cpf_table(const std::string& path, const std::string& bag, int rows) {
+  auto t = testing::make_table(path, {{"CPF", 'C', 11}});
+  ASSERT_TRUE(t);
+  for (int i = 1; i <= rows; ++i) testing::add_row(*t, {cpf_of(0, i)});
+  ASSERT_TRUE(t->create_order(bag, "CPF"));
 }
 
 TEST(Processes, EightStationsAppendingAtOnce) {
@@ -90,6 +101,8 @@ TEST(Processes, EightStationsAppendingAtOnce) {
     ASSERT_TRUE(t->skip(1));
   }
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kStations * kRows));
+  t.reset();
+  testing::expect_sound(path, {bag});
 }
 
 // Readers walk the order from top to bottom again and again while two writers append
@@ -154,6 +167,8 @@ TEST(Processes, ReadersWalkWhileOthersAppend) {
   auto t = open_with_order(path, bag);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->record_count(), kExisting + 2 * kAppended);
+  t.reset();
+  testing::expect_sound(path, {bag});
 }
 
 // Readers walk and seek while another station moves rows between two far-apart keys:
@@ -215,6 +230,7 @@ TEST(Processes, ReadersNeverSeeARowAtAKeyItLeft) {
   EXPECT_EQ(testing::wait_child(writer), 0);
   done.child_says('d');
   for (pid_t pid : readers) EXPECT_EQ(testing::wait_child(pid), 0);
+  testing::expect_sound(path, {bag});
 }
 
 // A station holds the table and its bag open while another one deletes the bag, builds
@@ -228,12 +244,7 @@ void change_bag_under_holder(BagChange how) {
   {
     TempDir dir;
     const std::string path = dir.file("IMP06.DBF"), bag = dir.file("IMP06.cdx");
-    {
-      auto t = testing::make_table(path, {{"CPF", 'C', 11}});
-      ASSERT_TRUE(t);
-      for (int i = 1; i <= 3; ++i) testing::add_row(*t, {cpf_of(0, i)});
-      ASSERT_TRUE(t->create_order(bag, "CPF"));
-    }
+    make_cpf_table(path, bag, 3);
     testing::Channel channel;
     pid_t holder = testing::fork_child([&] {
       auto t = open_with_order(path, bag);
@@ -292,6 +303,8 @@ void change_bag_under_holder(BagChange how) {
     ASSERT_TRUE(t->seek(Value(cpf_of(0, 1)), false));
     EXPECT_FALSE(t->found()) << "the moved row left its old key";
     EXPECT_EQ(testing::walk(*t), (std::vector<std::int64_t>{2, 3, 4, 1}));
+    t.reset();
+    testing::expect_sound(path, {bag});
   }
 }
 
@@ -388,6 +401,8 @@ TEST(Processes, KilledDuringAppendKeepsEveryCommittedRow) {
       ASSERT_TRUE(t->found()) << "round " << round << " row " << i;
       ASSERT_EQ(t->get("N").as_number(), i);
     }
+    t.reset();
+    testing::expect_sound(path, {bag});
   }
 }
 
@@ -436,7 +451,72 @@ TEST(Processes, KilledDuringPackLeavesOldOrNewTableWhole) {
       ASSERT_TRUE(t->seek(Value(cpf_of(0, i)), false));
       EXPECT_EQ(t->found(), i % 10 != 0) << i;
     }
+    t.reset();
+    testing::expect_sound(path, {bag});
   }
+}
+
+// A station killed between appending its blank row and writing it leaves a row that no
+// order has received; the next station to append catches it up instead of moving the
+// order's mark past it, so the row never leaves the orders' reach.
+TEST(Processes, RowOfAStationKilledWhileAppendingReachesTheOrders) {
+  TempDir dir;
+  const std::string path = dir.file("IMP07.DBF"), bag = dir.file("IMP07.cdx");
+  make_cpf_table(path, bag, 3);
+  // This station has the order in use before the other one appends.
+  auto station = open_with_order(path, bag);
+  ASSERT_TRUE(station);
+  testing::Channel channel;
+  pid_t child = testing::fork_child([&] {
+    auto t = open_with_order(path, bag);
+    if (!t || !t->append_blank()) return 2;
+    channel.child_says('A');  // row 4 appended and held, its key not written
+    channel.child_hears();
+    return 0;
+  });
+  ASSERT_EQ(channel.parent_hears(), 'A');
+  kill(child, SIGKILL);
+  EXPECT_EQ(testing::wait_child(child), -1);
+  testing::add_row(*station, {cpf_of(1, 5)});
+  EXPECT_EQ(station->recno(), 5);
+  station.reset();
+  testing::expect_sound(path, {bag});
+  auto t = open_with_order(path, bag);
+  ASSERT_TRUE(t->seek(Value(std::string(11, ' ')), false));
+  EXPECT_TRUE(t->found());
+  EXPECT_EQ(t->recno(), 4);
+}
+
+// A station whose disk fills while the orders are written: the write is reported failed
+// and the table and its orders stay as they were (the row keeps its old key).
+TEST(Processes, FullDiskWhileTheOrdersAreWrittenLeavesTheRowAsItWas) {
+  TempDir dir;
+  const std::string path = dir.file("IMP08.DBF"), bag = dir.file("IMP08.cdx");
+  make_cpf_table(path, bag, 5);
+  pid_t child = testing::fork_child([&] {
+    auto t = open_with_order(path, bag);
+    if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found() || !t->lock_row()) return 2;
+    // From here no file may grow past its first 4 KiB: the table fits, the bag's pages
+    // do not, as when the disk is full.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    if (!t->put("CPF", cpf_of(9, 2))) return 4;
+    t->unlock();
+    if (!t->error()) return 5;  // the failure must be reported
+    return t->error().fault == Fault::io ? 0 : 6;
+  });
+  EXPECT_EQ(testing::wait_child(child), 0);
+  auto t = open_with_order(path, bag);
+  ASSERT_TRUE(t) << "the table does not open after the failed write";
+  ASSERT_TRUE(t->go_to(2));
+  EXPECT_EQ(testing::text(*t, "CPF"), cpf_of(0, 2)) << "the row changed although the write failed";
+  ASSERT_TRUE(t->seek(Value(cpf_of(0, 2)), false));
+  EXPECT_TRUE(t->found());
+  ASSERT_TRUE(t->seek(Value(cpf_of(9, 2)), false));
+  EXPECT_FALSE(t->found());
+  t.reset();
+  testing::expect_sound(path, {bag});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
+#include "sys/path.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -117,6 +118,23 @@ class Contention : public ::testing::Test, public testing::StorageFixture {
     device.key(K_ENTER);
   }
 
+  // After the stations are done: the table of a catalogue number and every order its
+  // opening attaches agree (every row once in each order, under its key).
+  void expect_sound(int number) {
+    areas.close_all();
+    std::vector<std::string> bags;
+    for (const auto& bag : catalogue_bags(number))
+      bags.push_back(sys::resolve_case(sys::to_native_path(bag + ".cdx")));
+    dbf::Error error;
+    auto t = dbf::Table::open(sys::to_native_path(catalogue_file(number)), dbf::Mode::shared, error);
+    ASSERT_TRUE(t) << utf8_from_cp850(error.message);
+    for (const auto& bag : bags) ASSERT_TRUE(t->attach_bag(bag)) << bag;
+    dbf::IntegrityReport report;
+    ASSERT_TRUE(t->check_integrity(report)) << utf8_from_cp850(t->error().message);
+    EXPECT_TRUE(report.ok()) << utf8_from_cp850(report.describe());
+    EXPECT_EQ(report.orders.size(), bags.size());
+  }
+
   std::string status_seen;
 
  private:
@@ -145,6 +163,7 @@ TEST_F(Contention, RowHeldByAnotherStation) {
   EXPECT_TRUE(REC_LOCK(5));
   EXPECT_EQ(elapsed(), 1500);
   EXPECT_EQ(status_seen, "Aguardando registro ficar disponivel no arquivo IMP1424");
+  expect_sound(14);
 }
 
 TEST_F(Contention, TableHeldByAnotherStation) {
@@ -174,6 +193,8 @@ TEST_F(Contention, TableHeldByAnotherStation) {
   areas.current()->unlock();
   ASSERT_TRUE(ADD_REC(0));
   EXPECT_EQ(areas.current()->record_count(), 4);
+  other.reset();
+  expect_sound(14);
 }
 
 TEST_F(Contention, TerminalNumberAlreadyRunning) {
@@ -201,6 +222,7 @@ TEST_F(Contention, TerminalNumberAlreadyRunning) {
   EXPECT_TRUE(ABERTURA(0)) << last_box();
   EXPECT_EQ(areas.selected(), 50);
   other.stop();
+  expect_sound(50);
 }
 
 TEST_F(Contention, FurtherOrdersAreRebuiltWhileAnotherStationUsesThem) {
@@ -235,6 +257,7 @@ TEST_F(Contention, FurtherOrdersAreRebuiltWhileAnotherStationUsesThem) {
   ASSERT_TRUE(areas.current()->set_order(2));
   EXPECT_TRUE(seek_found(*areas.current(), Value("ZULMIRA")));
   other.stop();
+  expect_sound(9);
 }
 
 }  // namespace
