@@ -269,8 +269,9 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   } else if (!ws.current()->open_order(sys::resolve_case(native_path(first_bag)), key1)) {
     return order_failed(*ws.current());
   }
-  // Further orders are rebuilt at every opening: tables filled elsewhere with only their
-  // first order attached get their other orders brought up to date here.
+  // Further orders are attached and brought up to date with their table: rows added
+  // elsewhere with only the first order attached are put in; a bag that is missing,
+  // damaged, of another key or of a rewritten table is built again.
   const std::pair<std::string_view, std::string> further[] = {
       {key2, bag2.empty() ? (key2.empty() ? std::string() : upper_name(file) + "B")
                           : bag_path(file, bag2)},
@@ -279,7 +280,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   for (const auto& [key, bag] : further) {
     if (key.empty() || bag.empty()) continue;
     if (messages) message_window(cp850("Criando o indice ") + name_of(bag) + ".cdx");
-    if (!ws.current()->create_order(sys::resolve_case(native_path(cdx(bag))), key))
+    if (!ws.current()->open_order(sys::resolve_case(native_path(cdx(bag))), key))
       return order_failed(*ws.current());
   }
   ws.current()->set_order(1);
