@@ -513,6 +513,32 @@ bool TableImpl::rewrite(bool keep_rows) {
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
   if (!flush() || !flush_bags()) return false;
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
+  // Every row in chunks of about 256 KiB; each_chunk(chunk) returns false to stop early.
+  std::vector<std::uint8_t> chunk;
+  auto chunks = [&](auto each_chunk) {
+    const std::int64_t per_chunk = std::max<std::int64_t>(1, (256 << 10) / static_cast<std::int64_t>(rs));
+    for (std::int64_t first = 1; first <= count_; first += per_chunk) {
+      if (!read_rows(first, std::min(count_, first + per_chunk - 1), chunk)) return false;
+      if (!each_chunk()) break;
+    }
+    return true;
+  };
+  if (keep_rows) {
+    // A pack with no row marked deleted leaves the file as it is (no rewrite, no flush
+    // or rename); the orders are rebuilt all the same.
+    bool marked = false;
+    if (!chunks([&] {
+          for (std::size_t at = 0; !marked && at < chunk.size(); at += rs) marked = chunk[at] == '*';
+          return !marked;
+        }))
+      return false;
+    if (!marked) {
+      for (auto& o : orders_)
+        if (!build_order(o, o.key->text())) return false;
+      eof_ = true;
+      return go_top();
+    }
+  }
   std::vector<std::uint8_t> head(hs);
   if (dbf_.read_at(head.data(), hs, 0) != static_cast<std::int64_t>(hs)) return io_fail(name());
   std::uint32_t stamp = new_stamp();
@@ -532,18 +558,18 @@ bool TableImpl::rewrite(bool keep_rows) {
   if (!out.write_at(head.data(), hs, 0)) return abandon(io_fail(name()));
   std::uint64_t kept = 0;
   if (keep_rows) {
-    const std::int64_t per_chunk = std::max<std::int64_t>(1, (256 << 10) / static_cast<std::int64_t>(rs));
-    std::vector<std::uint8_t> chunk, keep;
-    for (std::int64_t first = 1; first <= count_; first += per_chunk) {
-      std::int64_t last = std::min(count_, first + per_chunk - 1);
-      if (!read_rows(first, last, chunk)) return abandon(false);
-      keep.clear();
-      for (std::size_t at = 0; at < chunk.size(); at += rs)
-        if (chunk[at] != '*') keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
-      if (!keep.empty() && !out.write_at(keep.data(), keep.size(), hs + kept * rs))
-        return abandon(io_fail(name()));
-      kept += keep.size() / rs;
-    }
+    std::vector<std::uint8_t> keep;
+    bool written = true;
+    if (!chunks([&] {
+          keep.clear();
+          for (std::size_t at = 0; at < chunk.size(); at += rs)
+            if (chunk[at] != '*') keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
+          written = keep.empty() || out.write_at(keep.data(), keep.size(), hs + kept * rs);
+          kept += keep.size() / rs;
+          return written;
+        }))
+      return abandon(false);
+    if (!written) return abandon(io_fail(name()));
   }
   std::uint8_t end = kEndOfFile;
   if (!out.write_at(&end, 1, hs + kept * rs) || !write_count(out, static_cast<std::uint32_t>(kept)) ||

@@ -46,8 +46,8 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
   return File(fd);
 }
 
-File File::create(const std::string& path, int& errno_out) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+File File::create(const std::string& path, int& errno_out, bool only_new) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | (only_new ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
   errno_out = fd < 0 ? errno : 0;
   return File(fd);
 }
