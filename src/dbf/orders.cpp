@@ -102,7 +102,8 @@ bool TableImpl::probe_key(const Expr& key, Value& probe) {
 }
 
 bool TableImpl::sync_cursor(Order& order) {
-  RecordView view(*this, orig_.data(), recno_);
+  // The row as stored: its entry is the one in the bag.
+  RecordView view(*this, dirty_ || new_row_ ? orig_.data() : row_.data(), recno_);
   if (!make_entry(order, view, recno_, order.cursor.entry)) return false;
   order.cursor.version = ~0ull;
   order.cursor.at_end = order.cursor.at_start = false;

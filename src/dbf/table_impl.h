@@ -90,7 +90,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::int64_t count_ = 0;  // rows as last read from the header
   std::int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;
-  std::vector<std::uint8_t> row_, orig_, blank_;
+  std::vector<std::uint8_t> row_, blank_;
+  std::vector<std::uint8_t> orig_;  // the row as stored, kept while dirty_ or new_row_
   std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
   bool dirty_ = false;    // row_ differs from the file
   bool new_row_ = false;  // appended here; its keys are not in the orders yet
@@ -129,7 +130,10 @@ class TableImpl final : public FieldBinder, public LockGate {
   // Rows first..last (record numbers) into one buffer; a short read is a damaged file.
   bool read_rows(std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& into);
   bool read_row(std::int64_t recno, std::vector<std::uint8_t>& into);
-  bool position(std::int64_t recno, const std::vector<std::uint8_t>& data);
+  // Makes the row current: its bytes (a row's worth) or, without, the bytes already in row_.
+  bool position(std::int64_t recno, const std::uint8_t* data);
+  bool position(std::int64_t recno);
+  void will_change();  // before row_ is changed: keeps the stored row, marks it dirty
   bool load(std::int64_t recno);
   void set_eof();
   bool flush();
