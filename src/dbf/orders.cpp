@@ -110,6 +110,14 @@ bool TableImpl::sync_cursor(Order& order) {
   return true;
 }
 
+bool TableImpl::row_matches_entry(const Order& order) {
+  RecordView view(*this, row_.data(), recno_);
+  const Error kept = error_;
+  const bool made = make_entry(order, view, recno_, entry_check_);
+  error_ = kept;  // a key that does not evaluate is a mismatch, not a failure of the read
+  return made && entry_check_ == order.cursor.entry;
+}
+
 bool TableImpl::hold_index_write(bool& took) {
   took = false;
   if (!shared() || index_lock_ == 2) return true;
@@ -216,7 +224,7 @@ bool TableImpl::index_begin(bool write) {
     if (!write && !lock_reads_ && active_ > 0) {
       Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
       bool usable = false;
-      if (!o.broken && o.bag->still_at_path() &&
+      if (!o.broken && o.bag->still_at_path_for_read() &&
           o.bag->begin_unlocked(this, usable) == BagStatus::ok && usable) {
         index_lock_ = 0;
         ++index_depth_;
@@ -251,8 +259,10 @@ bool TableImpl::index_end(bool) {
   if (orders_.empty() || !shared() || index_depth_ == 0) return true;
   if (--index_depth_ > 0) return true;
   bool good = true;
-  for (auto& o : orders_)
-    if (!o.bag->end_unlocked()) overtaken_ = true;
+  for (std::size_t i = 0; i < orders_.size(); ++i)
+    if (!orders_[i].bag->end_unlocked(row_checked_ && static_cast<int>(i) == active_ - 1))
+      overtaken_ = true;
+  row_checked_ = false;
   if (index_lock_ == 2) {
     for (auto& o : orders_)
       if (o.bag->has_changes() && !bag_result(o.bag->flush(), o)) good = false;
