@@ -1,7 +1,12 @@
-// Table engine against SQLite on the same data, in one run: 100,000 rows of the
-// declaration-totals structure (178 fields, 2631-byte rows) with three orders; bulk
-// append, random seeks, a full ordered scan, updates of one field under a row lock, and
-// the pack of a table with a tenth of its rows deleted. Prints ours/SQLite per pair.
+// Table engine against SQLite on the same data, in one run: 100,000 rows (KV_BENCH_ROWS)
+// of the declaration-totals structure (178 fields, 2631-byte rows) with three orders;
+// bulk append, random seeks, a full ordered scan, updates of one field under a row lock
+// (neither side forcing its writes to the disk, and a shorter pair where both force
+// every change), and the pack of a table with a tenth of its rows deleted. SQLite gets a
+// page cache as large as ours (three bags of 8 MiB) and memory mapping of the whole
+// file; KV_BENCH_SQLITE_PLAIN=1 runs it with its default cache and no mapping instead.
+// A natural-order walk is measured against a plain chunked read of the same file.
+// Prints ours / the other side per pair.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -24,8 +29,18 @@ using kv::dbf::FieldDef;
 using kv::dbf::Mode;
 using kv::dbf::Table;
 
-constexpr int kRows = 100000;
-constexpr int kUpdates = 20000;
+int rows_from_environment() {
+  const char* text = std::getenv("KV_BENCH_ROWS");
+  const int rows = text ? std::atoi(text) : 0;
+  return rows > 0 ? rows : 100000;
+}
+const int kRows = rows_from_environment();
+const int kUpdates = std::min(20000, kRows / 5);
+constexpr int kFlushedUpdates = 1000;
+bool plain_sqlite() {
+  const char* text = std::getenv("KV_BENCH_SQLITE_PLAIN");
+  return text && *text == '1';
+}
 
 // The declaration-totals table, field by field in file order.
 std::vector<FieldDef> totals_structure(std::vector<std::string>& names) {
@@ -175,11 +190,15 @@ void check(int rc, sqlite3* db) {
   }
 }
 
-sqlite3* open_sqlite(const std::string& path) {
+// synchronous: NORMAL (WAL commits written, the log forced only at checkpoints), OFF
+// (never forced, as a row write of ours) or FULL (every commit forced, as our commit()).
+sqlite3* open_sqlite(const std::string& path, const char* synchronous = "NORMAL") {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
-  // Committed but not forced to disk, as a row write of ours is.
-  check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr), db);
+  std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous + ";";
+  // Our page cache: 2048 pages of 4 KiB per bag, three bags.
+  if (!plain_sqlite()) pragmas += "PRAGMA cache_size=-24576; PRAGMA mmap_size=68719476736;";
+  check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db);
   return db;
 }
 
@@ -311,24 +330,28 @@ void scan_sqlite(benchmark::State& state, Context& c) {
   sqlite3_close(db);
 }
 
-void update_ours(benchmark::State& state, Context& c) {
+// flushed: each change is forced to the disk (commit) before the row lock goes.
+void update_ours(benchmark::State& state, Context& c, bool flushed) {
   auto t = open_ours(c, c.ours_shared, Mode::shared);
   int i13 = t->field_index("I13_02");
+  const int updates = flushed ? kFlushedUpdates : kUpdates;
   for (auto _ : state) {
-    for (int u = 0; u < kUpdates; ++u) {
+    for (int u = 0; u < updates; ++u) {
       if (!t->seek(Value(c.seek_keys[static_cast<std::size_t>(u)]), false) || !t->lock_row()) std::abort();
       if (!t->put(i13, Value(static_cast<double>(u) / 4))) std::abort();
+      if (flushed && !t->commit()) std::abort();
       t->unlock();
     }
   }
 }
 
-void update_sqlite(benchmark::State& state, Context& c) {
-  sqlite3* db = open_sqlite(c.sqlite_path);
+void update_sqlite(benchmark::State& state, Context& c, bool flushed) {
+  sqlite3* db = open_sqlite(c.sqlite_path, flushed ? "FULL" : "OFF");
   sqlite3_stmt* st = nullptr;
   check(sqlite3_prepare_v2(db, "UPDATE imp01 SET i13_02 = ? WHERE cpf = ?", -1, &st, nullptr), db);
+  const int updates = flushed ? kFlushedUpdates : kUpdates;
   for (auto _ : state) {
-    for (int u = 0; u < kUpdates; ++u) {
+    for (int u = 0; u < updates; ++u) {
       const auto& key = c.seek_keys[static_cast<std::size_t>(u)];
       sqlite3_bind_double(st, 1, static_cast<double>(u) / 4);
       sqlite3_bind_text(st, 2, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -338,6 +361,47 @@ void update_sqlite(benchmark::State& state, Context& c) {
   }
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+// Natural order: every row in file order, one field per row.
+void natural_ours(benchmark::State& state, Context& c, Mode mode) {
+  auto t = open_ours(c, c.ours(mode), mode);
+  if (!t->set_order(0)) std::abort();
+  int i13 = t->field_index("I13_01");
+  for (auto _ : state) {
+    double total = 0;
+    int rows = 0;
+    if (!t->go_top()) std::abort();
+    while (!t->eof()) {
+      total += t->field(i13).as_number();
+      ++rows;
+      if (!t->skip(1)) std::abort();
+    }
+    if (rows != kRows) std::abort();
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+// The same file read in 64 KiB chunks (as cat reads it), touching the field of each row.
+void natural_read(benchmark::State& state, Context& c) {
+  auto t = open_ours(c, c.ours_shared, Mode::shared);
+  const std::size_t header = static_cast<std::size_t>(t->header_size());
+  const std::size_t record = static_cast<std::size_t>(t->record_size());
+  const std::size_t offset = static_cast<std::size_t>(t->field_info(t->field_index("I13_01")).offset);
+  t.reset();
+  std::vector<char> buffer(64 << 10);
+  for (auto _ : state) {
+    FILE* f = std::fopen(c.ours_shared.c_str(), "rb");
+    if (!f) std::abort();
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::size_t at = 0, rows = 0, next = header + offset;  // next: the field of the next row
+    unsigned sum = 0;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0; at += n)
+      for (; next < at + n; next += record, ++rows) sum += static_cast<unsigned char>(buffer[next - at]);
+    std::fclose(f);
+    if (rows < static_cast<std::size_t>(kRows)) std::abort();
+    benchmark::DoNotOptimize(sum);
+  }
 }
 
 void pack_ours(benchmark::State& state, Context& c) {
@@ -384,7 +448,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto cut = op.rfind('_');
       std::string plain = cut == std::string::npos ? op : op.substr(0, cut);
       auto other = std::find_if(seconds_.begin(), seconds_.end(), [&](const auto& e) {
-        return e.first.rfind("sqlite_" + plain + "/", 0) == 0 || e.first == "sqlite_" + plain;
+        for (const char* side : {"sqlite_", "read_"})
+          if (e.first.rfind(side + plain + "/", 0) == 0 || e.first == side + plain) return true;
+        return false;
       });
       if (other == seconds_.end() || other->second == 0) continue;
       std::printf("  %-22s %6.2f\n", op.c_str(), value / other->second);
@@ -429,8 +495,13 @@ int main(int argc, char** argv) {
   reg("ours_scan_shared", [&](benchmark::State& s) { scan_ours(s, c, Mode::shared); });
   reg("ours_scan_exclusive", [&](benchmark::State& s) { scan_ours(s, c, Mode::exclusive); });
   reg("sqlite_scan", [&](benchmark::State& s) { scan_sqlite(s, c); });
-  reg("ours_update_shared", [&](benchmark::State& s) { update_ours(s, c); });
-  reg("sqlite_update", [&](benchmark::State& s) { update_sqlite(s, c); });
+  reg("ours_update_shared", [&](benchmark::State& s) { update_ours(s, c, false); });
+  reg("sqlite_update", [&](benchmark::State& s) { update_sqlite(s, c, false); });
+  reg("ours_flushedupdate_shared", [&](benchmark::State& s) { update_ours(s, c, true); });
+  reg("sqlite_flushedupdate", [&](benchmark::State& s) { update_sqlite(s, c, true); });
+  reg("ours_natural_shared", [&](benchmark::State& s) { natural_ours(s, c, Mode::shared); });
+  reg("ours_natural_exclusive", [&](benchmark::State& s) { natural_ours(s, c, Mode::exclusive); });
+  reg("read_natural", [&](benchmark::State& s) { natural_read(s, c); });
   reg("ours_pack_exclusive", [&](benchmark::State& s) { pack_ours(s, c); });
   reg("sqlite_pack", [&](benchmark::State& s) { pack_sqlite(s, c); });
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "dbf/endian.h"
@@ -115,9 +116,29 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
   return bag;
 }
 
-bool Bag::still_at_path() const {
+namespace {
+// A bag replaced under a reader is noticed by its next write at once and by its reads
+// within this time; a read checks its row against the entry, so a row that moved meanwhile
+// is never taken at its old key.
+constexpr std::int64_t kPathRecheck = 100'000'000;  // ns
+
+std::int64_t steady_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+bool Bag::still_at_path() {
   FileId named;
-  return file_id(path_, named) && named == id_;
+  if (!file_id(path_, named) || !(named == id_)) return false;
+  path_checked_ = steady_now();
+  return true;
+}
+
+bool Bag::still_at_path_for_read() {
+  if (path_checked_ != 0 && steady_now() - path_checked_ < kPathRecheck) return true;
+  return still_at_path();
 }
 
 BagStatus Bag::read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pages) {
@@ -486,11 +507,12 @@ BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
   return BagStatus::ok;
 }
 
-bool Bag::end_unlocked() {
+bool Bag::end_unlocked(bool row_checked) {
   if (!unlocked_) return true;
   unlocked_ = false;
   if (!gate_) return !overtaken_;  // the lock was taken: its refresh told
   gate_ = nullptr;
+  if (row_checked) return true;
   // A writer marks the header dirty before it writes a page or a keyed row, and leaves
   // it with a new generation: the same clean header at both ends means nothing moved.
   std::uint8_t h[kCoreBytes];

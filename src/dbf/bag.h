@@ -63,7 +63,9 @@ class Bag {
   const std::string& path() const { return path_; }
   // False when the bag's path no longer names the file held open (another station
   // deleted the bag or put a new one in its place).
-  bool still_at_path() const;
+  bool still_at_path();
+  // The same for reads: a check made less than kPathRecheck ago is taken as it is.
+  bool still_at_path_for_read();
   const BagInfo& info() const { return info_; }
   int entry_size() const { return info_.key_length + 4; }
 
@@ -77,8 +79,10 @@ class Bag {
   BagStatus begin_unlocked(LockGate* gate, bool& usable);
   // Ends such a read. False when a writer touched the bag since it began (the header on
   // disk moved, or the lock taken on the way found a newer generation): rows read
-  // meanwhile may be newer than the cached entries that led to them.
-  bool end_unlocked();
+  // meanwhile may be newer than the cached entries that led to them. row_checked: the
+  // caller checked the row it read against the entry that led to it, so the header is
+  // not read again (only a lock taken on the way tells).
+  bool end_unlocked(bool row_checked = false);
 
   // ---- reading (the caller holds the table's index lock in shared mode, or reads
   // without it after begin_unlocked)
@@ -149,6 +153,7 @@ class Bag {
   std::string path_;
   File file_;
   FileId id_;  // of the file held open
+  std::int64_t path_checked_ = 0;  // steady-clock nanoseconds of the last path check
   BagInfo info_;
   std::uint32_t root_ = 0;
   std::uint32_t page_count_ = 0;

@@ -73,7 +73,8 @@ bool hold_existing(const std::string& path, File& held, Error& error) {
   return true;
 }
 
-// A new table file (and memo file) built beside its final names.
+// A new table file (and memo file) built beside its final names, or, for a scratch name
+// nobody else uses (in_place), written at that name and left to its caller to force.
 struct NewTable {
   std::string path, memo_path, temp, memo_temp;
   File file;
@@ -83,17 +84,27 @@ struct NewTable {
   std::uint64_t header_size = 0, record_size = 0, rows = 0;
   std::vector<std::uint8_t> pending;
   File held, held_memo;
+  bool in_place = false;
+  bool file_made = false, memo_made = false;  // in place: the files this one created
+
+  // Creates the file at its own name, refused when the name is taken.
+  File create_at(const std::string& name, int& e, bool& made) {
+    File f = File::create(name, e, true);
+    made = f.is_open();
+    return f;
+  }
 
   // held_elsewhere: the caller already holds the existing file exclusively. language:
   // the code page mark of the new file (Windows-1252 unless it copies a table's bytes).
   bool start(const std::string& target, const std::vector<Field>& structure, Error& error,
              bool held_elsewhere = false, std::uint8_t language = detail::kCodePage1252) {
-    path = detail::resolve_case(detail::with_extension(target, ".DBF"));
+    path = in_place ? detail::with_extension(target, ".DBF")
+                    : detail::resolve_case(detail::with_extension(target, ".DBF"));
     fields = structure;
     page = detail::TextPage::for_mark(language);
-    if (!held_elsewhere && !hold_existing(path, held, error)) return false;
+    if (!in_place && !held_elsewhere && !hold_existing(path, held, error)) return false;
     int e = 0;
-    file = detail::create_beside(path, temp, e);
+    file = in_place ? create_at(path, e, file_made) : detail::create_beside(path, temp, e);
     if (!file.is_open()) {
       set_io_error(error, path, e);
       return false;
@@ -111,14 +122,17 @@ struct NewTable {
       return false;
     }
     if (has_memo) {
-      memo_path = detail::resolve_case(detail::memo_path_for(path));
-      File memo_file = detail::create_beside(memo_path, memo_temp, e);
+      memo_path = in_place ? detail::memo_path_for(path)
+                           : detail::resolve_case(detail::memo_path_for(path));
+      File memo_file =
+          in_place ? create_at(memo_path, e, memo_made)
+                   : detail::create_beside(memo_path, memo_temp, e);
       if (!memo_file.is_open() || !detail::Memo::create(memo_file)) {
         set_io_error(error, memo_path, memo_file.is_open() ? errno : e);
         return false;
       }
       memo_file.close();
-      memo = detail::Memo::open(memo_temp, e);
+      memo = detail::Memo::open(in_place ? memo_path : memo_temp, e);
       if (!memo) {
         set_io_error(error, memo_path, e);
         return false;
@@ -149,9 +163,15 @@ struct NewTable {
     if (!write_pending(error)) return false;
     std::uint8_t end = detail::kEndOfFile;
     if (!file.write_at(&end, 1, header_size + rows * record_size) ||
-        !detail::write_count(file, static_cast<std::uint32_t>(rows)) || !file.sync()) {
+        !detail::write_count(file, static_cast<std::uint32_t>(rows)) ||
+        (!in_place && !file.sync())) {
       set_io_error(error, path, errno);
       return false;
+    }
+    if (in_place) {
+      memo.reset();
+      file.close();
+      return true;
     }
     int e = 0;
     if (memo) {
@@ -241,6 +261,24 @@ bool Table::create(const std::string& path, std::span<const FieldDef> defs, Erro
   if (!lay_out(defs, fields, error)) return false;
   NewTable out;
   if (!out.start(path, fields, error) || !out.finish(error)) return false;
+  error = {};
+  return true;
+}
+
+bool Table::create_scratch(const std::string& path, std::span<const FieldDef> defs,
+                           Error& error) {
+  std::vector<Field> fields;
+  if (!lay_out(defs, fields, error)) return false;
+  NewTable out;
+  out.in_place = true;
+  if (!out.start(path, fields, error) || !out.finish(error)) {
+    // Whatever was made of it goes: the name was free before.
+    out.file.close();
+    out.memo.reset();
+    if (out.file_made) detail::remove_file(out.path);
+    if (out.memo_made) detail::remove_file(out.memo_path);
+    return false;
+  }
   error = {};
   return true;
 }

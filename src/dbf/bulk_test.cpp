@@ -231,5 +231,21 @@ TEST(ReplaceTable, MovesTheTableAndItsMemoOverTheOld) {
   EXPECT_EQ(error.fault, Fault::io);
 }
 
+// With no row marked deleted a pack rewrites nothing (the stamp that tells bags the file
+// was rewritten stays too) and the order still walks every row.
+TEST_F(Assets, PackWithoutMarkedRowsLeavesTheFileAsItIs) {
+  ASSERT_TRUE(table->pack());
+  table.reset();
+  auto t = testing::open_table(dir.file("imp04.dbf"), Mode::exclusive);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->attach_bag(dir.file("IMP04")));
+  const std::string before = contents(dir.file("IMP04.DBF"));
+  ASSERT_TRUE(t->pack()) << t->error().message;
+  EXPECT_EQ(contents(dir.file("IMP04.DBF")), before);
+  EXPECT_EQ(testing::walk(*t), (Recnos{2, 3, 1}));
+  ASSERT_TRUE(t->seek(Value("22222222222  10"), false));
+  EXPECT_EQ(t->recno(), 3);
+}
+
 }  // namespace
 }  // namespace kv::dbf

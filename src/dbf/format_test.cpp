@@ -261,5 +261,36 @@ TEST(Format, StoredTextRoundTripIsByteIdentical) {
   }
 }
 
+// A table made under a scratch name: the same file as a created one (memo file beside
+// it), and never made over a file that has the name already.
+TEST(Format, ScratchTableIsMadeInPlaceAndNeverOverAnotherFile) {
+  TempDir dir;
+  const std::vector<FieldDef> fields = {{"NOME", 'C', 10}, {"TEXTO", 'M'}};
+  Error error;
+  ASSERT_TRUE(Table::create_scratch(dir.file("NEW1.DBF"), fields, error)) << error.message;
+  ASSERT_TRUE(Table::create(dir.file("REF.DBF"), fields, error)) << error.message;
+  auto made = bytes_of(dir.file("NEW1.DBF")), reference = bytes_of(dir.file("REF.DBF"));
+  ASSERT_EQ(made.size(), reference.size());
+  made.erase(made.begin() + 16, made.begin() + 20);  // the rewrite stamp differs
+  reference.erase(reference.begin() + 16, reference.begin() + 20);
+  EXPECT_EQ(made, reference);
+  EXPECT_EQ(bytes_of(dir.file("NEW1.DBT")), bytes_of(dir.file("REF.DBT")));
+  {
+    auto t = testing::open_table(dir.file("NEW1.DBF"));
+    ASSERT_TRUE(t);
+    testing::add_row(*t, {"um", "texto do memo"});
+  }
+  EXPECT_FALSE(Table::create_scratch(dir.file("NEW1.DBF"), fields, error));
+  EXPECT_EQ(error.fault, Fault::io);
+  auto kept = testing::open_table(dir.file("NEW1.DBF"));
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(kept->go_to(1));
+  EXPECT_EQ(testing::text(*kept, "TEXTO"), "texto do memo") << "the existing table is untouched";
+  // A memo file alone in the way: nothing is left behind by the refused creation.
+  { std::ofstream(dir.file("NEW2.DBT")) << "x"; }
+  EXPECT_FALSE(Table::create_scratch(dir.file("NEW2.DBF"), fields, error));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("NEW2.DBF")));
+}
+
 }  // namespace
 }  // namespace kv::dbf

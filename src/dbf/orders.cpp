@@ -102,11 +102,20 @@ bool TableImpl::probe_key(const Expr& key, Value& probe) {
 }
 
 bool TableImpl::sync_cursor(Order& order) {
-  RecordView view(*this, orig_.data(), recno_);
+  // The row as stored: its entry is the one in the bag.
+  RecordView view(*this, dirty_ || new_row_ ? orig_.data() : row_.data(), recno_);
   if (!make_entry(order, view, recno_, order.cursor.entry)) return false;
   order.cursor.version = ~0ull;
   order.cursor.at_end = order.cursor.at_start = false;
   return true;
+}
+
+bool TableImpl::row_matches_entry(const Order& order) {
+  RecordView view(*this, row_.data(), recno_);
+  const Error kept = error_;
+  const bool made = make_entry(order, view, recno_, entry_check_);
+  error_ = kept;  // a key that does not evaluate is a mismatch, not a failure of the read
+  return made && entry_check_ == order.cursor.entry;
 }
 
 bool TableImpl::hold_index_write(bool& took) {
@@ -215,7 +224,7 @@ bool TableImpl::index_begin(bool write) {
     if (!write && !lock_reads_ && active_ > 0) {
       Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
       bool usable = false;
-      if (!o.broken && o.bag->still_at_path() &&
+      if (!o.broken && o.bag->still_at_path_for_read() &&
           o.bag->begin_unlocked(this, usable) == BagStatus::ok && usable) {
         index_lock_ = 0;
         ++index_depth_;
@@ -250,8 +259,10 @@ bool TableImpl::index_end(bool) {
   if (orders_.empty() || !shared() || index_depth_ == 0) return true;
   if (--index_depth_ > 0) return true;
   bool good = true;
-  for (auto& o : orders_)
-    if (!o.bag->end_unlocked()) overtaken_ = true;
+  for (std::size_t i = 0; i < orders_.size(); ++i)
+    if (!orders_[i].bag->end_unlocked(row_checked_ && static_cast<int>(i) == active_ - 1))
+      overtaken_ = true;
+  row_checked_ = false;
   if (index_lock_ == 2) {
     for (auto& o : orders_)
       if (o.bag->has_changes() && !bag_result(o.bag->flush(), o)) good = false;
@@ -508,6 +519,32 @@ bool TableImpl::rewrite(bool keep_rows) {
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
   if (!flush() || !flush_bags()) return false;
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
+  // Every row in chunks of about 256 KiB; each_chunk(chunk) returns false to stop early.
+  std::vector<std::uint8_t> chunk;
+  auto chunks = [&](auto each_chunk) {
+    const std::int64_t per_chunk = std::max<std::int64_t>(1, (256 << 10) / static_cast<std::int64_t>(rs));
+    for (std::int64_t first = 1; first <= count_; first += per_chunk) {
+      if (!read_rows(first, std::min(count_, first + per_chunk - 1), chunk)) return false;
+      if (!each_chunk()) break;
+    }
+    return true;
+  };
+  if (keep_rows) {
+    // A pack with no row marked deleted leaves the file as it is (no rewrite, no flush
+    // or rename); the orders are rebuilt all the same.
+    bool marked = false;
+    if (!chunks([&] {
+          for (std::size_t at = 0; !marked && at < chunk.size(); at += rs) marked = chunk[at] == '*';
+          return !marked;
+        }))
+      return false;
+    if (!marked) {
+      for (auto& o : orders_)
+        if (!build_order(o, o.key->text())) return false;
+      eof_ = true;
+      return go_top();
+    }
+  }
   std::vector<std::uint8_t> head(hs);
   if (dbf_.read_at(head.data(), hs, 0) != static_cast<std::int64_t>(hs)) return io_fail(name());
   std::uint32_t stamp = new_stamp();
@@ -527,18 +564,18 @@ bool TableImpl::rewrite(bool keep_rows) {
   if (!out.write_at(head.data(), hs, 0)) return abandon(io_fail(name()));
   std::uint64_t kept = 0;
   if (keep_rows) {
-    const std::int64_t per_chunk = std::max<std::int64_t>(1, (256 << 10) / static_cast<std::int64_t>(rs));
-    std::vector<std::uint8_t> chunk, keep;
-    for (std::int64_t first = 1; first <= count_; first += per_chunk) {
-      std::int64_t last = std::min(count_, first + per_chunk - 1);
-      if (!read_rows(first, last, chunk)) return abandon(false);
-      keep.clear();
-      for (std::size_t at = 0; at < chunk.size(); at += rs)
-        if (chunk[at] != '*') keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
-      if (!keep.empty() && !out.write_at(keep.data(), keep.size(), hs + kept * rs))
-        return abandon(io_fail(name()));
-      kept += keep.size() / rs;
-    }
+    std::vector<std::uint8_t> keep;
+    bool written = true;
+    if (!chunks([&] {
+          keep.clear();
+          for (std::size_t at = 0; at < chunk.size(); at += rs)
+            if (chunk[at] != '*') keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
+          written = keep.empty() || out.write_at(keep.data(), keep.size(), hs + kept * rs);
+          kept += keep.size() / rs;
+          return written;
+        }))
+      return abandon(false);
+    if (!written) return abandon(io_fail(name()));
   }
   std::uint8_t end = kEndOfFile;
   if (!out.write_at(&end, 1, hs + kept * rs) || !write_count(out, static_cast<std::uint32_t>(kept)) ||

@@ -54,12 +54,12 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
   return File(fd);
 }
 
-File File::create(const std::string& path, int& errno_out) {
+File File::create(const std::string& path, int& errno_out, bool only_new) {
   if (const FileKind kind = file_kind(path); kind != FileKind::regular && kind != FileKind::missing) {
     errno_out = kind_errno(kind);
     return File();
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | (only_new ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
   errno_out = fd < 0 ? errno : 0;
   return File(fd);
 }

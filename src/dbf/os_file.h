@@ -32,8 +32,8 @@ class File {
   // Opens for reading and writing, falling back to read-only when the file may not be
   // written. errno_out: the system's error number on failure.
   static File open_existing(const std::string& path, bool& read_only, int& errno_out);
-  // Creates (or truncates) a file for writing.
-  static File create(const std::string& path, int& errno_out);
+  // Creates (or truncates) a file for writing; only_new: fails (EEXIST) when it exists.
+  static File create(const std::string& path, int& errno_out, bool only_new = false);
 
   bool is_open() const { return fd_ >= 0; }
   void close();

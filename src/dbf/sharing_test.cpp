@@ -132,6 +132,29 @@ TEST_F(TwoStations, ARowStillBeingAppendedIsLeftToItsWriter) {
   EXPECT_EQ(testing::walk(*d), (std::vector<std::int64_t>{2, 3, 1}));
 }
 
+// A reader that trusts its cached pages must check the row it lands on: here the bag it
+// holds was replaced (by one where alice moved to another key) and alice's row changed,
+// while its own cached copy still leads to alice at her old key.
+TEST_F(TwoStations, ASeekNeverLandsOnARowThatLeftTheKey) {
+  ASSERT_TRUE(b->seek(Value("11111111111"), false));
+  ASSERT_TRUE(b->found());
+  {
+    auto c = testing::open_table(dir.file("reg.dbf"), Mode::shared);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->create_order(dir.file("new"), "CPF"));
+    ASSERT_TRUE(c->seek(Value("11111111111"), false));
+    ASSERT_TRUE(c->lock_row());
+    ASSERT_TRUE(c->put("CPF", "55555555555"));
+    c->unlock();
+  }
+  ASSERT_EQ(std::rename(dir.file("new.cdx").c_str(), dir.file("reg.cdx").c_str()), 0);
+  ASSERT_TRUE(b->seek(Value("11111111111"), false)) << b->error().message;
+  EXPECT_FALSE(b->found()) << "landed on " << testing::text(*b, "CPF");
+  ASSERT_TRUE(b->seek(Value("55555555555"), false));
+  EXPECT_TRUE(b->found());
+  EXPECT_EQ(b->recno(), 2);
+}
+
 TEST_F(TwoStations, PackNeedsExclusiveUse) {
   EXPECT_FALSE(a->pack());
   EXPECT_EQ(a->error().fault, Fault::argument);

@@ -217,9 +217,12 @@ bool TableImpl::read_row(std::int64_t recno, std::vector<std::uint8_t>& into) {
   return read_rows(recno, recno, into);
 }
 
-bool TableImpl::position(std::int64_t recno, const std::vector<std::uint8_t>& data) {
-  row_.assign(data.begin(), data.end());
-  orig_.assign(data.begin(), data.end());
+bool TableImpl::position(std::int64_t recno, const std::uint8_t* data) {
+  row_.assign(data, data + header_.record_size);
+  return position(recno);
+}
+
+bool TableImpl::position(std::int64_t recno) {
   recno_ = recno;
   eof_ = false;
   dirty_ = false;
@@ -228,16 +231,15 @@ bool TableImpl::position(std::int64_t recno, const std::vector<std::uint8_t>& da
 }
 
 bool TableImpl::load(std::int64_t recno) {
-  std::vector<std::uint8_t>& data = scratch_;
-  if (!read_row(recno, data)) return false;
-  return position(recno, data);
+  if (!read_row(recno, scratch_)) return false;
+  row_.swap(scratch_);
+  return position(recno);
 }
 
 void TableImpl::set_eof() {
   refresh_count();
   recno_ = count_ + 1;
   row_ = blank_;
-  orig_ = blank_;
   eof_ = true;
   dirty_ = false;
   new_row_ = false;
@@ -298,7 +300,7 @@ bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& fou
       if (v < 0) return false;
       if (v == 1) {
         found_at = r;
-        return position(r, std::vector<std::uint8_t>(data, data + rs));
+        return position(r, data);
       }
     }
     if (direction > 0 && r > count_) refresh_count();
@@ -344,7 +346,8 @@ bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
         if (carried < 0) return false;
         if (carried == 0) return true;
         found_at = r;
-        return position(r, data);
+        row_.swap(data);
+        return position(r);
       }
     }
     BagStatus s = direction > 0 ? order.bag->next(order.cursor) : order.bag->prev(order.cursor);
@@ -526,7 +529,8 @@ bool TableImpl::seek(const Value& key, bool soft) {
           if (carried == 0) break;
           hit = r;
           found_ = match;
-          position(r, data);
+          row_.swap(data);
+          position(r);
           break;
         }
       }
@@ -566,18 +570,24 @@ bool TableImpl::put(int index, const Value& value) {
       if (shared()) dbf_.unlock(kAppendLock, 1);
       if (!written) return io_fail(memo_->path());
     }
+    will_change();
     set_memo_block(f, block, row_.data());
-    dirty_ = true;
     return ok();
   }
   std::string why;
+  will_change();
   if (!encode_field(f, value, row_.data(), why, header_.page)) return fail(Fault::value, why);
-  dirty_ = true;
   return ok();
+}
+
+void TableImpl::will_change() {
+  if (!dirty_ && !new_row_) orig_ = row_;
+  dirty_ = true;
 }
 
 bool TableImpl::set_deleted(bool deleted) {
   if (!write_allowed()) return false;
+  will_change();
   row_[0] = deleted ? '*' : ' ';
   dirty_ = true;
   return ok();
@@ -665,7 +675,6 @@ bool TableImpl::flush() {
     }
     if (!index_end(true) || !good) return false;
   }
-  orig_ = row_;
   dirty_ = false;
   new_row_ = false;
   if (active_ > 0) {
@@ -771,7 +780,8 @@ bool TableImpl::append_blank() {
   }
   count_ = n + 1;
   header_.records = static_cast<std::uint32_t>(count_);
-  position(count_, blank_);
+  position(count_, blank_.data());
+  orig_ = blank_;
   new_row_ = true;
   bof_ = false;
   found_ = false;

@@ -98,6 +98,11 @@ class Table final : public Row, public FieldBinder {
   // an existing file of that name in one rename. ".DBF" is added to a path without extension.
   static bool create(const std::string& path, std::span<const FieldDef> fields,
                      Error& error);
+  // Creates the table under a name no file has yet (a scratch name of the caller's),
+  // written at that name and not forced to the disk: the caller commits the table
+  // before it gives it its final name. Refused (Fault::io) when the name is taken.
+  static bool create_scratch(const std::string& path, std::span<const FieldDef> fields,
+                             Error& error);
   // Opens an existing table. Shared: other stations may open it shared too; exclusive:
   // nobody else may have it open. A refusal by another station is Fault::busy.
   static std::unique_ptr<Table> open(const std::string& path, Mode mode, Error& error,

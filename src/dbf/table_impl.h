@@ -90,8 +90,10 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::int64_t count_ = 0;  // rows as last read from the header
   std::int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;
-  std::vector<std::uint8_t> row_, orig_, blank_;
+  std::vector<std::uint8_t> row_, blank_;
+  std::vector<std::uint8_t> orig_;  // the row as stored, kept while dirty_ or new_row_
   std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
+  std::vector<std::uint8_t> entry_check_;  // entry of the current row, to check a read
   bool dirty_ = false;    // row_ differs from the file
   bool new_row_ = false;  // appended here; its keys are not in the orders yet
   std::int64_t locked_row_ = 0;
@@ -103,6 +105,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   int index_depth_ = 0;  // nested index sessions
   bool lock_reads_ = false;  // readers take the index byte instead of trusting the cache
   bool overtaken_ = false;   // the last read without the index byte met a writer
+  bool row_checked_ = false; // the current row was checked against its entry (index_end)
 
   std::optional<Expr> filter_expr_;
   std::function<bool(const RowView&)> filter_code_;
@@ -129,7 +132,10 @@ class TableImpl final : public FieldBinder, public LockGate {
   // Rows first..last (record numbers) into one buffer; a short read is a damaged file.
   bool read_rows(std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& into);
   bool read_row(std::int64_t recno, std::vector<std::uint8_t>& into);
-  bool position(std::int64_t recno, const std::vector<std::uint8_t>& data);
+  // Makes the row current: its bytes (a row's worth) or, without, the bytes already in row_.
+  bool position(std::int64_t recno, const std::uint8_t* data);
+  bool position(std::int64_t recno);
+  void will_change();  // before row_ is changed: keeps the stored row, marks it dirty
   bool load(std::int64_t recno);
   void set_eof();
   bool flush();
@@ -176,6 +182,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   // writer may be changing the row: the read is to run again under the byte.
   int carries_key(Order& order, const std::uint8_t* data, std::int64_t recno);
   std::vector<std::uint8_t> probe_entry_;
+  // Whether the current row gives the entry the order's cursor stands on.
+  bool row_matches_entry(const Order& order);
   bool bag_result(BagStatus status, const Order& order);
   std::int64_t entry_recno(const Order& order) const { return entry_recno(order.cursor.entry); }
   static std::int64_t entry_recno(const std::vector<std::uint8_t>& entry);
@@ -208,13 +216,23 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool rewrite(bool keep_rows);  // pack (true) or zap (false)
 };
 
+// A read made from the cached pages without the index byte is checked by the row it
+// lands on: its key must be the one of the entry that led to it (a row whose key a writer
+// changed meanwhile sends the read again under the byte); a read that lands on no row
+// reads the bag's header again at its end instead.
 template <class Body>
 bool TableImpl::read_order(Order& order, Body body) {
   const Cursor start = order.cursor;
   auto run = [&] {
     overtaken_ = false;
     if (!index_begin(false)) return false;
+    const bool unlocked = shared() && index_lock_ == 0 && index_depth_ == 1;
     const bool good = body();
+    if (good && unlocked && index_lock_ == 0 && !eof_ && !order.cursor.at_end &&
+        !order.cursor.at_start) {
+      row_checked_ = true;
+      if (!row_matches_entry(order)) overtaken_ = true;
+    }
     return index_end(false) && good;
   };
   if (!run()) return false;

@@ -172,23 +172,27 @@ std::string random_tag() {
 }
 
 // Creates a missing table from its structure: the file is built (and seeded) under a
-// scratch name in the same folder and then linked into place, so another station never
-// opens a half-made table, and a table that another station created meanwhile is kept.
+// scratch name in the same folder, forced to the disk once, and then linked into place
+// (its memo file first), so another station never opens a half-made table, and a table
+// that another station created meanwhile is kept with its own memo file.
 bool create_table(int number, const TableDef& def, const std::string& table_file) {
   const fs::path final_path = native_path(table_file);
   const fs::path scratch = final_path.parent_path() / ("KVNEW_" + random_tag() + ".DBF");
+  const fs::path scratch_memo = fs::path(scratch).replace_extension(".DBT");
   dbf::Error error;
-  if (!dbf::Table::create(scratch.string(), def.fields, error)) {
+  if (!dbf::Table::create_scratch(scratch.string(), def.fields, error)) {
     show_failure(error);
     return false;
   }
   bool ok = true;
-  if (const auto rows = seed_rows(number, seed_context()); !rows.empty()) {
+  {
     auto table = dbf::Table::open(scratch.string(), dbf::Mode::exclusive, error);
     ok = table != nullptr;
-    for (const auto& row : rows) {
-      if (!ok) break;
-      ok = table->append_blank() && write_seed_row(*table, row);
+    if (ok) {
+      for (const auto& row : seed_rows(number, seed_context())) {
+        ok = table->append_blank() && write_seed_row(*table, row);
+        if (!ok) break;
+      }
     }
     if (table) {
       if (!table->commit()) ok = false;
@@ -196,10 +200,10 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
     }
   }
   std::error_code ec;
-  const fs::path scratch_memo = fs::path(scratch).replace_extension(".DBT");
   if (ok && fs::exists(scratch_memo, ec)) {
-    fs::rename(scratch_memo, fs::path(final_path).replace_extension(".DBT"), ec);
-    ok = !ec;
+    const fs::path final_memo = fs::path(final_path).replace_extension(".DBT");
+    fs::create_hard_link(scratch_memo, final_memo, ec);
+    if (ec && !fs::exists(final_memo)) ok = false;
   }
   if (ok) {
     fs::create_hard_link(scratch, final_path, ec);
@@ -248,7 +252,9 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   const bool messages = flag_value(var::MOS_MENS);
   const std::string table_file =
       upper_name(file) + (has_dot(file) ? "" : ".DBF");
-  if (!path_exists(table_file) && !provide_table(number, table_file)) {
+  // A table provided by this opening (installed or created) has lost no index.
+  const bool provided = !path_exists(table_file);
+  if (provided && !provide_table(number, table_file)) {
     inform(path_text(table_file) + cp1252(" não localizado e não criado"));
     return false;
   }
@@ -260,19 +266,24 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   if (!path_exists(first_bag)) {
     // A lost first index may hide rows that were deleted after it was written: the table
     // is packed before the order is built again.
-    ws.close();
-    if (!opened(file, true, true)) return false;
-    if (!ws.current()->pack()) return order_failed(*ws.current());
+    if (!provided) {
+      ws.close();
+      if (!opened(file, true, true)) return false;
+      if (!ws.current()->pack()) return order_failed(*ws.current());
+    }
     if (messages) message_window(LEFT(cp850("Criando o indice ") + cp850(sys::shown_path(first_bag)), 79));
-    ws.close();
-    if (!opened(file, exclusive, false)) return false;
+    if (!provided) {
+      ws.close();
+      if (!opened(file, exclusive, false)) return false;
+    }
     if (!ws.current()->create_order(native_path(first_bag), key1))
       return order_failed(*ws.current());
   } else if (!ws.current()->open_order(sys::resolve_case(native_path(first_bag)), key1)) {
     return order_failed(*ws.current());
   }
-  // Further orders are rebuilt at every opening: tables filled elsewhere with only their
-  // first order attached get their other orders brought up to date here.
+  // Further orders are attached and brought up to date with their table: rows added
+  // elsewhere with only the first order attached are put in; a bag that is missing,
+  // damaged, of another key or of a rewritten table is built again.
   const std::pair<std::string_view, std::string> further[] = {
       {key2, bag2.empty() ? (key2.empty() ? std::string() : upper_name(file) + "B")
                           : bag_path(file, bag2)},
@@ -281,7 +292,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
   for (const auto& [key, bag] : further) {
     if (key.empty() || bag.empty()) continue;
     if (messages) message_window(cp850("Criando o indice ") + name_of(bag) + ".cdx");
-    if (!ws.current()->create_order(sys::resolve_case(native_path(cdx(bag))), key))
+    if (!ws.current()->open_order(sys::resolve_case(native_path(cdx(bag))), key))
       return order_failed(*ws.current());
   }
   ws.current()->set_order(1);

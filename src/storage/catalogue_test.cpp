@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "rt/named.h"
@@ -187,9 +188,26 @@ TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
   EXPECT_TRUE(seek_found(current(), Value("33333333333")));
 }
 
-TEST_F(Catalogue, RegisterNameAndStatusOrdersAreRebuiltAtEveryOpening) {
+// The first bytes of a bag (its generation among them): the same after an opening that
+// left the bag as it was, other ones after a rebuild.
+std::string bag_head(const fs::path& bag) {
+  std::ifstream in(bag, std::ios::binary);
+  std::string head(44, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return head;
+}
+
+TEST_F(Catalogue, FurtherOrdersCatchUpWithRowsAddedWithOnlyTheFirstOrder) {
+  ASSERT_TRUE(ABERTURA(9));
+  append_cpf("55555555555", "BEATRIZ");
+  areas.close_all();
+  const std::string name_bag = bag_head(taxpayer / "IMP0924B.cdx");
+  const std::string status_bag = bag_head(taxpayer / "IMP0924C.cdx");
+  // An opening with nothing new for them leaves the further orders untouched.
   ASSERT_TRUE(ABERTURA(9));
   areas.close_all();
+  EXPECT_EQ(bag_head(taxpayer / "IMP0924B.cdx"), name_bag);
+  EXPECT_EQ(bag_head(taxpayer / "IMP0924C.cdx"), status_bag);
   // Rows added with only the CPF order attached, as moving taxpayers between folders does.
   const std::string file = text_value("LOCARQ") + "IMP0924";
   ASSERT_TRUE(ABREARQ("09", false, file, "CPF"));
@@ -202,6 +220,7 @@ TEST_F(Catalogue, RegisterNameAndStatusOrdersAreRebuiltAtEveryOpening) {
   EXPECT_EQ(current().order_key(), "UPPER(NOMECONTR)");
   ASSERT_TRUE(seek_found(current(), Value("ZULMIRA")));
   EXPECT_EQ(current().get("CPF").as_text(), "12345678901");
+  EXPECT_TRUE(seek_found(current(), Value("BEATRIZ"))) << "an older row stays in the order";
   ASSERT_TRUE(current().set_order(3));
   EXPECT_EQ(current().order_key(), "ESTATUS");
   ASSERT_TRUE(current().set_order(1));

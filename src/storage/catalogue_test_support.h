@@ -22,13 +22,15 @@
 #include "storage/structures.h"
 #include "term/memory.h"
 #include "term/terminal.h"
+#include "sys/path.h"
 #include "toolkit/window.h"
 
 namespace kv::testing {
 
 namespace fs = std::filesystem;
 
-// Sets (or, with nullptr, removes) an environment variable for the object's lifetime.
+// Sets (or, with nullptr, removes) an environment variable for the object's lifetime; the
+// drive mapping read from the environment follows both changes.
 class EnvSetting {
  public:
   EnvSetting(const char* name, const char* value) : name_(name) {
@@ -38,6 +40,7 @@ class EnvSetting {
     } else {
       ::unsetenv(name);
     }
+    sys::PathMap::reload_environment();
   }
   EnvSetting(const char* name, const std::string& value) : EnvSetting(name, value.c_str()) {}
   ~EnvSetting() {
@@ -46,6 +49,7 @@ class EnvSetting {
     } else {
       ::unsetenv(name_);
     }
+    sys::PathMap::reload_environment();
   }
   EnvSetting(const EnvSetting&) = delete;
   EnvSetting& operator=(const EnvSetting&) = delete;

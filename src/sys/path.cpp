@@ -96,7 +96,11 @@ std::optional<std::string> find_entry_ignoring_case(const std::string& folder, c
 }  // namespace
 
 PathMap::PathMap(std::string base, std::map<char, std::string> roots) : base_(without_trailing_slash(std::move(base))) {
-    for (auto& [letter, root] : roots) roots_[upper_letter(letter)] = without_trailing_slash(slashes(root));
+    for (char letter = 'A'; letter <= 'Z'; ++letter) roots_[letter - 'A'] = base_ + "/" + lower_letter(letter);
+    for (auto& [letter, root] : roots) {
+        const char upper = upper_letter(letter);
+        if (upper >= 'A' && upper <= 'Z') roots_[upper - 'A'] = without_trailing_slash(slashes(root));
+    }
 }
 
 PathMap PathMap::from_environment() {
@@ -114,10 +118,21 @@ PathMap PathMap::from_environment() {
     return PathMap(std::move(base), std::move(roots));
 }
 
+namespace {
+PathMap& environment_map() {
+    static PathMap map = PathMap::from_environment();
+    return map;
+}
+}  // namespace
+
+const PathMap& PathMap::of_environment() { return environment_map(); }
+
+void PathMap::reload_environment() { environment_map() = from_environment(); }
+
 std::string PathMap::root(char letter) const {
     letter = upper_letter(letter);
-    if (auto it = roots_.find(letter); it != roots_.end()) return it->second;
-    return base_ + "/" + lower_letter(letter);
+    if (letter < 'A' || letter > 'Z') return base_ + "/" + lower_letter(letter);
+    return roots_[letter - 'A'];
 }
 
 std::string PathMap::to_linux(std::string_view program_path) const {
@@ -147,7 +162,7 @@ std::string PathMap::to_program(std::string_view linux_path) const {
     char best_letter = 0;
     std::size_t best_length = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        std::string r = root(letter);
+        const std::string& r = roots_[letter - 'A'];
         bool under = path == r || r == "/" ||
                      (path.size() > r.size() && path.compare(0, r.size(), r) == 0 && path[r.size()] == '/');
         if (under && (best_letter == 0 || r.size() > best_length)) {
@@ -178,9 +193,9 @@ std::string PathMap::current_folder() const {
     return folder;
 }
 
-std::string to_native_path(std::string_view program_path) { return PathMap::from_environment().to_linux(program_path); }
+std::string to_native_path(std::string_view program_path) { return PathMap::of_environment().to_linux(program_path); }
 
-std::string to_program_path(std::string_view linux_path) { return PathMap::from_environment().to_program(linux_path); }
+std::string to_program_path(std::string_view linux_path) { return PathMap::of_environment().to_program(linux_path); }
 
 std::string resolve_case(std::string_view linux_path) {
     std::string path(linux_path);

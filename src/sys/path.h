@@ -4,6 +4,7 @@
 // relied on Windows for it ("IMP0124.DBF" opens "imp0124.dbf").
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ public:
     // Explicit roots (letters in upper case); letters not given fall back to <base>/<l>.
     PathMap(std::string base, std::map<char, std::string> roots);
     static PathMap from_environment();
+    // The mapping of the environment as read at its first use: the drive settings are
+    // fixed for the run, so converting a path reads no environment variable.
+    static const PathMap& of_environment();
+    // Reads the drive settings from the environment again (after a change of KV_ROOT or
+    // KV_DRIVE_x within the run, as tests make).
+    static void reload_environment();
 
     // Program text -> Linux path: "\" becomes "/", "L:" becomes the root of L, a leading
     // "\" alone means the root of the current drive, CP850 becomes UTF-8. A text that
@@ -44,10 +51,11 @@ public:
 
 private:
     std::string base_;
-    std::map<char, std::string> roots_;
+    std::array<std::string, 26> roots_;  // of A..Z, defaults filled in
 };
 
-// The mapping of the environment, for callers that hold no PathMap.
+// The mapping of the environment (read once, at the first use), for callers that hold
+// no PathMap.
 std::string to_native_path(std::string_view program_path);
 std::string to_program_path(std::string_view linux_path);
 

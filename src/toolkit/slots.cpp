@@ -370,7 +370,7 @@ bool TA_NA_REDE() {
 }
 
 std::string GETDIR() {
-  const sys::PathMap map = sys::PathMap::from_environment();
+  const sys::PathMap& map = sys::PathMap::of_environment();
   const std::string drive = map.current_drive();
   if (drive.empty()) {
     std::error_code ec;
