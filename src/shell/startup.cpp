@@ -16,6 +16,7 @@
 #include "rt/text.h"
 #include "shell/dispatcher.h"
 #include "shell/mainmenu.h"
+#include "shell/password.h"
 #include "shell/pending.h"
 #include "shell/printsel.h"
 #include "shell/screens.h"
@@ -242,7 +243,8 @@ void register_folder() {
 }
 
 void ask_password_when_required() {
-  if (flag_value("QUERSEN")) show_not_available("a senha de entrada do programa");
+  // Two wrong passwords end the program.
+  if (!startup_password()) end_program(1);
   store_terminal_settings({"ULT_SENIR"});
   toolkit_terminal().set_colors(text_value("CORNORM"));
 }

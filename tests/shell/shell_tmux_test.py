@@ -39,21 +39,27 @@ class Tmux:
         return subprocess.run(self.base + list(args), capture_output=True, text=True,
                               encoding="utf-8", check=check)
 
-    def start(self, name, data):
-        """Starts kv2024 as terminal 00 on the data folder; its exit status goes to a file."""
+    def start(self, name, data, terminal=""):
+        """Starts kv2024 as the terminal (00 when none is given) on the data folder; its exit
+        status goes to a file."""
         status = os.path.join(self.tmp, f"{name}.status")
         env = ["env", "-u", "TERMINAL", "LC_ALL=C.UTF-8", f"DIR2024={data}",
                f"KV_SHIPPED={self.shipped}", f"KV_ROOT={os.path.join(self.tmp, 'drives')}",
                f"KV_KEYFILE={os.path.join(self.tmp, 'chave.key')}",
                f"HOME={os.path.join(self.tmp, 'home')}"]
-        command = env + ["sh", "-c", 'cd "$2" && "$0"; echo $? > "$1"', self.program, status,
-                         self.tmp]
+        command = env + ["sh", "-c", 'cd "$2" && "$0" $3; echo $? > "$1"', self.program, status,
+                         self.tmp, terminal]
         self.run("new-session", "-d", "-s", name, "-x", str(COLS), "-y", str(ROWS), *command)
         return status
 
     def send(self, name, *keys):
         for key in keys:
             self.run("send-keys", "-t", name, key)
+
+    def type(self, name, text):
+        """Types the text literally, then Enter."""
+        self.run("send-keys", "-t", name, "-l", text)
+        self.run("send-keys", "-t", name, "Enter")
 
     def screen(self, name):
         return self.run("capture-pane", "-p", "-t", name).stdout
@@ -92,10 +98,10 @@ def wait_status(status, timeout=15.0):
     raise Failure("the program did not end")
 
 
-def main_menu_shown(tmux, name):
+def main_menu_shown(tmux, name, terminal="00"):
     tmux.wait_for(name, MENU_LINE)
     screen = tmux.screen(name)
-    for text in ("Terminal 00 KV Versão Lib2", "Alt+F10 ou clique na barra: menu"):
+    for text in (f"Terminal {terminal} KV Versão Lib2", "Alt+F10 ou clique na barra: menu"):
         if text not in screen:
             raise Failure(f"the main screen lacks {text!r}:\n{screen}")
 
@@ -189,7 +195,97 @@ def scenario_exit_stores_settings(tmux, data):
         raise Failure(f"CONFIG.ULTBACK is {row['ULTBACK']!r}")
 
 
+def password_menu(tmux, name, item):
+    """Opções > Senha > item (0: switch on or off, 1: change)."""
+    tmux.send(name, "M-F10")
+    tmux.wait_for(name, "│ Declaração (Alt I)")
+    tmux.send(name, "Right")
+    tmux.wait_for(name, "Local de trabalho")
+    tmux.send(name, "s")
+    tmux.wait_for(name, "Altera a senha atual")
+    if item:
+        tmux.send(name, "Down")
+    tmux.send(name, "Enter")
+
+
+def answer_box(tmux, name, text, key="Enter"):
+    tmux.wait_for(name, text)
+    tmux.send(name, key)
+    tmux.wait_gone(name, text)
+
+
+def start_with_password(tmux, name, data, terminal, *passwords):
+    """Starts a terminal that asks for the password and types the passwords in turn; every
+    one but the last must be refused."""
+    status = tmux.start(name, data, terminal)
+    for i, password in enumerate(passwords):
+        tmux.wait_for(name, "SENHA:")
+        tmux.type(name, password)
+        if i < len(passwords) - 1:
+            answer_box(tmux, name, "Senha inválida!")
+    main_menu_shown(tmux, name, terminal)
+    return status
+
+
+def scenario_password_two_terminals(tmux, data):
+    # Terminal 01 switches the request on: the installation has no password yet, so it
+    # asks for one first.
+    status = tmux.start("t01", data, "01")
+    main_menu_shown(tmux, "t01", "01")
+    password_menu(tmux, "t01", 0)
+    answer_box(tmux, "t01", "Cadastre a senha que será pedida")
+    tmux.wait_for("t01", "Digite a Nova Senha")
+    tmux.type("t01", "abc")
+    tmux.wait_for("t01", "Repita a Nova Senha")
+    tmux.type("t01", " ABC ")
+    answer_box(tmux, "t01", "Na próxima entrada será pedida a senha")
+    leave(tmux, "t01", status)
+    digest = open(os.path.join(data, "SENHA.KV")).read()
+    if not digest.startswith("$argon2id$"):
+        raise Failure(f"SENHA.KV holds {digest!r}")
+    for name in os.listdir(data):
+        with open(os.path.join(data, name), "rb") as f:
+            if b"ABC" in f.read() and name.upper().startswith(("CONFIG", "SENHA")):
+                raise Failure(f"{name} holds the password in the clear")
+
+    # Terminal 02 switches it on without a password; its next start asks the one of 01.
+    status = tmux.start("t02", data, "02")
+    main_menu_shown(tmux, "t02", "02")
+    password_menu(tmux, "t02", 0)
+    answer_box(tmux, "t02", "Na próxima entrada será pedida a senha")
+    leave(tmux, "t02", status)
+    status = start_with_password(tmux, "t02b", data, "02", "xyz", "  abc")
+    leave(tmux, "t02b", status)
+
+    # Terminal 01 changes it: the current one is asked, the same one is refused.
+    status = start_with_password(tmux, "t01b", data, "01", "Abc")
+    password_menu(tmux, "t01b", 1)
+    tmux.wait_for("t01b", "Digite a Senha Atual")
+    tmux.type("t01b", "abc")
+    tmux.wait_for("t01b", "Digite a Nova Senha")
+    tmux.type("t01b", "ABC")
+    tmux.wait_for("t01b", "A senha anterior não serve mais - Digite outra")
+    tmux.type("t01b", "novo")
+    tmux.wait_for("t01b", "Repita a Nova Senha")
+    tmux.type("t01b", "novo")
+    tmux.wait_gone("t01b", "Repita a Nova Senha")
+    main_menu_shown(tmux, "t01b", "01")
+    leave(tmux, "t01b", status)
+
+    # Two wrong passwords end the start of terminal 02; the new one lets it in.
+    status = tmux.start("t02c", data, "02")
+    for _ in range(2):
+        tmux.wait_for("t02c", "SENHA:")
+        tmux.type("t02c", "abc")
+        answer_box(tmux, "t02c", "Senha inválida!")
+    if wait_status(status) == 0:
+        raise Failure("two wrong passwords did not stop the start")
+    status = start_with_password(tmux, "t02d", data, "02", "NOVO")
+    leave(tmux, "t02d", status)
+
+
 SCENARIOS = {
+    "password_two_terminals": scenario_password_two_terminals,
     "main_menu": scenario_main_menu,
     "terminal_in_use": scenario_terminal_in_use,
     "exit_stores_settings": scenario_exit_stores_settings,
