@@ -29,6 +29,7 @@
 #include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/calculator.h"
 #include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/messages.h"
@@ -101,6 +102,8 @@ void bind_start_keys() {
   // grid needs, so the form layer offers the copy instead of a global binding.
   t.set_key(K_INS, term::HotKey{});
   t.set_key(K_ALT_V, [](int) { LGETCLIPBOARD(); });
+  // Alt-A in light-bar choices opens the desk calculator at its remembered place.
+  toolkit().calculator = [] { CALCULADORA(9, program_int("LCAL", 5), program_int("CCAL", 40)); };
 }
 
 void bind_menu_keys() {
