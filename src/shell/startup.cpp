@@ -20,6 +20,7 @@
 #include "shell/pending.h"
 #include "shell/printsel.h"
 #include "shell/screens.h"
+#include "shell/update.h"
 #include "shell/settings.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
@@ -415,6 +416,7 @@ int MAIN(std::string_view terminal) {
       end_program(1);
     }
     register_folder();
+    if (text_value("VER_ATUAL") != "N") INTER(0);
     put_value("OPCAO_1", Value(1));
     MONTA_ITENS();
     ABERTURA(72);
