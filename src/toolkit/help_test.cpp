@@ -118,7 +118,8 @@ TEST_F(FieldHelp, KeyListsInAPlainBox) {
   EXPECT_EQ(last_box("|").substr(0, 30), "Alt   No menu inicial (fora da");
   device.key(K_ENTER);
   HELPFUN();
-  EXPECT_EQ(std::count(last_box().begin(), last_box().end(), '\n'), 40);
+  const std::string lines = last_box();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 40);
 }
 
 }  // namespace
