@@ -8,6 +8,7 @@
 
 #include "rt/number.h"
 #include "rt/text.h"
+#include "shell/colours.h"
 #include "shell/dispatcher.h"
 #include "shell/password.h"
 #include "shell/pending.h"
@@ -76,10 +77,11 @@ std::vector<MenuEntry> options_menu() {
   const bool password = flag_value("QUERSEN");
   const std::string minutes = STR(number_value("TEMP_SAL"), 2);
   std::vector<MenuEntry> colours;
-  for (const char* role : {" &Texto              ", " &Contorno das telas ", " &Item Escolhido     ",
-                           " &Entr. de dados     ", " &Mensagens          ", " &Help e Avisos      ",
-                           " &Fundo Geral        "})
-    colours.push_back(later(role, "a escolha das cores"));
+  int role = 0;
+  for (const char* label : {" &Texto              ", " &Contorno das telas ", " &Item Escolhido     ",
+                            " &Entr. de dados     ", " &Mensagens          ", " &Help e Avisos      ",
+                            " &Fundo Geral        "})
+    colours.push_back(run(label, [role = ++role] { MODCOR(role); }));
   const std::vector<MenuEntry> owner_or_dependant = {item(" CPF Original é Titular ", 31, 2),
                                                      item(" CPF Original é Dependente", 31, 15)};
   return {
