@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/screens.h"
 #include "shell/settings.h"
@@ -129,12 +130,21 @@ void MODCOR(int role) {
     apply(role, foreground + 16 * background_index);
   }
 
+  // Writing slot texts resets the marker colours COR_1_CLI and COR_2_CLI (the status line
+  // is redrawn by its timer meanwhile), so the role's string is set again from its
+  // attribute before the row is saved.
+  const Role& chosen = kRoles[role - 1];
+  put_value(chosen.colours, Value(ACHACOR(number(chosen.attribute))));
   REDFATR(10, 1, number("COR_MENS"));
   REDFATR(10, 2, number("COR_TEL2"));
   REDFATR(10, 3, number("COR_TEL3"));
   build_colour_strings();
   t.set_colors(text_value("CORNORM"));
+  // Quietly: a progress notice would write a slot text and reset the marker colours.
+  const Value messages = RT().vars.get("MOS_MENS");
+  put_value("MOS_MENS", Value(false));
   GRAVACOR();
+  put_value("MOS_MENS", messages);
   for (int slot : {4, 6, 10}) FECHAJAN(slot);
   t.set_cursor_shape(shape == term::SC_NONE ? term::SC_NORMAL : shape);
   put_value("POSVER", Value(1));

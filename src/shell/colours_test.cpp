@@ -9,6 +9,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "rt/text.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -52,6 +53,7 @@ TEST_F(Colours, MovesOnThePaletteAndSavesOnEsc) {
     EXPECT_EQ(number_value(c.attribute_var), c.attribute) << c.role;
     if (c.attribute != c.start) EXPECT_EQ(text_value(c.colours_var), c.colours) << c.role;
     EXPECT_EQ(stored(c.attribute_var).as_number(), c.attribute) << c.role;
+    EXPECT_EQ(TRIM(stored(c.colours_var).as_text()), text_value(c.colours_var)) << c.role;
   }
 }
 
