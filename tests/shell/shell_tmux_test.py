@@ -227,6 +227,14 @@ def start_with_password(tmux, name, data, terminal, *passwords):
     return status
 
 
+def new_password(tmux, name, typed, repeated):
+    """The two prompts of a new password."""
+    tmux.wait_for(name, "Digite a Nova Senha")
+    tmux.type(name, typed)
+    tmux.wait_for(name, "Repita a Nova Senha")
+    tmux.type(name, repeated)
+
+
 def scenario_password_two_terminals(tmux, data):
     # Terminal 01 switches the request on: the installation has no password yet, so it
     # asks for one first.
@@ -234,10 +242,7 @@ def scenario_password_two_terminals(tmux, data):
     main_menu_shown(tmux, "t01", "01")
     password_menu(tmux, "t01", 0)
     answer_box(tmux, "t01", "Cadastre a senha que será pedida")
-    tmux.wait_for("t01", "Digite a Nova Senha")
-    tmux.type("t01", "abc")
-    tmux.wait_for("t01", "Repita a Nova Senha")
-    tmux.type("t01", " ABC ")
+    new_password(tmux, "t01", "abc", " ABC ")
     answer_box(tmux, "t01", "Na próxima entrada será pedida a senha")
     leave(tmux, "t01", status)
     digest = open(os.path.join(data, "SENHA.KV")).read()
@@ -265,9 +270,7 @@ def scenario_password_two_terminals(tmux, data):
     tmux.wait_for("t01b", "Digite a Nova Senha")
     tmux.type("t01b", "ABC")
     tmux.wait_for("t01b", "A senha anterior não serve mais - Digite outra")
-    tmux.type("t01b", "novo")
-    tmux.wait_for("t01b", "Repita a Nova Senha")
-    tmux.type("t01b", "novo")
+    new_password(tmux, "t01b", "novo", "novo")
     tmux.wait_gone("t01b", "Repita a Nova Senha")
     main_menu_shown(tmux, "t01b", "01")
     leave(tmux, "t01b", status)
