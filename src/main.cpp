@@ -8,6 +8,7 @@
 #include "dbf/workspace.h"
 #include "rt/runtime.h"
 #include "shell/startup.h"
+#include "shell/update.h"
 #include "term/curses.h"
 #include "term/terminal.h"
 #include "toolkit/errorlog.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     rt.terminal = nullptr;
   }
   device.reset();  // the terminal as it was before the program
+  // A verified update chose to install itself once the program has ended.
+  kv::start_pending_installer();
   if (failed) {
     std::fprintf(stderr, "kv2024: erro inesperado; %s\n",
                  log.empty() ? "error.log não pôde ser gravado" : ("veja " + log).c_str());

@@ -15,6 +15,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/backup.h"
+#include "shell/update.h"
 #include "shell/maintenance.h"
 #include "shell/pending.h"
 #include "shell/printsel.h"
@@ -220,6 +221,17 @@ void authority_folder() {
   put_value(var::LOCIRPF, Value(folder.empty() ? std::string() : BAR_DIR(folder)));
 }
 
+// The update check on demand, then whether the check at start stays on.
+void check_update() {
+  INTER(1);
+  const bool keep = ask({cp1252("Mantem a verificação da versão na entrada?"),
+                         cp1252("Obs. Retirando essa verificação estará também"),
+                         cp1252("retirando a busca do CEP pela internet")},
+                        cp1252("Verificar atualizacão"));
+  put_value("VER_ATUAL", Value(keep ? "S" : "N"));
+  store_office_settings({"VER_ATUAL"});
+}
+
 void archiver_processor() {
   const bool bits32 = text_value("PROCESSA") == "S";
   if (ask({"O programa para compactar esta configurado para ser ",
@@ -265,6 +277,7 @@ constexpr Dispatch kDispatch[] = {
     {21, [](int, int, int) { SELAREA(1); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
     {29, [](int, int, int) { reindex_data(); }},
+    {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},
     {38, [](int, int s1, int) { mark_contact_sending(s1); }},

@@ -10,7 +10,9 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "shell/colours.h"
 #include "shell/dispatcher.h"
+#include "shell/password.h"
 #include "shell/pending.h"
 #include "shell/settings.h"
 #include "term/keys.h"
@@ -33,6 +35,9 @@ MenuEntry sub(std::string_view label, std::vector<MenuEntry> items) {
 }
 MenuEntry later(std::string_view label, std::string_view what) {
   return MenuEntry{.label = cp1252(label), .pending = what};
+}
+MenuEntry run(std::string label, std::function<void()> action) {
+  return MenuEntry{.label = cp1252(label), .action = std::move(action)};
 }
 MenuEntry caption(std::string_view label) { return MenuEntry{.label = cp1252(label)}; }
 MenuEntry separator() { return MenuEntry{.separator = true}; }
@@ -74,10 +79,11 @@ std::vector<MenuEntry> options_menu() {
   const bool password = flag_value("QUERSEN");
   const std::string minutes = STR(number_value(var::TEMP_SAL), 2);
   std::vector<MenuEntry> colours;
-  for (const char* role : {" &Texto              ", " &Contorno das telas ", " &Item Escolhido     ",
-                           " &Entr. de dados     ", " &Mensagens          ", " &Help e Avisos      ",
-                           " &Fundo Geral        "})
-    colours.push_back(later(role, "a escolha das cores"));
+  int role = 0;
+  for (const char* label : {" &Texto              ", " &Contorno das telas ", " &Item Escolhido     ",
+                            " &Entr. de dados     ", " &Mensagens          ", " &Help e Avisos      ",
+                            " &Fundo Geral        "})
+    colours.push_back(run(label, [role = ++role] { MODCOR(role); }));
   const std::vector<MenuEntry> owner_or_dependant = {item(" CPF Original é Titular ", 31, 2),
                                                      item(" CPF Original é Dependente", 31, 15)};
   return {
@@ -86,9 +92,9 @@ std::vector<MenuEntry> options_menu() {
           {item("Seleção &Manual ", 22, 1), item("Seleção por &Status", 22, 2),
            item("Seleção por &Data/Hora", 22, 3)}),
       sub("&Senha",
-          {later(std::string(password ? "Retira" : "Coloca") + " a senha na entrada",
-                 "a senha de entrada do programa"),
-           later("Altera a senha atual", "a senha de entrada do programa")}),
+          {run(std::string(password ? "Retira" : "Coloca") + " a senha na entrada",
+               [] { POE_TIRA_SEN(1); }),
+           run("Altera a senha atual", [] { POE_TIRA_SEN(2); })}),
       sub("&Mudar as cores", std::move(colours)),
       item("&Valores a Cobrar", 25),
       sub("&Gravar os dados",
@@ -218,6 +224,11 @@ void add_entries(LMenu& menu, const std::vector<MenuEntry>& entries) {
       menu.endMenu();
     } else if (e.caption()) {
       menu.menuItem(e.label, [](LMenuItem&, LDialog*) {}, false);
+    } else if (e.action) {
+      menu.menuItem(e.label, [action = e.action](LMenuItem&, LDialog*) {
+        action();
+        refresh_main_menu();
+      });
     } else if (!e.pending.empty()) {
       menu.menuItem(e.label, [what = e.pending](LMenuItem&, LDialog*) { show_not_available(what); });
     } else {

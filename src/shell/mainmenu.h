@@ -3,6 +3,7 @@
 // bar built from it on the main window, and the wait in the main window until Esc.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,10 @@ struct MenuEntry {
   std::string_view pending = {}; // an option of a missing subsystem: what it does (UTF-8)
   std::vector<MenuEntry> items = {};  // the entries of a submenu
   bool separator = false;        // a separator line, no item
-  bool caption() const { return !separator && items.empty() && code == 0 && pending.empty(); }
+  std::function<void()> action = {};  // an item of the shell's own that has no menu code
+  bool caption() const {
+    return !separator && items.empty() && code == 0 && pending.empty() && !action;
+  }
 };
 
 // The tree as the current settings show it (password item, autosave minutes, printer,

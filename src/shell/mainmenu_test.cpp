@@ -95,7 +95,7 @@ TEST_F(MainMenu, ItemsCarryTheirCodesAndTheTextsOfTheSettings) {
 TEST_F(MainMenu, EveryItemIsDispatchedOrSaysItIsNotAvailable) {
   walk(main_menu_tree(), [&](const MenuEntry& e) {
     if (e.separator || !e.items.empty() || e.caption()) return;
-    if (!e.pending.empty()) return;
+    if (!e.pending.empty() || e.action) return;
     EXPECT_TRUE(menu_code_handled(e.code, e.sub1))
         << utf8_from_cp1252(e.label) << " " << e.code << "/" << e.sub1;
   });

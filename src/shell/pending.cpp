@@ -25,7 +25,6 @@ constexpr PendingOption kPending[] = {
     {32, 0, "a exportação de arquivos"},
     {33, 0, "os boletos bancários"},
     {34, 0, "o e-mail"},
-    {35, 0, "a verificação de atualização"},
     {39, 1, "a edição do AuxBanco"},
     {39, 5, "a edição do AuxFon"},
     {39, 7, "a edição do AuxPag"},

@@ -18,9 +18,11 @@
 #include "rt/text.h"
 #include "shell/dispatcher.h"
 #include "shell/mainmenu.h"
+#include "shell/password.h"
 #include "shell/pending.h"
 #include "shell/printsel.h"
 #include "shell/screens.h"
+#include "shell/update.h"
 #include "shell/settings.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
@@ -30,6 +32,7 @@
 #include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/calculator.h"
 #include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/messages.h"
@@ -102,6 +105,8 @@ void bind_start_keys() {
   // grid needs, so the form layer offers the copy instead of a global binding.
   t.set_key(K_INS, term::HotKey{});
   t.set_key(K_ALT_V, [](int) { LGETCLIPBOARD(); });
+  // Alt-A in light-bar choices opens the desk calculator at its remembered place.
+  toolkit().calculator = [] { CALCULADORA(9, int_value("LCAL", 5), int_value("CCAL", 40)); };
 }
 
 void bind_menu_keys() {
@@ -256,7 +261,8 @@ void open_agenda() {
 }
 
 void ask_password_when_required() {
-  if (flag_value("QUERSEN")) show_not_available("a senha de entrada do programa");
+  // Two wrong passwords end the program.
+  if (!startup_password()) end_program(1);
   store_terminal_settings({"ULT_SENIR"});
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
@@ -425,6 +431,7 @@ int MAIN(std::string_view terminal) {
       end_program(1);
     }
     register_folder();
+    if (text_value("VER_ATUAL") != "N") INTER(0);
     put_value("OPCAO_1", Value(1));
     MONTA_ITENS();
     open_agenda();

@@ -150,11 +150,8 @@ std::string name_of(const std::string& path) {
 // A new, empty file beside the target with a name no one else uses. Its mode is
 // 0666 less the umask, as for any new file.
 Result<std::pair<int, std::string>> create_beside(const std::string& target) {
-    std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        std::string temp = join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
+        std::string temp = temporary_name_beside(target);
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::pair<int, std::string>{fd, temp};
         if (errno != EEXIST) return failure(cp1252("Não foi possível gravar ") + shown(target), errno);
@@ -244,6 +241,13 @@ bool glob(std::string_view mask, std::string_view name) {
 }
 
 }  // namespace
+
+std::string temporary_name_beside(const std::string& target) {
+    static std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    return join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
+}
 
 Result<FileSystemInfo> file_system_of(const std::string& path) {
     struct statfs st {};

@@ -39,6 +39,10 @@ Status copy_file(const std::string& from, const std::string& to);
 // exists keeps its permission bits.
 Status write_file_atomic(const std::string& path, std::string_view bytes);
 
+// A hidden name beside the target (".<name>.kv<random>") for a file written there and
+// renamed over the target once complete; list_folder never lists it.
+std::string temporary_name_beside(const std::string& target);
+
 // Names of the files in the folder whose name matches the mask ("*" and "?", case
 // ignored: "*.DBF" finds "imp0124.dbf"), sorted. Folders and hidden files (a leading
 // ".", such as the temporary files of an atomic write in progress) are not listed.

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <random>
 
 #include "rt/text.h"
+#include "sys/fs.h"
 
 namespace kv::sys {
 namespace {
@@ -117,11 +117,7 @@ Result<std::string> http_get(const std::string& url, const HttpOptions& options)
 }
 
 Status http_download(const std::string& url, const std::string& path, const HttpOptions& options) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const fs::path target(path);
-    const std::string temporary =
-        (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random())))
-            .string();
+    const std::string temporary = temporary_name_beside(path);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return Failure{cp1252("Erro ao gravar ") + cp1252(path), errno};
     Sink sink{.file = file};

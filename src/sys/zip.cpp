@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <set>
 
 #include "rt/text.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 
 namespace kv::sys {
@@ -48,15 +48,6 @@ std::string libzip_error(int code) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     return text;
-}
-
-// A hidden name beside the target, unique enough for one run.
-std::string temporary_beside(const std::string& target) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const fs::path p(target);
-    char tail[24];
-    std::snprintf(tail, sizeof tail, ".%016llx", static_cast<unsigned long long>(random()));
-    return (p.parent_path() / ("." + p.filename().string() + tail)).string();
 }
 
 Result<ZipHandle> open_archive(const std::string& archive) {
@@ -136,7 +127,7 @@ Result<std::vector<ZipEntry>> zip_entries(const std::string& archive) {
 Status zip_files(const std::string& archive, const std::string& folder,
                  const std::vector<std::string>& names) {
     if (names.empty()) return failure("Nada a compactar em", folder);
-    const std::string temporary = temporary_beside(archive);
+    const std::string temporary = temporary_name_beside(archive);
     int code = 0;
     zip_t* z = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!z) return failure("Erro ao criar o arquivo", archive, libzip_error(code));
@@ -196,7 +187,7 @@ Status unzip_files(const std::string& archive, const std::string& folder,
         const zip_int64_t index = zip_name_locate(z, e.entry.c_str(), 0);
         if (index < 0) return give_up(failure("Falta no arquivo compactado:", archive, e.entry));
         const std::string target = join(folder, e.target.empty() ? e.entry : e.target);
-        const std::string temporary = temporary_beside(target);
+        const std::string temporary = temporary_name_beside(target);
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return give_up(failure("Erro ao gravar", target));
         written.emplace_back(temporary, target);

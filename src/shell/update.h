@@ -1,0 +1,58 @@
+// The update check: the maker's update page (over HTTPS, host a setting of the
+// installation) carries the last twelve monthly SELIC rates, which refresh table 51, and
+// the version line of this edition; a newer build is downloaded into the install folder,
+// accepted only when its Ed25519 signature verifies under the release key built into the
+// program, and its installer (a setting) starts once the program has ended.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/date.h"
+#include "sys/signature.h"
+
+namespace kv {
+
+// One month of the page's SELIC block: ANOMES ("yyyymm") and the monthly rate in percent.
+struct SelicRate {
+  std::string month;
+  double rate = 0;
+};
+// The twelve rates of the page, or nothing when the page has no SELIC block or any of them
+// is not a month of the 24 months up to `today` with a rate from 0 to 10 percent.
+std::optional<std::vector<SelicRate>> selic_rates(std::string_view page, Date today);
+
+// The version line of the page (marker "KV" + the two-digit year).
+struct PublishedVersion {
+  std::string version;  // letters, digits and dots only
+  std::string date;     // build date "dd/mm/yy"
+  long size = 0;        // announced size of the download
+};
+std::optional<PublishedVersion> version_line(std::string_view page, std::string_view year);
+
+// The file name of a download: "KV20" + year + "-" + version + ".tar.gz"; the version as
+// published when it is "Free" or begins with "Lib", otherwise only its digits. Empty when
+// no version is left to name the file with.
+std::string download_name(std::string_view year, std::string_view version);
+
+// INTER: mode 0 at start (silent when the installation has no update host), mode 1 on
+// demand (also tells when nothing is new). A download that verified ends the program so
+// that its installer can run.
+void INTER(int mode);
+// BAIXARQ: downloads, verifies and prepares the installer of the version; true when the
+// installer is ready to start after the program ends.
+bool BAIXARQ(std::string_view version, long size);
+
+// Starts the installer BAIXARQ prepared, if any (the program's main calls it after the
+// terminal was given back). Started with an argument vector, not waited for.
+void start_pending_installer();
+
+// The release key downloads are checked with: the one built into the program (nothing
+// when the build was made without one: no download is then accepted). Tests that sign
+// with a throw-away key pair put its public key in their Runtime with replace_release_key.
+std::optional<sys::PublicKey> release_key();
+void replace_release_key(const sys::PublicKey& key);
+
+}  // namespace kv

@@ -1,0 +1,297 @@
+// The update check against a local HTTPS server the test starts (python3's http.server
+// with a throw-away certificate made by openssl, trusted through the installation's
+// setting): a newer build downloaded and verified under a throw-away signing key, the same
+// build date, a page without the version marker, SELIC rows good and bad, a tampered
+// download, an untrusted certificate. The page readers are case tables of their own.
+#include "shell/update.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sodium.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "shell/shell_test_support.h"
+#include "shell/startup.h"
+#include "storage/catalogue.h"
+#include "sys/http.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ShellTest;
+using testing::EnvSetting;
+
+// The page's SELIC block: "SELIC", then 11 characters, then twelve entries of 12
+// characters each ("yyyymm" + blank + rate of 4 + blank).
+std::string selic_block(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::string block = "SELIC" + std::string(11, '.');
+  for (const auto& [month, rate] : rows) block += month + " " + rate + " ";
+  return block;
+}
+
+std::vector<std::pair<std::string, std::string>> good_rows() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int m = 4; m <= 12; ++m) rows.push_back({"2023" + STRZERO(m, 2), "0.9" + std::to_string(m % 10)});
+  for (int m = 1; m <= 3; ++m) rows.push_back({"2024" + STRZERO(m, 2), "0.8" + std::to_string(m)});
+  return rows;
+}
+
+// The version line: marker, blank, version of 5, build date of 8, blank, size of 7.
+std::string version_text(const std::string& version, const std::string& date, const std::string& size) {
+  return "KV24 " + PADR(version, 5) + date + " " + PADR(size, 7);
+}
+
+TEST(UpdatePage, SelicRatesAreTakenOnlyWhenAllTwelveAreSound) {
+  const Date today = make_date(2024, 3, 15);
+  auto good = good_rows();
+  const auto rates = selic_rates("<p>" + selic_block(good) + "</p>", today);
+  ASSERT_TRUE(rates);
+  ASSERT_EQ(rates->size(), 12u);
+  EXPECT_EQ((*rates)[0].month, "202304");
+  EXPECT_DOUBLE_EQ((*rates)[0].rate, 0.94);
+  EXPECT_DOUBLE_EQ((*rates)[11].rate, 0.83);
+
+  struct Case {
+    int row;
+    std::string month;
+    std::string rate;
+  };
+  const Case bad[] = {
+      {0, "202213", "0.90"},   // no such month
+      {0, "202203", "0.90"},   // older than 24 months
+      {11, "202404", "0.90"},  // after today
+      {5, "2023xx", "0.90"},
+      {5, "202309", "10.5"},   // above 10 %
+      {5, "202309", "-0.1"},
+      {5, "202309", "abcd"},
+      {5, "202309", "1..2"},
+  };
+  for (const Case& c : bad) {
+    auto rows = good;
+    rows[static_cast<std::size_t>(c.row)] = {c.month, c.rate};
+    EXPECT_FALSE(selic_rates(selic_block(rows), today)) << c.month << " " << c.rate;
+  }
+  EXPECT_FALSE(selic_rates("no block here", today));
+  EXPECT_FALSE(selic_rates(selic_block(good).substr(0, 100), today));  // cut short
+}
+
+TEST(UpdatePage, VersionLineAndTheFileNameItGives) {
+  struct Case {
+    std::string page;
+    bool found;
+    std::string version, date, file;
+    long size;
+  };
+  const Case cases[] = {
+      {"x " + version_text("3.1.2", "20/08/24", "1234567"), true, "3.1.2", "20/08/24",
+       "KV2024-312.tar.gz", 1234567},
+      {version_text("Lib3", "20/08/24", "99"), true, "Lib3", "20/08/24", "KV2024-Lib3.tar.gz", 99},
+      {version_text("Free", "20/08/24", ""), true, "Free", "20/08/24", "KV2024-Free.tar.gz", 0},
+      {version_text("../..", "20/08/24", "1"), true, "....", "20/08/24", "", 1},
+      {version_text("a/b\\c", "20/08/24", "1"), true, "abc", "20/08/24", "", 1},
+      {version_text("Lib/2", "20/08/24", "1"), true, "Lib2", "20/08/24", "KV2024-Lib2.tar.gz", 1},
+      {version_text("3.1", "2O/08/24", "1"), false, "", "", "", 0},  // not a date
+      {"KV23 " + version_text("3.1", "20/08/24", "1").substr(5), false, "", "", "", 0},
+      {"KV24 3.1", false, "", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    const auto v = version_line(c.page, "24");
+    ASSERT_EQ(v.has_value(), c.found) << c.page;
+    if (!v) continue;
+    EXPECT_EQ(v->version, c.version) << c.page;
+    EXPECT_EQ(v->date, c.date) << c.page;
+    EXPECT_EQ(v->size, c.size) << c.page;
+    EXPECT_EQ(download_name("24", v->version), c.file) << c.page;
+  }
+}
+
+// A local HTTPS server over a folder of fixture pages, for the whole suite.
+class HttpsServer {
+ public:
+  fs::path folder;
+  fs::path cert;
+  int port = 0;
+
+  explicit HttpsServer(const fs::path& base) : folder(base / "www"), cert(base / "cert.pem") {
+    fs::create_directories(folder);
+    const std::string key = (base / "key.pem").string();
+    const std::string make_cert =
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert.string() +
+        "' -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+    if (std::system(make_cert.c_str()) != 0) return;
+    const fs::path script = base / "server.py";
+    std::ofstream(script) << R"(import functools, http.server, os, ssl, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+handler.func.log_message = lambda *a: None
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[2], sys.argv[3])
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], os.getpid(), flush=True)
+server.serve_forever()
+)";
+    const std::string command = "python3 '" + script.string() + "' '" + folder.string() + "' '" +
+                                cert.string() + "' '" + key + "'";
+    pipe_ = ::popen(command.c_str(), "r");
+    if (!pipe_ || std::fscanf(pipe_, "%d %d", &port, &pid_) != 2) port = 0;
+  }
+  ~HttpsServer() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (pipe_) ::pclose(pipe_);
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+  void page(const std::string& name, const std::string& content) const {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name, std::ios::binary) << content;
+  }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int pid_ = 0;
+};
+
+class UpdateCheck : public ShellTest {
+ protected:
+  static inline fs::path base_;
+  static inline std::unique_ptr<HttpsServer> server_;
+
+  static void SetUpTestSuite() {
+    base_ = fs::temp_directory_path() / ("kv-update-" + std::to_string(::getpid()));
+    fs::create_directories(base_);
+    server_ = std::make_unique<HttpsServer>(base_);
+  }
+  static void TearDownTestSuite() {
+    server_.reset();
+    fs::remove_all(base_);
+  }
+
+  fs::path install = root / "inst";
+  EnvSetting host_env{"KV_UPDATE_HOST", server_->host()};
+  EnvSetting ca_env{"KV_UPDATE_CA", server_->cert.string()};
+  EnvSetting installer_env{"KV_INSTALLER", "/bin/true --instala"};
+  unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+
+  void SetUp() override {
+    if (server_->port == 0) GTEST_SKIP() << "python3 or openssl is missing: no local HTTPS server";
+    fs::create_directories(install);
+    put_value("DIRINST", Value(install.string() + "\\"));
+    std::ofstream(install / "dravencoinfo.txt") << "https://" << server_->host() << "/dl/\n";
+    // A throw-away signing pair: the program trusts its public key for this test only.
+    ASSERT_EQ(sodium_init() < 0, false);
+    crypto_sign_keypair(public_key, secret_key);
+    sys::PublicKey key;
+    std::copy(std::begin(public_key), std::end(public_key), key.begin());
+    replace_release_key(key);
+  }
+
+  // The download of a version and its signature (of `signed_content`).
+  void publish(const std::string& file, const std::string& content, const std::string& signed_content) {
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(signed_content.data()),
+                         signed_content.size(), secret_key);
+    server_->page("dl/" + file, content);
+    server_->page("dl/" + file + ".sig", std::string(reinterpret_cast<char*>(signature), sizeof signature));
+  }
+
+  std::vector<std::pair<std::string, double>> selic_table() {
+    std::vector<std::pair<std::string, double>> rows;
+    if (!ABERTURA(51)) return rows;
+    dbf::Table& t = *areas.current();
+    for (t.go_top(); !t.eof(); t.skip(1)) rows.push_back({t.get("ANOMES").as_text(), t.get("TJM").as_number()});
+    areas.close(51);
+    return rows;
+  }
+  void ship_selic() { ship_table("UFIRM"); }
+};
+
+TEST_F(UpdateCheck, NewerBuildIsDownloadedVerifiedAndInstalledAfterTheEnd) {
+  const std::string build(20000, 'b');
+  publish("KV2024-312.tar.gz", build, build);
+  server_->page("index.html", "<html>" + version_text("3.1.2", "20/08/24", "20000") + "</html>");
+  device.keys({'S', 'S', K_ENTER});  // update now?, confirm the download, the saved notice
+  EXPECT_THROW(INTER(1), ProgramExit) << last_box("|");
+  const fs::path saved = install / "instal" / "KV2024-312.tar.gz";
+  ASSERT_TRUE(fs::exists(saved)) << last_box("|");
+  EXPECT_EQ(fs::file_size(saved), build.size());
+  const Value* installer = RT().vars.find("KV_INSTALADOR");
+  ASSERT_TRUE(installer && installer->is_array());
+  ASSERT_EQ(installer->as_array()->size(), 3u);
+  EXPECT_EQ((*installer->as_array())[0].as_text(), "/bin/true");
+  EXPECT_EQ((*installer->as_array())[2].as_text(), saved.string());
+}
+
+TEST_F(UpdateCheck, TamperedDownloadIsDeletedAndNeverStarted) {
+  const std::string build(20000, 'b');
+  publish("KV2024-312.tar.gz", build + "x", build);
+  server_->page("index.html", version_text("3.1.2", "20/08/24", "20000"));
+  device.keys({'S', K_ENTER});  // confirm the download, the error box
+  EXPECT_FALSE(BAIXARQ("3.1.2", 20000));
+  EXPECT_EQ(last_box("|"),
+            "O arquivo baixado não passou na verificação de assinatura|(Assinatura do arquivo não "
+            "confere).|Ele foi apagado e não será instalado.");
+  device.keys({'S', 'S', K_ENTER, K_ENTER});
+  INTER(1);
+  EXPECT_EQ(last_box("|"), "Nova atualização não instalada!");
+  EXPECT_FALSE(fs::exists(install / "instal" / "KV2024-312.tar.gz"));
+  EXPECT_TRUE(fs::is_empty(install / "instal"));
+  EXPECT_EQ(RT().vars.find("KV_INSTALADOR"), nullptr);
+}
+
+TEST_F(UpdateCheck, SameBuildDateNeverOffersAnUpdate) {
+  server_->page("index.html", version_text("9.9.9", text_value("CULTIMAVER"), "1"));
+  device.key(K_ENTER);
+  INTER(1);
+  EXPECT_EQ(last_box("|"), "Não existe atualização no momento!|Versão atual:9.9.9 de 11/07/24");
+  // At start nothing is said at all.
+  clear_box();
+  INTER(0);
+  EXPECT_EQ(last_box(), "");
+}
+
+TEST_F(UpdateCheck, PageWithoutVersionMarker) {
+  server_->page("index.html", "<html>manutenção</html>");
+  device.key(K_ENTER);
+  INTER(1);
+  EXPECT_EQ(last_box(), "Não houve leitura sobre a atualização!");
+}
+
+TEST_F(UpdateCheck, SelicRowsRefreshTheTableOnlyWhenSound) {
+  ship_selic();
+  auto rows = good_rows();
+  server_->page("index.html", selic_block(rows) + version_text("1", text_value("CULTIMAVER"), "1"));
+  INTER(0);
+  auto table = selic_table();
+  ASSERT_EQ(table.size(), 12u);
+  EXPECT_EQ(table[0].first, "202304");
+  EXPECT_DOUBLE_EQ(table[11].second, 0.83);
+
+  // A page with one bad row leaves the table as it was.
+  rows[3] = {"202307", "55.0"};
+  rows[0] = {"202304", "0.11"};
+  server_->page("index.html", selic_block(rows) + version_text("1", text_value("CULTIMAVER"), "1"));
+  INTER(0);
+  EXPECT_EQ(selic_table(), table);
+}
+
+TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError) {
+  EnvSetting no_ca("KV_UPDATE_CA", nullptr);
+  server_->page("index.html", version_text("9.9.9", "01/01/25", "1"));
+  put_value("VER_ATUAL", Value("S"));
+  device.keys({K_ENTER, 'N'});
+  INTER(0);
+  EXPECT_EQ(last_box("|"), "Continua a fazer essa verificação sempre na entrada?");
+  EXPECT_EQ(text_value("VER_ATUAL"), "N");
+}
+
+}  // namespace
+}  // namespace kv
