@@ -102,6 +102,9 @@ class Bag {
   void note_indexed(std::uint32_t records);
   // Writes the changed pages and a clean header with the next generation.
   BagStatus flush();
+  // Writes the changed pages only: the header stays marked half-written on disk until
+  // flush(), so a writer killed before it finishes its row leaves a bag that is rebuilt.
+  BagStatus write_pages() { return write_dirty(); }
   bool has_changes() const { return modified_; }
 
   // ---- building: rewrites the file in place from entries delivered in sorted order.

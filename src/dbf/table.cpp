@@ -653,13 +653,15 @@ bool TableImpl::flush() {
         if (good) o.bag->note_indexed(static_cast<std::uint32_t>(upto == recno_ - 1 ? recno_ : upto));
       }
     }
-    // Between stations the orders reach the disk before the row, so a failure writing
-    // them (a full disk) leaves the row as it was; the bags, still marked half-written,
-    // are rebuilt at their next use. A row that then fails to be written takes its keys
+    // Between stations the orders' pages reach the disk before the row, so a failure
+    // writing them (a full disk) leaves the row as it was. The bags stay marked
+    // half-written until the row is written too (index_end clears the mark), so a station
+    // killed in between leaves bags that are rebuilt at their next use, never an entry
+    // whose row still holds the old key. A row that fails to be written takes its keys
     // back out of the orders.
     if (good && index_lock_ == 2)
       for (auto& o : orders_)
-        if (good && o.bag->has_changes()) good = bag_result(o.bag->flush(), o);
+        if (good && o.bag->has_changes()) good = bag_result(o.bag->write_pages(), o);
     if (good && !dbf_.write_at(row_.data(), row_.size(), offset)) {
       good = io_fail(name());
       const Error failure = error_;
