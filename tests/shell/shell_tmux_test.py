@@ -154,16 +154,14 @@ def scenario_terminal_in_use(tmux, data):
     first = tmux.start("first", data)
     main_menu_shown(tmux, "first")
     second = tmux.start("second", data)
-    # The catalogue retries the held folder list for a while and says it is busy; then
-    # the start-up stops.
-    seen = tmux.wait_for("second", "está em uso", "disponível", timeout=40)
-    if seen == "disponível":
-        # The busy table is named by its path as it is on disk.
-        busy = f"{data}/DIRET00.DBF não está disponível"
-        if busy not in tmux.screen("second"):
-            raise Failure(f"the busy table is not named {busy!r}:\n{tmux.screen('second')}")
-        tmux.send("second", "Enter")
-        tmux.wait_for("second", "está em uso")
+    # The catalogue retries the held folder list for a while and says it is busy, naming
+    # the table by its path as it is on disk; then the start-up stops.
+    tmux.wait_for("second", "não está disponível", timeout=40)
+    busy = f"{data}/DIRET00.DBF não está disponível"
+    if busy not in tmux.screen("second"):
+        raise Failure(f"the busy table is not named {busy!r}:\n{tmux.screen('second')}")
+    tmux.send("second", "Enter")
+    tmux.wait_for("second", "está em uso")
     screen = tmux.screen("second")
     if "O programa KV2024 no terminal 00 está em uso" not in screen:
         raise Failure(f"the second start shows:\n{screen}")
