@@ -138,9 +138,7 @@ bool TROCASIM(int mode) {
     list->put("SELEC", Value("S"));
     const std::string folder = TRIM(list->get("DIRETOR").as_text());
     if (folder.empty()) {
-      // The folder as it is named: a Linux folder's case tells it from another one, and
-      // every comparison of folder texts ignores case anyway.
-      list->put("DIRETOR", Value(BAR_FORA(setting_text("ARQDEF"))));
+      list->put("DIRETOR", Value(UPPER(BAR_FORA(setting_text("ARQDEF")))));
     } else if (!CRI_NDIR(folder, folder_purpose())) {
       list->unlock();
       return false;

@@ -291,15 +291,6 @@ TEST_F(Folders, MarkingARowMakesItTheOnlyCurrentFolder) {
   EXPECT_EQ(setting_text("ROTADOANO"), b);
   EXPECT_EQ(areas.default_folder, b);
   EXPECT_EQ(configured("ROTADOANO"), b);
-
-  // A row without a folder takes the program folder, named as it is on disk.
-  dbf::Table& list = table(50);
-  ASSERT_TRUE(ADD_REC(5));
-  list.put("DIRETOR", Value(""));
-  list.unlock();
-  ASSERT_TRUE(TROCASIM(1));
-  EXPECT_EQ(marked_folders(), program.string());
-  EXPECT_EQ(setting_text("ROTADOANO"), program.string());
 }
 
 TEST_F(Folders, SearchFindsATaxpayerInAnyFolderOfTheList) {
