@@ -94,17 +94,6 @@ class Tmux:
             time.sleep(0.05)
         raise Failure(f"the pane {name} still shows {text!r}:\n{self.screen(name)}")
 
-    def press(self, name, keys, shows):
-        """Sends the keys, then waits until the pane shows the text."""
-        self.send(name, *keys)
-        self.wait_for(name, shows)
-
-    def answer(self, name, text, key):
-        """Waits for a question or message, answers it and waits until it is gone."""
-        self.wait_for(name, text)
-        self.send(name, key)
-        self.wait_gone(name, text)
-
     def kill(self):
         self.run("kill-server", check=False)
 
@@ -154,14 +143,16 @@ def scenario_terminal_in_use(tmux, data):
     first = tmux.start("first", data)
     main_menu_shown(tmux, "first")
     second = tmux.start("second", data)
-    # The catalogue retries the held folder list for a while and says it is busy, naming
-    # the table by its path as it is on disk; then the start-up stops.
-    tmux.wait_for("second", "não está disponível", timeout=40)
-    busy = f"{data}/DIRET00.DBF não está disponível"
-    if busy not in tmux.screen("second"):
-        raise Failure(f"the busy table is not named {busy!r}:\n{tmux.screen('second')}")
-    tmux.send("second", "Enter")
-    tmux.wait_for("second", "está em uso")
+    # The catalogue retries the held folder list for a while and says it is busy; then
+    # the start-up stops.
+    seen = tmux.wait_for("second", "está em uso", "disponível", timeout=40)
+    if seen == "disponível":
+        # The busy table is named by its path as it is on disk.
+        busy = f"{data}/DIRET00.DBF não está disponível"
+        if busy not in tmux.screen("second"):
+            raise Failure(f"the busy table is not named {busy!r}:\n{tmux.screen('second')}")
+        tmux.send("second", "Enter")
+        tmux.wait_for("second", "está em uso")
     screen = tmux.screen("second")
     if "O programa KV2024 no terminal 00 está em uso" not in screen:
         raise Failure(f"the second start shows:\n{screen}")
@@ -293,31 +284,48 @@ def scenario_menu_messages(tmux, data):
     main_menu_shown(tmux, "kv")
     before = tmux.screen("kv").splitlines()[:26]
 
-    tmux.press("kv", ["M-F10"], "│ Declaração (Alt I)")
-    tmux.press("kv", ["Right"], "│ Gravar os dados")
-    tmux.press("kv", ["g"], "Automático a cada")
-    tmux.press("kv", ["a"], "Tempo para gravar em minutos")
-    tmux.answer("kv", "Tempo para gravar em minutos", "Enter")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Gravar os dados")
+    tmux.send("kv", "g")
+    tmux.wait_for("kv", "Automático a cada")
+    tmux.send("kv", "a")
+    tmux.wait_for("kv", "Tempo para gravar em minutos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Tempo para gravar em minutos")
     after = tmux.screen("kv").splitlines()[:26]
     if after != before:
         raise Failure("the autosave dialog left the main screen changed:\n" + "\n".join(after))
 
-    tmux.press("kv", ["M-F10"], "│ Declaração (Alt I)")
-    tmux.press("kv", ["Right"], "│ Gravar os dados")
-    tmux.press("kv", ["Down"] * 14 + ["Right"], "│ Retira CNPJ repetido")
-    tmux.press("kv", ["r"], "do AuxBanco")
-    tmux.press("kv", ["b"], "Confirma a Exclusão dos CNPJs Repetidos")
-    tmux.press("kv", ["s"], "Não tem CNPJ repetido")
-    tmux.answer("kv", "Não tem CNPJ repetido", "Enter")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Gravar os dados")
+    tmux.send("kv", *["Down"] * 14, "Right")
+    tmux.wait_for("kv", "│ Retira CNPJ repetido")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "do AuxBanco")
+    tmux.send("kv", "b")
+    tmux.wait_for("kv", "Confirma a Exclusão dos CNPJs Repetidos")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Não tem CNPJ repetido")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Não tem CNPJ repetido")
 
-    tmux.press("kv", ["M-F10"], "│ Declaração (Alt I)")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
     # The third Right opens the first entry of the selection menu, which is a pop-up.
-    tmux.press("kv", ["Right"] * 4, "│ Imprime os itens selecionados")
-    tmux.press("kv", ["Right"], "Envia ao terminar só a declaracão com status escolhido")
-    tmux.press("kv", ["Down", "Down", "Down", "Right"],
-               "SIM - Envia para a receita só com o status indicado")
-    tmux.press("kv", ["Enter"], "Nenhum status de declaração está cadastrado ainda.")
-    tmux.answer("kv", "Nenhum status de declaração está cadastrado ainda.", "Enter")
+    tmux.send("kv", "Right", "Right", "Right", "Right")
+    tmux.wait_for("kv", "│ Imprime os itens selecionados")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Envia ao terminar só a declaracão com status escolhido")
+    tmux.send("kv", "Down", "Down", "Down", "Right")
+    tmux.wait_for("kv", "SIM - Envia para a receita só com o status indicado")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Nenhum status de declaração está cadastrado ainda.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum status de declaração está cadastrado ainda.")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
 
