@@ -267,7 +267,8 @@ TEST_F(Run, WithoutTablesNorInstallationFolderTheBoxSaysWhereItLooked) {
   const std::string box = last_box("|");
   EXPECT_EQ(box.substr(0, box.find('|')), "Faltam na pasta do programa " + program.string() + ":");
   EXPECT_NE(box.find("BANCOS.DBF"), std::string::npos) << box;
-  EXPECT_NE(box.find("HELPTXT.DBT"), std::string::npos) << box;
+  EXPECT_NE(box.find("HELPTXT.DBF"), std::string::npos) << box;
+  EXPECT_EQ(box.find("HELPTXT.DBT"), std::string::npos) << box;  // the help stays closed
   EXPECT_NE(box.find("|Os arquivos da instalação não foram encontrados em:|" + shipped.string() + "|"),
             std::string::npos)
       << box;

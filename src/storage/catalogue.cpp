@@ -552,8 +552,11 @@ bool install_shipped_tables(const std::string& program_folder) {
       }
       continue;
     }
-    // The few created tables whose rows come with the program start empty without them.
-    if (shipped_structure(fs::path(file).stem().string())) missing.push_back(file);
+    // The few created tables whose rows come with the program start empty without them,
+    // and the help texts stay closed without their memo file.
+    const fs::path name(file);
+    if (UPPER(name.extension().string()) == ".DBF" && shipped_structure(name.stem().string()))
+      missing.push_back(file);
   }
   if (missing.empty()) return true;
   // The box lists the missing files a few per line, then where they were looked for.

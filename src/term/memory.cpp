@@ -50,10 +50,14 @@ std::string unconverted_text(const Frame& frame) {
   return {};
 }
 
-void MemoryBackend::present(const Frame& frame) {
-  if (suspended_) throw std::logic_error("memory terminal: frame shown while suspended");
+void MemoryBackend::inspect(const Frame& frame) {
   if (const std::string found = unconverted_text(frame); !found.empty())
     throw UnconvertedText("memory terminal: UTF-8 text not converted to the code page, " + found);
+}
+
+void MemoryBackend::present(const Frame& frame) {
+  if (suspended_) throw std::logic_error("memory terminal: frame shown while suspended");
+  inspect(frame);
   frame_ = frame;
   ++presents_;
 }

@@ -28,7 +28,9 @@ class MemoryBackend final : public Backend {
   void present(const Frame& frame) override;
   std::optional<Input> poll(int wait_ms, bool endless) override;
   void beep(int hertz, int ms) override;
-  // A frame with UTF-8 bytes in it throws UnconvertedText (see unconverted_text).
+  void inspect(const Frame& frame) override;
+  // A frame with UTF-8 bytes in it throws UnconvertedText (see unconverted_text), when
+  // shown and when dumped.
   // The hand-overs to a program in the foreground are recorded ("suspend", "resume" in
   // their order); a frame shown while suspended throws, as it would draw over the other
   // program.

@@ -485,7 +485,9 @@ Frame Terminal::frame() const { return s_->compose(); }
 std::string Terminal::dump() const { return dump(kMenuLine, 0, kStatusLine, kCols - 1); }
 
 std::string Terminal::dump(int top, int left, int bottom, int right) const {
-  return dump_frame(s_->compose(), top, left, bottom, right);
+  const Frame f = s_->compose();
+  s_->backend.inspect(f);
+  return dump_frame(f, top, left, bottom, right);
 }
 
 std::string dump_frame(const Frame& f, int top, int left, int bottom, int right) {

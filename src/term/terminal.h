@@ -157,6 +157,9 @@ class Backend {
   // frame is drawn whole. A device without a real terminal has nothing to hand over.
   virtual void suspend() {}
   virtual void resume() {}
+  // A frame composed for a dump (tests read the screen that way): a device may check it
+  // as it checks what it presents.
+  virtual void inspect(const Frame&) {}
 };
 
 using TimerHook = std::function<void(int window)>;

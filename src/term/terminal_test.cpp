@@ -376,6 +376,13 @@ TEST(Frame, TextWithoutItsCodePageConversionIsCaughtOnEveryFrame) {
       EXPECT_NO_THROW(draw()) << c.what;
     }
   }
+  // A write between two presents is caught when the test reads the screen.
+  {
+    MemoryTerminal t;
+    t.term.refresh();
+    t.term.write(3, 5, "Não");
+    EXPECT_THROW(t.term.dump(), UnconvertedText);
+  }
   // The report says where: the row in cell coordinates, the column, and the row as shown.
   Frame f;
   const std::string raw = "  Não";

@@ -97,24 +97,29 @@ TEST(AjusCar, WindowsLettersBecomeScreenBytes) {
   EXPECT_EQ(AJUS_CAR("a\x87\x84o", 2), "a\xE7\xE3o");
 }
 
-TEST(FolderTexts, Backslashes) {
-  EXPECT_EQ(BAR_DIR("C:\\DADOS"), "C:\\DADOS\\");
-  EXPECT_EQ(BAR_DIR("C:\\DADOS\\"), "C:\\DADOS\\");
-  EXPECT_EQ(BAR_DIR(""), "\\");
-  EXPECT_EQ(BAR_ESQ("DADOS"), "\\DADOS");
-  EXPECT_EQ(BAR_ESQ("\\DADOS"), "\\DADOS");
-  EXPECT_EQ(BAR_FORA("C:\\DADOS\\\\"), "C:\\DADOS\\");
-  EXPECT_EQ(TIRA_DIR("C:\\DADOS\\IMP0124.DBF"), "IMP0124.DBF");
-  EXPECT_EQ(TIRA_DIR("IMP0124.DBF"), "IMP0124.DBF");
-}
-
-TEST(FolderTexts, LinuxFoldersKeepTheirSlash) {
-  EXPECT_EQ(BAR_DIR("/tmp/dados"), "/tmp/dados/");
-  EXPECT_EQ(BAR_DIR("/tmp/dados/"), "/tmp/dados/");
-  EXPECT_EQ(BAR_FORA("/tmp/dados/"), "/tmp/dados");
-  EXPECT_EQ(BAR_FORA("/tmp/dados\\"), "/tmp/dados");
-  EXPECT_EQ(BAR_FORA("/"), "/");
-  EXPECT_EQ(TIRA_DIR("/tmp/dados/IMP0124.DBF"), "IMP0124.DBF");
+TEST(FolderTexts, SeparatorsOfTheSystemAndOfLinuxFolders) {
+  struct Case {
+    std::string (*helper)(std::string_view);
+    const char* text;
+    const char* result;
+  };
+  const Case kCases[] = {
+      {BAR_DIR, "C:\\DADOS", "C:\\DADOS\\"},
+      {BAR_DIR, "C:\\DADOS\\", "C:\\DADOS\\"},
+      {BAR_DIR, "", "\\"},
+      {BAR_DIR, "/tmp/dados", "/tmp/dados/"},  // a Linux folder keeps its own separator
+      {BAR_DIR, "/tmp/dados/", "/tmp/dados/"},
+      {BAR_ESQ, "DADOS", "\\DADOS"},
+      {BAR_ESQ, "\\DADOS", "\\DADOS"},
+      {BAR_FORA, "C:\\DADOS\\\\", "C:\\DADOS\\"},
+      {BAR_FORA, "/tmp/dados/", "/tmp/dados"},
+      {BAR_FORA, "/tmp/dados\\", "/tmp/dados"},
+      {BAR_FORA, "/", "/"},  // the root stays
+      {TIRA_DIR, "C:\\DADOS\\IMP0124.DBF", "IMP0124.DBF"},
+      {TIRA_DIR, "/tmp/dados/IMP0124.DBF", "IMP0124.DBF"},
+      {TIRA_DIR, "IMP0124.DBF", "IMP0124.DBF"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.helper(c.text), c.result) << c.text;
 }
 
 // A drive C: mapped to a temporary folder for the test.
