@@ -401,7 +401,7 @@ bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
   ws.select(n);
   ws.close();
   const bool messages = flag_value(var::MOS_MENS);
-  if (messages) message_window(cp850("Verificando o Arquivo ") + UPPER(std::string(file)));
+  if (messages) message_window(cp850("Verificando o Arquivo ") + cp850(sys::shown_path(file)));
   const bool ok = open_and_index(n, exclusive, file, key1, key2, bag2, key3, bag3);
   if (messages) close_message_window();
   return ok;

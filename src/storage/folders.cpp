@@ -141,7 +141,7 @@ bool TROCASIM(int mode) {
     bool ok = write_fields(*list, {{"SELEC", Value("S")}});
     const std::string folder = TRIM(list->get("DIRETOR").as_text());
     if (ok && folder.empty()) {
-      ok = write_fields(*list, {{"DIRETOR", Value(UPPER(BAR_FORA(text_value(var::ARQDEF))))}});
+      ok = write_fields(*list, {{"DIRETOR", Value(BAR_FORA(text_value(var::ARQDEF)))}});
     } else if (ok) {
       ok = CRI_NDIR(folder, folder_purpose());
     }
