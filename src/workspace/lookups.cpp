@@ -426,7 +426,7 @@ class Browser {
     term.write(r++, rect_.left, line(shown, [&](std::size_t i) { return columns_[i].header; }), base);
     std::string rule;
     for (std::size_t k = 0; k < shown.size(); ++k) {
-      if (k > 0) rule += '\xD8';
+      if (k > 0) rule += '\xCD';
       rule += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xCD');
     }
     term.write(r++, rect_.left, PADR(LEFT(rule, rect_.cols()), rect_.cols(), '\xCD'), base);
@@ -801,7 +801,9 @@ void run_lookup(const Lookup& l, std::string_view field) {
   const bool untitled = l.special == kCrypto || l.special == kGains;
   auto dialog = LDLGSHOW(box.top, box.left, box.bottom, box.right,
                          untitled ? std::string() : cp1252(kListTitle));
-  Browser browser(table, l, {box.top + 1, box.left + 1, box.bottom - 1, box.right - 1}, footers);
+  // The grid takes the dialog's cells, whatever its frame and caption take around them.
+  term::Terminal& t = terminal();
+  Browser browser(table, l, t.window_rect(t.current_window()), footers);
   const bool picked = browser.run();
   LDLGCLOSE();
   if (picked) {

@@ -1,0 +1,218 @@
+// Tests of the look-up windows on the memory terminal: the taxpayer list with its office
+// statistics, the searches by CPF and by name, the pick that fills the field, a field
+// without a look-up, the details window that keeps the portal credentials masked until
+// asked, the status look-up and the dependant-CPF check.
+#include "workspace/lookups.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "dbf/workspace.h"
+#include "shell/shell_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "storage/secretstore.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+using test::ShellTest;
+
+constexpr int kMarker = K_ALT_F12;  // a key nothing binds: takes a picture of the screen
+
+struct Taxpayer {
+  const char* cpf;
+  const char* name;
+  const char* receipt;
+  const char* rural;
+  const char* form;
+};
+
+class Lookups : public ShellTest {
+ protected:
+  Lookups() {
+    term.set_after_key_hook([this](int key) {
+      if (key != kMarker) return key;
+      screens.push_back(term.dump(area.top, area.left, area.bottom, area.right));
+      return 0;
+    });
+  }
+  void add_taxpayers(std::initializer_list<Taxpayer> people) {
+    ASSERT_TRUE(ABERTURA(9));
+    for (const Taxpayer& p : people) {
+      ASSERT_TRUE(ADD_REC(5));
+      dbf::Table& t = *areas.current();
+      ASSERT_TRUE(t.put("CPF", Value(p.cpf)));
+      ASSERT_TRUE(t.put("NOMECONTR", Value(p.name)));
+      ASSERT_TRUE(t.put("RECIBOATU", Value(p.receipt)));
+      ASSERT_TRUE(t.put("TEMRURAL", Value(p.rural)));
+      ASSERT_TRUE(t.put("USAPADRAO", Value(p.form)));
+      t.unlock();
+    }
+    areas.current()->go_top();
+  }
+  // What the screen shows at each marker key: the rows given, or all of them.
+  term::Rect area{-1, 0, 25, 79};
+  std::vector<std::string> screens;
+};
+
+TEST_F(Lookups, StatisticsFootersCountTheWholeFolder) {
+  struct Case {
+    TaxpayerStatistics stats;
+    std::vector<std::string> footers;
+  };
+  const Case cases[] = {
+      // An empty folder: zero counts and blank shares (a division by zero gives 0).
+      {{0, 0, 0, 0, 0},
+       {"   0 Decla.  0 Entregues", "      % Simples", "      % Compl", " ", "  0", "  0", "  0",
+        "simp.   0 comp."}},
+      {{4, 1, 2, 3, 1},
+       {"   4 Decla.  1 Entregues", " 75.00% Simples", " 25.00% Compl", " ", "  1", "  2", "  3",
+        "simp.   1 comp."}},
+      {{1200, 999, 0, 400, 800},
+       {"1200 Decla.999 Entregues", " 33.33% Simples", " 66.67% Compl", " ", "999", "  0",
+        "400", "simp. 800 comp."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statistics_footers(c.stats), c.footers) << c.stats.total;
+}
+
+TEST_F(Lookups, TaxpayerStatisticsIgnoreTheRuralFilter) {
+  add_taxpayers({{"11111111111", "ANA", "123456789012", "S", "S"},
+                 {"22222222222", "BRUNO", "", "N", "N"},
+                 {"33333333333", "CARLA", "", "N", " "}});
+  dbf::Table& master = *areas.at(9);
+  ASSERT_TRUE(master.set_filter("TEMRURAL=='S'"));
+  const TaxpayerStatistics s = taxpayer_statistics(master);
+  EXPECT_EQ(s.total, 3);
+  EXPECT_EQ(s.delivered, 1);
+  EXPECT_EQ(s.rural, 1);
+  EXPECT_EQ(s.simplified, 1);
+  EXPECT_EQ(s.complete, 1);
+  EXPECT_EQ(master.filter(), "TEMRURAL=='S'");
+}
+
+TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "123456789012", "S", "S"},
+                 {"22222222222", "BRUNO LIMA", "", "N", "N"}});
+  area = {2, 0, 17, 79};
+  device.keys({kMarker, K_ESC});
+  GERAL1();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0], R"(
+  F1- Ordena pelo nome Nro F2 - Ordena pelo Número
+│Nome do Contribuinte F1 │CPF F2         │Estatus F3   │Estatus│Nro. Recibo    │
+│══════════════════════════════════════════════════════════════════════════════│
+│ANA SOUZA               │111.111.111-11 │             │       │1234567890-12  │
+│BRUNO LIMA              │222.222.222-22 │             │       │          -    │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│────────────────────────┴───────────────┴─────────────┴───────┴───────────────│
+│   2 Decla.  1 Entregues│ 50.00% Simples│ 50.00% Compl│       │  1            │
+└──────────────────────────────────────────────────────────────────────────────┘)");
+}
+
+TEST_F(Lookups, TypingSearchesByCpfOrByName) {
+  add_taxpayers({{"11111111111", "MARIA", "", "N", "S"},
+                 {"31111111111", "ZECA", "", "N", "S"},
+                 {"55555555555", "ALICE", "", "N", "S"}});
+  struct Case {
+    int key;
+    const char* cpf;
+  };
+  const Case cases[] = {{'3', "31111111111"}, {'m', "11111111111"}, {'a', "55555555555"},
+                        {'9', "55555555555"}};  // beyond the last CPF: the last row
+  for (const Case& c : cases) {
+    RT().vars.assign("CPF", Value(std::string(11, ' ')));
+    device.keys({c.key, K_ENTER});
+    GERAL1();
+    EXPECT_EQ(TRIM(text_value("CPF")), c.cpf) << char(c.key);
+  }
+}
+
+TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
+  RT().vars.assign("QUALHLP", Value("M->NADA"));
+  RT().vars.assign("TEMHLP", Value(true));
+  const int presents = device.presents();
+  EXPECT_TRUE(GERAL());
+  EXPECT_EQ(number_value("PROG"), 0);
+  EXPECT_FALSE(flag_value("TEMHLP"));
+  EXPECT_EQ(device.presents(), presents);
+}
+
+TEST_F(Lookups, CatalogueNamesEveryFieldOnce) {
+  // Each field name serves one list per mode, so a pick can never reach the wrong table.
+  std::set<std::pair<std::string, int>> seen;
+  for (const Lookup& l : lookup_catalogue()) {
+    for (const std::string& f : l.fields)
+      EXPECT_TRUE(seen.insert({variable_key(f), l.mode}).second) << f;
+  }
+  EXPECT_EQ(find_lookup("m->cpf", 1)->mode, 1);
+  EXPECT_EQ(find_lookup("M->CPF", 0)->footer, LookupFooter::taxpayer_statistics);
+  EXPECT_EQ(find_lookup("i6_3")->table, 49);
+  EXPECT_EQ(find_lookup("M->NADA"), nullptr);
+}
+
+TEST_F(Lookups, DetailsKeepCredentialsMaskedUntilAsked) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
+  dbf::Table& master = *areas.at(9);
+  auto code = store_secret(12, "COD998877");
+  auto password = store_secret(15, "segredo#2024");
+  ASSERT_TRUE(code && password);
+  ASSERT_TRUE(master.lock_row());
+  ASSERT_TRUE(master.put("CODACESSO", Value(*code)));
+  ASSERT_TRUE(master.put("SENACESSO", Value(*password)));
+  master.unlock();
+  RT().vars.assign("CPF", Value("11111111111"));
+
+  device.keys({kMarker, K_F2, kMarker, K_ESC});
+  EXPECT_TRUE(MOS_DETAL(1));
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0].find("segredo#2024"), std::string::npos);
+  EXPECT_EQ(screens[0].find("COD998877"), std::string::npos);
+  EXPECT_NE(screens[0].find("Código de acesso: ********      Senha: ********"), std::string::npos)
+      << screens[0];
+  EXPECT_NE(screens[1].find("Código de acesso: COD998877     Senha: segredo#2024"),
+            std::string::npos)
+      << screens[1];
+
+  // Without a key asking for them the window closes with the credentials never shown.
+  screens.clear();
+  device.keys({kMarker, K_ENTER});
+  EXPECT_TRUE(MOS_DETAL(1));
+  EXPECT_EQ(screens[0].find("segredo#2024"), std::string::npos);
+}
+
+TEST_F(Lookups, MaskShowsWhetherACredentialIsStored) {
+  EXPECT_EQ(masked_credential("", 12), std::string(12, ' '));
+  EXPECT_EQ(masked_credential("x", 12), "********    ");
+  EXPECT_EQ(masked_credential("muito-longa-senha", 15), "********       ");
+}
+
+TEST_F(Lookups, StatusDescriptionOrBlanks) {
+  ASSERT_TRUE(ABERTURA(66));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("COD", Value(2)));
+  ASSERT_TRUE(areas.current()->put("DESCRICAO", Value("EM ANDAMENTO")));
+  areas.current()->unlock();
+  ASSERT_TRUE(ABERTURA(9));
+  EXPECT_EQ(VE_STAT(2, 3).as_text(), "EM ANDAMENTO ");
+  EXPECT_EQ(VE_STAT(7, 3).as_text(), std::string(13, ' '));
+  EXPECT_EQ(areas.selected(), 9);  // mode 3 leaves the master selected
+}
+
+TEST_F(Lookups, WrongDependantCpfIsRefused) {
+  RT().vars.assign("CPFDEP", Value("12345678901"));
+  device.keys({K_ENTER});  // the error box
+  EXPECT_FALSE(VERCPFDEPE("M->CPFDEP"));
+}
+
+}  // namespace
+}  // namespace kv
