@@ -798,8 +798,11 @@ bool MUDATEL(int key) {
   const PageKey* k = find_page_key(key);
   if (k == nullptr) return false;
   end_current_form();
-  set("TELA", Value(k->page));
-  set("OPCIR_1", Value(k->code));
+  // The rural key of a taxpayer without rural activity goes to the calculation page, as
+  // it does when it ends a page.
+  const bool no_rural = k->page == 12 && !is_yes("TEMRURAL");
+  set("TELA", Value(no_rural ? 7 : k->page));
+  set("OPCIR_1", Value(no_rural ? 71 : k->code));
   set("TECLAMUDA", Value(true));
   set("ULTTECLA", Value(key));
   if (k->code == 11) {
