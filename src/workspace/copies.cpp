@@ -721,6 +721,7 @@ bool INIC_VAR(int mode, int kind) {
     ws.close(kMarkerArea);
   }
   message_window(kind == 0 ? "Criando os dados." : "Reprocessando....");
+  if (kind == 0) LIMPVAR(0);
 
   // Every year table: the taxpayer's rows into the copy, then the copy opened.
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
@@ -942,7 +943,7 @@ bool SALVATUDO(int mode) {
 
 void SAL_DEC() {
   Declaration& d = decl();
-  if (d.number("ESTATUS") == setting_number("STATRAVA")) {
+  if (d.protected_status()) {
     const Answer a = AVISOSN({cp1252("Declaração com Status de proteção contra alteração."),
                               cp1252("Configurado para não salvar qualquer modificação!"),
                               cp1252("Se desejar salvar mude o Status na tela F11"),

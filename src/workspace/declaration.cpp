@@ -191,6 +191,11 @@ Date Declaration::date(std::string_view name) const {
 
 void Declaration::put(std::string_view name, Value v) { scope_->set(name, std::move(v)); }
 
+bool Declaration::protected_status() const {
+  const double locked = setting_number("STATRAVA");
+  return locked != 0 && number("ESTATUS") == locked;
+}
+
 Leave Declaration::leave() const {
   const std::string how = TRIM(text("CIGNORE"));
   if (how == "S") return Leave::save;

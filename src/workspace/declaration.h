@@ -82,6 +82,8 @@ class Declaration {
   void set_leave(Leave how);
   bool leaving() const { return flag("LSAI"); }          // LSAI
   void set_leaving(bool yes) { put("LSAI", Value(yes)); }
+  // The status forbids saving (ESTATUS = STATRAVA); a STATRAVA of 0 protects nothing.
+  bool protected_status() const;
   // True while the loaded taxpayer's hold (NUSUAT) names this terminal in the master.
   bool held() const { return held_; }
   void set_held(bool yes) { held_ = yes; }

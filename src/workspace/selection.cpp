@@ -131,6 +131,7 @@ bool read_selection_form(int column_offset) {
   gets.back().valid = [](Get& g) {
     return BNOME2(g.edited_value().is_text() ? g.edited_value().as_text() : std::string());
   };
+  if (menu_code() == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
   READMODAL(gets);
   if (d.recovering()) return true;
   return LASTKEY() != K_ESC && !TRIM(d.text("CPF")).empty();
@@ -309,8 +310,8 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
   }
   if (code == 12 || code == 13 || code == 16 || code == 51 || code == 61) {
     if (!BUSCA_OUTRO("CPF", 1, 1)) {
-      AVISOSN({"O contribuinte não foi localizado em nenhum das pastas ",
-               "indicadas. Confira o CPF e/ou a lista das pastas   "},
+      AVISOSN({cp1252("O contribuinte não foi localizado em nenhum das pastas "),
+               cp1252("indicadas. Confira o CPF e/ou a lista das pastas   ")},
               AV_ERROR);
       return false;
     }
@@ -321,7 +322,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
   }
   if (code == 11) {
     if (!BUSCA_OUTRO("CPF", 1, 1)) {
-      if (!yes({" Esse Contribuinte não está cadastrado  ",
+      if (!yes({cp1252(" Esse Contribuinte não está cadastrado  "),
                 cp1252("em nenhuma das Pastas indicadas. Inclui?")}))
         return false;
       d.put("PVEZ", Value(true));
@@ -348,7 +349,7 @@ void SAI_DA_DEC(int request) {
     d.set_leave(how);
     d.set_leaving(true);
   };
-  if (d.number("ESTATUS") == setting_number("STATRAVA")) {
+  if (d.protected_status()) {
     if (yes({cp1252("Declaração com Status de proteção contra alteração."),
              cp1252("Configurado para não salvar qualquer modificação!"),
              cp1252("Desejando salvar alterações mude o Status na tela F11"),
@@ -359,7 +360,7 @@ void SAI_DA_DEC(int request) {
       leave(Leave::discard);
     }
   } else if (request == 17) {
-    const Answer a = AVISOSN({"Termina a Declaração?", "Sim....... Salva tudo e sai.       ",
+    const Answer a = AVISOSN({cp1252("Termina a Declaração?"), "Sim....... Salva tudo e sai.       ",
                               cp1252("Não....... Volte para a declaração."),
                               cp1252("Cancelar.. Sai sem salvar as alterações.")},
                              AV_YESNOCANCEL);
@@ -438,7 +439,6 @@ bool DECLARA() {
     d.put("LRECUPERA", Value(false));
     d.put("PVEZ", Value(false));
     bind_selection_keys(code);
-    if (code == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
     const bool chosen = GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
     unbind_selection_keys();
     if (!chosen) break;

@@ -10,103 +10,11 @@ Scenarios: main_menu, terminal_in_use, exit_stores_settings. Exit 77 (skip) with
 """
 import datetime
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-ROWS, COLS = 27, 80
-MENU_LINE = " Declaração  Opções  Selecão  Impressão  Envia p/ IRPF  Cópia de Segurança  Fim"
-
-
-class Failure(Exception):
-    pass
-
-
-class Tmux:
-    """One tmux server of our own (unique socket); a session per program run."""
-
-    def __init__(self, tmp, program, shipped):
-        self.tmp, self.program, self.shipped = tmp, program, shipped
-        config = os.path.join(tmp, "tmux.conf")
-        with open(config, "w") as f:
-            f.write('set -g default-terminal "tmux-256color"\nset -g remain-on-exit on\n'
-                    "set -g status off\nset -sg escape-time 0\n")
-        self.base = ["tmux", "-u", "-L", f"kvshell-{os.getpid()}", "-f", config]
-
-    def run(self, *args, check=True):
-        return subprocess.run(self.base + list(args), capture_output=True, text=True,
-                              encoding="utf-8", check=check)
-
-    def start(self, name, data):
-        """Starts kv2024 as terminal 00 on the data folder; its exit status goes to a file."""
-        status = os.path.join(self.tmp, f"{name}.status")
-        env = ["env", "-u", "TERMINAL", "LC_ALL=C.UTF-8", f"DIR2024={data}",
-               f"KV_SHIPPED={self.shipped}", f"KV_ROOT={os.path.join(self.tmp, 'drives')}",
-               f"KV_KEYFILE={os.path.join(self.tmp, 'chave.key')}",
-               f"HOME={os.path.join(self.tmp, 'home')}"]
-        command = env + ["sh", "-c", 'cd "$2" && "$0"; echo $? > "$1"', self.program, status,
-                         self.tmp]
-        self.run("new-session", "-d", "-s", name, "-x", str(COLS), "-y", str(ROWS), *command)
-        return status
-
-    def send(self, name, *keys):
-        for key in keys:
-            self.run("send-keys", "-t", name, key)
-
-    def screen(self, name):
-        return self.run("capture-pane", "-p", "-t", name).stdout
-
-    def wait_for(self, name, *texts, timeout=15.0):
-        """Waits until the pane shows one of the texts; returns the one seen."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            shown = self.screen(name)
-            for text in texts:
-                if text in shown:
-                    return text
-            time.sleep(0.05)
-        raise Failure(f"the pane {name} never showed {texts!r}; it shows:\n{self.screen(name)}")
-
-    def wait_gone(self, name, text, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if text not in self.screen(name):
-                return
-            time.sleep(0.05)
-        raise Failure(f"the pane {name} still shows {text!r}:\n{self.screen(name)}")
-
-    def kill(self):
-        self.run("kill-server", check=False)
-
-
-def wait_status(status, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(status):
-            text = open(status).read()
-            if text.endswith("\n"):
-                return int(text)
-        time.sleep(0.05)
-    raise Failure("the program did not end")
-
-
-def main_menu_shown(tmux, name):
-    tmux.wait_for(name, MENU_LINE)
-    screen = tmux.screen(name)
-    for text in ("Terminal 00 KV Versão Lib2", "Alt+F10 ou clique na barra: menu"):
-        if text not in screen:
-            raise Failure(f"the main screen lacks {text!r}:\n{screen}")
-
-
-def leave(tmux, name, status):
-    tmux.send(name, "M-t")
-    tmux.wait_for(name, "Confirma saída do programa?")
-    tmux.send(name, "s")
-    code = wait_status(status)
-    if code != 0:
-        raise Failure(f"the program ended with status {code}")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import Failure, Tmux, leave, main_menu_shown, skip_reason, wait_status  # noqa: E402
 
 
 def scenario_main_menu(tmux, data):
@@ -198,11 +106,9 @@ SCENARIOS = {
 
 def main():
     program, shipped, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
-    if shutil.which("tmux") is None or shutil.which("infocmp") is None:
-        print("tmux or infocmp is not installed: the shell's tmux test is skipped")
-        return 77
-    if subprocess.run(["infocmp", "tmux-256color"], capture_output=True).returncode != 0:
-        print("the terminfo entry tmux-256color is missing: the shell's tmux test is skipped")
+    reason = skip_reason()
+    if reason:
+        print(f"{reason}: the shell's tmux test is skipped")
         return 77
     if not os.path.isdir(shipped):
         print(f"the shipped tables are not built ({shipped})")
