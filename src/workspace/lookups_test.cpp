@@ -13,6 +13,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/secretstore.h"
+#include "storage/structures.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -212,6 +213,49 @@ TEST_F(Lookups, WrongDependantCpfIsRefused) {
   RT().vars.assign("CPFDEP", Value("12345678901"));
   device.keys({K_ENTER});  // the error box
   EXPECT_FALSE(VERCPFDEPE("M->CPFDEP"));
+}
+
+TEST_F(Lookups, CorrectedTaxesWaitForMay) {
+  // The fixture's today is 15/03/2024, in the exercise year.
+  device.keys({K_ENTER});
+  clear_box();
+  IMPCORRIG();
+  EXPECT_EQ(last_box(), "Função só utilizavel após mês de Maio de 2024");
+}
+
+TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
+  add_taxpayers({{"11111111111", "ANA", "", "N", "S"}, {"22222222222", "BIA", "", "N", "S"}});
+  ASSERT_TRUE(ABERTURA(11));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("CPF", Value("11111111111")));
+  ASSERT_TRUE(areas.current()->put("CODERR", Value(7)));
+  areas.current()->unlock();
+  areas.close(11);
+  // The findings copy of a declaration left open by a crash on this terminal.
+  const TableDef* def = table_structure(11);
+  dbf::Error error;
+  const std::string copy = (taxpayer / "TMP_1100.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(copy, def->fields, error));
+  {
+    auto t = dbf::Table::open(copy, dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t && t->append_blank());
+    ASSERT_TRUE(t->put("NOTAS", Value("anotação da declaração interrompida")));
+  }
+
+  areas.at(9)->go_top();  // ANA has a finding: the findings screen is opened
+  device.keys({K_ENTER});
+  clear_box();
+  MOS_PEND();
+  EXPECT_EQ(last_box(), "Opção ainda não disponível nesta versão: a tela de edição 11/1");
+  areas.at(9)->skip(1);  // BIA has none
+  device.keys({K_ENTER});
+  MOS_PEND();
+  EXPECT_EQ(last_box("|"), "Não existem pendências nesse CPF|ou a declaração ainda não foi processada");
+
+  auto t = dbf::Table::open(copy, dbf::Mode::exclusive, error);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->record_count(), 1);
+  EXPECT_EQ(areas.selected(), 9);
 }
 
 }  // namespace

@@ -272,5 +272,72 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   EXPECT_EQ(number_value("TELANT"), 7);  // the balance page is never the last page
 }
 
+TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
+  RT().vars.assign("OPCIRPF", Value("N"), Where::program);
+  RT().vars.assign("STATRAVA", Value(99), Where::program);
+  CHAMA_SET();
+  constexpr int kMarker = K_ALT_F12;
+  std::vector<std::string> screens;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    screens.push_back(term.dump(0, 0, 5, 79));
+    return 0;
+  });
+  // F1 is the shortcut of the holder's income; Esc ends the page, the next one closes the
+  // pull-down the bar opens with, Esc on the bar asks to end the declaration and Enter
+  // answers yes.
+  device.keys({kMarker, K_F1, kMarker, K_ESC, K_ESC, K_ESC, K_ENTER});
+  declaration_menu_loop(1);
+  LIMPA_SET();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0].substr(0, screens[0].find('\n', 1)),
+            "\n p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho  Ajuda  sAi");
+  // While a page runs the top row shows the page keys.
+  EXPECT_NE(screens[1].find("1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan"),
+            std::string::npos)
+      << screens[1];
+  EXPECT_NE(screens[1].find("Página 1 - Rendimentos recebidos de Pessoa Jurídica"),
+            std::string::npos);
+  EXPECT_TRUE(flag_value("LSAI"));
+  EXPECT_EQ(text_value("I1_1"), "J");
+  EXPECT_EQ(text_value("I1_11"), "S");
+}
+
+TEST_F(DeclarationWindow, DollarConverterUsesTheMonthsRate) {
+  // March of the base year: 5.2237 reais per dollar.
+  struct Case {
+    int mode;
+    double amount;
+    int month;
+    const char* result;
+    double value;
+  };
+  const Case cases[] = {
+      {1, 5223.70, 3, "VAL_DOLAR", 1000.00},  // reais typed: the dollars follow
+      {2, 100.00, 1, "VAL_REAIS", 531.77},    // dollars typed, January at 5.3177
+      {1, 10.00, 12, "VAL_DOLAR", 2.05},      // rounded to cents
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(ATUAVAL(c.mode, c.amount, c.month));
+    EXPECT_DOUBLE_EQ(number_value(c.result), c.value) << c.mode << " " << c.month;
+  }
+  EXPECT_FALSE(ATUAVAL(0, 0, 13));  // a month outside 1 to 12 is refused
+  EXPECT_TRUE(ATUAVAL(0, 0, 12));
+}
+
+TEST_F(DeclarationWindow, ConverterFormGivesTheReaisBack) {
+  decl.put("OPC", Value(12));
+  // Esc returns the amount in reais unchanged.
+  device.keys({K_ESC});
+  EXPECT_DOUBLE_EQ(MUDATEL13(3, 250.0), 250.0);
+  // Dollars typed in the second input give the reais at the month's rate.
+  device.keys({K_DOWN});
+  device.type("100");
+  device.keys({K_ENTER, K_ENTER});
+  EXPECT_DOUBLE_EQ(MUDATEL13(1, 0.0), 531.77);
+  // A month above 12 leaves the amount as it is, without a form.
+  EXPECT_DOUBLE_EQ(MUDATEL13(13, 77.0), 77.0);
+}
+
 }  // namespace
 }  // namespace kv
