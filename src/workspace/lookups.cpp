@@ -892,9 +892,12 @@ bool GERAL(int mode) {
   if (ws && caller > 0 && l->select_after == 0 && !prepared) ws->select(caller);
   set("TEMHLP", Value(false));
   set("PROG", Value(0));
-  // The income lists keep the filter their pick set; any other list leaves none behind.
+  // The income lists keep the filter their pick set; any other list leaves none behind,
+  // except on the master, whose rural-only filter (F8 of the selection) stays until F8 is
+  // pressed again.
   const std::string key = variable_key(field);
-  if (key != "I1_3" && key != "I1_2" && key != "I1_8" && key != "AUXFON" && ws && ws->current())
+  if (key != "I1_3" && key != "I1_2" && key != "I1_8" && key != "AUXFON" && ws && ws->current() &&
+      ws->selected() != kMaster)
     ws->current()->clear_filter();
   return true;
 }

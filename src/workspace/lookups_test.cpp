@@ -15,6 +15,7 @@
 #include "storage/secretstore.h"
 #include "storage/structures.h"
 #include "term/keys.h"
+#include "workspace/window.h"
 
 namespace kv {
 namespace {
@@ -213,6 +214,18 @@ TEST_F(Lookups, WrongDependantCpfIsRefused) {
   RT().vars.assign("CPFDEP", Value("12345678901"));
   device.keys({K_ENTER});  // the error box
   EXPECT_FALSE(VERCPFDEPE("M->CPFDEP"));
+}
+
+TEST_F(Lookups, F8KeepsOnlyRuralTaxpayersUntilPressedAgain) {
+  add_taxpayers({{"11111111111", "ANA", "", "N", "S"}, {"22222222222", "BIA", "", "S", "S"}});
+  device.keys({K_ENTER});  // the list opens on the first rural taxpayer
+  SO_ZUT();
+  EXPECT_EQ(text_value("CPF"), "22222222222");
+  EXPECT_EQ(areas.at(9)->filter(), "TEMRURAL=='S'");
+  device.keys({K_ENTER});  // all of them again, from the top
+  SO_ZUT();
+  EXPECT_EQ(text_value("CPF"), "11111111111");
+  EXPECT_EQ(areas.at(9)->filter(), "");
 }
 
 TEST_F(Lookups, CorrectedTaxesWaitForMay) {
