@@ -5,12 +5,12 @@
 
 #include "dbf/workspace.h"
 #include "rt/runtime.h"
-#include "storage/catalogue.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
 
-constexpr int kDependantsCopy = 23;
+constexpr int kDependantsCopy = copy_area(3);
 
 }  // namespace
 

@@ -30,21 +30,23 @@
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
 
+// The master table and the working copies of the year tables the lists show or fill.
 constexpr int kMaster = 9;
-constexpr int kIncomeCopy = 22;
-constexpr int kDependantsCopy = 23;
-constexpr int kAssetCopy = 24;
-constexpr int kDebtCopy = 25;
-constexpr int kPaymentsCopy = 26;
-constexpr int kGainsCopy = 27;
-constexpr int kFindingsCopy = 31;
-constexpr int kMonthlyCopy = 32;
-constexpr int kRuralPropertyCopy = 36;
-constexpr int kRuralAssetCopy = 37;
+constexpr int kIncomeCopy = copy_area(2);
+constexpr int kDependantsCopy = copy_area(3);
+constexpr int kAssetCopy = copy_area(4);
+constexpr int kDebtCopy = copy_area(5);
+constexpr int kPaymentsCopy = copy_area(6);
+constexpr int kGainsCopy = copy_area(7);
+constexpr int kFindingsCopy = copy_area(11);
+constexpr int kMonthlyCopy = copy_area(12);
+constexpr int kRuralPropertyCopy = copy_area(16);
+constexpr int kRuralAssetCopy = copy_area(17);
 constexpr int kStatusTable = 66;
 constexpr int kFindingsTable = 11;
 constexpr int kSelicTable = 51;
@@ -171,9 +173,9 @@ std::vector<Lookup> build_catalogue() {
                      .columns = {col("Nro.", "NUMBAN", "@S3"),
                                  col(" Nome do Banco ", "NOMEBAN", "@S48")},
                      .window = {8, 6, 18, 64}, .search = LookupSearch::code,
-                     .assigns = {to_field(41, "NRO_BANCO", "NUMBAN"),
-                                 to_field(41, "NOM_BANCO", "NOMEBAN"),
-                                 to_field(41, "PAIS_CTA", "'BR '")}});
+                     .assigns = {to_field(copy_area(21), "NRO_BANCO", "NUMBAN"),
+                                 to_field(copy_area(21), "NOM_BANCO", "NOMEBAN"),
+                                 to_field(copy_area(21), "PAIS_CTA", "'BR '")}});
   c.push_back(Lookup{.fields = {"CODIDEPEN"}, .table = 47,
                      .columns = {col("Cod.", "CODDEP", "@Z 99"),
                                  col("Relação de dependência", "DESCRICAO", "@S60")},
@@ -759,7 +761,8 @@ bool select_table(const Lookup& l, bool& opened_here) {
   opened_here = false;
   if (l.table == 0) return ws->current() != nullptr;
   if (ws->at(l.table) != nullptr) return ws->select(l.table);
-  if (l.table > 20 && l.table <= 41) return false;  // working copies belong to the declaration
+  // Working copies belong to the open declaration: never opened from here.
+  if (l.table >= copy_area(kFirstYearTable) && l.table <= copy_area(kLastYearTable)) return false;
   if (!ABERTURA(l.table)) return false;
   opened_here = true;
   return ws->at(l.table) != nullptr;
@@ -1199,7 +1202,7 @@ Value VE_STAT(int code, int mode) {
     case 3:
     case 4:
       set("DESCRTATUS", Value(description));
-      ws->select(mode == 3 ? kMaster : 29);
+      ws->select(mode == 3 ? kMaster : kMarkerArea);
       return Value(description);
     default:
       ws->select(caller);

@@ -31,16 +31,17 @@
 #include "toolkit/uiutil.h"
 #include "toolkit/window.h"
 #include "workspace/copies.h"
+#include "workspace/declaration.h"
 #include "workspace/lookups.h"
 #include "workspace/selection.h"
 
 namespace kv {
 namespace {
 
-// Working copies the options read (table number n + 20 of year table n).
-constexpr int kIncomeCopy = 22;
-constexpr int kDependantsCopy = 23;
+// The master table and the working copies the options read.
 constexpr int kMaster = 9;
+constexpr int kIncomeCopy = copy_area(2);
+constexpr int kDependantsCopy = copy_area(3);
 constexpr int kSpouseCode = 11;
 
 constexpr std::string_view kNoRural =
