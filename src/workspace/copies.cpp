@@ -506,8 +506,8 @@ void append_usage_row(double start, double end) {
 bool write_hold(std::string_view holder) {
   const int previous = areas().selected();
   bool ok = false;
-  if (ABERTURA(9)) {
-    dbf::Table& t = *areas().current();
+  if (dbf::Table* master = open_master()) {
+    dbf::Table& t = *master;
     t.set_order(1);
     if (seek_found(t, Value(taxpayer_cpf())) && REC_LOCK(5)) {
       ok = t.put("NUSUAT", Value(PADR(holder, 2)));
@@ -519,6 +519,15 @@ bool write_hold(std::string_view holder) {
 }
 
 }  // namespace
+
+dbf::Table* open_master() {
+  dbf::Workspace& ws = areas();
+  if (dbf::Table* t = ws.at(9)) {
+    ws.select(9);
+    return t;
+  }
+  return ABERTURA(9) ? ws.current() : nullptr;
+}
 
 // ---- the test hook
 
@@ -730,8 +739,8 @@ bool INIC_VAR(int mode, int kind) {
     if (!recovering) {
       bool ok;
       if (n == 9) {
-        ok = ABERTURA(9);
-        if (ok) ok = copy_rows_out_of_folder(*ws.at(9), cpf, copy);
+        dbf::Table* master = open_master();
+        ok = master && copy_rows_out_of_folder(*master, cpf, copy);
       } else {
         ok = open_folder_table(n, BusyWait::ask);
         if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy);
@@ -790,7 +799,7 @@ bool INIC_VAR(int mode, int kind) {
   close_message_window();
 
   // The hold: the declaration itself marks the master row with this terminal.
-  ABERTURA(9);
+  open_master();
   if (d.menu_code() == 11) d.set_held(write_hold(setting_text("NUSU")));
   return true;
 }
@@ -872,8 +881,8 @@ bool SALVATUDO(int mode) {
     CALC(7, 0);
 
     // The master row: every value, the hold kept until the last table is written.
-    if (ABERTURA(9)) {
-      dbf::Table& master = *ws.current();
+    if (dbf::Table* opened = open_master()) {
+      dbf::Table& master = *opened;
       master.set_order(1);
       if (PREP_REG(taxpayer_cpf())) {
         d.put("TEM_USO", Value(VETEMPO(mode == 1 ? 3 : 1)));

@@ -13,6 +13,9 @@
 #include <string_view>
 
 namespace kv {
+namespace dbf {
+class Table;
+}
 
 // Copy-in. mode is always 1 (the values come from the totals row); kind 0 creates a new
 // taxpayer, 1 loads an existing one (from the folder's tables, or from the copies on
@@ -41,6 +44,11 @@ double VETEMPO(int mode);
 double VETAMHO(int mode);
 // The autosave (Alt+W and the timed save after a page).
 void SAL_DEC();
+
+// The folder's master table (work area 9), current afterwards; opened shared only when
+// it is not open already (every opening rebuilds its name and status orders). nullptr
+// when it cannot be opened.
+dbf::Table* open_master();
 
 // A test build stops the process between two tables of a copy-out when the environment
 // names the table after which to stop (KV_TEST_STOP_AFTER_TABLE); other builds ignore it.

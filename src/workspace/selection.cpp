@@ -164,8 +164,9 @@ void stamp_master_end() {
   Declaration& d = decl();
   d.put("DATAFIM", Value(DATE()));
   d.put("HORAFIM", Value(TIME()));
-  if (!ABERTURA(kMaster)) return;
-  dbf::Table& t = *areas().current();
+  dbf::Table* opened = open_master();
+  if (!opened) return;
+  dbf::Table& t = *opened;
   t.set_order(1);
   if (!TRIM(setting_text("NUSU")).empty() && seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
     (void)t.put("DATAFIM", Value(DATE()));
@@ -176,8 +177,9 @@ void stamp_master_end() {
 }
 
 void release_hold() {
-  if (!ABERTURA(kMaster)) return;
-  dbf::Table& t = *areas().current();
+  dbf::Table* opened = open_master();
+  if (!opened) return;
+  dbf::Table& t = *opened;
   t.set_order(1);
   if (seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
     if (t.put("NUSUAT", Value("  "))) decl().set_held(false);
@@ -431,10 +433,8 @@ bool DECLARA() {
 
   for (;;) {
     // Selection.
-    if (dbf::Table* reg = master(); !reg || !seek_master()) {
-      if (!ABERTURA(kMaster)) break;
-      seek_master();
-    }
+    if (!open_master()) break;
+    seek_master();
     d.put("TEM_USO", Value(0));
     d.put("LRECUPERA", Value(false));
     d.put("PVEZ", Value(false));
