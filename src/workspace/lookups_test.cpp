@@ -139,6 +139,33 @@ TEST_F(Lookups, TypingSearchesByCpfOrByName) {
   }
 }
 
+TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
+  ship_table("OCUPACAO");
+  ASSERT_TRUE(ABERTURA(58));
+  for (auto [code, name] : {std::pair{"110", "ADVOGADO"}, std::pair{"225", "MEDICO"},
+                            std::pair{"310", "PROFESSOR"}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CDPRO", Value(code)));
+    ASSERT_TRUE(areas.current()->put("OCUPACAO", Value(name)));
+    areas.current()->unlock();
+  }
+  areas.close(58);
+  ASSERT_TRUE(ABERTURA(9));
+  RT().vars.assign("QUALHLP", Value("M->CDPRO"));
+  RT().vars.assign("CL_AREA", Value(9));
+  RT().vars.assign("TEMHLP", Value(true));
+  area = {7, 0, 19, 79};
+  // In a code list a digit seeks in the second order, here the names: every name comes
+  // after "2", so the list stands on its first name; Down moves to the second one.
+  device.keys({'2', kMarker, K_DOWN, K_ENTER});
+  GERAL();
+  EXPECT_EQ(text_value("CDPRO"), "225");
+  EXPECT_EQ(TRIM(text_value("OCUPACAO")), "MEDICO");
+  EXPECT_EQ(areas.at(58), nullptr);  // the code table is closed afterwards
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("│225│MEDICO"), std::string::npos) << screens[0];
+}
+
 TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
   RT().vars.assign("QUALHLP", Value("M->NADA"));
   RT().vars.assign("TEMHLP", Value(true));

@@ -188,9 +188,12 @@ void accountant_form() {
       {"CRC_CONT", "@S15"}, {"EMAIL_CONT", "@S60"}};
   const std::vector<std::string_view> labels = {"Nome do contador", "CPF/CNPJ", "Telefone",
                                                 "CRC", "E-mail"};
+  // Esc gives the values back as they were: only a confirmed form reaches the row.
+  std::vector<Value> before;
   for (const auto& [name, picture] : fields) {
     const Value* v = RT().vars.find(name);
     if (v == nullptr) set(name, Value(std::string()));
+    before.push_back(v ? *v : Value(std::string()));
   }
   term::Terminal& t = terminal();
   const term::Saved under = t.save({8, 2, 16, 77});
@@ -207,7 +210,11 @@ void accountant_form() {
     return CPFCGC(g.edited_value().is_text() ? g.edited_value().as_text() : std::string(), false);
   };
   READMODAL(gets);
-  if (LASTKEY() != K_ESC) SALVE35("S", 1);
+  if (LASTKEY() == K_ESC) {
+    for (std::size_t i = 0; i < fields.size(); ++i) set(fields[i].first, before[i]);
+  } else {
+    SALVE35("S", 1);
+  }
   t.restore(under);
 }
 

@@ -303,6 +303,23 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   EXPECT_EQ(text_value("I1_11"), "S");
 }
 
+TEST_F(DeclarationWindow, CashBookAccountantRefusesAWrongCpfAndEscUndoes) {
+  decl.put("TEMRURAL", Value("S"));
+  decl.put("TIPO_LANCA", Value(2));
+  decl.put("NOME_CONT", Value(PADR("JOSE CONTADOR", 50)));
+  decl.put("CPFCNPJ_CO", Value(std::string(18, ' ')));
+  device.keys({K_CTRL_Y});  // the name emptied
+  device.type("MARIA");
+  device.keys({K_ENTER});
+  device.type("12345678901");  // a CPF with wrong check digits
+  device.keys({K_ENTER, K_ENTER, K_ESC});  // refused: the box, then Esc leaves the form
+  clear_box();
+  MENUCOMUM(108);
+  EXPECT_NE(last_box().find("CPF"), std::string::npos) << last_box();
+  EXPECT_EQ(TRIM(text_value("NOME_CONT")), "JOSE CONTADOR");
+  EXPECT_TRUE(device.script_done());
+}
+
 TEST_F(DeclarationWindow, DollarConverterUsesTheMonthsRate) {
   // March of the base year: 5.2237 reais per dollar.
   struct Case {
