@@ -3,8 +3,8 @@
 
 kv2024 runs on the real terminal device in a detached tmux session of 80x27 over a fresh
 data folder. The test creates a taxpayer, walks the declaration's pages with the page keys
-and with Tab, Shift+Tab, PgUp and PgDn the way a user does, checks that the options the
-taxpayer cannot use are refused with their messages, leaves saving and reads the master
+and with Tab, Shift+Tab, PgUp and PgDn the way a user does, chooses pages from the menu
+bar, checks that the options the taxpayer cannot use are refused with their messages, leaves saving and reads the master
 table with dbfread, a reader independent of ours.
 
 Usage: navigation_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
@@ -95,6 +95,27 @@ def refusals(tmux):
     tmux.wait_gone("kv", "Página ")
 
 
+def menus(tmux):
+    # The native menu bar: Cálculo(F7) is the eighth title; its second item is the balance.
+    tmux.send("kv", "M-F10", *["Right"] * 7)
+    tmux.wait_for("kv", "Balanco (F10)")
+    tmux.send("kv", "Down", "Enter")
+    shows_page(tmux, PAGE_10)
+    tmux.send("kv", "Tab")
+    shows_page(tmux, PAGE_11)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Página ")
+    # Heirs belong only to a final estate declaration: the option is refused.
+    tmux.send("kv", "M-F10", *["Right"] * 3)
+    tmux.wait_for("kv", "Herdeiros/Meeiro")
+    tmux.send("kv", "Down", "Down", "Enter")
+    tmux.wait_for("kv", "Herdeiros só em declaração final de espólio")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Herdeiros só em declaração final de espólio")
+    if "Página " in tmux.screen("kv"):
+        raise Failure(f"a refused option opened a page:\n{tmux.screen('kv')}")
+
+
 def master_rows(data):
     try:
         import dbfread
@@ -112,6 +133,7 @@ def scenario(tmux, data):
     create_taxpayer(tmux)
     walk(tmux)
     refusals(tmux)
+    menus(tmux)
     # Alt+T leaves the declaration saving; the selection comes back, Esc ends it.
     tmux.send("kv", "M-t")
     tmux.wait_gone("kv", "Rend. P.Jur.(F1)")
