@@ -255,6 +255,41 @@ TEST_F(Lookups, F8KeepsOnlyRuralTaxpayersUntilPressedAgain) {
   EXPECT_EQ(areas.at(9)->filter(), "");
 }
 
+TEST_F(Lookups, DependantCpfMustBeInTheRightList) {
+  const TableDef* def = table_structure(3);
+  dbf::Error error;
+  const std::string file = (taxpayer / "TMP_0300.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
+  areas.select(23);
+  ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
+  for (auto [cpf, code] : {std::pair{"11144477735", 21}, std::pair{"52998224725", 99}}) {
+    ASSERT_TRUE(areas.current()->append_blank());
+    ASSERT_TRUE(areas.current()->put("CPFDEPEN", Value(cpf)));
+    ASSERT_TRUE(areas.current()->put("CODIDEPEN", Value(code)));
+  }
+  ASSERT_TRUE(areas.current()->set_filter("CODIDEPEN>0"));
+  struct Case {
+    const char* cpf;
+    int kind;
+    const char* message;  // "" when the CPF is in the list
+  };
+  const Case cases[] = {
+      {"11144477735", 1, ""},
+      {"52998224725", 2, ""},
+      {"52998224725", 1, "CPF digitado não consta na relação dos dependentes"},
+      {"11144477735", 2, "CPF digitado não consta na relação dos alimentandos"},
+  };
+  for (const Case& c : cases) {
+    RT().vars.assign("CPFDEPEN", Value(std::string(11, ' ')));
+    clear_box();
+    if (*c.message) device.keys({K_ENTER, K_ESC});  // the box, then the list it opens
+    EXPECT_TRUE(VE_RELDEP(c.cpf, "M->CPFDEPEN", c.kind));
+    EXPECT_EQ(last_box(), c.message) << c.cpf << " " << c.kind;
+    EXPECT_EQ(text_value("CPFDEPEN"), *c.message ? std::string(11, ' ') : c.cpf);
+    EXPECT_EQ(areas.at(23)->filter(), "CODIDEPEN>0");  // the grid's own filter comes back
+  }
+}
+
 TEST_F(Lookups, CorrectedTaxesWaitForMay) {
   // The fixture's today is 15/03/2024, in the exercise year.
   device.keys({K_ENTER});

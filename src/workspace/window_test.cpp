@@ -320,6 +320,36 @@ TEST_F(DeclarationWindow, CashBookAccountantRefusesAWrongCpfAndEscUndoes) {
   EXPECT_TRUE(device.script_done());
 }
 
+TEST_F(DeclarationWindow, AssetGridKeysSwitchBetweenThePlainAndTheEnlargedList) {
+  struct Case {
+    bool enlarged;  // Alt+Z (true) or Alt+X
+    int page;
+    int grid;
+    bool changes;
+    int next_page;
+    int next_code;
+  };
+  const Case cases[] = {
+      {true, 5, 5, true, 22, 54},    // asset grid: enlarged assets
+      {true, 5, 31, true, 22, 55},   // debt grid: enlarged debts
+      {false, 5, 30, true, 23, 52},  // only the assets
+      {false, 5, 6, true, 23, 53},   // only the debts
+      {true, 22, 5, true, 5, 51},    // back to page 5
+      {false, 23, 6, true, 5, 51},
+      {true, 5, 0, false, 0, 0},     // no grid on the page
+      {true, 7, 5, false, 0, 0},     // not an asset page
+  };
+  for (const Case& c : cases) {
+    decl.put("TELA", Value(c.page));
+    decl.put("OPC", Value(c.grid));
+    decl.put("OPCIR_1", Value(0));
+    EXPECT_EQ(c.enlarged ? MUDATEL12() : MUDATEL14(), c.changes) << c.page << "/" << c.grid;
+    if (!c.changes) continue;
+    EXPECT_EQ(number_value("TELA"), c.next_page) << c.page << "/" << c.grid;
+    EXPECT_EQ(number_value("OPCIR_1"), c.next_code) << c.page << "/" << c.grid;
+  }
+}
+
 TEST_F(DeclarationWindow, DollarConverterUsesTheMonthsRate) {
   // March of the base year: 5.2237 reais per dollar.
   struct Case {
