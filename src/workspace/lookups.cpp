@@ -270,7 +270,7 @@ std::vector<Lookup> build_catalogue() {
                                  col("BOLSA", "SUBSTR(DVBAN,1,1)"),
                                  col("Codigo F3", "CONTABAN", "@S12")},
                      .window = {10, 1, 22, 72}, .search = LookupSearch::code,
-                     .special = kAssetBank});
+                     .select_after = kAssetCopy, .special = kAssetBank});
   c.push_back(Lookup{.fields = {"AUXPAG"}, .table = 53,
                      .columns = {col("Descrição F1", "NOME", "@S50"),
                                  col("CPF/CNPJ F2", "CGCCPF", "@S18"),
@@ -583,14 +583,9 @@ bool Browser::run() {
       case K_CTRL_PGDN: to_last(); break;
       case K_HOME: case K_CTRL_HOME: first_ = 0; break;
       case K_END: case K_CTRL_END:
-        first_ = columns_.empty() ? 0 : columns_.size() - 1;
-        while (first_ > 0 && visible().size() < columns_.size() - first_ + 1) {
-          --first_;
-          if (visible().back() != columns_.size() - 1) {
-            ++first_;
-            break;
-          }
-        }
+        // The first column from which the last one is on the screen.
+        for (first_ = 0; first_ + 1 < columns_.size(); ++first_)
+          if (visible().back() + 1 == columns_.size()) break;
         break;
       case K_RIGHT: case K_CTRL_RIGHT:
         if (!visible().empty() && visible().back() + 1 < columns_.size()) ++first_;

@@ -121,6 +121,19 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
 └──────────────────────────────────────────────────────────────────────────────┘)");
 }
 
+TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
+  area = {3, 0, 3, 79};
+  device.keys({K_END, kMarker, K_HOME, kMarker, K_RIGHT, kMarker, K_ESC});
+  GERAL1();
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_NE(screens[0].find("Operador"), std::string::npos) << screens[0];  // the last column
+  EXPECT_EQ(screens[0].find("Nome do Contribuinte"), std::string::npos);
+  EXPECT_NE(screens[1].find("Nome do Contribuinte F1"), std::string::npos) << screens[1];
+  EXPECT_EQ(screens[2].find("Nome do Contribuinte"), std::string::npos) << screens[2];
+  EXPECT_NE(screens[2].find("│CPF F2"), std::string::npos) << screens[2];
+}
+
 TEST_F(Lookups, TypingSearchesByCpfOrByName) {
   add_taxpayers({{"11111111111", "MARIA", "", "N", "S"},
                  {"31111111111", "ZECA", "", "N", "S"},
