@@ -30,6 +30,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/dispatcher.h"
+#include "shell/screens.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
@@ -41,6 +42,7 @@
 #include "toolkit/messages.h"
 #include "export/export.h"
 #include "workspace/declaration.h"
+#include "workspace/lookups.h"
 #include "workspace/window.h"
 
 namespace kv {
@@ -635,12 +637,10 @@ void PRENCHEZUT(std::string_view activity) {
   const std::string key = taxpayer_cpf() + std::string(activity);
   bool found = seek_found(*t, Value(key));
   if (!found) {
+    // The new-row defaults of the rural grid: the CPF and the activity.
     if (!t->append_blank()) return;
     (void)t->put("CPF", Value(taxpayer_cpf()));
     (void)t->put("ATV_BRASIL", Value(std::string(activity)));
-    (void)t->put("OPT_20", Value("N"));
-    (void)t->put("OPT_20E", Value("N"));
-    (void)t->put("SO_TOTAL", Value(true));
     (void)t->commit();
   }
   copy_row_to_values(*t, suffix, {"CPF", "CATVATUAL", "ATV_BRASIL"});
@@ -707,6 +707,12 @@ bool INIC_VAR(int mode, int kind) {
   d.put("INI_DECLA", Value(INT(SECONDS())));
   d.put("SEM_SALV", Value(TIME()));
   LIMPVAR(kind);
+  if (kind == 1 && !recovering) {
+    if (dbf::Table* master = ws.at(9); master && !seek_found(*master, Value(taxpayer_cpf())))
+      master->go_bottom(), master->skip(1);
+  }
+  close_taxpayer_frame();
+  MOSTR_PAG(kind);
   const std::string cpf = taxpayer_cpf();
   const std::string agenda_user = setting_text("NOMEAG");
   d.put("NOMEAG", Value(agenda_user));

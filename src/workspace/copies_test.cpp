@@ -17,6 +17,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "term/keys.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -54,7 +55,7 @@ class Copies : public test::ShellTest {
   // (CPF, field) of the visible rows of folder table n in natural order.
   std::vector<std::pair<std::string, Value>> rows(int n, const char* field) {
     std::vector<std::pair<std::string, Value>> out;
-    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
+    EXPECT_TRUE(ABERTURA(folder_area(n), n != 9)) << n;
     dbf::Table& t = *areas.current();
     t.set_order(0);
     for (t.go_top(); !t.eof(); t.skip(1))
@@ -346,6 +347,54 @@ TEST_F(Copies, UsageClockAndClamps) {
     VE_LIM_NEG();
     EXPECT_DOUBLE_EQ(d.number(c.name), c.stored) << c.name << " " << c.value;
   }
+}
+
+TEST_F(Copies, ADamagedWorkingCopyStopsTheRecoveryAndLosesNothing) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+  }
+  // The crash left the income copy as a few bytes of nothing.
+  { std::ofstream(work / "TMP_0200.DBF", std::ios::trunc) << "x"; }
+  Declaration d(11);
+  d.put("LRECUPERA", Value(true));
+  d.put("CPF", Value(kAna));
+  device.key(K_ENTER);
+  EXPECT_FALSE(INIC_VAR(1, 1));
+  EXPECT_NE(last_box(), "");
+  EXPECT_EQ(d.copy(1), nullptr);  // nothing half loaded stays open
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
+  // Loading him from the folder instead replaces the damaged copy.
+  d.put("LRECUPERA", Value(false));
+  load(d, kAna);
+  ASSERT_NE(d.copy(2), nullptr);
+  d.copy(2)->go_top();
+  EXPECT_EQ(d.copy(2)->get("I1_4").as_number(), 1);
+}
+
+TEST_F(Copies, AMasterRowLockedElsewhereFailsTheSaveAndKeepsEverything) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  Declaration d(11);
+  load(d, kAna);
+  add_to_copy(d, 2, {{"I1_4", Value(2.0)}});
+  // Another station holds the master row.
+  dbf::Error error;
+  auto other = dbf::Table::open(areas.at(9)->path(), dbf::Mode::shared, error);
+  ASSERT_TRUE(other);
+  other->go_top();
+  ASSERT_TRUE(other->lock_row());
+  for (int i = 0; i < 20; ++i) device.key(K_ENTER);
+  EXPECT_FALSE(SALVATUDO(1));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
+  EXPECT_EQ(hold_of(kAna), "00");
+  other->unlock();
+  // The copies are as they were: a later save succeeds with the new row.
+  ASSERT_NE(d.copy(2), nullptr);
+  ASSERT_TRUE(SALVATUDO(1));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1, 2}));
 }
 
 }  // namespace

@@ -208,7 +208,13 @@ bool work_in_declaration() {
     for (int i = 0; i < totals->field_count(); ++i) d.put(totals->field_name(i), totals->field(i));
     d.put("CPF", Value(cpf));
   }
-  if (TRIM(d.text("TEMRURAL")) == "N") d.put("I13_07", Value(0));
+  if (TRIM(d.text("TEMRURAL")) == "N") {
+    d.put("I13_07", Value(0));
+  } else {
+    PRENCHEZUT("S");
+    if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
+  }
+  NRODP();
   declaration_menu_loop(first_menu);
   t.scroll(term::Rect{});
   LIMPA_SET();
@@ -236,8 +242,7 @@ bool BNOME2(std::string_view name) {
   areas().select(kMaster);
   t->set_order(2);
   t->seek(Value(UPPER(TRIM(name))), true);
-  const bool exact = !t->eof() && UPPER(TRIM(t->get("NOMECONTR").as_text())) == UPPER(TRIM(name));
-  if (!exact) {
+  if (!t->found()) {
     if (t->eof()) t->go_bottom();
     GERAL(1);
   }
@@ -303,7 +308,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
   if (found || d.recovering()) {
     if (code == 11 || code == 13) {
       if (!check_hold()) return false;
-      if (!copy_in(copy_mode, found || d.recovering() ? 1 : 0)) return false;
+      if (!copy_in(copy_mode, 1)) return false;
     } else if (code == 51) {
       print_taxpayer(chosen_cpf());
     }
@@ -409,6 +414,16 @@ bool DECLARA() {
   FECHA_PROV();
 
   bool result = true;
+  if (code == 51) {
+    // The print selection chooses the taxpayer here and prints him.
+    if (ABERTURA(kMaster)) {
+      bind_selection_keys(code);
+      GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
+      unbind_selection_keys();
+    }
+    d.close_copies();
+    return true;
+  }
   if (code == 62 || code == 63) {
     d.put("CTEMPOI", Value(TIME()));
     result = INIC_VAR(1, 1);
