@@ -28,6 +28,7 @@
 #include "toolkit/form.h"
 #include "grid/grid.h"
 #include "toolkit/messages.h"
+#include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 #include "workspace/declaration.h"
@@ -829,7 +830,6 @@ std::string cpf_of_current_master() {
 }
 
 int age_on(Date birth, Date today) {
-  if (birth.empty()) return 0;
   int years = YEAR(today) - YEAR(birth);
   if (MONTH(today) < MONTH(birth) || (MONTH(today) == MONTH(birth) && DAY(today) < DAY(birth)))
     --years;
@@ -997,7 +997,13 @@ void MOSTR_PAG(int mode) {
       set("NOMECONTR", master->get("NOMECONTR"));
     }
   }
+  // The frame's lower rows carry what the caller wrote there (the selection's key line);
+  // they are kept over the repaint.
+  term::Terminal& t = terminal();
+  const bool shown = slot_is_open(3);
+  const term::Saved lower = t.save({20, 2, 21, 71});
   draw_taxpayer_frame();
+  if (shown) t.restore(lower);
 }
 
 std::string masked_credential(std::string_view stored, int width) {
@@ -1037,7 +1043,8 @@ bool MOS_DETAL(int mode) {
       shown_password = secret ? PADR(*secret, 15) : cp850("(ilegível)");
     }
     put(0, "CPF: " + shown("CPF", "@r 999.999.999-99") + "  " + LEFT(text("NOMECONTR"), 50));
-    put(1, cp850("Nascimento: ") + DTOC(birth) + "  Idade: " + std::to_string(age_on(birth, DATE())) +
+    const std::string age = birth.empty() ? std::string() : std::to_string(age_on(birth, DATE()));
+    put(1, cp850("Nascimento: ") + DTOC(birth) + "  Idade: " + age +
                cp850("  Título: ") + shown("TITULO", "@r 99999999999-99") + "  Rural: " +
                text("TEMRURAL"));
     put(2, cp850("CPF do cônjuge: ") + text("CPFCONJU") + "  Brasil: " + text("EBRASIL") +

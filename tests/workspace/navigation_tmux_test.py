@@ -116,6 +116,28 @@ def menus(tmux):
         raise Failure(f"a refused option opened a page:\n{tmux.screen('kv')}")
 
 
+def lookups(tmux):
+    # F2: the taxpayer list with the office statistics; Enter picks the taxpayer.
+    tmux.send("kv", "F2")
+    tmux.wait_for("kv", "Decla.")
+    screen = tmux.screen("kv")
+    for text in ("   1 Decla.  0 Entregues", "529.982.247-25", "Nome do Contribuinte F1"):
+        if text not in screen:
+            raise Failure(f"the taxpayer list lacks {text!r}:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Decla.")
+    # F6: the details of the taxpayer, closed by any key.
+    tmux.send("kv", "F6")
+    tmux.wait_for("kv", "Detalhes")
+    screen = tmux.screen("kv")
+    for text in ("CPF: 529.982.247-25", "Código de acesso:", "F2=Mostra o código e a senha"):
+        if text not in screen:
+            raise Failure(f"the details lack {text!r}:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Detalhes")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+
+
 def master_rows(data):
     try:
         import dbfread
@@ -134,10 +156,11 @@ def scenario(tmux, data):
     walk(tmux)
     refusals(tmux)
     menus(tmux)
-    # Alt+T leaves the declaration saving; the selection comes back, Esc ends it.
+    # Alt+T leaves the declaration saving; the selection comes back.
     tmux.send("kv", "M-t")
     tmux.wait_gone("kv", "Rend. P.Jur.(F1)")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    lookups(tmux)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
     main_menu_shown(tmux, "kv")
