@@ -280,16 +280,23 @@ bool DIRETO() {
 
 void bind_selection_keys(int code) {
   KeyBindings& keys = selection_bindings();
-  keys.bind(K_F1, [](int) { GERAL5(); });
-  keys.bind(K_F2, [](int) { GERAL1(); });
-  keys.bind(K_F3, [](int) { GERAL4(); });
-  keys.bind(K_F7, [](int) { MOS_DIR(1); });
-  keys.bind(K_F8, [](int) { SO_ZUT(); });
+  // A look-up may repaint the taxpayer frame; the key line comes back after it.
+  auto with_key_line = [code](void (*action)()) {
+    return [code, action](int) {
+      action();
+      if (code == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
+    };
+  };
+  keys.bind(K_F1, with_key_line([] { GERAL5(); }));
+  keys.bind(K_F2, with_key_line([] { GERAL1(); }));
+  keys.bind(K_F3, with_key_line([] { GERAL4(); }));
+  keys.bind(K_F7, with_key_line([] { MOS_DIR(1); }));
+  keys.bind(K_F8, with_key_line([] { SO_ZUT(); }));
   if (code == 11) {
     keys.bind(K_F4, [](int) { DIRETO(); });
-    keys.bind(K_F5, [](int) { IMPCORRIG(); });
-    keys.bind(K_F6, [](int) { MOS_DETAL(1); });
-    keys.bind(K_F11, [](int) { MOS_PEND(); });
+    keys.bind(K_F5, with_key_line([] { IMPCORRIG(); }));
+    keys.bind(K_F6, with_key_line([] { MOS_DETAL(1); }));
+    keys.bind(K_F11, with_key_line([] { MOS_PEND(); }));
   }
 }
 
