@@ -32,6 +32,7 @@
 #include "toolkit/errorlog.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
+#include "workspace/selection.h"
 
 namespace kv {
 namespace {
@@ -39,19 +40,6 @@ namespace {
 dbf::Workspace* areas() { return RT().areas; }
 
 // ---- declaration entries ------------------------------------------------------------------
-
-// What each purpose of ENTRADA runs inside the declaration workspace.
-struct EntryPurpose {
-  std::string_view title;  // UTF-8, as the callers give it
-  std::string_view what;   // the notice while the workspace is missing
-};
-constexpr EntryPurpose kEntryPurposes[] = {
-    {"Declaracão", "a declaração do contribuinte"},
-    {"Lançamentos", "os lançamentos mensais"},
-    {"Conferência", "a conferência da declaração"},
-    {"Transferência para o programa da Receita",
-     "a transferência da declaração para o programa da Receita"},
-};
 
 void open_declaration(std::string_view title) {
   put_value("LESTOUNADECL", Value(true));
@@ -355,15 +343,12 @@ bool menu_code_handled(int code, int sub1) {
 }
 
 bool ENTRADA(std::string_view title, int mode) {
+  (void)title;
   draw_taxpayer_frame();
-  if (mode == 1) {
-    std::string_view what = "a declaração do contribuinte";
-    for (const EntryPurpose& p : kEntryPurposes)
-      if (p.title == title) what = p.what;
-    show_not_available(what);
-    close_taxpayer_frame();
-  }
-  return false;
+  if (mode != 1) return false;
+  const bool worked = DECLARA();
+  close_taxpayer_frame();
+  return worked;
 }
 
 bool AVISOSRF() {

@@ -424,8 +424,6 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
   };
   const Case cases[] = {
       {14, 0, "Opção ainda não disponível nesta versão: a agenda e o calendário"},
-      {11, 0, "Opção ainda não disponível nesta versão: a declaração do contribuinte"},
-      {13, 0, "Opção ainda não disponível nesta versão: a conferência da declaração"},
       {39, 1, "Opção ainda não disponível nesta versão: a edição do AuxBanco"},
       {45, 1, "Opção ainda não disponível nesta versão: a escolha da impressora"},
       {71, 1, "Opção ainda não disponível nesta versão: a cópia de segurança das pastas"},

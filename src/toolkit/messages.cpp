@@ -214,7 +214,7 @@ bool ask(const MessageText& text, std::string_view title) {
 
 void inform(const MessageText& text, std::string_view title) { AVISOSN(text, AV_INFO, {}, title); }
 
-void error_box(const MessageText& text) { AVISOSN(text, AV_ERROR); }
+void error_box(const MessageText& text, std::string_view title) { AVISOSN(text, AV_ERROR, {}, title); }
 
 void show_failure(const dbf::Error& error) { error_box(cp850_to_cp1252(error.message)); }
 

@@ -74,7 +74,7 @@ Answer AVISOSN(const MessageText& text, int type = AV_INFO,
 // Yes; a notice with the information icon; an error box.
 bool ask(const MessageText& text, std::string_view title = {});
 void inform(const MessageText& text, std::string_view title = {});
-void error_box(const MessageText& text);
+void error_box(const MessageText& text, std::string_view title = {});
 
 // A failure of a lower layer, shown the one way: an error box with its message. The table
 // engine words its messages in code page 850 and the system layer in Windows-1252; each

@@ -7,7 +7,8 @@ fixed time) and reads the tables the program leaves with dbfread.
 
 Usage: shell_tmux_test.py <kv2024> <shipped tables folder> <scenario>
 Scenarios: main_menu, terminal_in_use, exit_stores_settings, terminal_argument,
-terminal_cannot_work, installed, menu_messages. Exit 77 (skip) without tmux.
+terminal_cannot_work, installed, menu_messages, password_two_terminals, backup_restore,
+colour_chooser, update_on_demand. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -17,121 +18,9 @@ import sys
 import tempfile
 import time
 
-ROWS, COLS = 27, 80
-MENU_LINE = " Declaração  Opções  Selecão  Impressão  Envia p/ IRPF  Cópia de Segurança  Fim"
-
-
-class Failure(Exception):
-    pass
-
-
-class Tmux:
-    """One tmux server of our own (unique socket); a session per program run."""
-
-    def __init__(self, tmp, program, shipped):
-        self.tmp, self.program, self.shipped = tmp, program, shipped
-        config = os.path.join(tmp, "tmux.conf")
-        with open(config, "w") as f:
-            f.write('set -g default-terminal "tmux-256color"\nset -g remain-on-exit on\n'
-                    "set -g status off\nset -sg escape-time 0\n")
-        self.base = ["tmux", "-u", "-L", f"kvshell-{os.getpid()}", "-f", config]
-
-    def run(self, *args, check=True):
-        return subprocess.run(self.base + list(args), capture_output=True, text=True,
-                              encoding="utf-8", check=check)
-
-    def start(self, name, data, terminal="", settings=(), args=(), env=(), program=None,
-              shipped=True, size=(COLS, ROWS)):
-        """Starts kv2024 (terminal 00 unless terminal or args say otherwise) on the data folder;
-        its exit status goes to a file. settings and env: further "NAME=value" or "-u NAME"
-        settings; shipped False leaves the program to find its shipped tables by itself."""
-        status = os.path.join(self.tmp, f"{name}.status")
-        args = ([terminal] if terminal else []) + list(args)
-        env = list(settings) + list(env)
-        settings = ["env", "-u", "TERMINAL", "LC_ALL=C.UTF-8", f"DIR2024={data}",
-                    f"KV_ROOT={os.path.join(self.tmp, 'drives')}",
-                    f"KV_KEYFILE={os.path.join(self.tmp, 'chave.key')}",
-                    f"HOME={os.path.join(self.tmp, 'home')}"]
-        # env takes its -u options before the settings.
-        unset = [] if shipped else ["-u", "KV_SHIPPED"]
-        if shipped:
-            settings.append(f"KV_SHIPPED={self.shipped}")
-        for setting in env:
-            if setting.startswith("-u "):
-                unset += setting.split(" ", 1)
-            else:
-                settings.append(setting)
-        settings[1:1] = unset
-        # A blank line first: tmux drops the first row of what a new pane prints at once,
-        # which would cut a message the program prints before it takes the screen.
-        script = 'echo; p="$0"; s="$1"; cd "$2" && shift 2 && "$p" "$@"; echo $? > "$s"'
-        command = settings + ["sh", "-c", script, program or self.program, status, self.tmp,
-                              *args]
-        self.run("new-session", "-d", "-s", name, "-x", str(size[0]), "-y", str(size[1]),
-                 *command)
-        return status
-
-    def send(self, name, *keys):
-        for key in keys:
-            self.run("send-keys", "-t", name, key)
-
-    def type(self, name, text):
-        """Types the text literally, then Enter."""
-        self.run("send-keys", "-t", name, "-l", text)
-        self.run("send-keys", "-t", name, "Enter")
-
-    def screen(self, name):
-        return self.run("capture-pane", "-p", "-t", name).stdout
-
-    def wait_for(self, name, *texts, timeout=15.0):
-        """Waits until the pane shows one of the texts; returns the one seen."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            shown = self.screen(name)
-            for text in texts:
-                if text in shown:
-                    return text
-            time.sleep(0.05)
-        raise Failure(f"the pane {name} never showed {texts!r}; it shows:\n{self.screen(name)}")
-
-    def wait_gone(self, name, text, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if text not in self.screen(name):
-                return
-            time.sleep(0.05)
-        raise Failure(f"the pane {name} still shows {text!r}:\n{self.screen(name)}")
-
-    def kill(self):
-        self.run("kill-server", check=False)
-
-
-def wait_status(status, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(status):
-            text = open(status).read()
-            if text.endswith("\n"):
-                return int(text)
-        time.sleep(0.05)
-    raise Failure("the program did not end")
-
-
-def main_menu_shown(tmux, name, terminal="00"):
-    tmux.wait_for(name, MENU_LINE)
-    screen = tmux.screen(name)
-    for text in (f"Terminal {terminal} KV Versão Lib2", "Alt+F10 ou clique na barra: menu"):
-        if text not in screen:
-            raise Failure(f"the main screen lacks {text!r}:\n{screen}")
-
-
-def leave(tmux, name, status):
-    tmux.send(name, "M-t")
-    tmux.wait_for(name, "Confirma saída do programa?")
-    tmux.send(name, "s")
-    code = wait_status(status)
-    if code != 0:
-        raise Failure(f"the program ended with status {code}")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (MENU_LINE, Failure, Tmux, leave, main_menu_shown, skip_reason,  # noqa: E402
+                    wait_status)
 
 
 def scenario_main_menu(tmux, data):
@@ -629,11 +518,9 @@ SCENARIOS = {
 
 def main():
     program, shipped, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
-    if shutil.which("tmux") is None or shutil.which("infocmp") is None:
-        print("tmux or infocmp is not installed: the shell's tmux test is skipped")
-        return 77
-    if subprocess.run(["infocmp", "tmux-256color"], capture_output=True).returncode != 0:
-        print("the terminfo entry tmux-256color is missing: the shell's tmux test is skipped")
+    reason = skip_reason()
+    if reason:
+        print(f"{reason}: the shell's tmux test is skipped")
         return 77
     if not os.path.isdir(shipped):
         print(f"the shipped tables are not built ({shipped})")

@@ -1,0 +1,12 @@
+// Grid screens: EDITA selects the table, filter, columns and window of a grid screen code
+// and runs the grid editor over it. The caller names the screen code and, for some
+// screens, a variant.
+#pragma once
+
+namespace kv {
+
+// Runs grid screen `screen` (variant `variant`); returns when the user leaves the grid,
+// with ULTTECLA and TECLAMUDA set by the page protocol.
+void EDITA(int screen, int variant = 0);
+
+}  // namespace kv

@@ -1,0 +1,20 @@
+// Declaration pages: the page template painter MTELA and the page dispatcher GTELA that the
+// declaration window's page loop calls for every page. A page hands back how it ended in
+// ULTTECLA (the key), TECLAMUDA (a page key already chose the next page) and LSAI (leave
+// the declaration), and the page loop chooses the next page from them.
+#pragma once
+
+#include <string_view>
+
+namespace kv {
+
+// Title of a page of the declaration (1 to 17, 22, 23), UTF-8; "" for any other number.
+std::string_view page_title(int page);
+
+// Clears the page area and draws the template of the page.
+void MTELA(int page);
+
+// Runs the page until the user leaves it, by the page protocol above.
+void GTELA(int page);
+
+}  // namespace kv

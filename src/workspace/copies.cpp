@@ -1,0 +1,978 @@
+// Working copies: the copy-in of one taxpayer's rows from the folder's year tables into
+// this terminal's copies and of his master, totals and monthly rows into the declaration
+// values; the copy-out (final save and autosave) that puts them back; the rural main
+// rows; the usage time, the size of the copies and the usage log.
+//
+// A copy-out replaces the taxpayer's rows of one folder table under a journal kept beside
+// the table, so a crash at any instant leaves the table with his old rows or his new
+// ones:
+//   1. the journal "IMPnnYY.JNL" names the CPF and the row count before the save;
+//   2. the copy's rows are appended and forced to disk;
+//   3. the journal is rewritten as committed, with the numbers of his old rows;
+//   4. the old rows are marked deleted and forced to disk; the journal is removed.
+// A journal found at the next exclusive opening of the table is finished first: before
+// the commit the appended rows are marked deleted (old rows stay), after it the old rows
+// are (new rows stay). Marks never move a key, so the index bags stay valid throughout.
+#include "workspace/copies.h"
+
+#include <cstdlib>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/dispatcher.h"
+#include "shell/screens.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "storage/structures.h"
+#include "sys/fs.h"
+#include "sys/path.h"
+#include "tax/calc.h"
+#include "term/keys.h"
+#include "toolkit/comum.h"
+#include "toolkit/messages.h"
+#include "export/export.h"
+#include "workspace/declaration.h"
+#include "workspace/lookups.h"
+#include "workspace/window.h"
+
+namespace kv {
+namespace {
+
+constexpr int kMonthlyCopy = copy_area(12);
+constexpr int kRuralCopy = copy_area(15);
+constexpr int kUsageLog = 73;
+constexpr std::string_view kWaitText = "Aguardando outro Terminal carregar dados...";
+
+dbf::Workspace& areas() { return work_areas(); }
+Declaration& decl() { return declaration(); }
+std::string taxpayer_cpf() { return PADR(decl().text("CPF"), 11); }
+
+std::string linux_file(const std::string& system_name, std::string_view extension) {
+  return sys::resolve_case(native_path(system_name + std::string(extension)));
+}
+
+bool file_there(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// The values of a row go into the declaration values under the field names (with a
+// suffix for the rural row abroad); the names in `keep` keep their values.
+void copy_row_to_values(const RowView& row, std::string_view suffix = {},
+                        std::initializer_list<std::string_view> keep = {}) {
+  Declaration& d = decl();
+  std::vector<std::pair<std::string, Value>> kept;
+  for (std::string_view name : keep) kept.emplace_back(std::string(name), d.get(name));
+  for (int i = 0; i < row.field_count(); ++i)
+    d.put(std::string(row.field_name(i)) + std::string(suffix), row.field(i));
+  for (auto& [name, value] : kept) d.put(name, std::move(value));
+}
+
+// Every field of the locked current row of `table` that the values hold is written.
+bool copy_values_to_row(dbf::Table& table) {
+  Declaration& d = decl();
+  bool ok = true;
+  for (int i = 0; i < table.field_count(); ++i) {
+    const Value v = d.get(table.field_name(i));
+    if (v.is_nil()) continue;
+    if (!table.put(i, v)) ok = false;
+  }
+  return ok;
+}
+
+// A blank row of a structure as values (new taxpayers have no rows yet).
+void blank_row_to_values(int table, std::initializer_list<std::string_view> keep) {
+  Declaration& d = decl();
+  std::vector<std::pair<std::string, Value>> kept;
+  for (std::string_view name : keep) kept.emplace_back(std::string(name), d.get(name));
+  for (const auto& f : table_structure(table)->fields) {
+    switch (f.type) {
+      case 'N': d.put(f.name, Value(0)); break;
+      case 'L': d.put(f.name, Value(false)); break;
+      case 'D': d.put(f.name, Value(Date{})); break;
+      default: d.put(f.name, Value(SPACE(f.width)));
+    }
+  }
+  for (auto& [name, value] : kept) d.put(name, std::move(value));
+}
+
+bool cpf_matches(const RowView& row, int cpf_field, const std::string& cpf) {
+  const Value v = row.field(cpf_field);
+  return v.is_text() && v.as_text() == cpf;
+}
+
+// ---- opening the folder's year tables
+
+// The catalogue's orders of a folder table, attached to the open table (appends then
+// keep every bag up to date).
+bool attach_orders(dbf::Table& table, int number) {
+  const CatalogueEntry* e = catalogue_entry(number);
+  const std::vector<std::string> bags = catalogue_bags(number);
+  const std::string_view keys[] = {e->key1, e->key2, e->key3};
+  for (std::size_t i = 0; i < bags.size() && i < 3; ++i) {
+    if (!table.open_order(linux_file(bags[i], ".cdx"), keys[i])) {
+      error_box(cp850_to_cp1252(table.error().message));
+      return false;
+    }
+  }
+  table.set_order(1);
+  return true;
+}
+
+void finish_journal(dbf::Table& table, const std::string& journal);
+
+// How a busy folder table is waited for: the copy-in asks whether to wait (no gives up);
+// the copy-out waits with the notice, Esc giving up.
+enum class BusyWait { ask, notice };
+
+// Opens the folder's year table n exclusively in its copy area (folder_area) with its
+// orders, finishing an interrupted save's journal first. False when the user gave up or
+// the table cannot be opened (its message shown).
+bool open_folder_table(int n, BusyWait how) {
+  const int number = folder_area(n);
+  const std::string file = catalogue_file(number);
+  dbf::Workspace& ws = areas();
+  bool notice_shown = false;
+  auto done = [&](bool result) {
+    if (notice_shown) close_message_window();
+    return result;
+  };
+  for (;;) {
+    ws.select(number);
+    ws.close();
+    const std::string path = linux_file(file, ".DBF");
+    if (!file_there(path)) {
+      // A folder without the table yet: the catalogue creates it empty.
+      if (!ABERTURA(number, true)) return done(false);
+    } else if (!ws.use(path, {}, dbf::Mode::exclusive)) {
+      if (!ws.neterr()) {
+        error_box(cp850_to_cp1252(ws.error().message));
+        return done(false);
+      }
+      if (how == BusyWait::ask) {
+        const Answer a = AVISOSN({"Outro terminal esta usando o arquivo IMP" + STRZERO(n, 2) +
+                                      text_value("CANOATUAL") + ".DBF",
+                                  "                Aguarde ?"},
+                                 AV_YESNO);
+        if (a.code == "N") return done(false);
+        wait_key(1);
+      } else {
+        if (!notice_shown) message_window(std::string(kWaitText));
+        notice_shown = true;
+        if (wait_key(1) == K_ESC) return done(false);
+      }
+      continue;
+    } else if (!attach_orders(*ws.current(), number)) {
+      ws.close();
+      return done(false);
+    }
+    finish_journal(*ws.current(), linux_file(file, ".JNL"));
+    return done(true);
+  }
+}
+
+// ---- the journal of one table's replacement
+
+struct Journal {
+  std::string cpf;
+  std::int64_t rows_before = 0;
+  bool committed = false;
+  std::vector<std::int64_t> old_rows;
+};
+
+std::string journal_text(const Journal& j) {
+  std::ostringstream out;
+  out << "KVJ1\n" << j.cpf << '\n' << j.rows_before << '\n' << (j.committed ? 'C' : 'A') << '\n';
+  for (std::int64_t r : j.old_rows) out << r << '\n';
+  return out.str();
+}
+
+std::optional<Journal> read_journal(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  Journal j;
+  std::string magic, state;
+  if (!std::getline(in, magic) || magic != "KVJ1" || !std::getline(in, j.cpf) ||
+      !(in >> j.rows_before >> state)) {
+    // A journal is written in one rename, so it is whole or absent; anything else is
+    // not ours and is left for the user to look at.
+    return std::nullopt;
+  }
+  j.committed = state == "C";
+  for (std::int64_t r; in >> r;) j.old_rows.push_back(r);
+  return j;
+}
+
+bool write_journal(const std::string& path, const Journal& j) {
+  const sys::Status s = sys::write_file_atomic(path, journal_text(j));
+  if (!s) error_box(s.message());
+  return static_cast<bool>(s);
+}
+
+bool mark_deleted(dbf::Table& table, std::int64_t recno) {
+  if (!table.go_to(recno) || table.eof()) return true;  // beyond the end: never written
+  return table.deleted() || table.delete_row();
+}
+
+// Finishes the replacement a journal describes (see the file's head), then removes it.
+void finish_journal(dbf::Table& table, const std::string& path) {
+  const std::optional<Journal> j = read_journal(path);
+  if (!j) return;
+  const bool hide = areas().settings().hide_deleted;
+  areas().settings().hide_deleted = false;
+  bool ok = true;
+  if (j->committed) {
+    for (std::int64_t r : j->old_rows) ok = mark_deleted(table, r) && ok;
+  } else {
+    for (std::int64_t r = j->rows_before + 1; r <= table.record_count(); ++r)
+      ok = mark_deleted(table, r) && ok;
+  }
+  areas().settings().hide_deleted = hide;
+  if (ok && table.commit()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  table.go_top();
+}
+
+// Replaces the rows of `cpf` in the open folder table by the rows of the closed copy
+// file (only rows of that CPF are taken).
+bool replace_rows(dbf::Table& table, const std::string& cpf, const std::string& copy_path,
+                  const std::string& journal_path) {
+  Journal j;
+  j.cpf = cpf;
+  j.rows_before = table.record_count();
+  if (table.seek(Value(cpf), false)) {
+    const int field = table.field_index("CPF");
+    while (!table.eof() && cpf_matches(table, field, cpf)) {
+      j.old_rows.push_back(table.recno());
+      table.skip(1);
+    }
+  }
+  auto copy = [&] {
+    dbf::Error error;
+    auto source = dbf::Table::open(copy_path, dbf::Mode::exclusive, error);
+    if (!source) {
+      error_box(cp850_to_cp1252(error.message));
+      return std::optional<bool>();
+    }
+    const int field = source->field_index("CPF");
+    bool any = false;
+    for (source->go_top(); !source->eof(); source->skip(1))
+      if (cpf_matches(*source, field, cpf)) any = true;
+    if (!any) return std::optional<bool>(false);
+    if (!table.append_from(*source, dbf::Condition([field, cpf](const RowView& r) {
+          return cpf_matches(r, field, cpf);
+        }))) {
+      error_box(cp850_to_cp1252(table.error().message));
+      return std::optional<bool>();
+    }
+    return std::optional<bool>(true);
+  };
+  // Nothing before and nothing now: the table is not touched.
+  if (j.old_rows.empty()) {
+    dbf::Error error;
+    auto source = dbf::Table::open(copy_path, dbf::Mode::exclusive, error);
+    if (source && source->go_top() && source->eof()) return true;
+  }
+  if (!write_journal(journal_path, j)) return false;
+  const std::optional<bool> appended = copy();
+  if (!appended || !table.commit()) {
+    finish_journal(table, journal_path);
+    return false;
+  }
+  j.committed = true;
+  if (!write_journal(journal_path, j)) {
+    finish_journal(table, journal_path);
+    return false;
+  }
+  finish_journal(table, journal_path);
+  return true;
+}
+
+// ---- the working copies
+
+// Copies the taxpayer's rows of the open folder table (positioned anywhere) into the
+// copy file, replacing it.
+bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const std::string& copy) {
+  const int field = table.field_index("CPF");
+  const bool found = table.seek(Value(cpf), false);
+  if (!found) table.go_bottom(), table.skip(1);
+  const bool ok = table.copy_to(copy, {}, dbf::Condition([field, cpf](const RowView& r) {
+    return cpf_matches(r, field, cpf);
+  }));
+  if (!ok) error_box(cp850_to_cp1252(table.error().message));
+  return ok;
+}
+
+// The month labels of the monthly grid.
+constexpr std::string_view kMonths[] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun",
+                                        "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
+
+std::string amount_text(double value, std::string_view picture, int width) {
+  if (value == 0) return SPACE(width);
+  return TRANSFORM(Value(value), picture);
+}
+
+// REC_MENSAL: 13 x 9, column 1 the month, columns 2 to 8 the monthly family I2_c + month.
+void fill_monthly_grid(bool with_values) {
+  Declaration& d = decl();
+  Array rows;
+  for (int m = 1; m <= 13; ++m) {
+    Array row;
+    row.emplace_back(m == 13 ? std::string("Totais") : STRZERO(m, 2) + "-" + std::string(kMonths[m - 1]));
+    for (int c = 1; c <= 7; ++c) {
+      const double v = with_values && m <= 12 ? d.number(family_name("I2_", std::to_string(c), m)) : 0;
+      row.emplace_back(amount_text(v, "@Ez 9999,999.99", 11));
+    }
+    row.emplace_back(SPACE(11));
+    rows.push_back(Value::array(std::move(row)));
+  }
+  d.put("REC_MENSAL", Value::array(std::move(rows)));
+}
+
+// REND_RURAL: 12 x 2, the monthly revenue and expense of the Brazilian rural row.
+void fill_rural_grid(bool with_values) {
+  Declaration& d = decl();
+  Array rows;
+  for (int m = 1; m <= 12; ++m) {
+    Array row;
+    for (std::string_view kind : {"OR", "OD"}) {
+      const double v = with_values ? d.number("I3_" + STRZERO(m, 2) + std::string(kind)) : 0;
+      row.emplace_back(amount_text(v, "@EZ 9999,999,999.99", 17));
+    }
+    rows.push_back(Value::array(std::move(row)));
+  }
+  d.put("REND_RURAL", Value::array(std::move(rows)));
+}
+
+// An amount as the grids show it ("1.234,56") back to a number.
+double grid_amount(const Value& cell) {
+  if (!cell.is_text()) return cell.is_number() ? cell.as_number() : 0;
+  std::string digits;
+  for (char c : cell.as_text()) {
+    if (c == '.') continue;
+    digits += c == ',' ? '.' : c;
+  }
+  return VAL(digits);
+}
+
+const Value& grid_cell(const Value& grid, int row, int column) {
+  static const Value none;
+  if (!grid.is_array() || row < 1 || static_cast<std::size_t>(row) > grid.as_array()->size())
+    return none;
+  const Value& r = (*grid.as_array())[static_cast<std::size_t>(row - 1)];
+  if (!r.is_array() || column < 1 || static_cast<std::size_t>(column) > r.as_array()->size())
+    return none;
+  return (*r.as_array())[static_cast<std::size_t>(column - 1)];
+}
+
+constexpr std::string_view kRuralFields[] = {"I4R_01", "I4R_02", "I4R_03", "I4R_04", "I4R_05",
+                                             "I4R_06", "I4R_07", "I5_08",  "I5_09",  "I5_10",
+                                             "I6_10"};
+constexpr std::string_view kRuralZeroed[] = {"I4R_04", "I4R_07", "I5_08", "I5_09", "I5_10"};
+constexpr std::string_view kHerdParts[] = {"A", "B", "C", "S", "V1"};
+
+// Remembers the current area, its row and filter, and puts them back.
+class PlaceKeeper {
+ public:
+  PlaceKeeper() : area_(areas().selected()) {
+    if (dbf::Table* t = areas().current()) {
+      row_ = t->recno();
+      filter_ = t->filter();
+    }
+  }
+  ~PlaceKeeper() {
+    areas().select(area_);
+    dbf::Table* t = areas().current();
+    if (!t) return;
+    if (!filter_.empty() && t->filter() != filter_) (void)t->set_filter(filter_);
+    if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted)) t->go_top();
+  }
+  PlaceKeeper(const PlaceKeeper&) = delete;
+  PlaceKeeper& operator=(const PlaceKeeper&) = delete;
+
+ private:
+  int area_;
+  std::int64_t row_ = 0;
+  std::string filter_;
+};
+
+// Rows of the copies in the master's summary counters: the count of months above 0 and
+// their sum.
+struct MonthSum {
+  int count = 0;
+  double sum = 0;
+};
+MonthSum months_above_zero(const double (&months)[12]) {
+  MonthSum s;
+  for (double v : months)
+    if (v > 0) {
+      ++s.count;
+      s.sum += v;
+    }
+  return s;
+}
+
+void compute_summary_counters() {
+  Declaration& d = decl();
+  double leao[12] = {}, gains[12] = {}, variable[12] = {};
+  if (dbf::Table* t = d.copy(12)) {
+    for (t->go_top(); !t->eof(); t->skip(1))
+      for (int m = 1; m <= 12; ++m) {
+        const double v = t->get(family_name("I2_7", m)).as_number();
+        if (v > 0) leao[m - 1] += v;
+      }
+  }
+  bool gain_attention = false, variable_attention = false;
+  if (dbf::Table* t = d.copy(7)) {
+    const std::string filter = t->filter();
+    t->clear_filter();
+    for (t->go_top(); !t->eof(); t->skip(1)) {
+      const int kind = static_cast<int>(t->get("TIPO_BEM").as_number());
+      if (kind != 4) {
+        if (t->get("VAL_ALI").as_number() <= t->get("CUS_ATUAL").as_number() ||
+            t->get("VAL_TRIBU").as_number() == 0)
+          gain_attention = true;
+        for (int m = 1; m <= 12; ++m) {
+          const double due = t->get("IMP_DEV" + STRZERO(m, 2)).as_number();
+          if (due > 0) gain_attention = true;
+          gains[m - 1] += due - t->get("IMP_PAG" + STRZERO(m, 2)).as_number();
+        }
+      }
+      const int line = static_cast<int>(t->get("RVAR_NRO").as_number());
+      if (line > 24 && TRIM(t->get("DAY_TRADE").as_text()).empty() && line <= 28) {
+        for (int m = 1; m <= 12; ++m) {
+          const double v = t->get("REC_MES" + STRZERO(m, 2)).as_number();
+          if (line == 25) {
+            variable[m - 1] += v;
+            if (v > 0) variable_attention = true;
+          } else {
+            variable[m - 1] -= v;
+          }
+        }
+      }
+    }
+    if (!filter.empty()) (void)t->set_filter(filter);
+  }
+  const MonthSum l = months_above_zero(leao), g = months_above_zero(gains),
+                 r = months_above_zero(variable);
+  d.put("NRCLEAO", Value(l.count));
+  d.put("DFCLEAO", Value(l.sum));
+  d.put("NRGCAPIT", Value(g.count == 0 && gain_attention ? -1 : g.count));
+  d.put("DFGCAPIT", Value(g.sum));
+  d.put("NRRVARIV", Value(r.count == 0 && variable_attention ? -1 : r.count));
+  d.put("DFRVARIV", Value(r.sum));
+  d.put("NRQUOTA", Value(d.number("QTD_QUOTA")));
+  d.put("DFQUOTA", Value(d.number("I13_37")));
+}
+
+std::string clock_text(double seconds) {
+  long s = static_cast<long>(seconds) % 86400;
+  if (s < 0) s += 86400;
+  return STRZERO(s / 3600, 2) + ":" + STRZERO(s / 60 % 60, 2) + ":" + STRZERO(s % 60, 2);
+}
+
+void append_usage_row(double start, double end) {
+  Declaration& d = decl();
+  const int previous = areas().selected();
+  if (ABERTURA(kUsageLog) && ADD_REC(5)) {
+    dbf::Table& t = *areas().current();
+    double elapsed = end - start;
+    if (elapsed < 0) elapsed += 86399;
+    (void)t.put("NOMEAG", Value(text_value("NOMEAG")));
+    (void)t.put("CPF", Value(taxpayer_cpf()));
+    (void)t.put("NOMECONTR", Value(d.text("NOMECONTR")));
+    (void)t.put("DATAUSO", Value(DATE()));
+    (void)t.put("INIUSO", Value(clock_text(start)));
+    (void)t.put("FIMUSO", Value(clock_text(end)));
+    (void)t.put("TEMUSO", Value(clock_text(elapsed)));
+    t.unlock();
+  }
+  areas().close(kUsageLog);
+  areas().select(previous);
+}
+
+// Writes the hold of the master row: this terminal's number, or blanks.
+bool write_hold(std::string_view holder) {
+  const int previous = areas().selected();
+  bool ok = false;
+  if (dbf::Table* master = open_master()) {
+    dbf::Table& t = *master;
+    t.set_order(1);
+    if (seek_found(t, Value(taxpayer_cpf())) && REC_LOCK(5)) {
+      ok = t.put("NUSUAT", Value(PADR(holder, 2)));
+      t.unlock();
+    }
+  }
+  areas().select(previous);
+  return ok;
+}
+
+}  // namespace
+
+dbf::Table* open_master() {
+  dbf::Workspace& ws = areas();
+  if (dbf::Table* t = ws.at(9)) {
+    ws.select(9);
+    return t;
+  }
+  return ABERTURA(9) ? ws.current() : nullptr;
+}
+
+// ---- the test hook
+
+void test_stop_point(int table_written) {
+#ifdef KV_TEST_HOOKS
+  const char* stop = std::getenv("KV_TEST_STOP_AFTER_TABLE");
+  if (stop && std::atoi(stop) == table_written) std::raise(SIGKILL);
+#else
+  (void)table_written;
+#endif
+}
+
+// ---- reset and clamps
+
+std::string LIMPVAR(int kind) {
+  Declaration& d = decl();
+  const std::string cpf = d.text("CPF");
+  for (int table : {9, 1}) {
+    for (const auto& f : table_structure(table)->fields) {
+      if (f.name == std::string_view("CPF")) continue;
+      if (f.name == std::string_view("NOMECONTR") && kind != 0) continue;
+      switch (f.type) {
+        case 'N': d.put(f.name, Value(0)); break;
+        case 'L': d.put(f.name, Value(false)); break;
+        case 'D': d.put(f.name, Value(Date{})); break;
+        default: d.put(f.name, Value(SPACE(f.width)));
+      }
+    }
+  }
+  // Back to the initial values of the declaration.
+  const std::pair<std::string_view, Value> initial[] = {
+      {"TEMRURAL", Value("N")}, {"CAL_AUTO", Value(1)},    {"ESTATUS", Value(2)},
+      {"INDALERTA", Value(10)}, {"USAPADRAO", Value("S")}, {"I9_4", Value("N")},
+      {"I9_5", Value("N")},     {"I9_6", Value("S")},      {"DECJUDI", Value("S")},
+      {"INDSOBRE", Value("N")}, {"INDPES", Value("N")},    {"INDSFIM", Value("N")},
+      {"DECFINAL", Value("N")}, {"DECSAIDA", Value("N")},  {"MORTE2", Value("N")},
+      {"INVCONJ", Value("N")},  {"EBRASIL", Value("S")},   {"EXTERIOR", Value("N")},
+      {"E_INVALIDO", Value("N")}, {"VOLTA_RES", Value("N")}, {"SO_SIMPLES", Value("S")},
+      {"TIPOREL", Value(1)},    {"TIPOCONTA", Value(1)},   {"QTD_QUOTA", Value(0)},
+  };
+  for (const auto& [name, value] : initial) d.put(name, value);
+  d.put("CPF", Value(cpf));
+  fill_monthly_grid(false);
+  return {};
+}
+
+void VE_LIM_NEG() {
+  Declaration& d = decl();
+  const double indgas = d.number("INDGAS");
+  if (indgas < -99.99) d.put("INDGAS", Value(-99.99));
+  if (indgas > 1000) d.put("INDGAS", Value(999));
+  if (d.number("SALDO") < -99999999.99) d.put("SALDO", Value(-99999999.99));
+}
+
+// ---- usage time and size
+
+double VETEMPO(int mode) {
+  Declaration& d = decl();
+  const double now = INT(SECONDS());
+  if (flag_value("SEMHORA")) d.put("INI_DECLA", Value(now));
+  d.put("FIM_DECLA", Value(now));
+  const double start = d.number("INI_DECLA");
+  double spent = now - start;
+  if (spent < 0) spent += 86399;  // past midnight
+  const double total = d.number("TEM_USO") + spent;
+  d.put("TEMGAST", Value(total));
+  if (mode == 3) append_usage_row(start, now);
+  return total;
+}
+
+double VETAMHO(int mode) {
+  (void)mode;
+  VE_LIM_NEG();
+  Declaration& d = decl();
+  double size = 0;
+  for (int area = 21; area <= 41; ++area) {
+    dbf::Table* t = areas().at(area);
+    if (!t) continue;
+    size += static_cast<double>(t->record_size()) * static_cast<double>(t->record_count()) +
+            t->header_size() + 1;
+  }
+  if (size > 999999) size = 999999;
+  d.put("TAM_USO", Value(size));
+  if (static_cast<int>(d.number("TELA")) == 7) {
+    for (int area : {copy_area(1), kMarkerArea}) {
+      dbf::Table* t = areas().at(area);
+      if (!t) continue;
+      if (t->eof()) t->go_top();
+      if (t->eof()) continue;
+      (void)copy_values_to_row(*t);
+      (void)t->commit();
+    }
+  }
+  return size;
+}
+
+// ---- rural main rows
+
+void PRENCHEZUT(std::string_view activity) {
+  Declaration& d = decl();
+  dbf::Table* t = d.copy(15);
+  if (!t) return;
+  const bool brazil = activity == "S";
+  const std::string suffix = brazil ? "" : "E";
+  const std::string key = taxpayer_cpf() + std::string(activity);
+  bool found = seek_found(*t, Value(key));
+  if (!found) {
+    // The new-row defaults of the rural grid: the CPF and the activity.
+    if (!t->append_blank()) return;
+    (void)t->put("CPF", Value(taxpayer_cpf()));
+    (void)t->put("ATV_BRASIL", Value(std::string(activity)));
+    (void)t->commit();
+  }
+  copy_row_to_values(*t, suffix, {"CPF", "CATVATUAL", "ATV_BRASIL"});
+  d.put("OPT_20", t->get("OPT_20"));
+  d.put("OPT_20E", t->get("OPT_20E"));
+  if (brazil) fill_rural_grid(found);
+  if (!found) {
+    for (std::string_view f : kRuralZeroed) d.put(std::string(f) + suffix, Value(0));
+    d.put(brazil ? "OPT_20" : "OPT_20E", Value("N"));
+  }
+}
+
+void SALVE35(std::string_view activity, int mode) {
+  Declaration& d = decl();
+  dbf::Table* t = d.copy(15);
+  if (!t) return;
+  const int previous = areas().selected();
+  areas().select(kRuralCopy);
+  const bool brazil = activity == "S";
+  const std::string suffix = brazil ? "" : "E";
+  if (PREP_REG(taxpayer_cpf() + std::string(activity))) {
+    (void)t->put("CPF", Value(taxpayer_cpf()));
+    (void)t->put("ATV_BRASIL", Value(std::string(activity)));
+    if (brazil) {
+      const Value grid = d.get("REND_RURAL");
+      for (int m = 1; m <= 12; ++m) {
+        (void)t->put("I3_" + STRZERO(m, 2) + "OR", Value(grid_amount(grid_cell(grid, m, 1))));
+        (void)t->put("I3_" + STRZERO(m, 2) + "OD", Value(grid_amount(grid_cell(grid, m, 2))));
+      }
+    }
+    for (std::string_view f : kRuralFields)
+      (void)t->put(f, Value(d.number(std::string(f) + suffix)));
+    (void)t->put("OPT_20", Value(PADR(d.text("OPT_20"), 1)));
+    (void)t->put("OPT_20E", Value(PADR(d.text("OPT_20E"), 1)));
+    if (mode == 1) {
+      for (int k = 1; k <= 5; ++k)
+        for (std::string_view part : kHerdParts) {
+          const std::string field = "I7_" + std::to_string(k) + std::string(part);
+          (void)t->put(field, Value(d.number(field + suffix)));
+        }
+    }
+    (void)t->put("SO_TOTAL", Value(d.flag("SO_TOTAL")));
+    (void)t->put("TIPO_LANCA", Value(d.number("TIPO_LANCA")));
+    t->unlock();
+    (void)t->commit();
+  }
+  areas().select(previous);
+}
+
+bool PREP_REG(std::string_view key) {
+  dbf::Table* t = areas().current();
+  if (!t) return false;
+  if (seek_found(*t, Value(std::string(key)))) return REC_LOCK(5);
+  return ADD_REC(5);
+}
+
+// ---- copy-in
+
+bool INIC_VAR(int mode, int kind) {
+  (void)mode;
+  Declaration& d = decl();
+  dbf::Workspace& ws = areas();
+  const bool recovering = d.recovering();
+  d.put("INI_DECLA", Value(INT(SECONDS())));
+  d.put("SEM_SALV", Value(TIME()));
+  LIMPVAR(kind);
+  if (kind == 1 && !recovering) {
+    if (dbf::Table* master = ws.at(9); master && !seek_found(*master, Value(taxpayer_cpf())))
+      master->go_bottom(), master->skip(1);
+  }
+  close_taxpayer_frame();
+  MOSTR_PAG(kind);
+  const std::string cpf = taxpayer_cpf();
+  const std::string agenda_user = text_value("NOMEAG");
+  d.put("NOMEAG", Value(agenda_user));
+  const std::initializer_list<std::string_view> keep = {"CPF", "NOMEAG"};
+
+  // The master row (or, recovering, the marker) and the totals row.
+  std::string totals_copy;
+  if (!recovering) {
+    ws.select(9);
+    dbf::Table* master = ws.at(9);
+    if (kind == 1 && master && seek_found(*master, Value(cpf))) {
+      copy_row_to_values(*master, {}, keep);
+    } else {
+      blank_row_to_values(9, keep);
+    }
+  } else {
+    if (!d.open_copy(9)) return false;
+    dbf::Table* marker = d.copy(9);
+    marker->go_top();
+    if (!marker->eof()) copy_row_to_values(*marker, {}, keep);
+    ws.close(kMarkerArea);
+  }
+  message_window(kind == 0 ? "Criando os dados." : "Reprocessando....");
+  if (kind == 0) LIMPVAR(0);
+
+  // Every year table: the taxpayer's rows into the copy, then the copy opened.
+  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
+    if (!has_working_copy(n)) continue;
+    const std::string copy = linux_file(copy_file(n), ".DBF");
+    if (!recovering) {
+      bool ok;
+      if (n == 9) {
+        dbf::Table* master = open_master();
+        ok = master && copy_rows_out_of_folder(*master, cpf, copy);
+      } else {
+        ok = open_folder_table(n, BusyWait::ask);
+        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy);
+        ws.close(folder_area(n));
+      }
+      if (!ok) {
+        close_message_window();
+        d.close_copies();
+        return false;
+      }
+    }
+    if (!d.open_copy(n)) {
+      close_message_window();
+      d.close_copies();
+      return false;
+    }
+  }
+  // The totals row of the copy of table 1, then the monthly row.
+  if (kind == 1) {
+    dbf::Table* totals = d.copy(1);
+    if (totals->go_top(), !totals->eof()) copy_row_to_values(*totals, {}, keep);
+  }
+  if (dbf::Table* monthly = d.copy(12); monthly->go_top(), !monthly->eof())
+    copy_row_to_values(*monthly, {}, keep);
+  fill_monthly_grid(true);
+  if (static_cast<int>(d.number("CAL_AUTO")) == 2 || static_cast<int>(d.number("CAL_AUTO")) == 4) {
+    Value grid = d.get("REC_MENSAL");
+    for (int c = 2; c <= 6; ++c) {
+      double sum = 0;
+      for (int m = 1; m <= 12; ++m) sum += grid_amount(grid_cell(grid, m, c));
+      (*(*grid.as_array())[12].as_array())[static_cast<std::size_t>(c - 1)] =
+          Value(amount_text(sum, "@Ez 9999,999.99", 11));
+    }
+  }
+  for (int n : {4, 2, 7})
+    if (dbf::Table* t = d.copy(n)) t->go_top();
+  d.put("DAY_TRADE", Value("1"));
+  d.put("PONTEIRO", Value(1));
+  BALANCO();
+  ABERTURA(53);
+  ABERTURA(52);
+
+  // Rural activity.
+  if (TRIM(d.text("TEMRURAL")) == "S") {
+    PRENCHEZUT("S");
+    if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
+  } else {
+    for (std::string_view name :
+         {"TRIB_EX", "NTRIB_EX", "PREJU_EX", "DIVAD_EX", "DIVPG_EX", "DIVAN_EX", "TRIB_BR",
+          "NTRIB_BR", "PREJU_BR", "DIVAD_BR", "DIVPG_BR", "DIVAN_BR", "PREJRUR", "AMORUR", "I3_11",
+          "I13_07", "I4R_04", "I4R_07", "I5_08", "I5_09", "I5_10"})
+      d.put(name, Value(0));
+  }
+  CALC(1, 0);
+  CALC(2, 0);
+  close_message_window();
+
+  // The hold: the declaration itself marks the master row with this terminal.
+  open_master();
+  if (d.menu_code() == 11) d.set_held(write_hold(text_value("NUSU")));
+  return true;
+}
+
+// ---- copy-out
+
+bool SALVA_PARC(int n, int mode) {
+  Declaration& d = decl();
+  dbf::Workspace& ws = areas();
+  dbf::Table* copy = d.copy(n);
+  if (!copy) return true;  // a copy that is not open has nothing new
+  copy->clear_filter();
+  copy->go_top();
+  const std::string cpf = taxpayer_cpf();
+  if (n == 15) {
+    SALVE35("S", 2);
+    if (TRIM(d.text("ZUT_EXTER")) == "S") SALVE35("N", 2);
+  }
+  if (n == 4 || n == 5) {
+    // Items are numbered 10, 20, 30 ... in their order; from the 1000th on the plain
+    // number stays, so the four-digit field never overflows.
+    const std::string field = n == 4 ? "I7_0" : "I8_0";
+    if (!d.open_copy(n, field)) return false;
+    copy = d.copy(n);
+    std::vector<std::int64_t> order;
+    for (copy->go_top(); !copy->eof(); copy->skip(1)) order.push_back(copy->recno());
+    copy->set_order(0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const double number = static_cast<double>(i + 1);
+      copy->go_to(order[i]);
+      (void)copy->put(field, Value(number * 10 < 9999 ? number * 10 : number));
+    }
+  } else if (n == 7) {
+    for (copy->go_top(); !copy->eof(); copy->skip(1))
+      if (TRIM(copy->get("CPFALIEN").as_text()).empty() && copy->get("TIPO_BEM").as_number() != 4)
+        (void)copy->put("CPFALIEN", Value(cpf));
+  }
+  if (!copy->commit()) {
+    error_box(cp850_to_cp1252(copy->error().message));
+    return false;
+  }
+  const std::string copy_path = copy->path();
+  ws.close(copy_area(n));
+
+  if (!open_folder_table(n, BusyWait::notice)) return false;
+  message_window("Salvando IMP" + STRZERO(n, 2));
+  const std::string journal = linux_file(catalogue_file(folder_area(n)), ".JNL");
+  const bool ok = replace_rows(*ws.at(folder_area(n)), cpf, copy_path, journal);
+  ws.close(folder_area(n));
+  close_message_window();
+  if (!ok) return false;
+
+  const int transfer = static_cast<int>(number_value("OPTTRAN"));
+  const bool export_follows =
+      transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value("SOESTE"));
+  if (mode == 0 || export_follows) {
+    if (!d.open_copy(n, n == 4 ? "I7_0" : n == 5 ? "I8_0" : copy_key(n))) return false;
+    if (n == 21 && !d.copy(1) && !d.open_copy(1)) return false;
+  }
+  return true;
+}
+
+bool SALVATUDO(int mode) {
+  Declaration& d = decl();
+  dbf::Workspace& ws = areas();
+  bool saved = true;
+  {
+    PlaceKeeper place;
+    d.put("TAM_USO", Value(VETAMHO(0)));
+    BALANCO();
+    if (mode == 1) {
+      message_window("Salvando Dados...");
+    } else {
+      MensOptions box;
+      box.title = "Salvando";
+      MENS(3, "      Salvando as informa\x87oes", box);
+    }
+    compute_summary_counters();
+    CALC(7, 0);
+
+    // The master row: every value, the hold kept until the last table is written.
+    if (dbf::Table* opened = open_master()) {
+      dbf::Table& master = *opened;
+      master.set_order(1);
+      if (PREP_REG(taxpayer_cpf())) {
+        d.put("TEM_USO", Value(VETEMPO(mode == 1 ? 3 : 1)));
+        d.put("RECE_PIX", Value(" "));
+        d.put("INI_DECLA", Value(INT(SECONDS())));
+        VE_LIM_NEG();
+        d.put("NUSUAT", Value(PADR(text_value("NUSU"), 2)));
+        saved = copy_values_to_row(master);
+        (void)master.put("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
+        (void)master.put("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
+        d.put("TAM_USO", Value(0));
+        master.unlock();
+        d.set_held(true);
+      } else {
+        saved = false;
+      }
+    } else {
+      saved = false;
+    }
+
+    // The totals row into the copy of table 1; the copy-out takes it to the folder.
+    if (saved) {
+      ws.select(copy_area(1));
+      if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf())) {
+        (void)totals->put("CPF", Value(taxpayer_cpf()));
+        saved = copy_values_to_row(*totals);
+        totals->unlock();
+      } else {
+        saved = false;
+      }
+    }
+    const bool rural = TRIM(d.text("TEMRURAL")) == "S";
+    for (int n = kFirstYearTable; saved && n <= kLastYearTable; ++n) {
+      if (!has_working_copy(n) || n == 9) continue;
+      if (!rural && n >= 15 && n != 20) continue;
+      saved = SALVA_PARC(n, mode);
+      if (saved) test_stop_point(n);
+    }
+    if (mode == 1) {
+      close_message_window();
+    } else {
+      MENS();
+      close_message_window();
+    }
+    if (saved && mode == 1) {
+      // Only now is the taxpayer free: a save cut short keeps him held for recovery.
+      if (write_hold({})) d.set_held(false);
+      const int transfer = static_cast<int>(number_value("OPTTRAN"));
+      if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value("SOESTE"))) &&
+          AVISOSRF()) {
+        d.put("CTEMPOI", Value(TIME()));
+        message_window("Transferindo os dados para o programa da Receita....");
+        PREPARA();
+        close_message_window();
+      }
+    }
+  }
+  if (!saved) {
+    AVISOSN({cp1252("Os dados não foram salvos por completo."),
+             cp1252("As cópias de trabalho ficam guardadas para recuperação.")},
+            AV_ERROR);
+    return false;
+  }
+  if (mode == 1) d.close_copies();
+  return true;
+}
+
+void SAL_DEC() {
+  Declaration& d = decl();
+  if (d.protected_status()) {
+    const Answer a = AVISOSN({cp1252("Declaração com Status de proteção contra alteração."),
+                              cp1252("Configurado para não salvar qualquer modificação!"),
+                              cp1252("Se desejar salvar mude o Status na tela F11"),
+                              cp1252("Deseja alterar agora esse Status?")},
+                             AV_YESNO);
+    if (a.code != "S") return;
+    d.put("ESTATUS", Value(2));
+  }
+  PlaceKeeper place;
+  if (number_value("TEMP_SAL") < 98) {
+    SALVATUDO(0);
+    d.put("SEM_SALV", Value(TIME()));
+  }
+}
+
+}  // namespace kv

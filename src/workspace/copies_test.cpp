@@ -1,0 +1,402 @@
+// Working copies on a real taxpayer folder: the copy-in takes only the taxpayer's rows,
+// the final save and the autosave put his rows back without touching anybody else's, a
+// save cut short is finished (or undone) table by table from its journal, the items are
+// renumbered, a taxpayer without rural activity keeps his rural rows, the hold and the
+// usage log follow the save mode, and the usage clock and clamps keep their rules.
+#include "workspace/copies.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/shell_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "term/keys.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAna = "11144477735";    // the taxpayer worked on
+constexpr const char* kBruno = "52998224725";  // another taxpayer of the folder
+
+class Copies : public test::ShellTest {
+ protected:
+  Copies() {
+    ship_code_tables();
+    put_value("OPTTRAN", Value(0));
+    put_value("TEMP_SAL", Value(0));
+    put_value("STATRAVA", Value(99));
+    put_value("NOMEAG", Value("ANA USUARIA"));
+    put_value("LOCTRAB", Value(folder_text(work)));
+    fs::create_directories(work);
+  }
+
+  // Appends a row to folder table n (exclusive) with the fields given.
+  void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
+    ASSERT_TRUE(ABERTURA(folder_area(n), true)) << n;
+    ASSERT_TRUE(ADD_REC(5));
+    for (const auto& [name, value] : fields) ASSERT_TRUE(areas.current()->put(name, value)) << name;
+    areas.current()->unlock();
+    areas.close(folder_area(n));
+  }
+  void add_taxpayer(const char* cpf, const char* name) {
+    add(9, {{"CPF", Value(cpf)}, {"NOMECONTR", Value(name)}, {"ESTATUS", Value(2)}});
+    add(1, {{"CPF", Value(cpf)}, {"I13_01", Value(100.0)}});
+  }
+  // (CPF, field) of the visible rows of folder table n in natural order.
+  std::vector<std::pair<std::string, Value>> rows(int n, const char* field) {
+    std::vector<std::pair<std::string, Value>> out;
+    EXPECT_TRUE(ABERTURA(folder_area(n), n != 9)) << n;
+    dbf::Table& t = *areas.current();
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip(1))
+      out.emplace_back(t.get("CPF").as_text(), t.get(field));
+    areas.close(folder_area(n));
+    return out;
+  }
+  std::vector<double> numbers_of(int n, const char* cpf, const char* field) {
+    std::vector<double> out;
+    for (const auto& [who, v] : rows(n, field))
+      if (who == cpf) out.push_back(v.as_number());
+    return out;
+  }
+  // Loads the taxpayer into a declaration of menu code 11, as the selection does.
+  void load(Declaration& d, const char* cpf, int kind = 1) {
+    d.put("CPF", Value(cpf));
+    ASSERT_TRUE(ABERTURA(9));
+    seek_found(*areas.current(), Value(cpf));
+    ASSERT_TRUE(INIC_VAR(1, kind));
+  }
+  std::string hold_of(const char* cpf) {
+    std::string hold = "?";
+    for (const auto& [who, v] : rows(9, "NUSUAT"))
+      if (who == cpf) hold = v.as_text();
+    return hold;
+  }
+  int usage_rows() {
+    EXPECT_TRUE(ABERTURA(73));
+    int count = 0;
+    dbf::Table& t = *areas.current();
+    for (t.go_top(); !t.eof(); t.skip(1)) ++count;
+    areas.close(73);
+    return count;
+  }
+  // Appends a row to the open working copy of table n.
+  void add_to_copy(Declaration& d, int n, std::initializer_list<std::pair<const char*, Value>> fields) {
+    dbf::Table* t = d.copy(n);
+    ASSERT_NE(t, nullptr) << n;
+    ASSERT_TRUE(t->append_blank());
+    ASSERT_TRUE(t->put("CPF", Value(d.cpf())));
+    for (const auto& [name, value] : fields) ASSERT_TRUE(t->put(name, value)) << name;
+    ASSERT_TRUE(t->commit());
+  }
+
+  fs::path work = root / "trab";
+};
+
+TEST_F(Copies, SaveReplacesOnlyTheTaxpayersRows) {
+  add_taxpayer(kAna, "ANA");
+  add_taxpayer(kBruno, "BRUNO");
+  struct Seed {
+    int table;
+    const char* field;
+    double ana, bruno;  // two rows each
+  };
+  const Seed seeds[] = {{2, "I1_4", 10, 20}, {4, "I7_0", 1, 2}, {6, "I6_3", 3, 4}, {10, "CODDESP", 5, 6}};
+  for (const Seed& s : seeds)
+    for (int i = 0; i < 2; ++i) {
+      add(s.table, {{"CPF", Value(kBruno)}, {s.field, Value(s.bruno + i)}});
+      add(s.table, {{"CPF", Value(kAna)}, {s.field, Value(s.ana + i)}});
+    }
+  std::map<int, std::vector<std::pair<std::string, Value>>> bruno_before;
+  for (const Seed& s : seeds)
+    for (const auto& r : rows(s.table, s.field))
+      if (r.first == kBruno) bruno_before[s.table].push_back(r);
+
+  {
+    Declaration d(11);
+    load(d, kAna);
+    for (const Seed& s : seeds) {
+      dbf::Table* copy = d.copy(s.table);
+      ASSERT_NE(copy, nullptr);
+      int count = 0;
+      for (copy->go_top(); !copy->eof(); copy->skip(1)) {
+        EXPECT_EQ(copy->get("CPF").as_text(), kAna) << s.table;
+        ++count;
+      }
+      EXPECT_EQ(count, 2) << s.table;
+    }
+    EXPECT_EQ(hold_of(kAna), "00");
+    // One more income row, one payment row fewer.
+    add_to_copy(d, 2, {{"I1_4", Value(99.0)}});
+    dbf::Table* payments = d.copy(6);
+    payments->go_top();
+    ASSERT_TRUE(payments->delete_row());
+    ASSERT_TRUE(payments->commit());
+    ASSERT_TRUE(SALVATUDO(1));
+  }
+  for (const Seed& s : seeds) {
+    std::vector<std::pair<std::string, Value>> bruno_after;
+    for (const auto& r : rows(s.table, s.field))
+      if (r.first == kBruno) bruno_after.push_back(r);
+    ASSERT_EQ(bruno_after.size(), bruno_before[s.table].size()) << s.table;
+    for (std::size_t i = 0; i < bruno_after.size(); ++i)
+      EXPECT_EQ(bruno_after[i].second.as_number(), bruno_before[s.table][i].second.as_number()) << s.table;
+  }
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{10, 11, 99}));
+  EXPECT_EQ(numbers_of(6, kAna, "I6_3").size(), 1u);
+  EXPECT_EQ(numbers_of(4, kAna, "I7_0"), (std::vector<double>{10, 20}));  // renumbered
+  EXPECT_EQ(hold_of(kAna), "  ");
+  EXPECT_EQ(usage_rows(), 1);
+  // No journal is left behind.
+  for (const auto& entry : fs::directory_iterator(taxpayer))
+    EXPECT_NE(UPPER(entry.path().extension().string()), ".JNL") << entry.path();
+}
+
+TEST_F(Copies, AutosaveKeepsTheHoldAndTheCopiesOpen) {
+  add_taxpayer(kAna, "ANA");
+  Declaration d(11);
+  load(d, kAna);
+  add_to_copy(d, 2, {{"I1_4", Value(7.0)}});
+  ASSERT_TRUE(SALVATUDO(0));
+  EXPECT_EQ(hold_of(kAna), "00");
+  EXPECT_EQ(usage_rows(), 0);
+  EXPECT_NE(d.copy(2), nullptr);
+  EXPECT_NE(d.copy(4), nullptr);
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{7}));
+  // The copies keep working after the autosave: another row, saved again.
+  add_to_copy(d, 2, {{"I1_4", Value(8.0)}});
+  ASSERT_TRUE(SALVATUDO(1));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{7, 8}));
+  EXPECT_EQ(hold_of(kAna), "  ");
+}
+
+TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
+  add_taxpayer(kBruno, "BRUNO");
+  {
+    Declaration d(11);
+    d.put("PVEZ", Value(true));
+    load(d, kAna, 0);
+    EXPECT_EQ(hold_of(kAna), "?");  // no master row to hold yet
+    d.put("NOMECONTR", Value("ANA NOVA"));
+    add_to_copy(d, 4, {{"I7_0", Value(1)}});
+    ASSERT_TRUE(SALVATUDO(1));
+  }
+  EXPECT_EQ(hold_of(kAna), "  ");
+  std::string name;
+  for (const auto& [who, v] : rows(9, "NOMECONTR"))
+    if (who == kAna) name = TRIM(v.as_text());
+  EXPECT_EQ(name, "ANA NOVA");
+  EXPECT_EQ(numbers_of(1, kAna, "I13_01").size(), 1u);
+  EXPECT_EQ(numbers_of(4, kAna, "I7_0"), (std::vector<double>{10}));
+}
+
+// A save cut short between its steps leaves a journal; the next opening of the table
+// (here the next copy-in) finishes it one way or the other.
+TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
+  struct Case {
+    const char* name;
+    bool committed;
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      {"cut before the commit: old rows", false, {1, 2}},
+      {"cut after the commit: new rows", true, {8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
+    add_taxpayer(kAna, "ANA");
+    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+    add(2, {{"CPF", Value(kBruno)}, {"I1_4", Value(5.0)}});
+    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(2.0)}});
+    // The state a save leaves between its steps: the new rows appended after row 3.
+    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(8.0)}});
+    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(9.0)}});
+    {
+      std::ofstream journal(taxpayer / "IMP0224.JNL");
+      journal << "KVJ1\n" << kAna << "\n3\n" << (c.committed ? "C" : "A") << "\n1\n3\n";
+    }
+    Declaration d(11);
+    load(d, kAna);
+    EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
+    EXPECT_EQ(numbers_of(2, kAna, "I1_4"), c.expected);
+    EXPECT_EQ(numbers_of(2, kBruno, "I1_4"), (std::vector<double>{5}));
+  }
+}
+
+TEST_F(Copies, AssetsAreRenumberedByTens) {
+  struct Case {
+    std::vector<double> numbers;
+    std::vector<double> stored;  // the first and last few after the save
+    std::size_t check_from;
+  };
+  std::vector<double> thousand;
+  for (int i = 1; i <= 1001; ++i) thousand.push_back(i);
+  std::vector<double> thousand_stored;
+  for (int i = 1; i <= 999; ++i) thousand_stored.push_back(i * 10.0);
+  thousand_stored.push_back(1000);
+  thousand_stored.push_back(1001);
+  const Case cases[] = {
+      {{30, 5, 7}, {10, 20, 30}, 0},
+      {thousand, thousand_stored, 0},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
+    add_taxpayer(kAna, "ANA");
+    {
+      Declaration d(11);
+      load(d, kAna);
+      for (double n : c.numbers) {
+        dbf::Table* t = d.copy(4);
+        ASSERT_TRUE(t->append_blank());
+        ASSERT_TRUE(t->put("CPF", Value(kAna)));
+        ASSERT_TRUE(t->put("I7_0", Value(n)));
+      }
+      ASSERT_TRUE(d.copy(4)->commit());
+      ASSERT_TRUE(SALVATUDO(1));
+    }
+    std::vector<double> stored = numbers_of(4, kAna, "I7_0");
+    std::sort(stored.begin(), stored.end());
+    std::vector<double> expected = c.stored;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected) << c.numbers.size() << " assets";
+  }
+}
+
+TEST_F(Copies, ATaxpayerWithoutRuralActivityKeepsHisRuralRows) {
+  add_taxpayer(kAna, "ANA");
+  add(16, {{"CPF", Value(kAna)}, {"ATV_BRASIL", Value("S")}, {"I2R_00", Value(1)}});
+  add(21, {{"CPF", Value(kAna)}, {"NRO_BANCO", Value("001")}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+    EXPECT_EQ(TRIM(d.text("TEMRURAL")), "");
+    // Whatever happens to the copies of the rural tables is not saved.
+    d.copy(16)->go_top();
+    ASSERT_TRUE(d.copy(16)->delete_row());
+    ASSERT_TRUE(d.copy(16)->commit());
+    ASSERT_TRUE(SALVATUDO(1));
+  }
+  EXPECT_EQ(numbers_of(16, kAna, "I2R_00"), (std::vector<double>{1}));
+  EXPECT_EQ(rows(21, "NRO_BANCO").size(), 1u);
+}
+
+TEST_F(Copies, RecoveryLoadsTheCopiesLeftOnDisk) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+    add_to_copy(d, 2, {{"I1_4", Value(2.0)}});
+    // The program stops here: copies closed, nothing saved.
+  }
+  EXPECT_EQ(hold_of(kAna), "00");
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
+  Declaration d(11);
+  d.put("LRECUPERA", Value(true));
+  load(d, kAna);
+  std::vector<double> in_copy;
+  dbf::Table* income = d.copy(2);
+  ASSERT_NE(income, nullptr);
+  for (income->go_top(); !income->eof(); income->skip(1))
+    in_copy.push_back(income->get("I1_4").as_number());
+  EXPECT_EQ(in_copy, (std::vector<double>{1, 2}));
+  EXPECT_EQ(TRIM(d.text("NOMECONTR")), "ANA");
+  ASSERT_TRUE(SALVATUDO(1));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1, 2}));
+}
+
+TEST_F(Copies, UsageClockAndClamps) {
+  add_taxpayer(kAna, "ANA");
+  Declaration d(11);
+  load(d, kAna);
+  struct ClockCase {
+    double start, end_hour, used_before, expected;
+  };
+  const ClockCase clock_cases[] = {
+      {10 * 3600, 10.5, 0, 1800},
+      {10 * 3600, 10.5, 600, 2400},
+      {86000, 0.1, 0, 360 - 86000 + 86399},  // past midnight
+  };
+  for (const ClockCase& c : clock_cases) {
+    scoped.clock().set(DATE(), static_cast<std::int64_t>(c.end_hour * 3600 * 1000));
+    d.put("INI_DECLA", Value(c.start));
+    d.put("TEM_USO", Value(c.used_before));
+    EXPECT_DOUBLE_EQ(VETEMPO(1), c.expected) << c.start;
+  }
+  struct ClampCase {
+    const char* name;
+    double value, stored;
+  };
+  const ClampCase clamps[] = {
+      {"INDGAS", 1500, 999},     {"INDGAS", 999.995, 999.995}, {"INDGAS", -150, -99.99},
+      {"SALDO", -1e9, -99999999.99}, {"SALDO", -5, -5},
+  };
+  for (const ClampCase& c : clamps) {
+    d.put(c.name, Value(c.value));
+    VE_LIM_NEG();
+    EXPECT_DOUBLE_EQ(d.number(c.name), c.stored) << c.name << " " << c.value;
+  }
+}
+
+TEST_F(Copies, ADamagedWorkingCopyStopsTheRecoveryAndLosesNothing) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+  }
+  // The crash left the income copy as a few bytes of nothing.
+  { std::ofstream(work / "TMP_0200.DBF", std::ios::trunc) << "x"; }
+  Declaration d(11);
+  d.put("LRECUPERA", Value(true));
+  d.put("CPF", Value(kAna));
+  device.key(K_ENTER);
+  EXPECT_FALSE(INIC_VAR(1, 1));
+  EXPECT_NE(last_box(), "");
+  EXPECT_EQ(d.copy(1), nullptr);  // nothing half loaded stays open
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
+  // Loading him from the folder instead replaces the damaged copy.
+  d.put("LRECUPERA", Value(false));
+  load(d, kAna);
+  ASSERT_NE(d.copy(2), nullptr);
+  d.copy(2)->go_top();
+  EXPECT_EQ(d.copy(2)->get("I1_4").as_number(), 1);
+}
+
+TEST_F(Copies, AMasterRowLockedElsewhereFailsTheSaveAndKeepsEverything) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  Declaration d(11);
+  load(d, kAna);
+  add_to_copy(d, 2, {{"I1_4", Value(2.0)}});
+  // Another station holds the master row.
+  dbf::Error error;
+  auto other = dbf::Table::open(areas.at(9)->path(), dbf::Mode::shared, error);
+  ASSERT_TRUE(other);
+  other->go_top();
+  ASSERT_TRUE(other->lock_row());
+  for (int i = 0; i < 20; ++i) device.key(K_ENTER);
+  EXPECT_FALSE(SALVATUDO(1));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
+  EXPECT_EQ(hold_of(kAna), "00");
+  other->unlock();
+  // The copies are as they were: a later save succeeds with the new row.
+  ASSERT_NE(d.copy(2), nullptr);
+  ASSERT_TRUE(SALVATUDO(1));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1, 2}));
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,257 @@
+// The open declaration: the values record with its initial values, the file names and
+// index keys of the working copies, and the opening and closing of the copies in their
+// work areas.
+#include "workspace/declaration.h"
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "storage/structures.h"
+#include "sys/path.h"
+#include "toolkit/comum.h"
+#include "toolkit/messages.h"
+#include "workspace/yearconst.h"
+
+namespace kv {
+namespace {
+
+// The declaration being worked on; a print load inside it may open another one, which
+// hides it until it ends.
+struct OpenDeclarations {
+  Declaration* current = nullptr;
+};
+OpenDeclarations& open_slot() { return RT().state<OpenDeclarations>(); }
+
+struct CopyKey {
+  int table;
+  std::string_view at_copy_in;
+  std::string_view before_copy_out;
+};
+// Index keys of the working copies; every other copy is ordered by "cpf".
+constexpr CopyKey kCopyKeys[] = {
+    {2, "cpf", "DTOS(DT_LC)"},
+    {4, "str(I7_0)", "I7_0"},
+    {5, "str(I8_0)", "I8_0"},
+    {6, "cpf", "I6_3"},
+    {7, "STRZERO(BEM_NRO,2)+STRZERO(RVAR_NRO,2)+DAY_TRADE",
+     "STRZERO(BEM_NRO,2)+STRZERO(RVAR_NRO,2)+DAY_TRADE"},
+    {8, "BEM_NRO", "BEM_NRO"},
+    {10, "coddesp", "coddesp"},
+    {11, "codERR", "codERR"},
+    {15, "cpf+ATV_BRASIL", "cpf+ATV_BRASIL"},
+    {16, "cpf+ATV_BRASIL", "cpf+ATV_BRASIL"},
+    {17, "I8R_0", "I8R_0"},
+    {18, "I9R_0", "I9R_0"},
+};
+constexpr std::string_view kDefaultCopyKey = "cpf";
+
+const CopyKey* copy_key_entry(int table) {
+  for (const auto& k : kCopyKeys)
+    if (k.table == table) return &k;
+  return nullptr;
+}
+
+Value zeros(int count) {
+  Array items(static_cast<std::size_t>(count), Value(0));
+  return Value::array(std::move(items));
+}
+Value zero_grid(int rows, int columns) {
+  Array items;
+  for (int r = 0; r < rows; ++r) items.push_back(zeros(columns));
+  return Value::array(std::move(items));
+}
+
+// Every field of the rows the values record carries, blank at its width: the master row,
+// the totals row, the monthly row, and the rural main rows of both activities (abroad
+// under the field name + "E").
+void declare_blank_fields(Scope& scope) {
+  auto blank = [](const dbf::FieldDef& f) -> Value {
+    switch (f.type) {
+      case 'N': return Value(0);
+      case 'L': return Value(false);
+      case 'D': return Value(Date{});
+      default: return Value(SPACE(f.width));
+    }
+  };
+  for (int table : {9, 1, 12}) {
+    for (const auto& f : table_structure(table)->fields)
+      if (!scope.find(f.name)) scope.set(f.name, blank(f));
+  }
+  for (const auto& f : table_structure(15)->fields) {
+    if (!scope.find(f.name)) scope.set(f.name, blank(f));
+    scope.set(std::string(f.name) + "E", blank(f));
+  }
+}
+
+void declare_initial_values(Scope& scope) {
+  const Date today = DATE();
+  const std::pair<std::string_view, Value> initial[] = {
+      {"I1_11", Value("S")},      {"EBRASIL", Value("S")},    {"EXTERIOR", Value("N")},
+      {"TEMRURAL", Value("N")},   {"ESTATUS", Value(2)},      {"USA_ART31", Value("N")},
+      {"USU_440", Value("N")},    {"E_INVALIDO", Value("N")}, {"VOLTA_RES", Value("N")},
+      {"NEW1", Value(true)},      {"DATAFIM", Value(today)},  {"HORAFIM", Value(TIME())},
+      {"TIPO_PF", Value("A")},    {"I9_4", Value("N")},       {"I9_5", Value("N")},
+      {"I9_6", Value("S")},       {"DECJUDI", Value("S")},    {"INDSOBRE", Value("N")},
+      {"INDPES", Value("N")},     {"INDSFIM", Value("N")},    {"DECFINAL", Value("N")},
+      {"DECSAIDA", Value("N")},   {"MORTE2", Value("N")},     {"INVCONJ", Value("N")},
+      {"BEMBRASIL", Value("S")},  {"INDALERTA", Value(10)},   {"USAPADRAO", Value("S")},
+      {"SO_TOTAL", Value(true)},  {"SO_REC", Value(true)},    {"SO_SIMPLES", Value("S")},
+      {"CAL_AUTO", Value(1)},     {"TIPOREL", Value(1)},      {"TIPOCONTA", Value(1)},
+      {"TIPO_BEM", Value(1)},     {"RVAR_NRO", Value(1)},     {"BEM_NRO", Value(1)},
+      {"PEQ_VALOR", Value("N")},  {"DAY_TRADE", Value("1")},  {"VEN_VISTA", Value("N")},
+      {"DATA_CUST", Value(today)}, {"SIMB_MOED", Value("R$ ")}, {"OPT_20", Value("N")},
+      {"OPT_20E", Value("N")},    {"CATVATUAL", Value("S")},
+      {"PIC_USU", Value("@Ez 99,999,999,999.9999")},
+      {"CPF", Value(PADR(TRIM(text_value("ULT_CPF")), 11))},
+      {"CPFCGC", Value(SPACE(18))}, {"EMAIL", Value(SPACE(30))}, {"CEP", Value(SPACE(8))},
+      {"TELA", Value(1)},         {"TELMAX", Value(11)},      {"ESPERA", Value(true)},
+      // The leave state of the window.
+      {"CIGNORE", Value("N")},    {"LSAI", Value(false)},     {"LRECUPERA", Value(false)},
+      {"PVEZ", Value(false)},     {"RESP", Value("N")},
+  };
+  for (const auto& [name, value] : initial) scope.set(name, value);
+  // Working arrays of the pages.
+  scope.set("CALC_MENS", zero_grid(13, 3));
+  scope.set("REC_GANHO", zero_grid(13, 11));
+  scope.set("MRENVAR", zero_grid(28, 13));
+  scope.set("MRENFIN", zero_grid(10, 13));
+  scope.set("TRECRUR", zeros(13));
+  scope.set("TDESRUR", zeros(13));
+  scope.set("NDEP", zeros(12));
+  scope.set("MES_NEG", zeros(12));
+}
+
+}  // namespace
+
+bool has_working_copy(int table) {
+  return table >= kFirstYearTable && table <= kLastYearTable && table != kNoCopyTable;
+}
+
+std::string copy_file(int table) {
+  return text_value("LOCTRAB") + "TMP_" + STRZERO(table, 2) + text_value("NUSU");
+}
+
+std::string_view copy_key(int table) {
+  const CopyKey* k = copy_key_entry(table);
+  return k ? k->at_copy_in : kDefaultCopyKey;
+}
+
+std::string_view copy_out_key(int table) {
+  const CopyKey* k = copy_key_entry(table);
+  return k ? k->before_copy_out : kDefaultCopyKey;
+}
+
+// ---- Declaration
+
+Declaration::Declaration(int menu_code)
+    : menu_code_(menu_code), frame_(RT().vars, "declaration"), scope_(&RT().vars.innermost()) {
+  declare_initial_values(*scope_);
+  declare_blank_fields(*scope_);
+  install_year_constants(*scope_, DATE());
+  previous_ = open_slot().current;
+  open_slot().current = this;
+}
+
+Declaration::~Declaration() {
+  close_copies();
+  open_slot().current = previous_;
+}
+
+Value Declaration::get(std::string_view name) const {
+  const Value* v = RT().vars.find(name);
+  return v ? *v : Value();
+}
+
+std::string Declaration::text(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_text() ? v.as_text() : std::string();
+}
+
+double Declaration::number(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_number() ? v.as_number() : 0;
+}
+
+bool Declaration::flag(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_logical() && v.as_logical();
+}
+
+Date Declaration::date(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_date() ? v.as_date() : Date{};
+}
+
+void Declaration::put(std::string_view name, Value v) { scope_->set(name, std::move(v)); }
+
+bool Declaration::protected_status() const {
+  const double locked = number_value("STATRAVA");
+  return locked != 0 && number("ESTATUS") == locked;
+}
+
+Leave Declaration::leave() const {
+  const std::string how = TRIM(text("CIGNORE"));
+  if (how == "S") return Leave::save;
+  if (how == "I") return Leave::discard;
+  return Leave::stay;
+}
+
+void Declaration::set_leave(Leave how) {
+  put("CIGNORE", Value(std::string(1, static_cast<char>(how))));
+}
+
+dbf::Table* Declaration::copy(int table) const {
+  if (!has_working_copy(table) && table != 9) return nullptr;
+  return work_areas().at(copy_area(table));
+}
+
+bool Declaration::open_copy(int table, std::string_view key) {
+  dbf::Workspace& ws = work_areas();
+  const std::string file = native_path(copy_file(table) + ".DBF");
+  ws.select(copy_area(table));
+  ws.close();
+  std::error_code ec;
+  if (!std::filesystem::exists(sys::resolve_case(file), ec)) {
+    error_box(cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table)));
+    return false;
+  }
+  if (!ws.use(sys::resolve_case(file), {}, dbf::Mode::exclusive)) {
+    show_failure(ws.error());
+    return false;
+  }
+  if (table == 9) return true;  // the recovery marker has no index
+  const std::string bag = native_path(copy_file(table) + ".cdx");
+  if (!ws.current()->create_order(bag, key.empty() ? copy_key(table) : key)) {
+    show_failure(ws.current()->error());
+    ws.close();
+    return false;
+  }
+  ws.current()->go_top();
+  return true;
+}
+
+void Declaration::close_copies() {
+  if (!RT().areas) return;
+  FECHA_PROV();
+}
+
+// ---- the open declaration
+
+Declaration* open_declaration() { return open_slot().current; }
+
+Declaration& declaration() {
+  Declaration* d = open_declaration();
+  if (!d) throw RtError("Nenhuma declaração aberta");
+  return *d;
+}
+
+}  // namespace kv

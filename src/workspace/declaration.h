@@ -1,0 +1,104 @@
+// The open declaration: the one object that holds a taxpayer's declaration while it is
+// open on this terminal — its values record (a variable scope over the program scope),
+// its working copies (the taxpayer's rows of each year table, copied into private tables
+// of the terminal) and its state (who, why it was opened, how it is being left). Pages,
+// grids, field rules, the tax chain, the export and the print load reach the declaration
+// only through this header, never through the files of its copies.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rt/date.h"
+#include "rt/value.h"
+#include "rt/vars.h"
+
+namespace kv {
+namespace dbf {
+class Table;
+}
+
+// Year tables that have a working copy: 1 to 21 except the wealth-statement table 13.
+inline constexpr int kFirstYearTable = 1;
+inline constexpr int kLastYearTable = 21;
+inline constexpr int kNoCopyTable = 13;
+bool has_working_copy(int table);
+
+// Work-area number of the working copy of year table n (n + 20). The copy of table 1 is
+// number 21, so a copy operation that needs the folder's own table 21 opens it as 41.
+inline constexpr int copy_area(int table) { return table + 20; }
+inline constexpr int kFolderTable21Area = 41;
+// Area of the folder's year table n during a copy: n, or 41 for table 21.
+inline constexpr int folder_area(int table) { return table == 21 ? kFolderTable21Area : table; }
+// The recovery marker is the copy of the master table (9), area 29.
+inline constexpr int kMarkerArea = copy_area(9);
+
+// File of the working copy of year table n, in the system's notation without extension:
+// LOCTRAB + "TMP_" + two-digit n + NUSU.
+std::string copy_file(int table);
+// Key of the copy's index: at copy-in and after an autosave, and just before a copy-out.
+std::string_view copy_key(int table);
+std::string_view copy_out_key(int table);
+
+// How the declaration window is being left (CIGNORE).
+enum class Leave : char { stay = 'N', save = 'S', discard = 'I' };
+
+class Declaration {
+ public:
+  // Opens the values record: a scope pushed over the program scope, filled with the
+  // initial values and the tax-year constants. menu_code: the menu code the cycle serves
+  // (OPCAO_1).
+  explicit Declaration(int menu_code);
+  // Closes the working copies (they stay on disk) and releases every value.
+  ~Declaration();
+  Declaration(const Declaration&) = delete;
+  Declaration& operator=(const Declaration&) = delete;
+
+  // ---- the values record, read and written by name
+  Scope& values() { return *scope_; }
+  Value get(std::string_view name) const;         // nil when no scope has the name
+  std::string text(std::string_view name) const;  // "" when absent or not text
+  double number(std::string_view name) const;     // 0 when absent or not a number
+  bool flag(std::string_view name) const;         // false when absent or not logical
+  Date date(std::string_view name) const;         // empty when absent or not a date
+  // Writes into the values record (never into the program scope).
+  void put(std::string_view name, Value v);
+
+  // ---- the working copies: open ones are in their work areas (copy_area)
+  // The open working copy of year table n, nullptr when it is closed.
+  dbf::Table* copy(int table) const;
+  // Opens the copy of year table n exclusively and builds its index on `key` (the
+  // copy-in key when empty). False, after the engine's message, when it cannot.
+  [[nodiscard]] bool open_copy(int table, std::string_view key = {});
+  // Closes every working copy and the recovery marker; the files stay on disk.
+  void close_copies();
+
+  // ---- state
+  int menu_code() const { return menu_code_; }
+  std::string cpf() const { return text("CPF"); }
+  bool recovering() const { return flag("LRECUPERA"); }  // loaded from the copies on disk
+  bool creating() const { return flag("PVEZ"); }         // the taxpayer is being created
+  Leave leave() const;                                   // CIGNORE
+  void set_leave(Leave how);
+  bool leaving() const { return flag("LSAI"); }          // LSAI
+  void set_leaving(bool yes) { put("LSAI", Value(yes)); }
+  // The status forbids saving (ESTATUS = STATRAVA); a STATRAVA of 0 protects nothing.
+  bool protected_status() const;
+  // True while the loaded taxpayer's hold (NUSUAT) names this terminal in the master.
+  bool held() const { return held_; }
+  void set_held(bool yes) { held_ = yes; }
+
+ private:
+  int menu_code_;
+  ScopeFrame frame_;
+  Scope* scope_;
+  bool held_ = false;
+  Declaration* previous_ = nullptr;
+};
+
+// The open declaration, nullptr when none is open.
+Declaration* open_declaration();
+// The open declaration; RtError when none is open (a program fault of the caller).
+Declaration& declaration();
+
+}  // namespace kv

@@ -1,0 +1,1289 @@
+// Look-up windows: the catalogue of look-ups as data (which table, columns, window,
+// footer and what a pick writes, per input field), the browse grid that shows one of them
+// with its searches and orders, the taxpayer list with the office statistics, the
+// taxpayer details with the portal credentials masked, the pending findings and the
+// status and dependant-CPF checks that the field rules call.
+#include "workspace/lookups.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/date.h"
+#include "rt/expr.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/pending.h"
+#include "shell/screens.h"
+#include "shell/settings.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "storage/secretstore.h"
+#include "storage/structures.h"
+#include "toolkit/comum.h"
+#include "term/keys.h"
+#include "toolkit/form.h"
+#include "grid/grid.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/window.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+// The master table and the working copies of the year tables the lists show or fill.
+constexpr int kMaster = 9;
+constexpr int kIncomeCopy = copy_area(2);
+constexpr int kDependantsCopy = copy_area(3);
+constexpr int kAssetCopy = copy_area(4);
+constexpr int kDebtCopy = copy_area(5);
+constexpr int kPaymentsCopy = copy_area(6);
+constexpr int kGainsCopy = copy_area(7);
+constexpr int kFindingsCopy = copy_area(11);
+constexpr int kMonthlyCopy = copy_area(12);
+constexpr int kRuralPropertyCopy = copy_area(16);
+constexpr int kRuralAssetCopy = copy_area(17);
+constexpr int kStatusTable = 66;
+constexpr int kFindingsTable = 11;
+constexpr int kSelicTable = 51;
+
+constexpr std::string_view kListTitle = "F1- Ordena pelo nome Nro F2 - Ordena pelo Número";
+
+// Picks with a rule of their own.
+enum Special : int {
+  kPlain = 0,
+  kTaxpayer = 1,
+  kPayee = 2,
+  kIncomeSource = 3,
+  kMunicipality = 4,
+  kAssetBank = 5,
+  kGains = 6,
+  kAccountBank = 7,
+  kCrypto = 8,
+};
+
+// State of the window while it is open (PROG) and what the pick left.
+struct LookupState {
+  bool open = false;
+  const Lookup* current = nullptr;
+  std::string field;  // QUALHLP as served
+  bool picked = false;
+};
+LookupState& state() { return RT().state<LookupState>(); }
+
+std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : std::string(); }
+void set(std::string_view name, Value v) { RT().vars.assign(name, std::move(v)); }
+std::string bare_name(std::string_view name) {
+  std::string key = variable_key(name);
+  if (key.rfind("M->", 0) == 0) key.erase(0, 3);
+  return key;
+}
+dbf::Workspace* areas() { return RT().areas; }
+dbf::Table* area(int n) { return areas() ? areas()->at(n) : nullptr; }
+term::Terminal& terminal() { return toolkit_terminal(); }
+
+LookupColumn col(std::string_view header, std::string_view expr, std::string_view picture = {}) {
+  return LookupColumn{std::string(header), std::string(expr), std::string(picture)};
+}
+LookupAssign to_var(std::string_view target, std::string_view source) {
+  return LookupAssign{std::string(target), std::string(source), 0};
+}
+LookupAssign to_field(int area_number, std::string_view target, std::string_view source) {
+  return LookupAssign{std::string(target), std::string(source), area_number};
+}
+
+constexpr std::string_view kMoney = "@Ez 9999,999.99";
+
+std::vector<Lookup> build_catalogue() {
+  std::vector<Lookup> c;
+  // Short taxpayer list of the name look-up.
+  c.push_back(Lookup{.fields = {"M->CPF", "M->NOMECONTR"}, .mode = 1, .table = kMaster,
+                     .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S50"),
+                                 col("CPF", "CPF", "@R 999.999.999-99"),
+                                 col("status", "ve_stat(ESTATUS,3)", "@s13")},
+                     .window = {1, 1, 14, 79}, .search = LookupSearch::taxpayer,
+                     .special = kTaxpayer});
+  // The taxpayer list with the office statistics.
+  c.push_back(Lookup{
+      .fields = {"M->CPF", "M->CPF1", "M->CPF2", "M->NOMECONTR", "M->DIRCONJU", "M->CPFEMAIL"},
+      .table = kMaster,
+      .columns = {col("Nome do Contribuinte F1 ", "SUBSTR(NOMECONTR,1,24)", "@S24"),
+                  col("CPF F2", "CPF", "@R 999.999.999-99"),
+                  col("Estatus F3 ", "ve_stat(ESTATUS,3)", "@S13"),
+                  col("Estatus", "ESTATUS", "@Z99"),
+                  col("Nro. Recibo", "RECIBOATU", "@R 9999999999-99"),
+                  col("ZUT", "TEMRURAL", "@!"), col("Sim", "USAPADRAO", "@!"),
+                  col("Impo/Rest.", "IMPPGRE", "@Ez 99,999,999.99"),
+                  col("Ret", "NRETIF", "@z 999"), col("Qt", "NRQUOTA", "@Z9"),
+                  col("Quota IR", "DFQUOTA", kMoney), col("Qt", "NRCLEAO", "@Z99"),
+                  col("Carne Leao", "DFCLEAO", kMoney), col("Qt", "NRGCAPIT", "@Z99"),
+                  col("Gan.Capital", "DFGCAPIT", kMoney), col("Qt", "NRRVARIV", "@Z99"),
+                  col("R.Variável", "DFRVARIV", kMoney), col("Sobra", "INDGAS", "@z 999.99"),
+                  col("Operador", "NOMEAG", "@!")},
+      .window = {3, 1, 16, 78}, .footer = LookupFooter::taxpayer_statistics,
+      .search = LookupSearch::taxpayer, .special = kTaxpayer});
+  c.push_back(Lookup{.fields = {"M->CPFSAC"}, .table = kMaster, .from_top = true,
+                     .columns = {col("Nome do Contribuinte", "SUBSTR(NOMECONTR,1,30)", "@S30"),
+                                 col("CPF", "CPF", "@R 999.999.999-99"),
+                                 col("Cobrar", "VALOREC", "@EZ 999,999.99")},
+                     .window = {8, 1, 21, 57}, .search = LookupSearch::taxpayer,
+                     .assigns = {to_var("CPFSAC", "CPF"),
+                                 to_var("NOMESAC", "SUBSTR(NOMECONTR,1,30)"),
+                                 to_var("VALORDOC", "VALOREC")}});
+  c.push_back(Lookup{.fields = {"M->CGCPAGADOR"}, .table = kIncomeCopy,
+                     .filter = "I1_1=='J'",
+                     .columns = {col(" Firma pagadora ", "substr(I1_2,1,28)", "@S28"),
+                                 col("CGC/CPF", "I1_3", "@s18"),
+                                 col("Valor", "I1_4", "@Ez 999,999,999.99")},
+                     .window = {8, 6, 18, 70}, .assigns = {to_var("CGCPAGADOR", "I1_3")}});
+  c.push_back(Lookup{.fields = {"M->CDPRO", "M->OCUPACAO"}, .table = 58,
+                     .columns = {col("Cód", "CDPRO", "@S3"),
+                                 col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
+                     .window = {8, 1, 18, 76}, .search = LookupSearch::code,
+                     .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
+                     .close_table = true});
+  c.push_back(Lookup{.fields = {"I1_8", "M->CPFDEPEN", "M->CPFALIEN", "M->CPFDEP", "M->NROBEN2"},
+                     .table = kDependantsCopy, .from_top = true,
+                     .columns = {col("Nome Dependente ", "substr(NOMEDEPEN,1,28)", "@S28"),
+                                 col("CPF", "CPFDEPEN", "@R 999.999.999-99")},
+                     .window = {8, 6, 18, 50}, .assigns = {to_var("@FIELD", "CPFDEPEN")}});
+  c.push_back(Lookup{.fields = {"I1_2", "I1_3"}, .table = 55,
+                     .columns = {col("Nro.", "NUMBAN", "@S3"),
+                                 col(" Nome do Banco ", "NOMEBAN", "@S48"),
+                                 col("CNPJ", "CNPJBAN", "@S18")},
+                     .window = {8, 6, 18, 78}, .search = LookupSearch::code,
+                     .assigns = {to_field(kIncomeCopy, "I1_3", "CNPJBAN"),
+                                 to_field(kIncomeCopy, "I1_2", "NOMEBAN")}});
+  c.push_back(Lookup{.fields = {"M->CODAT", "M->DESCRAT"}, .table = 59,
+                     .columns = {col("Cód", "CODAT", "@S3"),
+                                 col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
+                     .window = {8, 1, 18, 66},
+                     .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
+                     .close_table = true});
+  c.push_back(Lookup{.fields = {"M->BANCO", "M->NROBANCO"}, .table = 55, .order = 2,
+                     .columns = {col("Nro.", "NUMBAN", "@S3"),
+                                 col(" Nome do Banco ", "NOMEBAN", "@S48")},
+                     .window = {8, 6, 18, 64}, .search = LookupSearch::code,
+                     .assigns = {to_var("@FIELD", "NUMBAN")}, .special = kAccountBank});
+  c.push_back(Lookup{.fields = {"NRO_BANCO", "NOM_BANCO"}, .table = 55, .order = 2,
+                     .columns = {col("Nro.", "NUMBAN", "@S3"),
+                                 col(" Nome do Banco ", "NOMEBAN", "@S48")},
+                     .window = {8, 6, 18, 64}, .search = LookupSearch::code,
+                     .assigns = {to_field(copy_area(21), "NRO_BANCO", "NUMBAN"),
+                                 to_field(copy_area(21), "NOM_BANCO", "NOMEBAN"),
+                                 to_field(copy_area(21), "PAIS_CTA", "'BR '")}});
+  c.push_back(Lookup{.fields = {"CODIDEPEN"}, .table = 47,
+                     .columns = {col("Cod.", "CODDEP", "@Z 99"),
+                                 col("Relação de dependência", "DESCRICAO", "@S60")},
+                     .window = {8, 6, 22, 72}, .assigns = {to_var("COD", "CODDEP")},
+                     .close_table = true, .select_after = kDependantsCopy});
+  c.push_back(Lookup{.fields = {"NDESINI", "NDESFIM"}, .table = 46,
+                     .columns = {col("Cod.", "GRPBEM", "@ !!"),
+                                 col("Bens e Direitos", "DESCBENS", "@S45")},
+                     .window = {8, 6, 21, 57}, .assigns = {to_var("@FIELD", "CODBEM")}});
+  c.push_back(Lookup{.fields = {"CODB"}, .table = 46,
+                     .columns = {col("Cod.", "GRPBEM", "@ !!"),
+                                 col("@GROUP", "DESCBENS", "@S45")},
+                     .window = {8, 6, 21, 57},
+                     .assigns = {to_field(kAssetCopy, "CODB", "GRPBEM")}, .close_table = true});
+  c.push_back(Lookup{.fields = {"I8_5"}, .table = 48,
+                     .columns = {col("Cod.", "CODDIV", "@Z 99"),
+                                 col("Dividas e Onus", "DESCDIV", "@S45")},
+                     .window = {8, 6, 21, 57}, .assigns = {to_field(kDebtCopy, "I8_5", "CODDIV")}});
+  c.push_back(Lookup{.fields = {"I6_3"}, .table = 49,
+                     .columns = {col("Cod.", "CODDES", "@Z 99"),
+                                 col("Doação ou Pagamento", "DESCDOA", "@S65")},
+                     .window = {8, 6, 21, 77},
+                     .assigns = {to_field(kPaymentsCopy, "I6_3", "CODDES")}});
+  c.push_back(Lookup{.fields = {"CODIGO"}, .table = 49,
+                     .columns = {col("Cod.", "CODDES", "@Z 99"),
+                                 col("Doação ou Pagamento", "DESCDOA", "@S65")},
+                     .window = {8, 6, 21, 77},
+                     .assigns = {to_field(kAssetCopy, "CODIGO", "CODDES")}});
+  c.push_back(Lookup{.fields = {"M->ORIGEM", "M->DESTINO"}, .table = 50,
+                     .columns = {col("Nome dos diretórios", "DIRETOR", "@S40")},
+                     .window = {8, 6, 21, 47},
+                     .assigns = {to_var("@FIELD", "DIRETOR"), to_var("DIRCONJU", "DIRETOR")}});
+  c.push_back(Lookup{.fields = {"M->TIPO_BEM"}, .table = kGainsCopy,
+                     .columns = {col("Nr", "BEM_NRO", "@Z 99"), col("Item", "NRO_ITEM", "@Z 999"),
+                                 col("Descrição do Bem", "ESPC_BEM", "@s24"),
+                                 col("Tributado", "VAL_TRIBU", "@Ez 999,999,999.99"),
+                                 col("Nao Tribu.", "VAL_NAOTRI", "@Ez 999,999,999.99"),
+                                 col("Imposto", "VAL_IMPOSV", "@Ez 999,999,999.99")},
+                     .window = {6, 2, 19, 78}, .footer = LookupFooter::gains,
+                     .special = kGains});
+  c.push_back(Lookup{.fields = {"I7_8"}, .table = 60,
+                     .columns = {col("Cod.", "CODPAIS", "@s3"),
+                                 col("Nome do País", "NOMPAIS", "@S40")},
+                     .window = {8, 6, 21, 57},
+                     .assigns = {to_field(kAssetCopy, "I7_8", "CODPAIS")},
+                     .select_after = kAssetCopy});
+  c.push_back(Lookup{.fields = {"M->CODPAIS", "CODPAIS", "M->CODEXTE", "I8R_3"}, .table = 60,
+                     .columns = {col("Cod.", "CODPAIS", "@s3"),
+                                 col("Nome do País", "NOMPAIS", "@S40")},
+                     .window = {8, 6, 21, 57},
+                     .assigns = {to_var("@FIELD", "CODPAIS"), to_var("COD", "CODPAIS")}});
+  c.push_back(Lookup{.fields = {"M->CODEMB"}, .table = 61,
+                     .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
+                                 col("Nome do País", "NM_PAIS", "@s22"),
+                                 col("Representaçao", "NM_REP", "@S30")},
+                     .window = {8, 6, 21, 57}, .assigns = {to_var("CODEMB", "CD_EX")}});
+  c.push_back(Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"}, .table = kStatusTable,
+                     .columns = {col("Cod.", "COD", "@s2"), col("Estatus", "DESCRICAO", "@S13")},
+                     .window = {8, 6, 21, 25}, .assigns = {to_var("@FIELD", "COD")},
+                     .select_after = kFindingsCopy});
+  c.push_back(Lookup{.fields = {"M->TIPOEND", "M->RUAIMO"}, .table = 65,
+                     .columns = {col("Tipo Endereço", "NOMELOGRA", "@S11")},
+                     .window = {8, 16, 21, 29}, .search = LookupSearch::code,
+                     .assigns = {to_var("@FIELD", "NOMELOGRA")}, .close_table = true});
+  c.push_back(Lookup{.fields = {"M->MUNICIPIO", "M->MUNICIMO", "M->MUNICAL", "MUNICIMO",
+                                "M->CID_SOCIE", "M->DISTR_IMR"},
+                     .table = 64,
+                     .columns = {col("@MUNICIPALITY", "NOMEMUNI", "@S30")},
+                     .window = {8, 6, 21, 37}, .search = LookupSearch::code,
+                     .special = kMunicipality});
+  c.push_back(Lookup{.fields = {"M->CIDDOA"}, .table = 75,
+                     .columns = {col("Nome dos municípios", "CIDADE", "@S30"),
+                                 col("CNPJ", "CNPJ", "@S18")},
+                     .window = {8, 6, 21, 56},
+                     .assigns = {to_var("CIDDOA", "CIDADE"), to_var("CNJPDOA", "CNPJ")}});
+  c.push_back(Lookup{.fields = {"M->CDCONTA", "CDCONTA"}, .table = 62,
+                     .columns = {col("Código", "CDCONTA", "@s6"),
+                                 col("Descriçao", "NMDESCRICA", "@s60")},
+                     .window = {6, 8, 19, 76}, .assigns = {to_var("@FIELD", "CDCONTA")}});
+  c.push_back(Lookup{.fields = {"CODIGOA"}, .table = 69,
+                     .columns = {col("Cod.", "CODBEM"), col("  Tipo  ", "DESCBENS", "@S45")},
+                     .window = {5, 20, 19, 71},
+                     .assigns = {to_field(kRuralAssetCopy, "CODIGO", "CODBEM")}});
+  c.push_back(Lookup{.fields = {"M->CPF_CNPJ", "M->REG_AVI"}, .table = 77,
+                     .columns = {col("Descrição", "NOME", "@S30"), col("CNPJ", "CNPJ", "@S18")},
+                     .window = {3, 2, 14, 77}, .search = LookupSearch::code,
+                     .assigns = {to_var("@FIELD", "IIF(M->QUALHLP=='M->REG_AVI',NOME,CNPJ)"),
+                                 to_var("CPF_CNPJ", "CNPJ")}});
+  c.push_back(Lookup{.fields = {"LISTABANCO"}, .table = 77,
+                     .columns = {col("Banco F1", "NOME", "@S30"),
+                                 col("CNPJ F2", "CNPJ", "@r 99.999.999/9999-99"),
+                                 col("BOLSA", "SUBSTR(DVBAN,1,1)"),
+                                 col("Codigo F3", "CONTABAN", "@S12")},
+                     .window = {10, 1, 22, 72}, .search = LookupSearch::code,
+                     .select_after = kAssetCopy, .special = kAssetBank});
+  c.push_back(Lookup{.fields = {"AUXPAG"}, .table = 53,
+                     .columns = {col("Descrição F1", "NOME", "@S50"),
+                                 col("CPF/CNPJ F2", "CGCCPF", "@S18"),
+                                 col("Codigo F3", "CODIGO", "@Z 99")},
+                     .window = {3, 2, 14, 77}, .search = LookupSearch::code,
+                     .special = kPayee});
+  c.push_back(Lookup{.fields = {"AUXFON"}, .table = 74,
+                     .columns = {col("Fonte Pagadora", "NOME", "@S50"),
+                                 col("CPF/CNPJ", "CGCCPF", "@S18")},
+                     .window = {3, 2, 14, 77}, .search = LookupSearch::code,
+                     .special = kIncomeSource});
+  c.push_back(Lookup{.fields = {"M->CODALTC"}, .table = 91,
+                     .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
+                     .window = {6, 2, 19, 29}, .assigns = {to_var("COD", "DESCRICAO")},
+                     .special = kCrypto});
+  c.push_back(Lookup{.fields = {"M->CODSTAB"}, .table = 92,
+                     .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
+                     .window = {6, 2, 19, 29}, .assigns = {to_var("COD", "DESCRICAO")},
+                     .special = kCrypto});
+  return c;
+}
+
+// ---- values shown by the columns
+
+// "ve_stat(ESTATUS,3)" in a column expression.
+void register_lookup_functions() {
+  if (RT().functions.count("VE_STAT")) return;
+  register_function("VE_STAT", NativeFunction{[](std::span<const Value> a) {
+                                                const int code = a[0].is_number() ? static_cast<int>(a[0].as_number()) : 0;
+                                                return VE_STAT(code, static_cast<int>(a[1].as_number()));
+                                              },
+                                              2, 2});
+}
+
+// Header of the asset-code list in the group being edited.
+std::string group_header() {
+  static constexpr std::string_view kGroups[] = {
+      "01 - Bens Imoveis                ", "02 - Bens Moveis                 ",
+      "03 - Participacoes Societarias   ", "04 - Aplicacoes e Investimentos  ",
+      "05 - Creditos                    ", "06 - Deposito a Vista e Numerario",
+      "07 - Fundos                      ", "08 - Criptoativos                ",
+      "99 - Outros Bens e Direitos      "};
+  int group = static_cast<int>(number_value("GRUPO"));
+  if (group == 99) group = 9;
+  if (group >= 1 && group <= 9) return std::string(kGroups[group - 1]);
+  return "Bens e Direitos";
+}
+
+std::string header_text(const LookupColumn& c) {
+  if (c.header == "@GROUP") return group_header();
+  if (c.header == "@MUNICIPALITY")
+    return variable_key(text_value("QUALHLP_EDIT")) == "M->UF" ? "Nome dos Estados"
+                                                                : "Nome dos municípios";
+  return c.header;
+}
+
+// ---- the browse grid
+
+class Browser {
+ public:
+  Browser(dbf::Table& table, const Lookup& lookup, term::Rect rect,
+          std::vector<std::string> footers)
+      : t_(table), l_(lookup), rect_(rect), footers_(std::move(footers)) {
+    for (const LookupColumn& c : lookup.columns) {
+      Column column;
+      column.header = cp850(header_text(c));
+      Compiled compiled = compile(c.expr, &table);
+      if (compiled) column.expr = *compiled.expr;
+      column.picture = c.picture;
+      columns_.push_back(std::move(column));
+    }
+    measure();
+    rows_ = rect_.rows() - 2 - (footers_.empty() ? 0 : 2);
+    if (rows_ < 1) rows_ = 1;
+    t_.go_top();
+    top_ = t_.recno();
+    if (!footers_.empty() || l_.from_top) return;
+  }
+
+  // Keys until a pick (true) or Esc (false).
+  bool run();
+
+ private:
+  struct Column {
+    std::string header;
+    std::optional<Expr> expr;
+    std::string picture;
+    int width = 1;
+  };
+
+  std::string cell(const Column& c) {
+    if (!c.expr) return {};
+    try {
+      return TRANSFORM(c.expr->eval(t_), c.picture);
+    } catch (const RtError&) {
+      return {};
+    }
+  }
+  void measure() {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      Column& c = columns_[i];
+      int w = LEN(c.header);
+      if (i < footers_.size()) w = std::max(w, LEN(footers_[i]));
+      const Picture p = parse_picture(c.picture);
+      if (p.scroll_width > 0) {
+        w = std::max(w, p.scroll_width);
+      } else {
+        w = std::max(w, LEN(cell(c)));
+      }
+      c.width = std::max(1, w);
+    }
+  }
+  // The rows of the page from top_, in the active order.
+  void fill() {
+    page_.clear();
+    if (!t_.go_to(top_) || t_.eof() || (t_.deleted() && areas() && areas()->settings().hide_deleted)) {
+      t_.go_top();
+      top_ = t_.recno();
+    }
+    for (int i = 0; i < rows_ && !t_.eof(); ++i) {
+      page_.push_back(t_.recno());
+      t_.skip(1);
+    }
+    cursor_ = std::clamp(cursor_, 0, std::max(0, static_cast<int>(page_.size()) - 1));
+  }
+  // Columns shown from first_: as many as fit.
+  std::vector<std::size_t> visible() const {
+    std::vector<std::size_t> out;
+    int used = 0;
+    for (std::size_t i = first_; i < columns_.size(); ++i) {
+      const int need = columns_[i].width + (out.empty() ? 0 : 1);
+      if (!out.empty() && used + need > rect_.cols()) break;
+      out.push_back(i);
+      used += need;
+    }
+    return out;
+  }
+  std::string line(const std::vector<std::size_t>& shown,
+                   const std::function<std::string(std::size_t)>& text) const {
+    std::string out;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      if (k > 0) out += '\xB3';
+      out += PADR(LEFT(text(shown[k]), columns_[shown[k]].width), columns_[shown[k]].width);
+    }
+    return PADR(LEFT(out, rect_.cols()), rect_.cols());
+  }
+  void draw() {
+    term::Terminal& term = terminal();
+    fill();
+    const auto shown = visible();
+    const int normal = term::color_attribute(text_value("CORNORM"));
+    const int selected = std::max(term::color_attribute(text_value("CORSELE")), 0x70);
+    const int base = normal >= 0 ? normal : 0x07;
+    int r = rect_.top;
+    term.write(r++, rect_.left, line(shown, [&](std::size_t i) { return columns_[i].header; }), base);
+    std::string rule;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      if (k > 0) rule += '\xCD';
+      rule += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xCD');
+    }
+    term.write(r++, rect_.left, PADR(LEFT(rule, rect_.cols()), rect_.cols(), '\xCD'), base);
+    for (int i = 0; i < rows_; ++i, ++r) {
+      if (i < static_cast<int>(page_.size())) {
+        t_.go_to(page_[static_cast<std::size_t>(i)]);
+        std::vector<std::string> cells(columns_.size());
+        for (std::size_t k : shown) cells[k] = cell(columns_[k]);
+        term.write(r, rect_.left, line(shown, [&](std::size_t k) { return cells[k]; }),
+                   i == cursor_ ? selected : base);
+      } else {
+        term.write(r, rect_.left, std::string(static_cast<std::size_t>(rect_.cols()), ' '), base);
+      }
+    }
+    if (!footers_.empty()) {
+      std::string under;
+      for (std::size_t k = 0; k < shown.size(); ++k) {
+        if (k > 0) under += '\xC1';
+        under += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xC4');
+      }
+      term.write(r++, rect_.left, PADR(LEFT(under, rect_.cols()), rect_.cols(), '\xC4'), base);
+      term.write(r, rect_.left, line(shown, [&](std::size_t k) {
+                   return k < footers_.size() ? footers_[k] : std::string();
+                 }), base);
+    }
+    if (!page_.empty()) t_.go_to(page_[static_cast<std::size_t>(cursor_)]);
+  }
+
+  void down() {
+    if (cursor_ + 1 < static_cast<int>(page_.size())) {
+      ++cursor_;
+      return;
+    }
+    if (page_.empty()) return;
+    t_.go_to(page_.back());
+    t_.skip(1);
+    if (t_.eof()) return;
+    top_ = page_.size() > 1 ? page_[1] : t_.recno();
+  }
+  void up() {
+    if (cursor_ > 0) {
+      --cursor_;
+      return;
+    }
+    if (page_.empty()) return;
+    t_.go_to(page_.front());
+    t_.skip(-1);
+    if (t_.bof()) return;
+    top_ = t_.recno();
+  }
+  void to_first() {
+    t_.go_top();
+    top_ = t_.recno();
+    cursor_ = 0;
+  }
+  void to_last() {
+    t_.go_bottom();
+    int back = 0;
+    std::int64_t top = t_.recno();
+    while (back < rows_ - 1) {
+      t_.skip(-1);
+      if (t_.bof()) break;
+      top = t_.recno();
+      ++back;
+    }
+    top_ = top;
+    cursor_ = back;
+  }
+  // The row the table stands on becomes the first of the page (or the last row at eof).
+  void show_current() {
+    if (t_.eof()) {
+      to_last();
+      return;
+    }
+    top_ = t_.recno();
+    cursor_ = 0;
+  }
+  void search(int key) {
+    const unsigned char ch = static_cast<unsigned char>(key);
+    const bool digit = is_digit(ch);
+    if (l_.search == LookupSearch::taxpayer) {
+      t_.set_order(digit || t_.order_count() < 2 ? 1 : 2);
+    } else if (digit) {
+      if (t_.order_count() < 2) {
+        AVISOSN(cp1252("Sem indice númerico para pesquisa"), AV_ERROR);
+        return;
+      }
+      t_.set_order(2);
+    } else {
+      t_.set_order(1);
+    }
+    (void)t_.seek(Value(std::string(1, static_cast<char>(upper_cp850(ch)))), true);
+    show_current();
+  }
+  void set_order(int order) {
+    if (order > t_.order_count()) return;
+    const std::int64_t at = page_.empty() ? 0 : page_[static_cast<std::size_t>(cursor_)];
+    t_.set_order(order);
+    if (at > 0) t_.go_to(at);
+    show_current();
+  }
+  void delete_row() {
+    if (page_.empty()) return;
+    if (!(AVISOSN(cp1252("Exclui essa linha?"), AV_YESNO) == "S")) return;
+    t_.go_to(page_[static_cast<std::size_t>(cursor_)]);
+    if (t_.lock_row()) {
+      (void)t_.delete_row();
+      t_.unlock();
+      (void)t_.commit();
+    }
+    cursor_ = std::max(0, cursor_ - 1);
+    if (cursor_ == 0) to_first();
+  }
+  void click(int row) {
+    const int i = row - rect_.top - 2;
+    if (i >= 0 && i < static_cast<int>(page_.size())) cursor_ = i;
+  }
+
+  dbf::Table& t_;
+  const Lookup& l_;
+  term::Rect rect_;
+  std::vector<std::string> footers_;
+  std::vector<Column> columns_;
+  int rows_ = 1;
+  std::int64_t top_ = 1;
+  int cursor_ = 0;
+  std::size_t first_ = 0;
+  std::vector<std::int64_t> page_;
+};
+
+bool Browser::run() {
+  term::Terminal& term = terminal();
+  const bool master = t_.field_index("NOMECONTR") >= 0 && t_.field_index("NUSUAT") >= 0;
+  const bool editable_list = l_.special == kPayee || l_.special == kIncomeSource;
+  for (;;) {
+    draw();
+    const int key = term.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN | INKEY_LUP);
+    switch (key) {
+      case K_ENTER:
+      case K_CTRL_ENTER:
+        if (l_.special == kGains) {
+          show_not_available("o ganho de capital");
+          break;
+        }
+        return !page_.empty();
+      case K_ESC: return false;
+      case K_DOWN: down(); break;
+      case K_UP: up(); break;
+      case K_PGDN: for (int i = 0; i < rows_; ++i) down(); break;
+      case K_PGUP: for (int i = 0; i < rows_; ++i) up(); break;
+      case K_CTRL_PGUP: to_first(); break;
+      case K_CTRL_PGDN: to_last(); break;
+      case K_HOME: case K_CTRL_HOME: first_ = 0; break;
+      case K_END: case K_CTRL_END:
+        // The first column from which the last one is on the screen.
+        for (first_ = 0; first_ + 1 < columns_.size(); ++first_)
+          if (visible().back() + 1 == columns_.size()) break;
+        break;
+      case K_RIGHT: case K_CTRL_RIGHT:
+        if (!visible().empty() && visible().back() + 1 < columns_.size()) ++first_;
+        break;
+      case K_LEFT: case K_CTRL_LEFT:
+        if (first_ > 0) --first_;
+        break;
+      case K_F1: set_order(1); break;
+      case K_F2: set_order(2); break;
+      case K_F3: set_order(3); break;
+      case K_F6:
+        if (master) MOS_DETAL(0);
+        break;
+      case K_F11:
+        if (master) MOS_PEND();
+        break;
+      case K_DEL:
+        if (editable_list) delete_row();
+        if (l_.special == kGains) show_not_available("o ganho de capital");
+        break;
+      case K_INS:
+        if (l_.special == kGains) show_not_available("o ganho de capital");
+        break;
+      case K_LBUTTONDOWN:
+      case K_LBUTTONUP:
+        click(term.mouse_row());
+        break;
+      default:
+        if (key >= 32 && key <= 255 && l_.search != LookupSearch::none) search(key);
+        break;
+    }
+  }
+}
+
+// ---- picks
+
+Value evaluate(dbf::Table& row, std::string_view expr) {
+  Compiled c = compile(expr, &row);
+  if (!c) return Value();
+  try {
+    return c.expr->eval(row);
+  } catch (const RtError&) {
+    return Value();
+  }
+}
+
+void write_field(int area_number, std::string_view field, const Value& value) {
+  dbf::Table* table = area(area_number);
+  if (table == nullptr || table->eof() || table->field_index(field) < 0) return;
+  if (!table->lock_row()) return;
+  (void)table->put(field, value);
+  table->unlock();
+}
+
+void apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
+  for (const LookupAssign& a : l.assigns) {
+    const Value v = evaluate(row, a.source);
+    if (a.area > 0) {
+      write_field(a.area, a.target, v);
+    } else {
+      set(a.target == "@FIELD" ? bare_name(field) : a.target, v);
+    }
+  }
+}
+
+// The row appended into a working copy from a payee or income-source list.
+bool append_into(int area_number) {
+  dbf::Table* copy = area(area_number);
+  if (copy == nullptr || !copy->append_blank()) return false;
+  (void)copy->put("CPF", Value(text_value("CPF")));
+  return true;
+}
+
+void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
+  const std::string f = variable_key(field);
+  switch (l.special) {
+    case kTaxpayer: {
+      const Value cpf = row.get("CPF");
+      if (f == "M->CPF1" || f == "M->CPF2") {
+        set(bare_name(f), cpf);
+      } else if (f == "M->CPFEMAIL") {
+        set("CPFEMAIL", cpf);
+        set("CEMAIL_ENV", row.get("EMAIL"));
+      } else if (f == "M->DIRCONJU") {
+        set("CPFCONJU", cpf);
+      } else {
+        set("CPF", cpf);
+        MOSTR_PAG(1);
+      }
+      break;
+    }
+    case kPayee:
+      if (append_into(kPaymentsCopy)) {
+        dbf::Table* copy = area(kPaymentsCopy);
+        (void)copy->put("I6_1", row.get("NOME"));
+        (void)copy->put("I6_2", row.get("CGCCPF"));
+        (void)copy->put("I6_3", row.get("CODIGO"));
+        copy->unlock();
+      }
+      break;
+    case kIncomeSource:
+      if (append_into(kIncomeCopy)) {
+        dbf::Table* copy = area(kIncomeCopy);
+        (void)copy->put("I1_2", row.get("NOME"));
+        (void)copy->put("I1_3", row.get("CGCCPF"));
+        (void)copy->put("I1_1", Value(text_value("I1_1")));
+        (void)copy->put("I1_11", Value(text_value("I1_11")));
+        if (TRIM(text_value("I1_11")) == "D") (void)copy->put("I1_8", Value(text_value("CPFDEPEN")));
+        copy->unlock();
+      }
+      break;
+    case kMunicipality: {
+      const std::string name = text_of(row.get("NOMEMUNI"));
+      if (f == "M->MUNICIPIO") {
+        if (variable_key(text_value("QUALHLP_EDIT")) == "M->UF" && SUBSTR(name, 4, 1) == "-") {
+          set("UF", Value(LEFT(name, 2)));
+        } else {
+          set("MUNICIPIO", Value(name));
+          set("CODMUNI", row.get("NROMUNI"));
+        }
+      } else if (f == "M->MUNICAL") {
+        set("MUNICAL", Value(name));
+        set("CODMUAL", row.get("NROMUNI"));
+        write_field(kDependantsCopy, "MUNICAL", Value(name));
+        write_field(kDependantsCopy, "CODMUAL", row.get("NROMUNI"));
+      } else if (f == "MUNICIMO") {
+        write_field(kAssetCopy, "MUNICIMO", Value(name));
+        write_field(kAssetCopy, "CODMIMO", row.get("NROMUNI"));
+      } else if (f == "M->DISTR_IMR") {
+        set("DISTR_IMR", Value(name));
+        set("CODM_IMR", row.get("CODCID"));
+        write_field(kRuralPropertyCopy, "DISTR_IMR", Value(name));
+        write_field(kRuralPropertyCopy, "CODM_IMR", row.get("CODCID"));
+      } else {
+        set(bare_name(f), Value(name));
+        if (areas()) areas()->select(kGainsCopy);
+      }
+      break;
+    }
+    case kAssetBank: {
+      write_field(kAssetCopy, "REG_AVI", row.get("NOME"));
+      if (LEFT(text_of(row.get("DVBAN")), 1) == "S") {
+        write_field(kAssetCopy, "BOLSA", Value("S"));
+        write_field(kAssetCopy, "CODNEGO", row.get("CONTABAN"));
+      }
+      dbf::Table* assets = area(kAssetCopy);
+      if (assets && assets->field_index("I7_7") >= 0 && TRIM(text_of(assets->get("I7_7"))) != "S")
+        write_field(kAssetCopy, "CPF_CNPJ", row.get("CNPJ"));
+      break;
+    }
+    case kAccountBank:
+      if (f == "M->NROBANCO") {
+        set("REG_AVI", Value(LEFT(text_of(row.get("NOMEBAN")), 30)));
+        const std::string cnpj = TRIM(text_of(row.get("CNPJBAN")));
+        if (!cnpj.empty()) set("CPF_CNPJ", Value(TIRA_PONTO(cnpj)));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The table a look-up shows, selected; opened_here tells the caller to close it when the
+// entry says so. False when it cannot be shown (a working copy of no open declaration).
+bool select_table(const Lookup& l, bool& opened_here) {
+  dbf::Workspace* ws = areas();
+  if (ws == nullptr) return false;
+  opened_here = false;
+  if (l.table == 0) return ws->current() != nullptr;
+  if (ws->at(l.table) != nullptr) return ws->select(l.table);
+  // Working copies belong to the open declaration: never opened from here.
+  if (l.table >= copy_area(kFirstYearTable) && l.table <= copy_area(kLastYearTable)) return false;
+  if (!ABERTURA(l.table)) return false;
+  opened_here = true;
+  return ws->at(l.table) != nullptr;
+}
+
+std::vector<std::string> footers_for(const Lookup& l, dbf::Table& table) {
+  if (l.footer == LookupFooter::taxpayer_statistics)
+    return statistics_footers(taxpayer_statistics(table));
+  if (l.footer == LookupFooter::gains) {
+    int count = 0;
+    double taxed = 0, untaxed = 0, tax = 0;
+    const std::int64_t at = table.recno();
+    for (table.go_top(); !table.eof(); table.skip()) {
+      ++count;
+      taxed += table.get("VAL_TRIBU").as_number();
+      untaxed += table.get("VAL_NAOTRI").as_number();
+      tax += table.get("VAL_IMPOSV").as_number();
+    }
+    table.go_to(at);
+    const std::string money = "@Ez 999,999,999.99";
+    return {STR(count, 2), number_value("TIPO_BEM") == 3 ? "...." : "...", "Totais........",
+            TRANSFORM(Value(taxed), money), TRANSFORM(Value(untaxed), money),
+            TRANSFORM(Value(tax), money)};
+  }
+  return {};
+}
+
+void run_lookup(const Lookup& l, std::string_view field) {
+  bool opened_here = false;
+  if (!select_table(l, opened_here)) return;
+  dbf::Workspace& ws = *areas();
+  dbf::Table& table = *ws.current();
+  const std::string previous_filter = table.filter();
+  if (!l.filter.empty()) (void)table.set_filter(l.filter);
+  if (l.order > 0 && l.order <= table.order_count()) table.set_order(l.order);
+  register_lookup_functions();
+  const std::vector<std::string> footers = footers_for(l, table);
+  const term::Rect box = l.window;
+  const bool untitled = l.special == kCrypto || l.special == kGains;
+  auto dialog = LDLGSHOW(box.top, box.left, box.bottom, box.right,
+                         untitled ? std::string() : cp1252(kListTitle));
+  // The grid takes the dialog's cells, whatever its frame and caption take around them.
+  term::Terminal& t = terminal();
+  Browser browser(table, l, t.window_rect(t.current_window()), footers);
+  const bool picked = browser.run();
+  LDLGCLOSE();
+  if (picked) {
+    apply_assigns(l, table, field);
+    special_pick(l, table, field);
+  } else if (l.special == kCrypto) {
+    set("COD", Value(SPACE(25)));
+    set(bare_name(field), Value(SPACE(25)));
+  }
+  state().picked = picked;
+  if (!l.filter.empty()) {
+    if (previous_filter.empty()) {
+      table.clear_filter();
+    } else {
+      (void)table.set_filter(previous_filter);
+    }
+  }
+  if (l.close_table && opened_here) ws.close(l.table);
+  if (l.select_after > 0) ws.select(l.select_after);
+}
+
+std::string cpf_of_current_master() {
+  dbf::Table* master = area(kMaster);
+  return master ? text_of(master->get("CPF")) : std::string();
+}
+
+int age_on(Date birth, Date today) {
+  int years = YEAR(today) - YEAR(birth);
+  if (MONTH(today) < MONTH(birth) || (MONTH(today) == MONTH(birth) && DAY(today) < DAY(birth)))
+    --years;
+  return std::max(0, years);
+}
+
+}  // namespace
+
+// ---- catalogue
+
+const std::vector<Lookup>& lookup_catalogue() {
+  static const std::vector<Lookup> catalogue = build_catalogue();
+  return catalogue;
+}
+
+const Lookup* find_lookup(std::string_view field, int mode) {
+  const std::string key = variable_key(field);
+  const Lookup* any_mode = nullptr;
+  for (const Lookup& l : lookup_catalogue()) {
+    for (const std::string& f : l.fields) {
+      if (variable_key(f) != key) continue;
+      if (l.mode == mode) return &l;
+      if (l.mode < 0 && any_mode == nullptr) any_mode = &l;
+    }
+  }
+  return any_mode;
+}
+
+// ---- the window
+
+bool GERAL(int mode) {
+  LookupState& st = state();
+  if (st.open) return true;
+  dbf::Workspace* ws = areas();
+  set("TEMPE", Value(false));
+  set("PROG", Value(1));
+  if (ws) ws->settings().hide_deleted = true;
+  const bool prepared = flag_value("TEMHLP");
+  if (!prepared) {
+    set("QUALHLP", Value(READVAR()));
+    set("CL_AREA", Value(ws ? ws->selected() : 0));
+  }
+  const std::string field = text_value("QUALHLP");
+  const Lookup* l = find_lookup(field, mode);
+  if (l == nullptr) {
+    set("PROG", Value(0));
+    set("TEMHLP", Value(false));
+    return true;
+  }
+  st.open = true;
+  st.current = l;
+  st.field = field;
+  const int caller = static_cast<int>(number_value("CL_AREA"));
+  run_lookup(*l, field);
+  st.open = false;
+  st.current = nullptr;
+  terminal().clear_keys();
+  if (ws && caller > 0 && l->select_after == 0 && !prepared) ws->select(caller);
+  set("TEMHLP", Value(false));
+  set("PROG", Value(0));
+  // The income lists keep the filter their pick set; any other list leaves none behind,
+  // except on the master, whose rural-only filter (F8 of the selection) stays until F8 is
+  // pressed again.
+  const std::string key = variable_key(field);
+  if (key != "I1_3" && key != "I1_2" && key != "I1_8" && key != "AUXFON" && ws && ws->current() &&
+      ws->selected() != kMaster)
+    ws->current()->clear_filter();
+  return true;
+}
+
+bool HBROWSE(int top, int left, int bottom, int right) {
+  LookupState& st = state();
+  dbf::Workspace* ws = areas();
+  if (st.current == nullptr || ws == nullptr || ws->current() == nullptr) return true;
+  Browser browser(*ws->current(), *st.current, {top, left, bottom, right},
+                  footers_for(*st.current, *ws->current()));
+  st.picked = browser.run();
+  return true;
+}
+
+namespace {
+// A taxpayer list in the given order of the master for the current field.
+void taxpayer_list(int order) {
+  dbf::Workspace* ws = areas();
+  if (ws == nullptr) return;
+  if (ws->at(kMaster) == nullptr && !ABERTURA(kMaster)) return;
+  ws->select(kMaster);
+  dbf::Table& master = *ws->current();
+  if (order <= master.order_count()) master.set_order(order);
+  std::string field = READVAR();
+  if (field.empty() || find_lookup(field, 0) == nullptr || find_lookup(field, 0)->table != kMaster)
+    field = "M->CPF";
+  set("QUALHLP", Value(field));
+  set("CL_AREA", Value(kMaster));
+  set("TEMHLP", Value(true));
+  GERAL(0);
+  if (ws->at(kMaster)) ws->at(kMaster)->set_order(1);
+}
+}  // namespace
+
+void GERAL1() { taxpayer_list(1); }
+void GERAL4() { taxpayer_list(3); }
+void GERAL5() { taxpayer_list(2); }
+
+void GERAL3() {
+  set("QUALHLP", Value("M->ORIGEM"));
+  set("TEMHLP", Value(true));
+  GERAL(0);
+}
+
+Value GERAL2() {
+  set("TEMHLP", Value(true));
+  set("COD", Value(0));
+  dbf::Workspace* ws = areas();
+  const int caller = static_cast<int>(number_value("CL_AREA"));
+  GERAL(0);
+  if (ws && caller > 0) ws->select(caller);
+  const Value* code = RT().vars.find("COD");
+  return code ? *code : Value(0);
+}
+
+// ---- statistics
+
+TaxpayerStatistics taxpayer_statistics(dbf::Table& master) {
+  TaxpayerStatistics s;
+  const std::int64_t at = master.recno();
+  const std::string filter = master.filter();
+  master.clear_filter();
+  for (master.go_top(); !master.eof(); master.skip()) {
+    ++s.total;
+    if (!TRIM(text_of(master.get("RECIBOATU"))).empty()) ++s.delivered;
+    if (TRIM(text_of(master.get("TEMRURAL"))) == "S") ++s.rural;
+    const std::string form = TRIM(text_of(master.get("USAPADRAO")));
+    if (form == "S") ++s.simplified;
+    if (form == "N") ++s.complete;
+  }
+  if (!filter.empty()) (void)master.set_filter(filter);
+  master.go_to(at);
+  return s;
+}
+
+std::vector<std::string> statistics_footers(const TaxpayerStatistics& s) {
+  auto share = [&](int part) {
+    // A division by zero gives 0, which the picture shows blank.
+    const double value = s.total == 0 ? 0.0 : part * 100.0 / s.total;
+    return TRANSFORM(Value(value), "@Z 999.99");
+  };
+  auto count = [](int n) { return TRANSFORM(Value(n), "@e 999"); };
+  return {TRANSFORM(Value(s.total), "@e 9999") + " Decla." + count(s.delivered) + " Entregues",
+          share(s.simplified) + "% Simples",
+          share(s.complete) + "% Compl",
+          " ",
+          count(s.delivered),
+          count(s.rural),
+          count(s.simplified),
+          "simp. " + count(s.complete) + " comp."};
+}
+
+// ---- taxpayer frame and details
+
+void MOSTR_PAG(int mode) {
+  if (mode == 1 && !flag_value("LRECUPERA")) {
+    if (dbf::Table* master = area(kMaster); master && !master->eof()) {
+      set("CPF", master->get("CPF"));
+      set("NOMECONTR", master->get("NOMECONTR"));
+    }
+  }
+  // The frame's lower rows carry what the caller wrote there (the selection's key line);
+  // they are kept over the repaint.
+  term::Terminal& t = terminal();
+  const bool shown = slot_is_open(3);
+  const term::Saved lower = t.save({20, 2, 21, 71});
+  draw_taxpayer_frame();
+  if (shown) t.restore(lower);
+}
+
+std::string masked_credential(std::string_view stored, int width) {
+  if (TRIM(stored).empty()) return std::string(static_cast<std::size_t>(width), ' ');
+  return PADR("********", width);
+}
+
+bool MOS_DETAL(int mode) {
+  dbf::Workspace* ws = areas();
+  dbf::Table* master = area(kMaster);
+  if (master == nullptr) return true;
+  if (mode == 1) {
+    master->set_order(1);
+    (void)seek_found(*master, Value(text_value("CPF")));
+  }
+  auto field = [&](std::string_view name) { return master->eof() ? Value() : master->get(name); };
+  auto text = [&](std::string_view name) { return TRIM(text_of(field(name))); };
+  auto shown = [&](std::string_view name, std::string_view picture) {
+    return TRANSFORM(field(name), picture);
+  };
+  const Value birth_value = field("NASCIMENTO");
+  const Date birth = birth_value.is_date() ? birth_value.as_date() : Date{};
+  const std::string access = text_of(field("CODACESSO"));
+  const std::string password = text_of(field("SENACESSO"));
+
+  term::Terminal& t = terminal();
+  auto dialog = LDLGSHOW(6, 1, 19, 78, "Detalhes");
+  const int r = 7, c = 3;
+  auto put = [&](int row, const std::string& line) { t.write(r + row, c, PADR(LEFT(line, 74), 74)); };
+  auto draw = [&](bool reveal) {
+    std::string shown_access = masked_credential(access, 12);
+    std::string shown_password = masked_credential(password, 15);
+    if (reveal) {
+      const auto code = load_secret(access);
+      const auto secret = load_secret(password);
+      shown_access = code ? PADR(*code, 12) : cp850("(ilegível)");
+      shown_password = secret ? PADR(*secret, 15) : cp850("(ilegível)");
+    }
+    put(0, "CPF: " + shown("CPF", "@r 999.999.999-99") + "  " + LEFT(text("NOMECONTR"), 50));
+    const std::string age = birth.empty() ? std::string() : std::to_string(age_on(birth, DATE()));
+    put(1, cp850("Nascimento: ") + DTOC(birth) + "  Idade: " + age +
+               cp850("  Título: ") + shown("TITULO", "@r 99999999999-99") + "  Rural: " +
+               text("TEMRURAL"));
+    put(2, cp850("CPF do cônjuge: ") + text("CPFCONJU") + "  Brasil: " + text("EBRASIL") +
+               "  Exterior: " + text("EXTERIOR") + "  Retificadora: " + text("RETIFICA"));
+    put(3, "Recibo: " + text("NRORECIBO") + "  Atual: " + text("RECIBOATU") + "  Anterior: " +
+               shown("RECIBOANT", "@r 999999999999"));
+    put(4, "Banco: " + shown("BANCO", "@r ###") + cp850("  Agência: ") +
+               shown("AGENCIA", "@r !!!!!-!") + "  Conta: " + shown("CONTACO", "@r !!!!!!!!!!!!!-!!"));
+    put(5, cp850("Endereço: ") + text("TIPOEND") + " " + text("ENDERECO") + ", " + text("NUMERO") +
+               "  Novo: " + text("NOVOEND"));
+    put(6, "Compl.: " + text("COMPLEM") + "  Bairro: " + text("BAIRRO") + "  CEP: " +
+               shown("CEP", "@r 99999-999"));
+    put(7, "UF: " + text("UF") + cp850("  Município: ") + text("MUNICIPIO") + cp850("  País: ") +
+               text("CODPAIS") + "  Embaixada: " + text("CODEMB"));
+    put(8, "Telefone: " + shown("DDDTEL", "@R #999") + " " + shown("TELEFO", "@R 99999-9999") +
+               "  Fax: " + shown("NROFAX", "@R 99999-9999"));
+    put(9, "E-mail: " + text("EMAIL"));
+    put(10, cp850("Código de acesso: ") + shown_access + "  Senha: " + shown_password);
+    put(11, reveal ? cp850("Tecle algo para fechar")
+                   : cp850("F2=Mostra o código e a senha de acesso   Outra tecla fecha"));
+  };
+  draw(false);
+  if (t.inkey(0) == K_F2) {
+    draw(true);
+    t.inkey(0);
+  }
+  LDLGCLOSE();
+  if (ws) ws->select(kMaster);
+  return true;
+}
+
+// ---- pending findings
+
+bool MOS_PEND() {
+  dbf::Workspace* ws = areas();
+  if (ws == nullptr) return true;
+  const std::string cpf = cpf_of_current_master();
+  // The list is copied into a viewing file of its own: the terminal's findings copy of
+  // the declaration (TMP_11) may hold the findings and notes of a declaration left open
+  // by a crash, which the recovery still needs.
+  const std::string view = text_value("LOCTRAB") + "TMP_11V" + text_value("NUSU");
+  const TableDef* def = table_structure(kFindingsTable);
+  if (def == nullptr) return true;
+  dbf::Error error;
+  if (!dbf::Table::create(native_path(view), def->fields, error)) return true;
+  const int caller = ws->selected();
+  if (!ABERTURA(kFindingsTable)) {
+    AVISOSN(cp1252("Terminal com esse nro aberto em outro local"), AV_ERROR);
+    ws->select(caller);
+    return true;
+  }
+  dbf::Table& findings = *ws->at(kFindingsTable);
+  findings.set_order(1);
+  const bool any = seek_found(findings, Value(cpf));
+  if (any) {
+    const std::string wanted = cpf;
+    ws->select(kFindingsCopy);
+    const bool copy_open = ws->current() != nullptr;
+    if (!copy_open && ws->use(native_path(view), "TMP11V", dbf::Mode::exclusive)) {
+      dbf::Table& list = *ws->current();
+      (void)list.append_from(findings, [wanted](const RowView& row) {
+        for (int i = 0; i < row.field_count(); ++i) {
+          if (variable_key(row.field_name(i)) != "CPF") continue;
+          const Value v = row.field(i);
+          return !row.deleted() && v.is_text() && v.as_text() == wanted;
+        }
+        return false;
+      });
+      (void)list.create_order(native_path(view), "codERR");
+      list.go_top();
+      EDITA(11, 1);
+      ws->close(kFindingsCopy);
+    } else if (copy_open) {
+      // A declaration is open on this terminal: its own findings page shows them.
+      EDITA(11, 1);
+    }
+  } else {
+    AVISOSN(MessageText({cp1252("Não existem pendências nesse CPF"),
+                         cp1252("ou a declaração ainda não foi processada")}),
+            AV_INFO);
+  }
+  ws->close(kFindingsTable);
+  ws->select(kMaster);
+  return true;
+}
+
+// ---- corrected taxes
+
+void IMPCORRIG() {
+  const Date today = DATE();
+  const int exercise = 2000 + static_cast<int>(std::stoi("0" + text_value("CANOATUAL")));
+  if (YEAR(today) < exercise || (YEAR(today) == exercise && MONTH(today) < 5)) {
+    AVISOSN(cp1252("Função só utilizavel após mês de Maio de 20") + text_value("CANOATUAL"),
+            AV_INFO, {}, YEAR(today) < exercise ? cp1252("Ver a correção do Imposto") : "");
+    return;
+  }
+  dbf::Workspace* ws = areas();
+  if (ws == nullptr) return;
+  const int caller = ws->selected();
+  std::string last_month;
+  if (ws->at(kSelicTable) != nullptr || ABERTURA(kSelicTable)) {
+    dbf::Table& selic = *ws->at(kSelicTable);
+    selic.go_bottom();
+    last_month = TRIM(text_of(selic.get("ANOMES")));
+  }
+  ws->select(caller);
+  const int year = last_month.size() == 6 ? std::stoi(last_month.substr(0, 4)) : 0;
+  const int month = last_month.size() == 6 ? std::stoi(last_month.substr(4, 2)) : 0;
+  const int previous = MONTH(today) == 1 ? 12 : MONTH(today) - 1;
+  if (year < YEAR(today) || month < previous) {
+    AVISOSN(MessageText({cp1252("Atenção! A tabela da Selic não está atualizada."),
+                         cp1252("Atualize-a para o cálculo ficar correto!")}),
+            AV_INFO);
+    return;
+  }
+  show_not_available("a correção do imposto e da restituição pela SELIC");
+}
+
+// ---- status
+
+Value VE_STAT(int code, int mode) {
+  dbf::Workspace* ws = areas();
+  if (ws == nullptr) return Value(true);
+  const int caller = ws->selected();
+  if (ws->at(kStatusTable) == nullptr && !ABERTURA(kStatusTable)) {
+    AVISOSN(cp1252("Arquivo Status não existente!"), AV_ERROR);
+    ws->select(caller);
+    return Value(true);
+  }
+  dbf::Table& status = *ws->at(kStatusTable);
+  status.set_order(1);
+  const bool found = seek_found(status, Value(code));
+  const std::string description = found ? text_of(status.get("DESCRICAO")) : SPACE(13);
+  term::Terminal& t = terminal();
+  switch (mode) {
+    case 1:
+    case 5:
+    case 7:
+      if (!found) {
+        set("QUALHLP", Value("M->ESTATUS"));
+        set("TEMHLP", Value(true));
+        ws->select(kStatusTable);
+        GERAL(2);
+      }
+      if (mode == 1) t.write(2, 14, found ? description : SPACE(13));
+      if (mode == 7) {
+        set("DESCRTATUS", Value(description));
+        t.write(1, 12, description);
+      }
+      ws->select(caller);
+      return Value(true);
+    case 2:
+      set("DESCRTATUS", Value(description));
+      ws->select(kFindingsCopy);
+      t.write(2, 14, description);
+      return Value(true);
+    case 3:
+    case 4:
+      set("DESCRTATUS", Value(description));
+      ws->select(mode == 3 ? kMaster : kMarkerArea);
+      return Value(description);
+    default:
+      ws->select(caller);
+      return Value(true);
+  }
+}
+
+// ---- dependant checks
+
+bool VERCPFDEPE(std::string_view field) {
+  const std::string name = bare_name(field);
+  std::string value;
+  if (const Value* v = RT().vars.find(name); v && v->is_text()) {
+    value = v->as_text();
+  } else if (dbf::Workspace* ws = areas(); ws && ws->current() && ws->current()->field_index(name) >= 0) {
+    value = text_of(ws->current()->get(name));
+  }
+  if (!TRIM(value).empty() && !VAL_CPF(value, true)) return false;
+  VE_RELDEP(value, field, 1);
+  if (dbf::Workspace* ws = areas()) {
+    const std::string key = variable_key(field);
+    if (key == "I1_8") ws->select(kIncomeCopy);
+    if (key == "M->CPFDEP") ws->select(kAssetCopy);
+  }
+  return true;
+}
+
+bool VE_RELDEP(std::string_view cpf, std::string_view field, int kind) {
+  dbf::Workspace* ws = areas();
+  dbf::Table* deps = area(kDependantsCopy);
+  if (ws == nullptr || deps == nullptr) return true;
+  const std::string previous_filter = deps->filter();
+  (void)deps->set_filter(kind == 1 ? "codidepen <98" : "codidepen >97 .AND. CODIDEPEN <100");
+  const std::string key = variable_key(field);
+  auto open_list = [&]() {
+    set("QUALHLP", Value(std::string(field)));
+    set("TEMHLP", Value(true));
+    ws->select(kDependantsCopy);
+    GERAL(0);
+  };
+  const std::string wanted = TRIM(cpf);
+  if (wanted.empty()) {
+    open_list();
+  } else {
+    bool found = false;
+    for (deps->go_top(); !deps->eof(); deps->skip()) {
+      if (TRIM(text_of(deps->get("CPFDEPEN"))) == wanted) {
+        found = true;
+        break;
+      }
+    }
+    if (found) {
+      if (key == "I1_8") {
+        if (dbf::Table* income = area(kIncomeCopy)) (void)income->set_filter("I1_1 == M->I1_1");
+        ws->select(kIncomeCopy);
+      } else if (key == "M->CPFALIEN") {
+        set("CPFALIEN", Value(std::string(cpf)));
+        ws->select(kGainsCopy);
+      } else if (key == "M->CPFDEPEN") {
+        set("CPFDEPEN", Value(std::string(cpf)));
+        ws->select(kMonthlyCopy);
+      } else if (key == "M->CPFDEP") {
+        set("CPFDEPEN", Value(std::string(cpf)));
+        ws->select(kIncomeCopy);
+      }
+    } else {
+      AVISOSN(cp1252("CPF digitado não consta na relação dos ") +
+                  (kind == 1 ? "dependentes" : "alimentandos"),
+              AV_ERROR);
+      open_list();
+    }
+  }
+  if (previous_filter.empty()) {
+    deps->clear_filter();
+  } else {
+    (void)deps->set_filter(previous_filter);
+  }
+  return true;
+}
+
+}  // namespace kv

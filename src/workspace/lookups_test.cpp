@@ -1,0 +1,351 @@
+// Tests of the look-up windows on the memory terminal: the taxpayer list with its office
+// statistics, the searches by CPF and by name, the pick that fills the field, a field
+// without a look-up, the details window that keeps the portal credentials masked until
+// asked, the status look-up and the dependant-CPF check.
+#include "workspace/lookups.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "shell/shell_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "storage/secretstore.h"
+#include "storage/structures.h"
+#include "term/keys.h"
+#include "workspace/window.h"
+
+namespace kv {
+namespace {
+
+using test::ShellTest;
+
+constexpr int kMarker = K_ALT_F12;  // a key nothing binds: takes a picture of the screen
+
+struct Taxpayer {
+  const char* cpf;
+  const char* name;
+  const char* receipt;
+  const char* rural;
+  const char* form;
+};
+
+class Lookups : public ShellTest {
+ protected:
+  Lookups() {
+    term.set_after_key_hook([this](int key) {
+      if (key != kMarker) return key;
+      screens.push_back(term.dump(area.top, area.left, area.bottom, area.right));
+      return 0;
+    });
+  }
+  void add_taxpayers(std::initializer_list<Taxpayer> people) {
+    ASSERT_TRUE(ABERTURA(9));
+    for (const Taxpayer& p : people) {
+      ASSERT_TRUE(ADD_REC(5));
+      dbf::Table& t = *areas.current();
+      ASSERT_TRUE(t.put("CPF", Value(p.cpf)));
+      ASSERT_TRUE(t.put("NOMECONTR", Value(p.name)));
+      ASSERT_TRUE(t.put("RECIBOATU", Value(p.receipt)));
+      ASSERT_TRUE(t.put("TEMRURAL", Value(p.rural)));
+      ASSERT_TRUE(t.put("USAPADRAO", Value(p.form)));
+      t.unlock();
+    }
+    areas.current()->go_top();
+  }
+  // What the screen shows at each marker key: the rows given, or all of them.
+  term::Rect area{-1, 0, 25, 79};
+  std::vector<std::string> screens;
+};
+
+TEST_F(Lookups, StatisticsFootersCountTheWholeFolder) {
+  struct Case {
+    TaxpayerStatistics stats;
+    std::vector<std::string> footers;
+  };
+  const Case cases[] = {
+      // An empty folder: zero counts and blank shares (a division by zero gives 0).
+      {{0, 0, 0, 0, 0},
+       {"   0 Decla.  0 Entregues", "      % Simples", "      % Compl", " ", "  0", "  0", "  0",
+        "simp.   0 comp."}},
+      {{4, 1, 2, 3, 1},
+       {"   4 Decla.  1 Entregues", " 75.00% Simples", " 25.00% Compl", " ", "  1", "  2", "  3",
+        "simp.   1 comp."}},
+      {{1200, 999, 0, 400, 800},
+       {"1200 Decla.999 Entregues", " 33.33% Simples", " 66.67% Compl", " ", "999", "  0",
+        "400", "simp. 800 comp."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statistics_footers(c.stats), c.footers) << c.stats.total;
+}
+
+TEST_F(Lookups, TaxpayerStatisticsIgnoreTheRuralFilter) {
+  add_taxpayers({{"11111111111", "ANA", "123456789012", "S", "S"},
+                 {"22222222222", "BRUNO", "", "N", "N"},
+                 {"33333333333", "CARLA", "", "N", " "}});
+  dbf::Table& master = *areas.at(9);
+  ASSERT_TRUE(master.set_filter("TEMRURAL=='S'"));
+  const TaxpayerStatistics s = taxpayer_statistics(master);
+  EXPECT_EQ(s.total, 3);
+  EXPECT_EQ(s.delivered, 1);
+  EXPECT_EQ(s.rural, 1);
+  EXPECT_EQ(s.simplified, 1);
+  EXPECT_EQ(s.complete, 1);
+  EXPECT_EQ(master.filter(), "TEMRURAL=='S'");
+}
+
+TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "123456789012", "S", "S"},
+                 {"22222222222", "BRUNO LIMA", "", "N", "N"}});
+  area = {2, 0, 17, 79};
+  device.keys({kMarker, K_ESC});
+  GERAL1();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0], R"(
+  F1- Ordena pelo nome Nro F2 - Ordena pelo Número
+│Nome do Contribuinte F1 │CPF F2         │Estatus F3   │Estatus│Nro. Recibo    │
+│══════════════════════════════════════════════════════════════════════════════│
+│ANA SOUZA               │111.111.111-11 │             │       │1234567890-12  │
+│BRUNO LIMA              │222.222.222-22 │             │       │          -    │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│────────────────────────┴───────────────┴─────────────┴───────┴───────────────│
+│   2 Decla.  1 Entregues│ 50.00% Simples│ 50.00% Compl│       │  1            │
+└──────────────────────────────────────────────────────────────────────────────┘)");
+}
+
+TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
+  area = {3, 0, 3, 79};
+  device.keys({K_END, kMarker, K_HOME, kMarker, K_RIGHT, kMarker, K_ESC});
+  GERAL1();
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_NE(screens[0].find("Operador"), std::string::npos) << screens[0];  // the last column
+  EXPECT_EQ(screens[0].find("Nome do Contribuinte"), std::string::npos);
+  EXPECT_NE(screens[1].find("Nome do Contribuinte F1"), std::string::npos) << screens[1];
+  EXPECT_EQ(screens[2].find("Nome do Contribuinte"), std::string::npos) << screens[2];
+  EXPECT_NE(screens[2].find("│CPF F2"), std::string::npos) << screens[2];
+}
+
+TEST_F(Lookups, TypingSearchesByCpfOrByName) {
+  add_taxpayers({{"11111111111", "MARIA", "", "N", "S"},
+                 {"31111111111", "ZECA", "", "N", "S"},
+                 {"55555555555", "ALICE", "", "N", "S"}});
+  struct Case {
+    int key;
+    const char* cpf;
+  };
+  const Case cases[] = {{'3', "31111111111"}, {'m', "11111111111"}, {'a', "55555555555"},
+                        {'9', "55555555555"}};  // beyond the last CPF: the last row
+  for (const Case& c : cases) {
+    RT().vars.assign("CPF", Value(std::string(11, ' ')));
+    device.keys({c.key, K_ENTER});
+    GERAL1();
+    EXPECT_EQ(TRIM(text_value("CPF")), c.cpf) << char(c.key);
+  }
+}
+
+TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
+  ship_table("OCUPACAO");
+  ASSERT_TRUE(ABERTURA(58));
+  for (auto [code, name] : {std::pair{"110", "ADVOGADO"}, std::pair{"225", "MEDICO"},
+                            std::pair{"310", "PROFESSOR"}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CDPRO", Value(code)));
+    ASSERT_TRUE(areas.current()->put("OCUPACAO", Value(name)));
+    areas.current()->unlock();
+  }
+  areas.close(58);
+  ASSERT_TRUE(ABERTURA(9));
+  RT().vars.assign("QUALHLP", Value("M->CDPRO"));
+  RT().vars.assign("CL_AREA", Value(9));
+  RT().vars.assign("TEMHLP", Value(true));
+  area = {7, 0, 19, 79};
+  // In a code list a digit seeks in the second order, here the names: every name comes
+  // after "2", so the list stands on its first name; Down moves to the second one.
+  device.keys({'2', kMarker, K_DOWN, K_ENTER});
+  GERAL();
+  EXPECT_EQ(text_value("CDPRO"), "225");
+  EXPECT_EQ(TRIM(text_value("OCUPACAO")), "MEDICO");
+  EXPECT_EQ(areas.at(58), nullptr);  // the code table is closed afterwards
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("│225│MEDICO"), std::string::npos) << screens[0];
+}
+
+TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
+  RT().vars.assign("QUALHLP", Value("M->NADA"));
+  RT().vars.assign("TEMHLP", Value(true));
+  const int presents = device.presents();
+  EXPECT_TRUE(GERAL());
+  EXPECT_EQ(number_value("PROG"), 0);
+  EXPECT_FALSE(flag_value("TEMHLP"));
+  EXPECT_EQ(device.presents(), presents);
+}
+
+TEST_F(Lookups, CatalogueNamesEveryFieldOnce) {
+  // Each field name serves one list per mode, so a pick can never reach the wrong table.
+  std::set<std::pair<std::string, int>> seen;
+  for (const Lookup& l : lookup_catalogue()) {
+    for (const std::string& f : l.fields)
+      EXPECT_TRUE(seen.insert({variable_key(f), l.mode}).second) << f;
+  }
+  EXPECT_EQ(find_lookup("m->cpf", 1)->mode, 1);
+  EXPECT_EQ(find_lookup("M->CPF", 0)->footer, LookupFooter::taxpayer_statistics);
+  EXPECT_EQ(find_lookup("i6_3")->table, 49);
+  EXPECT_EQ(find_lookup("M->NADA"), nullptr);
+}
+
+TEST_F(Lookups, DetailsKeepCredentialsMaskedUntilAsked) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
+  dbf::Table& master = *areas.at(9);
+  auto code = store_secret(12, "COD998877");
+  auto password = store_secret(15, "segredo#2024");
+  ASSERT_TRUE(code && password);
+  ASSERT_TRUE(master.lock_row());
+  ASSERT_TRUE(master.put("CODACESSO", Value(*code)));
+  ASSERT_TRUE(master.put("SENACESSO", Value(*password)));
+  master.unlock();
+  RT().vars.assign("CPF", Value("11111111111"));
+
+  device.keys({kMarker, K_F2, kMarker, K_ESC});
+  EXPECT_TRUE(MOS_DETAL(1));
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0].find("segredo#2024"), std::string::npos);
+  EXPECT_EQ(screens[0].find("COD998877"), std::string::npos);
+  EXPECT_NE(screens[0].find("Código de acesso: ********      Senha: ********"), std::string::npos)
+      << screens[0];
+  EXPECT_NE(screens[1].find("Código de acesso: COD998877     Senha: segredo#2024"),
+            std::string::npos)
+      << screens[1];
+
+  // Without a key asking for them the window closes with the credentials never shown.
+  screens.clear();
+  device.keys({kMarker, K_ENTER});
+  EXPECT_TRUE(MOS_DETAL(1));
+  EXPECT_EQ(screens[0].find("segredo#2024"), std::string::npos);
+}
+
+TEST_F(Lookups, MaskShowsWhetherACredentialIsStored) {
+  EXPECT_EQ(masked_credential("", 12), std::string(12, ' '));
+  EXPECT_EQ(masked_credential("x", 12), "********    ");
+  EXPECT_EQ(masked_credential("muito-longa-senha", 15), "********       ");
+}
+
+TEST_F(Lookups, StatusDescriptionOrBlanks) {
+  ASSERT_TRUE(ABERTURA(66));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("COD", Value(2)));
+  ASSERT_TRUE(areas.current()->put("DESCRICAO", Value("EM ANDAMENTO")));
+  areas.current()->unlock();
+  ASSERT_TRUE(ABERTURA(9));
+  EXPECT_EQ(VE_STAT(2, 3).as_text(), "EM ANDAMENTO ");
+  EXPECT_EQ(VE_STAT(7, 3).as_text(), std::string(13, ' '));
+  EXPECT_EQ(areas.selected(), 9);  // mode 3 leaves the master selected
+}
+
+TEST_F(Lookups, WrongDependantCpfIsRefused) {
+  RT().vars.assign("CPFDEP", Value("12345678901"));
+  device.keys({K_ENTER});  // the error box
+  EXPECT_FALSE(VERCPFDEPE("M->CPFDEP"));
+}
+
+TEST_F(Lookups, F8KeepsOnlyRuralTaxpayersUntilPressedAgain) {
+  add_taxpayers({{"11111111111", "ANA", "", "N", "S"}, {"22222222222", "BIA", "", "S", "S"}});
+  device.keys({K_ENTER});  // the list opens on the first rural taxpayer
+  SO_ZUT();
+  EXPECT_EQ(text_value("CPF"), "22222222222");
+  EXPECT_EQ(areas.at(9)->filter(), "TEMRURAL=='S'");
+  device.keys({K_ENTER});  // all of them again, from the top
+  SO_ZUT();
+  EXPECT_EQ(text_value("CPF"), "11111111111");
+  EXPECT_EQ(areas.at(9)->filter(), "");
+}
+
+TEST_F(Lookups, DependantCpfMustBeInTheRightList) {
+  const TableDef* def = table_structure(3);
+  dbf::Error error;
+  const std::string file = (taxpayer / "TMP_0300.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
+  areas.select(23);
+  ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
+  for (auto [cpf, code] : {std::pair{"11144477735", 21}, std::pair{"52998224725", 99}}) {
+    ASSERT_TRUE(areas.current()->append_blank());
+    ASSERT_TRUE(areas.current()->put("CPFDEPEN", Value(cpf)));
+    ASSERT_TRUE(areas.current()->put("CODIDEPEN", Value(code)));
+  }
+  ASSERT_TRUE(areas.current()->set_filter("CODIDEPEN>0"));
+  struct Case {
+    const char* cpf;
+    int kind;
+    const char* message;  // "" when the CPF is in the list
+  };
+  const Case cases[] = {
+      {"11144477735", 1, ""},
+      {"52998224725", 2, ""},
+      {"52998224725", 1, "CPF digitado não consta na relação dos dependentes"},
+      {"11144477735", 2, "CPF digitado não consta na relação dos alimentandos"},
+  };
+  for (const Case& c : cases) {
+    RT().vars.assign("CPFDEPEN", Value(std::string(11, ' ')));
+    clear_box();
+    if (*c.message) device.keys({K_ENTER, K_ESC});  // the box, then the list it opens
+    EXPECT_TRUE(VE_RELDEP(c.cpf, "M->CPFDEPEN", c.kind));
+    EXPECT_EQ(last_box(), c.message) << c.cpf << " " << c.kind;
+    EXPECT_EQ(text_value("CPFDEPEN"), *c.message ? std::string(11, ' ') : c.cpf);
+    EXPECT_EQ(areas.at(23)->filter(), "CODIDEPEN>0");  // the grid's own filter comes back
+  }
+}
+
+TEST_F(Lookups, CorrectedTaxesWaitForMay) {
+  // The fixture's today is 15/03/2024, in the exercise year.
+  device.keys({K_ENTER});
+  clear_box();
+  IMPCORRIG();
+  EXPECT_EQ(last_box(), "Função só utilizavel após mês de Maio de 2024");
+}
+
+TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
+  add_taxpayers({{"11111111111", "ANA", "", "N", "S"}, {"22222222222", "BIA", "", "N", "S"}});
+  ASSERT_TRUE(ABERTURA(11));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("CPF", Value("11111111111")));
+  ASSERT_TRUE(areas.current()->put("CODERR", Value(7)));
+  areas.current()->unlock();
+  areas.close(11);
+  // The findings copy of a declaration left open by a crash on this terminal.
+  const TableDef* def = table_structure(11);
+  dbf::Error error;
+  const std::string copy = (taxpayer / "TMP_1100.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(copy, def->fields, error));
+  {
+    auto t = dbf::Table::open(copy, dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t && t->append_blank());
+    ASSERT_TRUE(t->put("NOTAS", Value("anotação da declaração interrompida")));
+  }
+
+  areas.at(9)->go_top();  // ANA has a finding: the findings screen is opened
+  device.keys({K_ENTER});
+  clear_box();
+  MOS_PEND();
+  EXPECT_EQ(last_box(), "Opção ainda não disponível nesta versão: a tela de edição 11/1");
+  areas.at(9)->skip(1);  // BIA has none
+  device.keys({K_ENTER});
+  MOS_PEND();
+  EXPECT_EQ(last_box("|"), "Não existem pendências nesse CPF|ou a declaração ainda não foi processada");
+
+  auto t = dbf::Table::open(copy, dbf::Mode::exclusive, error);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->record_count(), 1);
+  EXPECT_EQ(areas.selected(), 9);
+}
+
+}  // namespace
+}  // namespace kv

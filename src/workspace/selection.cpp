@@ -1,0 +1,508 @@
+// Taxpayer selection, hold and recovery: the cycle of the open declaration (DECLARA), the
+// choice of the taxpayer by CPF or name with the hold warning, the recovery offer and the
+// creation of a new taxpayer (GET_CODIGO), F4's recovery of the last taxpayer of this
+// terminal (DIRETO) and the questions asked when the declaration window is left.
+#include "workspace/selection.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "export/export.h"
+#include "import/receipts.h"
+#include "print/print.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/pending.h"
+#include "shell/screens.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "storage/folders.h"
+#include "storage/locks.h"
+#include "sys/path.h"
+#include "tax/calc.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/comum.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/messages.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/window.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+#include "workspace/lookups.h"
+#include "workspace/window.h"
+
+namespace kv {
+namespace {
+
+constexpr int kMaster = 9;
+constexpr int kFrameTop = 16;
+constexpr int kFrameLeft = 1;
+constexpr std::string_view kCpfPicture = "@R 999.999.999-99";
+constexpr std::string_view kSelectionKeys =
+    "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen";
+
+dbf::Workspace& areas() { return work_areas(); }
+Declaration& decl() { return declaration(); }
+std::string chosen_cpf() { return PADR(decl().text("CPF"), 11); }
+int menu_code() { return decl().menu_code(); }
+
+bool yes(const MessageText& text) { return AVISOSN(text, AV_YESNO).code == "S"; }
+
+dbf::Table* master() { return areas().at(kMaster); }
+
+// The master row of the chosen CPF, current in the master table; false when absent.
+bool seek_master() {
+  dbf::Table* t = master();
+  if (!t) return false;
+  areas().select(kMaster);
+  t->clear_filter();
+  t->set_order(1);
+  return seek_found(*t, Value(chosen_cpf()));
+}
+
+std::string hold_of_master() {
+  dbf::Table* t = master();
+  return t && !t->eof() ? TRIM(t->get("NUSUAT").as_text()) : std::string();
+}
+
+// The CPF the recovery marker of this terminal names; nullopt when the marker cannot be
+// opened exclusively, "" when it has no row.
+std::optional<std::string> marker_cpf() {
+  const std::string file = sys::resolve_case(native_path(copy_file(kMaster) + ".DBF"));
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  dbf::Error error;
+  auto marker = dbf::Table::open(file, dbf::Mode::exclusive, error);
+  if (!marker) return std::nullopt;
+  marker->go_top();
+  if (marker->eof()) return std::string();
+  return TRIM(marker->get("CPF").as_text());
+}
+
+bool other_terminal_warning(const std::string& holder) {
+  return yes({cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder,
+              cp1252("Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"),
+              cp1252("prevalecera. Isso pode alterar o feito naquele terminal. Continua?")});
+}
+
+// The hold check of menu codes 11 and 13: recovery offered for this terminal's own hold,
+// a warning for another terminal's. False when the user refused to go on.
+bool check_hold() {
+  const std::string holder = hold_of_master();
+  if (holder.empty()) return true;
+  if (holder == TRIM(text_value("NUSU"))) {
+    if (decl().recovering()) return true;
+    const std::optional<std::string> named = marker_cpf();
+    const bool offer = named && *named == TRIM(chosen_cpf());
+    decl().put("LRECUPERA",
+               Value(offer && yes({cp1252("A declaração desse contribuinte não terminou corretamente."),
+                                   cp1252("Deseja recuperar as últimas informações trabalhadas?")})));
+    return true;
+  }
+  return other_terminal_warning(holder);
+}
+
+void redraw_frame() {
+  close_taxpayer_frame();
+  draw_taxpayer_frame();
+}
+
+// The selection form on the taxpayer frame: CPF, or the name while the CPF is empty.
+// True unless the user left with Esc (F4 counts as a choice).
+bool read_selection_form(int column_offset) {
+  Declaration& d = decl();
+  redraw_frame();
+  const int row = kFrameTop + 1;
+  GetList gets;
+  gets.push_back(Get::variable(row, kFrameLeft + column_offset + 1, "M->CPF", kCpfPicture));
+  gets.back().valid = [](Get& g) {
+    return VAL_CPF(g.edited_value().is_text() ? g.edited_value().as_text() : std::string(), true,
+                   cpf_selection);
+  };
+  gets.push_back(Get::variable(row, kFrameLeft + 18 + 1, "M->NOMECONTR", "@!"));
+  gets.back().when = [](Get&) { return TRIM(declaration().text("CPF")).empty(); };
+  gets.back().valid = [](Get& g) {
+    return BNOME2(g.edited_value().is_text() ? g.edited_value().as_text() : std::string());
+  };
+  if (menu_code() == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
+  READMODAL(gets);
+  if (d.recovering()) return true;
+  return LASTKEY() != K_ESC && !TRIM(d.text("CPF")).empty();
+}
+
+bool copy_in(int copy_mode, int kind) { return INIC_VAR(copy_mode, kind); }
+
+// The hot keys of the selection form and of the declaration that DECLARA takes away from
+// the main menu, with what they were bound to before.
+class KeyBindings {
+ public:
+  void bind(int key, term::HotKey action) {
+    term::HotKey previous = toolkit_terminal().set_key(key, std::move(action));
+    if (!saved_.contains(key)) saved_[key] = std::move(previous);
+  }
+  void restore() {
+    for (auto& [key, action] : saved_) toolkit_terminal().set_key(key, action);
+    saved_.clear();
+  }
+  ~KeyBindings() { restore(); }
+
+ private:
+  std::map<int, term::HotKey> saved_;
+};
+
+KeyBindings& selection_bindings() { return RT().state<KeyBindings>(); }
+
+// The master row at the end of a cycle: when and (ORDEM 0) its place in the sending order.
+void stamp_master_end() {
+  Declaration& d = decl();
+  d.put("DATAFIM", Value(DATE()));
+  d.put("HORAFIM", Value(TIME()));
+  dbf::Table* opened = open_master();
+  if (!opened) return;
+  dbf::Table& t = *opened;
+  t.set_order(1);
+  if (!TRIM(text_value("NUSU")).empty() && seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
+    (void)t.put("DATAFIM", Value(DATE()));
+    (void)t.put("HORAFIM", Value(TIME()));
+    (void)t.put("ORDEM", Value(0));
+    t.unlock();
+  }
+}
+
+void release_hold() {
+  dbf::Table* opened = open_master();
+  if (!opened) return;
+  dbf::Table& t = *opened;
+  t.set_order(1);
+  if (seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
+    if (t.put("NUSUAT", Value("  "))) decl().set_held(false);
+    t.unlock();
+  }
+}
+
+// The declaration window of menu code 11 until LSAI, then the save or the discard.
+// Returns whether the cycle goes back to the selection.
+bool work_in_declaration() {
+  Declaration& d = decl();
+  term::Terminal& t = toolkit_terminal();
+  CHAMA_SET();
+  const int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
+  const std::string title = text_value("LOCARQ") + " CPF:" +
+                            TRANSFORM(Value(chosen_cpf()), kCpfPicture) + " - " +
+                            TRIM(d.text("NOMECONTR"));
+  LDLGSHOW(0, 0, 24, 79, cp850_to_cp1252(title));
+  put_value("LESTOUNADECL", Value(true));
+  d.set_leave(Leave::stay);
+  d.set_leaving(false);
+  // The window's page loop reads the rows through the copies; the values of the totals
+  // row are those of the copy of table 1.
+  if (dbf::Table* totals = d.copy(1); totals && (totals->go_top(), !totals->eof())) {
+    const std::string cpf = d.text("CPF");
+    for (int i = 0; i < totals->field_count(); ++i) d.put(totals->field_name(i), totals->field(i));
+    d.put("CPF", Value(cpf));
+  }
+  if (TRIM(d.text("TEMRURAL")) == "N") {
+    d.put("I13_07", Value(0));
+  } else {
+    PRENCHEZUT("S");
+    if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
+  }
+  NRODP();
+  declaration_menu_loop(first_menu);
+  t.scroll(term::Rect{});
+  LIMPA_SET();
+  LDLGCLOSE();
+  redraw_frame();
+  if (d.leave() == Leave::discard) {
+    release_hold();
+    d.close_copies();
+    return false;
+  }
+  if (!SALVATUDO(1)) return true;
+  if (static_cast<int>(number_value("OPCFIM")) == 1) return false;
+  redraw_frame();
+  return true;
+}
+
+}  // namespace
+
+// ---- look-ups of the form
+
+bool BNOME2(std::string_view name) {
+  Declaration& d = decl();
+  dbf::Table* t = master();
+  if (!t || TRIM(name).empty()) return true;
+  areas().select(kMaster);
+  t->set_order(2);
+  t->seek(Value(UPPER(TRIM(name))), true);
+  if (!t->found()) {
+    if (t->eof()) t->go_bottom();
+    GERAL(1);
+  }
+  if (!t->eof()) {
+    d.put("CPF", t->get("CPF"));
+    d.put("NOMECONTR", t->get("NOMECONTR"));
+  }
+  t->set_order(1);
+  return true;
+}
+
+bool VER_NOME() {
+  Declaration& d = decl();
+  d.put("NOMECONTR", Value(SPACE(53)));
+  GetList gets;
+  gets.push_back(Get::variable(kFrameTop + 1, kFrameLeft + 18 + 1, "M->NOMECONTR", "@!"));
+  READMODAL(gets);
+  return BNOME2(d.text("NOMECONTR"));
+}
+
+bool DIRETO() {
+  Declaration& d = decl();
+  d.put("CPF", Value(SPACE(11)));
+  const std::optional<std::string> named = marker_cpf();
+  if (!named) return false;
+  if (named->empty()) {
+    AVISOSN(cp1252("Impossível recuperar o último CPF."), AV_ERROR);
+    return false;
+  }
+  d.put("CPF", Value(PADR(*named, 11)));
+  d.put("LRECUPERA", Value(true));
+  READKILL();
+  return true;
+}
+
+void bind_selection_keys(int code) {
+  KeyBindings& keys = selection_bindings();
+  // A look-up may repaint the taxpayer frame; the key line comes back after it.
+  auto with_key_line = [code](void (*action)()) {
+    return [code, action](int) {
+      action();
+      if (code == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
+    };
+  };
+  keys.bind(K_F1, with_key_line([] { GERAL5(); }));
+  keys.bind(K_F2, with_key_line([] { GERAL1(); }));
+  keys.bind(K_F3, with_key_line([] { GERAL4(); }));
+  keys.bind(K_F7, with_key_line([] { MOS_DIR(1); }));
+  keys.bind(K_F8, with_key_line([] { SO_ZUT(); }));
+  if (code == 11) {
+    keys.bind(K_F4, [](int) { DIRETO(); });
+    keys.bind(K_F5, with_key_line([] { IMPCORRIG(); }));
+    keys.bind(K_F6, with_key_line([] { MOS_DETAL(1); }));
+    keys.bind(K_F11, with_key_line([] { MOS_PEND(); }));
+  }
+}
+
+void unbind_selection_keys() { selection_bindings().restore(); }
+
+// ---- the choice
+
+bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
+                int column_offset, int copy_mode, int lookup_kind) {
+  (void)variable, (void)picture, (void)unused, (void)lookup_kind;
+  Declaration& d = decl();
+  const int code = menu_code();
+  if (!read_selection_form(column_offset)) return false;
+
+  const bool found = seek_master();
+  if (found || d.recovering()) {
+    if (code == 11 || code == 13) {
+      if (!check_hold()) return false;
+      if (!copy_in(copy_mode, 1)) return false;
+    } else if (code == 51) {
+      print_taxpayer(chosen_cpf());
+    }
+    d.put("RESP", Value("N"));
+    return true;
+  }
+  if (code == 12 || code == 13 || code == 16 || code == 51 || code == 61) {
+    if (!BUSCA_OUTRO("CPF", 1, 1)) {
+      AVISOSN({cp1252("O contribuinte não foi localizado em nenhum das pastas "),
+               cp1252("indicadas. Confira o CPF e/ou a lista das pastas   ")},
+              AV_ERROR);
+      return false;
+    }
+    redraw_frame();
+    if (code == 12 || code == 13 || code == 61) return copy_in(copy_mode, 1);
+    if (code == 51) print_taxpayer(chosen_cpf());
+    return true;
+  }
+  if (code == 11) {
+    if (!BUSCA_OUTRO("CPF", 1, 1)) {
+      if (!yes({cp1252(" Esse Contribuinte não está cadastrado  "),
+                cp1252("em nenhuma das Pastas indicadas. Inclui?")}))
+        return false;
+      d.put("PVEZ", Value(true));
+      d.put("RESP", Value("S"));
+      return copy_in(copy_mode, 0);
+    }
+    redraw_frame();
+    seek_master();
+    if (const std::string holder = hold_of_master(); !holder.empty() && !other_terminal_warning(holder))
+      return false;
+    d.put("RESP", Value("N"));
+    return copy_in(copy_mode, 1);
+  }
+  return true;
+}
+
+// ---- leaving the declaration window
+
+void SAI_DA_DEC(int request) {
+  Declaration& d = decl();
+  term::Terminal& t = toolkit_terminal();
+  auto stay = [&] { d.set_leave(Leave::stay); };
+  auto leave = [&](Leave how) {
+    d.set_leave(how);
+    d.set_leaving(true);
+  };
+  if (d.protected_status()) {
+    if (yes({cp1252("Declaração com Status de proteção contra alteração."),
+             cp1252("Configurado para não salvar qualquer modificação!"),
+             cp1252("Desejando salvar alterações mude o Status na tela F11"),
+             cp1252("O programa pode alterar agora esse Status?")})) {
+      d.put("ESTATUS", Value(2));
+      stay();
+    } else {
+      leave(Leave::discard);
+    }
+  } else if (request == 17) {
+    const Answer a = AVISOSN({cp1252("Termina a Declaração?"), "Sim....... Salva tudo e sai.       ",
+                              cp1252("Não....... Volte para a declaração."),
+                              cp1252("Cancelar.. Sai sem salvar as alterações.")},
+                             AV_YESNOCANCEL);
+    if (a.code == "S") {
+      leave(Leave::save);
+    } else if (a.code == "I") {
+      if (yes(cp1252("Confirme a sair sem salvar!")))
+        leave(Leave::discard);
+      else
+        stay();
+    } else {
+      stay();
+    }
+  } else if (request == 112) {
+    if (yes(cp1252("Sai da declação sem Salvar as alterações?")))
+      leave(Leave::discard);
+    else
+      stay();
+  } else {
+    leave(Leave::save);
+  }
+  // The page or grid that is running ends; the page loop sees the page key state.
+  t.push_key(K_ESC);
+  put_value("TECLAMUDA", Value(true));
+  put_value("ULTTECLA", Value(27));
+}
+
+// ---- the cycle
+
+bool DECLARA() {
+  const int code = static_cast<int>(number_value("OPCAO_1"));
+  dbf::Workspace& ws = areas();
+  Declaration d(code);
+  KeyBindings menu_keys;
+  menu_keys.bind(K_ALT_I, {});
+  menu_keys.bind(K_ALT_T, {});
+  if (ABERTURA(51)) {
+    dbf::Table& selic = *ws.current();
+    selic.set_order(0);
+    selic.go_bottom();
+    if (!selic.eof()) d.put("ANOMES", selic.get("ANOMES"));
+    ws.close(51);
+  }
+  FECHA_PROV();
+
+  bool result = true;
+  if (code == 51) {
+    // The print selection chooses the taxpayer here and prints him.
+    if (ABERTURA(kMaster)) {
+      bind_selection_keys(code);
+      GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
+      unbind_selection_keys();
+    }
+    d.close_copies();
+    return true;
+  }
+  if (code == 62 || code == 63) {
+    d.put("CTEMPOI", Value(TIME()));
+    result = INIC_VAR(1, 1);
+    if (result) PREPARA();
+    d.close_copies();
+    return result;
+  }
+
+  if (!ABERTURA(kMaster)) return false;
+  if (code == 11) {
+    dbf::Table& reg = *ws.current();
+    for (reg.go_top(); !reg.eof(); reg.skip(1)) {
+      if (!EMPTY(reg.get("DENTREGA")) && TRIM(reg.get("RECIBOATU").as_text()).empty()) {
+        const std::int64_t at = reg.recno();
+        BUSCAREC(reg.get("CPF").as_text(), 1, 1);
+        ws.select(kMaster);
+        reg.go_to(at);
+      }
+    }
+  }
+  d.put("CPF", Value(PADR(TRIM(text_value("ULT_CPF")), 11)));
+
+  for (;;) {
+    // Selection.
+    if (!open_master()) break;
+    seek_master();
+    d.put("TEM_USO", Value(0));
+    d.put("LRECUPERA", Value(false));
+    d.put("PVEZ", Value(false));
+    bind_selection_keys(code);
+    const bool chosen = GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
+    unbind_selection_keys();
+    if (!chosen) break;
+    put_value("ULT_CPF", Value(chosen_cpf()));
+
+    if (code == 12 || code == 13 || code == 16) {
+      close_taxpayer_frame();
+      if (code == 12) show_not_available("os lançamentos mensais");
+      if (code == 13) CONFERE(1);
+      d.close_copies();
+      break;
+    }
+    if (code == 61) {
+      FECHA_PROV();
+      d.put("CTEMPOI", Value(TIME()));
+      if (!d.copy(1) && !INIC_VAR(1, 1)) {
+        result = false;
+        break;
+      }
+      if (seek_master()) {
+        dbf::Table& reg = *master();
+        for (int i = 0; i < reg.field_count(); ++i) d.put(reg.field_name(i), reg.field(i));
+      }
+      PREPARA();
+      d.close_copies();
+      break;
+    }
+    if (code != 11) break;
+    if (!work_in_declaration()) break;
+  }
+
+  // End of the cycle.
+  put_value("LESTOUNADECL", Value(false));
+  stamp_master_end();
+  LIMPA_SET();
+  d.close_copies();
+  if (TRIM(text_value("OPCIRPF")) != "J") {
+    toolkit_terminal().scroll(term::Rect{});
+    draw_background_frame();
+  }
+  return result;
+}
+
+}  // namespace kv

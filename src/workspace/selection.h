@@ -1,0 +1,31 @@
+// Taxpayer selection, hold and recovery: DECLARA runs one cycle of the open declaration
+// for the current menu code (choose a taxpayer by CPF or name, hold him for this
+// terminal, load him, work in the declaration window, save or discard), GET_CODIGO is
+// the choice itself with the hold warning, the recovery offer and the creation of a new
+// taxpayer, and SAI_DA_DEC decides how the declaration window is left.
+#pragma once
+
+#include <string_view>
+
+namespace kv {
+
+// One cycle for the menu code in OPCAO_1 (11, 12, 13, 16, 51, 61, 62, 63).
+bool DECLARA();
+// The taxpayer choice; DECLARA calls it with "M->CPF", "@R 999.999.999-99", 1, 2, 1, 1.
+bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
+                int column_offset, int copy_mode, int lookup_kind);
+// Name look-up of the selection form.
+bool BNOME2(std::string_view name);
+// The same look-up with its own name field.
+bool VER_NOME();
+// F4 of the selection: recover the last taxpayer of this terminal.
+bool DIRETO();
+// Leave request of the declaration window: 17 end (asks), 111 leave and save, 112 leave
+// without saving (asks).
+void SAI_DA_DEC(int request);
+
+// Binds the selection keys of the menu code / unbinds them.
+void bind_selection_keys(int menu_code);
+void unbind_selection_keys();
+
+}  // namespace kv

@@ -1,0 +1,202 @@
+// Taxpayer selection on the memory terminal: the questions of leaving the declaration
+// window and what each answer leaves, the hold check (another terminal's warning, this
+// terminal's recovery offer only for the taxpayer its marker names), F4 without a marker
+// row, and a CPF found in no folder.
+#include "workspace/selection.h"
+
+#include <gtest/gtest.h>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/shell_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "term/keys.h"
+#include "toolkit/comum.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAna = "11144477735";
+constexpr const char* kBruno = "52998224725";
+
+class Selection : public test::ShellTest {
+ protected:
+  Selection() {
+    ship_code_tables();
+    put_value("OPTTRAN", Value(0));
+    put_value("TEMP_SAL", Value(0));
+    put_value("STATRAVA", Value(9));
+    put_value("NOMEAG", Value("ANA USUARIA"));
+  }
+  void add_master(const char* cpf, const char* hold) {
+    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ADD_REC(5));
+    dbf::Table& t = *areas.current();
+    ASSERT_TRUE(t.put("CPF", Value(cpf)));
+    ASSERT_TRUE(t.put("NOMECONTR", Value("CONTRIBUINTE")));
+    ASSERT_TRUE(t.put("NUSUAT", Value(hold)));
+    t.unlock();
+  }
+  // The recovery marker of terminal 00 naming a CPF (or no row with nullptr).
+  void write_marker(const char* cpf) {
+    const TableDef* def = table_structure(9);
+    dbf::Error error;
+    const std::string path = (taxpayer / "TMP_0900.DBF").string();
+    ASSERT_TRUE(dbf::Table::create(path, def->fields, error)) << error.message;
+    if (!cpf) return;
+    auto t = dbf::Table::open(path, dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t && t->append_blank());
+    ASSERT_TRUE(t->put("CPF", Value(cpf)));
+    ASSERT_TRUE(t->commit());
+  }
+};
+
+TEST_F(Selection, LeavingTheWindowAsksAndLeavesItsState) {
+  struct Case {
+    const char* name;
+    int request;
+    bool protected_status;
+    std::vector<int> answers;
+    const char* first_question;  // its first line
+    char leave;                  // CIGNORE afterwards
+    bool leaving;                // LSAI
+    double status;               // ESTATUS
+  };
+  const Case cases[] = {
+      {"end, yes", 17, false, {'S'}, "Termina a Declaração?", 'S', true, 5},
+      {"end, no", 17, false, {'N'}, "Termina a Declaração?", 'N', false, 5},
+      {"end, cancel, confirmed", 17, false, {'C', 'S'}, "Termina a Declaração?", 'I', true, 5},
+      {"end, cancel, declined", 17, false, {'C', 'N'}, "Termina a Declaração?", 'N', false, 5},
+      {"without saving, yes", 112, false, {'S'}, "Sai da declação sem Salvar as alterações?", 'I', true, 5},
+      {"without saving, no", 112, false, {'N'}, "Sai da declação sem Salvar as alterações?", 'N', false, 5},
+      {"leave and save", 111, false, {}, "", 'S', true, 5},
+      {"protected, status changed", 111, true, {'S'}, "Declaração com Status de proteção contra alteração.", 'N', false, 2},
+      {"protected, kept", 17, true, {'N'}, "Declaração com Status de proteção contra alteração.", 'I', true, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Declaration d(11);
+    d.put("ESTATUS", Value(c.protected_status ? 9 : 5));
+    clear_box();
+    for (int key : c.answers) device.key(key);
+    SAI_DA_DEC(c.request);
+    EXPECT_EQ(static_cast<char>(d.leave()), c.leave);
+    EXPECT_EQ(d.leaving(), c.leaving);
+    EXPECT_EQ(d.number("ESTATUS"), c.status);
+    if (c.answers.size() == 1) EXPECT_EQ(last_box("|").substr(0, std::string(c.first_question).size()), c.first_question);
+    if (c.answers.empty()) EXPECT_EQ(last_box(), "");
+    // The running page ends: Esc waits in the keyboard and the page loop sees a page key.
+    EXPECT_EQ(term.inkey(), K_ESC);
+    EXPECT_TRUE(flag_value("TECLAMUDA"));
+  }
+}
+
+TEST_F(Selection, HoldOfAnotherTerminalWarnsAndNoEndsTheChoice) {
+  add_master(kAna, "07");
+  Declaration d(11);
+  device.type(kAna);
+  device.key('N');
+  EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
+  EXPECT_EQ(last_box("|"),
+            "A declaração desse contribuinte está ou ficou aberta no terminal 07|"
+            "Caso tenha outra pessoa utilizando os dados daquele que salvar por último que|"
+            "prevalecera. Isso pode alterar o feito naquele terminal. Continua?");
+  EXPECT_EQ(d.copy(1), nullptr);  // nothing loaded
+}
+
+TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
+  struct Case {
+    const char* name;
+    const char* marker;  // CPF in this terminal's marker, nullptr: no marker file
+    bool offered;
+  };
+  const Case cases[] = {
+      {"marker names him", kAna, true},
+      {"marker names another taxpayer", kBruno, false},
+      {"no marker", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    areas.close_all();
+    for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
+    add_master(kAna, "00");
+    if (c.marker) write_marker(c.marker);
+    // Every working copy exists when a marker does (the copy-in made them all).
+    if (c.marker)
+      for (int n = 1; n <= 21; ++n)
+        if (has_working_copy(n) && n != 9) {
+          dbf::Error error;
+          ASSERT_TRUE(dbf::Table::create(native_path(copy_file(n) + ".DBF"), table_structure(n)->fields, error));
+        }
+    Declaration d(11);
+    clear_box();
+    device.type(kAna);
+    if (c.offered) device.key('S');
+    ASSERT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
+    EXPECT_EQ(d.recovering(), c.offered);
+    EXPECT_EQ(last_box("|").starts_with("A declaração desse contribuinte não terminou corretamente."),
+              c.offered);
+    EXPECT_NE(d.copy(1), nullptr);
+  }
+}
+
+TEST_F(Selection, RecoveryKeyWithoutMarkerRowSaysSo) {
+  add_master(kAna, "00");
+  write_marker(nullptr);
+  Declaration d(11);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DIRETO());
+  EXPECT_EQ(last_box(), "Impossível recuperar o último CPF.");
+  EXPECT_FALSE(d.recovering());
+
+  write_marker(kAna);
+  EXPECT_TRUE(DIRETO());
+  EXPECT_TRUE(d.recovering());
+  EXPECT_EQ(d.cpf(), kAna);
+}
+
+TEST_F(Selection, ACpfInNoFolderEndsTheChoice) {
+  struct Case {
+    int code;
+    std::vector<int> answers;
+    const char* box;
+  };
+  const Case cases[] = {
+      {12, {K_ENTER},
+       "O contribuinte não foi localizado em nenhum das pastas |indicadas. Confira o CPF e/ou a "
+       "lista das pastas   "},
+      {11, {'N'}, " Esse Contribuinte não está cadastrado  |em nenhuma das Pastas indicadas. Inclui?"},
+  };
+  ASSERT_TRUE(ABERTURA(0));  // the folder list the search walks
+  add_master(kBruno, "  ");
+  for (const Case& c : cases) {
+    Declaration d(c.code);
+    clear_box();
+    device.type(kAna);
+    for (int key : c.answers) device.key(key);
+    EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1)) << c.code;
+    EXPECT_EQ(last_box("|"), c.box) << c.code;
+    EXPECT_EQ(d.copy(1), nullptr) << c.code;
+  }
+}
+
+TEST_F(Selection, AFolderThatVanishedEndsTheCycleWithAMessage) {
+  fs::remove_all(taxpayer);
+  put_value("OPCAO_1", Value(11));
+  for (int i = 0; i < 5; ++i) device.key(K_ENTER);
+  EXPECT_FALSE(DECLARA());
+  EXPECT_NE(last_box().find("IMP0924.DBF"), std::string::npos) << last_box();
+  EXPECT_EQ(open_declaration(), nullptr);
+  EXPECT_FALSE(flag_value("LESTOUNADECL"));
+}
+
+}  // namespace
+}  // namespace kv

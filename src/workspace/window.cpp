@@ -1,0 +1,1209 @@
+// Declaration window: what every declaration option code checks and presets before its
+// page runs, the two menu styles built from one description each, the page keys and the
+// page loop that walks the pages by the key that ended each one, the whole-declaration
+// recomputation and the dollar converter of the amount fields.
+#include "workspace/window.h"
+
+#include <cmath>
+#include <string>
+
+#include "dbf/workspace.h"
+#include "export/export.h"
+#include "grid/grid.h"
+#include "pages/pages.h"
+#include "rt/named.h"
+#include "rt/clock.h"
+#include "rt/date.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "shell/pending.h"
+#include "shell/settings.h"
+#include "storage/docnum.h"
+#include "tax/calc.h"
+#include "term/keys.h"
+#include "toolkit/comum.h"
+#include "toolkit/form.h"
+#include "toolkit/menu.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/uiutil.h"
+#include "toolkit/window.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+#include "workspace/lookups.h"
+#include "workspace/selection.h"
+
+namespace kv {
+namespace {
+
+// The master table and the working copies the options read.
+constexpr int kMaster = 9;
+constexpr int kIncomeCopy = copy_area(2);
+constexpr int kDependantsCopy = copy_area(3);
+constexpr int kSpouseCode = 11;
+
+constexpr std::string_view kNoRural =
+    "Esse contribuinte não esta selecionado que tenha necessidade da Atividade Rural. Se for "
+    "o caso vá na tela de identificação e marque essa condição.";
+constexpr std::string_view kPageKeyLine =
+    "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=ZUT";
+constexpr std::string_view kSelectionKeyLine =
+    "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen";
+constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
+
+// ---- values of the open declaration
+
+bool is_yes(std::string_view name) { return TRIM(text_value(name)) == "S"; }
+int whole(std::string_view name) { return static_cast<int>(number_value(name)); }
+void set(std::string_view name, Value v) { RT().vars.assign(name, std::move(v)); }
+
+MessageText lines(std::initializer_list<std::string_view> utf8) {
+  std::vector<std::string> out;
+  for (std::string_view l : utf8) out.push_back(cp1252(l));
+  return MessageText(std::move(out));
+}
+
+term::Terminal& terminal() { return toolkit_terminal(); }
+
+// ---- zoom flags of the enlarged asset and debt pages
+
+void set_zoom(int page, int code) {
+  if (page == 22) {
+    set("ZOOM_BEM", Value(code != 55));
+    set("ZOOM_DIV", Value(code == 55));
+  } else if (page == 23) {
+    set("ZOOM_BEM2", Value(code != 53));
+    set("ZOOM_DIV2", Value(code == 53));
+  }
+}
+
+// ---- option checks
+
+// The row of the dependants copy with the spouse's code, or "" with found false.
+struct SpouseRow {
+  bool found = false;
+  std::string cpf;
+};
+SpouseRow spouse_dependant() {
+  SpouseRow row;
+  dbf::Workspace* ws = RT().areas;
+  dbf::Table* deps = ws ? ws->at(kDependantsCopy) : nullptr;
+  if (deps == nullptr) return row;
+  const std::int64_t at = deps->recno();
+  for (deps->go_top(); !deps->eof(); deps->skip()) {
+    if (static_cast<int>(deps->get("CODIDEPEN").as_number()) == kSpouseCode) {
+      row.found = true;
+      row.cpf = deps->get("CPFDEPEN").as_text();
+      break;
+    }
+  }
+  deps->go_to(at);
+  return row;
+}
+
+void clear_spouse_income() {
+  set("I9_4", Value("N"));
+  set("I9_5", Value("N"));
+  for (int n = 1; n <= 5; ++n) set("I13_" + std::to_string(n) + "C", Value(0));
+}
+
+// Code 56: a joint declaration or a final estate declaration has no spouse page.
+bool spouse_allowed() {
+  const SpouseRow spouse = spouse_dependant();
+  if (spouse.found) {
+    if (TRIM(text_value("CPFCONJU")) != TRIM(spouse.cpf)) {
+      error_box(lines({"Atenção! O cpf do conjuge nos dependentes está diferente",
+                       "daquele marcado no CPF do conjuge na tela F6.",
+                       "Confira o que está errado: Código ou CPF"}));
+    }
+    error_box(lines({"Essa declaração é uma declaração em conjunto!",
+                     "Os valores dos rendimentos devem ser lançados",
+                     "nos campos reservados para os dependentes"}));
+    clear_spouse_income();
+    return false;
+  }
+  if (is_yes("DECFINAL")) {
+    if (is_yes("I9_4") || is_yes("I9_5")) {
+      error_box(lines({"Essa declaração está marcada como uma  ",
+                       "Declaração final de espólio e não pode",
+                       "ter mais os rendimentos do conjuge"}));
+      clear_spouse_income();
+    }
+    return false;
+  }
+  return true;
+}
+
+// Codes 44 and 46: direct donations to the children's (fund 1) or elderly (fund 2) funds.
+bool donation_allowed(int code) {
+  const int fund = code == 44 ? 1 : 2;
+  const double limit = LIMDOA(fund);
+  set("VALLIMDOA", Value(limit));
+  const std::string_view title = "Doação Direta";
+  const std::string form = TRIM(text_value("USAPADRAO"));
+  if (form == "S") {
+    error_box(cp1252("Para fazer doação direta só na Declaração Completa."), cp1252(title));
+    return false;
+  }
+  if (form.empty()) {
+    error_box(cp1252("Defina o tipo de declaração na tela F7"), cp1252(title));
+    return false;
+  }
+  if (limit <= 0) {
+    error_box(cp1252("Não há valor disponível para a doação direta na declaração"),
+              cp1252(title));
+    return false;
+  }
+  const Date deadline = date_value("DDIAENTRA");
+  if (!deadline.empty() && DATE() > deadline) {
+    error_box(MessageText({cp1252("A doação direta só é permitida até ") + DTOC(deadline),
+                           cp1252("Caso já tenha entregue a declaração com doações diretas"),
+                           cp1252("e não foi pago o Darf no prazo deve-se retificar a declaração"),
+                           cp1252("retirando a doação nos pagamentos efetuados. Código ") +
+                               (code == 44 ? "39" : "49")}),
+              cp1252(title));
+    return false;
+  }
+  return true;
+}
+
+// Codes 107 to 109 exist only for the digital rural cash book (entry mode 2).
+bool cash_book_allowed(std::string_view what) {
+  if (whole("TIPO_LANCA") == 2) return true;
+  error_box(MessageText({cp1252(what), cp1252("Livro Caixa Digital do Produtor Rural (LCDPR)")}));
+  return false;
+}
+
+bool is_rural_code(int code) { return (code >= 101 && code <= 109) || (code >= 201 && code <= 206); }
+
+// The accountant of the digital rural cash book, over the Brazilian rural main row.
+void accountant_form() {
+  const std::vector<std::pair<std::string_view, std::string_view>> fields = {
+      {"NOME_CONT", "@S50"}, {"CPFCNPJ_CO", "@S18"}, {"FONE_CONT", "@R (99)!9999-9999"},
+      {"CRC_CONT", "@S15"}, {"EMAIL_CONT", "@S60"}};
+  const std::vector<std::string_view> labels = {"Nome do contador", "CPF/CNPJ", "Telefone",
+                                                "CRC", "E-mail"};
+  // Esc gives the values back as they were: only a confirmed form reaches the row.
+  std::vector<Value> before;
+  for (const auto& [name, picture] : fields) {
+    const Value* v = RT().vars.find(name);
+    if (v == nullptr) set(name, Value(std::string()));
+    before.push_back(v ? *v : Value(std::string()));
+  }
+  term::Terminal& t = terminal();
+  const term::Saved under = t.save({8, 2, 16, 77});
+  t.box({8, 2, 16, 77}, BOX_SINGLE, -1);
+  t.scroll({9, 3, 15, 76});
+  t.write(8, 4, cp850(" Contador do Livro Caixa Digital "));
+  GetList gets;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int row = 10 + static_cast<int>(i);
+    t.write(row, 4, cp850(labels[i]));
+    gets.push_back(Get::variable(row, 22, fields[i].first, fields[i].second));
+  }
+  gets[1].valid = [](Get& g) {
+    return CPFCGC(g.edited_value().is_text() ? g.edited_value().as_text() : std::string(), false);
+  };
+  READMODAL(gets);
+  if (LASTKEY() == K_ESC) {
+    for (std::size_t i = 0; i < fields.size(); ++i) set(fields[i].first, before[i]);
+  } else {
+    SALVE35("S", 1);
+  }
+  t.restore(under);
+}
+
+// ---- the option table
+
+// What an option needs and presets before its page runs. check returns false to refuse
+// (after its message); page 0 runs no page.
+struct Option {
+  int first;
+  int last;
+  int page;
+  bool needs_dependants;
+  void (*preset)(int code, const Value& extra);
+  bool (*check)(int code);
+};
+
+void preset_income(int code, const Value&) {
+  set("I1_1", Value(code == 11 || code == 13 ? "J" : "A"));
+  set("I1_11", Value(code <= 12 ? "S" : "N"));
+}
+void preset_zoom(int code, const Value&) { set_zoom(code <= 53 ? 23 : 22, code); }
+void preset_gain(int code, const Value& extra) {
+  const int base = code <= 84 ? 80 : 84;
+  int kind = code - base;
+  if (kind == 4) kind = 5;
+  set("TIPO_BEM", Value(kind));
+  if (kind == 2) set("BEMBRASIL", extra.is_text() ? extra : Value("S"));
+}
+void preset_variable_income(int code, const Value&) {
+  set("DAY_TRADE", Value(std::to_string(code <= 93 ? code - 90 : code - 93)));
+  set("TIPO_BEM", Value(4));
+}
+void preset_rural(int code, const Value&) { MUDA_ATV(code >= 200 ? "N" : "S"); }
+
+bool check_donation(int code) { return donation_allowed(code); }
+bool check_heirs(int) {
+  if (is_yes("DECFINAL")) return true;
+  error_box(cp1252("Herdeiros só em declaração final de espólio"));
+  return false;
+}
+bool check_spouse(int) { return spouse_allowed(); }
+bool check_estate(int) {
+  if (!is_yes("DECSAIDA")) return true;
+  error_box(lines({"Essa declaração está marcada como uma  ",
+                   "Declaração de saída definitiva do país ",
+                   " e não pode, portanto, ser uma de Espólio"}));
+  return false;
+}
+bool check_departure(int) {
+  if (!is_yes("DECFINAL")) return true;
+  error_box(lines({"Essa declaração está marcada como uma  ", "Declaração final de espólio ",
+                   " e não pode, portanto, ser uma de Saída definitiva"}));
+  return false;
+}
+bool check_findings(int) { return CONFERE(3); }
+
+const Option kOptions[] = {
+    {11, 12, 1, false, preset_income, nullptr},
+    {13, 14, 1, true, preset_income, nullptr},
+    {21, 21, 2, false, nullptr, nullptr},
+    {22, 22, 2, true, nullptr, nullptr},
+    {31, 32, 3, false, nullptr, nullptr},
+    {41, 43, 4, false, nullptr, nullptr},
+    {44, 44, 4, false, nullptr, check_donation},
+    {45, 45, 4, false, nullptr, check_heirs},
+    {46, 46, 4, false, nullptr, check_donation},
+    {51, 51, 5, false, nullptr, nullptr},
+    {52, 55, 0, false, preset_zoom, nullptr},  // page 23 or 22, below
+    {56, 56, 5, false, nullptr, check_spouse},
+    {57, 57, 5, false, nullptr, check_estate},
+    {58, 58, 5, false, nullptr, check_departure},
+    {61, 61, 6, false, nullptr, nullptr},
+    {62, 62, 11, false, nullptr, check_findings},
+    {71, 71, 7, false, nullptr, nullptr},
+    {72, 72, 10, false, nullptr, nullptr},
+    {81, 84, 8, false, preset_gain, nullptr},
+    {85, 88, 8, true, preset_gain, nullptr},
+    {91, 93, 9, false, preset_variable_income, nullptr},
+    {94, 96, 9, true, preset_variable_income, nullptr},
+    {101, 101, 12, false, preset_rural, nullptr},
+    {201, 201, 12, false, preset_rural, nullptr},
+    {102, 102, 13, false, preset_rural, nullptr},
+    {103, 103, 14, false, preset_rural, nullptr},
+    {203, 203, 14, false, preset_rural, nullptr},
+    {104, 104, 15, false, preset_rural, nullptr},
+    {204, 204, 15, false, preset_rural, nullptr},
+    {105, 105, 16, false, preset_rural, nullptr},
+    {205, 205, 16, false, preset_rural, nullptr},
+    {106, 106, 17, false, preset_rural, nullptr},
+    {206, 206, 17, false, preset_rural, nullptr},
+};
+
+const Option* find_option(int code) {
+  for (const Option& o : kOptions)
+    if (code >= o.first && code <= o.last) return &o;
+  return nullptr;
+}
+
+// Options that run no page of their own.
+bool run_special_option(int code) {
+  switch (code) {
+    case 17:
+    case 111:
+    case 112:
+      SAI_DA_DEC(code);
+      set("ULTTECLA", Value(K_ESC));
+      return true;
+    case 63:
+      EDITA(11, 2);
+      GIRO(0);
+      return true;
+    case 107:
+      MUDA_ATV("S");
+      if (cash_book_allowed("Esse cadastro só é necessário para o")) EDITA(39);
+      return true;
+    case 108:
+      MUDA_ATV("S");
+      if (cash_book_allowed("Esse cadastro só é necessário para o")) accountant_form();
+      return true;
+    case 109:
+      MUDA_ATV("S");
+      if (cash_book_allowed("Esse arquivo só é gerado para quem usa o") && !GERA_LCDPR())
+        error_box(cp1252("Arquivo não foi criado devido a pendências."));
+      return true;
+    case 120:
+      CHAMA_CALC();
+      return true;
+    case 121:
+      show_not_available("a ajuda geral");
+      return true;
+    case 122:
+      show_not_available("a ajuda das teclas especiais");
+      return true;
+    case 123:
+      AVISOSN(MessageText({cp1252("KV20") + text_value("CANOATUAL") + cp1252(" Versão ") +
+                               text_value("VERSAO"),
+                           cp1252("de ") + text_value("CULTIMAVER")}),
+              AV_INFO, {}, cp1252("Sobre o IR"));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs a page with the page keys unbound and NOGANHO set (capital-gain pages).
+void run_gain_page(int page) {
+  LIMPA_SET();
+  set("NOGANHO", Value("S"));
+  GIRO(page);
+  set("NOGANHO", Value("N"));
+  CHAMA_SET();
+}
+
+// ---- page keys
+
+struct PageKey {
+  int key;
+  int page;
+  int code;
+};
+constexpr PageKey kPageKeys[] = {
+    {K_F1, 1, 11},      {K_F2, 2, 21},     {K_F3, 3, 31},      {K_F4, 4, 41},
+    {K_F5, 5, 51},      {K_F6, 6, 61},     {K_F7, 7, 71},      {K_F8, 8, 81},
+    {K_F9, 9, 91},      {K_F10, 10, 72},   {K_ALT_F1, 11, 62}, {K_F11, 11, 62},
+    {K_ALT_F2, 12, 101}, {K_F12, 12, 101}, {K_ALT_F3, 5, 56},  {K_ALT_F7, 4, 43},
+    {K_ALT_X, 23, 52},  {K_ALT_Z, 22, 54},
+};
+const PageKey* find_page_key(int key) {
+  for (const PageKey& k : kPageKeys)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+// The other keys CHAMA_SET binds, with what they do.
+void toggle_usage_clock(int) { set("SEMHORA", Value(!flag_value("SEMHORA"))); }
+void autosave_key(int) { SAL_DEC(); }
+void leave_key(int) { SAI_DA_DEC(111); }
+void calculator_key(int) { CHAMA_CALC(); }
+void converter_key(int) { CALC_UFIR(); }
+void tab_key(int key) { MUDATAB(key); }
+
+struct OtherKey {
+  int key;
+  void (*action)(int key);
+};
+constexpr OtherKey kOtherKeys[] = {
+    {K_ALT_K, calculator_key}, {K_ALT_T, leave_key},      {K_TAB, tab_key},
+    {K_SH_TAB, tab_key},       {K_ALT_S, calculator_key}, {K_ALT_U, converter_key},
+    {K_ALT_H, toggle_usage_clock},
+};
+
+// Ends the form or page that is running so that the page loop takes over.
+void end_current_form() {
+  if (GETACTIVE() != nullptr) READKILL();
+}
+
+// ---- autosave timing: whole minutes since the last save reach TEMP_SAL (1 to 97)
+
+void autosave_when_due() {
+  const int minutes_setting = whole("TEMP_SAL");
+  if (minutes_setting < 1 || minutes_setting > 97) return;
+  const std::string last = text_value("SEM_SALV");
+  if (TRIM(last).empty()) return;
+  double elapsed = SECONDS() - HORA_SEG(last);
+  if (elapsed < 0) elapsed += 24 * 3600;  // the session went past midnight
+  if (static_cast<int>(elapsed / 60) >= minutes_setting) SAL_DEC();
+}
+
+// ---- menus as data
+
+DeclMenuItem item(std::string_view label, int code, Value extra = Value(0)) {
+  return DeclMenuItem{.label = cp1252(label), .code = code, .extra = std::move(extra)};
+}
+DeclMenuItem sub(std::string_view label, std::vector<DeclMenuItem> items) {
+  return DeclMenuItem{.label = cp1252(label), .items = std::move(items)};
+}
+DeclMenuItem separator() { return DeclMenuItem{.separator = true}; }
+
+std::vector<DeclMenuItem> native_gain_items(bool dependants_list) {
+  const bool d = dependants_list;
+  std::vector<DeclMenuItem> out = {
+      item(d ? "Gcap em bens &Imóveis        " : "Gcap em bens &Imóveis (F8)   ", d ? 85 : 81),
+      sub("Gcap em bens &Moveis         ",
+          {item("Gcap no Brasil           ", d ? 86 : 82, Value("S")),
+           item("Gcap no Exterior         ", d ? 86 : 82, Value("N"))}),
+      item("Gcap participação &Societária", d ? 87 : 83),
+      item("Gcap em moeda &Estrangeira   ", d ? 88 : 84),
+      separator(),
+  };
+  if (d) {
+    out.push_back(item("Renda Variável &Op.Comum ", 94));
+    out.push_back(item("Renda Variável &Day-Trade", 95));
+    out.push_back(item("Fundos de Investimento   ", 96));
+  } else {
+    out.push_back(item("Renda Variável &Op.Comum  F9)", 91));
+    out.push_back(item("Renda Variável &Day-Trade    ", 92));
+    out.push_back(item("&Fundos de Investimento      ", 93));
+  }
+  return out;
+}
+
+std::vector<DeclMenuItem> native_rural_brazil(bool cash_book) {
+  std::vector<DeclMenuItem> out = {
+      item("&Identificação      ", 101), item("&Receita e Despesas ", 102),
+      item("&Apuração           ", 103), item("&Mov. Rebanho       ", 104),
+      item("&Bens Rural         ", 105), item("&Dívidas Rural      ", 106)};
+  if (cash_book) {
+    out.push_back(separator());
+    out.push_back(item("&Cadastro dos Bancos", 107));
+    out.push_back(item("c&Ontador   ", 108));
+    out.push_back(item("&Gera Arquivo LCDPR ", 109));
+  }
+  return out;
+}
+
+// Native menus fire their action through the menu's item; the top bar through its id.
+void add_native(LMenu& menu, const std::vector<DeclMenuItem>& items) {
+  for (const DeclMenuItem& e : items) {
+    if (e.separator) {
+      menu.separator();
+    } else if (!e.items.empty()) {
+      menu.subMenu(e.label);
+      add_native(menu, e.items);
+      menu.endMenu();
+    } else {
+      menu.menuItem(e.label, [code = e.code, extra = e.extra](LMenuItem&, LDialog*) {
+        MENUOPC(code, extra);
+      });
+    }
+  }
+}
+
+TopBarRow bar_separator() { return TopBarRow{}; }
+
+// Native-style shortcuts of the top bar come from the item rows of its description.
+std::vector<TopBarRow> to_bar_rows(const std::vector<DeclMenuItem>& items) {
+  std::vector<TopBarRow> rows;
+  for (const DeclMenuItem& e : items) {
+    if (e.separator) {
+      rows.push_back(bar_separator());
+    } else {
+      rows.push_back(TopBarRow{e.label, e.key, e.help, e.code});
+    }
+  }
+  return rows;
+}
+
+DeclMenuItem bar(std::string_view label, int key, std::string_view help, int id) {
+  return DeclMenuItem{.label = cp850(label), .code = id, .key = key, .help = cp1252(help)};
+}
+
+int first_digit(int code) {
+  while (code >= 10) code /= 10;
+  return code;
+}
+
+}  // namespace
+
+// ---- the option dispatcher
+
+void MENUCOMUM(int code, const Value& extra) {
+  if (flag_value("LSAI")) return;
+  const int dependants = NRODP();
+  set("QTD_DEP", Value(dependants));
+  set("TECLAMUDA", Value(true));
+  set("NPOSMENU", Value(first_digit(code)));
+  const bool rural = is_yes("TEMRURAL");
+  if (is_rural_code(code) && !rural) {
+    error_box(cp1252(kNoRural));
+    set("ULTTECLA", Value(K_ESC));
+    return;
+  }
+  if (rural && whole("TIPO_LANCA") == 1) SALVE35("S", 1);
+  if (run_special_option(code)) return;
+  const Option* option = find_option(code);
+  if (option == nullptr) return;
+  if (option->needs_dependants && dependants == 0) {
+    error_box(cp1252("Sem dependentes para usar essa opção"));
+    return;
+  }
+  if (option->check != nullptr && !option->check(code)) return;
+  if (option->preset != nullptr) option->preset(code, extra);
+  set("OPCIR_1", Value(code));
+  int page = option->page;
+  if (code >= 52 && code <= 55) page = code <= 53 ? 23 : 22;
+  if (page == 8) {
+    run_gain_page(page);
+  } else {
+    GIRO(page);
+  }
+}
+
+void MENUOPC(int code, const Value& extra) {
+  if (is_yes("NOGANHO")) {
+    error_box(cp1252("Termine o ganho de capital para mudar de tela"));
+    return;
+  }
+  MENUCOMUM(code, extra);
+}
+
+void MENU2SELECT(int id) {
+  switch (id) {
+    case 821: MENUCOMUM(82, Value("S")); break;
+    case 822: MENUCOMUM(82, Value("N")); break;
+    case 861: MENUCOMUM(86, Value("S")); break;
+    case 862: MENUCOMUM(86, Value("N")); break;
+    default: MENUCOMUM(id, Value(0)); break;
+  }
+}
+
+// ---- menus
+
+DeclMenuFlags current_menu_flags() {
+  return DeclMenuFlags{.dependants = whole("QTD_DEP") > 0,
+                       .rural = is_yes("TEMRURAL"),
+                       .abroad = is_yes("ZUT_EXTER"),
+                       .cash_book = whole("TIPO_LANCA") == 2};
+}
+
+std::vector<DeclMenuItem> native_menu_tree(const DeclMenuFlags& f) {
+  std::vector<DeclMenuItem> tree;
+  if (f.dependants) {
+    tree.push_back(sub("rend. p.&Jur.(F1)",
+                       {sub("do &Titular", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12)}),
+                        sub(" do &Dependente", {item("&Rendimentos ", 13), item("recebido &Acumulado", 14)})}));
+    tree.push_back(sub("Rend. p&Fis(F2)", {item("rendimento do &Titular (F2)", 21),
+                                            item("rendimento do &Dependente  ", 22)}));
+  } else {
+    tree.push_back(sub("Rend. P.&Jur.(F1)", {item("&Rendimentos (F1)", 11),
+                                              item("recebido &Acumulado", 12), separator(),
+                                              item("&Fim da declaração", 17)}));
+    tree.push_back(item("Rend. p&Fis (F2)", 21));
+  }
+  tree.push_back(sub("is&Ento(F3)", {item("rendimentos &Isentos e não tributáveis (F3)", 31),
+                                      item("rendimentos de &Tributação exclusiva", 32)}));
+  tree.push_back(sub("&Dependente(F4)", {item("&Dependentes  (F4)", 41),
+                                          item("&Alimentandos     ", 42),
+                                          item("&Herdeiros/Meeiro ", 45)}));
+  tree.push_back(sub("&Pagamentos(Alt F7)", {item("&Pagamentos/doações(Alt F7)", 43),
+                                              item("&Doações diretas ao ECA", 44),
+                                              item("&Doações diretas ao Idoso", 46)}));
+  tree.push_back(sub("&Bens e dívidas(F5)",
+                     {item("decl. &Bens e dívidas (F5)", 51), item("&Só a declar. de bens (Alt X)", 52),
+                      item("&Zoom declar. de bens (Alt Z) ", 54), separator(),
+                      item("Só a Declar. de &Dívidas", 53), item("z&Oom Declar. de Dívidas", 55),
+                      separator(), item("&Informação do cônjuge(Alt F3)", 56)}));
+  tree.push_back(item("&Identificação (F6)", 61));
+  tree.push_back(sub("&Cálculo(F7)", {item("&Cálculo (F7)", 71), item("&Balanco (F10)", 72),
+                                       item("&Avisos  (F11) ", 62), item("&Notas pessoais", 63)}));
+  if (f.dependants) {
+    tree.push_back(sub("&Ganhos de Capital(F8)", {sub("&Ganhos do Titular", native_gain_items(false)),
+                                                   sub("&Ganhos do dependente", native_gain_items(true))}));
+  } else {
+    tree.push_back(sub("&Ganhos de Capital(F8)", native_gain_items(false)));
+  }
+  if (f.rural) {
+    if (f.abroad) {
+      tree.push_back(sub("&Rural (F12)",
+                         {sub("no Brasil", native_rural_brazil(f.cash_book)),
+                          sub("no Exterior", {item("&Identificação ", 201), item("&Apuração      ", 203),
+                                              item("&Mov. Rebanho  ", 204), item("&Bens Rural    ", 205),
+                                              item("&Dívidas Rural ", 206)})}));
+    } else {
+      tree.push_back(sub("&Rural (F12)", native_rural_brazil(f.cash_book)));
+    }
+  }
+  tree.push_back(sub("Dec. Final/Dec. &Saída",
+                     {item("&Espólio-Partilha", 57, Value("N")), item("saída &Definitiva", 58)}));
+  tree.push_back(sub("&Ajuda", {item("&Calculadora (Alt K)", 120), item("&Geral", 121),
+                                 item("&Funções", 122), item("&Sobre", 123)}));
+  tree.push_back(sub("sai&R(alt T)", {item("Sair salvando alterações ", 111),
+                                       item("Sair sem salvar as alterações", 112)}));
+  return tree;
+}
+
+std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
+  auto menu = [](std::string_view label, std::vector<DeclMenuItem> items) {
+    return DeclMenuItem{.label = cp850(label), .items = std::move(items)};
+  };
+  std::vector<DeclMenuItem> tree;
+  tree.push_back(menu("p.&Jur",
+      {bar("rendimento do &Titular   ", K_F1,
+           "Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica", 11),
+       bar("&Acumulado  do titular    ", 0,
+           "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular", 12),
+       bar("rendimento do &Dependente", 0,
+           "Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica", 13),
+       bar("a&Cumulado  do dependente ", 0,
+           "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente", 14),
+       separator(),
+       bar("&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17)}));
+  tree.push_back(menu("p.&Fis",
+      {bar("rendimento do &Titular   ", K_F2, "Rendimentos do titular recebidos de Pessoa Física e do Exterior", 21),
+       bar("rendimento do &Dependente", 0, "Rendimentos dos dependentes recebidos de Pessoa Física e do Exterior", 22)}));
+  tree.push_back(menu("is&Ento",
+      {bar("rendimentos &Isentos e não tributáveis", K_F3, "Rendimentos isentos e não tributáveis", 31),
+       bar("rendimentos de &Tributação exclusiva", 0, "Rendimentos sujeitos à tributação exclusiva/definitiva", 32)}));
+  tree.push_back(menu("de&Pendente",
+      {bar("De&pendentes     ", K_F4, "Relação dos dependentes", 41),
+       bar("&Alimentandos    ", 0, "Relação dos alimentandos", 42),
+       bar("&Pagamentos/doações(AltF7)", K_ALT_F7, "Pagamentos efetuados e doações", 43),
+       bar("&Doações diretas ao ECA", 0, "Doação direta na declaração ao fundo da criança e do adolescente", 44),
+       bar("&Doações diretas ao Idoso", 0, "Doação direta na declaração ao fundo do idoso", 46),
+       bar("&Herdeiros/Meeiro", 0, "Herdeiros e meeiros da declaração final de espólio", 45)}));
+  tree.push_back(menu("&Bem",
+      {bar("&Decl. Bens e dívidas   ", K_F5, "Declaração de bens e direitos e de dívidas e ônus reais", 51),
+       bar("Só a Declar. de &Bens   ", 0, "Só a declaração de bens e direitos", 52),
+       bar("Só a Declar. de Dí&vidas", 0, "Só a declaração de dívidas e ônus reais", 53),
+       bar("&Zoom Declar. de Bens   ", 0, "Declaração de bens e direitos ampliada", 54),
+       bar("Z&oom Declar. de Dívidas", 0, "Declaração de dívidas e ônus reais ampliada", 55),
+       separator(),
+       bar("&Informação do Cônjugue(AltF3)", K_ALT_F3, "Informações do cônjuge ou companheiro", 56),
+       bar("&Espólio - Partilha", 0, "Dados do espólio e da partilha", 57),
+       bar("&Saída definitiva", 0, "Dados da saída definitiva do país", 58)}));
+  tree.push_back(menu("&Iden.", {bar("&Identificação ", K_F6, "Identificação do contribuinte", 61)}));
+  tree.push_back(menu("&Cálculo",
+      {bar("&Cálculo       ", K_F7, "Cálculo do imposto", 71),
+       bar("&Balanco       ", K_F10, "Balanço: recursos e aplicações do ano", 72),
+       bar("&Avisos        ", K_F11, "Avisos e pendências da declaração", 62),
+       bar("&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63)}));
+  std::vector<DeclMenuItem> gains = {
+      bar("Gcap em bens &Imóveis        ", K_F8, "Ganho de capital do titular em bens imóveis", 81),
+      bar("Gcap bens Móveis no &Brasil  ", 0, "Ganho de capital do titular em bens móveis no Brasil", 821),
+      bar("Gcap bens Móveis no E&xterior", 0, "Ganho de capital do titular em bens móveis no exterior", 822),
+      bar("Gcap participação &Societária", 0, "Ganho de capital do titular em participações societárias", 83),
+      bar("Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira", 84)};
+  if (f.dependants) {
+    gains.push_back(separator());
+    gains.push_back(bar("Gcap Imóveis do dependente   ", 0, "Ganho de capital dos dependentes em bens imóveis", 85));
+    gains.push_back(bar("Gcap Móveis Brasil dependente", 0, "Ganho de capital dos dependentes em bens móveis no Brasil", 861));
+    gains.push_back(bar("Gcap Móveis Exterior depend. ", 0, "Ganho de capital dos dependentes em bens móveis no exterior", 862));
+    gains.push_back(bar("Gcap Societária do dependente", 0, "Ganho de capital dos dependentes em participações societárias", 87));
+    gains.push_back(bar("Gcap Moeda Estrang. depend.  ", 0, "Ganho de capital dos dependentes em moeda estrangeira", 88));
+  }
+  gains.push_back(separator());
+  gains.push_back(bar("Renda Variável &Op.Comum     ", K_F9, "Renda variável do titular: operações comuns", 91));
+  gains.push_back(bar("Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92));
+  gains.push_back(bar("&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93));
+  if (f.dependants) {
+    gains.push_back(bar("R.Variável Op.Comum depend.  ", 0, "Renda variável dos dependentes: operações comuns", 94));
+    gains.push_back(bar("R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95));
+    gains.push_back(bar("Fundos de Invest. dependente ", 0, "Fundos de investimento imobiliário dos dependentes", 96));
+  }
+  tree.push_back(menu("&Ganho", std::move(gains)));
+  if (f.rural) {
+    const std::string br = f.abroad ? "(BR)" : "";
+    std::vector<DeclMenuItem> rural = {
+        bar("&Identificação      " + br, K_F12, "Atividade rural no Brasil: identificação dos imóveis", 101),
+        bar("&Receita e Despesas " + br, 0, "Atividade rural no Brasil: receitas e despesas", 102),
+        bar("&Apuração           " + br, 0, "Atividade rural no Brasil: apuração do resultado", 103),
+        bar("&Mov. Rebanho       " + br, 0, "Atividade rural no Brasil: movimentação do rebanho", 104),
+        bar("&Bens Rural         " + br, 0, "Atividade rural no Brasil: bens", 105),
+        bar("&Dívidas Rural      " + br, 0, "Atividade rural no Brasil: dívidas", 106)};
+    if (f.cash_book) {
+      rural.push_back(separator());
+      rural.push_back(bar("&Cadastro dos Bancos", 0, "Bancos do Livro Caixa Digital do Produtor Rural", 107));
+      rural.push_back(bar("c&Ontador   ", 0, "Contador do Livro Caixa Digital do Produtor Rural", 108));
+      rural.push_back(bar("&Gera Arquivo LCDPR ", 0, "Gera o arquivo do Livro Caixa Digital do Produtor Rural", 109));
+    }
+    if (f.abroad) {
+      rural.push_back(separator());
+      rural.push_back(bar("Identificação  (EX)", 0, "Atividade rural no exterior: identificação", 201));
+      rural.push_back(bar("Apuração       (EX)", 0, "Atividade rural no exterior: apuração do resultado", 203));
+      rural.push_back(bar("Mov. Rebanho   (EX)", 0, "Atividade rural no exterior: movimentação do rebanho", 204));
+      rural.push_back(bar("Bens Rural     (EX)", 0, "Atividade rural no exterior: bens", 205));
+      rural.push_back(bar("Dívidas Rural  (EX)", 0, "Atividade rural no exterior: dívidas", 206));
+    }
+    tree.push_back(menu("&Rural", std::move(rural)));
+  }
+  tree.push_back(menu("&Ajuda", {bar("&Calculadora", 0, "Calculadora", 120),
+                                 bar("&Geral", 0, "Ajuda geral do programa", 121),
+                                 bar("&Funcoes", 0, "Ajuda das teclas especiais", 122),
+                                 bar("&Sobre", 0, "Versão do programa", 123)}));
+  tree.push_back(menu("s&Ai", {bar("Sai da declaração", K_ALT_T, "Sai da declaração salvando os dados", 111),
+                               bar("&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17)}));
+  return tree;
+}
+
+TopBarMenu CREATEMAINMENU(std::string_view colors) {
+  TopBarMenu menu(0, 0, term::kCols - 1, std::string(colors));
+  for (const DeclMenuItem& m : top_bar_tree(current_menu_flags())) {
+    menu.add(TopBarPopup{m.label, [](const TopBarRow& row) { MENU2SELECT(row.id); },
+                         to_bar_rows(m.items)});
+  }
+  return menu;
+}
+
+void MENU_IRJAN() {
+  auto window = LWINDOWLAST();
+  if (!window) return;
+  term::Terminal& t = terminal();
+  const int old_bar = window->oMenu ? window->oMenu->nMenu() : 0;
+  auto menu = LMenu::New(window);
+  add_native(*menu, native_menu_tree(current_menu_flags()));
+  menu->create();
+  if (old_bar > 0) t.destroy_menu(old_bar);
+}
+
+void declaration_menu_loop(int first_menu) {
+  term::Terminal& t = terminal();
+  set("NPOSMENU", Value(first_menu));
+  if (TRIM(text_value("OPCIRPF")) == "J") {
+    // Native bar: a page key pressed before the bar was shown starts its page first.
+    const int pending = t.next_key();
+    if (pending == K_F1 || pending == K_F2 || pending == K_F3) {
+      t.inkey();
+      MUDATEL(pending);
+      GIRO(whole("TELA"));
+    }
+    while (!flag_value("LSAI")) {
+      MENU_IRJAN();
+      const int key = t.inkey(0);
+      if (key == K_ESC) {
+        SAI_DA_DEC(17);
+        continue;
+      }
+      set("TECLAMUDA", Value(false));
+      if (t.run_hot_key(key) && flag_value("TECLAMUDA") && whole("TELA") > 0 &&
+          find_page_key(key) != nullptr) {
+        GIRO(whole("TELA"));
+      }
+    }
+    return;
+  }
+  while (!flag_value("LSAI")) {
+    TopBarMenu bar = CREATEMAINMENU(text_value("CORMENU"));
+    bar.display();
+    if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value("LSAI")) SAI_DA_DEC(17);
+  }
+}
+
+// ---- page keys
+
+void CHAMA_SET() {
+  term::Terminal& t = terminal();
+  for (const PageKey& k : kPageKeys) t.set_key(k.key, [](int key) { MUDATEL(key); });
+  for (const OtherKey& k : kOtherKeys) t.set_key(k.key, k.action);
+  if (whole("TEMP_SAL") < 99) t.set_key(K_ALT_W, autosave_key);
+}
+
+void LIMPA_SET() {
+  term::Terminal& t = terminal();
+  for (const PageKey& k : kPageKeys) t.set_key(k.key, {});
+  for (const OtherKey& k : kOtherKeys) t.set_key(k.key, {});
+  t.set_key(K_ALT_W, {});
+}
+
+bool MUDATEL(int key) {
+  const PageKey* k = find_page_key(key);
+  if (k == nullptr) return false;
+  end_current_form();
+  // The rural key of a taxpayer without rural activity goes to the calculation page, as
+  // it does when it ends a page.
+  const bool no_rural = k->page == 12 && !is_yes("TEMRURAL");
+  set("TELA", Value(no_rural ? 7 : k->page));
+  set("OPCIR_1", Value(no_rural ? 71 : k->code));
+  set("TECLAMUDA", Value(true));
+  set("ULTTECLA", Value(key));
+  if (k->code == 11) {
+    set("I1_1", Value("J"));
+    set("I1_11", Value("S"));
+  }
+  set_zoom(k->page, k->code);
+  if (flag_value("LSAI")) SAI_DA_DEC(17);
+  return true;
+}
+
+// Alt+Z (enlarged list) and Alt+X (only one list) from the asset and debt grid.
+namespace {
+bool switch_asset_page(int enlarged_page) {
+  const int page = whole("TELA");
+  if (page != 5 && page != 22 && page != 23) return false;
+  const int screen = whole("OPC");
+  int next = 0, code = 0;
+  if (page == 22 || page == 23) {
+    next = 5, code = 51;
+  } else if (screen == 5 || screen == 30) {
+    next = enlarged_page, code = enlarged_page == 22 ? 54 : 52;
+  } else if (screen == 6 || screen == 31) {
+    next = enlarged_page, code = enlarged_page == 22 ? 55 : 53;
+  } else {
+    return false;
+  }
+  end_current_form();
+  set("TELA", Value(next));
+  set("OPCIR_1", Value(code));
+  set("TECLAMUDA", Value(true));
+  set_zoom(next, code);
+  return true;
+}
+}  // namespace
+
+bool MUDATEL12() { return switch_asset_page(22); }
+bool MUDATEL14() { return switch_asset_page(23); }
+
+bool MUDATAB(int key) {
+  end_current_form();
+  const bool tab = key == K_TAB || key == K_SH_TAB;
+  set("ULTTECLA", Value(key));
+  set("TECLAMUDA", Value(tab));
+  return tab;
+}
+
+// ---- the page loop
+
+int last_page(bool rural) { return rural ? 17 : 11; }
+
+int page_code(int page, bool abroad) {
+  switch (page) {
+    case 10: return 72;
+    case 11: return 62;
+    case 22: return 54;
+    case 23: return 52;
+    default: break;
+  }
+  if (page >= 12 && page <= 17) return (abroad && page != 13 ? 200 : 100) + page - 11;
+  return page * 10 + 1;
+}
+
+PageMove next_page(const PageState& s) {
+  const int last = last_page(s.rural);
+  auto to = [&](int page, int code = -1) {
+    return PageMove{page, code < 0 ? page_code(page, s.abroad) : code, false};
+  };
+  const PageMove stop{0, s.code, false};
+  const bool first_pass = s.new_taxpayer && s.page == 6;
+  // Page 3 steps from the exempt list to the exclusive one and then to the dependants.
+  auto page3_forward = [&]() { return s.code == 31 ? to(3, 32) : to(4, 41); };
+
+  switch (s.key) {
+    case K_ESC:
+      return stop;
+    case K_F1: return to(1, 11);
+    case K_F2: return to(2, 21);
+    case K_F3: return to(3, 31);
+    case K_F11: return to(11, 62);
+    case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9: case K_F10: {
+      const PageKey* k = find_page_key(s.key);
+      return to(k->page, k->code);
+    }
+    case K_ALT_F2:
+    case K_F12:
+      return s.rural ? to(12, 101) : to(7, 71);
+    case K_ALT_F7:
+      return to(4, 43);
+    case K_ALT_F3:
+      if (s.grid_screen < 40) return to(5, 56);
+      break;
+    case K_SH_TAB:
+    case K_PGUP: {
+      switch (s.page) {
+        case 1: return to(11, 62);
+        case 3: return s.code == 32 ? to(3, 31) : to(2, 21);
+        case 22:
+          if (s.code == 51 && s.debts_zoomed) return to(22, 52);
+          if (s.code == 55) return to(22, 54);
+          return to(4, 43);
+        case 23:
+          return s.code == 51 || s.code == 53 ? to(23, 52) : to(4, 43);
+        case 8: case 9: case 10: return to(7, 71);
+        default: break;
+      }
+      if (s.page < 2 || s.page > last) return stop;
+      int before = s.page - 1;
+      if (before == 13 && s.abroad) before = 12;
+      return before == 4 ? to(4, 43) : to(before);
+    }
+    case K_TAB:
+    case K_PGDN: {
+      if (first_pass) return PageMove{1, 11, true};
+      switch (s.page) {
+        case 3: return page3_forward();
+        case 4:
+          if (s.code == 41) return to(4, 42);
+          if (s.code == 42) return to(4, 43);
+          return to(5, 51);
+        case 7: return to(10, 72);
+        case 8: case 9: return to(7, 71);
+        case 10: return to(11, 62);
+        case 11: return to(1, 11);
+        case 22:
+          if (s.code == 51 || s.code == 52 || s.code == 54) return to(22, 55);
+          return to(6, 61);
+        case 23:
+          return s.code == 51 || s.code == 52 ? to(23, 53) : to(6, 61);
+        default: break;
+      }
+      if (s.page == last) return last == 17 ? to(12) : to(1, 11);
+      int after = s.page + 1;
+      if (after == 13 && s.abroad) after = 14;
+      return to(after);
+    }
+    case K_ENTER:
+      if (first_pass) return PageMove{1, 11, true};
+      if (s.page == 3) return page3_forward();
+      return stop;
+    default:
+      break;
+  }
+  if (s.page_key_used) return to(s.chosen_page, s.chosen_code);
+  if (first_pass) return PageMove{1, 11, true};
+  if (s.page == 3) return page3_forward();
+  if (s.page >= 7 && s.page <= 10) return stop;
+  int after = s.page + 1;
+  if (after == 12 && !s.rural) after = 10;
+  return to(after);
+}
+
+bool GIRO(int page) {
+  term::Terminal& t = terminal();
+  for (;;) {
+    const bool rural = is_yes("TEMRURAL");
+    if (page == 0 || flag_value("LSAI")) break;
+    if (page > last_page(rural)) {
+      if (page == 12) {
+        error_box(cp1252(kNoRural));
+        break;
+      }
+      if (page == 18) {
+        page = 12;
+      } else if (page != 22 && page != 23) {
+        break;
+      }
+    }
+    t.set_key(K_ALT_U, {});
+    if (TRIM(text_value("OPCIRPF")) != "J") MOS_IND();
+    set("TELA", Value(page));
+    set("NT", Value(page));
+    MTELA(page);
+    VETEMPO(1);
+    VETAMHO(1);
+    if (page != 10) set("TELANT", Value(page));
+    set("TECLAMUDA", Value(false));
+    GTELA(page);
+    MENS();
+    t.scroll({1, 0, term::kRows - 1, term::kCols - 1});
+    autosave_when_due();
+    if (flag_value("LSAI")) break;
+
+    const int key = whole("ULTTECLA") != 0 ? whole("ULTTECLA") : t.last_key();
+    PageState s{.page = page,
+                .code = whole("OPCIR_1"),
+                .key = key,
+                .page_key_used = flag_value("TECLAMUDA"),
+                .chosen_page = whole("TELA"),
+                .chosen_code = whole("OPCIR_1"),
+                .new_taxpayer = flag_value("PVEZ"),
+                .rural = rural,
+                .abroad = TRIM(text_value("CATVATUAL")) == "N",
+                .debts_zoomed = flag_value("ZOOM_DIV"),
+                .grid_screen = whole("OPC")};
+    const PageMove move = next_page(s);
+    if (move.first_pass_done) set("PVEZ", Value(false));
+    page = move.page;
+    if (page > 0) {
+      set("OPCIR_1", Value(move.code));
+      set_zoom(page, move.code);
+    }
+  }
+  return false;
+}
+
+// ---- recomputation
+
+void BALANCO() {
+  NRODP();
+  dbf::Workspace* ws = RT().areas;
+  if (dbf::Table* income = ws ? ws->at(kIncomeCopy) : nullptr) income->go_top();
+  set("LEAO_CAL", Value(false));
+  set("JA_CALC", Value(false));
+  CALC(1, 2);
+  CALC(3, 0);
+  CALC(4, 2);
+  FI1_T(0);
+  FI7_T(0);
+  FI8_T(0);
+  FI10_1();
+  FDE_LEAO(1);
+  FI13_08();
+  FI13_12();
+  FI13_13();
+  FI13_19();
+  FI13_20(0);
+  CALC_IMPOS(1, number_value("I13_20"), "I13_23", 12);
+  FI13_22(number_value("I13_22"));
+  FI13_23();
+  FI13_26();
+  FI13_35(0);
+  FI13_3526(0);
+  FINFO_CONJ();
+  VE_SALDO();
+  set("JA_CALC", Value(true));
+}
+
+// ---- calculator and dollar converter
+
+namespace {
+
+// The numeric input being read outside a grid cell, with at least `digits` positions.
+Get* numeric_input(int digits) {
+  Get* g = GETACTIVE();
+  if (g == nullptr || g->type() != 'N' || flag_value("NA_CELULA")) return nullptr;
+  if (g->width() < digits) return nullptr;
+  return g;
+}
+
+// Alt+U is not entered again while the converter runs.
+struct ConverterState {
+  bool running = false;
+};
+
+}  // namespace
+
+double dollar_rate(int month) {
+  const Value* rates = RT().vars.find("TAB_DOLAR");
+  if (rates == nullptr || !rates->is_array() || month < 1) return 0;
+  const Array& list = *rates->as_array();
+  if (month > static_cast<int>(list.size())) return 0;
+  const Value& rate = list[static_cast<std::size_t>(month - 1)];
+  return rate.is_number() ? rate.as_number() : 0;
+}
+
+void CHAMA_CALC() {
+  if (flag_value("NA_CELULA")) return;
+  if (toolkit().calculator) {
+    toolkit().calculator();
+    return;
+  }
+  show_not_available("a calculadora");
+}
+
+bool ATUAVAL(int mode, double amount, int month) {
+  if (mode == 0) {
+    if (month < 1 || month > 12) return false;
+    terminal().write(13, 40, PADR(TRAZ_MES(month), 12));
+    return true;
+  }
+  const double rate = dollar_rate(month);
+  if (mode == 1) {
+    set("VAL_DOLAR", Value(rate > 0 ? ROUND(amount / rate, 2) : 0.0));
+  } else {
+    set("VAL_REAIS", Value(ROUND(amount * rate, 2)));
+  }
+  return true;
+}
+
+double MUDATEL13(int month, double amount) {
+  if (month == 0) month = 1;
+  if (month > 12) return amount;
+  const int screen = whole("OPC");
+  const bool form = screen == 12 || screen == 16 || variable_key(READVAR()) == "VAL_ALI" ||
+                    variable_key(READVAR()) == "M->VAL_ALI";
+  LIMPA_SET();
+  double result = amount;
+  if (form) {
+    term::Terminal& t = terminal();
+    const term::Rect box{9, 18, 15, 61};
+    const term::Saved under = t.save(box);
+    t.box(box, BOX_SINGLE, -1);
+    t.scroll({box.top + 1, box.left + 1, box.bottom - 1, box.right - 1});
+    t.write(box.top, box.left + 2, cp850(" Conversor do Dólar "));
+    t.write(11, 20, cp850("Valor em reais  :"));
+    t.write(12, 20, cp850("Valor em dólares:"));
+    t.write(13, 20, cp850("Mês             :"));
+    set("VAL_REAIS", Value(amount));
+    set("VAL_MES", Value(month));
+    ATUAVAL(1, amount, month);
+    ATUAVAL(0, 0, month);
+    GetList gets;
+    gets.push_back(Get::variable(11, 38, "VAL_REAIS", "@Ez 999,999,999.99"));
+    gets.push_back(Get::variable(12, 38, "VAL_DOLAR", "@Ez 999,999,999.99"));
+    gets.push_back(Get::variable(13, 38, "VAL_MES", "@ 99"));
+    gets[0].valid = [](Get& g) {
+      const bool ok = ATUAVAL(1, g.edited_value().as_number(), whole("VAL_MES"));
+      return ok;
+    };
+    gets[1].valid = [](Get& g) {
+      return ATUAVAL(2, g.edited_value().as_number(), whole("VAL_MES"));
+    };
+    gets[2].valid = [](Get& g) {
+      const int m = static_cast<int>(g.edited_value().as_number());
+      if (!ATUAVAL(0, 0, m)) return false;
+      return ATUAVAL(1, number_value("VAL_REAIS"), m);
+    };
+    // Every input shows what the rules left in the other one.
+    for (;;) {
+      READMODAL(gets);
+      if (LASTKEY() == K_ESC || gets.empty()) break;
+      display_gets(gets);
+      if (LASTKEY() == K_ENTER || LASTKEY() == K_PGDN || LASTKEY() == K_CTRL_W) break;
+    }
+    result = number_value("VAL_REAIS");
+    t.restore(under);
+  } else {
+    EDITA(7);
+  }
+  CHAMA_SET();
+  return result;
+}
+
+void CALC_UFIR() {
+  bool& running = RT().state<ConverterState>().running;
+  if (running) return;
+  Get* g = numeric_input(10);
+  if (g == nullptr) return;
+  running = true;
+  const std::string field = variable_key(READVAR());
+  if (whole("TELA") == 7 && (field == "I13_31" || field == "M->I13_31")) {
+    MENS(0, cp1252("Tecle antes CTRL ENTER para acionar o conversor mensal do DOLAR        "));
+  } else if (field == "VAL_ALI" || field == "M->VAL_ALI" || field == "I13_4" ||
+             field == "M->I13_4") {
+    const Date when = date_value("DATA_ALI");
+    const double amount = MUDATEL13(when.empty() ? 0 : MONTH(when),
+                                    g->edited_value().as_number());
+    if (amount > 0) {
+      g->var_put(Value(amount));
+      g->update_buffer();
+    }
+  } else {
+    EDITA(7);
+  }
+  running = false;
+}
+
+// ---- selection-screen keys
+
+bool MOS_DIR(int mode) {
+  (void)mode;
+  LDLGSHOW(2, 16, 18, 73, "Pastas");
+  EDITA(40);
+  LDLGCLOSE();
+  terminal().write(20, 2, cp850(kSelectionKeyLine));
+  return true;
+}
+
+void SO_ZUT() {
+  dbf::Workspace* ws = RT().areas;
+  dbf::Table* master = ws ? ws->at(kMaster) : nullptr;
+  if (master == nullptr) return;
+  if (master->filter() == kRuralFilter) {
+    master->clear_filter();
+  } else {
+    (void)master->set_filter(kRuralFilter);
+  }
+  master->go_top();
+  ws->select(kMaster);
+  GERAL1();
+}
+
+void MOS_IND() {
+  terminal().write(0, 0, PADR(cp850(kPageKeyLine), term::kCols), text_value("CORMENU"));
+}
+
+}  // namespace kv

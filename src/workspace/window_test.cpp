@@ -1,0 +1,391 @@
+// Tests of the declaration window: the next-page rule as a table of cases, the refusals
+// of the option dispatcher with their messages, the joint-declaration check of the
+// spouse's page, what each menu style offers for the taxpayer's situation, and a walk
+// through the pages with the page keys on the memory terminal.
+#include "workspace/window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "shell/shell_test_support.h"
+#include "storage/structures.h"
+#include "term/keys.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+using test::ShellTest;
+
+TEST(NextPage, FollowsTheKeyThatEndedThePage) {
+  struct Case {
+    const char* what;
+    PageState state;
+    int page;
+    int code;
+  };
+  const PageState base{.page = 5, .code = 51};
+  auto with = [&](std::function<void(PageState&)> change) {
+    PageState s = base;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"Esc stops", with([](PageState& s) { s.key = K_ESC; }), 0, 51},
+      {"F1", with([](PageState& s) { s.key = K_F1; }), 1, 11},
+      {"F4", with([](PageState& s) { s.key = K_F4; }), 4, 41},
+      {"F9", with([](PageState& s) { s.key = K_F9; }), 9, 91},
+      {"F10 balance", with([](PageState& s) { s.key = K_F10; }), 10, 72},
+      {"F11 findings", with([](PageState& s) { s.key = K_F11; }), 11, 62},
+      {"F12 without rural", with([](PageState& s) { s.key = K_F12; }), 7, 71},
+      {"F12 with rural", with([](PageState& s) { s.key = K_F12, s.rural = true; }), 12, 101},
+      {"Alt+F2 with rural", with([](PageState& s) { s.key = K_ALT_F2, s.rural = true; }), 12, 101},
+      {"Alt+F7", with([](PageState& s) { s.key = K_ALT_F7; }), 4, 43},
+      {"Alt+F3 in a declaration grid", with([](PageState& s) { s.key = K_ALT_F3, s.grid_screen = 5; }), 5, 56},
+      // Back.
+      {"back from 1", with([](PageState& s) { s.page = 1, s.code = 11, s.key = K_SH_TAB; }), 11, 62},
+      {"back on 3 from 32", with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGUP; }), 3, 31},
+      {"back on 3 from 31", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGUP; }), 2, 21},
+      {"back from 22, debts enlarged", with([](PageState& s) { s.page = 22, s.code = 51, s.debts_zoomed = true, s.key = K_SH_TAB; }), 22, 52},
+      {"back from 22, code 51", with([](PageState& s) { s.page = 22, s.code = 51, s.key = K_SH_TAB; }), 4, 43},
+      {"back from 22, code 55", with([](PageState& s) { s.page = 22, s.code = 55, s.key = K_SH_TAB; }), 22, 54},
+      {"back from 22, code 54", with([](PageState& s) { s.page = 22, s.code = 54, s.key = K_SH_TAB; }), 4, 43},
+      {"back from 23, code 53", with([](PageState& s) { s.page = 23, s.code = 53, s.key = K_PGUP; }), 23, 52},
+      {"back from 23, code 52", with([](PageState& s) { s.page = 23, s.code = 52, s.key = K_PGUP; }), 4, 43},
+      {"back from 8", with([](PageState& s) { s.page = 8, s.code = 81, s.key = K_PGUP; }), 7, 71},
+      {"back from 10", with([](PageState& s) { s.page = 10, s.code = 72, s.key = K_PGUP; }), 7, 71},
+      {"back from 5 lands on payments", with([](PageState& s) { s.key = K_SH_TAB; }), 4, 43},
+      {"back from 7", with([](PageState& s) { s.page = 7, s.code = 71, s.key = K_SH_TAB; }), 6, 61},
+      {"back from 12 to the office page", with([](PageState& s) { s.page = 12, s.code = 101, s.rural = true, s.key = K_SH_TAB; }), 11, 62},
+      {"back from 14 abroad skips 13", with([](PageState& s) { s.page = 14, s.code = 203, s.rural = true, s.abroad = true, s.key = K_SH_TAB; }), 12, 201},
+      {"back from 14 in Brazil", with([](PageState& s) { s.page = 14, s.code = 103, s.rural = true, s.key = K_SH_TAB; }), 13, 102},
+      // Forward.
+      {"new taxpayer leaves 6 for 1", with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_TAB; }), 1, 11},
+      {"6 to 7", with([](PageState& s) { s.page = 6, s.code = 61, s.key = K_TAB; }), 7, 71},
+      {"3: exempt to exclusive", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGDN; }), 3, 32},
+      {"3: exclusive to dependants", with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGDN; }), 4, 41},
+      {"4: dependants to alimony", with([](PageState& s) { s.page = 4, s.code = 41, s.key = K_TAB; }), 4, 42},
+      {"4: alimony to payments", with([](PageState& s) { s.page = 4, s.code = 42, s.key = K_TAB; }), 4, 43},
+      {"4: payments to assets", with([](PageState& s) { s.page = 4, s.code = 43, s.key = K_TAB; }), 5, 51},
+      {"7 to balance", with([](PageState& s) { s.page = 7, s.code = 71, s.key = K_TAB; }), 10, 72},
+      {"9 to calculation", with([](PageState& s) { s.page = 9, s.code = 91, s.key = K_TAB; }), 7, 71},
+      {"10 to 11", with([](PageState& s) { s.page = 10, s.code = 72, s.key = K_TAB; }), 11, 62},
+      {"11 back to 1, even with rural", with([](PageState& s) { s.page = 11, s.code = 62, s.rural = true, s.key = K_TAB; }), 1, 11},
+      {"17 to 12", with([](PageState& s) { s.page = 17, s.code = 106, s.rural = true, s.key = K_PGDN; }), 12, 101},
+      {"12 abroad skips 13", with([](PageState& s) { s.page = 12, s.code = 201, s.rural = true, s.abroad = true, s.key = K_PGDN; }), 14, 203},
+      {"12 in Brazil", with([](PageState& s) { s.page = 12, s.code = 101, s.rural = true, s.key = K_PGDN; }), 13, 102},
+      {"22: assets to debts", with([](PageState& s) { s.page = 22, s.code = 54, s.key = K_TAB; }), 22, 55},
+      {"22: debts to identification", with([](PageState& s) { s.page = 22, s.code = 55, s.key = K_TAB; }), 6, 61},
+      {"23: assets to debts", with([](PageState& s) { s.page = 23, s.code = 52, s.key = K_TAB; }), 23, 53},
+      {"23: debts to identification", with([](PageState& s) { s.page = 23, s.code = 53, s.key = K_TAB; }), 6, 61},
+      // Enter and other keys.
+      {"Enter: new taxpayer", with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_ENTER; }), 1, 11},
+      {"Enter on 3", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_ENTER; }), 3, 32},
+      {"Enter elsewhere stops", with([](PageState& s) { s.key = K_ENTER; }), 0, 51},
+      {"other key on 2", with([](PageState& s) { s.page = 2, s.code = 21, s.key = 'x'; }), 3, 31},
+      {"other key on 11 without rural", with([](PageState& s) { s.page = 11, s.code = 62, s.key = 'x'; }), 10, 72},
+      {"other key on 8 stops", with([](PageState& s) { s.page = 8, s.code = 81, s.key = 'x'; }), 0, 81},
+      {"a page key chose", with([](PageState& s) { s.key = K_ALT_X, s.page_key_used = true, s.chosen_page = 23, s.chosen_code = 52; }), 23, 52},
+  };
+  for (const Case& c : cases) {
+    const PageMove m = next_page(c.state);
+    EXPECT_EQ(m.page, c.page) << c.what;
+    if (m.page != 0) {
+      EXPECT_EQ(m.code, c.code) << c.what;
+    }
+  }
+}
+
+TEST(NextPage, NewTaxpayerGoesToIncomeOnlyOnce) {
+  PageState s{.page = 6, .code = 61, .key = K_TAB, .new_taxpayer = true};
+  EXPECT_TRUE(next_page(s).first_pass_done);
+  s.new_taxpayer = false;
+  EXPECT_FALSE(next_page(s).first_pass_done);
+  EXPECT_EQ(next_page(s).page, 7);
+}
+
+// Every option code of a menu tree, in order.
+std::vector<int> codes_of(const std::vector<DeclMenuItem>& tree) {
+  std::vector<int> out;
+  for (const DeclMenuItem& i : tree) {
+    if (!i.items.empty()) {
+      auto inner = codes_of(i.items);
+      out.insert(out.end(), inner.begin(), inner.end());
+    } else if (!i.separator) {
+      out.push_back(i.code);
+    }
+  }
+  return out;
+}
+bool has(const std::vector<int>& codes, int code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+TEST(DeclarationMenus, OfferWhatTheTaxpayerNeeds) {
+  struct Case {
+    const char* what;
+    DeclMenuFlags flags;
+    std::vector<int> present;
+    std::vector<int> absent;
+  };
+  const Case cases[] = {
+      {"holder alone", {}, {11, 12, 21, 31, 61, 71, 81, 82, 91, 111, 112, 120, 123},
+       {13, 14, 22, 85, 94, 101, 201, 107}},
+      {"with dependants", {.dependants = true}, {13, 14, 22, 85, 86, 88, 94, 96}, {101}},
+      {"rural in Brazil", {.rural = true}, {101, 102, 106}, {201, 206, 107, 108, 109}},
+      {"rural abroad too, cash book", {.rural = true, .abroad = true, .cash_book = true},
+       {101, 106, 107, 108, 109, 201, 203, 206}, {202}},
+  };
+  for (const Case& c : cases) {
+    const auto native = codes_of(native_menu_tree(c.flags));
+    auto bar = codes_of(top_bar_tree(c.flags));
+    // The top bar names the movable-asset locations in its ids.
+    for (int& code : bar) code = code == 821 || code == 822 ? 82 : code == 861 || code == 862 ? 86 : code;
+    for (int code : c.present) {
+      EXPECT_TRUE(has(native, code)) << c.what << " native " << code;
+      if (code != 112) EXPECT_TRUE(has(bar, code)) << c.what << " bar " << code;
+    }
+    for (int code : c.absent) {
+      EXPECT_FALSE(has(native, code)) << c.what << " native " << code;
+      // The top bar always lists the dependants' income; the dispatcher refuses it.
+      if (code != 13 && code != 14 && code != 22) {
+        EXPECT_FALSE(has(bar, code)) << c.what << " bar " << code;
+      }
+    }
+  }
+  // Without dependants the native menu ends the declaration from the income menu.
+  EXPECT_TRUE(has(codes_of(native_menu_tree({})), 17));
+  EXPECT_FALSE(has(codes_of(native_menu_tree({.dependants = true})), 17));
+}
+
+class DeclarationWindow : public ShellTest {
+ protected:
+  DeclarationWindow() {
+    RT().vars.assign("OPCIRPF", Value("J"), Where::program);
+    RT().vars.assign("TEMP_SAL", Value(99), Where::program);
+    decl.put("TEMRURAL", Value("N"));
+    decl.put("TELA", Value(0));
+    decl.put("LSAI", Value(false));
+  }
+  // The text of the message boxes shown while `run` runs, one Enter answering each.
+  std::string boxes_of(int count, const std::function<void()>& run) {
+    for (int i = 0; i < count; ++i) device.key(K_ENTER);
+    clear_box();
+    run();
+    return last_box("|");
+  }
+  Declaration decl{11};
+};
+
+TEST_F(DeclarationWindow, RefusedOptionsSayWhyAndOpenNoPage) {
+  struct Case {
+    int code;
+    std::vector<std::pair<const char*, Value>> values;
+    const char* message;
+  };
+  const Case cases[] = {
+      {101, {}, "Esse contribuinte não esta selecionado que tenha necessidade da Atividade Rural. Se for o caso vá na tela de identificação e marque essa condição."},
+      {13, {}, "Sem dependentes para usar essa opção"},
+      {94, {}, "Sem dependentes para usar essa opção"},
+      {44, {{"USAPADRAO", Value("S")}}, "Para fazer doação direta só na Declaração Completa."},
+      {46, {{"USAPADRAO", Value(" ")}}, "Defina o tipo de declaração na tela F7"},
+      {45, {{"DECFINAL", Value("N")}}, "Herdeiros só em declaração final de espólio"},
+      {57, {{"DECSAIDA", Value("S")}}, "Essa declaração está marcada como uma  |Declaração de saída definitiva do país | e não pode, portanto, ser uma de Espólio"},
+      {58, {{"DECFINAL", Value("S")}}, "Essa declaração está marcada como uma  |Declaração final de espólio | e não pode, portanto, ser uma de Saída definitiva"},
+      {107, {{"TEMRURAL", Value("S")}, {"TIPO_LANCA", Value(0)}}, "Esse cadastro só é necessário para o|Livro Caixa Digital do Produtor Rural (LCDPR)"},
+      {109, {{"TEMRURAL", Value("S")}, {"TIPO_LANCA", Value(0)}}, "Esse arquivo só é gerado para quem usa o|Livro Caixa Digital do Produtor Rural (LCDPR)"},
+  };
+  for (const Case& c : cases) {
+    decl.put("TEMRURAL", Value("N"));
+    for (const auto& [name, value] : c.values) decl.put(name, value);
+    decl.put("TELA", Value(0));
+    EXPECT_EQ(boxes_of(1, [&] { MENUCOMUM(c.code); }), c.message) << c.code;
+    EXPECT_EQ(number_value("TELA"), 0) << c.code;
+  }
+}
+
+TEST_F(DeclarationWindow, MenuChoiceIsRefusedDuringACapitalGain) {
+  decl.put("NOGANHO", Value("S"));
+  EXPECT_EQ(boxes_of(1, [] { MENUOPC(61, Value(0)); }),
+            "Termine o ganho de capital para mudar de tela");
+  EXPECT_EQ(number_value("TELA"), 0);
+}
+
+TEST_F(DeclarationWindow, JointDeclarationHasNoSpousePage) {
+  // A dependants copy with the spouse (code 11) under another CPF than CPFCONJU.
+  const TableDef* def = table_structure(3);
+  ASSERT_NE(def, nullptr);
+  dbf::Error error;
+  const std::string file = (taxpayer / "TMP_0300.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
+  areas.select(23);
+  ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
+  ASSERT_TRUE(areas.current()->append_blank());
+  ASSERT_TRUE(areas.current()->put("CODIDEPEN", Value(11)));
+  ASSERT_TRUE(areas.current()->put("CPFDEPEN", Value("22222222222")));
+  decl.put("CPFCONJU", Value("33333333333"));
+  decl.put("I9_4", Value("S"));
+  decl.put("I13_2C", Value(1500.0));
+
+  EXPECT_EQ(boxes_of(2, [] { MENUCOMUM(56); }),
+            "Essa declaração é uma declaração em conjunto!|Os valores dos rendimentos devem ser "
+            "lançados|nos campos reservados para os dependentes");
+  EXPECT_EQ(text_value("I9_4"), "N");
+  EXPECT_EQ(text_value("I9_5"), "N");
+  EXPECT_EQ(number_value("I13_2C"), 0);
+  EXPECT_EQ(number_value("TELA"), 0);
+  EXPECT_TRUE(device.script_done());  // both boxes were shown: the CPF warning first
+}
+
+TEST_F(DeclarationWindow, PageKeysWalkThePages) {
+  decl.put("PVEZ", Value(true));
+  CHAMA_SET();
+  std::vector<std::string> titles;
+  constexpr int kMarker = K_ALT_F12;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    titles.push_back(TRIM(term.dump(4, 6, 4, 74).substr(1)));
+    return 0;
+  });
+  device.keys({kMarker, K_TAB,     // the new taxpayer's identification goes on to page 1
+               kMarker, K_PGDN,    // 1 -> 2
+               kMarker, K_SH_TAB,  // 2 -> 1
+               kMarker, K_F5,      // page key: assets and debts
+               kMarker, K_F12,     // no rural activity: the calculation page
+               kMarker, K_TAB,     // 7 -> 10
+               kMarker, K_ESC});
+  GIRO(6);
+  LIMPA_SET();
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        "Página 6 - Identificação do contribuinte",
+                        "Página 1 - Rendimentos recebidos de Pessoa Jurídica",
+                        "Página 2 - Rendimentos recebidos de Pessoa Física e do Exterior",
+                        "Página 1 - Rendimentos recebidos de Pessoa Jurídica",
+                        "Página 5 - Declaração de bens e dívidas",
+                        "Página 7 - Cálculo do imposto",
+                        "Página 10 - Balanço: recursos e aplicações",
+                    }));
+  EXPECT_FALSE(flag_value("PVEZ"));
+  EXPECT_EQ(number_value("TELANT"), 7);  // the balance page is never the last page
+}
+
+TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
+  RT().vars.assign("OPCIRPF", Value("N"), Where::program);
+  RT().vars.assign("STATRAVA", Value(99), Where::program);
+  CHAMA_SET();
+  constexpr int kMarker = K_ALT_F12;
+  std::vector<std::string> screens;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    screens.push_back(term.dump(0, 0, 5, 79));
+    return 0;
+  });
+  // F1 is the shortcut of the holder's income; Esc ends the page, the next one closes the
+  // pull-down the bar opens with, Esc on the bar asks to end the declaration and Enter
+  // answers yes.
+  device.keys({kMarker, K_F1, kMarker, K_ESC, K_ESC, K_ESC, K_ENTER});
+  declaration_menu_loop(1);
+  LIMPA_SET();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0].substr(0, screens[0].find('\n', 1)),
+            "\n p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho  Ajuda  sAi");
+  // While a page runs the top row shows the page keys.
+  EXPECT_NE(screens[1].find("1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan"),
+            std::string::npos)
+      << screens[1];
+  EXPECT_NE(screens[1].find("Página 1 - Rendimentos recebidos de Pessoa Jurídica"),
+            std::string::npos);
+  EXPECT_TRUE(flag_value("LSAI"));
+  EXPECT_EQ(text_value("I1_1"), "J");
+  EXPECT_EQ(text_value("I1_11"), "S");
+}
+
+TEST_F(DeclarationWindow, CashBookAccountantRefusesAWrongCpfAndEscUndoes) {
+  decl.put("TEMRURAL", Value("S"));
+  decl.put("TIPO_LANCA", Value(2));
+  decl.put("NOME_CONT", Value(PADR("JOSE CONTADOR", 50)));
+  decl.put("CPFCNPJ_CO", Value(std::string(18, ' ')));
+  device.keys({K_CTRL_Y});  // the name emptied
+  device.type("MARIA");
+  device.keys({K_ENTER});
+  device.type("12345678901");  // a CPF with wrong check digits
+  device.keys({K_ENTER, K_ENTER, K_ESC});  // refused: the box, then Esc leaves the form
+  clear_box();
+  MENUCOMUM(108);
+  EXPECT_NE(last_box().find("CPF"), std::string::npos) << last_box();
+  EXPECT_EQ(TRIM(text_value("NOME_CONT")), "JOSE CONTADOR");
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(DeclarationWindow, AssetGridKeysSwitchBetweenThePlainAndTheEnlargedList) {
+  struct Case {
+    bool enlarged;  // Alt+Z (true) or Alt+X
+    int page;
+    int grid;
+    bool changes;
+    int next_page;
+    int next_code;
+  };
+  const Case cases[] = {
+      {true, 5, 5, true, 22, 54},    // asset grid: enlarged assets
+      {true, 5, 31, true, 22, 55},   // debt grid: enlarged debts
+      {false, 5, 30, true, 23, 52},  // only the assets
+      {false, 5, 6, true, 23, 53},   // only the debts
+      {true, 22, 5, true, 5, 51},    // back to page 5
+      {false, 23, 6, true, 5, 51},
+      {true, 5, 0, false, 0, 0},     // no grid on the page
+      {true, 7, 5, false, 0, 0},     // not an asset page
+  };
+  for (const Case& c : cases) {
+    decl.put("TELA", Value(c.page));
+    decl.put("OPC", Value(c.grid));
+    decl.put("OPCIR_1", Value(0));
+    EXPECT_EQ(c.enlarged ? MUDATEL12() : MUDATEL14(), c.changes) << c.page << "/" << c.grid;
+    if (!c.changes) continue;
+    EXPECT_EQ(number_value("TELA"), c.next_page) << c.page << "/" << c.grid;
+    EXPECT_EQ(number_value("OPCIR_1"), c.next_code) << c.page << "/" << c.grid;
+  }
+}
+
+TEST_F(DeclarationWindow, DollarConverterUsesTheMonthsRate) {
+  // March of the base year: 5.2237 reais per dollar.
+  struct Case {
+    int mode;
+    double amount;
+    int month;
+    const char* result;
+    double value;
+  };
+  const Case cases[] = {
+      {1, 5223.70, 3, "VAL_DOLAR", 1000.00},  // reais typed: the dollars follow
+      {2, 100.00, 1, "VAL_REAIS", 531.77},    // dollars typed, January at 5.3177
+      {1, 10.00, 12, "VAL_DOLAR", 2.05},      // rounded to cents
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(ATUAVAL(c.mode, c.amount, c.month));
+    EXPECT_DOUBLE_EQ(number_value(c.result), c.value) << c.mode << " " << c.month;
+  }
+  EXPECT_FALSE(ATUAVAL(0, 0, 13));  // a month outside 1 to 12 is refused
+  EXPECT_TRUE(ATUAVAL(0, 0, 12));
+}
+
+TEST_F(DeclarationWindow, ConverterFormGivesTheReaisBack) {
+  decl.put("OPC", Value(12));
+  // Esc returns the amount in reais unchanged.
+  device.keys({K_ESC});
+  EXPECT_DOUBLE_EQ(MUDATEL13(3, 250.0), 250.0);
+  // Dollars typed in the second input give the reais at the month's rate.
+  device.keys({K_DOWN});
+  device.type("100");
+  device.keys({K_ENTER, K_ENTER});
+  EXPECT_DOUBLE_EQ(MUDATEL13(1, 0.0), 531.77);
+  // A month above 12 leaves the amount as it is, without a form.
+  EXPECT_DOUBLE_EQ(MUDATEL13(13, 77.0), 77.0);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,141 @@
+"""Shared driver of the end-to-end tests: kv2024 on the real terminal device in detached
+tmux sessions of 80x27 (one tmux server of our own per test), driven by send-keys, with
+waits for what the pane must show (never for a fixed time).
+
+Import it from a test in tests/<folder>/ with:
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "common"))
+    import kvtmux
+"""
+import os
+import shutil
+import subprocess
+import time
+
+ROWS, COLS = 27, 80
+MENU_LINE = " Declaração  Opções  Selecão  Impressão  Envia p/ IRPF  Cópia de Segurança  Fim"
+
+
+class Failure(Exception):
+    pass
+
+
+class Tmux:
+    """One tmux server of our own (unique socket); a session per program run."""
+
+    def __init__(self, tmp, program, shipped):
+        self.tmp, self.program, self.shipped = tmp, program, shipped
+        config = os.path.join(tmp, "tmux.conf")
+        with open(config, "w") as f:
+            f.write('set -g default-terminal "tmux-256color"\nset -g remain-on-exit on\n'
+                    "set -g status off\nset -sg escape-time 0\n")
+        self.base = ["tmux", "-u", "-L", f"kvshell-{os.getpid()}", "-f", config]
+
+    def run(self, *args, check=True):
+        return subprocess.run(self.base + list(args), capture_output=True, text=True,
+                              encoding="utf-8", check=check)
+
+    def start(self, name, data, terminal=None, settings=(), args=(), env=(), program=None,
+              shipped=True, size=(COLS, ROWS), extra_env=()):
+        """Starts kv2024 on the data folder, as terminal 00 unless another number is given
+        (the first argument, or args); its exit status goes to a file. settings, env and
+        extra_env: further "NAME=value" or "-u NAME" settings; shipped False leaves the
+        program to find its shipped tables by itself."""
+        status = os.path.join(self.tmp, f"{name}.status")
+        if os.path.exists(status):
+            os.remove(status)
+        args = ([terminal] if terminal else []) + list(args)
+        settings_given = list(settings) + list(env) + list(extra_env)
+        command_env = ["env", "-u", "TERMINAL", "LC_ALL=C.UTF-8", f"DIR2024={data}",
+                       f"KV_ROOT={os.path.join(self.tmp, 'drives')}",
+                       f"KV_KEYFILE={os.path.join(self.tmp, 'chave.key')}",
+                       f"HOME={os.path.join(self.tmp, 'home')}"]
+        # env takes its -u options before the settings.
+        unset = [] if shipped else ["-u", "KV_SHIPPED"]
+        if shipped:
+            command_env.append(f"KV_SHIPPED={self.shipped}")
+        for setting in settings_given:
+            if setting.startswith("-u "):
+                unset += setting.split(" ", 1)
+            else:
+                command_env.append(setting)
+        command_env[1:1] = unset
+        # A blank line first: tmux drops the first row of what a new pane prints at once,
+        # which would cut a message the program prints before it takes the screen.
+        script = 'echo; p="$0"; s="$1"; cd "$2" && shift 2 && "$p" "$@"; echo $? > "$s"'
+        command = command_env + ["sh", "-c", script, program or self.program, status, self.tmp,
+                                 *args]
+        self.run("kill-session", "-t", name, check=False)
+        self.run("new-session", "-d", "-s", name, "-x", str(size[0]), "-y", str(size[1]),
+                 *command)
+        return status
+
+    def send(self, name, *keys):
+        for key in keys:
+            self.run("send-keys", "-t", name, key)
+
+    def type(self, name, text):
+        """Types the text literally, then Enter."""
+        self.run("send-keys", "-t", name, "-l", text)
+        self.run("send-keys", "-t", name, "Enter")
+
+    def screen(self, name):
+        return self.run("capture-pane", "-p", "-t", name).stdout
+
+    def wait_for(self, name, *texts, timeout=15.0):
+        """Waits until the pane shows one of the texts; returns the one seen."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            shown = self.screen(name)
+            for text in texts:
+                if text in shown:
+                    return text
+            time.sleep(0.05)
+        raise Failure(f"the pane {name} never showed {texts!r}; it shows:\n{self.screen(name)}")
+
+    def wait_gone(self, name, text, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if text not in self.screen(name):
+                return
+            time.sleep(0.05)
+        raise Failure(f"the pane {name} still shows {text!r}:\n{self.screen(name)}")
+
+    def kill(self):
+        self.run("kill-server", check=False)
+
+
+def wait_status(status, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(status):
+            text = open(status).read()
+            if text.endswith("\n"):
+                return int(text)
+        time.sleep(0.05)
+    raise Failure("the program did not end")
+
+
+def skip_reason():
+    """Why the tmux tests cannot run here (None when they can)."""
+    if shutil.which("tmux") is None or shutil.which("infocmp") is None:
+        return "tmux or infocmp is not installed"
+    if subprocess.run(["infocmp", "tmux-256color"], capture_output=True).returncode != 0:
+        return "the terminfo entry tmux-256color is missing"
+    return None
+
+
+def main_menu_shown(tmux, name, terminal="00"):
+    tmux.wait_for(name, MENU_LINE)
+    screen = tmux.screen(name)
+    for text in (f"Terminal {terminal} KV Versão Lib2", "Alt+F10 ou clique na barra: menu"):
+        if text not in screen:
+            raise Failure(f"the main screen lacks {text!r}:\n{screen}")
+
+
+def leave(tmux, name, status):
+    tmux.send(name, "M-t")
+    tmux.wait_for(name, "Confirma saída do programa?")
+    tmux.send(name, "s")
+    code = wait_status(status)
+    if code != 0:
+        raise Failure(f"the program ended with status {code}")

@@ -1,0 +1,200 @@
+#!/usr/bin/python3
+"""navigation_tmux_test.py: walking the pages of a declaration in tmux.
+
+kv2024 runs on the real terminal device in a detached tmux session of 80x27 over a fresh
+data folder. The test creates a taxpayer, walks the declaration's pages with the page keys
+and with Tab, Shift+Tab, PgUp and PgDn the way a user does, chooses pages from the menu
+bar, checks that the options the taxpayer cannot use are refused with their messages, leaves saving and reads the master
+table with dbfread, a reader independent of ours.
+
+Usage: navigation_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+"""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import Failure, Tmux, leave, main_menu_shown, skip_reason  # noqa: E402
+
+CPF = "52998224725"
+NO_RURAL = "Esse contribuinte não esta selecionado que tenha necessidade"
+
+
+def page(number, title):
+    return f"Página {number} - {title}"
+
+
+PAGE_1 = page(1, "Rendimentos recebidos de Pessoa Jurídica")
+PAGE_2 = page(2, "Rendimentos recebidos de Pessoa Física e do Exterior")
+PAGE_3 = page(3, "Rendimentos isentos e de tributação exclusiva")
+PAGE_4 = page(4, "Dependentes, alimentandos, pagamentos e doações")
+PAGE_5 = page(5, "Declaração de bens e dívidas")
+PAGE_6 = page(6, "Identificação do contribuinte")
+PAGE_7 = page(7, "Cálculo do imposto")
+PAGE_10 = page(10, "Balanço: recursos e aplicações")
+PAGE_11 = page(11, "Controle do escritório, avisos e notas")
+
+
+def shows_page(tmux, title):
+    tmux.wait_for("kv", title)
+    screen = tmux.screen("kv")
+    if screen.count("Página ") != 1:
+        raise Failure(f"more than one page on the screen:\n{screen}")
+
+
+def create_taxpayer(tmux):
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", "kv", "-l", CPF)
+    tmux.send("kv", "Enter")
+    seen = tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
+    if seen == "Inclui?":
+        tmux.send("kv", "s")
+    else:
+        return
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+
+
+def walk(tmux):
+    # The identification page first; a new taxpayer goes on from it to the income page.
+    tmux.send("kv", "F6")
+    shows_page(tmux, PAGE_6)
+    steps = [
+        ("Tab", PAGE_1),
+        ("PageDown", PAGE_2),
+        ("PageDown", PAGE_3),    # exempt income
+        ("Tab", PAGE_3),         # exclusive income, same page
+        ("Tab", PAGE_4),         # dependants
+        ("BTab", PAGE_3),        # back
+        ("F5", PAGE_5),          # a page key
+        ("PageUp", PAGE_4),      # back from the assets lands on the payments
+        ("F12", PAGE_7),         # no rural activity: the calculation page
+        ("Tab", PAGE_10),
+        ("Tab", PAGE_11),
+        ("Tab", PAGE_1),         # the last page wraps to the first
+        ("BTab", PAGE_11),
+        ("F6", PAGE_6),          # the first pass is used up: Tab now goes to page 7
+        ("Tab", PAGE_7),
+    ]
+    for key, title in steps:
+        tmux.send("kv", key)
+        shows_page(tmux, title)
+    # Esc leaves the page loop for the menu bar.
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Página ")
+
+
+def refusals(tmux):
+    # The rural pages are refused without rural activity; the menu bar has no rural menu.
+    screen = tmux.screen("kv")
+    if "Rural (F12)" in screen:
+        raise Failure(f"a taxpayer without rural activity has the rural menu:\n{screen}")
+    tmux.send("kv", "M-F2")  # the rural page key: no rural activity, so the calculation
+    shows_page(tmux, PAGE_7)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Página ")
+
+
+def menus(tmux):
+    # The native menu bar: Cálculo(F7) is the eighth title; its second item is the balance.
+    tmux.send("kv", "M-F10", *["Right"] * 7)
+    tmux.wait_for("kv", "Balanco (F10)")
+    tmux.send("kv", "Down", "Enter")
+    shows_page(tmux, PAGE_10)
+    tmux.send("kv", "Tab")
+    shows_page(tmux, PAGE_11)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Página ")
+    # Heirs belong only to a final estate declaration: the option is refused.
+    tmux.send("kv", "M-F10", *["Right"] * 3)
+    tmux.wait_for("kv", "Herdeiros/Meeiro")
+    tmux.send("kv", "Down", "Down", "Enter")
+    tmux.wait_for("kv", "Herdeiros só em declaração final de espólio")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Herdeiros só em declaração final de espólio")
+    if "Página " in tmux.screen("kv"):
+        raise Failure(f"a refused option opened a page:\n{tmux.screen('kv')}")
+
+
+def lookups(tmux):
+    # F2: the taxpayer list with the office statistics; Enter picks the taxpayer.
+    tmux.send("kv", "F2")
+    tmux.wait_for("kv", "Decla.")
+    screen = tmux.screen("kv")
+    for text in ("   1 Decla.  0 Entregues", "529.982.247-25", "Nome do Contribuinte F1"):
+        if text not in screen:
+            raise Failure(f"the taxpayer list lacks {text!r}:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Decla.")
+    # F6: the details of the taxpayer, closed by any key.
+    tmux.send("kv", "F6")
+    tmux.wait_for("kv", "Detalhes")
+    screen = tmux.screen("kv")
+    for text in ("CPF: 529.982.247-25", "Código de acesso:", "F2=Mostra o código e a senha"):
+        if text not in screen:
+            raise Failure(f"the details lack {text!r}:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Detalhes")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+
+
+def master_rows(data):
+    try:
+        import dbfread
+    except ImportError:
+        raise Failure("python3-dbfread is not installed")
+    names = [n for n in os.listdir(data) if n.upper() == "IMP0924.DBF"]
+    if not names:
+        raise Failure(f"no master table in {sorted(os.listdir(data))}")
+    return list(dbfread.DBF(os.path.join(data, names[0]), encoding="cp1252"))
+
+
+def scenario(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create_taxpayer(tmux)
+    walk(tmux)
+    refusals(tmux)
+    menus(tmux)
+    # Alt+T leaves the declaration saving; the selection comes back.
+    tmux.send("kv", "M-t")
+    tmux.wait_gone("kv", "Rend. P.Jur.(F1)")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    lookups(tmux)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = [r for r in master_rows(data) if (r["CPF"] or "").strip() == CPF]
+    if len(rows) != 1:
+        raise Failure(f"the master table holds {len(rows)} rows of the new taxpayer")
+    if (rows[0]["NUSUAT"] or "").strip():
+        raise Failure(f"the hold stayed after the save: {rows[0]['NUSUAT']!r}")
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log")
+
+
+def main():
+    program, shipped = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    reason = skip_reason()
+    if reason:
+        print(f"{reason}: the navigation tmux test is skipped")
+        return 77
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "dados")
+        os.makedirs(data)
+        os.makedirs(os.path.join(tmp, "home"))
+        tmux = Tmux(tmp, program, shipped)
+        try:
+            scenario(tmux, data)
+        except Failure as failure:
+            print(f"navigation: {failure}")
+            return 1
+        finally:
+            tmux.kill()
+    print("navigation: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,326 @@
+#!/usr/bin/python3
+"""End-to-end tests of the open declaration in tmux: choosing, creating and saving a
+taxpayer, leaving without saving, the recovery after the program was killed (with the
+declaration open, and in the middle of the final save), and the hold warning on a second
+terminal. The tables the program leaves are read with dbfread; rows are planted with the
+dbf package, both independent of our table engine.
+
+Usage: workspace_tmux_test.py <kv2024> <shipped tables folder> <scenario>
+Scenarios: create_save_reopen_discard, recovery_after_kill, kill_during_save,
+hold_warning. Exit 77 (skip) without tmux.
+"""
+import glob
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import kvtmux  # noqa: E402
+from kvtmux import Failure, Tmux, skip_reason, wait_status  # noqa: E402
+
+ANA = "11144477735"      # the taxpayer worked on
+BRUNO = "52998224725"    # another taxpayer of the folder
+SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen"
+DECLARATION_BAR = "Rend. P.Jur.(F1)"
+RECOVERY = "A declaração desse contribuinte não terminou corretamente."
+# Sessions started as another terminal than 00.
+TERMINALS = {"second": "01"}
+HELD = "A declaração desse contribuinte está ou ficou aberta no terminal"
+
+
+def main_menu_shown(tmux, name):
+    kvtmux.main_menu_shown(tmux, name, TERMINALS.get(name, "00"))
+
+
+def leave(tmux, name, status):
+    kvtmux.leave(tmux, name, status)
+
+
+def rows(data, table, cpf=None):
+    """Visible rows of a folder table (IMPnn24) or of a file name, read by dbfread."""
+    import dbfread
+    name = table if table.endswith(".DBF") else f"IMP{table}24.DBF"
+    found = [dict(r) for r in dbfread.DBF(os.path.join(data, name), encoding="cp1252")]
+    return [r for r in found if cpf is None or r["CPF"] == cpf]
+
+
+def plant(data, table, values_list):
+    """Appends rows to a folder table with the dbf package (another program writing the
+    folder), and drops its index files so that the program builds them again."""
+    import dbf
+    path = os.path.join(data, table if table.endswith(".DBF") else f"IMP{table}24.DBF")
+    t = dbf.Table(path)
+    t.open(dbf.READ_WRITE)
+    for values in values_list:
+        t.append({k.lower(): v for k, v in values.items()})
+    t.close()
+    for bag in glob.glob(os.path.splitext(path)[0] + "*.cdx"):
+        os.remove(bag)
+
+
+def program_pid(status_name, tmux, session):
+    """The pid of kv2024 in the session (the shell around it is the pane's process)."""
+    shell = tmux.run("display-message", "-p", "-t", session, "#{pane_pid}").stdout.strip()
+    out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
+    if not out:
+        raise Failure(f"no program runs in {session}")
+    return int(out[0])
+
+
+def open_selection(tmux, name):
+    tmux.send(name, "M-i")
+    tmux.wait_for(name, SELECTION_KEYS)
+
+
+def choose(tmux, name, cpf):
+    # The eleventh digit fills the CPF input and ends the form (no Enter: a key typed
+    # ahead would answer the question that follows).
+    tmux.send(name, cpf)
+
+
+def create(tmux, name, cpf):
+    open_selection(tmux, name)
+    choose(tmux, name, cpf)
+    tmux.wait_for(name, "em nenhuma das Pastas indicadas. Inclui?")
+    tmux.send(name, "s")
+    tmux.wait_for(name, DECLARATION_BAR)
+
+
+def open_existing(tmux, name, cpf):
+    open_selection(tmux, name)
+    choose(tmux, name, cpf)
+    tmux.wait_for(name, DECLARATION_BAR)
+
+
+def ask_to_end(tmux, name):
+    tmux.send(name, "Escape")
+    tmux.wait_for(name, "Termina a Declaração?")
+
+
+def leave_saving(tmux, name):
+    """Ends the declaration saving; the cycle comes back to the selection (the office's
+    choice after a save), which Esc leaves for the main menu."""
+    ask_to_end(tmux, name)
+    tmux.send(name, "s")
+    tmux.wait_gone(name, DECLARATION_BAR)
+    tmux.wait_for(name, SELECTION_KEYS)
+    tmux.send(name, "Escape")
+    tmux.wait_gone(name, SELECTION_KEYS)
+    main_menu_shown(tmux, name)
+
+
+def leave_without_saving(tmux, name):
+    ask_to_end(tmux, name)
+    tmux.send(name, "c")
+    tmux.wait_for(name, "Confirme a sair sem salvar!")
+    tmux.send(name, "s")
+    tmux.wait_gone(name, DECLARATION_BAR)
+    tmux.wait_gone(name, SELECTION_KEYS)
+    main_menu_shown(tmux, name)
+
+
+def hold(data, cpf):
+    found = rows(data, "09", cpf)
+    if len(found) != 1:
+        raise Failure(f"the master table holds {len(found)} rows of {cpf}")
+    return found[0]["NUSUAT"]
+
+
+def no_error_log(data):
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
+def scenario_create_save_reopen_discard(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create(tmux, "kv", ANA)
+    # The page keys move through the pages (each shows its number and title for now).
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Página 1 - ")
+    tmux.send("kv", "F2")
+    tmux.wait_for("kv", "Página 2 - ")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Página 2 - ")
+    leave_saving(tmux, "kv")
+    master = rows(data, "09", ANA)
+    if len(master) != 1 or master[0]["NUSUAT"].strip():
+        raise Failure(f"after the save the master rows of {ANA} are {master}")
+    if len(rows(data, "01", ANA)) != 1:
+        raise Failure("the save left no totals row")
+    usage = rows(data, "USOLOG.DBF", ANA)
+    if len(usage) != 1:
+        raise Failure(f"the save wrote {len(usage)} usage rows")
+
+    # Reopened: no creation question, and the hold names this terminal while he is open.
+    open_existing(tmux, "kv", ANA)
+    if hold(data, ANA) != "00":
+        raise Failure(f"the open declaration holds {hold(data, ANA)!r}")
+    before = {n: rows(data, n) for n in ("01", "02", "09")}
+    leave_without_saving(tmux, "kv")
+    if hold(data, ANA).strip():
+        raise Failure("leaving without saving kept the hold")
+    for n, old in before.items():
+        new = rows(data, n)
+        if n != "09" and new != old:
+            raise Failure(f"leaving without saving changed IMP{n}24")
+    if len(rows(data, "USOLOG.DBF", ANA)) != 1:
+        raise Failure("leaving without saving wrote a usage row")
+    # The working copies stay on disk for F4.
+    if not os.path.exists(os.path.join(data, "TMP_0900.DBF")):
+        raise Failure("the working copies were removed")
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
+def saved_taxpayers(tmux, data):
+    """Ana and Bruno in the folder, each with income (02) and payment (06) rows."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    for cpf in (ANA, BRUNO):
+        create(tmux, "kv", cpf)
+        leave_saving(tmux, "kv")
+    leave(tmux, "kv", status)
+    for cpf, base in ((ANA, 100), (BRUNO, 200)):
+        plant(data, "02", [{"CPF": cpf, "I1_4": base + i} for i in range(3)])
+        plant(data, "06", [{"CPF": cpf, "I6_3": i + 1, "I6_4": base + i} for i in range(2)])
+
+
+def kill_program(tmux, name, status):
+    os.kill(program_pid(status, tmux, name), signal.SIGKILL)
+    wait_status(status)
+
+
+def scenario_recovery_after_kill(tmux, data):
+    saved_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_existing(tmux, "kv", ANA)
+    kill_program(tmux, "kv", status)
+    if hold(data, ANA) != "00":
+        raise Failure("the killed declaration lost its hold")
+    # What the user had typed lives in the working copies: one income row more.
+    plant(data, "TMP_0200.DBF", [{"CPF": ANA, "I1_4": 999}])
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", RECOVERY)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    leave_saving(tmux, "kv")
+    income = sorted(r["I1_4"] for r in rows(data, "02", ANA))
+    if income != [100, 101, 102, 999]:
+        raise Failure(f"after the recovery the income rows are {income}")
+    if sorted(r["I1_4"] for r in rows(data, "02", BRUNO)) != [200, 201, 202]:
+        raise Failure("the recovery changed another taxpayer's rows")
+    if hold(data, ANA).strip():
+        raise Failure("the hold stayed after the recovered declaration was saved")
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
+def scenario_kill_during_save(tmux, data):
+    saved_taxpayers(tmux, data)
+    before = {n: rows(data, n) for n in ("02", "06")}
+    # The save stops dead after writing table 2 (tables 1 and 2 written, 6 not yet).
+    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
+    main_menu_shown(tmux, "kv")
+    open_existing(tmux, "kv", ANA)
+    ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    code = wait_status(status)
+    if code == 0:
+        raise Failure("the save was not cut short")
+    planted = {"02": ("CPF", "I1_4"), "06": ("CPF", "I6_3", "I6_4")}
+    for n, old in before.items():
+        def key(r):
+            return tuple(r[f] or 0 for f in planted[n])
+        if sorted(map(key, rows(data, n))) != sorted(map(key, old)):
+            raise Failure(f"the cut save changed the rows of IMP{n}24: {sorted(map(key, rows(data, n)))}")
+    if hold(data, ANA) != "00":
+        raise Failure("the cut save released the hold")
+    if glob.glob(os.path.join(data, "*.JNL")):
+        raise Failure("a table was left between its old and new rows")
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", RECOVERY)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    leave_saving(tmux, "kv")
+    for n, field, expected in (("02", "I1_4", [100, 101, 102]), ("06", "I6_4", [100, 101])):
+        if sorted(r[field] for r in rows(data, n, ANA)) != expected:
+            raise Failure(f"after the recovery IMP{n}24 holds {rows(data, n, ANA)}")
+    if sorted(r["I1_4"] for r in rows(data, "02", BRUNO)) != [200, 201, 202]:
+        raise Failure("another taxpayer's rows changed")
+    if hold(data, ANA).strip():
+        raise Failure("the hold stayed after the save")
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
+def scenario_hold_warning(tmux, data):
+    saved_taxpayers(tmux, data)
+    first = tmux.start("first", data)
+    main_menu_shown(tmux, "first")
+    open_existing(tmux, "first", ANA)
+    second = tmux.start("second", data, terminal="01")
+    main_menu_shown(tmux, "second")
+    open_selection(tmux, "second")
+    choose(tmux, "second", ANA)
+    tmux.wait_for("second", HELD)
+    if "00" not in tmux.screen("second").split(HELD, 1)[1].split("Caso tenha", 1)[0]:
+        raise Failure("the warning does not name terminal 00:\n" + tmux.screen("second"))
+    tmux.send("second", "n")
+    main_menu_shown(tmux, "second")
+    # Another taxpayer opens without a warning on the second terminal.
+    open_existing(tmux, "second", BRUNO)
+    leave_saving(tmux, "second")
+    leave(tmux, "second", second)
+    leave_saving(tmux, "first")
+    leave(tmux, "first", first)
+    if hold(data, ANA).strip() or hold(data, BRUNO).strip():
+        raise Failure("a hold stayed after both terminals saved")
+
+
+SCENARIOS = {
+    "create_save_reopen_discard": scenario_create_save_reopen_discard,
+    "recovery_after_kill": scenario_recovery_after_kill,
+    "kill_during_save": scenario_kill_during_save,
+    "hold_warning": scenario_hold_warning,
+}
+
+
+def main():
+    program, shipped, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
+    reason = skip_reason()
+    if reason:
+        print(f"{reason}: the workspace's tmux test is skipped")
+        return 77
+    if not os.path.isdir(shipped):
+        print(f"the shipped tables are not built ({shipped})")
+        return 1
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "dados")
+        os.makedirs(data)
+        os.makedirs(os.path.join(tmp, "home"))
+        tmux = Tmux(tmp, program, shipped)
+        try:
+            SCENARIOS[scenario](tmux, data)
+        except Failure as failure:
+            print(f"{scenario}: {failure}")
+            return 1
+        finally:
+            tmux.kill()
+    print(f"{scenario}: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
