@@ -19,9 +19,6 @@
 #include "rt/text.h"
 #include "shell/screens.h"
 #include "shell/settings.h"
-#if __has_include("rt/named.h")
-#include "rt/named.h"  // the typed readers of named variables
-#endif
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
@@ -42,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool confirm(const MessageText& text, std::string_view title = {}) {
+bool ask(const MessageText& text, std::string_view title = {}) {
   return AVISOSN(text, AV_YESNO, {}, title).code == "S";
 }
 
@@ -258,7 +255,7 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
            cp1252("não tem dados do ") + (kind == kBackupProgram ? "do KV20" + year() : "da Receita")});
     return true;
   }
-  if (!confirm({"Compacta os dados da pasta ", shown(origin)})) return true;
+  if (!ask({"Compacta os dados da pasta ", shown(origin)})) return true;
 
   const std::string archive_text = BAR_DIR(destination) + backup_archive_name(kind);
   const std::string archive = sys::join(to, backup_archive_name(kind));
@@ -334,7 +331,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   };
 
   bool restored = true;
-  if (confirm({"Recupera os dados em ", shown(destination)})) {
+  if (ask({"Recupera os dados em ", shown(destination)})) {
     std::vector<sys::Extraction> entries;
     HeldTables held;
     if (!entries_to_restore(archive, to, kind, entries) ||
@@ -375,7 +372,7 @@ bool PAREBAK() {
   term::Terminal& t = toolkit_terminal();
   for (int key = t.inkey(); key != 0; key = t.inkey()) {
     if (key != K_ESC) continue;
-    put_value("CAN_IMP", Value(confirm(cp1252("Abandona a cópia?"))));
+    put_value("CAN_IMP", Value(ask(cp1252("Abandona a cópia?"))));
     return flag_value("CAN_IMP");
   }
   return false;

@@ -14,9 +14,6 @@
 #include "rt/text.h"
 #include "shell/screens.h"
 #include "shell/settings.h"
-#if __has_include("rt/named.h")
-#include "rt/named.h"  // the typed readers of named variables
-#endif
 #include "storage/config.h"
 #include "term/keys.h"
 #include "term/terminal.h"

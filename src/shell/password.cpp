@@ -11,9 +11,6 @@
 
 #include "rt/text.h"
 #include "shell/settings.h"
-#if __has_include("rt/named.h")
-#include "rt/named.h"  // the typed readers of named variables
-#endif
 #include "storage/config.h"
 #include "sys/fs.h"
 #include "sys/password.h"
@@ -50,7 +47,7 @@ class Prompt {
  public:
   Prompt(int row, int col, std::string_view text)
       : saved_(toolkit_terminal().save({row, 0, row, term::kCols - 1})) {
-    toolkit_terminal().write(row, col, cp850(text), static_cast<int>(number_value("COR_MENS")));
+    toolkit_terminal().write(row, col, cp850(text), program_int("COR_MENS", 112));
   }
   ~Prompt() { toolkit_terminal().restore(saved_); }
   Prompt(const Prompt&) = delete;
@@ -236,14 +233,14 @@ void POE_TIRA_SEN(int item) {
 
 bool startup_password() {
   if (!flag_value("QUERSEN")) return true;
-  DEFINEJAN(2, static_cast<int>(number_value("COR_TEL1")), static_cast<int>(number_value("COR_TEL2")), static_cast<int>(number_value("COR_ENCHE")),
+  DEFINEJAN(2, program_int("COR_TEL1", 30), program_int("COR_TEL2", 31), program_int("COR_ENCHE", 31),
             19, 2, 23, 51, SLOT_PLAIN);
   ABREJAN(2);
   term::Terminal& t = toolkit_terminal();
-  t.scroll({19, 2, 23, 51}, 0, static_cast<int>(number_value("COR_TEL1")));
+  t.scroll({19, 2, 23, 51}, 0, program_int("COR_TEL1", 30));
   t.write(20, 4, "KV20" + text_value("CANOATUAL") + " - Dravenco  " + cp850("Versão ") +
-                     TRIM(text_value("VERSAO")), static_cast<int>(number_value("COR_TEL1")));
-  t.write(21, 22, "SENHA:", static_cast<int>(number_value("COR_TEL2")));
+                     TRIM(text_value("VERSAO")), program_int("COR_TEL1", 30));
+  t.write(21, 22, "SENHA:", program_int("COR_TEL2", 31));
   bool passed = false;
   const std::string digest = installation_digest();
   if (digest.empty()) {

@@ -104,7 +104,7 @@ void bind_start_keys() {
   t.set_key(K_INS, term::HotKey{});
   t.set_key(K_ALT_V, [](int) { LGETCLIPBOARD(); });
   // Alt-A in light-bar choices opens the desk calculator at its remembered place.
-  toolkit().calculator = [] { CALCULADORA(9, static_cast<int>(number_value("LCAL")), static_cast<int>(number_value("CCAL"))); };
+  toolkit().calculator = [] { CALCULADORA(9, program_int("LCAL", 5), program_int("CCAL", 40)); };
 }
 
 void bind_menu_keys() {

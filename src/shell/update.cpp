@@ -24,9 +24,6 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/settings.h"
-#if __has_include("rt/named.h")
-#include "rt/named.h"  // the typed readers of named variables
-#endif
 #include "shell/startup.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"

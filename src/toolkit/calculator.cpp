@@ -14,12 +14,6 @@
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
-// The typed readers of named variables.
-#if __has_include("rt/named.h")
-#include "rt/named.h"
-#else
-#include "shell/settings.h"
-#endif
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/slots.h"
@@ -128,7 +122,7 @@ class Calculator {
   // Cell (row, col) of the slot, both 1-based.
   void put(int row, int col, std::string_view text) {
     const Slot* s = find_slot(slot_);
-    toolkit_terminal().write(s->top + row - 1, s->left + col - 1, text, static_cast<int>(number_value("COR_TEL1")));
+    toolkit_terminal().write(s->top + row - 1, s->left + col - 1, text, program_int("COR_TEL1", 30));
   }
   void show_number(double value) {
     put(2, 5, PADR(TRANSFORM(Value(value), picture_), 20));
@@ -176,8 +170,8 @@ class Calculator {
     else MOVEHOR(slot_, key == K_LEFT ? 129 : 0);
     const Slot* after = find_slot(slot_);
     if (after->top == before.top && after->left == before.left) return;
-    put_value("LCAL", Value(after->top));
-    put_value("CCAL", Value(after->left));
+    set_program_value("LCAL", Value(after->top));
+    set_program_value("CCAL", Value(after->left));
     show_number(VAL(entry_));
   }
 
@@ -286,19 +280,19 @@ bool CALCULADORA(int slot, std::optional<int> top, std::optional<int> left) {
   const int col = std::clamp(left.value_or(11), 0, kMaxLeft);
   term::Terminal& t = toolkit_terminal();
   const int shape = t.cursor_shape();
-  DISP_CALC(slot, row, col, static_cast<int>(number_value("COR_TEL1")), static_cast<int>(number_value("COR_TEL2")));
+  DISP_CALC(slot, row, col, program_int("COR_TEL1", 30), program_int("COR_TEL2", 31));
   Calculator calculator(slot);
   const bool transfer = calculator.run();
-  put_value("RESULT", Value(calculator.result()));
-  put_value("PIC_USU", Value(calculator.picture()));
+  set_program_value("RESULT", Value(calculator.result()));
+  set_program_value("PIC_USU", Value(calculator.picture()));
   FECHAJAN(slot);
   t.set_cursor_shape(shape == term::SC_NONE ? term::SC_NORMAL : shape);
   return transfer;
 }
 
 std::string calculator_result_text() {
-  const std::string picture = text_value("PIC_USU");
-  return TRANSFORM(Value(number_value("RESULT")), picture.empty() ? kWholePicture : picture);
+  return TRANSFORM(program_value("RESULT", Value(0.0)),
+                   program_text("PIC_USU", kWholePicture));
 }
 
 }  // namespace kv

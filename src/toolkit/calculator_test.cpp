@@ -7,12 +7,6 @@
 
 #include "rt/runtime.h"
 #include "rt/text.h"
-// The typed readers of named variables.
-#if __has_include("rt/named.h")
-#include "rt/named.h"
-#else
-#include "shell/settings.h"
-#endif
 #include "term/keys.h"
 #include "toolkit/slots.h"
 #include "toolkit/test_support.h"
@@ -60,7 +54,7 @@ TEST_F(Calc, KeySequences) {
     const std::size_t tones_before = device.beeps().size();
     script(device, c.keys);
     EXPECT_EQ(CALCULADORA(), c.transferred) << c.keys;
-    EXPECT_DOUBLE_EQ(number_value("RESULT"), c.result) << c.keys;
+    EXPECT_DOUBLE_EQ(program_value("RESULT", Value()).as_number(), c.result) << c.keys;
     EXPECT_EQ(device.beeps().size() - tones_before, static_cast<std::size_t>(c.tones)) << c.keys;
     EXPECT_TRUE(device.script_done()) << c.keys;
   }
@@ -69,7 +63,7 @@ TEST_F(Calc, KeySequences) {
 TEST_F(Calc, DivisionShowsFourDecimalsAndTheResultTextFollows) {
   script(device, "10/4=\n");
   EXPECT_TRUE(CALCULADORA());
-  EXPECT_EQ(text_value("PIC_USU"), "@Ez 99,999,999,999.9999");
+  EXPECT_EQ(program_text("PIC_USU", ""), "@Ez 99,999,999,999.9999");
   EXPECT_EQ(ALLTRIM(calculator_result_text()), "2,5000");
   script(device, "1500*3=\n");
   EXPECT_TRUE(CALCULADORA());
@@ -107,12 +101,12 @@ TEST_F(Calc, BoxStaysOnTheScreenAndFollowsTheArrows) {
   EXPECT_EQ(find_slot(9)->top, 11);
   EXPECT_EQ(find_slot(9)->left, 48);
 
-  put_value("LCAL", Value(5));
-  put_value("CCAL", Value(40));
+  set_program_value("LCAL", Value(5));
+  set_program_value("CCAL", Value(40));
   device.keys({K_UP, K_UP, K_LEFT, K_ESC});
   CALCULADORA(9, 1, 40);
-  EXPECT_EQ(static_cast<int>(number_value("LCAL")), 0);  // the second Up was refused at the top
-  EXPECT_EQ(static_cast<int>(number_value("CCAL")), 39);
+  EXPECT_EQ(program_int("LCAL", -1), 0);  // the second Up was refused at the top
+  EXPECT_EQ(program_int("CCAL", -1), 39);
 }
 
 }  // namespace

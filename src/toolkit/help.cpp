@@ -8,12 +8,6 @@
 #include "dbf/workspace.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-// The typed readers of named variables.
-#if __has_include("rt/named.h")
-#include "rt/named.h"
-#else
-#include "shell/settings.h"
-#endif
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -101,17 +95,17 @@ void show_list(const char* const (&lines)[N]) {
 // TABCPOIN2 at POSHORMAT (array grids); "" outside a grid.
 std::string current_grid_field() {
   for (auto [list, index] : {std::pair{"TABCPOIN", "PONTEIRO"}, std::pair{"TABCPOIN2", "POSHORMAT"}}) {
-    const Value* names = RT().vars.find(list);
-    const int at = static_cast<int>(number_value(index));
-    if (!names || !names->is_array() || at < 1 || at > static_cast<int>(names->as_array()->size())) continue;
-    const Value& name = (*names->as_array())[static_cast<std::size_t>(at - 1)];
+    const Value names = program_value(list, Value());
+    const int at = program_int(index, 0);
+    if (!names.is_array() || at < 1 || at > static_cast<int>(names.as_array()->size())) continue;
+    const Value& name = (*names.as_array())[static_cast<std::size_t>(at - 1)];
     if (name.is_text() && !ALLTRIM(name.as_text()).empty()) return name.as_text();
   }
   return {};
 }
 
 bool help_files_present(int mode) {
-  const std::string stem = text_value("ARQDEF") + (mode == 1 ? "HELPTXT" : "HELPATXT");
+  const std::string stem = program_text("ARQDEF", "") + (mode == 1 ? "HELPTXT" : "HELPATXT");
   return path_exists(stem + ".DBF") && path_exists(stem + ".DBT");
 }
 
@@ -120,7 +114,7 @@ void view_text(const std::vector<std::string>& lines, int top, int bottom) {
   term::Terminal& t = toolkit_terminal();
   const int rows = bottom - top + 1;
   const int last_start = std::max(0, static_cast<int>(lines.size()) - rows);
-  const std::string colours = text_value("COR_2_CLI");
+  const std::string colours = program_text("COR_2_CLI", "W+/B");
   int start = 0;
   for (;;) {
     for (int r = 0; r < rows; ++r) {
@@ -171,8 +165,8 @@ std::vector<std::string> memo_lines(std::string_view text, int width) {
 }
 
 void TXT_HELP(std::string_view key, int mode) {
-  if (flag_value("LTOHELP")) return;
-  put_value("LTOHELP", Value(true));
+  if (const Value open = program_value("LTOHELP", Value(false)); open.is_logical() && open.as_logical()) return;
+  set_program_value("LTOHELP", Value(true));
   dbf::Workspace& ws = work_areas();
   const int previous = ws.selected();
   struct Done {
@@ -181,16 +175,16 @@ void TXT_HELP(std::string_view key, int mode) {
     ~Done() {
       ws.close(45);
       ws.select(previous);
-      put_value("TECLAMUDA", Value(false));
-      put_value("LTOHELP", Value(false));
+      set_program_value("TECLAMUDA", Value(false));
+      set_program_value("LTOHELP", Value(false));
     }
   } done{ws, previous};
 
   if (!help_files_present(mode)) return;
-  const Value messages(flag_value("MOS_MENS"));
-  put_value("MOS_MENS", Value(false));
+  const Value messages = program_value("MOS_MENS", Value(false));
+  set_program_value("MOS_MENS", Value(false));
   const bool opened = ABERTURA(45);
-  put_value("MOS_MENS", messages);
+  set_program_value("MOS_MENS", messages);
   if (!opened) return;
   std::string name = UPPER(ALLTRIM(key));
   if (name.empty()) name = UPPER(ALLTRIM(current_grid_field()));
@@ -206,7 +200,7 @@ void TXT_HELP(std::string_view key, int mode) {
   if (n < 1 || n > kMaxRows) n = kMaxRows;
 
   auto dialog = LDLGSHOW(1, 0, n + 2, 64, "Ajuda");
-  DEFINEJAN(8, static_cast<int>(number_value("COR_TEL1")), static_cast<int>(number_value("COR_TEL2")), static_cast<int>(number_value("COR_TEL2")), 1, 0,
+  DEFINEJAN(8, program_int("COR_TEL1", 30), program_int("COR_TEL2", 31), program_int("COR_TEL2", 31), 1, 0,
             n + 2, 64, SLOT_FRAME);
   ABREJAN(8);
   view_text(lines, 2, n + 1);

@@ -7,12 +7,6 @@
 
 #include "dbf/table.h"
 #include "rt/text.h"
-// The typed readers of named variables.
-#if __has_include("rt/named.h")
-#include "rt/named.h"
-#else
-#include "shell/settings.h"
-#endif
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
@@ -76,7 +70,7 @@ TEST_F(FieldHelp, WindowShowsTheWrappedTextAndEscCloses) {
   device.key(K_ESC);
   TXT_HELP("i13_01");
   EXPECT_TRUE(seen);
-  EXPECT_FALSE(flag_value("LTOHELP"));
+  EXPECT_FALSE(program_value("LTOHELP", Value(true)).as_logical());
   EXPECT_EQ(areas.selected(), 7);
   EXPECT_EQ(areas.at(45), nullptr);
 }
@@ -101,8 +95,8 @@ TEST_F(FieldHelp, QuietEndsAndTheBlankName) {
   EXPECT_EQ(last_box(), " Ajuda não encontrada");
 
   // In a grid the column's field is the key.
-  put_value("TABCPOIN", Value::array({Value("CPF"), Value("I13_01")}));
-  put_value("PONTEIRO", Value(2));
+  set_program_value("TABCPOIN", Value::array({Value("CPF"), Value("I13_01")}));
+  set_program_value("PONTEIRO", Value(2));
   clear_box();
   std::string title;
   term.set_after_key_hook([&](int key) {
