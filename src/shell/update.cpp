@@ -231,7 +231,7 @@ void INTER(int mode) {
     return;
   }
   if (published->date != text_value("CULTIMAVER")) {
-    const Answer a = AVISOSN({"Aviso! Existe a versão " + published->version + " diferente da sua " +
+    const Answer a = AVISOSN({cp1252("Aviso! Existe a versão ") + published->version + cp1252(" diferente da sua ") +
                                   TRIM(text_value("VERSAO")),
                               cp1252("Atualização feita em ") + published->date + ". Deseja atualizar agora?"},
                              AV_YESNO, {}, cp1252("Atualização de versão"));
@@ -257,7 +257,7 @@ bool BAIXARQ(std::string_view version, long size) {
     AVISOSN(cp1252("Erro de conexão:") + cp1252("endereço de download inválido em dravencoinfo.txt"), AV_ERROR);
     return false;
   }
-  if (AVISOSN("Confirme baixar a atualização KV20" + year + "-" + only_version_characters(version) +
+  if (AVISOSN(cp1252("Confirme baixar a atualização KV20") + year + "-" + only_version_characters(version) +
                   " de " + text_value("CULTIMAVER"),
               AV_YESNO)
           .code != "S")
