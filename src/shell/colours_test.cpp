@@ -52,7 +52,9 @@ TEST_F(Colours, MovesOnThePaletteAndSavesOnEsc) {
     device.key(K_ESC);
     MODCOR(c.role);
     EXPECT_EQ(number_value(c.attribute_var), c.attribute) << c.role;
-    if (c.attribute != c.start) EXPECT_EQ(text_value(c.colours_var), c.colours) << c.role;
+    if (c.attribute != c.start) {
+      EXPECT_EQ(text_value(c.colours_var), c.colours) << c.role;
+    }
     EXPECT_EQ(stored(c.attribute_var).as_number(), c.attribute) << c.role;
     EXPECT_EQ(TRIM(stored(c.colours_var).as_text()), text_value(c.colours_var)) << c.role;
   }

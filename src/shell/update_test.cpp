@@ -291,6 +291,11 @@ TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError) {
   INTER(0);
   EXPECT_EQ(last_box("|"), "Continua a fazer essa verificação sempre na entrada?");
   EXPECT_EQ(text_value("VER_ATUAL"), "N");
+  // The office record keeps it, so the check is off for every terminal.
+  ASSERT_TRUE(ABERTURA(43));
+  areas.current()->go_top();
+  EXPECT_EQ(areas.current()->get("VER_ATUAL").as_text(), "N");
+  areas.close(43);
 }
 
 }  // namespace
