@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <functional>
-
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/text.h"
