@@ -208,7 +208,7 @@ TEST_F(Damage, DamagedMemoPointersAndTexts) {
 }
 
 // A folder or FIFO where a table, memo file or bag should be is reported as what it is,
-// and a FIFO at a bag's name is never opened, truncated or deleted.
+// and a FIFO or folder at a bag's name is never opened, truncated or deleted.
 TEST_F(Damage, FoldersAndFifosAreNotFiles) {
   const std::string folder_table = dir.file("PASTA.DBF");
   fs::create_directory(folder_table);
@@ -234,7 +234,24 @@ TEST_F(Damage, FoldersAndFifosAreNotFiles) {
   EXPECT_NE(t->error().message.find(cp850("não é um arquivo comum")), std::string::npos)
       << t->error().message;
   EXPECT_FALSE(t->create_order(bag, "CPF"));
+  EXPECT_FALSE(remove_bag(bag, error));
+  EXPECT_NE(error.message.find("IMP01.cdx"), std::string::npos) << error.message;
   EXPECT_TRUE(fs::is_fifo(bag)) << "the FIFO was deleted";
+
+  // remove_bag deletes bags, damaged ones included, and refuses a folder.
+  const std::string ours = dir.file("OURS.cdx"), spoiled = dir.file("SPOILED.cdx"),
+                    folder = dir.file("FOLDER.cdx");
+  ASSERT_TRUE(t->create_order(ours, "N"));
+  t->detach_all();
+  write_file(spoiled, std::string(600, 'f'));
+  fs::create_directory(folder);
+  EXPECT_TRUE(remove_bag(ours, error)) << error.message;
+  EXPECT_TRUE(remove_bag(spoiled, error)) << error.message;
+  EXPECT_TRUE(remove_bag(dir.file("NONE.cdx"), error)) << "a missing bag is no failure";
+  EXPECT_FALSE(remove_bag(folder, error));
+  EXPECT_FALSE(fs::exists(ours));
+  EXPECT_FALSE(fs::exists(spoiled));
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST_F(Damage, BadBagsAreRebuiltWhenTheKeyIsKnown) {

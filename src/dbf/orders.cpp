@@ -692,6 +692,20 @@ bool Table::check_integrity(IntegrityReport& report) {
 
 using detail::TableImpl;
 
+bool remove_bag(const std::string& path, Error& error) {
+  error = {};
+  const detail::FileKind kind = detail::file_kind(path);
+  if (kind == detail::FileKind::missing) return true;
+  int e = detail::kind_errno(kind);
+  if (kind == detail::FileKind::regular) {
+    if (detail::remove_file(path)) return true;
+    e = errno;
+  }
+  error = {Fault::io, cp850("Arquivo não apagado: ") + detail::file_part(path) + " (" +
+                          detail::system_message(e) + ")"};
+  return false;
+}
+
 bool Table::create_order(const std::string& bag, std::string_view key) {
   auto* t = impl_.get();
   if (!t->flush()) return false;

@@ -237,6 +237,12 @@ bool restructure(const std::string& path, std::span<const FieldDef> fields, Erro
 // `to` must not be open anywhere.
 bool replace_table(const std::string& from, const std::string& to, Error& error);
 
+// Deletes an index bag so that it is built again at its next use. A regular file at a bag's
+// name is taken for a bag (damaged when it does not read as one, and so rebuilt as the
+// attachment of a known key rebuilds it); anything else there (a folder, a FIFO, a
+// device) is never deleted and is reported. A missing bag is fine.
+bool remove_bag(const std::string& path, Error& error);
+
 // What repair() changed: rows the header counted that the file no longer held, whole
 // rows with data found past the count and taken in, and the bytes dropped past the last
 // row (blank rows of appends that died before writing the count, a partial row).

@@ -14,8 +14,9 @@ namespace kv {
 
 // CONFIGURA(terminal): opens the configuration table (42) and makes sure the terminal has
 // its row, appending one with the defaults when it has none. Leaves table 42 current on
-// that row. False (after "Arquivo de configuração sendo usado no momento") when the table
-// cannot be opened.
+// that row. False when the table cannot be opened: after "Arquivo de configuração sendo
+// usado no momento" when another station holds it, after the opening's own message
+// (damaged, unreadable) otherwise; a damaged table is never replaced with fresh defaults.
 bool CONFIGURA(std::string_view terminal);
 
 // CRIACOR: loads the terminal's colour row (56) into the program-wide colour values,

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/text.h"

@@ -227,20 +227,25 @@ constexpr std::string_view kPackedTables[] = {
 };
 
 // Deletes the files of a folder (system notation) whose names match the mask, case
-// ignored; returns how many were deleted. Only regular files go: a folder, FIFO or device
-// under such a name is left and said.
-int delete_files(std::string_view folder, std::string_view mask) {
+// ignored; returns how many were deleted. With bags_only, only index bags of the table
+// engine (or empty files) go; anything else under such a name is left and said.
+int delete_files(std::string_view folder, std::string_view mask, bool bags_only = false) {
   const std::string native = native_path(BAR_DIR(folder));
   auto names = sys::list_folder(native, mask);
   if (!names) return 0;
   int deleted = 0;
   for (const auto& name : names.value()) {
-    std::error_code ec;
     const fs::path file = fs::path(native) / name;
-    if (!fs::is_regular_file(fs::symlink_status(file, ec))) {
-      error_box(cp1252("Arquivo não apagado, não é um arquivo comum: ") + cp850_to_cp1252(name));
+    if (bags_only) {
+      dbf::Error error;
+      if (dbf::remove_bag(file.string(), error)) {
+        ++deleted;
+      } else {
+        error_box(cp850_to_cp1252(error.message));
+      }
       continue;
     }
+    std::error_code ec;
     if (fs::remove(file, ec)) ++deleted;
   }
   return deleted;
@@ -282,14 +287,8 @@ void check_before_rebuild(int number, std::vector<std::string>& findings) {
   }
 }
 
-// The explicit repair and the integrity check of the catalogue's tables of one kind of
-// folder (the program folder, or the year tables of LOCARQ), with one box saying what was
-// put right or found unsound (the first lines, then how many more).
-void check_tables_before_rebuild(TableFolder folder) {
-  std::vector<std::string> findings;
-  for (const CatalogueEntry& e : catalogue())
-    if (e.folder == folder && (folder == TableFolder::program || e.number <= 21))
-      check_before_rebuild(e.number, findings);
+// The findings of the checks in one box (the first lines; the count of the others).
+void show_findings(const std::vector<std::string>& findings) {
   if (findings.empty()) return;
   constexpr std::size_t kShown = 8;
   std::string text = cp1252("Reindexação: arquivos corrigidos ou índices refeitos");
@@ -347,8 +346,7 @@ bool REORG(std::string_view folder, int mode) {
   dbf::Workspace& ws = work_areas();
   const std::string dir = BAR_DIR(folder);
   const int previous = ws.selected();
-  if (mode == 4) check_tables_before_rebuild(TableFolder::taxpayer);
-  if (delete_files(dir, "*.cdx") > 0) {
+  if (delete_files(dir, "*.cdx", true) > 0) {
     for (int n = 1; n <= 21; ++n) {
       if (!open_and_close_year_table(dir, n) && n != 9) {
         ws.select(previous);
@@ -378,11 +376,6 @@ void REINDEXA() {
       cp1252("equipamento para outro ou após uma nova instalação."),
       cp1252("Se equipamento está na rede fique só em um terminal")};
   if (AVISOSN(question, AV_YESNO).code != "S") return;
-  // Before any order is rebuilt the program folder's tables are repaired where their row
-  // count is off and checked against their orders (each year table as its folder is
-  // reorganised), so the user learns what the rebuild puts right.
-  work_areas().close_all();
-  check_tables_before_rebuild(TableFolder::program);
 
   dbf::Workspace& ws = work_areas();
   set_setting("MOS_MENS", Value(true));
@@ -391,7 +384,12 @@ void REINDEXA() {
   // The working copies: a declaration cannot be recovered from copies whose indexes are
   // about to be rebuilt under them.
   delete_files(setting_text("LOCTRAB"), "tmp_*.*");
-  delete_files(setting_text("ARQDEF"), "*.cdx");
+  // Before any order is rebuilt, every table is repaired where its row count is off and
+  // checked against its orders, so the user learns what the rebuild puts right.
+  std::vector<std::string> findings;
+  for (const CatalogueEntry& e : catalogue())
+    if (e.folder == TableFolder::program) check_before_rebuild(e.number, findings);
+  delete_files(setting_text("ARQDEF"), "*.cdx", true);
 
   // The walk goes on from the list's current row, which the reorganisation of the
   // program folder keeps while it closes and reopens the list.
@@ -401,6 +399,7 @@ void REINDEXA() {
       const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
       if (VERDIR(folder)) {
         set_setting("LOCARQ", Value(folder));
+        for (int n = 1; n <= 21; ++n) check_before_rebuild(n, findings);
         REORG(folder, 4);
       }
       if (dbf::Table* now = ws.at(50)) now->skip(1);
@@ -409,6 +408,7 @@ void REINDEXA() {
 
   set_setting("LOCARQ", Value(previous));
   set_setting("MOS_MENS", Value(false));
+  show_findings(findings);
   ABERTURA(0);
   MUDADIR(previous);
   close_message_window();
