@@ -1,0 +1,47 @@
+#!/usr/bin/python3
+"""End-to-end test of a damaged configuration table, in tmux like the shell's tests.
+
+A data folder whose CONFIG.DBF no longer adds up (its record length one byte off, so every
+row would be read shifted) makes the start-up say what is wrong with the file, not that it
+is in use, and stop; the file is left exactly as it was, the terminal's settings in it
+kept for whoever repairs it.
+
+Usage: damaged_tmux_test.py <kv2024> <shipped tables folder> damaged_config
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+import shell_tmux_test as shell  # noqa: E402
+
+
+def scenario_damaged_config(tmux, data):
+    first = tmux.start("first", data)
+    shell.main_menu_shown(tmux, "first")
+    shell.leave(tmux, "first", first)
+    path = os.path.join(data, "CONFIG.DBF")
+    with open(path, "r+b") as f:
+        damaged = bytearray(f.read())
+        damaged[10] += 1
+        f.seek(0)
+        f.write(damaged)
+    second = tmux.start("second", data)
+    tmux.wait_for("second", "Arquivo danificado", timeout=30)
+    screen = tmux.screen("second")
+    for text in ("CONFIG.DBF", "tamanho do registro"):
+        if text not in screen:
+            raise shell.Failure(f"the box does not say {text!r}:\n{screen}")
+    if "sendo usado" in screen:
+        raise shell.Failure(f"the damaged table is reported as in use:\n{screen}")
+    tmux.send("second", "Enter")
+    if shell.wait_status(second) == 0:
+        raise shell.Failure("the start went on over a damaged configuration table")
+    with open(path, "rb") as f:
+        if f.read() != bytes(damaged):
+            raise shell.Failure("the damaged configuration table was rewritten")
+
+
+shell.SCENARIOS["damaged_config"] = scenario_damaged_config
+
+if __name__ == "__main__":
+    sys.exit(shell.main())
