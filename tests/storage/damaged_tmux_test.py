@@ -6,7 +6,10 @@ row would be read shifted) makes the start-up say what is wrong with the file, n
 is in use, and stop; the file is left exactly as it was, the terminal's settings in it
 kept for whoever repairs it.
 
-Usage: damaged_tmux_test.py <kv2024> <shipped tables folder> damaged_config
+The reindexing of the options menu repairs a table with bytes past its last row before it
+rebuilds the orders, and its box says what was dropped.
+
+Usage: damaged_tmux_test.py <kv2024> <shipped tables folder> damaged_config|reindex_repairs
 """
 import os
 import sys
@@ -41,7 +44,41 @@ def scenario_damaged_config(tmux, data):
             raise shell.Failure("the damaged configuration table was rewritten")
 
 
+def scenario_reindex_repairs(tmux, data):
+    first = tmux.start("first", data)
+    shell.main_menu_shown(tmux, "first")
+    shell.leave(tmux, "first", first)
+    path = os.path.join(data, "CONFIG.DBF")
+    with open(path, "rb") as f:
+        whole = f.read()
+    with open(path, "ab") as f:
+        f.write(b"xyz")
+    status = tmux.start("kv", data)
+    shell.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Reindexar Dados")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Esta opção refará")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Reindexação: arquivos corrigidos", timeout=60)
+    screen = tmux.screen("kv")
+    if "CONFIG.DBF: 3 byte(s) após o último registro foram descartados" not in screen:
+        raise shell.Failure(f"the box does not say what was dropped:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Reindexação: arquivos corrigidos")
+    shell.main_menu_shown(tmux, "kv")
+    shell.leave(tmux, "kv", status)
+    with open(path, "rb") as f:
+        repaired = f.read()
+    # The rows stay; the header's date of last update may have moved.
+    if len(repaired) != len(whole) or repaired[32:] != whole[32:]:
+        raise shell.Failure("the repaired configuration table differs from the one before")
+
+
 shell.SCENARIOS["damaged_config"] = scenario_damaged_config
+shell.SCENARIOS["reindex_repairs"] = scenario_reindex_repairs
 
 if __name__ == "__main__":
     sys.exit(shell.main())
