@@ -204,6 +204,12 @@ TEST_F(Damage, DamagedMemoPointersAndTexts) {
     EXPECT_FALSE(t->copy_to(dir.file("COPIA.DBF")));
     EXPECT_EQ(t->error().fault, Fault::damaged) << t->error().message;
     EXPECT_FALSE(t->set_filter("'x' $ TEXTO") && t->go_top());
+    t.reset();
+    auto target = testing::make_table(dir.file("DESTINO.DBF"), {{"NOME", 'C', 10}, {"TEXTO", 'M'}});
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(target->append_from(table));
+    EXPECT_EQ(target->error().fault, Fault::damaged) << target->error().message;
+    EXPECT_EQ(target->record_count(), 0) << "a row was appended before the failure";
   }
 }
 
