@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 #include "dbf/test_support.h"
 #include "process.h"
+#include "rt/text.h"
 
 namespace kv::dbf {
 namespace {
@@ -485,6 +488,32 @@ TEST(Processes, RowOfAStationKilledWhileAppendingReachesTheOrders) {
   ASSERT_TRUE(t->seek(Value(std::string(11, ' ')), false));
   EXPECT_TRUE(t->found());
   EXPECT_EQ(t->recno(), 4);
+}
+
+// Another station puts a FIFO where the bag was: the station holding the order refuses it
+// with a message at its next write and leaves it in place (it is neither opened for
+// truncation nor deleted).
+TEST(Processes, FifoPutAtABagsNameIsRefusedAndLeft) {
+  TempDir dir;
+  const std::string path = dir.file("IMP10.DBF"), bag = dir.file("IMP10.cdx");
+  make_cpf_table(path, bag, 3);
+  testing::Channel channel;
+  pid_t holder = testing::fork_child([&] {
+    auto t = open_with_order(path, bag);
+    if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found()) return 2;
+    channel.child_says('R');
+    channel.child_hears();  // the bag is a FIFO now
+    if (!t->go_to(1) || !t->lock_row()) return 3;
+    if (t->put("CPF", cpf_of(3, 1))) t->unlock();
+    const std::string why = t->error().message;
+    return why.find(cp850("não é um arquivo comum")) != std::string::npos ? 0 : 4;
+  });
+  ASSERT_EQ(channel.parent_hears(), 'R');
+  ASSERT_EQ(std::remove(bag.c_str()), 0);
+  ASSERT_EQ(::mkfifo(bag.c_str(), 0644), 0);
+  channel.parent_says('g');
+  EXPECT_EQ(testing::wait_child(holder), 0);
+  EXPECT_TRUE(std::filesystem::is_fifo(bag)) << "the FIFO was deleted or replaced";
 }
 
 // A station whose disk fills while the orders are written: the write is reported failed
