@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -37,6 +38,19 @@ std::unique_ptr<Table> open_with_order(const std::string& path, const std::strin
   auto t = Table::open(path, mode, error);
   if (!t || !t->open_order(bag, "CPF")) return nullptr;
   return t;
+}
+
+// Another station holding the table with its order on row 2: it says 'R', waits for the
+// word to go on, then runs `then` on its table (0 = success).
+pid_t fork_holder(const std::string& path, const std::string& bag, testing::Channel& channel,
+                  const std::function<int(Table&)>& then) {
+  return testing::fork_child([&] {
+    auto t = open_with_order(path, bag);
+    if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found()) return 2;
+    channel.child_says('R');
+    channel.child_hears();
+    return then(*t);
+  });
 }
 
 // A table of CPFs 1..rows of station 0 with its CPF order.
@@ -249,17 +263,14 @@ void change_bag_under_holder(BagChange how) {
     const std::string path = dir.file("IMP06.DBF"), bag = dir.file("IMP06.cdx");
     make_cpf_table(path, bag, 3);
     testing::Channel channel;
-    pid_t holder = testing::fork_child([&] {
-      auto t = open_with_order(path, bag);
-      if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found()) return 2;
-      channel.child_says('R');
-      channel.child_hears();  // the bag was dealt with meanwhile
-      if (!t->append_blank() || !t->put("CPF", cpf_of(1, 9))) return 3;
-      t->unlock();
-      if (!t->go_to(1) || !t->lock_row() || !t->put("CPF", cpf_of(2, 1))) return 4;
-      t->unlock();
-      if (t->error()) return 5;
-      if (!t->seek(Value(cpf_of(1, 9)), false) || !t->found()) return 6;
+    // Once the bag was dealt with, the holder appends a row and moves another.
+    pid_t holder = fork_holder(path, bag, channel, [](Table& t) {
+      if (!t.append_blank() || !t.put("CPF", cpf_of(1, 9))) return 3;
+      t.unlock();
+      if (!t.go_to(1) || !t.lock_row() || !t.put("CPF", cpf_of(2, 1))) return 4;
+      t.unlock();
+      if (t.error()) return 5;
+      if (!t.seek(Value(cpf_of(1, 9)), false) || !t.found()) return 6;
       return 0;
     });
     ASSERT_EQ(channel.parent_hears(), 'R');
@@ -498,14 +509,11 @@ TEST(Processes, FifoPutAtABagsNameIsRefusedAndLeft) {
   const std::string path = dir.file("IMP10.DBF"), bag = dir.file("IMP10.cdx");
   make_cpf_table(path, bag, 3);
   testing::Channel channel;
-  pid_t holder = testing::fork_child([&] {
-    auto t = open_with_order(path, bag);
-    if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found()) return 2;
-    channel.child_says('R');
-    channel.child_hears();  // the bag is a FIFO now
-    if (!t->go_to(1) || !t->lock_row()) return 3;
-    if (t->put("CPF", cpf_of(3, 1))) t->unlock();
-    const std::string why = t->error().message;
+  // Once the bag is a FIFO, the holder moves row 1 to another key.
+  pid_t holder = fork_holder(path, bag, channel, [](Table& t) {
+    if (!t.go_to(1) || !t.lock_row()) return 3;
+    if (t.put("CPF", cpf_of(3, 1))) t.unlock();
+    const std::string why = t.error().message;
     return why.find(cp850("não é um arquivo comum")) != std::string::npos ? 0 : 4;
   });
   ASSERT_EQ(channel.parent_hears(), 'R');

@@ -18,11 +18,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import shell_tmux_test as shell  # noqa: E402
 
 
-def scenario_damaged_config(tmux, data):
+def first_run(tmux, data):
+    """A first run on the fresh data folder, left at once; returns its CONFIG.DBF."""
     first = tmux.start("first", data)
     shell.main_menu_shown(tmux, "first")
     shell.leave(tmux, "first", first)
-    path = os.path.join(data, "CONFIG.DBF")
+    return os.path.join(data, "CONFIG.DBF")
+
+
+def scenario_damaged_config(tmux, data):
+    path = first_run(tmux, data)
     with open(path, "r+b") as f:
         damaged = bytearray(f.read())
         damaged[10] += 1
@@ -45,10 +50,7 @@ def scenario_damaged_config(tmux, data):
 
 
 def scenario_reindex_repairs(tmux, data):
-    first = tmux.start("first", data)
-    shell.main_menu_shown(tmux, "first")
-    shell.leave(tmux, "first", first)
-    path = os.path.join(data, "CONFIG.DBF")
+    path = first_run(tmux, data)
     with open(path, "rb") as f:
         whole = f.read()
     with open(path, "ab") as f:
