@@ -280,8 +280,8 @@ bool Table::copy_to(const std::string& path, const Condition& where, const Condi
         const auto read = t.memo_->read(block, text);
         if (read == detail::Memo::Read::io) return t.io_fail(file_part(t.memo_->path()));
         if (read == detail::Memo::Read::damaged)
-          return t.fail(Fault::damaged, cp850("Memorando danificado: ") + file_part(t.memo_->path()) +
-                                            " (" + f.name + ")");
+          return t.fail(Fault::damaged, cp850("Memorando danificado: ") +
+                                            file_part(t.memo_->path()) + " (" + f.name + ")");
         if (!text.empty() && !out.memo->write(text, copied)) return t.io_fail(out.memo_path);
       }
       detail::set_memo_block(f, copied, row.data());
@@ -646,11 +646,13 @@ std::string RepairReport::describe(std::string_view table) const {
   if (!changed()) return {};
   std::string out = std::string(table) + ":";
   if (rows_lost > 0)
-    out += " " + std::to_string(rows_lost) + cp850(" registro(s) contados no cabeçalho não estavam no arquivo;");
+    out += " " + std::to_string(rows_lost) +
+           cp850(" registro(s) contados no cabeçalho não estavam no arquivo;");
   if (rows_taken > 0)
     out += " " + std::to_string(rows_taken) + cp850(" registro(s) após o final foram incluídos;");
   if (bytes_dropped > 0)
-    out += " " + std::to_string(bytes_dropped) + cp850(" byte(s) após o último registro foram descartados;");
+    out += " " + std::to_string(bytes_dropped) +
+           cp850(" byte(s) após o último registro foram descartados;");
   out.pop_back();
   return out;
 }
