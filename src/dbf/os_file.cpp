@@ -33,8 +33,7 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
   read_only = false;
   // A folder, FIFO or device is refused before it is opened (opening a FIFO for reading
   // would wait for a writer).
-  if (const FileKind kind = file_kind(path);
-      kind != FileKind::regular && kind != FileKind::missing) {
+  if (const FileKind kind = file_kind(path); kind != FileKind::regular && kind != FileKind::missing) {
     errno_out = kind_errno(kind);
     return File();
   }
@@ -56,8 +55,7 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
 }
 
 File File::create(const std::string& path, int& errno_out) {
-  if (const FileKind kind = file_kind(path);
-      kind != FileKind::regular && kind != FileKind::missing) {
+  if (const FileKind kind = file_kind(path); kind != FileKind::regular && kind != FileKind::missing) {
     errno_out = kind_errno(kind);
     return File();
   }
