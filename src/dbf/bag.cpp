@@ -373,7 +373,8 @@ BagStatus Bag::settle(std::uint32_t number, int slot, int direction, Cursor& cur
     if (direction < 0) slot = std::min(slot, count - 1);
     if (slot >= 0 && slot < count) {
       if (stepping && cursor.entry.size() == static_cast<std::size_t>(e)) {
-        const int c = std::memcmp(d + kPageHead + slot * e, cursor.entry.data(), static_cast<std::size_t>(e));
+        const int c = std::memcmp(d + kPageHead + slot * e, cursor.entry.data(),
+                                  static_cast<std::size_t>(e));
         if (direction > 0 ? c <= 0 : c >= 0) return BagStatus::damaged;
       }
       set_cursor(cursor, number, slot, *p);

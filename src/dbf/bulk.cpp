@@ -231,6 +231,17 @@ std::string ltrim(std::string_view s) {
 
 namespace detail {
 
+// A field of a row being copied; a damaged memo fails the copy with what is wrong.
+static bool stored_value(const RecordView& row, int index, Value& out, Error& error) {
+  try {
+    out = row.field(index);
+    return true;
+  } catch (const RtError& e) {
+    set_error(error, Fault::damaged, cp850(e.what()));
+    return false;
+  }
+}
+
 // Visits the visible rows in the active order: from the top, or from the current row
 // while the while condition holds. visit returns false on failure; stop ends the walk.
 static bool walk(TableImpl& t, const Condition& where, const Condition& while_,
@@ -307,8 +318,8 @@ bool Table::copy_to(const std::string& path, const Condition& where, const Condi
         const auto read = t.memo_->read(block, text);
         if (read == detail::Memo::Read::io) return t.io_fail(file_part(t.memo_->path()));
         if (read == detail::Memo::Read::damaged)
-          return t.fail(Fault::damaged, cp850("Memorando danificado: ") + file_part(t.memo_->path()) +
-                                            " (" + f.name + ")");
+          return t.fail(Fault::damaged, cp850("Memorando danificado: ") +
+                                            file_part(t.memo_->path()) + " (" + f.name + ")");
         if (!text.empty() && !out.memo->write(text, copied)) return t.io_fail(out.memo_path);
       }
       detail::set_memo_block(f, copied, row.data());
@@ -398,7 +409,15 @@ bool Table::append_from(Table& from, const Condition& where) {
       t.error_ = source.error_;
       return false;
     }
-    if (pass) chosen.push_back(r);
+    if (!pass) continue;
+    // A memo that cannot be read fails the append before its first row.
+    for (auto [ours, theirs] : pairs) {
+      Value ignored;
+      if (source.header_.fields[static_cast<std::size_t>(theirs)].type == 'M' &&
+          !detail::stored_value(row, theirs, ignored, t.error_))
+        return false;
+    }
+    chosen.push_back(r);
   }
   for (std::int64_t r : chosen) {
     if (!source.read_row(r, data)) {
@@ -406,13 +425,16 @@ bool Table::append_from(Table& from, const Condition& where) {
       return false;
     }
     detail::RecordView row(source, data.data(), r);
-    if (!t.append_blank()) return false;
+    std::vector<std::pair<int, Value>> values;
     for (auto [ours, theirs] : pairs) {
-      const Field& to = t.header_.fields[static_cast<std::size_t>(ours)];
-      Value converted;
-      if (!convert(row.field(theirs), to.type, converted)) continue;
-      if (!t.put(ours, converted)) return false;
+      Value value, converted;
+      if (!detail::stored_value(row, theirs, value, t.error_)) return false;
+      if (convert(value, t.header_.fields[static_cast<std::size_t>(ours)].type, converted))
+        values.emplace_back(ours, std::move(converted));
     }
+    if (!t.append_blank()) return false;
+    for (const auto& [ours, value] : values)
+      if (!t.put(ours, value)) return false;
     if (data[0] == '*' && !t.set_deleted(true)) return false;
     if (!t.flush()) return false;
   }
@@ -603,7 +625,9 @@ bool restructure(const std::string& path, std::span<const FieldDef> defs, Error&
     for (auto [to, from] : pairs) {
       const Field& f = fields[static_cast<std::size_t>(to)];
       Value converted;
-      if (!convert(view.field(from), f.type, converted)) continue;
+      Value value;
+      if (!detail::stored_value(view, from, value, error)) return false;
+      if (!convert(value, f.type, converted)) continue;
       if (f.type == 'M') {
         std::uint32_t block = 0;
         const std::string& text = converted.as_text();
@@ -660,11 +684,13 @@ std::string RepairReport::describe(std::string_view table) const {
   if (!changed()) return {};
   std::string out = std::string(table) + ":";
   if (rows_lost > 0)
-    out += " " + std::to_string(rows_lost) + cp850(" registro(s) contados no cabeçalho não estavam no arquivo;");
+    out += " " + std::to_string(rows_lost) +
+           cp850(" registro(s) contados no cabeçalho não estavam no arquivo;");
   if (rows_taken > 0)
     out += " " + std::to_string(rows_taken) + cp850(" registro(s) após o final foram incluídos;");
   if (bytes_dropped > 0)
-    out += " " + std::to_string(bytes_dropped) + cp850(" byte(s) após o último registro foram descartados;");
+    out += " " + std::to_string(bytes_dropped) +
+           cp850(" byte(s) após o último registro foram descartados;");
   out.pop_back();
   return out;
 }

@@ -204,12 +204,17 @@ TEST_F(Damage, DamagedMemoPointersAndTexts) {
     EXPECT_FALSE(t->copy_to(dir.file("COPIA.DBF")));
     EXPECT_EQ(t->error().fault, Fault::damaged) << t->error().message;
     EXPECT_FALSE(t->set_filter("'x' $ TEXTO") && t->go_top());
+    t.reset();
+    auto target = testing::make_table(dir.file("DESTINO.DBF"), {{"NOME", 'C', 10}, {"TEXTO", 'M'}});
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(target->append_from(table));
+    EXPECT_EQ(target->error().fault, Fault::damaged) << target->error().message;
+    EXPECT_EQ(target->record_count(), 0) << "a row was appended before the failure";
   }
 }
 
 // A folder or FIFO where a table, memo file or bag should be is reported as what it is,
-// and a bag's name taken by something that is not a bag of ours is never truncated or
-// deleted.
+// and a FIFO or folder at a bag's name is never opened, truncated or deleted.
 TEST_F(Damage, FoldersAndFifosAreNotFiles) {
   const std::string folder_table = dir.file("PASTA.DBF");
   fs::create_directory(folder_table);

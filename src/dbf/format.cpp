@@ -246,10 +246,12 @@ bool read_header(const File& file, TableHeader& header, std::string& why, bool& 
     return false;
   }
   // The descriptors end with the terminator byte, and the header holds nothing after it
-  // but the 263-byte area FoxPro tables keep there.
+  // but the 263-byte area FoxPro tables keep there, or the one zero byte some xBase
+  // writers add.
   const std::size_t terminator = 32 + 32 * out.fields.size();
   const bool fits = at < d.size() && d[at] == 0x0D &&
                     (out.header_size == terminator + 1 ||
+                     (out.header_size == terminator + 2 && d[at + 1] == 0) ||
                      out.header_size == terminator + 1 + kFoxProBacklink);
   if (!fits) {
     why = cp850("tamanho do cabeçalho não confere com os campos");

@@ -91,7 +91,8 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     return nullptr;
   };
   if (const FileKind kind = file_kind(path); kind != FileKind::regular) {
-    if (kind == FileKind::missing) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
+    if (kind == FileKind::missing)
+      return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
     errno = kind_errno(kind);
     t->io_fail(t->name());
     error = t->error_;

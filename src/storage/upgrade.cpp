@@ -59,8 +59,10 @@ bool marker_present(const dbf::Table& table, const Marker& m) {
 // next opening packs the new file and builds them again.
 void remove_bags(int number) {
   std::error_code ec;
-  for (const auto& bag : catalogue_bags(number))
-    fs::remove(sys::resolve_case(native_path(bag + ".cdx")), ec);
+  for (const auto& bag : catalogue_bags(number)) {
+    const fs::path file = sys::resolve_case(native_path(bag + ".cdx"));
+    if (fs::is_regular_file(fs::symlink_status(file, ec))) fs::remove(file, ec);
+  }
 }
 
 // Copies every visible row of the old table (held exclusively, natural order) into the
@@ -225,8 +227,9 @@ constexpr std::string_view kPackedTables[] = {
 };
 
 // Deletes the files of a folder (system notation) whose names match the mask, case
-// ignored; returns how many were deleted. With bags_only, only index bags of the table
-// engine (or empty files) go; anything else under such a name is left and said.
+// ignored; returns how many were deleted. With bags_only the files go through the table
+// engine, which deletes regular files only: a folder or FIFO under such a name is left
+// and said.
 int delete_files(std::string_view folder, std::string_view mask, bool bags_only = false) {
   const std::string native = native_path(BAR_DIR(folder));
   auto names = sys::list_folder(native, mask);

@@ -146,5 +146,29 @@ sys.stdout.buffer.write(('%s|%s|%s|%s|%s' % (t.codepage.name, r.nome.strip(), r.
   EXPECT_EQ(check.out, "cp850|Ângela|3.0|2000-01-01|nova ação");
 }
 
+// Visual FoxPro tables keep 263 bytes after their field descriptors: they pass the header
+// checks and read here like any other table.
+TEST(Interop, FoxProTablesWrittenByPythonDbfReadHere) {
+  if (!python_has("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  const std::string path = dir.file("fox.dbf");
+  auto ran = testing::run({kPython, "-c", R"(
+import sys, datetime, dbf
+t = dbf.Table(sys.argv[1], 'nome C(20); valor N(10,2); nasc D; ok L', dbf_type=sys.argv[2],
+              codepage='cp1252')
+t.open(mode=dbf.READ_WRITE)
+t.append(('Conceição', 12.5, datetime.date(2001, 12, 31), True))
+t.close()
+)", path, "vfp"});
+  ASSERT_EQ(ran.status, 0) << ran.out;
+  auto t = testing::open_table(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->go_top());
+  EXPECT_EQ(TRIM(testing::text(*t, "NOME")), cp850("Conceição"));
+  EXPECT_EQ(t->get("VALOR").as_number(), 12.5);
+  EXPECT_TRUE(t->get("NASC").as_date() == make_date(2001, 12, 31));
+  EXPECT_TRUE(t->get("OK").as_logical());
+}
+
 }  // namespace
 }  // namespace kv::dbf

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "dbf/test_support.h"
 #include "process.h"
+#include "rt/text.h"
 
 namespace kv::dbf {
 namespace {
@@ -34,6 +38,19 @@ std::unique_ptr<Table> open_with_order(const std::string& path, const std::strin
   auto t = Table::open(path, mode, error);
   if (!t || !t->open_order(bag, "CPF")) return nullptr;
   return t;
+}
+
+// Another station holding the table with its order on row 2: it says 'R', waits for the
+// word to go on, then runs `then` on its table (0 = success).
+pid_t fork_holder(const std::string& path, const std::string& bag, testing::Channel& channel,
+                  const std::function<int(Table&)>& then) {
+  return testing::fork_child([&] {
+    auto t = open_with_order(path, bag);
+    if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found()) return 2;
+    channel.child_says('R');
+    channel.child_hears();
+    return then(*t);
+  });
 }
 
 // A table of CPFs 1..rows of station 0 with its CPF order.
@@ -246,17 +263,14 @@ void change_bag_under_holder(BagChange how) {
     const std::string path = dir.file("IMP06.DBF"), bag = dir.file("IMP06.cdx");
     make_cpf_table(path, bag, 3);
     testing::Channel channel;
-    pid_t holder = testing::fork_child([&] {
-      auto t = open_with_order(path, bag);
-      if (!t || !t->seek(Value(cpf_of(0, 2)), false) || !t->found()) return 2;
-      channel.child_says('R');
-      channel.child_hears();  // the bag was dealt with meanwhile
-      if (!t->append_blank() || !t->put("CPF", cpf_of(1, 9))) return 3;
-      t->unlock();
-      if (!t->go_to(1) || !t->lock_row() || !t->put("CPF", cpf_of(2, 1))) return 4;
-      t->unlock();
-      if (t->error()) return 5;
-      if (!t->seek(Value(cpf_of(1, 9)), false) || !t->found()) return 6;
+    // Once the bag was dealt with, the holder appends a row and moves another.
+    pid_t holder = fork_holder(path, bag, channel, [](Table& t) {
+      if (!t.append_blank() || !t.put("CPF", cpf_of(1, 9))) return 3;
+      t.unlock();
+      if (!t.go_to(1) || !t.lock_row() || !t.put("CPF", cpf_of(2, 1))) return 4;
+      t.unlock();
+      if (t.error()) return 5;
+      if (!t.seek(Value(cpf_of(1, 9)), false) || !t.found()) return 6;
       return 0;
     });
     ASSERT_EQ(channel.parent_hears(), 'R');
@@ -485,6 +499,29 @@ TEST(Processes, RowOfAStationKilledWhileAppendingReachesTheOrders) {
   ASSERT_TRUE(t->seek(Value(std::string(11, ' ')), false));
   EXPECT_TRUE(t->found());
   EXPECT_EQ(t->recno(), 4);
+}
+
+// Another station puts a FIFO where the bag was: the station holding the order refuses it
+// with a message at its next write and leaves it in place (it is neither opened for
+// truncation nor deleted).
+TEST(Processes, FifoPutAtABagsNameIsRefusedAndLeft) {
+  TempDir dir;
+  const std::string path = dir.file("IMP10.DBF"), bag = dir.file("IMP10.cdx");
+  make_cpf_table(path, bag, 3);
+  testing::Channel channel;
+  // Once the bag is a FIFO, the holder moves row 1 to another key.
+  pid_t holder = fork_holder(path, bag, channel, [](Table& t) {
+    if (!t.go_to(1) || !t.lock_row()) return 3;
+    if (t.put("CPF", cpf_of(3, 1))) t.unlock();
+    const std::string why = t.error().message;
+    return why.find(cp850("não é um arquivo comum")) != std::string::npos ? 0 : 4;
+  });
+  ASSERT_EQ(channel.parent_hears(), 'R');
+  ASSERT_EQ(std::remove(bag.c_str()), 0);
+  ASSERT_EQ(::mkfifo(bag.c_str(), 0644), 0);
+  channel.parent_says('g');
+  EXPECT_EQ(testing::wait_child(holder), 0);
+  EXPECT_TRUE(std::filesystem::is_fifo(bag)) << "the FIFO was deleted or replaced";
 }
 
 // A station whose disk fills while the orders are written: the write is reported failed

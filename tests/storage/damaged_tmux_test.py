@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""End-to-end test of a damaged configuration table, in tmux like the shell's tests.
+
+A data folder whose CONFIG.DBF no longer adds up (its record length one byte off, so every
+row would be read shifted) makes the start-up say what is wrong with the file, not that it
+is in use, and stop; the file is left exactly as it was, the terminal's settings in it
+kept for whoever repairs it.
+
+The reindexing of the options menu repairs a table with bytes past its last row before it
+rebuilds the orders, and its box says what was dropped.
+
+Usage: damaged_tmux_test.py <kv2024> <shipped tables folder> damaged_config|reindex_repairs
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+import shell_tmux_test as shell  # noqa: E402
+
+
+def first_run(tmux, data):
+    """A first run on the fresh data folder, left at once; returns its CONFIG.DBF."""
+    first = tmux.start("first", data)
+    shell.main_menu_shown(tmux, "first")
+    shell.leave(tmux, "first", first)
+    return os.path.join(data, "CONFIG.DBF")
+
+
+def scenario_damaged_config(tmux, data):
+    path = first_run(tmux, data)
+    with open(path, "r+b") as f:
+        damaged = bytearray(f.read())
+        damaged[10] += 1
+        f.seek(0)
+        f.write(damaged)
+    second = tmux.start("second", data)
+    tmux.wait_for("second", "Arquivo danificado", timeout=30)
+    screen = tmux.screen("second")
+    for text in ("CONFIG.DBF", "tamanho do registro"):
+        if text not in screen:
+            raise shell.Failure(f"the box does not say {text!r}:\n{screen}")
+    if "sendo usado" in screen:
+        raise shell.Failure(f"the damaged table is reported as in use:\n{screen}")
+    tmux.send("second", "Enter")
+    if shell.wait_status(second) == 0:
+        raise shell.Failure("the start went on over a damaged configuration table")
+    with open(path, "rb") as f:
+        if f.read() != bytes(damaged):
+            raise shell.Failure("the damaged configuration table was rewritten")
+
+
+def scenario_reindex_repairs(tmux, data):
+    path = first_run(tmux, data)
+    with open(path, "rb") as f:
+        whole = f.read()
+    with open(path, "ab") as f:
+        f.write(b"xyz")
+    status = tmux.start("kv", data)
+    shell.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Reindexar Dados")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Esta opção refará")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Reindexação: arquivos corrigidos", timeout=60)
+    screen = tmux.screen("kv")
+    if "CONFIG.DBF: 3 byte(s) após o último registro foram descartados" not in screen:
+        raise shell.Failure(f"the box does not say what was dropped:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Reindexação: arquivos corrigidos")
+    shell.main_menu_shown(tmux, "kv")
+    shell.leave(tmux, "kv", status)
+    with open(path, "rb") as f:
+        repaired = f.read()
+    # The rows stay; the header's date of last update may have moved.
+    if len(repaired) != len(whole) or repaired[32:] != whole[32:]:
+        raise shell.Failure("the repaired configuration table differs from the one before")
+
+
+shell.SCENARIOS["damaged_config"] = scenario_damaged_config
+shell.SCENARIOS["reindex_repairs"] = scenario_reindex_repairs
+
+if __name__ == "__main__":
+    sys.exit(shell.main())
