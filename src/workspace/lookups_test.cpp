@@ -177,6 +177,8 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   EXPECT_EQ(areas.at(58), nullptr);  // the code table is closed afterwards
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("│225│MEDICO"), std::string::npos) << screens[0];
+  // The pick is painted on the page, at its row 20 from the origin of page NT.
+  EXPECT_EQ(term.dump(20, 0, 20, 20), "\n     225 MEDICO");
 }
 
 TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
