@@ -66,16 +66,24 @@ bool file_there(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// The values of a row go into the declaration values under the field names (with a
-// suffix for the rural row abroad); the names in `keep` keep their values.
-void copy_row_to_values(const RowView& row, std::string_view suffix = {},
-                        std::initializer_list<std::string_view> keep = {}) {
+// Runs `load` over the declaration values, the names in `keep` keeping their values.
+template <class Load>
+void keeping(std::initializer_list<std::string_view> keep, Load load) {
   Declaration& d = decl();
   std::vector<std::pair<std::string, Value>> kept;
   for (std::string_view name : keep) kept.emplace_back(std::string(name), d.get(name));
-  for (int i = 0; i < row.field_count(); ++i)
-    d.put(std::string(row.field_name(i)) + std::string(suffix), row.field(i));
+  load(d);
   for (auto& [name, value] : kept) d.put(name, std::move(value));
+}
+
+// The values of a row go into the declaration values under the field names (with a
+// suffix for the rural row abroad).
+void copy_row_to_values(const RowView& row, std::string_view suffix = {},
+                        std::initializer_list<std::string_view> keep = {}) {
+  keeping(keep, [&](Declaration& d) {
+    for (int i = 0; i < row.field_count(); ++i)
+      d.put(std::string(row.field_name(i)) + std::string(suffix), row.field(i));
+  });
 }
 
 // Every field of the locked current row of `table` that the values hold is written.
@@ -92,18 +100,9 @@ bool copy_values_to_row(dbf::Table& table) {
 
 // A blank row of a structure as values (new taxpayers have no rows yet).
 void blank_row_to_values(int table, std::initializer_list<std::string_view> keep) {
-  Declaration& d = decl();
-  std::vector<std::pair<std::string, Value>> kept;
-  for (std::string_view name : keep) kept.emplace_back(std::string(name), d.get(name));
-  for (const auto& f : table_structure(table)->fields) {
-    switch (f.type) {
-      case 'N': d.put(f.name, Value(0)); break;
-      case 'L': d.put(f.name, Value(false)); break;
-      case 'D': d.put(f.name, Value(Date{})); break;
-      default: d.put(f.name, Value(SPACE(f.width)));
-    }
-  }
-  for (auto& [name, value] : kept) d.put(name, std::move(value));
+  keeping(keep, [table](Declaration& d) {
+    for (const auto& f : table_structure(table)->fields) d.put(f.name, blank_field(f));
+  });
 }
 
 bool cpf_matches(const RowView& row, int cpf_field, const std::string& cpf) {
@@ -520,6 +519,17 @@ bool write_hold(std::string_view holder) {
   return ok;
 }
 
+void name_taxpayer_in_marker() {
+  dbf::Table* marker = decl().copy(9);
+  if (!marker) return;
+  marker->go_top();
+  if (!marker->eof()) return;
+  if (marker->append_blank()) {
+    (void)copy_values_to_row(*marker);
+    (void)marker->commit();
+  }
+}
+
 }  // namespace
 
 dbf::Table* open_master() {
@@ -547,18 +557,10 @@ void test_stop_point(int table_written) {
 std::string LIMPVAR(int kind) {
   Declaration& d = decl();
   const std::string cpf = d.text("CPF");
-  for (int table : {9, 1}) {
-    for (const auto& f : table_structure(table)->fields) {
-      if (f.name == std::string_view("CPF")) continue;
-      if (f.name == std::string_view("NOMECONTR") && kind != 0) continue;
-      switch (f.type) {
-        case 'N': d.put(f.name, Value(0)); break;
-        case 'L': d.put(f.name, Value(false)); break;
-        case 'D': d.put(f.name, Value(Date{})); break;
-        default: d.put(f.name, Value(SPACE(f.width)));
-      }
-    }
-  }
+  // The name goes only when a taxpayer is created.
+  if (kind == 0) blank_row_to_values(9, {"CPF"});
+  else blank_row_to_values(9, {"CPF", "NOMECONTR"});
+  blank_row_to_values(1, {"CPF"});
   // Back to the initial values of the declaration.
   const std::pair<std::string_view, Value> initial[] = {
       {"TEMRURAL", Value("N")}, {"CAL_AUTO", Value(1)},    {"ESTATUS", Value(2)},
@@ -908,6 +910,10 @@ bool SALVATUDO(int mode) {
     } else {
       saved = false;
     }
+
+    // A taxpayer created in this cycle has an empty marker (he had no master row at the
+    // copy-in): it names him now, so that a save cut short is offered for recovery.
+    if (saved) name_taxpayer_in_marker();
 
     // The totals row into the copy of table 1; the copy-out takes it to the folder.
     if (saved) {

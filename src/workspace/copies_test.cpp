@@ -192,6 +192,15 @@ TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
     ASSERT_TRUE(SALVATUDO(1));
   }
   EXPECT_EQ(hold_of(kAna), "  ");
+  // His marker names him now: a save cut short would have been offered for recovery.
+  {
+    dbf::Error error;
+    auto marker = dbf::Table::open((work / "TMP_0900.DBF").string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(marker);
+    marker->go_top();
+    ASSERT_FALSE(marker->eof());
+    EXPECT_EQ(marker->get("CPF").as_text(), kAna);
+  }
   std::string name;
   for (const auto& [who, v] : rows(9, "NOMECONTR"))
     if (who == kAna) name = TRIM(v.as_text());

@@ -14,11 +14,10 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure, Tmux, skip_reason, wait_status  # noqa: E402
+from kvtmux import Failure, run_scenario, wait_status  # noqa: E402
 
 ANA = "11144477735"      # the taxpayer worked on
 BRUNO = "52998224725"    # another taxpayer of the folder
@@ -121,6 +120,16 @@ def leave_without_saving(tmux, name):
     main_menu_shown(tmux, name)
 
 
+def recover_and_save(tmux, name, cpf):
+    """Chooses the taxpayer, accepts the recovery offer and leaves saving."""
+    open_selection(tmux, name)
+    choose(tmux, name, cpf)
+    tmux.wait_for(name, RECOVERY)
+    tmux.send(name, "s")
+    tmux.wait_for(name, DECLARATION_BAR)
+    leave_saving(tmux, name)
+
+
 def hold(data, cpf):
     found = rows(data, "09", cpf)
     if len(found) != 1:
@@ -206,12 +215,7 @@ def scenario_recovery_after_kill(tmux, data):
 
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    open_selection(tmux, "kv")
-    choose(tmux, "kv", ANA)
-    tmux.wait_for("kv", RECOVERY)
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", DECLARATION_BAR)
-    leave_saving(tmux, "kv")
+    recover_and_save(tmux, "kv", ANA)
     income = sorted(r["I1_4"] for r in rows(data, "02", ANA))
     if income != [100, 101, 102, 999]:
         raise Failure(f"after the recovery the income rows are {income}")
@@ -248,12 +252,7 @@ def scenario_kill_during_save(tmux, data):
 
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    open_selection(tmux, "kv")
-    choose(tmux, "kv", ANA)
-    tmux.wait_for("kv", RECOVERY)
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", DECLARATION_BAR)
-    leave_saving(tmux, "kv")
+    recover_and_save(tmux, "kv", ANA)
     for n, field, expected in (("02", "I1_4", [100, 101, 102]), ("06", "I6_4", [100, 101])):
         if sorted(r[field] for r in rows(data, n, ANA)) != expected:
             raise Failure(f"after the recovery IMP{n}24 holds {rows(data, n, ANA)}")
@@ -297,30 +296,5 @@ SCENARIOS = {
 }
 
 
-def main():
-    program, shipped, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
-    reason = skip_reason()
-    if reason:
-        print(f"{reason}: the workspace's tmux test is skipped")
-        return 77
-    if not os.path.isdir(shipped):
-        print(f"the shipped tables are not built ({shipped})")
-        return 1
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "dados")
-        os.makedirs(data)
-        os.makedirs(os.path.join(tmp, "home"))
-        tmux = Tmux(tmp, program, shipped)
-        try:
-            SCENARIOS[scenario](tmux, data)
-        except Failure as failure:
-            print(f"{scenario}: {failure}")
-            return 1
-        finally:
-            tmux.kill()
-    print(f"{scenario}: ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(SCENARIOS, "workspace's"))
