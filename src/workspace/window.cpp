@@ -764,13 +764,13 @@ void declaration_menu_loop(int first_menu) {
       MUDATEL(pending);
       GIRO(whole("TELA"));
     }
+    // Esc at the bar does nothing: the leaving requests push an Esc to end the page that
+    // runs, and one that finds no page must not ask to leave again. The declaration is
+    // left through Alt+T or the "saiR" menu.
     while (!flag_value("LSAI")) {
       MENU_IRJAN();
       const int key = t.inkey(0);
-      if (key == K_ESC) {
-        SAI_DA_DEC(17);
-        continue;
-      }
+      if (key == K_ESC) continue;
       set("TECLAMUDA", Value(false));
       if (t.run_hot_key(key) && flag_value("TECLAMUDA") && whole("TELA") > 0 &&
           find_page_key(key) != nullptr) {
@@ -782,7 +782,11 @@ void declaration_menu_loop(int first_menu) {
   while (!flag_value("LSAI")) {
     TopBarMenu bar = CREATEMAINMENU(text_value("CORMENU"));
     bar.display();
-    if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value("LSAI")) SAI_DA_DEC(17);
+    if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value("LSAI")) {
+      SAI_DA_DEC(17);
+      // The Esc the request pushed for a running page finds none here.
+      if (t.next_key() == K_ESC) t.inkey();
+    }
   }
 }
 
