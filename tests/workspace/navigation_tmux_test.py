@@ -4,17 +4,19 @@
 kv2024 runs on the real terminal device in a detached tmux session of 80x27 over a fresh
 data folder. The test creates a taxpayer, walks the declaration's pages with the page keys
 and with Tab, Shift+Tab, PgUp and PgDn the way a user does, chooses pages from the menu
-bar, checks that the options the taxpayer cannot use are refused with their messages, leaves saving and reads the master
-table with dbfread, a reader independent of ours.
+bar, checks that the options the taxpayer cannot use are refused with their messages,
+leaves saving, opens the taxpayer list and the details from the selection, opens him again
+with the character-cell top bar, and reads the master table with dbfread, a reader
+independent of ours.
 
-Usage: navigation_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+Usage: navigation_tmux_test.py <kv2024> <shipped tables folder> [pages]. Exit 77 (skip)
+without tmux.
 """
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, Tmux, leave, main_menu_shown, skip_reason  # noqa: E402
+from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
 
 CPF = "52998224725"
 BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
@@ -226,25 +228,11 @@ def scenario(tmux, data):
 
 
 def main():
-    program, shipped = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    reason = skip_reason()
-    if reason:
-        print(f"{reason}: the navigation tmux test is skipped")
-        return 77
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "dados")
-        os.makedirs(data)
-        os.makedirs(os.path.join(tmp, "home"))
-        tmux = Tmux(tmp, program, shipped)
-        try:
-            scenario(tmux, data)
-        except Failure as failure:
-            print(f"navigation: {failure}")
-            return 1
-        finally:
-            tmux.kill()
-    print("navigation: ok")
-    return 0
+    # One scenario, which runs when the command line names none.
+    if len(sys.argv) == 3:
+        sys.argv.append("pages")
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return run_scenario({"pages": scenario}, "navigation")
 
 
 if __name__ == "__main__":
