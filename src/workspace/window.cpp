@@ -49,8 +49,6 @@ constexpr std::string_view kNoRural =
     "o caso vá na tela de identificação e marque essa condição.";
 constexpr std::string_view kPageKeyLine =
     "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=ZUT";
-constexpr std::string_view kSelectionKeyLine =
-    "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen";
 constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
 
 // ---- values of the open declaration
@@ -1187,10 +1185,10 @@ void CALC_UFIR() {
 
 bool MOS_DIR(int mode) {
   (void)mode;
+  // The selection draws its key line again after the key.
   LDLGSHOW(2, 16, 18, 73, "Pastas");
   EDITA(40);
   LDLGCLOSE();
-  terminal().write(20, 2, cp850(kSelectionKeyLine));
   return true;
 }
 
