@@ -128,11 +128,11 @@ bool attach_orders(dbf::Table& table, int number) {
   return true;
 }
 
-void finish_journal(dbf::Table& table, const std::string& journal);
+bool finish_journal(dbf::Table& table, const std::string& journal);
 
 // How a busy folder table is waited for: the copy-in asks whether to wait (no gives up);
-// the copy-out waits with the notice, Esc giving up.
-enum class BusyWait { ask, notice };
+// the copy-out waits with the notice, Esc giving up; a tidy-up does not wait at all.
+enum class BusyWait { ask, notice, none };
 
 // Opens the folder's year table n exclusively in its copy area (folder_area) with its
 // orders, finishing an interrupted save's journal first. False when the user gave up or
@@ -158,6 +158,7 @@ bool open_folder_table(int n, BusyWait how) {
         error_box(cp850_to_cp1252(ws.error().message));
         return done(false);
       }
+      if (how == BusyWait::none) return done(false);
       if (how == BusyWait::ask) {
         const Answer a = AVISOSN({"Outro terminal esta usando o arquivo IMP" + STRZERO(n, 2) +
                                       setting_text("CANOATUAL") + ".DBF",
@@ -175,7 +176,10 @@ bool open_folder_table(int n, BusyWait how) {
       ws.close();
       return done(false);
     }
-    finish_journal(*ws.current(), linux_file(file, ".JNL"));
+    if (!finish_journal(*ws.current(), linux_file(file, ".JNL"))) {
+      ws.close();
+      return done(false);
+    }
     return done(true);
   }
 }
@@ -219,30 +223,36 @@ bool write_journal(const std::string& path, const Journal& j) {
   return static_cast<bool>(s);
 }
 
-bool mark_deleted(dbf::Table& table, std::int64_t recno) {
+// Marks the row deleted when it is one of the journal's taxpayer; a row of anybody else
+// (the table was reorganised or another station appended since) is left alone.
+bool mark_deleted(dbf::Table& table, std::int64_t recno, int cpf_field, const std::string& cpf) {
   if (!table.go_to(recno) || table.eof()) return true;  // beyond the end: never written
-  return table.deleted() || table.delete_row();
+  if (table.deleted() || !cpf_matches(table, cpf_field, cpf)) return true;
+  return table.delete_row();
 }
 
 // Finishes the replacement a journal describes (see the file's head), then removes it.
-void finish_journal(dbf::Table& table, const std::string& path) {
+// False when a row could not be marked: the journal stays for the next opening.
+bool finish_journal(dbf::Table& table, const std::string& path) {
   const std::optional<Journal> j = read_journal(path);
-  if (!j) return;
-  const bool hide = areas().settings().hide_deleted;
-  areas().settings().hide_deleted = false;
+  if (!j) return true;
+  const int field = table.field_index("CPF");
   bool ok = true;
   if (j->committed) {
-    for (std::int64_t r : j->old_rows) ok = mark_deleted(table, r) && ok;
+    for (std::int64_t r : j->old_rows) ok = mark_deleted(table, r, field, j->cpf) && ok;
   } else {
     for (std::int64_t r = j->rows_before + 1; r <= table.record_count(); ++r)
-      ok = mark_deleted(table, r) && ok;
+      ok = mark_deleted(table, r, field, j->cpf) && ok;
   }
-  areas().settings().hide_deleted = hide;
-  if (ok && table.commit()) {
+  ok = ok && table.commit();
+  if (ok) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+  } else {
+    error_box(cp850_to_cp1252(table.error().message));
   }
   table.go_top();
+  return ok;
 }
 
 // Replaces the rows of `cpf` in the open folder table by the rows of the closed copy
@@ -296,8 +306,7 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, const std::string& 
     finish_journal(table, journal_path);
     return false;
   }
-  finish_journal(table, journal_path);
-  return true;
+  return finish_journal(table, journal_path);
 }
 
 // ---- the working copies
@@ -531,6 +540,16 @@ void name_taxpayer_in_marker() {
 }
 
 }  // namespace
+
+void finish_interrupted_saves() {
+  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
+    if (!has_working_copy(n) || n == 9) continue;
+    if (!file_there(linux_file(catalogue_file(folder_area(n)), ".JNL"))) continue;
+    const int previous = areas().selected();
+    if (open_folder_table(n, BusyWait::none)) areas().close(folder_area(n));
+    areas().select(previous);
+  }
+}
 
 dbf::Table* open_master() {
   dbf::Workspace& ws = areas();

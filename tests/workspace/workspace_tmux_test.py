@@ -94,7 +94,10 @@ def open_existing(tmux, name, cpf):
 
 
 def ask_to_end(tmux, name):
-    tmux.send(name, "Escape")
+    """The last item of the first menu of the declaration ends it, asking first."""
+    tmux.send(name, "M-F10")
+    tmux.wait_for(name, "Fim da declaração")
+    tmux.send(name, "Up", "Enter")
     tmux.wait_for(name, "Termina a Declaração?")
 
 
@@ -280,7 +283,12 @@ def scenario_hold_warning(tmux, data):
     main_menu_shown(tmux, "second")
     # Another taxpayer opens without a warning on the second terminal.
     open_existing(tmux, "second", BRUNO)
-    leave_saving(tmux, "second")
+    # Alt+T leaves saving without a question.
+    tmux.send("second", "M-t")
+    tmux.wait_gone("second", DECLARATION_BAR)
+    tmux.wait_for("second", SELECTION_KEYS)
+    tmux.send("second", "Escape")
+    tmux.wait_gone("second", SELECTION_KEYS)
     leave(tmux, "second", second)
     leave_saving(tmux, "first")
     leave(tmux, "first", first)
