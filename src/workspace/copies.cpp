@@ -769,7 +769,8 @@ bool INIC_VAR(int mode, int kind) {
         dbf::Table* master = open_master();
         ok = master && copy_rows_out_of_folder(*master, cpf, copy);
       } else {
-        ok = open_folder_table(n, BusyWait::ask);
+        // Table 1 is waited for with the notice, the others with the question.
+        ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask);
         if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy);
         ws.close(folder_area(n));
       }

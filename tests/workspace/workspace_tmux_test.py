@@ -45,6 +45,22 @@ def rows(data, table, cpf=None):
     return [r for r in found if cpf is None or r["CPF"] == cpf]
 
 
+def snapshot(data, cpf):
+    """Every row of the taxpayer in every year table of the folder, as dbfread reads it."""
+    taken = {}
+    for path in sorted(glob.glob(os.path.join(data, "IMP[0-9][0-9]24.DBF"))):
+        name = os.path.basename(path)
+        taken[name] = sorted(repr(sorted(r.items())) for r in rows(data, name, cpf))
+    return taken
+
+
+def untouched(data, cpf, before):
+    after = snapshot(data, cpf)
+    for name, old in before.items():
+        if after.get(name) != old:
+            raise Failure(f"the rows of {cpf} in {name} changed:\n{old}\n{after.get(name)}")
+
+
 def plant(data, table, values_list):
     """Appends rows to a folder table with the dbf package (another program writing the
     folder), and drops its index files so that the program builds them again."""
@@ -207,6 +223,7 @@ def kill_program(tmux, name, status):
 
 def scenario_recovery_after_kill(tmux, data):
     saved_taxpayers(tmux, data)
+    bruno = snapshot(data, BRUNO)
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     open_existing(tmux, "kv", ANA)
@@ -222,8 +239,7 @@ def scenario_recovery_after_kill(tmux, data):
     income = sorted(r["I1_4"] for r in rows(data, "02", ANA))
     if income != [100, 101, 102, 999]:
         raise Failure(f"after the recovery the income rows are {income}")
-    if sorted(r["I1_4"] for r in rows(data, "02", BRUNO)) != [200, 201, 202]:
-        raise Failure("the recovery changed another taxpayer's rows")
+    untouched(data, BRUNO, bruno)
     if hold(data, ANA).strip():
         raise Failure("the hold stayed after the recovered declaration was saved")
     leave(tmux, "kv", status)
@@ -233,6 +249,7 @@ def scenario_recovery_after_kill(tmux, data):
 def scenario_kill_during_save(tmux, data):
     saved_taxpayers(tmux, data)
     before = {n: rows(data, n) for n in ("02", "06")}
+    bruno = snapshot(data, BRUNO)
     # The save stops dead after writing table 2 (tables 1 and 2 written, 6 not yet).
     status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
     main_menu_shown(tmux, "kv")
@@ -259,8 +276,7 @@ def scenario_kill_during_save(tmux, data):
     for n, field, expected in (("02", "I1_4", [100, 101, 102]), ("06", "I6_4", [100, 101])):
         if sorted(r[field] for r in rows(data, n, ANA)) != expected:
             raise Failure(f"after the recovery IMP{n}24 holds {rows(data, n, ANA)}")
-    if sorted(r["I1_4"] for r in rows(data, "02", BRUNO)) != [200, 201, 202]:
-        raise Failure("another taxpayer's rows changed")
+    untouched(data, BRUNO, bruno)
     if hold(data, ANA).strip():
         raise Failure("the hold stayed after the save")
     leave(tmux, "kv", status)
