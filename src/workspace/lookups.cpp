@@ -348,9 +348,9 @@ class Browser {
     measure();
     rows_ = rect_.rows() - 2 - (footers_.empty() ? 0 : 2);
     if (rows_ < 1) rows_ = 1;
-    t_.go_top();
+    // Lists open on the row the table stands on, or from the top when the entry says so.
+    if (l_.from_top || t_.eof()) t_.go_top();
     top_ = t_.recno();
-    if (!footers_.empty() || l_.from_top) return;
   }
 
   // Keys until a pick (true) or Esc (false).
@@ -816,7 +816,9 @@ void run_lookup(const Lookup& l, std::string_view field) {
   dbf::Workspace& ws = *areas();
   dbf::Table& table = *ws.current();
   const std::string previous_filter = table.filter();
-  if (!l.filter.empty()) (void)table.set_filter(l.filter);
+  // A list with a filter of its own starts at its first row: the row the table stood on
+  // may be outside it.
+  if (!l.filter.empty() && table.set_filter(l.filter)) table.go_top();
   if (l.order > 0 && l.order <= table.order_count()) table.set_order(l.order);
   register_lookup_functions();
   const std::vector<std::string> footers = footers_for(l, table);

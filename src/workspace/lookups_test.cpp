@@ -134,6 +134,16 @@ TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
   EXPECT_NE(screens[2].find("│CPF F2"), std::string::npos) << screens[2];
 }
 
+TEST_F(Lookups, ListOpensOnTheTaxpayerTheMasterStandsOn) {
+  add_taxpayers({{"11111111111", "ANA", "", "N", "S"},
+                 {"22222222222", "BIA", "", "N", "S"},
+                 {"33333333333", "CAIO", "", "N", "S"}});
+  areas.at(9)->skip(1);
+  device.keys({K_ENTER});
+  GERAL1();
+  EXPECT_EQ(text_value("CPF"), "22222222222");
+}
+
 TEST_F(Lookups, TypingSearchesByCpfOrByName) {
   add_taxpayers({{"11111111111", "MARIA", "", "N", "S"},
                  {"31111111111", "ZECA", "", "N", "S"},
