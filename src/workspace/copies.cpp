@@ -67,16 +67,24 @@ bool file_there(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// The values of a row go into the declaration values under the field names (with a
-// suffix for the rural row abroad); the names in `keep` keep their values.
-void copy_row_to_values(const RowView& row, std::string_view suffix = {},
-                        std::initializer_list<std::string_view> keep = {}) {
+// Runs `load` over the declaration values, the names in `keep` keeping their values.
+template <class Load>
+void keeping(std::initializer_list<std::string_view> keep, Load load) {
   Declaration& d = decl();
   std::vector<std::pair<std::string, Value>> kept;
   for (std::string_view name : keep) kept.emplace_back(std::string(name), d.get(name));
-  for (int i = 0; i < row.field_count(); ++i)
-    d.put(std::string(row.field_name(i)) + std::string(suffix), row.field(i));
+  load(d);
   for (auto& [name, value] : kept) d.put(name, std::move(value));
+}
+
+// The values of a row go into the declaration values under the field names (with a
+// suffix for the rural row abroad).
+void copy_row_to_values(const RowView& row, std::string_view suffix = {},
+                        std::initializer_list<std::string_view> keep = {}) {
+  keeping(keep, [&](Declaration& d) {
+    for (int i = 0; i < row.field_count(); ++i)
+      d.put(std::string(row.field_name(i)) + std::string(suffix), row.field(i));
+  });
 }
 
 // Every field of the locked current row of `table` that the values hold is written.
@@ -93,18 +101,9 @@ bool copy_values_to_row(dbf::Table& table) {
 
 // A blank row of a structure as values (new taxpayers have no rows yet).
 void blank_row_to_values(int table, std::initializer_list<std::string_view> keep) {
-  Declaration& d = decl();
-  std::vector<std::pair<std::string, Value>> kept;
-  for (std::string_view name : keep) kept.emplace_back(std::string(name), d.get(name));
-  for (const auto& f : table_structure(table)->fields) {
-    switch (f.type) {
-      case 'N': d.put(f.name, Value(0)); break;
-      case 'L': d.put(f.name, Value(false)); break;
-      case 'D': d.put(f.name, Value(Date{})); break;
-      default: d.put(f.name, Value(SPACE(f.width)));
-    }
-  }
-  for (auto& [name, value] : kept) d.put(name, std::move(value));
+  keeping(keep, [table](Declaration& d) {
+    for (const auto& f : table_structure(table)->fields) d.put(f.name, blank_field(f));
+  });
 }
 
 bool cpf_matches(const RowView& row, int cpf_field, const std::string& cpf) {
@@ -130,11 +129,11 @@ bool attach_orders(dbf::Table& table, int number) {
   return true;
 }
 
-void finish_journal(dbf::Table& table, const std::string& journal);
+bool finish_journal(dbf::Table& table, const std::string& journal);
 
 // How a busy folder table is waited for: the copy-in asks whether to wait (no gives up);
-// the copy-out waits with the notice, Esc giving up.
-enum class BusyWait { ask, notice };
+// the copy-out waits with the notice, Esc giving up; a tidy-up does not wait at all.
+enum class BusyWait { ask, notice, none };
 
 // Opens the folder's year table n exclusively in its copy area (folder_area) with its
 // orders, finishing an interrupted save's journal first. False when the user gave up or
@@ -160,6 +159,7 @@ bool open_folder_table(int n, BusyWait how) {
         error_box(cp850_to_cp1252(ws.error().message));
         return done(false);
       }
+      if (how == BusyWait::none) return done(false);
       if (how == BusyWait::ask) {
         const Answer a = AVISOSN({"Outro terminal esta usando o arquivo IMP" + STRZERO(n, 2) +
                                       text_value("CANOATUAL") + ".DBF",
@@ -177,7 +177,10 @@ bool open_folder_table(int n, BusyWait how) {
       ws.close();
       return done(false);
     }
-    finish_journal(*ws.current(), linux_file(file, ".JNL"));
+    if (!finish_journal(*ws.current(), linux_file(file, ".JNL"))) {
+      ws.close();
+      return done(false);
+    }
     return done(true);
   }
 }
@@ -221,30 +224,36 @@ bool write_journal(const std::string& path, const Journal& j) {
   return static_cast<bool>(s);
 }
 
-bool mark_deleted(dbf::Table& table, std::int64_t recno) {
+// Marks the row deleted when it is one of the journal's taxpayer; a row of anybody else
+// (the table was reorganised or another station appended since) is left alone.
+bool mark_deleted(dbf::Table& table, std::int64_t recno, int cpf_field, const std::string& cpf) {
   if (!table.go_to(recno) || table.eof()) return true;  // beyond the end: never written
-  return table.deleted() || table.delete_row();
+  if (table.deleted() || !cpf_matches(table, cpf_field, cpf)) return true;
+  return table.delete_row();
 }
 
 // Finishes the replacement a journal describes (see the file's head), then removes it.
-void finish_journal(dbf::Table& table, const std::string& path) {
+// False when a row could not be marked: the journal stays for the next opening.
+bool finish_journal(dbf::Table& table, const std::string& path) {
   const std::optional<Journal> j = read_journal(path);
-  if (!j) return;
-  const bool hide = areas().settings().hide_deleted;
-  areas().settings().hide_deleted = false;
+  if (!j) return true;
+  const int field = table.field_index("CPF");
   bool ok = true;
   if (j->committed) {
-    for (std::int64_t r : j->old_rows) ok = mark_deleted(table, r) && ok;
+    for (std::int64_t r : j->old_rows) ok = mark_deleted(table, r, field, j->cpf) && ok;
   } else {
     for (std::int64_t r = j->rows_before + 1; r <= table.record_count(); ++r)
-      ok = mark_deleted(table, r) && ok;
+      ok = mark_deleted(table, r, field, j->cpf) && ok;
   }
-  areas().settings().hide_deleted = hide;
-  if (ok && table.commit()) {
+  ok = ok && table.commit();
+  if (ok) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+  } else {
+    error_box(cp850_to_cp1252(table.error().message));
   }
   table.go_top();
+  return ok;
 }
 
 // Replaces the rows of `cpf` in the open folder table by the rows of the closed copy
@@ -298,8 +307,7 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, const std::string& 
     finish_journal(table, journal_path);
     return false;
   }
-  finish_journal(table, journal_path);
-  return true;
+  return finish_journal(table, journal_path);
 }
 
 // ---- the working copies
@@ -521,7 +529,28 @@ bool write_hold(std::string_view holder) {
   return ok;
 }
 
+void name_taxpayer_in_marker() {
+  dbf::Table* marker = decl().copy(9);
+  if (!marker) return;
+  marker->go_top();
+  if (!marker->eof()) return;
+  if (marker->append_blank()) {
+    (void)copy_values_to_row(*marker);
+    (void)marker->commit();
+  }
+}
+
 }  // namespace
+
+void finish_interrupted_saves() {
+  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
+    if (!has_working_copy(n) || n == 9) continue;
+    if (!file_there(linux_file(catalogue_file(folder_area(n)), ".JNL"))) continue;
+    const int previous = areas().selected();
+    if (open_folder_table(n, BusyWait::none)) areas().close(folder_area(n));
+    areas().select(previous);
+  }
+}
 
 dbf::Table* open_master() {
   dbf::Workspace& ws = areas();
@@ -548,18 +577,10 @@ void test_stop_point(int table_written) {
 std::string LIMPVAR(int kind) {
   Declaration& d = decl();
   const std::string cpf = d.text("CPF");
-  for (int table : {9, 1}) {
-    for (const auto& f : table_structure(table)->fields) {
-      if (f.name == std::string_view("CPF")) continue;
-      if (f.name == std::string_view("NOMECONTR") && kind != 0) continue;
-      switch (f.type) {
-        case 'N': d.put(f.name, Value(0)); break;
-        case 'L': d.put(f.name, Value(false)); break;
-        case 'D': d.put(f.name, Value(Date{})); break;
-        default: d.put(f.name, Value(SPACE(f.width)));
-      }
-    }
-  }
+  // The name goes only when a taxpayer is created.
+  if (kind == 0) blank_row_to_values(9, {"CPF"});
+  else blank_row_to_values(9, {"CPF", "NOMECONTR"});
+  blank_row_to_values(1, {"CPF"});
   // Back to the initial values of the declaration.
   const std::pair<std::string_view, Value> initial[] = {
       {"TEMRURAL", Value("N")}, {"CAL_AUTO", Value(1)},    {"ESTATUS", Value(2)},
@@ -749,7 +770,8 @@ bool INIC_VAR(int mode, int kind) {
         dbf::Table* master = open_master();
         ok = master && copy_rows_out_of_folder(*master, cpf, copy);
       } else {
-        ok = open_folder_table(n, BusyWait::ask);
+        // Table 1 is waited for with the notice, the others with the question.
+        ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask);
         if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy);
         ws.close(folder_area(n));
       }
@@ -909,6 +931,10 @@ bool SALVATUDO(int mode) {
     } else {
       saved = false;
     }
+
+    // A taxpayer created in this cycle has an empty marker (he had no master row at the
+    // copy-in): it names him now, so that a save cut short is offered for recovery.
+    if (saved) name_taxpayer_in_marker();
 
     // The totals row into the copy of table 1; the copy-out takes it to the folder.
     if (saved) {

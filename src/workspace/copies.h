@@ -45,6 +45,11 @@ double VETAMHO(int mode);
 // The autosave (Alt+W and the timed save after a page).
 void SAL_DEC();
 
+// Finishes the table replacements that a save cut short left in the current folder's
+// year tables (each one with the old rows or the new ones); a table another terminal
+// has open is left for its next opening.
+void finish_interrupted_saves();
+
 // The folder's master table (work area 9), current afterwards; opened shared only when
 // it is not open already (every opening rebuilds its name and status orders). nullptr
 // when it cannot be opened.

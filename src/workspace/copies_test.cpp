@@ -193,6 +193,15 @@ TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
     ASSERT_TRUE(SALVATUDO(1));
   }
   EXPECT_EQ(hold_of(kAna), "  ");
+  // His marker names him now: a save cut short would have been offered for recovery.
+  {
+    dbf::Error error;
+    auto marker = dbf::Table::open((work / "TMP_0900.DBF").string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(marker);
+    marker->go_top();
+    ASSERT_FALSE(marker->eof());
+    EXPECT_EQ(marker->get("CPF").as_text(), kAna);
+  }
   std::string name;
   for (const auto& [who, v] : rows(9, "NOMECONTR"))
     if (who == kAna) name = TRIM(v.as_text());
@@ -202,37 +211,59 @@ TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
 }
 
 // A save cut short between its steps leaves a journal; the next opening of the table
-// (here the next copy-in) finishes it one way or the other.
+// (here the next copy-in) finishes it one way or the other, and never touches a row of
+// another taxpayer.
 TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
+  struct Row {
+    const char* cpf;
+    double value;
+  };
   struct Case {
     const char* name;
+    std::vector<Row> rows;  // the table as the cut save left it, rows 1, 2, 3 ...
     bool committed;
-    std::vector<double> expected;
+    int rows_before;
+    std::vector<int> old_rows;
+    std::vector<double> ana, bruno;  // what stays visible
   };
   const Case cases[] = {
-      {"cut before the commit: old rows", false, {1, 2}},
-      {"cut after the commit: new rows", true, {8, 9}},
+      {"cut before the commit: old rows",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}}, false, 3, {1, 3}, {1, 2}, {5}},
+      {"cut after the commit: new rows",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}}, true, 3, {1, 3}, {8, 9}, {5}},
+      {"another station appended after the cut",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kBruno, 6}}, false, 3, {1, 3}, {1, 2}, {5, 6}},
+      {"the table was reorganised after the cut: another taxpayer's row at an old place",
+       {{kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}}, true, 2, {1, 2}, {8, 9}, {5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    areas.close_all();
     for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
     add_taxpayer(kAna, "ANA");
-    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
-    add(2, {{"CPF", Value(kBruno)}, {"I1_4", Value(5.0)}});
-    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(2.0)}});
-    // The state a save leaves between its steps: the new rows appended after row 3.
-    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(8.0)}});
-    add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(9.0)}});
+    add_taxpayer(kBruno, "BRUNO");
+    for (const Row& r : c.rows) add(2, {{"CPF", Value(r.cpf)}, {"I1_4", Value(r.value)}});
     {
       std::ofstream journal(taxpayer / "IMP0224.JNL");
-      journal << "KVJ1\n" << kAna << "\n3\n" << (c.committed ? "C" : "A") << "\n1\n3\n";
+      journal << "KVJ1\n" << kAna << "\n" << c.rows_before << "\n" << (c.committed ? "C" : "A") << "\n";
+      for (int r : c.old_rows) journal << r << "\n";
     }
     Declaration d(11);
     load(d, kAna);
     EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
-    EXPECT_EQ(numbers_of(2, kAna, "I1_4"), c.expected);
-    EXPECT_EQ(numbers_of(2, kBruno, "I1_4"), (std::vector<double>{5}));
+    EXPECT_EQ(numbers_of(2, kAna, "I1_4"), c.ana);
+    EXPECT_EQ(numbers_of(2, kBruno, "I1_4"), c.bruno);
   }
+}
+
+TEST_F(Copies, TheCycleStartFinishesAnInterruptedSave) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(8.0)}});
+  { std::ofstream(taxpayer / "IMP0224.JNL") << "KVJ1\n" << kAna << "\n1\nC\n1\n"; }
+  finish_interrupted_saves();
+  EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{8}));
 }
 
 TEST_F(Copies, AssetsAreRenumberedByTens) {

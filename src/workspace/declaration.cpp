@@ -74,21 +74,13 @@ Value zero_grid(int rows, int columns) {
 // the totals row, the monthly row, and the rural main rows of both activities (abroad
 // under the field name + "E").
 void declare_blank_fields(Scope& scope) {
-  auto blank = [](const dbf::FieldDef& f) -> Value {
-    switch (f.type) {
-      case 'N': return Value(0);
-      case 'L': return Value(false);
-      case 'D': return Value(Date{});
-      default: return Value(SPACE(f.width));
-    }
-  };
   for (int table : {9, 1, 12}) {
     for (const auto& f : table_structure(table)->fields)
-      if (!scope.find(f.name)) scope.set(f.name, blank(f));
+      if (!scope.find(f.name)) scope.set(f.name, blank_field(f));
   }
   for (const auto& f : table_structure(15)->fields) {
-    if (!scope.find(f.name)) scope.set(f.name, blank(f));
-    scope.set(std::string(f.name) + "E", blank(f));
+    if (!scope.find(f.name)) scope.set(f.name, blank_field(f));
+    scope.set(std::string(f.name) + "E", blank_field(f));
   }
 }
 
@@ -131,6 +123,15 @@ void declare_initial_values(Scope& scope) {
 }
 
 }  // namespace
+
+Value blank_field(const dbf::FieldDef& field) {
+  switch (field.type) {
+    case 'N': return Value(0);
+    case 'L': return Value(false);
+    case 'D': return Value(Date{});
+    default: return Value(SPACE(field.width));
+  }
+}
 
 bool has_working_copy(int table) {
   return table >= kFirstYearTable && table <= kLastYearTable && table != kNoCopyTable;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbf/types.h"
 #include "rt/date.h"
 #include "rt/value.h"
 #include "rt/vars.h"
@@ -39,6 +40,10 @@ std::string copy_file(int table);
 // Key of the copy's index: at copy-in and after an autosave, and just before a copy-out.
 std::string_view copy_key(int table);
 std::string_view copy_out_key(int table);
+
+// The empty value of a field as the values record holds it: blanks at the field's width
+// for text, 0, false, the empty date.
+Value blank_field(const dbf::FieldDef& field);
 
 // How the declaration window is being left (CIGNORE).
 enum class Leave : char { stay = 'N', save = 'S', discard = 'I' };

@@ -147,6 +147,7 @@ std::vector<Lookup> build_catalogue() {
                                  col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
                      .window = {8, 1, 18, 76}, .search = LookupSearch::code,
                      .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
+                     .shows = {{20, 5, "CDPRO", "999"}, {20, 9, "OCUPACAO", ""}},
                      .close_table = true});
   c.push_back(Lookup{.fields = {"I1_8", "M->CPFDEPEN", "M->CPFALIEN", "M->CPFDEP", "M->NROBEN2"},
                      .table = kDependantsCopy, .from_top = true,
@@ -165,6 +166,7 @@ std::vector<Lookup> build_catalogue() {
                                  col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
                      .window = {8, 1, 18, 66},
                      .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
+                     .shows = {{16, 6, "CODAT", "99"}, {16, 9, "DESCRAT", ""}},
                      .close_table = true});
   c.push_back(Lookup{.fields = {"M->BANCO", "M->NROBANCO"}, .table = 55, .order = 2,
                      .columns = {col("Nro.", "NUMBAN", "@S3"),
@@ -347,9 +349,9 @@ class Browser {
     measure();
     rows_ = rect_.rows() - 2 - (footers_.empty() ? 0 : 2);
     if (rows_ < 1) rows_ = 1;
-    t_.go_top();
+    // Lists open on the row the table stands on, or from the top when the entry says so.
+    if (l_.from_top || t_.eof()) t_.go_top();
     top_ = t_.recno();
-    if (!footers_.empty() || l_.from_top) return;
   }
 
   // Keys until a pick (true) or Esc (false).
@@ -642,6 +644,28 @@ void write_field(int area_number, std::string_view field, const Value& value) {
   table->unlock();
 }
 
+// The origin of the page that asked for the list: ALJ[NT], ACJ[NT].
+std::pair<int, int> page_origin() {
+  const int index = static_cast<int>(number_value("NT"));
+  auto element = [&](std::string_view name) {
+    const Value* list = RT().vars.find(name);
+    if (!list || !list->is_array() || index < 1 || index > static_cast<int>(list->as_array()->size()))
+      return 0;
+    const Value& v = (*list->as_array())[static_cast<std::size_t>(index - 1)];
+    return v.is_number() ? static_cast<int>(v.as_number()) : 0;
+  };
+  return {element("ALJ"), element("ACJ")};
+}
+
+void paint_shows(const Lookup& l, dbf::Table& row) {
+  const auto [top, left] = page_origin();
+  for (const LookupShow& show : l.shows) {
+    const Value v = evaluate(row, show.source);
+    const std::string text = show.picture.empty() ? text_of(v) : TRANSFORM(v, show.picture);
+    terminal().write(top + show.row, left + show.col, text);
+  }
+}
+
 void apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
   for (const LookupAssign& a : l.assigns) {
     const Value v = evaluate(row, a.source);
@@ -793,7 +817,9 @@ void run_lookup(const Lookup& l, std::string_view field) {
   dbf::Workspace& ws = *areas();
   dbf::Table& table = *ws.current();
   const std::string previous_filter = table.filter();
-  if (!l.filter.empty()) (void)table.set_filter(l.filter);
+  // A list with a filter of its own starts at its first row: the row the table stood on
+  // may be outside it.
+  if (!l.filter.empty() && table.set_filter(l.filter)) table.go_top();
   if (l.order > 0 && l.order <= table.order_count()) table.set_order(l.order);
   register_lookup_functions();
   const std::vector<std::string> footers = footers_for(l, table);
@@ -809,6 +835,7 @@ void run_lookup(const Lookup& l, std::string_view field) {
   if (picked) {
     apply_assigns(l, table, field);
     special_pick(l, table, field);
+    paint_shows(l, table);
   } else if (l.special == kCrypto) {
     set("COD", Value(SPACE(25)));
     set(bare_name(field), Value(SPACE(25)));

@@ -52,6 +52,15 @@ struct LookupAssign {
   int area = 0;
 };
 
+// A picked value painted on the page that asked for it, at a row and column of the page's
+// origin (ALJ[NT], ACJ[NT]).
+struct LookupShow {
+  int row;
+  int col;
+  std::string source;   // expression over the picked row
+  std::string picture;  // "" : the text as it is
+};
+
 // One catalogue entry.
 struct Lookup {
   std::vector<std::string> fields = {};  // QUALHLP names served (upper case)
@@ -65,6 +74,7 @@ struct Lookup {
   LookupFooter footer = LookupFooter::none;
   LookupSearch search = LookupSearch::none;
   std::vector<LookupAssign> assigns = {};  // what Enter writes
+  std::vector<LookupShow> shows = {};      // what Enter paints on the page
   bool close_table = false;          // the list's table is closed afterwards
   int select_after = 0;              // area selected afterwards
   int special = 0;                   // a pick with its own rule (see lookups.cpp)

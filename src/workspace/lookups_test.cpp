@@ -135,6 +135,16 @@ TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
   EXPECT_NE(screens[2].find("│CPF F2"), std::string::npos) << screens[2];
 }
 
+TEST_F(Lookups, ListOpensOnTheTaxpayerTheMasterStandsOn) {
+  add_taxpayers({{"11111111111", "ANA", "", "N", "S"},
+                 {"22222222222", "BIA", "", "N", "S"},
+                 {"33333333333", "CAIO", "", "N", "S"}});
+  areas.at(9)->skip(1);
+  device.keys({K_ENTER});
+  GERAL1();
+  EXPECT_EQ(text_value("CPF"), "22222222222");
+}
+
 TEST_F(Lookups, TypingSearchesByCpfOrByName) {
   add_taxpayers({{"11111111111", "MARIA", "", "N", "S"},
                  {"31111111111", "ZECA", "", "N", "S"},
@@ -178,6 +188,8 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   EXPECT_EQ(areas.at(58), nullptr);  // the code table is closed afterwards
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("│225│MEDICO"), std::string::npos) << screens[0];
+  // The pick is painted on the page, at its row 20 from the origin of page NT.
+  EXPECT_EQ(term.dump(20, 0, 20, 20), "\n     225 MEDICO");
 }
 
 TEST_F(Lookups, FieldWithoutALookupShowsNothing) {

@@ -441,6 +441,7 @@ bool DECLARA() {
   }
 
   if (!ABERTURA(kMaster)) return false;
+  finish_interrupted_saves();
   if (code == 11) {
     dbf::Table& reg = *ws.current();
     for (reg.go_top(); !reg.eof(); reg.skip(1)) {

@@ -50,8 +50,6 @@ constexpr std::string_view kNoRural =
     "o caso vá na tela de identificação e marque essa condição.";
 constexpr std::string_view kPageKeyLine =
     "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=ZUT";
-constexpr std::string_view kSelectionKeyLine =
-    "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen";
 constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
 
 // ---- values of the open declaration
@@ -762,13 +760,13 @@ void declaration_menu_loop(int first_menu) {
       MUDATEL(pending);
       GIRO(whole("TELA"));
     }
+    // Esc at the bar does nothing: the leaving requests push an Esc to end the page that
+    // runs, and one that finds no page must not ask to leave again. The declaration is
+    // left through Alt+T or the "saiR" menu.
     while (!flag_value("LSAI")) {
       MENU_IRJAN();
       const int key = t.inkey(0);
-      if (key == K_ESC) {
-        SAI_DA_DEC(17);
-        continue;
-      }
+      if (key == K_ESC) continue;
       set("TECLAMUDA", Value(false));
       if (t.run_hot_key(key) && flag_value("TECLAMUDA") && whole("TELA") > 0 &&
           find_page_key(key) != nullptr) {
@@ -780,7 +778,11 @@ void declaration_menu_loop(int first_menu) {
   while (!flag_value("LSAI")) {
     TopBarMenu bar = CREATEMAINMENU(text_value("CORMENU"));
     bar.display();
-    if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value("LSAI")) SAI_DA_DEC(17);
+    if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value("LSAI")) {
+      SAI_DA_DEC(17);
+      // The Esc the request pushed for a running page finds none here.
+      if (t.next_key() == K_ESC) t.inkey();
+    }
   }
 }
 
@@ -1181,10 +1183,10 @@ void CALC_UFIR() {
 
 bool MOS_DIR(int mode) {
   (void)mode;
+  // The selection draws its key line again after the key.
   LDLGSHOW(2, 16, 18, 73, "Pastas");
   EDITA(40);
   LDLGCLOSE();
-  terminal().write(20, 2, cp850(kSelectionKeyLine));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
+#include "toolkit/menu.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -349,6 +350,34 @@ TEST_F(DeclarationWindow, AssetGridKeysSwitchBetweenThePlainAndTheEnlargedList) 
     EXPECT_EQ(number_value("TELA"), c.next_page) << c.page << "/" << c.grid;
     EXPECT_EQ(number_value("OPCIR_1"), c.next_code) << c.page << "/" << c.grid;
   }
+}
+
+TEST_F(DeclarationWindow, StayingInTheDeclarationAsksOnce) {
+  RT().vars.assign("STATRAVA", Value(99), Where::program);
+  CHAMA_SET();
+  // The id of the native item that ends the declaration.
+  MENU_IRJAN();
+  std::function<int(const std::vector<std::shared_ptr<LMenuItem>>&)> find_end =
+      [&](const std::vector<std::shared_ptr<LMenuItem>>& items) {
+        for (const auto& i : items) {
+          if (i->cPrompt == cp1252("&Fim da declaração")) return i->nSequence;
+          if (int id = find_end(i->aItems)) return id;
+        }
+        return 0;
+      };
+  const int end_item = find_end(LMENULAST()->aItem());
+  ASSERT_GT(end_item, 1000);
+  // The end item asks; "Não" stays, and the Esc the request pushed for a page does not
+  // ask again. Then Alt+T leaves saving without a question.
+  device.choose(end_item);
+  device.keys({'n', K_ALT_T});
+  clear_box();
+  declaration_menu_loop(1);
+  LIMPA_SET();
+  EXPECT_TRUE(flag_value("LSAI"));
+  EXPECT_EQ(TRIM(text_value("CIGNORE")), "S");
+  EXPECT_NE(last_box().find("Termina a Declaração?"), std::string::npos) << last_box();
+  EXPECT_TRUE(device.script_done());
 }
 
 TEST_F(DeclarationWindow, DollarConverterUsesTheMonthsRate) {

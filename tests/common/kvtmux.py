@@ -9,6 +9,8 @@ Import it from a test in tests/<folder>/ with:
 import os
 import shutil
 import subprocess
+import sys
+import tempfile
 import time
 
 ROWS, COLS = 27, 80
@@ -139,3 +141,30 @@ def leave(tmux, name, status):
     code = wait_status(status)
     if code != 0:
         raise Failure(f"the program ended with status {code}")
+
+
+def run_scenario(scenarios, label):
+    """The main of a tmux test: argv is <kv2024> <shipped tables folder> <scenario>; the
+    scenario runs over a fresh data folder. Returns the exit status (77: skipped)."""
+    program, shipped, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
+    reason = skip_reason()
+    if reason:
+        print(f"{reason}: the {label} tmux test is skipped")
+        return 77
+    if not os.path.isdir(shipped):
+        print(f"the shipped tables are not built ({shipped})")
+        return 1
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "dados")
+        os.makedirs(data)
+        os.makedirs(os.path.join(tmp, "home"))
+        tmux = Tmux(tmp, program, shipped)
+        try:
+            scenarios[scenario](tmux, data)
+        except Failure as failure:
+            print(f"{scenario}: {failure}")
+            return 1
+        finally:
+            tmux.kill()
+    print(f"{scenario}: ok")
+    return 0

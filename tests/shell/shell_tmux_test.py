@@ -15,11 +15,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (MENU_LINE, Failure, Tmux, leave, main_menu_shown, skip_reason,  # noqa: E402
+from kvtmux import (MENU_LINE, Failure, leave, main_menu_shown, run_scenario,  # noqa: E402
                     wait_status)
 
 
@@ -516,30 +515,5 @@ SCENARIOS = {
 }
 
 
-def main():
-    program, shipped, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
-    reason = skip_reason()
-    if reason:
-        print(f"{reason}: the shell's tmux test is skipped")
-        return 77
-    if not os.path.isdir(shipped):
-        print(f"the shipped tables are not built ({shipped})")
-        return 1
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "dados")
-        os.makedirs(data)
-        os.makedirs(os.path.join(tmp, "home"))
-        tmux = Tmux(tmp, program, shipped)
-        try:
-            SCENARIOS[scenario](tmux, data)
-        except Failure as failure:
-            print(f"{scenario}: {failure}")
-            return 1
-        finally:
-            tmux.kill()
-    print(f"{scenario}: ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(SCENARIOS, "shell's"))

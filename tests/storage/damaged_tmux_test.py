@@ -14,15 +14,15 @@ Usage: damaged_tmux_test.py <kv2024> <shipped tables folder> damaged_config|rein
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-import shell_tmux_test as shell  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import kvtmux  # noqa: E402
 
 
 def first_run(tmux, data):
     """A first run on the fresh data folder, left at once; returns its CONFIG.DBF."""
     first = tmux.start("first", data)
-    shell.main_menu_shown(tmux, "first")
-    shell.leave(tmux, "first", first)
+    kvtmux.main_menu_shown(tmux, "first")
+    kvtmux.leave(tmux, "first", first)
     return os.path.join(data, "CONFIG.DBF")
 
 
@@ -38,15 +38,15 @@ def scenario_damaged_config(tmux, data):
     screen = tmux.screen("second")
     for text in ("CONFIG.DBF", "tamanho do registro"):
         if text not in screen:
-            raise shell.Failure(f"the box does not say {text!r}:\n{screen}")
+            raise kvtmux.Failure(f"the box does not say {text!r}:\n{screen}")
     if "sendo usado" in screen:
-        raise shell.Failure(f"the damaged table is reported as in use:\n{screen}")
+        raise kvtmux.Failure(f"the damaged table is reported as in use:\n{screen}")
     tmux.send("second", "Enter")
-    if shell.wait_status(second) == 0:
-        raise shell.Failure("the start went on over a damaged configuration table")
+    if kvtmux.wait_status(second) == 0:
+        raise kvtmux.Failure("the start went on over a damaged configuration table")
     with open(path, "rb") as f:
         if f.read() != bytes(damaged):
-            raise shell.Failure("the damaged configuration table was rewritten")
+            raise kvtmux.Failure("the damaged configuration table was rewritten")
 
 
 def scenario_reindex_repairs(tmux, data):
@@ -56,7 +56,7 @@ def scenario_reindex_repairs(tmux, data):
     with open(path, "ab") as f:
         f.write(b"xyz")
     status = tmux.start("kv", data)
-    shell.main_menu_shown(tmux, "kv")
+    kvtmux.main_menu_shown(tmux, "kv")
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Right")
@@ -67,20 +67,22 @@ def scenario_reindex_repairs(tmux, data):
     tmux.wait_for("kv", "Reindexação: arquivos corrigidos", timeout=60)
     screen = tmux.screen("kv")
     if "CONFIG.DBF: 3 byte(s) após o último registro foram descartados" not in screen:
-        raise shell.Failure(f"the box does not say what was dropped:\n{screen}")
+        raise kvtmux.Failure(f"the box does not say what was dropped:\n{screen}")
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Reindexação: arquivos corrigidos")
-    shell.main_menu_shown(tmux, "kv")
-    shell.leave(tmux, "kv", status)
+    kvtmux.main_menu_shown(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
     with open(path, "rb") as f:
         repaired = f.read()
     # The rows stay; the header's date of last update may have moved.
     if len(repaired) != len(whole) or repaired[32:] != whole[32:]:
-        raise shell.Failure("the repaired configuration table differs from the one before")
+        raise kvtmux.Failure("the repaired configuration table differs from the one before")
 
 
-shell.SCENARIOS["damaged_config"] = scenario_damaged_config
-shell.SCENARIOS["reindex_repairs"] = scenario_reindex_repairs
+SCENARIOS = {
+    "damaged_config": scenario_damaged_config,
+    "reindex_repairs": scenario_reindex_repairs,
+}
 
 if __name__ == "__main__":
-    sys.exit(shell.main())
+    sys.exit(kvtmux.run_scenario(SCENARIOS, "storage"))

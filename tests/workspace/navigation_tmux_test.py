@@ -4,20 +4,22 @@
 kv2024 runs on the real terminal device in a detached tmux session of 80x27 over a fresh
 data folder. The test creates a taxpayer, walks the declaration's pages with the page keys
 and with Tab, Shift+Tab, PgUp and PgDn the way a user does, chooses pages from the menu
-bar, checks that the options the taxpayer cannot use are refused with their messages, leaves saving and reads the master
-table with dbfread, a reader independent of ours.
+bar, checks that the options the taxpayer cannot use are refused with their messages,
+leaves saving, opens the taxpayer list and the details from the selection, opens him again
+with the character-cell top bar, and reads the master table with dbfread, a reader
+independent of ours.
 
-Usage: navigation_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+Usage: navigation_tmux_test.py <kv2024> <shipped tables folder> [pages]. Exit 77 (skip)
+without tmux.
 """
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, Tmux, leave, main_menu_shown, skip_reason  # noqa: E402
+from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
 
 CPF = "52998224725"
-NO_RURAL = "Esse contribuinte não esta selecionado que tenha necessidade"
+BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
 
 
 def page(number, title):
@@ -149,6 +151,56 @@ def master_rows(data):
     return list(dbfread.DBF(os.path.join(data, names[0]), encoding="cp1252"))
 
 
+def set_config(data, field, value):
+    """Writes a setting of terminal 00 with the dbf package, as another program would."""
+    import dbf
+    names = [n for n in os.listdir(data) if n.upper() == "CONFIG.DBF"]
+    if not names:
+        raise Failure(f"no CONFIG table in {sorted(os.listdir(data))}")
+    table = dbf.Table(os.path.join(data, names[0]))
+    table.open(dbf.READ_WRITE)
+    for record in table:
+        with record:
+            record[field.lower()] = value
+    table.close()
+
+
+def top_bar(tmux, data):
+    # The character-cell top bar instead of the native menu bar (menu style "N").
+    set_config(data, "OPCIRPF", "N")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    # The last digit fills the CPF input and ends the form: no Enter, which would choose
+    # the first item of the bar.
+    tmux.run("send-keys", "-t", "kv", "-l", CPF)
+    tmux.wait_for("kv", BAR)
+    bar = tmux.screen("kv").splitlines()[1]
+    if not bar.startswith(BAR):
+        raise Failure(f"the top bar shows {bar!r}")
+    tmux.send("kv", "F6")  # the shortcut of the identification item
+    shows_page(tmux, PAGE_6)
+    if "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden" not in tmux.screen("kv"):
+        raise Failure(f"no page-key line over the page:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Tab")
+    shows_page(tmux, PAGE_7)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Página ")
+    tmux.wait_for("kv", BAR)
+    # Esc closes the pull-down the bar reopens with, Esc on the bar asks whether to end
+    # the declaration.
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "└──")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Termina a Declaração?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
+    leave(tmux, "kv", status)
+
+
 def scenario(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
@@ -170,30 +222,17 @@ def scenario(tmux, data):
         raise Failure(f"the master table holds {len(rows)} rows of the new taxpayer")
     if (rows[0]["NUSUAT"] or "").strip():
         raise Failure(f"the hold stayed after the save: {rows[0]['NUSUAT']!r}")
+    top_bar(tmux, data)
     if os.path.exists(os.path.join(data, "error.log")):
         raise Failure("the run left an error.log")
 
 
 def main():
-    program, shipped = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    reason = skip_reason()
-    if reason:
-        print(f"{reason}: the navigation tmux test is skipped")
-        return 77
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "dados")
-        os.makedirs(data)
-        os.makedirs(os.path.join(tmp, "home"))
-        tmux = Tmux(tmp, program, shipped)
-        try:
-            scenario(tmux, data)
-        except Failure as failure:
-            print(f"navigation: {failure}")
-            return 1
-        finally:
-            tmux.kill()
-    print("navigation: ok")
-    return 0
+    # One scenario, which runs when the command line names none.
+    if len(sys.argv) == 3:
+        sys.argv.append("pages")
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return run_scenario({"pages": scenario}, "navigation")
 
 
 if __name__ == "__main__":

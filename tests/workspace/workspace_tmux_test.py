@@ -14,11 +14,10 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure, Tmux, skip_reason, wait_status  # noqa: E402
+from kvtmux import Failure, run_scenario, wait_status  # noqa: E402
 
 ANA = "11144477735"      # the taxpayer worked on
 BRUNO = "52998224725"    # another taxpayer of the folder
@@ -44,6 +43,22 @@ def rows(data, table, cpf=None):
     name = table if table.endswith(".DBF") else f"IMP{table}24.DBF"
     found = [dict(r) for r in dbfread.DBF(os.path.join(data, name), encoding="cp1252")]
     return [r for r in found if cpf is None or r["CPF"] == cpf]
+
+
+def snapshot(data, cpf):
+    """Every row of the taxpayer in every year table of the folder, as dbfread reads it."""
+    taken = {}
+    for path in sorted(glob.glob(os.path.join(data, "IMP[0-9][0-9]24.DBF"))):
+        name = os.path.basename(path)
+        taken[name] = sorted(repr(sorted(r.items())) for r in rows(data, name, cpf))
+    return taken
+
+
+def untouched(data, cpf, before):
+    after = snapshot(data, cpf)
+    for name, old in before.items():
+        if after.get(name) != old:
+            raise Failure(f"the rows of {cpf} in {name} changed:\n{old}\n{after.get(name)}")
 
 
 def plant(data, table, values_list):
@@ -95,7 +110,10 @@ def open_existing(tmux, name, cpf):
 
 
 def ask_to_end(tmux, name):
-    tmux.send(name, "Escape")
+    """The last item of the first menu of the declaration ends it, asking first."""
+    tmux.send(name, "M-F10")
+    tmux.wait_for(name, "Fim da declaração")
+    tmux.send(name, "Up", "Enter")
     tmux.wait_for(name, "Termina a Declaração?")
 
 
@@ -119,6 +137,16 @@ def leave_without_saving(tmux, name):
     tmux.wait_gone(name, DECLARATION_BAR)
     tmux.wait_gone(name, SELECTION_KEYS)
     main_menu_shown(tmux, name)
+
+
+def recover_and_save(tmux, name, cpf):
+    """Chooses the taxpayer, accepts the recovery offer and leaves saving."""
+    open_selection(tmux, name)
+    choose(tmux, name, cpf)
+    tmux.wait_for(name, RECOVERY)
+    tmux.send(name, "s")
+    tmux.wait_for(name, DECLARATION_BAR)
+    leave_saving(tmux, name)
 
 
 def hold(data, cpf):
@@ -195,6 +223,7 @@ def kill_program(tmux, name, status):
 
 def scenario_recovery_after_kill(tmux, data):
     saved_taxpayers(tmux, data)
+    bruno = snapshot(data, BRUNO)
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     open_existing(tmux, "kv", ANA)
@@ -206,17 +235,11 @@ def scenario_recovery_after_kill(tmux, data):
 
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    open_selection(tmux, "kv")
-    choose(tmux, "kv", ANA)
-    tmux.wait_for("kv", RECOVERY)
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", DECLARATION_BAR)
-    leave_saving(tmux, "kv")
+    recover_and_save(tmux, "kv", ANA)
     income = sorted(r["I1_4"] for r in rows(data, "02", ANA))
     if income != [100, 101, 102, 999]:
         raise Failure(f"after the recovery the income rows are {income}")
-    if sorted(r["I1_4"] for r in rows(data, "02", BRUNO)) != [200, 201, 202]:
-        raise Failure("the recovery changed another taxpayer's rows")
+    untouched(data, BRUNO, bruno)
     if hold(data, ANA).strip():
         raise Failure("the hold stayed after the recovered declaration was saved")
     leave(tmux, "kv", status)
@@ -226,6 +249,7 @@ def scenario_recovery_after_kill(tmux, data):
 def scenario_kill_during_save(tmux, data):
     saved_taxpayers(tmux, data)
     before = {n: rows(data, n) for n in ("02", "06")}
+    bruno = snapshot(data, BRUNO)
     # The save stops dead after writing table 2 (tables 1 and 2 written, 6 not yet).
     status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
     main_menu_shown(tmux, "kv")
@@ -248,17 +272,11 @@ def scenario_kill_during_save(tmux, data):
 
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    open_selection(tmux, "kv")
-    choose(tmux, "kv", ANA)
-    tmux.wait_for("kv", RECOVERY)
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", DECLARATION_BAR)
-    leave_saving(tmux, "kv")
+    recover_and_save(tmux, "kv", ANA)
     for n, field, expected in (("02", "I1_4", [100, 101, 102]), ("06", "I6_4", [100, 101])):
         if sorted(r[field] for r in rows(data, n, ANA)) != expected:
             raise Failure(f"after the recovery IMP{n}24 holds {rows(data, n, ANA)}")
-    if sorted(r["I1_4"] for r in rows(data, "02", BRUNO)) != [200, 201, 202]:
-        raise Failure("another taxpayer's rows changed")
+    untouched(data, BRUNO, bruno)
     if hold(data, ANA).strip():
         raise Failure("the hold stayed after the save")
     leave(tmux, "kv", status)
@@ -281,7 +299,12 @@ def scenario_hold_warning(tmux, data):
     main_menu_shown(tmux, "second")
     # Another taxpayer opens without a warning on the second terminal.
     open_existing(tmux, "second", BRUNO)
-    leave_saving(tmux, "second")
+    # Alt+T leaves saving without a question.
+    tmux.send("second", "M-t")
+    tmux.wait_gone("second", DECLARATION_BAR)
+    tmux.wait_for("second", SELECTION_KEYS)
+    tmux.send("second", "Escape")
+    tmux.wait_gone("second", SELECTION_KEYS)
     leave(tmux, "second", second)
     leave_saving(tmux, "first")
     leave(tmux, "first", first)
@@ -297,30 +320,5 @@ SCENARIOS = {
 }
 
 
-def main():
-    program, shipped, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
-    reason = skip_reason()
-    if reason:
-        print(f"{reason}: the workspace's tmux test is skipped")
-        return 77
-    if not os.path.isdir(shipped):
-        print(f"the shipped tables are not built ({shipped})")
-        return 1
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "dados")
-        os.makedirs(data)
-        os.makedirs(os.path.join(tmp, "home"))
-        tmux = Tmux(tmp, program, shipped)
-        try:
-            SCENARIOS[scenario](tmux, data)
-        except Failure as failure:
-            print(f"{scenario}: {failure}")
-            return 1
-        finally:
-            tmux.kill()
-    print(f"{scenario}: ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(SCENARIOS, "workspace's"))
