@@ -23,7 +23,9 @@
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "term/keys.h"
+#include "toolkit/calculator.h"
 #include "toolkit/comum.h"
+#include "toolkit/help.h"
 #include "toolkit/form.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
@@ -339,10 +341,10 @@ bool run_special_option(int code) {
       CHAMA_CALC();
       return true;
     case 121:
-      show_not_available("a ajuda geral");
+      HELPGER();
       return true;
     case 122:
-      show_not_available("a ajuda das teclas especiais");
+      HELPFUN();
       return true;
     case 123:
       AVISOSN(MessageText({cp1252("KV20") + text_value("CANOATUAL") + cp1252(" Versão ") +
@@ -1079,11 +1081,7 @@ double dollar_rate(int month) {
 
 void CHAMA_CALC() {
   if (flag_value("NA_CELULA")) return;
-  if (toolkit().calculator) {
-    toolkit().calculator();
-    return;
-  }
-  show_not_available("a calculadora");
+  CALCULADORA(9, int_value("LCAL", 5), int_value("CCAL", 40));
 }
 
 bool ATUAVAL(int mode, double amount, int month) {
