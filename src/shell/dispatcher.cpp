@@ -25,10 +25,10 @@
 #include "storage/folders.h"
 #include "storage/upgrade.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

@@ -26,8 +26,8 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/upgrade.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

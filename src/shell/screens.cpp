@@ -11,8 +11,8 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/settings.h"
-#include "toolkit/comum.h"
 #include "term/terminal.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 

@@ -19,7 +19,8 @@
 #include "storage/locks.h"
 #include "storage/upgrade.h"
 #include "term/keys.h"
-#include "toolkit/uiutil.h"
+#include "toolkit/errorlog.h"
+#include "toolkit/startui.h"
 #include "toolkit/window.h"
 
 namespace kv {

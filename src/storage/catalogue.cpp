@@ -23,8 +23,8 @@
 #include "storage/secretstore.h"
 #include "sys/fs.h"
 #include "sys/path.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

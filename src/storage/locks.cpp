@@ -12,8 +12,8 @@
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 
 namespace kv {

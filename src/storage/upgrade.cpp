@@ -19,8 +19,8 @@
 #include "storage/locks.h"
 #include "sys/fs.h"
 #include "sys/path.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

@@ -426,4 +426,12 @@ bool LMSGYN(std::string_view text, std::string_view title) {
          term::IDYES;
 }
 
+std::string OKEI(int type) {
+  const Answer answer = AVISOSN("Confirma os dados ?", type);
+  put_value("CRESP", Value(answer.code));
+  return answer.code;
+}
+
+void SHOWMSGERROR(std::string_view text) { MSGALERT(std::string(text)); }
+
 }  // namespace kv

@@ -82,6 +82,11 @@ void error_box(const MessageText& text);
 void show_failure(const dbf::Error& error);
 void show_failure(const sys::Failure& failure);
 
+// "Confirma os dados ?" in a box of the given type; the answer, also left in CRESP.
+std::string OKEI(int type);
+// The text in a button dialog.
+void SHOWMSGERROR(std::string_view text);
+
 // Button dialog: the text in a read-only box over one row of buttons (captions default to
 // "<ENTER>"); returns the number of the pressed button, 0 when left with Esc (only when
 // esc_allowed).

@@ -285,5 +285,12 @@ TEST_F(MessageTest, LibraryBoxes) {
   EXPECT_TRUE(device.script_done());
 }
 
+TEST_F(MessageTest, ConfirmationAnswerIsKept) {
+  device.key('N');
+  EXPECT_EQ(OKEI(2), "N");
+  EXPECT_EQ(RT().vars.get("CRESP").as_text(), "N");
+  EXPECT_EQ(RT().vars.get("CTEXT1").as_text(), "Confirma os dados ?");
+}
+
 }  // namespace
 }  // namespace kv
