@@ -216,9 +216,13 @@ void inform(const MessageText& text, std::string_view title) { AVISOSN(text, AV_
 
 void error_box(const MessageText& text) { AVISOSN(text, AV_ERROR); }
 
-void show_failure(const dbf::Error& error) { error_box(cp850_to_cp1252(error.message)); }
+sys::Failure as_failure(const dbf::Error& error) {
+  return sys::Failure{cp850_to_cp1252(error.message), 0};
+}
 
 void show_failure(const sys::Failure& failure) { error_box(failure.message); }
+
+void show_failure(const dbf::Error& error) { show_failure(as_failure(error)); }
 
 int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
              std::string_view colors, std::string_view title, bool esc_allowed) {
