@@ -183,12 +183,12 @@ bool VER_ATUAZ(int number) {
     return false;
   }
   if (has_current_layout(number, file + ".DBF")) return false;
-  AVISOSN(MessageText{cp1252("ATENÇÃ0! Antes de usar o programa em qualquer"),
-                      cp1252("função é obrigatório atualizar a base de dados."),
-                      cp1252("Estando em uma rede é necessário somente um"),
-                      cp1252("terminal ficar ativo e então vá ao menu inicial"),
-                      cp1252("no item Atualiza base de dados.")},
-          AV_INFO, {}, cp1252("ATUALIZAÇÃO OBRIGATÓRIA"));
+  inform({cp1252("ATENÇÃ0! Antes de usar o programa em qualquer"),
+          cp1252("função é obrigatório atualizar a base de dados."),
+          cp1252("Estando em uma rede é necessário somente um"),
+          cp1252("terminal ficar ativo e então vá ao menu inicial"),
+          cp1252("no item Atualiza base de dados.")},
+         cp1252("ATUALIZAÇÃO OBRIGATÓRIA"));
   return true;
 }
 
@@ -312,7 +312,7 @@ void REINDEXA() {
       cp1252("da energia,quando arquivos forem copiados de um   "),
       cp1252("equipamento para outro ou após uma nova instalação."),
       cp1252("Se equipamento está na rede fique só em um terminal")};
-  if (AVISOSN(question, AV_YESNO).code != "S") return;
+  if (!ask(question)) return;
 
   dbf::Workspace& ws = work_areas();
   put_value(var::MOS_MENS, Value(true));
