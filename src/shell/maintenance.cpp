@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"

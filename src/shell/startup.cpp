@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"

@@ -10,8 +10,8 @@
 
 #include <fstream>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
 #include "rt/number.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
@@ -235,6 +235,17 @@ TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
     EXPECT_FALSE(testing::find_file(program, std::string(def.stem) + ".DBF").empty()) << def.stem;
   // Every table is closed at the end.
   for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
+}
+
+TEST_F(Run, AnAgendaThatCannotBeOpenedLeavesTheSessionWithoutAlarms) {
+  std::ofstream((program / "AGENDA.DBF").string()) << "isto não é uma tabela";
+  device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
+  EXPECT_EQ(MAIN(""), 0);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(boxes[0].find("AGENDA"), std::string::npos) << boxes[0];
+  EXPECT_NE(screens[0].find("Agenda indisponível: sem avisos nesta sessão"), std::string::npos)
+      << screens[0];
+  EXPECT_EQ(array_value("AAGEN")->size(), 0u);
 }
 
 TEST_F(Run, AnIncompleteInstallationStopsTheStart) {

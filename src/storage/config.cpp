@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <variant>
 
-#include "rt/named.h"
-#include "rt/names.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/named.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"

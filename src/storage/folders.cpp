@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"

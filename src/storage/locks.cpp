@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"

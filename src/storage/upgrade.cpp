@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "rt/named.h"
-#include "rt/names.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
