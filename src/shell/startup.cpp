@@ -30,6 +30,7 @@
 #include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -198,9 +199,9 @@ void set_folders() {
   ws.default_folder = native_path(rota);
   ws.search_path = {native_path(text_value("ROTADEF"))};
   RT().settings.work_folder = native_path(text_value(var::LOCTRAB));
-  REDFATR(0, 1, int_value(var::COR_TEL2));
-  REDFATR(0, 2, int_value(var::COR_TEL1));
-  REDFATR(0, 3, int_value(var::COR_TEL2));
+  REDFATR(0, 1, role_attribute(var::COR_TEL2));
+  REDFATR(0, 2, role_attribute(var::COR_TEL1));
+  REDFATR(0, 3, role_attribute(var::COR_TEL2));
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
