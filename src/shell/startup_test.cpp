@@ -237,17 +237,6 @@ TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
   for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
 }
 
-TEST_F(Run, AnAgendaThatCannotBeOpenedLeavesTheSessionWithoutAlarms) {
-  std::ofstream((program / "AGENDA.DBF").string()) << "isto não é uma tabela";
-  device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
-  EXPECT_EQ(MAIN(""), 0);
-  ASSERT_EQ(screens.size(), 1u);
-  EXPECT_NE(boxes[0].find("AGENDA"), std::string::npos) << boxes[0];
-  EXPECT_NE(screens[0].find("Agenda indisponível: sem avisos nesta sessão"), std::string::npos)
-      << screens[0];
-  EXPECT_EQ(array_value("AAGEN")->size(), 0u);
-}
-
 TEST_F(Run, AnIncompleteInstallationStopsTheStart) {
   fs::remove(shipped / "TABPAIS.DBF");
   device.key(K_ENTER);
@@ -343,6 +332,17 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   EXPECT_DOUBLE_EQ(t->get("VAL_DOLAR").as_number(), 4.8407);
   EXPECT_EQ(text_value("CVALDOLAR"), "4.8407");
   EXPECT_EQ(t->record_count(), 1);
+}
+
+TEST_F(Run, AnAgendaThatCannotBeOpenedLeavesTheSessionWithoutAlarms) {
+  std::ofstream((program / "AGENDA.DBF").string()) << "isto não é uma tabela";
+  device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
+  EXPECT_EQ(MAIN(""), 0);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(boxes[0].find("AGENDA"), std::string::npos) << boxes[0];
+  EXPECT_NE(screens[0].find("Agenda indisponível: sem avisos nesta sessão"), std::string::npos)
+      << screens[0];
+  EXPECT_EQ(array_value("AAGEN")->size(), 0u);
 }
 
 }  // namespace

@@ -6,8 +6,7 @@ data folder, driven by send-keys; the test waits for what the pane must show (ne
 fixed time) and reads the tables the program leaves with dbfread.
 
 Usage: shell_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: main_menu, terminal_in_use, exit_stores_settings, agenda_unreadable. Exit 77
-(skip) without tmux.
+Scenarios: main_menu, terminal_in_use, exit_stores_settings. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -190,24 +189,10 @@ def scenario_exit_stores_settings(tmux, data):
         raise Failure(f"CONFIG.ULTBACK is {row['ULTBACK']!r}")
 
 
-def scenario_agenda_unreadable(tmux, data):
-    # An agenda file another program left unreadable: the start says why, tells that the
-    # session runs without alarms, and the program works on.
-    with open(os.path.join(data, "AGENDA.DBF"), "w") as f:
-        f.write("isto não é uma tabela")
-    status = tmux.start("kv", data)
-    tmux.wait_for("kv", "AGENDA")
-    tmux.send("kv", "Enter")
-    main_menu_shown(tmux, "kv")
-    tmux.wait_for("kv", "Agenda indisponível: sem avisos nesta sessão")
-    leave(tmux, "kv", status)
-
-
 SCENARIOS = {
     "main_menu": scenario_main_menu,
     "terminal_in_use": scenario_terminal_in_use,
     "exit_stores_settings": scenario_exit_stores_settings,
-    "agenda_unreadable": scenario_agenda_unreadable,
 }
 
 
@@ -236,6 +221,22 @@ def main():
             tmux.kill()
     print(f"{scenario}: ok")
     return 0
+
+
+def scenario_agenda_unreadable(tmux, data):
+    """An agenda file another program left unreadable: the start says why, tells that the
+    session runs without alarms, and the program works on."""
+    with open(os.path.join(data, "AGENDA.DBF"), "w") as f:
+        f.write("isto não é uma tabela")
+    status = tmux.start("kv", data)
+    tmux.wait_for("kv", "AGENDA")
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+    tmux.wait_for("kv", "Agenda indisponível: sem avisos nesta sessão")
+    leave(tmux, "kv", status)
+
+
+SCENARIOS["agenda_unreadable"] = scenario_agenda_unreadable
 
 
 if __name__ == "__main__":
