@@ -12,7 +12,7 @@
 #include "term/curses.h"
 #include "term/terminal.h"
 #include "toolkit/errorlog.h"
-#include "toolkit/uiutil.h"
+#include "toolkit/startui.h"
 
 int main(int argc, char** argv) {
   kv::Runtime& rt = kv::RT();

@@ -45,7 +45,9 @@ TEST(Transliteration, PlainTextIsKept) {
   for (int b = 0; b < 128; ++b) {
     const bool plain = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
                        (b >= 'a' && b <= 'z') || b == ' ' || b == '?' || b == '.' || b == ',';
-    if (plain) EXPECT_FALSE(mapping.contains(static_cast<unsigned char>(b))) << b;
+    if (plain) {
+      EXPECT_FALSE(mapping.contains(static_cast<unsigned char>(b))) << b;
+    }
   }
 }
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -28,10 +28,10 @@
 #include "storage/upgrade.h"
 #include "sys/path.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "workspace/selection.h"
 
 namespace kv {

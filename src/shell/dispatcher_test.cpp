@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
 #include "shell/shell_test_support.h"
 #include "shell/startup.h"
 #include "storage/catalogue.h"

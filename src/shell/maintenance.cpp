@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -27,8 +27,9 @@
 #include "storage/locks.h"
 #include "storage/upgrade.h"
 #include "sys/path.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

@@ -122,13 +122,13 @@ void MONTA_ITENS() {
 }
 
 void MOS_CONFIMP() {
-  AVISOSN({text_value("ITEM1"), text_value("ITEM2"), text_value("ITEM3"), text_value("ITEM4"),
-           cp1252("Impressora ") + cp850_to_cp1252(text_value("NOMEIMP")),
-           text_value("ITEM6A") + "= " + text_value("MOSIMP"),
-           text_value("ITEM6B") + "= " + text_value("MOSTEL"),
-           text_value("ITEM6C") + "= " + text_value("MOSCPF"),
-           text_value("ITEM7") + text_value("CVIAS")},
-          AV_INFO, {}, cp1252("Seleçao para impressão"));
+  inform({text_value("ITEM1"), text_value("ITEM2"), text_value("ITEM3"), text_value("ITEM4"),
+          cp1252("Impressora ") + cp850_to_cp1252(text_value("NOMEIMP")),
+          text_value("ITEM6A") + "= " + text_value("MOSIMP"),
+          text_value("ITEM6B") + "= " + text_value("MOSTEL"),
+          text_value("ITEM6C") + "= " + text_value("MOSCPF"),
+          text_value("ITEM7") + text_value("CVIAS")},
+         cp1252("Seleçao para impressão"));
 }
 
 void apply_print_selection(int code, int sub) {

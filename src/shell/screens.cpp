@@ -11,8 +11,9 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/settings.h"
-#include "toolkit/comum.h"
 #include "term/terminal.h"
+#include "toolkit/colourroles.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 
@@ -63,8 +64,8 @@ void draw_background_frame() {
   constexpr int kLeft = 21;
   put_value("NTA", Value(9));
   set_origin("ALJA", "ACJA", 9, kTop, kLeft);
-  const int fill = int_value("COR_ENCHE", 31);
-  const int frame = int_value(var::COR_TEL2, 31);
+  const int fill = role_attribute("COR_ENCHE");
+  const int frame = role_attribute(var::COR_TEL2);
   DEFINEJAN(7, fill, frame, frame, kTop, kLeft, kTop + 14, kLeft + kLogoWidth - 1, SLOT_PLAIN);
   ABREJAN(7);
   std::string text;
@@ -84,8 +85,8 @@ void draw_taxpayer_frame() {
   constexpr int kLeft = 1;
   put_value(var::NT, Value(3));
   set_origin(var::ALJ, var::ACJ, 3, kTop, kLeft);
-  const int text_colour = int_value(var::COR_TEL1, 30);
-  const int frame = int_value(var::COR_TEL2, 31);
+  const int text_colour = role_attribute(var::COR_TEL1);
+  const int frame = role_attribute(var::COR_TEL2);
   DEFINEJAN(3, text_colour, frame, frame, kTop, kLeft, kTop + 7, kLeft + 71, SLOT_PLAIN);
   ABREJAN(3);
   const std::string rows[] = {

@@ -14,7 +14,8 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "sys/path.h"
-#include "toolkit/comum.h"
+#include "toolkit/colourroles.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {
@@ -28,22 +29,6 @@ Value matrix(int rows, int cols) {
   Array items;
   for (int r = 0; r < rows; ++r) items.push_back(zeros(cols));
   return Value::array(std::move(items));
-}
-
-// Colour roles of a terminal before its colour row is read (attribute and string forms).
-void set_default_colour_roles() {
-  const std::pair<std::string_view, int> attributes[] = {
-      {"COR_TEL1", 30}, {"COR_TEL2", 31}, {"COR_TEL3", 63},  {"COR_ESCOL", 79},
-      {"COR_FERID", 28}, {"COR_PEGA", 15}, {"COR_MENS", 112}, {"COR_HELP", 112},
-      {"COR_ENCHE", 31},
-  };
-  for (const auto& [name, attribute] : attributes) put_value(name, Value(attribute));
-  const std::pair<std::string_view, std::string_view> strings[] = {
-      {"COR_1_CLI", "GR+/B"}, {"COR_2_CLI", "W+/B"}, {"COR_INI", "W+/B"},
-      {"COR_ESC_CL", "W/R+"}, {"COR_GET", "W/N"},    {"COR_SAY", "N/W+"},
-      {"COR_CLI_HE", "N/W"},  {"COR_ENCH_C", "W+/B"},
-  };
-  for (const auto& [name, colours] : strings) put_value(name, Value(colours));
 }
 
 // The install folder: the process's current folder in the system's notation.

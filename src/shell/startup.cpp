@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -33,10 +33,12 @@
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/calculator.h"
-#include "toolkit/comum.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
+#include "toolkit/startui.h"
 #include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
@@ -202,9 +204,9 @@ void set_folders() {
   ws.default_folder = native_path(rota);
   ws.search_path = {native_path(text_value("ROTADEF"))};
   RT().settings.work_folder = native_path(text_value(var::LOCTRAB));
-  REDFATR(0, 1, int_value(var::COR_TEL2));
-  REDFATR(0, 2, int_value(var::COR_TEL1));
-  REDFATR(0, 3, int_value(var::COR_TEL2));
+  REDFATR(0, 1, role_attribute(var::COR_TEL2));
+  REDFATR(0, 2, role_attribute(var::COR_TEL1));
+  REDFATR(0, 3, role_attribute(var::COR_TEL2));
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 

@@ -10,8 +10,8 @@
 
 #include <fstream>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
 #include "rt/number.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
@@ -19,7 +19,8 @@
 #include "storage/locks.h"
 #include "storage/upgrade.h"
 #include "term/keys.h"
-#include "toolkit/uiutil.h"
+#include "toolkit/errorlog.h"
+#include "toolkit/startui.h"
 #include "toolkit/window.h"
 
 namespace kv {
@@ -361,6 +362,17 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   EXPECT_DOUBLE_EQ(t->get("VAL_DOLAR").as_number(), 4.8407);
   EXPECT_EQ(text_value("CVALDOLAR"), "4.8407");
   EXPECT_EQ(t->record_count(), 1);
+}
+
+TEST_F(Run, AnAgendaThatCannotBeOpenedLeavesTheSessionWithoutAlarms) {
+  std::ofstream((program / "AGENDA.DBF").string()) << "isto não é uma tabela";
+  device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
+  EXPECT_EQ(MAIN(""), 0);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(boxes[0].find("AGENDA"), std::string::npos) << boxes[0];
+  EXPECT_NE(screens[0].find("Agenda indisponível: sem avisos nesta sessão"), std::string::npos)
+      << screens[0];
+  EXPECT_EQ(array_value("AAGEN")->size(), 0u);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "rt/named.h"
-#include "rt/names.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -23,8 +23,8 @@
 #include "storage/secretstore.h"
 #include "sys/fs.h"
 #include "sys/path.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

@@ -147,7 +147,7 @@ struct FieldValue {
 [[nodiscard]] bool write_fields(dbf::Table& table, std::initializer_list<FieldValue> fields);
 
 // Whether the file named by a text of the system exists (names matched without regard
-// to case; the mapping to Linux paths is comum's native_path).
+// to case; the mapping to Linux paths is native_path of toolkit/paths.h).
 bool path_exists(std::string_view program_path);
 // True for a terminal number that may enter a file name: exactly two digits.
 bool valid_terminal(std::string_view terminal);

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <set>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/named.h"
 #include "rt/text.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"

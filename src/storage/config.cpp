@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <variant>
 
-#include "rt/named.h"
-#include "rt/names.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
 #include "toolkit/comum.h"
 
@@ -25,13 +26,6 @@ std::string env_or(const char* name, std::string_view fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : std::string(fallback);
 }
-
-// The colour roles of a terminal, as its colour row stores them.
-constexpr std::string_view kColourFields[] = {
-    "COR_TEL1",  "COR_TEL2",  "COR_TEL3", "COR_MENS", "COR_PEGA",   "COR_HELP",
-    "COR_FERID", "COR_ESCOL", "COR_ENCHE", "COR_1_CLI", "COR_2_CLI", "COR_INI",
-    "COR_SAY",   "COR_GET",   "COR_CLI_HE", "COR_ESC_CL", "COR_ENCH_C",
-};
 
 Value seed_value(const SeedValue& v) {
   if (const auto* text = std::get_if<std::string>(&v.value)) return Value(*text);
@@ -125,28 +119,24 @@ bool CONFIGURA(std::string_view terminal) {
 
 void CRIACOR() {
   SeedContext context = seed_context();
-  const SeedRow defaults = colour_defaults(context);
   bool from_row = false;
   if (CatalogueTable colours(56); colours) {
     dbf::Table* t = &*colours;
     from_row = seek_found(*t, Value(context.terminal));
     if (!from_row && ADD_REC(5)) {
-      from_row = write_seed_row(*t, defaults);
+      from_row = write_seed_row(*t, colour_defaults(context));
       t->unlock();
     }
     if (from_row) {
       // Colour strings come padded from their fields; the roles hold them trimmed.
-      for (auto name : kColourFields) {
+      for (auto name : colour_role_names()) {
         Value v = t->get(name);
         put_value(name, v.is_text() ? Value(TRIM(v.as_text())) : v);
       }
     }
   }
   // Without a colour row the terminal still runs, in the default colours.
-  if (!from_row) {
-    for (const auto& v : defaults)
-      if (v.field != "NRO_TERM") put_value(v.field, seed_value(v));
-  }
+  if (!from_row) set_default_colour_roles();
 }
 
 void GRAVACOR() {
@@ -157,7 +147,7 @@ void GRAVACOR() {
   const bool locked = seek_found(*t, Value(terminal)) ? REC_LOCK(5) : ADD_REC(5);
   if (locked) {
     t->put("NRO_TERM", Value(terminal));
-    for (auto name : kColourFields) {
+    for (auto name : colour_role_names()) {
       const Value* v = RT().vars.find(name);
       if (v && !t->put(name, *v)) {
         show_failure(t->error());

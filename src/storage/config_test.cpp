@@ -11,6 +11,7 @@
 #include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/named.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -20,10 +20,11 @@
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/statusb.h"
 #include "toolkit/uistate.h"
@@ -45,11 +46,6 @@ bool open_register(const std::string& folder) {
 
 std::string register_file(const std::string& folder) {
   return sys::join_program(folder, "IMP09" + year() + ".DBF");
-}
-
-int role(std::string_view name, int fallback) {
-  const double v = number_value(name);
-  return v > 0 ? static_cast<int>(v) : fallback;
 }
 
 // An input over a local text or number, for the small dialogs of this file.
@@ -220,10 +216,10 @@ std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int w
                            : SPACE(250))});
   // Below the title: a frame over the whole width, the current value in the frame colour
   // on its first row and the input on the second.
-  DEFINEJAN(5, role(var::COR_TEL1, 30), role(var::COR_TEL2, 31), role(var::COR_TEL3, 63), 2, 1, 5, 78,
+  DEFINEJAN(5, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL3), 2, 1, 5, 78,
             SLOT_FRAME);
   ABREJAN(5);
-  ui_terminal().write(3, 2, LEFT(current, 76), role(var::COR_TEL2, 31));
+  ui_terminal().write(3, 2, LEFT(current, 76), role_attribute(var::COR_TEL2));
   Value entry(PADR(current, width));
   if (authority) {
     dialog->setKey(K_ALT_P, [&entry, width](int) { entry = Value(PADR(DIRPADRAO(), width)); });
@@ -262,10 +258,10 @@ void TIP_GRAV(int mode) {
     double minutes = number_value(var::TEMP_SAL);
     if (minutes == 0 || minutes >= 99) minutes = 15;
     auto dialog = LDLGSHOW(0, 0, 5, 35, cp1252("Tempo de gravação "));
-    DEFINEJAN(4, role(var::COR_TEL1, 30), role(var::COR_TEL2, 31), role(var::COR_TEL3, 63), 1, 0, 5, 35,
+    DEFINEJAN(4, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL3), 1, 0, 5, 35,
               SLOT_FRAME);
     ABREJAN(4);
-    ui_terminal().write(3, 2, "Tempo para gravar em minutos", role(var::COR_TEL1, 30));
+    ui_terminal().write(3, 2, "Tempo para gravar em minutos", role_attribute(var::COR_TEL1));
     Value entry(minutes);
     GetList gets{local_input(3, 31, entry, "@z 99")};
     // VAL_TEMP: at least one minute.

@@ -5,15 +5,15 @@
 
 #include <functional>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 
 namespace kv {

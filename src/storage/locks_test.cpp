@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
-#include "rt/text.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 

@@ -11,6 +11,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "sys/secrets.h"
+#include "toolkit/messages.h"
 
 namespace kv {
 namespace {
@@ -91,7 +92,7 @@ sys::Result<std::string> store_secret(int width, std::string_view plain,
   if (!locked) return failure("Senha não gravada: tabela de senhas ocupada");
   const bool written = t.put("VALOR", Value(stored)) && t.commit();
   t.unlock();
-  if (!written) return sys::Failure{cp850_to_cp1252(t.error().message), 0};
+  if (!written) return as_failure(t.error());
   return sys::side_marker(id);
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <cctype>
 
+#include "toolkit/colourroles.h"
+
 namespace kv {
 namespace {
 
@@ -875,18 +877,6 @@ constexpr DefaultDef kConfigDefaults[] = {
 
 // Colours of a terminal that has no colour row: attributes of the seven roles and their
 // colour strings.
-constexpr DefaultDef kColourDefaults[] = {
-    {"NRO_TERM", Make::text, "{term}"},
-    {"COR_TEL1", Make::number, {}, 30},   {"COR_TEL2", Make::number, {}, 31},
-    {"COR_TEL3", Make::number, {}, 63},   {"COR_MENS", Make::number, {}, 112},
-    {"COR_PEGA", Make::number, {}, 15},   {"COR_HELP", Make::number, {}, 112},
-    {"COR_FERID", Make::number, {}, 28},  {"COR_ESCOL", Make::number, {}, 79},
-    {"COR_ENCHE", Make::number, {}, 31},
-    {"COR_1_CLI", Make::text, "GR+/B"},   {"COR_2_CLI", Make::text, "W+/B"},
-    {"COR_INI", Make::text, "W+/B"},      {"COR_SAY", Make::text, "N/W+"},
-    {"COR_GET", Make::text, "W/N"},       {"COR_CLI_HE", Make::text, "N/W"},
-    {"COR_ESC_CL", Make::text, "W/R+"},   {"COR_ENCH_C", Make::text, "W+/B"},
-};
 
 // The coin tables keep 26 characters of a name, as existing files do; the one longer name
 // ("BRZ - Brazilian Digital Token") is stored cut, like the asset field that receives it.
@@ -967,6 +957,12 @@ SeedRow configuration_defaults(const SeedContext& context) {
   return make_row(kConfigDefaults, context);
 }
 
-SeedRow colour_defaults(const SeedContext& context) { return make_row(kColourDefaults, context); }
+// A new colour row: the terminal and the default of every colour role.
+SeedRow colour_defaults(const SeedContext& context) {
+  SeedRow row{{"NRO_TERM", context.terminal}};
+  for (const auto& r : kAttributeRoles) row.push_back({r.name, static_cast<double>(r.attribute)});
+  for (const auto& r : kColourStringRoles) row.push_back({r.name, std::string(r.colours)});
+  return row;
+}
 
 }  // namespace kv

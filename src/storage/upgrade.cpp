@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "rt/named.h"
-#include "rt/names.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -20,8 +20,8 @@
 #include "storage/locks.h"
 #include "sys/fs.h"
 #include "sys/path.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {
@@ -187,12 +187,12 @@ bool VER_ATUAZ(int number) {
     return false;
   }
   if (has_current_layout(number, file + ".DBF")) return false;
-  AVISOSN(MessageText{cp1252("ATENÇÃ0! Antes de usar o programa em qualquer"),
-                      cp1252("função é obrigatório atualizar a base de dados."),
-                      cp1252("Estando em uma rede é necessário somente um"),
-                      cp1252("terminal ficar ativo e então vá ao menu inicial"),
-                      cp1252("no item Atualiza base de dados.")},
-          AV_INFO, {}, cp1252("ATUALIZAÇÃO OBRIGATÓRIA"));
+  inform({cp1252("ATENÇÃ0! Antes de usar o programa em qualquer"),
+          cp1252("função é obrigatório atualizar a base de dados."),
+          cp1252("Estando em uma rede é necessário somente um"),
+          cp1252("terminal ficar ativo e então vá ao menu inicial"),
+          cp1252("no item Atualiza base de dados.")},
+         cp1252("ATUALIZAÇÃO OBRIGATÓRIA"));
   return true;
 }
 
@@ -376,7 +376,7 @@ void REINDEXA() {
       cp1252("da energia,quando arquivos forem copiados de um   "),
       cp1252("equipamento para outro ou após uma nova instalação."),
       cp1252("Se equipamento está na rede fique só em um terminal")};
-  if (AVISOSN(question, AV_YESNO).code != "S") return;
+  if (!ask(question)) return;
 
   dbf::Workspace& ws = work_areas();
   put_value(var::MOS_MENS, Value(true));

@@ -9,9 +9,9 @@
 
 #include <fstream>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
+#include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"

@@ -8,13 +8,19 @@
 
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "sys/path.h"
 #include "term/terminal.h"
+#include "toolkit/messages.h"
+#include "toolkit/paths.h"
+#include "toolkit/textutil.h"
 
 namespace kv {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// The source file as the project names it ("toolkit/comum.cpp"), not the build's full path.
+// The source file as the project names it ("toolkit/paths.cpp"), not the build's full path.
 std::string source_name(std::string_view path) {
   const auto src = path.rfind("/src/");
   return std::string(src == std::string_view::npos ? path : path.substr(src + 5));
@@ -112,5 +118,76 @@ std::string unexpected_error(const std::exception& error) {
 }
 
 std::string unexpected_error(std::string_view what) { return report_and_close(what, nullptr); }
+
+namespace {
+
+struct EditorCommand {
+  std::vector<std::string> words;  // program and fixed arguments
+  std::string line_flag;           // put before the line number; used when wanted
+  bool with_lines = false;
+};
+
+std::optional<EditorCommand> editor_command() {
+  EditorCommand cmd;
+  std::string text;
+  if (const char* env = std::getenv("UI_EDITOR"); env != nullptr && *env != '\0') {
+    text = env;
+  } else {
+    for (const char* name : {"editor", "nano", "vi"})
+      if (sys::find_program(name)) {
+        text = name;
+        break;
+      }
+  }
+  const auto dollar = text.find('$');
+  if (dollar != std::string::npos) {
+    cmd.with_lines = true;
+    cmd.line_flag = text.substr(dollar + 1);
+    text.resize(dollar);
+  }
+  cmd.words = sys::split_command_line(text);
+  if (cmd.words.empty()) return std::nullopt;
+  return cmd;
+}
+
+void run_editor(const EditorCommand& cmd, const std::string& linux_file, int line) {
+  std::vector<std::string> argv = cmd.words;
+  if (cmd.with_lines && line > 0) argv.push_back(cmd.line_flag + std::to_string(line));
+  argv.push_back(linux_file);
+  sys::RunOptions options;
+  options.wait = true;
+  options.hidden = false;
+  const auto& hook = ui_state().foreground;
+  if (hook.before || hook.after) options.hook = &hook;
+  const auto result = sys::run_program(argv, options);
+  if (term::Terminal* t = RT().terminal) t->refresh();
+  if (!result.started()) AVISOSN(cp1252("Editor não pôde ser aberto: ") + result.error, AV_ERROR);
+}
+
+}  // namespace
+
+void VIEWERRORLOG() {
+  const auto cmd = editor_command();
+  if (!cmd) {
+    AVISOSN(cp1252("Nenhum editor encontrado. Informe o editor na variável UI_EDITOR."), AV_ERROR);
+    return;
+  }
+  std::string folders = ".\\";
+  if (const char* env = std::getenv("UI_PATHSOURCE"); env != nullptr && *env != '\0') folders = env;
+  for (const auto& frame : STACKLIST()) {
+    const std::string file = frame.file.substr(frame.file.find_last_of('/') + 1);
+    for (const auto& folder : STRINGARRAY(folders, ";")) {
+      const std::string path = native_path(sys::join_program(ALLTRIM(folder), file));
+      std::error_code ec;
+      if (fs::is_regular_file(path, ec)) {
+        run_editor(*cmd, path, frame.line);
+        break;
+      }
+    }
+  }
+  const auto log = RT().settings.work_folder / "error.log";
+  std::error_code ec;
+  if (fs::is_regular_file(log, ec)) run_editor(*cmd, log.string(), 0);
+}
 
 }  // namespace kv

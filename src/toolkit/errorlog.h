@@ -1,7 +1,8 @@
 // The way out after an unexpected error: a light call-context stack that important
 // procedures push (so error.log can say where the program was), the hook through which
 // the storage layer closes every table, and the handler that the program's top level
-// calls for an error nobody caught: error.log, tables closed, terminal restored.
+// calls for an error nobody caught: error.log, tables closed, terminal restored; and the
+// viewer that opens error.log and the sources of its call stack in an editor.
 #pragma once
 
 #include <exception>
@@ -66,5 +67,13 @@ std::string unexpected_error(std::string_view what);
 
 // The report unexpected_error writes, for a given error text.
 std::string error_report(std::string_view what, const std::exception* error);
+
+// The error-log viewer (Ctrl-O). The editor is the environment variable UI_EDITOR (default:
+// the first of "editor", "nano", "vi" found on PATH), a command line whose "$" starts the
+// flag that asks for a line number: "nano $+" opens a source at its line as
+// "nano +120 file". Every source file of the call stack found in the folders of
+// UI_PATHSOURCE (";"-separated, default ".\") is opened, then error.log of the work folder
+// when it exists.
+void VIEWERRORLOG();
 
 }  // namespace kv

@@ -12,8 +12,9 @@
 #include "rt/runtime.h"
 #include "sys/test_support.h"
 #include "term/keys.h"
+#include "toolkit/defaults.h"
+#include "toolkit/startui.h"
 #include "toolkit/test_support.h"
-#include "toolkit/uiutil.h"
 
 namespace kv {
 namespace {

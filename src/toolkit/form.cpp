@@ -9,6 +9,7 @@
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/messages.h"
 
 namespace kv {
 
@@ -177,6 +178,99 @@ bool READINSERT() { return read_settings().insert; }
 
 void display_gets(GetList& gets) {
   for (auto& get : gets) get.display();
+}
+
+namespace {
+
+GetList* inputs_or_current(GetList* inputs) {
+  if (inputs != nullptr) return inputs;
+  auto& reads = ui_state().reads;
+  return reads.empty() ? nullptr : reads.back()->gets;
+}
+
+void leave_all(GetList* inputs, int exit_state, int key) {
+  GetList* gets = inputs_or_current(inputs);
+  if (gets == nullptr) return;
+  for (auto& g : *gets) g.exit_state = exit_state;
+  // The key wakes a read that waits for one (a button's action runs inside the wait).
+  // From a hot key of the read itself the reader takes it at once when the hot key
+  // returns, so that it is the last key and reaches no later wait.
+  if (gets->empty()) return;
+  ui_terminal().push_key(key);
+  auto& reads = ui_state().reads;
+  if (!reads.empty() && reads.back()->gets == gets && reads.back()->hot_keys_running > 0)
+    reads.back()->pushed_exit_key = key;
+}
+
+}  // namespace
+
+void GETWRITE(GetList* inputs) { leave_all(inputs, GE_WRITE, K_CTRL_W); }
+
+void GETLISTKILL(GetList* inputs) { leave_all(inputs, GE_ESCAPE, K_ESC); }
+
+int READPERFORM(GetList& inputs) {
+  term::Terminal& t = ui_terminal();
+  Get* active = GETACTIVE();
+  if (active != nullptr && active->changed()) active->assign();
+  const int row = t.cursor_row(), col = t.cursor_col();
+  const std::string colors = t.colors();
+
+  // The rules run with each input as the active one, as they would during the read; a
+  // read session of its own serves when no read is in progress.
+  ReadSession own;
+  own.gets = &inputs;
+  auto& reads = ui_state().reads;
+  struct ActiveGuard {
+    std::vector<ReadSession*>& reads;
+    bool own_session;
+    ReadSession* session;
+    Get* previous;
+    ~ActiveGuard() {
+      session->active = previous;
+      if (own_session) reads.pop_back();
+    }
+  };
+  const bool outside_read = reads.empty();
+  if (outside_read) reads.push_back(&own);
+  ActiveGuard guard{reads, outside_read, reads.back(), reads.back()->active};
+  int failing = 0;
+  for (std::size_t i = 0; i < inputs.size() && failing == 0; ++i) {
+    Get& g = inputs[i];
+    guard.session->active = &g;
+    if (g.when && !g.when(g)) continue;
+    if (g.valid && !g.valid(g)) failing = static_cast<int>(i) + 1;
+  }
+  t.set_colors(colors);
+  t.set_cursor(row, col);
+  return failing;
+}
+
+bool READMODALPERFORM(GetList& inputs, int start) {
+  bool updated = false;
+  int pos = start;
+  while (!inputs.empty()) {
+    updated = READMODAL(inputs, pos) || updated;
+    if (LASTKEY() == K_ESC) break;
+    pos = READPERFORM(inputs);
+    if (pos == 0) break;
+  }
+  return updated;
+}
+
+void GETUNDO() {
+  if (Get* g = GETACTIVE()) g->undo();
+}
+
+bool GETFILL(std::string_view message) {
+  if (!GETEMPTY()) return true;
+  MSGALERT("Preenchimento Obrigatorio;" + std::string(message));
+  return false;
+}
+
+bool GETEMPTY() {
+  Get* g = GETACTIVE();
+  if (g == nullptr) return true;
+  return EMPTY(g->has_focus() ? g->edited_value() : g->var_get());
 }
 
 }  // namespace kv

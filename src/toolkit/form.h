@@ -7,9 +7,11 @@
 // input moves there (the one being left must pass its VALID first). A hot key bound with the terminal's set_key runs during the
 // read with the value typed so far already assigned, and the input then shows the
 // variable as the hot key left it. A menu click is dispatched at once and the read goes on.
+// The helpers below end, check, undo or fill a read from outside its loop.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "toolkit/get.h"
 #include "toolkit/uistate.h"
@@ -54,5 +56,14 @@ bool READINSERT();
 
 // Draws every input of the list, unfocused.
 void display_gets(GetList& gets);
+
+// ---- Helpers over a read; without a list they act on the read in progress.
+void GETWRITE(GetList* inputs = nullptr);     // every input leaves saving; Ctrl-W pushed
+void GETLISTKILL(GetList* inputs = nullptr);  // every input leaves as with Esc; Esc pushed
+int READPERFORM(GetList& inputs);             // first input whose rules fail, 0 when none
+bool READMODALPERFORM(GetList& inputs, int start = 1);
+void GETUNDO();
+bool GETFILL(std::string_view message = "          ");
+bool GETEMPTY();
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "rt/runtime.h"
 #include "term/keys.h"
 #include "term/memory.h"
+#include "toolkit/test_support.h"
 
 namespace kv {
 namespace {
@@ -268,6 +269,86 @@ TEST_F(FormTest, EmptyFormAndAllInputsClosed) {
   for (auto& g : gets) g.when = [](Get&) { return false; };
   EXPECT_FALSE(READ(gets));  // nothing can be entered: the read ends at once
   EXPECT_TRUE(log.empty());
+}
+
+// Three inputs where B may not stay empty.
+class FormHelpersTest : public test::ToolkitTest {
+ protected:
+  GetList form() {
+    GetList gets;
+    for (const char* name : {"A", "B", "C"}) {
+      RT().vars.assign(name, Value("   "));
+      gets.push_back(Get::variable(static_cast<int>(gets.size()) + 1, 0, name));
+    }
+    gets[1].valid = [](Get& g) { return !EMPTY(g.var_get()); };
+    return gets;
+  }
+};
+
+TEST_F(FormHelpersTest, WriteAndKillFromAHotKey) {
+  GetList gets = form();
+  term.set_key(K_F2, [](int) { GETWRITE(); });
+  device.type("x");
+  device.key(K_F2);
+  READ(gets);
+  EXPECT_EQ(RT().vars.get("A").as_text(), "x  ");
+  EXPECT_EQ(LASTKEY(), K_CTRL_W);
+
+  term.set_key(K_F3, [](int) { GETLISTKILL(); });
+  device.key(K_ENTER);
+  device.type("y");
+  device.key(K_F3);
+  READ(gets);
+  EXPECT_EQ(RT().vars.get("B").as_text(), "y  ");  // assigned before the hot key ran
+  EXPECT_EQ(LASTKEY(), K_ESC);
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(FormHelpersTest, PerformFindsTheFirstFailingInput) {
+  GetList gets = form();
+  EXPECT_EQ(READPERFORM(gets), 2);
+  std::vector<std::string> seen;
+  gets[2].valid = [&](Get&) {
+    seen.push_back(READVAR());
+    return true;
+  };
+  gets[1].when = [](Get&) { return false; };  // closed inputs are not checked
+  EXPECT_EQ(READPERFORM(gets), 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"C"});
+  EXPECT_EQ(GETACTIVE(), nullptr);
+}
+
+TEST_F(FormHelpersTest, ModalPerformRestartsAtTheFailingInput) {
+  GetList gets = form();
+  device.type("x");
+  device.key(K_PGDN);  // ends the read with B still empty
+  device.type("y");    // the read starts again at B
+  device.keys({K_ENTER, K_ENTER});
+  READMODALPERFORM(gets);
+  EXPECT_EQ(RT().vars.get("B").as_text(), "y  ");
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(FormHelpersTest, UndoEmptyAndRequiredFill) {
+  GetList gets = form();
+  bool empty_before = false, empty_after = true;
+  term.set_key(K_F4, [&](int) {
+    empty_before = GETEMPTY();
+    GETUNDO();
+    empty_after = GETEMPTY();
+  });
+  gets[0].valid = [](Get&) { return GETFILL(); };
+  device.type("q");
+  device.key(K_F4);      // "q" assigned, then undone: A is empty again
+  device.key(K_ENTER);   // refused: the button dialog asks for a value
+  device.key(K_ENTER);   // its button
+  device.type("z");
+  device.key(K_PGDN);
+  READ(gets);
+  EXPECT_FALSE(empty_before);
+  EXPECT_TRUE(empty_after);
+  EXPECT_EQ(RT().vars.get("A").as_text(), "z  ");
+  EXPECT_TRUE(device.script_done());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "rt/names.h"
 #include "rt/text.h"
 #include "term/keys.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -31,8 +32,8 @@ std::string help_line(int item) {
 int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, int close,
               bool with_help) {
   term::Terminal& t = toolkit_terminal();
-  const int chosen_color = int_value(var::COR_ESCOL, 79);
-  const int item_color = int_value(var::COR_TEL1, 30);
+  const int chosen_color = role_attribute(var::COR_ESCOL);
+  const int item_color = role_attribute(var::COR_TEL1);
   const std::string hot_letters = UPPER(text_value("OPCOES", ""));
   auto paint = [&](int item, int attribute) {
     ESCRATR(slot, item + row_offset, column, attribute, width);
@@ -95,9 +96,9 @@ int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, in
 
 void progress_notice(int slot, int frame, int row, int column, int lines, int width,
                      std::string_view text) {
-  const int text_color = int_value(var::COR_TEL1, 30);
-  const int frame_color = int_value(var::COR_TEL2, 31);
-  const int third = frame == SLOT_SHADOW ? int_value(var::COR_TEL3, 63) : frame_color;
+  const int text_color = role_attribute(var::COR_TEL1);
+  const int frame_color = role_attribute(var::COR_TEL2);
+  const int third = frame == SLOT_SHADOW ? role_attribute(var::COR_TEL3) : frame_color;
   const int right = column + width + 2;
   DEFINEJAN(slot, text_color, frame_color, third, row, column, row + lines + 1, right, frame);
   ABREJAN(slot);

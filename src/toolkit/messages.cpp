@@ -14,6 +14,7 @@
 #include "rt/text.h"
 #include "term/keys.h"
 #include "toolkit/button.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/lightbar.h"
 #include "toolkit/slots.h"
@@ -180,7 +181,7 @@ Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>
     }
   }
   // Button dialogs in the general-background colour, without Esc: a button must be chosen.
-  const std::string colors = text_value(var::COR_ENCH_C, "W+/B");
+  const std::string colors = role_colours(var::COR_ENCH_C);
   auto dialog = [&](const std::vector<std::string>& buttons) {
     return MSGALERT(text, buttons, colors, box_title, false);
   };
@@ -216,9 +217,13 @@ void inform(const MessageText& text, std::string_view title) { AVISOSN(text, AV_
 
 void error_box(const MessageText& text, std::string_view title) { AVISOSN(text, AV_ERROR, {}, title); }
 
-void show_failure(const dbf::Error& error) { error_box(cp850_to_cp1252(error.message)); }
+sys::Failure as_failure(const dbf::Error& error) {
+  return sys::Failure{cp850_to_cp1252(error.message), 0};
+}
 
 void show_failure(const sys::Failure& failure) { error_box(failure.message); }
+
+void show_failure(const dbf::Error& error) { show_failure(as_failure(error)); }
 
 int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
              std::string_view colors, std::string_view title, bool esc_allowed) {
@@ -338,7 +343,7 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
   if (action == 9) {
     auto window = LDLGSHOW(row, col, row + lines, col + width + 1, item_title(frame));
     window->setFont("Ms Sans Serif", 36, 18);
-    DEFINEJAN(o.slot, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31), int_value(var::COR_TEL2, 31), row, col,
+    DEFINEJAN(o.slot, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL2), row, col,
               row + lines - 1, col + width + 1, SLOT_PLAIN);
     ABREJAN(o.slot);
     ESCRJAN(o.slot, text + SPACE(16));
@@ -352,7 +357,7 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
                          o.title.empty() ? default_title() : o.title);
   LSBDRAW();
   const int right = lines == 1 ? col + width + 1 : col + width;
-  DEFINEJAN(o.slot, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31), int_value(var::COR_TEL3, 63), row, col,
+  DEFINEJAN(o.slot, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL3), row, col,
             row + lines - 1, right, frame);
   ABREJAN(o.slot);
   ESCRJAN(o.slot, text);
@@ -404,7 +409,7 @@ void BEEP_ERRO(int times) {
 }
 
 void AVISO(std::string_view text, int row, int col, std::string_view colors) {
-  const std::string c = colors.empty() ? text_value(var::COR_CLI_HE, "N/W") : std::string(colors);
+  const std::string c = colors.empty() ? role_colours(var::COR_CLI_HE) : std::string(colors);
   toolkit_terminal().write(row, col, text, c);
 }
 
@@ -425,5 +430,13 @@ bool LMSGYN(std::string_view text, std::string_view title) {
              text, title, term::MB_SYSTEMMODAL | term::MB_ICONQUESTION | term::MB_YESNO) ==
          term::IDYES;
 }
+
+std::string OKEI(int type) {
+  const Answer answer = AVISOSN("Confirma os dados ?", type);
+  put_value("CRESP", Value(answer.code));
+  return answer.code;
+}
+
+void SHOWMSGERROR(std::string_view text) { MSGALERT(std::string(text)); }
 
 }  // namespace kv

@@ -77,10 +77,17 @@ void inform(const MessageText& text, std::string_view title = {});
 void error_box(const MessageText& text, std::string_view title = {});
 
 // A failure of a lower layer, shown the one way: an error box with its message. The table
-// engine words its messages in code page 850 and the system layer in Windows-1252; each
-// reaches the box in Windows-1252 through its overload.
-void show_failure(const dbf::Error& error);
+// engine words its messages in code page 850 and the system layer in Windows-1252;
+// as_failure is the one conversion of an engine failure, so every failure reaches the
+// user (or a caller that passes it on) in Windows-1252.
+sys::Failure as_failure(const dbf::Error& error);
 void show_failure(const sys::Failure& failure);
+void show_failure(const dbf::Error& error);
+
+// "Confirma os dados ?" in a box of the given type; the answer, also left in CRESP.
+std::string OKEI(int type);
+// The text in a button dialog.
+void SHOWMSGERROR(std::string_view text);
 
 // Button dialog: the text in a read-only box over one row of buttons (captions default to
 // "<ENTER>"); returns the number of the pressed button, 0 when left with Esc (only when

@@ -285,5 +285,33 @@ TEST_F(MessageTest, LibraryBoxes) {
   EXPECT_TRUE(device.script_done());
 }
 
+TEST_F(MessageTest, ConfirmationAnswerIsKept) {
+  device.key('N');
+  EXPECT_EQ(OKEI(2), "N");
+  EXPECT_EQ(RT().vars.get("CRESP").as_text(), "N");
+  EXPECT_EQ(RT().vars.get("CTEXT1").as_text(), "Confirma os dados ?");
+}
+
+TEST_F(MessageTest, FailuresOfBothLayersReachTheBoxInWindows1252) {
+  // The engine's words are code page 850, the system layer's Windows-1252: the box shows
+  // both the same way, and the converted engine failure is what a caller passes on.
+  const dbf::Error engine{dbf::Fault::io, cp850("Tabela não gravada: disco cheio")};
+  const sys::Failure system{cp1252("Pasta não encontrada"), 2};
+  EXPECT_EQ(as_failure(engine).message, cp1252("Tabela não gravada: disco cheio"));
+  struct Case {
+    std::function<void()> show;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {[&] { show_failure(engine); }, "Tabela não gravada: disco cheio"},
+      {[&] { show_failure(system); }, "Pasta não encontrada"},
+  };
+  for (const auto& c : kCases) {
+    device.key(K_ENTER);
+    c.show();
+    EXPECT_EQ(RT().vars.get("CTEXT1").as_text(), cp1252(c.text)) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace kv

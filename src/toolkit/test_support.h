@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rt/runtime.h"
+#include "sys/test_support.h"
 #include "term/memory.h"
 #include "term/terminal.h"
 #include "toolkit/window.h"
@@ -52,6 +53,24 @@ class ToolkitTest : public ::testing::Test {
       return NAFTERINKEY(key);
     });
   }
+};
+
+// A drive C: mapped to the test's temporary folder, so folder texts of the program
+// ("C:\T\SAIDA.TXT") reach files of the test.
+class DriveTest : public ::testing::Test {
+ protected:
+  ScopedRuntime rt;
+  std::string root = rt.folder().string();
+  sys::testing::EnvGuard drive{"KV_DRIVE_C", root.c_str()};
+};
+
+// The screen of the program with drive C: mapped to its temporary folder; last_message()
+// is the text of the last message box.
+class DriveScreenTest : public ToolkitTest {
+ protected:
+  std::string root = screen.runtime.folder().string();
+  sys::testing::EnvGuard drive{"KV_DRIVE_C", root.c_str()};
+  std::string last_message() { return RT().vars.get("CTEXT1").as_text(); }
 };
 
 }  // namespace kv::test

@@ -44,7 +44,7 @@ struct SavedScreen {
   bool insert = false;
 };
 
-// A procedure entered by an important routine (see CallContext in uiutil.h).
+// A procedure entered by an important routine (see CallContext in errorlog.h).
 struct CallFrame {
   std::string procedure;
   int line = 0;

@@ -500,6 +500,17 @@ def scenario_update_on_demand(tmux, data):
         raise Failure(f"DEFINE.VER_ATUAL is {office[0]['VER_ATUAL']!r}")
 
 
+def scenario_agenda_unreadable(tmux, data):
+    """An agenda file another program left unreadable: the start says why, tells that the
+    session runs without alarms, and the program works on."""
+    with open(os.path.join(data, "AGENDA.DBF"), "w") as f:
+        f.write("isto não é uma tabela")
+    status = tmux.start("kv", data)
+    tmux.wait_for("kv", "AGENDA")
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+    tmux.wait_for("kv", "Agenda indisponível: sem avisos nesta sessão")
+    leave(tmux, "kv", status)
 SCENARIOS = {
     "menu_messages": scenario_menu_messages,
     "terminal_argument": scenario_terminal_argument,
@@ -512,6 +523,7 @@ SCENARIOS = {
     "main_menu": scenario_main_menu,
     "terminal_in_use": scenario_terminal_in_use,
     "exit_stores_settings": scenario_exit_stores_settings,
+    "agenda_unreadable": scenario_agenda_unreadable,
 }
 
 

@@ -1,0 +1,156 @@
+// Folder texts against a drive mapped to a temporary folder: backslashes, existence,
+// file lists and sizes, folders created level by level, and the checks of folder entries.
+#include "toolkit/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "sys/test_support.h"
+#include "term/keys.h"
+#include "toolkit/test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DriveTest;
+using test::DriveScreenTest;
+
+TEST(FolderTexts, SeparatorsOfTheSystemAndOfLinuxFolders) {
+  struct Case {
+    std::string (*helper)(std::string_view);
+    const char* text;
+    const char* result;
+  };
+  const Case kCases[] = {
+      {BAR_DIR, "C:\\DADOS", "C:\\DADOS\\"},
+      {BAR_DIR, "C:\\DADOS\\", "C:\\DADOS\\"},
+      {BAR_DIR, "", "\\"},
+      {BAR_DIR, "/tmp/dados", "/tmp/dados/"},  // a Linux folder keeps its own separator
+      {BAR_DIR, "/tmp/dados/", "/tmp/dados/"},
+      {BAR_ESQ, "DADOS", "\\DADOS"},
+      {BAR_ESQ, "\\DADOS", "\\DADOS"},
+      {BAR_FORA, "C:\\DADOS\\\\", "C:\\DADOS\\"},
+      {BAR_FORA, "/tmp/dados/", "/tmp/dados"},
+      {BAR_FORA, "/tmp/dados\\", "/tmp/dados"},
+      {BAR_FORA, "/", "/"},  // the root stays
+      {TIRA_DIR, "C:\\DADOS\\IMP0124.DBF", "IMP0124.DBF"},
+      {TIRA_DIR, "/tmp/dados/IMP0124.DBF", "IMP0124.DBF"},
+      {TIRA_DIR, "IMP0124.DBF", "IMP0124.DBF"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.helper(c.text), c.result) << c.text;
+}
+
+TEST_F(DriveTest, FolderExists) {
+  fs::create_directories(root + "/X/Dados");
+  struct Case {
+    const char* path;
+    bool exists;
+  };
+  const Case kCases[] = {
+      {"C:\\", true},          // the drive root itself
+      {"C:\\X\\", true},       // tests C:\X
+      {"C:\\X", true},
+      {"C:\\x\\DADOS\\", true},  // names found whatever their case
+      {"C:\\Y\\", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(VERDIR(c.path), c.exists) << c.path;
+}
+
+TEST_F(DriveTest, FileListsAndSizes) {
+  fs::create_directories(root + "/D");
+  sys::testing::write_text(root + "/D/imp0124.dbf", std::string(100, 'x'));
+  sys::testing::write_text(root + "/D/IMP0224.DBF", std::string(50, 'x'));
+  sys::testing::write_text(root + "/D/notas.txt", "abc");
+
+  EXPECT_EQ(SIZE("C:\\D\\", "*.DBF"), 150);
+  EXPECT_EQ(SIZE(), 0);
+
+  std::vector<std::string> list(3, "old");
+  EXPECT_EQ(ARRAY_DIR("C:\\D\\*.dbf", list), 0);
+  EXPECT_EQ(list, (std::vector<std::string>{"IMP0224.DBF", "imp0124.dbf", ""}));
+  EXPECT_EQ(AFULL(list), 2);
+
+  std::vector<std::string> unsorted{"b", "a", "", "0"};
+  ARRAY_SORT(unsorted);  // only the filled front part
+  EXPECT_EQ(unsorted, (std::vector<std::string>{"a", "b", "", "0"}));
+  EXPECT_EQ(AFULL(std::vector<std::string>{"a", "b"}), 2);
+}
+
+TEST(Folders, EveryLevelIsCreated) {
+  ScopedRuntime rt;
+  const std::string root = rt.folder().string();
+  sys::testing::EnvGuard drive("KV_DRIVE_C", root.c_str());
+  EXPECT_EQ(MAKEDIRALL("C:\\A\\B\\C\\"), 0);
+  EXPECT_TRUE(fs::is_directory(root + "/A/B/C"));
+  EXPECT_EQ(MAKEDIRALL("C:\\A\\B"), 0);  // existing levels are fine
+  sys::testing::write_text(root + "/F", "a file where a level should be");
+  EXPECT_EQ(MAKEDIRALL("C:\\F\\X"), 80);
+}
+
+TEST_F(DriveScreenTest, NewFolderIsCreatedLevelByLevelOnRequest) {
+  fs::create_directories(root + "/A");
+  device.key('S');  // "Cria a nova pasta?"
+  EXPECT_TRUE(CRI_NDIR("  C:\\A\\B\\C\\ ", " KV2024"));
+  EXPECT_TRUE(fs::is_directory(root + "/A/B/C"));
+  EXPECT_TRUE(device.script_done());  // no error box came
+  EXPECT_EQ(last_message(), cp1252("Pasta nova para  KV2024?\r\nCria a nova pasta?"));
+
+  EXPECT_TRUE(CRI_NDIR("C:\\A\\B", "x"));  // exists: no question
+  device.key('N');
+  EXPECT_FALSE(CRI_NDIR("C:\\A\\D", "x"));
+  EXPECT_FALSE(fs::exists(root + "/A/D"));
+
+  sys::testing::write_text(root + "/A/F", "a file, not a folder");
+  device.keys({'S', K_ENTER});
+  EXPECT_FALSE(CRI_NDIR("C:\\A\\F\\G", "x"));
+  // The message names the folder by its Linux path.
+  EXPECT_EQ(last_message(), cp1252("Problemas ao criar a pasta " + root + "/A/F/G"));
+}
+
+TEST_F(DriveScreenTest, NumberedTablesMustAllExist) {
+  fs::create_directories(root + "/ORIG");
+  for (int n = 1; n <= 4; ++n) sys::testing::write_text(root + "/ORIG/imp0" + std::to_string(n) + "23.dbf", "");
+  device.key(K_ENTER);
+  EXPECT_TRUE(VEJA_ARQ(5, "C:\\ORIG\\", "IMP", "23"));
+  EXPECT_EQ(last_message(), cp1252("Não encontrado o Arquivo " + root +
+                                   "/ORIG/IMP0523.DBF\r\nEntre na pasta indicada para criá-lo"));
+  EXPECT_FALSE(VEJA_ARQ(4, "C:\\ORIG\\", "IMP", "23"));
+  for (int n = 1; n <= 6; ++n) sys::testing::write_text(root + "/ORIG/QVT" + std::to_string(n) + ".DBF", "");
+  EXPECT_FALSE(VEJA_ARQ(6, "C:\\ORIG\\", "QVT", ""));  // one digit for the cash-book tables
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(DriveScreenTest, FolderChecksOnlyWarn) {
+  EXPECT_FALSE(CONFER_DIR("C:\\NADA"));
+  EXPECT_EQ(term.dump(25, 0, 25, 79), "\n<Dir> " + root + "/NADA não encontrado. Assumindo o padrão!");
+  EXPECT_TRUE(CONFER_DIR("C:\\"));
+
+  struct Case {
+    const char* entry;
+    const char* message;  // nullptr: no box
+  };
+  const Case kCases[] = {
+      {"   ", "Informe a pasta solicitada!"},
+      {"C", "Especifique o drive com ':' após a letra"},
+      {"CX\\DADOS", "Especifique o drive com ':' após a letra"},
+      {" C:\\DADOS", nullptr},
+  };
+  for (const auto& c : kCases) {
+    RT().vars.assign("CTEXT1", Value(""));
+    if (c.message != nullptr) device.key(K_ENTER);
+    EXPECT_TRUE(ESPCIF(c.entry)) << c.entry;
+    EXPECT_EQ(last_message(), c.message ? cp1252(c.message) : "") << c.entry;
+    EXPECT_TRUE(device.script_done()) << c.entry;
+  }
+}
+
+}  // namespace
+}  // namespace kv
