@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "dbf/endian.h"
@@ -116,28 +115,18 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
   return bag;
 }
 
-namespace {
-// A bag replaced under a reader is noticed by its next write at once and by its reads
-// within this time; a read checks its row against the entry, so a row that moved meanwhile
-// is never taken at its old key.
-constexpr std::int64_t kPathRecheck = 100'000'000;  // ns
-
-std::int64_t steady_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 bool Bag::still_at_path() {
   FileId named;
   if (!file_id(path_, named) || !(named == id_)) return false;
-  path_checked_ = steady_now();
+  path_checked_ = steady_ns();
   return true;
 }
 
+// A bag replaced under a reader is noticed by its next write at once and by its reads
+// within kRecheckNs; a read checks the row it lands on against its entry, so a row that
+// moved meanwhile is never taken at its old key.
 bool Bag::still_at_path_for_read() {
-  if (path_checked_ != 0 && steady_now() - path_checked_ < kPathRecheck) return true;
+  if (path_checked_ != 0 && steady_ns() - path_checked_ < kRecheckNs) return true;
   return still_at_path();
 }
 

@@ -64,7 +64,7 @@ class Bag {
   // False when the bag's path no longer names the file held open (another station
   // deleted the bag or put a new one in its place).
   bool still_at_path();
-  // The same for reads: a check made less than kPathRecheck ago is taken as it is.
+  // The same for reads: a check made less than kRecheckNs ago is taken as it is.
   bool still_at_path_for_read();
   const BagInfo& info() const { return info_; }
   int entry_size() const { return info_.key_length + 4; }

@@ -592,6 +592,7 @@ bool TableImpl::rewrite(bool keep_rows) {
     return abandon(io_fail(name()));
   }
   dbf_ = std::move(out);
+  drop_read_ahead();
   header_.records = static_cast<std::uint32_t>(kept);
   header_.stamp = stamp;
   count_ = static_cast<std::int64_t>(kept);

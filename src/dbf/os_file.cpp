@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -229,5 +230,11 @@ File create_beside(const std::string& path, std::string& temp_path, int& errno_o
 }
 
 std::string system_message(int errno_value) { return std::strerror(errno_value); }
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace kv::dbf::detail

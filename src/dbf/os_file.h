@@ -79,4 +79,11 @@ bool remove_file(const std::string& path);
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
 std::string system_message(int errno_value);
 
+// Monotonic clock in nanoseconds.
+std::int64_t steady_ns();
+// How long a station trusts what it checked or read without the locks in shared mode
+// before it looks again: a bag's path, rows read ahead by a natural-order walk (as xBase
+// engines refresh their network buffers). Writes and locked reads always look.
+inline constexpr std::int64_t kRecheckNs = 100'000'000;
+
 }  // namespace kv::dbf::detail

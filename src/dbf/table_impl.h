@@ -94,6 +94,9 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::vector<std::uint8_t> orig_;  // the row as stored, kept while dirty_ or new_row_
   std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
   std::vector<std::uint8_t> entry_check_;  // entry of the current row, to check a read
+  // Rows ahead_first_..ahead_last_ read ahead by a natural-order walk (at ahead_time_).
+  std::vector<std::uint8_t> ahead_;
+  std::int64_t ahead_first_ = 1, ahead_last_ = 0, ahead_time_ = 0;
   bool dirty_ = false;    // row_ differs from the file
   bool new_row_ = false;  // appended here; its keys are not in the orders yet
   std::int64_t locked_row_ = 0;
@@ -132,6 +135,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   // Rows first..last (record numbers) into one buffer; a short read is a damaged file.
   bool read_rows(std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& into);
   bool read_row(std::int64_t recno, std::vector<std::uint8_t>& into);
+  void drop_read_ahead();  // at every write of this table
   // Makes the row current: its bytes (a row's worth) or, without, the bytes already in row_.
   bool position(std::int64_t recno, const std::uint8_t* data);
   bool position(std::int64_t recno);
