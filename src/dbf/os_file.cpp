@@ -23,6 +23,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    unsynced_ = other.unsynced_;
     other.fd_ = -1;
   }
   return *this;
@@ -76,6 +77,7 @@ std::int64_t File::read_at(void* data, std::size_t size, std::uint64_t offset) c
 }
 
 bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
+  unsynced_ = true;
   const auto* p = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -96,10 +98,16 @@ std::int64_t File::size() const {
 }
 
 bool File::truncate(std::uint64_t size) {
+  unsynced_ = true;
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
-bool File::sync() { return ::fdatasync(fd_) == 0; }
+bool File::sync() {
+  if (!unsynced_) return true;
+  if (::fdatasync(fd_) != 0) return false;
+  unsynced_ = false;
+  return true;
+}
 
 namespace {
 bool set_lock(int fd, int command, short type, std::uint64_t offset, std::uint64_t length) {
