@@ -27,9 +27,24 @@ constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
 constexpr std::size_t kCachePages = 2048;  // 8 MiB per bag at most
 
+// FNV-1a over the bytes. A zero byte only multiplies by the prime, so a run of zeros (the
+// unused room of the header) is one multiplication by a power of it.
 std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
+  constexpr std::uint32_t kPrime = 16777619u;
   std::uint32_t h = 2166136261u;
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] != 0) {
+      h = (h ^ p[i]) * kPrime;
+      ++i;
+      continue;
+    }
+    std::size_t run = 0;
+    while (i < n && p[i] == 0) ++run, ++i;
+    std::uint32_t factor = 1, base = kPrime;
+    for (; run != 0; run >>= 1, base *= base)
+      if (run & 1) factor *= base;
+    h *= factor;
+  }
   return h;
 }
 

@@ -33,6 +33,7 @@ std::uint64_t new_generation() {
 }  // namespace
 
 bool TableImpl::compile(std::string_view text, std::optional<Expr>& out) {
+  ++compiled_;
   Compiled c = kv::compile(text, this);
   if (!c) return expression_fail("Expressão inválida", text, c.error.message);
   out = std::move(c.expr);

@@ -633,8 +633,10 @@ bool TableImpl::flush() {
   if (!keys_changed) {
     if (!dbf_.write_at(row_.data(), row_.size(), offset)) return io_fail(name());
   } else {
+    const std::uint64_t compiled = compiled_;
     if (!index_begin(true)) return false;
-    bool good = compute();
+    // The entries again only when catching up with other stations compiled a key anew.
+    bool good = compiled == compiled_ || compute();
     for (std::size_t i = 0; good && i < n; ++i) {
       Order& o = orders_[i];
       if (new_row_ || before[i] != after[i]) {

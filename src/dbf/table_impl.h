@@ -109,6 +109,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool lock_reads_ = false;  // readers take the index byte instead of trusting the cache
   bool overtaken_ = false;   // the last read without the index byte met a writer
   bool row_checked_ = false; // the current row was checked against its entry (index_end)
+  std::uint64_t compiled_ = 0;  // expressions compiled so far (keys may have changed)
 
   std::optional<Expr> filter_expr_;
   std::function<bool(const RowView&)> filter_code_;
