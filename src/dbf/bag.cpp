@@ -27,24 +27,22 @@ constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
 constexpr std::size_t kCachePages = 2048;  // 8 MiB per bag at most
 
-// FNV-1a over the bytes. A zero byte only multiplies by the prime, so a run of zeros (the
-// unused room of the header) is one multiplication by a power of it.
+constexpr std::uint32_t kFnvPrime = 16777619u;
+
+// FNV-1a over the bytes.
 std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
-  constexpr std::uint32_t kPrime = 16777619u;
   std::uint32_t h = 2166136261u;
-  for (std::size_t i = 0; i < n;) {
-    if (p[i] != 0) {
-      h = (h ^ p[i]) * kPrime;
-      ++i;
-      continue;
-    }
-    std::size_t run = 0;
-    while (i < n && p[i] == 0) ++run, ++i;
-    std::uint32_t factor = 1, base = kPrime;
-    for (; run != 0; run >>= 1, base *= base)
-      if (run & 1) factor *= base;
-    h *= factor;
-  }
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
+  return h;
+}
+
+// The same over n bytes whose bytes from `used` on are zero: a zero byte only multiplies
+// by the prime, so the unused room of the header is one multiplication by a power of it.
+std::uint32_t checksum_zero_tail(const std::uint8_t* p, std::size_t used, std::size_t n) {
+  std::uint32_t h = checksum(p, used);
+  std::uint32_t base = kFnvPrime;
+  for (std::size_t run = n - used; run != 0; run >>= 1, base *= base)
+    if (run & 1) h *= base;
   return h;
 }
 
@@ -96,7 +94,7 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
   auto n = std::min<std::size_t>(info.expression.size(), kExpressionRoom - 1);
   put16(&h[64], static_cast<std::uint16_t>(n));
   std::memcpy(&h[66], info.expression.data(), n);
-  put32(&h[kHeaderBytes - 4], checksum(h.data(), kHeaderBytes - 4));
+  put32(&h[kHeaderBytes - 4], checksum_zero_tail(h.data(), 66 + n, kHeaderBytes - 4));
   return h;
 }
 
