@@ -25,7 +25,6 @@ constexpr int kExpressionRoom = 256;
 constexpr int kPageHead = 16;
 constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
-constexpr std::size_t kCachePages = 2048;  // 8 MiB per bag at most
 
 constexpr std::uint32_t kFnvPrime = 16777619u;
 
@@ -99,6 +98,8 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
 }
 
 }  // namespace
+
+std::size_t bag_cache_pages = 16384;
 
 void encode_number_key(double value, std::uint8_t* out) {
   if (value == 0) value = 0;  // -0 sorts with 0
@@ -240,16 +241,17 @@ BagStatus Bag::write_dirty() {
 }
 
 BagStatus Bag::trim_cache() {
-  if (cache_.size() < kCachePages) return BagStatus::ok;
-  // Write what is pending (the dirty mark is already on disk), then forget the older
-  // half of the pages.
+  if (cache_.size() < std::max<std::size_t>(bag_cache_pages, 16)) return BagStatus::ok;
+  // Write what is pending (the dirty mark is already on disk), then forget the eighth of
+  // the pages used longest ago. The inner pages every search passes stay; cursors stay
+  // valid (a page that went is read again by its number, unchanged).
   if (auto s = write_dirty(); s != BagStatus::ok) return s;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> by_use;
   by_use.reserve(cache_.size());
   for (auto& [number, p] : cache_) by_use.emplace_back(p.used, number);
-  std::nth_element(by_use.begin(), by_use.begin() + by_use.size() / 2, by_use.end());
-  for (std::size_t i = 0; i < by_use.size() / 2; ++i) cache_.erase(by_use[i].second);
-  ++version_;
+  const std::size_t drop = by_use.size() / 8;
+  std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop), by_use.end());
+  for (std::size_t i = 0; i < drop; ++i) cache_.erase(by_use[i].second);
   return BagStatus::ok;
 }
 

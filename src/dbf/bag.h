@@ -17,6 +17,9 @@
 namespace kv::dbf::detail {
 
 inline constexpr int kBagPageSize = 4096;
+// Pages one bag keeps in memory at most (64 MiB: the orders of a million rows); tests
+// lower it to make a bag outgrow its cache.
+extern std::size_t bag_cache_pages;
 inline constexpr int kMaxKeyLength = 240;
 
 // What a bag says about itself and the table it was built for.
