@@ -215,6 +215,7 @@ BagStatus Bag::reload() {
 }
 
 void Bag::drop_cache() {
+  header_checked_ = 0;
   cache_.clear();
   dirty_pages_.clear();
   ++version_;
@@ -476,9 +477,17 @@ BagStatus Bag::prev(Cursor& cursor) {
   return restartable(cursor, [&] { return prev_once(cursor); });
 }
 
-BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
+BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable, bool trust_recent) {
   usable = false;
   if (cache_.empty()) return BagStatus::ok;
+  if (trust_recent && header_checked_ != 0 && steady_ns() - header_checked_ < kRecheckNs) {
+    gate_ = gate;
+    unlocked_ = true;
+    overtaken_ = false;
+    usable = true;
+    return BagStatus::ok;
+  }
+  header_checked_ = 0;
   // A header caught half-written fails its checksum and sends the reader to the lock.
   // Any change of the bag (a rebuild for another key included) moves the generation.
   std::uint8_t* h = seen_;
@@ -492,15 +501,20 @@ BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
   unlocked_ = true;
   overtaken_ = false;
   usable = true;
+  header_checked_ = steady_ns();
   return BagStatus::ok;
 }
 
 bool Bag::end_unlocked(bool row_checked) {
   if (!unlocked_) return true;
   unlocked_ = false;
-  if (!gate_) return !overtaken_;  // the lock was taken: its refresh told
+  if (!gate_) {
+    header_checked_ = 0;
+    return !overtaken_;  // the lock was taken: its refresh told
+  }
   gate_ = nullptr;
   if (row_checked) return true;
+  header_checked_ = 0;
   // A writer marks the header dirty before it writes a page or a keyed row, and leaves
   // it with a new generation: the same clean header at both ends means nothing moved.
   std::uint8_t h[kCoreBytes];
@@ -656,6 +670,7 @@ BagStatus Bag::flush() {
   if (!modified_) return BagStatus::ok;
   if (auto s = write_dirty(); s != BagStatus::ok) return s;
   info_.generation += 1;
+  header_checked_ = 0;
   if (auto s = write_header(false); s != BagStatus::ok) return s;
   dirty_on_disk_ = false;
   modified_ = false;

@@ -78,8 +78,9 @@ class Bag {
 
   // Reading without the index lock: possible while the header on disk is clean and of
   // the generation the cache holds; the first page missing from the cache then takes
-  // the lock through the gate. usable = false: take the lock first.
-  BagStatus begin_unlocked(LockGate* gate, bool& usable);
+  // the lock through the gate. usable = false: take the lock first. trust_recent: a
+  // header found so less than kRecheckNs ago is not read again (the steps of a walk).
+  BagStatus begin_unlocked(LockGate* gate, bool& usable, bool trust_recent = false);
   // Ends such a read. False when a writer touched the bag since it began (the header on
   // disk moved, or the lock taken on the way found a newer generation): rows read
   // meanwhile may be newer than the cached entries that led to them. row_checked: the
@@ -155,7 +156,8 @@ class Bag {
   std::string path_;
   File file_;
   FileId id_;  // of the file held open
-  std::int64_t path_checked_ = 0;  // steady-clock nanoseconds of the last path check
+  std::int64_t path_checked_ = 0;    // steady-clock nanoseconds of the last path check
+  std::int64_t header_checked_ = 0;  // ... of the last header found usable (0: none since)
   BagInfo info_;
   std::uint32_t root_ = 0;
   std::uint32_t page_count_ = 0;

@@ -457,7 +457,7 @@ bool TableImpl::skip(std::int64_t rows) {
       }
       return good;
     };
-    if (!read_order(o, steps_in_order)) return false;
+    if (!read_order(o, steps_in_order, true)) return false;
   } else {
     if (eof_) refresh_count();
     std::int64_t from = eof_ ? count_ : recno_ + direction;

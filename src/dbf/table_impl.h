@@ -164,13 +164,14 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool settle(Order& order, int direction, std::int64_t& found_at);
 
   // ---- index sessions (the index byte between stations)
-  bool index_begin(bool write);
+  bool index_begin(bool write, bool continuing = false);
   bool index_end(bool write);
   // Runs a read of the active order (body) in one index session; when it ran without the
   // index byte and a writer changed the bag meanwhile, it runs again under the byte from
-  // the cursor it began with.
+  // the cursor it began with. continuing: a step of a walk (skip), which trusts a look at
+  // the bag's header made less than kRecheckNs ago.
   template <class Body>
-  bool read_order(Order& order, Body body);
+  bool read_order(Order& order, Body body, bool continuing = false);
   bool lock_for_read() override;
   bool refresh_bag(Order& order);
   bool reattach(Order& order);
@@ -213,11 +214,11 @@ class TableImpl final : public FieldBinder, public LockGate {
 // changed meanwhile sends the read again under the byte); a read that lands on no row
 // reads the bag's header again at its end instead.
 template <class Body>
-bool TableImpl::read_order(Order& order, Body body) {
+bool TableImpl::read_order(Order& order, Body body, bool continuing) {
   const Cursor start = order.cursor;
   auto run = [&] {
     overtaken_ = false;
-    if (!index_begin(false)) return false;
+    if (!index_begin(false, continuing)) return false;
     const bool unlocked = shared() && index_lock_ == 0 && index_depth_ == 1;
     const bool good = body();
     if (good && unlocked && index_lock_ == 0 && !eof_ && !order.cursor.at_end &&
