@@ -328,6 +328,8 @@ bool startup_check() {
   ws.close_all();
   if (!ABERTURA(50, true)) return false;
   dbf::Table* list = ws.current();
+  // Every row is looked at once, so in the order of the file (read ahead in chunks).
+  list->set_order(0);
   for (list->go_top(); !list->eof(); list->skip(1)) {
     const std::string folder = TRIM(list->get("DIRETOR").as_text()) + "\\";
     if (VERDIR(folder)) continue;
@@ -336,6 +338,7 @@ bool startup_check() {
       list->unlock();
     }
   }
+  list->set_order(1);
   ABERTURA(45);
   bool status_ok = true;
   for (int number : {46, 47, 48, 49, 51, 52, 53, 54, 58, 66}) {

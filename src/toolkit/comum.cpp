@@ -88,8 +88,13 @@ bool VERDIR(std::string_view path) {
   const bool drive_root = folder.size() >= 2 && folder.compare(folder.size() - 2, 2, ":\\") == 0;
   if (!drive_root) folder = BAR_FORA(folder);
   if (folder.empty()) return false;
+  // The folder as written first: one look-up for each of the many folders of a list;
+  // only a name not there as written is looked for ignoring case.
   std::error_code ec;
-  return fs::is_directory(native_path(folder), ec);
+  const std::string written = sys::to_native_path(folder);
+  if (fs::is_directory(written, ec)) return true;
+  const std::string found = sys::resolve_case(written);
+  return found != written && fs::is_directory(found, ec);
 }
 
 bool CONFER_DIR(std::string_view path) {
