@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <unordered_set>
 #include <system_error>
 
 #include "rt/number.h"
@@ -95,6 +97,31 @@ bool VERDIR(std::string_view path) {
   if (fs::is_directory(written, ec)) return true;
   const std::string found = sys::resolve_case(written);
   return found != written && fs::is_directory(found, ec);
+}
+
+std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
+  constexpr std::size_t kListFrom = 16;  // siblings from which the parent is listed
+  std::vector<bool> found(paths.size(), false);
+  std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> by_parent;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string folder = BAR_FORA(paths[i]);
+    const fs::path native = sys::to_native_path(folder);
+    const std::string name = native.filename().string();
+    if (folder.empty() || folder.back() == ':' || name.empty() || name == "." || name == "..") {
+      found[i] = VERDIR(paths[i]);
+      continue;
+    }
+    by_parent[native.parent_path().string()].emplace_back(i, name);
+  }
+  for (const auto& [parent, children] : by_parent) {
+    std::unordered_set<std::string> listed;
+    if (children.size() >= kListFrom)
+      for (std::string& name : sys::subfolder_names(parent)) listed.insert(std::move(name));
+    // A name not listed as written (another case, a link, a parent not readable) is
+    // looked up as VERDIR does.
+    for (const auto& [i, name] : children) found[i] = listed.contains(name) || VERDIR(paths[i]);
+  }
+  return found;
 }
 
 bool CONFER_DIR(std::string_view path) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,9 @@ std::string BAR_ESQ(std::string_view path);   // leading "\" added when missing
 std::string BAR_FORA(std::string_view path);  // one trailing "\" removed
 std::string TIRA_DIR(std::string_view path);  // the part after the last "\"
 bool VERDIR(std::string_view path);           // the folder exists
+// VERDIR of each folder of a list; folders that share a parent folder with many others
+// (the taxpayer folders of an office) are found by listing that parent once.
+std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths);
 bool CONFER_DIR(std::string_view path);       // VERDIR, telling the user on the status line
 bool ESPCIF(std::string_view folder);         // rule of folder entry fields: warns, accepts
 bool CRI_NDIR(std::string_view folder, std::string_view purpose);
