@@ -451,11 +451,13 @@ BagStatus Bag::prev_once(Cursor& cursor) {
 
 template <class Step>
 BagStatus Bag::restartable(Cursor& cursor, Step step) {
-  Cursor before = cursor;
+  // Only a read without the index lock can meet a page it must not read.
+  if (!gate_) return step();
+  restart_from_ = cursor;  // reuses the room of the last copy
   BagStatus s = step();
   if (s == BagStatus::retry) {
     // Now under the lock with a fresh cache: the remembered entry finds the place.
-    cursor = before;
+    cursor = restart_from_;
     s = step();
   }
   return s;

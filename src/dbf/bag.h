@@ -172,6 +172,7 @@ class Bag {
   bool unlocked_ = false;     // a read without the lock is going on
   bool overtaken_ = false;    // ... and a writer changed the bag since it began
   std::uint8_t seen_[kCoreBytes] = {};  // the header that read began with
+  Cursor restart_from_;  // where a step that must run again under the lock starts
 };
 
 // Order-preserving bytes of a number key (8 bytes, big-endian, sign folded).

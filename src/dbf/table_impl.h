@@ -94,6 +94,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::vector<std::uint8_t> orig_;  // the row as stored, kept while dirty_ or new_row_
   std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
   std::vector<std::uint8_t> entry_check_;  // entry of the current row, to check a read
+  Cursor read_from_;  // where a read of an order that must run again under the byte starts
   // Rows ahead_first_..ahead_last_ read ahead by a natural-order walk (at ahead_time_).
   std::vector<std::uint8_t> ahead_;
   std::int64_t ahead_first_ = 1, ahead_last_ = 0, ahead_time_ = 0;
@@ -215,7 +216,9 @@ class TableImpl final : public FieldBinder, public LockGate {
 // reads the bag's header again at its end instead.
 template <class Body>
 bool TableImpl::read_order(Order& order, Body body, bool continuing) {
-  const Cursor start = order.cursor;
+  // Only a read without the index byte runs again; the copy reuses the room of the last.
+  const bool may_run_again = shared() && !orders_.empty();
+  if (may_run_again) read_from_ = order.cursor;
   auto run = [&] {
     overtaken_ = false;
     if (!index_begin(false, continuing)) return false;
@@ -229,9 +232,9 @@ bool TableImpl::read_order(Order& order, Body body, bool continuing) {
     return index_end(false) && good;
   };
   if (!run()) return false;
-  if (!overtaken_) return true;
+  if (!overtaken_ || !may_run_again) return true;
   // The rows read may be newer than the cached entries that led to them.
-  order.cursor = start;
+  order.cursor = read_from_;
   found_ = false;
   lock_reads_ = true;
   const bool good = run();
