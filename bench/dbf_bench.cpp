@@ -439,7 +439,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nours / SQLite (real time):\n");
+    std::printf("\nours / the other side (SQLite; a chunked read for natural), real time:\n");
     for (const auto& [name, value] : seconds_) {
       auto slash = name.find('/');
       std::string base = name.substr(0, slash);
