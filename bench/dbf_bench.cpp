@@ -3,7 +3,7 @@
 // bulk append, random seeks, a full ordered scan, updates of one field under a row lock
 // (neither side forcing its writes to the disk, and a shorter pair where both force
 // every change), and the pack of a table with a tenth of its rows deleted. SQLite gets a
-// page cache as large as ours (three bags of 8 MiB) and memory mapping of the whole
+// page cache as large as ours (three bags of 64 MiB) and memory mapping of the whole
 // file; KV_BENCH_SQLITE_PLAIN=1 runs it with its default cache and no mapping instead.
 // A natural-order walk is measured against a plain chunked read of the same file.
 // Prints ours / the other side per pair.
@@ -196,8 +196,8 @@ sqlite3* open_sqlite(const std::string& path, const char* synchronous = "NORMAL"
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
   std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous + ";";
-  // Our page cache: 2048 pages of 4 KiB per bag, three bags.
-  if (!plain_sqlite()) pragmas += "PRAGMA cache_size=-24576; PRAGMA mmap_size=68719476736;";
+  // Our page cache: up to 16,384 pages of 4 KiB per bag, three bags.
+  if (!plain_sqlite()) pragmas += "PRAGMA cache_size=-196608; PRAGMA mmap_size=68719476736;";
   check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db);
   return db;
 }
@@ -439,7 +439,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nours / SQLite (real time):\n");
+    std::printf("\nours / the other side (SQLite; a chunked read for natural), real time:\n");
     for (const auto& [name, value] : seconds_) {
       auto slash = name.find('/');
       std::string base = name.substr(0, slash);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "dbf/endian.h"
@@ -26,11 +25,23 @@ constexpr int kExpressionRoom = 256;
 constexpr int kPageHead = 16;
 constexpr std::uint8_t kLeaf = 1;
 constexpr std::uint8_t kInner = 2;
-constexpr std::size_t kCachePages = 2048;  // 8 MiB per bag at most
 
+constexpr std::uint32_t kFnvPrime = 16777619u;
+
+// FNV-1a over the bytes.
 std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
   std::uint32_t h = 2166136261u;
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
+  return h;
+}
+
+// The same over n bytes whose bytes from `used` on are zero: a zero byte only multiplies
+// by the prime, so the unused room of the header is one multiplication by a power of it.
+std::uint32_t checksum_zero_tail(const std::uint8_t* p, std::size_t used, std::size_t n) {
+  std::uint32_t h = checksum(p, used);
+  std::uint32_t base = kFnvPrime;
+  for (std::size_t run = n - used; run != 0; run >>= 1, base *= base)
+    if (run & 1) h *= base;
   return h;
 }
 
@@ -82,11 +93,13 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
   auto n = std::min<std::size_t>(info.expression.size(), kExpressionRoom - 1);
   put16(&h[64], static_cast<std::uint16_t>(n));
   std::memcpy(&h[66], info.expression.data(), n);
-  put32(&h[kHeaderBytes - 4], checksum(h.data(), kHeaderBytes - 4));
+  put32(&h[kHeaderBytes - 4], checksum_zero_tail(h.data(), 66 + n, kHeaderBytes - 4));
   return h;
 }
 
 }  // namespace
+
+std::size_t bag_cache_pages = 16384;
 
 void encode_number_key(double value, std::uint8_t* out) {
   if (value == 0) value = 0;  // -0 sorts with 0
@@ -116,28 +129,18 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
   return bag;
 }
 
-namespace {
-// A bag replaced under a reader is noticed by its next write at once and by its reads
-// within this time; a read checks its row against the entry, so a row that moved meanwhile
-// is never taken at its old key.
-constexpr std::int64_t kPathRecheck = 100'000'000;  // ns
-
-std::int64_t steady_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 bool Bag::still_at_path() {
   FileId named;
   if (!file_id(path_, named) || !(named == id_)) return false;
-  path_checked_ = steady_now();
+  path_checked_ = steady_ns();
   return true;
 }
 
+// A bag replaced under a reader is noticed by its next write at once and by its reads
+// within kRecheckNs; a read checks the row it lands on against its entry, so a row that
+// moved meanwhile is never taken at its old key.
 bool Bag::still_at_path_for_read() {
-  if (path_checked_ != 0 && steady_now() - path_checked_ < kPathRecheck) return true;
+  if (path_checked_ != 0 && steady_ns() - path_checked_ < kRecheckNs) return true;
   return still_at_path();
 }
 
@@ -212,6 +215,7 @@ BagStatus Bag::reload() {
 }
 
 void Bag::drop_cache() {
+  header_checked_ = 0;
   cache_.clear();
   dirty_pages_.clear();
   ++version_;
@@ -238,16 +242,17 @@ BagStatus Bag::write_dirty() {
 }
 
 BagStatus Bag::trim_cache() {
-  if (cache_.size() < kCachePages) return BagStatus::ok;
-  // Write what is pending (the dirty mark is already on disk), then forget the older
-  // half of the pages.
+  if (cache_.size() < std::max<std::size_t>(bag_cache_pages, 16)) return BagStatus::ok;
+  // Write what is pending (the dirty mark is already on disk), then forget the eighth of
+  // the pages used longest ago. The inner pages every search passes stay; cursors stay
+  // valid (a page that went is read again by its number, unchanged).
   if (auto s = write_dirty(); s != BagStatus::ok) return s;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> by_use;
   by_use.reserve(cache_.size());
   for (auto& [number, p] : cache_) by_use.emplace_back(p.used, number);
-  std::nth_element(by_use.begin(), by_use.begin() + by_use.size() / 2, by_use.end());
-  for (std::size_t i = 0; i < by_use.size() / 2; ++i) cache_.erase(by_use[i].second);
-  ++version_;
+  const std::size_t drop = by_use.size() / 8;
+  std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop), by_use.end());
+  for (std::size_t i = 0; i < drop; ++i) cache_.erase(by_use[i].second);
   return BagStatus::ok;
 }
 
@@ -463,11 +468,13 @@ BagStatus Bag::prev_once(Cursor& cursor) {
 
 template <class Step>
 BagStatus Bag::restartable(Cursor& cursor, Step step) {
-  Cursor before = cursor;
+  // Only a read without the index lock can meet a page it must not read.
+  if (!gate_) return step();
+  restart_from_ = cursor;  // reuses the room of the last copy
   BagStatus s = step();
   if (s == BagStatus::retry) {
     // Now under the lock with a fresh cache: the remembered entry finds the place.
-    cursor = before;
+    cursor = restart_from_;
     s = step();
   }
   return s;
@@ -489,9 +496,17 @@ BagStatus Bag::prev(Cursor& cursor) {
   return restartable(cursor, [&] { return prev_once(cursor); });
 }
 
-BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
+BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable, bool trust_recent) {
   usable = false;
   if (cache_.empty()) return BagStatus::ok;
+  if (trust_recent && header_checked_ != 0 && steady_ns() - header_checked_ < kRecheckNs) {
+    gate_ = gate;
+    unlocked_ = true;
+    overtaken_ = false;
+    usable = true;
+    return BagStatus::ok;
+  }
+  header_checked_ = 0;
   // A header caught half-written fails its checksum and sends the reader to the lock.
   // Any change of the bag (a rebuild for another key included) moves the generation.
   std::uint8_t* h = seen_;
@@ -505,15 +520,20 @@ BagStatus Bag::begin_unlocked(LockGate* gate, bool& usable) {
   unlocked_ = true;
   overtaken_ = false;
   usable = true;
+  header_checked_ = steady_ns();
   return BagStatus::ok;
 }
 
 bool Bag::end_unlocked(bool row_checked) {
   if (!unlocked_) return true;
   unlocked_ = false;
-  if (!gate_) return !overtaken_;  // the lock was taken: its refresh told
+  if (!gate_) {
+    header_checked_ = 0;
+    return !overtaken_;  // the lock was taken: its refresh told
+  }
   gate_ = nullptr;
   if (row_checked) return true;
+  header_checked_ = 0;
   // A writer marks the header dirty before it writes a page or a keyed row, and leaves
   // it with a new generation: the same clean header at both ends means nothing moved.
   std::uint8_t h[kCoreBytes];
@@ -669,6 +689,7 @@ BagStatus Bag::flush() {
   if (!modified_) return BagStatus::ok;
   if (auto s = write_dirty(); s != BagStatus::ok) return s;
   info_.generation += 1;
+  header_checked_ = 0;
   if (auto s = write_header(false); s != BagStatus::ok) return s;
   dirty_on_disk_ = false;
   modified_ = false;

@@ -17,6 +17,9 @@
 namespace kv::dbf::detail {
 
 inline constexpr int kBagPageSize = 4096;
+// Pages one bag keeps in memory at most (64 MiB: the orders of a million rows); tests
+// lower it to make a bag outgrow its cache.
+extern std::size_t bag_cache_pages;
 inline constexpr int kMaxKeyLength = 240;
 
 // What a bag says about itself and the table it was built for.
@@ -64,7 +67,7 @@ class Bag {
   // False when the bag's path no longer names the file held open (another station
   // deleted the bag or put a new one in its place).
   bool still_at_path();
-  // The same for reads: a check made less than kPathRecheck ago is taken as it is.
+  // The same for reads: a check made less than kRecheckNs ago is taken as it is.
   bool still_at_path_for_read();
   const BagInfo& info() const { return info_; }
   int entry_size() const { return info_.key_length + 4; }
@@ -75,8 +78,9 @@ class Bag {
 
   // Reading without the index lock: possible while the header on disk is clean and of
   // the generation the cache holds; the first page missing from the cache then takes
-  // the lock through the gate. usable = false: take the lock first.
-  BagStatus begin_unlocked(LockGate* gate, bool& usable);
+  // the lock through the gate. usable = false: take the lock first. trust_recent: a
+  // header found so less than kRecheckNs ago is not read again (the steps of a walk).
+  BagStatus begin_unlocked(LockGate* gate, bool& usable, bool trust_recent = false);
   // Ends such a read. False when a writer touched the bag since it began (the header on
   // disk moved, or the lock taken on the way found a newer generation): rows read
   // meanwhile may be newer than the cached entries that led to them. row_checked: the
@@ -156,7 +160,8 @@ class Bag {
   std::string path_;
   File file_;
   FileId id_;  // of the file held open
-  std::int64_t path_checked_ = 0;  // steady-clock nanoseconds of the last path check
+  std::int64_t path_checked_ = 0;    // steady-clock nanoseconds of the last path check
+  std::int64_t header_checked_ = 0;  // ... of the last header found usable (0: none since)
   BagInfo info_;
   std::uint32_t root_ = 0;
   std::uint32_t page_count_ = 0;
@@ -171,6 +176,7 @@ class Bag {
   bool unlocked_ = false;     // a read without the lock is going on
   bool overtaken_ = false;    // ... and a writer changed the bag since it began
   std::uint8_t seen_[kCoreBytes] = {};  // the header that read began with
+  Cursor restart_from_;  // where a step that must run again under the lock starts
 };
 
 // Order-preserving bytes of a number key (8 bytes, big-endian, sign folded).

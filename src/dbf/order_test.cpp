@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "dbf/bag.h"
 #include "dbf/test_support.h"
 #include "rt/date.h"
 #include "rt/text.h"
@@ -287,6 +288,11 @@ TEST(Orders, BigTableKeepsItsOrder) {
 // Keys of 240 bytes give few entries a page, so the bag outgrows its page cache: pages
 // written early to make room must come back intact.
 TEST(Orders, WideKeysOutgrowThePageCache) {
+  struct SmallCache {
+    std::size_t kept = detail::bag_cache_pages;
+    SmallCache() { detail::bag_cache_pages = 1024; }
+    ~SmallCache() { detail::bag_cache_pages = kept; }
+  } small_cache;
   TempDir dir;
   auto t = testing::make_table(dir.file("wide.dbf"), {{"K", 'C', 240}});
   ASSERT_TRUE(t);

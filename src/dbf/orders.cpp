@@ -33,6 +33,7 @@ std::uint64_t new_generation() {
 }  // namespace
 
 bool TableImpl::compile(std::string_view text, std::optional<Expr>& out) {
+  ++compiled_;
   Compiled c = kv::compile(text, this);
   if (!c) return expression_fail("Expressão inválida", text, c.error.message);
   out = std::move(c.expr);
@@ -213,7 +214,7 @@ bool TableImpl::reattach(Order& order) {
 // bag's header on disk is clean and of the generation already cached, the cached pages
 // are exactly what is on disk and no lock is needed; the first page not cached takes the
 // lock (lock_for_read). Writers always hold the index byte for writing.
-bool TableImpl::index_begin(bool write) {
+bool TableImpl::index_begin(bool write, bool continuing) {
   if (orders_.empty()) return true;
   if (!shared()) {
     for (auto& o : orders_)
@@ -225,7 +226,7 @@ bool TableImpl::index_begin(bool write) {
       Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
       bool usable = false;
       if (!o.broken && o.bag->still_at_path_for_read() &&
-          o.bag->begin_unlocked(this, usable) == BagStatus::ok && usable) {
+          o.bag->begin_unlocked(this, usable, continuing) == BagStatus::ok && usable) {
         index_lock_ = 0;
         ++index_depth_;
         return true;
@@ -587,6 +588,7 @@ bool TableImpl::rewrite(bool keep_rows) {
     return abandon(io_fail(name()));
   }
   dbf_ = std::move(out);
+  drop_read_ahead();
   header_.records = static_cast<std::uint32_t>(kept);
   header_.stamp = stamp;
   count_ = static_cast<std::int64_t>(kept);

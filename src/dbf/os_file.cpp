@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -24,6 +25,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    unsynced_ = other.unsynced_;
     other.fd_ = -1;
   }
   return *this;
@@ -87,6 +89,7 @@ std::int64_t File::read_at(void* data, std::size_t size, std::uint64_t offset) c
 }
 
 bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
+  unsynced_ = true;
   const auto* p = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -107,10 +110,16 @@ std::int64_t File::size() const {
 }
 
 bool File::truncate(std::uint64_t size) {
+  unsynced_ = true;
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
-bool File::sync() { return ::fdatasync(fd_) == 0; }
+bool File::sync() {
+  if (!unsynced_) return true;
+  if (::fdatasync(fd_) != 0) return false;
+  unsynced_ = false;
+  return true;
+}
 
 namespace {
 bool set_lock(int fd, int command, short type, std::uint64_t offset, std::uint64_t length) {
@@ -276,6 +285,12 @@ int kind_errno(FileKind kind) {
     case FileKind::regular: return 0;
   }
   return 0;
+}
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace kv::dbf::detail

@@ -24,7 +24,7 @@ class File {
  public:
   File() = default;
   ~File();
-  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File(File&& other) noexcept : fd_(other.fd_), unsynced_(other.unsynced_) { other.fd_ = -1; }
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -43,6 +43,9 @@ class File {
   bool write_at(const void* data, std::size_t size, std::uint64_t offset);
   std::int64_t size() const;  // -1 on error
   bool truncate(std::uint64_t size);
+  // Forces what this descriptor wrote to the disk; nothing to do (and no flush) when it
+  // wrote nothing since its last sync. A file just opened counts as written: others may
+  // have left changes of theirs unforced.
   bool sync();
 
   // Byte-range locks owned by this open file (not by the process), so two areas of
@@ -63,6 +66,7 @@ class File {
   friend File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
+  bool unsynced_ = true;
 };
 
 // The existing file the path names when matched without regard to case (the path itself
@@ -88,5 +92,12 @@ FileKind file_kind(const std::string& path);
 // Opening refuses every file that is not regular with EISDIR or kNotRegular.
 inline constexpr int kNotRegular = 100000;
 int kind_errno(FileKind kind);
+
+// Monotonic clock in nanoseconds.
+std::int64_t steady_ns();
+// How long a station trusts what it checked or read without the locks in shared mode
+// before it looks again: a bag's path, rows read ahead by a natural-order walk (as xBase
+// engines refresh their network buffers). Writes and locked reads always look.
+inline constexpr std::int64_t kRecheckNs = 100'000'000;
 
 }  // namespace kv::dbf::detail

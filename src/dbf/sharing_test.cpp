@@ -155,6 +155,40 @@ TEST_F(TwoStations, ASeekNeverLandsOnARowThatLeftTheKey) {
   EXPECT_EQ(b->recno(), 2);
 }
 
+// A natural-order walk reads rows ahead: what the table itself writes, deletes or
+// appends meanwhile is what the next steps see, and another station's appends count at
+// once.
+TEST(NaturalWalk, RowsReadAheadNeverHideWrites) {
+  TempDir dir;
+  auto t = testing::make_table(dir.file("nat.dbf"), {{"N", 'N', 5}});
+  ASSERT_TRUE(t);
+  for (int i = 1; i <= 50; ++i) testing::add_row(*t, {i});
+  ASSERT_TRUE(t->go_top());
+  ASSERT_TRUE(t->skip(1));
+  ASSERT_TRUE(t->go_to(3));
+  ASSERT_TRUE(t->put("N", 300));
+  ASSERT_TRUE(t->go_to(4));
+  ASSERT_TRUE(t->delete_row());
+  testing::add_row(*t, {51});
+  ASSERT_TRUE(t->go_to(2));
+  ASSERT_TRUE(t->skip(1));
+  EXPECT_EQ(t->field(0).as_number(), 300);
+  ASSERT_TRUE(t->skip(1));
+  EXPECT_EQ(t->recno(), 5) << "the deleted row is skipped";
+  ASSERT_TRUE(t->go_bottom());
+  EXPECT_EQ(t->field(0).as_number(), 51);
+  t.reset();
+
+  auto a = testing::open_table(dir.file("nat.dbf")), b = testing::open_table(dir.file("nat.dbf"));
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(b->go_to(49));
+  ASSERT_TRUE(b->skip(1));
+  testing::add_row(*a, {52});
+  ASSERT_TRUE(b->skip(2));
+  EXPECT_FALSE(b->eof());
+  EXPECT_EQ(b->field(0).as_number(), 52);
+}
+
 TEST_F(TwoStations, PackNeedsExclusiveUse) {
   EXPECT_FALSE(a->pack());
   EXPECT_EQ(a->error().fault, Fault::argument);

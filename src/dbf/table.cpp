@@ -214,6 +214,11 @@ bool TableImpl::read_rows(std::int64_t first, std::int64_t last, std::vector<std
   return true;
 }
 
+void TableImpl::drop_read_ahead() {
+  ahead_first_ = 1;
+  ahead_last_ = 0;
+}
+
 bool TableImpl::read_row(std::int64_t recno, std::vector<std::uint8_t>& into) {
   return read_rows(recno, recno, into);
 }
@@ -281,22 +286,30 @@ int TableImpl::visible(const std::uint8_t* data, std::int64_t recno) {
   return pass ? 1 : 0;
 }
 
-// First visible row from `from` walking in the direction, reading the file in chunks so
-// long runs of hidden rows cost few reads. found_at = 0 when none.
+// First visible row from `from` walking in the direction, reading the file ahead in
+// chunks so a walk costs a read per chunk rather than per row. The rows read ahead serve
+// the next steps while they are fresh: in exclusive mode until this table writes, in
+// shared mode for kRecheckNs after they were read. found_at = 0 when none.
 bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& found_at) {
   found_at = 0;
   const std::int64_t rs = header_.record_size;
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBytes) / rs);
-  std::vector<std::uint8_t> chunk;
   std::int64_t r = from;
   // The count is read again only when the walk passes the end known so far.
   if (direction > 0 && r > count_) refresh_count();
   while (r >= 1 && r <= count_) {
-    std::int64_t first = direction > 0 ? r : std::max<std::int64_t>(1, r - per_chunk + 1);
-    std::int64_t last = direction > 0 ? std::min(count_, r + per_chunk - 1) : r;
-    if (!read_rows(first, last, chunk)) return false;
+    if (r < ahead_first_ || r > ahead_last_ || (shared() && steady_ns() - ahead_time_ >= kRecheckNs)) {
+      const std::int64_t first = direction > 0 ? r : std::max<std::int64_t>(1, r - per_chunk + 1);
+      const std::int64_t last = direction > 0 ? std::min(count_, r + per_chunk - 1) : r;
+      drop_read_ahead();
+      if (!read_rows(first, last, ahead_)) return false;
+      ahead_first_ = first;
+      ahead_last_ = last;
+      if (shared()) ahead_time_ = steady_ns();
+    }
+    const std::int64_t first = ahead_first_, last = std::min(ahead_last_, count_);
     for (; r >= first && r <= last; r += direction) {
-      const std::uint8_t* data = chunk.data() + (r - first) * rs;
+      const std::uint8_t* data = ahead_.data() + (r - first) * rs;
       int v = visible(data, r);
       if (v < 0) return false;
       if (v == 1) {
@@ -441,7 +454,7 @@ bool TableImpl::skip(std::int64_t rows) {
       }
       return good;
     };
-    if (!read_order(o, steps_in_order)) return false;
+    if (!read_order(o, steps_in_order, true)) return false;
   } else {
     if (eof_) refresh_count();
     std::int64_t from = eof_ ? count_ : recno_ + direction;
@@ -633,11 +646,14 @@ bool TableImpl::flush() {
   if (!compute()) return false;
   const std::uint64_t offset =
       header_.header_size + static_cast<std::uint64_t>(recno_ - 1) * header_.record_size;
+  drop_read_ahead();
   if (!keys_changed) {
     if (!dbf_.write_at(row_.data(), row_.size(), offset)) return io_fail(name());
   } else {
+    const std::uint64_t compiled = compiled_;
     if (!index_begin(true)) return false;
-    bool good = compute();
+    // The entries again only when catching up with other stations compiled a key anew.
+    bool good = compiled == compiled_ || compute();
     std::vector<std::uint8_t> caught;
     for (std::size_t i = 0; good && i < n; ++i) {
       Order& o = orders_[i];
@@ -750,6 +766,7 @@ bool TableImpl::append_blank() {
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
   std::vector<std::uint8_t> data = blank_;
   data.push_back(kEndOfFile);
+  drop_read_ahead();
   std::int64_t n = 0;
   if (shared()) {
     if (!file_locked_ && locked_row_ != 0) {

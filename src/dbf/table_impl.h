@@ -94,6 +94,10 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::vector<std::uint8_t> orig_;  // the row as stored, kept while dirty_ or new_row_
   std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
   std::vector<std::uint8_t> entry_check_;  // entry of the current row, to check a read
+  Cursor read_from_;  // where a read of an order that must run again under the byte starts
+  // Rows ahead_first_..ahead_last_ read ahead by a natural-order walk (at ahead_time_).
+  std::vector<std::uint8_t> ahead_;
+  std::int64_t ahead_first_ = 1, ahead_last_ = 0, ahead_time_ = 0;
   bool dirty_ = false;    // row_ differs from the file
   bool new_row_ = false;  // appended here; its keys are not in the orders yet
   std::int64_t locked_row_ = 0;
@@ -106,6 +110,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool lock_reads_ = false;  // readers take the index byte instead of trusting the cache
   bool overtaken_ = false;   // the last read without the index byte met a writer
   bool row_checked_ = false; // the current row was checked against its entry (index_end)
+  std::uint64_t compiled_ = 0;  // expressions compiled so far (keys may have changed)
 
   std::optional<Expr> filter_expr_;
   std::function<bool(const RowView&)> filter_code_;
@@ -132,6 +137,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   // Rows first..last (record numbers) into one buffer; a short read is a damaged file.
   bool read_rows(std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& into);
   bool read_row(std::int64_t recno, std::vector<std::uint8_t>& into);
+  void drop_read_ahead();  // at every write of this table
   // Makes the row current: its bytes (a row's worth) or, without, the bytes already in row_.
   bool position(std::int64_t recno, const std::uint8_t* data);
   bool position(std::int64_t recno);
@@ -159,13 +165,14 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool settle(Order& order, int direction, std::int64_t& found_at);
 
   // ---- index sessions (the index byte between stations)
-  bool index_begin(bool write);
+  bool index_begin(bool write, bool continuing = false);
   bool index_end(bool write);
   // Runs a read of the active order (body) in one index session; when it ran without the
   // index byte and a writer changed the bag meanwhile, it runs again under the byte from
-  // the cursor it began with.
+  // the cursor it began with. continuing: a step of a walk (skip), which trusts a look at
+  // the bag's header made less than kRecheckNs ago.
   template <class Body>
-  bool read_order(Order& order, Body body);
+  bool read_order(Order& order, Body body, bool continuing = false);
   bool lock_for_read() override;
   bool refresh_bag(Order& order);
   bool reattach(Order& order);
@@ -221,11 +228,13 @@ class TableImpl final : public FieldBinder, public LockGate {
 // changed meanwhile sends the read again under the byte); a read that lands on no row
 // reads the bag's header again at its end instead.
 template <class Body>
-bool TableImpl::read_order(Order& order, Body body) {
-  const Cursor start = order.cursor;
+bool TableImpl::read_order(Order& order, Body body, bool continuing) {
+  // Only a read without the index byte runs again; the copy reuses the room of the last.
+  const bool may_run_again = shared() && !orders_.empty();
+  if (may_run_again) read_from_ = order.cursor;
   auto run = [&] {
     overtaken_ = false;
-    if (!index_begin(false)) return false;
+    if (!index_begin(false, continuing)) return false;
     const bool unlocked = shared() && index_lock_ == 0 && index_depth_ == 1;
     const bool good = body();
     if (good && unlocked && index_lock_ == 0 && !eof_ && !order.cursor.at_end &&
@@ -236,9 +245,9 @@ bool TableImpl::read_order(Order& order, Body body) {
     return index_end(false) && good;
   };
   if (!run()) return false;
-  if (!overtaken_) return true;
+  if (!overtaken_ || !may_run_again) return true;
   // The rows read may be newer than the cached entries that led to them.
-  order.cursor = start;
+  order.cursor = read_from_;
   found_ = false;
   lock_reads_ = true;
   const bool good = run();

@@ -239,10 +239,18 @@ void register_folder() {
   ws.select(50);
   dbf::Table& list = *ws.current();
   const std::string current = BAR_FORA(text_value(var::LOCARQ));
-  for (list.go_top(); !list.eof(); list.skip(1)) {
-    if (UPPER(TRIM(list.get("DIRETOR").as_text())) != UPPER(current)) continue;
-    if (TRIM(list.get("SELEC").as_text()) != "S") TROCASIM(1);
-    return;
+  // The list's order is UPPER(DIRETOR): the rows of the folder are where its name starts,
+  // the first of them as a walk from the top would meet it.
+  const std::string wanted = UPPER(current);
+  list.set_order(1);
+  if (list.seek(Value(wanted), false) && list.found()) {
+    for (; !list.eof(); list.skip(1)) {
+      const std::string folder = UPPER(TRIM(list.get("DIRETOR").as_text()));
+      if (folder.compare(0, wanted.size(), wanted) != 0) break;
+      if (folder != wanted) continue;
+      if (TRIM(list.get("SELEC").as_text()) != "S") TROCASIM(1);
+      return;
+    }
   }
   if (!ADD_REC(5)) return;
   const bool written =

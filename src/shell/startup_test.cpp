@@ -240,6 +240,40 @@ TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
   for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n) EXPECT_EQ(areas.at(n), nullptr) << n;
 }
 
+// The start finds the current folder's row in the folder list by its order: a folder
+// whose name only begins like it is another one, and the current row gets selected.
+TEST_F(Run, TheCurrentFolderIsFoundInTheFolderList) {
+  device.keys({K_ALT_T, 'S'});
+  ASSERT_EQ(MAIN("4"), 0);
+  const fs::path longer = program.string() + "X";
+  fs::create_directories(longer);
+  auto rows = [&] {
+    std::vector<std::pair<std::string, std::string>> out;
+    dbf::Error error;
+    auto t = dbf::Table::open((program / "DIRET04.DBF").string(), dbf::Mode::exclusive, error);
+    EXPECT_TRUE(t) << error.message;
+    for (t->go_top(); t && !t->eof(); t->skip(1))
+      out.emplace_back(TRIM(t->get("DIRETOR").as_text()), TRIM(t->get("SELEC").as_text()));
+    return out;
+  };
+  ASSERT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{{program.string(), "S"}}));
+  {
+    dbf::Error error;
+    auto t = dbf::Table::open((program / "DIRET04.DBF").string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t) << error.message;
+    ASSERT_TRUE(t->attach_bag((program / "DIRET04.cdx").string())) << t->error().message;
+    ASSERT_TRUE(t->go_top());
+    ASSERT_TRUE(t->put("SELEC", Value("N")));
+    ASSERT_TRUE(t->append_blank());
+    ASSERT_TRUE(t->put("DIRETOR", Value(longer.string())));
+    ASSERT_TRUE(t->put("SELEC", Value("S")));
+  }
+  device.keys({K_ALT_T, 'S'});
+  ASSERT_EQ(MAIN("4"), 0);
+  EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{{program.string(), "S"},
+                                                                      {longer.string(), "N"}}));
+}
+
 TEST_F(Run, AnIncompleteInstallationStopsTheStartNamingWhatIsMissing) {
   fs::remove(shipped / "TABPAIS.DBF");
   fs::remove(shipped / "UFIRM.DBF");

@@ -330,15 +330,25 @@ bool startup_check() {
   ws.close_all();
   if (!ABERTURA(50, true)) return false;
   dbf::Table* list = ws.current();
+  // Every row is looked at once, so in the order of the file (read ahead in chunks), and
+  // the folders are looked for all together.
+  list->set_order(0);
+  std::vector<std::int64_t> rows;
+  std::vector<std::string> folders;
   for (list->go_top(); !list->eof(); list->skip(1)) {
-    const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
-    if (VERDIR(folder)) continue;
+    rows.push_back(list->recno());
+    folders.push_back(BAR_DIR(TRIM(list->get("DIRETOR").as_text())));
+  }
+  const std::vector<bool> present = VERDIR_ALL(folders);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (present[i] || !list->go_to(rows[i])) continue;
     if (REC_LOCK(5)) {
       // A row that cannot be deleted only names a folder that is gone: say so, go on.
       if (!list->delete_row()) show_failure(list->error());
       list->unlock();
     }
   }
+  list->set_order(1);
   // The help texts are optional: without them (or their memo file) the help stays closed.
   static_cast<void>(ABERTURA(45));
   bool status_ok = true;

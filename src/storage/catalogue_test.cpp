@@ -343,11 +343,21 @@ TEST_F(Catalogue, StartupCheckCleansTheFolderListAndHoldsItExclusively) {
     std::string folder;
     bool kept;
   };
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {(scoped.folder() / "pasta2").string(), true},
       {(scoped.folder() / "sumiu").string(), false},
       {taxpayer.string(), true},
   };
+  // Many folders side by side (their parent is listed once): a missing one and a file
+  // that is not a folder go, the rest stay.
+  const fs::path many = scoped.folder() / "escritorio";
+  for (int i = 0; i < 20; ++i) {
+    fs::create_directories(many / ("cliente" + std::to_string(i)));
+    rows.push_back({(many / ("cliente" + std::to_string(i))).string(), true});
+  }
+  { std::ofstream(many / "arquivo") << "x"; }
+  rows.push_back({(many / "arquivo").string(), false});
+  rows.push_back({(many / "sumiu").string(), false});
   for (const auto& r : rows) {
     ASSERT_TRUE(ADD_REC(5));
     current().put("DIRETOR", Value(r.folder));

@@ -367,6 +367,24 @@ Result<std::vector<std::string>> list_folder(const std::string& folder, std::str
     return names;
 }
 
+std::vector<std::string> subfolder_names(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool is_folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            is_folder = ::stat(join(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (is_folder) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 Status make_folders(const std::string& path) {
     if (path.empty()) return failure(cp1252("Não foi possível criar a pasta"), ENOENT);
     std::size_t pos = 0;

@@ -49,6 +49,11 @@ std::string temporary_name_beside(const std::string& target);
 Result<std::vector<std::string>> list_folder(const std::string& folder, std::string_view mask);
 bool mask_matches(std::string_view mask, std::string_view name);
 
+// Names of the folders inside the folder (links to folders included, "." and ".." not),
+// as written on disk; empty when it cannot be read. One listing, no look-up per entry
+// where the file system tells the entry's kind.
+std::vector<std::string> subfolder_names(const std::string& folder);
+
 // Creates the folder and every missing level above it, one level at a time. A failure
 // names the level that could not be created.
 Status make_folders(const std::string& path);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,20 @@ TEST(CopyFile, CopiesContentModeAndTime) {
         EXPECT_EQ(s.failure().code, c.code) << c.from << " -> " << c.to;
     }
     EXPECT_EQ(read_text(to), content);  // a failed copy leaves the destination alone
+}
+
+TEST(SubfolderNames, FoldersAndLinksToFoldersOnly) {
+    TempFolder tmp;
+    std::filesystem::create_directory(tmp / "Cliente A");
+    std::filesystem::create_directory(tmp / ".oculta");
+    write_text(tmp / "arquivo.dbf", "");
+    std::filesystem::create_directory_symlink(tmp / "Cliente A", tmp / "atalho");
+    std::filesystem::create_symlink(tmp / "arquivo.dbf", tmp / "atalho.dbf");
+    std::filesystem::create_symlink(tmp / "sumiu", tmp / "quebrado");
+    auto names = subfolder_names(tmp.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".oculta", "Cliente A", "atalho"}));
+    EXPECT_TRUE(subfolder_names(tmp / "missing").empty());
 }
 
 TEST(ListFolder, MasksIgnoreCaseAndSkipFolders) {

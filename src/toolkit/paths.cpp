@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <unordered_set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -80,8 +82,38 @@ bool VERDIR(std::string_view path) {
   const bool drive_root = folder.size() >= 2 && folder.compare(folder.size() - 2, 2, ":\\") == 0;
   if (!drive_root) folder = BAR_FORA(folder);
   if (folder.empty()) return false;
+  // The folder as written first: one look-up for each of the many folders of a list;
+  // only a name not there as written is looked for ignoring case.
   std::error_code ec;
-  return fs::is_directory(native_path(folder), ec);
+  const std::string written = sys::to_native_path(folder);
+  if (fs::is_directory(written, ec)) return true;
+  const std::string found = sys::resolve_case(written);
+  return found != written && fs::is_directory(found, ec);
+}
+
+std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
+  constexpr std::size_t kListFrom = 16;  // siblings from which the parent is listed
+  std::vector<bool> found(paths.size(), false);
+  std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> by_parent;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string folder = BAR_FORA(paths[i]);
+    const fs::path native = sys::to_native_path(folder);
+    const std::string name = native.filename().string();
+    if (folder.empty() || folder.back() == ':' || name.empty() || name == "." || name == "..") {
+      found[i] = VERDIR(paths[i]);
+      continue;
+    }
+    by_parent[native.parent_path().string()].emplace_back(i, name);
+  }
+  for (const auto& [parent, children] : by_parent) {
+    std::unordered_set<std::string> listed;
+    if (children.size() >= kListFrom)
+      for (std::string& name : sys::subfolder_names(parent)) listed.insert(std::move(name));
+    // A name not listed as written (another case, a link, a parent not readable) is
+    // looked up as VERDIR does.
+    for (const auto& [i, name] : children) found[i] = listed.contains(name) || VERDIR(paths[i]);
+  }
+  return found;
 }
 
 bool CONFER_DIR(std::string_view path) {

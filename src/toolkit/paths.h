@@ -23,6 +23,9 @@ std::string BAR_ESQ(std::string_view path);   // leading "\" added when missing
 std::string BAR_FORA(std::string_view path);
 std::string TIRA_DIR(std::string_view path);
 bool VERDIR(std::string_view path);           // the folder exists
+// VERDIR of each folder of a list; folders that share a parent folder with many others
+// (the taxpayer folders of an office) are found by listing that parent once.
+std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths);
 bool CONFER_DIR(std::string_view path);       // VERDIR, telling the user on the status line
 bool ESPCIF(std::string_view folder);         // rule of folder entry fields: warns, accepts
 [[nodiscard]] bool CRI_NDIR(std::string_view folder, std::string_view purpose);
