@@ -27,7 +27,7 @@
 #include "sys/path.h"
 #include "sys/zip.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"

@@ -17,7 +17,7 @@
 #include "sys/password.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"

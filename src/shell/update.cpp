@@ -34,7 +34,7 @@
 #include "sys/http.h"
 #include "sys/path.h"
 #include "sys/process.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"

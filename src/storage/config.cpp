@@ -17,7 +17,7 @@
 #include "storage/locks.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

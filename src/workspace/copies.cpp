@@ -39,7 +39,7 @@
 #include "sys/path.h"
 #include "tax/calc.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "toolkit/messages.h"
 #include "export/export.h"
 #include "workspace/declaration.h"

@@ -17,7 +17,7 @@
 #include "storage/locks.h"
 #include "storage/structures.h"
 #include "sys/path.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "toolkit/messages.h"
 #include "workspace/yearconst.h"
 

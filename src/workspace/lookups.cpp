@@ -24,7 +24,7 @@
 #include "storage/docnum.h"
 #include "storage/secretstore.h"
 #include "storage/structures.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "grid/grid.h"

@@ -28,7 +28,7 @@
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"

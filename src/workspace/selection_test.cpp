@@ -15,7 +15,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
+#include "toolkit/paths.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
