@@ -609,6 +609,17 @@ bool write_fields(dbf::Table& table, std::initializer_list<FieldValue> fields) {
   return true;
 }
 
+bool write_named_values(dbf::Table& table, std::span<const std::string_view> names) {
+  for (std::string_view name : names) {
+    const Value* v = RT().vars.find(name);
+    if (v && !table.put(name, *v)) {
+      show_failure(table.error());
+      return false;
+    }
+  }
+  return true;
+}
+
 CatalogueTable::CatalogueTable(int number, Use use)
     : areas_(work_areas()), number_(number), previous_(areas_.selected()) {
   if (use == keep_if_open && areas_.at(number) != nullptr) {

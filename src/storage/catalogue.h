@@ -145,6 +145,9 @@ struct FieldValue {
   Value value;
 };
 [[nodiscard]] bool write_fields(dbf::Table& table, std::initializer_list<FieldValue> fields);
+// Writes each named variable that exists into the field of the same name of the current
+// row, in the same way (a name without a variable is passed over).
+[[nodiscard]] bool write_named_values(dbf::Table& table, std::span<const std::string_view> names);
 
 // Whether the file named by a text of the system exists (names matched without regard
 // to case; the mapping to Linux paths is native_path of toolkit/paths.h).

@@ -489,6 +489,22 @@ TEST_F(Catalogue, FieldWritesStopAtTheFirstRefusalAndSayWhy) {
   EXPECT_NE(last_box().find("Campo não existe: NAO_EXISTE"), std::string::npos) << last_box();
 }
 
+TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
+  ASSERT_TRUE(ABERTURA(14));
+  append_cpf("11111111111");
+  put_value("CPF", Value("22222222222"));
+  put_value("SEM_CAMPO", Value(1));  // a variable the table has no field for
+  constexpr std::string_view kWritten[] = {"CPF", "SEM_VARIAVEL"};
+  constexpr std::string_view kRefused[] = {"SEM_CAMPO"};
+  ASSERT_TRUE(REC_LOCK(5));
+  EXPECT_TRUE(write_named_values(current(), kWritten));  // a name without a variable is passed over
+  device.key(K_ENTER);  // the error box
+  EXPECT_FALSE(write_named_values(current(), kRefused));
+  current().unlock();
+  EXPECT_EQ(current().get("CPF").as_text(), "22222222222");
+  EXPECT_NE(last_box().find("Campo não existe: SEM_CAMPO"), std::string::npos) << last_box();
+}
+
 TEST_F(Catalogue, SkipCallbackOfTheGrids) {
   ASSERT_TRUE(ABERTURA(14));
   for (const char* cpf : {"1", "2", "3", "4", "5"}) append_cpf(std::string(11, cpf[0]));

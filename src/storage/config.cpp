@@ -43,14 +43,7 @@ bool store_settings(int number, std::initializer_list<std::string_view> names) {
   bool ok = number == 42 ? seek_found(*t, Value(text_value(var::NUSU))) : t->go_top() && !t->eof();
   ok = ok && REC_LOCK(5);
   if (ok) {
-    for (auto name : names) {
-      const Value* v = RT().vars.find(name);
-      if (v && !t->put(name, *v)) {
-        show_failure(t->error());
-        ok = false;
-        break;
-      }
-    }
+    ok = write_named_values(*t, std::span<const std::string_view>(names.begin(), names.end()));
     t->unlock();
   }
   return ok;
@@ -146,14 +139,10 @@ void GRAVACOR() {
   const std::string terminal = text_value(var::NUSU);
   const bool locked = seek_found(*t, Value(terminal)) ? REC_LOCK(5) : ADD_REC(5);
   if (locked) {
-    t->put("NRO_TERM", Value(terminal));
-    for (auto name : colour_role_names()) {
-      const Value* v = RT().vars.find(name);
-      if (v && !t->put(name, *v)) {
-        show_failure(t->error());
-        break;
-      }
-    }
+    // A colour value that cannot be written has been shown; the terminal keeps its colours
+    // for the session.
+    static_cast<void>(write_fields(*t, {{"NRO_TERM", Value(terminal)}}) &&
+                      write_named_values(*t, colour_role_names()));
     t->unlock();
   }
 }
