@@ -167,11 +167,23 @@ TEST_F(Copies, AutosaveKeepsTheHoldAndTheCopiesOpen) {
   Declaration d(11);
   load(d, kAna);
   add_to_copy(d, 2, {{"I1_4", Value(7.0)}});
+  add_to_copy(d, 4, {{"I7_0", Value(3)}});
+  add_to_copy(d, 4, {{"I7_0", Value(9)}});
+  // A grid works on the assets copy with a filter while Alt+W saves.
+  dbf::Table* assets = d.copy(4);
+  ASSERT_TRUE(assets->set_filter("I7_0 > 5"));
+  assets->go_top();
+  const std::int64_t at = assets->recno();
+  areas.select(copy_area(4));
   ASSERT_TRUE(SALVATUDO(0));
   EXPECT_EQ(hold_of(kAna), "00");
   EXPECT_EQ(usage_rows(), 0);
   EXPECT_NE(d.copy(2), nullptr);
-  EXPECT_NE(d.copy(4), nullptr);
+  // The very same open copy, its filter and its row.
+  EXPECT_EQ(d.copy(4), assets);
+  EXPECT_EQ(assets->filter(), "I7_0 > 5");
+  EXPECT_EQ(assets->recno(), at);
+  EXPECT_EQ(numbers_of(4, kAna, "I7_0"), (std::vector<double>{10, 20}));
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{7}));
   // The copies keep working after the autosave: another row, saved again.
   add_to_copy(d, 2, {{"I1_4", Value(8.0)}});
