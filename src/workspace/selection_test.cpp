@@ -44,6 +44,11 @@ class Selection : public test::ShellTest {
     ASSERT_TRUE(t.put("NUSUAT", Value(hold)));
     t.unlock();
   }
+  std::string hold_of(const char* cpf) {
+    dbf::Table* t = areas.at(9);
+    if (!t || !seek_found(*t, Value(cpf))) return "?";
+    return t->get("NUSUAT").as_text();
+  }
   // The recovery marker of terminal 00 naming a CPF (or no row with nullptr).
   void write_marker(const char* cpf) {
     const TableDef* def = table_structure(9);
@@ -195,6 +200,18 @@ TEST_F(Selection, AFolderThatVanishedEndsTheCycleWithAMessage) {
   EXPECT_NE(last_box().find("IMP0924.DBF"), std::string::npos) << last_box();
   EXPECT_EQ(open_declaration(), nullptr);
   EXPECT_FALSE(flag_value("LESTOUNADECL"));
+}
+
+TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
+  add_master(kAna, "  ");
+  Declaration d(11);
+  device.type("11144477736");  // the last digit should be 5
+  device.key(K_ENTER);         // the error box
+  device.key(K_ESC);           // the form, still on the CPF
+  EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
+  EXPECT_NE(last_box(), "");
+  EXPECT_EQ(d.copy(1), nullptr);
+  EXPECT_EQ(hold_of(kAna), "  ");
 }
 
 }  // namespace
