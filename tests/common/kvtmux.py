@@ -51,9 +51,16 @@ class Tmux:
         env.extend(extra_env)
         command = env + ["sh", "-c", 'cd "$2" && "$0"; echo $? > "$1"', self.program, status,
                          self.tmp]
+        # A session of that name left by an earlier run goes first; when it was the last
+        # one, the server is on its way out and the new session may need another try.
         self.run("kill-session", "-t", name, check=False)
-        self.run("new-session", "-d", "-s", name, "-x", str(COLS), "-y", str(ROWS), *command)
-        return status
+        for attempt in range(20):
+            started = self.run("new-session", "-d", "-s", name, "-x", str(COLS), "-y", str(ROWS),
+                               *command, check=False)
+            if started.returncode == 0:
+                return status
+            time.sleep(0.1)
+        raise Failure(f"tmux could not start the session {name}: {started.stderr}")
 
     def send(self, name, *keys):
         for key in keys:
