@@ -110,6 +110,18 @@ bool cpf_matches(const RowView& row, int cpf_field, const std::string& cpf) {
   return v.is_text() && v.as_text() == cpf;
 }
 
+// Visits every row of an open copy that is not deleted, by row number, whatever its
+// filter and order, and puts the copy back on the row it stood on: a grid or page may be
+// working on it while an autosave runs.
+template <class Visit>
+void for_each_row(dbf::Table& copy, Visit visit) {
+  const std::int64_t here = copy.recno();
+  const std::int64_t count = copy.record_count();
+  for (std::int64_t r = 1; r <= count; ++r)
+    if (copy.go_to(r) && !copy.eof() && !copy.deleted()) visit(r);
+  copy.go_to(here);
+}
+
 // ---- opening the folder's year tables
 
 // The catalogue's orders of a folder table, attached to the open table (appends then
@@ -269,18 +281,16 @@ bool finish_journal(dbf::Table& table, const std::string& path) {
 // Appends to the folder's table every row of the taxpayer that the open copy holds (any
 // filter or order of the copy aside, its position kept). Returns how many, -1 on failure.
 int append_taxpayer_rows(dbf::Table& table, dbf::Table& copy, const std::string& cpf) {
-  const std::int64_t here = copy.recno();
   const int field = copy.field_index("CPF");
   int appended = 0;
-  for (std::int64_t r = 1; r <= copy.record_count(); ++r) {
-    if (!copy.go_to(r) || copy.eof() || copy.deleted() || !cpf_matches(copy, field, cpf)) continue;
-    if (!table.append_blank()) return -1;
-    for (int i = 0; i < copy.field_count(); ++i)
-      if (!table.put(i, copy.field(i))) return -1;
+  bool failed = false;
+  for_each_row(copy, [&](std::int64_t) {
+    if (failed || !cpf_matches(copy, field, cpf)) return;
+    failed = !table.append_blank();
+    for (int i = 0; !failed && i < copy.field_count(); ++i) failed = !table.put(i, copy.field(i));
     ++appended;
-  }
-  copy.go_to(here);
-  return appended;
+  });
+  return failed ? -1 : appended;
 }
 
 // Replaces the rows of `cpf` in the open folder table by the taxpayer's rows of the open
@@ -442,17 +452,16 @@ void compute_summary_counters() {
   Declaration& d = decl();
   double leao[12] = {}, gains[12] = {}, variable[12] = {};
   if (dbf::Table* t = d.copy(12)) {
-    for (t->go_top(); !t->eof(); t->skip(1))
+    for_each_row(*t, [&](std::int64_t) {
       for (int m = 1; m <= 12; ++m) {
         const double v = t->get(family_name("I2_7", m)).as_number();
         if (v > 0) leao[m - 1] += v;
       }
+    });
   }
   bool gain_attention = false, variable_attention = false;
   if (dbf::Table* t = d.copy(7)) {
-    const std::string filter = t->filter();
-    t->clear_filter();
-    for (t->go_top(); !t->eof(); t->skip(1)) {
+    for_each_row(*t, [&](std::int64_t) {
       const int kind = static_cast<int>(t->get("TIPO_BEM").as_number());
       if (kind != 4) {
         if (t->get("VAL_ALI").as_number() <= t->get("CUS_ATUAL").as_number() ||
@@ -476,8 +485,7 @@ void compute_summary_counters() {
           }
         }
       }
-    }
-    if (!filter.empty()) (void)t->set_filter(filter);
+    });
   }
   const MonthSum l = months_above_zero(leao), g = months_above_zero(gains),
                  r = months_above_zero(variable);
@@ -847,7 +855,6 @@ bool SALVA_PARC(int n, int mode) {
   if (!copy) return true;  // a copy that is not open has nothing new
   // The copy stays open throughout (a grid or page may be working on it during an
   // autosave), so its rows are visited by number, whatever its filter and order.
-  const std::int64_t here = copy->recno();
   const std::string cpf = taxpayer_cpf();
   if (n == 15) {
     SALVE35("S", 2);
@@ -858,23 +865,22 @@ bool SALVA_PARC(int n, int mode) {
     // the plain number stays, so the four-digit field never overflows.
     const std::string field = n == 4 ? "I7_0" : "I8_0";
     std::vector<std::pair<double, std::int64_t>> items;
-    for (std::int64_t r = 1; r <= copy->record_count(); ++r)
-      if (copy->go_to(r) && !copy->eof() && !copy->deleted())
-        items.emplace_back(copy->get(field).as_number(), r);
+    for_each_row(*copy, [&](std::int64_t r) { items.emplace_back(copy->get(field).as_number(), r); });
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::int64_t here = copy->recno();
     for (std::size_t i = 0; i < items.size(); ++i) {
       const double number = static_cast<double>(i + 1);
       copy->go_to(items[i].second);
       (void)copy->put(field, Value(number * 10 < 9999 ? number * 10 : number));
     }
+    copy->go_to(here);
   } else if (n == 7) {
-    for (std::int64_t r = 1; r <= copy->record_count(); ++r)
-      if (copy->go_to(r) && !copy->eof() && !copy->deleted() &&
-          TRIM(copy->get("CPFALIEN").as_text()).empty() && copy->get("TIPO_BEM").as_number() != 4)
+    for_each_row(*copy, [&](std::int64_t) {
+      if (TRIM(copy->get("CPFALIEN").as_text()).empty() && copy->get("TIPO_BEM").as_number() != 4)
         (void)copy->put("CPFALIEN", Value(cpf));
+    });
   }
-  copy->go_to(here);
   if (!copy->commit()) {
     error_box(cp850_to_cp1252(copy->error().message));
     return false;
