@@ -35,12 +35,12 @@ class Selection : public test::ShellTest {
     put_value("STATRAVA", Value(9));
     put_value("NOMEAG", Value("ANA USUARIA"));
   }
-  void add_master(const char* cpf, const char* hold) {
+  void add_master(const char* cpf, const char* hold, const char* name = "CONTRIBUINTE") {
     ASSERT_TRUE(ABERTURA(9));
     ASSERT_TRUE(ADD_REC(5));
     dbf::Table& t = *areas.current();
     ASSERT_TRUE(t.put("CPF", Value(cpf)));
-    ASSERT_TRUE(t.put("NOMECONTR", Value("CONTRIBUINTE")));
+    ASSERT_TRUE(t.put("NOMECONTR", Value(name)));
     ASSERT_TRUE(t.put("NUSUAT", Value(hold)));
     t.unlock();
   }
@@ -212,6 +212,22 @@ TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
   EXPECT_NE(last_box(), "");
   EXPECT_EQ(d.copy(1), nullptr);
   EXPECT_EQ(hold_of(kAna), "  ");
+}
+
+TEST_F(Selection, NameLookUpTakesTheTaxpayerTheNameOrderFinds) {
+  add_master(kBruno, "  ");
+  add_master(kAna, "  ", "ANA MARIA");
+  struct Case {
+    const char* typed;
+    const char* cpf;
+  };
+  const Case cases[] = {{"ANA MARIA", kAna}, {"ana", kAna}, {"CONTRIB", kBruno}};
+  for (const Case& c : cases) {
+    Declaration d(11);
+    EXPECT_TRUE(BNOME2(c.typed));
+    EXPECT_EQ(d.cpf(), c.cpf) << c.typed;
+    EXPECT_EQ(areas.at(9)->order(), 1) << c.typed;  // back to the CPF order
+  }
 }
 
 }  // namespace
