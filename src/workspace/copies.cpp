@@ -15,6 +15,7 @@
 // are (new rows stay). Marks never move a key, so the index bags stay valid throughout.
 #include "workspace/copies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
@@ -918,7 +919,8 @@ bool SALVATUDO(int mode) {
       dbf::Table& master = *opened;
       master.set_order(1);
       if (PREP_REG(taxpayer_cpf())) {
-        d.put("TEM_USO", Value(VETEMPO(mode == 1 ? 3 : 1)));
+        // The six digits of the master's field hold 277 hours of work.
+        d.put("TEM_USO", Value(std::min(VETEMPO(mode == 1 ? 3 : 1), 999999.0)));
         d.put("RECE_PIX", Value(" "));
         d.put("INI_DECLA", Value(INT(SECONDS())));
         VE_LIM_NEG();
