@@ -137,8 +137,6 @@ bool read_selection_form(int column_offset) {
   return LASTKEY() != K_ESC && !TRIM(d.text("CPF")).empty();
 }
 
-bool copy_in(int copy_mode, int kind) { return INIC_VAR(copy_mode, kind); }
-
 // The hot keys of the selection form and of the declaration that DECLARA takes away from
 // the main menu, with what they were bound to before.
 class KeyBindings {
@@ -315,7 +313,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
   if (found || d.recovering()) {
     if (code == 11 || code == 13) {
       if (!check_hold()) return false;
-      if (!copy_in(copy_mode, 1)) return false;
+      if (!INIC_VAR(copy_mode, 1)) return false;
     } else if (code == 51) {
       print_taxpayer(chosen_cpf());
     }
@@ -330,7 +328,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
       return false;
     }
     redraw_frame();
-    if (code == 12 || code == 13 || code == 61) return copy_in(copy_mode, 1);
+    if (code == 12 || code == 13 || code == 61) return INIC_VAR(copy_mode, 1);
     if (code == 51) print_taxpayer(chosen_cpf());
     return true;
   }
@@ -341,14 +339,14 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
         return false;
       d.put("PVEZ", Value(true));
       d.put("RESP", Value("S"));
-      return copy_in(copy_mode, 0);
+      return INIC_VAR(copy_mode, 0);
     }
     redraw_frame();
     seek_master();
     if (const std::string holder = hold_of_master(); !holder.empty() && !other_terminal_warning(holder))
       return false;
     d.put("RESP", Value("N"));
-    return copy_in(copy_mode, 1);
+    return INIC_VAR(copy_mode, 1);
   }
   return true;
 }
