@@ -604,6 +604,8 @@ std::string LIMPVAR(int kind) {
       {"INVCONJ", Value("N")},  {"EBRASIL", Value("S")},   {"EXTERIOR", Value("N")},
       {"E_INVALIDO", Value("N")}, {"VOLTA_RES", Value("N")}, {"SO_SIMPLES", Value("S")},
       {"TIPOREL", Value(1)},    {"TIPOCONTA", Value(1)},   {"QTD_QUOTA", Value(0)},
+      // The two debt totals of the rural activity that the master row does not keep.
+      {"DIVAN_EX", Value(0)},   {"DIVAN_BR", Value(0)},
   };
   for (const auto& [name, value] : initial) d.put(name, value);
   d.put("CPF", Value(cpf));
