@@ -95,8 +95,11 @@ TEST_F(Selection, LeavingTheWindowAsksAndLeavesItsState) {
     EXPECT_EQ(static_cast<char>(d.leave()), c.leave);
     EXPECT_EQ(d.leaving(), c.leaving);
     EXPECT_EQ(d.number("ESTATUS"), c.status);
-    if (c.answers.size() == 1) EXPECT_EQ(last_box("|").substr(0, std::string(c.first_question).size()), c.first_question);
-    if (c.answers.empty()) EXPECT_EQ(last_box(), "");
+    if (c.answers.size() == 1) {
+      EXPECT_TRUE(last_box("|").starts_with(c.first_question)) << last_box("|");
+    } else if (c.answers.empty()) {
+      EXPECT_EQ(last_box(), "");
+    }
     // The running page ends: Esc waits in the keyboard and the page loop sees a page key.
     EXPECT_EQ(term.inkey(), K_ESC);
     EXPECT_TRUE(flag_value("TECLAMUDA"));
