@@ -983,7 +983,7 @@ bool SALVATUDO(int mode) {
   }
   if (!saved) {
     AVISOSN({cp1252("Os dados não foram salvos por completo."),
-             cp1252("As cópias de trabalho ficam guardadas para recuperação.")},
+             cp1252("A declaração continua aberta para salvar de novo.")},
             AV_ERROR);
     return false;
   }

@@ -185,13 +185,10 @@ void release_hold() {
   }
 }
 
-// The declaration window of menu code 11 until LSAI, then the save or the discard.
-// Returns whether the cycle goes back to the selection.
-bool work_in_declaration() {
+// The declaration window over the whole screen until LSAI.
+void run_window(int first_menu) {
   Declaration& d = decl();
-  term::Terminal& t = toolkit_terminal();
   CHAMA_SET();
-  const int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
   const std::string title = setting_text("LOCARQ") + " CPF:" +
                             TRANSFORM(Value(chosen_cpf()), kCpfPicture) + " - " +
                             TRIM(d.text("NOMECONTR"));
@@ -199,8 +196,19 @@ bool work_in_declaration() {
   set_setting("LESTOUNADECL", Value(true));
   d.set_leave(Leave::stay);
   d.set_leaving(false);
-  // The window's page loop reads the rows through the copies; the values of the totals
-  // row are those of the copy of table 1.
+  declaration_menu_loop(first_menu);
+  toolkit_terminal().scroll(term::Rect{});
+  LIMPA_SET();
+  LDLGCLOSE();
+  redraw_frame();
+}
+
+// The declaration window of menu code 11, then the save or the discard. Returns whether
+// the cycle goes back to the selection.
+bool work_in_declaration() {
+  Declaration& d = decl();
+  // The window's pages read the rows through the copies; the values of the totals row
+  // are those of the copy of table 1.
   if (dbf::Table* totals = d.copy(1); totals && (totals->go_top(), !totals->eof())) {
     const std::string cpf = d.text("CPF");
     for (int i = 0; i < totals->field_count(); ++i) d.put(totals->field_name(i), totals->field(i));
@@ -213,17 +221,20 @@ bool work_in_declaration() {
     if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
   }
   NRODP();
-  declaration_menu_loop(first_menu);
-  t.scroll(term::Rect{});
-  LIMPA_SET();
-  LDLGCLOSE();
-  redraw_frame();
-  if (d.leave() == Leave::discard) {
-    release_hold();
-    d.close_copies();
-    return false;
+  int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
+  for (;;) {
+    run_window(first_menu);
+    if (d.leave() == Leave::discard) {
+      release_hold();
+      d.close_copies();
+      return false;
+    }
+    if (SALVATUDO(1)) break;
+    // A save that did not write every table goes back to the declaration, not to the
+    // selection: choosing another taxpayer there would overwrite the working copies,
+    // the only whole copy of this declaration now.
+    first_menu = 1;
   }
-  if (!SALVATUDO(1)) return true;
   if (static_cast<int>(setting_number("OPCFIM")) == 1) return false;
   redraw_frame();
   return true;
