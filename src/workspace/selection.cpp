@@ -441,6 +441,11 @@ bool DECLARA() {
     return true;
   }
   if (code == 62 || code == 63) {
+    // The batch of the main menu stands on the taxpayer's master row.
+    if (dbf::Table* reg = master(); reg && !reg->eof()) {
+      d.put("CPF", reg->get("CPF"));
+      d.put("NOMECONTR", reg->get("NOMECONTR"));
+    }
     d.put("CTEMPOI", Value(TIME()));
     result = INIC_VAR(1, 1);
     if (result) PREPARA();

@@ -233,5 +233,22 @@ TEST_F(Selection, NameLookUpTakesTheTaxpayerTheNameOrderFinds) {
   }
 }
 
+TEST_F(Selection, TheSendingBatchLoadsTheTaxpayerItStandsOn) {
+  add_master(kAna, "  ");
+  add_master(kBruno, "  ");
+  put_value("ULT_CPF", Value(kAna));
+  ASSERT_TRUE(seek_found(*areas.at(9), Value(kBruno)));
+  put_value("OPCAO_1", Value(63));
+  for (int i = 0; i < 3; ++i) device.key(K_ENTER);  // the export's notice
+  EXPECT_TRUE(DECLARA());
+  dbf::Error error;
+  auto marker = dbf::Table::open((taxpayer / "TMP_0900.DBF").string(), dbf::Mode::exclusive, error);
+  ASSERT_TRUE(marker);
+  marker->go_top();
+  ASSERT_FALSE(marker->eof());
+  EXPECT_EQ(marker->get("CPF").as_text(), kBruno);
+  EXPECT_EQ(hold_of(kBruno), "  ");  // sending holds nobody
+}
+
 }  // namespace
 }  // namespace kv
