@@ -15,6 +15,7 @@
 // are (new rows stay). Marks never move a key, so the index bags stay valid throughout.
 #include "workspace/copies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
@@ -111,6 +112,18 @@ bool cpf_matches(const RowView& row, int cpf_field, const std::string& cpf) {
   return v.is_text() && v.as_text() == cpf;
 }
 
+// Visits every row of an open copy that is not deleted, by row number, whatever its
+// filter and order, and puts the copy back on the row it stood on: a grid or page may be
+// working on it while an autosave runs.
+template <class Visit>
+void for_each_row(dbf::Table& copy, Visit visit) {
+  const std::int64_t here = copy.recno();
+  const std::int64_t count = copy.record_count();
+  for (std::int64_t r = 1; r <= count; ++r)
+    if (copy.go_to(r) && !copy.eof() && !copy.deleted()) visit(r);
+  copy.go_to(here);
+}
+
 // ---- opening the folder's year tables
 
 // The catalogue's orders of a folder table, attached to the open table (appends then
@@ -131,6 +144,10 @@ bool attach_orders(dbf::Table& table, int number) {
 
 bool finish_journal(dbf::Table& table, const std::string& journal);
 
+// The work area a copy-out opens the folder's table in: the copies stay open meanwhile
+// (the folder's table 21 would otherwise meet the copy of table 21 in area 41).
+constexpr int kCopyOutArea = 250;
+
 // How a busy folder table is waited for: the copy-in asks whether to wait (no gives up);
 // the copy-out waits with the notice, Esc giving up; a tidy-up does not wait at all.
 enum class BusyWait { ask, notice, none };
@@ -138,7 +155,7 @@ enum class BusyWait { ask, notice, none };
 // Opens the folder's year table n exclusively in its copy area (folder_area) with its
 // orders, finishing an interrupted save's journal first. False when the user gave up or
 // the table cannot be opened (its message shown).
-bool open_folder_table(int n, BusyWait how) {
+bool open_folder_table(int n, BusyWait how, int area) {
   const int number = folder_area(n);
   const std::string file = catalogue_file(number);
   dbf::Workspace& ws = areas();
@@ -148,13 +165,19 @@ bool open_folder_table(int n, BusyWait how) {
     return result;
   };
   for (;;) {
-    ws.select(number);
+    ws.select(area);
     ws.close();
     const std::string path = linux_file(file, ".DBF");
     if (!file_there(path)) {
-      // A folder without the table yet: the catalogue creates it empty.
-      if (!ABERTURA(number, true)) return done(false);
-    } else if (!ws.use(path, {}, dbf::Mode::exclusive)) {
+      // A folder without the table yet: it is created empty, and opened on the next turn.
+      dbf::Error error;
+      if (!dbf::Table::create(path, table_structure(n)->fields, error)) {
+        error_box(cp850_to_cp1252(error.message));
+        return done(false);
+      }
+      continue;
+    }
+    if (!ws.use(path, {}, dbf::Mode::exclusive)) {
       if (!ws.neterr()) {
         error_box(cp850_to_cp1252(ws.error().message));
         return done(false);
@@ -173,7 +196,8 @@ bool open_folder_table(int n, BusyWait how) {
         if (wait_key(1) == K_ESC) return done(false);
       }
       continue;
-    } else if (!attach_orders(*ws.current(), number)) {
+    }
+    if (!attach_orders(*ws.current(), number)) {
       ws.close();
       return done(false);
     }
@@ -256,9 +280,24 @@ bool finish_journal(dbf::Table& table, const std::string& path) {
   return ok;
 }
 
-// Replaces the rows of `cpf` in the open folder table by the rows of the closed copy
-// file (only rows of that CPF are taken).
-bool replace_rows(dbf::Table& table, const std::string& cpf, const std::string& copy_path,
+// Appends to the folder's table every row of the taxpayer that the open copy holds (any
+// filter or order of the copy aside, its position kept). Returns how many, -1 on failure.
+int append_taxpayer_rows(dbf::Table& table, dbf::Table& copy, const std::string& cpf) {
+  const int field = copy.field_index("CPF");
+  int appended = 0;
+  bool failed = false;
+  for_each_row(copy, [&](std::int64_t) {
+    if (failed || !cpf_matches(copy, field, cpf)) return;
+    failed = !table.append_blank();
+    for (int i = 0; !failed && i < copy.field_count(); ++i) failed = !table.put(i, copy.field(i));
+    ++appended;
+  });
+  return failed ? -1 : appended;
+}
+
+// Replaces the rows of `cpf` in the open folder table by the taxpayer's rows of the open
+// copy, under the table's journal.
+bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
                   const std::string& journal_path) {
   Journal j;
   j.cpf = cpf;
@@ -270,35 +309,12 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, const std::string& 
       table.skip(1);
     }
   }
-  auto copy = [&] {
-    dbf::Error error;
-    auto source = dbf::Table::open(copy_path, dbf::Mode::exclusive, error);
-    if (!source) {
-      error_box(cp850_to_cp1252(error.message));
-      return std::optional<bool>();
-    }
-    const int field = source->field_index("CPF");
-    bool any = false;
-    for (source->go_top(); !source->eof(); source->skip(1))
-      if (cpf_matches(*source, field, cpf)) any = true;
-    if (!any) return std::optional<bool>(false);
-    if (!table.append_from(*source, dbf::Condition([field, cpf](const RowView& r) {
-          return cpf_matches(r, field, cpf);
-        }))) {
-      error_box(cp850_to_cp1252(table.error().message));
-      return std::optional<bool>();
-    }
-    return std::optional<bool>(true);
-  };
   // Nothing before and nothing now: the table is not touched.
-  if (j.old_rows.empty()) {
-    dbf::Error error;
-    auto source = dbf::Table::open(copy_path, dbf::Mode::exclusive, error);
-    if (source && source->go_top() && source->eof()) return true;
-  }
+  if (j.old_rows.empty() && copy.record_count() == 0) return true;
   if (!write_journal(journal_path, j)) return false;
-  const std::optional<bool> appended = copy();
-  if (!appended || !table.commit()) {
+  const int appended = append_taxpayer_rows(table, copy, cpf);
+  if (appended < 0 || !table.commit()) {
+    error_box(cp850_to_cp1252(table.error().message));
     finish_journal(table, journal_path);
     return false;
   }
@@ -438,17 +454,16 @@ void compute_summary_counters() {
   Declaration& d = decl();
   double leao[12] = {}, gains[12] = {}, variable[12] = {};
   if (dbf::Table* t = d.copy(12)) {
-    for (t->go_top(); !t->eof(); t->skip(1))
+    for_each_row(*t, [&](std::int64_t) {
       for (int m = 1; m <= 12; ++m) {
         const double v = t->get(family_name("I2_7", m)).as_number();
         if (v > 0) leao[m - 1] += v;
       }
+    });
   }
   bool gain_attention = false, variable_attention = false;
   if (dbf::Table* t = d.copy(7)) {
-    const std::string filter = t->filter();
-    t->clear_filter();
-    for (t->go_top(); !t->eof(); t->skip(1)) {
+    for_each_row(*t, [&](std::int64_t) {
       const int kind = static_cast<int>(t->get("TIPO_BEM").as_number());
       if (kind != 4) {
         if (t->get("VAL_ALI").as_number() <= t->get("CUS_ATUAL").as_number() ||
@@ -472,8 +487,7 @@ void compute_summary_counters() {
           }
         }
       }
-    }
-    if (!filter.empty()) (void)t->set_filter(filter);
+    });
   }
   const MonthSum l = months_above_zero(leao), g = months_above_zero(gains),
                  r = months_above_zero(variable);
@@ -547,7 +561,7 @@ void finish_interrupted_saves() {
     if (!has_working_copy(n) || n == 9) continue;
     if (!file_there(linux_file(catalogue_file(folder_area(n)), ".JNL"))) continue;
     const int previous = areas().selected();
-    if (open_folder_table(n, BusyWait::none)) areas().close(folder_area(n));
+    if (open_folder_table(n, BusyWait::none, kCopyOutArea)) areas().close(kCopyOutArea);
     areas().select(previous);
   }
 }
@@ -591,6 +605,8 @@ std::string LIMPVAR(int kind) {
       {"INVCONJ", Value("N")},  {"EBRASIL", Value("S")},   {"EXTERIOR", Value("N")},
       {"E_INVALIDO", Value("N")}, {"VOLTA_RES", Value("N")}, {"SO_SIMPLES", Value("S")},
       {"TIPOREL", Value(1)},    {"TIPOCONTA", Value(1)},   {"QTD_QUOTA", Value(0)},
+      // The two debt totals of the rural activity that the master row does not keep.
+      {"DIVAN_EX", Value(0)},   {"DIVAN_BR", Value(0)},
   };
   for (const auto& [name, value] : initial) d.put(name, value);
   d.put("CPF", Value(cpf));
@@ -771,7 +787,7 @@ bool INIC_VAR(int mode, int kind) {
         ok = master && copy_rows_out_of_folder(*master, cpf, copy);
       } else {
         // Table 1 is waited for with the notice, the others with the question.
-        ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask);
+        ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n));
         if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy);
         ws.close(folder_area(n));
       }
@@ -836,59 +852,51 @@ bool INIC_VAR(int mode, int kind) {
 // ---- copy-out
 
 bool SALVA_PARC(int n, int mode) {
+  (void)mode;
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   dbf::Table* copy = d.copy(n);
   if (!copy) return true;  // a copy that is not open has nothing new
-  copy->clear_filter();
-  copy->go_top();
+  // The copy stays open throughout (a grid or page may be working on it during an
+  // autosave), so its rows are visited by number, whatever its filter and order.
   const std::string cpf = taxpayer_cpf();
   if (n == 15) {
     SALVE35("S", 2);
     if (TRIM(d.text("ZUT_EXTER")) == "S") SALVE35("N", 2);
   }
   if (n == 4 || n == 5) {
-    // Items are numbered 10, 20, 30 ... in their order; from the 1000th on the plain
-    // number stays, so the four-digit field never overflows.
+    // Items are numbered 10, 20, 30 ... in the order of their numbers; from the 1000th on
+    // the plain number stays, so the four-digit field never overflows.
     const std::string field = n == 4 ? "I7_0" : "I8_0";
-    if (!d.open_copy(n, field)) return false;
-    copy = d.copy(n);
-    std::vector<std::int64_t> order;
-    for (copy->go_top(); !copy->eof(); copy->skip(1)) order.push_back(copy->recno());
-    copy->set_order(0);
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    std::vector<std::pair<double, std::int64_t>> items;
+    for_each_row(*copy, [&](std::int64_t r) { items.emplace_back(copy->get(field).as_number(), r); });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::int64_t here = copy->recno();
+    for (std::size_t i = 0; i < items.size(); ++i) {
       const double number = static_cast<double>(i + 1);
-      copy->go_to(order[i]);
+      copy->go_to(items[i].second);
       (void)copy->put(field, Value(number * 10 < 9999 ? number * 10 : number));
     }
+    copy->go_to(here);
   } else if (n == 7) {
-    for (copy->go_top(); !copy->eof(); copy->skip(1))
+    for_each_row(*copy, [&](std::int64_t) {
       if (TRIM(copy->get("CPFALIEN").as_text()).empty() && copy->get("TIPO_BEM").as_number() != 4)
         (void)copy->put("CPFALIEN", Value(cpf));
+    });
   }
   if (!copy->commit()) {
     error_box(cp850_to_cp1252(copy->error().message));
     return false;
   }
-  const std::string copy_path = copy->path();
-  ws.close(copy_area(n));
 
-  if (!open_folder_table(n, BusyWait::notice)) return false;
+  if (!open_folder_table(n, BusyWait::notice, kCopyOutArea)) return false;
   message_window("Salvando IMP" + STRZERO(n, 2));
   const std::string journal = linux_file(catalogue_file(folder_area(n)), ".JNL");
-  const bool ok = replace_rows(*ws.at(folder_area(n)), cpf, copy_path, journal);
-  ws.close(folder_area(n));
+  const bool ok = replace_rows(*ws.at(kCopyOutArea), cpf, *copy, journal);
+  ws.close(kCopyOutArea);
   close_message_window();
-  if (!ok) return false;
-
-  const int transfer = static_cast<int>(number_value("OPTTRAN"));
-  const bool export_follows =
-      transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value("SOESTE"));
-  if (mode == 0 || export_follows) {
-    if (!d.open_copy(n, n == 4 ? "I7_0" : n == 5 ? "I8_0" : copy_key(n))) return false;
-    if (n == 21 && !d.copy(1) && !d.open_copy(1)) return false;
-  }
-  return true;
+  return ok;
 }
 
 bool SALVATUDO(int mode) {
@@ -914,7 +922,8 @@ bool SALVATUDO(int mode) {
       dbf::Table& master = *opened;
       master.set_order(1);
       if (PREP_REG(taxpayer_cpf())) {
-        d.put("TEM_USO", Value(VETEMPO(mode == 1 ? 3 : 1)));
+        // The six digits of the master's field hold 277 hours of work.
+        d.put("TEM_USO", Value(std::min(VETEMPO(mode == 1 ? 3 : 1), 999999.0)));
         d.put("RECE_PIX", Value(" "));
         d.put("INI_DECLA", Value(INT(SECONDS())));
         VE_LIM_NEG();
@@ -975,7 +984,7 @@ bool SALVATUDO(int mode) {
   }
   if (!saved) {
     AVISOSN({cp1252("Os dados não foram salvos por completo."),
-             cp1252("As cópias de trabalho ficam guardadas para recuperação.")},
+             cp1252("A declaração continua aberta para salvar de novo.")},
             AV_ERROR);
     return false;
   }

@@ -92,7 +92,7 @@ class Copies : public test::ShellTest {
     return count;
   }
   // Appends a row to the open working copy of table n.
-  void add_to_copy(Declaration& d, int n, std::initializer_list<std::pair<const char*, Value>> fields) {
+  void add_to_copy(Declaration& d, int n, const std::vector<std::pair<const char*, Value>>& fields) {
     dbf::Table* t = d.copy(n);
     ASSERT_NE(t, nullptr) << n;
     ASSERT_TRUE(t->append_blank());
@@ -168,11 +168,23 @@ TEST_F(Copies, AutosaveKeepsTheHoldAndTheCopiesOpen) {
   Declaration d(11);
   load(d, kAna);
   add_to_copy(d, 2, {{"I1_4", Value(7.0)}});
+  add_to_copy(d, 4, {{"I7_0", Value(3)}});
+  add_to_copy(d, 4, {{"I7_0", Value(9)}});
+  // A grid works on the assets copy with a filter while Alt+W saves.
+  dbf::Table* assets = d.copy(4);
+  ASSERT_TRUE(assets->set_filter("I7_0 > 5"));
+  assets->go_top();
+  const std::int64_t at = assets->recno();
+  areas.select(copy_area(4));
   ASSERT_TRUE(SALVATUDO(0));
   EXPECT_EQ(hold_of(kAna), "00");
   EXPECT_EQ(usage_rows(), 0);
   EXPECT_NE(d.copy(2), nullptr);
-  EXPECT_NE(d.copy(4), nullptr);
+  // The very same open copy, its filter and its row.
+  EXPECT_EQ(d.copy(4), assets);
+  EXPECT_EQ(assets->filter(), "I7_0 > 5");
+  EXPECT_EQ(assets->recno(), at);
+  EXPECT_EQ(numbers_of(4, kAna, "I7_0"), (std::vector<double>{10, 20}));
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{7}));
   // The copies keep working after the autosave: another row, saved again.
   add_to_copy(d, 2, {{"I1_4", Value(8.0)}});
@@ -427,6 +439,65 @@ TEST_F(Copies, AMasterRowLockedElsewhereFailsTheSaveAndKeepsEverything) {
   ASSERT_NE(d.copy(2), nullptr);
   ASSERT_TRUE(SALVATUDO(1));
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1, 2}));
+}
+
+TEST_F(Copies, TheSaveComputesTheMastersSummaryCounters) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::pair<const char*, Value>>> monthly, gains;
+    std::vector<std::pair<const char*, double>> master;  // expected in the master row
+  };
+  const Case cases[] = {
+      {"monthly tax in two months",
+       {{{"I2_701", Value(100.0)}, {"I2_703", Value(50.0)}, {"I2_705", Value(-5.0)}}},
+       {},
+       {{"NRCLEAO", 2}, {"DFCLEAO", 150}, {"NRGCAPIT", 0}, {"NRRVARIV", 0}}},
+      {"a gain with tax still due in May",
+       {},
+       {{{"TIPO_BEM", Value(1)}, {"VAL_ALI", Value(100.0)}, {"CUS_ATUAL", Value(50.0)},
+         {"VAL_TRIBU", Value(10.0)}, {"IMP_DEV05", Value(30.0)}, {"IMP_PAG05", Value(10.0)}}},
+       {{"NRGCAPIT", 1}, {"DFGCAPIT", 20}}},
+      {"a gain needing attention without tax due",
+       {},
+       {{{"TIPO_BEM", Value(1)}, {"VAL_ALI", Value(40.0)}, {"CUS_ATUAL", Value(50.0)}}},
+       {{"NRGCAPIT", -1}, {"DFGCAPIT", 0}}},
+      {"variable income: line 25 less line 26",
+       {},
+       {{{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"REC_MES02", Value(40.0)}},
+        {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(26)}, {"REC_MES02", Value(10.0)}},
+        {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"DAY_TRADE", Value("1")},
+         {"REC_MES03", Value(99.0)}}},
+       {{"NRRVARIV", 1}, {"DFRVARIV", 30}, {"NRGCAPIT", 0}}},
+      {"variable income all offset",
+       {},
+       {{{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"REC_MES02", Value(10.0)}},
+        {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(27)}, {"REC_MES02", Value(10.0)}}},
+       {{"NRRVARIV", -1}, {"DFRVARIV", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    areas.close_all();
+    for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
+    add_taxpayer(kAna, "ANA");
+    {
+      Declaration d(11);
+      load(d, kAna);
+      for (const auto& row : c.monthly) add_to_copy(d, 12, row);
+      for (const auto& row : c.gains) add_to_copy(d, 7, row);
+      d.put("I13_27", Value(5.0));
+      d.put("I13_28", Value(2.0));
+      d.put("I13_35", Value(9.0));
+      d.put("I13_34", Value(4.0));
+      ASSERT_TRUE(SALVATUDO(1));
+    }
+    for (const auto& [field, expected] : c.master) {
+      const std::vector<double> v = numbers_of(9, kAna, field);
+      ASSERT_EQ(v.size(), 1u) << field;
+      EXPECT_DOUBLE_EQ(v[0], expected) << field;
+    }
+    EXPECT_EQ(numbers_of(9, kAna, "I13_27"), (std::vector<double>{7}));
+    EXPECT_EQ(numbers_of(9, kAna, "I13_35"), (std::vector<double>{5}));
+  }
 }
 
 }  // namespace

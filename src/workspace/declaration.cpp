@@ -33,24 +33,20 @@ OpenDeclarations& open_slot() { return RT().state<OpenDeclarations>(); }
 
 struct CopyKey {
   int table;
-  std::string_view at_copy_in;
-  std::string_view before_copy_out;
+  std::string_view key;
 };
 // Index keys of the working copies; every other copy is ordered by "cpf".
 constexpr CopyKey kCopyKeys[] = {
-    {2, "cpf", "DTOS(DT_LC)"},
-    {4, "str(I7_0)", "I7_0"},
-    {5, "str(I8_0)", "I8_0"},
-    {6, "cpf", "I6_3"},
-    {7, "STRZERO(BEM_NRO,2)+STRZERO(RVAR_NRO,2)+DAY_TRADE",
-     "STRZERO(BEM_NRO,2)+STRZERO(RVAR_NRO,2)+DAY_TRADE"},
-    {8, "BEM_NRO", "BEM_NRO"},
-    {10, "coddesp", "coddesp"},
-    {11, "codERR", "codERR"},
-    {15, "cpf+ATV_BRASIL", "cpf+ATV_BRASIL"},
-    {16, "cpf+ATV_BRASIL", "cpf+ATV_BRASIL"},
-    {17, "I8R_0", "I8R_0"},
-    {18, "I9R_0", "I9R_0"},
+    {4, "str(I7_0)"},
+    {5, "str(I8_0)"},
+    {7, "STRZERO(BEM_NRO,2)+STRZERO(RVAR_NRO,2)+DAY_TRADE"},
+    {8, "BEM_NRO"},
+    {10, "coddesp"},
+    {11, "codERR"},
+    {15, "cpf+ATV_BRASIL"},
+    {16, "cpf+ATV_BRASIL"},
+    {17, "I8R_0"},
+    {18, "I9R_0"},
 };
 constexpr std::string_view kDefaultCopyKey = "cpf";
 
@@ -143,12 +139,7 @@ std::string copy_file(int table) {
 
 std::string_view copy_key(int table) {
   const CopyKey* k = copy_key_entry(table);
-  return k ? k->at_copy_in : kDefaultCopyKey;
-}
-
-std::string_view copy_out_key(int table) {
-  const CopyKey* k = copy_key_entry(table);
-  return k ? k->before_copy_out : kDefaultCopyKey;
+  return k ? k->key : kDefaultCopyKey;
 }
 
 // ---- Declaration

@@ -37,9 +37,8 @@ inline constexpr int kMarkerArea = copy_area(9);
 // File of the working copy of year table n, in the system's notation without extension:
 // LOCTRAB + "TMP_" + two-digit n + NUSU.
 std::string copy_file(int table);
-// Key of the copy's index: at copy-in and after an autosave, and just before a copy-out.
+// Key of the copy's index, built at every opening of the copy.
 std::string_view copy_key(int table);
-std::string_view copy_out_key(int table);
 
 // The empty value of a field as the values record holds it: blanks at the field's width
 // for text, 0, false, the empty date.

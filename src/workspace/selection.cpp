@@ -138,8 +138,6 @@ bool read_selection_form(int column_offset) {
   return LASTKEY() != K_ESC && !TRIM(d.text("CPF")).empty();
 }
 
-bool copy_in(int copy_mode, int kind) { return INIC_VAR(copy_mode, kind); }
-
 // The hot keys of the selection form and of the declaration that DECLARA takes away from
 // the main menu, with what they were bound to before.
 class KeyBindings {
@@ -188,13 +186,10 @@ void release_hold() {
   }
 }
 
-// The declaration window of menu code 11 until LSAI, then the save or the discard.
-// Returns whether the cycle goes back to the selection.
-bool work_in_declaration() {
+// The declaration window over the whole screen until LSAI.
+void run_window(int first_menu) {
   Declaration& d = decl();
-  term::Terminal& t = toolkit_terminal();
   CHAMA_SET();
-  const int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
   const std::string title = text_value("LOCARQ") + " CPF:" +
                             TRANSFORM(Value(chosen_cpf()), kCpfPicture) + " - " +
                             TRIM(d.text("NOMECONTR"));
@@ -202,8 +197,19 @@ bool work_in_declaration() {
   put_value("LESTOUNADECL", Value(true));
   d.set_leave(Leave::stay);
   d.set_leaving(false);
-  // The window's page loop reads the rows through the copies; the values of the totals
-  // row are those of the copy of table 1.
+  declaration_menu_loop(first_menu);
+  toolkit_terminal().scroll(term::Rect{});
+  LIMPA_SET();
+  LDLGCLOSE();
+  redraw_frame();
+}
+
+// The declaration window of menu code 11, then the save or the discard. Returns whether
+// the cycle goes back to the selection.
+bool work_in_declaration() {
+  Declaration& d = decl();
+  // The window's pages read the rows through the copies; the values of the totals row
+  // are those of the copy of table 1.
   if (dbf::Table* totals = d.copy(1); totals && (totals->go_top(), !totals->eof())) {
     const std::string cpf = d.text("CPF");
     for (int i = 0; i < totals->field_count(); ++i) d.put(totals->field_name(i), totals->field(i));
@@ -216,17 +222,20 @@ bool work_in_declaration() {
     if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
   }
   NRODP();
-  declaration_menu_loop(first_menu);
-  t.scroll(term::Rect{});
-  LIMPA_SET();
-  LDLGCLOSE();
-  redraw_frame();
-  if (d.leave() == Leave::discard) {
-    release_hold();
-    d.close_copies();
-    return false;
+  int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
+  for (;;) {
+    run_window(first_menu);
+    if (d.leave() == Leave::discard) {
+      release_hold();
+      d.close_copies();
+      return false;
+    }
+    if (SALVATUDO(1)) break;
+    // A save that did not write every table goes back to the declaration, not to the
+    // selection: choosing another taxpayer there would overwrite the working copies,
+    // the only whole copy of this declaration now.
+    first_menu = 1;
   }
-  if (!SALVATUDO(1)) return true;
   if (static_cast<int>(number_value("OPCFIM")) == 1) return false;
   redraw_frame();
   return true;
@@ -316,7 +325,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
   if (found || d.recovering()) {
     if (code == 11 || code == 13) {
       if (!check_hold()) return false;
-      if (!copy_in(copy_mode, 1)) return false;
+      if (!INIC_VAR(copy_mode, 1)) return false;
     } else if (code == 51) {
       print_taxpayer(chosen_cpf());
     }
@@ -331,7 +340,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
       return false;
     }
     redraw_frame();
-    if (code == 12 || code == 13 || code == 61) return copy_in(copy_mode, 1);
+    if (code == 12 || code == 13 || code == 61) return INIC_VAR(copy_mode, 1);
     if (code == 51) print_taxpayer(chosen_cpf());
     return true;
   }
@@ -342,14 +351,14 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
         return false;
       d.put("PVEZ", Value(true));
       d.put("RESP", Value("S"));
-      return copy_in(copy_mode, 0);
+      return INIC_VAR(copy_mode, 0);
     }
     redraw_frame();
     seek_master();
     if (const std::string holder = hold_of_master(); !holder.empty() && !other_terminal_warning(holder))
       return false;
     d.put("RESP", Value("N"));
-    return copy_in(copy_mode, 1);
+    return INIC_VAR(copy_mode, 1);
   }
   return true;
 }
@@ -433,6 +442,11 @@ bool DECLARA() {
     return true;
   }
   if (code == 62 || code == 63) {
+    // The batch of the main menu stands on the taxpayer's master row.
+    if (dbf::Table* reg = master(); reg && !reg->eof()) {
+      d.put("CPF", reg->get("CPF"));
+      d.put("NOMECONTR", reg->get("NOMECONTR"));
+    }
     d.put("CTEMPOI", Value(TIME()));
     result = INIC_VAR(1, 1);
     if (result) PREPARA();

@@ -36,14 +36,19 @@ class Selection : public test::ShellTest {
     put_value("STATRAVA", Value(9));
     put_value("NOMEAG", Value("ANA USUARIA"));
   }
-  void add_master(const char* cpf, const char* hold) {
+  void add_master(const char* cpf, const char* hold, const char* name = "CONTRIBUINTE") {
     ASSERT_TRUE(ABERTURA(9));
     ASSERT_TRUE(ADD_REC(5));
     dbf::Table& t = *areas.current();
     ASSERT_TRUE(t.put("CPF", Value(cpf)));
-    ASSERT_TRUE(t.put("NOMECONTR", Value("CONTRIBUINTE")));
+    ASSERT_TRUE(t.put("NOMECONTR", Value(name)));
     ASSERT_TRUE(t.put("NUSUAT", Value(hold)));
     t.unlock();
+  }
+  std::string hold_of(const char* cpf) {
+    dbf::Table* t = areas.at(9);
+    if (!t || !seek_found(*t, Value(cpf))) return "?";
+    return t->get("NUSUAT").as_text();
   }
   // The recovery marker of terminal 00 naming a CPF (or no row with nullptr).
   void write_marker(const char* cpf) {
@@ -91,8 +96,11 @@ TEST_F(Selection, LeavingTheWindowAsksAndLeavesItsState) {
     EXPECT_EQ(static_cast<char>(d.leave()), c.leave);
     EXPECT_EQ(d.leaving(), c.leaving);
     EXPECT_EQ(d.number("ESTATUS"), c.status);
-    if (c.answers.size() == 1) EXPECT_EQ(last_box("|").substr(0, std::string(c.first_question).size()), c.first_question);
-    if (c.answers.empty()) EXPECT_EQ(last_box(), "");
+    if (c.answers.size() == 1) {
+      EXPECT_TRUE(last_box("|").starts_with(c.first_question)) << last_box("|");
+    } else if (c.answers.empty()) {
+      EXPECT_EQ(last_box(), "");
+    }
     // The running page ends: Esc waits in the keyboard and the page loop sees a page key.
     EXPECT_EQ(term.inkey(), K_ESC);
     EXPECT_TRUE(flag_value("TECLAMUDA"));
@@ -196,6 +204,51 @@ TEST_F(Selection, AFolderThatVanishedEndsTheCycleWithAMessage) {
   EXPECT_NE(last_box().find("IMP0924.DBF"), std::string::npos) << last_box();
   EXPECT_EQ(open_declaration(), nullptr);
   EXPECT_FALSE(flag_value("LESTOUNADECL"));
+}
+
+TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
+  add_master(kAna, "  ");
+  Declaration d(11);
+  device.type("11144477736");  // the last digit should be 5
+  device.key(K_ENTER);         // the error box
+  device.key(K_ESC);           // the form, still on the CPF
+  EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
+  EXPECT_NE(last_box(), "");
+  EXPECT_EQ(d.copy(1), nullptr);
+  EXPECT_EQ(hold_of(kAna), "  ");
+}
+
+TEST_F(Selection, NameLookUpTakesTheTaxpayerTheNameOrderFinds) {
+  add_master(kBruno, "  ");
+  add_master(kAna, "  ", "ANA MARIA");
+  struct Case {
+    const char* typed;
+    const char* cpf;
+  };
+  const Case cases[] = {{"ANA MARIA", kAna}, {"ana", kAna}, {"CONTRIB", kBruno}};
+  for (const Case& c : cases) {
+    Declaration d(11);
+    EXPECT_TRUE(BNOME2(c.typed));
+    EXPECT_EQ(d.cpf(), c.cpf) << c.typed;
+    EXPECT_EQ(areas.at(9)->order(), 1) << c.typed;  // back to the CPF order
+  }
+}
+
+TEST_F(Selection, TheSendingBatchLoadsTheTaxpayerItStandsOn) {
+  add_master(kAna, "  ");
+  add_master(kBruno, "  ");
+  put_value("ULT_CPF", Value(kAna));
+  ASSERT_TRUE(seek_found(*areas.at(9), Value(kBruno)));
+  put_value("OPCAO_1", Value(63));
+  for (int i = 0; i < 3; ++i) device.key(K_ENTER);  // the export's notice
+  EXPECT_TRUE(DECLARA());
+  dbf::Error error;
+  auto marker = dbf::Table::open((taxpayer / "TMP_0900.DBF").string(), dbf::Mode::exclusive, error);
+  ASSERT_TRUE(marker);
+  marker->go_top();
+  ASSERT_FALSE(marker->eof());
+  EXPECT_EQ(marker->get("CPF").as_text(), kBruno);
+  EXPECT_EQ(hold_of(kBruno), "  ");  // sending holds nobody
 }
 
 }  // namespace

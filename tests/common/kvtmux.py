@@ -66,10 +66,16 @@ class Tmux:
         script = 'echo; p="$0"; s="$1"; cd "$2" && shift 2 && "$p" "$@"; echo $? > "$s"'
         command = command_env + ["sh", "-c", script, program or self.program, status, self.tmp,
                                  *args]
+        # A session of that name left by an earlier run goes first; when it was the last
+        # one, the server is on its way out and the new session may need another try.
         self.run("kill-session", "-t", name, check=False)
-        self.run("new-session", "-d", "-s", name, "-x", str(size[0]), "-y", str(size[1]),
-                 *command)
-        return status
+        for attempt in range(20):
+            started = self.run("new-session", "-d", "-s", name, "-x", str(size[0]),
+                               "-y", str(size[1]), *command, check=False)
+            if started.returncode == 0:
+                return status
+            time.sleep(0.1)
+        raise Failure(f"tmux could not start the session {name}: {started.stderr}")
 
     def send(self, name, *keys):
         for key in keys:

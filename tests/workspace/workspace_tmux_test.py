@@ -14,6 +14,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
@@ -199,6 +200,16 @@ def scenario_create_save_reopen_discard(tmux, data):
     # The working copies stay on disk for F4.
     if not os.path.exists(os.path.join(data, "TMP_0900.DBF")):
         raise Failure("the working copies were removed")
+
+    # F4 in the selection takes this terminal's last taxpayer from the copies left on
+    # disk: a row only the copies hold comes back and is saved.
+    plant(data, "TMP_0200.DBF", [{"CPF": ANA, "I1_4": 555}])
+    open_selection(tmux, "kv")
+    tmux.send("kv", "F4")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    leave_saving(tmux, "kv")
+    if [r["I1_4"] for r in rows(data, "02", ANA)] != [555]:
+        raise Failure(f"F4 did not bring the copies back: {rows(data, '02', ANA)}")
     leave(tmux, "kv", status)
     no_error_log(data)
 
@@ -216,6 +227,15 @@ def saved_taxpayers(tmux, data):
         plant(data, "06", [{"CPF": cpf, "I6_3": i + 1, "I6_4": base + i} for i in range(2)])
 
 
+def wait_until(condition, failure, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure(failure)
+
+
 def kill_program(tmux, name, status):
     os.kill(program_pid(status, tmux, name), signal.SIGKILL)
     wait_status(status)
@@ -227,6 +247,12 @@ def scenario_recovery_after_kill(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     open_existing(tmux, "kv", ANA)
+    # Alt+W saves on the way and keeps the taxpayer held (no usage row yet).
+    time.sleep(1.2)
+    tmux.send("kv", "M-w")
+    wait_until(lambda: rows(data, "09", ANA)[0]["TEM_USO"] >= 1, "the autosave wrote no usage time")
+    if hold(data, ANA) != "00" or len(rows(data, "USOLOG.DBF", ANA)) != 1:
+        raise Failure("the autosave released the hold or wrote a usage row")
     kill_program(tmux, "kv", status)
     if hold(data, ANA) != "00":
         raise Failure("the killed declaration lost its hold")
