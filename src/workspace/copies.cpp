@@ -825,8 +825,10 @@ bool INIC_VAR(int mode, int kind) {
   d.put("DAY_TRADE", Value("1"));
   d.put("PONTEIRO", Value(1));
   BALANCO();
-  ABERTURA(53);
-  ABERTURA(52);
+  // The payee and asset-description tables the pages look up; when one cannot be opened
+  // ABERTURA has said why, and the declaration goes on without that look-up.
+  static_cast<void>(ABERTURA(53));
+  static_cast<void>(ABERTURA(52));
 
   // Rural activity.
   if (TRIM(d.text("TEMRURAL")) == "S") {
