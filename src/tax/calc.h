@@ -1,0 +1,78 @@
+// The calculation chain of the open declaration: from the rows of its working copies
+// (income, dependants, assets, debts, payments, carnê-leão months) to its summary lines —
+// taxable, exempt and exclusively taxed income, the deductions with their caps, the tax
+// base and the annual tax in the simplified and the complete form, the incentive
+// deductions, the foreign tax credit, the tax paid, the balance to pay or to refund and
+// the quotas. Everything here computes declaration values; the pages paint them.
+//
+// The chain never fails: missing values count as 0 and a division by zero gives 0. Every
+// count keeps the copy's filter and row position as the caller had them. Running it again
+// over unchanged rows gives the same values.
+#pragma once
+
+#include <string_view>
+
+namespace kv {
+
+// Recomputes page group 1-7 (1, 2 carnê-leão; 3 exempt and exclusive totals; 4 payments;
+// 5 exempt capital gains; 6 official social security; 7 the tax). show: 1 paint, 0 silent,
+// 2 whole-declaration mode. Does nothing while LTROCOU is set. Always true.
+bool CALC(int page, int show = 0);
+
+// Income totals (mode 2, the month window of a grid row, is the grid's).
+bool FI1_T(int mode = 0);
+// Payment totals; skipped while JA_CALC says nothing changed.
+void FDE_TUDO(int show = 0);
+// Counts and numbers the dependants and alimony beneficiaries; returns N_DEPEN.
+int NRODP();
+// Asset and debt totals and the patrimonial variation.
+bool FI7_T(int screen = 0);
+bool FI8_T(int screen = 0);
+double FI10_1();
+// Exempt (I13_44) and exclusively taxed (I13_45) totals.
+bool SOMA_TRIBENAO(int show = 0);
+
+// Summary lines: each computes, stores and returns its line.
+double FI13_08();
+double FI13_11();
+double FI13_12();
+double FI13_13();
+double FI13_19();
+// Simplified against complete comparison; sets DESCON and I13_20.
+bool FI13_20(int show = 0);
+// Incentive deductions; marks each payment row's part above its pool.
+double FI13_22(double current = 0);
+double FI13_23();
+double FI13_26();
+// Foreign tax credit, limited by the tax on the foreign income.
+bool FI13_32(int show = 0);
+double FI13_35(int show = 0);
+// Balance: I13_36 to pay or I13_38 to refund; returns IMPPGRE.
+double FI13_3526(int show = 0);
+// Quotas of the complete form (a dated final estate pays in one).
+double FQTD_QUOTA(int show = 0);
+double FINFO_CONJ();
+double FI13_46();
+
+// Rules of the payment grid on the current payment row (copy of table 6).
+double FDOAPAG(double value);
+double FCONFNDEDU(double value);
+// Entry condition of the number-of-quotas field.
+bool VE_QUOT();
+
+// The yearly carnê-leão figures read from the months of table 12 (income from
+// individuals and from abroad, cash-book expenses, tax paid) and recomputed from them.
+void CALC_LEAOTOTAL();
+
+// The whole declaration in the order its load and its save recompute it: dependants,
+// income, exempt and exclusive lines, payments, assets and debts, carnê-leão, rural
+// result, spouse, the tax in the declaration's form, quotas and the cash balance.
+void recompute_whole_declaration();
+
+namespace tax {
+// The simplified form's steps of the chain (also the simplified-form recomputation of
+// the summary page); tell shows the messages of missing dates.
+void simplified_chain(bool tell);
+}  // namespace tax
+
+}  // namespace kv
