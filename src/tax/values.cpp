@@ -9,7 +9,7 @@ namespace kv::tax {
 
 double num(std::string_view name) { return declaration().number(name); }
 
-std::string txt(std::string_view name) { return TRIM(declaration().text(name)); }
+std::string txt(std::string_view name) { return ALLTRIM(declaration().text(name)); }
 
 bool is(std::string_view name, std::string_view answer) { return txt(name) == answer; }
 
@@ -44,7 +44,7 @@ std::string CopyRow::txt(std::string_view field) const {
   const int i = table_.field_index(field);
   if (i < 0) return {};
   const Value v = table_.field(i);
-  return v.is_text() ? TRIM(v.as_text()) : std::string();
+  return v.is_text() ? ALLTRIM(v.as_text()) : std::string();
 }
 
 Date CopyRow::date(std::string_view field) const {

@@ -1,0 +1,106 @@
+// Cash balance of receipts against uses, the spending ratio's limits and the detail lists.
+#include "tax/balance.h"
+
+#include "tax/calc.h"
+#include "tax/tax_test_support.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+using testing::TaxFixture;
+
+TEST(Balance, ReceiptsAgainstUsesByForm) {
+  TaxFixture f;
+  f.company_income(60000, 5000, 4000);
+  f.payment(10, 2000);       // medical: counted by the complete form's uses
+  f.payment(99, 300);        // a cash-book expense group
+  f.row(10, {{"VALODESP", Value(1000)}});
+  f.row(10, {{"VALODESP", Value(250.50)}});
+  f.set("OUTREC", Value(1000));
+  f.set("VALFUTUR", Value(700));
+  f.set("I9_2", Value(3000));
+  f.set("I9_3", Value(5000));
+  recompute_whole_declaration();
+  EXPECT_CENTS(f.num("DESPNAO"), 15006.00);
+  // Receipts: 60000 taxable + 3000 spouse + 2000 spouse's rest + 1000 other + 700 to
+  // receive.
+  EXPECT_CENTS(f.num("RECEITA"), 66700);
+  // Uses in the simplified form counting only its discount: 5000 tax + 15006 living
+  // + 12000 discount + 300 of the expense groups.
+  EXPECT_CENTS(f.num("DESPESA"), 32306);
+  EXPECT_CENTS(f.num("SALDO"), 34394);
+  EXPECT_CENTS(f.num("INDGAS"), 51.57);
+  // Every payment and the official social security instead of the discount.
+  f.set("SO_SIMPLES", Value("N"));
+  VE_SALDO();
+  EXPECT_CENTS(f.num("DESPESA"), 5000 + 15006 + 2300 + 4000);
+  // Amounts still to receive left out.
+  f.set("SOMAG", Value("N"));
+  VE_SALDO();
+  EXPECT_CENTS(f.num("RECEITA"), 66000);
+}
+
+TEST(Balance, RatioAndBalanceLimits) {
+  TaxFixture f;
+  f.set("OUTRDES", Value(500));
+  recompute_whole_declaration();  // no receipts: the ratio is 0, never a division error
+  EXPECT_CENTS(f.num("RECEITA"), 0);
+  EXPECT_CENTS(f.num("INDGAS"), 0);
+  EXPECT_CENTS(f.num("SALDO"), -500);
+  f.set("OUTRDES", Value(0));
+  f.set("OUTREC", Value(1000));
+  f.set("DESPNAO", Value(0));
+  f.set("IMPOANTER", Value(2000));
+  CALC(7, 0);
+  EXPECT_CENTS(f.num("INDGAS"), -99.99);  // -100% held at the lower limit
+  f.set("IMPOANTER", Value(200000000));
+  CALC(7, 0);
+  EXPECT_CENTS(f.num("SALDO"), -99999999.99);
+}
+
+TEST(Balance, DetailListsWithTheirShares) {
+  TaxFixture f;
+  f.company_income(40000, 1000);
+  f.payment(99, 500);
+  f.row(4, {{"I7_3", Value(1000)}, {"I7_4", Value(3000)}});
+  recompute_whole_declaration();
+  const double receipts = f.num("RECEITA");
+  const auto taxable = balance_detail(1);
+  ASSERT_EQ(taxable.size(), 2u);
+  EXPECT_EQ(utf8_from_cp850(taxable[0].description), "Recebido de P.Jurídica pelo Titular ");
+  EXPECT_CENTS(taxable[0].of_receipts, 40000 / receipts * 100);
+  const auto taxes = balance_detail(8);
+  ASSERT_EQ(taxes.size(), 2u);
+  EXPECT_CENTS(taxes.back().amount, 1000);
+  EXPECT_CENTS(taxes.back().of_uses, 1000 / f.num("DESPESA") * 100);
+  // The patrimony list shows every row, zero or not.
+  const auto patrimony = balance_detail(7);
+  ASSERT_EQ(patrimony.size(), 7u);
+  EXPECT_EQ(utf8_from_cp850(patrimony[0].description), " Valor dos Bens declarado em 2023 (+)");
+  EXPECT_CENTS(patrimony[4].amount, 2000);
+  EXPECT_CENTS(patrimony[1].amount, 0);
+  // Nothing declared: an empty list, told to the user.
+  EXPECT_TRUE(balance_detail(5).empty());
+  f.device.keys({K_ENTER});
+  EXPECT_TRUE(B_DETAL_5());
+  EXPECT_EQ(f.last_box(), "Nada declarado");
+}
+
+TEST(Balance, DetailTableIsFilled) {
+  TaxFixture f;
+  f.ship_code_tables();
+  f.company_income(40000, 1000);
+  recompute_whole_declaration();
+  f.device.keys({K_ENTER});
+  ASSERT_TRUE(B_DETAL_8());
+  dbf::Error error;
+  auto t = dbf::Table::open(native_path(setting_text("ARQDEF") + "DETALH00.DBF"), dbf::Mode::shared, error);
+  ASSERT_TRUE(t) << error.message;
+  t->go_top();
+  EXPECT_EQ(TRIM(t->get("DESCRICAO").as_text()), "Imposto retido do Titular");
+  EXPECT_CENTS(t->get("VALORDOC").as_number(), 1000);
+}
+
+}  // namespace
+}  // namespace kv
