@@ -12,6 +12,7 @@
 #include "rt/text.h"
 #include "tax/calc.h"
 #include "tax/values.h"
+#include "workspace/declaration.h"
 #include "toolkit/messages.h"
 #include "workspace/yearconst.h"
 
@@ -233,6 +234,106 @@ bool TEM_EXTER() {
   if (num("I13_49") + num("I13_50") > 0) return true;
   put("I13_32", 0);
   return false;
+}
+
+namespace {
+
+std::string money_text(double v, const char* picture) {
+  return ALLTRIM(utf8_from_cp850(TRANSFORM(Value(v), picture)));
+}
+
+}  // namespace
+
+double LIMIT3(double value, int kind, std::string_view cpf) {
+  Declaration& d = declaration();
+  dbf::Table* income = d.copy(2);
+  const std::string who(ALLTRIM(cpf));
+  const bool holder = who == txt("CPF");
+  const std::string person = holder ? "contribuinte" : "dependente";
+  Date birth;
+  int code = 0;
+  if (holder) {
+    birth = date("NASCIMENTO");
+  } else {
+    each_row(3, [&](const CopyRow& row) {
+      if (row.txt("CPFDEPEN") != who) return;
+      birth = row.date("DATADEPEN");
+      code = static_cast<int>(row.num("CODIDEPEN"));
+    });
+    if (birth.empty()) {
+      error("Falta data do nascimento do dependente.");
+      return 0;
+    }
+  }
+  const int base_year = 2000 + static_cast<int>(VAL(txt("CANOANTER")));
+  const Date year_end = make_date(base_year, 12, 31);
+  if (birth.empty() || (year_end - birth) / 365.25 < 65) {
+    notice({"O " + person + " tem menos de 65 anos", "e não pode usar desse benefício!"});
+    return 0;
+  }
+  // What the person's other rows already hold as exempt retirement.
+  const std::int64_t current = income ? income->recno() : 0;
+  double others = 0;
+  each_row(2, [&](const CopyRow& row) {
+    if (row.table().recno() == current) return;
+    const bool mine = holder ? row.txt("I1_1") == "J" : row.txt("I1_8") == who;
+    if (mine) others += row.num("I1_17");
+  });
+  if (income) income->go_to(current);
+  if (holder && txt("CODAT") != "61") {
+    const Answer a = AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
+                                          cp1252(" aposentados, reformados ou pensionistas."),
+                                          cp1252("A situação é essa mesmo com o código errado? ")}),
+                             AV_YESNO);
+    if (a == "N") {
+      if (kind == 1 && income && !income->eof()) (void)income->put("I1_17", Value(0));
+      return 0;
+    }
+  }
+  double limit = NVALAPOSA;
+  std::string note;
+  if (YEAR(birth) == base_year - 65) {
+    limit = cents(NVALAPOSE * (13 - MONTH(birth)));
+    note = "Obs. O limite é menor pois o " + person + " fez 65 anos no mês " +
+           std::to_string(MONTH(birth));
+  }
+  if (!(cents(value + others) > cents(limit))) return value;
+  if (!holder && code == 31) {
+    notice({"O dependente " + utf8_from_cp850(TRANSFORM(Value(who), "@R 999.999.999-99")) +
+                " tem o rendimento maior que",
+            "o limite R$ " + utf8_from_cp850(TRANSFORM(Value(std::min(limit, NBASEAN1)), "@EZ 99,999.99")) +
+                " permitido para ser dependente.",
+            "Ele não pode ser dependente e deve ser retirado dessa declaração"});
+    return 0;
+  }
+  const double excess = cents(value + others - limit);
+  std::vector<std::string> lines = {
+      cp1252("O limite para esse ano é de R$ " + money_text(limit, "@EZ 999,999.99") + " e o excedente"),
+      cp1252("de R$ " + money_text(excess, "@EZ 999,999.99") + " deve ser " + " rendimento tributável"),
+      cp1252("Deseja que o programa faça isso?")};
+  if (!note.empty()) lines.push_back(cp1252(note));
+  if (!(AVISOSN(MessageText(std::move(lines)), AV_YESNO) == "S")) return value;
+  const double kept = max0(cents(value - excess));
+  if (!income || income->eof()) return kept;
+  const CopyRow row(*income);
+  const double thirteenth = row.num("I1_43");
+  const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"), payer_id = income->get("I1_3"),
+              dependant = income->get("I1_8"), whose = income->get("I1_11");
+  (void)income->put("I1_17", Value(kept));
+  (void)income->put("I1_43", Value(0));
+  if (income->append_blank()) {
+    (void)income->put("CPF", Value(txt("CPF")));
+    (void)income->put("I1_1", kind_of);
+    (void)income->put("I1_2", payer);
+    (void)income->put("I1_3", payer_id);
+    (void)income->put("I1_8", dependant);
+    (void)income->put("I1_11", whose);
+    (void)income->put("I1_4", Value(excess));
+    (void)income->put("I1_7", Value(thirteenth));
+    (void)income->commit();
+  }
+  income->go_to(current);
+  return kept;
 }
 
 bool MUDA() {

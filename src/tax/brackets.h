@@ -32,6 +32,11 @@ double LIMDOA(int fund);
 bool VELIMD(double value);
 // True when there is income from abroad; otherwise the foreign tax credit is cleared.
 bool TEM_EXTER();
+// Exempt retirement portion of a person aged 65 or more, for the exempt value typed on
+// the current income row (kind 1 the holder's grid, 0 a dependant's; cpf of the
+// beneficiary): the value the row keeps. Above the year's limit the excess may become a
+// new taxable income row.
+double LIMIT3(double value, int kind, std::string_view cpf);
 // Switches between the simplified and the complete form; false when refused.
 bool MUDA();
 bool VIRA_COMP(std::string_view answer);

@@ -235,3 +235,53 @@ TEST(Simulation, ExtraDeduction) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(ExemptRetirement, LimitOfTheYearAndTheExcessAsTaxableIncome) {
+  TaxFixture f;
+  f.set("NASCIMENTO", Value(make_date(1958, 10, 15)));  // 65 in October of the base year
+  f.set("CODAT", Value("61"));
+  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_2", Value("INSS")},
+            {"I1_17", Value(6000)}, {"I1_43", Value(100)}});
+  dbf::Table* income = f.decl->copy(2);
+  income->go_to(1);
+  f.device.keys({K_ENTER});  // yes: the excess becomes taxable
+  EXPECT_CENTS(LIMIT3(6000, 1, testing::kTaxpayer), 5711.94);  // 3 months x 1903.98
+  EXPECT_NE(f.last_box(" ").find("fez 65 anos no mês 10"), std::string::npos);
+  EXPECT_EQ(income->recno(), 1);
+  EXPECT_CENTS(income->get("I1_17").as_number(), 5711.94);
+  EXPECT_CENTS(income->get("I1_43").as_number(), 0);
+  income->go_to(2);
+  EXPECT_EQ(TRIM(income->get("I1_2").as_text()), "INSS");
+  EXPECT_CENTS(income->get("I1_4").as_number(), 288.06);
+  EXPECT_CENTS(income->get("I1_7").as_number(), 100);
+  // Exactly at the limit with the other rows counted: the typed value stays; a cent
+  // more asks again, and "no" keeps the rows as typed.
+  income->go_to(2);
+  EXPECT_CENTS(LIMIT3(0, 1, testing::kTaxpayer), 0);
+  f.device.keys({K_RIGHT, K_ENTER});
+  EXPECT_CENTS(LIMIT3(0.01, 1, testing::kTaxpayer), 0.01);
+  EXPECT_NE(f.last_box(" ").find("excedente de R$ 0,01"), std::string::npos);
+}
+
+TEST(ExemptRetirement, PeopleWhoCannotUseIt) {
+  TaxFixture f;
+  f.set("NASCIMENTO", Value(make_date(1960, 1, 1)));
+  f.device.keys({K_ENTER});
+  EXPECT_CENTS(LIMIT3(1000, 1, testing::kTaxpayer), 0);
+  EXPECT_EQ(f.last_box(" "), "O contribuinte tem menos de 65 anos e não pode usar desse benefício!");
+  f.row(3, {{"CPFDEPEN", Value("98765432100")}, {"CODIDEPEN", Value(31)},
+            {"DATADEPEN", Value(make_date(1950, 5, 5))}});
+  f.device.keys({K_ENTER});
+  EXPECT_CENTS(LIMIT3(30000, 0, "98765432100"), 0);
+  EXPECT_NE(f.last_box(" ").find("deve ser retirado dessa declaração"), std::string::npos);
+  f.row(3, {{"CPFDEPEN", Value("11122233396")}, {"CODIDEPEN", Value(21)}});
+  f.device.keys({K_ENTER});
+  EXPECT_CENTS(LIMIT3(100, 0, "11122233396"), 0);
+  EXPECT_EQ(f.last_box(), "Falta data do nascimento do dependente.");
+}
+
+}  // namespace
+}  // namespace kv
