@@ -11,6 +11,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "tax/calc.h"
+#include "tax/paint.h"
 #include "tax/values.h"
 #include "workspace/declaration.h"
 #include "toolkit/messages.h"
@@ -176,7 +177,10 @@ bool CSIMPLES(int what, int show) {
 
 bool FPARCELA(int show) {
   quota_rule(false, show == 1);
-  if (show == 1 && num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
+  if (show == 1) {
+    paint_quotas();
+    if (num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "rt/vars.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
+#include "tax/paint.h"
 #include "tax/rural.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
@@ -161,6 +162,9 @@ double incentives(double tax, bool complete, bool mark) {
   return std::min(cents(deducted), tax);
 }
 
+}  // namespace
+
+namespace tax {
 void cash_balance() {
   VE_SALDO();
   double ratio = cents(safe_divide(num("SALDO"), num("RECEITA")) * 100);
@@ -168,6 +172,9 @@ void cash_balance() {
   if (ratio > 1000) ratio = 999;
   put("INDGAS", ratio);
 }
+}  // namespace tax
+
+namespace {
 
 void complete_chain(int show) {
   FI13_08();
@@ -190,6 +197,7 @@ void complete_chain(int show) {
   if (show == 1) {
     put("DESPADRAO", 0);
     put_flag("LTEMPRAD", false);
+    paint_complete_summary();
   }
 }
 
@@ -206,7 +214,7 @@ void simplified_chain(bool tell) {
   put("DESPADRAO", std::min(num("I13_08") * 0.20, yearconst::NDESCPRAD));
   put_flag("LTEMPRAD", true);
   FI13_32(0);
-  FI13_20(2);
+  FI13_20(tell ? 2 : 0);
   put("I13_21", annual_tax(num("I13_20"), tell));
   FI13_23();
   FI13_26();
@@ -215,6 +223,10 @@ void simplified_chain(bool tell) {
   SOMA_TRIBENAO(0);
   quota_rule(false, false);
   cash_balance();
+  if (tell) {
+    MOSTRA_SIMPLES();
+    paint_cash_alert_box();
+  }
 }
 
 }  // namespace tax
@@ -228,7 +240,8 @@ bool FI1_T(int mode) {
   std::array<double, 13> i4{};
   double i01 = 0, i02 = 0, i05 = 0, i06 = 0, i17 = 0, i27 = 0, i28 = 0, i25a = 0, i25b = 0,
          i34a = 0, i34b = 0, i10a = 0, i10b = 0, suspended = 0, varia = 0, prev_holder = 0,
-         prev_dep = 0, carne_holder = 0, carne_dep = 0, largest = -1;
+         prev_dep = 0, carne_holder = 0, carne_dep = 0, largest = -1, dep_exempt = 0,
+         dep_exclusive = 0;
   std::string payer;
   const int cal = static_cast<int>(num("CAL_AUTO"));
   const bool own_contributions = cal == 1 || cal == 3;
@@ -266,6 +279,13 @@ bool FI1_T(int mode) {
       for (const Feed& f : kExempt) i3[f.line] += row.num(f.field);
       for (const Feed& f : kExclusive) i4[f.line] += row.num(f.field);
       suspended += row.num("I1_19") - row.num("I1_20");
+      if (!holder) {
+        for (const char* field : {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16",
+                                  "I1_23", "I1_31", "I1_13", "I1_14", "I1_24", "I1_25", "I1_26",
+                                  "I1_27", "I1_28", "I1_9", "I1_43"})
+          dep_exempt += row.num(field);
+        for (const char* field : {"I1_38", "I1_32", "I1_33", "I1_34"}) dep_exclusive += row.num(field);
+      }
     } else if (kind == "P") {
       if (own_contributions) (dependant ? carne_dep : carne_holder) += row.num("I1_4");
     } else if (kind == "A") {
@@ -323,6 +343,15 @@ bool FI1_T(int mode) {
   SOMA_TRIBENAO(0);
   FI13_35();
   FI13_08();
+  if (mode == 1 || mode == 3 || mode == 4) {
+    IncomeShares shares;
+    shares.dependant_exempt = cents(dep_exempt);
+    shares.dependant_exclusive = cents(dep_exclusive);
+    shares.holder_exempt = max0(cents(num("I13_44") - dep_exempt));
+    shares.holder_exclusive = max0(cents(num("I13_45") - dep_exclusive - num("I4_06") -
+                                         num("I4_07") - num("I4_01")));
+    paint_income_totals(mode, shares);
+  }
   return true;
 }
 
@@ -424,7 +453,7 @@ int NRODP() {
 
 // ---- assets, debts and the patrimonial variation
 
-bool FI7_T(int) {
+bool FI7_T(int screen) {
   double before = 0, now = 0, declared = 0;
   each_row(kAssets, [&](const CopyRow& row) {
     before += row.num("I7_3");
@@ -434,10 +463,11 @@ bool FI7_T(int) {
   put("I13_39", cents(before));
   put("I13_40", cents(now));
   put("NTOTBANT1", cents(declared));
+  paint_asset_totals(screen);
   return true;
 }
 
-bool FI8_T(int) {
+bool FI8_T(int screen) {
   double before = 0, now = 0, declared = 0, paid = 0;
   each_row(kDebts, [&](const CopyRow& row) {
     before += row.num("I8_3");
@@ -450,6 +480,7 @@ bool FI8_T(int) {
   put("NTOTDANT1", cents(declared));
   put("I13_51", cents(paid));
   put("AMORT", cents(before - now));
+  paint_debt_totals(screen);
   return true;
 }
 
@@ -531,7 +562,7 @@ double FI13_19() {
   return num("I13_19");
 }
 
-bool FI13_20(int) {
+bool FI13_20(int show) {
   const double income = num("I13_08");
   const double discount = std::min(cut(income * 0.20), yearconst::NDESCPRAD);
   put("DESPADRAO", discount);
@@ -548,6 +579,7 @@ bool FI13_20(int) {
   else used = income > 0 ? discount : 0;
   put("DESCON", used);
   put("I13_20", max0(cents(income - used)));
+  if (show != 0) paint_form_advice(show);
   return true;
 }
 
@@ -608,6 +640,7 @@ bool FI13_32(int show) {
           "      O limite Legal assumido é de.....:" + amount(limit, "@EZ 9999,999,999.99")});
   }
   put("I13_32", credit);
+  if (show == 1) paint_foreign_credit();
   return true;
 }
 
@@ -618,16 +651,18 @@ double FI13_35(int) {
   return num("I13_35");
 }
 
-double FI13_3526(int) {
+double FI13_3526(int show) {
   const double balance = cents(num("I13_26") - num("I13_35"));
   put("IMPPGRE", balance);
   put("I13_36", balance > 0 ? balance : 0);
   put("I13_38", balance < 0 ? -balance : 0);
+  if (show == 1) paint_balance_due();
   return balance;
 }
 
 double FQTD_QUOTA(int show) {
   quota_rule(true, show == 1);
+  if (show == 1) paint_quotas();
   return num("I13_37");
 }
 

@@ -73,6 +73,8 @@ namespace tax {
 // The simplified form's steps of the chain (also the simplified-form recomputation of
 // the summary page); tell shows the messages of missing dates.
 void simplified_chain(bool tell);
+// The cash balance and the spending ratio INDGAS within its limits.
+void cash_balance();
 }  // namespace tax
 
 }  // namespace kv
