@@ -454,32 +454,15 @@ int NRODP() {
 // ---- assets, debts and the patrimonial variation
 
 bool FI7_T(int screen) {
-  double before = 0, now = 0, declared = 0;
-  each_row(kAssets, [&](const CopyRow& row) {
-    before += row.num("I7_3");
-    now += row.num("I7_4");
-    declared += row.num("I7_9");
-  });
-  put("I13_39", cents(before));
-  put("I13_40", cents(now));
-  put("NTOTBANT1", cents(declared));
+  total_columns(kAssets, {{"I7_3", "I13_39"}, {"I7_4", "I13_40"}, {"I7_9", "NTOTBANT1"}});
   paint_asset_totals(screen);
   return true;
 }
 
 bool FI8_T(int screen) {
-  double before = 0, now = 0, declared = 0, paid = 0;
-  each_row(kDebts, [&](const CopyRow& row) {
-    before += row.num("I8_3");
-    now += row.num("I8_4");
-    declared += row.num("I8_6");
-    paid += row.num("I8_7");
-  });
-  put("I13_41", cents(before));
-  put("I13_42", cents(now));
-  put("NTOTDANT1", cents(declared));
-  put("I13_51", cents(paid));
-  put("AMORT", cents(before - now));
+  total_columns(kDebts, {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"},
+                         {"I8_7", "I13_51"}});
+  put("AMORT", cents(num("I13_41") - num("I13_42")));
   paint_debt_totals(screen);
   return true;
 }

@@ -1,6 +1,7 @@
 // Rural result of the activity shown and the combination of both activities.
 #include "tax/rural.h"
 
+#include <functional>
 #include <string>
 
 #include "rt/number.h"
@@ -38,33 +39,15 @@ void message(std::initializer_list<std::string> utf8_lines) {
   AVISOSN(MessageText(std::move(lines)));
 }
 
-struct DebtTotals {
-  double before = 0, now = 0, paid = 0, balance = 0;
-};
-DebtTotals debt_totals(std::string_view activity) {
-  DebtTotals t;
-  each_row(kDebts, [&](const CopyRow& row) {
-    if (row.txt("ATV_BRASIL") != activity) return;
-    t.before += row.num("I9R_2");
-    t.now += row.num("I9R_3");
-    t.paid += row.num("I9R_4");
-    t.balance += row.num("I9R_5");
-  });
-  return t;
+// Rows of one activity.
+std::function<bool(const CopyRow&)> of_activity(std::string activity) {
+  return [activity](const CopyRow& row) { return row.txt("ATV_BRASIL") == activity; };
 }
 
 // Totals of the properties abroad: result in dollars and the 20% amounts.
 void abroad_property_totals() {
-  double us = 0, us20 = 0, rs20 = 0;
-  each_row(kProperties, [&](const CopyRow& row) {
-    if (row.txt("ATV_BRASIL") != "N") return;
-    us += row.num("RESUS");
-    us20 += row.num("OPC20US");
-    rs20 += row.num("OPC20RS");
-  });
-  put("NTOTUS", cents(us));
-  put("NTOT20US", cents(us20));
-  put("NTOT20RS", cents(rs20));
+  total_columns(kProperties, {{"RESUS", "NTOTUS"}, {"OPC20US", "NTOT20US"}, {"OPC20RS", "NTOT20RS"}},
+                of_activity("N"));
 }
 
 // Sums of the twelve monthly revenue and expense texts of REND_RURAL.
@@ -225,26 +208,32 @@ void CALC_PREJU() {
   const bool with_abroad = is("ZUT_EXTER", "S");
   const Part brazil = activity_part("S");
   const Part abroad = with_abroad ? activity_part("N") : Part{};
-  const DebtTotals debts_br = debt_totals("S");
-  const DebtTotals debts_ex = with_abroad ? debt_totals("N") : DebtTotals{};
+  SOMA_DIV(0, "S");
+  const double debts_before_br = num("NTOTANT"), debts_now_br = num("NTOTBASE");
+  double debts_before_ex = 0, debts_now_ex = 0;
+  if (with_abroad) {
+    SOMA_DIV(0, "N");
+    debts_before_ex = num("NTOTANT");
+    debts_now_ex = num("NTOTBASE");
+  }
   put("TRIB_BR", brazil.taxable);
   put("NTRIB_BR", brazil.exempt);
   put("PREJU_BR", brazil.loss);
   put("TRIB_EX", abroad.taxable);
   put("NTRIB_EX", abroad.exempt);
   put("PREJU_EX", abroad.loss);
-  put("DIVAN_BR", cents(debts_br.before));
-  put("DIVAD_BR", cents(debts_br.now));
-  put("DIVAN_EX", cents(debts_ex.before));
-  put("DIVAD_EX", cents(debts_ex.now));
+  put("DIVAN_BR", debts_before_br);
+  put("DIVAD_BR", debts_now_br);
+  put("DIVAN_EX", debts_before_ex);
+  put("DIVAD_EX", debts_now_ex);
 
   put("I13_07", cents(abroad.taxable + brazil.taxable));
   const double loss = cents(brazil.loss + abroad.loss);
   const double advances = num("I5_09");
   put("PREJRUR", advances <= loss ? cents(loss - advances) : 0);
   put("I3_11", cents(abroad.exempt + brazil.exempt));
-  const double before = cents(debts_br.before + debts_ex.before);
-  const double now = cents(debts_br.now + debts_ex.now);
+  const double before = cents(debts_before_br + debts_before_ex);
+  const double now = cents(debts_now_br + debts_now_ex);
   put("DIVAN", before);
   put("DIVAD", now);
   const double change = cents(before - now);
@@ -292,23 +281,13 @@ void SOMA_RUR(int mode) {
 }
 
 void SOMA_DIV(int, std::string_view activity) {
-  const DebtTotals t = debt_totals(activity);
-  put("NTOTANT", cents(t.before));
-  put("NTOTBASE", cents(t.now));
-  put("NTOTPAGO", cents(t.paid));
-  put("NTOTSALD", cents(t.balance));
+  total_columns(kDebts, {{"I9R_2", "NTOTANT"}, {"I9R_3", "NTOTBASE"}, {"I9R_4", "NTOTPAGO"},
+                         {"I9R_5", "NTOTSALD"}},
+                of_activity(std::string(activity)));
 }
 
 void SOMA_BEM() {
-  const std::string activity = shown();
-  double before = 0, now = 0;
-  each_row(kAssets, [&](const CopyRow& row) {
-    if (row.txt("ATV_BRASIL") != activity) return;
-    before += row.num("I8R_2");
-    now += row.num("I8R_5");
-  });
-  put("NTOTANT", cents(before));
-  put("NTOTBASE", cents(now));
+  total_columns(kAssets, {{"I8R_2", "NTOTANT"}, {"I8R_5", "NTOTBASE"}}, of_activity(shown()));
 }
 
 bool OPTOU20(std::string_view answer) {

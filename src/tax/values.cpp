@@ -1,6 +1,8 @@
 // Declaration values and working-copy walks of the tax engine.
 #include "tax/values.h"
 
+#include <vector>
+
 #include "rt/number.h"
 #include "rt/text.h"
 #include "toolkit/comum.h"
@@ -69,6 +71,18 @@ void each_row(int table, const std::function<void(const CopyRow&)>& f) {
   for (copy->go_top(); !copy->eof(); copy->skip()) f(view);
   if (!filter.empty()) (void)copy->set_filter(filter);
   copy->go_to(row);
+}
+
+void total_columns(int table, std::initializer_list<ColumnTotal> columns,
+                   const std::function<bool(const CopyRow&)>& keep) {
+  std::vector<double> sums(columns.size(), 0.0);
+  each_row(table, [&](const CopyRow& row) {
+    if (keep && !keep(row)) return;
+    std::size_t i = 0;
+    for (const ColumnTotal& c : columns) sums[i++] += row.num(c.field);
+  });
+  std::size_t i = 0;
+  for (const ColumnTotal& c : columns) put(c.value, cents(sums[i++]));
 }
 
 }  // namespace kv::tax

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,15 @@ class CopyRow {
 // filter lifted, in the copy's active order; the filter and the row position are put back
 // afterwards. Nothing happens when the copy is not open.
 void each_row(int table, const std::function<void(const CopyRow&)>& f);
+
+// Column totals of a working copy: each field summed over the rows (those `keep` accepts,
+// when given) into the declaration value named beside it, in cents.
+struct ColumnTotal {
+  const char* field;
+  const char* value;
+};
+void total_columns(int table, std::initializer_list<ColumnTotal> columns,
+                   const std::function<bool(const CopyRow&)>& keep = {});
 
 // The declaration's two forms: "S" simplified (the default), "N" complete.
 inline bool complete_form() { return is("USAPADRAO", "N"); }
