@@ -10,6 +10,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "shell/pending.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
 #include "tax/values.h"
@@ -356,15 +357,56 @@ bool MUDA() {
   return true;
 }
 
-bool VIRA_COMP(std::string_view answer) {
-  const std::string a = UPPER(TRIM(answer));
-  if (a == "S") {
-    put_text("NUSACOMP", "N");
-    return MUDA();
-  }
-  if (a == "N") return true;
+namespace {
+std::string answer_of(std::string_view answer) { return UPPER(ALLTRIM(answer)); }
+bool yes_or_no(const std::string& a) {
+  if (a == "S" || a == "N") return true;
   AVISOSN(MessageText(cp1252("Informe com 'S'(Sim) ou 'N'(Não) ")));
   return false;
+}
+}  // namespace
+
+bool VIRA_COMP(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  if (a == "N") return true;
+  put_text("NUSACOMP", "N");
+  return MUDA();
+}
+
+bool CONF_PADR(std::string_view answer) {
+  if (flag("LTROCOU")) return true;
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  // The page loop redraws the summary page from scratch in the simplified form.
+  if (a == "S") put_flag("LTROCOU", true);
+  return true;
+}
+
+bool FAZINVER(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (a == "N") return true;
+  if (a == "S") {
+    show_not_available("o diálogo de simulação do imposto");
+    return true;
+  }
+  AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),
+                       cp1252("o imposto devido colocando novo abatimento ou "),
+                       cp1252("fazer um cálculo inverso informando o imposto")}));
+  return false;
+}
+
+bool FAZCONF(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (a == "S") {
+    show_not_available("a conferência da declaração");
+  } else if (a == "A") {
+    AVISOSN(MessageText(cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
+  } else if (a != "N") {
+    AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
+                         cp1252("para verificar pendências e conferir a declaração.   ")}));
+  }
+  return true;
 }
 
 namespace {

@@ -44,6 +44,14 @@ bool VIRA_COMP(std::string_view answer);
 // form, 3 the same in the complete form. False when the target is refused.
 bool SIMUL(int kind);
 
+// Validation of the simplified-discount field of the complete form ("S" rebuilds the page
+// in the simplified form).
+bool CONF_PADR(std::string_view answer);
+// The simulate field: "S" opens the simulation dialog.
+bool FAZINVER(std::string_view answer);
+// The check-the-declaration field: "S" now, "N" no, "A" at every entry of the page.
+bool FAZCONF(std::string_view answer);
+
 namespace tax {
 
 // The annual table alone (no part-of-year rule), cut to cents.

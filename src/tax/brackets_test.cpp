@@ -285,3 +285,29 @@ TEST(ExemptRetirement, PeopleWhoCannotUseIt) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(Forms, AnswersOfTheSummaryPageFields) {
+  TaxFixture f;
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VIRA_COMP("X"));
+  EXPECT_EQ(f.last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");
+  EXPECT_TRUE(VIRA_COMP("N"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
+  EXPECT_TRUE(VIRA_COMP("s"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
+  f.set("LTROCOU", Value(false));
+  EXPECT_TRUE(CONF_PADR("S"));
+  EXPECT_TRUE(f.decl->flag("LTROCOU"));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(FAZINVER("?"));
+  EXPECT_TRUE(FAZINVER("N"));
+  f.device.keys({K_ENTER});
+  EXPECT_TRUE(FAZCONF("A"));
+  EXPECT_EQ(f.last_box(), "A declaração passa ser conferida automaticamente ao passar nessa tela");
+}
+
+}  // namespace
+}  // namespace kv

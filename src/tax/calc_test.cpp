@@ -284,6 +284,32 @@ TEST(Chain, RunningTwiceGivesTheSameValues) {
   EXPECT_CENTS(f.num("I13_32"), 300);
 }
 
+TEST(Chain, CapitalGainAndVariableIncomeFiguresAsTheirSubsystemsWriteThem) {
+  TaxFixture f;
+  f.company_income(40000);
+  // Exempt gains computed and declared, the taxed gain line, the gain tax and the
+  // variable-income figures, as the capital-gain and variable-income screens leave them.
+  f.set("I3_04GCPVC", Value(1500));
+  f.set("I3_04UNIC", Value(2500));
+  f.set("I4_02", Value(800));
+  f.set("I13_46", Value(120));
+  f.set("I13_47", Value(30));
+  f.set("ENTRADGP", Value(50000));
+  f.set("CUSTOANO", Value(45000));
+  f.set("LUCRRVA", Value(900));
+  f.set("I3_20", Value(400));
+  f.set("PREJRVA", Value(100));
+  recompute_whole_declaration();
+  EXPECT_CENTS(f.num("I3_04"), 4000);
+  EXPECT_CENTS(f.num("I13_44"), 4400);  // with the exempt variable-income gain I3_20
+  EXPECT_CENTS(f.num("I13_45"), 800);
+  EXPECT_CENTS(f.num("I13_08"), 40000);  // none of them is taxable income here
+  // Receipts: 40000 + 4400 + 800 + 50000 + (900 - 400); uses: the taxes 150, the cost,
+  // the variable-income loss and the simplified discount of 8000.
+  EXPECT_CENTS(f.num("RECEITA"), 95700);
+  EXPECT_CENTS(f.num("DESPESA"), 150 + 45000 + 100 + 8000);
+}
+
 TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   TaxFixture f;
   f.company_income(60000);
