@@ -12,6 +12,8 @@
 #include "shell/pending.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
+#include "tax/paint.h"
+#include "toolkit/form.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 
@@ -230,6 +232,41 @@ double TOTALDESP() {
   each_row(kLivingExpenses, [&](const CopyRow& row) { monthly += row.num("VALODESP"); });
   put("DESPNAO", cents(monthly * 12));
   return num("DESPNAO");
+}
+
+bool MOSTEX(int field) {
+  if (!GETACTIVE()) return true;
+  if (field == 3 && num("VALFUTUR") == 0) return false;
+  std::string help;
+  switch (field) {
+    case 1: help = "Tecle Ctrl Enter para editar as despesas para a manutenção dos bens."; break;
+    case 2:
+      help = "Impostos pagos p/ Receita em 20" + two_digit_year("CANOANTER") +
+             " como IRPF, G.Capital atrasado, etc";
+      break;
+    case 3: help = "Informe com S (sim) ou N (não) deseja a soma desse valor como receita."; break;
+    case 4: help = "Informe receitas não previstas ou valor p/compensar despesas."; break;
+    case 5: help = "Informe valor de gastos usuais para sua manutenção."; break;
+    case 6: help = "Informe o percentual para o alerta."; break;
+    case 7: help = "Informe o valor a ser cobrado por essa declaração."; break;
+    case 8:
+      help = "Informe os prejuízos na vendas bens de pequeno valor que não tenha feito Ganho de Capital.";
+      break;
+    case 10: help = "Digite S para conferir, N para Não ou A para conferência automática."; break;
+    case 11:
+      help = "Se S o BALANÇO usa como despesa só desconto padrão. Se N usa todas lançadas";
+      break;
+    default: return true;
+  }
+  MENS(0, MessageText(cp1252(help)));
+  return true;
+}
+
+void POEDESP() {
+  if (UPPER(READVAR()) != "DESPNAO") return;
+  show_not_available("a grade das despesas de manutenção");
+  TOTALDESP();
+  MOS_BALAN();
 }
 
 double VE_SALDO() {

@@ -14,6 +14,12 @@ double VE_SALDO();
 // DESPNAO: the monthly living-expense rows (copy of table 10) times 12.
 double TOTALDESP();
 
+// Help of a balance page field on the status line (inside a form); false refuses entry
+// (the amount-to-receive switch while there is nothing to receive).
+bool MOSTEX(int field);
+// Ctrl+Enter on the living-expenses field: the living-expense rows, then the balance.
+void POEDESP();
+
 // One row of a detail list: the amount's share of the receipts and, for uses, of the
 // uses (0 when the total is 0).
 struct DetailRow {

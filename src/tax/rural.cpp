@@ -50,16 +50,16 @@ void abroad_property_totals() {
                 of_activity("N"));
 }
 
-// Sums of the twelve monthly revenue and expense texts of REND_RURAL.
+// Sums of the twelve monthly revenue and expense texts of REND_RURAL; without the grid
+// (no rural row loaded) the revenue and expenses stay as they were.
 void monthly_page_totals() {
-  double revenue = 0, expense = 0;
   const Value grid = declaration().get("REND_RURAL");
-  if (grid.is_array()) {
-    for (const Value& month : *grid.as_array()) {
-      if (!month.is_array() || month.as_array()->size() < 2) continue;
-      revenue += CAR_TO_VAL((*month.as_array())[0]);
-      expense += CAR_TO_VAL((*month.as_array())[1]);
-    }
+  if (!grid.is_array()) return;
+  double revenue = 0, expense = 0;
+  for (const Value& month : *grid.as_array()) {
+    if (!month.is_array() || month.as_array()->size() < 2) continue;
+    revenue += CAR_TO_VAL((*month.as_array())[0]);
+    expense += CAR_TO_VAL((*month.as_array())[1]);
   }
   put("I4R_01", cents(revenue));
   put("I4R_02", cents(expense));

@@ -153,3 +153,20 @@ TEST(Rural, HerdStockNeverBelowZero) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(Rural, RevenueKeptWithoutTheMonthGrid) {
+  testing::TaxFixture f;
+  f.set("TEMRURAL", Value("S"));
+  f.set("TIPO_LANCA", Value(1));
+  f.set("I4R_01", Value(9000));
+  f.set("I4R_02", Value(4000));
+  rural_result();
+  EXPECT_CENTS(f.num("I4R_03"), 5000);
+  EXPECT_CENTS(f.num("I13_07"), 5000);
+}
+
+}  // namespace
+}  // namespace kv
