@@ -399,7 +399,7 @@ bool FAZINVER(std::string_view answer) {
 bool FAZCONF(std::string_view answer) {
   const std::string a = answer_of(answer);
   if (a == "S") {
-    show_not_available("a conferência da declaração");
+    CONFERE(2);
   } else if (a == "A") {
     AVISOSN(MessageText(cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
   } else if (a != "N") {

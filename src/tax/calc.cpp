@@ -16,6 +16,7 @@
 #include "tax/brackets.h"
 #include "tax/paint.h"
 #include "tax/rural.h"
+#include "shell/pending.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/yearconst.h"
@@ -562,6 +563,9 @@ bool FI13_20(int show) {
   else used = income > 0 ? discount : 0;
   put("DESCON", used);
   put("I13_20", max0(cents(income - used)));
+  // The tax of the new base at once, so that whatever runs next (the incentive pools,
+  // line 23) never works on the tax of the previous base.
+  put("I13_21", annual_tax(num("I13_20"), false));
   if (show != 0) paint_form_advice(show);
   return true;
 }
@@ -627,11 +631,11 @@ bool FI13_32(int show) {
   return true;
 }
 
-double FI13_35(int) {
+bool FI13_35(int) {
   double total = 0;
   for (int line = 27; line <= 34; ++line) total += num(family_name("I13_", line));
   put("I13_35", cents(total));
-  return num("I13_35");
+  return true;
 }
 
 double FI13_3526(int show) {
@@ -736,6 +740,18 @@ bool VE_QUOT() {
   return num("I13_36") != 0;
 }
 
+bool FDE_LEAO(int) {
+  FI1_T(0);
+  carne_leao_figures();
+  put_flag("LEAO_CAL", true);
+  return true;
+}
+
+bool CONFERE(int where) {
+  if (where != 3) show_not_available("a conferência da declaração");
+  return true;
+}
+
 void CALC_LEAOTOTAL() {
   const CarneLeao c = carne_leao_months();
   put("I13_29", cents(c.tax[0]));
@@ -749,7 +765,7 @@ bool CALC(int page, int show) {
   switch (page) {
     case 1:
     case 2:
-      carne_leao_figures();
+      FDE_LEAO(show);
       break;
     case 3:
       SOMA_TRIBENAO(show);
@@ -786,7 +802,6 @@ void recompute_whole_declaration() {
   put_flag("LEAO_CAL", false);
   put_flag("JA_CALC", false);
   CALC(1, 2);
-  FI1_T(0);
   CALC(3, 0);
   CALC(4, 2);
   CALC(5, 0);

@@ -12,6 +12,10 @@
 
 #include <string_view>
 
+#include "tax/balance.h"
+#include "tax/brackets.h"
+#include "tax/rural.h"
+
 namespace kv {
 
 // Recomputes page group 1-7 (1, 2 carnê-leão; 3 exempt and exclusive totals; 4 payments;
@@ -46,7 +50,7 @@ double FI13_23();
 double FI13_26();
 // Foreign tax credit, limited by the tax on the foreign income.
 bool FI13_32(int show = 0);
-double FI13_35(int show = 0);
+bool FI13_35(int show = 0);
 // Balance: I13_36 to pay or I13_38 to refund; returns IMPPGRE.
 double FI13_3526(int show = 0);
 // Quotas of the complete form (a dated final estate pays in one).
@@ -60,9 +64,17 @@ double FCONFNDEDU(double value);
 // Entry condition of the number-of-quotas field.
 bool VE_QUOT();
 
-// The yearly carnê-leão figures read from the months of table 12 (income from
-// individuals and from abroad, cash-book expenses, tax paid) and recomputed from them.
+// The carnê-leão of the declaration: the income totals, then the yearly figures read from
+// the months of table 12 (income from individuals and from abroad, cash-book expenses,
+// tax paid or due). The month matrix of the month grid and its monthly tax are the
+// monthly carnê-leão's; the matrix is not recomputed here.
+bool FDE_LEAO(int show = 0);
+// The carnê-leão paid (I13_29, I13_30) from the months of table 12.
 void CALC_LEAOTOTAL();
+
+// Consistency check of the open declaration: 1 from the main menu, 2 from the check
+// field, 3 from the pending-items page (findings written, no verdict message).
+bool CONFERE(int where);
 
 // The whole declaration in the order its load and its save recompute it: dependants,
 // income, exempt and exclusive lines, payments, assets and debts, carnê-leão, rural

@@ -310,6 +310,40 @@ TEST(Chain, CapitalGainAndVariableIncomeFiguresAsTheirSubsystemsWriteThem) {
   EXPECT_CENTS(f.num("DESPESA"), 150 + 45000 + 100 + 8000);
 }
 
+TEST(Chain, StepByStepLoadOrderAgreesWithTheTaxStep) {
+  // The whole-declaration recomputation of the declaration window runs the steps one by
+  // one (line 20's tax stored as line 23 among them); each step must work on the values
+  // the steps before it left, never on those of the previous base.
+  TaxFixture f;
+  f.set("USAPADRAO", Value("N"));
+  f.company_income(100000, 20000, 10000);
+  f.payment(41, 500);
+  f.set("I13_21", Value(99999));  // left by an earlier load
+  NRODP();
+  CALC(1, 2);
+  CALC(3, 0);
+  CALC(4, 2);
+  FI1_T(0);
+  FDE_LEAO(1);
+  FI13_08();
+  FI13_12();
+  FI13_13();
+  FI13_19();
+  FI13_20(0);
+  CALC_IMPOS(1, f.num("I13_20"), "I13_23", 12);
+  FI13_22(f.num("I13_22"));
+  FI13_23();
+  FI13_26();
+  FI13_35(0);
+  FI13_3526(0);
+  EXPECT_CENTS(f.num("I13_22"), 500);
+  EXPECT_CENTS(f.num("I13_23"), 14192.87 - 500);
+  const double refund = f.num("I13_38");
+  CALC(7, 0);
+  EXPECT_CENTS(f.num("I13_38"), refund);
+  EXPECT_CENTS(refund, 20000 - 13692.87);
+}
+
 TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   TaxFixture f;
   f.company_income(60000);

@@ -290,6 +290,16 @@ void SOMA_BEM() {
   total_columns(kAssets, {{"I8R_2", "NTOTANT"}, {"I8R_5", "NTOTBASE"}}, of_activity(shown()));
 }
 
+void MUDA_ATV(std::string_view activity) {
+  const std::string a = ALLTRIM(activity) == "N" ? "N" : "S";
+  put_text("CATVATUAL", a);
+  Declaration* d = open_declaration();
+  if (dbf::Table* main = d ? d->copy(kMain) : nullptr) {
+    (void)main->set_filter("ATV_BRASIL==\"" + a + "\"");
+    main->go_top();
+  }
+}
+
 bool OPTOU20(std::string_view answer) {
   const std::string a = UPPER(TRIM(answer));
   if (a == "S") {

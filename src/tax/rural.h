@@ -33,6 +33,9 @@ void SOMA_DIV(int show, std::string_view activity);
 // Rural asset totals of the activity shown (NTOTANT, NTOTBASE).
 void SOMA_BEM();
 bool OPTOU20(std::string_view answer);
+// Switches the activity shown (CATVATUAL "S" Brazil, "N" abroad) and keeps the rural main
+// copy on its row.
+void MUDA_ATV(std::string_view activity);
 // Marks (MES_NEG) the months whose cash-book expenses exceed their revenue; true when
 // there is any.
 bool VE_DESPESAS();
