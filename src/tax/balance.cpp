@@ -22,7 +22,7 @@ namespace {
 
 using namespace tax;
 
-constexpr int kLivingExpenses = 10, kGains = 7, kDetailTable = 68;
+constexpr int kLivingExpenses = 10, kGains = 7, kGainCosts = 8, kDetailTable = 68;
 constexpr double kLowestBalance = -99999999.99;
 
 std::string two_digit_year(std::string_view name) {
@@ -44,8 +44,12 @@ struct Lister {
   double receipts = num("RECEITA"), uses = num("DESPESA");
   // Adds a row; zero amounts only when asked.
   void add(std::string_view utf8, double amount, bool use = false, bool keep_zero = false) {
+    add_cp850(cp850(utf8), amount, use, keep_zero);
+  }
+  // The same with a text already in the program's code page (a description of a row).
+  void add_cp850(std::string text, double amount, bool use = false, bool keep_zero = false) {
     if (amount == 0 && !keep_zero) return;
-    DetailRow r{cp850(utf8), cents(amount), cents(safe_divide(amount, receipts) * 100),
+    DetailRow r{std::move(text), cents(amount), cents(safe_divide(amount, receipts) * 100),
                 use ? cents(safe_divide(amount, uses) * 100) : 0};
     rows.push_back(std::move(r));
   }
@@ -144,6 +148,108 @@ void variable_income_list(Lister& l) {
   l.blank();
   l.add("Total Ganho na Renda Variável", gains, false, true);
   l.add("Total Prejuízo na Renda Variável", losses, true, true);
+}
+
+// A capital gain of the year as the detail of the balance reads it.
+struct Gain {
+  int number = 0;
+  std::string description;
+  bool instalments = false, bought_in_instalments = false, exchange = false, difference = false;
+  double sale = 0, collected = 0, current_cost = 0, brokerage = 0;
+};
+
+void capital_gain_list(Lister& l) {
+  const int base_year = 2000 + static_cast<int>(VAL(two_digit_year("CANOANTER")));
+  std::vector<Gain> gains;
+  each_row(kGains, [&](const CopyRow& row) {
+    if (row.num("TIPO_BEM") == 4) return;
+    const Date sold = row.date("DATA_ALI");
+    if (sold.empty() || YEAR(sold) > base_year) return;
+    Gain g;
+    g.number = static_cast<int>(row.num("BEM_NRO"));
+    g.description = row.txt("ESPC_BEM");
+    g.instalments = row.txt("VEN_PRAZO") == "S";
+    g.bought_in_instalments = row.txt("PARCOMPRA") == "S";
+    g.exchange = row.txt("NATUOPER").rfind("Permuta", 0) == 0;
+    g.difference = row.txt("FOIDIFE") == "S";
+    g.sale = row.num("VAL_ALI");
+    g.collected = row.num("VAL_RECOL");
+    g.current_cost = row.num("CUS_ATUAL");
+    if (g.instalments) {
+      for (int m = 1; m <= 12; ++m) g.brokerage += row.num(family_name("VAL_COR", m));
+    } else {
+      g.brokerage = row.num("VAL_CORR") - row.num("CORR_ANTE");
+    }
+    if (row.num("TIPO_BEM") == 2 && row.txt("BEMBRASIL") == "N") g.brokerage *= row.num("DOLARVEN");
+    g.brokerage = cents(g.brokerage);
+    gains.push_back(std::move(g));
+  });
+  const auto gain_of = [&](int number) -> const Gain* {
+    for (const Gain& g : gains)
+      if (g.number == number) return &g;
+    return nullptr;
+  };
+  const auto left = [](const std::string& text, std::size_t n) { return text.substr(0, std::min(n, text.size())); };
+
+  double entries = 0;
+  for (const Gain& g : gains) {
+    const double amount = g.instalments ? g.collected : g.sale;
+    l.add_cp850(left(g.description, 40), amount);
+    entries += amount;
+  }
+  if (!gains.empty()) {
+    l.add("Total das entradas no Ganho de Capital", entries, false, true);
+    l.blank();
+  }
+  // Costs paid in the year, and costs of other years written off with the sale.
+  double year_costs = 0, written_off = 0;
+  std::vector<DetailRow> earlier;
+  Lister older{earlier, l.receipts, l.uses};
+  each_row(kGainCosts, [&](const CopyRow& row) {
+    const Gain* g = gain_of(static_cast<int>(row.num("BEM_NRO")));
+    if (!g) return;
+    const Date when = row.date("DATA_CUST");
+    const std::string label = left(g->description, 26) + " Em " + DTOC(when);
+    const int kind = static_cast<int>(row.num("TIPO_OPER"));
+    if (!when.empty() && YEAR(when) == base_year) {
+      double cost;
+      if (kind == 0) cost = row.num("VALOR_CUST");
+      else if (kind == 3) cost = cents(row.num("MOV_ACAO") * row.num("CM_PONDER"));
+      else return;
+      l.add_cp850(label, cost, true);
+      year_costs += cost;
+      return;
+    }
+    if (kind != 0) return;
+    double cost = 0;
+    if (g->exchange) cost = 0;
+    else if (!g->instalments) cost = g->bought_in_instalments ? row.num("VALOR_CUST") : g->current_cost;
+    else if (g->bought_in_instalments) cost = cents(safe_divide(row.num("VALOR_CUST"), g->sale) * g->collected);
+    else cost = g->difference ? g->collected : cents(safe_divide(g->collected, g->sale) * g->current_cost);
+    older.add_cp850(label, cost, true);
+    written_off += cost;
+  });
+  double brokerage = 0, last_brokerage = 0;
+  for (const Gain& g : gains) {
+    l.add_cp850("Corretagem " + left(g.description, 16), g.brokerage, true);
+    brokerage += g.brokerage;
+    last_brokerage = g.brokerage;
+  }
+  if (gains.empty() && year_costs == 0 && written_off == 0) return;
+  l.add("Total da corretagem", brokerage, true, true);
+  l.add("Total do custo no ano dos Bens Vendidos", year_costs + brokerage, true, true);
+  l.blank();
+  for (DetailRow& r : earlier) l.rows.push_back(std::move(r));
+  l.add("Total do custo dos Bens Baixados", written_off, true, true);
+  l.add("-------------------------------", 0, false, true);
+  const double small = num("I3_04GCPVC"), only_home = num("I3_04UNICC"),
+               reduction = num("I3_04REDUC"), taxed = num("I4_02");
+  l.add("Bens de pequeno valor", small, false, true);
+  l.add("Venda do único imóvel nos últimos 5 anos", only_home, false, true);
+  l.add("Valor da redução na venda de imóveis", reduction, false, true);
+  l.add("Valor tributado na alienação de Bens", taxed, false, true);
+  l.add("Total Abatimento de Isentos e Tributado", small + only_home + reduction + taxed, false, true);
+  l.add("Valor a receber no Ganho de capital", num("VALFUTUR") + last_brokerage, false, true);
 }
 
 void spouse_list(Lister& l) {
@@ -326,6 +432,7 @@ std::vector<DetailRow> balance_detail(int list) {
     case 3: exclusive_list(l); break;
     case 4: variable_income_list(l); break;
     case 5: spouse_list(l); break;
+    case 6: capital_gain_list(l); break;
     case 7: patrimony_list(l); break;
     case 8: taxes_list(l); break;
     case 9: deductions_list(l); break;
@@ -339,10 +446,6 @@ namespace {
 // Writes the list into this terminal's detail table, which the balance page's detail grid
 // shows.
 bool show_detail(int list) {
-  if (list == 6) {
-    show_not_available("a lista do ganho de capital no balanço");
-    return true;
-  }
   const std::vector<DetailRow> rows = balance_detail(list);
   if (rows.empty()) {
     AVISOSN(MessageText("Nada declarado"));

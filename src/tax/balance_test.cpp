@@ -87,6 +87,46 @@ TEST(Balance, DetailListsWithTheirShares) {
   EXPECT_EQ(f.last_box(), "Nada declarado");
 }
 
+TEST(Balance, CapitalGainDetail) {
+  TaxFixture f;
+  f.row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"ESPC_BEM", Value("APARTAMENTO CENTRO")},
+            {"DATA_ALI", Value(make_date(2023, 6, 10))}, {"VAL_ALI", Value(300000)},
+            {"CUS_ATUAL", Value(200000)}, {"VAL_CORR", Value(9000)}});
+  f.row(7, {{"BEM_NRO", Value(2)}, {"TIPO_BEM", Value(2)}, {"ESPC_BEM", Value("CARRO")},
+            {"DATA_ALI", Value(make_date(2024, 2, 1))}, {"VAL_ALI", Value(50000)}});  // next year
+  f.row(7, {{"BEM_NRO", Value(3)}, {"TIPO_BEM", Value(1)}, {"ESPC_BEM", Value("TERRENO")},
+            {"DATA_ALI", Value(make_date(2023, 3, 1))}, {"VEN_PRAZO", Value("S")},
+            {"VAL_ALI", Value(100000)}, {"VAL_RECOL", Value(40000)}, {"CUS_ATUAL", Value(50000)},
+            {"VAL_COR03", Value(500)}, {"VAL_COR04", Value(300)}});
+  f.row(7, {{"BEM_NRO", Value(4)}, {"TIPO_BEM", Value(4)}, {"DATA_ALI", Value(make_date(2023, 1, 1))},
+            {"VAL_ALI", Value(7777)}});  // a variable-income line
+  f.row(8, {{"BEM_NRO", Value(1)}, {"TIPO_OPER", Value(0)}, {"VALOR_CUST", Value(20000)},
+            {"DATA_CUST", Value(make_date(2023, 2, 1))}});
+  f.row(8, {{"BEM_NRO", Value(1)}, {"TIPO_OPER", Value(0)}, {"VALOR_CUST", Value(180000)},
+            {"DATA_CUST", Value(make_date(2015, 5, 5))}});
+  f.row(8, {{"BEM_NRO", Value(3)}, {"TIPO_OPER", Value(0)}, {"VALOR_CUST", Value(30000)},
+            {"DATA_CUST", Value(make_date(2010, 1, 1))}});
+  const auto rows = balance_detail(6);
+  const auto amount = [&](const std::string& description) {
+    for (const auto& r : rows)
+      if (TRIM(utf8_from_cp850(r.description)) == description) return r.amount;
+    ADD_FAILURE() << description;
+    return -1.0;
+  };
+  EXPECT_CENTS(amount("APARTAMENTO CENTRO"), 300000);
+  EXPECT_CENTS(amount("TERRENO"), 40000);  // an instalment sale: what was received
+  EXPECT_CENTS(amount("Total das entradas no Ganho de Capital"), 340000);
+  EXPECT_CENTS(amount("APARTAMENTO CENTRO Em 01/02/2023"), 20000);
+  EXPECT_CENTS(amount("Corretagem TERRENO"), 800);
+  EXPECT_CENTS(amount("Total do custo no ano dos Bens Vendidos"), 29800);
+  // Costs of earlier years written off: the current cost of a cash sale, the received
+  // share of the current cost of an instalment sale.
+  EXPECT_CENTS(amount("APARTAMENTO CENTRO Em 05/05/2015"), 200000);
+  EXPECT_CENTS(amount("TERRENO Em 01/01/2010"), 20000);
+  EXPECT_CENTS(amount("Total do custo dos Bens Baixados"), 220000);
+  for (const auto& r : rows) EXPECT_EQ(utf8_from_cp850(r.description).find("CARRO"), std::string::npos);
+}
+
 TEST(Balance, DetailTableIsFilled) {
   TaxFixture f;
   f.ship_code_tables();

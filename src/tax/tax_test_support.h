@@ -37,7 +37,7 @@ struct TaxFixture : StorageFixture {
     vars.assign("CANOANTES", Value("22"), Where::program);
     decl = std::make_unique<Declaration>(11);
     decl->put("CPF", Value(kTaxpayer));
-    for (int table : {2, 3, 4, 5, 6, 7, 10, 12, 15, 16, 17, 18, 19}) {
+    for (int table : {2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 16, 17, 18, 19}) {
       dbf::Error error;
       const std::string file = native_path(copy_file(table) + ".DBF");
       EXPECT_TRUE(dbf::Table::create(file, table_structure(table)->fields, error)) << error.message;
