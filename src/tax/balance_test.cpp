@@ -127,6 +127,35 @@ TEST(Balance, CapitalGainDetail) {
   for (const auto& r : rows) EXPECT_EQ(utf8_from_cp850(r.description).find("CARRO"), std::string::npos);
 }
 
+TEST(Balance, VariableIncomeAndDeductionDetail) {
+  TaxFixture f;
+  f.set("USAPADRAO", Value("N"));
+  f.company_income(50000, 0, 5000);
+  f.payment(1, 2000, 0, 0);
+  f.payment(72, 100);  // brokerage already counted: a negative group
+  f.row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(14)}, {"DAY_TRADE", Value("1")},
+            {"REC_MES03", Value(-400)}, {"REC_MES07", Value(1000)}});
+  f.row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(1)}, {"DAY_TRADE", Value("3")},
+            {"REC_MES05", Value(250)}});
+  f.row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(2)}, {"DAY_TRADE", Value("1")},
+            {"REC_MES05", Value(999)}});  // another line of the matrix: not listed
+  recompute_whole_declaration();
+  const auto variable = balance_detail(4);
+  ASSERT_EQ(variable.size(), 6u);
+  // In the order of the copy: line 1 (funds) before line 14 (shares).
+  EXPECT_EQ(utf8_from_cp850(variable[0].description), "Lucro no mês Maio FII/FIAGRO");
+  EXPECT_EQ(utf8_from_cp850(variable[1].description), "Prejuízo no mês Março Acoes Comum");
+  EXPECT_CENTS(variable[1].amount, 400);
+  EXPECT_EQ(utf8_from_cp850(variable[2].description), "Lucro no mês Julho Acoes Comum");
+  EXPECT_CENTS(variable[4].amount, 1250);
+  EXPECT_CENTS(variable[5].amount, 400);
+  const auto deductions = balance_detail(9);
+  const auto& total = deductions.back();
+  EXPECT_EQ(utf8_from_cp850(total.description), "Total das despesas declaradas");
+  // 5000 official, 2000 education, -100 brokerage group, dependants none.
+  EXPECT_CENTS(total.amount, 6900);
+}
+
 TEST(Balance, DetailTableIsFilled) {
   TaxFixture f;
   f.ship_code_tables();
