@@ -5,11 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <iterator>
 
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "storage/catalogue.h"
+#include "term/terminal.h"
+#include "toolkit/comum.h"
+#include "toolkit/tkstate.h"
 #include "shell/pending.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
@@ -233,6 +241,78 @@ bool VELIMD(double value) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+constexpr int kFunds = 75;
+constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                                        "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                                        "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
+
+// Paints a text at a position of the page frame.
+void show_at(int dr, int dc, std::string_view cp850_text) {
+  if (!RT().terminal) return;
+  const Value alj = declaration().get("ALJ"), acj = declaration().get("ACJ");
+  const int nt = static_cast<int>(num("NT"));
+  const auto at = [nt](const Value& v) {
+    if (!v.is_array() || nt < 1 || static_cast<std::size_t>(nt) > v.as_array()->size()) return 0;
+    const Value& o = (*v.as_array())[static_cast<std::size_t>(nt - 1)];
+    return o.is_number() ? static_cast<int>(o.as_number()) : 0;
+  };
+  toolkit_terminal().write(at(alj) + dr, at(acj) + dc, cp850_text);
+}
+
+}  // namespace
+
+bool VEEST(std::string_view uf, std::string_view city_var, int level) {
+  const std::string state = UPPER(ALLTRIM(uf));
+  if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) {
+    error("Informe a Sigla do Estado");
+    return false;
+  }
+  dbf::Workspace& areas = work_areas();
+  const int previous = areas.selected();
+  if (!ABERTURA(kFunds)) return false;
+  dbf::Table* funds = areas.current();
+  // The state's rows in city order, in a bag of this terminal's work folder.
+  funds->set_filter([state](const RowView& row) {
+    for (int i = 0; i < row.field_count(); ++i)
+      if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
+    return false;
+  }, "UF == state");
+  const std::string bag = native_path(setting_text("LOCTRAB") + "TABECA" + setting_text("NUSU"));
+  bool accepted = false;
+  if (!funds->create_order(bag, "UPPER(UF+CIDADE)")) {
+    AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
+  } else if (level == 2) {
+    funds->go_top();
+    const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
+    if (own) {
+      put_text("CNJPDOA", funds->get("CNPJ").as_text());
+      show_at(3, 34, funds->get("CNPJ").as_text());
+      accepted = true;
+    } else {
+      error("O estado " + state + " não tem Doação Estadual");
+    }
+  } else {
+    const std::string city = UPPER(TRIM(txt(city_var)));
+    const bool found = !city.empty() && funds->seek(Value(state + city), true) && funds->found();
+    if (found) {
+      put_text("CIDDOA", PADR(TRIM(funds->get("CIDADE").as_text()), 47));
+      put_text("CNJPDOA", funds->get("CNPJ").as_text());
+      show_at(2, 34, txt("CIDDOA"));
+      show_at(3, 34, txt("CNJPDOA"));
+      accepted = true;
+    } else {
+      show_not_available("a lista de fundos municipais para escolha");
+    }
+  }
+  areas.close();
+  std::error_code ec;
+  std::filesystem::remove(bag + ".cdx", ec);
+  areas.select(previous);
+  return accepted;
 }
 
 bool TEM_EXTER() {

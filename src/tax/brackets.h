@@ -30,6 +30,10 @@ bool VE_DEBIT(std::string_view debit);
 double LIMDOA(int fund);
 // Validation of a typed direct donation against VALLIMDOA.
 bool VELIMD(double value);
+// Validation of the state and city fields of a direct donation: the state must exist and
+// (level 2) have its own fund, or (level 3) the city named by the value city_var must have
+// one; the fund's CNPJ goes to CNJPDOA.
+bool VEEST(std::string_view uf, std::string_view city_var, int level);
 // True when there is income from abroad; otherwise the foreign tax credit is cleared.
 bool TEM_EXTER();
 // Exempt retirement portion of a person aged 65 or more, for the exempt value typed on

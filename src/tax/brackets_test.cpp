@@ -2,6 +2,8 @@
 // the simulations of the summary page.
 #include "tax/brackets.h"
 
+#include <tuple>
+
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
@@ -307,6 +309,40 @@ TEST(Forms, AnswersOfTheSummaryPageFields) {
   f.device.keys({K_ENTER});
   EXPECT_TRUE(FAZCONF("A"));
   EXPECT_EQ(f.last_box(), "A declaração passa ser conferida automaticamente ao passar nessa tela");
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(DonationFunds, StateAndCityLookUp) {
+  TaxFixture f;
+  f.ship_code_tables();
+  ASSERT_TRUE(ABERTURA(75));
+  dbf::Table* funds = work_areas().current();
+  for (auto [uf, city, cnpj] : {std::tuple{"SP", " Estado de Sao Paulo", "11.111.111/0001-91"},
+                                std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
+                                std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"}}) {
+    ASSERT_TRUE(funds->append_blank());
+    ASSERT_TRUE(funds->put("UF", Value(uf)) && funds->put("CIDADE", Value(city)) &&
+                funds->put("CNPJ", Value(cnpj)));
+    funds->unlock();
+  }
+  work_areas().close();
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 2));
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "11.111.111/0001-91");
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VEEST("RJ", "CIDDOA", 2));
+  EXPECT_EQ(f.last_box(), "O estado RJ não tem Doação Estadual");
+  f.set("CIDDOA", Value("Sao Paulo"));
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
+  EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VEEST("XX", "CIDDOA", 3));
+  EXPECT_EQ(f.last_box(), "Informe a Sigla do Estado");
 }
 
 }  // namespace
