@@ -491,12 +491,13 @@ double FI10_1() {
   return num("I10_1");
 }
 
-bool SOMA_TRIBENAO(int) {
+bool SOMA_TRIBENAO(int show) {
   double exempt = 0, exclusive = 0;
   for (const auto& n : exempt_lines()) exempt += num(n);
   for (const auto& n : exclusive_lines()) exclusive += num(n);
   put("I13_44", cents(exempt));
   put("I13_45", cents(exclusive));
+  if (show == 1) paint_exempt_exclusive_total();
   return true;
 }
 

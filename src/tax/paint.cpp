@@ -243,6 +243,12 @@ void paint_debt_totals(int screen) {
   p.at(21, 65, num("I13_51"), "@EZ 999,999,999.99");
 }
 
+void paint_exempt_exclusive_total() {
+  const Painter p;
+  if (num("OPCIR_1") == 32) p.at(13, 64, num("I13_45"));
+  else p.at(23, 64, num("I13_44"));
+}
+
 void paint_balance_page() {
   const Painter p;
   if (!p.on()) return;

@@ -23,6 +23,8 @@ void paint_balance_due();
 void paint_asset_totals(int screen);
 void paint_debt_totals(int screen);
 void paint_balance_page();
+// The exempt total on the exempt-income page, the exclusive total on its page (option 32).
+void paint_exempt_exclusive_total();
 
 }  // namespace kv::tax
 
