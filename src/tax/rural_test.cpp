@@ -170,3 +170,29 @@ TEST(Rural, RevenueKeptWithoutTheMonthGrid) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(Rural, SwitchingTheActivityShown) {
+  testing::TaxFixture f;
+  f.row(15, {{"ATV_BRASIL", Value("S")}, {"I4R_07", Value(100)}});
+  f.row(15, {{"ATV_BRASIL", Value("N")}, {"I4R_07", Value(200)}});
+  MUDA_ATV("N");
+  EXPECT_EQ(f.decl->text("CATVATUAL"), "N");
+  dbf::Table* main = f.decl->copy(15);
+  EXPECT_EQ(TRIM(main->get("ATV_BRASIL").as_text()), "N");
+  // The combination still reads the other activity's stored row through the filter.
+  f.set("TEMRURAL", Value("S"));
+  f.set("ZUT_EXTER", Value("S"));
+  f.set("I4R_07E", Value(200));
+  CALC_PREJU();
+  EXPECT_CENTS(f.num("TRIB_BR"), 100);
+  EXPECT_CENTS(f.num("TRIB_EX"), 200);
+  EXPECT_EQ(main->filter().empty(), false);
+  main->go_top();
+  EXPECT_EQ(TRIM(main->get("ATV_BRASIL").as_text()), "N");
+}
+
+}  // namespace
+}  // namespace kv
