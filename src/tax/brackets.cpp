@@ -533,7 +533,7 @@ double simplified_tax_of(double income) {
 bool SIMUL(int kind) {
   const double paid = num("I13_35");
   if (kind == 1) {
-    const double t = annual_table_tax(num("I13_20") - num("NSDEDUCAO"));
+    const double t = annual_tax(num("I13_20") - num("NSDEDUCAO"), false);
     const double incentive = std::min(num("I13_22T"), cents(t * 0.06));
     put("NSIMPOSTO", cents(t - incentive - paid + num("I13_25")));
     return true;
