@@ -5,7 +5,8 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "rt/number.h"
+#include "rt/number.h"  // DIV
+#include "toolkit/comum.h"  // DIV before it moved to the run-time
 #include "rt/text.h"
 #include "rt/runtime.h"
 #include "rt/vars.h"
@@ -49,8 +50,8 @@ struct Lister {
   // The same with a text already in the program's code page (a description of a row).
   void add_cp850(std::string text, double amount, bool use = false, bool keep_zero = false) {
     if (amount == 0 && !keep_zero) return;
-    DetailRow r{std::move(text), cents(amount), cents(safe_divide(amount, receipts) * 100),
-                use ? cents(safe_divide(amount, uses) * 100) : 0};
+    DetailRow r{std::move(text), cents(amount), cents(DIV(amount, receipts) * 100),
+                use ? cents(DIV(amount, uses) * 100) : 0};
     rows.push_back(std::move(r));
   }
   void blank() { rows.push_back(DetailRow{}); }
@@ -224,8 +225,8 @@ void capital_gain_list(Lister& l) {
     double cost = 0;
     if (g->exchange) cost = 0;
     else if (!g->instalments) cost = g->bought_in_instalments ? row.num("VALOR_CUST") : g->current_cost;
-    else if (g->bought_in_instalments) cost = cents(safe_divide(row.num("VALOR_CUST"), g->sale) * g->collected);
-    else cost = g->difference ? g->collected : cents(safe_divide(g->collected, g->sale) * g->current_cost);
+    else if (g->bought_in_instalments) cost = cents(DIV(row.num("VALOR_CUST"), g->sale) * g->collected);
+    else cost = g->difference ? g->collected : cents(DIV(g->collected, g->sale) * g->current_cost);
     older.add_cp850(label, cost, true);
     written_off += cost;
   });

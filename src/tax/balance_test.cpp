@@ -164,7 +164,7 @@ TEST(Balance, DetailTableIsFilled) {
   f.device.keys({K_ENTER});
   ASSERT_TRUE(B_DETAL_8());
   dbf::Error error;
-  auto t = dbf::Table::open(native_path(setting_text("ARQDEF") + "DETALH00.DBF"), dbf::Mode::shared, error);
+  auto t = dbf::Table::open(native_path(f.folder_text(f.program) + "DETALH00.DBF"), dbf::Mode::shared, error);
   ASSERT_TRUE(t) << error.message;
   t->go_top();
   EXPECT_EQ(TRIM(t->get("DESCRICAO").as_text()), "Imposto retido do Titular");

@@ -250,17 +250,10 @@ constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF"
                                         "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
                                         "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
 
-// Paints a text at a position of the page frame.
+// Paints a text (CP850) at a position of the page frame.
 void show_at(int dr, int dc, std::string_view cp850_text) {
   if (!RT().terminal) return;
-  const Value alj = declaration().get("ALJ"), acj = declaration().get("ACJ");
-  const int nt = static_cast<int>(num("NT"));
-  const auto at = [nt](const Value& v) {
-    if (!v.is_array() || nt < 1 || static_cast<std::size_t>(nt) > v.as_array()->size()) return 0;
-    const Value& o = (*v.as_array())[static_cast<std::size_t>(nt - 1)];
-    return o.is_number() ? static_cast<int>(o.as_number()) : 0;
-  };
-  toolkit_terminal().write(at(alj) + dr, at(acj) + dc, cp850_text);
+  toolkit_terminal().write(frame_origin("ALJ") + dr, frame_origin("ACJ") + dc, cp850_text);
 }
 
 }  // namespace
@@ -281,7 +274,7 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
       if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
     return false;
   }, "UF == state");
-  const std::string bag = native_path(setting_text("LOCTRAB") + "TABECA" + setting_text("NUSU"));
+  const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
   bool accepted = false;
   if (!funds->create_order(bag, "UPPER(UF+CIDADE)")) {
     AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "tax/calc.h"
+#include "tax/values.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 
@@ -196,7 +197,7 @@ TEST(Simulation, SimplifiedIncomeForATargetTax) {
     f.set("NSIMPOSTO", Value(target - 1000));
     ASSERT_TRUE(SIMUL(2)) << target;
     const double income = f.num("NSRECEITA");
-    const double discount = std::min(DESPREZA(income * 0.2, 15), 16754.34);
+    const double discount = std::min(tax::cut(income * 0.2), 16754.34);
     if (target > 0) EXPECT_CENTS(tax::annual_table_tax(income - discount), target) << target;
     else EXPECT_CENTS(tax::annual_table_tax(income - discount), 0);
   }

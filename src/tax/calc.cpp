@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "rt/number.h"
+#include "rt/number.h"  // DIV
+#include "toolkit/comum.h"  // DIV before it moved to the run-time
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
@@ -168,7 +169,7 @@ double incentives(double tax, bool complete, bool mark) {
 namespace tax {
 void cash_balance() {
   VE_SALDO();
-  double ratio = cents(safe_divide(num("SALDO"), num("RECEITA")) * 100);
+  double ratio = cents(DIV(num("SALDO"), num("RECEITA")) * 100);
   if (ratio < -99.99) ratio = -99.99;
   if (ratio > 1000) ratio = 999;
   put("INDGAS", ratio);

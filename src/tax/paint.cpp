@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "rt/number.h"
+#include "rt/number.h"  // DIV
+#include "toolkit/comum.h"  // DIV before it moved to the run-time
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -20,26 +21,32 @@ namespace {
 
 constexpr const char* kMoney = "@EZ 9999,999,999.99";
 
-int origin(std::string_view name) {
-  const Value v = program_value(name, Value());
-  const int nt = program_int("NT", 0);
+}  // namespace
+
+int frame_origin(std::string_view name) {
+  const Value v = declaration().get(name);
+  const int nt = static_cast<int>(num("NT"));
   if (!v.is_array() || nt < 1 || static_cast<std::size_t>(nt) > v.as_array()->size()) return 0;
   const Value& o = (*v.as_array())[static_cast<std::size_t>(nt - 1)];
   return o.is_number() ? static_cast<int>(o.as_number()) : 0;
 }
 
+namespace {
+
 // Writes at a position of the screen (absolute) in the normal or the warning colour.
 class Painter {
  public:
-  Painter() : top_(origin("ALJ")), left_(origin("ACJ")) {}
+  Painter() : top_(frame_origin("ALJ")), left_(frame_origin("ACJ")) {}
   bool on() const { return RT().terminal != nullptr; }
   int top() const { return top_; }
   int left() const { return left_; }
   void text(int row, int col, std::string_view utf8, bool warning = false) const {
     if (!on()) return;
     term::Terminal& t = toolkit_terminal();
-    const std::string normal = program_text("CORNORM", t.colors());
-    t.write(row, col, cp850(utf8), warning ? program_text("CORATEN", normal) : normal);
+    std::string normal = txt("CORNORM"), alert = txt("CORATEN");
+    if (normal.empty()) normal = t.colors();
+    if (alert.empty()) alert = normal;
+    t.write(row, col, cp850(utf8), warning ? alert : normal);
   }
   void amount(int row, int col, double v, const char* picture = kMoney, bool warning = false) const {
     if (!on()) return;
@@ -57,7 +64,7 @@ class Painter {
   int top_, left_;
 };
 
-double rate(double part) { return cut(safe_divide(part, num("I13_08")) * 100); }
+double rate(double part) { return cut(DIV(part, num("I13_08")) * 100); }
 
 bool cash_problem() { return num("SALDO") <= 0 || num("INDGAS") < num("INDALERTA"); }
 

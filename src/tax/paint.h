@@ -5,7 +5,12 @@
 // frame (ALJ/ACJ of NT) unless said otherwise. Nothing is painted without a terminal.
 #pragma once
 
+#include <string_view>
+
 namespace kv::tax {
+
+// Row or column of the current page frame: ALJ or ACJ of NT (0 when unset).
+int frame_origin(std::string_view name);
 
 void paint_complete_summary();
 void paint_cash_alert_box();

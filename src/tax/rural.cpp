@@ -9,7 +9,6 @@
 #include "rt/text.h"
 #include "rt/vars.h"
 #include "tax/values.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
 
 namespace kv {
@@ -58,8 +57,8 @@ void monthly_page_totals() {
   double revenue = 0, expense = 0;
   for (const Value& month : *grid.as_array()) {
     if (!month.is_array() || month.as_array()->size() < 2) continue;
-    revenue += CAR_TO_VAL((*month.as_array())[0]);
-    expense += CAR_TO_VAL((*month.as_array())[1]);
+    revenue += amount_of((*month.as_array())[0]);
+    expense += amount_of((*month.as_array())[1]);
   }
   put("I4R_01", cents(revenue));
   put("I4R_02", cents(expense));

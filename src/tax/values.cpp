@@ -5,7 +5,11 @@
 
 #include "rt/number.h"
 #include "rt/text.h"
-#include "toolkit/comum.h"
+#if __has_include("rt/money.h")
+#include "rt/money.h"  // DESPREZA and CAR_TO_VAL
+#else
+#include "toolkit/comum.h"  // DESPREZA and CAR_TO_VAL before they moved to the run-time
+#endif
 
 namespace kv::tax {
 
@@ -34,6 +38,8 @@ double cut(double value) { return DESPREZA(value, 15); }
 double cents(double value) { return ROUND(value, 2); }
 
 double max0(double value) { return value > 0 ? value : 0; }
+
+double amount_of(const Value& typed) { return CAR_TO_VAL(typed); }
 
 double CopyRow::num(std::string_view field) const {
   const int i = table_.field_index(field);
