@@ -14,7 +14,7 @@
 #include "rt/vars.h"
 #include "storage/structures.h"
 #include "tax/calc.h"
-#include "toolkit/comum.h"
+#include "tax/values.h"
 #include "workspace/declaration.h"
 
 namespace {

@@ -5,8 +5,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "rt/number.h"  // DIV
-#include "toolkit/comum.h"  // DIV before it moved to the run-time
+#include "rt/number.h"
 #include "rt/text.h"
 #include "rt/runtime.h"
 #include "rt/vars.h"

@@ -16,7 +16,6 @@
 #include "dbf/workspace.h"
 #include "storage/catalogue.h"
 #include "term/terminal.h"
-#include "toolkit/comum.h"
 #include "toolkit/tkstate.h"
 #include "shell/pending.h"
 #include "tax/calc.h"

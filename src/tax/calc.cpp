@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/number.h"  // DIV
-#include "toolkit/comum.h"  // DIV before it moved to the run-time
+#include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"

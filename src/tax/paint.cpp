@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "rt/number.h"  // DIV
-#include "toolkit/comum.h"  // DIV before it moved to the run-time
+#include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"

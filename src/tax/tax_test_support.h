@@ -16,7 +16,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/structures.h"
-#include "toolkit/comum.h"
+#include "tax/values.h"
 #include "workspace/declaration.h"
 
 namespace kv::testing {

@@ -5,11 +5,6 @@
 
 #include "rt/number.h"
 #include "rt/text.h"
-#if __has_include("rt/money.h")
-#include "rt/money.h"  // DESPREZA and CAR_TO_VAL
-#else
-#include "toolkit/comum.h"  // DESPREZA and CAR_TO_VAL before they moved to the run-time
-#endif
 
 namespace kv::tax {
 

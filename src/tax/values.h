@@ -10,8 +10,21 @@
 #include <string_view>
 
 #include "dbf/table.h"
+#include "rt/number.h"
 #include "rt/value.h"
 #include "workspace/declaration.h"
+// The money rules (DESPREZA, CAR_TO_VAL), the division where zero gives 0 (DIV) and the
+// program-path helper, from the headers that hold them: the run-time's money header and
+// the toolkit's path helpers, or the toolkit's common helpers where a tree still keeps
+// them there.
+#if __has_include("rt/money.h")
+#include "rt/money.h"
+#endif
+#if __has_include("toolkit/paths.h")
+#include "toolkit/paths.h"
+#else
+#include "toolkit/comum.h"
+#endif
 
 namespace kv::tax {
 
