@@ -57,6 +57,12 @@ TEST(BalancePage, DeficitInTheWarningColour) {
   f.set("OUTRDES", Value(50000));
   recompute_whole_declaration();
   MOS_BALAN();
+  // The alert in the warning colour, the ordinary figures in the normal one.
+  RT().vars.assign("CORNORM", Value("W/N"), Where::program);
+  RT().vars.assign("CORATEN", Value("R/W"), Where::program);
+  MOS_BALAN();
+  EXPECT_EQ(f.term.cell(15, 43).attr, term::color_attribute("R/W"));
+  EXPECT_EQ(f.term.cell(14, 70).attr, term::color_attribute("W/N"));
   // Uses: 50000 of other expenses and the simplified discount of 6000.
   EXPECT_NE(f.line(14).find("56.000,00"), std::string::npos) << f.line(14);
   EXPECT_NE(f.line(15).find("Déficit de  -86.67"), std::string::npos) << f.line(15);
