@@ -3,7 +3,8 @@
 // taxable, exempt and exclusively taxed income, the deductions with their caps, the tax
 // base and the annual tax in the simplified and the complete form, the incentive
 // deductions, the foreign tax credit, the tax paid, the balance to pay or to refund and
-// the quotas. Everything here computes declaration values; the pages paint them.
+// the quotas. Everything here computes declaration values; a step asked to paint (show 1)
+// paints its results afterwards through tax/paint.h, which only reads them.
 //
 // The chain never fails: missing values count as 0 and a division by zero gives 0. Every
 // count keeps the copy's filter and row position as the caller had them. Running it again
@@ -23,7 +24,8 @@ namespace kv {
 // 2 whole-declaration mode. Does nothing while LTROCOU is set. Always true.
 bool CALC(int page, int show = 0);
 
-// Income totals (mode 2, the month window of a grid row, is the grid's).
+// Income totals; modes 1, 3 and 4 also paint them. Mode 2 (the twelve-month window of a
+// grid row) is not built yet and changes nothing.
 bool FI1_T(int mode = 0);
 // Payment totals; skipped while JA_CALC says nothing changed.
 void FDE_TUDO(int show = 0);
