@@ -344,6 +344,25 @@ TEST(Chain, StepByStepLoadOrderAgreesWithTheTaxStep) {
   EXPECT_CENTS(refund, 20000 - 13692.87);
 }
 
+TEST(Chain, SimplifiedDiscountAtItsCap) {
+  TaxFixture f;
+  f.company_income(100000);
+  recompute_whole_declaration();
+  EXPECT_CENTS(f.num("DESPADRAO"), 16754.34);  // not 20,000.00
+  EXPECT_CENTS(f.num("I13_20"), 83245.66);
+  EXPECT_CENTS(f.num("I13_21"), 12335.42);  // 12335.4265 cut, not rounded
+}
+
+TEST(Chain, ForeignCreditKeptWithoutForeignIncome) {
+  TaxFixture f;
+  f.company_income(50000);
+  f.set("I13_32", Value(150));
+  recompute_whole_declaration();
+  EXPECT_CENTS(f.num("I13_32"), 150);  // cleared only by the foreign-income condition
+  EXPECT_FALSE(TEM_EXTER());
+  EXPECT_CENTS(f.num("I13_32"), 0);
+}
+
 TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   TaxFixture f;
   f.company_income(60000);

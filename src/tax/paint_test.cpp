@@ -51,6 +51,27 @@ TEST(SummaryPage, SimplifiedFormAdvisesTheCompleteOne) {
   EXPECT_NE(f.line(24).find("Imposto  a  Restituir"), std::string::npos) << f.line(24);
 }
 
+TEST(SummaryPage, NoIncomeShowsRatesOfZero) {
+  PageFixture f;
+  f.set("USAPADRAO", Value("N"));
+  recompute_whole_declaration();
+  CALC(7, 1);
+  EXPECT_NE(f.line(21).find("Sem saldo de Imposto"), std::string::npos) << f.line(21);
+  EXPECT_NE(f.line(23).find("Zero"), std::string::npos) << f.line(23);
+}
+
+TEST(SummaryPage, FinalEstateIsAdvisedToStayComplete) {
+  PageFixture f;
+  f.set("USAPADRAO", Value("N"));
+  f.set("DECFINAL", Value("S"));
+  f.set("DATAPARTI", Value(make_date(2023, 12, 1)));
+  f.company_income(60000, 0, 1000);
+  recompute_whole_declaration();
+  CALC(7, 1);
+  EXPECT_NE(f.line(24).find("Na declaração Final somente uma quota e completa"), std::string::npos)
+      << f.line(24);
+}
+
 TEST(BalancePage, DeficitInTheWarningColour) {
   PageFixture f;
   f.company_income(30000);
