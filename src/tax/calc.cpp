@@ -234,8 +234,43 @@ void simplified_chain(bool tell) {
 
 // ---- income totals
 
+namespace {
+
+// The month window of the current income row: the twelve amounts of the window (column 2
+// of CALC_MENS, in Brazilian notation) go into the row's month fields of the grid column
+// being edited (PONTEIRO of screen OPC), and their sum is the person's own social
+// security.
+void month_window_into_row() {
+  const int screen = static_cast<int>(num("OPC")), column = static_cast<int>(num("PONTEIRO"));
+  int first = 0;  // first grid column whose months the window holds
+  if (screen == 1) first = 2;
+  if (screen == 2) first = 3;
+  if (first != 0 && (column < first || column > first + 2)) return;
+  static const char* const kPrefixes[] = {"I1_4", "I1_6", "I1_5"};
+  const char* prefix = first == 0 ? "I1_4" : kPrefixes[column - first];
+  Declaration* d = open_declaration();
+  dbf::Table* row = d ? d->copy(kIncome) : nullptr;
+  const Value window = declaration().get("CALC_MENS");
+  if (!row || row->eof() || !window.is_array()) return;
+  double total = 0;
+  for (int m = 1; m <= 12 && static_cast<std::size_t>(m) <= window.as_array()->size(); ++m) {
+    const Value& month = (*window.as_array())[static_cast<std::size_t>(m - 1)];
+    const double amount =
+        month.is_array() && month.as_array()->size() >= 2 ? cents(amount_of((*month.as_array())[1])) : 0;
+    (void)row->put(family_name(prefix, m), Value(amount));
+    total += amount;
+  }
+  const bool dependant = CopyRow(*row).txt("I1_11") == "N";
+  put(dependant ? "CARNEDEPEN" : "CARNEINSS", cents(total));
+}
+
+}  // namespace
+
 bool FI1_T(int mode) {
-  if (mode == 2) return true;  // the month window of a row belongs to the grid
+  if (mode == 2) {
+    month_window_into_row();
+    return true;
+  }
   pension_totals();
   std::array<double, 27> i3{};
   std::array<double, 13> i4{};

@@ -24,8 +24,8 @@ namespace kv {
 // 2 whole-declaration mode. Does nothing while LTROCOU is set. Always true.
 bool CALC(int page, int show = 0);
 
-// Income totals; modes 1, 3 and 4 also paint them. Mode 2 (the twelve-month window of a
-// grid row) is not built yet and changes nothing.
+// Income totals; modes 1, 3 and 4 also paint them. Mode 2 writes the twelve-month window
+// of the current grid row (CALC_MENS) into the row's month fields instead.
 bool FI1_T(int mode = 0);
 // Payment totals; skipped while JA_CALC says nothing changed.
 void FDE_TUDO(int show = 0);

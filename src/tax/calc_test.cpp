@@ -363,6 +363,28 @@ TEST(Chain, ForeignCreditKeptWithoutForeignIncome) {
   EXPECT_CENTS(f.num("I13_32"), 0);
 }
 
+TEST(Chain, MonthWindowIntoTheIncomeRow) {
+  TaxFixture f;
+  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("N")}});
+  Array months;
+  for (int m = 1; m <= 12; ++m)
+    months.push_back(Value::array(Array{Value(""), Value(m == 3 ? "1.234,56" : m == 4 ? "0,10" : ""), Value("")}));
+  f.set("CALC_MENS", Value::array(std::move(months)));
+  dbf::Table* income = f.decl->copy(2);
+  income->go_to(1);
+  f.set("OPC", Value(1));
+  f.set("PONTEIRO", Value(3));  // the social-security column of screen 1
+  FI1_T(2);
+  EXPECT_CENTS(income->get("I1_603").as_number(), 1234.56);
+  EXPECT_CENTS(income->get("I1_604").as_number(), 0.10);
+  EXPECT_CENTS(income->get("I1_403").as_number(), 0);
+  EXPECT_CENTS(f.num("CARNEDEPEN"), 1234.66);
+  f.set("PONTEIRO", Value(5));  // not a monthly column of screen 1
+  f.set("CARNEDEPEN", Value(0));
+  FI1_T(2);
+  EXPECT_CENTS(f.num("CARNEDEPEN"), 0);
+}
+
 TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   TaxFixture f;
   f.company_income(60000);
