@@ -1,68 +1,852 @@
-// The calculation chain is not built yet. Its steps leave the declaration values as they
-// are (the flow of the pages, the copy-in and the save goes on); only the dependant count,
-// which the declaration menus need, is computed from the dependants' working copy.
+// The calculation chain: income, payment, dependant, asset and debt totals, the summary
+// lines of both forms, the incentive pools, the foreign tax credit, the balance and the
+// quotas, and the chain itself (CALC) with the whole-declaration order.
 #include "tax/calc.h"
 
-#include "dbf/workspace.h"
-#include "rt/runtime.h"
-#include "workspace/declaration.h"
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/text.h"
+#include "rt/vars.h"
+#include "tax/balance.h"
+#include "tax/brackets.h"
+#include "tax/paint.h"
+#include "tax/rural.h"
+#include "shell/pending.h"
+#include "tax/values.h"
+#include "toolkit/messages.h"
+#include "workspace/yearconst.h"
 
 namespace kv {
 namespace {
 
-constexpr int kDependantsCopy = copy_area(3);
+using namespace tax;
+
+constexpr int kIncome = 2, kDependants = 3, kAssets = 4, kDebts = 5, kPayments = 6,
+              kMonths = 12;
+
+void info(std::initializer_list<std::string> utf8_lines, int type = AV_INFO) {
+  std::vector<std::string> lines;
+  for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
+  AVISOSN(MessageText(std::move(lines)), type);
+}
+
+// Names of a numbered family of declaration values, built once ("I3_01".."I3_26").
+std::vector<std::string> family(std::string_view prefix, int count) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= count; ++k) names.push_back(family_name(prefix, k));
+  return names;
+}
+const std::vector<std::string>& exempt_lines() {
+  static const std::vector<std::string> names = family("I3_", 26);
+  return names;
+}
+const std::vector<std::string>& exclusive_lines() {
+  static const std::vector<std::string> names = family("I4_", 12);
+  return names;
+}
+// Column c (1..7) of month m (1..13) of a carnê-leão row: "I2_" + c + two-digit m.
+const std::string& month_field(int column, int month) {
+  static const auto names = [] {
+    std::array<std::array<std::string, 14>, 8> n;
+    for (int c = 1; c <= 7; ++c)
+      for (int m = 1; m <= 13; ++m) n[c][m] = family_name("I2_" + std::to_string(c), m);
+    return n;
+  }();
+  return names[column][month];
+}
+
+double sum_of(std::initializer_list<std::string_view> names) {
+  double total = 0;
+  for (auto n : names) total += num(n);
+  return cents(total);
+}
+
+// ---- private and public-entity pension from the payments
+
+// One rule for the pension codes wherever they are counted: 36 and 38 deduct what was
+// paid less its not-deductible part; 37 counts the part up to the sponsor's contribution
+// as official social security and the rest as private pension.
+struct Pension {
+  double official = 0;  // NFUNPRESP
+  double private_ = 0;  // I13_11T
+  void add(int code, double paid, double not_deductible) {
+    if (code == 36 || code == 38) private_ += paid - not_deductible;
+    if (code == 37) {
+      official += not_deductible;
+      if (paid > not_deductible) private_ += paid - not_deductible;
+    }
+  }
+};
+
+// Counts the pension payments from zero, so a recalculation never adds them twice.
+void pension_totals() {
+  Pension p;
+  each_row(kPayments, [&](const CopyRow& row) {
+    p.add(static_cast<int>(row.num("I6_3")), row.num("I6_4"), row.num("I6_5"));
+  });
+  put("NFUNPRESP", cents(p.official));
+  put("I13_11T", cents(p.private_));
+}
+
+// ---- carnê-leão months (table 12): the holder's row has a blank CPFDEPEN
+
+struct CarneLeao {
+  double income[2] = {}, abroad[2] = {}, book = 0, tax[2] = {};
+};
+
+CarneLeao carne_leao_months() {
+  CarneLeao c;
+  const bool paid_only = flag("SO_REC");
+  each_row(kMonths, [&](const CopyRow& row) {
+    const int who = row.txt("CPFDEPEN").empty() ? 0 : 1;
+    for (int m = 1; m <= 12; ++m) {
+      c.income[who] += row.num(month_field(1, m));
+      c.abroad[who] += row.num(month_field(2, m));
+      c.book += row.num(month_field(3, m));
+      const double paid = row.num(month_field(5, m)), due = row.num(month_field(6, m));
+      c.tax[who] += paid_only ? paid : std::max(paid, due);
+    }
+  });
+  return c;
+}
+
+void carne_leao_figures() {
+  const CarneLeao c = carne_leao_months();
+  put("I13_03", cents(c.income[0]));
+  put("I13_04", cents(c.income[1]));
+  put("I13_49", cents(c.abroad[0]));
+  put("I13_50", cents(c.abroad[1]));
+  put("I13_18", cents(c.book));
+  put("I13_29", cents(c.tax[0]));
+  put("I13_30", cents(c.tax[1]));
+}
+
+// ---- incentive pools
+
+// Spreads a pool over the rows of the given codes in table order: each row keeps as
+// deductible what the pool still covers, the rest is its not-deductible part (written
+// into the row when mark is set). Returns what is left of the pool; adds the deductible
+// parts to `deducted`.
+double spend_pool(double pool, std::initializer_list<int> codes, bool mark, double& deducted) {
+  each_row(kPayments, [&](const CopyRow& row) {
+    const int code = static_cast<int>(row.num("I6_3"));
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) return;
+    const double paid = row.num("I6_4");
+    double over;
+    if (pool > paid) {
+      over = 0;
+      pool = cents(pool - paid);
+    } else {
+      over = cents(paid - pool);
+      pool = 0;
+    }
+    if (mark) row.put("I6_5", Value(over));
+    deducted += paid - over;
+  });
+  return pool;
+}
+
+// The incentive deductions of the complete form over a tax: the 6% pool over the
+// donations of the year and then the direct donations, the 1% pool over its own codes;
+// capped at the tax.
+double incentives(double tax, bool complete, bool mark) {
+  double deducted = 0;
+  const double pool6 = complete ? cents(tax * 0.06) : 0;
+  const double rest = spend_pool(pool6, {40, 41, 42, 43, 44, 47}, mark, deducted);
+  spend_pool(rest, {39, 49}, mark, deducted);
+  spend_pool(complete ? tax * 0.01 : 0, {45, 46}, mark, deducted);
+  return std::min(cents(deducted), tax);
+}
 
 }  // namespace
 
-bool CALC(int, int) { return true; }
+namespace tax {
+void cash_balance() {
+  VE_SALDO();
+  double ratio = cents(DIV(num("SALDO"), num("RECEITA")) * 100);
+  if (ratio < -99.99) ratio = -99.99;
+  if (ratio > 1000) ratio = 999;
+  put("INDGAS", ratio);
+}
+}  // namespace tax
+
+namespace {
+
+void complete_chain(int show) {
+  FI13_08();
+  FI13_11();
+  FI13_12();
+  FI13_13();
+  FI13_19();
+  FI13_20(show);
+  put("I13_21", annual_tax(num("I13_20"), show == 1));
+  FI13_22(num("I13_22"));
+  FI13_23();
+  FI13_26();
+  FI13_32(show == 1 && num("TELA") == 7 ? 1 : 0);
+  FI13_35();
+  FI13_3526();
+  SOMA_TRIBENAO(0);
+  FI13_46();
+  quota_rule(true, false);
+  cash_balance();
+  if (show == 1) {
+    put("DESPADRAO", 0);
+    put_flag("LTEMPRAD", false);
+    paint_complete_summary();
+  }
+}
+
+}  // namespace
+
+namespace tax {
+
+void simplified_chain(bool tell) {
+  // The comparison with the complete form needs that form's deductions as they are now.
+  FI13_08();
+  FI13_11();
+  FI13_12();
+  FI13_13();
+  put("DESPADRAO", std::min(num("I13_08") * 0.20, yearconst::NDESCPRAD));
+  put_flag("LTEMPRAD", true);
+  FI13_32(0);
+  FI13_20(tell ? 2 : 0);
+  put("I13_21", annual_tax(num("I13_20"), tell));
+  FI13_23();
+  FI13_26();
+  FI13_35();
+  FI13_3526();
+  SOMA_TRIBENAO(0);
+  quota_rule(false, false);
+  cash_balance();
+  if (tell) {
+    MOSTRA_SIMPLES();
+    paint_cash_alert_box();
+  }
+}
+
+}  // namespace tax
+
+// ---- income totals
+
+namespace {
+
+// The month window of the current income row: the twelve amounts of the window (column 2
+// of CALC_MENS, in Brazilian notation) go into the row's month fields of the grid column
+// being edited (PONTEIRO of screen OPC), and their sum is the person's own social
+// security.
+void month_window_into_row() {
+  const int screen = static_cast<int>(num("OPC")), column = static_cast<int>(num("PONTEIRO"));
+  int first = 0;  // first grid column whose months the window holds
+  if (screen == 1) first = 2;
+  if (screen == 2) first = 3;
+  if (first != 0 && (column < first || column > first + 2)) return;
+  static const char* const kPrefixes[] = {"I1_4", "I1_6", "I1_5"};
+  const char* prefix = first == 0 ? "I1_4" : kPrefixes[column - first];
+  Declaration* d = open_declaration();
+  dbf::Table* row = d ? d->copy(kIncome) : nullptr;
+  const Value window = declaration().get("CALC_MENS");
+  if (!row || row->eof() || !window.is_array()) return;
+  double total = 0;
+  for (int m = 1; m <= 12 && static_cast<std::size_t>(m) <= window.as_array()->size(); ++m) {
+    const Value& month = (*window.as_array())[static_cast<std::size_t>(m - 1)];
+    const double amount =
+        month.is_array() && month.as_array()->size() >= 2 ? cents(amount_of((*month.as_array())[1])) : 0;
+    (void)row->put(family_name(prefix, m), Value(amount));
+    total += amount;
+  }
+  const bool dependant = CopyRow(*row).txt("I1_11") == "N";
+  put(dependant ? "CARNEDEPEN" : "CARNEINSS", cents(total));
+}
+
+}  // namespace
+
+bool FI1_T(int mode) {
+  if (mode == 2) {
+    month_window_into_row();
+    return true;
+  }
+  pension_totals();
+  std::array<double, 27> i3{};
+  std::array<double, 13> i4{};
+  double i01 = 0, i02 = 0, i05 = 0, i06 = 0, i17 = 0, i27 = 0, i28 = 0, i25a = 0, i25b = 0,
+         i34a = 0, i34b = 0, i10a = 0, i10b = 0, suspended = 0, varia = 0, prev_holder = 0,
+         prev_dep = 0, carne_holder = 0, carne_dep = 0, largest = -1, dep_exempt = 0,
+         dep_exclusive = 0;
+  std::string payer;
+  const int cal = static_cast<int>(num("CAL_AUTO"));
+  const bool own_contributions = cal == 1 || cal == 3;
+  // Exempt and exclusive lines fed by every company-income row, holder or dependant.
+  struct Feed {
+    const char* field;
+    int line;
+  };
+  static constexpr Feed kExempt[] = {{"I1_29", 1},  {"I1_30", 3},  {"I1_15", 5},  {"I1_17", 6},
+                                     {"I1_43", 6},  {"I1_37", 8},  {"I1_16", 9},  {"I1_23", 10},
+                                     {"I1_31", 12}, {"I1_13", 13}, {"I1_14", 14}, {"I1_24", 15},
+                                     {"I1_26", 17}, {"I1_27", 18}, {"I1_28", 19}, {"I1_9", 24},
+                                     {"I1_44", 26}};
+  static constexpr Feed kExclusive[] = {{"I1_38", 4}, {"I1_32", 8}, {"I1_33", 9}, {"I1_34", 10}};
+
+  each_row(kIncome, [&](const CopyRow& row) {
+    const std::string kind = row.txt("I1_1");
+    const bool dependant = row.txt("I1_11") == "N";
+    if (kind == "J" || kind == "D") {
+      const bool holder = kind == "J";
+      const double income = row.num("I1_4");
+      if (holder && income > largest) {
+        largest = income;
+        payer = row.txt("I1_3");
+      }
+      (holder ? i01 : i02) += income;
+      (holder ? i27 : i28) += row.num("I1_5");
+      (holder ? prev_holder : prev_dep) += row.num("I1_6");
+      if (row.num("I1_18") > 0) {
+        i3[7] += row.num("I1_18") + row.num("I1_7");
+        (holder ? i27 : i28) += row.num("I1_39");
+      } else {
+        i4[holder ? 1 : 6] += row.num("I1_7");
+      }
+      for (const Feed& f : kExempt) i3[f.line] += row.num(f.field);
+      for (const Feed& f : kExclusive) i4[f.line] += row.num(f.field);
+      suspended += row.num("I1_19") - row.num("I1_20");
+      if (!holder) {
+        for (const char* field : {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16",
+                                  "I1_23", "I1_31", "I1_13", "I1_14", "I1_24", "I1_25", "I1_26",
+                                  "I1_27", "I1_28", "I1_9", "I1_43"})
+          dep_exempt += row.num(field);
+        for (const char* field : {"I1_38", "I1_32", "I1_33", "I1_34"}) dep_exclusive += row.num(field);
+      }
+    } else if (kind == "P") {
+      if (own_contributions) (dependant ? carne_dep : carne_holder) += row.num("I1_4");
+    } else if (kind == "A") {
+      const bool exclusive = row.txt("TIPOCR") == "N";
+      const double net = row.num("I1_25") - row.num("I1_5") - row.num("I1_6") - row.num("I1_12");
+      if (exclusive) {
+        // The holder's net is never negative; a dependant's may lower his line.
+        if (dependant) i4[7] += net; else i4[5] += max0(net);
+        (dependant ? i25b : i25a) += row.num("I1_20");
+        (dependant ? i34b : i34a) += row.num("I1_5");
+      } else {
+        (dependant ? i06 : i05) += row.num("I1_4");
+        (dependant ? i28 : i27) += row.num("I1_5");
+        (dependant ? i10b : i10a) += row.num("I1_6");
+        i17 += row.num("I1_12");
+        i3[6] += row.num("I1_17");
+      }
+      i3[24] += row.num("I1_9");
+      i3[25] += row.num("I1_42");
+    } else if (kind == "V") {
+      varia += row.num("I1_4");
+    }
+  });
+
+  put("I13_01", cents(i01));
+  put("I13_02", cents(i02));
+  put("I13_05", cents(i05));
+  put("I13_06", cents(i06));
+  put("I13_17", cents(i17));
+  put("I13_27", cents(i27));
+  put("I13_28", cents(i28));
+  put("I13_25A", cents(i25a));
+  put("I13_25B", cents(i25b));
+  put("I13_34A", cents(i34a));
+  put("I13_34B", cents(i34b));
+  put("I13_10A", cents(i10a));
+  put("I13_10B", cents(i10b));
+  put("EXGSUSP", cents(suspended));
+  put("VARIA", cents(varia));
+  put("NPREVTIT", cents(prev_holder));
+  put("NPREVDEP", cents(prev_dep));
+  if (largest >= 0) put_text("CGCPAGADOR", payer);
+  // The computed exempt and exclusive lines; the others are typed on their pages.
+  for (int line : {1, 3, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 24, 25, 26})
+    put(exempt_lines()[line - 1], cents(i3[line]));
+  for (int line : {1, 4, 5, 6, 7, 8, 9, 10}) put(exclusive_lines()[line - 1], cents(i4[line]));
+  if (own_contributions) {
+    put("CARNEINSS", cents(carne_holder));
+    put("CARNEDEPEN", cents(carne_dep));
+  }
+  put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
+  put("I13_34", sum_of({"I13_34A", "I13_34B"}));
+  put("I13_10", sum_of({"I13_10A", "I13_10B"}));
+  put("I13_25", sum_of({"I13_25A", "I13_25B"}));
+  SOMA_TRIBENAO(0);
+  FI13_35();
+  FI13_08();
+  if (mode == 1 || mode == 3 || mode == 4) {
+    IncomeShares shares;
+    shares.dependant_exempt = cents(dep_exempt);
+    shares.dependant_exclusive = cents(dep_exclusive);
+    shares.holder_exempt = max0(cents(num("I13_44") - dep_exempt));
+    shares.holder_exclusive = max0(cents(num("I13_45") - dep_exclusive - num("I4_06") -
+                                         num("I4_07") - num("I4_01")));
+    paint_income_totals(mode, shares);
+  }
+  return true;
+}
+
+// ---- payments
+
+void FDE_TUDO(int show) {
+  const double alimony_before = num("I13_15");
+  if (!flag("JA_CALC")) {
+    double education = 0, medical = 0, reimbursed = 0, court = 0, deed = 0, children = 0,
+           culture = 0, one_percent = 0, simplified = 0, declared = 0;
+    Pension pension;
+    // Expense groups of the monthly cash book, by payment code.
+    struct Group {
+      const char* name;
+      int from, to;
+      double total = 0;
+    };
+    Group groups[] = {{"NADVOGADO", 51, 69}, {"NALUGUEL", 70, 70}, {"NALUGUEL", 76, 76},
+                      {"NADMINS", 71, 71},   {"NCORRETOR", 72, 72}, {"NDOABENS", 80, 81},
+                      {"NAJUSTE", 90, 90},   {"NPARTIDO", 98, 98}, {"NOUTROS", 99, 99}};
+    each_row(kPayments, [&](const CopyRow& row) {
+      const int code = static_cast<int>(row.num("I6_3"));
+      const double paid = row.num("I6_4"), not_deductible = row.num("I6_5");
+      if (code >= 91 && code <= 97) return;
+      if (code == 1 || code == 2) education += paid;
+      if (code >= 8 && code <= 26) {
+        medical += paid - not_deductible;
+        if (paid > 0) reimbursed += not_deductible;
+      }
+      if (code == 30 || code == 31) court += paid;
+      if (code == 33 || code == 34) deed += paid;
+      pension.add(code, paid, not_deductible);
+      if (code == 39) children += paid;
+      if (code >= 40 && code <= 44) culture += paid;
+      if (code == 45 || code == 46) one_percent += paid;
+      for (Group& g : groups) {
+        if (code < g.from || code > g.to) continue;
+        const double amount = code == 72 ? -paid : paid;
+        g.total += amount;
+        simplified += amount;
+      }
+      declared += code >= 8 && code <= 26 ? paid - not_deductible : code == 72 ? -paid : paid;
+    });
+    put("I13_13T", cents(education));
+    put("I13_14", cents(medical));
+    put("I13_14D", cents(reimbursed));
+    put("I13_15", cents(court));
+    put("I13_16", cents(deed));
+    put("I13_11T", cents(pension.private_));
+    put("NFUNPRESP", cents(pension.official));
+    put("I13_22C", cents(children));
+    put("I13_22T", cents(culture));
+    put("I13_22P", cents(one_percent));
+    for (const char* name : {"NADVOGADO", "NALUGUEL", "NADMINS", "NCORRETOR", "NDOABENS",
+                             "NAJUSTE", "NPARTIDO", "NOUTROS"})
+      put(name, 0);
+    for (const Group& g : groups) put(g.name, cents(num(g.name) + g.total));
+    put("DESPSIMP", cents(simplified));
+    put("DESPDECLA", cents(declared));
+    put_flag("JA_CALC", true);
+  }
+  // Court alimony is also a monthly deduction of the carnê-leão, which must then be
+  // computed again.
+  if (num("CAL_AUTO") == 1 && show != 2 && num("I13_15") != alimony_before)
+    put_flag("LEAO_CAL", false);
+}
+
+// ---- dependants
 
 int NRODP() {
-  int dependants = 0;
-  dbf::Workspace* ws = RT().areas;
-  dbf::Table* table = ws ? ws->at(kDependantsCopy) : nullptr;
-  if (table != nullptr) {
-    const std::string filter = table->filter();
-    const std::int64_t at = table->recno();
-    table->clear_filter();
-    int count = 0;
-    for (table->go_top(); !table->eof(); table->skip()) {
-      ++count;
-      if (table->get("CODIDEPEN").as_number() < 98) ++dependants;
-      if (table->get("NRODEPEN").as_number() == 0 && table->lock_row()) {
-        (void)table->put("NRODEPEN", Value(count));
-        table->unlock();
-      }
+  int counted = 0, dependants = 0, alimony = 0;
+  std::string all, abroad, brazil;
+  each_row(kDependants, [&](const CopyRow& row) {
+    ++counted;
+    int number = static_cast<int>(row.num("NRODEPEN"));
+    if (number == 0) {
+      number = counted;
+      row.put("NRODEPEN", Value(number));
     }
-    if (!filter.empty()) (void)table->set_filter(filter);
-    table->go_to(at);
-  }
-  RT().vars.assign("N_DEPEN", Value(dependants));
+    const int code = static_cast<int>(row.num("CODIDEPEN"));
+    const std::string entry = LTRIM(STR(number)) + " - " + row.txt("NOMEDEPEN") + ",;";
+    if (code < 98) {
+      ++dependants;
+      all += entry;
+    } else if (code <= 99) {
+      ++alimony;
+      all += entry;
+      (code == 98 ? abroad : brazil) += entry;
+    }
+  });
+  put("NDODEP", counted);
+  put("N_DEPEN", dependants);
+  put("DESPALIM", alimony);
+  put_text("LISDEP", all);
+  put_text("LISALIE", abroad);
+  put_text("LISALIB", brazil);
   return dependants;
 }
 
-bool FI1_T(int) { return true; }
-bool FI7_T(int) { return true; }
-bool FI8_T(int) { return true; }
-double FI10_1() { return 0; }
-bool FDE_LEAO(int) { return true; }
-double FI13_08() { return 0; }
-double FI13_12() { return 0; }
-double FI13_13() { return 0; }
-double FI13_19() { return 0; }
-bool FI13_20(int) { return true; }
-double CALC_IMPOS(int, double, std::string_view, int) { return 0; }
-double FI13_22(double) { return 0; }
-double FI13_23() { return 0; }
-double FI13_26() { return 0; }
-bool FI13_35(int) { return true; }
-double FI13_3526(int) { return 0; }
-double FINFO_CONJ() { return 0; }
-double VE_SALDO() { return 0; }
-bool CONFERE(int) { return true; }
-double LIMDOA(int) { return 0; }
+// ---- assets, debts and the patrimonial variation
 
-void MUDA_ATV(std::string_view activity) {
-  RT().vars.assign("CATVATUAL", Value(std::string(activity)));
+bool FI7_T(int screen) {
+  total_columns(kAssets, {{"I7_3", "I13_39"}, {"I7_4", "I13_40"}, {"I7_9", "NTOTBANT1"}});
+  paint_asset_totals(screen);
+  return true;
+}
+
+bool FI8_T(int screen) {
+  total_columns(kDebts, {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"},
+                         {"I8_7", "I13_51"}});
+  put("AMORT", cents(num("I13_41") - num("I13_42")));
+  paint_debt_totals(screen);
+  return true;
+}
+
+double FI10_1() {
+  FI7_T();
+  FI8_T();
+  const double assets_before = num("I13_39"), assets_now = num("I13_40");
+  const double debts_before = num("I13_41"), debts_now = num("I13_42");
+  const double variation = cents((assets_now + debts_before) - (assets_before + debts_now));
+  const double vb = cents(assets_now - assets_before), vd = cents(debts_now - debts_before);
+  double loans = 0, sold = 0;
+  if (vb >= 0 && vd >= 0) {
+    loans = vd > vb ? cents(vd - vb) : 0;
+  } else if (vb < 0 && vd >= 0) {
+    loans = vd;
+    sold = -vb;
+  } else if (vb < 0 && vd <= 0) {
+    sold = max0(cents(vd - vb));
+  }
+  put("VARPATR", variation);
+  put("EMPREST", loans);
+  put("I10_2", sold);
+  put("I10_1", max0(variation));
+  return num("I10_1");
+}
+
+bool SOMA_TRIBENAO(int show) {
+  double exempt = 0, exclusive = 0;
+  for (const auto& n : exempt_lines()) exempt += num(n);
+  for (const auto& n : exclusive_lines()) exclusive += num(n);
+  put("I13_44", cents(exempt));
+  put("I13_45", cents(exclusive));
+  if (show == 1) paint_exempt_exclusive_total();
+  return true;
+}
+
+// ---- summary lines
+
+double FI13_08() {
+  put("I13_08", sum_of({"I13_01", "I13_02", "I13_03", "I13_04", "I13_05", "I13_06", "I13_07",
+                        "I13_49", "I13_50"}));
+  return num("I13_08");
+}
+
+double FI13_11() {
+  put("I13_11", std::min(num("I13_11T"), cents(num("I13_08") * 0.12)));
+  return num("I13_11");
+}
+
+double FI13_12() {
+  NRODP();
+  put("I13_12", cents(num("N_DEPEN") * yearconst::NVALDEPANO));
+  return num("I13_12");
+}
+
+double FI13_13() {
+  NRODP();
+  const std::size_t people =
+      static_cast<std::size_t>(num("N_DEPEN") + num("DESPALIM") + 1);
+  std::vector<double> spent(people, 0.0);
+  each_row(kPayments, [&](const CopyRow& row) {
+    const int code = static_cast<int>(row.num("I6_3"));
+    if (code != 1 && code != 2) return;
+    const double person = row.num("I6_6");
+    if (person < 0 || person >= static_cast<double>(people)) return;
+    double& cell = spent[static_cast<std::size_t>(person)];
+    cell = std::min(cents(cell + row.num("I6_4")), yearconst::NVALESCOL);
+  });
+  double total = 0;
+  for (double s : spent) total += s;
+  put("I13_13", cents(total));
+  return num("I13_13");
+}
+
+double FI13_19() {
+  double total = 0;
+  for (int line = 9; line <= 18; ++line) total += num(family_name("I13_", line));
+  put("I13_19", cents(total));
+  put("LIMMAX", max0(cents(num("I13_08") - num("I13_19"))));
+  return num("I13_19");
+}
+
+bool FI13_20(int show) {
+  const double income = num("I13_08");
+  const double discount = std::min(cut(income * 0.20), yearconst::NDESCPRAD);
+  put("DESPADRAO", discount);
+  FI13_19();
+  // Both forms on the values as they are now: the complete form's incentives are those
+  // its own tax allows, not what an earlier run left in I13_22.
+  const double complete_tax = annual_tax(max0(income - num("I13_19")), false);
+  const double complete = cents(complete_tax - incentives(complete_tax, true, false) - num("I13_24"));
+  const double simple = annual_tax(max0(income - discount), false);
+  put("NCOMPL", complete);
+  put("NSIMPL", simple);
+  double used;
+  if (complete_form()) used = num("I13_19");
+  else used = income > 0 ? discount : 0;
+  put("DESCON", used);
+  put("I13_20", max0(cents(income - used)));
+  // The tax of the new base at once, so that whatever runs next (the incentive pools,
+  // line 23) never works on the tax of the previous base.
+  put("I13_21", annual_tax(num("I13_20"), false));
+  if (show != 0) paint_form_advice(show);
+  return true;
+}
+
+double FI13_22(double current) {
+  const bool complete = complete_form();
+  if (!complete && current != 0) info({"Abatimentos somente na declaração completa!"});
+  put("I13_22", incentives(num("I13_21"), complete, true));
+  return num("I13_22");
+}
+
+double FI13_23() {
+  put("I13_23", complete_form() ? max0(cents(num("I13_21") - num("I13_22"))) : num("I13_21"));
+  return num("I13_23");
+}
+
+double FI13_26() {
+  double due = num("I13_23") + num("I13_25");
+  if (complete_form()) due -= num("I13_24");
+  put("I13_26", max0(cents(due)));
+  return num("I13_26");
+}
+
+bool FI13_32(int show) {
+  const double abroad = num("I13_49") + num("I13_50");
+  if (abroad == 0) return true;
+  const double income = num("I13_08");
+  const double without = cents(income - abroad);
+  double with_tax, without_tax;
+  if (!complete_form()) {
+    const double cap = yearconst::NDESCPRAD;
+    with_tax = annual_tax(income - std::min(income * 0.20, cap), false);
+    without_tax = annual_tax(without - std::min(without * 0.20, cap), false);
+  } else {
+    with_tax = num("I13_23");
+    const double deductions =
+        num("I13_09") + num("I13_10") + std::min(num("I13_11T"), cents(without * 0.12)) +
+        num("I13_12") + num("I13_13") + num("I13_14") + num("I13_15") + num("I13_16") +
+        num("I13_17") + num("I13_18");
+    without_tax = annual_tax(max0(cents(without - deductions)), false);
+    without_tax = cents(without_tax - std::min(num("I13_22T"), cents(without_tax * 0.06)));
+  }
+  const double limit = cents(with_tax - without_tax);
+  const double paid_abroad = num("IR_EXTER");
+  if (limit <= 0) {
+    put("I13_32", 0);
+    return true;
+  }
+  const double credit = std::min(paid_abroad, limit);
+  if (paid_abroad > limit && show == 1 && STR(num("I13_32"), 15, 2) != STR(limit, 15, 2)) {
+    const auto amount = [](double v, const char* picture) {
+      return utf8_from_cp850(TRANSFORM(Value(v), picture));
+    };
+    info({"O imposto pago no exterior " + amount(paid_abroad, "@Ez 999,999,999.99") +
+              " não pode execeder ",
+          "a diferença entre o imposto devido com e sem esses rendimentos.     ",
+          "Ir devido com o Rendimento Exterior:" + amount(with_tax, "@EZ 9999,999,999.99") + "     ",
+          "Ir devido sem o Rendimento Exterior:" + amount(without_tax, "@EZ 9999,999,999.99") + "     ",
+          "      O limite Legal assumido é de.....:" + amount(limit, "@EZ 9999,999,999.99")});
+  }
+  put("I13_32", credit);
+  if (show == 1) paint_foreign_credit();
+  return true;
+}
+
+bool FI13_35(int) {
+  double total = 0;
+  for (int line = 27; line <= 34; ++line) total += num(family_name("I13_", line));
+  put("I13_35", cents(total));
+  return true;
+}
+
+double FI13_3526(int show) {
+  const double balance = cents(num("I13_26") - num("I13_35"));
+  put("IMPPGRE", balance);
+  put("I13_36", balance > 0 ? balance : 0);
+  put("I13_38", balance < 0 ? -balance : 0);
+  if (show == 1) paint_balance_due();
+  return balance;
+}
+
+double FQTD_QUOTA(int show) {
+  quota_rule(true, show == 1);
+  if (show == 1) paint_quotas();
+  return num("I13_37");
+}
+
+double FINFO_CONJ() {
+  put("INFO_CONJ", num("I9_2"));
+  return num("INFO_CONJ");
+}
+
+double FI13_46() { return num("I13_46"); }
+
+// ---- rules of the payment grid
+
+namespace {
+dbf::Table* current_payment() {
+  Declaration* d = open_declaration();
+  dbf::Table* t = d ? d->copy(kPayments) : nullptr;
+  return t && !t->eof() ? t : nullptr;
+}
+}  // namespace
+
+double FDOAPAG(double value) {
+  put_flag("JA_CALC", false);
+  dbf::Table* row = current_payment();
+  if (!row) return value;
+  const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
+  if (code >= 1 && code <= 6) {
+    const double cap = yearconst::NVALESCOL;
+    (void)row->put("I6_5", Value(value > cap ? cents(value - cap) : 0.0));
+  } else if (code == 36) {
+    if (num("I13_09") == 0)
+      info({"Atenção! As contribuições de previdência complementar cujo ",
+            "o ônus seja do próprio contribuinte  fica  condicionado a  ",
+            "a ter contribuição para a previdência oficial, exceto se já",
+            "for aposentado.                                           ",
+            "Previdência de dependentes menores de 16 anos só poderá",
+            "ser deduzida se o titular contribuir Previdencia Oficial.",
+            "Se maior de 16 anos ele mesmo deve recolher a Previdência.",
+            "Lei 10.887 de 18/06/04 artigo 13.   "},
+           AV_ERROR);
+    else
+      info({"Lance nessa Coluna o pago pelo contribuinte.   ",
+            "na Coluna Não Dedutível a Contribuição feita   ",
+            "do entidade público patrocinador, mesmo sendo igual."});
+  } else if (code == 37) {
+    info({"Lance nessa Coluna o pago pelo contribuinte.   ",
+          "na Coluna Não Dedutível a Contribuição feita   ",
+          "do ente público patrocinador, mesmo sendo igual."});
+  } else if (code >= 39 && code <= 47) {
+    // The distribution must see the amount being typed.
+    (void)row->put("I6_4", Value(value));
+    FI13_22(num("I13_22"));
+  }
+  return value;
+}
+
+double FCONFNDEDU(double value) {
+  dbf::Table* row = current_payment();
+  if (!row) return value;
+  const CopyRow current(*row);
+  const int code = static_cast<int>(current.num("I6_3"));
+  if (code == 36 || code == 37) {
+    info({"Lance nesse campo o valor não dedutivel"});
+    return value;
+  }
+  if (code > 34) {
+    info({"Valores não dedutíveis só deve ser preenchido para convênios",
+          "hospitalares ou médicos quando o declarante é reembolsado.",
+          "Esse campo será preenchido pelo programa nas situações",
+          "onde os valores ultrapassam o limite permitido"});
+    return 0;
+  }
+  if (code >= 8 && code <= 28) {
+    if (value > current.num("I6_4")) {
+      info({"O valor não dedutível ou reembolsado", "não pode ser maior que o valor pago "});
+      return 0;
+    }
+    (void)row->put("I6_5", Value(value));
+    put_flag("JA_CALC", false);
+    FDE_TUDO(2);
+  }
+  return value;
+}
+
+bool VE_QUOT() {
+  if (flag("LTROCOU")) return false;
+  if (num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
+  if (final_estate() || departure()) return false;
+  return num("I13_36") != 0;
+}
+
+bool FDE_LEAO(int) {
+  FI1_T(0);
+  carne_leao_figures();
+  put_flag("LEAO_CAL", true);
+  return true;
+}
+
+bool CONFERE(int where) {
+  if (where != 3) show_not_available("a conferência da declaração");
+  return true;
+}
+
+void CALC_LEAOTOTAL() {
+  const CarneLeao c = carne_leao_months();
+  put("I13_29", cents(c.tax[0]));
+  put("I13_30", cents(c.tax[1]));
+}
+
+// ---- the chain
+
+bool CALC(int page, int show) {
+  if (flag("LTROCOU")) return true;
+  switch (page) {
+    case 1:
+    case 2:
+      FDE_LEAO(show);
+      break;
+    case 3:
+      SOMA_TRIBENAO(show);
+      break;
+    case 4:
+      FDE_TUDO(show);
+      break;
+    case 5: {
+      const double declared = sum_of({"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"});
+      const double computed = sum_of({"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"});
+      put("I3_04D", declared);
+      put("I3_04C", computed);
+      put("I3_04", cents(declared + computed));
+      break;
+    }
+    case 6:
+      put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
+      break;
+    case 7:
+      CALC_LEAOTOTAL();
+      put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
+      if (num("QTD_QUOTA") == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
+      if (complete_form()) complete_chain(show);
+      else simplified_chain(show == 1);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void recompute_whole_declaration() {
+  NRODP();
+  put_flag("LEAO_CAL", false);
+  put_flag("JA_CALC", false);
+  CALC(1, 2);
+  CALC(3, 0);
+  CALC(4, 2);
+  CALC(5, 0);
+  FI10_1();
+  TOTALDESP();
+  rural_result();
+  FINFO_CONJ();
+  CALC(7, 0);
+  put_flag("JA_CALC", true);
 }
 
 }  // namespace kv

@@ -1,44 +1,94 @@
-// Tax engine: the calculation chain that turns the rows of the open declaration into its
-// summary lines, and the steps the whole-declaration recomputation runs in order. Every
-// step works on the declaration values and the working copies of the open declaration.
+// The calculation chain of the open declaration: from the rows of its working copies
+// (income, dependants, assets, debts, payments, carnê-leão months) to its summary lines —
+// taxable, exempt and exclusively taxed income, the deductions with their caps, the tax
+// base and the annual tax in the simplified and the complete form, the incentive
+// deductions, the foreign tax credit, the tax paid, the balance to pay or to refund and
+// the quotas. Everything here computes declaration values; a step asked to paint (show 1)
+// paints its results afterwards through tax/paint.h, which only reads them.
+//
+// The chain never fails: missing values count as 0 and a division by zero gives 0. Every
+// count keeps the copy's filter and row position as the caller had them. Running it again
+// over unchanged rows gives the same values.
 #pragma once
 
 #include <string_view>
 
+#include "tax/balance.h"
+#include "tax/brackets.h"
+#include "tax/rural.h"
+
 namespace kv {
 
-// Recomputes page group 1-7; show 1 paints, 0 silent, 2 whole-declaration mode.
-bool CALC(int group, int show);
-// Number of dependants (code below 98) of the dependants' working copy, left in N_DEPEN;
-// rows without a running number get one.
-int NRODP();
+// Recomputes page group 1-7 (1, 2 carnê-leão; 3 exempt and exclusive totals; 4 payments;
+// 5 exempt capital gains; 6 official social security; 7 the tax). show: 1 paint, 0 silent,
+// 2 whole-declaration mode. Does nothing while LTROCOU is set. Always true.
+bool CALC(int page, int show = 0);
 
-// Steps of the whole-declaration recomputation.
-bool FI1_T(int mode);        // income totals
-bool FI7_T(int screen);      // asset totals
-bool FI8_T(int screen);      // debt totals
-double FI10_1();             // patrimonial increase
-bool FDE_LEAO(int show);     // monthly carnê-leão of the declaration
+// Income totals; modes 1, 3 and 4 also paint them. Mode 2 writes the twelve-month window
+// of the current grid row (CALC_MENS) into the row's month fields instead.
+bool FI1_T(int mode = 0);
+// Payment totals; skipped while JA_CALC says nothing changed.
+void FDE_TUDO(int show = 0);
+// Counts and numbers the dependants and alimony beneficiaries; returns N_DEPEN.
+int NRODP();
+// Asset and debt totals and the patrimonial variation.
+bool FI7_T(int screen = 0);
+bool FI8_T(int screen = 0);
+double FI10_1();
+// Exempt (I13_44) and exclusively taxed (I13_45) totals.
+bool SOMA_TRIBENAO(int show = 0);
+
+// Summary lines: each computes, stores and returns its line.
 double FI13_08();
+double FI13_11();
 double FI13_12();
 double FI13_13();
 double FI13_19();
-bool FI13_20(int show);
-double CALC_IMPOS(int kind, double base, std::string_view target, int month);
-double FI13_22(double current);
+// Simplified against complete comparison; sets DESCON and I13_20.
+bool FI13_20(int show = 0);
+// Incentive deductions; marks each payment row's part above its pool.
+double FI13_22(double current = 0);
 double FI13_23();
 double FI13_26();
-bool FI13_35(int show);
-double FI13_3526(int show);
+// Foreign tax credit, limited by the tax on the foreign income.
+bool FI13_32(int show = 0);
+bool FI13_35(int show = 0);
+// Balance: I13_36 to pay or I13_38 to refund; returns IMPPGRE.
+double FI13_3526(int show = 0);
+// Quotas of the complete form (a dated final estate pays in one).
+double FQTD_QUOTA(int show = 0);
 double FINFO_CONJ();
-double VE_SALDO();           // resources-against-uses balance
-// Room left for a direct donation in the declaration: 1 children's fund, 2 elderly fund.
-double LIMDOA(int fund);
-// Switches the current rural activity (CATVATUAL "S" Brazil, "N" abroad).
-void MUDA_ATV(std::string_view activity);
+double FI13_46();
+
+// Rules of the payment grid on the current payment row (copy of table 6).
+double FDOAPAG(double value);
+double FCONFNDEDU(double value);
+// Entry condition of the number-of-quotas field.
+bool VE_QUOT();
+
+// The carnê-leão of the declaration: the income totals, then the yearly figures read from
+// the months of table 12 (income from individuals and from abroad, cash-book expenses,
+// tax paid or due). The month matrix of the month grid and its monthly tax are the
+// monthly carnê-leão's; the matrix is not recomputed here.
+bool FDE_LEAO(int show = 0);
+// The carnê-leão paid (I13_29, I13_30) from the months of table 12.
+void CALC_LEAOTOTAL();
 
 // Consistency check of the open declaration: 1 from the main menu, 2 from the check
 // field, 3 from the pending-items page (findings written, no verdict message).
 bool CONFERE(int where);
+
+// The whole declaration in the order its load and its save recompute it: dependants,
+// income, exempt and exclusive lines, payments, assets and debts, carnê-leão, rural
+// result, spouse, the tax in the declaration's form, quotas and the cash balance.
+void recompute_whole_declaration();
+
+namespace tax {
+// The simplified form's steps of the chain (also the simplified-form recomputation of
+// the summary page); tell shows the messages of missing dates.
+void simplified_chain(bool tell);
+// The cash balance and the spending ratio INDGAS within its limits.
+void cash_balance();
+}  // namespace tax
 
 }  // namespace kv

@@ -1,0 +1,115 @@
+// The whole calculation chain of one declaration, as its load and save run it and as the
+// pages run it after an edit: 50 income rows, 50 payments, 100 assets, 12 months of
+// carnê-leão for the holder, two dependants, debts and living expenses, in the complete
+// and in the simplified form. The working copies live in a scratch folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/runtime.h"
+#include "rt/vars.h"
+#include "storage/structures.h"
+#include "tax/calc.h"
+#include "tax/values.h"
+#include "workspace/declaration.h"
+
+namespace {
+
+using namespace kv;
+
+constexpr const char* kTaxpayer = "12345678909";
+
+class Declared {
+ public:
+  explicit Declared(const char* form) {
+    RT().areas = &areas_;
+    auto& vars = RT().vars;
+    const std::filesystem::path work = scoped_.folder() / "trab";
+    std::filesystem::create_directories(work);
+    vars.assign("LOCTRAB", Value(work.string() + "\\"), Where::program);
+    vars.assign("NUSU", Value("00"), Where::program);
+    vars.assign("DDIADEBA", Value(make_date(2024, 5, 10)), Where::program);
+    vars.assign("CANOANTER", Value("23"), Where::program);
+    decl_ = std::make_unique<Declaration>(11);
+    decl_->put("CPF", Value(kTaxpayer));
+    decl_->put("USAPADRAO", Value(form));
+    for (int table : {2, 3, 4, 5, 6, 10, 12}) {
+      dbf::Error error;
+      dbf::Table::create(native_path(copy_file(table) + ".DBF"), table_structure(table)->fields, error);
+      if (!decl_->open_copy(table)) throw RtError("copy " + std::to_string(table));
+    }
+    for (int i = 0; i < 50; ++i) {
+      const bool dependant = i % 10 == 9;
+      row(2, {{"I1_1", Value(dependant ? "D" : "J")}, {"I1_11", Value(dependant ? "N" : "S")},
+              {"I1_4", Value(1000.0 + i * 37.15)}, {"I1_5", Value(80.0 + i)},
+              {"I1_6", Value(110.0 + i)}, {"I1_7", Value(90.0)}, {"I1_29", Value(12.5)}});
+    }
+    static constexpr int kCodes[] = {1, 2, 10, 11, 12, 26, 30, 36, 37, 39, 41, 44, 45, 51, 70, 99};
+    for (int i = 0; i < 50; ++i)
+      row(6, {{"I6_3", Value(kCodes[i % 16])}, {"I6_4", Value(300.0 + i * 11.3)},
+              {"I6_5", Value(kCodes[i % 16] == 37 ? 100.0 : 0.0)}, {"I6_6", Value(i % 3)}});
+    for (int i = 0; i < 100; ++i)
+      row(4, {{"I7_0", Value(i + 1)}, {"I7_3", Value(5000.0 + i)}, {"I7_4", Value(5200.0 + i)},
+              {"I7_9", Value(5000.0 + i)}});
+    for (int i = 0; i < 5; ++i) row(5, {{"I8_3", Value(3000.0)}, {"I8_4", Value(2000.0)}, {"I8_7", Value(1000.0)}});
+    for (int i = 0; i < 8; ++i) row(10, {{"VALODESP", Value(250.0)}});
+    row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("ANA")}});
+    row(3, {{"CODIDEPEN", Value(22)}, {"NOMEDEPEN", Value("BRUNO")}});
+    dbf::Table* months = decl_->copy(12);
+    months->append_blank();
+    months->put("CPF", Value(kTaxpayer));
+    for (int m = 1; m <= 12; ++m) {
+      months->put(family_name("I2_1", m), Value(2500.0));
+      months->put(family_name("I2_5", m), Value(40.0));
+      months->put(family_name("I2_6", m), Value(45.0));
+    }
+    months->commit();
+  }
+  ~Declared() {
+    decl_.reset();
+    areas_.close_all();
+    RT().areas = nullptr;
+  }
+
+ private:
+  void row(int table, std::initializer_list<std::pair<const char*, Value>> fields) {
+    dbf::Table* t = decl_->copy(table);
+    t->append_blank();
+    t->put("CPF", Value(kTaxpayer));
+    for (const auto& [name, value] : fields) t->put(name, value);
+    t->commit();
+  }
+
+  ScopedRuntime scoped_;
+  dbf::Workspace areas_;
+  std::unique_ptr<Declaration> decl_;
+};
+
+void WholeDeclaration(benchmark::State& state, const char* form) {
+  Declared d(form);
+  for (auto _ : state) {
+    recompute_whole_declaration();
+    benchmark::DoNotOptimize(declaration().number("I13_36"));
+  }
+}
+
+void TaxPageStep(benchmark::State& state, const char* form) {
+  Declared d(form);
+  recompute_whole_declaration();
+  for (auto _ : state) {
+    CALC(7, 0);
+    benchmark::DoNotOptimize(declaration().number("I13_36"));
+  }
+}
+
+BENCHMARK_CAPTURE(WholeDeclaration, complete, "N")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WholeDeclaration, simplified, "S")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TaxPageStep, complete, "N")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

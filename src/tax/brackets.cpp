@@ -1,0 +1,570 @@
+// The annual and monthly tax tables, the part-of-year tax, the simplified form and its
+// quotas, the automatic debit of a single quota, the room for direct donations, the
+// switch between the forms and the simulations of the summary page.
+#include "tax/brackets.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iterator>
+
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "storage/catalogue.h"
+#include "term/terminal.h"
+#include "toolkit/tkstate.h"
+#include "shell/pending.h"
+#include "tax/calc.h"
+#include "tax/paint.h"
+#include "tax/values.h"
+#include "workspace/declaration.h"
+#include "toolkit/messages.h"
+#include "workspace/yearconst.h"
+
+namespace kv {
+namespace {
+
+using namespace yearconst;
+using namespace tax;
+
+// Rates of the bands: exempt, 7.5%, 15%, 22.5% and 27.5%.
+constexpr std::array<double, 5> kRates = {0, 0.075, 0.15, 0.225, 0.275};
+// The monthly table from May of the base year is applied after a simplified monthly
+// discount of this amount.
+constexpr double kMonthlyDiscountFromMay = 528;
+constexpr double kSimplifiedRate = 0.20;
+
+void error(std::string_view utf8) { AVISOSN(MessageText(cp1252(utf8)), AV_ERROR); }
+void notice(std::initializer_list<std::string> utf8_lines) {
+  std::vector<std::string> lines;
+  for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
+  AVISOSN(MessageText(std::move(lines)));
+}
+
+void store(std::string_view target, double value) {
+  if (target.empty()) return;
+  std::string name(TRIM(target));
+  if (name.size() > 3 && UPPER(name.substr(0, 3)) == "M->") name.erase(0, 3);
+  RT().vars.assign(name, Value(value));
+}
+
+bool same_cents(double a, double b) { return STR(a, 10, 2) == STR(b, 10, 2); }
+
+// A final estate that was shared, or whose deed was drawn up, pays in one quota.
+bool dated_final_estate() {
+  if (!tax::final_estate()) return false;
+  return (!date("DATAPARTI").empty() && is("DECJUDI", "S")) ||
+         (!date("DATALAVRA").empty() && is("DECJUDI", "N"));
+}
+
+}  // namespace
+
+namespace tax {
+
+double annual_table_tax(double base) {
+  const double deductions[] = {0, NDEDUAN1, NDEDUAN2, NDEDUAN3, NDEDUAN4};
+  const int band = annual_band(base);
+  if (band == 0) return 0;
+  return max0(cut(base * kRates[band] - deductions[band]));
+}
+
+double monthly_table_tax(double base, int month) {
+  month = std::clamp(month, 1, 12);
+  if (pair_element(month) == 2) base = max0(base - kMonthlyDiscountFromMay);
+  const double deductions[] = {0, monthly(NDEDUME1, month), monthly(NDEDUME2, month),
+                               monthly(NDEDUME3, month), monthly(NDEDUME4, month)};
+  const int band = monthly_band(base, month);
+  if (band == 0) return 0;
+  return max0(cut(base * kRates[band] - deductions[band]));
+}
+
+int taxed_months(bool tell) {
+  if (final_estate()) {
+    if (!is("INDSOBRE", "N")) return 12;
+    const Date shared = date("DATAPARTI");
+    if (!shared.empty()) return MONTH(shared);
+    const Date deed = date("DATALAVRA");
+    if (!deed.empty()) return MONTH(deed);
+    if (tell)
+      notice({"Na declaração final o cálculo do Imposto", "depende da data Partilha ou Lavratura",
+              "O cálculo apresentado corresponde ao mês 12"});
+    return 12;
+  }
+  if (departure()) {
+    const Date left = date("DATASAIDA");
+    if (left.empty()) {
+      if (tell)
+        notice({"Na declaração de saída o cálculo do Imposto",
+                "depende da data da saída. Informe-a",
+                "O cálculo apresentado corresponde ao mês 12"});
+      return 12;
+    }
+    const Date decision = date("DATADECIS");
+    const int months = decision.empty() ? MONTH(left) : MONTH(left) - MONTH(decision) + 1;
+    return std::clamp(months, 1, 12);
+  }
+  return 12;
+}
+
+double annual_tax(double base, bool tell) {
+  if (!final_estate() && !departure()) return annual_table_tax(base);
+  return CALC_PARCIAL(base, taxed_months(tell));
+}
+
+double simplified_cap_tax() {
+  // The discount reaches its cap at an income of cap / 20%; the base is then that income
+  // less the cap.
+  return annual_table_tax(NDESCPRAD / kSimplifiedRate - NDESCPRAD);
+}
+
+void quota_rule(bool final_estate_rule, bool tell) {
+  const double to_pay = num("I13_36");
+  if (to_pay <= 0) {
+    put("I13_37", 0);
+    put("QTD_QUOTA", 0);
+    put_text("DEBITAUT", " ");
+    return;
+  }
+  const int most = std::clamp(static_cast<int>(INT(to_pay / 50)), 1, 8);
+  int quotas = static_cast<int>(num("QTD_QUOTA"));
+  if (quotas <= 0 || quotas > most) {
+    quotas = most;
+    if (quotas == 1) put_text("DEBITAUT", " ");
+  }
+  if (final_estate_rule && dated_final_estate()) {
+    if (quotas > 1 && tell)
+      notice({" ATENÇÃO! Não é permitido o", "parcelamento em declaração final"});
+    quotas = 1;
+  }
+  put("QTD_QUOTA", quotas);
+  if (quotas == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
+  put("I13_37", cut(to_pay / quotas));
+}
+
+}  // namespace tax
+
+using namespace tax;
+
+double CALC_IMPOS(int kind, double base, std::string_view target, int month) {
+  const double t = kind == 1 ? annual_tax(base, true) : monthly_table_tax(base, month);
+  store(target, t);
+  return t;
+}
+
+double CALC_PARCIAL(double base, int months, std::string_view target) {
+  months = std::clamp(months, 1, 12);
+  std::array<double, 5> limit{}, deduction{};
+  const std::span<const double> limits[] = {NBASEME1, NBASEME2, NBASEME3, NBASEME4};
+  const std::span<const double> deductions[] = {NDEDUME1, NDEDUME2, NDEDUME3, NDEDUME4};
+  for (int m = 1; m <= months; ++m) {
+    for (int k = 0; k < 4; ++k) {
+      limit[k] += monthly(limits[k], m);
+      deduction[k + 1] += monthly(deductions[k], m);
+    }
+  }
+  for (auto& v : limit) v = cents(v);
+  for (auto& v : deduction) v = cents(v);
+  int band = 0;
+  while (band < 4 && base > limit[band]) ++band;
+  // Here the product is cut first and the summed deduction taken afterwards; a band's
+  // first cent can then come out below zero, which is no tax.
+  const double t = band == 0 ? 0 : max0(cents(cut(base * kRates[band]) - deduction[band]));
+  store(target, t);
+  return t;
+}
+
+bool CSIMPLES(int what, int show) {
+  if (flag("LTROCOU")) return true;
+  if (what == 1) simplified_chain(show == 1);
+  return FPARCELA(show);
+}
+
+bool FPARCELA(int show) {
+  quota_rule(false, show == 1);
+  if (show == 1) {
+    paint_quotas();
+    if (num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
+  }
+  return true;
+}
+
+bool VEJA_UMA_QUOTA(std::string_view debit) {
+  const int quotas = static_cast<int>(num("QTD_QUOTA"));
+  if (quotas <= 0) return false;
+  const Date last = date("DDIADEBA");
+  if (quotas > 1 || DATE() <= last) return true;
+  if (TRIM(debit) == "N") return true;
+  const Date delivered = date("DENTREGA");
+  if (!delivered.empty() && delivered <= last) return true;
+  put_text("DEBITAUT", "N");
+  error("Não é permitido débito automático com uma quota após " + utf8_from_cp850(DTOC(last)));
+  return false;
+}
+
+bool VE_DEBIT(std::string_view debit) {
+  if (num("QTD_QUOTA") == 0) return false;
+  return VEJA_UMA_QUOTA(debit);
+}
+
+double LIMDOA(int fund) {
+  const double tax = num("I13_21");
+  const double limit6 = cut(tax * 0.06), limit3 = cut(tax * 0.03);
+  double used6 = 0, children = 0, elderly = 0;
+  each_row(6, [&](const CopyRow& row) {
+    const int code = static_cast<int>(row.num("I6_3"));
+    const double given = row.num("I6_4") - row.num("I6_5");
+    if (code >= 40 && code <= 47) used6 += given;
+    if (code == 39) children += given;
+    if (code == 49) elderly += given;
+  });
+  const double rest6 = cents(limit6 - used6);
+  const double rest = cents(rest6 - children - elderly);
+  const double room_children = max0(cents(limit3 - children));
+  const double room_elderly = max0(cents(limit3 - elderly));
+  put("NSOBRA6", rest6);
+  put("NSOBRATOT", rest);
+  put("NLIMECA", room_children);
+  put("NLIMIDO", room_elderly);
+  put("SOBRAECA", std::min(room_children, rest));
+  put("SOBRAIDO", std::min(room_elderly, rest));
+  return fund == 1 ? num("SOBRAECA") : num("SOBRAIDO");
+}
+
+bool VELIMD(double value) {
+  if (value > cents(num("VALLIMDOA"))) {
+    error("Valor acima do limite da doação! Confira.");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr int kFunds = 75;
+constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                                        "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                                        "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
+
+// Paints a text (CP850) at a position of the page frame.
+void show_at(int dr, int dc, std::string_view cp850_text) {
+  if (!RT().terminal) return;
+  toolkit_terminal().write(frame_origin("ALJ") + dr, frame_origin("ACJ") + dc, cp850_text);
+}
+
+}  // namespace
+
+bool VEEST(std::string_view uf, std::string_view city_var, int level) {
+  const std::string state = UPPER(ALLTRIM(uf));
+  if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) {
+    error("Informe a Sigla do Estado");
+    return false;
+  }
+  dbf::Workspace& areas = work_areas();
+  const int previous = areas.selected();
+  if (!ABERTURA(kFunds)) return false;
+  dbf::Table* funds = areas.current();
+  // The state's rows in city order, in a bag of this terminal's work folder.
+  funds->set_filter([state](const RowView& row) {
+    for (int i = 0; i < row.field_count(); ++i)
+      if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
+    return false;
+  }, "UF == state");
+  const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
+  bool accepted = false;
+  if (!funds->create_order(bag, "UPPER(UF+CIDADE)")) {
+    AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
+  } else if (level == 2) {
+    funds->go_top();
+    const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
+    if (own) {
+      put_text("CNJPDOA", funds->get("CNPJ").as_text());
+      show_at(3, 34, funds->get("CNPJ").as_text());
+      accepted = true;
+    } else {
+      error("O estado " + state + " não tem Doação Estadual");
+    }
+  } else {
+    const std::string city = UPPER(TRIM(txt(city_var)));
+    const bool found = !city.empty() && funds->seek(Value(state + city), true) && funds->found();
+    if (found) {
+      put_text("CIDDOA", PADR(TRIM(funds->get("CIDADE").as_text()), 47));
+      put_text("CNJPDOA", funds->get("CNPJ").as_text());
+      show_at(2, 34, txt("CIDDOA"));
+      show_at(3, 34, txt("CNJPDOA"));
+      accepted = true;
+    } else {
+      show_not_available("a lista de fundos municipais para escolha");
+    }
+  }
+  areas.close();
+  std::error_code ec;
+  std::filesystem::remove(bag + ".cdx", ec);
+  areas.select(previous);
+  return accepted;
+}
+
+bool TEM_EXTER() {
+  if (num("I13_49") + num("I13_50") > 0) return true;
+  put("I13_32", 0);
+  return false;
+}
+
+namespace {
+
+std::string money_text(double v, const char* picture) {
+  return ALLTRIM(utf8_from_cp850(TRANSFORM(Value(v), picture)));
+}
+
+}  // namespace
+
+double LIMIT3(double value, int kind, std::string_view cpf) {
+  Declaration& d = declaration();
+  dbf::Table* income = d.copy(2);
+  const std::string who(ALLTRIM(cpf));
+  const bool holder = who == txt("CPF");
+  const std::string person = holder ? "contribuinte" : "dependente";
+  Date birth;
+  int code = 0;
+  if (holder) {
+    birth = date("NASCIMENTO");
+  } else {
+    each_row(3, [&](const CopyRow& row) {
+      if (row.txt("CPFDEPEN") != who) return;
+      birth = row.date("DATADEPEN");
+      code = static_cast<int>(row.num("CODIDEPEN"));
+    });
+    if (birth.empty()) {
+      error("Falta data do nascimento do dependente.");
+      return 0;
+    }
+  }
+  const int base_year = 2000 + static_cast<int>(VAL(txt("CANOANTER")));
+  const Date year_end = make_date(base_year, 12, 31);
+  if (birth.empty() || (year_end - birth) / 365.25 < 65) {
+    notice({"O " + person + " tem menos de 65 anos", "e não pode usar desse benefício!"});
+    return 0;
+  }
+  // What the person's other rows already hold as exempt retirement.
+  const std::int64_t current = income ? income->recno() : 0;
+  double others = 0;
+  each_row(2, [&](const CopyRow& row) {
+    if (row.table().recno() == current) return;
+    const bool mine = holder ? row.txt("I1_1") == "J" : row.txt("I1_8") == who;
+    if (mine) others += row.num("I1_17");
+  });
+  if (income) income->go_to(current);
+  if (holder && txt("CODAT") != "61") {
+    const Answer a = AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
+                                          cp1252(" aposentados, reformados ou pensionistas."),
+                                          cp1252("A situação é essa mesmo com o código errado? ")}),
+                             AV_YESNO);
+    if (a == "N") {
+      if (kind == 1 && income && !income->eof()) (void)income->put("I1_17", Value(0));
+      return 0;
+    }
+  }
+  double limit = NVALAPOSA;
+  std::string note;
+  if (YEAR(birth) == base_year - 65) {
+    limit = cents(NVALAPOSE * (13 - MONTH(birth)));
+    note = "Obs. O limite é menor pois o " + person + " fez 65 anos no mês " +
+           std::to_string(MONTH(birth));
+  }
+  if (!(cents(value + others) > cents(limit))) return value;
+  if (!holder && code == 31) {
+    notice({"O dependente " + utf8_from_cp850(TRANSFORM(Value(who), "@R 999.999.999-99")) +
+                " tem o rendimento maior que",
+            "o limite R$ " + utf8_from_cp850(TRANSFORM(Value(std::min(limit, NBASEAN1)), "@EZ 99,999.99")) +
+                " permitido para ser dependente.",
+            "Ele não pode ser dependente e deve ser retirado dessa declaração"});
+    return 0;
+  }
+  const double excess = cents(value + others - limit);
+  std::vector<std::string> lines = {
+      cp1252("O limite para esse ano é de R$ " + money_text(limit, "@EZ 999,999.99") + " e o excedente"),
+      cp1252("de R$ " + money_text(excess, "@EZ 999,999.99") + " deve ser " + " rendimento tributável"),
+      cp1252("Deseja que o programa faça isso?")};
+  if (!note.empty()) lines.push_back(cp1252(note));
+  if (!(AVISOSN(MessageText(std::move(lines)), AV_YESNO) == "S")) return value;
+  const double kept = max0(cents(value - excess));
+  if (!income || income->eof()) return kept;
+  const CopyRow row(*income);
+  const double thirteenth = row.num("I1_43");
+  const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"), payer_id = income->get("I1_3"),
+              dependant = income->get("I1_8"), whose = income->get("I1_11");
+  (void)income->put("I1_17", Value(kept));
+  (void)income->put("I1_43", Value(0));
+  if (income->append_blank()) {
+    (void)income->put("CPF", Value(txt("CPF")));
+    (void)income->put("I1_1", kind_of);
+    (void)income->put("I1_2", payer);
+    (void)income->put("I1_3", payer_id);
+    (void)income->put("I1_8", dependant);
+    (void)income->put("I1_11", whose);
+    (void)income->put("I1_4", Value(excess));
+    (void)income->put("I1_7", Value(thirteenth));
+    (void)income->commit();
+  }
+  income->go_to(current);
+  return kept;
+}
+
+bool MUDA() {
+  if (flag("LTROCOU")) return true;
+  if (final_estate()) {
+    error("A declaração final de espólio só pode ser uma completa");
+    return false;
+  }
+  if (departure()) {
+    error("A declaração de saída definitiva só pode ser uma completa");
+    return false;
+  }
+  put_text("USAPADRAO", complete_form() ? "S" : "N");
+  // The page loop rebuilds the summary page in the other form.
+  put_flag("LTROCOU", true);
+  return true;
+}
+
+namespace {
+std::string answer_of(std::string_view answer) { return UPPER(ALLTRIM(answer)); }
+bool yes_or_no(const std::string& a) {
+  if (a == "S" || a == "N") return true;
+  AVISOSN(MessageText(cp1252("Informe com 'S'(Sim) ou 'N'(Não) ")));
+  return false;
+}
+}  // namespace
+
+bool VIRA_COMP(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  if (a == "N") return true;
+  put_text("NUSACOMP", "N");
+  return MUDA();
+}
+
+bool CONF_PADR(std::string_view answer) {
+  if (flag("LTROCOU")) return true;
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  // The page loop redraws the summary page from scratch in the simplified form.
+  if (a == "S") put_flag("LTROCOU", true);
+  return true;
+}
+
+bool FAZINVER(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (a == "N") return true;
+  if (a == "S") {
+    show_not_available("o diálogo de simulação do imposto");
+    return true;
+  }
+  AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),
+                       cp1252("o imposto devido colocando novo abatimento ou "),
+                       cp1252("fazer um cálculo inverso informando o imposto")}));
+  return false;
+}
+
+bool FAZCONF(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (a == "S") {
+    CONFERE(2);
+  } else if (a == "A") {
+    AVISOSN(MessageText(cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
+  } else if (a != "N") {
+    AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
+                         cp1252("para verificar pendências e conferir a declaração.   ")}));
+  }
+  return true;
+}
+
+namespace {
+
+// Income (simplified form) whose tax after the 20% discount is the target tax.
+double simplified_income_for(double target) {
+  if (target >= simplified_cap_tax())
+    return (target + NDEDUAN4 + NDESCPRAD * kRates[4]) / kRates[4];
+  const double deductions[] = {0, NDEDUAN1, NDEDUAN2, NDEDUAN3, NDEDUAN4};
+  double income = 0;
+  for (int band = 4; band >= 1; --band) {
+    income = (target + deductions[band]) / ((1 - kSimplifiedRate) * kRates[band]);
+    if (same_cents(annual_table_tax((1 - kSimplifiedRate) * income), target)) break;
+  }
+  return income;
+}
+
+// Income (complete form) whose tax after the fixed deductions is the target tax.
+double complete_income_for(double target, double deducted) {
+  const double deductions[] = {0, NDEDUAN1, NDEDUAN2, NDEDUAN3, NDEDUAN4};
+  double income = 0;
+  for (int band = 4; band >= 1; --band) {
+    income = (target + deductions[band] + deducted * kRates[band]) / kRates[band];
+    if (same_cents(annual_table_tax(income - deducted), target)) break;
+  }
+  return income;
+}
+
+// The income found in cents: rounding to the nearest cent may leave its tax a cent below
+// the target, and then the next cent is taken.
+template <class Tax>
+double income_in_cents(double income, double target, Tax tax_of) {
+  double found = cents(income);
+  if (tax_of(found) < target) found = cents(found + 0.01);
+  return found;
+}
+
+double simplified_tax_of(double income) {
+  return annual_table_tax(income - std::min(cut(income * kSimplifiedRate), NDESCPRAD));
+}
+
+}  // namespace
+
+bool SIMUL(int kind) {
+  const double paid = num("I13_35");
+  if (kind == 1) {
+    const double t = annual_tax(num("I13_20") - num("NSDEDUCAO"), false);
+    const double incentive = std::min(num("I13_22T"), cents(t * 0.06));
+    put("NSIMPOSTO", cents(t - incentive - paid + num("I13_25")));
+    return true;
+  }
+  const double balance = num("NSIMPOSTO");
+  if (balance < -paid) {
+    const std::string most =
+        kind == 2 ? TRANSFORM(Value(paid), "@Ez 99,999,999.99") : TRANSFORM(Value(paid), "@EZ 9999,999,999.99");
+    AVISOSN(MessageText(cp1252(kind == 2 ? "O valor máximo de restituição de imposto é R$"
+                                         : "O valor máximo da restituição de imposto é R$") +
+                        most));
+    return false;
+  }
+  if (kind == 2) {
+    const double target = cents(balance + paid);
+    put("NSRECEITA", income_in_cents(simplified_income_for(target), target, simplified_tax_of));
+    return true;
+  }
+  // Complete form: the tax on the base that leaves the target balance after the
+  // incentives, the tax reduction and the tax on accumulated income; the private pension
+  // deduction follows the income found (12% of it, up to what was paid).
+  const double target =
+      cents(balance + num("I13_22") + num("I13_24") - num("I13_25") + paid);
+  const double others = num("I13_19") - num("I13_11");
+  const double pension_paid = num("I13_11T");
+  const bool pension = num("I13_11") != 0;
+  double pension_used = 0;
+  double income = complete_income_for(target, others + pension_used);
+  for (int round = 0; pension && round < 50; ++round) {
+    const double next = std::min(pension_paid, cents(income * 0.12));
+    if (same_cents(next, pension_used)) break;
+    pension_used = next;
+    income = complete_income_for(target, others + pension_used);
+  }
+  const double deducted = others + pension_used;
+  put("NSRECEITA", income_in_cents(income, target, [deducted](double i) {
+        return annual_table_tax(i - deducted);
+      }));
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,78 @@
+// Tax brackets and the rules around the annual tax: the annual and monthly tax of the
+// year's tables, the tax of part of the year (final estate and departure declarations),
+// the quotas with the single-quota automatic-debit rule, the room for direct donations,
+// the foreign-income condition and the two simulations of the summary page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Annual (kind 1) or monthly (any other kind; month 1..12) tax of a base, cut to cents.
+// A final estate or departure declaration is taxed annually over its part of the year.
+// The tax is also stored into the declaration value named target (a "M->" prefix is
+// ignored) when target is not empty.
+double CALC_IMPOS(int kind, double base, std::string_view target = {}, int month = 12);
+// Tax of the first `months` months of the year with the monthly tables summed month by
+// month; stored into target when it is not empty.
+double CALC_PARCIAL(double base, int months, std::string_view target = {});
+
+// The simplified form: 1 recomputes it and its quotas, 2 only the quotas.
+bool CSIMPLES(int what, int show);
+// Quotas of the simplified form (no final-estate rule); show 1 applies the debit rule.
+bool FPARCELA(int show);
+// Single-quota automatic debit: true when the answer may stand.
+bool VEJA_UMA_QUOTA(std::string_view debit);
+// Entry condition of the automatic-debit field.
+bool VE_DEBIT(std::string_view debit);
+// Room left for a direct donation: 1 children's fund (code 39), 2 elderly persons' (49).
+double LIMDOA(int fund);
+// Validation of a typed direct donation against VALLIMDOA.
+bool VELIMD(double value);
+// Validation of the state and city fields of a direct donation: the state must exist and
+// (level 2) have its own fund, or (level 3) the city named by the value city_var must have
+// one; the fund's CNPJ goes to CNJPDOA.
+bool VEEST(std::string_view uf, std::string_view city_var, int level);
+// True when there is income from abroad; otherwise the foreign tax credit is cleared.
+bool TEM_EXTER();
+// Exempt retirement portion of a person aged 65 or more, for the exempt value typed on
+// the current income row (kind 1 the holder's grid, 0 a dependant's; cpf of the
+// beneficiary): the value the row keeps. Above the year's limit the excess may become a
+// new taxable income row.
+double LIMIT3(double value, int kind, std::string_view cpf);
+// Switches between the simplified and the complete form; false when refused.
+bool MUDA();
+bool VIRA_COMP(std::string_view answer);
+// Simulations: 1 an extra deduction, 2 the income of a target balance in the simplified
+// form, 3 the same in the complete form. False when the target is refused.
+bool SIMUL(int kind);
+
+// Validation of the simplified-discount field of the complete form ("S" rebuilds the page
+// in the simplified form).
+bool CONF_PADR(std::string_view answer);
+// The simulate field: "S" opens the simulation dialog.
+bool FAZINVER(std::string_view answer);
+// The check-the-declaration field: "S" now, "N" no, "A" at every entry of the page.
+bool FAZCONF(std::string_view answer);
+
+namespace tax {
+
+// The annual table alone (no part-of-year rule), cut to cents.
+double annual_table_tax(double base);
+// The monthly table of month m, the May reduction included, cut to cents.
+double monthly_table_tax(double base, int month);
+// Months of the year an annual tax counts: 12, or the part of the year of a final estate
+// or departure declaration. tell: show the message when a needed date is missing.
+int taxed_months(bool tell);
+// The annual tax of the declaration (part of the year where it applies).
+double annual_tax(double base, bool tell);
+// Income tax due at the top of the simplified discount: from this tax on, the discount is
+// at its cap (derived from the year's constants, never typed).
+double simplified_cap_tax();
+// The quota rule shared by both forms: maximum of 8 quotas of at least 50.00; the count
+// and the quota value are stored. final_estate_rule: a dated final estate pays in one.
+void quota_rule(bool final_estate_rule, bool tell);
+
+}  // namespace tax
+}  // namespace kv

@@ -1,0 +1,350 @@
+// Tax tables, part-of-year tax, quotas with the automatic-debit deadline, donation room and
+// the simulations of the summary page.
+#include "tax/brackets.h"
+
+#include <tuple>
+
+#include "tax/calc.h"
+#include "tax/values.h"
+#include "tax/tax_test_support.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+using testing::TaxFixture;
+
+TEST(TaxTables, AnnualBandsAndTheirEdges) {
+  TaxFixture f;
+  struct Case {
+    double base, tax;
+  };
+  const Case kCases[] = {
+      {0, 0},
+      {-100, 0},
+      {24511.92, 0},          // the limit belongs to the exempt band
+      {24511.93, 0.00},       // 0.00475 cut, not rounded
+      {30000, 411.61},
+      {33919.80, 705.59},     // 705.595 is cut to 705.59
+      {33919.81, 705.59},     // first cent of the 15% band
+      {50000, 3491.68},       // 3491.679999... in binary
+      {55976.16, 4836.31},
+      {100000, 16942.87},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_CENTS(CALC_IMPOS(1, c.base), c.tax) << c.base;
+    EXPECT_CENTS(tax::annual_table_tax(c.base), c.tax) << c.base;
+  }
+}
+
+TEST(TaxTables, MonthlyTableChangesInMay) {
+  TaxFixture f;
+  struct Case {
+    double base;
+    int month;
+    double tax;
+  };
+  const Case kCases[] = {
+      {1903.99, 4, 0},   {2640, 4, 55.20},   // April: no reduction
+      {2640, 5, 0},      // May: 2640 - 528 = 2112, the new exempt limit
+      {3000, 4, 95.20},  {3000, 5, 27.00},   {10000, 12, 1719.84},
+      {500, 6, 0},       // the reduction never leaves a negative base
+  };
+  for (const auto& c : kCases) EXPECT_CENTS(CALC_IMPOS(2, c.base, {}, c.month), c.tax) << c.base << " " << c.month;
+}
+
+TEST(TaxTables, TaxIsStoredIntoTheNamedValue) {
+  TaxFixture f;
+  CALC_IMPOS(12, 3000, "M->LEAO_DEV", 5);
+  EXPECT_CENTS(f.num("LEAO_DEV"), 27.00);
+  CALC_PARCIAL(30000, 6, "NPARC");
+  EXPECT_CENTS(f.num("NPARC"), 3002.64);
+}
+
+TEST(TaxTables, PartOfTheYear) {
+  TaxFixture f;
+  // Six months: limits and deductions summed over four months of the first table and
+  // two of the second.
+  EXPECT_CENTS(CALC_PARCIAL(30000, 6), 3002.64);
+  EXPECT_CENTS(CALC_PARCIAL(11839.96, 6), 0);
+  // The first cent of a band cut before the summed deduction is taken would be -0.01.
+  EXPECT_CENTS(CALC_PARCIAL(7615.97, 4), 0);
+}
+
+TEST(TaxTables, FinalEstateAndDepartureAreTaxedOverTheirMonths) {
+  TaxFixture f;
+  f.set("DECFINAL", Value("S"));
+  f.set("INDSOBRE", Value("N"));
+  f.set("DATAPARTI", Value(make_date(2023, 6, 15)));
+  EXPECT_CENTS(CALC_IMPOS(1, 30000), 3002.64);
+  f.set("DATAPARTI", Value(Date{}));
+  f.set("DATALAVRA", Value(make_date(2023, 6, 1)));
+  EXPECT_CENTS(CALC_IMPOS(1, 30000), 3002.64);
+  // No date: the whole year, with the message.
+  f.set("DATALAVRA", Value(Date{}));
+  f.device.keys({K_ENTER});
+  EXPECT_CENTS(CALC_IMPOS(1, 30000), 411.60);
+  EXPECT_NE(f.last_box(" ").find("depende da data Partilha ou Lavratura"), std::string::npos);
+
+  f.set("DECFINAL", Value("N"));
+  f.set("DECSAIDA", Value("S"));
+  f.set("DATASAIDA", Value(make_date(2023, 8, 15)));
+  f.set("DATADECIS", Value(make_date(2023, 3, 10)));
+  EXPECT_CENTS(CALC_IMPOS(1, 30000), 3002.64);  // August - March + 1 = 6 months
+}
+
+TEST(Quotas, CountAndValue) {
+  TaxFixture f;
+  struct Case {
+    double to_pay;
+    int asked, quotas;
+    double quota;
+  };
+  const Case kCases[] = {
+      {99.99, 0, 1, 99.99}, {100.00, 0, 2, 50.00},   {1000.00, 0, 8, 125.00},
+      {250.00, 3, 3, 83.33},  // asked 3 of at most 5: kept, value cut
+      {250.00, 7, 5, 50.00},  // more than the maximum: the maximum
+      {1000.01, 8, 8, 125.00}, {0, 4, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    f.set("I13_36", Value(c.to_pay));
+    f.set("QTD_QUOTA", Value(c.asked));
+    FQTD_QUOTA(0);
+    EXPECT_EQ(f.num("QTD_QUOTA"), c.quotas) << c.to_pay;
+    EXPECT_CENTS(f.num("I13_37"), c.quota) << c.to_pay;
+  }
+}
+
+TEST(Quotas, DatedFinalEstatePaysInOne) {
+  TaxFixture f;
+  f.set("DECFINAL", Value("S"));
+  f.set("DECJUDI", Value("S"));
+  f.set("DATAPARTI", Value(make_date(2023, 9, 1)));
+  f.set("I13_36", Value(3002.64));
+  f.set("QTD_QUOTA", Value(3));
+  f.device.keys({K_ENTER});
+  FQTD_QUOTA(1);
+  EXPECT_EQ(f.num("QTD_QUOTA"), 1);
+  EXPECT_CENTS(f.num("I13_37"), 3002.64);
+  EXPECT_NE(f.last_box(" ").find("parcelamento em declaração final"), std::string::npos);
+  // The simplified form's own quota rule has no such limit.
+  f.set("QTD_QUOTA", Value(3));
+  FPARCELA(0);
+  EXPECT_EQ(f.num("QTD_QUOTA"), 3);
+}
+
+TEST(Quotas, SingleQuotaDebitDeadline) {
+  TaxFixture f;
+  f.set("DENTREGA", Value(Date{}));
+  f.set("QTD_QUOTA", Value(1));
+  f.scoped.clock().set(make_date(2024, 5, 10), 0);
+  EXPECT_TRUE(VEJA_UMA_QUOTA("S"));
+  f.scoped.clock().set(make_date(2024, 5, 11), 0);
+  EXPECT_TRUE(VEJA_UMA_QUOTA("N"));
+  f.set("DEBITAUT", Value("S"));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VEJA_UMA_QUOTA("S"));
+  EXPECT_EQ(f.decl->text("DEBITAUT"), "N");
+  EXPECT_EQ(f.last_box(), "Não é permitido débito automático com uma quota após 10/05/2024");
+  // Delivered by the deadline, the debit may stay.
+  f.set("DENTREGA", Value(make_date(2024, 5, 3)));
+  EXPECT_TRUE(VEJA_UMA_QUOTA("S"));
+  // More than one quota: always.
+  f.set("QTD_QUOTA", Value(2));
+  EXPECT_TRUE(VEJA_UMA_QUOTA("S"));
+  f.set("QTD_QUOTA", Value(0));
+  EXPECT_FALSE(VE_DEBIT("S"));
+}
+
+TEST(DonationRoom, ThreeAndSixPercentPools) {
+  TaxFixture f;
+  f.set("I13_21", Value(10000));
+  f.payment(39, 200);
+  EXPECT_CENTS(LIMDOA(1), 100.00);  // 3% = 300.00 - 200.00
+  EXPECT_CENTS(LIMDOA(2), 300.00);  // 3%, within the 6% rest of 400.00
+  f.payment(44, 100);
+  LIMDOA(1);
+  EXPECT_CENTS(f.num("NSOBRA6"), 500.00);  // a donation of the year counted once
+  EXPECT_CENTS(f.num("NSOBRATOT"), 300.00);
+  f.set("VALLIMDOA", Value(100.004));
+  EXPECT_TRUE(VELIMD(100.00));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VELIMD(100.01));
+  EXPECT_EQ(f.last_box(), "Valor acima do limite da doação! Confira.");
+}
+
+TEST(Forms, FinalEstateAndDepartureStayComplete) {
+  TaxFixture f;
+  f.set("USAPADRAO", Value("N"));
+  EXPECT_TRUE(MUDA());
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
+  EXPECT_TRUE(f.decl->flag("LTROCOU"));
+  f.set("LTROCOU", Value(false));
+  f.set("USAPADRAO", Value("N"));
+  f.set("DECFINAL", Value("S"));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(MUDA());
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
+  EXPECT_EQ(f.last_box(), "A declaração final de espólio só pode ser uma completa");
+}
+
+TEST(Simulation, SimplifiedIncomeForATargetTax) {
+  TaxFixture f;
+  // The discount is at its cap from this tax on; it follows from the year's constants.
+  EXPECT_CENTS(tax::simplified_cap_tax(), 7872.64);
+  f.set("I13_35", Value(1000));
+  for (double target : {0.0, 500.0, 3000.0, 7872.64, 7972.64, 8127.06, 20000.0}) {
+    f.set("NSIMPOSTO", Value(target - 1000));
+    ASSERT_TRUE(SIMUL(2)) << target;
+    const double income = f.num("NSRECEITA");
+    const double discount = std::min(tax::cut(income * 0.2), 16754.34);
+    if (target > 0) EXPECT_CENTS(tax::annual_table_tax(income - discount), target) << target;
+    else EXPECT_CENTS(tax::annual_table_tax(income - discount), 0);
+  }
+  f.set("NSIMPOSTO", Value(-1000.01));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(SIMUL(2));
+  EXPECT_EQ(f.last_box(), "O valor máximo de restituição de imposto é R$     1.000,00");
+}
+
+TEST(Simulation, CompleteIncomeForATargetTaxWithPrivatePension) {
+  TaxFixture f;
+  f.set("I13_35", Value(2000));
+  f.set("I13_19", Value(10000));
+  f.set("NSIMPOSTO", Value(1000));
+  ASSERT_TRUE(SIMUL(3));
+  EXPECT_CENTS(tax::annual_table_tax(f.num("NSRECEITA") - 10000), 3000);
+  // A pension deduction follows the income found: 12% of it, up to what was paid.
+  f.set("I13_11T", Value(8000));
+  f.set("I13_11", Value(5000));
+  f.set("I13_19", Value(15000));
+  ASSERT_TRUE(SIMUL(3));
+  const double income = f.num("NSRECEITA");
+  const double pension = std::min(8000.0, income * 0.12);
+  EXPECT_CENTS(tax::annual_table_tax(income - 10000 - pension), 3000);
+  EXPECT_NEAR(income, 65698.59, 0.02);
+}
+
+TEST(Simulation, ExtraDeduction) {
+  TaxFixture f;
+  f.set("I13_20", Value(60000));
+  f.set("NSDEDUCAO", Value(10000));
+  f.set("I13_22T", Value(100));
+  f.set("I13_35", Value(2000));
+  SIMUL(1);
+  // tax of 50000 = 3491.68; incentive min(100, 209.50)
+  EXPECT_CENTS(f.num("NSIMPOSTO"), 1391.68);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(ExemptRetirement, LimitOfTheYearAndTheExcessAsTaxableIncome) {
+  TaxFixture f;
+  f.set("NASCIMENTO", Value(make_date(1958, 10, 15)));  // 65 in October of the base year
+  f.set("CODAT", Value("61"));
+  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_2", Value("INSS")},
+            {"I1_17", Value(6000)}, {"I1_43", Value(100)}});
+  dbf::Table* income = f.decl->copy(2);
+  income->go_to(1);
+  f.device.keys({K_ENTER});  // yes: the excess becomes taxable
+  EXPECT_CENTS(LIMIT3(6000, 1, testing::kTaxpayer), 5711.94);  // 3 months x 1903.98
+  EXPECT_NE(f.last_box(" ").find("fez 65 anos no mês 10"), std::string::npos);
+  EXPECT_EQ(income->recno(), 1);
+  EXPECT_CENTS(income->get("I1_17").as_number(), 5711.94);
+  EXPECT_CENTS(income->get("I1_43").as_number(), 0);
+  income->go_to(2);
+  EXPECT_EQ(TRIM(income->get("I1_2").as_text()), "INSS");
+  EXPECT_CENTS(income->get("I1_4").as_number(), 288.06);
+  EXPECT_CENTS(income->get("I1_7").as_number(), 100);
+  // Exactly at the limit with the other rows counted: the typed value stays; a cent
+  // more asks again, and "no" keeps the rows as typed.
+  income->go_to(2);
+  EXPECT_CENTS(LIMIT3(0, 1, testing::kTaxpayer), 0);
+  f.device.keys({K_RIGHT, K_ENTER});
+  EXPECT_CENTS(LIMIT3(0.01, 1, testing::kTaxpayer), 0.01);
+  EXPECT_NE(f.last_box(" ").find("excedente de R$ 0,01"), std::string::npos);
+}
+
+TEST(ExemptRetirement, PeopleWhoCannotUseIt) {
+  TaxFixture f;
+  f.set("NASCIMENTO", Value(make_date(1960, 1, 1)));
+  f.device.keys({K_ENTER});
+  EXPECT_CENTS(LIMIT3(1000, 1, testing::kTaxpayer), 0);
+  EXPECT_EQ(f.last_box(" "), "O contribuinte tem menos de 65 anos e não pode usar desse benefício!");
+  f.row(3, {{"CPFDEPEN", Value("98765432100")}, {"CODIDEPEN", Value(31)},
+            {"DATADEPEN", Value(make_date(1950, 5, 5))}});
+  f.device.keys({K_ENTER});
+  EXPECT_CENTS(LIMIT3(30000, 0, "98765432100"), 0);
+  EXPECT_NE(f.last_box(" ").find("deve ser retirado dessa declaração"), std::string::npos);
+  f.row(3, {{"CPFDEPEN", Value("11122233396")}, {"CODIDEPEN", Value(21)}});
+  f.device.keys({K_ENTER});
+  EXPECT_CENTS(LIMIT3(100, 0, "11122233396"), 0);
+  EXPECT_EQ(f.last_box(), "Falta data do nascimento do dependente.");
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(Forms, AnswersOfTheSummaryPageFields) {
+  TaxFixture f;
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VIRA_COMP("X"));
+  EXPECT_EQ(f.last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");
+  EXPECT_TRUE(VIRA_COMP("N"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
+  EXPECT_TRUE(VIRA_COMP("s"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
+  f.set("LTROCOU", Value(false));
+  EXPECT_TRUE(CONF_PADR("S"));
+  EXPECT_TRUE(f.decl->flag("LTROCOU"));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(FAZINVER("?"));
+  EXPECT_TRUE(FAZINVER("N"));
+  f.device.keys({K_ENTER});
+  EXPECT_TRUE(FAZCONF("A"));
+  EXPECT_EQ(f.last_box(), "A declaração passa ser conferida automaticamente ao passar nessa tela");
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(DonationFunds, StateAndCityLookUp) {
+  TaxFixture f;
+  f.ship_code_tables();
+  ASSERT_TRUE(ABERTURA(75));
+  dbf::Table* funds = work_areas().current();
+  for (auto [uf, city, cnpj] : {std::tuple{"SP", " Estado de Sao Paulo", "11.111.111/0001-91"},
+                                std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
+                                std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"}}) {
+    ASSERT_TRUE(funds->append_blank());
+    ASSERT_TRUE(funds->put("UF", Value(uf)) && funds->put("CIDADE", Value(city)) &&
+                funds->put("CNPJ", Value(cnpj)));
+    funds->unlock();
+  }
+  work_areas().close();
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 2));
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "11.111.111/0001-91");
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VEEST("RJ", "CIDDOA", 2));
+  EXPECT_EQ(f.last_box(), "O estado RJ não tem Doação Estadual");
+  f.set("CIDDOA", Value("Sao Paulo"));
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
+  EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VEEST("XX", "CIDDOA", 3));
+  EXPECT_EQ(f.last_box(), "Informe a Sigla do Estado");
+}
+
+}  // namespace
+}  // namespace kv

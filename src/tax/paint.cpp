@@ -1,0 +1,352 @@
+// Painting of the tax results: summary page, advice, income and grid totals, balance.
+#include "tax/paint.h"
+
+#include <string>
+#include <string_view>
+
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "tax/balance.h"
+#include "tax/calc.h"
+#include "tax/rural.h"
+#include "tax/values.h"
+#include "term/terminal.h"
+#include "toolkit/tkstate.h"
+
+namespace kv::tax {
+namespace {
+
+constexpr const char* kMoney = "@EZ 9999,999,999.99";
+
+}  // namespace
+
+int frame_origin(std::string_view name) {
+  const Value v = declaration().get(name);
+  const int nt = static_cast<int>(num("NT"));
+  if (!v.is_array() || nt < 1 || static_cast<std::size_t>(nt) > v.as_array()->size()) return 0;
+  const Value& o = (*v.as_array())[static_cast<std::size_t>(nt - 1)];
+  return o.is_number() ? static_cast<int>(o.as_number()) : 0;
+}
+
+namespace {
+
+// Writes at a position of the screen (absolute) in the normal or the warning colour.
+class Painter {
+ public:
+  Painter() : top_(frame_origin("ALJ")), left_(frame_origin("ACJ")) {}
+  bool on() const { return RT().terminal != nullptr; }
+  int top() const { return top_; }
+  int left() const { return left_; }
+  void text(int row, int col, std::string_view utf8, bool warning = false) const {
+    if (!on()) return;
+    term::Terminal& t = toolkit_terminal();
+    std::string normal = txt("CORNORM"), alert = txt("CORATEN");
+    if (normal.empty()) normal = t.colors();
+    if (alert.empty()) alert = normal;
+    t.write(row, col, cp850(utf8), warning ? alert : normal);
+  }
+  void amount(int row, int col, double v, const char* picture = kMoney, bool warning = false) const {
+    if (!on()) return;
+    text(row, col, utf8_from_cp850(TRANSFORM(Value(v), picture)), warning);
+  }
+  // Relative to the page frame.
+  void at(int dr, int dc, double v, const char* picture = kMoney, bool warning = false) const {
+    amount(top_ + dr, left_ + dc, v, picture, warning);
+  }
+  void say(int dr, int dc, std::string_view utf8, bool warning = false) const {
+    text(top_ + dr, left_ + dc, utf8, warning);
+  }
+
+ private:
+  int top_, left_;
+};
+
+double rate(double part) { return cut(DIV(part, num("I13_08")) * 100); }
+
+bool cash_problem() { return num("SALDO") <= 0 || num("INDGAS") < num("INDALERTA"); }
+
+}  // namespace
+
+void paint_complete_summary() {
+  const Painter p;
+  if (!p.on()) return;
+  const char* left[] = {"I13_01", "I13_02", nullptr, nullptr, "I13_05", "I13_06", "I13_07", "I13_08"};
+  for (int r = 1; r <= 8; ++r) {
+    const double v = r == 3 ? num("I13_03") + num("I13_49")
+                     : r == 4 ? num("I13_04") + num("I13_50")
+                              : num(left[r - 1]);
+    p.at(r, 25, v);
+  }
+  for (int line = 9; line <= 19; ++line) p.at(line + 1, 25, num(family_name("I13_", line)));
+  const char* right[] = {"I13_20", "I13_21", "I13_22", "I13_23", "I13_25"};
+  for (int r = 1; r <= 5; ++r) p.at(r, 64, num(right[r - 1]));
+  const double paid = num("I13_35"), to_pay = num("I13_36"), refund = num("I13_38");
+  if (to_pay > 0) p.at(6, 64, rate(to_pay + paid), "@E         999.99%");
+  p.at(7, 64, num("I13_26"));
+  for (int line = 27; line <= 30; ++line) p.at(line - 18, 64, num(family_name("I13_", line)));
+  p.at(16, 64, num("I13_34"));
+  p.at(17, 64, paid);
+  p.at(18, 64, to_pay);
+  p.at(20, 64, refund);
+  if (to_pay > 0) {
+    p.say(18, 41, "    Imposto a PAGAR");
+  } else if (refund > 0) {
+    p.say(22, 13, "Aliquota Efetiva");
+    p.at(22, 30, rate(paid == refund ? paid : paid - refund), "@E 99.99%");
+    p.say(20, 41, "Imposto a Restituir");
+  } else {
+    p.say(22, 13, "Aliquota Efetiva");
+    p.say(20, 41, "Sem saldo de Imposto");
+    if (paid > 0) p.at(22, 30, rate(paid), "@E 99.99%");
+    else p.say(22, 30, "Zero  ");
+  }
+  p.say(22, 37, cash_problem() ? "PROBLEMA NO CAIXA!" : "                  ", cash_problem());
+}
+
+void paint_cash_alert_box() {
+  const Painter p;
+  const bool problem = cash_problem();
+  const char* lines[] = {"  ATENÇAO!!  ", " PROBLEMAS   ", "  NO CAIXA   "};
+  for (int i = 0; i < 3; ++i) p.say(9 + i, 65, problem ? lines[i] : "             ", problem);
+}
+
+void paint_form_advice(int show) {
+  const Painter p;
+  if (!p.on()) return;
+  const double complete = num("NCOMPL"), simple = num("NSIMPL");
+  if (complete_form()) {
+    if (simple < complete) {
+      if (final_estate()) p.say(23, 1, "Na declaração Final somente uma quota e completa");
+      else if (departure()) p.say(23, 1, "Na declaração de Saida so uma quota e completa");
+      else if (show != 0) p.say(23, 1, "ATENÇÃO! É mais vantajoso usar o formulário simples", true);
+    } else if (simple == complete) {
+      p.say(23, 1, "Os dois formulários tem o mesmo resultado");
+    } else {
+      p.say(23, 1, "Essa é a melhor opção de formulário");
+    }
+    return;
+  }
+  const auto box = [&](std::initializer_list<const char*> lines, bool warning) {
+    int r = 13;
+    for (const char* l : lines) p.say(r++, 65, l, warning);
+    const double balance = cents(complete - num("I13_35"));
+    if (balance < 0) {
+      p.say(r++, 65, "  Devolução    ");
+      p.at(r, 65, -balance, "@E 9,999,999.99");
+    } else {
+      p.say(r++, 65, "   Imposto     ");
+      if (balance == 0) p.say(r, 65, "    ZERO       ");
+      else p.at(r, 65, balance, "@E 9,999,999.99");
+    }
+  };
+  if (simple > complete && num("I13_08") > 0 && show == 2) {
+    box({"   ATENÇAO!!   ", "a melhor opção ", "é o Formulário ", "   Completo    ",
+         "---------------", " No completo   "},
+        true);
+  } else if (simple == complete) {
+    const char* lines[] = {"    Os dois     ", "  Formulários   ", "  tem o mesmo   ", "  resultado     "};
+    for (int i = 0; i < 4; ++i) p.say(13 + i, 65, lines[i]);
+  } else if (simple < complete && show == 2) {
+    box({"  Essa é a     ", " Melhor opção  ", " o Formulário  ", "   Simples     ",
+         "---------------", " No completo   "},
+        false);
+  }
+}
+
+void paint_income_totals(int mode, const IncomeShares& s) {
+  const Painter p;
+  constexpr const char* kCell = "@EZ 9,999,999.99";
+  if (mode == 4) {
+    p.at(8, 26, num("I13_09"), kCell);
+    p.at(4, 65, num("I13_31"), kCell);
+    p.at(5, 65, num("I13_32"), kCell);
+    p.at(20, 65, num("I13_47"), kCell);
+    return;
+  }
+  const double rows[6][2] = {
+      {num("I13_01"), num("I13_02")},
+      {num("I4_01"), num("I4_06")},
+      {num("I13_03") + num("I13_49"), num("I13_04") + num("I13_50")},
+      {num("I13_05"), num("I13_06")},
+      {s.holder_exempt, s.dependant_exempt},
+      {s.holder_exclusive, s.dependant_exclusive}};
+  const double taxes[5][2] = {
+      {num("I13_27"), num("I13_28")},
+      {num("NPREVTIT") + num("CARNEINSS") + num("I13_10A"),
+       num("NPREVDEP") + num("CARNEDEPEN") + num("I13_10B")},
+      {num("I13_29"), num("I13_30")},
+      {num("I13_34A"), num("I13_34B")},
+      {num("I13_25A"), num("I13_25B")}};
+  for (int r = 0; r < 6; ++r) {
+    p.at(15 + r, 13, rows[r][0], kCell);
+    p.at(15 + r, 29, rows[r][1], kCell);
+  }
+  for (int r = 0; r < 5; ++r) {
+    p.at(15 + r, 55, taxes[r][0], kCell);
+    p.at(15 + r, 67, taxes[r][1], kCell);
+  }
+  p.at(20, 55, num("I13_32"), kCell);
+}
+
+void paint_quotas() {
+  const Painter p;
+  const bool complete = complete_form();
+  p.at(complete ? 19 : 22, complete ? 44 : 24, num("QTD_QUOTA"), "@Z 9");
+  p.at(complete ? 19 : 22, complete ? 64 : 49, num("I13_37"));
+}
+
+void paint_balance_due() {
+  const Painter p;
+  if (complete_form()) {
+    p.at(7, 64, num("I13_26"));
+    p.at(18, 64, num("I13_36"));
+    p.at(20, 64, num("I13_38"));
+  } else {
+    p.at(20, 49, num("I13_35"));
+    p.at(21, 49, num("I13_36"));
+    p.at(23, 49, num("I13_38"));
+  }
+}
+
+void paint_foreign_credit() {
+  const Painter p;
+  if (complete_form()) p.at(14, 64, num("I13_32"));
+  else p.at(17, 49, num("I13_32"));
+}
+
+namespace {
+// Last year's declared total, in the warning colour when it differs from this year's
+// "previous year" column of a declaration that is not a rectification.
+void declared_total(const Painter& p, int row, int col, double declared, double previous,
+                    bool relative) {
+  const bool rectifying = !(txt("RETIFICA").empty() || is("RETIFICA", "N"));
+  const bool differs = !rectifying && STR(declared, 15, 2) != STR(previous, 15, 2);
+  const int r = relative ? p.top() + row : row, c = relative ? p.left() + col : col;
+  if (differs && declared == 0) p.text(r, c + 10, "0.00", true);
+  else p.amount(r, c, declared, "@EZ 999,999,999.99", differs);
+}
+}  // namespace
+
+void paint_asset_totals(int screen) {
+  if (screen != 5 && screen != 6 && screen != 22) return;
+  const Painter p;
+  const int row = screen == 5 ? 12 : 21;
+  declared_total(p, row, 20, num("NTOTBANT1"), num("I13_39"), false);
+  p.amount(row, 47, num("I13_39"), "@EZ 999,999,999.99");
+  p.amount(row, 63, num("I13_40"), "@EZ 999,999,999.99");
+}
+
+void paint_debt_totals(int screen) {
+  if (screen != 6 && screen != 7 && screen != 23) return;
+  const Painter p;
+  declared_total(p, 20, 20, num("NTOTDANT1"), num("I13_41"), true);
+  p.at(20, 48, num("I13_41"), "@EZ 999,999,999.99");
+  p.at(20, 65, num("I13_42"), "@EZ 999,999,999.99");
+  p.at(21, 20, num("I13_51") - num("AMORT"), "@EZ 999,999,999.99");
+  p.at(21, 48, num("AMORT"), "@EZ 999,999,999.99");
+  p.at(21, 65, num("I13_51"), "@EZ 999,999,999.99");
+}
+
+void paint_exempt_exclusive_total() {
+  const Painter p;
+  if (num("OPCIR_1") == 32) p.at(13, 64, num("I13_45"));
+  else p.at(23, 64, num("I13_44"));
+}
+
+void paint_balance_page() {
+  const Painter p;
+  if (!p.on()) return;
+  const int top = p.top();
+  const double receipts[] = {num("I13_08"),
+                             num("I13_45") - num("I4_03") + num("I13_34"),
+                             num("LUCRRVA") - num("I3_20"),
+                             num("I9_2"),
+                             num("NREC"),
+                             num("EMPREST"),
+                             num("EMPRUR"),
+                             num("ENTRADGP"),
+                             -num("ISENTNAO"),
+                             num("I10_2"),
+                             num("EXGSUSP")};
+  p.at(1, 24, receipts[0]);
+  p.at(2, 24, num("I13_44"));
+  for (int i = 1; i < 11; ++i) p.at(2 + i, 24, receipts[i]);
+  const bool counted = !is("SOMAG", "N");
+  p.at(14, 24, counted ? num("VALFUTUR") : 0);
+  p.at(16, 24, counted ? 0 : num("VALFUTUR"));
+  p.at(15, 24, num("RECEITA"));
+  p.amount(top + 1, 64, num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48"));
+  p.amount(top + 2, 64, num("IMPOANTER"));
+  const double deductions = num("DESPESA") -
+      (num("IMPOANTER") + num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48") +
+       num("I10_1") + num("AMORUR") + num("PREJRVA") + num("PREJVEN1") + num("PREJRUR") +
+       num("DESPNAO") + num("OUTRDES") + num("CUSTOANO") + num("CUSTOANT"));
+  const double uses[] = {cents(deductions), num("PREJRVA"), num("DESPNAO"), num("PREJVEN1"),
+                         num("PREJRUR"),     num("AMORUR"),  num("CUSTOANT"), num("CUSTOANO"),
+                         num("I10_1")};
+  for (int i = 0; i < 9; ++i) p.amount(4 + i, 64, uses[i]);
+  p.amount(13, 64, num("OUTRDES"));
+  p.amount(14, 64, num("DESPESA"));
+  const double balance = num("SALDO");
+  const bool low = num("INDGAS") < num("INDALERTA");
+  if (balance > 0) {
+    p.say(14, 43, "   Saldo de ");
+    p.amount(15, 55, num("INDGAS"), "@Z 999.99", low);
+    p.amount(15, 64, balance, kMoney, low);
+  } else {
+    p.text(15, 43, "Déficit de  ", true);
+    p.amount(15, 55, num("INDGAS"), "@Z 999.99", true);
+    p.amount(15, 64, balance, kMoney, true);
+  }
+  p.amount(16, 64, num("RECEITA") / 12);
+  p.amount(17, 64, balance / 12);
+}
+
+}  // namespace kv::tax
+
+namespace kv {
+
+using namespace tax;
+
+void MOSTRA_SIMPLES() {
+  const Painter p;
+  if (!p.on()) return;
+  FI13_08();
+  const double lines[] = {num("I13_01"), num("I13_02"), num("I13_03") + num("I13_49"),
+                          num("I13_04") + num("I13_50"), num("I13_05"), num("I13_06"),
+                          num("I13_07"), num("I13_08"), num("DESPADRAO"), num("I13_20"),
+                          num("I13_25"), num("I13_26"), num("I13_27"), num("I13_28"),
+                          num("I13_29") + num("I13_30"), num("I13_31"), num("I13_32"),
+                          num("I13_33"), num("I13_34"), num("I13_35"), num("I13_36"),
+                          num("I13_37"), num("I13_38")};
+  for (int r = 0; r < 23; ++r) p.at(r + 1, 49, lines[r]);
+  const double paid = num("I13_35"), to_pay = num("I13_36"), refund = num("I13_38");
+  if (to_pay > 0) {
+    p.say(21, 1, "A.Efetiva");
+    p.at(21, 11, rate(to_pay + paid), "@E 99.99%");
+    p.say(21, 27, "Imposto  a  PAGAR");
+  } else {
+    p.say(21, 1, std::string(44, ' '));
+  }
+  if (refund > 0) {
+    p.say(23, 1, "A.Efetiva");
+    p.at(23, 11, rate(paid == refund ? paid : paid - refund), "@E 99.99%");
+    p.say(23, 23, "Imposto  a  Restituir");
+  } else if (to_pay > 0) {
+    p.say(23, 23, std::string(21, ' '));
+  } else {
+    p.say(23, 1, "A.Efetiva");
+    p.at(23, 11, paid > 0 ? rate(paid) : 0, "@E 99.99%");
+    p.say(23, 23, "Sem saldo de Imposto");
+  }
+}
+
+void MOS_BALAN() {
+  CALC_PREJU();
+  cash_balance();
+  paint_balance_page();
+}
+
+}  // namespace kv

@@ -1,0 +1,83 @@
+// Reading and writing the open declaration's values and walking its working copies, as
+// every step of the tax engine does: missing values count as 0, money is cut to cents
+// with the system's DESPREZA, and a walk over a copy leaves the copy's filter and row
+// where the caller had them.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "dbf/table.h"
+#include "rt/number.h"
+#include "rt/value.h"
+#include "workspace/declaration.h"
+// The money rules (DESPREZA, CAR_TO_VAL), the division where zero gives 0 (DIV) and the
+// program-path helper, from the headers that hold them: the run-time's money header and
+// the toolkit's path helpers, or the toolkit's common helpers where a tree still keeps
+// them there.
+#include "rt/money.h"
+#include "toolkit/paths.h"
+
+namespace kv::tax {
+
+// A declaration value as a number (0 when absent or not a number).
+double num(std::string_view name);
+// A declaration value as text without the blanks around it ("" when not text).
+std::string txt(std::string_view name);
+// True when the value is the one-letter answer given ("S", "N"...), blanks ignored.
+bool is(std::string_view name, std::string_view answer);
+// True when the logical value is set.
+bool flag(std::string_view name);
+Date date(std::string_view name);
+// Writes a number into the declaration values.
+void put(std::string_view name, double value);
+void put_text(std::string_view name, std::string_view value);
+void put_flag(std::string_view name, bool value);
+
+// Money cut to whole cents, never rounded up.
+double cut(double value);
+// Money rounded to cents, half away from zero: what a two-decimal field keeps of a value
+// the rules do not say to cut.
+double cents(double value);
+double max0(double value);
+// A typed amount in Brazilian notation ("1.234,56") as a number; a number as it is.
+double amount_of(const Value& typed);
+
+
+// One row of a working copy as a walk sees it. Fields that the copy lacks read as 0 or "".
+class CopyRow {
+ public:
+  explicit CopyRow(dbf::Table& table) : table_(table) {}
+  double num(std::string_view field) const;
+  std::string txt(std::string_view field) const;  // trimmed
+  Date date(std::string_view field) const;
+  // Writes a field of the current row (the copies are held exclusively).
+  void put(std::string_view field, const Value& value) const;
+  dbf::Table& table() const { return table_; }
+
+ private:
+  dbf::Table& table_;
+};
+
+// Calls f on every visible row of the working copy of year table n, with the copy's
+// filter lifted, in the copy's active order; the filter and the row position are put back
+// afterwards. Nothing happens when the copy is not open.
+void each_row(int table, const std::function<void(const CopyRow&)>& f);
+
+// Column totals of a working copy: each field summed over the rows (those `keep` accepts,
+// when given) into the declaration value named beside it, in cents.
+struct ColumnTotal {
+  const char* field;
+  const char* value;
+};
+void total_columns(int table, std::initializer_list<ColumnTotal> columns,
+                   const std::function<bool(const CopyRow&)>& keep = {});
+
+// The declaration's two forms: "S" simplified (the default), "N" complete.
+inline bool complete_form() { return is("USAPADRAO", "N"); }
+inline bool final_estate() { return is("DECFINAL", "S"); }
+inline bool departure() { return is("DECSAIDA", "S"); }
+
+}  // namespace kv::tax
