@@ -10,6 +10,7 @@
 #include "rt/vars.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
+#include "workspace/copies.h"
 
 namespace kv {
 namespace {
@@ -296,6 +297,8 @@ void MUDA_ATV(std::string_view activity) {
   if (dbf::Table* main = d ? d->copy(kMain) : nullptr) {
     (void)main->set_filter("ATV_BRASIL==\"" + a + "\"");
     main->go_top();
+    // The values of the activity now shown come from its rows.
+    PRENCHEZUT(a);
   }
 }
 
