@@ -1,0 +1,162 @@
+// Every column of every grid screen is checked against the structure of the table the
+// screen browses: the input field exists, its picture can hold the field's values
+// without cutting them (type, width, decimals), and the display expression compiles.
+#include "grid/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rt/expr.h"
+#include "rt/picture.h"
+#include "storage/catalogue.h"
+#include "storage/structures.h"
+
+namespace kv::grid {
+namespace {
+
+struct StructureBinder : FieldBinder {
+  const TableDef& def;
+  explicit StructureBinder(const TableDef& d) : def(d) {}
+  int field_index(std::string_view name) const override { return field_position(def, name); }
+};
+
+// Input positions of a template for a value of the given type.
+int template_slots(const Picture& p, char type) {
+  int n = 0;
+  for (char c : p.mask) n += Picture::is_mask_char(c, type) ? 1 : 0;
+  return n;
+}
+
+// Why the picture cannot hold the field ("" when it can).
+std::string picture_fault(const dbf::FieldDef& f, std::string_view picture) {
+  const Picture p = parse_picture(picture);
+  switch (f.type) {
+    case 'C': {
+      if (p.date) return "date picture on a text field";
+      if (p.mask.empty()) return "";
+      const int slots = template_slots(p, 'C');
+      if (slots > f.width)
+        return "template takes " + std::to_string(slots) + " characters, field holds " +
+               std::to_string(f.width);
+      return "";
+    }
+    case 'N': {
+      if (p.date) return "date picture on a number";
+      if (p.mask.empty()) return "";
+      const auto point = p.mask.find('.');
+      const std::string whole = p.mask.substr(0, point);
+      const std::string decimals = point == std::string::npos ? "" : p.mask.substr(point + 1);
+      int whole_digits = 0, decimal_digits = 0;
+      for (char c : whole) whole_digits += (c == '9' || c == '#') ? 1 : 0;
+      for (char c : decimals) decimal_digits += (c == '9' || c == '#') ? 1 : 0;
+      if (decimal_digits > f.decimals) return "more decimals than the field";
+      const int room = f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
+      if (whole_digits > room)
+        return std::to_string(whole_digits) + " whole digits, field holds " +
+               std::to_string(room);
+      return "";
+    }
+    case 'D':
+      return p.date || picture.empty() ? "" : "a date needs @D";
+    case 'L':
+      return p.mask.size() <= 1 ? "" : "logical picture wider than one position";
+    default:
+      return std::string("unexpected field type ") + f.type;
+  }
+}
+
+TEST(GridCatalogue, EveryColumnFitsItsTableStructure) {
+  for (const bool departure : {false, true}) {
+    GridContext cx;
+    cx.departure = departure;
+    for (const ScreenKey key : catalogue_keys()) {
+      const auto screen = grid_screen(key.code, key.variant, cx);
+      ASSERT_TRUE(screen) << key.code << "/" << key.variant;
+      SCOPED_TRACE("screen " + std::to_string(key.code) + "/" + std::to_string(key.variant));
+      EXPECT_GE(int(screen->columns.size()), screen->n_cam);
+      EXPECT_GE(screen->ult_pos, 1);
+      if (screen->array) continue;
+      const TableDef* def = structure_for(screen->table);
+      ASSERT_NE(def, nullptr) << "table " << screen->table;
+      StructureBinder binder(*def);
+      for (const GridColumn& c : screen->columns) {
+        SCOPED_TRACE("column " + c.field);
+        const int at = field_position(*def, c.field);
+        ASSERT_GE(at, 0) << "no field " << c.field << " in " << def->stem;
+        EXPECT_EQ(picture_fault(def->fields[at], c.picture), "") << c.picture;
+        const Compiled shown = compile(c.display(), &binder);
+        EXPECT_TRUE(shown) << c.display() << ": " << shown.error.message;
+      }
+      if (!screen->filter.empty()) {
+        const Compiled filter = compile(screen->filter, &binder);
+        EXPECT_TRUE(filter) << screen->filter << ": " << filter.error.message;
+      }
+    }
+  }
+}
+
+// The checker itself must refuse what would cut or misread a value.
+TEST(GridCatalogue, PictureCheckRefusesWhatDoesNotFit) {
+  struct Case {
+    dbf::FieldDef field;
+    const char* picture;
+    bool fits;
+  };
+  const Case cases[] = {
+      {{"V", 'N', 15, 2}, "@Ez 999,999,999.99", true},
+      {{"V", 'N', 6, 2}, "@Z999.99", true},
+      {{"V", 'N', 6, 2}, "@Z9999.99", false},      // four whole digits in room for three
+      {{"V", 'N', 5, 1}, "@z999.99", false},       // two decimals in a field of one
+      {{"C", 'C', 11, 0}, "@R 999.999.999-99", true},
+      {{"C", 'C', 10, 0}, "@R 999.999.999-99", false},
+      {{"C", 'C', 3, 0}, "@S40", true},            // scrolls, takes what the field holds
+      {{"D", 'D', 8, 0}, "@d", true},
+      {{"D", 'D', 8, 0}, "@!", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(picture_fault(c.field, c.picture).empty(), c.fits) << c.picture;
+}
+
+TEST(GridCatalogue, YearCaptionsFollowTheDeclarationKind) {
+  struct Case {
+    bool final_estate, departure;
+    const char *a_earlier, *a_later, *d_later;
+  };
+  const Case cases[] = {
+      {false, false, "Em 31/12/2022", "Em 31/12/2023", "Em 31/12/2023"},
+      {true, false, " Data Partilha", " Val. Transf. ", " Data Partilha"},
+      {false, true, "Em 31/12/2022", "Dt.Não Resid.", "Dt.Não Resid."},
+  };
+  for (const Case& c : cases) {
+    GridContext cx;
+    cx.final_estate = c.final_estate;
+    cx.departure = c.departure;
+    const YearCaptions y = year_captions(cx);
+    EXPECT_EQ(y.assets_earlier, c.a_earlier);
+    EXPECT_EQ(y.assets_later, c.a_later);
+    EXPECT_EQ(y.debts_earlier, "Em 31/12/2022 ");
+    EXPECT_EQ(y.debts_later, c.d_later);
+    EXPECT_EQ(grid_screen(5, 0, cx)->columns[3].header, c.a_later);
+  }
+}
+
+TEST(GridCatalogue, DepartureAddsColumnsAndShortensNames) {
+  GridContext cx;
+  cx.departure = true;
+  const auto income = grid_screen(1, 0, cx);
+  ASSERT_EQ(income->columns.size(), 32u);
+  EXPECT_EQ(income->columns.back().header, "Data Saida");
+  EXPECT_EQ(income->columns.back().footing, "Coluna 32");
+  EXPECT_EQ(income->n_cam, 32);
+  const auto persons = grid_screen(3, 41, cx);
+  EXPECT_EQ(persons->columns[1].shown, "SUBSTR(NomeDepen,1,26)");
+  EXPECT_EQ(persons->columns.back().field, "SAIUJUNT");
+  EXPECT_EQ(persons->ult_pos, 8);
+  EXPECT_EQ(grid_screen(2, 0, cx)->columns.size(), 32u);  // no departure column there
+  EXPECT_EQ(grid_screen(2, 0, cx)->columns[0].footing, "Coluna 00");
+  EXPECT_EQ(grid_screen(9, 0, cx)->n_cam, 7);  // eight defined, seven shown
+}
+
+}  // namespace
+}  // namespace kv::grid
