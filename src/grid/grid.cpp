@@ -1,21 +1,180 @@
-// The grid screens are not built yet: every screen says so plainly and returns with Esc as
-// its last key, so the page or option that opened it goes on.
+// EDITA: the way into every grid screen. It takes the screen's definition from the
+// catalogue, fills the program-wide values the editor, the cell rules and the totals read
+// (OPC, TABCAMPO, TABCPOIN, TABMASC, TABDESC, N_CAM, ULT_POS), selects the table and its
+// filter, opens the window and runs the table grid or the array grid.
 #include "grid/grid.h"
 
 #include <string>
 
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "grid/catalogue.h"
+#include "grid/cl5browse.h"
+#include "grid/mbrowse.h"
+#include "grid/rows.h"
+#include "rt/named.h"
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
 
 namespace kv {
+namespace {
 
-void EDITA(int screen, int variant) {
+void not_built(int screen, int variant) {
   std::string what = "a tela de edição " + std::to_string(screen);
   if (variant != 0) what += "/" + std::to_string(variant);
   AVISOSN(cp1252("Opção ainda não disponível nesta versão: ") + cp1252(what), AV_INFO);
-  RT().vars.assign("ULTTECLA", Value(K_ESC));
+  put_value("ULTTECLA", Value(K_ESC));
+}
+
+grid::GridContext context() {
+  grid::GridContext cx;
+  cx.final_estate = text_value("DECFINAL") == "S";
+  cx.departure = text_value("DECSAIDA") == "S";
+  cx.year_before = text_value("CANOANTES", "22");
+  cx.base_year = text_value("CANOANTER", "23");
+  cx.holder = text_value("I1_11", "S") != "N";
+  return cx;
+}
+
+Value texts(const std::vector<std::string>& items) { return text_list(items); }
+
+// The lists the cell rules, the context help and the totals read while the grid is open.
+void publish(const grid::GridScreen& s) {
+  std::vector<std::string> shown, fields, pictures, headers, footings;
+  for (const grid::GridColumn& c : s.columns) {
+    shown.push_back(c.display());
+    fields.push_back(c.field);
+    pictures.push_back(c.picture);
+    headers.push_back(cp850(c.header));
+    footings.push_back(cp850(c.footing));
+  }
+  put_value("OPC", Value(s.code));
+  put_value("N_CAM", Value(s.n_cam));
+  put_value("ULT_POS", Value(s.ult_pos));
+  if (s.array) {
+    put_value("TABCPOIN2", texts(fields));
+    put_value(s.code == 7 ? "TAB_MASC1" : "TAB_MASC", texts(pictures));
+    put_value(s.code == 7 ? "TAB_DESC1" : "TAB_DESC", texts(headers));
+    return;
+  }
+  put_value("TABCAMPO", texts(shown));
+  put_value("TABCPOIN", texts(fields));
+  put_value("TABMASC", texts(pictures));
+  put_value("TABDESC", texts(headers));
+  if (s.code == 1 || s.code == 2) put_value("MATINDI", texts(footings));
+  if (s.code == 13) put_value("MATAUX", texts(footings));
+  if (s.code == 27) put_value("TABSOMA", texts(footings));
+}
+
+// A framed box for the window kinds 1 and 6; kind 0 uses the page's own frame.
+class WindowBox {
+ public:
+  explicit WindowBox(const grid::GridWindow& w) {
+    if (w.kind == 0) return;
+    term::Terminal& t = toolkit_terminal();
+    rect_ = {w.top, w.left, w.bottom, w.right};
+    saved_ = t.save(rect_);
+    const int attr = term::color_attribute(text_value(w.kind == 6 ? "COR_TEL2" : "COR_TEL1", "W+/B"));
+    t.box(rect_, std::string(BOX_SINGLE) + " ", attr);
+    open_ = true;
+  }
+  ~WindowBox() {
+    if (open_) toolkit_terminal().restore(saved_);
+  }
+
+ private:
+  term::Rect rect_{};
+  term::Saved saved_{};
+  bool open_ = false;
+};
+
+// The heirs list of a final estate declaration may start from the dependants.
+bool prepare_heirs(dbf::Table& persons) {
+  if (text_value("DECFINAL") != "S") {
+    error_box(cp1252("Preenchimento de Herdeiros só em declaracao Final"));
+    return false;
+  }
+  persons.clear_filter();
+  std::vector<std::int64_t> dependants;
+  for (std::int64_t r : grid::visible_rows(persons)) {
+    persons.go_to(r);
+    if (persons.get("CODIDEPEN").as_number() < grid::kFirstAlimonyCode) dependants.push_back(r);
+  }
+  if (!dependants.empty() &&
+      ask({cp1252("Deseja transformar os dependentes em Herdeiros?"),
+           cp1252("Isso só deve ser feito se nenhum deles tenha os"),
+           cp1252("rendimentos declarados")})) {
+    for (std::int64_t r : dependants) {
+      persons.go_to(r);
+      const std::string cpf = persons.get("CPFDEPEN").as_text();
+      if (!persons.lock_row()) continue;
+      persons.put("CODIDEPEN", Value(grid::kHeirCode));
+      persons.put("CPFHERDE", Value(TRANSFORM(Value(cpf), "@R 999.999.999-99")));
+    }
+    persons.unlock();
+  }
+  return true;
+}
+
+void run_screen(const grid::GridScreen& s) {
+  publish(s);
+  if (s.array) {
+    const ArrayRef matrix = array_value(s.code == 7 ? "CALC_MENS" : "REC_MENSAL");
+    if (!matrix) {
+      not_built(s.code, s.variant);
+      return;
+    }
+    WindowBox box(s.window);
+    MBROWSE(matrix, s);
+    return;
+  }
+  dbf::Table* table = default_tables()(s.table);
+  if (!table) {
+    error_box(cp1252("Tabela da tela não está aberta: ") + std::to_string(s.table));
+    put_value("ULTTECLA", Value(K_ESC));
+    return;
+  }
+  if (s.code == 3 && s.variant == 45 && !prepare_heirs(*table)) {
+    put_value("ULTTECLA", Value(K_ESC));
+    return;
+  }
+  if (!s.kind.empty() && s.code != 3) put_value("I1_1", Value(s.kind));
+  if (!s.filter.empty() && !table->set_filter(s.filter)) {
+    show_failure(table->error());
+    return;
+  }
+  {
+    WindowBox box(s.window);
+    CL5BROWSE(s, *table);
+  }
+  if (s.clear_filter_after) table->clear_filter();
+  table->commit();
+  put_value("TAM_OLD", Value(0));
+}
+
+}  // namespace
+
+void EDITA(int screen, int variant) {
+  put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
+  put_value("LASTECLA", Value(0));
+  term::Terminal& t = toolkit_terminal();
+  // The monthly-values converter is not bound while a grid is open.
+  const term::HotKey alt_u = t.set_key(K_ALT_U, {});
+  const std::optional<grid::GridScreen> s = grid::grid_screen(screen, variant, context());
+  if (s) {
+    run_screen(*s);
+  } else {
+    not_built(screen, variant);
+  }
+  t.set_key(K_ALT_U, alt_u);
 }
 
 }  // namespace kv
