@@ -76,18 +76,25 @@ int plain_cell_input(TableGrid& grid, bool append) {
     inform(cp1252("Senha protegida: use Alt+V para mostrar e alterar"));
     return 0;
   }
+  // The typed value is held here and written once the input is left (an input that is
+  // abandoned puts its first value back through the setter, which must create no row).
+  Value typed = grid.cell_value();
+  bool assigned = false;
   GetAccess access;
-  access.get = [&grid] { return grid.cell_value(); };
-  access.set = [&grid](const Value& v) { grid.write_cell(v); };
+  access.get = [&typed] { return typed; };
+  access.set = [&typed, &assigned](const Value& v) {
+    typed = v;
+    assigned = true;
+  };
   Get get(b.cell_row(), b.cell_col(), c.field, access, c.picture,
           text_value("COR_GET", "N/W") + "," + text_value("COR_GET", "N/W"));
   GetList gets{get};
   const bool exit_was = READEXIT(true);
-  const bool changed = READMODAL(gets);
+  const bool changed = READMODAL(gets) && assigned;
   READEXIT(exit_was);
   const int key = LASTKEY();
   if (key == K_ESC) return grid.EXITKEY(key, append);
-  if (changed) grid.FRESHORDER();
+  if (changed && grid.write_cell(typed)) grid.FRESHORDER();
   return grid.EXITKEY(key, append && !changed);
 }
 
