@@ -72,6 +72,7 @@ int DOGET(TableGrid& grid, bool append) {
 int plain_cell_input(TableGrid& grid, bool append) {
   Browse& b = grid.browse();
   const grid::GridColumn& c = grid.current_column();
+  const int first_key = grid.take_first_key();
   if (c.secret && !grid.revealed()) {
     inform(cp1252("Senha protegida: use Alt+V para mostrar e alterar"));
     return 0;
@@ -89,6 +90,7 @@ int plain_cell_input(TableGrid& grid, bool append) {
   Get get(b.cell_row(), b.cell_col(), c.field, access, c.picture,
           text_value("COR_GET", "N/W") + "," + text_value("COR_GET", "N/W"));
   GetList gets{get};
+  if (first_key) toolkit_terminal().push_key(first_key);  // the input opens with it
   const bool exit_was = READEXIT(true);
   const bool changed = READMODAL(gets) && assigned;
   READEXIT(exit_was);
@@ -369,8 +371,10 @@ bool TableGrid::dispatch(int key) {
       const bool append = b.append();
       if (append || !table_.eof()) {
         const int next = DOGET(*this, append);
+        first_key_ = 0;
         if (next) queue(next);
       } else {
+        first_key_ = 0;
         queue(K_DOWN);
       }
       return false;
@@ -481,7 +485,7 @@ bool TableGrid::dispatch(int key) {
       return end_with(key, true);
     }
     put_value("LASTECLA", Value(key));
-    toolkit_terminal().push_key(key);  // the input opens with the typed character
+    first_key_ = key;  // the input opens with the typed character
     queue(K_ENTER);
   }
   return false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "grid/catalogue.h"
 #include "grid/rows.h"
@@ -71,6 +72,8 @@ class TableGrid {
   bool ADIC_REG();
   // The defaults written into a new row of this screen.
   grid::FieldValues new_row_defaults() const;
+  // The character typed on the grid that opens the cell input (0: none); taken once.
+  int take_first_key() { return std::exchange(first_key_, 0); }
   // Whether the secret column is being shown in the clear.
   bool revealed() const { return revealed_; }
 
@@ -109,6 +112,7 @@ class TableGrid {
   bool result_ = false;
   bool ended_ = false;
   bool revealed_ = false;
+  int first_key_ = 0;
   std::int64_t subtotal_start_ = 0;
   Value buffer_;  // CLIPTEX
   std::string clip_text_;

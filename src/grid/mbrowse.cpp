@@ -2,6 +2,7 @@
 #include "grid/mbrowse.h"
 
 #include <deque>
+#include <utility>
 
 #include "rt/named.h"
 #include "rt/picture.h"
@@ -52,7 +53,7 @@ void total_matrix_column(const ArrayRef& matrix, int column) {
 }
 
 int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid, int row,
-           bool dollar_unlocked) {
+           bool dollar_unlocked, int first_key) {
   const int column = grid.col();
   if (!matrix_cell_open(screen.code, row, column, dollar_unlocked)) return 0;
   const std::string picture = screen.columns[std::size_t(column - 1)].picture;
@@ -62,6 +63,7 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   access.set = [&typed](const Value& v) { typed = v; };
   GetList gets{Get(grid.cell_row(), grid.cell_col(), "NVALOR", access, picture,
                    text_value("COR_GET", "N/W") + "," + text_value("COR_GET", "N/W"))};
+  if (first_key) toolkit_terminal().push_key(first_key);
   const bool exit_was = READEXIT(true);
   READMODAL(gets);
   READEXIT(exit_was);
@@ -97,6 +99,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
   source.go_top();
   if (screen.frozen > 0) grid.set_freeze(screen.frozen);
   bool dollar_unlocked = false;
+  int first_key = 0;
   std::deque<int> queued;
   while (true) {
     if (flag_value("LSAI")) {
@@ -134,7 +137,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
         end = true;
         break;
       case K_ENTER:
-        GETMTX(matrix, screen, grid, source.row(), dollar_unlocked);
+        GETMTX(matrix, screen, grid, source.row(), dollar_unlocked, std::exchange(first_key, 0));
         break;
       case K_ALT_L:
         if (screen.code == 7) dollar_unlocked = true;
@@ -159,7 +162,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
           put_value("TECLAMUDA", Value(true));
           end = true;
         } else if (key >= 32 && key <= 255) {
-          t.push_key(key);  // the input opens with the typed character
+          first_key = key;  // the input opens with the typed character
           queued.push_back(K_ENTER);
         }
         break;

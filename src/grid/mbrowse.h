@@ -26,8 +26,9 @@ bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked);
 // number, typed through the column's picture, stored back formatted "@Ez 9999,999.99",
 // and the column's total (row 13) summed again. Returns the key that ended the input
 // (0 when the cell is refused).
+// first_key: a character typed on the grid that opens the input (0: none).
 int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid, int row,
-           bool dollar_unlocked);
+           bool dollar_unlocked, int first_key = 0);
 
 // Sum of rows 1 to 12 of a matrix column written into row 13 (when the matrix has it).
 void total_matrix_column(const ArrayRef& matrix, int column);
