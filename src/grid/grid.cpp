@@ -152,8 +152,26 @@ void run_screen(const grid::GridScreen& s) {
     return;
   }
   {
-    WindowBox box(s.window);
-    CL5BROWSE(s, *table);
+    // The findings of a taxpayer listed from outside his declaration (the main menu's
+    // consistency check, the pending list) open in a dialog titled with who he is.
+    const bool findings_dialog =
+        s.code == 11 && s.variant != 2 && (int_value("OPCAO_1") == 13 || s.variant == 1);
+    grid::GridScreen shown = s;
+    int dialog = 0;
+    if (findings_dialog) {
+      const std::string cpf = text_value("CCPF", text_value("CPF"));
+      const std::string name = text_value("NOME1", text_value("NOMECONTR"));
+      shown.window = {2, 2, 16, 78, 6};
+      dialog = toolkit_terminal().open_window(
+          cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
+              cp850_to_cp1252(RTRIM(name)),
+          {2, 2, 16, 78});
+    }
+    {
+      WindowBox box(shown.window);
+      CL5BROWSE(shown, *table);
+    }
+    if (dialog > 0) toolkit_terminal().close_window();
   }
   if (s.clear_filter_after) table->clear_filter();
   table->commit();
