@@ -74,26 +74,23 @@ void publish(const grid::GridScreen& s) {
   if (s.code == 27) put_value("TABSOMA", texts(footings));
 }
 
-// A framed box for the window kinds 1 and 6; kind 0 uses the page's own frame.
+// The grid's window: a framed box for the kinds 1 and 6, the page's own frame for kind 0.
+// What the grid covered is put back when it ends, so the screen it was opened from shows
+// again as it was.
 class WindowBox {
  public:
   explicit WindowBox(const grid::GridWindow& w) {
-    if (w.kind == 0) return;
     term::Terminal& t = toolkit_terminal();
-    rect_ = {w.top, w.left, w.bottom, w.right};
-    saved_ = t.save(rect_);
+    const term::Rect rect{w.top, w.left, w.bottom, w.right};
+    saved_ = t.save(rect);
+    if (w.kind == 0) return;
     const int attr = term::color_attribute(text_value(w.kind == 6 ? "COR_TEL2" : "COR_TEL1", "W+/B"));
-    t.box(rect_, std::string(BOX_SINGLE) + " ", attr);
-    open_ = true;
+    t.box(rect, std::string(BOX_SINGLE) + " ", attr);
   }
-  ~WindowBox() {
-    if (open_) toolkit_terminal().restore(saved_);
-  }
+  ~WindowBox() { toolkit_terminal().restore(saved_); }
 
  private:
-  term::Rect rect_{};
   term::Saved saved_{};
-  bool open_ = false;
 };
 
 // The heirs list of a final estate declaration may start from the dependants.
