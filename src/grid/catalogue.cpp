@@ -457,6 +457,531 @@ GridScreen descriptions() {
   return s;
 }
 
+
+// ---- capital gains, variable income and rural activity
+
+GridColumn calculated(std::string header, std::string expression, std::string_view picture) {
+  GridColumn c = col(std::move(header), "", std::move(expression), picture);
+  c.calculated = true;
+  return c;
+}
+
+GridScreen gain_costs(const GridContext& cx) {
+  GridScreen s = screen(10, cx.gain_kind, 28, {0, 0, 8, 79, 6});
+  s.filter = "bem_nro == m->bem_nro .AND. TIPO_BEM==M->TIPO_BEM";
+  switch (cx.gain_kind) {
+    case 2:
+      s.window = {2, 25, 11, 44, 6};
+      s.columns = {col("Valor da Parcela", "VALOR_CUST", M9)};
+      finish(s, 1, 1);
+      return s;
+    case 3:
+      s.window = {18, 2, 24, 79, 6};
+      s.frozen = 2;
+      s.columns = {col("C.M.Pond.", "CM_PONDER", "@ez 9999.999999"),
+                   col("Espécie", "LOTE", "@s17"),
+                   col("Tipo", "TIPO_ACAO", "@Z9"),
+                   col("Mov.", "TIPO_OPER", "@Z9"),
+                   col("Data", "DATA_CUST", "@d"),
+                   col(cx.shares ? "Qtd.Ação" : "Qtd.Quotas", "MOV_ACAO", "@Ez 99,999,999"),
+                   col("Custo Total", "VALOR_CUST", M8)};
+      finish(s, 7, 7);
+      return s;
+    case 5:
+      s.window = {15, 2, 24, 79, 6};
+      s.frozen = 2;
+      s.columns = {col("C.M.Pond.", "CM_PONDER", "@ez 9999.999999"),
+                   col("Operação", "LOTE", "@s10"),
+                   col("Mov.", "TIPO_OPER", "@Z9"),
+                   col("Data", "DATA_CUST", "@d"),
+                   // The quantity field holds whole units only: a picture with cents
+                   // would take digits the row cannot keep.
+                   col("Qtd. Moeda", "MOV_ACAO", "@Ez 999,999,999"),
+                   col("Custo Total", "VALOR_CUST", M9)};
+      finish(s, 6, 6);
+      return s;
+    default:
+      s.variant = 1;
+      s.frozen = 6;
+      s.status_line = "Após qualquer mudança recalcule todas linhas";
+      s.columns = {calculated("%Custo", "substr(str(PER_CUST,8,4),1,6)", "@!"),
+                   col("%Red", "PER_RED", "@z 999"),
+                   calculated("FR 1", "PER_RED1*100", "@Z 99.99"),
+                   calculated("FR 2", "PER_RED2*100", "@Z 99.99"),
+                   col("Passível red", "CUST_UNI", M8),
+                   col("Valor Redução", "VALOR_REDU", M8),
+                   col("Data ", "DATA_CUST", "@D"),
+                   col("Custo ", "VALOR_CUST", M8)};
+      finish(s, 8, 8);
+      return s;
+  }
+}
+
+GridScreen instalment_receipts(const GridContext& cx) {
+  GridScreen s = screen(12, cx.gain_kind, 0, {3, 1, 19, 78, 6});
+  s.array = true;
+  s.frozen = 3;
+  const double rc = cx.brokerage - cx.brokerage_used;
+  const double ra = cx.reinvested - cx.reinvested_used;
+  std::vector<std::string> heads = {"Val.Tributável", "Imposto devido", "Mês Recebim.", "Dia",
+                                    "Val. Recebido",  "Imposto Pago"};
+  if (cx.gain_kind == 2 && !cx.asset_in_brazil) {
+    heads = {"Tributável R$", "Imposto devido", "Mês Recebim.", "Dia",
+             "Recebido US$",  rc > 0 ? "V. Dolar" : "V.Dolar", "Imposto Pago",
+             rc > 0 ? "IMP. EXT.R$" : "IMP.EXT.R$"};
+    if (rc > 0) heads.push_back("Corretagem US$");
+  } else if (cx.gain_kind == 3 && cx.participation == 1) {
+    heads = {"Val.Tributável", "Imposto devido", "Mês Recebim", "Dia", "Val. Recebido",
+             "Imp.Pago"};
+    if (rc > 0) heads.push_back("Corretagem");
+    heads.push_back("I.Lei 11.033");
+  } else if (cx.gain_kind == 1) {
+    // Brokerage and reinvestment columns only while something of them is left to use.
+    if (cx.brokerage > 0 && rc > 0) heads.push_back("Corretagem");
+    if (cx.reinvested > 0 && ra > 0) heads.push_back("Aplicado");
+  } else if (rc > 0) {
+    heads.push_back("Corretagem");
+  }
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    std::string_view picture = M9;
+    if (i == 2) picture = "@s10";
+    if (i == 3) picture = "@z 99";
+    if (heads[i] == "V.Dolar" || heads[i] == "V. Dolar") picture = "@EZ 9999.9999";
+    s.columns.push_back(col(heads[i], "", picture));
+  }
+  const int n = int(s.columns.size());
+  finish(s, n, n);
+  return s;
+}
+
+GridScreen variable_income(const GridContext& cx) {
+  const std::string kind = cx.day_trade.empty() ? "1" : cx.day_trade;
+  GridScreen s = screen(14, 0, 0, kind == "3" ? GridWindow{2, 1, 15, 78, 6}
+                                              : GridWindow{2, 1, 23, 78, 6});
+  s.array = true;
+  s.frozen = 1;
+  s.columns.push_back(col(kind == "2"   ? "Mercado/Ativo em Oper. DayTrade"
+                          : kind == "3" ? "  Operação em FII ou Fiagro   "
+                                        : "Mercado/Ativo em Operacao Comum",
+                          "MESRVAR", "@s31"));
+  for (const char* month : {"Janeiro  ", "Fevereiro", "Março", "Abril", "Maio", "Junho",
+                            "Julho", "Agosto", "Setembro", "Outubro", "Novembro", "Dezembro"})
+    s.columns.push_back(col(month, "MESRVAR", M9));
+  finish(s, 13, 13);
+  return s;
+}
+
+GridScreen rural_properties(const GridContext& cx) {
+  GridScreen s = screen(34, cx.rural_brazil ? 0 : 1, 36, {3, 0, 22, 78, 0});
+  s.columns = {col("Cod", "I2R_07", "@z 99"),
+               col("% Part", "I2R_04", "@Z 999.99"),
+               col("Cond", "I2R_05", "@z 9"),
+               col("Nome do Imóvel", "I2R_01", "substr(I2R_01,1,18)", "@s54"),
+               col("Local do Imóvel", "I2R_06", "SUBSTR(I2R_06,1,18)", "@S35"),
+               col("Area (ha)", "I2R_02", "@ez 999,999.9")};
+  if (cx.rural_brazil) {
+    s.columns.push_back(col("CIB ", "I2R_03", "@r 9999999.9"));
+    s.columns.push_back(col("Nro", "I2R_00", "@z 999"));
+    s.columns.push_back(col("CPF(s) e Nome(s) do(s) participante(s) separados por virgula",
+                            "CPF_NOME", "SUBSTR(CPF_NOME,1,61)", "@S61"));
+    finish(s, 9, 9);
+    return s;
+  }
+  s.window.bottom = 19;
+  s.columns.push_back(col("País", "CODPAIS", "@s3"));
+  s.columns.push_back(col("Rec.moeda País", "RECEXT", M9));
+  s.columns.push_back(col("Des.moeda País", "DESEXT", M9));
+  // Pictures no wider than their fields (N 7,2): a fifth whole digit would not fit.
+  s.columns.push_back(col("Valor US$", "VALUSE", "@EZ 9,999.99"));
+  s.columns.push_back(col("Resultado US$", "RESUS", M9));
+  s.columns.push_back(col("Opc.20% em US$", "OPC20US", M9));
+  s.columns.push_back(col("Opc.20% em R$ ", "OPC20RS", M9));
+  for (int i = 10; i < 13; ++i) s.columns[std::size_t(i)].calculated = true;
+  s.columns.push_back(col("CPF(s) e Nome(s) do(s) participante(s) separados por virgula",
+                          "CPF_NOME", "SUBSTR(CPF_NOME,1,50)", "@S61"));
+  finish(s, 14, 14);
+  return s;
+}
+
+GridScreen rural_assets(const GridContext& cx) {
+  const YearCaptions y = year_captions(cx);
+  GridScreen s = screen(35, 0, 37, {2, 1, 21, 79, 0});
+  s.columns = {col("Item", "ITEM", "@EZ 9999"),
+               col("Discriminação    ", "I8R_1", "Substr(I8R_1,1,30)", "@S29"),
+               col("Cd", "CODIGO", "@EZ 99"),
+               col(y.assets_earlier, "I8R_2", M10),
+               col(y.assets_later, "I8R_5", M10),
+               col("País", "I8R_3", "@S3"),
+               col("St", "I8R_4", "@Z 9"),
+               col("Linha", "I8R_0", "@EZ 99999")};
+  finish(s, 5, 8);
+  return s;
+}
+
+GridScreen rural_debts(const GridContext& cx) {
+  const YearCaptions y = year_captions(cx);
+  GridScreen s = screen(36, 0, 38, {2, 0, 20, 78, 0});
+  s.filter = "atv_brasil==cAtvAtual";
+  s.clear_filter_after = true;
+  s.help_line = 6;
+  s.columns = {col("It.", "ITEM", "@EZ 99"),
+               col("DISCRIMINACAO              ", "I9R_1", "substr(I9R_1,1,42)", "@S71"),
+               col(y.assets_earlier, "I9R_2", M9),
+               col(y.assets_later, "I9R_3", M9),
+               col("Total Pago", "I9R_4", M9),
+               col("Amortizado", "I9R_5", M9),
+               col("Linha", "I9R_0", "@Z 9999")};
+  finish(s, 6, 7);
+  return s;
+}
+
+GridScreen rural_months() {
+  GridScreen s = screen(37, 0, 0, {2, 30, 19, 64, 0});
+  s.array = true;
+  s.help_line = 2;
+  s.columns = {col("Valor Receitas", "", M10), col("Valor Despesas", "", M10)};
+  finish(s, 2, 2);
+  return s;
+}
+
+GridScreen rural_postings(int variant, const GridContext& cx) {
+  GridScreen s = screen(38, variant, 39, {5, 1, 18, 79, 1});
+  s.filter = "TIPOCR==m->tipocr";
+  s.clear_filter_after = variant == 0;
+  s.closed = cx.rural_entry == 1;
+  const std::string description =
+      "Descrição " + cx.expense_name + (cx.revenue ? "do Rendimento" : "da Despesa   ");
+  if (cx.rural_entry == 2) {
+    s.columns = {col("Data", "DT_LC", "substr(dtoc(DT_LC),1,5)", "@D"),
+                 col(description, "DESCR", "@S30"),
+                 col("Valor", "VALOR", M10),
+                 col("N.Imov", "NROIMO", "@Z 99"),
+                 col("CPF/CNPJ", "ID_PARTIC", "@S18"),
+                 col("Doc", "TIPODOC", "@Z 9"),
+                 col("Documento", "NUM_DOC", "@S10"),
+                 col("Banco", "COD_CONTA", "@L 999")};
+    finish(s, 8, 8);
+    return s;
+  }
+  s.help_line = 14;
+  s.columns = {col("Data", "DT_LC", "substr(dtoc(DT_LC),1,5)", "@D"),
+               col(description, "DESCR", "@S44"),
+               col("Valor ", "VALOR", M10),
+               col("Nro.Imov", "NROIMO", "@Z 99")};
+  finish(s, 4, 4);
+  return s;
+}
+
+GridScreen bank_accounts() {
+  GridScreen s = screen(39, 0, 41, {5, 1, 18, 79, 1});
+  s.help_line = 15;
+  s.columns = {col("Cod", "COD_CONTA", "@L 999"),
+               col("Nr.Banco", "NRO_BANCO", "@L 999"),
+               col("Nome do Banco", "NOM_BANCO", "@S30"),
+               col("Agen.", "NRO_AGENC", "@L 9999"),
+               col("Conta", "NRO_CONTA", "@R 999999999999999-9"),
+               col("País", "PAIS_CTA", "!!!")};
+  finish(s, 6, 6);
+  return s;
+}
+
+// ---- office, selection and pick-list screens
+
+constexpr std::string_view CPFR = "@r 999.999.999-99";
+
+GridColumn taxpayer_name(int width) {
+  const std::string w = std::to_string(width);
+  return col(" Nome do Contribuinte ", "NOMECONTR", "SUBSTR(NOMECONTR,1," + w + ")", "@S" + w);
+}
+
+GridScreen dialog(int code, int variant, int table, GridWindow window, std::string title) {
+  GridScreen s = screen(code, variant, table, window);
+  s.window.kind = window.kind == 0 ? 6 : window.kind;
+  s.dialog_title = std::move(title);
+  return s;
+}
+
+GridScreen chart_postings() {
+  GridScreen s = screen(25, 0, 33, {0, 1, 20, 74, 6});
+  s.columns = {col("Cod.", "CDCONTA", "@R 9.999"),
+               col("Descrição", "DESCONTA", "substr(DESCONTA,1,40)", "@S40"),
+               col("Valor ", "VALODESP", M8),
+               col("Mês I", "MESINI", "@Z 99"),
+               col("Mês F", "MESFIM", "@z 99"),
+               col("CPF ou CPNJ", "NROCGCCPF", "@s18"),
+               col("CPF depend", "CPFDEPEN", CPF),
+               col("Lan.", "LANCADO", "@!"),
+               col("Descr. Outros", "Descri", "DESCRI", "@s30")};
+  finish(s, 8, 9);
+  return s;
+}
+
+GridScreen corrections() {
+  GridScreen s = screen(26, 0, 44, {2, 1, 20, 79, 6});
+  s.columns = {col("CPF", "CPF", CPF),
+               col(" Nome do Contribuinte ", "NOMECONTR", "SUBSTR(NOMECONTR,1,23)", "@S23"),
+               col("Quo", "QTD_QUOTA", "@ez 9"),
+               col("IR Devido", "IMPOSTO", M9),
+               col("Restitucao", "RESTITU", M9),
+               col("Corrigido", "CORRIGI", M9),
+               col("Aniversario", "NASCIMENTO", "@D")};
+  finish(s, 2, 7);
+  return s;
+}
+
+GridScreen chart_of_accounts() {
+  GridScreen s = screen(28, 0, 62, {0, 1, 20, 74, 6});
+  s.columns = {col("Cod.", "CDCONTA", "@R 9.999"),
+               col("Descrição", "NMDESCRICA", "substr(NMDESCRICA,1,62)", "@S62"),
+               col("Posi", "CDSTATUS", "@!"),
+               col("Pág.", "PAGINA", "@Z99"),
+               col("Lin.", "LINHA", "@z99"),
+               col("Cpf?", "TEMCPF", "@!"),
+               col("Cnpj?", "TEMCGC", "@!"),
+               col("L.CX.", "LIVROCX", "@!"),
+               col("Desc.", "TEMDESCR", "@!"),
+               col("Obsv", "TEMOBSV", "@!")};
+  finish(s, 10, 10);
+  return s;
+}
+
+GridScreen status_names() {
+  GridScreen s = dialog(29, 0, 0, {5, 2, 17, 22, 6}, "Estatus");
+  s.columns = {col("Cod", "COD", "@z 99"), col("Descrição", "DESCRICAO", "@s13")};
+  finish(s, 2, 2);
+  return s;
+}
+
+GridScreen balance_details(int variant) {
+  GridScreen s = screen(32, variant == 1 ? 1 : 0, 68, {3, 3, 22, variant == 1 ? 70 : 76, 6});
+  s.columns = {col("Discriminação", "DESCRICAO", "@S40"),
+               col("VALOR", "VALORDOC", M10)};
+  if (variant != 1) s.columns.push_back(col("% DESP", "PERCDESP", "@Ez 999.99"));
+  s.columns.push_back(col("% REC.", "PERCRECE", "@Ez 999.99"));
+  const int n = int(s.columns.size());
+  finish(s, n, n);
+  return s;
+}
+
+GridScreen folders() {
+  GridScreen s = screen(40, 0, 50, {2, 16, 18, 73, 1});
+  s.start_on_current = true;
+  s.columns = {col("Sel", "SELEC", "@!"),
+               col("Drive e Pasta", "DIRETOR", "substr(DIRETOR,1,52)", "@!s52")};
+  finish(s, 3, 2);  // Enter never wraps
+  return s;
+}
+
+GridScreen delivered() {
+  GridScreen s = screen(41, 0, 80, {5, 1, 18, 79, 1});
+  s.columns = {col("CPF", "CPF", CPF),
+               col("Nome Contribuinte", "NOMECONTR", "SUBSTR(NOMECONTR,1,21)", "@S21"),
+               col("Ano ", "ANOBASE", "@!"),
+               col("Comp.", "COMPLETA", "@!"),
+               col("Impostos pagos", "TOTIMPOS", M9),
+               col("R.Tributavel", "TOTRTRIB", M9),
+               col("R.Isentos", "TOTRISEN", M9),
+               col("R.Trib.Fonte", "TOTRTRIE", M9),
+               col("Pagamentos", "TOTPAGTO", M9),
+               col("Base Calculo", "BASECALC", M9),
+               col("Abatimento", "ABATIMEN", M9),
+               col("Alq.Efetiva", "ALIQEFET", "@Z 99.99"),  // N 5,2
+               col("IRPF pago", "VALIRPF", M9),
+               col("Bens ano Ant.", "BENSANA", M9),
+               col("Bens Ano Base", "BENSBASE", M9),
+               col("Div. Ano Ant", "DIVANA", M9),
+               col("Div. Ano Base", "DIVBASE", M9)};
+  finish(s, 17, 17);
+  return s;
+}
+
+GridScreen collection_documents() {
+  GridScreen s = screen(45, 0, 0, {10, 4, 22, 70, 6});
+  s.columns = {col("Nro Doc.", "NOSSONRO", "@s10"), col("Nome do Sacado", "NOMESAC", "@S30"),
+               col("Data Venc.", "DATADOC", "@D"), col("Valor", "VALORDOC", M8)};
+  finish(s, 4, 4);
+  return s;
+}
+
+GridScreen payroll_group() {
+  GridScreen s = dialog(47, 0, 63, {1, 1, 23, 78, 1}, "Edição de grupo ");
+  const std::pair<const char*, const char*> amounts[] = {
+      {"Rendimento", "RENDIMENT"},     {"Previdência", "PREVOFICA"},
+      {"FAPI", "PREVPRIVA"},           {"Pensão paga", "PENSAOPAG"},
+      {"IR Retido", "IRRETIDO"},       {"Isento Apos.65", "ISENTOAPO"},
+      {"Diárias", "DIARIAS"},          {"Apos. molestia", "PENSAOREC"},
+      {"Lucro", "LUCRODIV"},           {"Sócio", "SOCIO"},
+      {"Idenizações", "IDENIZA"}};
+  s.columns = {col(" CPF ", "CPF", CPFR),
+               taxpayer_name(26),
+               col("Nome Fonte Pagadora", "NOMEFONTE", "SUBSTR(NOMEFONTE,1,26)", "@s26"),
+               col("CNPJ fonte", "CNPJFONTE", "@s18")};
+  s.columns[1].picture = "@s26";
+  for (const auto& [h, f] : amounts) s.columns.push_back(col(h, f, M8));
+  s.columns.push_back(col("Descr. Outros Isento", "OUTROS", "SUBSTR(OUTROS,1,26)", "@s26"));
+  s.columns.push_back(col("Outros Isentos", "VALOUTRO", M8));
+  s.columns.push_back(col("13ro Salário", "DECIMO3RO", M8));
+  s.columns.push_back(col("IRRF 13ro", "IRRF13", M8));
+  s.columns.push_back(col("Descr. Outros Tribut.", "OUTROSEXC", "SUBSTR(OUTROSEXC,1,26)", "@s26"));
+  s.columns.push_back(col("Outros Trib.", "VALOUTRE", M8));
+  s.columns.push_back(col("Meses", "QTDMES", "@ez 999.9"));  // N 5,1
+  const std::pair<const char*, const char*> rra[] = {
+      {"Valor RRA", "VALRENRRA"}, {"Valor Acao", "VALACAO"},  {"Prev. RRA", "VALPRERRA"},
+      {"Pensao RRA", "VALPENRRA"}, {"IRRF RRA", "VALIRFRRA"}, {"Pens Mol.RRA", "VALMOLRRA"}};
+  for (const auto& [h, f] : rra) s.columns.push_back(col(h, f, M8));
+  s.columns.push_back(col("Complemento", "COMPLENTA", "SUBSTR(COMPLENTA,1,26)", "@s26"));
+  finish(s, 29, 29);
+  return s;
+}
+
+GridScreen agenda(int code, const GridContext& cx) {
+  const std::string who = "Compromissos - " + cx.agenda_user;
+  const GridColumn events = col(code == 50 ? who : who + " em " + cx.agenda_day, "ANOTAG", "@S60");
+  const GridColumn hour = col("Hora", "HORAG", "@R ##:##");
+  if (code == 48) {
+    GridScreen s = dialog(48, 0, 72, {1, 8, 23, 69, 6}, "Compromissos");
+    s.status_line = "F1 - Abre calendario  F2 - Busca Aniversariantes do mes";
+    s.columns = {events};
+    finish(s, 1, 1);
+    return s;
+  }
+  if (code == 49) {
+    GridScreen s = dialog(49, 0, 72, {1, 2, 23, 74, 6}, "Compromissos com dia e hora");
+    s.columns = {hour, events};
+    finish(s, 2, 2);
+    return s;
+  }
+  GridScreen s = dialog(50, 0, 72, {1, 1, 23, 79, 6}, "Relação dos Compromissos ");
+  s.status_line = "F1 - Ordena por compromisso  F2 - Ordena por data";
+  s.columns = {col("Data", "DATAG", "@D"), hour, events};
+  finish(s, 3, 3);
+  return s;
+}
+
+GridScreen selection(const GridContext& cx) {
+  struct Use {
+    int menu;
+    int table;
+    const char* title;
+    const char* mark;
+  };
+  static constexpr Use uses[] = {{16, 9, "Excluir declaração", "Elim."},
+                                 {32, 9, "Seleciona declaração", "Sele."},
+                                 {62, 9, "Seleciona declaração", "Sele."},
+                                 {22, 29, "Transfere declaração", "Trans"},
+                                 {26, 9, "Envia para Nuvem", "Trans"}};
+  const Use* use = &uses[1];
+  for (const Use& u : uses)
+    if (u.menu == cx.menu_code) use = &u;
+  GridScreen s = dialog(51, cx.menu_code, use->table, {4, 4, 24, 70, 6}, use->title);
+  s.frozen = 3;
+  s.columns = {col(" CPF ", "CPF", CPF), taxpayer_name(30),
+               col("Status", "ESTATUS", use->table == 29 ? "ve_stat(ESTATUS,4)" : "ve_stat(ESTATUS,3)",
+                   "@s12"),
+               col(use->mark, "IMPRE", "@!")};
+  finish(s, 4, 4);
+  return s;
+}
+
+GridScreen office_data(const GridContext& cx) {
+  GridScreen s = dialog(52, 0, 9, {1, 1, 22, 79, 6},
+                        "Ajuste do Status, valor a cobrar, tempo de uso , número do recibo e senha Gov ");
+  s.frozen = 3;
+  s.columns = {col(" CPF ", "CPF", CPF),
+               taxpayer_name(23),
+               col("Descrição", "ESTATUS", "ve_stat(ESTATUS,3)", "@s13"),
+               col("St.", "ESTATUS", "@ 99"),
+               col("Cobrar", "VALOREC", "@EZ 999,999.99"),
+               col("Tempo(s)", "TEM_USO", "@Ez 999,999"),
+               col("Recibo 20" + cx.year, "RECIBOATU", "@r 9999999999-99"),
+               col("Recibo 20" + cx.base_year, "RECIBOANT", "@r 9999999999-99"),
+               col("Senha GOV", "SENGOV", "substr(SENGOV,1,14)", "@S40"),
+               col("Validade", "VALIDSENA", "@d"),
+               col("Beneficio INSS", "NROBEN1", "@s11")};
+  s.columns[8].secret = true;
+  finish(s, 11, 11);
+  return s;
+}
+
+GridScreen print_choice() {
+  GridScreen s = dialog(53, 0, 9, {10, 4, 22, 70, 6}, "Impressão de vários contribuintes");
+  s.frozen = 3;
+  s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(30),
+               col("Status", "ESTATUS", "ve_stat(ESTATUS,3)", "@s13"),
+               col("Selec", "IMPRE", "@!")};
+  finish(s, 4, 4);
+  return s;
+}
+
+GridScreen darf_choice() {
+  GridScreen s = dialog(54, 0, 9, {10, 1, 22, 78, 6}, "Impressão de Darf de vários contribuintes");
+  s.frozen = 2;
+  s.columns = {col(" CPF ", "CPF", CPFR),
+               col(" Nome do Contribuinte ", "NOMECONTR", "SUBSTR(NOMECONTR,1,30)", "@S20"),
+               col("Sel", "IMPRE", "@!"),
+               col("Deb.A.", "DEBITAUT", "@!"),
+               col("Qt", "NRQUOTA", "@Z9"),
+               col("Quota IR", "DFQUOTA", MMES),
+               col("Qt", "NRCLEAO", "@Z99"),
+               col("Carnê Leao", "DFCLEAO", MMES),
+               col("Qt", "NRGCAPIT", "@Z99"),
+               col("Gan.Capital", "DFGCAPIT", MMES),
+               col("Qt", "NRRVARIV", "@Z99"),
+               col("R.Variável", "DFRVARIV", MMES)};
+  finish(s, 3, 12);
+  return s;
+}
+
+GridScreen slip_choice() {
+  GridScreen s = dialog(55, 0, 9, {10, 4, 22, 70, 6}, "Selecao para Impressão de boletos");
+  s.frozen = 2;
+  s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(30),
+               col("Valor ", "VALOREC", "@EZ 999,999.99"), col("Selec", "IMPRE", "@!")};
+  finish(s, 4, 4);
+  return s;
+}
+
+GridScreen import_pick() {
+  GridScreen s = dialog(56, 0, 70, {4, 4, 22, 70, 1},
+                        "Seleção para a importação -  Alt + Marca todos / Alt - Desmarca");
+  s.frozen = 3;
+  s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(30), col("Origem", "ORIGEM", "@s12"),
+               col("Conve", "IMPRE", "@!")};
+  s.columns[1].footing = "Nro. de Declarações.";
+  s.columns[2].footing = "............";
+  finish(s, 4, 4);
+  return s;
+}
+
+GridScreen earlier_folders(const GridContext& cx) {
+  GridScreen s = dialog(57, 0, 50, {1, 4, 12, 70, 1}, "Pastas usadas em no KV20" + cx.year_before + " ");
+  s.columns = {col("Drive e diretório", "DIRETOR", "@!")};
+  finish(s, 1, 1);
+  return s;
+}
+
+GridScreen office_lists(int variant) {
+  if (variant == 5) {
+    GridScreen s = screen(59, 5, 74, {10, 4, 22, 74, 6});
+    s.columns = {col("Fonte Pagadora", "NOME", "@S50"), col("CNPJ /CPF", "CGCCPF", "@S18")};
+    finish(s, 2, 2);
+    return s;
+  }
+  if (variant == 7) {
+    GridScreen s = screen(59, 7, 53, {10, 1, 22, 77, 6});
+    s.columns = {col("Beneficiario", "NOME", "@S50"), col("CPF/CNPJ", "CGCCPF", "@S18"),
+                 col("Cod.", "CODIGO", "@Z 99")};
+    finish(s, 3, 3);
+    return s;
+  }
+  GridScreen s = screen(59, 1, 77, {10, 1, 22, 72, 6});
+  s.columns = {col("Banco - F1", "NOME", "@S30"), col("CNPJ - F2", "CNPJ", "@r 99.999.999/9999-99"),
+               col("BOLSA", "DVBAN", "SUBSTR(DVBAN,1,1)", "@!"),
+               col("CODIGO - F3 ", "CONTABAN", "@S12")};
+  finish(s, 4, 4);
+  return s;
+}
+
 }  // namespace
 
 YearCaptions year_captions(const GridContext& cx) {
@@ -500,6 +1025,35 @@ std::optional<GridScreen> grid_screen(int code, int variant, const GridContext& 
     case 24: return month_totals(variant == 6 ? 6 : 5, cx);
     case 27: return instalments();
     case 31: return descriptions();
+    case 10: return gain_costs(cx);
+    case 12: return instalment_receipts(cx);
+    case 14: return variable_income(cx);
+    case 25: return chart_postings();
+    case 26: return corrections();
+    case 28: return chart_of_accounts();
+    case 29: return status_names();
+    case 32: return balance_details(variant);
+    case 34: return rural_properties(cx);
+    case 35: return rural_assets(cx);
+    case 36: return rural_debts(cx);
+    case 37: return rural_months();
+    case 38: return rural_postings(variant == 1 ? 1 : 0, cx);
+    case 39: return bank_accounts();
+    case 40: return folders();
+    case 41: return delivered();
+    case 45: return collection_documents();
+    case 47: return payroll_group();
+    case 48:
+    case 49:
+    case 50: return agenda(code, cx);
+    case 51: return selection(cx);
+    case 52: return office_data(cx);
+    case 53: return print_choice();
+    case 54: return darf_choice();
+    case 55: return slip_choice();
+    case 56: return import_pick();
+    case 57: return earlier_folders(cx);
+    case 59: return office_lists(variant);
     default: return std::nullopt;
   }
 }
@@ -509,7 +1063,11 @@ std::vector<ScreenKey> catalogue_keys() {
           {7, 0},  {8, 0},  {9, 0},  {11, 0}, {11, 1}, {11, 2}, {13, 0}, {15, 0},
           {16, 0}, {17, 2}, {17, 3}, {17, 4}, {17, 5}, {17, 6}, {18, 2}, {18, 3},
           {18, 4}, {20, 12}, {20, 14}, {21, 3}, {22, 0}, {23, 0}, {24, 5}, {24, 6},
-          {27, 0}, {31, 0}};
+          {27, 0}, {31, 0}, {10, 0}, {12, 0}, {14, 0}, {25, 0}, {26, 0}, {28, 0},
+          {29, 0}, {32, 0}, {32, 1}, {34, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0},
+          {38, 1}, {39, 0}, {40, 0}, {41, 0}, {45, 0}, {47, 0}, {48, 0}, {49, 0},
+          {50, 0}, {51, 0}, {52, 0}, {53, 0}, {54, 0}, {55, 0}, {56, 0}, {57, 0},
+          {59, 1}, {59, 5}, {59, 7}};
 }
 
 }  // namespace kv::grid

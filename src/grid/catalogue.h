@@ -20,6 +20,24 @@ struct GridContext {
   std::string year_before = "22";  // CANOANTES
   std::string base_year = "23";    // CANOANTER
   bool holder = true;  // the income grids show the holder's rows (I1_11 "S"), else a dependant's
+  std::string year = "24";         // CANOATUAL
+  int menu_code = 11;              // OPCAO_1: the main-menu option the grid serves
+  // The capital gain being edited.
+  int gain_kind = 1;               // TIPO_BEM: 1 real estate, 2 movable, 3 shares, 5 currency
+  bool shares = true;              // CODNATUR 1: a participation in shares
+  int participation = 0;           // TIPOPART
+  bool asset_in_brazil = true;     // BEMBRASIL
+  double brokerage = 0, brokerage_used = 0;      // VAL_CORR, CORR_ANTE
+  double reinvested = 0, reinvested_used = 0;    // VAL_PARTE, APLI_ANTE
+  std::string day_trade = "1";     // DAY_TRADE of the variable-income statement
+  // Rural activity.
+  bool rural_brazil = true;        // CATVATUAL "S"
+  int rural_entry = 0;             // TIPO_LANCA: 0 cash book, 1 totals only, 2 LCDPR
+  bool revenue = true;             // TIPOCR "C"
+  std::string expense_name;        // NOMDESP
+  // The agenda.
+  std::string agenda_user;         // NOMEAG
+  std::string agenda_day;          // the day shown, "dd/mm/yyyy weekday"
 };
 
 // The four year captions of the asset and debt value columns.
@@ -50,6 +68,8 @@ struct GridColumn {
   std::string footing;  // empty when the column has none
   // The column holds a password or access code: it is shown masked until revealed.
   bool secret = false;
+  // A calculated column: its value comes from the display expression and takes no input.
+  bool calculated = false;
   const std::string& display() const { return shown.empty() ? field : shown; }
 };
 
@@ -66,11 +86,16 @@ struct GridScreen {
   int n_cam = 0;           // columns shown
   int frozen = 0;          // columns frozen when the grid opens
   int start_column = 1;
+  bool start_on_current = false;  // the grid starts on the row the table stands on
   bool footing_separator = false;
   std::vector<GridColumn> columns;
-  // Fixed values of the screen for new rows (field, value as text); the variable
-  // defaults (CPF, kinds, line numbers) are ADIC_REG's.
-  std::string kind;        // I1_1 of the income screens ("" elsewhere)
+  // I1_1 of the income screens ("" elsewhere); the other defaults of new rows are ADIC_REG's.
+  std::string kind;
+  // A dialog window opened first (its rectangle is the window's), "" for none.
+  std::string dialog_title;
+  std::string status_line;  // shown while the grid runs ("" leaves the status bar alone)
+  // The screen does not open in this context (screen 38 in the totals-only entry mode).
+  bool closed = false;
 };
 
 // The definition of screen `code` with `variant` (the page option for screen 3, the

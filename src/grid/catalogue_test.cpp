@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 
 #include "rt/expr.h"
 #include "rt/picture.h"
+#include "rt/runtime.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
 
@@ -66,27 +69,52 @@ std::string picture_fault(const dbf::FieldDef& f, std::string_view picture) {
   }
 }
 
-TEST(GridCatalogue, EveryColumnFitsItsTableStructure) {
-  for (const bool departure : {false, true}) {
+// The contexts that change a screen's columns.
+std::vector<GridContext> contexts() {
+  std::vector<GridContext> all;
+  for (int i = 0; i < 8; ++i) {
     GridContext cx;
-    cx.departure = departure;
+    cx.departure = i % 2 == 1;
+    cx.final_estate = i == 2;
+    cx.gain_kind = std::array{1, 2, 3, 5}[std::size_t(i % 4)];
+    cx.asset_in_brazil = i < 4;
+    cx.participation = i % 3 == 0 ? 1 : 0;
+    cx.brokerage = i % 2 == 0 ? 100 : 0;
+    cx.reinvested = i < 4 ? 50 : 0;
+    cx.rural_brazil = i < 4;
+    cx.rural_entry = i % 2 == 0 ? 0 : 2;
+    cx.holder = i % 3 != 1;
+    cx.menu_code = std::array{16, 32, 22, 26}[std::size_t(i % 4)];
+    all.push_back(cx);
+  }
+  return all;
+}
+
+TEST(GridCatalogue, EveryColumnFitsItsTableStructure) {
+  ScopedRuntime runtime;
+  // The status names of the office lists come from the workspace's look-up.
+  register_function("VE_STAT", NativeFunction{[](std::span<const Value>) { return Value(""); }, 2, 2});
+  for (const GridContext& cx : contexts()) {
     for (const ScreenKey key : catalogue_keys()) {
       const auto screen = grid_screen(key.code, key.variant, cx);
       ASSERT_TRUE(screen) << key.code << "/" << key.variant;
       SCOPED_TRACE("screen " + std::to_string(key.code) + "/" + std::to_string(key.variant));
       EXPECT_GE(int(screen->columns.size()), screen->n_cam);
       EXPECT_GE(screen->ult_pos, 1);
-      if (screen->array) continue;
+      if (screen->array || screen->table == 0) continue;  // a matrix, or the caller's table
       const TableDef* def = structure_for(screen->table);
+      if (def == nullptr && catalogue_entry(screen->table))  // a code table that is shipped
+        def = shipped_structure(catalogue_entry(screen->table)->stem);
       ASSERT_NE(def, nullptr) << "table " << screen->table;
       StructureBinder binder(*def);
       for (const GridColumn& c : screen->columns) {
-        SCOPED_TRACE("column " + c.field);
+        SCOPED_TRACE("column " + c.header + " " + c.field);
+        const Compiled shown = compile(c.display(), &binder);
+        EXPECT_TRUE(shown) << c.display() << ": " << shown.error.message;
+        if (c.calculated) continue;
         const int at = field_position(*def, c.field);
         ASSERT_GE(at, 0) << "no field " << c.field << " in " << def->stem;
         EXPECT_EQ(picture_fault(def->fields[at], c.picture), "") << c.picture;
-        const Compiled shown = compile(c.display(), &binder);
-        EXPECT_TRUE(shown) << c.display() << ": " << shown.error.message;
       }
       if (!screen->filter.empty()) {
         const Compiled filter = compile(screen->filter, &binder);
@@ -156,6 +184,77 @@ TEST(GridCatalogue, DepartureAddsColumnsAndShortensNames) {
   EXPECT_EQ(grid_screen(2, 0, cx)->columns.size(), 32u);  // no departure column there
   EXPECT_EQ(grid_screen(2, 0, cx)->columns[0].footing, "Coluna 00");
   EXPECT_EQ(grid_screen(9, 0, cx)->n_cam, 7);  // eight defined, seven shown
+}
+
+TEST(GridCatalogue, GainAndRuralLayoutsFollowTheDeclaration) {
+  struct Case {
+    const char* what;
+    int code;
+    std::function<void(GridContext&)> set;
+    int columns;
+    const char* last_header;
+  };
+  const Case cases[] = {
+      {"shares", 10, [](GridContext& c) { c.gain_kind = 3; c.shares = true; }, 7, "Custo Total"},
+      {"real estate", 10, [](GridContext& c) { c.gain_kind = 1; }, 8, "Custo "},
+      {"brokerage used up, reinvestment left", 12,
+       [](GridContext& c) {
+         c.gain_kind = 1;
+         c.brokerage = c.brokerage_used = 100;
+         c.reinvested = 80;
+         c.reinvested_used = 20;
+       },
+       7, "Aplicado"},
+      {"both left", 12,
+       [](GridContext& c) { c.gain_kind = 1; c.brokerage = 5; c.reinvested = 8; }, 8, "Aplicado"},
+      {"movable abroad with brokerage", 12,
+       [](GridContext& c) { c.gain_kind = 2; c.asset_in_brazil = false; c.brokerage = 9; }, 9,
+       "Corretagem US$"},
+      {"shares of kind 1", 12, [](GridContext& c) { c.gain_kind = 3; c.participation = 1; }, 7,
+       "I.Lei 11.033"},
+      {"rural abroad", 34, [](GridContext& c) { c.rural_brazil = false; }, 14,
+       "CPF(s) e Nome(s) do(s) participante(s) separados por virgula"},
+      {"rural in Brazil", 34, [](GridContext& c) { c.rural_brazil = true; }, 9,
+       "CPF(s) e Nome(s) do(s) participante(s) separados por virgula"},
+      {"day trade", 14, [](GridContext& c) { c.day_trade = ""; }, 13, "Dezembro"},
+  };
+  for (const Case& c : cases) {
+    GridContext cx;
+    c.set(cx);
+    const auto s = grid_screen(c.code, 0, cx);
+    ASSERT_TRUE(s) << c.what;
+    EXPECT_EQ(int(s->columns.size()), c.columns) << c.what;
+    EXPECT_EQ(s->n_cam, c.columns) << c.what;
+    EXPECT_EQ(s->columns.back().header, c.last_header) << c.what;
+  }
+  GridContext quotas;
+  quotas.gain_kind = 3;
+  quotas.shares = false;
+  EXPECT_EQ(grid_screen(10, 0, quotas)->columns[5].header, "Qtd.Quotas");
+  GridContext totals_only;
+  totals_only.rural_entry = 1;
+  EXPECT_TRUE(grid_screen(38, 0, totals_only)->closed);
+  EXPECT_EQ(grid_screen(14, 0, {})->columns[0].header, "Mercado/Ativo em Operacao Comum");
+}
+
+TEST(GridCatalogue, SelectionListsFollowTheMenuOption) {
+  struct Case {
+    int menu, table;
+    const char *title, *mark;
+  };
+  const Case cases[] = {{16, 9, "Excluir declaração", "Elim."},
+                        {62, 9, "Seleciona declaração", "Sele."},
+                        {22, 29, "Transfere declaração", "Trans"},
+                        {26, 9, "Envia para Nuvem", "Trans"}};
+  for (const Case& c : cases) {
+    GridContext cx;
+    cx.menu_code = c.menu;
+    const auto s = grid_screen(51, 0, cx);
+    EXPECT_EQ(s->table, c.table);
+    EXPECT_EQ(s->dialog_title, c.title);
+    EXPECT_EQ(s->columns[3].header, c.mark);
+  }
+  EXPECT_TRUE(grid_screen(52, 0, {})->columns[8].secret);  // the government password
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ void TableGrid::show() {
 bool TableGrid::run() {
   term::Terminal& t = toolkit_terminal();
   put_value("TELA_ATUAL", Value(1));
-  table_.go_top();
+  if (!screen_.start_on_current || table_.eof() || table_.deleted()) table_.go_top();
   if (table_.eof()) browse_->set_append(true);
   if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
   if (screen_.start_column > 1) browse_->set_col(screen_.start_column);

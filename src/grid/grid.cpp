@@ -16,6 +16,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "rt/date.h"
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -41,6 +42,23 @@ grid::GridContext context() {
   cx.year_before = text_value("CANOANTES", "22");
   cx.base_year = text_value("CANOANTER", "23");
   cx.holder = text_value("I1_11", "S") != "N";
+  cx.year = text_value("CANOATUAL", "24");
+  cx.menu_code = int_value("OPCAO_1", 11);
+  cx.gain_kind = int_value("TIPO_BEM", 1);
+  cx.shares = int_value("CODNATUR") == 1;
+  cx.participation = int_value("TIPOPART");
+  cx.asset_in_brazil = text_value("BEMBRASIL", "S") != "N";
+  cx.brokerage = number_value("VAL_CORR");
+  cx.brokerage_used = number_value("CORR_ANTE");
+  cx.reinvested = number_value("VAL_PARTE");
+  cx.reinvested_used = number_value("APLI_ANTE");
+  cx.day_trade = RTRIM(text_value("DAY_TRADE"));
+  cx.rural_brazil = text_value("CATVATUAL", "S") != "N";
+  cx.rural_entry = int_value("TIPO_LANCA");
+  cx.revenue = text_value("TIPOCR", "C") == "C";
+  cx.expense_name = text_value("NOMDESP");
+  cx.agenda_user = ALLTRIM(text_value("NOMEAG"));
+  cx.agenda_day = DTOC(date_value("DATCALEN"));
   return cx;
 }
 
@@ -121,10 +139,46 @@ bool prepare_heirs(dbf::Table& persons) {
   return true;
 }
 
+// The bank accounts of the rural activity always start with the cash account, code 0.
+void open_cash_account(dbf::Table& accounts) {
+  accounts.go_top();
+  if (!accounts.eof()) return;
+  if (!accounts.append_blank()) {
+    show_failure(accounts.error());
+    return;
+  }
+  grid::write_fields(accounts, {{"CPF", Value(text_value("CPF"))},
+                                {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
+                                {"COD_CONTA", Value(0)},
+                                {"NRO_BANCO", Value("000")},
+                                {"NOM_BANCO", Value("Dinheiro")},
+                                {"NRO_AGENC", Value(0)},
+                                {"NRO_CONTA", Value(0)},
+                                {"PAIS_CTA", Value("BR")}});
+  accounts.unlock();
+  accounts.go_top();
+}
+
+// The folder list starts on the selected folder; with none selected the last one is.
+void mark_current_folder(dbf::Table& folders) {
+  for (folders.go_top(); !folders.eof(); folders.skip(1))
+    if (folders.get("SELEC").as_text() == "S") return;
+  folders.go_bottom();
+  if (folders.eof()) return;
+  if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
+}
+
 void run_screen(const grid::GridScreen& s) {
   publish(s);
   if (s.array) {
-    const ArrayRef matrix = array_value(s.code == 7 ? "CALC_MENS" : "REC_MENSAL");
+    const char* name = s.code == 7    ? "CALC_MENS"
+                       : s.code == 12 ? "REC_GANHO"
+                       : s.code == 14 ? (s.columns[0].header.find("FII") != std::string::npos
+                                             ? "MRENFIN"
+                                             : "MRENVAR")
+                       : s.code == 37 ? "REND_RURAL"
+                                      : "REC_MENSAL";
+    const ArrayRef matrix = array_value(name);
     if (!matrix) {
       not_built(s.code, s.variant);
       return;
@@ -133,7 +187,9 @@ void run_screen(const grid::GridScreen& s) {
     MBROWSE(matrix, s);
     return;
   }
-  dbf::Table* table = default_tables()(s.table);
+  if (s.closed) return;  // the rural postings in the totals-only entry mode
+  // Screens over "the current table" take the one the caller selected.
+  dbf::Table* table = s.table == 0 ? work_areas().current() : default_tables()(s.table);
   if (!table) {
     error_box(cp1252("Tabela da tela não está aberta: ") + std::to_string(s.table));
     put_value("ULTTECLA", Value(K_ESC));
@@ -144,6 +200,8 @@ void run_screen(const grid::GridScreen& s) {
     return;
   }
   if (!s.kind.empty() && s.code != 3) put_value("I1_1", Value(s.kind));
+  if (s.code == 39) open_cash_account(*table);
+  if (s.code == 40) mark_current_folder(*table);
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
     show_failure(table->error());
     return;
@@ -154,21 +212,25 @@ void run_screen(const grid::GridScreen& s) {
     const bool findings_dialog =
         s.code == 11 && s.variant != 2 && (int_value("OPCAO_1") == 13 || s.variant == 1);
     grid::GridScreen shown = s;
-    int dialog = 0;
+    std::string title = cp1252(s.dialog_title);
     if (findings_dialog) {
       const std::string cpf = text_value("CCPF", text_value("CPF"));
       const std::string name = text_value("NOME1", text_value("NOMECONTR"));
       shown.window = {2, 2, 16, 78, 6};
-      dialog = toolkit_terminal().open_window(
-          cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
-              cp850_to_cp1252(RTRIM(name)),
-          {2, 2, 16, 78});
+      title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
+              cp850_to_cp1252(RTRIM(name));
     }
+    int dialog = 0;
+    if (!title.empty())
+      dialog = toolkit_terminal().open_window(
+          title, {shown.window.top, shown.window.left, shown.window.bottom, shown.window.right});
+    if (!s.status_line.empty()) MENS(0, cp1252(s.status_line));
     {
       WindowBox box(shown.window);
       CL5BROWSE(shown, *table);
     }
     if (dialog > 0) toolkit_terminal().close_window();
+    if (!s.status_line.empty()) MENS(0);
   }
   if (s.clear_filter_after) table->clear_filter();
   table->commit();
