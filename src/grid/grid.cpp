@@ -1,21 +1,257 @@
-// The grid screens are not built yet: every screen says so plainly and returns with Esc as
-// its last key, so the page or option that opened it goes on.
+// EDITA: the way into every grid screen. It takes the screen's definition from the
+// catalogue, fills the program-wide values the editor, the cell rules and the totals read
+// (OPC, TABCAMPO, TABCPOIN, TABMASC, TABDESC, N_CAM, ULT_POS), selects the table and its
+// filter, opens the window and runs the table grid or the array grid.
 #include "grid/grid.h"
 
 #include <string>
 
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "grid/catalogue.h"
+#include "grid/cl5browse.h"
+#include "grid/mbrowse.h"
+#include "grid/rows.h"
+#include "rt/named.h"
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "rt/date.h"
+#include "storage/catalogue.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
 
 namespace kv {
+namespace {
 
-void EDITA(int screen, int variant) {
+void not_built(int screen, int variant) {
   std::string what = "a tela de edição " + std::to_string(screen);
   if (variant != 0) what += "/" + std::to_string(variant);
   AVISOSN(cp1252("Opção ainda não disponível nesta versão: ") + cp1252(what), AV_INFO);
-  RT().vars.assign("ULTTECLA", Value(K_ESC));
+  put_value("ULTTECLA", Value(K_ESC));
+}
+
+grid::GridContext context() {
+  grid::GridContext cx;
+  cx.final_estate = text_value("DECFINAL") == "S";
+  cx.departure = text_value("DECSAIDA") == "S";
+  cx.year_before = text_value("CANOANTES", "22");
+  cx.base_year = text_value("CANOANTER", "23");
+  cx.holder = text_value("I1_11", "S") != "N";
+  cx.year = text_value("CANOATUAL", "24");
+  cx.menu_code = int_value("OPCAO_1", 11);
+  cx.gain_kind = int_value("TIPO_BEM", 1);
+  cx.shares = int_value("CODNATUR") == 1;
+  cx.participation = int_value("TIPOPART");
+  cx.asset_in_brazil = text_value("BEMBRASIL", "S") != "N";
+  cx.brokerage = number_value("VAL_CORR");
+  cx.brokerage_used = number_value("CORR_ANTE");
+  cx.reinvested = number_value("VAL_PARTE");
+  cx.reinvested_used = number_value("APLI_ANTE");
+  cx.day_trade = RTRIM(text_value("DAY_TRADE"));
+  cx.rural_brazil = text_value("CATVATUAL", "S") != "N";
+  cx.rural_entry = int_value("TIPO_LANCA");
+  cx.revenue = text_value("TIPOCR", "C") == "C";
+  cx.expense_name = text_value("NOMDESP");
+  cx.agenda_user = ALLTRIM(text_value("NOMEAG"));
+  cx.agenda_day = DTOC(date_value("DATCALEN"));
+  return cx;
+}
+
+Value texts(const std::vector<std::string>& items) { return text_list(items); }
+
+// The lists the cell rules, the context help and the totals read while the grid is open.
+void publish(const grid::GridScreen& s) {
+  std::vector<std::string> shown, fields, pictures, headers, footings;
+  for (const grid::GridColumn& c : s.columns) {
+    shown.push_back(c.display());
+    fields.push_back(c.field);
+    pictures.push_back(c.picture);
+    headers.push_back(cp850(c.header));
+    footings.push_back(cp850(c.footing));
+  }
+  put_value("OPC", Value(s.code));
+  put_value("N_CAM", Value(s.n_cam));
+  put_value("ULT_POS", Value(s.ult_pos));
+  if (s.array) {
+    put_value("TABCPOIN2", texts(fields));
+    put_value(s.code == 7 ? "TAB_MASC1" : "TAB_MASC", texts(pictures));
+    put_value(s.code == 7 ? "TAB_DESC1" : "TAB_DESC", texts(headers));
+    return;
+  }
+  put_value("TABCAMPO", texts(shown));
+  put_value("TABCPOIN", texts(fields));
+  put_value("TABMASC", texts(pictures));
+  put_value("TABDESC", texts(headers));
+  if (s.code == 1 || s.code == 2) put_value("MATINDI", texts(footings));
+  if (s.code == 13) put_value("MATAUX", texts(footings));
+  if (s.code == 27) put_value("TABSOMA", texts(footings));
+}
+
+// The grid's window: a framed box for the kinds 1 and 6, the page's own frame for kind 0.
+// What the grid covered is put back when it ends, so the screen it was opened from shows
+// again as it was.
+class WindowBox {
+ public:
+  explicit WindowBox(const grid::GridWindow& w) {
+    term::Terminal& t = toolkit_terminal();
+    const term::Rect rect{w.top, w.left, w.bottom, w.right};
+    saved_ = t.save(rect);
+    if (w.kind == 0) return;
+    const int attr = term::color_attribute(text_value(w.kind == 6 ? "COR_TEL2" : "COR_TEL1", "W+/B"));
+    t.box(rect, std::string(BOX_SINGLE) + " ", attr);
+  }
+  ~WindowBox() { toolkit_terminal().restore(saved_); }
+
+ private:
+  term::Saved saved_{};
+};
+
+// The heirs list of a final estate declaration may start from the dependants.
+bool prepare_heirs(dbf::Table& persons) {
+  if (text_value("DECFINAL") != "S") {
+    error_box(cp1252("Preenchimento de Herdeiros só em declaracao Final"));
+    return false;
+  }
+  persons.clear_filter();
+  std::vector<std::int64_t> dependants;
+  for (std::int64_t r : grid::visible_rows(persons)) {
+    persons.go_to(r);
+    if (persons.get("CODIDEPEN").as_number() < grid::kFirstAlimonyCode) dependants.push_back(r);
+  }
+  if (!dependants.empty() &&
+      ask({cp1252("Deseja transformar os dependentes em Herdeiros?"),
+           cp1252("Isso só deve ser feito se nenhum deles tenha os"),
+           cp1252("rendimentos declarados")})) {
+    for (std::int64_t r : dependants) {
+      persons.go_to(r);
+      const std::string cpf = persons.get("CPFDEPEN").as_text();
+      if (!persons.lock_row()) continue;
+      persons.put("CODIDEPEN", Value(grid::kHeirCode));
+      persons.put("CPFHERDE", Value(TRANSFORM(Value(cpf), "@R 999.999.999-99")));
+    }
+    persons.unlock();
+  }
+  return true;
+}
+
+// The bank accounts of the rural activity always start with the cash account, code 0.
+void open_cash_account(dbf::Table& accounts) {
+  accounts.go_top();
+  if (!accounts.eof()) return;
+  if (!accounts.append_blank()) {
+    show_failure(accounts.error());
+    return;
+  }
+  grid::write_fields(accounts, {{"CPF", Value(text_value("CPF"))},
+                                {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
+                                {"COD_CONTA", Value(0)},
+                                {"NRO_BANCO", Value("000")},
+                                {"NOM_BANCO", Value("Dinheiro")},
+                                {"NRO_AGENC", Value(0)},
+                                {"NRO_CONTA", Value(0)},
+                                {"PAIS_CTA", Value("BR")}});
+  accounts.unlock();
+  accounts.go_top();
+}
+
+// The folder list starts on the selected folder; with none selected the last one is.
+void mark_current_folder(dbf::Table& folders) {
+  for (folders.go_top(); !folders.eof(); folders.skip(1))
+    if (folders.get("SELEC").as_text() == "S") return;
+  folders.go_bottom();
+  if (folders.eof()) return;
+  if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
+}
+
+void run_screen(const grid::GridScreen& s) {
+  publish(s);
+  if (s.array) {
+    const char* name = s.code == 7    ? "CALC_MENS"
+                       : s.code == 12 ? "REC_GANHO"
+                       : s.code == 14 ? (s.columns[0].header.find("FII") != std::string::npos
+                                             ? "MRENFIN"
+                                             : "MRENVAR")
+                       : s.code == 37 ? "REND_RURAL"
+                                      : "REC_MENSAL";
+    const ArrayRef matrix = array_value(name);
+    if (!matrix) {
+      not_built(s.code, s.variant);
+      return;
+    }
+    WindowBox box(s.window);
+    MBROWSE(matrix, s);
+    return;
+  }
+  if (s.closed) return;  // the rural postings in the totals-only entry mode
+  // Screens over "the current table" take the one the caller selected.
+  dbf::Table* table = s.table == 0 ? work_areas().current() : default_tables()(s.table);
+  if (!table) {
+    error_box(cp1252("Tabela da tela não está aberta: ") + std::to_string(s.table));
+    put_value("ULTTECLA", Value(K_ESC));
+    return;
+  }
+  if (s.code == 3 && s.variant == 45 && !prepare_heirs(*table)) {
+    put_value("ULTTECLA", Value(K_ESC));
+    return;
+  }
+  if (!s.kind.empty() && s.code != 3) put_value("I1_1", Value(s.kind));
+  if (s.code == 39) open_cash_account(*table);
+  if (s.code == 40) mark_current_folder(*table);
+  if (!s.filter.empty() && !table->set_filter(s.filter)) {
+    show_failure(table->error());
+    return;
+  }
+  {
+    // The findings of a taxpayer listed from outside his declaration (the main menu's
+    // consistency check, the pending list) open in a dialog titled with who he is.
+    const bool findings_dialog =
+        s.code == 11 && s.variant != 2 && (int_value("OPCAO_1") == 13 || s.variant == 1);
+    grid::GridScreen shown = s;
+    std::string title = cp1252(s.dialog_title);
+    if (findings_dialog) {
+      const std::string cpf = text_value("CCPF", text_value("CPF"));
+      const std::string name = text_value("NOME1", text_value("NOMECONTR"));
+      shown.window = {2, 2, 16, 78, 6};
+      title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
+              cp850_to_cp1252(RTRIM(name));
+    }
+    int dialog = 0;
+    if (!title.empty())
+      dialog = toolkit_terminal().open_window(
+          title, {shown.window.top, shown.window.left, shown.window.bottom, shown.window.right});
+    if (!s.status_line.empty()) MENS(0, cp1252(s.status_line));
+    {
+      WindowBox box(shown.window);
+      CL5BROWSE(shown, *table);
+    }
+    if (dialog > 0) toolkit_terminal().close_window();
+    if (!s.status_line.empty()) MENS(0);
+  }
+  if (s.clear_filter_after) table->clear_filter();
+  table->commit();
+  put_value("TAM_OLD", Value(0));
+}
+
+}  // namespace
+
+void EDITA(int screen, int variant) {
+  put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
+  put_value("LASTECLA", Value(0));
+  term::Terminal& t = toolkit_terminal();
+  // The monthly-values converter is not bound while a grid is open.
+  const term::HotKey alt_u = t.set_key(K_ALT_U, {});
+  const std::optional<grid::GridScreen> s = grid::grid_screen(screen, variant, context());
+  if (s) {
+    run_screen(*s);
+  } else {
+    not_built(screen, variant);
+  }
+  t.set_key(K_ALT_U, alt_u);
 }
 
 }  // namespace kv

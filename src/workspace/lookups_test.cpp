@@ -330,6 +330,7 @@ TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("CPF", Value("11111111111")));
   ASSERT_TRUE(areas.current()->put("CODERR", Value(7)));
+  ASSERT_TRUE(areas.current()->put("OBSERV", Value("Falta a data de nascimento do dependente")));
   areas.current()->unlock();
   areas.close(11);
   // The findings copy of a declaration left open by a crash on this terminal.
@@ -343,11 +344,16 @@ TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
     ASSERT_TRUE(t->put("NOTAS", Value("anotação da declaração interrompida")));
   }
 
-  areas.at(9)->go_top();  // ANA has a finding: the findings screen is opened
-  device.keys({K_ENTER});
-  clear_box();
+  areas.at(9)->go_top();  // ANA has a finding: the findings grid is opened
+  std::string seen;
+  term.set_after_key_hook([&](int key) {
+    if (key == K_ESC) seen = term.dump(3, 0, 15, 79);
+    return key;
+  });
+  device.keys({K_ESC});
   MOS_PEND();
-  EXPECT_EQ(last_box(), "Opção ainda não disponível nesta versão: a tela de edição 11/1");
+  term.set_after_key_hook({});
+  EXPECT_NE(seen.find("Falta a data de nascimento do dependente"), std::string::npos) << seen;
   areas.at(9)->skip(1);  // BIA has none
   device.keys({K_ENTER});
   MOS_PEND();

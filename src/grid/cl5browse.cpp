@@ -1,0 +1,842 @@
+// The table grid editor (see cl5browse.h): its columns, its key table and the plain cell
+// input behind DOGET.
+#include "grid/cl5browse.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "export/transliteration.h"
+#include "rt/named.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/secretstore.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/messages.h"
+#include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
+#include "toolkit/paths.h"
+
+namespace kv {
+namespace {
+
+CellEditor& cell_editor() {
+  static CellEditor editor;
+  return editor;
+}
+
+bool is_one_of(int code, std::initializer_list<int> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string grid_colors() {
+  return text_value("COR_1_CLI", "W/B") + "," + text_value("COR_GET", "N/W") + "," +
+         text_value("COR_2_CLI", "W+/B") + "," + text_value("COR_SAY", "GR+/B");
+}
+
+// Clipboard text with accented letters and symbols made plain (the transliteration of
+// the exports), so what another program pastes is what the list can hold.
+std::string plain_letters(std::string_view text) {
+  static const Value table = transliteration_table();
+  std::string out(text);
+  for (const Value& pair : *table.as_array()) {
+    const auto& p = *pair.as_array();
+    const char from = p[0].as_text()[0];
+    const std::string& to = p[1].as_text();
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (out[i] == from) out.replace(i, 1, to), i += to.size() - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void set_cell_editor(CellEditor editor) { cell_editor() = std::move(editor); }
+
+int DOGET(TableGrid& grid, bool append) {
+  if (cell_editor()) return cell_editor()(grid, append);
+  return plain_cell_input(grid, append);
+}
+
+int plain_cell_input(TableGrid& grid, bool append) {
+  Browse& b = grid.browse();
+  const grid::GridColumn& c = grid.current_column();
+  const int first_key = grid.take_first_key();
+  if (c.secret && !grid.revealed()) {
+    inform(cp1252("Senha protegida: use Alt+V para mostrar e alterar"));
+    return 0;
+  }
+  // The typed value is held here and written once the input is left (an input that is
+  // abandoned puts its first value back through the setter, which must create no row).
+  Value typed = grid.cell_value();
+  bool assigned = false;
+  GetAccess access;
+  access.get = [&typed] { return typed; };
+  access.set = [&typed, &assigned](const Value& v) {
+    typed = v;
+    assigned = true;
+  };
+  Get get(b.cell_row(), b.cell_col(), c.field, access, c.picture,
+          text_value("COR_GET", "N/W") + "," + text_value("COR_GET", "N/W"));
+  GetList gets{get};
+  if (first_key) toolkit_terminal().push_key(first_key);  // the input opens with it
+  const bool exit_was = READEXIT(true);
+  const bool changed = READMODAL(gets) && assigned;
+  READEXIT(exit_was);
+  const int key = LASTKEY();
+  if (key == K_ESC) return grid.EXITKEY(key, append);
+  if (changed && grid.write_cell(typed)) grid.FRESHORDER();
+  return grid.EXITKEY(key, append && !changed);
+}
+
+TableResolver default_tables() {
+  return [](int area) -> dbf::Table* {
+    if (Declaration* d = open_declaration(); d && area > 20 && area <= 41)
+      return d->copy(area - 20);
+    return work_areas().at(area);
+  };
+}
+
+TableGrid::TableGrid(grid::GridScreen screen, dbf::Table& table, TableResolver tables)
+    : screen_(std::move(screen)), table_(table), tables_(std::move(tables)) {
+  source_ = std::make_unique<TableSource>(table_);
+  const grid::GridWindow& w = screen_.window;
+  // The grid takes the inside of the window: one cell in from each side.
+  browse_ = std::make_unique<Browse>(*source_, w.top + 1, w.left + 1, w.bottom - 1, w.right - 1);
+  browse_->colors = grid_colors();
+  if (screen_.footing_separator) browse_->foot_sep = "\xC1\xC4";  // ┴─
+  build_columns();
+}
+
+TableGrid::~TableGrid() = default;
+
+const grid::GridColumn& TableGrid::current_column() const {
+  return screen_.columns[std::size_t(std::clamp(browse_->col(), 1, screen_.n_cam) - 1)];
+}
+
+void TableGrid::build_columns() {
+  for (int i = 0; i < screen_.n_cam; ++i) {
+    const grid::GridColumn& c = screen_.columns[std::size_t(i)];
+    shown_.push_back(compile_or_throw(c.display(), &table_));
+  }
+  for (int i = 0; i < screen_.n_cam; ++i) {
+    const grid::GridColumn& c = screen_.columns[std::size_t(i)];
+    BrowseColumn bc;
+    bc.heading = cp850(c.header);
+    bc.footing = cp850(c.footing);
+    Value sample;
+    try {
+      sample = shown_[std::size_t(i)].eval(table_);
+    } catch (const RtError&) {
+    }
+    bc.width = int(TRANSFORM(sample, c.picture).size());
+    bc.text = [this, i] { return cell_text(i + 1); };
+    browse_->add_column(std::move(bc));
+  }
+}
+
+std::string TableGrid::cell_text(int column) {
+  const grid::GridColumn& c = screen_.columns[std::size_t(column - 1)];
+  if (table_.eof()) return {};
+  if (c.secret) {
+    const std::string stored = table_.get(c.field).as_text();
+    if (ALLTRIM(stored).empty()) return {};
+    if (!revealed_) return "********";
+    auto plain = load_secret(stored);
+    return plain ? cp1252_to_cp850(*plain) : std::string("?");
+  }
+  try {
+    return TRANSFORM(shown_[std::size_t(column - 1)].eval(table_), c.picture);
+  } catch (const RtError&) {
+    return {};
+  }
+}
+
+Value TableGrid::cell_value() const {
+  const grid::GridColumn& c = current_column();
+  const Value v = table_.get(c.field);
+  if (c.secret && revealed_ && !table_.eof()) {
+    auto plain = load_secret(v.as_text());
+    return Value(plain ? cp1252_to_cp850(*plain) : std::string());
+  }
+  return v;
+}
+
+grid::FieldValues TableGrid::new_row_defaults() const {
+  grid::FieldValues d;
+  const int code = screen_.code;
+  if (code < 28 || (code >= 34 && code <= 39)) {
+    d.emplace_back("CPF", Value(text_value("CPF")));
+    if (code >= 34) d.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  }
+  if (is_one_of(code, {1, 2, 16, 17, 18, 20, 24})) {
+    const std::string kind = text_value("I1_1", screen_.kind);
+    const std::string holder = text_value("I1_11", "S");
+    d.emplace_back("I1_1", Value(kind));
+    d.emplace_back("I1_11", Value(holder));
+    if (kind == "D" || (code != 1 && code != 2 && holder == "N"))
+      d.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
+    if (code == 18) d.emplace_back("TIPOCR", Value(text_value("TIPOCR")));
+  }
+  if (code == 3 && screen_.variant == 45) d.emplace_back("CODIDEPEN", Value(grid::kHeirCode));
+  if (code == 3 && screen_.variant == 42) d.emplace_back("CODIDEPEN", Value(99));
+  if (code == 27) d.emplace_back("REFEREN", Value(number_value("REFEREN")));
+  return d;
+}
+
+bool TableGrid::ADIC_REG() {
+  if (!table_.append_blank()) {
+    show_failure(table_.error());
+    return false;
+  }
+  if (!grid::write_fields(table_, new_row_defaults())) {
+    show_failure(table_.error());
+    return false;
+  }
+  // Line numbers of the asset and debt lists follow the row's place.
+  const std::string line = line_field();
+  if (!line.empty() && screen_.code != 35 && screen_.code != 36 &&
+      table_.get(line).as_number() == 0)
+    table_.put(line, Value(double(table_.recno() * 10)));
+  browse_->set_append(false);
+  return true;
+}
+
+bool TableGrid::write_cell(const Value& v) {
+  const grid::GridColumn& c = current_column();
+  if (table_.eof() && !ADIC_REG()) return false;
+  if (!table_.lock_row()) {
+    show_failure(table_.error());
+    return false;
+  }
+  Value stored = v;
+  if (c.secret) {
+    const std::string previous = table_.get(c.field).as_text();
+    const int width = table_.field_info(table_.field_index(c.field)).width;
+    auto kept = store_secret(width, cp850_to_cp1252(RTRIM(v.as_text())), previous);
+    if (!kept) {
+      show_failure(kept.failure());
+      return false;
+    }
+    stored = Value(*kept);
+  }
+  bool ok = table_.put(c.field, stored);
+  // Rows of the working copies always carry the declaration's CPF.
+  if (ok && screen_.table > 20 && screen_.table < 40 && table_.field_index("CPF") >= 0 &&
+      !text_value("CPF").empty())
+    ok = table_.put("CPF", Value(text_value("CPF")));
+  if (!ok) show_failure(table_.error());
+  table_.unlock();
+  return ok;
+}
+
+void TableGrid::FRESHORDER() {
+  browse_->set_append(false);
+  browse_->refresh_all();
+}
+
+int TableGrid::EXITKEY(int key, bool append) {
+  switch (key) {
+    case K_PGDN: return append ? 0 : K_DOWN;
+    case K_PGUP: return append ? 0 : K_UP;
+    case K_UP:
+    case K_DOWN: return key;
+    case K_ESC: return 0;
+    default: break;
+  }
+  if (key == K_ENTER || (key >= 32 && key <= 255)) {
+    if (browse_->col() == screen_.ult_pos) {
+      queue(K_CTRL_HOME);
+      queue(K_DOWN);
+    } else {
+      queue(K_RIGHT);
+    }
+  }
+  return 0;
+}
+
+std::string TableGrid::line_field() const {
+  switch (screen_.code) {
+    case 5: case 8: case 22: return "I7_0";
+    case 6: case 9: case 23: return "I8_0";
+    case 35: return "I8R_0";
+    case 36: return "I9R_0";
+    default: return {};
+  }
+}
+
+std::string TableGrid::item_field() const {
+  switch (screen_.code) {
+    case 5: case 8: case 22: return "I7_1";
+    case 6: case 9: case 23: return "I8_1";
+    case 35: case 36: return "ITEM";
+    default: return {};
+  }
+}
+
+void TableGrid::set_state_values() {
+  put_value("PONTEIRO", Value(browse_->col()));
+  put_value("PONTVERT", Value(browse_->row_pos()));
+  put_value("EDI_CAMPO", Value(current_column().field));
+  put_value("LAPPEND", Value(browse_->append()));
+}
+
+bool TableGrid::end_with(int key, bool page_change) {
+  browse_->hilite(1);
+  put_value("ULTTECLA", Value(key));
+  put_value("TECLAMUDA", Value(true));
+  result_ = page_change;
+  ended_ = true;
+  return true;
+}
+
+void TableGrid::show() {
+  browse_->stabilize();
+  browse_->hilite(1);
+}
+
+bool TableGrid::run() {
+  term::Terminal& t = toolkit_terminal();
+  put_value("TELA_ATUAL", Value(1));
+  if (!screen_.start_on_current || table_.eof() || table_.deleted()) table_.go_top();
+  if (table_.eof()) browse_->set_append(true);
+  if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
+  if (screen_.start_column > 1) browse_->set_col(screen_.start_column);
+  // A jump from a pending finding: the row and column it names.
+  if (flag_value("LTEMERR")) {
+    const int row = int_value("NPOSIATU"), column = int_value("NQCOL");
+    if (row > 0 && table_.go_to(row) && !table_.eof() && !table_.deleted()) {
+      browse_->refresh_all();
+    } else {
+      table_.go_top();  // no row chosen: the first row
+    }
+    if (column > 0) browse_->set_col(column);
+    put_value("LTEMERR", Value(false));
+  }
+  ended_ = false;
+  while (!ended_) {
+    if (flag_value("LSAI")) return true;
+    browse_->stabilize();
+    if (queued_.empty() && browse_->hit_bottom() && !table_.eof() &&
+        (screen_.code < 50 || screen_.code == 59)) {
+      browse_->set_append(true);
+      browse_->set_hit_bottom(false);
+      browse_->down();
+      browse_->stabilize();
+    }
+    if (browse_->append() && table_.eof()) browse_->hilite(2);
+    set_state_values();
+    int key;
+    if (!queued_.empty()) {
+      key = queued_.front();
+      queued_.pop_front();
+    } else {
+      key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
+    }
+    if (dispatch(key)) break;
+  }
+  t.set_cursor_shape(term::SC_NORMAL);
+  return result_;
+}
+
+bool TableGrid::dispatch(int key) {
+  Browse& b = *browse_;
+  const int code = screen_.code;
+  const bool declaration_screen = code < 40;
+  switch (key) {
+    case K_TAB:
+    case K_SH_TAB:
+    case K_ESC: return end_with(key, false);
+    case K_F1:
+    case K_F2:
+    case K_F3:
+      if (code == 40 || code == 45) return false;
+      return end_with(key, true);
+    case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9: case K_F10:
+    case K_F11: case K_F12: case K_ALT_F1: case K_ALT_F2: case K_ALT_F3: case K_ALT_F7:
+      if (!declaration_screen) return false;
+      return end_with(key, true);
+    case K_ENTER: {
+      const bool append = b.append();
+      if (append || !table_.eof()) {
+        const int next = DOGET(*this, append);
+        first_key_ = 0;
+        if (next) queue(next);
+      } else {
+        first_key_ = 0;
+        queue(K_DOWN);
+      }
+      return false;
+    }
+    case K_CTRL_ENTER:
+      if (code == 31 && !table_.eof()) {
+        put_value("CODIGO", table_.get("CODIGO"));
+        put_value("DESCRICAO", table_.get("DESCRICAO"));
+        return end_with(key, true);
+      }
+      return false;
+    case K_DOWN:
+      if (b.append()) {
+        b.set_hit_bottom(true);
+        return false;
+      }
+      b.down();
+      return false;
+    case K_UP:
+    case K_PGUP:
+    case K_CTRL_PGUP:
+    case K_CTRL_PGDN:
+      if (b.append()) {
+        // Leaving the new-row position: back to the last row.
+        b.set_append(false);
+        if (table_.eof()) {
+          table_.go_bottom();
+          b.refresh_all();
+        }
+        if (key == K_CTRL_PGUP) b.go_top();
+        return false;
+      }
+      if (key == K_UP) b.up();
+      if (key == K_PGUP) b.page_up();
+      if (key == K_CTRL_PGUP) b.go_top();
+      if (key == K_CTRL_PGDN) b.go_bottom();
+      return false;
+    case K_PGDN:
+      if (b.append()) {
+        b.set_hit_bottom(true);
+        return false;
+      }
+      b.page_down();
+      return false;
+    case K_RIGHT:
+      if ((code == 1 || code == 2) && b.col() >= 3) b.set_freeze(code);
+      b.right();
+      return false;
+    case K_LEFT:
+      if ((code == 1 || code == 2) && b.col() <= 4) b.set_freeze(0);
+      b.left();
+      return false;
+    case K_HOME: b.home(); return false;
+    case K_END: b.end(); return false;
+    case K_CTRL_LEFT: b.pan_left(); return false;
+    case K_CTRL_RIGHT: b.pan_right(); return false;
+    case K_CTRL_HOME:
+      if (code == 1 || code == 2) b.set_freeze(0);
+      b.pan_home();
+      return false;
+    case K_CTRL_END: b.pan_end(); return false;
+    case K_DEL:
+      if (code < 51 || code == 59) delete_row();
+      return false;
+    case K_INS:
+      if (is_one_of(code, {1, 2, 5, 6, 8, 9, 11, 22, 23, 35, 36})) insert_row();
+      return false;
+    case K_ALT_L:
+      if (is_one_of(code, {5, 6, 8, 9, 11, 22, 23, 35, 36})) {
+        Value n = MENS(4, cp1252("Insere quantas linhas após esse Item? (0 a 9)"),
+                       MensOptions{.row = b.cell_row() + 1, .column = Value(20),
+                                   .choices = "NLINHAS", .picture = "@Z 9"});
+        (void)n;
+        insert_several(int_value("NLINHAS"));
+      }
+      return false;
+    case K_ALT_R:
+      if (is_one_of(code, {5, 6, 8, 9, 22, 23, 35, 36})) renumber();
+      return false;
+    case K_ALT_O: sort_by_column(); return false;
+    case K_ALT_2:
+      if (code == 18 || code == 38) mark_subtotal_start();
+      return false;
+    case K_ALT_3:
+      if (code == 18 || code == 38) show_subtotal();
+      return false;
+    case K_ALT_M: copy_to_buffer(false); return false;
+    case K_ALT_UP: copy_to_buffer(true); return false;
+    case K_ALT_END: buffer_to_clipboard(); return false;
+    case K_ALT_DOWN: paste_clipboard(); return false;
+    case K_ALT_C: paste_buffer(); return false;
+    case K_ALT_V:
+      if (current_column().secret) {
+        revealed_ = !revealed_;
+        b.refresh_all();
+      }
+      return false;
+    case K_LBUTTONDOWN: {
+      term::Terminal& t = toolkit_terminal();
+      mouse(t.mouse_row(), t.mouse_col());
+      return false;
+    }
+    default: break;
+  }
+  if (key >= 32 && key <= 255) {
+    if (code == 11 && int_value("OPCIR_1") == 62) {
+      MENS(0, cp1252("Mudando para a tela de notas pessoais..."));
+      return end_with(key, true);
+    }
+    put_value("LASTECLA", Value(key));
+    first_key_ = key;  // the input opens with the typed character
+    queue(K_ENTER);
+  }
+  return false;
+}
+
+// ---- deleting
+
+void TableGrid::after_delete() {
+  table_.skip(1);
+  if (table_.eof()) table_.go_bottom();
+  if (table_.eof()) browse_->set_append(true);
+  browse_->refresh_all();
+}
+
+void TableGrid::delete_row() {
+  if (table_.eof()) return;
+  const int code = screen_.code;
+  if (code == 3) {
+    delete_person();
+    return;
+  }
+  std::vector<std::string> question;
+  if (code == 1 || code == 2) {
+    const int n = grid::income_entries(table_);
+    if (n > 0) question.push_back(cp1252("Essa linha contem ") + (n < 10 ? " " : "") +
+                                  std::to_string(n) + " " + cp1252("lançamentos"));
+  }
+  question.push_back(cp1252("Confirma a Exclusão dessa linha?"));
+  if (!ask(MessageText(question))) return;
+  if (!table_.lock_row() || !table_.delete_row()) {
+    show_failure(table_.error());
+    return;
+  }
+  table_.unlock();
+  if (code == 13) {
+    // The loss carried over follows the rows left.
+    double sum = 0;
+    for (std::int64_t r : grid::visible_rows(table_)) {
+      const std::int64_t here = table_.recno();
+      table_.go_to(r);
+      sum += table_.get("PREJUIZO").as_number();
+      table_.go_to(here);
+    }
+    put_value("PREJVEN1", Value(sum));
+  }
+  after_delete();
+}
+
+void TableGrid::delete_person() {
+  const int option = screen_.variant;
+  const std::string list = option == 42 ? "Alimentandos" : option == 45 ? "Herdeiros"
+                                                                        : "Dependentes";
+  const std::string name = cp850_to_cp1252(RTRIM(table_.get("NOMEDEPEN").as_text()));
+  const std::string cpf = table_.get("CPFDEPEN").as_text();
+  const int number = int(table_.get("NRODEPEN").as_number());
+  grid::PersonTables pt;
+  pt.persons = &table_;
+  pt.income = tables_(22);
+  pt.assets = tables_(24);
+  pt.payments = tables_(26);
+  pt.gains = tables_(27);
+  pt.costs = tables_(28);
+  pt.monthly = tables_(32);
+  bool assets_kept = false;
+  if (option == 41 && !ALLTRIM(cpf).empty()) {
+    const grid::Belongings found = grid::find_belongings(pt, cpf);
+    bool assets_deleted = false;
+    if (found.assets > 0) {
+      if (ask({name, cp1252("Ha bens declarados em seu nome que devem ser retirados."),
+               cp1252("Exclui agora esses bens? ")})) {
+        grid::delete_assets_of(pt, cpf);
+        assets_deleted = true;
+      } else {
+        assets_kept = true;
+      }
+    }
+    if (found.anything_but_assets()) {
+      std::string kinds;
+      if (found.legal_income) kinds += "Rend. P.Juridica, ";
+      if (found.months) kinds += "Rend. P.Fisica, ";
+      if (found.exempt_income) kinds += "Rend. Isentos, ";
+      if (found.gains) kinds += "Ganho Capital, ";
+      if (found.variable_income) kinds += cp1252("Renda Variável ");
+      if (!ask({cp1252("Esse dependente tem ") + kinds,
+                cp1252("que também devem retirados. Exclui mesmo assim? ")})) {
+        inform({name, assets_deleted ? cp1252("Não foi excluido, mas os bens em seu nome sim.")
+                                     : cp1252("Não foi excluido da relação dos dependentes")});
+        ended_ = true;
+        return;
+      }
+      grid::delete_belongings(pt, cpf);
+    } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
+      return;
+    }
+  } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
+    return;
+  }
+  if ((option == 41 || option == 42) && number > 0 && pt.payments)
+    grid::renumber_payments(*pt.payments, number);
+  if (!table_.lock_row() || !table_.delete_row()) {
+    show_failure(table_.error());
+    return;
+  }
+  table_.unlock();
+  grid::renumber_persons(table_);
+  std::vector<std::string> done = {name, cp1252("Retirado da relação dos ") + list};
+  if (assets_kept) done.push_back(cp1252("mas, nao os bens em seu nome."));
+  inform(MessageText(done));
+  after_delete();
+}
+
+// ---- inserting
+
+void TableGrid::insert_row() {
+  const int code = screen_.code;
+  if (code == 1 || code == 2 || code == 11) {
+    if (table_.eof() || !ask(cp1252("Insere uma linha ANTES desse Item?"))) return;
+    grid::FieldValues keep = {{"CPF", Value(text_value("CPF"))}};
+    if (code == 11) {
+      keep.emplace_back("CODERR", Value(0));
+      keep.emplace_back("PAGINA", Value(0));
+    } else {
+      keep.emplace_back("I1_1", Value(text_value("I1_1", screen_.kind)));
+      keep.emplace_back("I1_11", Value(text_value("I1_11", "S")));
+    }
+    // The rows move in record order, so the filter is lifted while they move.
+    const std::string filter = table_.filter();
+    const int order = table_.order();
+    table_.clear_filter();
+    table_.set_order(0);
+    if (!grid::insert_before(table_, keep)) show_failure(table_.error());
+    table_.set_order(order);
+    if (!filter.empty()) table_.set_filter(filter);
+    browse_->refresh_all();
+    return;
+  }
+  if (!ask(cp1252("Insere uma linha após esse Item?"), "Insere linha")) return;
+  grid::FieldValues defaults = {{"CPF", Value(text_value("CPF"))}};
+  if (code >= 34 && code <= 39) defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  if (grid::insert_after(table_, line_field(), defaults) == 0) show_failure(table_.error());
+  browse_->set_append(false);
+  browse_->refresh_all();
+}
+
+void TableGrid::insert_several(int n) {
+  if (n <= 0) return;
+  grid::FieldValues defaults = {{"CPF", Value(text_value("CPF"))}};
+  if (screen_.code >= 34 && screen_.code <= 39)
+    defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  grid::insert_rows(table_, n, screen_.code == 11 ? std::string() : line_field(), defaults);
+  browse_->set_append(false);
+  browse_->refresh_all();
+}
+
+// ---- renumbering, sorting, subtotals
+
+void TableGrid::renumber() {
+  const std::string field = upper_ascii(current_column().field);
+  if (field == item_field()) {
+    if (!ask(cp1252("Reorganiza os nros dos Bens/dividas após esse Item?"))) return;
+    if (table_.eof() || table_.get(field).as_number() == 0) {
+      error_box(cp1252("Só é possível reorganizar a partir de um item diferente de Zero"));
+      return;
+    }
+    grid::renumber_following(table_, field, grid::Renumber::items);
+  } else if (field == line_field()) {
+    if (!ask(cp1252("Reorganiza os nros das Linhas após esse Item?"))) return;
+    if (table_.eof()) return;
+    grid::renumber_following(table_, field, grid::Renumber::lines);
+  } else {
+    error_box(cp1252("Posicione o cursor sobre a coluna Item ou Linha"));
+    return;
+  }
+  browse_->refresh_all();
+}
+
+std::string sort_key(int code, const std::string& field) {
+  struct Key {
+    const char* field;
+    const char* key;
+  };
+  static constexpr Key income[] = {{"DT_LC", "DTOS(DT_LC)"}, {"I1_2", "upper(I1_2)"},
+                                   {"I1_4", "str(I1_4)"},    {"I1_3", "I1_3"},
+                                   {"I1_40", "I1_40"},       {"I1_41", "I1_41"}};
+  static constexpr Key assets[] = {{"I7_1", "I7_1"}, {"I7_0", "I7_0"}, {"GRPO", "GRPO+CODB"},
+                                   {"CODB", "GRPO+CODB"}};
+  static constexpr Key debts[] = {{"I8_1", "I8_1"}, {"I8_5", "I8_5"}, {"I8_0", "I8_0"}};
+  static constexpr Key rural[] = {{"CODIGO", "CODIGO"}, {"ITEM", "ITEM"}, {"I8R_0", "I8R_0"}};
+  auto find = [&](auto& keys) -> std::string {
+    for (const Key& k : keys)
+      if (field == k.field) return k.key;
+    return {};
+  };
+  if (code == 17 || code == 18) return find(income);
+  if (code == 5 || code == 8 || code == 22) return find(assets);
+  if (code == 6) return find(debts);
+  if (code == 35) return find(rural);
+  return {};
+}
+
+void TableGrid::sort_by_column() {
+  const int code = screen_.code;
+  const std::string key = sort_key(code, upper_ascii(current_column().field));
+  if (!key.empty()) {
+    const int year_table = screen_.table - 20;
+    // The order lives in the working copy's own index file: its name carries the
+    // terminal number, so two terminals never share it.
+    const std::string bag = native_path(copy_file(year_table) + ".cdx");
+    const std::int64_t here = table_.recno();
+    if (!table_.create_order(bag, key)) {
+      show_failure(table_.error());
+      return;
+    }
+    if (code == 5 || code == 8 || code == 22) {
+      grid::renumber_assets(table_);
+      table_.go_to(here);
+    }
+  }
+  browse_->go_top();
+}
+
+void TableGrid::mark_subtotal_start() {
+  if (!table_.eof()) subtotal_start_ = table_.recno();
+}
+
+void TableGrid::show_subtotal() {
+  if (table_.eof()) return;
+  const std::string field = screen_.code == 18 ? "I1_4" : "VALOR";
+  bool met = false;
+  // Before any start mark the sum starts at the first row.
+  const double sum = grid::subtotal(table_, field, subtotal_start_, table_.recno(), &met);
+  MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
+       MensOptions{.row = 21, .column = Value("C")});
+  browse_->refresh_all();
+}
+
+// ---- copy buffer and clipboard
+
+void TableGrid::copy_to_buffer(bool add) {
+  if (table_.eof()) return;
+  const grid::GridColumn& c = current_column();
+  if (c.secret) return;  // a password never leaves its field
+  const Value v = table_.get(c.field);
+  if (!add) {
+    buffer_ = v;
+    return;
+  }
+  const std::string f = upper_ascii(c.field);
+  if (f == "I7_2" || f == "I8_2" || f == "OBSERV" || f == "NOTAS") {
+    const std::string prior = buffer_.is_text() ? buffer_.as_text() : std::string();
+    buffer_ = Value(prior + ALLTRIM(v.as_text()) + "\r\n");
+  } else if (f == "I7_3" || f == "I7_4" || f == "I8_3" || f == "I8_4") {
+    if (buffer_.is_number()) {
+      buffer_ = Value(buffer_.as_number() + v.as_number());
+    } else {
+      const std::string prior = buffer_.is_text() ? buffer_.as_text() : std::string();
+      buffer_ = Value(prior + TRANSFORM(v, "999999999.99") + "\r\n");
+    }
+  }
+}
+
+void TableGrid::buffer_to_clipboard() {
+  if (!buffer_.is_text()) return;
+  toolkit_terminal().set_clipboard(cp850_to_cp1252(plain_letters(buffer_.as_text())));
+  buffer_ = Value();
+}
+
+void TableGrid::paste_buffer() {
+  if (buffer_.is_nil() || current_column().secret) return;
+  // Only a value of the field's own type is pasted (a text into a text field ...).
+  if (table_.get(current_column().field).type() != buffer_.type()) return;
+  write_cell(buffer_);
+  browse_->refresh_all();
+}
+
+void TableGrid::paste_clipboard() {
+  const std::string f = upper_ascii(current_column().field);
+  const int page = int_value("TELA");
+  const bool description = f == "I7_2" || f == "I8_2";
+  const bool notes = f == "OBSERV" || f == "NOTAS";
+  if (!((page == 5 || page == 22 || page == 23) && description) && !notes) return;
+  std::string text = plain_letters(cp1252_to_cp850(toolkit_terminal().clipboard()));
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = text.find("\r\n", at);
+    std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (notes)
+      while (piece.size() > 74) {
+        pieces.push_back(piece.substr(0, 74));
+        piece = piece.substr(74);
+      }
+    if (end == std::string::npos) {
+      if (!piece.empty()) pieces.push_back(piece);
+      break;
+    }
+    pieces.push_back(piece);
+    at = end + 2;
+  }
+  for (const std::string& piece : pieces) {
+    if (!ADIC_REG()) return;
+    if (table_.field_index(f) >= 0) table_.put(f, Value(piece));
+    if (f == "OBSERV") {
+      table_.put("CODERR", Value(99));
+      table_.put("PAGINA", Value(0));
+    } else if (f == "NOTAS") {
+      table_.put("CODERR", Value(0));
+      table_.put("PAGINA", Value(0));
+    }
+    table_.unlock();
+    browse_->refresh_all();
+    browse_->stabilize();
+  }
+}
+
+// ---- mouse
+
+void TableGrid::mouse(int row, int col) {
+  Browse& b = *browse_;
+  int window_row = 0;
+  if (!b.data_row_at(row, window_row)) return;
+  while (b.row_pos() < window_row) {
+    const int before = b.row_pos();
+    b.down();
+    b.stabilize();
+    if (b.row_pos() == before) break;
+  }
+  while (b.row_pos() > window_row) {
+    const int before = b.row_pos();
+    b.up();
+    b.stabilize();
+    if (b.row_pos() == before) break;
+  }
+  for (int guard = 0; guard < b.col_count(); ++guard) {
+    const int start = b.cell_col(), end = start + b.cell_width() - 1;
+    if (col >= start && col <= end) break;
+    const int before = b.col();
+    if (col < start) b.left(); else b.right();
+    b.stabilize();
+    if (b.col() == before) break;
+  }
+}
+
+bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table, TableResolver tables) {
+  if (int(screen.columns.size()) < screen.n_cam || screen.n_cam < 1) return false;
+  TableGrid grid(screen, table, std::move(tables));
+  if (int_value("SO_MOS", 1) == 0) {
+    grid.show();
+    return false;
+  }
+  return grid.run();
+}
+
+}  // namespace kv

@@ -1,0 +1,126 @@
+// The table grid editor: the rows of one table (a working copy of the open declaration or
+// an office table) as a grid of cells, and its key loop — moving, cell input, the blank
+// new-row position, insert, delete with what depends on the row, renumbering, sorting,
+// subtotals, the copy buffer and the clipboard, the mouse. The screen definition comes
+// from the catalogue; the input of one cell goes through the cell editor (DOGET), which
+// the field rules replace with theirs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "grid/catalogue.h"
+#include "grid/rows.h"
+#include "rt/expr.h"
+#include "toolkit/browse.h"
+
+namespace kv {
+namespace dbf {
+class Table;
+}
+
+class TableGrid;
+
+// The cell editor: edits the current cell of the grid and returns the next key (0: none).
+// `append` tells that the grid stands on the new-row position in append mode.
+using CellEditor = std::function<int(TableGrid& grid, bool append)>;
+// Installs the cell editor of the field rules; an empty one puts back the plain one, which
+// takes the typed value through the column's picture with no further rule.
+void set_cell_editor(CellEditor editor);
+int DOGET(TableGrid& grid, bool append);
+// The plain cell input: one input over the current field at the cell, through its picture.
+int plain_cell_input(TableGrid& grid, bool append);
+
+// Where the grid finds the tables it reaches besides its own (by work-area number).
+using TableResolver = std::function<dbf::Table*(int area)>;
+TableResolver default_tables();
+
+class TableGrid {
+ public:
+  TableGrid(grid::GridScreen screen, dbf::Table& table, TableResolver tables = default_tables());
+  ~TableGrid();
+
+  // Runs the key loop. True when the grid ended for a page change, a pick or a jump;
+  // false when it ended with Esc, Tab or Shift+Tab (ULTTECLA, TECLAMUDA are set either way).
+  bool run();
+  // Draws the grid once without a key loop (a second grid beside the active one).
+  void show();
+
+  const grid::GridScreen& screen() const { return screen_; }
+  dbf::Table& table() { return table_; }
+  Browse& browse() { return *browse_; }
+  int column() const { return browse_->col(); }
+  const grid::GridColumn& current_column() const;
+  bool appending() const { return browse_->append(); }
+
+  // ---- what the cell editor uses
+  // Writes a value into the current column's field under the row lock (F_TROCA); on the
+  // new-row position the row is created first with the screen's defaults (ADIC_REG).
+  bool write_cell(const Value& v);
+  Value cell_value() const;  // the current field's value (revealed for a secret column)
+  // Queues a key for the next pass (EXITKEY queues Right, or Ctrl+Home and Down).
+  void queue(int key) { queued_.push_back(key); }
+  // Turns the key that ended a cell input into the grid's next move.
+  int EXITKEY(int key, bool append);
+  // After a write: append mode ends and the grid is drawn again around the current row.
+  void FRESHORDER();
+  // ADIC_REG: appends a row with the screen's defaults; false when the append failed.
+  bool ADIC_REG();
+  // The defaults written into a new row of this screen.
+  grid::FieldValues new_row_defaults() const;
+  // The character typed on the grid that opens the cell input (0: none); taken once.
+  int take_first_key() { return std::exchange(first_key_, 0); }
+  // Whether the secret column is being shown in the clear.
+  bool revealed() const { return revealed_; }
+
+  // ---- the grid's row operations (also run by the keys)
+  void delete_row();
+  void insert_row();
+  void insert_several(int n);
+  void renumber();
+  void sort_by_column();
+  void mark_subtotal_start();
+  void show_subtotal();
+
+ private:
+  void build_columns();
+  std::string cell_text(int column);
+  bool dispatch(int key);  // true: the grid ends
+  bool end_with(int key, bool page_change);
+  void after_delete();
+  void delete_person();
+  void paste_clipboard();
+  void copy_to_buffer(bool add);
+  void buffer_to_clipboard();
+  void paste_buffer();
+  void mouse(int row, int col);
+  void set_state_values();
+  std::string line_field() const;
+  std::string item_field() const;
+
+  grid::GridScreen screen_;
+  dbf::Table& table_;
+  TableResolver tables_;
+  std::unique_ptr<TableSource> source_;
+  std::unique_ptr<Browse> browse_;
+  std::vector<Expr> shown_;
+  std::deque<int> queued_;
+  bool result_ = false;
+  bool ended_ = false;
+  bool revealed_ = false;
+  int first_key_ = 0;
+  std::int64_t subtotal_start_ = 0;
+  Value buffer_;  // CLIPTEX
+  std::string clip_text_;
+};
+
+// CL5BROWSE: the grid over `table` for the screen. Refuses (returns false at once) when the
+// screen lists fewer columns than it shows.
+bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table,
+               TableResolver tables = default_tables());
+
+}  // namespace kv

@@ -1,0 +1,221 @@
+// The table grid on the memory terminal: what a user sees over fixture rows, and the
+// keys that type, append, insert, delete, sort and pan.
+#include "grid/cl5browse.h"
+
+#include <gtest/gtest.h>
+
+#include "grid/test_support.h"
+#include "rt/named.h"
+#include "term/keys.h"
+#include "toolkit/test_support.h"
+
+namespace kv {
+namespace {
+
+using grid::test::add;
+using grid::test::numbers;
+using grid::test::texts;
+
+class TableGridTest : public test::ToolkitTest {
+ protected:
+  dbf::testing::TempDir dir;
+  grid::GridContext cx;
+
+  grid::GridScreen screen(int code, int variant = 0) {
+    auto s = grid::grid_screen(code, variant, cx);
+    EXPECT_TRUE(s);
+    return *s;
+  }
+  // Runs the grid with the keys scripted; the tables other than its own come from `areas`.
+  bool run(const grid::GridScreen& s, dbf::Table& t, std::map<int, dbf::Table*> areas = {}) {
+    return CL5BROWSE(s, t, [areas](int area) -> dbf::Table* {
+      auto it = areas.find(area);
+      return it == areas.end() ? nullptr : it->second;
+    });
+  }
+  std::string rows(int top, int bottom) { return term.dump(top, 0, bottom, 79); }
+};
+
+TEST_F(TableGridTest, AssetsScreenOverFixtureRows) {
+  auto t = grid::test::year_table(dir, 4);
+  add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"I7_2", Value("APARTAMENTO RUA DAS FLORES 100")},
+           {"I7_3", Value(250000)}, {"I7_4", Value(250000)}, {"GRPO", Value("01")},
+           {"CODB", Value("11")}});
+  add(*t, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"I7_2", Value("SALDO CONTA CORRENTE BANCO X")},
+           {"I7_3", Value(1234.5)}, {"I7_4", Value(0)}, {"GRPO", Value("06")},
+           {"CODB", Value("01")}});
+  device.key(K_ESC);
+  EXPECT_FALSE(run(screen(5), *t));
+  EXPECT_EQ(rows(2, 11), R"(
+ Item Discriminação, data aquisição ou venda  Em 31/12/2022   Em 31/12/2023
+ ────┬───────────────────────────────────────┬───────────────┬─────────────────
+   1 │APARTAMENTO RUA DAS FLORES 100         │     250.000,00│     250.000,00
+   2 │SALDO CONTA CORRENTE BANCO X           │       1.234,50│
+     │                                       │               │
+     │                                       │               │
+     │                                       │               │
+     │                                       │               │
+     │                                       │               │
+ ────┴───────────────────────────────────────┴───────────────┴─────────────────)");
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_TRUE(flag_value("TECLAMUDA"));
+}
+
+TEST_F(TableGridTest, TypingIntoAnEmptyGridCreatesRowsWithTheScreensDefaults) {
+  put_value("CPF", Value("11122233396"));
+  auto t = grid::test::year_table(dir, 14);  // losses carried over: two columns, wrap on 2
+  device.type("ORIGEM A");
+  device.key(K_ENTER);
+  device.type("150");
+  device.key(K_ENTER);  // wraps onto the new-row position of the next row
+  device.type("ORIGEM B");
+  device.key(K_ENTER);
+  device.type("25,5");
+  device.key(K_ENTER);
+  device.key(K_ESC);
+  run(screen(13), *t);
+  EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"ORIGEM A", "ORIGEM B"}));
+  EXPECT_EQ(numbers(*t, "PREJUIZO"), (std::vector<double>{150, 25.5}));
+  EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396", "11122233396"}));
+  EXPECT_EQ(rows(2, 9), R"(
+    Origem do Prejuizo             Prejuizo
+    ──────────────────────────────┬─────────────
+    ORIGEM A                      │       150,00
+    ORIGEM B                      │        25,50
+                                  │
+                                  │
+    ──────────────────────────────┴─────────────
+    Total.....)");
+}
+
+TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
+  auto t = grid::test::year_table(dir, 14);
+  device.type("X");
+  device.keys({K_ESC, K_ESC});
+  run(screen(13), *t);
+  EXPECT_TRUE(t->go_top() && t->eof()) << t->recno() << " [" << t->get("DESCRICAO").as_text() << "] " << t->record_count();
+}
+
+TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
+  auto t = grid::test::year_table(dir, 14);
+  add(*t, {{"DESCRICAO", Value("UNICA")}, {"PREJUIZO", Value(10)}});
+  put_value("PREJVEN1", Value(10));
+  device.keys({K_DEL, K_ENTER});  // confirmed
+  device.type("NOVA");            // the next typing goes into a new row
+  device.keys({K_ENTER, K_ESC});
+  run(screen(13), *t);
+  EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"NOVA"}));
+  EXPECT_EQ(number_value("PREJVEN1"), 0);  // the loss follows the rows left
+}
+
+TEST_F(TableGridTest, DeleteAsksWithTheCountOfEntriesOnIncomeRows) {
+  auto t = grid::test::year_table(dir, 2);
+  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA")}, {"I1_4", Value(10)}, {"I1_5", Value(2)}});
+  put_value("I1_1", Value("J"));
+  ASSERT_TRUE(t->set_filter("I1_1 == M->I1_1"));
+  term.set_after_key_hook([this](int key) {
+    if (key == K_ENTER && device.script_done() == false) {}
+    return key;
+  });
+  device.keys({K_DEL, K_RIGHT, K_ENTER, K_ESC});  // answered No
+  run(screen(1), *t);
+  EXPECT_EQ(texts(*t, "I1_2"), (std::vector<std::string>{"EMPRESA"}));
+  EXPECT_NE(text_value("CTEXT1").find("Essa linha contem  2 lan"), std::string::npos)
+      << text_value("CTEXT1");
+}
+
+TEST_F(TableGridTest, InsertAfterALineFromTheKeyboard) {
+  auto t = grid::test::year_table(dir, 4);
+  for (double line : {10, 40, 50}) add(*t, {{"I7_0", Value(line)}, {"I7_2", Value("BEM")}});
+  device.keys({K_DOWN, K_INS, K_ENTER, K_ESC});
+  run(screen(5), *t);
+  EXPECT_EQ(numbers(*t, "I7_0"), (std::vector<double>{10, 40, 51, 41}));
+}
+
+TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
+  auto t = grid::test::year_table(dir, 4);
+  add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"GRPO", Value("06")}, {"CODB", Value("01")}});
+  add(*t, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"GRPO", Value("01")}, {"CODB", Value("11")}});
+  put_value("LOCTRAB", Value(dir.path() + "/"));
+  put_value("NUSU", Value("01"));
+  // Column 5 is the group.
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_O, K_ESC});
+  run(screen(5), *t);
+  EXPECT_EQ(texts(*t, "GRPO"), (std::vector<std::string>{"01", "06"}));
+  EXPECT_EQ(numbers(*t, "I7_0"), (std::vector<double>{10, 20}));
+  EXPECT_EQ(numbers(*t, "I7_1"), (std::vector<double>{1, 2}));
+}
+
+TEST_F(TableGridTest, RenumberRefusesAColumnThatIsNeitherItemNorLine) {
+  auto t = grid::test::year_table(dir, 4);
+  add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(0)}});
+  add(*t, {{"I7_0", Value(30)}, {"I7_1", Value(4)}});
+  device.keys({K_ALT_R, K_ENTER, K_ENTER});  // on the item 0: asked, then refused
+  device.keys({K_RIGHT, K_ALT_R, K_ENTER});  // on the description: refused at once
+  device.key(K_ESC);
+  run(screen(5), *t);
+  EXPECT_EQ(numbers(*t, "I7_1"), (std::vector<double>{0, 4}));
+  EXPECT_NE(text_value("CTEXT1").find("Posicione o cursor"), std::string::npos);
+}
+
+TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
+  auto t = grid::test::year_table(dir, 2);
+  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA ALFA")}, {"I1_4", Value(1000)},
+           {"I1_20", Value(7)}});
+  put_value("I1_1", Value("J"));
+  const std::string before = [&] {
+    device.key(K_ESC);
+    run(screen(1), *t);
+    return rows(1, 1);
+  }();
+  EXPECT_EQ(before, R"(
+ Fonte pagadora                     Rendimentos    Previdência   Imposto Fonte)");
+  for (int i = 0; i < 30; ++i) device.key(K_RIGHT);  // the payer stays in front
+  device.key(K_ESC);
+  run(screen(1), *t);
+  EXPECT_EQ(rows(1, 3), R"(
+ Fonte pagadora                     Exig. Suspensa Depo.Judicial
+ ──────────────────────────────────┬──────────────┬───────────────────────────
+ EMPRESA ALFA                      │              │         7,00)");
+  EXPECT_EQ(int_value("PONTEIRO"), 31);
+}
+
+TEST_F(TableGridTest, PasswordColumnIsMaskedAndNeverCopied) {
+  auto t = grid::test::year_table(dir, 3);
+  add(*t, {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}, {"SENGOVD", Value("segredo1")}});
+  auto s = screen(3, 41);
+  device.keys({K_CTRL_END, K_ALT_M, K_ALT_C, K_ESC});
+  run(s, *t);
+  EXPECT_EQ(term.dump(8, 0, 8, 79).find("segredo"), std::string::npos);
+  EXPECT_NE(term.dump(8, 0, 8, 79).find("********"), std::string::npos) << term.dump(6, 0, 9, 79);
+  EXPECT_EQ(texts(*t, "SENGOVD"), (std::vector<std::string>{"segredo1"}));
+}
+
+TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
+  auto t = grid::test::year_table(dir, 14);
+  auto s = screen(13);
+  s.n_cam = 3;
+  EXPECT_FALSE(run(s, *t));  // returns at once: no key is read
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(TableGridTest, PageKeysEndTheGridForThePageLoop) {
+  struct Case {
+    int code, key;
+    bool ends_for_page;
+  };
+  const Case cases[] = {{13, K_F5, true}, {13, K_TAB, false}, {13, K_SH_TAB, false},
+                        {31, K_F1, true}};
+  for (const Case& c : cases) {
+    auto t = grid::test::year_table(dir, c.code == 31 ? 14 : 14);
+    auto s = screen(c.code == 31 ? 13 : c.code);
+    s.code = c.code;
+    device.key(c.key);
+    EXPECT_EQ(run(s, *t), c.ends_for_page) << c.key;
+    EXPECT_EQ(int_value("ULTTECLA"), c.key);
+    EXPECT_TRUE(flag_value("TECLAMUDA"));
+  }
+}
+
+}  // namespace
+}  // namespace kv

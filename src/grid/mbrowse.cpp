@@ -1,0 +1,176 @@
+// The array grid editor and its cell input (see mbrowse.h).
+#include "grid/mbrowse.h"
+
+#include <deque>
+#include <utility>
+
+#include "rt/named.h"
+#include "rt/picture.h"
+#include "rt/text.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/browse.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/messages.h"
+#include "toolkit/tkstate.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kMonthPicture = "@Ez 9999,999.99";
+
+Value& cell(const ArrayRef& matrix, int row, int column) {
+  return (*(*matrix)[std::size_t(row - 1)].as_array())[std::size_t(column - 1)];
+}
+
+std::string cell_text(const ArrayRef& matrix, int row, int column) {
+  if (row < 1 || row > int(matrix->size())) return {};
+  const auto& r = *(*matrix)[std::size_t(row - 1)].as_array();
+  if (column < 1 || column > int(r.size())) return {};
+  return r[std::size_t(column - 1)].is_text() ? r[std::size_t(column - 1)].as_text() : "";
+}
+
+double cell_number(const ArrayRef& matrix, int row, int column) {
+  const Value v = value_from_edit(cell_text(matrix, row, column), parse_picture(kMonthPicture), 'N');
+  return v.is_number() ? v.as_number() : 0;
+}
+
+}  // namespace
+
+bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked) {
+  if (column <= 1) return false;
+  if (code == 7) return row != 13 && (column != 3 || dollar_unlocked);
+  if (code == 16) return row != 13 && column <= 6;
+  return true;
+}
+
+void total_matrix_column(const ArrayRef& matrix, int column) {
+  if (matrix->size() < 13) return;
+  double sum = 0;
+  for (int r = 1; r <= 12; ++r) sum += cell_number(matrix, r, column);
+  cell(matrix, 13, column) = Value(TRANSFORM(Value(sum), kMonthPicture));
+}
+
+int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid, int row,
+           bool dollar_unlocked, int first_key) {
+  const int column = grid.col();
+  if (!matrix_cell_open(screen.code, row, column, dollar_unlocked)) return 0;
+  const std::string picture = screen.columns[std::size_t(column - 1)].picture;
+  Value typed(cell_number(matrix, row, column));
+  GetAccess access;
+  access.get = [&typed] { return typed; };
+  access.set = [&typed](const Value& v) { typed = v; };
+  GetList gets{Get(grid.cell_row(), grid.cell_col(), "NVALOR", access, picture,
+                   text_value("COR_GET", "N/W") + "," + text_value("COR_GET", "N/W"))};
+  if (first_key) toolkit_terminal().push_key(first_key);
+  const bool exit_was = READEXIT(true);
+  READMODAL(gets);
+  READEXIT(exit_was);
+  const int key = LASTKEY();
+  if (key != K_ESC) {
+    cell(matrix, row, column) = Value(TRANSFORM(typed, kMonthPicture));
+    total_matrix_column(matrix, column);
+  }
+  grid.refresh_all();
+  return key;
+}
+
+void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
+  term::Terminal& t = toolkit_terminal();
+  put_value("TELA_ATUAL", Value(2));
+  const int saved_row = int_value("NLIN", 1);
+  ArraySource source([&matrix] { return int(matrix->size()); });
+  const grid::GridWindow& w = screen.window;
+  Browse grid(source, w.top + 1, w.left + 1, w.bottom - 1, w.right - 1);
+  grid.colors = text_value("COR_1_CLI", "W/B") + "," + text_value("COR_GET", "N/W") + "," +
+                text_value("COR_2_CLI", "W+/B") + "," + text_value("COR_SAY", "GR+/B");
+  if (screen.code == 16) grid.foot_sep = "\xC1\xC4";
+  for (int c = 1; c <= screen.n_cam; ++c) {
+    BrowseColumn bc;
+    bc.heading = cp850(screen.columns[std::size_t(c - 1)].header);
+    int width = 0;
+    for (int r = 1; r <= int(matrix->size()); ++r)
+      width = std::max(width, int(cell_text(matrix, r, c).size()));
+    bc.width = width;
+    bc.text = [&matrix, &source, c] { return cell_text(matrix, source.row(), c); };
+    grid.add_column(std::move(bc));
+  }
+  source.go_top();
+  if (screen.frozen > 0) grid.set_freeze(screen.frozen);
+  bool dollar_unlocked = false;
+  int first_key = 0;
+  std::deque<int> queued;
+  while (true) {
+    if (flag_value("LSAI")) {
+      t.push_key(K_ESC);
+      break;
+    }
+    grid.stabilize();
+    put_value("NLIN", Value(source.row()));
+    put_value("POSHORMAT", Value(grid.col()));
+    put_value("PONTEIRO", Value(grid.col()));
+    put_value("POSVERMAT", Value(grid.row_pos()));
+    put_value("PONTVERT", Value(grid.row_pos()));
+    int key;
+    if (!queued.empty()) {
+      key = queued.front();
+      queued.pop_front();
+    } else {
+      key = t.inkey(0);
+    }
+    bool end = false;
+    switch (key) {
+      case K_TAB:
+      case K_SH_TAB:
+        grid.hilite(1);
+        put_value("ULTTECLA", Value(key));
+        put_value("TECLAMUDA", Value(true));
+        end = true;
+        break;
+      case K_ESC:
+      case K_F1:
+      case K_ALT_F1:
+      case K_F11:
+        put_value("ULTTECLA", Value(key));
+        put_value("TECLAMUDA", Value(true));
+        end = true;
+        break;
+      case K_ENTER:
+        GETMTX(matrix, screen, grid, source.row(), dollar_unlocked, std::exchange(first_key, 0));
+        break;
+      case K_ALT_L:
+        if (screen.code == 7) dollar_unlocked = true;
+        break;
+      case K_DOWN: grid.down(); break;
+      case K_UP: grid.up(); break;
+      case K_PGDN: grid.page_down(); break;
+      case K_PGUP: grid.page_up(); break;
+      case K_LEFT: grid.left(); break;
+      case K_RIGHT: grid.right(); break;
+      case K_HOME: grid.home(); break;
+      case K_END: grid.end(); break;
+      case K_CTRL_LEFT: grid.pan_left(); break;
+      case K_CTRL_RIGHT: grid.pan_right(); break;
+      case K_CTRL_HOME: grid.pan_home(); break;
+      case K_CTRL_END: grid.pan_end(); break;
+      case K_CTRL_PGUP: grid.go_top(); break;
+      case K_CTRL_PGDN: grid.go_bottom(); break;
+      default:
+        if (key >= -9 && key <= -1) {
+          put_value("ULTTECLA", Value(key));
+          put_value("TECLAMUDA", Value(true));
+          end = true;
+        } else if (key >= 32 && key <= 255) {
+          first_key = key;  // the input opens with the typed character
+          queued.push_back(K_ENTER);
+        }
+        break;
+    }
+    if (end) break;
+  }
+  put_value("NLIN", Value(saved_row));
+  put_value("POSHORMAT", Value(1));
+}
+
+}  // namespace kv

@@ -1,0 +1,36 @@
+// The array grids: an in-memory matrix of texts (the twelve months and the total of an
+// amount, the carnê-leão months, ...) edited cell by cell. Every row is an array of texts
+// already formatted; the editor shows them as they are and uses the screen's pictures only
+// for input. The thirteenth row of a monthly matrix is its total row.
+#pragma once
+
+#include <string>
+
+#include "grid/catalogue.h"
+#include "rt/value.h"
+
+namespace kv {
+
+class Browse;
+
+// Runs the array grid of the screen over the matrix (an array of row arrays) in the
+// rectangle (the grid takes its inside). Ends with ULTTECLA and TECLAMUDA set.
+void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen);
+
+// Whether a cell of a monthly matrix takes input: the caption column never does; on
+// screen 7 the total row never does and the dollar column only once it was unlocked;
+// on screen 16 neither the total row nor the columns beyond the sixth.
+bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked);
+
+// The cell input of an array grid at the cell's screen position: the cell's text read as a
+// number, typed through the column's picture, stored back formatted "@Ez 9999,999.99",
+// and the column's total (row 13) summed again. Returns the key that ended the input
+// (0 when the cell is refused).
+// first_key: a character typed on the grid that opens the input (0: none).
+int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid, int row,
+           bool dollar_unlocked, int first_key = 0);
+
+// Sum of rows 1 to 12 of a matrix column written into row 13 (when the matrix has it).
+void total_matrix_column(const ArrayRef& matrix, int column);
+
+}  // namespace kv

@@ -1,0 +1,302 @@
+// Row operations of the table grids (see rows.h).
+#include "grid/rows.h"
+
+#include <algorithm>
+
+#include "dbf/table.h"
+#include "rt/text.h"
+
+namespace kv::grid {
+namespace {
+
+double num(const dbf::Table& t, std::string_view field) {
+  const Value v = t.get(field);
+  return v.is_number() ? v.as_number() : 0;
+}
+
+std::string text(const dbf::Table& t, std::string_view field) {
+  const Value v = t.get(field);
+  return v.is_text() ? v.as_text() : std::string();
+}
+
+bool put(dbf::Table& t, std::string_view field, const Value& v) {
+  return t.lock_row() && t.put(field, v);
+}
+
+// Record numbers of the rows meeting the test, in natural order, unfiltered.
+template <class F>
+std::vector<std::int64_t> rows_where(dbf::Table& t, F test) {
+  std::vector<std::int64_t> found;
+  const std::int64_t here = t.recno();
+  const int order = t.order();
+  const std::string filter = t.filter();
+  t.set_order(0);
+  t.clear_filter();
+  for (t.go_top(); !t.eof(); t.skip(1))
+    if (test(t)) found.push_back(t.recno());
+  t.set_order(order);
+  if (!filter.empty()) t.set_filter(filter);
+  t.go_to(here);
+  return found;
+}
+
+void delete_rows(dbf::Table& t, const std::vector<std::int64_t>& rows) {
+  const std::int64_t here = t.recno();
+  for (std::int64_t r : rows) {
+    t.go_to(r);
+    if (t.lock_row()) t.delete_row();
+  }
+  t.unlock();
+  t.go_to(here);
+}
+
+}  // namespace
+
+bool write_fields(dbf::Table& t, const FieldValues& values) {
+  for (const auto& [name, value] : values)
+    if (t.field_index(name) >= 0 && !t.put(name, value)) return false;
+  return true;
+}
+
+std::vector<std::int64_t> visible_rows(dbf::Table& t) {
+  std::vector<std::int64_t> rows;
+  const std::int64_t here = t.recno();
+  for (t.go_top(); !t.eof(); t.skip(1)) rows.push_back(t.recno());
+  t.go_to(here);
+  return rows;
+}
+
+std::int64_t insert_after(dbf::Table& t, std::string_view line_field,
+                          const FieldValues& defaults) {
+  const double line = t.eof() ? 0 : num(t, line_field);
+  // The rows after the current line, in line order, taken before the new row exists.
+  struct Later {
+    double line;
+    std::int64_t recno;
+  };
+  std::vector<Later> later;
+  const std::int64_t here = t.recno();
+  for (std::int64_t r : visible_rows(t)) {
+    t.go_to(r);
+    if (r != here && num(t, line_field) > line) later.push_back({num(t, line_field), r});
+  }
+  std::stable_sort(later.begin(), later.end(),
+                   [](const Later& a, const Later& b) { return a.line < b.line; });
+  if (!t.append_blank()) return 0;
+  const std::int64_t added = t.recno();
+  if (!write_fields(t, defaults) || !t.put(line_field, Value(line + 1))) return 0;
+  double next = line + 1;
+  for (const Later& l : later) {
+    next += 10;
+    t.go_to(l.recno);
+    put(t, line_field, Value(next));
+  }
+  t.unlock();
+  t.go_to(added);
+  return added;
+}
+
+std::int64_t insert_rows(dbf::Table& t, int n, std::string_view line_field,
+                         const FieldValues& defaults) {
+  const double line = line_field.empty() || t.eof() ? 0 : num(t, line_field);
+  std::int64_t first = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (!t.append_blank() || !write_fields(t, defaults)) break;
+    if (!line_field.empty()) t.put(line_field, Value(line + i));
+    if (first == 0) first = t.recno();
+  }
+  t.unlock();
+  if (first) t.go_to(first);
+  return first;
+}
+
+bool insert_before(dbf::Table& t, const FieldValues& keep) {
+  if (t.eof()) return false;
+  const std::int64_t here = t.recno();
+  if (!t.append_blank()) return false;
+  const std::int64_t last = t.recno();
+  const int fields = t.field_count();
+  for (std::int64_t r = last; r > here; --r) {
+    t.go_to(r - 1);
+    std::vector<Value> row;
+    for (int i = 0; i < fields; ++i) row.push_back(t.field(i));
+    t.go_to(r);
+    if (!t.lock_row()) return false;
+    for (int i = 0; i < fields; ++i) t.put(i, row[std::size_t(i)]);
+  }
+  // The current row is left blank: every field, then the ones the screen keeps. Blanking
+  // them all (not only the amounts) keeps the moved row's monthly values and dates from
+  // staying behind on the new row.
+  t.go_to(here);
+  if (!t.lock_row()) return false;
+  for (int i = 0; i < fields; ++i) {
+    const Value v = t.field(i);
+    Value blank = v.is_number()  ? Value(0)
+                  : v.is_text()  ? Value(std::string())
+                  : v.is_logical() ? Value(false)
+                  : v.is_date()  ? Value(Date())
+                                 : v;
+    t.put(i, blank);
+  }
+  const bool ok = write_fields(t, keep);
+  t.unlock();
+  t.go_to(here);
+  return ok;
+}
+
+void renumber_following(dbf::Table& t, std::string_view field, Renumber how) {
+  const std::int64_t here = t.recno();
+  const double start = num(t, field);
+  std::vector<std::int64_t> following;
+  bool after = false;
+  for (std::int64_t r : visible_rows(t)) {
+    if (after) following.push_back(r);
+    if (r == here) after = true;
+  }
+  const double step = how == Renumber::items ? 1 : 10;
+  double next = start;
+  for (std::int64_t r : following) {
+    t.go_to(r);
+    if (num(t, field) == 0) continue;
+    next += step;
+    put(t, field, Value(next));
+  }
+  t.unlock();
+  t.go_to(here);
+}
+
+void renumber_assets(dbf::Table& t) {
+  const std::int64_t here = t.recno();
+  double line = 0, item = 0;
+  for (std::int64_t r : visible_rows(t)) {
+    t.go_to(r);
+    if (!t.lock_row()) continue;
+    line += 10;
+    t.put("I7_0", Value(line));
+    if (num(t, "I7_1") != 0) t.put("I7_1", Value(++item));
+  }
+  t.unlock();
+  t.go_to(here);
+}
+
+int income_entries(const dbf::Table& t) {
+  int n = 0;
+  for (int i = 4; i <= 39; ++i) {
+    const std::string name = "I1_" + std::to_string(i);
+    const int at = t.field_index(name);
+    if (at < 0) continue;
+    const Value v = t.field(at);
+    if (v.is_number() && v.as_number() > 0) ++n;
+  }
+  return n;
+}
+
+double subtotal(dbf::Table& t, std::string_view field, std::int64_t start, std::int64_t end,
+                bool* end_met) {
+  const std::int64_t here = t.recno();
+  double sum = 0;
+  bool summing = start == 0, met = false;
+  for (std::int64_t r : visible_rows(t)) {
+    if (r == start) summing = true;
+    if (!summing) continue;
+    t.go_to(r);
+    sum += num(t, field);
+    if (r == end) {
+      met = true;
+      break;
+    }
+  }
+  if (end_met) *end_met = met;
+  t.go_to(here);
+  return sum;
+}
+
+Belongings find_belongings(const PersonTables& t, std::string_view cpf) {
+  Belongings b;
+  const std::string key(cpf);
+  if (t.assets)
+    b.assets = int(rows_where(*t.assets, [&](dbf::Table& x) { return text(x, "CPFDEP") == key; })
+                       .size());
+  if (t.gains) {
+    b.gains = int(rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPFALIEN") == key; })
+                      .size());
+    b.variable_income = int(
+        rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPF_DEPE") == key; }).size());
+  }
+  if (t.income) {
+    rows_where(*t.income, [&](dbf::Table& x) {
+      const std::string kind = text(x, "I1_1");
+      if (text(x, "I1_8") == key && (kind == "D" || kind == "A"))
+        ++(num(x, "I1_4") > 0 ? b.legal_income : b.exempt_income);
+      return false;
+    });
+  }
+  if (t.monthly && rows_where(*t.monthly, [](dbf::Table&) { return true; }).size() > 1)
+    b.months = int(
+        rows_where(*t.monthly, [&](dbf::Table& x) { return text(x, "CPFDEPEN") == key; }).size());
+  return b;
+}
+
+void delete_assets_of(const PersonTables& t, std::string_view cpf) {
+  const std::string key(cpf);
+  if (t.assets)
+    delete_rows(*t.assets,
+                rows_where(*t.assets, [&](dbf::Table& x) { return text(x, "CPFDEP") == key; }));
+}
+
+void delete_belongings(const PersonTables& t, std::string_view cpf) {
+  const std::string key(cpf);
+  if (t.gains) {
+    std::vector<double> gain_numbers;
+    const auto gains = rows_where(*t.gains, [&](dbf::Table& x) {
+      if (text(x, "CPFALIEN") != key) return false;
+      gain_numbers.push_back(num(x, "BEM_NRO"));
+      return true;
+    });
+    delete_rows(*t.gains, gains);
+    if (t.costs)
+      delete_rows(*t.costs, rows_where(*t.costs, [&](dbf::Table& x) {
+        return std::find(gain_numbers.begin(), gain_numbers.end(), num(x, "BEM_NRO")) !=
+               gain_numbers.end();
+      }));
+    delete_rows(*t.gains,
+                rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPF_DEPE") == key; }));
+  }
+  if (t.income)
+    delete_rows(*t.income,
+                rows_where(*t.income, [&](dbf::Table& x) { return text(x, "I1_8") == key; }));
+  if (t.monthly)
+    delete_rows(*t.monthly, rows_where(*t.monthly,
+                                       [&](dbf::Table& x) { return text(x, "CPFDEPEN") == key; }));
+}
+
+void renumber_payments(dbf::Table& payments, int number) {
+  delete_rows(payments, rows_where(payments, [&](dbf::Table& x) {
+                return int(num(x, "I6_6")) == number;
+              }));
+  const auto higher =
+      rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) > number; });
+  const std::int64_t here = payments.recno();
+  for (std::int64_t r : higher) {
+    payments.go_to(r);
+    put(payments, "I6_6", Value(num(payments, "I6_6") - 1));
+  }
+  payments.unlock();
+  payments.go_to(here);
+}
+
+int renumber_persons(dbf::Table& persons) {
+  int count = 0, dependants = 0;
+  const auto all = rows_where(persons, [](dbf::Table&) { return true; });
+  const std::int64_t here = persons.recno();
+  for (std::int64_t r : all) {
+    persons.go_to(r);
+    put(persons, "NRODEPEN", Value(++count));
+    if (num(persons, "CODIDEPEN") < kFirstAlimonyCode) ++dependants;
+  }
+  persons.unlock();
+  persons.go_to(here);
+  return dependants;
+}
+
+}  // namespace kv::grid

@@ -1,0 +1,105 @@
+// Row operations of the table grids, over the table as it is shown (its active order and
+// filter): inserting after a line with the following lines renumbered, inserting before a
+// row by moving the following rows down, renumbering items and lines, the asset order
+// with its renumbering, deleting a person with everything in his name, and subtotals.
+// Each works on whole tables so the grid and its tests share one implementation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/value.h"
+
+namespace kv {
+namespace dbf {
+class Table;
+}
+
+namespace grid {
+
+// Person codes of the dependants' table: below 98 a dependant, 98 and 99 alimony
+// beneficiaries, 100 an heir. Every list and count of dependants uses this one limit.
+inline constexpr int kFirstAlimonyCode = 98;
+inline constexpr int kHeirCode = 100;
+
+// Fields written into a new row (name, value).
+using FieldValues = std::vector<std::pair<std::string, Value>>;
+
+// Writes the values into the current row (locked by the caller); false when one is refused.
+bool write_fields(dbf::Table& t, const FieldValues& values);
+
+// Record numbers of the rows shown, in the active order.
+std::vector<std::int64_t> visible_rows(dbf::Table& t);
+
+// Ins on the asset, debt and rural lists: appends a row with `defaults` and line :=
+// the current row's line + 1; every row whose line follows the current one (in line
+// order) gets the new line + 10, + 20 ... The new row is current afterwards; returns its
+// record number (0 when the append failed).
+std::int64_t insert_after(dbf::Table& t, std::string_view line_field, const FieldValues& defaults);
+
+// Alt+L: appends n rows with `defaults` and, when line_field is given, lines current + 1
+// ... current + n. Returns the first new record number.
+std::int64_t insert_rows(dbf::Table& t, int n, std::string_view line_field,
+                         const FieldValues& defaults);
+
+// Ins on the income and notes lists: appends a row, moves every row from the current one
+// down one place in record order (each takes every field of the row before it) and leaves
+// the current row blank but for `keep` (CPF, kind, holder flag). The filter must be lifted
+// by the caller; the current row stays current.
+bool insert_before(dbf::Table& t, const FieldValues& keep);
+
+enum class Renumber { items, lines };
+// Alt+R from the current row: every following row (in the current order) whose number is
+// not 0 gets the current number + 1, + 2 ... (items) or + 10, + 20 ... (lines). The
+// current row stays current.
+void renumber_following(dbf::Table& t, std::string_view field, Renumber how);
+
+// After the asset order by a column: lines 10, 20, 30 ... in that order, and items 1, 2,
+// 3 ... for the rows whose item is not 0.
+void renumber_assets(dbf::Table& t);
+
+// Amount fields of a legal-entity income row that are above 0 (I1_4 to I1_39).
+int income_entries(const dbf::Table& t);
+
+// Sum of `field` from the row `start` (0: the first row) to the row `end` inclusive, in
+// the current order; `end_met` tells whether the end row was reached after the start.
+double subtotal(dbf::Table& t, std::string_view field, std::int64_t start, std::int64_t end,
+                bool* end_met = nullptr);
+
+// ---- deleting a person of the dependants' list, with what is in his name
+struct PersonTables {
+  dbf::Table* persons = nullptr;   // copy of table 3 (area 23)
+  dbf::Table* income = nullptr;    // table 2 (22)
+  dbf::Table* assets = nullptr;    // table 4 (24)
+  dbf::Table* payments = nullptr;  // table 6 (26)
+  dbf::Table* gains = nullptr;     // table 7 (27): capital gains and variable income
+  dbf::Table* costs = nullptr;     // table 8 (28): cost rows of the gains
+  dbf::Table* monthly = nullptr;   // table 12 (32): carnê-leão months
+};
+
+// What a person has in his name.
+struct Belongings {
+  int assets = 0;
+  int legal_income = 0;   // income rows of kind D or A with an amount
+  int exempt_income = 0;  // the same rows without an amount
+  int gains = 0;
+  int variable_income = 0;
+  int months = 0;
+  bool anything_but_assets() const {
+    return legal_income + exempt_income + gains + variable_income + months > 0;
+  }
+};
+Belongings find_belongings(const PersonTables& t, std::string_view cpf);
+void delete_assets_of(const PersonTables& t, std::string_view cpf);
+void delete_belongings(const PersonTables& t, std::string_view cpf);
+// Payments of person `number` are deleted and those of higher numbers moved down by one.
+void renumber_payments(dbf::Table& payments, int number);
+// Every row's NRODEPEN := its place in the table (all rows, in order); returns how many
+// rows are dependants (code below kFirstAlimonyCode).
+int renumber_persons(dbf::Table& persons);
+
+}  // namespace grid
+}  // namespace kv

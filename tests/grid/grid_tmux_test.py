@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""End-to-end test of a grid in tmux: the personal notes of a new declaration (from the
+declaration's menu) start as an empty grid; two notes are typed as a user types
+them, the declaration is saved, and the rows are read back from the year table with
+dbfread, a reader independent of our table engine. A third note typed and abandoned with
+Esc inside the cell must not reach the table.
+
+Usage: grid_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+"""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import kvtmux  # noqa: E402
+from kvtmux import Failure, Tmux, skip_reason  # noqa: E402
+
+ANA = "11144477735"
+SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen"
+DECLARATION_BAR = "Rend. P.Jur.(F1)"
+NOTES_HEADER = "Notas Pessoais"
+
+
+def rows(data, name, cpf):
+    import dbfread
+    found = [dict(r) for r in dbfread.DBF(os.path.join(data, name), encoding="cp1252")]
+    return [r for r in found if r["CPF"] == cpf]
+
+
+def scenario(tmux, data):
+    status = tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION_KEYS)
+    tmux.send("kv", ANA)
+    tmux.wait_for("kv", "em nenhuma das Pastas indicadas. Inclui?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", DECLARATION_BAR)
+
+    # Cálculo(F7) > Notas pessoais in the declaration's menu bar.
+    tmux.send("kv", "M-F10", *["Right"] * 7)
+    tmux.wait_for("kv", "Notas pessoais")
+    tmux.send("kv", "Down", "Down", "Down", "Enter")
+    tmux.wait_for("kv", NOTES_HEADER)
+    # The empty grid stands on its new row: typing starts the first cell.
+    tmux.run("send-keys", "-t", "kv", "-l", "LIGAR PARA O CLIENTE")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "LIGAR PARA O CLIENTE")
+    # The note is the wrap column: Enter went to the next row's note.
+    tmux.run("send-keys", "-t", "kv", "-l", "TRAZER OS RECIBOS MEDICOS")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "TRAZER OS RECIBOS MEDICOS")
+    tmux.run("send-keys", "-t", "kv", "-l", "ABANDONADA")
+    tmux.wait_for("kv", "ABANDONADA")
+    tmux.send("kv", "Escape")     # leaves the cell without writing it
+    tmux.wait_gone("kv", "ABANDONADA")
+    tmux.send("kv", "Up", "Up")   # back on the notes written
+    tmux.send("kv", "Escape")     # leaves the grid
+    tmux.wait_gone("kv", NOTES_HEADER)
+    tmux.wait_for("kv", DECLARATION_BAR)
+
+    # The last item of the declaration's first menu ends it, asking first.
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Fim da declaração")
+    tmux.send("kv", "Up", "Enter")
+    tmux.wait_for("kv", "Termina a Declaração?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", DECLARATION_BAR)
+    tmux.wait_for("kv", SELECTION_KEYS)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+
+    saved = rows(data, "IMP1124.DBF", ANA)
+    notes = [r["NOTAS"].strip() for r in saved]
+    if notes != ["LIGAR PARA O CLIENTE", "TRAZER OS RECIBOS MEDICOS"]:
+        raise Failure(f"the saved notes are {notes} ({saved})")
+    if any(r["CODERR"] != 0 for r in saved):
+        raise Failure(f"a personal note was saved as a finding: {saved}")
+    kvtmux.leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
+def main():
+    program, shipped = sys.argv[1], sys.argv[2]
+    reason = skip_reason()
+    if reason:
+        print(f"{reason}: the grid's tmux test is skipped")
+        return 77
+    if not os.path.isdir(shipped):
+        print(f"the shipped tables are not built ({shipped})")
+        return 1
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "dados")
+        os.makedirs(data)
+        os.makedirs(os.path.join(tmp, "home"))
+        tmux = Tmux(tmp, program, shipped)
+        try:
+            scenario(tmux, data)
+        except Failure as failure:
+            print(f"notes grid: {failure}")
+            return 1
+        finally:
+            tmux.kill()
+    print("notes grid: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
