@@ -94,6 +94,7 @@ std::string field_text(const dbf::Table& t, std::string_view field) {
 void lookup_list(std::string_view field, int caller_area) {
   put_value("QUALHLP", Value(std::string(field)));
   put_value("CL_AREA", Value(caller_area));
+  put_value("TEMHLP", Value(true));
   GERAL(0);
 }
 
