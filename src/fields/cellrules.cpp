@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/rule_table.h"
 #include "fields/rules.h"
 #include "rt/named.h"
 #include "rt/number.h"
@@ -72,9 +73,11 @@ const CodeTable* code_table_of(int screen, int list, int column) {
   static const CodeTable kDependency{47, "CODDEP", "DESCRICAO", "CODIDEPEN"};
   static const CodeTable kPayment{49, "CODDES", "DESCDOA", "I6_3"};
   static const CodeTable kDebt{48, "CODDIV", "DESCDIV", "I8_5"};
+  static const CodeTable kRural{69, "CODBEM", "DESCBENS", "CODIGOA"};
   if (screen == 3 && list == 41 && column == 3) return &kDependency;
   if (screen == 4) return &kPayment;
   if (screen == 6 || screen == 9 || screen == 23) return &kDebt;
+  if (screen == 35) return &kRural;
   return nullptr;
 }
 
@@ -340,13 +343,66 @@ const CellRule kRules[] = {
     {.screen = 47, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},
 };
 
+// Asset groups and codes: the group column looks the group up, the code column the group
+// and code of the row; a code not found opens the list of the group's codes.
+bool asset_code_lookup(CellEdit& edit) {
+  AreaKeeper keep;
+  const bool was_open = work_areas().at(46) != nullptr;
+  if (!was_open && !ABERTURA(46)) return false;
+  dbf::Table& codes = *work_areas().at(46);
+  const bool group_column = UPPER(edit.cell.field()) == "GRPO";
+  const int typed = static_cast<int>(edit.number());
+  const std::string group = group_column ? STRZERO(typed, 2) : PADL(edit.row_text("GRPO"), 2, '0');
+  const std::string wanted = group + STRZERO(typed, 2);
+  codes.clear_filter();
+  bool found = false;
+  std::string text;
+  for (codes.go_top(); !codes.eof() && !found; codes.skip()) {
+    if (codes.deleted()) continue;
+    if (group_column ? static_cast<int>(codes.get("GRUPO").as_number()) == typed
+                     : ALLTRIM(codes.get("GRUBEM").as_text()) == wanted) {
+      found = true;
+      text = ALLTRIM(codes.get(group_column ? "DESCGRUP" : "DESCBENS").as_text());
+    }
+  }
+  if (found) {
+    inform(cp850_to_cp1252(text), box("Descrição"));
+  } else if (!group_column) {
+    // The list shows only the codes of the row's group; its pick goes into the row.
+    codes.set_filter([group](const RowView& r) {
+      const int at = r.field_count();
+      for (int i = 0; i < at; ++i)
+        if (UPPER(std::string(r.field_name(i))) == "GRUBEM")
+          return LEFT(r.field(i).as_text(), 2) == group;
+      return false;
+    }, "LEFT(GRUBEM,2)==group");
+    work_areas().select(46);
+    put_value("QUALHLP", Value("CODB"));
+    put_value("CL_AREA", Value(keep.area()));
+    (void)GERAL2();
+    if (work_areas().at(46) != nullptr) work_areas().at(46)->clear_filter();
+    edit.value = edit.row("CODB");
+  }
+  if (!was_open && work_areas().at(46) != nullptr) work_areas().close(46);
+  return true;
+}
+
 }  // namespace
 
-std::span<const CellRule> cell_rules() { return kRules; }
+std::span<const CellRule> personal_cell_rules() { return kRules; }
+
+std::span<const CellRule> cell_rules() {
+  static const std::vector<CellRule> all = [] {
+    std::vector<CellRule> rows(personal_cell_rules().begin(), personal_cell_rules().end());
+    rows.insert(rows.end(), asset_cell_rules().begin(), asset_cell_rules().end());
+    return rows;
+  }();
+  return all;
+}
 
 const CellRule* find_cell_rule(int screen, int list, int column) {
   const CellRule* fallback = nullptr;
-  for (const CellRule& r : kRules) {
+  for (const CellRule& r : cell_rules()) {
     if (r.screen != screen || (r.list != 0 && r.list != list)) continue;
     if (r.column == column) return &r;
     if (r.column == 0 && fallback == nullptr) fallback = &r;
@@ -355,7 +411,9 @@ const CellRule* find_cell_rule(int screen, int list, int column) {
 }
 
 bool TES_COD(CellEdit& edit) {
-  const CodeTable* code = code_table_of(edit.screen(), edit.list(), edit.column());
+  const int screen = edit.screen();
+  if (screen == 5 || screen == 8 || screen == 22) return asset_code_lookup(edit);
+  const CodeTable* code = code_table_of(screen, edit.list(), edit.column());
   if (code == nullptr) return true;
   AreaKeeper keep;
   const bool was_open = work_areas().at(code->table) != nullptr;

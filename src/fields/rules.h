@@ -82,4 +82,16 @@ bool VERAA(std::string_view answer);
 // Person number of a payment: the row's payment code decides the list.
 bool CONF_DEP(CellEdit& edit);
 
+// Rules of the asset, debt, gain and rural screens.
+bool TES_PAIS(CellEdit& edit, int kind);  // 1 abroad mark; 2 to 4 country codes
+bool TES_JAFEZ(CellEdit& edit);
+// Kind 1 kind of rural activity, 2 condition of a third party, 3 condition of exploitation
+// (asked from a menu until one is chosen); the value is replaced by the one kept.
+bool VAL_COD(CellEdit& edit, int kind);
+bool VAL_PARTI1(double share);
+bool VAL_PARTI2(double third, double owner);
+bool CALUCRO(CellEdit& edit);  // the foreign property's result in dollars
+bool TES_SIT(CellEdit& edit);
+bool BUS_BANCO(CellEdit& edit);
+
 }  // namespace kv
