@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/links.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
 #include "rt/named.h"
@@ -256,6 +257,20 @@ bool taxation_answer(CellEdit& e) {
   e.value = Value(UPPER(e.text()));
   return VERAA(e.text());
 }
+bool rra_tax_of_row(CellEdit& e) { return CALC_RAA(0, 0, e.row_text("I1_36")); }
+bool rra_exempt_part(CellEdit& e) { return VER_APOSRAA(e.row_number("I1_17"), 0); }
+bool rra_alimony_entry(CellEdit& e) {
+  (void)CALC_RAA(0, 0, e.row_text("I1_36"));
+  if (number_value("DESPALIM") == 0) {
+    e.cell.skip_columns(1);
+    return false;
+  }
+  return true;
+}
+bool rra_months(CellEdit& e) {
+  return e.write(e.cell.field(), Value(e.number())) && CALC_RAA(0, 1, e.row_text("I1_36"));
+}
+bool rra_taxation_written(CellEdit& e) { return rra_exempt_part(e); }
 bool tax_is_computed(CellEdit&) {
   error_box(box("O imposto é calculado e não pode ser modificado!"));
   return false;
@@ -326,13 +341,18 @@ const CellRule kRules[] = {
   {.screen = 20, .list = 14, .column = (c) + 1, __VA_ARGS__}
     {.screen = 20, .list = 14, .column = 1, .on_confirm = dependant_of_row},
     KV_RRA(1, .after_write = totals),
+    KV_RRA(2, .after_write = rra_tax_of_row),
+    KV_RRA(3, .after_write = rra_tax_of_row),
     KV_RRA(4, .after_write = totals),
-    KV_RRA(5, .on_entry = exempt_part_notice),
+    KV_RRA(5, .on_entry = exempt_part_notice, .after_write = rra_exempt_part),
     KV_RRA(6, .on_entry = interest_text),
     KV_RRA(7, .on_confirm = cpf_or_cnpj),
+    KV_RRA(8, .on_entry = rra_alimony_entry),
     KV_RRA(9, .on_confirm = beneficiary_of_row),
     KV_RRA(10, .on_entry = month_of_receipt),
-    KV_RRA(11, .on_entry = month_before_taxation, .on_confirm = taxation_answer),
+    KV_RRA(11, .on_entry = month_before_taxation, .on_confirm = taxation_answer,
+           .after_write = rra_taxation_written),
+    KV_RRA(12, .on_confirm = rra_months),
     KV_RRA(13, .on_entry = tax_is_computed),
     KV_RRA(14, .after_write = totals),
 #undef KV_RRA
@@ -427,7 +447,7 @@ bool TES_COD(CellEdit& edit) {
     put_value("QUALHLP", Value(code->lookup));
     put_value("CL_AREA", Value(keep.area()));
     const Value picked = GERAL2();
-    const double number = picked.is_number() ? picked.as_number() : VAL(picked.as_text());
+    const double number = picked.is_number() ? picked.as_number() : picked.is_text() ? VAL(picked.as_text()) : 0;
     edit.value = Value(number != 0 ? number : edit.row_number(edit.cell.field()));
   }
   if (!was_open) work_areas().close(code->table);

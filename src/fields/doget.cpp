@@ -35,8 +35,7 @@ Value key_value(dbf::Table& table) {
 }
 
 bool same_key(const Value& a, const Value& b) {
-  if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil();
-  return a.as_text() == b.as_text() && a.type() == b.type();
+  return a.type() == b.type() && (a.is_nil() || values_exact(a, b));
 }
 
 bool in_range(int v, int low, int high) { return v >= low && v <= high; }
@@ -89,12 +88,12 @@ Value CellEdit::row(std::string_view field) const { return cell.table().get(fiel
 
 std::string CellEdit::row_text(std::string_view field) const {
   const Value v = row(field);
-  return v.is_text() ? ALLTRIM(v.as_text()) : ALLTRIM(v.as_text());
+  return ALLTRIM(v.is_text() ? v.as_text() : display_text(v));
 }
 
 double CellEdit::row_number(std::string_view field) const {
   const Value v = row(field);
-  return v.is_number() ? v.as_number() : VAL(v.as_text());
+  return v.is_number() ? v.as_number() : v.is_text() ? VAL(v.as_text()) : 0;
 }
 
 bool CellEdit::write(std::string_view field, const Value& v) {
@@ -113,8 +112,8 @@ bool CellEdit::write(std::string_view field, const Value& v) {
 
 std::string CellEdit::text() const {
   if (value.is_text()) return ALLTRIM(value.as_text());
-  if (value.is_number()) return ALLTRIM(STR(value.as_number(), 20, natural_decimals(value.as_number())));
-  return ALLTRIM(value.as_text());
+  if (value.is_nil() || EMPTY(value)) return {};
+  return ALLTRIM(display_text(value));
 }
 
 double CellEdit::number() const { return value.is_number() ? value.as_number() : VAL(text()); }

@@ -557,7 +557,7 @@ bool VE_ESPO(int kind) {
 }
 
 bool INFO_VAZIA(const Value& value, int kind) {
-  const bool filled = !ALLTRIM(value.as_text()).empty() && !(value.is_number() && value.as_number() == 0);
+  const bool filled = !EMPTY(value);
   switch (kind) {
     case 2:
       if (!filled) return false;
