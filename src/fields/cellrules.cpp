@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/forms.h"
 #include "fields/links.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
@@ -116,6 +117,15 @@ bool warn_illness_amount(CellEdit& e) { return AVI_MOL(e.row_number("I1_18"), 1)
 bool warn_taxable_amount(CellEdit& e) { return AVI_MOL(e.row_number("I1_4"), 2); }
 
 // ---- rules of screen 3
+
+// A beneficiary's name opens the beneficiary's form, which writes the row itself.
+bool beneficiary_name(CellEdit& e) {
+  const int code = static_cast<int>(e.row_number("CODIDEPEN"));
+  if (code != 98 && code != 99) return true;
+  (void)beneficiary_form(e);
+  e.cell.refresh_all();
+  return false;
+}
 
 bool beneficiary_code_notice(CellEdit&) {
   inform({box("Informe com 99 se alimentando no Brasil "),
@@ -302,12 +312,16 @@ const CellRule kRules[] = {
     // Income from legal entities of the holder (1) and of the dependants (2).
     {.screen = 1, .list = 0, .column = 2, .on_entry = warn_illness_amount, .after_write = totals},
     {.screen = 1, .list = 0, .column = 7, .on_confirm = cpf_or_cnpj, .after_write = totals},
+    {.screen = 1, .list = 0, .column = 12, .instead = exempt_retirement_form, .after_write = totals},
     {.screen = 1, .list = 0, .column = 13, .on_entry = warn_taxable_amount, .after_write = totals},
     {.screen = 1, .list = 0, .column = 0, .after_write = totals},
     {.screen = 2, .list = 0, .column = 1, .on_confirm = dependant_of_row, .after_write = totals},
     {.screen = 2, .list = 0, .column = 8, .on_confirm = cpf_or_cnpj, .after_write = totals},
+    {.screen = 2, .list = 0, .column = 13, .instead = exempt_retirement_form, .after_write = totals},
     {.screen = 2, .list = 0, .column = 0, .after_write = totals},
     // Dependants (41), alimony beneficiaries (42) and heirs (45).
+    {.screen = 3, .list = 41, .column = 2, .on_entry = beneficiary_name},
+    {.screen = 3, .list = 42, .column = 2, .on_entry = beneficiary_name},
     {.screen = 3, .list = 41, .column = 3, .on_confirm = TES_COD},
     {.screen = 3, .list = 42, .column = 3, .on_entry = beneficiary_code_notice,
      .on_confirm = beneficiary_code},
