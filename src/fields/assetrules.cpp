@@ -1,0 +1,423 @@
+// The rules of the asset, debt, capital-gain and rural grid screens: asset group and
+// code, completeness mark, abroad mark and country, debt codes, the lot of a foreign-cash
+// movement, the kind, share and condition of a rural property, the foreign property's
+// result in dollars, the situation of a rural asset, the kind of a cash-book document and
+// the bank of a rural account.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "fields/rule_table.h"
+#include "fields/rules.h"
+#include "rt/money.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "tax/calc.h"
+#include "toolkit/messages.h"
+#include "workspace/lookups.h"
+
+namespace kv {
+namespace {
+
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+bool in_range(int v, int low, int high) { return v >= low && v <= high; }
+
+const char* const kGroups[] = {
+    "01 - Bens Imóveis                ", "02 - Bens Móveis                 ",
+    "03 - Participações Societárias   ", "04 - Aplicações e Investimentos  ",
+    "05 - Créditos                    ", "06 - Depósito à Vista e Numerário",
+    "07 - Fundos                      ", "08 - Criptoativos                ",
+    "99 - Outros Bens e Direitos      "};
+
+std::vector<std::string> lines_of(std::span<const char* const> list) {
+  std::vector<std::string> lines;
+  for (const char* l : list) lines.push_back(box(l));
+  return lines;
+}
+
+// The line of the group list for a group number; "" when the group is not in it.
+std::string group_line(int group) {
+  for (const char* g : kGroups)
+    if (static_cast<int>(VAL(std::string(g, 2))) == group) return g;
+  return {};
+}
+
+// ---- assets and debts
+
+bool group_entry(CellEdit& e) {
+  const std::string group = e.row_text("GRPO");
+  if (!group.empty()) MENS(0, box(group_line(static_cast<int>(VAL(group)))));
+  return true;
+}
+bool group_typed(CellEdit& e) {
+  const int group = static_cast<int>(e.number());
+  if (group_line(group).empty()) {
+    inform(MessageText(lines_of(kGroups)));
+    if (group > 8 && group != 99) error_box(box("Grupo não existe. Confira!"));
+    return true;  // stored by the cycle's own rule: blank for 09 to 98
+  }
+  return TES_COD(e);
+}
+bool code_entry(CellEdit& e) {
+  const std::string group = e.row_text("GRPO");
+  const int g = static_cast<int>(VAL(group));
+  if (group.empty() || group == "00" || in_range(g, 9, 98)) {
+    error_box(box(group.empty() ? "Preencha " : "Corrija ") + box("antes o Grupo na coluna anterior!"));
+    (void)e.write("CODB", Value("  "));
+    return false;
+  }
+  return true;
+}
+bool asset_totals(CellEdit& e) { return FI7_T(e.screen()); }
+bool debt_totals(CellEdit& e) { return FI8_T(e.screen()); }
+bool completeness_mark(CellEdit& e) {
+  e.value = Value(UPPER(e.value.as_text()));
+  return TES_JAFEZ(e);
+}
+bool abroad_mark(CellEdit& e) { return TES_PAIS(e, 1); }
+bool asset_country(CellEdit& e) { return TES_PAIS(e, 2); }
+bool property_country(CellEdit& e) { return TES_PAIS(e, 3); }
+bool rural_asset_country(CellEdit& e) { return TES_PAIS(e, 4); }
+
+// ---- capital-gain cost rows
+
+// The kind of the gain whose cost rows the grid shows (the gain form's TIPO_BEM).
+int gain_kind() { return int_value("TIPO_BEM"); }
+
+// A foreign-cash row names its lot by the movement: balance, purchase or sale.
+bool foreign_cash_lot(CellEdit& e) {
+  if (gain_kind() != 5) return true;
+  const int movement = static_cast<int>(e.row_number("TIPO_OPER"));
+  if (movement < 1 || movement > 3) return true;
+  static const char* const kLot[] = {"Saldo ", "Compra", "Venda"};
+  return e.write("TIPO_ACAO", Value(movement == 1 ? 1.0 : 2.0)) &&
+         e.write("LOTE", Value(PADR(kLot[movement - 1], 17)));
+}
+bool cost_of_movement(CellEdit& e) {
+  if (!foreign_cash_lot(e)) return false;
+  const int kind = gain_kind();
+  const int cost_column = kind == 5 ? 6 : 7;
+  if ((kind == 3 || kind == 5) && e.column() == cost_column &&
+      static_cast<int>(e.row_number("TIPO_OPER")) == 3)
+    inform(box("No movimento 3 = VENDA NÃO coloque valor no Custo"));
+  return true;
+}
+
+// ---- rural screens
+
+bool activity_kind(CellEdit& e) { return VAL_COD(e, 1); }
+bool exploitation_condition(CellEdit& e) { return VAL_COD(e, 3); }
+bool owner_share(CellEdit& e) { return VAL_PARTI1(e.number()); }
+bool in_brazil() { return ALLTRIM(text_value("CATVATUAL")) != "N"; }
+bool property_register(CellEdit& e) {
+  if (!in_brazil()) return property_country(e);
+  put_value("MGETVAR", e.value);
+  const bool ok = VENIRF(e.value, 1);
+  e.value = named_value("MGETVAR", e.value);
+  return ok;
+}
+bool foreign_result(CellEdit& e) {
+  if (in_brazil()) return true;
+  return CALUCRO(e);
+}
+bool rural_debt_computed(CellEdit&) {
+  error_box(box("Esse valor é calculado e não pode ser modificado!"));
+  return false;
+}
+bool lcdpr_mode() { return int_value("TIPO_LANCA") == 2; }
+bool participant(CellEdit& e) {
+  if (!lcdpr_mode()) return true;
+  const std::string shown = POEPONTO(e.value.as_text(), 0);
+  e.value = Value(shown);
+  return CPFCGC(shown, false);
+}
+bool document_kind_entry(CellEdit& e) {
+  if (!lcdpr_mode()) return true;
+  static const char* const kKinds[] = {"1 - Nota Fiscal", "2 \xe2\x80\x93 Fatura     ",
+                                       "3 \xe2\x80\x93 Recibo     ", "4 \xe2\x80\x93 Contrato   ",
+                                       "5 - F.Pagamento", "6 - Outros     "};
+  const int kind = static_cast<int>(e.number());
+  if (kind <= 0 || kind > 6)
+    inform(MessageText(lines_of(kKinds)), "Escolha um Tipo");
+  else
+    inform(box(kKinds[kind - 1]));
+  return true;
+}
+bool posting_date(CellEdit& e) {
+  if (!e.value.is_date() || YEAR(e.value.as_date()) != 1900) return true;
+  const Date d = e.value.as_date();
+  const Date moved = make_date(int_value("NANOANTER"), MONTH(d), DAY(d));
+  if (!moved.empty()) e.value = Value(moved);
+  return true;
+}
+bool account_bank(CellEdit& e) { return BUS_BANCO(e); }
+bool asset_situation(CellEdit& e) { return TES_SIT(e); }
+bool rural_code(CellEdit& e) { return TES_COD(e); }
+
+// Rows of the screens that share a layout: assets 5, 8 and 22 and debts 6, 9 and 23 put
+// the same field in different columns.
+const CellRule kRules[] = {
+    {.screen = 5, .list = 0, .column = 5, .on_entry = group_entry, .on_confirm = group_typed},
+    {.screen = 8, .list = 0, .column = 2, .on_entry = group_entry, .on_confirm = group_typed},
+    {.screen = 22, .list = 0, .column = 5, .on_entry = group_entry, .on_confirm = group_typed},
+    {.screen = 5, .list = 0, .column = 6, .on_entry = code_entry, .on_confirm = TES_COD},
+    {.screen = 8, .list = 0, .column = 3, .on_entry = code_entry, .on_confirm = TES_COD},
+    {.screen = 22, .list = 0, .column = 6, .on_entry = code_entry, .on_confirm = TES_COD},
+    {.screen = 5, .list = 0, .column = 7, .on_confirm = completeness_mark},
+    {.screen = 8, .list = 0, .column = 4, .on_confirm = completeness_mark},
+    {.screen = 22, .list = 0, .column = 7, .on_confirm = completeness_mark},
+    {.screen = 5, .list = 0, .column = 3, .after_write = asset_totals},
+    {.screen = 5, .list = 0, .column = 4, .after_write = asset_totals},
+    {.screen = 8, .list = 0, .column = 6, .after_write = asset_totals},
+    {.screen = 8, .list = 0, .column = 7, .after_write = asset_totals},
+    {.screen = 22, .list = 0, .column = 3, .after_write = asset_totals},
+    {.screen = 22, .list = 0, .column = 4, .after_write = asset_totals},
+    {.screen = 5, .list = 0, .column = 8, .on_confirm = abroad_mark},
+    {.screen = 8, .list = 0, .column = 8, .on_confirm = abroad_mark},
+    {.screen = 22, .list = 0, .column = 8, .on_confirm = abroad_mark},
+    {.screen = 5, .list = 0, .column = 9, .on_confirm = asset_country},
+    {.screen = 8, .list = 0, .column = 9, .on_confirm = asset_country},
+    {.screen = 22, .list = 0, .column = 9, .on_confirm = asset_country},
+    {.screen = 6, .list = 0, .column = 3, .after_write = debt_totals},
+    {.screen = 6, .list = 0, .column = 4, .after_write = debt_totals},
+    {.screen = 9, .list = 0, .column = 4, .after_write = debt_totals},
+    {.screen = 9, .list = 0, .column = 5, .after_write = debt_totals},
+    {.screen = 23, .list = 0, .column = 3, .after_write = debt_totals},
+    {.screen = 23, .list = 0, .column = 4, .after_write = debt_totals},
+    {.screen = 6, .list = 0, .column = 6, .on_confirm = TES_COD},
+    {.screen = 9, .list = 0, .column = 3, .on_confirm = TES_COD},
+    {.screen = 23, .list = 0, .column = 6, .on_confirm = TES_COD},
+    // Capital-gain cost rows.
+    {.screen = 10, .list = 0, .column = 0, .on_entry = cost_of_movement},
+    // Rural properties (34), assets (35), debts (36), cash book (38), bank accounts (39).
+    {.screen = 34, .list = 0, .column = 1, .on_confirm = activity_kind},
+    {.screen = 34, .list = 0, .column = 2, .on_confirm = owner_share},
+    {.screen = 34, .list = 0, .column = 3, .on_confirm = exploitation_condition},
+    {.screen = 34, .list = 0, .column = 7, .on_confirm = property_register},
+    {.screen = 34, .list = 0, .column = 8, .on_confirm = foreign_result},
+    {.screen = 34, .list = 0, .column = 9, .on_confirm = foreign_result},
+    {.screen = 34, .list = 0, .column = 10, .on_confirm = foreign_result},
+    {.screen = 35, .list = 0, .column = 3, .on_confirm = rural_code},
+    {.screen = 35, .list = 0, .column = 6, .on_confirm = rural_asset_country},
+    {.screen = 35, .list = 0, .column = 7, .on_confirm = asset_situation},
+    {.screen = 36, .list = 0, .column = 6, .on_entry = rural_debt_computed},
+    {.screen = 38, .list = 0, .column = 1, .on_entry = posting_date},
+    {.screen = 38, .list = 0, .column = 5, .on_confirm = participant},
+    {.screen = 38, .list = 0, .column = 6, .on_entry = document_kind_entry},
+    {.screen = 39, .list = 0, .column = 2, .on_confirm = account_bank},
+};
+
+}  // namespace
+
+std::span<const CellRule> asset_cell_rules() { return kRules; }
+
+bool TES_PAIS(CellEdit& edit, int kind) {
+  if (kind == 1) {
+    const std::string v = UPPER(ALLTRIM(edit.value.as_text()));
+    if (v.empty()) return true;
+    if (v == "S") {
+      inform(box("Informe no Campo ao lado o Código do País"));
+      edit.value = Value("S");
+      return true;
+    }
+    inform({box("Marque com a letra S(sim) se o bem está no exterior"),
+            box("ou deixe em branco se está no Brasil.             ")});
+    edit.value = Value(" ");
+    return true;
+  }
+  static const char* const kLookup[] = {"", "", "I7_8", "CODPAIS", "I8R_3"};
+  const std::string code = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
+  const int before = work_areas().selected();
+  const bool was_open = work_areas().at(60) != nullptr;
+  if (!was_open && !ABERTURA(60)) return false;
+  dbf::Table& countries = *work_areas().at(60);
+  countries.clear_filter();
+  std::string name;
+  bool found = false;
+  for (countries.go_top(); !countries.eof() && !found; countries.skip()) {
+    if (!countries.deleted() && PADL(ALLTRIM(countries.get("CODPAIS").as_text()), 3, '0') == code) {
+      found = true;
+      name = ALLTRIM(countries.get("NOMPAIS").as_text());
+    }
+  }
+  if (found) {
+    inform(cp850_to_cp1252(name), box("País"));
+    edit.value = Value(code);
+  } else {
+    work_areas().select(60);
+    put_value("QUALHLP", Value(kLookup[std::clamp(kind, 2, 4)]));
+    put_value("CL_AREA", Value(before));
+    put_value("COD", Value(""));
+    (void)GERAL2();
+    const std::string picked = ALLTRIM(text_value("COD"));
+    if (!picked.empty()) edit.value = Value(picked);
+  }
+  if (!was_open && work_areas().at(60) != nullptr) work_areas().close(60);
+  work_areas().select(before);
+  return true;
+}
+
+bool TES_JAFEZ(CellEdit& edit) {
+  const std::string v = ALLTRIM(edit.value.as_text());
+  if (v.empty() || v == "P" || v == "S" || v == "N") return true;
+  inform({"Marque nessa coluna com:", "Letra S dados totalmente preenchidos ",
+          "Letra P dados parcialmente preenchidos ", "Letra N nada foi preenchido"});
+  edit.value = Value(" ");
+  return true;
+}
+
+bool VAL_COD(CellEdit& edit, int kind) {
+  const int v = static_cast<int>(edit.number());
+  if (kind == 1) {
+    static const char* const kActivities[] = {
+        "10 = Agricultura - Cultivo do solo         ", "11 = Pecuária    - Criação/Engorda animais ",
+        "12 = Ext./exploração vegetal e animal      ", "13 = Exploração (api,avi,cuni,pisci)cultura",
+        "14 = Cultura de pequenos animais           ", "15 = Captura e venda in natura do pescado  ",
+        "16 = Transf.produtos agricolas ou pecuarios", "17 = Cultivo de florestas.                 ",
+        "99 = Outras                                "};
+    if (in_range(v, 10, 17) || v == 99) {
+      inform(box(kActivities[v == 99 ? 8 : v - 10]), box("Modo da Atividade"));
+    } else {
+      inform(MessageText(lines_of(kActivities)), box("Modo da Atividade"));
+      edit.value = Value(0.0);
+    }
+    return true;
+  }
+  if (kind == 2) {
+    static const char* const kThird[] = {"1 = Condomino    ", "2 = Arrendador   ", "3 = Parceiro     ",
+                                         "4 = Comodante    ", "5 = Outros       "};
+    if (in_range(v, 1, 5))
+      inform(kThird[v - 1], box("Condição de Terceiro Participante"));
+    else
+      inform(MessageText(lines_of(kThird)), box("Condição de Terceiro Participante"));
+    return true;
+  }
+  static const char* const kCondition[] = {
+      "1 = Proprietario Unico/Posseiro  ", "2 = Condomino                    ",
+      "3 = Parceiro                     ", "4 = Arrendatario                 ",
+      "5 = Propriedade em Comum do Casal", "6 = Outros                       "};
+  int chosen = v;
+  if (in_range(v, 1, 6)) {
+    inform(kCondition[v - 1], box("Condição de Exploração"));
+  } else {
+    // A menu of the six conditions until one of them is chosen.
+    MensOptions o;
+    o.choices = "123456";
+    o.lines = 6;
+    o.title = box("Condição de Exploração");
+    std::vector<std::string> lines = lines_of(kCondition);
+    for (chosen = 0; chosen == 0;) {
+      const std::string key = ALLTRIM(MENS(2, MessageText(lines), o).as_text());
+      chosen = static_cast<int>(VAL(key));
+    }
+  }
+  edit.value = Value(static_cast<double>(chosen));
+  return true;
+}
+
+bool VAL_PARTI1(double share) {
+  if (share <= 100) return true;
+  error_box(box("Confira a participação digitada. Não pode ser mais que 100%!"));
+  return false;
+}
+
+bool VAL_PARTI2(double third, double owner) {
+  if (third <= owner) return true;
+  error_box({box("Atenção! Confira a participação do terceiro."),
+             box("Ela não pode ser maior que o proprietário!")});
+  return false;
+}
+
+bool CALUCRO(CellEdit& edit) {
+  const int column = edit.column();
+  if (column < 8 || column > 10) return true;
+  double values[3] = {edit.row_number("RECEXT"), edit.row_number("DESEXT"), edit.row_number("VALUSE")};
+  values[column - 8] = edit.number();
+  const double dollar = values[2];
+  // Until the dollar value is typed the results stay 0 (a division by zero gives 0).
+  const double result = DIV(values[0] - values[1], dollar);
+  const double option_us = DESPREZA(DIV(values[0], dollar) * 0.20, 15, 2);
+  const double option_rs = DESPREZA(DIV(values[0], dollar) * 0.20 * number_value("NVALDOLAR"), 15, 2);
+  if (!edit.write("RESUS", Value(DESPREZA(result, 15, 2))) || !edit.write("OPC20US", Value(option_us)) ||
+      !edit.write("OPC20RS", Value(option_rs)))
+    return false;
+  edit.cell.refresh_row();
+  return true;
+}
+
+bool TES_SIT(CellEdit& edit) {
+  const int v = static_cast<int>(edit.number());
+  if (v > 4 || v < 0) {
+    inform({box(" Informe os Códigos  "), box("0 - Bem inalterado   "), box("1 - Alienação a vista"),
+            box("2 - Aquisição a vista"), box("3 - Alienação a prazo"), box("4 - Aquisição a prazo")});
+    edit.value = Value(0.0);
+    return true;
+  }
+  if (v == 0 || int_value("TIPO_LANCA") == 1) return true;
+  static const char* const kWhat[] = {"Alienação a vista", "Aquisição a vista", "Alienação a prazo",
+                                      "Aquisição a prazo"};
+  if (!ask(box(std::string("Lança essa ") + kWhat[v - 1] + " no livro caixa?"))) return true;
+  put_value("DATA_SIT", Value(Date()));
+  MensOptions o;
+  o.choices = "M->DATA_SIT";
+  o.picture = "@D";
+  (void)MENS(4, box("Informe a data: "), o);
+  const Date when = date_value("DATA_SIT");
+  // The posting goes into the rural cash book's working copy (table 19).
+  dbf::Table* book = work_areas().at(19 + 20);
+  if (book == nullptr) {
+    error_box(box("O livro caixa da atividade rural não está aberto."));
+    return true;
+  }
+  if (!book->append_blank()) {
+    show_failure(book->error());
+    return true;
+  }
+  const bool credit = v == 1 || v == 3;
+  (void)book->put("CPF", Value(text_value("CPF")));
+  (void)book->put("DESCR", Value(LEFT(edit.row("I8R_1").as_text(), 40)));
+  (void)book->put("VALOR", edit.row("I8R_2"));
+  (void)book->put("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  (void)book->put("TIPOCR", Value(credit ? "C" : "D"));
+  (void)book->put("DT_LC", Value(when));
+  book->unlock();
+  return true;
+}
+
+bool BUS_BANCO(CellEdit& edit) {
+  const std::string number = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
+  const int before = work_areas().selected();
+  const bool was_open = work_areas().at(55) != nullptr;
+  if (!was_open && !ABERTURA(55)) return true;
+  dbf::Table& banks = *work_areas().at(55);
+  banks.clear_filter();
+  bool found = false;
+  std::string name;
+  for (banks.go_top(); !banks.eof() && !found; banks.skip()) {
+    if (!banks.deleted() && PADL(ALLTRIM(banks.get("NUMBAN").as_text()), 3, '0') == number) {
+      found = true;
+      name = banks.get("NOMEBAN").as_text();
+    }
+  }
+  if (found) {
+    (void)edit.write("NOM_BANCO", Value(LEFT(name, 30)));
+    (void)edit.write("PAIS_CTA", Value("BR "));
+    edit.value = Value(number);
+  } else {
+    work_areas().select(55);
+    put_value("QUALHLP", Value("NRO_BANCO"));
+    put_value("CL_AREA", Value(before));
+    (void)GERAL2();
+    edit.value = edit.row("NRO_BANCO");
+  }
+  if (!was_open && work_areas().at(55) != nullptr) work_areas().close(55);
+  work_areas().select(before);
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,644 @@
+// The rules of the personal and office grid screens, as one table of rows (screen, list,
+// column and the functions that check, replace or follow the input), and the rule
+// functions those rows use: code look-ups, dependants' ages, kinds of income from
+// individuals, the exempt retirement limits, the person number of a payment, the month
+// and taxation of accumulated income, the heirs' shares.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "fields/forms.h"
+#include "fields/links.h"
+#include "fields/rule_table.h"
+#include "fields/rules.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "tax/calc.h"
+#include "toolkit/messages.h"
+#include "storage/folders.h"
+#include "toolkit/comum.h"
+#include "workspace/declaration.h"
+#include "workspace/lookups.h"
+
+namespace kv {
+namespace {
+
+bool in_range(int v, int low, int high) { return v >= low && v <= high; }
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+
+// The edited value goes through MGETVAR for the checks that write the field they are given.
+void to_mgetvar(const CellEdit& edit) { put_value("MGETVAR", edit.value); }
+void from_mgetvar(CellEdit& edit) { edit.value = named_value("MGETVAR", edit.value); }
+
+// ---- the shared checks of a cell
+
+// CPF or CNPJ: punctuated and shown back, checked (not required).
+bool cpf_or_cnpj(CellEdit& edit) {
+  const std::string typed = edit.value.is_text() ? edit.value.as_text() : edit.text();
+  const std::string shown = POEPONTO(typed, 0);
+  edit.value = Value(shown);
+  return CPFCGC(shown, false);
+}
+
+bool cpf_only(CellEdit& edit) { return VAL_CPF(TIRA_PONTO(edit.text()), false); }
+
+bool totals(CellEdit&) { return FI1_T(1); }
+
+// A dependant's CPF must be one of the declaration's dependants (kind 1) or alimony
+// beneficiaries (kind 2); the pick of the list becomes the value.
+bool dependant_cpf(CellEdit& edit, int kind) {
+  if (!cpf_only(edit)) return false;
+  to_mgetvar(edit);
+  VE_RELDEP(edit.text(), "M->MGETVAR", kind);
+  from_mgetvar(edit);
+  return true;
+}
+bool dependant_of_row(CellEdit& edit) { return dependant_cpf(edit, 1); }
+bool beneficiary_of_row(CellEdit& edit) { return dependant_cpf(edit, 2); }
+
+// ---- code tables of the look-ups
+
+struct CodeTable {
+  int table;
+  const char* key;          // the code field of the code table
+  const char* text;         // its description
+  const char* lookup;       // the field name whose look-up list serves it
+};
+
+const CodeTable* code_table_of(int screen, int list, int column) {
+  static const CodeTable kDependency{47, "CODDEP", "DESCRICAO", "CODIDEPEN"};
+  static const CodeTable kPayment{49, "CODDES", "DESCDOA", "I6_3"};
+  static const CodeTable kDebt{48, "CODDIV", "DESCDIV", "I8_5"};
+  static const CodeTable kRural{69, "CODBEM", "DESCBENS", "CODIGOA"};
+  if (screen == 3 && list == 41 && column == 3) return &kDependency;
+  if (screen == 4) return &kPayment;
+  if (screen == 6 || screen == 9 || screen == 23) return &kDebt;
+  if (screen == 35) return &kRural;
+  return nullptr;
+}
+
+// Reselects the caller's work area on every path.
+class AreaKeeper {
+ public:
+  AreaKeeper() : area_(work_areas().selected()) {}
+  ~AreaKeeper() { work_areas().select(area_); }
+  AreaKeeper(const AreaKeeper&) = delete;
+  AreaKeeper& operator=(const AreaKeeper&) = delete;
+  int area() const { return area_; }
+
+ private:
+  int area_;
+};
+
+// The description of a code in its table, found by comparing the code field with the
+// typed number; false when the code is not there.
+bool find_code(const CodeTable& code, double number, std::string& text) {
+  dbf::Table* t = work_areas().at(code.table);
+  if (t == nullptr) return false;
+  t->clear_filter();
+  for (t->go_top(); !t->eof(); t->skip()) {
+    if (t->get(code.key).as_number() == number) {
+      text = ALLTRIM(t->get(code.text).as_text());
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- rules of the income screens
+
+bool warn_illness_amount(CellEdit& e) { return AVI_MOL(e.row_number("I1_18"), 1); }
+bool warn_taxable_amount(CellEdit& e) { return AVI_MOL(e.row_number("I1_4"), 2); }
+
+// ---- rules of screen 3
+
+// A beneficiary's name opens the beneficiary's form, which writes the row itself.
+bool beneficiary_name(CellEdit& e) {
+  const int code = static_cast<int>(e.row_number("CODIDEPEN"));
+  if (code != 98 && code != 99) return true;
+  (void)beneficiary_form(e);
+  e.cell.refresh_all();
+  return false;
+}
+
+bool beneficiary_code_notice(CellEdit&) {
+  inform({box("Informe com 99 se alimentando no Brasil "),
+          box("ou com 98 se alimentando  no Exterior")});
+  return true;
+}
+bool beneficiary_code(CellEdit& e) {
+  if (e.number() <= 97) e.value = Value(99.0);
+  return true;
+}
+bool dependant_age(CellEdit& e) {
+  const Date birth = e.value.is_date() ? e.value.as_date() : Date();
+  return TES_MES(birth, static_cast<int>(e.row_number("CODIDEPEN")));
+}
+bool lives_with_holder(CellEdit& e) {
+  const std::string v = UPPER(e.text());
+  if (v == "S" || v == "N") {
+    e.value = Value(v);
+    return true;
+  }
+  error_box(box("Coloque S(Sim) ou N(não) se o dependente mora com o titular!"));
+  e.value = Value("S");
+  return true;
+}
+bool whose_beneficiary(CellEdit& e) {
+  const std::string v = UPPER(e.text());
+  if (v == "T" || v == "D") {
+    e.value = Value(v);
+    return true;
+  }
+  error_box(box("Coloque T(Titular) ou D(Dependente) de quem é o alimentando"));
+  e.value = Value("T");
+  return true;
+}
+bool dependant_nit(CellEdit& e) { return VAL_NIT(TIRA_PONTO(e.text()), 2); }
+bool heir_share(CellEdit& e) {
+  if (e.number() > 100) {
+    error_box(box("O percentual não pode ser maior que 100%"));
+    return false;
+  }
+  return true;
+}
+
+// ---- rules of screen 4 (payments)
+
+bool is_alimony_code(int code) { return in_range(code, 30, 34); }
+bool no_beneficiary() { return number_value("DESPALIM") == 0; }
+const char* const kPensionFirst = "Para lançar a pensão precisa antes cadastrar o alimentando";
+
+bool payment_code_entry(CellEdit& e) {
+  if (is_alimony_code(static_cast<int>(e.row_number("I6_3"))) && no_beneficiary())
+    error_box(box(kPensionFirst));
+  return true;
+}
+bool payment_code(CellEdit& e) {
+  if (is_alimony_code(static_cast<int>(e.number())) && no_beneficiary()) {
+    error_box(box(kPensionFirst));
+    e.value = Value(0.0);
+    return true;
+  }
+  put_value("JA_CALC", Value(false));
+  return TES_COD(e);
+}
+bool payment_code_written(CellEdit& e) {
+  if (in_range(static_cast<int>(e.row_number("I6_3")), 39, 97)) e.cell.skip_columns(1);
+  return true;
+}
+bool person_number_entry(CellEdit& e) {
+  CellEdit stored(e.cell, e.row("I6_6"));
+  return CONF_DEP(stored);
+}
+bool payment_document(CellEdit& e) {
+  static const int kAbroad[] = {2, 15, 16, 17, 18, 19, 20, 22};
+  const int code = static_cast<int>(e.row_number("I6_3"));
+  if (std::find(std::begin(kAbroad), std::end(kAbroad), code) != std::end(kAbroad)) {
+    error_box(box("Nao colocar CPF ou CNPJ em despesa no exterior"));
+    e.value = Value(SPACE(18));
+    return true;
+  }
+  return cpf_or_cnpj(e);
+}
+
+// ---- rules of screens 17 and 18 (income from individuals, monthly and dated rows)
+
+bool individuals_kind(CellEdit& e) {
+  if (int_value("CAL_AUTO") != 1 || e.row_text("I1_1") != "F") return true;
+  return CHECK_LETRA(UPPER(e.text()), 0, e.row_text("I1_3"), e.row_text("I1_40"));
+}
+bool dated_kind(CellEdit& e) {
+  return CHECK_LETRA(UPPER(e.text()), 0, e.row_text("I1_3"), e.row_text("I1_40"));
+}
+bool dated_kind_entry(CellEdit& e) {
+  return CHECK_LETRA(e.row_text("I1_41"), 0, e.row_text("I1_3"), e.row_text("I1_40"));
+}
+bool cpf_or_cnpj_kept(CellEdit& e) {
+  (void)cpf_or_cnpj(e);
+  return true;
+}
+// A date of year 1900 (typed without its year) becomes the day and month of the base year.
+bool posting_date_entry(CellEdit& e) {
+  if (!e.value.is_date()) return true;
+  const Date d = e.value.as_date();
+  if (YEAR(d) == 1900) {
+    const Date moved = make_date(int_value("NANOANTER"), MONTH(d), DAY(d));
+    if (!moved.empty()) e.value = Value(moved);
+  }
+  return true;
+}
+
+// ---- rules of screen 20 (accumulated income)
+
+bool exempt_part_notice(CellEdit& e) { return OBSR(e.row_number("I1_17")); }
+bool interest_text(CellEdit& e) {
+  const std::string text = e.row_number("I1_9") > 0 ? "Juros Recebidos" : "";
+  return e.write("I1_35", Value(PADR(text, 50))) || true;
+}
+bool month_of_receipt(CellEdit& e) {
+  const std::string month = ALLTRIM(e.value.is_text() ? e.value.as_text() : e.text());
+  const int m = static_cast<int>(VAL(month));
+  if (month.empty()) {
+    error_box(box("Deve ser informado o mês do recebimento!"));
+    e.value = Value("01");
+  } else if (m == 0 || m > 12) {
+    error_box(box("O mês deve ser de 01 até 12"));
+    e.value = Value("01");
+  }
+  return true;
+}
+bool month_before_taxation(CellEdit& e) {
+  const std::string month = e.row_text("I1_36");
+  const int m = static_cast<int>(VAL(month));
+  if (!month.empty() && (m == 0 || m > 12)) {
+    error_box(box("O mês deve ser de 01 ate 12"));
+    if (!e.write("I1_36", Value("01"))) return false;
+  }
+  return true;
+}
+bool taxation_answer(CellEdit& e) {
+  e.value = Value(UPPER(e.text()));
+  return VERAA(e.text());
+}
+bool rra_tax_of_row(CellEdit& e) { return CALC_RAA(0, 0, e.row_text("I1_36")); }
+bool rra_exempt_part(CellEdit& e) { return VER_APOSRAA(e.row_number("I1_17"), 0); }
+bool rra_alimony_entry(CellEdit& e) {
+  (void)CALC_RAA(0, 0, e.row_text("I1_36"));
+  if (number_value("DESPALIM") == 0) {
+    e.cell.skip_columns(1);
+    return false;
+  }
+  return true;
+}
+bool rra_months(CellEdit& e) {
+  return e.write(e.cell.field(), Value(e.number())) && CALC_RAA(0, 1, e.row_text("I1_36"));
+}
+bool rra_taxation_written(CellEdit& e) { return rra_exempt_part(e); }
+bool tax_is_computed(CellEdit&) {
+  error_box(box("O imposto é calculado e não pode ser modificado!"));
+  return false;
+}
+
+// ---- office screens
+
+bool folder_selection(CellEdit& e) {
+  const std::string v = UPPER(e.text());
+  e.value = Value(v.empty() ? std::string(" ") : v);
+  if (v == "S") {
+    // The row is written first, so the folder list names the new current folder.
+    if (e.write(e.cell.field(), e.value)) (void)TROCASIM(1);
+  } else if (v != "N" && !v.empty()) {
+    inform(box("Digite S(Sim) ou N(Não)"));
+  }
+  return true;
+}
+
+bool folder_name(CellEdit& e) {
+  if (e.text().empty()) {
+    error_box(box("É necessário preencher o nome da Pasta"));
+    return false;
+  }
+  return CRI_NDIR(e.text(), " KV20" + text_value("CANOATUAL"));
+}
+
+const CellRule kRules[] = {
+    // Income from legal entities of the holder (1) and of the dependants (2).
+    {.screen = 1, .list = 0, .column = 2, .on_entry = warn_illness_amount, .after_write = totals},
+    {.screen = 1, .list = 0, .column = 7, .on_confirm = cpf_or_cnpj, .after_write = totals},
+    {.screen = 1, .list = 0, .column = 12, .instead = exempt_retirement_form, .after_write = totals},
+    {.screen = 1, .list = 0, .column = 13, .on_entry = warn_taxable_amount, .after_write = totals},
+    {.screen = 1, .list = 0, .column = 0, .after_write = totals},
+    {.screen = 2, .list = 0, .column = 1, .on_confirm = dependant_of_row, .after_write = totals},
+    {.screen = 2, .list = 0, .column = 8, .on_confirm = cpf_or_cnpj, .after_write = totals},
+    {.screen = 2, .list = 0, .column = 13, .instead = exempt_retirement_form, .after_write = totals},
+    {.screen = 2, .list = 0, .column = 0, .after_write = totals},
+    // Dependants (41), alimony beneficiaries (42) and heirs (45).
+    {.screen = 3, .list = 41, .column = 2, .on_entry = beneficiary_name},
+    {.screen = 3, .list = 42, .column = 2, .on_entry = beneficiary_name},
+    {.screen = 3, .list = 41, .column = 3, .on_confirm = TES_COD},
+    {.screen = 3, .list = 42, .column = 3, .on_entry = beneficiary_code_notice,
+     .on_confirm = beneficiary_code},
+    {.screen = 3, .list = 41, .column = 4, .on_confirm = dependant_age},
+    {.screen = 3, .list = 42, .column = 4, .on_confirm = dependant_age},
+    {.screen = 3, .list = 41, .column = 5, .on_confirm = cpf_only},
+    {.screen = 3, .list = 42, .column = 5, .on_confirm = cpf_only},
+    {.screen = 3, .list = 41, .column = 6, .on_confirm = lives_with_holder},
+    {.screen = 3, .list = 42, .column = 6, .on_confirm = whose_beneficiary},
+    {.screen = 3, .list = 41, .column = 7, .on_confirm = dependant_nit},
+    {.screen = 3, .list = 42, .column = 7, .on_confirm = cpf_only},
+    {.screen = 3, .list = 45, .column = 2, .on_confirm = cpf_or_cnpj},
+    {.screen = 3, .list = 45, .column = 3, .on_confirm = heir_share},
+    // Payments and donations.
+    {.screen = 4, .list = 0, .column = 2, .on_entry = payment_code_entry, .on_confirm = payment_code,
+     .after_write = payment_code_written},
+    {.screen = 4, .list = 0, .column = 3, .on_entry = person_number_entry, .on_confirm = CONF_DEP},
+    {.screen = 4, .list = 0, .column = 4, .on_confirm = payment_document},
+    // Income from individuals: monthly rows (17) and dated rows (18).
+    {.screen = 17, .list = 0, .column = 3, .on_confirm = cpf_or_cnpj},
+    {.screen = 17, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},
+    {.screen = 17, .list = 0, .column = 5, .on_confirm = individuals_kind},
+    {.screen = 18, .list = 0, .column = 1, .on_entry = posting_date_entry},
+    {.screen = 18, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj_kept},
+    {.screen = 18, .list = 0, .column = 5, .on_confirm = cpf_or_cnpj_kept},
+    {.screen = 18, .list = 0, .column = 6, .on_entry = dated_kind_entry, .on_confirm = dated_kind},
+    // Accumulated income of the holder (12); the dependants' list (14) has the dependant's
+    // CPF as an extra first column, so its other columns are one further on.
+#define KV_RRA(c, ...)                                              \
+  {.screen = 20, .list = 12, .column = (c), __VA_ARGS__},           \
+  {.screen = 20, .list = 14, .column = (c) + 1, __VA_ARGS__}
+    {.screen = 20, .list = 14, .column = 1, .on_confirm = dependant_of_row},
+    KV_RRA(1, .after_write = totals),
+    KV_RRA(2, .after_write = rra_tax_of_row),
+    KV_RRA(3, .after_write = rra_tax_of_row),
+    KV_RRA(4, .after_write = totals),
+    KV_RRA(5, .on_entry = exempt_part_notice, .after_write = rra_exempt_part),
+    KV_RRA(6, .on_entry = interest_text),
+    KV_RRA(7, .on_confirm = cpf_or_cnpj),
+    KV_RRA(8, .on_entry = rra_alimony_entry),
+    KV_RRA(9, .on_confirm = beneficiary_of_row),
+    KV_RRA(10, .on_entry = month_of_receipt),
+    KV_RRA(11, .on_entry = month_before_taxation, .on_confirm = taxation_answer,
+           .after_write = rra_taxation_written),
+    KV_RRA(12, .on_confirm = rra_months),
+    KV_RRA(13, .on_entry = tax_is_computed),
+    KV_RRA(14, .after_write = totals),
+#undef KV_RRA
+    // Office screens: the terminal's folders (40), imported payroll statements (47).
+    {.screen = 40, .list = 0, .column = 1, .on_confirm = folder_selection},
+    {.screen = 40, .list = 0, .column = 2, .on_confirm = folder_name},
+    {.screen = 47, .list = 0, .column = 1, .on_confirm = cpf_only},
+    {.screen = 47, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},
+};
+
+// Asset groups and codes: the group column looks the group up, the code column the group
+// and code of the row; a code not found opens the list of the group's codes.
+bool asset_code_lookup(CellEdit& edit) {
+  AreaKeeper keep;
+  const bool was_open = work_areas().at(46) != nullptr;
+  if (!was_open && !ABERTURA(46)) return false;
+  dbf::Table& codes = *work_areas().at(46);
+  const bool group_column = UPPER(edit.cell.field()) == "GRPO";
+  const int typed = static_cast<int>(edit.number());
+  const std::string group = group_column ? STRZERO(typed, 2) : PADL(edit.row_text("GRPO"), 2, '0');
+  const std::string wanted = group + STRZERO(typed, 2);
+  codes.clear_filter();
+  bool found = false;
+  std::string text;
+  for (codes.go_top(); !codes.eof() && !found; codes.skip()) {
+    if (codes.deleted()) continue;
+    if (group_column ? static_cast<int>(codes.get("GRUPO").as_number()) == typed
+                     : ALLTRIM(codes.get("GRUBEM").as_text()) == wanted) {
+      found = true;
+      text = ALLTRIM(codes.get(group_column ? "DESCGRUP" : "DESCBENS").as_text());
+    }
+  }
+  if (found) {
+    inform(cp850_to_cp1252(text), box("Descrição"));
+  } else if (!group_column) {
+    // The list shows only the codes of the row's group; its pick goes into the row.
+    codes.set_filter([group](const RowView& r) {
+      const int at = r.field_count();
+      for (int i = 0; i < at; ++i)
+        if (UPPER(std::string(r.field_name(i))) == "GRUBEM")
+          return LEFT(r.field(i).as_text(), 2) == group;
+      return false;
+    }, "LEFT(GRUBEM,2)==group");
+    work_areas().select(46);
+    put_value("QUALHLP", Value("CODB"));
+    put_value("CL_AREA", Value(keep.area()));
+    (void)GERAL2();
+    if (work_areas().at(46) != nullptr) work_areas().at(46)->clear_filter();
+    edit.value = edit.row("CODB");
+  }
+  if (!was_open && work_areas().at(46) != nullptr) work_areas().close(46);
+  return true;
+}
+
+}  // namespace
+
+std::span<const CellRule> personal_cell_rules() { return kRules; }
+
+std::span<const CellRule> cell_rules() {
+  static const std::vector<CellRule> all = [] {
+    std::vector<CellRule> rows(personal_cell_rules().begin(), personal_cell_rules().end());
+    rows.insert(rows.end(), asset_cell_rules().begin(), asset_cell_rules().end());
+    return rows;
+  }();
+  return all;
+}
+
+const CellRule* find_cell_rule(int screen, int list, int column) {
+  const CellRule* fallback = nullptr;
+  for (const CellRule& r : cell_rules()) {
+    if (r.screen != screen || (r.list != 0 && r.list != list)) continue;
+    if (r.column == column) return &r;
+    if (r.column == 0 && fallback == nullptr) fallback = &r;
+  }
+  return fallback;
+}
+
+bool TES_COD(CellEdit& edit) {
+  const int screen = edit.screen();
+  if (screen == 5 || screen == 8 || screen == 22) return asset_code_lookup(edit);
+  const CodeTable* code = code_table_of(screen, edit.list(), edit.column());
+  if (code == nullptr) return true;
+  AreaKeeper keep;
+  const bool was_open = work_areas().at(code->table) != nullptr;
+  if (!was_open && !ABERTURA(code->table)) return false;
+  std::string text;
+  if (find_code(*code, edit.number(), text)) {
+    inform(cp850_to_cp1252(text), box("Descrição"));
+  } else {
+    // The look-up list writes its pick into the cell's field or into COD.
+    work_areas().select(code->table);
+    put_value("QUALHLP", Value(code->lookup));
+    put_value("CL_AREA", Value(keep.area()));
+    const Value picked = GERAL2();
+    const double number = picked.is_number() ? picked.as_number() : picked.is_text() ? VAL(picked.as_text()) : 0;
+    edit.value = Value(number != 0 ? number : edit.row_number(edit.cell.field()));
+  }
+  if (!was_open) work_areas().close(code->table);
+  return true;
+}
+
+bool VEJA_ANO(Date birth, int code, int limit_year) {
+  if (birth.empty()) return true;
+  const int year = YEAR(birth);
+  const int base = int_value("NANOANTER");
+  const bool student = code == 22 || code == 25;
+  if (student && base - year < 21) {
+    error_box({box("ATENÇÃO! O código para essa idade mesmo sendo"),
+               box("universitário ou escola técnica deve ser  21")});
+  } else if (year < limit_year) {
+    if (code == 21 || code == 24)
+      error_box({box("ATENÇÃO! Ou o código está  errado ou essa pessoa "),
+                 box("não pode mais ser dependente. Se for estudante  "),
+                 box("universitário ou escola técnica mude para código"),
+                 box("22 ou 25. Se for incapaz troque código para 23 ")});
+    else if (student)
+      error_box(box("ATENÇÃO! Utrapassou a idade de ser dependente."));
+  }
+  return true;
+}
+
+bool TES_MES(Date birth, int code) {
+  const int base = int_value("NANOANTER");
+  if (code == 21 || code == 24 || code == 41) return VEJA_ANO(birth, code, base - 22);
+  if (code == 22 || code == 25) return VEJA_ANO(birth, code, base - 25);
+  return true;
+}
+
+bool CHECK_LETRA(std::string_view kind, int mode, std::string_view payer,
+                 std::string_view beneficiary) {
+  const std::string c = UPPER(ALLTRIM(kind));
+  const bool has_payer = !ALLTRIM(TIRA_PONTO(payer)).empty();
+  const bool has_beneficiary = !ALLTRIM(TIRA_PONTO(beneficiary)).empty();
+  if (mode == 0) {
+    if (c.empty()) return true;
+    if (c == "O" || c == "A") {
+      const std::string word = c == "O" ? "outros" : "aluguel";
+      if (!has_payer && has_beneficiary) {
+        error_box(box("Para " + word + " não é conveniente ter o CPF do Beneficiário"));
+      } else if (has_payer) {
+        std::vector<std::string> lines{box("Para " + word + " não é conveniente ter o CPF do pagador")};
+        if (has_beneficiary) lines.push_back(box("e nem preenchido o CPF do Beneficiário"));
+        inform(MessageText(lines));
+      }
+      return true;
+    }
+    if (c == "T") {
+      if (!has_payer) error_box(box("Para Trabalho Autônomo é necessário ter o CPF do pagador"));
+      return true;
+    }
+    error_box({box("O caracter " + c + " digitado está errado"),
+               box("Preencha com a letra T para Trabalho autonomo"),
+               box("Preencha com a letra A para rendimento de Aluguel"),
+               box("Preencha com a letra O para Outros rendimentos")});
+    return false;
+  }
+  if (c == "T" || c == "O" || c == "A") {
+    static const char* const kLiberal[] = {"225", "226", "229", "241", "255"};
+    const int mode_calc = int_value("CAL_AUTO");
+    const std::string occupation = ALLTRIM(text_value("CDPRO"));
+    if (c == "T" && (mode_calc == 2 || mode_calc == 4) && ALLTRIM(text_value("CODAT")) == "11" &&
+        std::find(std::begin(kLiberal), std::end(kLiberal), occupation) != std::end(kLiberal)) {
+      error_box({box("Não deve ser preenchido aqui para Profisionais Liberais"),
+                 box("Com ocupação código " + occupation + " como é esse contribuinte."),
+                 box("Use o modo 1 ou 3, pois é preciso o CPF do Beneficiário")});
+    }
+    return true;
+  }
+  error_box({box("O caracter " + c + " digitado está errado"),
+             box("Preencha com a letra T para Trabalho autonomo"),
+             box("Preencha com a letra A se o rendimento for Aluguel"),
+             box("Preencha com a letra O se Outros rendimentos")});
+  return false;
+}
+
+bool LIM_INSS(double value, int kind) {
+  const double annual = number_value("NVALAPOSA");
+  const double thirteenth = number_value("NVALAPOSE");
+  if (kind == 1 && value > annual) {
+    const double excess = value - annual;
+    error_box(box("O valor limite da isenção é " + text_value("CLIMINSS") +
+                  " Lance aqui o valor separado do 13ro salário." + "O valor a maior de R$ " +
+                  STR(excess, 8, 2) +
+                  (excess <= thirteenth ? " pode ser o 13ro" : " pode ser um erro")));
+    return false;
+  }
+  if (kind == 2 && value > thirteenth) {
+    error_box(box("O valor limite do 13ro é " + text_value("CLIM13INSS") + " confira o valor digitado"));
+    return false;
+  }
+  return true;
+}
+
+bool AVI_MOL(double other, int kind) {
+  if (other == 0) return true;
+  if (kind == 1)
+    inform({box("ATENÇÃO! Já existe um valor digitado nessa linha "),
+            box("na aposentadoria por moléstia grave. Digite esse "),
+            box("rendimento tributado em uma nova linha separada  "),
+            box("do rendimento da moléstia grave.")});
+  else
+    inform({box("ATENÇÃO! Já existe um valor lançado nessa linha no"),
+            box("rendimento tributável. Digite o valor da moléstia "),
+            box("grave em uma nova linha separada desse rendimento.")});
+  return true;
+}
+
+bool OBSR(double value) {
+  if (value > 0)
+    inform({box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
+            box(" mais, até o limite de " + STR(number_value("NVALAPOSE"), 7, 2) + ", aplica-se apenas se o  "),
+            box("contribuinte optar pela tributação Anual. Na tributação  "),
+            box("Exclusiva o valor será somado ao Rendimento tributável")});
+  return true;
+}
+
+bool VERAA(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "S" || a == "N") return true;
+  error_box({box("Informe com S (Sim) para lançar os rendimentos no Ajuste Anual"),
+             box("ou N (Não) para lançar os rendimentos no Tributado na Fonte  ")});
+  return false;
+}
+
+bool CONF_DEP(CellEdit& edit) {
+  const int code = static_cast<int>(edit.row_number("I6_3"));
+  const int dependants = NRODP();
+  if ((dependants == 0 && number_value("DESPALIM") == 0) || in_range(code, 39, 97)) return false;
+  const int number = static_cast<int>(edit.number());
+  const bool in_brazil = code == 30 || code == 33;
+  const bool abroad = code == 31 || code == 34;
+  if (number == 0) {
+    if (in_brazil || abroad)
+      inform({box("Informe o número do Alimentando conforme a relação."),
+              text_value(in_brazil ? "LISALIB" : "LISALIE")});
+    else
+      inform({box("Informe o número do Dependente ou Alimentando conforme a relação."),
+              " 0 - Titular ", text_value("LISDEP")});
+    return true;
+  }
+  dbf::Table* people = work_areas().at(copy_area(3));
+  if (people == nullptr) return false;
+  const std::int64_t at = people->recno();
+  const std::string filter = people->filter();
+  people->clear_filter();
+  bool found = false;
+  std::string name;
+  std::string cpf;
+  for (people->go_top(); !people->eof() && !found; people->skip()) {
+    if (people->deleted() || people->get("NRODEPEN").as_number() != number) continue;
+    const int kind = static_cast<int>(people->get("CODIDEPEN").as_number());
+    if ((in_brazil && kind != 99) || (abroad && kind != 98)) continue;
+    found = true;
+    name = people->get("NOMEDEPEN").as_text();
+    cpf = people->get("CPFDEPEN").as_text();
+  }
+  if (!filter.empty()) (void)people->set_filter(filter);
+  people->go_to(at);
+  if (in_brazil || abroad) {
+    if (!found) {
+      error_box({box(std::string("Não existe alimentando ") + (in_brazil ? "no Brasil" : "no exterior") +
+                     " com esse número."),
+                 box("ou o código " + STR(code, 2) + " não está correto!")});
+      return false;
+    }
+    return edit.write("I6_1", Value(name)) && edit.write("I6_2", Value(POEPONTO(cpf, 0)));
+  }
+  if (!found) {
+    error_box(box("Não existe dependente ou alimentando com esse número."));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kv

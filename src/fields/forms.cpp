@@ -1,0 +1,140 @@
+// Row forms opened from grid cells: the exempt retirement of people aged 65 or more and
+// the alimony beneficiary's deed and court decision.
+#include "fields/forms.h"
+
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "fields/identification.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "rt/vars.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "term/keys.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+constexpr int kFormSlot = 12;
+
+// Closes the form's window on every path.
+class FormWindow {
+ public:
+  FormWindow(int top, int left, int bottom, int right) {
+    DEFINEJAN(kFormSlot, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_TEL3", 63), top,
+              left, bottom, right, SLOT_BOX);
+    ABREJAN(kFormSlot);
+  }
+  ~FormWindow() { FECHAJAN(kFormSlot); }
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+};
+
+}  // namespace
+
+bool row_form(CellEdit& edit, int top, int left, int bottom, int right, const std::vector<FormField>& fields,
+              const std::vector<std::string>& kept) {
+  ScopeFrame scope(RT().vars, "row form");
+  for (const FormField& f : fields) RT().vars.declare(f.field, edit.row(f.field));
+  for (const std::string& name : kept) RT().vars.declare(name, edit.row(name));
+  bool confirmed = false;
+  {
+    FormWindow window(top, left, bottom, right);
+    GetList gets;
+    for (const FormField& f : fields) {
+      gets.push_back(Get::variable(top + f.row, left + f.col, "M->" + f.field, f.picture));
+      if (f.valid) {
+        auto check = f.valid;
+        gets.back().valid = [check](Get&) { return check(); };
+      }
+      if (f.when) {
+        auto cond = f.when;
+        gets.back().when = [cond](Get&) { return cond(); };
+      }
+    }
+    READ(gets);
+    confirmed = LASTKEY() != K_ESC;
+  }
+  if (!confirmed) return false;
+  for (const FormField& f : fields)
+    if (!edit.write(f.field, named_value(f.field))) return false;
+  for (const std::string& name : kept)
+    if (!edit.write(name, named_value(name))) return false;
+  return true;
+}
+
+bool exempt_retirement_form(CellEdit& edit) {
+  const bool dependant = edit.screen() == 2;
+  const std::vector<FormField> fields{
+      {2, 5, "I1_17", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value("I1_17"), 1); }},
+      {4, 5, "I1_43", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value("I1_43"), 2); }},
+  };
+  const int top = std::min(edit.cell.row() + 1, 18);
+  if (!row_form(edit, top, 20, top + 5, 45, fields)) return false;
+  edit.value = edit.row("I1_17");
+  if (dependant) {
+    // A parent or grandparent with more income than the limit can no longer be a dependant.
+    const std::string cpf = edit.row_text("I1_8");
+    const double total = edit.row_number("I1_17") + edit.row_number("I1_43");
+    dbf::Table* people = work_areas().at(copy_area(3));
+    bool parent = false;
+    if (people != nullptr && !cpf.empty()) {
+      const std::int64_t at = people->recno();
+      for (people->go_top(); !people->eof() && !parent; people->skip())
+        parent = !people->deleted() && ALLTRIM(people->get("CPFDEPEN").as_text()) == cpf &&
+                 static_cast<int>(people->get("CODIDEPEN").as_number()) == 31;
+      people->go_to(at);
+    }
+    if (parent && total > number_value("NLIMAVOS"))
+      error_box(box("Pais, avós e bisavós que, em 20" + text_value("CANOANTER") + " receberam ") +
+                box("rendimentos tributáveis ou não, até " + text_value("CLIMAVOS") +
+                    "  não podem mais ser dependente do contribuinte."));
+  }
+  return true;
+}
+
+bool beneficiary_form(CellEdit& edit) {
+  const bool holder_mark = edit.row_text("TIT_DEPE") == "T";
+  auto deed = [] { return ALLTRIM(text_value("ESCRPAL")) == "S"; };
+  auto court = [] { return ALLTRIM(text_value("DEJUDAL")) == "S"; };
+  const std::vector<FormField> fields{
+      {1, 19, "NOMEDEPEN"},
+      {2, 18, "DATADEPEN", "@d"},
+      {2, 37, "CODIDEPEN", "999"},
+      {3, 10, "TIT_DEPE", "@!"},
+      {3, 16, "CPFRESPON", "@R 999.999.999-99", [] { return VAL_CPF(text_value("CPFRESPON"), true); },
+       [holder_mark] { return !holder_mark; }},
+      {4, 20, "ESCRPAL", "@!", [] { return ESIMOUNAO(text_value("ESCRPAL")); }},
+      {4, 42, "LIVROAL", "", {}, deed},
+      {4, 57, "FOLHAAL", "", {}, deed},
+      {5, 19, "CARCNPJ", "@R 99.999.999/9999-99", [] { return VAL_CGC(text_value("CARCNPJ"), true); }, deed},
+      {5, 59, "DTLAVAL", "@d", {}, deed},
+      {6, 19, "CARTOAL", "", {}, deed},
+      {7, 5, "UFCARAL", "@!", [] { return VESIGLA(text_value("UFCARAL")); }, deed},
+      {7, 19, "MUNICAL", "", [] { return VEESTADO(text_value("UFCARAL"), "M->MUNICAL", 8); }, deed},
+      {9, 19, "DEJUDAL", "@!", [] { return ESIMOUNAO(text_value("DEJUDAL")); }},
+      {9, 32, "NROPRAL", "", {}, court},
+      {9, 69, "NROVAAL", "", {}, court},
+      {10, 18, "DTDJUAL", "@d", {}, court},
+      {10, 37, "COMARAL", "", {}, court},
+      {10, 71, "UFJUDAL", "", [] { return VESIGLA(text_value("UFJUDAL")); }, court},
+  };
+  // With the holder's mark the responsible person is the holder himself.
+  if (holder_mark && !edit.write("CPFRESPON", Value(PADR(ALLTRIM(text_value("CPF")), 11)))) return false;
+  // The municipality's code found by the municipality check is kept with the deed.
+  if (!row_form(edit, 6, 0, 18, 79, fields, {"CODMUAL"})) return false;
+  edit.value = edit.row(edit.cell.field());
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,36 @@
+// The small forms that a grid cell opens instead of its own input: the exempt retirement
+// of people aged 65 or more (two amounts of an income row) and the alimony beneficiary
+// (name, deed and court decision of a beneficiary row). Each copies the row's fields into
+// variables of its own, reads them in a framed window and writes them back when confirmed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fields/rules.h"
+
+namespace kv {
+
+// One input of a row form, at a position inside the form's window.
+struct FormField {
+  int row;
+  int col;
+  std::string field;
+  std::string picture = {};
+  std::function<bool()> valid = {};
+  std::function<bool()> when = {};
+};
+
+// Reads the fields of the cell's row in a framed window (rows top..bottom, columns
+// left..right) and writes them back under the row's lock, with the fields named in kept
+// (filled by the checks, not typed). False when left with Esc or when the write fails.
+bool row_form(CellEdit& edit, int top, int left, int bottom, int right, const std::vector<FormField>& fields,
+              const std::vector<std::string>& kept = {});
+
+// The exempt-retirement form of screens 1 and 2; the cell takes I1_17 afterwards.
+bool exempt_retirement_form(CellEdit& edit);
+// The alimony-beneficiary form of screen 3 (rows of code 98 or 99).
+bool beneficiary_form(CellEdit& edit);
+
+}  // namespace kv

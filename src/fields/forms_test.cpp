@@ -1,0 +1,64 @@
+// Tests of the forms a cell opens: the exempt retirement amounts with their limits, and
+// the alimony beneficiary's form that edits only what the answers enable and stands the
+// holder in as responsible person.
+#include "fields/forms.h"
+
+#include <gtest/gtest.h>
+
+#include "fields/test_cell.h"
+#include "rt/named.h"
+#include "rt/text.h"
+
+namespace kv {
+namespace {
+
+using test::CellRules;
+using test::TestCell;
+
+TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
+  dbf::Table& t = copy_of(2);
+  put_value("NVALAPOSA", Value(22847.76));
+  put_value("NVALAPOSE", Value(1903.98));
+  put_value("CLIM13INSS", Value("1.903,98"));
+  // The 13th-salary part above its limit is refused; Esc then leaves the row as it was.
+  clear_box();
+  device.type("20000\r3000\r\r\x1b");
+  TestCell refused(1, 12, "I1_17", copy_area(2));
+  DOGET(refused, false);
+  EXPECT_EQ(last_box(), "O valor limite do 13ro é 1.903,98 confira o valor digitado");
+  EXPECT_EQ(t.get("I1_17").as_number(), 0);
+  EXPECT_EQ(t.get("I1_43").as_number(), 0);
+
+  clear_box();
+  device.type("20000\r1500\r");
+  TestCell accepted(1, 12, "I1_17", copy_area(2));
+  EXPECT_EQ(DOGET(accepted, false), TestCell::kExitKey);
+  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(t.get("I1_17").as_number(), 20000);
+  EXPECT_EQ(t.get("I1_43").as_number(), 1500);
+}
+
+TEST_F(CellRules, BeneficiaryFormEditsWhatTheAnswersEnable) {
+  dbf::Table& t = copy_of(3);
+  put_value("OPCIR_1", Value(42));
+  put_value("CPF", Value("11144477735"));
+  ASSERT_TRUE(t.put("CODIDEPEN", Value(99)));
+  ASSERT_TRUE(t.put("TIT_DEPE", Value("T")));
+  ASSERT_TRUE(t.put("LIVROAL", Value("L-1")));
+  // Name, birth date, code and mark as they are; the deed answered with a wrong letter,
+  // then "N": its fields are skipped; the court decision "N" ends the form.
+  clear_box();
+  device.type("MARIA\r\r\r\rX\rNN");
+  TestCell cell(3, 2, "NOMEDEPEN", copy_area(3));
+  EXPECT_EQ(DOGET(cell, false), 0);  // the form wrote the row; the cell input is not read
+  EXPECT_EQ(last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");
+  EXPECT_EQ(ALLTRIM(t.get("NOMEDEPEN").as_text()), "MARIA");
+  EXPECT_EQ(t.get("CPFRESPON").as_text(), "11144477735");  // the holder is responsible
+  EXPECT_EQ(t.get("ESCRPAL").as_text(), "N");
+  EXPECT_EQ(t.get("DEJUDAL").as_text(), "N");
+  EXPECT_EQ(ALLTRIM(t.get("LIVROAL").as_text()), "L-1");
+  EXPECT_EQ(cell.repainted_all, 1);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,759 @@
+// The identification-page rules: yes/no answers, states and municipalities, Brazil or
+// abroad, the refund or debit bank and its account picture, e-mail, the messaging links,
+// receipt check digits, the spouse's typed values, estate and departure answers and
+// dates, the occupation's enabling conditions and the rural-activity flags.
+#include "fields/identification.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "sys/process.h"
+#include "term/terminal.h"
+#include "toolkit/messages.h"
+#include "workspace/lookups.h"
+
+namespace kv {
+namespace {
+
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+std::string trimmed(std::string_view name) { return ALLTRIM(text_value(name)); }
+// The name without its "M->" prefix.
+std::string bare(std::string_view name) {
+  std::string n(name);
+  if (n.size() > 3 && UPPER(n.substr(0, 3)) == "M->") n = n.substr(3);
+  return n;
+}
+
+// Paints a value at a position of the current page frame (ALJ[NT], ACJ[NT]).
+void show_at(int row, int col, std::string_view text) {
+  if (RT().terminal == nullptr) return;
+  const int nt = int_value(var::NT);
+  RT().terminal->write(list_number(var::ALJ, nt) + row, list_number(var::ACJ, nt) + col,
+                       std::string(text));
+}
+
+const char* const kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA",
+                               "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI", "RN", "RS",
+                               "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
+bool is_state(std::string_view uf) {
+  const std::string u = UPPER(ALLTRIM(uf));
+  return std::find(std::begin(kStates), std::end(kStates), u) != std::end(kStates);
+}
+
+// Reselects the caller's work area (and closes a table opened here) on every path.
+class OpenedTable {
+ public:
+  explicit OpenedTable(int number)
+      : number_(number), before_(work_areas().selected()),
+        was_open_(work_areas().at(number) != nullptr) {
+    ok_ = was_open_ || ABERTURA(number);
+    if (ok_) work_areas().select(number);
+  }
+  ~OpenedTable() {
+    if (ok_ && !was_open_) work_areas().close(number_);
+    work_areas().select(before_);
+  }
+  OpenedTable(const OpenedTable&) = delete;
+  OpenedTable& operator=(const OpenedTable&) = delete;
+  bool ok() const { return ok_; }
+  dbf::Table& table() { return *work_areas().at(number_); }
+  int caller() const { return before_; }
+
+ private:
+  int number_;
+  int before_;
+  bool was_open_;
+  bool ok_ = false;
+};
+
+// The first row for which the predicate holds (the table left on it); false at the end.
+template <class Predicate>
+bool find_row(dbf::Table& t, Predicate holds) {
+  t.clear_filter();
+  for (t.go_top(); !t.eof(); t.skip())
+    if (!t.deleted() && holds(t)) return true;
+  return false;
+}
+std::string field_text(const dbf::Table& t, std::string_view field) {
+  return ALLTRIM(t.get(field).as_text());
+}
+
+// The look-up list of a field, opened over the table the caller prepared.
+void lookup_list(std::string_view field, int caller_area) {
+  put_value("QUALHLP", Value(std::string(field)));
+  put_value("CL_AREA", Value(caller_area));
+  put_value("TEMHLP", Value(true));
+  GERAL(0);
+}
+
+bool has_refund() { return number_value("IMPPGRE") < 0; }
+bool has_tax_to_pay() { return number_value("IMPPGRE") > 0; }
+
+}  // namespace
+
+// ---- shared checks
+
+bool MENSSIMNAO(std::string_view text) {
+  error_box(box("Informe com 'S'(Sim) ou 'N'(Não) ") + std::string(text));
+  return false;
+}
+
+bool ESIMOUNAO(std::string_view value, std::string_view text) {
+  const std::string v = UPPER(ALLTRIM(value));
+  if (v == "S" || v == "N") return true;
+  return MENSSIMNAO(text);
+}
+
+bool VE_LETRSN(std::string_view name) {
+  const std::string v = UPPER(trimmed(bare(name)));
+  if (v.empty() || v == "S" || v == "N") return true;
+  error_box("Digite S de sim ou N de " + box("não"));
+  return false;
+}
+
+bool VESIGLA(std::string_view uf) { return is_state(uf) || UPPER(ALLTRIM(uf)) == "EX"; }
+
+bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
+  const std::string state = UPPER(ALLTRIM(uf));
+  const std::string name = UPPER(trimmed(bare(field)));
+  OpenedTable towns(64);
+  if (!towns.ok()) return false;
+  if (!is_state(state)) {
+    lookup_list(field, towns.caller());
+    return true;
+  }
+  if (kind == 1) {
+    put_value("CODPAIS", Value(SPACE(3)));
+    put_value("CODEMB", Value(SPACE(3)));
+  }
+  dbf::Table& t = towns.table();
+  // The town of that name in the state, else the first of the state whose name starts so.
+  bool found = !name.empty() && find_row(t, [&](const dbf::Table& r) {
+    return field_text(r, "UNIFED") == state && UPPER(field_text(r, "NOMEMUNI")) == name;
+  });
+  if (!found && !name.empty())
+    found = find_row(t, [&](const dbf::Table& r) {
+      return field_text(r, "UNIFED") == state && UPPER(field_text(r, "NOMEMUNI")).rfind(name, 0) == 0;
+    });
+  if (!found) {
+    if (kind == 6) return false;
+    lookup_list(field, towns.caller());
+    return true;
+  }
+  const Value town = t.get("NOMEMUNI");
+  const Value number = t.get("NROMUNI");
+  switch (kind) {
+    case 1:
+      put_value("MUNICIPIO", town);
+      put_value("CODMUNI", number);
+      show_at(14, 20, town.as_text());
+      show_at(14, 73, number.as_text());
+      break;
+    case 2:
+      put_value("MUNICIMO", town);
+      put_value("CODMIMO", number);
+      break;
+    case 3: put_value("MUNICIMO", town); break;
+    case 4: put_value("CID_SOCIE", town); break;
+    case 5:
+      put_value("DISTR_IMR", town);
+      put_value("CODM_IMR", t.get("CODCID"));
+      break;
+    case 8:
+      put_value("MUNICAL", town);
+      put_value("CODMUAL", number);
+      show_at(7, 59, number.as_text());
+      break;
+    default: put_value(bare(field), town); break;
+  }
+  return true;
+}
+
+bool VELOGRA(std::string_view text, std::string_view field, int row, int col) {
+  if (trimmed("EXTERIOR") == "S") return false;
+  const std::string typed = UPPER(ALLTRIM(text));
+  OpenedTable kinds(65);
+  if (!kinds.ok()) return false;
+  dbf::Table& t = kinds.table();
+  const bool found = !typed.empty() && find_row(t, [&](const dbf::Table& r) {
+    return UPPER(field_text(r, "NOMELOGRA")).rfind(typed, 0) == 0;
+  });
+  if (found)
+    put_value(bare(field), t.get("NOMELOGRA"));
+  else
+    lookup_list(field, kinds.caller());
+  show_at(row, col, text_value(bare(field)));
+  return true;
+}
+
+bool CECK_EXTERIOR(std::string_view answer, int which) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a != "S" && a != "N") return MENSSIMNAO("Se Brasil ou Exterior");
+  const std::string other = a == "S" ? "N" : "S";
+  put_value(which == 1 ? "EBRASIL" : "EXTERIOR", Value(a));
+  put_value(which == 1 ? "EXTERIOR" : "EBRASIL", Value(other));
+  show_at(11, 8, text_value("EBRASIL"));
+  show_at(11, 19, text_value("EXTERIOR"));
+  return true;
+}
+
+bool SE_BRASIL() { return trimmed("EBRASIL") == "S"; }
+bool SE_EXTER() { return !SE_BRASIL(); }
+
+// ---- refund and debit bank
+
+bool VE_TIPBAN(int kind) {
+  auto list = [](bool with_pix) {
+    std::vector<std::string> lines{"1 - Conta corrente", box("2 - Conta Poupança"),
+                                   "3 - Conta pagamento"};
+    if (with_pix) lines.push_back("4 - PIX");
+    inform(MessageText(lines));
+  };
+  if (kind <= 0 || kind > 4) {
+    list(has_refund());
+    return false;
+  }
+  if (kind == 4 && has_tax_to_pay()) {
+    list(false);
+    return false;
+  }
+  return true;
+}
+
+bool QUALBAN(std::string_view number, int mode) {
+  if (mode != 1) return true;
+  const int kind = int_value("TIPOCONTA");
+  const std::string bank = ALLTRIM(number);
+  if (bank.empty()) {
+    if (kind == 4 || kind == 0) return true;
+    error_box(box("Informe o número do banco"));
+    return false;
+  }
+  if (kind == 4) return true;
+  const bool debit = number_value("I13_36") > 0 && trimmed("DEBITAUT") == "S";
+  OpenedTable banks(55);
+  if (!banks.ok()) return false;
+  const std::string wanted = PADL(bank, 3, '0');
+  const bool found = find_row(banks.table(), [&](const dbf::Table& r) {
+    return PADL(field_text(r, "NUMBAN"), 3, '0') == wanted &&
+           field_text(r, debit ? "DEBAUTO" : "DEPOSITO") == "S";
+  });
+  if (found) return true;
+  if (debit)
+    inform({box("Esse banco não está autorizado para débito automático!"),
+            box("A lista apresentada a seguir são os autorizados."),
+            box("Se outro banco desejado não estiver na lista faça a"),
+            box("opção por PIX se a chave for o próprio CPF")},
+           box("Bancos para débito automático"));
+  else
+    inform({box("Esse banco não está autorizado para depósito em conta"),
+            box("A lista apresentada a seguir estão autorizados."),
+            box("Se outro banco desejado não estiver na lista faça a"),
+            box("opção por PIX se a chave for o próprio CPF")});
+  lookup_list("M->BANCO", banks.caller());
+  return true;
+}
+
+bool VEJAAG(std::string_view agency) {
+  const int kind = int_value("TIPOCONTA");
+  if (kind == 0 || kind == 4) return true;
+  if (ALLTRIM(agency).empty()) {
+    error_box(box("Informe a Agência!"));
+    return false;
+  }
+  put_value("PICCONTA", Value(PICBANCO(text_value("BANCO"))));
+  return true;
+}
+
+std::string PICBANCO(std::string_view bank) {
+  const std::string current = text_value("PICCONTA", "@r !!!!!!!!!!!!!-!!");
+  if (ALLTRIM(bank) != "104") return "@r !!!!!!!!!!!!!-!!";
+  std::string account = text_value("CONTACO");
+  const std::string start = account.substr(0, std::min<std::size_t>(3, account.size()));
+  if (start == "001" || start == "013") {
+    // An operation code and the account: the 14 characters lose the zeros after the code.
+    if (RTRIM(account).size() == 14) {
+      account = start + SUBSTR(account, 6, 9);
+      put_value("CONTACO", Value(PADR(account, static_cast<int>(text_value("CONTACO").size()))));
+    }
+    return "@r !!!--!!!!!!!!-!";
+  }
+  if (start == "000" || start == "128" || start == "   " || start.empty()) return "@r !!!!!!!!!!!!-!";
+  return current;
+}
+
+bool VE_CONTACC() {
+  if (ALLTRIM(text_value("BANCO")) == "104" && !flag_value("JA_AVISOU_CC")) {
+    put_value("JA_AVISOU_CC", Value(true));
+    inform({box("A conta da caixa pode ser preenchida de 2 modos:"),
+            box("Se os 3 primeiros dígitos for a operaçao coloque"),
+            box("os três primeiros dígitos e zeros antes do nro da conta."),
+            box("Não tendo essa operação (001) ou (013) "),
+            box("digite todos os números da conta, inclusive os zeros. "),
+            box("exemplos: (número de conta ficticio)            "),
+            box(" '013--00012345-6' - conta com cod. de operação "),
+            box(" '0009866543210'   - conta sem cod. de operação ")});
+  }
+  return true;
+}
+
+// ---- contacts
+
+bool CHECKEMAIL(std::string_view address) {
+  const std::string a = ALLTRIM(address);
+  if (a.empty()) return true;
+  auto bad = [](std::string_view part) {
+    return part.find_first_of(" *&%$#@!^~+=?|\\/<>,;") != std::string_view::npos;
+  };
+  const std::size_t at = a.find('@');
+  bool ok = at != std::string::npos;
+  if (ok) {
+    const std::string user = a.substr(0, at);
+    const std::string domain = a.substr(at + 1);
+    const std::size_t dot = domain.find('.');
+    ok = dot != std::string::npos;
+    if (ok) {
+      const std::string host = domain.substr(0, dot);
+      const std::string rest = domain.substr(dot + 1);
+      ok = user.size() > 2 && host.size() > 2 && rest.size() > 1 && !bad(user) && !bad(host) &&
+           !bad(rest);
+    }
+  }
+  if (!ok) error_box("Email invalido");
+  return ok;
+}
+
+bool MOSOUNAO(std::string_view answer) {
+  if (!ESIMOUNAO(answer)) return false;
+  const bool yes = UPPER(ALLTRIM(answer)) == "S";
+  put_value("NOVREG", Value(yes));
+  if (yes) {
+    show_at(17, 17, TRANSFORM(named_value("DDDFAX", Value("")), "@R 99"));
+    show_at(17, 20, TRANSFORM(named_value("TELCELU", Value("")), "@R #9999-9999"));
+  } else {
+    show_at(17, 17, "**");
+    show_at(17, 20, "*****-****");
+  }
+  return true;
+}
+
+std::string percent_encode(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+std::string digits_of(std::string_view text) {
+  std::string d;
+  for (char c : text)
+    if (c >= '0' && c <= '9') d += c;
+  return d;
+}
+// An https address without a query or fragment of its own, without its final slash.
+std::string https_base(std::string_view base) {
+  std::string b = ALLTRIM(base);
+  if (LOWER(b).rfind("https://", 0) != 0 || b.size() <= 8) return {};
+  if (b.find_first_of("?# \"'") != std::string::npos) return {};
+  while (!b.empty() && b.back() == '/') b.pop_back();
+  return b;
+}
+}  // namespace
+
+std::string chat_link(std::string_view base, std::string_view area, std::string_view phone) {
+  const std::string b = https_base(base);
+  if (b.empty()) return {};
+  return b + "/55" + digits_of(area) + digits_of(phone);
+}
+
+std::string send_link(std::string_view base, std::string_view area, std::string_view phone,
+                      std::string_view text) {
+  const std::string b = https_base(base);
+  if (b.empty()) return {};
+  // Notes are kept in code page 850; the link carries them as UTF-8.
+  return b + "/send?phone=" + percent_encode("55" + digits_of(area) + digits_of(phone)) +
+         "&text=" + percent_encode(utf8_from_cp850(text));
+}
+
+namespace {
+// Opens the address in the terminal's browser with an argument vector (no shell).
+bool open_link(const std::string& link) {
+  if (link.empty()) {
+    error_box(box("O endereço do serviço de mensagens deve começar com https://"));
+    return false;
+  }
+  const std::string browser = ALLTRIM(text_value("NAVEGADOR", "xdg-open"));
+  sys::RunOptions options;
+  options.wait = false;
+  const sys::RunResult r = sys::run_program({browser.empty() ? "xdg-open" : browser, link}, options);
+  if (r.status != sys::RunStatus::started) {
+    error_box(box("Não foi possível abrir o navegador: ") + browser);
+    return false;
+  }
+  return true;
+}
+const char* const kChatSetting = "ENDWHATS";     // the messaging service's chat address
+const char* const kSendSetting = "ENDWHATSENV";  // and its send address
+}  // namespace
+
+bool ACESSOSITE(std::string_view field) {
+  const std::string phone = digits_of(text_value(bare(field)));
+  if (phone.empty()) return true;
+  const std::string area = digits_of(text_value("DDDFAX"));
+  if (area.empty()) {
+    error_box(box("Preencha o número do DDD"));
+    return true;
+  }
+  return open_link(chat_link(text_value(kChatSetting, "https://wa.me"), area, phone));
+}
+
+bool MENSAWHAT(std::string_view text, std::string_view which) {
+  const std::string phone = digits_of(text_value(ALLTRIM(which) == "2" ? "TELESCR" : "TELCELU"));
+  const std::string area = digits_of(text_value("DDDFAX"));
+  if (ALLTRIM(text).empty() || phone.empty() || area.empty()) return true;
+  if (!ask({box("Envia no WhatsApp " + area + phone + " o texto abaixo?"),
+            cp850_to_cp1252(std::string(text))}))
+    return true;
+  return open_link(send_link(text_value(kSendSetting, "https://api.whatsapp.com"), area, phone, text));
+}
+
+// ---- receipts and rectification
+
+namespace {
+// The two check digits of a ten-digit base, the second over the base and the first.
+std::string two_digits(const std::string& base, char above_nine) {
+  const std::string d1 = MODULO_11(base, above_nine);
+  if (d1.empty()) return {};
+  return d1 + MODULO_11(base + d1, above_nine);
+}
+void show_receipt(int where, const std::string& number) {
+  static const int kRow[] = {5, 6, 6};
+  static const int kCol[] = {65, 24, 65};
+  if (where < 1 || where > 3) return;
+  show_at(kRow[where - 1], kCol[where - 1], TRANSFORM(Value(number), "@r 9999999999-99"));
+}
+}  // namespace
+
+bool VE_RETIF(std::string_view name) {
+  if (!VE_LETRSN(name)) return false;
+  if (UPPER(trimmed(bare(name))) != "S") return true;
+  const std::string current = trimmed("RECIBOATU");
+  const std::string previous = trimmed("NRORECIBO");
+  if (!current.empty()) {
+    if (!previous.empty() && !ask(box("Uma nova retificadora?"))) return true;
+    put_value("NRORECIBO", Value(PADR(current, 12)));
+    put_value("RECIBOATU", Value(SPACE(12)));
+    put_value("DENTREGA", Value(Date()));
+    show_receipt(1, PADR(current, 12));
+    show_receipt(2, SPACE(12));
+    return true;
+  }
+  if (previous.empty()) {
+    error_box({box("Para ser uma retificadora é necessário ter o campo"),
+               box("Último recibo de 20") + text_value(var::CANOATUAL) + " preenchido"});
+    return false;
+  }
+  return true;
+}
+
+bool SE_RETIFI() { return trimmed("RETIFICA") == "S"; }
+
+bool VENROREC(std::string_view name, int where) {
+  const std::string field = bare(name);
+  const std::string typed = text_value(field);
+  if (ALLTRIM(typed).empty()) return true;
+  const std::string padded = PADR(typed, 12);
+  const std::string base = padded.substr(0, 10);
+  const std::string digits = two_digits(base, '0');
+  const std::string given = padded.substr(10, 2);
+  if (!digits.empty() && given == digits) return true;
+  if (!digits.empty() && given == "  ") {
+    put_value(field, Value(base + digits));
+    show_receipt(where, base + digits);
+    return true;
+  }
+  error_box(box("Número do recibo inválido"));
+  return false;
+}
+
+std::string DVFUNDO(std::string_view cnpj) { return two_digits(TIRA_PONTO(cnpj), '1'); }
+
+// ---- spouse
+
+bool VE_TEMCONJ(std::string_view name) {
+  if (UPPER(trimmed(bare(name))) == "N") put_value("TIPOREL", Value(0.0));
+  return VE_LETRSN(name);
+}
+
+bool VE_TIPREL(int kind) {
+  if (kind <= 5) return true;
+  inform({box("1 - Comunhão Universal de Bens"), box("2 - Comunhão Parcial de Bens  "),
+          box("3 - Separação de Bens         "), box("4 - União Estável             "),
+          box("5 - Parti. Final nos Aquestos ")});
+  return false;
+}
+
+namespace {
+const char* const kSpouseValues[] = {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C"};
+void clear_spouse_values() {
+  for (const char* name : kSpouseValues) put_value(name, Value(0.0));
+  put_value("I9_2", Value(0.0));
+  put_value("I9_3", Value(0.0));
+  put_value("I13_43", Value(0.0));
+}
+}  // namespace
+
+bool PRENC_MANU(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "S") {
+    inform({box("Atenção! Somente deve-se lançar valores aqui se essa    "),
+            box("declaração for a que contiver os bens em comuns do casal."),
+            box("Isso feito errado é motivo para glosar uma declaração!   ")});
+    put_value("CONJPAD", Value("S"));
+  } else if (a == "N") {
+    clear_spouse_values();
+  }
+  return true;
+}
+
+bool PMANU() { return trimmed("I9_5") == "S"; }
+
+bool SOMA_CONJ() {
+  const double total = number_value("I13_1C") + number_value("I13_2C") + number_value("I13_3C") +
+                       number_value("I13_5C") - number_value("I13_4C");
+  put_value("I9_2", Value(total));
+  put_value("I9_3", Value(total));
+  put_value("I13_43", Value(total));
+  show_at(10, 25, TRANSFORM(Value(total), "@Ez 999,999,999.99"));
+  return true;
+}
+
+bool VE_ESPO(int kind) {
+  const bool final_decl = trimmed("DECFINAL") == "S";
+  if (kind == 1) return !final_decl;
+  if (kind == 2) return !final_decl && trimmed("DECSAIDA") != "S";
+  return true;
+}
+
+bool INFO_VAZIA(const Value& value, int kind) {
+  const bool filled = !EMPTY(value);
+  switch (kind) {
+    case 2:
+      if (!filled) return false;
+      if (trimmed("DECFINAL") != "S") {
+        put_value("DECJUDI", Value(" "));
+        return false;
+      }
+      return true;
+    case 3: return filled && trimmed("DECSAIDA") != "S";
+    case 4: return filled && trimmed("DECFINAL") != "S";
+    default: return filled;
+  }
+}
+
+// ---- final estate and departure declarations
+
+bool VESEFINAL(std::string_view answer, int which) {
+  static const char* const kWhat[] = {"se é uma declaração final.", "se foi judicial.",
+                                      "se houve sobrepartilha.",
+                                      "se a partilha e sobrepartilha foram no mesmo ano.",
+                                      "se ha bens ainda para inventariar."};
+  static const char* const kField[] = {"DECFINAL", "DECJUDI", "INDSOBRE", "DECJUDI2", "INDSFIM",
+                                       "INDPES"};
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a != "S" && a != "N") {
+    if (which >= 1 && which <= 5) return MENSSIMNAO(box(kWhat[which - 1]));
+    return false;
+  }
+  if (which < 1 || which > 6) return true;
+  const std::string field = kField[which - 1];
+  const bool changed = trimmed("OLD_" + field) != a;
+  put_value("OLD_" + field, Value(a));
+  if (which == 1 && trimmed("DECJUDI").empty()) put_value("DECJUDI", Value("S"));
+  if (which == 3 && a == "N") put_value("INDPES", Value(" "));
+  if (which == 2 || which == 4) {
+    put_value("OCUPACAO", Value(SPACE(69)));
+    put_value("EMAIL", Value(SPACE(89)));
+    put_value("TITULO", Value(SPACE(13)));
+    put_value("DATASAIDA", Value(Date()));
+    put_value("USAPADRAO", Value("N"));
+    put_value("DECSAIDA", Value("N"));
+    if (number_value("QTD_QUOTA") > 1) put_value("QTD_QUOTA", Value(1.0));
+  }
+  if (which == 5) {
+    if (a == "S")
+      inform({box("Retire o(s) nome(s) do(s) herdeiro(s) no bem"),
+              box("que ainda está para inventariar")});
+    else
+      inform({box("Recoloque o(s) nome(S) do(s) herdeiro(s) no bem"),
+              box("que estava para inventariar e foram retirados")});
+    put_value("INDSFIM", Value(a));
+  }
+  put_value("REDESENHA", Value(changed));  // the page redraws its template when it changed
+  return true;
+}
+
+bool VAL_DATDEC(int which) {
+  const int base = int_value("NANOANTER");
+  const std::string year = text_value(var::CANOANTER);
+  auto outside = [base](Date d) { return !d.empty() && YEAR(d) != base; };
+  switch (which) {
+    case 1:
+    case 3: {
+      const Date decision = date_value(which == 1 ? "DATADECIS" : "DATADECIS2");
+      const Date sharing = date_value(which == 1 ? "DATAPARTI" : "DATAPARTI2");
+      if (decision.empty()) return true;
+      if (!sharing.empty() && decision < sharing) {
+        error_box({box("A data da decisão em julgado deve"),
+                   box(which == 1 ? "ser superior a data da partilha." : "ser superior a data da sobrepartilha.")});
+        return false;
+      }
+      if (outside(decision)) {
+        error_box({box("A data da decisão em julgado deve"), box("ser no ano da declaração 20") + year});
+        return false;
+      }
+      return true;
+    }
+    case 2:
+    case 4: {
+      const Date deed = date_value(which == 2 ? "DATALAVRA" : "DATALAVRA2");
+      if (outside(deed)) {
+        error_box({box(which == 2 ? "A data da lavratura da partilha deve" : "A data da lavratura da sobrepartilha deve"),
+                   box("ser no ano da declaração 20") + year});
+        return false;
+      }
+      return true;
+    }
+    default: return true;
+  }
+}
+
+bool VECONJ(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "S") {
+    if (!ALLTRIM(TIRA_PONTO(text_value("CPFCONJU"))).empty()) return true;
+    error_box(box("Não foi encontrado o CPF do(a) Meeiro(a) na tela de identificação!(F6)"));
+    return false;
+  }
+  if (a == "N") return true;
+  return MENSSIMNAO(box("se conjuge/parceiro(a) é Meeiro(a)"));
+}
+
+bool VEMORTE(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "S") return true;
+  if (a == "N") {
+    put_value("INVCONJ", Value(" "));
+    return true;
+  }
+  return MENSSIMNAO("se Morte de Ambos");
+}
+
+bool VESESAIDA(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "S") {
+    put_value("DECFINAL", Value("N"));
+    put_value("USAPADRAO", Value("N"));
+    put_value("QTD_QUOTA", Value(1.0));
+    return true;
+  }
+  if (a == "N") {
+    put_value("DATASAIDA", Value(Date()));
+    put_value("DATAPARTI", Value(Date()));
+    return true;
+  }
+  return MENSSIMNAO(box("se é uma declaração saída."));
+}
+
+bool ANO_CERTO(Date date, int which) {
+  const int base = int_value("NANOANTER");
+  if (!date.empty() && YEAR(date) != base) {
+    error_box(box("O programa destina-se apenas a saída Definitiva ocorrida em 20") +
+              text_value(var::CANOANTER));
+    return false;
+  }
+  const Date departure = date_value("DATASAIDA");
+  if (which == 2 && !date.empty() && !departure.empty() && departure < date) {
+    error_box("A data de residente deve ser anterior a de " + box("saída"));
+    return false;
+  }
+  return true;
+}
+
+// ---- occupation
+
+bool VE_OCUP(std::string_view nature) {
+  if (trimmed("DECFINAL") == "S") return false;
+  if (ALLTRIM(nature) == "81") {
+    put_value("CDPRO", Value(SPACE(3)));
+    put_value("OCUPACAO", Value(SPACE(69)));
+    return false;
+  }
+  return true;
+}
+
+bool VE_OCUP1(std::string_view value, int kind) {
+  if (kind == 2) {
+    static const char* const kRegistered[] = {"225", "226", "229", "241", "254", "255"};
+    const std::string v = ALLTRIM(value);
+    return std::find(std::begin(kRegistered), std::end(kRegistered), v) != std::end(kRegistered);
+  }
+  if (kind == 1 && trimmed("CODAT") == "81") return false;
+  return ALLTRIM(value).empty();
+}
+
+// ---- rural activity
+
+bool VEJARUR(std::string_view name, int which) {
+  if (flag_value("SAINDO_PAGINA")) return true;
+  if (!VE_LETRSN(name)) return false;
+  const std::string a = UPPER(trimmed(bare(name)));
+  auto has_values = [](const char* suffix) {
+    for (const char* base : {"TRIB", "NTRIB", "PREJU", "DIVAD", "DIVPG"})
+      if (number_value(std::string(base) + suffix) != 0) return true;
+    return false;
+  };
+  if (a == "N" && which == 2 && has_values("_EX")) {
+    error_box({box("Existem lançamentos na Atividade que devem ser retirados"),
+               box("antes da retirada da Atividade Rural no exterior!")});
+    return false;
+  }
+  if (a == "N" && which == 1) {
+    if (has_values("_EX") || has_values("_BR")) {
+      error_box({box("Existem lançamentos na Atividade que devem ser retirados"),
+                 box("antes da retirada da Atividade Rural!")});
+      return false;
+    }
+    for (const char* field : {"CATVATUAL", "ATV_BRASIL", "ZUT_EXTER"}) put_value(field, Value(" "));
+    show_at(1, 40, " ");
+    show_at(1, 51, " ");
+  }
+  if (a == "S") {
+    put_value("ATV_BRASIL", Value("S"));
+    show_at(1, 40, "S");
+  }
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,353 @@
+// Tests of the identification-page rules: each rule's cases as a table (value, accepted
+// or refused, the message, the values left behind), the bank and municipality look-ups
+// over small code tables, and the messaging links that keep only digits, encode the note
+// and accept only an https service address.
+#include "fields/identification.h"
+
+#include <gtest/gtest.h>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/text.h"
+#include "shell/shell_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+class IdentificationRules : public test::ShellTest {
+ protected:
+  IdentificationRules() {
+    put_value("NANOANTER", Value(2023.0));
+    put_value("CANOANTER", Value("23"));
+  }
+  // Runs a rule with a box closed by Enter when one is expected; the box text afterwards.
+  template <class Rule>
+  bool run(bool box_expected, Rule rule) {
+    clear_box();
+    if (box_expected) device.keys({K_ENTER});
+    return rule();
+  }
+};
+
+TEST_F(IdentificationRules, EmailAddress) {
+  struct Case {
+    const char* address;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"abc@xyz.co", true},
+      {"  joana.silva@empresa.com.br ", true},
+      {"ab@xyz.com", false},    // two characters before "@"
+      {"abc@xy.com", false},    // two before the domain's first dot
+      {"abc@xyz.c", false},     // one after it
+      {"ab c@xyz.com", false},  // a blank inside
+      {"abc@xyz", false},
+      {"abcxyz.com", false},
+      {"abc@xy;z.com", false},
+      {"abc@xyz.c/m", false},
+  };
+  for (const Case& c : cases) {
+    const bool result = run(!c.accepted, [&] { return CHECKEMAIL(c.address); });
+    EXPECT_EQ(result, c.accepted) << c.address;
+    EXPECT_EQ(last_box(), c.accepted ? "" : "Email invalido") << c.address;
+  }
+}
+
+TEST_F(IdentificationRules, ReceiptNumbersCarryTwoCheckDigits) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"1234567890  ", true, "123456789091"},  // completed with its check digits
+      {"123456789091", true, "123456789091"},
+      {"123456789019", false, "123456789019"},
+      {"12345678", false, "12345678"},
+  };
+  for (const Case& c : cases) {
+    put_value("RECIBOATU", Value(std::string(c.typed)));
+    const bool result = run(!c.accepted, [&] { return VENROREC("M->RECIBOATU", 2); });
+    EXPECT_EQ(result, c.accepted) << c.typed;
+    EXPECT_EQ(last_box(), c.accepted ? "" : "Número do recibo inválido") << c.typed;
+    EXPECT_EQ(ALLTRIM(text_value("RECIBOATU")), c.kept) << c.typed;
+  }
+  EXPECT_EQ(DVFUNDO("11.222.333/0001-81"), "89");
+}
+
+TEST_F(IdentificationRules, AccountKindAndPicture) {
+  struct Kind {
+    int kind;
+    double to_pay;  // IMPPGRE: positive to pay, negative refund
+    bool accepted;
+    const char* list;  // the box listing the kinds, "" when none
+  };
+  const char* with_pix = "1 - Conta corrente\r\n2 - Conta Poupança\r\n3 - Conta pagamento\r\n4 - PIX";
+  const char* without_pix = "1 - Conta corrente\r\n2 - Conta Poupança\r\n3 - Conta pagamento";
+  const Kind kinds[] = {
+      {4, -100, true, ""},  {4, 100, false, without_pix}, {0, -100, false, with_pix},
+      {5, 100, false, without_pix}, {2, 100, true, ""},
+  };
+  for (const Kind& k : kinds) {
+    put_value("IMPPGRE", Value(k.to_pay));
+    EXPECT_EQ(run(*k.list, [&] { return VE_TIPBAN(k.kind); }), k.accepted) << k.kind;
+    EXPECT_EQ(last_box(), k.list) << k.kind << " " << k.to_pay;
+  }
+
+  struct Picture {
+    const char* bank;
+    const char* account;
+    const char* picture;
+    const char* account_after;
+  };
+  const Picture pictures[] = {
+      {"104", "01300012345678", "@r !!!--!!!!!!!!-!", "013012345678"},
+      {"104", "0130012345678", "@r !!!--!!!!!!!!-!", "0130012345678"},
+      {"104", "0009866543210", "@r !!!!!!!!!!!!-!", "0009866543210"},
+      {"001", "0009866543210", "@r !!!!!!!!!!!!!-!!", "0009866543210"},
+  };
+  for (const Picture& p : pictures) {
+    put_value("CONTACO", Value(PADR(p.account, 14)));
+    EXPECT_EQ(PICBANCO(p.bank), p.picture) << p.bank << " " << p.account;
+    EXPECT_EQ(ALLTRIM(text_value("CONTACO")), p.account_after) << p.account;
+  }
+
+  put_value("TIPOCONTA", Value(1.0));
+  EXPECT_FALSE(run(true, [] { return VEJAAG("   "); }));
+  EXPECT_EQ(last_box(), "Informe a Agência!");
+  put_value("TIPOCONTA", Value(4.0));
+  EXPECT_TRUE(run(false, [] { return VEJAAG(""); }));
+}
+
+TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
+  ship_table("BANCOS");
+  ASSERT_TRUE(ABERTURA(55));
+  struct Bank {
+    const char* number;
+    const char* name;
+    const char* debit;
+    const char* deposit;
+  };
+  for (const Bank& b : {Bank{"001", "BANCO DO BRASIL", "S", "S"}, Bank{"237", "BRADESCO", "N", "S"},
+                        Bank{"999", "SEM DEPOSITO", "N", "N"}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("NUMBAN", Value(b.number)));
+    ASSERT_TRUE(areas.current()->put("NOMEBAN", Value(b.name)));
+    ASSERT_TRUE(areas.current()->put("DEBAUTO", Value(b.debit)));
+    ASSERT_TRUE(areas.current()->put("DEPOSITO", Value(b.deposit)));
+    areas.current()->unlock();
+  }
+  areas.close(55);
+  put_value("TIPOCONTA", Value(1.0));
+  put_value("I13_36", Value(0.0));
+  put_value("DEBITAUT", Value("N"));
+
+  EXPECT_TRUE(run(false, [] { return QUALBAN("237", 1); }));
+  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(areas.at(55), nullptr);  // the code table does not stay open
+
+  // A bank that takes no deposits: the notice, then the list of banks, whose pick is kept.
+  put_value("BANCO", Value("   "));
+  device.keys({K_ENTER, K_ENTER});
+  clear_box();
+  EXPECT_TRUE(QUALBAN("999", 1));
+  EXPECT_EQ(last_box(), "Esse banco não está autorizado para depósito em conta\r\n"
+                        "A lista apresentada a seguir estão autorizados.\r\n"
+                        "Se outro banco desejado não estiver na lista faça a\r\n"
+                        "opção por PIX se a chave for o próprio CPF");
+  EXPECT_EQ(text_value("BANCO"), "001");  // the first of the list
+
+  // With tax to pay and automatic debit, only the banks that debit are accepted.
+  put_value("I13_36", Value(50.0));
+  put_value("DEBITAUT", Value("S"));
+  device.keys({K_ENTER, K_ESC});
+  clear_box();
+  EXPECT_TRUE(QUALBAN("237", 1));
+  EXPECT_EQ(last_box().find("Esse banco não está autorizado para débito automático!"), 0u);
+  EXPECT_TRUE(run(false, [] { return QUALBAN("001", 1); }));
+
+  put_value("TIPOCONTA", Value(2.0));
+  EXPECT_FALSE(run(true, [] { return QUALBAN("   ", 1); }));
+  EXPECT_EQ(last_box(), "Informe o número do banco");
+}
+
+TEST_F(IdentificationRules, MunicipalityOfTheState) {
+  ship_table("TABMUNI");
+  ASSERT_TRUE(ABERTURA(64));
+  for (auto [name, uf, number] : {std::tuple{"CAMPINAS", "SP", "6291"}, std::tuple{"SAO PAULO", "SP", "7107"},
+                                  std::tuple{"CAMPINAS DO SUL", "RS", "8561"}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("NOMEMUNI", Value(name)));
+    ASSERT_TRUE(areas.current()->put("UNIFED", Value(uf)));
+    ASSERT_TRUE(areas.current()->put("NROMUNI", Value(number)));
+    areas.current()->unlock();
+  }
+  areas.close(64);
+  struct Case {
+    const char* typed;
+    const char* uf;
+    const char* town;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"campinas", "SP", "CAMPINAS", "6291"},
+      {"CAMP", "RS", "CAMPINAS DO SUL", "8561"},  // the first of the state that starts so
+      {"Sao Paulo", "sp", "SAO PAULO", "7107"},
+  };
+  for (const Case& c : cases) {
+    put_value("MUNICIPIO", Value(c.typed));
+    put_value("CODMUNI", Value("    "));
+    put_value("CODPAIS", Value("105"));
+    EXPECT_TRUE(VEESTADO(c.uf, "M->MUNICIPIO", 1)) << c.typed;
+    EXPECT_EQ(ALLTRIM(text_value("MUNICIPIO")), c.town) << c.typed;
+    EXPECT_EQ(text_value("CODMUNI"), c.code) << c.typed;
+    EXPECT_EQ(ALLTRIM(text_value("CODPAIS")), "") << c.typed;
+  }
+  put_value("MUNICIPIO", Value("XIQUE"));
+  EXPECT_FALSE(VEESTADO("SP", "M->MUNICIPIO", 6));  // kind 6 refuses a town not found
+  EXPECT_TRUE(VESIGLA("EX"));
+  EXPECT_TRUE(VESIGLA("to"));
+  EXPECT_FALSE(VESIGLA("XX"));
+}
+
+TEST_F(IdentificationRules, MessagingLinksKeepOnlyDigitsAndEncodeTheNote) {
+  struct Case {
+    const char* base;
+    const char* area;
+    const char* phone;
+    const char* chat;
+  };
+  const Case cases[] = {
+      {"https://wa.me", "11", "98765-4321", "https://wa.me/5511987654321"},
+      {"https://wa.me/", "(11)", "9 8765 4321;rm -rf", "https://wa.me/5511987654321"},
+      {"http://wa.me", "11", "987654321", ""},          // only https
+      {"https://wa.me?x=1", "11", "987654321", ""},     // no query of its own
+      {"javascript:alert(1)", "11", "987654321", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chat_link(c.base, c.area, c.phone), c.chat) << c.base << " " << c.phone;
+  EXPECT_EQ(send_link("https://api.example.com", "21", "9999-0000", cp850("Olá & até já?text=x")),
+            "https://api.example.com/send?phone=552199990000&text=Ol%C3%A1%20%26%20at%C3%A9%20j%C3%A1%3Ftext%3Dx");
+  EXPECT_EQ(send_link("ftp://x.com", "21", "1", "a"), "");
+}
+
+TEST_F(IdentificationRules, PhoneLinkNeedsTheAreaCodeAndAnHttpsAddress) {
+  put_value("TELCELU", Value("987654321"));
+  put_value("DDDFAX", Value("  "));
+  EXPECT_TRUE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
+  EXPECT_EQ(last_box(), "Preencha o número do DDD");
+  put_value("DDDFAX", Value("11"));
+  put_value("ENDWHATS", Value("http://wa.me"));
+  EXPECT_FALSE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
+  EXPECT_EQ(last_box(), "O endereço do serviço de mensagens deve começar com https://");
+  put_value("TELCELU", Value("         "));
+  EXPECT_TRUE(run(false, [] { return ACESSOSITE("M->TELCELU"); }));  // no phone: nothing
+}
+
+TEST_F(IdentificationRules, YesNoAnswersAndTheirSideEffects) {
+  struct Case {
+    const char* answer;
+    int which;
+    bool accepted;
+    const char* message;
+    const char* brazil;  // EBRASIL afterwards
+    const char* abroad;  // EXTERIOR afterwards
+  };
+  const Case cases[] = {
+      {"S", 1, true, "", "S", "N"},
+      {"S", 2, true, "", "N", "S"},
+      {"n", 2, true, "", "S", "N"},
+      {"X", 1, false, "Informe com 'S'(Sim) ou 'N'(Não) Se Brasil ou Exterior", "S", "N"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(*c.message, [&] { return CECK_EXTERIOR(c.answer, c.which); }), c.accepted) << c.answer;
+    EXPECT_EQ(last_box(), c.message) << c.answer;
+    EXPECT_EQ(text_value("EBRASIL"), c.brazil) << c.answer << c.which;
+    EXPECT_EQ(text_value("EXTERIOR"), c.abroad) << c.answer << c.which;
+  }
+  put_value("TEMRURAL", Value("x"));
+  EXPECT_FALSE(run(true, [] { return VE_LETRSN("M->TEMRURAL"); }));
+  EXPECT_EQ(last_box(), "Digite S de sim ou N de não");
+
+  EXPECT_TRUE(run(false, [] { return VESESAIDA("S"); }));
+  EXPECT_EQ(text_value("DECFINAL"), "N");
+  EXPECT_EQ(number_value("QTD_QUOTA"), 1);
+  EXPECT_FALSE(run(true, [] { return VEMORTE("?"); }));
+  EXPECT_EQ(last_box(), "Informe com 'S'(Sim) ou 'N'(Não) se Morte de Ambos");
+  put_value("CPFCONJU", Value(std::string(11, ' ')));
+  EXPECT_FALSE(run(true, [] { return VECONJ("S"); }));
+  EXPECT_EQ(last_box(), "Não foi encontrado o CPF do(a) Meeiro(a) na tela de identificação!(F6)");
+}
+
+TEST_F(IdentificationRules, RuralActivityCannotLeaveWhileItHasValues) {
+  struct Case {
+    int which;
+    const char* answer;
+    const char* field;  // a value of the activity set to 10 before the answer
+    bool accepted;
+    const char* message;
+  };
+  const char* brazil_left = "Existem lançamentos na Atividade que devem ser retirados\r\nantes da retirada da Atividade Rural!";
+  const Case cases[] = {
+      {1, "N", "TRIB_BR", false, brazil_left},
+      {1, "N", "DIVPG_EX", false, brazil_left},
+      {2, "N", "PREJU_EX", false,
+       "Existem lançamentos na Atividade que devem ser retirados\r\nantes da retirada da Atividade Rural no exterior!"},
+      {2, "N", "TRIB_BR", true, ""},
+      {1, "N", "", true, ""},
+      {1, "S", "", true, ""},
+  };
+  for (const Case& c : cases) {
+    for (const char* f : {"TRIB_BR", "DIVPG_EX", "PREJU_EX"}) put_value(f, Value(0.0));
+    if (*c.field) put_value(c.field, Value(10.0));
+    put_value("TEMRURAL", Value(c.answer));
+    put_value("ATV_BRASIL", Value("S"));
+    EXPECT_EQ(run(*c.message, [&] { return VEJARUR("M->TEMRURAL", c.which); }), c.accepted)
+        << c.which << c.field;
+    EXPECT_EQ(last_box(), c.message) << c.which << c.field;
+  }
+  EXPECT_EQ(text_value("ATV_BRASIL"), "S");
+  put_value("TEMRURAL", Value("N"));
+  EXPECT_TRUE(VEJARUR("M->TEMRURAL", 1));
+  EXPECT_EQ(text_value("ATV_BRASIL"), " ");  // leaving the activity clears it
+}
+
+TEST_F(IdentificationRules, EstateAndDepartureDates) {
+  struct Case {
+    int which;
+    const char* decision;
+    const char* sharing;
+    const char* deed;
+    bool accepted;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, "20230510", "20230601", "", false, "A data da decisão em julgado deve\r\nser superior a data da partilha."},
+      {1, "20220510", "20220101", "", false, "A data da decisão em julgado deve\r\nser no ano da declaração 2023"},
+      {1, "20230710", "20230601", "", true, ""},
+      {1, "", "20230601", "", true, ""},
+      {2, "", "", "20240110", false, "A data da lavratura da partilha deve\r\nser no ano da declaração 2023"},
+      {2, "", "", "20231110", true, ""},
+  };
+  for (const Case& c : cases) {
+    put_value("DATADECIS", Value(STOD(c.decision)));
+    put_value("DATAPARTI", Value(STOD(c.sharing)));
+    put_value("DATALAVRA", Value(STOD(c.deed)));
+    EXPECT_EQ(run(*c.message, [&] { return VAL_DATDEC(c.which); }), c.accepted) << c.decision << c.deed;
+    EXPECT_EQ(last_box(), c.message) << c.decision << c.deed;
+  }
+  put_value("DATASAIDA", Value(STOD("20230301")));
+  EXPECT_FALSE(run(true, [] { return ANO_CERTO(STOD("20230401"), 2); }));
+  EXPECT_EQ(last_box(), "A data de residente deve ser anterior a de saída");
+  EXPECT_FALSE(run(true, [] { return ANO_CERTO(STOD("20240101"), 1); }));
+  EXPECT_EQ(last_box(), "O programa destina-se apenas a saída Definitiva ocorrida em 2023");
+  EXPECT_TRUE(run(false, [] { return ANO_CERTO(STOD("20230201"), 2); }));
+}
+
+}  // namespace
+}  // namespace kv

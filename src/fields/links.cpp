@@ -1,0 +1,383 @@
+// The heirs' shares of the assets and the tax of accumulated income. Shares are paired
+// with their heir by the heir's CPF or CNPJ (by name for an heir without one), so that an
+// heir inserted or deleted in the list never moves a percentage to another heir.
+#include "fields/links.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "fields/identification.h"
+#include "grid/grid.h"
+#include "rt/money.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "storage/locks.h"
+#include "toolkit/messages.h"
+#include "workspace/declaration.h"
+#include "workspace/yearconst.h"
+
+namespace kv {
+namespace {
+
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+
+constexpr int kHeirCode = 100;
+
+struct Heir {
+  std::string name;
+  std::string document;  // CPF or CNPJ as stored
+  double percent = 0;
+};
+
+std::string digits(std::string_view text) {
+  std::string d;
+  for (char c : text)
+    if (c >= '0' && c <= '9') d += c;
+  return d;
+}
+
+// The key that pairs a share row with its heir.
+std::string heir_key(std::string_view document, std::string_view name) {
+  const std::string d = digits(document);
+  return d.empty() ? "N:" + UPPER(ALLTRIM(name)) : "D:" + d;
+}
+
+// Restores a table's position and filter on every path.
+class KeepPosition {
+ public:
+  explicit KeepPosition(dbf::Table& t) : t_(t), recno_(t.recno()), filter_(t.filter()) { t.clear_filter(); }
+  ~KeepPosition() {
+    if (!filter_.empty()) (void)t_.set_filter(filter_);
+    t_.go_to(recno_);
+  }
+  KeepPosition(const KeepPosition&) = delete;
+  KeepPosition& operator=(const KeepPosition&) = delete;
+
+ private:
+  dbf::Table& t_;
+  std::int64_t recno_;
+  std::string filter_;
+};
+
+std::vector<Heir> registered_heirs(dbf::Table& people) {
+  KeepPosition keep(people);
+  std::vector<Heir> heirs;
+  for (people.go_top(); !people.eof(); people.skip()) {
+    if (people.deleted() || static_cast<int>(people.get("CODIDEPEN").as_number()) != kHeirCode) continue;
+    heirs.push_back({people.get("NOMEDEPEN").as_text(), people.get("CPFHERDE").as_text(),
+                     people.get("PERCENT").as_number()});
+  }
+  return heirs;
+}
+
+// The asset fields a share carries.
+const char* const kAssetFields[] = {"I7_7",    "I7_8",     "ENDEIMO", "NUMIMO",  "COMPIMO",
+                                    "BAIRIMO", "CEPIMO",   "MUNICIMO", "UFIMO",  "CODMIMO",
+                                    "MATRICU", "LIVRORG",  "CARTORIO", "AREAIMO", "UNIDADE",
+                                    "REGISTRO", "RENAVAM", "REG_NIRF", "REG_IPTU", "REG_AVI",
+                                    "REG_BAR", "NROBANCO", "GRPO",     "CODB"};
+const char* const kRefreshed[] = {"I7_7", "I7_8", "GRPO", "CODB"};
+
+struct AssetValues {
+  std::vector<std::pair<std::string, Value>> fields;
+  double value = 0;
+  std::string description;
+  double code = 0;
+  bool to_inventory = false;
+};
+
+bool find_asset(dbf::Table& assets, int link, AssetValues& a) {
+  KeepPosition keep(assets);
+  for (assets.go_top(); !assets.eof(); assets.skip()) {
+    if (assets.deleted() || static_cast<int>(assets.get("I7_6").as_number()) != link) continue;
+    for (const char* f : kAssetFields) a.fields.emplace_back(f, assets.get(f));
+    a.value = assets.get("I7_4").as_number();
+    a.description = assets.get("I7_2").as_text();
+    a.code = VAL(ALLTRIM(assets.get("GRPO").as_text()) + ALLTRIM(assets.get("CODB").as_text()));
+    a.to_inventory = assets.field_index("FLAG2") >= 0 && assets.get("FLAG2").is_logical() &&
+                     assets.get("FLAG2").as_logical();
+    return true;
+  }
+  return false;
+}
+
+// Writes the fields of the current share row under its lock; false after the lock's message.
+bool write_share(dbf::Table& shares, const std::vector<std::pair<std::string, Value>>& values) {
+  if (!shares.row_locked() && !shares.lock_row()) {
+    show_failure(shares.error());
+    return false;
+  }
+  for (const auto& [field, value] : values)
+    if (!shares.put(field, value)) {
+      show_failure(shares.error());
+      shares.unlock();
+      return false;
+    }
+  shares.unlock();
+  return true;
+}
+
+}  // namespace
+
+bool ANEXHER(int link, int edit) {
+  Declaration* d = open_declaration();
+  dbf::Table* people = d ? d->copy(3) : nullptr;
+  dbf::Table* shares = d ? d->copy(20) : nullptr;
+  dbf::Table* assets = d ? d->copy(4) : nullptr;
+  if (people == nullptr || shares == nullptr || assets == nullptr) {
+    error_box(box("As tabelas da declaração não estão abertas."));
+    return false;
+  }
+  const std::string mark = UPPER(ALLTRIM(text_value("INDPES")));
+  if (mark == "N") return true;
+  if (mark != "S") return MENSSIMNAO(box("para digitar o percentual de cada herdeiro"));
+  AssetValues asset;
+  if (!find_asset(*assets, link, asset)) return true;
+  if (ALLTRIM(text_value("INDSFIM")) == "S" && asset.to_inventory)
+    inform(box("Zere o percentual de todos herdeiros"));
+
+  const std::vector<Heir> heirs = registered_heirs(*people);
+  if (heirs.empty()) {
+    if (edit == 1) inform(box("Cadastre antes os nomes e CPF/CNPJ dos herdeiros"));
+    return true;
+  }
+  const Date share_date = ALLTRIM(text_value("DECJUDI")) == "S" ? date_value("DATAPARTI") : date_value("DATALAVRA");
+  {
+    KeepPosition keep(*shares);
+    for (const Heir& heir : heirs) {
+      const std::string key = heir_key(heir.document, heir.name);
+      bool found = false;
+      for (shares->go_top(); !shares->eof() && !found; shares->skip()) {
+        if (shares->deleted() || static_cast<int>(shares->get("REFEREN").as_number()) != link) continue;
+        found = heir_key(shares->get("CPFHERDE").as_text(), shares->get("NOMEDEPEN").as_text()) == key;
+        if (found) break;
+      }
+      std::vector<std::pair<std::string, Value>> values;
+      if (!found) {
+        if (!shares->append_blank()) {
+          show_failure(shares->error());
+          return false;
+        }
+        values = {{"CPF", Value(d->cpf())},        {"REFEREN", Value(link)},
+                  {"PERCENT", Value(heir.percent)}, {"PARCELAN", Value(false)},
+                  {"DATA_IMO", Value(share_date)}};
+        values.insert(values.end(), asset.fields.begin(), asset.fields.end());
+      } else if (shares->get("PERCENT").as_number() == 0) {
+        continue;  // a share of 0 stays as it is
+      } else {
+        if (edit == 0) values.emplace_back("PERCENT", Value(heir.percent));
+        for (const char* f : kRefreshed)
+          for (const auto& [name, v] : asset.fields)
+            if (name == f) values.emplace_back(name, v);
+      }
+      values.emplace_back("NOMEDEPEN", Value(heir.name));
+      values.emplace_back("CPFHERDE", Value(heir.document));
+      values.emplace_back("VALORBEM", Value(asset.value));
+      values.emplace_back("DESCRBEM", Value(asset.description));
+      values.emplace_back("CODIGBEM", Value(asset.code));
+      if (!write_share(*shares, values)) return false;
+    }
+    // Share rows whose heir is no longer in the list are shown, never given to another heir.
+    std::vector<std::string> orphans;
+    for (shares->go_top(); !shares->eof(); shares->skip()) {
+      if (shares->deleted() || static_cast<int>(shares->get("REFEREN").as_number()) != link) continue;
+      const std::string key = heir_key(shares->get("CPFHERDE").as_text(), shares->get("NOMEDEPEN").as_text());
+      const bool registered = std::any_of(heirs.begin(), heirs.end(), [&](const Heir& h) {
+        return heir_key(h.document, h.name) == key;
+      });
+      if (!registered) orphans.push_back(ALLTRIM(shares->get("NOMEDEPEN").as_text()) + " " +
+                                         ALLTRIM(shares->get("CPFHERDE").as_text()));
+    }
+    if (!orphans.empty()) {
+      std::vector<std::string> lines{box("Partilha do bem para herdeiro que não está mais na relação:")};
+      for (const std::string& o : orphans) lines.push_back(cp850_to_cp1252(o));
+      lines.push_back(box("Exclua essa partilha ou cadastre de novo o herdeiro."));
+      error_box(MessageText(lines));
+    }
+  }
+  if (edit == 1) {
+    const int screen = int_value("OPC");
+    shares->set_filter([link](const RowView& r) {
+      for (int i = 0; i < r.field_count(); ++i)
+        if (UPPER(std::string(r.field_name(i))) == "REFEREN") return static_cast<int>(r.field(i).as_number()) == link;
+      return false;
+    }, "REFEREN==link");
+    work_areas().select(copy_area(20));
+    EDITA(21, static_cast<int>(heirs.size()));
+    shares->clear_filter();
+    work_areas().select(copy_area(4));
+    put_value("OPC", Value(screen));
+  }
+  return true;
+}
+
+bool default_shares_for_all_assets() {
+  Declaration* d = open_declaration();
+  dbf::Table* shares = d ? d->copy(20) : nullptr;
+  dbf::Table* assets = d ? d->copy(4) : nullptr;
+  if (shares == nullptr || assets == nullptr) return false;
+  {
+    KeepPosition keep(*shares);
+    for (shares->go_top(); !shares->eof(); shares->skip()) {
+      if (shares->deleted()) continue;
+      if (!shares->lock_row() || !shares->delete_row()) {
+        show_failure(shares->error());
+        return false;
+      }
+      shares->unlock();
+    }
+  }
+  std::vector<int> links;
+  {
+    KeepPosition keep(*assets);
+    for (assets->go_top(); !assets->eof(); assets->skip())
+      if (!assets->deleted()) links.push_back(static_cast<int>(assets->get("I7_6").as_number()));
+  }
+  const Value mark = named_value("INDPES", Value(" "));
+  put_value("INDPES", Value("S"));
+  bool ok = true;
+  for (int link : links) ok = ANEXHER(link, 0) && ok;
+  put_value("INDPES", mark);
+  return ok;
+}
+
+// ---- accumulated income
+
+RraTax rra_tax(double income, double exempt_65, double pension, double alimony, double months,
+               int month) {
+  using namespace yearconst;
+  RraTax r;
+  r.taxable = income + exempt_65;
+  const double net = r.taxable - pension - alimony;
+  const double base = std::max(0.0, ROUND(DIV(net, months), 4));
+  const int t = month > 4 ? 1 : 0;  // from May the monthly table changed
+  double rate = 0;
+  double deduction = 0;
+  if (base <= NBASEME1[t]) {
+  } else if (base <= NBASEME2[t]) {
+    rate = 0.075, deduction = NDEDURRA1[t];
+  } else if (base <= NBASEME3[t]) {
+    rate = 0.15, deduction = NDEDURRA2[t];
+  } else if (base <= NBASEME4[t]) {
+    rate = 0.225, deduction = NDEDURRA3[t];
+  } else {
+    rate = 0.275, deduction = NDEDURRA4[t];
+  }
+  if (rate > 0) r.tax = TRUNCATE(TRUNCATE(net * rate, 2) - deduction * months, 2);
+  return r;
+}
+
+namespace {
+// The values of the accumulated-income row: the income copy's current row (mode 0) or the
+// form's variables (mode 1).
+struct RraRow {
+  int mode;
+  dbf::Table* row;
+  Value get(std::string_view field) const {
+    if (mode == 0 && row != nullptr) return row->get(field);
+    return named_value(field, Value(0.0));
+  }
+  double number(std::string_view field) const {
+    const Value v = get(field);
+    return v.is_number() ? v.as_number() : v.is_text() ? VAL(v.as_text()) : 0;
+  }
+  std::string text(std::string_view field) const {
+    const Value v = get(field);
+    return v.is_text() ? ALLTRIM(v.as_text()) : std::string();
+  }
+  bool put(std::string_view field, const Value& v) const {
+    if (mode != 0 || row == nullptr) {
+      put_value(field, v);
+      return true;
+    }
+    if (!row->row_locked() && !row->lock_row()) {
+      show_failure(row->error());
+      return false;
+    }
+    const bool ok = row->put(field, v);
+    row->unlock();
+    return ok;
+  }
+};
+RraRow rra_row(int mode) {
+  Declaration* d = open_declaration();
+  return RraRow{mode, d ? d->copy(2) : work_areas().at(copy_area(2))};
+}
+}  // namespace
+
+bool CALC_RAA(int mode, int check, std::string_view month) {
+  const RraRow r = rra_row(mode);
+  if (r.text("TIPOCR") != "N") {
+    return r.put("I1_20", Value(0.0)) && r.put("I1_25", Value(r.number("I1_4")));
+  }
+  const double months = r.number("I1_21");
+  if (months <= 0) {
+    if (check == 0) return true;
+    error_box(box("É necessário informar a quantidade de meses"));
+    return false;
+  }
+  const int m = static_cast<int>(VAL(std::string(month)));
+  if (ALLTRIM(month).empty() || m == 0) {
+    error_box(box("É necessário informar o mês do recebimento"));
+    return false;
+  }
+  const RraTax t = rra_tax(r.number("I1_4"), r.number("I1_17"), r.number("I1_6"), r.number("I1_12"), months, m);
+  return r.put("I1_20", Value(t.tax)) && r.put("I1_25", Value(t.taxable));
+}
+
+bool VER_APOSRAA(double value, int mode) {
+  if (value == 0) return true;
+  const RraRow r = rra_row(mode);
+  Declaration* d = open_declaration();
+  dbf::Table* income = d ? d->copy(2) : nullptr;
+  int annual = 0;
+  int exclusive = 0;
+  double other_65 = 0;
+  if (income != nullptr) {
+    const std::int64_t current = income->recno();
+    KeepPosition keep(*income);
+    const std::string holder = r.text("I1_11");
+    for (income->go_top(); !income->eof(); income->skip()) {
+      if (income->deleted()) continue;
+      const std::string kind = ALLTRIM(income->get("I1_1").as_text());
+      if (kind == "A") (ALLTRIM(income->get("TIPOCR").as_text()) == "N" ? exclusive : annual)++;
+      const std::string mark = ALLTRIM(income->get("I1_11").as_text());
+      if (kind == "J" && income->recno() != current && (mark == holder || mark.empty()))
+        other_65 += income->get("I1_17").as_number();
+    }
+  }
+  const double limit_year = number_value("NVALAPOSA", yearconst::NVALAPOSA);
+  const double limit_month = number_value("NVALAPOSE", yearconst::NVALAPOSE);
+  if (r.text("TIPOCR") == "S" && other_65 + value > limit_year) {
+    error_box({box("Já existe nos Ren. P.Jurídica Isento ¨65 anos lançado!"),
+               box("O valor só pode ser lançado na opção rendimento isento."),
+               box("O programa vai trocar a opção Ajuste anual escolhida.")});
+    return r.put("TIPOCR", Value("N"));
+  }
+  if (value > limit_month) {
+    const double n = std::min(13.0, value / limit_month);
+    const bool keep_annual = ask({box("O limite isento 65 anos de R$ " + STR(limit_month, 7, 2) + " foi ultrapassado."),
+                                  box("Mantendo a opção pelo Ajuste Anual o valor " + STR(value - limit_month, 7, 2) +
+                                      " será somada ao tributado."),
+                                  box("Pode-se porém repetir " + STR(n, 3, 1) + " x " + STR(limit_month, 7, 2) +
+                                      " como A.Anual."),
+                                  box("Mantém a opção Ajuste Anual ?")});
+    if (keep_annual) {
+      if (!r.put("I1_4", Value(r.number("I1_4") + value - limit_month)) || !r.put("I1_17", Value(limit_month)))
+        return false;
+    } else if (!r.put("TIPOCR", Value("N"))) {
+      return false;
+    }
+  }
+  if (annual > 0 && exclusive > 0)
+    inform(box("Atenção! Todos os lançamentos devem ter a mesma opção de tributação"));
+  return CALC_RAA(mode, 0, r.text("I1_36"));
+}
+
+}  // namespace kv

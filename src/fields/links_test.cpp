@@ -1,0 +1,167 @@
+// Tests of the heirs' shares (paired with their heir by CPF, so inserting or deleting an
+// heir never moves a percentage; missing shares created, orphans reported) and of the tax
+// of accumulated income by months, month of receipt and taxation.
+#include "fields/links.h"
+
+#include <gtest/gtest.h>
+
+#include "fields/test_cell.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+using test::CellRules;
+
+class HeirShares : public CellRules {
+ protected:
+  HeirShares() {
+    people = &copy_of(3);
+    shares = &copy_of(20);
+    assets = &copy_of(4);
+    EXPECT_TRUE(people->delete_row());  // copy_of leaves one blank row in each
+    EXPECT_TRUE(shares->delete_row());
+    EXPECT_TRUE(assets->put("I7_6", Value(1)));
+    EXPECT_TRUE(assets->put("I7_4", Value(300000.0)));
+    EXPECT_TRUE(assets->put("I7_2", Value("APARTAMENTO RUA A")));
+    EXPECT_TRUE(assets->put("GRPO", Value("01")));
+    EXPECT_TRUE(assets->put("CODB", Value("11")));
+    assets->unlock();
+    put_value("INDPES", Value("S"));
+  }
+  void add_heir(const char* name, const char* cpf, double percent) {
+    ASSERT_TRUE(people->append_blank());
+    ASSERT_TRUE(people->put("NOMEDEPEN", Value(name)));
+    ASSERT_TRUE(people->put("CPFHERDE", Value(cpf)));
+    ASSERT_TRUE(people->put("CODIDEPEN", Value(100)));
+    ASSERT_TRUE(people->put("PERCENT", Value(percent)));
+    people->unlock();
+  }
+  void remove_heir(const char* name) {
+    for (people->go_top(); !people->eof(); people->skip())
+      if (ALLTRIM(people->get("NOMEDEPEN").as_text()) == name) ASSERT_TRUE(people->delete_row());
+    people->unlock();
+  }
+  // The live share rows as "NAME=percent", in table order.
+  std::vector<std::string> share_rows() {
+    std::vector<std::string> rows;
+    for (shares->go_top(); !shares->eof(); shares->skip())
+      if (!shares->deleted())
+        rows.push_back(ALLTRIM(shares->get("NOMEDEPEN").as_text()) + "=" +
+                       ALLTRIM(STR(shares->get("PERCENT").as_number(), 6, 2)));
+    return rows;
+  }
+  void set_share(const char* name, double percent) {
+    for (shares->go_top(); !shares->eof(); shares->skip())
+      if (ALLTRIM(shares->get("NOMEDEPEN").as_text()) == name) {
+        ASSERT_TRUE(shares->lock_row());
+        ASSERT_TRUE(shares->put("PERCENT", Value(percent)));
+        shares->unlock();
+      }
+  }
+  Declaration declaration{11};
+  dbf::Table* people = nullptr;
+  dbf::Table* shares = nullptr;
+  dbf::Table* assets = nullptr;
+};
+
+TEST_F(HeirShares, CreatedOncePerHeirWithTheAssetsValues) {
+  add_heir("ANA", "11144477735", 50);
+  add_heir("BRUNO", "52998224725", 30);
+  add_heir("CARLA", "12.345.678/0001-95", 20);
+  ASSERT_TRUE(ANEXHER(1, 0));
+  EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=50.00", "BRUNO=30.00", "CARLA=20.00"}));
+  shares->go_top();
+  EXPECT_EQ(shares->get("VALORBEM").as_number(), 300000.0);
+  EXPECT_EQ(shares->get("CODIGBEM").as_number(), 111);
+  EXPECT_EQ(shares->get("REFEREN").as_number(), 1);
+  ASSERT_TRUE(ANEXHER(1, 0));  // a second run refreshes, it does not add rows
+  EXPECT_EQ(share_rows().size(), 3u);
+}
+
+TEST_F(HeirShares, InsertingAndDeletingAnHeirMovesNoPercentage) {
+  add_heir("ANA", "11144477735", 50);
+  add_heir("BRUNO", "52998224725", 30);
+  add_heir("CARLA", "12.345.678/0001-95", 20);
+  ASSERT_TRUE(ANEXHER(1, 0));
+  set_share("CARLA", 0);  // Carla has no share of this asset
+
+  // Ana leaves the list and Davi comes in: Bruno and Carla keep their own shares, Davi gets
+  // his default and Ana's share is reported, not handed to anyone.
+  remove_heir("ANA");
+  add_heir("DAVI", "39053344705", 50);
+  clear_box();
+  device.keys({K_ENTER});
+  ASSERT_TRUE(ANEXHER(1, 0));
+  EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=50.00", "BRUNO=30.00", "CARLA=0.00", "DAVI=50.00"}));
+  EXPECT_EQ(last_box(), "Partilha do bem para herdeiro que não está mais na relação:\r\n"
+                        "ANA 11144477735\r\n"
+                        "Exclua essa partilha ou cadastre de novo o herdeiro.");
+}
+
+TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
+  add_heir("ANA", "11144477735", 100);
+  put_value("INDPES", Value("N"));
+  EXPECT_TRUE(ANEXHER(1, 0));
+  EXPECT_TRUE(share_rows().empty());
+  put_value("INDPES", Value("?"));
+  clear_box();
+  device.keys({K_ENTER});
+  EXPECT_FALSE(ANEXHER(1, 0));
+  EXPECT_EQ(last_box(), "Informe com 'S'(Sim) ou 'N'(Não) para digitar o percentual de cada herdeiro");
+
+  put_value("INDPES", Value("S"));
+  ASSERT_TRUE(ANEXHER(1, 0));
+  set_share("ANA", 60);
+  ASSERT_TRUE(default_shares_for_all_assets());  // back to the default of every heir
+  EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
+}
+
+TEST(AccumulatedIncome, TaxByMonthsAndMonthOfReceipt) {
+  struct Case {
+    double income, exempt, pension, alimony, months;
+    int month;
+    double taxable, tax;
+  };
+  const Case cases[] = {
+      // 3,000.00 a month: 15 % less four deductions of the first table ...
+      {12000, 0, 0, 0, 4, 3, 12000, 380.81},
+      // ... or of the table in force from May.
+      {12000, 0, 0, 0, 4, 5, 12000, 318.40},
+      {12000, 0, 4000, 0, 4, 3, 12000, 28.80},    // 2,000.00 a month: the first band, truncated
+      {12000, 2000, 0, 0, 4, 3, 14000, 680.81},   // the 65+ part is taxed here: 3,500.00 a month
+      {50000, 0, 0, 0, 2, 12, 50000, 11980.08},   // 25,000.00 a month: the top rate
+  };
+  for (const Case& c : cases) {
+    const RraTax t = rra_tax(c.income, c.exempt, c.pension, c.alimony, c.months, c.month);
+    EXPECT_DOUBLE_EQ(t.taxable, c.taxable) << c.income << " " << c.month;
+    EXPECT_NEAR(t.tax, c.tax, 0.001) << c.income << " " << c.month << " " << c.pension;
+  }
+}
+
+TEST_F(CellRules, AccumulatedIncomeRowTaxIsStored) {
+  dbf::Table& t = copy_of(2);
+  ASSERT_TRUE(t.put("I1_4", Value(12000.0)));
+  ASSERT_TRUE(t.put("I1_21", Value(4.0)));
+  ASSERT_TRUE(t.put("TIPOCR", Value("N")));
+  ASSERT_TRUE(CALC_RAA(0, 1, "03"));
+  EXPECT_NEAR(t.get("I1_20").as_number(), 380.81, 0.001);
+  ASSERT_TRUE(t.put("TIPOCR", Value("S")));  // annual adjustment: no tax here
+  ASSERT_TRUE(CALC_RAA(0, 1, "03"));
+  EXPECT_EQ(t.get("I1_20").as_number(), 0);
+  EXPECT_EQ(t.get("I1_25").as_number(), 12000);
+
+  ASSERT_TRUE(t.put("TIPOCR", Value("N")));
+  ASSERT_TRUE(t.put("I1_21", Value(0.0)));
+  EXPECT_TRUE(CALC_RAA(0, 0, "03"));  // no months yet: nothing to compute
+  clear_box();
+  device.keys({K_ENTER});
+  EXPECT_FALSE(CALC_RAA(0, 1, "03"));
+  EXPECT_EQ(last_box(), "É necessário informar a quantidade de meses");
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,251 @@
+// Tests of the cell input of the table grids on the memory terminal: each screen's rules
+// as a table of cases (keys typed, the message shown, the value stored or the refusal),
+// the new row created only by an accepted value, the re-find after a key change, the
+// asset group and code storage, and the rule functions with their messages.
+#include "fields/rules.h"
+
+#include <gtest/gtest.h>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "shell/shell_test_support.h"
+#include "storage/structures.h"
+#include "term/keys.h"
+#include "fields/test_cell.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+using test::CellRules;
+using test::TestCell;
+
+// One cell edit: the keys typed (Enter "\r", Esc "\x1b", the boxes closed with Enter), the
+// text of the last box, and the field's value afterwards.
+struct EditCase {
+  int screen;
+  int list;
+  int column;
+  const char* field;
+  const char* picture;
+  const char* keys;
+  const char* message;  // "" when no box is shown
+  const char* stored;   // the field as text afterwards (trimmed)
+};
+
+std::string stored_text(dbf::Table& t, const char* field) {
+  const Value v = t.get(field);
+  if (v.is_number()) return ALLTRIM(STR(v.as_number(), 10, 2));
+  return ALLTRIM(v.as_text());
+}
+
+TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
+  dbf::Table& t = copy_of(3);
+  put_value("NANOANTER", Value(2023.0));
+  const EditCase cases[] = {
+      {3, 45, 3, "PERCENT", "@E 999.99", "101\r\r\x1b", "O percentual não pode ser maior que 100%", "0.00"},
+      {3, 45, 3, "PERCENT", "@E 999.99", "100\r", "", "100.00"},
+      {3, 45, 2, "CPFHERDE", "", "11144477735\r", "", "111.444.777-35"},
+      {3, 45, 2, "CPFHERDE", "", "11144477736\r\r\x1b",
+       "ATENÇÃO! CPF 111.444.777-36 está incorreto. \r\nO dígito para esse número é:35", ""},
+      {3, 41, 6, "MORAJUNT", "!", "X\r", "Coloque S(Sim) ou N(não) se o dependente mora com o titular!", "S"},
+      {3, 41, 6, "MORAJUNT", "!", "N", "", "N"},
+      {3, 42, 6, "TIT_DEPE", "!", "Q\r", "Coloque T(Titular) ou D(Dependente) de quem é o alimentando", "T"},
+      {3, 42, 3, "CODIDEPEN", "999", "\r12\r", "Informe com 99 se alimentando no Brasil \r\nou com 98 se alimentando  no Exterior", "99.00"},
+      {3, 42, 3, "CODIDEPEN", "999", "\r98\r", "Informe com 99 se alimentando no Brasil \r\nou com 98 se alimentando  no Exterior", "98.00"},
+  };
+  for (const EditCase& c : cases) {
+    put_value("OPCIR_1", Value(c.list));
+    ASSERT_TRUE(t.put(c.field, t.get(c.field).is_number() ? Value(0.0) : Value("")));
+    clear_box();
+    device.type(c.keys);
+    TestCell cell(c.screen, c.column, c.field, copy_area(3), c.picture);
+    DOGET(cell, false);
+    EXPECT_EQ(last_box(), c.message) << c.field << " " << c.keys;
+    EXPECT_EQ(stored_text(t, c.field), c.stored) << c.field << " " << c.keys;
+  }
+}
+
+TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
+  dbf::Table& t = copy_of(3);
+  put_value("NANOANTER", Value(2023.0));
+  put_value("OPCIR_1", Value(41));
+  struct Case {
+    int code;
+    const char* birth;  // typed ddmmyyyy
+    const char* message;
+  };
+  const Case cases[] = {
+      {22, "01012012", "ATENÇÃO! O código para essa idade mesmo sendo\r\nuniversitário ou escola técnica deve ser  21"},
+      {21, "01012000", "ATENÇÃO! Ou o código está  errado ou essa pessoa \r\nnão pode mais ser dependente. Se for estudante  \r\nuniversitário ou escola técnica mude para código\r\n22 ou 25. Se for incapaz troque código para 23 "},
+      {21, "01012001", ""},
+      {25, "01011997", "ATENÇÃO! Utrapassou a idade de ser dependente."},
+      {25, "01011998", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(t.put("CODIDEPEN", Value(c.code)));
+    clear_box();
+    device.type(std::string(c.birth) + (*c.message ? "\r" : ""));  // a full date leaves the input
+    TestCell cell(3, 4, "DATADEPEN", copy_area(3));
+    DOGET(cell, false);
+    EXPECT_EQ(last_box(), c.message) << c.code << " " << c.birth;
+    EXPECT_EQ(DTOS(t.get("DATADEPEN").as_date()),
+              std::string(c.birth).substr(4) + std::string(c.birth).substr(2, 2) + std::string(c.birth).substr(0, 2));
+  }
+}
+
+TEST_F(CellRules, PaymentCodesAndDocuments) {
+  dbf::Table& t = copy_of(6);
+  put_value("DESPALIM", Value(0.0));
+  struct Case {
+    int row_code;   // the row's code before the edit
+    int column;
+    const char* field;
+    const char* keys;
+    const char* message;
+    const char* stored;
+  };
+  const char* pension = "Para lançar a pensão precisa antes cadastrar o alimentando";
+  const Case cases[] = {
+      {0, 2, "I6_3", "31\r\r", pension, "0.00"},
+      {33, 2, "I6_3", "\r0\r", pension, "0.00"},
+      {15, 4, "I6_2", "11144477735\r\r", "Nao colocar CPF ou CNPJ em despesa no exterior", ""},
+      {10, 4, "I6_2", "11144477735\r", "", "111.444.777-35"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(t.put("I6_3", Value(c.row_code)));
+    clear_box();
+    device.type(c.keys);
+    TestCell cell(4, c.column, c.field, copy_area(6), c.column == 2 ? "99" : "");
+    DOGET(cell, false);
+    EXPECT_EQ(last_box(), c.message) << c.keys;
+    EXPECT_EQ(stored_text(t, c.field), c.stored) << c.keys;
+  }
+}
+
+TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
+  dbf::Table& t = copy_of(2);
+  struct Case {
+    int list;
+    int column;
+    const char* field;
+    const char* month;  // the row's I1_36 before the edit
+    const char* keys;
+    const char* message;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {12, 10, "I1_36", "  ", "\r\r", "Deve ser informado o mês do recebimento!", "01"},
+      {12, 10, "I1_36", "13", "\r\r", "O mês deve ser de 01 até 12", "01"},
+      {14, 11, "I1_36", "07", "\r", "", "07"},  // column 11 of list 14 is the month
+      {12, 11, "TIPOCR", "05", "X\r\x1b",
+       "Informe com S (Sim) para lançar os rendimentos no Ajuste Anual\r\nou N (Não) para lançar os rendimentos no Tributado na Fonte  ", ""},
+      {12, 11, "TIPOCR", "00", "\rS", "O mês deve ser de 01 ate 12", "01"},  // the month is mended
+      {12, 13, "I1_20", "05", "\r", "O imposto é calculado e não pode ser modificado!", "0.00"},
+  };
+  for (const Case& c : cases) {
+    put_value("OPCIR_1", Value(c.list));
+    ASSERT_TRUE(t.put("I1_36", Value(c.month)));
+    ASSERT_TRUE(t.put("TIPOCR", Value(" ")));
+    clear_box();
+    device.type(c.keys);
+    TestCell cell(20, c.column, c.field, copy_area(2));
+    DOGET(cell, false);
+    EXPECT_EQ(last_box(), c.message) << c.field << " " << c.keys;
+    const char* shown = std::string(c.field) == "TIPOCR" && *c.stored == '0' ? "I1_36" : c.field;
+    EXPECT_EQ(stored_text(t, shown), c.stored) << c.field << " " << c.keys;
+  }
+}
+
+TEST_F(CellRules, NewRowOnlyWhenAValueIsAccepted) {
+  dbf::Table& t = copy_of(3);
+  put_value("OPCIR_1", Value(45));
+  t.go_bottom();
+  t.skip();  // the new-row position
+  TestCell esc(3, 3, "PERCENT", copy_area(3), "@E 999.99");
+  esc.phantom_ = true;
+  device.type("50\x1b");
+  EXPECT_EQ(DOGET(esc, true), TestCell::kExitKey);
+  EXPECT_EQ(esc.appended, 0);
+  EXPECT_EQ(t.record_count(), 1);
+
+  device.type("150\r\r\x1b");  // refused, then abandoned
+  DOGET(esc, true);
+  EXPECT_EQ(esc.appended, 0);
+
+  device.type("50\r");
+  EXPECT_EQ(DOGET(esc, true), TestCell::kExitKey);
+  EXPECT_EQ(esc.appended, 1);
+  EXPECT_EQ(t.record_count(), 2);
+  EXPECT_EQ(t.recno(), 2);
+  EXPECT_DOUBLE_EQ(t.get("PERCENT").as_number(), 50);
+}
+
+TEST_F(CellRules, ChangedKeyRefindsTheRowInTheGridOrder) {
+  dbf::Table& t = copy_of(3);
+  ASSERT_TRUE(t.create_order((taxpayer / "TMP_0300.cdx").string(), "NOMEDEPEN"));
+  put_value("OPCIR_1", Value(41));
+  TestCell name(3, 1, "NOMEDEPEN", copy_area(3));
+  device.type("ANA\r");
+  EXPECT_EQ(DOGET(name, false), 0);
+  EXPECT_EQ(name.refound, 1);
+  EXPECT_EQ(ALLTRIM(t.get("NOMEDEPEN").as_text()), "ANA");
+
+  TestCell other(3, 8, "CPFDEPEN", copy_area(3));  // not part of the key
+  device.type("\r");
+  EXPECT_EQ(DOGET(other, false), TestCell::kExitKey);
+  EXPECT_EQ(other.refound, 0);
+}
+
+TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
+  dbf::Table& t = copy_of(4);
+  struct Case {
+    const char* field;
+    const char* group;  // the row's group before the edit
+    const char* keys;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"GRPO", "  ", "1\r", "01"},
+      {"GRPO", "  ", "12", ""},   // groups 09 to 98 are kept blank
+      {"CODB", "01", "2\r", "02"},
+      {"CODB", "00", "11", ""},
+      {"CODB", "10", "11", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(t.put("GRPO", Value(c.group)));
+    ASSERT_TRUE(t.put("CODB", Value("  ")));
+    TestCell cell(99, 1, c.field, copy_area(4), "99");
+    device.type(c.keys);
+    DOGET(cell, false);
+    EXPECT_EQ(ALLTRIM(t.get(c.field).as_text()), c.stored) << c.field << " " << c.keys;
+  }
+}
+
+TEST_F(CellRules, ComputedGainColumnsAreRefused) {
+  dbf::Table& t = copy_of(3);
+  (void)t;
+  clear_box();
+  device.keys({K_ENTER});
+  TestCell cell(34, 12, "NOMEDEPEN", copy_area(3));
+  EXPECT_EQ(DOGET(cell, false), 0);
+  EXPECT_EQ(last_box(), "Os valores aqui são calculados. Não pode ser editado.");
+}
+
+TEST(CellRuleTable, EveryRowNamesAStepAndNoColumnTwice) {
+  for (const CellRule& r : cell_rules()) {
+    EXPECT_TRUE(r.on_entry || r.instead || r.on_confirm || r.after_write)
+        << r.screen << "/" << r.list << "/" << r.column;
+    EXPECT_EQ(find_cell_rule(r.screen, r.list == 0 ? 1 : r.list, r.column), &r)
+        << r.screen << "/" << r.list << "/" << r.column;
+  }
+  EXPECT_EQ(find_cell_rule(1, 0, 5), find_cell_rule(1, 0, 0));  // the catch-all of screen 1
+  EXPECT_EQ(find_cell_rule(77, 0, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace kv
