@@ -22,9 +22,9 @@
 #include "tax/calc.h"
 #include "toolkit/messages.h"
 #include "storage/folders.h"
-#include "toolkit/comum.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {
