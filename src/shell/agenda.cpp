@@ -29,6 +29,7 @@
 #include "storage/locks.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/datetime.h"
 #include "toolkit/menu.h"
 #include "toolkit/paths.h"
 #include "toolkit/messages.h"
@@ -383,12 +384,7 @@ std::string QUEMES(int month) {
   return name;
 }
 
-std::string QUE_DIA(Date date) {
-  static constexpr std::array<std::string_view, 7> kDays = {"Dom", "Seg", "Ter", "Qua",
-                                                            "Qui", "Sex", "Sab"};
-  const int weekday = DOW(date);
-  return weekday == 0 ? std::string() : std::string(kDays[weekday - 1]);
-}
+std::string QUE_DIA(Date date) { return LEFT(DIA_SEMANA(date), 3); }
 
 void MOSTELA4(int row, int col) {
   DEFINEJAN(kCalendarSlot, int_value("COR_TEL1"), int_value("COR_TEL2"), int_value("COR_TEL3"),
