@@ -68,19 +68,15 @@ std::string clock_hhmm() {
 
 dbf::Table* agenda_table() { return work_areas().at(kAgendaTable); }
 
-// Only the user's rows, and with a day only those of that day.
-void filter_agenda(dbf::Table& table, const Date* day) {
-  const int name = table.field_index("NOMEAG");
-  const int date = table.field_index("DATAG");
-  const std::string user = agenda_user();
-  const Date wanted = day ? *day : Date{};
-  const bool by_day = day != nullptr;
-  table.set_filter(
-      [=](const RowView& row) {
-        if (TRIM(row.field(name).as_text()) != user) return false;
-        return !by_day || row.field(date).as_date() == wanted;
-      },
-      by_day ? "NOMEAG+DATAG" : "NOMEAG");
+// Only the user's rows, and with a day only those of the day DATCALEN. The condition is an
+// expression over the program's values, so that the grid can lift and restore it, and the
+// name never enters the expression's text.
+void filter_agenda(dbf::Table& table, bool by_day) {
+  const std::string of_user = "TRIM(NOMEAG) == TRIM(M->NOMEAG)";
+  if (!table.set_filter(by_day ? of_user + " .AND. DATAG == M->DATCALEN" : of_user)) {
+    show_failure(table.error());
+    return;
+  }
   table.go_top();
 }
 
@@ -88,8 +84,7 @@ void filter_agenda(dbf::Table& table, const Date* day) {
 void appointments_grid(int screen, bool by_day) {
   dbf::Table* table = agenda_table();
   if (!table) return;
-  const Date day = date_value("DATCALEN");
-  filter_agenda(*table, by_day ? &day : nullptr);
+  filter_agenda(*table, by_day);
   work_areas().select(kAgendaTable);
   EDITA(screen);
 }
@@ -481,7 +476,7 @@ bool FOLHINHA() {
   }
   t.set_colors(text_value(var::CORNORM));
   const Date day = date_value("DATCALEN");
-  if (dbf::Table* table = agenda_table()) filter_agenda(*table, &day);
+  if (dbf::Table* table = agenda_table()) filter_agenda(*table, true);
   put_value("HOJE", Value(day));
   set_calendar_values(day);
   FECHAJAN(kCalendarSlot);

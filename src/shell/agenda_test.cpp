@@ -119,8 +119,18 @@ TEST_F(Agenda, CalendarKeysMoveTheChosenDay) {
     EXPECT_EQ(int_value("DIA"), DAY(c.to)) << DTOC(c.from);
     EXPECT_EQ(int_value("MESCALEN"), MONTH(c.to)) << DTOC(c.from);
   }
+  // Enter chooses the day; the agenda is left on the user's appointments of that day.
+  add({{"ANA", today + 1, "0900", "Amanha", false},
+       {"BRUNO", today + 1, "0900", "Do Bruno", false},
+       {"ANA", today, "0900", "Hoje", false}});
+  put_value("DATCALEN", Value(today));
+  set_calendar_values(today);
   device.keys({K_RIGHT, K_ENTER});
   EXPECT_TRUE(FOLHINHA());
+  dbf::Table& t = *areas.at(72);
+  std::vector<std::string> shown;
+  for (t.go_top(); !t.eof(); t.skip(1)) shown.push_back(TRIM(t.get("ANOTAG").as_text()));
+  EXPECT_EQ(shown, std::vector<std::string>{"Amanha"});
 }
 
 TEST_F(Agenda, CalendarShowsTheMonthTheDifferenceAndTheDays) {
