@@ -227,8 +227,8 @@ TEST_F(Agenda, TheMainMenuChecksTheAlarmsAfterAKey) {
 TEST_F(Agenda, AnAppointmentMadeAfterItsTimeDoesNotAlarmThatDay) {
   at(14, 31);
   add({{"ANA", today, "1430", "Tarde demais", true}});
-  // The day's grid; the alarms are read again afterwards.
-  EXPECT_EQ(answers_taken({K_ENTER}, [] { MARCAEVENTO(1, 1); }), 1);
+  // Any action of the agenda reads the alarms again afterwards.
+  EXPECT_EQ(answers_taken({'N', K_ENTER}, [] { MARCAEVENTO(5, 0); }), 1);
   EXPECT_EQ(int_value("NTEMAGEN"), 0);
   EXPECT_EQ(array_value("AAGEN")->size(), 0u);
 }
