@@ -68,6 +68,12 @@ std::string clock_hhmm() {
 
 dbf::Table* agenda_table() { return work_areas().at(kAgendaTable); }
 
+// The day the pending alarms were read for: after midnight they are all past.
+Date& alarms_day() {
+  static Date day;
+  return day;
+}
+
 // Only the user's rows, and with a day only those of the day DATCALEN. The condition is an
 // expression over the program's values, so that the grid can lift and restore it, and the
 // name never enters the expression's text.
@@ -326,6 +332,7 @@ int ENCHEAG() {
     const std::string user = agenda_user();
     const Date today = DATE();
     const std::string now = clock_hhmm();
+    alarms_day() = today;
     for (; !table->eof(); table->skip(1)) {
       if (!table->get("AVISAG").as_logical()) continue;
       if (TRIM(table->get("NOMEAG").as_text()) != user) continue;
@@ -344,9 +351,9 @@ bool VE_AGEN() {
   ArrayRef alarms = array_value("AAGEN");
   if (!alarms || alarms->empty()) return true;
   const std::string now = clock_hhmm();
-  const int minute = static_cast<int>(VAL(now));
-  // An alarm whose minute passed while the program was busy elsewhere is shown late
-  // rather than never.
+  // An alarm whose minute passed while the program was busy elsewhere (even past
+  // midnight) is shown late rather than never.
+  const int minute = DATE() > alarms_day() ? 2400 : static_cast<int>(VAL(now));
   std::vector<std::string> due;
   std::erase_if(*alarms, [&](const Value& entry) {
     const ArrayRef pair = entry.as_array();

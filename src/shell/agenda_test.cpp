@@ -214,6 +214,15 @@ TEST_F(Agenda, AlarmsOfTheMinuteAreShownOnceInOneCheck) {
   EXPECT_EQ(int_value("NTEMAGEN"), 0);
 }
 
+TEST_F(Agenda, AnAlarmLeftPendingAtMidnightIsShownTheNextMorning) {
+  at(22, 0);
+  add({{"ANA", today, "2350", "Fechar o escritorio", true}});
+  ASSERT_EQ(ENCHEAG(), 1);
+  scoped.clock().set(today + 1, 10 * 60 * 1000LL);  // 00:10 of the next day
+  EXPECT_EQ(answers_taken({K_ENTER, K_ENTER}, VE_AGEN), 1);
+  EXPECT_EQ(last_box(), "ATENÇÃO - 00:10 Fechar o escritorio");
+}
+
 TEST_F(Agenda, TheMainMenuChecksTheAlarmsAfterAKey) {
   at(14, 20);
   add({{"ANA", today, "1430", "Ligar para o cliente", true}});
