@@ -14,6 +14,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "shell/agenda.h"
 #include "shell/backup.h"
 #include "shell/update.h"
 #include "shell/maintenance.h"
@@ -260,6 +261,7 @@ constexpr Dispatch kDispatch[] = {
     {11, [](int, int, int) { open_declaration("Declaracão"); }},
     {12, [](int, int, int) { open_declaration("Lançamentos"); }},
     {13, [](int, int, int) { ENTRADA("Conferência", 1); }},
+    {14, [](int, int, int) { AGENDE(); }},
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},
     {21, [](int, int, int) { SELAREA(1); }},

@@ -423,7 +423,7 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
     const char* box;
   };
   const Case cases[] = {
-      {14, 0, "Opção ainda não disponível nesta versão: a agenda e o calendário"},
+      {15, 0, "Opção ainda não disponível nesta versão: o cadastro de pastas"},
       {39, 1, "Opção ainda não disponível nesta versão: a edição do AuxBanco"},
       {45, 1, "Opção ainda não disponível nesta versão: a escolha da impressora"},
       {71, 1, "Opção ainda não disponível nesta versão: a cópia de segurança das pastas"},

@@ -11,6 +11,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "shell/colours.h"
+#include "shell/agenda.h"
 #include "shell/dispatcher.h"
 #include "shell/password.h"
 #include "shell/pending.h"
@@ -297,6 +298,8 @@ void MENUCOMMAND(int mode) {
   term::Terminal& t = toolkit_terminal();
   for (;;) {
     const int key = t.inkey(0);
+    // Today's alarms are looked at whenever the wait gives a key back.
+    VE_AGEN();
     if (key == K_ESC) return;
     t.run_hot_key(key);
   }

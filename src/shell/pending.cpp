@@ -11,7 +11,6 @@ namespace kv {
 namespace {
 
 constexpr PendingOption kPending[] = {
-    {14, 0, "a agenda e o calendário"},
     {15, 0, "o cadastro de pastas"},
     {16, 0, "a exclusão e a recuperação de declarações"},
     {17, 0, "as importações"},

@@ -16,6 +16,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "shell/agenda.h"
 #include "shell/dispatcher.h"
 #include "shell/mainmenu.h"
 #include "shell/password.h"
@@ -260,14 +261,17 @@ void register_folder() {
   if (written) TROCASIM(0);
 }
 
-// The agenda (table 72) stays open for the session's alarm checks, which start with no
-// alarm of the day (reading the day's alarms belongs to the agenda, not built yet). When
-// it cannot be opened ABERTURA has said why; the status bar adds that the session runs
+// The agenda (table 72) is opened for today's alarms of the terminal's user. When it
+// cannot be opened ABERTURA has said why; the status bar adds that the session runs
 // without alarms.
 void open_agenda() {
   put_value("AAGEN", Value::array());
   put_value("NTEMAGEN", Value(0));
-  if (!ABERTURA(72)) status_line(cp1252("Agenda indisponível: sem avisos nesta sessão"));
+  if (!ABERTURA(72)) {
+    status_line(cp1252("Agenda indisponível: sem avisos nesta sessão"));
+    return;
+  }
+  ENCHEAG();
 }
 
 void ask_password_when_required() {
