@@ -20,6 +20,7 @@
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/yearconst.h"
+#include "shell/agenda.h"
 
 namespace kv {
 namespace {
@@ -797,6 +798,9 @@ void CALC_LEAOTOTAL() {
 // ---- the chain
 
 bool CALC(int page, int show) {
+  // The agenda's alarms of the day are looked at before every recalculation, so a user
+  // typing a declaration still sees them.
+  static_cast<void>(VE_AGEN());
   if (flag("LTROCOU")) return true;
   switch (page) {
     case 1:
