@@ -496,22 +496,6 @@ bool FOLHINHA() {
 namespace {
 
 // The folders of the terminal's list that exist, in list order.
-std::vector<std::string> listed_folders() {
-  dbf::Workspace& ws = work_areas();
-  std::vector<std::string> folders;
-  const dbf::Table* list = ws.at(kFolderList);
-  if (!list) return folders;
-  dbf::Table& rows = *ws.at(kFolderList);
-  const std::int64_t row = rows.recno();
-  for (rows.go_top(); !rows.eof(); rows.skip(1)) {
-    const std::string folder = BAR_DIR(TRIM(rows.get("DIRETOR").as_text()));
-    if (TRIM(folder).empty() || !VERDIR(folder)) continue;
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-  }
-  rows.go_to(row);
-  return folders;
-}
-
 struct Birthday {
   Date date;
   std::string name;
@@ -544,8 +528,8 @@ void NIVER_MES() {
   const int year = int_value("ANOCALEN");
   const std::string current = text_value(var::LOCARQ);
   std::vector<Birthday> birthdays;
-  for (const std::string& folder : listed_folders()) {
-    put_value(var::LOCARQ, Value(folder));
+  for (const std::string& folder : existing_listed_folders()) {
+    put_value(var::LOCARQ, Value(BAR_DIR(folder)));
     // A folder without a register has no taxpayers; none is created for it here.
     if (!path_exists(catalogue_file(kRegisterTable) + ".DBF")) continue;
     if (!ABERTURA(kRegisterTable)) continue;

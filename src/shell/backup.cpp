@@ -56,25 +56,6 @@ std::string on_backup_drive(std::string_view folder) {
 }
 
 // The folders of this terminal's folder list that exist, in list order.
-std::vector<std::string> listed_folders() {
-  dbf::Workspace& ws = work_areas();
-  const int previous = ws.selected();
-  const bool was_open = ws.at(50) != nullptr;
-  std::vector<std::string> folders;
-  if (was_open) ws.select(50);
-  if (was_open || ABERTURA(50)) {
-    dbf::Table& list = *ws.current();
-    for (list.go_top(); !list.eof(); list.skip(1)) {
-      const Value v = list.get("DIRETOR");
-      const std::string folder = v.is_text() ? BAR_FORA(TRIM(v.as_text())) : std::string();
-      if (!folder.empty() && VERDIR(folder)) folders.push_back(folder);
-    }
-    if (!was_open) ws.close(50);
-  }
-  ws.select(previous);
-  return folders;
-}
-
 // Origin and destination asked in one dialog; false when the user leaves with Esc or
 // leaves a folder blank.
 bool ask_folders(std::string_view title, std::string& origin, std::string& destination) {
@@ -270,7 +251,7 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
 }
 
 bool BKAUTOMA() {
-  for (const std::string& folder : listed_folders()) {
+  for (const std::string& folder : existing_listed_folders()) {
     const std::string destination = on_backup_drive(folder);
     if (sys::Status made = sys::make_folders(native_path(destination)); !made) {
       error_box({cp1252("Problemas na criação da pasta "), path_text(destination)});
@@ -347,7 +328,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
 }
 
 bool VOAUTOMA() {
-  for (const std::string& folder : listed_folders()) {
+  for (const std::string& folder : existing_listed_folders()) {
     const std::string origin = on_backup_drive(folder);
     if (!VERDIR(origin)) {
       error_box({"Pasta " + path_text(origin) + cp1252(" não encontrada."), cp1252("Cópia dessa pasta cancelada")});

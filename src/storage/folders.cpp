@@ -299,4 +299,19 @@ void SELAREA(int which) {
   }
 }
 
+std::vector<std::string> existing_listed_folders() {
+  std::vector<std::string> folders;
+  CatalogueTable list(50, CatalogueTable::keep_if_open);
+  if (!list) return folders;
+  const std::int64_t row = list->recno();
+  for (list->go_top(); !list->eof(); list->skip(1)) {
+    const Value v = list->get("DIRETOR");
+    const std::string folder = v.is_text() ? BAR_FORA(TRIM(v.as_text())) : std::string();
+    if (folder.empty() || !VERDIR(folder)) continue;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  list->go_to(row);
+  return folders;
+}
+
 }  // namespace kv

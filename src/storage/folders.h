@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -49,5 +50,10 @@ std::string DIRPADRAO();
 // (0), 3 only when the declaration is closed (99); the office row gets COMO_SAL,
 // TEMP_SAL and TEMP_DES under a record lock of 5 seconds.
 void TIP_GRAV(int mode);
+
+// The folders of this terminal's folder list (table 50) that exist, in the list's order,
+// each once and without its trailing separator. The list is used as it is when open (its
+// current row kept) and opened for the call otherwise.
+std::vector<std::string> existing_listed_folders();
 
 }  // namespace kv
