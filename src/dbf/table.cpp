@@ -103,6 +103,7 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
   for (int attempt = 0;; ++attempt) {
     int e = 0;
     t->dbf_ = File::open_existing(path, t->read_only_, e);
+    t->dbf_.map_reads();
     if (!t->dbf_.is_open()) {
       errno = e;
       if (e == ENOENT) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
@@ -331,7 +332,10 @@ std::int64_t TableImpl::entry_recno(const std::vector<std::uint8_t>& e) {
 int TableImpl::carries_key(Order& order, const std::uint8_t* data, std::int64_t recno) {
   RecordView view(*this, data, recno);
   if (!make_entry(order, view, recno, probe_entry_)) return -1;
-  if (probe_entry_ == order.cursor.entry) return 1;
+  if (probe_entry_ == order.cursor.entry) {
+    key_checked_ = recno;
+    return 1;
+  }
   if (shared() && index_lock_ == 0) {
     overtaken_ = true;
     return 0;
