@@ -170,6 +170,10 @@ std::int64_t File::read_at(void* data, std::size_t size, std::uint64_t offset) c
     unmap();
     mapped_reads_ = false;
   }
+  return read_unmapped(data, size, offset);
+}
+
+std::int64_t File::read_unmapped(void* data, std::size_t size, std::uint64_t offset) const {
   auto* p = static_cast<char*>(data);
   std::size_t done = 0;
   while (done < size) {

@@ -47,6 +47,9 @@ class File {
   // by a system call, and a read the system cannot serve (a share gone away) turns the
   // mapping off and is made again by a system call, which reports the error.
   void map_reads();
+  // The same read by a system call, past the mapping (a read from it that looks wrong to
+  // the caller is made again so).
+  std::int64_t read_unmapped(void* data, std::size_t size, std::uint64_t offset) const;
   bool write_at(const void* data, std::size_t size, std::uint64_t offset);
   std::int64_t size() const;  // -1 on error
   bool truncate(std::uint64_t size);

@@ -206,8 +206,13 @@ bool TableImpl::read_rows(std::int64_t first, std::int64_t last, std::vector<std
   const std::size_t rs = header_.record_size;
   const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * rs;
   into.resize(bytes);
-  auto n = dbf_.read_at(into.data(), bytes,
-                        header_.header_size + static_cast<std::uint64_t>(first - 1) * rs);
+  const std::uint64_t offset = header_.header_size + static_cast<std::uint64_t>(first - 1) * rs;
+  auto n = dbf_.read_at(into.data(), bytes, offset);
+  // Every row starts with its deletion flag. A file cut short by another program under
+  // the mapping shows zero bytes up to the end of its last page: such a row is read
+  // again by the system call, which tells how much of it the file still holds.
+  if (bytes >= rs && n == static_cast<std::int64_t>(bytes) && into[bytes - rs] != ' ' && into[bytes - rs] != '*')
+    n = dbf_.read_unmapped(into.data(), bytes, offset);
   if (n < 0) return io_fail(name());
   if (n < static_cast<std::int64_t>(bytes))
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() +
