@@ -112,7 +112,10 @@ bool File::map_through(std::uint64_t end) const {
     const std::uint64_t length = (bytes + bytes / 4 + (1u << 20) + page - 1) / page * page;
     unmap();
     void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
-    if (at == MAP_FAILED) return false;
+    if (at == MAP_FAILED) {
+      mapped_reads_ = false;  // a file the system cannot map is read by system calls
+      return false;
+    }
     map_ = static_cast<const std::uint8_t*>(at);
     map_length_ = length;
   }
