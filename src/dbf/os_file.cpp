@@ -1,4 +1,5 @@
-// System calls behind the table engine's files: pread/pwrite loops, fsync, OFD locks,
+// System calls behind the table engine's files: pread/pwrite loops, reads copied from a
+// shared mapping (a fault in the copy caught and the read made by pread), fsync, OFD locks,
 // rename with a folder flush, and the case-insensitive name lookup that lets names
 // written in upper case by the system open files stored in lower case.
 #include "dbf/os_file.h"

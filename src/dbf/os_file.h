@@ -1,5 +1,5 @@
-// Thin layer over the system's file calls for the table engine: positioned reads and
-// writes that finish or fail, file size, flush to disk, open-file-description byte-range
+// Thin layer over the system's file calls for the table engine: positioned reads (by a
+// system call or from a shared mapping of the file) and writes that finish or fail, file size, flush to disk, open-file-description byte-range
 // locks (shared between processes and machines on a network share), atomic replacement
 // and case-insensitive lookup of file names.
 #pragma once
