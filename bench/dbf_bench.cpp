@@ -331,14 +331,21 @@ void scan_sqlite(benchmark::State& state, Context& c) {
 }
 
 // flushed: each change is forced to the disk (commit) before the row lock goes.
+// The value the u-th update writes: the pair that forces its changes writes other values
+// than the pair before it, so every one of its updates changes the row.
+double updated_value(int u, bool flushed) { return static_cast<double>(u) / 4 + (flushed ? 0.5 : 0); }
+
 void update_ours(benchmark::State& state, Context& c, bool flushed) {
   auto t = open_ours(c, c.ours_shared, Mode::shared);
   int i13 = t->field_index("I13_02");
   const int updates = flushed ? kFlushedUpdates : kUpdates;
+  // What earlier pairs left unforced is forced first, untimed: each forced change then
+  // pays for itself only.
+  if (flushed && !t->commit()) std::abort();
   for (auto _ : state) {
     for (int u = 0; u < updates; ++u) {
       if (!t->seek(Value(c.seek_keys[static_cast<std::size_t>(u)]), false) || !t->lock_row()) std::abort();
-      if (!t->put(i13, Value(static_cast<double>(u) / 4))) std::abort();
+      if (!t->put(i13, Value(updated_value(u, flushed)))) std::abort();
       if (flushed && !t->commit()) std::abort();
       t->unlock();
     }
@@ -350,10 +357,11 @@ void update_sqlite(benchmark::State& state, Context& c, bool flushed) {
   sqlite3_stmt* st = nullptr;
   check(sqlite3_prepare_v2(db, "UPDATE imp01 SET i13_02 = ? WHERE cpf = ?", -1, &st, nullptr), db);
   const int updates = flushed ? kFlushedUpdates : kUpdates;
+  if (flushed) check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
   for (auto _ : state) {
     for (int u = 0; u < updates; ++u) {
       const auto& key = c.seek_keys[static_cast<std::size_t>(u)];
-      sqlite3_bind_double(st, 1, static_cast<double>(u) / 4);
+      sqlite3_bind_double(st, 1, updated_value(u, flushed));
       sqlite3_bind_text(st, 2, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
       check(sqlite3_step(st), db);
       sqlite3_reset(st);

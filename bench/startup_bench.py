@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Start-up to the main menu, an empty data folder against one with 10,000 taxpayers.
 
-Runs kv2024 in tmux as the shell's tmux tests do (tests/shell/shell_tmux_test.py) and
+Runs kv2024 in tmux as the shell's tmux tests do (tests/common/kvtmux.py) and
 times each start from launching the program to the main menu bar on the screen. First
 on a fresh data folder (its first start creates the tables), then on the same folder
 after startup_fill put the taxpayers into every year table and as many folders into
@@ -17,8 +17,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
-import shell_tmux_test as shell  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "common"))
+import kvtmux as shell  # noqa: E402
 
 
 def start_once(tmux, data, name):

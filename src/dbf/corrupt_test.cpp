@@ -30,6 +30,11 @@ void patch(const std::string& path, std::size_t offset, const std::string& bytes
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
 class Damage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,6 +99,42 @@ TEST_F(Damage, HeadersThatDoNotAddUp) {
     EXPECT_EQ(error.fault, Fault::damaged);
     EXPECT_EQ(error.message.rfind("Arquivo danificado: IMP01.DBF (", 0), 0u) << error.message;
     EXPECT_FALSE(repair(path, error)) << "repair takes a bad header as a table";
+  }
+}
+
+// Another program cuts the table short in place while it is open here: the rows it took
+// away are reported as damage, whether they shared the last page left or lay in pages
+// wholly past the new end, never read as rows of blank bytes and never ending the
+// program; the rows left are read as before.
+TEST_F(Damage, TableCutShortWhileOpen) {
+  struct Case {
+    int rows_left;
+    int row_read;
+    const char* what;
+  };
+  const Case cases[] = {
+      {2, 4, "row gone from the last page left"},
+      {10, 290, "row gone with its whole page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    SetUp();
+    {
+      auto t = testing::open_table(path, Mode::exclusive);
+      ASSERT_TRUE(t);
+      for (int i = 6; i <= 300; ++i) testing::add_row(*t, {std::to_string(i * 111), i % 100});
+    }
+    auto t = testing::open_table(path, Mode::shared);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->go_to(c.row_read));
+    EXPECT_EQ(t->field(0).as_text(), pad(std::to_string(c.row_read * 111), 11));
+    fs::resize_file(path, header + static_cast<std::size_t>(c.rows_left) * record);
+    EXPECT_FALSE(t->go_to(c.row_read));
+    EXPECT_EQ(t->error().fault, Fault::damaged);
+    EXPECT_NE(t->error().message.find("registro incompleto"), std::string::npos) << t->error().message;
+    ASSERT_TRUE(t->go_to(c.rows_left));
+    EXPECT_EQ(t->field(0).as_text(), pad(std::to_string(c.rows_left * 111), 11));
   }
 }
 

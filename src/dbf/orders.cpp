@@ -111,14 +111,6 @@ bool TableImpl::sync_cursor(Order& order) {
   return true;
 }
 
-bool TableImpl::row_matches_entry(const Order& order) {
-  RecordView view(*this, row_.data(), recno_);
-  const Error kept = error_;
-  const bool made = make_entry(order, view, recno_, entry_check_);
-  error_ = kept;  // a key that does not evaluate is a mismatch, not a failure of the read
-  return made && entry_check_ == order.cursor.entry;
-}
-
 bool TableImpl::hold_index_write(bool& took) {
   took = false;
   if (!shared() || index_lock_ == 2) return true;
@@ -588,6 +580,7 @@ bool TableImpl::rewrite(bool keep_rows) {
     return abandon(io_fail(name()));
   }
   dbf_ = std::move(out);
+  dbf_.map_reads();
   drop_read_ahead();
   header_.records = static_cast<std::uint32_t>(kept);
   header_.stamp = stamp;

@@ -1,19 +1,26 @@
-// System calls behind the table engine's files: pread/pwrite loops, fsync, OFD locks,
+// System calls behind the table engine's files: pread/pwrite loops, reads copied from a
+// shared mapping (a fault in the copy caught and the read made by pread), fsync, OFD locks,
 // rename with a folder flush, and the case-insensitive name lookup that lets names
 // written in upper case by the system open files stored in lower case.
 #include "dbf/os_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <utility>
 
 #include "rt/text.h"
 
@@ -24,11 +31,97 @@ File::~File() { close(); }
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
-    fd_ = other.fd_;
+    fd_ = std::exchange(other.fd_, -1);
     unsynced_ = other.unsynced_;
-    other.fd_ = -1;
+    mapped_reads_ = std::exchange(other.mapped_reads_, false);
+    map_ = std::exchange(other.map_, nullptr);
+    map_length_ = std::exchange(other.map_length_, 0);
+    map_valid_ = std::exchange(other.map_valid_, 0);
   }
   return *this;
+}
+
+namespace {
+// A copy from a mapping faults (SIGBUS) where a read would fail: a share that went away,
+// a disk error, a file cut short by another program. The fault ends the copy and the
+// caller reads again by a system call, which reports the error as any read does.
+// Volatile: the compiler knows memcpy never reads it and would drop the store before.
+thread_local sigjmp_buf* volatile copy_fault = nullptr;
+struct sigaction previous_bus {};
+
+void on_bus(int signal_number, siginfo_t* info, void* context) {
+  if (copy_fault) siglongjmp(*copy_fault, 1);
+  if ((previous_bus.sa_flags & SA_SIGINFO) && previous_bus.sa_sigaction) {
+    previous_bus.sa_sigaction(signal_number, info, context);
+  } else if (previous_bus.sa_handler != SIG_DFL && previous_bus.sa_handler != SIG_IGN) {
+    previous_bus.sa_handler(signal_number);
+  } else {
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+  }
+}
+
+void catch_copy_faults() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = on_bus;
+    // Not deferred: the jump out of the handler leaves the signal unblocked without
+    // restoring a saved mask (a system call at every copy).
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &previous_bus);
+  });
+}
+
+bool guarded_copy(void* to, const void* from, std::size_t size) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) {
+    copy_fault = nullptr;
+    return false;
+  }
+  copy_fault = &jump;
+  std::memcpy(to, from, size);
+  // Nor may the copy move past the store that ends the guard.
+  asm volatile("" ::: "memory");
+  copy_fault = nullptr;
+  return true;
+}
+}  // namespace
+
+void File::map_reads() {
+  if (fd_ < 0) return;
+  catch_copy_faults();
+  mapped_reads_ = true;
+}
+
+void File::unmap() const {
+  if (map_) ::munmap(const_cast<std::uint8_t*>(map_), map_length_);
+  map_ = nullptr;
+  map_length_ = 0;
+  map_valid_ = 0;
+}
+
+bool File::map_through(std::uint64_t end) const {
+  if (end <= map_valid_) return true;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < end) return false;
+  const auto bytes = static_cast<std::uint64_t>(st.st_size);
+  if (bytes > map_length_) {
+    // Room for growth, so a table that grows is not mapped again at every few rows.
+    const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t length = (bytes + bytes / 4 + (1u << 20) + page - 1) / page * page;
+    unmap();
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+    if (at == MAP_FAILED) {
+      mapped_reads_ = false;  // a file the system cannot map is read by system calls
+      return false;
+    }
+    map_ = static_cast<const std::uint8_t*>(at);
+    map_length_ = length;
+  }
+  map_valid_ = bytes;
+  return true;
 }
 
 File File::open_existing(const std::string& path, bool& read_only, int& errno_out) {
@@ -67,6 +160,8 @@ File File::create(const std::string& path, int& errno_out, bool only_new) {
 }
 
 void File::close() {
+  unmap();
+  mapped_reads_ = false;
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -74,6 +169,15 @@ void File::close() {
 }
 
 std::int64_t File::read_at(void* data, std::size_t size, std::uint64_t offset) const {
+  if (mapped_reads_ && size > 0 && map_through(offset + size)) {
+    if (guarded_copy(data, map_ + offset, size)) return static_cast<std::int64_t>(size);
+    unmap();
+    mapped_reads_ = false;
+  }
+  return read_unmapped(data, size, offset);
+}
+
+std::int64_t File::read_unmapped(void* data, std::size_t size, std::uint64_t offset) const {
   auto* p = static_cast<char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -111,6 +215,7 @@ std::int64_t File::size() const {
 
 bool File::truncate(std::uint64_t size) {
   unsynced_ = true;
+  map_valid_ = std::min<std::uint64_t>(map_valid_, size);
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 

@@ -1,5 +1,5 @@
-// Thin layer over the system's file calls for the table engine: positioned reads and
-// writes that finish or fail, file size, flush to disk, open-file-description byte-range
+// Thin layer over the system's file calls for the table engine: positioned reads (by a
+// system call or from a shared mapping of the file) and writes that finish or fail, file size, flush to disk, open-file-description byte-range
 // locks (shared between processes and machines on a network share), atomic replacement
 // and case-insensitive lookup of file names.
 #pragma once
@@ -24,7 +24,7 @@ class File {
  public:
   File() = default;
   ~File();
-  File(File&& other) noexcept : fd_(other.fd_), unsynced_(other.unsynced_) { other.fd_ = -1; }
+  File(File&& other) noexcept { *this = std::move(other); }
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -40,6 +40,16 @@ class File {
 
   // Bytes read (less than size only at the end of the file), -1 on error.
   std::int64_t read_at(void* data, std::size_t size, std::uint64_t offset) const;
+  // From now on reads are copied from a shared mapping of the file instead of a system
+  // call each: the mapping shows the same cached pages a read would (every write of any
+  // process included), so nothing read goes stale. Only bytes the file held at the last
+  // look at its size are copied; a read past them looks again (the file grew) or is made
+  // by a system call, and a read the system cannot serve (a share gone away) turns the
+  // mapping off and is made again by a system call, which reports the error.
+  void map_reads();
+  // The same read by a system call, past the mapping (a read from it that looks wrong to
+  // the caller is made again so).
+  std::int64_t read_unmapped(void* data, std::size_t size, std::uint64_t offset) const;
   bool write_at(const void* data, std::size_t size, std::uint64_t offset);
   std::int64_t size() const;  // -1 on error
   bool truncate(std::uint64_t size);
@@ -65,8 +75,14 @@ class File {
  private:
   friend File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
   explicit File(int fd) : fd_(fd) {}
+  bool map_through(std::uint64_t end) const;  // whether the mapping covers bytes [0, end)
+  void unmap() const;
   int fd_ = -1;
   bool unsynced_ = true;
+  mutable bool mapped_reads_ = false;
+  mutable const std::uint8_t* map_ = nullptr;
+  mutable std::size_t map_length_ = 0;  // the mapping, reserved beyond the file's end
+  mutable std::uint64_t map_valid_ = 0; // bytes the file held at the last look
 };
 
 // The existing file the path names when matched without regard to case (the path itself

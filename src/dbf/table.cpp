@@ -103,6 +103,7 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
   for (int attempt = 0;; ++attempt) {
     int e = 0;
     t->dbf_ = File::open_existing(path, t->read_only_, e);
+    t->dbf_.map_reads();
     if (!t->dbf_.is_open()) {
       errno = e;
       if (e == ENOENT) return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
@@ -205,8 +206,13 @@ bool TableImpl::read_rows(std::int64_t first, std::int64_t last, std::vector<std
   const std::size_t rs = header_.record_size;
   const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * rs;
   into.resize(bytes);
-  auto n = dbf_.read_at(into.data(), bytes,
-                        header_.header_size + static_cast<std::uint64_t>(first - 1) * rs);
+  const std::uint64_t offset = header_.header_size + static_cast<std::uint64_t>(first - 1) * rs;
+  auto n = dbf_.read_at(into.data(), bytes, offset);
+  // Every row starts with its deletion flag. A file cut short by another program under
+  // the mapping shows zero bytes up to the end of its last page: such a row is read
+  // again by the system call, which tells how much of it the file still holds.
+  if (bytes >= rs && n == static_cast<std::int64_t>(bytes) && into[bytes - rs] != ' ' && into[bytes - rs] != '*')
+    n = dbf_.read_unmapped(into.data(), bytes, offset);
   if (n < 0) return io_fail(name());
   if (n < static_cast<std::int64_t>(bytes))
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() +
@@ -331,7 +337,10 @@ std::int64_t TableImpl::entry_recno(const std::vector<std::uint8_t>& e) {
 int TableImpl::carries_key(Order& order, const std::uint8_t* data, std::int64_t recno) {
   RecordView view(*this, data, recno);
   if (!make_entry(order, view, recno, probe_entry_)) return -1;
-  if (probe_entry_ == order.cursor.entry) return 1;
+  if (probe_entry_ == order.cursor.entry) {
+    key_checked_ = recno;
+    return 1;
+  }
   if (shared() && index_lock_ == 0) {
     overtaken_ = true;
     return 0;

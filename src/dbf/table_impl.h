@@ -93,7 +93,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::vector<std::uint8_t> row_, blank_;
   std::vector<std::uint8_t> orig_;  // the row as stored, kept while dirty_ or new_row_
   std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
-  std::vector<std::uint8_t> entry_check_;  // entry of the current row, to check a read
+  std::int64_t key_checked_ = 0;  // the last row carries_key found carrying its entry's key
   Cursor read_from_;  // where a read of an order that must run again under the byte starts
   // Rows ahead_first_..ahead_last_ read ahead by a natural-order walk (at ahead_time_).
   std::vector<std::uint8_t> ahead_;
@@ -189,8 +189,6 @@ class TableImpl final : public FieldBinder, public LockGate {
   // writer may be changing the row: the read is to run again under the byte.
   int carries_key(Order& order, const std::uint8_t* data, std::int64_t recno);
   std::vector<std::uint8_t> probe_entry_;
-  // Whether the current row gives the entry the order's cursor stands on.
-  bool row_matches_entry(const Order& order);
   bool bag_result(BagStatus status, const Order& order);
   std::int64_t entry_recno(const Order& order) const { return entry_recno(order.cursor.entry); }
   static std::int64_t entry_recno(const std::vector<std::uint8_t>& entry);
@@ -234,14 +232,15 @@ bool TableImpl::read_order(Order& order, Body body, bool continuing) {
   if (may_run_again) read_from_ = order.cursor;
   auto run = [&] {
     overtaken_ = false;
+    key_checked_ = 0;
     if (!index_begin(false, continuing)) return false;
     const bool unlocked = shared() && index_lock_ == 0 && index_depth_ == 1;
     const bool good = body();
+    // The row the read made current was checked by carries_key as it landed on it; a row
+    // not so checked leaves the check to the bag's header read again at the end.
     if (good && unlocked && index_lock_ == 0 && !eof_ && !order.cursor.at_end &&
-        !order.cursor.at_start) {
+        !order.cursor.at_start && key_checked_ == recno_)
       row_checked_ = true;
-      if (!row_matches_entry(order)) overtaken_ = true;
-    }
     return index_end(false) && good;
   };
   if (!run()) return false;
