@@ -22,6 +22,10 @@
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
+#include "workspace/window.h"
+#include "grid/grid.h"
+#include "rt/date.h"
+#include "rt/money.h"
 
 namespace kv {
 namespace {
@@ -368,6 +372,10 @@ bool TableGrid::dispatch(int key) {
       if (!declaration_screen) return false;
       return end_with(key, true);
     case K_ENTER: {
+      if (code == 24 || (code == 17 && b.col() == 2)) {
+        monthly_values();
+        return false;
+      }
       const bool append = b.append();
       if (append || !table_.eof()) {
         const int next = DOGET(*this, append);
@@ -466,6 +474,9 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_END: buffer_to_clipboard(); return false;
     case K_ALT_DOWN: paste_clipboard(); return false;
     case K_ALT_C: paste_buffer(); return false;
+    case K_ALT_U:
+      if (is_one_of(code, {1, 2, 4, 5, 8, 17, 22, 24})) monthly_values();
+      return false;
     case K_ALT_V:
       if (current_column().secret) {
         revealed_ = !revealed_;
@@ -719,6 +730,102 @@ void TableGrid::show_subtotal() {
   const double sum = grid::subtotal(table_, field, subtotal_start_, table_.recno(), &met);
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
+  browse_->refresh_all();
+}
+
+// ---- monthly values
+
+namespace {
+
+constexpr std::string_view kMonthPicture = "@Ez 9999,999.99";
+
+// The last month that may hold values: in a final estate declaration the month of the
+// sharing (court decision or deed, of the first or the second set of estate data).
+int last_month_allowed() {
+  if (text_value("DECFINAL") != "S") return 12;
+  const bool second = text_value("INDSOBRE", "N") != "N";
+  const bool judicial = text_value(second ? "DECJUDI2" : "DECJUDI") == "S";
+  const Date when = date_value(judicial ? (second ? "DATAPARTI2" : "DATAPARTI")
+                                        : (second ? "DATALAVRA2" : "DATALAVRA"));
+  const int month = when.empty() ? 12 : MONTH(when);
+  if (month >= 1 && month <= 11)
+    inform({cp1252("Em declaração Final de Espólio o limite de recebimentos"),
+            cp1252("ou pagamentos é o mês ") + std::to_string(month) + " - " +
+                cp1252(RTRIM(TRAZ_MES(month))),
+            cp1252("Valores lançados após esse mês não serão aceitos"),
+            cp1252("na Receita e o resultado dos cálculos pode ficar"),
+            cp1252("diferente do apresentado no Dravenco")});
+  return month >= 1 && month <= 12 ? month : 12;
+}
+
+double month_cell(const ArrayRef& m, int row) {
+  const auto& r = *(*m)[std::size_t(row - 1)].as_array();
+  const Value v = value_from_edit(r[1].as_text(), parse_picture(kMonthPicture), 'N');
+  return v.is_number() ? v.as_number() : 0;
+}
+
+}  // namespace
+
+void TableGrid::monthly_values() {
+  const int code = screen_.code;
+  const std::string field = upper_ascii(current_column().field);
+  const bool income = is_one_of(code, {1, 2, 17, 24});
+  const bool assets = is_one_of(code, {5, 8, 22});
+  std::string base;  // the monthly fields are base + two-digit month
+  if (income && (field == "I1_4" || field == "I1_5" || field == "I1_6") &&
+      (code != 17 || field != "I1_5"))
+    base = field;
+  else if (code == 4 && field == "I6_4")
+    base = field;
+  else if (!(assets && (field == "I7_3" || field == "I7_4")))
+    return;  // the key does nothing on the other columns
+  if (income && table_.eof() && !ADIC_REG()) return;
+  if (!assets && table_.eof()) return;
+  const int limit = base.empty() ? 12 : last_month_allowed();
+  const bool domestic = code == 4 && table_.get("I6_3").as_number() == 50;
+  auto matrix = std::make_shared<Array>();
+  double total = 0, total_dollar = 0;
+  for (int m = 1; m <= 13; ++m) {
+    double v = 0, dollar = 0;
+    if (m <= 12 && !base.empty() && m <= limit) {
+      const std::string name = base + (m < 10 ? "0" : "") + std::to_string(m);
+      if (table_.field_index(name) >= 0) v = table_.get(name).as_number();
+      const double rate = dollar_rate(m);
+      dollar = domestic ? DESPREZA(v * 0.314286, 15) : rate > 0 ? DESPREZA(v / rate, 15) : 0;
+      total += v;
+      total_dollar += dollar;
+    }
+    if (m == 13) v = total, dollar = total_dollar;
+    const bool blank = base.empty();  // the assets' converter starts blank
+    matrix->push_back(Value::array(
+        {Value(cp850(m == 13 ? "Total" : RTRIM(TRAZ_MES(m)))),
+         Value(blank ? std::string(11, ' ') : TRANSFORM(Value(v), kMonthPicture)),
+         Value(blank ? std::string(11, ' ') : TRANSFORM(Value(dollar), kMonthPicture))}));
+  }
+  put_value("CALC_MENS", Value(matrix));
+  const Value saved_opc = named_value("OPC");
+  EDITA(7);
+  put_value("OPC", saved_opc);
+  put_value("CALC_MENS", Value(matrix));
+  double result = 0;
+  for (int m = 1; m <= 12; ++m) result += month_cell(matrix, m);
+  if (result > 0 || (!base.empty() && result != table_.get(field).as_number())) {
+    // The months go back into their fields with the total, so that the next look at
+    // them shows what was typed.
+    if (!base.empty() && table_.lock_row()) {
+      for (int m = 1; m <= 12; ++m) {
+        const std::string name = base + (m < 10 ? "0" : "") + std::to_string(m);
+        if (table_.field_index(name) >= 0) table_.put(name, Value(m <= limit ? month_cell(matrix, m) : 0.0));
+      }
+      if (code == 4 && result != table_.get("I6_4").as_number()) put_value("JA_CALC", Value(false));
+      table_.unlock();
+    }
+    write_cell(Value(result));
+    if (code == 24) {
+      if (table_.lock_row()) table_.put("I1_2", Value(text_value("CNOMINI")));
+      table_.unlock();
+    }
+  }
   browse_->refresh_all();
 }
 

@@ -83,6 +83,9 @@ class TableGrid {
   void insert_several(int n);
   void renumber();
   void sort_by_column();
+  // Alt+U: the twelve months behind the current amount in the monthly-values grid; the
+  // total that comes back is written into the cell and the months into their fields.
+  void monthly_values();
   void mark_subtotal_start();
   void show_subtotal();
 

@@ -20,6 +20,7 @@
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/comum.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -58,7 +59,7 @@ grid::GridContext context() {
   cx.revenue = text_value("TIPOCR", "C") == "C";
   cx.expense_name = text_value("NOMDESP");
   cx.agenda_user = ALLTRIM(text_value("NOMEAG"));
-  cx.agenda_day = DTOC(date_value("DATCALEN"));
+  cx.agenda_day = DTOC(date_value("DATCALEN")) + " " + DIA_SEMANA(date_value("DATCALEN"));
   return cx;
 }
 
