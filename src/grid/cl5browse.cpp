@@ -23,6 +23,9 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 #include "workspace/window.h"
+#include "workspace/copies.h"
+#include "workspace/selection.h"
+#include "toolkit/calculator.h"
 #include "grid/grid.h"
 #include "rt/date.h"
 #include "rt/money.h"
@@ -334,9 +337,19 @@ bool TableGrid::run() {
     browse_->stabilize();
     if (queued_.empty() && browse_->hit_bottom() && !table_.eof() &&
         (screen_.code < 50 || screen_.code == 59)) {
-      browse_->set_append(true);
       browse_->set_hit_bottom(false);
-      browse_->down();
+      if (screen_.code == 39) {
+        // A new bank account takes the next code at once: 0, 1, 2 ... in entry order.
+        const auto count = double(grid::visible_rows(table_).size());
+        grid::insert_rows(table_, 1, {},
+                          {{"CPF", Value(text_value("CPF"))},
+                           {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
+                           {"COD_CONTA", Value(count)}});
+        browse_->refresh_all();
+      } else {
+        browse_->set_append(true);
+        browse_->down();
+      }
       browse_->stabilize();
     }
     if (browse_->append() && table_.eof()) browse_->hilite(2);
@@ -366,6 +379,15 @@ bool TableGrid::dispatch(int key) {
     case K_F2:
     case K_F3:
       if (code == 40 || code == 45) return false;
+      if ((code >= 51 && code <= 56) || code == 59) {
+        // The office lists change their order instead (F3 only where there is a third).
+        const int order = key == K_F1 ? 1 : key == K_F2 ? 2 : 3;
+        if (key != K_F3 || is_one_of(code, {51, 52, 59})) {
+          if (order <= table_.order_count()) table_.set_order(order);
+          b.go_top();
+        }
+        return false;
+      }
       return end_with(key, true);
     case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9: case K_F10:
     case K_F11: case K_F12: case K_ALT_F1: case K_ALT_F2: case K_ALT_F3: case K_ALT_F7:
@@ -393,6 +415,7 @@ bool TableGrid::dispatch(int key) {
         put_value("DESCRICAO", table_.get("DESCRICAO"));
         return end_with(key, true);
       }
+      if (!table_.eof()) keep_in_office_list();
       return false;
     case K_DOWN:
       if (b.append()) {
@@ -474,6 +497,37 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_END: buffer_to_clipboard(); return false;
     case K_ALT_DOWN: paste_clipboard(); return false;
     case K_ALT_C: paste_buffer(); return false;
+    case K_ALT_EQUALS:
+    case KP_ALT_PLUS:
+      if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(true);
+      return false;
+    case KP_ALT_MINUS:
+      if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(false);
+      return false;
+    case K_ALT_J:
+      if (is_one_of(int_value("TELA"), {5, 22, 23})) append_buffer_to_description();
+      return false;
+    case K_ALT_S:
+      if (declaration_screen) calculator();
+      return false;
+    case K_ALT_K:
+      inform(cp1252("A calculadora do Windows não existe neste sistema: use Alt+S"));
+      return false;
+    case K_ALT_W:
+      if (open_declaration() && number_value("TEMP_SAL") < 99) SAL_DEC();
+      return false;
+    case K_ALT_T:
+      if (open_declaration()) {
+        SAI_DA_DEC(111);
+        return end_with(key, true);
+      }
+      return false;
+    case K_ALT_Z:
+      if (open_declaration() && MUDATEL12()) return end_with(key, true);
+      return false;
+    case K_ALT_X:
+      if (open_declaration() && MUDATEL14()) return end_with(key, true);
+      return false;
     case K_ALT_U:
       if (is_one_of(code, {1, 2, 4, 5, 8, 17, 22, 24})) monthly_values();
       return false;
@@ -730,6 +784,130 @@ void TableGrid::show_subtotal() {
   const double sum = grid::subtotal(table_, field, subtotal_start_, table_.recno(), &met);
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
+  browse_->refresh_all();
+}
+
+// ---- marking, office lists, buffer into descriptions, calculator
+
+void TableGrid::mark_all(bool on) {
+  if (!table_.lock_file()) {
+    show_failure(table_.error());
+    return;
+  }
+  for (std::int64_t r : grid::visible_rows(table_)) {
+    table_.go_to(r);
+    bool mark = on;
+    if (on && screen_.code == 54) {
+      mark = false;  // only taxpayers with more than one slip of some kind
+      for (const char* f : {"NRQUOTA", "NRCLEAO", "NRGCAPIT", "NRRVARIV"})
+        if (table_.field_index(f) >= 0 && table_.get(f).as_number() > 1) mark = true;
+      if (!mark) continue;
+    }
+    table_.put("IMPRE", Value(mark ? "S" : "N"));
+  }
+  table_.unlock();
+  browse_->go_top();
+}
+
+namespace {
+
+// Appends a row to an office list when no row there has the same name (case and blanks
+// aside); the list is shared, so the append waits until it gets the table.
+void keep_unique(dbf::Table* list, std::string_view name_field, const std::string& name,
+                 const grid::FieldValues& values) {
+  if (list == nullptr || ALLTRIM(name).empty()) return;
+  const std::string wanted = upper_ascii(ALLTRIM(name));
+  const std::int64_t here = list->recno();
+  for (list->go_top(); !list->eof(); list->skip(1))
+    if (upper_ascii(ALLTRIM(list->get(name_field).as_text())) == wanted) {
+      list->go_to(here);
+      return;
+    }
+  if (!list->append_blank()) {
+    show_failure(list->error());
+    return;
+  }
+  for (const auto& [field, value] : values) {
+    const int at = list->field_index(field);
+    if (at < 0) continue;
+    if (value.is_text()) {  // the lists keep shorter names than the rows they come from
+      std::string text = RTRIM(value.as_text());
+      if (int(text.size()) > list->field_info(at).width) text.resize(std::size_t(list->field_info(at).width));
+      list->put(at, Value(text));
+    } else {
+      list->put(at, value);
+    }
+  }
+  list->unlock();
+  list->commit();
+}
+
+}  // namespace
+
+void TableGrid::keep_in_office_list() {
+  const int code = screen_.code;
+  const auto text = [this](const char* f) {
+    return table_.field_index(f) >= 0 ? table_.get(f).as_text() : std::string();
+  };
+  const auto number = [this](const char* f) {
+    return table_.field_index(f) >= 0 ? table_.get(f).as_number() : 0.0;
+  };
+  if (is_one_of(code, {1, 2, 20})) {
+    keep_unique(tables_(74), "NOME", text("I1_2"),
+                {{"NOME", Value(text("I1_2"))}, {"CGCCPF", Value(text("I1_3"))}});
+  } else if (code == 4) {
+    keep_unique(tables_(53), "NOME", text("I6_1"),
+                {{"NOME", Value(text("I6_1"))},
+                 {"CGCCPF", Value(text("I6_2"))},
+                 {"CODIGO", Value(number("I6_3"))}});
+  } else if (is_one_of(code, {5, 8, 22})) {
+    if (code != 8 && browse_->col() == 4) {
+      inform(cp1252("Opção ainda não disponível nesta versão: rendimento gerado pelo bem"));
+      return;
+    }
+    // The code is the second digit of the group followed by the code, at most 999.
+    const std::string group = text("GRPO");
+    const int value = int(std::min(
+        999.0, std::atof(((group.size() > 1 ? group.substr(1, 1) : group) + text("CODB")).c_str())));
+    keep_unique(tables_(52), "DESCRICAO", text("I7_2"),
+                {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
+  } else if (is_one_of(code, {6, 9, 23})) {
+    keep_unique(tables_(52), "DESCRICAO", text("I8_2"),
+                {{"DESCRICAO", Value(text("I8_2"))}, {"CODIGO", Value(number("I8_5"))}});
+  } else if (code == 35 || code == 36) {
+    const char* f = code == 35 ? "I8R_1" : "I9R_1";
+    keep_unique(tables_(52), "DESCRICAO", text(f),
+                {{"DESCRICAO", Value(text(f))}, {"CODIGO", Value(number("CODIGO"))}});
+  }
+}
+
+void TableGrid::append_buffer_to_description() {
+  if (!buffer_.is_text() || table_.eof()) return;
+  const char* field = table_.field_index("I7_2") >= 0 ? "I7_2" : "I8_2";
+  if (table_.field_index(field) < 0) return;
+  if (!ask({cp1252("Essa opção acrescenta os dados copiados com ALT M"),
+            cp1252(" para o fim dessa descrição.Confirma?")}))
+    return;
+  const std::string joined = ALLTRIM(table_.get(field).as_text()) + " " + ALLTRIM(buffer_.as_text());
+  if (table_.lock_row()) table_.put(field, Value(joined));
+  table_.unlock();
+  browse_->refresh_current();
+}
+
+void TableGrid::calculator() {
+  if (current_column().calculated || current_column().secret) return;
+  if (!CALCULADORA()) return;
+  const Value result = named_value("RESULT");
+  if (!result.is_number()) return;
+  const Value current = table_.get(current_column().field);
+  if (current.is_number()) {
+    write_cell(result);
+  } else if (current.is_text()) {
+    const int width = table_.field_info(table_.field_index(current_column().field)).width;
+    std::string text = ALLTRIM(current.as_text()) + " " + ALLTRIM(TRANSFORM(result, "@EZ 9999,999,999.99"));
+    text.resize(std::size_t(width), ' ');
+    write_cell(Value(text));
+  }
   browse_->refresh_all();
 }
 

@@ -86,6 +86,15 @@ class TableGrid {
   // Alt+U: the twelve months behind the current amount in the monthly-values grid; the
   // total that comes back is written into the cell and the months into their fields.
   void monthly_values();
+  // Alt+= / "-" on the multi-select lists: every row marked "S" or "N" under a file lock
+  // (screen 54 marks only taxpayers with more than one DARF of some kind).
+  void mark_all(bool on);
+  // Ctrl+Enter: keeps the row's payer, payee or description in its office list.
+  void keep_in_office_list();
+  // Alt+J: the text of the copy buffer added at the end of the description.
+  void append_buffer_to_description();
+  // Alt+S: the desk calculator's result into the cell.
+  void calculator();
   void mark_subtotal_start();
   void show_subtotal();
 

@@ -6,6 +6,7 @@
 
 #include "grid/test_support.h"
 #include "rt/named.h"
+#include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
 
@@ -222,6 +223,45 @@ TEST_F(TableGridTest, MonthlyValuesStopAtTheEstateSharingMonth) {
   t->go_top();
   EXPECT_EQ(t->get("I1_4").as_number(), 600);  // July no longer counts
   EXPECT_EQ(t->get("I1_407").as_number(), 0);
+}
+
+TEST_F(TableGridTest, MarkAllOnTheDarfListTakesOnlySeveralSlips) {
+  auto t = grid::test::year_table(dir, 9);
+  add(*t, {{"CPF", Value("1")}, {"NRQUOTA", Value(2)}, {"IMPRE", Value("N")}});
+  add(*t, {{"CPF", Value("2")}, {"NRCLEAO", Value(1)}, {"IMPRE", Value("N")}});
+  add(*t, {{"CPF", Value("3")}, {"NRRVARIV", Value(3)}, {"IMPRE", Value("N")}});
+  device.keys({K_ALT_EQUALS, K_ESC});
+  run(screen(54), *t);
+  EXPECT_EQ(texts(*t, "IMPRE"), (std::vector<std::string>{"S", "N", "S"}));
+  device.keys({KP_ALT_MINUS, K_ESC});
+  run(screen(54), *t);
+  EXPECT_EQ(texts(*t, "IMPRE"), (std::vector<std::string>{"N", "N", "N"}));
+}
+
+TEST_F(TableGridTest, CtrlEnterKeepsAPayerOnceInTheOfficeList) {
+  auto t = grid::test::year_table(dir, 2);
+  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA BETA LTDA")}, {"I1_3", Value("12345678000195")}});
+  put_value("I1_1", Value("J"));
+  dbf::Error error;
+  const std::string path = dir.file("AUXFON.DBF");
+  ASSERT_TRUE(dbf::Table::create(path, table_structure(74)->fields, error));
+  auto sources = dbf::Table::open(path, dbf::Mode::exclusive, error);
+  add(*sources, {{"NOME", Value("Outra Fonte")}});
+  device.keys({K_CTRL_ENTER, K_CTRL_ENTER, K_ESC});  // the second finds it there
+  run(screen(1), *t, {{74, sources.get()}});
+  EXPECT_EQ(texts(*sources, "NOME"), (std::vector<std::string>{"Outra Fonte", "EMPRESA BETA LTDA"}));
+  EXPECT_EQ(texts(*sources, "CGCCPF"), (std::vector<std::string>{"", "12345678000195"}));
+}
+
+TEST_F(TableGridTest, NewBankAccountsTakeTheNextCode) {
+  auto t = grid::test::year_table(dir, 21);
+  add(*t, {{"COD_CONTA", Value(0)}, {"NOM_BANCO", Value("Dinheiro")}});
+  device.keys({K_DOWN, K_RIGHT, K_RIGHT});  // past the last row: a row with code 1 at once
+  device.type("BANCO UM");
+  device.keys({K_ENTER, K_ESC});
+  run(screen(39), *t);
+  EXPECT_EQ(numbers(*t, "COD_CONTA"), (std::vector<double>{0, 1}));
+  EXPECT_EQ(texts(*t, "NOM_BANCO"), (std::vector<std::string>{"Dinheiro", "BANCO UM"}));
 }
 
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
