@@ -8,27 +8,27 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "export/transliteration.h"
-#include "toolkit/comum.h"
 #include "rt/named.h"
 #include "rt/picture.h"
+#include "grid/grid.h"
+#include "rt/date.h"
+#include "rt/money.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "workspace/copies.h"
+#include "workspace/selection.h"
+#include "workspace/window.h"
+#include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/calculator.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
-#include "workspace/window.h"
-#include "workspace/copies.h"
-#include "workspace/selection.h"
-#include "toolkit/calculator.h"
-#include "grid/grid.h"
-#include "rt/date.h"
-#include "rt/money.h"
 
 namespace kv {
 namespace {
@@ -758,7 +758,7 @@ void TableGrid::sort_by_column() {
     const int year_table = screen_.table - 20;
     // The order lives in the working copy's own index file: its name carries the
     // terminal number, so two terminals never share it.
-    const std::string bag = native_path(copy_file(year_table) + ".cdx");
+    const std::string bag = sys::resolve_case(sys::to_native_path(copy_file(year_table) + ".cdx"));
     const std::int64_t here = table_.recno();
     if (!table_.create_order(bag, key)) {
       show_failure(table_.error());
@@ -929,7 +929,7 @@ int last_month_allowed() {
   if (month >= 1 && month <= 11)
     inform({cp1252("Em declaração Final de Espólio o limite de recebimentos"),
             cp1252("ou pagamentos é o mês ") + std::to_string(month) + " - " +
-                cp1252(RTRIM(TRAZ_MES(month))),
+                cp1252(grid::month_name(month)),
             cp1252("Valores lançados após esse mês não serão aceitos"),
             cp1252("na Receita e o resultado dos cálculos pode ficar"),
             cp1252("diferente do apresentado no Dravenco")});
@@ -976,7 +976,7 @@ void TableGrid::monthly_values() {
     if (m == 13) v = total, dollar = total_dollar;
     const bool blank = base.empty();  // the assets' converter starts blank
     matrix->push_back(Value::array(
-        {Value(cp850(m == 13 ? "Total" : RTRIM(TRAZ_MES(m)))),
+        {Value(cp850(m == 13 ? "Total" : grid::month_name(m))),
          Value(blank ? std::string(11, ' ') : TRANSFORM(Value(v), kMonthPicture)),
          Value(blank ? std::string(11, ' ') : TRANSFORM(Value(dollar), kMonthPicture))}));
   }

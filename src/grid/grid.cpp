@@ -20,7 +20,6 @@
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -34,6 +33,15 @@ void not_built(int screen, int variant) {
   if (variant != 0) what += "/" + std::to_string(variant);
   AVISOSN(cp1252("Opção ainda não disponível nesta versão: ") + cp1252(what), AV_INFO);
   put_value("ULTTECLA", Value(K_ESC));
+}
+
+// "dd/mm/yyyy" and the weekday's name, as the agenda's heading shows the day.
+std::string day_and_weekday(Date day) {
+  static constexpr const char* kDays[] = {"Domingo",     "Segunda feira", "Terca feira",
+                                          "Quarta feira", "Quinta feira", "Sexta feira",
+                                          "Sabado"};
+  if (day.empty()) return DTOC(day);
+  return DTOC(day) + " " + kDays[DOW(day) - 1];
 }
 
 grid::GridContext context() {
@@ -59,7 +67,7 @@ grid::GridContext context() {
   cx.revenue = text_value("TIPOCR", "C") == "C";
   cx.expense_name = text_value("NOMDESP");
   cx.agenda_user = ALLTRIM(text_value("NOMEAG"));
-  cx.agenda_day = DTOC(date_value("DATCALEN")) + " " + DIA_SEMANA(date_value("DATCALEN"));
+  cx.agenda_day = day_and_weekday(date_value("DATCALEN"));
   return cx;
 }
 
