@@ -52,7 +52,9 @@ class TableGrid {
 
   const grid::GridScreen& screen() const { return screen_; }
   dbf::Table& table() { return table_; }
+  dbf::Table& table() const { return table_; }
   Browse& browse() { return *browse_; }
+  const Browse& browse() const { return *browse_; }
   int column() const { return browse_->col(); }
   const grid::GridColumn& current_column() const;
   bool appending() const { return browse_->append(); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "grid/gridcell.h"
 #include "grid/test_support.h"
 #include "rt/named.h"
 #include "storage/structures.h"
@@ -262,6 +263,40 @@ TEST_F(TableGridTest, NewBankAccountsTakeTheNextCode) {
   run(screen(39), *t);
   EXPECT_EQ(numbers(*t, "COD_CONTA"), (std::vector<double>{0, 1}));
   EXPECT_EQ(texts(*t, "NOM_BANCO"), (std::vector<std::string>{"Dinheiro", "BANCO UM"}));
+}
+
+// The grid as the field rules see it: the cell an editor installed with set_cell_editor
+// reaches through GridCell.
+TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
+  put_value("CPF", Value("11122233396"));
+  auto t = grid::test::year_table(dir, 14);
+  struct Seen {
+    int screen = 0, column = 0;
+    std::string field, picture;
+    bool phantom = false;
+  } seen;
+  set_cell_editor([&seen](TableGrid& g, bool append) {
+    GridCell cell(g);
+    seen = {cell.screen(), cell.column(), cell.field(), cell.picture(), cell.phantom()};
+    EXPECT_TRUE(append);
+    EXPECT_TRUE(cell.append_row());
+    EXPECT_TRUE(cell.table().put("DESCRICAO", Value("PELA REGRA")));
+    cell.table().unlock();
+    cell.fresh_order();
+    cell.skip_columns(1);
+    return 0;
+  });
+  device.keys({K_ENTER, K_ESC});
+  run(screen(13), *t);
+  set_cell_editor({});
+  EXPECT_EQ(seen.screen, 13);
+  EXPECT_EQ(seen.column, 1);
+  EXPECT_EQ(seen.field, "DESCRICAO");
+  EXPECT_EQ(seen.picture, "@S30");
+  EXPECT_TRUE(seen.phantom);
+  EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"PELA REGRA"}));
+  EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396"}));  // the row's defaults
+  EXPECT_EQ(int_value("PONTEIRO"), 2);  // the column skipped
 }
 
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
