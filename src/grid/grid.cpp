@@ -18,6 +18,7 @@
 #include "rt/text.h"
 #include "rt/date.h"
 #include "storage/catalogue.h"
+#include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -199,6 +200,29 @@ void mark_current_folder(dbf::Table& folders) {
   if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
 }
 
+// The totals a screen's rows feed, recomputed before the grid opens and after it ends.
+void totals_before(int code) {
+  if (!open_declaration()) return;
+  switch (code) {
+    case 1: case 2: case 20: FI1_T(1); break;
+    case 5: FI7_T(5); break;
+    case 22: FI7_T(6); break;
+    case 6: FI8_T(6); break;
+    case 23: FI8_T(7); break;
+    default: break;
+  }
+}
+
+void totals_after(int code) {
+  if (!open_declaration()) return;
+  switch (code) {
+    case 1: case 2: FI1_T(0); break;
+    case 20: FI1_T(int_value("TELA")); break;
+    case 17: case 18: case 24: FDE_LEAO(1); break;
+    default: break;
+  }
+}
+
 void run_screen(const grid::GridScreen& s) {
   publish(s);
   if (s.array) {
@@ -237,6 +261,7 @@ void run_screen(const grid::GridScreen& s) {
     show_failure(table->error());
     return;
   }
+  totals_before(s.code);
   {
     // The findings of a taxpayer listed from outside his declaration (the main menu's
     // consistency check, the pending list) open in a dialog titled with who he is.
@@ -265,6 +290,7 @@ void run_screen(const grid::GridScreen& s) {
   }
   if (s.clear_filter_after) table->clear_filter();
   table->commit();
+  totals_after(s.code);
   put_value("TAM_OLD", Value(0));
 }
 

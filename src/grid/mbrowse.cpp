@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "grid/carne.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -69,6 +70,8 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   READEXIT(exit_was);
   const int key = LASTKEY();
   if (key != K_ESC) {
+    if (screen.code == 16 && typed.is_number())
+      typed = Value(CONF_CARNE(matrix, row, column, typed.as_number()));
     cell(matrix, row, column) = Value(TRANSFORM(typed, kMonthPicture));
     total_matrix_column(matrix, column);
   }
@@ -141,6 +144,21 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
         break;
       case K_ALT_L:
         if (screen.code == 7) dollar_unlocked = true;
+        break;
+      case K_ALT_A:
+        if (int_value("TELA") == 2) {
+          next_fill_mode();
+          put_value("TECLAMUDA", Value(true));
+          end = true;  // the page is drawn again with the new mode's columns
+        }
+        break;
+      case K_ALT_N:
+        if (int_value("TELA") == 2 && grid.col_count() >= 7) {
+          const std::vector<std::string> heads = MUDA_LEAO();
+          grid.columns()[5].heading = cp850(heads[0]);
+          grid.columns()[6].heading = cp850(heads[1]);
+          grid.refresh_all();
+        }
         break;
       case K_DOWN: grid.down(); break;
       case K_UP: grid.up(); break;
