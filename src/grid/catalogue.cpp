@@ -358,6 +358,7 @@ GridScreen month_rows(int column, const GridContext& cx) {
 
 GridScreen cash_book_rows(int column, const GridContext& cx) {
   GridScreen s = screen(18, column, 22, {8, 1, 21, 78, 1});
+  s.start_on_current = true;  // on the month the user came from
   s.clear_filter_after = true;
   s.filter = month_filter(!cx.holder);
   if (column == 3) {

@@ -194,7 +194,7 @@ grid::FieldValues TableGrid::new_row_defaults() const {
     d.emplace_back("I1_11", Value(holder));
     if (kind == "D" || (code != 1 && code != 2 && holder == "N"))
       d.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
-    if (code == 18) d.emplace_back("TIPOCR", Value(text_value("TIPOCR")));
+    if (code == 18) d.emplace_back("TIPOCR", Value(screen_.variant == 4 ? "D" : "C"));
   }
   if (code == 3 && screen_.variant == 45) d.emplace_back("CODIDEPEN", Value(grid::kHeirCode));
   if (code == 3 && screen_.variant == 42) d.emplace_back("CODIDEPEN", Value(99));
@@ -223,15 +223,20 @@ bool TableGrid::ADIC_REG() {
 bool TableGrid::write_cell(const Value& v) {
   const grid::GridColumn& c = current_column();
   if (table_.eof() && !ADIC_REG()) return false;
+  Value value = v;
+  // A cash-book date typed as day and month only belongs to the base year.
+  if (screen_.code == 18 && v.is_date() && !v.as_date().empty() && YEAR(v.as_date()) == 1900)
+    value = Value(make_date(2000 + std::atoi(text_value("CANOANTER", "23").c_str()),
+                            MONTH(v.as_date()), DAY(v.as_date())));
   if (!table_.lock_row()) {
     show_failure(table_.error());
     return false;
   }
-  Value stored = v;
+  Value stored = value;
   if (c.secret) {
     const std::string previous = table_.get(c.field).as_text();
     const int width = table_.field_info(table_.field_index(c.field)).width;
-    auto kept = store_secret(width, cp850_to_cp1252(RTRIM(v.as_text())), previous);
+    auto kept = store_secret(width, cp850_to_cp1252(RTRIM(value.as_text())), previous);
     if (!kept) {
       show_failure(kept.failure());
       return false;

@@ -7,6 +7,7 @@
 #include "grid/gridcell.h"
 #include "grid/test_support.h"
 #include "rt/named.h"
+#include "rt/text.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
@@ -297,6 +298,48 @@ TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
   EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"PELA REGRA"}));
   EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396"}));  // the row's defaults
   EXPECT_EQ(int_value("PONTEIRO"), 2);  // the column skipped
+}
+
+TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
+  const std::string ana = "11122233396";
+  auto persons = grid::test::year_table(dir, 3);
+  auto income = grid::test::year_table(dir, 2);
+  auto assets = grid::test::year_table(dir, 4);
+  auto payments = grid::test::year_table(dir, 6);
+  add(*persons, {{"NRODEPEN", Value(1)}, {"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)},
+                 {"CPFDEPEN", Value(ana)}});
+  add(*persons, {{"NRODEPEN", Value(2)}, {"NOMEDEPEN", Value("BIA")}, {"CODIDEPEN", Value(21)}});
+  add(*assets, {{"CPFDEP", Value(ana)}, {"I7_2", Value("CARRO DA ANA")}});
+  add(*income, {{"I1_1", Value("D")}, {"I1_8", Value(ana)}, {"I1_4", Value(900)}});
+  add(*payments, {{"I6_6", Value(1)}});
+  add(*payments, {{"I6_6", Value(2)}});
+  device.keys({K_DEL, K_ENTER,  // the assets in her name go
+               K_ENTER,         // and so does her income
+               K_ENTER,         // "Retirado da relação dos Dependentes"
+               K_ESC});
+  run(screen(3, 41), *persons, {{22, income.get()}, {24, assets.get()}, {26, payments.get()}});
+  EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"BIA"}));
+  EXPECT_EQ(numbers(*persons, "NRODEPEN"), (std::vector<double>{1}));
+  EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{}));
+  EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{}));
+  EXPECT_EQ(numbers(*payments, "I6_6"), (std::vector<double>{1}));  // BIA's payment renumbered
+  EXPECT_NE(text_value("CTEXT1").find(cp1252("Retirado da relação dos Dependentes")), std::string::npos)
+      << text_value("CTEXT1");
+}
+
+TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
+  const std::string ana = "11122233396";
+  auto persons = grid::test::year_table(dir, 3);
+  auto income = grid::test::year_table(dir, 2);
+  add(*persons, {{"NRODEPEN", Value(1)}, {"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)},
+                 {"CPFDEPEN", Value(ana)}});
+  add(*income, {{"I1_1", Value("D")}, {"I1_8", Value(ana)}});
+  device.keys({K_DEL, K_RIGHT, K_ENTER,  // "Exclui mesmo assim?" no
+               K_ENTER});                // "Não foi excluido ..." and the grid ends
+  run(screen(3, 41), *persons, {{22, income.get()}});
+  EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"ANA"}));
+  EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{ana}));
+  EXPECT_TRUE(device.script_done());
 }
 
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {

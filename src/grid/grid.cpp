@@ -191,6 +191,35 @@ void open_cash_account(dbf::Table& accounts) {
   accounts.go_top();
 }
 
+// The dated cash-book entries start on the first entry of the month, else on the last one.
+void start_on_month(dbf::Table& entries, int month) {
+  for (entries.go_top(); !entries.eof(); entries.skip(1)) {
+    const Value d = entries.get("DT_LC");
+    if (d.is_date() && !d.as_date().empty() && MONTH(d.as_date()) == month) return;
+  }
+  entries.go_bottom();
+}
+
+// The one total of a carnê-leão column: created with its name when the column has none.
+void ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
+  const std::string name = s.variant == 5 ? "INSS - Grps" : "Receita Federal";
+  put_value("CNOMINI", Value(name));
+  income.go_top();
+  if (!income.eof()) return;
+  if (!income.append_blank()) {
+    show_failure(income.error());
+    return;
+  }
+  grid::FieldValues values = {{"I1_2", Value(name)},
+                              {"CPF", Value(text_value("CPF"))},
+                              {"I1_11", Value(text_value("I1_11", "S"))},
+                              {"I1_1", Value(s.kind)}};
+  if (text_value("I1_11", "S") == "N") values.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
+  grid::write_fields(income, values);
+  income.unlock();
+  income.go_top();
+}
+
 // The folder list starts on the selected folder; with none selected the last one is.
 void mark_current_folder(dbf::Table& folders) {
   for (folders.go_top(); !folders.eof(); folders.skip(1))
@@ -256,6 +285,8 @@ void run_screen(const grid::GridScreen& s) {
   }
   if (!s.kind.empty() && s.code != 3) put_value("I1_1", Value(s.kind));
   if (s.code == 39) open_cash_account(*table);
+  if (s.code == 18) start_on_month(*table, int_value("POSVERMAT", 1));
+  if (s.code == 24) ensure_month_total(*table, s);
   if (s.code == 40) mark_current_folder(*table);
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
     show_failure(table->error());
