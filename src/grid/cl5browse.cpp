@@ -420,7 +420,16 @@ bool TableGrid::dispatch(int key) {
         put_value("DESCRICAO", table_.get("DESCRICAO"));
         return end_with(key, true);
       }
+      if (code == 11 && open_declaration() && !table_.eof()) {
+        if (table_.get("PAGINA").as_number() != 0) return jump_to_finding(key);
+        // A personal note: its sending to the taxpayer's phone is not built yet.
+        inform(cp1252("Opção ainda não disponível nesta versão: envio da nota ao telefone"));
+        return false;
+      }
       if (!table_.eof()) keep_in_office_list();
+      return false;
+    case K_CTRL_O:
+      if (code == 1 && !table_.eof()) income_origin();
       return false;
     case K_DOWN:
       if (b.append()) {
@@ -790,6 +799,45 @@ void TableGrid::show_subtotal() {
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
   browse_->refresh_all();
+}
+
+// ---- findings and the origin of an income line
+
+bool TableGrid::jump_to_finding(int key) {
+  const int page = int(table_.get("PAGINA").as_number());
+  put_value("LTEMERR", Value(true));
+  put_value("NT", Value(page));
+  put_value("TELA", Value(page));
+  put_value("OPCIR_1", table_.get("OPCIR"));
+  if (int(table_.get("OPCIR").as_number()) == 53) {
+    put_value("ZOOM_BEM2", Value(false));
+    put_value("ZOOM_DIV2", Value(true));
+  }
+  put_value("NPOSIATU", table_.get("REGIS"));
+  put_value("NQCOL", table_.get("COLUN"));
+  return end_with(key, true);
+}
+
+void TableGrid::income_origin() {
+  const double link = table_.get("REFBEM").as_number();
+  if (link == 0) {
+    inform(cp1252("Esse rendimento não tem origem nos Bens"));
+    return;
+  }
+  dbf::Table* assets = tables_(24);
+  if (assets == nullptr) return;
+  const std::int64_t here = assets->recno();
+  const std::string filter = assets->filter();
+  assets->clear_filter();
+  double item = 0;
+  for (assets->go_top(); !assets->eof(); assets->skip(1))
+    if (assets->get("I7_6").as_number() == link) {
+      item = assets->get("I7_1").as_number();
+      break;
+    }
+  if (!filter.empty()) assets->set_filter(filter);
+  assets->go_to(here);
+  inform(cp1252("Esse rendimento veio do BEM Item ") + ALLTRIM(TRANSFORM(Value(item), "999")));
 }
 
 // ---- marking, office lists, buffer into descriptions, calculator

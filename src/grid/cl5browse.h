@@ -97,6 +97,10 @@ class TableGrid {
   void append_buffer_to_description();
   // Alt+S: the desk calculator's result into the cell.
   void calculator();
+  // Ctrl+Enter on a finding: the jump to its page, row and column.
+  bool jump_to_finding(int key);
+  // Ctrl+O on an income line: the asset it came from.
+  void income_origin();
   void mark_subtotal_start();
   void show_subtotal();
 

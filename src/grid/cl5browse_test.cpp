@@ -342,6 +342,26 @@ TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
   EXPECT_TRUE(device.script_done());
 }
 
+TEST_F(TableGridTest, IncomeLineTellsTheAssetItCameFrom) {
+  struct Case {
+    double link;
+    const char* told;
+  };
+  const Case cases[] = {{7, "Esse rendimento veio do BEM Item 3"},
+                        {0, "Esse rendimento não tem origem nos Bens"}};
+  for (const Case& c : cases) {
+    auto income = grid::test::year_table(dir, 2);
+    auto assets = grid::test::year_table(dir, 4);
+    add(*income, {{"I1_1", Value("J")}, {"I1_2", Value("ALUGUEL")}, {"REFBEM", Value(c.link)}});
+    add(*assets, {{"I7_6", Value(5)}, {"I7_1", Value(1)}});
+    add(*assets, {{"I7_6", Value(7)}, {"I7_1", Value(3)}});
+    put_value("I1_1", Value("J"));
+    device.keys({K_CTRL_O, K_ENTER, K_ESC});
+    run(screen(1), *income, {{24, assets.get()}});
+    EXPECT_EQ(text_value("CTEXT1"), cp1252(c.told));
+  }
+}
+
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
   auto t = grid::test::year_table(dir, 14);
   auto s = screen(13);

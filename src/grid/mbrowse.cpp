@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "grid/carne.h"
+#include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -35,6 +36,32 @@ std::string cell_text(const ArrayRef& matrix, int row, int column) {
 double cell_number(const ArrayRef& matrix, int row, int column) {
   const Value v = value_from_edit(cell_text(matrix, row, column), parse_picture(kMonthPicture), 'N');
   return v.is_number() ? v.as_number() : 0;
+}
+
+// Enter on a month of the carnê-leão (fill modes 1 and 3) or of the rural revenue and
+// expense opens the rows behind the cell; true when it did.
+bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
+  int code = 0, variant = 0;
+  const int mode = int_value("CAL_AUTO", 1);
+  if (screen.code == 16 && (mode == 1 || mode == 3) && column >= 1 && column <= 6) {
+    put_value("LEAO_CAL", Value(false));
+    code = column >= 5 ? 24 : mode == 3 ? 18 : 17;
+    variant = column;
+  } else if (screen.code == 37 && int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
+    put_value("MESATI", Value(row));
+    put_value("TIPOCR", Value(column == 1 ? "C" : "D"));
+    code = 38;
+  } else {
+    return false;
+  }
+  const Value opc = named_value("OPC");
+  if (code == 18 && variant < 2) variant = 2;
+  EDITA(code, variant);
+  // Back in the month grid: its screen code, its column and its help keys.
+  put_value("OPC", opc);
+  put_value("POSHORMAT", Value(column));
+  put_value("TELA_ATUAL", Value(2));
+  return true;
 }
 
 }  // namespace
@@ -140,6 +167,11 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
         end = true;
         break;
       case K_ENTER:
+        if (open_rows_behind(screen, source.row(), grid.col())) {
+          first_key = 0;
+          grid.refresh_all();
+          break;
+        }
         GETMTX(matrix, screen, grid, source.row(), dollar_unlocked, std::exchange(first_key, 0));
         break;
       case K_ALT_L:
