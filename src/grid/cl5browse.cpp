@@ -13,6 +13,7 @@
 #include "grid/grid.h"
 #include "rt/date.h"
 #include "rt/money.h"
+#include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -542,6 +543,12 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_X:
       if (open_declaration() && MUDATEL14()) return end_with(key, true);
       return false;
+    case K_ALT_F5:
+      if (is_one_of(code, {5, 6, 8, 9, 22, 23, 35, 36})) descriptions_list();
+      return false;
+    case K_ALT_F6:
+      if (is_one_of(code, {5, 8, 22})) losses_list();
+      return false;
     case K_ALT_U:
       if (is_one_of(code, {1, 2, 4, 5, 8, 17, 22, 24})) monthly_values();
       return false;
@@ -599,17 +606,7 @@ void TableGrid::delete_row() {
     return;
   }
   table_.unlock();
-  if (code == 13) {
-    // The loss carried over follows the rows left.
-    double sum = 0;
-    for (std::int64_t r : grid::visible_rows(table_)) {
-      const std::int64_t here = table_.recno();
-      table_.go_to(r);
-      sum += table_.get("PREJUIZO").as_number();
-      table_.go_to(here);
-    }
-    put_value("PREJVEN1", Value(sum));
-  }
+  if (code == 13) FCALPOUPA(1, table_);  // the loss carried over follows the rows left
   after_delete();
 }
 
@@ -798,6 +795,77 @@ void TableGrid::show_subtotal() {
   const double sum = grid::subtotal(table_, field, subtotal_start_, table_.recno(), &met);
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
+  browse_->refresh_all();
+}
+
+// ---- the lists opened from a grid
+
+bool FCALPOUPA(int mode, dbf::Table& losses) {
+  double sum = 0;
+  const std::int64_t here = losses.recno();
+  for (std::int64_t r : grid::visible_rows(losses)) {
+    losses.go_to(r);
+    sum += losses.get("PREJUIZO").as_number();
+  }
+  losses.go_to(here);
+  if (number_value("PREJVEN1") > 0 && sum == 0) {
+    if (mode == 0 && !ask(cp1252("Já\xC2\xA0 existe valor lançado no Prejuízo! Zera o valor?")))
+      return false;
+    put_value("PREJVEN1", Value(0));
+    return true;
+  }
+  put_value("PREJVEN1", Value(sum));
+  return true;
+}
+
+void TableGrid::descriptions_list() {
+  EDITA(31);
+  publish_screen(screen_);
+  const bool picked = int_value("ULTTECLA") == K_CTRL_ENTER;
+  put_value("ULTTECLA", Value(0));
+  browse_->refresh_all();
+  if (!picked) return;
+  const int code = screen_.code;
+  const int picked_code = int_value("CODIGO");
+  const std::string description = text_value("DESCRICAO");
+  const std::string line = line_field();
+  const double current = table_.eof() ? 0 : table_.get(line).as_number();
+  grid::FieldValues values;
+  if (is_one_of(code, {5, 8, 22})) {
+    // The four-digit code is the group and the code; group "09" is kept as "99".
+    const std::string digits = STRZERO(double(picked_code), 4);
+    std::string group = digits.substr(0, 2);
+    if (group == "09") group = "99";
+    values = {{"I7_0", Value(current + 1)}, {"GRPO", Value(group)},
+              {"CODB", Value(digits.substr(2, 2))}, {"I7_2", Value(description)}};
+  } else if (is_one_of(code, {6, 9, 23})) {
+    values = {{"I8_0", Value(current + 1)}, {"I8_5", Value(picked_code)}, {"I8_2", Value(description)}};
+  } else if (code == 35) {
+    values = {{"I8R_0", Value(current + 10)}, {"CODIGO", Value(picked_code)},
+              {"I8R_1", Value(description)}};
+  } else {
+    values = {{"I9R_0", Value(current + 1)}, {"ITEM", Value(picked_code)},
+              {"I9R_1", Value(description)}};
+  }
+  if (!ADIC_REG()) return;
+  for (auto& [field, value] : values) {
+    const int at = table_.field_index(field);
+    if (at < 0) continue;
+    if (value.is_text()) {
+      std::string text = RTRIM(value.as_text());
+      if (int(text.size()) > table_.field_info(at).width) text.resize(std::size_t(table_.field_info(at).width));
+      value = Value(text);
+    }
+    table_.put(at, value);
+  }
+  table_.unlock();
+  browse_->refresh_all();
+}
+
+void TableGrid::losses_list() {
+  EDITA(13);
+  publish_screen(screen_);
+  if (dbf::Table* losses = tables_(34)) FCALPOUPA(0, *losses);
   browse_->refresh_all();
 }
 

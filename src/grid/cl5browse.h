@@ -101,6 +101,11 @@ class TableGrid {
   bool jump_to_finding(int key);
   // Ctrl+O on an income line: the asset it came from.
   void income_origin();
+  // Alt+F5: the office list of descriptions; a description picked with Ctrl+Enter becomes
+  // a new row after the current one.
+  void descriptions_list();
+  // Alt+F6: the list of losses carried over, then the declaration's loss value.
+  void losses_list();
   void mark_subtotal_start();
   void show_subtotal();
 
@@ -135,6 +140,11 @@ class TableGrid {
   Value buffer_;  // CLIPTEX
   std::string clip_text_;
 };
+
+// FCALPOUPA: the declaration's loss carried over (PREJVEN1) := the sum of the loss rows.
+// When a loss value is kept but the rows sum to 0, mode 0 asks whether to clear it (false
+// when the user keeps it) and mode 1 clears it.
+bool FCALPOUPA(int mode, dbf::Table& losses);
 
 // CL5BROWSE: the grid over `table` for the screen. Refuses (returns false at once) when the
 // screen lists fewer columns than it shows.

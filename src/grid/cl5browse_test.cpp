@@ -6,7 +6,10 @@
 
 #include "grid/gridcell.h"
 #include "grid/test_support.h"
+#include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/runtime.h"
+#include "storage/catalogue.h"
 #include "rt/text.h"
 #include "storage/structures.h"
 #include "term/keys.h"
@@ -360,6 +363,29 @@ TEST_F(TableGridTest, IncomeLineTellsTheAssetItCameFrom) {
     run(screen(1), *income, {{24, assets.get()}});
     EXPECT_EQ(text_value("CTEXT1"), cp1252(c.told));
   }
+}
+
+TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
+  put_value("CPF", Value("11122233396"));
+  auto assets = grid::test::year_table(dir, 4);
+  add(*assets, {{"I7_0", Value(40)}, {"I7_2", Value("CASA")}});
+  dbf::Error error;
+  const std::string path = dir.file("AUXBENS.DBF");
+  ASSERT_TRUE(dbf::Table::create(path, table_structure(52)->fields, error));
+  dbf::Workspace areas;
+  RT().areas = &areas;
+  ASSERT_TRUE(areas.select(52));
+  ASSERT_TRUE(areas.use(path, "AUXBENS", dbf::Mode::exclusive));
+  add(*areas.current(), {{"DESCRICAO", Value("TERRENO URBANO")}, {"CODIGO", Value(901)}});
+  device.keys({K_ALT_F5, K_CTRL_ENTER, K_ESC});
+  run(screen(5), *assets);
+  areas.close(52);
+  RT().areas = nullptr;
+  EXPECT_EQ(texts(*assets, "I7_2"), (std::vector<std::string>{"CASA", "TERRENO URBANO"}));
+  EXPECT_EQ(numbers(*assets, "I7_0"), (std::vector<double>{40, 41}));
+  EXPECT_EQ(texts(*assets, "GRPO"), (std::vector<std::string>{"", "99"}));
+  EXPECT_EQ(texts(*assets, "CODB"), (std::vector<std::string>{"", "01"}));
+  EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
 }
 
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {

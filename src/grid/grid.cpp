@@ -4,6 +4,7 @@
 // filter, opens the window and runs the table grid or the array grid.
 #include "grid/grid.h"
 
+#include <optional>
 #include <string>
 
 #include "dbf/table.h"
@@ -96,8 +97,10 @@ grid::GridContext context() {
 
 Value texts(const std::vector<std::string>& items) { return text_list(items); }
 
+}  // namespace
+
 // The lists the cell rules, the context help and the totals read while the grid is open.
-void publish(const grid::GridScreen& s) {
+void publish_screen(const grid::GridScreen& s) {
   std::vector<std::string> shown, fields, pictures, headers, footings;
   for (const grid::GridColumn& c : s.columns) {
     shown.push_back(c.display());
@@ -123,6 +126,8 @@ void publish(const grid::GridScreen& s) {
   if (s.code == 13) put_value("MATAUX", texts(footings));
   if (s.code == 27) put_value("TABSOMA", texts(footings));
 }
+
+namespace {
 
 // The grid's window: a framed box for the kinds 1 and 6, the page's own frame for kind 0.
 // What the grid covered is put back when it ends, so the screen it was opened from shows
@@ -253,7 +258,7 @@ void totals_after(int code) {
 }
 
 void run_screen(const grid::GridScreen& s) {
-  publish(s);
+  publish_screen(s);
   if (s.array) {
     const char* name = s.code == 7    ? "CALC_MENS"
                        : s.code == 12 ? "REC_GANHO"
@@ -272,8 +277,14 @@ void run_screen(const grid::GridScreen& s) {
     return;
   }
   if (s.closed) return;  // the rural postings in the totals-only entry mode
-  // Screens over "the current table" take the one the caller selected.
+  // Screens over "the current table" take the one the caller selected; an office table
+  // that is not open is opened for the time of the grid.
   dbf::Table* table = s.table == 0 ? work_areas().current() : default_tables()(s.table);
+  std::optional<CatalogueTable> opened;
+  if (table == nullptr && s.table >= 42) {
+    opened.emplace(s.table);
+    if (*opened) table = &**opened;
+  }
   if (!table) {
     error_box(cp1252("Tabela da tela não está aberta: ") + std::to_string(s.table));
     put_value("ULTTECLA", Value(K_ESC));
