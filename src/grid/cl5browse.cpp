@@ -256,6 +256,27 @@ bool TableGrid::write_cell(const Value& v) {
 
 void TableGrid::FRESHORDER() {
   browse_->set_append(false);
+  refresh_footings();
+  browse_->refresh_all();
+}
+
+void TableGrid::refresh_footings() {
+  const int code = screen_.code;
+  if (code == 56 && browse_->col_count() >= 4) {
+    browse_->columns()[3].footing = TRANSFORM(named_value("NQTDREG", Value(0)), "@e 9999");
+    return;
+  }
+  const char* field = code == 13 ? "PREJUIZO" : code == 27 ? "VALPARCE" : nullptr;
+  if (field == nullptr || browse_->col_count() < 2 || table_.field_index(field) < 0) return;
+  double sum = 0;
+  const std::int64_t here = table_.recno();
+  for (std::int64_t r : grid::visible_rows(table_)) {
+    table_.go_to(r);
+    sum += table_.get(field).as_number();
+  }
+  table_.go_to(here);
+  browse_->columns()[1].footing =
+      TRANSFORM(Value(sum), code == 13 ? "@Ez 99,999,999.99" : "@Ez 999,999,999.99");
   browse_->refresh_all();
 }
 
@@ -326,6 +347,7 @@ bool TableGrid::run() {
   if (table_.eof()) browse_->set_append(true);
   if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
   if (screen_.start_column > 1) browse_->set_col(screen_.start_column);
+  refresh_footings();
   // A jump from a pending finding: the row and column it names.
   if (flag_value("LTEMERR")) {
     const int row = int_value("NPOSIATU"), column = int_value("NQCOL");
@@ -583,6 +605,7 @@ void TableGrid::after_delete() {
   table_.skip(1);
   if (table_.eof()) table_.go_bottom();
   if (table_.eof()) browse_->set_append(true);
+  refresh_footings();
   browse_->refresh_all();
 }
 

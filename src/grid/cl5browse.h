@@ -111,6 +111,8 @@ class TableGrid {
 
  private:
   void build_columns();
+  // The footings that show a sum (losses, instalments) or a count given by the caller.
+  void refresh_footings();
   std::string cell_text(int column);
   bool dispatch(int key);  // true: the grid ends
   bool end_with(int key, bool page_change);

@@ -91,7 +91,7 @@ TEST_F(TableGridTest, TypingIntoAnEmptyGridCreatesRowsWithTheScreensDefaults) {
                                   │
                                   │
     ──────────────────────────────┴─────────────
-    Total.....)");
+    Total.....                            175,50)");
 }
 
 TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {

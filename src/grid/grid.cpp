@@ -19,6 +19,7 @@
 #include "rt/text.h"
 #include "rt/date.h"
 #include "storage/catalogue.h"
+#include "sys/path.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -225,6 +226,15 @@ void ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
   income.go_top();
 }
 
+// The instalments of a property in date order, in the order file of their working copy
+// (its name carries the terminal number).
+void order_instalments(dbf::Table& instalments) {
+  if (!open_declaration()) return;
+  const std::string bag = sys::resolve_case(sys::to_native_path(copy_file(20) + ".cdx"));
+  if (!instalments.create_order(bag, "str(referen,4)+dtos(DATPARCE)")) show_failure(instalments.error());
+  instalments.go_top();
+}
+
 // The folder list starts on the selected folder; with none selected the last one is.
 void mark_current_folder(dbf::Table& folders) {
   for (folders.go_top(); !folders.eof(); folders.skip(1))
@@ -298,6 +308,8 @@ void run_screen(const grid::GridScreen& s) {
   if (s.code == 39) open_cash_account(*table);
   if (s.code == 18) start_on_month(*table, int_value("POSVERMAT", 1));
   if (s.code == 24) ensure_month_total(*table, s);
+  if (s.code == 13) FCALPOUPA(1, *table);
+  if (s.code == 27) order_instalments(*table);
   if (s.code == 40) mark_current_folder(*table);
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
     show_failure(table->error());
