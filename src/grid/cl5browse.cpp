@@ -1197,31 +1197,46 @@ void TableGrid::paste_clipboard() {
   const bool notes = f == "OBSERV" || f == "NOTAS";
   if (!((page == 5 || page == 22 || page == 23) && description) && !notes) return;
   std::string text = plain_letters(cp1252_to_cp850(toolkit_terminal().clipboard()));
-  std::vector<std::string> pieces;
+  if (text.empty()) return;
+  // Pieces ended by CR LF become new rows; the text after the last CR LF goes into the
+  // current row. Notes and findings take at most 74 characters a row.
+  struct Piece {
+    std::string text;
+    bool new_row;
+  };
+  std::vector<Piece> pieces;
   std::size_t at = 0;
   while (true) {
     const std::size_t end = text.find("\r\n", at);
     std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (notes)
       while (piece.size() > 74) {
-        pieces.push_back(piece.substr(0, 74));
+        pieces.push_back({piece.substr(0, 74), true});
         piece = piece.substr(74);
       }
     if (end == std::string::npos) {
-      if (!piece.empty()) pieces.push_back(piece);
+      if (!piece.empty()) pieces.push_back({piece, false});
       break;
     }
-    pieces.push_back(piece);
+    pieces.push_back({piece, true});
     at = end + 2;
   }
-  for (const std::string& piece : pieces) {
-    if (!ADIC_REG()) return;
-    if (table_.field_index(f) >= 0) table_.put(f, Value(piece));
-    if (f == "OBSERV") {
-      table_.put("CODERR", Value(99));
-      table_.put("PAGINA", Value(0));
-    } else if (f == "NOTAS") {
-      table_.put("CODERR", Value(0));
+  const std::int64_t current = table_.eof() ? 0 : table_.recno();
+  for (const Piece& piece : pieces) {
+    if (piece.new_row || current == 0) {
+      if (!ADIC_REG()) return;
+    } else {
+      table_.go_to(current);
+      if (!table_.lock_row()) continue;
+    }
+    if (table_.field_index(f) >= 0) {
+      std::string value = piece.text;
+      const int width = table_.field_info(table_.field_index(f)).width;
+      if (int(value.size()) > width) value.resize(std::size_t(width));
+      table_.put(f, Value(value));
+    }
+    if (f == "OBSERV" || f == "NOTAS") {
+      table_.put("CODERR", Value(f == "OBSERV" ? 99 : 0));  // a finding typed by the user
       table_.put("PAGINA", Value(0));
     }
     table_.unlock();

@@ -388,6 +388,31 @@ TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
   EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
 }
 
+TEST_F(TableGridTest, PastedLinesBecomeNotes) {
+  put_value("CPF", Value("11122233396"));
+  auto notes = grid::test::year_table(dir, 11);
+  add(*notes, {{"NOTAS", Value("PRIMEIRA")}});
+  const std::string long_line(80, 'X');
+  term.set_clipboard(cp1252("Ligar às 10h\r\n") + long_line + "\r\nFIM");
+  device.keys({K_ALT_DOWN, K_ESC});
+  run(screen(11, 2), *notes);
+  // The last piece went into the current row; the long one continues in the next row.
+  EXPECT_EQ(grid::test::texts(*notes, "NOTAS"),
+            (std::vector<std::string>{"FIM", "Ligar as 10h", std::string(74, 'X'), "XXXXXX"}));
+  EXPECT_EQ(grid::test::numbers(*notes, "CODERR"), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(TableGridTest, CopiedDescriptionsGoToTheClipboardAsLines) {
+  auto assets = grid::test::year_table(dir, 4);
+  add(*assets, {{"I7_2", Value("CASA NA PRAIA")}, {"I7_3", Value(100)}});
+  add(*assets, {{"I7_2", Value("APARTAMENTO")}, {"I7_3", Value(50)}});
+  device.keys({K_RIGHT, K_ALT_UP, K_DOWN, K_ALT_UP, K_ALT_END});  // two descriptions
+  device.keys({K_RIGHT, K_ALT_M, K_UP, K_ALT_UP, K_ALT_C, K_ESC});  // 50 + 100 into row 1
+  run(screen(5), *assets);
+  EXPECT_EQ(term.clipboard(), "CASA NA PRAIA\r\nAPARTAMENTO\r\n");
+  EXPECT_EQ(numbers(*assets, "I7_3"), (std::vector<double>{150, 50}));
+}
+
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
   auto t = grid::test::year_table(dir, 14);
   auto s = screen(13);
