@@ -413,6 +413,16 @@ TEST_F(TableGridTest, CopiedDescriptionsGoToTheClipboardAsLines) {
   EXPECT_EQ(numbers(*assets, "I7_3"), (std::vector<double>{150, 50}));
 }
 
+TEST_F(TableGridTest, DisplayOnlyGridReadsNoKey) {
+  auto t = grid::test::year_table(dir, 14);
+  add(*t, {{"DESCRICAO", Value("MOSTRADA")}, {"PREJUIZO", Value(1)}});
+  put_value("SO_MOS", Value(0));
+  EXPECT_FALSE(run(screen(13), *t));
+  put_value("SO_MOS", Value(1));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(rows(4, 4).find("MOSTRADA"), std::string::npos);
+}
+
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
   auto t = grid::test::year_table(dir, 14);
   auto s = screen(13);
