@@ -789,10 +789,8 @@ void TableGrid::sort_by_column() {
   const int code = screen_.code;
   const std::string key = sort_key(code, upper_ascii(current_column().field));
   if (!key.empty()) {
-    const int year_table = screen_.table - 20;
-    // The order lives in the working copy's own index file: its name carries the
-    // terminal number, so two terminals never share it.
-    const std::string bag = sys::resolve_case(sys::to_native_path(copy_file(year_table) + ".cdx"));
+    const std::string bag = order_file(screen_.table - 20);
+    if (bag.empty()) return;
     const std::int64_t here = table_.recno();
     if (!table_.create_order(bag, key)) {
       show_failure(table_.error());
@@ -819,6 +817,17 @@ void TableGrid::show_subtotal() {
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
   browse_->refresh_all();
+}
+
+std::string order_file(int year_table) {
+  const std::string terminal = text_value("NUSU");
+  const bool two_digits = terminal.size() == 2 && std::isdigit(static_cast<unsigned char>(terminal[0])) &&
+                          std::isdigit(static_cast<unsigned char>(terminal[1]));
+  if (!two_digits) {
+    error_box(cp1252("Número do terminal inválido: ") + terminal);
+    return {};
+  }
+  return sys::resolve_case(sys::to_native_path(copy_file(year_table) + ".cdx"));
 }
 
 // ---- the lists opened from a grid

@@ -143,6 +143,11 @@ class TableGrid {
   std::string clip_text_;
 };
 
+// The order file a grid builds over the working copy of year table n: the copy's own
+// index file in the work folder, named with the terminal number. "" (after an error box)
+// when the terminal number is not two digits, so no other terminal's file is touched.
+std::string order_file(int year_table);
+
 // FCALPOUPA: the declaration's loss carried over (PREJVEN1) := the sum of the loss rows.
 // When a loss value is kept but the rows sum to 0, mode 0 asks whether to clear it (false
 // when the user keeps it) and mode 1 clears it.

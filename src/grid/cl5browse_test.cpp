@@ -152,6 +152,21 @@ TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
   EXPECT_EQ(numbers(*t, "I7_1"), (std::vector<double>{1, 2}));
 }
 
+TEST_F(TableGridTest, OrderFileNeedsAValidTerminalNumber) {
+  put_value("LOCTRAB", Value(dir.path() + "/"));
+  struct Case {
+    const char* terminal;
+    bool named;
+  };
+  for (const Case& c : {Case{"07", true}, Case{"7", false}, Case{"../", false}, Case{"1a", false}}) {
+    put_value("NUSU", Value(c.terminal));
+    if (!c.named) device.key(K_ENTER);  // the error box
+    const std::string bag = order_file(4);
+    EXPECT_EQ(!bag.empty(), c.named) << c.terminal;
+    if (c.named) EXPECT_NE(bag.find("TMP_0407.cdx"), std::string::npos) << bag;
+  }
+}
+
 TEST_F(TableGridTest, RenumberRefusesAColumnThatIsNeitherItemNorLine) {
   auto t = grid::test::year_table(dir, 4);
   add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(0)}});

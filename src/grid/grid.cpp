@@ -230,7 +230,8 @@ void ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
 // (its name carries the terminal number).
 void order_instalments(dbf::Table& instalments) {
   if (!open_declaration()) return;
-  const std::string bag = sys::resolve_case(sys::to_native_path(copy_file(20) + ".cdx"));
+  const std::string bag = order_file(20);
+  if (bag.empty()) return;
   if (!instalments.create_order(bag, "str(referen,4)+dtos(DATPARCE)")) show_failure(instalments.error());
   instalments.go_top();
 }
