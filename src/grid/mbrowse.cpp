@@ -1,7 +1,9 @@
 // The array grid editor and its cell input (see mbrowse.h).
 #include "grid/mbrowse.h"
 
+#include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <utility>
 
 #include "grid/carne.h"
@@ -12,6 +14,7 @@
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/browse.h"
+#include "toolkit/calculator.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -62,6 +65,10 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   put_value("POSHORMAT", Value(column));
   put_value("TELA_ATUAL", Value(2));
   return true;
+}
+
+bool is_one_of_code(int code, std::initializer_list<int> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 }  // namespace
@@ -182,6 +189,26 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
           next_fill_mode();
           put_value("TECLAMUDA", Value(true));
           end = true;  // the page is drawn again with the new mode's columns
+        }
+        break;
+      case K_ALT_M:  // the cell into the copy buffer shared with the table grids
+        put_value("CLIPTEX", Value(cell_text(matrix, source.row(), grid.col())));
+        break;
+      case K_ALT_C: {
+        const Value buffer = named_value("CLIPTEX");
+        if (buffer.is_text() && is_one_of_code(screen.code, {7, 12, 14, 16, 37}) &&
+            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked)) {
+          cell(matrix, source.row(), grid.col()) = buffer;
+          grid.refresh_all();
+        }
+        break;
+      }
+      case K_ALT_S:
+        if (is_one_of_code(screen.code, {7, 12, 14, 16}) &&
+            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked) && CALCULADORA()) {
+          cell(matrix, source.row(), grid.col()) = Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
+          total_matrix_column(matrix, grid.col());
+          grid.refresh_all();
         }
         break;
       case K_ALT_N:
