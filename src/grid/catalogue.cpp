@@ -31,6 +31,10 @@ GridColumn col(std::string header, std::string field, std::string_view picture) 
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+constexpr const char* kMonthNames[] = {"Janeiro", "Fevereiro", "Março",    "Abril",
+                                       "Maio",    "Junho",     "Julho",    "Agosto",
+                                       "Setembro", "Outubro",  "Novembro", "Dezembro"};
+
 GridScreen screen(int code, int variant, int table, GridWindow window) {
   GridScreen s;
   s.code = code;
@@ -354,6 +358,7 @@ GridScreen month_rows(int column, const GridContext& cx) {
 
 GridScreen cash_book_rows(int column, const GridContext& cx) {
   GridScreen s = screen(18, column, 22, {8, 1, 21, 78, 1});
+  s.start_on_current = true;  // on the month the user came from
   s.clear_filter_after = true;
   s.filter = month_filter(!cx.holder);
   if (column == 3) {
@@ -564,9 +569,8 @@ GridScreen variable_income(const GridContext& cx) {
                           : kind == "3" ? "  Operação em FII ou Fiagro   "
                                         : "Mercado/Ativo em Operacao Comum",
                           "MESRVAR", "@s31"));
-  for (const char* month : {"Janeiro  ", "Fevereiro", "Março", "Abril", "Maio", "Junho",
-                            "Julho", "Agosto", "Setembro", "Outubro", "Novembro", "Dezembro"})
-    s.columns.push_back(col(month, "MESRVAR", M9));
+  for (int m = 1; m <= 12; ++m)
+    s.columns.push_back(col(m == 1 ? "Janeiro  " : kMonthNames[m - 1], "MESRVAR", M9));
   finish(s, 13, 13);
   return s;
 }
@@ -983,6 +987,10 @@ GridScreen office_lists(int variant) {
 }
 
 }  // namespace
+
+std::string month_name(int month) {
+  return month >= 1 && month <= 12 ? kMonthNames[month - 1] : "";
+}
 
 YearCaptions year_captions(const GridContext& cx) {
   const std::string before = "Em 31/12/20" + cx.year_before;

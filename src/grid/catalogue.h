@@ -110,6 +110,9 @@ struct ScreenKey {
 };
 std::vector<ScreenKey> catalogue_keys();
 
+// Month names as the grids show them ("Janeiro" ... "Dezembro"; "" outside 1..12).
+std::string month_name(int month);
+
 // Screens with a footing separator under the grid.
 bool has_footing_separator(int code);
 

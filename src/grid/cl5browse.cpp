@@ -10,12 +10,21 @@
 #include "export/transliteration.h"
 #include "rt/named.h"
 #include "rt/picture.h"
+#include "grid/grid.h"
+#include "rt/date.h"
+#include "rt/money.h"
+#include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "workspace/copies.h"
+#include "workspace/selection.h"
+#include "workspace/window.h"
+#include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/calculator.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -187,7 +196,7 @@ grid::FieldValues TableGrid::new_row_defaults() const {
     d.emplace_back("I1_11", Value(holder));
     if (kind == "D" || (code != 1 && code != 2 && holder == "N"))
       d.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
-    if (code == 18) d.emplace_back("TIPOCR", Value(text_value("TIPOCR")));
+    if (code == 18) d.emplace_back("TIPOCR", Value(screen_.variant == 4 ? "D" : "C"));
   }
   if (code == 3 && screen_.variant == 45) d.emplace_back("CODIDEPEN", Value(grid::kHeirCode));
   if (code == 3 && screen_.variant == 42) d.emplace_back("CODIDEPEN", Value(99));
@@ -216,15 +225,20 @@ bool TableGrid::ADIC_REG() {
 bool TableGrid::write_cell(const Value& v) {
   const grid::GridColumn& c = current_column();
   if (table_.eof() && !ADIC_REG()) return false;
+  Value value = v;
+  // A cash-book date typed as day and month only belongs to the base year.
+  if (screen_.code == 18 && v.is_date() && !v.as_date().empty() && YEAR(v.as_date()) == 1900)
+    value = Value(make_date(2000 + std::atoi(text_value("CANOANTER", "23").c_str()),
+                            MONTH(v.as_date()), DAY(v.as_date())));
   if (!table_.lock_row()) {
     show_failure(table_.error());
     return false;
   }
-  Value stored = v;
+  Value stored = value;
   if (c.secret) {
     const std::string previous = table_.get(c.field).as_text();
     const int width = table_.field_info(table_.field_index(c.field)).width;
-    auto kept = store_secret(width, cp850_to_cp1252(RTRIM(v.as_text())), previous);
+    auto kept = store_secret(width, cp850_to_cp1252(RTRIM(value.as_text())), previous);
     if (!kept) {
       show_failure(kept.failure());
       return false;
@@ -243,6 +257,27 @@ bool TableGrid::write_cell(const Value& v) {
 
 void TableGrid::FRESHORDER() {
   browse_->set_append(false);
+  refresh_footings();
+  browse_->refresh_all();
+}
+
+void TableGrid::refresh_footings() {
+  const int code = screen_.code;
+  if (code == 56 && browse_->col_count() >= 4) {
+    browse_->columns()[3].footing = TRANSFORM(named_value("NQTDREG", Value(0)), "@e 9999");
+    return;
+  }
+  const char* field = code == 13 ? "PREJUIZO" : code == 27 ? "VALPARCE" : nullptr;
+  if (field == nullptr || browse_->col_count() < 2 || table_.field_index(field) < 0) return;
+  double sum = 0;
+  const std::int64_t here = table_.recno();
+  for (std::int64_t r : grid::visible_rows(table_)) {
+    table_.go_to(r);
+    sum += table_.get(field).as_number();
+  }
+  table_.go_to(here);
+  browse_->columns()[1].footing =
+      TRANSFORM(Value(sum), code == 13 ? "@Ez 99,999,999.99" : "@Ez 999,999,999.99");
   browse_->refresh_all();
 }
 
@@ -313,6 +348,7 @@ bool TableGrid::run() {
   if (table_.eof()) browse_->set_append(true);
   if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
   if (screen_.start_column > 1) browse_->set_col(screen_.start_column);
+  refresh_footings();
   // A jump from a pending finding: the row and column it names.
   if (flag_value("LTEMERR")) {
     const int row = int_value("NPOSIATU"), column = int_value("NQCOL");
@@ -330,9 +366,19 @@ bool TableGrid::run() {
     browse_->stabilize();
     if (queued_.empty() && browse_->hit_bottom() && !table_.eof() &&
         (screen_.code < 50 || screen_.code == 59)) {
-      browse_->set_append(true);
       browse_->set_hit_bottom(false);
-      browse_->down();
+      if (screen_.code == 39) {
+        // A new bank account takes the next code at once: 0, 1, 2 ... in entry order.
+        const auto count = double(grid::visible_rows(table_).size());
+        grid::insert_rows(table_, 1, {},
+                          {{"CPF", Value(text_value("CPF"))},
+                           {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
+                           {"COD_CONTA", Value(count)}});
+        browse_->refresh_all();
+      } else {
+        browse_->set_append(true);
+        browse_->down();
+      }
       browse_->stabilize();
     }
     if (browse_->append() && table_.eof()) browse_->hilite(2);
@@ -362,12 +408,25 @@ bool TableGrid::dispatch(int key) {
     case K_F2:
     case K_F3:
       if (code == 40 || code == 45) return false;
+      if ((code >= 51 && code <= 56) || code == 59) {
+        // The office lists change their order instead (F3 only where there is a third).
+        const int order = key == K_F1 ? 1 : key == K_F2 ? 2 : 3;
+        if (key != K_F3 || is_one_of(code, {51, 52, 59})) {
+          if (order <= table_.order_count()) table_.set_order(order);
+          b.go_top();
+        }
+        return false;
+      }
       return end_with(key, true);
     case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9: case K_F10:
     case K_F11: case K_F12: case K_ALT_F1: case K_ALT_F2: case K_ALT_F3: case K_ALT_F7:
       if (!declaration_screen) return false;
       return end_with(key, true);
     case K_ENTER: {
+      if (code == 24 || (code == 17 && b.col() == 2)) {
+        monthly_values();
+        return false;
+      }
       const bool append = b.append();
       if (append || !table_.eof()) {
         const int next = DOGET(*this, append);
@@ -385,6 +444,16 @@ bool TableGrid::dispatch(int key) {
         put_value("DESCRICAO", table_.get("DESCRICAO"));
         return end_with(key, true);
       }
+      if (code == 11 && open_declaration() && !table_.eof()) {
+        if (table_.get("PAGINA").as_number() != 0) return jump_to_finding(key);
+        // A personal note: its sending to the taxpayer's phone is not built yet.
+        inform(cp1252("Opção ainda não disponível nesta versão: envio da nota ao telefone"));
+        return false;
+      }
+      if (!table_.eof()) keep_in_office_list();
+      return false;
+    case K_CTRL_O:
+      if (code == 1 && !table_.eof()) income_origin();
       return false;
     case K_DOWN:
       if (b.append()) {
@@ -466,6 +535,46 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_END: buffer_to_clipboard(); return false;
     case K_ALT_DOWN: paste_clipboard(); return false;
     case K_ALT_C: paste_buffer(); return false;
+    case K_ALT_EQUALS:
+    case KP_ALT_PLUS:
+      if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(true);
+      return false;
+    case KP_ALT_MINUS:
+      if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(false);
+      return false;
+    case K_ALT_J:
+      if (is_one_of(int_value("TELA"), {5, 22, 23})) append_buffer_to_description();
+      return false;
+    case K_ALT_S:
+      if (declaration_screen) calculator();
+      return false;
+    case K_ALT_K:
+      inform(cp1252("A calculadora do Windows não existe neste sistema: use Alt+S"));
+      return false;
+    case K_ALT_W:
+      if (open_declaration() && number_value("TEMP_SAL") < 99) SAL_DEC();
+      return false;
+    case K_ALT_T:
+      if (open_declaration()) {
+        SAI_DA_DEC(111);
+        return end_with(key, true);
+      }
+      return false;
+    case K_ALT_Z:
+      if (open_declaration() && MUDATEL12()) return end_with(key, true);
+      return false;
+    case K_ALT_X:
+      if (open_declaration() && MUDATEL14()) return end_with(key, true);
+      return false;
+    case K_ALT_F5:
+      if (is_one_of(code, {5, 6, 8, 9, 22, 23, 35, 36})) descriptions_list();
+      return false;
+    case K_ALT_F6:
+      if (is_one_of(code, {5, 8, 22})) losses_list();
+      return false;
+    case K_ALT_U:
+      if (is_one_of(code, {1, 2, 4, 5, 8, 17, 22, 24})) monthly_values();
+      return false;
     case K_ALT_V:
       if (current_column().secret) {
         revealed_ = !revealed_;
@@ -497,6 +606,7 @@ void TableGrid::after_delete() {
   table_.skip(1);
   if (table_.eof()) table_.go_bottom();
   if (table_.eof()) browse_->set_append(true);
+  refresh_footings();
   browse_->refresh_all();
 }
 
@@ -520,17 +630,7 @@ void TableGrid::delete_row() {
     return;
   }
   table_.unlock();
-  if (code == 13) {
-    // The loss carried over follows the rows left.
-    double sum = 0;
-    for (std::int64_t r : grid::visible_rows(table_)) {
-      const std::int64_t here = table_.recno();
-      table_.go_to(r);
-      sum += table_.get("PREJUIZO").as_number();
-      table_.go_to(here);
-    }
-    put_value("PREJVEN1", Value(sum));
-  }
+  if (code == 13) FCALPOUPA(1, table_);  // the loss carried over follows the rows left
   after_delete();
 }
 
@@ -690,10 +790,8 @@ void TableGrid::sort_by_column() {
   const int code = screen_.code;
   const std::string key = sort_key(code, upper_ascii(current_column().field));
   if (!key.empty()) {
-    const int year_table = screen_.table - 20;
-    // The order lives in the working copy's own index file: its name carries the
-    // terminal number, so two terminals never share it.
-    const std::string bag = native_path(copy_file(year_table) + ".cdx");
+    const std::string bag = order_file(screen_.table - 20);
+    if (bag.empty()) return;
     const std::int64_t here = table_.recno();
     if (!table_.create_order(bag, key)) {
       show_failure(table_.error());
@@ -719,6 +817,347 @@ void TableGrid::show_subtotal() {
   const double sum = grid::subtotal(table_, field, subtotal_start_, table_.recno(), &met);
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
+  browse_->refresh_all();
+}
+
+std::string order_file(int year_table) {
+  const std::string terminal = text_value("NUSU");
+  const bool two_digits = terminal.size() == 2 && std::isdigit(static_cast<unsigned char>(terminal[0])) &&
+                          std::isdigit(static_cast<unsigned char>(terminal[1]));
+  if (!two_digits) {
+    error_box(cp1252("Número do terminal inválido: ") + terminal);
+    return {};
+  }
+  return sys::resolve_case(sys::to_native_path(copy_file(year_table) + ".cdx"));
+}
+
+// ---- the lists opened from a grid
+
+bool FCALPOUPA(int mode, dbf::Table& losses) {
+  double sum = 0;
+  const std::int64_t here = losses.recno();
+  for (std::int64_t r : grid::visible_rows(losses)) {
+    losses.go_to(r);
+    sum += losses.get("PREJUIZO").as_number();
+  }
+  losses.go_to(here);
+  if (number_value("PREJVEN1") > 0 && sum == 0) {
+    if (mode == 0 && !ask(cp1252("Já\xC2\xA0 existe valor lançado no Prejuízo! Zera o valor?")))
+      return false;
+    put_value("PREJVEN1", Value(0));
+    return true;
+  }
+  put_value("PREJVEN1", Value(sum));
+  return true;
+}
+
+void TableGrid::descriptions_list() {
+  EDITA(31);
+  publish_screen(screen_);
+  const bool picked = int_value("ULTTECLA") == K_CTRL_ENTER;
+  put_value("ULTTECLA", Value(0));
+  browse_->refresh_all();
+  if (!picked) return;
+  const int code = screen_.code;
+  const int picked_code = int_value("CODIGO");
+  const std::string description = text_value("DESCRICAO");
+  const std::string line = line_field();
+  const double current = table_.eof() ? 0 : table_.get(line).as_number();
+  grid::FieldValues values;
+  if (is_one_of(code, {5, 8, 22})) {
+    // The four-digit code is the group and the code; group "09" is kept as "99".
+    const std::string digits = STRZERO(double(picked_code), 4);
+    std::string group = digits.substr(0, 2);
+    if (group == "09") group = "99";
+    values = {{"I7_0", Value(current + 1)}, {"GRPO", Value(group)},
+              {"CODB", Value(digits.substr(2, 2))}, {"I7_2", Value(description)}};
+  } else if (is_one_of(code, {6, 9, 23})) {
+    values = {{"I8_0", Value(current + 1)}, {"I8_5", Value(picked_code)}, {"I8_2", Value(description)}};
+  } else if (code == 35) {
+    values = {{"I8R_0", Value(current + 10)}, {"CODIGO", Value(picked_code)},
+              {"I8R_1", Value(description)}};
+  } else {
+    values = {{"I9R_0", Value(current + 1)}, {"ITEM", Value(picked_code)},
+              {"I9R_1", Value(description)}};
+  }
+  if (!ADIC_REG()) return;
+  for (auto& [field, value] : values) {
+    const int at = table_.field_index(field);
+    if (at < 0) continue;
+    if (value.is_text()) {
+      std::string text = RTRIM(value.as_text());
+      if (int(text.size()) > table_.field_info(at).width) text.resize(std::size_t(table_.field_info(at).width));
+      value = Value(text);
+    }
+    table_.put(at, value);
+  }
+  table_.unlock();
+  browse_->refresh_all();
+}
+
+void TableGrid::losses_list() {
+  EDITA(13);
+  publish_screen(screen_);
+  if (dbf::Table* losses = tables_(34)) FCALPOUPA(0, *losses);
+  browse_->refresh_all();
+}
+
+// ---- findings and the origin of an income line
+
+bool TableGrid::jump_to_finding(int key) {
+  const int page = int(table_.get("PAGINA").as_number());
+  put_value("LTEMERR", Value(true));
+  put_value("NT", Value(page));
+  put_value("TELA", Value(page));
+  put_value("OPCIR_1", table_.get("OPCIR"));
+  if (int(table_.get("OPCIR").as_number()) == 53) {
+    put_value("ZOOM_BEM2", Value(false));
+    put_value("ZOOM_DIV2", Value(true));
+  }
+  put_value("NPOSIATU", table_.get("REGIS"));
+  put_value("NQCOL", table_.get("COLUN"));
+  return end_with(key, true);
+}
+
+void TableGrid::income_origin() {
+  const double link = table_.get("REFBEM").as_number();
+  if (link == 0) {
+    inform(cp1252("Esse rendimento não tem origem nos Bens"));
+    return;
+  }
+  dbf::Table* assets = tables_(24);
+  if (assets == nullptr) return;
+  const std::int64_t here = assets->recno();
+  const std::string filter = assets->filter();
+  assets->clear_filter();
+  double item = 0;
+  for (assets->go_top(); !assets->eof(); assets->skip(1))
+    if (assets->get("I7_6").as_number() == link) {
+      item = assets->get("I7_1").as_number();
+      break;
+    }
+  if (!filter.empty()) assets->set_filter(filter);
+  assets->go_to(here);
+  inform(cp1252("Esse rendimento veio do BEM Item ") + ALLTRIM(TRANSFORM(Value(item), "999")));
+}
+
+// ---- marking, office lists, buffer into descriptions, calculator
+
+void TableGrid::mark_all(bool on) {
+  if (!table_.lock_file()) {
+    show_failure(table_.error());
+    return;
+  }
+  for (std::int64_t r : grid::visible_rows(table_)) {
+    table_.go_to(r);
+    bool mark = on;
+    if (on && screen_.code == 54) {
+      mark = false;  // only taxpayers with more than one slip of some kind
+      for (const char* f : {"NRQUOTA", "NRCLEAO", "NRGCAPIT", "NRRVARIV"})
+        if (table_.field_index(f) >= 0 && table_.get(f).as_number() > 1) mark = true;
+      if (!mark) continue;
+    }
+    table_.put("IMPRE", Value(mark ? "S" : "N"));
+  }
+  table_.unlock();
+  browse_->go_top();
+}
+
+namespace {
+
+// Appends a row to an office list when no row there has the same name (case and blanks
+// aside); the list is shared, so the append waits until it gets the table.
+void keep_unique(dbf::Table* list, std::string_view name_field, const std::string& name,
+                 const grid::FieldValues& values) {
+  if (list == nullptr || ALLTRIM(name).empty()) return;
+  const std::string wanted = upper_ascii(ALLTRIM(name));
+  const std::int64_t here = list->recno();
+  for (list->go_top(); !list->eof(); list->skip(1))
+    if (upper_ascii(ALLTRIM(list->get(name_field).as_text())) == wanted) {
+      list->go_to(here);
+      return;
+    }
+  if (!list->append_blank()) {
+    show_failure(list->error());
+    return;
+  }
+  for (const auto& [field, value] : values) {
+    const int at = list->field_index(field);
+    if (at < 0) continue;
+    if (value.is_text()) {  // the lists keep shorter names than the rows they come from
+      std::string text = RTRIM(value.as_text());
+      if (int(text.size()) > list->field_info(at).width) text.resize(std::size_t(list->field_info(at).width));
+      list->put(at, Value(text));
+    } else {
+      list->put(at, value);
+    }
+  }
+  list->unlock();
+  list->commit();
+}
+
+}  // namespace
+
+void TableGrid::keep_in_office_list() {
+  const int code = screen_.code;
+  const auto text = [this](const char* f) {
+    return table_.field_index(f) >= 0 ? table_.get(f).as_text() : std::string();
+  };
+  const auto number = [this](const char* f) {
+    return table_.field_index(f) >= 0 ? table_.get(f).as_number() : 0.0;
+  };
+  if (is_one_of(code, {1, 2, 20})) {
+    keep_unique(tables_(74), "NOME", text("I1_2"),
+                {{"NOME", Value(text("I1_2"))}, {"CGCCPF", Value(text("I1_3"))}});
+  } else if (code == 4) {
+    keep_unique(tables_(53), "NOME", text("I6_1"),
+                {{"NOME", Value(text("I6_1"))},
+                 {"CGCCPF", Value(text("I6_2"))},
+                 {"CODIGO", Value(number("I6_3"))}});
+  } else if (is_one_of(code, {5, 8, 22})) {
+    if (code != 8 && browse_->col() == 4) {
+      inform(cp1252("Opção ainda não disponível nesta versão: rendimento gerado pelo bem"));
+      return;
+    }
+    // The code is the second digit of the group followed by the code, at most 999.
+    const std::string group = text("GRPO");
+    const int value = int(std::min(
+        999.0, std::atof(((group.size() > 1 ? group.substr(1, 1) : group) + text("CODB")).c_str())));
+    keep_unique(tables_(52), "DESCRICAO", text("I7_2"),
+                {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
+  } else if (is_one_of(code, {6, 9, 23})) {
+    keep_unique(tables_(52), "DESCRICAO", text("I8_2"),
+                {{"DESCRICAO", Value(text("I8_2"))}, {"CODIGO", Value(number("I8_5"))}});
+  } else if (code == 35 || code == 36) {
+    const char* f = code == 35 ? "I8R_1" : "I9R_1";
+    keep_unique(tables_(52), "DESCRICAO", text(f),
+                {{"DESCRICAO", Value(text(f))}, {"CODIGO", Value(number("CODIGO"))}});
+  }
+}
+
+void TableGrid::append_buffer_to_description() {
+  if (!buffer_.is_text() || table_.eof()) return;
+  const char* field = table_.field_index("I7_2") >= 0 ? "I7_2" : "I8_2";
+  if (table_.field_index(field) < 0) return;
+  if (!ask({cp1252("Essa opção acrescenta os dados copiados com ALT M"),
+            cp1252(" para o fim dessa descrição.Confirma?")}))
+    return;
+  const std::string joined = ALLTRIM(table_.get(field).as_text()) + " " + ALLTRIM(buffer_.as_text());
+  if (table_.lock_row()) table_.put(field, Value(joined));
+  table_.unlock();
+  browse_->refresh_current();
+}
+
+void TableGrid::calculator() {
+  if (current_column().calculated || current_column().secret) return;
+  if (!CALCULADORA()) return;
+  const Value result = named_value("RESULT");
+  if (!result.is_number()) return;
+  const Value current = table_.get(current_column().field);
+  if (current.is_number()) {
+    write_cell(result);
+  } else if (current.is_text()) {
+    const int width = table_.field_info(table_.field_index(current_column().field)).width;
+    std::string text = ALLTRIM(current.as_text()) + " " + ALLTRIM(TRANSFORM(result, "@EZ 9999,999,999.99"));
+    text.resize(std::size_t(width), ' ');
+    write_cell(Value(text));
+  }
+  browse_->refresh_all();
+}
+
+// ---- monthly values
+
+namespace {
+
+constexpr std::string_view kMonthPicture = "@Ez 9999,999.99";
+
+// The last month that may hold values: in a final estate declaration the month of the
+// sharing (court decision or deed, of the first or the second set of estate data).
+int last_month_allowed() {
+  if (text_value("DECFINAL") != "S") return 12;
+  const bool second = text_value("INDSOBRE", "N") != "N";
+  const bool judicial = text_value(second ? "DECJUDI2" : "DECJUDI") == "S";
+  const Date when = date_value(judicial ? (second ? "DATAPARTI2" : "DATAPARTI")
+                                        : (second ? "DATALAVRA2" : "DATALAVRA"));
+  const int month = when.empty() ? 12 : MONTH(when);
+  if (month >= 1 && month <= 11)
+    inform({cp1252("Em declaração Final de Espólio o limite de recebimentos"),
+            cp1252("ou pagamentos é o mês ") + std::to_string(month) + " - " +
+                cp1252(grid::month_name(month)),
+            cp1252("Valores lançados após esse mês não serão aceitos"),
+            cp1252("na Receita e o resultado dos cálculos pode ficar"),
+            cp1252("diferente do apresentado no Dravenco")});
+  return month >= 1 && month <= 12 ? month : 12;
+}
+
+double month_cell(const ArrayRef& m, int row) {
+  const auto& r = *(*m)[std::size_t(row - 1)].as_array();
+  const Value v = value_from_edit(r[1].as_text(), parse_picture(kMonthPicture), 'N');
+  return v.is_number() ? v.as_number() : 0;
+}
+
+}  // namespace
+
+void TableGrid::monthly_values() {
+  const int code = screen_.code;
+  const std::string field = upper_ascii(current_column().field);
+  const bool income = is_one_of(code, {1, 2, 17, 24});
+  const bool assets = is_one_of(code, {5, 8, 22});
+  std::string base;  // the monthly fields are base + two-digit month
+  if (income && (field == "I1_4" || field == "I1_5" || field == "I1_6") &&
+      (code != 17 || field != "I1_5"))
+    base = field;
+  else if (code == 4 && field == "I6_4")
+    base = field;
+  else if (!(assets && (field == "I7_3" || field == "I7_4")))
+    return;  // the key does nothing on the other columns
+  if (income && table_.eof() && !ADIC_REG()) return;
+  if (!assets && table_.eof()) return;
+  const int limit = base.empty() ? 12 : last_month_allowed();
+  const bool domestic = code == 4 && table_.get("I6_3").as_number() == 50;
+  auto matrix = std::make_shared<Array>();
+  double total = 0, total_dollar = 0;
+  for (int m = 1; m <= 13; ++m) {
+    double v = 0, dollar = 0;
+    if (m <= 12 && !base.empty() && m <= limit) {
+      const std::string name = base + (m < 10 ? "0" : "") + std::to_string(m);
+      if (table_.field_index(name) >= 0) v = table_.get(name).as_number();
+      const double rate = dollar_rate(m);
+      dollar = domestic ? DESPREZA(v * 0.314286, 15) : rate > 0 ? DESPREZA(v / rate, 15) : 0;
+      total += v;
+      total_dollar += dollar;
+    }
+    if (m == 13) v = total, dollar = total_dollar;
+    const bool blank = base.empty();  // the assets' converter starts blank
+    matrix->push_back(Value::array(
+        {Value(cp850(m == 13 ? "Total" : grid::month_name(m))),
+         Value(blank ? std::string(11, ' ') : TRANSFORM(Value(v), kMonthPicture)),
+         Value(blank ? std::string(11, ' ') : TRANSFORM(Value(dollar), kMonthPicture))}));
+  }
+  put_value("CALC_MENS", Value(matrix));
+  const Value saved_opc = named_value("OPC");
+  EDITA(7);
+  put_value("OPC", saved_opc);
+  put_value("CALC_MENS", Value(matrix));
+  double result = 0;
+  for (int m = 1; m <= 12; ++m) result += month_cell(matrix, m);
+  if (result > 0 || (!base.empty() && result != table_.get(field).as_number())) {
+    // The months go back into their fields with the total, so that the next look at
+    // them shows what was typed.
+    if (!base.empty() && table_.lock_row()) {
+      for (int m = 1; m <= 12; ++m) {
+        const std::string name = base + (m < 10 ? "0" : "") + std::to_string(m);
+        if (table_.field_index(name) >= 0) table_.put(name, Value(m <= limit ? month_cell(matrix, m) : 0.0));
+      }
+      if (code == 4 && result != table_.get("I6_4").as_number()) put_value("JA_CALC", Value(false));
+      table_.unlock();
+    }
+    write_cell(Value(result));
+    if (code == 24) {
+      if (table_.lock_row()) table_.put("I1_2", Value(text_value("CNOMINI")));
+      table_.unlock();
+    }
+  }
   browse_->refresh_all();
 }
 
@@ -768,31 +1207,46 @@ void TableGrid::paste_clipboard() {
   const bool notes = f == "OBSERV" || f == "NOTAS";
   if (!((page == 5 || page == 22 || page == 23) && description) && !notes) return;
   std::string text = plain_letters(cp1252_to_cp850(toolkit_terminal().clipboard()));
-  std::vector<std::string> pieces;
+  if (text.empty()) return;
+  // Pieces ended by CR LF become new rows; the text after the last CR LF goes into the
+  // current row. Notes and findings take at most 74 characters a row.
+  struct Piece {
+    std::string text;
+    bool new_row;
+  };
+  std::vector<Piece> pieces;
   std::size_t at = 0;
   while (true) {
     const std::size_t end = text.find("\r\n", at);
     std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (notes)
       while (piece.size() > 74) {
-        pieces.push_back(piece.substr(0, 74));
+        pieces.push_back({piece.substr(0, 74), true});
         piece = piece.substr(74);
       }
     if (end == std::string::npos) {
-      if (!piece.empty()) pieces.push_back(piece);
+      if (!piece.empty()) pieces.push_back({piece, false});
       break;
     }
-    pieces.push_back(piece);
+    pieces.push_back({piece, true});
     at = end + 2;
   }
-  for (const std::string& piece : pieces) {
-    if (!ADIC_REG()) return;
-    if (table_.field_index(f) >= 0) table_.put(f, Value(piece));
-    if (f == "OBSERV") {
-      table_.put("CODERR", Value(99));
-      table_.put("PAGINA", Value(0));
-    } else if (f == "NOTAS") {
-      table_.put("CODERR", Value(0));
+  const std::int64_t current = table_.eof() ? 0 : table_.recno();
+  for (const Piece& piece : pieces) {
+    if (piece.new_row || current == 0) {
+      if (!ADIC_REG()) return;
+    } else {
+      table_.go_to(current);
+      if (!table_.lock_row()) continue;
+    }
+    if (table_.field_index(f) >= 0) {
+      std::string value = piece.text;
+      const int width = table_.field_info(table_.field_index(f)).width;
+      if (int(value.size()) > width) value.resize(std::size_t(width));
+      table_.put(f, Value(value));
+    }
+    if (f == "OBSERV" || f == "NOTAS") {
+      table_.put("CODERR", Value(f == "OBSERV" ? 99 : 0));  // a finding typed by the user
       table_.put("PAGINA", Value(0));
     }
     table_.unlock();

@@ -52,7 +52,9 @@ class TableGrid {
 
   const grid::GridScreen& screen() const { return screen_; }
   dbf::Table& table() { return table_; }
+  dbf::Table& table() const { return table_; }
   Browse& browse() { return *browse_; }
+  const Browse& browse() const { return *browse_; }
   int column() const { return browse_->col(); }
   const grid::GridColumn& current_column() const;
   bool appending() const { return browse_->append(); }
@@ -83,11 +85,34 @@ class TableGrid {
   void insert_several(int n);
   void renumber();
   void sort_by_column();
+  // Alt+U: the twelve months behind the current amount in the monthly-values grid; the
+  // total that comes back is written into the cell and the months into their fields.
+  void monthly_values();
+  // Alt+= / "-" on the multi-select lists: every row marked "S" or "N" under a file lock
+  // (screen 54 marks only taxpayers with more than one DARF of some kind).
+  void mark_all(bool on);
+  // Ctrl+Enter: keeps the row's payer, payee or description in its office list.
+  void keep_in_office_list();
+  // Alt+J: the text of the copy buffer added at the end of the description.
+  void append_buffer_to_description();
+  // Alt+S: the desk calculator's result into the cell.
+  void calculator();
+  // Ctrl+Enter on a finding: the jump to its page, row and column.
+  bool jump_to_finding(int key);
+  // Ctrl+O on an income line: the asset it came from.
+  void income_origin();
+  // Alt+F5: the office list of descriptions; a description picked with Ctrl+Enter becomes
+  // a new row after the current one.
+  void descriptions_list();
+  // Alt+F6: the list of losses carried over, then the declaration's loss value.
+  void losses_list();
   void mark_subtotal_start();
   void show_subtotal();
 
  private:
   void build_columns();
+  // The footings that show a sum (losses, instalments) or a count given by the caller.
+  void refresh_footings();
   std::string cell_text(int column);
   bool dispatch(int key);  // true: the grid ends
   bool end_with(int key, bool page_change);
@@ -117,6 +142,16 @@ class TableGrid {
   Value buffer_;  // CLIPTEX
   std::string clip_text_;
 };
+
+// The order file a grid builds over the working copy of year table n: the copy's own
+// index file in the work folder, named with the terminal number. "" (after an error box)
+// when the terminal number is not two digits, so no other terminal's file is touched.
+std::string order_file(int year_table);
+
+// FCALPOUPA: the declaration's loss carried over (PREJVEN1) := the sum of the loss rows.
+// When a loss value is kept but the rows sum to 0, mode 0 asks whether to clear it (false
+// when the user keeps it) and mode 1 clears it.
+bool FCALPOUPA(int mode, dbf::Table& losses);
 
 // CL5BROWSE: the grid over `table` for the screen. Refuses (returns false at once) when the
 // screen lists fewer columns than it shows.

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "grid/gridcell.h"
 #include "grid/test_support.h"
+#include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/runtime.h"
+#include "storage/catalogue.h"
+#include "rt/text.h"
+#include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
 
@@ -85,7 +91,7 @@ TEST_F(TableGridTest, TypingIntoAnEmptyGridCreatesRowsWithTheScreensDefaults) {
                                   │
                                   │
     ──────────────────────────────┴─────────────
-    Total.....)");
+    Total.....                            175,50)");
 }
 
 TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
@@ -146,6 +152,21 @@ TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
   EXPECT_EQ(numbers(*t, "I7_1"), (std::vector<double>{1, 2}));
 }
 
+TEST_F(TableGridTest, OrderFileNeedsAValidTerminalNumber) {
+  put_value("LOCTRAB", Value(dir.path() + "/"));
+  struct Case {
+    const char* terminal;
+    bool named;
+  };
+  for (const Case& c : {Case{"07", true}, Case{"7", false}, Case{"../", false}, Case{"1a", false}}) {
+    put_value("NUSU", Value(c.terminal));
+    if (!c.named) device.key(K_ENTER);  // the error box
+    const std::string bag = order_file(4);
+    EXPECT_EQ(!bag.empty(), c.named) << c.terminal;
+    if (c.named) EXPECT_NE(bag.find("TMP_0407.cdx"), std::string::npos) << bag;
+  }
+}
+
 TEST_F(TableGridTest, RenumberRefusesAColumnThatIsNeitherItemNorLine) {
   auto t = grid::test::year_table(dir, 4);
   add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(0)}});
@@ -189,6 +210,232 @@ TEST_F(TableGridTest, PasswordColumnIsMaskedAndNeverCopied) {
   EXPECT_EQ(term.dump(8, 0, 8, 79).find("segredo"), std::string::npos);
   EXPECT_NE(term.dump(8, 0, 8, 79).find("********"), std::string::npos) << term.dump(6, 0, 9, 79);
   EXPECT_EQ(texts(*t, "SENGOVD"), (std::vector<std::string>{"segredo1"}));
+}
+
+TEST_F(TableGridTest, MonthlyValuesOfAPaymentGoBackIntoTheRow) {
+  auto t = grid::test::year_table(dir, 6);
+  add(*t, {{"I6_1", Value("CLINICA")}, {"I6_3", Value(10)}, {"I6_4", Value(30)}, {"I6_403", Value(30)}});
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_U});  // on "Total Pago"
+  device.type("100");
+  device.keys({K_ENTER, K_DOWN});
+  device.type("50");
+  device.keys({K_ENTER, K_ESC, K_ESC});
+  run(screen(4), *t);
+  t->go_top();
+  EXPECT_EQ(t->get("I6_401").as_number(), 100);
+  EXPECT_EQ(t->get("I6_402").as_number(), 50);
+  EXPECT_EQ(t->get("I6_403").as_number(), 30);  // shown in the grid and kept
+  EXPECT_EQ(t->get("I6_4").as_number(), 180);
+}
+
+TEST_F(TableGridTest, MonthlyValuesStopAtTheEstateSharingMonth) {
+  auto t = grid::test::year_table(dir, 2);
+  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("FONTE")}, {"I1_4", Value(700)},
+           {"I1_406", Value(600)}, {"I1_407", Value(100)}});
+  put_value("I1_1", Value("J"));
+  put_value("DECFINAL", Value("S"));
+  put_value("DECJUDI", Value("S"));
+  put_value("DATAPARTI", Value(make_date(2023, 6, 20)));
+  device.keys({K_RIGHT, K_ALT_U, K_ENTER});  // the warning about June first
+  device.keys({K_ESC, K_ESC});
+  run(screen(1), *t);
+  EXPECT_NE(text_value("CTEXT1").find("6 - Junho"), std::string::npos) << text_value("CTEXT1");
+  t->go_top();
+  EXPECT_EQ(t->get("I1_4").as_number(), 600);  // July no longer counts
+  EXPECT_EQ(t->get("I1_407").as_number(), 0);
+}
+
+TEST_F(TableGridTest, MarkAllOnTheDarfListTakesOnlySeveralSlips) {
+  auto t = grid::test::year_table(dir, 9);
+  add(*t, {{"CPF", Value("1")}, {"NRQUOTA", Value(2)}, {"IMPRE", Value("N")}});
+  add(*t, {{"CPF", Value("2")}, {"NRCLEAO", Value(1)}, {"IMPRE", Value("N")}});
+  add(*t, {{"CPF", Value("3")}, {"NRRVARIV", Value(3)}, {"IMPRE", Value("N")}});
+  device.keys({K_ALT_EQUALS, K_ESC});
+  run(screen(54), *t);
+  EXPECT_EQ(texts(*t, "IMPRE"), (std::vector<std::string>{"S", "N", "S"}));
+  device.keys({KP_ALT_MINUS, K_ESC});
+  run(screen(54), *t);
+  EXPECT_EQ(texts(*t, "IMPRE"), (std::vector<std::string>{"N", "N", "N"}));
+}
+
+TEST_F(TableGridTest, CtrlEnterKeepsAPayerOnceInTheOfficeList) {
+  auto t = grid::test::year_table(dir, 2);
+  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA BETA LTDA")}, {"I1_3", Value("12345678000195")}});
+  put_value("I1_1", Value("J"));
+  dbf::Error error;
+  const std::string path = dir.file("AUXFON.DBF");
+  ASSERT_TRUE(dbf::Table::create(path, table_structure(74)->fields, error));
+  auto sources = dbf::Table::open(path, dbf::Mode::exclusive, error);
+  add(*sources, {{"NOME", Value("Outra Fonte")}});
+  device.keys({K_CTRL_ENTER, K_CTRL_ENTER, K_ESC});  // the second finds it there
+  run(screen(1), *t, {{74, sources.get()}});
+  EXPECT_EQ(texts(*sources, "NOME"), (std::vector<std::string>{"Outra Fonte", "EMPRESA BETA LTDA"}));
+  EXPECT_EQ(texts(*sources, "CGCCPF"), (std::vector<std::string>{"", "12345678000195"}));
+}
+
+TEST_F(TableGridTest, NewBankAccountsTakeTheNextCode) {
+  auto t = grid::test::year_table(dir, 21);
+  add(*t, {{"COD_CONTA", Value(0)}, {"NOM_BANCO", Value("Dinheiro")}});
+  device.keys({K_DOWN, K_RIGHT, K_RIGHT});  // past the last row: a row with code 1 at once
+  device.type("BANCO UM");
+  device.keys({K_ENTER, K_ESC});
+  run(screen(39), *t);
+  EXPECT_EQ(numbers(*t, "COD_CONTA"), (std::vector<double>{0, 1}));
+  EXPECT_EQ(texts(*t, "NOM_BANCO"), (std::vector<std::string>{"Dinheiro", "BANCO UM"}));
+}
+
+// The grid as the field rules see it: the cell an editor installed with set_cell_editor
+// reaches through GridCell.
+TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
+  put_value("CPF", Value("11122233396"));
+  auto t = grid::test::year_table(dir, 14);
+  struct Seen {
+    int screen = 0, column = 0;
+    std::string field, picture;
+    bool phantom = false;
+  } seen;
+  set_cell_editor([&seen](TableGrid& g, bool append) {
+    GridCell cell(g);
+    seen = {cell.screen(), cell.column(), cell.field(), cell.picture(), cell.phantom()};
+    EXPECT_TRUE(append);
+    EXPECT_TRUE(cell.append_row());
+    EXPECT_TRUE(cell.table().put("DESCRICAO", Value("PELA REGRA")));
+    cell.table().unlock();
+    cell.fresh_order();
+    cell.skip_columns(1);
+    return 0;
+  });
+  device.keys({K_ENTER, K_ESC});
+  run(screen(13), *t);
+  set_cell_editor({});
+  EXPECT_EQ(seen.screen, 13);
+  EXPECT_EQ(seen.column, 1);
+  EXPECT_EQ(seen.field, "DESCRICAO");
+  EXPECT_EQ(seen.picture, "@S30");
+  EXPECT_TRUE(seen.phantom);
+  EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"PELA REGRA"}));
+  EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396"}));  // the row's defaults
+  EXPECT_EQ(int_value("PONTEIRO"), 2);  // the column skipped
+}
+
+TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
+  const std::string ana = "11122233396";
+  auto persons = grid::test::year_table(dir, 3);
+  auto income = grid::test::year_table(dir, 2);
+  auto assets = grid::test::year_table(dir, 4);
+  auto payments = grid::test::year_table(dir, 6);
+  add(*persons, {{"NRODEPEN", Value(1)}, {"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)},
+                 {"CPFDEPEN", Value(ana)}});
+  add(*persons, {{"NRODEPEN", Value(2)}, {"NOMEDEPEN", Value("BIA")}, {"CODIDEPEN", Value(21)}});
+  add(*assets, {{"CPFDEP", Value(ana)}, {"I7_2", Value("CARRO DA ANA")}});
+  add(*income, {{"I1_1", Value("D")}, {"I1_8", Value(ana)}, {"I1_4", Value(900)}});
+  add(*payments, {{"I6_6", Value(1)}});
+  add(*payments, {{"I6_6", Value(2)}});
+  device.keys({K_DEL, K_ENTER,  // the assets in her name go
+               K_ENTER,         // and so does her income
+               K_ENTER,         // "Retirado da relação dos Dependentes"
+               K_ESC});
+  run(screen(3, 41), *persons, {{22, income.get()}, {24, assets.get()}, {26, payments.get()}});
+  EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"BIA"}));
+  EXPECT_EQ(numbers(*persons, "NRODEPEN"), (std::vector<double>{1}));
+  EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{}));
+  EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{}));
+  EXPECT_EQ(numbers(*payments, "I6_6"), (std::vector<double>{1}));  // BIA's payment renumbered
+  EXPECT_NE(text_value("CTEXT1").find(cp1252("Retirado da relação dos Dependentes")), std::string::npos)
+      << text_value("CTEXT1");
+}
+
+TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
+  const std::string ana = "11122233396";
+  auto persons = grid::test::year_table(dir, 3);
+  auto income = grid::test::year_table(dir, 2);
+  add(*persons, {{"NRODEPEN", Value(1)}, {"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)},
+                 {"CPFDEPEN", Value(ana)}});
+  add(*income, {{"I1_1", Value("D")}, {"I1_8", Value(ana)}});
+  device.keys({K_DEL, K_RIGHT, K_ENTER,  // "Exclui mesmo assim?" no
+               K_ENTER});                // "Não foi excluido ..." and the grid ends
+  run(screen(3, 41), *persons, {{22, income.get()}});
+  EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"ANA"}));
+  EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{ana}));
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(TableGridTest, IncomeLineTellsTheAssetItCameFrom) {
+  struct Case {
+    double link;
+    const char* told;
+  };
+  const Case cases[] = {{7, "Esse rendimento veio do BEM Item 3"},
+                        {0, "Esse rendimento não tem origem nos Bens"}};
+  for (const Case& c : cases) {
+    auto income = grid::test::year_table(dir, 2);
+    auto assets = grid::test::year_table(dir, 4);
+    add(*income, {{"I1_1", Value("J")}, {"I1_2", Value("ALUGUEL")}, {"REFBEM", Value(c.link)}});
+    add(*assets, {{"I7_6", Value(5)}, {"I7_1", Value(1)}});
+    add(*assets, {{"I7_6", Value(7)}, {"I7_1", Value(3)}});
+    put_value("I1_1", Value("J"));
+    device.keys({K_CTRL_O, K_ENTER, K_ESC});
+    run(screen(1), *income, {{24, assets.get()}});
+    EXPECT_EQ(text_value("CTEXT1"), cp1252(c.told));
+  }
+}
+
+TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
+  put_value("CPF", Value("11122233396"));
+  auto assets = grid::test::year_table(dir, 4);
+  add(*assets, {{"I7_0", Value(40)}, {"I7_2", Value("CASA")}});
+  dbf::Error error;
+  const std::string path = dir.file("AUXBENS.DBF");
+  ASSERT_TRUE(dbf::Table::create(path, table_structure(52)->fields, error));
+  dbf::Workspace areas;
+  RT().areas = &areas;
+  ASSERT_TRUE(areas.select(52));
+  ASSERT_TRUE(areas.use(path, "AUXBENS", dbf::Mode::exclusive));
+  add(*areas.current(), {{"DESCRICAO", Value("TERRENO URBANO")}, {"CODIGO", Value(901)}});
+  device.keys({K_ALT_F5, K_CTRL_ENTER, K_ESC});
+  run(screen(5), *assets);
+  areas.close(52);
+  RT().areas = nullptr;
+  EXPECT_EQ(texts(*assets, "I7_2"), (std::vector<std::string>{"CASA", "TERRENO URBANO"}));
+  EXPECT_EQ(numbers(*assets, "I7_0"), (std::vector<double>{40, 41}));
+  EXPECT_EQ(texts(*assets, "GRPO"), (std::vector<std::string>{"", "99"}));
+  EXPECT_EQ(texts(*assets, "CODB"), (std::vector<std::string>{"", "01"}));
+  EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
+}
+
+TEST_F(TableGridTest, PastedLinesBecomeNotes) {
+  put_value("CPF", Value("11122233396"));
+  auto notes = grid::test::year_table(dir, 11);
+  add(*notes, {{"NOTAS", Value("PRIMEIRA")}});
+  const std::string long_line(80, 'X');
+  term.set_clipboard(cp1252("Ligar às 10h\r\n") + long_line + "\r\nFIM");
+  device.keys({K_ALT_DOWN, K_ESC});
+  run(screen(11, 2), *notes);
+  // The last piece went into the current row; the long one continues in the next row.
+  EXPECT_EQ(grid::test::texts(*notes, "NOTAS"),
+            (std::vector<std::string>{"FIM", "Ligar as 10h", std::string(74, 'X'), "XXXXXX"}));
+  EXPECT_EQ(grid::test::numbers(*notes, "CODERR"), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(TableGridTest, CopiedDescriptionsGoToTheClipboardAsLines) {
+  auto assets = grid::test::year_table(dir, 4);
+  add(*assets, {{"I7_2", Value("CASA NA PRAIA")}, {"I7_3", Value(100)}});
+  add(*assets, {{"I7_2", Value("APARTAMENTO")}, {"I7_3", Value(50)}});
+  device.keys({K_RIGHT, K_ALT_UP, K_DOWN, K_ALT_UP, K_ALT_END});  // two descriptions
+  device.keys({K_RIGHT, K_ALT_M, K_UP, K_ALT_UP, K_ALT_C, K_ESC});  // 50 + 100 into row 1
+  run(screen(5), *assets);
+  EXPECT_EQ(term.clipboard(), "CASA NA PRAIA\r\nAPARTAMENTO\r\n");
+  EXPECT_EQ(numbers(*assets, "I7_3"), (std::vector<double>{150, 50}));
+}
+
+TEST_F(TableGridTest, DisplayOnlyGridReadsNoKey) {
+  auto t = grid::test::year_table(dir, 14);
+  add(*t, {{"DESCRICAO", Value("MOSTRADA")}, {"PREJUIZO", Value(1)}});
+  put_value("SO_MOS", Value(0));
+  EXPECT_FALSE(run(screen(13), *t));
+  put_value("SO_MOS", Value(1));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(rows(4, 4).find("MOSTRADA"), std::string::npos);
 }
 
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {

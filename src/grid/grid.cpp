@@ -4,6 +4,7 @@
 // filter, opens the window and runs the table grid or the array grid.
 #include "grid/grid.h"
 
+#include <optional>
 #include <string>
 
 #include "dbf/table.h"
@@ -18,6 +19,8 @@
 #include "rt/text.h"
 #include "rt/date.h"
 #include "storage/catalogue.h"
+#include "sys/path.h"
+#include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -25,14 +28,45 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
+// When the field rules are built with the grid, every cell of the screens opened here is
+// edited by their cell editor; otherwise a cell takes the typed value through its picture.
+#if __has_include("fields/rules.h")
+#include "fields/rules.h"
+#include "grid/gridcell.h"
+#define KV_GRID_WITH_FIELD_RULES 1
+#endif
+
 namespace kv {
 namespace {
+
+#ifdef KV_GRID_WITH_FIELD_RULES
+int field_rules_editor(TableGrid& grid, bool append) {
+  term::Terminal& t = toolkit_terminal();
+  const int first = grid.take_first_key();
+  if (first) t.push_key(first);  // the input opens with the character typed on the grid
+  GridCell cell(grid);
+  const int next = DOGET(static_cast<Cell&>(cell), append);
+  // A cell refused before its input was read leaves the character unread: drop it, or
+  // it would come back as a new first key.
+  if (first && t.next_key() == first) t.inkey();
+  return next;
+}
+#endif
 
 void not_built(int screen, int variant) {
   std::string what = "a tela de edição " + std::to_string(screen);
   if (variant != 0) what += "/" + std::to_string(variant);
   AVISOSN(cp1252("Opção ainda não disponível nesta versão: ") + cp1252(what), AV_INFO);
   put_value("ULTTECLA", Value(K_ESC));
+}
+
+// "dd/mm/yyyy" and the weekday's name, as the agenda's heading shows the day.
+std::string day_and_weekday(Date day) {
+  static constexpr const char* kDays[] = {"Domingo",     "Segunda feira", "Terca feira",
+                                          "Quarta feira", "Quinta feira", "Sexta feira",
+                                          "Sabado"};
+  if (day.empty()) return DTOC(day);
+  return DTOC(day) + " " + kDays[DOW(day) - 1];
 }
 
 grid::GridContext context() {
@@ -58,14 +92,16 @@ grid::GridContext context() {
   cx.revenue = text_value("TIPOCR", "C") == "C";
   cx.expense_name = text_value("NOMDESP");
   cx.agenda_user = ALLTRIM(text_value("NOMEAG"));
-  cx.agenda_day = DTOC(date_value("DATCALEN"));
+  cx.agenda_day = day_and_weekday(date_value("DATCALEN"));
   return cx;
 }
 
 Value texts(const std::vector<std::string>& items) { return text_list(items); }
 
+}  // namespace
+
 // The lists the cell rules, the context help and the totals read while the grid is open.
-void publish(const grid::GridScreen& s) {
+void publish_screen(const grid::GridScreen& s) {
   std::vector<std::string> shown, fields, pictures, headers, footings;
   for (const grid::GridColumn& c : s.columns) {
     shown.push_back(c.display());
@@ -91,6 +127,8 @@ void publish(const grid::GridScreen& s) {
   if (s.code == 13) put_value("MATAUX", texts(footings));
   if (s.code == 27) put_value("TABSOMA", texts(footings));
 }
+
+namespace {
 
 // The grid's window: a framed box for the kinds 1 and 6, the page's own frame for kind 0.
 // What the grid covered is put back when it ends, so the screen it was opened from shows
@@ -159,6 +197,45 @@ void open_cash_account(dbf::Table& accounts) {
   accounts.go_top();
 }
 
+// The dated cash-book entries start on the first entry of the month, else on the last one.
+void start_on_month(dbf::Table& entries, int month) {
+  for (entries.go_top(); !entries.eof(); entries.skip(1)) {
+    const Value d = entries.get("DT_LC");
+    if (d.is_date() && !d.as_date().empty() && MONTH(d.as_date()) == month) return;
+  }
+  entries.go_bottom();
+}
+
+// The one total of a carnê-leão column: created with its name when the column has none.
+void ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
+  const std::string name = s.variant == 5 ? "INSS - Grps" : "Receita Federal";
+  put_value("CNOMINI", Value(name));
+  income.go_top();
+  if (!income.eof()) return;
+  if (!income.append_blank()) {
+    show_failure(income.error());
+    return;
+  }
+  grid::FieldValues values = {{"I1_2", Value(name)},
+                              {"CPF", Value(text_value("CPF"))},
+                              {"I1_11", Value(text_value("I1_11", "S"))},
+                              {"I1_1", Value(s.kind)}};
+  if (text_value("I1_11", "S") == "N") values.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
+  grid::write_fields(income, values);
+  income.unlock();
+  income.go_top();
+}
+
+// The instalments of a property in date order, in the order file of their working copy
+// (its name carries the terminal number).
+void order_instalments(dbf::Table& instalments) {
+  if (!open_declaration()) return;
+  const std::string bag = order_file(20);
+  if (bag.empty()) return;
+  if (!instalments.create_order(bag, "str(referen,4)+dtos(DATPARCE)")) show_failure(instalments.error());
+  instalments.go_top();
+}
+
 // The folder list starts on the selected folder; with none selected the last one is.
 void mark_current_folder(dbf::Table& folders) {
   for (folders.go_top(); !folders.eof(); folders.skip(1))
@@ -168,8 +245,31 @@ void mark_current_folder(dbf::Table& folders) {
   if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
 }
 
+// The totals a screen's rows feed, recomputed before the grid opens and after it ends.
+void totals_before(int code) {
+  if (!open_declaration()) return;
+  switch (code) {
+    case 1: case 2: case 20: FI1_T(1); break;
+    case 5: FI7_T(5); break;
+    case 22: FI7_T(6); break;
+    case 6: FI8_T(6); break;
+    case 23: FI8_T(7); break;
+    default: break;
+  }
+}
+
+void totals_after(int code) {
+  if (!open_declaration()) return;
+  switch (code) {
+    case 1: case 2: FI1_T(0); break;
+    case 20: FI1_T(int_value("TELA")); break;
+    case 17: case 18: case 24: FDE_LEAO(1); break;
+    default: break;
+  }
+}
+
 void run_screen(const grid::GridScreen& s) {
-  publish(s);
+  publish_screen(s);
   if (s.array) {
     const char* name = s.code == 7    ? "CALC_MENS"
                        : s.code == 12 ? "REC_GANHO"
@@ -188,8 +288,14 @@ void run_screen(const grid::GridScreen& s) {
     return;
   }
   if (s.closed) return;  // the rural postings in the totals-only entry mode
-  // Screens over "the current table" take the one the caller selected.
+  // Screens over "the current table" take the one the caller selected; an office table
+  // that is not open is opened for the time of the grid.
   dbf::Table* table = s.table == 0 ? work_areas().current() : default_tables()(s.table);
+  std::optional<CatalogueTable> opened;
+  if (table == nullptr && s.table >= 42) {
+    opened.emplace(s.table);
+    if (*opened) table = &**opened;
+  }
   if (!table) {
     error_box(cp1252("Tabela da tela não está aberta: ") + std::to_string(s.table));
     put_value("ULTTECLA", Value(K_ESC));
@@ -201,11 +307,16 @@ void run_screen(const grid::GridScreen& s) {
   }
   if (!s.kind.empty() && s.code != 3) put_value("I1_1", Value(s.kind));
   if (s.code == 39) open_cash_account(*table);
+  if (s.code == 18) start_on_month(*table, int_value("POSVERMAT", 1));
+  if (s.code == 24) ensure_month_total(*table, s);
+  if (s.code == 13) FCALPOUPA(1, *table);
+  if (s.code == 27) order_instalments(*table);
   if (s.code == 40) mark_current_folder(*table);
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
     show_failure(table->error());
     return;
   }
+  totals_before(s.code);
   {
     // The findings of a taxpayer listed from outside his declaration (the main menu's
     // consistency check, the pending list) open in a dialog titled with who he is.
@@ -234,12 +345,17 @@ void run_screen(const grid::GridScreen& s) {
   }
   if (s.clear_filter_after) table->clear_filter();
   table->commit();
+  totals_after(s.code);
   put_value("TAM_OLD", Value(0));
 }
 
 }  // namespace
 
 void EDITA(int screen, int variant) {
+#ifdef KV_GRID_WITH_FIELD_RULES
+  static const bool rules_installed = (set_cell_editor(field_rules_editor), true);
+  (void)rules_installed;
+#endif
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value("LASTECLA", Value(0));
   term::Terminal& t = toolkit_terminal();

@@ -9,4 +9,11 @@ namespace kv {
 // with ULTTECLA and TECLAMUDA set by the page protocol.
 void EDITA(int screen, int variant = 0);
 
+namespace grid {
+struct GridScreen;
+}
+// Fills the program-wide lists of a screen (OPC, TABCAMPO, TABCPOIN, TABMASC, TABDESC,
+// N_CAM, ULT_POS and the footings): a grid that opens another one puts its own back.
+void publish_screen(const grid::GridScreen& screen);
+
 }  // namespace kv

@@ -1,15 +1,20 @@
 // The array grid editor and its cell input (see mbrowse.h).
 #include "grid/mbrowse.h"
 
+#include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <utility>
 
+#include "grid/carne.h"
+#include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/browse.h"
+#include "toolkit/calculator.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -34,6 +39,36 @@ std::string cell_text(const ArrayRef& matrix, int row, int column) {
 double cell_number(const ArrayRef& matrix, int row, int column) {
   const Value v = value_from_edit(cell_text(matrix, row, column), parse_picture(kMonthPicture), 'N');
   return v.is_number() ? v.as_number() : 0;
+}
+
+// Enter on a month of the carnê-leão (fill modes 1 and 3) or of the rural revenue and
+// expense opens the rows behind the cell; true when it did.
+bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
+  int code = 0, variant = 0;
+  const int mode = int_value("CAL_AUTO", 1);
+  if (screen.code == 16 && (mode == 1 || mode == 3) && column >= 1 && column <= 6) {
+    put_value("LEAO_CAL", Value(false));
+    code = column >= 5 ? 24 : mode == 3 ? 18 : 17;
+    variant = column;
+  } else if (screen.code == 37 && int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
+    put_value("MESATI", Value(row));
+    put_value("TIPOCR", Value(column == 1 ? "C" : "D"));
+    code = 38;
+  } else {
+    return false;
+  }
+  const Value opc = named_value("OPC");
+  if (code == 18 && variant < 2) variant = 2;
+  EDITA(code, variant);
+  // Back in the month grid: its screen code, its column and its help keys.
+  put_value("OPC", opc);
+  put_value("POSHORMAT", Value(column));
+  put_value("TELA_ATUAL", Value(2));
+  return true;
+}
+
+bool is_one_of_code(int code, std::initializer_list<int> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 }  // namespace
@@ -69,6 +104,8 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   READEXIT(exit_was);
   const int key = LASTKEY();
   if (key != K_ESC) {
+    if (screen.code == 16 && typed.is_number())
+      typed = Value(CONF_CARNE(matrix, row, column, typed.as_number()));
     cell(matrix, row, column) = Value(TRANSFORM(typed, kMonthPicture));
     total_matrix_column(matrix, column);
   }
@@ -137,10 +174,50 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
         end = true;
         break;
       case K_ENTER:
+        if (open_rows_behind(screen, source.row(), grid.col())) {
+          first_key = 0;
+          grid.refresh_all();
+          break;
+        }
         GETMTX(matrix, screen, grid, source.row(), dollar_unlocked, std::exchange(first_key, 0));
         break;
       case K_ALT_L:
         if (screen.code == 7) dollar_unlocked = true;
+        break;
+      case K_ALT_A:
+        if (int_value("TELA") == 2) {
+          next_fill_mode();
+          put_value("TECLAMUDA", Value(true));
+          end = true;  // the page is drawn again with the new mode's columns
+        }
+        break;
+      case K_ALT_M:  // the cell into the copy buffer shared with the table grids
+        put_value("CLIPTEX", Value(cell_text(matrix, source.row(), grid.col())));
+        break;
+      case K_ALT_C: {
+        const Value buffer = named_value("CLIPTEX");
+        if (buffer.is_text() && is_one_of_code(screen.code, {7, 12, 14, 16, 37}) &&
+            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked)) {
+          cell(matrix, source.row(), grid.col()) = buffer;
+          grid.refresh_all();
+        }
+        break;
+      }
+      case K_ALT_S:
+        if (is_one_of_code(screen.code, {7, 12, 14, 16}) &&
+            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked) && CALCULADORA()) {
+          cell(matrix, source.row(), grid.col()) = Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
+          total_matrix_column(matrix, grid.col());
+          grid.refresh_all();
+        }
+        break;
+      case K_ALT_N:
+        if (int_value("TELA") == 2 && grid.col_count() >= 7) {
+          const std::vector<std::string> heads = MUDA_LEAO();
+          grid.columns()[5].heading = cp850(heads[0]);
+          grid.columns()[6].heading = cp850(heads[1]);
+          grid.refresh_all();
+        }
         break;
       case K_DOWN: grid.down(); break;
       case K_UP: grid.up(); break;

@@ -81,5 +81,14 @@ TEST_F(ArrayGridTest, DollarColumnOpensAfterAltL) {
   EXPECT_EQ(int_value("ULTTECLA"), K_TAB);
 }
 
+TEST_F(ArrayGridTest, CopyBufferPastesAMonthIntoAnother) {
+  ArrayRef m = monthly_matrix();
+  device.type("321");
+  device.keys({K_ENTER, K_ALT_M, K_DOWN, K_ALT_C, K_CTRL_PGDN, K_ALT_C, K_ESC});  // not the total
+  MBROWSE(m, screen);
+  EXPECT_EQ(cell(m, 2, 2), "     321,00");
+  EXPECT_EQ(cell(m, 13, 2), "     321,00");  // the total row takes no paste
+}
+
 }  // namespace
 }  // namespace kv

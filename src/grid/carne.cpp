@@ -1,0 +1,208 @@
+// The carnê-leão's rules in its month grid (see carne.h).
+#include "grid/carne.h"
+
+#include <cmath>
+
+#include "rt/date.h"
+#include "rt/named.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "tax/calc.h"
+#include "term/terminal.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kShown = "@EZ 999,999.99";
+constexpr std::string_view kMonth = "@Ez 9999,999.99";
+
+std::string text_of(const ArrayRef& m, int row, int column) {
+  const auto& r = *(*m)[std::size_t(row - 1)].as_array();
+  return r.size() >= std::size_t(column) && r[std::size_t(column - 1)].is_text()
+             ? r[std::size_t(column - 1)].as_text()
+             : std::string();
+}
+
+// The twelve-entry arrays of the split, created when missing.
+ArrayRef split_array(std::string_view name) {
+  ArrayRef a = array_value(name);
+  if (!a || a->size() < 12) {
+    a = std::make_shared<Array>(12, Value(0));
+    put_value(name, Value(a));
+  }
+  return a;
+}
+
+// One month's split of P against the deduction D.
+void split(double p, double d, double& social_security, double& dependants) {
+  if (std::fabs(p - d) < 0.005) {
+    social_security = 0;
+    dependants = d;
+  } else if (p > d) {
+    social_security = p - d;
+    dependants = d;
+  } else {
+    social_security = p;
+    dependants = 0;
+  }
+}
+
+// The two sums, kept and painted on row 21 of the page.
+void show_sums(const ArrayRef& prev, const ArrayRef& dep) {
+  double sp = 0, sd = 0;
+  for (int i = 0; i < 12; ++i) {
+    sp += (*prev)[std::size_t(i)].as_number();
+    sd += (*dep)[std::size_t(i)].as_number();
+  }
+  put_value("CARNEINSS", Value(sp));
+  put_value("NTOTDEP", Value(sd));
+  const int top = list_number("ALJ", int_value("NT", 1));
+  const int left = list_number("ACJ", int_value("NT", 1));
+  term::Terminal& t = toolkit_terminal();
+  const std::string colors = text_value("COR_1_CLI", "W/B");
+  t.write(top + 21, left + 13, TRANSFORM(Value(sp), kShown), colors);
+  t.write(top + 21, left + 56, TRANSFORM(Value(sd), kShown), colors);
+}
+
+}  // namespace
+
+double dependants_deduction() {
+  const int count = open_declaration() ? NRODP() : int_value("N_DEPEN");
+  const ArrayRef per = array_value("NVALDEPEN");
+  const double each = per && !per->empty() && (*per)[0].is_number() ? (*per)[0].as_number() : 0;
+  return each * count;
+}
+
+void APREVID(const ArrayRef& matrix) {
+  const double d = dependants_deduction();
+  ArrayRef prev = split_array("APREV"), dep = split_array("ADEP");
+  for (int m = 1; m <= 12 && m <= int(matrix->size()); ++m) {
+    // The stored text in Brazilian notation: the first "." dropped, the first "," made ".".
+    std::string text = text_of(matrix, m, 5);
+    if (auto at = text.find('.'); at != std::string::npos) text.erase(at, 1);
+    if (auto at = text.find(','); at != std::string::npos) text[at] = '.';
+    const double p = std::atof(ALLTRIM(text).c_str());
+    double sp = 0, sd = 0;
+    split(p, d, sp, sd);
+    (*prev)[std::size_t(m - 1)] = Value(sp);
+    (*dep)[std::size_t(m - 1)] = Value(sd);
+  }
+  show_sums(prev, dep);
+}
+
+double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
+  const int mode = int_value("CAL_AUTO", 1);
+  if (column != 5 || (mode != 2 && mode != 4) || row < 1 || row > 12) return value;
+  const double d = dependants_deduction();
+  APREVID(matrix);
+  if (text_value("I1_11", "S") == "N") {
+    AVISOSN({cp1252("Se deseja lançar a previdência de dependentes"),
+             cp1252("use a opção de preenchimento no modo Individual")},
+            AV_ERROR);
+    // Nothing is split here: the cell keeps what it held.
+    const Value kept = value_from_edit(text_of(matrix, row, column), parse_picture(kMonth), 'N');
+    return kept.is_number() ? kept.as_number() : 0;
+  }
+  ArrayRef prev = split_array("APREV"), dep = split_array("ADEP");
+  double social_security = 0, dependants = 0, stored = value;
+  auto asks = [](double amount) {
+    return ask(cp1252("O valor ") + TRANSFORM(Value(amount), kMonth) +
+               cp1252(" deve ser considerado como  Previdência?"));
+  };
+  if (std::fabs(value - d) < 0.005) {
+    dependants = d;
+  } else if (value > d) {
+    dependants = d;
+    if (asks(value - d)) social_security = value - d;
+    else stored = d;
+  } else if (value > 0 && asks(value)) {
+    social_security = value;
+  } else {
+    stored = 0;
+  }
+  (*prev)[std::size_t(row - 1)] = Value(social_security);
+  (*dep)[std::size_t(row - 1)] = Value(dependants);
+  show_sums(prev, dep);
+  return stored;
+}
+
+std::vector<std::string> MUDA_LEAO() {
+  const int year = 2000 + std::atoi(text_value("CANOATUAL", "24").c_str());
+  const bool late = DATE() >= make_date(year, 2, 1);
+  const auto caption = [](const char* text) {
+    ESCRLCOL(3, 6, 57, cp850(text));
+  };
+  if (late) {
+    put_value("SO_REC", Value(true));
+    caption("LEAO PAGO * L. Devido  ");
+    inform({cp1252("O Valor do imposto será sempre INFORMADO COMO PAGO"),
+            cp1252("A receita não aceita Darf C.Leão fora do ano Base")});
+    return {"LEAO PAGO *", "L. devido  "};
+  }
+  const bool paid = flag_value("SO_REC", true);
+  if (paid)
+    inform({cp1252("Essa opção só é válida até último dia de janeiro ") + text_value("CANOATUAL", "24"),
+            cp1252("Após esse data o programa SEMPRE usará o "),
+            cp1252("VALOR INFORMADO COMO PAGO - Motivo: "),
+            cp1252("A receita não aceita Darf CLeão fora do ano Base")});
+  const std::string nbsp = "\xA0";  // "será" is followed by a no-break space
+  std::vector<std::string> text;
+  if (paid) {
+    text = {cp1252(" ATENÇÃO! O valor total do Carnê Leão a ser transportado   "),
+            cp1252("para a tela 7 será") + nbsp + cp1252(" a SOMA DOS MAIORES VALORES encontrados  "),
+            cp1252("entre o valor informado como pago e o valor devido.        "),
+            cp1252("Uma diferença para menor deve ser emitido DARF desse valor")};
+  } else {
+    text = {cp1252("  ATENÇÂO! O valor total do Carnê Leão a ser transportado "),
+            cp1252("para a tela 7 será") + nbsp + cp1252(" o VALOR INFORMADO COMO PAGO.    ")};
+  }
+  put_value("SO_REC", Value(!paid));
+  if (open_declaration()) CALC(1, 1);
+  caption(paid ? "Leao Pago   L. DEVIDO *" : "LEAO PAGO * L. Devido  ");
+  AVISOSN(MessageText(text), AV_INFO, {}, "Modo de preenchimento");
+  return paid ? std::vector<std::string>{"Leao pago  ", "L. DEVIDO *"}
+              : std::vector<std::string>{"LEAO PAGO *", "L. devido  "};
+}
+
+void next_fill_mode() {
+  struct Mode {
+    const char* title;
+    std::vector<const char*> text;
+  };
+  static const Mode modes[] = {
+      {"1)INDIVIDUAL  ",
+       {"Essa é a opção ideal para o preenchimento da    ",
+        "declaração. Deve ser usada principalmente quando ",
+        "houver mais de uma pessoa física como pagadora.  "}},
+      {"2)SO OS TOTAIS",
+       {"Esse modo deve ser usado para um cálculo rápido do Carnê Leão. ",
+        "Na coluna Depen+Previ deverá\xC2\xA0ser informado a soma dos valores ",
+        "O programa separa havendo dependentes o valor da  previdência.",
+        "Caso tenha pensão a ser somada NÃO utilize esse modo. Use o modo 1",
+        "O valor da pensão deve ser informada mês a mês na Tela F6."}},
+      {"3)LIVRO CAIXA ",
+       {"Essa é a opção ideal para o preenchimento de declarações de ",
+        "profisionais liberais. Deve ser usada principalmente quando ",
+        "houver a necessidade de fazer um livro caixa completo.   "}},
+      {"4)CALC.INVERSO",
+       {"Essa opção faz a conta ao inverso. Informado o valor do imposto ",
+        "Dependentes+Previdencia e/ou livro caixa é calculado o valor   ",
+        "do rendimento. Uma vêz calculado recomenda-se mudar a opção.    "}},
+  };
+  const int mode = int_value("CAL_AUTO", 1) % 4 + 1;
+  put_value("CAL_AUTO", Value(mode));
+  const Mode& m = modes[mode - 1];
+  ESCRLCOL(3, 4, 66, cp850(m.title));
+  if (mode == 4 && open_declaration()) CALC(1, 1);
+  std::vector<std::string> lines;
+  for (const char* line : m.text) lines.push_back(cp1252(line));
+  AVISOSN(MessageText(lines), AV_INFO, {}, cp1252(std::string("PRENCHIMENTO ATUAL (") + m.title));
+  put_value("ULTTECLA", Value(-1));
+}
+
+}  // namespace kv

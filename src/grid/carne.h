@@ -1,0 +1,35 @@
+// The carnê-leão's own rules in its month grid: the fifth column, which in the fill modes
+// 2 and 4 holds the dependants' deduction and the social security together and is split
+// back into the two (CONF_CARNE, APREVID), the paid-or-due choice (MUDA_LEAO) and the
+// cycle of fill modes (Alt+A).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rt/value.h"
+
+namespace kv {
+
+// The monthly deduction of all dependants: the deduction per dependant (NVALDEPEN, its
+// first entry) times their number.
+double dependants_deduction();
+
+// CONF_CARNE: the value the fifth column stores for the typed `value` on matrix row
+// `row` (a month). Outside column 5 or the fill modes 2 and 4 the value is returned as
+// typed. On a dependant's grid nothing is split and the cell keeps what it held.
+double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value);
+
+// APREVID: the split of the fifth column of every month into social security (APREV)
+// and the dependants' deduction (ADEP); CARNEINSS and NTOTDEP take their sums.
+void APREVID(const ArrayRef& matrix);
+
+// MUDA_LEAO: switches between counting the carnê-leão paid and the greater of paid and
+// due (SO_REC), or only says why the paid value is kept from 1 February of the exercise
+// on. Returns the headers of columns 6 and 7 afterwards.
+std::vector<std::string> MUDA_LEAO();
+
+// Alt+A: the next fill mode (CAL_AUTO 1 -> 2 -> 3 -> 4 -> 1) with its explanation.
+void next_fill_mode();
+
+}  // namespace kv

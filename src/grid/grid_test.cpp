@@ -1,0 +1,92 @@
+// EDITA over tables in their work areas: the screen's filter and kind, the lists it
+// publishes, what it clears afterwards, and its refusals.
+#include "grid/grid.h"
+
+#include <gtest/gtest.h>
+
+#include "dbf/workspace.h"
+#include "grid/test_support.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "term/keys.h"
+#include "toolkit/test_support.h"
+
+namespace kv {
+namespace {
+
+using grid::test::add;
+
+class EditaTest : public test::ToolkitTest {
+ protected:
+  dbf::testing::TempDir dir;
+  dbf::Workspace areas;
+  std::vector<std::unique_ptr<dbf::Table>> keep;
+  void SetUp() override { RT().areas = &areas; }
+  void TearDown() override {
+    areas.close_all();
+    RT().areas = nullptr;
+  }
+  // Year table n as the working copy in area n + 20.
+  dbf::Table& copy(int n) {
+    keep.push_back(grid::test::year_table(dir, n));
+    const std::string path = keep.back()->path();
+    keep.pop_back();
+    EXPECT_TRUE(areas.select(n + 20));
+    EXPECT_TRUE(areas.use(path, "COPY" + std::to_string(n), dbf::Mode::exclusive));
+    return *areas.current();
+  }
+};
+
+TEST_F(EditaTest, IncomeScreenShowsItsKindAndClearsItsFilter) {
+  dbf::Table& income = copy(2);
+  add(income, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA JOTA")}});
+  add(income, {{"I1_1", Value("F")}, {"I1_2", Value("PESSOA EFE")}});
+  std::string seen;
+  term.set_after_key_hook([&](int key) {
+    if (key == K_ESC) seen = term.dump(0, 0, 15, 79);
+    return key;
+  });
+  device.key(K_ESC);
+  EDITA(1);
+  EXPECT_NE(seen.find("EMPRESA JOTA"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("PESSOA EFE"), std::string::npos) << seen;
+  EXPECT_EQ(income.filter(), "");  // cleared when the grid ends
+  EXPECT_EQ(text_value("I1_1"), "J");
+  EXPECT_EQ(int_value("OPC"), 1);
+  EXPECT_EQ(int_value("N_CAM"), 31);
+  EXPECT_EQ(list_item("TABCPOIN", 2), "I1_4");
+  EXPECT_EQ(list_item("TABCAMPO", 1), "substr(I1_2,1,34)");
+  EXPECT_EQ(list_item("MATINDI", 31), "Coluna 31");
+}
+
+TEST_F(EditaTest, HeirsOnlyInAFinalEstateDeclaration) {
+  copy(3);
+  put_value("DECFINAL", Value("N"));
+  device.key(K_ENTER);
+  EDITA(3, 45);
+  EXPECT_EQ(text_value("CTEXT1"), cp1252("Preenchimento de Herdeiros só em declaracao Final"));
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
+TEST_F(EditaTest, DependantsBecomeHeirsOnRequest) {
+  dbf::Table& persons = copy(3);
+  add(persons, {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}, {"CPFDEPEN", Value("11122233396")}});
+  add(persons, {{"NOMEDEPEN", Value("ALI")}, {"CODIDEPEN", Value(99)}});
+  put_value("DECFINAL", Value("S"));
+  device.keys({K_ENTER, K_ESC});  // yes, then out of the heirs' grid
+  EDITA(3, 45);
+  persons.clear_filter();
+  EXPECT_EQ(grid::test::numbers(persons, "CODIDEPEN"), (std::vector<double>{100, 99}));
+  EXPECT_EQ(grid::test::texts(persons, "CPFHERDE"), (std::vector<std::string>{"111.222.333-96", ""}));
+}
+
+TEST_F(EditaTest, ScreenWithoutItsTableSaysSo) {
+  device.key(K_ENTER);
+  EDITA(4);
+  EXPECT_NE(text_value("CTEXT1").find("26"), std::string::npos) << text_value("CTEXT1");
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
+}  // namespace
+}  // namespace kv
