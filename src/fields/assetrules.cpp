@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/assetdata.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
 #include "rt/money.h"
@@ -71,6 +72,9 @@ bool code_entry(CellEdit& e) {
     (void)e.write("CODB", Value("  "));
     return false;
   }
+  // The complementary data of the asset are asked before its code is typed over.
+  (void)VEJA_IMOV(ALLTRIM(text_value("DECFINAL")) == "S" ? 0 : 4);
+  e.cell.refresh_row();
   return true;
 }
 bool asset_totals(CellEdit& e) { return FI7_T(e.screen()); }

@@ -232,7 +232,32 @@ bool VE_TIPBAN(int kind) {
   return true;
 }
 
+namespace {
+// The bank of a deposit asset: its name and CNPJ go into the asset's fields.
+bool deposit_bank(std::string_view number) {
+  const std::string wanted = PADL(ALLTRIM(number), 3, '0');
+  if (ALLTRIM(number).empty()) return true;
+  OpenedTable banks(55);
+  if (!banks.ok()) return false;
+  dbf::Table& t = banks.table();
+  if (!find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "NUMBAN"), 3, '0') == wanted; })) {
+    lookup_list("M->NROBANCO", banks.caller());
+    return true;
+  }
+  put_value("REG_AVI", Value(LEFT(t.get("NOMEBAN").as_text(), 30)));
+  put_value("CPF_CNPJ", Value(TIRA_PONTO(field_text(t, "CNPJBAN"))));
+  if (wanted == "104" && ALLTRIM(text_value("CONTABAN")).size() < 13)
+    inform({box("A conta da caixa pode ser preenchida de 2 modos:"),
+            box("Se os 3 primeiros digitos for a operaçao coloque"),
+            box("os três primeiros dígitos e complete com zeros. "),
+            box("antes do nro da conta. Não tendo essa operação  "),
+            box("só digite os numeros sem os zeros.")});
+  return true;
+}
+}  // namespace
+
 bool QUALBAN(std::string_view number, int mode) {
+  if (mode == 2) return deposit_bank(number);
   if (mode != 1) return true;
   const int kind = int_value("TIPOCONTA");
   const std::string bank = ALLTRIM(number);

@@ -28,6 +28,8 @@ bool SE_EXTER();
 
 // ---- refund and debit bank
 bool VE_TIPBAN(int kind);
+// Mode 1 the refund or debit bank (BANCO); mode 2 the bank of a deposit asset, whose name
+// and CNPJ fill REG_AVI and CPF_CNPJ.
 bool QUALBAN(std::string_view number, int mode);
 bool VEJAAG(std::string_view agency);
 std::string PICBANCO(std::string_view bank);  // the picture of CONTACO (may shorten it)
