@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/forms.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "rt/named.h"
@@ -34,7 +34,6 @@ namespace kv {
 namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
-constexpr int kPanelSlot = 12;
 constexpr int kPanelTop = 5;
 constexpr int kPanelLeft = 1;
 
@@ -64,55 +63,15 @@ bool write_row(const std::vector<std::pair<std::string, Value>>& values) {
   return true;
 }
 
-// One input of a panel: a field of the asset row (or a variable of the form), at a panel
-// position.
-struct PanelField {
-  int row;
-  int col;
-  std::string name;
-  std::string picture = {};
-  std::function<bool()> valid = {};
-  std::function<bool()> when = {};
-};
+using PanelField = FormField;
 
-// Reads the panel's inputs over variables holding the row's fields; true unless the form
-// could not be shown. Every field read is written back, whatever key ended the read.
+// The panel of the asset's complementary data; every field read is written back, whatever
+// key ended the read.
 bool read_panel(const std::vector<PanelField>& fields, const std::vector<std::string>& kept = {},
                 const std::function<void()>& after = {}) {
   dbf::Table* t = assets();
   if (t == nullptr) return false;
-  ScopeFrame scope(RT().vars, "asset panel");
-  auto declare = [t](const std::string& name) {
-    if (t->field_index(name) >= 0) RT().vars.declare(name, t->get(name));
-  };
-  for (const PanelField& f : fields) declare(f.name);
-  for (const std::string& name : kept) declare(name);
-  DEFINEJAN(kPanelSlot, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_TEL3", 63),
-            kPanelTop, kPanelLeft, kPanelTop + 18, kPanelLeft + 77, SLOT_BOX);
-  ABREJAN(kPanelSlot);
-  GetList gets;
-  for (const PanelField& f : fields) {
-    gets.push_back(Get::variable(kPanelTop + f.row, kPanelLeft + f.col, "M->" + f.name, f.picture));
-    if (f.valid) {
-      auto check = f.valid;
-      gets.back().valid = [check](Get&) { return check(); };
-    }
-    if (f.when) {
-      auto cond = f.when;
-      gets.back().when = [cond](Get&) { return cond(); };
-    }
-  }
-  READ(gets);
-  FECHAJAN(kPanelSlot);
-  if (after) after();
-  std::vector<std::pair<std::string, Value>> values;
-  std::set<std::string> written;
-  auto collect = [&](const std::string& name) {
-    if (t->field_index(name) >= 0 && written.insert(name).second) values.emplace_back(name, named_value(name));
-  };
-  for (const PanelField& f : fields) collect(f.name);
-  for (const std::string& name : kept) collect(name);
-  return write_row(values);
+  return table_row_form(*t, {kPanelTop, kPanelLeft, kPanelTop + 18, kPanelLeft + 77}, fields, kept, true, after);
 }
 
 bool has_dependants() { return NRODP() > 0 && var_text("DECFINAL") != "S"; }
