@@ -4,12 +4,14 @@
 // result in dollars, the situation of a rural asset, the kind of a cash-book document and
 // the bank of a rural account.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"
+#include "fields/links.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
 #include "rt/money.h"
@@ -78,6 +80,13 @@ bool code_entry(CellEdit& e) {
   return true;
 }
 bool asset_totals(CellEdit& e) { return FI7_T(e.screen()); }
+// A current value still to be given (0, or 0.01 after an import) first offers the income
+// the asset yields.
+bool current_value_entry(CellEdit& e) {
+  const double v = e.row_number("I7_4");
+  if (v == 0 || std::abs(v - 0.01) < 0.001) LANCA_REND(text_value("PROGCOMP"));
+  return true;
+}
 bool debt_totals(CellEdit& e) { return FI8_T(e.screen()); }
 bool completeness_mark(CellEdit& e) {
   e.value = Value(UPPER(e.value.as_text()));
@@ -176,11 +185,11 @@ const CellRule kRules[] = {
     {.screen = 8, .list = 0, .column = 4, .on_confirm = completeness_mark},
     {.screen = 22, .list = 0, .column = 7, .on_confirm = completeness_mark},
     {.screen = 5, .list = 0, .column = 3, .after_write = asset_totals},
-    {.screen = 5, .list = 0, .column = 4, .after_write = asset_totals},
+    {.screen = 5, .list = 0, .column = 4, .on_entry = current_value_entry, .after_write = asset_totals},
     {.screen = 8, .list = 0, .column = 6, .after_write = asset_totals},
     {.screen = 8, .list = 0, .column = 7, .after_write = asset_totals},
     {.screen = 22, .list = 0, .column = 3, .after_write = asset_totals},
-    {.screen = 22, .list = 0, .column = 4, .after_write = asset_totals},
+    {.screen = 22, .list = 0, .column = 4, .on_entry = current_value_entry, .after_write = asset_totals},
     {.screen = 5, .list = 0, .column = 8, .on_confirm = abroad_mark},
     {.screen = 8, .list = 0, .column = 8, .on_confirm = abroad_mark},
     {.screen = 22, .list = 0, .column = 8, .on_confirm = abroad_mark},
