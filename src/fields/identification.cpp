@@ -5,6 +5,8 @@
 #include "fields/identification.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -19,8 +21,10 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "sys/path.h"
 #include "sys/process.h"
 #include "term/terminal.h"
+#include "toolkit/comum.h"
 #include "toolkit/messages.h"
 #include "workspace/lookups.h"
 
@@ -572,6 +576,156 @@ bool SOMA_CONJ() {
   put_value("I13_43", Value(total));
   show_at(10, 25, TRANSFORM(Value(total), "@Ez 999,999,999.99"));
   return true;
+}
+
+namespace {
+
+void paint_spouse_values() {
+  static const char* const kShown[] = {"I13_1C", "I13_4C", "I13_2C", "I13_3C", "I13_5C"};
+  for (int i = 0; i < 5; ++i) show_at(4 + i, 25, TRANSFORM(named_value(kShown[i], Value(0.0)), "@Ez 999,999,999.99"));
+  show_at(10, 25, TRANSFORM(named_value("I9_2", Value(0.0)), "@Ez 999,999,999.99"));
+}
+
+// The register of the taxpayers of a folder, opened on its own (the program's current
+// folder and its register stay as they are).
+std::unique_ptr<dbf::Table> open_register_of(const std::string& folder) {
+  if (ALLTRIM(folder).empty()) return nullptr;
+  const std::string file =
+      sys::to_native_path(sys::join_program(ALLTRIM(folder), "IMP09" + text_value(var::CANOATUAL) + ".DBF"));
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return nullptr;
+  dbf::Error error;
+  return dbf::Table::open(file, dbf::Mode::shared, error);
+}
+
+bool stand_on_cpf(dbf::Table& reg, const std::string& cpf) {
+  return find_row(reg, [&](const dbf::Table& r) { return field_text(r, "CPF") == cpf; });
+}
+
+// TRAZVALCONJ: the values of the spouse's register row. False when this declaration gives
+// up fetching them.
+bool bring_spouse_values(dbf::Table& spouse) {
+  put_value("CONJPAD", spouse.get("USAPADRAO"));
+  put_value("I9_3", spouse.get("SALDO"));
+  if (field_text(spouse, "I9_4") == "S") {
+    if (ask({box("Na declaração do conjuge já está  marcada para buscar"),
+             box("essas informações. Somente na declaração daquele que "),
+             box("estiver declarado os bens em comum pode estar marcado"),
+             box("Deseja que o programa retire a marca da outra declaração?")})) {
+      if (!spouse.lock_row()) {
+        show_failure(spouse.error());
+        return false;
+      }
+      bool ok = spouse.put("I9_4", Value("N"));
+      for (const char* f : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C", "I9_2", "I9_3"})
+        ok = ok && spouse.put(f, Value(0.0));
+      spouse.unlock();
+      if (!ok) show_failure(spouse.error());
+    } else {
+      put_value("I9_5", Value("N"));
+      clear_spouse_values();
+      paint_spouse_values();
+      return false;
+    }
+  }
+  if (ALLTRIM(text_value("CONJPAD")).empty()) {
+    inform({box("A declaração do conjuge não foi feita ou ainda "),
+            box("não foi definido o tipo do formulário. Verique!")});
+    clear_spouse_values();
+    return true;
+  }
+  put_value("I13_4C", spouse.get("I13_35"));
+  put_value("I13_1C", spouse.get("I13_20"));
+  put_value("I13_2C", spouse.get("I13_44"));
+  put_value("I13_3C", spouse.get("I13_45"));
+  put_value("I13_5C", spouse.get("EXGSUSP"));
+  const double total = number_value("I13_1C") + number_value("I13_2C") + number_value("I13_3C") +
+                       number_value("I13_5C") - number_value("I13_4C");
+  put_value("I9_2", Value(total));
+  put_value("I13_43", Value(total));
+  return true;
+}
+
+}  // namespace
+
+bool CPF_CONJU(std::string_view name, int mode) {
+  if (mode == 1) return true;
+  const std::string cpf = TIRA_PONTO(text_value(bare(name)));
+  if (!VAL_CPF(ALLTRIM(cpf), false)) return false;
+  if (mode == 3 && ALLTRIM(cpf).empty()) {
+    put_value("I9_4", Value("N"));
+    (void)INFO_CONJU(1);
+  }
+  return true;
+}
+
+bool BUSCA_CONJU(std::string_view answer, int show) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a != "S" && a != "N") {
+    error_box({box("Digite (S)im ou N)ão caso deseje transportar automáticamente os"),
+               box("valores da declaração do conjuge. Lembre-se que só deve ser "),
+               box("respondido com S(sim) na declaração do conjuge contiver bens em comum.")});
+    return false;
+  }
+  const bool ok = INFO_CONJU(show);
+  if (trimmed("I9_4") == "S" || trimmed("I9_5") == "S") {
+    put_value("I9_6", Value("S"));
+    show_at(2, 36, "S");
+  }
+  return ok;
+}
+
+bool INFO_CONJU(int show) {
+  const std::string cpf = ALLTRIM(TIRA_PONTO(text_value("CPFCONJU")));
+  const bool fetch = trimmed("I9_4") == "S";
+  const bool typed = trimmed("I9_5") == "S";
+  if (cpf.empty() || (!fetch && !typed)) {
+    clear_spouse_values();
+    put_value("I9_4", Value("N"));
+    if (show == 1) paint_spouse_values();
+    return false;
+  }
+  if (fetch && typed) {
+    put_value("I9_5", Value("N"));
+    clear_spouse_values();
+    if (show == 1) paint_spouse_values();
+    return true;
+  }
+  if (!fetch) return true;
+  // The spouse's folder first, then every folder of the terminal's list.
+  const std::string here = text_value(var::LOCARQ);
+  std::vector<std::string> folders{ALLTRIM(text_value("DIRCONJU")).empty() ? here : text_value("DIRCONJU")};
+  if (dbf::Table* list = work_areas().at(50)) {
+    const std::int64_t at = list->recno();
+    for (list->go_top(); !list->eof(); list->skip())
+      if (!list->deleted()) folders.push_back(BAR_DIR(ALLTRIM(list->get("DIRETOR").as_text())));
+    list->go_to(at);
+  }
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    std::unique_ptr<dbf::Table> reg = open_register_of(folders[i]);
+    if (reg == nullptr || !stand_on_cpf(*reg, cpf)) continue;
+    if (!bring_spouse_values(*reg)) {
+      put_value("I9_4", Value("N"));
+      put_value("I9_6", Value("S"));
+    }
+    if (i > 0) {
+      // The spouse's declaration learns where this one is; this one remembers the spouse's.
+      if (reg->lock_row()) {
+        if (!reg->put("DIRCONJU", Value(here))) show_failure(reg->error());
+        reg->unlock();
+      }
+      put_value("DIRCONJU", Value(folders[i]));
+    }
+    if (show == 1) paint_spouse_values();
+    return true;
+  }
+  error_box(box("ATENÇÃO!CPF do conjuge não foi localizado nenhuma pasta."));
+  return false;
+}
+
+void MOSTRA_CONJUGE(int show) {
+  if (show == 1) paint_spouse_values();
+  put_value("I13_43", named_value("I9_2", Value(0.0)));
 }
 
 bool VE_ESPO(int kind) {

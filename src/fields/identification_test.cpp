@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
@@ -13,6 +15,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/structures.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -347,6 +350,51 @@ TEST_F(IdentificationRules, EstateAndDepartureDates) {
   EXPECT_FALSE(run(true, [] { return ANO_CERTO(STOD("20240101"), 1); }));
   EXPECT_EQ(last_box(), "O programa destina-se apenas a saída Definitiva ocorrida em 2023");
   EXPECT_TRUE(run(false, [] { return ANO_CERTO(STOD("20230201"), 2); }));
+}
+
+TEST_F(IdentificationRules, SpouseValuesComeFromTheFolderWhereTheSpouseIs) {
+  // The spouse's declaration is in a second folder of the list.
+  const std::filesystem::path other = root / "pasta2";
+  std::filesystem::create_directories(other);
+  dbf::Error error;
+  const std::string reg = (other / "IMP0924.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(reg, table_structure(9)->fields, error)) << error.message;
+  {
+    std::unique_ptr<dbf::Table> t = dbf::Table::open(reg, dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t && t->append_blank());
+    for (auto [field, v] : {std::pair{"CPF", Value("52998224725")}, std::pair{"USAPADRAO", Value("N")},
+                            std::pair{"I13_20", Value(1000.0)}, std::pair{"I13_44", Value(200.0)},
+                            std::pair{"I13_45", Value(50.0)}, std::pair{"I13_35", Value(250.0)},
+                            std::pair{"SALDO", Value(10.0)}})
+      ASSERT_TRUE(t->put(field, v)) << field;
+    t->unlock();
+  }
+  ASSERT_TRUE(ABERTURA(50));
+  for (const std::filesystem::path& folder : {taxpayer, other}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("DIRETOR", Value(folder.string() + "/")));
+    areas.current()->unlock();
+  }
+  put_value("CPFCONJU", Value("52998224725"));
+  put_value("DIRCONJU", Value(""));
+  put_value("I9_4", Value("S"));
+  put_value("I9_5", Value("N"));
+  EXPECT_TRUE(run(false, [] { return BUSCA_CONJU("S", 0); }));
+  EXPECT_EQ(number_value("I9_2"), 1000.0);  // 1000 + 200 + 50 + 0 - 250
+  EXPECT_EQ(number_value("I13_1C"), 1000.0);
+  EXPECT_EQ(text_value("I9_6"), "S");
+  EXPECT_EQ(text_value("DIRCONJU"), other.string() + "/");
+
+  // A spouse found in no folder: the message, and the answer stays as typed.
+  put_value("CPFCONJU", Value("11144477735"));
+  put_value("DIRCONJU", Value(""));
+  EXPECT_FALSE(run(true, [] { return BUSCA_CONJU("S", 0); }));
+  EXPECT_EQ(last_box(), "ATENÇÃO!CPF do conjuge não foi localizado nenhuma pasta.");
+  EXPECT_EQ(text_value("I9_4"), "S");
+
+  put_value("I9_4", Value("N"));  // neither fetched nor typed: the values are cleared
+  EXPECT_FALSE(INFO_CONJU(0));
+  EXPECT_EQ(number_value("I9_2"), 0);
 }
 
 }  // namespace
