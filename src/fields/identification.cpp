@@ -882,6 +882,96 @@ bool ANO_CERTO(Date date, int which) {
 
 // ---- occupation
 
+namespace {
+// A code table sought by the code or by the start of the description typed; true when the
+// row found matches what was typed.
+struct CodeAndText {
+  int table;
+  const char* code;
+  const char* text;
+  int text_width;
+  int show_row;
+  int code_col;
+  int text_col;
+};
+
+bool code_or_text(const CodeAndText& c, std::string_view field) {
+  const bool by_code = UPPER(bare(field)) == c.code;
+  const std::string typed = UPPER(trimmed(bare(field)));
+  OpenedTable codes(c.table);
+  if (!codes.ok()) return false;
+  dbf::Table& t = codes.table();
+  const bool found = !typed.empty() && find_row(t, [&](const dbf::Table& r) {
+    return by_code ? field_text(r, c.code) == typed : UPPER(field_text(r, c.text)).rfind(typed, 0) == 0;
+  });
+  const bool equal = found && (by_code ? true : UPPER(field_text(t, c.text)) == typed);
+  if (equal) {
+    put_value(c.code, t.get(c.code));
+    put_value(c.text, Value(PADR(t.get(c.text).as_text(), c.text_width)));
+  } else {
+    lookup_list("M->" + std::string(c.code), codes.caller());
+    if (trimmed(c.code).empty()) put_value(c.text, Value(SPACE(c.text_width)));
+  }
+  show_at(c.show_row, c.code_col, text_value(c.code));
+  show_at(c.show_row, c.text_col, text_value(c.text));
+  return true;
+}
+}  // namespace
+
+bool NAT_OCU(std::string_view field) {
+  if (UPPER(bare(field)) == "CODAT" && trimmed("CODAT").empty()) return true;
+  if (!code_or_text({59, "CODAT", "DESCRAT", 58, 19, 6, 9}, field)) return false;
+  if (trimmed("CODAT") == "81") {
+    error_box(box("O código ") + trimmed("CODAT") + box(" não tem a ocupação principal"));
+    put_value("CDPRO", Value(SPACE(3)));
+    put_value("OCUPACAO", Value(SPACE(69)));
+    show_at(20, 5, SPACE(3));
+    show_at(20, 9, SPACE(69));
+  }
+  return true;
+}
+
+bool VERPROF(std::string_view field) {
+  if (UPPER(bare(field)) == "CDPRO" && trimmed("CDPRO").empty()) return trimmed("CODAT") != "81";
+  return code_or_text({58, "CDPRO", "OCUPACAO", 69, 20, 5, 9}, field);
+}
+
+bool VE_PAIS(int kind) {
+  const char* field = kind == 1 ? "CODPAIS" : "CODEXTE";
+  const int width = kind == 1 ? 40 : 34;
+  const std::string code = trimmed(field);
+  if (code.empty()) {
+    show_at(15, 10, SPACE(width));
+    if (kind == 2) put_value("VAL_PARTE", Value(0.0));
+    return true;
+  }
+  {
+    OpenedTable countries(60);
+    if (!countries.ok()) return false;
+    dbf::Table& t = countries.table();
+    const std::string wanted = PADL(code, 3, '0');
+    if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "CODPAIS"), 3, '0') == wanted; })) {
+      show_at(15, 10, PADR(t.get("NOMPAIS").as_text(), width));
+    } else {
+      put_value("COD", Value(""));
+      lookup_list("M->" + std::string(field), countries.caller());
+      if (trimmed(field) == code && ALLTRIM(text_value("COD")).empty()) put_value(field, Value(SPACE(3)));
+    }
+  }
+  if (kind != 1) return true;
+  const std::string embassy = trimmed("CODEMB");
+  OpenedTable embassies(61);
+  if (!embassies.ok()) return false;
+  dbf::Table& e = embassies.table();
+  if (embassy.empty() || !find_row(e, [&](const dbf::Table& r) { return field_text(r, "CD_EX") == embassy; })) {
+    lookup_list("M->CODEMB", embassies.caller());
+    return true;
+  }
+  show_at(16, 15,
+          PADR(field_text(e, "NM_CIDADE") + ", " + field_text(e, "NM_PAIS") + ", " + field_text(e, "NM_REP"), 62));
+  return true;
+}
+
 bool VE_OCUP(std::string_view nature) {
   if (trimmed("DECFINAL") == "S") return false;
   if (ALLTRIM(nature) == "81") {

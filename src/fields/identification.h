@@ -82,6 +82,12 @@ bool VESESAIDA(std::string_view answer);
 bool ANO_CERTO(Date date, int which);
 
 // ---- occupation
+// The nature of the occupation (field "M->CODAT" or "M->DESCRAT") and the occupation
+// ("M->CDPRO" or "M->OCUPACAO"): sought by code or description, else the look-up list.
+bool NAT_OCU(std::string_view field);
+bool VERPROF(std::string_view field);
+// Country of a resident abroad (kind 1, with the embassy) or of a capital gain (kind 2).
+bool VE_PAIS(int kind);
 bool VE_OCUP(std::string_view nature);
 bool VE_OCUP1(std::string_view value, int kind);
 

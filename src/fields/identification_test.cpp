@@ -352,6 +352,42 @@ TEST_F(IdentificationRules, EstateAndDepartureDates) {
   EXPECT_TRUE(run(false, [] { return ANO_CERTO(STOD("20230201"), 2); }));
 }
 
+TEST_F(IdentificationRules, NatureOfTheOccupationByCodeOrDescription) {
+  ship_table("CODNATUR");
+  ASSERT_TRUE(ABERTURA(59));
+  for (auto [code, text] : {std::pair{"11", "EMPREGADO DE EMPRESA"}, std::pair{"81", "APOSENTADO"}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CODAT", Value(code)));
+    ASSERT_TRUE(areas.current()->put("DESCRAT", Value(text)));
+    areas.current()->unlock();
+  }
+  areas.close(59);
+  struct Case {
+    const char* field;
+    const char* code;
+    const char* text;
+    const char* message;
+    const char* code_after;
+    const char* text_after;
+  };
+  const Case cases[] = {
+      {"M->CODAT", "11", "", "", "11", "EMPREGADO DE EMPRESA"},
+      {"M->DESCRAT", "  ", "empregado de empresa", "", "11", "EMPREGADO DE EMPRESA"},
+      {"M->CODAT", "81", "", "O código 81 não tem a ocupação principal", "81", "APOSENTADO"},
+      {"M->CODAT", "  ", "", "", "", ""},  // an empty code is accepted as it is
+  };
+  for (const Case& c : cases) {
+    put_value("CODAT", Value(c.code));
+    put_value("DESCRAT", Value(c.text));
+    put_value("CDPRO", Value("225"));
+    EXPECT_TRUE(run(*c.message, [&] { return NAT_OCU(c.field); })) << c.field << c.code;
+    EXPECT_EQ(last_box(), c.message) << c.code;
+    EXPECT_EQ(ALLTRIM(text_value("CODAT")), c.code_after) << c.field << c.code;
+    EXPECT_EQ(ALLTRIM(text_value("DESCRAT")), c.text_after) << c.field << c.code;
+    EXPECT_EQ(ALLTRIM(text_value("CDPRO")), *c.message ? "" : "225") << c.code;
+  }
+}
+
 TEST_F(IdentificationRules, SpouseValuesComeFromTheFolderWhereTheSpouseIs) {
   // The spouse's declaration is in a second folder of the list.
   const std::filesystem::path other = root / "pasta2";
