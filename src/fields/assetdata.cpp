@@ -12,6 +12,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/codetable.h"
 #include "fields/forms.h"
 #include "fields/identification.h"
 #include "fields/links.h"
@@ -221,44 +222,26 @@ std::vector<PanelField> investment_fields(int code, bool abroad) {
 
 // The asset codes table's complement kind of a group and code; -1 when the code is unknown.
 int complement_kind(const std::string& group_code) {
-  const int before = work_areas().selected();
-  const bool was_open = work_areas().at(46) != nullptr;
-  int kind = -1;
-  if (was_open || ABERTURA(46)) {
-    dbf::Table& codes = *work_areas().at(46);
-    codes.clear_filter();
-    for (codes.go_top(); !codes.eof(); codes.skip())
-      if (!codes.deleted() && ALLTRIM(codes.get("GRUBEM").as_text()) == group_code) {
-        kind = static_cast<int>(codes.get("TIPO").as_number());
-        break;
-      }
-    if (!was_open) work_areas().close(46);
-  }
-  work_areas().select(before);
-  return kind;
+  OpenedTable codes(46);
+  if (!codes.ok()) return -1;
+  dbf::Table& t = codes.table();
+  if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == group_code; })) return -1;
+  return static_cast<int>(t.get("TIPO").as_number());
 }
 
+// An institution named on an asset joins the office's list of banks and brokers.
 void remember_institution() {
   const std::string cnpj = digits(row_text("CPF_CNPJ"));
   const std::string name = row_text("REG_AVI");
   if (cnpj.size() != 14 || name.empty()) return;
-  const int before = work_areas().selected();
-  const bool was_open = work_areas().at(77) != nullptr;
-  if (was_open || ABERTURA(77)) {
-    dbf::Table& list = *work_areas().at(77);
-    bool known = false;
-    list.clear_filter();
-    for (list.go_top(); !list.eof() && !known; list.skip())
-      known = !list.deleted() && digits(list.get("CNPJ").as_text()) == cnpj;
-    if (!known) {
-      if (list.append_blank() && list.put("NOME", Value(UPPER(name))) && list.put("CNPJ", Value(cnpj)))
-        list.unlock();
-      else
-        show_failure(list.error());
-    }
-    if (!was_open) work_areas().close(77);
-  }
-  work_areas().select(before);
+  OpenedTable list(77);
+  if (!list.ok()) return;
+  dbf::Table& t = list.table();
+  if (find_row(t, [&](const dbf::Table& r) { return digits(r.get("CNPJ").as_text()) == cnpj; })) return;
+  if (t.append_blank() && t.put("NOME", Value(UPPER(name))) && t.put("CNPJ", Value(cnpj)))
+    t.unlock();
+  else
+    show_failure(t.error());
 }
 
 bool other_asset(int mode, int code, const std::string& group_code) {

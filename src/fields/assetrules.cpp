@@ -11,6 +11,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"
+#include "fields/codetable.h"
 #include "fields/links.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
@@ -245,33 +246,20 @@ bool TES_PAIS(CellEdit& edit, int kind) {
   }
   static const char* const kLookup[] = {"", "", "I7_8", "CODPAIS", "I8R_3"};
   const std::string code = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  const int before = work_areas().selected();
-  const bool was_open = work_areas().at(60) != nullptr;
-  if (!was_open && !ABERTURA(60)) return false;
-  dbf::Table& countries = *work_areas().at(60);
-  countries.clear_filter();
-  std::string name;
-  bool found = false;
-  for (countries.go_top(); !countries.eof() && !found; countries.skip()) {
-    if (!countries.deleted() && PADL(ALLTRIM(countries.get("CODPAIS").as_text()), 3, '0') == code) {
-      found = true;
-      name = ALLTRIM(countries.get("NOMPAIS").as_text());
-    }
-  }
-  if (found) {
-    inform(cp850_to_cp1252(name), box("País"));
+  OpenedTable countries(60);
+  if (!countries.ok()) return false;
+  dbf::Table& t = countries.table();
+  if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "CODPAIS"), 3, '0') == code; })) {
+    inform(cp850_to_cp1252(field_text(t, "NOMPAIS")), box("País"));
     edit.value = Value(code);
-  } else {
-    work_areas().select(60);
-    put_value("QUALHLP", Value(kLookup[std::clamp(kind, 2, 4)]));
-    put_value("CL_AREA", Value(before));
-    put_value("COD", Value(""));
-    (void)GERAL2();
-    const std::string picked = ALLTRIM(text_value("COD"));
-    if (!picked.empty()) edit.value = Value(picked);
+    return true;
   }
-  if (!was_open && work_areas().at(60) != nullptr) work_areas().close(60);
-  work_areas().select(before);
+  put_value("QUALHLP", Value(kLookup[std::clamp(kind, 2, 4)]));
+  put_value("CL_AREA", Value(countries.caller()));
+  put_value("COD", Value(""));
+  (void)GERAL2();
+  const std::string picked = ALLTRIM(text_value("COD"));
+  if (!picked.empty()) edit.value = Value(picked);
   return true;
 }
 
@@ -404,32 +392,19 @@ bool TES_SIT(CellEdit& edit) {
 
 bool BUS_BANCO(CellEdit& edit) {
   const std::string number = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  const int before = work_areas().selected();
-  const bool was_open = work_areas().at(55) != nullptr;
-  if (!was_open && !ABERTURA(55)) return true;
-  dbf::Table& banks = *work_areas().at(55);
-  banks.clear_filter();
-  bool found = false;
-  std::string name;
-  for (banks.go_top(); !banks.eof() && !found; banks.skip()) {
-    if (!banks.deleted() && PADL(ALLTRIM(banks.get("NUMBAN").as_text()), 3, '0') == number) {
-      found = true;
-      name = banks.get("NOMEBAN").as_text();
-    }
-  }
-  if (found) {
-    (void)edit.write("NOM_BANCO", Value(LEFT(name, 30)));
+  OpenedTable banks(55);
+  if (!banks.ok()) return true;
+  dbf::Table& t = banks.table();
+  if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "NUMBAN"), 3, '0') == number; })) {
+    (void)edit.write("NOM_BANCO", Value(LEFT(t.get("NOMEBAN").as_text(), 30)));
     (void)edit.write("PAIS_CTA", Value("BR "));
     edit.value = Value(number);
-  } else {
-    work_areas().select(55);
-    put_value("QUALHLP", Value("NRO_BANCO"));
-    put_value("CL_AREA", Value(before));
-    (void)GERAL2();
-    edit.value = edit.row("NRO_BANCO");
+    return true;
   }
-  if (!was_open && work_areas().at(55) != nullptr) work_areas().close(55);
-  work_areas().select(before);
+  put_value("QUALHLP", Value("NRO_BANCO"));
+  put_value("CL_AREA", Value(banks.caller()));
+  (void)GERAL2();
+  edit.value = edit.row("NRO_BANCO");
   return true;
 }
 

@@ -4,6 +4,8 @@
 // dates, the occupation's enabling conditions and the rural-activity flags.
 #include "fields/identification.h"
 
+#include "fields/codetable.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -56,43 +58,6 @@ bool is_state(std::string_view uf) {
   return std::find(std::begin(kStates), std::end(kStates), u) != std::end(kStates);
 }
 
-// Reselects the caller's work area (and closes a table opened here) on every path.
-class OpenedTable {
- public:
-  explicit OpenedTable(int number)
-      : number_(number), before_(work_areas().selected()),
-        was_open_(work_areas().at(number) != nullptr) {
-    ok_ = was_open_ || ABERTURA(number);
-    if (ok_) work_areas().select(number);
-  }
-  ~OpenedTable() {
-    if (ok_ && !was_open_) work_areas().close(number_);
-    work_areas().select(before_);
-  }
-  OpenedTable(const OpenedTable&) = delete;
-  OpenedTable& operator=(const OpenedTable&) = delete;
-  bool ok() const { return ok_; }
-  dbf::Table& table() { return *work_areas().at(number_); }
-  int caller() const { return before_; }
-
- private:
-  int number_;
-  int before_;
-  bool was_open_;
-  bool ok_ = false;
-};
-
-// The first row for which the predicate holds (the table left on it); false at the end.
-template <class Predicate>
-bool find_row(dbf::Table& t, Predicate holds) {
-  t.clear_filter();
-  for (t.go_top(); !t.eof(); t.skip())
-    if (!t.deleted() && holds(t)) return true;
-  return false;
-}
-std::string field_text(const dbf::Table& t, std::string_view field) {
-  return ALLTRIM(t.get(field).as_text());
-}
 
 // The look-up list of a field, opened over the table the caller prepared.
 void lookup_list(std::string_view field, int caller_area) {
