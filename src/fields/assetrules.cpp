@@ -23,6 +23,7 @@
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "toolkit/messages.h"
+#include "workspace/declaration.h"
 #include "workspace/lookups.h"
 
 namespace kv {
@@ -405,6 +406,68 @@ bool BUS_BANCO(CellEdit& edit) {
   put_value("CL_AREA", Value(banks.caller()));
   (void)GERAL2();
   edit.value = edit.row("NRO_BANCO");
+  return true;
+}
+
+bool BUSCA_DESP() {
+  dbf::Workspace& ws = work_areas();
+  dbf::Table* assets = ws.at(copy_area(4));
+  dbf::Table* expenses = ws.at(copy_area(10));
+  if (assets == nullptr || expenses == nullptr) return false;
+  for (expenses->go_top(); !expenses->eof(); expenses->skip())
+    if (!expenses->deleted() && !expenses->delete_row()) {
+      show_failure(expenses->error());
+      return false;
+    }
+  struct Expense {
+    std::string description;
+    std::string group_code;
+    double monthly = 0;
+  };
+  std::vector<Expense> found;
+  const std::int64_t at = assets->recno();
+  assets->go_top();
+  while (!assets->eof()) {
+    Expense e;
+    e.description = LEFT(assets->get("I7_2").as_text(), 25);
+    const int item = static_cast<int>(assets->get("I7_1").as_number());
+    e.group_code = field_text(*assets, "GRPO") + field_text(*assets, "CODB");
+    // The item's rows: the last group and code given, and the first current value.
+    while (!assets->eof()) {
+      const int this_item = static_cast<int>(assets->get("I7_1").as_number());
+      if (this_item != item && this_item != 0) break;
+      const std::string g = field_text(*assets, "GRPO");
+      const std::string c = field_text(*assets, "CODB");
+      if (!g.empty() && !c.empty()) e.group_code = g + c;
+      const double value = assets->get("I7_4").as_number();
+      assets->skip();
+      if (value != 0) {
+        e.monthly = value / 120;
+        break;
+      }
+    }
+    if (e.monthly != 0) found.push_back(e);
+  }
+  assets->go_to(at);
+  if (!found.empty()) {
+    OpenedTable codes(46);
+    if (!codes.ok()) return false;
+    dbf::Table& t = codes.table();
+    for (const Expense& e : found) {
+      if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == e.group_code; })) continue;
+      const std::string text = field_text(t, "DESPBEM");
+      if (text.empty()) continue;
+      if (!expenses->append_blank() || !expenses->put("CPF", Value(text_value("CPF"))) ||
+          !expenses->put("CODDESP", t.get("CODBEM")) || !expenses->put("DESCRITEM", Value(e.description)) ||
+          !expenses->put("DESCDESP", Value(text)) || !expenses->put("VALODESP", Value(e.monthly))) {
+        show_failure(expenses->error());
+        expenses->unlock();
+        return false;
+      }
+      expenses->unlock();
+    }
+  }
+  expenses->go_top();
   return true;
 }
 

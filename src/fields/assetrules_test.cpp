@@ -195,5 +195,55 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
   }
 }
 
+TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
+  ship_table("CODBENS");
+  ASSERT_TRUE(ABERTURA(46));
+  struct Code {
+    const char* key;
+    int expense_code;
+    const char* expense;
+  };
+  for (const Code& c : {Code{"0112", 12, "IPTU e manutencao"}, Code{"0201", 21, "Depreciacao veiculo"},
+                        Code{"0401", 0, ""}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("GRUBEM", Value(c.key)));
+    ASSERT_TRUE(areas.current()->put("CODBEM", Value(c.expense_code)));
+    ASSERT_TRUE(areas.current()->put("DESPBEM", Value(c.expense)));
+    areas.current()->unlock();
+  }
+  areas.close(46);
+  dbf::Table& expenses = copy_of(10);  // its blank row goes when the list is rebuilt
+  dbf::Table& assets = copy_of(4);
+  ASSERT_TRUE(assets.delete_row());
+  struct Asset {
+    int item;
+    const char* description;
+    const char* group;
+    const char* code;
+    double value;
+  };
+  // A house whose value is on its second line, a car, and savings that name no expense.
+  for (const Asset& a : {Asset{1, "CASA NA PRAIA", "01", "12", 0}, Asset{0, "continuacao", "", "", 120000},
+                         Asset{2, "CARRO", "02", "01", 60000}, Asset{3, "POUPANCA", "04", "01", 5000}}) {
+    ASSERT_TRUE(assets.append_blank());
+    ASSERT_TRUE(assets.put("I7_1", Value(a.item)));
+    ASSERT_TRUE(assets.put("I7_2", Value(a.description)));
+    ASSERT_TRUE(assets.put("GRPO", Value(a.group)));
+    ASSERT_TRUE(assets.put("CODB", Value(a.code)));
+    ASSERT_TRUE(assets.put("I7_4", Value(a.value)));
+  }
+  assets.unlock();
+  assets.go_to(3);
+  ASSERT_TRUE(BUSCA_DESP());
+  EXPECT_EQ(assets.recno(), 3);  // the assets keep their position
+  std::vector<std::string> rows;
+  for (expenses.go_top(); !expenses.eof(); expenses.skip())
+    rows.push_back(ALLTRIM(expenses.get("DESCRITEM").as_text()) + "|" + ALLTRIM(expenses.get("DESCDESP").as_text()) +
+                   "|" + ALLTRIM(STR(expenses.get("CODDESP").as_number(), 3)) + "|" +
+                   ALLTRIM(STR(expenses.get("VALODESP").as_number(), 12, 2)));
+  EXPECT_EQ(rows, (std::vector<std::string>{"CASA NA PRAIA|IPTU e manutencao|12|1000.00",
+                                            "CARRO|Depreciacao veiculo|21|500.00"}));
+}
+
 }  // namespace
 }  // namespace kv

@@ -281,6 +281,12 @@ bool folder_name(CellEdit& e) {
   return CRI_NDIR(e.text(), " KV20" + text_value("CANOATUAL"));
 }
 
+// The office lists: the payers' and payees' CPF or CNPJ, the bank's CNPJ.
+bool office_list_document(CellEdit& e) {
+  if (UPPER(e.cell.field()) == "CNPJ") return VAL_CGC(TIRA_PONTO(e.text()), false);
+  return cpf_or_cnpj(e);
+}
+
 const CellRule kRules[] = {
     // Income from legal entities of the holder (1) and of the dependants (2).
     {.screen = 1, .list = 0, .column = 2, .on_entry = warn_illness_amount, .after_write = totals},
@@ -348,6 +354,7 @@ const CellRule kRules[] = {
     {.screen = 40, .list = 0, .column = 2, .on_confirm = folder_name},
     {.screen = 47, .list = 0, .column = 1, .on_confirm = cpf_only},
     {.screen = 47, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},
+    {.screen = 59, .list = 0, .column = 2, .on_confirm = office_list_document},
 };
 
 // Asset groups and codes: the group column looks the group up, the code column the group

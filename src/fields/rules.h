@@ -93,5 +93,8 @@ bool VAL_PARTI2(double third, double owner);
 bool CALUCRO(CellEdit& edit);  // the foreign property's result in dollars
 bool TES_SIT(CellEdit& edit);
 bool BUS_BANCO(CellEdit& edit);
+// Rebuilds the list of monthly asset expenses (working copy of table 10) from the assets:
+// a tenth of a year of each item's current value, for the codes that name an expense.
+bool BUSCA_DESP();
 
 }  // namespace kv
