@@ -12,6 +12,8 @@
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"
 #include "fields/codetable.h"
+#include "fields/forms.h"
+#include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
@@ -23,6 +25,7 @@
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "toolkit/messages.h"
+#include "toolkit/slots.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
 
@@ -125,6 +128,49 @@ bool cost_of_movement(CellEdit& e) {
 
 // ---- rural screens
 
+// The condition of a third party of a rural property: its line, or the list; accepted.
+bool third_party_condition(int v) {
+  static const char* const kThird[] = {"1 = Condomino    ", "2 = Arrendador   ", "3 = Parceiro     ",
+                                       "4 = Comodante    ", "5 = Outros       "};
+  if (in_range(v, 1, 5))
+    inform(kThird[v - 1], box("Condição de Terceiro Participante"));
+  else
+    inform(MessageText(lines_of(kThird)), box("Condição de Terceiro Participante"));
+  return true;
+}
+
+bool in_brazil();
+
+// The property form of a rural property in Brazil kept in the digital cash book: the
+// property's data and its third party, who is asked only while the holder does not own
+// and work the whole property alone.
+bool property_form(CellEdit& e) {
+  if (!in_brazil() || int_value("TIPO_LANCA") != 2) return true;
+  auto third = [] { return number_value("I2R_04") < 100 || int_value("I2R_05") != 1; };
+  const std::vector<FormField> fields{
+      {2, 1, "I2R_00", "@ 999"},
+      {2, 6, "I2R_01", "@S55"},
+      {2, 67, "I2R_04", "@E 999.99", [] { return VAL_PARTI1(number_value("I2R_04")); }},
+      {4, 2, "I2R_06", "@S50"},
+      {4, 58, "NUM_IMR"},
+      {4, 69, "UF_IMR", "@!", [] { return VESIGLA(text_value("UF_IMR")); }},
+      {5, 14, "COMP_IMR", "@S50"},
+      {7, 2, "DISTR_IMR", "@S28", [] { return VEESTADO(text_value("UF_IMR"), "M->DISTR_IMR", 5); }},
+      {7, 33, "CEP_IMR", "@L #####-###"},
+      {7, 62, "I2R_02", "@ez 999,999.9"},
+      {9, 2, "I2R_03", "@R 9999999.9", [] { return VENIRF(named_value("I2R_03"), 1); }},
+      {9, 16, "CAEPF", "@R 999.999.999.999-99", [] { return VAL_CPF(text_value("CAEPF"), false, cpf_caepf); }},
+      {9, 44, "INSCR_ES", "@!!!!!!!!!!!!!"},
+      {12, 2, "PERC_CONTR", "@z 999.99",
+       [] { return VAL_PARTI2(number_value("PERC_CONTR"), number_value("I2R_04")); }, third},
+      {12, 12, "TIPO_CONTR", "@Z 9", [] { return third_party_condition(int_value("TIPO_CONTR")); }, third},
+      {12, 15, "NOME_CONTR", "@S36", {}, third},
+      {12, 55, "CPFPJ_CONT", "@s18", [] { return CPFCGC(text_value("CPFPJ_CONT"), true); }, third},
+  };
+  if (row_form(e, 5, 0, 19, 79, fields, {"I2R_05", "CODM_IMR"})) e.cell.refresh_row();
+  return false;  // the form wrote the row; the cell itself is not read
+}
+
 bool activity_kind(CellEdit& e) { return VAL_COD(e, 1); }
 bool exploitation_condition(CellEdit& e) { return VAL_COD(e, 3); }
 bool owner_share(CellEdit& e) { return VAL_PARTI1(e.number()); }
@@ -213,6 +259,7 @@ const CellRule kRules[] = {
     {.screen = 34, .list = 0, .column = 1, .on_confirm = activity_kind},
     {.screen = 34, .list = 0, .column = 2, .on_confirm = owner_share},
     {.screen = 34, .list = 0, .column = 3, .on_confirm = exploitation_condition},
+    {.screen = 34, .list = 0, .column = 4, .on_entry = property_form},
     {.screen = 34, .list = 0, .column = 7, .on_confirm = property_register},
     {.screen = 34, .list = 0, .column = 8, .on_confirm = foreign_result},
     {.screen = 34, .list = 0, .column = 9, .on_confirm = foreign_result},
@@ -290,15 +337,7 @@ bool VAL_COD(CellEdit& edit, int kind) {
     }
     return true;
   }
-  if (kind == 2) {
-    static const char* const kThird[] = {"1 = Condomino    ", "2 = Arrendador   ", "3 = Parceiro     ",
-                                         "4 = Comodante    ", "5 = Outros       "};
-    if (in_range(v, 1, 5))
-      inform(kThird[v - 1], box("Condição de Terceiro Participante"));
-    else
-      inform(MessageText(lines_of(kThird)), box("Condição de Terceiro Participante"));
-    return true;
-  }
+  if (kind == 2) return third_party_condition(v);
   static const char* const kCondition[] = {
       "1 = Proprietario Unico/Posseiro  ", "2 = Condomino                    ",
       "3 = Parceiro                     ", "4 = Arrendatario                 ",
@@ -407,6 +446,17 @@ bool BUS_BANCO(CellEdit& edit) {
   (void)GERAL2();
   edit.value = edit.row("NRO_BANCO");
   return true;
+}
+
+void MUDARURAL(int where) {
+  const int mode = (int_value("TIPO_LANCA") + 1) % 3;
+  put_value("TIPO_LANCA", Value(mode));
+  if (mode == 2)
+    inform({box("Aviso! Ao mudar para LCDPR ou L.CAIXA os valores digitados"),
+            box("em SÓ TOTAIS serão substituidos pelos lançados dia a dia."),
+            box("Se estivem em branco irá apagar o que foi digitado!")});
+  static const char* const kLabels[] = {" L.Caixa  ", "Só Totais ", "  LCDPR   "};
+  ESCRLCOL(3, where == 1 ? 1 : 2, where == 1 ? 55 : 2, cp850(kLabels[mode]));
 }
 
 bool BUSCA_DESP() {

@@ -161,6 +161,41 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
   }
 }
 
+TEST_F(AssetRules, PropertyFormOfTheDigitalCashBook) {
+  dbf::Table& t = copy_of(16);
+  put_value("CATVATUAL", Value("S"));
+  put_value("TIPO_LANCA", Value(2));
+  ASSERT_TRUE(t.put("I2R_04", Value(50.0)));
+  // The share above 100 % is refused; Esc then leaves the property as it was.
+  clear_box();
+  device.type("\rFAZENDA BOA\r101\r\r\x1b");
+  TestCell cell(34, 4, "I2R_01", copy_area(16));
+  EXPECT_EQ(DOGET(cell, false), 0);
+  EXPECT_EQ(last_box(), "Confira a participação digitada. Não pode ser mais que 100%!");
+  EXPECT_EQ(ALLTRIM(t.get("I2R_01").as_text()), "");
+  EXPECT_EQ(t.get("I2R_04").as_number(), 50);
+
+  // Totals-only mode edits the name in the cell itself.
+  put_value("TIPO_LANCA", Value(1));
+  device.type("SITIO\r");
+  TestCell plain(34, 4, "I2R_01", copy_area(16));
+  DOGET(plain, false);
+  EXPECT_EQ(ALLTRIM(t.get("I2R_01").as_text()), "SITIO");
+}
+
+TEST_F(AssetRules, RuralEntryModeCycles) {
+  put_value("TIPO_LANCA", Value(0));
+  MUDARURAL(1);
+  EXPECT_EQ(int_value("TIPO_LANCA"), 1);
+  clear_box();
+  device.keys({K_ENTER});
+  MUDARURAL(1);
+  EXPECT_EQ(int_value("TIPO_LANCA"), 2);
+  EXPECT_EQ(last_box().substr(0, 20), "Aviso! Ao mudar para");
+  MUDARURAL(1);
+  EXPECT_EQ(int_value("TIPO_LANCA"), 0);
+}
+
 TEST_F(AssetRules, RuralAssetsDebtsAndBook) {
   run(17, {
       {"I8R_4=0", 35, 7, "I8R_4", "9", "7\r",

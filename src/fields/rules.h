@@ -93,6 +93,9 @@ bool VAL_PARTI2(double third, double owner);
 bool CALUCRO(CellEdit& edit);  // the foreign property's result in dollars
 bool TES_SIT(CellEdit& edit);
 bool BUS_BANCO(CellEdit& edit);
+// The rural entry-mode key: cash book, totals only, digital cash book, and round again; the
+// label goes to slot 3 (row 1, column 55 with where 1, else row 2, column 2).
+void MUDARURAL(int where);
 // Rebuilds the list of monthly asset expenses (working copy of table 10) from the assets:
 // a tenth of a year of each item's current value, for the codes that name an expense.
 bool BUSCA_DESP();
