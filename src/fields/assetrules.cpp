@@ -16,6 +16,7 @@
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/rule_table.h"
+#include "grid/grid.h"
 #include "fields/rules.h"
 #include "rt/money.h"
 #include "rt/named.h"
@@ -427,6 +428,13 @@ bool TES_SIT(CellEdit& edit) {
   (void)book->put("TIPOCR", Value(credit ? "C" : "D"));
   (void)book->put("DT_LC", Value(when));
   book->unlock();
+  // The cash book opens on the new posting; the rural assets come back afterwards.
+  const int screen = int_value("OPC");
+  const int area = work_areas().selected();
+  work_areas().select(19 + 20);
+  EDITA(38, 1);
+  work_areas().select(area);
+  put_value("OPC", Value(screen));
   return true;
 }
 

@@ -84,6 +84,35 @@ TEST_F(IdentificationRules, ReceiptNumbersCarryTwoCheckDigits) {
   EXPECT_EQ(DVFUNDO("11.222.333/0001-81"), "89");
 }
 
+TEST_F(IdentificationRules, RectificationTakesThisYearsReceipt) {
+  struct Case {
+    const char* current;   // RECIBOATU before
+    const char* previous;  // NRORECIBO before
+    int keys;              // 0 no box; 1 a box closed with Enter (yes); 2 "no"
+    bool accepted;
+    const char* message;
+    const char* previous_after;
+  };
+  const Case cases[] = {
+      {"123456789091", "", 0, true, "", "123456789091"},
+      {"123456789091", "999999999999", 1, true, "Uma nova retificadora?", "123456789091"},
+      {"123456789091", "999999999999", 2, true, "Uma nova retificadora?", "999999999999"},
+      {"", "", 1, false, "Para ser uma retificadora é necessário ter o campo\r\nÚltimo recibo de 2024 preenchido", ""},
+  };
+  for (const Case& c : cases) {
+    put_value("RETIFICA", Value("S"));
+    put_value("RECIBOATU", Value(PADR(c.current, 12)));
+    put_value("NRORECIBO", Value(PADR(c.previous, 12)));
+    clear_box();
+    if (c.keys == 1) device.keys({K_ENTER});
+    if (c.keys == 2) device.keys({'n'});
+    EXPECT_EQ(VE_RETIF("M->RETIFICA"), c.accepted) << c.current << "/" << c.previous;
+    EXPECT_EQ(last_box(), c.message) << c.current << "/" << c.previous;
+    EXPECT_EQ(ALLTRIM(text_value("NRORECIBO")), c.previous_after) << c.current << "/" << c.previous;
+    if (c.keys != 2 && c.accepted) EXPECT_EQ(ALLTRIM(text_value("RECIBOATU")), "");
+  }
+}
+
 TEST_F(IdentificationRules, AccountKindAndPicture) {
   struct Kind {
     int kind;
