@@ -20,6 +20,9 @@
 #include "fields/rules.h"
 #include "rt/money.h"
 #include "rt/named.h"
+#include "rt/names.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -389,7 +392,32 @@ bool CALUCRO(CellEdit& edit) {
       !edit.write("OPC20RS", Value(option_rs)))
     return false;
   edit.cell.refresh_row();
+  SOMAREC(1);
   return true;
+}
+
+void SOMAREC(int show) {
+  dbf::Table* t = work_areas().current();
+  if (t == nullptr) return;
+  double us = 0, option_us = 0, option_rs = 0;
+  const std::int64_t at = t->recno();
+  for (t->go_top(); !t->eof(); t->skip()) {
+    if (t->deleted()) continue;
+    us += t->get("RESUS").as_number();
+    option_us += t->get("OPC20US").as_number();
+    option_rs += t->get("OPC20RS").as_number();
+  }
+  t->go_to(at);
+  put_value("NTOTUS", Value(us));
+  put_value("NTOT20US", Value(option_us));
+  put_value("NTOT20RS", Value(option_rs));
+  if (show != 1 || RT().terminal == nullptr) return;
+  const int nt = int_value(var::NT);
+  const int top = list_number(var::ALJ, nt);
+  const int left = list_number(var::ACJ, nt);
+  RT().terminal->write(top + 18, left + 23, TRANSFORM(Value(us), "@Ez 999,999,999.99"));
+  RT().terminal->write(top + 18, left + 63, TRANSFORM(Value(option_us), "@Ez 999,999,999.99"));
+  RT().terminal->write(top + 19, left + 63, TRANSFORM(Value(option_rs), "@Ez 999,999,999.99"));
 }
 
 bool TES_SIT(CellEdit& edit) {

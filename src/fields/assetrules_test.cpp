@@ -158,6 +158,7 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
     EXPECT_NEAR(t.get("RESUS").as_number(), r.resus, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20US").as_number(), r.us, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20RS").as_number(), r.rs, 0.001) << r.field << r.keys;
+    EXPECT_NEAR(number_value("NTOTUS"), r.resus, 0.001) << r.field << r.keys;  // the one property's total
   }
 }
 

@@ -91,6 +91,9 @@ bool VAL_COD(CellEdit& edit, int kind);
 bool VAL_PARTI1(double share);
 bool VAL_PARTI2(double third, double owner);
 bool CALUCRO(CellEdit& edit);  // the foreign property's result in dollars
+// Totals of the foreign properties' results (the current table) into NTOTUS, NTOT20US and
+// NTOT20RS; show 1 paints them on the page.
+void SOMAREC(int show);
 bool TES_SIT(CellEdit& edit);
 bool BUS_BANCO(CellEdit& edit);
 // The rural entry-mode key: cash book, totals only, digital cash book, and round again; the
