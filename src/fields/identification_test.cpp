@@ -316,6 +316,42 @@ TEST_F(IdentificationRules, YesNoAnswersAndTheirSideEffects) {
   EXPECT_EQ(last_box(), "Não foi encontrado o CPF do(a) Meeiro(a) na tela de identificação!(F6)");
 }
 
+TEST_F(IdentificationRules, EstateAnswersAndWhatTheyClear) {
+  struct Case {
+    int which;
+    const char* answer;
+    bool accepted;
+    const char* message;
+    const char* field;  // a value afterwards
+    const char* value;
+  };
+  const Case cases[] = {
+      {1, "X", false, "Informe com 'S'(Sim) ou 'N'(Não) se é uma declaração final.", "DECFINAL", "S"},
+      {1, "S", true, "", "DECJUDI", "S"},
+      {2, "S", true, "", "USAPADRAO", "N"},
+      {3, "N", true, "", "INDPES", ""},
+      {5, "S", true, "Retire o(s) nome(s) do(s) herdeiro(s) no bem\r\nque ainda está para inventariar", "INDSFIM", "S"},
+      {6, "?", false, "", "INDPES", "S"},  // refused without a message; nothing changes
+  };
+  for (const Case& c : cases) {
+    put_value("DECFINAL", Value("S"));
+    put_value("DECJUDI", Value(" "));
+    put_value("USAPADRAO", Value("S"));
+    put_value("INDPES", Value("S"));
+    put_value("QTD_QUOTA", Value(3.0));
+    put_value("EMAIL", Value("joana@empresa.com"));
+    clear_box();
+    if (*c.message) device.keys({K_ENTER});
+    EXPECT_EQ(VESEFINAL(c.answer, c.which), c.accepted) << c.which << c.answer;
+    EXPECT_EQ(last_box(), c.message) << c.which << c.answer;
+    EXPECT_EQ(ALLTRIM(text_value(c.field)), c.value) << c.which << c.answer;
+    if (c.which == 2) {
+      EXPECT_EQ(ALLTRIM(text_value("EMAIL")), "");  // a judicial sharing has no e-mail
+      EXPECT_EQ(number_value("QTD_QUOTA"), 1);
+    }
+  }
+}
+
 TEST_F(IdentificationRules, RuralActivityCannotLeaveWhileItHasValues) {
   struct Case {
     int which;
