@@ -28,6 +28,8 @@
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
+#include "toolkit/uistate.h"
+#include "toolkit/uiutil.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
 
@@ -372,10 +374,39 @@ bool other_asset(int mode, int code, const std::string& group_code) {
 
 }  // namespace
 
+namespace {
+// The page's hot keys are put aside while the form is open; Alt+B lists the banks.
+class FormKeys {
+ public:
+  FormKeys() {
+    SETKEYOFF();
+    previous_ = ui_terminal().set_key(kAltB, [](int) { TABBANCO(); });
+  }
+  ~FormKeys() {
+    ui_terminal().set_key(kAltB, previous_);
+    SETKEYON();
+  }
+  FormKeys(const FormKeys&) = delete;
+  FormKeys& operator=(const FormKeys&) = delete;
+
+ private:
+  static constexpr int kAltB = 304;
+  term::HotKey previous_;
+};
+}  // namespace
+
+void TABBANCO() {
+  put_value("QUALHLP", Value("LISTABANCO"));
+  put_value("CL_AREA", Value(work_areas().selected()));
+  put_value("TEMHLP", Value(true));
+  GERAL(0);
+}
+
 bool VEJA_IMOV(int mode) {
   if (assets() == nullptr) return false;
   number_links();
   if (mode == 1) return true;
+  FormKeys keys;
   const std::string group = row_text("GRPO");
   const int g = static_cast<int>(VAL(group));
   if (group.empty()) {

@@ -18,5 +18,7 @@ bool VE_REGIS(std::string_view answer);
 bool VERUNI(std::string_view answer, int mode);
 // The debtor's number of a credit: a CPF of 11 digits or a CNPJ of 14.
 bool CONFSE(std::string_view number);
+// The office's list of banks and brokers (Alt+B in the form).
+void TABBANCO();
 
 }  // namespace kv
