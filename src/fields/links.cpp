@@ -249,6 +249,14 @@ bool default_shares_for_all_assets() {
   return ok;
 }
 
+bool offer_default_shares() {
+  Declaration* d = open_declaration();
+  dbf::Table* people = d ? d->copy(3) : nullptr;
+  if (people == nullptr || registered_heirs(*people).empty()) return true;
+  if (!ask({box("Transfere agora o percentual padrão "), box("dos herdeiros para todos os bens? ")})) return true;
+  return default_shares_for_all_assets();
+}
+
 // ---- asset-to-income link
 
 namespace {

@@ -23,6 +23,9 @@ bool MOSVAL();
 bool ANEXHER(int link, int edit);
 // Deletes every share row and gives every asset the heirs' default shares again.
 bool default_shares_for_all_assets();
+// The question of the heirs' page once heirs are registered: the default shares of the
+// heirs for every asset now? Yes runs default_shares_for_all_assets.
+bool offer_default_shares();
 
 // The tax of accumulated income received in `month` ("01" to "12") for `months` months.
 struct RraTax {

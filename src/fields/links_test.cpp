@@ -117,7 +117,8 @@ TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   put_value("INDPES", Value("S"));
   ASSERT_TRUE(ANEXHER(1, 0));
   set_share("ANA", 60);
-  ASSERT_TRUE(default_shares_for_all_assets());  // back to the default of every heir
+  device.keys({K_ENTER});  // "Transfere agora o percentual padrão ..." yes
+  ASSERT_TRUE(offer_default_shares());  // back to the default of every heir
   EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
 }
 
