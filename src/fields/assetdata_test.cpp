@@ -17,15 +17,10 @@ class AssetData : public test::CellRules {
  protected:
   AssetData() {
     assets = &copy_of(4);
-    ship_table("CODBENS");
-    EXPECT_TRUE(ABERTURA(46));
-    for (auto [key, kind] : {std::pair{"0111", 0}, std::pair{"0601", 5}, std::pair{"0501", 7}}) {
-      EXPECT_TRUE(ADD_REC(5));
-      EXPECT_TRUE(areas.current()->put("GRUBEM", Value(key)));
-      EXPECT_TRUE(areas.current()->put("TIPO", Value(kind)));
-      areas.current()->unlock();
-    }
-    areas.close(46);
+    test::code_table_rows(*this, "CODBENS", 46,
+                          {{{"GRUBEM", Value("0111")}, {"TIPO", Value(0)}},
+                           {{"GRUBEM", Value("0601")}, {"TIPO", Value(5)}},
+                           {{"GRUBEM", Value("0501")}, {"TIPO", Value(7)}}});
     areas.select(copy_area(4));
   }
   void fill(std::initializer_list<std::pair<const char*, Value>> values) {

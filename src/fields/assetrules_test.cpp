@@ -83,24 +83,13 @@ TEST_F(AssetRules, AssetsNeedTheGroupBeforeTheCodeAndTheirMarks) {
 }
 
 TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {
-  ship_table("CODBENS");
-  ASSERT_TRUE(ABERTURA(46));
-  struct Code {
-    const char* key;
-    int group;
-    const char* code;
-    const char* text;
-  };
-  for (const Code& c : {Code{"0111", 1, "11", "Apartamento"}, Code{"0112", 1, "12", "Casa"},
-                        Code{"0201", 2, "01", "Veiculo automotor terrestre"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("GRUBEM", Value(c.key)));
-    ASSERT_TRUE(areas.current()->put("GRUPO", Value(c.group)));
-    ASSERT_TRUE(areas.current()->put("GRPBEM", Value(c.code)));
-    ASSERT_TRUE(areas.current()->put("DESCBENS", Value(c.text)));
-    areas.current()->unlock();
-  }
-  areas.close(46);
+  test::code_table_rows(*this, "CODBENS", 46,
+                        {{{"GRUBEM", Value("0111")}, {"GRUPO", Value(1)}, {"GRPBEM", Value("11")},
+                          {"DESCBENS", Value("Apartamento")}},
+                         {{"GRUBEM", Value("0112")}, {"GRUPO", Value(1)}, {"GRPBEM", Value("12")},
+                          {"DESCBENS", Value("Casa")}},
+                         {{"GRUBEM", Value("0201")}, {"GRUPO", Value(2)}, {"GRPBEM", Value("01")},
+                          {"DESCBENS", Value("Veiculo automotor terrestre")}}});
   run(4, {
       {"GRPO=01;CODB=  ", 5, 6, "CODB", "99", "12\r", "Casa", "12"},
       {"GRPO=02;CODB=  ", 22, 6, "CODB", "99", "1\r\r", "Veiculo automotor terrestre", "01"},
@@ -232,22 +221,10 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
 }
 
 TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
-  ship_table("CODBENS");
-  ASSERT_TRUE(ABERTURA(46));
-  struct Code {
-    const char* key;
-    int expense_code;
-    const char* expense;
-  };
-  for (const Code& c : {Code{"0112", 12, "IPTU e manutencao"}, Code{"0201", 21, "Depreciacao veiculo"},
-                        Code{"0401", 0, ""}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("GRUBEM", Value(c.key)));
-    ASSERT_TRUE(areas.current()->put("CODBEM", Value(c.expense_code)));
-    ASSERT_TRUE(areas.current()->put("DESPBEM", Value(c.expense)));
-    areas.current()->unlock();
-  }
-  areas.close(46);
+  test::code_table_rows(*this, "CODBENS", 46,
+                        {{{"GRUBEM", Value("0112")}, {"CODBEM", Value(12)}, {"DESPBEM", Value("IPTU e manutencao")}},
+                         {{"GRUBEM", Value("0201")}, {"CODBEM", Value(21)}, {"DESPBEM", Value("Depreciacao veiculo")}},
+                         {{"GRUBEM", Value("0401")}, {"CODBEM", Value(0)}, {"DESPBEM", Value("")}}});
   dbf::Table& expenses = copy_of(10);  // its blank row goes when the list is rebuilt
   dbf::Table& assets = copy_of(4);
   ASSERT_TRUE(assets.delete_row());

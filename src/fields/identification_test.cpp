@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "dbf/table.h"
+#include "fields/test_cell.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/text.h"
@@ -158,24 +159,13 @@ TEST_F(IdentificationRules, AccountKindAndPicture) {
 }
 
 TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
-  ship_table("BANCOS");
-  ASSERT_TRUE(ABERTURA(55));
-  struct Bank {
-    const char* number;
-    const char* name;
-    const char* debit;
-    const char* deposit;
-  };
-  for (const Bank& b : {Bank{"001", "BANCO DO BRASIL", "S", "S"}, Bank{"237", "BRADESCO", "N", "S"},
-                        Bank{"999", "SEM DEPOSITO", "N", "N"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("NUMBAN", Value(b.number)));
-    ASSERT_TRUE(areas.current()->put("NOMEBAN", Value(b.name)));
-    ASSERT_TRUE(areas.current()->put("DEBAUTO", Value(b.debit)));
-    ASSERT_TRUE(areas.current()->put("DEPOSITO", Value(b.deposit)));
-    areas.current()->unlock();
-  }
-  areas.close(55);
+  test::code_table_rows(*this, "BANCOS", 55,
+                        {{{"NUMBAN", Value("001")}, {"NOMEBAN", Value("BANCO DO BRASIL")}, {"DEBAUTO", Value("S")},
+                          {"DEPOSITO", Value("S")}},
+                         {{"NUMBAN", Value("237")}, {"NOMEBAN", Value("BRADESCO")}, {"DEBAUTO", Value("N")},
+                          {"DEPOSITO", Value("S")}},
+                         {{"NUMBAN", Value("999")}, {"NOMEBAN", Value("SEM DEPOSITO")}, {"DEBAUTO", Value("N")},
+                          {"DEPOSITO", Value("N")}}});
   put_value("TIPOCONTA", Value(1.0));
   put_value("I13_36", Value(0.0));
   put_value("DEBITAUT", Value("N"));
@@ -210,17 +200,10 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
 }
 
 TEST_F(IdentificationRules, MunicipalityOfTheState) {
-  ship_table("TABMUNI");
-  ASSERT_TRUE(ABERTURA(64));
-  for (auto [name, uf, number] : {std::tuple{"CAMPINAS", "SP", "6291"}, std::tuple{"SAO PAULO", "SP", "7107"},
-                                  std::tuple{"CAMPINAS DO SUL", "RS", "8561"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("NOMEMUNI", Value(name)));
-    ASSERT_TRUE(areas.current()->put("UNIFED", Value(uf)));
-    ASSERT_TRUE(areas.current()->put("NROMUNI", Value(number)));
-    areas.current()->unlock();
-  }
-  areas.close(64);
+  test::code_table_rows(*this, "TABMUNI", 64,
+                        {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
+                         {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}},
+                         {{"NOMEMUNI", Value("CAMPINAS DO SUL")}, {"UNIFED", Value("RS")}, {"NROMUNI", Value("8561")}}});
   struct Case {
     const char* typed;
     const char* uf;
@@ -418,15 +401,9 @@ TEST_F(IdentificationRules, EstateAndDepartureDates) {
 }
 
 TEST_F(IdentificationRules, NatureOfTheOccupationByCodeOrDescription) {
-  ship_table("CODNATUR");
-  ASSERT_TRUE(ABERTURA(59));
-  for (auto [code, text] : {std::pair{"11", "EMPREGADO DE EMPRESA"}, std::pair{"81", "APOSENTADO"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("CODAT", Value(code)));
-    ASSERT_TRUE(areas.current()->put("DESCRAT", Value(text)));
-    areas.current()->unlock();
-  }
-  areas.close(59);
+  test::code_table_rows(*this, "CODNATUR", 59,
+                        {{{"CODAT", Value("11")}, {"DESCRAT", Value("EMPREGADO DE EMPRESA")}},
+                         {{"CODAT", Value("81")}, {"DESCRAT", Value("APOSENTADO")}}});
   struct Case {
     const char* field;
     const char* code;

@@ -72,15 +72,9 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
 }
 
 TEST_F(CellRules, DependencyCodeIsLookedUp) {
-  ship_table("CODEPEN");
-  ASSERT_TRUE(ABERTURA(47));
-  for (auto [code, text] : {std::pair{21, "Filho(a) ou enteado(a) ate 21 anos"}, std::pair{31, "Pais, avos"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("CODDEP", Value(code)));
-    ASSERT_TRUE(areas.current()->put("DESCRICAO", Value(text)));
-    areas.current()->unlock();
-  }
-  areas.close(47);
+  test::code_table_rows(*this, "CODEPEN", 47,
+                        {{{"CODDEP", Value(21)}, {"DESCRICAO", Value("Filho(a) ou enteado(a) ate 21 anos")}},
+                         {{"CODDEP", Value(31)}, {"DESCRICAO", Value("Pais, avos")}}});
   dbf::Table& t = copy_of(3);
   put_value("OPCIR_1", Value(41));
   // A code of the table: its description in a box titled "Descrição", the code kept.
