@@ -349,8 +349,8 @@ bool other_asset(int mode, int code, const std::string& group_code) {
     case 8: {
       std::vector<PanelField> f;
       auto self = [] { return var_text("AUTOCUSTO") != "S"; };
-      if (code == 802) f.push_back({1, 16, "CODALTC", "@s22"});
-      if (code == 803) f.push_back({1, 16, "CODSTAB", "@s22"});
+      if (code == 802) f.push_back({1, 16, "CODALTC", "@s22", [] { return PEGABITC("M->CODALTC", 91); }});
+      if (code == 803) f.push_back({1, 16, "CODSTAB", "@s22", [] { return PEGABITC("M->CODSTAB", 92); }});
       if (in_codes(code, {801, 802, 803}) || (!abroad && code == 810))
         f.push_back({2, 18, "AUTOCUSTO", "@!", [] { return ESIMOUNAO(text_value("AUTOCUSTO")); }});
       if (abroad) {
@@ -394,6 +394,24 @@ class FormKeys {
   term::HotKey previous_;
 };
 }  // namespace
+
+bool PEGABITC(std::string_view name, int table) {
+  const std::string field = UPPER(std::string(name)).substr(3);
+  const std::string typed = UPPER(ALLTRIM(text_value(field)));
+  OpenedTable coins(table);
+  if (!coins.ok()) return true;
+  dbf::Table& t = coins.table();
+  if (!typed.empty() && find_row(t, [&](const dbf::Table& r) { return UPPER(field_text(r, "DESCRICAO")) == typed; }))
+    return true;
+  put_value("COD", Value(""));
+  put_value("QUALHLP", Value(std::string(name)));
+  put_value("CL_AREA", Value(coins.caller()));
+  put_value("TEMHLP", Value(true));
+  GERAL(0);
+  const std::string picked = ALLTRIM(text_value("COD"));
+  if (!picked.empty()) put_value(field, Value(picked));
+  return true;
+}
 
 void TABBANCO() {
   put_value("QUALHLP", Value("LISTABANCO"));

@@ -18,6 +18,9 @@ bool VE_REGIS(std::string_view answer);
 bool VERUNI(std::string_view answer, int mode);
 // The debtor's number of a credit: a CPF of 11 digits or a CNPJ of 14.
 bool CONFSE(std::string_view number);
+// The coin of a crypto-asset ("M->CODALTC", table 91) or its stablecoin ("M->CODSTAB", table
+// 92): a name not in the list opens the list, whose pick the field takes.
+bool PEGABITC(std::string_view name, int table);
 // The office's list of banks and brokers (Alt+B in the form).
 void TABBANCO();
 
