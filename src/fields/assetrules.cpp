@@ -149,7 +149,7 @@ bool in_brazil();
 // property's data and its third party, who is asked only while the holder does not own
 // and work the whole property alone.
 bool property_form(CellEdit& e) {
-  if (!in_brazil() || int_value("TIPO_LANCA") != 2) return true;
+  if (!in_brazil() || int_value("TIPO_LANCA") != 2 || e.cell.phantom()) return true;
   auto third = [] { return number_value("I2R_04") < 100 || int_value("I2R_05") != 1; };
   const std::vector<FormField> fields{
       {2, 1, "I2R_00", "@ 999"},
