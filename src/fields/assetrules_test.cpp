@@ -28,11 +28,11 @@ struct Case {
   const char* stored;
 };
 
-void set_row(dbf::Table& t, const std::string& spec) {
+void set_row(dbf::Table& t, const std::string& values) {
   std::size_t at = 0;
-  while (at < spec.size()) {
-    const std::size_t end = std::min(spec.find(';', at), spec.size());
-    const std::string pair = spec.substr(at, end - at);
+  while (at < values.size()) {
+    const std::size_t end = std::min(values.find(';', at), values.size());
+    const std::string pair = values.substr(at, end - at);
     const std::size_t eq = pair.find('=');
     const std::string name = pair.substr(0, eq);
     const std::string value = pair.substr(eq + 1);
