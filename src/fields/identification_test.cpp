@@ -260,6 +260,13 @@ TEST_F(IdentificationRules, PhoneLinkNeedsTheAreaCodeAndAnHttpsAddress) {
   put_value("ENDWHATS", Value("http://wa.me"));
   EXPECT_FALSE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
   EXPECT_EQ(last_box(), "O endereço do serviço de mensagens deve começar com https://");
+  put_value("ENDWHATS", Value("https://wa.me"));
+  put_value("NAVEGADOR", Value("true"));  // a program that takes the link and ends
+  EXPECT_TRUE(run(false, [] { return ACESSOSITE("M->TELCELU"); }));
+  EXPECT_EQ(last_box(), "");
+  put_value("NAVEGADOR", Value("navegador-que-nao-existe"));
+  EXPECT_FALSE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
+  EXPECT_EQ(last_box(), "Não foi possível abrir o navegador: navegador-que-nao-existe");
   put_value("TELCELU", Value("         "));
   EXPECT_TRUE(run(false, [] { return ACESSOSITE("M->TELCELU"); }));  // no phone: nothing
 }
