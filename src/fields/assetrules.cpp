@@ -4,21 +4,33 @@
 // result in dollars, the situation of a rural asset, the kind of a cash-book document and
 // the bank of a rural account.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/assetdata.h"
+#include "fields/codetable.h"
+#include "fields/forms.h"
+#include "fields/identification.h"
+#include "fields/links.h"
 #include "fields/rule_table.h"
+#include "grid/grid.h"
 #include "fields/rules.h"
 #include "rt/money.h"
 #include "rt/named.h"
+#include "rt/names.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "workspace/declaration.h"
 #include "workspace/lookups.h"
 
 namespace kv {
@@ -71,9 +83,19 @@ bool code_entry(CellEdit& e) {
     (void)e.write("CODB", Value("  "));
     return false;
   }
+  // The complementary data of the asset are asked before its code is typed over.
+  (void)VEJA_IMOV(ALLTRIM(text_value("DECFINAL")) == "S" ? 0 : 4);
+  e.cell.refresh_row();
   return true;
 }
 bool asset_totals(CellEdit& e) { return FI7_T(e.screen()); }
+// A current value still to be given (0, or 0.01 after an import) first offers the income
+// the asset yields.
+bool current_value_entry(CellEdit& e) {
+  const double v = e.row_number("I7_4");
+  if (v == 0 || std::abs(v - 0.01) < 0.001) LANCA_REND(text_value("PROGCOMP"));
+  return true;
+}
 bool debt_totals(CellEdit& e) { return FI8_T(e.screen()); }
 bool completeness_mark(CellEdit& e) {
   e.value = Value(UPPER(e.value.as_text()));
@@ -109,6 +131,49 @@ bool cost_of_movement(CellEdit& e) {
 }
 
 // ---- rural screens
+
+// The condition of a third party of a rural property: its line, or the list; accepted.
+bool third_party_condition(int v) {
+  static const char* const kThird[] = {"1 = Condomino    ", "2 = Arrendador   ", "3 = Parceiro     ",
+                                       "4 = Comodante    ", "5 = Outros       "};
+  if (in_range(v, 1, 5))
+    inform(kThird[v - 1], box("Condição de Terceiro Participante"));
+  else
+    inform(MessageText(lines_of(kThird)), box("Condição de Terceiro Participante"));
+  return true;
+}
+
+bool in_brazil();
+
+// The property form of a rural property in Brazil kept in the digital cash book: the
+// property's data and its third party, who is asked only while the holder does not own
+// and work the whole property alone.
+bool property_form(CellEdit& e) {
+  if (!in_brazil() || int_value("TIPO_LANCA") != 2 || e.cell.phantom()) return true;
+  auto third = [] { return number_value("I2R_04") < 100 || int_value("I2R_05") != 1; };
+  const std::vector<FormField> fields{
+      {2, 1, "I2R_00", "@ 999"},
+      {2, 6, "I2R_01", "@S55"},
+      {2, 67, "I2R_04", "@E 999.99", [] { return VAL_PARTI1(number_value("I2R_04")); }},
+      {4, 2, "I2R_06", "@S50"},
+      {4, 58, "NUM_IMR"},
+      {4, 69, "UF_IMR", "@!", [] { return VESIGLA(text_value("UF_IMR")); }},
+      {5, 14, "COMP_IMR", "@S50"},
+      {7, 2, "DISTR_IMR", "@S28", [] { return VEESTADO(text_value("UF_IMR"), "M->DISTR_IMR", 5); }},
+      {7, 33, "CEP_IMR", "@L #####-###"},
+      {7, 62, "I2R_02", "@ez 999,999.9"},
+      {9, 2, "I2R_03", "@R 9999999.9", [] { return VENIRF(named_value("I2R_03"), 1); }},
+      {9, 16, "CAEPF", "@R 999.999.999.999-99", [] { return VAL_CPF(text_value("CAEPF"), false, cpf_caepf); }},
+      {9, 44, "INSCR_ES", "@!!!!!!!!!!!!!"},
+      {12, 2, "PERC_CONTR", "@z 999.99",
+       [] { return VAL_PARTI2(number_value("PERC_CONTR"), number_value("I2R_04")); }, third},
+      {12, 12, "TIPO_CONTR", "@Z 9", [] { return third_party_condition(int_value("TIPO_CONTR")); }, third},
+      {12, 15, "NOME_CONTR", "@S36", {}, third},
+      {12, 55, "CPFPJ_CONT", "@s18", [] { return CPFCGC(text_value("CPFPJ_CONT"), true); }, third},
+  };
+  if (row_form(e, 5, 0, 19, 79, fields, {"I2R_05", "CODM_IMR"})) e.cell.refresh_row();
+  return false;  // the form wrote the row; the cell itself is not read
+}
 
 bool activity_kind(CellEdit& e) { return VAL_COD(e, 1); }
 bool exploitation_condition(CellEdit& e) { return VAL_COD(e, 3); }
@@ -172,11 +237,11 @@ const CellRule kRules[] = {
     {.screen = 8, .list = 0, .column = 4, .on_confirm = completeness_mark},
     {.screen = 22, .list = 0, .column = 7, .on_confirm = completeness_mark},
     {.screen = 5, .list = 0, .column = 3, .after_write = asset_totals},
-    {.screen = 5, .list = 0, .column = 4, .after_write = asset_totals},
+    {.screen = 5, .list = 0, .column = 4, .on_entry = current_value_entry, .after_write = asset_totals},
     {.screen = 8, .list = 0, .column = 6, .after_write = asset_totals},
     {.screen = 8, .list = 0, .column = 7, .after_write = asset_totals},
     {.screen = 22, .list = 0, .column = 3, .after_write = asset_totals},
-    {.screen = 22, .list = 0, .column = 4, .after_write = asset_totals},
+    {.screen = 22, .list = 0, .column = 4, .on_entry = current_value_entry, .after_write = asset_totals},
     {.screen = 5, .list = 0, .column = 8, .on_confirm = abroad_mark},
     {.screen = 8, .list = 0, .column = 8, .on_confirm = abroad_mark},
     {.screen = 22, .list = 0, .column = 8, .on_confirm = abroad_mark},
@@ -198,6 +263,7 @@ const CellRule kRules[] = {
     {.screen = 34, .list = 0, .column = 1, .on_confirm = activity_kind},
     {.screen = 34, .list = 0, .column = 2, .on_confirm = owner_share},
     {.screen = 34, .list = 0, .column = 3, .on_confirm = exploitation_condition},
+    {.screen = 34, .list = 0, .column = 4, .on_entry = property_form},
     {.screen = 34, .list = 0, .column = 7, .on_confirm = property_register},
     {.screen = 34, .list = 0, .column = 8, .on_confirm = foreign_result},
     {.screen = 34, .list = 0, .column = 9, .on_confirm = foreign_result},
@@ -232,33 +298,20 @@ bool TES_PAIS(CellEdit& edit, int kind) {
   }
   static const char* const kLookup[] = {"", "", "I7_8", "CODPAIS", "I8R_3"};
   const std::string code = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  const int before = work_areas().selected();
-  const bool was_open = work_areas().at(60) != nullptr;
-  if (!was_open && !ABERTURA(60)) return false;
-  dbf::Table& countries = *work_areas().at(60);
-  countries.clear_filter();
-  std::string name;
-  bool found = false;
-  for (countries.go_top(); !countries.eof() && !found; countries.skip()) {
-    if (!countries.deleted() && PADL(ALLTRIM(countries.get("CODPAIS").as_text()), 3, '0') == code) {
-      found = true;
-      name = ALLTRIM(countries.get("NOMPAIS").as_text());
-    }
-  }
-  if (found) {
-    inform(cp850_to_cp1252(name), box("País"));
+  OpenedTable countries(60);
+  if (!countries.ok()) return false;
+  dbf::Table& t = countries.table();
+  if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "CODPAIS"), 3, '0') == code; })) {
+    inform(cp850_to_cp1252(field_text(t, "NOMPAIS")), box("País"));
     edit.value = Value(code);
-  } else {
-    work_areas().select(60);
-    put_value("QUALHLP", Value(kLookup[std::clamp(kind, 2, 4)]));
-    put_value("CL_AREA", Value(before));
-    put_value("COD", Value(""));
-    (void)GERAL2();
-    const std::string picked = ALLTRIM(text_value("COD"));
-    if (!picked.empty()) edit.value = Value(picked);
+    return true;
   }
-  if (!was_open && work_areas().at(60) != nullptr) work_areas().close(60);
-  work_areas().select(before);
+  put_value("QUALHLP", Value(kLookup[std::clamp(kind, 2, 4)]));
+  put_value("CL_AREA", Value(countries.caller()));
+  put_value("COD", Value(""));
+  (void)GERAL2();
+  const std::string picked = ALLTRIM(text_value("COD"));
+  if (!picked.empty()) edit.value = Value(picked);
   return true;
 }
 
@@ -288,15 +341,7 @@ bool VAL_COD(CellEdit& edit, int kind) {
     }
     return true;
   }
-  if (kind == 2) {
-    static const char* const kThird[] = {"1 = Condomino    ", "2 = Arrendador   ", "3 = Parceiro     ",
-                                         "4 = Comodante    ", "5 = Outros       "};
-    if (in_range(v, 1, 5))
-      inform(kThird[v - 1], box("Condição de Terceiro Participante"));
-    else
-      inform(MessageText(lines_of(kThird)), box("Condição de Terceiro Participante"));
-    return true;
-  }
+  if (kind == 2) return third_party_condition(v);
   static const char* const kCondition[] = {
       "1 = Proprietario Unico/Posseiro  ", "2 = Condomino                    ",
       "3 = Parceiro                     ", "4 = Arrendatario                 ",
@@ -347,7 +392,32 @@ bool CALUCRO(CellEdit& edit) {
       !edit.write("OPC20RS", Value(option_rs)))
     return false;
   edit.cell.refresh_row();
+  SOMAREC(1);
   return true;
+}
+
+void SOMAREC(int show) {
+  dbf::Table* t = work_areas().current();
+  if (t == nullptr) return;
+  double us = 0, option_us = 0, option_rs = 0;
+  const std::int64_t at = t->recno();
+  for (t->go_top(); !t->eof(); t->skip()) {
+    if (t->deleted()) continue;
+    us += t->get("RESUS").as_number();
+    option_us += t->get("OPC20US").as_number();
+    option_rs += t->get("OPC20RS").as_number();
+  }
+  t->go_to(at);
+  put_value("NTOTUS", Value(us));
+  put_value("NTOT20US", Value(option_us));
+  put_value("NTOT20RS", Value(option_rs));
+  if (show != 1 || RT().terminal == nullptr) return;
+  const int nt = int_value(var::NT);
+  const int top = list_number(var::ALJ, nt);
+  const int left = list_number(var::ACJ, nt);
+  RT().terminal->write(top + 18, left + 23, TRANSFORM(Value(us), "@Ez 999,999,999.99"));
+  RT().terminal->write(top + 18, left + 63, TRANSFORM(Value(option_us), "@Ez 999,999,999.99"));
+  RT().terminal->write(top + 19, left + 63, TRANSFORM(Value(option_rs), "@Ez 999,999,999.99"));
 }
 
 bool TES_SIT(CellEdit& edit) {
@@ -386,37 +456,104 @@ bool TES_SIT(CellEdit& edit) {
   (void)book->put("TIPOCR", Value(credit ? "C" : "D"));
   (void)book->put("DT_LC", Value(when));
   book->unlock();
+  // The cash book opens on the new posting; the rural assets come back afterwards.
+  const int screen = int_value("OPC");
+  const int area = work_areas().selected();
+  work_areas().select(19 + 20);
+  EDITA(38, 1);
+  work_areas().select(area);
+  put_value("OPC", Value(screen));
   return true;
 }
 
 bool BUS_BANCO(CellEdit& edit) {
   const std::string number = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  const int before = work_areas().selected();
-  const bool was_open = work_areas().at(55) != nullptr;
-  if (!was_open && !ABERTURA(55)) return true;
-  dbf::Table& banks = *work_areas().at(55);
-  banks.clear_filter();
-  bool found = false;
-  std::string name;
-  for (banks.go_top(); !banks.eof() && !found; banks.skip()) {
-    if (!banks.deleted() && PADL(ALLTRIM(banks.get("NUMBAN").as_text()), 3, '0') == number) {
-      found = true;
-      name = banks.get("NOMEBAN").as_text();
-    }
-  }
-  if (found) {
-    (void)edit.write("NOM_BANCO", Value(LEFT(name, 30)));
+  OpenedTable banks(55);
+  if (!banks.ok()) return true;
+  dbf::Table& t = banks.table();
+  if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "NUMBAN"), 3, '0') == number; })) {
+    (void)edit.write("NOM_BANCO", Value(LEFT(t.get("NOMEBAN").as_text(), 30)));
     (void)edit.write("PAIS_CTA", Value("BR "));
     edit.value = Value(number);
-  } else {
-    work_areas().select(55);
-    put_value("QUALHLP", Value("NRO_BANCO"));
-    put_value("CL_AREA", Value(before));
-    (void)GERAL2();
-    edit.value = edit.row("NRO_BANCO");
+    return true;
   }
-  if (!was_open && work_areas().at(55) != nullptr) work_areas().close(55);
-  work_areas().select(before);
+  put_value("QUALHLP", Value("NRO_BANCO"));
+  put_value("CL_AREA", Value(banks.caller()));
+  (void)GERAL2();
+  edit.value = edit.row("NRO_BANCO");
+  return true;
+}
+
+void MUDARURAL(int where) {
+  const int mode = (int_value("TIPO_LANCA") + 1) % 3;
+  put_value("TIPO_LANCA", Value(mode));
+  if (mode == 2)
+    inform({box("Aviso! Ao mudar para LCDPR ou L.CAIXA os valores digitados"),
+            box("em SÓ TOTAIS serão substituidos pelos lançados dia a dia."),
+            box("Se estivem em branco irá apagar o que foi digitado!")});
+  static const char* const kLabels[] = {" L.Caixa  ", "Só Totais ", "  LCDPR   "};
+  ESCRLCOL(3, where == 1 ? 1 : 2, where == 1 ? 55 : 2, cp850(kLabels[mode]));
+}
+
+bool BUSCA_DESP() {
+  dbf::Workspace& ws = work_areas();
+  dbf::Table* assets = ws.at(copy_area(4));
+  dbf::Table* expenses = ws.at(copy_area(10));
+  if (assets == nullptr || expenses == nullptr) return false;
+  for (expenses->go_top(); !expenses->eof(); expenses->skip())
+    if (!expenses->deleted() && !expenses->delete_row()) {
+      show_failure(expenses->error());
+      return false;
+    }
+  struct Expense {
+    std::string description;
+    std::string group_code;
+    double monthly = 0;
+  };
+  std::vector<Expense> found;
+  const std::int64_t at = assets->recno();
+  assets->go_top();
+  while (!assets->eof()) {
+    Expense e;
+    e.description = LEFT(assets->get("I7_2").as_text(), 25);
+    const int item = static_cast<int>(assets->get("I7_1").as_number());
+    e.group_code = field_text(*assets, "GRPO") + field_text(*assets, "CODB");
+    // The item's rows: the last group and code given, and the first current value.
+    while (!assets->eof()) {
+      const int this_item = static_cast<int>(assets->get("I7_1").as_number());
+      if (this_item != item && this_item != 0) break;
+      const std::string g = field_text(*assets, "GRPO");
+      const std::string c = field_text(*assets, "CODB");
+      if (!g.empty() && !c.empty()) e.group_code = g + c;
+      const double value = assets->get("I7_4").as_number();
+      assets->skip();
+      if (value != 0) {
+        e.monthly = value / 120;
+        break;
+      }
+    }
+    if (e.monthly != 0) found.push_back(e);
+  }
+  assets->go_to(at);
+  if (!found.empty()) {
+    OpenedTable codes(46);
+    if (!codes.ok()) return false;
+    dbf::Table& t = codes.table();
+    for (const Expense& e : found) {
+      if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == e.group_code; })) continue;
+      const std::string text = field_text(t, "DESPBEM");
+      if (text.empty()) continue;
+      if (!expenses->append_blank() || !expenses->put("CPF", Value(text_value("CPF"))) ||
+          !expenses->put("CODDESP", t.get("CODBEM")) || !expenses->put("DESCRITEM", Value(e.description)) ||
+          !expenses->put("DESCDESP", Value(text)) || !expenses->put("VALODESP", Value(e.monthly))) {
+        show_failure(expenses->error());
+        expenses->unlock();
+        return false;
+      }
+      expenses->unlock();
+    }
+  }
+  expenses->go_top();
   return true;
 }
 

@@ -28,11 +28,11 @@ struct Case {
   const char* stored;
 };
 
-void set_row(dbf::Table& t, const std::string& spec) {
+void set_row(dbf::Table& t, const std::string& values) {
   std::size_t at = 0;
-  while (at < spec.size()) {
-    const std::size_t end = std::min(spec.find(';', at), spec.size());
-    const std::string pair = spec.substr(at, end - at);
+  while (at < values.size()) {
+    const std::size_t end = std::min(values.find(';', at), values.size());
+    const std::string pair = values.substr(at, end - at);
     const std::size_t eq = pair.find('=');
     const std::string name = pair.substr(0, eq);
     const std::string value = pair.substr(eq + 1);
@@ -83,24 +83,13 @@ TEST_F(AssetRules, AssetsNeedTheGroupBeforeTheCodeAndTheirMarks) {
 }
 
 TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {
-  ship_table("CODBENS");
-  ASSERT_TRUE(ABERTURA(46));
-  struct Code {
-    const char* key;
-    int group;
-    const char* code;
-    const char* text;
-  };
-  for (const Code& c : {Code{"0111", 1, "11", "Apartamento"}, Code{"0112", 1, "12", "Casa"},
-                        Code{"0201", 2, "01", "Veiculo automotor terrestre"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("GRUBEM", Value(c.key)));
-    ASSERT_TRUE(areas.current()->put("GRUPO", Value(c.group)));
-    ASSERT_TRUE(areas.current()->put("GRPBEM", Value(c.code)));
-    ASSERT_TRUE(areas.current()->put("DESCBENS", Value(c.text)));
-    areas.current()->unlock();
-  }
-  areas.close(46);
+  test::code_table_rows(*this, "CODBENS", 46,
+                        {{{"GRUBEM", Value("0111")}, {"GRUPO", Value(1)}, {"GRPBEM", Value("11")},
+                          {"DESCBENS", Value("Apartamento")}},
+                         {{"GRUBEM", Value("0112")}, {"GRUPO", Value(1)}, {"GRPBEM", Value("12")},
+                          {"DESCBENS", Value("Casa")}},
+                         {{"GRUBEM", Value("0201")}, {"GRUPO", Value(2)}, {"GRPBEM", Value("01")},
+                          {"DESCBENS", Value("Veiculo automotor terrestre")}}});
   run(4, {
       {"GRPO=01;CODB=  ", 5, 6, "CODB", "99", "12\r", "Casa", "12"},
       {"GRPO=02;CODB=  ", 22, 6, "CODB", "99", "1\r\r", "Veiculo automotor terrestre", "01"},
@@ -158,7 +147,43 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
     EXPECT_NEAR(t.get("RESUS").as_number(), r.resus, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20US").as_number(), r.us, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20RS").as_number(), r.rs, 0.001) << r.field << r.keys;
+    EXPECT_NEAR(number_value("NTOTUS"), r.resus, 0.001) << r.field << r.keys;  // the one property's total
   }
+}
+
+TEST_F(AssetRules, PropertyFormOfTheDigitalCashBook) {
+  dbf::Table& t = copy_of(16);
+  put_value("CATVATUAL", Value("S"));
+  put_value("TIPO_LANCA", Value(2));
+  ASSERT_TRUE(t.put("I2R_04", Value(50.0)));
+  // The share above 100 % is refused; Esc then leaves the property as it was.
+  clear_box();
+  device.type("\rFAZENDA BOA\r101\r\r\x1b");
+  TestCell cell(34, 4, "I2R_01", copy_area(16));
+  EXPECT_EQ(DOGET(cell, false), 0);
+  EXPECT_EQ(last_box(), "Confira a participação digitada. Não pode ser mais que 100%!");
+  EXPECT_EQ(ALLTRIM(t.get("I2R_01").as_text()), "");
+  EXPECT_EQ(t.get("I2R_04").as_number(), 50);
+
+  // Totals-only mode edits the name in the cell itself.
+  put_value("TIPO_LANCA", Value(1));
+  device.type("SITIO\r");
+  TestCell plain(34, 4, "I2R_01", copy_area(16));
+  DOGET(plain, false);
+  EXPECT_EQ(ALLTRIM(t.get("I2R_01").as_text()), "SITIO");
+}
+
+TEST_F(AssetRules, RuralEntryModeCycles) {
+  put_value("TIPO_LANCA", Value(0));
+  MUDARURAL(1);
+  EXPECT_EQ(int_value("TIPO_LANCA"), 1);
+  clear_box();
+  device.keys({K_ENTER});
+  MUDARURAL(1);
+  EXPECT_EQ(int_value("TIPO_LANCA"), 2);
+  EXPECT_EQ(last_box().substr(0, 20), "Aviso! Ao mudar para");
+  MUDARURAL(1);
+  EXPECT_EQ(int_value("TIPO_LANCA"), 0);
 }
 
 TEST_F(AssetRules, RuralAssetsDebtsAndBook) {
@@ -193,6 +218,44 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
     EXPECT_EQ(t.get("TIPO_ACAO").as_number(), l.kind);
     EXPECT_EQ(last_box(), l.message);
   }
+}
+
+TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
+  test::code_table_rows(*this, "CODBENS", 46,
+                        {{{"GRUBEM", Value("0112")}, {"CODBEM", Value(12)}, {"DESPBEM", Value("IPTU e manutencao")}},
+                         {{"GRUBEM", Value("0201")}, {"CODBEM", Value(21)}, {"DESPBEM", Value("Depreciacao veiculo")}},
+                         {{"GRUBEM", Value("0401")}, {"CODBEM", Value(0)}, {"DESPBEM", Value("")}}});
+  dbf::Table& expenses = copy_of(10);  // its blank row goes when the list is rebuilt
+  dbf::Table& assets = copy_of(4);
+  ASSERT_TRUE(assets.delete_row());
+  struct Asset {
+    int item;
+    const char* description;
+    const char* group;
+    const char* code;
+    double value;
+  };
+  // A house whose value is on its second line, a car, and savings that name no expense.
+  for (const Asset& a : {Asset{1, "CASA NA PRAIA", "01", "12", 0}, Asset{0, "continuacao", "", "", 120000},
+                         Asset{2, "CARRO", "02", "01", 60000}, Asset{3, "POUPANCA", "04", "01", 5000}}) {
+    ASSERT_TRUE(assets.append_blank());
+    ASSERT_TRUE(assets.put("I7_1", Value(a.item)));
+    ASSERT_TRUE(assets.put("I7_2", Value(a.description)));
+    ASSERT_TRUE(assets.put("GRPO", Value(a.group)));
+    ASSERT_TRUE(assets.put("CODB", Value(a.code)));
+    ASSERT_TRUE(assets.put("I7_4", Value(a.value)));
+  }
+  assets.unlock();
+  assets.go_to(3);
+  ASSERT_TRUE(BUSCA_DESP());
+  EXPECT_EQ(assets.recno(), 3);  // the assets keep their position
+  std::vector<std::string> rows;
+  for (expenses.go_top(); !expenses.eof(); expenses.skip())
+    rows.push_back(ALLTRIM(expenses.get("DESCRITEM").as_text()) + "|" + ALLTRIM(expenses.get("DESCDESP").as_text()) +
+                   "|" + ALLTRIM(STR(expenses.get("CODDESP").as_number(), 3)) + "|" +
+                   ALLTRIM(STR(expenses.get("VALODESP").as_number(), 12, 2)));
+  EXPECT_EQ(rows, (std::vector<std::string>{"CASA NA PRAIA|IPTU e manutencao|12|1000.00",
+                                            "CARRO|Depreciacao veiculo|21|500.00"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/codetable.h"
 #include "fields/forms.h"
 #include "fields/links.h"
 #include "fields/rule_table.h"
@@ -81,34 +82,6 @@ const CodeTable* code_table_of(int screen, int list, int column) {
   if (screen == 6 || screen == 9 || screen == 23) return &kDebt;
   if (screen == 35) return &kRural;
   return nullptr;
-}
-
-// Reselects the caller's work area on every path.
-class AreaKeeper {
- public:
-  AreaKeeper() : area_(work_areas().selected()) {}
-  ~AreaKeeper() { work_areas().select(area_); }
-  AreaKeeper(const AreaKeeper&) = delete;
-  AreaKeeper& operator=(const AreaKeeper&) = delete;
-  int area() const { return area_; }
-
- private:
-  int area_;
-};
-
-// The description of a code in its table, found by comparing the code field with the
-// typed number; false when the code is not there.
-bool find_code(const CodeTable& code, double number, std::string& text) {
-  dbf::Table* t = work_areas().at(code.table);
-  if (t == nullptr) return false;
-  t->clear_filter();
-  for (t->go_top(); !t->eof(); t->skip()) {
-    if (t->get(code.key).as_number() == number) {
-      text = ALLTRIM(t->get(code.text).as_text());
-      return true;
-    }
-  }
-  return false;
 }
 
 // ---- rules of the income screens
@@ -308,6 +281,12 @@ bool folder_name(CellEdit& e) {
   return CRI_NDIR(e.text(), " KV20" + text_value("CANOATUAL"));
 }
 
+// The office lists: the payers' and payees' CPF or CNPJ, the bank's CNPJ.
+bool office_list_document(CellEdit& e) {
+  if (UPPER(e.cell.field()) == "CNPJ") return VAL_CGC(TIRA_PONTO(e.text()), false);
+  return cpf_or_cnpj(e);
+}
+
 const CellRule kRules[] = {
     // Income from legal entities of the holder (1) and of the dependants (2).
     {.screen = 1, .list = 0, .column = 2, .on_entry = warn_illness_amount, .after_write = totals},
@@ -375,49 +354,38 @@ const CellRule kRules[] = {
     {.screen = 40, .list = 0, .column = 2, .on_confirm = folder_name},
     {.screen = 47, .list = 0, .column = 1, .on_confirm = cpf_only},
     {.screen = 47, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},
+    {.screen = 59, .list = 0, .column = 2, .on_confirm = office_list_document},
 };
 
 // Asset groups and codes: the group column looks the group up, the code column the group
 // and code of the row; a code not found opens the list of the group's codes.
 bool asset_code_lookup(CellEdit& edit) {
-  AreaKeeper keep;
-  const bool was_open = work_areas().at(46) != nullptr;
-  if (!was_open && !ABERTURA(46)) return false;
-  dbf::Table& codes = *work_areas().at(46);
+  OpenedTable codes(46);
+  if (!codes.ok()) return false;
+  dbf::Table& t = codes.table();
   const bool group_column = UPPER(edit.cell.field()) == "GRPO";
   const int typed = static_cast<int>(edit.number());
   const std::string group = group_column ? STRZERO(typed, 2) : PADL(edit.row_text("GRPO"), 2, '0');
   const std::string wanted = group + STRZERO(typed, 2);
-  codes.clear_filter();
-  bool found = false;
-  std::string text;
-  for (codes.go_top(); !codes.eof() && !found; codes.skip()) {
-    if (codes.deleted()) continue;
-    if (group_column ? static_cast<int>(codes.get("GRUPO").as_number()) == typed
-                     : ALLTRIM(codes.get("GRUBEM").as_text()) == wanted) {
-      found = true;
-      text = ALLTRIM(codes.get(group_column ? "DESCGRUP" : "DESCBENS").as_text());
-    }
+  if (find_row(t, [&](const dbf::Table& r) {
+        return group_column ? static_cast<int>(r.get("GRUPO").as_number()) == typed
+                            : field_text(r, "GRUBEM") == wanted;
+      })) {
+    inform(cp850_to_cp1252(field_text(t, group_column ? "DESCGRUP" : "DESCBENS")), box("Descrição"));
+    return true;
   }
-  if (found) {
-    inform(cp850_to_cp1252(text), box("Descrição"));
-  } else if (!group_column) {
-    // The list shows only the codes of the row's group; its pick goes into the row.
-    codes.set_filter([group](const RowView& r) {
-      const int at = r.field_count();
-      for (int i = 0; i < at; ++i)
-        if (UPPER(std::string(r.field_name(i))) == "GRUBEM")
-          return LEFT(r.field(i).as_text(), 2) == group;
-      return false;
-    }, "LEFT(GRUBEM,2)==group");
-    work_areas().select(46);
-    put_value("QUALHLP", Value("CODB"));
-    put_value("CL_AREA", Value(keep.area()));
-    (void)GERAL2();
-    if (work_areas().at(46) != nullptr) work_areas().at(46)->clear_filter();
-    edit.value = edit.row("CODB");
-  }
-  if (!was_open && work_areas().at(46) != nullptr) work_areas().close(46);
+  if (group_column) return true;
+  // The list shows only the codes of the row's group; its pick goes into the row.
+  t.set_filter([group](const RowView& r) {
+    for (int i = 0; i < r.field_count(); ++i)
+      if (UPPER(std::string(r.field_name(i))) == "GRUBEM") return LEFT(r.field(i).as_text(), 2) == group;
+    return false;
+  }, "LEFT(GRUBEM,2)==group");
+  put_value("QUALHLP", Value("CODB"));
+  put_value("CL_AREA", Value(codes.caller()));
+  (void)GERAL2();
+  if (work_areas().at(46) != nullptr) work_areas().at(46)->clear_filter();
+  edit.value = edit.row("CODB");
   return true;
 }
 
@@ -449,22 +417,20 @@ bool TES_COD(CellEdit& edit) {
   if (screen == 5 || screen == 8 || screen == 22) return asset_code_lookup(edit);
   const CodeTable* code = code_table_of(screen, edit.list(), edit.column());
   if (code == nullptr) return true;
-  AreaKeeper keep;
-  const bool was_open = work_areas().at(code->table) != nullptr;
-  if (!was_open && !ABERTURA(code->table)) return false;
-  std::string text;
-  if (find_code(*code, edit.number(), text)) {
-    inform(cp850_to_cp1252(text), box("Descrição"));
-  } else {
-    // The look-up list writes its pick into the cell's field or into COD.
-    work_areas().select(code->table);
-    put_value("QUALHLP", Value(code->lookup));
-    put_value("CL_AREA", Value(keep.area()));
-    const Value picked = GERAL2();
-    const double number = picked.is_number() ? picked.as_number() : picked.is_text() ? VAL(picked.as_text()) : 0;
-    edit.value = Value(number != 0 ? number : edit.row_number(edit.cell.field()));
+  OpenedTable codes(code->table);
+  if (!codes.ok()) return false;
+  dbf::Table& t = codes.table();
+  const double number = edit.number();
+  if (find_row(t, [&](const dbf::Table& r) { return r.get(code->key).as_number() == number; })) {
+    inform(cp850_to_cp1252(field_text(t, code->text)), box("Descrição"));
+    return true;
   }
-  if (!was_open) work_areas().close(code->table);
+  // The look-up list writes its pick into the cell's field or into COD.
+  put_value("QUALHLP", Value(code->lookup));
+  put_value("CL_AREA", Value(codes.caller()));
+  const Value picked = GERAL2();
+  const double chosen = picked.is_number() ? picked.as_number() : picked.is_text() ? VAL(picked.as_text()) : 0;
+  edit.value = Value(chosen != 0 ? chosen : edit.row_number(edit.cell.field()));
   return true;
 }
 

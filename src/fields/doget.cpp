@@ -146,6 +146,14 @@ int DOGET(Cell& browse, bool append) {
     return 0;
   }
   if (rule != nullptr && rule->instead != nullptr) {
+    // A form edits a real row: on the new-row position the row is made first.
+    if (append && browse.phantom()) {
+      if (!browse.append_row()) {
+        browse.refresh_row();
+        return 0;
+      }
+      edit.value = browse.table().get(field);
+    }
     confirmed = rule->instead(edit);
     exit_state = confirmed ? GE_ENTER : GE_ESCAPE;
   } else {

@@ -2,6 +2,7 @@
 // the alimony beneficiary's deed and court decision.
 #include "fields/forms.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,17 +43,23 @@ class FormWindow {
 
 }  // namespace
 
-bool row_form(CellEdit& edit, int top, int left, int bottom, int right, const std::vector<FormField>& fields,
-              const std::vector<std::string>& kept) {
+bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormField>& fields,
+                    const std::vector<std::string>& kept, bool always_write, const std::function<void()>& after) {
   ScopeFrame scope(RT().vars, "row form");
-  for (const FormField& f : fields) RT().vars.declare(f.field, edit.row(f.field));
-  for (const std::string& name : kept) RT().vars.declare(name, edit.row(name));
+  std::vector<std::string> names;
+  auto declare = [&](const std::string& name) {
+    if (table.field_index(name) < 0 || std::find(names.begin(), names.end(), name) != names.end()) return;
+    names.push_back(name);
+    RT().vars.declare(name, table.get(name));
+  };
+  for (const FormField& f : fields) declare(f.field);
+  for (const std::string& name : kept) declare(name);
   bool confirmed = false;
   {
-    FormWindow window(top, left, bottom, right);
+    FormWindow window(w.top, w.left, w.bottom, w.right);
     GetList gets;
     for (const FormField& f : fields) {
-      gets.push_back(Get::variable(top + f.row, left + f.col, "M->" + f.field, f.picture));
+      gets.push_back(Get::variable(w.top + f.row, w.left + f.col, "M->" + f.field, f.picture));
       if (f.valid) {
         auto check = f.valid;
         gets.back().valid = [check](Get&) { return check(); };
@@ -65,12 +72,25 @@ bool row_form(CellEdit& edit, int top, int left, int bottom, int right, const st
     READ(gets);
     confirmed = LASTKEY() != K_ESC;
   }
-  if (!confirmed) return false;
-  for (const FormField& f : fields)
-    if (!edit.write(f.field, named_value(f.field))) return false;
-  for (const std::string& name : kept)
-    if (!edit.write(name, named_value(name))) return false;
+  if (!confirmed && !always_write) return false;
+  if (after) after();
+  if (!table.row_locked() && !table.lock_row()) {
+    show_failure(table.error());
+    return false;
+  }
+  for (const std::string& name : names)
+    if (!table.put(name, named_value(name))) {
+      show_failure(table.error());
+      table.unlock();
+      return false;
+    }
+  table.unlock();
   return true;
+}
+
+bool row_form(CellEdit& edit, int top, int left, int bottom, int right, const std::vector<FormField>& fields,
+              const std::vector<std::string>& kept) {
+  return table_row_form(edit.cell.table(), {top, left, bottom, right}, fields, kept);
 }
 
 bool exempt_retirement_form(CellEdit& edit) {

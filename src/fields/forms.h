@@ -11,6 +11,9 @@
 #include "fields/rules.h"
 
 namespace kv {
+namespace dbf {
+class Table;
+}
 
 // One input of a row form, at a position inside the form's window.
 struct FormField {
@@ -21,6 +24,18 @@ struct FormField {
   std::function<bool()> valid = {};
   std::function<bool()> when = {};
 };
+
+// Reads fields of the current row of a table in a framed window (rows top..bottom,
+// columns left..right), over variables of the form's own that hold the row's fields; the
+// fields named in kept (filled by the checks, not typed) are copied as well. When the read
+// is confirmed, or whatever ended it with always_write, `after` runs and the fields are
+// written back under the row's lock. False when nothing was written or the write failed.
+struct FormWindowRect {
+  int top, left, bottom, right;
+};
+bool table_row_form(dbf::Table& table, FormWindowRect window, const std::vector<FormField>& fields,
+                    const std::vector<std::string>& kept = {}, bool always_write = false,
+                    const std::function<void()>& after = {});
 
 // Reads the fields of the cell's row in a framed window (rows top..bottom, columns
 // left..right) and writes them back under the row's lock, with the fields named in kept

@@ -41,6 +41,22 @@ TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
   EXPECT_EQ(t.get("I1_43").as_number(), 1500);
 }
 
+TEST_F(CellRules, FormOnTheNewRowPositionFillsANewRow) {
+  dbf::Table& t = copy_of(2);
+  put_value("NVALAPOSA", Value(22847.76));
+  put_value("NVALAPOSE", Value(1903.98));
+  t.go_bottom();
+  t.skip();  // the new-row position
+  TestCell cell(1, 12, "I1_17", copy_area(2));
+  cell.phantom_ = true;
+  device.type("1000\r100\r");
+  DOGET(cell, true);
+  EXPECT_EQ(cell.appended, 1);
+  EXPECT_EQ(t.record_count(), 2);
+  EXPECT_EQ(t.get("I1_17").as_number(), 1000);
+  EXPECT_EQ(t.get("I1_43").as_number(), 100);
+}
+
 TEST_F(CellRules, BeneficiaryFormEditsWhatTheAnswersEnable) {
   dbf::Table& t = copy_of(3);
   put_value("OPCIR_1", Value(42));

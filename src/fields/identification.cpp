@@ -4,7 +4,11 @@
 // dates, the occupation's enabling conditions and the rural-activity flags.
 #include "fields/identification.h"
 
+#include "fields/codetable.h"
+
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -19,8 +23,10 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "sys/path.h"
 #include "sys/process.h"
 #include "term/terminal.h"
+#include "toolkit/comum.h"
 #include "toolkit/messages.h"
 #include "workspace/lookups.h"
 
@@ -52,43 +58,6 @@ bool is_state(std::string_view uf) {
   return std::find(std::begin(kStates), std::end(kStates), u) != std::end(kStates);
 }
 
-// Reselects the caller's work area (and closes a table opened here) on every path.
-class OpenedTable {
- public:
-  explicit OpenedTable(int number)
-      : number_(number), before_(work_areas().selected()),
-        was_open_(work_areas().at(number) != nullptr) {
-    ok_ = was_open_ || ABERTURA(number);
-    if (ok_) work_areas().select(number);
-  }
-  ~OpenedTable() {
-    if (ok_ && !was_open_) work_areas().close(number_);
-    work_areas().select(before_);
-  }
-  OpenedTable(const OpenedTable&) = delete;
-  OpenedTable& operator=(const OpenedTable&) = delete;
-  bool ok() const { return ok_; }
-  dbf::Table& table() { return *work_areas().at(number_); }
-  int caller() const { return before_; }
-
- private:
-  int number_;
-  int before_;
-  bool was_open_;
-  bool ok_ = false;
-};
-
-// The first row for which the predicate holds (the table left on it); false at the end.
-template <class Predicate>
-bool find_row(dbf::Table& t, Predicate holds) {
-  t.clear_filter();
-  for (t.go_top(); !t.eof(); t.skip())
-    if (!t.deleted() && holds(t)) return true;
-  return false;
-}
-std::string field_text(const dbf::Table& t, std::string_view field) {
-  return ALLTRIM(t.get(field).as_text());
-}
 
 // The look-up list of a field, opened over the table the caller prepared.
 void lookup_list(std::string_view field, int caller_area) {
@@ -232,7 +201,32 @@ bool VE_TIPBAN(int kind) {
   return true;
 }
 
+namespace {
+// The bank of a deposit asset: its name and CNPJ go into the asset's fields.
+bool deposit_bank(std::string_view number) {
+  const std::string wanted = PADL(ALLTRIM(number), 3, '0');
+  if (ALLTRIM(number).empty()) return true;
+  OpenedTable banks(55);
+  if (!banks.ok()) return false;
+  dbf::Table& t = banks.table();
+  if (!find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "NUMBAN"), 3, '0') == wanted; })) {
+    lookup_list("M->NROBANCO", banks.caller());
+    return true;
+  }
+  put_value("REG_AVI", Value(LEFT(t.get("NOMEBAN").as_text(), 30)));
+  put_value("CPF_CNPJ", Value(TIRA_PONTO(field_text(t, "CNPJBAN"))));
+  if (wanted == "104" && ALLTRIM(text_value("CONTABAN")).size() < 13)
+    inform({box("A conta da caixa pode ser preenchida de 2 modos:"),
+            box("Se os 3 primeiros digitos for a operaçao coloque"),
+            box("os três primeiros dígitos e complete com zeros. "),
+            box("antes do nro da conta. Não tendo essa operação  "),
+            box("só digite os numeros sem os zeros.")});
+  return true;
+}
+}  // namespace
+
 bool QUALBAN(std::string_view number, int mode) {
+  if (mode == 2) return deposit_bank(number);
   if (mode != 1) return true;
   const int kind = int_value("TIPOCONTA");
   const std::string bank = ALLTRIM(number);
@@ -549,6 +543,156 @@ bool SOMA_CONJ() {
   return true;
 }
 
+namespace {
+
+void paint_spouse_values() {
+  static const char* const kShown[] = {"I13_1C", "I13_4C", "I13_2C", "I13_3C", "I13_5C"};
+  for (int i = 0; i < 5; ++i) show_at(4 + i, 25, TRANSFORM(named_value(kShown[i], Value(0.0)), "@Ez 999,999,999.99"));
+  show_at(10, 25, TRANSFORM(named_value("I9_2", Value(0.0)), "@Ez 999,999,999.99"));
+}
+
+// The register of the taxpayers of a folder, opened on its own (the program's current
+// folder and its register stay as they are).
+std::unique_ptr<dbf::Table> open_register_of(const std::string& folder) {
+  if (ALLTRIM(folder).empty()) return nullptr;
+  const std::string file =
+      sys::to_native_path(sys::join_program(ALLTRIM(folder), "IMP09" + text_value(var::CANOATUAL) + ".DBF"));
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return nullptr;
+  dbf::Error error;
+  return dbf::Table::open(file, dbf::Mode::shared, error);
+}
+
+bool stand_on_cpf(dbf::Table& reg, const std::string& cpf) {
+  return find_row(reg, [&](const dbf::Table& r) { return field_text(r, "CPF") == cpf; });
+}
+
+// TRAZVALCONJ: the values of the spouse's register row. False when this declaration gives
+// up fetching them.
+bool bring_spouse_values(dbf::Table& spouse) {
+  put_value("CONJPAD", spouse.get("USAPADRAO"));
+  put_value("I9_3", spouse.get("SALDO"));
+  if (field_text(spouse, "I9_4") == "S") {
+    if (ask({box("Na declaração do conjuge já está  marcada para buscar"),
+             box("essas informações. Somente na declaração daquele que "),
+             box("estiver declarado os bens em comum pode estar marcado"),
+             box("Deseja que o programa retire a marca da outra declaração?")})) {
+      if (!spouse.lock_row()) {
+        show_failure(spouse.error());
+        return false;
+      }
+      bool ok = spouse.put("I9_4", Value("N"));
+      for (const char* f : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C", "I9_2", "I9_3"})
+        ok = ok && spouse.put(f, Value(0.0));
+      spouse.unlock();
+      if (!ok) show_failure(spouse.error());
+    } else {
+      put_value("I9_5", Value("N"));
+      clear_spouse_values();
+      paint_spouse_values();
+      return false;
+    }
+  }
+  if (ALLTRIM(text_value("CONJPAD")).empty()) {
+    inform({box("A declaração do conjuge não foi feita ou ainda "),
+            box("não foi definido o tipo do formulário. Verique!")});
+    clear_spouse_values();
+    return true;
+  }
+  put_value("I13_4C", spouse.get("I13_35"));
+  put_value("I13_1C", spouse.get("I13_20"));
+  put_value("I13_2C", spouse.get("I13_44"));
+  put_value("I13_3C", spouse.get("I13_45"));
+  put_value("I13_5C", spouse.get("EXGSUSP"));
+  const double total = number_value("I13_1C") + number_value("I13_2C") + number_value("I13_3C") +
+                       number_value("I13_5C") - number_value("I13_4C");
+  put_value("I9_2", Value(total));
+  put_value("I13_43", Value(total));
+  return true;
+}
+
+}  // namespace
+
+bool CPF_CONJU(std::string_view name, int mode) {
+  if (mode == 1) return true;
+  const std::string cpf = TIRA_PONTO(text_value(bare(name)));
+  if (!VAL_CPF(ALLTRIM(cpf), false)) return false;
+  if (mode == 3 && ALLTRIM(cpf).empty()) {
+    put_value("I9_4", Value("N"));
+    (void)INFO_CONJU(1);
+  }
+  return true;
+}
+
+bool BUSCA_CONJU(std::string_view answer, int show) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a != "S" && a != "N") {
+    error_box({box("Digite (S)im ou N)ão caso deseje transportar automáticamente os"),
+               box("valores da declaração do conjuge. Lembre-se que só deve ser "),
+               box("respondido com S(sim) na declaração do conjuge contiver bens em comum.")});
+    return false;
+  }
+  const bool ok = INFO_CONJU(show);
+  if (trimmed("I9_4") == "S" || trimmed("I9_5") == "S") {
+    put_value("I9_6", Value("S"));
+    show_at(2, 36, "S");
+  }
+  return ok;
+}
+
+bool INFO_CONJU(int show) {
+  const std::string cpf = ALLTRIM(TIRA_PONTO(text_value("CPFCONJU")));
+  const bool fetch = trimmed("I9_4") == "S";
+  const bool typed = trimmed("I9_5") == "S";
+  if (cpf.empty() || (!fetch && !typed)) {
+    clear_spouse_values();
+    put_value("I9_4", Value("N"));
+    if (show == 1) paint_spouse_values();
+    return false;
+  }
+  if (fetch && typed) {
+    put_value("I9_5", Value("N"));
+    clear_spouse_values();
+    if (show == 1) paint_spouse_values();
+    return true;
+  }
+  if (!fetch) return true;
+  // The spouse's folder first, then every folder of the terminal's list.
+  const std::string here = text_value(var::LOCARQ);
+  std::vector<std::string> folders{ALLTRIM(text_value("DIRCONJU")).empty() ? here : text_value("DIRCONJU")};
+  if (dbf::Table* list = work_areas().at(50)) {
+    const std::int64_t at = list->recno();
+    for (list->go_top(); !list->eof(); list->skip())
+      if (!list->deleted()) folders.push_back(BAR_DIR(ALLTRIM(list->get("DIRETOR").as_text())));
+    list->go_to(at);
+  }
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    std::unique_ptr<dbf::Table> reg = open_register_of(folders[i]);
+    if (reg == nullptr || !stand_on_cpf(*reg, cpf)) continue;
+    if (!bring_spouse_values(*reg)) {
+      put_value("I9_4", Value("N"));
+      put_value("I9_6", Value("S"));
+    }
+    if (i > 0) {
+      // The spouse's declaration learns where this one is; this one remembers the spouse's.
+      if (reg->lock_row()) {
+        if (!reg->put("DIRCONJU", Value(here))) show_failure(reg->error());
+        reg->unlock();
+      }
+      put_value("DIRCONJU", Value(folders[i]));
+    }
+    if (show == 1) paint_spouse_values();
+    return true;
+  }
+  error_box(box("ATENÇÃO!CPF do conjuge não foi localizado nenhuma pasta."));
+  return false;
+}
+
+void MOSTRA_CONJUGE(int show) {
+  if (show == 1) paint_spouse_values();
+  put_value("I13_43", named_value("I9_2", Value(0.0)));
+}
+
 bool VE_ESPO(int kind) {
   const bool final_decl = trimmed("DECFINAL") == "S";
   if (kind == 1) return !final_decl;
@@ -702,6 +846,96 @@ bool ANO_CERTO(Date date, int which) {
 }
 
 // ---- occupation
+
+namespace {
+// A code table sought by the code or by the start of the description typed; true when the
+// row found matches what was typed.
+struct CodeAndText {
+  int table;
+  const char* code;
+  const char* text;
+  int text_width;
+  int show_row;
+  int code_col;
+  int text_col;
+};
+
+bool code_or_text(const CodeAndText& c, std::string_view field) {
+  const bool by_code = UPPER(bare(field)) == c.code;
+  const std::string typed = UPPER(trimmed(bare(field)));
+  OpenedTable codes(c.table);
+  if (!codes.ok()) return false;
+  dbf::Table& t = codes.table();
+  const bool found = !typed.empty() && find_row(t, [&](const dbf::Table& r) {
+    return by_code ? field_text(r, c.code) == typed : UPPER(field_text(r, c.text)).rfind(typed, 0) == 0;
+  });
+  const bool equal = found && (by_code ? true : UPPER(field_text(t, c.text)) == typed);
+  if (equal) {
+    put_value(c.code, t.get(c.code));
+    put_value(c.text, Value(PADR(t.get(c.text).as_text(), c.text_width)));
+  } else {
+    lookup_list("M->" + std::string(c.code), codes.caller());
+    if (trimmed(c.code).empty()) put_value(c.text, Value(SPACE(c.text_width)));
+  }
+  show_at(c.show_row, c.code_col, text_value(c.code));
+  show_at(c.show_row, c.text_col, text_value(c.text));
+  return true;
+}
+}  // namespace
+
+bool NAT_OCU(std::string_view field) {
+  if (UPPER(bare(field)) == "CODAT" && trimmed("CODAT").empty()) return true;
+  if (!code_or_text({59, "CODAT", "DESCRAT", 58, 19, 6, 9}, field)) return false;
+  if (trimmed("CODAT") == "81") {
+    error_box(box("O código ") + trimmed("CODAT") + box(" não tem a ocupação principal"));
+    put_value("CDPRO", Value(SPACE(3)));
+    put_value("OCUPACAO", Value(SPACE(69)));
+    show_at(20, 5, SPACE(3));
+    show_at(20, 9, SPACE(69));
+  }
+  return true;
+}
+
+bool VERPROF(std::string_view field) {
+  if (UPPER(bare(field)) == "CDPRO" && trimmed("CDPRO").empty()) return trimmed("CODAT") != "81";
+  return code_or_text({58, "CDPRO", "OCUPACAO", 69, 20, 5, 9}, field);
+}
+
+bool VE_PAIS(int kind) {
+  const char* field = kind == 1 ? "CODPAIS" : "CODEXTE";
+  const int width = kind == 1 ? 40 : 34;
+  const std::string code = trimmed(field);
+  if (code.empty()) {
+    show_at(15, 10, SPACE(width));
+    if (kind == 2) put_value("VAL_PARTE", Value(0.0));
+    return true;
+  }
+  {
+    OpenedTable countries(60);
+    if (!countries.ok()) return false;
+    dbf::Table& t = countries.table();
+    const std::string wanted = PADL(code, 3, '0');
+    if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "CODPAIS"), 3, '0') == wanted; })) {
+      show_at(15, 10, PADR(t.get("NOMPAIS").as_text(), width));
+    } else {
+      put_value("COD", Value(""));
+      lookup_list("M->" + std::string(field), countries.caller());
+      if (trimmed(field) == code && ALLTRIM(text_value("COD")).empty()) put_value(field, Value(SPACE(3)));
+    }
+  }
+  if (kind != 1) return true;
+  const std::string embassy = trimmed("CODEMB");
+  OpenedTable embassies(61);
+  if (!embassies.ok()) return false;
+  dbf::Table& e = embassies.table();
+  if (embassy.empty() || !find_row(e, [&](const dbf::Table& r) { return field_text(r, "CD_EX") == embassy; })) {
+    lookup_list("M->CODEMB", embassies.caller());
+    return true;
+  }
+  show_at(16, 15,
+          PADR(field_text(e, "NM_CIDADE") + ", " + field_text(e, "NM_PAIS") + ", " + field_text(e, "NM_REP"), 62));
+  return true;
+}
 
 bool VE_OCUP(std::string_view nature) {
   if (trimmed("DECFINAL") == "S") return false;

@@ -28,6 +28,8 @@ bool SE_EXTER();
 
 // ---- refund and debit bank
 bool VE_TIPBAN(int kind);
+// Mode 1 the refund or debit bank (BANCO); mode 2 the bank of a deposit asset, whose name
+// and CNPJ fill REG_AVI and CPF_CNPJ.
 bool QUALBAN(std::string_view number, int mode);
 bool VEJAAG(std::string_view agency);
 std::string PICBANCO(std::string_view bank);  // the picture of CONTACO (may shorten it)
@@ -60,6 +62,15 @@ bool PRENC_MANU(std::string_view answer);
 bool PMANU();
 bool SOMA_CONJ();
 bool VE_ESPO(int kind);
+// The spouse's CPF (mode 1 accepts as typed; mode 3 with an empty CPF also stops fetching
+// the spouse's values).
+bool CPF_CONJU(std::string_view name, int mode);
+// Whether to fetch the values of the spouse's declaration (I9_4).
+bool BUSCA_CONJU(std::string_view answer, int show);
+// Fetches or clears the spouse's values: the spouse is sought by CPF in the register of
+// the spouse's folder (DIRCONJU, else this one), then in every folder of the list.
+bool INFO_CONJU(int show);
+void MOSTRA_CONJUGE(int show);
 bool INFO_VAZIA(const Value& value, int kind);
 
 // ---- final estate and departure declarations
@@ -71,6 +82,12 @@ bool VESESAIDA(std::string_view answer);
 bool ANO_CERTO(Date date, int which);
 
 // ---- occupation
+// The nature of the occupation (field "M->CODAT" or "M->DESCRAT") and the occupation
+// ("M->CDPRO" or "M->OCUPACAO"): sought by code or description, else the look-up list.
+bool NAT_OCU(std::string_view field);
+bool VERPROF(std::string_view field);
+// Country of a resident abroad (kind 1, with the embassy) or of a capital gain (kind 2).
+bool VE_PAIS(int kind);
 bool VE_OCUP(std::string_view nature);
 bool VE_OCUP1(std::string_view value, int kind);
 

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dbf/table.h"
+#include "fields/test_cell.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/structures.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -81,6 +85,35 @@ TEST_F(IdentificationRules, ReceiptNumbersCarryTwoCheckDigits) {
   EXPECT_EQ(DVFUNDO("11.222.333/0001-81"), "89");
 }
 
+TEST_F(IdentificationRules, RectificationTakesThisYearsReceipt) {
+  struct Case {
+    const char* current;   // RECIBOATU before
+    const char* previous;  // NRORECIBO before
+    int keys;              // 0 no box; 1 a box closed with Enter (yes); 2 "no"
+    bool accepted;
+    const char* message;
+    const char* previous_after;
+  };
+  const Case cases[] = {
+      {"123456789091", "", 0, true, "", "123456789091"},
+      {"123456789091", "999999999999", 1, true, "Uma nova retificadora?", "123456789091"},
+      {"123456789091", "999999999999", 2, true, "Uma nova retificadora?", "999999999999"},
+      {"", "", 1, false, "Para ser uma retificadora é necessário ter o campo\r\nÚltimo recibo de 2024 preenchido", ""},
+  };
+  for (const Case& c : cases) {
+    put_value("RETIFICA", Value("S"));
+    put_value("RECIBOATU", Value(PADR(c.current, 12)));
+    put_value("NRORECIBO", Value(PADR(c.previous, 12)));
+    clear_box();
+    if (c.keys == 1) device.keys({K_ENTER});
+    if (c.keys == 2) device.keys({'n'});
+    EXPECT_EQ(VE_RETIF("M->RETIFICA"), c.accepted) << c.current << "/" << c.previous;
+    EXPECT_EQ(last_box(), c.message) << c.current << "/" << c.previous;
+    EXPECT_EQ(ALLTRIM(text_value("NRORECIBO")), c.previous_after) << c.current << "/" << c.previous;
+    if (c.keys != 2 && c.accepted) EXPECT_EQ(ALLTRIM(text_value("RECIBOATU")), "");
+  }
+}
+
 TEST_F(IdentificationRules, AccountKindAndPicture) {
   struct Kind {
     int kind;
@@ -126,24 +159,13 @@ TEST_F(IdentificationRules, AccountKindAndPicture) {
 }
 
 TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
-  ship_table("BANCOS");
-  ASSERT_TRUE(ABERTURA(55));
-  struct Bank {
-    const char* number;
-    const char* name;
-    const char* debit;
-    const char* deposit;
-  };
-  for (const Bank& b : {Bank{"001", "BANCO DO BRASIL", "S", "S"}, Bank{"237", "BRADESCO", "N", "S"},
-                        Bank{"999", "SEM DEPOSITO", "N", "N"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("NUMBAN", Value(b.number)));
-    ASSERT_TRUE(areas.current()->put("NOMEBAN", Value(b.name)));
-    ASSERT_TRUE(areas.current()->put("DEBAUTO", Value(b.debit)));
-    ASSERT_TRUE(areas.current()->put("DEPOSITO", Value(b.deposit)));
-    areas.current()->unlock();
-  }
-  areas.close(55);
+  test::code_table_rows(*this, "BANCOS", 55,
+                        {{{"NUMBAN", Value("001")}, {"NOMEBAN", Value("BANCO DO BRASIL")}, {"DEBAUTO", Value("S")},
+                          {"DEPOSITO", Value("S")}},
+                         {{"NUMBAN", Value("237")}, {"NOMEBAN", Value("BRADESCO")}, {"DEBAUTO", Value("N")},
+                          {"DEPOSITO", Value("S")}},
+                         {{"NUMBAN", Value("999")}, {"NOMEBAN", Value("SEM DEPOSITO")}, {"DEBAUTO", Value("N")},
+                          {"DEPOSITO", Value("N")}}});
   put_value("TIPOCONTA", Value(1.0));
   put_value("I13_36", Value(0.0));
   put_value("DEBITAUT", Value("N"));
@@ -178,17 +200,10 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
 }
 
 TEST_F(IdentificationRules, MunicipalityOfTheState) {
-  ship_table("TABMUNI");
-  ASSERT_TRUE(ABERTURA(64));
-  for (auto [name, uf, number] : {std::tuple{"CAMPINAS", "SP", "6291"}, std::tuple{"SAO PAULO", "SP", "7107"},
-                                  std::tuple{"CAMPINAS DO SUL", "RS", "8561"}}) {
-    ASSERT_TRUE(ADD_REC(5));
-    ASSERT_TRUE(areas.current()->put("NOMEMUNI", Value(name)));
-    ASSERT_TRUE(areas.current()->put("UNIFED", Value(uf)));
-    ASSERT_TRUE(areas.current()->put("NROMUNI", Value(number)));
-    areas.current()->unlock();
-  }
-  areas.close(64);
+  test::code_table_rows(*this, "TABMUNI", 64,
+                        {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
+                         {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}},
+                         {{"NOMEMUNI", Value("CAMPINAS DO SUL")}, {"UNIFED", Value("RS")}, {"NROMUNI", Value("8561")}}});
   struct Case {
     const char* typed;
     const char* uf;
@@ -245,6 +260,13 @@ TEST_F(IdentificationRules, PhoneLinkNeedsTheAreaCodeAndAnHttpsAddress) {
   put_value("ENDWHATS", Value("http://wa.me"));
   EXPECT_FALSE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
   EXPECT_EQ(last_box(), "O endereço do serviço de mensagens deve começar com https://");
+  put_value("ENDWHATS", Value("https://wa.me"));
+  put_value("NAVEGADOR", Value("true"));  // a program that takes the link and ends
+  EXPECT_TRUE(run(false, [] { return ACESSOSITE("M->TELCELU"); }));
+  EXPECT_EQ(last_box(), "");
+  put_value("NAVEGADOR", Value("navegador-que-nao-existe"));
+  EXPECT_FALSE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
+  EXPECT_EQ(last_box(), "Não foi possível abrir o navegador: navegador-que-nao-existe");
   put_value("TELCELU", Value("         "));
   EXPECT_TRUE(run(false, [] { return ACESSOSITE("M->TELCELU"); }));  // no phone: nothing
 }
@@ -282,6 +304,42 @@ TEST_F(IdentificationRules, YesNoAnswersAndTheirSideEffects) {
   put_value("CPFCONJU", Value(std::string(11, ' ')));
   EXPECT_FALSE(run(true, [] { return VECONJ("S"); }));
   EXPECT_EQ(last_box(), "Não foi encontrado o CPF do(a) Meeiro(a) na tela de identificação!(F6)");
+}
+
+TEST_F(IdentificationRules, EstateAnswersAndWhatTheyClear) {
+  struct Case {
+    int which;
+    const char* answer;
+    bool accepted;
+    const char* message;
+    const char* field;  // a value afterwards
+    const char* value;
+  };
+  const Case cases[] = {
+      {1, "X", false, "Informe com 'S'(Sim) ou 'N'(Não) se é uma declaração final.", "DECFINAL", "S"},
+      {1, "S", true, "", "DECJUDI", "S"},
+      {2, "S", true, "", "USAPADRAO", "N"},
+      {3, "N", true, "", "INDPES", ""},
+      {5, "S", true, "Retire o(s) nome(s) do(s) herdeiro(s) no bem\r\nque ainda está para inventariar", "INDSFIM", "S"},
+      {6, "?", false, "", "INDPES", "S"},  // refused without a message; nothing changes
+  };
+  for (const Case& c : cases) {
+    put_value("DECFINAL", Value("S"));
+    put_value("DECJUDI", Value(" "));
+    put_value("USAPADRAO", Value("S"));
+    put_value("INDPES", Value("S"));
+    put_value("QTD_QUOTA", Value(3.0));
+    put_value("EMAIL", Value("joana@empresa.com"));
+    clear_box();
+    if (*c.message) device.keys({K_ENTER});
+    EXPECT_EQ(VESEFINAL(c.answer, c.which), c.accepted) << c.which << c.answer;
+    EXPECT_EQ(last_box(), c.message) << c.which << c.answer;
+    EXPECT_EQ(ALLTRIM(text_value(c.field)), c.value) << c.which << c.answer;
+    if (c.which == 2) {
+      EXPECT_EQ(ALLTRIM(text_value("EMAIL")), "");  // a judicial sharing has no e-mail
+      EXPECT_EQ(number_value("QTD_QUOTA"), 1);
+    }
+  }
 }
 
 TEST_F(IdentificationRules, RuralActivityCannotLeaveWhileItHasValues) {
@@ -347,6 +405,81 @@ TEST_F(IdentificationRules, EstateAndDepartureDates) {
   EXPECT_FALSE(run(true, [] { return ANO_CERTO(STOD("20240101"), 1); }));
   EXPECT_EQ(last_box(), "O programa destina-se apenas a saída Definitiva ocorrida em 2023");
   EXPECT_TRUE(run(false, [] { return ANO_CERTO(STOD("20230201"), 2); }));
+}
+
+TEST_F(IdentificationRules, NatureOfTheOccupationByCodeOrDescription) {
+  test::code_table_rows(*this, "CODNATUR", 59,
+                        {{{"CODAT", Value("11")}, {"DESCRAT", Value("EMPREGADO DE EMPRESA")}},
+                         {{"CODAT", Value("81")}, {"DESCRAT", Value("APOSENTADO")}}});
+  struct Case {
+    const char* field;
+    const char* code;
+    const char* text;
+    const char* message;
+    const char* code_after;
+    const char* text_after;
+  };
+  const Case cases[] = {
+      {"M->CODAT", "11", "", "", "11", "EMPREGADO DE EMPRESA"},
+      {"M->DESCRAT", "  ", "empregado de empresa", "", "11", "EMPREGADO DE EMPRESA"},
+      {"M->CODAT", "81", "", "O código 81 não tem a ocupação principal", "81", "APOSENTADO"},
+      {"M->CODAT", "  ", "", "", "", ""},  // an empty code is accepted as it is
+  };
+  for (const Case& c : cases) {
+    put_value("CODAT", Value(c.code));
+    put_value("DESCRAT", Value(c.text));
+    put_value("CDPRO", Value("225"));
+    EXPECT_TRUE(run(*c.message, [&] { return NAT_OCU(c.field); })) << c.field << c.code;
+    EXPECT_EQ(last_box(), c.message) << c.code;
+    EXPECT_EQ(ALLTRIM(text_value("CODAT")), c.code_after) << c.field << c.code;
+    EXPECT_EQ(ALLTRIM(text_value("DESCRAT")), c.text_after) << c.field << c.code;
+    EXPECT_EQ(ALLTRIM(text_value("CDPRO")), *c.message ? "" : "225") << c.code;
+  }
+}
+
+TEST_F(IdentificationRules, SpouseValuesComeFromTheFolderWhereTheSpouseIs) {
+  // The spouse's declaration is in a second folder of the list.
+  const std::filesystem::path other = root / "pasta2";
+  std::filesystem::create_directories(other);
+  dbf::Error error;
+  const std::string reg = (other / "IMP0924.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(reg, table_structure(9)->fields, error)) << error.message;
+  {
+    std::unique_ptr<dbf::Table> t = dbf::Table::open(reg, dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t && t->append_blank());
+    for (auto [field, v] : {std::pair{"CPF", Value("52998224725")}, std::pair{"USAPADRAO", Value("N")},
+                            std::pair{"I13_20", Value(1000.0)}, std::pair{"I13_44", Value(200.0)},
+                            std::pair{"I13_45", Value(50.0)}, std::pair{"I13_35", Value(250.0)},
+                            std::pair{"SALDO", Value(10.0)}})
+      ASSERT_TRUE(t->put(field, v)) << field;
+    t->unlock();
+  }
+  ASSERT_TRUE(ABERTURA(50));
+  for (const std::filesystem::path& folder : {taxpayer, other}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("DIRETOR", Value(folder.string() + "/")));
+    areas.current()->unlock();
+  }
+  put_value("CPFCONJU", Value("52998224725"));
+  put_value("DIRCONJU", Value(""));
+  put_value("I9_4", Value("S"));
+  put_value("I9_5", Value("N"));
+  EXPECT_TRUE(run(false, [] { return BUSCA_CONJU("S", 0); }));
+  EXPECT_EQ(number_value("I9_2"), 1000.0);  // 1000 + 200 + 50 + 0 - 250
+  EXPECT_EQ(number_value("I13_1C"), 1000.0);
+  EXPECT_EQ(text_value("I9_6"), "S");
+  EXPECT_EQ(text_value("DIRCONJU"), other.string() + "/");
+
+  // A spouse found in no folder: the message, and the answer stays as typed.
+  put_value("CPFCONJU", Value("11144477735"));
+  put_value("DIRCONJU", Value(""));
+  EXPECT_FALSE(run(true, [] { return BUSCA_CONJU("S", 0); }));
+  EXPECT_EQ(last_box(), "ATENÇÃO!CPF do conjuge não foi localizado nenhuma pasta.");
+  EXPECT_EQ(text_value("I9_4"), "S");
+
+  put_value("I9_4", Value("N"));  // neither fetched nor typed: the values are cleared
+  EXPECT_FALSE(INFO_CONJU(0));
+  EXPECT_EQ(number_value("I9_2"), 0);
 }
 
 }  // namespace

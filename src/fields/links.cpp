@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/forms.h"
 #include "fields/identification.h"
 #include "grid/grid.h"
 #include "rt/money.h"
@@ -19,6 +20,7 @@
 #include "storage/docnum.h"
 #include "storage/locks.h"
 #include "toolkit/messages.h"
+#include "toolkit/uistate.h"
 #include "workspace/declaration.h"
 #include "workspace/yearconst.h"
 
@@ -245,6 +247,153 @@ bool default_shares_for_all_assets() {
   for (int link : links) ok = ANEXHER(link, 0) && ok;
   put_value("INDPES", mark);
   return ok;
+}
+
+bool offer_default_shares() {
+  Declaration* d = open_declaration();
+  dbf::Table* people = d ? d->copy(3) : nullptr;
+  if (people == nullptr || registered_heirs(*people).empty()) return true;
+  if (!ask({box("Transfere agora o percentual padrão "), box("dos herdeiros para todos os bens? ")})) return true;
+  return default_shares_for_all_assets();
+}
+
+// ---- asset-to-income link
+
+namespace {
+
+// The income fields an asset yields, by its group and code.
+struct IncomeFields {
+  const char* first = nullptr;
+  const char* first_label = nullptr;
+  const char* second = nullptr;
+  const char* second_label = nullptr;
+  const char* description = nullptr;  // other exempt income's description of funds
+};
+
+bool income_fields(const std::string& group, const std::string& code, IncomeFields& f) {
+  const int c = static_cast<int>(VAL(code));
+  if (group == "03" && c == 1) f = {"I1_15", "I09-Lucro distribuido", "I1_32", "E08-Juros de capital"};
+  else if (group == "04" && c == 1) f = {"I1_37", "I12-Rend.  Poupanca"};
+  else if (group == "04" && c == 3) f = {"I1_37", "I12-LCI,LCA,CRA,CRI"};
+  else if (group == "04" && c == 2) f = {"I1_38", "E06-Apli.Financeira"};
+  else if (group == "07" && (c == 1 || c == 4 || c == 6 || c == 7 || c == 8 || c == 10 || c == 11))
+    f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  "};
+  else if (group == "07" && c == 2)
+    f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  ", "Fundos de Investimento em Fiagro"};
+  else if (group == "07" && c == 3)
+    f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  ", "Fundos de Investimento Imobiliario (FII)"};
+  else return false;
+  return true;
+}
+
+std::string asset_text(dbf::Table& a, std::string_view field) {
+  const Value v = a.get(field);
+  return v.is_text() ? ALLTRIM(v.as_text()) : std::string();
+}
+
+// The value panel of the current income row; the name is asked until given when the row
+// has none.
+bool value_panel(dbf::Table& income, dbf::Table& asset, const IncomeFields& f) {
+  const int link = static_cast<int>(asset.get("I7_6").as_number());
+  if (!income.lock_row() || !income.put("REFBEM", Value(link))) {
+    show_failure(income.error());
+    return false;
+  }
+  income.unlock();
+  ui_terminal().write(9, 8, cp850(f.first_label));
+  if (f.second) ui_terminal().write(10, 8, cp850(f.second_label));
+  std::vector<FormField> fields;
+  const bool without_name = ALLTRIM(income.get("I1_2").as_text()).empty();
+  if (without_name) fields.push_back({2, 7, "I1_2", "@s29"});
+  fields.push_back({3, 23, f.first, "@Ez 999,999,999.99"});
+  if (f.second) fields.push_back({4, 23, f.second, "@Ez 999,999,999.99"});
+  for (;;) {
+    const bool written = table_row_form(income, {6, 10, 13, 60}, fields, {}, true);
+    if (!written) return false;
+    if (!without_name || !ALLTRIM(income.get("I1_2").as_text()).empty()) break;
+    error_box(box("É necessário colocar o nome da fonte pagadora"));
+  }
+  if (f.description != nullptr && f.second != nullptr && income.get(f.second).as_number() > 0) {
+    if (!income.lock_row() || !income.put("I1_35", Value(f.description))) show_failure(income.error());
+    income.unlock();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MOSVAL() {
+  Declaration* d = open_declaration();
+  dbf::Table* income = d ? d->copy(2) : nullptr;
+  dbf::Table* asset = d ? d->copy(4) : nullptr;
+  if (income == nullptr || asset == nullptr) return false;
+  IncomeFields f;
+  if (!income_fields(asset_text(*asset, "GRPO"), asset_text(*asset, "CODB"), f)) return false;
+  return value_panel(*income, *asset, f);
+}
+
+void LANCA_REND(std::string_view flag) {
+  if (ALLTRIM(flag) != "S") return;
+  Declaration* d = open_declaration();
+  dbf::Table* income = d ? d->copy(2) : nullptr;
+  dbf::Table* asset = d ? d->copy(4) : nullptr;
+  if (income == nullptr || asset == nullptr) return;
+  if (asset_text(*asset, "I7_7") == "S") {
+    inform(box("O Rendimento desse Bem por estar no exterior deve ser apurado no GCAP de Bens Móveis no Exterior"));
+    return;
+  }
+  IncomeFields f;
+  if (!income_fields(asset_text(*asset, "GRPO"), asset_text(*asset, "CODB"), f)) return;
+  const std::string cnpj = digits(asset_text(*asset, "CPF_CNPJ"));
+  if (cnpj.empty()) {
+    inform({box("Para lançar o valor do rendimento preencha"), box("o CNPJ e também o nome da fonte pagadora")});
+    return;
+  }
+  const int link = static_cast<int>(asset->get("I7_6").as_number());
+  const std::string owner = digits(asset_text(*asset, "CPFDEP"));
+  auto find = [&](auto holds) {
+    for (income->go_top(); !income->eof(); income->skip())
+      if (!income->deleted() && holds()) return true;
+    return false;
+  };
+  income->clear_filter();
+  const std::string ask_value = "Deseja lançar na F1 o valor do rendimento?";
+  if (find([&] { return link != 0 && static_cast<int>(income->get("REFBEM").as_number()) == link; })) {
+    const bool empty_value = income->get(f.first).as_number() <= 0.01 ||
+                             (f.second != nullptr && income->get(f.second).as_number() <= 0.01);
+    if (empty_value && !ask(box(ask_value))) return;
+    (void)value_panel(*income, *asset, f);
+    return;
+  }
+  if (find([&] {
+        return digits(income->get("I1_3").as_text()) == cnpj && digits(income->get("I1_8").as_text()) == owner;
+      })) {
+    if (ask(box(ask_value))) {
+      if (asset_text(*asset, "REG_AVI").empty()) {
+        if (asset->lock_row() && asset->put("REG_AVI", Value(LEFT(income->get("I1_2").as_text(), 30))))
+          asset->unlock();
+        else
+          show_failure(asset->error());
+      }
+      (void)value_panel(*income, *asset, f);
+    }
+    return;
+  }
+  if (!ask(box("Deseja criar na F1 esse rendimento?"))) {
+    inform(box("Rendimento não lançado"));
+    return;
+  }
+  const bool dependant = !owner.empty();
+  if (!income->append_blank() || !income->put("CPF", Value(d->cpf())) ||
+      !income->put("I1_1", Value(dependant ? "D" : "J")) || !income->put("I1_11", Value(dependant ? "N" : "S")) ||
+      (dependant && !income->put("I1_8", Value(owner))) || !income->put("REFBEM", Value(link)) ||
+      !income->put("I1_2", Value(asset_text(*asset, "REG_AVI"))) || !income->put("I1_3", Value(cnpj_form(cnpj)))) {
+    show_failure(income->error());
+    income->unlock();
+    return;
+  }
+  income->unlock();
+  (void)value_panel(*income, *asset, f);
 }
 
 // ---- accumulated income

@@ -9,6 +9,13 @@
 
 namespace kv {
 
+// The asset-to-income link of the current asset (the assets' working copy): with flag "S",
+// the income line of the paying institution is found by the link number or by the payer's
+// CNPJ and the owner, or created, and its values asked. The income row's values panel:
+// MOSVAL, for the current income row and the current asset.
+void LANCA_REND(std::string_view flag);
+bool MOSVAL();
+
 // The heirs' shares of the asset with that link number, in the working copies: creates a
 // share row for every heir that has none, refreshes the others from the heir and the asset
 // (a share of 0 is left as it is), reports share rows whose heir is no longer registered;
@@ -16,6 +23,9 @@ namespace kv {
 bool ANEXHER(int link, int edit);
 // Deletes every share row and gives every asset the heirs' default shares again.
 bool default_shares_for_all_assets();
+// The question of the heirs' page once heirs are registered: the default shares of the
+// heirs for every asset now? Yes runs default_shares_for_all_assets.
+bool offer_default_shares();
 
 // The tax of accumulated income received in `month` ("01" to "12") for `months` months.
 struct RraTax {

@@ -9,6 +9,7 @@
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "term/keys.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -116,8 +117,79 @@ TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   put_value("INDPES", Value("S"));
   ASSERT_TRUE(ANEXHER(1, 0));
   set_share("ANA", 60);
-  ASSERT_TRUE(default_shares_for_all_assets());  // back to the default of every heir
+  device.keys({K_ENTER});  // "Transfere agora o percentual padrão ..." yes
+  ASSERT_TRUE(offer_default_shares());  // back to the default of every heir
   EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
+}
+
+class IncomeLink : public CellRules {
+ protected:
+  IncomeLink() {
+    put_value("CPF", Value("11144477735"));
+    income = &copy_of(2);
+    EXPECT_TRUE(income->delete_row());
+    income->unlock();
+    asset = &copy_of(4);
+  }
+  void set_asset(const char* group, const char* code, const char* cnpj, const char* owner) {
+    ASSERT_TRUE(asset->put("GRPO", Value(group)));
+    ASSERT_TRUE(asset->put("CODB", Value(code)));
+    ASSERT_TRUE(asset->put("CPF_CNPJ", Value(cnpj)));
+    ASSERT_TRUE(asset->put("CPFDEP", Value(owner)));
+    ASSERT_TRUE(asset->put("REG_AVI", Value("BANCO X")));
+    ASSERT_TRUE(asset->put("I7_6", Value(3)));
+    asset->unlock();
+  }
+  int live_income_rows() {
+    int n = 0;
+    for (income->go_top(); !income->eof(); income->skip()) n += income->deleted() ? 0 : 1;
+    return n;
+  }
+  Declaration declaration{11};
+  dbf::Table* income = nullptr;
+  dbf::Table* asset = nullptr;
+};
+
+TEST_F(IncomeLink, SavingsWithoutThePayersCnpjCreateNothing) {
+  set_asset("04", "01", "", "");
+  clear_box();
+  device.keys({K_ENTER});
+  LANCA_REND("S");
+  EXPECT_EQ(last_box(), "Para lançar o valor do rendimento preencha\r\no CNPJ e também o nome da fonte pagadora");
+  EXPECT_EQ(live_income_rows(), 0);
+  LANCA_REND("N");  // without the office's setting nothing is offered
+  EXPECT_EQ(live_income_rows(), 0);
+}
+
+TEST_F(IncomeLink, DependantsAssetCreatesTheIncomeOfTheDependant) {
+  set_asset("04", "01", "11222333000181", "39053344705");
+  device.keys({K_ENTER});  // create the income
+  device.type("150\r");   // the savings income
+  LANCA_REND("S");
+  ASSERT_EQ(live_income_rows(), 1);
+  income->go_top();
+  EXPECT_EQ(income->get("I1_1").as_text(), "D");
+  EXPECT_EQ(income->get("I1_11").as_text(), "N");
+  EXPECT_EQ(income->get("I1_8").as_text(), "39053344705");
+  EXPECT_EQ(ALLTRIM(income->get("I1_3").as_text()), "11.222.333/0001-81");
+  EXPECT_EQ(income->get("REFBEM").as_number(), 3);
+  EXPECT_EQ(income->get("I1_37").as_number(), 150);
+
+  // The row is found again by the link: its value is shown, no new row is made.
+  device.type("\x1b");
+  LANCA_REND("S");
+  EXPECT_EQ(live_income_rows(), 1);
+  income->go_top();
+  EXPECT_EQ(income->get("I1_37").as_number(), 150);
+
+  set_asset("04", "02", "33000167000101", "");
+  ASSERT_TRUE(asset->put("I7_6", Value(4)));
+  asset->unlock();
+  clear_box();
+  device.keys({'n', K_ENTER});
+  LANCA_REND("S");
+  EXPECT_EQ(last_box(), "Rendimento não lançado");
+  EXPECT_EQ(live_income_rows(), 1);
 }
 
 TEST(AccumulatedIncome, TaxByMonthsAndMonthOfReceipt) {

@@ -12,6 +12,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/codetable.h"
 #include "fields/identification.h"
 #include "grid/grid.h"
 #include "rt/named.h"
@@ -42,10 +43,6 @@ constexpr int kPostings = 13;
 constexpr int kAccounts = 62;
 constexpr int kMaster = 9;
 
-std::string text_field(const dbf::Table& t, std::string_view field) {
-  const Value v = t.get(field);
-  return v.is_text() ? ALLTRIM(v.as_text()) : std::string();
-}
 double number_field(const dbf::Table& t, std::string_view field) {
   const Value v = t.get(field);
   return v.is_number() ? v.as_number() : 0;
@@ -80,18 +77,18 @@ Account find_account(std::string_view code) {
   const std::string wanted = ALLTRIM(code);
   chart->clear_filter();
   for (chart->go_top(); !chart->eof(); chart->skip()) {
-    if (chart->deleted() || text_field(*chart, "CDCONTA") != wanted || wanted.empty()) continue;
+    if (chart->deleted() || field_text(*chart, "CDCONTA") != wanted || wanted.empty()) continue;
     a.found = true;
     a.code = wanted;
     a.description = chart->get("NMDESCRICA").as_text();
-    a.title = text_field(*chart, "CDSTATUS") == "N";
+    a.title = field_text(*chart, "CDSTATUS") == "N";
     a.page = static_cast<int>(number_field(*chart, "PAGINA"));
     a.line = static_cast<int>(number_field(*chart, "LINHA"));
-    a.cpf = text_field(*chart, "TEMCPF") == "S";
-    a.cnpj = text_field(*chart, "TEMCGC") == "S";
-    a.months = text_field(*chart, "LIVROCX") == "S";
-    a.name = text_field(*chart, "TEMDESCR") == "S";
-    a.note = text_field(*chart, "TEMOBSV") == "S";
+    a.cpf = field_text(*chart, "TEMCPF") == "S";
+    a.cnpj = field_text(*chart, "TEMCGC") == "S";
+    a.months = field_text(*chart, "LIVROCX") == "S";
+    a.name = field_text(*chart, "TEMDESCR") == "S";
+    a.note = field_text(*chart, "TEMOBSV") == "S";
     break;
   }
   return a;
@@ -101,7 +98,7 @@ Account find_account(std::string_view code) {
 bool summary_row(dbf::Table& t, std::string_view cpf) {
   t.clear_filter();
   for (t.go_top(); !t.eof(); t.skip())
-    if (!t.deleted() && text_field(t, "CPF") == cpf) break;
+    if (!t.deleted() && field_text(t, "CPF") == cpf) break;
   if (t.eof()) {
     if (!t.append_blank() || !t.put("CPF", Value(std::string(cpf)))) {
       show_failure(t.error());
@@ -154,13 +151,13 @@ struct Posting {
 
 Posting read_posting(const dbf::Table& t) {
   Posting p;
-  p.account = text_field(t, "CDCONTA");
+  p.account = field_text(t, "CDCONTA");
   p.name = t.get("DESCONTA").as_text();
   p.value = number_field(t, "VALODESP");
-  p.number = text_field(t, "NROCGCCPF");
+  p.number = field_text(t, "NROCGCCPF");
   p.from = static_cast<int>(number_field(t, "MESINI"));
   p.to = static_cast<int>(number_field(t, "MESFIM"));
-  p.dependant = text_field(t, "CPFDEPEN");
+  p.dependant = field_text(t, "CPFDEPEN");
   p.note = t.get("DESCRI").as_text();
   return p;
 }
@@ -190,10 +187,10 @@ int dependant_number(dbf::Table& people, std::string_view cpf, std::string_view 
   int count = 0;
   people.clear_filter();
   for (people.go_top(); !people.eof(); people.skip()) {
-    if (people.deleted() || text_field(people, "CPF") != cpf) continue;
+    if (people.deleted() || field_text(people, "CPF") != cpf) continue;
     if (number_field(people, "CODIDEPEN") >= 98) continue;
     ++count;
-    if (digits_of(text_field(people, "CPFDEPEN")) == digits_of(dependant))
+    if (digits_of(field_text(people, "CPFDEPEN")) == digits_of(dependant))
       return std::max(1, static_cast<int>(number_field(people, "NRODEPEN")));
   }
   return count == 0 ? -1 : 0;
@@ -318,8 +315,8 @@ std::string holder_of(std::string_view cpf) {
     const std::int64_t at = m.recno();
     m.clear_filter();
     for (m.go_top(); !m.eof(); m.skip())
-      if (!m.deleted() && text_field(m, "CPF") == cpf) {
-        holder = text_field(m, "NUSUAT");
+      if (!m.deleted() && field_text(m, "CPF") == cpf) {
+        holder = field_text(m, "NUSUAT");
         break;
       }
     if (!filter.empty()) (void)m.set_filter(filter);
@@ -343,8 +340,8 @@ bool ACHA_ITEM(int area, std::string_view cpf, std::string_view field, std::stri
   table.clear_filter();
   bool found = false;
   for (table.go_top(); !table.eof(); table.skip()) {
-    if (table.deleted() || text_field(table, "CPF") != cpf) continue;
-    if (UPPER(text_field(table, field)) == wanted && UPPER(text_field(table, kind)) == wanted_kind) {
+    if (table.deleted() || field_text(table, "CPF") != cpf) continue;
+    if (UPPER(field_text(table, field)) == wanted && UPPER(field_text(table, kind)) == wanted_kind) {
       found = true;
       break;
     }
@@ -493,7 +490,7 @@ bool write_back(const std::string& cpf) {
   if (!FIL_LOCK(0)) return false;
   postings->clear_filter();
   for (postings->go_top(); !postings->eof(); postings->skip())
-    if (!postings->deleted() && text_field(*postings, "CPF") == cpf && !postings->delete_row()) {
+    if (!postings->deleted() && field_text(*postings, "CPF") == cpf && !postings->delete_row()) {
       show_failure(postings->error());
       postings->unlock();
       return false;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
@@ -146,6 +150,33 @@ TEST_F(Postings, TransferIsRefusedWhileAnotherTerminalHoldsTheDeclaration) {
   dbf::Table& copy = *areas.at(kPostingsArea);
   copy.go_top();
   EXPECT_FALSE(copy.get("LANCADO").as_logical());  // still to be transferred
+}
+
+TEST_F(Postings, ScratchCopyIsTheTerminalsOwnAndGoesBackToTheTable) {
+  areas.select(kPostingsArea);
+  areas.close();  // LANCAMEN makes its own scratch copy
+  ASSERT_TRUE(ABERTURA(13));
+  for (const char* cpf : {kCpf, "52998224725"}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CPF", Value(cpf)));
+    ASSERT_TRUE(areas.current()->put("CDCONTA", Value("1004")));
+    ASSERT_TRUE(areas.current()->put("VALODESP", Value(10.0)));
+    areas.current()->unlock();
+  }
+  // A scratch copy left behind by a crash of this terminal is replaced.
+  const std::filesystem::path scratch = taxpayer / "TMP_1300.DBF";
+  { std::ofstream stale(scratch); stale << "lixo"; }
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ENTER});  // "Sair" of the postings menu
+  LANCAMEN();
+  const auto perms = std::filesystem::status(scratch).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  dbf::Table& postings = *areas.at(13);
+  std::vector<std::string> cpfs;
+  for (postings.go_top(); !postings.eof(); postings.skip()) cpfs.push_back(ALLTRIM(postings.get("CPF").as_text()));
+  std::sort(cpfs.begin(), cpfs.end());
+  EXPECT_EQ(cpfs, (std::vector<std::string>{kCpf, "52998224725"}));  // nobody's postings lost
+  EXPECT_EQ(areas.at(kPostingsArea), nullptr);
 }
 
 TEST_F(Postings, AccountAndMonthChecks) {

@@ -91,7 +91,16 @@ bool VAL_COD(CellEdit& edit, int kind);
 bool VAL_PARTI1(double share);
 bool VAL_PARTI2(double third, double owner);
 bool CALUCRO(CellEdit& edit);  // the foreign property's result in dollars
+// Totals of the foreign properties' results (the current table) into NTOTUS, NTOT20US and
+// NTOT20RS; show 1 paints them on the page.
+void SOMAREC(int show);
 bool TES_SIT(CellEdit& edit);
 bool BUS_BANCO(CellEdit& edit);
+// The rural entry-mode key: cash book, totals only, digital cash book, and round again; the
+// label goes to slot 3 (row 1, column 55 with where 1, else row 2, column 2).
+void MUDARURAL(int where);
+// Rebuilds the list of monthly asset expenses (working copy of table 10) from the assets:
+// a tenth of a year of each item's current value, for the codes that name an expense.
+bool BUSCA_DESP();
 
 }  // namespace kv

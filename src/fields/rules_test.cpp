@@ -12,6 +12,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/locks.h"
 #include "shell/shell_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
@@ -68,6 +69,28 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
     EXPECT_EQ(last_box(), c.message) << c.field << " " << c.keys;
     EXPECT_EQ(stored_text(t, c.field), c.stored) << c.field << " " << c.keys;
   }
+}
+
+TEST_F(CellRules, DependencyCodeIsLookedUp) {
+  test::code_table_rows(*this, "CODEPEN", 47,
+                        {{{"CODDEP", Value(21)}, {"DESCRICAO", Value("Filho(a) ou enteado(a) ate 21 anos")}},
+                         {{"CODDEP", Value(31)}, {"DESCRICAO", Value("Pais, avos")}}});
+  dbf::Table& t = copy_of(3);
+  put_value("OPCIR_1", Value(41));
+  // A code of the table: its description in a box titled "Descrição", the code kept.
+  clear_box();
+  device.type("31\r\r");
+  TestCell found(3, 3, "CODIDEPEN", copy_area(3), "999");
+  DOGET(found, false);
+  EXPECT_EQ(last_box(), "Pais, avos");
+  EXPECT_EQ(t.get("CODIDEPEN").as_number(), 31);
+  EXPECT_EQ(areas.at(47), nullptr);
+  // An unknown code: the list of codes opens and the code picked there is kept.
+  device.type("55\r");
+  device.keys({K_ENTER});
+  TestCell picked(3, 3, "CODIDEPEN", copy_area(3), "999");
+  DOGET(picked, false);
+  EXPECT_EQ(t.get("CODIDEPEN").as_number(), 21);
 }
 
 TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {

@@ -6,17 +6,36 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/cell.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
+#include "storage/locks.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
 
 namespace kv::test {
+
+// A shipped code table of the installation holding the rows given (field, value), closed
+// again afterwards: the rules open the code tables they read themselves.
+using FieldValues = std::vector<std::pair<const char*, Value>>;
+inline void code_table_rows(testing::StorageFixture& fixture, std::string_view stem, int number,
+                            const std::vector<FieldValues>& rows) {
+  fixture.ship_table(stem);
+  ASSERT_TRUE(ABERTURA(number));
+  for (const FieldValues& row : rows) {
+    ASSERT_TRUE(ADD_REC(5));
+    for (const auto& [name, value] : row) ASSERT_TRUE(fixture.areas.current()->put(name, value)) << name;
+    fixture.areas.current()->unlock();
+  }
+  fixture.areas.close(number);
+}
 
 // A grid cell over a table in a work area, counting what the edit cycle asked of the grid.
 class TestCell : public Cell {
