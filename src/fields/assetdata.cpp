@@ -29,9 +29,9 @@
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/uistate.h"
-#include "toolkit/uiutil.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
+#include "toolkit/keyboard.h"
 
 namespace kv {
 namespace {

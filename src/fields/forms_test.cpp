@@ -17,8 +17,6 @@ using test::CellRules;
 using test::TestCell;
 
 TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
-  // An accepted income cell recomputes the declaration's totals, which live in its values.
-  Declaration declaration{11};
   dbf::Table& t = copy_of(2);
   put_value("NVALAPOSA", Value(22847.76));
   put_value("NVALAPOSE", Value(1903.98));

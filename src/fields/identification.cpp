@@ -26,9 +26,9 @@
 #include "sys/path.h"
 #include "sys/process.h"
 #include "term/terminal.h"
-#include "toolkit/comum.h"
 #include "toolkit/messages.h"
 #include "workspace/lookups.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {

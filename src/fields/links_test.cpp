@@ -63,7 +63,6 @@ class HeirShares : public CellRules {
         shares->unlock();
       }
   }
-  Declaration declaration{11};
   dbf::Table* people = nullptr;
   dbf::Table* shares = nullptr;
   dbf::Table* assets = nullptr;
@@ -145,7 +144,6 @@ class IncomeLink : public CellRules {
     for (income->go_top(); !income->eof(); income->skip()) n += income->deleted() ? 0 : 1;
     return n;
   }
-  Declaration declaration{11};
   dbf::Table* income = nullptr;
   dbf::Table* asset = nullptr;
 };

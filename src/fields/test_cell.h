@@ -78,6 +78,10 @@ class TestCell : public Cell {
 
 class CellRules : public ShellTest {
  protected:
+  // Cells of the declaration's grids edit an open declaration: an accepted cell
+  // recomputes its totals, which live in the declaration's values.
+  Declaration declaration{11};
+
   // A working copy of year table n in its area, with one blank row to edit.
   dbf::Table& copy_of(int table) {
     const TableDef* def = table_structure(table);
