@@ -29,6 +29,7 @@
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
 #include "dbf/table.h"
+#include "storage/secretstore.h"
 
 namespace kv {
 namespace {
@@ -310,24 +311,41 @@ void variable_income_page() {
 
 // ---- Page 11: office control data, findings and notes.
 
-// The government-portal password: shown masked; F2 shows what is stored while the
-// page is open. A typed password replaces the stored one.
+// The government-portal password: the values keep its protected form (as the register
+// stores it); the page shows a mask, and Alt+V shows the password itself while the page is
+// open. A password typed over the mask is protected before it goes into the values, so
+// it is never held, saved or logged in the clear.
 bool g_show_password = false;
 
 constexpr std::string_view kPasswordName = "SENGOV";
+constexpr int kPasswordWidth = 40;   // the register's field
+constexpr int kPasswordShown = 30;
+
+std::string password_mask() {
+  return TRIM(text_value(kPasswordName)).empty() ? std::string() : std::string(8, '*');
+}
 
 Get password_input(int top, int left) {
   GetAccess access{
       [] {
-        const std::string stored = text_value(kPasswordName);
-        if (g_show_password) return Value(stored);
-        return Value(PADR(std::string(TRIM(stored).size(), '*'), 30));
+        if (!g_show_password) return Value(PADR(password_mask(), kPasswordShown));
+        const auto plain = load_secret(text_value(kPasswordName));
+        return Value(PADR(plain ? *plain : cp850("(ilegível)"), kPasswordShown));
       },
       [](const Value& v) {
         const std::string typed = TRIM(v.as_text());
-        // The mask given back unchanged keeps the stored password.
-        if (!g_show_password && typed == std::string(TRIM(text_value(kPasswordName)).size(), '*')) return;
-        put_value(kPasswordName, Value(v.as_text()));
+        // The mask (or the unreadable marker) given back unchanged keeps the stored value.
+        if (typed == password_mask() || typed == TRIM(cp850("(ilegível)"))) return;
+        if (g_show_password) {
+          const auto plain = load_secret(text_value(kPasswordName));
+          if (plain && TRIM(*plain) == typed) return;
+        }
+        const auto stored = store_secret(kPasswordWidth, typed, text_value(kPasswordName));
+        if (!stored) {
+          error_box(stored.message());
+          return;
+        }
+        put_value(kPasswordName, Value(*stored));
       }};
   return Get(top + 7, left + 14, std::string(kPasswordName), access, "@S30");
 }
@@ -353,7 +371,7 @@ void office_page() {
   g_show_password = false;
   const int top = origin_row(11);
   const int left = origin_col(11);
-  screen().set_key(K_F2, [](int) {
+  screen().set_key(K_ALT_V, [](int) {
     g_show_password = !g_show_password;
     if (Get* g = GETACTIVE()) g->update_buffer();
   });
@@ -365,19 +383,19 @@ void office_page() {
     if (key == K_ESC || leaving()) {
       put_value("LTEMERR", Value(false));
       put_value("TELA", Value(0));
-      screen().set_key(K_F2, {});
+      screen().set_key(K_ALT_V, {});
       g_show_password = false;
       return;
     }
     if (page_key_used()) {
       put_value("LTEMERR", Value(false));
-      screen().set_key(K_F2, {});
+      screen().set_key(K_ALT_V, {});
       g_show_password = false;
       return;
     }
     if (key == K_ENTER || key == K_TAB || key == K_PGDN) break;
   }
-  screen().set_key(K_F2, {});
+  screen().set_key(K_ALT_V, {});
   g_show_password = false;
   put_value("TECLAMUDA", Value(false));
   MRODAPE(18);
@@ -556,6 +574,9 @@ void GTELA(int page) {
     case 4: page4(); break;
     default: break;
   }
+  // The page's template slot is given back, so whoever opens slot 3 next (another page,
+  // the taxpayer frame of the selection) saves and restores the screen it really covers.
+  FECHAJAN(3);
 }
 
 }  // namespace kv

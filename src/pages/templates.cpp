@@ -895,7 +895,9 @@ std::string help_line(int n) {
     case 17: return "Shift TAB - volta para cálculos";
     case 18: return "Anote informações. INS=Inclui ALT L inclui n linhas. Ctrl Enter (ou Ctrl J) vai p/ erro.";
     case 19: return "Anote dados repetitivos - Crtl Enter - Transfere os dados";
-    case 20: return "Ctrl enter (ou Ctrl J) na SENHA acessa o e-Ecac limitado  Ctrl Enter no Celular acessa o WhatsApp";
+    case 20:
+      return "Ctrl enter (ou Ctrl J) na SENHA acessa o e-Ecac limitado  Ctrl Enter no Celular acessa o WhatsApp"
+             "  Alt V=mostra a senha";
     default: return {};
   }
 }
