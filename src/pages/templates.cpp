@@ -763,6 +763,8 @@ bool frame_byte(unsigned char b) {
 
 }  // namespace
 
+std::string fit_cells(std::string_view text, int width) { return fit(text, width); }
+
 TemplateContext template_context() {
   auto yes = [](std::string_view name) { return TRIM(text_value(name)) == "S"; };
   TemplateContext c;
@@ -849,14 +851,16 @@ std::string template_text(const PageTemplate& tpl) {
 
 void draw_template(const PageTemplate& tpl) {
   if (tpl.clear_first) ENCHETELA(' ', text_value(var::COR_ENCH_C));
-  put_value(var::NT, Value(tpl.page));
-  put_item(var::ALJ, tpl.page, Value(tpl.top));
-  put_item(var::ACJ, tpl.page, Value(tpl.left));
-  const int third = int_value(tpl.third_tel3 ? "COR_TEL3" : "COR_ENCHE", tpl.third_tel3 ? 63 : 31);
-  DEFINEJAN(3, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31), third, tpl.top, tpl.left,
-            tpl.top + tpl.height - 1, tpl.left + tpl.width - 1, tpl.boxed ? SLOT_BOX : SLOT_PLAIN);
-  ABREJAN(3);
-  if (!tpl.rows.empty()) ESCRJAN(3, template_text(tpl));
+  put_value(tpl.index, Value(tpl.page));
+  put_item(tpl.origin_rows, tpl.page, Value(tpl.top));
+  put_item(tpl.origin_cols, tpl.page, Value(tpl.left));
+  const std::string_view third_name =
+      !tpl.color3.empty() ? tpl.color3 : tpl.third_tel3 ? std::string_view("COR_TEL3") : std::string_view("COR_ENCHE");
+  const int type = tpl.type >= 0 ? tpl.type : tpl.boxed ? SLOT_BOX : SLOT_PLAIN;
+  DEFINEJAN(tpl.slot, int_value(tpl.color1, 30), int_value(tpl.color2, 31), int_value(third_name, 31), tpl.top,
+            tpl.left, tpl.top + tpl.height - 1, tpl.left + tpl.width - 1, type);
+  ABREJAN(tpl.slot);
+  if (!tpl.rows.empty()) ESCRJAN(tpl.slot, template_text(tpl));
 }
 
 void MOSTEL(int page) {

@@ -51,6 +51,16 @@ struct PageTemplate {
   bool boxed = false;
   bool clear_first = false;  // the screen is filled with COR_ENCH_C before drawing
   std::vector<std::string> rows = {};
+  // Frames other than the pages: the slot, its type, its colours and which origin table
+  // (ALJ/ACJ with NT, ALJA/ACJA with NTA, ALJB/ACJB with NTB) takes the origin.
+  int slot = 3;
+  int type = -1;  // -1: plain, or a box when `boxed`
+  std::string_view color1 = "COR_TEL1";
+  std::string_view color2 = "COR_TEL2";
+  std::string_view color3 = {};  // empty: COR_TEL3 or COR_ENCHE by third_tel3
+  std::string_view origin_rows = "ALJ";
+  std::string_view origin_cols = "ACJ";
+  std::string_view index = "NT";
 };
 
 // The variant context of the open declaration (its values and the year values).
@@ -62,8 +72,11 @@ PageTemplate page_template(int page, const TemplateContext& ctx);
 // lines and run-length markers for runs of five or more equal cells.
 std::string template_text(const PageTemplate& tpl);
 
-// Sets NT and the page origin (ALJ/ACJ) of the template, defines and opens slot 3 over it
-// and writes its text.
+// The UTF-8 text padded with blanks or cut to `width` cells.
+std::string fit_cells(std::string_view text, int width);
+
+// Sets the index (NT) and the origin (ALJ/ACJ) of the template, defines and opens its slot
+// (3 for the pages) over it and writes its text.
 void draw_template(const PageTemplate& tpl);
 // Draws page 6 and above (the pages whose template is a plain frame of labels).
 void MOSTEL(int page);

@@ -1,0 +1,316 @@
+// The auxiliary frames as data, one entry per frame (and variant), drawn with the same
+// slot-text painter as the page templates.
+#include "pages/frames.h"
+
+#include <string>
+#include <vector>
+
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/text.h"
+#include "term/terminal.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+
+namespace kv {
+namespace {
+
+std::string line(std::string_view first, std::string_view fill, int count, std::string_view last) {
+  std::string s(first);
+  for (int i = 0; i < count; ++i) s += fill;
+  return s + std::string(last);
+}
+
+// A frame at the auxiliary origins (ALJA/ACJA, index NTA) unless `main` is set.
+PageTemplate frame(int number, int top, int left, int rows, int cols, int slot, int type,
+                   std::vector<std::string> text, bool main = false) {
+  PageTemplate t;
+  t.page = number;
+  t.top = top;
+  t.left = left;
+  t.height = rows;
+  t.width = cols;
+  t.slot = slot;
+  t.type = type;
+  if (!main) {
+    t.origin_rows = "ALJA";
+    t.origin_cols = "ACJA";
+    t.index = "NTA";
+  }
+  const int text_width = type == SLOT_PLAIN ? cols : cols - 2;
+  for (std::string& row : text) row = fit_cells(row, text_width);
+  t.rows = std::move(text);
+  return t;
+}
+
+PageTemplate with_colors(PageTemplate t, std::string_view c1, std::string_view c2, std::string_view c3) {
+  t.color1 = c1;
+  t.color2 = c2;
+  t.color3 = c3;
+  return t;
+}
+
+PageTemplate mtela1(int number, int variant, int cursor_row, int cursor_col) {
+  switch (number) {
+    case 3: {
+      std::vector<std::string> rows;
+      if (variant == 3) {
+        rows = {"┌CPF do Espolio┐", "│              │", "└──────────────┘"};
+      } else {
+        rows = {"┌─CPF  Original┐", "│              │", variant == 2 ? "├─CPF  Destino ┤" : "├─  Novo  CPF  ┤",
+                "│              │", "└──────────────┘"};
+      }
+      return with_colors(frame(3, 1, 2, static_cast<int>(rows.size()) + 1, 16, 3, SLOT_PLAIN, rows), "COR_TEL1",
+                         "COR_TEL2", "COR_TEL3");
+    }
+    case 4: {
+      const bool transfer = variant == 2;
+      const std::string first = transfer ? "Origem   " : " Atual   ";
+      const std::string second = transfer ? "Destino  " : " Nova    ";
+      std::vector<std::string> rows = {
+          "┌──  Drive e a Pasta " + first + line("", "─", 47, "┐"), line("│", " ", 76, "│"),
+          "├──  Drive e a Pasta " + second + line("", "─", 47, "┤"), line("│", " ", 76, "│"),
+          line("└", "─", 76, "┘")};
+      return with_colors(frame(4, 1, 1, 6, 78, 3, SLOT_PLAIN, rows), "COR_TEL1", "COR_TEL2", "COR_TEL3");
+    }
+    case 7: {
+      std::vector<std::string> rows = {"─── Simulador ─────", " Usando desconto de", "", " o imposto será    ",
+                                       "", "──Cálculo inverso──", "Para um imposto de ", "", " A receita deve ser",
+                                       "", "Use Esc para sair  "};
+      return with_colors(frame(7, 1, 2, 13, 21, 5, SLOT_BOX, rows), "COR_TEL1", "COR_TEL2", "COR_TEL2");
+    }
+    case 11: {
+      // Beside the cursor: below it while there is room, else above it.
+      const int top = cursor_row < 18 ? cursor_row + 1 : cursor_row - 6;
+      const int left = cursor_col > 20 ? cursor_col - 20 : 0;
+      std::vector<std::string> rows = {"┌───  R$ ◄──► $US  ──┐", "│R$                  │",
+                                       "│US$                 │", "│ Mês                │",
+                                       "└────────────────────┘"};
+      return with_colors(frame(11, top, left, 7, 24, 5, SLOT_SHADOW, rows), "COR_TEL2", "COR_TEL1", "COR_TEL3");
+    }
+    default:
+      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
+  }
+}
+
+PageTemplate mtela2(int number, int variant) {
+  const std::string blank73 = line("│", " ", 73, "│");
+  switch (number) {
+    case 2:
+      return frame(2, 1, 1, 4, 25, 5, SLOT_BOX, {" Mês", "Selic        %         "});
+    case 3:
+      return frame(3, 4, 2, 15, 75, 5, SLOT_PLAIN,
+                   {line("┌", "─", 73, "┐"),
+                    "│ Nro                      Nome do Imovel                         % Part. │", blank73,
+                    "│ Endereco                                               Numero      UF   │", blank73,
+                    "│ Complemento                                                             │",
+                    "│ Cidade/Distrito                  CEP     Código             Area (ha)   │", blank73,
+                    "│   Cafir          CAEPF                    Incr.Estadual                 │", blank73,
+                    "├────────────────   Terceiro Participante ────────────────────────────────┤",
+                    "│ % Part. Tipo  Nome                                          CPF/CNPJ    │", blank73,
+                    line("└", "─", 73, "┘")});
+    case 4:
+      return frame(4, 13, 5, 5, 73, 5, SLOT_BOX,
+                   {" Nome", " CPF/CNPJ                     Fone                 CRC", " E-Mail"});
+    case 5:
+      return with_colors(
+          frame(5, 5, 13, 8, 67, 4, SLOT_PLAIN,
+                {"┌───────────────────────────────────┬─  Informado ─┬─  Calculado ─┐",
+                 "│05.Bens de pequeno valor           │              │              │",
+                 "│06.Único imóvel nos últimos 5 anos │              │              │",
+                 "│07.Outros bens imóveis(Val.Redução)│              │              │",
+                 "│08.Moeda extrangeira em espécie    │              │              │",
+                 "│                       Totais..... │              │              │",
+                 "└───────────────────────────────────┴──────────────┴──────────────┘"}),
+          "COR_TEL1", "COR_TEL2", "COR_TEL3");
+    case 6:
+      return with_colors(frame(6, 0, 0, 9, 26, 3, SLOT_PLAIN,
+                               {line("┌", "─", 24, "┐"), "│Por Minuto              │", "│Por KByte               │",
+                                "│Mínimo                  │", "├ Contador do tempo ─────┤",
+                                "│Desligar após      min. │", line("└", "─", 24, "┘")}),
+                         "COR_TEL1", "COR_TEL2", "COR_TEL3");
+    case 8:
+      return frame(8, 11, 4, 5, 25, 5, SLOT_BOX, {"Senha :", "Codigo:", "Vencimento:"});
+    case 9:
+      if (variant == 2)
+        return frame(9, 8, 4, 4, 31, 5, SLOT_BOX, {"Modificadas no dia", "        depois das   :h  :min"});
+      return frame(9, 8, 4, 4, 53, 5, SLOT_BOX,
+                   {"Informe o código do status para a transferência:",
+                    "Descrição:                      Tecle Esc para sair"});
+    case 10:
+      return with_colors(
+          frame(10, 5, 2, 13, 75, 5, SLOT_PLAIN,
+                {line("┌", "─", 73, "┐"), "│ Nome Alimentando:                                                       │",
+                 "│ Data Nascimento:            Codigo:                                     │",
+                 "│ Titular:  CPF:                                                          │",
+                 "│ Escritura Publica:  Registrada no Livro:        Folhas:                 │",
+                 "│ Cnpj do Cartorio:                      Data da Lavratura:               │",
+                 "│ Nome do Cartorio:                                                       │",
+                 "│ UF:    Municipio:                                 Codigo:               │", line("├", "─", 73, "┤"),
+                 "│ Decisao Judicial:  N.Processo:                          Vara civel:     │",
+                 "│ Data da decisao:           Comarca:                               UF:   │",
+                 line("└", "─", 73, "┘")}),
+          "COR_TEL1", "COR_TEL2", "COR_TEL2");
+    case 11:
+      return frame(11, 5, 23, 7, 31, 5, SLOT_PLAIN,
+                   {line("┌", "─", 29, "┐"), "│   Valor da Aposentadoria    │", line("│", " ", 29, "│"),
+                    "│   Valor do Decimo Terceiro  │", line("│", " ", 29, "│"), line("└", "─", 29, "┘")});
+    default:
+      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
+  }
+}
+
+PageTemplate mtela3(int number) {
+  const std::string atual = "20" + text_value(var::CANOATUAL, "24");
+  const std::string anter = "20" + text_value(var::CANOANTER, "23");
+  switch (number) {
+    case 2:
+      return with_colors(frame(2, 1, 1, 8, 74, 4, SLOT_BOX,
+                               {" Código  Conta", "", " Fonte Pag.",
+                                "         Valor             CPF/CNPJ  do mês até o mês  CPF do dependente", "",
+                                "Descricao:"},
+                               true),
+                         "COR_TEL1", "COR_TEL2", "COR_TEL2");
+    case 3:
+      return with_colors(frame(3, 16, 1, 8, 72, 3, SLOT_PLAIN,
+                               // 72 columns, the joint of the CPF column under its top joint.
+                               {"┌─ C P F ────────┬─ Nome " + line("", "─", 45, "─┐"),
+                                "│" + std::string(16, ' ') + "│" + std::string(53, ' ') + "│",
+                                line("├", "─", 16, "┴") + line("", "─", 53, "┤"),
+                                "│ Pasta atual...." + std::string(54, ' ') + "│", line("│", " ", 70, "│"),
+                                line("│", " ", 70, "│"), line("└", "─", 70, "┘")},
+                               true),
+                         "COR_TEL1", "COR_TEL2", "COR_TEL2");
+    case 4:
+      return frame(4, 1, 1, 6, 48, 3, SLOT_BOX,
+                   {"Banco     Agência      Conta Corrente", "Nome Cedente", "CNPJ                    ou CPF",
+                    "Carteira"},
+                   true);
+    case 5:
+      return frame(5, 1, 1, 6, 47, 3, SLOT_BOX,
+                   {"CPF", "Nome", "Vencimento               Valor R$", "Nosso Nro.           Nro. Documento"}, true);
+    case 6:
+      return frame(6, 1, 1, 6, 75, 3, SLOT_BOX,
+                   {" Servidor de saída (SMTP):", " Nome  do usuário:", " Email do usuário:",
+                    " Memorizar senha   Senha:"},
+                   true);
+    case 7:
+      return frame(7, 1, 1, 5, 69, 3, SLOT_BOX,
+                   {" CPF:                Para:", " Assunto:",
+                    " Anexar :                             Pendências   Texto Editado"},
+                   true);
+    case 8:
+      return with_colors(
+          frame(8, 0, 0, 13, 79, 4, SLOT_PLAIN,
+                {line("┌", "─", 77, "┐"), "│CPF                DIRPF Senha                 Código             Tem Rural  │",
+                 "│Nome                                                     Idade   anos   meses│",
+                 "│Nascimento            Tit.Eleitor               CPF do conjuge               │",
+                 "│Brasil   Exterior      Retificadora?   Número do Recibo Anterior             │",
+                 "│Último recibo de " + atual + "                 Último recibo em " + anter + "                  │",
+                 "│No caso de Devolução  Banco      Agência         Conta                       │",
+                 "│Tipo             Logradouro                                      Novo End.   │",
+                 "│Número        Complemento                        Bairro                      │",
+                 "│CEP           UF      Município                                Código        │",
+                 "│País     Embaixada     DDD      Telefone            FAX                      │",
+                 "│Correio Eletrônico (Email)                                                   │",
+                 line("└", "─", 77, "┘")},
+                true),
+          "COR_TEL1", "COR_TEL2", "COR_ENCHE");
+    default:
+      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {}, true);
+  }
+}
+
+PageTemplate mtela5(int number) {
+  if (number != 6) return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
+  std::vector<std::string> rows = {line("┌", "─", 62, "┐"),
+                                   "│Anote o valor MENSAL das despesas que existem normalmente nos │",
+                                   "│bens declarados, mas não são obrigatórias serem relacionadas. │",
+                                   "│O programa irá anualizar e verificar se a receita declarada é │",
+                                   "│suficiente para manter esses bens. Use ALT B.O programa busca │",
+                                   "│as depesas usando 10% do valor do bem. Ajuste-o se errado.    │",
+                                   line("├", "─", 62, "┤"),
+                                   line("│", " ", 62, "│"),
+                                   line("├", "─", 62, "┤")};
+  for (int r = 9; r <= 16; ++r) rows.push_back(line("│", " ", 62, "│"));
+  rows.push_back("└" + line("", "─", 25, "┴") + line("", "─", 25, "┴") + line("", "─", 10, "┘"));
+  return with_colors(frame(6, 2, 10, 20, 64, 4, SLOT_PLAIN, rows), "COR_TEL1", "COR_TEL2", "COR_TEL2");
+}
+
+PageTemplate teldarf(int number, int variant) {
+  switch (number) {
+    case 1: {
+      const std::string mid = line("├", "─", 22, "┼") + line("", "─", 18, "┤");
+      const std::string blank35 = "│" + std::string(35, ' ');
+      std::vector<std::string> rows = {
+          line("┌", "─", 35, "┬") + line("", "─", 22, "┬") + line("", "─", 18, "┐"),
+          "│    MINISTÉRIO DA FAZENDA SRF      │02-Período de apuração│                  │",
+          (variant == 3 ? "│         D A R F   Qual ganho      " : "│         D A R F                   ") + mid,
+          "│Quota ou mês Inicial     Data Pgto.│03-Número do CPF/CNPJ │                  │",
+          "│Quota ou mês Final                 " + mid,
+          "│Prim. dia útil após Vcto           │04-Código da receita  │                  │",
+          line("├", "─", 35, "┼") + line("", "─", 22, "┼") + line("", "─", 18, "┤"),
+          "│01-Nome / Telefone                 │05-Nro de referência  │                  │"};
+      const char* labels[] = {"06-Data de Vencimento ", "07-Valor do principal ", "08-Valor  multa       ",
+                              "09-Valor do juro      ", "10-Valor Total        "};
+      for (const char* label : labels) {
+        rows.push_back(blank35 + mid);
+        rows.push_back(blank35 + "│" + label + "│" + std::string(18, ' ') + "│");
+      }
+      rows.push_back(line("└", "─", 35, "┴") + line("", "─", 22, "┴") + line("", "─", 18, "┘"));
+      PageTemplate t = with_colors(frame(1, 2, 0, 20, 79, 4, SLOT_PLAIN, rows, true), "COR_TEL1", "COR_TEL2",
+                                   "COR_TEL2");
+      return t;
+    }
+    case 2:
+      return frame(2, 9, 20, 5, 23, 5, SLOT_SHADOW,
+                   {"┌ CPF do Dependente ┐", "│                   │", "└───────────────────┘"});
+    case 3: {
+      std::vector<std::string> rows;
+      for (int q = 1; q <= 8; ++q) rows.push_back(std::to_string(q) + "a quota");
+      rows.emplace_back("Valor US$");
+      return frame(3, 1, 1, 11, 22, 5, SLOT_BOX, rows);
+    }
+    default:
+      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {}, true);
+  }
+}
+
+// Draws the frame, or only makes its number current when it has no rows.
+void draw(const PageTemplate& t) {
+  if (t.rows.empty()) {
+    put_value(t.index, Value(t.page));
+    return;
+  }
+  draw_template(t);
+}
+
+}  // namespace
+
+PageTemplate frame_template(int function, int number, int variant, int cursor_row, int cursor_col) {
+  switch (function) {
+    case kMtela1: return mtela1(number, variant, cursor_row, cursor_col);
+    case kMtela2: return mtela2(number, variant);
+    case kMtela3: return mtela3(number);
+    case kMtela5: return mtela5(number);
+    case kTeldarf: return teldarf(number, variant);
+    default: return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
+  }
+}
+
+void MTELA1(int number, int variant) {
+  term::Terminal& t = toolkit_terminal();
+  draw(frame_template(kMtela1, number, variant, t.cursor_row(), t.cursor_col()));
+}
+void MTELA2(int number, int variant) { draw(frame_template(kMtela2, number, variant)); }
+void MTELA3(int number) { draw(frame_template(kMtela3, number, 0)); }
+void MTELA5(int number) { draw(frame_template(kMtela5, number, 0)); }
+void TELDARF(int number, int variant) {
+  const PageTemplate t = frame_template(kTeldarf, number, variant);
+  draw(t);
+  // The DARF frames make their number current in both tables.
+  put_value(var::NT, Value(number));
+  put_value("NTA", Value(number));
+}
+
+}  // namespace kv
