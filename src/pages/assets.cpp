@@ -218,6 +218,14 @@ std::string missing_sharing_date() {
   return {};
 }
 
+// The answers that choose the layout of the estate form.
+std::string layout_answers() {
+  std::string answers;
+  for (std::string_view name : {"DECJUDI", "DECJUDI2", "DECFINAL", "INDSOBRE", "INDSFIM", "INDPES"})
+    answers += text_value(name) + "|";
+  return answers;
+}
+
 void estate() {
   for (;;) {
     MTELA(5);
@@ -226,16 +234,13 @@ void estate() {
       put_value("I9_5", Value("N"));
       for (std::string_view name : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C"}) put_value(name, Value(0.0));
     }
-    const std::string before = text_value("DECJUDI") + text_value("DECJUDI2") + text_value("DECFINAL") +
-                               text_value("INDSOBRE") + text_value("INDSFIM") + text_value("INDPES");
+    const std::string before = layout_answers();
     std::vector<std::string> names;
     const std::vector<PageField> fields = estate_fields(names);
     const int key = read_page_form(5, fields, Columns::relative);
     if (leaving()) return;
-    const std::string after = text_value("DECJUDI") + text_value("DECJUDI2") + text_value("DECFINAL") +
-                              text_value("INDSOBRE") + text_value("INDSFIM") + text_value("INDPES");
     // An answer that changes the layout draws the form again in the new layout.
-    if (after != before && key != K_ESC) continue;
+    if (layout_answers() != before && key != K_ESC) continue;
     if (key == K_ESC) set_last_key(K_ESC);
     if (!yes("DECFINAL")) return;
     if (TRIM(text_value("CPFINVENT")) == "00000000000") {

@@ -6,11 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "pages/golden_test_support.h"
 #include "rt/named.h"
 #include "toolkit/slots.h"
 #include "toolkit/test_support.h"
@@ -50,22 +46,13 @@ class FramesTest : public test::ToolkitTest {
 };
 
 TEST_F(FramesTest, EveryFrameDrawsItsExpectedScreen) {
-  const bool update = std::getenv("KV_UPDATE_GOLDEN") != nullptr;
   for (const FrameCase& c : kFrames) {
     const PageTemplate t = frame_template(c.function, c.frame, c.variant);
     ASSERT_FALSE(t.rows.empty()) << c.name;
     draw_template(t);
     const std::string screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1) + "\n";
     FECHAJAN(t.slot);
-    const auto path = std::filesystem::path(KV_SOURCE_DIR) / "tests" / "pages" / "golden" / (std::string(c.name) + ".txt");
-    if (update) {
-      std::ofstream(path, std::ios::binary) << screen;
-      continue;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(screen, expected.str()) << c.name;
+    test::expect_golden(c.name, screen);
     EXPECT_EQ(list_number(t.origin_rows, c.frame), t.top) << c.name;
     EXPECT_EQ(list_number(t.origin_cols, c.frame), t.left) << c.name;
   }

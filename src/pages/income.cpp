@@ -16,6 +16,7 @@
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/docnum.h"
 #include "rt/vars.h"
 #include "tax/calc.h"
 #include "term/keys.h"
@@ -41,13 +42,6 @@ constexpr std::string_view kCpfPicture = "@R 999.999.999-99";
 
 int pj_screen(int opt) { return opt == 11 ? 1 : opt == 13 ? 2 : 20; }
 
-std::string digits(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
 Declaration* decl() { return open_declaration(); }
 
 struct Person {
@@ -62,7 +56,7 @@ std::vector<Person> dependants() {
   if (t == nullptr) return out;
   for (t->go_top(); !t->eof(); t->skip(1))
     if (t->get("CODIDEPEN").as_number() < kFirstNonDependantCode)
-      out.push_back({digits(t->get("CPFDEPEN").as_text()), TRIM(t->get("NOMEDEPEN").as_text())});
+      out.push_back({cpf_digits(t->get("CPFDEPEN").as_text()), TRIM(t->get("NOMEDEPEN").as_text())});
   return out;
 }
 
@@ -87,7 +81,7 @@ dbf::Table* person_row(const std::string& dependant_cpf) {
   dbf::Table* t = decl() ? decl()->copy(kLeaoMonths) : nullptr;
   if (t == nullptr) return nullptr;
   for (t->go_top(); !t->eof(); t->skip(1))
-    if (digits(t->get("CPFDEPEN").as_text()) == dependant_cpf) return t;
+    if (cpf_digits(t->get("CPFDEPEN").as_text()) == dependant_cpf) return t;
   if (!t->append_blank()) return nullptr;
   (void)t->put("CPF", Value(decl()->cpf()));
   if (!dependant_cpf.empty()) (void)t->put("CPFDEPEN", Value(dependant_cpf));

@@ -8,6 +8,7 @@
 #include "dbf/table.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "storage/docnum.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
 
@@ -26,13 +27,6 @@ dbf::Table* copy_of(int table) {
   return d ? d->copy(table) : nullptr;
 }
 
-std::string digits(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
 // Copies the field from the current row of one table to the current row of the other
 // when both have it.
 void copy_field(const dbf::Table& from, dbf::Table& to, std::string_view from_name,
@@ -42,6 +36,8 @@ void copy_field(const dbf::Table& from, dbf::Table& to, std::string_view from_na
 }
 
 }  // namespace
+
+std::string cpf_digits(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
 
 bool add_payment(std::string_view name, std::string_view cnpj, int code, double value) {
   dbf::Table* t = copy_of(kPayments);
@@ -70,11 +66,11 @@ int remove_orphan_months() {
   std::set<std::string> kept;
   for (deps->go_top(); !deps->eof(); deps->skip(1)) {
     if (deps->get("CODIDEPEN").as_number() < kFirstNonDependantCode)
-      kept.insert(digits(deps->get("CPFDEPEN").as_text()));
+      kept.insert(cpf_digits(deps->get("CPFDEPEN").as_text()));
   }
   int removed = 0;
   for (months->go_top(); !months->eof(); months->skip(1)) {
-    const std::string cpf = digits(months->get("CPFDEPEN").as_text());
+    const std::string cpf = cpf_digits(months->get("CPFDEPEN").as_text());
     if (cpf.empty() || kept.count(cpf) != 0) continue;
     if (months->lock_row() && months->delete_row()) ++removed;
   }

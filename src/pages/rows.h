@@ -3,6 +3,7 @@
 // and the rebuild of the heirs' shares of every asset from the heirs' default percentages.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kv {
@@ -11,6 +12,9 @@ namespace kv {
 // 100 an heir of an estate.
 inline constexpr int kFirstNonDependantCode = 98;
 inline constexpr int kHeirCode = 100;
+
+// The digits of a CPF as the tables keep it with or without punctuation; "" for none.
+std::string cpf_digits(std::string_view text);
 
 // Appends a payment row (payments copy) for a direct donation; false after the message
 // when the row cannot be added.

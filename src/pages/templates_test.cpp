@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
+#include "pages/golden_test_support.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "toolkit/slots.h"
@@ -19,17 +16,6 @@
 
 namespace kv {
 namespace {
-
-std::filesystem::path golden_path(const std::string& name) {
-  return std::filesystem::path(KV_SOURCE_DIR) / "tests" / "pages" / "golden" / (name + ".txt");
-}
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Case {
   const char* name;
@@ -111,7 +97,6 @@ class TemplatesTest : public test::ToolkitTest {
 };
 
 TEST_F(TemplatesTest, EveryTemplateDrawsItsExpectedScreen) {
-  const bool update = std::getenv("KV_UPDATE_GOLDEN") != nullptr;
   for (const Case& c : kCases) {
     term.scroll({0, 0, term::kRows - 1, term::kCols - 1});
     TemplateContext ctx;
@@ -121,12 +106,7 @@ TEST_F(TemplatesTest, EveryTemplateDrawsItsExpectedScreen) {
     FECHAJAN(3);  // closing gives the blank screen back: the next case starts clean
     draw_template(tpl);
     const std::string screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1) + "\n";
-    const auto path = golden_path(c.name);
-    if (update) {
-      std::ofstream(path, std::ios::binary) << screen;
-      continue;
-    }
-    EXPECT_EQ(screen, read_file(path)) << c.name;
+    test::expect_golden(c.name, screen);
     EXPECT_EQ(list_number("ALJ", c.page), tpl.top) << c.name;
     EXPECT_EQ(list_number("ACJ", c.page), tpl.left) << c.name;
     FECHAJAN(3);
