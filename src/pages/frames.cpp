@@ -11,6 +11,8 @@
 #include "term/terminal.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
+#include "dbf/table.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
@@ -50,8 +52,57 @@ PageTemplate with_colors(PageTemplate t, std::string_view c1, std::string_view c
   return t;
 }
 
+// The detail form of an income line: the payer's name, then label cells of 31 columns
+// (a 17-column label and room for its value), two to a row; a heading takes a whole row.
+PageTemplate income_detail(int screen) {
+  using Pair = std::pair<std::string_view, std::string_view>;
+  auto cells = [](const Pair& p) { return fit_cells(p.first, 31) + fit_cells(p.second, 31); };
+  std::string payer;
+  if (Declaration* d = open_declaration())
+    if (dbf::Table* income = d->copy(2); income != nullptr && !income->eof()) payer = utf8_from_cp850(income->get("I1_2").as_text());
+  std::vector<std::string> rows = {fit_cells(payer, 60) + "  "};
+  const int option = int_value("OPCIR_1");
+  int height = 20;
+  if (screen == 20) {
+    const Pair kAccumulated[] = {{" Rendimentos", " Previdência"},
+                                 {" IR retido fonte", " CNPJ/CPF"},
+                                 {" Pensão Judicial", " CPF Alimentando"},
+                                 {" P.Isenta 65 anos", " Juros Recebidos"},
+                                 {" Total Tributado", " Ajuste Anual   Exclus.Fonte"},
+                                 {" Mês recebimento", " Quant. de meses"},
+                                 {" Imposto Devido", ""}};
+    for (const Pair& p : kAccumulated) rows.push_back(cells(p));
+    height = 9;
+    if (option == 14) {
+      rows.push_back(" CPF dependente");
+      height = 11;
+    }
+  } else {
+    const Pair kIncome[] = {{" Rendimentos", " Previdência"},      {" IR retido fonte", " CNPJ/CPF"},
+                            {" 13ro Salário", " IR do 13ro"},      {"", ""},
+                            {" Bolsa Escola", " Indenização"},     {" Lucro Distr.", " Isento 65 anos"},
+                            {" Apos. Moléstia", " Sócio ME/EPP"},  {" Doaçao/Herança", " Ir Compensado"},
+                            {" Bolsa medico", " 75% Moeda Ext."},  {" Bonificaçao", " Divórcio"},
+                            {" Açao < 20 mil", " Ouro < 20 mil"},  {" Outros Isento", " Poupança"},
+                            {" Pensão Aliment.", " 13o isento 65ano"}, {" Exig. Suspensa", " Depo. Judicial"},
+                            {"", ""},
+                            {" Aplicação Fin.", " Juros Capital"}, {" Partic. Lucro", " Outros Tribut."},
+                            {" Descrição Outros", ""}};
+    for (const Pair& p : kIncome) rows.push_back(cells(p));
+    rows[4] = "------------ RENDIMENTOS ISENTOS E NAO TRIBUTAVEIS -----------";
+    rows[15] = "------------ TRIBUTADOS EXCLUSIVAMENTE NA FONTE --------------";
+    if (screen == 2) {
+      rows.push_back(" CPF dependente");
+      height = 21;
+    }
+  }
+  return frame(1, 3, 2, height + 1, 64, 4, SLOT_BOX, rows);
+}
+
 PageTemplate mtela1(int number, int variant, int cursor_row, int cursor_col) {
   switch (number) {
+    case 1:
+      return income_detail(variant);
     case 3: {
       std::vector<std::string> rows;
       if (variant == 3) {

@@ -8,6 +8,7 @@
 
 #include "pages/golden_test_support.h"
 #include "rt/named.h"
+#include "rt/text.h"
 #include "toolkit/slots.h"
 #include "toolkit/test_support.h"
 
@@ -22,7 +23,7 @@ struct FrameCase {
 };
 
 const FrameCase kFrames[] = {
-    {"f1_03_cpf_change", kMtela1, 3, 1},     {"f1_03_cpf_transfer", kMtela1, 3, 2},
+    {"f1_01_income_detail", kMtela1, 1, 1},  {"f1_03_cpf_change", kMtela1, 3, 1},     {"f1_03_cpf_transfer", kMtela1, 3, 2},
     {"f1_03_cpf_estate", kMtela1, 3, 3},     {"f1_04_folders", kMtela1, 4, 1},
     {"f1_04_folders_transfer", kMtela1, 4, 2}, {"f1_07_simulator", kMtela1, 7, 0},
     {"f2_02_selic", kMtela2, 2, 0},          {"f2_03_rural_third", kMtela2, 3, 0},
@@ -55,6 +56,25 @@ TEST_F(FramesTest, EveryFrameDrawsItsExpectedScreen) {
     test::expect_golden(c.name, screen);
     EXPECT_EQ(list_number(t.origin_rows, c.frame), t.top) << c.name;
     EXPECT_EQ(list_number(t.origin_cols, c.frame), t.left) << c.name;
+  }
+}
+
+TEST_F(FramesTest, IncomeDetailFormHasTheRowsOfItsScreen) {
+  struct Case {
+    int screen;
+    int option;
+    size_t rows;
+    const char* last;
+  };
+  for (const Case& c : {Case{1, 11, 19, " Descrição Outros"}, Case{2, 13, 20, " CPF dependente"},
+                        Case{20, 12, 8, " Imposto Devido"}, Case{20, 14, 9, " CPF dependente"}}) {
+    put_value("OPCIR_1", Value(c.option));
+    const PageTemplate t = frame_template(kMtela1, 1, c.screen);
+    ASSERT_EQ(t.rows.size(), c.rows) << c.screen;
+    EXPECT_EQ(TRIM(t.rows.back()), TRIM(std::string(c.last))) << c.screen;
+    // Values stand at columns 17 and 48 of the text: the second label starts at 31.
+    EXPECT_EQ(t.rows[1].substr(0, 12), " Rendimentos");
+    EXPECT_EQ(t.rows[1].substr(31, 7), " Previd");
   }
 }
 
