@@ -61,7 +61,7 @@ std::vector<Person> dependants() {
 }
 
 // The dependant chosen in a list at row 3, column 16; nullptr on Esc.
-const Person* choose_dependant(const std::vector<Person>& people) {
+const Person* choose_from(const std::vector<Person>& people) {
   if (people.empty()) return nullptr;
   const int rows = static_cast<int>(people.size());
   DEFINEJAN(4, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31), int_value(var::COR_TEL2, 31), 3,
@@ -102,6 +102,15 @@ Value& grid_cell(Value& grid, int month, int column) {
 }
 
 }  // namespace
+
+bool choose_dependant(std::string& cpf, std::string& name) {
+  const std::vector<Person> people = dependants();
+  const Person* chosen = choose_from(people);
+  if (chosen == nullptr) return false;
+  cpf = chosen->cpf;
+  name = chosen->name;
+  return true;
+}
 
 void JANPJUR(int index) {
   TemplateContext ctx = template_context();
@@ -187,17 +196,15 @@ void RENDPF(int page) {
   std::string dependant;
   if (option() == 22) {
     put_value("I1_11", Value("N"));
-    const std::vector<Person> people = dependants();
-    const Person* chosen = choose_dependant(people);
-    if (chosen == nullptr) {
+    std::string name;
+    if (!choose_dependant(dependant, name)) {
       put_value("TECLAMUDA", Value(true));
       return;
     }
     JANPFIS(page);
-    dependant = chosen->cpf;
     const int top = page::origin_row(page);
     t.write(top + 1, 16, TRANSFORM(Value(dependant), kCpfPicture));
-    t.write(top + 1, 31, LEFT(cp850(chosen->name), 40));
+    t.write(top + 1, 31, LEFT(cp850(name), 40));
     put_value("I1_8", Value(dependant));
     put_value("CPFDEPEN", Value(dependant));
   } else {

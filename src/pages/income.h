@@ -4,6 +4,8 @@
 // is only the display of the person's numeric month fields.
 #pragma once
 
+#include <string>
+
 namespace kv {
 
 void RENDPJ();
@@ -13,6 +15,10 @@ void RENDPF(int page);
 void JANPFIS(int page);
 // The carnê-leão income of the year under "Trabalho", "Aluguel" or "Outros" by TIPO_PF.
 void MOS_RESPF();
+
+// A dependant of the declaration (code below 98) chosen in a list at row 3, column 16:
+// false on Esc or without dependants; the CPF (digits) and name otherwise.
+bool choose_dependant(std::string& cpf, std::string& name);
 
 // The month grid of a person: REC_MENSAL cell (month, column + 1) from the value
 // I2_<column><month> (blank when 0), and back. The numbers are what is stored.

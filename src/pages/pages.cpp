@@ -29,6 +29,7 @@
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
 #include "dbf/table.h"
+#include "sys/process.h"
 #include "storage/secretstore.h"
 
 namespace kv {
@@ -298,7 +299,20 @@ void variable_income_page() {
   if (VAL(text_value("DAY_TRADE")) > 3) put_value("DAY_TRADE", Value("1"));
   put_value("CPF_DEPE", Value(std::string(11, ' ')));
   put_value("TIPO_BEM", Value(4));
-  if (option() > 93 && int_value("QTD_DEP") <= 0) return;
+  if (option() > 93) {
+    // A dependant's operations: the dependant is chosen first; none chosen ends the page.
+    if (int_value("QTD_DEP") <= 0) return;
+    screen().write(1, 1, "CPF Dependente" + std::string(62, ' '));
+    std::string cpf, name;
+    if (!choose_dependant(cpf, name)) {
+      put_value("TECLAMUDA", Value(true));
+      ENCHETELA(' ', text_value(var::COR_ENCH_C));
+      return;
+    }
+    put_value("CPF_DEPE", Value(cpf));
+    screen().write(1, 17, TRANSFORM(Value(cpf), "@R 999.999.999-99"));
+    screen().write(1, 32, LEFT(cp850(name), 40));
+  }
   for (;;) {
     MRODAPE(16);
     set_last_key(0);
@@ -350,6 +364,22 @@ Get password_input(int top, int left) {
   return Get(top + 7, left + 14, std::string(kPasswordName), access, "@S30");
 }
 
+// Ctrl+Enter on the mobile or the office phone: the chat with that phone in the browser.
+void ACESSOSITE() {
+  const std::string field = UPPER(TRIM(READVAR()));
+  if (field != "TELCELU" && field != "TELESCR") return;
+  const std::string number = cpf_digits(text_value(field));
+  if (number.empty()) return;
+  const std::string url = phone_chat_link(text_value("CWHATSAPP", "https://wa.me"), text_value("DDDFAX"), number);
+  if (url.empty()) {
+    error_box(cp1252("Preencha o número do DDD"));
+    return;
+  }
+  // The browser gets the link as one argument, never through a shell.
+  const sys::RunResult run = sys::run_program({"xdg-open", url}, {.wait = false});
+  if (!run.started()) error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
+}
+
 const PageField kOffice[] = {
     {.name = "ESTATUS", .row = 1, .col = 9, .picture = "99", .rule = "VE_STAT"},
     {.name = "EMPRESA", .row = 1, .col = 35},
@@ -371,6 +401,7 @@ void office_page() {
   g_show_password = false;
   const int top = origin_row(11);
   const int left = origin_col(11);
+  screen().set_key(K_CTRL_ENTER, [](int) { ACESSOSITE(); });
   screen().set_key(K_ALT_V, [](int) {
     g_show_password = !g_show_password;
     if (Get* g = GETACTIVE()) g->update_buffer();
@@ -384,18 +415,21 @@ void office_page() {
       put_value("LTEMERR", Value(false));
       put_value("TELA", Value(0));
       screen().set_key(K_ALT_V, {});
+      screen().set_key(K_CTRL_ENTER, {});
       g_show_password = false;
       return;
     }
     if (page_key_used()) {
       put_value("LTEMERR", Value(false));
       screen().set_key(K_ALT_V, {});
+      screen().set_key(K_CTRL_ENTER, {});
       g_show_password = false;
       return;
     }
     if (key == K_ENTER || key == K_TAB || key == K_PGDN) break;
   }
   screen().set_key(K_ALT_V, {});
+  screen().set_key(K_CTRL_ENTER, {});  // the findings grid takes Ctrl+Enter for itself
   g_show_password = false;
   put_value("TECLAMUDA", Value(false));
   MRODAPE(18);
