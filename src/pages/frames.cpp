@@ -2,8 +2,11 @@
 // slot-text painter as the page templates.
 #include "pages/frames.h"
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "rt/date.h"
 
 #include "rt/named.h"
 #include "rt/names.h"
@@ -272,7 +275,159 @@ PageTemplate mtela3(int number) {
   }
 }
 
-PageTemplate mtela5(int number) {
+// The capital-gain form by gain kind (TIPO_BEM; movable assets by BEMBRASIL), with the
+// acquirer row for one or several acquirers and the sale year.
+constexpr std::string_view kGainRealEstate[] = {
+    "┌──────────────────────────────────────────────────────────────────────────────┐",
+    "│Alienante                 Unico imovel   Outra Venda   Redução   Peq.Valor    │",
+    "│Ganho nr.    Nro. Item dec.Bens     Natureza                                  │",
+    "├─Adquirentes?   Digite CPF ou CNPJ,NOME,                                      │",
+    "│                     │                                                        │",
+    "├─CPF/CNPJ adquirente─┴─ Nome do adquirente ───────────────────────────────────┤",
+    "│                                                                              │",
+    "├Especificação do Bem ─┬─Lei 11.196/art.39──┬───────────────────┬──────────────┤",
+    "│ Aquisição   Alienação│Imovel Residencial  │Valor da Alienação │              │",
+    "│                      │Valor             % │Valor da corretagem│              │",
+    "│%diferimento          │Uso de            % │Valor Líquido      │              │",
+    "├──────────────────────┴Venda de +1 imovel  ┤Custo de Aquisicão │              │",
+    "│Tipo            End.                       │Ganho - Resultado 1│              │",
+    "│Nro         Complemento                    │Red. Lei 7.713    %│              │",
+    "│Bairro                         CEP         │Ganho - Resultado 2│              │",
+    "│UF    Cidade                               │F.Red 1           %│              │",
+    "│Aqu.Parcelada   Venda prazo   Parcela Final│Ganho - Resultado 3│              │",
+    "│Diferimento nos bens em 2022               │F.Red 2           %│              │",
+    "│Ganho na Alienação Anterior                │Ganho - Resultado 4│              │",
+    "├──────── Valores na alienação ─────────────┤Aplic.em outro Imov│              │",
+    "│Valor da alienação em  2023                │Ganho - Resultado 5│              │",
+    "│Valor a receber em 2023                    │I.Devido           │              │",
+    "│Recebido em 2023                           │Imposto Pago       │              │",
+    "│A receber no proximo ano                   │Valor não tributado│              │",
+    "└───────────────────────────────────────────┴───────────────────┴──────────────┘",
+};
+
+constexpr std::string_view kGainMovableAbroad[] = {
+    "┌──────────────────────────────────────────────────────────────────────────────┐",
+    "│Alienante                                                        Peq. Valor   │",
+    "│Ganho nr.    Nro. Item dec.Bens     Natureza                                  │",
+    "├─Adquirentes?   Digite CPF ou CNPJ,NOME,                                      │",
+    "│                     │                                                        │",
+    "├─CPF/CNPJ adquirente─┴─ Nome do adquirente ───────────────────────────────────┤",
+    "│                                                                              │",
+    "├Especificação do Bem ─┬────────────────────┬───────────────────┬──────────────┤",
+    "│ Aquisição   Alienação│Valor do Dolar na   │Valor alienação US$│              │",
+    "│                      │Aquisicao           │Val. Corretagem US$│              │",
+    "│%diferimento          │Alienacao           │Valor Líquido   US$│              │",
+    "├Origem do Custo em────┴────────────────────┤Valor Alin.O.Es.US$│              │",
+    "│M.Nacional US$                            %│Custo em        US$│              │",
+    "│M.Estrang. US$                            %│Ganho capital   US$│              │",
+    "│Alienação à prazo   Parcela Final          │Ganho capital 1  R$│              │",
+    "│País                                       │Valor Alin. O.BrUS$│              │",
+    "│Diferimento nos bens em 2023               │Valor Alienação  R$│              │",
+    "│Ganho na Alienação Anterior                │Custo em         R$│              │",
+    "├──────── Valores na alienação em Us$───────┤Ganho capital 2  R$│              │",
+    "│Valor da alienação em  2023                │Ganho Total (1+2)R$│              │",
+    "│Valor a receber em 2023                    │I.Devido           │              │",
+    "│Recebido 2023                              │Imposto pg.Exterior│              │",
+    "│A receber no proximo ano                   │Imposto a Pagar    │              │",
+    "│       Valor não tributado                 │Imposto Pago       │              │",
+    "└───────────────────────────────────────────┴───────────────────┴──────────────┘",
+};
+
+constexpr std::string_view kGainMovable[] = {
+    "┌──────────────────────────────────────────────────────────────────────────────┐",
+    "│Alienante                                                        Peq. Valor   │",
+    "│Ganho nr.    Nro. Item dec.Bens     Natureza                                  │",
+    "├─Adquirentes?   Digite CPF ou CNPJ,NOME,                                      │",
+    "│                     │                                                        │",
+    "├─CPF/CNPJ adquirente─┴─ Nome do adquirente ───────────────────────────────────┤",
+    "│                                                                              │",
+    "├Especificação do Bem ─┬────────────────────┬───────────────────┬──────────────┤",
+    "│ Aquisição   Alienação│Sujeito a Registro  │Valor da alienação │              │",
+    "│                      │Publico             │Valor da corretagem│              │",
+    "│%diferimento          │                    │Valor Líquido      │              │",
+    "├──────────────────────┴────────────────────┤Custo de Aquisicão │              │",
+    "│Alienação à prazo   Parcela Final          │Ganho - Resultado 1│              │",
+    "│Lancei nos bens 2022 o valor diferido      │                   │              │",
+    "│Ganho na Alienação Anterior                │I.Devido           │              │",
+    "├──────── Valores na alienação ─────────────┤Imposto Pago       │              │",
+    "│Valor da alienação em  2023                │Valor não tributado│              │",
+    "│Valor a receber em 2023                    │                   │              │",
+    "│Recebido 2023                              │                   │              │",
+    "│A receber no proximo ano                   │                   │              │",
+    "└───────────────────────────────────────────┴───────────────────┴──────────────┘",
+};
+
+constexpr std::string_view kGainParticipation[] = {
+    "┌──────────────────────────────────────────────────────────────────────────────┐",
+    "│Alienante                Natureza                                    P.Valor  │",
+    "│Ganho nr.     Especie de Participação                                         │",
+    "├─Adquirentes?   Digite CPF ou CNPJ,NOME,                                      │",
+    "│                     │                                                        │",
+    "├─────────────────────┴┬───────────────────────────────────────────────────────┤",
+    "│     Data da Alienação│Nome:                                                  │",
+    "│                      │CNPJ:                                                  │",
+    "│%diferimento          │  UF:    Cidade:                                       │",
+    "├──────────────────────┴────────────────────┬───────────────────┬──────────────┤",
+    "│C.M.Pond.              Alienação à prazo   │Valor da alienação │              │",
+    "│Qtd.Açoes              P. Final            │Valor da corretagem│              │",
+    "│Lancei nos bens 2022 o valor diferido      │Valor Líquido      │              │",
+    "│Ganho na Alienação Anterior                │Custo de aquisição │              │",
+    "├──────── Valores na alienação ─────────────┤Ganho - Resultado  │              │",
+    "│Valor da alienação em  2023                │I.Devido           │              │",
+    "│Valor a receber em 2023                    │Imposto Lei 11.033 │              │",
+    "│Recebido 2023                              │Imp.após compensac.│              │",
+    "│A receber no proximo ano                   │Imposto Pago       │              │",
+    "│Use na Coluna Mov 1=saldo 2=compras 3=venda│Valor não tributado│              │",
+    "└───────────────────────────────────────────┴───────────────────┴──────────────┘",
+};
+
+constexpr std::string_view kGainCurrency[] = {
+    "┌──────────────────────────────────────────────────────────────────────────────┐",
+    "│Alienante                                                                     │",
+    "│Ganho nr.     Moeda Estrangeira                                               │",
+    "├─CPF/CNPJ adquirente─┬─ Nome do adquirente ───────────────────────────────────┤",
+    "│                     │                                                        │",
+    "├─────────────────────┴─────────────────────┬───────────────────┬──────────────┤",
+    "│                                           │Valor da alienação │              │",
+    "│                                           │Custo de aquisição │              │",
+    "│                                           │Ganho - Resultado  │              │",
+    "│                                           │I.Devido           │              │",
+    "│Use na Coluna Mov 1=saldo 2=compras 3=venda│Imposto Pago       │              │",
+    "└───────────────────────────────────────────┴───────────────────┴──────────────┘",
+};
+
+PageTemplate gain_form(int kind) {
+  std::span<const std::string_view> rows;
+  switch (kind) {
+    case 1: rows = kGainRealEstate; break;
+    case 2: rows = TRIM(text_value("BEMBRASIL")) == "N" ? std::span<const std::string_view>(kGainMovableAbroad)
+                                                        : std::span<const std::string_view>(kGainMovable); break;
+    case 3: rows = kGainParticipation; break;
+    case 5: rows = kGainCurrency; break;
+    default: return frame(9, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
+  }
+  std::vector<std::string> text(rows.begin(), rows.end());
+  if ((kind == 1 || kind == 2) && text.size() > 5 && TRIM(text_value("MAISDE1")) == "S")
+    text[5] = "├CPF/CNPJ,Adquirentes, " + line("", "─", 56, "┤");
+  TemplateContext years = template_context();
+  put_years_in(text, years);
+  // The sale year: five characters with a leading blank, this edition's base year when the
+  // sale date is empty.
+  const Value sale = named_value("DATA_ALI");
+  const std::string year = sale.is_date() && !sale.as_date().empty() ? " " + std::to_string(YEAR(sale.as_date()))
+                                                                       : " 20" + years.last_year;
+  constexpr std::string_view kSale = "Valor da alienação em ";
+  for (std::string& row : text) {
+    const size_t at = row.find(kSale);
+    if (at != std::string::npos) row.replace(at + kSale.size(), 5, year);
+  }
+  PageTemplate t = with_colors(frame(9, 0, 0, static_cast<int>(text.size()), 80, 3, SLOT_PLAIN, text), "COR_TEL1",
+                               "COR_TEL2", "COR_ENCHE");
+  return t;
+}
+
+PageTemplate mtela5(int number, int kind) {
+  if (number == 9) return gain_form(kind);
   if (number != 6) return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
   std::vector<std::string> rows = {line("┌", "─", 62, "┐"),
                                    "│Anote o valor MENSAL das despesas que existem normalmente nos │",
@@ -343,7 +498,7 @@ PageTemplate frame_template(int function, int number, int variant, int cursor_ro
     case kMtela1: return mtela1(number, variant, cursor_row, cursor_col);
     case kMtela2: return mtela2(number, variant);
     case kMtela3: return mtela3(number);
-    case kMtela5: return mtela5(number);
+    case kMtela5: return mtela5(number, variant);
     case kTeldarf: return teldarf(number, variant);
     default: return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
   }
@@ -355,7 +510,7 @@ void MTELA1(int number, int variant) {
 }
 void MTELA2(int number, int variant) { draw(frame_template(kMtela2, number, variant)); }
 void MTELA3(int number) { draw(frame_template(kMtela3, number, 0)); }
-void MTELA5(int number) { draw(frame_template(kMtela5, number, 0)); }
+void MTELA5(int number, int kind) { draw(frame_template(kMtela5, number, kind)); }
 void TELDARF(int number, int variant) {
   const PageTemplate t = frame_template(kTeldarf, number, variant);
   draw(t);

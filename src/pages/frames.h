@@ -24,7 +24,8 @@ inline constexpr int kTeldarf = 9;
 void MTELA1(int frame, int variant = 0);
 void MTELA2(int frame, int variant = 0);
 void MTELA3(int frame);
-void MTELA5(int frame);
+// Frame 9 is the capital-gain form of gain kind `kind` (TIPO_BEM).
+void MTELA5(int frame, int kind = 0);
 void TELDARF(int frame, int variant = 0);
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/golden_test_support.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "toolkit/slots.h"
@@ -34,7 +35,9 @@ const FrameCase kFrames[] = {
     {"f3_02_postings", kMtela3, 2, 0},       {"f3_03_taxpayer", kMtela3, 3, 0},
     {"f3_04_collection", kMtela3, 4, 0},     {"f3_05_slip", kMtela3, 5, 0},
     {"f3_06_mail_settings", kMtela3, 6, 0},  {"f3_07_mail", kMtela3, 7, 0},
-    {"f3_08_details", kMtela3, 8, 0},        {"f5_06_expenses", kMtela5, 6, 0},
+    {"f3_08_details", kMtela3, 8, 0},        {"f5_06_expenses", kMtela5, 6, 0},       {"f5_09_gain_real_estate", kMtela5, 9, 1},
+    {"f5_09_gain_movable", kMtela5, 9, 2},   {"f5_09_gain_participation", kMtela5, 9, 3},
+    {"f5_09_gain_currency", kMtela5, 9, 5},
     {"fd_01_darf", kTeldarf, 1, 0},          {"fd_01_darf_gain", kTeldarf, 1, 3},
     {"fd_02_dependant", kTeldarf, 2, 0},     {"fd_03_quotas", kTeldarf, 3, 0},
 };
@@ -76,6 +79,25 @@ TEST_F(FramesTest, IncomeDetailFormHasTheRowsOfItsScreen) {
     EXPECT_EQ(t.rows[1].substr(0, 12), " Rendimentos");
     EXPECT_EQ(t.rows[1].substr(31, 7), " Previd");
   }
+}
+
+TEST_F(FramesTest, GainFormFollowsTheSaleAndTheAcquirers) {
+  auto row_with = [](const PageTemplate& t, std::string_view text) {
+    for (const std::string& row : t.rows)
+      if (row.find(text) != std::string::npos) return row;
+    return std::string();
+  };
+  // Without a sale date the base year; with one, the sale's year.
+  EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2023 "), std::string::npos);
+  put_value("DATA_ALI", Value(make_date(2022, 7, 15)));
+  EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2022 "), std::string::npos);
+  // Several acquirers change the heading of their list.
+  put_value("MAISDE1", Value("S"));
+  EXPECT_EQ(frame_template(kMtela5, 9, 1).rows[5].substr(0, 25), "├CPF/CNPJ,Adquirentes, ");
+  // A movable asset abroad has its own form, in dollars; kind 0 draws nothing.
+  put_value("BEMBRASIL", Value("N"));
+  EXPECT_FALSE(row_with(frame_template(kMtela5, 9, 2), "Valor alienação US$").empty());
+  EXPECT_TRUE(frame_template(kMtela5, 9, 0).rows.empty());
 }
 
 TEST_F(FramesTest, ANumberWithoutAFrameOnlyBecomesCurrent) {

@@ -764,6 +764,7 @@ bool frame_byte(unsigned char b) {
 }  // namespace
 
 std::string fit_cells(std::string_view text, int width) { return fit(text, width); }
+void put_years_in(std::vector<std::string>& rows, const TemplateContext& ctx) { put_years(rows, ctx); }
 
 TemplateContext template_context() {
   auto yes = [](std::string_view name) { return TRIM(text_value(name)) == "S"; };
@@ -869,19 +870,20 @@ void MOSTEL(int page) {
   draw_template(page_template(page, template_context()));
 }
 
-// ---- Help lines.
+// ---- Help lines. Ctrl+Enter reaches the program as the code of Ctrl+J on terminals
+// that cannot tell the two apart, so every line that names Ctrl+Enter names Ctrl+J too.
 
 std::string help_line(int n) {
   switch (n) {
-    case 1: return "Alt F4=Tela Aux. Crtl Enter= Envia p/ Tela Aux. Alt U Valores mensais";
-    case 2: return "Alt F1=Tela Aux. Ctrl Enter=Envia p/Tela Aux. Alt +=Edita todos campos Ctrl O=Origem nos bens";
-    case 3: return "Alt F5=Tela Aux. Ctrl Enter=Envia p/Tela Aux. Alt O=Organiza Alt P=Lança parcelas Alt Q=Mostra Imóveis";
+    case 1: return "Alt F4=Tela Aux. Crtl Enter (ou Ctrl J)= Envia p/ Tela Aux. Alt U Valores mensais";
+    case 2: return "Alt F1=Tela Aux. Ctrl Enter (ou Ctrl J)=Envia p/Tela Aux. Alt +=Edita todos campos Ctrl O=Origem nos bens";
+    case 3: return "Alt F5=Tela Aux. Ctrl Enter (ou Ctrl J)=Envia p/Tela Aux. Alt O=Organiza Alt P=Lança parcelas Alt Q=Mostra Imóveis";
     case 4: return "[Tab]=Muda para Dependentes";
     case 5: return "INS=Inclui DEL=Elimina TAB=Fim pag Alt Z ou X=Zoom";
     case 6: return "Tab=Pagamentos efetuados";
     case 7:
       if (TRIM(text_value("USAPADRAO")) == "S") return "Ctrl S=Muda para completo";
-      return "Ctrl S=Muda p/simplificado [Ctrl Enter]=Preenche valores mensais [ESC] Tela inicial ";
+      return "Ctrl S=Muda p/simplificado [Ctrl Enter ou Ctrl J]=Preenche valores mensais [ESC] Tela inicial ";
     case 8: return "Selecione a impressora com [S]";
     case 9: return "INS=Inclui DEL=Elimina TAB=Volta Alt L=n linhas ";
     case 10:
@@ -898,7 +900,7 @@ std::string help_line(int n) {
     case 16: return "ENTER no mês calcula o custo | ESC - Sai";
     case 17: return "Shift TAB - volta para cálculos";
     case 18: return "Anote informações. INS=Inclui ALT L inclui n linhas. Ctrl Enter (ou Ctrl J) vai p/ erro.";
-    case 19: return "Anote dados repetitivos - Crtl Enter - Transfere os dados";
+    case 19: return "Anote dados repetitivos - Crtl Enter (ou Ctrl J) - Transfere os dados";
     case 20:
       return "Ctrl enter (ou Ctrl J) na SENHA acessa o e-Ecac limitado  Ctrl Enter no Celular acessa o WhatsApp"
              "  Alt V=mostra a senha";
@@ -921,7 +923,7 @@ std::string rural_help_line(int n) {
     case 4: return "<Esc> Tela inicial <TAB/PgDn> Bens | <SHIFT+TAB> Cálculo ";
     case 5: return "<Esc> Tela inicial <TAB>Dívidas |Alt F5=Tela auxiliar";
     case 6: return "<Esc> Tela inicial <TAB>Local <SHIFT+TAB>Bens Alt F5=Tela Auxiliar";
-    case 13: return "Anote dados repetitivos do livro caixa - Ctrl Enter transfere a linha";
+    case 13: return "Anote dados repetitivos do livro caixa - Ctrl Enter (ou Ctrl J) transfere a linha";
     case 14: return "Alt F2=Tela Auxiliar Alt O=Ordena Alt+ mais ordem (ALT 2 inicio ALT 3 fim do SubTotal)";
     case 15: return "Alt B = mostra lista dos Bancos";
     default: return {};

@@ -75,6 +75,10 @@ std::string template_text(const PageTemplate& tpl);
 // The UTF-8 text padded with blanks or cut to `width` cells.
 std::string fit_cells(std::string_view text, int width);
 
+// The years of the 2024 edition in the rows ("2022", "2023", "2024" standing alone) become
+// the year values of the context.
+void put_years_in(std::vector<std::string>& rows, const TemplateContext& ctx);
+
 // Sets the index (NT) and the origin (ALJ/ACJ) of the template, defines and opens its slot
 // (3 for the pages) over it and writes its text.
 void draw_template(const PageTemplate& tpl);
