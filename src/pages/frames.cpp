@@ -9,6 +9,7 @@
 #include "rt/date.h"
 
 #include "rt/named.h"
+#include "rt/picture.h"
 #include "rt/names.h"
 #include "rt/text.h"
 #include "term/terminal.h"
@@ -183,6 +184,21 @@ PageTemplate mtela2(int number, int variant) {
                                 "│Mínimo                  │", "├ Contador do tempo ─────┤",
                                 "│Desligar após      min. │", line("└", "─", 24, "┘")}),
                          "COR_TEL1", "COR_TEL2", "COR_TEL3");
+    case 7: {
+      // The two receipts before this year's when it has none yet, else the last two.
+      const bool current = !TRIM(text_value("RECIBOATU")).empty();
+      const std::string year1 = current ? text_value(var::CANOANTER, "23") : text_value("CANOANTES", "22");
+      const std::string year2 = current ? text_value(var::CANOATUAL, "24") : text_value(var::CANOANTER, "23");
+      const std::string receipt1 = LEFT(text_value(current ? "RECIBOANT" : "RECIBOATE"), 10);
+      const std::string receipt2 = LEFT(text_value(current ? "RECIBOATU" : "RECIBOANT"), 10);
+      const Value birth = named_value("NASCIMENTO");
+      return with_colors(
+          frame(7, 11, 4, 6, 24, 5, SLOT_BOX,
+                {"CPF:    " + utf8_from_cp850(TRANSFORM(named_value("CPF", Value("")), "@r 999.999.999-99")),
+                 "Nascimento: " + (birth.is_date() ? DTOC(birth.as_date()) : std::string()),
+                 "Recibo 20" + year1 + ":" + utf8_from_cp850(receipt1), "Recibo 20" + year2 + ":" + utf8_from_cp850(receipt2)}),
+          "COR_TEL1", "COR_TEL2", "COR_TEL3");
+    }
     case 8:
       return frame(8, 11, 4, 5, 25, 5, SLOT_BOX, {"Senha :", "Codigo:", "Vencimento:"});
     case 9:
@@ -508,7 +524,10 @@ void MTELA1(int number, int variant) {
   term::Terminal& t = toolkit_terminal();
   draw(frame_template(kMtela1, number, variant, t.cursor_row(), t.cursor_col()));
 }
-void MTELA2(int number, int variant) { draw(frame_template(kMtela2, number, variant)); }
+void MTELA2(int number, int variant) {
+  if (number == 7) FECHAJAN(5);
+  draw(frame_template(kMtela2, number, variant));
+}
 void MTELA3(int number) { draw(frame_template(kMtela3, number, 0)); }
 void MTELA5(int number, int kind) { draw(frame_template(kMtela5, number, kind)); }
 void TELDARF(int number, int variant) {

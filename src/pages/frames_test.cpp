@@ -100,6 +100,21 @@ TEST_F(FramesTest, GainFormFollowsTheSaleAndTheAcquirers) {
   EXPECT_TRUE(frame_template(kMtela5, 9, 0).rows.empty());
 }
 
+TEST_F(FramesTest, ReceiptsBoxShowsTheLastTwoReceipts) {
+  put_value("CPF", Value("52998224725"));
+  put_value("RECIBOATE", Value("1111111111"));
+  put_value("RECIBOANT", Value("2222222222"));
+  put_value("RECIBOATU", Value(""));
+  auto rows = frame_template(kMtela2, 7, 0).rows;
+  EXPECT_EQ(TRIM(rows[0]), "CPF:    529.982.247-25");
+  EXPECT_EQ(TRIM(rows[2]), "Recibo 2022:1111111111");
+  EXPECT_EQ(TRIM(rows[3]), "Recibo 2023:2222222222");
+  put_value("RECIBOATU", Value("3333333333"));
+  rows = frame_template(kMtela2, 7, 0).rows;
+  EXPECT_EQ(TRIM(rows[2]), "Recibo 2023:2222222222");
+  EXPECT_EQ(TRIM(rows[3]), "Recibo 2024:3333333333");
+}
+
 TEST_F(FramesTest, ANumberWithoutAFrameOnlyBecomesCurrent) {
   term.write(5, 5, "x");
   const std::string before = term.dump();
