@@ -11,7 +11,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
+#include "toolkit/datetime.h"
 #include "toolkit/tkstate.h"
 
 namespace kv::page {

@@ -20,7 +20,7 @@
 #include "rt/text.h"
 #include "tax/calc.h"
 #include "term/keys.h"
-#include "toolkit/comum.h"
+#include "toolkit/datetime.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
