@@ -20,7 +20,7 @@ from kvtmux import Failure, Tmux, leave, main_menu_shown, skip_reason  # noqa: E
 CPF = "52998224725"
 NAME = "FULANO DE TAL"
 PASSWORD = "segredo1"
-NOT_BUILT = "Opção ainda não disponível nesta versão"
+FINDINGS_DIALOG = "Pendências do CPf"
 
 
 def create_taxpayer(tmux):
@@ -73,10 +73,11 @@ def summary_balance_office(tmux):
     tmux.wait_for("kv", "R E C E I T A S")
     expect(tmux, "Tempo gasto", "Valor a cobrar")
     tmux.send("kv", "Tab")
-    # The findings grid is drawn first; grids say they are not built yet.
-    tmux.wait_for("kv", NOT_BUILT)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Estatus:")
+    # The office page draws the taxpayer's findings with its form.
+    tmux.wait_for("kv", "Avisos do programa")
+    if tmux.wait_for("kv", "Estatus:", FINDINGS_DIALOG) == FINDINGS_DIALOG:
+        tmux.send("kv", "Tab")  # the findings opened as a dialog are closed first
+        tmux.wait_for("kv", "Estatus:")
     expect(tmux, "Senha gov.br:")
     for _ in range(12):           # down to the password, the last field
         tmux.send("kv", "Down")
@@ -94,16 +95,17 @@ def summary_balance_office(tmux):
 
 
 def grid_pages(tmux):
-    # The pages over grids draw their frame and reach the grid, which says it is not
-    # built yet; leaving it goes back to the menu.
-    for key, frame in (("F1", "RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS"),
-                       ("F4", "RELAÇÃO DOS DEPENDENTES"),
-                       ("F5", "DECLARAÇÃO DE BENS")):
+    # The pages over grids draw their frame and open the grid in it; Esc leaves the grid
+    # and the page, back to the menu.
+    for key, frame, grid in (
+            ("F1", "Rec. Fonte", "Fonte pagadora"),
+            ("F4", "RELAÇÃO DOS DEPENDENTES", "Nome Completo do Dependente"),
+            ("F5", "DÍVIDAS E ONUS REAIS", "Discriminação, data aquisição")):
         tmux.send("kv", key)
-        tmux.wait_for("kv", frame)
-        tmux.wait_for("kv", NOT_BUILT)
-        tmux.send("kv", "Enter")
-        tmux.wait_gone("kv", NOT_BUILT)
+        tmux.wait_for("kv", grid)
+        expect(tmux, frame)
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", grid)
         tmux.wait_gone("kv", frame)
 
 
