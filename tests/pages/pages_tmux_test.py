@@ -12,10 +12,9 @@ Usage: pages_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) witho
 import datetime
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, Tmux, leave, main_menu_shown, skip_reason  # noqa: E402
+from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
 
 CPF = "52998224725"
 NAME = "FULANO DE TAL"
@@ -159,26 +158,11 @@ def scenario(tmux, data):
 
 
 def main():
-    program, shipped = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    reason = skip_reason()
-    if reason:
-        print(f"{reason}: the pages tmux test is skipped")
-        return 77
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "dados")
-        os.makedirs(data)
-        os.makedirs(os.path.join(tmp, "home"))
-        tmux = Tmux(tmp, program, shipped)
-        try:
-            scenario(tmux, data)
-        except Failure as failure:
-            print(f"pages: {failure}")
-            print(tmux.screen("kv"))
-            return 1
-        finally:
-            tmux.kill()
-    print("pages: ok")
-    return 0
+    # One scenario, which runs when the command line names none.
+    if len(sys.argv) == 3:
+        sys.argv.append("pages")
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return run_scenario({"pages": scenario}, "pages")
 
 
 if __name__ == "__main__":
