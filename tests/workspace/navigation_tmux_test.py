@@ -50,16 +50,32 @@ def shows_page(tmux, page):
         raise Failure(f"{page!r} shares the screen with {others}:\n{screen}")
 
 
+def send_and_settle(tmux, key, timeout=5.0):
+    """Sends the key and waits until the screen changes; returns the new screen."""
+    before = tmux.screen("kv")
+    tmux.send("kv", key)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        screen = tmux.screen("kv")
+        if screen != before:
+            time.sleep(0.2)  # let the rest of the drawing land
+            return tmux.screen("kv")
+    return tmux.screen("kv")
+
+
+def on_office_page(screen):
+    return PAGE_11 in screen or PAGE_11_OFFICE in screen
+
+
 def leave_office_page(tmux, key, page):
     """The office page runs its form and its findings and notes grids in turn, each ended by
     the key: `key` is sent until `page` shows, and nothing else may show on the way."""
     for _ in range(4):
-        tmux.send("kv", key)
-        time.sleep(0.5)
-        screen = tmux.screen("kv")
+        screen = send_and_settle(tmux, key)
         if page in screen:
             return shows_page(tmux, page)
-        if PAGE_11 not in screen and PAGE_11_OFFICE not in screen:
+        if not on_office_page(screen):
             raise Failure(f"{key} on the office page led to neither it nor {page!r}:\n{screen}")
     raise Failure(f"{key} never left the office page for {page!r}:\n{tmux.screen('kv')}")
 
@@ -147,10 +163,8 @@ def menus(tmux):
     tmux.send("kv", "Tab")
     shows_page(tmux, PAGE_11)
     for _ in range(4):  # Esc ends each part of the office page
-        if not any(p in tmux.screen("kv") for p in PAGES):
+        if not on_office_page(send_and_settle(tmux, "Escape")):
             break
-        tmux.send("kv", "Escape")
-        time.sleep(0.5)
     no_page(tmux)
     # Heirs belong only to a final estate declaration: the option is refused.
     tmux.send("kv", "M-F10", *["Right"] * 3)
