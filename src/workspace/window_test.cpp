@@ -1,7 +1,8 @@
 // Tests of the declaration window: the next-page rule as a table of cases, the refusals
 // of the option dispatcher with their messages, the joint-declaration check of the
-// spouse's page, what each menu style offers for the taxpayer's situation, and a walk
-// through the pages with the page keys on the memory terminal.
+// spouse's page, what each menu style offers for the taxpayer's situation, and walks of
+// the page loop with the page keys on the memory terminal, over pages that only follow the
+// page protocol (the real pages are walked end to end in tests/workspace).
 #include "workspace/window.h"
 
 #include <gtest/gtest.h>
