@@ -1,15 +1,36 @@
-// The pages of the declaration are not built yet: each page shows its number and title,
-// says so, and returns by the page protocol, so the page keys, Tab, Shift+Tab, PgUp, PgDn,
-// Enter and Esc move through the declaration exactly as they will over the real pages.
+// The page dispatcher GTELA: runs one visit of one page of the open declaration — paints
+// its values, reads its form or opens its grids, recomputes what the page feeds — and
+// hands back how it ended by the page protocol (ULTTECLA, TECLAMUDA, TELA, LSAI). MTELA
+// draws the page's template first.
 #include "pages/pages.h"
 
 #include <string>
 
+#include "grid/grid.h"
+#include "pages/bodies.h"
+#include "pages/fields.h"
+#include "pages/income.h"
+#include "pages/rows.h"
+#include "pages/templates.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "tax/calc.h"
 #include "term/keys.h"
+#include "toolkit/datetime.h"
 #include "toolkit/form.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+#include "workspace/lookups.h"
+#include "dbf/table.h"
+#include "sys/process.h"
+#include "storage/secretstore.h"
 
 namespace kv {
 namespace {
@@ -41,27 +62,514 @@ constexpr PageTitle kTitles[] = {
     {23, "Só a declaração de bens ou de dívidas"},
 };
 
-// The keys that end a page by themselves; any other key is refused with a beep.
-bool ends_page(int key) {
-  switch (key) {
-    case K_ESC:
-    case K_TAB:
-    case K_SH_TAB:
-    case K_PGUP:
-    case K_PGDN:
-    case K_ENTER:
-      return true;
-    default:
-      return false;
+using page::kAmount;
+using page::last_key;
+using page::leaving;
+using page::option;
+using page::origin_col;
+using page::origin_row;
+using page::page_key_used;
+using page::set_last_key;
+using page::show;
+
+term::Terminal& screen() { return toolkit_terminal(); }
+
+// ---- Page 3: exempt and exclusively taxed income.
+
+struct Shown {
+  int row;
+  std::string_view name;
+};
+constexpr Shown kExclusiveShown[] = {
+    {1, "I4_01"}, {2, "I4_02"}, {3, "I4_11"}, {4, "I4_12"}, {5, "I4_03"},  {6, "I4_04"},
+    {7, "I4_05"}, {8, "I4_06"}, {9, "I4_07"}, {10, "I4_08"}, {11, "I4_09"}, {12, "I4_10"},
+};
+constexpr Shown kExemptShown[] = {
+    {0, "I3_01"},  {1, "I3_15"},  {3, "I3_03"},  {5, "I3_05"},  {6, "I3_06"},  {7, "I3_07"},
+    {8, "I3_08"},  {9, "I3_09"},  {10, "I3_10"}, {11, "I3_11"}, {12, "I3_12"}, {13, "I3_13"},
+    {14, "I3_14"}, {15, "I3_17"}, {16, "I3_18"}, {17, "I3_19"}, {18, "I3_20"},
+};
+const PageField kExemptFields[] = {
+    {.name = "I3_02", .row = 2, .col = 65, .picture = kAmount, .rule = "CALC3"},
+    {.name = "I3_04", .row = 4, .col = 65, .picture = kAmount, .rule = "MOS_CAL_I3_04"},
+    {.name = "I3_21", .row = 19, .col = 65, .picture = kAmount, .rule = "CALC3"},
+    {.name = "I3_22", .row = 20, .col = 65, .picture = kAmount, .rule = "CALC3"},
+    {.name = "I3_23", .row = 21, .col = 65, .picture = kAmount, .rule = "CALC3"},
+};
+
+double number(std::string_view name) { return number_value(name); }
+
+void exempt_gain_total() {
+  const double d = number("I3_04GCPV") + number("I3_04UNIC") + number("I3_04REDU") + number("I3_04EXTR");
+  const double c = number("I3_04GCPVC") + number("I3_04UNICC") + number("I3_04REDUC") + number("I3_04EXTRC");
+  put_value("I3_04D", Value(d));
+  put_value("I3_04C", Value(c));
+  put_value("I3_04", Value(d + c));
+}
+
+void page3() {
+  MRODA2("TAB Proxima pagina ");
+  exempt_gain_total();
+  CALC(3, 1);
+  const int top = origin_row(3);
+  if (option() == 32) {
+    // Exclusively taxed income is only shown here: every key but the page's own is ignored.
+    for (;;) {
+      for (const Shown& s : kExclusiveShown) show(top + s.row, 65, s.name);
+      const int key = screen().inkey(0);
+      if (SETKEYEVAL(key)) {
+        if (leaving() || page_key_used()) break;
+        continue;
+      }
+      if (key == K_TAB || key == K_SH_TAB || key == K_ESC) {
+        set_last_key(key);
+        break;
+      }
+    }
+  } else {
+    for (const Shown& s : kExemptShown) show(top + s.row, 65, s.name);
+    show(top + 22, 14, "I3_25");
+    show(top + 22, 38, "I3_26");
+    show(top + 22, 65, "I3_24");
+    const int key = read_page_form(3, kExemptFields, Columns::absolute);
+    set_last_key(key == K_ESC || key == K_TAB || key == K_SH_TAB ? key : last_key());
+  }
+  screen().set_key(K_ALT_U, {});
+  const int key = last_key();
+  if (key != K_ESC && !page_key_used() && !leaving()) CALC(7, 0);
+}
+
+// ---- Page 4: dependants, alimony, payments, direct donations, heirs.
+
+struct Fund {
+  std::string_view name;       // "ECA " / "Idoso "
+  std::string_view national;   // CNPJ of the national fund
+  int code;                    // payment code
+  int limit_kind;              // LIMDOA argument
+};
+constexpr Fund kChildrenFund{"ECA ", "19.091.798/0001-52", 39, 1};
+constexpr Fund kElderlyFund{"Idoso ", "19.091.758/0001-00", 49, 2};
+
+void donation(const Fund& fund) {
+  if (TRIM(text_value("USAPADRAO")).empty()) {
+    error_box(cp1252("Marque o tipo de declaração na tela F7"));
+    return;
+  }
+  const double limit = LIMDOA(fund.limit_kind);
+  put_value("VALLIMDOA", Value(limit));
+  if (limit <= 0) {
+    error_box(cp1252("Não há valor disponível para a doação direta na declaração"));
+    FECHAJAN(3);
+    return;
+  }
+  MTELA(4);
+  const int top = origin_row(4);
+  const int left = origin_col(4);
+  show(top + 1, left + 44, "VALLIMDOA");
+  put_value("UFDOA", Value(std::string(2, ' ')));
+  put_value("VALDOA", Value(limit));
+  put_value("CIDDOA", Value(std::string(47, ' ')));
+  put_value("CNPJDOA", Value(std::string(18, ' ')));
+  for (;;) {
+    const Answer level = AVISOSN(MessageText(cp1252("Para Fundo Nacional ;Para Fundo Estadual ;Para Fundo Municipal; ")),
+                                 AV_CAPTIONS, {"Nacional", "Estadual", "Municipal"},
+                                 cp1252("Doação direta para o " + std::string(fund.name)));
+    if (level.button == 0) return;
+    put_value("CIDDOA", Value(std::string(47, ' ')));
+    screen().write(top + 2, left + 11, std::string(47, ' '));
+    std::vector<PageField> fields;
+    if (level.button == 1) {
+      put_value("UFDOA", Value(std::string(2, ' ')));
+      put_value("CNPJDOA", Value(std::string(fund.national)));
+      screen().write(top + 3, left + 34, std::string(fund.national));
+    } else if (level.button == 2) {
+      fields.push_back({.name = "UFDOA", .row = 1, .col = 7, .picture = "@!", .rule = "VEEST_STATE"});
+    } else {
+      fields.push_back({.name = "UFDOA", .row = 1, .col = 7, .picture = "@!!", .rule = "VESIGLA"});
+      fields.push_back({.name = "CIDDOA", .row = 2, .col = 11, .picture = "@s40!", .rule = "VEEST_CITY"});
+    }
+    fields.push_back({.name = "VALDOA", .row = 3, .col = 11, .picture = kAmount, .rule = "VELIMD"});
+    const int key = read_page_form(4, fields, Columns::relative);
+    if (leaving() || key == K_ESC || key == K_TAB || key == K_SH_TAB) {
+      set_last_key(key);
+      return;
+    }
+    const double value = number("VALDOA");
+    if (value <= 0) return;
+    // The limit is the law's: a value above it is never accepted, whatever the rule said.
+    if (value > limit) {
+      error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
+      continue;
+    }
+    if (!ask(cp1252("Confirma a doação"))) continue;
+    const std::string state = TRIM(text_value("UFDOA"));
+    std::string who = std::string(fund.name);
+    if (level.button == 1) who += "Nacional ";
+    else if (level.button == 2) who += "Estadual - " + state;
+    else who += TRIM(text_value("CIDDOA")) + " - " + state;
+    if (!add_payment(who, text_value("CNPJDOA"), fund.code, value)) return;
+    FECHAJAN(3);
+    return;
   }
 }
 
-bool logical(std::string_view name) {
-  const Value* v = RT().vars.find(name);
-  return v && v->is_logical() && v->as_logical();
+void dependants_page() {
+  const int before = NRODP();
+  put_value("JA_CALC", Value(false));
+  CALC(4, 0);  // the deductions of the dependants
+  EDITA(3);
+  if (NRODP() != before) {
+    put_value("LEAO_CAL", Value(false));
+    FDE_LEAO(1);
+  }
+  remove_orphan_months();
+}
+
+void heirs_page() {
+  EDITA(3);
+  FECHAJAN(3);
+  screen().set_key(K_ALT_U, {});
+  if (count_heirs() == 0) {
+    error_box(cp1252("Cadastre antes o(s) nome(s) e/OU CPF/CNPJ do(s) herdeiro(s)"));
+    return;
+  }
+  if (!ask(MessageText(cp1252("Transfere agora o percentual padrão \r\ndos herdeiros para todos os bens? "))))
+    return;
+  const int assets = rebuild_heir_shares();
+  if (assets < 0) return;
+  inform(cp1252("Transferido o percentual para " + std::to_string(assets) + (assets == 1 ? "item" : "itens")));
+}
+
+void page4() {
+  switch (option()) {
+    case 45: heirs_page(); break;
+    case 41: dependants_page(); break;
+    case 42:
+      EDITA(3);
+      NRODP();
+      break;
+    case 43:
+      put_value("JA_CALC", Value(false));
+      CALC(4, 1);
+      NRODP();
+      show(origin_row(4) + 21, origin_col(4) + 67, "I13_14D", "@Ez 9999,999.99");
+      EDITA(4);
+      screen().set_key(K_ALT_U, {});
+      put_value("JA_CALC", Value(false));
+      CALC(4, 1);
+      CALC(7, 0);
+      break;
+    case 44: donation(kChildrenFund); break;
+    case 46: donation(kElderlyFund); break;
+    default: EDITA(3); break;
+  }
+}
+
+// ---- Page 8: capital gains list; page 9: variable income.
+
+void gains_page() {
+  constexpr int kGains = 7;  // working copy of the capital gains
+  Declaration* d = open_declaration();
+  dbf::Table* gains = d ? d->copy(kGains) : nullptr;
+  if (gains == nullptr) return;
+  MRODAPE(13);
+  put_value("QUALHLP", Value("M->TIPO_BEM"));
+  for (;;) {
+    // The holder's gains, or on the dependants' options the gains of the others; movable
+    // assets also by where the asset is.
+    std::string condition = option() > 84 ? "(TIPO_BEM==M->TIPO_BEM .AND. cpfalien<>m->CPF"
+                                          : "(TIPO_BEM==M->TIPO_BEM .AND. cpfalien==m->CPF";
+    if (int_value("TIPO_BEM") == 2) condition += " .AND. BEMBRASIL==M->BEMBRASIL";
+    condition += ")";
+    (void)gains->set_filter(condition);
+    gains->go_top();
+    GERAL();
+    const int key = LASTKEY();
+    if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB || key == 0) {
+      if (key != 0) set_last_key(key);
+      break;
+    }
+  }
+  (void)gains->set_filter("");
+  screen().set_key(K_ALT_U, {});
+}
+
+void variable_income_page() {
+  put_value("QUAL_MES", Value(1));
+  if (VAL(text_value("DAY_TRADE")) > 3) put_value("DAY_TRADE", Value("1"));
+  put_value("CPF_DEPE", Value(std::string(11, ' ')));
+  put_value("TIPO_BEM", Value(4));
+  if (option() > 93) {
+    // A dependant's operations: the dependant is chosen first; none chosen ends the page.
+    if (int_value("QTD_DEP") <= 0) return;
+    screen().write(1, 1, "CPF Dependente" + std::string(62, ' '));
+    std::string cpf, name;
+    if (!choose_dependant(cpf, name)) {
+      put_value("TECLAMUDA", Value(true));
+      ENCHETELA(' ', text_value(var::COR_ENCH_C));
+      return;
+    }
+    put_value("CPF_DEPE", Value(cpf));
+    screen().write(1, 17, TRANSFORM(Value(cpf), "@R 999.999.999-99"));
+    screen().write(1, 32, LEFT(cp850(name), 40));
+  }
+  for (;;) {
+    MRODAPE(16);
+    set_last_key(0);
+    EDITA(14);
+    screen().set_key(K_ALT_U, {});
+    if (leaving() || page_key_used() || last_key() == K_ESC || last_key() == 0) break;
+  }
+  put_value("TIPO_BEM", Value(1));
+}
+
+// ---- Page 11: office control data, findings and notes.
+
+// The government-portal password: the values keep its protected form (as the register
+// stores it); the page shows a mask, and Alt+V shows the password itself while the page is
+// open. A password typed over the mask is protected before it goes into the values, so
+// it is never held, saved or logged in the clear.
+bool g_show_password = false;
+
+constexpr std::string_view kPasswordName = "SENGOV";
+constexpr int kPasswordWidth = 40;   // the register's field
+constexpr int kPasswordShown = 30;
+
+std::string password_mask() {
+  return TRIM(text_value(kPasswordName)).empty() ? std::string() : std::string(8, '*');
+}
+
+Get password_input(int top, int left) {
+  GetAccess access{
+      [] {
+        if (!g_show_password) return Value(PADR(password_mask(), kPasswordShown));
+        const auto plain = load_secret(text_value(kPasswordName));
+        return Value(PADR(plain ? *plain : cp850("(ilegível)"), kPasswordShown));
+      },
+      [](const Value& v) {
+        const std::string typed = TRIM(v.as_text());
+        // The mask (or the unreadable marker) given back unchanged keeps the stored value.
+        if (typed == password_mask() || typed == TRIM(cp850("(ilegível)"))) return;
+        if (g_show_password) {
+          const auto plain = load_secret(text_value(kPasswordName));
+          if (plain && TRIM(*plain) == typed) return;
+        }
+        const auto stored = store_secret(kPasswordWidth, typed, text_value(kPasswordName));
+        if (!stored) {
+          error_box(stored.message());
+          return;
+        }
+        put_value(kPasswordName, Value(*stored));
+      }};
+  return Get(top + 7, left + 14, std::string(kPasswordName), access, "@S30");
+}
+
+// Ctrl+Enter on the mobile or the office phone: the chat with that phone in the browser.
+void ACESSOSITE() {
+  const std::string field = UPPER(TRIM(READVAR()));
+  if (field != "TELCELU" && field != "TELESCR") return;
+  const std::string number = cpf_digits(text_value(field));
+  if (number.empty()) return;
+  const std::string url = phone_chat_link(text_value("CWHATSAPP", "https://wa.me"), text_value("DDDFAX"), number);
+  if (url.empty()) {
+    error_box(cp1252("Preencha o número do DDD"));
+    return;
+  }
+  // The browser gets the link as one argument, never through a shell.
+  const sys::RunResult run = sys::run_program({"xdg-open", url}, {.wait = false});
+  if (!run.started()) error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
+}
+
+const PageField kOffice[] = {
+    {.name = "ESTATUS", .row = 1, .col = 9, .picture = "99", .rule = "VE_STAT"},
+    {.name = "EMPRESA", .row = 1, .col = 35},
+    {.name = "DDDFAX", .row = 2, .col = 5, .picture = "@R 99"},
+    {.name = "TELCELU", .row = 2, .col = 16, .picture = "@R #9999-9999"},
+    {.name = "TELESCR", .row = 2, .col = 44, .picture = "@R #9999-9999"},
+    {.name = "TELSECR", .row = 2, .col = 66, .picture = "@R #9999-9999"},
+    {.name = "ULTRESI", .row = 3, .col = 50, .picture = "@D"},
+    {.name = "ULTIMOV", .row = 4, .col = 50, .picture = "@D"},
+    {.name = "PROCOK", .row = 5, .col = 25, .picture = "@!", .rule = "VE_LETRSN"},
+    {.name = "VALIDSENA", .row = 5, .col = 39, .picture = "@D"},
+    {.name = "NROBEN1", .row = 6, .col = 31, .picture = "@ 99999999999"},
+    {.name = "NROBEN2", .row = 6, .col = 64, .picture = "@ 99999999999"},
+};
+
+void office_page() {
+  MRODAPE(20);
+  EDITA(11, 1);  // the findings drawn, without their key loop
+  g_show_password = false;
+  const int top = origin_row(11);
+  const int left = origin_col(11);
+  screen().set_key(K_CTRL_ENTER, [](int) { ACESSOSITE(); });
+  screen().set_key(K_ALT_V, [](int) {
+    g_show_password = !g_show_password;
+    if (Get* g = GETACTIVE()) g->update_buffer();
+  });
+  for (;;) {
+    GetList gets = page_gets(11, kOffice, Columns::relative);
+    gets.push_back(password_input(top, left));
+    READ(gets);
+    const int key = LASTKEY();
+    if (key == K_ESC || leaving()) {
+      put_value("LTEMERR", Value(false));
+      put_value("TELA", Value(0));
+      screen().set_key(K_ALT_V, {});
+      screen().set_key(K_CTRL_ENTER, {});
+      g_show_password = false;
+      return;
+    }
+    if (page_key_used()) {
+      put_value("LTEMERR", Value(false));
+      screen().set_key(K_ALT_V, {});
+      screen().set_key(K_CTRL_ENTER, {});
+      g_show_password = false;
+      return;
+    }
+    if (key == K_ENTER || key == K_TAB || key == K_PGDN) break;
+  }
+  screen().set_key(K_ALT_V, {});
+  screen().set_key(K_CTRL_ENTER, {});  // the findings grid takes Ctrl+Enter for itself
+  g_show_password = false;
+  put_value("TECLAMUDA", Value(false));
+  MRODAPE(18);
+  put_value("OPCIR_1", Value(62));
+  set_last_key(0);
+  EDITA(11, 0);
+  if (last_key() != K_CTRL_ENTER && !leaving() && !page_key_used()) {
+    put_value("OPCIR_1", Value(63));
+    EDITA(11, 2);
+  }
+  screen().set_key(K_ALT_U, {});
+  if (last_key() == K_ESC || leaving()) put_value("TELA", Value(0));
+}
+
+// ---- Rural pages 12 to 17 and the zoomed lists 22 and 23.
+
+void queue_escape_on_exit() {
+  if (leaving()) screen().push_key(K_ESC);
+}
+
+bool rural_abroad() { return TRIM(text_value("CATVATUAL")) == "N"; }
+
+// Page 14: the rural result form (rows relative, columns absolute).
+void rural_result() {
+  put_value("ATIVO", Value(false));
+  MRODAPER(3);
+  put_value("TECLAMUDA", Value(false));
+  const bool abroad = rural_abroad();
+  const std::string e = abroad ? "E" : "";
+  const std::string names[] = {"I4R_04" + e, "OPT_20" + e, "I5_09" + e, "I5_10" + e};
+  const PageField fields[] = {
+      {.name = names[0], .row = 1, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "FI4R_04"},
+      {.name = names[1], .row = 7, .col = 56, .picture = "@!", .rule = "OPTOU20"},
+      {.name = names[2], .row = 15, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "CALCRUR14"},
+      {.name = names[3], .row = 16, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "FI6_10"},
+  };
+  for (;;) {
+    const int key = read_page_form(14, fields, Columns::absolute);
+    if (leaving() || page_key_used() || key == K_ESC) break;
+  }
+  SALVE35(text_value("CATVATUAL", "S"), 1);
+}
+
+// Page 15: the herd, five kinds of animal by the movement rows of the form.
+void herd() {
+  MRODAPER(4);
+  const bool abroad = rural_abroad();
+  struct Row { std::string_view letter; int row; };
+  constexpr Row kRows[] = {{"B", 5}, {"S", 7}, {"C", 9}, {"A", 11}, {"V1", 13}};
+  constexpr int kColumns[] = {31, 39, 47, 55, 63};
+  std::vector<std::string> names;
+  names.reserve(25);
+  std::vector<PageField> fields;
+  for (const Row& r : kRows)
+    for (int kind = 1; kind <= 5; ++kind) {
+      names.push_back("I7_" + std::to_string(kind) + std::string(r.letter) + (abroad ? "e" : ""));
+      fields.push_back({.name = names.back(), .row = r.row, .col = kColumns[kind - 1], .picture = "@Ez 999,999",
+                        .rule = "CALCRUR15"});
+    }
+  for (;;) {
+    const int key = read_page_form(15, fields, Columns::absolute);
+    if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB) break;
+  }
+  SALVE35(text_value("CATVATUAL", "S"), 1);
+}
+
+void rural_page(int page) {
+  switch (page) {
+    case 12:
+      MRODAPER(1);
+      for (;;) {
+        set_last_key(0);
+        EDITA(34);
+        if (last_key() != K_SH_TAB || page_key_used() || leaving()) break;
+      }
+      break;
+    case 13:
+      put_value("TECLAMUDA", Value(false));
+      EDITA(37);
+      put_value("I4R_03", Value(number_value("I4R_01") - number_value("I4R_02")));
+      break;
+    case 14: rural_result(); break;
+    case 15: herd(); break;
+    case 16: MRODAPER(5); EDITA(35); break;
+    case 17: MRODAPER(6); EDITA(36); break;
+    default: break;
+  }
+  queue_escape_on_exit();
+}
+
+void zoom_page(int page) {
+  if (page == 22) {
+    if (flag_value("ZOOM_BEM")) EDITA(8);
+    else if (flag_value("ZOOM_DIV")) EDITA(9);
+    return;
+  }
+  if (flag_value("ZOOM_BEM2")) EDITA(22);
+  else if (flag_value("ZOOM_DIV2")) EDITA(23);
+  if (last_key() != K_ESC && !leaving()) screen().push_key(K_ESC);
+}
+
+// ---- The rules the pages own (the field rules of the declaration are added to the same
+// registry by their own module).
+
+void register_page_rules() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto recalc = [](int group) { return [group](Get& g) { g.assign(); CALC(group, 1); return true; }; };
+  set_field_rule("CALC3", recalc(3));
+  set_field_rule("CALC7", recalc(7));
+  set_field_rule("VELIMD", [](Get& g) {
+    const double v = g.edited_value().as_number();
+    if (v <= number_value("VALLIMDOA")) return true;
+    error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
+    return false;
+  });
+  set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
+  set_field_rule("MOS_BALAN", [](Get& g) { g.assign(); VE_SALDO(); return true; });
 }
 
 }  // namespace
+
+namespace page {
+
+int option() { return int_value("OPCIR_1"); }
+bool leaving() { return flag_value("LSAI"); }
+bool page_key_used() { return flag_value("TECLAMUDA"); }
+int last_key() { return int_value("ULTTECLA"); }
+void set_last_key(int key) { put_value("ULTTECLA", Value(key)); }
+int origin_row(int page) { return list_number(var::ALJ, page); }
+int origin_col(int page) { return list_number(var::ACJ, page); }
+void show(int row, int col, std::string_view name, std::string_view picture) {
+  toolkit_terminal().write(row, col, TRANSFORM(named_value(name, Value(0)), picture));
+}
+bool page_ends(int key) {
+  return leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB;
+}
+
+}  // namespace page
 
 std::string_view page_title(int page) {
   for (const PageTitle& t : kTitles)
@@ -70,30 +578,39 @@ std::string_view page_title(int page) {
 }
 
 void MTELA(int page) {
-  term::Terminal& term = toolkit_terminal();
-  term.scroll({1, 0, 23, 79});
-  term.box({3, 4, 9, 75}, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", -1);
-  term.write(4, 6, cp850("Página ") + std::to_string(page) + " - " + cp850(page_title(page)));
+  if (page == 1) {
+    const int opt = option();
+    JANPJUR(opt == 13 || opt == 14 ? 2 : 1);
+  } else if (page == 2) {
+    JANPFIS(2);
+  } else {
+    MOSTEL(page);
+  }
 }
 
 void GTELA(int page) {
-  (void)page;
-  term::Terminal& term = toolkit_terminal();
-  RT().vars.assign("ULTTECLA", Value(0));
-  term.write(6, 6, cp850("Esta página ainda não está disponível nesta versão."));
-  term.write(8, 6, cp850("Tab/PgDn: próxima  Shift+Tab/PgUp: anterior  Esc: menu"));
-  for (;;) {
-    const int key = term.inkey(0);
-    if (SETKEYEVAL(key)) {
-      if (logical("TECLAMUDA") || logical("LSAI")) return;
-      continue;
-    }
-    if (ends_page(key)) {
-      RT().vars.assign("ULTTECLA", Value(key));
-      return;
-    }
-    term.beep(300, 50);
+  set_last_key(0);
+  put_value("SO_MOS", Value(1));
+  register_page_rules();
+  switch (page) {
+    case 5: page::assets_page(); break;
+    case 6: page::identification_page(); break;
+    case 7: page::summary_page(); break;
+    case 8: gains_page(); break;
+    case 9: variable_income_page(); break;
+    case 10: page::balance_page(); break;
+    case 11: office_page(); break;
+    case 12: case 13: case 14: case 15: case 16: case 17: rural_page(page); break;
+    case 22: case 23: zoom_page(page); break;
+    case 1: RENDPJ(); break;
+    case 2: RENDPF(2); break;
+    case 3: page3(); break;
+    case 4: page4(); break;
+    default: break;
   }
+  // The page's template slot is given back, so whoever opens slot 3 next (another page,
+  // the taxpayer frame of the selection) saves and restores the screen it really covers.
+  FECHAJAN(3);
 }
 
 }  // namespace kv

@@ -964,6 +964,27 @@ PageMove next_page(const PageState& s) {
   return to(after);
 }
 
+namespace {
+struct PageRunnerState {
+  PageRunner runner;
+};
+void run_page(int page) {
+  const PageRunner& runner = RT().state<PageRunnerState>().runner;
+  if (runner) {
+    runner(page);
+  } else {
+    GTELA(page);
+  }
+}
+}  // namespace
+
+PageRunner set_page_runner(PageRunner runner) {
+  PageRunner& current = RT().state<PageRunnerState>().runner;
+  PageRunner before = std::move(current);
+  current = std::move(runner);
+  return before;
+}
+
 bool GIRO(int page) {
   term::Terminal& t = terminal();
   for (;;) {
@@ -989,7 +1010,7 @@ bool GIRO(int page) {
     VETAMHO(1);
     if (page != 10) set("TELANT", Value(page));
     set("TECLAMUDA", Value(false));
-    GTELA(page);
+    run_page(page);
     MENS();
     t.scroll({1, 0, term::kRows - 1, term::kCols - 1});
     autosave_when_due();

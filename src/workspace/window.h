@@ -5,6 +5,7 @@
 // pages and the folder and rural filters of the selection screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ bool MUDATAB(int key);
 
 // The page loop from `page`; always false.
 bool GIRO(int page);
+
+// What the page loop runs for each page after drawing its template: GTELA unless one was
+// set. The runner hands back how the page ended by the page protocol (ULTTECLA,
+// TECLAMUDA, LSAI). An empty runner puts GTELA back; the one that was set is returned.
+using PageRunner = std::function<void(int page)>;
+PageRunner set_page_runner(PageRunner runner);
 
 // What the next-page rule reads after a page ends.
 struct PageState {

@@ -1,7 +1,8 @@
 // Tests of the declaration window: the next-page rule as a table of cases, the refusals
 // of the option dispatcher with their messages, the joint-declaration check of the
-// spouse's page, what each menu style offers for the taxpayer's situation, and a walk
-// through the pages with the page keys on the memory terminal.
+// spouse's page, what each menu style offers for the taxpayer's situation, and walks of
+// the page loop with the page keys on the memory terminal, over pages that only follow the
+// page protocol (the real pages are walked end to end in tests/workspace).
 #include "workspace/window.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
+#include "toolkit/form.h"
 #include "toolkit/menu.h"
 #include "workspace/declaration.h"
 
@@ -242,42 +244,88 @@ TEST_F(DeclarationWindow, JointDeclarationHasNoSpousePage) {
   EXPECT_TRUE(device.script_done());  // both boxes were shown: the CPF warning first
 }
 
+// A page that only follows the page protocol, as the page loop sees every page: it notes
+// which page and option code it was run with and what the top row showed, then waits for
+// a key. A page key (run through its binding) ends it with TECLAMUDA; Esc, Tab,
+// Shift+Tab, PgUp, PgDn and Enter end it in ULTTECLA; any other key is ignored.
+struct ProtocolPages {
+  struct Visit {
+    int page;
+    int code;
+    std::string top_row;
+  };
+  std::vector<Visit> visits;
+  PageRunner before;
+
+  explicit ProtocolPages(term::Terminal& term) {
+    before = set_page_runner([this, &term](int page) {
+      visits.push_back({page, static_cast<int>(number_value("OPCIR_1")), term.dump(0, 0, 0, 79)});
+      RT().vars.assign("ULTTECLA", Value(0));
+      for (;;) {
+        const int key = term.inkey(0);
+        if (SETKEYEVAL(key)) {
+          if (flag_value("TECLAMUDA") || flag_value("LSAI")) return;
+          continue;
+        }
+        switch (key) {
+          case K_ESC: case K_TAB: case K_SH_TAB: case K_PGUP: case K_PGDN: case K_ENTER:
+            RT().vars.assign("ULTTECLA", Value(key));
+            return;
+          default:
+            break;
+        }
+      }
+    });
+  }
+  ~ProtocolPages() { set_page_runner(std::move(before)); }
+  std::vector<std::pair<int, int>> walked() const {
+    std::vector<std::pair<int, int>> out;
+    for (const Visit& v : visits) out.emplace_back(v.page, v.code);
+    return out;
+  }
+};
+
 TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   decl.put("PVEZ", Value(true));
+  decl.put("OPCIR_1", Value(61));
   CHAMA_SET();
-  std::vector<std::string> titles;
-  constexpr int kMarker = K_ALT_F12;
-  term.set_after_key_hook([&](int key) {
-    if (key != kMarker) return key;
-    titles.push_back(TRIM(term.dump(4, 6, 4, 74).substr(1)));
-    return 0;
-  });
-  device.keys({kMarker, K_TAB,     // the new taxpayer's identification goes on to page 1
-               kMarker, K_PGDN,    // 1 -> 2
-               kMarker, K_SH_TAB,  // 2 -> 1
-               kMarker, K_F5,      // page key: assets and debts
-               kMarker, K_F12,     // no rural activity: the calculation page
-               kMarker, K_TAB,     // 7 -> 10
-               kMarker, K_ESC});
+  ProtocolPages pages(term);
+  device.keys({K_TAB,      // the new taxpayer's identification goes on to page 1
+               'x',        // not a key that ends a page
+               K_PGDN,     // 1 -> 2
+               K_SH_TAB,   // 2 -> 1
+               K_F5,       // page key: assets and debts
+               K_F12,      // no rural activity: the calculation page
+               K_TAB,      // 7 -> 10
+               K_ALT_F7,   // page key: payments
+               K_TAB,      // payments -> assets
+               K_ESC});
   GIRO(6);
   LIMPA_SET();
-  EXPECT_EQ(titles, (std::vector<std::string>{
-                        "Página 6 - Identificação do contribuinte",
-                        "Página 1 - Rendimentos recebidos de Pessoa Jurídica",
-                        "Página 2 - Rendimentos recebidos de Pessoa Física e do Exterior",
-                        "Página 1 - Rendimentos recebidos de Pessoa Jurídica",
-                        "Página 5 - Declaração de bens e dívidas",
-                        "Página 7 - Cálculo do imposto",
-                        "Página 10 - Balanço: recursos e aplicações",
-                    }));
+  EXPECT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{
+                                {6, 61}, {1, 11}, {2, 21}, {1, 11}, {5, 51}, {7, 71},
+                                {10, 72}, {4, 43}, {5, 51}}));
   EXPECT_FALSE(flag_value("PVEZ"));
-  EXPECT_EQ(number_value("TELANT"), 7);  // the balance page is never the last page
+  EXPECT_EQ(number_value("TELANT"), 5);
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(DeclarationWindow, BalancePageIsNeverThePageBefore) {
+  CHAMA_SET();
+  ProtocolPages pages(term);
+  device.keys({K_TAB, K_ESC});  // 7 -> 10, then the balance page is left
+  decl.put("OPCIR_1", Value(71));
+  GIRO(7);
+  LIMPA_SET();
+  EXPECT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{{7, 71}, {10, 72}}));
+  EXPECT_EQ(number_value("TELANT"), 7);
 }
 
 TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   RT().vars.assign("OPCIRPF", Value("N"), Where::program);
   RT().vars.assign("STATRAVA", Value(99), Where::program);
   CHAMA_SET();
+  ProtocolPages pages(term);
   constexpr int kMarker = K_ALT_F12;
   std::vector<std::string> screens;
   term.set_after_key_hook([&](int key) {
@@ -288,18 +336,18 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   // F1 is the shortcut of the holder's income; Esc ends the page, the next one closes the
   // pull-down the bar opens with, Esc on the bar asks to end the declaration and Enter
   // answers yes.
-  device.keys({kMarker, K_F1, kMarker, K_ESC, K_ESC, K_ESC, K_ENTER});
+  device.keys({kMarker, K_F1, K_ESC, K_ESC, K_ESC, K_ENTER});
   declaration_menu_loop(1);
   LIMPA_SET();
-  ASSERT_EQ(screens.size(), 2u);
+  ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0].substr(0, screens[0].find('\n', 1)),
             "\n p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho  Ajuda  sAi");
+  ASSERT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{{1, 11}}));
   // While a page runs the top row shows the page keys.
-  EXPECT_NE(screens[1].find("1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan"),
+  EXPECT_NE(pages.visits[0].top_row.find(
+                "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan"),
             std::string::npos)
-      << screens[1];
-  EXPECT_NE(screens[1].find("Página 1 - Rendimentos recebidos de Pessoa Jurídica"),
-            std::string::npos);
+      << pages.visits[0].top_row;
   EXPECT_TRUE(flag_value("LSAI"));
   EXPECT_EQ(text_value("I1_1"), "J");
   EXPECT_EQ(text_value("I1_11"), "S");

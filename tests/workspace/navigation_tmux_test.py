@@ -14,6 +14,7 @@ without tmux.
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
@@ -22,26 +23,73 @@ CPF = "52998224725"
 BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
 
 
-def page(number, title):
-    return f"Página {number} - {title}"
+# What each page (or each part of a page) shows and no other page does.
+PAGE_1 = "Fonte pagadora"                          # income from companies
+PAGE_2 = "Rend. Tribut.Recebido de P.Físicas"      # income from people and abroad
+PAGE_3 = "01.Bolsa de Estudo"                      # exempt income
+PAGE_3_EXCLUSIVE = "TRIBUTAÇÃO EXCLUSIVA NA FONTE"
+PAGE_4 = "RELAÇÃO DOS DEPENDENTES"
+PAGE_4_PAYMENTS = "RELAÇÃO DOS PAGAMENTOS"
+PAGE_5 = "DECLARAÇÃO DE BENS"
+PAGE_6 = "Tit.Eleitor"                             # identification
+PAGE_7 = "TOTAL DO IMPOSTO DEVIDO"                 # calculation
+PAGE_10 = "R E C E I T A S"                        # balance
+PAGE_11 = "Avisos do programa"                     # office page: its findings
+PAGE_11_OFFICE = "Estatus:"                        # office page: its form
+PAGES = (PAGE_1, PAGE_2, PAGE_3, PAGE_3_EXCLUSIVE, PAGE_4, PAGE_4_PAYMENTS, PAGE_5, PAGE_6,
+         PAGE_7, PAGE_10, PAGE_11, PAGE_11_OFFICE)
+# The parts of a page that may show together.
+SAME_PAGE = {PAGE_11: {PAGE_11_OFFICE}, PAGE_11_OFFICE: {PAGE_11}}
 
 
-PAGE_1 = page(1, "Rendimentos recebidos de Pessoa Jurídica")
-PAGE_2 = page(2, "Rendimentos recebidos de Pessoa Física e do Exterior")
-PAGE_3 = page(3, "Rendimentos isentos e de tributação exclusiva")
-PAGE_4 = page(4, "Dependentes, alimentandos, pagamentos e doações")
-PAGE_5 = page(5, "Declaração de bens e dívidas")
-PAGE_6 = page(6, "Identificação do contribuinte")
-PAGE_7 = page(7, "Cálculo do imposto")
-PAGE_10 = page(10, "Balanço: recursos e aplicações")
-PAGE_11 = page(11, "Controle do escritório, avisos e notas")
-
-
-def shows_page(tmux, title):
-    tmux.wait_for("kv", title)
+def shows_page(tmux, page):
+    tmux.wait_for("kv", page)
     screen = tmux.screen("kv")
-    if screen.count("Página ") != 1:
-        raise Failure(f"more than one page on the screen:\n{screen}")
+    others = [p for p in PAGES if p != page and p in screen and p not in SAME_PAGE.get(page, ())]
+    if others:
+        raise Failure(f"{page!r} shares the screen with {others}:\n{screen}")
+
+
+def send_and_settle(tmux, key, timeout=5.0):
+    """Sends the key and waits until the screen changes; returns the new screen."""
+    before = tmux.screen("kv")
+    tmux.send("kv", key)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        screen = tmux.screen("kv")
+        if screen != before:
+            time.sleep(0.2)  # let the rest of the drawing land
+            return tmux.screen("kv")
+    return tmux.screen("kv")
+
+
+def on_office_page(screen):
+    return PAGE_11 in screen or PAGE_11_OFFICE in screen
+
+
+def leave_office_page(tmux, key, page):
+    """The office page runs its form and its findings and notes grids in turn, each ended by
+    the key: `key` is sent until `page` shows, and nothing else may show on the way."""
+    for _ in range(4):
+        screen = send_and_settle(tmux, key)
+        if page in screen:
+            return shows_page(tmux, page)
+        if not on_office_page(screen):
+            raise Failure(f"{key} on the office page led to neither it nor {page!r}:\n{screen}")
+    raise Failure(f"{key} never left the office page for {page!r}:\n{tmux.screen('kv')}")
+
+
+def no_page(tmux, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        screen = tmux.screen("kv")
+        shown = [p for p in PAGES if p in screen]
+        if not shown:
+            return
+        if time.monotonic() > deadline:
+            raise Failure(f"the page stays on the screen ({shown}):\n{screen}")
+        time.sleep(0.1)
 
 
 def create_taxpayer(tmux):
@@ -61,29 +109,38 @@ def walk(tmux):
     # The identification page first; a new taxpayer goes on from it to the income page.
     tmux.send("kv", "F6")
     shows_page(tmux, PAGE_6)
+    # Grids take PgUp and PgDn for their rows and the exclusive-income list ignores them;
+    # the forms that end on them end the page as Tab and Shift+Tab do.
     steps = [
         ("Tab", PAGE_1),
-        ("PageDown", PAGE_2),
-        ("PageDown", PAGE_3),    # exempt income
-        ("Tab", PAGE_3),         # exclusive income, same page
-        ("Tab", PAGE_4),         # dependants
-        ("BTab", PAGE_3),        # back
-        ("F5", PAGE_5),          # a page key
-        ("PageUp", PAGE_4),      # back from the assets lands on the payments
-        ("F12", PAGE_7),         # no rural activity: the calculation page
+        ("Tab", PAGE_2),
+        ("Tab", PAGE_3),              # exempt income
+        ("PageDown", PAGE_3_EXCLUSIVE),  # exclusive income, same page
+        ("Tab", PAGE_4),              # dependants
+        ("BTab", PAGE_3),             # back
+        ("F5", PAGE_5),               # a page key
+        ("BTab", PAGE_4_PAYMENTS),    # back from the assets lands on the payments
+        ("F12", PAGE_7),              # no rural activity: the calculation page
         ("Tab", PAGE_10),
         ("Tab", PAGE_11),
-        ("Tab", PAGE_1),         # the last page wraps to the first
+        ("Tab", PAGE_1),              # the last page wraps to the first
         ("BTab", PAGE_11),
-        ("F6", PAGE_6),          # the first pass is used up: Tab now goes to page 7
+        ("F6", PAGE_6),               # the first pass is used up: Tab now goes to page 7
         ("Tab", PAGE_7),
+        ("F6", PAGE_6),
+        ("PageUp", PAGE_5),           # back from the identification
     ]
-    for key, title in steps:
-        tmux.send("kv", key)
-        shows_page(tmux, title)
+    on_office_page = False
+    for key, page in steps:
+        if on_office_page:
+            leave_office_page(tmux, key, page)
+        else:
+            tmux.send("kv", key)
+            shows_page(tmux, page)
+        on_office_page = page == PAGE_11
     # Esc leaves the page loop for the menu bar.
     tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Página ")
+    no_page(tmux)
 
 
 def refusals(tmux):
@@ -94,7 +151,7 @@ def refusals(tmux):
     tmux.send("kv", "M-F2")  # the rural page key: no rural activity, so the calculation
     shows_page(tmux, PAGE_7)
     tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Página ")
+    no_page(tmux)
 
 
 def menus(tmux):
@@ -105,8 +162,10 @@ def menus(tmux):
     shows_page(tmux, PAGE_10)
     tmux.send("kv", "Tab")
     shows_page(tmux, PAGE_11)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Página ")
+    for _ in range(4):  # Esc ends each part of the office page
+        if not on_office_page(send_and_settle(tmux, "Escape")):
+            break
+    no_page(tmux)
     # Heirs belong only to a final estate declaration: the option is refused.
     tmux.send("kv", "M-F10", *["Right"] * 3)
     tmux.wait_for("kv", "Herdeiros/Meeiro")
@@ -114,7 +173,7 @@ def menus(tmux):
     tmux.wait_for("kv", "Herdeiros só em declaração final de espólio")
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Herdeiros só em declaração final de espólio")
-    if "Página " in tmux.screen("kv"):
+    if any(p in tmux.screen("kv") for p in PAGES):
         raise Failure(f"a refused option opened a page:\n{tmux.screen('kv')}")
 
 
@@ -186,7 +245,7 @@ def top_bar(tmux, data):
     tmux.send("kv", "Tab")
     shows_page(tmux, PAGE_7)
     tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Página ")
+    no_page(tmux)
     tmux.wait_for("kv", BAR)
     # Esc closes the pull-down the bar reopens with, Esc on the bar asks whether to end
     # the declaration.

@@ -166,13 +166,16 @@ def scenario_create_save_reopen_discard(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     create(tmux, "kv", ANA)
-    # The page keys move through the pages (each shows its number and title for now).
+    # The page keys move through the pages: the grid of income from companies, then the
+    # monthly income from people and abroad.
     tmux.send("kv", "F1")
-    tmux.wait_for("kv", "Página 1 - ")
+    tmux.wait_for("kv", "Fonte pagadora")
     tmux.send("kv", "F2")
-    tmux.wait_for("kv", "Página 2 - ")
+    tmux.wait_for("kv", "Rend. Tribut.Recebido de P.Físicas")
+    if "Fonte pagadora" in tmux.screen("kv"):
+        raise Failure(f"the first page stays under the second:\n{tmux.screen('kv')}")
     tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Página 2 - ")
+    tmux.wait_gone("kv", "Rend. Tribut.Recebido de P.Físicas")
     leave_saving(tmux, "kv")
     master = rows(data, "09", ANA)
     if len(master) != 1 or master[0]["NUSUAT"].strip():

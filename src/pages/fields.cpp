@@ -1,0 +1,63 @@
+// The page forms: a field list turned into the inputs of one READ, with the rules taken
+// from the registry by name.
+#include "pages/fields.h"
+
+#include <map>
+
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/text.h"
+#include "toolkit/form.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+std::map<std::string, FieldRule, std::less<>>& registry() {
+  static std::map<std::string, FieldRule, std::less<>> rules;
+  return rules;
+}
+
+}  // namespace
+
+void set_field_rule(std::string_view name, FieldRule rule) {
+  registry()[std::string(name)] = std::move(rule);
+}
+
+const FieldRule* find_field_rule(std::string_view name) {
+  auto it = registry().find(name);
+  return it == registry().end() ? nullptr : &it->second;
+}
+
+bool is_yes(std::string_view name) { return TRIM(text_value(name)) == "S"; }
+
+GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
+  const int top = list_number(var::ALJ, page);
+  const int left = cols == Columns::absolute ? 0 : list_number(var::ACJ, page);
+  GetList gets;
+  for (const PageField& f : fields) {
+    // A value the register row does not carry is typed as text from blank.
+    if (named_value(f.name).is_nil()) {
+      if (Declaration* d = open_declaration()) d->put(f.name, Value(""));
+      else put_value(f.name, Value(""));
+    }
+    Get g = Get::variable(top + f.row, left + f.col, f.name, f.picture);
+    if (f.open_when) g.when = [open = f.open_when](Get&) { return open(); };
+    if (!f.rule.empty()) {
+      g.valid = [name = std::string(f.rule)](Get& get) {
+        const FieldRule* rule = find_field_rule(name);
+        return rule == nullptr || (*rule)(get);
+      };
+    }
+    gets.push_back(std::move(g));
+  }
+  return gets;
+}
+
+int read_page_form(int page, std::span<const PageField> fields, Columns cols) {
+  GetList gets = page_gets(page, fields, cols);
+  READ(gets);
+  return LASTKEY();
+}
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+// Input forms of the declaration pages as data: each field names its declaration value,
+// its position (row relative to the page origin; column relative or absolute), its
+// picture, its rule and its open-when condition. The rules are looked up by name in one
+// registry, so the field rules are added there without touching the pages; a rule not yet
+// registered accepts the typed value as the picture shaped it.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "toolkit/get.h"
+
+namespace kv {
+
+// A named rule: a post-rule (valid) or an open-when condition (when) of a page field.
+using FieldRule = std::function<bool(Get&)>;
+// Registers (or replaces) the rule of that name.
+void set_field_rule(std::string_view name, FieldRule rule);
+// The registered rule, or nullptr.
+const FieldRule* find_field_rule(std::string_view name);
+
+struct PageField {
+  std::string_view name;      // the declaration value
+  int row = 0;                // relative to the page origin row
+  int col = 0;                // relative to the origin column unless absolute
+  std::string_view picture = {};
+  std::string_view rule = {};  // name in the registry; "" none
+  std::function<bool()> open_when = {};  // nullptr: always open
+};
+
+// Whether the page's columns are absolute (true) or relative to its origin.
+enum class Columns { relative, absolute };
+
+// Builds the input list of the fields at the origin of page `page` (ALJ/ACJ).
+GetList page_gets(int page, std::span<const PageField> fields, Columns cols);
+// Reads the form once; returns the key that ended it (LASTKEY).
+int read_page_form(int page, std::span<const PageField> fields, Columns cols);
+
+// "S" answers of declaration values.
+bool is_yes(std::string_view name);
+
+}  // namespace kv

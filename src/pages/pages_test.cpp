@@ -1,0 +1,167 @@
+// Pages run on the memory terminal over a loaded taxpayer: the direct donation's refusals,
+// the exclusively-taxed page that only the page's keys leave, the cancel of a final
+// estate declaration, the departure date the form insists on, and the summary page that
+// a final estate declaration always shows in the complete form.
+#include "pages/pages.h"
+
+#include <gtest/gtest.h>
+
+#include "pages/pages_test_support.h"
+#include "rt/date.h"
+#include "rt/text.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+using test::PageRows;
+
+int payment_rows(Declaration& d) {
+  int n = 0;
+  dbf::Table* t = d.copy(6);
+  for (t->go_top(); !t->eof(); t->skip(1)) ++n;
+  return n;
+}
+
+TEST_F(PageRows, DirectDonationIsRefusedWithoutFormOrRoom) {
+  struct Case {
+    const char* form;  // USAPADRAO
+    const char* message;
+  };
+  const Case cases[] = {
+      {" ", "Marque o tipo de declaração na tela F7"},
+      // No tax chain figure leaves room for a donation here: the limit is 0.
+      {"S", "Não há valor disponível para a doação direta na declaração"},
+  };
+  Declaration d(11);
+  load(d);
+  for (const Case& c : cases) {
+    for (int option : {44, 46}) {
+      d.put("USAPADRAO", Value(c.form));
+      d.put("OPCIR_1", Value(option));
+      put_value("CTEXT1", Value(""));
+      device.key(K_ENTER);  // the error box
+      MTELA(4);
+      GTELA(4);
+      EXPECT_TRUE(device.script_done()) << option;
+      EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find(c.message), std::string::npos)
+          << option << ": " << text_value("CTEXT1");
+      EXPECT_EQ(payment_rows(d), 0);
+    }
+  }
+}
+
+TEST_F(PageRows, ExclusivelyTaxedIncomeOnlyLeavesByThePageKeys) {
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(32));
+  d.put("I4_01", Value(2500.0));
+  device.keys({'x', K_ENTER, K_DOWN, K_SH_TAB});
+  MTELA(3);
+  GTELA(3);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(int_value("ULTTECLA"), K_SH_TAB);
+}
+
+TEST_F(PageRows, ExemptIncomeShowsItsValuesAtTheirRows) {
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(31));
+  d.put("I3_01", Value(1234.5));
+  d.put("I3_20", Value(99.0));
+  device.key(K_ESC);
+  MTELA(3);
+  // The values are painted before the form opens: look at them from the first key.
+  int seen = 0;
+  term.set_after_key_hook([&](int key) {
+    if (seen++ == 0) {
+      EXPECT_EQ(term.dump(1, 60, 1, 79), "\n   *       1.234,50│");
+      EXPECT_EQ(term.dump(19, 60, 19, 79), "\n  **          99,00│");
+    }
+    return key;
+  });
+  GTELA(3);
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
+TEST_F(PageRows, ZeroExecutorCpfCancelsTheFinalEstateDeclaration) {
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(57));
+  d.put("DECFINAL", Value("S"));
+  d.put("INDSOBRE", Value("N"));
+  d.put("DECJUDI", Value("S"));
+  d.put("CPFINVENT", Value("00000000000"));
+  d.put("NOMINVENT", Value("INVENTARIANTE"));
+  d.put("DATAPARTI", Value(make_date(2023, 5, 10)));
+  d.put("DECSAIDA", Value("N"));
+  device.keys({K_PGDN, 'S'});  // end the form; yes to the cancel question
+  MTELA(5);
+  GTELA(5);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(TRIM(d.text("DECFINAL")), "");
+  EXPECT_EQ(TRIM(d.text("CPFINVENT")), "");
+  EXPECT_EQ(TRIM(d.text("NOMINVENT")), "");
+  EXPECT_TRUE(d.date("DATAPARTI").empty());
+}
+
+TEST_F(PageRows, FinalEstateByDeedNeedsTheDeedDate) {
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(57));
+  d.put("DECFINAL", Value("S"));
+  d.put("INDSOBRE", Value("N"));
+  d.put("DECJUDI", Value("N"));
+  d.put("CPFINVENT", Value("22233344405"));
+  put_value("CTEXT1", Value(""));
+  // Leaving the form, even by Esc, brings the message and the form back; only the exit
+  // request (set here while the second form runs) leaves without the date.
+  term.set_after_key_hook([&](int key) {
+    if (key == K_F12) {
+      put_value("LSAI", Value(true));
+      return K_ESC;
+    }
+    return key;
+  });
+  device.keys({K_PGDN, K_ENTER, K_F12});
+  MTELA(5);
+  GTELA(5);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find("Informe a data da lavratura da partilha"),
+            std::string::npos)
+      << text_value("CTEXT1");
+}
+
+TEST_F(PageRows, DepartureFormAsksForTheDepartureDate) {
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(58));
+  d.put("DECSAIDA", Value("S"));
+  put_value("CTEXT1", Value(""));
+  device.keys({K_PGDN, K_ENTER, K_ESC});
+  MTELA(5);
+  GTELA(5);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find("Informe a data de saída"), std::string::npos);
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
+TEST_F(PageRows, FinalEstateSummaryIsAlwaysComplete) {
+  Declaration d(11);
+  load(d);
+  d.put("DECFINAL", Value("S"));
+  d.put("USAPADRAO", Value("S"));
+  std::string screen;
+  term.set_after_key_hook([&](int key) {
+    if (screen.empty()) screen = term.dump(1, 0, 1, 79);
+    return key;
+  });
+  device.key(K_ESC);
+  MTELA(7);
+  GTELA(7);
+  EXPECT_EQ(TRIM(d.text("USAPADRAO")), "N");
+  EXPECT_NE(screen.find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,63 @@
+// Test fixture of the pages: a taxpayer folder with one taxpayer whose rows the tests add
+// table by table before loading him into working copies, as the selection does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "shell/shell_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+
+namespace kv::test {
+
+inline constexpr const char* kCpf = "11144477735";
+
+class PageRows : public ShellTest {
+ protected:
+  PageRows() {
+    ship_code_tables();
+    put_value("OPTTRAN", Value(0));
+    put_value("TEMP_SAL", Value(0));
+    put_value("STATRAVA", Value(99));
+    put_value("LOCTRAB", Value(folder_text(root / "trab")));
+    std::filesystem::create_directories(root / "trab");
+    add(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
+    add(1, {{"CPF", Value(kCpf)}});
+  }
+
+  void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
+    ASSERT_TRUE(ABERTURA(folder_area(n), true)) << n;
+    ASSERT_TRUE(ADD_REC(5));
+    for (const auto& [name, value] : fields) ASSERT_TRUE(areas.current()->put(name, value)) << name;
+    areas.current()->unlock();
+    areas.close(folder_area(n));
+  }
+  void load(Declaration& d) {
+    d.put("CPF", Value(kCpf));
+    ASSERT_TRUE(ABERTURA(9));
+    seek_found(*areas.current(), Value(kCpf));
+    ASSERT_TRUE(INIC_VAR(1, 1));
+  }
+  // Rows of the working copy of table n, as (field values) of the fields asked.
+  std::vector<std::vector<Value>> rows(Declaration& d, int n, std::initializer_list<const char*> fields) {
+    std::vector<std::vector<Value>> out;
+    dbf::Table* t = d.copy(n);
+    EXPECT_NE(t, nullptr);
+    for (t->go_top(); !t->eof(); t->skip(1)) {
+      std::vector<Value> row;
+      for (const char* f : fields) row.push_back(t->get(f));
+      out.push_back(row);
+    }
+    return out;
+  }
+};
+
+}  // namespace kv::test

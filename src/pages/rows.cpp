@@ -1,0 +1,149 @@
+// Row work of the pages over the working copies of the open declaration.
+#include "pages/rows.h"
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "rt/named.h"
+#include "rt/text.h"
+#include "storage/docnum.h"
+#include "toolkit/messages.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+// Working copies of the year tables the pages write.
+constexpr int kDependants = 3;    // dependants, alimony beneficiaries and heirs
+constexpr int kAssets = 4;
+constexpr int kPayments = 6;
+constexpr int kLeaoMonths = 12;   // carnê-leão months, one row per person
+constexpr int kHeirShares = 20;
+
+dbf::Table* copy_of(int table) {
+  Declaration* d = open_declaration();
+  return d ? d->copy(table) : nullptr;
+}
+
+// Copies the field from the current row of one table to the current row of the other
+// when both have it.
+void copy_field(const dbf::Table& from, dbf::Table& to, std::string_view from_name,
+                std::string_view to_name) {
+  if (from.field_index(from_name) >= 0 && to.field_index(to_name) >= 0)
+    (void)to.put(to_name, from.get(from_name));
+}
+
+}  // namespace
+
+std::string cpf_digits(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
+
+std::string phone_chat_link(std::string_view service, std::string_view area, std::string_view number) {
+  const std::string ddd = TRIM(std::string(area));
+  if (ddd.empty()) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string path;
+  for (unsigned char c : "55" + ddd + TRIM(std::string(number))) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      path += static_cast<char>(c);
+    } else {
+      path += '%';
+      path += kHex[c >> 4];
+      path += kHex[c & 15];
+    }
+  }
+  return TRIM(std::string(service)) + "/" + path;
+}
+
+bool add_payment(std::string_view name, std::string_view cnpj, int code, double value) {
+  dbf::Table* t = copy_of(kPayments);
+  if (t == nullptr || !t->append_blank()) {
+    error_box(cp1252("Não foi possível incluir o pagamento da doação."));
+    return false;
+  }
+  const bool ok = t->put("CPF", Value(open_declaration()->cpf())) && t->put("I6_1", Value(std::string(name))) &&
+                  t->put("I6_2", Value(std::string(cnpj))) && t->put("I6_3", Value(code)) &&
+                  t->put("I6_4", Value(value)) && t->commit();
+  t->unlock();
+  if (!ok) {
+    // A half-written payment would be declared with a wrong value: take it back.
+    (void)t->delete_row();
+    error_box(cp1252("Não foi possível gravar o pagamento da doação."));
+  }
+  return ok;
+}
+
+int remove_orphan_months() {
+  dbf::Table* deps = copy_of(kDependants);
+  dbf::Table* months = copy_of(kLeaoMonths);
+  if (deps == nullptr || months == nullptr) return 0;
+  // The same dependants the month grid offers: a dependant whose months can be typed
+  // keeps them.
+  std::set<std::string> kept;
+  for (deps->go_top(); !deps->eof(); deps->skip(1)) {
+    if (deps->get("CODIDEPEN").as_number() < kFirstNonDependantCode)
+      kept.insert(cpf_digits(deps->get("CPFDEPEN").as_text()));
+  }
+  int removed = 0;
+  for (months->go_top(); !months->eof(); months->skip(1)) {
+    const std::string cpf = cpf_digits(months->get("CPFDEPEN").as_text());
+    if (cpf.empty() || kept.count(cpf) != 0) continue;
+    if (months->lock_row() && months->delete_row()) ++removed;
+  }
+  months->unlock();
+  return removed;
+}
+
+int count_heirs() {
+  dbf::Table* deps = copy_of(kDependants);
+  if (deps == nullptr) return 0;
+  int heirs = 0;
+  for (deps->go_top(); !deps->eof(); deps->skip(1))
+    heirs += deps->get("CODIDEPEN").as_number() == kHeirCode;
+  return heirs;
+}
+
+int rebuild_heir_shares() {
+  dbf::Table* deps = copy_of(kDependants);
+  dbf::Table* assets = copy_of(kAssets);
+  dbf::Table* shares = copy_of(kHeirShares);
+  if (deps == nullptr || assets == nullptr || shares == nullptr) return -1;
+  for (shares->go_top(); !shares->eof(); shares->skip(1))
+    if (shares->lock_row()) (void)shares->delete_row();
+  shares->unlock();
+
+  // The share date: the sharing's court decision or deed.
+  const bool by_court = TRIM(text_value("DECJUDI")) != "N";
+  const Value share_date = named_value(by_court ? "DATAPARTI" : "DATALAVRA");
+  const std::string cpf = open_declaration()->cpf();
+  int count = 0;
+  for (assets->go_top(); !assets->eof(); assets->skip(1)) {
+    ++count;
+    for (deps->go_top(); !deps->eof(); deps->skip(1)) {
+      if (deps->get("CODIDEPEN").as_number() != kHeirCode) continue;
+      if (!shares->append_blank()) return count;
+      (void)shares->put("CPF", Value(cpf));
+      copy_field(*assets, *shares, "I7_6", "REFEREN");
+      copy_field(*deps, *shares, "NOMEDEPEN", "NOMEDEPEN");
+      copy_field(*deps, *shares, "NRODEPEN", "NRODEPEN");
+      copy_field(*deps, *shares, "CPFHERDE", "CPFHERDE");
+      copy_field(*deps, *shares, "PERCENT", "PERCENT");
+      (void)shares->put("PARCELAN", Value(false));
+      copy_field(*assets, *shares, "I7_4", "VALORBEM");
+      copy_field(*assets, *shares, "I7_2", "DESCRBEM");
+      copy_field(*assets, *shares, "I7_1", "CODIGBEM");
+      for (auto name : {"I7_7", "I7_8", "ENDEIMO", "NUMIMO", "COMPIMO", "BAIRIMO", "CEPIMO",
+                        "MUNICIMO", "UFIMO", "CODMIMO", "MATRICU", "LIVRORG", "CARTORIO",
+                        "AREAIMO", "UNIDADE", "REGISTRO", "GRPO", "CODB"})
+        copy_field(*assets, *shares, name, name);
+      if (!share_date.is_nil() && shares->field_index("DATA_IMO") >= 0) (void)shares->put("DATA_IMO", share_date);
+      (void)shares->commit();
+    }
+  }
+  shares->unlock();
+  return count;
+}
+
+}  // namespace kv

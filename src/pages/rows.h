@@ -1,0 +1,40 @@
+// Row work of the declaration pages on the open declaration's working copies: the payment
+// row of a direct donation, the clean-up of carnê-leão months left by removed dependants,
+// and the rebuild of the heirs' shares of every asset from the heirs' default percentages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Dependant codes: below 98 a dependant the pages offer (month grids, variable income);
+// 100 an heir of an estate.
+inline constexpr int kFirstNonDependantCode = 98;
+inline constexpr int kHeirCode = 100;
+
+// The digits of a CPF as the tables keep it with or without punctuation; "" for none.
+std::string cpf_digits(std::string_view text);
+
+// The chat link of a phone: the service's address + "/55" + area code + number, the
+// number part percent-encoded so that nothing typed in the fields changes the link;
+// "" when the area code is empty.
+std::string phone_chat_link(std::string_view service, std::string_view area, std::string_view number);
+
+// Appends a payment row (payments copy) for a direct donation; false after the message
+// when the row cannot be added.
+[[nodiscard]] bool add_payment(std::string_view name, std::string_view cnpj, int code, double value);
+
+// Deletes the carnê-leão month rows of dependants that are no longer dependants of the
+// declaration; the number of rows deleted.
+int remove_orphan_months();
+
+// Number of heirs registered in the declaration.
+int count_heirs();
+
+// Deletes every heirs' share row and creates, for every asset, one share row per heir
+// with the heir's default percentage; the number of assets, or -1 when a table of the
+// declaration is not open.
+int rebuild_heir_shares();
+
+}  // namespace kv

@@ -1,0 +1,117 @@
+// The row work of the pages on a real taxpayer folder loaded into working copies: the
+// payment of a direct donation, the carnê-leão months of removed dependants, the rebuild
+// of the heirs' shares, and the month grid of page 2 that only displays the numbers.
+#include "pages/rows.h"
+
+#include <gtest/gtest.h>
+
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "pages/income.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "rt/vars.h"
+#include "pages/pages_test_support.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+using test::kCpf;
+using test::PageRows;
+
+TEST(PhoneChatLink, IsTheServiceWithTheEncodedPhone) {
+  struct Case {
+    const char* area;
+    const char* number;
+    const char* link;
+  };
+  const Case cases[] = {
+      {"11", "987654321", "https://wa.me/5511987654321"},
+      {"  ", "987654321", ""},                                // no area code: no link
+      {"11", "9876&x=1 #", "https://wa.me/55119876%26x%3D1%20%23"},  // typed text cannot change the link
+  };
+  for (const Case& c : cases) EXPECT_EQ(phone_chat_link("https://wa.me ", c.area, c.number), c.link) << c.number;
+}
+
+TEST_F(PageRows, ADonationBecomesAPaymentRow) {
+  Declaration d(11);
+  load(d);
+  ASSERT_TRUE(add_payment("Idoso Nacional ", "19.091.758/0001-00", 49, 123.45));
+  const auto payments = rows(d, 6, {"CPF", "I6_1", "I6_2", "I6_3", "I6_4"});
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0][0].as_text(), kCpf);
+  EXPECT_EQ(TRIM(payments[0][1].as_text()), "Idoso Nacional");
+  EXPECT_EQ(payments[0][2].as_text(), "19.091.758/0001-00");
+  EXPECT_EQ(payments[0][3].as_number(), 49);
+  EXPECT_DOUBLE_EQ(payments[0][4].as_number(), 123.45);
+}
+
+// A dependant the month grid still offers (code below 98, 97 included) keeps his months;
+// a removed one, and a person of another code, lose theirs; the holder's row stays.
+TEST_F(PageRows, MonthsOfRemovedDependantsAreDeleted) {
+  add(3, {{"CPF", Value(kCpf)}, {"CPFDEPEN", Value("22233344405")}, {"CODIDEPEN", Value(21)}});
+  add(3, {{"CPF", Value(kCpf)}, {"CPFDEPEN", Value("33344455506")}, {"CODIDEPEN", Value(97)}});
+  add(3, {{"CPF", Value(kCpf)}, {"CPFDEPEN", Value("44455566607")}, {"CODIDEPEN", Value(100)}});
+  for (const char* who : {"", "22233344405", "33344455506", "44455566607", "55566677708"})
+    add(12, {{"CPF", Value(kCpf)}, {"CPFDEPEN", Value(who)}, {"I2_101", Value(10.0)}});
+  Declaration d(11);
+  load(d);
+  EXPECT_EQ(remove_orphan_months(), 2);
+  std::vector<std::string> kept;
+  for (const auto& r : rows(d, 12, {"CPFDEPEN"})) kept.push_back(TRIM(r[0].as_text()));
+  EXPECT_EQ(kept, (std::vector<std::string>{"", "22233344405", "33344455506"}));
+}
+
+TEST_F(PageRows, HeirSharesAreRebuiltForEveryAsset) {
+  add(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("HERDEIRO UM")}, {"CPFHERDE", Value("222.333.444-05")},
+          {"CODIDEPEN", Value(100)}, {"PERCENT", Value(60.0)}});
+  add(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("HERDEIRA DOIS")}, {"CPFHERDE", Value("333.444.555-06")},
+          {"CODIDEPEN", Value(100)}, {"PERCENT", Value(40.0)}});
+  add(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("FILHO")}, {"CODIDEPEN", Value(21)}});
+  for (int link : {10, 20, 30})
+    add(4, {{"CPF", Value(kCpf)}, {"I7_6", Value(link)}, {"I7_1", Value(11)}, {"I7_4", Value(link * 1000.0)}});
+  add(20, {{"CPF", Value(kCpf)}, {"REFEREN", Value(10)}, {"NOMEDEPEN", Value("ANTIGO")}, {"PERCENT", Value(100.0)}});
+  Declaration d(11);
+  load(d);
+  EXPECT_EQ(count_heirs(), 2);
+  EXPECT_EQ(rebuild_heir_shares(), 3);
+  const auto shares = rows(d, 20, {"REFEREN", "NOMEDEPEN", "PERCENT", "VALORBEM"});
+  ASSERT_EQ(shares.size(), 6u);  // the old share is gone: two heirs for each of three assets
+  for (size_t i = 0; i < shares.size(); ++i) {
+    const int link = static_cast<int>(shares[i][0].as_number());
+    EXPECT_EQ(link, 10 * static_cast<int>(i / 2 + 1));
+    EXPECT_EQ(TRIM(shares[i][1].as_text()), i % 2 == 0 ? "HERDEIRO UM" : "HERDEIRA DOIS");
+    EXPECT_DOUBLE_EQ(shares[i][2].as_number(), i % 2 == 0 ? 60.0 : 40.0);
+    EXPECT_DOUBLE_EQ(shares[i][3].as_number(), link * 1000.0);
+  }
+}
+
+// The grid shows the numbers as text (blank for 0) and gives back exactly the numbers.
+TEST_F(PageRows, MonthGridKeepsTheNumbers) {
+  Declaration d(11);
+  load(d);
+  d.put(family_name("I2_", "1", 3), Value(1234.56));
+  d.put(family_name("I2_", "5", 12), Value(0.01));
+  load_month_grid();
+  Value grid = d.get("REC_MENSAL");
+  auto cell = [&](int month, int col) {
+    return (*(*grid.as_array())[static_cast<size_t>(month - 1)].as_array())[static_cast<size_t>(col - 1)].as_text();
+  };
+  EXPECT_EQ(cell(3, 2), "   1.234,56");
+  EXPECT_EQ(cell(1, 2), std::string(11, ' '));
+  // The user types over a cell; storing reads every cell back.
+  (*(*grid.as_array())[0].as_array())[1] = Value("      10,50");
+  store_month_grid();
+  EXPECT_DOUBLE_EQ(d.number(family_name("I2_", "1", 1)), 10.50);
+  EXPECT_DOUBLE_EQ(d.number(family_name("I2_", "1", 3)), 1234.56);
+  EXPECT_DOUBLE_EQ(d.number(family_name("I2_", "5", 12)), 0.01);
+  EXPECT_DOUBLE_EQ(d.number(family_name("I2_", "2", 7)), 0.0);
+}
+
+}  // namespace
+}  // namespace kv
