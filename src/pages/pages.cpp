@@ -397,7 +397,6 @@ const PageField kOffice[] = {
 
 void office_page() {
   MRODAPE(20);
-  EDITA(11, 1);  // the findings drawn, without their key loop
   g_show_password = false;
   const int top = origin_row(11);
   const int left = origin_col(11);

@@ -73,9 +73,6 @@ def summary_balance_office(tmux):
     tmux.wait_for("kv", "R E C E I T A S")
     expect(tmux, "Tempo gasto", "Valor a cobrar")
     tmux.send("kv", "Tab")
-    # The findings grid is drawn first; grids say they are not built yet.
-    tmux.wait_for("kv", NOT_BUILT)
-    tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Estatus:")
     expect(tmux, "Senha gov.br:")
     for _ in range(12):           # down to the password, the last field
