@@ -547,6 +547,7 @@ void register_page_rules() {
     return false;
   });
   set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
+  set_field_rule("MOSOUNAO", page::MOSOUNAO);
   set_field_rule("MOS_BALAN", [](Get& g) { g.assign(); VE_SALDO(); return true; });
 }
 

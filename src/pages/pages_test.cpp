@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/bodies.h"
 #include "pages/pages_test_support.h"
+#include "toolkit/get.h"
 #include "rt/date.h"
 #include "rt/text.h"
 #include "term/keys.h"
@@ -161,6 +163,56 @@ TEST_F(PageRows, FinalEstateSummaryIsAlwaysComplete) {
   GTELA(7);
   EXPECT_EQ(TRIM(d.text("USAPADRAO")), "N");
   EXPECT_NE(screen.find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+class IdentificationPage : public test::PageRows {
+ protected:
+  // Runs page 6 until its form asks for the first key, then leaves it with Esc; the
+  // screen is kept as the form showed it.
+  std::string run_page() {
+    std::string screen;
+    term.set_after_key_hook([&](int key) {
+      if (screen.empty()) screen = term.dump();
+      return key;
+    });
+    device.key(K_ESC);
+    MTELA(6);
+    GTELA(6);
+    return screen;
+  }
+};
+
+TEST_F(IdentificationPage, RuralMarkWithoutPropertiesIsDropped) {
+  Declaration d(11);
+  load(d);
+  d.put("TEMRURAL", Value("S"));
+  const std::string screen = run_page();
+  EXPECT_EQ(TRIM(d.text("TEMRURAL")), "N");
+  EXPECT_NE(screen.find("ZUTural N"), std::string::npos) << screen;
+}
+
+TEST_F(IdentificationPage, MobileIsMaskedUntilNoticesAreSwitchedOn) {
+  Declaration d(11);
+  load(d);
+  d.put("NOVREG", Value(false));
+  d.put("DDDFAX", Value("11"));
+  d.put("TELCELU", Value("987654321"));
+  const std::string screen = run_page();
+  EXPECT_NE(screen.find("Celular(**)*****-****"), std::string::npos) << screen;
+  EXPECT_EQ(TRIM(d.text("cEnvia")), "N");
+  // Answering "S" shows the stored number and opens both fields.
+  d.put("cEnvia", Value("S"));
+  Get answer = Get::variable(18, 7, "cEnvia", "@!");
+  answer.reset();
+  ASSERT_TRUE(page::MOSOUNAO(answer));
+  EXPECT_TRUE(d.flag("NOVREG"));
+  EXPECT_EQ(term.dump(18, 17, 18, 29), "\n11 98765-4321");
 }
 
 }  // namespace
