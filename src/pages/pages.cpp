@@ -376,7 +376,9 @@ void ACESSOSITE() {
     return;
   }
   // The browser gets the link as one argument, never through a shell.
-  const sys::RunResult run = sys::run_program({"xdg-open", url}, {.wait = false});
+  sys::RunOptions options;
+  options.wait = false;
+  const sys::RunResult run = sys::run_program({"xdg-open", url}, options);
   if (!run.started()) error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
 }
 
