@@ -518,7 +518,8 @@ void rural_page(int page) {
     case 17: MRODAPER(6); EDITA(36); break;
     default: break;
   }
-  queue_escape_on_exit();
+  // The properties and the monthly pages hand the exit request on to the page loop.
+  if (page == 12 || page == 13) queue_escape_on_exit();
 }
 
 void zoom_page(int page) {
