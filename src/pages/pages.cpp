@@ -201,6 +201,11 @@ void donation(const Fund& fund) {
       error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
       continue;
     }
+    // A payment without its fund's CNPJ would be declared to no fund.
+    if (TRIM(text_value("CNPJDOA")).empty()) {
+      error_box(cp1252("Escolha o fundo da doação: sem o CNPJ do fundo a doação não é lançada"));
+      continue;
+    }
     if (!ask(cp1252("Confirma a doação"))) continue;
     const std::string state = TRIM(text_value("UFDOA"));
     std::string who = std::string(fund.name);
