@@ -415,6 +415,7 @@ void office_page() {
   for (;;) {
     GetList gets = page_gets(11, kOffice, Columns::relative);
     gets.push_back(password_input(top, left));
+    display_gets(gets);
     READ(gets);
     const int key = LASTKEY();
     if (key == K_ESC || leaving()) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pages/bodies.h"
+#include "pages/golden_test_support.h"
 #include "pages/pages_test_support.h"
 #include "toolkit/get.h"
 #include "rt/date.h"
@@ -213,6 +216,96 @@ TEST_F(IdentificationPage, MobileIsMaskedUntilNoticesAreSwitchedOn) {
   ASSERT_TRUE(page::MOSOUNAO(answer));
   EXPECT_TRUE(d.flag("NOVREG"));
   EXPECT_EQ(term.dump(18, 17, 18, 29), "\n11 98765-4321");
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Pages over one fixture declaration, as the form shows them when it asks for its first
+// key, compared with their expected screens in tests/pages/golden.
+TEST_F(PageRows, PagesOverAFixtureDeclaration) {
+  struct Case {
+    const char* name;
+    int page;
+    int option;
+    std::function<void(Declaration&)> fill;
+  };
+  const Case cases[] = {
+      {"v06_identification_brazil", 6, 61,
+       [](Declaration& d) {
+         d.put("NOMECONTR", Value("ANA PAULA DE SOUZA"));
+         d.put("NASCIMENTO", Value(make_date(1975, 3, 9)));
+         d.put("EBRASIL", Value("S"));
+         d.put("EXTERIOR", Value("N"));
+         d.put("MUNICIPIO", Value("CAMPINAS"));
+         d.put("ENDERECO", Value("RUA DAS FLORES"));
+         d.put("UF", Value("SP"));
+       }},
+      {"v06_identification_abroad_rectifying", 6, 61,
+       [](Declaration& d) {
+         d.put("NOMECONTR", Value("ANA PAULA DE SOUZA"));
+         d.put("EBRASIL", Value("N"));
+         d.put("EXTERIOR", Value("S"));
+         d.put("MUNICIPIO", Value("LISBOA"));
+         d.put("RETIFICA", Value("S"));
+         d.put("NRETIF", Value(2));
+       }},
+      {"v03_exempt_values", 3, 31,
+       [](Declaration& d) {
+         d.put("I3_01", Value(1500.0));
+         d.put("I3_09", Value(32000.5));
+         d.put("I3_24", Value(33500.5));
+       }},
+      {"v07_simplified", 7, 71,
+       [](Declaration& d) {
+         d.put("USAPADRAO", Value("S"));
+         d.put("I13_01", Value(85000.0));
+         d.put("I13_08", Value(85000.0));
+         d.put("DESPADRAO", Value(16754.34));
+       }},
+      {"v07_complete_departure", 7, 71,
+       [](Declaration& d) {
+         d.put("USAPADRAO", Value("S"));  // a departure declaration is always complete
+         d.put("DECSAIDA", Value("S"));
+         d.put("I13_01", Value(85000.0));
+         d.put("I13_20", Value(70000.0));
+       }},
+      {"v05_departure", 5, 58,
+       [](Declaration& d) {
+         d.put("DECSAIDA", Value("S"));
+         d.put("NOMINVENT", Value("PROCURADOR DA SILVA"));
+         d.put("DATASAIDA", Value(make_date(2023, 8, 1)));
+       }},
+      {"v05_estate_final_court", 5, 57,
+       [](Declaration& d) {
+         d.put("DECFINAL", Value("S"));
+         d.put("INDSOBRE", Value("N"));
+         d.put("DECJUDI", Value("S"));
+         d.put("ANOOBITO", Value(2022));
+         d.put("NOMINVENT", Value("INVENTARIANTE"));
+         d.put("DATAPARTI", Value(make_date(2023, 5, 10)));
+       }},
+  };
+  for (const Case& c : cases) {
+    Declaration d(11);
+    load(d);
+    d.put("OPCIR_1", Value(c.option));
+    c.fill(d);
+    std::string screen;
+    term.set_after_key_hook([&](int key) {
+      if (screen.empty()) screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1) + "\n";
+      return key;
+    });
+    device.key(K_ESC);
+    MTELA(c.page);
+    GTELA(c.page);
+    term.set_after_key_hook({});
+    test::expect_golden(c.name, screen);
+    d.close_copies();
+  }
 }
 
 }  // namespace
