@@ -273,6 +273,17 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
          d.put("I13_01", Value(85000.0));
          d.put("I13_20", Value(70000.0));
        }},
+      {"v10_balance_estate", 10, 72,
+       [](Declaration& d) {
+         d.put("DECFINAL", Value("S"));
+         d.put("OUTREC", Value(1200.0));
+         d.put("VAL_MIN", Value(150.0));
+       }},
+      {"v11_office", 11, 62,
+       [](Declaration& d) {
+         d.put("EMPRESA", Value("ESCRITORIO CENTRAL"));
+         d.put("SENGOV", Value("segredo-em-claro"));  // an old file's clear value is still masked
+       }},
       {"v05_departure", 5, 58,
        [](Declaration& d) {
          d.put("DECSAIDA", Value("S"));
@@ -303,6 +314,13 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
     MTELA(c.page);
     GTELA(c.page);
     term.set_after_key_hook({});
+    // The space the working copies take follows the table structures, not the page: it is
+    // left out of the comparison.
+    if (const size_t at = screen.find("Espa"); at != std::string::npos && c.page == 10) {
+      const size_t from = screen.find(' ', at);
+      const size_t to = screen.find(" Kb", from);
+      if (from != std::string::npos && to != std::string::npos) screen.replace(from, to - from, " <bytes>");
+    }
     test::expect_golden(c.name, screen);
     d.close_copies();
   }
