@@ -223,11 +223,13 @@ void dependants_page() {
   put_value("JA_CALC", Value(false));
   CALC(4, 0);  // the deductions of the dependants
   EDITA(3);
-  if (NRODP() != before) {
+  // The months of removed dependants go first, so the carnê-leão totals recomputed below
+  // never count them.
+  const int removed = remove_orphan_months();
+  if (NRODP() != before || removed > 0) {
     put_value("LEAO_CAL", Value(false));
     FDE_LEAO(1);
   }
-  remove_orphan_months();
 }
 
 void heirs_page() {
