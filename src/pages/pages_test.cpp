@@ -328,3 +328,27 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// Leaving the dependants page deletes the months of a dependant no longer registered.
+TEST_F(PageRows, LeavingTheDependantsPageDropsOrphanMonths) {
+  add(3, {{"CPF", Value(test::kCpf)}, {"CPFDEPEN", Value("22233344405")}, {"CODIDEPEN", Value(21)}});
+  for (const char* who : {"", "22233344405", "55566677708"})
+    add(12, {{"CPF", Value(test::kCpf)}, {"CPFDEPEN", Value(who)}});
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(41));
+  device.key(K_ENTER);  // the dependants grid is not built yet and says so
+  MTELA(4);
+  GTELA(4);
+  EXPECT_TRUE(device.script_done());
+  std::vector<std::string> kept;
+  dbf::Table* months = d.copy(12);
+  for (months->go_top(); !months->eof(); months->skip(1)) kept.push_back(TRIM(months->get("CPFDEPEN").as_text()));
+  EXPECT_EQ(kept, (std::vector<std::string>{"", "22233344405"}));
+}
+
+}  // namespace
+}  // namespace kv
