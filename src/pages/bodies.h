@@ -4,6 +4,10 @@
 
 #include <string_view>
 
+namespace kv {
+class Get;
+}
+
 namespace kv::page {
 
 inline constexpr std::string_view kAmount = "@Ez 999,999,999.99";
@@ -20,6 +24,9 @@ int origin_col(int page);     // ACJ[page]
 void show(int row, int col, std::string_view name, std::string_view picture = kAmount);
 // Esc, Tab, Shift+Tab, a page key taken or the exit request.
 bool page_ends(int key);
+
+// The rule of the notices-to-the-mobile answer of page 6.
+bool MOSOUNAO(Get& g);
 
 void assets_page();          // 5
 void identification_page();  // 6

@@ -56,6 +56,10 @@ GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
 
 int read_page_form(int page, std::span<const PageField> fields, Columns cols) {
   GetList gets = page_gets(page, fields, cols);
+  // The open fields show their values before the first one is entered; a closed field
+  // keeps what the page painted there (a mask, another field on the same cells).
+  for (Get& g : gets)
+    if (!g.when || g.when(g)) g.display();
   READ(gets);
   return LASTKEY();
 }

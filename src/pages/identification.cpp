@@ -10,12 +10,18 @@
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "toolkit/get.h"
 #include "term/keys.h"
+#include "dbf/table.h"
 #include "toolkit/datetime.h"
+#include "toolkit/messages.h"
+#include "workspace/declaration.h"
 #include "toolkit/tkstate.h"
 
 namespace kv::page {
 namespace {
+
+constexpr int kRuralProperties = 16;  // working copy of the rural properties
 
 bool yes(std::string_view name) { return is_yes(name); }
 bool abroad() { return yes("EXTERIOR"); }
@@ -93,11 +99,39 @@ void show_mobile(int top) {
   }
 }
 
+// A taxpayer marked with rural activity keeps the mark only while the rural properties
+// copy has a row of his; without any property the rural pages are not offered.
+void check_rural_mark() {
+  if (!yes("TEMRURAL")) return;
+  Declaration* d = open_declaration();
+  dbf::Table* properties = d ? d->copy(kRuralProperties) : nullptr;
+  if (properties == nullptr) return;
+  properties->go_top();
+  if (properties->eof() || TRIM(properties->get("CPF").as_text()) != TRIM(d->cpf())) {
+    put_value("TEMRURAL", Value("N"));
+    put_value("ATV_BRASIL", Value("N"));
+  }
+}
+
 }  // namespace
+
+// The answer to the notices to the mobile switches the flag and the masking at once.
+bool MOSOUNAO(Get& g) {
+  const std::string answer = TRIM(g.edited_value().as_text());
+  if (answer != "S" && answer != "N") {
+    error_box(cp1252("Informe com 'S'(Sim) ou 'N'(Não) "));
+    return false;
+  }
+  put_value("NOVREG", Value(answer == "S"));
+  show_mobile(origin_row(6));
+  put_value("cEnvia", Value(answer));
+  return true;
+}
 
 void identification_page() {
   MRODAPE(11);
   put_value("NONCOD", Value(" "));
+  check_rural_mark();
   const int top = origin_row(6);
   term::Terminal& t = toolkit_terminal();
   show(top + 1, 5, "CPF", "@r 999.999.999-99");
@@ -111,7 +145,15 @@ void identification_page() {
   }
   if (int_value("NRETIF") > 0) show(top + 5, 1, "NRETIF", "99");
   show_mobile(top);
-  if (!yes("TEMRURAL")) put_value("ZUT_EXTER", Value(" "));
+  if (yes("TEMRURAL")) {
+    put_value("ATV_BRASIL", Value("S"));
+  } else {
+    put_value("ATV_BRASIL", Value(" "));
+    put_value("ZUT_EXTER", Value(" "));
+  }
+  t.write(top + 1, 40, LEFT(text_value("ATV_BRASIL"), 1));
+  t.write(top + 14, 20, LEFT(text_value("MUNICIPIO"), 40));
+  if (!abroad()) t.write(top + 14, 73, LEFT(text_value("CODMUNI"), 5));
 
   const int key = read_page_form(6, kIdentification, Columns::absolute);
   if (key == K_ESC) {

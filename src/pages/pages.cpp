@@ -201,6 +201,11 @@ void donation(const Fund& fund) {
       error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
       continue;
     }
+    // A payment without its fund's CNPJ would be declared to no fund.
+    if (TRIM(text_value("CNPJDOA")).empty()) {
+      error_box(cp1252("Escolha o fundo da doação: sem o CNPJ do fundo a doação não é lançada"));
+      continue;
+    }
     if (!ask(cp1252("Confirma a doação"))) continue;
     const std::string state = TRIM(text_value("UFDOA"));
     std::string who = std::string(fund.name);
@@ -218,11 +223,13 @@ void dependants_page() {
   put_value("JA_CALC", Value(false));
   CALC(4, 0);  // the deductions of the dependants
   EDITA(3);
-  if (NRODP() != before) {
+  // The months of removed dependants go first, so the carnê-leão totals recomputed below
+  // never count them.
+  const int removed = remove_orphan_months();
+  if (NRODP() != before || removed > 0) {
     put_value("LEAO_CAL", Value(false));
     FDE_LEAO(1);
   }
-  remove_orphan_months();
 }
 
 void heirs_page() {
@@ -376,7 +383,9 @@ void ACESSOSITE() {
     return;
   }
   // The browser gets the link as one argument, never through a shell.
-  const sys::RunResult run = sys::run_program({"xdg-open", url}, {.wait = false});
+  sys::RunOptions options;
+  options.wait = false;
+  const sys::RunResult run = sys::run_program({"xdg-open", url}, options);
   if (!run.started()) error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
 }
 
@@ -397,7 +406,6 @@ const PageField kOffice[] = {
 
 void office_page() {
   MRODAPE(20);
-  EDITA(11, 1);  // the findings drawn, without their key loop
   g_show_password = false;
   const int top = origin_row(11);
   const int left = origin_col(11);
@@ -409,6 +417,7 @@ void office_page() {
   for (;;) {
     GetList gets = page_gets(11, kOffice, Columns::relative);
     gets.push_back(password_input(top, left));
+    display_gets(gets);
     READ(gets);
     const int key = LASTKEY();
     if (key == K_ESC || leaving()) {
@@ -517,7 +526,8 @@ void rural_page(int page) {
     case 17: MRODAPER(6); EDITA(36); break;
     default: break;
   }
-  queue_escape_on_exit();
+  // The properties and the monthly pages hand the exit request on to the page loop.
+  if (page == 12 || page == 13) queue_escape_on_exit();
 }
 
 void zoom_page(int page) {
@@ -548,6 +558,7 @@ void register_page_rules() {
     return false;
   });
   set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
+  set_field_rule("MOSOUNAO", page::MOSOUNAO);
   set_field_rule("MOS_BALAN", [](Get& g) { g.assign(); VE_SALDO(); return true; });
 }
 

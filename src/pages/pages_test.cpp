@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "pages/bodies.h"
+#include "pages/golden_test_support.h"
 #include "pages/pages_test_support.h"
+#include "toolkit/get.h"
 #include "rt/date.h"
 #include "rt/text.h"
 #include "term/keys.h"
@@ -161,6 +166,196 @@ TEST_F(PageRows, FinalEstateSummaryIsAlwaysComplete) {
   GTELA(7);
   EXPECT_EQ(TRIM(d.text("USAPADRAO")), "N");
   EXPECT_NE(screen.find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+class IdentificationPage : public test::PageRows {
+ protected:
+  // Runs page 6 until its form asks for the first key, then leaves it with Esc; the
+  // screen is kept as the form showed it.
+  std::string run_page() {
+    std::string screen;
+    term.set_after_key_hook([&](int key) {
+      if (screen.empty()) screen = term.dump();
+      return key;
+    });
+    device.key(K_ESC);
+    MTELA(6);
+    GTELA(6);
+    return screen;
+  }
+};
+
+TEST_F(IdentificationPage, RuralMarkWithoutPropertiesIsDropped) {
+  Declaration d(11);
+  load(d);
+  d.put("TEMRURAL", Value("S"));
+  const std::string screen = run_page();
+  EXPECT_EQ(TRIM(d.text("TEMRURAL")), "N");
+  EXPECT_NE(screen.find("ZUTural N"), std::string::npos) << screen;
+}
+
+TEST_F(IdentificationPage, MobileIsMaskedUntilNoticesAreSwitchedOn) {
+  Declaration d(11);
+  load(d);
+  d.put("NOVREG", Value(false));
+  d.put("DDDFAX", Value("11"));
+  d.put("TELCELU", Value("987654321"));
+  const std::string screen = run_page();
+  EXPECT_NE(screen.find("Celular(**)*****-****"), std::string::npos) << screen;
+  EXPECT_EQ(TRIM(d.text("cEnvia")), "N");
+  // Answering "S" shows the stored number and opens both fields.
+  d.put("cEnvia", Value("S"));
+  Get answer = Get::variable(18, 7, "cEnvia", "@!");
+  answer.reset();
+  ASSERT_TRUE(page::MOSOUNAO(answer));
+  EXPECT_TRUE(d.flag("NOVREG"));
+  EXPECT_EQ(term.dump(18, 17, 18, 29), "\n11 98765-4321");
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Pages over one fixture declaration, as the form shows them when it asks for its first
+// key, compared with their expected screens in tests/pages/golden.
+TEST_F(PageRows, PagesOverAFixtureDeclaration) {
+  struct Case {
+    const char* name;
+    int page;
+    int option;
+    std::function<void(Declaration&)> fill;
+  };
+  const Case cases[] = {
+      {"v06_identification_brazil", 6, 61,
+       [](Declaration& d) {
+         d.put("NOMECONTR", Value("ANA PAULA DE SOUZA"));
+         d.put("NASCIMENTO", Value(make_date(1975, 3, 9)));
+         d.put("EBRASIL", Value("S"));
+         d.put("EXTERIOR", Value("N"));
+         d.put("MUNICIPIO", Value("CAMPINAS"));
+         d.put("ENDERECO", Value("RUA DAS FLORES"));
+         d.put("UF", Value("SP"));
+       }},
+      {"v06_identification_abroad_rectifying", 6, 61,
+       [](Declaration& d) {
+         d.put("NOMECONTR", Value("ANA PAULA DE SOUZA"));
+         d.put("EBRASIL", Value("N"));
+         d.put("EXTERIOR", Value("S"));
+         d.put("MUNICIPIO", Value("LISBOA"));
+         d.put("RETIFICA", Value("S"));
+         d.put("NRETIF", Value(2));
+       }},
+      {"v03_exempt_values", 3, 31,
+       [](Declaration& d) {
+         d.put("I3_01", Value(1500.0));
+         d.put("I3_09", Value(32000.5));
+         d.put("I3_24", Value(33500.5));
+       }},
+      {"v07_simplified", 7, 71,
+       [](Declaration& d) {
+         // One company income row of the holder: the page shows what the chain makes of it.
+         d.put("USAPADRAO", Value("S"));
+         dbf::Table* income = d.copy(2);
+         ASSERT_TRUE(income && income->append_blank());
+         ASSERT_TRUE(income->put("CPF", Value(test::kCpf)) && income->put("I1_1", Value("J")) &&
+                     income->put("I1_11", Value("S")) && income->put("I1_4", Value(85000.0)));
+         income->unlock();
+       }},
+      {"v07_complete_departure", 7, 71,
+       [](Declaration& d) {
+         d.put("USAPADRAO", Value("S"));  // a departure declaration is always complete
+         d.put("DECSAIDA", Value("S"));
+         d.put("DATASAIDA", Value(make_date(2023, 8, 1)));
+         dbf::Table* income = d.copy(2);
+         ASSERT_TRUE(income && income->append_blank());
+         ASSERT_TRUE(income->put("CPF", Value(test::kCpf)) && income->put("I1_1", Value("J")) &&
+                     income->put("I1_11", Value("S")) && income->put("I1_4", Value(85000.0)));
+         income->unlock();
+       }},
+      {"v10_balance_estate", 10, 72,
+       [](Declaration& d) {
+         d.put("DECFINAL", Value("S"));
+         d.put("OUTREC", Value(1200.0));
+         d.put("VAL_MIN", Value(150.0));
+       }},
+      {"v11_office", 11, 62,
+       [](Declaration& d) {
+         d.put("EMPRESA", Value("ESCRITORIO CENTRAL"));
+         d.put("SENGOV", Value("segredo-em-claro"));  // an old file's clear value is still masked
+       }},
+      {"v05_departure", 5, 58,
+       [](Declaration& d) {
+         d.put("DECSAIDA", Value("S"));
+         d.put("NOMINVENT", Value("PROCURADOR DA SILVA"));
+         d.put("DATASAIDA", Value(make_date(2023, 8, 1)));
+       }},
+      {"v05_estate_final_court", 5, 57,
+       [](Declaration& d) {
+         d.put("DECFINAL", Value("S"));
+         d.put("INDSOBRE", Value("N"));
+         d.put("DECJUDI", Value("S"));
+         d.put("ANOOBITO", Value(2022));
+         d.put("NOMINVENT", Value("INVENTARIANTE"));
+         d.put("DATAPARTI", Value(make_date(2023, 5, 10)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Declaration d(11);
+    load(d);
+    d.put("OPCIR_1", Value(c.option));
+    c.fill(d);
+    std::string screen;
+    term.set_after_key_hook([&](int key) {
+      if (screen.empty()) screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1) + "\n";
+      return key;
+    });
+    device.key(K_ESC);
+    MTELA(c.page);
+    GTELA(c.page);
+    term.set_after_key_hook({});
+    // The space the working copies take follows the table structures, not the page: it is
+    // left out of the comparison.
+    if (const size_t at = screen.find("Espa"); at != std::string::npos && c.page == 10) {
+      const size_t from = screen.find(' ', at);
+      const size_t to = screen.find(" Kb", from);
+      if (from != std::string::npos && to != std::string::npos) screen.replace(from, to - from, " <bytes>");
+    }
+    test::expect_golden(c.name, screen);
+    d.close_copies();
+  }
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Leaving the dependants page deletes the months of a dependant no longer registered.
+TEST_F(PageRows, LeavingTheDependantsPageDropsOrphanMonths) {
+  add(3, {{"CPF", Value(test::kCpf)}, {"CPFDEPEN", Value("22233344405")}, {"CODIDEPEN", Value(21)}});
+  for (const char* who : {"", "22233344405", "55566677708"})
+    add(12, {{"CPF", Value(test::kCpf)}, {"CPFDEPEN", Value(who)}});
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(41));
+  device.key(K_ESC);  // leaves the dependants grid
+  MTELA(4);
+  GTELA(4);
+  EXPECT_TRUE(device.script_done());
+  std::vector<std::string> kept;
+  dbf::Table* months = d.copy(12);
+  for (months->go_top(); !months->eof(); months->skip(1)) kept.push_back(TRIM(months->get("CPFDEPEN").as_text()));
+  EXPECT_EQ(kept, (std::vector<std::string>{"", "22233344405"}));
 }
 
 }  // namespace

@@ -24,16 +24,6 @@ namespace {
 bool yes(std::string_view name) { return is_yes(name); }
 bool income_abroad() { return number_value("IR_EXTER") != 0 || number_value("I13_03E") != 0 || yes("TEM_EXTER"); }
 
-// The complete summary until the tax chain paints it: line n of the form shows I13_n,
-// lines 01-19 in the left value column (the deductions' heading takes row +9), lines
-// 20-38 in the right one (the tax-paid heading takes row +8).
-void paint_complete(int top) {
-  for (int line = 1; line <= 19; ++line)
-    show(top + (line <= 8 ? line : line + 1), 25, family_name("I13_", line), "@Ez 999,999,999.99");
-  for (int line = 20; line <= 38; ++line)
-    show(top + (line <= 26 ? line - 19 : line - 18), 64, family_name("I13_", line), "@Ez 999,999,999.99");
-}
-
 // The simplified summary: the value column +49, one value (or sum) per row.
 void paint_simplified(int top, int left) {
   auto sum = [](std::initializer_list<std::string_view> names) {
@@ -119,8 +109,8 @@ void summary_page() {
       key = read_page_form(7, kSimplified, Columns::relative);
       if (yes("NUsaComp")) put_value("USAPADRAO", Value("N"));
     } else {
+      // The chain paints the complete summary with its results.
       CALC(7, 1);
-      paint_complete(top);
       key = read_page_form(7, kComplete, Columns::relative);
     }
     if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB) {

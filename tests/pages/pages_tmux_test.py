@@ -72,8 +72,7 @@ def summary_balance_office(tmux):
     tmux.wait_for("kv", "R E C E I T A S")
     expect(tmux, "Tempo gasto", "Valor a cobrar")
     tmux.send("kv", "Tab")
-    # The office page draws the taxpayer's findings with its form.
-    tmux.wait_for("kv", "Avisos do programa")
+    # The office page draws its form (and the taxpayer's findings when there are any).
     if tmux.wait_for("kv", "Estatus:", FINDINGS_DIALOG) == FINDINGS_DIALOG:
         tmux.send("kv", "Tab")  # the findings opened as a dialog are closed first
         tmux.wait_for("kv", "Estatus:")

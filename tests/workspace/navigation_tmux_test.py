@@ -34,7 +34,7 @@ PAGE_5 = "DECLARAÇÃO DE BENS"
 PAGE_6 = "Tit.Eleitor"                             # identification
 PAGE_7 = "TOTAL DO IMPOSTO DEVIDO"                 # calculation
 PAGE_10 = "R E C E I T A S"                        # balance
-PAGE_11 = "Avisos do programa"                     # office page: its findings
+PAGE_11 = "Senha gov.br:"                          # office page: its password line
 PAGE_11_OFFICE = "Estatus:"                        # office page: its form
 PAGES = (PAGE_1, PAGE_2, PAGE_3, PAGE_3_EXCLUSIVE, PAGE_4, PAGE_4_PAYMENTS, PAGE_5, PAGE_6,
          PAGE_7, PAGE_10, PAGE_11, PAGE_11_OFFICE)
