@@ -59,8 +59,9 @@ class Tmux:
     def send(self, words):
         for word in words:
             if word.startswith("click:"):
-                for report in mouse_bytes(word):
-                    self.run("send-keys", "-t", "probe", "-l", report)
+                # Press and release in one write, as a terminal reports a quick click: two
+                # separate writes let a loaded machine hand the program half a click.
+                self.run("send-keys", "-t", "probe", "-l", "".join(mouse_bytes(word)))
             else:
                 self.run("send-keys", "-t", "probe", word)
 
