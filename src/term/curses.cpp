@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/text.h"
@@ -133,6 +134,8 @@ class CursesBackend final : public Backend {
   void set_colors(const std::array<std::uint32_t, 16>& palette);
   std::optional<Input> mouse();
   void show_too_small();
+  // The release of a click curses reported as one event, handed out at the next poll.
+  std::optional<Input> pending_release_;
 
   // A terminfo string capability, nullptr when the terminal lacks it.
   static const char* capability(const char* name) {
@@ -225,7 +228,11 @@ bool CursesBackend::start(std::string& error) {
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED, nullptr);
+  // Clicks too: a press and its release that reach curses in one read come as one click
+  // event, which mouse() turns back into the two.
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON3_PRESSED |
+                BUTTON3_RELEASED | BUTTON3_CLICKED,
+            nullptr);
   mouseinterval(0);
   if (has_colors()) {
     start_color();
@@ -432,7 +439,14 @@ std::optional<Input> CursesBackend::mouse() {
   Input in;
   in.row = ev.y - 1;  // the frame's first line is the menu line, cell row -1
   in.col = ev.x;
-  if (ev.bstate & BUTTON1_PRESSED) {
+  // A press and its release that reached curses in one read come as one click event: the
+  // release is handed out at the next poll.
+  auto release_later = [&](Input::Kind kind) {
+    Input up = in;
+    up.kind = kind;
+    pending_release_ = up;
+  };
+  if (ev.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) {
     // Curses reports presses at once; a second press soon on the same cell is a double click.
     long now_ms = steady_ms();
     bool twice = now_ms - last_press_ms_ < 400 && in.row == last_press_row_ && in.col == last_press_col_;
@@ -440,10 +454,12 @@ std::optional<Input> CursesBackend::mouse() {
     last_press_ms_ = twice ? -1000000 : now_ms;
     last_press_row_ = in.row;
     last_press_col_ = in.col;
+    if (ev.bstate & BUTTON1_CLICKED) release_later(Input::Kind::LeftUp);
   } else if (ev.bstate & BUTTON1_RELEASED) {
     in.kind = Input::Kind::LeftUp;
-  } else if (ev.bstate & BUTTON3_PRESSED) {
+  } else if (ev.bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) {
     in.kind = Input::Kind::RightDown;
+    if (ev.bstate & BUTTON3_CLICKED) release_later(Input::Kind::RightUp);
   } else if (ev.bstate & BUTTON3_RELEASED) {
     in.kind = Input::Kind::RightUp;
   } else {
@@ -453,6 +469,7 @@ std::optional<Input> CursesBackend::mouse() {
 }
 
 std::optional<Input> CursesBackend::poll(int wait_ms, bool) {
+  if (pending_release_) return std::exchange(pending_release_, std::nullopt);
   timeout(wait_ms < 0 ? -1 : wait_ms);
   wint_t ch = 0;
   int got = get_wch(&ch);
