@@ -550,6 +550,9 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_K:
       inform(cp1252("A calculadora do Windows não existe neste sistema: use Alt+S"));
       return false;
+    case K_ALT_H:
+      if (open_declaration()) DESLIG_RELG();
+      return false;
     case K_ALT_W:
       if (open_declaration() && number_value("TEMP_SAL") < 99) SAL_DEC();
       return false;
@@ -817,6 +820,26 @@ void TableGrid::show_subtotal() {
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
   browse_->refresh_all();
+}
+
+void PARA_REL() {
+  Declaration* d = open_declaration();
+  if (d == nullptr) return;
+  const double now = std::floor(SECONDS());
+  double spent = now - d->number("INI_DECLA");
+  if (spent < 0) spent += 86399;  // past midnight
+  d->put("TEM_USO", Value(d->number("TEM_USO") + spent));
+  d->put("INI_DECLA", Value(now));
+}
+
+void DESLIG_RELG() {
+  const bool stopped = !flag_value("SEMHORA");
+  put_value("SEMHORA", Value(stopped));
+  if (stopped) {
+    PARA_REL();
+  } else if (Declaration* d = open_declaration()) {
+    d->put("INI_DECLA", Value(std::floor(SECONDS())));  // the clock runs from now
+  }
 }
 
 std::string order_file(int year_table) {
