@@ -539,8 +539,13 @@ bool TableGrid::dispatch(int key) {
       if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(true);
       return false;
     case KP_ALT_MINUS:
-      if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(false);
-      return false;
+    case '-':
+      if (is_one_of(code, {51, 53, 54, 55, 56})) {
+        mark_all(false);
+        return false;
+      }
+      if (key == KP_ALT_MINUS) return false;
+      break;  // elsewhere "-" is typed into the cell
     case K_ALT_J:
       if (is_one_of(int_value("TELA"), {5, 22, 23})) append_buffer_to_description();
       return false;
