@@ -702,6 +702,10 @@ GridScreen dialog(int code, int variant, int table, GridWindow window, std::stri
   GridScreen s = screen(code, variant, table, window);
   s.window.kind = window.kind == 0 ? 6 : window.kind;
   s.dialog_title = std::move(title);
+  // The keys of the lists where taxpayers are marked (MARQUE).
+  if (code == 51 || (code >= 53 && code <= 56))
+    s.status_line = "[F1 Ordem Nome][F2 Ordem CPF][F3 Ordem Status][Marque com S nos nomes]"
+                    "[Esc termina][Alt+ Marca todos][ALT- Desmarca]";
   return s;
 }
 

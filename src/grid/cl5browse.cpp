@@ -540,8 +540,13 @@ bool TableGrid::dispatch(int key) {
       if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(true);
       return false;
     case KP_ALT_MINUS:
-      if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(false);
-      return false;
+    case '-':
+      if (is_one_of(code, {51, 53, 54, 55, 56})) {
+        mark_all(false);
+        return false;
+      }
+      if (key == KP_ALT_MINUS) return false;
+      break;  // elsewhere "-" is typed into the cell
     case K_ALT_J:
       if (is_one_of(int_value("TELA"), {5, 22, 23})) append_buffer_to_description();
       return false;
@@ -550,6 +555,9 @@ bool TableGrid::dispatch(int key) {
       return false;
     case K_ALT_K:
       inform(cp1252("A calculadora do Windows não existe neste sistema: use Alt+S"));
+      return false;
+    case K_ALT_H:
+      if (open_declaration()) DESLIG_RELG();
       return false;
     case K_ALT_W:
       if (open_declaration() && number_value("TEMP_SAL") < 99) SAL_DEC();
@@ -818,6 +826,26 @@ void TableGrid::show_subtotal() {
   MENS(5, "SUBTOTAL=" + TRANSFORM(Value(sum), "@Ez 999,999,999.99"),
        MensOptions{.row = 21, .column = Value("C")});
   browse_->refresh_all();
+}
+
+void PARA_REL() {
+  Declaration* d = open_declaration();
+  if (d == nullptr) return;
+  const double now = std::floor(SECONDS());
+  double spent = now - d->number("INI_DECLA");
+  if (spent < 0) spent += 86399;  // past midnight
+  d->put("TEM_USO", Value(d->number("TEM_USO") + spent));
+  d->put("INI_DECLA", Value(now));
+}
+
+void DESLIG_RELG() {
+  const bool stopped = !flag_value("SEMHORA");
+  put_value("SEMHORA", Value(stopped));
+  if (stopped) {
+    PARA_REL();
+  } else if (Declaration* d = open_declaration()) {
+    d->put("INI_DECLA", Value(std::floor(SECONDS())));  // the clock runs from now
+  }
 }
 
 std::string order_file(int year_table) {

@@ -148,6 +148,13 @@ class TableGrid {
 // when the terminal number is not two digits, so no other terminal's file is touched.
 std::string order_file(int year_table);
 
+// PARA_REL: the time run since INI_DECLA added to the declaration's time of use
+// (TEM_USO; past midnight the day's 86399 seconds are added) and the clock started again.
+void PARA_REL();
+// DESLIG_RELG (Alt+H): stops or resumes the usage clock (SEMHORA); stopping books the
+// time run so far.
+void DESLIG_RELG();
+
 // FCALPOUPA: the declaration's loss carried over (PREJVEN1) := the sum of the loss rows.
 // When a loss value is kept but the rows sum to 0, mode 0 asks whether to clear it (false
 // when the user keeps it) and mode 1 clears it.

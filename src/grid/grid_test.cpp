@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "dbf/workspace.h"
+#include "grid/cl5browse.h"
 #include "grid/test_support.h"
+#include "workspace/declaration.h"
+#include <cmath>
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -86,6 +89,28 @@ TEST_F(EditaTest, ScreenWithoutItsTableSaysSo) {
   EDITA(4);
   EXPECT_NE(text_value("CTEXT1").find("26"), std::string::npos) << text_value("CTEXT1");
   EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
+TEST_F(EditaTest, UsageClockBooksTheTimeRun) {
+  Declaration d(11);
+  const double now = std::floor(SECONDS());  // 10:00 on the test clock
+  struct Case {
+    double started, used, expected;
+  };
+  const Case cases[] = {{now - 100, 50, 150}, {86000, 0, now - 86000 + 86399}};  // past midnight
+  for (const Case& c : cases) {
+    d.put("INI_DECLA", Value(c.started));
+    d.put("TEM_USO", Value(c.used));
+    PARA_REL();
+    EXPECT_EQ(d.number("TEM_USO"), c.expected);
+    EXPECT_EQ(d.number("INI_DECLA"), now);
+  }
+  d.put("SEMHORA", Value(false));
+  d.put("INI_DECLA", Value(now - 30));
+  d.put("TEM_USO", Value(0));
+  DESLIG_RELG();  // stops and books
+  EXPECT_TRUE(flag_value("SEMHORA"));
+  EXPECT_EQ(d.number("TEM_USO"), 30);
 }
 
 }  // namespace

@@ -80,6 +80,21 @@ bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked) {
   return true;
 }
 
+StatementCell statement_cell(std::string_view kind, int row, int column) {
+  if (kind == "3")
+    return row == 1 || row == 7 || row == 10 || (row == 2 && column == 2) ? StatementCell::open
+                                                                          : StatementCell::refused;
+  if (row >= 14 && row <= 26) {
+    if (row == 15 && column == 2) return StatementCell::open;
+    if (row == 21 && kind == "2") return StatementCell::open;
+    if (row == 24) return kind == "1" ? StatementCell::open : StatementCell::tax_elsewhere;
+    if (row == 19 || row == 20 || row == 22 || row == 25 || row == 26) return StatementCell::refused;
+    return StatementCell::open;
+  }
+  if (row == 28) return kind == "2" ? StatementCell::open_with_notice : StatementCell::open;
+  return row >= 1 && row <= 13 ? StatementCell::open : StatementCell::refused;
+}
+
 void total_matrix_column(const ArrayRef& matrix, int column) {
   if (matrix->size() < 13) return;
   double sum = 0;
@@ -91,6 +106,31 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
            bool dollar_unlocked, int first_key) {
   const int column = grid.col();
   if (!matrix_cell_open(screen.code, row, column, dollar_unlocked)) return 0;
+  // The two work cells of the variable-income statement start blank, when it exists.
+  if (const ArrayRef statement = array_value("MRENVAR"); statement && statement->size() >= 25)
+    for (int r : {22, 25}) {
+      auto& cells = *(*statement)[std::size_t(r - 1)].as_array();
+      if (cells.size() >= 2) cells[1] = Value(std::string(14, ' '));
+    }
+  if (screen.code == 14) {
+    // The statement's own row is the number in front of the row's caption.
+    const int real_row = std::atoi(cell_text(matrix, row, 1).substr(0, 2).c_str());
+    std::string kind = RTRIM(text_value("DAY_TRADE"));
+    if (kind.empty()) kind = "1";
+    switch (statement_cell(kind, real_row, column)) {
+      case StatementCell::refused:
+        AVISOSN(cp1252("Não é permitido inserir valor nesse campo."), AV_ERROR);
+        return 0;
+      case StatementCell::tax_elsewhere:
+        AVISOSN(cp1252("Lance o valor do imposto pago na operação comum"), AV_ERROR);
+        return 0;
+      case StatementCell::open_with_notice:
+        AVISOSN(cp1252("Lance o valor do imposto pago na operação comum"), AV_ERROR);
+        break;
+      case StatementCell::open:
+        break;
+    }
+  }
   const std::string picture = screen.columns[std::size_t(column - 1)].picture;
   Value typed(cell_number(matrix, row, column));
   GetAccess access;
@@ -106,7 +146,12 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   if (key != K_ESC) {
     if (screen.code == 16 && typed.is_number())
       typed = Value(CONF_CARNE(matrix, row, column, typed.as_number()));
-    cell(matrix, row, column) = Value(TRANSFORM(typed, kMonthPicture));
+    // The matrices keep their values formatted: the monthly ones as "@Ez 9999,999.99",
+    // the statement, the instalments and the rural months with their wider pictures.
+    const std::string_view stored = screen.code == 14 || screen.code == 12 ? "@Ez 999,999,999.99"
+                                    : screen.code == 37 ? "@EZ 9999,999,999.99"
+                                                        : kMonthPicture;
+    cell(matrix, row, column) = Value(TRANSFORM(typed, stored));
     total_matrix_column(matrix, column);
   }
   grid.refresh_all();

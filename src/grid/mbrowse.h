@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "grid/catalogue.h"
 #include "rt/value.h"
@@ -21,6 +22,11 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen);
 // screen 7 the total row never does and the dollar column only once it was unlocked;
 // on screen 16 neither the total row nor the columns beyond the sixth.
 bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked);
+
+// The variable-income statement (screen 14) by its kind (DAY_TRADE "1" common, "2" day
+// trade, "3" real-estate and agribusiness funds) and the statement's own row number.
+enum class StatementCell { open, refused, tax_elsewhere, open_with_notice };
+StatementCell statement_cell(std::string_view kind, int row, int column);
 
 // The cell input of an array grid at the cell's screen position: the cell's text read as a
 // number, typed through the column's picture, stored back formatted "@Ez 9999,999.99",
