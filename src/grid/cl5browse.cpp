@@ -201,6 +201,12 @@ grid::FieldValues TableGrid::new_row_defaults() const {
   if (code == 3 && screen_.variant == 45) d.emplace_back("CODIDEPEN", Value(grid::kHeirCode));
   if (code == 3 && screen_.variant == 42) d.emplace_back("CODIDEPEN", Value(99));
   if (code == 27) d.emplace_back("REFEREN", Value(number_value("REFEREN")));
+  // The agenda's grids show one user's appointments of one day: a new appointment belongs
+  // to them, or it would vanish from the grid it was typed into.
+  if (code >= 48 && code <= 50) {
+    d.emplace_back("NOMEAG", Value(text_value("NOMEAG")));
+    d.emplace_back("DATAG", Value(date_value("DATCALEN")));
+  }
   return d;
 }
 

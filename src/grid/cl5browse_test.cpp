@@ -94,6 +94,24 @@ TEST_F(TableGridTest, TypingIntoAnEmptyGridCreatesRowsWithTheScreensDefaults) {
     Total.....                            175,50)");
 }
 
+TEST_F(TableGridTest, AnAppointmentTypedInTheAgendaBelongsToItsUserAndDay) {
+  const TableDef* def = table_structure(72);
+  ASSERT_NE(def, nullptr);
+  dbf::Error error;
+  ASSERT_TRUE(dbf::Table::create(dir.file("AGENDA.DBF"), def->fields, error)) << error.message;
+  auto t = dbf::Table::open(dir.file("AGENDA.DBF"), dbf::Mode::exclusive, error);
+  ASSERT_TRUE(t) << error.message;
+  put_value("NOMEAG", Value("MARIA"));
+  put_value("DATCALEN", Value(make_date(2024, 3, 15)));
+  device.type("REUNIAO");
+  device.keys({K_ENTER, K_ESC});
+  run(screen(48), *t);
+  ASSERT_TRUE(t->go_top() && !t->eof());
+  EXPECT_EQ(TRIM(t->get("ANOTAG").as_text()), "REUNIAO");
+  EXPECT_EQ(TRIM(t->get("NOMEAG").as_text()), "MARIA");
+  EXPECT_EQ(t->get("DATAG").as_date(), make_date(2024, 3, 15));
+}
+
 TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
   auto t = grid::test::year_table(dir, 14);
   device.type("X");

@@ -28,18 +28,13 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
-// When the field rules are built with the grid, every cell of the screens opened here is
-// edited by their cell editor; otherwise a cell takes the typed value through its picture.
-#if __has_include("fields/rules.h")
 #include "fields/rules.h"
 #include "grid/gridcell.h"
-#define KV_GRID_WITH_FIELD_RULES 1
-#endif
 
 namespace kv {
 namespace {
 
-#ifdef KV_GRID_WITH_FIELD_RULES
+// Every cell of the screens opened here is edited by the field rules' cell editor.
 int field_rules_editor(TableGrid& grid, bool append) {
   term::Terminal& t = toolkit_terminal();
   const int first = grid.take_first_key();
@@ -51,7 +46,6 @@ int field_rules_editor(TableGrid& grid, bool append) {
   if (first && t.next_key() == first) t.inkey();
   return next;
 }
-#endif
 
 void not_built(int screen, int variant) {
   std::string what = "a tela de edição " + std::to_string(screen);
@@ -352,10 +346,8 @@ void run_screen(const grid::GridScreen& s) {
 }  // namespace
 
 void EDITA(int screen, int variant) {
-#ifdef KV_GRID_WITH_FIELD_RULES
   static const bool rules_installed = (set_cell_editor(field_rules_editor), true);
   (void)rules_installed;
-#endif
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value("LASTECLA", Value(0));
   term::Terminal& t = toolkit_terminal();
