@@ -106,10 +106,10 @@ std::vector<FieldDef> totals_structure(std::vector<std::string>& names) {
   add("QTD_QUOTA", 'N', 1);
   for (const char* n : {"CARNEINSS", "CARNEDEPEN", "PREVIDENC"}) money(n);
   add("TIPO_PF", 'C', 1);
-  for (const char* n : {"TOTTRABT", "TOTALUGT", "TOTOUTRT", "TOTTRABD", "TOTALUGD", "TOTOUTRD",
-                        "EMPRUR", "AMORUR", "OUTREC", "VALFUTUR", "OUTRDES", "PREJVEN",
-                        "PREJVEN1", "PREJRUR", "PREJRVA", "LUCRRVA", "DESPNAO", "EMPREST",
-                        "DESPDECLA", "DESPADRAO"})
+  for (const char* n :
+       {"TOTTRABT", "TOTALUGT", "TOTOUTRT", "TOTTRABD", "TOTALUGD",  "TOTOUTRD", "EMPRUR",
+        "AMORUR",   "OUTREC",   "VALFUTUR", "OUTRDES",  "PREJVEN",   "PREJVEN1", "PREJRUR",
+        "PREJRVA",  "LUCRRVA",  "DESPNAO",  "EMPREST",  "DESPDECLA", "DESPADRAO"})
     money(n);
   add("INDALERTA", 'N', 2);
   for (const char* n : {"IMPOANTER", "CUSTOANT", "CUSTOANO", "ENTRADGP", "ISENTNAO"}) money(n);
@@ -139,14 +139,18 @@ Value value_of(const FieldDef& f, int field, int i) {
       for (int k = 0; k < f.width - f.decimals - 2; ++k) limit *= 10;
       double v = static_cast<double>(h % 1000000) / (f.decimals ? 100.0 : 1.0);
       while (v >= limit) v /= 10;
-      return f.decimals ? Value(static_cast<double>(static_cast<long>(v * 100)) / 100) : Value(static_cast<double>(static_cast<long>(v)));
+      return f.decimals ? Value(static_cast<double>(static_cast<long>(v * 100)) / 100)
+                        : Value(static_cast<double>(static_cast<long>(v)));
     }
-    case 'D': return Value(kv::make_date(1990 + static_cast<int>(h % 30), 1 + static_cast<int>(h % 12), 1 + static_cast<int>(h % 28)));
+    case 'D':
+      return Value(kv::make_date(1990 + static_cast<int>(h % 30), 1 + static_cast<int>(h % 12),
+                                 1 + static_cast<int>(h % 28)));
     case 'L': return Value((h & 1) != 0);
     default: {
       if (field == 0) return Value(cpf_of_row(i));
       std::string s(static_cast<std::size_t>(std::min(f.width, 12)), ' ');
-      for (std::size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char>('A' + (h >> (k % 24)) % 26);
+      for (std::size_t k = 0; k < s.size(); ++k)
+        s[k] = static_cast<char>('A' + (h >> (k % 24)) % 26);
       return Value(s);
     }
   }
@@ -195,7 +199,8 @@ void check(int rc, sqlite3* db) {
 sqlite3* open_sqlite(const std::string& path, const char* synchronous = "NORMAL") {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
-  std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous + ";";
+  std::string pragmas =
+      std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous + ";";
   // Our page cache: up to 16,384 pages of 4 KiB per bag, three bags.
   if (!plain_sqlite()) pragmas += "PRAGMA cache_size=-196608; PRAGMA mmap_size=68719476736;";
   check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db);
@@ -213,7 +218,8 @@ void append_ours(benchmark::State& state, Context& c, Mode mode) {
     for (int i = 0; i < kRows; ++i) {
       if (!t->append_blank()) std::abort();
       for (std::size_t f = 0; f < c.fields.size(); ++f)
-        if (!t->put(static_cast<int>(f), value_of(c.fields[f], static_cast<int>(f), i))) std::abort();
+        if (!t->put(static_cast<int>(f), value_of(c.fields[f], static_cast<int>(f), i)))
+          std::abort();
       t->unlock();
     }
     t->commit();
@@ -229,14 +235,18 @@ void append_sqlite(benchmark::State& state, Context& c) {
     sqlite3* db = open_sqlite(c.sqlite_path);
     std::string create = "CREATE TABLE imp01 (", insert = "INSERT INTO imp01 VALUES (";
     for (std::size_t f = 0; f < c.fields.size(); ++f) {
-      const char* type = c.fields[f].type == 'N' ? "REAL" : c.fields[f].type == 'L' ? "INTEGER" : "TEXT";
+      const char* type = c.fields[f].type == 'N'   ? "REAL"
+                         : c.fields[f].type == 'L' ? "INTEGER"
+                                                   : "TEXT";
       create += (f ? ", " : "") + c.names[f] + " " + type;
       insert += f ? ", ?" : "?";
     }
     check(sqlite3_exec(db, (create + ", deleted INTEGER)").c_str(), nullptr, nullptr, nullptr), db);
-    check(sqlite3_exec(db, "CREATE INDEX i1 ON imp01(cpf); CREATE INDEX i2 ON imp01(upper(nominvent));"
-                           "CREATE INDEX i3 ON imp01(datasaida || cpf);",
-                       nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db,
+                       "CREATE INDEX i1 ON imp01(cpf); CREATE INDEX i2 ON imp01(upper(nominvent));"
+                       "CREATE INDEX i3 ON imp01(datasaida || cpf);",
+                       nullptr, nullptr, nullptr),
+          db);
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, (insert + ", 0)").c_str(), -1, &st, nullptr), db);
     state.ResumeTiming();
@@ -245,13 +255,16 @@ void append_sqlite(benchmark::State& state, Context& c) {
       for (std::size_t f = 0; f < c.fields.size(); ++f) {
         Value v = value_of(c.fields[f], static_cast<int>(f), i);
         int at = static_cast<int>(f) + 1;
-        if (v.is_number()) sqlite3_bind_double(st, at, v.as_number());
-        else if (v.is_logical()) sqlite3_bind_int(st, at, v.as_logical());
+        if (v.is_number())
+          sqlite3_bind_double(st, at, v.as_number());
+        else if (v.is_logical())
+          sqlite3_bind_int(st, at, v.as_logical());
         else if (v.is_date()) {
           std::string s = kv::DTOS(v.as_date());
           sqlite3_bind_text(st, at, s.c_str(), 8, SQLITE_TRANSIENT);
         } else {
-          sqlite3_bind_text(st, at, v.as_text().c_str(), static_cast<int>(v.as_text().size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(st, at, v.as_text().c_str(), static_cast<int>(v.as_text().size()),
+                            SQLITE_TRANSIENT);
         }
       }
       check(sqlite3_step(st), db);
@@ -333,7 +346,9 @@ void scan_sqlite(benchmark::State& state, Context& c) {
 // flushed: each change is forced to the disk (commit) before the row lock goes.
 // The value the u-th update writes: the pair that forces its changes writes other values
 // than the pair before it, so every one of its updates changes the row.
-double updated_value(int u, bool flushed) { return static_cast<double>(u) / 4 + (flushed ? 0.5 : 0); }
+double updated_value(int u, bool flushed) {
+  return static_cast<double>(u) / 4 + (flushed ? 0.5 : 0);
+}
 
 void update_ours(benchmark::State& state, Context& c, bool flushed) {
   auto t = open_ours(c, c.ours_shared, Mode::shared);
@@ -344,7 +359,8 @@ void update_ours(benchmark::State& state, Context& c, bool flushed) {
   if (flushed && !t->commit()) std::abort();
   for (auto _ : state) {
     for (int u = 0; u < updates; ++u) {
-      if (!t->seek(Value(c.seek_keys[static_cast<std::size_t>(u)]), false) || !t->lock_row()) std::abort();
+      if (!t->seek(Value(c.seek_keys[static_cast<std::size_t>(u)]), false) || !t->lock_row())
+        std::abort();
       if (!t->put(i13, Value(updated_value(u, flushed)))) std::abort();
       if (flushed && !t->commit()) std::abort();
       t->unlock();
@@ -357,7 +373,8 @@ void update_sqlite(benchmark::State& state, Context& c, bool flushed) {
   sqlite3_stmt* st = nullptr;
   check(sqlite3_prepare_v2(db, "UPDATE imp01 SET i13_02 = ? WHERE cpf = ?", -1, &st, nullptr), db);
   const int updates = flushed ? kFlushedUpdates : kUpdates;
-  if (flushed) check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+  if (flushed)
+    check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
   for (auto _ : state) {
     for (int u = 0; u < updates; ++u) {
       const auto& key = c.seek_keys[static_cast<std::size_t>(u)];
@@ -395,7 +412,8 @@ void natural_read(benchmark::State& state, Context& c) {
   auto t = open_ours(c, c.ours_shared, Mode::shared);
   const std::size_t header = static_cast<std::size_t>(t->header_size());
   const std::size_t record = static_cast<std::size_t>(t->record_size());
-  const std::size_t offset = static_cast<std::size_t>(t->field_info(t->field_index("I13_01")).offset);
+  const std::size_t offset =
+      static_cast<std::size_t>(t->field_info(t->field_index("I13_01")).offset);
   t.reset();
   std::vector<char> buffer(64 << 10);
   for (auto _ : state) {
@@ -405,7 +423,8 @@ void natural_read(benchmark::State& state, Context& c) {
     std::size_t at = 0, rows = 0, next = header + offset;  // next: the field of the next row
     unsigned sum = 0;
     for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0; at += n)
-      for (; next < at + n; next += record, ++rows) sum += static_cast<unsigned char>(buffer[next - at]);
+      for (; next < at + n; next += record, ++rows)
+        sum += static_cast<unsigned char>(buffer[next - at]);
     std::fclose(f);
     if (rows < static_cast<std::size_t>(kRows)) std::abort();
     benchmark::DoNotOptimize(sum);
@@ -431,9 +450,13 @@ void pack_sqlite(benchmark::State& state, Context& c) {
   for (auto _ : state) {
     state.PauseTiming();
     sqlite3* db = open_sqlite(c.sqlite_path);
-    check(sqlite3_exec(db, "UPDATE imp01 SET deleted = 1 WHERE rowid % 10 = 0", nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, "UPDATE imp01 SET deleted = 1 WHERE rowid % 10 = 0", nullptr, nullptr,
+                       nullptr),
+          db);
     state.ResumeTiming();
-    check(sqlite3_exec(db, "DELETE FROM imp01 WHERE deleted = 1; VACUUM;", nullptr, nullptr, nullptr), db);
+    check(
+        sqlite3_exec(db, "DELETE FROM imp01 WHERE deleted = 1; VACUUM;", nullptr, nullptr, nullptr),
+        db);
     sqlite3_close(db);
   }
 }
@@ -482,17 +505,22 @@ int main(int argc, char** argv) {
   int record = 1;
   for (const auto& f : c.fields) record += f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.width;
   if (c.fields.size() != 178 || record != 2631) {
-    std::fprintf(stderr, "structure: %zu fields, %d bytes (178 and 2631 expected)\n", c.fields.size(), record);
+    std::fprintf(stderr, "structure: %zu fields, %d bytes (178 and 2631 expected)\n",
+                 c.fields.size(), record);
     return 1;
   }
   c.ours_shared = c.folder + "/shared.dbf";
   c.ours_exclusive = c.folder + "/exclusive.dbf";
   c.sqlite_path = c.folder + "/imp01.sqlite";
   std::mt19937 random(2024);
-  for (int i = 0; i < kRows; ++i) c.seek_keys.push_back(cpf_of_row(static_cast<int>(random() % kRows)));
+  for (int i = 0; i < kRows; ++i)
+    c.seek_keys.push_back(cpf_of_row(static_cast<int>(random() % kRows)));
 
   auto reg = [&](const char* label, auto fn) {
-    benchmark::RegisterBenchmark(label, fn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(label, fn)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   };
   reg("ours_append_shared", [&](benchmark::State& s) { append_ours(s, c, Mode::shared); });
   reg("ours_append_exclusive", [&](benchmark::State& s) { append_ours(s, c, Mode::exclusive); });

@@ -114,7 +114,10 @@ void Keystroke(benchmark::State& state) {
   b.stabilize();
   bool down = true;
   for (auto _ : state) {
-    if (down) b.down(); else b.up();
+    if (down)
+      b.down();
+    else
+      b.up();
     down = !down;
     b.stabilize();
     b.right();

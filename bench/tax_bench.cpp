@@ -39,23 +39,33 @@ class Declared {
     decl_->put("USAPADRAO", Value(form));
     for (int table : {2, 3, 4, 5, 6, 10, 12}) {
       dbf::Error error;
-      dbf::Table::create(native_path(copy_file(table) + ".DBF"), table_structure(table)->fields, error);
+      dbf::Table::create(native_path(copy_file(table) + ".DBF"), table_structure(table)->fields,
+                         error);
       if (!decl_->open_copy(table)) throw RtError("copy " + std::to_string(table));
     }
     for (int i = 0; i < 50; ++i) {
       const bool dependant = i % 10 == 9;
-      row(2, {{"I1_1", Value(dependant ? "D" : "J")}, {"I1_11", Value(dependant ? "N" : "S")},
-              {"I1_4", Value(1000.0 + i * 37.15)}, {"I1_5", Value(80.0 + i)},
-              {"I1_6", Value(110.0 + i)}, {"I1_7", Value(90.0)}, {"I1_29", Value(12.5)}});
+      row(2, {{"I1_1", Value(dependant ? "D" : "J")},
+              {"I1_11", Value(dependant ? "N" : "S")},
+              {"I1_4", Value(1000.0 + i * 37.15)},
+              {"I1_5", Value(80.0 + i)},
+              {"I1_6", Value(110.0 + i)},
+              {"I1_7", Value(90.0)},
+              {"I1_29", Value(12.5)}});
     }
     static constexpr int kCodes[] = {1, 2, 10, 11, 12, 26, 30, 36, 37, 39, 41, 44, 45, 51, 70, 99};
     for (int i = 0; i < 50; ++i)
-      row(6, {{"I6_3", Value(kCodes[i % 16])}, {"I6_4", Value(300.0 + i * 11.3)},
-              {"I6_5", Value(kCodes[i % 16] == 37 ? 100.0 : 0.0)}, {"I6_6", Value(i % 3)}});
+      row(6, {{"I6_3", Value(kCodes[i % 16])},
+              {"I6_4", Value(300.0 + i * 11.3)},
+              {"I6_5", Value(kCodes[i % 16] == 37 ? 100.0 : 0.0)},
+              {"I6_6", Value(i % 3)}});
     for (int i = 0; i < 100; ++i)
-      row(4, {{"I7_0", Value(i + 1)}, {"I7_3", Value(5000.0 + i)}, {"I7_4", Value(5200.0 + i)},
+      row(4, {{"I7_0", Value(i + 1)},
+              {"I7_3", Value(5000.0 + i)},
+              {"I7_4", Value(5200.0 + i)},
               {"I7_9", Value(5000.0 + i)}});
-    for (int i = 0; i < 5; ++i) row(5, {{"I8_3", Value(3000.0)}, {"I8_4", Value(2000.0)}, {"I8_7", Value(1000.0)}});
+    for (int i = 0; i < 5; ++i)
+      row(5, {{"I8_3", Value(3000.0)}, {"I8_4", Value(2000.0)}, {"I8_7", Value(1000.0)}});
     for (int i = 0; i < 8; ++i) row(10, {{"VALODESP", Value(250.0)}});
     row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("ANA")}});
     row(3, {{"CODIDEPEN", Value(22)}, {"NOMEDEPEN", Value("BRUNO")}});

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using kv::Value;
 
 // Rows of one taxpayer per year table: 31 in all.
-const std::map<int, int> kRowsPerTable = {{1, 1}, {2, 6}, {3, 2}, {4, 10}, {5, 3},
+const std::map<int, int> kRowsPerTable = {{1, 1}, {2, 6}, {3, 2},  {4, 10}, {5, 3},
                                           {6, 5}, {9, 1}, {10, 1}, {11, 1}, {12, 1}};
 
 std::string cpf_of(int i) { return kv::STRZERO(10000000000.0 + i, 11); }
@@ -41,9 +41,7 @@ std::string cpf_of(int i) { return kv::STRZERO(10000000000.0 + i, 11); }
 class Office {
  public:
   explicit Office(int taxpayers)
-      : taxpayers_(taxpayers),
-        device_(scoped_.clock()),
-        term_(device_, scoped_.clock()) {
+      : taxpayers_(taxpayers), device_(scoped_.clock()), term_(device_, scoped_.clock()) {
     const fs::path program = scoped_.folder() / "prog", folder = scoped_.folder() / "pasta";
     fs::create_directories(program);
     fs::create_directories(folder);

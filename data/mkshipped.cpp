@@ -131,12 +131,8 @@ bool to_value(const kv::dbf::FieldDef& f, const std::string& cell, kv::Value& va
       value = kv::Value(d);
       return true;
     }
-    case 'L':
-      value = kv::Value(cell == "T" || cell == "S" || cell == "Y");
-      return true;
-    default:
-      problem = "tipo de campo desconhecido";
-      return false;
+    case 'L': value = kv::Value(cell == "T" || cell == "S" || cell == "Y"); return true;
+    default: problem = "tipo de campo desconhecido"; return false;
   }
 }
 
@@ -154,7 +150,8 @@ bool build_table(const kv::TableDef& table, const std::filesystem::path& data,
   std::vector<Record> records;
   int bad_line = 0;
   if (!parse_csv(buffer.str(), records, bad_line)) {
-    std::fprintf(stderr, "mkshipped: %s, linha %d: aspas sem fechamento\n", where.c_str(), bad_line);
+    std::fprintf(stderr, "mkshipped: %s, linha %d: aspas sem fechamento\n", where.c_str(),
+                 bad_line);
     return false;
   }
   if (records.empty()) {
@@ -176,12 +173,14 @@ bool build_table(const kv::TableDef& table, const std::filesystem::path& data,
   const std::string target = (out / (upper_ascii(table.stem) + ".DBF")).string();
   kv::dbf::Error error;
   if (!kv::dbf::Table::create(target, table.fields, error)) {
-    std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(), kv::utf8_from_cp850(error.message).c_str());
+    std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(),
+                 kv::utf8_from_cp850(error.message).c_str());
     return false;
   }
   auto t = kv::dbf::Table::open(target, kv::dbf::Mode::exclusive, error);
   if (!t) {
-    std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(), kv::utf8_from_cp850(error.message).c_str());
+    std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(),
+                 kv::utf8_from_cp850(error.message).c_str());
     return false;
   }
   for (std::size_t r = 1; r < records.size(); ++r) {
@@ -193,7 +192,8 @@ bool build_table(const kv::TableDef& table, const std::filesystem::path& data,
       return false;
     }
     if (!t->append_blank()) {
-      std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(), kv::utf8_from_cp850(t->error().message).c_str());
+      std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(),
+                   kv::utf8_from_cp850(t->error().message).c_str());
       return false;
     }
     for (std::size_t c = 0; c < rec.size(); ++c) {
@@ -209,7 +209,8 @@ bool build_table(const kv::TableDef& table, const std::filesystem::path& data,
     }
   }
   if (!t->commit()) {
-    std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(), kv::utf8_from_cp850(t->error().message).c_str());
+    std::fprintf(stderr, "mkshipped: %s: %s\n", target.c_str(),
+                 kv::utf8_from_cp850(t->error().message).c_str());
     return false;
   }
   return true;

@@ -108,10 +108,13 @@ TEST(Shipped, MunicipalityCodeByNameAndState) {
   };
   for (const auto& c : cases) {
     // The key the callers index: UPPER(NOMEMUNI+UNIFED), the name padded to its field.
-    auto t = shipped_row(c.file, [&](dbf::Table& row) {
-      return UPPER(row.get("NOMEMUNI").as_text()) ==
-             UPPER(PADR(cp850(c.name), 30)) && row.get("UNIFED").as_text() == c.state;
-    }, std::string(c.name) + "/" + c.state);
+    auto t = shipped_row(
+        c.file,
+        [&](dbf::Table& row) {
+          return UPPER(row.get("NOMEMUNI").as_text()) == UPPER(PADR(cp850(c.name), 30)) &&
+                 row.get("UNIFED").as_text() == c.state;
+        },
+        std::string(c.name) + "/" + c.state);
     if (!t) continue;
     EXPECT_EQ(text(*t, "NROMUNI"), c.code) << c.name << "/" << c.state;
     EXPECT_EQ(text(*t, "CODCID"), c.city) << c.name << "/" << c.state;
@@ -144,7 +147,8 @@ TEST(Shipped, LookUpsOtherPartsDependOn) {
   };
   for (const auto& c : cases) {
     const std::string key = cp850(c.key);
-    auto t = shipped_row(c.file, [&](dbf::Table& row) { return text(row, c.key_field) == key; }, c.key);
+    auto t = shipped_row(
+        c.file, [&](dbf::Table& row) { return text(row, c.key_field) == key; }, c.key);
     if (!t) continue;
     EXPECT_EQ(text(*t, c.field), cp850(c.value)) << c.file << " " << c.key;
   }
@@ -166,7 +170,8 @@ TEST(Shipped, LookUpsOtherPartsDependOn) {
       {"CONTAS.DBF", "CDCONTA", "5041", "LINHA", 4},
   };
   for (const auto& n : numbers) {
-    auto t = shipped_row(n.file, [&](dbf::Table& row) { return text(row, n.key_field) == n.key; }, n.key);
+    auto t = shipped_row(
+        n.file, [&](dbf::Table& row) { return text(row, n.key_field) == n.key; }, n.key);
     if (!t) continue;
     EXPECT_DOUBLE_EQ(t->get(n.field).as_number(), n.value) << n.file << " " << n.key;
   }
@@ -188,8 +193,9 @@ TEST(Shipped, LookUpsOtherPartsDependOn) {
       {"LISERRO.DBF", "CODERR", 83, "DESCRI", "Falta preencher"},
   };
   for (const auto& c : codes) {
-    auto t = shipped_row(c.file, [&](dbf::Table& row) { return row.get(c.key_field).as_number() == c.key; },
-                         std::to_string(c.key));
+    auto t = shipped_row(
+        c.file, [&](dbf::Table& row) { return row.get(c.key_field).as_number() == c.key; },
+        std::to_string(c.key));
     if (!t) continue;
     EXPECT_EQ(text(*t, c.field).rfind(cp850(c.starts_with), 0), 0u)
         << c.file << " " << c.key << ": " << utf8_from_cp850(text(*t, c.field));
@@ -203,7 +209,8 @@ TEST(Shipped, MunicipalityReadByAnotherDbfReader) {
   const std::string command =
       "/usr/bin/python3 -c \"import dbfread,sys\n"
       "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
-      "print([r['NROMUNI'] for r in t if r['NOMEMUNI'].strip() == 'São Paulo' and r['UNIFED'] == 'SP'])\" " +
+      "print([r['NROMUNI'] for r in t if r['NOMEMUNI'].strip() == 'São Paulo' and r['UNIFED'] == "
+      "'SP'])\" " +
       (kShipped / "TABMUNI.DBF").string();
   // No encoding given: the reader takes Windows-1252 from the header's language byte.
   FILE* pipe = popen(command.c_str(), "r");

@@ -63,7 +63,8 @@ int search_slots(const std::uint8_t* d, int stride, int length, const std::uint8
   int lo = 0, hi = page_count_of(d);
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    const int c = std::memcmp(d + kPageHead + mid * stride, target, static_cast<std::size_t>(length));
+    const int c =
+        std::memcmp(d + kPageHead + mid * stride, target, static_cast<std::size_t>(length));
     if (c < 0 || (past_equal && c == 0))
       lo = mid + 1;
     else
@@ -72,9 +73,8 @@ int search_slots(const std::uint8_t* d, int stride, int length, const std::uint8
   return lo;
 }
 
-std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root,
-                                       std::uint32_t pages, bool dirty,
-                                       std::size_t size = kHeaderBytes) {
+std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, std::uint32_t pages,
+                                       bool dirty, std::size_t size = kHeaderBytes) {
   std::vector<std::uint8_t> h(size, 0);
   std::memcpy(h.data(), kMagic, 8);
   put32(&h[8], kBagPageSize);
@@ -164,8 +164,8 @@ BagStatus Bag::read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pa
   in.table_header = get16(h + 60);
   in.table_record = get16(h + 62);
   auto len = get16(h + 64);
-  if (len >= kExpressionRoom || in.key_length <= 0 || in.key_length > kMaxKeyLength ||
-      root == 0 || root >= pages || std::string("CNDL").find(in.key_type) == std::string::npos)
+  if (len >= kExpressionRoom || in.key_length <= 0 || in.key_length > kMaxKeyLength || root == 0 ||
+      root >= pages || std::string("CNDL").find(in.key_type) == std::string::npos)
     return BagStatus::damaged;
   in.expression.assign(reinterpret_cast<const char*>(h + 66), len);
   auto size = file_.size();
@@ -251,7 +251,8 @@ BagStatus Bag::trim_cache() {
   by_use.reserve(cache_.size());
   for (auto& [number, p] : cache_) by_use.emplace_back(p.used, number);
   const std::size_t drop = by_use.size() / 8;
-  std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop), by_use.end());
+  std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop),
+                   by_use.end());
   for (std::size_t i = 0; i < drop; ++i) cache_.erase(by_use[i].second);
   return BagStatus::ok;
 }
@@ -281,8 +282,8 @@ BagStatus Bag::page(std::uint32_t number, Page*& out) {
   if (auto s = trim_cache(); s != BagStatus::ok) return s;
   Page p;
   p.data.resize(kBagPageSize);
-  auto n = file_.read_at(p.data.data(), kBagPageSize,
-                         static_cast<std::uint64_t>(number) * kBagPageSize);
+  auto n =
+      file_.read_at(p.data.data(), kBagPageSize, static_cast<std::uint64_t>(number) * kBagPageSize);
   if (n < 0) return BagStatus::io;
   if (n < kBagPageSize) return BagStatus::damaged;
   auto type = page_type(p.data.data());
@@ -326,8 +327,8 @@ BagStatus Bag::new_page(bool leaf, Page*& out, std::uint32_t& number) {
 
 // Walks from the root to the leaf whose range holds target, remembering for each inner
 // page the child taken.
-BagStatus Bag::descend(const std::uint8_t* target,
-                       std::vector<std::pair<std::uint32_t, int>>& path, std::uint32_t& leaf) {
+BagStatus Bag::descend(const std::uint8_t* target, std::vector<std::pair<std::uint32_t, int>>& path,
+                       std::uint32_t& leaf) {
   const int e = entry_size();
   std::uint32_t number = root_;
   path.clear();
@@ -342,8 +343,7 @@ BagStatus Bag::descend(const std::uint8_t* target,
     // Separators sit at kPageHead + i * (e + 4), each followed by its right child; the
     // child taken is the one left of the first separator above the target.
     const int lo = search_slots(d, e + 4, e, target, true);
-    std::uint32_t child =
-        lo == 0 ? page_next(d) : get32(d + kPageHead + (lo - 1) * (e + 4) + e);
+    std::uint32_t child = lo == 0 ? page_next(d) : get32(d + kPageHead + (lo - 1) * (e + 4) + e);
     path.emplace_back(number, lo);
     number = child;
   }
@@ -378,8 +378,8 @@ BagStatus Bag::settle(std::uint32_t number, int slot, int direction, Cursor& cur
     if (direction < 0) slot = std::min(slot, count - 1);
     if (slot >= 0 && slot < count) {
       if (stepping && cursor.entry.size() == static_cast<std::size_t>(e)) {
-        const int c = std::memcmp(d + kPageHead + slot * e, cursor.entry.data(),
-                                  static_cast<std::size_t>(e));
+        const int c =
+            std::memcmp(d + kPageHead + slot * e, cursor.entry.data(), static_cast<std::size_t>(e));
         if (direction > 0 ? c <= 0 : c >= 0) return BagStatus::damaged;
       }
       set_cursor(cursor, number, slot, *p);
@@ -399,8 +399,8 @@ BagStatus Bag::settle(std::uint32_t number, int slot, int direction, Cursor& cur
 }
 
 BagStatus Bag::find_in_leaf(const std::uint8_t* target,
-                            std::vector<std::pair<std::uint32_t, int>>& path,
-                            std::uint32_t& leaf, Page*& p, int& slot) {
+                            std::vector<std::pair<std::uint32_t, int>>& path, std::uint32_t& leaf,
+                            Page*& p, int& slot) {
   if (auto s = descend(target, path, leaf); s != BagStatus::ok) return s;
   if (auto s = page(leaf, p); s != BagStatus::ok) return s;
   slot = search_slots(p->data.data(), entry_size(), entry_size(), target, false);
@@ -568,8 +568,7 @@ BagStatus Bag::insert(const std::uint8_t* entry) {
   return BagStatus::ok;
 }
 
-BagStatus Bag::split_leaf(std::uint32_t leaf_no,
-                          std::vector<std::pair<std::uint32_t, int>>& path) {
+BagStatus Bag::split_leaf(std::uint32_t leaf_no, std::vector<std::pair<std::uint32_t, int>>& path) {
   const int e = entry_size();
   Page* right = nullptr;
   std::uint32_t right_no = 0;
@@ -696,8 +695,7 @@ BagStatus Bag::flush() {
   return BagStatus::ok;
 }
 
-BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source,
-                     int& errno_out) {
+BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source, int& errno_out) {
   BagInfo info = in;
   info.entries = 0;
   const int e = info.key_length + 4;
@@ -722,7 +720,8 @@ BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source,
   int count = 0;
   auto write_page = [&](std::uint32_t number) {
     put32(&pg[4], number);
-    return file.write_at(pg.data(), kBagPageSize, static_cast<std::uint64_t>(number) * kBagPageSize);
+    return file.write_at(pg.data(), kBagPageSize,
+                         static_cast<std::uint64_t>(number) * kBagPageSize);
   };
   auto start_leaf = [&]() {
     std::fill(pg.begin(), pg.end(), 0);
@@ -747,8 +746,8 @@ BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source,
       std::uint32_t number = next_page++;
       set_count(pg.data(), count);
       put32(&pg[8], more ? number + 1 : 0);
-      level.push_back({std::vector<std::uint8_t>(pg.begin() + kPageHead, pg.begin() + kPageHead + e),
-                       number});
+      level.push_back(
+          {std::vector<std::uint8_t>(pg.begin() + kPageHead, pg.begin() + kPageHead + e), number});
       if (!write_page(number)) return BagStatus::io;
       prev_leaf = number;
       start_leaf();

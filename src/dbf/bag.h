@@ -43,8 +43,8 @@ struct Cursor {
   std::uint32_t page = 0;
   int slot = 0;
   std::uint64_t version = ~0ull;
-  bool at_end = true;    // past the last entry
-  bool at_start = false; // before the first entry
+  bool at_end = true;     // past the last entry
+  bool at_start = false;  // before the first entry
 };
 
 // retry: a reader working without the index lock met a page it had not cached and found,
@@ -159,7 +159,7 @@ class Bag {
 
   std::string path_;
   File file_;
-  FileId id_;  // of the file held open
+  FileId id_;                        // of the file held open
   std::int64_t path_checked_ = 0;    // steady-clock nanoseconds of the last path check
   std::int64_t header_checked_ = 0;  // ... of the last header found usable (0: none since)
   BagInfo info_;
@@ -176,7 +176,7 @@ class Bag {
   bool unlocked_ = false;     // a read without the lock is going on
   bool overtaken_ = false;    // ... and a writer changed the bag since it began
   std::uint8_t seen_[kCoreBytes] = {};  // the header that read began with
-  Cursor restart_from_;  // where a step that must run again under the lock starts
+  Cursor restart_from_;                 // where a step that must run again under the lock starts
 };
 
 // Order-preserving bytes of a number key (8 bytes, big-endian, sign folded).

@@ -27,8 +27,9 @@ void set_error(Error& error, Fault fault, std::string message) {
 }
 
 void set_io_error(Error& error, const std::string& path, int e) {
-  set_error(error, Fault::io, cp850("Erro de acesso ao arquivo ") + file_part(path) + " (" +
-                                  detail::system_message(e) + ")");
+  set_error(error, Fault::io,
+            cp850("Erro de acesso ao arquivo ") + file_part(path) + " (" +
+                detail::system_message(e) + ")");
 }
 
 // Lays out the fields of a structure definition; a bad definition is an argument error.
@@ -53,8 +54,8 @@ std::vector<std::pair<int, int>> same_names(const std::vector<Field>& to, const 
 // Holds an existing table exclusively while it is replaced, so no station is using the
 // file that disappears under the rename.
 bool hold_existing(const std::string& path, File& held, Error& error) {
-  if (const auto kind = detail::file_kind(path); kind == detail::FileKind::folder ||
-                                                 kind == detail::FileKind::other) {
+  if (const auto kind = detail::file_kind(path);
+      kind == detail::FileKind::folder || kind == detail::FileKind::other) {
     set_io_error(error, path, detail::kind_errno(kind));
     return false;
   }
@@ -124,9 +125,8 @@ struct NewTable {
     if (has_memo) {
       memo_path = in_place ? detail::memo_path_for(path)
                            : detail::resolve_case(detail::memo_path_for(path));
-      File memo_file =
-          in_place ? create_at(memo_path, e, memo_made)
-                   : detail::create_beside(memo_path, memo_temp, e);
+      File memo_file = in_place ? create_at(memo_path, e, memo_made)
+                                : detail::create_beside(memo_path, memo_temp, e);
       if (!memo_file.is_open() || !detail::Memo::create(memo_file)) {
         set_io_error(error, memo_path, memo_file.is_open() ? errno : e);
         return false;
@@ -276,8 +276,7 @@ bool Table::create(const std::string& path, std::span<const FieldDef> defs, Erro
   return true;
 }
 
-bool Table::create_scratch(const std::string& path, std::span<const FieldDef> defs,
-                           Error& error) {
+bool Table::create_scratch(const std::string& path, std::span<const FieldDef> defs, Error& error) {
   std::vector<Field> fields;
   if (!lay_out(defs, fields, error)) return false;
   NewTable out;
@@ -337,10 +336,14 @@ bool convert(const Value& v, char to, Value& out) {
   if (to == 'M') to = 'C';
   switch (to) {
     case 'C':
-      if (v.is_text()) out = v;
-      else if (v.is_date()) out = Value(DTOS(v.as_date()));
-      else if (v.is_logical()) out = Value(std::string(v.as_logical() ? "T" : "F"));
-      else return false;
+      if (v.is_text())
+        out = v;
+      else if (v.is_date())
+        out = Value(DTOS(v.as_date()));
+      else if (v.is_logical())
+        out = Value(std::string(v.as_logical() ? "T" : "F"));
+      else
+        return false;
       return true;
     case 'N':
     case 'F':
@@ -348,9 +351,12 @@ bool convert(const Value& v, char to, Value& out) {
       out = v;
       return true;
     case 'D':
-      if (v.is_date()) out = v;
-      else if (v.is_text()) out = Value(STOD(v.as_text()));
-      else return false;
+      if (v.is_date())
+        out = v;
+      else if (v.is_text())
+        out = Value(STOD(v.as_text()));
+      else
+        return false;
       return true;
     case 'L':
       if (!v.is_logical()) return false;
@@ -473,8 +479,8 @@ bool delimited_fields(TableImpl& t, const Delimited& form, std::vector<int>& out
 
 }  // namespace
 
-bool Table::copy_delimited(const std::string& path, const Delimited& form,
-                           const Condition& where, const Condition& while_) {
+bool Table::copy_delimited(const std::string& path, const Delimited& form, const Condition& where,
+                           const Condition& while_) {
   auto& t = *impl_;
   if (!t.flush()) return false;
   std::vector<int> columns;
@@ -509,7 +515,10 @@ bool Table::copy_delimited(const std::string& path, const Delimited& form,
           break;
         }
         case 'D': buffer += rtrim(bytes); break;
-        case 'L': buffer.push_back(bytes == "T" || bytes == "t" || bytes == "Y" || bytes == "y" ? 'T' : 'F'); break;
+        case 'L':
+          buffer.push_back(bytes == "T" || bytes == "t" || bytes == "Y" || bytes == "y" ? 'T'
+                                                                                        : 'F');
+          break;
         case 'M': break;
         default:
           if (form.quote_text) buffer.push_back('"');
@@ -588,7 +597,9 @@ bool Table::append_delimited(const std::string& path, const Delimited& form) {
         case 'N':
         case 'F': v = Value(VAL(s)); break;
         case 'D': v = Value(STOD(s)); break;
-        case 'L': v = Value(!s.empty() && std::string("TtYy").find(s[0]) != std::string::npos); break;
+        case 'L':
+          v = Value(!s.empty() && std::string("TtYy").find(s[0]) != std::string::npos);
+          break;
         case 'M': continue;
         default: v = Value(s);
       }
@@ -725,7 +736,8 @@ bool repair(const std::string& given, Error& error, RepairReport* report) {
     if (io)
       set_io_error(error, path, errno);
     else
-      set_error(error, Fault::damaged, cp850("Arquivo danificado: ") + file_part(path) + " (" + why + ")");
+      set_error(error, Fault::damaged,
+                cp850("Arquivo danificado: ") + file_part(path) + " (" + why + ")");
     return false;
   }
   auto size = file.size();

@@ -28,9 +28,11 @@ class Assets : public ::testing::Test {
                                                         {"DATA_IMO", 'D'},
                                                         {"FLAG2", 'L'}});
     ASSERT_TRUE(table);
-    testing::add_row(*table, {"22222222222", 20, "Casa \"azul\"", 1500.5, make_date(2020, 2, 29), true});
+    testing::add_row(*table,
+                     {"22222222222", 20, "Casa \"azul\"", 1500.5, make_date(2020, 2, 29), true});
     testing::add_row(*table, {"11111111111", 10, "Carro", 0.0, Date{}, false});
-    testing::add_row(*table, {"22222222222", 10, "Apartamento", -3.0, make_date(1999, 12, 31), false});
+    testing::add_row(*table,
+                     {"22222222222", 10, "Apartamento", -3.0, make_date(1999, 12, 31), false});
     testing::add_row(*table, {"33333333333", 10, "Terreno", 7.25, Date{}, true});
     ASSERT_TRUE(table->go_to(4));
     ASSERT_TRUE(table->delete_row());
@@ -54,9 +56,8 @@ TEST_F(Assets, CopyToWithConditionAndWhile) {
   copy.reset();
 
   // Without a while-condition the whole table is copied; deleted rows stay out.
-  ASSERT_TRUE(table->copy_to(dir.file("all.dbf"), [](const RowView& row) {
-    return row.field(3).as_number() >= 0;
-  }));
+  ASSERT_TRUE(table->copy_to(dir.file("all.dbf"),
+                             [](const RowView& row) { return row.field(3).as_number() >= 0; }));
   auto all = testing::open_table(dir.file("all.dbf"));
   ASSERT_TRUE(all);
   EXPECT_EQ(all->record_count(), 2);
@@ -69,10 +70,9 @@ TEST_F(Assets, CopyToWithConditionAndWhile) {
 }
 
 TEST_F(Assets, AppendFromMatchesFieldsByName) {
-  auto source = testing::make_table(dir.file("old.dbf"), {{"I7_2", 'C', 20},
-                                                          {"EXTRA", 'N', 3},
-                                                          {"CPF", 'C', 11},
-                                                          {"I7_3", 'N', 8, 2}});
+  auto source = testing::make_table(
+      dir.file("old.dbf"),
+      {{"I7_2", 'C', 20}, {"EXTRA", 'N', 3}, {"CPF", 'C', 11}, {"I7_3", 'N', 8, 2}});
   ASSERT_TRUE(source);
   testing::add_row(*source, {"Barco", 1, "44444444444", 12.5});
   testing::add_row(*source, {"Moto", 2, "55555555555", 99999.99});
@@ -108,10 +108,12 @@ TEST_F(Assets, AppendFromMatchesFieldsByName) {
 
 TEST_F(Assets, EachRunsUntilTheActionStops) {
   double total = 0;
-  ASSERT_TRUE(table->each([&] {
-    total += table->get("I7_3").as_number();
-    return true;
-  }, "FLAG2 .OR. I7_0 = 10"));
+  ASSERT_TRUE(table->each(
+      [&] {
+        total += table->get("I7_3").as_number();
+        return true;
+      },
+      "FLAG2 .OR. I7_0 = 10"));
   EXPECT_EQ(total, 1500.5 - 3.0);
   int seen = 0;
   ASSERT_TRUE(table->each([&] { return ++seen < 2; }));
@@ -140,7 +142,8 @@ TEST_F(Assets, DelimitedTextOutAndIn) {
                                                          {"DATA_IMO", 'D'},
                                                          {"FLAG2", 'L'}});
   ASSERT_TRUE(back);
-  ASSERT_TRUE(back->append_delimited(dir.file("tab.txt"), {.separator = '\t', .quote_text = false}));
+  ASSERT_TRUE(
+      back->append_delimited(dir.file("tab.txt"), {.separator = '\t', .quote_text = false}));
   {
     std::ofstream extra(dir.file("more.txt"), std::ios::binary);
     extra << "\"77777777777\",5,\"Sitio, com virgula\",12.34,20240131,T\r\n\r\n"

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "dbf/test_support.h"
 #include "rt/number.h"
@@ -132,7 +132,8 @@ TEST_F(Damage, TableCutShortWhileOpen) {
     fs::resize_file(path, header + static_cast<std::size_t>(c.rows_left) * record);
     EXPECT_FALSE(t->go_to(c.row_read));
     EXPECT_EQ(t->error().fault, Fault::damaged);
-    EXPECT_NE(t->error().message.find("registro incompleto"), std::string::npos) << t->error().message;
+    EXPECT_NE(t->error().message.find("registro incompleto"), std::string::npos)
+        << t->error().message;
     ASSERT_TRUE(t->go_to(c.rows_left));
     EXPECT_EQ(t->field(0).as_text(), pad(std::to_string(c.rows_left * 111), 11));
   }
@@ -156,11 +157,22 @@ TEST_F(Damage, BytesPastTheLastRowAreLeftToTheExplicitRepair) {
          patch(path, 4, std::string("\x03\x00\x00\x00", 4));
          patch(path, header + 5 * record, std::string(record, ' ') + "\x1a");
        },
-       true, 3, 5, {0, 2, static_cast<std::int64_t>(record)}},
+       true,
+       3,
+       5,
+       {0, 2, static_cast<std::int64_t>(record)}},
       {"file cut inside row 4",
-       [&] { fs::resize_file(path, header + 3 * record + 7); }, false, 0, 3, {2, 0, 7}},
+       [&] { fs::resize_file(path, header + 3 * record + 7); },
+       false,
+       0,
+       3,
+       {2, 0, 7}},
       {"garbage after the end mark",
-       [&] { patch(path, header + 5 * record + 1, "xyz"); }, true, 5, 5, {0, 0, 3}},
+       [&] { patch(path, header + 5 * record + 1, "xyz"); },
+       true,
+       5,
+       5,
+       {0, 0, 3}},
       {"nothing wrong", [] {}, true, 5, 5, {}},
   };
   for (const auto& c : cases) {
@@ -312,7 +324,8 @@ TEST_F(Damage, BadBagsAreRebuiltWhenTheKeyIsKnown) {
       {"garbage", [&] { write_file(bag, std::string(9000, 'x')); }},
       {"empty", [&] { write_file(bag, ""); }},
       {"cut short", [&] { fs::resize_file(bag, 4096); }},
-      {"another key", [&] {
+      {"another key",
+       [&] {
          auto t = testing::open_table(path, Mode::exclusive);
          ASSERT_TRUE(t->create_order(bag, "N"));
        }},
@@ -413,25 +426,32 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
   };
   const Case cases[] = {
       {"leaf chain loops back", [&] { patch(bag, 2 * kPage + 8, u32(1)); }, false, false},
-      {"empty leaf pointing at itself", [&] {
+      {"empty leaf pointing at itself",
+       [&] {
          patch(bag, 2 * kPage + 2, std::string(2, '\0'));
          patch(bag, 2 * kPage + 8, u32(2));
-       }, false, false},
-      {"keys out of order within a leaf", [&] {
-         const std::string a = read_at(bag, slot(1, 10), kEntry), b = read_at(bag, slot(1, 11), kEntry);
+       },
+       false, false},
+      {"keys out of order within a leaf",
+       [&] {
+         const std::string a = read_at(bag, slot(1, 10), kEntry),
+                           b = read_at(bag, slot(1, 11), kEntry);
          patch(bag, slot(1, 10), b);
          patch(bag, slot(1, 11), a);
-       }, false, false},
-      {"keys out of order across leaves", [&] {
+       },
+       false, false},
+      {"keys out of order across leaves",
+       [&] {
          const int leaf1 = static_cast<unsigned char>(read_at(bag, kPage + 2, 1)[0]);
          patch(bag, slot(1, leaf1 - 1), read_at(bag, slot(2, 50), kEntry));
-       }, false, false},
-      {"entry count beyond the page", [&] { patch(bag, 3 * kPage + 2, std::string("\xe8\x03", 2)); }, false, false},
+       },
+       false, false},
+      {"entry count beyond the page",
+       [&] { patch(bag, 3 * kPage + 2, std::string("\xe8\x03", 2)); }, false, false},
       {"page count beyond the file", [&] { patch_header(36, u32(1000)); }, false, true},
       {"root beyond the page count", [&] { patch_header(36, u32(3)); }, false, true},
-      {"row no longer carries its key", [&] {
-         patch(path, 32 + 32 + 1 + 299 * 12 + 1, "99999999999");
-       }, true, false},
+      {"row no longer carries its key",
+       [&] { patch(path, 32 + 32 + 1 + 299 * 12 + 1, "99999999999"); }, true, false},
   };
   for (const Mode mode : {Mode::exclusive, Mode::shared}) {
     for (const auto& c : cases) {
@@ -494,12 +514,15 @@ TEST_F(Damage, IntegrityCheckComparesEveryOrderWithTheTable) {
   };
   const Case cases[] = {
       {"sound", [] {}, {}},
-      {"row changed behind the bag", [&] { patch(path, header + 2 * record + 1, "999"); },
+      {"row changed behind the bag",
+       [&] { patch(path, header + 2 * record + 1, "999"); },
        {.wrong_key = 1}},
       {"entry dropped", [&] { patch(bag, 4096 + 2, std::string("\x04", 1)); }, {.missing = 1}},
-      {"entry naming no row", [&] { patch(bag, leaf + 4 * entry + 11, recno_bytes(99)); },
+      {"entry naming no row",
+       [&] { patch(bag, leaf + 4 * entry + 11, recno_bytes(99)); },
        {.missing = 1, .stray = 1}},
-      {"row twice", [&] { patch(bag, leaf + 11, recno_bytes(2)); },
+      {"row twice",
+       [&] { patch(bag, leaf + 11, recno_bytes(2)); },
        {.missing = 1, .duplicated = 1, .wrong_key = 1}},
   };
   for (const auto& c : cases) {

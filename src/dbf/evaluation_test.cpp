@@ -50,7 +50,8 @@ TEST_F(FailingRows, OrdersAreNotBuiltAndTheOldOneStays) {
       {"new bag", [&](Table& t) { return t.create_order(dir.file("NEW"), kBadKey); }, "NEW.cdx"},
       {"open_order", [&](Table& t) { return t.open_order(dir.file("OPENED"), kBadKey); },
        "OPENED.cdx"},
-      {"bag in use", [&](Table& t) { return t.create_order(dir.file("BYNAME"), kBadKey); }, nullptr},
+      {"bag in use", [&](Table& t) { return t.create_order(dir.file("BYNAME"), kBadKey); },
+       nullptr},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.run(*table)) << c.what;
@@ -114,8 +115,8 @@ TEST_F(FailingRows, FilterFailsNavigationAndReleasesTheIndex) {
   ASSERT_TRUE(table->go_top());
   EXPECT_FALSE(table->skip(1));
   expect_expression_fault(*table, "filter");
-  EXPECT_EQ(table->error().message,
-            cp850("Erro na condição IIF(N>1,UPPER(N)='A',.T.): Erro de argumento em UPPER: esperado caractere"));
+  EXPECT_EQ(table->error().message, cp850("Erro na condição IIF(N>1,UPPER(N)='A',.T.): Erro de "
+                                          "argumento em UPPER: esperado caractere"));
 
   table->set_filter(throws_past_first, "N <= 1");
   ASSERT_TRUE(table->go_top());

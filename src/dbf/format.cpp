@@ -21,7 +21,7 @@ namespace {
 
 void today_bytes(std::uint8_t* out) {
   std::time_t now = std::time(nullptr);
-  std::tm parts {};
+  std::tm parts{};
   localtime_r(&now, &parts);
   out[0] = static_cast<std::uint8_t>(parts.tm_year);  // years since 1900, as dBASE keeps it
   out[1] = static_cast<std::uint8_t>(parts.tm_mon + 1);
@@ -199,8 +199,8 @@ bool read_header(const File& file, TableHeader& header, std::string& why, bool& 
   out.record_size = get16(h + 10);
   out.stamp = get32(h + 16);
   out.page = TextPage::for_mark(h[29]);
-  static constexpr std::uint8_t kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32,
-                                               0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  static constexpr std::uint8_t kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43,
+                                               0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
   bool known = false;
   for (auto v : kVersions) known = known || v == out.version;
   if (!known || out.header_size < 33 || out.record_size < 2) {
@@ -249,10 +249,10 @@ bool read_header(const File& file, TableHeader& header, std::string& why, bool& 
   // but the 263-byte area FoxPro tables keep there, or the one zero byte some xBase
   // writers add.
   const std::size_t terminator = 32 + 32 * out.fields.size();
-  const bool fits = at < d.size() && d[at] == 0x0D &&
-                    (out.header_size == terminator + 1 ||
-                     (out.header_size == terminator + 2 && d[at + 1] == 0) ||
-                     out.header_size == terminator + 1 + kFoxProBacklink);
+  const bool fits =
+      at < d.size() && d[at] == 0x0D &&
+      (out.header_size == terminator + 1 || (out.header_size == terminator + 2 && d[at + 1] == 0) ||
+       out.header_size == terminator + 1 + kFoxProBacklink);
   if (!fits) {
     why = cp850("tamanho do cabeçalho não confere com os campos");
     return false;

@@ -20,16 +20,16 @@ std::vector<unsigned char> bytes_of(const std::string& path) {
 
 TEST(Format, HeaderAndDescriptors) {
   TempDir dir;
-  const FieldDef fields[] = {{"CPF", 'C', 11}, {"I7_2", 'C', 512}, {"I7_3", 'N', 15, 2},
-                             {"DATA_IMO", 'D'}, {"flag2", 'L'}, {"TEXTO", 'M'}};
+  const FieldDef fields[] = {{"CPF", 'C', 11},  {"I7_2", 'C', 512}, {"I7_3", 'N', 15, 2},
+                             {"DATA_IMO", 'D'}, {"flag2", 'L'},     {"TEXTO", 'M'}};
   Error error;
   ASSERT_TRUE(Table::create(dir.file("imp04"), fields, error)) << error.message;
   auto b = bytes_of(dir.file("imp04.DBF"));
   ASSERT_GE(b.size(), 32u + 6 * 32 + 2);
-  EXPECT_EQ(b[0], 0x83);                      // dBASE III with memo
+  EXPECT_EQ(b[0], 0x83);  // dBASE III with memo
   EXPECT_EQ(b[8] | (b[9] << 8), 32 + 6 * 32 + 1);
   EXPECT_EQ(b[10] | (b[11] << 8), 1 + 11 + 512 + 15 + 8 + 1 + 10);
-  EXPECT_EQ(b[29], 0x03);                     // Windows-1252
+  EXPECT_EQ(b[29], 0x03);  // Windows-1252
   EXPECT_EQ(b[32 + 6 * 32], 0x0D);
   EXPECT_EQ(b.back(), 0x1A);
   const unsigned char* wide = &b[32 + 32];
@@ -90,8 +90,8 @@ TEST(Format, StoredValues) {
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->append_blank());
     bool stored = t->put(0, c.value);
-    const std::string label = std::string(1, c.field.type) + std::to_string(c.field.width) + " " +
-                              display_text(c.value);
+    const std::string label =
+        std::string(1, c.field.type) + std::to_string(c.field.width) + " " + display_text(c.value);
     if (!c.stored) {
       EXPECT_FALSE(stored) << label;
       EXPECT_EQ(t->error().fault, Fault::value) << label;
@@ -102,8 +102,8 @@ TEST(Format, StoredValues) {
     auto again = testing::open_table(dir.file("t.dbf"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->raw(0), c.stored) << label;
-    EXPECT_TRUE(values_exact(again->field(0), c.read_back)) << label << " read "
-                                                            << display_text(again->field(0));
+    EXPECT_TRUE(values_exact(again->field(0), c.read_back))
+        << label << " read " << display_text(again->field(0));
   }
 }
 
@@ -187,7 +187,8 @@ TEST(Format, TextIsStoredInTheTablesCodePage) {
     unsigned char stored_mark;
     bool in_1252;
   };
-  const Case cases[] = {{-1, 0x03, true}, {0x02, 0x02, false}, {0x00, 0x00, true}, {0x57, 0x57, true}};
+  const Case cases[] = {
+      {-1, 0x03, true}, {0x02, 0x02, false}, {0x00, 0x00, true}, {0x57, 0x57, true}};
   for (const auto& c : cases) {
     const std::string label = "mark " + std::to_string(c.mark);
     TempDir dir;

@@ -18,26 +18,25 @@ using testing::TempDir;
 class People : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = testing::make_table(dir.file("people.dbf"),
-                                {{"CPF", 'C', 11},
-                                 {"I7_0", 'N', 4},
-                                 {"NOMECONTR", 'C', 53},
-                                 {"ATV_BRASIL", 'C', 1},
-                                 {"DT_LC", 'D'},
-                                 {"HORAG", 'C', 5},
-                                 {"DATAG", 'D'},
-                                 {"CODIDEPEN", 'N', 3}});
+    table = testing::make_table(dir.file("people.dbf"), {{"CPF", 'C', 11},
+                                                         {"I7_0", 'N', 4},
+                                                         {"NOMECONTR", 'C', 53},
+                                                         {"ATV_BRASIL", 'C', 1},
+                                                         {"DT_LC", 'D'},
+                                                         {"HORAG", 'C', 5},
+                                                         {"DATAG", 'D'},
+                                                         {"CODIDEPEN", 'N', 3}});
     ASSERT_TRUE(table);
     testing::add_row(*table, {"22222222222", 10, "maria", "S", make_date(2023, 3, 1), "09:00",
                               make_date(2024, 1, 5), 98});
-    testing::add_row(*table, {"11111111111", 2, cp850("José"), "N", make_date(2023, 1, 15),
-                              "08:30", make_date(2024, 2, 1), 99});
+    testing::add_row(*table, {"11111111111", 2, cp850("José"), "N", make_date(2023, 1, 15), "08:30",
+                              make_date(2024, 2, 1), 99});
     testing::add_row(*table, {"22222222222", 2, "ANA", "S", make_date(2022, 12, 31), "09:00",
                               make_date(2023, 12, 31), 97});
-    testing::add_row(*table, {"11111111111", 100, "carlos", "S", make_date(2023, 1, 15),
-                              "10:00", make_date(2024, 1, 5), 5});
-    testing::add_row(*table, {"22222222222", 10, "beatriz", "N", make_date(2023, 3, 1),
-                              "08:30", make_date(2024, 1, 5), 101});
+    testing::add_row(*table, {"11111111111", 100, "carlos", "S", make_date(2023, 1, 15), "10:00",
+                              make_date(2024, 1, 5), 5});
+    testing::add_row(*table, {"22222222222", 10, "beatriz", "N", make_date(2023, 3, 1), "08:30",
+                              make_date(2024, 1, 5), 101});
   }
   TempDir dir;
   std::unique_ptr<Table> table;

@@ -72,16 +72,28 @@ bool TableImpl::key_entry(const Expr& key, const BagInfo& info, const RowView& r
   bool typed = true;
   switch (info.key_type) {
     case 'C':
-      if (v.is_text()) put_padded(v.as_text(), entry.data(), length); else typed = false;
+      if (v.is_text())
+        put_padded(v.as_text(), entry.data(), length);
+      else
+        typed = false;
       break;
     case 'N':
-      if (v.is_number()) encode_number_key(v.as_number(), entry.data()); else typed = false;
+      if (v.is_number())
+        encode_number_key(v.as_number(), entry.data());
+      else
+        typed = false;
       break;
     case 'D':
-      if (v.is_date()) put_padded(DTOS(v.as_date()), entry.data(), length); else typed = false;
+      if (v.is_date())
+        put_padded(DTOS(v.as_date()), entry.data(), length);
+      else
+        typed = false;
       break;
     default:
-      if (v.is_logical()) entry[0] = v.as_logical() ? 'T' : 'F'; else typed = false;
+      if (v.is_logical())
+        entry[0] = v.as_logical() ? 'T' : 'F';
+      else
+        typed = false;
   }
   if (!typed) return fail(Fault::expression, cp850("Chave de tipo variável: ") + key.text());
   auto r = static_cast<std::uint32_t>(recno);
@@ -303,7 +315,8 @@ bool TableImpl::write_order(Order& order, std::string key, bool& made) {
   info.expression = key;
   if (probe.is_text()) {
     info.key_type = 'C';
-    info.key_length = static_cast<int>(std::clamp<std::size_t>(probe.as_text().size(), 1, kMaxKeyLength));
+    info.key_length =
+        static_cast<int>(std::clamp<std::size_t>(probe.as_text().size(), 1, kMaxKeyLength));
   } else if (probe.is_number()) {
     info.key_type = 'N';
     info.key_length = 8;
@@ -338,8 +351,8 @@ bool TableImpl::write_order(Order& order, std::string key, bool& made) {
     int e = 0;
     bool read_only = false;
     made = !file_exists(order.bag_path);
-    created = made ? File::create(order.bag_path, e)
-                   : File::open_existing(order.bag_path, read_only, e);
+    created =
+        made ? File::create(order.bag_path, e) : File::open_existing(order.bag_path, read_only, e);
     made = made && created.is_open();
     if (!created.is_open() || read_only) {
       errno = created.is_open() ? EACCES : e;
@@ -373,7 +386,8 @@ bool TableImpl::write_order(Order& order, std::string key, bool& made) {
     return done(io_fail(file_part(order.bag_path)));
   }
   int e = 0;
-  BagStatus s = Bag::build(*file, info, [&](std::uint8_t* out) { return sorter.next(out); }, e);
+  BagStatus s = Bag::build(
+      *file, info, [&](std::uint8_t* out) { return sorter.next(out); }, e);
   if (s == BagStatus::ok && sorter.failed()) s = BagStatus::io;
   if (s != BagStatus::ok) {
     errno = e ? e : sorter.error_number();
@@ -436,7 +450,8 @@ bool TableImpl::bring_up_to_date(Order& order) {
   std::vector<std::uint8_t> data;
   if (!catch_up(order, from, count_, caught_up, data)) return done(false);
   if (from <= count_) order.bag->note_indexed(static_cast<std::uint32_t>(caught_up));
-  if (took && order.bag->has_changes() && !bag_result(order.bag->flush(), order)) return done(false);
+  if (took && order.bag->has_changes() && !bag_result(order.bag->flush(), order))
+    return done(false);
   return done(true);
 }
 
@@ -515,7 +530,8 @@ bool TableImpl::rewrite(bool keep_rows) {
   // Every row in chunks of about 256 KiB; each_chunk(chunk) returns false to stop early.
   std::vector<std::uint8_t> chunk;
   auto chunks = [&](auto each_chunk) {
-    const std::int64_t per_chunk = std::max<std::int64_t>(1, (256 << 10) / static_cast<std::int64_t>(rs));
+    const std::int64_t per_chunk =
+        std::max<std::int64_t>(1, (256 << 10) / static_cast<std::int64_t>(rs));
     for (std::int64_t first = 1; first <= count_; first += per_chunk) {
       if (!read_rows(first, std::min(count_, first + per_chunk - 1), chunk)) return false;
       if (!each_chunk()) break;
@@ -527,7 +543,8 @@ bool TableImpl::rewrite(bool keep_rows) {
     // or rename); the orders are rebuilt all the same.
     bool marked = false;
     if (!chunks([&] {
-          for (std::size_t at = 0; !marked && at < chunk.size(); at += rs) marked = chunk[at] == '*';
+          for (std::size_t at = 0; !marked && at < chunk.size(); at += rs)
+            marked = chunk[at] == '*';
           return !marked;
         }))
       return false;
@@ -562,7 +579,8 @@ bool TableImpl::rewrite(bool keep_rows) {
     if (!chunks([&] {
           keep.clear();
           for (std::size_t at = 0; at < chunk.size(); at += rs)
-            if (chunk[at] != '*') keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
+            if (chunk[at] != '*')
+              keep.insert(keep.end(), chunk.begin() + at, chunk.begin() + at + rs);
           written = keep.empty() || out.write_at(keep.data(), keep.size(), hs + kept * rs);
           kept += keep.size() / rs;
           return written;
@@ -571,8 +589,8 @@ bool TableImpl::rewrite(bool keep_rows) {
     if (!written) return abandon(io_fail(name()));
   }
   std::uint8_t end = kEndOfFile;
-  if (!out.write_at(&end, 1, hs + kept * rs) || !write_count(out, static_cast<std::uint32_t>(kept)) ||
-      !out.sync())
+  if (!out.write_at(&end, 1, hs + kept * rs) ||
+      !write_count(out, static_cast<std::uint32_t>(kept)) || !out.sync())
     return abandon(io_fail(name()));
   if (!out.try_lock(kOpenLock, 1, true)) return abandon(io_fail(name()));
   if (!replace_file(temp, path_, e)) {

@@ -128,7 +128,8 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
   read_only = false;
   // A folder, FIFO or device is refused before it is opened (opening a FIFO for reading
   // would wait for a writer).
-  if (const FileKind kind = file_kind(path); kind != FileKind::regular && kind != FileKind::missing) {
+  if (const FileKind kind = file_kind(path);
+      kind != FileKind::regular && kind != FileKind::missing) {
     errno_out = kind_errno(kind);
     return File();
   }
@@ -150,7 +151,8 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
 }
 
 File File::create(const std::string& path, int& errno_out, bool only_new) {
-  if (const FileKind kind = file_kind(path); kind != FileKind::regular && kind != FileKind::missing) {
+  if (const FileKind kind = file_kind(path);
+      kind != FileKind::regular && kind != FileKind::missing) {
     errno_out = kind_errno(kind);
     return File();
   }
@@ -307,8 +309,8 @@ std::string resolve_case(const std::string& path) {
   std::string result = path;
   while (dirent* entry = ::readdir(dir)) {
     if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
-      result = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-               entry->d_name;
+      result =
+          (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + entry->d_name;
       if (file_exists(result)) break;
       result = path;
     }

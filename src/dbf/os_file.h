@@ -81,8 +81,8 @@ class File {
   bool unsynced_ = true;
   mutable bool mapped_reads_ = false;
   mutable const std::uint8_t* map_ = nullptr;
-  mutable std::size_t map_length_ = 0;  // the mapping, reserved beyond the file's end
-  mutable std::uint64_t map_valid_ = 0; // bytes the file held at the last look
+  mutable std::size_t map_length_ = 0;   // the mapping, reserved beyond the file's end
+  mutable std::uint64_t map_valid_ = 0;  // bytes the file held at the last look
 };
 
 // The existing file the path names when matched without regard to case (the path itself

@@ -16,7 +16,8 @@ TEST(EntrySorter, MergesSpilledRunsInOrder) {
     std::size_t entries;
     std::size_t memory;
   };
-  const Case cases[] = {{0, 1 << 16}, {1, 1 << 16}, {500, 1 << 16}, {50000, 1 << 16}, {50000, 64u << 20}};
+  const Case cases[] = {
+      {0, 1 << 16}, {1, 1 << 16}, {500, 1 << 16}, {50000, 1 << 16}, {50000, 64u << 20}};
   std::mt19937 random(11);
   for (const auto& c : cases) {
     const int size = 9;

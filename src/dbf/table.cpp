@@ -61,8 +61,8 @@ bool TableImpl::fail(Fault fault, std::string message) {
 
 bool TableImpl::io_fail(const std::string& what) {
   int e = errno;
-  return fail(Fault::io, cp850("Erro de acesso ao arquivo ") + what + " (" +
-                             system_message(e) + ")");
+  return fail(Fault::io,
+              cp850("Erro de acesso ao arquivo ") + what + " (" + system_message(e) + ")");
 }
 
 bool TableImpl::expression_fail(std::string_view what, std::string_view text,
@@ -122,7 +122,8 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
       return nullptr;
     }
     if (t->dbf_.same_file_as(path)) break;
-    if (attempt == 10) return fail(Fault::busy, cp850("Arquivo em uso por outra estação: ") + t->name());
+    if (attempt == 10)
+      return fail(Fault::busy, cp850("Arquivo em uso por outra estação: ") + t->name());
   }
   std::string why;
   bool io = false;
@@ -178,7 +179,8 @@ bool TableImpl::check_size() {
   count_ = records;
   auto size = dbf_.size();
   if (size < 0) return io_fail(name());
-  auto whole = size < static_cast<std::int64_t>(hs) ? 0 : (static_cast<std::uint64_t>(size) - hs) / rs;
+  auto whole =
+      size < static_cast<std::int64_t>(hs) ? 0 : (static_cast<std::uint64_t>(size) - hs) / rs;
   if (whole < records)
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() + " (" +
                                     std::to_string(records) + cp850(" registros no cabeçalho, ") +
@@ -211,12 +213,13 @@ bool TableImpl::read_rows(std::int64_t first, std::int64_t last, std::vector<std
   // Every row starts with its deletion flag. A file cut short by another program under
   // the mapping shows zero bytes up to the end of its last page: such a row is read
   // again by the system call, which tells how much of it the file still holds.
-  if (bytes >= rs && n == static_cast<std::int64_t>(bytes) && into[bytes - rs] != ' ' && into[bytes - rs] != '*')
+  if (bytes >= rs && n == static_cast<std::int64_t>(bytes) && into[bytes - rs] != ' ' &&
+      into[bytes - rs] != '*')
     n = dbf_.read_unmapped(into.data(), bytes, offset);
   if (n < 0) return io_fail(name());
   if (n < static_cast<std::int64_t>(bytes))
-    return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() +
-                                    cp850(" (registro incompleto)"));
+    return fail(Fault::damaged,
+                cp850("Arquivo danificado: ") + name() + cp850(" (registro incompleto)"));
   return true;
 }
 
@@ -263,8 +266,8 @@ void TableImpl::set_eof() {
 }
 
 bool TableImpl::check_condition(const std::optional<Expr>& expr,
-                                const std::function<bool(const RowView&)>& code,
-                                const RowView& row, bool& result) {
+                                const std::function<bool(const RowView&)>& code, const RowView& row,
+                                bool& result) {
   result = true;
   if (!code && !expr) return true;
   const std::string_view text = expr ? std::string_view(expr->text()) : std::string_view();
@@ -299,12 +302,14 @@ int TableImpl::visible(const std::uint8_t* data, std::int64_t recno) {
 bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& found_at) {
   found_at = 0;
   const std::int64_t rs = header_.record_size;
-  const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBytes) / rs);
+  const std::int64_t per_chunk =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBytes) / rs);
   std::int64_t r = from;
   // The count is read again only when the walk passes the end known so far.
   if (direction > 0 && r > count_) refresh_count();
   while (r >= 1 && r <= count_) {
-    if (r < ahead_first_ || r > ahead_last_ || (shared() && steady_ns() - ahead_time_ >= kRecheckNs)) {
+    if (r < ahead_first_ || r > ahead_last_ ||
+        (shared() && steady_ns() - ahead_time_ >= kRecheckNs)) {
       const std::int64_t first = direction > 0 ? r : std::max<std::int64_t>(1, r - per_chunk + 1);
       const std::int64_t last = direction > 0 ? std::min(count_, r + per_chunk - 1) : r;
       drop_read_ahead();
@@ -331,7 +336,8 @@ bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& fou
 std::int64_t TableImpl::entry_recno(const std::vector<std::uint8_t>& e) {
   const std::size_t n = e.size();
   if (n < 4) return 0;
-  return (static_cast<std::int64_t>(e[n - 4]) << 24) | (e[n - 3] << 16) | (e[n - 2] << 8) | e[n - 1];
+  return (static_cast<std::int64_t>(e[n - 4]) << 24) | (e[n - 3] << 16) | (e[n - 2] << 8) |
+         e[n - 1];
 }
 
 int TableImpl::carries_key(Order& order, const std::uint8_t* data, std::int64_t recno) {
@@ -511,7 +517,10 @@ bool TableImpl::seek(const Value& key, bool soft) {
     };
     switch (info.key_type) {
       case 'C':
-        if (key.is_text()) put_text(key.as_text()); else typed = false;
+        if (key.is_text())
+          put_text(key.as_text());
+        else
+          typed = false;
         break;
       case 'N':
         if (key.is_number()) {
@@ -522,9 +531,12 @@ bool TableImpl::seek(const Value& key, bool soft) {
         }
         break;
       case 'D':
-        if (key.is_date()) put_text(DTOS(key.as_date()));
-        else if (key.is_text()) put_text(key.as_text());
-        else typed = false;
+        if (key.is_date())
+          put_text(DTOS(key.as_date()));
+        else if (key.is_text())
+          put_text(key.as_text());
+        else
+          typed = false;
         break;
       default:
         if (key.is_logical()) {
@@ -534,7 +546,8 @@ bool TableImpl::seek(const Value& key, bool soft) {
           typed = false;
         }
     }
-    if (!typed) return fail(Fault::value, cp850("Tipo da chave de busca difere do índice: ") + name());
+    if (!typed)
+      return fail(Fault::value, cp850("Tipo da chave de busca difere do índice: ") + name());
     bool good = bag_result(o.bag->lower_bound(target.data(), o.cursor), o);
     std::vector<std::uint8_t>& data = scratch_;
     while (good && !o.cursor.at_end) {
@@ -587,7 +600,8 @@ bool TableImpl::put(int index, const Value& value) {
     const std::string& text = value.as_text();
     if (!text.empty()) {
       if (text.find(static_cast<char>(kEndOfFile)) != std::string::npos)
-        return fail(Fault::value, cp850("Texto com caractere de fim de arquivo no campo ") + f.name);
+        return fail(Fault::value,
+                    cp850("Texto com caractere de fim de arquivo no campo ") + f.name);
       if (shared() && !dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
       bool written = memo_->write(header_.page.to_table_text(text), block);
       if (shared()) dbf_.unlock(kAppendLock, 1);
@@ -676,7 +690,8 @@ bool TableImpl::flush() {
       if (good && new_row_ && mark < recno_) {
         std::int64_t upto = recno_ - 1;
         good = catch_up(o, mark + 1, recno_ - 1, upto, caught);
-        if (good) o.bag->note_indexed(static_cast<std::uint32_t>(upto == recno_ - 1 ? recno_ : upto));
+        if (good)
+          o.bag->note_indexed(static_cast<std::uint32_t>(upto == recno_ - 1 ? recno_ : upto));
       }
     }
     // Between stations the orders' pages reach the disk before the row, so a failure
@@ -788,11 +803,13 @@ bool TableImpl::append_blank() {
     if (!file_locked_ && !dbf_.try_lock(row_byte, 1, true)) {
       bool refused = lock_refused();
       dbf_.unlock(kAppendLock, 1);
-      if (refused) return fail(Fault::busy, cp850("Arquivo bloqueado por outra estação: ") + name());
+      if (refused)
+        return fail(Fault::busy, cp850("Arquivo bloqueado por outra estação: ") + name());
       return io_fail(name());
     }
-    bool written = dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) &&
-                   write_count(dbf_, static_cast<std::uint32_t>(n + 1));
+    bool written =
+        dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) &&
+        write_count(dbf_, static_cast<std::uint32_t>(n + 1));
     if (!written) {
       io_fail(name());
       if (!file_locked_) dbf_.unlock(row_byte, 1);

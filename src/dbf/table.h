@@ -66,15 +66,15 @@ struct Delimited {
 
 // What check_integrity() found in one attached order.
 struct OrderCheck {
-  std::string bag;               // file name of the bag
-  std::int64_t entries = 0;      // entries walked
-  std::int64_t missing = 0;      // rows the order should hold but does not
-  std::int64_t pending = 0;      // rows past the ones the bag has taken in, not in it yet
-                                 // (caught up at its next attachment: not damage)
-  std::int64_t duplicated = 0;   // rows held more than once
-  std::int64_t stray = 0;        // entries naming no row of the table
-  std::int64_t wrong_key = 0;    // entries whose row holds another key
-  bool unreadable = false;       // pages damaged: the order could not be walked
+  std::string bag;              // file name of the bag
+  std::int64_t entries = 0;     // entries walked
+  std::int64_t missing = 0;     // rows the order should hold but does not
+  std::int64_t pending = 0;     // rows past the ones the bag has taken in, not in it yet
+                                // (caught up at its next attachment: not damage)
+  std::int64_t duplicated = 0;  // rows held more than once
+  std::int64_t stray = 0;       // entries naming no row of the table
+  std::int64_t wrong_key = 0;   // entries whose row holds another key
+  bool unreadable = false;      // pages damaged: the order could not be walked
   bool ok() const {
     return !unreadable && missing == 0 && duplicated == 0 && stray == 0 && wrong_key == 0;
   }
@@ -96,8 +96,7 @@ class Table final : public Row, public FieldBinder {
  public:
   // Creates the table (and its .DBT when there are memo fields), in Windows-1252, replacing
   // an existing file of that name in one rename. ".DBF" is added to a path without extension.
-  static bool create(const std::string& path, std::span<const FieldDef> fields,
-                     Error& error);
+  static bool create(const std::string& path, std::span<const FieldDef> fields, Error& error);
   // Creates the table under a name no file has yet (a scratch name of the caller's),
   // written at that name and not forced to the disk: the caller commits the table
   // before it gives it its final name. Refused (Fault::io) when the name is taken.
@@ -207,8 +206,7 @@ class Table final : public Row, public FieldBinder {
   // then left as they were.
   // Rows meeting the condition go to a new table of the same structure and code page
   // (replacing the file in one rename).
-  bool copy_to(const std::string& path, const Condition& where = {},
-               const Condition& while_ = {});
+  bool copy_to(const std::string& path, const Condition& where = {}, const Condition& while_ = {});
   // Appends the rows of another table that meet the condition (evaluated on that table's
   // rows), field by field by name; fields absent on either side are skipped. Every row is
   // tested before the first is appended.

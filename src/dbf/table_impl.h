@@ -91,9 +91,9 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;
   std::vector<std::uint8_t> row_, blank_;
-  std::vector<std::uint8_t> orig_;  // the row as stored, kept while dirty_ or new_row_
+  std::vector<std::uint8_t> orig_;     // the row as stored, kept while dirty_ or new_row_
   std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
-  std::int64_t key_checked_ = 0;  // the last row carries_key found carrying its entry's key
+  std::int64_t key_checked_ = 0;       // the last row carries_key found carrying its entry's key
   Cursor read_from_;  // where a read of an order that must run again under the byte starts
   // Rows ahead_first_..ahead_last_ read ahead by a natural-order walk (at ahead_time_).
   std::vector<std::uint8_t> ahead_;
@@ -104,12 +104,12 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool file_locked_ = false;
 
   std::vector<Order> orders_;
-  int active_ = 0;       // 0: natural order
-  int index_lock_ = 0;   // index byte held: 0 none, 1 read, 2 write
-  int index_depth_ = 0;  // nested index sessions
-  bool lock_reads_ = false;  // readers take the index byte instead of trusting the cache
-  bool overtaken_ = false;   // the last read without the index byte met a writer
-  bool row_checked_ = false; // the current row was checked against its entry (index_end)
+  int active_ = 0;              // 0: natural order
+  int index_lock_ = 0;          // index byte held: 0 none, 1 read, 2 write
+  int index_depth_ = 0;         // nested index sessions
+  bool lock_reads_ = false;     // readers take the index byte instead of trusting the cache
+  bool overtaken_ = false;      // the last read without the index byte met a writer
+  bool row_checked_ = false;    // the current row was checked against its entry (index_end)
   std::uint64_t compiled_ = 0;  // expressions compiled so far (keys may have changed)
 
   std::optional<Expr> filter_expr_;
@@ -152,8 +152,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   // (an RtError, also from code) or a result that is not logical sets error_ and gives
   // false, so no exception leaves an index session or a bulk operation half-way.
   bool check_condition(const std::optional<Expr>& expr,
-                       const std::function<bool(const RowView&)>& code,
-                       const RowView& row, bool& result);
+                       const std::function<bool(const RowView&)>& code, const RowView& row,
+                       bool& result);
 
   // ---- navigation
   bool go_top();
@@ -179,8 +179,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool hold_index_write(bool& took);
   void release_index_write(bool took);
   bool probe_key(const Expr& key, Value& probe);  // the key of a blank row
-  bool key_entry(const Expr& key, const BagInfo& info, const RowView& row,
-                 std::int64_t recno, std::vector<std::uint8_t>& entry);
+  bool key_entry(const Expr& key, const BagInfo& info, const RowView& row, std::int64_t recno,
+                 std::vector<std::uint8_t>& entry);
   bool make_entry(const Order& order, const RowView& row, std::int64_t recno,
                   std::vector<std::uint8_t>& entry);
   bool sync_cursor(Order& order);

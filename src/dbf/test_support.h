@@ -90,7 +90,8 @@ inline void expect_sound(const std::string& path, std::initializer_list<std::str
   Error error;
   auto t = Table::open(path, Mode::shared, error);
   ASSERT_TRUE(t) << error.message;
-  for (const auto& bag : bags) ASSERT_TRUE(t->attach_bag(bag)) << utf8_from_cp850(t->error().message);
+  for (const auto& bag : bags)
+    ASSERT_TRUE(t->attach_bag(bag)) << utf8_from_cp850(t->error().message);
   IntegrityReport report;
   ASSERT_TRUE(t->check_integrity(report)) << utf8_from_cp850(t->error().message);
   EXPECT_TRUE(report.ok()) << utf8_from_cp850(report.describe());
@@ -98,8 +99,6 @@ inline void expect_sound(const std::string& path, std::initializer_list<std::str
   EXPECT_EQ(report.rows, t->record_count());
 }
 
-inline std::string text(const Table& t, std::string_view field) {
-  return t.get(field).as_text();
-}
+inline std::string text(const Table& t, std::string_view field) { return t.get(field).as_text(); }
 
 }  // namespace kv::dbf::testing

@@ -26,9 +26,9 @@ class Workspace {
 
   // Settings of every area (hidden deleted rows, soft seek). Changes apply at once.
   Settings& settings() { return settings_; }
-  bool exclusive_default = false;                // SET EXCLUSIVE
-  std::string default_folder;                    // SET DEFAULT: base of relative names
-  std::vector<std::string> search_path;          // SET PATH: further folders for openings
+  bool exclusive_default = false;        // SET EXCLUSIVE
+  std::string default_folder;            // SET DEFAULT: base of relative names
+  std::vector<std::string> search_path;  // SET PATH: further folders for openings
 
   // Selects an area (1..kMaxArea); 0 selects the lowest free one.
   bool select(int area);

@@ -8,8 +8,9 @@
 namespace kv {
 
 bool PREPARA() {
-  AVISOSN(cp1252("Opção ainda não disponível nesta versão: a transferência para o programa da Receita"),
-          AV_INFO);
+  AVISOSN(
+      cp1252("Opção ainda não disponível nesta versão: a transferência para o programa da Receita"),
+      AV_INFO);
   return false;
 }
 

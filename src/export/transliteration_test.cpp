@@ -43,8 +43,8 @@ std::string transliterate(const std::string& text) {
 TEST(Transliteration, PlainTextIsKept) {
   const auto mapping = table_as_map();
   for (int b = 0; b < 128; ++b) {
-    const bool plain = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
-                       (b >= 'a' && b <= 'z') || b == ' ' || b == '?' || b == '.' || b == ',';
+    const bool plain = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                       b == ' ' || b == '?' || b == '.' || b == ',';
     if (plain) {
       EXPECT_FALSE(mapping.contains(static_cast<unsigned char>(b))) << b;
     }

@@ -26,12 +26,12 @@
 #include "tax/calc.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/uistate.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
-#include "toolkit/keyboard.h"
 
 namespace kv {
 namespace {
@@ -74,15 +74,18 @@ bool read_panel(const std::vector<PanelField>& fields, const std::vector<std::st
                 const std::function<void()>& after = {}) {
   dbf::Table* t = assets();
   if (t == nullptr) return false;
-  return table_row_form(*t, {kPanelTop, kPanelLeft, kPanelTop + 18, kPanelLeft + 77}, fields, kept, true, after);
+  return table_row_form(*t, {kPanelTop, kPanelLeft, kPanelTop + 18, kPanelLeft + 77}, fields, kept,
+                        true, after);
 }
 
 bool has_dependants() { return NRODP() > 0 && var_text("DECFINAL") != "S"; }
 PanelField dependant_field(int row) {
-  return {row, 21, "CPFDEP", "@R 999.999.999-99", [] { return VERCPFDEPE("M->CPFDEP"); }, has_dependants};
+  return {row,           21, "CPFDEP", "@R 999.999.999-99", [] { return VERCPFDEPE("M->CPFDEP"); },
+          has_dependants};
 }
 PanelField art14(int row, int col = 36, std::function<bool()> when = {}) {
-  return {row, col, "ART_14", "@!", [] { return ESIMOUNAO(text_value("ART_14")); }, std::move(when)};
+  return {
+      row, col, "ART_14", "@!", [] { return ESIMOUNAO(text_value("ART_14")); }, std::move(when)};
 }
 bool not_art11() { return var_text("ART_11") != "S"; }
 
@@ -107,7 +110,8 @@ std::vector<PanelField> estate_marks(int first_row) {
   const int link = static_cast<int>(assets()->get("I7_6").as_number());
   std::vector<PanelField> f{{first_row, 36, "INDPES", "@!", [link] { return ANEXHER(link, 1); }}};
   if (var_text("INDSFIM") == "S")
-    f.push_back({first_row + 1, 36, "PARA_INV", "@!", [] { return ESIMOUNAO(text_value("PARA_INV")); }});
+    f.push_back(
+        {first_row + 1, 36, "PARA_INV", "@!", [] { return ESIMOUNAO(text_value("PARA_INV")); }});
   return f;
 }
 void prepare_inventory_mark() {
@@ -115,7 +119,8 @@ void prepare_inventory_mark() {
   put_value("PARA_INV", Value(flag.is_logical() && flag.as_logical() ? "S" : "N"));
 }
 Value inventory_flag() {
-  return Value(var_text("DECFINAL") == "S" && var_text("INDSFIM") == "S" && var_text("PARA_INV") == "S");
+  return Value(var_text("DECFINAL") == "S" && var_text("INDSFIM") == "S" &&
+               var_text("PARA_INV") == "S");
 }
 
 bool real_estate(int mode, int code) {
@@ -139,7 +144,8 @@ bool real_estate(int mode, int code) {
     f.push_back(art14(12 + d, 34));
   } else {
     f.push_back({9 + d, 4, "UFIMO", "@!", [] { return VESIGLA(text_value("UFIMO")); }});
-    f.push_back({9 + d, 17, "MUNICIMO", "@s21", [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 2); }});
+    f.push_back({9 + d, 17, "MUNICIMO", "@s21",
+                 [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 2); }});
     if (code == 114) {
       f.push_back({10 + d, 6, "REG_NIRF", "@S8", [] { return VENIRF(Value("M->REG_NIRF"), 0); }});
       f.push_back({11 + d, 20, "DATA_IMO", "@D"});
@@ -180,7 +186,9 @@ std::vector<PanelField> investment_fields(int code, bool abroad) {
     return PanelField{row, 15, "CPF_CNPJ", "@r 99.999.999/9999-99",
                       [] { return VAL_CGC(TIRA_PONTO(text_value("CPF_CNPJ")), false); }};
   };
-  auto art11 = [](int row) { return PanelField{row, 36, "ART_11", "@!", [] { return ESIMOUNAO(text_value("ART_11")); }}; };
+  auto art11 = [](int row) {
+    return PanelField{row, 36, "ART_11", "@!", [] { return ESIMOUNAO(text_value("ART_11")); }};
+  };
   std::vector<PanelField> f;
   auto add = [&f](std::vector<PanelField> more) { f.insert(f.end(), more.begin(), more.end()); };
   if (abroad) {
@@ -227,7 +235,8 @@ int complement_kind(const std::string& group_code) {
   OpenedTable codes(46);
   if (!codes.ok()) return -1;
   dbf::Table& t = codes.table();
-  if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == group_code; })) return -1;
+  if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == group_code; }))
+    return -1;
   return static_cast<int>(t.get("TIPO").as_number());
 }
 
@@ -239,7 +248,8 @@ void remember_institution() {
   OpenedTable list(77);
   if (!list.ok()) return;
   dbf::Table& t = list.table();
-  if (find_row(t, [&](const dbf::Table& r) { return digits(r.get("CNPJ").as_text()) == cnpj; })) return;
+  if (find_row(t, [&](const dbf::Table& r) { return digits(r.get("CNPJ").as_text()) == cnpj; }))
+    return;
   if (t.append_blank() && t.put("NOME", Value(UPPER(name))) && t.put("CNPJ", Value(cnpj)))
     t.unlock();
   else
@@ -250,7 +260,8 @@ bool other_asset(int mode, int code, const std::string& group_code) {
   const bool abroad = row_text("I7_7") == "S";
   if (mode == 0) {
     prepare_inventory_mark();
-    if (!read_panel(estate_marks(1), {}, [] { put_value("FLAG2_NEW", inventory_flag()); })) return false;
+    if (!read_panel(estate_marks(1), {}, [] { put_value("FLAG2_NEW", inventory_flag()); }))
+      return false;
     if (!write_row({{"FLAG2", named_value("FLAG2_NEW", Value(false))}})) return false;
   }
   const int kind = complement_kind(group_code);
@@ -275,8 +286,10 @@ bool other_asset(int mode, int code, const std::string& group_code) {
     case 4: {
       const std::string reg = kind == 3 ? "REG_AVI" : "REG_BAR";
       std::vector<PanelField> f{{2, 2, reg}};
-      if (abroad) f.push_back(art14(3));
-      else f.push_back({3, 17, "DATA_IMO", "@D"});
+      if (abroad)
+        f.push_back(art14(3));
+      else
+        f.push_back({3, 17, "DATA_IMO", "@D"});
       if (!read_panel(f)) return false;
       mark = row_text(reg).empty() ? "N" : "S";
       break;
@@ -285,7 +298,8 @@ bool other_asset(int mode, int code, const std::string& group_code) {
       std::vector<PanelField> f;
       const int r = abroad ? 0 : 1;
       if (!abroad) {
-        f.push_back({1, 6, "NROBANCO", "@R 999", [] { return QUALBAN(text_value("NROBANCO"), 2); }});
+        f.push_back(
+            {1, 6, "NROBANCO", "@R 999", [] { return QUALBAN(text_value("NROBANCO"), 2); }});
         f.push_back({1, 15, "CPF_CNPJ", "@r 99.999.999/9999-99",
                      [] { return VAL_CGC(TIRA_PONTO(text_value("CPF_CNPJ")), false); }});
       }
@@ -298,8 +312,10 @@ bool other_asset(int mode, int code, const std::string& group_code) {
       // The account is kept right-aligned in its 13 characters.
       auto align = [] { put_value("CONTABAN", Value(PADL(ALLTRIM(text_value("CONTABAN")), 13))); };
       if (!read_panel(f, {"REG_AVI", "CPF_CNPJ"}, align)) return false;
-      const bool filled = !row_text("AGENCBAN").empty() && !row_text("CONTABAN").empty() && !row_text("DVBAN").empty() &&
-                          (abroad || (!row_text("NROBANCO").empty() && !digits(row_text("CPF_CNPJ")).empty()));
+      const bool filled =
+          !row_text("AGENCBAN").empty() && !row_text("CONTABAN").empty() &&
+          !row_text("DVBAN").empty() &&
+          (abroad || (!row_text("NROBANCO").empty() && !digits(row_text("CPF_CNPJ")).empty()));
       if (!filled) inform(box("Preencha corretamente as Informações Bancárias"));
       mark = filled ? "S" : "P";
       break;
@@ -317,7 +333,8 @@ bool other_asset(int mode, int code, const std::string& group_code) {
     }
     case 7: {
       if (abroad) {
-        if (in_codes(code, {501, 502, 599, 699}) && !read_panel({art14(1), dependant_field(2)})) return false;
+        if (in_codes(code, {501, 502, 599, 699}) && !read_panel({art14(1), dependant_field(2)}))
+          return false;
         mark = "S";
         break;
       }
@@ -326,10 +343,12 @@ bool other_asset(int mode, int code, const std::string& group_code) {
       put_value("DEV_CNPJ", Value(stored.size() == 14 ? stored : SPACE(14)));
       std::vector<PanelField> f;
       if (stored.size() != 14)
-        f.push_back({1, 15, "DEV_CPF", "@r 999.999.999-99", [] { return CONFSE(text_value("DEV_CPF")); },
+        f.push_back({1, 15, "DEV_CPF", "@r 999.999.999-99",
+                     [] { return CONFSE(text_value("DEV_CPF")); },
                      [] { return digits(text_value("DEV_CNPJ")).empty(); }});
       if (stored.size() != 11)
-        f.push_back({2, 15, "DEV_CNPJ", "@r 99.999.999/9999-99", [] { return CONFSE(text_value("DEV_CNPJ")); },
+        f.push_back({2, 15, "DEV_CNPJ", "@r 99.999.999/9999-99",
+                     [] { return CONFSE(text_value("DEV_CNPJ")); },
                      [] { return digits(text_value("DEV_CPF")).empty(); }});
       f.push_back({3, 7, "REG_AVI"});
       f.push_back(dependant_field(4));
@@ -349,8 +368,10 @@ bool other_asset(int mode, int code, const std::string& group_code) {
     case 8: {
       std::vector<PanelField> f;
       auto self = [] { return var_text("AUTOCUSTO") != "S"; };
-      if (code == 802) f.push_back({1, 16, "CODALTC", "@s22", [] { return PEGABITC("M->CODALTC", 91); }});
-      if (code == 803) f.push_back({1, 16, "CODSTAB", "@s22", [] { return PEGABITC("M->CODSTAB", 92); }});
+      if (code == 802)
+        f.push_back({1, 16, "CODALTC", "@s22", [] { return PEGABITC("M->CODALTC", 91); }});
+      if (code == 803)
+        f.push_back({1, 16, "CODSTAB", "@s22", [] { return PEGABITC("M->CODSTAB", 92); }});
       if (in_codes(code, {801, 802, 803}) || (!abroad && code == 810))
         f.push_back({2, 18, "AUTOCUSTO", "@!", [] { return ESIMOUNAO(text_value("AUTOCUSTO")); }});
       if (abroad) {
@@ -365,8 +386,7 @@ bool other_asset(int mode, int code, const std::string& group_code) {
       }
       return read_panel(f);
     }
-    default:
-      return true;
+    default: return true;
   }
   remember_institution();
   return write_row({{"JA_FEZ", Value(mark)}});
@@ -401,7 +421,8 @@ bool PEGABITC(std::string_view name, int table) {
   OpenedTable coins(table);
   if (!coins.ok()) return true;
   dbf::Table& t = coins.table();
-  if (!typed.empty() && find_row(t, [&](const dbf::Table& r) { return UPPER(field_text(r, "DESCRICAO")) == typed; }))
+  if (!typed.empty() &&
+      find_row(t, [&](const dbf::Table& r) { return UPPER(field_text(r, "DESCRICAO")) == typed; }))
     return true;
   put_value("COD", Value(""));
   put_value("QUALHLP", Value(std::string(name)));
@@ -448,8 +469,8 @@ void CONFIR_IMO() {
     dbf::Table* t = assets();
     return t != nullptr && !EMPTY(t->get(f));
   };
-  const bool address = filled("ENDEIMO") && filled("NUMIMO") && filled("BAIRIMO") && filled("MUNICIMO") &&
-                       filled("AREAIMO") && filled("UNIDADE");
+  const bool address = filled("ENDEIMO") && filled("NUMIMO") && filled("BAIRIMO") &&
+                       filled("MUNICIMO") && filled("AREAIMO") && filled("UNIDADE");
   const bool registry = row_text("REGISTRO") != "S" || (filled("CARTORIO") && filled("MATRICU"));
   const int code = static_cast<int>(VAL(row_text("GRPO") + row_text("CODB")));
   bool complete = false;

@@ -39,7 +39,8 @@ TEST_F(AssetData, AssetsWithoutALinkGetTheNextNumbers) {
   assets->go_top();
   ASSERT_TRUE(VEJA_IMOV(1));
   std::vector<int> links;
-  for (assets->go_top(); !assets->eof(); assets->skip()) links.push_back(static_cast<int>(assets->get("I7_6").as_number()));
+  for (assets->go_top(); !assets->eof(); assets->skip())
+    links.push_back(static_cast<int>(assets->get("I7_6").as_number()));
   EXPECT_EQ(links, (std::vector<int>{6, 5, 7}));
 }
 
@@ -51,11 +52,21 @@ TEST_F(AssetData, RealEstateIsCompleteOnlyWithItsRegistry) {
   };
   const Case cases[] = {{"S", "", "P"}, {"S", "MATRICULA 123", "S"}, {"N", "", "S"}};
   for (const Case& c : cases) {
-    fill({{"GRPO", Value("01")}, {"CODB", Value("11")}, {"I7_6", Value(1)}, {"ENDEIMO", Value("RUA A")},
-          {"NUMIMO", Value("10")}, {"BAIRIMO", Value("CENTRO")}, {"MUNICIMO", Value("CAMPINAS")},
-          {"AREAIMO", Value(80.0)}, {"UNIDADE", Value("S")}, {"REG_IPTU", Value("12345")},
-          {"DATA_IMO", Value(STOD("20100105"))}, {"REGISTRO", Value(c.registered)},
-          {"CARTORIO", Value("1 OFICIO")}, {"MATRICU", Value(c.registration)}, {"JA_FEZ", Value(" ")}});
+    fill({{"GRPO", Value("01")},
+          {"CODB", Value("11")},
+          {"I7_6", Value(1)},
+          {"ENDEIMO", Value("RUA A")},
+          {"NUMIMO", Value("10")},
+          {"BAIRIMO", Value("CENTRO")},
+          {"MUNICIMO", Value("CAMPINAS")},
+          {"AREAIMO", Value(80.0)},
+          {"UNIDADE", Value("S")},
+          {"REG_IPTU", Value("12345")},
+          {"DATA_IMO", Value(STOD("20100105"))},
+          {"REGISTRO", Value(c.registered)},
+          {"CARTORIO", Value("1 OFICIO")},
+          {"MATRICU", Value(c.registration)},
+          {"JA_FEZ", Value(" ")}});
     device.type("\x1b");  // the form is left at once, as filled
     ASSERT_TRUE(VEJA_IMOV(4));
     EXPECT_EQ(assets->get("JA_FEZ").as_text(), c.mark) << c.registered << " " << c.registration;
@@ -63,10 +74,17 @@ TEST_F(AssetData, RealEstateIsCompleteOnlyWithItsRegistry) {
 }
 
 TEST_F(AssetData, DepositWithoutTheBanksCnpjIsPartial) {
-  fill({{"GRPO", Value("06")}, {"CODB", Value("01")}, {"I7_6", Value(1)}, {"NROBANCO", Value("   ")}});
+  fill({{"GRPO", Value("06")},
+        {"CODB", Value("01")},
+        {"I7_6", Value(1)},
+        {"NROBANCO", Value("   ")}});
   clear_box();
   // No bank number nor CNPJ; agency, account and digit typed; the name left blank.
-  device.type("\r\r1234" "98765\r" "7\r" "\r");
+  device.type(
+      "\r\r1234"
+      "98765\r"
+      "7\r"
+      "\r");
   device.keys({K_ENTER});  // the notice
   ASSERT_TRUE(VEJA_IMOV(4));
   EXPECT_EQ(last_box(), "Preencha corretamente as Informações Bancárias");
@@ -103,7 +121,8 @@ TEST_F(AssetData, CreditNeedsItsDebtor) {
 }
 
 TEST_F(AssetData, GroupMustBeRightBeforeTheForm) {
-  for (auto [group, message] : {std::pair{"  ", "Código do grupo vazio!"}, std::pair{"12", "Código do grupo errado!"}}) {
+  for (auto [group, message] :
+       {std::pair{"  ", "Código do grupo vazio!"}, std::pair{"12", "Código do grupo errado!"}}) {
     fill({{"GRPO", Value(group)}, {"CODB", Value("01")}, {"I7_6", Value(1)}});
     clear_box();
     device.keys({K_ENTER});

@@ -16,14 +16,14 @@
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/rule_table.h"
-#include "grid/grid.h"
 #include "fields/rules.h"
+#include "grid/grid.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
-#include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
@@ -79,7 +79,8 @@ bool code_entry(CellEdit& e) {
   const std::string group = e.row_text("GRPO");
   const int g = static_cast<int>(VAL(group));
   if (group.empty() || group == "00" || in_range(g, 9, 98)) {
-    error_box(box(group.empty() ? "Preencha " : "Corrija ") + box("antes o Grupo na coluna anterior!"));
+    error_box(box(group.empty() ? "Preencha " : "Corrija ") +
+              box("antes o Grupo na coluna anterior!"));
     (void)e.write("CODB", Value("  "));
     return false;
   }
@@ -134,8 +135,9 @@ bool cost_of_movement(CellEdit& e) {
 
 // The condition of a third party of a rural property: its line, or the list; accepted.
 bool third_party_condition(int v) {
-  static const char* const kThird[] = {"1 = Condomino    ", "2 = Arrendador   ", "3 = Parceiro     ",
-                                       "4 = Comodante    ", "5 = Outros       "};
+  static const char* const kThird[] = {"1 = Condomino    ", "2 = Arrendador   ",
+                                       "3 = Parceiro     ", "4 = Comodante    ",
+                                       "5 = Outros       "};
   if (in_range(v, 1, 5))
     inform(kThird[v - 1], box("Condição de Terceiro Participante"));
   else
@@ -163,11 +165,13 @@ bool property_form(CellEdit& e) {
       {7, 33, "CEP_IMR", "@L #####-###"},
       {7, 62, "I2R_02", "@ez 999,999.9"},
       {9, 2, "I2R_03", "@R 9999999.9", [] { return VENIRF(named_value("I2R_03"), 1); }},
-      {9, 16, "CAEPF", "@R 999.999.999.999-99", [] { return VAL_CPF(text_value("CAEPF"), false, cpf_caepf); }},
+      {9, 16, "CAEPF", "@R 999.999.999.999-99",
+       [] { return VAL_CPF(text_value("CAEPF"), false, cpf_caepf); }},
       {9, 44, "INSCR_ES", "@!!!!!!!!!!!!!"},
       {12, 2, "PERC_CONTR", "@z 999.99",
        [] { return VAL_PARTI2(number_value("PERC_CONTR"), number_value("I2R_04")); }, third},
-      {12, 12, "TIPO_CONTR", "@Z 9", [] { return third_party_condition(int_value("TIPO_CONTR")); }, third},
+      {12, 12, "TIPO_CONTR", "@Z 9", [] { return third_party_condition(int_value("TIPO_CONTR")); },
+       third},
       {12, 15, "NOME_CONTR", "@S36", {}, third},
       {12, 55, "CPFPJ_CONT", "@s18", [] { return CPFCGC(text_value("CPFPJ_CONT"), true); }, third},
   };
@@ -203,9 +207,12 @@ bool participant(CellEdit& e) {
 }
 bool document_kind_entry(CellEdit& e) {
   if (!lcdpr_mode()) return true;
-  static const char* const kKinds[] = {"1 - Nota Fiscal", "2 \xe2\x80\x93 Fatura     ",
-                                       "3 \xe2\x80\x93 Recibo     ", "4 \xe2\x80\x93 Contrato   ",
-                                       "5 - F.Pagamento", "6 - Outros     "};
+  static const char* const kKinds[] = {"1 - Nota Fiscal",
+                                       "2 \xe2\x80\x93 Fatura     ",
+                                       "3 \xe2\x80\x93 Recibo     ",
+                                       "4 \xe2\x80\x93 Contrato   ",
+                                       "5 - F.Pagamento",
+                                       "6 - Outros     "};
   const int kind = static_cast<int>(e.number());
   if (kind <= 0 || kind > 6)
     inform(MessageText(lines_of(kKinds)), "Escolha um Tipo");
@@ -237,11 +244,19 @@ const CellRule kRules[] = {
     {.screen = 8, .list = 0, .column = 4, .on_confirm = completeness_mark},
     {.screen = 22, .list = 0, .column = 7, .on_confirm = completeness_mark},
     {.screen = 5, .list = 0, .column = 3, .after_write = asset_totals},
-    {.screen = 5, .list = 0, .column = 4, .on_entry = current_value_entry, .after_write = asset_totals},
+    {.screen = 5,
+     .list = 0,
+     .column = 4,
+     .on_entry = current_value_entry,
+     .after_write = asset_totals},
     {.screen = 8, .list = 0, .column = 6, .after_write = asset_totals},
     {.screen = 8, .list = 0, .column = 7, .after_write = asset_totals},
     {.screen = 22, .list = 0, .column = 3, .after_write = asset_totals},
-    {.screen = 22, .list = 0, .column = 4, .on_entry = current_value_entry, .after_write = asset_totals},
+    {.screen = 22,
+     .list = 0,
+     .column = 4,
+     .on_entry = current_value_entry,
+     .after_write = asset_totals},
     {.screen = 5, .list = 0, .column = 8, .on_confirm = abroad_mark},
     {.screen = 8, .list = 0, .column = 8, .on_confirm = abroad_mark},
     {.screen = 22, .list = 0, .column = 8, .on_confirm = abroad_mark},
@@ -301,7 +316,8 @@ bool TES_PAIS(CellEdit& edit, int kind) {
   OpenedTable countries(60);
   if (!countries.ok()) return false;
   dbf::Table& t = countries.table();
-  if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "CODPAIS"), 3, '0') == code; })) {
+  if (find_row(
+          t, [&](const dbf::Table& r) { return PADL(field_text(r, "CODPAIS"), 3, '0') == code; })) {
     inform(cp850_to_cp1252(field_text(t, "NOMPAIS")), box("País"));
     edit.value = Value(code);
     return true;
@@ -327,12 +343,15 @@ bool TES_JAFEZ(CellEdit& edit) {
 bool VAL_COD(CellEdit& edit, int kind) {
   const int v = static_cast<int>(edit.number());
   if (kind == 1) {
-    static const char* const kActivities[] = {
-        "10 = Agricultura - Cultivo do solo         ", "11 = Pecuária    - Criação/Engorda animais ",
-        "12 = Ext./exploração vegetal e animal      ", "13 = Exploração (api,avi,cuni,pisci)cultura",
-        "14 = Cultura de pequenos animais           ", "15 = Captura e venda in natura do pescado  ",
-        "16 = Transf.produtos agricolas ou pecuarios", "17 = Cultivo de florestas.                 ",
-        "99 = Outras                                "};
+    static const char* const kActivities[] = {"10 = Agricultura - Cultivo do solo         ",
+                                              "11 = Pecuária    - Criação/Engorda animais ",
+                                              "12 = Ext./exploração vegetal e animal      ",
+                                              "13 = Exploração (api,avi,cuni,pisci)cultura",
+                                              "14 = Cultura de pequenos animais           ",
+                                              "15 = Captura e venda in natura do pescado  ",
+                                              "16 = Transf.produtos agricolas ou pecuarios",
+                                              "17 = Cultivo de florestas.                 ",
+                                              "99 = Outras                                "};
     if (in_range(v, 10, 17) || v == 99) {
       inform(box(kActivities[v == 99 ? 8 : v - 10]), box("Modo da Atividade"));
     } else {
@@ -381,15 +400,17 @@ bool VAL_PARTI2(double third, double owner) {
 bool CALUCRO(CellEdit& edit) {
   const int column = edit.column();
   if (column < 8 || column > 10) return true;
-  double values[3] = {edit.row_number("RECEXT"), edit.row_number("DESEXT"), edit.row_number("VALUSE")};
+  double values[3] = {edit.row_number("RECEXT"), edit.row_number("DESEXT"),
+                      edit.row_number("VALUSE")};
   values[column - 8] = edit.number();
   const double dollar = values[2];
   // Until the dollar value is typed the results stay 0 (a division by zero gives 0).
   const double result = DIV(values[0] - values[1], dollar);
   const double option_us = DESPREZA(DIV(values[0], dollar) * 0.20, 15, 2);
-  const double option_rs = DESPREZA(DIV(values[0], dollar) * 0.20 * number_value("NVALDOLAR"), 15, 2);
-  if (!edit.write("RESUS", Value(DESPREZA(result, 15, 2))) || !edit.write("OPC20US", Value(option_us)) ||
-      !edit.write("OPC20RS", Value(option_rs)))
+  const double option_rs =
+      DESPREZA(DIV(values[0], dollar) * 0.20 * number_value("NVALDOLAR"), 15, 2);
+  if (!edit.write("RESUS", Value(DESPREZA(result, 15, 2))) ||
+      !edit.write("OPC20US", Value(option_us)) || !edit.write("OPC20RS", Value(option_rs)))
     return false;
   edit.cell.refresh_row();
   SOMAREC(1);
@@ -423,8 +444,9 @@ void SOMAREC(int show) {
 bool TES_SIT(CellEdit& edit) {
   const int v = static_cast<int>(edit.number());
   if (v > 4 || v < 0) {
-    inform({box(" Informe os Códigos  "), box("0 - Bem inalterado   "), box("1 - Alienação a vista"),
-            box("2 - Aquisição a vista"), box("3 - Alienação a prazo"), box("4 - Aquisição a prazo")});
+    inform({box(" Informe os Códigos  "), box("0 - Bem inalterado   "),
+            box("1 - Alienação a vista"), box("2 - Aquisição a vista"),
+            box("3 - Alienação a prazo"), box("4 - Aquisição a prazo")});
     edit.value = Value(0.0);
     return true;
   }
@@ -471,7 +493,9 @@ bool BUS_BANCO(CellEdit& edit) {
   OpenedTable banks(55);
   if (!banks.ok()) return true;
   dbf::Table& t = banks.table();
-  if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "NUMBAN"), 3, '0') == number; })) {
+  if (find_row(t, [&](const dbf::Table& r) {
+        return PADL(field_text(r, "NUMBAN"), 3, '0') == number;
+      })) {
     (void)edit.write("NOM_BANCO", Value(LEFT(t.get("NOMEBAN").as_text(), 30)));
     (void)edit.write("PAIS_CTA", Value("BR "));
     edit.value = Value(number);
@@ -540,11 +564,14 @@ bool BUSCA_DESP() {
     if (!codes.ok()) return false;
     dbf::Table& t = codes.table();
     for (const Expense& e : found) {
-      if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == e.group_code; })) continue;
+      if (!find_row(t,
+                    [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == e.group_code; }))
+        continue;
       const std::string text = field_text(t, "DESPBEM");
       if (text.empty()) continue;
       if (!expenses->append_blank() || !expenses->put("CPF", Value(text_value("CPF"))) ||
-          !expenses->put("CODDESP", t.get("CODBEM")) || !expenses->put("DESCRITEM", Value(e.description)) ||
+          !expenses->put("CODDESP", t.get("CODBEM")) ||
+          !expenses->put("DESCRITEM", Value(e.description)) ||
           !expenses->put("DESCDESP", Value(text)) || !expenses->put("VALODESP", Value(e.monthly))) {
         show_failure(expenses->error());
         expenses->unlock();

@@ -68,32 +68,43 @@ class AssetRules : public CellRules {
 
 TEST_F(AssetRules, AssetsNeedTheGroupBeforeTheCodeAndTheirMarks) {
   run(4, {
-      {"GRPO=  ;CODB=  ", 5, 6, "CODB", "99", "\r", "Preencha antes o Grupo na coluna anterior!", ""},
-      {"GRPO=00;CODB=11", 8, 3, "CODB", "99", "\r", "Corrija antes o Grupo na coluna anterior!", ""},
-      {"JA_FEZ= ", 5, 7, "JA_FEZ", "!", "X\r",
-       "Marque nessa coluna com:\r\nLetra S dados totalmente preenchidos \r\n"
-       "Letra P dados parcialmente preenchidos \r\nLetra N nada foi preenchido", ""},
-      {"JA_FEZ= ", 22, 7, "JA_FEZ", "!", "p", "", "P"},
-      {"I7_7= ", 5, 8, "I7_7", "!", "S\r", "Informe no Campo ao lado o Código do País", "S"},
-      {"I7_7= ", 8, 8, "I7_7", "!", "x\r",
-       "Marque com a letra S(sim) se o bem está no exterior\r\nou deixe em branco se está no Brasil.             ", ""},
-      {"GRPO=  ", 5, 5, "GRPO", "99", "12\r\r",
-       "Grupo não existe. Confira!", ""},  // the group list, then the error; kept blank
-  });
+             {"GRPO=  ;CODB=  ", 5, 6, "CODB", "99", "\r",
+              "Preencha antes o Grupo na coluna anterior!", ""},
+             {"GRPO=00;CODB=11", 8, 3, "CODB", "99", "\r",
+              "Corrija antes o Grupo na coluna anterior!", ""},
+             {"JA_FEZ= ", 5, 7, "JA_FEZ", "!", "X\r",
+              "Marque nessa coluna com:\r\nLetra S dados totalmente preenchidos \r\n"
+              "Letra P dados parcialmente preenchidos \r\nLetra N nada foi preenchido",
+              ""},
+             {"JA_FEZ= ", 22, 7, "JA_FEZ", "!", "p", "", "P"},
+             {"I7_7= ", 5, 8, "I7_7", "!", "S\r", "Informe no Campo ao lado o Código do País", "S"},
+             {"I7_7= ", 8, 8, "I7_7", "!", "x\r",
+              "Marque com a letra S(sim) se o bem está no exterior\r\nou deixe em branco se está "
+              "no Brasil.             ",
+              ""},
+             {"GRPO=  ", 5, 5, "GRPO", "99", "12\r\r", "Grupo não existe. Confira!",
+              ""},  // the group list, then the error; kept blank
+         });
 }
 
 TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {
   test::code_table_rows(*this, "CODBENS", 46,
-                        {{{"GRUBEM", Value("0111")}, {"GRUPO", Value(1)}, {"GRPBEM", Value("11")},
+                        {{{"GRUBEM", Value("0111")},
+                          {"GRUPO", Value(1)},
+                          {"GRPBEM", Value("11")},
                           {"DESCBENS", Value("Apartamento")}},
-                         {{"GRUBEM", Value("0112")}, {"GRUPO", Value(1)}, {"GRPBEM", Value("12")},
+                         {{"GRUBEM", Value("0112")},
+                          {"GRUPO", Value(1)},
+                          {"GRPBEM", Value("12")},
                           {"DESCBENS", Value("Casa")}},
-                         {{"GRUBEM", Value("0201")}, {"GRUPO", Value(2)}, {"GRPBEM", Value("01")},
+                         {{"GRUBEM", Value("0201")},
+                          {"GRUPO", Value(2)},
+                          {"GRPBEM", Value("01")},
                           {"DESCBENS", Value("Veiculo automotor terrestre")}}});
   run(4, {
-      {"GRPO=01;CODB=  ", 5, 6, "CODB", "99", "12\r", "Casa", "12"},
-      {"GRPO=02;CODB=  ", 22, 6, "CODB", "99", "1\r\r", "Veiculo automotor terrestre", "01"},
-  });
+             {"GRPO=01;CODB=  ", 5, 6, "CODB", "99", "12\r", "Casa", "12"},
+             {"GRPO=02;CODB=  ", 22, 6, "CODB", "99", "1\r\r", "Veiculo automotor terrestre", "01"},
+         });
   EXPECT_EQ(areas.at(46), nullptr);  // the code table is closed again
 
   // A code the group does not have: the list of that group's codes, whose pick is kept.
@@ -111,20 +122,27 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
   put_value("CATVATUAL", Value("N"));
   put_value("NVALDOLAR", Value(5.0));
   const char* activity_list =
-      "10 = Agricultura - Cultivo do solo         \r\n11 = Pecuária    - Criação/Engorda animais \r\n"
-      "12 = Ext./exploração vegetal e animal      \r\n13 = Exploração (api,avi,cuni,pisci)cultura\r\n"
-      "14 = Cultura de pequenos animais           \r\n15 = Captura e venda in natura do pescado  \r\n"
-      "16 = Transf.produtos agricolas ou pecuarios\r\n17 = Cultivo de florestas.                 \r\n"
+      "10 = Agricultura - Cultivo do solo         \r\n11 = Pecuária    - Criação/Engorda animais "
+      "\r\n"
+      "12 = Ext./exploração vegetal e animal      \r\n13 = Exploração "
+      "(api,avi,cuni,pisci)cultura\r\n"
+      "14 = Cultura de pequenos animais           \r\n15 = Captura e venda in natura do pescado  "
+      "\r\n"
+      "16 = Transf.produtos agricolas ou pecuarios\r\n17 = Cultivo de florestas.                 "
+      "\r\n"
       "99 = Outras                                ";
   run(16, {
-      {"I2R_04=0", 34, 2, "I2R_04", "@E 999.99", "101\r\r\x1b",
-       "Confira a participação digitada. Não pode ser mais que 100%!", "0.00"},
-      {"I2R_04=0", 34, 2, "I2R_04", "@E 999.99", "100\r", "", "100.00"},
-      {"I2R_07=0", 34, 1, "I2R_07", "99", "11\r", "11 = Pecuária    - Criação/Engorda animais ", "11.00"},
-      {"I2R_07=0", 34, 1, "I2R_07", "99", "99\r", "99 = Outras                                ", "99.00"},
-      {"I2R_07=0", 34, 1, "I2R_07", "99", "5\r\r", activity_list, "0.00"},
-      {"RESUS=0", 34, 12, "RESUS", "", "\r", "Os valores aqui são calculados. Não pode ser editado.", "0.00"},
-  });
+              {"I2R_04=0", 34, 2, "I2R_04", "@E 999.99", "101\r\r\x1b",
+               "Confira a participação digitada. Não pode ser mais que 100%!", "0.00"},
+              {"I2R_04=0", 34, 2, "I2R_04", "@E 999.99", "100\r", "", "100.00"},
+              {"I2R_07=0", 34, 1, "I2R_07", "99", "11\r",
+               "11 = Pecuária    - Criação/Engorda animais ", "11.00"},
+              {"I2R_07=0", 34, 1, "I2R_07", "99", "99\r",
+               "99 = Outras                                ", "99.00"},
+              {"I2R_07=0", 34, 1, "I2R_07", "99", "5\r\r", activity_list, "0.00"},
+              {"RESUS=0", 34, 12, "RESUS", "", "\r",
+               "Os valores aqui são calculados. Não pode ser editado.", "0.00"},
+          });
   dbf::Table& t = *areas.at(copy_area(16));
   struct Result {
     const char* before;
@@ -147,7 +165,8 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
     EXPECT_NEAR(t.get("RESUS").as_number(), r.resus, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20US").as_number(), r.us, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20RS").as_number(), r.rs, 0.001) << r.field << r.keys;
-    EXPECT_NEAR(number_value("NTOTUS"), r.resus, 0.001) << r.field << r.keys;  // the one property's total
+    EXPECT_NEAR(number_value("NTOTUS"), r.resus, 0.001)
+        << r.field << r.keys;  // the one property's total
   }
 }
 
@@ -188,13 +207,16 @@ TEST_F(AssetRules, RuralEntryModeCycles) {
 
 TEST_F(AssetRules, RuralAssetsDebtsAndBook) {
   run(17, {
-      {"I8R_4=0", 35, 7, "I8R_4", "9", "7\r",
-       " Informe os Códigos  \r\n0 - Bem inalterado   \r\n1 - Alienação a vista\r\n2 - Aquisição a vista\r\n"
-       "3 - Alienação a prazo\r\n4 - Aquisição a prazo", "0.00"},
-  });
+              {"I8R_4=0", 35, 7, "I8R_4", "9", "7\r",
+               " Informe os Códigos  \r\n0 - Bem inalterado   \r\n1 - Alienação a vista\r\n2 - "
+               "Aquisição a vista\r\n"
+               "3 - Alienação a prazo\r\n4 - Aquisição a prazo",
+               "0.00"},
+          });
   run(18, {
-      {"I9R_5=10", 36, 6, "I9R_5", "", "\r", "Esse valor é calculado e não pode ser modificado!", "10.00"},
-  });
+              {"I9R_5=10", 36, 6, "I9R_5", "", "\r",
+               "Esse valor é calculado e não pode ser modificado!", "10.00"},
+          });
 }
 
 TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
@@ -206,7 +228,8 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
     double kind;
     const char* message;
   };
-  const Lot lots[] = {{1, "Saldo", 1, ""}, {2, "Compra", 2, ""},
+  const Lot lots[] = {{1, "Saldo", 1, ""},
+                      {2, "Compra", 2, ""},
                       {3, "Venda", 2, "No movimento 3 = VENDA NÃO coloque valor no Custo"}};
   for (const Lot& l : lots) {
     ASSERT_TRUE(t.put("TIPO_OPER", Value(l.movement)));
@@ -221,10 +244,13 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
 }
 
 TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
-  test::code_table_rows(*this, "CODBENS", 46,
-                        {{{"GRUBEM", Value("0112")}, {"CODBEM", Value(12)}, {"DESPBEM", Value("IPTU e manutencao")}},
-                         {{"GRUBEM", Value("0201")}, {"CODBEM", Value(21)}, {"DESPBEM", Value("Depreciacao veiculo")}},
-                         {{"GRUBEM", Value("0401")}, {"CODBEM", Value(0)}, {"DESPBEM", Value("")}}});
+  test::code_table_rows(
+      *this, "CODBENS", 46,
+      {{{"GRUBEM", Value("0112")}, {"CODBEM", Value(12)}, {"DESPBEM", Value("IPTU e manutencao")}},
+       {{"GRUBEM", Value("0201")},
+        {"CODBEM", Value(21)},
+        {"DESPBEM", Value("Depreciacao veiculo")}},
+       {{"GRUBEM", Value("0401")}, {"CODBEM", Value(0)}, {"DESPBEM", Value("")}}});
   dbf::Table& expenses = copy_of(10);  // its blank row goes when the list is rebuilt
   dbf::Table& assets = copy_of(4);
   ASSERT_TRUE(assets.delete_row());
@@ -236,8 +262,9 @@ TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
     double value;
   };
   // A house whose value is on its second line, a car, and savings that name no expense.
-  for (const Asset& a : {Asset{1, "CASA NA PRAIA", "01", "12", 0}, Asset{0, "continuacao", "", "", 120000},
-                         Asset{2, "CARRO", "02", "01", 60000}, Asset{3, "POUPANCA", "04", "01", 5000}}) {
+  for (const Asset& a :
+       {Asset{1, "CASA NA PRAIA", "01", "12", 0}, Asset{0, "continuacao", "", "", 120000},
+        Asset{2, "CARRO", "02", "01", 60000}, Asset{3, "POUPANCA", "04", "01", 5000}}) {
     ASSERT_TRUE(assets.append_blank());
     ASSERT_TRUE(assets.put("I7_1", Value(a.item)));
     ASSERT_TRUE(assets.put("I7_2", Value(a.description)));
@@ -251,8 +278,9 @@ TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
   EXPECT_EQ(assets.recno(), 3);  // the assets keep their position
   std::vector<std::string> rows;
   for (expenses.go_top(); !expenses.eof(); expenses.skip())
-    rows.push_back(ALLTRIM(expenses.get("DESCRITEM").as_text()) + "|" + ALLTRIM(expenses.get("DESCDESP").as_text()) +
-                   "|" + ALLTRIM(STR(expenses.get("CODDESP").as_number(), 3)) + "|" +
+    rows.push_back(ALLTRIM(expenses.get("DESCRITEM").as_text()) + "|" +
+                   ALLTRIM(expenses.get("DESCDESP").as_text()) + "|" +
+                   ALLTRIM(STR(expenses.get("CODDESP").as_number(), 3)) + "|" +
                    ALLTRIM(STR(expenses.get("VALODESP").as_number(), 12, 2)));
   EXPECT_EQ(rows, (std::vector<std::string>{"CASA NA PRAIA|IPTU e manutencao|12|1000.00",
                                             "CARRO|Depreciacao veiculo|21|500.00"}));

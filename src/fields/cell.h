@@ -18,12 +18,12 @@ class Cell {
  public:
   virtual ~Cell() = default;
 
-  virtual int screen() const = 0;          // the screen code (OPC)
-  virtual int column() const = 0;          // the column number, from 1 (PONTEIRO)
-  virtual std::string field() const = 0;   // the column's field name (TABCAMPO[PONTEIRO])
-  virtual int area() const = 0;            // work area of the grid's table
-  virtual dbf::Table& table() = 0;         // the grid's table, standing on the cell's row
-  virtual int row() const = 0;             // screen row and column of the cell
+  virtual int screen() const = 0;         // the screen code (OPC)
+  virtual int column() const = 0;         // the column number, from 1 (PONTEIRO)
+  virtual std::string field() const = 0;  // the column's field name (TABCAMPO[PONTEIRO])
+  virtual int area() const = 0;           // work area of the grid's table
+  virtual dbf::Table& table() = 0;        // the grid's table, standing on the cell's row
+  virtual int row() const = 0;            // screen row and column of the cell
   virtual int col() const = 0;
   virtual std::string picture() const = 0;  // the column's picture
   virtual std::string colors() const = 0;   // the grid's colours, "unselected,selected"
@@ -31,9 +31,9 @@ class Cell {
   virtual bool phantom() const = 0;
   // ADIC_REG: appends a real row with the screen's defaults and stands on it.
   [[nodiscard]] virtual bool append_row() = 0;
-  virtual void refresh_row() = 0;    // repaints the cell's row
-  virtual void refresh_all() = 0;    // repaints every row of the grid
-  virtual void fresh_order() = 0;    // FRESHORDER: re-finds the row in the grid's order
+  virtual void refresh_row() = 0;  // repaints the cell's row
+  virtual void refresh_all() = 0;  // repaints every row of the grid
+  virtual void fresh_order() = 0;  // FRESHORDER: re-finds the row in the grid's order
   // EXITKEY: the navigation key the grid applies after the key that ended the input.
   virtual int exit_key(bool append) = 0;
   // After the edit the cursor moves on this many columns more than the key says (the

@@ -20,12 +20,12 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/folders.h"
 #include "tax/calc.h"
 #include "toolkit/messages.h"
-#include "storage/folders.h"
+#include "toolkit/paths.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
-#include "toolkit/paths.h"
 
 namespace kv {
 namespace {
@@ -67,9 +67,9 @@ bool beneficiary_of_row(CellEdit& edit) { return dependant_cpf(edit, 2); }
 
 struct CodeTable {
   int table;
-  const char* key;          // the code field of the code table
-  const char* text;         // its description
-  const char* lookup;       // the field name whose look-up list serves it
+  const char* key;     // the code field of the code table
+  const char* text;    // its description
+  const char* lookup;  // the field name whose look-up list serves it
 };
 
 const CodeTable* code_table_of(int screen, int list, int column) {
@@ -291,18 +291,29 @@ const CellRule kRules[] = {
     // Income from legal entities of the holder (1) and of the dependants (2).
     {.screen = 1, .list = 0, .column = 2, .on_entry = warn_illness_amount, .after_write = totals},
     {.screen = 1, .list = 0, .column = 7, .on_confirm = cpf_or_cnpj, .after_write = totals},
-    {.screen = 1, .list = 0, .column = 12, .instead = exempt_retirement_form, .after_write = totals},
+    {.screen = 1,
+     .list = 0,
+     .column = 12,
+     .instead = exempt_retirement_form,
+     .after_write = totals},
     {.screen = 1, .list = 0, .column = 13, .on_entry = warn_taxable_amount, .after_write = totals},
     {.screen = 1, .list = 0, .column = 0, .after_write = totals},
     {.screen = 2, .list = 0, .column = 1, .on_confirm = dependant_of_row, .after_write = totals},
     {.screen = 2, .list = 0, .column = 8, .on_confirm = cpf_or_cnpj, .after_write = totals},
-    {.screen = 2, .list = 0, .column = 13, .instead = exempt_retirement_form, .after_write = totals},
+    {.screen = 2,
+     .list = 0,
+     .column = 13,
+     .instead = exempt_retirement_form,
+     .after_write = totals},
     {.screen = 2, .list = 0, .column = 0, .after_write = totals},
     // Dependants (41), alimony beneficiaries (42) and heirs (45).
     {.screen = 3, .list = 41, .column = 2, .on_entry = beneficiary_name},
     {.screen = 3, .list = 42, .column = 2, .on_entry = beneficiary_name},
     {.screen = 3, .list = 41, .column = 3, .on_confirm = TES_COD},
-    {.screen = 3, .list = 42, .column = 3, .on_entry = beneficiary_code_notice,
+    {.screen = 3,
+     .list = 42,
+     .column = 3,
+     .on_entry = beneficiary_code_notice,
      .on_confirm = beneficiary_code},
     {.screen = 3, .list = 41, .column = 4, .on_confirm = dependant_age},
     {.screen = 3, .list = 42, .column = 4, .on_confirm = dependant_age},
@@ -315,7 +326,11 @@ const CellRule kRules[] = {
     {.screen = 3, .list = 45, .column = 2, .on_confirm = cpf_or_cnpj},
     {.screen = 3, .list = 45, .column = 3, .on_confirm = heir_share},
     // Payments and donations.
-    {.screen = 4, .list = 0, .column = 2, .on_entry = payment_code_entry, .on_confirm = payment_code,
+    {.screen = 4,
+     .list = 0,
+     .column = 2,
+     .on_entry = payment_code_entry,
+     .on_confirm = payment_code,
      .after_write = payment_code_written},
     {.screen = 4, .list = 0, .column = 3, .on_entry = person_number_entry, .on_confirm = CONF_DEP},
     {.screen = 4, .list = 0, .column = 4, .on_confirm = payment_document},
@@ -327,11 +342,12 @@ const CellRule kRules[] = {
     {.screen = 18, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj_kept},
     {.screen = 18, .list = 0, .column = 5, .on_confirm = cpf_or_cnpj_kept},
     {.screen = 18, .list = 0, .column = 6, .on_entry = dated_kind_entry, .on_confirm = dated_kind},
-    // Accumulated income of the holder (12); the dependants' list (14) has the dependant's
-    // CPF as an extra first column, so its other columns are one further on.
-#define KV_RRA(c, ...)                                              \
-  {.screen = 20, .list = 12, .column = (c), __VA_ARGS__},           \
-  {.screen = 20, .list = 14, .column = (c) + 1, __VA_ARGS__}
+// Accumulated income of the holder (12); the dependants' list (14) has the dependant's
+// CPF as an extra first column, so its other columns are one further on.
+#define KV_RRA(c, ...)                                       \
+  {.screen = 20, .list = 12, .column = (c), __VA_ARGS__}, {  \
+    .screen = 20, .list = 14, .column = (c) + 1, __VA_ARGS__ \
+  }
     {.screen = 20, .list = 14, .column = 1, .on_confirm = dependant_of_row},
     KV_RRA(1, .after_write = totals),
     KV_RRA(2, .after_write = rra_tax_of_row),
@@ -371,16 +387,20 @@ bool asset_code_lookup(CellEdit& edit) {
         return group_column ? static_cast<int>(r.get("GRUPO").as_number()) == typed
                             : field_text(r, "GRUBEM") == wanted;
       })) {
-    inform(cp850_to_cp1252(field_text(t, group_column ? "DESCGRUP" : "DESCBENS")), box("Descrição"));
+    inform(cp850_to_cp1252(field_text(t, group_column ? "DESCGRUP" : "DESCBENS")),
+           box("Descrição"));
     return true;
   }
   if (group_column) return true;
   // The list shows only the codes of the row's group; its pick goes into the row.
-  t.set_filter([group](const RowView& r) {
-    for (int i = 0; i < r.field_count(); ++i)
-      if (UPPER(std::string(r.field_name(i))) == "GRUBEM") return LEFT(r.field(i).as_text(), 2) == group;
-    return false;
-  }, "LEFT(GRUBEM,2)==group");
+  t.set_filter(
+      [group](const RowView& r) {
+        for (int i = 0; i < r.field_count(); ++i)
+          if (UPPER(std::string(r.field_name(i))) == "GRUBEM")
+            return LEFT(r.field(i).as_text(), 2) == group;
+        return false;
+      },
+      "LEFT(GRUBEM,2)==group");
   put_value("QUALHLP", Value("CODB"));
   put_value("CL_AREA", Value(codes.caller()));
   (void)GERAL2();
@@ -429,7 +449,9 @@ bool TES_COD(CellEdit& edit) {
   put_value("QUALHLP", Value(code->lookup));
   put_value("CL_AREA", Value(codes.caller()));
   const Value picked = GERAL2();
-  const double chosen = picked.is_number() ? picked.as_number() : picked.is_text() ? VAL(picked.as_text()) : 0;
+  const double chosen = picked.is_number() ? picked.as_number()
+                        : picked.is_text() ? VAL(picked.as_text())
+                                           : 0;
   edit.value = Value(chosen != 0 ? chosen : edit.row_number(edit.cell.field()));
   return true;
 }
@@ -473,7 +495,8 @@ bool CHECK_LETRA(std::string_view kind, int mode, std::string_view payer,
       if (!has_payer && has_beneficiary) {
         error_box(box("Para " + word + " não é conveniente ter o CPF do Beneficiário"));
       } else if (has_payer) {
-        std::vector<std::string> lines{box("Para " + word + " não é conveniente ter o CPF do pagador")};
+        std::vector<std::string> lines{
+            box("Para " + word + " não é conveniente ter o CPF do pagador")};
         if (has_beneficiary) lines.push_back(box("e nem preenchido o CPF do Beneficiário"));
         inform(MessageText(lines));
       }
@@ -520,7 +543,8 @@ bool LIM_INSS(double value, int kind) {
     return false;
   }
   if (kind == 2 && value > thirteenth) {
-    error_box(box("O valor limite do 13ro é " + text_value("CLIM13INSS") + " confira o valor digitado"));
+    error_box(
+        box("O valor limite do 13ro é " + text_value("CLIM13INSS") + " confira o valor digitado"));
     return false;
   }
   return true;
@@ -543,7 +567,8 @@ bool AVI_MOL(double other, int kind) {
 bool OBSR(double value) {
   if (value > 0)
     inform({box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
-            box(" mais, até o limite de " + STR(number_value("NVALAPOSE"), 7, 2) + ", aplica-se apenas se o  "),
+            box(" mais, até o limite de " + STR(number_value("NVALAPOSE"), 7, 2) +
+                ", aplica-se apenas se o  "),
             box("contribuinte optar pela tributação Anual. Na tributação  "),
             box("Exclusiva o valor será somado ao Rendimento tributável")});
   return true;
@@ -593,8 +618,8 @@ bool CONF_DEP(CellEdit& edit) {
   people->go_to(at);
   if (in_brazil || abroad) {
     if (!found) {
-      error_box({box(std::string("Não existe alimentando ") + (in_brazil ? "no Brasil" : "no exterior") +
-                     " com esse número."),
+      error_box({box(std::string("Não existe alimentando ") +
+                     (in_brazil ? "no Brasil" : "no exterior") + " com esse número."),
                  box("ou o código " + STR(code, 2) + " não está correto!")});
       return false;
     }

@@ -17,7 +17,8 @@ namespace kv {
 class OpenedTable {
  public:
   explicit OpenedTable(int number)
-      : number_(number), before_(work_areas().selected()),
+      : number_(number),
+        before_(work_areas().selected()),
         was_open_(work_areas().at(number) != nullptr) {
     ok_ = was_open_ || ABERTURA(number);
     if (ok_) work_areas().select(number);

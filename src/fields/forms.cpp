@@ -32,8 +32,8 @@ constexpr int kFormSlot = 12;
 class FormWindow {
  public:
   FormWindow(int top, int left, int bottom, int right) {
-    DEFINEJAN(kFormSlot, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_TEL3", 63), top,
-              left, bottom, right, SLOT_BOX);
+    DEFINEJAN(kFormSlot, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31),
+              int_value("COR_TEL3", 63), top, left, bottom, right, SLOT_BOX);
     ABREJAN(kFormSlot);
   }
   ~FormWindow() { FECHAJAN(kFormSlot); }
@@ -44,11 +44,13 @@ class FormWindow {
 }  // namespace
 
 bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormField>& fields,
-                    const std::vector<std::string>& kept, bool always_write, const std::function<void()>& after) {
+                    const std::vector<std::string>& kept, bool always_write,
+                    const std::function<void()>& after) {
   ScopeFrame scope(RT().vars, "row form");
   std::vector<std::string> names;
   auto declare = [&](const std::string& name) {
-    if (table.field_index(name) < 0 || std::find(names.begin(), names.end(), name) != names.end()) return;
+    if (table.field_index(name) < 0 || std::find(names.begin(), names.end(), name) != names.end())
+      return;
     names.push_back(name);
     RT().vars.declare(name, table.get(name));
   };
@@ -88,8 +90,8 @@ bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormF
   return true;
 }
 
-bool row_form(CellEdit& edit, int top, int left, int bottom, int right, const std::vector<FormField>& fields,
-              const std::vector<std::string>& kept) {
+bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
+              const std::vector<FormField>& fields, const std::vector<std::string>& kept) {
   return table_row_form(edit.cell.table(), {top, left, bottom, right}, fields, kept);
 }
 
@@ -132,12 +134,14 @@ bool beneficiary_form(CellEdit& edit) {
       {2, 18, "DATADEPEN", "@d"},
       {2, 37, "CODIDEPEN", "999"},
       {3, 10, "TIT_DEPE", "@!"},
-      {3, 16, "CPFRESPON", "@R 999.999.999-99", [] { return VAL_CPF(text_value("CPFRESPON"), true); },
+      {3, 16, "CPFRESPON", "@R 999.999.999-99",
+       [] { return VAL_CPF(text_value("CPFRESPON"), true); },
        [holder_mark] { return !holder_mark; }},
       {4, 20, "ESCRPAL", "@!", [] { return ESIMOUNAO(text_value("ESCRPAL")); }},
       {4, 42, "LIVROAL", "", {}, deed},
       {4, 57, "FOLHAAL", "", {}, deed},
-      {5, 19, "CARCNPJ", "@R 99.999.999/9999-99", [] { return VAL_CGC(text_value("CARCNPJ"), true); }, deed},
+      {5, 19, "CARCNPJ", "@R 99.999.999/9999-99",
+       [] { return VAL_CGC(text_value("CARCNPJ"), true); }, deed},
       {5, 59, "DTLAVAL", "@d", {}, deed},
       {6, 19, "CARTOAL", "", {}, deed},
       {7, 5, "UFCARAL", "@!", [] { return VESIGLA(text_value("UFCARAL")); }, deed},
@@ -150,7 +154,8 @@ bool beneficiary_form(CellEdit& edit) {
       {10, 71, "UFJUDAL", "", [] { return VESIGLA(text_value("UFJUDAL")); }, court},
   };
   // With the holder's mark the responsible person is the holder himself.
-  if (holder_mark && !edit.write("CPFRESPON", Value(PADR(ALLTRIM(text_value("CPF")), 11)))) return false;
+  if (holder_mark && !edit.write("CPFRESPON", Value(PADR(ALLTRIM(text_value("CPF")), 11))))
+    return false;
   // The municipality's code found by the municipality check is kept with the deed.
   if (!row_form(edit, 6, 0, 18, 79, fields, {"CODMUAL"})) return false;
   edit.value = edit.row(edit.cell.field());

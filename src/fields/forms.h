@@ -40,8 +40,8 @@ bool table_row_form(dbf::Table& table, FormWindowRect window, const std::vector<
 // Reads the fields of the cell's row in a framed window (rows top..bottom, columns
 // left..right) and writes them back under the row's lock, with the fields named in kept
 // (filled by the checks, not typed). False when left with Esc or when the write fails.
-bool row_form(CellEdit& edit, int top, int left, int bottom, int right, const std::vector<FormField>& fields,
-              const std::vector<std::string>& kept = {});
+bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
+              const std::vector<FormField>& fields, const std::vector<std::string>& kept = {});
 
 // The exempt-retirement form of screens 1 and 2; the cell takes I1_17 afterwards.
 bool exempt_retirement_form(CellEdit& edit);

@@ -7,9 +7,9 @@
 #include "fields/codetable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -27,8 +27,8 @@
 #include "sys/process.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
-#include "workspace/lookups.h"
 #include "toolkit/paths.h"
+#include "workspace/lookups.h"
 
 namespace kv {
 namespace {
@@ -50,14 +50,13 @@ void show_at(int row, int col, std::string_view text) {
                        std::string(text));
 }
 
-const char* const kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA",
-                               "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI", "RN", "RS",
-                               "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
+const char* const kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                               "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                               "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
 bool is_state(std::string_view uf) {
   const std::string u = UPPER(ALLTRIM(uf));
   return std::find(std::begin(kStates), std::end(kStates), u) != std::end(kStates);
 }
-
 
 // The look-up list of a field, opened over the table the caller prepared.
 void lookup_list(std::string_view field, int caller_area) {
@@ -114,7 +113,8 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
   });
   if (!found && !name.empty())
     found = find_row(t, [&](const dbf::Table& r) {
-      return field_text(r, "UNIFED") == state && UPPER(field_text(r, "NOMEMUNI")).rfind(name, 0) == 0;
+      return field_text(r, "UNIFED") == state &&
+             UPPER(field_text(r, "NOMEMUNI")).rfind(name, 0) == 0;
     });
   if (!found) {
     if (kind == 6) return false;
@@ -209,7 +209,9 @@ bool deposit_bank(std::string_view number) {
   OpenedTable banks(55);
   if (!banks.ok()) return false;
   dbf::Table& t = banks.table();
-  if (!find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "NUMBAN"), 3, '0') == wanted; })) {
+  if (!find_row(t, [&](const dbf::Table& r) {
+        return PADL(field_text(r, "NUMBAN"), 3, '0') == wanted;
+      })) {
     lookup_list("M->NROBANCO", banks.caller());
     return true;
   }
@@ -284,7 +286,8 @@ std::string PICBANCO(std::string_view bank) {
     }
     return "@r !!!--!!!!!!!!-!";
   }
-  if (start == "000" || start == "128" || start == "   " || start.empty()) return "@r !!!!!!!!!!!!-!";
+  if (start == "000" || start == "128" || start == "   " || start.empty())
+    return "@r !!!!!!!!!!!!-!";
   return current;
 }
 
@@ -400,7 +403,8 @@ bool open_link(const std::string& link) {
   const std::string browser = ALLTRIM(text_value("NAVEGADOR", "xdg-open"));
   sys::RunOptions options;
   options.wait = false;
-  const sys::RunResult r = sys::run_program({browser.empty() ? "xdg-open" : browser, link}, options);
+  const sys::RunResult r =
+      sys::run_program({browser.empty() ? "xdg-open" : browser, link}, options);
   if (r.status != sys::RunStatus::started) {
     error_box(box("Não foi possível abrir o navegador: ") + browser);
     return false;
@@ -429,7 +433,8 @@ bool MENSAWHAT(std::string_view text, std::string_view which) {
   if (!ask({box("Envia no WhatsApp " + area + phone + " o texto abaixo?"),
             cp850_to_cp1252(std::string(text))}))
     return true;
-  return open_link(send_link(text_value(kSendSetting, "https://api.whatsapp.com"), area, phone, text));
+  return open_link(
+      send_link(text_value(kSendSetting, "https://api.whatsapp.com"), area, phone, text));
 }
 
 // ---- receipts and rectification
@@ -547,7 +552,8 @@ namespace {
 
 void paint_spouse_values() {
   static const char* const kShown[] = {"I13_1C", "I13_4C", "I13_2C", "I13_3C", "I13_5C"};
-  for (int i = 0; i < 5; ++i) show_at(4 + i, 25, TRANSFORM(named_value(kShown[i], Value(0.0)), "@Ez 999,999,999.99"));
+  for (int i = 0; i < 5; ++i)
+    show_at(4 + i, 25, TRANSFORM(named_value(kShown[i], Value(0.0)), "@Ez 999,999,999.99"));
   show_at(10, 25, TRANSFORM(named_value("I9_2", Value(0.0)), "@Ez 999,999,999.99"));
 }
 
@@ -555,8 +561,8 @@ void paint_spouse_values() {
 // folder and its register stay as they are).
 std::unique_ptr<dbf::Table> open_register_of(const std::string& folder) {
   if (ALLTRIM(folder).empty()) return nullptr;
-  const std::string file =
-      sys::to_native_path(sys::join_program(ALLTRIM(folder), "IMP09" + text_value(var::CANOATUAL) + ".DBF"));
+  const std::string file = sys::to_native_path(
+      sys::join_program(ALLTRIM(folder), "IMP09" + text_value(var::CANOATUAL) + ".DBF"));
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return nullptr;
   dbf::Error error;
@@ -659,7 +665,8 @@ bool INFO_CONJU(int show) {
   if (!fetch) return true;
   // The spouse's folder first, then every folder of the terminal's list.
   const std::string here = text_value(var::LOCARQ);
-  std::vector<std::string> folders{ALLTRIM(text_value("DIRCONJU")).empty() ? here : text_value("DIRCONJU")};
+  std::vector<std::string> folders{
+      ALLTRIM(text_value("DIRCONJU")).empty() ? here : text_value("DIRCONJU")};
   if (dbf::Table* list = work_areas().at(50)) {
     const std::int64_t at = list->recno();
     for (list->go_top(); !list->eof(); list->skip())
@@ -719,12 +726,11 @@ bool INFO_VAZIA(const Value& value, int kind) {
 // ---- final estate and departure declarations
 
 bool VESEFINAL(std::string_view answer, int which) {
-  static const char* const kWhat[] = {"se é uma declaração final.", "se foi judicial.",
-                                      "se houve sobrepartilha.",
-                                      "se a partilha e sobrepartilha foram no mesmo ano.",
-                                      "se ha bens ainda para inventariar."};
-  static const char* const kField[] = {"DECFINAL", "DECJUDI", "INDSOBRE", "DECJUDI2", "INDSFIM",
-                                       "INDPES"};
+  static const char* const kWhat[] = {
+      "se é uma declaração final.", "se foi judicial.", "se houve sobrepartilha.",
+      "se a partilha e sobrepartilha foram no mesmo ano.", "se ha bens ainda para inventariar."};
+  static const char* const kField[] = {"DECFINAL", "DECJUDI", "INDSOBRE",
+                                       "DECJUDI2", "INDSFIM", "INDPES"};
   const std::string a = UPPER(ALLTRIM(answer));
   if (a != "S" && a != "N") {
     if (which >= 1 && which <= 5) return MENSSIMNAO(box(kWhat[which - 1]));
@@ -770,11 +776,13 @@ bool VAL_DATDEC(int which) {
       if (decision.empty()) return true;
       if (!sharing.empty() && decision < sharing) {
         error_box({box("A data da decisão em julgado deve"),
-                   box(which == 1 ? "ser superior a data da partilha." : "ser superior a data da sobrepartilha.")});
+                   box(which == 1 ? "ser superior a data da partilha."
+                                  : "ser superior a data da sobrepartilha.")});
         return false;
       }
       if (outside(decision)) {
-        error_box({box("A data da decisão em julgado deve"), box("ser no ano da declaração 20") + year});
+        error_box(
+            {box("A data da decisão em julgado deve"), box("ser no ano da declaração 20") + year});
         return false;
       }
       return true;
@@ -783,7 +791,8 @@ bool VAL_DATDEC(int which) {
     case 4: {
       const Date deed = date_value(which == 2 ? "DATALAVRA" : "DATALAVRA2");
       if (outside(deed)) {
-        error_box({box(which == 2 ? "A data da lavratura da partilha deve" : "A data da lavratura da sobrepartilha deve"),
+        error_box({box(which == 2 ? "A data da lavratura da partilha deve"
+                                  : "A data da lavratura da sobrepartilha deve"),
                    box("ser no ano da declaração 20") + year});
         return false;
       }
@@ -867,7 +876,8 @@ bool code_or_text(const CodeAndText& c, std::string_view field) {
   if (!codes.ok()) return false;
   dbf::Table& t = codes.table();
   const bool found = !typed.empty() && find_row(t, [&](const dbf::Table& r) {
-    return by_code ? field_text(r, c.code) == typed : UPPER(field_text(r, c.text)).rfind(typed, 0) == 0;
+    return by_code ? field_text(r, c.code) == typed
+                   : UPPER(field_text(r, c.text)).rfind(typed, 0) == 0;
   });
   const bool equal = found && (by_code ? true : UPPER(field_text(t, c.text)) == typed);
   if (equal) {
@@ -915,12 +925,15 @@ bool VE_PAIS(int kind) {
     if (!countries.ok()) return false;
     dbf::Table& t = countries.table();
     const std::string wanted = PADL(code, 3, '0');
-    if (find_row(t, [&](const dbf::Table& r) { return PADL(field_text(r, "CODPAIS"), 3, '0') == wanted; })) {
+    if (find_row(t, [&](const dbf::Table& r) {
+          return PADL(field_text(r, "CODPAIS"), 3, '0') == wanted;
+        })) {
       show_at(15, 10, PADR(t.get("NOMPAIS").as_text(), width));
     } else {
       put_value("COD", Value(""));
       lookup_list("M->" + std::string(field), countries.caller());
-      if (trimmed(field) == code && ALLTRIM(text_value("COD")).empty()) put_value(field, Value(SPACE(3)));
+      if (trimmed(field) == code && ALLTRIM(text_value("COD")).empty())
+        put_value(field, Value(SPACE(3)));
     }
   }
   if (kind != 1) return true;
@@ -928,12 +941,15 @@ bool VE_PAIS(int kind) {
   OpenedTable embassies(61);
   if (!embassies.ok()) return false;
   dbf::Table& e = embassies.table();
-  if (embassy.empty() || !find_row(e, [&](const dbf::Table& r) { return field_text(r, "CD_EX") == embassy; })) {
+  if (embassy.empty() ||
+      !find_row(e, [&](const dbf::Table& r) { return field_text(r, "CD_EX") == embassy; })) {
     lookup_list("M->CODEMB", embassies.caller());
     return true;
   }
   show_at(16, 15,
-          PADR(field_text(e, "NM_CIDADE") + ", " + field_text(e, "NM_PAIS") + ", " + field_text(e, "NM_REP"), 62));
+          PADR(field_text(e, "NM_CIDADE") + ", " + field_text(e, "NM_PAIS") + ", " +
+                   field_text(e, "NM_REP"),
+               62));
   return true;
 }
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "dbf/table.h"
-#include "fields/test_cell.h"
 #include "dbf/workspace.h"
+#include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "shell/shell_test_support.h"
@@ -98,7 +98,9 @@ TEST_F(IdentificationRules, RectificationTakesThisYearsReceipt) {
       {"123456789091", "", 0, true, "", "123456789091"},
       {"123456789091", "999999999999", 1, true, "Uma nova retificadora?", "123456789091"},
       {"123456789091", "999999999999", 2, true, "Uma nova retificadora?", "999999999999"},
-      {"", "", 1, false, "Para ser uma retificadora é necessário ter o campo\r\nÚltimo recibo de 2024 preenchido", ""},
+      {"", "", 1, false,
+       "Para ser uma retificadora é necessário ter o campo\r\nÚltimo recibo de 2024 preenchido",
+       ""},
   };
   for (const Case& c : cases) {
     put_value("RETIFICA", Value("S"));
@@ -121,10 +123,11 @@ TEST_F(IdentificationRules, AccountKindAndPicture) {
     bool accepted;
     const char* list;  // the box listing the kinds, "" when none
   };
-  const char* with_pix = "1 - Conta corrente\r\n2 - Conta Poupança\r\n3 - Conta pagamento\r\n4 - PIX";
+  const char* with_pix =
+      "1 - Conta corrente\r\n2 - Conta Poupança\r\n3 - Conta pagamento\r\n4 - PIX";
   const char* without_pix = "1 - Conta corrente\r\n2 - Conta Poupança\r\n3 - Conta pagamento";
   const Kind kinds[] = {
-      {4, -100, true, ""},  {4, 100, false, without_pix}, {0, -100, false, with_pix},
+      {4, -100, true, ""},          {4, 100, false, without_pix}, {0, -100, false, with_pix},
       {5, 100, false, without_pix}, {2, 100, true, ""},
   };
   for (const Kind& k : kinds) {
@@ -160,11 +163,17 @@ TEST_F(IdentificationRules, AccountKindAndPicture) {
 
 TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
   test::code_table_rows(*this, "BANCOS", 55,
-                        {{{"NUMBAN", Value("001")}, {"NOMEBAN", Value("BANCO DO BRASIL")}, {"DEBAUTO", Value("S")},
+                        {{{"NUMBAN", Value("001")},
+                          {"NOMEBAN", Value("BANCO DO BRASIL")},
+                          {"DEBAUTO", Value("S")},
                           {"DEPOSITO", Value("S")}},
-                         {{"NUMBAN", Value("237")}, {"NOMEBAN", Value("BRADESCO")}, {"DEBAUTO", Value("N")},
+                         {{"NUMBAN", Value("237")},
+                          {"NOMEBAN", Value("BRADESCO")},
+                          {"DEBAUTO", Value("N")},
                           {"DEPOSITO", Value("S")}},
-                         {{"NUMBAN", Value("999")}, {"NOMEBAN", Value("SEM DEPOSITO")}, {"DEBAUTO", Value("N")},
+                         {{"NUMBAN", Value("999")},
+                          {"NOMEBAN", Value("SEM DEPOSITO")},
+                          {"DEBAUTO", Value("N")},
                           {"DEPOSITO", Value("N")}}});
   put_value("TIPOCONTA", Value(1.0));
   put_value("I13_36", Value(0.0));
@@ -179,10 +188,11 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
   device.keys({K_ENTER, K_ENTER});
   clear_box();
   EXPECT_TRUE(QUALBAN("999", 1));
-  EXPECT_EQ(last_box(), "Esse banco não está autorizado para depósito em conta\r\n"
-                        "A lista apresentada a seguir estão autorizados.\r\n"
-                        "Se outro banco desejado não estiver na lista faça a\r\n"
-                        "opção por PIX se a chave for o próprio CPF");
+  EXPECT_EQ(last_box(),
+            "Esse banco não está autorizado para depósito em conta\r\n"
+            "A lista apresentada a seguir estão autorizados.\r\n"
+            "Se outro banco desejado não estiver na lista faça a\r\n"
+            "opção por PIX se a chave for o próprio CPF");
   EXPECT_EQ(text_value("BANCO"), "001");  // the first of the list
 
   // With tax to pay and automatic debit, only the banks that debit are accepted.
@@ -200,10 +210,13 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
 }
 
 TEST_F(IdentificationRules, MunicipalityOfTheState) {
-  test::code_table_rows(*this, "TABMUNI", 64,
-                        {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
-                         {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}},
-                         {{"NOMEMUNI", Value("CAMPINAS DO SUL")}, {"UNIFED", Value("RS")}, {"NROMUNI", Value("8561")}}});
+  test::code_table_rows(
+      *this, "TABMUNI", 64,
+      {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
+       {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}},
+       {{"NOMEMUNI", Value("CAMPINAS DO SUL")},
+        {"UNIFED", Value("RS")},
+        {"NROMUNI", Value("8561")}}});
   struct Case {
     const char* typed;
     const char* uf;
@@ -241,13 +254,15 @@ TEST_F(IdentificationRules, MessagingLinksKeepOnlyDigitsAndEncodeTheNote) {
   const Case cases[] = {
       {"https://wa.me", "11", "98765-4321", "https://wa.me/5511987654321"},
       {"https://wa.me/", "(11)", "9 8765 4321;rm -rf", "https://wa.me/5511987654321"},
-      {"http://wa.me", "11", "987654321", ""},          // only https
-      {"https://wa.me?x=1", "11", "987654321", ""},     // no query of its own
+      {"http://wa.me", "11", "987654321", ""},       // only https
+      {"https://wa.me?x=1", "11", "987654321", ""},  // no query of its own
       {"javascript:alert(1)", "11", "987654321", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(chat_link(c.base, c.area, c.phone), c.chat) << c.base << " " << c.phone;
+  for (const Case& c : cases)
+    EXPECT_EQ(chat_link(c.base, c.area, c.phone), c.chat) << c.base << " " << c.phone;
   EXPECT_EQ(send_link("https://api.example.com", "21", "9999-0000", cp850("Olá & até já?text=x")),
-            "https://api.example.com/send?phone=552199990000&text=Ol%C3%A1%20%26%20at%C3%A9%20j%C3%A1%3Ftext%3Dx");
+            "https://api.example.com/"
+            "send?phone=552199990000&text=Ol%C3%A1%20%26%20at%C3%A9%20j%C3%A1%3Ftext%3Dx");
   EXPECT_EQ(send_link("ftp://x.com", "21", "1", "a"), "");
 }
 
@@ -287,7 +302,8 @@ TEST_F(IdentificationRules, YesNoAnswersAndTheirSideEffects) {
       {"X", 1, false, "Informe com 'S'(Sim) ou 'N'(Não) Se Brasil ou Exterior", "S", "N"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run(*c.message, [&] { return CECK_EXTERIOR(c.answer, c.which); }), c.accepted) << c.answer;
+    EXPECT_EQ(run(*c.message, [&] { return CECK_EXTERIOR(c.answer, c.which); }), c.accepted)
+        << c.answer;
     EXPECT_EQ(last_box(), c.message) << c.answer;
     EXPECT_EQ(text_value("EBRASIL"), c.brazil) << c.answer << c.which;
     EXPECT_EQ(text_value("EXTERIOR"), c.abroad) << c.answer << c.which;
@@ -316,11 +332,14 @@ TEST_F(IdentificationRules, EstateAnswersAndWhatTheyClear) {
     const char* value;
   };
   const Case cases[] = {
-      {1, "X", false, "Informe com 'S'(Sim) ou 'N'(Não) se é uma declaração final.", "DECFINAL", "S"},
+      {1, "X", false, "Informe com 'S'(Sim) ou 'N'(Não) se é uma declaração final.", "DECFINAL",
+       "S"},
       {1, "S", true, "", "DECJUDI", "S"},
       {2, "S", true, "", "USAPADRAO", "N"},
       {3, "N", true, "", "INDPES", ""},
-      {5, "S", true, "Retire o(s) nome(s) do(s) herdeiro(s) no bem\r\nque ainda está para inventariar", "INDSFIM", "S"},
+      {5, "S", true,
+       "Retire o(s) nome(s) do(s) herdeiro(s) no bem\r\nque ainda está para inventariar", "INDSFIM",
+       "S"},
       {6, "?", false, "", "INDPES", "S"},  // refused without a message; nothing changes
   };
   for (const Case& c : cases) {
@@ -350,12 +369,15 @@ TEST_F(IdentificationRules, RuralActivityCannotLeaveWhileItHasValues) {
     bool accepted;
     const char* message;
   };
-  const char* brazil_left = "Existem lançamentos na Atividade que devem ser retirados\r\nantes da retirada da Atividade Rural!";
+  const char* brazil_left =
+      "Existem lançamentos na Atividade que devem ser retirados\r\nantes da retirada da Atividade "
+      "Rural!";
   const Case cases[] = {
       {1, "N", "TRIB_BR", false, brazil_left},
       {1, "N", "DIVPG_EX", false, brazil_left},
       {2, "N", "PREJU_EX", false,
-       "Existem lançamentos na Atividade que devem ser retirados\r\nantes da retirada da Atividade Rural no exterior!"},
+       "Existem lançamentos na Atividade que devem ser retirados\r\nantes da retirada da Atividade "
+       "Rural no exterior!"},
       {2, "N", "TRIB_BR", true, ""},
       {1, "N", "", true, ""},
       {1, "S", "", true, ""},
@@ -385,18 +407,22 @@ TEST_F(IdentificationRules, EstateAndDepartureDates) {
     const char* message;
   };
   const Case cases[] = {
-      {1, "20230510", "20230601", "", false, "A data da decisão em julgado deve\r\nser superior a data da partilha."},
-      {1, "20220510", "20220101", "", false, "A data da decisão em julgado deve\r\nser no ano da declaração 2023"},
+      {1, "20230510", "20230601", "", false,
+       "A data da decisão em julgado deve\r\nser superior a data da partilha."},
+      {1, "20220510", "20220101", "", false,
+       "A data da decisão em julgado deve\r\nser no ano da declaração 2023"},
       {1, "20230710", "20230601", "", true, ""},
       {1, "", "20230601", "", true, ""},
-      {2, "", "", "20240110", false, "A data da lavratura da partilha deve\r\nser no ano da declaração 2023"},
+      {2, "", "", "20240110", false,
+       "A data da lavratura da partilha deve\r\nser no ano da declaração 2023"},
       {2, "", "", "20231110", true, ""},
   };
   for (const Case& c : cases) {
     put_value("DATADECIS", Value(STOD(c.decision)));
     put_value("DATAPARTI", Value(STOD(c.sharing)));
     put_value("DATALAVRA", Value(STOD(c.deed)));
-    EXPECT_EQ(run(*c.message, [&] { return VAL_DATDEC(c.which); }), c.accepted) << c.decision << c.deed;
+    EXPECT_EQ(run(*c.message, [&] { return VAL_DATDEC(c.which); }), c.accepted)
+        << c.decision << c.deed;
     EXPECT_EQ(last_box(), c.message) << c.decision << c.deed;
   }
   put_value("DATASAIDA", Value(STOD("20230301")));
@@ -447,10 +473,10 @@ TEST_F(IdentificationRules, SpouseValuesComeFromTheFolderWhereTheSpouseIs) {
   {
     std::unique_ptr<dbf::Table> t = dbf::Table::open(reg, dbf::Mode::exclusive, error);
     ASSERT_TRUE(t && t->append_blank());
-    for (auto [field, v] : {std::pair{"CPF", Value("52998224725")}, std::pair{"USAPADRAO", Value("N")},
-                            std::pair{"I13_20", Value(1000.0)}, std::pair{"I13_44", Value(200.0)},
-                            std::pair{"I13_45", Value(50.0)}, std::pair{"I13_35", Value(250.0)},
-                            std::pair{"SALDO", Value(10.0)}})
+    for (auto [field, v] : {std::pair{"CPF", Value("52998224725")},
+                            std::pair{"USAPADRAO", Value("N")}, std::pair{"I13_20", Value(1000.0)},
+                            std::pair{"I13_44", Value(200.0)}, std::pair{"I13_45", Value(50.0)},
+                            std::pair{"I13_35", Value(250.0)}, std::pair{"SALDO", Value(10.0)}})
       ASSERT_TRUE(t->put(field, v)) << field;
     t->unlock();
   }

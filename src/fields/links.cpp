@@ -53,7 +53,9 @@ std::string heir_key(std::string_view document, std::string_view name) {
 // Restores a table's position and filter on every path.
 class KeepPosition {
  public:
-  explicit KeepPosition(dbf::Table& t) : t_(t), recno_(t.recno()), filter_(t.filter()) { t.clear_filter(); }
+  explicit KeepPosition(dbf::Table& t) : t_(t), recno_(t.recno()), filter_(t.filter()) {
+    t.clear_filter();
+  }
   ~KeepPosition() {
     if (!filter_.empty()) (void)t_.set_filter(filter_);
     t_.go_to(recno_);
@@ -71,7 +73,8 @@ std::vector<Heir> registered_heirs(dbf::Table& people) {
   KeepPosition keep(people);
   std::vector<Heir> heirs;
   for (people.go_top(); !people.eof(); people.skip()) {
-    if (people.deleted() || static_cast<int>(people.get("CODIDEPEN").as_number()) != kHeirCode) continue;
+    if (people.deleted() || static_cast<int>(people.get("CODIDEPEN").as_number()) != kHeirCode)
+      continue;
     heirs.push_back({people.get("NOMEDEPEN").as_text(), people.get("CPFHERDE").as_text(),
                      people.get("PERCENT").as_number()});
   }
@@ -79,11 +82,10 @@ std::vector<Heir> registered_heirs(dbf::Table& people) {
 }
 
 // The asset fields a share carries.
-const char* const kAssetFields[] = {"I7_7",    "I7_8",     "ENDEIMO", "NUMIMO",  "COMPIMO",
-                                    "BAIRIMO", "CEPIMO",   "MUNICIMO", "UFIMO",  "CODMIMO",
-                                    "MATRICU", "LIVRORG",  "CARTORIO", "AREAIMO", "UNIDADE",
-                                    "REGISTRO", "RENAVAM", "REG_NIRF", "REG_IPTU", "REG_AVI",
-                                    "REG_BAR", "NROBANCO", "GRPO",     "CODB"};
+const char* const kAssetFields[] = {
+    "I7_7",    "I7_8",     "ENDEIMO",  "NUMIMO",  "COMPIMO",  "BAIRIMO",  "CEPIMO",  "MUNICIMO",
+    "UFIMO",   "CODMIMO",  "MATRICU",  "LIVRORG", "CARTORIO", "AREAIMO",  "UNIDADE", "REGISTRO",
+    "RENAVAM", "REG_NIRF", "REG_IPTU", "REG_AVI", "REG_BAR",  "NROBANCO", "GRPO",    "CODB"};
 const char* const kRefreshed[] = {"I7_7", "I7_8", "GRPO", "CODB"};
 
 struct AssetValues {
@@ -149,15 +151,18 @@ bool ANEXHER(int link, int edit) {
     if (edit == 1) inform(box("Cadastre antes os nomes e CPF/CNPJ dos herdeiros"));
     return true;
   }
-  const Date share_date = ALLTRIM(text_value("DECJUDI")) == "S" ? date_value("DATAPARTI") : date_value("DATALAVRA");
+  const Date share_date =
+      ALLTRIM(text_value("DECJUDI")) == "S" ? date_value("DATAPARTI") : date_value("DATALAVRA");
   {
     KeepPosition keep(*shares);
     for (const Heir& heir : heirs) {
       const std::string key = heir_key(heir.document, heir.name);
       bool found = false;
       for (shares->go_top(); !shares->eof() && !found; shares->skip()) {
-        if (shares->deleted() || static_cast<int>(shares->get("REFEREN").as_number()) != link) continue;
-        found = heir_key(shares->get("CPFHERDE").as_text(), shares->get("NOMEDEPEN").as_text()) == key;
+        if (shares->deleted() || static_cast<int>(shares->get("REFEREN").as_number()) != link)
+          continue;
+        found =
+            heir_key(shares->get("CPFHERDE").as_text(), shares->get("NOMEDEPEN").as_text()) == key;
         if (found) break;
       }
       std::vector<std::pair<std::string, Value>> values;
@@ -166,8 +171,10 @@ bool ANEXHER(int link, int edit) {
           show_failure(shares->error());
           return false;
         }
-        values = {{"CPF", Value(d->cpf())},        {"REFEREN", Value(link)},
-                  {"PERCENT", Value(heir.percent)}, {"PARCELAN", Value(false)},
+        values = {{"CPF", Value(d->cpf())},
+                  {"REFEREN", Value(link)},
+                  {"PERCENT", Value(heir.percent)},
+                  {"PARCELAN", Value(false)},
                   {"DATA_IMO", Value(share_date)}};
         values.insert(values.end(), asset.fields.begin(), asset.fields.end());
       } else if (shares->get("PERCENT").as_number() == 0) {
@@ -188,16 +195,20 @@ bool ANEXHER(int link, int edit) {
     // Share rows whose heir is no longer in the list are shown, never given to another heir.
     std::vector<std::string> orphans;
     for (shares->go_top(); !shares->eof(); shares->skip()) {
-      if (shares->deleted() || static_cast<int>(shares->get("REFEREN").as_number()) != link) continue;
-      const std::string key = heir_key(shares->get("CPFHERDE").as_text(), shares->get("NOMEDEPEN").as_text());
+      if (shares->deleted() || static_cast<int>(shares->get("REFEREN").as_number()) != link)
+        continue;
+      const std::string key =
+          heir_key(shares->get("CPFHERDE").as_text(), shares->get("NOMEDEPEN").as_text());
       const bool registered = std::any_of(heirs.begin(), heirs.end(), [&](const Heir& h) {
         return heir_key(h.document, h.name) == key;
       });
-      if (!registered) orphans.push_back(ALLTRIM(shares->get("NOMEDEPEN").as_text()) + " " +
-                                         ALLTRIM(shares->get("CPFHERDE").as_text()));
+      if (!registered)
+        orphans.push_back(ALLTRIM(shares->get("NOMEDEPEN").as_text()) + " " +
+                          ALLTRIM(shares->get("CPFHERDE").as_text()));
     }
     if (!orphans.empty()) {
-      std::vector<std::string> lines{box("Partilha do bem para herdeiro que não está mais na relação:")};
+      std::vector<std::string> lines{
+          box("Partilha do bem para herdeiro que não está mais na relação:")};
       for (const std::string& o : orphans) lines.push_back(cp850_to_cp1252(o));
       lines.push_back(box("Exclua essa partilha ou cadastre de novo o herdeiro."));
       error_box(MessageText(lines));
@@ -205,11 +216,14 @@ bool ANEXHER(int link, int edit) {
   }
   if (edit == 1) {
     const int screen = int_value("OPC");
-    shares->set_filter([link](const RowView& r) {
-      for (int i = 0; i < r.field_count(); ++i)
-        if (UPPER(std::string(r.field_name(i))) == "REFEREN") return static_cast<int>(r.field(i).as_number()) == link;
-      return false;
-    }, "REFEREN==link");
+    shares->set_filter(
+        [link](const RowView& r) {
+          for (int i = 0; i < r.field_count(); ++i)
+            if (UPPER(std::string(r.field_name(i))) == "REFEREN")
+              return static_cast<int>(r.field(i).as_number()) == link;
+          return false;
+        },
+        "REFEREN==link");
     work_areas().select(copy_area(20));
     EDITA(21, static_cast<int>(heirs.size()));
     shares->clear_filter();
@@ -253,7 +267,9 @@ bool offer_default_shares() {
   Declaration* d = open_declaration();
   dbf::Table* people = d ? d->copy(3) : nullptr;
   if (people == nullptr || registered_heirs(*people).empty()) return true;
-  if (!ask({box("Transfere agora o percentual padrão "), box("dos herdeiros para todos os bens? ")})) return true;
+  if (!ask(
+          {box("Transfere agora o percentual padrão "), box("dos herdeiros para todos os bens? ")}))
+    return true;
   return default_shares_for_all_assets();
 }
 
@@ -272,17 +288,24 @@ struct IncomeFields {
 
 bool income_fields(const std::string& group, const std::string& code, IncomeFields& f) {
   const int c = static_cast<int>(VAL(code));
-  if (group == "03" && c == 1) f = {"I1_15", "I09-Lucro distribuido", "I1_32", "E08-Juros de capital"};
-  else if (group == "04" && c == 1) f = {"I1_37", "I12-Rend.  Poupanca"};
-  else if (group == "04" && c == 3) f = {"I1_37", "I12-LCI,LCA,CRA,CRI"};
-  else if (group == "04" && c == 2) f = {"I1_38", "E06-Apli.Financeira"};
+  if (group == "03" && c == 1)
+    f = {"I1_15", "I09-Lucro distribuido", "I1_32", "E08-Juros de capital"};
+  else if (group == "04" && c == 1)
+    f = {"I1_37", "I12-Rend.  Poupanca"};
+  else if (group == "04" && c == 3)
+    f = {"I1_37", "I12-LCI,LCA,CRA,CRI"};
+  else if (group == "04" && c == 2)
+    f = {"I1_38", "E06-Apli.Financeira"};
   else if (group == "07" && (c == 1 || c == 4 || c == 6 || c == 7 || c == 8 || c == 10 || c == 11))
     f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  "};
   else if (group == "07" && c == 2)
-    f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  ", "Fundos de Investimento em Fiagro"};
+    f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  ",
+         "Fundos de Investimento em Fiagro"};
   else if (group == "07" && c == 3)
-    f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  ", "Fundos de Investimento Imobiliario (FII)"};
-  else return false;
+    f = {"I1_38", "E06-Apli.Financeira", "I1_9", "I26-Outros isento  ",
+         "Fundos de Investimento Imobiliario (FII)"};
+  else
+    return false;
   return true;
 }
 
@@ -314,7 +337,8 @@ bool value_panel(dbf::Table& income, dbf::Table& asset, const IncomeFields& f) {
     error_box(box("É necessário colocar o nome da fonte pagadora"));
   }
   if (f.description != nullptr && f.second != nullptr && income.get(f.second).as_number() > 0) {
-    if (!income.lock_row() || !income.put("I1_35", Value(f.description))) show_failure(income.error());
+    if (!income.lock_row() || !income.put("I1_35", Value(f.description)))
+      show_failure(income.error());
     income.unlock();
   }
   return true;
@@ -339,14 +363,17 @@ void LANCA_REND(std::string_view flag) {
   dbf::Table* asset = d ? d->copy(4) : nullptr;
   if (income == nullptr || asset == nullptr) return;
   if (asset_text(*asset, "I7_7") == "S") {
-    inform(box("O Rendimento desse Bem por estar no exterior deve ser apurado no GCAP de Bens Móveis no Exterior"));
+    inform(
+        box("O Rendimento desse Bem por estar no exterior deve ser apurado no GCAP de Bens Móveis "
+            "no Exterior"));
     return;
   }
   IncomeFields f;
   if (!income_fields(asset_text(*asset, "GRPO"), asset_text(*asset, "CODB"), f)) return;
   const std::string cnpj = digits(asset_text(*asset, "CPF_CNPJ"));
   if (cnpj.empty()) {
-    inform({box("Para lançar o valor do rendimento preencha"), box("o CNPJ e também o nome da fonte pagadora")});
+    inform({box("Para lançar o valor do rendimento preencha"),
+            box("o CNPJ e também o nome da fonte pagadora")});
     return;
   }
   const int link = static_cast<int>(asset->get("I7_6").as_number());
@@ -358,7 +385,9 @@ void LANCA_REND(std::string_view flag) {
   };
   income->clear_filter();
   const std::string ask_value = "Deseja lançar na F1 o valor do rendimento?";
-  if (find([&] { return link != 0 && static_cast<int>(income->get("REFBEM").as_number()) == link; })) {
+  if (find([&] {
+        return link != 0 && static_cast<int>(income->get("REFBEM").as_number()) == link;
+      })) {
     const bool empty_value = income->get(f.first).as_number() <= 0.01 ||
                              (f.second != nullptr && income->get(f.second).as_number() <= 0.01);
     if (empty_value && !ask(box(ask_value))) return;
@@ -366,11 +395,13 @@ void LANCA_REND(std::string_view flag) {
     return;
   }
   if (find([&] {
-        return digits(income->get("I1_3").as_text()) == cnpj && digits(income->get("I1_8").as_text()) == owner;
+        return digits(income->get("I1_3").as_text()) == cnpj &&
+               digits(income->get("I1_8").as_text()) == owner;
       })) {
     if (ask(box(ask_value))) {
       if (asset_text(*asset, "REG_AVI").empty()) {
-        if (asset->lock_row() && asset->put("REG_AVI", Value(LEFT(income->get("I1_2").as_text(), 30))))
+        if (asset->lock_row() &&
+            asset->put("REG_AVI", Value(LEFT(income->get("I1_2").as_text(), 30))))
           asset->unlock();
         else
           show_failure(asset->error());
@@ -385,9 +416,11 @@ void LANCA_REND(std::string_view flag) {
   }
   const bool dependant = !owner.empty();
   if (!income->append_blank() || !income->put("CPF", Value(d->cpf())) ||
-      !income->put("I1_1", Value(dependant ? "D" : "J")) || !income->put("I1_11", Value(dependant ? "N" : "S")) ||
+      !income->put("I1_1", Value(dependant ? "D" : "J")) ||
+      !income->put("I1_11", Value(dependant ? "N" : "S")) ||
       (dependant && !income->put("I1_8", Value(owner))) || !income->put("REFBEM", Value(link)) ||
-      !income->put("I1_2", Value(asset_text(*asset, "REG_AVI"))) || !income->put("I1_3", Value(cnpj_form(cnpj)))) {
+      !income->put("I1_2", Value(asset_text(*asset, "REG_AVI"))) ||
+      !income->put("I1_3", Value(cnpj_form(cnpj)))) {
     show_failure(income->error());
     income->unlock();
     return;
@@ -476,7 +509,8 @@ bool CALC_RAA(int mode, int check, std::string_view month) {
     error_box(box("É necessário informar o mês do recebimento"));
     return false;
   }
-  const RraTax t = rra_tax(r.number("I1_4"), r.number("I1_17"), r.number("I1_6"), r.number("I1_12"), months, m);
+  const RraTax t =
+      rra_tax(r.number("I1_4"), r.number("I1_17"), r.number("I1_6"), r.number("I1_12"), months, m);
   return r.put("I1_20", Value(t.tax)) && r.put("I1_25", Value(t.taxable));
 }
 
@@ -511,14 +545,16 @@ bool VER_APOSRAA(double value, int mode) {
   }
   if (value > limit_month) {
     const double n = std::min(13.0, value / limit_month);
-    const bool keep_annual = ask({box("O limite isento 65 anos de R$ " + STR(limit_month, 7, 2) + " foi ultrapassado."),
-                                  box("Mantendo a opção pelo Ajuste Anual o valor " + STR(value - limit_month, 7, 2) +
-                                      " será somada ao tributado."),
-                                  box("Pode-se porém repetir " + STR(n, 3, 1) + " x " + STR(limit_month, 7, 2) +
-                                      " como A.Anual."),
-                                  box("Mantém a opção Ajuste Anual ?")});
+    const bool keep_annual =
+        ask({box("O limite isento 65 anos de R$ " + STR(limit_month, 7, 2) + " foi ultrapassado."),
+             box("Mantendo a opção pelo Ajuste Anual o valor " + STR(value - limit_month, 7, 2) +
+                 " será somada ao tributado."),
+             box("Pode-se porém repetir " + STR(n, 3, 1) + " x " + STR(limit_month, 7, 2) +
+                 " como A.Anual."),
+             box("Mantém a opção Ajuste Anual ?")});
     if (keep_annual) {
-      if (!r.put("I1_4", Value(r.number("I1_4") + value - limit_month)) || !r.put("I1_17", Value(limit_month)))
+      if (!r.put("I1_4", Value(r.number("I1_4") + value - limit_month)) ||
+          !r.put("I1_17", Value(limit_month)))
         return false;
     } else if (!r.put("TIPOCR", Value("N"))) {
       return false;

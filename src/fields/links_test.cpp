@@ -96,10 +96,12 @@ TEST_F(HeirShares, InsertingAndDeletingAnHeirMovesNoPercentage) {
   clear_box();
   device.keys({K_ENTER});
   ASSERT_TRUE(ANEXHER(1, 0));
-  EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=50.00", "BRUNO=30.00", "CARLA=0.00", "DAVI=50.00"}));
-  EXPECT_EQ(last_box(), "Partilha do bem para herdeiro que não está mais na relação:\r\n"
-                        "ANA 11144477735\r\n"
-                        "Exclua essa partilha ou cadastre de novo o herdeiro.");
+  EXPECT_EQ(share_rows(),
+            (std::vector<std::string>{"ANA=50.00", "BRUNO=30.00", "CARLA=0.00", "DAVI=50.00"}));
+  EXPECT_EQ(last_box(),
+            "Partilha do bem para herdeiro que não está mais na relação:\r\n"
+            "ANA 11144477735\r\n"
+            "Exclua essa partilha ou cadastre de novo o herdeiro.");
 }
 
 TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
@@ -111,12 +113,13 @@ TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   clear_box();
   device.keys({K_ENTER});
   EXPECT_FALSE(ANEXHER(1, 0));
-  EXPECT_EQ(last_box(), "Informe com 'S'(Sim) ou 'N'(Não) para digitar o percentual de cada herdeiro");
+  EXPECT_EQ(last_box(),
+            "Informe com 'S'(Sim) ou 'N'(Não) para digitar o percentual de cada herdeiro");
 
   put_value("INDPES", Value("S"));
   ASSERT_TRUE(ANEXHER(1, 0));
   set_share("ANA", 60);
-  device.keys({K_ENTER});  // "Transfere agora o percentual padrão ..." yes
+  device.keys({K_ENTER});               // "Transfere agora o percentual padrão ..." yes
   ASSERT_TRUE(offer_default_shares());  // back to the default of every heir
   EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
 }
@@ -153,7 +156,9 @@ TEST_F(IncomeLink, SavingsWithoutThePayersCnpjCreateNothing) {
   clear_box();
   device.keys({K_ENTER});
   LANCA_REND("S");
-  EXPECT_EQ(last_box(), "Para lançar o valor do rendimento preencha\r\no CNPJ e também o nome da fonte pagadora");
+  EXPECT_EQ(
+      last_box(),
+      "Para lançar o valor do rendimento preencha\r\no CNPJ e também o nome da fonte pagadora");
   EXPECT_EQ(live_income_rows(), 0);
   LANCA_REND("N");  // without the office's setting nothing is offered
   EXPECT_EQ(live_income_rows(), 0);
@@ -162,7 +167,7 @@ TEST_F(IncomeLink, SavingsWithoutThePayersCnpjCreateNothing) {
 TEST_F(IncomeLink, DependantsAssetCreatesTheIncomeOfTheDependant) {
   set_asset("04", "01", "11222333000181", "39053344705");
   device.keys({K_ENTER});  // create the income
-  device.type("150\r");   // the savings income
+  device.type("150\r");    // the savings income
   LANCA_REND("S");
   ASSERT_EQ(live_income_rows(), 1);
   income->go_top();
@@ -201,9 +206,9 @@ TEST(AccumulatedIncome, TaxByMonthsAndMonthOfReceipt) {
       {12000, 0, 0, 0, 4, 3, 12000, 380.81},
       // ... or of the table in force from May.
       {12000, 0, 0, 0, 4, 5, 12000, 318.40},
-      {12000, 0, 4000, 0, 4, 3, 12000, 28.80},    // 2,000.00 a month: the first band, truncated
-      {12000, 2000, 0, 0, 4, 3, 14000, 680.81},   // the 65+ part is taxed here: 3,500.00 a month
-      {50000, 0, 0, 0, 2, 12, 50000, 11980.08},   // 25,000.00 a month: the top rate
+      {12000, 0, 4000, 0, 4, 3, 12000, 28.80},   // 2,000.00 a month: the first band, truncated
+      {12000, 2000, 0, 0, 4, 3, 14000, 680.81},  // the 65+ part is taxed here: 3,500.00 a month
+      {50000, 0, 0, 0, 2, 12, 50000, 11980.08},  // 25,000.00 a month: the top rate
   };
   for (const Case& c : cases) {
     const RraTax t = rra_tax(c.income, c.exempt, c.pension, c.alimony, c.months, c.month);

@@ -27,10 +27,10 @@
 #include "storage/locks.h"
 #include "storage/structures.h"
 #include "sys/path.h"
+#include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
-#include "term/keys.h"
 #include "toolkit/slots.h"
 #include "toolkit/uistate.h"
 
@@ -208,7 +208,9 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
       dbf::Table& t = *ws.at(2);
       const char* field = income_field(1, a.line);
       if (!ACHA_ITEM(2, cpf, "I1_3", number, true, "I1_1", kind)) return Outcome::failed;
-      if (!put_all(t, {{"I1_1", Value(kind)}, {"I1_2", Value(p.name)}, {"I1_3", Value(number)},
+      if (!put_all(t, {{"I1_1", Value(kind)},
+                       {"I1_2", Value(p.name)},
+                       {"I1_3", Value(number)},
                        {"I1_8", Value(for_dependant ? p.dependant : std::string(11, ' '))}}))
         return Outcome::failed;
       if (field != nullptr) {
@@ -221,8 +223,11 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
         const char* letter;
         const char* name;
       };
-      static const Kind kKinds[] = {{"F", nullptr}, {"E", nullptr}, {"L", nullptr},
-                                    {"P", "Carne do INSS"}, {"I", "Receita Federal"}};
+      static const Kind kKinds[] = {{"F", nullptr},
+                                    {"E", nullptr},
+                                    {"L", nullptr},
+                                    {"P", "Carne do INSS"},
+                                    {"I", "Receita Federal"}};
       if (a.line < 1 || a.line > 5) return Outcome::counted;
       const Kind& k = kKinds[a.line - 1];
       const std::string name = k.name ? std::string(k.name) : p.name;
@@ -231,7 +236,8 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
       const bool holder = !a.cpf;
       if (!t.put("I1_2", Value(name)) || !t.put("I1_1", Value(k.letter)) ||
           !t.put("I1_11", Value(holder ? "S" : "N")) ||
-          (!holder && !t.put("I1_8", Value(p.dependant))) || !spread_months(t, "I1_4", p.from, p.to, p.value)) {
+          (!holder && !t.put("I1_8", Value(p.dependant))) ||
+          !spread_months(t, "I1_4", p.from, p.to, p.value)) {
         show_failure(t.error());
         t.unlock();
         return Outcome::failed;
@@ -241,17 +247,24 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
     }
     case 3:
     case 4: {
-      if (a.page == 3 && (a.line == 2 || a.line == 21 || a.line == 22 || a.line == 23 || a.line == 4)) {
+      if (a.page == 3 &&
+          (a.line == 2 || a.line == 21 || a.line == 22 || a.line == 23 || a.line == 4)) {
         std::string field = "I3_" + STRZERO(a.line, 2);
         if (a.line == 4) {
-          if (a.code == "5041") field = "I3_04GCPV";
-          else if (a.code == "5042") field = "I3_04UNIC";
-          else if (a.code == "5043") field = "I3_04REDU";
-          else if (a.code == "5044") field = "I3_04EXTR";
-          else return Outcome::counted;
+          if (a.code == "5041")
+            field = "I3_04GCPV";
+          else if (a.code == "5042")
+            field = "I3_04UNIC";
+          else if (a.code == "5043")
+            field = "I3_04REDU";
+          else if (a.code == "5044")
+            field = "I3_04EXTR";
+          else
+            return Outcome::counted;
         }
         dbf::Table& t = *ws.at(1);
-        if (!summary_row(t, cpf) || !put_all(t, {{field.c_str(), Value(p.value)}})) return Outcome::failed;
+        if (!summary_row(t, cpf) || !put_all(t, {{field.c_str(), Value(p.value)}}))
+          return Outcome::failed;
         return Outcome::counted;
       }
       const char* field = income_field(a.page, a.line);
@@ -262,9 +275,12 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
         return Outcome::failed;
       }
       const bool with_note = (a.page == 3 && a.line == 24) || (a.page == 4 && a.line == 10);
-      if (!put_all(t, {{"CPF", Value(std::string(cpf))}, {field, Value(p.value)}, {"I1_1", Value(kind)},
+      if (!put_all(t, {{"CPF", Value(std::string(cpf))},
+                       {field, Value(p.value)},
+                       {"I1_1", Value(kind)},
                        {"I1_8", Value(for_dependant ? p.dependant : std::string(11, ' '))},
-                       {"I1_2", Value(p.name)}, {"I1_3", Value(number)},
+                       {"I1_2", Value(p.name)},
+                       {"I1_3", Value(number)},
                        {"I1_35", Value(with_note ? p.note : std::string())}}))
         return Outcome::failed;
       return Outcome::counted;
@@ -287,7 +303,8 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
         t.unlock();
         return Outcome::failed;
       }
-      const bool ok = p.from == 0 ? t.put("I6_4", Value(p.value)) : spread_months(t, "I6_4", p.from, p.to, p.value);
+      const bool ok = p.from == 0 ? t.put("I6_4", Value(p.value))
+                                  : spread_months(t, "I6_4", p.from, p.to, p.value);
       if (!ok) show_failure(t.error());
       t.unlock();
       return ok ? Outcome::counted : Outcome::failed;
@@ -295,12 +312,12 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
     case 13: {
       if (a.line != 31 && a.line != 32) return Outcome::counted;
       dbf::Table& t = *ws.at(1);
-      if (!summary_row(t, cpf) || !put_all(t, {{a.line == 31 ? "I13_31" : "I13_32", Value(p.value)}}))
+      if (!summary_row(t, cpf) ||
+          !put_all(t, {{a.line == 31 ? "I13_31" : "I13_32", Value(p.value)}}))
         return Outcome::failed;
       return Outcome::counted;
     }
-    default:
-      return Outcome::counted;
+    default: return Outcome::counted;
   }
 }
 
@@ -341,7 +358,8 @@ bool ACHA_ITEM(int area, std::string_view cpf, std::string_view field, std::stri
   bool found = false;
   for (table.go_top(); !table.eof(); table.skip()) {
     if (table.deleted() || field_text(table, "CPF") != cpf) continue;
-    if (UPPER(field_text(table, field)) == wanted && UPPER(field_text(table, kind)) == wanted_kind) {
+    if (UPPER(field_text(table, field)) == wanted &&
+        UPPER(field_text(table, kind)) == wanted_kind) {
       found = true;
       break;
     }
@@ -452,7 +470,8 @@ namespace {
 // the file is created where no file is, readable and writable by the owner only.
 bool open_scratch(const std::string& cpf) {
   const TableDef* def = table_structure(kPostings);
-  const std::string file = sys::to_native_path(text_value(var::LOCTRAB) + "TMP_13" + text_value(var::NUSU) + ".DBF");
+  const std::string file =
+      sys::to_native_path(text_value(var::LOCTRAB) + "TMP_13" + text_value(var::NUSU) + ".DBF");
   std::error_code ec;
   std::filesystem::remove(file, ec);
   dbf::Error error;
@@ -460,8 +479,9 @@ bool open_scratch(const std::string& cpf) {
     show_failure(error);
     return false;
   }
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::replace, ec);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::perm_options::replace, ec);
   dbf::Workspace& ws = work_areas();
   ws.select(kPostingsArea);
   if (!ws.use(file, "TMP_13", dbf::Mode::exclusive)) {
@@ -507,7 +527,8 @@ void LANCAMEN() {
   const std::string cpf = ALLTRIM(text_value(var::CPF));
   dbf::Workspace& ws = work_areas();
   const int before = ws.selected();
-  if ((ws.at(kAccounts) == nullptr && !ABERTURA(kAccounts)) || (ws.at(kPostings) == nullptr && !ABERTURA(kPostings))) {
+  if ((ws.at(kAccounts) == nullptr && !ABERTURA(kAccounts)) ||
+      (ws.at(kPostings) == nullptr && !ABERTURA(kPostings))) {
     ws.select(before);
     return;
   }
@@ -538,14 +559,21 @@ void LANCAMEN() {
 
 void MENULAN() {
   const std::vector<std::string> items{"Lancar", "Transferir", "Visualizar", "Modificar", "Sair"};
-  const std::string title = "Lancamentos para " + cp850_to_cp1252(ALLTRIM(text_value(var::NOMECONTR)));
+  const std::string title =
+      "Lancamentos para " + cp850_to_cp1252(ALLTRIM(text_value(var::NOMECONTR)));
   for (;;) {
     const Answer a = AVISOSN(box("Escolha a opção"), AV_CAPTIONS, items, title);
     switch (a.button) {
       case 1: FAZLANC(); break;
       case 2: (void)LANCAVAL(); break;
-      case 3: work_areas().select(kPostingsArea); EDITA(25); break;
-      case 4: work_areas().select(kAccounts); EDITA(28); break;
+      case 3:
+        work_areas().select(kPostingsArea);
+        EDITA(25);
+        break;
+      case 4:
+        work_areas().select(kAccounts);
+        EDITA(28);
+        break;
       default: return;
     }
   }
@@ -565,7 +593,8 @@ void FAZLANC() {
     if (LASTKEY() == K_ESC) return;
     for (bool again = true; again;) {
       again = false;
-      if (ALLTRIM(text_value("CONTANT")).rfind("2", 0) != 0) put_value("NROCGCCPF", Value(SPACE(18)));
+      if (ALLTRIM(text_value("CONTANT")).rfind("2", 0) != 0)
+        put_value("NROCGCCPF", Value(SPACE(18)));
       const bool cpf = text_value("TEMCPF") == "S";
       const bool cnpj = text_value("TEMCGC") == "S";
       const bool months = text_value("LIVROCX") == "S";
@@ -574,7 +603,9 @@ void FAZLANC() {
       g.push_back(Get::variable(r + 4, 3, "M->VALODESP", "@Ez 99,999,999.99"));
       if (cpf || cnpj) {
         g.push_back(Get::variable(r + 4, 20, "M->NROCGCCPF",
-                                  cpf && cnpj ? "@s18" : cnpj ? "@r 99.999.999/9999-99" : "@r 999.999.999.99"));
+                                  cpf && cnpj ? "@s18"
+                                  : cnpj      ? "@r 99.999.999/9999-99"
+                                              : "@r 999.999.999.99"));
         g.back().valid = [](Get& get) { return CONF_CGCOUCPF(get.var_get().as_text()); };
       }
       if (months) {
@@ -597,7 +628,8 @@ void FAZLANC() {
       const char* missing = nullptr;
       if ((cpf || cnpj) && digits_of(text_value("NROCGCCPF")).empty() && page != 2)
         missing = "Falta preencher o CNPJ ou CPF";
-      else if (months && int_value("MESINI") == 0 && page < 5 && !(page == 2 && int_value("LINHA") == 6))
+      else if (months && int_value("MESINI") == 0 && page < 5 &&
+               !(page == 2 && int_value("LINHA") == 6))
         missing = "Falta preencher o mês de lançamento";
       else if (number_value("VALODESP") == 0)
         missing = "Falta preencher o valor";
@@ -610,7 +642,8 @@ void FAZLANC() {
         again = true;
         continue;
       }
-      if (text_value("TEMDESCR") != "S") put_value("DESCONTA", Value(LEFT(text_value("ACC_DESCR"), 60)));
+      if (text_value("TEMDESCR") != "S")
+        put_value("DESCONTA", Value(LEFT(text_value("ACC_DESCR"), 60)));
       dbf::Table* copy = work_areas().at(kPostingsArea);
       if (copy == nullptr || !copy->append_blank()) {
         if (copy != nullptr) show_failure(copy->error());

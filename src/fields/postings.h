@@ -28,9 +28,8 @@ int LANCAVAL();
 // equals `value` and whose `kind` field equals `kind_value`; a new row when none and
 // create. The row reached is locked (5 seconds) and carries the CPF. False when none (and
 // not create) or the lock fails.
-bool ACHA_ITEM(int area, std::string_view cpf, std::string_view field,
-               std::string_view value, bool create, std::string_view kind,
-               std::string_view kind_value);
+bool ACHA_ITEM(int area, std::string_view cpf, std::string_view field, std::string_view value,
+               bool create, std::string_view kind, std::string_view kind_value);
 
 // Area of the scratch copy of the postings while LANCAMEN runs.
 inline constexpr int kPostingsArea = 33;

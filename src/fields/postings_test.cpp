@@ -52,11 +52,11 @@ class Postings : public test::ShellTest {
     put_value("CPF", Value(kCpf));
     ship_table("CONTAS");
     EXPECT_TRUE(ABERTURA(62));
-    for (const AccountRow& a : std::initializer_list<AccountRow>{
-             {"1004", "S", 1, 4, "N", "S", "N"},
-             {"2001", "S", 2, 1, "N", "N", "S"},
-             {"6010", "S", 6, 10, "S", "N", "N"},
-             {"9000", "N", 1, 4, "N", "N", "N"}}) {
+    for (const AccountRow& a :
+         std::initializer_list<AccountRow>{{"1004", "S", 1, 4, "N", "S", "N"},
+                                           {"2001", "S", 2, 1, "N", "N", "S"},
+                                           {"6010", "S", 6, 10, "S", "N", "N"},
+                                           {"9000", "N", 1, 4, "N", "N", "N"}}) {
       EXPECT_TRUE(ADD_REC(5));
       dbf::Table& t = *areas.current();
       EXPECT_TRUE(t.put("CDCONTA", Value(a.code)));
@@ -101,7 +101,8 @@ class Postings : public test::ShellTest {
       std::string row;
       for (const char* f : fields) {
         const Value v = t.get(f);
-        row += std::string(row.empty() ? "" : "|") + (v.is_number() ? ALLTRIM(STR(v.as_number(), 12, 2)) : ALLTRIM(v.as_text()));
+        row += std::string(row.empty() ? "" : "|") +
+               (v.is_number() ? ALLTRIM(STR(v.as_number(), 12, 2)) : ALLTRIM(v.as_text()));
       }
       rows.push_back(row);
     }
@@ -114,7 +115,7 @@ TEST_F(Postings, TransferReplacesLinesSpreadsMonthsAndCountsOnce) {
       {"1004", "EMPRESA", 1000, "11222333000181", 0, 0, ""},
       {"1004", "EMPRESA", 1500, "11.222.333/0001-81", 0, 0, ""},  // the same payer: replaces
       {"2001", "ALUGUEL", 100, "", 3, 5, ""},
-      {"2001", "ALUGUEL", 100, "", 7, 0, ""},                     // a to month of 0: month 7 alone
+      {"2001", "ALUGUEL", 100, "", 7, 0, ""},  // a to month of 0: month 7 alone
       {"6010", "ESCOLA", 800, "52998224725", 0, 0, "39053344705"},  // no such dependant
       {"9000", "TITULO", 5, "", 0, 0, ""},                          // a title account: no effect
   });
@@ -122,8 +123,9 @@ TEST_F(Postings, TransferReplacesLinesSpreadsMonthsAndCountsOnce) {
   device.keys({K_ENTER, K_ENTER});  // the dependant's message, then the count
   EXPECT_EQ(LANCAVAL(), 5);
   EXPECT_EQ(last_box(), "Feitos   5 lancamentos");
-  EXPECT_EQ(rows_of(2, {"I1_1", "I1_2", "I1_3", "I1_4"}),
-            (std::vector<std::string>{"J|EMPRESA|11.222.333/0001-81|1500.00", "F|ALUGUEL||400.00"}));
+  EXPECT_EQ(
+      rows_of(2, {"I1_1", "I1_2", "I1_3", "I1_4"}),
+      (std::vector<std::string>{"J|EMPRESA|11.222.333/0001-81|1500.00", "F|ALUGUEL||400.00"}));
   EXPECT_EQ(rows_of(2, {"I1_403", "I1_405", "I1_406", "I1_407"})[1], "100.00|100.00|0.00|100.00");
   EXPECT_TRUE(rows_of(6, {"I6_1"}).empty());
 
@@ -144,9 +146,10 @@ TEST_F(Postings, TransferIsRefusedWhileAnotherTerminalHoldsTheDeclaration) {
   clear_box();
   device.keys({K_ENTER});
   EXPECT_EQ(LANCAVAL(), -1);
-  EXPECT_EQ(last_box(), "A declaração deste contribuinte está aberta no terminal 07.\r\n"
-                        "Os lançamentos só podem ser transferidos depois que ela for fechada,\r\n"
-                        "pois ao salvar aquele terminal substitui os dados da declaração.");
+  EXPECT_EQ(last_box(),
+            "A declaração deste contribuinte está aberta no terminal 07.\r\n"
+            "Os lançamentos só podem ser transferidos depois que ela for fechada,\r\n"
+            "pois ao salvar aquele terminal substitui os dados da declaração.");
   dbf::Table& copy = *areas.at(kPostingsArea);
   copy.go_top();
   EXPECT_FALSE(copy.get("LANCADO").as_logical());  // still to be transferred
@@ -165,7 +168,10 @@ TEST_F(Postings, ScratchCopyIsTheTerminalsOwnAndGoesBackToTheTable) {
   }
   // A scratch copy left behind by a crash of this terminal is replaced.
   const std::filesystem::path scratch = taxpayer / "TMP_1300.DBF";
-  { std::ofstream stale(scratch); stale << "lixo"; }
+  {
+    std::ofstream stale(scratch);
+    stale << "lixo";
+  }
   device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ENTER});  // "Sair" of the postings menu
   LANCAMEN();
   const auto perms = std::filesystem::status(scratch).permissions();
@@ -173,7 +179,8 @@ TEST_F(Postings, ScratchCopyIsTheTerminalsOwnAndGoesBackToTheTable) {
             std::filesystem::perms::none);
   dbf::Table& postings = *areas.at(13);
   std::vector<std::string> cpfs;
-  for (postings.go_top(); !postings.eof(); postings.skip()) cpfs.push_back(ALLTRIM(postings.get("CPF").as_text()));
+  for (postings.go_top(); !postings.eof(); postings.skip())
+    cpfs.push_back(ALLTRIM(postings.get("CPF").as_text()));
   std::sort(cpfs.begin(), cpfs.end());
   EXPECT_EQ(cpfs, (std::vector<std::string>{kCpf, "52998224725"}));  // nobody's postings lost
   EXPECT_EQ(areas.at(kPostingsArea), nullptr);
@@ -203,8 +210,8 @@ TEST_F(Postings, AccountAndMonthChecks) {
     bool accepted;
   };
   const Months months[] = {
-      {3, 5, 2, "M->MESFIM", true}, {5, 3, 2, "M->MESFIM", false}, {3, 13, 2, "M->MESFIM", false},
-      {0, 0, 2, "M->MESINI", false}, {0, 0, 6, "M->MESINI", true}, {12, 0, 2, "M->MESFIM", true},
+      {3, 5, 2, "M->MESFIM", true},   {5, 3, 2, "M->MESFIM", false}, {3, 13, 2, "M->MESFIM", false},
+      {0, 0, 2, "M->MESINI", false},  {0, 0, 6, "M->MESINI", true},  {12, 0, 2, "M->MESFIM", true},
       {13, 0, 2, "M->MESINI", false},
   };
   for (const Months& m : months) {

@@ -8,15 +8,15 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
-#include "shell/shell_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
-#include "fields/test_cell.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -48,16 +48,23 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
   dbf::Table& t = copy_of(3);
   put_value("NANOANTER", Value(2023.0));
   const EditCase cases[] = {
-      {3, 45, 3, "PERCENT", "@E 999.99", "101\r\r\x1b", "O percentual não pode ser maior que 100%", "0.00"},
+      {3, 45, 3, "PERCENT", "@E 999.99", "101\r\r\x1b", "O percentual não pode ser maior que 100%",
+       "0.00"},
       {3, 45, 3, "PERCENT", "@E 999.99", "100\r", "", "100.00"},
       {3, 45, 2, "CPFHERDE", "", "11144477735\r", "", "111.444.777-35"},
       {3, 45, 2, "CPFHERDE", "", "11144477736\r\r\x1b",
        "ATENÇÃO! CPF 111.444.777-36 está incorreto. \r\nO dígito para esse número é:35", ""},
-      {3, 41, 6, "MORAJUNT", "!", "X\r", "Coloque S(Sim) ou N(não) se o dependente mora com o titular!", "S"},
+      {3, 41, 6, "MORAJUNT", "!", "X\r",
+       "Coloque S(Sim) ou N(não) se o dependente mora com o titular!", "S"},
       {3, 41, 6, "MORAJUNT", "!", "N", "", "N"},
-      {3, 42, 6, "TIT_DEPE", "!", "Q\r", "Coloque T(Titular) ou D(Dependente) de quem é o alimentando", "T"},
-      {3, 42, 3, "CODIDEPEN", "999", "\r12\r", "Informe com 99 se alimentando no Brasil \r\nou com 98 se alimentando  no Exterior", "99.00"},
-      {3, 42, 3, "CODIDEPEN", "999", "\r98\r", "Informe com 99 se alimentando no Brasil \r\nou com 98 se alimentando  no Exterior", "98.00"},
+      {3, 42, 6, "TIT_DEPE", "!", "Q\r",
+       "Coloque T(Titular) ou D(Dependente) de quem é o alimentando", "T"},
+      {3, 42, 3, "CODIDEPEN", "999", "\r12\r",
+       "Informe com 99 se alimentando no Brasil \r\nou com 98 se alimentando  no Exterior",
+       "99.00"},
+      {3, 42, 3, "CODIDEPEN", "999", "\r98\r",
+       "Informe com 99 se alimentando no Brasil \r\nou com 98 se alimentando  no Exterior",
+       "98.00"},
   };
   for (const EditCase& c : cases) {
     put_value("OPCIR_1", Value(c.list));
@@ -72,9 +79,10 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
 }
 
 TEST_F(CellRules, DependencyCodeIsLookedUp) {
-  test::code_table_rows(*this, "CODEPEN", 47,
-                        {{{"CODDEP", Value(21)}, {"DESCRICAO", Value("Filho(a) ou enteado(a) ate 21 anos")}},
-                         {{"CODDEP", Value(31)}, {"DESCRICAO", Value("Pais, avos")}}});
+  test::code_table_rows(
+      *this, "CODEPEN", 47,
+      {{{"CODDEP", Value(21)}, {"DESCRICAO", Value("Filho(a) ou enteado(a) ate 21 anos")}},
+       {{"CODDEP", Value(31)}, {"DESCRICAO", Value("Pais, avos")}}});
   dbf::Table& t = copy_of(3);
   put_value("OPCIR_1", Value(41));
   // A code of the table: its description in a box titled "Descrição", the code kept.
@@ -103,8 +111,13 @@ TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
     const char* message;
   };
   const Case cases[] = {
-      {22, "01012012", "ATENÇÃO! O código para essa idade mesmo sendo\r\nuniversitário ou escola técnica deve ser  21"},
-      {21, "01012000", "ATENÇÃO! Ou o código está  errado ou essa pessoa \r\nnão pode mais ser dependente. Se for estudante  \r\nuniversitário ou escola técnica mude para código\r\n22 ou 25. Se for incapaz troque código para 23 "},
+      {22, "01012012",
+       "ATENÇÃO! O código para essa idade mesmo sendo\r\nuniversitário ou escola técnica deve ser  "
+       "21"},
+      {21, "01012000",
+       "ATENÇÃO! Ou o código está  errado ou essa pessoa \r\nnão pode mais ser dependente. Se for "
+       "estudante  \r\nuniversitário ou escola técnica mude para código\r\n22 ou 25. Se for "
+       "incapaz troque código para 23 "},
       {21, "01012001", ""},
       {25, "01011997", "ATENÇÃO! Utrapassou a idade de ser dependente."},
       {25, "01011998", ""},
@@ -116,8 +129,9 @@ TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
     TestCell cell(3, 4, "DATADEPEN", copy_area(3));
     DOGET(cell, false);
     EXPECT_EQ(last_box(), c.message) << c.code << " " << c.birth;
-    EXPECT_EQ(DTOS(t.get("DATADEPEN").as_date()),
-              std::string(c.birth).substr(4) + std::string(c.birth).substr(2, 2) + std::string(c.birth).substr(0, 2));
+    EXPECT_EQ(DTOS(t.get("DATADEPEN").as_date()), std::string(c.birth).substr(4) +
+                                                      std::string(c.birth).substr(2, 2) +
+                                                      std::string(c.birth).substr(0, 2));
   }
 }
 
@@ -125,7 +139,7 @@ TEST_F(CellRules, PaymentCodesAndDocuments) {
   dbf::Table& t = copy_of(6);
   put_value("DESPALIM", Value(0.0));
   struct Case {
-    int row_code;   // the row's code before the edit
+    int row_code;  // the row's code before the edit
     int column;
     const char* field;
     const char* keys;
@@ -166,7 +180,9 @@ TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
       {12, 10, "I1_36", "13", "\r\r", "O mês deve ser de 01 até 12", "01"},
       {14, 11, "I1_36", "07", "\r", "", "07"},  // column 11 of list 14 is the month
       {12, 11, "TIPOCR", "05", "X\r\x1b",
-       "Informe com S (Sim) para lançar os rendimentos no Ajuste Anual\r\nou N (Não) para lançar os rendimentos no Tributado na Fonte  ", ""},
+       "Informe com S (Sim) para lançar os rendimentos no Ajuste Anual\r\nou N (Não) para lançar "
+       "os rendimentos no Tributado na Fonte  ",
+       ""},
       {12, 11, "TIPOCR", "00", "\rS", "O mês deve ser de 01 ate 12", "01"},  // the month is mended
       {12, 13, "I1_20", "05", "\r", "O imposto é calculado e não pode ser modificado!", "0.00"},
   };
@@ -233,11 +249,8 @@ TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
     const char* stored;
   };
   const Case cases[] = {
-      {"GRPO", "  ", "1\r", "01"},
-      {"GRPO", "  ", "12", ""},   // groups 09 to 98 are kept blank
-      {"CODB", "01", "2\r", "02"},
-      {"CODB", "00", "11", ""},
-      {"CODB", "10", "11", ""},
+      {"GRPO", "  ", "1\r", "01"}, {"GRPO", "  ", "12", ""},  // groups 09 to 98 are kept blank
+      {"CODB", "01", "2\r", "02"}, {"CODB", "00", "11", ""}, {"CODB", "10", "11", ""},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(t.put("GRPO", Value(c.group)));

@@ -31,7 +31,8 @@ inline void code_table_rows(testing::StorageFixture& fixture, std::string_view s
   ASSERT_TRUE(ABERTURA(number));
   for (const FieldValues& row : rows) {
     ASSERT_TRUE(ADD_REC(5));
-    for (const auto& [name, value] : row) ASSERT_TRUE(fixture.areas.current()->put(name, value)) << name;
+    for (const auto& [name, value] : row)
+      ASSERT_TRUE(fixture.areas.current()->put(name, value)) << name;
     fixture.areas.current()->unlock();
   }
   fixture.areas.close(number);
@@ -41,7 +42,10 @@ inline void code_table_rows(testing::StorageFixture& fixture, std::string_view s
 class TestCell : public Cell {
  public:
   TestCell(int screen, int column, std::string field, int area, std::string picture = {})
-      : screen_(screen), column_(column), field_(std::move(field)), area_(area),
+      : screen_(screen),
+        column_(column),
+        field_(std::move(field)),
+        area_(area),
         picture_(std::move(picture)) {}
   int screen() const override { return screen_; }
   int column() const override { return column_; }
@@ -86,7 +90,8 @@ class CellRules : public ShellTest {
   dbf::Table& copy_of(int table) {
     const TableDef* def = table_structure(table);
     dbf::Error error;
-    const std::string file = (taxpayer / ("TMP_" + std::to_string(100 + table).substr(1) + "00.DBF")).string();
+    const std::string file =
+        (taxpayer / ("TMP_" + std::to_string(100 + table).substr(1) + "00.DBF")).string();
     EXPECT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
     areas.select(copy_area(table));
     EXPECT_TRUE(areas.use(file, "TMP" + std::to_string(table), dbf::Mode::exclusive));
@@ -95,6 +100,5 @@ class CellRules : public ShellTest {
     return *areas.current();
   }
 };
-
 
 }  // namespace kv::test

@@ -118,8 +118,10 @@ double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
     dependants = d;
   } else if (value > d) {
     dependants = d;
-    if (asks(value - d)) social_security = value - d;
-    else stored = d;
+    if (asks(value - d))
+      social_security = value - d;
+    else
+      stored = d;
   } else if (value > 0 && asks(value)) {
     social_security = value;
   } else {
@@ -134,9 +136,7 @@ double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
 std::vector<std::string> MUDA_LEAO() {
   const int year = 2000 + std::atoi(text_value("CANOATUAL", "24").c_str());
   const bool late = DATE() >= make_date(year, 2, 1);
-  const auto caption = [](const char* text) {
-    ESCRLCOL(3, 6, 57, cp850(text));
-  };
+  const auto caption = [](const char* text) { ESCRLCOL(3, 6, 57, cp850(text)); };
   if (late) {
     put_value("SO_REC", Value(true));
     caption("LEAO PAGO * L. Devido  ");
@@ -146,17 +146,19 @@ std::vector<std::string> MUDA_LEAO() {
   }
   const bool paid = flag_value("SO_REC", true);
   if (paid)
-    inform({cp1252("Essa opção só é válida até último dia de janeiro ") + text_value("CANOATUAL", "24"),
+    inform({cp1252("Essa opção só é válida até último dia de janeiro ") +
+                text_value("CANOATUAL", "24"),
             cp1252("Após esse data o programa SEMPRE usará o "),
             cp1252("VALOR INFORMADO COMO PAGO - Motivo: "),
             cp1252("A receita não aceita Darf CLeão fora do ano Base")});
   const std::string nbsp = "\xA0";  // "será" is followed by a no-break space
   std::vector<std::string> text;
   if (paid) {
-    text = {cp1252(" ATENÇÃO! O valor total do Carnê Leão a ser transportado   "),
-            cp1252("para a tela 7 será") + nbsp + cp1252(" a SOMA DOS MAIORES VALORES encontrados  "),
-            cp1252("entre o valor informado como pago e o valor devido.        "),
-            cp1252("Uma diferença para menor deve ser emitido DARF desse valor")};
+    text = {
+        cp1252(" ATENÇÃO! O valor total do Carnê Leão a ser transportado   "),
+        cp1252("para a tela 7 será") + nbsp + cp1252(" a SOMA DOS MAIORES VALORES encontrados  "),
+        cp1252("entre o valor informado como pago e o valor devido.        "),
+        cp1252("Uma diferença para menor deve ser emitido DARF desse valor")};
   } else {
     text = {cp1252("  ATENÇÂO! O valor total do Carnê Leão a ser transportado "),
             cp1252("para a tela 7 será") + nbsp + cp1252(" o VALOR INFORMADO COMO PAGO.    ")};

@@ -42,9 +42,9 @@ TEST_F(CarneTest, TypedValueAgainstTheDependantsDeduction) {
   };
   const Case cases[] = {
       {2, 500, {K_RIGHT, K_ENTER}, 379.18, 0, 379.18, "120,82"},  // no: the cell takes D
-      {2, 500, {K_ENTER}, 500, 120.82, 379.18, "120,82"},          // yes
-      {2, 379.18, {}, 379.18, 0, 379.18, ""},                        // exactly D
-      {0, 0, {}, 0, 0, 0, ""},                                       // nothing to ask
+      {2, 500, {K_ENTER}, 500, 120.82, 379.18, "120,82"},         // yes
+      {2, 379.18, {}, 379.18, 0, 379.18, ""},                     // exactly D
+      {0, 0, {}, 0, 0, 0, ""},                                    // nothing to ask
       {0, 100, {K_ENTER}, 100, 100, 0, "100,00"},
       {0, 100, {K_RIGHT, K_ENTER}, 0, 0, 0, "100,00"},
   };

@@ -8,15 +8,14 @@
 namespace kv::grid {
 namespace {
 
-constexpr std::string_view M9 = "@Ez 999,999,999.99";   // nine whole digits
-constexpr std::string_view M8 = "@Ez 99,999,999.99";    // eight
-constexpr std::string_view M10 = "@EZ 9999,999,999.99"; // ten
+constexpr std::string_view M9 = "@Ez 999,999,999.99";    // nine whole digits
+constexpr std::string_view M8 = "@Ez 99,999,999.99";     // eight
+constexpr std::string_view M10 = "@EZ 9999,999,999.99";  // ten
 constexpr std::string_view MD9 = "@ez   999,999,999.99";
 constexpr std::string_view MMES = "@Ez 9999,999.99";
 constexpr std::string_view CPF = "@R 999.999.999-99";
 
-GridColumn col(std::string header, std::string field, std::string shown,
-               std::string_view picture) {
+GridColumn col(std::string header, std::string field, std::string shown, std::string_view picture) {
   GridColumn c;
   c.header = std::move(header);
   c.field = std::move(field);
@@ -31,9 +30,9 @@ GridColumn col(std::string header, std::string field, std::string_view picture) 
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-constexpr const char* kMonthNames[] = {"Janeiro", "Fevereiro", "Março",    "Abril",
-                                       "Maio",    "Junho",     "Julho",    "Agosto",
-                                       "Setembro", "Outubro",  "Novembro", "Dezembro"};
+constexpr const char* kMonthNames[] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                       "Maio",     "Junho",     "Julho",    "Agosto",
+                                       "Setembro", "Outubro",   "Novembro", "Dezembro"};
 
 GridScreen screen(int code, int variant, int table, GridWindow window) {
   GridScreen s;
@@ -53,8 +52,7 @@ void finish(GridScreen& s, int ult_pos, int n_cam) {
 // The 31 amount and text columns of the income from legal entities.
 std::vector<GridColumn> legal_entity_columns(bool dependants) {
   return {
-      col("Fonte pagadora", "I1_2", dependants ? "substr(I1_2,1,25)" : "substr(I1_2,1,34)",
-          "@S40"),
+      col("Fonte pagadora", "I1_2", dependants ? "substr(I1_2,1,25)" : "substr(I1_2,1,34)", "@S40"),
       col("Rendimentos", "I1_4", M9),
       col("Previdência", "I1_6", M8),
       col("Imposto Fonte", "I1_5", M8),
@@ -128,8 +126,7 @@ GridScreen persons(int option, const GridContext& cx) {
     s.filter = "codidepen >99";
     s.help_line = 6;
     s.columns = {col("Nome Completo do Herdeiro", "NomeDepen", "@S41"),
-                 col("CPF/CNPJ", "CPFHERDE", "@s18"),
-                 col("% Herdado", "PERCENT", "@Z999.99")};
+                 col("CPF/CNPJ", "CPFHERDE", "@s18"), col("% Herdado", "PERCENT", "@Z999.99")};
     finish(s, 3, 3);
     return s;
   }
@@ -138,18 +135,18 @@ GridScreen persons(int option, const GridContext& cx) {
   s.help_line = 6;
   s.frozen = 1;
   const std::string width = cx.departure ? "26" : "39";
-  s.columns = {col("N.", "NroDepen", "@ez 99"),
-               col("Nome Completo do Dependente", "NomeDepen",
-                   "SUBSTR(NomeDepen,1," + width + ")", "@S39"),
-               col("Cód", "CODIDEPEN", "@EZ 99"),
-               col("Nascim.", "DATADEPEN", "@d"),
-               col("CPF", "CPFDEPEN", CPF),
-               col("Mora", "MORAJUNT", "@!"),
-               col("NIT/PIS", "NITDEPEN", "@R 999.99999.99-9"),
-               col("Celular", "TEL_DEPEN", "@R (99)99999-9999"),
-               col("E-mail - opcional", "EMAIL_DEPE", "@S20"),
-               col("Nro. INSS", "NROBEND", "@ 99999999999"),
-               col("SenhaGov", "SENGOVD", "@S20")};
+  s.columns = {
+      col("N.", "NroDepen", "@ez 99"),
+      col("Nome Completo do Dependente", "NomeDepen", "SUBSTR(NomeDepen,1," + width + ")", "@S39"),
+      col("Cód", "CODIDEPEN", "@EZ 99"),
+      col("Nascim.", "DATADEPEN", "@d"),
+      col("CPF", "CPFDEPEN", CPF),
+      col("Mora", "MORAJUNT", "@!"),
+      col("NIT/PIS", "NITDEPEN", "@R 999.99999.99-9"),
+      col("Celular", "TEL_DEPEN", "@R (99)99999-9999"),
+      col("E-mail - opcional", "EMAIL_DEPE", "@S20"),
+      col("Nro. INSS", "NROBEND", "@ 99999999999"),
+      col("SenhaGov", "SENGOVD", "@S20")};
   s.columns.back().secret = true;
   finish(s, 7, 11);
   if (cx.departure) {
@@ -197,8 +194,8 @@ GridScreen assets(int code, const GridContext& cx) {
     return s;
   }
   const bool single = code == 22;
-  GridScreen s = screen(code, 0, 24, single ? GridWindow{1, 0, 21, 79, 0}
-                                            : GridWindow{1, 0, 12, 79, 0});
+  GridScreen s =
+      screen(code, 0, 24, single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{1, 0, 12, 79, 0});
   s.help_line = 3;
   const std::string_view code_picture = single ? "@ !!" : "@ 99";
   s.columns = {col("Item", "I7_1", "@Ez 999"),
@@ -224,24 +221,19 @@ GridScreen debts(int code, const GridContext& cx) {
   if (code == 9) {
     GridScreen s = screen(9, 0, 25, {1, 0, 24, 79, 0});
     s.help_line = 9;
-    s.columns = {col("Discriminação", "I8_2", "@S73"),
-                 col("Item", "I8_1", "@z 999"),
-                 col("Cod.", "I8_5", "@ez 99"),
-                 col(y.debts_earlier, "I8_3", M9),
-                 col(y.debts_later, "I8_4", M9),
-                 col(paid, "I8_7", M9),
-                 col("Linha", "I8_0", "@Z 9999"),
-                 col(original(cx), "I8_6", M9)};
+    s.columns = {col("Discriminação", "I8_2", "@S73"), col("Item", "I8_1", "@z 999"),
+                 col("Cod.", "I8_5", "@ez 99"),        col(y.debts_earlier, "I8_3", M9),
+                 col(y.debts_later, "I8_4", M9),       col(paid, "I8_7", M9),
+                 col("Linha", "I8_0", "@Z 9999"),      col(original(cx), "I8_6", M9)};
     finish(s, 1, 7);
     return s;
   }
   const bool single = code == 23;
-  GridScreen s = screen(code, 0, 25, single ? GridWindow{1, 0, 21, 79, 0}
-                                            : GridWindow{13, 0, 21, 79, 0});
+  GridScreen s =
+      screen(code, 0, 25, single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{13, 0, 21, 79, 0});
   s.help_line = 5;
   s.columns = {col("Item", "I8_1", "@Ez 999"),
-               col(" Discriminação                         ", "I8_2", "substr(I8_2,1,39)",
-                   "@S73"),
+               col(" Discriminação                         ", "I8_2", "substr(I8_2,1,39)", "@S73"),
                col(y.debts_earlier, "I8_3", MD9),
                col(y.debts_later, "I8_4", MD9),
                col(single ? "total Pago Ano" : paid, "I8_7", MD9),
@@ -281,8 +273,7 @@ GridScreen notes(int variant) {
 
 GridScreen losses() {
   GridScreen s = screen(13, 0, 34, {1, 3, 10, 48, 6});
-  s.columns = {col("Origem do Prejuizo", "DESCRICAO", "@S30"),
-               col("Prejuizo", "PREJUIZO", M8)};
+  s.columns = {col("Origem do Prejuizo", "DESCRICAO", "@S30"), col("Prejuizo", "PREJUIZO", M8)};
   s.columns[0].footing = "Total.....";
   finish(s, 2, 2);
   return s;
@@ -301,14 +292,14 @@ GridScreen carne_leao() {
   s.array = true;
   s.help_line = 12;
   s.frozen = 1;
-  const std::array<std::string_view, 8> keys = {"",       "RENPF",  "RENDEXT", "LCAIXA",
-                                                 "DEPREVPEN", "LEOPAG", "LEODEV", "LEOCOR"};
-  const std::array<std::string_view, 8> heads = {"Mês ",        "Pes.Física", "Exterior",
+  const std::array<std::string_view, 8> keys = {"",          "RENPF",  "RENDEXT", "LCAIXA",
+                                                "DEPREVPEN", "LEOPAG", "LEODEV",  "LEOCOR"};
+  const std::array<std::string_view, 8> heads = {"Mês ",        "Pes.Física",  "Exterior",
                                                  "Livro Caixa", "Dep+Pre+Pen", "Leão Pago",
                                                  "L. DEVIDO *", "Corrigido"};
   for (std::size_t i = 0; i < keys.size(); ++i)
-    s.columns.push_back(col(std::string(heads[i]), std::string(keys[i]),
-                            i == 0 ? std::string_view("@s6") : MMES));
+    s.columns.push_back(
+        col(std::string(heads[i]), std::string(keys[i]), i == 0 ? std::string_view("@s6") : MMES));
   finish(s, 6, 8);
   return s;
 }
@@ -328,10 +319,8 @@ GridScreen month_rows(int column, const GridContext& cx) {
     s.kind = "F";
     s.window = {8, 1, 21, 78, 1};
     s.columns = {col("Nome da fonte pagadora", "I1_2", "substr(I1_2,1,28)", "@s40"),
-                 col(" Valor   ", "I1_4", MMES),
-                 col("CPF Pagador", "I1_3", CPF),
-                 col("Beneficiario", "I1_40", CPF),
-                 col("Tipo", "I1_41", "@!")};
+                 col(" Valor   ", "I1_4", MMES), col("CPF Pagador", "I1_3", CPF),
+                 col("Beneficiario", "I1_40", CPF), col("Tipo", "I1_41", "@!")};
     finish(s, 5, 5);
     return s;
   }
@@ -397,21 +386,20 @@ GridScreen accumulated(int option) {
   s.clear_filter_after = true;
   s.help_line = 2;
   if (dependants) s.columns.push_back(col("CPF Dependente", "I1_8", CPF));
-  std::vector<GridColumn> body = {
-      col("Fonte pagadora", "I1_2", "substr(I1_2,1,32)", "@S40"),
-      col("Rendimentos", "I1_4", M8),
-      col("Previdência", "I1_6", M8),
-      col("Imposto Fonte =>", "I1_5", M8),
-      col("Isento 65 anos", "I1_17", M8),
-      col("Juros Recebido", "I1_42", M8),
-      col("CNPJ/CPF Fonte", "I1_3", "@S18"),
-      col("Pensao Jud.", "I1_12", M8),
-      col("CPF Aliment.", "I1_22", CPF),
-      col("Mes ", "I1_36", "99"),
-      col("AA/EF", "TIPOCR", "@!"),
-      col("Qtd. meses", "I1_21", "@z999.9"),
-      col("IR Devido", "I1_20", M8),
-      col("Total Tributavel", "I1_25", M8)};
+  std::vector<GridColumn> body = {col("Fonte pagadora", "I1_2", "substr(I1_2,1,32)", "@S40"),
+                                  col("Rendimentos", "I1_4", M8),
+                                  col("Previdência", "I1_6", M8),
+                                  col("Imposto Fonte =>", "I1_5", M8),
+                                  col("Isento 65 anos", "I1_17", M8),
+                                  col("Juros Recebido", "I1_42", M8),
+                                  col("CNPJ/CPF Fonte", "I1_3", "@S18"),
+                                  col("Pensao Jud.", "I1_12", M8),
+                                  col("CPF Aliment.", "I1_22", CPF),
+                                  col("Mes ", "I1_36", "99"),
+                                  col("AA/EF", "TIPOCR", "@!"),
+                                  col("Qtd. meses", "I1_21", "@z999.9"),
+                                  col("IR Devido", "I1_20", M8),
+                                  col("Total Tributavel", "I1_25", M8)};
   if (dependants) {
     body[2].header = "Previdência =>";
     body[3].header = "Imposto Fonte";
@@ -462,7 +450,6 @@ GridScreen descriptions() {
   return s;
 }
 
-
 // ---- capital gains, variable income and rural activity
 
 GridColumn calculated(std::string header, std::string expression, std::string_view picture) {
@@ -495,14 +482,12 @@ GridScreen gain_costs(const GridContext& cx) {
     case 5:
       s.window = {15, 2, 24, 79, 6};
       s.frozen = 2;
-      s.columns = {col("C.M.Pond.", "CM_PONDER", "@ez 9999.999999"),
-                   col("Operação", "LOTE", "@s10"),
-                   col("Mov.", "TIPO_OPER", "@Z9"),
-                   col("Data", "DATA_CUST", "@d"),
-                   // The quantity field holds whole units only: a picture with cents
-                   // would take digits the row cannot keep.
-                   col("Qtd. Moeda", "MOV_ACAO", "@Ez 999,999,999"),
-                   col("Custo Total", "VALOR_CUST", M9)};
+      s.columns = {
+          col("C.M.Pond.", "CM_PONDER", "@ez 9999.999999"), col("Operação", "LOTE", "@s10"),
+          col("Mov.", "TIPO_OPER", "@Z9"), col("Data", "DATA_CUST", "@d"),
+          // The quantity field holds whole units only: a picture with cents
+          // would take digits the row cannot keep.
+          col("Qtd. Moeda", "MOV_ACAO", "@Ez 999,999,999"), col("Custo Total", "VALOR_CUST", M9)};
       finish(s, 6, 6);
       return s;
     default:
@@ -531,13 +516,13 @@ GridScreen instalment_receipts(const GridContext& cx) {
   std::vector<std::string> heads = {"Val.Tributável", "Imposto devido", "Mês Recebim.", "Dia",
                                     "Val. Recebido",  "Imposto Pago"};
   if (cx.gain_kind == 2 && !cx.asset_in_brazil) {
-    heads = {"Tributável R$", "Imposto devido", "Mês Recebim.", "Dia",
-             "Recebido US$",  rc > 0 ? "V. Dolar" : "V.Dolar", "Imposto Pago",
-             rc > 0 ? "IMP. EXT.R$" : "IMP.EXT.R$"};
+    heads = {"Tributável R$", "Imposto devido",
+             "Mês Recebim.",  "Dia",
+             "Recebido US$",  rc > 0 ? "V. Dolar" : "V.Dolar",
+             "Imposto Pago",  rc > 0 ? "IMP. EXT.R$" : "IMP.EXT.R$"};
     if (rc > 0) heads.push_back("Corretagem US$");
   } else if (cx.gain_kind == 3 && cx.participation == 1) {
-    heads = {"Val.Tributável", "Imposto devido", "Mês Recebim", "Dia", "Val. Recebido",
-             "Imp.Pago"};
+    heads = {"Val.Tributável", "Imposto devido", "Mês Recebim", "Dia", "Val. Recebido", "Imp.Pago"};
     if (rc > 0) heads.push_back("Corretagem");
     heads.push_back("I.Lei 11.033");
   } else if (cx.gain_kind == 1) {
@@ -561,8 +546,8 @@ GridScreen instalment_receipts(const GridContext& cx) {
 
 GridScreen variable_income(const GridContext& cx) {
   const std::string kind = cx.day_trade.empty() ? "1" : cx.day_trade;
-  GridScreen s = screen(14, 0, 0, kind == "3" ? GridWindow{2, 1, 15, 78, 6}
-                                              : GridWindow{2, 1, 23, 78, 6});
+  GridScreen s =
+      screen(14, 0, 0, kind == "3" ? GridWindow{2, 1, 15, 78, 6} : GridWindow{2, 1, 23, 78, 6});
   s.array = true;
   s.frozen = 1;
   s.columns.push_back(col(kind == "2"   ? "Mercado/Ativo em Oper. DayTrade"
@@ -669,8 +654,7 @@ GridScreen rural_postings(int variant, const GridContext& cx) {
   }
   s.help_line = 14;
   s.columns = {col("Data", "DT_LC", "substr(dtoc(DT_LC),1,5)", "@D"),
-               col(description, "DESCR", "@S44"),
-               col("Valor ", "VALOR", M10),
+               col(description, "DESCR", "@S44"), col("Valor ", "VALOR", M10),
                col("Nro.Imov", "NROIMO", "@Z 99")};
   finish(s, 4, 4);
   return s;
@@ -704,8 +688,9 @@ GridScreen dialog(int code, int variant, int table, GridWindow window, std::stri
   s.dialog_title = std::move(title);
   // The keys of the lists where taxpayers are marked (MARQUE).
   if (code == 51 || (code >= 53 && code <= 56))
-    s.status_line = "[F1 Ordem Nome][F2 Ordem CPF][F3 Ordem Status][Marque com S nos nomes]"
-                    "[Esc termina][Alt+ Marca todos][ALT- Desmarca]";
+    s.status_line =
+        "[F1 Ordem Nome][F2 Ordem CPF][F3 Ordem Status][Marque com S nos nomes]"
+        "[Esc termina][Alt+ Marca todos][ALT- Desmarca]";
   return s;
 }
 
@@ -762,8 +747,7 @@ GridScreen status_names() {
 
 GridScreen balance_details(int variant) {
   GridScreen s = screen(32, variant == 1 ? 1 : 0, 68, {3, 3, 22, variant == 1 ? 70 : 76, 6});
-  s.columns = {col("Discriminação", "DESCRICAO", "@S40"),
-               col("VALOR", "VALORDOC", M10)};
+  s.columns = {col("Discriminação", "DESCRICAO", "@S40"), col("VALOR", "VALORDOC", M10)};
   if (variant != 1) s.columns.push_back(col("% DESP", "PERCDESP", "@Ez 999.99"));
   s.columns.push_back(col("% REC.", "PERCRECE", "@Ez 999.99"));
   const int n = int(s.columns.size());
@@ -814,14 +798,13 @@ GridScreen collection_documents() {
 GridScreen payroll_group() {
   GridScreen s = dialog(47, 0, 63, {1, 1, 23, 78, 1}, "Edição de grupo ");
   const std::pair<const char*, const char*> amounts[] = {
-      {"Rendimento", "RENDIMENT"},     {"Previdência", "PREVOFICA"},
-      {"FAPI", "PREVPRIVA"},           {"Pensão paga", "PENSAOPAG"},
-      {"IR Retido", "IRRETIDO"},       {"Isento Apos.65", "ISENTOAPO"},
-      {"Diárias", "DIARIAS"},          {"Apos. molestia", "PENSAOREC"},
-      {"Lucro", "LUCRODIV"},           {"Sócio", "SOCIO"},
+      {"Rendimento", "RENDIMENT"}, {"Previdência", "PREVOFICA"},
+      {"FAPI", "PREVPRIVA"},       {"Pensão paga", "PENSAOPAG"},
+      {"IR Retido", "IRRETIDO"},   {"Isento Apos.65", "ISENTOAPO"},
+      {"Diárias", "DIARIAS"},      {"Apos. molestia", "PENSAOREC"},
+      {"Lucro", "LUCRODIV"},       {"Sócio", "SOCIO"},
       {"Idenizações", "IDENIZA"}};
-  s.columns = {col(" CPF ", "CPF", CPFR),
-               taxpayer_name(26),
+  s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(26),
                col("Nome Fonte Pagadora", "NOMEFONTE", "SUBSTR(NOMEFONTE,1,26)", "@s26"),
                col("CNPJ fonte", "CNPJFONTE", "@s18")};
   s.columns[1].picture = "@s26";
@@ -834,7 +817,7 @@ GridScreen payroll_group() {
   s.columns.push_back(col("Outros Trib.", "VALOUTRE", M8));
   s.columns.push_back(col("Meses", "QTDMES", "@ez 999.9"));  // N 5,1
   const std::pair<const char*, const char*> rra[] = {
-      {"Valor RRA", "VALRENRRA"}, {"Valor Acao", "VALACAO"},  {"Prev. RRA", "VALPRERRA"},
+      {"Valor RRA", "VALRENRRA"},  {"Valor Acao", "VALACAO"}, {"Prev. RRA", "VALPRERRA"},
       {"Pensao RRA", "VALPENRRA"}, {"IRRF RRA", "VALIRFRRA"}, {"Pens Mol.RRA", "VALMOLRRA"}};
   for (const auto& [h, f] : rra) s.columns.push_back(col(h, f, M8));
   s.columns.push_back(col("Complemento", "COMPLENTA", "SUBSTR(COMPLENTA,1,26)", "@s26"));
@@ -884,16 +867,17 @@ GridScreen selection(const GridContext& cx) {
   GridScreen s = dialog(51, cx.menu_code, use->table, {4, 4, 24, 70, 6}, use->title);
   s.frozen = 3;
   s.columns = {col(" CPF ", "CPF", CPF), taxpayer_name(30),
-               col("Status", "ESTATUS", use->table == 29 ? "ve_stat(ESTATUS,4)" : "ve_stat(ESTATUS,3)",
-                   "@s12"),
+               col("Status", "ESTATUS",
+                   use->table == 29 ? "ve_stat(ESTATUS,4)" : "ve_stat(ESTATUS,3)", "@s12"),
                col(use->mark, "IMPRE", "@!")};
   finish(s, 4, 4);
   return s;
 }
 
 GridScreen office_data(const GridContext& cx) {
-  GridScreen s = dialog(52, 0, 9, {1, 1, 22, 79, 6},
-                        "Ajuste do Status, valor a cobrar, tempo de uso , número do recibo e senha Gov ");
+  GridScreen s =
+      dialog(52, 0, 9, {1, 1, 22, 79, 6},
+             "Ajuste do Status, valor a cobrar, tempo de uso , número do recibo e senha Gov ");
   s.frozen = 3;
   s.columns = {col(" CPF ", "CPF", CPF),
                taxpayer_name(23),
@@ -915,8 +899,7 @@ GridScreen print_choice() {
   GridScreen s = dialog(53, 0, 9, {10, 4, 22, 70, 6}, "Impressão de vários contribuintes");
   s.frozen = 3;
   s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(30),
-               col("Status", "ESTATUS", "ve_stat(ESTATUS,3)", "@s13"),
-               col("Selec", "IMPRE", "@!")};
+               col("Status", "ESTATUS", "ve_stat(ESTATUS,3)", "@s13"), col("Selec", "IMPRE", "@!")};
   finish(s, 4, 4);
   return s;
 }
@@ -962,7 +945,8 @@ GridScreen import_pick() {
 }
 
 GridScreen earlier_folders(const GridContext& cx) {
-  GridScreen s = dialog(57, 0, 50, {1, 4, 12, 70, 1}, "Pastas usadas em no KV20" + cx.year_before + " ");
+  GridScreen s =
+      dialog(57, 0, 50, {1, 4, 12, 70, 1}, "Pastas usadas em no KV20" + cx.year_before + " ");
   s.columns = {col("Drive e diretório", "DIRETOR", "@!")};
   finish(s, 1, 1);
   return s;
@@ -1071,15 +1055,14 @@ std::optional<GridScreen> grid_screen(int code, int variant, const GridContext& 
 }
 
 std::vector<ScreenKey> catalogue_keys() {
-  return {{1, 0},  {2, 0},  {3, 41}, {3, 42}, {3, 45}, {4, 0},  {5, 0},  {6, 0},
-          {7, 0},  {8, 0},  {9, 0},  {11, 0}, {11, 1}, {11, 2}, {13, 0}, {15, 0},
-          {16, 0}, {17, 2}, {17, 3}, {17, 4}, {17, 5}, {17, 6}, {18, 2}, {18, 3},
-          {18, 4}, {20, 12}, {20, 14}, {21, 3}, {22, 0}, {23, 0}, {24, 5}, {24, 6},
-          {27, 0}, {31, 0}, {10, 0}, {12, 0}, {14, 0}, {25, 0}, {26, 0}, {28, 0},
-          {29, 0}, {32, 0}, {32, 1}, {34, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0},
-          {38, 1}, {39, 0}, {40, 0}, {41, 0}, {45, 0}, {47, 0}, {48, 0}, {49, 0},
-          {50, 0}, {51, 0}, {52, 0}, {53, 0}, {54, 0}, {55, 0}, {56, 0}, {57, 0},
-          {59, 1}, {59, 5}, {59, 7}};
+  return {{1, 0},  {2, 0},  {3, 41}, {3, 42}, {3, 45}, {4, 0},  {5, 0},  {6, 0},   {7, 0},
+          {8, 0},  {9, 0},  {11, 0}, {11, 1}, {11, 2}, {13, 0}, {15, 0}, {16, 0},  {17, 2},
+          {17, 3}, {17, 4}, {17, 5}, {17, 6}, {18, 2}, {18, 3}, {18, 4}, {20, 12}, {20, 14},
+          {21, 3}, {22, 0}, {23, 0}, {24, 5}, {24, 6}, {27, 0}, {31, 0}, {10, 0},  {12, 0},
+          {14, 0}, {25, 0}, {26, 0}, {28, 0}, {29, 0}, {32, 0}, {32, 1}, {34, 0},  {35, 0},
+          {36, 0}, {37, 0}, {38, 0}, {38, 1}, {39, 0}, {40, 0}, {41, 0}, {45, 0},  {47, 0},
+          {48, 0}, {49, 0}, {50, 0}, {51, 0}, {52, 0}, {53, 0}, {54, 0}, {55, 0},  {56, 0},
+          {57, 0}, {59, 1}, {59, 5}, {59, 7}};
 }
 
 }  // namespace kv::grid

@@ -15,29 +15,29 @@ namespace kv::grid {
 
 // What the texts of a screen depend on.
 struct GridContext {
-  bool final_estate = false;   // DECFINAL "S"
-  bool departure = false;      // DECSAIDA "S"
+  bool final_estate = false;       // DECFINAL "S"
+  bool departure = false;          // DECSAIDA "S"
   std::string year_before = "22";  // CANOANTES
   std::string base_year = "23";    // CANOANTER
   bool holder = true;  // the income grids show the holder's rows (I1_11 "S"), else a dependant's
-  std::string year = "24";         // CANOATUAL
-  int menu_code = 11;              // OPCAO_1: the main-menu option the grid serves
+  std::string year = "24";  // CANOATUAL
+  int menu_code = 11;       // OPCAO_1: the main-menu option the grid serves
   // The capital gain being edited.
-  int gain_kind = 1;               // TIPO_BEM: 1 real estate, 2 movable, 3 shares, 5 currency
-  bool shares = true;              // CODNATUR 1: a participation in shares
-  int participation = 0;           // TIPOPART
-  bool asset_in_brazil = true;     // BEMBRASIL
-  double brokerage = 0, brokerage_used = 0;      // VAL_CORR, CORR_ANTE
-  double reinvested = 0, reinvested_used = 0;    // VAL_PARTE, APLI_ANTE
-  std::string day_trade = "1";     // DAY_TRADE of the variable-income statement
+  int gain_kind = 1;            // TIPO_BEM: 1 real estate, 2 movable, 3 shares, 5 currency
+  bool shares = true;           // CODNATUR 1: a participation in shares
+  int participation = 0;        // TIPOPART
+  bool asset_in_brazil = true;  // BEMBRASIL
+  double brokerage = 0, brokerage_used = 0;    // VAL_CORR, CORR_ANTE
+  double reinvested = 0, reinvested_used = 0;  // VAL_PARTE, APLI_ANTE
+  std::string day_trade = "1";                 // DAY_TRADE of the variable-income statement
   // Rural activity.
-  bool rural_brazil = true;        // CATVATUAL "S"
-  int rural_entry = 0;             // TIPO_LANCA: 0 cash book, 1 totals only, 2 LCDPR
-  bool revenue = true;             // TIPOCR "C"
-  std::string expense_name;        // NOMDESP
+  bool rural_brazil = true;  // CATVATUAL "S"
+  int rural_entry = 0;       // TIPO_LANCA: 0 cash book, 1 totals only, 2 LCDPR
+  bool revenue = true;       // TIPOCR "C"
+  std::string expense_name;  // NOMDESP
   // The agenda.
-  std::string agenda_user;         // NOMEAG
-  std::string agenda_day;          // the day shown, "dd/mm/yyyy weekday"
+  std::string agenda_user;  // NOMEAG
+  std::string agenda_day;   // the day shown, "dd/mm/yyyy weekday"
 };
 
 // The four year captions of the asset and debt value columns.
@@ -76,15 +76,15 @@ struct GridColumn {
 struct GridScreen {
   int code = 0;
   int variant = 0;
-  int table = 0;           // catalogue number (22-41: working copies)
-  bool array = false;      // an in-memory matrix instead of a table
-  std::string filter;      // row condition; empty for none
+  int table = 0;       // catalogue number (22-41: working copies)
+  bool array = false;  // an in-memory matrix instead of a table
+  std::string filter;  // row condition; empty for none
   bool clear_filter_after = false;
   GridWindow window;
   int help_line = 0;
-  int ult_pos = 0;         // wrap column
-  int n_cam = 0;           // columns shown
-  int frozen = 0;          // columns frozen when the grid opens
+  int ult_pos = 0;  // wrap column
+  int n_cam = 0;    // columns shown
+  int frozen = 0;   // columns frozen when the grid opens
   int start_column = 1;
   bool start_on_current = false;  // the grid starts on the row the table stands on
   bool footing_separator = false;

@@ -56,16 +56,12 @@ std::string picture_fault(const dbf::FieldDef& f, std::string_view picture) {
       if (decimal_digits > f.decimals) return "more decimals than the field";
       const int room = f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
       if (whole_digits > room)
-        return std::to_string(whole_digits) + " whole digits, field holds " +
-               std::to_string(room);
+        return std::to_string(whole_digits) + " whole digits, field holds " + std::to_string(room);
       return "";
     }
-    case 'D':
-      return p.date || picture.empty() ? "" : "a date needs @D";
-    case 'L':
-      return p.mask.size() <= 1 ? "" : "logical picture wider than one position";
-    default:
-      return std::string("unexpected field type ") + f.type;
+    case 'D': return p.date || picture.empty() ? "" : "a date needs @D";
+    case 'L': return p.mask.size() <= 1 ? "" : "logical picture wider than one position";
+    default: return std::string("unexpected field type ") + f.type;
   }
 }
 
@@ -93,7 +89,8 @@ std::vector<GridContext> contexts() {
 TEST(GridCatalogue, EveryColumnFitsItsTableStructure) {
   ScopedRuntime runtime;
   // The status names of the office lists come from the workspace's look-up.
-  register_function("VE_STAT", NativeFunction{[](std::span<const Value>) { return Value(""); }, 2, 2});
+  register_function("VE_STAT",
+                    NativeFunction{[](std::span<const Value>) { return Value(""); }, 2, 2});
   for (const GridContext& cx : contexts()) {
     for (const ScreenKey key : catalogue_keys()) {
       const auto screen = grid_screen(key.code, key.variant, cx);
@@ -134,11 +131,11 @@ TEST(GridCatalogue, PictureCheckRefusesWhatDoesNotFit) {
   const Case cases[] = {
       {{"V", 'N', 15, 2}, "@Ez 999,999,999.99", true},
       {{"V", 'N', 6, 2}, "@Z999.99", true},
-      {{"V", 'N', 6, 2}, "@Z9999.99", false},      // four whole digits in room for three
-      {{"V", 'N', 5, 1}, "@z999.99", false},       // two decimals in a field of one
+      {{"V", 'N', 6, 2}, "@Z9999.99", false},  // four whole digits in room for three
+      {{"V", 'N', 5, 1}, "@z999.99", false},   // two decimals in a field of one
       {{"C", 'C', 11, 0}, "@R 999.999.999-99", true},
       {{"C", 'C', 10, 0}, "@R 999.999.999-99", false},
-      {{"C", 'C', 3, 0}, "@S40", true},            // scrolls, takes what the field holds
+      {{"C", 'C', 3, 0}, "@S40", true},  // scrolls, takes what the field holds
       {{"D", 'D', 8, 0}, "@d", true},
       {{"D", 'D', 8, 0}, "@!", false},
   };
@@ -195,7 +192,12 @@ TEST(GridCatalogue, GainAndRuralLayoutsFollowTheDeclaration) {
     const char* last_header;
   };
   const Case cases[] = {
-      {"shares", 10, [](GridContext& c) { c.gain_kind = 3; c.shares = true; }, 7, "Custo Total"},
+      {"shares", 10,
+       [](GridContext& c) {
+         c.gain_kind = 3;
+         c.shares = true;
+       },
+       7, "Custo Total"},
       {"real estate", 10, [](GridContext& c) { c.gain_kind = 1; }, 8, "Custo "},
       {"brokerage used up, reinvestment left", 12,
        [](GridContext& c) {
@@ -206,12 +208,25 @@ TEST(GridCatalogue, GainAndRuralLayoutsFollowTheDeclaration) {
        },
        7, "Aplicado"},
       {"both left", 12,
-       [](GridContext& c) { c.gain_kind = 1; c.brokerage = 5; c.reinvested = 8; }, 8, "Aplicado"},
+       [](GridContext& c) {
+         c.gain_kind = 1;
+         c.brokerage = 5;
+         c.reinvested = 8;
+       },
+       8, "Aplicado"},
       {"movable abroad with brokerage", 12,
-       [](GridContext& c) { c.gain_kind = 2; c.asset_in_brazil = false; c.brokerage = 9; }, 9,
-       "Corretagem US$"},
-      {"shares of kind 1", 12, [](GridContext& c) { c.gain_kind = 3; c.participation = 1; }, 7,
-       "I.Lei 11.033"},
+       [](GridContext& c) {
+         c.gain_kind = 2;
+         c.asset_in_brazil = false;
+         c.brokerage = 9;
+       },
+       9, "Corretagem US$"},
+      {"shares of kind 1", 12,
+       [](GridContext& c) {
+         c.gain_kind = 3;
+         c.participation = 1;
+       },
+       7, "I.Lei 11.033"},
       {"rural abroad", 34, [](GridContext& c) { c.rural_brazil = false; }, 14,
        "CPF(s) e Nome(s) do(s) participante(s) separados por virgula"},
       {"rural in Brazil", 34, [](GridContext& c) { c.rural_brazil = true; }, 9,

@@ -8,19 +8,16 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "export/transliteration.h"
-#include "rt/named.h"
-#include "rt/picture.h"
 #include "grid/grid.h"
 #include "rt/date.h"
 #include "rt/money.h"
+#include "rt/named.h"
 #include "rt/number.h"
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
-#include "workspace/copies.h"
-#include "workspace/selection.h"
-#include "workspace/window.h"
 #include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -28,9 +25,12 @@
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
-#include "toolkit/tkstate.h"
-#include "workspace/declaration.h"
 #include "toolkit/paths.h"
+#include "toolkit/tkstate.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+#include "workspace/selection.h"
+#include "workspace/window.h"
 
 namespace kv {
 namespace {
@@ -147,8 +147,7 @@ void TableGrid::build_columns() {
     Value sample;
     try {
       sample = shown_[std::size_t(i)].eval(table_);
-    } catch (const RtError&) {
-    }
+    } catch (const RtError&) {}
     bc.width = int(TRANSFORM(sample, c.picture).size());
     bc.text = [this, i] { return cell_text(i + 1); };
     browse_->add_column(std::move(bc));
@@ -309,8 +308,12 @@ int TableGrid::EXITKEY(int key, bool append) {
 
 std::string TableGrid::line_field() const {
   switch (screen_.code) {
-    case 5: case 8: case 22: return "I7_0";
-    case 6: case 9: case 23: return "I8_0";
+    case 5:
+    case 8:
+    case 22: return "I7_0";
+    case 6:
+    case 9:
+    case 23: return "I8_0";
     case 35: return "I8R_0";
     case 36: return "I9R_0";
     default: return {};
@@ -319,9 +322,14 @@ std::string TableGrid::line_field() const {
 
 std::string TableGrid::item_field() const {
   switch (screen_.code) {
-    case 5: case 8: case 22: return "I7_1";
-    case 6: case 9: case 23: return "I8_1";
-    case 35: case 36: return "ITEM";
+    case 5:
+    case 8:
+    case 22: return "I7_1";
+    case 6:
+    case 9:
+    case 23: return "I8_1";
+    case 35:
+    case 36: return "ITEM";
     default: return {};
   }
 }
@@ -424,8 +432,19 @@ bool TableGrid::dispatch(int key) {
         return false;
       }
       return end_with(key, true);
-    case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9: case K_F10:
-    case K_F11: case K_F12: case K_ALT_F1: case K_ALT_F2: case K_ALT_F3: case K_ALT_F7:
+    case K_F4:
+    case K_F5:
+    case K_F6:
+    case K_F7:
+    case K_F8:
+    case K_F9:
+    case K_F10:
+    case K_F11:
+    case K_F12:
+    case K_ALT_F1:
+    case K_ALT_F2:
+    case K_ALT_F3:
+    case K_ALT_F7:
       if (!declaration_screen) return false;
       return end_with(key, true);
     case K_ENTER: {
@@ -520,8 +539,10 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_L:
       if (is_one_of(code, {5, 6, 8, 9, 11, 22, 23, 35, 36})) {
         Value n = MENS(4, cp1252("Insere quantas linhas após esse Item? (0 a 9)"),
-                       MensOptions{.row = b.cell_row() + 1, .column = Value(20),
-                                   .choices = "NLINHAS", .picture = "@Z 9"});
+                       MensOptions{.row = b.cell_row() + 1,
+                                   .column = Value(20),
+                                   .choices = "NLINHAS",
+                                   .picture = "@Z 9"});
         (void)n;
         insert_several(int_value("NLINHAS"));
       }
@@ -634,8 +655,9 @@ void TableGrid::delete_row() {
   std::vector<std::string> question;
   if (code == 1 || code == 2) {
     const int n = grid::income_entries(table_);
-    if (n > 0) question.push_back(cp1252("Essa linha contem ") + (n < 10 ? " " : "") +
-                                  std::to_string(n) + " " + cp1252("lançamentos"));
+    if (n > 0)
+      question.push_back(cp1252("Essa linha contem ") + (n < 10 ? " " : "") + std::to_string(n) +
+                         " " + cp1252("lançamentos"));
   }
   question.push_back(cp1252("Confirma a Exclusão dessa linha?"));
   if (!ask(MessageText(question))) return;
@@ -650,8 +672,9 @@ void TableGrid::delete_row() {
 
 void TableGrid::delete_person() {
   const int option = screen_.variant;
-  const std::string list = option == 42 ? "Alimentandos" : option == 45 ? "Herdeiros"
-                                                                        : "Dependentes";
+  const std::string list = option == 42   ? "Alimentandos"
+                           : option == 45 ? "Herdeiros"
+                                          : "Dependentes";
   const std::string name = cp850_to_cp1252(RTRIM(table_.get("NOMEDEPEN").as_text()));
   const std::string cpf = table_.get("CPFDEPEN").as_text();
   const int number = int(table_.get("NRODEPEN").as_number());
@@ -784,8 +807,8 @@ std::string sort_key(int code, const std::string& field) {
   static constexpr Key income[] = {{"DT_LC", "DTOS(DT_LC)"}, {"I1_2", "upper(I1_2)"},
                                    {"I1_4", "str(I1_4)"},    {"I1_3", "I1_3"},
                                    {"I1_40", "I1_40"},       {"I1_41", "I1_41"}};
-  static constexpr Key assets[] = {{"I7_1", "I7_1"}, {"I7_0", "I7_0"}, {"GRPO", "GRPO+CODB"},
-                                   {"CODB", "GRPO+CODB"}};
+  static constexpr Key assets[] = {
+      {"I7_1", "I7_1"}, {"I7_0", "I7_0"}, {"GRPO", "GRPO+CODB"}, {"CODB", "GRPO+CODB"}};
   static constexpr Key debts[] = {{"I8_1", "I8_1"}, {"I8_5", "I8_5"}, {"I8_0", "I8_0"}};
   static constexpr Key rural[] = {{"CODIGO", "CODIGO"}, {"ITEM", "ITEM"}, {"I8R_0", "I8R_0"}};
   auto find = [&](auto& keys) -> std::string {
@@ -856,7 +879,8 @@ void DESLIG_RELG() {
 
 std::string order_file(int year_table) {
   const std::string terminal = text_value("NUSU");
-  const bool two_digits = terminal.size() == 2 && std::isdigit(static_cast<unsigned char>(terminal[0])) &&
+  const bool two_digits = terminal.size() == 2 &&
+                          std::isdigit(static_cast<unsigned char>(terminal[0])) &&
                           std::isdigit(static_cast<unsigned char>(terminal[1]));
   if (!two_digits) {
     error_box(cp1252("Número do terminal inválido: ") + terminal);
@@ -903,16 +927,20 @@ void TableGrid::descriptions_list() {
     const std::string digits = STRZERO(double(picked_code), 4);
     std::string group = digits.substr(0, 2);
     if (group == "09") group = "99";
-    values = {{"I7_0", Value(current + 1)}, {"GRPO", Value(group)},
-              {"CODB", Value(digits.substr(2, 2))}, {"I7_2", Value(description)}};
+    values = {{"I7_0", Value(current + 1)},
+              {"GRPO", Value(group)},
+              {"CODB", Value(digits.substr(2, 2))},
+              {"I7_2", Value(description)}};
   } else if (is_one_of(code, {6, 9, 23})) {
-    values = {{"I8_0", Value(current + 1)}, {"I8_5", Value(picked_code)}, {"I8_2", Value(description)}};
+    values = {
+        {"I8_0", Value(current + 1)}, {"I8_5", Value(picked_code)}, {"I8_2", Value(description)}};
   } else if (code == 35) {
-    values = {{"I8R_0", Value(current + 10)}, {"CODIGO", Value(picked_code)},
+    values = {{"I8R_0", Value(current + 10)},
+              {"CODIGO", Value(picked_code)},
               {"I8R_1", Value(description)}};
   } else {
-    values = {{"I9R_0", Value(current + 1)}, {"ITEM", Value(picked_code)},
-              {"I9R_1", Value(description)}};
+    values = {
+        {"I9R_0", Value(current + 1)}, {"ITEM", Value(picked_code)}, {"I9R_1", Value(description)}};
   }
   if (!ADIC_REG()) return;
   for (auto& [field, value] : values) {
@@ -920,7 +948,8 @@ void TableGrid::descriptions_list() {
     if (at < 0) continue;
     if (value.is_text()) {
       std::string text = RTRIM(value.as_text());
-      if (int(text.size()) > table_.field_info(at).width) text.resize(std::size_t(table_.field_info(at).width));
+      if (int(text.size()) > table_.field_info(at).width)
+        text.resize(std::size_t(table_.field_info(at).width));
       value = Value(text);
     }
     table_.put(at, value);
@@ -1020,7 +1049,8 @@ void keep_unique(dbf::Table* list, std::string_view name_field, const std::strin
     if (at < 0) continue;
     if (value.is_text()) {  // the lists keep shorter names than the rows they come from
       std::string text = RTRIM(value.as_text());
-      if (int(text.size()) > list->field_info(at).width) text.resize(std::size_t(list->field_info(at).width));
+      if (int(text.size()) > list->field_info(at).width)
+        text.resize(std::size_t(list->field_info(at).width));
       list->put(at, Value(text));
     } else {
       list->put(at, value);
@@ -1056,7 +1086,8 @@ void TableGrid::keep_in_office_list() {
     // The code is the second digit of the group followed by the code, at most 999.
     const std::string group = text("GRPO");
     const int value = int(std::min(
-        999.0, std::atof(((group.size() > 1 ? group.substr(1, 1) : group) + text("CODB")).c_str())));
+        999.0,
+        std::atof(((group.size() > 1 ? group.substr(1, 1) : group) + text("CODB")).c_str())));
     keep_unique(tables_(52), "DESCRICAO", text("I7_2"),
                 {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
   } else if (is_one_of(code, {6, 9, 23})) {
@@ -1076,7 +1107,8 @@ void TableGrid::append_buffer_to_description() {
   if (!ask({cp1252("Essa opção acrescenta os dados copiados com ALT M"),
             cp1252(" para o fim dessa descrição.Confirma?")}))
     return;
-  const std::string joined = ALLTRIM(table_.get(field).as_text()) + " " + ALLTRIM(buffer_.as_text());
+  const std::string joined =
+      ALLTRIM(table_.get(field).as_text()) + " " + ALLTRIM(buffer_.as_text());
   if (table_.lock_row()) table_.put(field, Value(joined));
   table_.unlock();
   browse_->refresh_current();
@@ -1092,7 +1124,8 @@ void TableGrid::calculator() {
     write_cell(result);
   } else if (current.is_text()) {
     const int width = table_.field_info(table_.field_index(current_column().field)).width;
-    std::string text = ALLTRIM(current.as_text()) + " " + ALLTRIM(TRANSFORM(result, "@EZ 9999,999,999.99"));
+    std::string text =
+        ALLTRIM(current.as_text()) + " " + ALLTRIM(TRANSFORM(result, "@EZ 9999,999,999.99"));
     text.resize(std::size_t(width), ' ');
     write_cell(Value(text));
   }
@@ -1181,7 +1214,8 @@ void TableGrid::monthly_values() {
     if (!base.empty() && table_.lock_row()) {
       for (int m = 1; m <= 12; ++m) {
         const std::string name = base + (m < 10 ? "0" : "") + std::to_string(m);
-        if (table_.field_index(name) >= 0) table_.put(name, Value(m <= limit ? month_cell(matrix, m) : 0.0));
+        if (table_.field_index(name) >= 0)
+          table_.put(name, Value(m <= limit ? month_cell(matrix, m) : 0.0));
       }
       if (code == 4 && result != table_.get("I6_4").as_number()) put_value("JA_CALC", Value(false));
       table_.unlock();
@@ -1311,7 +1345,10 @@ void TableGrid::mouse(int row, int col) {
     const int start = b.cell_col(), end = start + b.cell_width() - 1;
     if (col >= start && col <= end) break;
     const int before = b.col();
-    if (col < start) b.left(); else b.right();
+    if (col < start)
+      b.left();
+    else
+      b.right();
     b.stabilize();
     if (b.col() == before) break;
   }

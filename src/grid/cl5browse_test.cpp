@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "dbf/workspace.h"
 #include "grid/gridcell.h"
 #include "grid/test_support.h"
-#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
-#include "storage/catalogue.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
@@ -44,11 +44,19 @@ class TableGridTest : public test::ToolkitTest {
 
 TEST_F(TableGridTest, AssetsScreenOverFixtureRows) {
   auto t = grid::test::year_table(dir, 4);
-  add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"I7_2", Value("APARTAMENTO RUA DAS FLORES 100")},
-           {"I7_3", Value(250000)}, {"I7_4", Value(250000)}, {"GRPO", Value("01")},
+  add(*t, {{"I7_0", Value(10)},
+           {"I7_1", Value(1)},
+           {"I7_2", Value("APARTAMENTO RUA DAS FLORES 100")},
+           {"I7_3", Value(250000)},
+           {"I7_4", Value(250000)},
+           {"GRPO", Value("01")},
            {"CODB", Value("11")}});
-  add(*t, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"I7_2", Value("SALDO CONTA CORRENTE BANCO X")},
-           {"I7_3", Value(1234.5)}, {"I7_4", Value(0)}, {"GRPO", Value("06")},
+  add(*t, {{"I7_0", Value(20)},
+           {"I7_1", Value(2)},
+           {"I7_2", Value("SALDO CONTA CORRENTE BANCO X")},
+           {"I7_3", Value(1234.5)},
+           {"I7_4", Value(0)},
+           {"GRPO", Value("06")},
            {"CODB", Value("01")}});
   device.key(K_ESC);
   EXPECT_FALSE(run(screen(5), *t));
@@ -117,7 +125,8 @@ TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
   device.type("X");
   device.keys({K_ESC, K_ESC});
   run(screen(13), *t);
-  EXPECT_TRUE(t->go_top() && t->eof()) << t->recno() << " [" << t->get("DESCRICAO").as_text() << "] " << t->record_count();
+  EXPECT_TRUE(t->go_top() && t->eof())
+      << t->recno() << " [" << t->get("DESCRICAO").as_text() << "] " << t->record_count();
 }
 
 TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
@@ -134,7 +143,8 @@ TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
 
 TEST_F(TableGridTest, DeleteAsksWithTheCountOfEntriesOnIncomeRows) {
   auto t = grid::test::year_table(dir, 2);
-  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA")}, {"I1_4", Value(10)}, {"I1_5", Value(2)}});
+  add(*t,
+      {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA")}, {"I1_4", Value(10)}, {"I1_5", Value(2)}});
   put_value("I1_1", Value("J"));
   ASSERT_TRUE(t->set_filter("I1_1 == M->I1_1"));
   term.set_after_key_hook([this](int key) {
@@ -176,7 +186,8 @@ TEST_F(TableGridTest, OrderFileNeedsAValidTerminalNumber) {
     const char* terminal;
     bool named;
   };
-  for (const Case& c : {Case{"07", true}, Case{"7", false}, Case{"../", false}, Case{"1a", false}}) {
+  for (const Case& c :
+       {Case{"07", true}, Case{"7", false}, Case{"../", false}, Case{"1a", false}}) {
     put_value("NUSU", Value(c.terminal));
     if (!c.named) device.key(K_ENTER);  // the error box
     const std::string bag = order_file(4);
@@ -199,7 +210,9 @@ TEST_F(TableGridTest, RenumberRefusesAColumnThatIsNeitherItemNorLine) {
 
 TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
   auto t = grid::test::year_table(dir, 2);
-  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA ALFA")}, {"I1_4", Value(1000)},
+  add(*t, {{"I1_1", Value("J")},
+           {"I1_2", Value("EMPRESA ALFA")},
+           {"I1_4", Value(1000)},
            {"I1_20", Value(7)}});
   put_value("I1_1", Value("J"));
   const std::string before = [&] {
@@ -232,7 +245,10 @@ TEST_F(TableGridTest, PasswordColumnIsMaskedAndNeverCopied) {
 
 TEST_F(TableGridTest, MonthlyValuesOfAPaymentGoBackIntoTheRow) {
   auto t = grid::test::year_table(dir, 6);
-  add(*t, {{"I6_1", Value("CLINICA")}, {"I6_3", Value(10)}, {"I6_4", Value(30)}, {"I6_403", Value(30)}});
+  add(*t, {{"I6_1", Value("CLINICA")},
+           {"I6_3", Value(10)},
+           {"I6_4", Value(30)},
+           {"I6_403", Value(30)}});
   device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_U});  // on "Total Pago"
   device.type("100");
   device.keys({K_ENTER, K_DOWN});
@@ -248,8 +264,11 @@ TEST_F(TableGridTest, MonthlyValuesOfAPaymentGoBackIntoTheRow) {
 
 TEST_F(TableGridTest, MonthlyValuesStopAtTheEstateSharingMonth) {
   auto t = grid::test::year_table(dir, 2);
-  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("FONTE")}, {"I1_4", Value(700)},
-           {"I1_406", Value(600)}, {"I1_407", Value(100)}});
+  add(*t, {{"I1_1", Value("J")},
+           {"I1_2", Value("FONTE")},
+           {"I1_4", Value(700)},
+           {"I1_406", Value(600)},
+           {"I1_407", Value(100)}});
   put_value("I1_1", Value("J"));
   put_value("DECFINAL", Value("S"));
   put_value("DECJUDI", Value("S"));
@@ -278,7 +297,9 @@ TEST_F(TableGridTest, MarkAllOnTheDarfListTakesOnlySeveralSlips) {
 
 TEST_F(TableGridTest, CtrlEnterKeepsAPayerOnceInTheOfficeList) {
   auto t = grid::test::year_table(dir, 2);
-  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA BETA LTDA")}, {"I1_3", Value("12345678000195")}});
+  add(*t, {{"I1_1", Value("J")},
+           {"I1_2", Value("EMPRESA BETA LTDA")},
+           {"I1_3", Value("12345678000195")}});
   put_value("I1_1", Value("J"));
   dbf::Error error;
   const std::string path = dir.file("AUXFON.DBF");
@@ -287,7 +308,8 @@ TEST_F(TableGridTest, CtrlEnterKeepsAPayerOnceInTheOfficeList) {
   add(*sources, {{"NOME", Value("Outra Fonte")}});
   device.keys({K_CTRL_ENTER, K_CTRL_ENTER, K_ESC});  // the second finds it there
   run(screen(1), *t, {{74, sources.get()}});
-  EXPECT_EQ(texts(*sources, "NOME"), (std::vector<std::string>{"Outra Fonte", "EMPRESA BETA LTDA"}));
+  EXPECT_EQ(texts(*sources, "NOME"),
+            (std::vector<std::string>{"Outra Fonte", "EMPRESA BETA LTDA"}));
   EXPECT_EQ(texts(*sources, "CGCCPF"), (std::vector<std::string>{"", "12345678000195"}));
 }
 
@@ -333,7 +355,7 @@ TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
   EXPECT_TRUE(seen.phantom);
   EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"PELA REGRA"}));
   EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396"}));  // the row's defaults
-  EXPECT_EQ(int_value("PONTEIRO"), 2);  // the column skipped
+  EXPECT_EQ(int_value("PONTEIRO"), 2);                                     // the column skipped
 }
 
 TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
@@ -342,7 +364,9 @@ TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
   auto income = grid::test::year_table(dir, 2);
   auto assets = grid::test::year_table(dir, 4);
   auto payments = grid::test::year_table(dir, 6);
-  add(*persons, {{"NRODEPEN", Value(1)}, {"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)},
+  add(*persons, {{"NRODEPEN", Value(1)},
+                 {"NOMEDEPEN", Value("ANA")},
+                 {"CODIDEPEN", Value(21)},
                  {"CPFDEPEN", Value(ana)}});
   add(*persons, {{"NRODEPEN", Value(2)}, {"NOMEDEPEN", Value("BIA")}, {"CODIDEPEN", Value(21)}});
   add(*assets, {{"CPFDEP", Value(ana)}, {"I7_2", Value("CARRO DA ANA")}});
@@ -359,7 +383,8 @@ TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
   EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{}));
   EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{}));
   EXPECT_EQ(numbers(*payments, "I6_6"), (std::vector<double>{1}));  // BIA's payment renumbered
-  EXPECT_NE(text_value("CTEXT1").find(cp1252("Retirado da relação dos Dependentes")), std::string::npos)
+  EXPECT_NE(text_value("CTEXT1").find(cp1252("Retirado da relação dos Dependentes")),
+            std::string::npos)
       << text_value("CTEXT1");
 }
 
@@ -367,7 +392,9 @@ TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
   const std::string ana = "11122233396";
   auto persons = grid::test::year_table(dir, 3);
   auto income = grid::test::year_table(dir, 2);
-  add(*persons, {{"NRODEPEN", Value(1)}, {"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)},
+  add(*persons, {{"NRODEPEN", Value(1)},
+                 {"NOMEDEPEN", Value("ANA")},
+                 {"CODIDEPEN", Value(21)},
                  {"CPFDEPEN", Value(ana)}});
   add(*income, {{"I1_1", Value("D")}, {"I1_8", Value(ana)}});
   device.keys({K_DEL, K_RIGHT, K_ENTER,  // "Exclui mesmo assim?" no
@@ -439,7 +466,7 @@ TEST_F(TableGridTest, CopiedDescriptionsGoToTheClipboardAsLines) {
   auto assets = grid::test::year_table(dir, 4);
   add(*assets, {{"I7_2", Value("CASA NA PRAIA")}, {"I7_3", Value(100)}});
   add(*assets, {{"I7_2", Value("APARTAMENTO")}, {"I7_3", Value(50)}});
-  device.keys({K_RIGHT, K_ALT_UP, K_DOWN, K_ALT_UP, K_ALT_END});  // two descriptions
+  device.keys({K_RIGHT, K_ALT_UP, K_DOWN, K_ALT_UP, K_ALT_END});    // two descriptions
   device.keys({K_RIGHT, K_ALT_M, K_UP, K_ALT_UP, K_ALT_C, K_ESC});  // 50 + 100 into row 1
   run(screen(5), *assets);
   EXPECT_EQ(term.clipboard(), "CASA NA PRAIA\r\nAPARTAMENTO\r\n");
@@ -469,8 +496,8 @@ TEST_F(TableGridTest, PageKeysEndTheGridForThePageLoop) {
     int code, key;
     bool ends_for_page;
   };
-  const Case cases[] = {{13, K_F5, true}, {13, K_TAB, false}, {13, K_SH_TAB, false},
-                        {31, K_F1, true}};
+  const Case cases[] = {
+      {13, K_F5, true}, {13, K_TAB, false}, {13, K_SH_TAB, false}, {31, K_F1, true}};
   for (const Case& c : cases) {
     auto t = grid::test::year_table(dir, c.code == 31 ? 14 : 14);
     auto s = screen(c.code == 31 ? 13 : c.code);

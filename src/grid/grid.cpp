@@ -13,11 +13,11 @@
 #include "grid/cl5browse.h"
 #include "grid/mbrowse.h"
 #include "grid/rows.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "rt/date.h"
 #include "storage/catalogue.h"
 #include "sys/path.h"
 #include "tax/calc.h"
@@ -56,8 +56,8 @@ void not_built(int screen, int variant) {
 
 // "dd/mm/yyyy" and the weekday's name, as the agenda's heading shows the day.
 std::string day_and_weekday(Date day) {
-  static constexpr const char* kDays[] = {"Domingo",     "Segunda feira", "Terca feira",
-                                          "Quarta feira", "Quinta feira", "Sexta feira",
+  static constexpr const char* kDays[] = {"Domingo",      "Segunda feira", "Terca feira",
+                                          "Quarta feira", "Quinta feira",  "Sexta feira",
                                           "Sabado"};
   if (day.empty()) return DTOC(day);
   return DTOC(day) + " " + kDays[DOW(day) - 1];
@@ -134,7 +134,8 @@ class WindowBox {
     const term::Rect rect{w.top, w.left, w.bottom, w.right};
     saved_ = t.save(rect);
     if (w.kind == 0) return;
-    const int attr = term::color_attribute(text_value(w.kind == 6 ? "COR_TEL2" : "COR_TEL1", "W+/B"));
+    const int attr =
+        term::color_attribute(text_value(w.kind == 6 ? "COR_TEL2" : "COR_TEL1", "W+/B"));
     t.box(rect, std::string(BOX_SINGLE) + " ", attr);
   }
   ~WindowBox() { toolkit_terminal().restore(saved_); }
@@ -155,10 +156,9 @@ bool prepare_heirs(dbf::Table& persons) {
     persons.go_to(r);
     if (persons.get("CODIDEPEN").as_number() < grid::kFirstAlimonyCode) dependants.push_back(r);
   }
-  if (!dependants.empty() &&
-      ask({cp1252("Deseja transformar os dependentes em Herdeiros?"),
-           cp1252("Isso só deve ser feito se nenhum deles tenha os"),
-           cp1252("rendimentos declarados")})) {
+  if (!dependants.empty() && ask({cp1252("Deseja transformar os dependentes em Herdeiros?"),
+                                  cp1252("Isso só deve ser feito se nenhum deles tenha os"),
+                                  cp1252("rendimentos declarados")})) {
     for (std::int64_t r : dependants) {
       persons.go_to(r);
       const std::string cpf = persons.get("CPFDEPEN").as_text();
@@ -226,7 +226,8 @@ void order_instalments(dbf::Table& instalments) {
   if (!open_declaration()) return;
   const std::string bag = order_file(20);
   if (bag.empty()) return;
-  if (!instalments.create_order(bag, "str(referen,4)+dtos(DATPARCE)")) show_failure(instalments.error());
+  if (!instalments.create_order(bag, "str(referen,4)+dtos(DATPARCE)"))
+    show_failure(instalments.error());
   instalments.go_top();
 }
 
@@ -243,7 +244,9 @@ void mark_current_folder(dbf::Table& folders) {
 void totals_before(int code) {
   if (!open_declaration()) return;
   switch (code) {
-    case 1: case 2: case 20: FI1_T(1); break;
+    case 1:
+    case 2:
+    case 20: FI1_T(1); break;
     case 5: FI7_T(5); break;
     case 22: FI7_T(6); break;
     case 6: FI8_T(6); break;
@@ -255,9 +258,12 @@ void totals_before(int code) {
 void totals_after(int code) {
   if (!open_declaration()) return;
   switch (code) {
-    case 1: case 2: FI1_T(0); break;
+    case 1:
+    case 2: FI1_T(0); break;
     case 20: FI1_T(int_value("TELA")); break;
-    case 17: case 18: case 24: FDE_LEAO(1); break;
+    case 17:
+    case 18:
+    case 24: FDE_LEAO(1); break;
     default: break;
   }
 }
@@ -265,13 +271,13 @@ void totals_after(int code) {
 void run_screen(const grid::GridScreen& s) {
   publish_screen(s);
   if (s.array) {
-    const char* name = s.code == 7    ? "CALC_MENS"
-                       : s.code == 12 ? "REC_GANHO"
-                       : s.code == 14 ? (s.columns[0].header.find("FII") != std::string::npos
-                                             ? "MRENFIN"
-                                             : "MRENVAR")
-                       : s.code == 37 ? "REND_RURAL"
-                                      : "REC_MENSAL";
+    const char* name =
+        s.code == 7    ? "CALC_MENS"
+        : s.code == 12 ? "REC_GANHO"
+        : s.code == 14
+            ? (s.columns[0].header.find("FII") != std::string::npos ? "MRENFIN" : "MRENVAR")
+        : s.code == 37 ? "REND_RURAL"
+                       : "REC_MENSAL";
     const ArrayRef matrix = array_value(name);
     if (!matrix) {
       not_built(s.code, s.variant);

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include "dbf/workspace.h"
 #include "grid/cl5browse.h"
 #include "grid/test_support.h"
-#include "workspace/declaration.h"
-#include <cmath>
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
@@ -74,14 +74,16 @@ TEST_F(EditaTest, HeirsOnlyInAFinalEstateDeclaration) {
 
 TEST_F(EditaTest, DependantsBecomeHeirsOnRequest) {
   dbf::Table& persons = copy(3);
-  add(persons, {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}, {"CPFDEPEN", Value("11122233396")}});
+  add(persons,
+      {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}, {"CPFDEPEN", Value("11122233396")}});
   add(persons, {{"NOMEDEPEN", Value("ALI")}, {"CODIDEPEN", Value(99)}});
   put_value("DECFINAL", Value("S"));
   device.keys({K_ENTER, K_ESC});  // yes, then out of the heirs' grid
   EDITA(3, 45);
   persons.clear_filter();
   EXPECT_EQ(grid::test::numbers(persons, "CODIDEPEN"), (std::vector<double>{100, 99}));
-  EXPECT_EQ(grid::test::texts(persons, "CPFHERDE"), (std::vector<std::string>{"111.222.333-96", ""}));
+  EXPECT_EQ(grid::test::texts(persons, "CPFHERDE"),
+            (std::vector<std::string>{"111.222.333-96", ""}));
 }
 
 TEST_F(EditaTest, ScreenWithoutItsTableSaysSo) {

@@ -37,7 +37,8 @@ std::string cell_text(const ArrayRef& matrix, int row, int column) {
 }
 
 double cell_number(const ArrayRef& matrix, int row, int column) {
-  const Value v = value_from_edit(cell_text(matrix, row, column), parse_picture(kMonthPicture), 'N');
+  const Value v =
+      value_from_edit(cell_text(matrix, row, column), parse_picture(kMonthPicture), 'N');
   return v.is_number() ? v.as_number() : 0;
 }
 
@@ -88,7 +89,8 @@ StatementCell statement_cell(std::string_view kind, int row, int column) {
     if (row == 15 && column == 2) return StatementCell::open;
     if (row == 21 && kind == "2") return StatementCell::open;
     if (row == 24) return kind == "1" ? StatementCell::open : StatementCell::tax_elsewhere;
-    if (row == 19 || row == 20 || row == 22 || row == 25 || row == 26) return StatementCell::refused;
+    if (row == 19 || row == 20 || row == 22 || row == 25 || row == 26)
+      return StatementCell::refused;
     return StatementCell::open;
   }
   if (row == 28) return kind == "2" ? StatementCell::open_with_notice : StatementCell::open;
@@ -127,8 +129,7 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
       case StatementCell::open_with_notice:
         AVISOSN(cp1252("Lance o valor do imposto pago na operação comum"), AV_ERROR);
         break;
-      case StatementCell::open:
-        break;
+      case StatementCell::open: break;
     }
   }
   const std::string picture = screen.columns[std::size_t(column - 1)].picture;
@@ -149,8 +150,8 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
     // The matrices keep their values formatted: the monthly ones as "@Ez 9999,999.99",
     // the statement, the instalments and the rural months with their wider pictures.
     const std::string_view stored = screen.code == 14 || screen.code == 12 ? "@Ez 999,999,999.99"
-                                    : screen.code == 37 ? "@EZ 9999,999,999.99"
-                                                        : kMonthPicture;
+                                    : screen.code == 37                    ? "@EZ 9999,999,999.99"
+                                                                           : kMonthPicture;
     cell(matrix, row, column) = Value(TRANSFORM(typed, stored));
     total_matrix_column(matrix, column);
   }
@@ -250,8 +251,10 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
       }
       case K_ALT_S:
         if (is_one_of_code(screen.code, {7, 12, 14, 16}) &&
-            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked) && CALCULADORA()) {
-          cell(matrix, source.row(), grid.col()) = Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
+            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked) &&
+            CALCULADORA()) {
+          cell(matrix, source.row(), grid.col()) =
+              Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
           total_matrix_column(matrix, grid.col());
           grid.refresh_all();
         }

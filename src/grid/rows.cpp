@@ -66,8 +66,7 @@ std::vector<std::int64_t> visible_rows(dbf::Table& t) {
   return rows;
 }
 
-std::int64_t insert_after(dbf::Table& t, std::string_view line_field,
-                          const FieldValues& defaults) {
+std::int64_t insert_after(dbf::Table& t, std::string_view line_field, const FieldValues& defaults) {
   const double line = t.eof() ? 0 : num(t, line_field);
   // The rows after the current line, in line order, taken before the new row exists.
   struct Later {
@@ -131,11 +130,11 @@ bool insert_before(dbf::Table& t, const FieldValues& keep) {
   if (!t.lock_row()) return false;
   for (int i = 0; i < fields; ++i) {
     const Value v = t.field(i);
-    Value blank = v.is_number()  ? Value(0)
-                  : v.is_text()  ? Value(std::string())
+    Value blank = v.is_number()    ? Value(0)
+                  : v.is_text()    ? Value(std::string())
                   : v.is_logical() ? Value(false)
-                  : v.is_date()  ? Value(Date())
-                                 : v;
+                  : v.is_date()    ? Value(Date())
+                                   : v;
     t.put(i, blank);
   }
   const bool ok = write_fields(t, keep);
@@ -215,13 +214,13 @@ Belongings find_belongings(const PersonTables& t, std::string_view cpf) {
   Belongings b;
   const std::string key(cpf);
   if (t.assets)
-    b.assets = int(rows_where(*t.assets, [&](dbf::Table& x) { return text(x, "CPFDEP") == key; })
-                       .size());
+    b.assets =
+        int(rows_where(*t.assets, [&](dbf::Table& x) { return text(x, "CPFDEP") == key; }).size());
   if (t.gains) {
-    b.gains = int(rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPFALIEN") == key; })
-                      .size());
-    b.variable_income = int(
-        rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPF_DEPE") == key; }).size());
+    b.gains =
+        int(rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPFALIEN") == key; }).size());
+    b.variable_income =
+        int(rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPF_DEPE") == key; }).size());
   }
   if (t.income) {
     rows_where(*t.income, [&](dbf::Table& x) {
@@ -266,14 +265,13 @@ void delete_belongings(const PersonTables& t, std::string_view cpf) {
     delete_rows(*t.income,
                 rows_where(*t.income, [&](dbf::Table& x) { return text(x, "I1_8") == key; }));
   if (t.monthly)
-    delete_rows(*t.monthly, rows_where(*t.monthly,
-                                       [&](dbf::Table& x) { return text(x, "CPFDEPEN") == key; }));
+    delete_rows(*t.monthly,
+                rows_where(*t.monthly, [&](dbf::Table& x) { return text(x, "CPFDEPEN") == key; }));
 }
 
 void renumber_payments(dbf::Table& payments, int number) {
-  delete_rows(payments, rows_where(payments, [&](dbf::Table& x) {
-                return int(num(x, "I6_6")) == number;
-              }));
+  delete_rows(payments,
+              rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) == number; }));
   const auto higher =
       rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) > number; });
   const std::int64_t here = payments.recno();

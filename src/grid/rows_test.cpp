@@ -30,10 +30,10 @@ TEST_F(GridRows, InsertAfterRenumbersTheFollowingLines) {
   };
   const Case cases[] = {
       {{10, 20, 30, 40, 50, 60}, 4, {10, 20, 30, 40, 51, 61, 41}},
-      {{10, 20}, 2, {10, 20, 21}},                 // after the last line nothing moves
+      {{10, 20}, 2, {10, 20, 21}},  // after the last line nothing moves
       {{10, 20, 30}, 1, {10, 21, 31, 11}},
-      {{40, 10, 50}, 2, {21, 10, 31, 11}},         // line order, not record order
-      {{10, 0, 20}, 1, {10, 0, 21, 11}},           // a row without a line stays so
+      {{40, 10, 50}, 2, {21, 10, 31, 11}},  // line order, not record order
+      {{10, 0, 20}, 1, {10, 0, 21, 11}},    // a row without a line stays so
   };
   for (const Case& c : cases) {
     auto t = test::year_table(dir, 4);
@@ -62,7 +62,10 @@ TEST_F(GridRows, InsertSeveralRowsNumbersThemAfterTheCurrentLine) {
 TEST_F(GridRows, InsertBeforeMovesEveryFollowingRowDown) {
   auto t = test::year_table(dir, 2);
   add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("A")}, {"I1_4", Value(100)}, {"I1_401", Value(8)}});
-  add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("B")}, {"I1_4", Value(200)}, {"I1_401", Value(9)},
+  add(*t, {{"I1_1", Value("J")},
+           {"I1_2", Value("B")},
+           {"I1_4", Value(200)},
+           {"I1_401", Value(9)},
            {"DT_LC", Value(make_date(2023, 5, 1))}});
   add(*t, {{"I1_1", Value("J")}, {"I1_2", Value("C")}, {"I1_4", Value(300)}});
   t->go_to(2);
@@ -89,7 +92,7 @@ TEST_F(GridRows, RenumberFollowingItemsAndLines) {
       {Renumber::items, {1, 5, 0, 9, 2}, 2, {1, 5, 0, 6, 7}},  // items of 0 are skipped
       {Renumber::items, {3, 1, 1}, 1, {3, 4, 5}},
       {Renumber::lines, {10, 40, 41, 0, 50}, 2, {10, 40, 50, 0, 60}},
-      {Renumber::lines, {10, 20}, 2, {10, 20}},                // nothing follows
+      {Renumber::lines, {10, 20}, 2, {10, 20}},  // nothing follows
   };
   for (const Case& c : cases) {
     auto t = test::year_table(dir, 4);
@@ -122,9 +125,9 @@ TEST_F(GridRows, SubtotalBetweenMarks) {
   };
   const Case cases[] = {
       {2, 4, 20 + 30 + 40, true},
-      {3, 3, 30, true},                 // a single marked row
-      {0, 2, 10 + 20, true},            // no start mark: from the first row
-      {4, 2, 40 + 50, false},           // the end lies before the start: to the last row
+      {3, 3, 30, true},        // a single marked row
+      {0, 2, 10 + 20, true},   // no start mark: from the first row
+      {4, 2, 40 + 50, false},  // the end lies before the start: to the last row
   };
   auto t = test::year_table(dir, 2);
   for (double v : {10, 20, 30, 40, 50}) add(*t, {{"I1_4", Value(v)}});
@@ -139,8 +142,12 @@ TEST_F(GridRows, SubtotalBetweenMarks) {
 
 TEST_F(GridRows, IncomeEntriesCountOnlyAmountsAboveZero) {
   auto t = test::year_table(dir, 2);
-  add(*t, {{"I1_4", Value(1)}, {"I1_5", Value(-3)}, {"I1_39", Value(2)}, {"I1_401", Value(5)},
-           {"I1_43", Value(9)}, {"I1_8", Value("123")}});
+  add(*t, {{"I1_4", Value(1)},
+           {"I1_5", Value(-3)},
+           {"I1_39", Value(2)},
+           {"I1_401", Value(5)},
+           {"I1_43", Value(9)},
+           {"I1_8", Value("123")}});
   t->go_to(1);
   EXPECT_EQ(income_entries(*t), 2);
 }
@@ -207,7 +214,8 @@ TEST_F(PersonDeletion, PaymentsAndPersonNumbersCloseTheGap) {
   for (double n : {1, 2, 3, 2, 0}) add(*payments, {{"I6_6", Value(n)}});
   renumber_payments(*payments, 2);
   EXPECT_EQ(numbers(*payments, "I6_6"), (std::vector<double>{1, 2, 0}));
-  for (double code : {11, 99, 21, 100}) add(*persons, {{"CODIDEPEN", Value(code)}, {"NRODEPEN", Value(7)}});
+  for (double code : {11, 99, 21, 100})
+    add(*persons, {{"CODIDEPEN", Value(code)}, {"NRODEPEN", Value(7)}});
   EXPECT_EQ(renumber_persons(*persons), 2);
   EXPECT_EQ(numbers(*persons, "NRODEPEN"), (std::vector<double>{1, 2, 3, 4}));
 }

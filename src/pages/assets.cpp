@@ -53,20 +53,58 @@ void assets_and_debts() {
 constexpr std::string_view kSpouseAmount = "@Ez 999,999,999.99";
 const PageField kSpouse[] = {
     {.name = "CPFCONJU", .row = 1, .col = 5, .picture = "@r 999.999.999-99", .rule = "CPF_CONJU"},
-    {.name = "I9_4", .row = 1, .col = 26, .picture = "@!", .rule = "BUSCA_CONJU",
+    {.name = "I9_4",
+     .row = 1,
+     .col = 26,
+     .picture = "@!",
+     .rule = "BUSCA_CONJU",
      .open_when = [] { return !TRIM(text_value("CPFCONJU")).empty(); }},
-    {.name = "I9_5", .row = 1, .col = 36, .picture = "@!", .rule = "PRENC_MANU",
+    {.name = "I9_5",
+     .row = 1,
+     .col = 36,
+     .picture = "@!",
+     .rule = "PRENC_MANU",
      .open_when = [] { return !TRIM(text_value("CPFCONJU")).empty(); }},
-    {.name = "I9_6", .row = 2, .col = 36, .picture = "@!", .rule = "ESIMOUNAO",
-     .open_when = [] {
-       return !TRIM(text_value("CPFCONJU")).empty() && TRIM(text_value("I9_4")) == "N" &&
-              TRIM(text_value("I9_5")) == "N";
-     }},
-    {.name = "I13_1C", .row = 4, .col = 25, .picture = kSpouseAmount, .rule = "SOMA_CONJ", .open_when = [] { return yes("I9_5"); }},
-    {.name = "I13_4C", .row = 5, .col = 25, .picture = kSpouseAmount, .rule = "SOMA_CONJ", .open_when = [] { return yes("I9_5"); }},
-    {.name = "I13_2C", .row = 6, .col = 25, .picture = kSpouseAmount, .rule = "SOMA_CONJ", .open_when = [] { return yes("I9_5"); }},
-    {.name = "I13_3C", .row = 7, .col = 25, .picture = kSpouseAmount, .rule = "SOMA_CONJ", .open_when = [] { return yes("I9_5"); }},
-    {.name = "I13_5C", .row = 8, .col = 25, .picture = kSpouseAmount, .rule = "SOMA_CONJ", .open_when = [] { return yes("I9_5"); }},
+    {.name = "I9_6",
+     .row = 2,
+     .col = 36,
+     .picture = "@!",
+     .rule = "ESIMOUNAO",
+     .open_when =
+         [] {
+           return !TRIM(text_value("CPFCONJU")).empty() && TRIM(text_value("I9_4")) == "N" &&
+                  TRIM(text_value("I9_5")) == "N";
+         }},
+    {.name = "I13_1C",
+     .row = 4,
+     .col = 25,
+     .picture = kSpouseAmount,
+     .rule = "SOMA_CONJ",
+     .open_when = [] { return yes("I9_5"); }},
+    {.name = "I13_4C",
+     .row = 5,
+     .col = 25,
+     .picture = kSpouseAmount,
+     .rule = "SOMA_CONJ",
+     .open_when = [] { return yes("I9_5"); }},
+    {.name = "I13_2C",
+     .row = 6,
+     .col = 25,
+     .picture = kSpouseAmount,
+     .rule = "SOMA_CONJ",
+     .open_when = [] { return yes("I9_5"); }},
+    {.name = "I13_3C",
+     .row = 7,
+     .col = 25,
+     .picture = kSpouseAmount,
+     .rule = "SOMA_CONJ",
+     .open_when = [] { return yes("I9_5"); }},
+    {.name = "I13_5C",
+     .row = 8,
+     .col = 25,
+     .picture = kSpouseAmount,
+     .rule = "SOMA_CONJ",
+     .open_when = [] { return yes("I9_5"); }},
 };
 
 void spouse() {
@@ -109,7 +147,11 @@ std::vector<PageField> deed_block(int r, bool second, std::vector<std::string>& 
   };
   return {
       {.name = n("NOMECARTO"), .row = r, .col = 11, .picture = "@S32"},
-      {.name = n("CNPJCARTO"), .row = r, .col = 49, .picture = "@r 99.999.999/9999-99", .rule = "VAL_CGC"},
+      {.name = n("CNPJCARTO"),
+       .row = r,
+       .col = 49,
+       .picture = "@r 99.999.999/9999-99",
+       .rule = "VAL_CGC"},
       {.name = n("MUNICARTO"), .row = r + 1, .col = 12},
       {.name = n("UFPROCES"), .row = r + 1, .col = 55, .picture = "@!", .rule = "VESIGLA"},
       {.name = n("LIVRCARTO"), .row = r + 2, .col = 8, .picture = "@ 9999999"},
@@ -125,27 +167,43 @@ std::vector<PageField> estate_fields(std::vector<std::string>& names) {
   std::vector<PageField> f = {
       {.name = "DECFINAL", .row = 1, .col = 12, .picture = "@!", .rule = "VESEFINAL"},
       {.name = "ANOOBITO", .row = 1, .col = 28, .picture = "@z 9999"},
-      {.name = "INDSFIM", .row = 1, .col = 63, .picture = "@!", .rule = "VESEFINAL",
+      {.name = "INDSFIM",
+       .row = 1,
+       .col = 63,
+       .picture = "@!",
+       .rule = "VESEFINAL",
        .open_when = [] { return yes("DECFINAL"); }},
       {.name = "INDSOBRE", .row = 2, .col = 17, .picture = "@!", .rule = "VESEFINAL"},
   };
   if (final_decl)
-    f.push_back({.name = "INDPES", .row = 2, .col = 52, .picture = "@!", .rule = "VESEFINAL",
+    f.push_back({.name = "INDPES",
+                 .row = 2,
+                 .col = 52,
+                 .picture = "@!",
+                 .rule = "VESEFINAL",
                  .open_when = [] { return yes("INDSOBRE"); }});
   auto executor = [&](int row, bool second) {
-    f.push_back({.name = second ? "CPFINVENT2" : "CPFINVENT", .row = row, .col = 6,
-                 .picture = "@r 999.999.999-99", .rule = "VAL_CPF_INVENT"});
+    f.push_back({.name = second ? "CPFINVENT2" : "CPFINVENT",
+                 .row = row,
+                 .col = 6,
+                 .picture = "@r 999.999.999-99",
+                 .rule = "VAL_CPF_INVENT"});
     f.push_back({.name = second ? "NOMINVENT2" : "NOMINVENT", .row = row, .col = 26});
   };
   auto partner = [&](int row) {
     f.push_back({.name = "MEEIRO", .row = row, .col = 22, .picture = "@!", .rule = "VECONJ"});
     f.push_back({.name = "MORTE2", .row = row, .col = 40, .picture = "@!", .rule = "VEMORTE"});
-    f.push_back({.name = "INVCONJ", .row = row, .col = 65, .picture = "@!", .rule = "ESIMOUNAO",
+    f.push_back({.name = "INVCONJ",
+                 .row = row,
+                 .col = 65,
+                 .picture = "@!",
+                 .rule = "ESIMOUNAO",
                  .open_when = [] { return yes("MORTE2"); }});
   };
   auto block = [&](int row, bool second) {
     const bool deed = TRIM(text_value(second ? "DECJUDI2" : "DECJUDI")) == "N";
-    for (PageField& b : deed ? deed_block(row, second, names) : court_block(row, second, names)) f.push_back(b);
+    for (PageField& b : deed ? deed_block(row, second, names) : court_block(row, second, names))
+      f.push_back(b);
   };
   const bool additional = yes("INDSOBRE");
   if (!final_decl) {
@@ -177,10 +235,10 @@ std::vector<PageField> estate_fields(std::vector<std::string>& names) {
 // Clearing a final estate declaration: every estate and departure value back to blank.
 void cancel_final_estate() {
   const std::pair<std::string_view, int> texts[] = {
-      {"CPFINVENT", 11}, {"DECFINAL", 1},  {"DECSAIDA", 1},   {"MORTE2", 1},    {"INVCONJ", 1},
-      {"MEEIRO", 1},     {"NOMINVENT", 40}, {"ENDINVENT", 70}, {"NROPROCES", 25}, {"VARACIVIL", 4},
-      {"COMARCA", 25},   {"UFPROCES", 2},  {"DECJUDI", 1},    {"NOMECARTO", 80}, {"CNPJCARTO", 14},
-      {"MUNICARTO", 30},
+      {"CPFINVENT", 11}, {"DECFINAL", 1},   {"DECSAIDA", 1},   {"MORTE2", 1},
+      {"INVCONJ", 1},    {"MEEIRO", 1},     {"NOMINVENT", 40}, {"ENDINVENT", 70},
+      {"NROPROCES", 25}, {"VARACIVIL", 4},  {"COMARCA", 25},   {"UFPROCES", 2},
+      {"DECJUDI", 1},    {"NOMECARTO", 80}, {"CNPJCARTO", 14}, {"MUNICARTO", 30},
   };
   for (const auto& [name, width] : texts) {
     put_value(name, Value(std::string(static_cast<size_t>(width), ' ')));
@@ -205,13 +263,15 @@ bool empty_date(std::string_view name) {
 std::string missing_sharing_date() {
   if (yes("INDSOBRE") && yes("INDPES") && yes("INDSFIM")) {
     if (TRIM(text_value("DECJUDI2")) == "S" && empty_date("DATAPARTI2"))
-      return "Informe a data da decisão judicial da sobrepartilha.Sem a data o cálculo estará errado";
+      return "Informe a data da decisão judicial da sobrepartilha.Sem a data o cálculo estará "
+             "errado";
     if (TRIM(text_value("DECJUDI2")) == "N" && empty_date("DATALAVRA2"))
       return "Informe a data da lavratura da sobrepartilha.Sem a data o cálculo estará errado";
     return {};
   }
   if (TRIM(text_value("DECJUDI")) == "N") {
-    if (empty_date("DATALAVRA")) return "Informe a data da lavratura da partilha.Sem a data o cálculo estará errado";
+    if (empty_date("DATALAVRA"))
+      return "Informe a data da lavratura da partilha.Sem a data o cálculo estará errado";
   } else if (empty_date("DATAPARTI")) {
     return "Informe a data da decisão judicial da partilha.Sem a data o cálculo estará errado";
   }
@@ -232,7 +292,8 @@ void estate() {
     if (yes("DECFINAL")) {
       put_value("I9_4", Value("N"));
       put_value("I9_5", Value("N"));
-      for (std::string_view name : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C"}) put_value(name, Value(0.0));
+      for (std::string_view name : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C"})
+        put_value(name, Value(0.0));
     }
     const std::string before = layout_answers();
     std::vector<std::string> names;
@@ -257,13 +318,29 @@ void estate() {
 
 const PageField kDeparture[] = {
     {.name = "DECSAIDA", .row = 1, .col = 42, .picture = "@!", .rule = "VESESAIDA"},
-    {.name = "CPFINVENT", .row = 3, .col = 6, .picture = "@r 999.999.999-99", .rule = "VAL_CPF_PROCURADOR_SAIDA",
+    {.name = "CPFINVENT",
+     .row = 3,
+     .col = 6,
+     .picture = "@r 999.999.999-99",
+     .rule = "VAL_CPF_PROCURADOR_SAIDA",
      .open_when = [] { return yes("DECSAIDA"); }},
     {.name = "NOMINVENT", .row = 4, .col = 11, .open_when = [] { return yes("DECSAIDA"); }},
-    {.name = "ENDINVENT", .row = 5, .col = 11, .picture = "@S46", .open_when = [] { return yes("DECSAIDA"); }},
-    {.name = "DATASAIDA", .row = 6, .col = 43, .picture = "@D", .rule = "ANO_CERTO_1",
+    {.name = "ENDINVENT",
+     .row = 5,
+     .col = 11,
+     .picture = "@S46",
      .open_when = [] { return yes("DECSAIDA"); }},
-    {.name = "DATADECIS", .row = 7, .col = 43, .picture = "@D", .rule = "ANO_CERTO_2",
+    {.name = "DATASAIDA",
+     .row = 6,
+     .col = 43,
+     .picture = "@D",
+     .rule = "ANO_CERTO_1",
+     .open_when = [] { return yes("DECSAIDA"); }},
+    {.name = "DATADECIS",
+     .row = 7,
+     .col = 43,
+     .picture = "@D",
+     .rule = "ANO_CERTO_2",
      .open_when = [] { return yes("DECSAIDA"); }},
 };
 

@@ -13,13 +13,13 @@ namespace kv::page {
 inline constexpr std::string_view kAmount = "@Ez 999,999,999.99";
 inline constexpr std::string_view kBigAmount = "@EZ 9999,999,999.99";
 
-int option();                 // OPCIR_1
-bool leaving();               // LSAI
-bool page_key_used();         // TECLAMUDA
-int last_key();               // ULTTECLA
+int option();          // OPCIR_1
+bool leaving();        // LSAI
+bool page_key_used();  // TECLAMUDA
+int last_key();        // ULTTECLA
 void set_last_key(int key);
-int origin_row(int page);     // ALJ[page]
-int origin_col(int page);     // ACJ[page]
+int origin_row(int page);  // ALJ[page]
+int origin_col(int page);  // ACJ[page]
 // Shows a declaration value at an absolute screen position through the picture.
 void show(int row, int col, std::string_view name, std::string_view picture = kAmount);
 // Esc, Tab, Shift+Tab, a page key taken or the exit request.

@@ -38,8 +38,10 @@ GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
   for (const PageField& f : fields) {
     // A value the register row does not carry is typed as text from blank.
     if (named_value(f.name).is_nil()) {
-      if (Declaration* d = open_declaration()) d->put(f.name, Value(""));
-      else put_value(f.name, Value(""));
+      if (Declaration* d = open_declaration())
+        d->put(f.name, Value(""));
+      else
+        put_value(f.name, Value(""));
     }
     Get g = Get::variable(top + f.row, left + f.col, f.name, f.picture);
     if (f.open_when) g.when = [open = f.open_when](Get&) { return open(); };

@@ -22,11 +22,11 @@ void set_field_rule(std::string_view name, FieldRule rule);
 const FieldRule* find_field_rule(std::string_view name);
 
 struct PageField {
-  std::string_view name;      // the declaration value
-  int row = 0;                // relative to the page origin row
-  int col = 0;                // relative to the origin column unless absolute
+  std::string_view name;  // the declaration value
+  int row = 0;            // relative to the page origin row
+  int col = 0;            // relative to the origin column unless absolute
   std::string_view picture = {};
-  std::string_view rule = {};  // name in the registry; "" none
+  std::string_view rule = {};            // name in the registry; "" none
   std::function<bool()> open_when = {};  // nullptr: always open
 };
 

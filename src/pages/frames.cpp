@@ -8,14 +8,14 @@
 
 #include "rt/date.h"
 
+#include "dbf/table.h"
 #include "rt/named.h"
-#include "rt/picture.h"
 #include "rt/names.h"
+#include "rt/picture.h"
 #include "rt/text.h"
 #include "term/terminal.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
-#include "dbf/table.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -49,7 +49,8 @@ PageTemplate frame(int number, int top, int left, int rows, int cols, int slot, 
   return t;
 }
 
-PageTemplate with_colors(PageTemplate t, std::string_view c1, std::string_view c2, std::string_view c3) {
+PageTemplate with_colors(PageTemplate t, std::string_view c1, std::string_view c2,
+                         std::string_view c3) {
   t.color1 = c1;
   t.color2 = c2;
   t.color3 = c3;
@@ -63,7 +64,8 @@ PageTemplate income_detail(int screen) {
   auto cells = [](const Pair& p) { return fit_cells(p.first, 31) + fit_cells(p.second, 31); };
   std::string payer;
   if (Declaration* d = open_declaration())
-    if (dbf::Table* income = d->copy(2); income != nullptr && !income->eof()) payer = utf8_from_cp850(income->get("I1_2").as_text());
+    if (dbf::Table* income = d->copy(2); income != nullptr && !income->eof())
+      payer = utf8_from_cp850(income->get("I1_2").as_text());
   std::vector<std::string> rows = {fit_cells(payer, 60) + "  "};
   const int option = int_value("OPCIR_1");
   int height = 20;
@@ -82,15 +84,23 @@ PageTemplate income_detail(int screen) {
       height = 11;
     }
   } else {
-    const Pair kIncome[] = {{" Rendimentos", " Previdência"},      {" IR retido fonte", " CNPJ/CPF"},
-                            {" 13ro Salário", " IR do 13ro"},      {"", ""},
-                            {" Bolsa Escola", " Indenização"},     {" Lucro Distr.", " Isento 65 anos"},
-                            {" Apos. Moléstia", " Sócio ME/EPP"},  {" Doaçao/Herança", " Ir Compensado"},
-                            {" Bolsa medico", " 75% Moeda Ext."},  {" Bonificaçao", " Divórcio"},
-                            {" Açao < 20 mil", " Ouro < 20 mil"},  {" Outros Isento", " Poupança"},
-                            {" Pensão Aliment.", " 13o isento 65ano"}, {" Exig. Suspensa", " Depo. Judicial"},
+    const Pair kIncome[] = {{" Rendimentos", " Previdência"},
+                            {" IR retido fonte", " CNPJ/CPF"},
+                            {" 13ro Salário", " IR do 13ro"},
                             {"", ""},
-                            {" Aplicação Fin.", " Juros Capital"}, {" Partic. Lucro", " Outros Tribut."},
+                            {" Bolsa Escola", " Indenização"},
+                            {" Lucro Distr.", " Isento 65 anos"},
+                            {" Apos. Moléstia", " Sócio ME/EPP"},
+                            {" Doaçao/Herança", " Ir Compensado"},
+                            {" Bolsa medico", " 75% Moeda Ext."},
+                            {" Bonificaçao", " Divórcio"},
+                            {" Açao < 20 mil", " Ouro < 20 mil"},
+                            {" Outros Isento", " Poupança"},
+                            {" Pensão Aliment.", " 13o isento 65ano"},
+                            {" Exig. Suspensa", " Depo. Judicial"},
+                            {"", ""},
+                            {" Aplicação Fin.", " Juros Capital"},
+                            {" Partic. Lucro", " Outros Tribut."},
                             {" Descrição Outros", ""}};
     for (const Pair& p : kIncome) rows.push_back(cells(p));
     rows[4] = "------------ RENDIMENTOS ISENTOS E NAO TRIBUTAVEIS -----------";
@@ -105,34 +115,37 @@ PageTemplate income_detail(int screen) {
 
 PageTemplate mtela1(int number, int variant, int cursor_row, int cursor_col) {
   switch (number) {
-    case 1:
-      return income_detail(variant);
+    case 1: return income_detail(variant);
     case 3: {
       std::vector<std::string> rows;
       if (variant == 3) {
         rows = {"┌CPF do Espolio┐", "│              │", "└──────────────┘"};
       } else {
-        rows = {"┌─CPF  Original┐", "│              │", variant == 2 ? "├─CPF  Destino ┤" : "├─  Novo  CPF  ┤",
-                "│              │", "└──────────────┘"};
+        rows = {"┌─CPF  Original┐", "│              │",
+                variant == 2 ? "├─CPF  Destino ┤" : "├─  Novo  CPF  ┤", "│              │",
+                "└──────────────┘"};
       }
-      return with_colors(frame(3, 1, 2, static_cast<int>(rows.size()) + 1, 16, 3, SLOT_PLAIN, rows), "COR_TEL1",
-                         "COR_TEL2", "COR_TEL3");
+      return with_colors(frame(3, 1, 2, static_cast<int>(rows.size()) + 1, 16, 3, SLOT_PLAIN, rows),
+                         "COR_TEL1", "COR_TEL2", "COR_TEL3");
     }
     case 4: {
       const bool transfer = variant == 2;
       const std::string first = transfer ? "Origem   " : " Atual   ";
       const std::string second = transfer ? "Destino  " : " Nova    ";
-      std::vector<std::string> rows = {
-          "┌──  Drive e a Pasta " + first + line("", "─", 47, "┐"), line("│", " ", 76, "│"),
-          "├──  Drive e a Pasta " + second + line("", "─", 47, "┤"), line("│", " ", 76, "│"),
-          line("└", "─", 76, "┘")};
-      return with_colors(frame(4, 1, 1, 6, 78, 3, SLOT_PLAIN, rows), "COR_TEL1", "COR_TEL2", "COR_TEL3");
+      std::vector<std::string> rows = {"┌──  Drive e a Pasta " + first + line("", "─", 47, "┐"),
+                                       line("│", " ", 76, "│"),
+                                       "├──  Drive e a Pasta " + second + line("", "─", 47, "┤"),
+                                       line("│", " ", 76, "│"), line("└", "─", 76, "┘")};
+      return with_colors(frame(4, 1, 1, 6, 78, 3, SLOT_PLAIN, rows), "COR_TEL1", "COR_TEL2",
+                         "COR_TEL3");
     }
     case 7: {
-      std::vector<std::string> rows = {"─── Simulador ─────", " Usando desconto de", "", " o imposto será    ",
-                                       "", "──Cálculo inverso──", "Para um imposto de ", "", " A receita deve ser",
-                                       "", "Use Esc para sair  "};
-      return with_colors(frame(7, 1, 2, 13, 21, 5, SLOT_BOX, rows), "COR_TEL1", "COR_TEL2", "COR_TEL2");
+      std::vector<std::string> rows = {
+          "─── Simulador ─────", " Usando desconto de", "", " o imposto será    ", "",
+          "──Cálculo inverso──", "Para um imposto de ", "", " A receita deve ser", "",
+          "Use Esc para sair  "};
+      return with_colors(frame(7, 1, 2, 13, 21, 5, SLOT_BOX, rows), "COR_TEL1", "COR_TEL2",
+                         "COR_TEL2");
     }
     case 11: {
       // Beside the cursor: below it while there is room, else above it.
@@ -141,29 +154,29 @@ PageTemplate mtela1(int number, int variant, int cursor_row, int cursor_col) {
       std::vector<std::string> rows = {"┌───  R$ ◄──► $US  ──┐", "│R$                  │",
                                        "│US$                 │", "│ Mês                │",
                                        "└────────────────────┘"};
-      return with_colors(frame(11, top, left, 7, 24, 5, SLOT_SHADOW, rows), "COR_TEL2", "COR_TEL1", "COR_TEL3");
+      return with_colors(frame(11, top, left, 7, 24, 5, SLOT_SHADOW, rows), "COR_TEL2", "COR_TEL1",
+                         "COR_TEL3");
     }
-    default:
-      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
+    default: return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
   }
 }
 
 PageTemplate mtela2(int number, int variant) {
   const std::string blank73 = line("│", " ", 73, "│");
   switch (number) {
-    case 2:
-      return frame(2, 1, 1, 4, 25, 5, SLOT_BOX, {" Mês", "Selic        %         "});
+    case 2: return frame(2, 1, 1, 4, 25, 5, SLOT_BOX, {" Mês", "Selic        %         "});
     case 3:
-      return frame(3, 4, 2, 15, 75, 5, SLOT_PLAIN,
-                   {line("┌", "─", 73, "┐"),
-                    "│ Nro                      Nome do Imovel                         % Part. │", blank73,
-                    "│ Endereco                                               Numero      UF   │", blank73,
-                    "│ Complemento                                                             │",
-                    "│ Cidade/Distrito                  CEP     Código             Area (ha)   │", blank73,
-                    "│   Cafir          CAEPF                    Incr.Estadual                 │", blank73,
-                    "├────────────────   Terceiro Participante ────────────────────────────────┤",
-                    "│ % Part. Tipo  Nome                                          CPF/CNPJ    │", blank73,
-                    line("└", "─", 73, "┘")});
+      return frame(
+          3, 4, 2, 15, 75, 5, SLOT_PLAIN,
+          {line("┌", "─", 73, "┐"),
+           "│ Nro                      Nome do Imovel                         % Part. │", blank73,
+           "│ Endereco                                               Numero      UF   │", blank73,
+           "│ Complemento                                                             │",
+           "│ Cidade/Distrito                  CEP     Código             Area (ha)   │", blank73,
+           "│   Cafir          CAEPF                    Incr.Estadual                 │", blank73,
+           "├────────────────   Terceiro Participante ────────────────────────────────┤",
+           "│ % Part. Tipo  Nome                                          CPF/CNPJ    │", blank73,
+           line("└", "─", 73, "┘")});
     case 4:
       return frame(4, 13, 5, 5, 73, 5, SLOT_BOX,
                    {" Nome", " CPF/CNPJ                     Fone                 CRC", " E-Mail"});
@@ -180,53 +193,60 @@ PageTemplate mtela2(int number, int variant) {
           "COR_TEL1", "COR_TEL2", "COR_TEL3");
     case 6:
       return with_colors(frame(6, 0, 0, 9, 26, 3, SLOT_PLAIN,
-                               {line("┌", "─", 24, "┐"), "│Por Minuto              │", "│Por KByte               │",
-                                "│Mínimo                  │", "├ Contador do tempo ─────┤",
-                                "│Desligar após      min. │", line("└", "─", 24, "┘")}),
+                               {line("┌", "─", 24, "┐"), "│Por Minuto              │",
+                                "│Por KByte               │", "│Mínimo                  │",
+                                "├ Contador do tempo ─────┤", "│Desligar após      min. │",
+                                line("└", "─", 24, "┘")}),
                          "COR_TEL1", "COR_TEL2", "COR_TEL3");
     case 7: {
       // The two receipts before this year's when it has none yet, else the last two.
       const bool current = !TRIM(text_value("RECIBOATU")).empty();
-      const std::string year1 = current ? text_value(var::CANOANTER, "23") : text_value("CANOANTES", "22");
-      const std::string year2 = current ? text_value(var::CANOATUAL, "24") : text_value(var::CANOANTER, "23");
+      const std::string year1 =
+          current ? text_value(var::CANOANTER, "23") : text_value("CANOANTES", "22");
+      const std::string year2 =
+          current ? text_value(var::CANOATUAL, "24") : text_value(var::CANOANTER, "23");
       const std::string receipt1 = LEFT(text_value(current ? "RECIBOANT" : "RECIBOATE"), 10);
       const std::string receipt2 = LEFT(text_value(current ? "RECIBOATU" : "RECIBOANT"), 10);
       const Value birth = named_value("NASCIMENTO");
       return with_colors(
           frame(7, 11, 4, 6, 24, 5, SLOT_BOX,
-                {"CPF:    " + utf8_from_cp850(TRANSFORM(named_value("CPF", Value("")), "@r 999.999.999-99")),
+                {"CPF:    " +
+                     utf8_from_cp850(TRANSFORM(named_value("CPF", Value("")), "@r 999.999.999-99")),
                  "Nascimento: " + (birth.is_date() ? DTOC(birth.as_date()) : std::string()),
-                 "Recibo 20" + year1 + ":" + utf8_from_cp850(receipt1), "Recibo 20" + year2 + ":" + utf8_from_cp850(receipt2)}),
+                 "Recibo 20" + year1 + ":" + utf8_from_cp850(receipt1),
+                 "Recibo 20" + year2 + ":" + utf8_from_cp850(receipt2)}),
           "COR_TEL1", "COR_TEL2", "COR_TEL3");
     }
-    case 8:
-      return frame(8, 11, 4, 5, 25, 5, SLOT_BOX, {"Senha :", "Codigo:", "Vencimento:"});
+    case 8: return frame(8, 11, 4, 5, 25, 5, SLOT_BOX, {"Senha :", "Codigo:", "Vencimento:"});
     case 9:
       if (variant == 2)
-        return frame(9, 8, 4, 4, 31, 5, SLOT_BOX, {"Modificadas no dia", "        depois das   :h  :min"});
+        return frame(9, 8, 4, 4, 31, 5, SLOT_BOX,
+                     {"Modificadas no dia", "        depois das   :h  :min"});
       return frame(9, 8, 4, 4, 53, 5, SLOT_BOX,
                    {"Informe o código do status para a transferência:",
                     "Descrição:                      Tecle Esc para sair"});
     case 10:
       return with_colors(
           frame(10, 5, 2, 13, 75, 5, SLOT_PLAIN,
-                {line("┌", "─", 73, "┐"), "│ Nome Alimentando:                                                       │",
+                {line("┌", "─", 73, "┐"),
+                 "│ Nome Alimentando:                                                       │",
                  "│ Data Nascimento:            Codigo:                                     │",
                  "│ Titular:  CPF:                                                          │",
                  "│ Escritura Publica:  Registrada no Livro:        Folhas:                 │",
                  "│ Cnpj do Cartorio:                      Data da Lavratura:               │",
                  "│ Nome do Cartorio:                                                       │",
-                 "│ UF:    Municipio:                                 Codigo:               │", line("├", "─", 73, "┤"),
+                 "│ UF:    Municipio:                                 Codigo:               │",
+                 line("├", "─", 73, "┤"),
                  "│ Decisao Judicial:  N.Processo:                          Vara civel:     │",
                  "│ Data da decisao:           Comarca:                               UF:   │",
                  line("└", "─", 73, "┘")}),
           "COR_TEL1", "COR_TEL2", "COR_TEL2");
     case 11:
-      return frame(11, 5, 23, 7, 31, 5, SLOT_PLAIN,
-                   {line("┌", "─", 29, "┐"), "│   Valor da Aposentadoria    │", line("│", " ", 29, "│"),
-                    "│   Valor do Decimo Terceiro  │", line("│", " ", 29, "│"), line("└", "─", 29, "┘")});
-    default:
-      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
+      return frame(
+          11, 5, 23, 7, 31, 5, SLOT_PLAIN,
+          {line("┌", "─", 29, "┐"), "│   Valor da Aposentadoria    │", line("│", " ", 29, "│"),
+           "│   Valor do Decimo Terceiro  │", line("│", " ", 29, "│"), line("└", "─", 29, "┘")});
+    default: return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
   }
 }
 
@@ -235,30 +255,34 @@ PageTemplate mtela3(int number) {
   const std::string anter = "20" + text_value(var::CANOANTER, "23");
   switch (number) {
     case 2:
-      return with_colors(frame(2, 1, 1, 8, 74, 4, SLOT_BOX,
-                               {" Código  Conta", "", " Fonte Pag.",
-                                "         Valor             CPF/CNPJ  do mês até o mês  CPF do dependente", "",
-                                "Descricao:"},
-                               true),
-                         "COR_TEL1", "COR_TEL2", "COR_TEL2");
+      return with_colors(
+          frame(2, 1, 1, 8, 74, 4, SLOT_BOX,
+                {" Código  Conta", "", " Fonte Pag.",
+                 "         Valor             CPF/CNPJ  do mês até o mês  CPF do dependente", "",
+                 "Descricao:"},
+                true),
+          "COR_TEL1", "COR_TEL2", "COR_TEL2");
     case 3:
-      return with_colors(frame(3, 16, 1, 8, 72, 3, SLOT_PLAIN,
-                               // 72 columns, the joint of the CPF column under its top joint.
-                               {"┌─ C P F ────────┬─ Nome " + line("", "─", 45, "─┐"),
-                                "│" + std::string(16, ' ') + "│" + std::string(53, ' ') + "│",
-                                line("├", "─", 16, "┴") + line("", "─", 53, "┤"),
-                                "│ Pasta atual...." + std::string(54, ' ') + "│", line("│", " ", 70, "│"),
-                                line("│", " ", 70, "│"), line("└", "─", 70, "┘")},
-                               true),
-                         "COR_TEL1", "COR_TEL2", "COR_TEL2");
+      return with_colors(
+          frame(3, 16, 1, 8, 72, 3, SLOT_PLAIN,
+                // 72 columns, the joint of the CPF column under its top joint.
+                {"┌─ C P F ────────┬─ Nome " + line("", "─", 45, "─┐"),
+                 "│" + std::string(16, ' ') + "│" + std::string(53, ' ') + "│",
+                 line("├", "─", 16, "┴") + line("", "─", 53, "┤"),
+                 "│ Pasta atual...." + std::string(54, ' ') + "│", line("│", " ", 70, "│"),
+                 line("│", " ", 70, "│"), line("└", "─", 70, "┘")},
+                true),
+          "COR_TEL1", "COR_TEL2", "COR_TEL2");
     case 4:
       return frame(4, 1, 1, 6, 48, 3, SLOT_BOX,
-                   {"Banco     Agência      Conta Corrente", "Nome Cedente", "CNPJ                    ou CPF",
-                    "Carteira"},
+                   {"Banco     Agência      Conta Corrente", "Nome Cedente",
+                    "CNPJ                    ou CPF", "Carteira"},
                    true);
     case 5:
       return frame(5, 1, 1, 6, 47, 3, SLOT_BOX,
-                   {"CPF", "Nome", "Vencimento               Valor R$", "Nosso Nro.           Nro. Documento"}, true);
+                   {"CPF", "Nome", "Vencimento               Valor R$",
+                    "Nosso Nro.           Nro. Documento"},
+                   true);
     case 6:
       return frame(6, 1, 1, 6, 75, 3, SLOT_BOX,
                    {" Servidor de saída (SMTP):", " Nome  do usuário:", " Email do usuário:",
@@ -272,11 +296,13 @@ PageTemplate mtela3(int number) {
     case 8:
       return with_colors(
           frame(8, 0, 0, 13, 79, 4, SLOT_PLAIN,
-                {line("┌", "─", 77, "┐"), "│CPF                DIRPF Senha                 Código             Tem Rural  │",
+                {line("┌", "─", 77, "┐"),
+                 "│CPF                DIRPF Senha                 Código             Tem Rural  │",
                  "│Nome                                                     Idade   anos   meses│",
                  "│Nascimento            Tit.Eleitor               CPF do conjuge               │",
                  "│Brasil   Exterior      Retificadora?   Número do Recibo Anterior             │",
-                 "│Último recibo de " + atual + "                 Último recibo em " + anter + "                  │",
+                 "│Último recibo de " + atual + "                 Último recibo em " + anter +
+                     "                  │",
                  "│No caso de Devolução  Banco      Agência         Conta                       │",
                  "│Tipo             Logradouro                                      Novo End.   │",
                  "│Número        Complemento                        Bairro                      │",
@@ -286,8 +312,7 @@ PageTemplate mtela3(int number) {
                  line("└", "─", 77, "┘")},
                 true),
           "COR_TEL1", "COR_TEL2", "COR_ENCHE");
-    default:
-      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {}, true);
+    default: return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {}, true);
   }
 }
 
@@ -416,8 +441,11 @@ PageTemplate gain_form(int kind) {
   std::span<const std::string_view> rows;
   switch (kind) {
     case 1: rows = kGainRealEstate; break;
-    case 2: rows = TRIM(text_value("BEMBRASIL")) == "N" ? std::span<const std::string_view>(kGainMovableAbroad)
-                                                        : std::span<const std::string_view>(kGainMovable); break;
+    case 2:
+      rows = TRIM(text_value("BEMBRASIL")) == "N"
+                 ? std::span<const std::string_view>(kGainMovableAbroad)
+                 : std::span<const std::string_view>(kGainMovable);
+      break;
     case 3: rows = kGainParticipation; break;
     case 5: rows = kGainCurrency; break;
     default: return frame(9, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
@@ -430,33 +458,37 @@ PageTemplate gain_form(int kind) {
   // The sale year: five characters with a leading blank, this edition's base year when the
   // sale date is empty.
   const Value sale = named_value("DATA_ALI");
-  const std::string year = sale.is_date() && !sale.as_date().empty() ? " " + std::to_string(YEAR(sale.as_date()))
-                                                                       : " 20" + years.last_year;
+  const std::string year = sale.is_date() && !sale.as_date().empty()
+                               ? " " + std::to_string(YEAR(sale.as_date()))
+                               : " 20" + years.last_year;
   constexpr std::string_view kSale = "Valor da alienação em ";
   for (std::string& row : text) {
     const size_t at = row.find(kSale);
     if (at != std::string::npos) row.replace(at + kSale.size(), 5, year);
   }
-  PageTemplate t = with_colors(frame(9, 0, 0, static_cast<int>(text.size()), 80, 3, SLOT_PLAIN, text), "COR_TEL1",
-                               "COR_TEL2", "COR_ENCHE");
+  PageTemplate t =
+      with_colors(frame(9, 0, 0, static_cast<int>(text.size()), 80, 3, SLOT_PLAIN, text),
+                  "COR_TEL1", "COR_TEL2", "COR_ENCHE");
   return t;
 }
 
 PageTemplate mtela5(int number, int kind) {
   if (number == 9) return gain_form(kind);
   if (number != 6) return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
-  std::vector<std::string> rows = {line("┌", "─", 62, "┐"),
-                                   "│Anote o valor MENSAL das despesas que existem normalmente nos │",
-                                   "│bens declarados, mas não são obrigatórias serem relacionadas. │",
-                                   "│O programa irá anualizar e verificar se a receita declarada é │",
-                                   "│suficiente para manter esses bens. Use ALT B.O programa busca │",
-                                   "│as depesas usando 10% do valor do bem. Ajuste-o se errado.    │",
-                                   line("├", "─", 62, "┤"),
-                                   line("│", " ", 62, "│"),
-                                   line("├", "─", 62, "┤")};
+  std::vector<std::string> rows = {
+      line("┌", "─", 62, "┐"),
+      "│Anote o valor MENSAL das despesas que existem normalmente nos │",
+      "│bens declarados, mas não são obrigatórias serem relacionadas. │",
+      "│O programa irá anualizar e verificar se a receita declarada é │",
+      "│suficiente para manter esses bens. Use ALT B.O programa busca │",
+      "│as depesas usando 10% do valor do bem. Ajuste-o se errado.    │",
+      line("├", "─", 62, "┤"),
+      line("│", " ", 62, "│"),
+      line("├", "─", 62, "┤")};
   for (int r = 9; r <= 16; ++r) rows.push_back(line("│", " ", 62, "│"));
   rows.push_back("└" + line("", "─", 25, "┴") + line("", "─", 25, "┴") + line("", "─", 10, "┘"));
-  return with_colors(frame(6, 2, 10, 20, 64, 4, SLOT_PLAIN, rows), "COR_TEL1", "COR_TEL2", "COR_TEL2");
+  return with_colors(frame(6, 2, 10, 20, 64, 4, SLOT_PLAIN, rows), "COR_TEL1", "COR_TEL2",
+                     "COR_TEL2");
 }
 
 PageTemplate teldarf(int number, int variant) {
@@ -467,21 +499,24 @@ PageTemplate teldarf(int number, int variant) {
       std::vector<std::string> rows = {
           line("┌", "─", 35, "┬") + line("", "─", 22, "┬") + line("", "─", 18, "┐"),
           "│    MINISTÉRIO DA FAZENDA SRF      │02-Período de apuração│                  │",
-          (variant == 3 ? "│         D A R F   Qual ganho      " : "│         D A R F                   ") + mid,
+          (variant == 3 ? "│         D A R F   Qual ganho      "
+                        : "│         D A R F                   ") +
+              mid,
           "│Quota ou mês Inicial     Data Pgto.│03-Número do CPF/CNPJ │                  │",
           "│Quota ou mês Final                 " + mid,
           "│Prim. dia útil após Vcto           │04-Código da receita  │                  │",
           line("├", "─", 35, "┼") + line("", "─", 22, "┼") + line("", "─", 18, "┤"),
           "│01-Nome / Telefone                 │05-Nro de referência  │                  │"};
-      const char* labels[] = {"06-Data de Vencimento ", "07-Valor do principal ", "08-Valor  multa       ",
-                              "09-Valor do juro      ", "10-Valor Total        "};
+      const char* labels[] = {"06-Data de Vencimento ", "07-Valor do principal ",
+                              "08-Valor  multa       ", "09-Valor do juro      ",
+                              "10-Valor Total        "};
       for (const char* label : labels) {
         rows.push_back(blank35 + mid);
         rows.push_back(blank35 + "│" + label + "│" + std::string(18, ' ') + "│");
       }
       rows.push_back(line("└", "─", 35, "┴") + line("", "─", 22, "┴") + line("", "─", 18, "┘"));
-      PageTemplate t = with_colors(frame(1, 2, 0, 20, 79, 4, SLOT_PLAIN, rows, true), "COR_TEL1", "COR_TEL2",
-                                   "COR_TEL2");
+      PageTemplate t = with_colors(frame(1, 2, 0, 20, 79, 4, SLOT_PLAIN, rows, true), "COR_TEL1",
+                                   "COR_TEL2", "COR_TEL2");
       return t;
     }
     case 2:
@@ -493,8 +528,7 @@ PageTemplate teldarf(int number, int variant) {
       rows.emplace_back("Valor US$");
       return frame(3, 1, 1, 11, 22, 5, SLOT_BOX, rows);
     }
-    default:
-      return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {}, true);
+    default: return frame(number, 0, 0, 0, 0, 0, SLOT_PLAIN, {}, true);
   }
 }
 

@@ -12,7 +12,8 @@ namespace kv {
 
 // The frame as data (its rows, slot, colours and origin); a frame of no rows when the
 // function has none of that number. `cursor_row`/`cursor_col` place the dollar converter.
-PageTemplate frame_template(int function, int frame, int variant, int cursor_row = 0, int cursor_col = 0);
+PageTemplate frame_template(int function, int frame, int variant, int cursor_row = 0,
+                            int cursor_col = 0);
 
 // The drawing functions, by the number of their family.
 inline constexpr int kMtela1 = 1;

@@ -24,28 +24,30 @@ struct FrameCase {
 };
 
 const FrameCase kFrames[] = {
-    {"f1_01_income_detail", kMtela1, 1, 1},  {"f1_03_cpf_change", kMtela1, 3, 1},     {"f1_03_cpf_transfer", kMtela1, 3, 2},
-    {"f1_03_cpf_estate", kMtela1, 3, 3},     {"f1_04_folders", kMtela1, 4, 1},
-    {"f1_04_folders_transfer", kMtela1, 4, 2}, {"f1_07_simulator", kMtela1, 7, 0},
-    {"f2_02_selic", kMtela2, 2, 0},          {"f2_03_rural_third", kMtela2, 3, 0},
-    {"f2_04_accountants", kMtela2, 4, 0},    {"f2_05_exempt_gains", kMtela2, 5, 0},
-    {"f2_06_fees", kMtela2, 6, 0},           {"f2_08_access", kMtela2, 8, 0},
-    {"f2_09_status_filter", kMtela2, 9, 1},  {"f2_09_date_filter", kMtela2, 9, 2},
-    {"f2_10_alimony", kMtela2, 10, 0},       {"f2_11_retirement", kMtela2, 11, 0},
-    {"f3_02_postings", kMtela3, 2, 0},       {"f3_03_taxpayer", kMtela3, 3, 0},
-    {"f3_04_collection", kMtela3, 4, 0},     {"f3_05_slip", kMtela3, 5, 0},
-    {"f3_06_mail_settings", kMtela3, 6, 0},  {"f3_07_mail", kMtela3, 7, 0},
-    {"f3_08_details", kMtela3, 8, 0},        {"f5_06_expenses", kMtela5, 6, 0},       {"f5_09_gain_real_estate", kMtela5, 9, 1},
-    {"f5_09_gain_movable", kMtela5, 9, 2},   {"f5_09_gain_participation", kMtela5, 9, 3},
-    {"f5_09_gain_currency", kMtela5, 9, 5},
-    {"fd_01_darf", kTeldarf, 1, 0},          {"fd_01_darf_gain", kTeldarf, 1, 3},
-    {"fd_02_dependant", kTeldarf, 2, 0},     {"fd_03_quotas", kTeldarf, 3, 0},
+    {"f1_01_income_detail", kMtela1, 1, 1}, {"f1_03_cpf_change", kMtela1, 3, 1},
+    {"f1_03_cpf_transfer", kMtela1, 3, 2},  {"f1_03_cpf_estate", kMtela1, 3, 3},
+    {"f1_04_folders", kMtela1, 4, 1},       {"f1_04_folders_transfer", kMtela1, 4, 2},
+    {"f1_07_simulator", kMtela1, 7, 0},     {"f2_02_selic", kMtela2, 2, 0},
+    {"f2_03_rural_third", kMtela2, 3, 0},   {"f2_04_accountants", kMtela2, 4, 0},
+    {"f2_05_exempt_gains", kMtela2, 5, 0},  {"f2_06_fees", kMtela2, 6, 0},
+    {"f2_08_access", kMtela2, 8, 0},        {"f2_09_status_filter", kMtela2, 9, 1},
+    {"f2_09_date_filter", kMtela2, 9, 2},   {"f2_10_alimony", kMtela2, 10, 0},
+    {"f2_11_retirement", kMtela2, 11, 0},   {"f3_02_postings", kMtela3, 2, 0},
+    {"f3_03_taxpayer", kMtela3, 3, 0},      {"f3_04_collection", kMtela3, 4, 0},
+    {"f3_05_slip", kMtela3, 5, 0},          {"f3_06_mail_settings", kMtela3, 6, 0},
+    {"f3_07_mail", kMtela3, 7, 0},          {"f3_08_details", kMtela3, 8, 0},
+    {"f5_06_expenses", kMtela5, 6, 0},      {"f5_09_gain_real_estate", kMtela5, 9, 1},
+    {"f5_09_gain_movable", kMtela5, 9, 2},  {"f5_09_gain_participation", kMtela5, 9, 3},
+    {"f5_09_gain_currency", kMtela5, 9, 5}, {"fd_01_darf", kTeldarf, 1, 0},
+    {"fd_01_darf_gain", kTeldarf, 1, 3},    {"fd_02_dependant", kTeldarf, 2, 0},
+    {"fd_03_quotas", kTeldarf, 3, 0},
 };
 
 class FramesTest : public test::ToolkitTest {
  protected:
   void SetUp() override {
-    for (auto name : {"ALJ", "ACJ", "ALJA", "ACJA"}) put_value(name, Value::array(Array(23, Value(0))));
+    for (auto name : {"ALJ", "ACJ", "ALJA", "ACJA"})
+      put_value(name, Value::array(Array(23, Value(0))));
   }
 };
 
@@ -88,9 +90,11 @@ TEST_F(FramesTest, GainFormFollowsTheSaleAndTheAcquirers) {
     return std::string();
   };
   // Without a sale date the base year; with one, the sale's year.
-  EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2023 "), std::string::npos);
+  EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2023 "),
+            std::string::npos);
   put_value("DATA_ALI", Value(make_date(2022, 7, 15)));
-  EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2022 "), std::string::npos);
+  EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2022 "),
+            std::string::npos);
   // Several acquirers change the heading of their list.
   put_value("MAISDE1", Value("S"));
   EXPECT_EQ(frame_template(kMtela5, 9, 1).rows[5].substr(0, 25), "├CPF/CNPJ,Adquirentes, ");

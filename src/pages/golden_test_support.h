@@ -14,7 +14,8 @@
 namespace kv::test {
 
 inline void expect_golden(const std::string& name, const std::string& screen) {
-  const auto path = std::filesystem::path(KV_SOURCE_DIR) / "tests" / "pages" / "golden" / (name + ".txt");
+  const auto path =
+      std::filesystem::path(KV_SOURCE_DIR) / "tests" / "pages" / "golden" / (name + ".txt");
   if (std::getenv("KV_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(path, std::ios::binary) << screen;
     return;

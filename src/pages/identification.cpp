@@ -4,19 +4,19 @@
 // open only then; the rules of the fields are taken by name from the rule registry.
 #include <string>
 
+#include "dbf/table.h"
 #include "pages/bodies.h"
 #include "pages/fields.h"
 #include "pages/templates.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
-#include "toolkit/get.h"
 #include "term/keys.h"
-#include "dbf/table.h"
 #include "toolkit/datetime.h"
+#include "toolkit/get.h"
 #include "toolkit/messages.h"
-#include "workspace/declaration.h"
 #include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
 
 namespace kv::page {
 namespace {
@@ -29,52 +29,104 @@ bool in_brazil() { return !abroad(); }
 
 const PageField kIdentification[] = {
     {.name = "TEMRURAL", .row = 1, .col = 28, .picture = "!", .rule = "VEJARUR_BRASIL"},
-    {.name = "ZUT_EXTER", .row = 1, .col = 51, .picture = "!", .rule = "VEJARUR_EXTERIOR",
+    {.name = "ZUT_EXTER",
+     .row = 1,
+     .col = 51,
+     .picture = "!",
+     .rule = "VEJARUR_EXTERIOR",
      .open_when = [] { return yes("TEMRURAL"); }},
     {.name = "NOMECONTR", .row = 2, .col = 5},
     {.name = "NASCIMENTO", .row = 3, .col = 12, .picture = "@d", .rule = "DIZANOS"},
-    {.name = "TITULO", .row = 3, .col = 35, .picture = "@r 99999999999-99", .open_when = [] { return true; }},
+    {.name = "TITULO",
+     .row = 3,
+     .col = 35,
+     .picture = "@r 99999999999-99",
+     .open_when = [] { return true; }},
     {.name = "TEMCONJU", .row = 4, .col = 28, .picture = "@!", .rule = "VE_TEMCONJ"},
-    {.name = "TIPOREL", .row = 4, .col = 50, .picture = "9", .rule = "VE_TIPREL",
+    {.name = "TIPOREL",
+     .row = 4,
+     .col = 50,
+     .picture = "9",
+     .rule = "VE_TIPREL",
      .open_when = [] { return yes("TEMCONJU"); }},
-    {.name = "CPFCONJU", .row = 4, .col = 64, .picture = "@r 999.999.999-99", .rule = "VAL_CPF_CONJU",
+    {.name = "CPFCONJU",
+     .row = 4,
+     .col = 64,
+     .picture = "@r 999.999.999-99",
+     .rule = "VAL_CPF_CONJU",
      .open_when = [] { return yes("TEMCONJU"); }},
     {.name = "RETIFICA", .row = 5, .col = 18, .picture = "!", .rule = "VE_RETIF"},
     {.name = "DENTREGA", .row = 5, .col = 30, .picture = "@d"},
-    {.name = "NRORECIBO", .row = 5, .col = 65, .picture = "@r 9999999999-99", .rule = "VENROREC_1",
+    {.name = "NRORECIBO",
+     .row = 5,
+     .col = 65,
+     .picture = "@r 9999999999-99",
+     .rule = "VENROREC_1",
      .open_when = [] { return yes("RETIFICA"); }},
     {.name = "RECIBOATU", .row = 6, .col = 24, .picture = "@r 9999999999-99", .rule = "VENROREC_2"},
     {.name = "RECIBOANT", .row = 6, .col = 65, .picture = "@r 9999999999-99", .rule = "VENROREC_3"},
-    {.name = "DEBITAUT", .row = 8, .col = 19, .picture = "!", .rule = "VE_LETRSN",
+    {.name = "DEBITAUT",
+     .row = 8,
+     .col = 19,
+     .picture = "!",
+     .rule = "VE_LETRSN",
      .open_when = [] { return int_value("QTD_QUOTA") > 0; }},
     {.name = "TIPOCONTA", .row = 8, .col = 31, .picture = "9", .rule = "VE_TIPBAN"},
     {.name = "BANCO", .row = 8, .col = 39, .picture = "@r ###", .rule = "QUALBAN"},
     {.name = "AGENCIA", .row = 8, .col = 51, .picture = "@r !!!!", .rule = "VEJAAG"},
-    {.name = "CONTACO", .row = 8, .col = 62, .picture = "@r !!!!!!!!!!!!!-!!", .rule = "VE_CONTACC"},
+    {.name = "CONTACO",
+     .row = 8,
+     .col = 62,
+     .picture = "@r !!!!!!!!!!!!!-!!",
+     .rule = "VE_CONTACC"},
     {.name = "E_INVALIDO", .row = 9, .col = 43, .picture = "!", .rule = "VE_LETRSN"},
     {.name = "VOLTA_RES", .row = 9, .col = 75, .picture = "!", .rule = "VE_LETRSN"},
-    {.name = "DATARETOR", .row = 10, .col = 67, .picture = "@d", .open_when = [] { return yes("VOLTA_RES"); }},
+    {.name = "DATARETOR",
+     .row = 10,
+     .col = 67,
+     .picture = "@d",
+     .open_when = [] { return yes("VOLTA_RES"); }},
     {.name = "EBRASIL", .row = 11, .col = 8, .picture = "!", .rule = "CECK_EXTERIOR_1"},
     {.name = "EXTERIOR", .row = 11, .col = 19, .picture = "!", .rule = "CECK_EXTERIOR_2"},
-    {.name = "PROCBRASIL", .row = 11, .col = 51, .picture = "@r 999.999.999-99", .rule = "VAL_CPF_PROCURADOR",
+    {.name = "PROCBRASIL",
+     .row = 11,
+     .col = 51,
+     .picture = "@r 999.999.999-99",
+     .rule = "VAL_CPF_PROCURADOR",
      .open_when = abroad},
     {.name = "NOVOEND", .row = 11, .col = 76, .picture = "!", .rule = "VE_LETRSN"},
-    {.name = "CEP", .row = 12, .col = 4, .picture = "@r 99999-999", .rule = "BUSCA_CEP", .open_when = in_brazil},
+    {.name = "CEP",
+     .row = 12,
+     .col = 4,
+     .picture = "@r 99999-999",
+     .rule = "BUSCA_CEP",
+     .open_when = in_brazil},
     {.name = "TIPOEND", .row = 12, .col = 18, .rule = "VELOGRA"},
     {.name = "ENDERECO", .row = 12, .col = 40},
     {.name = "NUMERO", .row = 13, .col = 8},
     {.name = "COMPLEM", .row = 13, .col = 28},
     {.name = "BAIRRO", .row = 13, .col = 57, .picture = "@s19"},
     {.name = "UF", .row = 14, .col = 4, .picture = "@!", .rule = "VESIGLA", .open_when = in_brazil},
-    {.name = "MUNICIPIO", .row = 14, .col = 20, .rule = "VEESTADO_MUNICIPIO", .open_when = in_brazil},
+    {.name = "MUNICIPIO",
+     .row = 14,
+     .col = 20,
+     .rule = "VEESTADO_MUNICIPIO",
+     .open_when = in_brazil},
     {.name = "MUNICIPIO", .row = 14, .col = 20, .open_when = abroad},
     {.name = "CODPAIS", .row = 15, .col = 6, .rule = "VE_PAIS", .open_when = abroad},
     {.name = "CODEMB", .row = 16, .col = 11, .rule = "VE_PAIS", .open_when = abroad},
     {.name = "DDDTEL", .row = 15, .col = 65, .picture = "@R 99"},
     {.name = "TELEFO", .row = 15, .col = 68, .picture = "@R #9999-9999"},
     {.name = "cEnvia", .row = 17, .col = 7, .picture = "@!", .rule = "MOSOUNAO"},
-    {.name = "DDDFAX", .row = 17, .col = 17, .picture = "@R 99", .open_when = [] { return flag_value("NOVREG"); }},
-    {.name = "TELCELU", .row = 17, .col = 20, .picture = "@R #9999-9999",
+    {.name = "DDDFAX",
+     .row = 17,
+     .col = 17,
+     .picture = "@R 99",
+     .open_when = [] { return flag_value("NOVREG"); }},
+    {.name = "TELCELU",
+     .row = 17,
+     .col = 20,
+     .picture = "@R #9999-9999",
      .open_when = [] { return flag_value("NOVREG"); }},
     {.name = "EMAIL", .row = 17, .col = 38, .picture = "@S40", .rule = "CHECKEMAIL"},
     {.name = "CODAT", .row = 19, .col = 6, .picture = "99", .rule = "NAT_OCU"},
@@ -157,7 +209,8 @@ void identification_page() {
 
   const int key = read_page_form(6, kIdentification, Columns::absolute);
   if (key == K_ESC) {
-    if (yes("TEMRURAL") && TRIM(text_value("CATVATUAL")).empty()) put_value("CATVATUAL", Value("S"));
+    if (yes("TEMRURAL") && TRIM(text_value("CATVATUAL")).empty())
+      put_value("CATVATUAL", Value("S"));
     set_last_key(K_ESC);
   } else if (key == K_TAB || key == K_SH_TAB || key == K_PGUP || key == K_PGDN) {
     set_last_key(key);

@@ -16,8 +16,8 @@
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
-#include "storage/docnum.h"
 #include "rt/vars.h"
+#include "storage/docnum.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -45,7 +45,7 @@ int pj_screen(int opt) { return opt == 11 ? 1 : opt == 13 ? 2 : 20; }
 Declaration* decl() { return open_declaration(); }
 
 struct Person {
-  std::string cpf;   // digits
+  std::string cpf;  // digits
   std::string name;
 };
 
@@ -56,7 +56,8 @@ std::vector<Person> dependants() {
   if (t == nullptr) return out;
   for (t->go_top(); !t->eof(); t->skip(1))
     if (t->get("CODIDEPEN").as_number() < kFirstNonDependantCode)
-      out.push_back({cpf_digits(t->get("CPFDEPEN").as_text()), TRIM(t->get("NOMEDEPEN").as_text())});
+      out.push_back(
+          {cpf_digits(t->get("CPFDEPEN").as_text()), TRIM(t->get("NOMEDEPEN").as_text())});
   return out;
 }
 
@@ -64,8 +65,8 @@ std::vector<Person> dependants() {
 const Person* choose_from(const std::vector<Person>& people) {
   if (people.empty()) return nullptr;
   const int rows = static_cast<int>(people.size());
-  DEFINEJAN(4, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31), int_value(var::COR_TEL2, 31), 3,
-            16, 3 + rows - 1, 16 + 30, SLOT_BOX);
+  DEFINEJAN(4, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31),
+            int_value(var::COR_TEL2, 31), 3, 16, 3 + rows - 1, 16 + 30, SLOT_BOX);
   ABREJAN(4);
   std::string text;
   for (const Person& p : people) text += PADR(" " + TRANSFORM(Value(p.cpf), kCpfPicture), 29);
@@ -91,14 +92,15 @@ dbf::Table* person_row(const std::string& dependant_cpf) {
 }
 
 std::string month_name(int month) {
-  constexpr std::string_view kNames[] = {"Janeiro", "Fevereiro", "Março",    "Abril",
-                                         "Maio",    "Junho",     "Julho",    "Agosto",
-                                         "Setembro", "Outubro",  "Novembro", "Dezembro"};
+  constexpr std::string_view kNames[] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                         "Maio",     "Junho",     "Julho",    "Agosto",
+                                         "Setembro", "Outubro",   "Novembro", "Dezembro"};
   return month >= 1 && month <= 12 ? cp850(kNames[month - 1]) : std::string();
 }
 
 Value& grid_cell(Value& grid, int month, int column) {
-  return (*(*grid.as_array())[static_cast<std::size_t>(month - 1)].as_array())[static_cast<std::size_t>(column - 1)];
+  return (*(*grid.as_array())[static_cast<std::size_t>(month - 1)]
+               .as_array())[static_cast<std::size_t>(column - 1)];
 }
 
 }  // namespace
@@ -140,9 +142,12 @@ void RENDPJ() {
     const int key = last_key();
     if (key == K_ESC || page_key_used()) break;
     int next = opt;
-    if (key == K_TAB && opt < 14) next = opt + 1;
-    else if (key == K_SH_TAB && opt > 11) next = opt - 1;
-    else break;
+    if (key == K_TAB && opt < 14)
+      next = opt + 1;
+    else if (key == K_SH_TAB && opt > 11)
+      next = opt - 1;
+    else
+      break;
     // Without dependants their two options are passed over in the direction of the key.
     if (!with_dependants && (next == 13 || next == 14)) {
       if (key == K_TAB) break;
@@ -176,7 +181,8 @@ void store_month_grid() {
   if (!grid.is_array()) return;
   for (int m = 1; m <= 13; ++m)
     for (int c = 1; c <= 7; ++c)
-      put_value(family_name("I2_", std::to_string(c), m), Value(CAR_TO_VAL(grid_cell(grid, m, c + 1))));
+      put_value(family_name("I2_", std::to_string(c), m),
+                Value(CAR_TO_VAL(grid_cell(grid, m, c + 1))));
 }
 
 void MOS_RESPF() {
@@ -222,7 +228,8 @@ void RENDPF(int page) {
   const int top = page::origin_row(page);
   page::show(top + 21, 13, dependant.empty() ? "CARNEINSS" : "CARNEDEPEN", "@EZ 999,999.99");
   const int mode = int_value("CAL_AUTO", 1);
-  if (dependant.empty() && (mode == 1 || mode == 3)) page::show(top + 21, 32, "PENSAOM", "@EZ 999,999.99");
+  if (dependant.empty() && (mode == 1 || mode == 3))
+    page::show(top + 21, 32, "PENSAOM", "@EZ 999,999.99");
   CALC(1, 1);
   if (TRIM(text_value("TIPO_PF")).empty()) put_value("TIPO_PF", Value("O"));
   if (mode == 2 || mode == 4) MOS_RESPF();

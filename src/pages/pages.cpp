@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dbf/table.h"
 #include "grid/grid.h"
 #include "pages/bodies.h"
 #include "pages/fields.h"
@@ -18,6 +19,8 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/secretstore.h"
+#include "sys/process.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
@@ -28,9 +31,6 @@
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
-#include "dbf/table.h"
-#include "sys/process.h"
-#include "storage/secretstore.h"
 
 namespace kv {
 namespace {
@@ -81,7 +81,7 @@ struct Shown {
   std::string_view name;
 };
 constexpr Shown kExclusiveShown[] = {
-    {1, "I4_01"}, {2, "I4_02"}, {3, "I4_11"}, {4, "I4_12"}, {5, "I4_03"},  {6, "I4_04"},
+    {1, "I4_01"}, {2, "I4_02"}, {3, "I4_11"}, {4, "I4_12"},  {5, "I4_03"},  {6, "I4_04"},
     {7, "I4_05"}, {8, "I4_06"}, {9, "I4_07"}, {10, "I4_08"}, {11, "I4_09"}, {12, "I4_10"},
 };
 constexpr Shown kExemptShown[] = {
@@ -100,8 +100,10 @@ const PageField kExemptFields[] = {
 double number(std::string_view name) { return number_value(name); }
 
 void exempt_gain_total() {
-  const double d = number("I3_04GCPV") + number("I3_04UNIC") + number("I3_04REDU") + number("I3_04EXTR");
-  const double c = number("I3_04GCPVC") + number("I3_04UNICC") + number("I3_04REDUC") + number("I3_04EXTRC");
+  const double d =
+      number("I3_04GCPV") + number("I3_04UNIC") + number("I3_04REDU") + number("I3_04EXTR");
+  const double c =
+      number("I3_04GCPVC") + number("I3_04UNICC") + number("I3_04REDUC") + number("I3_04EXTRC");
   put_value("I3_04D", Value(d));
   put_value("I3_04C", Value(c));
   put_value("I3_04", Value(d + c));
@@ -142,10 +144,10 @@ void page3() {
 // ---- Page 4: dependants, alimony, payments, direct donations, heirs.
 
 struct Fund {
-  std::string_view name;       // "ECA " / "Idoso "
-  std::string_view national;   // CNPJ of the national fund
-  int code;                    // payment code
-  int limit_kind;              // LIMDOA argument
+  std::string_view name;      // "ECA " / "Idoso "
+  std::string_view national;  // CNPJ of the national fund
+  int code;                   // payment code
+  int limit_kind;             // LIMDOA argument
 };
 constexpr Fund kChildrenFund{"ECA ", "19.091.798/0001-52", 39, 1};
 constexpr Fund kElderlyFund{"Idoso ", "19.091.758/0001-00", 49, 2};
@@ -171,9 +173,10 @@ void donation(const Fund& fund) {
   put_value("CIDDOA", Value(std::string(47, ' ')));
   put_value("CNPJDOA", Value(std::string(18, ' ')));
   for (;;) {
-    const Answer level = AVISOSN(MessageText(cp1252("Para Fundo Nacional ;Para Fundo Estadual ;Para Fundo Municipal; ")),
-                                 AV_CAPTIONS, {"Nacional", "Estadual", "Municipal"},
-                                 cp1252("Doação direta para o " + std::string(fund.name)));
+    const Answer level = AVISOSN(
+        MessageText(cp1252("Para Fundo Nacional ;Para Fundo Estadual ;Para Fundo Municipal; ")),
+        AV_CAPTIONS, {"Nacional", "Estadual", "Municipal"},
+        cp1252("Doação direta para o " + std::string(fund.name)));
     if (level.button == 0) return;
     put_value("CIDDOA", Value(std::string(47, ' ')));
     screen().write(top + 2, left + 11, std::string(47, ' '));
@@ -183,10 +186,12 @@ void donation(const Fund& fund) {
       put_value("CNPJDOA", Value(std::string(fund.national)));
       screen().write(top + 3, left + 34, std::string(fund.national));
     } else if (level.button == 2) {
-      fields.push_back({.name = "UFDOA", .row = 1, .col = 7, .picture = "@!", .rule = "VEEST_STATE"});
+      fields.push_back(
+          {.name = "UFDOA", .row = 1, .col = 7, .picture = "@!", .rule = "VEEST_STATE"});
     } else {
       fields.push_back({.name = "UFDOA", .row = 1, .col = 7, .picture = "@!!", .rule = "VESIGLA"});
-      fields.push_back({.name = "CIDDOA", .row = 2, .col = 11, .picture = "@s40!", .rule = "VEEST_CITY"});
+      fields.push_back(
+          {.name = "CIDDOA", .row = 2, .col = 11, .picture = "@s40!", .rule = "VEEST_CITY"});
     }
     fields.push_back({.name = "VALDOA", .row = 3, .col = 11, .picture = kAmount, .rule = "VELIMD"});
     const int key = read_page_form(4, fields, Columns::relative);
@@ -209,9 +214,12 @@ void donation(const Fund& fund) {
     if (!ask(cp1252("Confirma a doação"))) continue;
     const std::string state = TRIM(text_value("UFDOA"));
     std::string who = std::string(fund.name);
-    if (level.button == 1) who += "Nacional ";
-    else if (level.button == 2) who += "Estadual - " + state;
-    else who += TRIM(text_value("CIDDOA")) + " - " + state;
+    if (level.button == 1)
+      who += "Nacional ";
+    else if (level.button == 2)
+      who += "Estadual - " + state;
+    else
+      who += TRIM(text_value("CIDDOA")) + " - " + state;
     if (!add_payment(who, text_value("CNPJDOA"), fund.code, value)) return;
     FECHAJAN(3);
     return;
@@ -240,11 +248,13 @@ void heirs_page() {
     error_box(cp1252("Cadastre antes o(s) nome(s) e/OU CPF/CNPJ do(s) herdeiro(s)"));
     return;
   }
-  if (!ask(MessageText(cp1252("Transfere agora o percentual padrão \r\ndos herdeiros para todos os bens? "))))
+  if (!ask(MessageText(
+          cp1252("Transfere agora o percentual padrão \r\ndos herdeiros para todos os bens? "))))
     return;
   const int assets = rebuild_heir_shares();
   if (assets < 0) return;
-  inform(cp1252("Transferido o percentual para " + std::to_string(assets) + (assets == 1 ? "item" : "itens")));
+  inform(cp1252("Transferido o percentual para " + std::to_string(assets) +
+                (assets == 1 ? "item" : "itens")));
 }
 
 void page4() {
@@ -292,7 +302,8 @@ void gains_page() {
     gains->go_top();
     GERAL();
     const int key = LASTKEY();
-    if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB || key == 0) {
+    if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB ||
+        key == 0) {
       if (key != 0) set_last_key(key);
       break;
     }
@@ -339,7 +350,7 @@ void variable_income_page() {
 bool g_show_password = false;
 
 constexpr std::string_view kPasswordName = "SENGOV";
-constexpr int kPasswordWidth = 40;   // the register's field
+constexpr int kPasswordWidth = 40;  // the register's field
 constexpr int kPasswordShown = 30;
 
 std::string password_mask() {
@@ -347,27 +358,27 @@ std::string password_mask() {
 }
 
 Get password_input(int top, int left) {
-  GetAccess access{
-      [] {
-        if (!g_show_password) return Value(PADR(password_mask(), kPasswordShown));
-        const auto plain = load_secret(text_value(kPasswordName));
-        return Value(PADR(plain ? *plain : cp850("(ilegível)"), kPasswordShown));
-      },
-      [](const Value& v) {
-        const std::string typed = TRIM(v.as_text());
-        // The mask (or the unreadable marker) given back unchanged keeps the stored value.
-        if (typed == password_mask() || typed == TRIM(cp850("(ilegível)"))) return;
-        if (g_show_password) {
-          const auto plain = load_secret(text_value(kPasswordName));
-          if (plain && TRIM(*plain) == typed) return;
-        }
-        const auto stored = store_secret(kPasswordWidth, typed, text_value(kPasswordName));
-        if (!stored) {
-          error_box(stored.message());
-          return;
-        }
-        put_value(kPasswordName, Value(*stored));
-      }};
+  GetAccess access{[] {
+                     if (!g_show_password) return Value(PADR(password_mask(), kPasswordShown));
+                     const auto plain = load_secret(text_value(kPasswordName));
+                     return Value(PADR(plain ? *plain : cp850("(ilegível)"), kPasswordShown));
+                   },
+                   [](const Value& v) {
+                     const std::string typed = TRIM(v.as_text());
+                     // The mask (or the unreadable marker) given back unchanged keeps the stored value.
+                     if (typed == password_mask() || typed == TRIM(cp850("(ilegível)"))) return;
+                     if (g_show_password) {
+                       const auto plain = load_secret(text_value(kPasswordName));
+                       if (plain && TRIM(*plain) == typed) return;
+                     }
+                     const auto stored =
+                         store_secret(kPasswordWidth, typed, text_value(kPasswordName));
+                     if (!stored) {
+                       error_box(stored.message());
+                       return;
+                     }
+                     put_value(kPasswordName, Value(*stored));
+                   }};
   return Get(top + 7, left + 14, std::string(kPasswordName), access, "@S30");
 }
 
@@ -377,7 +388,8 @@ void ACESSOSITE() {
   if (field != "TELCELU" && field != "TELESCR") return;
   const std::string number = cpf_digits(text_value(field));
   if (number.empty()) return;
-  const std::string url = phone_chat_link(text_value("CWHATSAPP", "https://wa.me"), text_value("DDDFAX"), number);
+  const std::string url =
+      phone_chat_link(text_value("CWHATSAPP", "https://wa.me"), text_value("DDDFAX"), number);
   if (url.empty()) {
     error_box(cp1252("Preencha o número do DDD"));
     return;
@@ -386,7 +398,8 @@ void ACESSOSITE() {
   sys::RunOptions options;
   options.wait = false;
   const sys::RunResult run = sys::run_program({"xdg-open", url}, options);
-  if (!run.started()) error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
+  if (!run.started())
+    error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
 }
 
 const PageField kOffice[] = {
@@ -472,7 +485,11 @@ void rural_result() {
   const PageField fields[] = {
       {.name = names[0], .row = 1, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "FI4R_04"},
       {.name = names[1], .row = 7, .col = 56, .picture = "@!", .rule = "OPTOU20"},
-      {.name = names[2], .row = 15, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "CALCRUR14"},
+      {.name = names[2],
+       .row = 15,
+       .col = 63,
+       .picture = "@EZ 9999,999,999.99",
+       .rule = "CALCRUR14"},
       {.name = names[3], .row = 16, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "FI6_10"},
   };
   for (;;) {
@@ -486,7 +503,10 @@ void rural_result() {
 void herd() {
   MRODAPER(4);
   const bool abroad = rural_abroad();
-  struct Row { std::string_view letter; int row; };
+  struct Row {
+    std::string_view letter;
+    int row;
+  };
   constexpr Row kRows[] = {{"B", 5}, {"S", 7}, {"C", 9}, {"A", 11}, {"V1", 13}};
   constexpr int kColumns[] = {31, 39, 47, 55, 63};
   std::vector<std::string> names;
@@ -495,7 +515,10 @@ void herd() {
   for (const Row& r : kRows)
     for (int kind = 1; kind <= 5; ++kind) {
       names.push_back("I7_" + std::to_string(kind) + std::string(r.letter) + (abroad ? "e" : ""));
-      fields.push_back({.name = names.back(), .row = r.row, .col = kColumns[kind - 1], .picture = "@Ez 999,999",
+      fields.push_back({.name = names.back(),
+                        .row = r.row,
+                        .col = kColumns[kind - 1],
+                        .picture = "@Ez 999,999",
                         .rule = "CALCRUR15"});
     }
   for (;;) {
@@ -522,8 +545,14 @@ void rural_page(int page) {
       break;
     case 14: rural_result(); break;
     case 15: herd(); break;
-    case 16: MRODAPER(5); EDITA(35); break;
-    case 17: MRODAPER(6); EDITA(36); break;
+    case 16:
+      MRODAPER(5);
+      EDITA(35);
+      break;
+    case 17:
+      MRODAPER(6);
+      EDITA(36);
+      break;
     default: break;
   }
   // The properties and the monthly pages hand the exit request on to the page loop.
@@ -532,12 +561,16 @@ void rural_page(int page) {
 
 void zoom_page(int page) {
   if (page == 22) {
-    if (flag_value("ZOOM_BEM")) EDITA(8);
-    else if (flag_value("ZOOM_DIV")) EDITA(9);
+    if (flag_value("ZOOM_BEM"))
+      EDITA(8);
+    else if (flag_value("ZOOM_DIV"))
+      EDITA(9);
     return;
   }
-  if (flag_value("ZOOM_BEM2")) EDITA(22);
-  else if (flag_value("ZOOM_DIV2")) EDITA(23);
+  if (flag_value("ZOOM_BEM2"))
+    EDITA(22);
+  else if (flag_value("ZOOM_DIV2"))
+    EDITA(23);
   if (last_key() != K_ESC && !leaving()) screen().push_key(K_ESC);
 }
 
@@ -548,7 +581,13 @@ void register_page_rules() {
   static bool done = false;
   if (done) return;
   done = true;
-  auto recalc = [](int group) { return [group](Get& g) { g.assign(); CALC(group, 1); return true; }; };
+  auto recalc = [](int group) {
+    return [group](Get& g) {
+      g.assign();
+      CALC(group, 1);
+      return true;
+    };
+  };
   set_field_rule("CALC3", recalc(3));
   set_field_rule("CALC7", recalc(7));
   set_field_rule("VELIMD", [](Get& g) {
@@ -559,7 +598,11 @@ void register_page_rules() {
   });
   set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
   set_field_rule("MOSOUNAO", page::MOSOUNAO);
-  set_field_rule("MOS_BALAN", [](Get& g) { g.assign(); VE_SALDO(); return true; });
+  set_field_rule("MOS_BALAN", [](Get& g) {
+    g.assign();
+    VE_SALDO();
+    return true;
+  });
 }
 
 }  // namespace
@@ -611,8 +654,14 @@ void GTELA(int page) {
     case 9: variable_income_page(); break;
     case 10: page::balance_page(); break;
     case 11: office_page(); break;
-    case 12: case 13: case 14: case 15: case 16: case 17: rural_page(page); break;
-    case 22: case 23: zoom_page(page); break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17: rural_page(page); break;
+    case 22:
+    case 23: zoom_page(page); break;
     case 1: RENDPJ(); break;
     case 2: RENDPF(2); break;
     case 3: page3(); break;

@@ -11,10 +11,10 @@
 #include "pages/bodies.h"
 #include "pages/golden_test_support.h"
 #include "pages/pages_test_support.h"
-#include "toolkit/get.h"
 #include "rt/date.h"
 #include "rt/text.h"
 #include "term/keys.h"
+#include "toolkit/get.h"
 
 namespace kv {
 namespace {
@@ -147,7 +147,8 @@ TEST_F(PageRows, DepartureFormAsksForTheDepartureDate) {
   MTELA(5);
   GTELA(5);
   EXPECT_TRUE(device.script_done());
-  EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find("Informe a data de saída"), std::string::npos);
+  EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find("Informe a data de saída"),
+            std::string::npos);
   EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
 }
 
@@ -327,7 +328,8 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
     if (const size_t at = screen.find("Espa"); at != std::string::npos && c.page == 10) {
       const size_t from = screen.find(' ', at);
       const size_t to = screen.find(" Kb", from);
-      if (from != std::string::npos && to != std::string::npos) screen.replace(from, to - from, " <bytes>");
+      if (from != std::string::npos && to != std::string::npos)
+        screen.replace(from, to - from, " <bytes>");
     }
     test::expect_golden(c.name, screen);
     d.close_copies();
@@ -342,7 +344,8 @@ namespace {
 
 // Leaving the dependants page deletes the months of a dependant no longer registered.
 TEST_F(PageRows, LeavingTheDependantsPageDropsOrphanMonths) {
-  add(3, {{"CPF", Value(test::kCpf)}, {"CPFDEPEN", Value("22233344405")}, {"CODIDEPEN", Value(21)}});
+  add(3,
+      {{"CPF", Value(test::kCpf)}, {"CPFDEPEN", Value("22233344405")}, {"CODIDEPEN", Value(21)}});
   for (const char* who : {"", "22233344405", "55566677708"})
     add(12, {{"CPF", Value(test::kCpf)}, {"CPFDEPEN", Value(who)}});
   Declaration d(11);
@@ -354,7 +357,8 @@ TEST_F(PageRows, LeavingTheDependantsPageDropsOrphanMonths) {
   EXPECT_TRUE(device.script_done());
   std::vector<std::string> kept;
   dbf::Table* months = d.copy(12);
-  for (months->go_top(); !months->eof(); months->skip(1)) kept.push_back(TRIM(months->get("CPFDEPEN").as_text()));
+  for (months->go_top(); !months->eof(); months->skip(1))
+    kept.push_back(TRIM(months->get("CPFDEPEN").as_text()));
   EXPECT_EQ(kept, (std::vector<std::string>{"", "22233344405"}));
 }
 

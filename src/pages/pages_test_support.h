@@ -47,7 +47,8 @@ class PageRows : public ShellTest {
     ASSERT_TRUE(INIC_VAR(1, 1));
   }
   // Rows of the working copy of table n, as (field values) of the fields asked.
-  std::vector<std::vector<Value>> rows(Declaration& d, int n, std::initializer_list<const char*> fields) {
+  std::vector<std::vector<Value>> rows(Declaration& d, int n,
+                                       std::initializer_list<const char*> fields) {
     std::vector<std::vector<Value>> out;
     dbf::Table* t = d.copy(n);
     EXPECT_NE(t, nullptr);

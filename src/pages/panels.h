@@ -14,14 +14,14 @@ namespace kv {
 
 // What a panel is drawn for.
 struct SidePanel {
-  int panel = 0;            // 1 income line, 5 real estate, 6 other assets
-  int variant = 0;          // panel 1: mode 0, 1, 2; panel 5: 0, 2, 4; panel 6: complement kind 2 to 8
-  std::string code = {};    // group + code of the asset, "0301"
+  int panel = 0;    // 1 income line, 5 real estate, 6 other assets
+  int variant = 0;  // panel 1: mode 0, 1, 2; panel 5: 0, 2, 4; panel 6: complement kind 2 to 8
+  std::string code = {};       // group + code of the asset, "0301"
   std::string dependant = {};  // panel 1: the dependant's CPF ("" none)
-  bool abroad = false;      // I7_7 "S"
-  bool final_estate = false;  // DECFINAL "S"
-  bool remaining = false;   // INDSFIM "S": assets still to be inventoried
-  bool registered = false;  // REGISTRO "S"
+  bool abroad = false;         // I7_7 "S"
+  bool final_estate = false;   // DECFINAL "S"
+  bool remaining = false;      // INDSFIM "S": assets still to be inventoried
+  bool registered = false;     // REGISTRO "S"
 };
 
 // The panel as a template (rows 39 columns wide, origin, slot 6); no rows for a

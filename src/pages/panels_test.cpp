@@ -22,21 +22,22 @@ TEST(SidePanels, RowsFollowTheAssetCode) {
   const Case cases[] = {
       {"investment 0404 in Brazil",
        {.panel = 6, .variant = 6, .code = "0404"},
-       {top, r(" CNPJ"), r("Banco "), r("Negociado Bolsa    Cod."), r(" CPF do Dependente"), list_bottom}},
+       {top, r(" CNPJ"), r("Banco "), r("Negociado Bolsa    Cod."), r(" CPF do Dependente"),
+        list_bottom}},
       {"investment 0404 abroad",
        {.panel = 6, .variant = 6, .code = "0404", .abroad = true},
        {top, r("Banco "), r("Negociado Bolsa    Cod."), r(" CPF do Dependente"), list_bottom}},
       {"participation 0302 abroad",
        {.panel = 6, .variant = 6, .code = "0302", .abroad = true},
-       {top, r(" Nome "), r(""), r("Trust serão feitos individualmente"), r("Opcão pela atualização do valor"),
-        r(" CPF do Dependente"), bottom}},
+       {top, r(" Nome "), r(""), r("Trust serão feitos individualmente"),
+        r("Opcão pela atualização do valor"), r(" CPF do Dependente"), bottom}},
       {"vehicle in Brazil",
        {.panel = 6, .variant = 2, .code = "0201"},
        {top, r(" Renavam"), r(" Data Aquisicão            (opcional)"), bottom}},
       {"trust code abroad before its kind",
        {.panel = 6, .variant = 5, .code = "9999", .abroad = true},
-       {top, r("Trust serão feitos individualmente"), r("Opcão pela atualização do valor"), r(" CPF do Dependente"),
-        bottom}},
+       {top, r("Trust serão feitos individualmente"), r("Opcão pela atualização do valor"),
+        r(" CPF do Dependente"), bottom}},
       {"stablecoin abroad",
        {.panel = 6, .variant = 8, .code = "0803", .abroad = true},
        {top, r("Cod.Stablecoin"), r("Autocustodiante?"), r("Opcão pela atualização do valor"),
@@ -50,10 +51,10 @@ TEST(SidePanels, RowsFollowTheAssetCode) {
         r("Bem ainda a ser inventariado?"), bottom}},
       {"registered property in Brazil",
        {.panel = 5, .variant = 4, .code = "0111", .registered = true},
-       {top, r("Dados sobre o imóvel    CEP"), r("Ender."), r("Nro.       Compl."), r("Bairro"), r("UF    Município:"),
-        r("IPTU"), r("Data de aquisição:"), r("Area do imóvel          M2( )ou Ha( )"),
-        r("Registrado no cartório de imóveis?"), "├─────────────────────────────────────┤", r("Nome cartório"),
-        r("Matricula"), bottom}},
+       {top, r("Dados sobre o imóvel    CEP"), r("Ender."), r("Nro.       Compl."), r("Bairro"),
+        r("UF    Município:"), r("IPTU"), r("Data de aquisição:"),
+        r("Area do imóvel          M2( )ou Ha( )"), r("Registrado no cartório de imóveis?"),
+        "├─────────────────────────────────────┤", r("Nome cartório"), r("Matricula"), bottom}},
   };
   for (const Case& c : cases) {
     const PageTemplate t = side_panel(c.panel);
@@ -70,7 +71,10 @@ TEST(SidePanels, PlaceAndAbsence) {
   EXPECT_EQ(side_panel({.panel = 5, .variant = 0, .code = "0111", .final_estate = true}).top, 4);
   EXPECT_EQ(side_panel({.panel = 1, .variant = 0, .code = "0401", .final_estate = true}).top, 5);
   // A property abroad is never shown as registered in Brazil.
-  EXPECT_EQ(side_panel({.panel = 5, .variant = 4, .code = "0111", .abroad = true, .registered = true}).rows.size(), 10u);
+  EXPECT_EQ(
+      side_panel({.panel = 5, .variant = 4, .code = "0111", .abroad = true, .registered = true})
+          .rows.size(),
+      10u);
   // Codes 0299 and 9901-9904 in Brazil have no panel.
   EXPECT_TRUE(side_panel({.panel = 6, .variant = 5, .code = "9902"}).rows.empty());
   EXPECT_TRUE(side_panel({.panel = 6, .variant = 7, .code = "0299"}).rows.empty());

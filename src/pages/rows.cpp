@@ -17,10 +17,10 @@ namespace kv {
 namespace {
 
 // Working copies of the year tables the pages write.
-constexpr int kDependants = 3;    // dependants, alimony beneficiaries and heirs
+constexpr int kDependants = 3;  // dependants, alimony beneficiaries and heirs
 constexpr int kAssets = 4;
 constexpr int kPayments = 6;
-constexpr int kLeaoMonths = 12;   // carnê-leão months, one row per person
+constexpr int kLeaoMonths = 12;  // carnê-leão months, one row per person
 constexpr int kHeirShares = 20;
 
 dbf::Table* copy_of(int table) {
@@ -40,7 +40,8 @@ void copy_field(const dbf::Table& from, dbf::Table& to, std::string_view from_na
 
 std::string cpf_digits(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
 
-std::string phone_chat_link(std::string_view service, std::string_view area, std::string_view number) {
+std::string phone_chat_link(std::string_view service, std::string_view area,
+                            std::string_view number) {
   const std::string ddd = TRIM(std::string(area));
   if (ddd.empty()) return {};
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -63,7 +64,8 @@ bool add_payment(std::string_view name, std::string_view cnpj, int code, double 
     error_box(cp1252("Não foi possível incluir o pagamento da doação."));
     return false;
   }
-  const bool ok = t->put("CPF", Value(open_declaration()->cpf())) && t->put("I6_1", Value(std::string(name))) &&
+  const bool ok = t->put("CPF", Value(open_declaration()->cpf())) &&
+                  t->put("I6_1", Value(std::string(name))) &&
                   t->put("I6_2", Value(std::string(cnpj))) && t->put("I6_3", Value(code)) &&
                   t->put("I6_4", Value(value)) && t->commit();
   t->unlock();
@@ -135,10 +137,11 @@ int rebuild_heir_shares() {
       copy_field(*assets, *shares, "I7_2", "DESCRBEM");
       copy_field(*assets, *shares, "I7_1", "CODIGBEM");
       for (auto name : {"I7_7", "I7_8", "ENDEIMO", "NUMIMO", "COMPIMO", "BAIRIMO", "CEPIMO",
-                        "MUNICIMO", "UFIMO", "CODMIMO", "MATRICU", "LIVRORG", "CARTORIO",
-                        "AREAIMO", "UNIDADE", "REGISTRO", "GRPO", "CODB"})
+                        "MUNICIMO", "UFIMO", "CODMIMO", "MATRICU", "LIVRORG", "CARTORIO", "AREAIMO",
+                        "UNIDADE", "REGISTRO", "GRPO", "CODB"})
         copy_field(*assets, *shares, name, name);
-      if (!share_date.is_nil() && shares->field_index("DATA_IMO") >= 0) (void)shares->put("DATA_IMO", share_date);
+      if (!share_date.is_nil() && shares->field_index("DATA_IMO") >= 0)
+        (void)shares->put("DATA_IMO", share_date);
       (void)shares->commit();
     }
   }

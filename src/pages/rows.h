@@ -19,11 +19,13 @@ std::string cpf_digits(std::string_view text);
 // The chat link of a phone: the service's address + "/55" + area code + number, the
 // number part percent-encoded so that nothing typed in the fields changes the link;
 // "" when the area code is empty.
-std::string phone_chat_link(std::string_view service, std::string_view area, std::string_view number);
+std::string phone_chat_link(std::string_view service, std::string_view area,
+                            std::string_view number);
 
 // Appends a payment row (payments copy) for a direct donation; false after the message
 // when the row cannot be added.
-[[nodiscard]] bool add_payment(std::string_view name, std::string_view cnpj, int code, double value);
+[[nodiscard]] bool add_payment(std::string_view name, std::string_view cnpj, int code,
+                               double value);
 
 // Deletes the carnê-leão month rows of dependants that are no longer dependants of the
 // declaration; the number of rows deleted.

@@ -8,11 +8,11 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "pages/income.h"
+#include "pages/pages_test_support.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "pages/pages_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "workspace/copies.h"
@@ -32,10 +32,12 @@ TEST(PhoneChatLink, IsTheServiceWithTheEncodedPhone) {
   };
   const Case cases[] = {
       {"11", "987654321", "https://wa.me/5511987654321"},
-      {"  ", "987654321", ""},                                // no area code: no link
-      {"11", "9876&x=1 #", "https://wa.me/55119876%26x%3D1%20%23"},  // typed text cannot change the link
+      {"  ", "987654321", ""},  // no area code: no link
+      {"11", "9876&x=1 #",
+       "https://wa.me/55119876%26x%3D1%20%23"},  // typed text cannot change the link
   };
-  for (const Case& c : cases) EXPECT_EQ(phone_chat_link("https://wa.me ", c.area, c.number), c.link) << c.number;
+  for (const Case& c : cases)
+    EXPECT_EQ(phone_chat_link("https://wa.me ", c.area, c.number), c.link) << c.number;
 }
 
 TEST_F(PageRows, ADonationBecomesAPaymentRow) {
@@ -68,14 +70,26 @@ TEST_F(PageRows, MonthsOfRemovedDependantsAreDeleted) {
 }
 
 TEST_F(PageRows, HeirSharesAreRebuiltForEveryAsset) {
-  add(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("HERDEIRO UM")}, {"CPFHERDE", Value("222.333.444-05")},
-          {"CODIDEPEN", Value(100)}, {"PERCENT", Value(60.0)}});
-  add(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("HERDEIRA DOIS")}, {"CPFHERDE", Value("333.444.555-06")},
-          {"CODIDEPEN", Value(100)}, {"PERCENT", Value(40.0)}});
+  add(3, {{"CPF", Value(kCpf)},
+          {"NOMEDEPEN", Value("HERDEIRO UM")},
+          {"CPFHERDE", Value("222.333.444-05")},
+          {"CODIDEPEN", Value(100)},
+          {"PERCENT", Value(60.0)}});
+  add(3, {{"CPF", Value(kCpf)},
+          {"NOMEDEPEN", Value("HERDEIRA DOIS")},
+          {"CPFHERDE", Value("333.444.555-06")},
+          {"CODIDEPEN", Value(100)},
+          {"PERCENT", Value(40.0)}});
   add(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("FILHO")}, {"CODIDEPEN", Value(21)}});
   for (int link : {10, 20, 30})
-    add(4, {{"CPF", Value(kCpf)}, {"I7_6", Value(link)}, {"I7_1", Value(11)}, {"I7_4", Value(link * 1000.0)}});
-  add(20, {{"CPF", Value(kCpf)}, {"REFEREN", Value(10)}, {"NOMEDEPEN", Value("ANTIGO")}, {"PERCENT", Value(100.0)}});
+    add(4, {{"CPF", Value(kCpf)},
+            {"I7_6", Value(link)},
+            {"I7_1", Value(11)},
+            {"I7_4", Value(link * 1000.0)}});
+  add(20, {{"CPF", Value(kCpf)},
+           {"REFEREN", Value(10)},
+           {"NOMEDEPEN", Value("ANTIGO")},
+           {"PERCENT", Value(100.0)}});
   Declaration d(11);
   load(d);
   EXPECT_EQ(count_heirs(), 2);
@@ -100,7 +114,9 @@ TEST_F(PageRows, MonthGridKeepsTheNumbers) {
   load_month_grid();
   Value grid = d.get("REC_MENSAL");
   auto cell = [&](int month, int col) {
-    return (*(*grid.as_array())[static_cast<size_t>(month - 1)].as_array())[static_cast<size_t>(col - 1)].as_text();
+    return (*(*grid.as_array())[static_cast<size_t>(month - 1)]
+                 .as_array())[static_cast<size_t>(col - 1)]
+        .as_text();
   };
   EXPECT_EQ(cell(3, 2), "   1.234,56");
   EXPECT_EQ(cell(1, 2), std::string(11, ' '));

@@ -9,10 +9,10 @@
 #include "pages/pages.h"
 #include "pages/templates.h"
 #include "rt/named.h"
+#include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "rt/number.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/tkstate.h"
@@ -22,7 +22,9 @@ namespace kv::page {
 namespace {
 
 bool yes(std::string_view name) { return is_yes(name); }
-bool income_abroad() { return number_value("IR_EXTER") != 0 || number_value("I13_03E") != 0 || yes("TEM_EXTER"); }
+bool income_abroad() {
+  return number_value("IR_EXTER") != 0 || number_value("I13_03E") != 0 || yes("TEM_EXTER");
+}
 
 // The simplified summary: the value column +49, one value (or sum) per row.
 void paint_simplified(int top, int left) {
@@ -32,11 +34,12 @@ void paint_simplified(int top, int left) {
     return total;
   };
   const double rows[] = {
-      sum({"I13_01"}), sum({"I13_02"}), sum({"I13_03", "I13_49"}), sum({"I13_04", "I13_50"}),
-      sum({"I13_05"}), sum({"I13_06"}), sum({"I13_07"}), sum({"I13_08"}), sum({"DESPADRAO"}),
-      sum({"I13_20"}), sum({"I13_25"}), sum({"I13_26"}), sum({"I13_27"}), sum({"I13_28"}),
-      sum({"I13_29", "I13_30"}), sum({"I13_31"}), sum({"I13_32"}), sum({"I13_33"}), sum({"I13_34"}),
-      sum({"I13_35"}), sum({"I13_36"}), sum({"I13_37"}), sum({"I13_38"}),
+      sum({"I13_01"}),    sum({"I13_02"}), sum({"I13_03", "I13_49"}), sum({"I13_04", "I13_50"}),
+      sum({"I13_05"}),    sum({"I13_06"}), sum({"I13_07"}),           sum({"I13_08"}),
+      sum({"DESPADRAO"}), sum({"I13_20"}), sum({"I13_25"}),           sum({"I13_26"}),
+      sum({"I13_27"}),    sum({"I13_28"}), sum({"I13_29", "I13_30"}), sum({"I13_31"}),
+      sum({"I13_32"}),    sum({"I13_33"}), sum({"I13_34"}),           sum({"I13_35"}),
+      sum({"I13_36"}),    sum({"I13_37"}), sum({"I13_38"}),
   };
   term::Terminal& t = toolkit_terminal();
   for (int i = 0; i < 23; ++i) {
@@ -51,7 +54,12 @@ void paint_simplified(int top, int left) {
 const PageField kSimplified[] = {
     {.name = "NUsaComp", .row = 23, .col = 76, .picture = "@!", .rule = "VIRA_COMP"},
     {.name = "I13_31", .row = 16, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
-    {.name = "IR_EXTER", .row = 17, .col = 27, .picture = kBigAmount, .rule = "FI13_32", .open_when = income_abroad},
+    {.name = "IR_EXTER",
+     .row = 17,
+     .col = 27,
+     .picture = kBigAmount,
+     .rule = "FI13_32",
+     .open_when = income_abroad},
     {.name = "I13_33", .row = 18, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "QTD_QUOTA", .row = 22, .col = 24, .picture = "@Z 9", .rule = "CSIMPLES"},
     {.name = "nSImposto", .row = 3, .col = 66, .picture = "@Ez 9999,999.99", .rule = "SIMUL"},
@@ -59,7 +67,12 @@ const PageField kSimplified[] = {
 const PageField kComplete[] = {
     {.name = "USAPADRAO", .row = 22, .col = 76, .picture = "@!", .rule = "CONF_PADR"},
     {.name = "I13_31", .row = 13, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
-    {.name = "IR_EXTER", .row = 23, .col = 13, .picture = kBigAmount, .rule = "FI13_32", .open_when = income_abroad},
+    {.name = "IR_EXTER",
+     .row = 23,
+     .col = 13,
+     .picture = kBigAmount,
+     .rule = "FI13_32",
+     .open_when = income_abroad},
     {.name = "I13_33", .row = 15, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "QTD_QUOTA", .row = 19, .col = 44, .picture = "@Z 9", .rule = "CALC7"},
     {.name = "cCalcinv", .row = 22, .col = 10, .picture = "@!", .rule = "FAZINVER"},
@@ -68,12 +81,17 @@ const PageField kComplete[] = {
 // Time spent as days, hours and minutes: "01D02h03m".
 std::string days_hours_minutes(double seconds) {
   const long total = static_cast<long>(seconds) / 60;
-  return STRZERO(static_cast<double>(total / 1440), 2) + "D" + STRZERO(static_cast<double>(total / 60 % 24), 2) + "h" +
+  return STRZERO(static_cast<double>(total / 1440), 2) + "D" +
+         STRZERO(static_cast<double>(total / 60 % 24), 2) + "h" +
          STRZERO(static_cast<double>(total % 60), 2) + "m";
 }
 
 const PageField kBalance[] = {
-    {.name = "SO_SIMPLES", .row = 4, .col = 57, .picture = "@!", .open_when = [] { return yes("USAPADRAO"); }},
+    {.name = "SO_SIMPLES",
+     .row = 4,
+     .col = 57,
+     .picture = "@!",
+     .open_when = [] { return yes("USAPADRAO"); }},
     {.name = "OUTREC", .row = 14, .col = 24, .picture = kBigAmount, .rule = "MOS_BALAN"},
     {.name = "SOMAG", .row = 15, .col = 22, .picture = "@!", .rule = "MOS_BALAN"},
     {.name = "IMPOANTER", .row = 3, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
@@ -127,8 +145,8 @@ void balance_page() {
   CALC(2, 0);
   FI10_1();
   put_value("JA_CALC", Value(false));
-  for (std::string_view name : {"NADVOGADO", "NALUGUEL", "NOUTROS", "NAJUSTE", "NTOTEMPREG", "NDOABENS",
-                                "NPARTIDO", "NCORRETOR", "NADMINS"})
+  for (std::string_view name : {"NADVOGADO", "NALUGUEL", "NOUTROS", "NAJUSTE", "NTOTEMPREG",
+                                "NDOABENS", "NPARTIDO", "NCORRETOR", "NADMINS"})
     put_value(name, Value(0));
   CALC(4, 0);  // the deductions
   if (TRIM(text_value("cConfere")) == "A") {

@@ -371,7 +371,6 @@ constexpr Rows kAssetsOnly[] = {
     {1, "└──────────────────────────────────┴──────────┴───────────────┴────────────────┘"},
 };
 
-
 // The totals box under the grid of page 1.
 constexpr std::string_view kIncomeTotals[] = {
     "├RENDIMENTOS┬────Titular────┬───Dependente─┬─IMPOSTOS─┬─ Titular──┬Dependente─┤",
@@ -433,9 +432,12 @@ std::string fit(std::string_view s, int width) {
   for (size_t i = 0; i < s.size() && n < width;) {
     size_t len = 1;
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     out.append(s.substr(i, len));
     i += len;
     ++n;
@@ -503,8 +505,9 @@ std::vector<std::string> estate_rows(const TemplateContext& ctx) {
   std::vector<std::string> rows;
   append(rows, kEstateHead);
   auto court_or_deed = [&](bool deed, bool second) {
-    append(rows, deed ? std::span<const std::string_view>(kEstateDeed)
-                      : std::span<const std::string_view>(kEstateCourt),
+    append(rows,
+           deed ? std::span<const std::string_view>(kEstateDeed)
+                : std::span<const std::string_view>(kEstateCourt),
            second);
   };
   if (!ctx.final_estate) {
@@ -540,12 +543,11 @@ std::string gain_title(const TemplateContext& ctx) {
         return "│ Cálculo do Ganho de Capital de Bem Imóvel para não residente no país        │";
       return pad("│ Cálculo do Ganho de Capital de Bem Imóvel" + whose, 21);
     case 2:
-      if (ctx.gain_abroad) return pad("│ Cálculo do Ganho de Capital de Bem Móvel do Exterior" + whose, 10);
+      if (ctx.gain_abroad)
+        return pad("│ Cálculo do Ganho de Capital de Bem Móvel do Exterior" + whose, 10);
       return pad("│ Cálculo do Ganho de Capital de Bem Móvel" + whose, 22);
-    case 3:
-      return pad("│ Cálculo do Ganho de Capital de Participação Societária" + whose, 8);
-    default:
-      return "│ Cálculo do Ganho de Capital de Moeda Estrangeira" + whose + "│";
+    case 3: return pad("│ Cálculo do Ganho de Capital de Participação Societária" + whose, 8);
+    default: return "│ Cálculo do Ganho de Capital de Moeda Estrangeira" + whose + "│";
   }
 }
 
@@ -559,18 +561,37 @@ constexpr std::string_view kPortalName = "gov.br";
 
 PageTemplate make(int page, int top, int left, int height, int width, std::vector<std::string> rows,
                   bool tel3 = false) {
-  return PageTemplate{.page = page, .top = top, .left = left, .height = height, .width = width,
-                      .third_tel3 = tel3, .rows = std::move(rows)};
+  return PageTemplate{.page = page,
+                      .top = top,
+                      .left = left,
+                      .height = height,
+                      .width = width,
+                      .third_tel3 = tel3,
+                      .rows = std::move(rows)};
 }
 
 // Page 1: the frame of the income from legal entities, its title by option.
 PageTemplate page1(const TemplateContext& ctx) {
   std::vector<std::string> rows;
   switch (ctx.option) {
-    case 12: rows.emplace_back("┌──(RRA) RENDIMENTOS TRIBUTÁVEIS DE PESSOA JURÍDICA RECEBIDOS ACUMULADAMENTE ─┐"); break;
-    case 13: rows.push_back(frame_line("┌", "───TODOS OS RENDIMENTOS RECEBIDOS E IMPOSTOS PAGOS PELOS DEPENDENTES", "─", "┐", 79)); break;
-    case 14: rows.emplace_back("┌──(RRA) REND.TRIBUTÁVEIS DE P.JURÍDICA RECEBIDO ACUMULADAMENTE P/DEPENDENTES─┐"); break;
-    default: rows.push_back(frame_line("┌", "───RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS", "─", "┐", 79)); break;
+    case 12:
+      rows.emplace_back(
+          "┌──(RRA) RENDIMENTOS TRIBUTÁVEIS DE PESSOA JURÍDICA RECEBIDOS ACUMULADAMENTE ─┐");
+      break;
+    case 13:
+      rows.push_back(
+          frame_line("┌", "───TODOS OS RENDIMENTOS RECEBIDOS E IMPOSTOS PAGOS PELOS DEPENDENTES",
+                     "─", "┐", 79));
+      break;
+    case 14:
+      rows.emplace_back(
+          "┌──(RRA) REND.TRIBUTÁVEIS DE P.JURÍDICA RECEBIDO ACUMULADAMENTE P/DEPENDENTES─┐");
+      break;
+    default:
+      rows.push_back(
+          frame_line("┌", "───RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS",
+                     "─", "┐", 79));
+      break;
   }
   const std::string blank = frame_line("│", "", " ", "│", 79);
   rows.push_back(blank);
@@ -585,16 +606,21 @@ PageTemplate page1(const TemplateContext& ctx) {
 // Page 2: the frame of the monthly income from individuals and abroad; the fill-mode
 // title by CAL_AUTO.
 PageTemplate page2(const TemplateContext& ctx) {
-  constexpr std::string_view kModes[] = {"1)INDIVIDUAL  ", "2)SÓ OS TOTAIS", "3)LIVRO CAIXA ", "4)CALC.INVERSO"};
+  constexpr std::string_view kModes[] = {"1)INDIVIDUAL  ", "2)SÓ OS TOTAIS", "3)LIVRO CAIXA ",
+                                         "4)CALC.INVERSO"};
   const int mode = ctx.fill_mode >= 1 && ctx.fill_mode <= 4 ? ctx.fill_mode : 1;
   std::vector<std::string> rows;
-  rows.emplace_back("┌───(3)Rend. Tribut.Recebido de P.Físicas e apuração do recolhimento mensal────┐");
+  rows.emplace_back(
+      "┌───(3)Rend. Tribut.Recebido de P.Físicas e apuração do recolhimento mensal────┐");
   rows.push_back(fit(ctx.option == 21 ? "│Rendimento do Titular" : "│Dependente CPF", 79) + "│");
-  rows.emplace_back("│ALT A Troca (1)Fonte INDIVIDUAL (2)Só TOTAIS (3)Livro Caixa (4)Cálculo Inverso│");
-  rows.push_back("│" + std::string(44, ' ') + "PREENCHIMENTO ATUAL:" + std::string(kModes[mode - 1]) + "│");
+  rows.emplace_back(
+      "│ALT A Troca (1)Fonte INDIVIDUAL (2)Só TOTAIS (3)Livro Caixa (4)Cálculo Inverso│");
+  rows.push_back("│" + std::string(44, ' ') +
+                 "PREENCHIMENTO ATUAL:" + std::string(kModes[mode - 1]) + "│");
   rows.push_back(frame_line("├", "", "─", "┤", 80));
   for (int r = 5; r <= 19; ++r) rows.push_back(frame_line("│", "", " ", "│", 80));
-  rows.emplace_back("└──────┴───────────┴───────────┴───────────┴───────────┴───────────┴───────────┘");
+  rows.emplace_back(
+      "└──────┴───────────┴───────────┴───────────┴───────────┴───────────┴───────────┘");
   rows.emplace_back("Totais: INSS             Pensão             Dependentes");
   rows.emplace_back("Trabalho:            Aluguel:            Outros:");
   rows.emplace_back("Tipo   T=T.Autonomo  O=Outros ou A=Aluguel");
@@ -614,8 +640,7 @@ PageTemplate page4(const TemplateContext& ctx) {
       rows[0] = "   RELAÇÃO DOS ALIMENTANDOS";
       return make(4, 4, 0, 16, 80, rows);
     }
-    case 43:
-      return make(4, 2, 0, 22, 80, expand(kPayments));
+    case 43: return make(4, 2, 0, 22, 80, expand(kPayments));
     case 44:
     case 46: {
       auto rows = expand(kDonation);
@@ -624,17 +649,14 @@ PageTemplate page4(const TemplateContext& ctx) {
                    "──DOAÇÃO AOS FUNDOS CONTROLADOS PELOS CONSELHOS DO IDOSO");
       return make(4, 3, 9, 7, 62, rows);
     }
-    case 45:
-      return make(4, 4, 9, 18, 62, expand(kHeirs));
-    default:
-      return make(4, 4, 0, 16, 80, expand(kDependants));
+    case 45: return make(4, 4, 9, 18, 62, expand(kHeirs));
+    default: return make(4, 4, 0, 16, 80, expand(kDependants));
   }
 }
 
 PageTemplate page5(const TemplateContext& ctx) {
   switch (ctx.option) {
-    case 56:
-      return make(5, 3, 19, 13, 40, expand(kSpouse));
+    case 56: return make(5, 3, 19, 13, 40, expand(kSpouse));
     case 57: {
       auto rows = estate_rows(ctx);
       const int height = static_cast<int>(rows.size());
@@ -642,10 +664,8 @@ PageTemplate page5(const TemplateContext& ctx) {
       t.clear_first = true;
       return t;
     }
-    case 58:
-      return make(5, 3, 10, 11, 58, expand(kDeparture));
-    default:
-      return make(5, 1, 0, 24, 80, expand(kAssetsDebts));
+    case 58: return make(5, 3, 10, 11, 58, expand(kDeparture));
+    default: return make(5, 1, 0, 24, 80, expand(kAssetsDebts));
   }
 }
 
@@ -654,7 +674,8 @@ PageTemplate page6(const TemplateContext& ctx) {
   if (ctx.final_estate) replace_in(rows[4], "CPF Cônjuge ", "CPF Meeiro  ");
   if (ctx.quotas) replace_in(rows[8], "│                 ", "│Débito automatico");
   if (ctx.rectifying)
-    replace_in(rows[5], "Retificadora?", ctx.rectifications > 1 ? "Retificadoras" : "Retificadora ");
+    replace_in(rows[5], "Retificadora?",
+               ctx.rectifications > 1 ? "Retificadoras" : "Retificadora ");
   return make(6, 1, 0, 26, 79, rows);
 }
 
@@ -713,7 +734,8 @@ PageTemplate page14(const TemplateContext& ctx) {
     rows[3] = "┌────────────     APURAÇÃO DO RESULTADO TRIBUTÁVEL ───────┬──┬─Valor em US$ ─┐";
     rows[4] = "│    Resultado I em US$                                   │02│               │";
     rows[5] = "├─────────────────────────────────────────────────────────┴──┴─Valor em R$  ─┤";
-    rows[6] = fit("│    Resultado I em R$ (item 02x" + ctx.dollar_text + ")", 60) + "│               │";
+    rows[6] =
+        fit("│    Resultado I em R$ (item 02x" + ctx.dollar_text + ")", 60) + "│               │";
   }
   return make(14, 4, 1, 19, 78, rows);
 }
@@ -727,8 +749,8 @@ PageTemplate page20() {
 // Pages 22 (wide) and 23 (one list only) for assets or for debts.
 PageTemplate page22(const TemplateContext& ctx) {
   std::vector<std::string> rows;
-  rows.push_back(frame_line("┌", ctx.debts ? "─(9)DÍVIDAS E ÔNUS REAIS " : "── (8)DECLARAÇÃO DE BENS ",
-                            "─", "┐", 80));
+  rows.push_back(frame_line(
+      "┌", ctx.debts ? "─(9)DÍVIDAS E ÔNUS REAIS " : "── (8)DECLARAÇÃO DE BENS ", "─", "┐", 80));
   rows.push_back(frame_line("│", "", " ", "│", 80));
   rows.push_back(frame_line("├", "", "─", "┤", 80));
   for (int i = 3; i < 22; ++i) rows.push_back(frame_line("│", "", " ", "│", 80));
@@ -753,18 +775,28 @@ PageTemplate page23(const TemplateContext& ctx) {
 // CP850 bytes drawn in the frame colour: the single-line box characters and the shade.
 bool frame_byte(unsigned char b) {
   switch (b) {
-    case 0xB3: case 0xB4: case 0xBF: case 0xC0: case 0xC1: case 0xC2: case 0xC3:
-    case 0xC4: case 0xC5: case 0xD9: case 0xDA: case 0xB0:
-      return true;
-    default:
-      return false;
+    case 0xB3:
+    case 0xB4:
+    case 0xBF:
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC4:
+    case 0xC5:
+    case 0xD9:
+    case 0xDA:
+    case 0xB0: return true;
+    default: return false;
   }
 }
 
 }  // namespace
 
 std::string fit_cells(std::string_view text, int width) { return fit(text, width); }
-void put_years_in(std::vector<std::string>& rows, const TemplateContext& ctx) { put_years(rows, ctx); }
+void put_years_in(std::vector<std::string>& rows, const TemplateContext& ctx) {
+  put_years(rows, ctx);
+}
 
 TemplateContext template_context() {
   auto yes = [](std::string_view name) { return TRIM(text_value(name)) == "S"; };
@@ -855,18 +887,21 @@ void draw_template(const PageTemplate& tpl) {
   put_value(tpl.index, Value(tpl.page));
   put_item(tpl.origin_rows, tpl.page, Value(tpl.top));
   put_item(tpl.origin_cols, tpl.page, Value(tpl.left));
-  const std::string_view third_name =
-      !tpl.color3.empty() ? tpl.color3 : tpl.third_tel3 ? std::string_view("COR_TEL3") : std::string_view("COR_ENCHE");
+  const std::string_view third_name = !tpl.color3.empty() ? tpl.color3
+                                      : tpl.third_tel3    ? std::string_view("COR_TEL3")
+                                                          : std::string_view("COR_ENCHE");
   const int type = tpl.type >= 0 ? tpl.type : tpl.boxed ? SLOT_BOX : SLOT_PLAIN;
-  DEFINEJAN(tpl.slot, int_value(tpl.color1, 30), int_value(tpl.color2, 31), int_value(third_name, 31), tpl.top,
-            tpl.left, tpl.top + tpl.height - 1, tpl.left + tpl.width - 1, type);
+  DEFINEJAN(tpl.slot, int_value(tpl.color1, 30), int_value(tpl.color2, 31),
+            int_value(third_name, 31), tpl.top, tpl.left, tpl.top + tpl.height - 1,
+            tpl.left + tpl.width - 1, type);
   ABREJAN(tpl.slot);
   if (!tpl.rows.empty()) ESCRJAN(tpl.slot, template_text(tpl));
 }
 
 void MOSTEL(int page) {
   if (page == 9) return;  // the variable-income screen draws itself
-  if (page == 2 && (int_value("CAL_AUTO") < 1 || int_value("CAL_AUTO") > 4)) put_value("CAL_AUTO", Value(1));
+  if (page == 2 && (int_value("CAL_AUTO") < 1 || int_value("CAL_AUTO") > 4))
+    put_value("CAL_AUTO", Value(1));
   draw_template(page_template(page, template_context()));
 }
 
@@ -875,15 +910,21 @@ void MOSTEL(int page) {
 
 std::string help_line(int n) {
   switch (n) {
-    case 1: return "Alt F4=Tela Aux. Crtl Enter (ou Ctrl J)= Envia p/ Tela Aux. Alt U Valores mensais";
-    case 2: return "Alt F1=Tela Aux. Ctrl Enter (ou Ctrl J)=Envia p/Tela Aux. Alt +=Edita todos campos Ctrl O=Origem nos bens";
-    case 3: return "Alt F5=Tela Aux. Ctrl Enter (ou Ctrl J)=Envia p/Tela Aux. Alt O=Organiza Alt P=Lança parcelas Alt Q=Mostra Imóveis";
+    case 1:
+      return "Alt F4=Tela Aux. Crtl Enter (ou Ctrl J)= Envia p/ Tela Aux. Alt U Valores mensais";
+    case 2:
+      return "Alt F1=Tela Aux. Ctrl Enter (ou Ctrl J)=Envia p/Tela Aux. Alt +=Edita todos campos "
+             "Ctrl O=Origem nos bens";
+    case 3:
+      return "Alt F5=Tela Aux. Ctrl Enter (ou Ctrl J)=Envia p/Tela Aux. Alt O=Organiza Alt P=Lança "
+             "parcelas Alt Q=Mostra Imóveis";
     case 4: return "[Tab]=Muda para Dependentes";
     case 5: return "INS=Inclui DEL=Elimina TAB=Fim pag Alt Z ou X=Zoom";
     case 6: return "Tab=Pagamentos efetuados";
     case 7:
       if (TRIM(text_value("USAPADRAO")) == "S") return "Ctrl S=Muda para completo";
-      return "Ctrl S=Muda p/simplificado [Ctrl Enter ou Ctrl J]=Preenche valores mensais [ESC] Tela inicial ";
+      return "Ctrl S=Muda p/simplificado [Ctrl Enter ou Ctrl J]=Preenche valores mensais [ESC] "
+             "Tela inicial ";
     case 8: return "Selecione a impressora com [S]";
     case 9: return "INS=Inclui DEL=Elimina TAB=Volta Alt L=n linhas ";
     case 10:
@@ -891,18 +932,22 @@ std::string help_line(int n) {
              "[Alt+ Marca todos][ALT- Desmarca]";
     case 11: return "TAB=Cálculo do Imposto";
     case 12:
-      return std::string("Alt A ou mouse no Número() Muda o modo de preenchimento - Alt N ou mouse no * "
-                         "Muda o pagamento para ") +
+      return std::string(
+                 "Alt A ou mouse no Número() Muda o modo de preenchimento - Alt N ou mouse no * "
+                 "Muda o pagamento para ") +
              (flag_value("SO_REC") ? "LEÃO DEVIDO" : "LEÃO PAGO  ");
     case 13: return "[ESC] Volta p/ Declaração [INS] Inclui um Ganho [DEL] Elimina o Ganho";
     case 14: return "Alt U=Valor mensal";
     case 15: return "Digite só o valor do INSS. Os valores da pensão e dependentes vem da tela 4";
     case 16: return "ENTER no mês calcula o custo | ESC - Sai";
     case 17: return "Shift TAB - volta para cálculos";
-    case 18: return "Anote informações. INS=Inclui ALT L inclui n linhas. Ctrl Enter (ou Ctrl J) vai p/ erro.";
+    case 18:
+      return "Anote informações. INS=Inclui ALT L inclui n linhas. Ctrl Enter (ou Ctrl J) vai p/ "
+             "erro.";
     case 19: return "Anote dados repetitivos - Crtl Enter (ou Ctrl J) - Transfere os dados";
     case 20:
-      return "Ctrl enter (ou Ctrl J) na SENHA acessa o e-Ecac limitado  Ctrl Enter no Celular acessa o WhatsApp"
+      return "Ctrl enter (ou Ctrl J) na SENHA acessa o e-Ecac limitado  Ctrl Enter no Celular "
+             "acessa o WhatsApp"
              "  Alt V=mostra a senha";
     default: return {};
   }
@@ -911,7 +956,8 @@ std::string help_line(int n) {
 std::string rural_help_line(int n) {
   switch (n) {
     case 1:
-      if (TRIM(text_value("CATVATUAL")) == "N") return "<Esc> Tela inicial <Tab> Apuração do Resultado";
+      if (TRIM(text_value("CATVATUAL")) == "N")
+        return "<Esc> Tela inicial <Tab> Apuração do Resultado";
       return "<Esc> Tela inicial <Tab> Faturamento - Mouse no ª muda o modo do L.Caixa";
     case 2: {
       const int mode = int_value("TIPO_LANCA");
@@ -923,8 +969,11 @@ std::string rural_help_line(int n) {
     case 4: return "<Esc> Tela inicial <TAB/PgDn> Bens | <SHIFT+TAB> Cálculo ";
     case 5: return "<Esc> Tela inicial <TAB>Dívidas |Alt F5=Tela auxiliar";
     case 6: return "<Esc> Tela inicial <TAB>Local <SHIFT+TAB>Bens Alt F5=Tela Auxiliar";
-    case 13: return "Anote dados repetitivos do livro caixa - Ctrl Enter (ou Ctrl J) transfere a linha";
-    case 14: return "Alt F2=Tela Auxiliar Alt O=Ordena Alt+ mais ordem (ALT 2 inicio ALT 3 fim do SubTotal)";
+    case 13:
+      return "Anote dados repetitivos do livro caixa - Ctrl Enter (ou Ctrl J) transfere a linha";
+    case 14:
+      return "Alt F2=Tela Auxiliar Alt O=Ordena Alt+ mais ordem (ALT 2 inicio ALT 3 fim do "
+             "SubTotal)";
     case 15: return "Alt B = mostra lista dos Bancos";
     default: return {};
   }
@@ -932,8 +981,10 @@ std::string rural_help_line(int n) {
 
 namespace {
 void show_help(const std::string& text) {
-  if (text.empty()) MENS();
-  else MENS(0, MessageText(cp1252(text)));
+  if (text.empty())
+    MENS();
+  else
+    MENS(0, MessageText(cp1252(text)));
 }
 }  // namespace
 

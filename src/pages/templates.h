@@ -15,24 +15,24 @@ namespace kv {
 // What picks the variant of a template; read from the open declaration's values by
 // template_context(), filled by hand in tests.
 struct TemplateContext {
-  int option = 0;                  // OPCIR_1
-  bool final_estate = false;       // DECFINAL "S"
-  bool additional_sharing = false; // INDSOBRE "S"
-  bool both_sharings = false;      // INDPES "S"
-  bool deed1 = false;              // DECJUDI "N": the sharing was made by deed
-  bool deed2 = false;              // DECJUDI2 "N"
-  bool rectifying = false;         // RETIFICA "S"
-  int rectifications = 0;          // NRETIF
-  bool quotas = false;             // QTD_QUOTA > 0
-  bool simplified = false;         // USAPADRAO "S"
-  bool lives_abroad = false;       // EXTERIOR "S"
-  int gain_kind = 1;               // TIPO_BEM
-  bool gain_abroad = false;        // BEMBRASIL "N" (movable asset abroad)
-  int entry_mode = 0;              // TIPO_LANCA: 0 cash book, 1 totals only, 2 LCDPR
-  bool rural_abroad = false;       // CATVATUAL "N"
-  std::string dollar_text = {};    // CVALDOLAR
-  int fill_mode = 1;               // CAL_AUTO: the carnê-leão fill mode 1 to 4
-  bool debts = false;              // pages 22/23: the debts list instead of the assets
+  int option = 0;                       // OPCIR_1
+  bool final_estate = false;            // DECFINAL "S"
+  bool additional_sharing = false;      // INDSOBRE "S"
+  bool both_sharings = false;           // INDPES "S"
+  bool deed1 = false;                   // DECJUDI "N": the sharing was made by deed
+  bool deed2 = false;                   // DECJUDI2 "N"
+  bool rectifying = false;              // RETIFICA "S"
+  int rectifications = 0;               // NRETIF
+  bool quotas = false;                  // QTD_QUOTA > 0
+  bool simplified = false;              // USAPADRAO "S"
+  bool lives_abroad = false;            // EXTERIOR "S"
+  int gain_kind = 1;                    // TIPO_BEM
+  bool gain_abroad = false;             // BEMBRASIL "N" (movable asset abroad)
+  int entry_mode = 0;                   // TIPO_LANCA: 0 cash book, 1 totals only, 2 LCDPR
+  bool rural_abroad = false;            // CATVATUAL "N"
+  std::string dollar_text = {};         // CVALDOLAR
+  int fill_mode = 1;                    // CAL_AUTO: the carnê-leão fill mode 1 to 4
+  bool debts = false;                   // pages 22/23: the debts list instead of the assets
   std::string year_before_last = "22";  // CANOANTES
   std::string last_year = "23";         // CANOANTER
   std::string this_year = "24";         // CANOATUAL

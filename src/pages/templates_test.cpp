@@ -50,7 +50,8 @@ const Case kCases[] = {
      [](TemplateContext& c) { c.option = 57, c.final_estate = c.additional_sharing = true; }},
     {"p05_estate_final_both", 5,
      [](TemplateContext& c) {
-       c.option = 57, c.final_estate = c.additional_sharing = c.both_sharings = true, c.deed2 = true;
+       c.option = 57, c.final_estate = c.additional_sharing = c.both_sharings = true,
+       c.deed2 = true;
      }},
     {"p05_departure", 5, [](TemplateContext& c) { c.option = 58; }},
     {"p06_identification", 6, [](TemplateContext&) {}},
@@ -139,18 +140,21 @@ TEST(TemplateText, RunsAndColoursUseTheSlotMarkers) {
   PageTemplate tpl{.page = 3, .width = 80};
   tpl.rows = {"│ab"};
   for (int i = 0; i < 77; ++i) tpl.rows[0] += "─";
-  EXPECT_EQ(template_text(tpl), std::string("\x02\xB3\x01" "ab\x02\x04") + char(77) + "\xC4");
+  EXPECT_EQ(template_text(tpl), std::string("\x02\xB3\x01"
+                                            "ab\x02\x04") +
+                                    char(77) + "\xC4");
 }
 
 TEST_F(TemplatesTest, ARunOf78FrameLinesTakes78Cells) {
   DEFINEJAN(3, 30, 31, 31, 2, 0, 3, 79, SLOT_PLAIN);
   ABREJAN(3);
   ESCRJAN(3, std::string("\x02\xC3\x04") + char(78) + "\xC4\xB4" + "x");
-  EXPECT_EQ(term.dump(2, 0, 3, 79), "\n├" + [] {
-    std::string s;
-    for (int i = 0; i < 78; ++i) s += "─";
-    return s;
-  }() + "┤\nx");
+  EXPECT_EQ(
+      term.dump(2, 0, 3, 79), "\n├" + [] {
+        std::string s;
+        for (int i = 0; i < 78; ++i) s += "─";
+        return s;
+      }() + "┤\nx");
 }
 
 TEST_F(TemplatesTest, HelpLinesFollowTheDeclaration) {
@@ -162,10 +166,10 @@ TEST_F(TemplatesTest, HelpLinesFollowTheDeclaration) {
   const HelpCase cases[] = {
       {[] { put_value("USAPADRAO", Value("S")); }, [] { return help_line(7); },
        "Ctrl S=Muda para completo"},
-      {[] { put_value("SO_REC", Value(true)); }, [] { return help_line(12).substr(help_line(12).size() - 12); },
-       "LEÃO DEVIDO"},
-      {[] { put_value("SO_REC", Value(false)); }, [] { return help_line(12).substr(help_line(12).size() - 12); },
-       "LEÃO PAGO  "},
+      {[] { put_value("SO_REC", Value(true)); },
+       [] { return help_line(12).substr(help_line(12).size() - 12); }, "LEÃO DEVIDO"},
+      {[] { put_value("SO_REC", Value(false)); },
+       [] { return help_line(12).substr(help_line(12).size() - 12); }, "LEÃO PAGO  "},
       {[] { put_value("TIPO_LANCA", Value(1)); }, [] { return rural_help_line(2); },
        "<Esc> Tela inicial Alt A ou Mouse no ª muda p/LCDPR<TAB/SHIFT+TAB>Avanca / Volta Pag "},
       {[] { put_value("CATVATUAL", Value("N")); }, [] { return rural_help_line(1); },
@@ -183,7 +187,8 @@ TEST_F(TemplatesTest, HelpLineGoesToTheStatusLine) {
   EXPECT_NE(term.dump(term::kStatusLine, 0, term::kStatusLine, 79).find("TAB=Cálculo do Imposto"),
             std::string::npos);
   MRODA("Volta");
-  EXPECT_NE(term.dump(term::kStatusLine, 0, term::kStatusLine, 79).find("INS=Inclui DEL=Elimina TAB=Volta"),
+  EXPECT_NE(term.dump(term::kStatusLine, 0, term::kStatusLine, 79)
+                .find("INS=Inclui DEL=Elimina TAB=Volta"),
             std::string::npos);
 }
 

@@ -2,7 +2,6 @@
 // functions. Texts are "dd/mm/yyyy" on screen and "yyyymmdd" in tables and keys.
 #include "rt/date.h"
 
-
 namespace kv {
 namespace {
 

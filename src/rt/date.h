@@ -30,13 +30,13 @@ Date make_date(int year, int month, int day);
 // CTOD: "dd/mm/yyyy"; a two-digit year is placed in the hundred years that start at epoch
 // (the SET EPOCH rule); blanks or an invalid date give the empty date.
 Date CTOD(std::string_view text, int epoch = 1950);
-std::string DTOC(Date d);  // "dd/mm/yyyy"; empty -> "  /  /    "
-std::string DTOS(Date d);  // "yyyymmdd"; empty -> 8 blanks
+std::string DTOC(Date d);          // "dd/mm/yyyy"; empty -> "  /  /    "
+std::string DTOS(Date d);          // "yyyymmdd"; empty -> 8 blanks
 Date STOD(std::string_view text);  // "yyyymmdd"; blanks or invalid -> empty
-int DAY(Date d);    // 0 for the empty date
-int MONTH(Date d);  // 0 for the empty date
-int YEAR(Date d);   // 0 for the empty date
-int DOW(Date d);    // 1 = Sunday .. 7 = Saturday; 0 for the empty date
+int DAY(Date d);                   // 0 for the empty date
+int MONTH(Date d);                 // 0 for the empty date
+int YEAR(Date d);                  // 0 for the empty date
+int DOW(Date d);                   // 1 = Sunday .. 7 = Saturday; 0 for the empty date
 
 // Adds months keeping the day, cut to the last day of the target month (31/01 + 1 -> 29/02
 // in a leap year).

@@ -7,7 +7,11 @@ namespace kv {
 namespace {
 
 TEST(Dates, TextRoundTrips) {
-  struct Case { int y, m, d; const char* shown; const char* stored; };
+  struct Case {
+    int y, m, d;
+    const char* shown;
+    const char* stored;
+  };
   const Case cases[] = {
       {2024, 5, 31, "31/05/2024", "20240531"}, {2024, 2, 29, "29/02/2024", "20240229"},
       {2000, 2, 29, "29/02/2000", "20000229"}, {1900, 3, 1, "01/03/1900", "19000301"},
@@ -28,10 +32,12 @@ TEST(Dates, TextRoundTrips) {
 }
 
 TEST(Dates, InvalidTextsGiveTheEmptyDate) {
-  const char* shown[] = {"29/02/2023", "31/04/2024", "00/01/2024", "01/13/2024", "32/01/2024",
-                         "  /  /    ", "", "abc", "01/01", "1/1/2024x", "29/02/1900"};
+  const char* shown[] = {"29/02/2023", "31/04/2024", "00/01/2024", "01/13/2024",
+                         "32/01/2024", "  /  /    ", "",           "abc",
+                         "01/01",      "1/1/2024x",  "29/02/1900"};
   for (const char* s : shown) EXPECT_TRUE(CTOD(s).empty()) << s;
-  const char* stored[] = {"20230229", "        ", "", "2024013", "2024-1-1", "20241301", "00000000"};
+  const char* stored[] = {"20230229", "        ", "",        "2024013",
+                          "2024-1-1", "20241301", "00000000"};
   for (const char* s : stored) EXPECT_TRUE(STOD(s).empty()) << s;
 }
 
@@ -80,7 +86,11 @@ TEST(Dates, WeekdaysAndArithmetic) {
 }
 
 TEST(Dates, MonthArithmeticCutsToTheLastDay) {
-  struct Case { Date from; int months; Date to; };
+  struct Case {
+    Date from;
+    int months;
+    Date to;
+  };
   const Case cases[] = {
       {make_date(2024, 1, 31), 1, make_date(2024, 2, 29)},
       {make_date(2023, 1, 31), 1, make_date(2023, 2, 28)},
@@ -89,7 +99,8 @@ TEST(Dates, MonthArithmeticCutsToTheLastDay) {
       {make_date(2024, 1, 15), -13, make_date(2022, 12, 15)},
       {make_date(2024, 5, 31), 0, make_date(2024, 5, 31)},
   };
-  for (const auto& c : cases) EXPECT_EQ(add_months(c.from, c.months), c.to) << DTOC(c.from) << " " << c.months;
+  for (const auto& c : cases)
+    EXPECT_EQ(add_months(c.from, c.months), c.to) << DTOC(c.from) << " " << c.months;
   EXPECT_EQ(last_day_of_month(make_date(2024, 2, 10)), make_date(2024, 2, 29));
   EXPECT_EQ(first_day_of_month(make_date(2024, 2, 10)), make_date(2024, 2, 1));
 }

@@ -104,11 +104,14 @@ Value f_str(std::span<Value> a, const Ctx&) {
   return STR(number_arg(a, 0, "STR"), int_arg(a, 1, "STR", 10), int_arg(a, 2, "STR", 0));
 }
 Value f_strzero(std::span<Value> a, const Ctx&) {
-  return STRZERO(number_arg(a, 0, "STRZERO"), int_arg(a, 1, "STRZERO", 10), int_arg(a, 2, "STRZERO", 0));
+  return STRZERO(number_arg(a, 0, "STRZERO"), int_arg(a, 1, "STRZERO", 10),
+                 int_arg(a, 2, "STRZERO", 0));
 }
 Value f_dtos(std::span<Value> a, const Ctx&) { return DTOS(date_arg(a, 0, "DTOS")); }
 Value f_dtoc(std::span<Value> a, const Ctx&) { return DTOC(date_arg(a, 0, "DTOC")); }
-Value f_ctod(std::span<Value> a, const Ctx& c) { return CTOD(text_arg(a, 0, "CTOD"), c.rt.settings.epoch); }
+Value f_ctod(std::span<Value> a, const Ctx& c) {
+  return CTOD(text_arg(a, 0, "CTOD"), c.rt.settings.epoch);
+}
 Value f_stod(std::span<Value> a, const Ctx&) { return STOD(text_arg(a, 0, "STOD")); }
 Value f_substr(std::span<Value> a, const Ctx&) {
   const std::string& s = text_arg(a, 0, "SUBSTR");
@@ -116,8 +119,12 @@ Value f_substr(std::span<Value> a, const Ctx&) {
   if (a.size() < 3 || a[2].is_nil()) return SUBSTR(s, start);
   return SUBSTR(s, start, int_arg(a, 2, "SUBSTR", 0));
 }
-Value f_left(std::span<Value> a, const Ctx&) { return LEFT(text_arg(a, 0, "LEFT"), int_arg(a, 1, "LEFT", 0)); }
-Value f_right(std::span<Value> a, const Ctx&) { return RIGHT(text_arg(a, 0, "RIGHT"), int_arg(a, 1, "RIGHT", 0)); }
+Value f_left(std::span<Value> a, const Ctx&) {
+  return LEFT(text_arg(a, 0, "LEFT"), int_arg(a, 1, "LEFT", 0));
+}
+Value f_right(std::span<Value> a, const Ctx&) {
+  return RIGHT(text_arg(a, 0, "RIGHT"), int_arg(a, 1, "RIGHT", 0));
+}
 Value f_rtrim(std::span<Value> a, const Ctx&) { return RTRIM(text_arg(a, 0, "TRIM")); }
 Value f_ltrim(std::span<Value> a, const Ctx&) { return LTRIM(text_arg(a, 0, "LTRIM")); }
 Value f_alltrim(std::span<Value> a, const Ctx&) { return ALLTRIM(text_arg(a, 0, "ALLTRIM")); }
@@ -161,14 +168,21 @@ Value f_day(std::span<Value> a, const Ctx&) { return DAY(date_arg(a, 0, "DAY"));
 Value f_month(std::span<Value> a, const Ctx&) { return MONTH(date_arg(a, 0, "MONTH")); }
 Value f_year(std::span<Value> a, const Ctx&) { return YEAR(date_arg(a, 0, "YEAR")); }
 Value f_dow(std::span<Value> a, const Ctx&) { return DOW(date_arg(a, 0, "DOW")); }
-Value f_at(std::span<Value> a, const Ctx&) { return AT(text_arg(a, 0, "AT"), text_arg(a, 1, "AT")); }
-Value f_rat(std::span<Value> a, const Ctx&) { return RAT(text_arg(a, 0, "RAT"), text_arg(a, 1, "RAT")); }
+Value f_at(std::span<Value> a, const Ctx&) {
+  return AT(text_arg(a, 0, "AT"), text_arg(a, 1, "AT"));
+}
+Value f_rat(std::span<Value> a, const Ctx&) {
+  return RAT(text_arg(a, 0, "RAT"), text_arg(a, 1, "RAT"));
+}
 Value f_strtran(std::span<Value> a, const Ctx&) {
-  const std::string replace = a.size() > 2 && !a[2].is_nil() ? text_arg(a, 2, "STRTRAN") : std::string();
+  const std::string replace =
+      a.size() > 2 && !a[2].is_nil() ? text_arg(a, 2, "STRTRAN") : std::string();
   return STRTRAN(text_arg(a, 0, "STRTRAN"), text_arg(a, 1, "STRTRAN"), replace,
                  int_arg(a, 3, "STRTRAN", 1), int_arg(a, 4, "STRTRAN", -1));
 }
-Value f_transform(std::span<Value> a, const Ctx&) { return TRANSFORM(a[0], text_arg(a, 1, "TRANSFORM")); }
+Value f_transform(std::span<Value> a, const Ctx&) {
+  return TRANSFORM(a[0], text_arg(a, 1, "TRANSFORM"));
+}
 Value f_valtype(std::span<Value> a, const Ctx&) { return std::string(1, VALTYPE(a[0])); }
 Value f_max(std::span<Value> a, const Ctx& c) {
   return compare_values(a[0], a[1], c.rt.settings.exact) >= 0 ? a[0] : a[1];
@@ -177,7 +191,8 @@ Value f_min(std::span<Value> a, const Ctx& c) {
   return compare_values(a[0], a[1], c.rt.settings.exact) <= 0 ? a[0] : a[1];
 }
 Value f_chr(std::span<Value> a, const Ctx&) {
-  return std::string(1, static_cast<char>(static_cast<unsigned char>(int_arg(a, 0, "CHR", 0) & 0xFF)));
+  return std::string(1,
+                     static_cast<char>(static_cast<unsigned char>(int_arg(a, 0, "CHR", 0) & 0xFF)));
 }
 Value f_asc(std::span<Value> a, const Ctx&) {
   const std::string& s = text_arg(a, 0, "ASC");
@@ -192,27 +207,27 @@ struct BuiltinDef {
 };
 
 constexpr BuiltinDef kBuiltins[] = {
-    {"UPPER", 1, 1, f_upper},       {"LOWER", 1, 1, f_lower},
-    {"STR", 1, 3, f_str},           {"STRZERO", 1, 3, f_strzero},
-    {"DTOS", 1, 1, f_dtos},         {"DTOC", 1, 1, f_dtoc},
-    {"CTOD", 1, 1, f_ctod},         {"STOD", 1, 1, f_stod},
-    {"SUBSTR", 2, 3, f_substr},     {"LEFT", 2, 2, f_left},
-    {"RIGHT", 2, 2, f_right},       {"TRIM", 1, 1, f_rtrim},
-    {"RTRIM", 1, 1, f_rtrim},       {"LTRIM", 1, 1, f_ltrim},
-    {"ALLTRIM", 1, 1, f_alltrim},   {"VAL", 1, 1, f_val},
-    {"EMPTY", 1, 1, f_empty},       {"LEN", 1, 1, f_len},
-    {"DATE", 0, 0, f_date},         {"TIME", 0, 0, f_time},
-    {"SPACE", 1, 1, f_space},       {"REPLICATE", 2, 2, f_replicate},
-    {"PADR", 2, 3, f_padr},         {"PADL", 2, 3, f_padl},
-    {"PADC", 2, 3, f_padc},         {"INT", 1, 1, f_int},
-    {"ROUND", 2, 2, f_round},       {"ABS", 1, 1, f_abs},
-    {"DELETED", 0, 0, f_deleted},   {"RECNO", 0, 0, f_recno},
-    {"DAY", 1, 1, f_day},           {"MONTH", 1, 1, f_month},
-    {"YEAR", 1, 1, f_year},         {"DOW", 1, 1, f_dow},
-    {"AT", 2, 2, f_at},             {"RAT", 2, 2, f_rat},
-    {"STRTRAN", 2, 5, f_strtran},   {"TRANSFORM", 2, 2, f_transform},
-    {"VALTYPE", 1, 1, f_valtype},   {"MAX", 2, 2, f_max},
-    {"MIN", 2, 2, f_min},           {"CHR", 1, 1, f_chr},
+    {"UPPER", 1, 1, f_upper},     {"LOWER", 1, 1, f_lower},
+    {"STR", 1, 3, f_str},         {"STRZERO", 1, 3, f_strzero},
+    {"DTOS", 1, 1, f_dtos},       {"DTOC", 1, 1, f_dtoc},
+    {"CTOD", 1, 1, f_ctod},       {"STOD", 1, 1, f_stod},
+    {"SUBSTR", 2, 3, f_substr},   {"LEFT", 2, 2, f_left},
+    {"RIGHT", 2, 2, f_right},     {"TRIM", 1, 1, f_rtrim},
+    {"RTRIM", 1, 1, f_rtrim},     {"LTRIM", 1, 1, f_ltrim},
+    {"ALLTRIM", 1, 1, f_alltrim}, {"VAL", 1, 1, f_val},
+    {"EMPTY", 1, 1, f_empty},     {"LEN", 1, 1, f_len},
+    {"DATE", 0, 0, f_date},       {"TIME", 0, 0, f_time},
+    {"SPACE", 1, 1, f_space},     {"REPLICATE", 2, 2, f_replicate},
+    {"PADR", 2, 3, f_padr},       {"PADL", 2, 3, f_padl},
+    {"PADC", 2, 3, f_padc},       {"INT", 1, 1, f_int},
+    {"ROUND", 2, 2, f_round},     {"ABS", 1, 1, f_abs},
+    {"DELETED", 0, 0, f_deleted}, {"RECNO", 0, 0, f_recno},
+    {"DAY", 1, 1, f_day},         {"MONTH", 1, 1, f_month},
+    {"YEAR", 1, 1, f_year},       {"DOW", 1, 1, f_dow},
+    {"AT", 2, 2, f_at},           {"RAT", 2, 2, f_rat},
+    {"STRTRAN", 2, 5, f_strtran}, {"TRANSFORM", 2, 2, f_transform},
+    {"VALTYPE", 1, 1, f_valtype}, {"MAX", 2, 2, f_max},
+    {"MIN", 2, 2, f_min},         {"CHR", 1, 1, f_chr},
     {"ASC", 1, 1, f_asc},
 };
 
@@ -365,7 +380,10 @@ Value arithmetic(Op op, const Value& l, const Value& r) {
 class BinaryNode final : public Node {
  public:
   BinaryNode(Op op, NodePtr l, NodePtr r)
-      : op_(op), l_(std::move(l)), r_(std::move(r)), r_const_(dynamic_cast<const ConstNode*>(r_.get())) {}
+      : op_(op),
+        l_(std::move(l)),
+        r_(std::move(r)),
+        r_const_(dynamic_cast<const ConstNode*>(r_.get())) {}
   Value eval(const Ctx& c) const override {
     Value a = l_->eval(c);
     Value evaluated;
@@ -377,7 +395,8 @@ class BinaryNode final : public Node {
       switch (op_) {
         case Op::add: return x + y;
         case Op::sub: return x - y;
-        case Op::eq: case Op::exact_eq: return x == y;
+        case Op::eq:
+        case Op::exact_eq: return x == y;
         case Op::ne: return x != y;
         case Op::lt: return x < y;
         case Op::le: return x <= y;
@@ -486,7 +505,8 @@ class StrNode final : public Node {
   Value eval(const Ctx& c) const override {
     const Value v = value_->eval(c);
     if (!v.is_number()) argument_error(zeros_ ? "STRZERO" : "STR", v);
-    return zeros_ ? STRZERO(v.as_number(), width_, decimals_) : STR(v.as_number(), width_, decimals_);
+    return zeros_ ? STRZERO(v.as_number(), width_, decimals_)
+                  : STR(v.as_number(), width_, decimals_);
   }
 
  private:
@@ -550,10 +570,34 @@ class NativeCallNode final : public Node {
 // ---- lexer ----------------------------------------------------------------------------
 
 enum class Tok {
-  end, number, text, date, name, arrow, lparen, rparen, comma,
-  plus, minus, star, slash, percent, power,
-  eq, exact_eq, ne, lt, le, gt, ge, dollar,
-  and_, or_, not_, true_, false_,
+  end,
+  number,
+  text,
+  date,
+  name,
+  arrow,
+  lparen,
+  rparen,
+  comma,
+  plus,
+  minus,
+  star,
+  slash,
+  percent,
+  power,
+  eq,
+  exact_eq,
+  ne,
+  lt,
+  le,
+  gt,
+  ge,
+  dollar,
+  and_,
+  or_,
+  not_,
+  true_,
+  false_,
 };
 
 struct Token {
@@ -574,20 +618,24 @@ class Lexer {
   explicit Lexer(std::string_view s) : s_(s) {}
 
   Token next() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n'))
+      ++i_;
     Token t;
     t.pos = static_cast<int>(i_) + 1;
     if (i_ >= s_.size()) return t;
     const char c = s_[i_];
     const char d = i_ + 1 < s_.size() ? s_[i_ + 1] : '\0';
     if (c == '.' && is_alpha(d)) return dot_word(t);
-    if (is_digit(static_cast<unsigned char>(c)) || (c == '.' && is_digit(static_cast<unsigned char>(d)))) {
+    if (is_digit(static_cast<unsigned char>(c)) ||
+        (c == '.' && is_digit(static_cast<unsigned char>(d)))) {
       if (c == '0' && (d == 'd' || d == 'D')) return date_digits(t);
       return number(t);
     }
     if (is_alpha(c) || c == '_') {
       std::size_t j = i_;
-      while (j < s_.size() && (is_alpha(s_[j]) || s_[j] == '_' || is_digit(static_cast<unsigned char>(s_[j])))) ++j;
+      while (j < s_.size() &&
+             (is_alpha(s_[j]) || s_[j] == '_' || is_digit(static_cast<unsigned char>(s_[j]))))
+        ++j;
       t.kind = Tok::name;
       t.text = upper_ascii(s_.substr(i_, j - i_));
       i_ = j;
@@ -602,29 +650,63 @@ class Lexer {
       case ',': t.kind = Tok::comma; return t;
       case '+': t.kind = Tok::plus; return t;
       case '-':
-        if (d == '>') { ++i_; t.kind = Tok::arrow; return t; }
-        t.kind = Tok::minus; return t;
+        if (d == '>') {
+          ++i_;
+          t.kind = Tok::arrow;
+          return t;
+        }
+        t.kind = Tok::minus;
+        return t;
       case '*':
-        if (d == '*') { ++i_; t.kind = Tok::power; return t; }
-        t.kind = Tok::star; return t;
+        if (d == '*') {
+          ++i_;
+          t.kind = Tok::power;
+          return t;
+        }
+        t.kind = Tok::star;
+        return t;
       case '^': t.kind = Tok::power; return t;
       case '/': t.kind = Tok::slash; return t;
       case '%': t.kind = Tok::percent; return t;
       case '$': t.kind = Tok::dollar; return t;
       case '#': t.kind = Tok::ne; return t;
       case '=':
-        if (d == '=') { ++i_; t.kind = Tok::exact_eq; return t; }
-        t.kind = Tok::eq; return t;
+        if (d == '=') {
+          ++i_;
+          t.kind = Tok::exact_eq;
+          return t;
+        }
+        t.kind = Tok::eq;
+        return t;
       case '!':
-        if (d == '=') { ++i_; t.kind = Tok::ne; return t; }
-        t.kind = Tok::not_; return t;
+        if (d == '=') {
+          ++i_;
+          t.kind = Tok::ne;
+          return t;
+        }
+        t.kind = Tok::not_;
+        return t;
       case '<':
-        if (d == '=') { ++i_; t.kind = Tok::le; return t; }
-        if (d == '>') { ++i_; t.kind = Tok::ne; return t; }
-        t.kind = Tok::lt; return t;
+        if (d == '=') {
+          ++i_;
+          t.kind = Tok::le;
+          return t;
+        }
+        if (d == '>') {
+          ++i_;
+          t.kind = Tok::ne;
+          return t;
+        }
+        t.kind = Tok::lt;
+        return t;
       case '>':
-        if (d == '=') { ++i_; t.kind = Tok::ge; return t; }
-        t.kind = Tok::gt; return t;
+        if (d == '=') {
+          ++i_;
+          t.kind = Tok::ge;
+          return t;
+        }
+        t.kind = Tok::gt;
+        return t;
       default: break;
     }
     throw ParseError{"Caractere inválido na expressão: '" + std::string(1, c) + "'", t.pos};
@@ -639,12 +721,18 @@ class Lexer {
     if (j >= s_.size() || s_[j] != '.')
       throw ParseError{"Operador lógico sem o ponto final", t.pos};
     const std::string w = upper_ascii(s_.substr(i_ + 1, j - i_ - 1));
-    if (w == "AND") t.kind = Tok::and_;
-    else if (w == "OR") t.kind = Tok::or_;
-    else if (w == "NOT") t.kind = Tok::not_;
-    else if (w == "T" || w == "Y") t.kind = Tok::true_;
-    else if (w == "F" || w == "N") t.kind = Tok::false_;
-    else throw ParseError{"Operador desconhecido: ." + w + ".", t.pos};
+    if (w == "AND")
+      t.kind = Tok::and_;
+    else if (w == "OR")
+      t.kind = Tok::or_;
+    else if (w == "NOT")
+      t.kind = Tok::not_;
+    else if (w == "T" || w == "Y")
+      t.kind = Tok::true_;
+    else if (w == "F" || w == "N")
+      t.kind = Tok::false_;
+    else
+      throw ParseError{"Operador desconhecido: ." + w + ".", t.pos};
     i_ = j + 1;
     return t;
   }
@@ -707,7 +795,9 @@ constexpr int kMaxDepth = 600;  // about 200 levels of parentheses
 
 class Parser {
  public:
-  Parser(std::string_view text, const FieldBinder* fields) : lex_(text), fields_(fields) { advance(); }
+  Parser(std::string_view text, const FieldBinder* fields) : lex_(text), fields_(fields) {
+    advance();
+  }
 
   NodePtr parse_all() {
     if (tok_.kind == Tok::end) throw ParseError{"Expressão vazia", 1};
@@ -778,19 +868,26 @@ class Parser {
   NodePtr sum() {
     NodePtr l = product();
     for (;;) {
-      if (accept(Tok::plus)) l = std::make_unique<BinaryNode>(Op::add, std::move(l), product());
-      else if (accept(Tok::minus)) l = std::make_unique<BinaryNode>(Op::sub, std::move(l), product());
-      else return l;
+      if (accept(Tok::plus))
+        l = std::make_unique<BinaryNode>(Op::add, std::move(l), product());
+      else if (accept(Tok::minus))
+        l = std::make_unique<BinaryNode>(Op::sub, std::move(l), product());
+      else
+        return l;
     }
   }
   NodePtr product() {
     NodePtr l = unary();
     for (;;) {
       Op op;
-      if (tok_.kind == Tok::star) op = Op::mul;
-      else if (tok_.kind == Tok::slash) op = Op::div;
-      else if (tok_.kind == Tok::percent) op = Op::mod;
-      else return l;
+      if (tok_.kind == Tok::star)
+        op = Op::mul;
+      else if (tok_.kind == Tok::slash)
+        op = Op::div;
+      else if (tok_.kind == Tok::percent)
+        op = Op::mod;
+      else
+        return l;
       advance();
       l = std::make_unique<BinaryNode>(op, std::move(l), unary());
     }
@@ -827,7 +924,8 @@ class Parser {
     items.push_back(expression());
     while (accept(Tok::comma)) items.push_back(expression());
     if (tok_.kind != Tok::rparen) {
-      if (tok_.kind == Tok::end) throw ParseError{"')' esperado para o '(' da coluna " + std::to_string(open), tok_.pos};
+      if (tok_.kind == Tok::end)
+        throw ParseError{"')' esperado para o '(' da coluna " + std::to_string(open), tok_.pos};
       throw ParseError{"')' esperado", tok_.pos};
     }
     advance();
@@ -845,7 +943,8 @@ class Parser {
       advance();
       if (t.text == "M" || t.text == "MEMVAR") return std::make_unique<VarNode>(member.text);
       if (t.text == "FIELD" || t.text == "_FIELD") return field_reference(member, true);
-      throw ParseError{"Área de trabalho não permitida na expressão: " + t.text + "->" + member.text, t.pos};
+      throw ParseError{
+          "Área de trabalho não permitida na expressão: " + t.text + "->" + member.text, t.pos};
     }
     if (tok_.kind == Tok::lparen) return call(t);
     return field_reference(t, false);
@@ -869,7 +968,8 @@ class Parser {
       while (accept(Tok::comma)) args.push_back(expression());
     }
     if (tok_.kind != Tok::rparen) {
-      if (tok_.kind == Tok::end) throw ParseError{"')' esperado para fechar " + name.text + "(", tok_.pos};
+      if (tok_.kind == Tok::end)
+        throw ParseError{"')' esperado para fechar " + name.text + "(", tok_.pos};
       throw ParseError{"',' ou ')' esperado", tok_.pos};
     }
     advance();
@@ -897,9 +997,9 @@ class Parser {
         return c && c->value().is_number() && fits_int(c->value().as_number());
       };
       if (usable(width) && (n == 2 || usable(decimals))) {
-        return std::make_unique<StrNode>(std::move(args[0]), static_cast<int>(width->value().as_number()),
-                                         n > 2 ? static_cast<int>(decimals->value().as_number()) : 0,
-                                         b->fn == f_strzero);
+        return std::make_unique<StrNode>(
+            std::move(args[0]), static_cast<int>(width->value().as_number()),
+            n > 2 ? static_cast<int>(decimals->value().as_number()) : 0, b->fn == f_strzero);
       }
     }
     if (n == 1) return std::make_unique<UnaryCallNode>(b->fn, std::move(args[0]));

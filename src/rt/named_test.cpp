@@ -99,9 +99,8 @@ TEST_F(NamedValues, ArraysAndTheirElements) {
     std::string item;
     int number;
   } kCases[] = {
-      {"LISTA", 2, "dois", 0}, {"LISTA", 0, "", 0},   {"LISTA", 3, "", 0},
-      {"NUMEROS", 1, "", 3},   {"NUMEROS", 2, "x", 0}, {"NUMEROS", 3, "", 4},
-      {"TEXTO", 1, "", 0},     {"NAO_EXISTE", 1, "", 0},
+      {"LISTA", 2, "dois", 0}, {"LISTA", 0, "", 0},   {"LISTA", 3, "", 0}, {"NUMEROS", 1, "", 3},
+      {"NUMEROS", 2, "x", 0},  {"NUMEROS", 3, "", 4}, {"TEXTO", 1, "", 0}, {"NAO_EXISTE", 1, "", 0},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(list_item(c.name, c.index), c.item) << c.name << c.index;

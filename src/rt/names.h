@@ -19,7 +19,7 @@ inline constexpr std::string_view LOCIRPF = "LOCIRPF";      // the authority pro
 inline constexpr std::string_view ROTA = "ROTA";            // LOCARQ without its backslash
 inline constexpr std::string_view ROTADOANO = "ROTADOANO";  // the same, as the terminal stores it
 inline constexpr std::string_view ROTAJAVA = "ROTAJAVA";
-inline constexpr std::string_view NARQCORR = "NARQCORR";    // year tables upgraded in a run
+inline constexpr std::string_view NARQCORR = "NARQCORR";  // year tables upgraded in a run
 
 // Terminal, edition and messages.
 inline constexpr std::string_view NUSU = "NUSU";            // terminal number, two digits

@@ -81,9 +81,11 @@ std::string STR(double n, int width, int decimals) {
   }
   if (!std::isfinite(n)) return std::string(static_cast<std::size_t>(width), '*');
   char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, ROUND(n, decimals), std::chars_format::fixed, decimals);
+  auto res =
+      std::to_chars(buf, buf + sizeof buf, ROUND(n, decimals), std::chars_format::fixed, decimals);
   std::string text(buf, res.ptr);
-  if (text.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
+  if (text.size() > static_cast<std::size_t>(width))
+    return std::string(static_cast<std::size_t>(width), '*');
   text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
 }
@@ -93,7 +95,8 @@ std::string STRZERO(double n, int width, int decimals) {
   if (s.empty() || s[0] == '*') return s;
   std::size_t blanks = 0;
   while (blanks < s.size() && s[blanks] == ' ') ++blanks;
-  if (blanks < s.size() && s[blanks] == '-') return "-" + std::string(blanks, '0') + s.substr(blanks + 1);
+  if (blanks < s.size() && s[blanks] == '-')
+    return "-" + std::string(blanks, '0') + s.substr(blanks + 1);
   return std::string(blanks, '0') + s.substr(blanks);
 }
 

@@ -9,14 +9,30 @@ namespace kv {
 namespace {
 
 TEST(Numbers, StrFormatsAsXbase) {
-  struct Case { double n; int width; int dec; const char* text; };
+  struct Case {
+    double n;
+    int width;
+    int dec;
+    const char* text;
+  };
   const Case cases[] = {
-      {12.5, 10, 0, "        13"},   {-12.5, 5, 0, "  -13"},      {0.0, 3, 0, "  0"},
-      {1234.567, 8, 2, " 1234.57"},  {0.5, 4, 2, "0.50"},         {-0.5, 5, 2, "-0.50"},
-      {-0.001, 5, 2, " 0.00"},       {123456, 5, 0, "*****"},     {-1234, 4, 0, "****"},
-      {99.995, 5, 2, "*****"},       {99.994, 5, 2, "99.99"},     {7, 1, 0, "7"},
-      {1e20, 23, 0, "  100000000000000000000"}, {3.14159, 10, 4, "    3.1416"},
-      {2.5, 10, 0, "         3"},   {-2.5, 10, 0, "        -3"}, {5, 0, 0, ""},
+      {12.5, 10, 0, "        13"},
+      {-12.5, 5, 0, "  -13"},
+      {0.0, 3, 0, "  0"},
+      {1234.567, 8, 2, " 1234.57"},
+      {0.5, 4, 2, "0.50"},
+      {-0.5, 5, 2, "-0.50"},
+      {-0.001, 5, 2, " 0.00"},
+      {123456, 5, 0, "*****"},
+      {-1234, 4, 0, "****"},
+      {99.995, 5, 2, "*****"},
+      {99.994, 5, 2, "99.99"},
+      {7, 1, 0, "7"},
+      {1e20, 23, 0, "  100000000000000000000"},
+      {3.14159, 10, 4, "    3.1416"},
+      {2.5, 10, 0, "         3"},
+      {-2.5, 10, 0, "        -3"},
+      {5, 0, 0, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(STR(c.n, c.width, c.dec), c.text) << c.n << " " << c.width << "," << c.dec;
@@ -25,7 +41,12 @@ TEST(Numbers, StrFormatsAsXbase) {
 }
 
 TEST(Numbers, StrZeroKeepsTheSignInFront) {
-  struct Case { double n; int width; int dec; const char* text; };
+  struct Case {
+    double n;
+    int width;
+    int dec;
+    const char* text;
+  };
   const Case cases[] = {
       {7, 2, 0, "07"},
       {-12, 5, 0, "-0012"},
@@ -41,23 +62,51 @@ TEST(Numbers, StrZeroKeepsTheSignInFront) {
 }
 
 TEST(Numbers, ValReadsTheLeadingNumber) {
-  struct Case { const char* text; double n; };
+  struct Case {
+    const char* text;
+    double n;
+  };
   const Case cases[] = {
-      {"12abc", 12}, {"  -3.5x", -3.5}, {"", 0}, {"1,5", 1}, {".5", 0.5}, {"-.25", -0.25},
-      {"+7", 7},     {"abc", 0},        {"1e3", 1}, {"12.", 12}, {"0000000001.2300", 1.23},
-      {"-000000002.3460", -2.346}, {"   ", 0}, {"-", 0},
+      {"12abc", 12},
+      {"  -3.5x", -3.5},
+      {"", 0},
+      {"1,5", 1},
+      {".5", 0.5},
+      {"-.25", -0.25},
+      {"+7", 7},
+      {"abc", 0},
+      {"1e3", 1},
+      {"12.", 12},
+      {"0000000001.2300", 1.23},
+      {"-000000002.3460", -2.346},
+      {"   ", 0},
+      {"-", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(VAL(c.text), c.n) << c.text;
   EXPECT_FALSE(std::signbit(VAL("-0")));
 }
 
 TEST(Numbers, RoundingHalfAwayFromZeroDespiteBinaryArtefacts) {
-  struct Case { double n; int dec; double rounded; };
+  struct Case {
+    double n;
+    int dec;
+    double rounded;
+  };
   const Case cases[] = {
-      {1.005, 2, 1.01},      {-1.005, 2, -1.01},   {2.675, 2, 2.68},     {8.345, 2, 8.35},
-      {0.29 * 100, 0, 29},   {0.5, 0, 1},          {-0.5, 0, -1},        {1.4999, 0, 1},
-      {1234.5, -1, 1230},    {1235, -1, 1240},     {-0.004, 2, 0},       {0.285, 2, 0.29},
-      {50000 * 0.225 - 7758.32, 2, 3491.68},       {9999999999.994, 2, 9999999999.99},
+      {1.005, 2, 1.01},
+      {-1.005, 2, -1.01},
+      {2.675, 2, 2.68},
+      {8.345, 2, 8.35},
+      {0.29 * 100, 0, 29},
+      {0.5, 0, 1},
+      {-0.5, 0, -1},
+      {1.4999, 0, 1},
+      {1234.5, -1, 1230},
+      {1235, -1, 1240},
+      {-0.004, 2, 0},
+      {0.285, 2, 0.29},
+      {50000 * 0.225 - 7758.32, 2, 3491.68},
+      {9999999999.994, 2, 9999999999.99},
       {1.0 / 3.0, 4, 0.3333},
   };
   for (const auto& c : cases) EXPECT_EQ(ROUND(c.n, c.dec), c.rounded) << c.n << " at " << c.dec;
@@ -65,10 +114,18 @@ TEST(Numbers, RoundingHalfAwayFromZeroDespiteBinaryArtefacts) {
 }
 
 TEST(Numbers, IntTruncatesTowardZeroAfterTheGuard) {
-  struct Case { double n; double truncated; };
+  struct Case {
+    double n;
+    double truncated;
+  };
   const Case cases[] = {
-      {0.29 * 100, 29}, {2.9, 2}, {-2.9, -2}, {0.57 * 100, 57}, {(50000 * 0.225 - 7758.32) * 100, 349168},
-      {-0.2, 0}, {1e16, 1e16},
+      {0.29 * 100, 29},
+      {2.9, 2},
+      {-2.9, -2},
+      {0.57 * 100, 57},
+      {(50000 * 0.225 - 7758.32) * 100, 349168},
+      {-0.2, 0},
+      {1e16, 1e16},
   };
   for (const auto& c : cases) EXPECT_EQ(INT(c.n), c.truncated) << c.n;
 }

@@ -105,7 +105,8 @@ std::string finish_number(std::string out, bool negative, bool positive, const P
   if (positive && pic.credit) out += " CR";
   if (pic.left_align) {
     const auto blanks = out.find_first_not_of(' ');
-    if (blanks != std::string::npos && blanks > 0) out = out.substr(blanks) + std::string(blanks, ' ');
+    if (blanks != std::string::npos && blanks > 0)
+      out = out.substr(blanks) + std::string(blanks, ' ');
   }
   return out;
 }
@@ -115,9 +116,10 @@ std::string format_number_plain(double n, const Picture& pic) {
   const int width = dec > 0 ? 13 : 10;
   const double shown = ROUND(n, dec);
   if (pic.blank_zero && shown == 0.0) return std::string(static_cast<std::size_t>(width), ' ');
-  std::string out = pic.leading_zeros ? STRZERO(std::abs(shown), width, dec) : STR(std::abs(shown), width, dec);
+  std::string out =
+      pic.leading_zeros ? STRZERO(std::abs(shown), width, dec) : STR(std::abs(shown), width, dec);
   if (out[0] == '*') return out;
-  return finish_number(out, shown < 0, shown > 0, pic);
+  return finish_number(out, shown<0, shown> 0, pic);
 }
 
 std::string format_number(double n, const Picture& pic) {
@@ -126,14 +128,16 @@ std::string format_number(double n, const Picture& pic) {
   const std::size_t point = mask.find('.');
   int dec_slots = 0;
   if (point != std::string::npos)
-    for (std::size_t i = point + 1; i < mask.size(); ++i) dec_slots += is_digit_slot(mask[i]) ? 1 : 0;
+    for (std::size_t i = point + 1; i < mask.size(); ++i)
+      dec_slots += is_digit_slot(mask[i]) ? 1 : 0;
 
   detail::ScaledNumber s;
   if (!detail::scaled_digits(n, dec_slots, s)) return overflow(mask);
   if (pic.blank_zero && s.magnitude == 0) return std::string(mask.size(), ' ');
 
   const std::string digits = detail::plain_digits(s, dec_slots);
-  const std::size_t digit_point = dec_slots > 0 ? digits.size() - static_cast<std::size_t>(dec_slots) - 1 : digits.size();
+  const std::size_t digit_point =
+      dec_slots > 0 ? digits.size() - static_cast<std::size_t>(dec_slots) - 1 : digits.size();
   const std::string int_digits = digits.substr(0, digit_point);
   const std::string dec_digits = dec_slots > 0 ? digits.substr(digit_point + 1) : std::string();
 
@@ -183,11 +187,20 @@ bool Picture::is_mask_char(char c, char valtype) {
     default: break;
   }
   switch (c) {
-    case '9': case '#': case '!': case 'A': case 'N': case 'X': case 'L': case 'Y':
-    case 'a': case 'n': case 'x': case 'l': case 'y':
-      return true;
-    default:
-      return false;
+    case '9':
+    case '#':
+    case '!':
+    case 'A':
+    case 'N':
+    case 'X':
+    case 'L':
+    case 'Y':
+    case 'a':
+    case 'n':
+    case 'x':
+    case 'l':
+    case 'y': return true;
+    default: return false;
   }
 }
 
@@ -222,7 +235,8 @@ Picture parse_picture(std::string_view text) {
       case 'R': p.insert_literals = true; break;
       case '!': p.upper = true; break;
       case 'D': p.date = true; break;
-      case 'L': case '0': p.leading_zeros = true; break;
+      case 'L':
+      case '0': p.leading_zeros = true; break;
       case 'B': p.left_align = true; break;
       case 'C': p.credit = true; break;
       case 'X': p.debit = true; break;
@@ -231,7 +245,8 @@ Picture parse_picture(std::string_view text) {
       case 'A': p.letters_only = true; break;
       case 'S': {
         int n = 0;
-        while (i < text.size() && is_digit(static_cast<unsigned char>(text[i]))) n = n * 10 + (text[i++] - '0');
+        while (i < text.size() && is_digit(static_cast<unsigned char>(text[i])))
+          n = n * 10 + (text[i++] - '0');
         p.scroll_width = n;
         break;
       }
@@ -268,25 +283,31 @@ std::optional<char> accept_typed(char m, char c, char valtype) {
       if (digit) return c;
       if (valtype == 'N' && (c == '-' || c == '+' || c == '.' || c == ' ')) return c;
       return std::nullopt;
-    case '*': case '$':
+    case '*':
+    case '$':
       if (digit || (valtype == 'N' && (c == '-' || c == '.'))) return c;
       return std::nullopt;
     case '#':
       if (digit || c == ' ' || c == '-' || c == '+' || (valtype == 'N' && c == '.')) return c;
       return std::nullopt;
-    case 'A': case 'a':
+    case 'A':
+    case 'a':
       if (is_letter_cp850(u)) return c;
       return std::nullopt;
-    case 'N': case 'n':
+    case 'N':
+    case 'n':
       if (is_letter_cp850(u) || digit) return c;
       return std::nullopt;
-    case 'X': case 'x': return c;
+    case 'X':
+    case 'x': return c;
     case '!': return static_cast<char>(upper_cp850(u));
-    case 'L': case 'l':
+    case 'L':
+    case 'l':
       if (up == 'T' || up == 'Y' || up == 'S') return 'T';
       if (up == 'F' || up == 'N') return 'F';
       return std::nullopt;
-    case 'Y': case 'y':
+    case 'Y':
+    case 'y':
       if (up == 'T' || up == 'Y' || up == 'S') return 'Y';
       if (up == 'F' || up == 'N') return 'N';
       return std::nullopt;
@@ -300,8 +321,10 @@ Value value_from_edit(std::string_view shown, const Picture& pic, char valtype) 
       const char decimal = pic.european ? ',' : '.';
       std::string clean;
       for (char c : shown) {
-        if (is_digit(static_cast<unsigned char>(c)) || c == '-') clean += c;
-        else if (c == decimal) clean += '.';
+        if (is_digit(static_cast<unsigned char>(c)) || c == '-')
+          clean += c;
+        else if (c == decimal)
+          clean += '.';
       }
       return Value(VAL(clean));
     }

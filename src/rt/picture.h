@@ -32,20 +32,20 @@
 namespace kv {
 
 struct Picture {
-  bool european = false;          // E
-  bool blank_zero = false;        // Z
-  bool insert_literals = false;   // R
-  bool upper = false;             // !
-  bool date = false;              // D
-  bool leading_zeros = false;     // L
-  bool left_align = false;        // B
-  bool credit = false;            // C
-  bool debit = false;             // X
-  bool parentheses = false;       // (
+  bool european = false;            // E
+  bool blank_zero = false;          // Z
+  bool insert_literals = false;     // R
+  bool upper = false;               // !
+  bool date = false;                // D
+  bool leading_zeros = false;       // L
+  bool left_align = false;          // B
+  bool credit = false;              // C
+  bool debit = false;               // X
+  bool parentheses = false;         // (
   bool clear_on_first_key = false;  // K
-  bool letters_only = false;      // A
-  int scroll_width = 0;           // S<n>; 0 = none
-  std::string mask;               // the template, "" when there is none
+  bool letters_only = false;        // A
+  int scroll_width = 0;             // S<n>; 0 = none
+  std::string mask;                 // the template, "" when there is none
 
   // Whether template character c is an input position for a value of the given type
   // ('C', 'N', 'D', 'L'); every other template character is a literal.

@@ -11,7 +11,11 @@ namespace kv {
 namespace {
 
 TEST(Transform, Numbers) {
-  struct Case { double value; const char* picture; const char* text; };
+  struct Case {
+    double value;
+    const char* picture;
+    const char* text;
+  };
   const Case cases[] = {
       {1234567.891, "@E 999,999,999.99", "  1.234.567,89"},
       {-1234567.5, "@E 999,999,999.99", " -1.234.567,50"},
@@ -53,11 +57,16 @@ TEST(Transform, Numbers) {
       {0.25, ".99", ".25"},
       {1234.5, "***,***.99", "**1,234.50"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TRANSFORM(Value(c.value), c.picture), c.text) << c.value << " " << c.picture;
+  for (const auto& c : cases)
+    EXPECT_EQ(TRANSFORM(Value(c.value), c.picture), c.text) << c.value << " " << c.picture;
 }
 
 TEST(Transform, Texts) {
-  struct Case { const char* value; const char* picture; const char* text; };
+  struct Case {
+    const char* value;
+    const char* picture;
+    const char* text;
+  };
   const Case cases[] = {
       {"12345678901", "@R 999.999.999-99", "123.456.789-01"},
       {"12345678901", "@r 999.999.999-99", "123.456.789-01"},
@@ -75,7 +84,8 @@ TEST(Transform, Texts) {
       {"abc", "", "abc"},
       {"", "@Z", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(TRANSFORM(Value(c.value), c.picture), c.text) << c.value << " " << c.picture;
+  for (const auto& c : cases)
+    EXPECT_EQ(TRANSFORM(Value(c.value), c.picture), c.text) << c.value << " " << c.picture;
   EXPECT_EQ(TRANSFORM(Value(cp850("joão")), "@!"), cp850("JOÃO"));
 }
 
@@ -115,9 +125,10 @@ TEST(Pictures, Parsing) {
 
 TEST(Pictures, EditablePositionsAndWidths) {
   const Picture cpf = parse_picture("@R 999.999.999-99");
-  const bool expected[] = {true, true, true, false, true, true, true, false,
-                           true, true, true, false, true, true};
-  for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(cpf.editable_at(i, 'C'), expected[i]) << i;
+  const bool expected[] = {true,  true, true, false, true,  true, true,
+                           false, true, true, true,  false, true, true};
+  for (std::size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(cpf.editable_at(i, 'C'), expected[i]) << i;
   EXPECT_FALSE(cpf.editable_at(14, 'C'));
   const Picture money = parse_picture("@E 9,999.99");
   EXPECT_TRUE(money.editable_at(0, 'N'));
@@ -130,7 +141,12 @@ TEST(Pictures, EditablePositionsAndWidths) {
 }
 
 TEST(Pictures, TypedCharacters) {
-  struct Case { char mask; char typed; char valtype; char stored; };  // stored 0: refused
+  struct Case {
+    char mask;
+    char typed;
+    char valtype;
+    char stored;
+  };  // stored 0: refused
   const Case cases[] = {
       {'9', '5', 'C', '5'}, {'9', 'a', 'C', 0},   {'9', '-', 'N', '-'}, {'9', '-', 'C', 0},
       {'#', ' ', 'C', ' '}, {'A', 'b', 'C', 'b'}, {'A', '1', 'C', 0},   {'N', '1', 'C', '1'},
@@ -139,15 +155,23 @@ TEST(Pictures, TypedCharacters) {
   };
   for (const auto& c : cases) {
     const auto got = accept_typed(c.mask, c.typed, c.valtype);
-    if (c.stored == 0) EXPECT_FALSE(got.has_value()) << c.mask << c.typed;
-    else EXPECT_EQ(got.value_or('?'), c.stored) << c.mask << c.typed;
+    if (c.stored == 0)
+      EXPECT_FALSE(got.has_value()) << c.mask << c.typed;
+    else
+      EXPECT_EQ(got.value_or('?'), c.stored) << c.mask << c.typed;
   }
-  EXPECT_EQ(accept_typed('!', static_cast<char>(0x87), 'C').value_or('?'), static_cast<char>(0x80));  // ç
+  EXPECT_EQ(accept_typed('!', static_cast<char>(0x87), 'C').value_or('?'),
+            static_cast<char>(0x80));  // ç
 }
 
 TEST(Pictures, EditedTextReadsBack) {
   ScopedRuntime rt;
-  struct Case { const char* shown; const char* picture; char valtype; Value value; };
+  struct Case {
+    const char* shown;
+    const char* picture;
+    char valtype;
+    Value value;
+  };
   const Case cases[] = {
       {"  1.234,56", "@E 9,999.99", 'N', Value(1234.56)},
       {"-12,50", "@E 999.99", 'N', Value(-12.5)},
@@ -160,7 +184,9 @@ TEST(Pictures, EditedTextReadsBack) {
       {"N", "Y", 'L', Value(false)},
   };
   for (const auto& c : cases)
-    EXPECT_TRUE(values_exact(value_from_edit(c.shown, parse_picture(c.picture), c.valtype), c.value)) << c.shown;
+    EXPECT_TRUE(
+        values_exact(value_from_edit(c.shown, parse_picture(c.picture), c.valtype), c.value))
+        << c.shown;
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ class Workspace;
 namespace kv {
 
 struct RtSettings {
-  bool exact = false;   // SET EXACT: "=" on texts compares whole texts
-  int epoch = 1950;     // SET EPOCH: century of two-digit years typed in dates
+  bool exact = false;                    // SET EXACT: "=" on texts compares whole texts
+  int epoch = 1950;                      // SET EPOCH: century of two-digit years typed in dates
   std::filesystem::path program_folder;  // where the program's shared tables live
   std::filesystem::path work_folder;     // where error.log and per-terminal files go
 };
@@ -53,8 +53,8 @@ class Runtime {
   Variables vars;
   RtSettings settings;
   std::unordered_map<std::string, NativeFunction> functions;  // key: upper-cased name
-  term::Terminal* terminal = nullptr;  // owned and set by the terminal layer
-  dbf::Workspace* areas = nullptr;     // owned and set by the table layer
+  term::Terminal* terminal = nullptr;                         // owned and set by the terminal layer
+  dbf::Workspace* areas = nullptr;                            // owned and set by the table layer
 
  private:
   std::unique_ptr<Clock> clock_;

@@ -31,8 +31,12 @@ class MemoryRow final : public Row, public FieldBinder {
   bool deleted() const override { return deleted_; }
   std::int64_t recno() const override { return recno_; }
 
-  void set(std::string_view name, Value v) { values_[static_cast<std::size_t>(field_index(name))] = std::move(v); }
-  const Value& get(std::string_view name) const { return values_[static_cast<std::size_t>(field_index(name))]; }
+  void set(std::string_view name, Value v) {
+    values_[static_cast<std::size_t>(field_index(name))] = std::move(v);
+  }
+  const Value& get(std::string_view name) const {
+    return values_[static_cast<std::size_t>(field_index(name))];
+  }
   bool deleted_ = false;
   std::int64_t recno_ = 1;
 

@@ -77,8 +77,8 @@ int AT(std::string_view needle, std::string_view text);
 int RAT(std::string_view needle, std::string_view text);
 // Replaces occurrences of search, starting with the start-th one, at most count of them
 // (count < 0: all).
-std::string STRTRAN(std::string_view text, std::string_view search,
-                    std::string_view replace = {}, int start = 1, int count = -1);
+std::string STRTRAN(std::string_view text, std::string_view search, std::string_view replace = {},
+                    int start = 1, int count = -1);
 int LEN(std::string_view text);
 
 }  // namespace kv

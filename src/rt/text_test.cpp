@@ -15,7 +15,11 @@ TEST(CodePages, EveryByteSurvivesUtf8RoundTrip) {
 }
 
 TEST(CodePages, LiteralsBecomeTheRightBytes) {
-  struct Case { const char* utf8; const char* cp850; const char* cp1252; };
+  struct Case {
+    const char* utf8;
+    const char* cp850;
+    const char* cp1252;
+  };
   const Case cases[] = {
       {"Atenção", "Aten\x87\xC6o", "Aten\xE7\xE3o"},
       {"ÁÉÍÓÚ", "\xB5\x90\xD6\xE0\xE9", "\xC1\xC9\xCD\xD3\xDA"},
@@ -88,7 +92,10 @@ TEST(CodePages, StoredTextMapsAreLosslessAndKeepTheLetters) {
 }
 
 TEST(Casing, PortugueseLettersChangeCase) {
-  struct Case { const char* lower; const char* upper; };
+  struct Case {
+    const char* lower;
+    const char* upper;
+  };
   const Case cases[] = {
       {"joão da silva", "JOÃO DA SILVA"},
       {"ação çedilha", "AÇÃO ÇEDILHA"},
@@ -128,15 +135,20 @@ TEST(Strings, TrimAndPad) {
 }
 
 TEST(Strings, SubstringsAreOneBasedAndSafe) {
-  struct Case { const char* text; int start; int count; const char* result; };
+  struct Case {
+    const char* text;
+    int start;
+    int count;
+    const char* result;
+  };
   const Case cases[] = {
-      {"hello", 1, 2, "he"},   {"hello", 2, 3, "ell"}, {"hello", 4, 10, "lo"},
-      {"hello", 6, 1, ""},     {"hello", 99, 1, ""},   {"hello", 0, 2, "he"},
-      {"hello", -2, 5, "lo"},  {"hello", -9, 2, "he"}, {"hello", 2, 0, ""},
-      {"hello", 2, -1, ""},    {"", 1, 1, ""},
+      {"hello", 1, 2, "he"}, {"hello", 2, 3, "ell"}, {"hello", 4, 10, "lo"}, {"hello", 6, 1, ""},
+      {"hello", 99, 1, ""},  {"hello", 0, 2, "he"},  {"hello", -2, 5, "lo"}, {"hello", -9, 2, "he"},
+      {"hello", 2, 0, ""},   {"hello", 2, -1, ""},   {"", 1, 1, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SUBSTR(c.text, c.start, c.count), c.result) << c.text << " " << c.start << "," << c.count;
+    EXPECT_EQ(SUBSTR(c.text, c.start, c.count), c.result)
+        << c.text << " " << c.start << "," << c.count;
   EXPECT_EQ(SUBSTR("hello", 3), "llo");
   EXPECT_EQ(LEFT("hello", 2), "he");
   EXPECT_EQ(LEFT("hello", 9), "hello");

@@ -120,13 +120,14 @@ int compare_text(std::string_view a, std::string_view b, bool exact) {
 
 int compare_values(const Value& a, const Value& b, bool exact) {
   if (a.type() != b.type())
-    throw RtError(std::string("Comparação entre tipos diferentes: ") + type_name(a.type()) +
-                  " e " + type_name(b.type()));
+    throw RtError(std::string("Comparação entre tipos diferentes: ") + type_name(a.type()) + " e " +
+                  type_name(b.type()));
   switch (a.type()) {
     case Value::Type::text: return compare_text(a.as_text(), b.as_text(), exact);
     case Value::Type::number: return sign(a.as_number() - b.as_number());
     case Value::Type::date: return sign(static_cast<double>(a.as_date().day - b.as_date().day));
-    case Value::Type::logical: return static_cast<int>(a.as_logical()) - static_cast<int>(b.as_logical());
+    case Value::Type::logical:
+      return static_cast<int>(a.as_logical()) - static_cast<int>(b.as_logical());
     case Value::Type::nil: return 0;
     default: break;
   }

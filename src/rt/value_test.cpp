@@ -29,30 +29,50 @@ TEST(Values, ArraysAreSharedByReference) {
 }
 
 TEST(Values, Empty) {
-  struct Case { Value v; bool empty; };
+  struct Case {
+    Value v;
+    bool empty;
+  };
   const Case cases[] = {
-      {Value(), true},          {Value(false), true},     {Value(true), false},
-      {Value(0), true},         {Value(0.01), false},     {Value(""), true},
-      {Value("   "), true},     {Value(" \r\n\t"), true}, {Value(" a"), false},
-      {Value(Date{}), true},    {Value(make_date(2024, 1, 1)), false},
-      {Value::array(), true},   {Value::array(1), false},
+      {Value(), true},
+      {Value(false), true},
+      {Value(true), false},
+      {Value(0), true},
+      {Value(0.01), false},
+      {Value(""), true},
+      {Value("   "), true},
+      {Value(" \r\n\t"), true},
+      {Value(" a"), false},
+      {Value(Date{}), true},
+      {Value(make_date(2024, 1, 1)), false},
+      {Value::array(), true},
+      {Value::array(1), false},
   };
   for (const auto& c : cases) EXPECT_EQ(EMPTY(c.v), c.empty) << display_text(c.v);
 }
 
 TEST(Values, TextEqualityNonExactAndExact) {
-  struct Case { const char* a; const char* b; bool eq_off; bool eq_on; bool exact; };
+  struct Case {
+    const char* a;
+    const char* b;
+    bool eq_off;
+    bool eq_on;
+    bool exact;
+  };
   const Case cases[] = {
-      {"abc", "abc", true, true, true},     {"abc", "ab", true, false, false},
-      {"ab", "abc", false, false, false},   {"abc", "", true, false, false},
-      {"", "", true, true, true},           {"", "abc", false, false, false},
-      {"abc ", "abc", true, true, false},   {"abc", "abc  ", false, true, false},
-      {"ABC", "abc", false, false, false},  {"   ", "", true, true, false},
+      {"abc", "abc", true, true, true},    {"abc", "ab", true, false, false},
+      {"ab", "abc", false, false, false},  {"abc", "", true, false, false},
+      {"", "", true, true, true},          {"", "abc", false, false, false},
+      {"abc ", "abc", true, true, false},  {"abc", "abc  ", false, true, false},
+      {"ABC", "abc", false, false, false}, {"   ", "", true, true, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(values_equal(Value(c.a), Value(c.b), false), c.eq_off) << '"' << c.a << "\" = \"" << c.b << '"';
-    EXPECT_EQ(values_equal(Value(c.a), Value(c.b), true), c.eq_on) << '"' << c.a << "\" = \"" << c.b << "\" exact";
-    EXPECT_EQ(values_exact(Value(c.a), Value(c.b)), c.exact) << '"' << c.a << "\" == \"" << c.b << '"';
+    EXPECT_EQ(values_equal(Value(c.a), Value(c.b), false), c.eq_off)
+        << '"' << c.a << "\" = \"" << c.b << '"';
+    EXPECT_EQ(values_equal(Value(c.a), Value(c.b), true), c.eq_on)
+        << '"' << c.a << "\" = \"" << c.b << "\" exact";
+    EXPECT_EQ(values_exact(Value(c.a), Value(c.b)), c.exact)
+        << '"' << c.a << "\" == \"" << c.b << '"';
   }
 }
 

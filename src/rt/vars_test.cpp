@@ -71,7 +71,8 @@ TEST(Variables, FamilyNames) {
 }
 
 TEST(Variables, ScatterAndGather) {
-  testing::MemoryRow row{{"CPF", Value("12345678901")}, {"I13_01", Value(100.0)}, {"DT_LC", Value(Date{})}};
+  testing::MemoryRow row{
+      {"CPF", Value("12345678901")}, {"I13_01", Value(100.0)}, {"DT_LC", Value(Date{})}};
   Variables v;
   v.push("declaracao");
   scatter(row, v);

@@ -31,8 +31,8 @@
 #include "term/terminal.h"
 #include "toolkit/datetime.h"
 #include "toolkit/menu.h"
-#include "toolkit/paths.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
@@ -47,9 +47,9 @@ constexpr int kFolderList = 50;
 constexpr int kCalendarSlot = 3;
 
 // Grid screens of the agenda.
-constexpr int kDayScreen = 48;       // the day's appointments, text only
-constexpr int kDayTimeScreen = 49;   // the day's appointments with their time
-constexpr int kAllScreen = 50;       // every appointment of the user
+constexpr int kDayScreen = 48;      // the day's appointments, text only
+constexpr int kDayTimeScreen = 49;  // the day's appointments with their time
+constexpr int kAllScreen = 50;      // every appointment of the user
 
 // The calendar's frame: rows 4-22, columns 16-65.
 constexpr int kFrameTop = 4;
@@ -167,7 +167,10 @@ void reload_alarms() {
 int days_in(int month, int year) {
   switch (month) {
     case 2: return year % 4 == 0 ? 29 : 28;
-    case 4: case 6: case 9: case 11: return 30;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     default: return 31;
   }
 }
@@ -178,8 +181,12 @@ struct Day {
 
 Day shown_day() { return {int_value("DIA"), int_value("MESCALEN"), int_value("ANOCALEN")}; }
 
-Day previous_month(Day d) { return d.month == 1 ? Day{d.day, 12, d.year - 1} : Day{d.day, d.month - 1, d.year}; }
-Day next_month(Day d) { return d.month == 12 ? Day{d.day, 1, d.year + 1} : Day{d.day, d.month + 1, d.year}; }
+Day previous_month(Day d) {
+  return d.month == 1 ? Day{d.day, 12, d.year - 1} : Day{d.day, d.month - 1, d.year};
+}
+Day next_month(Day d) {
+  return d.month == 12 ? Day{d.day, 1, d.year + 1} : Day{d.day, d.month + 1, d.year};
+}
 
 // The day a moving key leads to; other keys leave the day as it is.
 Day moved(Day d, int key) {
@@ -215,8 +222,7 @@ Day moved(Day d, int key) {
       const Day p = previous_month(d);
       return {days_in(p.month, p.year) + d.day - 7, p.month, p.year};
     }
-    default:
-      return d;
+    default: return d;
   }
 }
 
@@ -246,8 +252,10 @@ void draw_calendar_grid() {
   const std::string colours = ACHACOR(int_value("COR_TEL1"));
   const std::string line(kFrameCols - 2, '\xC4');
   t.write(screen_row(4), screen_col(2), line, colours);
-  t.write(screen_row(5), screen_col(2), " Dom.   Seg.   Ter.   Qua.   Qui.   Sex.   Sab. ", colours);
-  for (int week = 1; week < kWeeks; ++week) t.write(screen_row(6 + 2 * week - 1), screen_col(2), line, colours);
+  t.write(screen_row(5), screen_col(2), " Dom.   Seg.   Ter.   Qua.   Qui.   Sex.   Sab. ",
+          colours);
+  for (int week = 1; week < kWeeks; ++week)
+    t.write(screen_row(6 + 2 * week - 1), screen_col(2), line, colours);
   t.write(screen_row(6 + 2 * kWeeks - 1), screen_col(2), line, colours);
 }
 
@@ -261,9 +269,7 @@ void AGENDE() {
   auto dialog = LDLGSHOW(0, 0, 24, 79, cp850_to_cp1252("Agenda - " + agenda_user()));
   LSBDRAW({Value(cp1252("Escolha uma opção no menu da agenda - Esc sai"))});
   auto menu = LMenu::New(dialog);
-  auto action = [](int a, int s) {
-    return [a, s](LMenuItem&, LDialog*) { MARCAEVENTO(a, s); };
-  };
+  auto action = [](int a, int s) { return [a, s](LMenuItem&, LDialog*) { MARCAEVENTO(a, s); }; };
   menu->subMenu("&Agenda");
   menu->menuItem("Registra um evento ", action(1, 1));
   menu->menuItem(cp1252("Aniversarios no mês"), action(1, 2));
@@ -364,7 +370,8 @@ bool VE_AGEN() {
   });
   put_value("NTEMAGEN", Value(static_cast<int>(alarms->size())));
   const std::string shown = now.substr(0, 2) + ":" + now.substr(2, 2);
-  for (const std::string& text : due) error_box(cp1252("ATENÇÃO - ") + shown + " " + cp850_to_cp1252(text));
+  for (const std::string& text : due)
+    error_box(cp1252("ATENÇÃO - ") + shown + " " + cp850_to_cp1252(text));
   return true;
 }
 
@@ -389,8 +396,8 @@ std::string QUEMES(int month) {
 std::string QUE_DIA(Date date) { return LEFT(DIA_SEMANA(date), 3); }
 
 void MOSTELA4(int row, int col) {
-  DEFINEJAN(kCalendarSlot, int_value("COR_TEL1"), int_value("COR_TEL2"), int_value("COR_TEL3"),
-            row, col, row + kFrameRows - 1, col + kFrameCols - 1, SLOT_FRAME);
+  DEFINEJAN(kCalendarSlot, int_value("COR_TEL1"), int_value("COR_TEL2"), int_value("COR_TEL3"), row,
+            col, row + kFrameRows - 1, col + kFrameCols - 1, SLOT_FRAME);
   ABREJAN(kCalendarSlot);
   draw_calendar_grid();
 }
@@ -427,8 +434,8 @@ void ENCHECAL() {
     t.write(screen_row(2), screen_col(27), cp850("diferença de      ") + days, normal);
     t.write(screen_row(2), screen_col(40), TRANSFORM(Value(difference), "@z 9999"), normal);
   }
-  t.write(screen_row(3), screen_col(2), PADR("Data de Hoje " + TRANSFORM(Value(today), "@D"), kFrameCols - 2),
-          normal);
+  t.write(screen_row(3), screen_col(2),
+          PADR("Data de Hoje " + TRANSFORM(Value(today), "@D"), kFrameCols - 2), normal);
 
   const std::string attention = text_value(var::CORATEN);
   const std::string chosen_sunday = text_value(var::COR_2_CLI);
@@ -437,8 +444,10 @@ void ENCHECAL() {
     const int row = screen_row(6 + 2 * (week - 1)), col = screen_col(3 + 7 * (weekday - 1));
     const int day = static_cast<int>((*calend)[cell].as_number());
     std::string colours = normal;
-    if (day == d.day) colours = weekday == 1 ? chosen_sunday : attention;
-    else if (weekday == 1) colours = attention;
+    if (day == d.day)
+      colours = weekday == 1 ? chosen_sunday : attention;
+    else if (weekday == 1)
+      colours = attention;
     t.write(row, col, day == 0 ? std::string("  ") : STR(day, 2), colours);
     if (cell == kWeeks * 7 - 1) {
       put_value("LCAL", Value(row));
@@ -451,7 +460,8 @@ bool FOLHINHA() {
   term::Terminal& t = toolkit_terminal();
   remembered() = {int_value("MESCALEN"), int_value("ANOCALEN")};
   auto dialog = LDLGSHOW(4, 16, 21, 65, cp1252("Calendário"));
-  LSBDRAW({Value(cp1252("Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai"))});
+  LSBDRAW({Value(cp1252(
+      "Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai"))});
   MOSTELA4(kFrameTop, kFrameLeft);
   bool chosen = false;
   bool redraw = true;
@@ -503,7 +513,8 @@ struct Birthday {
 
 // The birthdays in the month of the taxpayers of the open register, on the month's
 // calendar year. A birthday on 29 February in a year without it falls on the 28th.
-void collect_birthdays(dbf::Table& register_table, int month, int year, std::vector<Birthday>& out) {
+void collect_birthdays(dbf::Table& register_table, int month, int year,
+                       std::vector<Birthday>& out) {
   for (register_table.go_top(); !register_table.eof(); register_table.skip(1)) {
     const Date born = register_table.get("NASCIMENTO").as_date();
     if (born.empty() || MONTH(born) != month) continue;
@@ -545,12 +556,12 @@ void NIVER_MES() {
     const std::string user = PADR(agenda_user(), 22);
     for (const Birthday& b : birthdays) {
       if (!ADD_REC(5)) break;
-      const bool written = write_fields(
-          table, {{"DATAG", Value(b.date)},
-                  {"HORAG", Value("0000")},
-                  {"ANOTAG", Value(LEFT("Aniversario de " + b.name, 60))},
-                  {"NOMEAG", Value(user)},
-                  {"AVISAG", Value(false)}});
+      const bool written =
+          write_fields(table, {{"DATAG", Value(b.date)},
+                               {"HORAG", Value("0000")},
+                               {"ANOTAG", Value(LEFT("Aniversario de " + b.name, 60))},
+                               {"NOMEAG", Value(user)},
+                               {"AVISAG", Value(false)}});
       table.unlock();
       if (!written) break;
       ++added;

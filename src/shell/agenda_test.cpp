@@ -103,7 +103,7 @@ TEST_F(Agenda, CalendarKeysMoveTheChosenDay) {
       {make_date(2024, 1, 15), {K_PGUP}, make_date(2023, 12, 15)},
       {make_date(2023, 1, 31), {K_PGDN}, make_date(2023, 2, 28)},
       {make_date(2024, 12, 10), {K_PGDN, K_PGDN}, make_date(2025, 2, 10)},
-      {make_date(2023, 6, 5), {K_HOME}, make_date(2024, 3, 15)},  // today on the clock
+      {make_date(2023, 6, 5), {K_HOME}, make_date(2024, 3, 15)},            // today on the clock
       {make_date(2023, 6, 5), {'x', K_F10, K_END}, make_date(2023, 6, 5)},  // no move
   };
   for (const Case& c : cases) {
@@ -167,8 +167,11 @@ TEST_F(Agenda, MonthNamesAndLengths) {
     int month, year, days;
     const char* name;
   };
-  const Case cases[] = {{2, 2024, 29, "Fevereiro"}, {2, 2023, 28, "Fevereiro"}, {3, 2023, 31, "Marco    "},
-                        {11, 2023, 30, "Novembro "}, {13, 2023, 31, "         "}};
+  const Case cases[] = {{2, 2024, 29, "Fevereiro"},
+                        {2, 2023, 28, "Fevereiro"},
+                        {3, 2023, 31, "Marco    "},
+                        {11, 2023, 30, "Novembro "},
+                        {13, 2023, 31, "         "}};
   for (const Case& c : cases) {
     put_value("ANOCALEN", Value(c.year));
     EXPECT_EQ(VE_MES(c.month), c.days) << c.month << "/" << c.year;
@@ -181,7 +184,7 @@ TEST_F(Agenda, MonthNamesAndLengths) {
 TEST_F(Agenda, TodaysAlarmsOfTheUserStillToComeAreLoaded) {
   at(14, 0);
   add({{"ANA", today, "1430", "Ligar para o cliente", true},
-       {"ANA", today, "1400", "Agora mesmo", true},          // not later than now
+       {"ANA", today, "1400", "Agora mesmo", true},  // not later than now
        {"ANA", today, "1500", "Sem aviso", false},
        {"BRUNO", today, "1430", "De outro usuario", true},
        {"ANA", today + 1, "1430", "Amanha", true},
@@ -303,8 +306,8 @@ TEST_F(Agenda, BirthdaysOfTheMonthComeFromEveryListedFolder) {
   EXPECT_EQ(answers_taken({K_ENTER}, [] { MARCAEVENTO(1, 2); }), 1);
   EXPECT_EQ(last_box(), "  2 contribuintes fazem aniversário nesse mês");
   ASSERT_TRUE(ABERTURA(72));
-  EXPECT_EQ(texts_of("ANA"),
-            (std::vector<std::string>{"Aniversario de JOAO DA SILVA", "Aniversario de PEDRO LIMA"}));
+  EXPECT_EQ(texts_of("ANA"), (std::vector<std::string>{"Aniversario de JOAO DA SILVA",
+                                                       "Aniversario de PEDRO LIMA"}));
   dbf::Table& t = *areas.at(72);
   t.go_top();
   EXPECT_EQ(DTOC(t.get("DATAG").as_date()), "28/02/2023");  // no 29 February in 2023

@@ -27,10 +27,10 @@
 #include "sys/path.h"
 #include "sys/zip.h"
 #include "term/keys.h"
-#include "toolkit/paths.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
@@ -89,7 +89,8 @@ std::vector<std::string> matching_files(const std::string& native_folder, std::s
 // Whether the origin holds data of the kind: the taxpayer register of the year for a
 // folder of this program, any file for the authority's folder.
 bool has_data(const std::string& native_folder, int kind) {
-  if (kind == kBackupProgram) return !matching_files(native_folder, "IMP09" + year() + ".DBF").empty();
+  if (kind == kBackupProgram)
+    return !matching_files(native_folder, "IMP09" + year() + ".DBF").empty();
   return !matching_files(native_folder, "*").empty();
 }
 
@@ -107,8 +108,9 @@ class HeldTables {
       if (table) {
         tables_.push_back(std::move(table));
       } else if (failure.fault == dbf::Fault::busy) {
-        error_box({cp1252("A tabela ") + path_text(cp850(e.entry)) + cp1252(" está em uso em outro terminal."),
-               cp1252("Feche-a nos outros terminais. Nada foi recuperado.")});
+        error_box({cp1252("A tabela ") + path_text(cp850(e.entry)) +
+                       cp1252(" está em uso em outro terminal."),
+                   cp1252("Feche-a nos outros terminais. Nada foi recuperado.")});
         tables_.clear();
         return false;
       }
@@ -148,18 +150,19 @@ bool entries_to_restore(const std::string& archive, const std::string& native_fo
   for (const sys::ZipEntry& e : entries.value()) {
     if (!sys::plain_entry_name(e.name)) {
       error_box({cp1252("O arquivo compactado ") + cp1252(archive),
-             cp1252("contém um nome de arquivo recusado: ") + cp1252(e.name),
-             cp1252("Nada foi recuperado.")});
+                 cp1252("contém um nome de arquivo recusado: ") + cp1252(e.name),
+                 cp1252("Nada foi recuperado.")});
       return false;
     }
     if (!sys::mask_matches(mask, e.name)) continue;
-    const std::string on_disk = fs::path(sys::resolve_case(sys::join(native_folder, e.name))).filename().string();
+    const std::string on_disk =
+        fs::path(sys::resolve_case(sys::join(native_folder, e.name))).filename().string();
     out.push_back({e.name, on_disk == e.name ? std::string() : on_disk});
   }
   if (out.empty()) {
     error_box({cp1252("O arquivo compactado ") + cp1252(archive),
-           kind == kBackupProgram ? cp1252("não tem tabelas do KV20") + year()
-                                  : cp1252("não tem arquivos da Receita")});
+               kind == kBackupProgram ? cp1252("não tem tabelas do KV20") + year()
+                                      : cp1252("não tem arquivos da Receita")});
     return false;
   }
   return true;
@@ -184,8 +187,8 @@ bool ask_drive() {
   put_value("XDRIVE", Value(PADR(text_value("XDRIVE"), 1)));
   MENS(4, cp850("Informe a letra do Drive"), prompt);
   const std::string letter = TRIM(text_value("XDRIVE"));
-  const bool given = !letter.empty() && LASTKEY() != K_ESC &&
-                     std::isalpha(static_cast<unsigned char>(letter[0]));
+  const bool given =
+      !letter.empty() && LASTKEY() != K_ESC && std::isalpha(static_cast<unsigned char>(letter[0]));
   if (!given) put_value("XDRIVE", Value("A"));
   return given;
 }
@@ -208,7 +211,8 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   std::string origin = TRIM(std::string(origin_arg));
   std::string destination = TRIM(std::string(destination_arg));
   if (mode == 1) {
-    origin = kind == kBackupProgram ? BAR_FORA(text_value("LOCARQ")) : authority_transmitted_folder();
+    origin =
+        kind == kBackupProgram ? BAR_FORA(text_value("LOCARQ")) : authority_transmitted_folder();
     destination = TRIM(text_value("ROTABACK"));
     if (!ask_folders("Compacta uma pasta", origin, destination)) return false;
     put_value("ROTABACK", Value(destination));
@@ -217,7 +221,8 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   const std::string to = native_path(destination);
   std::error_code ec;
   if (!fs::is_directory(to, ec)) {
-    error_box({cp1252("A pasta de destino ") + path_text(destination), cp1252("não foi encontrada.")});
+    error_box(
+        {cp1252("A pasta de destino ") + path_text(destination), cp1252("não foi encontrada.")});
     return false;
   }
   const auto space = sys::free_space(to);
@@ -225,7 +230,8 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   if (!has_data(from, kind)) {
     clear_to_background();
     error_box({"A pasta " + path_text(origin),
-           cp1252("não tem dados do ") + (kind == kBackupProgram ? "do KV20" + year() : "da Receita")});
+               cp1252("não tem dados do ") +
+                   (kind == kBackupProgram ? "do KV20" + year() : "da Receita")});
     return true;
   }
   if (!ask({"Compacta os dados da pasta ", path_text(origin)})) return true;
@@ -233,7 +239,8 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   const std::string archive_text = BAR_DIR(destination) + backup_archive_name(kind);
   const std::string archive = sys::join(to, backup_archive_name(kind));
   MENS(3, cp850("Compactando ") + origin);
-  const sys::Status made = sys::zip_files(archive, from, matching_files(from, backup_file_mask(kind)));
+  const sys::Status made =
+      sys::zip_files(archive, from, matching_files(from, backup_file_mask(kind)));
   FECHAJAN(10);
   if (!made) {
     error_box({"Erro ao criar o arquivo " + path_text(archive_text), made.message()});
@@ -269,7 +276,8 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   std::string destination = TRIM(std::string(destination_arg));
   if (mode == 1) {
     origin = TRIM(text_value("ROTABACK"));
-    destination = kind == kBackupProgram ? BAR_FORA(text_value("LOCARQ")) : authority_transmitted_folder();
+    destination =
+        kind == kBackupProgram ? BAR_FORA(text_value("LOCARQ")) : authority_transmitted_folder();
     if (!ask_folders("Descompacta uma pasta", origin, destination)) return false;
     put_value("ROTABACK", Value(origin));
   }
@@ -280,7 +288,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   std::error_code ec;
   if (!fs::is_regular_file(archive, ec)) {
     error_box({cp1252("Não encontrado o arquivo compactado ") + path_text(BAR_DIR(origin) + name),
-           cp1252("Obs. Uma vez descompactado o arquivo é excluido!")});
+               cp1252("Obs. Uma vez descompactado o arquivo é excluido!")});
     return false;
   }
   if (!fs::is_directory(to, ec)) {
@@ -316,7 +324,8 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
     const sys::Status done = sys::unzip_files(archive, to, entries);
     FECHAJAN(10);
     if (!done) {
-      error_box({cp1252("Erro ao recuperar os dados em ") + path_text(destination), done.message()});
+      error_box(
+          {cp1252("Erro ao recuperar os dados em ") + path_text(destination), done.message()});
       restored = false;
     } else if (kind == kBackupProgram) {
       drop_bags(to, entries);
@@ -331,7 +340,8 @@ bool VOAUTOMA() {
   for (const std::string& folder : existing_listed_folders()) {
     const std::string origin = on_backup_drive(folder);
     if (!VERDIR(origin)) {
-      error_box({"Pasta " + path_text(origin) + cp1252(" não encontrada."), cp1252("Cópia dessa pasta cancelada")});
+      error_box({"Pasta " + path_text(origin) + cp1252(" não encontrada."),
+                 cp1252("Cópia dessa pasta cancelada")});
       continue;
     }
     VOMANUAL(2, folder, origin, kBackupProgram);
@@ -358,19 +368,14 @@ void compress_menu(int code, int sub1) {
       if (!ask_drive()) return;
       with_register_closed([] { BKAUTOMA(); });
       break;
-    case 73:
-      with_register_closed([kind] { BKMANUAL(1, "", "", kind); });
-      break;
+    case 73: with_register_closed([kind] { BKMANUAL(1, "", "", kind); }); break;
     case 75:
       with_register_closed([] {
         if (ask_drive()) VOAUTOMA();
       });
       break;
-    case 76:
-      with_register_closed([kind] { VOMANUAL(1, "", "", kind); });
-      break;
-    default:
-      return;
+    case 76: with_register_closed([kind] { VOMANUAL(1, "", "", kind); }); break;
+    default: return;
   }
   // A copy of this program's folders resets the start-up reminder only when an archive
   // was made (BKMANUAL moves ULTBACK then).

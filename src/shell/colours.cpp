@@ -30,8 +30,8 @@ struct Role {
   std::string_view colours;    // its colour string
 };
 constexpr Role kRoles[] = {
-    {"COR_TEL1", "COR_1_CLI"}, {"COR_TEL2", "COR_2_CLI"},  {"COR_ESCOL", "COR_ESC_CL"},
-    {"COR_PEGA", "COR_GET"},   {"COR_MENS", "COR_SAY"},    {"COR_HELP", "COR_CLI_HE"},
+    {"COR_TEL1", "COR_1_CLI"},   {"COR_TEL2", "COR_2_CLI"}, {"COR_ESCOL", "COR_ESC_CL"},
+    {"COR_PEGA", "COR_GET"},     {"COR_MENS", "COR_SAY"},   {"COR_HELP", "COR_CLI_HE"},
     {"COR_ENCHE", "COR_ENCH_C"},
 };
 
@@ -42,12 +42,13 @@ constexpr char kSquare = '\xFE';
 int number(std::string_view name) { return static_cast<int>(number_value(name)); }
 
 void define_slot(int slot, int top, int bottom) {
-  DEFINEJAN(slot, number("COR_TEL1"), number("COR_TEL2"), number("COR_TEL3"), top, kPaletteLeft, bottom,
-            kPaletteRight, SLOT_PLAIN);
+  DEFINEJAN(slot, number("COR_TEL1"), number("COR_TEL2"), number("COR_TEL3"), top, kPaletteLeft,
+            bottom, kPaletteRight, SLOT_PLAIN);
 }
 
 void draw_box(int top, int bottom) {
-  toolkit_terminal().box({top, kPaletteLeft, bottom, kPaletteRight}, BOX_SINGLE, number("COR_TEL2"));
+  toolkit_terminal().box({top, kPaletteLeft, bottom, kPaletteRight}, BOX_SINGLE,
+                         number("COR_TEL2"));
 }
 
 // The palette: 8 rows of 16 squares, the cell of background b and foreground a painted in
@@ -121,10 +122,14 @@ void MODCOR(int role) {
     const int key = t.inkey(0);
     if (key == K_ESC || key == K_ENTER) break;
     int fg = foreground, bg = background_index;
-    if (key == K_RIGHT) fg = std::min(15, fg + 1);
-    else if (key == K_LEFT) fg = std::max(0, fg - 1);
-    else if (key == K_DOWN) bg = std::min(7, bg + 1);
-    else if (key == K_UP) bg = std::max(0, bg - 1);
+    if (key == K_RIGHT)
+      fg = std::min(15, fg + 1);
+    else if (key == K_LEFT)
+      fg = std::max(0, fg - 1);
+    else if (key == K_DOWN)
+      bg = std::min(7, bg + 1);
+    else if (key == K_UP)
+      bg = std::max(0, bg - 1);
     if (fg == foreground && bg == background_index) continue;
     foreground = fg;
     background_index = bg;

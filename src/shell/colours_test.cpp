@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/text.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
-#include "rt/named.h"
-#include "rt/text.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -44,7 +44,7 @@ TEST_F(Colours, MovesOnThePaletteAndSavesOnEsc) {
       {1, 30, {K_DOWN, K_DOWN}, 62, "GR+/BG", "COR_TEL1", "COR_1_CLI"},     // yellow on cyan
       {4, 15, {K_UP, K_LEFT, K_LEFT}, 13, "BR+/N", "COR_PEGA", "COR_GET"},  // Up refused at the top
       {5, 112, {K_DOWN, K_DOWN, K_RIGHT}, 113, "B/W", "COR_MENS", "COR_SAY"},  // Down refused at 7
-      {6, 127, {K_RIGHT, K_RIGHT}, 127, "W+/W", "COR_HELP", "COR_CLI_HE"},  // right edge
+      {6, 127, {K_RIGHT, K_RIGHT}, 127, "W+/W", "COR_HELP", "COR_CLI_HE"},     // right edge
   };
   for (const Case& c : cases) {
     put_value(c.attribute_var, Value(c.start));

@@ -16,13 +16,13 @@
 #include "rt/text.h"
 #include "shell/agenda.h"
 #include "shell/backup.h"
-#include "shell/update.h"
 #include "shell/maintenance.h"
 #include "shell/pending.h"
 #include "shell/printsel.h"
 #include "shell/screens.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/update.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
@@ -86,9 +86,7 @@ bool ask_status(std::string_view variable, std::string_view question) {
   prompt.choices = std::string(variable);
   prompt.picture = "@z 99";
   prompt.width = 2;
-  prompt.rule = [name = std::string(variable)] {
-    return status_registered(int_value(name));
-  };
+  prompt.rule = [name = std::string(variable)] { return status_registered(int_value(name)); };
   MENS(4, cp850(question), prompt);
   if (LASTKEY() == K_ESC) {
     put_value(variable, before);
@@ -115,23 +113,23 @@ void screen_settings(int sub) {
     const bool new_menu = text_value("OPCIRPF") == "J";
     const bool old_menu = text_value("OPCIRPF") == "N";
     const std::string title = new_menu ? "Tela Atual com menu Novo" : "Tela Atual com menu Antigo";
-    const bool yes = ask({cp1252("Sim - ") + cp1252(new_menu ? "Mantém a Tela com " : "Muda a tela para ") +
-                              " menu Novo",
-                          cp1252("Não - ") + cp1252(old_menu ? "Mantém a Tela com " : "Muda a tela para ") +
-                              " menu Antigo"},
-                         cp1252(title));
+    const bool yes =
+        ask({cp1252("Sim - ") + cp1252(new_menu ? "Mantém a Tela com " : "Muda a tela para ") +
+                 " menu Novo",
+             cp1252("Não - ") + cp1252(old_menu ? "Mantém a Tela com " : "Muda a tela para ") +
+                 " menu Antigo"},
+            cp1252(title));
     put_value("OPCIRPF", Value(yes ? "J" : "N"));
     store_terminal_settings({"OPCIRPF"});
   } else if (sub == 2) {
     const int now = int_value("OPCFIM");
     const std::string title = cp1252("Configurado: Declaração ao terminar ") +
                               cp1252(now == 1 ? " vai para o menu inicial" : " fica na seleção");
-    const bool yes =
-        ask({cp1252("Sim - ") + cp1252(now == 1 ? "Mantém " : "Muda para ") +
-                 " ao terminar vai para o menu inicial",
-             cp1252("Não - ") + cp1252(now == 0 ? "Mantém " : "Muda para ") +
-                 cp1252(" ao terminar fica na seleção")},
-            title);
+    const bool yes = ask({cp1252("Sim - ") + cp1252(now == 1 ? "Mantém " : "Muda para ") +
+                              " ao terminar vai para o menu inicial",
+                          cp1252("Não - ") + cp1252(now == 0 ? "Mantém " : "Muda para ") +
+                              cp1252(" ao terminar fica na seleção")},
+                         title);
     put_value("OPCFIM", Value(yes ? 1 : 0));
     store_terminal_settings({"OPCFIM"});
   }
@@ -167,8 +165,7 @@ void send_one_declaration() {
 
 void transfer_by_status(int sub) {
   if (sub == 1) {
-    if (!ask_status("SOESTE", "Informe o código do Estatus para declaração transferida! "))
-      return;
+    if (!ask_status("SOESTE", "Informe o código do Estatus para declaração transferida! ")) return;
     status_transfer_message();
     put_value("OPTTRAN", Value(2));
   } else if (sub == 2) {

@@ -71,11 +71,10 @@ TEST_F(Dispatcher, SheetKindIsCappedByWhatTheReportOffers) {
     const char* item2;
   };
   const Case cases[] = {
-      {14, 6, 4, "2 Pimaco 8296   "},          // labels: four kinds
-      {14, 2, 2, "2 12 Eti. 90x24 "},
-      {5, 4, 3, "2 Darf pré-impresso  "},      // payment slips: three
-      {12, 3, 2, "2 Folha avulsa  "},          // register: two
-      {1, 2, 1, "2 Folha avulsa  "},           // everything else: one
+      {14, 6, 4, "2 Pimaco 8296   "},                                      // labels: four kinds
+      {14, 2, 2, "2 12 Eti. 90x24 "}, {5, 4, 3, "2 Darf pré-impresso  "},  // payment slips: three
+      {12, 3, 2, "2 Folha avulsa  "},                                      // register: two
+      {1, 2, 1, "2 Folha avulsa  "},                                       // everything else: one
   };
   for (const Case& c : cases) {
     put_value("QUEIMP", Value(c.report));
@@ -111,9 +110,14 @@ TEST_F(Dispatcher, LinesPerSheetOutsideTheLimitsBecomeSixty) {
 }
 
 TEST_F(Dispatcher, CentMarkersGoOnlyWhereTheValueIsExactlyOneCent) {
-  add_row(2, {{"CPF", Value("11111111111")}, {"I1_4", Value(0.01)}, {"I1_15", Value(0.02)},
-              {"I1_38", Value(0.01)}, {"I1_5", Value(0.01)}});
-  add_row(2, {{"CPF", Value("22222222222")}, {"I1_4", Value(1.01)}, {"I1_17", Value(0.1)},
+  add_row(2, {{"CPF", Value("11111111111")},
+              {"I1_4", Value(0.01)},
+              {"I1_15", Value(0.02)},
+              {"I1_38", Value(0.01)},
+              {"I1_5", Value(0.01)}});
+  add_row(2, {{"CPF", Value("22222222222")},
+              {"I1_4", Value(1.01)},
+              {"I1_17", Value(0.1)},
               {"I1_33", Value(0.01)}});
   device.keys({'S', K_ENTER});
   MENUSELECT(37);
@@ -123,7 +127,8 @@ TEST_F(Dispatcher, CentMarkersGoOnlyWhereTheValueIsExactlyOneCent) {
   // I1_5 is not one of the marked fields; every other exact 0.01 is cleared.
   const double want[2][6] = {{0, 0.02, 0, 0.01, 0, 0}, {1.01, 0, 0, 0, 0.1, 0}};
   for (int r = 0; r < 2; ++r)
-    for (int f = 0; f < 6; ++f) EXPECT_DOUBLE_EQ(got[r][f].as_number(), want[r][f]) << r << "," << f;
+    for (int f = 0; f < 6; ++f)
+      EXPECT_DOUBLE_EQ(got[r][f].as_number(), want[r][f]) << r << "," << f;
 }
 
 TEST_F(Dispatcher, DecliningTheCentMarkerQuestionChangesNothing) {
@@ -143,12 +148,15 @@ TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
        "A partir de agora somente as declarações com o Status  9|serão transferidas para o IRPF ao "
        "terminar a declaração"},
       {65, 2, 1, 0,
-       "A partir de agora nenhuma declaração será transferida| para o IRPF ao terminar a declaração"},
+       "A partir de agora nenhuma declaração será transferida| para o IRPF ao terminar a "
+       "declaração"},
       {65, 1, 0, 1,
-       "A partir de agora todas as declarações independente do status|serão transferidas para o IRPF "
+       "A partir de agora todas as declarações independente do status|serão transferidas para o "
+       "IRPF "
        "ao terminar a declaração"},
       {64, 2, 2, 0,
-       "A partir de agora nenhuma declaração será transferida| para o IRPF ao terminar a declaração"},
+       "A partir de agora nenhuma declaração será transferida| para o IRPF ao terminar a "
+       "declaração"},
   };
   put_value("SOESTE", Value(9));
   for (const Case& c : cases) {
@@ -242,12 +250,16 @@ TEST_F(Dispatcher, CnpjsMissingOnOneListComeFromTheOther) {
   const Case cases[] = {
       // Sources to banks, in the sources' name order: the number as typed, the name cut
       // to the bank list's 30 characters.
-      {3, "Incluidos   2 CNPJs", 77,
+      {3,
+       "Incluidos   2 CNPJs",
+       77,
        {"BANCO JA LISTADO|00000000000191", LEFT(long_name, 30) + "|60746948000112",
         "FONTE COM CNPJ|11.222.333/0001-81"}},
       // Banks to sources: the number punctuated; a bank already among the sources is
       // skipped whatever its punctuation.
-      {4, "Incluidos   1 CNPJs", 74,
+      {4,
+       "Incluidos   1 CNPJs",
+       74,
        {"FONTE COM CNPJ|11.222.333/0001-81", "FONTE CPF|123.456.789-09",
         long_name + "|60746948000112", "BANCO JA LISTADO|00.000.000/0001-91"}},
   };
@@ -273,18 +285,30 @@ TEST_F(Dispatcher, CnpjsMissingOnOneListComeFromTheOther) {
 }
 
 TEST_F(Dispatcher, PayeesComeOnlyFromPaymentsOfTheirOwnCodes) {
-  add_row(6, {{"CPF", Value("11111111111")}, {"I6_1", Value("DR. FULANO")},
-              {"I6_2", Value("123.456.789-09")}, {"I6_3", Value(10)}});
-  add_row(6, {{"CPF", Value("11111111111")}, {"I6_1", Value("PLANO DE SAUDE")},
-              {"I6_2", Value("60.746.948/0001-12")}, {"I6_3", Value(26)}});
-  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("DR. FULANO")},
-              {"I6_2", Value("123.456.789-09")}, {"I6_3", Value(10)}});
-  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("ESCOLA")},
-              {"I6_2", Value("11.222.333/0001-81")}, {"I6_3", Value(1)}});
-  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("PENSAO")},
-              {"I6_2", Value("987.654.321-00")}, {"I6_3", Value(31)}});
-  add_row(6, {{"CPF", Value("22222222222")}, {"I6_1", Value("DEPENDENTE")},
-              {"I6_2", Value("111.222.333-96")}, {"I6_3", Value(2)}});
+  add_row(6, {{"CPF", Value("11111111111")},
+              {"I6_1", Value("DR. FULANO")},
+              {"I6_2", Value("123.456.789-09")},
+              {"I6_3", Value(10)}});
+  add_row(6, {{"CPF", Value("11111111111")},
+              {"I6_1", Value("PLANO DE SAUDE")},
+              {"I6_2", Value("60.746.948/0001-12")},
+              {"I6_3", Value(26)}});
+  add_row(6, {{"CPF", Value("22222222222")},
+              {"I6_1", Value("DR. FULANO")},
+              {"I6_2", Value("123.456.789-09")},
+              {"I6_3", Value(10)}});
+  add_row(6, {{"CPF", Value("22222222222")},
+              {"I6_1", Value("ESCOLA")},
+              {"I6_2", Value("11.222.333/0001-81")},
+              {"I6_3", Value(1)}});
+  add_row(6, {{"CPF", Value("22222222222")},
+              {"I6_1", Value("PENSAO")},
+              {"I6_2", Value("987.654.321-00")},
+              {"I6_3", Value(31)}});
+  add_row(6, {{"CPF", Value("22222222222")},
+              {"I6_1", Value("DEPENDENTE")},
+              {"I6_2", Value("111.222.333-96")},
+              {"I6_3", Value(2)}});
   device.key(K_ENTER);
   MENUSELECT(39, 12);
   EXPECT_EQ(last_box("|"), "Incluidos    3 lançamentos");
@@ -297,16 +321,21 @@ TEST_F(Dispatcher, BanksAndStockCodesComeFromTheAssetsOfTheFolder) {
   const auto asset = [this](const char* group, const char* code, const char* institution,
                             const char* number, const char* abroad, const char* exchange,
                             const char* stock) {
-    add_row(4, {{"CPF", Value("11111111111")}, {"GRPO", Value(group)}, {"CODB", Value(code)},
-                {"REG_AVI", Value(institution)}, {"CPF_CNPJ", Value(number)},
-                {"I7_7", Value(abroad)}, {"BOLSA", Value(exchange)}, {"CODNEGO", Value(stock)}});
+    add_row(4, {{"CPF", Value("11111111111")},
+                {"GRPO", Value(group)},
+                {"CODB", Value(code)},
+                {"REG_AVI", Value(institution)},
+                {"CPF_CNPJ", Value(number)},
+                {"I7_7", Value(abroad)},
+                {"BOLSA", Value(exchange)},
+                {"CODNEGO", Value(stock)}});
   };
-  asset("06", "01", "BANCO DO BAIRRO", "00.000.000/0001-91", "N", "", "");  // an account
+  asset("06", "01", "BANCO DO BAIRRO", "00.000.000/0001-91", "N", "", "");    // an account
   asset("03", "01", "CORRETORA X", "02.332.886/0001-04", "N", "S", "PETR4");  // shares
-  asset("03", "01", "CORRETORA X", "02332886000104", "N", "S", "VALE3");   // known now
-  asset("06", "01", "FULANO", "123.456.789-09", "N", "", "");               // a person
-  asset("07", "99", "BROKER INC", "", "S", "S", "AAPL");                    // abroad, stock
-  asset("06", "01", "BANK ABROAD", "", "S", "", "");                       // abroad, account
+  asset("03", "01", "CORRETORA X", "02332886000104", "N", "S", "VALE3");      // known now
+  asset("06", "01", "FULANO", "123.456.789-09", "N", "", "");                 // a person
+  asset("07", "99", "BROKER INC", "", "S", "S", "AAPL");                      // abroad, stock
+  asset("06", "01", "BANK ABROAD", "", "S", "", "");                          // abroad, account
   device.key(K_ENTER);
   MENUSELECT(39, 11);
   EXPECT_EQ(last_box("|"), "Incluidos    3 Bancos e    2 Códigos Ação");
@@ -314,19 +343,25 @@ TEST_F(Dispatcher, BanksAndStockCodesComeFromTheAssetsOfTheFolder) {
   for (const auto& row : rows(77, {"NOME", "CNPJ", "CONTABAN"}))
     got.push_back(TRIM(row[0].as_text()) + "|" + TRIM(row[1].as_text()) + "|" +
                   TRIM(row[2].as_text()));
-  EXPECT_EQ(got, (std::vector<std::string>{"BANCO DO BAIRRO|00.000.000/0001-91|",
-                                           "CORRETORA X|02.332.886/0001-04|PETR4",
-                                           "BROKER INC||AAPL"}));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"BANCO DO BAIRRO|00.000.000/0001-91|",
+                                      "CORRETORA X|02.332.886/0001-04|PETR4", "BROKER INC||AAPL"}));
 }
 
 TEST_F(Dispatcher, CityCodesAreFilledWhereTheMunicipalityIsKnown) {
   ship_code_tables();
-  add_row(64, {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}});
-  add_row(94, {{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}});
-  add_row(4, {{"CPF", Value("11111111111")}, {"MUNICIMO", Value("Sao Paulo")}, {"UFIMO", Value("SP")}});
-  add_row(4, {{"CPF", Value("11111111111")}, {"MUNICIMO", Value("Campinas")}, {"UFIMO", Value("SP")}});
-  add_row(4, {{"CPF", Value("22222222222")}, {"MUNICIMO", Value("Lugar Nenhum")},
-              {"UFIMO", Value("XX")}, {"CODMIMO", Value("1234")}});
+  add_row(64,
+          {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}});
+  add_row(94,
+          {{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}});
+  add_row(
+      4, {{"CPF", Value("11111111111")}, {"MUNICIMO", Value("Sao Paulo")}, {"UFIMO", Value("SP")}});
+  add_row(4,
+          {{"CPF", Value("11111111111")}, {"MUNICIMO", Value("Campinas")}, {"UFIMO", Value("SP")}});
+  add_row(4, {{"CPF", Value("22222222222")},
+              {"MUNICIMO", Value("Lugar Nenhum")},
+              {"UFIMO", Value("XX")},
+              {"CODMIMO", Value("1234")}});
   add_row(4, {{"CPF", Value("22222222222")}, {"MUNICIMO", Value("Campinas")}});
   device.keys({'S', K_ENTER});
   MENUSELECT(40, 2);
@@ -360,7 +395,8 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
     if (std::string_view(f.name) != "DATARETOR") older.push_back(f);
   for (const fs::path& folder : {program, taxpayer}) {
     dbf::Error error;
-    ASSERT_TRUE(dbf::Table::create((folder / "IMP0924.DBF").string(), older, error)) << error.message;
+    ASSERT_TRUE(dbf::Table::create((folder / "IMP0924.DBF").string(), older, error))
+        << error.message;
   }
 
   device.keys({K_ENTER, K_ENTER});  // "... Atualizado", folder by folder
@@ -377,7 +413,8 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
   ASSERT_NE(areas.at(50), nullptr);
   dbf::Table& list = *areas.at(50);
   std::vector<std::string> folders;
-  for (list.go_top(); !list.eof(); list.skip(1)) folders.push_back(TRIM(list.get("DIRETOR").as_text()));
+  for (list.go_top(); !list.eof(); list.skip(1))
+    folders.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(folders, (std::vector<std::string>{taxpayer.string(), program.string()}));
   EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
   EXPECT_NE(areas.at(9), nullptr);

@@ -10,8 +10,8 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
-#include "shell/colours.h"
 #include "shell/agenda.h"
+#include "shell/colours.h"
 #include "shell/dispatcher.h"
 #include "shell/password.h"
 #include "shell/pending.h"
@@ -47,8 +47,7 @@ std::vector<MenuEntry> declaration_menu() {
   const std::string previous = text_value(var::CANOANTER);
   std::vector<MenuEntry> history = {item("Buscar ano 20" + previous, 20, 0)};
   for (int back = 1; back <= 4; ++back)
-    history.push_back(
-        item("Buscar ano 20" + STRZERO(VAL(previous) - back, 2), 20, back));
+    history.push_back(item("Buscar ano 20" + STRZERO(VAL(previous) - back, 2), 20, back));
   for (MenuEntry e : {item("Buscar os últimos 5 anos", 20, 5), item("Observar resultados", 20, 6),
                       separator(), item("Local do programa da Receita", 67)})
     history.push_back(std::move(e));
@@ -56,11 +55,10 @@ std::vector<MenuEntry> declaration_menu() {
       item("&Declaração (Alt I)", 11),
       item("&Lancamentos", 12),
       item("&Conferência", 13),
-      sub("&Nimbora",
-          {later("&Acesso a Nuvem", "o acesso à nuvem Nimbora"),
-           sub("&Cadastros na Nuvem",
-               {later("&Cadastro Gerenciador", "o cadastro do gerenciador na nuvem"),
-                later("&Cadastro de Clientes", "o cadastro de clientes na nuvem")})}),
+      sub("&Nimbora", {later("&Acesso a Nuvem", "o acesso à nuvem Nimbora"),
+                       sub("&Cadastros na Nuvem",
+                           {later("&Cadastro Gerenciador", "o cadastro do gerenciador na nuvem"),
+                            later("&Cadastro de Clientes", "o cadastro de clientes na nuvem")})}),
       item("&Agenda", 14),
       item("&Pastas", 15),
       sub("e&Xclusão",
@@ -81,9 +79,10 @@ std::vector<MenuEntry> options_menu() {
   const std::string minutes = STR(number_value(var::TEMP_SAL), 2);
   std::vector<MenuEntry> colours;
   int role = 0;
-  for (const char* label : {" &Texto              ", " &Contorno das telas ", " &Item Escolhido     ",
-                            " &Entr. de dados     ", " &Mensagens          ", " &Help e Avisos      ",
-                            " &Fundo Geral        "})
+  for (const char* label :
+       {" &Texto              ", " &Contorno das telas ", " &Item Escolhido     ",
+        " &Entr. de dados     ", " &Mensagens          ", " &Help e Avisos      ",
+        " &Fundo Geral        "})
     colours.push_back(run(label, [role = ++role] { MODCOR(role); }));
   const std::vector<MenuEntry> owner_or_dependant = {item(" CPF Original é Titular ", 31, 2),
                                                      item(" CPF Original é Dependente", 31, 15)};
@@ -92,10 +91,9 @@ std::vector<MenuEntry> options_menu() {
       sub("&Transfere declaração",
           {item("Seleção &Manual ", 22, 1), item("Seleção por &Status", 22, 2),
            item("Seleção por &Data/Hora", 22, 3)}),
-      sub("&Senha",
-          {run(std::string(password ? "Retira" : "Coloca") + " a senha na entrada",
-               [] { POE_TIRA_SEN(1); }),
-           run("Altera a senha atual", [] { POE_TIRA_SEN(2); })}),
+      sub("&Senha", {run(std::string(password ? "Retira" : "Coloca") + " a senha na entrada",
+                         [] { POE_TIRA_SEN(1); }),
+                     run("Altera a senha atual", [] { POE_TIRA_SEN(2); })}),
       sub("&Mudar as cores", std::move(colours)),
       item("&Valores a Cobrar", 25),
       sub("&Gravar os dados",
@@ -108,38 +106,36 @@ std::vector<MenuEntry> options_menu() {
       item("&Reindexar Dados", 29),
       item("Mudar C&PF", 30),
       sub("copia &Parte declaração",
-          {item(" Toda a declaração  ", 31, 1),
-           sub(" Declaração dos Bens ", owner_or_dependant),
+          {item(" Toda a declaração  ", 31, 1), sub(" Declaração dos Bens ", owner_or_dependant),
            item(" Declaração das Dívidas", 31, 3),
            sub(" Livro Caixa P. Física ", {item(" CPF Original é Titular ", 31, 4),
-                                          item(" CPF Original é Dependente", 31, 16)}),
+                                           item(" CPF Original é Dependente", 31, 16)}),
            sub(" Rendime. P.Jurídica", {item(" CPF Original é Titular ", 31, 5),
                                         item(" CPF Original é Dependente", 31, 17)}),
            item(" Pagamentos         ", 31, 6), item(" Ganho de capital   ", 31, 7),
-           item(" Renda Variavel     ", 31, 8), separator(),
-           item(" Bens do Espólio    ", 31, 9), separator(),
-           item(" Toda Atividade Rural", 31, 10), item(" Bens da A. Rural    ", 31, 11),
-           item(" Dívidas da A. Rural ", 31, 12), item(" Livro Caixa Rural   ", 31, 13),
-           item(" Imóveis Rurais      ", 31, 14)}),
+           item(" Renda Variavel     ", 31, 8), separator(), item(" Bens do Espólio    ", 31, 9),
+           separator(), item(" Toda Atividade Rural", 31, 10),
+           item(" Bens da A. Rural    ", 31, 11), item(" Dívidas da A. Rural ", 31, 12),
+           item(" Livro Caixa Rural   ", 31, 13), item(" Imóveis Rurais      ", 31, 14)}),
       sub("e&Xporta Arquivo",
           {sub(" declaração de Bens  ", {item(" declaração Total (TXT)", 32, 1, 1),
                                          item(" Separada por CPF (TXT)", 32, 1, 2),
                                          item(" Separada por CPF (XML)", 32, 1, 3)}),
            item(" declaração de Dívidas ", 32, 2, 1), item(" Pagamentos       ", 32, 3, 1),
-           item(" Cadastro         ", 32, 4, 1), separator(),
-           item(" Bens Rurais      ", 32, 5, 1), item(" díVidas Rurais   ", 32, 6, 1),
-           item(" Imóveis Rurais   ", 32, 7, 1)}),
+           item(" Cadastro         ", 32, 4, 1), separator(), item(" Bens Rurais      ", 32, 5, 1),
+           item(" díVidas Rurais   ", 32, 6, 1), item(" Imóveis Rurais   ", 32, 7, 1)}),
       sub("&E-mail", {item("Configura Email ", 34, 1), item("Prepara o Email", 34, 2),
                       item("Envia o Email", 34, 3)}),
       sub("&Ajustes da Tela",
           {item("&Menus na declaração", 36, 1), item("&Fechando uma declaração", 36, 2)}),
       sub("&Edita arquivos auxiliares",
-          {sub("&Mostre ou Edita ",
-               {sub(" Aux&Banco ", {item(" Edita Aux&Banco ", 39, 1),
-                                    item(" Busca os Bancos ", 39, 11)}),
-                sub(" Aux&Pag", {item(" Edita Aux&Pag ", 39, 7), item(" Busca Pagamentos ", 39, 12)}),
-                item(" Aux&Fon   ", 39, 5), item(" Corrige banco", 39, 8)}),
-           sub("&Retira CNPJ repetido", {item("do Aux&Banco ", 39, 2), item("do Aux&Fon   ", 39, 6)}),
+          {sub("&Mostre ou Edita ", {sub(" Aux&Banco ", {item(" Edita Aux&Banco ", 39, 1),
+                                                         item(" Busca os Bancos ", 39, 11)}),
+                                     sub(" Aux&Pag", {item(" Edita Aux&Pag ", 39, 7),
+                                                      item(" Busca Pagamentos ", 39, 12)}),
+                                     item(" Aux&Fon   ", 39, 5), item(" Corrige banco", 39, 8)}),
+           sub("&Retira CNPJ repetido",
+               {item("do Aux&Banco ", 39, 2), item("do Aux&Fon   ", 39, 6)}),
            item("&Trasnfere CNPJ  AuxFon->Auxbanco", 39, 3),
            item("&Transfere CNPJ  AuxBanco->AuxFon ", 39, 4)}),
       item("&Ver Atualização", 35),
@@ -155,15 +151,16 @@ std::vector<MenuEntry> options_menu() {
 std::vector<MenuEntry> selection_menu() {
   std::vector<MenuEntry> what;
   const char* kWhat[] = {"IRenda modo Receita", "IRenda modo  Dravenco  ", "Atividade Rural    ",
-                         "Livro caixa Rural  ", "Darfes             ", "Ganho de capital   ",
-                         "Renda variável     ", "carta Personalizada", "Avisos e N.Pessoais",
-                         "Livro caixa Normal ", "Valores a cobrar   ", "Cadastro           ",
-                         "Comprovante rendime", "Etiquetas para CD  ", "relatório Usuário  ",
+                         "Livro caixa Rural  ", "Darfes             ",     "Ganho de capital   ",
+                         "Renda variável     ", "carta Personalizada",     "Avisos e N.Pessoais",
+                         "Livro caixa Normal ", "Valores a cobrar   ",     "Cadastro           ",
+                         "Comprovante rendime", "Etiquetas para CD  ",     "relatório Usuário  ",
                          "Histórico anterior "};
   for (int i = 0; i < 16; ++i) what.push_back(item(kWhat[i], 41, i + 1));
 
   std::vector<MenuEntry> pages = {caption("Escolha para o IR  ")};
-  for (int i = 1; i <= 11; ++i) pages.push_back(native_item("   " + list_item("NOMEPAGR", i), 43, i));
+  for (int i = 1; i <= 11; ++i)
+    pages.push_back(native_item("   " + list_item("NOMEPAGR", i), 43, i));
   for (MenuEntry e : {caption("Escolha para o ZUT  "), item("   Todas páginas ", 43, 1),
                       item("   só a página 1 ", 43, 2), item("   só a página 2 ", 43, 3),
                       caption("Outros Itens  "), item("   Folha única", 43, 1)})
@@ -180,10 +177,9 @@ std::vector<MenuEntry> selection_menu() {
            item("    8 Eti. 116x37 ", 42, 1), item("    12 Eti. 90x24 ", 42, 2),
            item("    2*5 Eti.70x50 ", 42, 3), item("    Pimaco 8296   ", 42, 4)}),
       sub("&3 - Qual pagina", std::move(pages)),
-      sub("&4 - Quem imprimir",
-          {item("Individual       ", 44, 1), item("Vários           ", 44, 2),
-           item("Todos            ", 44, 3), item("todas Pastas     ", 44, 4),
-           item("Grupo selecionado", 44, 5)}),
+      sub("&4 - Quem imprimir", {item("Individual       ", 44, 1), item("Vários           ", 44, 2),
+                                 item("Todos            ", 44, 3), item("todas Pastas     ", 44, 4),
+                                 item("Grupo selecionado", 44, 5)}),
       sub("&5 - Qual Impressora", {native_item(cp850_to_cp1252(text_value("NOMEIMP")), 45, 1)}),
       native_item(text_value("ITEM6A"), 46, 1),
       native_item(text_value("ITEM6B"), 46, 2),
@@ -224,14 +220,16 @@ void add_entries(LMenu& menu, const std::vector<MenuEntry>& entries) {
       add_entries(menu, e.items);
       menu.endMenu();
     } else if (e.caption()) {
-      menu.menuItem(e.label, [](LMenuItem&, LDialog*) {}, false);
+      menu.menuItem(
+          e.label, [](LMenuItem&, LDialog*) {}, false);
     } else if (e.action) {
       menu.menuItem(e.label, [action = e.action](LMenuItem&, LDialog*) {
         action();
         refresh_main_menu();
       });
     } else if (!e.pending.empty()) {
-      menu.menuItem(e.label, [what = e.pending](LMenuItem&, LDialog*) { show_not_available(what); });
+      menu.menuItem(e.label,
+                    [what = e.pending](LMenuItem&, LDialog*) { show_not_available(what); });
     } else {
       menu.menuItem(e.label, [code = e.code, s1 = e.sub1, s2 = e.sub2](LMenuItem&, LDialog*) {
         run_menu_code(code, s1, s2);
@@ -260,10 +258,9 @@ std::vector<MenuEntry> main_menu_tree() {
       sub("&Declaração", declaration_menu()),
       sub("&Opções", options_menu()),
       sub("&Selecão", selection_menu()),
-      sub("&Impressão",
-          {item("Imprime os itens selecionados", 51), item("Mostra a Selecao", 48, 1), separator(),
-           item("Imprime a última impressão NAO-DOS", 52), item("Edita Cartas", 53),
-           item("Número de Linhas na folha ", 54)}),
+      sub("&Impressão", {item("Imprime os itens selecionados", 51), item("Mostra a Selecao", 48, 1),
+                         separator(), item("Imprime a última impressão NAO-DOS", 52),
+                         item("Edita Cartas", 53), item("Número de Linhas na folha ", 54)}),
       sub("&Envia p/ IRPF",
           {item("Somente um contribuinte selecionado", 61), item("Todos Cpfs selecionados ", 62),
            item("Todos os CPFs da pasta atual", 63), separator(),

@@ -11,13 +11,13 @@
 namespace kv {
 
 struct MenuEntry {
-  std::string label = {};        // Windows-1252
-  int code = 0;                  // MENUSELECT code; 0: a caption or a submenu
+  std::string label = {};  // Windows-1252
+  int code = 0;            // MENUSELECT code; 0: a caption or a submenu
   int sub1 = 0;
   int sub2 = 0;
-  std::string_view pending = {}; // an option of a missing subsystem: what it does (UTF-8)
+  std::string_view pending = {};      // an option of a missing subsystem: what it does (UTF-8)
   std::vector<MenuEntry> items = {};  // the entries of a submenu
-  bool separator = false;        // a separator line, no item
+  bool separator = false;             // a separator line, no item
   std::function<void()> action = {};  // an item of the shell's own that has no menu code
   bool caption() const {
     return !separator && items.empty() && code == 0 && pending.empty() && !action;

@@ -27,7 +27,6 @@
 #include "storage/locks.h"
 #include "storage/upgrade.h"
 #include "sys/path.h"
-#include "toolkit/paths.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 
@@ -122,8 +121,7 @@ void correct_asset_numbers() {
 // number are not repeated CNPJs and stay). A failed pack or deletion is shown and ends
 // the run; rows already marked stay hidden.
 void remove_repeated(int number, std::string_view field, int order) {
-  if (!ask(cp1252("Confirma a Exclusão dos CNPJs Repetidos"),
-           cp1252("Retira repetição de CNPJ")))
+  if (!ask(cp1252("Confirma a Exclusão dos CNPJs Repetidos"), cp1252("Retira repetição de CNPJ")))
     return;
   int removed = 0;
   {
@@ -199,8 +197,11 @@ void sources_to_banks() {
             cp1252("Para a lista dos CNPJ dos Bancos?")},
            "Inclui CNPJ"))
     return;
-  const auto added = copy_missing_cnpjs({.from = 74, .from_field = "CGCCPF", .to = 77,
-                                         .to_field = "CNPJ", .name_width = 30,
+  const auto added = copy_missing_cnpjs({.from = 74,
+                                         .from_field = "CGCCPF",
+                                         .to = 77,
+                                         .to_field = "CNPJ",
+                                         .name_width = 30,
                                          .punctuate = false});
   if (added) inform("Incluidos " + STR(*added, 3) + " CNPJs");
 }
@@ -210,8 +211,11 @@ void banks_to_sources() {
             cp1252("Arquivo auxiliar dos Rendimentos?")},
            "Inclui CNPJ"))
     return;
-  const auto added = copy_missing_cnpjs({.from = 77, .from_field = "CNPJ", .to = 74,
-                                         .to_field = "CGCCPF", .name_width = 0,
+  const auto added = copy_missing_cnpjs({.from = 77,
+                                         .from_field = "CNPJ",
+                                         .to = 74,
+                                         .to_field = "CGCCPF",
+                                         .name_width = 0,
                                          .punctuate = true});
   if (added)
     inform(*added == 0 ? std::string("Nenhum CNPJ incluido.")
@@ -255,8 +259,8 @@ bool bank_from_asset(dbf::Table& asset, dbf::Table& banks, BankCounts& counts) {
   if (found) {
     if (stock && TRIM(exchange) == "S" && TRIM(field_text(banks, "CONTABAN")).empty()) {
       if (!REC_LOCK(5)) return false;
-      const bool written = write_fields(
-          banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
+      const bool written =
+          write_fields(banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
       banks.unlock();
       if (!written) return false;
       ++counts.codes;
@@ -339,8 +343,8 @@ void payees_from_payments() {
 // The temporary order of a municipality table on "UPPER(NOMEMUNI+UNIFED)", in the
 // terminal's work folder.
 std::string municipality_bag(int number) {
-  return native_path(sys::join_program(text_value(var::LOCTRAB), "MUNI" + std::to_string(number) +
-                                                                  text_value(var::NUSU) + ".cdx"));
+  return native_path(sys::join_program(
+      text_value(var::LOCTRAB), "MUNI" + std::to_string(number) + text_value(var::NUSU) + ".cdx"));
 }
 
 bool open_municipalities() {
@@ -476,7 +480,10 @@ void mark_contact_sending(int sub) {
     if (!taxpayers) return;
     dbf::Table& t = *taxpayers;
     left = change_rows(
-        t, [] { return true; }, [&t, send] { return write_fields(t, {{"NOVREG", Value(send)}}); });
+        t, [] { return true; },
+        [&t, send] {
+          return write_fields(t, {{"NOVREG", Value(send)}});
+        });
   }
   if (left) inform_done({"Pronto!"}, *left);
 }

@@ -9,11 +9,11 @@
 
 namespace kv {
 
-void update_data_base();                // code 19
-void remove_cent_markers();             // code 37
-void mark_contact_sending(int sub);     // code 38: 1 send for all, 2 for none
-void clean_auxiliary_tables(int sub);   // code 39: 2, 3, 4, 6, 8, 11, 12
-void postal_code_options(int sub);      // code 40: 1, 2, 3
+void update_data_base();               // code 19
+void remove_cent_markers();            // code 37
+void mark_contact_sending(int sub);    // code 38: 1 send for all, 2 for none
+void clean_auxiliary_tables(int sub);  // code 39: 2, 3, 4, 6, 8, 11, 12
+void postal_code_options(int sub);     // code 40: 1, 2, 3
 
 // The municipality code (NROMUNI) of a name and state in the open municipality tables
 // (64 first, then 94), both indexed on UPPER(NOMEMUNI+UNIFED); "" when neither has it.

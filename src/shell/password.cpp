@@ -6,8 +6,8 @@
 
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <iterator>
+#include <optional>
 
 #include "rt/named.h"
 #include "rt/text.h"
@@ -17,8 +17,8 @@
 #include "sys/password.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/paths.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 
@@ -83,7 +83,8 @@ bool replace_digest(std::string_view seen, const std::string& digest) {
     return false;
   }
   if (installation_digest() != seen) {
-    AVISOSN({cp1252("A senha foi alterada em outro terminal."), cp1252("A senha anterior foi mantida.")},
+    AVISOSN({cp1252("A senha foi alterada em outro terminal."),
+             cp1252("A senha anterior foi mantida.")},
             AV_ERROR);
     return false;
   }
@@ -234,20 +235,23 @@ void POE_TIRA_SEN(int item) {
 
 bool startup_password() {
   if (!flag_value("QUERSEN")) return true;
-  DEFINEJAN(2, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_ENCHE", 31),
-            19, 2, 23, 51, SLOT_PLAIN);
+  DEFINEJAN(2, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_ENCHE", 31), 19,
+            2, 23, 51, SLOT_PLAIN);
   ABREJAN(2);
   term::Terminal& t = toolkit_terminal();
   t.scroll({19, 2, 23, 51}, 0, int_value("COR_TEL1", 30));
-  t.write(20, 4, "KV20" + text_value("CANOATUAL") + " - Dravenco  " + cp850("Versão ") +
-                     TRIM(text_value("VERSAO")), int_value("COR_TEL1", 30));
+  t.write(20, 4,
+          "KV20" + text_value("CANOATUAL") + " - Dravenco  " + cp850("Versão ") +
+              TRIM(text_value("VERSAO")),
+          int_value("COR_TEL1", 30));
   t.write(21, 22, "SENHA:", int_value("COR_TEL2", 31));
   bool passed = false;
   const std::string digest = installation_digest();
   if (digest.empty()) {
     // Asked for, but never set (the digest file was removed): the office sets it now.
-    AVISOSN({cp1252("Nenhuma senha de entrada está cadastrada."), cp1252("Cadastre a senha agora.")},
-            AV_INFO);
+    AVISOSN(
+        {cp1252("Nenhuma senha de entrada está cadastrada."), cp1252("Cadastre a senha agora.")},
+        AV_INFO);
     CONSENH(1, 21, 29);
     passed = true;
   } else {

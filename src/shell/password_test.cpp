@@ -40,8 +40,8 @@ TEST_F(Password, TypedFormsMatchTheStoredOne) {
     bool matches;
   };
   const Case cases[] = {
-      {"abc12", true}, {" ABC12 ", true}, {"aBc12", true}, {"abc1", false},
-      {"abc123", false}, {"", false},   {"ab c12", false},
+      {"abc12", true},   {" ABC12 ", true}, {"aBc12", true},   {"abc1", false},
+      {"abc123", false}, {"", false},       {"ab c12", false},
   };
   for (const Case& c : cases) EXPECT_EQ(password_is(digest, c.typed), c.matches) << c.typed;
   EXPECT_EQ(number_value("ULT_SENIR"), sys::digest_check_number(digest));
@@ -60,9 +60,9 @@ TEST_F(Password, InputTakesSixCharactersWithoutEcho) {
 TEST_F(Password, NewPasswordEqualToTheCurrentOneIsRefused) {
   set_password("abc");
   const std::string before = installation_digest();
-  type("ABC");  // current
-  type("abc");  // new: refused
-  type(" Abc ");  // again: refused, the change ends
+  type("ABC");          // current
+  type("abc");          // new: refused
+  type(" Abc ");        // again: refused, the change ends
   device.key(K_ENTER);  // "ATENÇÃO! A senha anterior foi mantida"
   EXPECT_FALSE(CONSENH(0, 5, 58));
   EXPECT_NE(last_box().find("A senha anterior foi mantida"), std::string::npos);

@@ -24,9 +24,7 @@ int clamp_choice(std::string_view name, int highest) {
   return value;
 }
 
-void store_four_fields() {
-  store_terminal_settings({"QUEIMP", "QUEMOD", "QUEPAG", "QUECON"});
-}
+void store_four_fields() { store_terminal_settings({"QUEIMP", "QUEMOD", "QUEPAG", "QUECON"}); }
 
 std::string yes_no(const Answer& a) { return a.code == "S" ? "S" : "N"; }
 
@@ -134,19 +132,13 @@ void MOS_CONFIMP() {
 void apply_print_selection(int code, int sub) {
   const int report = std::clamp(int_value("QUEIMP"), 1, 16);
   switch (code) {
-    case 41:
-      put_value("QUEIMP", Value(sub));
-      break;
+    case 41: put_value("QUEIMP", Value(sub)); break;
     case 42:
       put_value("QUEMOD", Value(std::min(sub, list_number("AQUEIT2", report))));
       put_value("QUECON", Value(1));
       break;
-    case 43:
-      put_value("QUEPAG", Value(std::min(sub, list_number("AQUEIT3", report))));
-      break;
-    case 44:
-      put_value("QUECON", Value(sub));
-      break;
+    case 43: put_value("QUEPAG", Value(std::min(sub, list_number("AQUEIT3", report)))); break;
+    case 44: put_value("QUECON", Value(sub)); break;
     case 47:
       put_value("ITEM7", Value("&7-Vias " + text_value("CVIAS")));
       store_four_fields();
@@ -155,8 +147,7 @@ void apply_print_selection(int code, int sub) {
       MONTA_ITENS();
       MOS_CONFIMP();
       return;
-    default:
-      return;
+    default: return;
   }
   MONTA_ITENS();
 }

@@ -42,8 +42,8 @@ constexpr const char* kLogo[] = {
 // The bottom line: the corner and 12 columns of the logo, then the version line, then
 // the rest of the line.
 std::string version_row() {
-  const std::string version = cp850("Terminal ") + text_value(var::NUSU) + " KV" +
-                              cp850(" Versão ") + text_value("VERSAO");
+  const std::string version =
+      cp850("Terminal ") + text_value(var::NUSU) + " KV" + cp850(" Versão ") + text_value("VERSAO");
   std::string row = cp850("└") + REPLICATE(cp850("─"), 12) + version;
   const int rest = kLogoWidth - 1 - static_cast<int>(row.size());
   if (rest > 0) row += REPLICATE(cp850("─"), rest);
@@ -90,8 +90,8 @@ void draw_taxpayer_frame() {
   DEFINEJAN(3, text_colour, frame, frame, kTop, kLeft, kTop + 7, kLeft + 71, SLOT_PLAIN);
   ABREJAN(3);
   const std::string rows[] = {
-      "┌─ C P F ────────┬─ Nome " + std::string() + "─────────────────────────────────────────────" +
-          "─┐",
+      "┌─ C P F ────────┬─ Nome " + std::string() +
+          "─────────────────────────────────────────────" + "─┐",
       "│" + std::string(16, ' ') + "│" + std::string(53, ' ') + "│",
       "├────────────────┴─────────────────────────────────────────────────────┤",
       "│ Pasta atual...." + std::string(54, ' ') + "│",

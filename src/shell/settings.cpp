@@ -83,27 +83,62 @@ void set_start_values(Date today) {
   for (auto name : {"NT", "NTA", "NTB"}) put_value(name, Value(1));
 
   const std::pair<std::string_view, Value> state[] = {
-      {"TELA", Value(6)},           {"OPCAO_1", Value(1)},         {"OMENUITEM", Value(1)},
-      {"LESTOUNADECL", Value(false)}, {"LRECUPERA", Value(false)}, {"REFAZ_IND", Value(false)},
-      {"MOS_MENS", Value(true)},    {"QUALHLP", Value(" ")},      {"TEMHLP", Value(false)},
-      {"APELIDO", Value("")},       {"NTZ", Value(1)},            {"ULTTECLA", Value(0)},
-      {"ULTESC", Value(1)},         {"ULTPOS", Value(1)},         {"POSVER", Value(1)},
-      {"POSHOR", Value(1)},         {"TECLAMUDA", Value(false)},  {"SEMHORA", Value(false)},
-      {"CAL_AUTO", Value(true)},    {"JA_CALC", Value(false)},    {"LSAI", Value(false)},
-      {"PONTEIRO", Value(0)},       {"INI", Value("N")},          {"LCAL", Value(5)},
-      {"CCAL", Value(40)},          {"LBUSCACEP", Value(true)},   {"LMUDOUPASTA", Value(true)},
-      {"NTEMAGEN", Value(0)},       {"CRLF", Value("\r\n")},      {"CLIPTEX", Value("")},
-      {"NOMECONTR", Value(SPACE(53))}, {"CPF", Value(SPACE(11))},  {"CTEXT1", Value("")},
-      {"NOMARQ", Value("")},        {"NARQCORR", Value(0)},
+      {"TELA", Value(6)},
+      {"OPCAO_1", Value(1)},
+      {"OMENUITEM", Value(1)},
+      {"LESTOUNADECL", Value(false)},
+      {"LRECUPERA", Value(false)},
+      {"REFAZ_IND", Value(false)},
+      {"MOS_MENS", Value(true)},
+      {"QUALHLP", Value(" ")},
+      {"TEMHLP", Value(false)},
+      {"APELIDO", Value("")},
+      {"NTZ", Value(1)},
+      {"ULTTECLA", Value(0)},
+      {"ULTESC", Value(1)},
+      {"ULTPOS", Value(1)},
+      {"POSVER", Value(1)},
+      {"POSHOR", Value(1)},
+      {"TECLAMUDA", Value(false)},
+      {"SEMHORA", Value(false)},
+      {"CAL_AUTO", Value(true)},
+      {"JA_CALC", Value(false)},
+      {"LSAI", Value(false)},
+      {"PONTEIRO", Value(0)},
+      {"INI", Value("N")},
+      {"LCAL", Value(5)},
+      {"CCAL", Value(40)},
+      {"LBUSCACEP", Value(true)},
+      {"LMUDOUPASTA", Value(true)},
+      {"NTEMAGEN", Value(0)},
+      {"CRLF", Value("\r\n")},
+      {"CLIPTEX", Value("")},
+      {"NOMECONTR", Value(SPACE(53))},
+      {"CPF", Value(SPACE(11))},
+      {"CTEXT1", Value("")},
+      {"NOMARQ", Value("")},
+      {"NARQCORR", Value(0)},
       // Working values of other subsystems.
-      {"DECFINAL", Value("N")},     {"DECSAIDA", Value("N")},     {"DAY_TRADE", Value(" ")},
-      {"ORIGEM", Value(SPACE(80))}, {"DESTINO", Value(SPACE(80))},
-      {"CEMAIL_ENV", Value(SPACE(41))}, {"CASSUNTO", Value(SPACE(58))},
-      {"CANEXO", Value(SPACE(40))}, {"CENVPEND", Value("N")},     {"CEDITEXT", Value("N")},
-      {"CCORPO", Value("")},        {"NOMCART", Value(SPACE(12))},
-      {"CNOMEUSU", Value(SPACE(22))}, {"NOMESAC", Value(SPACE(30))},
-      {"CPFSAC", Value(SPACE(11))}, {"CPFEMAIL", Value(SPACE(11))}, {"VAL_PARTE", Value(0)},
-      {"NOMQUAL", Value("")},       {"CCONFERE", Value("A")},     {"SO_MOS", Value(1)},
+      {"DECFINAL", Value("N")},
+      {"DECSAIDA", Value("N")},
+      {"DAY_TRADE", Value(" ")},
+      {"ORIGEM", Value(SPACE(80))},
+      {"DESTINO", Value(SPACE(80))},
+      {"CEMAIL_ENV", Value(SPACE(41))},
+      {"CASSUNTO", Value(SPACE(58))},
+      {"CANEXO", Value(SPACE(40))},
+      {"CENVPEND", Value("N")},
+      {"CEDITEXT", Value("N")},
+      {"CCORPO", Value("")},
+      {"NOMCART", Value(SPACE(12))},
+      {"CNOMEUSU", Value(SPACE(22))},
+      {"NOMESAC", Value(SPACE(30))},
+      {"CPFSAC", Value(SPACE(11))},
+      {"CPFEMAIL", Value(SPACE(11))},
+      {"VAL_PARTE", Value(0)},
+      {"NOMQUAL", Value("")},
+      {"CCONFERE", Value("A")},
+      {"SO_MOS", Value(1)},
       {"TONACAL", Value(false)},
   };
   for (const auto& [name, value] : state) put_value(name, value);
@@ -136,12 +171,12 @@ void build_colour_strings() {
 
 void set_print_defaults() {
   const std::pair<std::string_view, Value> defaults[] = {
-      {"STRING0", Value("\x12")},  {"STRING1", Value("\x0F")}, {"TEM_LASER", Value(0)},
-      {"NROLINHAS", Value(60)},    {"NRO_VIAS", Value(1)},     {"CVIAS", Value("1")},
-      {"NESQ", Value(0)},          {"NINIF", Value(0)},        {"NLINE", Value(6)},
-      {"NNROL", Value(60)},        {"NDESINI", Value(1)},      {"NDESFIM", Value(99)},
-      {"NQUENOTA", Value(1)},      {"QTD_IMPR", Value(0)},     {"PRIM_ETI", Value(true)},
-      {"PRIM_DARF", Value(true)},  {"ARQ_IMP", Value(" ")},    {"CAN_IMP", Value(false)},
+      {"STRING0", Value("\x12")}, {"STRING1", Value("\x0F")}, {"TEM_LASER", Value(0)},
+      {"NROLINHAS", Value(60)},   {"NRO_VIAS", Value(1)},     {"CVIAS", Value("1")},
+      {"NESQ", Value(0)},         {"NINIF", Value(0)},        {"NLINE", Value(6)},
+      {"NNROL", Value(60)},       {"NDESINI", Value(1)},      {"NDESFIM", Value(99)},
+      {"NQUENOTA", Value(1)},     {"QTD_IMPR", Value(0)},     {"PRIM_ETI", Value(true)},
+      {"PRIM_DARF", Value(true)}, {"ARQ_IMP", Value(" ")},    {"CAN_IMP", Value(false)},
   };
   for (const auto& [name, value] : defaults) put_value(name, value);
 }
@@ -153,13 +188,12 @@ void build_print_lists() {
     for (const char* s : items) texts.push_back(cp1252(s));
     return text_list(texts);
   };
-  put_value("ALISTIMP",
-            list({"IRenda modo Receita ", "IRenda modo  Dravenco  ", "Atividade Rural     ",
-                  "Livro caixa Rural  ", "Darfes              ", "Ganho de capital   ",
-                  "Renda variável      ", "carta Personalizada", "Avisos e N.Pessoais ",
-                  "Livro caixa Normal ", "Valores a cobrar    ", "Cadastro           ",
-                  "Comprovante rendime ", "Etiquetas para CD  ", "Relatório do Usuário",
-                  "Historicos"}));
+  put_value("ALISTIMP", list({"IRenda modo Receita ", "IRenda modo  Dravenco  ",
+                              "Atividade Rural     ", "Livro caixa Rural  ", "Darfes              ",
+                              "Ganho de capital   ", "Renda variável      ", "carta Personalizada",
+                              "Avisos e N.Pessoais ", "Livro caixa Normal ", "Valores a cobrar    ",
+                              "Cadastro           ", "Comprovante rendime ", "Etiquetas para CD  ",
+                              "Relatório do Usuário", "Historicos"}));
   put_value("MODO1OP",
             list({"folha Avulsa       ", "Sicalc Web da Receita", "Darf pré-impresso  "}));
   put_value("MODOETI", list({"Etiquetas          ", "Folha avulsa  "}));
@@ -167,20 +201,18 @@ void build_print_lists() {
             list({"8 Eti. 116x37 ", "12 Eti. 90x24 ", "2*5 Eti.70x50 ", "Pimaco 8296   "}));
   put_value("MODOUNI", list({"Folha única"}));
   put_value("NOMCONT", list({"Folha avulsa  "}));
-  put_value("NOMEPAGR",
-            list({"Tudo na declaração  ", "Tudo menos Balanço ", "Só IR s/Bal e Malha ",
-                  "Só IR Sem a Malha  ", "Rendimentos         ", "Rendimentos PFisica",
-                  "Pagamentos/Isentos ", "Bens e Dívidas      ", "Resumo c/Balanço   ",
-                  "Resumo s/Balanço    ", "Só a Malha fina    "}));
+  put_value("NOMEPAGR", list({"Tudo na declaração  ", "Tudo menos Balanço ", "Só IR s/Bal e Malha ",
+                              "Só IR Sem a Malha  ", "Rendimentos         ", "Rendimentos PFisica",
+                              "Pagamentos/Isentos ", "Bens e Dívidas      ", "Resumo c/Balanço   ",
+                              "Resumo s/Balanço    ", "Só a Malha fina    "}));
   put_value("NOMEPRUR", list({"Todas pag. ", "página 1   ", "página 2   "}));
-  put_value("NOMEPAGS",
-            list({"Toda a declaração", "Toda s/Balanço", "IR s/MF e Balanço", "IR  sem a Malha ",
-                  "Rendimentos     ", "Rendimentos P.Fisica", "Pagamentos/Isento",
-                  "Bens/Divida ", "Resumo c/Balanço", "Resumo s/Balanço", "Malha Fina  ",
-                  "Pag.1 Rural", "Pag.2 Rural"}));
+  put_value("NOMEPAGS", list({"Toda a declaração", "Toda s/Balanço", "IR s/MF e Balanço",
+                              "IR  sem a Malha ", "Rendimentos     ", "Rendimentos P.Fisica",
+                              "Pagamentos/Isento", "Bens/Divida ", "Resumo c/Balanço",
+                              "Resumo s/Balanço", "Malha Fina  ", "Pag.1 Rural", "Pag.2 Rural"}));
   put_value("NOMEPAGCV", list({"declar.Bens/Div"}));
-  put_value("NOMECON", list({"Individual  ", "Vários      ", "Todos       ", "todas Pastas",
-                             "Grupo selec."}));
+  put_value("NOMECON",
+            list({"Individual  ", "Vários      ", "Todos       ", "todas Pastas", "Grupo selec."}));
   const auto numbers = [](std::initializer_list<int> items) {
     Array values;
     for (int n : items) values.emplace_back(n);

@@ -23,8 +23,8 @@
 #include "shell/pending.h"
 #include "shell/printsel.h"
 #include "shell/screens.h"
-#include "shell/update.h"
 #include "shell/settings.h"
+#include "shell/update.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
@@ -61,10 +61,10 @@ namespace fs = std::filesystem;
 
 // Settings of the terminal's configuration row (table 42) kept in the program scope.
 constexpr std::string_view kTerminalFields[] = {
-    "NOMEAG", "OPCIRPF", "QUERSEN", "ULT_SENIR", "ULT_CPF", "SOESTE", "OPTTRAN",
-    "ENV_STAT", "OPC_TRAN", "ULTBACK", "OPCFIM", "QUEIMP", "QUEMOD", "QUEPAG",
-    "QUECON", "MOSIMP", "MOSTEL", "MOSCPF", "COMPAGA", "IMPBEM", "IMPBAL", "MARESQ",
-    "INIFOL", "LINETI", "NRO_LIN", "XDRIVE",
+    "NOMEAG",   "OPCIRPF",  "QUERSEN", "ULT_SENIR", "ULT_CPF", "SOESTE", "OPTTRAN",
+    "ENV_STAT", "OPC_TRAN", "ULTBACK", "OPCFIM",    "QUEIMP",  "QUEMOD", "QUEPAG",
+    "QUECON",   "MOSIMP",   "MOSTEL",  "MOSCPF",    "COMPAGA", "IMPBEM", "IMPBAL",
+    "MARESQ",   "INIFOL",   "LINETI",  "NRO_LIN",   "XDRIVE",
 };
 // Folder fields of the same row: kept without their padding.
 constexpr std::string_view kFolderFields[] = {
@@ -72,14 +72,14 @@ constexpr std::string_view kFolderFields[] = {
 };
 // Office settings of the office record (table 43).
 constexpr std::string_view kOfficeFields[] = {
-    "VAL_SEG",  "VAL_BYTE", "VAL_MIN",   "COMO_SAL", "TEMP_SAL", "TEMP_DES", "VAL_CPMF",
+    "VAL_SEG",    "VAL_BYTE", "VAL_MIN",  "COMO_SAL", "TEMP_SAL", "TEMP_DES", "VAL_CPMF",
     "BOL_NOSNRO", "BOL_NOME", "SER_SMTP", "NOM_USUA", "EMA_USUA", "SEN_USUA", "MEMORIZ",
-    "VER_ATUAL", "PROCESSA", "PROGCOMP", "STATRAVA", "GERENTE",  "CNPJNUV",  "CPFNUV",
-    "CONTANUV", "CCT2",     "DDDCONT",   "TELCONT",  "DDDZAP",   "ZAPCONT",  "EMAILNUV",
+    "VER_ATUAL",  "PROCESSA", "PROGCOMP", "STATRAVA", "GERENTE",  "CNPJNUV",  "CPFNUV",
+    "CONTANUV",   "CCT2",     "DDDCONT",  "TELCONT",  "DDDZAP",   "ZAPCONT",  "EMAILNUV",
 };
 
 // The due dates of the eight quotas of this exercise (31/05 to 30/12).
-constexpr int kQuotaDays[8][2] = {{31, 5}, {28, 6}, {31, 7}, {30, 8},
+constexpr int kQuotaDays[8][2] = {{31, 5}, {28, 6},  {31, 7},  {30, 8},
                                   {30, 9}, {31, 10}, {29, 11}, {30, 12}};
 // The dollar rate the office table is created with, and the one of this edition.
 constexpr double kSeedDollar = 5.2171;
@@ -180,10 +180,10 @@ void load_office_settings() {
 void check_taxpayer_folder() {
   const std::string folder = TRIM(text_value(var::ROTADOANO));
   if (!folder.empty() && VERDIR(folder)) return;
-  const Answer a = AVISOSN({"A Pasta " + path_text(folder) + cp1252(" não foi encontrada!"),
-                            "Sim - Assume: " + path_text(text_value(var::ROTA)),
-                            cp1252("Não - Sai do programa!")},
-                           AV_YESNO);
+  const Answer a = AVISOSN(
+      {"A Pasta " + path_text(folder) + cp1252(" não foi encontrada!"),
+       "Sim - Assume: " + path_text(text_value(var::ROTA)), cp1252("Não - Sai do programa!")},
+      AV_YESNO);
   if (a.code != "S") end_program(1);
   put_value(var::ROTADOANO, Value(text_value("ROTADEF")));
   store_terminal_settings({"ROTADOANO"});
@@ -199,8 +199,8 @@ void set_folders() {
   put_value("DIRORIG", Value(text_value(var::LOCARQ)));
   const std::string javafolder = TRIM(text_value(var::ROTAJAVA));
   put_value(var::LOCIRPF, Value(TRIM(text_value("ROTARECEI")).empty() || javafolder.empty()
-                                 ? std::string()
-                                 : BAR_DIR(javafolder)));
+                                    ? std::string()
+                                    : BAR_DIR(javafolder)));
   dbf::Workspace& ws = work_areas();
   ws.default_folder = native_path(rota);
   ws.search_path = {native_path(text_value("ROTADEF"))};
@@ -316,7 +316,8 @@ std::string program_folder_from_environment() {
 }  // namespace
 
 sys::ForegroundHook screen_handover(term::Terminal& terminal) {
-  return {.before = [&terminal] { terminal.suspend(); }, .after = [&terminal] { terminal.resume(); }};
+  return {.before = [&terminal] { terminal.suspend(); },
+          .after = [&terminal] { terminal.resume(); }};
 }
 
 int backup_interval(Date today) {
@@ -329,10 +330,11 @@ void backup_reminder() {
   const int interval = backup_interval(today);
   const int days = int_value("NDIASEM");
   if (interval == 0 || days < interval) return;
-  const Answer a = AVISOSN({cp1252(" Atenção ") + STR(days, 3) + " dias sem fazer o Backup completo.",
-                            cp1252(" Sim - Faça o Backup agora. "),
-                            cp1252(" Não - Avise novamente em ") + STR(interval, 1) + " dias. "},
-                           AV_YESNO);
+  const Answer a =
+      AVISOSN({cp1252(" Atenção ") + STR(days, 3) + " dias sem fazer o Backup completo.",
+               cp1252(" Sim - Faça o Backup agora. "),
+               cp1252(" Não - Avise novamente em ") + STR(interval, 1) + " dias. "},
+              AV_YESNO);
   if (a.code == "S") {
     AVISOSN({"Deve ser informado a seguir a letra do PenDrive",
              cp1252("ou do HD externo/interno diferente de onde está"),
@@ -387,8 +389,7 @@ std::string INICIOSIS(std::string_view argument) {
 
 bool ROTSAIDA(int code) {
   if (code == 91 &&
-      AVISOSN(cp1252("Confirma saída do programa?"), AV_YESNO, {}, "Saida do Programa").code !=
-          "S")
+      AVISOSN(cp1252("Confirma saída do programa?"), AV_YESNO, {}, "Saida do Programa").code != "S")
     return true;
   store_terminal_settings({"NOMEAG", "ROTADOANO", "ROTARECEI", "ROTAJAVA", "ULT_CPF", "QUERSEN",
                            "ULT_SENIR", "DIRTRAB", "OPTTRAN", "SOESTE", "ULTBACK", "OPCIRPF",

@@ -41,19 +41,16 @@ TEST_F(Startup, TerminalNumberFromTheEnvironmentTheArgumentOrTheLocalDrive) {
   struct Case {
     const char* environment;  // TERMINAL; nullptr: not set
     const char* argument;
-    const char* terminal;     // "": refused
+    const char* terminal;  // "": refused
   };
   const Case cases[] = {
       {"05", "07", "05"},  // TERMINAL overrides the argument
-      {nullptr, "7", "07"},
-      {nullptr, "12", "12"},
+      {nullptr, "7", "07"},   {nullptr, "12", "12"},
       {nullptr, "", "00"},  // nothing given on a local drive
       {"", "3", "03"},      // an empty TERMINAL does not count
-      {nullptr, "123", ""},
-      {nullptr, "-3", ""},
+      {nullptr, "123", ""},   {nullptr, "-3", ""},
       {nullptr, "7a", "07"},  // the numeric value of the argument
-      {nullptr, " 4 ", "04"},
-      {nullptr, "99", "99"},
+      {nullptr, " 4 ", "04"}, {nullptr, "99", "99"},
   };
   CurrentFolder here(elsewhere);
   EnvSetting data("DIR2024", program.c_str());
@@ -93,17 +90,14 @@ TEST_F(Startup, ProgramFolderComesFromDir2024WhenItExists) {
 TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
   struct Case {
     Date today;
-    int days;       // since the last full backup
-    int interval;   // 0: no reminder in that month
+    int days;      // since the last full backup
+    int interval;  // 0: no reminder in that month
     bool reminded;
   };
   const Case cases[] = {
-      {make_date(2024, 6, 10), 3, 5, false},
-      {make_date(2024, 6, 10), 5, 5, true},
-      {make_date(2024, 5, 20), 2, 2, true},
-      {make_date(2024, 5, 20), 1, 2, false},
-      {make_date(2024, 1, 2), 30, 5, true},
-      {make_date(2024, 7, 1), 40, 0, false},
+      {make_date(2024, 6, 10), 3, 5, false}, {make_date(2024, 6, 10), 5, 5, true},
+      {make_date(2024, 5, 20), 2, 2, true},  {make_date(2024, 5, 20), 1, 2, false},
+      {make_date(2024, 1, 2), 30, 5, true},  {make_date(2024, 7, 1), 40, 0, false},
       {make_date(2025, 3, 1), 40, 0, false},
   };
   ASSERT_TRUE(CONFIGURA("00"));
@@ -118,9 +112,10 @@ TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
     if (c.reminded) device.key('N');
     backup_reminder();
     if (c.reminded) {
-      EXPECT_EQ(last_box("|"), " Atenção " + STR(c.days, 3) + " dias sem fazer o Backup completo.| "
-                            "Sim - Faça o Backup agora. | Não - Avise novamente em " +
-                                STR(c.interval, 1) + " dias. ")
+      EXPECT_EQ(last_box("|"), " Atenção " + STR(c.days, 3) +
+                                   " dias sem fazer o Backup completo.| "
+                                   "Sim - Faça o Backup agora. | Não - Avise novamente em " +
+                                   STR(c.interval, 1) + " dias. ")
           << DTOC(c.today);
       // "Não": the reminder comes back after the interval.
       EXPECT_EQ(date_value("ULTBACK"), c.today);
@@ -281,7 +276,8 @@ TEST_F(Run, AnIncompleteInstallationStopsTheStartNamingWhatIsMissing) {
   EXPECT_EQ(MAIN(""), 1);
   EXPECT_EQ(last_box("|"), "Faltam na pasta do programa " + program.string() +
                                ":|UFIRM.DBF, TABPAIS.DBF|nem na pasta dos arquivos da "
-                               "instalação " + shipped.string() +
+                               "instalação " +
+                               shipped.string() +
                                "|Instale o programa (cmake --install) ou copie-os para a pasta.");
   EXPECT_FALSE(fs::exists(program / "CONFIG.DBF"));
 }
@@ -304,8 +300,9 @@ TEST_F(Run, WithoutTablesNorInstallationFolderTheBoxSaysWhereItLooked) {
   EXPECT_NE(box.find("BANCOS.DBF"), std::string::npos) << box;
   EXPECT_NE(box.find("HELPTXT.DBF"), std::string::npos) << box;
   EXPECT_EQ(box.find("HELPTXT.DBT"), std::string::npos) << box;  // the help stays closed
-  EXPECT_NE(box.find("|Os arquivos da instalação não foram encontrados em:|" + shipped.string() + "|"),
-            std::string::npos)
+  EXPECT_NE(
+      box.find("|Os arquivos da instalação não foram encontrados em:|" + shipped.string() + "|"),
+      std::string::npos)
       << box;
 }
 
@@ -314,7 +311,8 @@ TEST_F(Run, AnOlderRegisterIsReportedOnceAtTheStart) {
   for (const auto& f : table_structure(9)->fields)
     if (std::string_view(f.name) != "DATARETOR") older.push_back(f);
   dbf::Error error;
-  ASSERT_TRUE(dbf::Table::create((program / "IMP0924.DBF").string(), older, error)) << error.message;
+  ASSERT_TRUE(dbf::Table::create((program / "IMP0924.DBF").string(), older, error))
+      << error.message;
 
   // A second warning would take the keys meant for the menu and the run would not end.
   device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
@@ -358,7 +356,7 @@ TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
   device.key('N');
   EXPECT_EQ(MAIN(""), 1);
   EXPECT_EQ(last_box("|"), "A Pasta " + gone + " não foi encontrada!|Sim - Assume: " +
-                            program.string() + "|Não - Sai do programa!");
+                               program.string() + "|Não - Sai do programa!");
   EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), gone);
 
   device.keys({'S', K_ALT_T, 'S'});

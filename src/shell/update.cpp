@@ -34,8 +34,8 @@
 #include "sys/http.h"
 #include "sys/path.h"
 #include "sys/process.h"
-#include "toolkit/paths.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 
@@ -78,7 +78,8 @@ std::string only_version_characters(std::string_view text) {
 }
 
 bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 // "dd/mm/yy" with digits where digits belong.
@@ -116,8 +117,10 @@ void store_selic(const std::vector<SelicRate>& rates) {
 void show_checking(bool on) {
   term::Terminal& t = toolkit_terminal();
   static const std::string text = cp850("Verificando se existe atualização....");
-  if (on) t.write(18, 21, text, text_value("COR_ENCH_C"));
-  else t.write(18, 21, std::string(text.size(), ' '), text_value("COR_ENCH_C"));
+  if (on)
+    t.write(18, 21, text, text_value("COR_ENCH_C"));
+  else
+    t.write(18, 21, std::string(text.size(), ' '), text_value("COR_ENCH_C"));
 }
 
 std::string install_folder() { return text_value("DIRINST"); }
@@ -179,7 +182,8 @@ std::optional<PublishedVersion> version_line(std::string_view page, std::string_
 
 std::string download_name(std::string_view year, std::string_view version) {
   std::string shown = only_version_characters(version);
-  if (shown != "Free" && shown.rfind("Lib", 0) != 0) shown = only_version_characters(TIRA_PONTO(shown));
+  if (shown != "Free" && shown.rfind("Lib", 0) != 0)
+    shown = only_version_characters(TIRA_PONTO(shown));
   if (shown.empty()) return {};
   return "KV20" + std::string(year) + "-" + shown + std::string(kSuffix);
 }
@@ -217,7 +221,8 @@ void INTER(int mode) {
              cp1252("Não é possível saber se há atualização!")},
             AV_ERROR);
     if (text_value("VER_ATUAL") == "S" &&
-        AVISOSN(cp1252("Continua a fazer essa verificação sempre na entrada?"), AV_YESNO).code == "N") {
+        AVISOSN(cp1252("Continua a fazer essa verificação sempre na entrada?"), AV_YESNO).code ==
+            "N") {
       put_value("VER_ATUAL", Value("N"));
       store_office_settings({"VER_ATUAL"});
     }
@@ -228,14 +233,16 @@ void INTER(int mode) {
   const auto published = version_line(page.value(), text_value("CANOATUAL"));
   if (!published) {
     if (mode == 1)
-      AVISOSN(cp1252("Não houve leitura sobre a atualização!"), AV_ERROR, {}, cp1252("Atualização de versão"));
+      AVISOSN(cp1252("Não houve leitura sobre a atualização!"), AV_ERROR, {},
+              cp1252("Atualização de versão"));
     return;
   }
   if (published->date != text_value("CULTIMAVER")) {
-    const Answer a = AVISOSN({cp1252("Aviso! Existe a versão ") + published->version + cp1252(" diferente da sua ") +
-                                  TRIM(text_value("VERSAO")),
-                              cp1252("Atualização feita em ") + published->date + ". Deseja atualizar agora?"},
-                             AV_YESNO, {}, cp1252("Atualização de versão"));
+    const Answer a =
+        AVISOSN({cp1252("Aviso! Existe a versão ") + published->version +
+                     cp1252(" diferente da sua ") + TRIM(text_value("VERSAO")),
+                 cp1252("Atualização feita em ") + published->date + ". Deseja atualizar agora?"},
+                AV_YESNO, {}, cp1252("Atualização de versão"));
     if (a.code != "S") return;
     if (BAIXARQ(published->version, published->size)) ROTSAIDA(18);
     AVISOSN(cp1252("Nova atualização não instalada!"), AV_INFO);
@@ -255,11 +262,13 @@ bool BAIXARQ(std::string_view version, long size) {
     return false;
   }
   if (!sys::is_https_address(base + name)) {
-    AVISOSN(cp1252("Erro de conexão:") + cp1252("endereço de download inválido em dravencoinfo.txt"), AV_ERROR);
+    AVISOSN(
+        cp1252("Erro de conexão:") + cp1252("endereço de download inválido em dravencoinfo.txt"),
+        AV_ERROR);
     return false;
   }
-  if (AVISOSN(cp1252("Confirme baixar a atualização KV20") + year + "-" + only_version_characters(version) +
-                  " de " + text_value("CULTIMAVER"),
+  if (AVISOSN(cp1252("Confirme baixar a atualização KV20") + year + "-" +
+                  only_version_characters(version) + " de " + text_value("CULTIMAVER"),
               AV_YESNO)
           .code != "S")
     return false;
@@ -285,13 +294,15 @@ bool BAIXARQ(std::string_view version, long size) {
   std::error_code ignored;
   if (!downloaded || !signature) {
     fs::remove(incoming, ignored);
-    AVISOSN({cp1252("Erro na carga do arquivo na internet!"), cp1252("Tente novamente mais tarde")}, AV_ERROR);
+    AVISOSN({cp1252("Erro na carga do arquivo na internet!"), cp1252("Tente novamente mais tarde")},
+            AV_ERROR);
     return false;
   }
   // Nothing downloaded is kept, and nothing is started, unless the release key signed it.
   const auto key = release_key();
-  const sys::Status verified = key ? sys::verify_file_signature(incoming, signature.value(), *key)
-                                   : sys::Status(sys::Failure{cp1252("Chave de verificação não instalada"), 0});
+  const sys::Status verified =
+      key ? sys::verify_file_signature(incoming, signature.value(), *key)
+          : sys::Status(sys::Failure{cp1252("Chave de verificação não instalada"), 0});
   if (!verified) {
     fs::remove(incoming, ignored);
     AVISOSN({cp1252("O arquivo baixado não passou na verificação de assinatura"),
@@ -308,13 +319,15 @@ bool BAIXARQ(std::string_view version, long size) {
 
   std::vector<std::string> installer = sys::split_command_line(setting("KV_INSTALLER"));
   if (installer.empty() || !sys::find_program(installer.front())) {
-    AVISOSN({"O programa " + name + " foi salvo na pasta abaixo:", cp850_to_cp1252(install_folder()) + "INSTAL",
+    AVISOSN({"O programa " + name + " foi salvo na pasta abaixo:",
+             cp850_to_cp1252(install_folder()) + "INSTAL",
              cp1252("O instalador não está configurado nesta instalação (KV_INSTALLER):"),
              cp1252("instale o arquivo manualmente.")},
             AV_INFO);
     return false;
   }
-  AVISOSN({"O programa " + name + " foi salvo na pasta abaixo:", cp850_to_cp1252(install_folder()) + "INSTAL",
+  AVISOSN({"O programa " + name + " foi salvo na pasta abaixo:",
+           cp850_to_cp1252(install_folder()) + "INSTAL",
            cp1252("O programa agora será fechado para a instalação  "),
            cp1252("e automaticamente abrirá o instalador.Confira!")},
           AV_INFO);
@@ -327,7 +340,8 @@ void start_pending_installer() {
   const Value* v = RT().vars.find(kInstallerVariable);
   if (!v || !v->is_array()) return;
   std::vector<std::string> argv;
-  for (const Value& word : *v->as_array()) argv.push_back(word.is_text() ? word.as_text() : std::string());
+  for (const Value& word : *v->as_array())
+    argv.push_back(word.is_text() ? word.as_text() : std::string());
   if (argv.empty()) return;
   sys::RunOptions options;
   options.wait = false;

@@ -40,13 +40,15 @@ std::string selic_block(const std::vector<std::pair<std::string, std::string>>& 
 
 std::vector<std::pair<std::string, std::string>> good_rows() {
   std::vector<std::pair<std::string, std::string>> rows;
-  for (int m = 4; m <= 12; ++m) rows.push_back({"2023" + STRZERO(m, 2), "0.9" + std::to_string(m % 10)});
+  for (int m = 4; m <= 12; ++m)
+    rows.push_back({"2023" + STRZERO(m, 2), "0.9" + std::to_string(m % 10)});
   for (int m = 1; m <= 3; ++m) rows.push_back({"2024" + STRZERO(m, 2), "0.8" + std::to_string(m)});
   return rows;
 }
 
 // The version line: marker, blank, version of 5, build date of 8, blank, size of 7.
-std::string version_text(const std::string& version, const std::string& date, const std::string& size) {
+std::string version_text(const std::string& version, const std::string& date,
+                         const std::string& size) {
   return "KV24 " + PADR(version, 5) + date + " " + PADR(size, 7);
 }
 
@@ -66,14 +68,11 @@ TEST(UpdatePage, SelicRatesAreTakenOnlyWhenAllTwelveAreSound) {
     std::string rate;
   };
   const Case bad[] = {
-      {0, "202213", "0.90"},   // no such month
-      {0, "202203", "0.90"},   // older than 24 months
-      {11, "202404", "0.90"},  // after today
-      {5, "2023xx", "0.90"},
-      {5, "202309", "10.5"},   // above 10 %
-      {5, "202309", "-0.1"},
-      {5, "202309", "abcd"},
-      {5, "202309", "1..2"},
+      {0, "202213", "0.90"},                          // no such month
+      {0, "202203", "0.90"},                          // older than 24 months
+      {11, "202404", "0.90"},                         // after today
+      {5, "2023xx", "0.90"},  {5, "202309", "10.5"},  // above 10 %
+      {5, "202309", "-0.1"},  {5, "202309", "abcd"}, {5, "202309", "1..2"},
   };
   for (const Case& c : bad) {
     auto rows = good;
@@ -195,19 +194,23 @@ class UpdateCheck : public ShellTest {
   }
 
   // The download of a version and its signature (of `signed_content`).
-  void publish(const std::string& file, const std::string& content, const std::string& signed_content) {
+  void publish(const std::string& file, const std::string& content,
+               const std::string& signed_content) {
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(signed_content.data()),
+    crypto_sign_detached(signature, nullptr,
+                         reinterpret_cast<const unsigned char*>(signed_content.data()),
                          signed_content.size(), secret_key);
     server_->page("dl/" + file, content);
-    server_->page("dl/" + file + ".sig", std::string(reinterpret_cast<char*>(signature), sizeof signature));
+    server_->page("dl/" + file + ".sig",
+                  std::string(reinterpret_cast<char*>(signature), sizeof signature));
   }
 
   std::vector<std::pair<std::string, double>> selic_table() {
     std::vector<std::pair<std::string, double>> rows;
     if (!ABERTURA(51)) return rows;
     dbf::Table& t = *areas.current();
-    for (t.go_top(); !t.eof(); t.skip(1)) rows.push_back({t.get("ANOMES").as_text(), t.get("TJM").as_number()});
+    for (t.go_top(); !t.eof(); t.skip(1))
+      rows.push_back({t.get("ANOMES").as_text(), t.get("TJM").as_number()});
     areas.close(51);
     return rows;
   }

@@ -68,49 +68,126 @@ constexpr CatalogueEntry kCatalogue[] = {
     // bank name, and the working copy of this table is ordered by its own index.
     {21, "IMP21", T, C, made, "CPF"},
     {41, "IMP21", T, C, made, "CPF"},
-    {.number = 42, .stem = "CONFIG", .folder = P, .mode = S, .origin = made,
-     .key1 = "NRO_TERM", .tidy_after = true},
-    {.number = 43, .stem = "DEFINE", .folder = P, .mode = S, .origin = seeded,
+    {.number = 42,
+     .stem = "CONFIG",
+     .folder = P,
+     .mode = S,
+     .origin = made,
+     .key1 = "NRO_TERM",
      .tidy_after = true},
+    {.number = 43, .stem = "DEFINE", .folder = P, .mode = S, .origin = seeded, .tidy_after = true},
     {44, "IMPCORRIG", P, X, made, "CPF", "UPPER(NOMECONTR)", "IMPCORRIGB"},
     {45, "HELPTXT", P, S, shipped, "UPPER(NOME)"},
     {46, "CODBENS", P, S, shipped, "GRUBEM"},
     {47, "CODEPEN", P, S, shipped, "CODDEP"},
     {48, "CODDIVI", P, S, shipped, "CODDIV"},
     {49, "DESPESA", P, S, shipped, "CODDES"},
-    {.number = 50, .stem = "DIRET", .folder = P, .mode = X, .origin = made,
-     .key1 = "upper(DIRETOR)", .terminal_suffix = true},
+    {.number = 50,
+     .stem = "DIRET",
+     .folder = P,
+     .mode = X,
+     .origin = made,
+     .key1 = "upper(DIRETOR)",
+     .terminal_suffix = true},
     {51, "UFIRM", P, S, shipped, "ANOMES"},
     {52, "AUXBENS", P, S, made, "upper(DESCRICAO)"},
     {53, "AUXPAG", P, S, made, "upper(NOME)", "CGCCPF", "AUXPAGB", "CODIGO", "AUXPAGC"},
     {54, "LisErro", P, S, made, "CODERR"},
-    {.number = 55, .stem = "BANCOS", .folder = P, .mode = S, .origin = shipped,
-     .key1 = "NUMBAN", .key2 = "upper(NOMEBAN)", .bag2 = "BANCOSB", .key3 = "CNPJBAN",
-     .bag3 = "BANCOSC", .tidy_after = true},
-    {.number = 56, .stem = "CORES", .folder = P, .mode = S, .origin = made,
-     .key1 = "NRO_TERM", .tidy_after = true},
-    {.number = 57, .stem = "ListaIMP", .folder = P, .mode = S, .origin = made,
-     .key1 = "NRO_TERM", .tidy_after = true},
+    {.number = 55,
+     .stem = "BANCOS",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
+     .key1 = "NUMBAN",
+     .key2 = "upper(NOMEBAN)",
+     .bag2 = "BANCOSB",
+     .key3 = "CNPJBAN",
+     .bag3 = "BANCOSC",
+     .tidy_after = true},
+    {.number = 56,
+     .stem = "CORES",
+     .folder = P,
+     .mode = S,
+     .origin = made,
+     .key1 = "NRO_TERM",
+     .tidy_after = true},
+    {.number = 57,
+     .stem = "ListaIMP",
+     .folder = P,
+     .mode = S,
+     .origin = made,
+     .key1 = "NRO_TERM",
+     .tidy_after = true},
     {58, "OCUPACAO", P, S, shipped, "CDPRO", "upper(OCUPACAO)", "OCUPACAB"},
-    {.number = 59, .stem = "CODNATUR", .folder = P, .mode = S, .origin = shipped,
-     .key1 = "CODAT", .key2 = "UPPER(DESCRAT)", .bag2 = "CODNATB", .tidy_after = true},
-    {.number = 60, .stem = "TABPAIS", .folder = P, .mode = S, .origin = shipped,
-     .key1 = "CODPAIS", .tidy_after = true},
-    {.number = 61, .stem = "TABEMBA", .folder = P, .mode = S, .origin = shipped,
-     .key1 = "CD_EX", .tidy_after = true},
-    {.number = 62, .stem = "CONTAS", .folder = P, .mode = S, .origin = shipped,
-     .key1 = "CDCONTA", .tidy_after = true},
-    {.number = 63, .stem = "FOLHAPG", .folder = P, .mode = C, .origin = made,
-     .key1 = "CPF", .tidy_after = true},
-    {.number = 64, .stem = "TABMUNI", .folder = P, .mode = S, .origin = shipped,
+    {.number = 59,
+     .stem = "CODNATUR",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
+     .key1 = "CODAT",
+     .key2 = "UPPER(DESCRAT)",
+     .bag2 = "CODNATB",
      .tidy_after = true},
-    {.number = 65, .stem = "TABLOGR", .folder = P, .mode = S, .origin = shipped,
-     .key1 = "upper(nomelogra)", .tidy_after = true},
-    {.number = 66, .stem = "STATUS", .folder = P, .mode = C, .origin = made, .key1 = "cod",
+    {.number = 60,
+     .stem = "TABPAIS",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
+     .key1 = "CODPAIS",
      .tidy_after = true},
-    {.number = 67, .stem = "BOLETO", .folder = P, .mode = C, .origin = made,
-     .key1 = "NOSSONRO", .tidy_after = true},
-    {.number = 68, .stem = "DETALH", .folder = P, .mode = X, .origin = made,
+    {.number = 61,
+     .stem = "TABEMBA",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
+     .key1 = "CD_EX",
+     .tidy_after = true},
+    {.number = 62,
+     .stem = "CONTAS",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
+     .key1 = "CDCONTA",
+     .tidy_after = true},
+    {.number = 63,
+     .stem = "FOLHAPG",
+     .folder = P,
+     .mode = C,
+     .origin = made,
+     .key1 = "CPF",
+     .tidy_after = true},
+    {.number = 64,
+     .stem = "TABMUNI",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
+     .tidy_after = true},
+    {.number = 65,
+     .stem = "TABLOGR",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
+     .key1 = "upper(nomelogra)",
+     .tidy_after = true},
+    {.number = 66,
+     .stem = "STATUS",
+     .folder = P,
+     .mode = C,
+     .origin = made,
+     .key1 = "cod",
+     .tidy_after = true},
+    {.number = 67,
+     .stem = "BOLETO",
+     .folder = P,
+     .mode = C,
+     .origin = made,
+     .key1 = "NOSSONRO",
+     .tidy_after = true},
+    {.number = 68,
+     .stem = "DETALH",
+     .folder = P,
+     .mode = X,
+     .origin = made,
      .terminal_suffix = true},
     {69, "CODABENS", P, S, shipped, "CODBEM"},
     {70, "LISNOME", P, X, made, "NOMECONTR", "CPF", "LISNOMEB"},
@@ -125,7 +202,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {80, "ULTANOS", P, X, made, "CPF+ANOBASE"},
     {91, "ALTCOIN", P, X, seeded, "DESCRICAO"},
     {92, "STBCOIN", P, X, seeded, "DESCRICAO"},
-    {.number = 94, .stem = "TAB_MUNI", .folder = P, .mode = S, .origin = shipped,
+    {.number = 94,
+     .stem = "TAB_MUNI",
+     .folder = P,
+     .mode = S,
+     .origin = shipped,
      .tidy_after = true},
     {kSecretTable, "SEGREDO", P, S, made, "ID"},
 };
@@ -135,7 +216,9 @@ std::size_t name_start(std::string_view file) {
   const std::size_t cut = file.find_last_of("\\/:");
   return cut == std::string_view::npos ? 0 : cut + 1;
 }
-std::string folder_of(std::string_view file) { return std::string(file.substr(0, name_start(file))); }
+std::string folder_of(std::string_view file) {
+  return std::string(file.substr(0, name_start(file)));
+}
 std::string name_of(std::string_view file) { return std::string(file.substr(name_start(file))); }
 bool has_dot(std::string_view file) { return name_of(file).find('.') != std::string::npos; }
 std::string without_backslash(std::string folder) {
@@ -153,7 +236,9 @@ std::string bag_path(std::string_view table_file, std::string_view bag) {
   return folder_of(table_file) + UPPER(bag);
 }
 
-std::string cdx(std::string_view bag) { return has_dot(bag) ? std::string(bag) : std::string(bag) + ".cdx"; }
+std::string cdx(std::string_view bag) {
+  return has_dot(bag) ? std::string(bag) : std::string(bag) + ".cdx";
+}
 
 bool same_folder(std::string_view a, std::string_view b) {
   std::error_code ec;
@@ -250,8 +335,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
                     std::string_view key2, std::string_view bag2, std::string_view key3,
                     std::string_view bag3) {
   const bool messages = flag_value(var::MOS_MENS);
-  const std::string table_file =
-      upper_name(file) + (has_dot(file) ? "" : ".DBF");
+  const std::string table_file = upper_name(file) + (has_dot(file) ? "" : ".DBF");
   // A table provided by this opening (installed or created) has lost no index.
   const bool provided = !path_exists(table_file);
   if (provided && !provide_table(number, table_file)) {
@@ -271,7 +355,8 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
       if (!opened(file, true, true)) return false;
       if (!ws.current()->pack()) return order_failed(*ws.current());
     }
-    if (messages) message_window(LEFT(cp850("Criando o indice ") + cp850(sys::shown_path(first_bag)), 79));
+    if (messages)
+      message_window(LEFT(cp850("Criando o indice ") + cp850(sys::shown_path(first_bag)), 79));
     if (!provided) {
       ws.close();
       if (!opened(file, exclusive, false)) return false;
@@ -302,7 +387,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
 
 std::string year_file(int number) {
   return sys::join_program(text_value(var::LOCARQ), "IMP" + STRZERO(number == 41 ? 21 : number, 2) +
-                                                      text_value(var::CANOATUAL));
+                                                        text_value(var::CANOATUAL));
 }
 
 std::string program_file(const CatalogueEntry& e) {
@@ -398,14 +483,14 @@ std::vector<std::string> catalogue_bags(int number) {
   for (std::string_view bag : {e->bag2, e->bag3}) {
     if (bag.empty()) continue;
     bags.push_back(e->folder == TableFolder::taxpayer ? upper_name(file) + std::string(bag)
-                                                       : bag_path(file, bag));
+                                                      : bag_path(file, bag));
   }
   return bags;
 }
 
-bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
-             std::string_view key1, std::string_view key2, std::string_view bag2,
-             std::string_view key3, std::string_view bag3) {
+bool ABREARQ(std::string_view number, bool exclusive, std::string_view file, std::string_view key1,
+             std::string_view key2, std::string_view bag2, std::string_view key3,
+             std::string_view bag3) {
   dbf::Workspace& ws = work_areas();
   const int n = static_cast<int>(VAL(number));
   ws.select(n);
@@ -433,8 +518,8 @@ bool ABERTURA(int number, bool exclusive) {
         install_shipped_table("HELPTXT", native_path(text_value(var::ARQDEF)), shipped_folder());
     if (!installed || !path_exists(file + ".DBF") || !path_exists(file + ".DBT")) return true;
   }
-  const bool exclusive_open = e->mode == OpenMode::exclusive ||
-                              (e->mode == OpenMode::caller && exclusive);
+  const bool exclusive_open =
+      e->mode == OpenMode::exclusive || (e->mode == OpenMode::caller && exclusive);
   const std::string number_text =
       e->folder == TableFolder::taxpayer ? STRZERO(number, 2) : std::to_string(number);
   const std::vector<std::string> bags = catalogue_bags(number);
@@ -543,7 +628,8 @@ bool install_shipped_table(std::string_view stem, const std::string& program_fol
       }
     }
   }
-  return fs::exists(sys::resolve_case(sys::join(program_folder, UPPER(std::string(stem)) + ".DBF")));
+  return fs::exists(
+      sys::resolve_case(sys::join(program_folder, UPPER(std::string(stem)) + ".DBF")));
 }
 
 bool install_shipped_tables(const std::string& program_folder) {
@@ -553,8 +639,8 @@ bool install_shipped_tables(const std::string& program_folder) {
     const std::string target = sys::join(program_folder, file);
     std::error_code ec;
     if (fs::exists(sys::resolve_case(target), ec)) continue;
-    const std::string source = shipped.empty() ? std::string()
-                                               : sys::resolve_case(sys::join(shipped, file));
+    const std::string source =
+        shipped.empty() ? std::string() : sys::resolve_case(sys::join(shipped, file));
     if (!source.empty() && fs::exists(source, ec)) {
       if (auto copied = sys::copy_file(source, target); !copied) {
         error_box(copied.message());

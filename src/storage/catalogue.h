@@ -86,9 +86,9 @@ class [[nodiscard]] CatalogueTable {
 // notation without extension. Missing tables are created (or installed from the shipped
 // folder), a missing first bag is rebuilt after a pack, further bags are rebuilt always.
 [[nodiscard]] bool ABREARQ(std::string_view number, bool exclusive, std::string_view file,
-             std::string_view key1 = {}, std::string_view key2 = {},
-             std::string_view bag2 = {}, std::string_view key3 = {},
-             std::string_view bag3 = {});
+                           std::string_view key1 = {}, std::string_view key2 = {},
+                           std::string_view bag2 = {}, std::string_view key3 = {},
+                           std::string_view bag3 = {});
 
 // FECHA_PROV closes the working copies (numbers 21 to 41); FECHA_TODO also closes the
 // year tables 1 to 21 except the taxpayer register (9).
@@ -124,7 +124,7 @@ std::string shipped_folder();
 // memo file) into the program folder (Linux path) when the program folder lacks it.
 // True when the table is there afterwards.
 [[nodiscard]] bool install_shipped_table(std::string_view stem, const std::string& program_folder,
-                           const std::string& shipped);
+                                         const std::string& shipped);
 // The install step of a program folder: every shipped table it lacks is copied in. A
 // folder that holds them all needs no shipped folder. Returns false, with a box naming
 // the missing files and the folders searched, when one of them is nowhere to be found.

@@ -22,9 +22,9 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::StorageFixture;
 using testing::find_file;
 using testing::read_dbf_header;
+using testing::StorageFixture;
 
 class Catalogue : public ::testing::Test, public StorageFixture {
  protected:
@@ -58,7 +58,9 @@ void expect_structure(const fs::path& file, const TableDef& def) {
     const auto& want = def.fields[i];
     EXPECT_EQ(h.fields[i].name, std::string(want.name)) << file << " field " << i;
     EXPECT_EQ(h.fields[i].type, want.type) << want.name;
-    EXPECT_EQ(h.fields[i].width, want.type == 'D' ? 8 : want.type == 'L' ? 1 : want.width)
+    EXPECT_EQ(h.fields[i].width, want.type == 'D'   ? 8
+                                 : want.type == 'L' ? 1
+                                                    : want.width)
         << want.name;
     EXPECT_EQ(h.fields[i].decimals, want.type == 'N' ? want.decimals : 0) << want.name;
   }
@@ -498,7 +500,7 @@ TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
   constexpr std::string_view kRefused[] = {"SEM_CAMPO"};
   ASSERT_TRUE(REC_LOCK(5));
   EXPECT_TRUE(write_named_values(current(), kWritten));  // a name without a variable is passed over
-  device.key(K_ENTER);  // the error box
+  device.key(K_ENTER);                                   // the error box
   EXPECT_FALSE(write_named_values(current(), kRefused));
   current().unlock();
   EXPECT_EQ(current().get("CPF").as_text(), "22222222222");
@@ -516,10 +518,9 @@ TEST_F(Catalogue, SkipCallbackOfTheGrids) {
     int to;  // 0 the new-row position
   };
   const Case cases[] = {
-      {5, 5, true, 1, 0},   {5, 5, false, 0, 5},  {2, -3, false, -1, 1},
-      {3, 2, false, 2, 5},  {4, 3, false, 1, 5},  {1, -1, true, 0, 1},
-      {0, 2, true, 0, 0},   {0, -2, true, -2, 4}, {3, 0, false, 0, 3},
-      {2, 10, true, 4, 0},
+      {5, 5, true, 1, 0},  {5, 5, false, 0, 5}, {2, -3, false, -1, 1}, {3, 2, false, 2, 5},
+      {4, 3, false, 1, 5}, {1, -1, true, 0, 1}, {0, 2, true, 0, 0},    {0, -2, true, -2, 4},
+      {3, 0, false, 0, 3}, {2, 10, true, 4, 0},
   };
   for (const auto& c : cases) {
     if (c.from == 0) {

@@ -20,9 +20,9 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/structures.h"
+#include "sys/path.h"
 #include "term/memory.h"
 #include "term/terminal.h"
-#include "sys/path.h"
 #include "toolkit/window.h"
 
 namespace kv::testing {
@@ -161,7 +161,8 @@ struct DbfHeader {
 
 inline DbfHeader read_dbf_header(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   DbfHeader h;
   if (b.size() < 32) return h;
   h.version = b[0];

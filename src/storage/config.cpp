@@ -85,7 +85,8 @@ bool write_seed_row(dbf::Table& table, const SeedRow& row) {
     const int index = table.field_index(v.field);
     if (index < 0) continue;  // an older layout without this field
     Value value = seed_value(v);
-    if (table.field_info(index).type == 'D' && value.is_text()) value = Value(STOD(value.as_text()));
+    if (table.field_info(index).type == 'D' && value.is_text())
+      value = Value(STOD(value.as_text()));
     if (!table.put(index, value)) return false;
   }
   return true;
@@ -103,8 +104,7 @@ bool CONFIGURA(std::string_view terminal) {
   if (ADD_REC(5)) {
     SeedContext context = seed_context();
     context.terminal = std::string(terminal);
-    if (!write_seed_row(*t, configuration_defaults(context)))
-      show_failure(t->error());
+    if (!write_seed_row(*t, configuration_defaults(context))) show_failure(t->error());
     t->unlock();
   }
   return true;

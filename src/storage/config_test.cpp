@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 
-#include "rt/named.h"
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -52,15 +51,20 @@ TEST_F(Config, FirstStartOfATerminalGetsItsRowWithTheDefaults) {
       {"DIRTRAB", prog},
       {"DIRPROV", "/srv/dados"},
       {"DIRINST", "C:\\KV2024"},
-      {"IMPBEM", "1"}, {"IMPBAL", "1"}, {"MOSIMP", "S"}, {"MOSTEL", "S"},
-      {"ULT_CPF", ""}, {"XDRIVE", "C"}, {"OPCIRPF", "J"},
+      {"IMPBEM", "1"},
+      {"IMPBAL", "1"},
+      {"MOSIMP", "S"},
+      {"MOSTEL", "S"},
+      {"ULT_CPF", ""},
+      {"XDRIVE", "C"},
+      {"OPCIRPF", "J"},
   };
   for (const auto& f : texts) EXPECT_EQ(text(f.name), f.value) << f.name;
   const std::pair<const char*, double> numbers[] = {
-      {"QUEIMP", 1}, {"QUEMOD", 1}, {"QUEPAG", 1}, {"QUECON", 1}, {"ENV_STAT", 2},
-      {"MARESQ", 0}, {"LINETI", 6}, {"INIFOL", 0}, {"NRO_LIN", 60}, {"OPC_TRAN", 7},
+      {"QUEIMP", 1},  {"QUEMOD", 1},  {"QUEPAG", 1},  {"QUECON", 1},    {"ENV_STAT", 2},
+      {"MARESQ", 0},  {"LINETI", 6},  {"INIFOL", 0},  {"NRO_LIN", 60},  {"OPC_TRAN", 7},
       {"COMPAGA", 1}, {"ULT_TER", 0}, {"ULT_MOD", 1}, {"ULT_SENIR", 0}, {"ULT_SENZUT", 0},
-      {"SOESTE", 9}, {"OPTTRAN", 0}, {"OPCFIM", 0},
+      {"SOESTE", 9},  {"OPTTRAN", 0}, {"OPCFIM", 0},
   };
   for (const auto& [name, value] : numbers) EXPECT_EQ(number(name), value) << name;
   EXPECT_FALSE(table().get("QUERSEN").as_logical());

@@ -207,11 +207,13 @@ DocCheck poeponto(std::string_view text, int mode, int payment_code) {
   if (mode == 1 && !blank(text)) {
     const std::string digits = digits_of(text);
     if (payment_needs_cnpj(payment_code)) {
-      if (digits.size() == 11) return {true, std::string(11, ' '), {cp1252("Só é permitido CNPJ")}, {}};
+      if (digits.size() == 11)
+        return {true, std::string(11, ' '), {cp1252("Só é permitido CNPJ")}, {}};
       return accept(cnpj_form(digits));
     }
     if (payment_needs_cpf(payment_code)) {
-      if (digits.size() == 14) return {true, std::string(14, ' '), {cp1252("Só é permitido CPF")}, {}};
+      if (digits.size() == 14)
+        return {true, std::string(14, ' '), {cp1252("Só é permitido CPF")}, {}};
       return accept(cpf_form(digits));
     }
     return contaponto(text);
@@ -232,27 +234,31 @@ DocCheck check_cpf(std::string_view text, bool required, int kind) {
   const std::string base = number.substr(0, base_len);
   if (count_digits(base) < static_cast<int>(base_len)) {
     if (kind == cpf_selection) return refuse(std::string(text), {});
-    return refuse(std::string(text),
-                  {cp1252(caepf ? "ATENÇÃO! CAEPF está incompleto." : "ATENÇÃO! CPF está incompleto.")});
+    return refuse(std::string(text), {cp1252(caepf ? "ATENÇÃO! CAEPF está incompleto."
+                                                   : "ATENÇÃO! CPF está incompleto.")});
   }
   const std::string expected = caepf ? caepf_check_digits(base) : cpf_check_digits(base);
   if (number.substr(base_len, 2) == expected) return accept(std::string(text));
-  const std::string shown = caepf ? cp1252("ATENÇÃO! CAEPF ") + picture(number, "999.999.999.999-99")
-                                  : cp1252("ATENÇÃO! CPF ") + picture(number, "999.999.999-99");
-  return refuse(std::string(text),
-                {shown + cp1252(" está incorreto. "), cp1252("O dígito para esse número é:") + expected},
-                expected);
+  const std::string shown = caepf
+                                ? cp1252("ATENÇÃO! CAEPF ") + picture(number, "999.999.999.999-99")
+                                : cp1252("ATENÇÃO! CPF ") + picture(number, "999.999.999-99");
+  return refuse(
+      std::string(text),
+      {shown + cp1252(" está incorreto. "), cp1252("O dígito para esse número é:") + expected},
+      expected);
 }
 
 DocCheck check_cgc(std::string_view text, bool required) {
   const std::string number = pad(text, 14);
   if (blank(number) && !required) return accept(std::string(text));
   const std::string base = number.substr(0, 12);
-  if (count_digits(base) < 12) return refuse(std::string(text), {cp1252("ATENÇÃO! CNPJ está incompleto.")});
+  if (count_digits(base) < 12)
+    return refuse(std::string(text), {cp1252("ATENÇÃO! CNPJ está incompleto.")});
   const std::string expected = cnpj_check_digits(base);
   if (number.substr(12, 2) == expected) return accept(std::string(text));
   return refuse(std::string(text),
-                {cp1252("ATENÇÃO! CNPJ ") + picture(number, "99.999.999/9999-99") + cp1252(" está incorreto. "),
+                {cp1252("ATENÇÃO! CNPJ ") + picture(number, "99.999.999/9999-99") +
+                     cp1252(" está incorreto. "),
                  cp1252("O dígito para esse número é:") + expected},
                 expected);
 }
@@ -290,8 +296,9 @@ DocCheck check_nit(std::string_view text, int mode) {
   // The no-break space between "está" and "incorreto" is part of these texts.
   const std::string first = cp1252("ATENÇÃO! NIT está\u00A0incorreto. ");
   if (mode == 1) {
-    return refuse(std::string(text), {first, cp1252("Se estiver digitado CPF use seta direita"),
-                                      cp1252("até a última coluna e digite lá. ")},
+    return refuse(std::string(text),
+                  {first, cp1252("Se estiver digitado CPF use seta direita"),
+                   cp1252("até a última coluna e digite lá. ")},
                   expected);
   }
   return refuse(std::string(text), {first}, expected);
@@ -326,12 +333,14 @@ DocCheck check_renavam(std::string_view value) {
 DocCheck check_titulo(std::string_view text) {
   if (blank(text)) return accept(std::string(text));
   const std::string digits = digits_of(text);
-  if (digits.size() < 11) return refuse(std::string(text), {cp1252("ATENÇÃO! Número está incompleto. ")});
+  if (digits.size() < 11)
+    return refuse(std::string(text), {cp1252("ATENÇÃO! Número está incompleto. ")});
   const std::string expected = titulo_check_digits(digits.substr(0, 11));
   if (digits.substr(11) == expected) return accept(std::string(text));
-  return refuse(std::string(text),
-                {cp1252("ATENÇÃO! Nro está incorreto. "), cp1252("O dígito correto deve ser: ") + expected},
-                expected);
+  return refuse(
+      std::string(text),
+      {cp1252("ATENÇÃO! Nro está incorreto. "), cp1252("O dígito correto deve ser: ") + expected},
+      expected);
 }
 
 // ---- Field rules ----------------------------------------------------------------------
@@ -343,7 +352,8 @@ bool report(const DocCheck& verdict) {
   if (!verdict.message.empty()) AVISOSN(MessageText(verdict.message), AV_ERROR);
   if (!verdict.accepted && !verdict.expected.empty()) {
     RT().vars.assign("C_DIG", Value(verdict.expected), Where::program);
-    RT().vars.assign("N_DIG", Value(static_cast<double>(std::stoi(verdict.expected))), Where::program);
+    RT().vars.assign("N_DIG", Value(static_cast<double>(std::stoi(verdict.expected))),
+                     Where::program);
   }
   return verdict.accepted;
 }
@@ -400,7 +410,8 @@ std::string POEPONTO(std::string_view text, int mode) {
   int code = 0;
   if (mode == 1) {
     dbf::Table* t = current_table();
-    if (t && !t->eof() && t->field_index("I6_3") >= 0) code = static_cast<int>(t->get("I6_3").as_number());
+    if (t && !t->eof() && t->field_index("I6_3") >= 0)
+      code = static_cast<int>(t->get("I6_3").as_number());
   }
   const DocCheck r = poeponto(text, mode, code);
   report(r);
@@ -429,7 +440,8 @@ bool VAL_CPF(std::string_view text, bool required, int kind) {
     const int nt = int_value(var::NT);
     const ArrayRef alj = array_value(var::ALJ);
     const ArrayRef acj = array_value(var::ACJ);
-    if (RT().terminal && alj && acj && nt >= 1 && nt <= static_cast<int>(std::min(alj->size(), acj->size())))
+    if (RT().terminal && alj && acj && nt >= 1 &&
+        nt <= static_cast<int>(std::min(alj->size(), acj->size())))
       RT().terminal->write(list_number(var::ALJ, nt) + 1, list_number(var::ACJ, nt) + 18, name);
   }
   return report(r);

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,8 +41,8 @@ TEST(DocNum, CheckDigits) {
       {cpf_check_digits, "111444777", "35"},
       {cpf_check_digits, "123456789", "09"},
       {cpf_check_digits, "000000001", "91"},
-      {cpf_check_digits, "11144477", ""},     // too short
-      {cpf_check_digits, "11144477x", ""},    // not a digit
+      {cpf_check_digits, "11144477", ""},   // too short
+      {cpf_check_digits, "11144477x", ""},  // not a digit
       {cnpj_check_digits, "112223330001", "81"},
       {cnpj_check_digits, "000000000001", "91"},
       {cnpj_check_digits, "191", ""},
@@ -50,7 +50,7 @@ TEST(DocNum, CheckDigits) {
       {caepf_check_digits, "000000000001", "03"},  // 91 + 12 passes 99 and loses 100
       {caepf_check_digits, "999999999999", "74"},
       {nit_check_digit, "1203456789", "9"},
-      {nit_check_digit, "1234567890", "0"},   // remainder below 2
+      {nit_check_digit, "1234567890", "0"},  // remainder below 2
       {nit_check_digit, "1700000000", "5"},
       {renavam_check_digit, "0063988496", "2"},
       {renavam_check_digit, "1234567890", "0"},
@@ -67,13 +67,9 @@ TEST(DocNum, Modulo11) {
     const char* result;
   };
   const Case cases[] = {
-      {"0000006", '0', "0"},  // the computed digit is 10
-      {"1234567", '0', "9"},
-      {"0000000", '0', "0"},  // 11 becomes the replacement too
-      {"0000000", '1', "1"},
-      {"0000006", '1', "1"},
-      {"1", '0', "9"},
-      {"", '0', ""},
+      {"0000006", '0', "0"},                         // the computed digit is 10
+      {"1234567", '0', "9"}, {"0000000", '0', "0"},  // 11 becomes the replacement too
+      {"0000000", '1', "1"}, {"0000006", '1', "1"}, {"1", '0', "9"}, {"", '0', ""},
   };
   for (const auto& c : cases) EXPECT_EQ(MODULO_11(c.digits, c.above_nine), c.result) << c.digits;
 }
@@ -90,9 +86,11 @@ TEST(DocNum, CpfChecks) {
   const Case cases[] = {
       {"11144477735", true, cpf_plain, true, {}, ""},
       {"111444777  ", true, cpf_plain, false,
-       cp({"ATENÇÃO! CPF 111.444.777-   está incorreto. ", "O dígito para esse número é:35"}), "35"},
+       cp({"ATENÇÃO! CPF 111.444.777-   está incorreto. ", "O dígito para esse número é:35"}),
+       "35"},
       {"11144477736", false, cpf_plain, false,
-       cp({"ATENÇÃO! CPF 111.444.777-36 está incorreto. ", "O dígito para esse número é:35"}), "35"},
+       cp({"ATENÇÃO! CPF 111.444.777-36 está incorreto. ", "O dígito para esse número é:35"}),
+       "35"},
       {"1114447", true, cpf_plain, false, cp({"ATENÇÃO! CPF está incompleto."}), ""},
       {"           ", false, cpf_plain, true, {}, ""},
       {"", true, cpf_plain, false, cp({"ATENÇÃO! CPF está incompleto."}), ""},
@@ -100,7 +98,8 @@ TEST(DocNum, CpfChecks) {
       {"           ", true, cpf_selection, true, {}, ""},
       {"1114", true, cpf_selection, false, {}, ""},
       {"11144477700", true, cpf_selection, false,
-       cp({"ATENÇÃO! CPF 111.444.777-00 está incorreto. ", "O dígito para esse número é:35"}), "35"},
+       cp({"ATENÇÃO! CPF 111.444.777-00 está incorreto. ", "O dígito para esse número é:35"}),
+       "35"},
       {"12345678901242", true, cpf_caepf, true, {}, ""},
       {"12345678901200", true, cpf_caepf, false,
        cp({"ATENÇÃO! CAEPF 123.456.789.012-00 está incorreto. ", "O dígito para esse número é:42"}),
@@ -140,10 +139,10 @@ TEST(DocNum, CnpjChecks) {
 }
 
 TEST(DocNum, CpfOrCnpjByPunctuation) {
-  const Lines wrong_form = cp({" Digite o CPF/CNPJ com número correto ",
-                               "de dígitos, 11 para CPF e 14 para CNPJ,",
-                               "ou coloque os separadores no lugar correto.",
-                               "CPF=nnn.nnn.nnn-nn CNPJ=nn.nnn.nnn/nnnn-nn "});
+  const Lines wrong_form =
+      cp({" Digite o CPF/CNPJ com número correto ", "de dígitos, 11 para CPF e 14 para CNPJ,",
+          "ou coloque os separadores no lugar correto.",
+          "CPF=nnn.nnn.nnn-nn CNPJ=nn.nnn.nnn/nnnn-nn "});
   struct Case {
     const char* text;
     bool required;
@@ -226,8 +225,12 @@ TEST(DocNum, NitNirfRenavamAndTitle) {
       {nit, "1203456789", 1, false, cp({"ATENÇÃO! O NIT do empregado está errado."})},
       {nit, "1203456789", 2, false, cp({"ATENÇÃO! O NIT está incompleto... "})},
       {nit, "12034567891", 2, false, {nbsp_line}},
-      {nit, "12034567891", 1, false,
-       {nbsp_line, cp1252("Se estiver digitado CPF use seta direita"), cp1252("até a última coluna e digite lá. ")}},
+      {nit,
+       "12034567891",
+       1,
+       false,
+       {nbsp_line, cp1252("Se estiver digitado CPF use seta direita"),
+        cp1252("até a última coluna e digite lá. ")}},
   };
   for (const auto& c : cases) {
     const DocCheck r = c.fn(c.text, c.mode);
@@ -295,14 +298,17 @@ TEST_F(FieldRules, RefusalsShowTheirBoxAndKeepTheExpectedDigits) {
        lines({"ATENÇÃO! CPF 111.444.777-36 está incorreto. ", "O dígito para esse número é:35"})},
       {[] { return VAL_CPF("11144477735", true); }, true, 0, ""},
       {[] { return VAL_CGC("11222333000182", true); }, false, 1,
-       lines({"ATENÇÃO! CNPJ 11.222.333/0001-82 está incorreto. ", "O dígito para esse número é:81"})},
-      {[] { return VAL_NIT("1203456789", 1); }, false, 1, lines({"ATENÇÃO! O NIT do empregado está errado."})},
+       lines({"ATENÇÃO! CNPJ 11.222.333/0001-82 está incorreto. ",
+              "O dígito para esse número é:81"})},
+      {[] { return VAL_NIT("1203456789", 1); }, false, 1,
+       lines({"ATENÇÃO! O NIT do empregado está errado."})},
       {[] { return VAL_TITU("1234567890163"); }, true, 0, ""},
       {[] { return CPFCGC("11144477735", true); }, true, 0, ""},
       // A text that is no number: the punctuation's notice, then the refusal.
       {[] { return CPFCGC("A123", true); }, false, 2,
        lines({" Digite o CPF/CNPJ com número correto ", "de dígitos, 11 para CPF e 14 para CNPJ,",
-              "ou coloque os separadores no lugar correto.", "CPF=nnn.nnn.nnn-nn CNPJ=nn.nnn.nnn/nnnn-nn "})},
+              "ou coloque os separadores no lugar correto.",
+              "CPF=nnn.nnn.nnn-nn CNPJ=nn.nnn.nnn/nnnn-nn "})},
   };
   for (const auto& c : cases) {
     RT().vars.assign("CTEXT1", Value(""));

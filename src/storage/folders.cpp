@@ -50,7 +50,8 @@ std::string register_file(const std::string& folder) {
 
 // An input over a local text or number, for the small dialogs of this file.
 Get local_input(int row, int col, Value& value, std::string_view picture) {
-  return Get(row, col, "", GetAccess{[&value] { return value; }, [&value](const Value& v) { value = v; }},
+  return Get(row, col, "",
+             GetAccess{[&value] { return value; }, [&value](const Value& v) { value = v; }},
              picture);
 }
 
@@ -102,8 +103,7 @@ bool MUDADIR(std::string_view folder) {
   const std::string wanted = TRIM(std::string(folder));
   if (!CRI_NDIR(wanted, folder_purpose())) return false;
   if (!open_register(wanted)) {
-    error_box(cp1252("Não foi possivel abrir arquivo\r\n") +
-              path_text(register_file(wanted)));
+    error_box(cp1252("Não foi possivel abrir arquivo\r\n") + path_text(register_file(wanted)));
     return false;
   }
   dbf::Table* t = work_areas().current();
@@ -202,9 +202,7 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
   return false;
 }
 
-std::string DIRPADRAO() {
-  return UPPER(authority_base() + year() + "\\APLICACAO\\DADOS");
-}
+std::string DIRPADRAO() { return UPPER(authority_base() + year() + "\\APLICACAO\\DADOS"); }
 
 std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int width) {
   const bool authority = UPPER(std::string(variable)) == "ROTAJAVA";
@@ -212,12 +210,13 @@ std::string NOVA_ROTA(std::string_view variable, std::string_view purpose, int w
   auto dialog = LDLGSHOW(1, 1, 5, 78,
                          cp1252(authority ? "Local do programa da Receita"
                                           : "Pasta de Trabalho dos arquivos auxiliares"));
-  LSBDRAW({Value(authority ? cp1252("Pasta vazia não transfere p/a Receita. ALT P preenche com o Padrão")
-                           : SPACE(250))});
+  LSBDRAW({Value(authority
+                     ? cp1252("Pasta vazia não transfere p/a Receita. ALT P preenche com o Padrão")
+                     : SPACE(250))});
   // Below the title: a frame over the whole width, the current value in the frame colour
   // on its first row and the input on the second.
-  DEFINEJAN(5, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL3), 2, 1, 5, 78,
-            SLOT_FRAME);
+  DEFINEJAN(5, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2),
+            role_attribute(var::COR_TEL3), 2, 1, 5, 78, SLOT_FRAME);
   ABREJAN(5);
   ui_terminal().write(3, 2, LEFT(current, 76), role_attribute(var::COR_TEL2));
   Value entry(PADR(current, width));
@@ -258,8 +257,8 @@ void TIP_GRAV(int mode) {
     double minutes = number_value(var::TEMP_SAL);
     if (minutes == 0 || minutes >= 99) minutes = 15;
     auto dialog = LDLGSHOW(0, 0, 5, 35, cp1252("Tempo de gravação "));
-    DEFINEJAN(4, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL3), 1, 0, 5, 35,
-              SLOT_FRAME);
+    DEFINEJAN(4, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2),
+              role_attribute(var::COR_TEL3), 1, 0, 5, 35, SLOT_FRAME);
     ABREJAN(4);
     ui_terminal().write(3, 2, "Tempo para gravar em minutos", role_attribute(var::COR_TEL1));
     Value entry(minutes);
@@ -308,7 +307,8 @@ std::vector<std::string> existing_listed_folders() {
     const Value v = list->get("DIRETOR");
     const std::string folder = v.is_text() ? BAR_FORA(TRIM(v.as_text())) : std::string();
     if (folder.empty() || !VERDIR(folder)) continue;
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
   }
   list->go_to(row);
   return folders;

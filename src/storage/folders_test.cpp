@@ -156,7 +156,8 @@ TEST_F(Folders, AuthorityFolderDialogFillsTheDefaultWithAltP) {
   EXPECT_EQ(text_value("ROTAJAVA"), folder);
   EXPECT_EQ(text_value("LOCIRPF"), folder);
   EXPECT_EQ(configured("ROTAJAVA"), folder);
-  EXPECT_TRUE(fs::is_directory(scoped.folder() / "c/ARQUIVOS DE PROGRAMAS RFB/IRPF2024/APLICACAO/DADOS"));
+  EXPECT_TRUE(
+      fs::is_directory(scoped.folder() / "c/ARQUIVOS DE PROGRAMAS RFB/IRPF2024/APLICACAO/DADOS"));
   ASSERT_EQ(snapshots.size(), 2u);
   for (const char* shown : {"Local do programa da Receita",
                             "Pasta vazia não transfere p/a Receita. ALT P preenche com o Padrão"})
@@ -186,7 +187,11 @@ TEST_F(Folders, FolderDialogRulesOnLeaving) {
       {"empty empties the authority folder", "ROTAJAVA", "C:\\OLD", {""}, {K_ENTER}, ""},
       {"a drive gets its backslash", "DIRTRAB", "C:\\OLD", {"D:"}, {}, "D:\\"},
       {"an existing folder is taken", "DIRTRAB", "", {existing}, {}, existing.c_str()},
-      {"a refused new folder asks again", "DIRTRAB", "C:\\OLD", {"C:\\NOVA", "<esc>"}, {'N'},
+      {"a refused new folder asks again",
+       "DIRTRAB",
+       "C:\\OLD",
+       {"C:\\NOVA", "<esc>"},
+       {'N'},
        "C:\\OLD"},
   };
   for (const auto& c : cases) {
@@ -231,8 +236,8 @@ TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
   };
   const Case cases[] = {
       {1, 20, {'3', '0'}, 30},
-      {1, 0, {K_ENTER}, 15},        // 0 is shown as 15
-      {1, 99, {K_ESC}, 99},         // Esc keeps the value
+      {1, 0, {K_ENTER}, 15},                     // 0 is shown as 15
+      {1, 99, {K_ESC}, 99},                      // Esc keeps the value
       {1, 20, {'0', K_ENTER, '5', K_ENTER}, 5},  // less than a minute is refused
       {2, 20, {}, 0},
       {3, 20, {}, 99},
@@ -251,7 +256,8 @@ TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
 }
 
 TEST_F(Folders, AutosaveDialogLeavesTheScreenUnderItAsItWas) {
-  for (int row = 0; row < 8; ++row) term.write(row, 0, std::string(60, static_cast<char>('a' + row)));
+  for (int row = 0; row < 8; ++row)
+    term.write(row, 0, std::string(60, static_cast<char>('a' + row)));
   const std::string before = term.dump();
   RT().vars.assign("TEMP_SAL", Value(20), Where::program);
   for (int key : {int(K_ENTER), int(K_ESC)}) {
@@ -263,7 +269,8 @@ TEST_F(Folders, AutosaveDialogLeavesTheScreenUnderItAsItWas) {
 }
 
 TEST_F(Folders, ChangingFolderOpensItsRegisterOnTheCurrentTaxpayer) {
-  const std::string folder = make_folder("outra", {{"22222222222", "BEATRIZ"}, {"11111111111", "ANA"}});
+  const std::string folder =
+      make_folder("outra", {{"22222222222", "BEATRIZ"}, {"11111111111", "ANA"}});
   RT().vars.assign("CPF", Value("22222222222"));
   ASSERT_TRUE(MUDADIR(folder));
   EXPECT_EQ(areas.selected(), 9);
@@ -297,7 +304,8 @@ TEST_F(Folders, MarkingARowMakesItTheOnlyCurrentFolder) {
 TEST_F(Folders, SearchFindsATaxpayerInAnyFolderOfTheList) {
   const std::string first = make_folder("p1", {{"11111111111", "ANA"}});
   const std::string second = make_folder("p2", {{"22222222222", "BRUNO"}});
-  const std::string third = make_folder("p3", {{"33333333333", "CARLA SOUZA"}, {"44444444444", "DANIEL"}});
+  const std::string third =
+      make_folder("p3", {{"33333333333", "CARLA SOUZA"}, {"44444444444", "DANIEL"}});
   list_folders({first, second, third});
   RT().vars.assign("LOCARQ", Value(first + "/"));
 

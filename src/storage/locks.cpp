@@ -26,9 +26,12 @@ dbf::Table* current_table() {
 }
 
 // The failure texts as the system shows them (the file lock's box differs by one letter).
-constexpr std::string_view kRowLost = "ATENÇÃO! Registro não ficou disponível. Dado nÃo será gravado.";
-constexpr std::string_view kFileLost = "ATENÇÃO! Registro não ficou disponÍvel. Dado não será gravado.";
-constexpr std::string_view kAppendLost = "ATENÇÃO! Registro não ficou disponível. Dado não será gravado.";
+constexpr std::string_view kRowLost =
+    "ATENÇÃO! Registro não ficou disponível. Dado nÃo será gravado.";
+constexpr std::string_view kFileLost =
+    "ATENÇÃO! Registro não ficou disponÍvel. Dado não será gravado.";
+constexpr std::string_view kAppendLost =
+    "ATENÇÃO! Registro não ficou disponível. Dado não será gravado.";
 
 // One retry loop of the half-second waits. forever: retry until granted (Esc ignored);
 // otherwise until the seconds run out or Esc is pressed.
@@ -47,8 +50,8 @@ bool retry_half_seconds(double seconds, bool forever, const std::function<bool()
 
 }  // namespace
 
-dbf::Fault open_with_retries(const std::string& native_file, std::string_view alias,
-                             bool exclusive, double seconds) {
+dbf::Fault open_with_retries(const std::string& native_file, std::string_view alias, bool exclusive,
+                             double seconds) {
   dbf::Workspace& ws = work_areas();
   const auto mode = exclusive ? dbf::Mode::exclusive : dbf::Mode::shared;
   const bool forever = seconds <= 0;
@@ -92,8 +95,9 @@ bool REC_LOCK(double seconds) {
   if (t->error().fault == dbf::Fault::busy && seconds > 0) {
     status_line(cp1252("Aguardando registro ficar disponivel no arquivo ") +
                 cp850_to_cp1252(work_areas().alias()));
-    ok = retry_half_seconds(seconds, false, [t] { return t->lock_row(); },
-                            [t] { return t->error().fault == dbf::Fault::busy; });
+    ok = retry_half_seconds(
+        seconds, false, [t] { return t->lock_row(); },
+        [t] { return t->error().fault == dbf::Fault::busy; });
     status_line({});
   }
   if (ok) return true;
@@ -110,8 +114,9 @@ bool FIL_LOCK(double seconds) {
   bool ok = false;
   if (t->error().fault == dbf::Fault::busy) {
     status_line(cp1252("Aguardando arquivo ficar disponivel"));
-    ok = retry_half_seconds(seconds, seconds <= 0, [t] { return t->lock_file(); },
-                            [t] { return t->error().fault == dbf::Fault::busy; });
+    ok = retry_half_seconds(
+        seconds, seconds <= 0, [t] { return t->lock_file(); },
+        [t] { return t->error().fault == dbf::Fault::busy; });
     status_line({});
   }
   if (ok) return true;
@@ -126,8 +131,8 @@ bool ADD_REC(double seconds) {
   bool ok = false;
   if (ws.neterr()) {
     status_line(cp1252("Aguardando registro ficar disponível"));
-    ok = retry_half_seconds(seconds, seconds <= 0, [&ws] { return ws.append_blank(); },
-                            [&ws] { return ws.neterr(); });
+    ok = retry_half_seconds(
+        seconds, seconds <= 0, [&ws] { return ws.append_blank(); }, [&ws] { return ws.neterr(); });
     status_line({});
   }
   if (ok) return true;

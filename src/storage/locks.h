@@ -32,7 +32,7 @@ namespace kv {
 // table. Retries busy refusals as NETUSE does; any other failure is shown at once (the
 // engine's message) and returned.
 [[nodiscard]] dbf::Fault open_with_retries(const std::string& native_file, std::string_view alias,
-                             bool exclusive, double seconds);
+                                           bool exclusive, double seconds);
 
 // ---- notices of the storage layer on the status bar (Windows-1252) and in the message
 // window (cells, CP850); boxes are the toolkit's (ask, inform, error_box, show_failure).

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRowLost = "ATENÇÃO! Registro não ficou disponível. Dado nÃo será gravado.";
 constexpr const char* kFileLost = "ATENÇÃO! Registro não ficou disponÍvel. Dado não será gravado.";
-constexpr const char* kAppendLost = "ATENÇÃO! Registro não ficou disponível. Dado não será gravado.";
+constexpr const char* kAppendLost =
+    "ATENÇÃO! Registro não ficou disponível. Dado não será gravado.";
 
 class Locks : public ::testing::Test, public testing::StorageFixture {
  protected:

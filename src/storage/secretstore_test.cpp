@@ -35,8 +35,8 @@ TEST_F(SecretStore, SecretsAreKeptInTheFieldOrBehindAMarker) {
   };
   const Case cases[] = {
       {120, "senha-do-portal", true},
-      {15, "senha-do-portal", false},     // SENACESSO
-      {12, "ABC123DEF456", false},        // CODACESSO
+      {15, "senha-do-portal", false},                                     // SENACESSO
+      {12, "ABC123DEF456", false},                                        // CODACESSO
       {40, "uma senha bem mais comprida que o campo do governo", false},  // SENGOV
   };
   for (const auto& c : cases) {
@@ -83,7 +83,7 @@ TEST_F(SecretStore, ClearValuesAndBrokenMarkersAreTold) {
   const Case cases[] = {
       {"senha antiga   ", true, "senha antiga   "},  // older files hold it in the clear
       {"", true, ""},
-      {"@S:4242", false, ""},                        // no such side row
+      {"@S:4242", false, ""},  // no such side row
   };
   for (const auto& c : cases) {
     auto back = load_secret(c.field);

@@ -85,15 +85,13 @@ TEST(Structures, ComputedFamiliesKeepTheirFileOrder) {
     const char* name;
   };
   const Case cases[] = {
-      {1, 0, "CPF"},          {1, 1, "I3_01"},       {1, 2, "I4_01"},
-      {1, 24, "I4_12"},       {1, 25, "I3_13"},      {1, 38, "I3_26"},
-      {1, 39, "I3_04GCPV"},   {1, 177, "NOVREG"},    {2, 49, "I1_401"},
-      {2, 51, "I1_601"},      {2, 52, "I1_402"},     {2, 84, "I1_612"},
-      {6, 9, "I6_401"},       {6, 20, "I6_412"},     {7, 91, "REC_MES01"},
-      {7, 100, "VAL_A3101"},  {7, 101, "REC_MES02"}, {7, 210, "VAL_A3112"},
-      {12, 2, "I2_101"},      {12, 8, "I2_701"},     {12, 9, "I2_102"},
-      {12, 92, "I2_713"},     {15, 2, "I3_01OR"},    {15, 3, "I3_01OD"},
-      {15, 39, "I7_1A"},      {15, 43, "I7_1V1"},    {15, 63, "I7_5V1"},
+      {1, 0, "CPF"},         {1, 1, "I3_01"},       {1, 2, "I4_01"},      {1, 24, "I4_12"},
+      {1, 25, "I3_13"},      {1, 38, "I3_26"},      {1, 39, "I3_04GCPV"}, {1, 177, "NOVREG"},
+      {2, 49, "I1_401"},     {2, 51, "I1_601"},     {2, 52, "I1_402"},    {2, 84, "I1_612"},
+      {6, 9, "I6_401"},      {6, 20, "I6_412"},     {7, 91, "REC_MES01"}, {7, 100, "VAL_A3101"},
+      {7, 101, "REC_MES02"}, {7, 210, "VAL_A3112"}, {12, 2, "I2_101"},    {12, 8, "I2_701"},
+      {12, 9, "I2_102"},     {12, 92, "I2_713"},    {15, 2, "I3_01OR"},   {15, 3, "I3_01OD"},
+      {15, 39, "I7_1A"},     {15, 43, "I7_1V1"},    {15, 63, "I7_5V1"},
   };
   for (const auto& c : cases) {
     const TableDef* t = table_structure(c.number);
@@ -110,10 +108,9 @@ TEST(Structures, NumbersMapToTheirStructures) {
     const char* stem;  // nullptr: no definition
   };
   const Case cases[] = {
-      {9, "IMP09"},    {29, "IMP09"},   {21, "IMP21"},  {22, "IMP02"},
-      {40, "IMP20"},   {41, "IMP21"},   {42, "CONFIG"}, {92, "STBCOIN"},
-      {0, nullptr},    {46, nullptr},   {64, nullptr},  {75, nullptr},
-      {93, nullptr},   {-1, nullptr},
+      {9, "IMP09"},  {29, "IMP09"},  {21, "IMP21"},   {22, "IMP02"}, {40, "IMP20"},
+      {41, "IMP21"}, {42, "CONFIG"}, {92, "STBCOIN"}, {0, nullptr},  {46, nullptr},
+      {64, nullptr}, {75, nullptr},  {93, nullptr},   {-1, nullptr},
   };
   for (const auto& c : cases) {
     const TableDef* t = table_structure(c.number);
@@ -149,14 +146,9 @@ void expect_row_fits(const SeedRow& row, const TableDef& t) {
         EXPECT_EQ(d.find_first_not_of("0123456789"), std::string::npos) << v.field << " " << d;
         break;
       }
-      case 'N':
-        EXPECT_TRUE(std::holds_alternative<double>(v.value)) << v.field;
-        break;
-      case 'L':
-        EXPECT_TRUE(std::holds_alternative<bool>(v.value)) << v.field;
-        break;
-      default:
-        ADD_FAILURE() << v.field;
+      case 'N': EXPECT_TRUE(std::holds_alternative<double>(v.value)) << v.field; break;
+      case 'L': EXPECT_TRUE(std::holds_alternative<bool>(v.value)) << v.field; break;
+      default: ADD_FAILURE() << v.field;
     }
   }
 }
@@ -184,9 +176,8 @@ TEST(Structures, SeedRowsOfANewProgramFolder) {
     return std::variant<std::string, double, bool>{};
   };
   const std::pair<const char*, const char*> due_dates[] = {
-      {"VCTO1", "20240531"}, {"VCTO2", "20240628"}, {"VCTO3", "20240731"},
-      {"VCTO4", "20240830"}, {"VCTO5", "20240930"}, {"VCTO6", "20241031"},
-      {"VCTO7", "20241129"}, {"VCTO8", "20241230"},
+      {"VCTO1", "20240531"}, {"VCTO2", "20240628"}, {"VCTO3", "20240731"}, {"VCTO4", "20240830"},
+      {"VCTO5", "20240930"}, {"VCTO6", "20241031"}, {"VCTO7", "20241129"}, {"VCTO8", "20241230"},
   };
   for (const auto& [field, date] : due_dates)
     EXPECT_EQ(std::get<std::string>(value_of(field)), date) << field;

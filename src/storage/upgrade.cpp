@@ -36,7 +36,7 @@ struct Marker {
   char type;
 };
 constexpr Marker kMarkers[] = {
-    {1, "I3_25", 'N'}, {3, "NEW", 'L'},         {4, "AUTOCUSTO", 'C'},
+    {1, "I3_25", 'N'},  {3, "NEW", 'L'},       {4, "AUTOCUSTO", 'C'},
     {7, "MAISUM", 'C'}, {9, "DATARETOR", 'D'}, {43, "PROCUR", 'N'},
 };
 
@@ -47,7 +47,8 @@ const Marker* marker_of(int number) {
 }
 
 std::string year_table(int number) {
-  return sys::join_program(text_value(var::LOCARQ), "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL));
+  return sys::join_program(text_value(var::LOCARQ),
+                           "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL));
 }
 
 bool marker_present(const dbf::Table& table, const Marker& m) {
@@ -118,8 +119,8 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
 }
 
 void cannot_upgrade() {
-  error_box(cp1252("Não foi possível atualizar ") + path_text(text_value("NOMARQ")) +
-            "\r\n" + cp1252("Programa aberto em outro terminal?"));
+  error_box(cp1252("Não foi possível atualizar ") + path_text(text_value("NOMARQ")) + "\r\n" +
+            cp1252("Programa aberto em outro terminal?"));
 }
 
 bool upgrade_year_table(int number) {
@@ -136,7 +137,8 @@ bool upgrade_year_table(int number) {
       cannot_upgrade();
       return false;
     }
-    if (messages) message_window("Criando IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF");
+    if (messages)
+      message_window("Criando IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF");
     ok = rewrite(number, file, *table);
   }
   if (messages) close_message_window();
@@ -218,12 +220,11 @@ namespace {
 // Program-folder tables the full reindexing packs, in this order. Names without a file in
 // the installation are passed over.
 constexpr std::string_view kPackedTables[] = {
-    "AGENDA",   "AUXBANCO", "AUXBENS",  "AUXFON",   "AUXPAG",   "BANCOS",   "BOLETO",
-    "CODABENS", "CODBENS",  "CODDIVI",  "CODEPEN",  "CODNATUR", "CONFIG",   "CONTAS",
-    "CORES",    "DECBENS",  "DEFINE",   "DESPESA",  "CONFIMP",  "DETALH",   "ECACIDAD",
-    "ESPOLIO",  "IDOCIDAD", "FOLHAPG",  "HELPTXT",  "HELPATXT", "LISERRO",  "LISNOME",
-    "OCUPACAO", "OCUPACAB", "PRINTS",   "STATUS",   "TABPAIS",  "TABEMBA",  "TABMUNI",
-    "TAB_MUNI", "TABLOGR",  "ULTANOS",  "UFIRM",
+    "AGENDA",  "AUXBANCO", "AUXBENS", "AUXFON",   "AUXPAG",   "BANCOS",   "BOLETO",   "CODABENS",
+    "CODBENS", "CODDIVI",  "CODEPEN", "CODNATUR", "CONFIG",   "CONTAS",   "CORES",    "DECBENS",
+    "DEFINE",  "DESPESA",  "CONFIMP", "DETALH",   "ECACIDAD", "ESPOLIO",  "IDOCIDAD", "FOLHAPG",
+    "HELPTXT", "HELPATXT", "LISERRO", "LISNOME",  "OCUPACAO", "OCUPACAB", "PRINTS",   "STATUS",
+    "TABPAIS", "TABEMBA",  "TABMUNI", "TAB_MUNI", "TABLOGR",  "ULTANOS",  "UFIRM",
 };
 
 // Deletes the files of a folder (system notation) whose names match the mask, case
@@ -312,12 +313,13 @@ bool is_program_folder(std::string_view folder) {
 // named by suffixes of the file name), then closed again.
 bool open_and_close_year_table(const std::string& folder, int number) {
   const CatalogueEntry& e = *catalogue_entry(number);
-  const std::string file = sys::join_program(folder, std::string(e.stem) + text_value(var::CANOATUAL));
+  const std::string file =
+      sys::join_program(folder, std::string(e.stem) + text_value(var::CANOATUAL));
   const auto bag = [&file](std::string_view suffix) {
     return suffix.empty() ? std::string() : file + std::string(suffix);
   };
-  const bool ok = ABREARQ(STRZERO(number, 2), false, file, e.key1, e.key2, bag(e.bag2), e.key3,
-                          bag(e.bag3));
+  const bool ok =
+      ABREARQ(STRZERO(number, 2), false, file, e.key1, e.key2, bag(e.bag2), e.key3, bag(e.bag3));
   work_areas().close(number);
   return ok;
 }
@@ -333,8 +335,7 @@ void pack_program_tables() {
     if (!path_exists(file)) continue;
     ws.select(50);
     ws.close();
-    if (open_with_retries(sys::resolve_case(native_path(file)), name, true, 5) !=
-        dbf::Fault::none)
+    if (open_with_retries(sys::resolve_case(native_path(file)), name, true, 5) != dbf::Fault::none)
       continue;
     if (!ws.current()->pack()) show_failure(ws.current()->error());
     ws.close(50);
@@ -368,14 +369,13 @@ bool REORG(std::string_view folder, int mode) {
 }
 
 void REINDEXA() {
-  const MessageText question{
-      cp1252("Esta opção refará\u00A0todos arquivos índices (CDX).   "),
-      cp1252("Todos registros marcados para exclusão serão      "),
-      cp1252("definitivamente excluidos.                        "),
-      cp1252("Operação recomendada a ser feita após uma queda   "),
-      cp1252("da energia,quando arquivos forem copiados de um   "),
-      cp1252("equipamento para outro ou após uma nova instalação."),
-      cp1252("Se equipamento está na rede fique só em um terminal")};
+  const MessageText question{cp1252("Esta opção refará\u00A0todos arquivos índices (CDX).   "),
+                             cp1252("Todos registros marcados para exclusão serão      "),
+                             cp1252("definitivamente excluidos.                        "),
+                             cp1252("Operação recomendada a ser feita após uma queda   "),
+                             cp1252("da energia,quando arquivos forem copiados de um   "),
+                             cp1252("equipamento para outro ou após uma nova instalação."),
+                             cp1252("Se equipamento está na rede fique só em um terminal")};
   if (!ask(question)) return;
 
   dbf::Workspace& ws = work_areas();

@@ -76,7 +76,8 @@ class Upgrade : public ::testing::Test, public testing::StorageFixture {
   }
   static void remove_files(const fs::path& folder, std::string_view extension) {
     for (const auto& entry : fs::directory_iterator(folder))
-      if (extension.empty() || UPPER(entry.path().extension().string()) == UPPER(std::string(extension)))
+      if (extension.empty() ||
+          UPPER(entry.path().extension().string()) == UPPER(std::string(extension)))
         fs::remove(entry.path());
   }
   std::uint32_t rows_in(const fs::path& folder, const std::string& name) {
@@ -189,7 +190,8 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
   // An older layout: the one settings row is carried over, no seed row is added.
   fs::remove(program / "DEFINE.DBF");
   old_table(program / "DEFINE.DBF", 43, {"PROCUR", "IDUSER"},
-            {{{"VAL_DOLAR", Value(4.8407)}, {"TEMP_SAL", Value(30)},
+            {{{"VAL_DOLAR", Value(4.8407)},
+              {"TEMP_SAL", Value(30)},
               {"VCTO3", Value(make_date(2024, 7, 31))}}});
   EXPECT_TRUE(CORRIGE("43"));
   const auto h = read_dbf_header(program / "DEFINE.DBF");
@@ -205,8 +207,9 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
 
 TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
   fill_register();
-  fill(4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}},
-           {{"CPF", Value("22222222222")}, {"I7_0", Value(2)}}},
+  fill(4,
+       {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}},
+        {{"CPF", Value("22222222222")}, {"I7_0", Value(2)}}},
        1);
   // Without any index file in the folder there is nothing to rebuild: nothing changes.
   remove_files(taxpayer, ".cdx");
@@ -230,9 +233,12 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
     bool found;
   };
   const Seek seeks[] = {
-      {1, Value("22222222222"), true}, {1, Value("11111111111"), false},  // deleted: gone
-      {2, Value("CARLA"), true},       {2, Value("ANA"), false},
-      {3, Value(3), true},             {3, Value(1), false},
+      {1, Value("22222222222"), true},
+      {1, Value("11111111111"), false},  // deleted: gone
+      {2, Value("CARLA"), true},
+      {2, Value("ANA"), false},
+      {3, Value(3), true},
+      {3, Value(1), false},
   };
   ASSERT_TRUE(ABERTURA(9));
   dbf::Table& reg = *areas.current();
@@ -282,7 +288,8 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
     areas.current()->unlock();
   }
   areas.close_all();
-  fill(72, {{{"NOMEAG", Value("ANA")}}, {{"NOMEAG", Value("BRUNO")}}, {{"NOMEAG", Value("CARLA")}}}, 1);
+  fill(72, {{{"NOMEAG", Value("ANA")}}, {{"NOMEAG", Value("BRUNO")}}, {{"NOMEAG", Value("CARLA")}}},
+       1);
   fill(77, {{{"NOME", Value("BANCO A")}}, {{"NOME", Value("BANCO B")}}}, 1);
   fill_register();
   for (const char* name : {"tmp_0100.dbf", "TMP_0100.cdx", "TMP_0312.dbf", "notas.txt"})
@@ -328,7 +335,8 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   EXPECT_EQ(error.fault, dbf::Fault::busy);
   std::vector<std::string> listed;
   dbf::Table& list = *areas.at(50);
-  for (list.go_top(); !list.eof(); list.skip(1)) listed.push_back(TRIM(list.get("DIRETOR").as_text()));
+  for (list.go_top(); !list.eof(); list.skip(1))
+    listed.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(listed, (std::vector<std::string>{taxpayer.string(), program.string()}));
   EXPECT_EQ(text_value("LOCARQ"), folder_text(taxpayer));
   ASSERT_NE(areas.at(9), nullptr);
@@ -352,7 +360,8 @@ TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
   // The count of IMP0424 was never written for its second row; the name order of the
   // register is garbage.
   {
-    std::fstream f(testing::find_file(taxpayer, "IMP0424.DBF"), std::ios::binary | std::ios::in | std::ios::out);
+    std::fstream f(testing::find_file(taxpayer, "IMP0424.DBF"),
+                   std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(4);
     f.put('\x01');
   }
@@ -361,8 +370,10 @@ TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
   REINDEXA();
   EXPECT_TRUE(device.script_done());
   const std::string box = last_box();
-  EXPECT_NE(box.find("Reindexação: arquivos corrigidos ou índices refeitos"), std::string::npos) << box;
-  EXPECT_NE(box.find("IMP0424.DBF: 1 registro(s) após o final foram incluídos"), std::string::npos) << box;
+  EXPECT_NE(box.find("Reindexação: arquivos corrigidos ou índices refeitos"), std::string::npos)
+      << box;
+  EXPECT_NE(box.find("IMP0424.DBF: 1 registro(s) após o final foram incluídos"), std::string::npos)
+      << box;
   EXPECT_NE(box.find("Índice danificado: IMP0924B.cdx"), std::string::npos) << box;
   EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 2u);
   ASSERT_TRUE(ABERTURA(4));

@@ -25,385 +25,376 @@ namespace kv::sys {
 namespace {
 
 struct MagicRow {
-    unsigned long magic;
-    const char* type;
-    bool network;
+  unsigned long magic;
+  const char* type;
+  bool network;
 };
 
 // Magic numbers of statfs: the shares an office may keep its data on, and the common
 // local file systems for a readable type name.
 constexpr MagicRow kMagics[] = {
-    {0x6969, "nfs", true},
-    {0x517B, "smb", true},
-    {0xFF534D42, "cifs", true},
-    {0xFE534D42, "smb2", true},
-    {0x01021997, "9p", true},
-    {0x00C36400, "ceph", true},
-    {0x5346414F, "afs", true},
-    {0x6B414653, "afs", true},
-    {0x73757245, "coda", true},
-    {0x564C, "ncp", true},
-    {0x7461636F, "ocfs2", true},
-    {0x01161970, "gfs2", true},
-    {0x0BD00BD0, "lustre", true},
-    {0x20030528, "orangefs", true},
-    {0x786F4256, "vboxsf", true},
-    {0xEF53, "ext4", false},
-    {0x58465342, "xfs", false},
-    {0x9123683E, "btrfs", false},
-    {0x01021994, "tmpfs", false},
-    {0x794C7630, "overlay", false},
-    {0x2FC12FC1, "zfs", false},
-    {0x4D44, "vfat", false},
-    {0x2011BAB0, "exfat", false},
-    {0x5346544E, "ntfs", false},
-    {0xF2F52010, "f2fs", false},
-    {0x858458F6, "ramfs", false},
-    {0x73717368, "squashfs", false},
+    {0x6969, "nfs", true},        {0x517B, "smb", true},          {0xFF534D42, "cifs", true},
+    {0xFE534D42, "smb2", true},   {0x01021997, "9p", true},       {0x00C36400, "ceph", true},
+    {0x5346414F, "afs", true},    {0x6B414653, "afs", true},      {0x73757245, "coda", true},
+    {0x564C, "ncp", true},        {0x7461636F, "ocfs2", true},    {0x01161970, "gfs2", true},
+    {0x0BD00BD0, "lustre", true}, {0x20030528, "orangefs", true}, {0x786F4256, "vboxsf", true},
+    {0xEF53, "ext4", false},      {0x58465342, "xfs", false},     {0x9123683E, "btrfs", false},
+    {0x01021994, "tmpfs", false}, {0x794C7630, "overlay", false}, {0x2FC12FC1, "zfs", false},
+    {0x4D44, "vfat", false},      {0x2011BAB0, "exfat", false},   {0x5346544E, "ntfs", false},
+    {0xF2F52010, "f2fs", false},  {0x858458F6, "ramfs", false},   {0x73717368, "squashfs", false},
     {0x9660, "iso9660", false},
 };
 constexpr unsigned long kFuseMagic = 0x65735546;
 
 // FUSE file systems that reach another machine.
 constexpr const char* kNetworkFuse[] = {
-    "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.gcsfuse", "fuse.curlftpfs",
-    "fuse.davfs", "fuse.smbnetfs", "fuse.glusterfs", "fuse.cephfs", "fuse.gvfsd-fuse",
+    "fuse.sshfs", "fuse.rclone",   "fuse.s3fs",      "fuse.gcsfuse", "fuse.curlftpfs",
+    "fuse.davfs", "fuse.smbnetfs", "fuse.glusterfs", "fuse.cephfs",  "fuse.gvfsd-fuse",
 };
 
 std::string reason(int err) {
-    switch (err) {
-        case ENOENT: return cp1252("arquivo ou pasta não encontrado");
-        case ENOTDIR: return cp1252("pasta não encontrada");
-        case EACCES:
-        case EPERM: return "acesso negado";
-        case ENOSPC: return "disco cheio";
-        case EDQUOT: return "cota de disco excedida";
-        case EROFS: return cp1252("disco protegido contra gravação");
-        case EISDIR: return cp1252("é uma pasta");
-        case EEXIST: return cp1252("já existe um arquivo com esse nome");
-        case EIO: return cp1252("erro de leitura ou gravação no disco");
-        case EBUSY: return "em uso";
-        case ENAMETOOLONG: return "nome longo demais";
-        default: return "erro " + std::to_string(err);
-    }
+  switch (err) {
+    case ENOENT: return cp1252("arquivo ou pasta não encontrado");
+    case ENOTDIR: return cp1252("pasta não encontrada");
+    case EACCES:
+    case EPERM: return "acesso negado";
+    case ENOSPC: return "disco cheio";
+    case EDQUOT: return "cota de disco excedida";
+    case EROFS: return cp1252("disco protegido contra gravação");
+    case EISDIR: return cp1252("é uma pasta");
+    case EEXIST: return cp1252("já existe um arquivo com esse nome");
+    case EIO: return cp1252("erro de leitura ou gravação no disco");
+    case EBUSY: return "em uso";
+    case ENAMETOOLONG: return "nome longo demais";
+    default: return "erro " + std::to_string(err);
+  }
 }
 
 // A Linux path (UTF-8) as a message box shows it.
 std::string shown(const std::string& path) { return cp1252(path); }
 
-Failure failure(const std::string& what, int err) { return Failure{what + ": " + reason(err), err}; }
+Failure failure(const std::string& what, int err) {
+  return Failure{what + ": " + reason(err), err};
+}
 
 // The mount's type from /proc/self/mountinfo: the entry with the longest mount point
 // that holds the path (a later mount over the same point wins).
 std::string mount_type(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return "fuse";
-    const std::string target = resolved;
-    std::ifstream in("/proc/self/mountinfo");
-    std::string line, best_type = "fuse";
-    std::size_t best_length = 0;
-    while (std::getline(in, line)) {
-        // id parent major:minor root mount-point options [optional...] - type source options
-        std::size_t pos = 0;
-        std::string fields[5];
-        for (int f = 0; f < 5 && pos != std::string::npos; ++f) {
-            std::size_t end = line.find(' ', pos);
-            fields[f] = line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-            pos = end == std::string::npos ? end : end + 1;
-        }
-        std::string mount_point;
-        for (std::size_t i = 0; i < fields[4].size(); ++i) {
-            if (fields[4][i] == '\\' && i + 3 < fields[4].size()) {
-                mount_point += static_cast<char>(std::stoi(fields[4].substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                mount_point += fields[4][i];
-            }
-        }
-        std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos) continue;
-        std::size_t type_end = line.find(' ', dash + 3);
-        std::string type = line.substr(dash + 3, type_end == std::string::npos ? std::string::npos : type_end - dash - 3);
-        bool holds = mount_point == "/" || target == mount_point ||
-                     (target.size() > mount_point.size() && target.compare(0, mount_point.size(), mount_point) == 0 &&
-                      target[mount_point.size()] == '/');
-        if (holds && mount_point.size() >= best_length) {
-            best_length = mount_point.size();
-            best_type = type;
-        }
+  char resolved[PATH_MAX];
+  if (!::realpath(path.c_str(), resolved)) return "fuse";
+  const std::string target = resolved;
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line, best_type = "fuse";
+  std::size_t best_length = 0;
+  while (std::getline(in, line)) {
+    // id parent major:minor root mount-point options [optional...] - type source options
+    std::size_t pos = 0;
+    std::string fields[5];
+    for (int f = 0; f < 5 && pos != std::string::npos; ++f) {
+      std::size_t end = line.find(' ', pos);
+      fields[f] = line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      pos = end == std::string::npos ? end : end + 1;
     }
-    return best_type;
+    std::string mount_point;
+    for (std::size_t i = 0; i < fields[4].size(); ++i) {
+      if (fields[4][i] == '\\' && i + 3 < fields[4].size()) {
+        mount_point += static_cast<char>(std::stoi(fields[4].substr(i + 1, 3), nullptr, 8));
+        i += 3;
+      } else {
+        mount_point += fields[4][i];
+      }
+    }
+    std::size_t dash = line.find(" - ");
+    if (dash == std::string::npos) continue;
+    std::size_t type_end = line.find(' ', dash + 3);
+    std::string type = line.substr(
+        dash + 3, type_end == std::string::npos ? std::string::npos : type_end - dash - 3);
+    bool holds = mount_point == "/" || target == mount_point ||
+                 (target.size() > mount_point.size() &&
+                  target.compare(0, mount_point.size(), mount_point) == 0 &&
+                  target[mount_point.size()] == '/');
+    if (holds && mount_point.size() >= best_length) {
+      best_length = mount_point.size();
+      best_type = type;
+    }
+  }
+  return best_type;
 }
 
 std::string folder_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 std::string name_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A new, empty file beside the target with a name no one else uses. Its mode is
 // 0666 less the umask, as for any new file.
 Result<std::pair<int, std::string>> create_beside(const std::string& target) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = temporary_name_beside(target);
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return std::pair<int, std::string>{fd, temp};
-        if (errno != EEXIST) return failure(cp1252("Não foi possível gravar ") + shown(target), errno);
-    }
-    return failure(cp1252("Não foi possível gravar ") + shown(target), EEXIST);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = temporary_name_beside(target);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::pair<int, std::string>{fd, temp};
+    if (errno != EEXIST) return failure(cp1252("Não foi possível gravar ") + shown(target), errno);
+  }
+  return failure(cp1252("Não foi possível gravar ") + shown(target), EEXIST);
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
-    return true;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // Makes the rename itself durable.
 void sync_folder(const std::string& path) {
-    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+  int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 // Flushes, closes and renames the temporary file over the target; removes it on failure.
-Status finish_beside(int fd, const std::string& temp, const std::string& target, const std::string& what) {
-    int err = 0;
-    if (::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return failure(what, err);
-    }
-    sync_folder(target);
-    return {};
+Status finish_beside(int fd, const std::string& temp, const std::string& target,
+                     const std::string& what) {
+  int err = 0;
+  if (::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return failure(what, err);
+  }
+  sync_folder(target);
+  return {};
 }
 
 Status abandon_beside(int fd, const std::string& temp, const std::string& what, int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return failure(what, err);
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return failure(what, err);
 }
 
 // Case folding shared with the path look-up: one UTF-8 character at a time.
 std::size_t char_length(std::string_view text, std::size_t i) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-    return n;
+  std::size_t n = 1;
+  while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
 }
 
 bool glob(std::string_view mask, std::string_view name) {
-    // Iterative matcher with one back-tracking point for the last "*".
-    std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        const std::size_t here = char_length(name, n);
-        if (m < mask.size() && mask[m] == '*') {
-            star = m++;
-            resume = n;
-            continue;
-        }
-        if (m < mask.size() && mask[m] == '?') {
-            ++m;
-            n += here;
-            continue;
-        }
-        if (m < mask.size()) {
-            const std::size_t len = char_length(mask, m);
-            if (names_equal_ignoring_case(mask.substr(m, len), name.substr(n, here))) {
-                m += len;
-                n += here;
-                continue;
-            }
-        }
-        // A mismatch, or the mask ran out: the last "*" takes one more character.
-        if (star == std::string_view::npos) return false;
-        m = star + 1;
-        resume += char_length(name, resume);
-        n = resume;
+  // Iterative matcher with one back-tracking point for the last "*".
+  std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    const std::size_t here = char_length(name, n);
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+      continue;
     }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
+    if (m < mask.size() && mask[m] == '?') {
+      ++m;
+      n += here;
+      continue;
+    }
+    if (m < mask.size()) {
+      const std::size_t len = char_length(mask, m);
+      if (names_equal_ignoring_case(mask.substr(m, len), name.substr(n, here))) {
+        m += len;
+        n += here;
+        continue;
+      }
+    }
+    // A mismatch, or the mask ran out: the last "*" takes one more character.
+    if (star == std::string_view::npos) return false;
+    m = star + 1;
+    resume += char_length(name, resume);
+    n = resume;
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
 }
 
 }  // namespace
 
 std::string temporary_name_beside(const std::string& target) {
-    static std::random_device random;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    return join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
+  static std::random_device random;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  return join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
 }
 
 Result<FileSystemInfo> file_system_of(const std::string& path) {
-    struct statfs st {};
-    if (::statfs(path.c_str(), &st) != 0) return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
-    const auto magic = static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL;
-    if (magic == kFuseMagic) {
-        FileSystemInfo info;
-        info.type = mount_type(path);
-        info.network = std::find(std::begin(kNetworkFuse), std::end(kNetworkFuse), info.type) != std::end(kNetworkFuse);
-        return info;
-    }
-    for (const auto& row : kMagics) {
-        if (row.magic == magic) return FileSystemInfo{row.network, row.type};
-    }
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "0x%lx", magic);
-    return FileSystemInfo{false, hex};
+  struct statfs st {};
+  if (::statfs(path.c_str(), &st) != 0)
+    return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
+  const auto magic = static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL;
+  if (magic == kFuseMagic) {
+    FileSystemInfo info;
+    info.type = mount_type(path);
+    info.network = std::find(std::begin(kNetworkFuse), std::end(kNetworkFuse), info.type) !=
+                   std::end(kNetworkFuse);
+    return info;
+  }
+  for (const auto& row : kMagics) {
+    if (row.magic == magic) return FileSystemInfo{row.network, row.type};
+  }
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "0x%lx", magic);
+  return FileSystemInfo{false, hex};
 }
 
 std::string machine_name() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
 }
 
 std::string user_name() {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
-    for (const char* var : {"USER", "LOGNAME"}) {
-        if (const char* value = std::getenv(var); value && *value) return value;
-    }
-    return std::to_string(::geteuid());
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
+  for (const char* var : {"USER", "LOGNAME"}) {
+    if (const char* value = std::getenv(var); value && *value) return value;
+  }
+  return std::to_string(::geteuid());
 }
 
 std::string home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-    return "/";
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir)
+    return pw->pw_dir;
+  return "/";
 }
 
 Result<std::uint64_t> free_space(const std::string& path) {
-    struct statvfs st {};
-    if (::statvfs(path.c_str(), &st) != 0) return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
-    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0)
+    return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
+  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
 
 Status copy_file(const std::string& from, const std::string& to) {
-    const std::string what = cp1252("Não foi possível copiar ") + shown(from) + " para " + shown(to);
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return failure(what, errno);
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(in);
-        return failure(what, err);
-    }
-    auto temp = create_beside(to);
-    if (!temp) {
-        ::close(in);
-        return Failure{what + ": " + reason(temp.failure().code), temp.failure().code};
-    }
-    auto [fd, temp_path] = temp.value();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(in);
-            return abandon_beside(fd, temp_path, what, err);
-        }
-        if (!write_all(fd, buffer, static_cast<std::size_t>(n))) {
-            int err = errno;
-            ::close(in);
-            return abandon_beside(fd, temp_path, what, err);
-        }
-    }
+  const std::string what = cp1252("Não foi possível copiar ") + shown(from) + " para " + shown(to);
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return failure(what, errno);
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(in);
-    ::fchmod(fd, st.st_mode & 07777);
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(fd, times);
-    return finish_beside(fd, temp_path, to, what);
+    return failure(what, err);
+  }
+  auto temp = create_beside(to);
+  if (!temp) {
+    ::close(in);
+    return Failure{what + ": " + reason(temp.failure().code), temp.failure().code};
+  }
+  auto [fd, temp_path] = temp.value();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(in);
+      return abandon_beside(fd, temp_path, what, err);
+    }
+    if (!write_all(fd, buffer, static_cast<std::size_t>(n))) {
+      int err = errno;
+      ::close(in);
+      return abandon_beside(fd, temp_path, what, err);
+    }
+  }
+  ::close(in);
+  ::fchmod(fd, st.st_mode & 07777);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(fd, times);
+  return finish_beside(fd, temp_path, to, what);
 }
 
 Status write_file_atomic(const std::string& path, std::string_view bytes) {
-    const std::string what = cp1252("Não foi possível gravar ") + shown(path);
-    struct stat existing {};
-    const bool had_file = ::stat(path.c_str(), &existing) == 0;
-    if (had_file && S_ISDIR(existing.st_mode)) return failure(what, EISDIR);
-    auto temp = create_beside(path);
-    if (!temp) return temp.failure();
-    auto [fd, temp_path] = temp.value();
-    if (!write_all(fd, bytes.data(), bytes.size())) return abandon_beside(fd, temp_path, what, errno);
-    if (had_file) ::fchmod(fd, existing.st_mode & 07777);
-    return finish_beside(fd, temp_path, path, what);
+  const std::string what = cp1252("Não foi possível gravar ") + shown(path);
+  struct stat existing {};
+  const bool had_file = ::stat(path.c_str(), &existing) == 0;
+  if (had_file && S_ISDIR(existing.st_mode)) return failure(what, EISDIR);
+  auto temp = create_beside(path);
+  if (!temp) return temp.failure();
+  auto [fd, temp_path] = temp.value();
+  if (!write_all(fd, bytes.data(), bytes.size())) return abandon_beside(fd, temp_path, what, errno);
+  if (had_file) ::fchmod(fd, existing.st_mode & 07777);
+  return finish_beside(fd, temp_path, path, what);
 }
 
 bool mask_matches(std::string_view mask, std::string_view name) {
-    // As on Windows, "*.*" takes every name, with or without an extension.
-    if (mask.empty() || mask == "*.*") return true;
-    return glob(mask, name);
+  // As on Windows, "*.*" takes every name, with or without an extension.
+  if (mask.empty() || mask == "*.*") return true;
+  return glob(mask, name);
 }
 
 Result<std::vector<std::string>> list_folder(const std::string& folder, std::string_view mask) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return failure(cp1252("Não foi possível ler a pasta ") + shown(folder), errno);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.' || !mask_matches(mask, name)) continue;
-        struct stat st {};
-        if (::stat(join(folder, name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return failure(cp1252("Não foi possível ler a pasta ") + shown(folder), errno);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.' || !mask_matches(mask, name)) continue;
+    struct stat st {};
+    if (::stat(join(folder, name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> subfolder_names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        bool is_folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            is_folder = ::stat(join(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (is_folder) names.emplace_back(name);
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      is_folder = ::stat(join(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    ::closedir(dir);
-    return names;
+    if (is_folder) names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 Status make_folders(const std::string& path) {
-    if (path.empty()) return failure(cp1252("Não foi possível criar a pasta"), ENOENT);
-    std::size_t pos = 0;
-    for (;;) {
-        pos = path.find('/', pos + 1);
-        std::string level = path.substr(0, pos);
-        while (level.size() > 1 && level.back() == '/') level.pop_back();
-        if (!level.empty() && level != "/") {
-            struct stat st {};
-            if (::mkdir(level.c_str(), 0777) != 0) {
-                int err = errno;
-                if (err != EEXIST) return failure("Problemas ao criar a pasta " + shown(level), err);
-                if (::stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                    return failure("Problemas ao criar a pasta " + shown(level), ENOTDIR);
-            }
-        }
-        if (pos == std::string::npos) break;
+  if (path.empty()) return failure(cp1252("Não foi possível criar a pasta"), ENOENT);
+  std::size_t pos = 0;
+  for (;;) {
+    pos = path.find('/', pos + 1);
+    std::string level = path.substr(0, pos);
+    while (level.size() > 1 && level.back() == '/') level.pop_back();
+    if (!level.empty() && level != "/") {
+      struct stat st {};
+      if (::mkdir(level.c_str(), 0777) != 0) {
+        int err = errno;
+        if (err != EEXIST) return failure("Problemas ao criar a pasta " + shown(level), err);
+        if (::stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+          return failure("Problemas ao criar a pasta " + shown(level), ENOTDIR);
+      }
     }
-    return {};
+    if (pos == std::string::npos) break;
+  }
+  return {};
 }
 
 }  // namespace kv::sys

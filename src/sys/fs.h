@@ -14,8 +14,8 @@
 namespace kv::sys {
 
 struct FileSystemInfo {
-    bool network = false;
-    std::string type;  // "nfs", "cifs", "smb2", "9p", "fuse.sshfs", "ext4", ...
+  bool network = false;
+  std::string type;  // "nfs", "cifs", "smb2", "9p", "fuse.sshfs", "ext4", ...
 };
 
 // The file system holding the path (which must exist).

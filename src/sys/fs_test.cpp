@@ -22,209 +22,213 @@ using testing::TempFolder;
 using testing::write_text;
 
 std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Makes every write past `limit` bytes fail (EFBIG), as a full disk would.
 class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old_;
-        lower.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = old_;
+    lower.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
-    rlimit old_{};
-    sighandler_t old_handler_;
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
 };
 
 TEST(FileSystem, LocalFolderIsNotANetworkShare) {
-    TempFolder tmp;
-    auto info = file_system_of(tmp.path());
-    ASSERT_TRUE(info.ok()) << info.message();
-    EXPECT_FALSE(info->network) << info->type;
-    EXPECT_FALSE(info->type.empty());
+  TempFolder tmp;
+  auto info = file_system_of(tmp.path());
+  ASSERT_TRUE(info.ok()) << info.message();
+  EXPECT_FALSE(info->network) << info->type;
+  EXPECT_FALSE(info->type.empty());
 
-    auto missing = file_system_of(tmp / "missing");
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.failure().code, ENOENT);
+  auto missing = file_system_of(tmp / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().code, ENOENT);
 
-    auto space = free_space(tmp.path());
-    ASSERT_TRUE(space.ok()) << space.message();
-    EXPECT_GT(*space, 0u);
-    EXPECT_FALSE(free_space(tmp / "missing").ok());
+  auto space = free_space(tmp.path());
+  ASSERT_TRUE(space.ok()) << space.message();
+  EXPECT_GT(*space, 0u);
+  EXPECT_FALSE(free_space(tmp / "missing").ok());
 }
 
 TEST(WriteFileAtomic, ReplacesContentAndKeepsPermissions) {
-    TempFolder tmp;
-    const std::string file = tmp / "IMP0124.DBF";
-    ASSERT_TRUE(write_file_atomic(file, "primeira"));
-    EXPECT_EQ(read_text(file), "primeira");
-    ::chmod(file.c_str(), 0640);
-    ASSERT_TRUE(write_file_atomic(file, std::string("segunda\0com nulo", 16)));
-    EXPECT_EQ(read_text(file), std::string("segunda\0com nulo", 16));
-    EXPECT_EQ(testing::mode_of(file), 0640u);
-    ASSERT_TRUE(write_file_atomic(file, ""));
-    EXPECT_EQ(read_text(file), "");
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"IMP0124.DBF"}));  // nothing left beside it
+  TempFolder tmp;
+  const std::string file = tmp / "IMP0124.DBF";
+  ASSERT_TRUE(write_file_atomic(file, "primeira"));
+  EXPECT_EQ(read_text(file), "primeira");
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(write_file_atomic(file, std::string("segunda\0com nulo", 16)));
+  EXPECT_EQ(read_text(file), std::string("segunda\0com nulo", 16));
+  EXPECT_EQ(testing::mode_of(file), 0640u);
+  ASSERT_TRUE(write_file_atomic(file, ""));
+  EXPECT_EQ(read_text(file), "");
+  EXPECT_EQ(entries(tmp.path()),
+            (std::vector<std::string>{"IMP0124.DBF"}));  // nothing left beside it
 }
 
 TEST(WriteFileAtomic, AFailedWriteLeavesTheOldContent) {
-    TempFolder tmp;
-    const std::string file = tmp / "CONFIG.DBF";
-    write_text(file, "conteudo antigo");
-    {
-        FileSizeLimit full_disk(64);
-        Status s = write_file_atomic(file, std::string(4096, 'x'));
-        ASSERT_FALSE(s.ok());
-        EXPECT_EQ(s.failure().code, EFBIG);
-        EXPECT_NE(s.message().find("CONFIG.DBF"), std::string::npos) << s.message();
-    }
-    EXPECT_EQ(read_text(file), "conteudo antigo");
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"CONFIG.DBF"}));
+  TempFolder tmp;
+  const std::string file = tmp / "CONFIG.DBF";
+  write_text(file, "conteudo antigo");
+  {
+    FileSizeLimit full_disk(64);
+    Status s = write_file_atomic(file, std::string(4096, 'x'));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.failure().code, EFBIG);
+    EXPECT_NE(s.message().find("CONFIG.DBF"), std::string::npos) << s.message();
+  }
+  EXPECT_EQ(read_text(file), "conteudo antigo");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"CONFIG.DBF"}));
 
-    struct Case {
-        std::string path;
-        int code;
-    };
-    std::filesystem::create_directory(tmp / "pasta");
-    const Case errors[] = {{tmp / "missing/X.DBF", ENOENT}, {tmp / "pasta", EISDIR}};
-    for (const auto& c : errors) {
-        Status s = write_file_atomic(c.path, "x");
-        EXPECT_FALSE(s.ok()) << c.path;
-        EXPECT_EQ(s.failure().code, c.code) << c.path;
-    }
-    EXPECT_TRUE(std::filesystem::is_directory(tmp / "pasta"));
+  struct Case {
+    std::string path;
+    int code;
+  };
+  std::filesystem::create_directory(tmp / "pasta");
+  const Case errors[] = {{tmp / "missing/X.DBF", ENOENT}, {tmp / "pasta", EISDIR}};
+  for (const auto& c : errors) {
+    Status s = write_file_atomic(c.path, "x");
+    EXPECT_FALSE(s.ok()) << c.path;
+    EXPECT_EQ(s.failure().code, c.code) << c.path;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(tmp / "pasta"));
 }
 
 TEST(CopyFile, CopiesContentModeAndTime) {
-    TempFolder tmp;
-    const std::string from = tmp / "origem.dbf";
-    std::string content;
-    for (int i = 0; i < 200000; ++i) content += static_cast<char>(i % 251);
-    write_text(from, content);
-    ::chmod(from.c_str(), 0604);
-    const timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
-    ::utimes(from.c_str(), times);
+  TempFolder tmp;
+  const std::string from = tmp / "origem.dbf";
+  std::string content;
+  for (int i = 0; i < 200000; ++i) content += static_cast<char>(i % 251);
+  write_text(from, content);
+  ::chmod(from.c_str(), 0604);
+  const timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ::utimes(from.c_str(), times);
 
-    const std::string to = tmp / "destino.dbf";
-    write_text(to, "antigo");
-    ASSERT_TRUE(copy_file(from, to));
-    EXPECT_EQ(read_text(to), content);
-    EXPECT_EQ(testing::mode_of(to), 0604u);
-    EXPECT_EQ(std::filesystem::last_write_time(to), std::filesystem::last_write_time(from));
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"destino.dbf", "origem.dbf"}));
+  const std::string to = tmp / "destino.dbf";
+  write_text(to, "antigo");
+  ASSERT_TRUE(copy_file(from, to));
+  EXPECT_EQ(read_text(to), content);
+  EXPECT_EQ(testing::mode_of(to), 0604u);
+  EXPECT_EQ(std::filesystem::last_write_time(to), std::filesystem::last_write_time(from));
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"destino.dbf", "origem.dbf"}));
 
-    struct Case {
-        std::string from, to;
-        int code;
-    };
-    const Case errors[] = {
-        {tmp / "missing.dbf", to, ENOENT},
-        {tmp.path(), tmp / "x.dbf", EISDIR},
-        {from, tmp / "missing/x.dbf", ENOENT},
-    };
-    for (const auto& c : errors) {
-        Status s = copy_file(c.from, c.to);
-        EXPECT_FALSE(s.ok()) << c.from << " -> " << c.to;
-        EXPECT_EQ(s.failure().code, c.code) << c.from << " -> " << c.to;
-    }
-    EXPECT_EQ(read_text(to), content);  // a failed copy leaves the destination alone
+  struct Case {
+    std::string from, to;
+    int code;
+  };
+  const Case errors[] = {
+      {tmp / "missing.dbf", to, ENOENT},
+      {tmp.path(), tmp / "x.dbf", EISDIR},
+      {from, tmp / "missing/x.dbf", ENOENT},
+  };
+  for (const auto& c : errors) {
+    Status s = copy_file(c.from, c.to);
+    EXPECT_FALSE(s.ok()) << c.from << " -> " << c.to;
+    EXPECT_EQ(s.failure().code, c.code) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(read_text(to), content);  // a failed copy leaves the destination alone
 }
 
 TEST(SubfolderNames, FoldersAndLinksToFoldersOnly) {
-    TempFolder tmp;
-    std::filesystem::create_directory(tmp / "Cliente A");
-    std::filesystem::create_directory(tmp / ".oculta");
-    write_text(tmp / "arquivo.dbf", "");
-    std::filesystem::create_directory_symlink(tmp / "Cliente A", tmp / "atalho");
-    std::filesystem::create_symlink(tmp / "arquivo.dbf", tmp / "atalho.dbf");
-    std::filesystem::create_symlink(tmp / "sumiu", tmp / "quebrado");
-    auto names = subfolder_names(tmp.path());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".oculta", "Cliente A", "atalho"}));
-    EXPECT_TRUE(subfolder_names(tmp / "missing").empty());
+  TempFolder tmp;
+  std::filesystem::create_directory(tmp / "Cliente A");
+  std::filesystem::create_directory(tmp / ".oculta");
+  write_text(tmp / "arquivo.dbf", "");
+  std::filesystem::create_directory_symlink(tmp / "Cliente A", tmp / "atalho");
+  std::filesystem::create_symlink(tmp / "arquivo.dbf", tmp / "atalho.dbf");
+  std::filesystem::create_symlink(tmp / "sumiu", tmp / "quebrado");
+  auto names = subfolder_names(tmp.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".oculta", "Cliente A", "atalho"}));
+  EXPECT_TRUE(subfolder_names(tmp / "missing").empty());
 }
 
 TEST(ListFolder, MasksIgnoreCaseAndSkipFolders) {
-    TempFolder tmp;
-    for (const char* name :
-         {"IMP0124.DBF", "imp0224.dbf", "IMP0124.CDX", "notas.txt", "Jo\xC3\xA3o.TXT", ".IMP0924.DBF.kv0a1b2c3d"})
-        write_text(tmp / name, "");
-    std::filesystem::create_directory(tmp / "SUB.DBF");
-    struct Case {
-        const char* mask;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
-        {"*.DBF", {"IMP0124.DBF", "imp0224.dbf"}},
-        {"*.dbf", {"IMP0124.DBF", "imp0224.dbf"}},
-        {"IMP01*", {"IMP0124.CDX", "IMP0124.DBF"}},
-        {"*.*", {"IMP0124.CDX", "IMP0124.DBF", "Jo\xC3\xA3o.TXT", "imp0224.dbf", "notas.txt"}},
-        {"*.TXT", {"Jo\xC3\xA3o.TXT", "notas.txt"}},
-        {"*.ZIP", {}},
-    };
-    for (const auto& c : cases) {
-        auto listed = list_folder(tmp.path(), c.mask);
-        ASSERT_TRUE(listed.ok()) << listed.message();
-        EXPECT_EQ(*listed, c.names) << c.mask;
-    }
-    auto missing = list_folder(tmp / "missing", "*.*");
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.failure().code, ENOENT);
+  TempFolder tmp;
+  for (const char* name : {"IMP0124.DBF", "imp0224.dbf", "IMP0124.CDX", "notas.txt",
+                           "Jo\xC3\xA3o.TXT", ".IMP0924.DBF.kv0a1b2c3d"})
+    write_text(tmp / name, "");
+  std::filesystem::create_directory(tmp / "SUB.DBF");
+  struct Case {
+    const char* mask;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"*.DBF", {"IMP0124.DBF", "imp0224.dbf"}},
+      {"*.dbf", {"IMP0124.DBF", "imp0224.dbf"}},
+      {"IMP01*", {"IMP0124.CDX", "IMP0124.DBF"}},
+      {"*.*", {"IMP0124.CDX", "IMP0124.DBF", "Jo\xC3\xA3o.TXT", "imp0224.dbf", "notas.txt"}},
+      {"*.TXT", {"Jo\xC3\xA3o.TXT", "notas.txt"}},
+      {"*.ZIP", {}},
+  };
+  for (const auto& c : cases) {
+    auto listed = list_folder(tmp.path(), c.mask);
+    ASSERT_TRUE(listed.ok()) << listed.message();
+    EXPECT_EQ(*listed, c.names) << c.mask;
+  }
+  auto missing = list_folder(tmp / "missing", "*.*");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().code, ENOENT);
 }
 
 TEST(MaskMatches, WildcardsAsWindowsHasThem) {
-    struct Case {
-        const char* mask;
-        const char* name;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"*.DBF", "x.dbf", true},
-        {"*.DBF", "x.dbfx", false},
-        {"*.DBF", ".DBF", true},
-        {"IMP??24.DBF", "IMP0124.DBF", true},
-        {"IMP??24.DBF", "IMP124.DBF", false},
-        {"a*b*c", "aXXbYYc", true},
-        {"a*b*c", "aXXbYY", false},
-        {"a*c", "abcbc", true},
-        {"*.*", "SEMPONTO", true},
-        {"*", "qualquer", true},
-        {"?.txt", "\xC3\xA9.txt", true},  // "?" takes one letter, however many bytes it has
-        {"??.txt", "\xC3\xA9.txt", false},
-        {"JO\xC3\x83O*", "jo\xC3\xA3o.txt", true},
-        {"KV_ZIP24.zip", "kv_zip24.ZIP", true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(mask_matches(c.mask, c.name), c.matches) << c.mask << " ~ " << c.name;
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.DBF", "x.dbf", true},
+      {"*.DBF", "x.dbfx", false},
+      {"*.DBF", ".DBF", true},
+      {"IMP??24.DBF", "IMP0124.DBF", true},
+      {"IMP??24.DBF", "IMP124.DBF", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"a*c", "abcbc", true},
+      {"*.*", "SEMPONTO", true},
+      {"*", "qualquer", true},
+      {"?.txt", "\xC3\xA9.txt", true},  // "?" takes one letter, however many bytes it has
+      {"??.txt", "\xC3\xA9.txt", false},
+      {"JO\xC3\x83O*", "jo\xC3\xA3o.txt", true},
+      {"KV_ZIP24.zip", "kv_zip24.ZIP", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mask_matches(c.mask, c.name), c.matches) << c.mask << " ~ " << c.name;
 }
 
 TEST(MakeFolders, CreatesEachMissingLevel) {
-    TempFolder tmp;
-    std::filesystem::create_directory(tmp / "A");
-    ASSERT_TRUE(make_folders(tmp / "A/B/C"));
-    EXPECT_TRUE(std::filesystem::is_directory(tmp / "A/B/C"));
-    EXPECT_TRUE(make_folders(tmp / "A/B/C"));  // already there
-    EXPECT_TRUE(make_folders(tmp / "A/B/C/"));
+  TempFolder tmp;
+  std::filesystem::create_directory(tmp / "A");
+  ASSERT_TRUE(make_folders(tmp / "A/B/C"));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp / "A/B/C"));
+  EXPECT_TRUE(make_folders(tmp / "A/B/C"));  // already there
+  EXPECT_TRUE(make_folders(tmp / "A/B/C/"));
 
-    write_text(tmp / "A/ARQ", "");
-    Status s = make_folders(tmp / "A/ARQ/D");
-    ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.failure().code, ENOTDIR);
-    EXPECT_NE(s.message().find("A/ARQ"), std::string::npos) << s.message();
-    EXPECT_EQ(s.message().find("A/ARQ/D"), std::string::npos) << s.message();  // names the level that failed
+  write_text(tmp / "A/ARQ", "");
+  Status s = make_folders(tmp / "A/ARQ/D");
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.failure().code, ENOTDIR);
+  EXPECT_NE(s.message().find("A/ARQ"), std::string::npos) << s.message();
+  EXPECT_EQ(s.message().find("A/ARQ/D"), std::string::npos)
+      << s.message();  // names the level that failed
 }
 
 }  // namespace

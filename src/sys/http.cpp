@@ -22,112 +22,114 @@ namespace {
 namespace fs = std::filesystem;
 
 struct CurlCloser {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
 void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Sink {
-    std::string* text = nullptr;  // a page in memory
-    std::FILE* file = nullptr;    // or a download
-    std::size_t limit = 0;
-    bool limit_reached = false;
-    bool write_failed = false;
+  std::string* text = nullptr;  // a page in memory
+  std::FILE* file = nullptr;    // or a download
+  std::size_t limit = 0;
+  bool limit_reached = false;
+  bool write_failed = false;
 };
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* sink = static_cast<Sink*>(user);
-    const std::size_t n = size * count;
-    if (sink->text) {
-        std::size_t take = n;
-        if (sink->limit > 0 && sink->text->size() + n >= sink->limit) {
-            take = sink->limit - sink->text->size();
-            sink->limit_reached = true;
-        }
-        sink->text->append(data, take);
-        // Returning less than given ends the transfer: the limit is reached.
-        return sink->limit_reached ? 0 : n;
+  auto* sink = static_cast<Sink*>(user);
+  const std::size_t n = size * count;
+  if (sink->text) {
+    std::size_t take = n;
+    if (sink->limit > 0 && sink->text->size() + n >= sink->limit) {
+      take = sink->limit - sink->text->size();
+      sink->limit_reached = true;
     }
-    if (std::fwrite(data, 1, n, sink->file) != n) {
-        sink->write_failed = true;
-        return 0;
-    }
-    return n;
+    sink->text->append(data, take);
+    // Returning less than given ends the transfer: the limit is reached.
+    return sink->limit_reached ? 0 : n;
+  }
+  if (std::fwrite(data, 1, n, sink->file) != n) {
+    sink->write_failed = true;
+    return 0;
+  }
+  return n;
 }
 
 Failure failure(std::string_view what, std::string_view detail = {}) {
-    std::string text = cp1252(what);
-    if (!detail.empty()) text += ": " + std::string(detail);
-    return Failure{text, 0};
+  std::string text = cp1252(what);
+  if (!detail.empty()) text += ": " + std::string(detail);
+  return Failure{text, 0};
 }
 
 // One GET into the sink; the status code, or a failure.
 Status perform(const std::string& url, const HttpOptions& options, Sink& sink) {
-    if (!is_https_address(url)) return failure("Endereço recusado (somente https)", url);
-    global_init();
-    std::unique_ptr<CURL, CurlCloser> curl(curl_easy_init());
-    if (!curl) return failure("Erro ao iniciar o acesso à Internet");
-    CURL* c = curl.get();
-    char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
-    if (!options.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.timeout_ms);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    const CURLcode result = curl_easy_perform(c);
-    if (result == CURLE_WRITE_ERROR && sink.limit_reached) {
-        // The page is cut at the limit on purpose.
-    } else if (result != CURLE_OK) {
-        return failure("Erro no acesso a Internet", error[0] ? error : curl_easy_strerror(result));
-    }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) return failure("Resposta inesperada do servidor", "HTTP " + std::to_string(status));
-    return {};
+  if (!is_https_address(url)) return failure("Endereço recusado (somente https)", url);
+  global_init();
+  std::unique_ptr<CURL, CurlCloser> curl(curl_easy_init());
+  if (!curl) return failure("Erro ao iniciar o acesso à Internet");
+  CURL* c = curl.get();
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
+  if (!options.user_agent.empty())
+    curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.timeout_ms);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  const CURLcode result = curl_easy_perform(c);
+  if (result == CURLE_WRITE_ERROR && sink.limit_reached) {
+    // The page is cut at the limit on purpose.
+  } else if (result != CURLE_OK) {
+    return failure("Erro no acesso a Internet", error[0] ? error : curl_easy_strerror(result));
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200)
+    return failure("Resposta inesperada do servidor", "HTTP " + std::to_string(status));
+  return {};
 }
 
 }  // namespace
 
 bool is_https_address(const std::string& url) {
-    constexpr std::string_view scheme = "https://";
-    if (url.size() <= scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    const char first = url[scheme.size()];
-    return first != '/' && first != ':' && first != '@';
+  constexpr std::string_view scheme = "https://";
+  if (url.size() <= scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  const char first = url[scheme.size()];
+  return first != '/' && first != ':' && first != '@';
 }
 
 Result<std::string> http_get(const std::string& url, const HttpOptions& options) {
-    std::string body;
-    Sink sink{.text = &body, .limit = options.max_bytes};
-    if (Status s = perform(url, options, sink); !s) return s.failure();
-    return body;
+  std::string body;
+  Sink sink{.text = &body, .limit = options.max_bytes};
+  if (Status s = perform(url, options, sink); !s) return s.failure();
+  return body;
 }
 
 Status http_download(const std::string& url, const std::string& path, const HttpOptions& options) {
-    const std::string temporary = temporary_name_beside(path);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return Failure{cp1252("Erro ao gravar ") + cp1252(path), errno};
-    Sink sink{.file = file};
-    Status s = perform(url, options, sink);
-    const bool closed = std::fclose(file) == 0;
-    std::error_code ignored;
-    if (s && (sink.write_failed || !closed)) s = failure("Erro ao gravar", path);
-    if (s && ::rename(temporary.c_str(), path.c_str()) != 0) s = failure("Erro ao gravar", path);
-    if (!s) fs::remove(temporary, ignored);
-    return s;
+  const std::string temporary = temporary_name_beside(path);
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) return Failure{cp1252("Erro ao gravar ") + cp1252(path), errno};
+  Sink sink{.file = file};
+  Status s = perform(url, options, sink);
+  const bool closed = std::fclose(file) == 0;
+  std::error_code ignored;
+  if (s && (sink.write_failed || !closed)) s = failure("Erro ao gravar", path);
+  if (s && ::rename(temporary.c_str(), path.c_str()) != 0) s = failure("Erro ao gravar", path);
+  if (!s) fs::remove(temporary, ignored);
+  return s;
 }
 
 }  // namespace kv::sys

@@ -12,11 +12,11 @@
 namespace kv::sys {
 
 struct HttpOptions {
-    std::string ca_file;              // trusted certificates (PEM); empty: the system's store
-    std::string user_agent;
-    long connect_timeout_ms = 20000;
-    long timeout_ms = 120000;         // the whole transfer
-    std::size_t max_bytes = 0;        // http_get: stop reading after this many bytes (0: no limit)
+  std::string ca_file;  // trusted certificates (PEM); empty: the system's store
+  std::string user_agent;
+  long connect_timeout_ms = 20000;
+  long timeout_ms = 120000;   // the whole transfer
+  std::size_t max_bytes = 0;  // http_get: stop reading after this many bytes (0: no limit)
 };
 
 // The body of an https GET, read until the server closes the connection or max_bytes

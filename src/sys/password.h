@@ -23,16 +23,16 @@ int digest_check_number(std::string_view digest);
 // An exclusive lock on a lock file (created when missing), held until the object goes.
 // Taken with retries for up to `seconds`; between processes and machines (OFD locks).
 class FileLock {
-public:
-    static Result<FileLock> acquire(const std::string& lock_file, double seconds);
-    FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileLock& operator=(FileLock&&) = delete;
-    FileLock(const FileLock&) = delete;
-    ~FileLock();
+ public:
+  static Result<FileLock> acquire(const std::string& lock_file, double seconds);
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock& operator=(FileLock&&) = delete;
+  FileLock(const FileLock&) = delete;
+  ~FileLock();
 
-private:
-    explicit FileLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
 }  // namespace kv::sys

@@ -16,42 +16,42 @@ namespace kv::sys {
 // otherwise $HOME/kv2024. So by default C:\DADOS\ is ~/kv2024/c/DADOS/, never the
 // machine's "/". UNC names \\server\share\... map to <base>/unc/server/share/...
 class PathMap {
-public:
-    // Explicit roots (letters in upper case); letters not given fall back to <base>/<l>.
-    PathMap(std::string base, std::map<char, std::string> roots);
-    static PathMap from_environment();
-    // The mapping of the environment as read at its first use: the drive settings are
-    // fixed for the run, so converting a path reads no environment variable.
-    static const PathMap& of_environment();
-    // Reads the drive settings from the environment again (after a change of KV_ROOT or
-    // KV_DRIVE_x within the run, as tests make).
-    static void reload_environment();
+ public:
+  // Explicit roots (letters in upper case); letters not given fall back to <base>/<l>.
+  PathMap(std::string base, std::map<char, std::string> roots);
+  static PathMap from_environment();
+  // The mapping of the environment as read at its first use: the drive settings are
+  // fixed for the run, so converting a path reads no environment variable.
+  static const PathMap& of_environment();
+  // Reads the drive settings from the environment again (after a change of KV_ROOT or
+  // KV_DRIVE_x within the run, as tests make).
+  static void reload_environment();
 
-    // Program text -> Linux path: "\" becomes "/", "L:" becomes the root of L, a leading
-    // "\" alone means the root of the current drive, CP850 becomes UTF-8. A text that
-    // already is a Linux path (it starts with "/") only has its "\" turned into "/".
-    // A relative text stays relative.
-    std::string to_linux(std::string_view program_path) const;
+  // Program text -> Linux path: "\" becomes "/", "L:" becomes the root of L, a leading
+  // "\" alone means the root of the current drive, CP850 becomes UTF-8. A text that
+  // already is a Linux path (it starts with "/") only has its "\" turned into "/".
+  // A relative text stays relative.
+  std::string to_linux(std::string_view program_path) const;
 
-    // Linux path -> program text: the longest drive root that holds it gives the letter,
-    // UTF-8 becomes CP850; a path under no root keeps its Linux form (which to_linux
-    // takes back unchanged).
-    std::string to_program(std::string_view linux_path) const;
+  // Linux path -> program text: the longest drive root that holds it gives the letter,
+  // UTF-8 becomes CP850; a path under no root keeps its Linux form (which to_linux
+  // takes back unchanged).
+  std::string to_program(std::string_view linux_path) const;
 
-    // to_linux followed by resolve_case: the file as it is named on disk.
-    std::string locate(std::string_view program_path) const;
+  // to_linux followed by resolve_case: the file as it is named on disk.
+  std::string locate(std::string_view program_path) const;
 
-    std::string root(char letter) const;
+  std::string root(char letter) const;
 
-    // The drive and folder of the process's current folder in the system's notation:
-    // drive "C", folder "DADOS\2024" (no drive, no leading or trailing backslash, as
-    // CURDIR gives it). Both empty when the current folder lies under no drive root.
-    std::string current_drive() const;
-    std::string current_folder() const;
+  // The drive and folder of the process's current folder in the system's notation:
+  // drive "C", folder "DADOS\2024" (no drive, no leading or trailing backslash, as
+  // CURDIR gives it). Both empty when the current folder lies under no drive root.
+  std::string current_drive() const;
+  std::string current_folder() const;
 
-private:
-    std::string base_;
-    std::array<std::string, 26> roots_;  // of A..Z, defaults filled in
+ private:
+  std::string base_;
+  std::array<std::string, 26> roots_;  // of A..Z, defaults filled in
 };
 
 // The mapping of the environment (read once, at the first use), for callers that hold

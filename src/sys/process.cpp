@@ -23,317 +23,315 @@ namespace kv::sys {
 namespace {
 
 bool is_executable_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::string quoted(const std::string& name) { return "\"" + cp1252(name) + "\""; }
 
 RunResult not_started(RunStatus status, const std::string& program, int err) {
-    RunResult r;
-    r.status = status;
-    switch (status) {
-        case RunStatus::not_found:
-            r.error = cp1252("Programa não encontrado: ") + quoted(program);
-            break;
-        case RunStatus::not_executable:
-            r.error = cp1252("Programa sem permissão de execução: ") + quoted(program);
-            break;
-        default:
-            r.error = cp1252("Não foi possível iniciar o programa ") + quoted(program) +
-                      " (erro " + std::to_string(err) + ")";
-            break;
-    }
-    return r;
+  RunResult r;
+  r.status = status;
+  switch (status) {
+    case RunStatus::not_found:
+      r.error = cp1252("Programa não encontrado: ") + quoted(program);
+      break;
+    case RunStatus::not_executable:
+      r.error = cp1252("Programa sem permissão de execução: ") + quoted(program);
+      break;
+    default:
+      r.error = cp1252("Não foi possível iniciar o programa ") + quoted(program) + " (erro " +
+                std::to_string(err) + ")";
+      break;
+  }
+  return r;
 }
 
 RunStatus status_of_spawn_error(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENOTDIR:
-            return RunStatus::not_found;
-        case EACCES:
-        case EPERM:
-        case ENOEXEC:
-        case EISDIR:
-            return RunStatus::not_executable;
-        default:
-            return RunStatus::failed;
-    }
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return RunStatus::not_found;
+    case EACCES:
+    case EPERM:
+    case ENOEXEC:
+    case EISDIR: return RunStatus::not_executable;
+    default: return RunStatus::failed;
+  }
 }
 
 // Owns the posix_spawn file actions and attributes. The child starts with no blocked
 // signals and the default action for the signals a program expects to be able to get
 // (we may ignore SIGPIPE, or SIGINT while an editor runs; that must not be inherited).
 class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions_);
-        posix_spawnattr_init(&attributes_);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
-        posix_spawnattr_setsigmask(&attributes_, &none);
-        posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&attributes_);
-        posix_spawn_file_actions_destroy(&actions_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    posix_spawn_file_actions_t* actions() { return &actions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
 
-private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
 };
 
 // While a program runs on the user's terminal, Ctrl-C and Ctrl-\ are meant for it, not
 // for us (as system() does): we ignore them until it ends.
 class TerminalSignalsIgnored {
-public:
-    TerminalSignalsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &old_int_);
-        ::sigaction(SIGQUIT, &ignore, &old_quit_);
-    }
-    ~TerminalSignalsIgnored() {
-        ::sigaction(SIGINT, &old_int_, nullptr);
-        ::sigaction(SIGQUIT, &old_quit_, nullptr);
-    }
-    TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
-    TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
+ public:
+  TerminalSignalsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~TerminalSignalsIgnored() {
+    ::sigaction(SIGINT, &old_int_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
+  TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
 
-private:
-    struct sigaction old_int_ {};
-    struct sigaction old_quit_ {};
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
 };
 
 class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
-private:
-    int fd_ = -1;
+ private:
+  int fd_ = -1;
 };
 
 int wait_for(pid_t pid, int* wstatus) {
-    for (;;) {
-        if (::waitpid(pid, wstatus, 0) >= 0) return 0;
-        if (errno != EINTR) return errno;
-    }
+  for (;;) {
+    if (::waitpid(pid, wstatus, 0) >= 0) return 0;
+    if (errno != EINTR) return errno;
+  }
 }
 
 // Starts the program and, when detached, reports only whether the start succeeded.
 // For a detached start an intermediate child spawns the program and exits at once; its
 // exit status carries the spawn error (0 = started).
-int spawn_detached(const std::string& path, const SpawnSetup& setup, posix_spawn_file_actions_t* actions,
-                   char* const argv[]) {
-    pid_t middle = ::fork();
-    if (middle < 0) return errno;
-    if (middle == 0) {
-        ::setsid();
-        pid_t pid = 0;
-        int err = ::posix_spawn(&pid, path.c_str(), actions, setup.attributes(), argv, environ);
-        ::_exit(err > 255 ? 255 : err);
-    }
-    int wstatus = 0;
-    if (int err = wait_for(middle, &wstatus); err != 0) return err;
-    if (!WIFEXITED(wstatus)) return ECHILD;
-    return WEXITSTATUS(wstatus);
+int spawn_detached(const std::string& path, const SpawnSetup& setup,
+                   posix_spawn_file_actions_t* actions, char* const argv[]) {
+  pid_t middle = ::fork();
+  if (middle < 0) return errno;
+  if (middle == 0) {
+    ::setsid();
+    pid_t pid = 0;
+    int err = ::posix_spawn(&pid, path.c_str(), actions, setup.attributes(), argv, environ);
+    ::_exit(err > 255 ? 255 : err);
+  }
+  int wstatus = 0;
+  if (int err = wait_for(middle, &wstatus); err != 0) return err;
+  if (!WIFEXITED(wstatus)) return ECHILD;
+  return WEXITSTATUS(wstatus);
 }
 
 }  // namespace
 
 std::optional<std::string> find_program(std::string_view name, std::string_view search_path) {
-    if (name.empty()) return std::nullopt;
-    if (name.find('/') != std::string_view::npos) {
-        std::string path(name);
-        if (is_executable_file(path)) return path;
-        return std::nullopt;
-    }
-    std::size_t start = 0;
-    while (start <= search_path.size()) {
-        std::size_t end = search_path.find(':', start);
-        if (end == std::string_view::npos) end = search_path.size();
-        std::string folder(search_path.substr(start, end - start));
-        if (folder.empty()) folder = ".";  // an empty PATH entry means the current folder
-        std::string candidate = folder + "/" + std::string(name);
-        if (is_executable_file(candidate)) return candidate;
-        start = end + 1;
-    }
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string_view::npos) {
+    std::string path(name);
+    if (is_executable_file(path)) return path;
     return std::nullopt;
+  }
+  std::size_t start = 0;
+  while (start <= search_path.size()) {
+    std::size_t end = search_path.find(':', start);
+    if (end == std::string_view::npos) end = search_path.size();
+    std::string folder(search_path.substr(start, end - start));
+    if (folder.empty()) folder = ".";  // an empty PATH entry means the current folder
+    std::string candidate = folder + "/" + std::string(name);
+    if (is_executable_file(candidate)) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> find_program(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    return find_program(name, path ? path : "/usr/local/bin:/usr/bin:/bin");
+  const char* path = std::getenv("PATH");
+  return find_program(name, path ? path : "/usr/local/bin:/usr/bin:/bin");
 }
 
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options) {
-    if (argv.empty() || argv[0].empty()) return not_started(RunStatus::not_found, "", ENOENT);
-    const std::string& program = argv[0];
+  if (argv.empty() || argv[0].empty()) return not_started(RunStatus::not_found, "", ENOENT);
+  const std::string& program = argv[0];
 
-    std::string path;
-    if (program.find('/') != std::string::npos) {
-        path = program;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return not_started(status_of_spawn_error(errno), program, errno);
-        if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
-            return not_started(RunStatus::not_executable, program, EACCES);
-    } else {
-        auto found = find_program(program);
-        if (!found) return not_started(RunStatus::not_found, program, ENOENT);
-        path = *found;
-    }
+  std::string path;
+  if (program.find('/') != std::string::npos) {
+    path = program;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+      return not_started(status_of_spawn_error(errno), program, errno);
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+      return not_started(RunStatus::not_executable, program, EACCES);
+  } else {
+    auto found = find_program(program);
+    if (!found) return not_started(RunStatus::not_found, program, ENOENT);
+    path = *found;
+  }
 
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
 
-    SpawnSetup setup;
-    auto* actions = setup.actions();
-    Fd out_read, out_write;
-    const bool capture = options.capture && options.wait;
-    if (capture) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return not_started(RunStatus::failed, program, errno);
-        out_read.reset(fds[0]);
-        out_write.reset(fds[1]);
-        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(actions, out_write.get(), 1);
-        posix_spawn_file_actions_adddup2(actions, out_write.get(), 2);
-    } else if (options.hidden) {
-        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    // Tables are open with record locks held by their descriptors: a child that kept
-    // them would hold the locks for as long as it runs.
-    posix_spawn_file_actions_addclosefrom_np(actions, 3);
-    if (!options.working_folder.empty())
-        posix_spawn_file_actions_addchdir_np(actions, options.working_folder.c_str());
+  SpawnSetup setup;
+  auto* actions = setup.actions();
+  Fd out_read, out_write;
+  const bool capture = options.capture && options.wait;
+  if (capture) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return not_started(RunStatus::failed, program, errno);
+    out_read.reset(fds[0]);
+    out_write.reset(fds[1]);
+    posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions, out_write.get(), 1);
+    posix_spawn_file_actions_adddup2(actions, out_write.get(), 2);
+  } else if (options.hidden) {
+    posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  // Tables are open with record locks held by their descriptors: a child that kept
+  // them would hold the locks for as long as it runs.
+  posix_spawn_file_actions_addclosefrom_np(actions, 3);
+  if (!options.working_folder.empty())
+    posix_spawn_file_actions_addchdir_np(actions, options.working_folder.c_str());
 
-    if (!options.wait) {
-        int err = spawn_detached(path, setup, actions, args.data());
-        if (err != 0) return not_started(status_of_spawn_error(err), program, err);
-        RunResult r;
-        r.status = RunStatus::started;
-        return r;
-    }
-
-    const bool on_terminal = !options.hidden && !capture;
-    std::optional<TerminalSignalsIgnored> ignoring;
-    if (on_terminal) ignoring.emplace();
-    const bool foreground = on_terminal && options.hook;
-    if (foreground && options.hook->before) options.hook->before();
-    pid_t pid = 0;
-    int err = ::posix_spawn(&pid, path.c_str(), actions, setup.attributes(), args.data(), environ);
+  if (!options.wait) {
+    int err = spawn_detached(path, setup, actions, args.data());
+    if (err != 0) return not_started(status_of_spawn_error(err), program, err);
     RunResult r;
-    if (err != 0) {
-        if (foreground && options.hook->after) options.hook->after();
-        return not_started(status_of_spawn_error(err), program, err);
-    }
-    if (capture) {
-        out_write.reset();
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = ::read(out_read.get(), buffer, sizeof buffer);
-            if (n > 0) {
-                r.output.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                break;
-            }
-        }
-    }
-    int wstatus = 0;
-    err = wait_for(pid, &wstatus);
-    if (foreground && options.hook->after) options.hook->after();
-    if (err != 0) return not_started(RunStatus::failed, program, err);
-    if (WIFEXITED(wstatus)) {
-        r.status = RunStatus::finished;
-        r.exit_code = WEXITSTATUS(wstatus);
-    } else {
-        r.status = RunStatus::signalled;
-        r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-    }
+    r.status = RunStatus::started;
     return r;
+  }
+
+  const bool on_terminal = !options.hidden && !capture;
+  std::optional<TerminalSignalsIgnored> ignoring;
+  if (on_terminal) ignoring.emplace();
+  const bool foreground = on_terminal && options.hook;
+  if (foreground && options.hook->before) options.hook->before();
+  pid_t pid = 0;
+  int err = ::posix_spawn(&pid, path.c_str(), actions, setup.attributes(), args.data(), environ);
+  RunResult r;
+  if (err != 0) {
+    if (foreground && options.hook->after) options.hook->after();
+    return not_started(status_of_spawn_error(err), program, err);
+  }
+  if (capture) {
+    out_write.reset();
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(out_read.get(), buffer, sizeof buffer);
+      if (n > 0) {
+        r.output.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+  }
+  int wstatus = 0;
+  err = wait_for(pid, &wstatus);
+  if (foreground && options.hook->after) options.hook->after();
+  if (err != 0) return not_started(RunStatus::failed, program, err);
+  if (WIFEXITED(wstatus)) {
+    r.status = RunStatus::finished;
+    r.exit_code = WEXITSTATUS(wstatus);
+  } else {
+    r.status = RunStatus::signalled;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  }
+  return r;
 }
 
 std::vector<std::string> split_command_line(std::string_view line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (i < n && blank(line[i])) ++i;
-    if (i >= n) return words;
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (i < n && blank(line[i])) ++i;
+  if (i >= n) return words;
 
-    // The program name: quotes are removed, backslashes are always literal.
-    std::string word;
-    bool quoted_part = false;
-    while (i < n && (quoted_part || !blank(line[i]))) {
-        if (line[i] == '"') {
-            quoted_part = !quoted_part;
-        } else {
-            word += line[i];
+  // The program name: quotes are removed, backslashes are always literal.
+  std::string word;
+  bool quoted_part = false;
+  while (i < n && (quoted_part || !blank(line[i]))) {
+    if (line[i] == '"') {
+      quoted_part = !quoted_part;
+    } else {
+      word += line[i];
+    }
+    ++i;
+  }
+  words.push_back(word);
+
+  for (;;) {
+    while (i < n && blank(line[i])) ++i;
+    if (i >= n) break;
+    word.clear();
+    bool in_quotes = false;
+    while (i < n && (in_quotes || !blank(line[i]))) {
+      if (line[i] == '\\') {
+        std::size_t count = 0;
+        while (i < n && line[i] == '\\') {
+          ++count;
+          ++i;
         }
+        if (i < n && line[i] == '"') {
+          word.append(count / 2, '\\');
+          if (count % 2 == 1) {
+            word += '"';
+            ++i;
+          }
+        } else {
+          word.append(count, '\\');
+        }
+      } else if (line[i] == '"') {
+        if (in_quotes && i + 1 < n && line[i + 1] == '"') {
+          word += '"';
+          i += 2;
+        } else {
+          in_quotes = !in_quotes;
+          ++i;
+        }
+      } else {
+        word += line[i];
         ++i;
+      }
     }
     words.push_back(word);
-
-    for (;;) {
-        while (i < n && blank(line[i])) ++i;
-        if (i >= n) break;
-        word.clear();
-        bool in_quotes = false;
-        while (i < n && (in_quotes || !blank(line[i]))) {
-            if (line[i] == '\\') {
-                std::size_t count = 0;
-                while (i < n && line[i] == '\\') {
-                    ++count;
-                    ++i;
-                }
-                if (i < n && line[i] == '"') {
-                    word.append(count / 2, '\\');
-                    if (count % 2 == 1) {
-                        word += '"';
-                        ++i;
-                    }
-                } else {
-                    word.append(count, '\\');
-                }
-            } else if (line[i] == '"') {
-                if (in_quotes && i + 1 < n && line[i + 1] == '"') {
-                    word += '"';
-                    i += 2;
-                } else {
-                    in_quotes = !in_quotes;
-                    ++i;
-                }
-            } else {
-                word += line[i];
-                ++i;
-            }
-        }
-        words.push_back(word);
-    }
-    return words;
+  }
+  return words;
 }
 
 }  // namespace kv::sys

@@ -13,44 +13,44 @@
 namespace kv::sys {
 
 enum class RunStatus {
-    finished,        // waited for and ended normally: exit_code holds its code
-    signalled,       // waited for and ended by a signal: signal holds it
-    started,         // not waited for: it runs on its own, no zombie is left behind
-    not_found,       // no such program (nor on PATH)
-    not_executable,  // the file exists but may not be run
-    failed,          // could not be started for another reason (see error)
+  finished,        // waited for and ended normally: exit_code holds its code
+  signalled,       // waited for and ended by a signal: signal holds it
+  started,         // not waited for: it runs on its own, no zombie is left behind
+  not_found,       // no such program (nor on PATH)
+  not_executable,  // the file exists but may not be run
+  failed,          // could not be started for another reason (see error)
 };
 
 // Called around a program that runs in the foreground on the user's terminal (waited for
 // and not hidden), so the screen layer can leave full-screen mode and come back.
 struct ForegroundHook {
-    std::function<void()> before;
-    std::function<void()> after;
+  std::function<void()> before;
+  std::function<void()> after;
 };
 
 struct RunOptions {
-    bool wait = true;
-    // Hidden: stdin, stdout and stderr on /dev/null; the program never touches the
-    // terminal. Not hidden: it inherits the terminal (an editor).
-    bool hidden = true;
-    // With wait: stdout and stderr are collected into RunResult::output, stdin is /dev/null.
-    bool capture = false;
-    std::string working_folder;            // empty: the current folder
-    const ForegroundHook* hook = nullptr;  // used when waiting for a program that is not hidden
+  bool wait = true;
+  // Hidden: stdin, stdout and stderr on /dev/null; the program never touches the
+  // terminal. Not hidden: it inherits the terminal (an editor).
+  bool hidden = true;
+  // With wait: stdout and stderr are collected into RunResult::output, stdin is /dev/null.
+  bool capture = false;
+  std::string working_folder;            // empty: the current folder
+  const ForegroundHook* hook = nullptr;  // used when waiting for a program that is not hidden
 };
 
 struct RunResult {
-    RunStatus status = RunStatus::failed;
-    int exit_code = -1;
-    int signal = 0;
-    std::string output;  // with capture
-    std::string error;   // why it was not started (Portuguese, Windows-1252)
+  RunStatus status = RunStatus::failed;
+  int exit_code = -1;
+  int signal = 0;
+  std::string output;  // with capture
+  std::string error;   // why it was not started (Portuguese, Windows-1252)
 
-    // True when the program was started (whatever its exit code).
-    bool started() const {
-        return status == RunStatus::finished || status == RunStatus::signalled ||
-               status == RunStatus::started;
-    }
+  // True when the program was started (whatever its exit code).
+  bool started() const {
+    return status == RunStatus::finished || status == RunStatus::signalled ||
+           status == RunStatus::started;
+  }
 };
 
 // Starts argv[0] with the given arguments. A name without "/" is looked up on PATH.

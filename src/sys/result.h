@@ -10,47 +10,47 @@
 namespace kv::sys {
 
 struct Failure {
-    std::string message;  // Portuguese, Windows-1252
-    int code = 0;         // errno, or 0 when the failure is not an OS error
+  std::string message;  // Portuguese, Windows-1252
+  int code = 0;         // errno, or 0 when the failure is not an OS error
 };
 
 template <class T>
 class [[nodiscard]] Result {
-public:
-    Result(T value) : value_(std::move(value)) {}
-    Result(Failure failure) : failure_(std::move(failure)) {}
+ public:
+  Result(T value) : value_(std::move(value)) {}
+  Result(Failure failure) : failure_(std::move(failure)) {}
 
-    bool ok() const { return value_.has_value(); }
-    explicit operator bool() const { return ok(); }
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
 
-    const T& value() const& { return *value_; }
-    T& value() & { return *value_; }
-    T&& value() && { return std::move(*value_); }
-    const T& operator*() const& { return *value_; }
-    const T* operator->() const { return &*value_; }
+  const T& value() const& { return *value_; }
+  T& value() & { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  const T& operator*() const& { return *value_; }
+  const T* operator->() const { return &*value_; }
 
-    const Failure& failure() const { return failure_; }
-    const std::string& message() const { return failure_.message; }
+  const Failure& failure() const { return failure_; }
+  const std::string& message() const { return failure_.message; }
 
-private:
-    std::optional<T> value_;
-    Failure failure_;
+ private:
+  std::optional<T> value_;
+  Failure failure_;
 };
 
 // A result without a value: success, or a failure.
 class [[nodiscard]] Status {
-public:
-    Status() = default;
-    Status(Failure failure) : failed_(true), failure_(std::move(failure)) {}
+ public:
+  Status() = default;
+  Status(Failure failure) : failed_(true), failure_(std::move(failure)) {}
 
-    bool ok() const { return !failed_; }
-    explicit operator bool() const { return ok(); }
-    const Failure& failure() const { return failure_; }
-    const std::string& message() const { return failure_.message; }
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Failure& failure() const { return failure_; }
+  const std::string& message() const { return failure_.message; }
 
-private:
-    bool failed_ = false;
-    Failure failure_;
+ private:
+  bool failed_ = false;
+  Failure failure_;
 };
 
 }  // namespace kv::sys

@@ -23,29 +23,29 @@ namespace kv::sys {
 std::string default_key_file();
 
 class Secrets {
-public:
-    // Reads the key file, creating it (and its folder, mode 0700) with a new random key
-    // when it does not exist.
-    static Result<Secrets> open(const std::string& key_file);
+ public:
+  // Reads the key file, creating it (and its folder, mode 0700) with a new random key
+  // when it does not exist.
+  static Result<Secrets> open(const std::string& key_file);
 
-    Secrets(const Secrets&) = delete;
-    Secrets& operator=(const Secrets&) = delete;
-    Secrets(Secrets&& other) noexcept;
-    Secrets& operator=(Secrets&& other) noexcept;
-    ~Secrets();
+  Secrets(const Secrets&) = delete;
+  Secrets& operator=(const Secrets&) = delete;
+  Secrets(Secrets&& other) noexcept;
+  Secrets& operator=(Secrets&& other) noexcept;
+  ~Secrets();
 
-    // The protected form of a secret; an empty text stays empty (no secret kept).
-    std::string protect(std::string_view plain) const;
+  // The protected form of a secret; an empty text stays empty (no secret kept).
+  std::string protect(std::string_view plain) const;
 
-    // The secret behind a stored value. A value in the protected form (trailing blanks of
-    // a table field ignored) is decrypted; any other value is returned as it is. A value
-    // protected under another key, or damaged, is a failure with a clear message.
-    Result<std::string> reveal(std::string_view stored) const;
+  // The secret behind a stored value. A value in the protected form (trailing blanks of
+  // a table field ignored) is decrypted; any other value is returned as it is. A value
+  // protected under another key, or damaged, is a failure with a clear message.
+  Result<std::string> reveal(std::string_view stored) const;
 
-private:
-    Secrets() = default;
-    std::array<unsigned char, 32> key_{};
-    std::array<unsigned char, 4> key_id_{};
+ private:
+  Secrets() = default;
+  std::array<unsigned char, 32> key_{};
+  std::array<unsigned char, 4> key_id_{};
 };
 
 // True when the value (trailing blanks ignored) is in the protected form.

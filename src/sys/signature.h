@@ -17,6 +17,7 @@ Result<PublicKey> public_key_from_hex(std::string_view hex);
 
 // Whether the signature (64 raw bytes) is the key's signature of the file's bytes. Any
 // failure (file unreadable, signature of another length, wrong signature) is a failure.
-Status verify_file_signature(const std::string& file, std::string_view signature, const PublicKey& key);
+Status verify_file_signature(const std::string& file, std::string_view signature,
+                             const PublicKey& key);
 
 }  // namespace kv::sys

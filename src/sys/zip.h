@@ -16,8 +16,8 @@
 namespace kv::sys {
 
 struct ZipEntry {
-    std::string name;        // as stored in the archive
-    std::uint64_t size = 0;  // uncompressed bytes
+  std::string name;        // as stored in the archive
+  std::uint64_t size = 0;  // uncompressed bytes
 };
 
 // The entries of an archive, in archive order.
@@ -38,8 +38,8 @@ bool plain_entry_name(std::string_view name);
 // name when empty; another spelling of it when the folder already holds the file in
 // other letter case).
 struct Extraction {
-    std::string entry;
-    std::string target = {};
+  std::string entry;
+  std::string target = {};
 };
 
 // Extracts the entries into the folder. Every entry is first written to a temporary file

@@ -6,15 +6,15 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/number.h"
-#include "rt/text.h"
 #include "rt/runtime.h"
+#include "rt/text.h"
 #include "rt/vars.h"
 #include "shell/pending.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
-#include "toolkit/form.h"
 #include "tax/values.h"
+#include "toolkit/form.h"
 #include "toolkit/messages.h"
 
 namespace kv {
@@ -70,20 +70,32 @@ void taxable_list(Lister& l) {
 }
 
 void exempt_list(Lister& l) {
-  static constexpr std::string_view kNames[] = {
-      "Bolsa de Estudo ", "Capital ou Prêmio de seguro pago",
-      "Indenizações p/rescisão ou acidentes", "Valores isentos no ganho de capital",
-      "Lucros e dividendos recebidos", "Parcela isenta aposentad. Maior 65 anos",
-      "Pensão,aposentadoria por moléstia grave", "Rendimentos de caderneta de poupança",
-      "Rendimentos de Sócio de ME ou EPP", "Transf. patrimonial, doações, heranças",
-      "Parcela isenta da atividade rural", "IR de anos anteriores compensado",
-      "75% de rend. recebido por servidor exter.", "Incorporação de reservas ao capital",
-      "Bolsa de Estudo medico residente", "Beneficios indiretos voluntario FIFA",
-      "Transf. patrimonial, dissolucao casamento", "Ganho liquido na bolsa até 20 mil",
-      "Ganho liquido em ouro  até 20 mil", "Recuperacao de prejuizos em R.Variavel",
-      "Rendimentos brutos ate 60% - carga", "Rendimentos brutos ate 40% - transporte",
-      "Restituicao do IR de anos anteriores", "Outros isentos", "Juros RRA",
-      "Pensão Alimenticia"};
+  static constexpr std::string_view kNames[] = {"Bolsa de Estudo ",
+                                                "Capital ou Prêmio de seguro pago",
+                                                "Indenizações p/rescisão ou acidentes",
+                                                "Valores isentos no ganho de capital",
+                                                "Lucros e dividendos recebidos",
+                                                "Parcela isenta aposentad. Maior 65 anos",
+                                                "Pensão,aposentadoria por moléstia grave",
+                                                "Rendimentos de caderneta de poupança",
+                                                "Rendimentos de Sócio de ME ou EPP",
+                                                "Transf. patrimonial, doações, heranças",
+                                                "Parcela isenta da atividade rural",
+                                                "IR de anos anteriores compensado",
+                                                "75% de rend. recebido por servidor exter.",
+                                                "Incorporação de reservas ao capital",
+                                                "Bolsa de Estudo medico residente",
+                                                "Beneficios indiretos voluntario FIFA",
+                                                "Transf. patrimonial, dissolucao casamento",
+                                                "Ganho liquido na bolsa até 20 mil",
+                                                "Ganho liquido em ouro  até 20 mil",
+                                                "Recuperacao de prejuizos em R.Variavel",
+                                                "Rendimentos brutos ate 60% - carga",
+                                                "Rendimentos brutos ate 40% - transporte",
+                                                "Restituicao do IR de anos anteriores",
+                                                "Outros isentos",
+                                                "Juros RRA",
+                                                "Pensão Alimenticia"};
   bool any = false;
   for (int k = 1; k <= 26; ++k) {
     const double amount = num(family_name("I3_", k));
@@ -98,12 +110,18 @@ void exclusive_list(Lister& l) {
   put("I13_34A", 0);
   put("I13_34B", 0);
   FI1_T(0);
-  static constexpr std::string_view kNames[] = {
-      "Décimo terceiro salário (do Titular) ", "Ganhos de capital na alienação de bens", "",
-      "Rendimentos de aplicações financeiras ", "Recebido acumulado pelo titular       ",
-      "13ro Salário recebido pelos dependentes", "Recebido acumulado pelos dependentes  ",
-      "Juros sobre capital próprio          ", "Participacao nos lucros              ",
-      "Outros ", "Ganhos em Bens/aplic.moedas estrangeira", "Ganhos na alienação de moedas especie"};
+  static constexpr std::string_view kNames[] = {"Décimo terceiro salário (do Titular) ",
+                                                "Ganhos de capital na alienação de bens",
+                                                "",
+                                                "Rendimentos de aplicações financeiras ",
+                                                "Recebido acumulado pelo titular       ",
+                                                "13ro Salário recebido pelos dependentes",
+                                                "Recebido acumulado pelos dependentes  ",
+                                                "Juros sobre capital próprio          ",
+                                                "Participacao nos lucros              ",
+                                                "Outros ",
+                                                "Ganhos em Bens/aplic.moedas estrangeira",
+                                                "Ganhos na alienação de moedas especie"};
   double total = 0;
   for (int k = 1; k <= 12; ++k) {
     if (k == 3) continue;
@@ -119,18 +137,22 @@ void exclusive_list(Lister& l) {
 
 void variable_income_list(Lister& l) {
   static constexpr std::string_view kMonthNames[] = {
-      "Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho", "Julho", "Agosto",
-      "Setembro", "Outubro", "Novembro", "Dezembro"};
+      "Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
+      "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
   double gains = 0, losses = 0;
   each_row(kGains, [&](const CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
     const int line = static_cast<int>(row.num("RVAR_NRO"));
     const std::string kind = row.txt("DAY_TRADE");
     std::string label;
-    if (line == 14 && kind == "1") label = " Acoes Comum";
-    else if (line == 14 && kind == "2") label = " Acoes DTrade";
-    else if (line == 1 && kind == "3") label = " FII/FIAGRO";
-    else return;
+    if (line == 14 && kind == "1")
+      label = " Acoes Comum";
+    else if (line == 14 && kind == "2")
+      label = " Acoes DTrade";
+    else if (line == 1 && kind == "3")
+      label = " FII/FIAGRO";
+    else
+      return;
     for (int m = 1; m <= 12; ++m) {
       const double result = row.num(family_name("REC_MES", m));
       if (result == 0) continue;
@@ -189,7 +211,9 @@ void capital_gain_list(Lister& l) {
       if (g.number == number) return &g;
     return nullptr;
   };
-  const auto left = [](const std::string& text, std::size_t n) { return text.substr(0, std::min(n, text.size())); };
+  const auto left = [](const std::string& text, std::size_t n) {
+    return text.substr(0, std::min(n, text.size()));
+  };
 
   double entries = 0;
   for (const Gain& g : gains) {
@@ -213,19 +237,26 @@ void capital_gain_list(Lister& l) {
     const int kind = static_cast<int>(row.num("TIPO_OPER"));
     if (!when.empty() && YEAR(when) == base_year) {
       double cost;
-      if (kind == 0) cost = row.num("VALOR_CUST");
-      else if (kind == 3) cost = cents(row.num("MOV_ACAO") * row.num("CM_PONDER"));
-      else return;
+      if (kind == 0)
+        cost = row.num("VALOR_CUST");
+      else if (kind == 3)
+        cost = cents(row.num("MOV_ACAO") * row.num("CM_PONDER"));
+      else
+        return;
       l.add_cp850(label, cost, true);
       year_costs += cost;
       return;
     }
     if (kind != 0) return;
     double cost = 0;
-    if (g->exchange) cost = 0;
-    else if (!g->instalments) cost = g->bought_in_instalments ? row.num("VALOR_CUST") : g->current_cost;
-    else if (g->bought_in_instalments) cost = cents(DIV(row.num("VALOR_CUST"), g->sale) * g->collected);
-    else cost = g->difference ? g->collected : cents(DIV(g->collected, g->sale) * g->current_cost);
+    if (g->exchange)
+      cost = 0;
+    else if (!g->instalments)
+      cost = g->bought_in_instalments ? row.num("VALOR_CUST") : g->current_cost;
+    else if (g->bought_in_instalments)
+      cost = cents(DIV(row.num("VALOR_CUST"), g->sale) * g->collected);
+    else
+      cost = g->difference ? g->collected : cents(DIV(g->collected, g->sale) * g->current_cost);
     older.add_cp850(label, cost, true);
     written_off += cost;
   });
@@ -248,7 +279,8 @@ void capital_gain_list(Lister& l) {
   l.add("Venda do único imóvel nos últimos 5 anos", only_home, false, true);
   l.add("Valor da redução na venda de imóveis", reduction, false, true);
   l.add("Valor tributado na alienação de Bens", taxed, false, true);
-  l.add("Total Abatimento de Isentos e Tributado", small + only_home + reduction + taxed, false, true);
+  l.add("Total Abatimento de Isentos e Tributado", small + only_home + reduction + taxed, false,
+        true);
   l.add("Valor a receber no Ganho de capital", num("VALFUTUR") + last_brokerage, false, true);
 }
 
@@ -279,7 +311,8 @@ void spouse_list(Lister& l) {
 void patrimony_list(Lister& l) {
   FI7_T();
   FI8_T();
-  const std::string base = "20" + two_digit_year("CANOANTER"), before = "20" + two_digit_year("CANOANTES");
+  const std::string base = "20" + two_digit_year("CANOANTER"),
+                    before = "20" + two_digit_year("CANOANTES");
   const double a1 = num("I13_40"), a0 = num("I13_39"), d1 = num("I13_42"), d0 = num("I13_41"),
                paid = num("I13_51");
   l.add(" Valor dos Bens declarado em " + base + " (+)", a1, false, true);
@@ -356,7 +389,9 @@ bool MOSTEX(int field) {
     case 6: help = "Informe o percentual para o alerta."; break;
     case 7: help = "Informe o valor a ser cobrado por essa declaração."; break;
     case 8:
-      help = "Informe os prejuízos na vendas bens de pequeno valor que não tenha feito Ganho de Capital.";
+      help =
+          "Informe os prejuízos na vendas bens de pequeno valor que não tenha feito Ganho de "
+          "Capital.";
       break;
     case 10: help = "Digite S para conferir, N para Não ou A para conferência automática."; break;
     case 11:
@@ -380,11 +415,11 @@ double VE_SALDO() {
   const double spouse_rest = cents(num("I9_3") - spouse);
   put("NREC", spouse_rest);
   FI13_08();
-  const double receipts =
-      spouse + spouse_rest + num("I10_2") + num("EMPREST") + num("EMPRUR") + num("OUTREC") +
-      num("ENTRADGP") - num("ISENTNAO") + num("EXGSUSP") + num("I13_08") + num("I13_44") +
-      num("I13_45") - num("I4_03") + (num("LUCRRVA") - num("I3_20")) +
-      (is("SOMAG", "N") ? 0 : num("VALFUTUR")) + num("I13_34");
+  const double receipts = spouse + spouse_rest + num("I10_2") + num("EMPREST") + num("EMPRUR") +
+                          num("OUTREC") + num("ENTRADGP") - num("ISENTNAO") + num("EXGSUSP") +
+                          num("I13_08") + num("I13_44") + num("I13_45") - num("I4_03") +
+                          (num("LUCRRVA") - num("I3_20")) +
+                          (is("SOMAG", "N") ? 0 : num("VALFUTUR")) + num("I13_34");
   const double uses = num("IMPOANTER") + num("I13_35") + num("I13_46") + num("I13_47") +
                       num("I13_48") + num("I10_1") + num("AMORUR") + num("PREJRVA") +
                       num("PREJVEN1") + num("PREJRUR") + num("DESPNAO") + num("OUTRDES") +

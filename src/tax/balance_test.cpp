@@ -13,8 +13,8 @@ using testing::TaxFixture;
 TEST(Balance, ReceiptsAgainstUsesByForm) {
   TaxFixture f;
   f.company_income(60000, 5000, 4000);
-  f.payment(10, 2000);       // medical: counted by the complete form's uses
-  f.payment(99, 300);        // a cash-book expense group
+  f.payment(10, 2000);  // medical: counted by the complete form's uses
+  f.payment(99, 300);   // a cash-book expense group
   f.row(10, {{"VALODESP", Value(1000)}});
   f.row(10, {{"VALODESP", Value(250.50)}});
   f.set("OUTREC", Value(1000));
@@ -89,22 +89,43 @@ TEST(Balance, DetailListsWithTheirShares) {
 
 TEST(Balance, CapitalGainDetail) {
   TaxFixture f;
-  f.row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"ESPC_BEM", Value("APARTAMENTO CENTRO")},
-            {"DATA_ALI", Value(make_date(2023, 6, 10))}, {"VAL_ALI", Value(300000)},
-            {"CUS_ATUAL", Value(200000)}, {"VAL_CORR", Value(9000)}});
-  f.row(7, {{"BEM_NRO", Value(2)}, {"TIPO_BEM", Value(2)}, {"ESPC_BEM", Value("CARRO")},
-            {"DATA_ALI", Value(make_date(2024, 2, 1))}, {"VAL_ALI", Value(50000)}});  // next year
-  f.row(7, {{"BEM_NRO", Value(3)}, {"TIPO_BEM", Value(1)}, {"ESPC_BEM", Value("TERRENO")},
-            {"DATA_ALI", Value(make_date(2023, 3, 1))}, {"VEN_PRAZO", Value("S")},
-            {"VAL_ALI", Value(100000)}, {"VAL_RECOL", Value(40000)}, {"CUS_ATUAL", Value(50000)},
-            {"VAL_COR03", Value(500)}, {"VAL_COR04", Value(300)}});
-  f.row(7, {{"BEM_NRO", Value(4)}, {"TIPO_BEM", Value(4)}, {"DATA_ALI", Value(make_date(2023, 1, 1))},
+  f.row(7, {{"BEM_NRO", Value(1)},
+            {"TIPO_BEM", Value(1)},
+            {"ESPC_BEM", Value("APARTAMENTO CENTRO")},
+            {"DATA_ALI", Value(make_date(2023, 6, 10))},
+            {"VAL_ALI", Value(300000)},
+            {"CUS_ATUAL", Value(200000)},
+            {"VAL_CORR", Value(9000)}});
+  f.row(7, {{"BEM_NRO", Value(2)},
+            {"TIPO_BEM", Value(2)},
+            {"ESPC_BEM", Value("CARRO")},
+            {"DATA_ALI", Value(make_date(2024, 2, 1))},
+            {"VAL_ALI", Value(50000)}});  // next year
+  f.row(7, {{"BEM_NRO", Value(3)},
+            {"TIPO_BEM", Value(1)},
+            {"ESPC_BEM", Value("TERRENO")},
+            {"DATA_ALI", Value(make_date(2023, 3, 1))},
+            {"VEN_PRAZO", Value("S")},
+            {"VAL_ALI", Value(100000)},
+            {"VAL_RECOL", Value(40000)},
+            {"CUS_ATUAL", Value(50000)},
+            {"VAL_COR03", Value(500)},
+            {"VAL_COR04", Value(300)}});
+  f.row(7, {{"BEM_NRO", Value(4)},
+            {"TIPO_BEM", Value(4)},
+            {"DATA_ALI", Value(make_date(2023, 1, 1))},
             {"VAL_ALI", Value(7777)}});  // a variable-income line
-  f.row(8, {{"BEM_NRO", Value(1)}, {"TIPO_OPER", Value(0)}, {"VALOR_CUST", Value(20000)},
+  f.row(8, {{"BEM_NRO", Value(1)},
+            {"TIPO_OPER", Value(0)},
+            {"VALOR_CUST", Value(20000)},
             {"DATA_CUST", Value(make_date(2023, 2, 1))}});
-  f.row(8, {{"BEM_NRO", Value(1)}, {"TIPO_OPER", Value(0)}, {"VALOR_CUST", Value(180000)},
+  f.row(8, {{"BEM_NRO", Value(1)},
+            {"TIPO_OPER", Value(0)},
+            {"VALOR_CUST", Value(180000)},
             {"DATA_CUST", Value(make_date(2015, 5, 5))}});
-  f.row(8, {{"BEM_NRO", Value(3)}, {"TIPO_OPER", Value(0)}, {"VALOR_CUST", Value(30000)},
+  f.row(8, {{"BEM_NRO", Value(3)},
+            {"TIPO_OPER", Value(0)},
+            {"VALOR_CUST", Value(30000)},
             {"DATA_CUST", Value(make_date(2010, 1, 1))}});
   const auto rows = balance_detail(6);
   const auto amount = [&](const std::string& description) {
@@ -124,7 +145,8 @@ TEST(Balance, CapitalGainDetail) {
   EXPECT_CENTS(amount("APARTAMENTO CENTRO Em 05/05/2015"), 200000);
   EXPECT_CENTS(amount("TERRENO Em 01/01/2010"), 20000);
   EXPECT_CENTS(amount("Total do custo dos Bens Baixados"), 220000);
-  for (const auto& r : rows) EXPECT_EQ(utf8_from_cp850(r.description).find("CARRO"), std::string::npos);
+  for (const auto& r : rows)
+    EXPECT_EQ(utf8_from_cp850(r.description).find("CARRO"), std::string::npos);
 }
 
 TEST(Balance, VariableIncomeAndDeductionDetail) {
@@ -133,11 +155,18 @@ TEST(Balance, VariableIncomeAndDeductionDetail) {
   f.company_income(50000, 0, 5000);
   f.payment(1, 2000, 0, 0);
   f.payment(72, 100);  // brokerage already counted: a negative group
-  f.row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(14)}, {"DAY_TRADE", Value("1")},
-            {"REC_MES03", Value(-400)}, {"REC_MES07", Value(1000)}});
-  f.row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(1)}, {"DAY_TRADE", Value("3")},
+  f.row(7, {{"TIPO_BEM", Value(4)},
+            {"RVAR_NRO", Value(14)},
+            {"DAY_TRADE", Value("1")},
+            {"REC_MES03", Value(-400)},
+            {"REC_MES07", Value(1000)}});
+  f.row(7, {{"TIPO_BEM", Value(4)},
+            {"RVAR_NRO", Value(1)},
+            {"DAY_TRADE", Value("3")},
             {"REC_MES05", Value(250)}});
-  f.row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(2)}, {"DAY_TRADE", Value("1")},
+  f.row(7, {{"TIPO_BEM", Value(4)},
+            {"RVAR_NRO", Value(2)},
+            {"DAY_TRADE", Value("1")},
             {"REC_MES05", Value(999)}});  // another line of the matrix: not listed
   recompute_whole_declaration();
   const auto variable = balance_detail(4);
@@ -164,7 +193,8 @@ TEST(Balance, DetailTableIsFilled) {
   f.device.keys({K_ENTER});
   ASSERT_TRUE(B_DETAL_8());
   dbf::Error error;
-  auto t = dbf::Table::open(native_path(f.folder_text(f.program) + "DETALH00.DBF"), dbf::Mode::shared, error);
+  auto t = dbf::Table::open(native_path(f.folder_text(f.program) + "DETALH00.DBF"),
+                            dbf::Mode::shared, error);
   ASSERT_TRUE(t) << error.message;
   t->go_top();
   EXPECT_EQ(TRIM(t->get("DESCRICAO").as_text()), "Imposto retido do Titular");

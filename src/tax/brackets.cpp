@@ -8,21 +8,21 @@
 #include <filesystem>
 #include <iterator>
 
+#include "dbf/table.h"
+#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "dbf/table.h"
-#include "dbf/workspace.h"
-#include "storage/catalogue.h"
-#include "term/terminal.h"
-#include "toolkit/tkstate.h"
 #include "shell/pending.h"
+#include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
 #include "tax/values.h"
-#include "workspace/declaration.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
+#include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -268,11 +268,13 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
   if (!ABERTURA(kFunds)) return false;
   dbf::Table* funds = areas.current();
   // The state's rows in city order, in a bag of this terminal's work folder.
-  funds->set_filter([state](const RowView& row) {
-    for (int i = 0; i < row.field_count(); ++i)
-      if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
-    return false;
-  }, "UF == state");
+  funds->set_filter(
+      [state](const RowView& row) {
+        for (int i = 0; i < row.field_count(); ++i)
+          if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
+        return false;
+      },
+      "UF == state");
   const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
   bool accepted = false;
   if (!funds->create_order(bag, "UPPER(UF+CIDADE)")) {
@@ -378,24 +380,27 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   if (!holder && code == 31) {
     notice({"O dependente " + utf8_from_cp850(TRANSFORM(Value(who), "@R 999.999.999-99")) +
                 " tem o rendimento maior que",
-            "o limite R$ " + utf8_from_cp850(TRANSFORM(Value(std::min(limit, NBASEAN1)), "@EZ 99,999.99")) +
+            "o limite R$ " +
+                utf8_from_cp850(TRANSFORM(Value(std::min(limit, NBASEAN1)), "@EZ 99,999.99")) +
                 " permitido para ser dependente.",
             "Ele não pode ser dependente e deve ser retirado dessa declaração"});
     return 0;
   }
   const double excess = cents(value + others - limit);
-  std::vector<std::string> lines = {
-      cp1252("O limite para esse ano é de R$ " + money_text(limit, "@EZ 999,999.99") + " e o excedente"),
-      cp1252("de R$ " + money_text(excess, "@EZ 999,999.99") + " deve ser " + " rendimento tributável"),
-      cp1252("Deseja que o programa faça isso?")};
+  std::vector<std::string> lines = {cp1252("O limite para esse ano é de R$ " +
+                                           money_text(limit, "@EZ 999,999.99") + " e o excedente"),
+                                    cp1252("de R$ " + money_text(excess, "@EZ 999,999.99") +
+                                           " deve ser " + " rendimento tributável"),
+                                    cp1252("Deseja que o programa faça isso?")};
   if (!note.empty()) lines.push_back(cp1252(note));
   if (!(AVISOSN(MessageText(std::move(lines)), AV_YESNO) == "S")) return value;
   const double kept = max0(cents(value - excess));
   if (!income || income->eof()) return kept;
   const CopyRow row(*income);
   const double thirteenth = row.num("I1_43");
-  const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"), payer_id = income->get("I1_3"),
-              dependant = income->get("I1_8"), whose = income->get("I1_11");
+  const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"),
+              payer_id = income->get("I1_3"), dependant = income->get("I1_8"),
+              whose = income->get("I1_11");
   (void)income->put("I1_17", Value(kept));
   (void)income->put("I1_43", Value(0));
   if (income->append_blank()) {
@@ -473,7 +478,8 @@ bool FAZCONF(std::string_view answer) {
   if (a == "S") {
     CONFERE(2);
   } else if (a == "A") {
-    AVISOSN(MessageText(cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
+    AVISOSN(MessageText(
+        cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
   } else if (a != "N") {
     AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
                          cp1252("para verificar pendências e conferir a declaração.   ")}));
@@ -532,8 +538,8 @@ bool SIMUL(int kind) {
   }
   const double balance = num("NSIMPOSTO");
   if (balance < -paid) {
-    const std::string most =
-        kind == 2 ? TRANSFORM(Value(paid), "@Ez 99,999,999.99") : TRANSFORM(Value(paid), "@EZ 9999,999,999.99");
+    const std::string most = kind == 2 ? TRANSFORM(Value(paid), "@Ez 99,999,999.99")
+                                       : TRANSFORM(Value(paid), "@EZ 9999,999,999.99");
     AVISOSN(MessageText(cp1252(kind == 2 ? "O valor máximo de restituição de imposto é R$"
                                          : "O valor máximo da restituição de imposto é R$") +
                         most));
@@ -547,8 +553,7 @@ bool SIMUL(int kind) {
   // Complete form: the tax on the base that leaves the target balance after the
   // incentives, the tax reduction and the tax on accumulated income; the private pension
   // deduction follows the income found (12% of it, up to what was paid).
-  const double target =
-      cents(balance + num("I13_22") + num("I13_24") - num("I13_25") + paid);
+  const double target = cents(balance + num("I13_22") + num("I13_24") - num("I13_25") + paid);
   const double others = num("I13_19") - num("I13_11");
   const double pension_paid = num("I13_11T");
   const bool pension = num("I13_11") != 0;

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "tax/calc.h"
-#include "tax/values.h"
 #include "tax/tax_test_support.h"
+#include "tax/values.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -22,12 +22,12 @@ TEST(TaxTables, AnnualBandsAndTheirEdges) {
   const Case kCases[] = {
       {0, 0},
       {-100, 0},
-      {24511.92, 0},          // the limit belongs to the exempt band
-      {24511.93, 0.00},       // 0.00475 cut, not rounded
+      {24511.92, 0},     // the limit belongs to the exempt band
+      {24511.93, 0.00},  // 0.00475 cut, not rounded
       {30000, 411.61},
-      {33919.80, 705.59},     // 705.595 is cut to 705.59
-      {33919.81, 705.59},     // first cent of the 15% band
-      {50000, 3491.68},       // 3491.679999... in binary
+      {33919.80, 705.59},  // 705.595 is cut to 705.59
+      {33919.81, 705.59},  // first cent of the 15% band
+      {50000, 3491.68},    // 3491.679999... in binary
       {55976.16, 4836.31},
       {100000, 16942.87},
   };
@@ -45,12 +45,13 @@ TEST(TaxTables, MonthlyTableChangesInMay) {
     double tax;
   };
   const Case kCases[] = {
-      {1903.99, 4, 0},   {2640, 4, 55.20},   // April: no reduction
-      {2640, 5, 0},      // May: 2640 - 528 = 2112, the new exempt limit
-      {3000, 4, 95.20},  {3000, 5, 27.00},   {10000, 12, 1719.84},
-      {500, 6, 0},       // the reduction never leaves a negative base
+      {1903.99, 4, 0},      {2640, 4, 55.20},  // April: no reduction
+      {2640, 5, 0},                            // May: 2640 - 528 = 2112, the new exempt limit
+      {3000, 4, 95.20},     {3000, 5, 27.00},
+      {10000, 12, 1719.84}, {500, 6, 0},  // the reduction never leaves a negative base
   };
-  for (const auto& c : kCases) EXPECT_CENTS(CALC_IMPOS(2, c.base, {}, c.month), c.tax) << c.base << " " << c.month;
+  for (const auto& c : kCases)
+    EXPECT_CENTS(CALC_IMPOS(2, c.base, {}, c.month), c.tax) << c.base << " " << c.month;
 }
 
 TEST(TaxTables, TaxIsStoredIntoTheNamedValue) {
@@ -101,9 +102,9 @@ TEST(Quotas, CountAndValue) {
     double quota;
   };
   const Case kCases[] = {
-      {99.99, 0, 1, 99.99}, {100.00, 0, 2, 50.00},   {1000.00, 0, 8, 125.00},
-      {250.00, 3, 3, 83.33},  // asked 3 of at most 5: kept, value cut
-      {250.00, 7, 5, 50.00},  // more than the maximum: the maximum
+      {99.99, 0, 1, 99.99},    {100.00, 0, 2, 50.00},
+      {1000.00, 0, 8, 125.00}, {250.00, 3, 3, 83.33},  // asked 3 of at most 5: kept, value cut
+      {250.00, 7, 5, 50.00},                           // more than the maximum: the maximum
       {1000.01, 8, 8, 125.00}, {0, 4, 0, 0},
   };
   for (const auto& c : kCases) {
@@ -198,8 +199,10 @@ TEST(Simulation, SimplifiedIncomeForATargetTax) {
     ASSERT_TRUE(SIMUL(2)) << target;
     const double income = f.num("NSRECEITA");
     const double discount = std::min(tax::cut(income * 0.2), 16754.34);
-    if (target > 0) EXPECT_CENTS(tax::annual_table_tax(income - discount), target) << target;
-    else EXPECT_CENTS(tax::annual_table_tax(income - discount), 0);
+    if (target > 0)
+      EXPECT_CENTS(tax::annual_table_tax(income - discount), target) << target;
+    else
+      EXPECT_CENTS(tax::annual_table_tax(income - discount), 0);
   }
   f.set("NSIMPOSTO", Value(-1000.01));
   f.device.keys({K_ENTER});
@@ -246,11 +249,14 @@ TEST(ExemptRetirement, LimitOfTheYearAndTheExcessAsTaxableIncome) {
   TaxFixture f;
   f.set("NASCIMENTO", Value(make_date(1958, 10, 15)));  // 65 in October of the base year
   f.set("CODAT", Value("61"));
-  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_2", Value("INSS")},
-            {"I1_17", Value(6000)}, {"I1_43", Value(100)}});
+  f.row(2, {{"I1_1", Value("J")},
+            {"I1_11", Value("S")},
+            {"I1_2", Value("INSS")},
+            {"I1_17", Value(6000)},
+            {"I1_43", Value(100)}});
   dbf::Table* income = f.decl->copy(2);
   income->go_to(1);
-  f.device.keys({K_ENTER});  // yes: the excess becomes taxable
+  f.device.keys({K_ENTER});                                    // yes: the excess becomes taxable
   EXPECT_CENTS(LIMIT3(6000, 1, testing::kTaxpayer), 5711.94);  // 3 months x 1903.98
   EXPECT_NE(f.last_box(" ").find("fez 65 anos no mês 10"), std::string::npos);
   EXPECT_EQ(income->recno(), 1);
@@ -274,8 +280,10 @@ TEST(ExemptRetirement, PeopleWhoCannotUseIt) {
   f.set("NASCIMENTO", Value(make_date(1960, 1, 1)));
   f.device.keys({K_ENTER});
   EXPECT_CENTS(LIMIT3(1000, 1, testing::kTaxpayer), 0);
-  EXPECT_EQ(f.last_box(" "), "O contribuinte tem menos de 65 anos e não pode usar desse benefício!");
-  f.row(3, {{"CPFDEPEN", Value("98765432100")}, {"CODIDEPEN", Value(31)},
+  EXPECT_EQ(f.last_box(" "),
+            "O contribuinte tem menos de 65 anos e não pode usar desse benefício!");
+  f.row(3, {{"CPFDEPEN", Value("98765432100")},
+            {"CODIDEPEN", Value(31)},
             {"DATADEPEN", Value(make_date(1950, 5, 5))}});
   f.device.keys({K_ENTER});
   EXPECT_CENTS(LIMIT3(30000, 0, "98765432100"), 0);

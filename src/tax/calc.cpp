@@ -12,23 +12,22 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "shell/agenda.h"
+#include "shell/pending.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/paint.h"
 #include "tax/rural.h"
-#include "shell/pending.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/yearconst.h"
-#include "shell/agenda.h"
 
 namespace kv {
 namespace {
 
 using namespace tax;
 
-constexpr int kIncome = 2, kDependants = 3, kAssets = 4, kDebts = 5, kPayments = 6,
-              kMonths = 12;
+constexpr int kIncome = 2, kDependants = 3, kAssets = 4, kDebts = 5, kPayments = 6, kMonths = 12;
 
 void info(std::initializer_list<std::string> utf8_lines, int type = AV_INFO) {
   std::vector<std::string> lines;
@@ -256,8 +255,9 @@ void month_window_into_row() {
   double total = 0;
   for (int m = 1; m <= 12 && static_cast<std::size_t>(m) <= window.as_array()->size(); ++m) {
     const Value& month = (*window.as_array())[static_cast<std::size_t>(m - 1)];
-    const double amount =
-        month.is_array() && month.as_array()->size() >= 2 ? cents(amount_of((*month.as_array())[1])) : 0;
+    const double amount = month.is_array() && month.as_array()->size() >= 2
+                              ? cents(amount_of((*month.as_array())[1]))
+                              : 0;
     (void)row->put(family_name(prefix, m), Value(amount));
     total += amount;
   }
@@ -287,11 +287,10 @@ bool FI1_T(int mode) {
     const char* field;
     int line;
   };
-  static constexpr Feed kExempt[] = {{"I1_29", 1},  {"I1_30", 3},  {"I1_15", 5},  {"I1_17", 6},
-                                     {"I1_43", 6},  {"I1_37", 8},  {"I1_16", 9},  {"I1_23", 10},
-                                     {"I1_31", 12}, {"I1_13", 13}, {"I1_14", 14}, {"I1_24", 15},
-                                     {"I1_26", 17}, {"I1_27", 18}, {"I1_28", 19}, {"I1_9", 24},
-                                     {"I1_44", 26}};
+  static constexpr Feed kExempt[] = {
+      {"I1_29", 1},  {"I1_30", 3},  {"I1_15", 5},  {"I1_17", 6},  {"I1_43", 6},  {"I1_37", 8},
+      {"I1_16", 9},  {"I1_23", 10}, {"I1_31", 12}, {"I1_13", 13}, {"I1_14", 14}, {"I1_24", 15},
+      {"I1_26", 17}, {"I1_27", 18}, {"I1_28", 19}, {"I1_9", 24},  {"I1_44", 26}};
   static constexpr Feed kExclusive[] = {{"I1_38", 4}, {"I1_32", 8}, {"I1_33", 9}, {"I1_34", 10}};
 
   each_row(kIncome, [&](const CopyRow& row) {
@@ -317,11 +316,12 @@ bool FI1_T(int mode) {
       for (const Feed& f : kExclusive) i4[f.line] += row.num(f.field);
       suspended += row.num("I1_19") - row.num("I1_20");
       if (!holder) {
-        for (const char* field : {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16",
-                                  "I1_23", "I1_31", "I1_13", "I1_14", "I1_24", "I1_25", "I1_26",
-                                  "I1_27", "I1_28", "I1_9", "I1_43"})
+        for (const char* field :
+             {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16", "I1_23", "I1_31",
+              "I1_13", "I1_14", "I1_24", "I1_25", "I1_26", "I1_27", "I1_28", "I1_9", "I1_43"})
           dep_exempt += row.num(field);
-        for (const char* field : {"I1_38", "I1_32", "I1_33", "I1_34"}) dep_exclusive += row.num(field);
+        for (const char* field : {"I1_38", "I1_32", "I1_33", "I1_34"})
+          dep_exclusive += row.num(field);
       }
     } else if (kind == "P") {
       if (own_contributions) (dependant ? carne_dep : carne_holder) += row.num("I1_4");
@@ -330,7 +330,10 @@ bool FI1_T(int mode) {
       const double net = row.num("I1_25") - row.num("I1_5") - row.num("I1_6") - row.num("I1_12");
       if (exclusive) {
         // The holder's net is never negative; a dependant's may lower his line.
-        if (dependant) i4[7] += net; else i4[5] += max0(net);
+        if (dependant)
+          i4[7] += net;
+        else
+          i4[5] += max0(net);
         (dependant ? i25b : i25a) += row.num("I1_20");
         (dependant ? i34b : i34a) += row.num("I1_5");
       } else {
@@ -385,8 +388,8 @@ bool FI1_T(int mode) {
     shares.dependant_exempt = cents(dep_exempt);
     shares.dependant_exclusive = cents(dep_exclusive);
     shares.holder_exempt = max0(cents(num("I13_44") - dep_exempt));
-    shares.holder_exclusive = max0(cents(num("I13_45") - dep_exclusive - num("I4_06") -
-                                         num("I4_07") - num("I4_01")));
+    shares.holder_exclusive =
+        max0(cents(num("I13_45") - dep_exclusive - num("I4_06") - num("I4_07") - num("I4_01")));
     paint_income_totals(mode, shares);
   }
   return true;
@@ -406,9 +409,9 @@ void FDE_TUDO(int show) {
       int from, to;
       double total = 0;
     };
-    Group groups[] = {{"NADVOGADO", 51, 69}, {"NALUGUEL", 70, 70}, {"NALUGUEL", 76, 76},
+    Group groups[] = {{"NADVOGADO", 51, 69}, {"NALUGUEL", 70, 70},  {"NALUGUEL", 76, 76},
                       {"NADMINS", 71, 71},   {"NCORRETOR", 72, 72}, {"NDOABENS", 80, 81},
-                      {"NAJUSTE", 90, 90},   {"NPARTIDO", 98, 98}, {"NOUTROS", 99, 99}};
+                      {"NAJUSTE", 90, 90},   {"NPARTIDO", 98, 98},  {"NOUTROS", 99, 99}};
     each_row(kPayments, [&](const CopyRow& row) {
       const int code = static_cast<int>(row.num("I6_3"));
       const double paid = row.num("I6_4"), not_deductible = row.num("I6_5");
@@ -442,8 +445,8 @@ void FDE_TUDO(int show) {
     put("I13_22C", cents(children));
     put("I13_22T", cents(culture));
     put("I13_22P", cents(one_percent));
-    for (const char* name : {"NADVOGADO", "NALUGUEL", "NADMINS", "NCORRETOR", "NDOABENS",
-                             "NAJUSTE", "NPARTIDO", "NOUTROS"})
+    for (const char* name : {"NADVOGADO", "NALUGUEL", "NADMINS", "NCORRETOR", "NDOABENS", "NAJUSTE",
+                             "NPARTIDO", "NOUTROS"})
       put(name, 0);
     for (const Group& g : groups) put(g.name, cents(num(g.name) + g.total));
     put("DESPSIMP", cents(simplified));
@@ -497,8 +500,8 @@ bool FI7_T(int screen) {
 }
 
 bool FI8_T(int screen) {
-  total_columns(kDebts, {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"},
-                         {"I8_7", "I13_51"}});
+  total_columns(
+      kDebts, {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"}, {"I8_7", "I13_51"}});
   put("AMORT", cents(num("I13_41") - num("I13_42")));
   paint_debt_totals(screen);
   return true;
@@ -558,8 +561,7 @@ double FI13_12() {
 
 double FI13_13() {
   NRODP();
-  const std::size_t people =
-      static_cast<std::size_t>(num("N_DEPEN") + num("DESPALIM") + 1);
+  const std::size_t people = static_cast<std::size_t>(num("N_DEPEN") + num("DESPALIM") + 1);
   std::vector<double> spent(people, 0.0);
   each_row(kPayments, [&](const CopyRow& row) {
     const int code = static_cast<int>(row.num("I6_3"));
@@ -591,13 +593,16 @@ bool FI13_20(int show) {
   // Both forms on the values as they are now: the complete form's incentives are those
   // its own tax allows, not what an earlier run left in I13_22.
   const double complete_tax = annual_tax(max0(income - num("I13_19")), false);
-  const double complete = cents(complete_tax - incentives(complete_tax, true, false) - num("I13_24"));
+  const double complete =
+      cents(complete_tax - incentives(complete_tax, true, false) - num("I13_24"));
   const double simple = annual_tax(max0(income - discount), false);
   put("NCOMPL", complete);
   put("NSIMPL", simple);
   double used;
-  if (complete_form()) used = num("I13_19");
-  else used = income > 0 ? discount : 0;
+  if (complete_form())
+    used = num("I13_19");
+  else
+    used = income > 0 ? discount : 0;
   put("DESCON", used);
   put("I13_20", max0(cents(income - used)));
   // The tax of the new base at once, so that whatever runs next (the incentive pools,
@@ -638,10 +643,10 @@ bool FI13_32(int show) {
     without_tax = annual_tax(without - std::min(without * 0.20, cap), false);
   } else {
     with_tax = num("I13_23");
-    const double deductions =
-        num("I13_09") + num("I13_10") + std::min(num("I13_11T"), cents(without * 0.12)) +
-        num("I13_12") + num("I13_13") + num("I13_14") + num("I13_15") + num("I13_16") +
-        num("I13_17") + num("I13_18");
+    const double deductions = num("I13_09") + num("I13_10") +
+                              std::min(num("I13_11T"), cents(without * 0.12)) + num("I13_12") +
+                              num("I13_13") + num("I13_14") + num("I13_15") + num("I13_16") +
+                              num("I13_17") + num("I13_18");
     without_tax = annual_tax(max0(cents(without - deductions)), false);
     without_tax = cents(without_tax - std::min(num("I13_22T"), cents(without_tax * 0.06)));
   }
@@ -656,12 +661,14 @@ bool FI13_32(int show) {
     const auto amount = [](double v, const char* picture) {
       return utf8_from_cp850(TRANSFORM(Value(v), picture));
     };
-    info({"O imposto pago no exterior " + amount(paid_abroad, "@Ez 999,999,999.99") +
-              " não pode execeder ",
-          "a diferença entre o imposto devido com e sem esses rendimentos.     ",
-          "Ir devido com o Rendimento Exterior:" + amount(with_tax, "@EZ 9999,999,999.99") + "     ",
-          "Ir devido sem o Rendimento Exterior:" + amount(without_tax, "@EZ 9999,999,999.99") + "     ",
-          "      O limite Legal assumido é de.....:" + amount(limit, "@EZ 9999,999,999.99")});
+    info(
+        {"O imposto pago no exterior " + amount(paid_abroad, "@Ez 999,999,999.99") +
+             " não pode execeder ",
+         "a diferença entre o imposto devido com e sem esses rendimentos.     ",
+         "Ir devido com o Rendimento Exterior:" + amount(with_tax, "@EZ 9999,999,999.99") + "     ",
+         "Ir devido sem o Rendimento Exterior:" + amount(without_tax, "@EZ 9999,999,999.99") +
+             "     ",
+         "      O limite Legal assumido é de.....:" + amount(limit, "@EZ 9999,999,999.99")});
   }
   put("I13_32", credit);
   if (show == 1) paint_foreign_credit();
@@ -804,15 +811,9 @@ bool CALC(int page, int show) {
   if (flag("LTROCOU")) return true;
   switch (page) {
     case 1:
-    case 2:
-      FDE_LEAO(show);
-      break;
-    case 3:
-      SOMA_TRIBENAO(show);
-      break;
-    case 4:
-      FDE_TUDO(show);
-      break;
+    case 2: FDE_LEAO(show); break;
+    case 3: SOMA_TRIBENAO(show); break;
+    case 4: FDE_TUDO(show); break;
     case 5: {
       const double declared = sum_of({"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"});
       const double computed = sum_of({"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"});
@@ -828,11 +829,12 @@ bool CALC(int page, int show) {
       CALC_LEAOTOTAL();
       put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
       if (num("QTD_QUOTA") == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
-      if (complete_form()) complete_chain(show);
-      else simplified_chain(show == 1);
+      if (complete_form())
+        complete_chain(show);
+      else
+        simplified_chain(show == 1);
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

@@ -44,12 +44,12 @@ TEST(Chain, CompleteFormBetterWithDependantsAndCappedDeductions) {
   f.dependant(21, "ANA");
   f.dependant(22, "BRUNO");
   f.dependant(22, "CARLA");
-  f.payment(1, 5000, 0, 1);     // education of Ana: capped
-  f.payment(1, 2000, 0, 2);     // two of Bruno's that together pass the cap count it once
+  f.payment(1, 5000, 0, 1);  // education of Ana: capped
+  f.payment(1, 2000, 0, 2);  // two of Bruno's that together pass the cap count it once
   f.payment(2, 2000, 0, 2);
-  f.payment(1, 1000, 0, 9);     // a person beyond the list does not count
-  f.payment(10, 10000, 1500);   // medical, 1500 reimbursed
-  f.payment(36, 12000);         // private pension, above 12% of the income
+  f.payment(1, 1000, 0, 9);    // a person beyond the list does not count
+  f.payment(10, 10000, 1500);  // medical, 1500 reimbursed
+  f.payment(36, 12000);        // private pension, above 12% of the income
   recompute_whole_declaration();
   EXPECT_EQ(f.num("N_DEPEN"), 3);
   EXPECT_EQ(f.decl->text("LISDEP"), "1 - ANA,;2 - BRUNO,;3 - CARLA,;");
@@ -170,7 +170,9 @@ TEST(Chain, ForeignIncomeThatChangesNoTaxLeavesNoCredit) {
 TEST(Chain, CarneLeaoMonthsFromTheirTable) {
   TaxFixture f;
   // Holder: March paid 60 of 100 due; dependant: May paid 40, nothing due.
-  f.row(12, {{"I2_103", Value(3000)}, {"I2_303", Value(500)}, {"I2_503", Value(60)},
+  f.row(12, {{"I2_103", Value(3000)},
+             {"I2_303", Value(500)},
+             {"I2_503", Value(60)},
              {"I2_603", Value(100)}});
   f.row(12, {{"CPFDEPEN", Value("98765432100")}, {"I2_105", Value(2000)}, {"I2_505", Value(40)}});
   recompute_whole_declaration();
@@ -193,20 +195,48 @@ TEST(Chain, NoCarneLeaoMonthsGiveZero) {
 
 TEST(Chain, IncomeTotalsByKind) {
   TaxFixture f;
-  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(1000)}, {"I1_7", Value(300)},
-            {"I1_29", Value(10)}, {"I1_17", Value(20)}, {"I1_43", Value(5)}, {"I1_38", Value(7)},
-            {"I1_19", Value(50)}, {"I1_20", Value(20)}});
-  f.row(2, {{"I1_1", Value("D")}, {"I1_11", Value("N")}, {"I1_4", Value(800)}, {"I1_5", Value(80)},
+  f.row(2, {{"I1_1", Value("J")},
+            {"I1_11", Value("S")},
+            {"I1_4", Value(1000)},
+            {"I1_7", Value(300)},
+            {"I1_29", Value(10)},
+            {"I1_17", Value(20)},
+            {"I1_43", Value(5)},
+            {"I1_38", Value(7)},
+            {"I1_19", Value(50)},
+            {"I1_20", Value(20)}});
+  f.row(2, {{"I1_1", Value("D")},
+            {"I1_11", Value("N")},
+            {"I1_4", Value(800)},
+            {"I1_5", Value(80)},
             {"I1_7", Value(100)}});
-  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(500)}, {"I1_18", Value(400)},
-            {"I1_7", Value(40)}, {"I1_39", Value(9)}});
+  f.row(2, {{"I1_1", Value("J")},
+            {"I1_11", Value("S")},
+            {"I1_4", Value(500)},
+            {"I1_18", Value(400)},
+            {"I1_7", Value(40)},
+            {"I1_39", Value(9)}});
   // Accumulated income: holder in the adjustment, holder and dependant taxed apart.
-  f.row(2, {{"I1_1", Value("A")}, {"I1_11", Value("S")}, {"TIPOCR", Value("S")}, {"I1_4", Value(2000)},
-            {"I1_5", Value(100)}, {"I1_6", Value(50)}, {"I1_12", Value(30)}, {"I1_17", Value(1)}});
-  f.row(2, {{"I1_1", Value("A")}, {"I1_11", Value("S")}, {"TIPOCR", Value("N")}, {"I1_25", Value(100)},
-            {"I1_5", Value(150)}, {"I1_20", Value(12)}});
-  f.row(2, {{"I1_1", Value("A")}, {"I1_11", Value("N")}, {"TIPOCR", Value("N")}, {"I1_25", Value(100)},
-            {"I1_5", Value(150)}, {"I1_20", Value(13)}});
+  f.row(2, {{"I1_1", Value("A")},
+            {"I1_11", Value("S")},
+            {"TIPOCR", Value("S")},
+            {"I1_4", Value(2000)},
+            {"I1_5", Value(100)},
+            {"I1_6", Value(50)},
+            {"I1_12", Value(30)},
+            {"I1_17", Value(1)}});
+  f.row(2, {{"I1_1", Value("A")},
+            {"I1_11", Value("S")},
+            {"TIPOCR", Value("N")},
+            {"I1_25", Value(100)},
+            {"I1_5", Value(150)},
+            {"I1_20", Value(12)}});
+  f.row(2, {{"I1_1", Value("A")},
+            {"I1_11", Value("N")},
+            {"TIPOCR", Value("N")},
+            {"I1_25", Value(100)},
+            {"I1_5", Value(150)},
+            {"I1_20", Value(13)}});
   f.row(2, {{"I1_1", Value("P")}, {"I1_11", Value("S")}, {"I1_4", Value(600)}});
   f.row(2, {{"I1_1", Value("V")}, {"I1_4", Value(70)}});
   FI1_T(0);
@@ -214,9 +244,9 @@ TEST(Chain, IncomeTotalsByKind) {
   EXPECT_CENTS(f.num("I13_02"), 800);
   EXPECT_CENTS(f.num("I13_28"), 80);
   EXPECT_CENTS(f.num("I13_27"), 9 + 100);
-  EXPECT_CENTS(f.num("I4_01"), 300);   // 13th salary of the holder
-  EXPECT_CENTS(f.num("I4_06"), 100);   // of the dependant
-  EXPECT_CENTS(f.num("I3_07"), 440);   // retirement of serious illness with its 13th
+  EXPECT_CENTS(f.num("I4_01"), 300);  // 13th salary of the holder
+  EXPECT_CENTS(f.num("I4_06"), 100);  // of the dependant
+  EXPECT_CENTS(f.num("I3_07"), 440);  // retirement of serious illness with its 13th
   EXPECT_CENTS(f.num("I3_06"), 26);
   EXPECT_CENTS(f.num("I3_01"), 10);
   EXPECT_CENTS(f.num("I4_04"), 7);
@@ -224,8 +254,8 @@ TEST(Chain, IncomeTotalsByKind) {
   EXPECT_CENTS(f.num("I13_05"), 2000);
   EXPECT_CENTS(f.num("I13_10"), 50);
   EXPECT_CENTS(f.num("I13_17"), 30);
-  EXPECT_CENTS(f.num("I4_05"), 0);     // the holder's net never below 0
-  EXPECT_CENTS(f.num("I4_07"), -50);   // the dependant's may lower his line
+  EXPECT_CENTS(f.num("I4_05"), 0);    // the holder's net never below 0
+  EXPECT_CENTS(f.num("I4_07"), -50);  // the dependant's may lower his line
   EXPECT_CENTS(f.num("I13_25"), 25);
   EXPECT_CENTS(f.num("I13_34"), 300);
   EXPECT_CENTS(f.num("CARNEINSS"), 600);
@@ -279,7 +309,8 @@ TEST(Chain, RunningTwiceGivesTheSameValues) {
   for (const auto& n : names) first.push_back(f.num(n.c_str()));
   recompute_whole_declaration();
   CALC(7, 0);
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(f.num(names[i].c_str()), first[i]) << names[i];
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(f.num(names[i].c_str()), first[i]) << names[i];
   EXPECT_CENTS(f.num("I13_11"), 11040);  // 12% of 92000; 22000 paid
   EXPECT_CENTS(f.num("I13_32"), 300);
 }
@@ -368,7 +399,11 @@ TEST(Chain, MonthWindowIntoTheIncomeRow) {
   f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("N")}});
   Array months;
   for (int m = 1; m <= 12; ++m)
-    months.push_back(Value::array(Array{Value(""), Value(m == 3 ? "1.234,56" : m == 4 ? "0,10" : ""), Value("")}));
+    months.push_back(Value::array(Array{Value(""),
+                                        Value(m == 3   ? "1.234,56"
+                                              : m == 4 ? "0,10"
+                                                       : ""),
+                                        Value("")}));
   f.set("CALC_MENS", Value::array(std::move(months)));
   dbf::Table* income = f.decl->copy(2);
   income->go_to(1);

@@ -47,7 +47,8 @@ class Painter {
     if (alert.empty()) alert = normal;
     t.write(row, col, cp850(utf8), warning ? alert : normal);
   }
-  void amount(int row, int col, double v, const char* picture = kMoney, bool warning = false) const {
+  void amount(int row, int col, double v, const char* picture = kMoney,
+              bool warning = false) const {
     if (!on()) return;
     text(row, col, utf8_from_cp850(TRANSFORM(Value(v), picture)), warning);
   }
@@ -72,9 +73,10 @@ bool cash_problem() { return num("SALDO") <= 0 || num("INDGAS") < num("INDALERTA
 void paint_complete_summary() {
   const Painter p;
   if (!p.on()) return;
-  const char* left[] = {"I13_01", "I13_02", nullptr, nullptr, "I13_05", "I13_06", "I13_07", "I13_08"};
+  const char* left[] = {"I13_01", "I13_02", nullptr,  nullptr,
+                        "I13_05", "I13_06", "I13_07", "I13_08"};
   for (int r = 1; r <= 8; ++r) {
-    const double v = r == 3 ? num("I13_03") + num("I13_49")
+    const double v = r == 3   ? num("I13_03") + num("I13_49")
                      : r == 4 ? num("I13_04") + num("I13_50")
                               : num(left[r - 1]);
     p.at(r, 25, v);
@@ -99,8 +101,10 @@ void paint_complete_summary() {
   } else {
     p.say(22, 13, "Aliquota Efetiva");
     p.say(20, 41, "Sem saldo de Imposto");
-    if (paid > 0) p.at(22, 30, rate(paid), "@E 99.99%");
-    else p.say(22, 30, "Zero  ");
+    if (paid > 0)
+      p.at(22, 30, rate(paid), "@E 99.99%");
+    else
+      p.say(22, 30, "Zero  ");
   }
   p.say(22, 37, cash_problem() ? "PROBLEMA NO CAIXA!" : "                  ", cash_problem());
 }
@@ -118,9 +122,12 @@ void paint_form_advice(int show) {
   const double complete = num("NCOMPL"), simple = num("NSIMPL");
   if (complete_form()) {
     if (simple < complete) {
-      if (final_estate()) p.say(23, 1, "Na declaração Final somente uma quota e completa");
-      else if (departure()) p.say(23, 1, "Na declaração de Saida so uma quota e completa");
-      else if (show != 0) p.say(23, 1, "ATENÇÃO! É mais vantajoso usar o formulário simples", true);
+      if (final_estate())
+        p.say(23, 1, "Na declaração Final somente uma quota e completa");
+      else if (departure())
+        p.say(23, 1, "Na declaração de Saida so uma quota e completa");
+      else if (show != 0)
+        p.say(23, 1, "ATENÇÃO! É mais vantajoso usar o formulário simples", true);
     } else if (simple == complete) {
       p.say(23, 1, "Os dois formulários tem o mesmo resultado");
     } else {
@@ -137,8 +144,10 @@ void paint_form_advice(int show) {
       p.at(r, 65, -balance, "@E 9,999,999.99");
     } else {
       p.say(r++, 65, "   Imposto     ");
-      if (balance == 0) p.say(r, 65, "    ZERO       ");
-      else p.at(r, 65, balance, "@E 9,999,999.99");
+      if (balance == 0)
+        p.say(r, 65, "    ZERO       ");
+      else
+        p.at(r, 65, balance, "@E 9,999,999.99");
     }
   };
   if (simple > complete && num("I13_08") > 0 && show == 2) {
@@ -146,7 +155,8 @@ void paint_form_advice(int show) {
          "---------------", " No completo   "},
         true);
   } else if (simple == complete) {
-    const char* lines[] = {"    Os dois     ", "  Formulários   ", "  tem o mesmo   ", "  resultado     "};
+    const char* lines[] = {"    Os dois     ", "  Formulários   ", "  tem o mesmo   ",
+                           "  resultado     "};
     for (int i = 0; i < 4; ++i) p.say(13 + i, 65, lines[i]);
   } else if (simple < complete && show == 2) {
     box({"  Essa é a     ", " Melhor opção  ", " o Formulário  ", "   Simples     ",
@@ -165,20 +175,18 @@ void paint_income_totals(int mode, const IncomeShares& s) {
     p.at(20, 65, num("I13_47"), kCell);
     return;
   }
-  const double rows[6][2] = {
-      {num("I13_01"), num("I13_02")},
-      {num("I4_01"), num("I4_06")},
-      {num("I13_03") + num("I13_49"), num("I13_04") + num("I13_50")},
-      {num("I13_05"), num("I13_06")},
-      {s.holder_exempt, s.dependant_exempt},
-      {s.holder_exclusive, s.dependant_exclusive}};
-  const double taxes[5][2] = {
-      {num("I13_27"), num("I13_28")},
-      {num("NPREVTIT") + num("CARNEINSS") + num("I13_10A"),
-       num("NPREVDEP") + num("CARNEDEPEN") + num("I13_10B")},
-      {num("I13_29"), num("I13_30")},
-      {num("I13_34A"), num("I13_34B")},
-      {num("I13_25A"), num("I13_25B")}};
+  const double rows[6][2] = {{num("I13_01"), num("I13_02")},
+                             {num("I4_01"), num("I4_06")},
+                             {num("I13_03") + num("I13_49"), num("I13_04") + num("I13_50")},
+                             {num("I13_05"), num("I13_06")},
+                             {s.holder_exempt, s.dependant_exempt},
+                             {s.holder_exclusive, s.dependant_exclusive}};
+  const double taxes[5][2] = {{num("I13_27"), num("I13_28")},
+                              {num("NPREVTIT") + num("CARNEINSS") + num("I13_10A"),
+                               num("NPREVDEP") + num("CARNEDEPEN") + num("I13_10B")},
+                              {num("I13_29"), num("I13_30")},
+                              {num("I13_34A"), num("I13_34B")},
+                              {num("I13_25A"), num("I13_25B")}};
   for (int r = 0; r < 6; ++r) {
     p.at(15 + r, 13, rows[r][0], kCell);
     p.at(15 + r, 29, rows[r][1], kCell);
@@ -212,8 +220,10 @@ void paint_balance_due() {
 
 void paint_foreign_credit() {
   const Painter p;
-  if (complete_form()) p.at(14, 64, num("I13_32"));
-  else p.at(17, 49, num("I13_32"));
+  if (complete_form())
+    p.at(14, 64, num("I13_32"));
+  else
+    p.at(17, 49, num("I13_32"));
 }
 
 namespace {
@@ -224,8 +234,10 @@ void declared_total(const Painter& p, int row, int col, double declared, double 
   const bool rectifying = !(txt("RETIFICA").empty() || is("RETIFICA", "N"));
   const bool differs = !rectifying && STR(declared, 15, 2) != STR(previous, 15, 2);
   const int r = relative ? p.top() + row : row, c = relative ? p.left() + col : col;
-  if (differs && declared == 0) p.text(r, c + 10, "0.00", true);
-  else p.amount(r, c, declared, "@EZ 999,999,999.99", differs);
+  if (differs && declared == 0)
+    p.text(r, c + 10, "0.00", true);
+  else
+    p.amount(r, c, declared, "@EZ 999,999,999.99", differs);
 }
 }  // namespace
 
@@ -251,8 +263,10 @@ void paint_debt_totals(int screen) {
 
 void paint_exempt_exclusive_total() {
   const Painter p;
-  if (num("OPCIR_1") == 32) p.at(13, 64, num("I13_45"));
-  else p.at(23, 64, num("I13_44"));
+  if (num("OPCIR_1") == 32)
+    p.at(13, 64, num("I13_45"));
+  else
+    p.at(23, 64, num("I13_44"));
 }
 
 void paint_balance_page() {
@@ -279,13 +293,14 @@ void paint_balance_page() {
   p.at(15, 24, num("RECEITA"));
   p.amount(top + 1, 64, num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48"));
   p.amount(top + 2, 64, num("IMPOANTER"));
-  const double deductions = num("DESPESA") -
+  const double deductions =
+      num("DESPESA") -
       (num("IMPOANTER") + num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48") +
        num("I10_1") + num("AMORUR") + num("PREJRVA") + num("PREJVEN1") + num("PREJRUR") +
        num("DESPNAO") + num("OUTRDES") + num("CUSTOANO") + num("CUSTOANT"));
-  const double uses[] = {cents(deductions), num("PREJRVA"), num("DESPNAO"), num("PREJVEN1"),
-                         num("PREJRUR"),     num("AMORUR"),  num("CUSTOANT"), num("CUSTOANO"),
-                         num("I10_1")};
+  const double uses[] = {cents(deductions), num("PREJRVA"),  num("DESPNAO"),
+                         num("PREJVEN1"),   num("PREJRUR"),  num("AMORUR"),
+                         num("CUSTOANT"),   num("CUSTOANO"), num("I10_1")};
   for (int i = 0; i < 9; ++i) p.amount(4 + i, 64, uses[i]);
   p.amount(13, 64, num("OUTRDES"));
   p.amount(14, 64, num("DESPESA"));
@@ -314,13 +329,29 @@ void MOSTRA_SIMPLES() {
   const Painter p;
   if (!p.on()) return;
   FI13_08();
-  const double lines[] = {num("I13_01"), num("I13_02"), num("I13_03") + num("I13_49"),
-                          num("I13_04") + num("I13_50"), num("I13_05"), num("I13_06"),
-                          num("I13_07"), num("I13_08"), num("DESPADRAO"), num("I13_20"),
-                          num("I13_25"), num("I13_26"), num("I13_27"), num("I13_28"),
-                          num("I13_29") + num("I13_30"), num("I13_31"), num("I13_32"),
-                          num("I13_33"), num("I13_34"), num("I13_35"), num("I13_36"),
-                          num("I13_37"), num("I13_38")};
+  const double lines[] = {num("I13_01"),
+                          num("I13_02"),
+                          num("I13_03") + num("I13_49"),
+                          num("I13_04") + num("I13_50"),
+                          num("I13_05"),
+                          num("I13_06"),
+                          num("I13_07"),
+                          num("I13_08"),
+                          num("DESPADRAO"),
+                          num("I13_20"),
+                          num("I13_25"),
+                          num("I13_26"),
+                          num("I13_27"),
+                          num("I13_28"),
+                          num("I13_29") + num("I13_30"),
+                          num("I13_31"),
+                          num("I13_32"),
+                          num("I13_33"),
+                          num("I13_34"),
+                          num("I13_35"),
+                          num("I13_36"),
+                          num("I13_37"),
+                          num("I13_38")};
   for (int r = 0; r < 23; ++r) p.at(r + 1, 49, lines[r]);
   const double paid = num("I13_35"), to_pay = num("I13_36"), refund = num("I13_38");
   if (to_pay > 0) {

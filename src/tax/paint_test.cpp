@@ -27,14 +27,15 @@ TEST(SummaryPage, CompleteFormWithARefund) {
   f.payment(10, 10000);
   recompute_whole_declaration();
   CALC(7, 1);
-  EXPECT_NE(f.line(2).find("80.000,00"), std::string::npos) << f.line(2);       // I13_01
-  EXPECT_NE(f.line(2).find("62.000,00"), std::string::npos) << f.line(2);       // I13_20
+  EXPECT_NE(f.line(2).find("80.000,00"), std::string::npos) << f.line(2);  // I13_01
+  EXPECT_NE(f.line(2).find("62.000,00"), std::string::npos) << f.line(2);  // I13_20
   EXPECT_NE(f.line(21).find("Imposto a Restituir"), std::string::npos) << f.line(21);
-  EXPECT_NE(f.line(21).find("5.507,13"), std::string::npos) << f.line(21);      // I13_38
+  EXPECT_NE(f.line(21).find("5.507,13"), std::string::npos) << f.line(21);  // I13_38
   EXPECT_NE(f.line(23).find("Aliquota Efetiva"), std::string::npos) << f.line(23);
   // 12000 paid less 5507.13 back: 6492.87 of tax on 80000
   EXPECT_NE(f.line(23).find("8,11%"), std::string::npos) << f.line(23);
-  EXPECT_NE(f.line(24).find("Essa é a melhor opção de formulário"), std::string::npos) << f.line(24);
+  EXPECT_NE(f.line(24).find("Essa é a melhor opção de formulário"), std::string::npos)
+      << f.line(24);
 }
 
 TEST(SummaryPage, SimplifiedFormAdvisesTheCompleteOne) {

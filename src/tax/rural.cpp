@@ -46,7 +46,8 @@ std::function<bool(const CopyRow&)> of_activity(std::string activity) {
 
 // Totals of the properties abroad: result in dollars and the 20% amounts.
 void abroad_property_totals() {
-  total_columns(kProperties, {{"RESUS", "NTOTUS"}, {"OPC20US", "NTOT20US"}, {"OPC20RS", "NTOT20RS"}},
+  total_columns(kProperties,
+                {{"RESUS", "NTOTUS"}, {"OPC20US", "NTOT20US"}, {"OPC20RS", "NTOT20RS"}},
                 of_activity("N"));
 }
 
@@ -189,8 +190,8 @@ bool FI4R_04(int show) {
 }
 
 double FI6_10(int show) {
-  put(v("I6_10"), max0(cents(num(v("I4R_03")) + num(v("I5_09")) -
-                             (num(v("I5_10")) + num(v("I4R_07"))))));
+  put(v("I6_10"),
+      max0(cents(num(v("I4R_03")) + num(v("I5_09")) - (num(v("I5_10")) + num(v("I4R_07"))))));
   CALC_PREJU();
   (void)show;
   return num(v("I6_10"));
@@ -199,9 +200,9 @@ double FI6_10(int show) {
 void CALC_PREJU() {
   if (!is("TEMRURAL", "S")) {
     // No rural activity: nothing of it may reach the tax or the cash balance.
-    for (const char* name : {"PREJU_EX", "PREJU_BR", "DIVAN_BR", "DIVAN_EX", "DIVAD_BR",
-                             "DIVAD_EX", "NTRIB_BR", "NTRIB_EX", "TRIB_BR", "TRIB_EX", "AMORUR",
-                             "EMPRUR", "I13_07", "I3_11", "PREJRUR"})
+    for (const char* name :
+         {"PREJU_EX", "PREJU_BR", "DIVAN_BR", "DIVAN_EX", "DIVAD_BR", "DIVAD_EX", "NTRIB_BR",
+          "NTRIB_EX", "TRIB_BR", "TRIB_EX", "AMORUR", "EMPRUR", "I13_07", "I3_11", "PREJRUR"})
       put(name, 0);
     return;
   }
@@ -270,20 +271,23 @@ void SOMA_RUR(int mode) {
     year_expense += expense[m];
     revenues.emplace_back(revenue[m]);
     expenses.emplace_back(expense[m]);
-    months.push_back(Value::array(Array{Value(TRANSFORM(Value(revenue[m]), "@EZ 9999,999,999.99")),
-                                        Value(TRANSFORM(Value(expense[m]), "@EZ 9999,999,999.99"))}));
+    months.push_back(
+        Value::array(Array{Value(TRANSFORM(Value(revenue[m]), "@EZ 9999,999,999.99")),
+                           Value(TRANSFORM(Value(expense[m]), "@EZ 9999,999,999.99"))}));
   }
   revenues.emplace_back(cents(year_revenue));
   expenses.emplace_back(cents(year_expense));
   declaration().put("TRECRUR", Value::array(std::move(revenues)));
   declaration().put("TDESRUR", Value::array(std::move(expenses)));
-  if (mode == 2 && activity == "S") declaration().put("REND_RURAL", Value::array(std::move(months)));
+  if (mode == 2 && activity == "S")
+    declaration().put("REND_RURAL", Value::array(std::move(months)));
 }
 
 void SOMA_DIV(int, std::string_view activity) {
-  total_columns(kDebts, {{"I9R_2", "NTOTANT"}, {"I9R_3", "NTOTBASE"}, {"I9R_4", "NTOTPAGO"},
-                         {"I9R_5", "NTOTSALD"}},
-                of_activity(std::string(activity)));
+  total_columns(
+      kDebts,
+      {{"I9R_2", "NTOTANT"}, {"I9R_3", "NTOTBASE"}, {"I9R_4", "NTOTPAGO"}, {"I9R_5", "NTOTSALD"}},
+      of_activity(std::string(activity)));
 }
 
 void SOMA_BEM() {
@@ -324,9 +328,11 @@ bool VE_DESPESAS() {
   bool any = false;
   for (std::size_t m = 0; m < 12; ++m) {
     double r = 0, e = 0;
-    if (revenue.is_array() && revenue.as_array()->size() > m && (*revenue.as_array())[m].is_number())
+    if (revenue.is_array() && revenue.as_array()->size() > m &&
+        (*revenue.as_array())[m].is_number())
       r = (*revenue.as_array())[m].as_number();
-    if (expense.is_array() && expense.as_array()->size() > m && (*expense.as_array())[m].is_number())
+    if (expense.is_array() && expense.as_array()->size() > m &&
+        (*expense.as_array())[m].is_number())
       e = (*expense.as_array())[m].as_number();
     marks.emplace_back(e > r);
     any = any || e > r;

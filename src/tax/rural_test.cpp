@@ -69,15 +69,26 @@ TEST(Rural, CashBookMonthsWithPropertyShares) {
   RuralFixture f;
   f.set("TIPO_LANCA", Value(0));
   f.row(16, {{"ATV_BRASIL", Value("S")}, {"I2R_04", Value(50)}});
-  f.row(19, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(make_date(2023, 3, 10))},
-             {"VALOR", Value(1000)}, {"NROIMO", Value(1)}, {"TIPOCR", Value("C")}});
-  f.row(19, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(make_date(2023, 3, 20))},
-             {"VALOR", Value(200)}, {"NROIMO", Value(5)}, {"TIPOCR", Value("C")}});
-  f.row(19, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(make_date(2023, 3, 25))},
-             {"VALOR", Value(800)}, {"TIPOCR", Value("D")}});
-  f.row(19, {{"ATV_BRASIL", Value("S")}, {"VALOR", Value(5000)}, {"TIPOCR", Value("C")}});  // no date
-  f.row(19, {{"ATV_BRASIL", Value("N")}, {"DT_LC", Value(make_date(2023, 4, 1))},
-             {"VALOR", Value(999)}, {"TIPOCR", Value("C")}});  // the other activity
+  f.row(19, {{"ATV_BRASIL", Value("S")},
+             {"DT_LC", Value(make_date(2023, 3, 10))},
+             {"VALOR", Value(1000)},
+             {"NROIMO", Value(1)},
+             {"TIPOCR", Value("C")}});
+  f.row(19, {{"ATV_BRASIL", Value("S")},
+             {"DT_LC", Value(make_date(2023, 3, 20))},
+             {"VALOR", Value(200)},
+             {"NROIMO", Value(5)},
+             {"TIPOCR", Value("C")}});
+  f.row(19, {{"ATV_BRASIL", Value("S")},
+             {"DT_LC", Value(make_date(2023, 3, 25))},
+             {"VALOR", Value(800)},
+             {"TIPOCR", Value("D")}});
+  f.row(19,
+        {{"ATV_BRASIL", Value("S")}, {"VALOR", Value(5000)}, {"TIPOCR", Value("C")}});  // no date
+  f.row(19, {{"ATV_BRASIL", Value("N")},
+             {"DT_LC", Value(make_date(2023, 4, 1))},
+             {"VALOR", Value(999)},
+             {"TIPOCR", Value("C")}});  // the other activity
   rural_result();
   EXPECT_CENTS(f.num("I4R_01"), 700);  // 500 of the property's half + 200 in full
   EXPECT_CENTS(f.num("I4R_02"), 800);
@@ -98,7 +109,9 @@ TEST(Rural, BothActivitiesCombinedWithTheirDebts) {
   RuralFixture f;
   f.set("ZUT_EXTER", Value("S"));
   f.set("REND_RURAL", months(30000, 20000));
-  f.row(15, {{"ATV_BRASIL", Value("N")}, {"I4R_03", Value(5000)}, {"I4R_07", Value(5000)},
+  f.row(15, {{"ATV_BRASIL", Value("N")},
+             {"I4R_03", Value(5000)},
+             {"I4R_07", Value(5000)},
              {"I6_10", Value(700)}});
   f.row(18, {{"ATV_BRASIL", Value("S")}, {"I9R_2", Value(10000)}, {"I9R_3", Value(4000)}});
   f.row(18, {{"ATV_BRASIL", Value("N")}, {"I9R_3", Value(3000)}});
@@ -117,7 +130,9 @@ TEST(Rural, ActivityAbroadInDollars) {
   RuralFixture f;
   f.set("CATVATUAL", Value("N"));
   f.set("ZUT_EXTER", Value("S"));
-  f.row(16, {{"ATV_BRASIL", Value("N")}, {"RESUS", Value(1000)}, {"OPC20US", Value(150)},
+  f.row(16, {{"ATV_BRASIL", Value("N")},
+             {"RESUS", Value(1000)},
+             {"OPC20US", Value(150)},
              {"OPC20RS", Value(726.10)}});
   f.set("OPT_20E", Value("S"));
   rural_result();

@@ -58,11 +58,17 @@ struct TaxFixture : StorageFixture {
   }
   // Company income of the holder: gross, withheld tax and official social security.
   void company_income(double gross, double withheld = 0, double social_security = 0) {
-    row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_3", Value("11.222.333/0001-81")},
-            {"I1_4", Value(gross)}, {"I1_5", Value(withheld)}, {"I1_6", Value(social_security)}});
+    row(2, {{"I1_1", Value("J")},
+            {"I1_11", Value("S")},
+            {"I1_3", Value("11.222.333/0001-81")},
+            {"I1_4", Value(gross)},
+            {"I1_5", Value(withheld)},
+            {"I1_6", Value(social_security)}});
   }
   void payment(int code, double paid, double not_deductible = 0, int person = 0) {
-    row(6, {{"I6_3", Value(code)}, {"I6_4", Value(paid)}, {"I6_5", Value(not_deductible)},
+    row(6, {{"I6_3", Value(code)},
+            {"I6_4", Value(paid)},
+            {"I6_5", Value(not_deductible)},
             {"I6_6", Value(person)}});
   }
   void dependant(int code, const char* name) {

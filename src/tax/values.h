@@ -45,7 +45,6 @@ double max0(double value);
 // A typed amount in Brazilian notation ("1.234,56") as a number; a number as it is.
 double amount_of(const Value& typed);
 
-
 // One row of a working copy as a walk sees it. Fields that the copy lacks read as 0 or "".
 class CopyRow {
  public:

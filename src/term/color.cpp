@@ -27,15 +27,24 @@ int side_value(std::string_view side, bool& inverse, bool& blank) {
     }
     return v;
   }
-  struct Name { const char* text; int value; };
+  struct Name {
+    const char* text;
+    int value;
+  };
   static const Name kNames[] = {
-      {"N", 0}, {"B", 1}, {"G", 2}, {"BG", 3}, {"GB", 3}, {"R", 4}, {"RB", 5}, {"BR", 5},
-      {"GR", 6}, {"RG", 6}, {"W", 7}, {"U", 1},
+      {"N", 0},  {"B", 1},  {"G", 2},  {"BG", 3}, {"GB", 3}, {"R", 4},
+      {"RB", 5}, {"BR", 5}, {"GR", 6}, {"RG", 6}, {"W", 7},  {"U", 1},
   };
   for (const auto& n : kNames)
     if (s == n.text) return n.value;
-  if (s == "I") { inverse = true; return 0; }
-  if (s == "X") { blank = true; return 0; }
+  if (s == "I") {
+    inverse = true;
+    return 0;
+  }
+  if (s == "X") {
+    blank = true;
+    return 0;
+  }
   return -1;
 }
 
@@ -49,19 +58,24 @@ int color_attribute(std::string_view colors, int index) {
     start = comma + 1;
   }
   std::size_t end = colors.find(',', start);
-  std::string_view entry = colors.substr(start, end == std::string_view::npos ? colors.npos : end - start);
+  std::string_view entry =
+      colors.substr(start, end == std::string_view::npos ? colors.npos : end - start);
   bool any = false;
   for (char c : entry) any = any || c != ' ';
   if (!any) return -1;
 
   std::size_t slash = entry.find('/');
   std::string_view fore = entry.substr(0, slash);
-  std::string_view back = slash == std::string_view::npos ? std::string_view{} : entry.substr(slash + 1);
+  std::string_view back =
+      slash == std::string_view::npos ? std::string_view{} : entry.substr(slash + 1);
   bool inverse = false, blank = false;
   int f = side_value(fore, inverse, blank);
   int b = side_value(back, inverse, blank);
   if (f < 0 || b < 0) return -1;
-  if (inverse) { f = 0; b = 7; }
+  if (inverse) {
+    f = 0;
+    b = 7;
+  }
   if (blank) f = b;
   f &= 0x0F;
   b &= 0x0F;

@@ -2,13 +2,13 @@
 // decodes keys into xBase codes (Alt as an Esc prefix, function keys with their Shift, Ctrl
 // and Alt forms, the cursor keys with Ctrl and Alt) and left and right clicks. This is the
 // only file of the program that includes <curses.h>; its macros stay here.
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,41 +36,42 @@ struct Sequence {
   int key;
 };
 const Sequence kSequences[] = {
-    {"\033[1;5A", K_CTRL_UP},     {"\033[1;5B", K_CTRL_DOWN},   {"\033[1;5C", K_CTRL_RIGHT},
-    {"\033[1;5D", K_CTRL_LEFT},   {"\033[1;5H", K_CTRL_HOME},   {"\033[1;5F", K_CTRL_END},
-    {"\033[5;5~", K_CTRL_PGUP},   {"\033[6;5~", K_CTRL_PGDN},   {"\033[2;5~", K_CTRL_INS},
-    {"\033[3;5~", K_CTRL_DEL},    {"\033[1;3A", K_ALT_UP},      {"\033[1;3B", K_ALT_DOWN},
-    {"\033[1;3C", K_ALT_RIGHT},   {"\033[1;3D", K_ALT_LEFT},    {"\033[1;3H", K_ALT_HOME},
-    {"\033[1;3F", K_ALT_END},     {"\033[5;3~", K_ALT_PGUP},    {"\033[6;3~", K_ALT_PGDN},
-    {"\033[2;3~", K_ALT_INS},     {"\033[3;3~", K_ALT_DEL},     {"\033[27;5;13~", K_CTRL_ENTER},
-    {"\033[1;2P", K_SH_F1},       {"\033[1;2Q", K_SH_F2},       {"\033[1;2R", K_SH_F3},
-    {"\033[1;2S", K_SH_F4},       {"\033[15;2~", K_SH_F5},      {"\033[17;2~", K_SH_F6},
-    {"\033[18;2~", K_SH_F7},      {"\033[19;2~", K_SH_F8},      {"\033[20;2~", K_SH_F9},
-    {"\033[21;2~", K_SH_F10},     {"\033[23;2~", K_SH_F11},     {"\033[24;2~", K_SH_F12},
-    {"\033[1;5P", K_CTRL_F1},     {"\033[1;5Q", K_CTRL_F2},     {"\033[1;5R", K_CTRL_F3},
-    {"\033[1;5S", K_CTRL_F4},     {"\033[15;5~", K_CTRL_F5},    {"\033[17;5~", K_CTRL_F6},
-    {"\033[18;5~", K_CTRL_F7},    {"\033[19;5~", K_CTRL_F8},    {"\033[20;5~", K_CTRL_F9},
-    {"\033[21;5~", K_CTRL_F10},   {"\033[23;5~", K_CTRL_F11},   {"\033[24;5~", K_CTRL_F12},
-    {"\033[1;3P", K_ALT_F1},      {"\033[1;3Q", K_ALT_F2},      {"\033[1;3R", K_ALT_F3},
-    {"\033[1;3S", K_ALT_F4},      {"\033[15;3~", K_ALT_F5},     {"\033[17;3~", K_ALT_F6},
-    {"\033[18;3~", K_ALT_F7},     {"\033[19;3~", K_ALT_F8},     {"\033[20;3~", K_ALT_F9},
-    {"\033[21;3~", K_ALT_F10},    {"\033[23;3~", K_ALT_F11},    {"\033[24;3~", K_ALT_F12},
-    {"\033[11~", K_F1},           {"\033[12~", K_F2},           {"\033[13~", K_F3},
-    {"\033[14~", K_F4},           {"\033OP", K_F1},             {"\033OQ", K_F2},
-    {"\033OR", K_F3},             {"\033OS", K_F4},             {"\033[15~", K_F5},
-    {"\033[17~", K_F6},           {"\033[18~", K_F7},           {"\033[19~", K_F8},
-    {"\033[20~", K_F9},           {"\033[21~", K_F10},          {"\033[23~", K_F11},
-    {"\033[24~", K_F12},          {"\033[Z", K_SH_TAB},
+    {"\033[1;5A", K_CTRL_UP},   {"\033[1;5B", K_CTRL_DOWN}, {"\033[1;5C", K_CTRL_RIGHT},
+    {"\033[1;5D", K_CTRL_LEFT}, {"\033[1;5H", K_CTRL_HOME}, {"\033[1;5F", K_CTRL_END},
+    {"\033[5;5~", K_CTRL_PGUP}, {"\033[6;5~", K_CTRL_PGDN}, {"\033[2;5~", K_CTRL_INS},
+    {"\033[3;5~", K_CTRL_DEL},  {"\033[1;3A", K_ALT_UP},    {"\033[1;3B", K_ALT_DOWN},
+    {"\033[1;3C", K_ALT_RIGHT}, {"\033[1;3D", K_ALT_LEFT},  {"\033[1;3H", K_ALT_HOME},
+    {"\033[1;3F", K_ALT_END},   {"\033[5;3~", K_ALT_PGUP},  {"\033[6;3~", K_ALT_PGDN},
+    {"\033[2;3~", K_ALT_INS},   {"\033[3;3~", K_ALT_DEL},   {"\033[27;5;13~", K_CTRL_ENTER},
+    {"\033[1;2P", K_SH_F1},     {"\033[1;2Q", K_SH_F2},     {"\033[1;2R", K_SH_F3},
+    {"\033[1;2S", K_SH_F4},     {"\033[15;2~", K_SH_F5},    {"\033[17;2~", K_SH_F6},
+    {"\033[18;2~", K_SH_F7},    {"\033[19;2~", K_SH_F8},    {"\033[20;2~", K_SH_F9},
+    {"\033[21;2~", K_SH_F10},   {"\033[23;2~", K_SH_F11},   {"\033[24;2~", K_SH_F12},
+    {"\033[1;5P", K_CTRL_F1},   {"\033[1;5Q", K_CTRL_F2},   {"\033[1;5R", K_CTRL_F3},
+    {"\033[1;5S", K_CTRL_F4},   {"\033[15;5~", K_CTRL_F5},  {"\033[17;5~", K_CTRL_F6},
+    {"\033[18;5~", K_CTRL_F7},  {"\033[19;5~", K_CTRL_F8},  {"\033[20;5~", K_CTRL_F9},
+    {"\033[21;5~", K_CTRL_F10}, {"\033[23;5~", K_CTRL_F11}, {"\033[24;5~", K_CTRL_F12},
+    {"\033[1;3P", K_ALT_F1},    {"\033[1;3Q", K_ALT_F2},    {"\033[1;3R", K_ALT_F3},
+    {"\033[1;3S", K_ALT_F4},    {"\033[15;3~", K_ALT_F5},   {"\033[17;3~", K_ALT_F6},
+    {"\033[18;3~", K_ALT_F7},   {"\033[19;3~", K_ALT_F8},   {"\033[20;3~", K_ALT_F9},
+    {"\033[21;3~", K_ALT_F10},  {"\033[23;3~", K_ALT_F11},  {"\033[24;3~", K_ALT_F12},
+    {"\033[11~", K_F1},         {"\033[12~", K_F2},         {"\033[13~", K_F3},
+    {"\033[14~", K_F4},         {"\033OP", K_F1},           {"\033OQ", K_F2},
+    {"\033OR", K_F3},           {"\033OS", K_F4},           {"\033[15~", K_F5},
+    {"\033[17~", K_F6},         {"\033[18~", K_F7},         {"\033[19~", K_F8},
+    {"\033[20~", K_F9},         {"\033[21~", K_F10},        {"\033[23~", K_F11},
+    {"\033[24~", K_F12},        {"\033[Z", K_SH_TAB},
 };
 
 // Plain function keys: F1 .. F12 as xBase numbers them, then their Shift, Ctrl and Alt forms
 // as terminfo numbers them (F13-F24 Shift, F25-F36 Ctrl, F49-F60 Alt).
-const int kFunction[12] = {K_F1, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10, K_F11, K_F12};
-const int kShiftF[12] = {K_SH_F1, K_SH_F2, K_SH_F3, K_SH_F4, K_SH_F5, K_SH_F6,
+const int kFunction[12] = {K_F1, K_F2, K_F3, K_F4,  K_F5,  K_F6,
+                           K_F7, K_F8, K_F9, K_F10, K_F11, K_F12};
+const int kShiftF[12] = {K_SH_F1, K_SH_F2, K_SH_F3, K_SH_F4,  K_SH_F5,  K_SH_F6,
                          K_SH_F7, K_SH_F8, K_SH_F9, K_SH_F10, K_SH_F11, K_SH_F12};
-const int kCtrlF[12] = {K_CTRL_F1, K_CTRL_F2, K_CTRL_F3, K_CTRL_F4, K_CTRL_F5, K_CTRL_F6,
+const int kCtrlF[12] = {K_CTRL_F1, K_CTRL_F2, K_CTRL_F3, K_CTRL_F4,  K_CTRL_F5,  K_CTRL_F6,
                         K_CTRL_F7, K_CTRL_F8, K_CTRL_F9, K_CTRL_F10, K_CTRL_F11, K_CTRL_F12};
-const int kAltF[12] = {K_ALT_F1, K_ALT_F2, K_ALT_F3, K_ALT_F4, K_ALT_F5, K_ALT_F6,
+const int kAltF[12] = {K_ALT_F1, K_ALT_F2, K_ALT_F3, K_ALT_F4,  K_ALT_F5,  K_ALT_F6,
                        K_ALT_F7, K_ALT_F8, K_ALT_F9, K_ALT_F10, K_ALT_F11, K_ALT_F12};
 
 // Alt + a printable character (Esc prefix) -> xBase code; 0 when the combination has none.
@@ -98,10 +99,12 @@ int alt_of_char(int ch) {
 
 // Alt + a key curses decoded -> xBase code; 0 when none.
 int alt_of_key(int xbase) {
-  struct Pair { int plain, alt; };
-  static const Pair kPairs[] = {{K_UP, K_ALT_UP},     {K_DOWN, K_ALT_DOWN}, {K_LEFT, K_ALT_LEFT},
+  struct Pair {
+    int plain, alt;
+  };
+  static const Pair kPairs[] = {{K_UP, K_ALT_UP},       {K_DOWN, K_ALT_DOWN}, {K_LEFT, K_ALT_LEFT},
                                 {K_RIGHT, K_ALT_RIGHT}, {K_HOME, K_ALT_HOME}, {K_END, K_ALT_END},
-                                {K_PGUP, K_ALT_PGUP}, {K_PGDN, K_ALT_PGDN}, {K_INS, K_ALT_INS},
+                                {K_PGUP, K_ALT_PGUP},   {K_PGDN, K_ALT_PGDN}, {K_INS, K_ALT_INS},
                                 {K_DEL, K_ALT_DEL}};
   for (const Pair& p : kPairs)
     if (p.plain == xbase) return p.alt;
@@ -146,8 +149,8 @@ class CursesBackend final : public Backend {
   void set_title(const std::string& title);
 
   bool started_ = false;
-  bool suspended_ = false;  // the terminal is handed to a program in the foreground
-  int cursor_style_ = -1;  // DECSCUSR style last sent
+  bool suspended_ = false;            // the terminal is handed to a program in the foreground
+  int cursor_style_ = -1;             // DECSCUSR style last sent
   std::optional<std::string> title_;  // title last sent
   int color_mode_ = 0;  // 0 monochrome, 8 colours (bright by bold), 16, 256 (palette by nearest)
   std::map<int, int> sequence_keys_;  // curses code of a defined sequence -> xBase code
@@ -200,8 +203,8 @@ std::string terminal_problem() {
            "cheia (por exemplo TERM=xterm-256color).";
   if (rows > 0 && cols > 0 && (rows < kFrameRows || cols < kCols))
     return "O terminal tem " + std::to_string(rows) + " linhas e " + std::to_string(cols) +
-           " colunas: o kv2024 precisa de pelo menos " + std::to_string(kFrameRows) +
-           " linhas e " + std::to_string(kCols) + " colunas. Aumente a janela e inicie de novo.";
+           " colunas: o kv2024 precisa de pelo menos " + std::to_string(kFrameRows) + " linhas e " +
+           std::to_string(kCols) + " colunas. Aumente a janela e inicie de novo.";
   return {};
 }
 
@@ -236,9 +239,12 @@ bool CursesBackend::start(std::string& error) {
   mouseinterval(0);
   if (has_colors()) {
     start_color();
-    if (COLORS >= 256 && COLOR_PAIRS >= 257) color_mode_ = 256;
-    else if (COLORS >= 16 && COLOR_PAIRS >= 257) color_mode_ = 16;
-    else if (COLOR_PAIRS >= 64) color_mode_ = 8;
+    if (COLORS >= 256 && COLOR_PAIRS >= 257)
+      color_mode_ = 256;
+    else if (COLORS >= 16 && COLOR_PAIRS >= 257)
+      color_mode_ = 16;
+    else if (COLOR_PAIRS >= 64)
+      color_mode_ = 8;
   }
   int next = KEY_MAX + 1;
   for (const Sequence& s : kSequences) {
@@ -254,7 +260,8 @@ bool CursesBackend::start(std::string& error) {
 
 // Nearest colour of the xterm 256-colour cube and grey ramp to an RGB value.
 short nearest_256(std::uint32_t rgb_value) {
-  int r = int(rgb_value & 0xFF), g = int((rgb_value >> 8) & 0xFF), b = int((rgb_value >> 16) & 0xFF);
+  int r = int(rgb_value & 0xFF), g = int((rgb_value >> 8) & 0xFF),
+      b = int((rgb_value >> 16) & 0xFF);
   static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
   auto level = [](int v) {
     int best = 0;
@@ -449,7 +456,8 @@ std::optional<Input> CursesBackend::mouse() {
   if (ev.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) {
     // Curses reports presses at once; a second press soon on the same cell is a double click.
     long now_ms = steady_ms();
-    bool twice = now_ms - last_press_ms_ < 400 && in.row == last_press_row_ && in.col == last_press_col_;
+    bool twice =
+        now_ms - last_press_ms_ < 400 && in.row == last_press_row_ && in.col == last_press_col_;
     in.kind = twice ? Input::Kind::DoubleClick : Input::Kind::LeftDown;
     last_press_ms_ = twice ? -1000000 : now_ms;
     last_press_row_ = in.row;
@@ -498,9 +506,12 @@ std::optional<Input> CursesBackend::poll(int wait_ms, bool) {
       return in;
     }
     int alt = 0;
-    if (more == KEY_CODE_YES) alt = alt_of_key(curses_key(int(next)));
-    else if (next == 27) unget_wch(next);
-    else alt = alt_of_char(int(next));
+    if (more == KEY_CODE_YES)
+      alt = alt_of_key(curses_key(int(next)));
+    else if (next == 27)
+      unget_wch(next);
+    else
+      alt = alt_of_char(int(next));
     in.key = alt != 0 ? alt : K_ESC;
     return in;
   }

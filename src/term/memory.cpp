@@ -27,7 +27,8 @@ int sequence_column(const std::array<FrameCell, kCols>& row, int (*byte_of)(char
     const int length = sequence_length(byte_of(row[std::size_t(col)].ch));
     if (length == 0 || col + length > kCols) continue;
     bool whole = true;
-    for (int k = 1; k < length && whole; ++k) whole = continuation(byte_of(row[std::size_t(col + k)].ch));
+    for (int k = 1; k < length && whole; ++k)
+      whole = continuation(byte_of(row[std::size_t(col + k)].ch));
     if (whole) return col;
   }
   return -1;

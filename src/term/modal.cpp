@@ -80,9 +80,7 @@ int Terminal::State::translate(const Input& in, int mask) {
       return 0;
     }
 
-    case Input::Kind::Resize:
-      present();
-      return 0;
+    case Input::Kind::Resize: present(); return 0;
 
     case Input::Kind::LeftDown: {
       mouse_row = in.row;
@@ -157,8 +155,7 @@ int Terminal::State::translate(const Input& in, int mask) {
 // `done`, with the command id `chosen` (0 when the menu was left).
 class Terminal::State::MenuWalk {
  public:
-  MenuWalk(State& s, int window, const Menu& bar, int entry)
-      : s_(s), window_(window), bar_(bar) {
+  MenuWalk(State& s, int window, const Menu& bar, int entry) : s_(s), window_(window), bar_(bar) {
     t_.window = window;
     t_.selected = {entry >= 0 ? entry : first_entry(bar)};
   }
@@ -200,16 +197,18 @@ class Terminal::State::MenuWalk {
     int& sel = t_.selected[level];
     switch (key) {
       case K_ESC:
-        if (t_.selected.size() > 2) t_.selected.pop_back();
-        else done_ = true;
+        if (t_.selected.size() > 2)
+          t_.selected.pop_back();
+        else
+          done_ = true;
         break;
-      case K_MENU_ACTIVATE:
-        done_ = true;
-        break;
+      case K_MENU_ACTIVATE: done_ = true; break;
       case K_UP:
       case K_DOWN:
-        if (level == 0) open_level();
-        else sel = step_entry(m, sel, key == K_UP ? -1 : +1);
+        if (level == 0)
+          open_level();
+        else
+          sel = step_entry(m, sel, key == K_UP ? -1 : +1);
         break;
       case K_HOME:
         if (level > 0) sel = first_entry(m);
@@ -218,8 +217,10 @@ class Terminal::State::MenuWalk {
         if (level > 0) sel = step_entry(m, first_entry(m), -1);
         break;
       case K_LEFT:
-        if (t_.selected.size() > 2) t_.selected.pop_back();
-        else drop_bar(step_entry(bar_, t_.selected[0], -1));
+        if (t_.selected.size() > 2)
+          t_.selected.pop_back();
+        else
+          drop_bar(step_entry(bar_, t_.selected[0], -1));
         break;
       case K_RIGHT:
         if (level > 0 && m.entries[std::size_t(sel)].kind == MenuEntry::Kind::Popup)
@@ -227,9 +228,7 @@ class Terminal::State::MenuWalk {
         else
           drop_bar(step_entry(bar_, t_.selected[0], +1));
         break;
-      case K_ENTER:
-        act();
-        break;
+      case K_ENTER: act(); break;
       default:
         if (unsigned char letter = key_letter(key)) hot_letter_key(m, level, letter);
     }
@@ -353,23 +352,16 @@ int Terminal::State::track_menu(int window_number, int entry) {
     std::optional<Input> in = next_input(std::nullopt);
     if (!in || !walk.level_usable()) continue;
     switch (in->kind) {
-      case Input::Kind::Key:
-        walk.key(in->key);
-        break;
+      case Input::Kind::Key: walk.key(in->key); break;
       case Input::Kind::LeftDown:
       case Input::Kind::DoubleClick:
         mouse_row = in->row;
         mouse_col = in->col;
         walk.click(in->row, in->col);
         break;
-      case Input::Kind::Menu:
-        walk.menu_event(in->key);
-        break;
-      case Input::Kind::Resize:
-        present();
-        break;
-      default:
-        break;
+      case Input::Kind::Menu: walk.menu_event(in->key); break;
+      case Input::Kind::Resize: present(); break;
+      default: break;
     }
   }
   return walk.chosen();
@@ -388,17 +380,12 @@ int Terminal::State::run_box() {
       switch (in->key) {
         case K_LEFT:
         case K_UP:
-        case K_SH_TAB:
-          v.focus = (v.focus + count - 1) % count;
-          break;
+        case K_SH_TAB: v.focus = (v.focus + count - 1) % count; break;
         case K_RIGHT:
         case K_DOWN:
-        case K_TAB:
-          v.focus = (v.focus + 1) % count;
-          break;
+        case K_TAB: v.focus = (v.focus + 1) % count; break;
         case K_ENTER:
-        case K_SPACE:
-          return v.answers[std::size_t(v.focus)];
+        case K_SPACE: return v.answers[std::size_t(v.focus)];
         case K_ESC:
           // As native boxes do: Esc is Cancel when there is one, OK when OK is alone.
           if (std::find(v.answers.begin(), v.answers.end(), IDCANCEL) != v.answers.end())

@@ -25,9 +25,7 @@ constexpr unsigned char kButtonFocus = 0x1F;
 // The hint on the menu line: how to reach the menus without a mouse.
 constexpr std::string_view kMenuHint = "Alt+F10=Menu";
 
-char32_t native_char(unsigned char byte) {
-  return byte < 32 ? U' ' : unicode_from_cp1252(byte);
-}
+char32_t native_char(unsigned char byte) { return byte < 32 ? U' ' : unicode_from_cp1252(byte); }
 
 class Painter {
  public:
@@ -252,7 +250,8 @@ class Terminal::State::FrameComposer {
         p_.fill(row, r.left, std::min(r.right, right), static_cast<unsigned char>(e.attr));
         std::size_t i = std::size_t(row - r.top);
         if (i < lines.size())
-          p_.native(row, r.left, lines[i], static_cast<unsigned char>(e.attr), std::min(r.right, right));
+          p_.native(row, r.left, lines[i], static_cast<unsigned char>(e.attr),
+                    std::min(r.right, right));
       }
     }
   }
@@ -310,7 +309,8 @@ class Terminal::State::FrameComposer {
     const int right = right_of(w);
     p_.fill(bar, w.rect.left, right, kBar);
     int after = w.rect.left;
-    if (auto it = s_.menus.find(w.menu); it != s_.menus.end()) after = menu_bar(n, w, bar, it->second);
+    if (auto it = s_.menus.find(w.menu); it != s_.menus.end())
+      after = menu_bar(n, w, bar, it->second);
     if (w.toolbar) after = toolbar(n, w, bar, after);
     if (n == s_.menu_window() && w.menu != 0) {
       int col = right - int(kMenuHint.size());
@@ -445,7 +445,11 @@ class Terminal::State::FrameComposer {
   }
 
   void box_icon(int flag, const BoxLayout& l) {
-    struct Icon { int flag; char32_t ch; unsigned char attr; };
+    struct Icon {
+      int flag;
+      char32_t ch;
+      unsigned char attr;
+    };
     static const Icon kIcons[] = {{MB_ICONERROR, U'X', 0x4F},
                                   {MB_ICONQUESTION, U'?', 0x1F},
                                   {MB_ICONWARNING, U'!', 0xE0},

@@ -13,10 +13,10 @@ namespace {
 
 // The console colours a Windows terminal starts with, as RGB values (red in the low byte).
 constexpr std::array<std::uint32_t, 16> kDefaultPalette = {
-    rgb(0, 0, 0),       rgb(0, 0, 128),     rgb(0, 128, 0),   rgb(0, 128, 128),
-    rgb(128, 0, 0),     rgb(128, 0, 128),   rgb(128, 128, 0), rgb(192, 192, 192),
-    rgb(128, 128, 128), rgb(0, 0, 255),     rgb(0, 255, 0),   rgb(0, 255, 255),
-    rgb(255, 0, 0),     rgb(255, 0, 255),   rgb(255, 255, 0), rgb(255, 255, 255),
+    rgb(0, 0, 0),       rgb(0, 0, 128),   rgb(0, 128, 0),   rgb(0, 128, 128),
+    rgb(128, 0, 0),     rgb(128, 0, 128), rgb(128, 128, 0), rgb(192, 192, 192),
+    rgb(128, 128, 128), rgb(0, 0, 255),   rgb(0, 255, 0),   rgb(0, 255, 255),
+    rgb(255, 0, 0),     rgb(255, 0, 255), rgb(255, 255, 0), rgb(255, 255, 255),
 };
 
 // Presenting a frame while the program writes without waiting keeps progress visible; more
@@ -478,9 +478,7 @@ TimerHook Terminal::set_timer_hook(TimerHook hook) {
 
 // ---- Keys ----------------------------------------------------------------------------
 
-int Terminal::inkey() {
-  return inkey(-1.0);
-}
+int Terminal::inkey() { return inkey(-1.0); }
 
 int Terminal::inkey(double seconds, int mask) {
   if (mask < 0) mask = s_->event_mask;

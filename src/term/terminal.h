@@ -122,7 +122,7 @@ struct Frame {
   int cursor_row = -1;  // frame row (0 = menu line), -1 when the cursor is hidden
   int cursor_col = -1;
   int cursor_shape = SC_NONE;
-  bool vertical_caret = false;  // the normal cursor is a vertical bar instead of an underline
+  bool vertical_caret = false;    // the normal cursor is a vertical bar instead of an underline
   bool bright_background = true;  // false: background bit 8 means blinking
   std::array<std::uint32_t, 16> palette{};
   std::string title;  // UTF-8 title of the current window, for the terminal's own title bar
@@ -182,9 +182,9 @@ class Terminal {
   int window_count() const;
   int current_window() const;
   bool is_window(int window) const;
-  int handle(int window) const;                 // native handle, never reused; 0 when none
-  int window_of_handle(int handle) const;       // -1 when no open window has it
-  Rect window_rect(int window) const;           // in main-window cells
+  int handle(int window) const;            // native handle, never reused; 0 when none
+  int window_of_handle(int handle) const;  // -1 when no open window has it
+  Rect window_rect(int window) const;      // in main-window cells
   std::string title(int window) const;
   void set_title(int window, std::string_view title_cp1252);
   int style(int window) const;
@@ -292,8 +292,8 @@ class Terminal {
   // ---- Toolbar per window: buttons send their command id like menu items.
   bool create_toolbar(int window, bool display_text = true, int style = 0, int system_bitmap = 2,
                       int image_width = 32, int image_height = 32);
-  bool add_toolbar_button(int window, int command, std::string_view label_cp1252,
-                          int bitmap = -1, bool enabled = true);
+  bool add_toolbar_button(int window, int command, std::string_view label_cp1252, int bitmap = -1,
+                          bool enabled = true);
   bool add_toolbar_separator(int window);
   bool enable_toolbar_button(int window, int command, bool enabled);
   bool destroy_toolbar(int window);

@@ -14,20 +14,27 @@ namespace kv::term {
 namespace {
 
 TEST(Colors, StringsToAttributes) {
-  struct Case { const char* colors; int index; int attr; };
+  struct Case {
+    const char* colors;
+    int index;
+    int attr;
+  };
   const Case kCases[] = {
-      {"W+/B", 0, 0x1F},  {"GR+/B", 0, 30},   {"N/W", 0, 112},    {"W+/R", 0, 79},
-      {"W/R+", 0, 79},    {"N/W*", 0, 0xF0},  {"GR+/N", 0, 0x0E}, {"w/w,w/w", 1, 0x77},
-      {"BR/N", 0, 0x05},  {"RB/N", 0, 0x05},  {"15/1", 0, 0x1F},  {"I", 0, 0x70},
-      {"X/B", 0, 0x11},   {" bg / n ", 0, 0x03}, {"W/N,N/W", 1, 0x70}, {"W/N", 1, -1},
-      {"", 0, -1},        {"Q/B", 0, -1},     {"16/0", 0, -1},
+      {"W+/B", 0, 0x1F}, {"GR+/B", 0, 30},      {"N/W", 0, 112},      {"W+/R", 0, 79},
+      {"W/R+", 0, 79},   {"N/W*", 0, 0xF0},     {"GR+/N", 0, 0x0E},   {"w/w,w/w", 1, 0x77},
+      {"BR/N", 0, 0x05}, {"RB/N", 0, 0x05},     {"15/1", 0, 0x1F},    {"I", 0, 0x70},
+      {"X/B", 0, 0x11},  {" bg / n ", 0, 0x03}, {"W/N,N/W", 1, 0x70}, {"W/N", 1, -1},
+      {"", 0, -1},       {"Q/B", 0, -1},        {"16/0", 0, -1},
   };
   for (const Case& c : kCases)
     EXPECT_EQ(color_attribute(c.colors, c.index), c.attr) << c.colors << " #" << c.index;
 }
 
 TEST(Colors, AttributesToStringsReadBack) {
-  struct Case { int attr; const char* text; };
+  struct Case {
+    int attr;
+    const char* text;
+  };
   const Case kCases[] = {{30, "GR+/B"}, {112, "N/W"}, {79, "W+/R"}, {0xC7, "W/R*"}, {5, "BR/N"}};
   for (const Case& c : kCases) {
     EXPECT_EQ(color_string(c.attr), c.text);
@@ -164,16 +171,19 @@ struct MenuFixture : ::testing::Test {
 };
 
 TEST_F(MenuFixture, ChosenByKeyReturnsTheMenuEventWithItsId) {
-  struct Row { std::vector<int> keys; int id; };
+  struct Row {
+    std::vector<int> keys;
+    int id;
+  };
   const std::vector<Row> kRows = {
       {{K_MENU_ACTIVATE, K_ENTER}, 1001},
-      {{K_MENU_ACTIVATE, K_UP, K_ENTER}, 1004},               // wraps, skipping nothing
+      {{K_MENU_ACTIVATE, K_UP, K_ENTER}, 1004},  // wraps, skipping nothing
       {{K_MENU_ACTIVATE, K_DOWN, K_RIGHT, K_DOWN, K_ENTER}, 1003},
-      {{K_MENU_ACTIVATE, K_DOWN, K_ENTER, K_ENTER}, 1002},    // Enter opens the nested pop-up
-      {{K_MENU_ACTIVATE, 't'}, 1004},                         // hot letter
+      {{K_MENU_ACTIVATE, K_DOWN, K_ENTER, K_ENTER}, 1002},  // Enter opens the nested pop-up
+      {{K_MENU_ACTIVATE, 't'}, 1004},                       // hot letter
       {{K_MENU_ACTIVATE, 'M', 's'}, 1003},
       {{K_MENU_ACTIVATE, K_RIGHT, K_ENTER}, 1005},
-      {{K_MENU_ACTIVATE, K_LEFT, K_ENTER}, 1005},             // the bar wraps too
+      {{K_MENU_ACTIVATE, K_LEFT, K_ENTER}, 1005},  // the bar wraps too
       {{K_MENU_ACTIVATE, K_DOWN, K_RIGHT, K_ESC, K_DOWN, K_ENTER}, 1004},
   };
   for (const Row& row : kRows) {
@@ -212,7 +222,7 @@ TEST_F(MenuFixture, ChosenByClick) {
   EXPECT_EQ(t.term.last_menu_event(), 1005);
 
   t.device.click(kMenuLine, 3);
-  t.device.click(3, 4);  // "Mais" opens its pop-up beside it
+  t.device.click(3, 4);   // "Mais" opens its pop-up beside it
   t.device.click(3, 22);  // its first item, "Primeiro"
   EXPECT_EQ(t.term.inkey(0), K_MENU_EVENT);
   EXPECT_EQ(t.term.last_menu_event(), 1002);
@@ -278,9 +288,9 @@ TEST_F(MenuFixture, DialogMenuBarSitsAboveTheDialogAndTakesTheActivationKey) {
 
 TEST(Menus, BarWiderThanTheLineScrollsToTheEntryWalked) {
   MemoryTerminal t;
-  const char* const kTitles[] = {"rend. p.&Jur.(F1)", "Rend. p&Fis(F2)", "is&Ento(F3)",
-                                 "&Dependente(F4)", "&Pagamentos(Alt F7)", "&Bens e dividas(F5)",
-                                 "&Calculo(F7)", "sai&R(alt T)"};
+  const char* const kTitles[] = {"rend. p.&Jur.(F1)", "Rend. p&Fis(F2)",     "is&Ento(F3)",
+                                 "&Dependente(F4)",   "&Pagamentos(Alt F7)", "&Bens e dividas(F5)",
+                                 "&Calculo(F7)",      "sai&R(alt T)"};
   int bar = t.term.create_menu();
   int id = 1001;
   for (const char* title : kTitles) {
@@ -305,7 +315,11 @@ TEST(Menus, BarWiderThanTheLineScrollsToTheEntryWalked) {
 }
 
 TEST(MessageBox, AnswersByKeyAndClick) {
-  struct Case { int flags; std::vector<int> keys; int answer; };
+  struct Case {
+    int flags;
+    std::vector<int> keys;
+    int answer;
+  };
   const std::vector<Case> kCases = {
       {MB_ICONQUESTION | MB_YESNO, {K_ENTER}, IDYES},
       {MB_ICONQUESTION | MB_YESNO, {K_RIGHT, K_ENTER}, IDNO},
@@ -352,8 +366,8 @@ TEST(MessageBox, DrawnCentredWithTitleTextAndButtons) {
 TEST(Frame, TextWithoutItsCodePageConversionIsCaughtOnEveryFrame) {
   struct Case {
     const char* what;
-    std::string cells;   // written at row 3, column 5
-    std::string title;   // of a dialog over row 10
+    std::string cells;  // written at row 3, column 5
+    std::string title;  // of a dialog over row 10
     bool flagged;
   };
   const Case cases[] = {

@@ -93,14 +93,14 @@ class Browse {
   int col_count() const { return int(columns_.size()); }
 
   // ---- state
-  int col() const { return col_; }        // current column, from 1
+  int col() const { return col_; }  // current column, from 1
   void set_col(int c);
   int row_pos() const { return row_pos_; }  // current row inside the window, from 1
-  int rows_shown() const;                 // data rows the window holds
+  int rows_shown() const;                   // data rows the window holds
   int freeze() const { return freeze_; }
   void set_freeze(int n);
   int left_visible() const { return left_; }  // first free column shown
-  int right_visible() const;              // last column shown
+  int right_visible() const;                  // last column shown
   bool hit_top() const { return hit_top_; }
   bool hit_bottom() const { return hit_bottom_; }
   void set_hit_bottom(bool on) { hit_bottom_ = on; }
@@ -117,12 +117,12 @@ class Browse {
   void go_bottom();
   void left();
   void right();
-  void home();       // first visible free column
-  void end();        // last visible column
+  void home();  // first visible free column
+  void end();   // last visible column
   void pan_left();
   void pan_right();
-  void pan_home();   // first column
-  void pan_end();    // last column
+  void pan_home();  // first column
+  void pan_end();   // last column
   // The window is drawn again from the current row (after the rows changed).
   void refresh_all();
   // Only the current row is drawn again.

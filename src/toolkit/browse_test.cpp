@@ -14,7 +14,10 @@ TEST(ArraySource, SkipsAreClampedToTheRows) {
     int count, from, rows, moved, lands;
   };
   const Case cases[] = {
-      {13, 11, 5, 2, 13}, {13, 3, -20, -2, 1}, {13, 5, 3, 3, 8}, {0, 1, 4, 0, 1},
+      {13, 11, 5, 2, 13},
+      {13, 3, -20, -2, 1},
+      {13, 5, 3, 3, 8},
+      {0, 1, 4, 0, 1},
   };
   for (const Case& c : cases) {
     ArraySource s([&] { return c.count; });

@@ -84,11 +84,12 @@ bool LButton::create() {
   if (bottom_ <= 0) bottom_ = top_;
   std::weak_ptr<LButton> weak = weak_from_this();
   const std::string bitmap = uImage.is_text() ? uImage.as_text() : std::string();
-  const int id = t.create_button(nWnd, {top_, left_, bottom_, right_}, cCaption,
-                                 [weak](int) {
-                                   if (auto button = weak.lock()) button->action();
-                                 },
-                                 bitmap);
+  const int id = t.create_button(
+      nWnd, {top_, left_, bottom_, right_}, cCaption,
+      [weak](int) {
+        if (auto button = weak.lock()) button->action();
+      },
+      bitmap);
   if (id <= 0) return false;
   id_ = id;
   created_ = true;

@@ -27,13 +27,13 @@ struct ButtonSpec {
   std::optional<int> left{};    // default: the cursor column
   std::optional<int> bottom{};  // default: top
   std::optional<int> right{};   // default: left + caption length (minus 1 with "&")
-  std::string caption{};      // Windows-1252
+  std::string caption{};        // Windows-1252
   PushAction action{};
   Value image{};
   bool map3d = false;
   std::shared_ptr<LDialog> window{};  // default: the last window
-  GetList* inputs = nullptr;        // when given, the button gets an input in this list
-  std::function<bool()> when{};     // default: always
+  GetList* inputs = nullptr;          // when given, the button gets an input in this list
+  std::function<bool()> when{};       // default: always
   bool enabled = true;
 };
 

@@ -45,16 +45,29 @@ TEST_F(ButtonTest, ButtonsReadInAForm) {
   gets.push_back(Get::variable(6, 12, "CNOME"));
   std::vector<int> pressed;
   auto press = [&](LButton& b, LDialog*) { pressed.push_back(b.nButton()); };
-  auto save = LButton::New({.top = 9, .left = 12, .caption = "&Gravar", .action = press,
-                            .window = dialog, .inputs = &gets});
-  auto off = LButton::New({.top = 9, .left = 25, .caption = "Apagar", .action = press,
-                           .window = dialog, .inputs = &gets, .enabled = false});
-  auto quit = LButton::New({.top = 9, .left = 38, .caption = "Sair",
-                            .action = [&](LButton& b, LDialog* w) {
-                              press(b, w);
-                              w->end();
-                            },
-                            .window = dialog, .inputs = &gets});
+  auto save = LButton::New({.top = 9,
+                            .left = 12,
+                            .caption = "&Gravar",
+                            .action = press,
+                            .window = dialog,
+                            .inputs = &gets});
+  auto off = LButton::New({.top = 9,
+                           .left = 25,
+                           .caption = "Apagar",
+                           .action = press,
+                           .window = dialog,
+                           .inputs = &gets,
+                           .enabled = false});
+  auto quit = LButton::New({.top = 9,
+                            .left = 38,
+                            .caption = "Sair",
+                            .action =
+                                [&](LButton& b, LDialog* w) {
+                                  press(b, w);
+                                  w->end();
+                                },
+                            .window = dialog,
+                            .inputs = &gets});
   for (auto& b : {save, off, quit}) b->create();
   ASSERT_EQ(gets.size(), 4u);
   EXPECT_EQ(gets[1].kind, "BUTTON");
@@ -79,13 +92,19 @@ TEST_F(ButtonTest, ClickPressesAndWhenRuleGuardsTheInput) {
   GetList gets;
   bool allowed = false;
   int pressed = 0;
-  auto guarded = LButton::New({.top = 8, .left = 12, .caption = "Um",
+  auto guarded = LButton::New({.top = 8,
+                               .left = 12,
+                               .caption = "Um",
                                .action = [&](LButton&, LDialog*) { ++pressed; },
-                               .window = dialog, .inputs = &gets,
+                               .window = dialog,
+                               .inputs = &gets,
                                .when = [&] { return allowed; }});
-  auto quit = LButton::New({.top = 8, .left = 30, .caption = "Fim",
+  auto quit = LButton::New({.top = 8,
+                            .left = 30,
+                            .caption = "Fim",
                             .action = [](LButton&, LDialog* w) { w->end(); },
-                            .window = dialog, .inputs = &gets});
+                            .window = dialog,
+                            .inputs = &gets});
   guarded->create();
   quit->create();
   // The guarded button is passed; the click on it still presses it (the terminal button

@@ -48,18 +48,12 @@ std::string key_row(std::string_view a, std::string_view b, std::string_view c, 
 // The 13 rows of the face, with colour markers: box bytes in colour 2, labels in colour 1.
 std::string face_text() {
   std::vector<std::string> rows = {
-      "\xDA" + std::string(24, '\xC4') + "\xBF",
-      "\xB3" + std::string(24, ' ') + "\xB3",
-      frame_row('\xC3', '\xC2', '\xB4'),
-      key_row("Mr ", "Mc ", "M- ", "M+ ", " ^Enter "),
-      frame_row('\xC3', '\xC5', '\xB4'),
-      key_row(" 7 ", " 8 ", " 9 ", " * ", "  ESC   "),
-      frame_row('\xC3', '\xC5', '\xB4'),
-      key_row(" 4 ", " 5 ", " 6 ", " + ", "   \x1B    "),
-      frame_row('\xC3', '\xC5', '\xB4'),
-      key_row(" 1 ", " 2 ", " 3 ", " - ", "(C)lear "),
-      frame_row('\xC3', '\xC5', '\xB4'),
-      key_row(" 0 ", " . ", " = ", " / ", " I +/-  "),
+      "\xDA" + std::string(24, '\xC4') + "\xBF", "\xB3" + std::string(24, ' ') + "\xB3",
+      frame_row('\xC3', '\xC2', '\xB4'),         key_row("Mr ", "Mc ", "M- ", "M+ ", " ^Enter "),
+      frame_row('\xC3', '\xC5', '\xB4'),         key_row(" 7 ", " 8 ", " 9 ", " * ", "  ESC   "),
+      frame_row('\xC3', '\xC5', '\xB4'),         key_row(" 4 ", " 5 ", " 6 ", " + ", "   \x1B    "),
+      frame_row('\xC3', '\xC5', '\xB4'),         key_row(" 1 ", " 2 ", " 3 ", " - ", "(C)lear "),
+      frame_row('\xC3', '\xC5', '\xB4'),         key_row(" 0 ", " . ", " = ", " / ", " I +/-  "),
       frame_row('\xC0', '\xC1', '\xD9'),
   };
   std::string text;
@@ -125,9 +119,7 @@ class Calculator {
     const Slot* s = find_slot(slot_);
     toolkit_terminal().write(s->top + row - 1, s->left + col - 1, text, int_value("COR_TEL1", 30));
   }
-  void show_number(double value) {
-    put(2, 5, PADR(TRANSFORM(Value(value), picture_), 20));
-  }
+  void show_number(double value) { put(2, 5, PADR(TRANSFORM(Value(value), picture_), 20)); }
   void show_operator(const std::string& op) { put(2, 25, op == "/" ? "\xF6" : PADR(op, 1)); }
   void show_result() {
     show_number(result_);
@@ -142,24 +134,34 @@ class Calculator {
       const int key = t.inkey(0);
       if (key >= '0' && key <= '9') return std::string(1, static_cast<char>(key));
       switch (key) {
-        case '+': case '-': case '*': case '/': case '=':
-          return std::string(1, static_cast<char>(key));
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '=': return std::string(1, static_cast<char>(key));
         case K_ENTER: return "=";
         case K_ESC: return "E";
         case K_CTRL_ENTER: return "G";
         case K_BS: return "B";
-        case '.': case ',': return ".";
-        case 'i': case 'I': return "I";
-        case 'x': case 'X': return "X";
-        case 'c': case 'C': return "C";
-        case 'm': case 'M': return "M";
-        case K_UP: case K_DOWN: case K_LEFT: case K_RIGHT:
-          move(key);
-          continue;
-        case K_CTRL_LEFT: case K_CTRL_RIGHT: case K_HOME: case K_END:
-          continue;
-        default:
-          tone();
+        case '.':
+        case ',': return ".";
+        case 'i':
+        case 'I': return "I";
+        case 'x':
+        case 'X': return "X";
+        case 'c':
+        case 'C': return "C";
+        case 'm':
+        case 'M': return "M";
+        case K_UP:
+        case K_DOWN:
+        case K_LEFT:
+        case K_RIGHT: move(key); continue;
+        case K_CTRL_LEFT:
+        case K_CTRL_RIGHT:
+        case K_HOME:
+        case K_END: continue;
+        default: tone();
       }
     }
   }
@@ -167,8 +169,10 @@ class Calculator {
   // MOV_CALC: one cell; LCAL and CCAL follow only a real move.
   void move(int key) {
     const Slot before = *find_slot(slot_);
-    if (key == K_UP || key == K_DOWN) MOVEVER(slot_, key == K_UP ? 129 : 0);
-    else MOVEHOR(slot_, key == K_LEFT ? 129 : 0);
+    if (key == K_UP || key == K_DOWN)
+      MOVEVER(slot_, key == K_UP ? 129 : 0);
+    else
+      MOVEHOR(slot_, key == K_LEFT ? 129 : 0);
     const Slot* after = find_slot(slot_);
     if (after->top == before.top && after->left == before.left) return;
     put_value("LCAL", Value(after->top));
@@ -214,11 +218,14 @@ class Calculator {
       } else if (c == 'M') {
         put(2, 25, "M");
         const int key = toolkit_terminal().inkey(0);
-        if (key == '+') memory_ += result_;
-        else if (key == '-') memory_ -= result_;
+        if (key == '+')
+          memory_ += result_;
+        else if (key == '-')
+          memory_ -= result_;
         else if (key == 'r' || key == 'R')
           entry_ = ALLTRIM(STR(memory_, 20, memory_ == std::trunc(memory_) ? 0 : kMaxDecimals));
-        else if (key == 'c' || key == 'C') memory_ = 0;
+        else if (key == 'c' || key == 'C')
+          memory_ = 0;
       } else if (!point) {
         if (entry_ == "0") {
           entry_ = code;
@@ -292,8 +299,7 @@ bool CALCULADORA(int slot, std::optional<int> top, std::optional<int> left) {
 }
 
 std::string calculator_result_text() {
-  return TRANSFORM(named_value("RESULT", Value(0.0)),
-                   text_value("PIC_USU", kWholePicture));
+  return TRANSFORM(named_value("RESULT", Value(0.0)), text_value("PIC_USU", kWholePicture));
 }
 
 }  // namespace kv

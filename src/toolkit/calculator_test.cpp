@@ -35,21 +35,21 @@ TEST_F(Calc, KeySequences) {
   };
   const Case cases[] = {
       {"12+30=\n", true, 42, 0},
-      {"7\n", true, 0, 0},             // an entry not closed is not part of the result
+      {"7\n", true, 0, 0},  // an entry not closed is not part of the result
       {"5/0=\n", false, kCalculatorError, 1},
-      {"2+3*4=\n", true, 20, 0},       // left to right, no precedence
-      {"7=+1=\n", true, 1, 0},         // after "=" an operator works on 0
-      {"7=M+CMR+1=\n", true, 8, 0},    // the result is carried on through the memory
+      {"2+3*4=\n", true, 20, 0},     // left to right, no precedence
+      {"7=+1=\n", true, 1, 0},       // after "=" an operator works on 0
+      {"7=M+CMR+1=\n", true, 8, 0},  // the result is carried on through the memory
       {"12345678901=\n", true, 1234567890, 1},
       {"1.234567=\n", true, 1.2345, 2},
       {"1..5=\n", true, 1.5, 1},
-      {"9I+1=\n", true, -8, 0},        // I changes the sign of the entry
-      {"99\b3+1=\n", true, 4, 0},      // Backspace clears the entry
+      {"9I+1=\n", true, -8, 0},    // I changes the sign of the entry
+      {"99\b3+1=\n", true, 4, 0},  // Backspace clears the entry
       {"10/4=\n", true, 2.5, 0},
-      {"12+30=\x1B", false, 42, 0},    // Esc leaves without transfer
+      {"12+30=\x1B", false, 42, 0},  // Esc leaves without transfer
       {"12+30=x", false, 42, 0},
-      {"3+4C5=\n", true, 5, 0},        // C drops the pending operation
-      {"3#+1=\n", true, 4, 1},         // a key without meaning sounds the tone
+      {"3+4C5=\n", true, 5, 0},  // C drops the pending operation
+      {"3#+1=\n", true, 4, 1},   // a key without meaning sounds the tone
   };
   for (const Case& c : cases) {
     const std::size_t tones_before = device.beeps().size();

@@ -35,8 +35,6 @@ void set_default_colour_roles() {
 
 int role_attribute(std::string_view role) { return int_value(role, default_attribute(role)); }
 
-std::string role_colours(std::string_view role) {
-  return text_value(role, default_colours(role));
-}
+std::string role_colours(std::string_view role) { return text_value(role, default_colours(role)); }
 
 }  // namespace kv

@@ -21,7 +21,7 @@ struct ColourStringRole {
 };
 
 inline constexpr AttributeRole kAttributeRoles[] = {
-    {"COR_TEL1", 30}, {"COR_TEL2", 31}, {"COR_TEL3", 63},  {"COR_MENS", 112}, {"COR_PEGA", 15},
+    {"COR_TEL1", 30},  {"COR_TEL2", 31},  {"COR_TEL3", 63},  {"COR_MENS", 112}, {"COR_PEGA", 15},
     {"COR_HELP", 112}, {"COR_FERID", 28}, {"COR_ESCOL", 79}, {"COR_ENCHE", 31},
 };
 inline constexpr ColourStringRole kColourStringRoles[] = {

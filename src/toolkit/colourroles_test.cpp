@@ -21,7 +21,7 @@ TEST(ColourRoles, UnsetRolesReadAsTheirDefaults) {
     int attribute;
     const char* colours;
   } kCases[] = {
-      {"COR_TEL1", 30, ""},  {"cor_tel2", 27, ""},      {"COR_TEL3", 63, "63"},
+      {"COR_TEL1", 30, ""},  {"cor_tel2", 27, ""},     {"COR_TEL3", 63, "63"},
       {"COR_ESCOL", 79, ""}, {"COR_CLI_HE", 0, "N/W"}, {"COR_ENCH_C", 0, "W/G"},
       {"NAO_E_COR", 0, ""},
   };

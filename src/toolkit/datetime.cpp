@@ -53,15 +53,18 @@ std::string TRAZ_MES(int month) {
                                         "Maio     ", "Junho    ", "Julho    ", "Agosto   ",
                                         "Setembro ", "Outubro  ", "Novembro ", "Dezembro "};
   std::string name;
-  if (month >= 1 && month <= 12) name = kMonths[month - 1];
-  else if (month == 13) name = "<- Totais ->";
+  if (month >= 1 && month <= 12)
+    name = kMonths[month - 1];
+  else if (month == 13)
+    name = "<- Totais ->";
   put_value("QMES", Value(name));
   return name;
 }
 
 std::string DIA_SEMANA(Date date) {
-  static const char* const kDays[] = {"Domingo",     "Segunda feira", "Terca feira", "Quarta feira",
-                                      "Quinta feira", "Sexta feira",  "Sabado"};
+  static const char* const kDays[] = {"Domingo",      "Segunda feira", "Terca feira",
+                                      "Quarta feira", "Quinta feira",  "Sexta feira",
+                                      "Sabado"};
   const int dow = DOW(date);
   return dow >= 1 && dow <= 7 ? kDays[dow - 1] : std::string();
 }
@@ -83,7 +86,8 @@ bool DIZANOS(Date birth) {
     const int ahead = DAY(birth) - DAY(today);
     const std::string normal = text_value(var::CORNORM, t.colors());
     if (ahead == 0 || ahead == 1) {
-      t.write(origin + 1, 54, cp850(ahead == 0 ? "Faz Aniversário Hoje  " : "Faz Aniversário Amanha"),
+      t.write(origin + 1, 54,
+              cp850(ahead == 0 ? "Faz Aniversário Hoje  " : "Faz Aniversário Amanha"),
               text_value(var::CORATEN, normal));
       t.set_colors(normal);
     } else if (ahead >= 2 && ahead <= 5) {

@@ -17,7 +17,7 @@ std::string SEG_HOR_2(double seconds);
 // Form 1: the elapsed time as "hh:mm:ss"; any other form: seconds.
 Value TEMPO_PAS(std::string_view start, std::string_view end, int form);
 std::string DATA_CAR(Date date);
-std::string TRAZ_MES(int month);   // also left in QMES
+std::string TRAZ_MES(int month);  // also left in QMES
 std::string DIA_SEMANA(Date date);
 bool DIZANOS(Date birth);
 std::string DATEBR();

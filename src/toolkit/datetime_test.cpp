@@ -89,9 +89,9 @@ TEST_F(DriveScreenTest, AgeAndBirthdayNotices) {
       {make_date(1980, 3, 16), "Faz Aniversário Amanha", "    43      9"},
       {make_date(1980, 3, 18), "Aniversário na Segunda", "    43      9"},
       {make_date(1980, 3, 20), "Aniversário na Quarta", "    43      9"},
-      {make_date(1980, 3, 21), "", "    43      9"},    // six days ahead: no notice
-      {make_date(1990, 4, 16), "", "    33      8"},    // another month
-      {make_date(2024, 1, 2), "", ""},                   // after the base year
+      {make_date(1980, 3, 21), "", "    43      9"},  // six days ahead: no notice
+      {make_date(1990, 4, 16), "", "    33      8"},  // another month
+      {make_date(2024, 1, 2), "", ""},                // after the base year
       {Date{}, "", ""},
   };
   for (const auto& c : kCases) {

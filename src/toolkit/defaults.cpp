@@ -25,14 +25,14 @@ Value _DEFAULTVALUE(const Value& value, const Value& default_value, std::string_
       }
     }
   }
-  const std::string operation = std::string(caller.function_name()) + " (" +
-                                std::to_string(caller.line()) + ")";
+  const std::string operation =
+      std::string(caller.function_name()) + " (" + std::to_string(caller.line()) + ")";
   const std::string required = types.empty() ? std::string("Any Value") : std::string(types);
   if (v.is_nil()) {
     std::string what = "<" + std::string(name);
     if (!default_text.empty()) what += " and " + std::string(default_text);
-    throw BaseError("BASE", 1127,
-                    what + "> Value type error <U> Required Type <" + required + "> ", operation);
+    throw BaseError("BASE", 1127, what + "> Value type error <U> Required Type <" + required + "> ",
+                    operation);
   }
   const char actual = VALTYPE(v);
   if (!types.empty() && UPPER(types).find(actual) == std::string::npos) {

@@ -35,7 +35,8 @@ std::string frame_text(const CallFrame& f) {
 CallContext::CallContext(std::string_view procedure, std::source_location where)
     : exceptions_(std::uncaught_exceptions()) {
   auto& st = ui_state();
-  st.calls.push_back(CallFrame{std::string(procedure), static_cast<int>(where.line()), source_name(where.file_name())});
+  st.calls.push_back(CallFrame{std::string(procedure), static_cast<int>(where.line()),
+                               source_name(where.file_name())});
   depth_ = st.calls.size();
 }
 
@@ -81,7 +82,9 @@ std::string error_report(std::string_view what, const std::exception* error) {
     out += "Operação: " + base->operation() + "\n";
   }
   const auto stack = STACKLIST();
-  out += "Onde: " + (stack.empty() ? std::string("(sem procedimento marcado)") : frame_text(stack.front())) + "\n";
+  out += "Onde: " +
+         (stack.empty() ? std::string("(sem procedimento marcado)") : frame_text(stack.front())) +
+         "\n";
   out += "Pilha de chamadas:\n";
   for (const auto& f : stack) out += "   " + frame_text(f) + "\n";
   return out;

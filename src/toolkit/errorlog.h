@@ -42,7 +42,9 @@ std::vector<CallFrame> STACKLIST(int level = 1);
 class BaseError : public RtError {
  public:
   BaseError(std::string subsystem, int code, std::string description, std::string operation)
-      : RtError(description), subsystem_(std::move(subsystem)), code_(code),
+      : RtError(description),
+        subsystem_(std::move(subsystem)),
+        code_(code),
         operation_(std::move(operation)) {}
   const std::string& subsystem() const { return subsystem_; }
   int code() const { return code_; }

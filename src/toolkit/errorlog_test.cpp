@@ -77,7 +77,8 @@ TEST(CallContextTest, UnexpectedErrorWritesTheLogAndClosesTheTables) {
   const std::string log = sys::testing::read_text(path);
   EXPECT_NE(log.find("---- Erro inesperado em 15/03/2024 10:00:00\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Erro: Tipo de dado inválido\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Onde: CALCULA_IMPOSTO (toolkit/errorlog_test.cpp:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Onde: CALCULA_IMPOSTO (toolkit/errorlog_test.cpp:"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("Pilha de chamadas:\n   CALCULA_IMPOSTO"), std::string::npos) << log;
   EXPECT_NE(log.find("\n   MAIN ("), std::string::npos) << log;
 
@@ -109,7 +110,7 @@ TEST(UiSetup, ParametersCtrlOAndTheCursor) {
   EXPECT_TRUE(screen.term.hot_key(K_CTRL_O));
   EXPECT_EQ(screen.term.window_count(), 1);  // the main window
   screen.term.set_key(K_CTRL_O, {});
-  UISETUP();                                // once per run
+  UISETUP();  // once per run
   EXPECT_FALSE(screen.term.hot_key(K_CTRL_O));
   EXITUI();
   EXPECT_EQ(screen.term.cursor_shape(), term::SC_NORMAL);
@@ -131,8 +132,9 @@ TEST(ErrorLogViewer, OpensTheSourcesOfTheStackAndTheLog) {
   CallContext here("VIEWER_TEST");
   const int line = STACKLIST().front().line;
   VIEWERRORLOG();
-  EXPECT_EQ(sys::testing::read_text(root + "/calls"),
-            "+" + std::to_string(line) + " " + root + "/fontes/errorlog_test.cpp\n" + root + "/error.log\n");
+  EXPECT_EQ(sys::testing::read_text(root + "/calls"), "+" + std::to_string(line) + " " + root +
+                                                          "/fontes/errorlog_test.cpp\n" + root +
+                                                          "/error.log\n");
 }
 
 TEST(ErrorLogViewer, MissingEditorIsReported) {

@@ -101,8 +101,10 @@ bool READMODAL(GetList& gets, int pos) {
     while (pos != 0) {
       Get& get = gets[static_cast<std::size_t>(pos - 1)];
       session.active = &get;
-      if (get.reader) get.reader(get);
-      else GETREADER(get);
+      if (get.reader)
+        get.reader(get);
+      else
+        GETREADER(get);
       pos = settle(gets, pos, session);
     }
     session.active = nullptr;

@@ -36,11 +36,11 @@ struct ReadSession {
 // Returns whether any input changed its value.
 bool READMODAL(GetList& gets, int pos = 0);
 bool READ(GetList& gets);
-bool UPDATED();      // whether the last read changed a value
-int LASTKEY();       // the key taken last
+bool UPDATED();         // whether the last read changed a value
+int LASTKEY();          // the key taken last
 std::string READVAR();  // name of the input being read ("" outside a read)
-Get* GETACTIVE();    // the input being read, nullptr outside a read
-void READKILL();     // ends the current read as Esc does (CLEAR GETS)
+Get* GETACTIVE();       // the input being read, nullptr outside a read
+void READKILL();        // ends the current read as Esc does (CLEAR GETS)
 
 // Runs the hot key bound to the key, if any; unless keep_bound, the key counts as unbound
 // while its action runs (so the action may read a form of its own). True when one ran.
@@ -49,7 +49,7 @@ bool SETKEYEVAL(int key, bool keep_bound = false);
 bool hot_key_running(int key);
 
 ReadSettings& read_settings();
-bool READEXIT(bool on);    // sets whether Up/Down leave the read at its edges; previous
+bool READEXIT(bool on);  // sets whether Up/Down leave the read at its edges; previous
 bool READEXIT();
 bool READINSERT(bool on);  // sets insert mode; returns the previous mode
 bool READINSERT();

@@ -70,10 +70,10 @@ TEST_F(FormTest, FormWithPicturesAndRules) {
   mt.device.type("12345678909");  // the last digit leaves the input
   mt.device.type("1500,5");
   mt.device.key(K_ENTER);
-  mt.device.type("31022024");     // no such date: the input stays
+  mt.device.type("31022024");  // no such date: the input stays
   mt.device.type("29022024");
-  mt.device.type("x");            // refused by the rule
-  mt.device.type("s");            // accepted; the last input ends the read
+  mt.device.type("x");  // refused by the rule
+  mt.device.type("s");  // accepted; the last input ends the read
 
   EXPECT_TRUE(READ(gets));
   EXPECT_TRUE(mt.device.script_done());
@@ -129,7 +129,7 @@ TEST_F(FormTest, EndingKeys) {
     bool updated;
   };
   const Case kCases[] = {
-      {{'x', K_ENTER, 'y', K_ESC}, "x    ", "     ", true},   // Esc drops only what B typed
+      {{'x', K_ENTER, 'y', K_ESC}, "x    ", "     ", true},  // Esc drops only what B typed
       {{'x', K_ESC}, "     ", "     ", false},
       {{'x', K_ENTER, 'y', K_PGDN}, "x    ", "y    ", true},  // PgDn keeps everything
       {{'x', K_CTRL_W}, "x    ", "     ", true},
@@ -198,7 +198,7 @@ TEST_F(FormTest, HotKeyCanEndTheRead) {
   READ(gets);
   EXPECT_EQ(LASTKEY(), K_TAB);
   EXPECT_EQ(RT().vars.get("A").as_text(), "ab   ");  // assigned before the hot key ran
-  EXPECT_TRUE(log.empty());                         // left as Esc: no VALID
+  EXPECT_TRUE(log.empty());                          // left as Esc: no VALID
 }
 
 TEST_F(FormTest, MenuClickDuringAReadKeepsTheInput) {
@@ -339,9 +339,9 @@ TEST_F(FormHelpersTest, UndoEmptyAndRequiredFill) {
   });
   gets[0].valid = [](Get&) { return GETFILL(); };
   device.type("q");
-  device.key(K_F4);      // "q" assigned, then undone: A is empty again
-  device.key(K_ENTER);   // refused: the button dialog asks for a value
-  device.key(K_ENTER);   // its button
+  device.key(K_F4);     // "q" assigned, then undone: A is empty again
+  device.key(K_ENTER);  // refused: the button dialog asks for a value
+  device.key(K_ENTER);  // its button
   device.type("z");
   device.key(K_PGDN);
   READ(gets);

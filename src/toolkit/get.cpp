@@ -40,7 +40,10 @@ void beep_if_bell() {
 
 Get::Get(int row_, int col_, std::string name_, GetAccess access, std::string_view picture,
          std::string colors_)
-    : row(row_), col(col_), name(std::move(name_)), colors(std::move(colors_)),
+    : row(row_),
+      col(col_),
+      name(std::move(name_)),
+      colors(std::move(colors_)),
       access_(std::move(access)) {
   set_picture(picture);
 }
@@ -73,9 +76,7 @@ void Get::build_edit_picture(const Value& v) {
   tail_.clear();
   whole_slots_ = decimal_slots_ = 0;
   switch (type_) {
-    case 'D':
-      edit_.mask = "99/99/9999";
-      break;
+    case 'D': edit_.mask = "99/99/9999"; break;
     case 'L': {
       const bool yes_no = picture_.mask.find_first_of("Yy") != std::string::npos;
       edit_.mask = yes_no ? "Y" : "L";
@@ -86,13 +87,14 @@ void Get::build_edit_picture(const Value& v) {
         // No template: as many digits as the number's default text form shows.
         const std::string plain = TRANSFORM(v, "");
         const auto point = plain.find('.');
-        edit_.mask = point == std::string::npos
-                         ? std::string(plain.size(), '9')
-                         : std::string(point, '9') + "." + std::string(plain.size() - point - 1, '9');
+        edit_.mask = point == std::string::npos ? std::string(plain.size(), '9')
+                                                : std::string(point, '9') + "." +
+                                                      std::string(plain.size() - point - 1, '9');
       }
       const auto point = edit_.mask.find('.');
       for (std::size_t i = 0; i < edit_.mask.size(); ++i)
-        if (is_digit_slot(edit_.mask[i])) ++(point == std::string::npos || i < point ? whole_slots_ : decimal_slots_);
+        if (is_digit_slot(edit_.mask[i]))
+          ++(point == std::string::npos || i < point ? whole_slots_ : decimal_slots_);
       break;
     }
     case 'C': {
@@ -100,20 +102,22 @@ void Get::build_edit_picture(const Value& v) {
       // Characters of the value that the template shows; the rest is kept aside.
       std::size_t used = edit_.mask.size();
       if (edit_.insert_literals)
-        used = static_cast<std::size_t>(std::count_if(edit_.mask.begin(), edit_.mask.end(),
-                                                      [](char m) { return Picture::is_mask_char(m, 'C'); }));
+        used = static_cast<std::size_t>(
+            std::count_if(edit_.mask.begin(), edit_.mask.end(),
+                          [](char m) { return Picture::is_mask_char(m, 'C'); }));
       const std::string& text = v.as_text();
       if (text.size() > used) tail_ = text.substr(used);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 std::string Get::full_text(const Value& v) const {
   switch (type_) {
-    case 'C': case 'N': case 'L': return TRANSFORM(v, edit_);
+    case 'C':
+    case 'N':
+    case 'L': return TRANSFORM(v, edit_);
     case 'D': return DTOC(v.as_date());
     default: return {};
   }
@@ -190,9 +194,10 @@ void Get::display() {
     build_edit_picture(v);
     shown = full_text(v);
   }
-  const int width = picture_.scroll_width > 0 && picture_.scroll_width < static_cast<int>(shown.size())
-                        ? picture_.scroll_width
-                        : static_cast<int>(shown.size());
+  const int width =
+      picture_.scroll_width > 0 && picture_.scroll_width < static_cast<int>(shown.size())
+          ? picture_.scroll_width
+          : static_cast<int>(shown.size());
   if (!focus_) {
     offset_ = 0;
   } else {
@@ -209,8 +214,10 @@ void Get::display() {
   if (colors.empty() && unselected < 0) unselected = selected;
   if (!colors.empty() && selected < 0) selected = unselected;
   const int attr = focus_ ? selected : unselected;
-  if (attr >= 0) t.write(row, col, shown, attr);
-  else t.write(row, col, shown);
+  if (attr >= 0)
+    t.write(row, col, shown, attr);
+  else
+    t.write(row, col, shown);
   if (focus_) t.set_cursor(row, col + std::min(pos_ - 1 - offset_, std::max(width - 1, 0)));
 }
 
@@ -256,8 +263,8 @@ Value Get::edited_value() const {
   switch (type_) {
     case 'N':
       if (entry_.active) {
-        const std::string digits = (entry_.whole.empty() ? std::string("0") : entry_.whole) + "." +
-                                   entry_.decimals;
+        const std::string digits =
+            (entry_.whole.empty() ? std::string("0") : entry_.whole) + "." + entry_.decimals;
         const double n = VAL(digits);
         return Value(entry_.negative ? -n : n);
       }
@@ -341,7 +348,8 @@ void Get::type_char(unsigned char c) {
   }
   if (!typed) return refuse();
   char ch = *typed;
-  if (type_ == 'C' && edit_.upper) ch = static_cast<char>(upper_cp850(static_cast<unsigned char>(ch)));
+  if (type_ == 'C' && edit_.upper)
+    ch = static_cast<char>(upper_cp850(static_cast<unsigned char>(ch)));
   if (type_ == 'C' && read_settings().insert) {
     // Insert within the run of editable positions: the rest moves right, its last
     // character drops off.
@@ -373,14 +381,16 @@ void Get::type_number(unsigned char c) {
         if (static_cast<int>(entry_.decimals.size()) >= decimal_slots_) return refuse();
         entry_.decimals += static_cast<char>(c);
       }
-      const bool full = decimal_slots_ > 0 ? static_cast<int>(entry_.decimals.size()) == decimal_slots_
-                                           : static_cast<int>(entry_.whole.size()) == room;
+      const bool full = decimal_slots_ > 0
+                            ? static_cast<int>(entry_.decimals.size()) == decimal_slots_
+                            : static_cast<int>(entry_.whole.size()) == room;
       if (full) type_out_ = true;
     } else if (decimal_key) {
       if (decimal_slots_ == 0) return refuse();
       entry_.in_decimals = true;
     } else if (c == '-') {
-      if (!entry_.negative && static_cast<int>(entry_.whole.size()) >= whole_slots_) return refuse();
+      if (!entry_.negative && static_cast<int>(entry_.whole.size()) >= whole_slots_)
+        return refuse();
       entry_.negative = !entry_.negative;
     } else if (c == '+') {
       entry_.negative = false;
@@ -400,7 +410,8 @@ void Get::type_number(unsigned char c) {
     return;
   }
   if (type_out_ || !editable(pos_)) return refuse();
-  const auto typed = accept_typed(edit_.mask[static_cast<std::size_t>(pos_ - 1)], static_cast<char>(c), 'N');
+  const auto typed =
+      accept_typed(edit_.mask[static_cast<std::size_t>(pos_ - 1)], static_cast<char>(c), 'N');
   if (!typed) return refuse();
   buffer_[static_cast<std::size_t>(pos_ - 1)] = *typed;
   stored_and_advance();
@@ -409,8 +420,10 @@ void Get::type_number(unsigned char c) {
 void Get::stored_and_advance() {
   mark_changed();
   const int next = next_editable(pos_);
-  if (next == 0) type_out_ = true;
-  else pos_ = next;
+  if (next == 0)
+    type_out_ = true;
+  else
+    pos_ = next;
 }
 
 void Get::render_entry() {
@@ -419,9 +432,13 @@ void Get::render_entry() {
   buffer_ = TRANSFORM(edited_value(), shown);
   const auto point = edit_.mask.find('.');
   const int size = static_cast<int>(buffer_.size());
-  if (point == std::string::npos) pos_ = size;
-  else if (!entry_.in_decimals) pos_ = static_cast<int>(point);
-  else pos_ = std::min(size, static_cast<int>(point) + 1 + static_cast<int>(entry_.decimals.size()) + 1);
+  if (point == std::string::npos)
+    pos_ = size;
+  else if (!entry_.in_decimals)
+    pos_ = static_cast<int>(point);
+  else
+    pos_ =
+        std::min(size, static_cast<int>(point) + 1 + static_cast<int>(entry_.decimals.size()) + 1);
   if (pos_ < 1) pos_ = 1;
 }
 
@@ -448,8 +465,10 @@ void Get::end() {
     int last_filled = 0;
     for (int p = 1; p <= static_cast<int>(buffer_.size()); ++p)
       if (editable(p) && !blank_at(buffer_, p)) last_filled = p;
-    if (last_filled == 0) pos_ = first_editable();
-    else pos_ = next_editable(last_filled) > 0 ? next_editable(last_filled) : last_filled;
+    if (last_filled == 0)
+      pos_ = first_editable();
+    else
+      pos_ = next_editable(last_filled) > 0 ? next_editable(last_filled) : last_filled;
   } else {
     pos_ = last_editable();
   }
@@ -458,8 +477,10 @@ void Get::end() {
 
 void Get::left() {
   cursor_key();
-  if (type_out_) type_out_ = false;
-  else if (const int p = prev_editable(pos_); p > 0) pos_ = p;
+  if (type_out_)
+    type_out_ = false;
+  else if (const int p = prev_editable(pos_); p > 0)
+    pos_ = p;
   display();
 }
 
@@ -516,9 +537,12 @@ void Get::back_space() {
   clear_ = false;
   if (!focus_) return;
   if (type_ == 'N' && entry_.active) {
-    if (entry_.in_decimals && !entry_.decimals.empty()) entry_.decimals.pop_back();
-    else if (entry_.in_decimals) entry_.in_decimals = false;
-    else if (!entry_.whole.empty()) entry_.whole.pop_back();
+    if (entry_.in_decimals && !entry_.decimals.empty())
+      entry_.decimals.pop_back();
+    else if (entry_.in_decimals)
+      entry_.in_decimals = false;
+    else if (!entry_.whole.empty())
+      entry_.whole.pop_back();
     type_out_ = false;
     mark_changed();
     render_entry();
@@ -647,8 +671,10 @@ bool GETDOSETKEY(Get& get, int key) {
 void GETAPPLYKEY(Get& get, int key) {
   if (key == 0 || GETDOSETKEY(get, key)) return;
   switch (key) {
-    case K_UP: case K_SH_TAB: get.exit_state = GE_UP; return;
-    case K_DOWN: case K_TAB: get.exit_state = GE_DOWN; return;
+    case K_UP:
+    case K_SH_TAB: get.exit_state = GE_UP; return;
+    case K_DOWN:
+    case K_TAB: get.exit_state = GE_DOWN; return;
     case K_ENTER: get.exit_state = GE_ENTER; return;
     case K_ESC:
       if (read_settings().escape) {
@@ -656,7 +682,9 @@ void GETAPPLYKEY(Get& get, int key) {
         get.exit_state = GE_ESCAPE;
       }
       return;
-    case K_PGUP: case K_PGDN: case K_CTRL_W: get.exit_state = GE_WRITE; return;
+    case K_PGUP:
+    case K_PGDN:
+    case K_CTRL_W: get.exit_state = GE_WRITE; return;
     case K_CTRL_HOME: get.exit_state = GE_TOP; return;
     case K_INS: {
       READINSERT(!READINSERT());
@@ -677,7 +705,8 @@ void GETAPPLYKEY(Get& get, int key) {
     case K_CTRL_T: get.del_word_right(); return;
     case K_CTRL_Y: get.del_end(); return;
     case K_CTRL_BS: get.del_word_left(); return;
-    case K_LBUTTONDOWN: case K_LDBLCLK: {
+    case K_LBUTTONDOWN:
+    case K_LDBLCLK: {
       const term::Terminal& t = ui_terminal();
       if (get.hit(t.mouse_row(), t.mouse_col())) {
         get.set_pos_at_column(t.mouse_col());

@@ -68,7 +68,7 @@ class Get {
   GetRule valid;       // left (except by Esc) only when it holds
   GetReaderFn reader;  // replaces the standard reader when set
   Value cargo;
-  std::string kind;    // "" for a field, "BUTTON" for a push button's input
+  std::string kind;  // "" for a field, "BUTTON" for a push button's input
   int exit_state = GE_NOEXIT;
 
   const std::string& picture() const { return picture_text_; }
@@ -81,21 +81,21 @@ class Get {
   void set_focus();
   void kill_focus();
   bool has_focus() const { return focus_; }
-  void display();            // draws the input (and places the cursor when focused)
-  void update_buffer();      // re-reads the value into the buffer and shows it
-  void assign();             // writes the edited value back
-  void undo();               // back to the value it had when it was entered
-  void reset();              // buffer from the value, cursor to the first position
+  void display();              // draws the input (and places the cursor when focused)
+  void update_buffer();        // re-reads the value into the buffer and shows it
+  void assign();               // writes the edited value back
+  void undo();                 // back to the value it had when it was entered
+  void reset();                // buffer from the value, cursor to the first position
   Value edited_value() const;  // the value the buffer holds now
   bool changed() const { return changed_; }
   bool bad_date() const;
   bool type_out() const { return type_out_; }
   char type() const { return type_; }
   const std::string& buffer() const { return buffer_; }
-  int pos() const { return pos_; }  // 1-based position in the buffer
-  int width() const;                // columns the input takes on screen
+  int pos() const { return pos_; }   // 1-based position in the buffer
+  int width() const;                 // columns the input takes on screen
   bool hit(int row, int col) const;  // whether the cell lies on the input
-  void set_pos_at_column(int col);  // puts the cursor on the clicked cell
+  void set_pos_at_column(int col);   // puts the cursor on the clicked cell
   Value original() const { return original_; }
 
   // ---- Editing.
@@ -148,7 +148,7 @@ class Get {
   std::string buffer_;
   std::string tail_;  // characters of a text beyond its template
   int pos_ = 1;
-  int offset_ = 0;    // first buffer position shown, for "@S"
+  int offset_ = 0;  // first buffer position shown, for "@S"
   int whole_slots_ = 0;
   int decimal_slots_ = 0;
   Entry entry_;

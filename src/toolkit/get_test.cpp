@@ -60,7 +60,7 @@ TEST_F(GetTest, NumbersAreTypedFromTheRightOfTheWholePart) {
       {"@E 999,999.99", 0, keys_of("1500,5", {K_ENTER}), 1500.5, "\n  1.500,50"},
       {"@E 999,999.99", 0, keys_of("1500.5", {K_ENTER}), 1500.5, "\n  1.500,50"},
       {"@E 999,999.99", 0, keys_of("12,34"), 12.34, "\n     12,34"},  // full decimals leave
-      {"@E 99.99", 0, keys_of("123,4", {K_ENTER}), 12.4, "\n12,40"},       // no room for a third digit
+      {"@E 99.99", 0, keys_of("123,4", {K_ENTER}), 12.4, "\n12,40"},  // no room for a third digit
       {"@E 999,999.99", 0, keys_of("123", {K_BS, '4', K_ENTER}), 124, "\n    124,00"},
       {"@E 999,999.99", 0, keys_of("-5", {K_ENTER}), -5, "\n     -5,00"},
       {"@E 999,999.99", 77, keys_of("0,05"), 0.05, "\n      0,05"},
@@ -84,11 +84,11 @@ TEST_F(GetTest, NumbersAfterACursorKeyAreEditedInPlace) {
     double value;
   };
   const Case kCases[] = {
-      {{K_RIGHT, '9', K_ENTER}, 1934.56},           // "1.234,56": the point is skipped
-      {{K_END, '9'}, 1234.59},  // the last position typed: the input is left
-      {{K_RIGHT, ',', '7', K_ENTER}, 1234.76},     // the decimal key jumps to the decimals
-      {{K_HOME, K_CTRL_Y, K_ENTER}, 0},              // all cleared
-      {{K_RIGHT, K_CTRL_U, K_ENTER}, 1234.56},       // undone
+      {{K_RIGHT, '9', K_ENTER}, 1934.56},       // "1.234,56": the point is skipped
+      {{K_END, '9'}, 1234.59},                  // the last position typed: the input is left
+      {{K_RIGHT, ',', '7', K_ENTER}, 1234.76},  // the decimal key jumps to the decimals
+      {{K_HOME, K_CTRL_Y, K_ENTER}, 0},         // all cleared
+      {{K_RIGHT, K_CTRL_U, K_ENTER}, 1234.56},  // undone
   };
   for (const auto& c : kCases) {
     const Value v = read_one("@E 9,999.99", Value(1234.56), c.keys);
@@ -115,12 +115,19 @@ TEST_F(GetTest, TextsThroughTemplatesAndEditingKeys) {
       {"", "abc       ", {K_RIGHT, K_CTRL_Y, K_ENTER}, false, "a         "},
       {"", "ab cd ef  ", {K_CTRL_T, K_ENTER}, false, "cd ef     "},
       {"", "ab cd ef  ", {K_END, K_CTRL_LEFT, 'X', K_ENTER}, false, "ab cd Xf  "},
-      {"@!", "abc       ", keys_of("x", {K_ENTER}), false, "XBC       "},  // shown and kept upper case
+      {"@!", "abc       ", keys_of("x", {K_ENTER}), false,
+       "XBC       "},                          // shown and kept upper case
       {"", "ab", keys_of("xy"), false, "xy"},  // typing past the end leaves the input
-      {"@R 999.999.999-99", "12345678909", {K_RIGHT, K_RIGHT, K_RIGHT, '0', K_ENTER}, false, "12305678909"},
+      {"@R 999.999.999-99",
+       "12345678909",
+       {K_RIGHT, K_RIGHT, K_RIGHT, '0', K_ENTER},
+       false,
+       "12305678909"},
       {"@R 999.999.999-99", "           ", keys_of("12345678909"), false, "12345678909"},
-      {"@R 999.999.999-99", "12345678909", keys_of("9a", {K_ENTER}), false, "92345678909"},  // letters refused
-      {"@R (99)9999", "1134567890123", keys_of("2", {K_ENTER}), false, "2134567890123"},  // the rest is kept
+      {"@R 999.999.999-99", "12345678909", keys_of("9a", {K_ENTER}), false,
+       "92345678909"},  // letters refused
+      {"@R (99)9999", "1134567890123", keys_of("2", {K_ENTER}), false,
+       "2134567890123"},  // the rest is kept
       {"!!", "ab", keys_of("z", {K_ENTER}), false, "ZB"},
   };
   for (const auto& c : kCases) {
@@ -140,7 +147,8 @@ TEST_F(GetTest, DatesAndLogicals) {
   EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15032024")).as_date(), make_date(2024, 3, 15));
   EXPECT_EQ(read_one("", Value(make_date(2024, 3, 15)), keys_of("2", {K_ENTER})).as_date(),
             make_date(2024, 3, 25));
-  EXPECT_EQ(read_one("", Value(make_date(2024, 3, 15)), keys_of("", {K_CTRL_Y, K_ENTER})).as_date(), Date{});
+  EXPECT_EQ(read_one("", Value(make_date(2024, 3, 15)), keys_of("", {K_CTRL_Y, K_ENTER})).as_date(),
+            Date{});
   EXPECT_EQ(read_one("L", Value(false), keys_of("s")).as_logical(), true);
   EXPECT_EQ(read_one("Y", Value(true), keys_of("n")).as_logical(), false);
   EXPECT_EQ(row(1), "\nN");

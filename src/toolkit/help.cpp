@@ -95,7 +95,8 @@ void show_list(const char* const (&lines)[N]) {
 // The field name of the current grid column: TABCPOIN at PONTEIRO (table grids) or
 // TABCPOIN2 at POSHORMAT (array grids); "" outside a grid.
 std::string current_grid_field() {
-  for (auto [list, index] : {std::pair{"TABCPOIN", "PONTEIRO"}, std::pair{"TABCPOIN2", "POSHORMAT"}}) {
+  for (auto [list, index] :
+       {std::pair{"TABCPOIN", "PONTEIRO"}, std::pair{"TABCPOIN2", "POSHORMAT"}}) {
     const Value names = named_value(list, Value());
     const int at = int_value(index, 0);
     if (!names.is_array() || at < 1 || at > static_cast<int>(names.as_array()->size())) continue;
@@ -125,12 +126,18 @@ void view_text(const std::vector<std::string>& lines, int top, int bottom) {
     const int key = t.inkey(0);
     if (key == K_ESC) return;
     // Alt-P would print the text; there is nothing to print it to from here.
-    if (key == K_UP) start = std::max(0, start - 1);
-    else if (key == K_DOWN) start = std::min(last_start, start + 1);
-    else if (key == K_PGUP) start = std::max(0, start - rows);
-    else if (key == K_PGDN) start = std::min(last_start, start + rows);
-    else if (key == K_HOME || key == K_CTRL_PGUP) start = 0;
-    else if (key == K_END || key == K_CTRL_PGDN) start = last_start;
+    if (key == K_UP)
+      start = std::max(0, start - 1);
+    else if (key == K_DOWN)
+      start = std::min(last_start, start + 1);
+    else if (key == K_PGUP)
+      start = std::max(0, start - rows);
+    else if (key == K_PGDN)
+      start = std::min(last_start, start + rows);
+    else if (key == K_HOME || key == K_CTRL_PGUP)
+      start = 0;
+    else if (key == K_END || key == K_CTRL_PGDN)
+      start = last_start;
   }
 }
 
@@ -166,7 +173,9 @@ std::vector<std::string> memo_lines(std::string_view text, int width) {
 }
 
 void TXT_HELP(std::string_view key, int mode) {
-  if (const Value open = named_value("LTOHELP", Value(false)); open.is_logical() && open.as_logical()) return;
+  if (const Value open = named_value("LTOHELP", Value(false));
+      open.is_logical() && open.as_logical())
+    return;
   put_value("LTOHELP", Value(true));
   dbf::Workspace& ws = work_areas();
   const int previous = ws.selected();
@@ -196,13 +205,14 @@ void TXT_HELP(std::string_view key, int mode) {
   dbf::Table& help = *ws.current();
   if (!seek_found(help, Value(PADR(name, 10)))) return;
   const Value memo = help.get("TEXTO");
-  const std::vector<std::string> lines = memo_lines(memo.is_text() ? memo.as_text() : std::string(), kHelpWidth);
+  const std::vector<std::string> lines =
+      memo_lines(memo.is_text() ? memo.as_text() : std::string(), kHelpWidth);
   int n = static_cast<int>(lines.size());
   if (n < 1 || n > kMaxRows) n = kMaxRows;
 
   auto dialog = LDLGSHOW(1, 0, n + 2, 64, "Ajuda");
-  DEFINEJAN(8, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_TEL2", 31), 1, 0,
-            n + 2, 64, SLOT_FRAME);
+  DEFINEJAN(8, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_TEL2", 31), 1,
+            0, n + 2, 64, SLOT_FRAME);
   ABREJAN(8);
   view_text(lines, 2, n + 1);
   FECHAJAN(8);

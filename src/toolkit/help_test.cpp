@@ -39,12 +39,16 @@ class FieldHelp : public ::testing::Test, public testing::StorageFixture {
     dbf::Error error;
     const TableDef* def = shipped_structure("HELPTXT");
     ASSERT_NE(def, nullptr);
-    ASSERT_TRUE(dbf::Table::create((program / "HELPTXT.DBF").string(), def->fields, error)) << error.message;
+    ASSERT_TRUE(dbf::Table::create((program / "HELPTXT.DBF").string(), def->fields, error))
+        << error.message;
     ASSERT_TRUE(ABERTURA(45));
     std::string long_text;
     for (int i = 1; i <= 20; ++i) long_text += "Linha " + std::to_string(i) + "\r\n";
-    for (auto [name, text] : {std::pair<std::string, std::string>{"I13_01", "Rendimentos tributáveis recebidos de pessoa jurídica pelo titular no ano."},
-                              {"I7_0", long_text}}) {
+    for (auto [name, text] :
+         {std::pair<std::string, std::string>{
+              "I13_01",
+              "Rendimentos tributáveis recebidos de pessoa jurídica pelo titular no ano."},
+          {"I7_0", long_text}}) {
       ASSERT_TRUE(ADD_REC(5));
       areas.current()->put("NOME", Value(name));
       areas.current()->put("TEXTO", Value(cp850(text)));

@@ -50,14 +50,22 @@ bool KEYMOVE(GridMoves& grid, int key) {
     void (GridMoves::*move)();
   };
   static constexpr Move kMoves[] = {
-      {K_DOWN, &GridMoves::down},          {K_UP, &GridMoves::up},
-      {K_PGDN, &GridMoves::page_down},     {K_PGUP, &GridMoves::page_up},
-      {K_CTRL_PGUP, &GridMoves::go_top},   {K_CTRL_PGDN, &GridMoves::go_bottom},
-      {K_RIGHT, &GridMoves::right},        {K_LEFT, &GridMoves::left},
-      {K_HOME, &GridMoves::home},          {K_END, &GridMoves::end},
-      {K_CTRL_LEFT, &GridMoves::pan_left}, {K_CTRL_RIGHT, &GridMoves::pan_right},
-      {K_CTRL_HOME, &GridMoves::pan_home}, {K_CTRL_END, &GridMoves::pan_end},
-      {1014, &GridMoves::up},              {1015, &GridMoves::down},  // mouse wheel
+      {K_DOWN, &GridMoves::down},
+      {K_UP, &GridMoves::up},
+      {K_PGDN, &GridMoves::page_down},
+      {K_PGUP, &GridMoves::page_up},
+      {K_CTRL_PGUP, &GridMoves::go_top},
+      {K_CTRL_PGDN, &GridMoves::go_bottom},
+      {K_RIGHT, &GridMoves::right},
+      {K_LEFT, &GridMoves::left},
+      {K_HOME, &GridMoves::home},
+      {K_END, &GridMoves::end},
+      {K_CTRL_LEFT, &GridMoves::pan_left},
+      {K_CTRL_RIGHT, &GridMoves::pan_right},
+      {K_CTRL_HOME, &GridMoves::pan_home},
+      {K_CTRL_END, &GridMoves::pan_end},
+      {1014, &GridMoves::up},
+      {1015, &GridMoves::down},  // mouse wheel
   };
   for (const auto& m : kMoves) {
     if (m.key == key) {

@@ -7,8 +7,8 @@
 namespace kv {
 
 int HOTKEY(double wait = 0);  // waits for a key and runs its hot key (see SETKEYEVAL)
-void SETKEYOFF();  // saves and clears the bindings of key codes -1000 to 1000
-void SETKEYON();   // gives back the bindings saved last
+void SETKEYOFF();             // saves and clears the bindings of key codes -1000 to 1000
+void SETKEYON();              // gives back the bindings saved last
 void FORCEKEY(std::initializer_list<int> keys);  // pushes the keys, then empties the buffer
 
 // The moves of a grid that KEYMOVE drives.

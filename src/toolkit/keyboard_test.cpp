@@ -76,8 +76,9 @@ TEST_F(KeyboardTest, KeyMoveDrivesTheGrid) {
   for (int key : {K_DOWN, K_UP, K_PGDN, K_PGUP, K_CTRL_PGUP, K_CTRL_PGDN, K_RIGHT, K_LEFT, K_HOME,
                   K_END, K_CTRL_LEFT, K_CTRL_RIGHT, K_CTRL_HOME, K_CTRL_END, 1014, 1015})
     EXPECT_TRUE(KEYMOVE(grid, key)) << key;
-  EXPECT_EQ(grid.moves,
-            "down up pgdn pgup top bottom right left home end panleft panright panhome panend up down ");
+  EXPECT_EQ(
+      grid.moves,
+      "down up pgdn pgup top bottom right left home end panleft panright panhome panend up down ");
   EXPECT_FALSE(KEYMOVE(grid, K_ENTER));
 }
 

@@ -75,8 +75,9 @@ TEST_F(LightBarTest, BarIsPaintedOnTheChosenRowOnly) {
 
 TEST_F(LightBarTest, HelpLinesFollowTheBar) {
   RT().vars.assign("POSVER", Value(1), Where::program);
-  RT().vars.assign("MENSMENU", Value::array({Value("Abre uma pasta"), Value("Cria uma pasta"),
-                                             Value("Grava"), Value("Copia"), Value("Apaga")}),
+  RT().vars.assign("MENSMENU",
+                   Value::array({Value("Abre uma pasta"), Value("Cria uma pasta"), Value("Grava"),
+                                 Value("Copia"), Value("Apaga")}),
                    Where::program);
   const std::string top_rows = term.dump(0, 0, 2, 79);
   snapshot_on(K_F12, {0, 0, 2, 79});

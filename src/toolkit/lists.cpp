@@ -38,7 +38,8 @@ Value extreme_position(const Value& list, int wanted_sign) {
   const auto& items = *list.as_array();
   int best = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (best == 0 || compare_values(items[i], items[static_cast<std::size_t>(best - 1)], true) * wanted_sign > 0)
+    if (best == 0 ||
+        compare_values(items[i], items[static_cast<std::size_t>(best - 1)], true) * wanted_sign > 0)
       best = static_cast<int>(i) + 1;
   }
   return Value(best);
@@ -58,7 +59,8 @@ Value ACOMP(const Value& list, const CompareRule& rule, int start, int count) {
   const int first = std::max(start, 1);
   const int last = count < 0 ? size : std::min(size, first + count - 1);
   for (int i = first; i <= last; ++i)
-    if (rule(items[static_cast<std::size_t>(i - 1)], winner)) winner = items[static_cast<std::size_t>(i - 1)];
+    if (rule(items[static_cast<std::size_t>(i - 1)], winner))
+      winner = items[static_cast<std::size_t>(i - 1)];
   return winner;
 }
 
@@ -92,8 +94,8 @@ int ASCANADD(const Value& list, const Value& value, std::optional<bool> upper) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Value& e = items[i];
     if (e.type() != value.type()) continue;
-    const bool same = fold && e.is_text() ? UPPER(e.as_text()) == UPPER(value.as_text())
-                                          : values_exact(e, value);
+    const bool same =
+        fold && e.is_text() ? UPPER(e.as_text()) == UPPER(value.as_text()) : values_exact(e, value);
     if (same) return static_cast<int>(i) + 1;
   }
   items.push_back(value);

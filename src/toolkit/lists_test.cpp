@@ -27,7 +27,9 @@ TEST(Lists, ExtremesComparisonAndDimensions) {
   EXPECT_EQ(AMAX(Value::array()).as_number(), 0);
   EXPECT_TRUE(AMAX(Value(5)).is_nil());
 
-  auto longer = [](const Value& e, const Value& w) { return e.as_text().size() > w.as_text().size(); };
+  auto longer = [](const Value& e, const Value& w) {
+    return e.as_text().size() > w.as_text().size();
+  };
   const Value words = Value::array({Value("ab"), Value("abcd"), Value("abc"), Value("abcdef")});
   EXPECT_EQ(ACOMP(words, longer).as_text(), "abcdef");
   EXPECT_EQ(ACOMP(words, longer, 1, 3).as_text(), "abcd");  // the range ends before "abcdef"

@@ -72,8 +72,8 @@ std::vector<std::shared_ptr<LMenuItem>>& LMenu::current_level() {
 }
 
 LMenuItem* LMenu::menuItem(std::string_view prompt, MenuAction action, bool enabled) {
-  auto item = std::make_shared<LMenuItem>(this, ++count_, std::string(prompt), std::move(action),
-                                          false);
+  auto item =
+      std::make_shared<LMenuItem>(this, ++count_, std::string(prompt), std::move(action), false);
   if (!enabled) item->lEnable(false);
   current_level().push_back(item);
   last_item_ = item.get();

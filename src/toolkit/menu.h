@@ -30,7 +30,7 @@ class LMenuItem {
   std::string cPrompt;  // Windows-1252, "&" before the hot letter
   MenuAction bAction;
   std::vector<std::shared_ptr<LMenuItem>> aItems;  // the items of a submenu
-  bool lSeparator = false;  // a separator follows the item
+  bool lSeparator = false;                         // a separator follows the item
   Value cargo;
 
   bool lSubMenu() const { return submenu_; }

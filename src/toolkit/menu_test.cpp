@@ -95,7 +95,7 @@ TEST_F(MenuTest, BarDrawnWithItsSubmenuAndSeparator) {
 
 TEST_F(MenuTest, WalkedByKeys) {
   file_menu();
-  device.keys({K_MENU_ACTIVATE, K_DOWN, K_ENTER});  // Arquivo opens; Down to Sair
+  device.keys({K_MENU_ACTIVATE, K_DOWN, K_ENTER});   // Arquivo opens; Down to Sair
   device.keys({K_MENU_ACTIVATE, 'a'});               // hot letter of Abrir
   device.keys({K_MENU_ACTIVATE, K_RIGHT, K_ENTER});  // the command Ajuda
   device.key(K_ESC);

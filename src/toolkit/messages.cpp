@@ -45,8 +45,7 @@ std::string native_answer(int type, int pressed) {
   switch (type) {
     case AV_PLAIN: return "N";
     case AV_YESNO: return pressed == term::IDYES ? "S" : "N";
-    case AV_YESNOCANCEL:
-      return pressed == term::IDYES ? "S" : pressed == term::IDNO ? "N" : "I";
+    case AV_YESNOCANCEL: return pressed == term::IDYES ? "S" : pressed == term::IDNO ? "N" : "I";
     default: return "";
   }
 }
@@ -72,9 +71,7 @@ std::string join(const std::vector<std::string>& lines, std::string_view separat
   return out;
 }
 
-std::string default_title() {
-  return "KV20" + text_value(var::CANOATUAL, "24") + " - Dravenco";
-}
+std::string default_title() { return "KV20" + text_value(var::CANOATUAL, "24") + " - Dravenco"; }
 
 // Column of a MENS window: see MensOptions::column.
 int mens_column(const Value& column, int width) {
@@ -170,8 +167,9 @@ std::string MessageText::joined() const { return list_ ? join(lines_, kCrLf) : t
 
 Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>& captions,
                std::string_view title) {
-  const std::string box_title =
-      !title.empty() ? std::string(title) : type == AV_ERROR ? "ERRO" : "Aviso";
+  const std::string box_title = !title.empty()     ? std::string(title)
+                                : type == AV_ERROR ? "ERRO"
+                                                   : "Aviso";
   const std::string joined = text.joined();
   put_value("CTEXT1", joined);
   for (const NativeBox& box : kNativeBoxes) {
@@ -215,7 +213,9 @@ bool ask(const MessageText& text, std::string_view title) {
 
 void inform(const MessageText& text, std::string_view title) { AVISOSN(text, AV_INFO, {}, title); }
 
-void error_box(const MessageText& text, std::string_view title) { AVISOSN(text, AV_ERROR, {}, title); }
+void error_box(const MessageText& text, std::string_view title) {
+  AVISOSN(text, AV_ERROR, {}, title);
+}
 
 sys::Failure as_failure(const dbf::Error& error) {
   return sys::Failure{cp850_to_cp1252(error.message), 0};
@@ -247,9 +247,8 @@ int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
   const int screen_width = std::max(term::kCols, t.max_col() + 1);
   const int last_row = term::kRows - 1;
   const int height = std::min(static_cast<int>(lines.size()), 16) + 3;
-  const int width =
-      std::min(std::max({buttons_width, text_width, static_cast<int>(title.size())}) + 3,
-               screen_width - 4);
+  const int width = std::min(
+      std::max({buttons_width, text_width, static_cast<int>(title.size())}) + 3, screen_width - 4);
   const int top = static_cast<int>(last_row / 2.0 - height / 2.0) - 1;
   const int left = static_cast<int>(screen_width / 2.0 - width / 2.0) - 1;
   const int bottom = top + height;
@@ -264,8 +263,8 @@ int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
   window->setFont("Courier New", cls.nsFontHeight, cls.nsFontWidth);
   if (window->nWnd() > 0) {
     t.set_edit_font(window->nWnd(), {"Courier New", cls.nsFontHeight, cls.nsFontWidth});
-    const int attr = term::color_attribute(window->cColor().empty() ? cls.csColorWin
-                                                                    : window->cColor());
+    const int attr =
+        term::color_attribute(window->cColor().empty() ? cls.csColorWin : window->cColor());
     t.create_edit_box(window->nWnd(), {top + 1, left + 1, bottom - 3, right - 1},
                       join(lines, kCrLf), attr < 0 ? 0x70 : attr);
   }
@@ -273,8 +272,8 @@ int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
   GetList gets;
   gets.reserve(buttons.size());
   int row = bottom - 1;
-  int col = std::max(static_cast<int>(std::lround(screen_width / 2.0 - buttons_width / 2.0)),
-                     left + 1);
+  int col =
+      std::max(static_cast<int>(std::lround(screen_width / 2.0 - buttons_width / 2.0)), left + 1);
   for (const auto& caption : buttons) {
     const int length = static_cast<int>(caption.size());
     if (col + length > window->nRight && col > left + 1) {
@@ -343,8 +342,9 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
   if (action == 9) {
     auto window = LDLGSHOW(row, col, row + lines, col + width + 1, item_title(frame));
     window->setFont("Ms Sans Serif", 36, 18);
-    DEFINEJAN(o.slot, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL2), row, col,
-              row + lines - 1, col + width + 1, SLOT_PLAIN);
+    DEFINEJAN(o.slot, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2),
+              role_attribute(var::COR_TEL2), row, col, row + lines - 1, col + width + 1,
+              SLOT_PLAIN);
     ABREJAN(o.slot);
     ESCRJAN(o.slot, text + SPACE(16));
     t.inkey(0);
@@ -357,8 +357,8 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
                          o.title.empty() ? default_title() : o.title);
   LSBDRAW();
   const int right = lines == 1 ? col + width + 1 : col + width;
-  DEFINEJAN(o.slot, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2), role_attribute(var::COR_TEL3), row, col,
-            row + lines - 1, right, frame);
+  DEFINEJAN(o.slot, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2),
+            role_attribute(var::COR_TEL3), row, col, row + lines - 1, right, frame);
   ABREJAN(o.slot);
   ESCRJAN(o.slot, text);
   Value result;
@@ -385,12 +385,8 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
       }
       break;
     }
-    case 4:
-      result = mens_prompt(o, row, col, text);
-      break;
-    default:
-      t.inkey(0);
-      break;
+    case 4: result = mens_prompt(o, row, col, text); break;
+    default: t.inkey(0); break;
   }
   FECHAJAN(o.slot);
   window->close();

@@ -28,7 +28,8 @@ class MessageText {
   MessageText(const std::string& text) : text_(text), given_(true) {}
   MessageText(std::initializer_list<std::string> lines)
       : lines_(lines), list_(true), given_(true) {}
-  MessageText(std::vector<std::string> lines) : lines_(std::move(lines)), list_(true), given_(true) {}
+  MessageText(std::vector<std::string> lines)
+      : lines_(std::move(lines)), list_(true), given_(true) {}
   // A text, an array (each element as text), or nil (no text).
   MessageText(const Value& value);
 
@@ -55,15 +56,15 @@ struct Answer {
 };
 
 // Box types of AVISOSN.
-inline constexpr int AV_INFO = 0;      // information icon, OK; answer ""
-inline constexpr int AV_PLAIN = 1;     // no icon, OK; answer "N"
-inline constexpr int AV_YESNO = 2;     // question, Yes/No; "S" or "N"
+inline constexpr int AV_INFO = 0;         // information icon, OK; answer ""
+inline constexpr int AV_PLAIN = 1;        // no icon, OK; answer "N"
+inline constexpr int AV_YESNO = 2;        // question, Yes/No; "S" or "N"
 inline constexpr int AV_YESNOCANCEL = 3;  // question, Yes/No/Cancel; "S", "N" or "I"
 inline constexpr int AV_SIMNAOFIM = 4;    // buttons "Sim", "Não", "Fim"; "S", "N" or "F"
-inline constexpr int AV_123 = 5;       // buttons "1", "2", "3"; the number as text
-inline constexpr int AV_CAPTIONS = 6;  // the caller's captions; the button number
-inline constexpr int AV_1TO6 = 7;      // buttons "1" to "6"; the button number
-inline constexpr int AV_ERROR = 8;     // error icon, OK; answer ""
+inline constexpr int AV_123 = 5;          // buttons "1", "2", "3"; the number as text
+inline constexpr int AV_CAPTIONS = 6;     // the caller's captions; the button number
+inline constexpr int AV_1TO6 = 7;         // buttons "1" to "6"; the button number
+inline constexpr int AV_ERROR = 8;        // error icon, OK; answer ""
 
 // Texts are Windows-1252 (native boxes and buttons). The title defaults to "Aviso", or
 // "ERRO" for type 8. The joined text is kept in CTEXT1.

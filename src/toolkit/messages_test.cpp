@@ -137,8 +137,7 @@ TEST_F(MessageTest, CallerCaptionsShortOnesCentredOthersKept) {
 
 TEST_F(MessageTest, ButtonsThatDoNotFitGoOnARowTwoRowsLower) {
   // Seven buttons of 10: 84 columns do not fit in the widest dialog (columns 1-78).
-  const std::vector<std::string> captions{"Um", "Dois", "Tres", "Quatro", "Cinco", "Seis",
-                                          "Sete"};
+  const std::vector<std::string> captions{"Um", "Dois", "Tres", "Quatro", "Cinco", "Seis", "Sete"};
   snapshot_on(K_F12, {10, 1, 14, 78});
   device.keys({K_F12, K_END});
   for (int i = 0; i < 6; ++i) device.key(K_RIGHT);
@@ -254,9 +253,9 @@ TEST_F(MessageTest, PromptRuleRefusesUntilItHolds) {
   device.type("cd");
   device.key(K_ENTER);
   const Value v = MENS(4, "Senha:", {.choices = "CSENHA", .rule = [&] {
-                         ++asked;
-                         return RT().vars.get("CSENHA").as_text() == "cd  ";
-                       }});
+                                       ++asked;
+                                       return RT().vars.get("CSENHA").as_text() == "cd  ";
+                                     }});
   EXPECT_EQ(v.as_text(), "cd  ");
   EXPECT_EQ(asked, 2);
 }

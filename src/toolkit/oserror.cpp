@@ -15,13 +15,13 @@ int os_error_code(int linux_errno) {
     int code;
   };
   static constexpr Map kMap[] = {
-      {ENOENT, 2},       {ENOTDIR, 3},      {ENAMETOOLONG, 3}, {ELOOP, 3},       {EMFILE, 4},
-      {ENFILE, 4},       {EACCES, 5},       {EPERM, 5},        {EISDIR, 5},      {EBADF, 6},
-      {ENOMEM, 8},       {ENOEXEC, 11},     {ENODEV, 15},      {ENXIO, 15},      {EXDEV, 17},
-      {EROFS, 19},       {ESPIPE, 25},      {EIO, 31},         {EBUSY, 32},      {ETXTBSY, 32},
-      {EAGAIN, 33},      {EDEADLK, 33},     {ENOLCK, 36},      {ENOSPC, 39},     {EDQUOT, 39},
-      {ENOSYS, 50},      {EOPNOTSUPP, 50},  {EHOSTUNREACH, 51}, {ECONNREFUSED, 51}, {EHOSTDOWN, 51},
-      {ENETUNREACH, 53}, {ETIMEDOUT, 59},   {ENETDOWN, 59},    {ECONNRESET, 64}, {ESTALE, 64},
+      {ENOENT, 2},       {ENOTDIR, 3},     {ENAMETOOLONG, 3},  {ELOOP, 3},         {EMFILE, 4},
+      {ENFILE, 4},       {EACCES, 5},      {EPERM, 5},         {EISDIR, 5},        {EBADF, 6},
+      {ENOMEM, 8},       {ENOEXEC, 11},    {ENODEV, 15},       {ENXIO, 15},        {EXDEV, 17},
+      {EROFS, 19},       {ESPIPE, 25},     {EIO, 31},          {EBUSY, 32},        {ETXTBSY, 32},
+      {EAGAIN, 33},      {EDEADLK, 33},    {ENOLCK, 36},       {ENOSPC, 39},       {EDQUOT, 39},
+      {ENOSYS, 50},      {EOPNOTSUPP, 50}, {EHOSTUNREACH, 51}, {ECONNREFUSED, 51}, {EHOSTDOWN, 51},
+      {ENETUNREACH, 53}, {ETIMEDOUT, 59},  {ENETDOWN, 59},     {ECONNRESET, 64},   {ESTALE, 64},
       {EEXIST, 80},      {EINVAL, 87},
   };
   if (linux_errno == 0) return 0;

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
-#include <unordered_set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -135,9 +135,10 @@ bool ESPCIF(std::string_view folder) {
 bool CRI_NDIR(std::string_view folder, std::string_view purpose) {
   const std::string path = BAR_FORA(ALLTRIM(folder));
   if (VERDIR(path)) return true;
-  const Answer answer = AVISOSN(MessageText{cp1252("Pasta nova para ") + cp850_to_cp1252(purpose) + "?",
-                                            cp1252("Cria a nova pasta?")},
-                                AV_YESNO);
+  const Answer answer =
+      AVISOSN(MessageText{cp1252("Pasta nova para ") + cp850_to_cp1252(purpose) + "?",
+                          cp1252("Cria a nova pasta?")},
+              AV_YESNO);
   if (answer == "N") return false;
   std::error_code ec;
   if (fs::create_directory(native_path(path), ec)) return true;

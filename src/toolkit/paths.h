@@ -19,18 +19,17 @@ std::string path_text(std::string_view program_path);
 // The folder's trailing separator ("\", or "/" in a Linux path) added when missing;
 // removed (once, never from the root "/"); the part after the last one.
 std::string BAR_DIR(std::string_view path);
-std::string BAR_ESQ(std::string_view path);   // leading "\" added when missing
+std::string BAR_ESQ(std::string_view path);  // leading "\" added when missing
 std::string BAR_FORA(std::string_view path);
 std::string TIRA_DIR(std::string_view path);
-bool VERDIR(std::string_view path);           // the folder exists
+bool VERDIR(std::string_view path);  // the folder exists
 // VERDIR of each folder of a list; folders that share a parent folder with many others
 // (the taxpayer folders of an office) are found by listing that parent once.
 std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths);
-bool CONFER_DIR(std::string_view path);       // VERDIR, telling the user on the status line
-bool ESPCIF(std::string_view folder);         // rule of folder entry fields: warns, accepts
+bool CONFER_DIR(std::string_view path);  // VERDIR, telling the user on the status line
+bool ESPCIF(std::string_view folder);    // rule of folder entry fields: warns, accepts
 [[nodiscard]] bool CRI_NDIR(std::string_view folder, std::string_view purpose);
-bool VEJA_ARQ(int count, std::string_view folder, std::string_view kind,
-              std::string_view suffix);
+bool VEJA_ARQ(int count, std::string_view folder, std::string_view kind, std::string_view suffix);
 // Creates the levels of the path one by one; 0 when all exist at the end, else the
 // system error code of the first level that could not be created.
 int MAKEDIRALL(std::string_view path);

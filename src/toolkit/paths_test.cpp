@@ -19,8 +19,8 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::DriveTest;
 using test::DriveScreenTest;
+using test::DriveTest;
 
 TEST(FolderTexts, SeparatorsOfTheSystemAndOfLinuxFolders) {
   struct Case {
@@ -54,12 +54,10 @@ TEST_F(DriveTest, FolderExists) {
     bool exists;
   };
   const Case kCases[] = {
-      {"C:\\", true},          // the drive root itself
-      {"C:\\X\\", true},       // tests C:\X
-      {"C:\\X", true},
-      {"C:\\x\\DADOS\\", true},  // names found whatever their case
-      {"C:\\Y\\", false},
-      {"", false},
+      {"C:\\", true},                                // the drive root itself
+      {"C:\\X\\", true},                             // tests C:\X
+      {"C:\\X", true},    {"C:\\x\\DADOS\\", true},  // names found whatever their case
+      {"C:\\Y\\", false}, {"", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(VERDIR(c.path), c.exists) << c.path;
 }
@@ -117,20 +115,23 @@ TEST_F(DriveScreenTest, NewFolderIsCreatedLevelByLevelOnRequest) {
 
 TEST_F(DriveScreenTest, NumberedTablesMustAllExist) {
   fs::create_directories(root + "/ORIG");
-  for (int n = 1; n <= 4; ++n) sys::testing::write_text(root + "/ORIG/imp0" + std::to_string(n) + "23.dbf", "");
+  for (int n = 1; n <= 4; ++n)
+    sys::testing::write_text(root + "/ORIG/imp0" + std::to_string(n) + "23.dbf", "");
   device.key(K_ENTER);
   EXPECT_TRUE(VEJA_ARQ(5, "C:\\ORIG\\", "IMP", "23"));
   EXPECT_EQ(last_message(), cp1252("Não encontrado o Arquivo " + root +
                                    "/ORIG/IMP0523.DBF\r\nEntre na pasta indicada para criá-lo"));
   EXPECT_FALSE(VEJA_ARQ(4, "C:\\ORIG\\", "IMP", "23"));
-  for (int n = 1; n <= 6; ++n) sys::testing::write_text(root + "/ORIG/QVT" + std::to_string(n) + ".DBF", "");
+  for (int n = 1; n <= 6; ++n)
+    sys::testing::write_text(root + "/ORIG/QVT" + std::to_string(n) + ".DBF", "");
   EXPECT_FALSE(VEJA_ARQ(6, "C:\\ORIG\\", "QVT", ""));  // one digit for the cash-book tables
   EXPECT_TRUE(device.script_done());
 }
 
 TEST_F(DriveScreenTest, FolderChecksOnlyWarn) {
   EXPECT_FALSE(CONFER_DIR("C:\\NADA"));
-  EXPECT_EQ(term.dump(25, 0, 25, 79), "\n<Dir> " + root + "/NADA não encontrado. Assumindo o padrão!");
+  EXPECT_EQ(term.dump(25, 0, 25, 79),
+            "\n<Dir> " + root + "/NADA não encontrado. Assumindo o padrão!");
   EXPECT_TRUE(CONFER_DIR("C:\\"));
 
   struct Case {

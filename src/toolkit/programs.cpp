@@ -51,7 +51,8 @@ bool RUNCMD(std::string_view program, std::string_view parameters, int /*show*/)
   std::vector<std::string> argv;
   if (executable) {
     argv.push_back(*executable);
-    for (const auto& word : sys::split_command_line(parameters)) argv.push_back(utf8_from_cp850(word));
+    for (const auto& word : sys::split_command_line(parameters))
+      argv.push_back(utf8_from_cp850(word));
   } else {
     argv = {"xdg-open", address ? utf8_from_cp850(text) : native_path(text)};
   }

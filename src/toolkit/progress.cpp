@@ -16,8 +16,10 @@ void MOSTRADOR(int steps, int mode) {
   std::string bar = text_value("TAM_CALC", "");
   for (int i = 0; i < steps && bar.size() < 53; ++i) bar += '\xB0';  // light-shade blocks
   put_value("TAM_CALC", Value(bar));
-  if (mode == 1) AVISO(bar, 20, 19, role_colours(var::COR_1_CLI));
-  else ESCRLCOL(10, 2, 1, bar);
+  if (mode == 1)
+    AVISO(bar, 20, 19, role_colours(var::COR_1_CLI));
+  else
+    ESCRLCOL(10, 2, 1, bar);
 }
 
 }  // namespace kv

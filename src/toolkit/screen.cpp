@@ -45,9 +45,7 @@ void SCREENR() {
   READINSERT(s.insert);
 }
 
-std::vector<std::string> SCREENARRAY() {
-  return SCREENARRAY(ui_terminal().save(term::Rect{}));
-}
+std::vector<std::string> SCREENARRAY() { return SCREENARRAY(ui_terminal().save(term::Rect{})); }
 
 std::vector<std::string> SCREENARRAY(const term::Saved& image) {
   std::vector<std::string> rows;

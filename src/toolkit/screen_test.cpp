@@ -48,11 +48,11 @@ TEST_F(ScreenTest, ScreenArrayAndColourBox) {
 │      │
 │      │
 └──────┘)");
-  EXPECT_EQ(term.cell(5, 5).attr, 0x1F);   // top and left lit
+  EXPECT_EQ(term.cell(5, 5).attr, 0x1F);  // top and left lit
   EXPECT_EQ(term.cell(6, 5).attr, 0x1F);
   EXPECT_EQ(term.cell(6, 12).attr, 0x18);  // right and bottom shaded
   EXPECT_EQ(term.cell(8, 8).attr, 0x18);
-  EXPECT_EQ(term.cell(6, 8).attr, 0x17);   // the inside in the box's colour
+  EXPECT_EQ(term.cell(6, 8).attr, 0x17);  // the inside in the box's colour
 }
 
 TEST_F(ScreenTest, ColourIndexAndMouseArea) {
@@ -65,8 +65,7 @@ TEST_F(ScreenTest, ColourIndexAndMouseArea) {
 
   term.set_event_mask(INKEY_ALL);
   device.click(5, 10);
-  while (term.inkey() != 0) {
-  }
+  while (term.inkey() != 0) {}
   EXPECT_TRUE(MOUSEAREA(5, 8, std::nullopt, std::nullopt, Value("abc")));  // 8 to 11
   EXPECT_FALSE(MOUSEAREA(5, 11));                                          // 11 to 13
   EXPECT_TRUE(MOUSEAREA(4, 10, 6, 10));

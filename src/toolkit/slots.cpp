@@ -194,13 +194,13 @@ std::string REP(int count) {
   return s;
 }
 
-void DEFINEJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom,
-               int right, int type) {
+void DEFINEJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom, int right,
+               int type) {
   define_slot(slot, attr1, attr2, attr3, top, left, bottom, right, type);
 }
 
-void REDEFJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom,
-              int right, int type) {
+void REDEFJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom, int right,
+              int type) {
   define_slot(slot, attr1, attr2, attr3, top, left, bottom, right, type);
 }
 
@@ -336,8 +336,8 @@ void MOVEHOR(int slot, int direction) {
 }
 
 void ENCHETELA(char ch, std::string_view colors) {
-  toolkit_terminal().fill({0, 0, term::kRows - 1, term::kCols - 1},
-                          static_cast<unsigned char>(ch), attribute_of(colors));
+  toolkit_terminal().fill({0, 0, term::kRows - 1, term::kCols - 1}, static_cast<unsigned char>(ch),
+                          attribute_of(colors));
 }
 
 int OMOUSE(int mode) {
@@ -398,9 +398,7 @@ bool CRIADIR(std::string_view folder) {
   return std::filesystem::create_directory(native(folder), ec) && !ec;
 }
 
-int LF_FOPEN(std::string_view name, int mode) {
-  return open_file(name, mode == 0 ? "rb" : "r+b");
-}
+int LF_FOPEN(std::string_view name, int mode) { return open_file(name, mode == 0 ? "rb" : "r+b"); }
 
 int LF_FCREATE(std::string_view name) { return open_file(name, "w+b"); }
 

@@ -38,10 +38,10 @@ std::string REP(int count);
 
 // Define (or redefine) a slot; type 7 adds two rows to the bottom. The stored text is
 // emptied; a redefinition does not close an open slot.
-void DEFINEJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom,
-               int right, int type);
-void REDEFJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom,
-              int right, int type);
+void DEFINEJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom, int right,
+               int type);
+void REDEFJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom, int right,
+              int type);
 // Open: save the cells under the slot (giving back those of a previous opening first) and
 // draw its box. An undefined slot does nothing.
 void ABREJAN(int slot);

@@ -24,8 +24,8 @@ TEST(SlotColors, AttributeBecomesColourString) {
     const char* colors;
   };
   const Case cases[] = {
-      {30, "GR+/B"}, {112, "N/W"}, {79, "W+/R"}, {31, "W+/B"}, {63, "W+/BG"},
-      {15, "W+/N"},  {7, "W/N"},   {0, "N/N"},  {199, "W/R+"}, {255, "W+/W+"},
+      {30, "GR+/B"}, {112, "N/W"}, {79, "W+/R"}, {31, "W+/B"},  {63, "W+/BG"},
+      {15, "W+/N"},  {7, "W/N"},   {0, "N/N"},   {199, "W/R+"}, {255, "W+/W+"},
   };
   for (const auto& c : cases) EXPECT_EQ(ACHACOR(c.attribute), c.colors) << c.attribute;
 }
@@ -165,12 +165,18 @@ TEST_F(SlotTest, LightBarRepaintsStoredTextByRows) {
 }
 
 TEST_F(SlotTest, StatusLineMarkersAndWriteKeepingColours) {
-  ESCRJAN(0, "\x01" "F1" "\x02" " Ajuda");
+  ESCRJAN(0,
+          "\x01"
+          "F1"
+          "\x02"
+          " Ajuda");
   EXPECT_EQ(term.dump(24, 0, 24, 10), "\nF1 Ajuda...");
   EXPECT_EQ(term.cell(24, 0).attr, 0x1E);
   EXPECT_EQ(term.cell(24, 2).attr, 0x1F);
   // ESCRLCOL on the status line: a marker leaves its cell untouched.
-  ESCRLCOL(0, 0, 40, "a\x01" "b");
+  ESCRLCOL(0, 0, 40,
+           "a\x01"
+           "b");
   EXPECT_EQ(term.dump(24, 40, 24, 42), "\na.b");
   DEFINEJAN(3, 30, 31, 63, 10, 10, 12, 30, SLOT_PLAIN);
   term.write(11, 11, "xxxx", 0x4F);

@@ -17,8 +17,8 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::DriveTest;
 using test::DriveScreenTest;
+using test::DriveTest;
 
 TEST_F(DriveTest, TextFilesAreWrittenWhole) {
   fs::create_directories(root + "/T");

@@ -107,14 +107,14 @@ std::string STRINGACCENT(std::string_view text) {
       std::u32string letters;
     };
     const Family kFamilies[] = {
-        {'A', U"ÁÀÂÄÃÅ"}, {'a', U"áàâäãå"}, {'E', U"ÉÈÊË"}, {'e', U"éèêë"},
-        {'I', U"ÍÌÎÏ"},   {'i', U"íìîï"},   {'O', U"ÓÒÔÖÕ"}, {'o', U"óòôöõ"},
-        {'U', U"ÚÙÛÜ"},   {'u', U"úùûü"},   {'C', U"Ç"},     {'c', U"ç"},
-        {'N', U"Ñ"},      {'n', U"ñ"},
+        {'A', U"ÁÀÂÄÃÅ"}, {'a', U"áàâäãå"}, {'E', U"ÉÈÊË"},  {'e', U"éèêë"}, {'I', U"ÍÌÎÏ"},
+        {'i', U"íìîï"},   {'O', U"ÓÒÔÖÕ"},  {'o', U"óòôöõ"}, {'U', U"ÚÙÛÜ"}, {'u', U"úùûü"},
+        {'C', U"Ç"},      {'c', U"ç"},      {'N', U"Ñ"},     {'n', U"ñ"},
     };
     for (const auto& f : kFamilies)
       for (char32_t cp : f.letters)
-        if (const int b = cp850_from_unicode(cp); b >= 0) table[static_cast<std::size_t>(b)] = f.plain;
+        if (const int b = cp850_from_unicode(cp); b >= 0)
+          table[static_cast<std::size_t>(b)] = f.plain;
     return table;
   }();
   std::string out(text);

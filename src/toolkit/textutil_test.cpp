@@ -25,11 +25,11 @@ TEST(AjusCar, WindowsLettersBecomeScreenBytes) {
     std::string screen;
   };
   const Case kCases[] = {
-      {"S\xE3o Paulo   ", "S\x84o Paulo"},                // trailing blanks dropped
-      {"\xC1gua \xC9tica \xC7", "Agua \x90tica \x80"},    // capitals without a form go plain
+      {"S\xE3o Paulo   ", "S\x84o Paulo"},              // trailing blanks dropped
+      {"\xC1gua \xC9tica \xC7", "Agua \x90tica \x80"},  // capitals without a form go plain
       {"a\xE7\xE3o \xF4nibus", "a\x87\x84o \x93nibus"},
       {"   ", ""},
-      {"\xF1", "\xF1"},                                    // not in the table: unchanged
+      {"\xF1", "\xF1"},  // not in the table: unchanged
   };
   for (const auto& c : kCases) EXPECT_EQ(AJUS_CAR(c.windows, 1), c.screen) << c.windows;
   EXPECT_EQ(AJUS_CAR("a\x87\x84o", 2), "a\xE7\xE3o");
@@ -51,7 +51,8 @@ TEST(TextUtilities, SplittingAndJoining) {
       {"a,b,c", ",", 2, {"a", "b"}},
       {"um||dois", "||", 0, {"um", "dois"}},
   };
-  for (const auto& c : kCases) EXPECT_EQ(STRINGARRAY(c.text, c.separator, c.size), c.parts) << c.text;
+  for (const auto& c : kCases)
+    EXPECT_EQ(STRINGARRAY(c.text, c.separator, c.size), c.parts) << c.text;
 
   const Value list = Value::array({Value("a"), Value(12), Value(true)});
   EXPECT_EQ(ARRAYSTRING(list), "a,12,T");
@@ -61,7 +62,8 @@ TEST(TextUtilities, SplittingAndJoining) {
 TEST(TextUtilities, SearchingAndFiltering) {
   EXPECT_EQ(STRINGBETWEEN("<nome>Ana</nome>", "<nome>", "</nome>"), "Ana");
   EXPECT_EQ(STRINGBETWEEN("<nome>Ana", "<nome>", "</nome>"), "");
-  EXPECT_EQ(STRINGACCENT(cp850("Ação Ótima Índia Ünica Ñandu èê")), "Acao Otima India Unica Nandu ee");
+  EXPECT_EQ(STRINGACCENT(cp850("Ação Ótima Índia Ünica Ñandu èê")),
+            "Acao Otima India Unica Nandu ee");
   EXPECT_EQ(STRINGVALID("123.456.789-09", "0123456789"), "12345678909");
   EXPECT_EQ(STRINGSPLIT("abcdef", 2, 4), "bcd");
   EXPECT_EQ(STRINGRANGE('a', 'e'), "abcde");
@@ -72,8 +74,8 @@ TEST(TextUtilities, SearchingAndFiltering) {
     int count;
   };
   const Count kCounts[] = {
-      {"a,b,c", ",", 2}, {"", ",", 0}, {"abc", "", 0},
-      {"aaaa", "a", 2},   // the search resumes one character past each match
+      {"a,b,c", ",", 2}, {"", ",", 0},
+      {"abc", "", 0},    {"aaaa", "a", 2},  // the search resumes one character past each match
       {"abab", "ab", 1},
   };
   for (const auto& c : kCounts) EXPECT_EQ(STRINGCOUNT(c.text, c.part), c.count) << c.text;

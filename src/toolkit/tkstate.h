@@ -70,14 +70,14 @@ struct ToolkitState {
   DialogClassData dialog;
   std::vector<std::shared_ptr<LDialog>> windows;  // the stack, in order of creation
   std::weak_ptr<LDialog> last_window;
-  term::Font largest_font{"", 0, 0};              // of the main window, once found
+  term::Font largest_font{"", 0, 0};  // of the main window, once found
 
   std::weak_ptr<LMenu> last_menu;
   std::weak_ptr<LToolBar> last_toolbar;
   std::shared_ptr<LStatusBar> osb;  // OSB: where MENS writes hints
 
-  bool debug = false;   // ALTD switch
-  int file_error = 0;   // LF_FERROR: errno of the last LF_ file operation
+  bool debug = false;  // ALTD switch
+  int file_error = 0;  // LF_FERROR: errno of the last LF_ file operation
   OpenFiles files;
 
   // OMOUSE with mode 1 hands a received key to the declaration's page switch; the

@@ -27,12 +27,11 @@ inline constexpr int TB_IMAGEHIST = 3;
 
 class LTBButton {
  public:
-  LTBButton(LToolBar* parent, std::string label, ToolAction action, Value image,
-            int bitmap_type);
+  LTBButton(LToolBar* parent, std::string label, ToolAction action, Value image, int bitmap_type);
 
   ToolAction bAction;
   Value Cargo;
-  std::string cLabel;  // Windows-1252
+  std::string cLabel;       // Windows-1252
   bool lLastEnable = true;  // the state before the toolbar was disabled
   bool lMap3Dcolors = false;
   int nTB = -1;

@@ -66,7 +66,8 @@ TEST_F(ToolBarTest, EnableGivesBackTheStatesBeforeDisable) {
   auto bar = LToolBar::New(LWindowMain::load());
   bar->create();
   bar->buttonAdd("Um", [](LTBButton&, LDialog*) {});
-  bar->buttonAdd("Dois", [](LTBButton&, LDialog*) {}, {}, {}, false);
+  bar->buttonAdd(
+      "Dois", [](LTBButton&, LDialog*) {}, {}, {}, false);
   bar->disable();
   EXPECT_FALSE(bar->aButton()[0]->lEnable());
   bar->enable();

@@ -20,12 +20,12 @@ struct KeyName {
   const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {K_F1, "F1"},          {K_F2, "F2"},          {K_F3, "F3"},          {K_F4, "F4"},
-    {K_F5, "F5"},          {K_F6, "F6"},          {K_F7, "F7"},          {K_F8, "F8"},
-    {K_F9, "F9"},          {K_F10, "F10"},        {K_F11, "F11"},        {K_F12, "F12"},
-    {K_ALT_F1, "Alt-F1"},  {K_ALT_F2, "Alt-F2"},  {K_ALT_F3, "Alt-F3"},  {K_ALT_F4, "Alt-F4"},
-    {K_ALT_F5, "Alt-F5"},  {K_ALT_F6, "Alt-F6"},  {K_ALT_F7, "Alt-F7"},  {K_ALT_F8, "Alt-F8"},
-    {K_ALT_F9, "Alt-F9"},  {K_ALT_F10, "Alt-F10"}, {K_ALT_T, "Alt-T"},
+    {K_F1, "F1"},         {K_F2, "F2"},           {K_F3, "F3"},         {K_F4, "F4"},
+    {K_F5, "F5"},         {K_F6, "F6"},           {K_F7, "F7"},         {K_F8, "F8"},
+    {K_F9, "F9"},         {K_F10, "F10"},         {K_F11, "F11"},       {K_F12, "F12"},
+    {K_ALT_F1, "Alt-F1"}, {K_ALT_F2, "Alt-F2"},   {K_ALT_F3, "Alt-F3"}, {K_ALT_F4, "Alt-F4"},
+    {K_ALT_F5, "Alt-F5"}, {K_ALT_F6, "Alt-F6"},   {K_ALT_F7, "Alt-F7"}, {K_ALT_F8, "Alt-F8"},
+    {K_ALT_F9, "Alt-F9"}, {K_ALT_F10, "Alt-F10"}, {K_ALT_T, "Alt-T"},
 };
 
 // Alt+letter codes by letter, to open a title from the keyboard.
@@ -34,12 +34,11 @@ struct AltLetter {
   int key;
 };
 constexpr AltLetter kAltLetters[] = {
-    {'Q', K_ALT_Q}, {'W', K_ALT_W}, {'E', K_ALT_E}, {'R', K_ALT_R}, {'T', K_ALT_T},
-    {'Y', K_ALT_Y}, {'U', K_ALT_U}, {'I', K_ALT_I}, {'O', K_ALT_O}, {'P', K_ALT_P},
-    {'A', K_ALT_A}, {'S', K_ALT_S}, {'D', K_ALT_D}, {'F', K_ALT_F}, {'G', K_ALT_G},
-    {'H', K_ALT_H}, {'J', K_ALT_J}, {'K', K_ALT_K}, {'L', K_ALT_L}, {'Z', K_ALT_Z},
-    {'X', K_ALT_X}, {'C', K_ALT_C}, {'V', K_ALT_V}, {'B', K_ALT_B}, {'N', K_ALT_N},
-    {'M', K_ALT_M},
+    {'Q', K_ALT_Q}, {'W', K_ALT_W}, {'E', K_ALT_E}, {'R', K_ALT_R}, {'T', K_ALT_T}, {'Y', K_ALT_Y},
+    {'U', K_ALT_U}, {'I', K_ALT_I}, {'O', K_ALT_O}, {'P', K_ALT_P}, {'A', K_ALT_A}, {'S', K_ALT_S},
+    {'D', K_ALT_D}, {'F', K_ALT_F}, {'G', K_ALT_G}, {'H', K_ALT_H}, {'J', K_ALT_J}, {'K', K_ALT_K},
+    {'L', K_ALT_L}, {'Z', K_ALT_Z}, {'X', K_ALT_X}, {'C', K_ALT_C}, {'V', K_ALT_V}, {'B', K_ALT_B},
+    {'N', K_ALT_N}, {'M', K_ALT_M},
 };
 
 constexpr char kSeparatorLeft = '\xC3';
@@ -328,10 +327,14 @@ int TopBarMenu::modal(int open) {
     std::optional<int> chosen = shortcut(key);
     if (!chosen) {
       switch (key) {
-        case K_LEFT: case K_RIGHT: case K_DOWN: case K_UP:
-        case K_HOME: case K_END: case K_ENTER: case K_ESC:
-          chosen = navigate(walk, key);
-          break;
+        case K_LEFT:
+        case K_RIGHT:
+        case K_DOWN:
+        case K_UP:
+        case K_HOME:
+        case K_END:
+        case K_ENTER:
+        case K_ESC: chosen = navigate(walk, key); break;
         case K_LBUTTONDOWN: chosen = click(walk); break;
         default: chosen = letter(walk, key); break;
       }

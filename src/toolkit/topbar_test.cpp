@@ -23,8 +23,9 @@ class TopBarTest : public test::ToolkitTest {
                    {},
                    {cp850("&Fim da declaração"), K_ALT_T, "Fim", 17}});
     CREATESUBMENU(bar, "p.&Fis", record(), {{"rendimento do &Titular", K_F2, "", 21}});
-    CREATESUBMENU(bar, "&Bem", record(),
-                  {{"&Decl. Bens", K_F5, "", 51}, {cp850("Informação do Cônjugue"), K_ALT_F3, "", 56}});
+    CREATESUBMENU(
+        bar, "&Bem", record(),
+        {{"&Decl. Bens", K_F5, "", 51}, {cp850("Informação do Cônjugue"), K_ALT_F3, "", 56}});
   }
   TopBarAction record() {
     return [this](const TopBarRow& item) { ran.push_back(item.id); };
@@ -61,14 +62,14 @@ TEST_F(TopBarTest, ChosenByKeysLettersShortcutsAndClicks) {
   };
   const Case cases[] = {
       {1, {K_ENTER}, 11},
-      {1, {K_DOWN, K_DOWN, K_ENTER}, 17},         // the separator is skipped
-      {1, {K_UP, K_ENTER}, 17},                   // up from the first wraps to the last
+      {1, {K_DOWN, K_DOWN, K_ENTER}, 17},  // the separator is skipped
+      {1, {K_UP, K_ENTER}, 17},            // up from the first wraps to the last
       {1, {K_RIGHT, K_ENTER}, 21},
-      {1, {K_LEFT, K_DOWN, K_ENTER}, 56},         // left from the first goes to the last
-      {1, {'a'}, 12},                             // hot letter of an item
-      {0, {'b', K_ENTER}, 51},                    // on the bar: a title's letter opens it
-      {1, {K_ALT_B, 'd'}, 51},                    // Alt letter of a title
-      {0, {K_F2}, 21},                            // shortcut keys work everywhere
+      {1, {K_LEFT, K_DOWN, K_ENTER}, 56},  // left from the first goes to the last
+      {1, {'a'}, 12},                      // hot letter of an item
+      {0, {'b', K_ENTER}, 51},             // on the bar: a title's letter opens it
+      {1, {K_ALT_B, 'd'}, 51},             // Alt letter of a title
+      {0, {K_F2}, 21},                     // shortcut keys work everywhere
       {3, {K_ALT_T}, 17},
       {1, {K_ESC, K_ESC}, 0},
   };

@@ -62,11 +62,11 @@ struct UiState {
   std::vector<ReadSession*> reads;  // innermost last
   bool last_updated = false;        // UPDATED(): the last read changed a value
 
-  std::vector<CallFrame> calls;     // innermost last
+  std::vector<CallFrame> calls;  // innermost last
   // Frames left while an exception unwound them, innermost first: what the top-level
   // error handler needs after the markers themselves are gone.
   std::vector<CallFrame> unwound;
-  std::size_t unwound_depth = 0;    // depth of the last frame added to `unwound`
+  std::size_t unwound_depth = 0;  // depth of the last frame added to `unwound`
 
   std::function<void()> close_tables;  // registered by the storage layer
   sys::ForegroundHook foreground;      // registered by the program's main

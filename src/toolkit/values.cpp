@@ -19,10 +19,8 @@ std::string VALUES(const Value& value, std::string_view picture) {
     case Value::Type::text:
     case Value::Type::number:
     case Value::Type::date:
-    case Value::Type::logical:
-      return TRANSFORM(v, picture);
-    default:
-      return {};
+    case Value::Type::logical: return TRANSFORM(v, picture);
+    default: return {};
   }
 }
 
@@ -65,7 +63,8 @@ std::vector<std::string> OBJECTINFO(const Inspectable& object, int filter) {
   if (filter == 0 || filter == 2) {
     int n = 0;
     for (const auto& d : object.data()) {
-      const std::string shown = d.object != nullptr ? "Class: " + d.object->class_name() : VALUEINFO(d.value);
+      const std::string shown =
+          d.object != nullptr ? "Class: " + d.object->class_name() : VALUEINFO(d.value);
       lines.push_back(cls + " - Data  : " + STR(++n, 3) + " " + PADR(d.name, 30) + " = " + shown);
       if (d.object != nullptr)
         for (auto& inner : OBJECTINFO(*d.object, filter)) lines.push_back(std::move(inner));

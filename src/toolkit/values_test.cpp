@@ -12,7 +12,8 @@ namespace {
 
 TEST(ValueUtilities, TextsInfoAndMaxima) {
   EXPECT_EQ(VALUES(Value(1234.5), "@E 9,999.99"), "1.234,50");
-  EXPECT_EQ(VALUES(Value(Callable([](std::span<const Value>) { return Value("bloco"); }))), "bloco");
+  EXPECT_EQ(VALUES(Value(Callable([](std::span<const Value>) { return Value("bloco"); }))),
+            "bloco");
   EXPECT_EQ(VALUES(Value::array()), "");
   const Value parts[] = {Value("a"), Value(make_date(2024, 5, 31)), Value(false)};
   EXPECT_EQ(VALUESS(parts), "a31/05/2024F");

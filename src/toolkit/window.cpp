@@ -102,8 +102,8 @@ bool LDialog::create() {
     color_ = color_.empty() ? cls.csColorWin : color_;
     t.set_colors(color_);
     const int parent = cls.nsParentWin >= -1 ? cls.nsParentWin : -1;
-    const int number = t.open_window(title_, {nTop, nLeft, nBottom, nRight},
-                                     nStyle > 0 ? nStyle : -1, parent);
+    const int number =
+        t.open_window(title_, {nTop, nLeft, nBottom, nRight}, nStyle > 0 ? nStyle : -1, parent);
     if (number == 0) {
       LMSG({Value("Erro ao criar a janela"), Value(title_), Value(nTop), Value(nLeft),
             Value(nBottom), Value(nRight)});
@@ -296,8 +296,8 @@ bool LDialog::readmodal(GetList& gets) {
   const int mask = t.set_event_mask(-1);
   t.set_event_mask(mask);
   const bool has_button = !controls_.empty();
-  const bool revalidate = cls.nsValidRead == 1 ||
-                          (cls.nsValidRead == 0 && (mask == 159 || mask == 255 || has_button));
+  const bool revalidate =
+      cls.nsValidRead == 1 || (cls.nsValidRead == 0 && (mask == 159 || mask == 255 || has_button));
   gets_ = &gets;
   for (Get& g : gets) {
     if (lGetUpperCase && g.kind.empty() && g.picture().empty() && g.var_get().is_text()) {
@@ -526,8 +526,8 @@ int NAFTERINKEY(int key) {
       LMSG({Value("Erro interno. Nao foi encontrado um toolbar ativo (LTBActivate)")});
     }
   } else {
-    LMSG({Value("nMenuChecker, nEvent:"), Value(id), Value("nkey:"), Value(0),
-          Value("LASTKEY:"), Value(t.last_key())});
+    LMSG({Value("nMenuChecker, nEvent:"), Value(id), Value("nkey:"), Value(0), Value("LASTKEY:"),
+          Value(t.last_key())});
   }
   return 0;
 }

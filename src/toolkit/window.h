@@ -45,8 +45,8 @@ class LDialog : public std::enable_shared_from_this<LDialog> {
   bool lGetUpperCase = false;  // text inputs without a picture get "@!"
   int nHandleActive = -1;      // the window that had the focus when this one was made
   int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
-  int nStyle = -1;             // -1: computed from the flags
-  int nLastButton = 0;         // number of the push button pressed last
+  int nStyle = -1;      // -1: computed from the flags
+  int nLastButton = 0;  // number of the push button pressed last
   std::shared_ptr<LMenu> oMenu;
   std::shared_ptr<LStatusBar> oStatusBar;
   std::shared_ptr<LToolBar> oToolBar;
@@ -155,8 +155,7 @@ class LWindowMain : public LDialog {
 // ---- Functions of the window layer.
 
 // Opens and shows a dialog with the title (Windows-1252).
-std::shared_ptr<LDialog> LDLGSHOW(int top, int left, int bottom, int right,
-                                  std::string_view title);
+std::shared_ptr<LDialog> LDLGSHOW(int top, int left, int bottom, int right, std::string_view title);
 void LDLGCLOSE();
 void LDLGEND();
 void LACTIVATE(std::optional<bool> esc_ends = std::nullopt);

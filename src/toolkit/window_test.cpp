@@ -193,9 +193,12 @@ TEST_F(WindowTest, ReadWithPushButtonRevalidatesEveryInput) {
   // The quantity must be above 0; the first reading leaves it by the button (end), so
   // only the re-validation catches it and the read starts again at the quantity.
   gets.back().valid = [](Get& g) { return g.edited_value().as_number() > 0; };
-  auto ok = LButton::New({.top = 10, .left = 10, .caption = "Ok",
+  auto ok = LButton::New({.top = 10,
+                          .left = 10,
+                          .caption = "Ok",
                           .action = [](LButton&, LDialog* w) { w->end(); },
-                          .window = dialog, .inputs = nullptr});
+                          .window = dialog,
+                          .inputs = nullptr});
   ok->create();
   auto end_now = [&](int) { dialog->end(); };
   dialog->setKey(K_F9, end_now);

@@ -16,8 +16,8 @@
 #include "workspace/copies.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,6 +26,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "export/export.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/picture.h"
@@ -40,9 +41,8 @@
 #include "sys/path.h"
 #include "tax/calc.h"
 #include "term/keys.h"
-#include "toolkit/paths.h"
 #include "toolkit/messages.h"
-#include "export/export.h"
+#include "toolkit/paths.h"
 #include "workspace/declaration.h"
 #include "workspace/lookups.h"
 #include "workspace/window.h"
@@ -335,8 +335,8 @@ bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const st
   const bool found = table.seek(Value(cpf), false);
   if (!found) table.go_bottom(), table.skip(1);
   const bool ok = table.copy_to(copy, {}, dbf::Condition([field, cpf](const RowView& r) {
-    return cpf_matches(r, field, cpf);
-  }));
+                                  return cpf_matches(r, field, cpf);
+                                }));
   if (!ok) error_box(cp850_to_cp1252(table.error().message));
   return ok;
 }
@@ -356,9 +356,11 @@ void fill_monthly_grid(bool with_values) {
   Array rows;
   for (int m = 1; m <= 13; ++m) {
     Array row;
-    row.emplace_back(m == 13 ? std::string("Totais") : STRZERO(m, 2) + "-" + std::string(kMonths[m - 1]));
+    row.emplace_back(m == 13 ? std::string("Totais")
+                             : STRZERO(m, 2) + "-" + std::string(kMonths[m - 1]));
     for (int c = 1; c <= 7; ++c) {
-      const double v = with_values && m <= 12 ? d.number(family_name("I2_", std::to_string(c), m)) : 0;
+      const double v =
+          with_values && m <= 12 ? d.number(family_name("I2_", std::to_string(c), m)) : 0;
       row.emplace_back(amount_text(v, "@Ez 9999,999.99", 11));
     }
     row.emplace_back(SPACE(11));
@@ -403,9 +405,9 @@ const Value& grid_cell(const Value& grid, int row, int column) {
   return (*r.as_array())[static_cast<std::size_t>(column - 1)];
 }
 
-constexpr std::string_view kRuralFields[] = {"I4R_01", "I4R_02", "I4R_03", "I4R_04", "I4R_05",
-                                             "I4R_06", "I4R_07", "I5_08",  "I5_09",  "I5_10",
-                                             "I6_10"};
+constexpr std::string_view kRuralFields[] = {"I4R_01", "I4R_02", "I4R_03", "I4R_04",
+                                             "I4R_05", "I4R_06", "I4R_07", "I5_08",
+                                             "I5_09",  "I5_10",  "I6_10"};
 constexpr std::string_view kRuralZeroed[] = {"I4R_04", "I4R_07", "I5_08", "I5_09", "I5_10"};
 constexpr std::string_view kHerdParts[] = {"A", "B", "C", "S", "V1"};
 
@@ -423,7 +425,8 @@ class PlaceKeeper {
     dbf::Table* t = areas().current();
     if (!t) return;
     if (!filter_.empty() && t->filter() != filter_) (void)t->set_filter(filter_);
-    if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted)) t->go_top();
+    if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted))
+      t->go_top();
   }
   PlaceKeeper(const PlaceKeeper&) = delete;
   PlaceKeeper& operator=(const PlaceKeeper&) = delete;
@@ -592,21 +595,40 @@ std::string LIMPVAR(int kind) {
   Declaration& d = decl();
   const std::string cpf = d.text("CPF");
   // The name goes only when a taxpayer is created.
-  if (kind == 0) blank_row_to_values(9, {"CPF"});
-  else blank_row_to_values(9, {"CPF", "NOMECONTR"});
+  if (kind == 0)
+    blank_row_to_values(9, {"CPF"});
+  else
+    blank_row_to_values(9, {"CPF", "NOMECONTR"});
   blank_row_to_values(1, {"CPF"});
   // Back to the initial values of the declaration.
   const std::pair<std::string_view, Value> initial[] = {
-      {"TEMRURAL", Value("N")}, {"CAL_AUTO", Value(1)},    {"ESTATUS", Value(2)},
-      {"INDALERTA", Value(10)}, {"USAPADRAO", Value("S")}, {"I9_4", Value("N")},
-      {"I9_5", Value("N")},     {"I9_6", Value("S")},      {"DECJUDI", Value("S")},
-      {"INDSOBRE", Value("N")}, {"INDPES", Value("N")},    {"INDSFIM", Value("N")},
-      {"DECFINAL", Value("N")}, {"DECSAIDA", Value("N")},  {"MORTE2", Value("N")},
-      {"INVCONJ", Value("N")},  {"EBRASIL", Value("S")},   {"EXTERIOR", Value("N")},
-      {"E_INVALIDO", Value("N")}, {"VOLTA_RES", Value("N")}, {"SO_SIMPLES", Value("S")},
-      {"TIPOREL", Value(1)},    {"TIPOCONTA", Value(1)},   {"QTD_QUOTA", Value(0)},
+      {"TEMRURAL", Value("N")},
+      {"CAL_AUTO", Value(1)},
+      {"ESTATUS", Value(2)},
+      {"INDALERTA", Value(10)},
+      {"USAPADRAO", Value("S")},
+      {"I9_4", Value("N")},
+      {"I9_5", Value("N")},
+      {"I9_6", Value("S")},
+      {"DECJUDI", Value("S")},
+      {"INDSOBRE", Value("N")},
+      {"INDPES", Value("N")},
+      {"INDSFIM", Value("N")},
+      {"DECFINAL", Value("N")},
+      {"DECSAIDA", Value("N")},
+      {"MORTE2", Value("N")},
+      {"INVCONJ", Value("N")},
+      {"EBRASIL", Value("S")},
+      {"EXTERIOR", Value("N")},
+      {"E_INVALIDO", Value("N")},
+      {"VOLTA_RES", Value("N")},
+      {"SO_SIMPLES", Value("S")},
+      {"TIPOREL", Value(1)},
+      {"TIPOCONTA", Value(1)},
+      {"QTD_QUOTA", Value(0)},
       // The two debt totals of the rural activity that the master row does not keep.
-      {"DIVAN_EX", Value(0)},   {"DIVAN_BR", Value(0)},
+      {"DIVAN_EX", Value(0)},
+      {"DIVAN_BR", Value(0)},
   };
   for (const auto& [name, value] : initial) d.put(name, value);
   d.put("CPF", Value(cpf));
@@ -836,9 +858,9 @@ bool INIC_VAR(int mode, int kind) {
     if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
   } else {
     for (std::string_view name :
-         {"TRIB_EX", "NTRIB_EX", "PREJU_EX", "DIVAD_EX", "DIVPG_EX", "DIVAN_EX", "TRIB_BR",
-          "NTRIB_BR", "PREJU_BR", "DIVAD_BR", "DIVPG_BR", "DIVAN_BR", "PREJRUR", "AMORUR", "I3_11",
-          "I13_07", "I4R_04", "I4R_07", "I5_08", "I5_09", "I5_10"})
+         {"TRIB_EX",  "NTRIB_EX", "PREJU_EX", "DIVAD_EX", "DIVPG_EX", "DIVAN_EX", "TRIB_BR",
+          "NTRIB_BR", "PREJU_BR", "DIVAD_BR", "DIVPG_BR", "DIVAN_BR", "PREJRUR",  "AMORUR",
+          "I3_11",    "I13_07",   "I4R_04",   "I4R_07",   "I5_08",    "I5_09",    "I5_10"})
       d.put(name, Value(0));
   }
   CALC(1, 0);
@@ -871,7 +893,8 @@ bool SALVA_PARC(int n, int mode) {
     // the plain number stays, so the four-digit field never overflows.
     const std::string field = n == 4 ? "I7_0" : "I8_0";
     std::vector<std::pair<double, std::int64_t>> items;
-    for_each_row(*copy, [&](std::int64_t r) { items.emplace_back(copy->get(field).as_number(), r); });
+    for_each_row(*copy,
+                 [&](std::int64_t r) { items.emplace_back(copy->get(field).as_number(), r); });
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::int64_t here = copy->recno();

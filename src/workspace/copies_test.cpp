@@ -59,8 +59,7 @@ class Copies : public test::ShellTest {
     EXPECT_TRUE(ABERTURA(folder_area(n), n != 9)) << n;
     dbf::Table& t = *areas.current();
     t.set_order(0);
-    for (t.go_top(); !t.eof(); t.skip(1))
-      out.emplace_back(t.get("CPF").as_text(), t.get(field));
+    for (t.go_top(); !t.eof(); t.skip(1)) out.emplace_back(t.get("CPF").as_text(), t.get(field));
     areas.close(folder_area(n));
     return out;
   }
@@ -92,7 +91,8 @@ class Copies : public test::ShellTest {
     return count;
   }
   // Appends a row to the open working copy of table n.
-  void add_to_copy(Declaration& d, int n, const std::vector<std::pair<const char*, Value>>& fields) {
+  void add_to_copy(Declaration& d, int n,
+                   const std::vector<std::pair<const char*, Value>>& fields) {
     dbf::Table* t = d.copy(n);
     ASSERT_NE(t, nullptr) << n;
     ASSERT_TRUE(t->append_blank());
@@ -112,7 +112,8 @@ TEST_F(Copies, SaveReplacesOnlyTheTaxpayersRows) {
     const char* field;
     double ana, bruno;  // two rows each
   };
-  const Seed seeds[] = {{2, "I1_4", 10, 20}, {4, "I7_0", 1, 2}, {6, "I6_3", 3, 4}, {10, "CODDESP", 5, 6}};
+  const Seed seeds[] = {
+      {2, "I1_4", 10, 20}, {4, "I7_0", 1, 2}, {6, "I6_3", 3, 4}, {10, "CODDESP", 5, 6}};
   for (const Seed& s : seeds)
     for (int i = 0; i < 2; ++i) {
       add(s.table, {{"CPF", Value(kBruno)}, {s.field, Value(s.bruno + i)}});
@@ -151,7 +152,8 @@ TEST_F(Copies, SaveReplacesOnlyTheTaxpayersRows) {
       if (r.first == kBruno) bruno_after.push_back(r);
     ASSERT_EQ(bruno_after.size(), bruno_before[s.table].size()) << s.table;
     for (std::size_t i = 0; i < bruno_after.size(); ++i)
-      EXPECT_EQ(bruno_after[i].second.as_number(), bruno_before[s.table][i].second.as_number()) << s.table;
+      EXPECT_EQ(bruno_after[i].second.as_number(), bruno_before[s.table][i].second.as_number())
+          << s.table;
   }
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{10, 11, 99}));
   EXPECT_EQ(numbers_of(6, kAna, "I6_3").size(), 1u);
@@ -240,13 +242,33 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
   };
   const Case cases[] = {
       {"cut before the commit: old rows",
-       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}}, false, 3, {1, 3}, {1, 2}, {5}},
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       false,
+       3,
+       {1, 3},
+       {1, 2},
+       {5}},
       {"cut after the commit: new rows",
-       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}}, true, 3, {1, 3}, {8, 9}, {5}},
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       true,
+       3,
+       {1, 3},
+       {8, 9},
+       {5}},
       {"another station appended after the cut",
-       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kBruno, 6}}, false, 3, {1, 3}, {1, 2}, {5, 6}},
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kBruno, 6}},
+       false,
+       3,
+       {1, 3},
+       {1, 2},
+       {5, 6}},
       {"the table was reorganised after the cut: another taxpayer's row at an old place",
-       {{kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}}, true, 2, {1, 2}, {8, 9}, {5}},
+       {{kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       true,
+       2,
+       {1, 2},
+       {8, 9},
+       {5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,7 +279,10 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
     for (const Row& r : c.rows) add(2, {{"CPF", Value(r.cpf)}, {"I1_4", Value(r.value)}});
     {
       std::ofstream journal(taxpayer / "IMP0224.JNL");
-      journal << "KVJ1\n" << kAna << "\n" << c.rows_before << "\n" << (c.committed ? "C" : "A") << "\n";
+      journal << "KVJ1\n"
+              << kAna << "\n"
+              << c.rows_before << "\n"
+              << (c.committed ? "C" : "A") << "\n";
       for (int r : c.old_rows) journal << r << "\n";
     }
     Declaration d(11);
@@ -383,8 +408,9 @@ TEST_F(Copies, UsageClockAndClamps) {
     double value, stored;
   };
   const ClampCase clamps[] = {
-      {"INDGAS", 1500, 999},     {"INDGAS", 999.995, 999.995}, {"INDGAS", -150, -99.99},
-      {"SALDO", -1e9, -99999999.99}, {"SALDO", -5, -5},
+      {"INDGAS", 1500, 999},    {"INDGAS", 999.995, 999.995},
+      {"INDGAS", -150, -99.99}, {"SALDO", -1e9, -99999999.99},
+      {"SALDO", -5, -5},
   };
   for (const ClampCase& c : clamps) {
     d.put(c.name, Value(c.value));
@@ -454,8 +480,12 @@ TEST_F(Copies, TheSaveComputesTheMastersSummaryCounters) {
        {{"NRCLEAO", 2}, {"DFCLEAO", 150}, {"NRGCAPIT", 0}, {"NRRVARIV", 0}}},
       {"a gain with tax still due in May",
        {},
-       {{{"TIPO_BEM", Value(1)}, {"VAL_ALI", Value(100.0)}, {"CUS_ATUAL", Value(50.0)},
-         {"VAL_TRIBU", Value(10.0)}, {"IMP_DEV05", Value(30.0)}, {"IMP_PAG05", Value(10.0)}}},
+       {{{"TIPO_BEM", Value(1)},
+         {"VAL_ALI", Value(100.0)},
+         {"CUS_ATUAL", Value(50.0)},
+         {"VAL_TRIBU", Value(10.0)},
+         {"IMP_DEV05", Value(30.0)},
+         {"IMP_PAG05", Value(10.0)}}},
        {{"NRGCAPIT", 1}, {"DFGCAPIT", 20}}},
       {"a gain needing attention without tax due",
        {},
@@ -465,7 +495,9 @@ TEST_F(Copies, TheSaveComputesTheMastersSummaryCounters) {
        {},
        {{{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"REC_MES02", Value(40.0)}},
         {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(26)}, {"REC_MES02", Value(10.0)}},
-        {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"DAY_TRADE", Value("1")},
+        {{"TIPO_BEM", Value(4)},
+         {"RVAR_NRO", Value(25)},
+         {"DAY_TRADE", Value("1")},
          {"REC_MES03", Value(99.0)}}},
        {{"NRRVARIV", 1}, {"DFRVARIV", 30}, {"NRGCAPIT", 0}}},
       {"variable income all offset",

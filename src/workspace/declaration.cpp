@@ -17,8 +17,8 @@
 #include "storage/locks.h"
 #include "storage/structures.h"
 #include "sys/path.h"
-#include "toolkit/paths.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -83,28 +83,64 @@ void declare_blank_fields(Scope& scope) {
 void declare_initial_values(Scope& scope) {
   const Date today = DATE();
   const std::pair<std::string_view, Value> initial[] = {
-      {"I1_11", Value("S")},      {"EBRASIL", Value("S")},    {"EXTERIOR", Value("N")},
-      {"TEMRURAL", Value("N")},   {"ESTATUS", Value(2)},      {"USA_ART31", Value("N")},
-      {"USU_440", Value("N")},    {"E_INVALIDO", Value("N")}, {"VOLTA_RES", Value("N")},
-      {"NEW1", Value(true)},      {"DATAFIM", Value(today)},  {"HORAFIM", Value(TIME())},
-      {"TIPO_PF", Value("A")},    {"I9_4", Value("N")},       {"I9_5", Value("N")},
-      {"I9_6", Value("S")},       {"DECJUDI", Value("S")},    {"INDSOBRE", Value("N")},
-      {"INDPES", Value("N")},     {"INDSFIM", Value("N")},    {"DECFINAL", Value("N")},
-      {"DECSAIDA", Value("N")},   {"MORTE2", Value("N")},     {"INVCONJ", Value("N")},
-      {"BEMBRASIL", Value("S")},  {"INDALERTA", Value(10)},   {"USAPADRAO", Value("S")},
-      {"SO_TOTAL", Value(true)},  {"SO_REC", Value(true)},    {"SO_SIMPLES", Value("S")},
-      {"CAL_AUTO", Value(1)},     {"TIPOREL", Value(1)},      {"TIPOCONTA", Value(1)},
-      {"TIPO_BEM", Value(1)},     {"RVAR_NRO", Value(1)},     {"BEM_NRO", Value(1)},
-      {"PEQ_VALOR", Value("N")},  {"DAY_TRADE", Value("1")},  {"VEN_VISTA", Value("N")},
-      {"DATA_CUST", Value(today)}, {"SIMB_MOED", Value("R$ ")}, {"OPT_20", Value("N")},
-      {"OPT_20E", Value("N")},    {"CATVATUAL", Value("S")},
+      {"I1_11", Value("S")},
+      {"EBRASIL", Value("S")},
+      {"EXTERIOR", Value("N")},
+      {"TEMRURAL", Value("N")},
+      {"ESTATUS", Value(2)},
+      {"USA_ART31", Value("N")},
+      {"USU_440", Value("N")},
+      {"E_INVALIDO", Value("N")},
+      {"VOLTA_RES", Value("N")},
+      {"NEW1", Value(true)},
+      {"DATAFIM", Value(today)},
+      {"HORAFIM", Value(TIME())},
+      {"TIPO_PF", Value("A")},
+      {"I9_4", Value("N")},
+      {"I9_5", Value("N")},
+      {"I9_6", Value("S")},
+      {"DECJUDI", Value("S")},
+      {"INDSOBRE", Value("N")},
+      {"INDPES", Value("N")},
+      {"INDSFIM", Value("N")},
+      {"DECFINAL", Value("N")},
+      {"DECSAIDA", Value("N")},
+      {"MORTE2", Value("N")},
+      {"INVCONJ", Value("N")},
+      {"BEMBRASIL", Value("S")},
+      {"INDALERTA", Value(10)},
+      {"USAPADRAO", Value("S")},
+      {"SO_TOTAL", Value(true)},
+      {"SO_REC", Value(true)},
+      {"SO_SIMPLES", Value("S")},
+      {"CAL_AUTO", Value(1)},
+      {"TIPOREL", Value(1)},
+      {"TIPOCONTA", Value(1)},
+      {"TIPO_BEM", Value(1)},
+      {"RVAR_NRO", Value(1)},
+      {"BEM_NRO", Value(1)},
+      {"PEQ_VALOR", Value("N")},
+      {"DAY_TRADE", Value("1")},
+      {"VEN_VISTA", Value("N")},
+      {"DATA_CUST", Value(today)},
+      {"SIMB_MOED", Value("R$ ")},
+      {"OPT_20", Value("N")},
+      {"OPT_20E", Value("N")},
+      {"CATVATUAL", Value("S")},
       {"PIC_USU", Value("@Ez 99,999,999,999.9999")},
       {"CPF", Value(PADR(TRIM(text_value("ULT_CPF")), 11))},
-      {"CPFCGC", Value(SPACE(18))}, {"EMAIL", Value(SPACE(30))}, {"CEP", Value(SPACE(8))},
-      {"TELA", Value(1)},         {"TELMAX", Value(11)},      {"ESPERA", Value(true)},
+      {"CPFCGC", Value(SPACE(18))},
+      {"EMAIL", Value(SPACE(30))},
+      {"CEP", Value(SPACE(8))},
+      {"TELA", Value(1)},
+      {"TELMAX", Value(11)},
+      {"ESPERA", Value(true)},
       // The leave state of the window.
-      {"CIGNORE", Value("N")},    {"LSAI", Value(false)},     {"LRECUPERA", Value(false)},
-      {"PVEZ", Value(false)},     {"RESP", Value("N")},
+      {"CIGNORE", Value("N")},
+      {"LSAI", Value(false)},
+      {"LRECUPERA", Value(false)},
+      {"PVEZ", Value(false)},
+      {"RESP", Value("N")},
   };
   for (const auto& [name, value] : initial) scope.set(name, value);
   // Working arrays of the pages.

@@ -84,7 +84,7 @@ class Declaration {
   bool creating() const { return flag("PVEZ"); }         // the taxpayer is being created
   Leave leave() const;                                   // CIGNORE
   void set_leave(Leave how);
-  bool leaving() const { return flag("LSAI"); }          // LSAI
+  bool leaving() const { return flag("LSAI"); }  // LSAI
   void set_leaving(bool yes) { put("LSAI", Value(yes)); }
   // The status forbids saving (ESTATUS = STATRAVA); a STATRAVA of 0 protects nothing.
   bool protected_status() const;

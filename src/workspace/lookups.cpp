@@ -10,9 +10,10 @@
 #include <optional>
 
 #include "dbf/workspace.h"
-#include "rt/named.h"
+#include "grid/grid.h"
 #include "rt/date.h"
 #include "rt/expr.h"
+#include "rt/named.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -24,11 +25,10 @@
 #include "storage/docnum.h"
 #include "storage/secretstore.h"
 #include "storage/structures.h"
-#include "toolkit/paths.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
-#include "grid/grid.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
@@ -103,11 +103,14 @@ constexpr std::string_view kMoney = "@Ez 9999,999.99";
 std::vector<Lookup> build_catalogue() {
   std::vector<Lookup> c;
   // Short taxpayer list of the name look-up.
-  c.push_back(Lookup{.fields = {"M->CPF", "M->NOMECONTR"}, .mode = 1, .table = kMaster,
+  c.push_back(Lookup{.fields = {"M->CPF", "M->NOMECONTR"},
+                     .mode = 1,
+                     .table = kMaster,
                      .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S50"),
                                  col("CPF", "CPF", "@R 999.999.999-99"),
                                  col("status", "ve_stat(ESTATUS,3)", "@s13")},
-                     .window = {1, 1, 14, 79}, .search = LookupSearch::taxpayer,
+                     .window = {1, 1, 14, 79},
+                     .search = LookupSearch::taxpayer,
                      .special = kTaxpayer});
   // The taxpayer list with the office statistics.
   c.push_back(Lookup{
@@ -117,182 +120,241 @@ std::vector<Lookup> build_catalogue() {
                   col("CPF F2", "CPF", "@R 999.999.999-99"),
                   col("Estatus F3 ", "ve_stat(ESTATUS,3)", "@S13"),
                   col("Estatus", "ESTATUS", "@Z99"),
-                  col("Nro. Recibo", "RECIBOATU", "@R 9999999999-99"),
-                  col("ZUT", "TEMRURAL", "@!"), col("Sim", "USAPADRAO", "@!"),
-                  col("Impo/Rest.", "IMPPGRE", "@Ez 99,999,999.99"),
+                  col("Nro. Recibo", "RECIBOATU", "@R 9999999999-99"), col("ZUT", "TEMRURAL", "@!"),
+                  col("Sim", "USAPADRAO", "@!"), col("Impo/Rest.", "IMPPGRE", "@Ez 99,999,999.99"),
                   col("Ret", "NRETIF", "@z 999"), col("Qt", "NRQUOTA", "@Z9"),
                   col("Quota IR", "DFQUOTA", kMoney), col("Qt", "NRCLEAO", "@Z99"),
                   col("Carne Leao", "DFCLEAO", kMoney), col("Qt", "NRGCAPIT", "@Z99"),
                   col("Gan.Capital", "DFGCAPIT", kMoney), col("Qt", "NRRVARIV", "@Z99"),
                   col("R.Variável", "DFRVARIV", kMoney), col("Sobra", "INDGAS", "@z 999.99"),
                   col("Operador", "NOMEAG", "@!")},
-      .window = {3, 1, 16, 78}, .footer = LookupFooter::taxpayer_statistics,
-      .search = LookupSearch::taxpayer, .special = kTaxpayer});
-  c.push_back(Lookup{.fields = {"M->CPFSAC"}, .table = kMaster, .from_top = true,
-                     .columns = {col("Nome do Contribuinte", "SUBSTR(NOMECONTR,1,30)", "@S30"),
-                                 col("CPF", "CPF", "@R 999.999.999-99"),
-                                 col("Cobrar", "VALOREC", "@EZ 999,999.99")},
-                     .window = {8, 1, 21, 57}, .search = LookupSearch::taxpayer,
-                     .assigns = {to_var("CPFSAC", "CPF"),
-                                 to_var("NOMESAC", "SUBSTR(NOMECONTR,1,30)"),
-                                 to_var("VALORDOC", "VALOREC")}});
-  c.push_back(Lookup{.fields = {"M->CGCPAGADOR"}, .table = kIncomeCopy,
-                     .filter = "I1_1=='J'",
-                     .columns = {col(" Firma pagadora ", "substr(I1_2,1,28)", "@S28"),
-                                 col("CGC/CPF", "I1_3", "@s18"),
-                                 col("Valor", "I1_4", "@Ez 999,999,999.99")},
-                     .window = {8, 6, 18, 70}, .assigns = {to_var("CGCPAGADOR", "I1_3")}});
-  c.push_back(Lookup{.fields = {"M->CDPRO", "M->OCUPACAO"}, .table = 58,
-                     .columns = {col("Cód", "CDPRO", "@S3"),
-                                 col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
-                     .window = {8, 1, 18, 76}, .search = LookupSearch::code,
-                     .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
-                     .shows = {{20, 5, "CDPRO", "999"}, {20, 9, "OCUPACAO", ""}},
-                     .close_table = true});
+      .window = {3, 1, 16, 78},
+      .footer = LookupFooter::taxpayer_statistics,
+      .search = LookupSearch::taxpayer,
+      .special = kTaxpayer});
+  c.push_back(
+      Lookup{.fields = {"M->CPFSAC"},
+             .table = kMaster,
+             .from_top = true,
+             .columns = {col("Nome do Contribuinte", "SUBSTR(NOMECONTR,1,30)", "@S30"),
+                         col("CPF", "CPF", "@R 999.999.999-99"),
+                         col("Cobrar", "VALOREC", "@EZ 999,999.99")},
+             .window = {8, 1, 21, 57},
+             .search = LookupSearch::taxpayer,
+             .assigns = {to_var("CPFSAC", "CPF"), to_var("NOMESAC", "SUBSTR(NOMECONTR,1,30)"),
+                         to_var("VALORDOC", "VALOREC")}});
+  c.push_back(Lookup{
+      .fields = {"M->CGCPAGADOR"},
+      .table = kIncomeCopy,
+      .filter = "I1_1=='J'",
+      .columns = {col(" Firma pagadora ", "substr(I1_2,1,28)", "@S28"),
+                  col("CGC/CPF", "I1_3", "@s18"), col("Valor", "I1_4", "@Ez 999,999,999.99")},
+      .window = {8, 6, 18, 70},
+      .assigns = {to_var("CGCPAGADOR", "I1_3")}});
+  c.push_back(
+      Lookup{.fields = {"M->CDPRO", "M->OCUPACAO"},
+             .table = 58,
+             .columns = {col("Cód", "CDPRO", "@S3"), col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
+             .window = {8, 1, 18, 76},
+             .search = LookupSearch::code,
+             .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
+             .shows = {{20, 5, "CDPRO", "999"}, {20, 9, "OCUPACAO", ""}},
+             .close_table = true});
   c.push_back(Lookup{.fields = {"I1_8", "M->CPFDEPEN", "M->CPFALIEN", "M->CPFDEP", "M->NROBEN2"},
-                     .table = kDependantsCopy, .from_top = true,
+                     .table = kDependantsCopy,
+                     .from_top = true,
                      .columns = {col("Nome Dependente ", "substr(NOMEDEPEN,1,28)", "@S28"),
                                  col("CPF", "CPFDEPEN", "@R 999.999.999-99")},
-                     .window = {8, 6, 18, 50}, .assigns = {to_var("@FIELD", "CPFDEPEN")}});
-  c.push_back(Lookup{.fields = {"I1_2", "I1_3"}, .table = 55,
-                     .columns = {col("Nro.", "NUMBAN", "@S3"),
-                                 col(" Nome do Banco ", "NOMEBAN", "@S48"),
-                                 col("CNPJ", "CNPJBAN", "@S18")},
-                     .window = {8, 6, 18, 78}, .search = LookupSearch::code,
-                     .assigns = {to_field(kIncomeCopy, "I1_3", "CNPJBAN"),
-                                 to_field(kIncomeCopy, "I1_2", "NOMEBAN")}});
-  c.push_back(Lookup{.fields = {"M->CODAT", "M->DESCRAT"}, .table = 59,
-                     .columns = {col("Cód", "CODAT", "@S3"),
-                                 col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
-                     .window = {8, 1, 18, 66},
-                     .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
-                     .shows = {{16, 6, "CODAT", "99"}, {16, 9, "DESCRAT", ""}},
-                     .close_table = true});
-  c.push_back(Lookup{.fields = {"M->BANCO", "M->NROBANCO"}, .table = 55, .order = 2,
-                     .columns = {col("Nro.", "NUMBAN", "@S3"),
-                                 col(" Nome do Banco ", "NOMEBAN", "@S48")},
-                     .window = {8, 6, 18, 64}, .search = LookupSearch::code,
-                     .assigns = {to_var("@FIELD", "NUMBAN")}, .special = kAccountBank});
-  c.push_back(Lookup{.fields = {"NRO_BANCO", "NOM_BANCO"}, .table = 55, .order = 2,
-                     .columns = {col("Nro.", "NUMBAN", "@S3"),
-                                 col(" Nome do Banco ", "NOMEBAN", "@S48")},
-                     .window = {8, 6, 18, 64}, .search = LookupSearch::code,
-                     .assigns = {to_field(copy_area(21), "NRO_BANCO", "NUMBAN"),
-                                 to_field(copy_area(21), "NOM_BANCO", "NOMEBAN"),
-                                 to_field(copy_area(21), "PAIS_CTA", "'BR '")}});
-  c.push_back(Lookup{.fields = {"CODIDEPEN"}, .table = 47,
+                     .window = {8, 6, 18, 50},
+                     .assigns = {to_var("@FIELD", "CPFDEPEN")}});
+  c.push_back(
+      Lookup{.fields = {"I1_2", "I1_3"},
+             .table = 55,
+             .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48"),
+                         col("CNPJ", "CNPJBAN", "@S18")},
+             .window = {8, 6, 18, 78},
+             .search = LookupSearch::code,
+             .assigns = {to_field(kIncomeCopy, "I1_3", "CNPJBAN"),
+                         to_field(kIncomeCopy, "I1_2", "NOMEBAN")}});
+  c.push_back(
+      Lookup{.fields = {"M->CODAT", "M->DESCRAT"},
+             .table = 59,
+             .columns = {col("Cód", "CODAT", "@S3"), col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
+             .window = {8, 1, 18, 66},
+             .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
+             .shows = {{16, 6, "CODAT", "99"}, {16, 9, "DESCRAT", ""}},
+             .close_table = true});
+  c.push_back(
+      Lookup{.fields = {"M->BANCO", "M->NROBANCO"},
+             .table = 55,
+             .order = 2,
+             .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48")},
+             .window = {8, 6, 18, 64},
+             .search = LookupSearch::code,
+             .assigns = {to_var("@FIELD", "NUMBAN")},
+             .special = kAccountBank});
+  c.push_back(
+      Lookup{.fields = {"NRO_BANCO", "NOM_BANCO"},
+             .table = 55,
+             .order = 2,
+             .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48")},
+             .window = {8, 6, 18, 64},
+             .search = LookupSearch::code,
+             .assigns = {to_field(copy_area(21), "NRO_BANCO", "NUMBAN"),
+                         to_field(copy_area(21), "NOM_BANCO", "NOMEBAN"),
+                         to_field(copy_area(21), "PAIS_CTA", "'BR '")}});
+  c.push_back(Lookup{.fields = {"CODIDEPEN"},
+                     .table = 47,
                      .columns = {col("Cod.", "CODDEP", "@Z 99"),
                                  col("Relação de dependência", "DESCRICAO", "@S60")},
-                     .window = {8, 6, 22, 72}, .assigns = {to_var("COD", "CODDEP")},
-                     .close_table = true, .select_after = kDependantsCopy});
-  c.push_back(Lookup{.fields = {"NDESINI", "NDESFIM"}, .table = 46,
-                     .columns = {col("Cod.", "GRPBEM", "@ !!"),
-                                 col("Bens e Direitos", "DESCBENS", "@S45")},
-                     .window = {8, 6, 21, 57}, .assigns = {to_var("@FIELD", "CODBEM")}});
-  c.push_back(Lookup{.fields = {"CODB"}, .table = 46,
-                     .columns = {col("Cod.", "GRPBEM", "@ !!"),
-                                 col("@GROUP", "DESCBENS", "@S45")},
+                     .window = {8, 6, 22, 72},
+                     .assigns = {to_var("COD", "CODDEP")},
+                     .close_table = true,
+                     .select_after = kDependantsCopy});
+  c.push_back(
+      Lookup{.fields = {"NDESINI", "NDESFIM"},
+             .table = 46,
+             .columns = {col("Cod.", "GRPBEM", "@ !!"), col("Bens e Direitos", "DESCBENS", "@S45")},
+             .window = {8, 6, 21, 57},
+             .assigns = {to_var("@FIELD", "CODBEM")}});
+  c.push_back(Lookup{.fields = {"CODB"},
+                     .table = 46,
+                     .columns = {col("Cod.", "GRPBEM", "@ !!"), col("@GROUP", "DESCBENS", "@S45")},
                      .window = {8, 6, 21, 57},
-                     .assigns = {to_field(kAssetCopy, "CODB", "GRPBEM")}, .close_table = true});
-  c.push_back(Lookup{.fields = {"I8_5"}, .table = 48,
-                     .columns = {col("Cod.", "CODDIV", "@Z 99"),
-                                 col("Dividas e Onus", "DESCDIV", "@S45")},
-                     .window = {8, 6, 21, 57}, .assigns = {to_field(kDebtCopy, "I8_5", "CODDIV")}});
-  c.push_back(Lookup{.fields = {"I6_3"}, .table = 49,
-                     .columns = {col("Cod.", "CODDES", "@Z 99"),
-                                 col("Doação ou Pagamento", "DESCDOA", "@S65")},
-                     .window = {8, 6, 21, 77},
-                     .assigns = {to_field(kPaymentsCopy, "I6_3", "CODDES")}});
-  c.push_back(Lookup{.fields = {"CODIGO"}, .table = 49,
-                     .columns = {col("Cod.", "CODDES", "@Z 99"),
-                                 col("Doação ou Pagamento", "DESCDOA", "@S65")},
-                     .window = {8, 6, 21, 77},
-                     .assigns = {to_field(kAssetCopy, "CODIGO", "CODDES")}});
-  c.push_back(Lookup{.fields = {"M->ORIGEM", "M->DESTINO"}, .table = 50,
+                     .assigns = {to_field(kAssetCopy, "CODB", "GRPBEM")},
+                     .close_table = true});
+  c.push_back(
+      Lookup{.fields = {"I8_5"},
+             .table = 48,
+             .columns = {col("Cod.", "CODDIV", "@Z 99"), col("Dividas e Onus", "DESCDIV", "@S45")},
+             .window = {8, 6, 21, 57},
+             .assigns = {to_field(kDebtCopy, "I8_5", "CODDIV")}});
+  c.push_back(Lookup{
+      .fields = {"I6_3"},
+      .table = 49,
+      .columns = {col("Cod.", "CODDES", "@Z 99"), col("Doação ou Pagamento", "DESCDOA", "@S65")},
+      .window = {8, 6, 21, 77},
+      .assigns = {to_field(kPaymentsCopy, "I6_3", "CODDES")}});
+  c.push_back(Lookup{
+      .fields = {"CODIGO"},
+      .table = 49,
+      .columns = {col("Cod.", "CODDES", "@Z 99"), col("Doação ou Pagamento", "DESCDOA", "@S65")},
+      .window = {8, 6, 21, 77},
+      .assigns = {to_field(kAssetCopy, "CODIGO", "CODDES")}});
+  c.push_back(Lookup{.fields = {"M->ORIGEM", "M->DESTINO"},
+                     .table = 50,
                      .columns = {col("Nome dos diretórios", "DIRETOR", "@S40")},
                      .window = {8, 6, 21, 47},
                      .assigns = {to_var("@FIELD", "DIRETOR"), to_var("DIRCONJU", "DIRETOR")}});
-  c.push_back(Lookup{.fields = {"M->TIPO_BEM"}, .table = kGainsCopy,
+  c.push_back(Lookup{.fields = {"M->TIPO_BEM"},
+                     .table = kGainsCopy,
                      .columns = {col("Nr", "BEM_NRO", "@Z 99"), col("Item", "NRO_ITEM", "@Z 999"),
                                  col("Descrição do Bem", "ESPC_BEM", "@s24"),
                                  col("Tributado", "VAL_TRIBU", "@Ez 999,999,999.99"),
                                  col("Nao Tribu.", "VAL_NAOTRI", "@Ez 999,999,999.99"),
                                  col("Imposto", "VAL_IMPOSV", "@Ez 999,999,999.99")},
-                     .window = {6, 2, 19, 78}, .footer = LookupFooter::gains,
+                     .window = {6, 2, 19, 78},
+                     .footer = LookupFooter::gains,
                      .special = kGains});
-  c.push_back(Lookup{.fields = {"I7_8"}, .table = 60,
-                     .columns = {col("Cod.", "CODPAIS", "@s3"),
-                                 col("Nome do País", "NOMPAIS", "@S40")},
-                     .window = {8, 6, 21, 57},
-                     .assigns = {to_field(kAssetCopy, "I7_8", "CODPAIS")},
-                     .select_after = kAssetCopy});
-  c.push_back(Lookup{.fields = {"M->CODPAIS", "CODPAIS", "M->CODEXTE", "I8R_3"}, .table = 60,
-                     .columns = {col("Cod.", "CODPAIS", "@s3"),
-                                 col("Nome do País", "NOMPAIS", "@S40")},
-                     .window = {8, 6, 21, 57},
-                     .assigns = {to_var("@FIELD", "CODPAIS"), to_var("COD", "CODPAIS")}});
-  c.push_back(Lookup{.fields = {"M->CODEMB"}, .table = 61,
-                     .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
-                                 col("Nome do País", "NM_PAIS", "@s22"),
-                                 col("Representaçao", "NM_REP", "@S30")},
-                     .window = {8, 6, 21, 57}, .assigns = {to_var("CODEMB", "CD_EX")}});
-  c.push_back(Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"}, .table = kStatusTable,
+  c.push_back(
+      Lookup{.fields = {"I7_8"},
+             .table = 60,
+             .columns = {col("Cod.", "CODPAIS", "@s3"), col("Nome do País", "NOMPAIS", "@S40")},
+             .window = {8, 6, 21, 57},
+             .assigns = {to_field(kAssetCopy, "I7_8", "CODPAIS")},
+             .select_after = kAssetCopy});
+  c.push_back(
+      Lookup{.fields = {"M->CODPAIS", "CODPAIS", "M->CODEXTE", "I8R_3"},
+             .table = 60,
+             .columns = {col("Cod.", "CODPAIS", "@s3"), col("Nome do País", "NOMPAIS", "@S40")},
+             .window = {8, 6, 21, 57},
+             .assigns = {to_var("@FIELD", "CODPAIS"), to_var("COD", "CODPAIS")}});
+  c.push_back(Lookup{
+      .fields = {"M->CODEMB"},
+      .table = 61,
+      .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
+                  col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S30")},
+      .window = {8, 6, 21, 57},
+      .assigns = {to_var("CODEMB", "CD_EX")}});
+  c.push_back(Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"},
+                     .table = kStatusTable,
                      .columns = {col("Cod.", "COD", "@s2"), col("Estatus", "DESCRICAO", "@S13")},
-                     .window = {8, 6, 21, 25}, .assigns = {to_var("@FIELD", "COD")},
+                     .window = {8, 6, 21, 25},
+                     .assigns = {to_var("@FIELD", "COD")},
                      .select_after = kFindingsCopy});
-  c.push_back(Lookup{.fields = {"M->TIPOEND", "M->RUAIMO"}, .table = 65,
+  c.push_back(Lookup{.fields = {"M->TIPOEND", "M->RUAIMO"},
+                     .table = 65,
                      .columns = {col("Tipo Endereço", "NOMELOGRA", "@S11")},
-                     .window = {8, 16, 21, 29}, .search = LookupSearch::code,
-                     .assigns = {to_var("@FIELD", "NOMELOGRA")}, .close_table = true});
+                     .window = {8, 16, 21, 29},
+                     .search = LookupSearch::code,
+                     .assigns = {to_var("@FIELD", "NOMELOGRA")},
+                     .close_table = true});
   c.push_back(Lookup{.fields = {"M->MUNICIPIO", "M->MUNICIMO", "M->MUNICAL", "MUNICIMO",
                                 "M->CID_SOCIE", "M->DISTR_IMR"},
                      .table = 64,
                      .columns = {col("@MUNICIPALITY", "NOMEMUNI", "@S30")},
-                     .window = {8, 6, 21, 37}, .search = LookupSearch::code,
+                     .window = {8, 6, 21, 37},
+                     .search = LookupSearch::code,
                      .special = kMunicipality});
-  c.push_back(Lookup{.fields = {"M->CIDDOA"}, .table = 75,
-                     .columns = {col("Nome dos municípios", "CIDADE", "@S30"),
-                                 col("CNPJ", "CNPJ", "@S18")},
-                     .window = {8, 6, 21, 56},
-                     .assigns = {to_var("CIDDOA", "CIDADE"), to_var("CNJPDOA", "CNPJ")}});
-  c.push_back(Lookup{.fields = {"M->CDCONTA", "CDCONTA"}, .table = 62,
-                     .columns = {col("Código", "CDCONTA", "@s6"),
-                                 col("Descriçao", "NMDESCRICA", "@s60")},
-                     .window = {6, 8, 19, 76}, .assigns = {to_var("@FIELD", "CDCONTA")}});
-  c.push_back(Lookup{.fields = {"CODIGOA"}, .table = 69,
+  c.push_back(
+      Lookup{.fields = {"M->CIDDOA"},
+             .table = 75,
+             .columns = {col("Nome dos municípios", "CIDADE", "@S30"), col("CNPJ", "CNPJ", "@S18")},
+             .window = {8, 6, 21, 56},
+             .assigns = {to_var("CIDDOA", "CIDADE"), to_var("CNJPDOA", "CNPJ")}});
+  c.push_back(
+      Lookup{.fields = {"M->CDCONTA", "CDCONTA"},
+             .table = 62,
+             .columns = {col("Código", "CDCONTA", "@s6"), col("Descriçao", "NMDESCRICA", "@s60")},
+             .window = {6, 8, 19, 76},
+             .assigns = {to_var("@FIELD", "CDCONTA")}});
+  c.push_back(Lookup{.fields = {"CODIGOA"},
+                     .table = 69,
                      .columns = {col("Cod.", "CODBEM"), col("  Tipo  ", "DESCBENS", "@S45")},
                      .window = {5, 20, 19, 71},
                      .assigns = {to_field(kRuralAssetCopy, "CODIGO", "CODBEM")}});
-  c.push_back(Lookup{.fields = {"M->CPF_CNPJ", "M->REG_AVI"}, .table = 77,
+  c.push_back(Lookup{.fields = {"M->CPF_CNPJ", "M->REG_AVI"},
+                     .table = 77,
                      .columns = {col("Descrição", "NOME", "@S30"), col("CNPJ", "CNPJ", "@S18")},
-                     .window = {3, 2, 14, 77}, .search = LookupSearch::code,
+                     .window = {3, 2, 14, 77},
+                     .search = LookupSearch::code,
                      .assigns = {to_var("@FIELD", "IIF(M->QUALHLP=='M->REG_AVI',NOME,CNPJ)"),
                                  to_var("CPF_CNPJ", "CNPJ")}});
-  c.push_back(Lookup{.fields = {"LISTABANCO"}, .table = 77,
-                     .columns = {col("Banco F1", "NOME", "@S30"),
-                                 col("CNPJ F2", "CNPJ", "@r 99.999.999/9999-99"),
-                                 col("BOLSA", "SUBSTR(DVBAN,1,1)"),
-                                 col("Codigo F3", "CONTABAN", "@S12")},
-                     .window = {10, 1, 22, 72}, .search = LookupSearch::code,
-                     .select_after = kAssetCopy, .special = kAssetBank});
-  c.push_back(Lookup{.fields = {"AUXPAG"}, .table = 53,
-                     .columns = {col("Descrição F1", "NOME", "@S50"),
-                                 col("CPF/CNPJ F2", "CGCCPF", "@S18"),
-                                 col("Codigo F3", "CODIGO", "@Z 99")},
-                     .window = {3, 2, 14, 77}, .search = LookupSearch::code,
-                     .special = kPayee});
-  c.push_back(Lookup{.fields = {"AUXFON"}, .table = 74,
-                     .columns = {col("Fonte Pagadora", "NOME", "@S50"),
-                                 col("CPF/CNPJ", "CGCCPF", "@S18")},
-                     .window = {3, 2, 14, 77}, .search = LookupSearch::code,
-                     .special = kIncomeSource});
-  c.push_back(Lookup{.fields = {"M->CODALTC"}, .table = 91,
+  c.push_back(Lookup{
+      .fields = {"LISTABANCO"},
+      .table = 77,
+      .columns = {col("Banco F1", "NOME", "@S30"), col("CNPJ F2", "CNPJ", "@r 99.999.999/9999-99"),
+                  col("BOLSA", "SUBSTR(DVBAN,1,1)"), col("Codigo F3", "CONTABAN", "@S12")},
+      .window = {10, 1, 22, 72},
+      .search = LookupSearch::code,
+      .select_after = kAssetCopy,
+      .special = kAssetBank});
+  c.push_back(
+      Lookup{.fields = {"AUXPAG"},
+             .table = 53,
+             .columns = {col("Descrição F1", "NOME", "@S50"), col("CPF/CNPJ F2", "CGCCPF", "@S18"),
+                         col("Codigo F3", "CODIGO", "@Z 99")},
+             .window = {3, 2, 14, 77},
+             .search = LookupSearch::code,
+             .special = kPayee});
+  c.push_back(
+      Lookup{.fields = {"AUXFON"},
+             .table = 74,
+             .columns = {col("Fonte Pagadora", "NOME", "@S50"), col("CPF/CNPJ", "CGCCPF", "@S18")},
+             .window = {3, 2, 14, 77},
+             .search = LookupSearch::code,
+             .special = kIncomeSource});
+  c.push_back(Lookup{.fields = {"M->CODALTC"},
+                     .table = 91,
                      .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
-                     .window = {6, 2, 19, 29}, .assigns = {to_var("COD", "DESCRICAO")},
+                     .window = {6, 2, 19, 29},
+                     .assigns = {to_var("COD", "DESCRICAO")},
                      .special = kCrypto});
-  c.push_back(Lookup{.fields = {"M->CODSTAB"}, .table = 92,
+  c.push_back(Lookup{.fields = {"M->CODSTAB"},
+                     .table = 92,
                      .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
-                     .window = {6, 2, 19, 29}, .assigns = {to_var("COD", "DESCRICAO")},
+                     .window = {6, 2, 19, 29},
+                     .assigns = {to_var("COD", "DESCRICAO")},
                      .special = kCrypto});
   return c;
 }
@@ -302,11 +364,13 @@ std::vector<Lookup> build_catalogue() {
 // "ve_stat(ESTATUS,3)" in a column expression.
 void register_lookup_functions() {
   if (RT().functions.count("VE_STAT")) return;
-  register_function("VE_STAT", NativeFunction{[](std::span<const Value> a) {
-                                                const int code = a[0].is_number() ? static_cast<int>(a[0].as_number()) : 0;
-                                                return VE_STAT(code, static_cast<int>(a[1].as_number()));
-                                              },
-                                              2, 2});
+  register_function("VE_STAT",
+                    NativeFunction{[](std::span<const Value> a) {
+                                     const int code =
+                                         a[0].is_number() ? static_cast<int>(a[0].as_number()) : 0;
+                                     return VE_STAT(code, static_cast<int>(a[1].as_number()));
+                                   },
+                                   2, 2});
 }
 
 // Header of the asset-code list in the group being edited.
@@ -327,7 +391,7 @@ std::string header_text(const LookupColumn& c) {
   if (c.header == "@GROUP") return group_header();
   if (c.header == "@MUNICIPALITY")
     return variable_key(text_value("QUALHLP_EDIT")) == "M->UF" ? "Nome dos Estados"
-                                                                : "Nome dos municípios";
+                                                               : "Nome dos municípios";
   return c.header;
 }
 
@@ -390,7 +454,8 @@ class Browser {
   // The rows of the page from top_, in the active order.
   void fill() {
     page_.clear();
-    if (!t_.go_to(top_) || t_.eof() || (t_.deleted() && areas() && areas()->settings().hide_deleted)) {
+    if (!t_.go_to(top_) || t_.eof() ||
+        (t_.deleted() && areas() && areas()->settings().hide_deleted)) {
       t_.go_top();
       top_ = t_.recno();
     }
@@ -429,7 +494,8 @@ class Browser {
     const int selected = std::max(term::color_attribute(text_value("CORSELE")), 0x70);
     const int base = normal >= 0 ? normal : 0x07;
     int r = rect_.top;
-    term.write(r++, rect_.left, line(shown, [&](std::size_t i) { return columns_[i].header; }), base);
+    term.write(r++, rect_.left, line(shown, [&](std::size_t i) { return columns_[i].header; }),
+               base);
     std::string rule;
     for (std::size_t k = 0; k < shown.size(); ++k) {
       if (k > 0) rule += '\xCD';
@@ -454,9 +520,11 @@ class Browser {
         under += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xC4');
       }
       term.write(r++, rect_.left, PADR(LEFT(under, rect_.cols()), rect_.cols(), '\xC4'), base);
-      term.write(r, rect_.left, line(shown, [&](std::size_t k) {
-                   return k < footers_.size() ? footers_[k] : std::string();
-                 }), base);
+      term.write(
+          r, rect_.left,
+          line(shown,
+               [&](std::size_t k) { return k < footers_.size() ? footers_[k] : std::string(); }),
+          base);
     }
     if (!page_.empty()) t_.go_to(page_[static_cast<std::size_t>(cursor_)]);
   }
@@ -581,20 +649,28 @@ bool Browser::run() {
       case K_ESC: return false;
       case K_DOWN: down(); break;
       case K_UP: up(); break;
-      case K_PGDN: for (int i = 0; i < rows_; ++i) down(); break;
-      case K_PGUP: for (int i = 0; i < rows_; ++i) up(); break;
+      case K_PGDN:
+        for (int i = 0; i < rows_; ++i) down();
+        break;
+      case K_PGUP:
+        for (int i = 0; i < rows_; ++i) up();
+        break;
       case K_CTRL_PGUP: to_first(); break;
       case K_CTRL_PGDN: to_last(); break;
-      case K_HOME: case K_CTRL_HOME: first_ = 0; break;
-      case K_END: case K_CTRL_END:
+      case K_HOME:
+      case K_CTRL_HOME: first_ = 0; break;
+      case K_END:
+      case K_CTRL_END:
         // The first column from which the last one is on the screen.
         for (first_ = 0; first_ + 1 < columns_.size(); ++first_)
           if (visible().back() + 1 == columns_.size()) break;
         break;
-      case K_RIGHT: case K_CTRL_RIGHT:
+      case K_RIGHT:
+      case K_CTRL_RIGHT:
         if (!visible().empty() && visible().back() + 1 < columns_.size()) ++first_;
         break;
-      case K_LEFT: case K_CTRL_LEFT:
+      case K_LEFT:
+      case K_CTRL_LEFT:
         if (first_ > 0) --first_;
         break;
       case K_F1: set_order(1); break;
@@ -614,9 +690,7 @@ bool Browser::run() {
         if (l_.special == kGains) show_not_available("o ganho de capital");
         break;
       case K_LBUTTONDOWN:
-      case K_LBUTTONUP:
-        click(term.mouse_row());
-        break;
+      case K_LBUTTONUP: click(term.mouse_row()); break;
       default:
         if (key >= 32 && key <= 255 && l_.search != LookupSearch::none) search(key);
         break;
@@ -649,7 +723,8 @@ std::pair<int, int> page_origin() {
   const int index = static_cast<int>(number_value("NT"));
   auto element = [&](std::string_view name) {
     const Value* list = RT().vars.find(name);
-    if (!list || !list->is_array() || index < 1 || index > static_cast<int>(list->as_array()->size()))
+    if (!list || !list->is_array() || index < 1 ||
+        index > static_cast<int>(list->as_array()->size()))
       return 0;
     const Value& v = (*list->as_array())[static_cast<std::size_t>(index - 1)];
     return v.is_number() ? static_cast<int>(v.as_number()) : 0;
@@ -719,7 +794,8 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
         (void)copy->put("I1_3", row.get("CGCCPF"));
         (void)copy->put("I1_1", Value(text_value("I1_1")));
         (void)copy->put("I1_11", Value(text_value("I1_11")));
-        if (TRIM(text_value("I1_11")) == "D") (void)copy->put("I1_8", Value(text_value("CPFDEPEN")));
+        if (TRIM(text_value("I1_11")) == "D")
+          (void)copy->put("I1_8", Value(text_value("CPFDEPEN")));
         copy->unlock();
       }
       break;
@@ -769,8 +845,7 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
         if (!cnpj.empty()) set("CPF_CNPJ", Value(TIRA_PONTO(cnpj)));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -804,8 +879,11 @@ std::vector<std::string> footers_for(const Lookup& l, dbf::Table& table) {
     }
     table.go_to(at);
     const std::string money = "@Ez 999,999,999.99";
-    return {STR(count, 2), number_value("TIPO_BEM") == 3 ? "...." : "...", "Totais........",
-            TRANSFORM(Value(taxed), money), TRANSFORM(Value(untaxed), money),
+    return {STR(count, 2),
+            number_value("TIPO_BEM") == 3 ? "...." : "...",
+            "Totais........",
+            TRANSFORM(Value(taxed), money),
+            TRANSFORM(Value(untaxed), money),
             TRANSFORM(Value(tax), money)};
   }
   return {};
@@ -1060,7 +1138,9 @@ bool MOS_DETAL(int mode) {
   term::Terminal& t = terminal();
   auto dialog = LDLGSHOW(6, 1, 19, 78, "Detalhes");
   const int r = 7, c = 3;
-  auto put = [&](int row, const std::string& line) { t.write(r + row, c, PADR(LEFT(line, 74), 74)); };
+  auto put = [&](int row, const std::string& line) {
+    t.write(r + row, c, PADR(LEFT(line, 74), 74));
+  };
   auto draw = [&](bool reveal) {
     std::string shown_access = masked_credential(access, 12);
     std::string shown_password = masked_credential(password, 15);
@@ -1072,19 +1152,19 @@ bool MOS_DETAL(int mode) {
     }
     put(0, "CPF: " + shown("CPF", "@r 999.999.999-99") + "  " + LEFT(text("NOMECONTR"), 50));
     const std::string age = birth.empty() ? std::string() : std::to_string(age_on(birth, DATE()));
-    put(1, cp850("Nascimento: ") + DTOC(birth) + "  Idade: " + age +
-               cp850("  Título: ") + shown("TITULO", "@r 99999999999-99") + "  Rural: " +
-               text("TEMRURAL"));
+    put(1, cp850("Nascimento: ") + DTOC(birth) + "  Idade: " + age + cp850("  Título: ") +
+               shown("TITULO", "@r 99999999999-99") + "  Rural: " + text("TEMRURAL"));
     put(2, cp850("CPF do cônjuge: ") + text("CPFCONJU") + "  Brasil: " + text("EBRASIL") +
                "  Exterior: " + text("EXTERIOR") + "  Retificadora: " + text("RETIFICA"));
-    put(3, "Recibo: " + text("NRORECIBO") + "  Atual: " + text("RECIBOATU") + "  Anterior: " +
-               shown("RECIBOANT", "@r 999999999999"));
+    put(3, "Recibo: " + text("NRORECIBO") + "  Atual: " + text("RECIBOATU") +
+               "  Anterior: " + shown("RECIBOANT", "@r 999999999999"));
     put(4, "Banco: " + shown("BANCO", "@r ###") + cp850("  Agência: ") +
-               shown("AGENCIA", "@r !!!!!-!") + "  Conta: " + shown("CONTACO", "@r !!!!!!!!!!!!!-!!"));
+               shown("AGENCIA", "@r !!!!!-!") +
+               "  Conta: " + shown("CONTACO", "@r !!!!!!!!!!!!!-!!"));
     put(5, cp850("Endereço: ") + text("TIPOEND") + " " + text("ENDERECO") + ", " + text("NUMERO") +
                "  Novo: " + text("NOVOEND"));
-    put(6, "Compl.: " + text("COMPLEM") + "  Bairro: " + text("BAIRRO") + "  CEP: " +
-               shown("CEP", "@r 99999-999"));
+    put(6, "Compl.: " + text("COMPLEM") + "  Bairro: " + text("BAIRRO") +
+               "  CEP: " + shown("CEP", "@r 99999-999"));
     put(7, "UF: " + text("UF") + cp850("  Município: ") + text("MUNICIPIO") + cp850("  País: ") +
                text("CODPAIS") + "  Embaixada: " + text("CODEMB"));
     put(8, "Telefone: " + shown("DDDTEL", "@R #999") + " " + shown("TELEFO", "@R 99999-9999") +
@@ -1234,9 +1314,7 @@ Value VE_STAT(int code, int mode) {
       set("DESCRTATUS", Value(description));
       ws->select(mode == 3 ? kMaster : kMarkerArea);
       return Value(description);
-    default:
-      ws->select(caller);
-      return Value(true);
+    default: ws->select(caller); return Value(true);
   }
 }
 
@@ -1247,7 +1325,8 @@ bool VERCPFDEPE(std::string_view field) {
   std::string value;
   if (const Value* v = RT().vars.find(name); v && v->is_text()) {
     value = v->as_text();
-  } else if (dbf::Workspace* ws = areas(); ws && ws->current() && ws->current()->field_index(name) >= 0) {
+  } else if (dbf::Workspace* ws = areas();
+             ws && ws->current() && ws->current()->field_index(name) >= 0) {
     value = text_of(ws->current()->get(name));
   }
   if (!TRIM(value).empty() && !VAL_CPF(value, true)) return false;

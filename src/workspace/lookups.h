@@ -64,10 +64,10 @@ struct LookupShow {
 // One catalogue entry.
 struct Lookup {
   std::vector<std::string> fields = {};  // QUALHLP names served (upper case)
-  int mode = -1;                    // GERAL mode it serves; -1 every mode
-  int table = 0;                    // catalogue table shown; 0 the caller's current table
-  int order = 0;                    // order set before showing; 0 keeps the table's
-  std::string filter = {};          // filter while the list is open
+  int mode = -1;                         // GERAL mode it serves; -1 every mode
+  int table = 0;                         // catalogue table shown; 0 the caller's current table
+  int order = 0;                         // order set before showing; 0 keeps the table's
+  std::string filter = {};               // filter while the list is open
   bool from_top = false;
   std::vector<LookupColumn> columns = {};
   term::Rect window{8, 6, 21, 70};
@@ -75,9 +75,9 @@ struct Lookup {
   LookupSearch search = LookupSearch::none;
   std::vector<LookupAssign> assigns = {};  // what Enter writes
   std::vector<LookupShow> shows = {};      // what Enter paints on the page
-  bool close_table = false;          // the list's table is closed afterwards
-  int select_after = 0;              // area selected afterwards
-  int special = 0;                   // a pick with its own rule (see lookups.cpp)
+  bool close_table = false;                // the list's table is closed afterwards
+  int select_after = 0;                    // area selected afterwards
+  int special = 0;                         // a pick with its own rule (see lookups.cpp)
 };
 // The entry for a field name (case-insensitive, "M->" as written) and mode; nullptr when
 // the field has no look-up.

@@ -75,8 +75,8 @@ TEST_F(Lookups, StatisticsFootersCountTheWholeFolder) {
        {"   4 Decla.  1 Entregues", " 75.00% Simples", " 25.00% Compl", " ", "  1", "  2", "  3",
         "simp.   1 comp."}},
       {{1200, 999, 0, 400, 800},
-       {"1200 Decla.999 Entregues", " 33.33% Simples", " 66.67% Compl", " ", "999", "  0",
-        "400", "simp. 800 comp."}},
+       {"1200 Decla.999 Entregues", " 33.33% Simples", " 66.67% Compl", " ", "999", "  0", "400",
+        "simp. 800 comp."}},
   };
   for (const Case& c : cases) EXPECT_EQ(statistics_footers(c.stats), c.footers) << c.stats.total;
 }
@@ -153,7 +153,9 @@ TEST_F(Lookups, TypingSearchesByCpfOrByName) {
     int key;
     const char* cpf;
   };
-  const Case cases[] = {{'3', "31111111111"}, {'m', "11111111111"}, {'a', "55555555555"},
+  const Case cases[] = {{'3', "31111111111"},
+                        {'m', "11111111111"},
+                        {'a', "55555555555"},
                         {'9', "55555555555"}};  // beyond the last CPF: the last row
   for (const Case& c : cases) {
     RT().vars.assign("CPF", Value(std::string(11, ' ')));
@@ -166,8 +168,8 @@ TEST_F(Lookups, TypingSearchesByCpfOrByName) {
 TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   ship_table("OCUPACAO");
   ASSERT_TRUE(ABERTURA(58));
-  for (auto [code, name] : {std::pair{"110", "ADVOGADO"}, std::pair{"225", "MEDICO"},
-                            std::pair{"310", "PROFESSOR"}}) {
+  for (auto [code, name] :
+       {std::pair{"110", "ADVOGADO"}, std::pair{"225", "MEDICO"}, std::pair{"310", "PROFESSOR"}}) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("CDPRO", Value(code)));
     ASSERT_TRUE(areas.current()->put("OCUPACAO", Value(name)));
@@ -357,7 +359,8 @@ TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
   areas.at(9)->skip(1);  // BIA has none
   device.keys({K_ENTER});
   MOS_PEND();
-  EXPECT_EQ(last_box("|"), "Não existem pendências nesse CPF|ou a declaração ainda não foi processada");
+  EXPECT_EQ(last_box("|"),
+            "Não existem pendências nesse CPF|ou a declaração ainda não foi processada");
 
   auto t = dbf::Table::open(copy, dbf::Mode::exclusive, error);
   ASSERT_TRUE(t);

@@ -28,10 +28,10 @@
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/paths.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 #include "workspace/copies.h"
@@ -88,9 +88,10 @@ std::optional<std::string> marker_cpf() {
 }
 
 bool other_terminal_warning(const std::string& holder) {
-  return yes({cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder,
-              cp1252("Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"),
-              cp1252("prevalecera. Isso pode alterar o feito naquele terminal. Continua?")});
+  return yes(
+      {cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder,
+       cp1252("Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"),
+       cp1252("prevalecera. Isso pode alterar o feito naquele terminal. Continua?")});
 }
 
 // The hold check of menu codes 11 and 13: recovery offered for this terminal's own hold,
@@ -102,9 +103,10 @@ bool check_hold() {
     if (decl().recovering()) return true;
     const std::optional<std::string> named = marker_cpf();
     const bool offer = named && *named == TRIM(chosen_cpf());
-    decl().put("LRECUPERA",
-               Value(offer && yes({cp1252("A declaração desse contribuinte não terminou corretamente."),
-                                   cp1252("Deseja recuperar as últimas informações trabalhadas?")})));
+    decl().put(
+        "LRECUPERA",
+        Value(offer && yes({cp1252("A declaração desse contribuinte não terminou corretamente."),
+                            cp1252("Deseja recuperar as últimas informações trabalhadas?")})));
     return true;
   }
   return other_terminal_warning(holder);
@@ -190,8 +192,8 @@ void release_hold() {
 void run_window(int first_menu) {
   Declaration& d = decl();
   CHAMA_SET();
-  const std::string title = text_value("LOCARQ") + " CPF:" +
-                            TRANSFORM(Value(chosen_cpf()), kCpfPicture) + " - " +
+  const std::string title = text_value("LOCARQ") +
+                            " CPF:" + TRANSFORM(Value(chosen_cpf()), kCpfPicture) + " - " +
                             TRIM(d.text("NOMECONTR"));
   LDLGSHOW(0, 0, 24, 79, cp850_to_cp1252(title));
   put_value("LESTOUNADECL", Value(true));
@@ -314,8 +316,8 @@ void unbind_selection_keys() { selection_bindings().restore(); }
 
 // ---- the choice
 
-bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
-                int column_offset, int copy_mode, int lookup_kind) {
+bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused, int column_offset,
+                int copy_mode, int lookup_kind) {
   (void)variable, (void)picture, (void)unused, (void)lookup_kind;
   Declaration& d = decl();
   const int code = menu_code();
@@ -355,7 +357,8 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
     }
     redraw_frame();
     seek_master();
-    if (const std::string holder = hold_of_master(); !holder.empty() && !other_terminal_warning(holder))
+    if (const std::string holder = hold_of_master();
+        !holder.empty() && !other_terminal_warning(holder))
       return false;
     d.put("RESP", Value("N"));
     return INIC_VAR(copy_mode, 1);
@@ -384,10 +387,11 @@ void SAI_DA_DEC(int request) {
       leave(Leave::discard);
     }
   } else if (request == 17) {
-    const Answer a = AVISOSN({cp1252("Termina a Declaração?"), "Sim....... Salva tudo e sai.       ",
-                              cp1252("Não....... Volte para a declaração."),
-                              cp1252("Cancelar.. Sai sem salvar as alterações.")},
-                             AV_YESNOCANCEL);
+    const Answer a =
+        AVISOSN({cp1252("Termina a Declaração?"), "Sim....... Salva tudo e sai.       ",
+                 cp1252("Não....... Volte para a declaração."),
+                 cp1252("Cancelar.. Sai sem salvar as alterações.")},
+                AV_YESNOCANCEL);
     if (a.code == "S") {
       leave(Leave::save);
     } else if (a.code == "I") {

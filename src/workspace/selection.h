@@ -12,8 +12,8 @@ namespace kv {
 // One cycle for the menu code in OPCAO_1 (11, 12, 13, 16, 51, 61, 62, 63).
 bool DECLARA();
 // The taxpayer choice; DECLARA calls it with "M->CPF", "@R 999.999.999-99", 1, 2, 1, 1.
-bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
-                int column_offset, int copy_mode, int lookup_kind);
+bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused, int column_offset,
+                int copy_mode, int lookup_kind);
 // Name look-up of the selection form.
 bool BNOME2(std::string_view name);
 // The same look-up with its own name field.

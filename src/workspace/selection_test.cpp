@@ -80,11 +80,39 @@ TEST_F(Selection, LeavingTheWindowAsksAndLeavesItsState) {
       {"end, no", 17, false, {'N'}, "Termina a Declaração?", 'N', false, 5},
       {"end, cancel, confirmed", 17, false, {'C', 'S'}, "Termina a Declaração?", 'I', true, 5},
       {"end, cancel, declined", 17, false, {'C', 'N'}, "Termina a Declaração?", 'N', false, 5},
-      {"without saving, yes", 112, false, {'S'}, "Sai da declação sem Salvar as alterações?", 'I', true, 5},
-      {"without saving, no", 112, false, {'N'}, "Sai da declação sem Salvar as alterações?", 'N', false, 5},
+      {"without saving, yes",
+       112,
+       false,
+       {'S'},
+       "Sai da declação sem Salvar as alterações?",
+       'I',
+       true,
+       5},
+      {"without saving, no",
+       112,
+       false,
+       {'N'},
+       "Sai da declação sem Salvar as alterações?",
+       'N',
+       false,
+       5},
       {"leave and save", 111, false, {}, "", 'S', true, 5},
-      {"protected, status changed", 111, true, {'S'}, "Declaração com Status de proteção contra alteração.", 'N', false, 2},
-      {"protected, kept", 17, true, {'N'}, "Declaração com Status de proteção contra alteração.", 'I', true, 9},
+      {"protected, status changed",
+       111,
+       true,
+       {'S'},
+       "Declaração com Status de proteção contra alteração.",
+       'N',
+       false,
+       2},
+      {"protected, kept",
+       17,
+       true,
+       {'N'},
+       "Declaração com Status de proteção contra alteração.",
+       'I',
+       true,
+       9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +170,8 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
       for (int n = 1; n <= 21; ++n)
         if (has_working_copy(n) && n != 9) {
           dbf::Error error;
-          ASSERT_TRUE(dbf::Table::create(native_path(copy_file(n) + ".DBF"), table_structure(n)->fields, error));
+          ASSERT_TRUE(dbf::Table::create(native_path(copy_file(n) + ".DBF"),
+                                         table_structure(n)->fields, error));
         }
     Declaration d(11);
     clear_box();
@@ -150,8 +179,9 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
     if (c.offered) device.key('S');
     ASSERT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
     EXPECT_EQ(d.recovering(), c.offered);
-    EXPECT_EQ(last_box("|").starts_with("A declaração desse contribuinte não terminou corretamente."),
-              c.offered);
+    EXPECT_EQ(
+        last_box("|").starts_with("A declaração desse contribuinte não terminou corretamente."),
+        c.offered);
     EXPECT_NE(d.copy(1), nullptr);
   }
 }
@@ -178,10 +208,13 @@ TEST_F(Selection, ACpfInNoFolderEndsTheChoice) {
     const char* box;
   };
   const Case cases[] = {
-      {12, {K_ENTER},
+      {12,
+       {K_ENTER},
        "O contribuinte não foi localizado em nenhum das pastas |indicadas. Confira o CPF e/ou a "
        "lista das pastas   "},
-      {11, {'N'}, " Esse Contribuinte não está cadastrado  |em nenhuma das Pastas indicadas. Inclui?"},
+      {11,
+       {'N'},
+       " Esse Contribuinte não está cadastrado  |em nenhuma das Pastas indicadas. Inclui?"},
   };
   ASSERT_TRUE(ABERTURA(0));  // the folder list the search walks
   add_master(kBruno, "  ");

@@ -11,9 +11,9 @@
 #include "export/export.h"
 #include "grid/grid.h"
 #include "pages/pages.h"
-#include "rt/named.h"
 #include "rt/clock.h"
 #include "rt/date.h"
+#include "rt/named.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -25,8 +25,8 @@
 #include "term/keys.h"
 #include "toolkit/calculator.h"
 #include "toolkit/datetime.h"
-#include "toolkit/help.h"
 #include "toolkit/form.h"
+#include "toolkit/help.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
@@ -126,9 +126,9 @@ bool spouse_allowed() {
   }
   if (is_yes("DECFINAL")) {
     if (is_yes("I9_4") || is_yes("I9_5")) {
-      error_box(lines({"Essa declaração está marcada como uma  ",
-                       "Declaração final de espólio e não pode",
-                       "ter mais os rendimentos do conjuge"}));
+      error_box(
+          lines({"Essa declaração está marcada como uma  ",
+                 "Declaração final de espólio e não pode", "ter mais os rendimentos do conjuge"}));
       clear_spouse_income();
     }
     return false;
@@ -152,8 +152,7 @@ bool donation_allowed(int code) {
     return false;
   }
   if (limit <= 0) {
-    error_box(cp1252("Não há valor disponível para a doação direta na declaração"),
-              cp1252(title));
+    error_box(cp1252("Não há valor disponível para a doação direta na declaração"), cp1252(title));
     return false;
   }
   const Date deadline = date_value("DDIAENTRA");
@@ -176,15 +175,20 @@ bool cash_book_allowed(std::string_view what) {
   return false;
 }
 
-bool is_rural_code(int code) { return (code >= 101 && code <= 109) || (code >= 201 && code <= 206); }
+bool is_rural_code(int code) {
+  return (code >= 101 && code <= 109) || (code >= 201 && code <= 206);
+}
 
 // The accountant of the digital rural cash book, over the Brazilian rural main row.
 void accountant_form() {
   const std::vector<std::pair<std::string_view, std::string_view>> fields = {
-      {"NOME_CONT", "@S50"}, {"CPFCNPJ_CO", "@S18"}, {"FONE_CONT", "@R (99)!9999-9999"},
-      {"CRC_CONT", "@S15"}, {"EMAIL_CONT", "@S60"}};
-  const std::vector<std::string_view> labels = {"Nome do contador", "CPF/CNPJ", "Telefone",
-                                                "CRC", "E-mail"};
+      {"NOME_CONT", "@S50"},
+      {"CPFCNPJ_CO", "@S18"},
+      {"FONE_CONT", "@R (99)!9999-9999"},
+      {"CRC_CONT", "@S15"},
+      {"EMAIL_CONT", "@S60"}};
+  const std::vector<std::string_view> labels = {"Nome do contador", "CPF/CNPJ", "Telefone", "CRC",
+                                                "E-mail"};
   // Esc gives the values back as they were: only a confirmed form reaches the row.
   std::vector<Value> before;
   for (const auto& [name, picture] : fields) {
@@ -255,9 +259,9 @@ bool check_heirs(int) {
 bool check_spouse(int) { return spouse_allowed(); }
 bool check_estate(int) {
   if (!is_yes("DECSAIDA")) return true;
-  error_box(lines({"Essa declaração está marcada como uma  ",
-                   "Declaração de saída definitiva do país ",
-                   " e não pode, portanto, ser uma de Espólio"}));
+  error_box(
+      lines({"Essa declaração está marcada como uma  ", "Declaração de saída definitiva do país ",
+             " e não pode, portanto, ser uma de Espólio"}));
   return false;
 }
 bool check_departure(int) {
@@ -336,23 +340,16 @@ bool run_special_option(int code) {
       if (cash_book_allowed("Esse arquivo só é gerado para quem usa o") && !GERA_LCDPR())
         error_box(cp1252("Arquivo não foi criado devido a pendências."));
       return true;
-    case 120:
-      CHAMA_CALC();
-      return true;
-    case 121:
-      HELPGER();
-      return true;
-    case 122:
-      HELPFUN();
-      return true;
+    case 120: CHAMA_CALC(); return true;
+    case 121: HELPGER(); return true;
+    case 122: HELPFUN(); return true;
     case 123:
       AVISOSN(MessageText({cp1252("KV20") + text_value("CANOATUAL") + cp1252(" Versão ") +
                                text_value("VERSAO"),
                            cp1252("de ") + text_value("CULTIMAVER")}),
               AV_INFO, {}, cp1252("Sobre o IR"));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -373,11 +370,10 @@ struct PageKey {
   int code;
 };
 constexpr PageKey kPageKeys[] = {
-    {K_F1, 1, 11},      {K_F2, 2, 21},     {K_F3, 3, 31},      {K_F4, 4, 41},
-    {K_F5, 5, 51},      {K_F6, 6, 61},     {K_F7, 7, 71},      {K_F8, 8, 81},
-    {K_F9, 9, 91},      {K_F10, 10, 72},   {K_ALT_F1, 11, 62}, {K_F11, 11, 62},
-    {K_ALT_F2, 12, 101}, {K_F12, 12, 101}, {K_ALT_F3, 5, 56},  {K_ALT_F7, 4, 43},
-    {K_ALT_X, 23, 52},  {K_ALT_Z, 22, 54},
+    {K_F1, 1, 11},      {K_F2, 2, 21},     {K_F3, 3, 31},       {K_F4, 4, 41},    {K_F5, 5, 51},
+    {K_F6, 6, 61},      {K_F7, 7, 71},     {K_F8, 8, 81},       {K_F9, 9, 91},    {K_F10, 10, 72},
+    {K_ALT_F1, 11, 62}, {K_F11, 11, 62},   {K_ALT_F2, 12, 101}, {K_F12, 12, 101}, {K_ALT_F3, 5, 56},
+    {K_ALT_F7, 4, 43},  {K_ALT_X, 23, 52}, {K_ALT_Z, 22, 54},
 };
 const PageKey* find_page_key(int key) {
   for (const PageKey& k : kPageKeys)
@@ -398,8 +394,8 @@ struct OtherKey {
   void (*action)(int key);
 };
 constexpr OtherKey kOtherKeys[] = {
-    {K_ALT_K, calculator_key}, {K_ALT_T, leave_key},      {K_TAB, tab_key},
-    {K_SH_TAB, tab_key},       {K_ALT_S, calculator_key}, {K_ALT_U, converter_key},
+    {K_ALT_K, calculator_key},     {K_ALT_T, leave_key},      {K_TAB, tab_key},
+    {K_SH_TAB, tab_key},           {K_ALT_S, calculator_key}, {K_ALT_U, converter_key},
     {K_ALT_H, toggle_usage_clock},
 };
 
@@ -574,46 +570,50 @@ DeclMenuFlags current_menu_flags() {
 std::vector<DeclMenuItem> native_menu_tree(const DeclMenuFlags& f) {
   std::vector<DeclMenuItem> tree;
   if (f.dependants) {
-    tree.push_back(sub("rend. p.&Jur.(F1)",
-                       {sub("do &Titular", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12)}),
-                        sub(" do &Dependente", {item("&Rendimentos ", 13), item("recebido &Acumulado", 14)})}));
+    tree.push_back(sub(
+        "rend. p.&Jur.(F1)",
+        {sub("do &Titular", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12)}),
+         sub(" do &Dependente", {item("&Rendimentos ", 13), item("recebido &Acumulado", 14)})}));
     tree.push_back(sub("Rend. p&Fis(F2)", {item("rendimento do &Titular (F2)", 21),
-                                            item("rendimento do &Dependente  ", 22)}));
+                                           item("rendimento do &Dependente  ", 22)}));
   } else {
-    tree.push_back(sub("Rend. P.&Jur.(F1)", {item("&Rendimentos (F1)", 11),
-                                              item("recebido &Acumulado", 12), separator(),
-                                              item("&Fim da declaração", 17)}));
+    tree.push_back(
+        sub("Rend. P.&Jur.(F1)", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12),
+                                  separator(), item("&Fim da declaração", 17)}));
     tree.push_back(item("Rend. p&Fis (F2)", 21));
   }
   tree.push_back(sub("is&Ento(F3)", {item("rendimentos &Isentos e não tributáveis (F3)", 31),
-                                      item("rendimentos de &Tributação exclusiva", 32)}));
-  tree.push_back(sub("&Dependente(F4)", {item("&Dependentes  (F4)", 41),
-                                          item("&Alimentandos     ", 42),
-                                          item("&Herdeiros/Meeiro ", 45)}));
-  tree.push_back(sub("&Pagamentos(Alt F7)", {item("&Pagamentos/doações(Alt F7)", 43),
-                                              item("&Doações diretas ao ECA", 44),
-                                              item("&Doações diretas ao Idoso", 46)}));
-  tree.push_back(sub("&Bens e dívidas(F5)",
-                     {item("decl. &Bens e dívidas (F5)", 51), item("&Só a declar. de bens (Alt X)", 52),
-                      item("&Zoom declar. de bens (Alt Z) ", 54), separator(),
-                      item("Só a Declar. de &Dívidas", 53), item("z&Oom Declar. de Dívidas", 55),
-                      separator(), item("&Informação do cônjuge(Alt F3)", 56)}));
+                                     item("rendimentos de &Tributação exclusiva", 32)}));
+  tree.push_back(
+      sub("&Dependente(F4)", {item("&Dependentes  (F4)", 41), item("&Alimentandos     ", 42),
+                              item("&Herdeiros/Meeiro ", 45)}));
+  tree.push_back(sub("&Pagamentos(Alt F7)",
+                     {item("&Pagamentos/doações(Alt F7)", 43), item("&Doações diretas ao ECA", 44),
+                      item("&Doações diretas ao Idoso", 46)}));
+  tree.push_back(
+      sub("&Bens e dívidas(F5)",
+          {item("decl. &Bens e dívidas (F5)", 51), item("&Só a declar. de bens (Alt X)", 52),
+           item("&Zoom declar. de bens (Alt Z) ", 54), separator(),
+           item("Só a Declar. de &Dívidas", 53), item("z&Oom Declar. de Dívidas", 55), separator(),
+           item("&Informação do cônjuge(Alt F3)", 56)}));
   tree.push_back(item("&Identificação (F6)", 61));
   tree.push_back(sub("&Cálculo(F7)", {item("&Cálculo (F7)", 71), item("&Balanco (F10)", 72),
-                                       item("&Avisos  (F11) ", 62), item("&Notas pessoais", 63)}));
+                                      item("&Avisos  (F11) ", 62), item("&Notas pessoais", 63)}));
   if (f.dependants) {
-    tree.push_back(sub("&Ganhos de Capital(F8)", {sub("&Ganhos do Titular", native_gain_items(false)),
-                                                   sub("&Ganhos do dependente", native_gain_items(true))}));
+    tree.push_back(
+        sub("&Ganhos de Capital(F8)", {sub("&Ganhos do Titular", native_gain_items(false)),
+                                       sub("&Ganhos do dependente", native_gain_items(true))}));
   } else {
     tree.push_back(sub("&Ganhos de Capital(F8)", native_gain_items(false)));
   }
   if (f.rural) {
     if (f.abroad) {
-      tree.push_back(sub("&Rural (F12)",
-                         {sub("no Brasil", native_rural_brazil(f.cash_book)),
-                          sub("no Exterior", {item("&Identificação ", 201), item("&Apuração      ", 203),
-                                              item("&Mov. Rebanho  ", 204), item("&Bens Rural    ", 205),
-                                              item("&Dívidas Rural ", 206)})}));
+      tree.push_back(
+          sub("&Rural (F12)",
+              {sub("no Brasil", native_rural_brazil(f.cash_book)),
+               sub("no Exterior", {item("&Identificação ", 201), item("&Apuração      ", 203),
+                                   item("&Mov. Rebanho  ", 204), item("&Bens Rural    ", 205),
+                                   item("&Dívidas Rural ", 206)})}));
     } else {
       tree.push_back(sub("&Rural (F12)", native_rural_brazil(f.cash_book)));
     }
@@ -621,9 +621,9 @@ std::vector<DeclMenuItem> native_menu_tree(const DeclMenuFlags& f) {
   tree.push_back(sub("Dec. Final/Dec. &Saída",
                      {item("&Espólio-Partilha", 57, Value("N")), item("saída &Definitiva", 58)}));
   tree.push_back(sub("&Ajuda", {item("&Calculadora (Alt K)", 120), item("&Geral", 121),
-                                 item("&Funções", 122), item("&Sobre", 123)}));
+                                item("&Funções", 122), item("&Sobre", 123)}));
   tree.push_back(sub("sai&R(alt T)", {item("Sair salvando alterações ", 111),
-                                       item("Sair sem salvar as alterações", 112)}));
+                                      item("Sair sem salvar as alterações", 112)}));
   return tree;
 }
 
@@ -632,7 +632,8 @@ std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
     return DeclMenuItem{.label = cp850(label), .items = std::move(items)};
   };
   std::vector<DeclMenuItem> tree;
-  tree.push_back(menu("p.&Jur",
+  tree.push_back(menu(
+      "p.&Jur",
       {bar("rendimento do &Titular   ", K_F1,
            "Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica", 11),
        bar("&Acumulado  do titular    ", 0,
@@ -642,22 +643,31 @@ std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
        bar("a&Cumulado  do dependente ", 0,
            "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente", 14),
        separator(),
-       bar("&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17)}));
-  tree.push_back(menu("p.&Fis",
-      {bar("rendimento do &Titular   ", K_F2, "Rendimentos do titular recebidos de Pessoa Física e do Exterior", 21),
-       bar("rendimento do &Dependente", 0, "Rendimentos dos dependentes recebidos de Pessoa Física e do Exterior", 22)}));
-  tree.push_back(menu("is&Ento",
-      {bar("rendimentos &Isentos e não tributáveis", K_F3, "Rendimentos isentos e não tributáveis", 31),
-       bar("rendimentos de &Tributação exclusiva", 0, "Rendimentos sujeitos à tributação exclusiva/definitiva", 32)}));
-  tree.push_back(menu("de&Pendente",
+       bar("&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados",
+           17)}));
+  tree.push_back(menu(
+      "p.&Fis", {bar("rendimento do &Titular   ", K_F2,
+                     "Rendimentos do titular recebidos de Pessoa Física e do Exterior", 21),
+                 bar("rendimento do &Dependente", 0,
+                     "Rendimentos dos dependentes recebidos de Pessoa Física e do Exterior", 22)}));
+  tree.push_back(
+      menu("is&Ento", {bar("rendimentos &Isentos e não tributáveis", K_F3,
+                           "Rendimentos isentos e não tributáveis", 31),
+                       bar("rendimentos de &Tributação exclusiva", 0,
+                           "Rendimentos sujeitos à tributação exclusiva/definitiva", 32)}));
+  tree.push_back(menu(
+      "de&Pendente",
       {bar("De&pendentes     ", K_F4, "Relação dos dependentes", 41),
        bar("&Alimentandos    ", 0, "Relação dos alimentandos", 42),
        bar("&Pagamentos/doações(AltF7)", K_ALT_F7, "Pagamentos efetuados e doações", 43),
-       bar("&Doações diretas ao ECA", 0, "Doação direta na declaração ao fundo da criança e do adolescente", 44),
+       bar("&Doações diretas ao ECA", 0,
+           "Doação direta na declaração ao fundo da criança e do adolescente", 44),
        bar("&Doações diretas ao Idoso", 0, "Doação direta na declaração ao fundo do idoso", 46),
        bar("&Herdeiros/Meeiro", 0, "Herdeiros e meeiros da declaração final de espólio", 45)}));
-  tree.push_back(menu("&Bem",
-      {bar("&Decl. Bens e dívidas   ", K_F5, "Declaração de bens e direitos e de dívidas e ônus reais", 51),
+  tree.push_back(menu(
+      "&Bem",
+      {bar("&Decl. Bens e dívidas   ", K_F5,
+           "Declaração de bens e direitos e de dívidas e ônus reais", 51),
        bar("Só a Declar. de &Bens   ", 0, "Só a declaração de bens e direitos", 52),
        bar("Só a Declar. de Dí&vidas", 0, "Só a declaração de dívidas e ônus reais", 53),
        bar("&Zoom Declar. de Bens   ", 0, "Declaração de bens e direitos ampliada", 54),
@@ -666,56 +676,81 @@ std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
        bar("&Informação do Cônjugue(AltF3)", K_ALT_F3, "Informações do cônjuge ou companheiro", 56),
        bar("&Espólio - Partilha", 0, "Dados do espólio e da partilha", 57),
        bar("&Saída definitiva", 0, "Dados da saída definitiva do país", 58)}));
-  tree.push_back(menu("&Iden.", {bar("&Identificação ", K_F6, "Identificação do contribuinte", 61)}));
-  tree.push_back(menu("&Cálculo",
-      {bar("&Cálculo       ", K_F7, "Cálculo do imposto", 71),
-       bar("&Balanco       ", K_F10, "Balanço: recursos e aplicações do ano", 72),
-       bar("&Avisos        ", K_F11, "Avisos e pendências da declaração", 62),
-       bar("&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63)}));
+  tree.push_back(
+      menu("&Iden.", {bar("&Identificação ", K_F6, "Identificação do contribuinte", 61)}));
+  tree.push_back(menu(
+      "&Cálculo", {bar("&Cálculo       ", K_F7, "Cálculo do imposto", 71),
+                   bar("&Balanco       ", K_F10, "Balanço: recursos e aplicações do ano", 72),
+                   bar("&Avisos        ", K_F11, "Avisos e pendências da declaração", 62),
+                   bar("&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63)}));
   std::vector<DeclMenuItem> gains = {
       bar("Gcap em bens &Imóveis        ", K_F8, "Ganho de capital do titular em bens imóveis", 81),
-      bar("Gcap bens Móveis no &Brasil  ", 0, "Ganho de capital do titular em bens móveis no Brasil", 821),
-      bar("Gcap bens Móveis no E&xterior", 0, "Ganho de capital do titular em bens móveis no exterior", 822),
-      bar("Gcap participação &Societária", 0, "Ganho de capital do titular em participações societárias", 83),
-      bar("Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira", 84)};
+      bar("Gcap bens Móveis no &Brasil  ", 0,
+          "Ganho de capital do titular em bens móveis no Brasil", 821),
+      bar("Gcap bens Móveis no E&xterior", 0,
+          "Ganho de capital do titular em bens móveis no exterior", 822),
+      bar("Gcap participação &Societária", 0,
+          "Ganho de capital do titular em participações societárias", 83),
+      bar("Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira",
+          84)};
   if (f.dependants) {
     gains.push_back(separator());
-    gains.push_back(bar("Gcap Imóveis do dependente   ", 0, "Ganho de capital dos dependentes em bens imóveis", 85));
-    gains.push_back(bar("Gcap Móveis Brasil dependente", 0, "Ganho de capital dos dependentes em bens móveis no Brasil", 861));
-    gains.push_back(bar("Gcap Móveis Exterior depend. ", 0, "Ganho de capital dos dependentes em bens móveis no exterior", 862));
-    gains.push_back(bar("Gcap Societária do dependente", 0, "Ganho de capital dos dependentes em participações societárias", 87));
-    gains.push_back(bar("Gcap Moeda Estrang. depend.  ", 0, "Ganho de capital dos dependentes em moeda estrangeira", 88));
+    gains.push_back(bar("Gcap Imóveis do dependente   ", 0,
+                        "Ganho de capital dos dependentes em bens imóveis", 85));
+    gains.push_back(bar("Gcap Móveis Brasil dependente", 0,
+                        "Ganho de capital dos dependentes em bens móveis no Brasil", 861));
+    gains.push_back(bar("Gcap Móveis Exterior depend. ", 0,
+                        "Ganho de capital dos dependentes em bens móveis no exterior", 862));
+    gains.push_back(bar("Gcap Societária do dependente", 0,
+                        "Ganho de capital dos dependentes em participações societárias", 87));
+    gains.push_back(bar("Gcap Moeda Estrang. depend.  ", 0,
+                        "Ganho de capital dos dependentes em moeda estrangeira", 88));
   }
   gains.push_back(separator());
-  gains.push_back(bar("Renda Variável &Op.Comum     ", K_F9, "Renda variável do titular: operações comuns", 91));
-  gains.push_back(bar("Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92));
-  gains.push_back(bar("&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93));
+  gains.push_back(bar("Renda Variável &Op.Comum     ", K_F9,
+                      "Renda variável do titular: operações comuns", 91));
+  gains.push_back(
+      bar("Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92));
+  gains.push_back(
+      bar("&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93));
   if (f.dependants) {
-    gains.push_back(bar("R.Variável Op.Comum depend.  ", 0, "Renda variável dos dependentes: operações comuns", 94));
-    gains.push_back(bar("R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95));
-    gains.push_back(bar("Fundos de Invest. dependente ", 0, "Fundos de investimento imobiliário dos dependentes", 96));
+    gains.push_back(bar("R.Variável Op.Comum depend.  ", 0,
+                        "Renda variável dos dependentes: operações comuns", 94));
+    gains.push_back(
+        bar("R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95));
+    gains.push_back(bar("Fundos de Invest. dependente ", 0,
+                        "Fundos de investimento imobiliário dos dependentes", 96));
   }
   tree.push_back(menu("&Ganho", std::move(gains)));
   if (f.rural) {
     const std::string br = f.abroad ? "(BR)" : "";
     std::vector<DeclMenuItem> rural = {
-        bar("&Identificação      " + br, K_F12, "Atividade rural no Brasil: identificação dos imóveis", 101),
+        bar("&Identificação      " + br, K_F12,
+            "Atividade rural no Brasil: identificação dos imóveis", 101),
         bar("&Receita e Despesas " + br, 0, "Atividade rural no Brasil: receitas e despesas", 102),
-        bar("&Apuração           " + br, 0, "Atividade rural no Brasil: apuração do resultado", 103),
-        bar("&Mov. Rebanho       " + br, 0, "Atividade rural no Brasil: movimentação do rebanho", 104),
+        bar("&Apuração           " + br, 0, "Atividade rural no Brasil: apuração do resultado",
+            103),
+        bar("&Mov. Rebanho       " + br, 0, "Atividade rural no Brasil: movimentação do rebanho",
+            104),
         bar("&Bens Rural         " + br, 0, "Atividade rural no Brasil: bens", 105),
         bar("&Dívidas Rural      " + br, 0, "Atividade rural no Brasil: dívidas", 106)};
     if (f.cash_book) {
       rural.push_back(separator());
-      rural.push_back(bar("&Cadastro dos Bancos", 0, "Bancos do Livro Caixa Digital do Produtor Rural", 107));
-      rural.push_back(bar("c&Ontador   ", 0, "Contador do Livro Caixa Digital do Produtor Rural", 108));
-      rural.push_back(bar("&Gera Arquivo LCDPR ", 0, "Gera o arquivo do Livro Caixa Digital do Produtor Rural", 109));
+      rural.push_back(
+          bar("&Cadastro dos Bancos", 0, "Bancos do Livro Caixa Digital do Produtor Rural", 107));
+      rural.push_back(
+          bar("c&Ontador   ", 0, "Contador do Livro Caixa Digital do Produtor Rural", 108));
+      rural.push_back(bar("&Gera Arquivo LCDPR ", 0,
+                          "Gera o arquivo do Livro Caixa Digital do Produtor Rural", 109));
     }
     if (f.abroad) {
       rural.push_back(separator());
-      rural.push_back(bar("Identificação  (EX)", 0, "Atividade rural no exterior: identificação", 201));
-      rural.push_back(bar("Apuração       (EX)", 0, "Atividade rural no exterior: apuração do resultado", 203));
-      rural.push_back(bar("Mov. Rebanho   (EX)", 0, "Atividade rural no exterior: movimentação do rebanho", 204));
+      rural.push_back(
+          bar("Identificação  (EX)", 0, "Atividade rural no exterior: identificação", 201));
+      rural.push_back(
+          bar("Apuração       (EX)", 0, "Atividade rural no exterior: apuração do resultado", 203));
+      rural.push_back(bar("Mov. Rebanho   (EX)", 0,
+                          "Atividade rural no exterior: movimentação do rebanho", 204));
       rural.push_back(bar("Bens Rural     (EX)", 0, "Atividade rural no exterior: bens", 205));
       rural.push_back(bar("Dívidas Rural  (EX)", 0, "Atividade rural no exterior: dívidas", 206));
     }
@@ -725,8 +760,10 @@ std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
                                  bar("&Geral", 0, "Ajuda geral do programa", 121),
                                  bar("&Funcoes", 0, "Ajuda das teclas especiais", 122),
                                  bar("&Sobre", 0, "Versão do programa", 123)}));
-  tree.push_back(menu("s&Ai", {bar("Sai da declaração", K_ALT_T, "Sai da declaração salvando os dados", 111),
-                               bar("&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17)}));
+  tree.push_back(
+      menu("s&Ai", {bar("Sai da declaração", K_ALT_T, "Sai da declaração salvando os dados", 111),
+                    bar("&Fim da declaração", K_ALT_T,
+                        "Termina a declaração podendo ou não salvar os dados", 17)}));
   return tree;
 }
 
@@ -886,21 +923,24 @@ PageMove next_page(const PageState& s) {
   auto page3_forward = [&]() { return s.code == 31 ? to(3, 32) : to(4, 41); };
 
   switch (s.key) {
-    case K_ESC:
-      return stop;
+    case K_ESC: return stop;
     case K_F1: return to(1, 11);
     case K_F2: return to(2, 21);
     case K_F3: return to(3, 31);
     case K_F11: return to(11, 62);
-    case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9: case K_F10: {
+    case K_F4:
+    case K_F5:
+    case K_F6:
+    case K_F7:
+    case K_F8:
+    case K_F9:
+    case K_F10: {
       const PageKey* k = find_page_key(s.key);
       return to(k->page, k->code);
     }
     case K_ALT_F2:
-    case K_F12:
-      return s.rural ? to(12, 101) : to(7, 71);
-    case K_ALT_F7:
-      return to(4, 43);
+    case K_F12: return s.rural ? to(12, 101) : to(7, 71);
+    case K_ALT_F7: return to(4, 43);
     case K_ALT_F3:
       if (s.grid_screen < 40) return to(5, 56);
       break;
@@ -913,9 +953,10 @@ PageMove next_page(const PageState& s) {
           if (s.code == 51 && s.debts_zoomed) return to(22, 52);
           if (s.code == 55) return to(22, 54);
           return to(4, 43);
-        case 23:
-          return s.code == 51 || s.code == 53 ? to(23, 52) : to(4, 43);
-        case 8: case 9: case 10: return to(7, 71);
+        case 23: return s.code == 51 || s.code == 53 ? to(23, 52) : to(4, 43);
+        case 8:
+        case 9:
+        case 10: return to(7, 71);
         default: break;
       }
       if (s.page < 2 || s.page > last) return stop;
@@ -933,14 +974,14 @@ PageMove next_page(const PageState& s) {
           if (s.code == 42) return to(4, 43);
           return to(5, 51);
         case 7: return to(10, 72);
-        case 8: case 9: return to(7, 71);
+        case 8:
+        case 9: return to(7, 71);
         case 10: return to(11, 62);
         case 11: return to(1, 11);
         case 22:
           if (s.code == 51 || s.code == 52 || s.code == 54) return to(22, 55);
           return to(6, 61);
-        case 23:
-          return s.code == 51 || s.code == 52 ? to(23, 53) : to(6, 61);
+        case 23: return s.code == 51 || s.code == 52 ? to(23, 53) : to(6, 61);
         default: break;
       }
       if (s.page == last) return last == 17 ? to(12) : to(1, 11);
@@ -952,8 +993,7 @@ PageMove next_page(const PageState& s) {
       if (first_pass) return PageMove{1, 11, true};
       if (s.page == 3) return page3_forward();
       return stop;
-    default:
-      break;
+    default: break;
   }
   if (s.page_key_used) return to(s.chosen_page, s.chosen_code);
   if (first_pass) return PageMove{1, 11, true};
@@ -1185,8 +1225,7 @@ void CALC_UFIR() {
   } else if (field == "VAL_ALI" || field == "M->VAL_ALI" || field == "I13_4" ||
              field == "M->I13_4") {
     const Date when = date_value("DATA_ALI");
-    const double amount = MUDATEL13(when.empty() ? 0 : MONTH(when),
-                                    g->edited_value().as_number());
+    const double amount = MUDATEL13(when.empty() ? 0 : MONTH(when), g->edited_value().as_number());
     if (amount > 0) {
       g->var_put(Value(amount));
       g->update_buffer();

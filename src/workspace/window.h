@@ -39,10 +39,10 @@ struct DeclMenuItem {
   std::string label = {};
   int code = 0;
   Value extra = Value(0);
-  int key = 0;                // top bar: the shortcut shown beside the item
-  std::string help = {};      // top bar: the status-bar help line (Windows-1252)
+  int key = 0;            // top bar: the shortcut shown beside the item
+  std::string help = {};  // top bar: the status-bar help line (Windows-1252)
   std::vector<DeclMenuItem> items = {};
-  bool separator = false;     // a separator line, no item
+  bool separator = false;  // a separator line, no item
 };
 // The menus as the open declaration shows them (dependants, rural activity, activity
 // abroad and the rural entry mode decide what appears).
@@ -81,17 +81,17 @@ PageRunner set_page_runner(PageRunner runner);
 
 // What the next-page rule reads after a page ends.
 struct PageState {
-  int page = 0;             // the page that ended (TELA)
-  int code = 0;             // its option code (OPCIR_1)
-  int key = 0;              // the key that ended it (ULTTECLA)
+  int page = 0;                // the page that ended (TELA)
+  int code = 0;                // its option code (OPCIR_1)
+  int key = 0;                 // the key that ended it (ULTTECLA)
   bool page_key_used = false;  // TECLAMUDA
-  int chosen_page = 0;      // what a page key chose (TELA, OPCIR_1 after MUDATEL)
+  int chosen_page = 0;         // what a page key chose (TELA, OPCIR_1 after MUDATEL)
   int chosen_code = 0;
-  bool new_taxpayer = false;   // PVEZ
-  bool rural = false;          // TEMRURAL "S"
-  bool abroad = false;         // current rural activity abroad (CATVATUAL "N")
-  bool debts_zoomed = false;   // ZOOM_DIV
-  int grid_screen = 0;         // OPC, the grid screen that ended the page
+  bool new_taxpayer = false;  // PVEZ
+  bool rural = false;         // TEMRURAL "S"
+  bool abroad = false;        // current rural activity abroad (CATVATUAL "N")
+  bool debts_zoomed = false;  // ZOOM_DIV
+  int grid_screen = 0;        // OPC, the grid screen that ended the page
 };
 struct PageMove {
   int page = 0;  // 0: leave the page loop

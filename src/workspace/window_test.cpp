@@ -48,51 +48,97 @@ TEST(NextPage, FollowsTheKeyThatEndedThePage) {
       {"F12 with rural", with([](PageState& s) { s.key = K_F12, s.rural = true; }), 12, 101},
       {"Alt+F2 with rural", with([](PageState& s) { s.key = K_ALT_F2, s.rural = true; }), 12, 101},
       {"Alt+F7", with([](PageState& s) { s.key = K_ALT_F7; }), 4, 43},
-      {"Alt+F3 in a declaration grid", with([](PageState& s) { s.key = K_ALT_F3, s.grid_screen = 5; }), 5, 56},
+      {"Alt+F3 in a declaration grid",
+       with([](PageState& s) { s.key = K_ALT_F3, s.grid_screen = 5; }), 5, 56},
       // Back.
-      {"back from 1", with([](PageState& s) { s.page = 1, s.code = 11, s.key = K_SH_TAB; }), 11, 62},
-      {"back on 3 from 32", with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGUP; }), 3, 31},
-      {"back on 3 from 31", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGUP; }), 2, 21},
-      {"back from 22, debts enlarged", with([](PageState& s) { s.page = 22, s.code = 51, s.debts_zoomed = true, s.key = K_SH_TAB; }), 22, 52},
-      {"back from 22, code 51", with([](PageState& s) { s.page = 22, s.code = 51, s.key = K_SH_TAB; }), 4, 43},
-      {"back from 22, code 55", with([](PageState& s) { s.page = 22, s.code = 55, s.key = K_SH_TAB; }), 22, 54},
-      {"back from 22, code 54", with([](PageState& s) { s.page = 22, s.code = 54, s.key = K_SH_TAB; }), 4, 43},
-      {"back from 23, code 53", with([](PageState& s) { s.page = 23, s.code = 53, s.key = K_PGUP; }), 23, 52},
-      {"back from 23, code 52", with([](PageState& s) { s.page = 23, s.code = 52, s.key = K_PGUP; }), 4, 43},
+      {"back from 1", with([](PageState& s) { s.page = 1, s.code = 11, s.key = K_SH_TAB; }), 11,
+       62},
+      {"back on 3 from 32", with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGUP; }), 3,
+       31},
+      {"back on 3 from 31", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGUP; }), 2,
+       21},
+      {"back from 22, debts enlarged", with([](PageState& s) {
+         s.page = 22, s.code = 51, s.debts_zoomed = true, s.key = K_SH_TAB;
+       }),
+       22, 52},
+      {"back from 22, code 51",
+       with([](PageState& s) { s.page = 22, s.code = 51, s.key = K_SH_TAB; }), 4, 43},
+      {"back from 22, code 55",
+       with([](PageState& s) { s.page = 22, s.code = 55, s.key = K_SH_TAB; }), 22, 54},
+      {"back from 22, code 54",
+       with([](PageState& s) { s.page = 22, s.code = 54, s.key = K_SH_TAB; }), 4, 43},
+      {"back from 23, code 53",
+       with([](PageState& s) { s.page = 23, s.code = 53, s.key = K_PGUP; }), 23, 52},
+      {"back from 23, code 52",
+       with([](PageState& s) { s.page = 23, s.code = 52, s.key = K_PGUP; }), 4, 43},
       {"back from 8", with([](PageState& s) { s.page = 8, s.code = 81, s.key = K_PGUP; }), 7, 71},
       {"back from 10", with([](PageState& s) { s.page = 10, s.code = 72, s.key = K_PGUP; }), 7, 71},
       {"back from 5 lands on payments", with([](PageState& s) { s.key = K_SH_TAB; }), 4, 43},
       {"back from 7", with([](PageState& s) { s.page = 7, s.code = 71, s.key = K_SH_TAB; }), 6, 61},
-      {"back from 12 to the office page", with([](PageState& s) { s.page = 12, s.code = 101, s.rural = true, s.key = K_SH_TAB; }), 11, 62},
-      {"back from 14 abroad skips 13", with([](PageState& s) { s.page = 14, s.code = 203, s.rural = true, s.abroad = true, s.key = K_SH_TAB; }), 12, 201},
-      {"back from 14 in Brazil", with([](PageState& s) { s.page = 14, s.code = 103, s.rural = true, s.key = K_SH_TAB; }), 13, 102},
+      {"back from 12 to the office page",
+       with([](PageState& s) { s.page = 12, s.code = 101, s.rural = true, s.key = K_SH_TAB; }), 11,
+       62},
+      {"back from 14 abroad skips 13", with([](PageState& s) {
+         s.page = 14, s.code = 203, s.rural = true, s.abroad = true, s.key = K_SH_TAB;
+       }),
+       12, 201},
+      {"back from 14 in Brazil",
+       with([](PageState& s) { s.page = 14, s.code = 103, s.rural = true, s.key = K_SH_TAB; }), 13,
+       102},
       // Forward.
-      {"new taxpayer leaves 6 for 1", with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_TAB; }), 1, 11},
+      {"new taxpayer leaves 6 for 1",
+       with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_TAB; }), 1,
+       11},
       {"6 to 7", with([](PageState& s) { s.page = 6, s.code = 61, s.key = K_TAB; }), 7, 71},
-      {"3: exempt to exclusive", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGDN; }), 3, 32},
-      {"3: exclusive to dependants", with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGDN; }), 4, 41},
-      {"4: dependants to alimony", with([](PageState& s) { s.page = 4, s.code = 41, s.key = K_TAB; }), 4, 42},
-      {"4: alimony to payments", with([](PageState& s) { s.page = 4, s.code = 42, s.key = K_TAB; }), 4, 43},
-      {"4: payments to assets", with([](PageState& s) { s.page = 4, s.code = 43, s.key = K_TAB; }), 5, 51},
+      {"3: exempt to exclusive",
+       with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGDN; }), 3, 32},
+      {"3: exclusive to dependants",
+       with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGDN; }), 4, 41},
+      {"4: dependants to alimony",
+       with([](PageState& s) { s.page = 4, s.code = 41, s.key = K_TAB; }), 4, 42},
+      {"4: alimony to payments", with([](PageState& s) { s.page = 4, s.code = 42, s.key = K_TAB; }),
+       4, 43},
+      {"4: payments to assets", with([](PageState& s) { s.page = 4, s.code = 43, s.key = K_TAB; }),
+       5, 51},
       {"7 to balance", with([](PageState& s) { s.page = 7, s.code = 71, s.key = K_TAB; }), 10, 72},
-      {"9 to calculation", with([](PageState& s) { s.page = 9, s.code = 91, s.key = K_TAB; }), 7, 71},
+      {"9 to calculation", with([](PageState& s) { s.page = 9, s.code = 91, s.key = K_TAB; }), 7,
+       71},
       {"10 to 11", with([](PageState& s) { s.page = 10, s.code = 72, s.key = K_TAB; }), 11, 62},
-      {"11 back to 1, even with rural", with([](PageState& s) { s.page = 11, s.code = 62, s.rural = true, s.key = K_TAB; }), 1, 11},
-      {"17 to 12", with([](PageState& s) { s.page = 17, s.code = 106, s.rural = true, s.key = K_PGDN; }), 12, 101},
-      {"12 abroad skips 13", with([](PageState& s) { s.page = 12, s.code = 201, s.rural = true, s.abroad = true, s.key = K_PGDN; }), 14, 203},
-      {"12 in Brazil", with([](PageState& s) { s.page = 12, s.code = 101, s.rural = true, s.key = K_PGDN; }), 13, 102},
-      {"22: assets to debts", with([](PageState& s) { s.page = 22, s.code = 54, s.key = K_TAB; }), 22, 55},
-      {"22: debts to identification", with([](PageState& s) { s.page = 22, s.code = 55, s.key = K_TAB; }), 6, 61},
-      {"23: assets to debts", with([](PageState& s) { s.page = 23, s.code = 52, s.key = K_TAB; }), 23, 53},
-      {"23: debts to identification", with([](PageState& s) { s.page = 23, s.code = 53, s.key = K_TAB; }), 6, 61},
+      {"11 back to 1, even with rural",
+       with([](PageState& s) { s.page = 11, s.code = 62, s.rural = true, s.key = K_TAB; }), 1, 11},
+      {"17 to 12",
+       with([](PageState& s) { s.page = 17, s.code = 106, s.rural = true, s.key = K_PGDN; }), 12,
+       101},
+      {"12 abroad skips 13", with([](PageState& s) {
+         s.page = 12, s.code = 201, s.rural = true, s.abroad = true, s.key = K_PGDN;
+       }),
+       14, 203},
+      {"12 in Brazil",
+       with([](PageState& s) { s.page = 12, s.code = 101, s.rural = true, s.key = K_PGDN; }), 13,
+       102},
+      {"22: assets to debts", with([](PageState& s) { s.page = 22, s.code = 54, s.key = K_TAB; }),
+       22, 55},
+      {"22: debts to identification",
+       with([](PageState& s) { s.page = 22, s.code = 55, s.key = K_TAB; }), 6, 61},
+      {"23: assets to debts", with([](PageState& s) { s.page = 23, s.code = 52, s.key = K_TAB; }),
+       23, 53},
+      {"23: debts to identification",
+       with([](PageState& s) { s.page = 23, s.code = 53, s.key = K_TAB; }), 6, 61},
       // Enter and other keys.
-      {"Enter: new taxpayer", with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_ENTER; }), 1, 11},
+      {"Enter: new taxpayer",
+       with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_ENTER; }),
+       1, 11},
       {"Enter on 3", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_ENTER; }), 3, 32},
       {"Enter elsewhere stops", with([](PageState& s) { s.key = K_ENTER; }), 0, 51},
       {"other key on 2", with([](PageState& s) { s.page = 2, s.code = 21, s.key = 'x'; }), 3, 31},
-      {"other key on 11 without rural", with([](PageState& s) { s.page = 11, s.code = 62, s.key = 'x'; }), 10, 72},
-      {"other key on 8 stops", with([](PageState& s) { s.page = 8, s.code = 81, s.key = 'x'; }), 0, 81},
-      {"a page key chose", with([](PageState& s) { s.key = K_ALT_X, s.page_key_used = true, s.chosen_page = 23, s.chosen_code = 52; }), 23, 52},
+      {"other key on 11 without rural",
+       with([](PageState& s) { s.page = 11, s.code = 62, s.key = 'x'; }), 10, 72},
+      {"other key on 8 stops", with([](PageState& s) { s.page = 8, s.code = 81, s.key = 'x'; }), 0,
+       81},
+      {"a page key chose", with([](PageState& s) {
+         s.key = K_ALT_X, s.page_key_used = true, s.chosen_page = 23, s.chosen_code = 52;
+       }),
+       23, 52},
   };
   for (const Case& c : cases) {
     const PageMove m = next_page(c.state);
@@ -136,18 +182,23 @@ TEST(DeclarationMenus, OfferWhatTheTaxpayerNeeds) {
     std::vector<int> absent;
   };
   const Case cases[] = {
-      {"holder alone", {}, {11, 12, 21, 31, 61, 71, 81, 82, 91, 111, 112, 120, 123},
+      {"holder alone",
+       {},
+       {11, 12, 21, 31, 61, 71, 81, 82, 91, 111, 112, 120, 123},
        {13, 14, 22, 85, 94, 101, 201, 107}},
       {"with dependants", {.dependants = true}, {13, 14, 22, 85, 86, 88, 94, 96}, {101}},
       {"rural in Brazil", {.rural = true}, {101, 102, 106}, {201, 206, 107, 108, 109}},
-      {"rural abroad too, cash book", {.rural = true, .abroad = true, .cash_book = true},
-       {101, 106, 107, 108, 109, 201, 203, 206}, {202}},
+      {"rural abroad too, cash book",
+       {.rural = true, .abroad = true, .cash_book = true},
+       {101, 106, 107, 108, 109, 201, 203, 206},
+       {202}},
   };
   for (const Case& c : cases) {
     const auto native = codes_of(native_menu_tree(c.flags));
     auto bar = codes_of(top_bar_tree(c.flags));
     // The top bar names the movable-asset locations in its ids.
-    for (int& code : bar) code = code == 821 || code == 822 ? 82 : code == 861 || code == 862 ? 86 : code;
+    for (int& code : bar)
+      code = code == 821 || code == 822 ? 82 : code == 861 || code == 862 ? 86 : code;
     for (int code : c.present) {
       EXPECT_TRUE(has(native, code)) << c.what << " native " << code;
       if (code != 112) EXPECT_TRUE(has(bar, code)) << c.what << " bar " << code;
@@ -191,16 +242,29 @@ TEST_F(DeclarationWindow, RefusedOptionsSayWhyAndOpenNoPage) {
     const char* message;
   };
   const Case cases[] = {
-      {101, {}, "Esse contribuinte não esta selecionado que tenha necessidade da Atividade Rural. Se for o caso vá na tela de identificação e marque essa condição."},
+      {101,
+       {},
+       "Esse contribuinte não esta selecionado que tenha necessidade da Atividade Rural. Se for o "
+       "caso vá na tela de identificação e marque essa condição."},
       {13, {}, "Sem dependentes para usar essa opção"},
       {94, {}, "Sem dependentes para usar essa opção"},
       {44, {{"USAPADRAO", Value("S")}}, "Para fazer doação direta só na Declaração Completa."},
       {46, {{"USAPADRAO", Value(" ")}}, "Defina o tipo de declaração na tela F7"},
       {45, {{"DECFINAL", Value("N")}}, "Herdeiros só em declaração final de espólio"},
-      {57, {{"DECSAIDA", Value("S")}}, "Essa declaração está marcada como uma  |Declaração de saída definitiva do país | e não pode, portanto, ser uma de Espólio"},
-      {58, {{"DECFINAL", Value("S")}}, "Essa declaração está marcada como uma  |Declaração final de espólio | e não pode, portanto, ser uma de Saída definitiva"},
-      {107, {{"TEMRURAL", Value("S")}, {"TIPO_LANCA", Value(0)}}, "Esse cadastro só é necessário para o|Livro Caixa Digital do Produtor Rural (LCDPR)"},
-      {109, {{"TEMRURAL", Value("S")}, {"TIPO_LANCA", Value(0)}}, "Esse arquivo só é gerado para quem usa o|Livro Caixa Digital do Produtor Rural (LCDPR)"},
+      {57,
+       {{"DECSAIDA", Value("S")}},
+       "Essa declaração está marcada como uma  |Declaração de saída definitiva do país | e não "
+       "pode, portanto, ser uma de Espólio"},
+      {58,
+       {{"DECFINAL", Value("S")}},
+       "Essa declaração está marcada como uma  |Declaração final de espólio | e não pode, "
+       "portanto, ser uma de Saída definitiva"},
+      {107,
+       {{"TEMRURAL", Value("S")}, {"TIPO_LANCA", Value(0)}},
+       "Esse cadastro só é necessário para o|Livro Caixa Digital do Produtor Rural (LCDPR)"},
+      {109,
+       {{"TEMRURAL", Value("S")}, {"TIPO_LANCA", Value(0)}},
+       "Esse arquivo só é gerado para quem usa o|Livro Caixa Digital do Produtor Rural (LCDPR)"},
   };
   for (const Case& c : cases) {
     decl.put("TEMRURAL", Value("N"));
@@ -268,11 +332,13 @@ struct ProtocolPages {
           continue;
         }
         switch (key) {
-          case K_ESC: case K_TAB: case K_SH_TAB: case K_PGUP: case K_PGDN: case K_ENTER:
-            RT().vars.assign("ULTTECLA", Value(key));
-            return;
-          default:
-            break;
+          case K_ESC:
+          case K_TAB:
+          case K_SH_TAB:
+          case K_PGUP:
+          case K_PGDN:
+          case K_ENTER: RT().vars.assign("ULTTECLA", Value(key)); return;
+          default: break;
         }
       }
     });
@@ -290,21 +356,21 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   decl.put("OPCIR_1", Value(61));
   CHAMA_SET();
   ProtocolPages pages(term);
-  device.keys({K_TAB,      // the new taxpayer's identification goes on to page 1
-               'x',        // not a key that ends a page
-               K_PGDN,     // 1 -> 2
-               K_SH_TAB,   // 2 -> 1
-               K_F5,       // page key: assets and debts
-               K_F12,      // no rural activity: the calculation page
-               K_TAB,      // 7 -> 10
-               K_ALT_F7,   // page key: payments
-               K_TAB,      // payments -> assets
+  device.keys({K_TAB,     // the new taxpayer's identification goes on to page 1
+               'x',       // not a key that ends a page
+               K_PGDN,    // 1 -> 2
+               K_SH_TAB,  // 2 -> 1
+               K_F5,      // page key: assets and debts
+               K_F12,     // no rural activity: the calculation page
+               K_TAB,     // 7 -> 10
+               K_ALT_F7,  // page key: payments
+               K_TAB,     // payments -> assets
                K_ESC});
   GIRO(6);
   LIMPA_SET();
-  EXPECT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{
-                                {6, 61}, {1, 11}, {2, 21}, {1, 11}, {5, 51}, {7, 71},
-                                {10, 72}, {4, 43}, {5, 51}}));
+  EXPECT_EQ(pages.walked(),
+            (std::vector<std::pair<int, int>>{
+                {6, 61}, {1, 11}, {2, 21}, {1, 11}, {5, 51}, {7, 71}, {10, 72}, {4, 43}, {5, 51}}));
   EXPECT_FALSE(flag_value("PVEZ"));
   EXPECT_EQ(number_value("TELANT"), 5);
   EXPECT_TRUE(device.script_done());
@@ -361,7 +427,7 @@ TEST_F(DeclarationWindow, CashBookAccountantRefusesAWrongCpfAndEscUndoes) {
   device.keys({K_CTRL_Y});  // the name emptied
   device.type("MARIA");
   device.keys({K_ENTER});
-  device.type("12345678901");  // a CPF with wrong check digits
+  device.type("12345678901");              // a CPF with wrong check digits
   device.keys({K_ENTER, K_ENTER, K_ESC});  // refused: the box, then Esc leaves the form
   clear_box();
   MENUCOMUM(108);
@@ -380,14 +446,13 @@ TEST_F(DeclarationWindow, AssetGridKeysSwitchBetweenThePlainAndTheEnlargedList) 
     int next_code;
   };
   const Case cases[] = {
-      {true, 5, 5, true, 22, 54},    // asset grid: enlarged assets
-      {true, 5, 31, true, 22, 55},   // debt grid: enlarged debts
-      {false, 5, 30, true, 23, 52},  // only the assets
-      {false, 5, 6, true, 23, 53},   // only the debts
-      {true, 22, 5, true, 5, 51},    // back to page 5
-      {false, 23, 6, true, 5, 51},
-      {true, 5, 0, false, 0, 0},     // no grid on the page
-      {true, 7, 5, false, 0, 0},     // not an asset page
+      {true, 5, 5, true, 22, 54},                               // asset grid: enlarged assets
+      {true, 5, 31, true, 22, 55},                              // debt grid: enlarged debts
+      {false, 5, 30, true, 23, 52},                             // only the assets
+      {false, 5, 6, true, 23, 53},                              // only the debts
+      {true, 22, 5, true, 5, 51},                               // back to page 5
+      {false, 23, 6, true, 5, 51},  {true, 5, 0, false, 0, 0},  // no grid on the page
+      {true, 7, 5, false, 0, 0},                                // not an asset page
   };
   for (const Case& c : cases) {
     decl.put("TELA", Value(c.page));

@@ -46,10 +46,10 @@ inline constexpr Pair NDEDURRA2 = {354.79725, 370.40};
 inline constexpr Pair NDEDURRA3 = {636.12600, 651.73};
 inline constexpr Pair NDEDURRA4 = {869.36000, 884.96};
 
-inline constexpr double NVALDEPANO = 2275.08;  // annual deduction per dependant
+inline constexpr double NVALDEPANO = 2275.08;        // annual deduction per dependant
 inline constexpr Pair NVALDEPEN = {189.59, 189.59};  // monthly deduction per dependant
-inline constexpr double NVALESCOL = 3561.50;   // annual cap of education per person
-inline constexpr double NVALAPOSE = 1903.98;   // monthly exempt retirement portion from 65
+inline constexpr double NVALESCOL = 3561.50;         // annual cap of education per person
+inline constexpr double NVALAPOSE = 1903.98;         // monthly exempt retirement portion from 65
 inline constexpr std::string_view CLIM13INSS = "R$ 1.903,98";
 inline constexpr double NVALAPOSA = 22847.76;  // annual cap of that portion
 inline constexpr std::string_view CLIMINSS = "R$ 22.847,76";
@@ -59,9 +59,8 @@ inline constexpr double NLIMAVOS = 24511.92;   // income limit of a parent as de
 inline constexpr std::string_view CLIMAVOS = "R$ 24.511,92";
 
 // US dollar rate of each month of the base year, January to December.
-inline constexpr std::array<double, 12> TAB_DOLAR = {5.3177, 5.1140, 5.2237, 5.2975,
-                                                     4.9449, 4.9097, 4.8216, 4.7951,
-                                                     4.9806, 4.8683, 5.0619, 4.8676};
+inline constexpr std::array<double, 12> TAB_DOLAR = {
+    5.3177, 5.1140, 5.2237, 5.2975, 4.9449, 4.9097, 4.8216, 4.7951, 4.9806, 4.8683, 5.0619, 4.8676};
 
 inline constexpr int kDeadlineYear = 2024, kDeadlineMonth = 5, kDeadlineDay = 31;  // DENTREGA
 

@@ -132,8 +132,8 @@ TEST(YearConstants, BandLimitsBelongToTheLowerBand) {
     int band;
   };
   const MonthCase months[] = {
-      {2000.00, 4, 1}, {2000.00, 5, 0}, {2112.00, 5, 0},  {2112.01, 5, 1},
-      {2826.66, 7, 1}, {4664.69, 1, 4}, {1903.99, 1, 0},  {1904.00, 1, 1},
+      {2000.00, 4, 1}, {2000.00, 5, 0}, {2112.00, 5, 0}, {2112.01, 5, 1},
+      {2826.66, 7, 1}, {4664.69, 1, 4}, {1903.99, 1, 0}, {1904.00, 1, 1},
   };
   for (const auto& c : months)
     EXPECT_EQ(monthly_band(c.base, c.month), c.band) << c.base << " in month " << c.month;

@@ -41,7 +41,8 @@ TEST(Interop, TableWrittenHereReadsInDbfread) {
     testing::add_row(*t, {"12345678901", cp850("José Antônio Conceição"), long_text, 1234.5, 7,
                           make_date(1980, 2, 29), true, cp850("memória\r\nsegunda linha")});
     testing::add_row(*t, {"98765432100", "Maria", "x", -0.25, -3, Date{}, false, ""});
-    testing::add_row(*t, {"00000000000", "Apagado", "y", 1.0, 1, make_date(2024, 5, 31), true, "z"});
+    testing::add_row(*t,
+                     {"00000000000", "Apagado", "y", 1.0, 1, make_date(2024, 5, 31), true, "z"});
     ASSERT_TRUE(t->go_to(3));
     ASSERT_TRUE(t->delete_row());
   }
@@ -69,7 +70,8 @@ sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
       "F NASC D 8 0\n"
       "F ATIVO L 1 0\n"
       "F NOTA M 10 0\n"
-      "R '12345678901'|'José Antônio Conceição'|'" + utf8_from_cp850(long_text) +
+      "R '12345678901'|'José Antônio Conceição'|'" +
+      utf8_from_cp850(long_text) +
       "'|1234.5|7|datetime.date(1980, 2, 29)|True|'memória\\r\\nsegunda linha'\n"
       "R '98765432100'|'Maria'|'x'|-0.25|-3|None|False|None\n"
       "D '00000000000'|'Apagado'|'y'|1.0|1|datetime.date(2024, 5, 31)|True|'z'\n";
@@ -141,7 +143,8 @@ t.open()
 r = t[2]
 sys.stdout.buffer.write(('%s|%s|%s|%s|%s' % (t.codepage.name, r.nome.strip(), r.valor, r.nasc,
                                              r.nota)).encode('utf-8'))
-)", path});
+)",
+                             path});
   ASSERT_EQ(check.status, 0) << check.out;
   EXPECT_EQ(check.out, "cp850|Ângela|3.0|2000-01-01|nova ação");
 }
@@ -159,7 +162,8 @@ t = dbf.Table(sys.argv[1], 'nome C(20); valor N(10,2); nasc D; ok L', dbf_type=s
 t.open(mode=dbf.READ_WRITE)
 t.append(('Conceição', 12.5, datetime.date(2001, 12, 31), True))
 t.close()
-)", path, "vfp"});
+)",
+                           path, "vfp"});
   ASSERT_EQ(ran.status, 0) << ran.out;
   auto t = testing::open_table(path);
   ASSERT_TRUE(t);

@@ -276,9 +276,7 @@ void change_bag_under_holder(BagChange how) {
     ASSERT_EQ(channel.parent_hears(), 'R');
     std::unique_ptr<Table> other;
     switch (how) {
-      case Done::deleted:
-        ASSERT_EQ(std::remove(bag.c_str()), 0);
-        break;
+      case Done::deleted: ASSERT_EQ(std::remove(bag.c_str()), 0); break;
       case Done::deleted_and_built:
         ASSERT_EQ(std::remove(bag.c_str()), 0);
         other = open_with_order(path, bag);

@@ -21,7 +21,8 @@ const char* kPython = "/usr/bin/python3";
 constexpr const char* kAccents = "ÁÂÃÀÇÉÊÍÓÔÕÚÜ áâãàçéêíóôõúü";
 
 bool python_has(const char* module) {
-  return fs::exists(kPython) && dbf::testing::run({kPython, "-c", std::string("import ") + module}).status == 0;
+  return fs::exists(kPython) &&
+         dbf::testing::run({kPython, "-c", std::string("import ") + module}).status == 0;
 }
 
 std::vector<unsigned char> file_bytes(const fs::path& path) {
@@ -76,7 +77,8 @@ t.open(mode=dbf.READ_WRITE)
 assert t.codepage.name == sys.argv[3], t.codepage.name
 t.append({'cpf': '12345678901', 'nomecontr': sys.argv[2]})
 t.close()
-)", register_file().string(), name, c.python_page});
+)",
+                                    register_file().string(), name, c.python_page});
     ASSERT_EQ(wrote.status, 0) << wrote.out;
 
     // The program shows it as typed and finds it by the name order, with a key typed in 850.
@@ -102,7 +104,8 @@ t.close()
 import sys, dbfread
 t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')
 sys.stdout.buffer.write((t.encoding + '|' + next(iter(t))['NOMECONTR'].strip()).encode('utf-8'))
-)", register_file().string()});
+)",
+                                   register_file().string()});
     ASSERT_EQ(read.status, 0) << read.out;
     EXPECT_EQ(read.out, std::string(c.python_page) + "|" + typed);
   }

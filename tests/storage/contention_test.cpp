@@ -96,8 +96,7 @@ class Contention : public ::testing::Test, public testing::StorageFixture {
   std::unique_ptr<Station> holding(const std::function<bool()>& take) {
     auto station = std::make_unique<Station>([take](Station& s) {
       s.say(ABERTURA(14) && take() ? 'r' : 'x');
-      while (s.listen() != 'q') {
-      }
+      while (s.listen() != 'q') {}
     });
     EXPECT_EQ(station->hear(), 'r');
     return station;
@@ -126,7 +125,8 @@ class Contention : public ::testing::Test, public testing::StorageFixture {
     for (const auto& bag : catalogue_bags(number))
       bags.push_back(sys::resolve_case(sys::to_native_path(bag + ".cdx")));
     dbf::Error error;
-    auto t = dbf::Table::open(sys::to_native_path(catalogue_file(number)), dbf::Mode::shared, error);
+    auto t =
+        dbf::Table::open(sys::to_native_path(catalogue_file(number)), dbf::Mode::shared, error);
     ASSERT_TRUE(t) << utf8_from_cp850(error.message);
     for (const auto& bag : bags) ASSERT_TRUE(t->attach_bag(bag)) << bag;
     dbf::IntegrityReport report;
@@ -206,8 +206,7 @@ TEST_F(Contention, TerminalNumberAlreadyRunning) {
   RT().vars.assign("NUSU", Value("05"));
   Station other([](Station& s) {
     s.say(ABERTURA(0) ? 'r' : 'x');
-    while (s.listen() != 'q') {
-    }
+    while (s.listen() != 'q') {}
   });
   ASSERT_EQ(other.hear(), 'r');
 

@@ -27,8 +27,7 @@ void show_dialog(Terminal& t) {
   t.scroll(Rect{15, 20, 19, 60}, 0, 0x70);
   t.write(16, 22, cp850("Conteúdo da janela"), 0x70);
   t.write(17, 22, cp850("Esc fecha"), 0x70);
-  while (t.inkey(0) != K_ESC) {
-  }
+  while (t.inkey(0) != K_ESC) {}
   t.close_window();
 }
 
@@ -81,17 +80,46 @@ int run(Terminal& t) {
 
 // tmux key names of the steps file -> key codes.
 int key_of(const std::string& name) {
-  struct Name { const char* text; int key; };
+  struct Name {
+    const char* text;
+    int key;
+  };
   static const Name kNames[] = {
-      {"Enter", K_ENTER}, {"Escape", K_ESC},  {"Up", K_UP},          {"Down", K_DOWN},
-      {"Left", K_LEFT},   {"Right", K_RIGHT}, {"Tab", K_TAB},        {"BTab", K_SH_TAB},
-      {"F2", K_F2},       {"F5", K_F5},       {"M-F10", K_ALT_F10},  {"M-i", K_ALT_I},
-      {"C-Left", K_CTRL_LEFT}, {"Home", K_HOME}, {"End", K_END},
-      {"F1", K_F1},       {"F10", K_F10},     {"F11", K_F11},        {"F12", K_F12},
-      {"M-F1", K_ALT_F1}, {"M-F7", K_ALT_F7}, {"M-Down", K_ALT_DOWN}, {"M-End", K_ALT_END},
-      {"PageUp", K_PGUP}, {"PageDown", K_PGDN}, {"DC", K_DEL},       {"IC", K_INS},
-      {"BSpace", K_BS},   {"C-o", K_CTRL_O},  {"C-c", K_CTRL_C},     {"C-Home", K_CTRL_HOME},
-      {"M-a", K_ALT_A},   {"M-T", K_ALT_T},   {"M-z", K_ALT_Z},      {"M-=", K_ALT_EQUALS},
+      {"Enter", K_ENTER},
+      {"Escape", K_ESC},
+      {"Up", K_UP},
+      {"Down", K_DOWN},
+      {"Left", K_LEFT},
+      {"Right", K_RIGHT},
+      {"Tab", K_TAB},
+      {"BTab", K_SH_TAB},
+      {"F2", K_F2},
+      {"F5", K_F5},
+      {"M-F10", K_ALT_F10},
+      {"M-i", K_ALT_I},
+      {"C-Left", K_CTRL_LEFT},
+      {"Home", K_HOME},
+      {"End", K_END},
+      {"F1", K_F1},
+      {"F10", K_F10},
+      {"F11", K_F11},
+      {"F12", K_F12},
+      {"M-F1", K_ALT_F1},
+      {"M-F7", K_ALT_F7},
+      {"M-Down", K_ALT_DOWN},
+      {"M-End", K_ALT_END},
+      {"PageUp", K_PGUP},
+      {"PageDown", K_PGDN},
+      {"DC", K_DEL},
+      {"IC", K_INS},
+      {"BSpace", K_BS},
+      {"C-o", K_CTRL_O},
+      {"C-c", K_CTRL_C},
+      {"C-Home", K_CTRL_HOME},
+      {"M-a", K_ALT_A},
+      {"M-T", K_ALT_T},
+      {"M-z", K_ALT_Z},
+      {"M-=", K_ALT_EQUALS},
       {"M-2", K_ALT_2},
   };
   for (const Name& n : kNames)
@@ -134,10 +162,13 @@ class Checkpoints final : public Backend {
   std::optional<Input> poll(int wait_ms, bool endless) override {
     if (endless && inner_.script_done()) {
       out_ << "=== " << next_ << dump_frame(inner_.last_frame()) << "\n";
-      if (next_ >= steps_.size()) throw std::runtime_error("the program still waits after the last step");
+      if (next_ >= steps_.size())
+        throw std::runtime_error("the program still waits after the last step");
       for (const Action& a : steps_[next_]) {
-        if (a.click) inner_.click(a.row, a.col);
-        else inner_.key(a.key);
+        if (a.click)
+          inner_.click(a.row, a.col);
+        else
+          inner_.key(a.key);
       }
       ++next_;
     }
@@ -172,9 +203,12 @@ int main(int argc, char** argv) {
   std::string device = "curses", steps_path, out_path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a.rfind("--device=", 0) == 0) device = a.substr(9);
-    else if (a.rfind("--steps=", 0) == 0) steps_path = a.substr(8);
-    else if (a.rfind("--out=", 0) == 0) out_path = a.substr(6);
+    if (a.rfind("--device=", 0) == 0)
+      device = a.substr(9);
+    else if (a.rfind("--steps=", 0) == 0)
+      steps_path = a.substr(8);
+    else if (a.rfind("--out=", 0) == 0)
+      out_path = a.substr(6);
   }
   try {
     if (device == "memory") {
