@@ -9,11 +9,10 @@ Usage: grid_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) withou
 """
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure, Tmux, skip_reason  # noqa: E402
+from kvtmux import Failure  # noqa: E402
 
 ANA = "11144477735"
 SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen"
@@ -83,28 +82,10 @@ def scenario(tmux, data):
 
 
 def main():
-    program, shipped = sys.argv[1], sys.argv[2]
-    reason = skip_reason()
-    if reason:
-        print(f"{reason}: the grid's tmux test is skipped")
-        return 77
-    if not os.path.isdir(shipped):
-        print(f"the shipped tables are not built ({shipped})")
-        return 1
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "dados")
-        os.makedirs(data)
-        os.makedirs(os.path.join(tmp, "home"))
-        tmux = Tmux(tmp, program, shipped)
-        try:
-            scenario(tmux, data)
-        except Failure as failure:
-            print(f"notes grid: {failure}")
-            return 1
-        finally:
-            tmux.kill()
-    print("notes grid: ok")
-    return 0
+    # One scenario, which runs when the command line names none.
+    if len(sys.argv) == 3:
+        sys.argv.append("notes")
+    return kvtmux.run_scenario({"notes": scenario}, "grid's")
 
 
 if __name__ == "__main__":
