@@ -16,6 +16,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "term/keys.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -32,8 +33,8 @@ constexpr int kFormSlot = 12;
 class FormWindow {
  public:
   FormWindow(int top, int left, int bottom, int right) {
-    DEFINEJAN(kFormSlot, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31),
-              int_value("COR_TEL3", 63), top, left, bottom, right, SLOT_BOX);
+    DEFINEJAN(kFormSlot, role_attribute("COR_TEL1"), role_attribute("COR_TEL2"),
+              role_attribute("COR_TEL3"), top, left, bottom, right, SLOT_BOX);
     ABREJAN(kFormSlot);
   }
   ~FormWindow() { FECHAJAN(kFormSlot); }

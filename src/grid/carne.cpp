@@ -10,6 +10,7 @@
 #include "rt/text.h"
 #include "tax/calc.h"
 #include "term/terminal.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -64,7 +65,7 @@ void show_sums(const ArrayRef& prev, const ArrayRef& dep) {
   const int top = list_number("ALJ", int_value("NT", 1));
   const int left = list_number("ACJ", int_value("NT", 1));
   term::Terminal& t = toolkit_terminal();
-  const std::string colors = text_value("COR_1_CLI", "W/B");
+  const std::string colors = role_colours("COR_1_CLI");
   t.write(top + 21, left + 13, TRANSFORM(Value(sp), kShown), colors);
   t.write(top + 21, left + 56, TRANSFORM(Value(sd), kShown), colors);
 }

@@ -22,6 +22,7 @@
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/calculator.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -50,8 +51,8 @@ std::string upper_ascii(std::string s) {
 }
 
 std::string grid_colors() {
-  return text_value("COR_1_CLI", "W/B") + "," + text_value("COR_GET", "N/W") + "," +
-         text_value("COR_2_CLI", "W+/B") + "," + text_value("COR_SAY", "GR+/B");
+  return role_colours("COR_1_CLI") + "," + role_colours("COR_GET") + "," +
+         role_colours("COR_2_CLI") + "," + role_colours("COR_SAY");
 }
 
 // Clipboard text with accented letters and symbols made plain (the transliteration of
@@ -97,7 +98,7 @@ int plain_cell_input(TableGrid& grid, bool append) {
     assigned = true;
   };
   Get get(b.cell_row(), b.cell_col(), c.field, access, c.picture,
-          text_value("COR_GET", "N/W") + "," + text_value("COR_GET", "N/W"));
+          role_colours("COR_GET") + "," + role_colours("COR_GET"));
   GetList gets{get};
   if (first_key) toolkit_terminal().push_key(first_key);  // the input opens with it
   const bool exit_was = READEXIT(true);

@@ -15,6 +15,7 @@
 #include "term/terminal.h"
 #include "toolkit/browse.h"
 #include "toolkit/calculator.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -138,7 +139,7 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   access.get = [&typed] { return typed; };
   access.set = [&typed](const Value& v) { typed = v; };
   GetList gets{Get(grid.cell_row(), grid.cell_col(), "NVALOR", access, picture,
-                   text_value("COR_GET", "N/W") + "," + text_value("COR_GET", "N/W"))};
+                   role_colours("COR_GET") + "," + role_colours("COR_GET"))};
   if (first_key) toolkit_terminal().push_key(first_key);
   const bool exit_was = READEXIT(true);
   READMODAL(gets);
@@ -166,8 +167,8 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
   ArraySource source([&matrix] { return int(matrix->size()); });
   const grid::GridWindow& w = screen.window;
   Browse grid(source, w.top + 1, w.left + 1, w.bottom - 1, w.right - 1);
-  grid.colors = text_value("COR_1_CLI", "W/B") + "," + text_value("COR_GET", "N/W") + "," +
-                text_value("COR_2_CLI", "W+/B") + "," + text_value("COR_SAY", "GR+/B");
+  grid.colors = role_colours("COR_1_CLI") + "," + role_colours("COR_GET") + "," +
+                role_colours("COR_2_CLI") + "," + role_colours("COR_SAY");
   if (screen.code == 16) grid.foot_sep = "\xC1\xC4";
   for (int c = 1; c <= screen.n_cam; ++c) {
     BrowseColumn bc;

@@ -20,6 +20,7 @@
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "term/keys.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/lightbar.h"
 #include "toolkit/slots.h"
@@ -65,8 +66,8 @@ std::vector<Person> dependants() {
 const Person* choose_from(const std::vector<Person>& people) {
   if (people.empty()) return nullptr;
   const int rows = static_cast<int>(people.size());
-  DEFINEJAN(4, int_value(var::COR_TEL1, 30), int_value(var::COR_TEL2, 31),
-            int_value(var::COR_TEL2, 31), 3, 16, 3 + rows - 1, 16 + 30, SLOT_BOX);
+  DEFINEJAN(4, role_attribute(var::COR_TEL1), role_attribute(var::COR_TEL2),
+            role_attribute(var::COR_TEL2), 3, 16, 3 + rows - 1, 16 + 30, SLOT_BOX);
   ABREJAN(4);
   std::string text;
   for (const Person& p : people) text += PADR(" " + TRANSFORM(Value(p.cpf), kCpfPicture), 29);

@@ -17,6 +17,7 @@
 #include "sys/password.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"
@@ -48,7 +49,7 @@ class Prompt {
  public:
   Prompt(int row, int col, std::string_view text)
       : saved_(toolkit_terminal().save({row, 0, row, term::kCols - 1})) {
-    toolkit_terminal().write(row, col, cp850(text), int_value("COR_MENS", 112));
+    toolkit_terminal().write(row, col, cp850(text), role_attribute("COR_MENS"));
   }
   ~Prompt() { toolkit_terminal().restore(saved_); }
   Prompt(const Prompt&) = delete;
@@ -235,16 +236,16 @@ void POE_TIRA_SEN(int item) {
 
 bool startup_password() {
   if (!flag_value("QUERSEN")) return true;
-  DEFINEJAN(2, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_ENCHE", 31), 19,
-            2, 23, 51, SLOT_PLAIN);
+  DEFINEJAN(2, role_attribute("COR_TEL1"), role_attribute("COR_TEL2"), role_attribute("COR_ENCHE"),
+            19, 2, 23, 51, SLOT_PLAIN);
   ABREJAN(2);
   term::Terminal& t = toolkit_terminal();
-  t.scroll({19, 2, 23, 51}, 0, int_value("COR_TEL1", 30));
+  t.scroll({19, 2, 23, 51}, 0, role_attribute("COR_TEL1"));
   t.write(20, 4,
           "KV20" + text_value("CANOATUAL") + " - Dravenco  " + cp850("Versão ") +
               TRIM(text_value("VERSAO")),
-          int_value("COR_TEL1", 30));
-  t.write(21, 22, "SENHA:", int_value("COR_TEL2", 31));
+          role_attribute("COR_TEL1"));
+  t.write(21, 22, "SENHA:", role_attribute("COR_TEL2"));
   bool passed = false;
   const std::string digest = installation_digest();
   if (digest.empty()) {

@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 
@@ -117,7 +118,7 @@ class Calculator {
   // Cell (row, col) of the slot, both 1-based.
   void put(int row, int col, std::string_view text) {
     const Slot* s = find_slot(slot_);
-    toolkit_terminal().write(s->top + row - 1, s->left + col - 1, text, int_value("COR_TEL1", 30));
+    toolkit_terminal().write(s->top + row - 1, s->left + col - 1, text, role_attribute("COR_TEL1"));
   }
   void show_number(double value) { put(2, 5, PADR(TRANSFORM(Value(value), picture_), 20)); }
   void show_operator(const std::string& op) { put(2, 25, op == "/" ? "\xF6" : PADR(op, 1)); }
@@ -288,7 +289,7 @@ bool CALCULADORA(int slot, std::optional<int> top, std::optional<int> left) {
   const int col = std::clamp(left.value_or(11), 0, kMaxLeft);
   term::Terminal& t = toolkit_terminal();
   const int shape = t.cursor_shape();
-  DISP_CALC(slot, row, col, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31));
+  DISP_CALC(slot, row, col, role_attribute("COR_TEL1"), role_attribute("COR_TEL2"));
   Calculator calculator(slot);
   const bool transfer = calculator.run();
   put_value("RESULT", Value(calculator.result()));

@@ -12,6 +12,7 @@
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -116,7 +117,7 @@ void view_text(const std::vector<std::string>& lines, int top, int bottom) {
   term::Terminal& t = toolkit_terminal();
   const int rows = bottom - top + 1;
   const int last_start = std::max(0, static_cast<int>(lines.size()) - rows);
-  const std::string colours = text_value("COR_2_CLI", "W+/B");
+  const std::string colours = role_colours("COR_2_CLI");
   int start = 0;
   for (;;) {
     for (int r = 0; r < rows; ++r) {
@@ -211,8 +212,8 @@ void TXT_HELP(std::string_view key, int mode) {
   if (n < 1 || n > kMaxRows) n = kMaxRows;
 
   auto dialog = LDLGSHOW(1, 0, n + 2, 64, "Ajuda");
-  DEFINEJAN(8, int_value("COR_TEL1", 30), int_value("COR_TEL2", 31), int_value("COR_TEL2", 31), 1,
-            0, n + 2, 64, SLOT_FRAME);
+  DEFINEJAN(8, role_attribute("COR_TEL1"), role_attribute("COR_TEL2"), role_attribute("COR_TEL2"),
+            1, 0, n + 2, 64, SLOT_FRAME);
   ABREJAN(8);
   view_text(lines, 2, n + 1);
   FECHAJAN(8);
