@@ -149,6 +149,18 @@ def leave(tmux, name, status):
         raise Failure(f"the program ended with status {code}")
 
 
+def open_declaration(tmux, cpf, name="kv"):
+    """Alt+I, the CPF typed into the selection form, and the new taxpayer created when he
+    does not exist yet: the declaration window is open afterwards."""
+    tmux.send(name, "M-i")
+    tmux.wait_for(name, "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", name, "-l", cpf)
+    tmux.send(name, "Enter")
+    if tmux.wait_for(name, "Inclui?", "Rend. P.Jur.(F1)") == "Inclui?":
+        tmux.send(name, "s")
+    tmux.wait_for(name, "Rend. P.Jur.(F1)")
+
+
 def run_scenario(scenarios, label):
     """The main of a tmux test: argv is <kv2024> <shipped tables folder> <scenario>; the
     scenario runs over a fresh data folder. Returns the exit status (77: skipped)."""

@@ -14,7 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import (Failure, leave, main_menu_shown, open_declaration,  # noqa: E402
+                    run_scenario)
 
 CPF = "52998224725"
 NAME = "FULANO DE TAL"
@@ -23,13 +24,7 @@ FINDINGS_DIALOG = "Pendências do CPf"
 
 
 def create_taxpayer(tmux):
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.run("send-keys", "-t", "kv", "-l", CPF)
-    tmux.send("kv", "Enter")
-    if tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)") == "Inclui?":
-        tmux.send("kv", "s")
-    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+    open_declaration(tmux, CPF)
 
 
 def typed(tmux, text):

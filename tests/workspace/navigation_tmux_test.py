@@ -17,7 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import (Failure, leave, main_menu_shown, open_declaration,  # noqa: E402
+                    run_scenario)
 
 CPF = "52998224725"
 BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
@@ -93,16 +94,7 @@ def no_page(tmux, timeout=15.0):
 
 
 def create_taxpayer(tmux):
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.run("send-keys", "-t", "kv", "-l", CPF)
-    tmux.send("kv", "Enter")
-    seen = tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
-    if seen == "Inclui?":
-        tmux.send("kv", "s")
-    else:
-        return
-    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+    open_declaration(tmux, CPF)
 
 
 def walk(tmux):
