@@ -1,0 +1,213 @@
+#!/usr/bin/python3
+"""tax_tmux_test.py: a declaration computed from rows another program wrote, in tmux.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder. A first run
+creates the taxpayer (and with him the folder's tables) and leaves saving. Then python3-dbf,
+a writer independent of ours, appends his company-income rows to the folder's income table
+in cp1252, as our tables are. A second run opens the taxpayer, shows the calculation page,
+whose lines must match to the cent the figures worked out by hand from this year's annual
+table, leaves saving, and the stored results are read back with dbfread; a third run does
+the same over what the second one saved.
+
+The worked declaration (simplified form, base year 2023):
+  holder's company income   40,000.00 + 21,234.58 = 61,234.58, withheld 3,000.00 + 2,432.10
+  dependant's company income                         10,000.00, withheld 500.00
+  total income (line 08)                             71,234.58
+  simplified discount: 20 % = 14,246.916, truncated  14,246.91 (under the cap 16,754.34)
+  base (line 10)                                     56,987.67  (27.5 % band)
+  tax: 56,987.67 x 27.5 % - 10,557.13 = 5,114.47925, truncated 5,114.47
+  tax paid: 5,432.10 + 500.00                          5,932.10
+  to be refunded: 5,932.10 - 5,114.47                    817.63
+  the complete form, for the advice: no deductions, 71,234.58 x 27.5 % - 10,557.13
+  = 9,032.3795, truncated 9,032.37, leaves 9,032.37 - 5,932.10 = 3,100.27 to pay
+Rounding instead of truncating moves the discount, the base and the tax by a cent.
+
+Usage: tax_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
+
+CPF = "52998224725"
+DEPENDANT_CPF = "11144477735"
+PAYER = "PADARIA SÃO JOÃO LTDA"   # accented: the rows must be read in cp1252
+# (kind, payer, CNPJ, gross, withheld, holder "S" / dependant "N")
+INCOME_ROWS = (
+    ("J", PAYER, "11.222.333/0001-81", 40000.00, 3000.00, "S"),
+    ("J", "AÇOUGUE BOM PREÇO S/A", "45.997.418/0001-53", 21234.58, 2432.10, "S"),
+    ("D", "ESCRITÓRIO CENTRAL LTDA", "60.701.190/0001-04", 10000.00, 500.00, "N"),
+)
+
+# Summary line number -> (field of the totals row, value worked out by hand).
+EXPECTED = {
+    "01": ("I13_01", "61.234,58"),
+    "02": ("I13_02", "10.000,00"),
+    "08": ("I13_08", "71.234,58"),
+    "09": ("DESPADRAO", "14.246,91"),
+    "10": ("I13_20", "56.987,67"),
+    "12": ("I13_26", "5.114,47"),
+    "13": ("I13_27", "5.432,10"),
+    "14": ("I13_28", "500,00"),
+    "20": ("I13_35", "5.932,10"),
+}
+REFUND = ("I13_38", "817,63")
+COMPLETE_TO_PAY = "3.100,27"
+
+
+def table_file(data, base):
+    names = [n for n in os.listdir(data) if n.upper() == base + ".DBF"]
+    if not names:
+        raise Failure(f"no {base} in {sorted(os.listdir(data))}")
+    return os.path.join(data, names[0])
+
+
+def create_taxpayer(tmux):
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", "kv", "-l", CPF)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Inclui?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+
+
+def open_taxpayer(tmux):
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", "kv", "-l", CPF)
+    tmux.send("kv", "Enter")
+    seen = tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
+    if seen == "Inclui?":
+        raise Failure("the taxpayer saved by the first run is offered for inclusion again")
+
+
+def leave_declaration(tmux, status):
+    tmux.send("kv", "M-t")        # leaves the declaration saving
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def write_income_rows(data):
+    """Appends the taxpayer's income rows with python3-dbf, in cp1252."""
+    try:
+        import dbf
+    except ImportError:
+        raise Failure("python3-dbf is not installed")
+    table = dbf.Table(table_file(data, "IMP0224"), codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    try:
+        for kind, payer, cnpj, gross, withheld, holder in INCOME_ROWS:
+            row = {"cpf": CPF, "i1_1": kind, "i1_2": payer, "i1_3": cnpj, "i1_4": gross,
+                   "i1_5": withheld, "i1_6": 0.0, "i1_11": holder}
+            if holder == "N":
+                row["i1_8"] = DEPENDANT_CPF
+            table.append(row)
+    finally:
+        table.close()
+
+
+def summary_line(screen, number):
+    """The value shown on a numbered line of the simplified summary ('' when blank)."""
+    for line in screen.splitlines():
+        marker = f"│{number}│"
+        at = line.find(marker)
+        if at >= 0 and "Simulação" not in line:
+            return line[at + len(marker):].split("│")[0].strip()
+    raise Failure(f"the summary has no line {number}:\n{screen}")
+
+
+def check_summary(tmux):
+    tmux.send("kv", "F7")
+    tmux.wait_for("kv", "Declaração Simplificada")
+    tmux.wait_for("kv", EXPECTED["12"][1])
+    screen = tmux.screen("kv")
+    wrong = {n: (summary_line(screen, n), v) for n, (_, v) in EXPECTED.items()
+             if summary_line(screen, n) != v}
+    if wrong:
+        raise Failure(f"summary lines shown/expected {wrong}:\n{screen}")
+    if REFUND[1] not in screen:
+        raise Failure(f"the refund {REFUND[1]} is not shown:\n{screen}")
+    advice = [line[65:].strip() for line in screen.splitlines()[13:22]]
+    if "Melhor opção" not in advice or COMPLETE_TO_PAY not in advice:
+        raise Failure(f"the advice is not the simplified form against {COMPLETE_TO_PAY} "
+                      f"to pay in the complete one: {advice}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Declaração Simplificada")
+
+
+def check_payer_read(tmux):
+    """The payer written by the other program shows with its accents on the income page."""
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    tmux.wait_for("kv", PAYER[:18])
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Fonte pagadora")
+
+
+def money(text):
+    return float(text.replace(".", "").replace(",", "."))
+
+
+def check_stored(data):
+    try:
+        import dbfread
+    except ImportError:
+        raise Failure("python3-dbfread is not installed")
+    rows = [r for r in dbfread.DBF(table_file(data, "IMP0124"), encoding="cp1252")
+            if (r["CPF"] or "").strip() == CPF]
+    if len(rows) != 1:
+        raise Failure(f"the totals table holds {len(rows)} rows of the taxpayer")
+    totals = rows[0]
+    wrong = {field: (totals[field], money(v)) for field, v in list(EXPECTED.values()) + [REFUND]
+             if round(float(totals[field] or 0), 2) != money(v)}
+    if wrong:
+        raise Failure(f"stored/expected totals {wrong}")
+    income = [r for r in dbfread.DBF(table_file(data, "IMP0224"), encoding="cp1252")
+              if (r["CPF"] or "").strip() == CPF]
+    stored = sorted(((r["I1_2"] or "").strip(), round(float(r["I1_4"] or 0), 2)) for r in income)
+    written = sorted((payer, gross) for _, payer, _, gross, _, _ in INCOME_ROWS)
+    if stored != written:
+        raise Failure(f"the income rows came back as {stored}, written {written}")
+    master = [r for r in dbfread.DBF(table_file(data, "IMP0924"), encoding="cp1252")
+              if (r["CPF"] or "").strip() == CPF]
+    if len(master) != 1:
+        raise Failure(f"the master holds {len(master)} rows of the taxpayer")
+
+
+def scenario(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create_taxpayer(tmux)
+    leave_declaration(tmux, status)
+
+    write_income_rows(data)
+
+    # Opened twice: what the first opening computed and saved must come back unchanged
+    # (a total that grows at each recalculation or reload shows on the second pass).
+    for _ in range(2):
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        open_taxpayer(tmux)
+        check_payer_read(tmux)
+        check_summary(tmux)
+        leave_declaration(tmux, status)
+        check_stored(data)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the runs left an error.log")
+
+
+def main():
+    # One scenario, which runs when the command line names none.
+    if len(sys.argv) == 3:
+        sys.argv.append("tax")
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return run_scenario({"tax": scenario}, "tax")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
