@@ -1,0 +1,313 @@
+#!/usr/bin/python3
+"""tax_tmux_test.py: a declaration computed from rows another program wrote, in tmux.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder. A first run
+creates the taxpayer (and with him the folder's tables) and leaves saving. Then python3-dbf,
+a writer independent of ours, appends his company-income rows to the folder's income table
+in cp1252, as our tables are. A second run opens the taxpayer, shows the calculation page,
+whose lines must match to the cent the figures worked out by hand from this year's annual
+table, leaves saving, and the stored results are read back with dbfread; a third run does
+the same over what the second one saved (scenario "simplified"). The scenario "complete"
+writes dependants and payments as well, visits the payments page, takes the advice to
+switch to the complete form and checks its deductions, tax and refund, on screen and stored.
+
+The worked declaration (simplified form, base year 2023):
+  holder's company income   40,000.00 + 21,234.58 = 61,234.58, withheld 3,000.00 + 2,432.10
+  dependant's company income                         10,000.00, withheld 500.00
+  total income (line 08)                             71,234.58
+  simplified discount: 20 % = 14,246.916, truncated  14,246.91 (under the cap 16,754.34)
+  base (line 10)                                     56,987.67  (27.5 % band)
+  tax: 56,987.67 x 27.5 % - 10,557.13 = 5,114.47925, truncated 5,114.47
+  tax paid: 5,432.10 + 500.00                          5,932.10
+  to be refunded: 5,932.10 - 5,114.47                    817.63
+  the complete form, for the advice: no deductions, 71,234.58 x 27.5 % - 10,557.13
+  = 9,032.3795, truncated 9,032.37, leaves 9,032.37 - 5,932.10 = 3,100.27 to pay
+Rounding instead of truncating moves the discount, the base and the tax by a cent.
+
+Usage: tax_tmux_test.py <kv2024> <shipped tables folder> [simplified|complete]. Exit 77 (skip) without tmux.
+"""
+import datetime
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
+
+CPF = "52998224725"
+DEPENDANT_CPF = "11144477735"
+PAYER = "PADARIA SÃO JOÃO LTDA"   # accented: the rows must be read in cp1252
+# (kind, payer, CNPJ, gross, withheld, holder "S" / dependant "N")
+INCOME_ROWS = (
+    ("J", PAYER, "11.222.333/0001-81", 40000.00, 3000.00, "S"),
+    ("J", "AÇOUGUE BOM PREÇO S/A", "45.997.418/0001-53", 21234.58, 2432.10, "S"),
+    ("D", "ESCRITÓRIO CENTRAL LTDA", "60.701.190/0001-04", 10000.00, 500.00, "N"),
+)
+
+# Summary line number -> (field of the totals row, value worked out by hand).
+EXPECTED = {
+    "01": ("I13_01", "61.234,58"),
+    "02": ("I13_02", "10.000,00"),
+    "08": ("I13_08", "71.234,58"),
+    "09": ("DESPADRAO", "14.246,91"),
+    "10": ("I13_20", "56.987,67"),
+    "12": ("I13_26", "5.114,47"),
+    "13": ("I13_27", "5.432,10"),
+    "14": ("I13_28", "500,00"),
+    "20": ("I13_35", "5.932,10"),
+}
+REFUND = ("I13_38", "817,63")
+COMPLETE_TO_PAY = "3.100,27"
+
+
+def table_file(data, base):
+    names = [n for n in os.listdir(data) if n.upper() == base + ".DBF"]
+    if not names:
+        raise Failure(f"no {base} in {sorted(os.listdir(data))}")
+    return os.path.join(data, names[0])
+
+
+def create_taxpayer(tmux):
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", "kv", "-l", CPF)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Inclui?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+
+
+def open_taxpayer(tmux):
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", "kv", "-l", CPF)
+    tmux.send("kv", "Enter")
+    seen = tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
+    if seen == "Inclui?":
+        raise Failure("the taxpayer saved by the first run is offered for inclusion again")
+
+
+def leave_declaration(tmux, status):
+    tmux.send("kv", "M-t")        # leaves the declaration saving
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def append_rows(data, base, rows):
+    """Appends rows of the taxpayer to a folder table with python3-dbf, in cp1252."""
+    try:
+        import dbf
+    except ImportError:
+        raise Failure("python3-dbf is not installed")
+    table = dbf.Table(table_file(data, base), codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    try:
+        for row in rows:
+            table.append(dict(row, cpf=CPF))
+    finally:
+        table.close()
+
+
+def write_income_rows(data):
+    rows = []
+    for kind, payer, cnpj, gross, withheld, holder in INCOME_ROWS:
+        row = {"i1_1": kind, "i1_2": payer, "i1_3": cnpj, "i1_4": gross, "i1_5": withheld,
+               "i1_6": 0.0, "i1_11": holder}
+        if holder == "N":
+            row["i1_8"] = DEPENDANT_CPF
+        rows.append(row)
+    append_rows(data, "IMP0224", rows)
+
+
+def summary_line(screen, number):
+    """The value shown on a numbered line of the simplified summary ('' when blank)."""
+    for line in screen.splitlines():
+        marker = f"│{number}│"
+        at = line.find(marker)
+        if at >= 0 and "Simulação" not in line:
+            return line[at + len(marker):].split("│")[0].strip()
+    raise Failure(f"the summary has no line {number}:\n{screen}")
+
+
+def check_summary(tmux):
+    tmux.send("kv", "F7")
+    tmux.wait_for("kv", "Declaração Simplificada")
+    tmux.wait_for("kv", EXPECTED["12"][1])
+    screen = tmux.screen("kv")
+    wrong = {n: (summary_line(screen, n), v) for n, (_, v) in EXPECTED.items()
+             if summary_line(screen, n) != v}
+    if wrong:
+        raise Failure(f"summary lines shown/expected {wrong}:\n{screen}")
+    if REFUND[1] not in screen:
+        raise Failure(f"the refund {REFUND[1]} is not shown:\n{screen}")
+    advice = [line[65:].strip() for line in screen.splitlines()[13:22]]
+    if "Melhor opção" not in advice or COMPLETE_TO_PAY not in advice:
+        raise Failure(f"the advice is not the simplified form against {COMPLETE_TO_PAY} "
+                      f"to pay in the complete one: {advice}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Declaração Simplificada")
+
+
+def check_payer_read(tmux):
+    """The payer written by the other program shows with its accents on the income page."""
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    tmux.wait_for("kv", PAYER[:18])
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Fonte pagadora")
+
+
+def money(text):
+    return float(text.replace(".", "").replace(",", "."))
+
+
+def check_stored(data):
+    try:
+        import dbfread
+    except ImportError:
+        raise Failure("python3-dbfread is not installed")
+    rows = [r for r in dbfread.DBF(table_file(data, "IMP0124"), encoding="cp1252")
+            if (r["CPF"] or "").strip() == CPF]
+    if len(rows) != 1:
+        raise Failure(f"the totals table holds {len(rows)} rows of the taxpayer")
+    totals = rows[0]
+    wrong = {field: (totals[field], money(v)) for field, v in list(EXPECTED.values()) + [REFUND]
+             if round(float(totals[field] or 0), 2) != money(v)}
+    if wrong:
+        raise Failure(f"stored/expected totals {wrong}")
+    income = [r for r in dbfread.DBF(table_file(data, "IMP0224"), encoding="cp1252")
+              if (r["CPF"] or "").strip() == CPF]
+    stored = sorted(((r["I1_2"] or "").strip(), round(float(r["I1_4"] or 0), 2)) for r in income)
+    written = sorted((payer, gross) for _, payer, _, gross, _, _ in INCOME_ROWS)
+    if stored != written:
+        raise Failure(f"the income rows came back as {stored}, written {written}")
+    master = [r for r in dbfread.DBF(table_file(data, "IMP0924"), encoding="cp1252")
+              if (r["CPF"] or "").strip() == CPF]
+    if len(master) != 1:
+        raise Failure(f"the master holds {len(master)} rows of the taxpayer")
+
+
+def simplified(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create_taxpayer(tmux)
+    leave_declaration(tmux, status)
+
+    write_income_rows(data)
+
+    # Opened twice: what the first opening computed and saved must come back unchanged
+    # (a total that grows at each recalculation or reload shows on the second pass).
+    for _ in range(2):
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        open_taxpayer(tmux)
+        check_payer_read(tmux)
+        check_summary(tmux)
+        leave_declaration(tmux, status)
+        check_stored(data)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the runs left an error.log")
+
+
+# The complete form (base year 2023): company income 60,000.00, withheld 4,000.00, official
+# social security 6,600.00; two children; 4,000.00 of school fees for the holder (capped at
+# 3,561.50) and 8,000.00 of doctor's fees of which 1,000.00 were reimbursed.
+#   deductions: 6,600.00 + 2 x 2,275.08 + 3,561.50 + 7,000.00 = 21,711.66
+#   base: 60,000.00 - 21,711.66 = 38,288.34 (15 % band)
+#   tax: 38,288.34 x 15 % - 4,382.38 = 1,360.871, truncated 1,360.87; refund 2,639.13
+#   the simplified form: 48,000.00 x 22.5 % - 7,758.32 = 3,041.68, refund 958.32
+COMPLETE_LINES = {  # line -> (column of its value, value)
+    "09": (0, "6.600,00"), "12": (0, "4.550,16"), "13": (0, "3.561,50"),
+    "14": (0, "7.000,00"), "19": (0, "21.711,66"), "20": (1, "38.288,34"),
+    "26": (1, "1.360,87"), "27": (1, "4.000,00"), "38": (1, "2.639,13"),
+}
+
+
+def complete_line(screen, number):
+    """(0 left or 1 right column, value) of a numbered line of the complete summary."""
+    for line in screen.splitlines():
+        at = line.find(f"│{number}│")
+        if at >= 0:
+            value = line[at + 4:].split("│")[0].strip()
+            return (0 if at < 40 else 1), value
+    raise Failure(f"the complete summary has no line {number}:\n{screen}")
+
+
+def complete(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create_taxpayer(tmux)
+    leave_declaration(tmux, status)
+    append_rows(data, "IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
+                                   "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00,
+                                   "i1_11": "S"}])
+    append_rows(data, "IMP0324", [
+        {"nomedepen": "JOÃO DE TAL", "codidepen": 21, "datadepen": datetime.date(2010, 3, 4),
+         "cpfdepen": DEPENDANT_CPF, "nrodepen": 1},
+        {"nomedepen": "MARIA DE TAL", "codidepen": 21, "datadepen": datetime.date(2012, 5, 6),
+         "cpfdepen": "22233366638", "nrodepen": 2}])
+    append_rows(data, "IMP0624", [
+        {"i6_1": "COLÉGIO BOA ESPERANÇA", "i6_2": "45.997.418/0001-53", "i6_3": 1,
+         "i6_4": 4000.00, "i6_5": 0.0, "i6_6": 0},
+        {"i6_1": "CLÍNICA SAÚDE", "i6_2": "60.701.190/0001-04", "i6_3": 10, "i6_4": 8000.00,
+         "i6_5": 1000.00, "i6_6": 0}])
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_taxpayer(tmux)
+    # The payments page, where the user checks the rows, totals the deductions.
+    tmux.send("kv", "F5")
+    tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
+    tmux.send("kv", "BTab")
+    tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
+    tmux.wait_for("kv", "CLÍNICA SAÚDE")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
+    tmux.send("kv", "F7")
+    tmux.wait_for("kv", "Declaração Simplificada")
+    tmux.wait_for("kv", "a melhor opção")
+    screen = tmux.screen("kv")
+    if summary_line(screen, "12") != "3.041,68" or "2.639,13" not in screen:
+        raise Failure(f"the simplified summary does not advise the complete form's "
+                      f"refund of 2.639,13 against 3.041,68 of tax:\n{screen}")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")  # "Mudar para o completo"
+    tmux.send("kv", "PageDown")
+    tmux.wait_for("kv", "RENDIME.TRIBUTÁVEIS")
+    tmux.wait_for("kv", "2.639,13")
+    screen = tmux.screen("kv")
+    wrong = {n: (complete_line(screen, n), v) for n, v in COMPLETE_LINES.items()
+             if complete_line(screen, n) != v}
+    if wrong:
+        raise Failure(f"complete summary lines shown/expected {wrong}:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "RENDIME.TRIBUTÁVEIS")
+    leave_declaration(tmux, status)
+
+    import dbfread
+    master = [r for r in dbfread.DBF(table_file(data, "IMP0924"), encoding="cp1252")
+              if (r["CPF"] or "").strip() == CPF]
+    if len(master) != 1 or (master[0]["USAPADRAO"] or "").strip() != "N":
+        raise Failure(f"the complete form is not stored: {[r['USAPADRAO'] for r in master]}")
+    totals = [r for r in dbfread.DBF(table_file(data, "IMP0124"), encoding="cp1252")
+              if (r["CPF"] or "").strip() == CPF]
+    stored = {f: round(float(totals[0][f] or 0), 2) for f in ("I13_19", "I13_20", "I13_26",
+                                                             "I13_38")}
+    if stored != {"I13_19": 21711.66, "I13_20": 38288.34, "I13_26": 1360.87,
+                  "I13_38": 2639.13}:
+        raise Failure(f"the complete form's totals stored as {stored}")
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the runs left an error.log")
+
+
+def main():
+    # The simplified scenario runs when the command line names none.
+    if len(sys.argv) == 3:
+        sys.argv.append("simplified")
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return run_scenario({"simplified": simplified, "complete": complete}, "tax")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
