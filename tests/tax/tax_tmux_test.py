@@ -77,24 +77,18 @@ def taxpayer_rows(data, base):
             if (r["CPF"] or "").strip() == CPF]
 
 
-def create_taxpayer(tmux):
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.run("send-keys", "-t", "kv", "-l", CPF)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Inclui?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
-
-
-def open_taxpayer(tmux):
+def choose_taxpayer(tmux, new):
+    """Types the CPF in the selection: a new taxpayer is included, a saved one opens."""
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     tmux.run("send-keys", "-t", "kv", "-l", CPF)
     tmux.send("kv", "Enter")
     seen = tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
-    if seen == "Inclui?":
-        raise Failure("the taxpayer saved by the first run is offered for inclusion again")
+    if (seen == "Inclui?") != new:
+        raise Failure(f"the CPF {'is not offered for' if new else 'is offered for'} inclusion")
+    if new:
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", "Rend. P.Jur.(F1)")
 
 
 def leave_declaration(tmux, status):
@@ -196,7 +190,7 @@ def check_stored(data):
 def simplified(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    create_taxpayer(tmux)
+    choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
 
     write_income_rows(data)
@@ -206,7 +200,7 @@ def simplified(tmux, data):
     for _ in range(2):
         status = tmux.start("kv", data)
         main_menu_shown(tmux, "kv")
-        open_taxpayer(tmux)
+        choose_taxpayer(tmux, new=False)
         check_payer_read(tmux)
         check_summary(tmux)
         leave_declaration(tmux, status)
@@ -270,7 +264,7 @@ def check_complete(tmux, expected):
 def complete(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    create_taxpayer(tmux)
+    choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     append_rows(data, "IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
                                    "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00,
@@ -288,7 +282,7 @@ def complete(tmux, data):
 
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    open_taxpayer(tmux)
+    choose_taxpayer(tmux, new=False)
     payments_page(tmux)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
