@@ -9,7 +9,8 @@ whose lines must match to the cent the figures worked out by hand from this year
 table, leaves saving, and the stored results are read back with dbfread; a third run does
 the same over what the second one saved (scenario "simplified"). The scenario "complete"
 writes dependants and payments as well, visits the payments page, takes the advice to
-switch to the complete form and checks its deductions, tax and refund, on screen and stored.
+switch to the complete form and checks its deductions, tax and refund; then changes a
+payment on its page and checks the complete summary again, on screen and stored.
 
 The worked declaration (simplified form, base year 2023):
   holder's company income   40,000.00 + 21,234.58 = 61,234.58, withheld 3,000.00 + 2,432.10
@@ -66,24 +67,28 @@ def table_file(data, base):
     return os.path.join(data, names[0])
 
 
-def create_taxpayer(tmux):
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.run("send-keys", "-t", "kv", "-l", CPF)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Inclui?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+def taxpayer_rows(data, base):
+    """The taxpayer's rows of a folder table, read with dbfread in cp1252."""
+    try:
+        import dbfread
+    except ImportError:
+        raise Failure("python3-dbfread is not installed")
+    return [r for r in dbfread.DBF(table_file(data, base), encoding="cp1252")
+            if (r["CPF"] or "").strip() == CPF]
 
 
-def open_taxpayer(tmux):
+def choose_taxpayer(tmux, new):
+    """Types the CPF in the selection: a new taxpayer is included, a saved one opens."""
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     tmux.run("send-keys", "-t", "kv", "-l", CPF)
     tmux.send("kv", "Enter")
     seen = tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
-    if seen == "Inclui?":
-        raise Failure("the taxpayer saved by the first run is offered for inclusion again")
+    if (seen == "Inclui?") != new:
+        raise Failure(f"the CPF {'is not offered for' if new else 'is offered for'} inclusion")
+    if new:
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", "Rend. P.Jur.(F1)")
 
 
 def leave_declaration(tmux, status):
@@ -164,12 +169,7 @@ def money(text):
 
 
 def check_stored(data):
-    try:
-        import dbfread
-    except ImportError:
-        raise Failure("python3-dbfread is not installed")
-    rows = [r for r in dbfread.DBF(table_file(data, "IMP0124"), encoding="cp1252")
-            if (r["CPF"] or "").strip() == CPF]
+    rows = taxpayer_rows(data, "IMP0124")
     if len(rows) != 1:
         raise Failure(f"the totals table holds {len(rows)} rows of the taxpayer")
     totals = rows[0]
@@ -177,14 +177,12 @@ def check_stored(data):
              if round(float(totals[field] or 0), 2) != money(v)}
     if wrong:
         raise Failure(f"stored/expected totals {wrong}")
-    income = [r for r in dbfread.DBF(table_file(data, "IMP0224"), encoding="cp1252")
-              if (r["CPF"] or "").strip() == CPF]
+    income = taxpayer_rows(data, "IMP0224")
     stored = sorted(((r["I1_2"] or "").strip(), round(float(r["I1_4"] or 0), 2)) for r in income)
     written = sorted((payer, gross) for _, payer, _, gross, _, _ in INCOME_ROWS)
     if stored != written:
         raise Failure(f"the income rows came back as {stored}, written {written}")
-    master = [r for r in dbfread.DBF(table_file(data, "IMP0924"), encoding="cp1252")
-              if (r["CPF"] or "").strip() == CPF]
+    master = taxpayer_rows(data, "IMP0924")
     if len(master) != 1:
         raise Failure(f"the master holds {len(master)} rows of the taxpayer")
 
@@ -192,7 +190,7 @@ def check_stored(data):
 def simplified(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    create_taxpayer(tmux)
+    choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
 
     write_income_rows(data)
@@ -202,7 +200,7 @@ def simplified(tmux, data):
     for _ in range(2):
         status = tmux.start("kv", data)
         main_menu_shown(tmux, "kv")
-        open_taxpayer(tmux)
+        choose_taxpayer(tmux, new=False)
         check_payer_read(tmux)
         check_summary(tmux)
         leave_declaration(tmux, status)
@@ -218,11 +216,18 @@ def simplified(tmux, data):
 #   base: 60,000.00 - 21,711.66 = 38,288.34 (15 % band)
 #   tax: 38,288.34 x 15 % - 4,382.38 = 1,360.871, truncated 1,360.87; refund 2,639.13
 #   the simplified form: 48,000.00 x 22.5 % - 7,758.32 = 3,041.68, refund 958.32
+# Then the doctor's fees are typed as 9,000.00 on the payments page, in the complete form:
+#   deductions 22,711.66; base 37,288.34; tax 5,593.251 - 4,382.38 = 1,210.871, truncated
+#   1,210.87; refund 2,789.13
 COMPLETE_LINES = {  # line -> (column of its value, value)
     "09": (0, "6.600,00"), "12": (0, "4.550,16"), "13": (0, "3.561,50"),
     "14": (0, "7.000,00"), "19": (0, "21.711,66"), "20": (1, "38.288,34"),
     "26": (1, "1.360,87"), "27": (1, "4.000,00"), "38": (1, "2.639,13"),
 }
+AFTER_EDIT = dict(COMPLETE_LINES, **{
+    "14": (0, "8.000,00"), "19": (0, "22.711,66"), "20": (1, "37.288,34"),
+    "26": (1, "1.210,87"), "38": (1, "2.789,13"),
+})
 
 
 def complete_line(screen, number):
@@ -235,10 +240,31 @@ def complete_line(screen, number):
     raise Failure(f"the complete summary has no line {number}:\n{screen}")
 
 
+def payments_page(tmux):
+    """The payments page, reached back from the assets page; the user checks the rows."""
+    tmux.send("kv", "F5")
+    tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
+    tmux.send("kv", "BTab")
+    tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
+    tmux.wait_for("kv", "CLÍNICA SAÚDE")
+
+
+def check_complete(tmux, expected):
+    tmux.wait_for("kv", "RENDIME.TRIBUTÁVEIS")
+    tmux.wait_for("kv", expected["38"][1])
+    screen = tmux.screen("kv")
+    wrong = {n: (complete_line(screen, n), v) for n, v in expected.items()
+             if complete_line(screen, n) != v}
+    if wrong:
+        raise Failure(f"complete summary lines shown/expected {wrong}:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "RENDIME.TRIBUTÁVEIS")
+
+
 def complete(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    create_taxpayer(tmux)
+    choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     append_rows(data, "IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
                                    "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00,
@@ -256,13 +282,8 @@ def complete(tmux, data):
 
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    open_taxpayer(tmux)
-    # The payments page, where the user checks the rows, totals the deductions.
-    tmux.send("kv", "F5")
-    tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
-    tmux.send("kv", "BTab")
-    tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
-    tmux.wait_for("kv", "CLÍNICA SAÚDE")
+    choose_taxpayer(tmux, new=False)
+    payments_page(tmux)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
     tmux.send("kv", "F7")
@@ -274,29 +295,33 @@ def complete(tmux, data):
                       f"refund of 2.639,13 against 3.041,68 of tax:\n{screen}")
     tmux.run("send-keys", "-t", "kv", "-l", "S")  # "Mudar para o completo"
     tmux.send("kv", "PageDown")
-    tmux.wait_for("kv", "RENDIME.TRIBUTÁVEIS")
-    tmux.wait_for("kv", "2.639,13")
-    screen = tmux.screen("kv")
-    wrong = {n: (complete_line(screen, n), v) for n, v in COMPLETE_LINES.items()
-             if complete_line(screen, n) != v}
-    if wrong:
-        raise Failure(f"complete summary lines shown/expected {wrong}:\n{screen}")
+    check_complete(tmux, COMPLETE_LINES)
+
+    # A payment changed in the complete form is taken into its summary.
+    payments_page(tmux)
+    tmux.send("kv", "Down", "Right", "Right", "Right", "Right")  # the fees' amount paid
+    tmux.run("send-keys", "-t", "kv", "-l", "9000")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "9.000,00")
     tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "RENDIME.TRIBUTÁVEIS")
+    tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
+    tmux.send("kv", "F7")
+    check_complete(tmux, AFTER_EDIT)
     leave_declaration(tmux, status)
 
-    import dbfread
-    master = [r for r in dbfread.DBF(table_file(data, "IMP0924"), encoding="cp1252")
-              if (r["CPF"] or "").strip() == CPF]
+    master = taxpayer_rows(data, "IMP0924")
     if len(master) != 1 or (master[0]["USAPADRAO"] or "").strip() != "N":
         raise Failure(f"the complete form is not stored: {[r['USAPADRAO'] for r in master]}")
-    totals = [r for r in dbfread.DBF(table_file(data, "IMP0124"), encoding="cp1252")
-              if (r["CPF"] or "").strip() == CPF]
-    stored = {f: round(float(totals[0][f] or 0), 2) for f in ("I13_19", "I13_20", "I13_26",
-                                                             "I13_38")}
-    if stored != {"I13_19": 21711.66, "I13_20": 38288.34, "I13_26": 1360.87,
-                  "I13_38": 2639.13}:
+    totals = taxpayer_rows(data, "IMP0124")
+    stored = {f: round(float(totals[0][f] or 0), 2) for f in ("I13_14", "I13_19", "I13_20",
+                                                             "I13_26", "I13_38")}
+    if stored != {"I13_14": 8000.00, "I13_19": 22711.66, "I13_20": 37288.34,
+                  "I13_26": 1210.87, "I13_38": 2789.13}:
         raise Failure(f"the complete form's totals stored as {stored}")
+    fees = [round(float(r["I6_4"] or 0), 2) for r in taxpayer_rows(data, "IMP0624")
+            if r["I6_3"] == 10]
+    if fees != [9000.00]:
+        raise Failure(f"the doctor's fees stored as {fees}")
     if os.path.exists(os.path.join(data, "error.log")):
         raise Failure("the runs left an error.log")
 
