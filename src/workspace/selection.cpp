@@ -224,6 +224,10 @@ bool work_in_declaration() {
     if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
   }
   NRODP();
+  // The totals row holds what the last save computed; the rows are what the declaration
+  // says. Rows written by an import, a restore or another program would otherwise show
+  // stale totals on the summary page, so the declaration is computed again over them.
+  BALANCO();
   int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
   for (;;) {
     run_window(first_menu);

@@ -8,7 +8,7 @@ in cp1252, as our tables are. A second run opens the taxpayer, shows the calcula
 whose lines must match to the cent the figures worked out by hand from this year's annual
 table, leaves saving, and the stored results are read back with dbfread; a third run does
 the same over what the second one saved (scenario "simplified"). The scenario "complete"
-writes dependants and payments as well, visits the payments page, takes the advice to
+writes dependants and payments as well, goes straight to the summary, takes the advice to
 switch to the complete form and checks its deductions, tax and refund; then changes a
 payment on its page and checks the complete summary again, on screen and stored.
 
@@ -283,9 +283,8 @@ def complete(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     choose_taxpayer(tmux, new=False)
-    payments_page(tmux)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
+    # Straight to the summary: the totals stored by the first run do not know the rows
+    # written since, and the opening computes the declaration over its rows.
     tmux.send("kv", "F7")
     tmux.wait_for("kv", "Declaração Simplificada")
     tmux.wait_for("kv", "a melhor opção")
