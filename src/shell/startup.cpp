@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dbf/workspace.h"
+#include "fields/pagerules.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -408,6 +409,8 @@ int MAIN(std::string_view terminal) {
   CallContext here("MAIN");
   try {
     set_start_values(DATE());
+    // The pages' fields check what is typed in them from the first page shown.
+    register_identification_rules();
     open_main_window();
     bind_start_keys();
 
