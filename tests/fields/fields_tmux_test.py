@@ -11,6 +11,7 @@ Usage: fields_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) with
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
@@ -101,11 +102,44 @@ def scenario(tmux, data):
         raise Failure("the run left an error.log")
 
 
+def postings(tmux, data):
+    """The postings item of the declaration menu opens the postings of the taxpayer chosen."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create_taxpayer(tmux)
+    tmux.send("kv", "M-t")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    tmux.send("kv", "M-F10", "Down", "Enter")
+    tmux.wait_for("kv", "C P F")
+    tmux.wait_for("kv", "529.982.247-25")  # the last taxpayer is offered
+    time.sleep(1)  # the selection empties the keyboard before it reads the CPF
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Lancamentos para")
+    screen = tmux.screen("kv")
+    for text in ("Lancar", "Transferir", "Visualizar", "Modificar", "Sair"):
+        if text not in screen:
+            raise Failure(f"the postings menu lacks {text!r}:\n{screen}")
+    if "ainda não disponível" in screen:
+        raise Failure(f"the postings are reported as not built:\n{screen}")
+    time.sleep(1)
+    tmux.send("kv", *["Right"] * 4, "Enter")  # Sair
+    tmux.wait_gone("kv", "Lancamentos para")
+    tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
+SCENARIOS = {"identification": scenario, "postings": postings}
+
+
 def main():
-    if len(sys.argv) == 3:
-        sys.argv.append("identification")
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    return run_scenario({"identification": scenario}, "fields")
+    return run_scenario(SCENARIOS, "fields")
 
 
 if __name__ == "__main__":
