@@ -11,7 +11,6 @@
 #include <string>
 
 #include "dbf/workspace.h"
-#include "fields/pagerules.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -19,6 +18,7 @@
 #include "rt/text.h"
 #include "shell/agenda.h"
 #include "shell/dispatcher.h"
+#include "shell/fieldrules.h"
 #include "shell/mainmenu.h"
 #include "shell/password.h"
 #include "shell/pending.h"

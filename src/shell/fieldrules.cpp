@@ -1,7 +1,7 @@
 // The identification page's rules bound to its field names. Each binding takes the value
 // the field holds when it is left (the input has written it back already) and calls the
 // rule with the arguments that field gives it.
-#include "fields/pagerules.h"
+#include "shell/fieldrules.h"
 
 #include <string>
 
