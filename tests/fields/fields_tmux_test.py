@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import Failure, leave, main_menu_shown, run_scenario, table_rows  # noqa: E402
 
 CPF = "52998224725"
 SPOUSE_CPF = "11144477735"
@@ -65,15 +65,7 @@ def spouse_fields(tmux):
 
 
 def check_master(data):
-    try:
-        import dbfread
-    except ImportError:
-        raise Failure("python3-dbfread is not installed")
-    names = [n for n in os.listdir(data) if n.upper() == "IMP0924.DBF"]
-    if not names:
-        raise Failure(f"no master table in {sorted(os.listdir(data))}")
-    rows = [r for r in dbfread.DBF(os.path.join(data, names[0]), encoding="cp1252")
-            if (r["CPF"] or "").strip() == CPF]
+    rows = [r for r in table_rows(data, "IMP0924") if (r["CPF"] or "").strip() == CPF]
     if len(rows) != 1:
         raise Failure(f"the master holds {len(rows)} rows of the taxpayer")
     spouse = "".join(c for c in (rows[0]["CPFCONJU"] or "") if c.isdigit())
