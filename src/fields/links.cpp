@@ -270,7 +270,15 @@ bool offer_default_shares() {
   if (!ask(
           {box("Transfere agora o percentual padrão "), box("dos herdeiros para todos os bens? ")}))
     return true;
-  return default_shares_for_all_assets();
+  if (!default_shares_for_all_assets()) return false;
+  int assets = 0;
+  if (dbf::Table* t = d->copy(4)) {
+    KeepPosition keep(*t);
+    for (t->go_top(); !t->eof(); t->skip()) assets += !t->deleted();
+  }
+  inform(box("Transferido o percentual para " + std::to_string(assets) +
+             (assets == 1 ? "item" : "itens")));
+  return true;
 }
 
 // ---- asset-to-income link

@@ -24,7 +24,8 @@ bool ANEXHER(int link, int edit);
 // Deletes every share row and gives every asset the heirs' default shares again.
 bool default_shares_for_all_assets();
 // The question of the heirs' page once heirs are registered: the default shares of the
-// heirs for every asset now? Yes runs default_shares_for_all_assets.
+// heirs for every asset now? Yes runs default_shares_for_all_assets and tells how many
+// assets took them.
 bool offer_default_shares();
 
 // The tax of accumulated income received in `month` ("01" to "12") for `months` months.

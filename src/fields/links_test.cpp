@@ -42,8 +42,11 @@ class HeirShares : public CellRules {
     people->unlock();
   }
   void remove_heir(const char* name) {
-    for (people->go_top(); !people->eof(); people->skip())
-      if (ALLTRIM(people->get("NOMEDEPEN").as_text()) == name) ASSERT_TRUE(people->delete_row());
+    for (people->go_top(); !people->eof(); people->skip()) {
+      if (ALLTRIM(people->get("NOMEDEPEN").as_text()) == name) {
+        ASSERT_TRUE(people->delete_row());
+      }
+    }
     people->unlock();
   }
   // The live share rows as "NAME=percent", in table order.
@@ -119,9 +122,11 @@ TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   put_value("INDPES", Value("S"));
   ASSERT_TRUE(ANEXHER(1, 0));
   set_share("ANA", 60);
-  device.keys({K_ENTER});               // "Transfere agora o percentual padrão ..." yes
+  // "Transfere agora o percentual padrão ..." yes, then the notice of the assets done.
+  device.keys({K_ENTER, K_ENTER});
   ASSERT_TRUE(offer_default_shares());  // back to the default of every heir
   EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
+  EXPECT_EQ(last_box(), "Transferido o percentual para 1item");
 }
 
 class IncomeLink : public CellRules {

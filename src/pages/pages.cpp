@@ -3,6 +3,7 @@
 // hands back how it ended by the page protocol (ULTTECLA, TECLAMUDA, TELA, LSAI). MTELA
 // draws the page's template first.
 #include "pages/pages.h"
+#include "fields/links.h"
 
 #include <string>
 
@@ -248,13 +249,9 @@ void heirs_page() {
     error_box(cp1252("Cadastre antes o(s) nome(s) e/OU CPF/CNPJ do(s) herdeiro(s)"));
     return;
   }
-  if (!ask(MessageText(
-          cp1252("Transfere agora o percentual padrão \r\ndos herdeiros para todos os bens? "))))
-    return;
-  const int assets = rebuild_heir_shares();
-  if (assets < 0) return;
-  inform(cp1252("Transferido o percentual para " + std::to_string(assets) +
-                (assets == 1 ? "item" : "itens")));
+  // Every asset takes the heirs' default shares again when the user agrees; the shares
+  // are paired with the heirs by CPF.
+  (void)offer_default_shares();
 }
 
 void page4() {

@@ -28,14 +28,6 @@ dbf::Table* copy_of(int table) {
   return d ? d->copy(table) : nullptr;
 }
 
-// Copies the field from the current row of one table to the current row of the other
-// when both have it.
-void copy_field(const dbf::Table& from, dbf::Table& to, std::string_view from_name,
-                std::string_view to_name) {
-  if (from.field_index(from_name) >= 0 && to.field_index(to_name) >= 0)
-    (void)to.put(to_name, from.get(from_name));
-}
-
 }  // namespace
 
 std::string cpf_digits(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
@@ -105,48 +97,6 @@ int count_heirs() {
   for (deps->go_top(); !deps->eof(); deps->skip(1))
     heirs += deps->get("CODIDEPEN").as_number() == kHeirCode;
   return heirs;
-}
-
-int rebuild_heir_shares() {
-  dbf::Table* deps = copy_of(kDependants);
-  dbf::Table* assets = copy_of(kAssets);
-  dbf::Table* shares = copy_of(kHeirShares);
-  if (deps == nullptr || assets == nullptr || shares == nullptr) return -1;
-  for (shares->go_top(); !shares->eof(); shares->skip(1))
-    if (shares->lock_row()) (void)shares->delete_row();
-  shares->unlock();
-
-  // The share date: the sharing's court decision or deed.
-  const bool by_court = TRIM(text_value("DECJUDI")) != "N";
-  const Value share_date = named_value(by_court ? "DATAPARTI" : "DATALAVRA");
-  const std::string cpf = open_declaration()->cpf();
-  int count = 0;
-  for (assets->go_top(); !assets->eof(); assets->skip(1)) {
-    ++count;
-    for (deps->go_top(); !deps->eof(); deps->skip(1)) {
-      if (deps->get("CODIDEPEN").as_number() != kHeirCode) continue;
-      if (!shares->append_blank()) return count;
-      (void)shares->put("CPF", Value(cpf));
-      copy_field(*assets, *shares, "I7_6", "REFEREN");
-      copy_field(*deps, *shares, "NOMEDEPEN", "NOMEDEPEN");
-      copy_field(*deps, *shares, "NRODEPEN", "NRODEPEN");
-      copy_field(*deps, *shares, "CPFHERDE", "CPFHERDE");
-      copy_field(*deps, *shares, "PERCENT", "PERCENT");
-      (void)shares->put("PARCELAN", Value(false));
-      copy_field(*assets, *shares, "I7_4", "VALORBEM");
-      copy_field(*assets, *shares, "I7_2", "DESCRBEM");
-      copy_field(*assets, *shares, "I7_1", "CODIGBEM");
-      for (auto name : {"I7_7", "I7_8", "ENDEIMO", "NUMIMO", "COMPIMO", "BAIRIMO", "CEPIMO",
-                        "MUNICIMO", "UFIMO", "CODMIMO", "MATRICU", "LIVRORG", "CARTORIO", "AREAIMO",
-                        "UNIDADE", "REGISTRO", "GRPO", "CODB"})
-        copy_field(*assets, *shares, name, name);
-      if (!share_date.is_nil() && shares->field_index("DATA_IMO") >= 0)
-        (void)shares->put("DATA_IMO", share_date);
-      (void)shares->commit();
-    }
-  }
-  shares->unlock();
-  return count;
 }
 
 }  // namespace kv

@@ -34,9 +34,4 @@ int remove_orphan_months();
 // Number of heirs registered in the declaration.
 int count_heirs();
 
-// Deletes every heirs' share row and creates, for every asset, one share row per heir
-// with the heir's default percentage; the number of assets, or -1 when a table of the
-// declaration is not open.
-int rebuild_heir_shares();
-
 }  // namespace kv

@@ -69,7 +69,7 @@ TEST_F(PageRows, MonthsOfRemovedDependantsAreDeleted) {
   EXPECT_EQ(kept, (std::vector<std::string>{"", "22233344405", "33344455506"}));
 }
 
-TEST_F(PageRows, HeirSharesAreRebuiltForEveryAsset) {
+TEST_F(PageRows, OnlyHeirsAreCountedAsHeirs) {
   add(3, {{"CPF", Value(kCpf)},
           {"NOMEDEPEN", Value("HERDEIRO UM")},
           {"CPFHERDE", Value("222.333.444-05")},
@@ -81,28 +81,9 @@ TEST_F(PageRows, HeirSharesAreRebuiltForEveryAsset) {
           {"CODIDEPEN", Value(100)},
           {"PERCENT", Value(40.0)}});
   add(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("FILHO")}, {"CODIDEPEN", Value(21)}});
-  for (int link : {10, 20, 30})
-    add(4, {{"CPF", Value(kCpf)},
-            {"I7_6", Value(link)},
-            {"I7_1", Value(11)},
-            {"I7_4", Value(link * 1000.0)}});
-  add(20, {{"CPF", Value(kCpf)},
-           {"REFEREN", Value(10)},
-           {"NOMEDEPEN", Value("ANTIGO")},
-           {"PERCENT", Value(100.0)}});
   Declaration d(11);
   load(d);
   EXPECT_EQ(count_heirs(), 2);
-  EXPECT_EQ(rebuild_heir_shares(), 3);
-  const auto shares = rows(d, 20, {"REFEREN", "NOMEDEPEN", "PERCENT", "VALORBEM"});
-  ASSERT_EQ(shares.size(), 6u);  // the old share is gone: two heirs for each of three assets
-  for (size_t i = 0; i < shares.size(); ++i) {
-    const int link = static_cast<int>(shares[i][0].as_number());
-    EXPECT_EQ(link, 10 * static_cast<int>(i / 2 + 1));
-    EXPECT_EQ(TRIM(shares[i][1].as_text()), i % 2 == 0 ? "HERDEIRO UM" : "HERDEIRA DOIS");
-    EXPECT_DOUBLE_EQ(shares[i][2].as_number(), i % 2 == 0 ? 60.0 : 40.0);
-    EXPECT_DOUBLE_EQ(shares[i][3].as_number(), link * 1000.0);
-  }
 }
 
 // The grid shows the numbers as text (blank for 0) and gives back exactly the numbers.

@@ -18,6 +18,7 @@
 #include "rt/text.h"
 #include "shell/agenda.h"
 #include "shell/dispatcher.h"
+#include "shell/fieldrules.h"
 #include "shell/mainmenu.h"
 #include "shell/password.h"
 #include "shell/pending.h"
@@ -408,6 +409,8 @@ int MAIN(std::string_view terminal) {
   CallContext here("MAIN");
   try {
     set_start_values(DATE());
+    // The pages' fields check what is typed in them from the first page shown.
+    register_identification_rules();
     open_main_window();
     bind_start_keys();
 

@@ -11,6 +11,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "export/export.h"
+#include "fields/postings.h"
 #include "import/receipts.h"
 #include "print/print.h"
 #include "rt/named.h"
@@ -492,7 +493,12 @@ bool DECLARA() {
 
     if (code == 12 || code == 13 || code == 16) {
       close_taxpayer_frame();
-      if (code == 12) show_not_available("os lançamentos mensais");
+      if (code == 12) {
+        // The postings belong to the chosen taxpayer: his CPF and the name of his row.
+        if (seek_master()) d.put("NOMECONTR", master()->get("NOMECONTR"));
+        d.put("CPF", Value(chosen_cpf()));
+        LANCAMEN();
+      }
       if (code == 13) CONFERE(1);
       d.close_copies();
       break;

@@ -161,6 +161,19 @@ def open_declaration(tmux, cpf, name="kv"):
     tmux.wait_for(name, "Rend. P.Jur.(F1)")
 
 
+def table_rows(data, base):
+    """The rows of table `base` (e.g. "IMP0924") of the data folder, read with dbfread, a
+    reader independent of ours."""
+    try:
+        import dbfread
+    except ImportError:
+        raise Failure("python3-dbfread is not installed")
+    names = [n for n in os.listdir(data) if n.upper() == base + ".DBF"]
+    if not names:
+        raise Failure(f"no {base} in {sorted(os.listdir(data))}")
+    return list(dbfread.DBF(os.path.join(data, names[0]), encoding="cp1252"))
+
+
 def run_scenario(scenarios, label):
     """The main of a tmux test: argv is <kv2024> <shipped tables folder> <scenario>; the
     scenario runs over a fresh data folder. Returns the exit status (77: skipped)."""

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave, main_menu_shown, open_declaration,  # noqa: E402
-                    run_scenario)
+                    run_scenario, table_rows)
 
 CPF = "52998224725"
 BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
@@ -192,14 +192,7 @@ def lookups(tmux):
 
 
 def master_rows(data):
-    try:
-        import dbfread
-    except ImportError:
-        raise Failure("python3-dbfread is not installed")
-    names = [n for n in os.listdir(data) if n.upper() == "IMP0924.DBF"]
-    if not names:
-        raise Failure(f"no master table in {sorted(os.listdir(data))}")
-    return list(dbfread.DBF(os.path.join(data, names[0]), encoding="cp1252"))
+    return table_rows(data, "IMP0924")
 
 
 def set_config(data, field, value):

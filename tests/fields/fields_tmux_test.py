@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""fields_tmux_test.py: the identification page's rules in tmux.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder. The test creates
+a taxpayer, opens the identification page and types into the spouse's fields values their
+rules refuse (a marital regime out of the list, a CPF with wrong check digits), reads each
+rule's message, dismisses it, types a right value, leaves the declaration saving and reads
+the master table back with dbfread, a reader independent of ours.
+
+Usage: fields_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import Failure, leave, main_menu_shown, run_scenario, table_rows  # noqa: E402
+
+CPF = "52998224725"
+SPOUSE_CPF = "11144477735"
+WRONG_SPOUSE_CPF = "11144477736"
+
+
+def typed(tmux, text):
+    tmux.run("send-keys", "-t", "kv", "-l", text)
+
+
+def create_taxpayer(tmux):
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    typed(tmux, CPF)
+    tmux.send("kv", "Enter")
+    if tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)") == "Inclui?":
+        tmux.send("kv", "s")
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+
+
+def refused(tmux, value, message):
+    """Types a value the field's rule refuses: its message shows and goes with Enter."""
+    typed(tmux, value)
+    tmux.wait_for("kv", message)
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", message)
+
+
+def spouse_fields(tmux):
+    tmux.send("kv", "F6")
+    tmux.wait_for("kv", "Tit.Eleitor")
+    typed(tmux, "N")              # no rural activity
+    typed(tmux, "FULANO DE TAL")
+    tmux.send("kv", "Enter")
+    typed(tmux, "01021980")       # birth date
+    tmux.wait_for("kv", "01/02/1980")
+    tmux.send("kv", "Enter")      # voter title left blank
+    typed(tmux, "S")              # has a spouse
+    refused(tmux, "9", "Comunhão Universal de Bens")
+    typed(tmux, "2")              # partial community of property
+    refused(tmux, WRONG_SPOUSE_CPF, "está incorreto")
+    typed(tmux, SPOUSE_CPF)
+    tmux.wait_for("kv", "111.444.777-35")
+    tmux.send("kv", "M-t")        # leaves the declaration saving
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
+
+
+def check_master(data):
+    rows = [r for r in table_rows(data, "IMP0924") if (r["CPF"] or "").strip() == CPF]
+    if len(rows) != 1:
+        raise Failure(f"the master holds {len(rows)} rows of the taxpayer")
+    spouse = "".join(c for c in (rows[0]["CPFCONJU"] or "") if c.isdigit())
+    if spouse != SPOUSE_CPF:
+        raise Failure(f"the spouse's CPF saved as {rows[0]['CPFCONJU']!r}")
+    if float(str(rows[0]["TIPOREL"] or 0).strip() or 0) != 2:
+        raise Failure(f"the marital regime saved as {rows[0]['TIPOREL']!r}")
+
+
+def scenario(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create_taxpayer(tmux)
+    try:
+        spouse_fields(tmux)
+    except Failure as failure:
+        log = os.path.join(data, "error.log")
+        if os.path.exists(log):
+            raise Failure(f"{failure}\nerror.log:\n{open(log, errors='replace').read()}")
+        raise
+    tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    check_master(data)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log")
+
+
+def postings(tmux, data):
+    """The postings item of the declaration menu opens the postings of the taxpayer chosen."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create_taxpayer(tmux)
+    tmux.send("kv", "M-t")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    tmux.send("kv", "M-F10", "Down", "Enter")
+    tmux.wait_for("kv", "C P F")
+    tmux.wait_for("kv", "529.982.247-25")  # the last taxpayer is offered
+    time.sleep(1)  # the selection empties the keyboard before it reads the CPF
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Lancamentos para")
+    screen = tmux.screen("kv")
+    for text in ("Lancar", "Transferir", "Visualizar", "Modificar", "Sair"):
+        if text not in screen:
+            raise Failure(f"the postings menu lacks {text!r}:\n{screen}")
+    if "ainda não disponível" in screen:
+        raise Failure(f"the postings are reported as not built:\n{screen}")
+    time.sleep(1)
+    tmux.send("kv", *["Right"] * 4, "Enter")  # Sair
+    tmux.wait_gone("kv", "Lancamentos para")
+    tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
+SCENARIOS = {"identification": scenario, "postings": postings}
+
+
+def main():
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return run_scenario(SCENARIOS, "fields")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
