@@ -66,7 +66,7 @@ struct Delimited {
 
 // What check_integrity() found in one attached order.
 struct OrderCheck {
-  std::string bag;              // file name of the bag
+  std::string bag = {};         // file name of the bag
   std::int64_t entries = 0;     // entries walked
   std::int64_t missing = 0;     // rows the order should hold but does not
   std::int64_t pending = 0;     // rows past the ones the bag has taken in, not in it yet

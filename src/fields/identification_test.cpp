@@ -112,7 +112,9 @@ TEST_F(IdentificationRules, RectificationTakesThisYearsReceipt) {
     EXPECT_EQ(VE_RETIF("M->RETIFICA"), c.accepted) << c.current << "/" << c.previous;
     EXPECT_EQ(last_box(), c.message) << c.current << "/" << c.previous;
     EXPECT_EQ(ALLTRIM(text_value("NRORECIBO")), c.previous_after) << c.current << "/" << c.previous;
-    if (c.keys != 2 && c.accepted) EXPECT_EQ(ALLTRIM(text_value("RECIBOATU")), "");
+    if (c.keys != 2 && c.accepted) {
+      EXPECT_EQ(ALLTRIM(text_value("RECIBOATU")), "");
+    }
   }
 }
 

@@ -192,7 +192,9 @@ TEST_F(TableGridTest, OrderFileNeedsAValidTerminalNumber) {
     if (!c.named) device.key(K_ENTER);  // the error box
     const std::string bag = order_file(4);
     EXPECT_EQ(!bag.empty(), c.named) << c.terminal;
-    if (c.named) EXPECT_NE(bag.find("TMP_0407.cdx"), std::string::npos) << bag;
+    if (c.named) {
+      EXPECT_NE(bag.find("TMP_0407.cdx"), std::string::npos) << bag;
+    }
   }
 }
 

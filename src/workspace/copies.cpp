@@ -601,36 +601,14 @@ std::string LIMPVAR(int kind) {
     blank_row_to_values(9, {"CPF", "NOMECONTR"});
   blank_row_to_values(1, {"CPF"});
   // Back to the initial values of the declaration.
-  const std::pair<std::string_view, Value> initial[] = {
-      {"TEMRURAL", Value("N")},
-      {"CAL_AUTO", Value(1)},
-      {"ESTATUS", Value(2)},
-      {"INDALERTA", Value(10)},
-      {"USAPADRAO", Value("S")},
-      {"I9_4", Value("N")},
-      {"I9_5", Value("N")},
-      {"I9_6", Value("S")},
-      {"DECJUDI", Value("S")},
-      {"INDSOBRE", Value("N")},
-      {"INDPES", Value("N")},
-      {"INDSFIM", Value("N")},
-      {"DECFINAL", Value("N")},
-      {"DECSAIDA", Value("N")},
-      {"MORTE2", Value("N")},
-      {"INVCONJ", Value("N")},
-      {"EBRASIL", Value("S")},
-      {"EXTERIOR", Value("N")},
-      {"E_INVALIDO", Value("N")},
-      {"VOLTA_RES", Value("N")},
-      {"SO_SIMPLES", Value("S")},
-      {"TIPOREL", Value(1)},
-      {"TIPOCONTA", Value(1)},
-      {"QTD_QUOTA", Value(0)},
-      // The two debt totals of the rural activity that the master row does not keep.
-      {"DIVAN_EX", Value(0)},
-      {"DIVAN_BR", Value(0)},
-  };
-  for (const auto& [name, value] : initial) d.put(name, value);
+  for (std::string_view name :
+       {"TEMRURAL",   "CAL_AUTO",  "ESTATUS",    "INDALERTA", "USAPADRAO", "I9_4",
+        "I9_5",       "I9_6",      "DECJUDI",    "INDSOBRE",  "INDPES",    "INDSFIM",
+        "DECFINAL",   "DECSAIDA",  "MORTE2",     "INVCONJ",   "EBRASIL",   "EXTERIOR",
+        "E_INVALIDO", "VOLTA_RES", "SO_SIMPLES", "TIPOREL",   "TIPOCONTA"})
+    d.put(name, initial_value(name));
+  // No quotas yet, and the two debt totals of the rural activity the master row does not keep.
+  for (std::string_view name : {"QTD_QUOTA", "DIVAN_EX", "DIVAN_BR"}) d.put(name, Value(0));
   d.put("CPF", Value(cpf));
   fill_monthly_grid(false);
   return {};

@@ -80,9 +80,10 @@ void declare_blank_fields(Scope& scope) {
   }
 }
 
-void declare_initial_values(Scope& scope) {
+// The values every declaration starts with (also what the reset of a taxpayer goes back to).
+std::vector<std::pair<std::string_view, Value>> initial_values() {
   const Date today = DATE();
-  const std::pair<std::string_view, Value> initial[] = {
+  return {
       {"I1_11", Value("S")},
       {"EBRASIL", Value("S")},
       {"EXTERIOR", Value("N")},
@@ -142,7 +143,10 @@ void declare_initial_values(Scope& scope) {
       {"PVEZ", Value(false)},
       {"RESP", Value("N")},
   };
-  for (const auto& [name, value] : initial) scope.set(name, value);
+}
+
+void declare_initial_values(Scope& scope) {
+  for (const auto& [name, value] : initial_values()) scope.set(name, value);
   // Working arrays of the pages.
   scope.set("CALC_MENS", zero_grid(13, 3));
   scope.set("REC_GANHO", zero_grid(13, 11));
@@ -155,6 +159,12 @@ void declare_initial_values(Scope& scope) {
 }
 
 }  // namespace
+
+Value initial_value(std::string_view name) {
+  for (const auto& [n, value] : initial_values())
+    if (n == name) return value;
+  return Value();
+}
 
 Value blank_field(const dbf::FieldDef& field) {
   switch (field.type) {

@@ -100,6 +100,10 @@ class Declaration {
   Declaration* previous_ = nullptr;
 };
 
+// The value a new declaration starts with under that name (nil for a name it does not
+// set).
+Value initial_value(std::string_view name);
+
 // The open declaration, nullptr when none is open.
 Declaration* open_declaration();
 // The open declaration; RtError when none is open (a program fault of the caller).

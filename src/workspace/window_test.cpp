@@ -201,7 +201,9 @@ TEST(DeclarationMenus, OfferWhatTheTaxpayerNeeds) {
       code = code == 821 || code == 822 ? 82 : code == 861 || code == 862 ? 86 : code;
     for (int code : c.present) {
       EXPECT_TRUE(has(native, code)) << c.what << " native " << code;
-      if (code != 112) EXPECT_TRUE(has(bar, code)) << c.what << " bar " << code;
+      if (code != 112) {
+        EXPECT_TRUE(has(bar, code)) << c.what << " bar " << code;
+      }
     }
     for (int code : c.absent) {
       EXPECT_FALSE(has(native, code)) << c.what << " native " << code;
