@@ -18,7 +18,8 @@ from kvtmux import (Failure, leave, main_menu_shown, open_declaration,  # noqa: 
                     run_scenario)
 
 CPF = "52998224725"
-NAME = "FULANO DE TAL"
+# Typed with its accents: the name must reach the table in Windows-1252, as dbfread reads it.
+NAME = "JOÃO DA CONCEIÇÃO"
 PASSWORD = "segredo1"
 FINDINGS_DIALOG = "Pendências do CPf"
 
@@ -48,7 +49,7 @@ def identification(tmux):
     tmux.send("kv", "Enter")
     typed(tmux, "01021980")       # birth date: the full date moves on
     tmux.wait_for("kv", "01/02/1980")
-    expect(tmux, "FULANO DE TAL", "Celular(**)*****-****")
+    expect(tmux, NAME, "Celular(**)*****-****")
 
 
 def exempt_income(tmux):
