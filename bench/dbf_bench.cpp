@@ -307,8 +307,11 @@ void seek_sqlite(benchmark::State& state, Context& c) {
   sqlite3_close(db);
 }
 
-void scan_ours(benchmark::State& state, Context& c, Mode mode) {
+// Every row in the order's sequence (the first order, or file order when natural), one
+// field per row.
+void walk_ours(benchmark::State& state, Context& c, Mode mode, bool natural) {
   auto t = open_ours(c, c.ours(mode), mode);
+  if (natural && !t->set_order(0)) std::abort();
   int i13 = t->field_index("I13_01");
   for (auto _ : state) {
     double total = 0;
@@ -388,23 +391,11 @@ void update_sqlite(benchmark::State& state, Context& c, bool flushed) {
   sqlite3_close(db);
 }
 
+void scan_ours(benchmark::State& state, Context& c, Mode mode) { walk_ours(state, c, mode, false); }
+
 // Natural order: every row in file order, one field per row.
 void natural_ours(benchmark::State& state, Context& c, Mode mode) {
-  auto t = open_ours(c, c.ours(mode), mode);
-  if (!t->set_order(0)) std::abort();
-  int i13 = t->field_index("I13_01");
-  for (auto _ : state) {
-    double total = 0;
-    int rows = 0;
-    if (!t->go_top()) std::abort();
-    while (!t->eof()) {
-      total += t->field(i13).as_number();
-      ++rows;
-      if (!t->skip(1)) std::abort();
-    }
-    if (rows != kRows) std::abort();
-    benchmark::DoNotOptimize(total);
-  }
+  walk_ours(state, c, mode, true);
 }
 
 // The same file read in 64 KiB chunks (as cat reads it), touching the field of each row.
