@@ -73,10 +73,11 @@ int search_slots(const std::uint8_t* d, int stride, int length, const std::uint8
   return lo;
 }
 
-std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, std::uint32_t pages,
-                                       bool dirty, std::size_t size = kHeaderBytes) {
-  std::vector<std::uint8_t> h(size, 0);
-  std::memcpy(h.data(), kMagic, 8);
+// The header into h (kHeaderBytes bytes), as a row write puts it twice per bag.
+void put_header(const BagInfo& info, std::uint32_t root, std::uint32_t pages, bool dirty,
+                std::uint8_t* h) {
+  std::memset(h, 0, kHeaderBytes);
+  std::memcpy(h, kMagic, 8);
   put32(&h[8], kBagPageSize);
   put32(&h[12], static_cast<std::uint32_t>(info.key_length));
   h[16] = static_cast<std::uint8_t>(info.key_type);
@@ -84,7 +85,7 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, 
   put32(&h[28], dirty ? 1 : 0);
   put32(&h[32], root);
   put32(&h[36], pages);
-  put32(&h[40], checksum(h.data(), 40));
+  put32(&h[40], checksum(h, 40));
   put64(&h[44], info.entries);
   put32(&h[52], info.indexed_records);
   put32(&h[56], info.table_stamp);
@@ -93,7 +94,14 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, 
   auto n = std::min<std::size_t>(info.expression.size(), kExpressionRoom - 1);
   put16(&h[64], static_cast<std::uint16_t>(n));
   std::memcpy(&h[66], info.expression.data(), n);
-  put32(&h[kHeaderBytes - 4], checksum_zero_tail(h.data(), 66 + n, kHeaderBytes - 4));
+  put32(&h[kHeaderBytes - 4], checksum_zero_tail(h, 66 + n, kHeaderBytes - 4));
+}
+
+// The header at the start of a zeroed room of size bytes (a whole page when building).
+std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, std::uint32_t pages,
+                                       bool dirty, std::size_t size) {
+  std::vector<std::uint8_t> h(size, 0);
+  put_header(info, root, pages, dirty, h.data());
   return h;
 }
 
@@ -118,6 +126,9 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
     status = BagStatus::io;
     return nullptr;
   }
+  // The header every index use looks at and the pages are copied from a shared mapping,
+  // as the table's rows are: it shows every station's writes as a read would.
+  file.map_reads();
   std::unique_ptr<Bag> bag(new Bag(path, std::move(file)));
   if (!bag->file_.id(bag->id_)) {
     errno_out = errno;
@@ -175,8 +186,9 @@ BagStatus Bag::read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pa
 }
 
 BagStatus Bag::write_header(bool dirty) {
-  auto h = header_bytes(info_, root_, page_count_, dirty);
-  if (!file_.write_at(h.data(), kHeaderBytes, 0)) return BagStatus::io;
+  std::uint8_t h[kHeaderBytes];
+  put_header(info_, root_, page_count_, dirty, h);
+  if (!file_.write_at(h, kHeaderBytes, 0)) return BagStatus::io;
   return BagStatus::ok;
 }
 

@@ -71,6 +71,15 @@ std::string TextPage::to_table_text(std::string_view text) const {
   return map_text(text, to_table);
 }
 
+void TextPage::put_table_text(std::string_view text, std::uint8_t* out, std::size_t width) const {
+  const std::size_t n = std::min(text.size(), width);
+  if (to_table)
+    for (std::size_t i = 0; i < n; ++i) out[i] = (*to_table)[static_cast<unsigned char>(text[i])];
+  else
+    std::memcpy(out, text.data(), n);
+  std::memset(out + n, ' ', width - n);
+}
+
 namespace {
 
 // Bytes after the descriptors' terminator in the header of FoxPro tables.
@@ -346,12 +355,10 @@ bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std
     case 'N':
     case 'F': {
       if (!value.is_number()) return mismatch();
-      std::string s = STR(value.as_number(), field.width, field.decimals);
-      if (s.size() != width || s.find('*') != std::string::npos) {
+      if (!put_str(value.as_number(), field.width, field.decimals, reinterpret_cast<char*>(out))) {
         why = cp850("valor não cabe no campo ") + field.name;
         return false;
       }
-      std::memcpy(out, s.data(), width);
       return true;
     }
     case 'D': {
@@ -365,7 +372,7 @@ bool encode_field(const Field& field, const Value& value, std::uint8_t* row, std
       return true;
     case 'C':
       if (!value.is_text()) return mismatch();
-      put_padded(page.to_table_text(value.as_text()), out, width);
+      page.put_table_text(value.as_text(), out, width);
       return true;
     default:  // any other field kept as text, stored as it comes
       if (!value.is_text()) return mismatch();

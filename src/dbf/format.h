@@ -39,6 +39,8 @@ struct TextPage {
   bool converts() const { return to_program != nullptr; }
   std::string to_program_text(std::string_view stored) const;
   std::string to_table_text(std::string_view text) const;
+  // The text in the table's page, cut or padded with blanks to width, into out.
+  void put_table_text(std::string_view text, std::uint8_t* out, std::size_t width) const;
 };
 
 struct TableHeader {

@@ -1,7 +1,8 @@
 // System calls behind the table engine's files: pread/pwrite loops, reads copied from a
 // shared mapping (a fault in the copy caught and the read made by pread), fsync, OFD locks,
-// rename with a folder flush, and the case-insensitive name lookup that lets names
-// written in upper case by the system open files stored in lower case.
+// looks at a file that ask for the fields wanted only (never its times), rename with a
+// folder flush, and the case-insensitive name lookup that lets names written in upper
+// case by the system open files stored in lower case.
 #include "dbf/os_file.h"
 
 #include <dirent.h>
@@ -25,6 +26,17 @@
 #include "rt/text.h"
 
 namespace kv::dbf::detail {
+
+namespace {
+// Asks the system for the fields given only (of the open file, or of the path). Never for
+// the times: a look at a file's times makes the system stamp the next write of it with a
+// fresh fine-grained time, an update of its inode at every write that follows such a look.
+bool look_up(int fd, const char* path, unsigned mask, struct statx& out) {
+  const int flags = path ? 0 : AT_EMPTY_PATH;
+  return ::statx(path ? AT_FDCWD : fd, path ? path : "", flags, mask, &out) == 0 &&
+         (out.stx_mask & mask) == mask;
+}
+}  // namespace
 
 File::~File() { close(); }
 
@@ -104,9 +116,9 @@ void File::unmap() const {
 
 bool File::map_through(std::uint64_t end) const {
   if (end <= map_valid_) return true;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < end) return false;
-  const auto bytes = static_cast<std::uint64_t>(st.st_size);
+  struct statx st {};
+  if (!look_up(fd_, nullptr, STATX_SIZE, st) || st.stx_size < end) return false;
+  const std::uint64_t bytes = st.stx_size;
   if (bytes > map_length_) {
     // Room for growth, so a table that grows is not mapped again at every few rows.
     const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
@@ -140,10 +152,10 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
   }
   errno_out = fd < 0 ? errno : 0;
   if (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    struct statx st {};
+    if (look_up(fd, nullptr, STATX_TYPE, st) && !S_ISREG(st.stx_mode)) {
       ::close(fd);
-      errno_out = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+      errno_out = S_ISDIR(st.stx_mode) ? EISDIR : kNotRegular;
       return File();
     }
   }
@@ -210,9 +222,9 @@ bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
 }
 
 std::int64_t File::size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
+  struct statx st {};
+  if (!look_up(fd_, nullptr, STATX_SIZE, st)) return -1;
+  return static_cast<std::int64_t>(st.stx_size);
 }
 
 bool File::truncate(std::uint64_t size) {
@@ -271,23 +283,29 @@ bool File::same_file_as(const std::string& path) const {
   return id(mine) && file_id(path, named) && mine == named;
 }
 
+namespace {
+FileId id_of(const struct statx& st) {
+  return {(static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor, st.stx_ino};
+}
+}  // namespace
+
 bool File::id(FileId& out) const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return false;
-  out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  struct statx st {};
+  if (!look_up(fd_, nullptr, STATX_INO, st)) return false;
+  out = id_of(st);
   return true;
 }
 
 bool file_id(const std::string& path, FileId& out) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  struct statx st {};
+  if (!look_up(-1, path.c_str(), STATX_INO, st)) return false;
+  out = id_of(st);
   return true;
 }
 
 bool file_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  struct statx st {};
+  return look_up(-1, path.c_str(), STATX_TYPE, st) && S_ISREG(st.stx_mode);
 }
 
 namespace {
@@ -377,10 +395,10 @@ std::string system_message(int errno_value) {
 }
 
 FileKind file_kind(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return FileKind::missing;
-  if (S_ISREG(st.st_mode)) return FileKind::regular;
-  if (S_ISDIR(st.st_mode)) return FileKind::folder;
+  struct statx st {};
+  if (!look_up(-1, path.c_str(), STATX_TYPE, st)) return FileKind::missing;
+  if (S_ISREG(st.stx_mode)) return FileKind::regular;
+  if (S_ISDIR(st.stx_mode)) return FileKind::folder;
   return FileKind::other;
 }
 

@@ -1,6 +1,9 @@
 // Two openings of one table behave as two stations: shared and exclusive opens, row and
 // file locks refused and granted, writes that need a lock, and appends and key changes
 // made by one opening seen by the other's next navigation and seek.
+#include <cstdio>
+#include <filesystem>
+
 #include "dbf/test_support.h"
 #include "dbf/workspace.h"
 
@@ -153,6 +156,46 @@ TEST_F(TwoStations, ASeekNeverLandsOnARowThatLeftTheKey) {
   ASSERT_TRUE(b->seek(Value("55555555555"), false));
   EXPECT_TRUE(b->found());
   EXPECT_EQ(b->recno(), 2);
+}
+
+// A station reads the bag's header and pages from a mapping of the file: when another
+// station builds the bag again in place, smaller (a shorter key) and then larger, its
+// seeks follow each new file instead of reading pages of the old one.
+TEST(BagRebuilt, InPlaceSmallerAndLargerByAnotherStation) {
+  TempDir dir;
+  // Row i + 1 holds the CPF (i * 7919) mod 3000 and a name of one letter repeated.
+  constexpr int kRows = 3000;
+  auto cpf_of = [](int i) {
+    char cpf[16];
+    std::snprintf(cpf, sizeof cpf, "%011d", i * 7919 % kRows);
+    return std::string(cpf);
+  };
+  auto name_of = [](int i) { return std::string(30, static_cast<char>('a' + i % 26)); };
+  {
+    auto t = testing::make_table(dir.file("big.dbf"), {{"CPF", 'C', 11}, {"NOME", 'C', 30}});
+    ASSERT_TRUE(t);
+    for (int i = 0; i < kRows; ++i) testing::add_row(*t, {cpf_of(i), name_of(i)});
+    ASSERT_TRUE(t->create_order(dir.file("big"), "CPF+NOME"));
+  }
+  auto reader = testing::open_table(dir.file("big.dbf"));
+  ASSERT_TRUE(reader && reader->attach_bag(dir.file("big")));
+  const auto size = [&] { return std::filesystem::file_size(dir.file("big.cdx")); };
+  auto seek_finds = [&](const std::string& key, int i) {
+    ASSERT_TRUE(reader->seek(Value(key), false)) << reader->error().message;
+    EXPECT_TRUE(reader->found()) << key;
+    EXPECT_EQ(reader->recno(), i + 1) << key;
+  };
+  seek_finds(cpf_of(2999) + name_of(2999), 2999);
+  const auto large = size();
+  auto writer = testing::open_table(dir.file("big.dbf"));
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->create_order(dir.file("big"), "CPF"));
+  ASSERT_LT(size(), large / 2);
+  seek_finds(cpf_of(1234), 1234);
+  ASSERT_TRUE(writer->create_order(dir.file("big"), "NOME+CPF+NOME"));
+  ASSERT_GT(size(), large);
+  seek_finds(name_of(2) + cpf_of(2) + name_of(2), 2);
+  EXPECT_EQ(testing::walk(*reader).size(), static_cast<std::size_t>(kRows));
 }
 
 // A natural-order walk reads rows ahead: what the table itself writes, deletes or

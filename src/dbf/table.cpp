@@ -653,7 +653,12 @@ bool TableImpl::catch_up(Order& order, std::int64_t first, std::int64_t last, st
 bool TableImpl::flush() {
   if (eof_ || (!dirty_ && !new_row_)) return true;
   const std::size_t n = orders_.size();
-  std::vector<std::vector<std::uint8_t>> before(n), after(n);
+  // The entries of the row as stored and as it is now, per order, in room kept for the
+  // next row.
+  auto& before = entries_before_;
+  auto& after = entries_after_;
+  before.resize(n);
+  after.resize(n);
   bool keys_changed = false;
   auto compute = [&]() {
     RecordView old_view(*this, orig_.data(), recno_), new_view(*this, row_.data(), recno_);

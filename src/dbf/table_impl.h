@@ -145,6 +145,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool load(std::int64_t recno);
   void set_eof();
   bool flush();
+  std::vector<std::vector<std::uint8_t>> entries_before_, entries_after_;  // flush's room
   bool write_allowed();
   int visible(const std::uint8_t* data, std::int64_t recno);  // 1 yes, 0 no, -1 error
   bool check_size();

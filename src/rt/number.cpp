@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "rt/number_detail.h"
 
@@ -32,7 +33,8 @@ bool scaled_digits(double n, int decimals, ScaledNumber& out) {
   if (!std::isfinite(n)) return false;
   const double a = std::abs(n) * pow10(decimals);
   if (a >= 9e15) return false;
-  out.magnitude = static_cast<std::uint64_t>(std::floor(a + 0.5 + rounding_guard(a)));
+  // The sum is positive, so the conversion's truncation is the floor.
+  out.magnitude = static_cast<std::uint64_t>(a + 0.5 + rounding_guard(a));
   out.negative = n < 0 && out.magnitude != 0;
   return true;
 }
@@ -51,42 +53,72 @@ std::string plain_digits(const ScaledNumber& s, int decimals) {
 
 }  // namespace detail
 
-std::string STR(double n, int width, int decimals) {
-  if (width < 1) return {};
+namespace {
+// The two digits of 0..99, for writing numbers two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int digit_count(std::uint64_t m) {
+  int n = 1;
+  for (std::uint64_t limit = 10; n < 20 && m >= limit; limit *= 10) ++n;
+  return n;
+}
+
+// Writes the last digits of m right to left, ending at p: two at a time from the pairs.
+char* put_digits(char* p, std::uint64_t& m, int digits) {
+  for (; digits >= 2; digits -= 2) {
+    const auto pair = static_cast<std::size_t>(m % 100) * 2;
+    m /= 100;
+    p -= 2;
+    p[0] = kDigitPairs[pair];
+    p[1] = kDigitPairs[pair + 1];
+  }
+  if (digits == 1) {
+    *--p = static_cast<char>('0' + m % 10);
+    m /= 10;
+  }
+  return p;
+}
+}  // namespace
+
+bool put_str(double n, int width, int decimals, char* out) {
+  if (width < 1) return false;
   if (decimals < 0) decimals = 0;
   detail::ScaledNumber s;
+  const auto w = static_cast<std::size_t>(width);
   if (decimals <= 30 && detail::scaled_digits(n, decimals, s)) {
-    // Digits written right to left into a buffer: keys of many rows call this, so it
-    // builds the result in one allocation at most.
-    char buf[64];  // at most 16 digits, 30 decimals, point and sign
-    char* end = buf + sizeof buf;
-    char* p = end;
+    // Keys and row writes call this for every number: the digits go straight into place,
+    // right to left, after the length is known to fit. At least one digit before the point.
+    const int count = digit_count(s.magnitude);
+    const int whole = count > decimals ? count - decimals : 1;
+    const auto len =
+        static_cast<std::size_t>((s.negative ? 1 : 0) + whole + (decimals > 0 ? decimals + 1 : 0));
+    if (len > w) return false;
     std::uint64_t m = s.magnitude;
-    for (int d = 0; d < decimals; ++d) {
-      *--p = static_cast<char>('0' + m % 10);
-      m /= 10;
-    }
+    char* p = put_digits(out + w, m, decimals);
     if (decimals > 0) *--p = '.';
-    do {
-      *--p = static_cast<char>('0' + m % 10);
-      m /= 10;
-    } while (m > 0);
+    p = put_digits(p, m, whole);
     if (s.negative) *--p = '-';
-    const auto len = static_cast<std::size_t>(end - p);
-    const auto w = static_cast<std::size_t>(width);
-    if (len > w) return std::string(w, '*');
-    std::string text(w - len, ' ');
-    text.append(p, len);
-    return text;
+    while (p > out) *--p = ' ';
+    return true;
   }
-  if (!std::isfinite(n)) return std::string(static_cast<std::size_t>(width), '*');
+  if (!std::isfinite(n)) return false;
   char buf[400];
   auto res =
       std::to_chars(buf, buf + sizeof buf, ROUND(n, decimals), std::chars_format::fixed, decimals);
-  std::string text(buf, res.ptr);
-  if (text.size() > static_cast<std::size_t>(width))
-    return std::string(static_cast<std::size_t>(width), '*');
-  text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  const auto len = static_cast<std::size_t>(res.ptr - buf);
+  if (len > w) return false;
+  std::memset(out, ' ', w - len);
+  std::memcpy(out + (w - len), buf, len);
+  return true;
+}
+
+std::string STR(double n, int width, int decimals) {
+  if (width < 1) return {};
+  std::string text(static_cast<std::size_t>(width), ' ');
+  if (!put_str(n, width, decimals, text.data())) text.assign(text.size(), '*');
   return text;
 }
 

@@ -11,6 +11,9 @@ namespace kv {
 // STR(n, width = 10, decimals = 0): right-aligned in width, rounded at the last shown
 // decimal, a minus sign before the digits; width asterisks when it does not fit.
 std::string STR(double n, int width = 10, int decimals = 0);
+// The same text written into out (width bytes): false, and out untouched, when the
+// number does not fit (where STR gives the asterisks). Row writes call it per field.
+bool put_str(double n, int width, int decimals, char* out);
 // STR with the blanks in front replaced by zeros; a negative value keeps its sign in front
 // of the zeros ("-0012"); asterisks stay asterisks.
 std::string STRZERO(double n, int width = 10, int decimals = 0);

@@ -40,6 +40,37 @@ TEST(Numbers, StrFormatsAsXbase) {
   EXPECT_EQ(STR(0, 40, 35), "   0." + std::string(35, '0'));
 }
 
+// put_str writes STR's text in place: a row write fills its field with it, and a number
+// that does not fit leaves the field as it was.
+TEST(Numbers, PutStrWritesInPlaceOrLeavesTheRoomAlone) {
+  struct Case {
+    double n;
+    int width;
+    int dec;
+    const char* text;  // nullptr: does not fit
+  };
+  const Case cases[] = {
+      {1234.5, 15, 2, "        1234.50"},
+      {-0.07, 6, 2, " -0.07"},
+      {0.0, 4, 0, "   0"},
+      {123456789012.34, 15, 2, "123456789012.34"},
+      {1234567890123.4, 15, 2, nullptr},
+      {-99.5, 3, 0, nullptr},
+      {1e300, 20, 0, nullptr},
+      {1e16, 19, 2, nullptr},
+      {12345678.9, 20, 9, "  12345678.900000000"},
+  };
+  for (const auto& c : cases) {
+    std::string room(static_cast<std::size_t>(c.width), '#');
+    const bool fits = put_str(c.n, c.width, c.dec, room.data());
+    EXPECT_EQ(fits, c.text != nullptr) << c.n;
+    EXPECT_EQ(room, c.text ? std::string(c.text) : std::string(room.size(), '#')) << c.n;
+    if (c.text) {
+      EXPECT_EQ(STR(c.n, c.width, c.dec), c.text) << c.n;
+    }
+  }
+}
+
 TEST(Numbers, StrZeroKeepsTheSignInFront) {
   struct Case {
     double n;
