@@ -272,7 +272,9 @@ bool TableImpl::index_end(bool) {
     for (auto& o : orders_)
       if (o.bag->has_changes() && !bag_result(o.bag->flush(), o)) good = false;
   }
-  if (index_lock_ != 0) dbf_.unlock(kIndexLock, 1);
+  // unlock() lets the index byte go with the row's in one call.
+  if (index_lock_ != 0 && !index_goes_with_row_) dbf_.unlock(kIndexLock, 1);
+  index_left_for_row_ = index_lock_ != 0 && index_goes_with_row_;
   index_lock_ = 0;
   return good;
 }

@@ -135,6 +135,24 @@ TEST_F(TwoStations, ARowStillBeingAppendedIsLeftToItsWriter) {
   EXPECT_EQ(testing::walk(*d), (std::vector<std::int64_t>{2, 3, 1}));
 }
 
+// A station that builds the order again while a's new row is still blank indexes that
+// row under the blank key; a's write of the row takes that entry out again.
+TEST_F(TwoStations, AnOrderBuiltWhileARowIsAppendedKeepsTheRowOnce) {
+  ASSERT_TRUE(a->append_blank());
+  {
+    auto c = testing::open_table(dir.file("reg.dbf"));
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->create_order(dir.file("reg"), "CPF"));
+    EXPECT_EQ(testing::walk(*c), (std::vector<std::int64_t>{3, 2, 1})) << "the blank row first";
+  }
+  ASSERT_TRUE(a->put("CPF", "22222222222"));
+  a->unlock();
+  EXPECT_EQ(testing::walk(*b), (std::vector<std::int64_t>{2, 3, 1}));
+  a.reset();
+  b.reset();
+  testing::expect_sound(dir.file("reg.dbf"), {dir.file("reg")});
+}
+
 // A reader that trusts its cached pages must check the row it lands on: here the bag it
 // holds was replaced (by one where alice moved to another key) and alice's row changed,
 // while its own cached copy still leads to alice at her old key.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "dbf/table_impl.h"
 #include "rt/text.h"
@@ -660,14 +661,24 @@ bool TableImpl::flush() {
   before.resize(n);
   after.resize(n);
   bool keys_changed = false;
+  // The entries of a row as stored: a new row is stored blank, and the blank row's
+  // entries are in an order only when the order's bag changed since the append (a station
+  // built it again, reading every row): only then are they computed, to take them out.
+  auto stored_entry = [&](std::size_t i) {
+    RecordView old_view(*this, orig_.data(), recno_);
+    return make_entry(orders_[i], old_view, recno_, before[i]);
+  };
+  auto blank_may_be_in = [&](const Order& o) {
+    return !o.appended || o.bag->info().generation != o.appended_generation;
+  };
   auto compute = [&]() {
-    RecordView old_view(*this, orig_.data(), recno_), new_view(*this, row_.data(), recno_);
-    keys_changed = false;
+    RecordView new_view(*this, row_.data(), recno_);
+    keys_changed = new_row_;
     for (std::size_t i = 0; i < n; ++i) {
-      if (!make_entry(orders_[i], old_view, recno_, before[i]) ||
-          !make_entry(orders_[i], new_view, recno_, after[i]))
-        return false;
-      keys_changed = keys_changed || new_row_ || before[i] != after[i];
+      if (!make_entry(orders_[i], new_view, recno_, after[i])) return false;
+      if (new_row_) continue;
+      if (!stored_entry(i)) return false;
+      keys_changed = keys_changed || before[i] != after[i];
     }
     return true;
   };
@@ -685,7 +696,11 @@ bool TableImpl::flush() {
     std::vector<std::uint8_t> caught;
     for (std::size_t i = 0; good && i < n; ++i) {
       Order& o = orders_[i];
-      if (new_row_ || before[i] != after[i]) {
+      if (new_row_) {
+        if (blank_may_be_in(o))
+          good = stored_entry(i) && bag_result(o.bag->erase(before[i].data()), o);
+        good = good && bag_result(o.bag->insert(after[i].data()), o);
+      } else if (before[i] != after[i]) {
         good = bag_result(o.bag->erase(before[i].data()), o) &&
                bag_result(o.bag->insert(after[i].data()), o);
       }
@@ -715,7 +730,8 @@ bool TableImpl::flush() {
         Order& o = orders_[i];
         if (!new_row_ && before[i] == after[i]) continue;
         // The row on disk is the one before (a new row: its blank row).
-        if (!bag_result(o.bag->erase(after[i].data()), o) ||
+        const bool known = !new_row_ || stored_entry(i);
+        if (!known || !bag_result(o.bag->erase(after[i].data()), o) ||
             !bag_result(o.bag->insert(before[i].data()), o))
           o.broken = true;
       }
@@ -774,15 +790,28 @@ bool TableImpl::lock_file() {
 }
 
 void TableImpl::unlock() {
-  // A failed write stays reported in error_; the locks go in any case.
+  // A failed write stays reported in error_; the locks go in any case. The index byte a
+  // write of the row held is let go with the row's byte (or the file's) in one call: the
+  // bytes between them are no lock's.
+  index_goes_with_row_ = true;
   if (flush()) error_ = {};
+  index_goes_with_row_ = false;
+  const bool index_left = std::exchange(index_left_for_row_, false);
   if (!shared()) return;
+  std::uint64_t from = 0, to = 0;  // the bytes to let go, [from, to)
   if (file_locked_) {
-    dbf_.unlock(kRowLockBase, kRowLockSpan);
+    from = kRowLockBase;
+    to = kRowLockBase + kRowLockSpan;
     file_locked_ = false;
   } else if (locked_row_ != 0) {
-    dbf_.unlock(kRowLockBase + static_cast<std::uint64_t>(locked_row_), 1);
+    from = kRowLockBase + static_cast<std::uint64_t>(locked_row_);
+    to = from + 1;
   }
+  if (index_left) {
+    from = kIndexLock;
+    to = std::max(to, kIndexLock + 1);
+  }
+  if (to > from) dbf_.unlock(from, to - from);
   locked_row_ = 0;
 }
 
@@ -836,6 +865,12 @@ bool TableImpl::append_blank() {
   new_row_ = true;
   bof_ = false;
   found_ = false;
+  // What each order's bag was as the row was appended: unchanged at the row's write, no
+  // station can have put the blank row's entries in.
+  for (auto& o : orders_) {
+    o.appended = true;
+    o.appended_generation = o.bag->info().generation;
+  }
   if (active_ > 0) {
     Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
     RecordView view(*this, row_.data(), recno_);

@@ -67,6 +67,10 @@ struct Order {
   std::optional<Expr> key;
   Cursor cursor;
   bool broken = false;  // a damaged page was met: rebuild at the next index use
+  // The bag's generation when this table appended its current new row (appended: one
+  // was taken then).
+  bool appended = false;
+  std::uint64_t appended_generation = 0;
 };
 
 class TableImpl final : public FieldBinder, public LockGate {
@@ -104,13 +108,15 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool file_locked_ = false;
 
   std::vector<Order> orders_;
-  int active_ = 0;              // 0: natural order
-  int index_lock_ = 0;          // index byte held: 0 none, 1 read, 2 write
-  int index_depth_ = 0;         // nested index sessions
-  bool lock_reads_ = false;     // readers take the index byte instead of trusting the cache
-  bool overtaken_ = false;      // the last read without the index byte met a writer
-  bool row_checked_ = false;    // the current row was checked against its entry (index_end)
-  std::uint64_t compiled_ = 0;  // expressions compiled so far (keys may have changed)
+  int active_ = 0;                    // 0: natural order
+  int index_lock_ = 0;                // index byte held: 0 none, 1 read, 2 write
+  int index_depth_ = 0;               // nested index sessions
+  bool lock_reads_ = false;           // readers take the index byte instead of trusting the cache
+  bool overtaken_ = false;            // the last read without the index byte met a writer
+  bool index_goes_with_row_ = false;  // unlock() is writing the row: it lets the byte go
+  bool index_left_for_row_ = false;   // ... and index_end left the byte to it
+  bool row_checked_ = false;          // the current row was checked against its entry (index_end)
+  std::uint64_t compiled_ = 0;        // expressions compiled so far (keys may have changed)
 
   std::optional<Expr> filter_expr_;
   std::function<bool(const RowView&)> filter_code_;
