@@ -28,19 +28,21 @@ constexpr std::uint8_t kInner = 2;
 
 constexpr std::uint32_t kFnvPrime = 16777619u;
 
-// FNV-1a over the bytes.
-std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t h = 2166136261u;
+constexpr std::uint32_t kFnvBasis = 2166136261u;
+
+// FNV-1a over the bytes, from the state h (the basis for a checksum of its own).
+std::uint32_t fnv(std::uint32_t h, const std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
   return h;
 }
 
-// The same over n bytes whose bytes from `used` on are zero: a zero byte only multiplies
-// by the prime, so the unused room of the header is one multiplication by a power of it.
-std::uint32_t checksum_zero_tail(const std::uint8_t* p, std::size_t used, std::size_t n) {
-  std::uint32_t h = checksum(p, used);
+std::uint32_t checksum(const std::uint8_t* p, std::size_t n) { return fnv(kFnvBasis, p, n); }
+
+// The state h carried over `zeros` zero bytes: a zero byte only multiplies by the prime,
+// so the unused room of the header is one multiplication by a power of it.
+std::uint32_t over_zeros(std::uint32_t h, std::size_t zeros) {
   std::uint32_t base = kFnvPrime;
-  for (std::size_t run = n - used; run != 0; run >>= 1, base *= base)
+  for (std::size_t run = zeros; run != 0; run >>= 1, base *= base)
     if (run & 1) h *= base;
   return h;
 }
@@ -85,7 +87,8 @@ void put_header(const BagInfo& info, std::uint32_t root, std::uint32_t pages, bo
   put32(&h[28], dirty ? 1 : 0);
   put32(&h[32], root);
   put32(&h[36], pages);
-  put32(&h[40], checksum(h, 40));
+  const std::uint32_t core = checksum(h, 40);
+  put32(&h[40], core);
   put64(&h[44], info.entries);
   put32(&h[52], info.indexed_records);
   put32(&h[56], info.table_stamp);
@@ -94,7 +97,9 @@ void put_header(const BagInfo& info, std::uint32_t root, std::uint32_t pages, bo
   auto n = std::min<std::size_t>(info.expression.size(), kExpressionRoom - 1);
   put16(&h[64], static_cast<std::uint16_t>(n));
   std::memcpy(&h[66], info.expression.data(), n);
-  put32(&h[kHeaderBytes - 4], checksum_zero_tail(h, 66 + n, kHeaderBytes - 4));
+  // The checksum of it all goes on from the core's: both start with the same 40 bytes.
+  const std::uint32_t used = fnv(core, h + 40, 26 + n);
+  put32(&h[kHeaderBytes - 4], over_zeros(used, kHeaderBytes - 4 - (66 + n)));
 }
 
 // The header at the start of a zeroed room of size bytes (a whole page when building).
@@ -241,13 +246,20 @@ void Bag::touch(Page& p) {
 }
 
 BagStatus Bag::write_dirty() {
+  const int e = entry_size();
   for (std::uint32_t number : dirty_pages_) {
     auto it = cache_.find(number);
     if (it == cache_.end() || !it->second.dirty) continue;
-    if (!file_.write_at(it->second.data.data(), kBagPageSize,
-                        static_cast<std::uint64_t>(number) * kBagPageSize))
+    Page& p = it->second;
+    // A page on disk gets its head and used slots only: the room after them is never
+    // read. A new page is written whole, so the file holds every page the header counts.
+    const int stride = page_type(p.data.data()) == kLeaf ? e : e + 4;
+    const auto used = static_cast<std::size_t>(kPageHead + page_count_of(p.data.data()) * stride);
+    const std::size_t bytes = p.fresh ? kBagPageSize : std::min<std::size_t>(used, kBagPageSize);
+    if (!file_.write_at(p.data.data(), bytes, static_cast<std::uint64_t>(number) * kBagPageSize))
       return BagStatus::io;
-    it->second.dirty = false;
+    p.dirty = false;
+    p.fresh = false;
   }
   dirty_pages_.clear();
   return BagStatus::ok;
@@ -331,6 +343,7 @@ BagStatus Bag::new_page(bool leaf, Page*& out, std::uint32_t& number) {
   p.data.assign(kBagPageSize, 0);
   p.data[0] = leaf ? kLeaf : kInner;
   put32(&p.data[4], number);
+  p.fresh = true;
   p.used = ++clock_;
   out = &cache_.emplace(number, std::move(p)).first->second;
   touch(*out);

@@ -124,6 +124,7 @@ class Bag {
   struct Page {
     std::vector<std::uint8_t> data;
     bool dirty = false;
+    bool fresh = false;  // added here and not yet on disk: written whole, to the page's end
     std::uint64_t used = 0;
   };
   Bag(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}

@@ -140,6 +140,8 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     t->names_.emplace(t->header_.fields[i].name, static_cast<int>(i));
   blank_row(t->header_.fields, t->blank_);
   t->blank_.resize(t->header_.record_size, ' ');
+  t->appended_ = t->blank_;
+  t->appended_.push_back(kEndOfFile);
   if (t->header_.version == kVersionMemo || t->header_.has_memo()) {
     std::string memo = resolve_case(memo_path_for(path));
     int e = 0;
@@ -822,8 +824,7 @@ bool TableImpl::append_blank() {
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
   if (!flush()) return false;
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
-  std::vector<std::uint8_t> data = blank_;
-  data.push_back(kEndOfFile);
+  const std::vector<std::uint8_t>& data = appended_;
   drop_read_ahead();
   std::int64_t n = 0;
   if (shared()) {

@@ -95,9 +95,10 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;
   std::vector<std::uint8_t> row_, blank_;
-  std::vector<std::uint8_t> orig_;     // the row as stored, kept while dirty_ or new_row_
-  std::vector<std::uint8_t> scratch_;  // rows read while looking for a visible one
-  std::int64_t key_checked_ = 0;       // the last row carries_key found carrying its entry's key
+  std::vector<std::uint8_t> appended_;  // what an append writes: the blank row, the end mark
+  std::vector<std::uint8_t> orig_;      // the row as stored, kept while dirty_ or new_row_
+  std::vector<std::uint8_t> scratch_;   // rows read while looking for a visible one
+  std::int64_t key_checked_ = 0;        // the last row carries_key found carrying its entry's key
   Cursor read_from_;  // where a read of an order that must run again under the byte starts
   // Rows ahead_first_..ahead_last_ read ahead by a natural-order walk (at ahead_time_).
   std::vector<std::uint8_t> ahead_;

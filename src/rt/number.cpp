@@ -4,6 +4,7 @@
 #include "rt/number.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,8 +34,9 @@ bool scaled_digits(double n, int decimals, ScaledNumber& out) {
   if (!std::isfinite(n)) return false;
   const double a = std::abs(n) * pow10(decimals);
   if (a >= 9e15) return false;
-  // The sum is positive, so the conversion's truncation is the floor.
-  out.magnitude = static_cast<std::uint64_t>(a + 0.5 + rounding_guard(a));
+  // The sum is positive and below 2^63, so the conversion's truncation is the floor.
+  out.magnitude =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(a + 0.5 + rounding_guard(a)));
   out.negative = n < 0 && out.magnitude != 0;
   return true;
 }
@@ -60,25 +62,20 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-int digit_count(std::uint64_t m) {
-  int n = 1;
-  for (std::uint64_t limit = 10; n < 20 && m >= limit; limit *= 10) ++n;
-  return n;
-}
+// 10^0 .. 10^19, every power a 64-bit whole number holds.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
 
-// Writes the last digits of m right to left, ending at p: two at a time from the pairs.
-char* put_digits(char* p, std::uint64_t& m, int digits) {
-  for (; digits >= 2; digits -= 2) {
-    const auto pair = static_cast<std::size_t>(m % 100) * 2;
-    m /= 100;
-    p -= 2;
-    p[0] = kDigitPairs[pair];
-    p[1] = kDigitPairs[pair + 1];
-  }
-  if (digits == 1) {
-    *--p = static_cast<char>('0' + m % 10);
-    m /= 10;
-  }
+char* put_pair(char* p, std::uint64_t& m) {
+  const auto pair = static_cast<std::size_t>(m % 100) * 2;
+  m /= 100;
+  p -= 2;
+  p[0] = kDigitPairs[pair];
+  p[1] = kDigitPairs[pair + 1];
   return p;
 }
 }  // namespace
@@ -90,16 +87,25 @@ bool put_str(double n, int width, int decimals, char* out) {
   const auto w = static_cast<std::size_t>(width);
   if (decimals <= 30 && detail::scaled_digits(n, decimals, s)) {
     // Keys and row writes call this for every number: the digits go straight into place,
-    // right to left, after the length is known to fit. At least one digit before the point.
-    const int count = digit_count(s.magnitude);
-    const int whole = count > decimals ? count - decimals : 1;
-    const auto len =
-        static_cast<std::size_t>((s.negative ? 1 : 0) + whole + (decimals > 0 ? decimals + 1 : 0));
-    if (len > w) return false;
+    // right to left, once the number is known to fit. The room for the whole digits is
+    // what the sign and the decimals leave, and at least one digit goes before the point.
+    const int room = width - (s.negative ? 1 : 0) - (decimals > 0 ? decimals + 1 : 0);
+    if (room < 1) return false;
+    if (decimals + room < 20 && s.magnitude >= kPowersOfTen[decimals + room]) return false;
     std::uint64_t m = s.magnitude;
-    char* p = put_digits(out + w, m, decimals);
+    char* p = out + w;
+    int places = decimals;
+    for (; places >= 2; places -= 2) p = put_pair(p, m);
+    if (places == 1) {
+      *--p = static_cast<char>('0' + m % 10);
+      m /= 10;
+    }
     if (decimals > 0) *--p = '.';
-    p = put_digits(p, m, whole);
+    while (m >= 100) p = put_pair(p, m);
+    if (m >= 10)
+      p = put_pair(p, m);
+    else
+      *--p = static_cast<char>('0' + m);
     if (s.negative) *--p = '-';
     while (p > out) *--p = ' ';
     return true;
