@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "grid/carne.h"
+#include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/picture.h"
@@ -201,7 +202,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
       key = queued.front();
       queued.pop_front();
     } else {
-      key = t.inkey(0);
+      key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
     }
     bool end = false;
     switch (key) {
@@ -266,6 +267,13 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
           grid.columns()[5].heading = cp850(heads[0]);
           grid.columns()[6].heading = cp850(heads[1]);
           grid.refresh_all();
+        }
+        break;
+      case K_LBUTTONDOWN:
+      case K_LBUTTONUP:
+        if (HANDLEMOUSE(grid, screen.code, key, t.mouse_row(), t.mouse_col())) {
+          put_value("TECLAMUDA", Value(true));
+          end = true;  // the page is drawn again
         }
         break;
       case K_DOWN: grid.down(); break;
