@@ -201,6 +201,7 @@ bool TableGrid::auxiliary_form() {
       show_accumulated_tax(top, left);
     else
       show_exempt_amounts(top, left);
+    display_gets(gets);
     READMODAL(gets, start);
     start = 1;
   } while (LASTKEY() != K_ESC);
