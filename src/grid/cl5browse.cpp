@@ -19,6 +19,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "shell/agenda.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
 #include "sys/path.h"
@@ -379,8 +380,14 @@ bool TableGrid::run() {
     put_value("LTEMERR", Value(false));
   }
   ended_ = false;
+  // The confirm mode and the bell of the cell inputs are the grid's own: what the caller
+  // had is back when the grid ends.
+  const ReadSettings outer = read_settings();
   while (!ended_) {
-    if (flag_value("LSAI")) return true;
+    if (flag_value("LSAI")) {
+      result_ = true;
+      break;
+    }
     browse_->stabilize();
     if (queued_.empty() && browse_->hit_bottom() && !table_.eof() &&
         (screen_.code < 50 || screen_.code == 59)) {
@@ -401,6 +408,8 @@ bool TableGrid::run() {
     }
     if (browse_->append() && table_.eof()) browse_->hilite(2);
     set_state_values();
+    // The asset and debt inputs ask for Enter at their end, with the bell.
+    read_settings().confirm = read_settings().bell = is_one_of(screen_.code, {8, 9, 22, 23});
     int key;
     if (!queued_.empty()) {
       key = queued_.front();
@@ -411,6 +420,8 @@ bool TableGrid::run() {
     if (dispatch(key)) break;
   }
   t.set_cursor_shape(term::SC_NORMAL);
+  read_settings().confirm = outer.confirm;
+  read_settings().bell = outer.bell;
   return result_;
 }
 
@@ -426,6 +437,23 @@ bool TableGrid::dispatch(int key) {
     case K_F2:
     case K_F3:
       if (code == 40 || code == 45) return false;
+      if (key != K_F3 && is_one_of(code, {48, 49, 50})) {
+        // The agenda: the day's lists open the calendar or the month's birthdays; the
+        // list of every appointment changes its order.
+        if (code == 50) {
+          const int order = key == K_F1 ? 3 : 2;
+          if (order <= table_.order_count()) table_.set_order(order);
+          b.go_top();
+          return false;
+        }
+        if (key == K_F1) {
+          FOLHINHA();
+          return end_with(key, true);
+        }
+        NIVER_MES();
+        b.refresh_all();
+        return false;
+      }
       if ((code >= 51 && code <= 56) || code == 59) {
         // The office lists change their order instead (F3 only where there is a third).
         const int order = key == K_F1 ? 1 : key == K_F2 ? 2 : 3;
@@ -459,6 +487,8 @@ bool TableGrid::dispatch(int key) {
         return false;
       }
       if (!declaration_screen) return false;
+      // The rural pages' keys only where the declaration has rural activity.
+      if ((key == K_ALT_F2 || key == K_F12) && text_value("TEMRURAL") != "S") return false;
       return end_with(key, true);
     case K_ALT_B:
       if (is_one_of(code, {1, 2, 20, 39})) {

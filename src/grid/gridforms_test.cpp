@@ -267,6 +267,49 @@ TEST_F(GridFormsTest, EnterHandsTheFolderToTheFormsActiveInput) {
       << term.dump(20, 0, 23, 79);
 }
 
+// ---- keys that depend on the screen and the declaration
+
+TEST_F(GridFormsTest, AssetAndDebtInputsAskForEnterOnlyInsideTheirGrid) {
+  struct Case {
+    int code;
+    bool confirm;
+  };
+  for (const Case& c : {Case{22, true}, Case{23, true}, Case{5, false}}) {
+    auto t = grid::test::year_table(dir, c.code == 23 ? 5 : 4);
+    add(*t, {{c.code == 23 ? "I8_2" : "I7_2", Value("BEM")}});
+    bool seen = !c.confirm;
+    set_cell_editor([&seen](TableGrid&, bool) {
+      seen = read_settings().confirm && read_settings().bell;
+      return 0;
+    });
+    read_settings().confirm = false;
+    device.keys({K_ENTER, K_TAB});
+    run(screen(c.code), *t);
+    set_cell_editor({});
+    EXPECT_EQ(seen, c.confirm) << c.code;
+    EXPECT_FALSE(read_settings().confirm) << c.code;  // the caller's mode is back
+  }
+}
+
+TEST_F(GridFormsTest, RuralPageKeysNeedARuralActivity) {
+  struct Case {
+    int key;
+    const char* rural;
+    bool ends;
+  };
+  for (const Case& c : {Case{K_ALT_F2, "S", true}, Case{K_ALT_F2, "N", false},
+                        Case{K_F12, "N", false}, Case{K_F12, "S", true}}) {
+    auto t = grid::test::year_table(dir, 14);
+    put_value("TEMRURAL", Value(c.rural));
+    put_value("ULTTECLA", Value(0));
+    device.key(c.key);
+    if (!c.ends) device.key(K_TAB);  // the key did nothing: Tab leaves
+    EXPECT_EQ(run(screen(13), *t), c.ends) << c.key << " " << c.rural;
+    EXPECT_EQ(int_value("ULTTECLA"), c.ends ? c.key : K_TAB) << c.key << " " << c.rural;
+    EXPECT_TRUE(device.script_done());
+  }
+}
+
 // ---- the mouse
 
 TEST_F(GridFormsTest, ClickMovesTheCursorOntoTheClickedCell) {

@@ -156,6 +156,12 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
                                                                            : kMonthPicture;
     cell(matrix, row, column) = Value(TRANSFORM(typed, stored));
     total_matrix_column(matrix, column);
+    // The instalment receipts keep what is typed; the day check, the month's brokerage and
+    // the gain of the month belong to the capital-gain calculation, not built yet.
+    if (screen.code == 12)
+      AVISOSN(cp1252("Opção ainda não disponível nesta versão: cálculo do ganho de capital "
+                     "das parcelas"),
+              AV_INFO);
   }
   grid.refresh_all();
   return key;
