@@ -486,9 +486,9 @@ bool TableGrid::dispatch(int key) {
         payee_list();
         return false;
       }
+      // The rural page keys end the grid also without a rural activity: the page loop
+      // then goes to the calculation page.
       if (!declaration_screen) return false;
-      // The rural pages' keys only where the declaration has rural activity.
-      if ((key == K_ALT_F2 || key == K_F12) && text_value("TEMRURAL") != "S") return false;
       return end_with(key, true);
     case K_ALT_B:
       if (is_one_of(code, {1, 2, 20, 39})) {

@@ -11,6 +11,7 @@
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -106,6 +107,69 @@ TEST_F(GridFormsTest, DetailFormNeedsThePayersName) {
             cp1252("Preencha o nome da fonte pagadora antes de usar esse recurso!"));
   EXPECT_TRUE(device.script_done());
   EXPECT_EQ(numbers(*t, "I1_4"), (std::vector<double>{10}));
+}
+
+// ---- the office look-ups (Alt+F1, Alt+B)
+
+class GridLookupTest : public GridFormsTest {
+ protected:
+  dbf::Workspace areas;
+  void SetUp() override {
+    GridFormsTest::SetUp();
+    RT().areas = &areas;
+  }
+  void TearDown() override {
+    areas.close_all();
+    RT().areas = nullptr;
+  }
+  // Opens a table of the catalogue's structure n in work area `area`, created empty.
+  // The shipped tables (the banks) have the structure of their file stem.
+  dbf::Table& open(int area, int n, const std::string& file) {
+    const TableDef* def = n == 55 ? shipped_structure("BANCOS") : table_structure(n);
+    EXPECT_NE(def, nullptr);
+    dbf::Error error;
+    EXPECT_TRUE(dbf::Table::create(dir.file(file), def->fields, error)) << error.message;
+    EXPECT_TRUE(areas.select(area));
+    EXPECT_TRUE(areas.use(dir.file(file), {}, dbf::Mode::exclusive));
+    return *areas.current();
+  }
+};
+
+TEST_F(GridLookupTest, PayerPickedFromTheOfficeListBecomesAnIncomeLine) {
+  dbf::Table& sources = open(74, 74, "AUXFON.DBF");
+  add(sources, {{"NOME", Value("CLINICA BOA SAUDE")}, {"CGCCPF", Value("11.222.333/0001-81")}});
+  dbf::Table& income = open(22, 2, "TMP_0201.DBF");
+  add(income, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA ALFA")}});
+  put_value("I1_1", Value("J"));
+  put_value("I1_11", Value("S"));
+  device.keys({K_ALT_F1, K_ENTER, K_ESC});
+  run(screen(1), income);
+  EXPECT_EQ(texts(income, "I1_2"), (std::vector<std::string>{"EMPRESA ALFA", "CLINICA BOA SAUDE"}));
+  EXPECT_EQ(texts(income, "I1_3"), (std::vector<std::string>{"", "11.222.333/0001-81"}));
+  EXPECT_EQ(areas.selected(), 22);  // back on the income table
+}
+
+TEST_F(GridLookupTest, BankListOpensOnThePayersNameAndFillsTheRow) {
+  dbf::Table& banks = open(55, 55, "BANCOS.DBF");
+  add(banks, {{"NUMBAN", Value("001")},
+              {"NOMEBAN", Value("BANCO DO BRASIL SA")},
+              {"CNPJBAN", Value("00.000.000/0001-91")}});
+  add(banks, {{"NUMBAN", Value("104")},
+              {"NOMEBAN", Value("CAIXA ECONOMICA FEDERAL")},
+              {"CNPJBAN", Value("00.360.305/0001-04")}});
+  add(banks, {{"NUMBAN", Value("237")},
+              {"NOMEBAN", Value("BANCO BRADESCO SA")},
+              {"CNPJBAN", Value("60.746.948/0001-12")}});
+  ASSERT_TRUE(banks.create_order(dir.file("BANCOS.cdx"), "NUMBAN"));
+  ASSERT_TRUE(banks.create_order(dir.file("BANCOSB.cdx"), "upper(NOMEBAN)"));
+  dbf::Table& income = open(22, 2, "TMP_0201.DBF");
+  add(income, {{"I1_1", Value("J")}, {"I1_2", Value("caixa")}});
+  put_value("I1_1", Value("J"));
+  device.keys({K_ALT_B, K_ENTER, K_ESC});
+  run(screen(1), income);
+  EXPECT_EQ(texts(income, "I1_2"), (std::vector<std::string>{"CAIXA ECONOMICA FEDERAL"}));
+  EXPECT_EQ(texts(income, "I1_3"), (std::vector<std::string>{"00.360.305/0001-04"}));
+  EXPECT_EQ(areas.selected(), 22);
 }
 
 // ---- properties (Alt+Q, Alt+P)
@@ -288,25 +352,6 @@ TEST_F(GridFormsTest, AssetAndDebtInputsAskForEnterOnlyInsideTheirGrid) {
     set_cell_editor({});
     EXPECT_EQ(seen, c.confirm) << c.code;
     EXPECT_FALSE(read_settings().confirm) << c.code;  // the caller's mode is back
-  }
-}
-
-TEST_F(GridFormsTest, RuralPageKeysNeedARuralActivity) {
-  struct Case {
-    int key;
-    const char* rural;
-    bool ends;
-  };
-  for (const Case& c : {Case{K_ALT_F2, "S", true}, Case{K_ALT_F2, "N", false},
-                        Case{K_F12, "N", false}, Case{K_F12, "S", true}}) {
-    auto t = grid::test::year_table(dir, 14);
-    put_value("TEMRURAL", Value(c.rural));
-    put_value("ULTTECLA", Value(0));
-    device.key(c.key);
-    if (!c.ends) device.key(K_TAB);  // the key did nothing: Tab leaves
-    EXPECT_EQ(run(screen(13), *t), c.ends) << c.key << " " << c.rural;
-    EXPECT_EQ(int_value("ULTTECLA"), c.ends ? c.key : K_TAB) << c.key << " " << c.rural;
-    EXPECT_TRUE(device.script_done());
   }
 }
 

@@ -1,0 +1,75 @@
+// Grid screens inside an open declaration: the carnê-leão totals painted on the page after
+// their grids, and the rural assets' lists published again for the rural rules.
+#include <gtest/gtest.h>
+
+#include "grid/grid.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "tax/tax_test_support.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+struct GridDeclarationTest : testing::TaxFixture, ::testing::Test {
+  GridDeclarationTest() {
+    for (auto name : {"ALJ", "ACJ", "ALJA", "ACJA"})
+      put_value(name, Value::array(Array(23, Value(0))));
+    put_item("ALJ", 2, Value(1));  // the carnê-leão page's origin
+    put_item("ACJ", 2, Value(0));
+    put_value("NT", Value(2));
+  }
+  std::string row21() { return term.dump(22, 0, 22, 79); }
+};
+
+TEST_F(GridDeclarationTest, CarneLeaoTotalsArePaintedOnThePageAfterTheGrid) {
+  struct Case {
+    const char* holder;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"S", {"             123,45", "     50,00", "     189,59"}, {"77,00"}},
+      {"N", {"             77,00"}, {"123,45", "189,59"}},
+  };
+  for (const Case& c : cases) {
+    term.scroll({22, 0, 22, 79});
+    put_value("I1_11", Value(c.holder));
+    put_value("CPFDEPEN", Value(c.holder[0] == 'N' ? "11144477735" : ""));
+    // The social security paid in the month grid's column: the holder's or the dependant's.
+    const bool dependant = c.holder[0] == 'N';
+    row(2, {{"I1_1", Value("P")},
+            {"I1_11", Value(c.holder)},
+            {"I1_8", Value(dependant ? "11144477735" : "")},
+            {"I1_2", Value("INSS - Grps")},
+            {"I1_4", Value(dependant ? 77.0 : 123.45)},
+            {"I1_401", Value(dependant ? 77.0 : 123.45)}});
+    set("PENSAOM", Value(50.0));
+    set("NTOTDEP", Value(189.59));
+    device.key(K_ESC);
+    EDITA(24, 5);
+    const std::string line = row21();
+    for (const std::string& s : c.shown) EXPECT_NE(line.find(s), std::string::npos) << line;
+    for (const std::string& s : c.absent) EXPECT_EQ(line.find(s), std::string::npos) << line;
+  }
+}
+
+TEST_F(GridDeclarationTest, RuralAssetListsArePublishedWithTheirTotals) {
+  set("NTOTANT", Value(1500.0));
+  set("NTOTBASE", Value(2500.5));
+  put_value("OPC", Value(5));
+  MASCBENS();
+  EXPECT_EQ(areas.selected(), 37);
+  EXPECT_EQ(int_value("OPC"), 35);
+  EXPECT_EQ(int_value("N_CAM"), 8);
+  EXPECT_EQ(int_value("ULT_POS"), 5);
+  const ArrayRef totals = array_value("ARURB");
+  ASSERT_TRUE(totals);
+  ASSERT_EQ(totals->size(), 8u);
+  EXPECT_EQ((*totals)[3].as_text(), "       1.500,00");
+  EXPECT_EQ((*totals)[4].as_text(), "       2.500,50");
+  EXPECT_EQ((*totals)[0].as_text(), "");
+}
+
+}  // namespace
+}  // namespace kv
