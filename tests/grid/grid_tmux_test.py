@@ -62,14 +62,7 @@ def scenario(tmux, data):
     tmux.wait_gone("kv", NOTES_HEADER)
     tmux.wait_for("kv", DECLARATION_BAR)
 
-    # The last item of the declaration's first menu ends it, asking first.
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Fim da declaração")
-    tmux.send("kv", "Up", "Enter")
-    tmux.wait_for("kv", "Termina a Declaração?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", DECLARATION_BAR)
-    tmux.wait_for("kv", SELECTION_KEYS)
+    end_declaration(tmux)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SELECTION_KEYS)
     kvtmux.main_menu_shown(tmux, "kv", "00")
