@@ -71,5 +71,37 @@ TEST_F(GridDeclarationTest, RuralAssetListsArePublishedWithTheirTotals) {
   EXPECT_EQ((*totals)[0].as_text(), "");
 }
 
+TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
+  {
+    dbf::Error error;
+    const std::string file = native_path(copy_file(20) + ".DBF");
+    ASSERT_TRUE(dbf::Table::create(file, table_structure(20)->fields, error)) << error.message;
+    ASSERT_TRUE(decl->open_copy(20));
+  }
+  row(4, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"I7_2", Value("CASA")}, {"I7_6", Value(3)},
+          {"GRPO", Value("01")}, {"CODB", Value("11")}});
+  row(4, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"I7_2", Value("TERRENO")},
+          {"GRPO", Value("01")}, {"CODB", Value("02")}});
+  put_value("TELA", Value(5));
+  device.keys({K_DOWN, K_ALT_P, K_ENTER});  // the land: yes, its instalments
+  device.key(K_RIGHT);
+  device.type("100");  // the value of a first instalment
+  device.keys({K_ENTER, K_ESC, K_ESC});  // the instalments, the assets
+  ASSERT_TRUE(areas.select(24));
+  EDITA(5);
+  dbf::Table& assets = *decl->copy(4);
+  assets.go_to(2);
+  const double link = assets.get("I7_6").as_number();
+  EXPECT_EQ(link, 4);  // the land took the next link number
+  dbf::Table& instalments = *decl->copy(20);
+  instalments.clear_filter();
+  instalments.go_top();
+  ASSERT_FALSE(instalments.eof());
+  EXPECT_EQ(instalments.get("REFEREN").as_number(), link);
+  EXPECT_EQ(instalments.get("VALPARCE").as_number(), 100);
+  EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
+  EXPECT_TRUE(device.script_done());
+}
+
 }  // namespace
 }  // namespace kv
