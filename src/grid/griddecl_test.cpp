@@ -78,14 +78,21 @@ TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
     ASSERT_TRUE(dbf::Table::create(file, table_structure(20)->fields, error)) << error.message;
     ASSERT_TRUE(decl->open_copy(20));
   }
-  row(4, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"I7_2", Value("CASA")}, {"I7_6", Value(3)},
-          {"GRPO", Value("01")}, {"CODB", Value("11")}});
-  row(4, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"I7_2", Value("TERRENO")},
-          {"GRPO", Value("01")}, {"CODB", Value("02")}});
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("CASA")},
+          {"I7_6", Value(3)},
+          {"GRPO", Value("01")},
+          {"CODB", Value("11")}});
+  row(4, {{"I7_0", Value(20)},
+          {"I7_1", Value(2)},
+          {"I7_2", Value("TERRENO")},
+          {"GRPO", Value("01")},
+          {"CODB", Value("02")}});
   put_value("TELA", Value(5));
   device.keys({K_DOWN, K_ALT_P, K_ENTER});  // the land: yes, its instalments
   device.key(K_RIGHT);
-  device.type("100");  // the value of a first instalment
+  device.type("100");                    // the value of a first instalment
   device.keys({K_ENTER, K_ESC, K_ESC});  // the instalments, the assets
   ASSERT_TRUE(areas.select(24));
   EDITA(5);

@@ -113,9 +113,26 @@ std::vector<DetailInput> income_inputs(int screen) {
 // The month of receipt of an accumulated-income row, as the tax rule takes it.
 std::string receipt_month() { return ALLTRIM(text_value("I1_36")); }
 
+// The computed values of the accumulated-income form: the total taxed and the tax, at the
+// origin of the form's frame.
+void show_accumulated_tax() {
+  const int top = list_number("ALJA", 1), left = list_number("ACJA", 1);
+  term::Terminal& t = toolkit_terminal();
+  const int attr = role_attribute("COR_SAY");
+  t.write(top + 5, left + 17, TRANSFORM(named_value("I1_25", Value(0.0)), kAmount), attr);
+  t.write(top + 7, left + 17, TRANSFORM(named_value("I1_20", Value(0.0)), kAmount), attr);
+}
+
+// The tax of the row computed again (check 1: months and month required) and shown.
+bool accumulated_tax(int check) {
+  const bool ok = CALC_RAA(1, check, receipt_month());
+  show_accumulated_tax();
+  return ok;
+}
+
 std::vector<DetailInput> accumulated_inputs() {
-  auto tax = [](Get&) { return CALC_RAA(1, 0, receipt_month()); };
-  auto tax_checked = [](Get&) { return CALC_RAA(1, 1, receipt_month()); };
+  auto tax = [](Get&) { return accumulated_tax(0); };
+  auto tax_checked = [](Get&) { return accumulated_tax(1); };
   std::vector<DetailInput> in = {
       {1, 17, "I1_4", kAmount, tax},
       {1, 48, "I1_6", kAmount, tax},
@@ -139,14 +156,6 @@ std::vector<DetailInput> accumulated_inputs() {
   if (int_value("OPCIR_1") == 14)
     in.push_back({8, 17, "I1_8", "@R 999.999.999-99", dependant_rule});
   return in;
-}
-
-// The computed values of the accumulated-income form: the total taxed and the tax.
-void show_accumulated_tax(int top, int left) {
-  term::Terminal& t = toolkit_terminal();
-  const int attr = role_attribute("COR_SAY");
-  t.write(top + 5, left + 17, TRANSFORM(named_value("I1_25", Value(0.0)), kAmount), attr);
-  t.write(top + 7, left + 17, TRANSFORM(named_value("I1_20", Value(0.0)), kAmount), attr);
 }
 
 void show_exempt_amounts(int top, int left) {
@@ -198,7 +207,7 @@ bool TableGrid::auxiliary_form() {
   if (accumulated) CALC_RAA(1, 1, receipt_month());
   do {
     if (accumulated)
-      show_accumulated_tax(top, left);
+      show_accumulated_tax();
     else
       show_exempt_amounts(top, left);
     display_gets(gets);

@@ -109,9 +109,10 @@ TEST_F(GridFormsTest, DetailFormNeedsThePayersName) {
   EXPECT_EQ(numbers(*t, "I1_4"), (std::vector<double>{10}));
 }
 
-// ---- the office look-ups (Alt+F1, Alt+B)
+// ---- with the tables in their work areas: the office look-ups (Alt+F1, Alt+B) and the
+// accumulated income's form, whose tax rule reads the income table
 
-class GridLookupTest : public GridFormsTest {
+class GridAreasTest : public GridFormsTest {
  protected:
   dbf::Workspace areas;
   void SetUp() override {
@@ -135,7 +136,7 @@ class GridLookupTest : public GridFormsTest {
   }
 };
 
-TEST_F(GridLookupTest, PayerPickedFromTheOfficeListBecomesAnIncomeLine) {
+TEST_F(GridAreasTest, PayerPickedFromTheOfficeListBecomesAnIncomeLine) {
   dbf::Table& sources = open(74, 74, "AUXFON.DBF");
   add(sources, {{"NOME", Value("CLINICA BOA SAUDE")}, {"CGCCPF", Value("11.222.333/0001-81")}});
   dbf::Table& income = open(22, 2, "TMP_0201.DBF");
@@ -149,7 +150,7 @@ TEST_F(GridLookupTest, PayerPickedFromTheOfficeListBecomesAnIncomeLine) {
   EXPECT_EQ(areas.selected(), 22);  // back on the income table
 }
 
-TEST_F(GridLookupTest, BankListOpensOnThePayersNameAndFillsTheRow) {
+TEST_F(GridAreasTest, BankListOpensOnThePayersNameAndFillsTheRow) {
   dbf::Table& banks = open(55, 55, "BANCOS.DBF");
   add(banks, {{"NUMBAN", Value("001")},
               {"NOMEBAN", Value("BANCO DO BRASIL SA")},
@@ -170,6 +171,26 @@ TEST_F(GridLookupTest, BankListOpensOnThePayersNameAndFillsTheRow) {
   EXPECT_EQ(texts(income, "I1_2"), (std::vector<std::string>{"CAIXA ECONOMICA FEDERAL"}));
   EXPECT_EQ(texts(income, "I1_3"), (std::vector<std::string>{"00.360.305/0001-04"}));
   EXPECT_EQ(areas.selected(), 22);
+}
+
+TEST_F(GridAreasTest, AccumulatedIncomeFormComputesItsTotalsAndEndsTheGrid) {
+  dbf::Table* t = &open(22, 2, "TMP_0201.DBF");
+  add(*t, {{"I1_1", Value("A")}, {"I1_2", Value("INSS ATRASADOS")}, {"TIPOCR", Value("S")}});
+  put_value("I1_1", Value("A"));
+  snapshot_on(kMarker, {3, 0, 12, 79});
+  device.keys({K_RIGHT, K_ALT_EQUALS});  // on "Rendimentos"
+  device.type("5000");
+  device.keys({K_ENTER, kMarker, K_ESC});  // the form's Esc also ends the grid
+  EXPECT_FALSE(run(screen(20, 12), *t));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  t->go_top();
+  EXPECT_EQ(t->get("I1_4").as_number(), 5000);
+  EXPECT_EQ(t->get("I1_25").as_number(), 5000);  // taxed in the annual adjustment
+  EXPECT_EQ(t->get("I1_20").as_number(), 0);
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_NE(snapshots[0].find(" Total Tributado       5.000,00"), std::string::npos)
+      << snapshots[0];
 }
 
 // ---- properties (Alt+Q, Alt+P)
