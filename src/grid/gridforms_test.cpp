@@ -150,8 +150,21 @@ TEST_F(GridAreasTest, PayerPickedFromTheOfficeListBecomesAnIncomeLine) {
   EXPECT_EQ(areas.selected(), 22);  // back on the income table
 }
 
-TEST_F(GridAreasTest, BankListOpensOnThePayersNameAndFillsTheRow) {
-  dbf::Table& banks = open(55, 55, "BANCOS.DBF");
+TEST_F(GridAreasTest, PayeePickedFromTheOfficeListBecomesAPayment) {
+  dbf::Table& payees = open(53, 53, "AUXPAG.DBF");
+  add(payees, {{"NOME", Value("DR JOSE DENTISTA")},
+               {"CGCCPF", Value("111.444.777-35")},
+               {"CODIGO", Value(10)}});
+  dbf::Table& payments = open(26, 6, "TMP_0601.DBF");
+  device.keys({K_ALT_F4, K_ENTER, K_ESC});
+  run(screen(4), payments);
+  EXPECT_EQ(texts(payments, "I6_1"), (std::vector<std::string>{"DR JOSE DENTISTA"}));
+  EXPECT_EQ(numbers(payments, "I6_3"), (std::vector<double>{10}));
+  EXPECT_EQ(areas.selected(), 26);
+}
+
+// The banks of the office list in number and name order.
+void add_banks(dbf::Table& banks, const dbf::testing::TempDir& dir) {
   add(banks, {{"NUMBAN", Value("001")},
               {"NOMEBAN", Value("BANCO DO BRASIL SA")},
               {"CNPJBAN", Value("00.000.000/0001-91")}});
@@ -163,6 +176,10 @@ TEST_F(GridAreasTest, BankListOpensOnThePayersNameAndFillsTheRow) {
               {"CNPJBAN", Value("60.746.948/0001-12")}});
   ASSERT_TRUE(banks.create_order(dir.file("BANCOS.cdx"), "NUMBAN"));
   ASSERT_TRUE(banks.create_order(dir.file("BANCOSB.cdx"), "upper(NOMEBAN)"));
+}
+
+TEST_F(GridAreasTest, BankListOpensOnThePayersNameAndFillsTheRow) {
+  add_banks(open(55, 55, "BANCOS.DBF"), dir);
   dbf::Table& income = open(22, 2, "TMP_0201.DBF");
   add(income, {{"I1_1", Value("J")}, {"I1_2", Value("caixa")}});
   put_value("I1_1", Value("J"));
@@ -171,6 +188,18 @@ TEST_F(GridAreasTest, BankListOpensOnThePayersNameAndFillsTheRow) {
   EXPECT_EQ(texts(income, "I1_2"), (std::vector<std::string>{"CAIXA ECONOMICA FEDERAL"}));
   EXPECT_EQ(texts(income, "I1_3"), (std::vector<std::string>{"00.360.305/0001-04"}));
   EXPECT_EQ(areas.selected(), 22);
+}
+
+TEST_F(GridAreasTest, BankListOfTheRuralAccountsOpensOnTheBanksNumber) {
+  add_banks(open(55, 55, "BANCOS.DBF"), dir);
+  dbf::Table& accounts = open(41, 21, "TMP_2101.DBF");
+  add(accounts, {{"COD_CONTA", Value(1)}, {"NRO_BANCO", Value("104")}});
+  device.keys({K_RIGHT, K_ALT_B, K_ENTER, K_ESC});  // on the bank number
+  run(screen(39), accounts);
+  // First neither by number nor by name: the list opened on the row's bank.
+  EXPECT_EQ(texts(accounts, "NOM_BANCO"), (std::vector<std::string>{"CAIXA ECONOMICA FEDERAL"}));
+  EXPECT_EQ(texts(accounts, "NRO_BANCO"), (std::vector<std::string>{"104"}));
+  EXPECT_EQ(areas.selected(), 41);
 }
 
 TEST_F(GridAreasTest, AccumulatedIncomeFormComputesItsTotalsAndEndsTheGrid) {
