@@ -278,8 +278,10 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
       case K_LBUTTONDOWN:
       case K_LBUTTONUP:
         if (HANDLEMOUSE(grid, screen.code, key, t.mouse_row(), t.mouse_col())) {
+          // A new fill mode: the carnê-leão page is drawn again, as after Alt+A.
+          put_value("ULTTECLA", Value(K_F2));
           put_value("TECLAMUDA", Value(true));
-          end = true;  // the page is drawn again
+          end = true;
         }
         break;
       case K_DOWN: grid.down(); break;
