@@ -5,6 +5,7 @@
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
+#include "rt/text.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 
@@ -108,6 +109,25 @@ TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
   EXPECT_EQ(instalments.get("VALPARCE").as_number(), 100);
   EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
   EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) {
+  // A savings account with no paying institution yet: its income cannot be made.
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("POUPANCA")},
+          {"GRPO", Value("04")},
+          {"CODB", Value("01")},
+          {"I7_4", Value(900)}});
+  put_value("TELA", Value(5));
+  put_value("CTEXT1", Value(""));
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_CTRL_ENTER, K_ENTER, K_ESC});
+  ASSERT_TRUE(areas.select(24));
+  EDITA(5);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(text_value("CTEXT1").find(cp1252("Para lançar o valor do rendimento preencha")),
+            std::string::npos)
+      << text_value("CTEXT1");
 }
 
 }  // namespace
