@@ -367,6 +367,7 @@ bool TableGrid::run() {
   if (table_.eof()) browse_->set_append(true);
   if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
   if (screen_.start_column > 1) browse_->set_col(screen_.start_column);
+  if (screen_.code == 38) mark_subtotal_start();  // the cash book's subtotal starts here
   refresh_footings();
   // A jump from a pending finding: the row and column it names.
   if (flag_value("LTEMERR")) {
@@ -978,12 +979,25 @@ void TableGrid::second_sort_key() {
   browse_->refresh_all();
 }
 
+namespace {
+// The description of a subtotal's mark: the payer's name or the entry's description.
+Value mark_description(const dbf::Table& t) {
+  const char* field = t.field_index("I1_2") >= 0 ? "I1_2" : "DESCR";
+  return t.field_index(field) >= 0 ? t.get(field) : Value(std::string());
+}
+}  // namespace
+
 void TableGrid::mark_subtotal_start() {
-  if (!table_.eof()) subtotal_start_ = table_.recno();
+  if (table_.eof()) return;
+  subtotal_start_ = table_.recno();
+  put_value("POSCONTA", mark_description(table_));
+  put_value("POSREG", Value(double(subtotal_start_)));
 }
 
 void TableGrid::show_subtotal() {
   if (table_.eof()) return;
+  put_value("POSFIN", mark_description(table_));
+  put_value("POSREG2", Value(double(table_.recno())));
   const std::string field = screen_.code == 18 ? "I1_4" : "VALOR";
   bool met = false;
   // Before any start mark the sum starts at the first row.

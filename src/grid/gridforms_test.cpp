@@ -354,6 +354,31 @@ TEST_F(GridFormsTest, SecondKeyOnTheOrdersOwnColumnAddsNothing) {
   EXPECT_EQ(t->order_key(), "str(VALOR)");
 }
 
+TEST_F(GridFormsTest, CashBookSubtotalRunsFromTheMarkToTheCursor) {
+  struct Case {
+    std::vector<int> keys;
+    const char* sum;
+  };
+  const Case cases[] = {
+      {{K_DOWN, K_DOWN, K_ALT_3}, "60,00"},           // from the row the grid opened on
+      {{K_DOWN, K_ALT_2, K_DOWN, K_ALT_3}, "50,00"},  // from the marked row
+      {{K_DOWN, K_ALT_2, K_ALT_3}, "20,00"},          // the marked row alone
+  };
+  for (const Case& c : cases) {
+    auto t = grid::test::year_table(dir, 19);
+    for (int v : {10, 20, 30}) add(*t, {{"DESCR", Value("E")}, {"VALOR", Value(v)}});
+    snapshot_on(kMarker, {21, 0, 23, 79});
+    for (int k : c.keys) device.key(k);
+    device.keys({kMarker, K_ENTER, K_ESC});
+    run(screen(38), *t);
+    ASSERT_EQ(snapshots.size(), 1u);
+    const std::size_t at = snapshots[0].find("SUBTOTAL=");
+    ASSERT_NE(at, std::string::npos) << snapshots[0];
+    EXPECT_EQ(ALLTRIM(snapshots[0].substr(at + 9, 14)), c.sum) << snapshots[0];
+    snapshots.clear();
+  }
+}
+
 // ---- Enter from a folder form
 
 TEST_F(GridFormsTest, EnterHandsTheFolderToTheFormsActiveInput) {
