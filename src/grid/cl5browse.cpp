@@ -1206,6 +1206,18 @@ void keep_unique(dbf::Table* list, std::string_view name_field, const std::strin
 }  // namespace
 
 void TableGrid::keep_in_office_list() {
+  // The office lists are not kept open: a list that is not open is opened for the write
+  // (and closed again), so that what the user keeps is never silently dropped.
+  auto keep = [this](int list, std::string_view name_field, const std::string& name,
+                     const grid::FieldValues& values) {
+    if (dbf::Table* open = tables_(list)) {
+      keep_unique(open, name_field, name, values);
+      return;
+    }
+    if (ALLTRIM(name).empty()) return;
+    CatalogueTable opened(list);
+    if (opened) keep_unique(&*opened, name_field, name, values);
+  };
   const int code = screen_.code;
   const auto text = [this](const char* f) {
     return table_.field_index(f) >= 0 ? table_.get(f).as_text() : std::string();
@@ -1214,13 +1226,13 @@ void TableGrid::keep_in_office_list() {
     return table_.field_index(f) >= 0 ? table_.get(f).as_number() : 0.0;
   };
   if (is_one_of(code, {1, 2, 20})) {
-    keep_unique(tables_(74), "NOME", text("I1_2"),
-                {{"NOME", Value(text("I1_2"))}, {"CGCCPF", Value(text("I1_3"))}});
+    keep(74, "NOME", text("I1_2"),
+         {{"NOME", Value(text("I1_2"))}, {"CGCCPF", Value(text("I1_3"))}});
   } else if (code == 4) {
-    keep_unique(tables_(53), "NOME", text("I6_1"),
-                {{"NOME", Value(text("I6_1"))},
-                 {"CGCCPF", Value(text("I6_2"))},
-                 {"CODIGO", Value(number("I6_3"))}});
+    keep(53, "NOME", text("I6_1"),
+         {{"NOME", Value(text("I6_1"))},
+          {"CGCCPF", Value(text("I6_2"))},
+          {"CODIGO", Value(number("I6_3"))}});
   } else if (is_one_of(code, {5, 8, 22})) {
     if (code != 8 && browse_->col() == 4) {
       LANCA_REND("S");  // the income line this asset produces
@@ -1232,15 +1244,15 @@ void TableGrid::keep_in_office_list() {
     const int value = int(std::min(
         999.0,
         std::atof(((group.size() > 1 ? group.substr(1, 1) : group) + text("CODB")).c_str())));
-    keep_unique(tables_(52), "DESCRICAO", text("I7_2"),
-                {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
+    keep(52, "DESCRICAO", text("I7_2"),
+         {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
   } else if (is_one_of(code, {6, 9, 23})) {
-    keep_unique(tables_(52), "DESCRICAO", text("I8_2"),
-                {{"DESCRICAO", Value(text("I8_2"))}, {"CODIGO", Value(number("I8_5"))}});
+    keep(52, "DESCRICAO", text("I8_2"),
+         {{"DESCRICAO", Value(text("I8_2"))}, {"CODIGO", Value(number("I8_5"))}});
   } else if (code == 35 || code == 36) {
     const char* f = code == 35 ? "I8R_1" : "I9R_1";
-    keep_unique(tables_(52), "DESCRICAO", text(f),
-                {{"DESCRICAO", Value(text(f))}, {"CODIGO", Value(number("CODIGO"))}});
+    keep(52, "DESCRICAO", text(f),
+         {{"DESCRICAO", Value(text(f))}, {"CODIGO", Value(number("CODIGO"))}});
   }
 }
 

@@ -7,9 +7,12 @@ back from the saved year table with dbfread, a reader independent of our table e
   third note typed and abandoned with Esc inside the cell must not reach the table.
 - detail: on the income page (F1) a payer is typed in the grid, Alt+= opens the detail form
   of the line on the grid's column, the amounts typed there show in the grid and are saved.
+- lookups: on the income page a payer kept with Ctrl+J (Ctrl+Enter) reaches the office list
+  of payers, which Alt+F1 then shows and picks from; Alt+B opens the bank list where the
+  payer's name would be, and the bank picked fills the row with its CNPJ.
 
-Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail]. Exit 77 (skip)
-without tmux.
+Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail|lookups]. Exit 77
+(skip) without tmux.
 """
 import os
 import sys
@@ -135,11 +138,68 @@ def detail_form(tmux, data):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
 
 
+BANK_LIST = "F1- Ordena pelo nome Nro F2 - Ordena pelo Número"
+
+
+def lookups(tmux, data):
+    status = tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.open_declaration(tmux, ANA)
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    tmux.run("send-keys", "-t", "kv", "-l", PAYER)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", PAYER)
+    tmux.send("kv", "Left", "C-j")      # kept in the office list of payers
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "BANCO")
+    tmux.send("kv", "Enter")
+    tmux.send("kv", "Left")             # back on the payer's name of the second line
+    tmux.send("kv", "M-b")
+    tmux.wait_for("kv", BANK_LIST)
+    # The list opened where "BANCO" would be: its first row shown is a bank of that name.
+    rows = [line.split("│") for line in tmux.screen("kv").splitlines()]
+    listed = [parts[3].strip() for parts in rows if len(parts) > 4 and parts[2].strip().isdigit()]
+    if not listed or not listed[0].startswith("BANCO"):
+        raise Failure(f"the bank list did not open on the name typed:\n{tmux.screen('kv')}")
+    bank = listed[0]
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", BANK_LIST)
+    tmux.wait_for("kv", bank[:30])
+    tmux.send("kv", "M-F1")             # the payers kept by the office
+    tmux.wait_for("kv", "Fonte Pagadora")
+    if PAYER not in tmux.screen("kv"):
+        raise Failure(f"the payer kept with Ctrl+J is not listed:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")            # picked: a new income line of that payer
+    tmux.wait_gone("kv", "Fonte Pagadora")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Fonte pagadora")
+    end_declaration(tmux)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+
+    kept = [r["NOME"].strip() for r in kvtmux.table_rows(data, "AUXFON")]
+    if kept != [PAYER]:
+        raise Failure(f"the office list of payers holds {kept}")
+    banks = {r["NOMEBAN"].strip(): r["CNPJBAN"].strip() for r in kvtmux.table_rows(data, "BANCOS")}
+    saved = [(r["I1_2"].strip(), r["I1_3"].strip())
+             for r in kvtmux.table_rows(data, "IMP0224") if r["CPF"] == ANA]
+    names = [name for name, _ in saved]
+    if sorted(names) != sorted([PAYER, PAYER, bank]):
+        raise Failure(f"the saved payers are {saved}, the bank picked {bank!r}")
+    if dict(saved)[bank] != banks[bank]:
+        raise Failure(f"the bank's line has CNPJ {dict(saved)[bank]!r}, the list {banks[bank]!r}")
+    kvtmux.leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
 def main():
     # The notes scenario runs when the command line names none.
     if len(sys.argv) == 3:
         sys.argv.append("notes")
-    return kvtmux.run_scenario({"notes": scenario, "detail": detail_form}, "grid's")
+    return kvtmux.run_scenario({"notes": scenario, "detail": detail_form, "lookups": lookups}, "grid's")
 
 
 if __name__ == "__main__":
