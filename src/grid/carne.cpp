@@ -172,6 +172,15 @@ std::vector<std::string> MUDA_LEAO() {
               : std::vector<std::string>{"LEAO PAGO *", "L. devido  "};
 }
 
+void set_fill_mode(int mode) {
+  static constexpr const char* kTitles[] = {"1)INDIVIDUAL  ", "2)SÓ OS TOTAIS", "3)LIVRO CAIXA ",
+                                            "4)CALC.INVERSO"};
+  if (mode < 1 || mode > 4) return;
+  put_value("CAL_AUTO", Value(mode));
+  ESCRLCOL(3, 4, 66, cp850(kTitles[mode - 1]));
+  if (mode == 4 && open_declaration()) CALC(1, 1);
+}
+
 void next_fill_mode() {
   struct Mode {
     const char* title;

@@ -29,6 +29,10 @@ void APREVID(const ArrayRef& matrix);
 // on. Returns the headers of columns 6 and 7 afterwards.
 std::vector<std::string> MUDA_LEAO();
 
+// The fill mode chosen on the grid's heading (a click on its title): CAL_AUTO := mode, its
+// title in slot 3, and mode 4 (the inverse calculation) computes at once.
+void set_fill_mode(int mode);
+
 // Alt+A: the next fill mode (CAL_AUTO 1 -> 2 -> 3 -> 4 -> 1) with its explanation.
 void next_fill_mode();
 

@@ -8,6 +8,9 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "export/transliteration.h"
+#include "fields/identification.h"
+#include "fields/links.h"
+#include "fields/rules.h"
 #include "grid/grid.h"
 #include "rt/date.h"
 #include "rt/money.h"
@@ -16,6 +19,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "shell/agenda.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
 #include "sys/path.h"
@@ -363,6 +367,7 @@ bool TableGrid::run() {
   if (table_.eof()) browse_->set_append(true);
   if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
   if (screen_.start_column > 1) browse_->set_col(screen_.start_column);
+  if (screen_.code == 38) mark_subtotal_start();  // the cash book's subtotal starts here
   refresh_footings();
   // A jump from a pending finding: the row and column it names.
   if (flag_value("LTEMERR")) {
@@ -376,8 +381,14 @@ bool TableGrid::run() {
     put_value("LTEMERR", Value(false));
   }
   ended_ = false;
+  // The confirm mode and the bell of the cell inputs are the grid's own: what the caller
+  // had is back when the grid ends.
+  const ReadSettings outer = read_settings();
   while (!ended_) {
-    if (flag_value("LSAI")) return true;
+    if (flag_value("LSAI")) {
+      result_ = true;
+      break;
+    }
     browse_->stabilize();
     if (queued_.empty() && browse_->hit_bottom() && !table_.eof() &&
         (screen_.code < 50 || screen_.code == 59)) {
@@ -398,6 +409,8 @@ bool TableGrid::run() {
     }
     if (browse_->append() && table_.eof()) browse_->hilite(2);
     set_state_values();
+    // The asset and debt inputs ask for Enter at their end, with the bell.
+    read_settings().confirm = read_settings().bell = is_one_of(screen_.code, {8, 9, 22, 23});
     int key;
     if (!queued_.empty()) {
       key = queued_.front();
@@ -408,6 +421,8 @@ bool TableGrid::run() {
     if (dispatch(key)) break;
   }
   t.set_cursor_shape(term::SC_NORMAL);
+  read_settings().confirm = outer.confirm;
+  read_settings().bell = outer.bell;
   return result_;
 }
 
@@ -423,6 +438,23 @@ bool TableGrid::dispatch(int key) {
     case K_F2:
     case K_F3:
       if (code == 40 || code == 45) return false;
+      if (key != K_F3 && is_one_of(code, {48, 49, 50})) {
+        // The agenda: the day's lists open the calendar or the month's birthdays; the
+        // list of every appointment changes its order.
+        if (code == 50) {
+          const int order = key == K_F1 ? 3 : 2;
+          if (order <= table_.order_count()) table_.set_order(order);
+          b.go_top();
+          return false;
+        }
+        if (key == K_F1) {
+          FOLHINHA();
+          return end_with(key, true);
+        }
+        NIVER_MES();
+        b.refresh_all();
+        return false;
+      }
       if ((code >= 51 && code <= 56) || code == 59) {
         // The office lists change their order instead (F3 only where there is a third).
         const int order = key == K_F1 ? 1 : key == K_F2 ? 2 : 3;
@@ -445,14 +477,36 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_F1:
     case K_ALT_F2:
     case K_ALT_F3:
+    case K_ALT_F4:
     case K_ALT_F7:
+      if (key == K_ALT_F1 && is_one_of(code, {1, 2, 20})) {
+        payer_list();
+        return false;
+      }
+      if (key == K_ALT_F4 && code == 4) {
+        payee_list();
+        return false;
+      }
+      // The rural page keys end the grid also without a rural activity: the page loop
+      // then goes to the calculation page.
       if (!declaration_screen) return false;
       return end_with(key, true);
-    case K_ENTER: {
-      if (code == 24 || (code == 17 && b.col() == 2)) {
+    case K_ALT_B:
+      if (is_one_of(code, {1, 2, 20, 39})) {
+        bank_list();
+      } else if (int_value("TELA") == 10 && open_declaration()) {
+        BUSCA_DESP();  // the monthly maintenance expenses from the assets again
+        b.refresh_all();
+      }
+      return false;
+    case K_ENTER:
+    case K_LDBLCLK: {
+      if (key == K_ENTER && (code == 24 || (code == 17 && b.col() == 2))) {
         monthly_values();
         return false;
       }
+      fill_folder_form();
+      if (int_value("LASTECLA") == 0) put_value("LASTECLA", Value(key));
       const bool append = b.append();
       if (append || !table_.eof()) {
         const int next = DOGET(*this, append);
@@ -472,8 +526,15 @@ bool TableGrid::dispatch(int key) {
       }
       if (code == 11 && open_declaration() && !table_.eof()) {
         if (table_.get("PAGINA").as_number() != 0) return jump_to_finding(key);
-        // A personal note: its sending to the taxpayer's phone is not built yet.
-        inform(cp1252("Opção ainda não disponível nesta versão: envio da nota ao telefone"));
+        // A personal note: offered to the taxpayer's phone.
+        const std::string which = table_.field_index("IMPRE") >= 0
+                                      ? ALLTRIM(table_.get("IMPRE").as_text())
+                                      : text_value("IMPRE", "1");
+        MENSAWHAT(RTRIM(table_.get("NOTAS").as_text()), which);
+        return false;
+      }
+      if (code == 52 && !table_.eof()) {
+        inform(cp1252("Opção ainda não disponível nesta versão: acesso ao e-CAC do contribuinte"));
         return false;
       }
       if (!table_.eof()) keep_in_office_list();
@@ -536,6 +597,8 @@ bool TableGrid::dispatch(int key) {
       return false;
     case K_INS:
       if (is_one_of(code, {1, 2, 5, 6, 8, 9, 11, 22, 23, 35, 36})) insert_row();
+      if (code == 45)
+        inform(cp1252("Opção ainda não disponível nesta versão: novo boleto de cobrança"));
       return false;
     case K_ALT_L:
       if (is_one_of(code, {5, 6, 8, 9, 11, 22, 23, 35, 36})) {
@@ -566,6 +629,14 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_EQUALS:
     case KP_ALT_PLUS:
       if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(true);
+      if (code == 38) second_sort_key();
+      if (is_one_of(code, {1, 2, 20}) && auxiliary_form()) return end_with(K_ESC, false);
+      return false;
+    case K_ALT_P:
+      if (is_one_of(code, {5, 8, 22})) property_instalments();
+      return false;
+    case K_ALT_Q:
+      if (is_one_of(int_value("OPCIR_1"), {51, 52, 54})) property_panel();
       return false;
     case KP_ALT_MINUS:
     case '-':
@@ -617,9 +688,10 @@ bool TableGrid::dispatch(int key) {
         b.refresh_all();
       }
       return false;
-    case K_LBUTTONDOWN: {
+    case K_LBUTTONDOWN:
+    case K_LBUTTONUP: {
       term::Terminal& t = toolkit_terminal();
-      mouse(t.mouse_row(), t.mouse_col());
+      if (HANDLEMOUSE(b, code, key, t.mouse_row(), t.mouse_col())) return end_with(key, true);
       return false;
     }
     default: break;
@@ -812,6 +884,10 @@ std::string sort_key(int code, const std::string& field) {
       {"I7_1", "I7_1"}, {"I7_0", "I7_0"}, {"GRPO", "GRPO+CODB"}, {"CODB", "GRPO+CODB"}};
   static constexpr Key debts[] = {{"I8_1", "I8_1"}, {"I8_5", "I8_5"}, {"I8_0", "I8_0"}};
   static constexpr Key rural[] = {{"CODIGO", "CODIGO"}, {"ITEM", "ITEM"}, {"I8R_0", "I8R_0"}};
+  static constexpr Key cash_book[] = {
+      {"DT_LC", "DTOS(DT_LC)"}, {"DESCR", "upper(DESCR)"},     {"VALOR", "str(VALOR)"},
+      {"NROIMO", "(NROIMO)"},   {"TEMITR", "upper(TEMITR)"},   {"ID_PARTIC", "(ID_PARTIC)"},
+      {"TIPODOC", "(TIPODOC)"}, {"NUM_DOC", "upper(NUM_DOC)"}, {"COD_CONTA", "(COD_CONTA)"}};
   auto find = [&](auto& keys) -> std::string {
     for (const Key& k : keys)
       if (field == k.field) return k.key;
@@ -821,7 +897,49 @@ std::string sort_key(int code, const std::string& field) {
   if (code == 5 || code == 8 || code == 22) return find(assets);
   if (code == 6) return find(debts);
   if (code == 35) return find(rural);
+  if (code == 38) return find(cash_book);
   return {};
+}
+
+// The second key that Alt+= adds on the cash book, by the current column.
+std::string second_key(const std::string& field) {
+  if (field == "DT_LC") return "DTOS(DT_LC)";
+  if (field == "DESCR") return "upper(DESCR)";
+  if (field == "VALOR") return "str(VALOR)";
+  if (field == "NROIMO") return "str(NROIMO)";
+  return {};
+}
+
+// The terminal number names the files of this terminal: two digits, else an error box.
+bool terminal_number_ok() {
+  const std::string terminal = text_value("NUSU");
+  const bool two_digits = terminal.size() == 2 &&
+                          std::isdigit(static_cast<unsigned char>(terminal[0])) &&
+                          std::isdigit(static_cast<unsigned char>(terminal[1]));
+  if (!two_digits) error_box(cp1252("Número do terminal inválido: ") + terminal);
+  return two_digits;
+}
+
+// An index file of this terminal in the work folder, from its name without extension.
+std::string terminal_order_file(const std::string& stem) {
+  return sys::resolve_case(sys::to_native_path(stem + ".cdx"));
+}
+
+// The index file of the two-key order: PRA_IND and the terminal number, in the work
+// folder ("" when the terminal number is not two digits).
+std::string two_key_order_file() {
+  if (!terminal_number_ok()) return {};
+  return terminal_order_file(text_value("LOCTRAB") + "PRA_IND" + text_value("NUSU"));
+}
+
+// A key of one numeric field, "(NROIMO)", as text, so that a second key can follow it.
+std::string as_text_key(const dbf::Table& table, const std::string& key) {
+  std::string name = key;
+  if (name.size() > 2 && name.front() == '(' && name.back() == ')')
+    name = name.substr(1, name.size() - 2);
+  const int at = table.field_index(name);
+  if (at >= 0 && table.field_info(at).type == 'N') return "str(" + name + ")";
+  return key;
 }
 
 void TableGrid::sort_by_column() {
@@ -843,12 +961,43 @@ void TableGrid::sort_by_column() {
   browse_->go_top();
 }
 
+void TableGrid::second_sort_key() {
+  const std::string field = upper_ascii(current_column().field);
+  const std::string added = second_key(field);
+  const std::string first = table_.order_key();
+  if (added.empty() || first.empty()) return;
+  // The column that is already the order's key adds nothing.
+  if (upper_ascii(first) == upper_ascii(sort_key(38, field))) return;
+  const std::string bag = two_key_order_file();
+  if (bag.empty()) return;
+  const std::int64_t here = table_.recno();
+  if (!table_.create_order(bag, as_text_key(table_, first) + "+" + added)) {
+    show_failure(table_.error());
+    return;
+  }
+  table_.go_to(here);
+  browse_->refresh_all();
+}
+
+namespace {
+// The description of a subtotal's mark: the payer's name or the entry's description.
+Value mark_description(const dbf::Table& t) {
+  const char* field = t.field_index("I1_2") >= 0 ? "I1_2" : "DESCR";
+  return t.field_index(field) >= 0 ? t.get(field) : Value(std::string());
+}
+}  // namespace
+
 void TableGrid::mark_subtotal_start() {
-  if (!table_.eof()) subtotal_start_ = table_.recno();
+  if (table_.eof()) return;
+  subtotal_start_ = table_.recno();
+  put_value("POSCONTA", mark_description(table_));
+  put_value("POSREG", Value(double(subtotal_start_)));
 }
 
 void TableGrid::show_subtotal() {
   if (table_.eof()) return;
+  put_value("POSFIN", mark_description(table_));
+  put_value("POSREG2", Value(double(table_.recno())));
   const std::string field = screen_.code == 18 ? "I1_4" : "VALOR";
   bool met = false;
   // Before any start mark the sum starts at the first row.
@@ -879,15 +1028,8 @@ void DESLIG_RELG() {
 }
 
 std::string order_file(int year_table) {
-  const std::string terminal = text_value("NUSU");
-  const bool two_digits = terminal.size() == 2 &&
-                          std::isdigit(static_cast<unsigned char>(terminal[0])) &&
-                          std::isdigit(static_cast<unsigned char>(terminal[1]));
-  if (!two_digits) {
-    error_box(cp1252("Número do terminal inválido: ") + terminal);
-    return {};
-  }
-  return sys::resolve_case(sys::to_native_path(copy_file(year_table) + ".cdx"));
+  if (!terminal_number_ok()) return {};
+  return terminal_order_file(copy_file(year_table));
 }
 
 // ---- the lists opened from a grid
@@ -1064,6 +1206,18 @@ void keep_unique(dbf::Table* list, std::string_view name_field, const std::strin
 }  // namespace
 
 void TableGrid::keep_in_office_list() {
+  // The office lists are not kept open: a list that is not open is opened for the write
+  // (and closed again), so that what the user keeps is never silently dropped.
+  auto keep = [this](int list, std::string_view name_field, const std::string& name,
+                     const grid::FieldValues& values) {
+    if (dbf::Table* open = tables_(list)) {
+      keep_unique(open, name_field, name, values);
+      return;
+    }
+    if (ALLTRIM(name).empty()) return;
+    CatalogueTable opened(list);
+    if (opened) keep_unique(&*opened, name_field, name, values);
+  };
   const int code = screen_.code;
   const auto text = [this](const char* f) {
     return table_.field_index(f) >= 0 ? table_.get(f).as_text() : std::string();
@@ -1072,16 +1226,17 @@ void TableGrid::keep_in_office_list() {
     return table_.field_index(f) >= 0 ? table_.get(f).as_number() : 0.0;
   };
   if (is_one_of(code, {1, 2, 20})) {
-    keep_unique(tables_(74), "NOME", text("I1_2"),
-                {{"NOME", Value(text("I1_2"))}, {"CGCCPF", Value(text("I1_3"))}});
+    keep(74, "NOME", text("I1_2"),
+         {{"NOME", Value(text("I1_2"))}, {"CGCCPF", Value(text("I1_3"))}});
   } else if (code == 4) {
-    keep_unique(tables_(53), "NOME", text("I6_1"),
-                {{"NOME", Value(text("I6_1"))},
-                 {"CGCCPF", Value(text("I6_2"))},
-                 {"CODIGO", Value(number("I6_3"))}});
+    keep(53, "NOME", text("I6_1"),
+         {{"NOME", Value(text("I6_1"))},
+          {"CGCCPF", Value(text("I6_2"))},
+          {"CODIGO", Value(number("I6_3"))}});
   } else if (is_one_of(code, {5, 8, 22})) {
     if (code != 8 && browse_->col() == 4) {
-      inform(cp1252("Opção ainda não disponível nesta versão: rendimento gerado pelo bem"));
+      LANCA_REND("S");  // the income line this asset produces
+      browse_->refresh_all();
       return;
     }
     // The code is the second digit of the group followed by the code, at most 999.
@@ -1089,15 +1244,15 @@ void TableGrid::keep_in_office_list() {
     const int value = int(std::min(
         999.0,
         std::atof(((group.size() > 1 ? group.substr(1, 1) : group) + text("CODB")).c_str())));
-    keep_unique(tables_(52), "DESCRICAO", text("I7_2"),
-                {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
+    keep(52, "DESCRICAO", text("I7_2"),
+         {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
   } else if (is_one_of(code, {6, 9, 23})) {
-    keep_unique(tables_(52), "DESCRICAO", text("I8_2"),
-                {{"DESCRICAO", Value(text("I8_2"))}, {"CODIGO", Value(number("I8_5"))}});
+    keep(52, "DESCRICAO", text("I8_2"),
+         {{"DESCRICAO", Value(text("I8_2"))}, {"CODIGO", Value(number("I8_5"))}});
   } else if (code == 35 || code == 36) {
     const char* f = code == 35 ? "I8R_1" : "I9R_1";
-    keep_unique(tables_(52), "DESCRICAO", text(f),
-                {{"DESCRICAO", Value(text(f))}, {"CODIGO", Value(number("CODIGO"))}});
+    keep(52, "DESCRICAO", text(f),
+         {{"DESCRICAO", Value(text(f))}, {"CODIGO", Value(number("CODIGO"))}});
   }
 }
 
@@ -1196,13 +1351,12 @@ void TableGrid::monthly_values() {
       total_dollar += dollar;
     }
     if (m == 13) v = total, dollar = total_dollar;
-    const bool blank = base.empty();  // the assets' converter starts blank
-    matrix->push_back(Value::array(
-        {Value(cp850(m == 13 ? "Total" : grid::month_name(m))),
-         Value(blank ? std::string(11, ' ') : TRANSFORM(Value(v), kMonthPicture)),
-         Value(blank ? std::string(11, ' ') : TRANSFORM(Value(dollar), kMonthPicture))}));
+    matrix->push_back(Value::array({Value(cp850(m == 13 ? "Total" : grid::month_name(m))),
+                                    Value(TRANSFORM(Value(v), kMonthPicture)),
+                                    Value(TRANSFORM(Value(dollar), kMonthPicture))}));
   }
   put_value("CALC_MENS", Value(matrix));
+  if (base.empty()) ZERADOR();  // the assets' converter starts blank
   const Value saved_opc = named_value("OPC");
   EDITA(7);
   put_value("OPC", saved_opc);
@@ -1228,6 +1382,17 @@ void TableGrid::monthly_values() {
     }
   }
   browse_->refresh_all();
+}
+
+void ZERADOR() {
+  const Value v = named_value("CALC_MENS");
+  if (!v.is_array()) return;
+  Array& rows = *v.as_array();
+  for (std::size_t r = 0; r < rows.size() && r < 13; ++r) {
+    if (!rows[r].is_array()) continue;
+    Array& row = *rows[r].as_array();
+    for (std::size_t c = 1; c <= 2 && c < row.size(); ++c) row[c] = Value(std::string(11, ' '));
+  }
 }
 
 // ---- copy buffer and clipboard
@@ -1324,36 +1489,7 @@ void TableGrid::paste_clipboard() {
   }
 }
 
-// ---- mouse
-
-void TableGrid::mouse(int row, int col) {
-  Browse& b = *browse_;
-  int window_row = 0;
-  if (!b.data_row_at(row, window_row)) return;
-  while (b.row_pos() < window_row) {
-    const int before = b.row_pos();
-    b.down();
-    b.stabilize();
-    if (b.row_pos() == before) break;
-  }
-  while (b.row_pos() > window_row) {
-    const int before = b.row_pos();
-    b.up();
-    b.stabilize();
-    if (b.row_pos() == before) break;
-  }
-  for (int guard = 0; guard < b.col_count(); ++guard) {
-    const int start = b.cell_col(), end = start + b.cell_width() - 1;
-    if (col >= start && col <= end) break;
-    const int before = b.col();
-    if (col < start)
-      b.left();
-    else
-      b.right();
-    b.stabilize();
-    if (b.col() == before) break;
-  }
-}
+// ---- mouse: see gridforms.cpp
 
 bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table, TableResolver tables) {
   if (int(screen.columns.size()) < screen.n_cam || screen.n_cam < 1) return false;

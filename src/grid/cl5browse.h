@@ -108,6 +108,22 @@ class TableGrid {
   void losses_list();
   void mark_subtotal_start();
   void show_subtotal();
+  // Alt+= on screen 38: the current column as the second key of the order.
+  void second_sort_key();
+  // Alt+= on the income screens: every field of the row in the screen's detail form; on
+  // screen 20 (accumulated income) the form ends the grid (true).
+  bool auxiliary_form();
+  // Alt+F1, Alt+F4, Alt+B: the office look-up lists of payers, payees and banks; a pick
+  // fills the row.
+  void payer_list();
+  void payee_list();
+  void bank_list();
+  // Alt+P: the instalments of a property (screen 27 over its link number).
+  void property_instalments();
+  // Alt+Q: the data of a property in the side panel, until a key.
+  void property_panel();
+  // Enter from a folder form: the row's folder into the form's active input.
+  void fill_folder_form();
 
  private:
   void build_columns();
@@ -122,7 +138,6 @@ class TableGrid {
   void copy_to_buffer(bool add);
   void buffer_to_clipboard();
   void paste_buffer();
-  void mouse(int row, int col);
   void set_state_values();
   std::string line_field() const;
   std::string item_field() const;
@@ -147,6 +162,14 @@ class TableGrid {
 // index file in the work folder, named with the terminal number. "" (after an error box)
 // when the terminal number is not two digits, so no other terminal's file is touched.
 std::string order_file(int year_table);
+
+// ZERADOR: blanks the two value columns (11 blanks each) of the 13 rows of CALC_MENS.
+void ZERADOR();
+
+// HANDLEMOUSE: a left click on a grid of screen `screen`. The hot spots of some screens
+// switch an entry mode; elsewhere a click inside the data area moves the cursor onto the
+// clicked cell. True when the grid must end for its page to be drawn again.
+bool HANDLEMOUSE(Browse& grid, int screen, int key, int row, int col);
 
 // PARA_REL: the time run since INI_DECLA added to the declaration's time of use
 // (TEM_USO; past midnight the day's 86399 seconds are added) and the clock started again.

@@ -21,6 +21,7 @@
 #include "storage/catalogue.h"
 #include "sys/path.h"
 #include "tax/calc.h"
+#include "tax/rural.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -255,6 +256,24 @@ void totals_before(int code) {
   }
 }
 
+// The carnê-leão totals on row 21 of the page: the dependant's one, or the holder's
+// social security, alimony and dependants.
+void paint_carne_totals() {
+  const int nt = int_value("NT");
+  const int top = list_number("ALJ", nt) + 21, left = list_number("ACJ", nt);
+  term::Terminal& t = toolkit_terminal();
+  auto paint = [&](int col, const char* name) {
+    t.write(top, left + col, TRANSFORM(named_value(name, Value(0.0)), "@EZ 999,999.99"));
+  };
+  if (text_value("I1_11", "S") == "N") {
+    paint(13, "CARNEDEPEN");
+  } else {
+    paint(13, "CARNEINSS");
+    paint(32, "PENSAOM");
+    paint(56, "NTOTDEP");
+  }
+}
+
 void totals_after(int code) {
   if (!open_declaration()) return;
   switch (code) {
@@ -263,7 +282,10 @@ void totals_after(int code) {
     case 20: FI1_T(int_value("TELA")); break;
     case 17:
     case 18:
-    case 24: FDE_LEAO(1); break;
+    case 24:
+      FDE_LEAO(1);
+      paint_carne_totals();
+      break;
     default: break;
   }
 }
@@ -310,6 +332,7 @@ void run_screen(const grid::GridScreen& s) {
   if (s.code == 18) start_on_month(*table, int_value("POSVERMAT", 1));
   if (s.code == 24) ensure_month_total(*table, s);
   if (s.code == 13) FCALPOUPA(1, *table);
+  if (s.code == 35 && open_declaration()) SOMA_BEM();  // the rural asset totals
   if (s.code == 27) order_instalments(*table);
   if (s.code == 40) mark_current_folder(*table);
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
@@ -350,6 +373,20 @@ void run_screen(const grid::GridScreen& s) {
 }
 
 }  // namespace
+
+void MASCBENS() {
+  work_areas().select(37);
+  const std::optional<grid::GridScreen> s = grid::grid_screen(35, 0, context());
+  if (!s) return;
+  publish_screen(*s);
+  // The totals row under the rural assets: the two year columns summed.
+  std::vector<std::string> totals(std::size_t(s->n_cam), std::string());
+  if (totals.size() >= 5) {
+    totals[3] = TRANSFORM(named_value("NTOTANT", Value(0.0)), s->columns[3].picture);
+    totals[4] = TRANSFORM(named_value("NTOTBASE", Value(0.0)), s->columns[4].picture);
+  }
+  put_value("ARURB", texts(totals));
+}
 
 void EDITA(int screen, int variant) {
   static const bool rules_installed = (set_cell_editor(field_rules_editor), true);

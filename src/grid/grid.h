@@ -16,4 +16,8 @@ struct GridScreen;
 // N_CAM, ULT_POS and the footings): a grid that opens another one puts its own back.
 void publish_screen(const grid::GridScreen& screen);
 
+// MASCBENS: the rural assets' table (37) selected and the lists of their screen (35)
+// published again, with the row of their totals (ARURB), after a form of the rural rules.
+void MASCBENS();
+
 }  // namespace kv

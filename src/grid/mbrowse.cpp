@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "grid/carne.h"
+#include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/picture.h"
@@ -155,6 +156,12 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
                                                                            : kMonthPicture;
     cell(matrix, row, column) = Value(TRANSFORM(typed, stored));
     total_matrix_column(matrix, column);
+    // The instalment receipts keep what is typed; the day check, the month's brokerage and
+    // the gain of the month belong to the capital-gain calculation, not built yet.
+    if (screen.code == 12)
+      AVISOSN(cp1252("Opção ainda não disponível nesta versão: cálculo do ganho de capital "
+                     "das parcelas"),
+              AV_INFO);
   }
   grid.refresh_all();
   return key;
@@ -201,7 +208,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
       key = queued.front();
       queued.pop_front();
     } else {
-      key = t.inkey(0);
+      key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
     }
     bool end = false;
     switch (key) {
@@ -266,6 +273,15 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
           grid.columns()[5].heading = cp850(heads[0]);
           grid.columns()[6].heading = cp850(heads[1]);
           grid.refresh_all();
+        }
+        break;
+      case K_LBUTTONDOWN:
+      case K_LBUTTONUP:
+        if (HANDLEMOUSE(grid, screen.code, key, t.mouse_row(), t.mouse_col())) {
+          // A new fill mode: the carnê-leão page is drawn again, as after Alt+A.
+          put_value("ULTTECLA", Value(K_F2));
+          put_value("TECLAMUDA", Value(true));
+          end = true;
         }
         break;
       case K_DOWN: grid.down(); break;

@@ -119,5 +119,15 @@ TEST_F(ArrayGridTest, CopyBufferPastesAMonthIntoAnother) {
   EXPECT_EQ(cell(m, 13, 2), "     321,00");  // the total row takes no paste
 }
 
+TEST_F(ArrayGridTest, ClickChoosesTheMonthToType) {
+  ArrayRef m = monthly_matrix();
+  device.click(10, 25);  // March, the value column
+  device.type("77");
+  device.keys({K_ENTER, K_ESC});
+  MBROWSE(m, screen);
+  EXPECT_EQ(cell(m, 3, 2), "      77,00");
+  EXPECT_EQ(cell(m, 1, 2), std::string(11, ' '));
+}
+
 }  // namespace
 }  // namespace kv

@@ -1,11 +1,18 @@
 #!/usr/bin/python3
-"""End-to-end test of a grid in tmux: the personal notes of a new declaration (from the
-declaration's menu) start as an empty grid; two notes are typed as a user types
-them, the declaration is saved, and the rows are read back from the year table with
-dbfread, a reader independent of our table engine. A third note typed and abandoned with
-Esc inside the cell must not reach the table.
+"""End-to-end tests of the grids in tmux, each over a fresh data folder; the rows are read
+back from the saved year table with dbfread, a reader independent of our table engine.
 
-Usage: grid_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+- notes: the personal notes of a new declaration (from the declaration's menu) start as an
+  empty grid; two notes are typed as a user types them and the declaration is saved. A
+  third note typed and abandoned with Esc inside the cell must not reach the table.
+- detail: on the income page (F1) a payer is typed in the grid, Alt+= opens the detail form
+  of the line on the grid's column, the amounts typed there show in the grid and are saved.
+- lookups: on the income page a payer kept with Ctrl+J (Ctrl+Enter) reaches the office list
+  of payers, which Alt+F1 then shows and picks from; Alt+B opens the bank list where the
+  payer's name would be, and the bank picked fills the row with its CNPJ.
+
+Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail|lookups]. Exit 77
+(skip) without tmux.
 """
 import os
 import sys
@@ -58,14 +65,7 @@ def scenario(tmux, data):
     tmux.wait_gone("kv", NOTES_HEADER)
     tmux.wait_for("kv", DECLARATION_BAR)
 
-    # The last item of the declaration's first menu ends it, asking first.
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Fim da declaração")
-    tmux.send("kv", "Up", "Enter")
-    tmux.wait_for("kv", "Termina a Declaração?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", DECLARATION_BAR)
-    tmux.wait_for("kv", SELECTION_KEYS)
+    end_declaration(tmux)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SELECTION_KEYS)
     kvtmux.main_menu_shown(tmux, "kv", "00")
@@ -81,11 +81,125 @@ def scenario(tmux, data):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
 
 
+def end_declaration(tmux):
+    """The last item of the declaration's first menu ends it, asking first."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Fim da declaração")
+    tmux.send("kv", "Up", "Enter")
+    tmux.wait_for("kv", "Termina a Declaração?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", DECLARATION_BAR)
+    tmux.wait_for("kv", SELECTION_KEYS)
+
+
+DETAIL_FORM = "RENDIMENTOS ISENTOS E NAO TRIBUTAVEIS"
+PAYER = "EMPRESA ALFA LTDA"
+
+
+def detail_form(tmux, data):
+    status = tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.open_declaration(tmux, ANA)
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    tmux.run("send-keys", "-t", "kv", "-l", PAYER)
+    tmux.send("kv", "Enter")            # on to "Rendimentos"
+    tmux.wait_for("kv", PAYER)
+    tmux.send("kv", "Right")            # on "Previdência"
+    tmux.send("kv", "M-=")
+    tmux.wait_for("kv", DETAIL_FORM)
+    # The form starts on the input of the grid's column: the social security.
+    tmux.run("send-keys", "-t", "kv", "-l", "432")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Previdência             432,00")
+    tmux.send("kv", "Up", "Up")         # back over it to the income
+    tmux.run("send-keys", "-t", "kv", "-l", "4321")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Rendimentos           4.321,00")
+    tmux.send("kv", "Escape")           # the form ends; the grid shows the row again
+    tmux.wait_gone("kv", DETAIL_FORM)
+    tmux.wait_for("kv", "4.321,00")
+    screen = tmux.screen("kv")
+    if "432,00" not in screen:
+        raise Failure(f"the grid lacks the social security typed in the form:\n{screen}")
+    tmux.send("kv", "Escape")           # leaves the grid and the page
+    tmux.wait_gone("kv", "Fonte pagadora")
+    end_declaration(tmux)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+
+    saved = [r for r in kvtmux.table_rows(data, "IMP0224") if r["CPF"] == ANA]
+    lines = [(r["I1_2"].strip(), r["I1_1"], r["I1_4"], r["I1_6"]) for r in saved]
+    if lines != [(PAYER, "J", 4321.0, 432.0)]:
+        raise Failure(f"the saved income lines are {lines}")
+    kvtmux.leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
+BANK_LIST = "F1- Ordena pelo nome Nro F2 - Ordena pelo Número"
+
+
+def lookups(tmux, data):
+    status = tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.open_declaration(tmux, ANA)
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    tmux.run("send-keys", "-t", "kv", "-l", PAYER)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", PAYER)
+    tmux.send("kv", "Left", "C-j")      # kept in the office list of payers
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "BANCO")
+    tmux.send("kv", "Enter")
+    tmux.send("kv", "Left")             # back on the payer's name of the second line
+    tmux.send("kv", "M-b")
+    tmux.wait_for("kv", BANK_LIST)
+    # The list opened where "BANCO" would be: its first row shown is a bank of that name.
+    rows = [line.split("│") for line in tmux.screen("kv").splitlines()]
+    listed = [parts[3].strip() for parts in rows if len(parts) > 4 and parts[2].strip().isdigit()]
+    if not listed or not listed[0].startswith("BANCO"):
+        raise Failure(f"the bank list did not open on the name typed:\n{tmux.screen('kv')}")
+    bank = listed[0]
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", BANK_LIST)
+    tmux.wait_for("kv", bank[:30])
+    tmux.send("kv", "M-F1")             # the payers kept by the office
+    tmux.wait_for("kv", "Fonte Pagadora")
+    if PAYER not in tmux.screen("kv"):
+        raise Failure(f"the payer kept with Ctrl+J is not listed:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")            # picked: a new income line of that payer
+    tmux.wait_gone("kv", "Fonte Pagadora")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Fonte pagadora")
+    end_declaration(tmux)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+
+    kept = [r["NOME"].strip() for r in kvtmux.table_rows(data, "AUXFON")]
+    if kept != [PAYER]:
+        raise Failure(f"the office list of payers holds {kept}")
+    banks = {r["NOMEBAN"].strip(): r["CNPJBAN"].strip() for r in kvtmux.table_rows(data, "BANCOS")}
+    saved = [(r["I1_2"].strip(), r["I1_3"].strip())
+             for r in kvtmux.table_rows(data, "IMP0224") if r["CPF"] == ANA]
+    names = [name for name, _ in saved]
+    if sorted(names) != sorted([PAYER, PAYER, bank]):
+        raise Failure(f"the saved payers are {saved}, the bank picked {bank!r}")
+    if dict(saved)[bank] != banks[bank]:
+        raise Failure(f"the bank's line has CNPJ {dict(saved)[bank]!r}, the list {banks[bank]!r}")
+    kvtmux.leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
 def main():
-    # One scenario, which runs when the command line names none.
+    # The notes scenario runs when the command line names none.
     if len(sys.argv) == 3:
         sys.argv.append("notes")
-    return kvtmux.run_scenario({"notes": scenario}, "grid's")
+    return kvtmux.run_scenario({"notes": scenario, "detail": detail_form, "lookups": lookups}, "grid's")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,134 @@
+// Grid screens inside an open declaration: the carnê-leão totals painted on the page after
+// their grids, and the rural assets' lists published again for the rural rules.
+#include <gtest/gtest.h>
+
+#include "grid/grid.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "tax/tax_test_support.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+struct GridDeclarationTest : testing::TaxFixture, ::testing::Test {
+  GridDeclarationTest() {
+    for (auto name : {"ALJ", "ACJ", "ALJA", "ACJA"})
+      put_value(name, Value::array(Array(23, Value(0))));
+    put_item("ALJ", 2, Value(1));  // the carnê-leão page's origin
+    put_item("ACJ", 2, Value(0));
+    put_value("NT", Value(2));
+  }
+  std::string row21() { return term.dump(22, 0, 22, 79); }
+};
+
+TEST_F(GridDeclarationTest, CarneLeaoTotalsArePaintedOnThePageAfterTheGrid) {
+  struct Case {
+    const char* holder;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"S", {"             123,45", "     50,00", "     189,59"}, {"77,00"}},
+      {"N", {"             77,00"}, {"123,45", "189,59"}},
+  };
+  for (const Case& c : cases) {
+    term.scroll({22, 0, 22, 79});
+    put_value("I1_11", Value(c.holder));
+    put_value("CPFDEPEN", Value(c.holder[0] == 'N' ? "11144477735" : ""));
+    // The social security paid in the month grid's column: the holder's or the dependant's.
+    const bool dependant = c.holder[0] == 'N';
+    row(2, {{"I1_1", Value("P")},
+            {"I1_11", Value(c.holder)},
+            {"I1_8", Value(dependant ? "11144477735" : "")},
+            {"I1_2", Value("INSS - Grps")},
+            {"I1_4", Value(dependant ? 77.0 : 123.45)},
+            {"I1_401", Value(dependant ? 77.0 : 123.45)}});
+    set("PENSAOM", Value(50.0));
+    set("NTOTDEP", Value(189.59));
+    device.key(K_ESC);
+    EDITA(24, 5);
+    const std::string line = row21();
+    for (const std::string& s : c.shown) EXPECT_NE(line.find(s), std::string::npos) << line;
+    for (const std::string& s : c.absent) EXPECT_EQ(line.find(s), std::string::npos) << line;
+  }
+}
+
+TEST_F(GridDeclarationTest, RuralAssetListsArePublishedWithTheirTotals) {
+  set("NTOTANT", Value(1500.0));
+  set("NTOTBASE", Value(2500.5));
+  put_value("OPC", Value(5));
+  MASCBENS();
+  EXPECT_EQ(areas.selected(), 37);
+  EXPECT_EQ(int_value("OPC"), 35);
+  EXPECT_EQ(int_value("N_CAM"), 8);
+  EXPECT_EQ(int_value("ULT_POS"), 5);
+  const ArrayRef totals = array_value("ARURB");
+  ASSERT_TRUE(totals);
+  ASSERT_EQ(totals->size(), 8u);
+  EXPECT_EQ((*totals)[3].as_text(), "       1.500,00");
+  EXPECT_EQ((*totals)[4].as_text(), "       2.500,50");
+  EXPECT_EQ((*totals)[0].as_text(), "");
+}
+
+TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
+  {
+    dbf::Error error;
+    const std::string file = native_path(copy_file(20) + ".DBF");
+    ASSERT_TRUE(dbf::Table::create(file, table_structure(20)->fields, error)) << error.message;
+    ASSERT_TRUE(decl->open_copy(20));
+  }
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("CASA")},
+          {"I7_6", Value(3)},
+          {"GRPO", Value("01")},
+          {"CODB", Value("11")}});
+  row(4, {{"I7_0", Value(20)},
+          {"I7_1", Value(2)},
+          {"I7_2", Value("TERRENO")},
+          {"GRPO", Value("01")},
+          {"CODB", Value("02")}});
+  put_value("TELA", Value(5));
+  device.keys({K_DOWN, K_ALT_P, K_ENTER});  // the land: yes, its instalments
+  device.key(K_RIGHT);
+  device.type("100");                    // the value of a first instalment
+  device.keys({K_ENTER, K_ESC, K_ESC});  // the instalments, the assets
+  ASSERT_TRUE(areas.select(24));
+  EDITA(5);
+  dbf::Table& assets = *decl->copy(4);
+  assets.go_to(2);
+  const double link = assets.get("I7_6").as_number();
+  EXPECT_EQ(link, 4);  // the land took the next link number
+  dbf::Table& instalments = *decl->copy(20);
+  instalments.clear_filter();
+  instalments.go_top();
+  ASSERT_FALSE(instalments.eof());
+  EXPECT_EQ(instalments.get("REFEREN").as_number(), link);
+  EXPECT_EQ(instalments.get("VALPARCE").as_number(), 100);
+  EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) {
+  // A savings account with no paying institution yet: its income cannot be made.
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("POUPANCA")},
+          {"GRPO", Value("04")},
+          {"CODB", Value("01")},
+          {"I7_4", Value(900)}});
+  put_value("TELA", Value(5));
+  put_value("CTEXT1", Value(""));
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_CTRL_ENTER, K_ENTER, K_ESC});
+  ASSERT_TRUE(areas.select(24));
+  EDITA(5);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(text_value("CTEXT1").find(cp1252("Para lançar o valor do rendimento preencha")),
+            std::string::npos)
+      << text_value("CTEXT1");
+}
+
+}  // namespace
+}  // namespace kv
