@@ -52,7 +52,14 @@ def spouse_fields(tmux):
     typed(tmux, "01021980")       # birth date
     tmux.wait_for("kv", "01/02/1980")
     tmux.send("kv", "Enter")      # voter title left blank
-    typed(tmux, "S")              # has a spouse
+    # Without a spouse the regime and the spouse's CPF stay closed: the next letter lands
+    # on the rectification answer, whose rule asks for the receipts.
+    typed(tmux, "N")
+    typed(tmux, "S")
+    refused(tmux, "", "Para ser uma retificadora é necessário ter o campo")
+    typed(tmux, "N")              # not a rectification: on to the delivery date
+    tmux.send("kv", "Up", "Up")   # back over the closed fields to the spouse answer
+    typed(tmux, "S")              # has a spouse: the regime opens
     refused(tmux, "9", "Comunhão Universal de Bens")
     typed(tmux, "2")              # partial community of property
     refused(tmux, WRONG_SPOUSE_CPF, "está incorreto")
@@ -95,21 +102,31 @@ def scenario(tmux, data):
 
 
 def postings(tmux, data):
-    """The postings item of the declaration menu opens the postings of the taxpayer chosen."""
+    """The postings item of the declaration menu opens the postings of the taxpayer chosen,
+    named in an earlier run; Esc closes the postings menu."""
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     create_taxpayer(tmux)
+    tmux.send("kv", "F6")
+    tmux.wait_for("kv", "Tit.Eleitor")
+    typed(tmux, "N")              # no rural activity
+    typed(tmux, "JOSÉ DA CONCEIÇÃO")
+    tmux.send("kv", "Enter")
     tmux.send("kv", "M-t")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
     time.sleep(1)  # the main screen empties the keyboard once it is drawn
     tmux.send("kv", "M-F10", "Down", "Enter")
     tmux.wait_for("kv", "C P F")
     tmux.wait_for("kv", "529.982.247-25")  # the last taxpayer is offered
     time.sleep(1)  # the selection empties the keyboard before it reads the CPF
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Lancamentos para")
+    tmux.wait_for("kv", "Lancamentos para JOSÉ DA CONCEIÇÃO")
     screen = tmux.screen("kv")
     for text in ("Lancar", "Transferir", "Visualizar", "Modificar", "Sair"):
         if text not in screen:
@@ -117,7 +134,7 @@ def postings(tmux, data):
     if "ainda não disponível" in screen:
         raise Failure(f"the postings are reported as not built:\n{screen}")
     time.sleep(1)
-    tmux.send("kv", *["Right"] * 4, "Enter")  # Sair
+    tmux.send("kv", "Escape")     # leaves as "Sair" does
     tmux.wait_gone("kv", "Lancamentos para")
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
     main_menu_shown(tmux, "kv")
