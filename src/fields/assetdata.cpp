@@ -176,15 +176,21 @@ bool in_codes(int code, std::initializer_list<int> codes) {
 
 // Fields of an investment (kind 6) by group and code.
 std::vector<PanelField> investment_fields(int code, bool abroad) {
-  auto name = [](int row) { return PanelField{row, 7, "REG_AVI"}; };
+  // In Brazil the institution's CNPJ and name are kept in the office's list of banks and
+  // brokers, which also gives one from the other.
+  auto name = [abroad](int row) {
+    if (abroad) return PanelField{row, 7, "REG_AVI"};
+    return PanelField{row, 7, "REG_AVI", "", [] { return QUALBAN(text_value("REG_AVI"), 4); }};
+  };
   auto exchange = [](int row) {
     return std::vector<PanelField>{
         {row, 17, "BOLSA", "@ !", [] { return ESIMOUNAO(text_value("BOLSA")); }},
-        {row, 24, "CODNEGO", "", {}, [] { return var_text("BOLSA") == "S"; }}};
+        {row, 24, "CODNEGO", "", [] { return QUALBAN(text_value("CODNEGO"), 5); },
+         [] { return var_text("BOLSA") == "S"; }}};
   };
   auto cnpj = [](int row) {
     return PanelField{row, 15, "CPF_CNPJ", "@r 99.999.999/9999-99",
-                      [] { return VAL_CGC(TIRA_PONTO(text_value("CPF_CNPJ")), false); }};
+                      [] { return QUALBAN(text_value("CPF_CNPJ"), 3); }};
   };
   auto art11 = [](int row) {
     return PanelField{row, 36, "ART_11", "@!", [] { return ESIMOUNAO(text_value("ART_11")); }};
