@@ -16,6 +16,7 @@
 #include "fields/forms.h"
 #include "fields/identification.h"
 #include "fields/links.h"
+#include "fields/postalcode.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -24,6 +25,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
+#include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/keyboard.h"
@@ -67,6 +69,12 @@ bool write_row(const std::vector<std::pair<std::string, Value>>& values) {
 }
 
 using PanelField = FormField;
+
+// Paints a value of the panel's form at its field's place, as wide as the field shows it.
+void show_in_panel(int row, int col, std::string_view name, int width) {
+  if (RT().terminal == nullptr) return;
+  RT().terminal->write(kPanelTop + row, kPanelLeft + col, PADR(text_value(name), width));
+}
 
 // The panel of the asset's complementary data; every field read is written back, whatever
 // key ended the read.
@@ -131,7 +139,16 @@ bool real_estate(int mode, int code) {
     prepare_inventory_mark();
     f = estate_marks(2);
   }
-  if (!abroad) f.push_back({5 + d, 29, "CEPIMO", "@r 99999-999"});
+  if (!abroad)
+    f.push_back({5 + d, 29, "CEPIMO", "@r 99999-999", [d] {
+                   // The address the postal-code service gives shows at once in the fields below.
+                   (void)BUSCA_CEP(text_value("CEPIMO"), 2, text_value("BAIRIMO"));
+                   show_in_panel(6 + d, 7, "ENDEIMO", 30);
+                   show_in_panel(8 + d, 8, "BAIRIMO", 29);
+                   show_in_panel(9 + d, 4, "UFIMO", 2);
+                   show_in_panel(9 + d, 17, "MUNICIMO", 21);
+                   return true;
+                 }});
   f.push_back({6 + d, 7, "ENDEIMO", "@s30"});
   f.push_back({7 + d, 5, "NUMIMO"});
   f.push_back({7 + d, 19, "COMPIMO", "@s18"});
