@@ -15,6 +15,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "export/transliteration.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -95,7 +96,13 @@ bool VESIGLA(std::string_view uf) { return is_state(uf) || UPPER(ALLTRIM(uf)) ==
 
 bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
   const std::string state = UPPER(ALLTRIM(uf));
-  const std::string name = UPPER(trimmed(bare(field)));
+  // Names are compared without their accents, so "Sao Paulo" (as the postal-code service
+  // and many users write it) finds "São Paulo".
+  auto plain_upper = [](std::string_view text) {
+    const std::string t = ALLTRIM(text);
+    return t.empty() ? t : UPPER(CONVCAR(t));
+  };
+  const std::string name = plain_upper(trimmed(bare(field)));
   OpenedTable towns(64);
   if (!towns.ok()) return false;
   if (!is_state(state)) {
@@ -109,12 +116,12 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
   dbf::Table& t = towns.table();
   // The town of that name in the state, else the first of the state whose name starts so.
   bool found = !name.empty() && find_row(t, [&](const dbf::Table& r) {
-    return field_text(r, "UNIFED") == state && UPPER(field_text(r, "NOMEMUNI")) == name;
+    return field_text(r, "UNIFED") == state && plain_upper(field_text(r, "NOMEMUNI")) == name;
   });
   if (!found && !name.empty())
     found = find_row(t, [&](const dbf::Table& r) {
       return field_text(r, "UNIFED") == state &&
-             UPPER(field_text(r, "NOMEMUNI")).rfind(name, 0) == 0;
+             plain_upper(field_text(r, "NOMEMUNI")).rfind(name, 0) == 0;
     });
   if (!found) {
     if (kind == 6) return false;

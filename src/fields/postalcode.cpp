@@ -62,13 +62,15 @@ void show_at(int row, int col, const std::string& text) {
 // BUSCA_CIDADE: the municipality code of a name and state, from the municipalities of the
 // installation (table 64) or the authority's list (table 94); blank when neither has it.
 std::string municipality_code(const std::string& name, const std::string& uf) {
-  const std::string wanted = UPPER(ALLTRIM(name));
+  // The installation's names carry their accents; the service's come without them.
+  auto plain_upper = [](const std::string& text) { return UPPER(CONVCAR(ALLTRIM(text))); };
+  const std::string wanted = plain_upper(name);
   for (int number : {64, 94}) {
     OpenedTable towns(number);
     if (!towns.ok()) continue;
     dbf::Table& t = towns.table();
     if (find_row(t, [&](const dbf::Table& r) {
-          return UPPER(field_text(r, "NOMEMUNI")) == wanted && field_text(r, "UNIFED") == uf;
+          return plain_upper(field_text(r, "NOMEMUNI")) == wanted && field_text(r, "UNIFED") == uf;
         }))
       return field_text(t, "NROMUNI");
   }

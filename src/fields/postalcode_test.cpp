@@ -74,9 +74,10 @@ class PostalCode : public test::CellRules {
     if (server_->port == 0) GTEST_SKIP() << "python3 or openssl is missing: no local HTTPS server";
     put_value("LBUSCACEP", Value(true));
     put_value("VER_ATUAL", Value("S"));
-    test::code_table_rows(
-        *this, "TABMUNI", 64,
-        {{{"NOMEMUNI", Value("Sao Paulo")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}}});
+    test::code_table_rows(*this, "TABMUNI", 64,
+                          {{{"NOMEMUNI", Value(cp850("São Paulo"))},
+                            {"UNIFED", Value("SP")},
+                            {"NROMUNI", Value("7107")}}});
     test::code_table_rows(*this, "TAB_MUNI", 94, {});
     for (const char* name : {"UF", "MUNICIPIO", "TIPOEND", "ENDERECO", "BAIRRO", "CODMUNI"})
       put_value(name, Value("antes"));
@@ -142,7 +143,7 @@ TEST_F(PostalCode, PropertyOfAnAssetIsFilledIn) {
   serve(answer("1", "sucesso - cep completo", "SP", "São Paulo", "Rua", "Direita", "Sé"));
   EXPECT_TRUE(BUSCA_CEP("01002000", 2, ""));
   EXPECT_EQ(text_value("UFIMO"), "SP");
-  EXPECT_EQ(ALLTRIM(text_value("MUNICIMO")), "Sao Paulo");
+  EXPECT_EQ(ALLTRIM(text_value("MUNICIMO")), cp850("São Paulo"));  // the installation's name
   EXPECT_EQ(ALLTRIM(text_value("CODMIMO")), "7107");
   EXPECT_EQ(text_value("ENDEIMO"), PADR("Rua Direita", 30));
   EXPECT_EQ(text_value("BAIRIMO"), PADR("Se", 30));
