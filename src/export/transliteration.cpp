@@ -43,4 +43,22 @@ Value transliteration_table() {
   return Value::array(std::move(pairs));
 }
 
+std::string CONVCAR(std::string_view text) {
+  static const std::string plain = [] {
+    std::string map(256, '\0');
+    for (int b = 0; b < 256; ++b) map[std::size_t(b)] = static_cast<char>(b);
+    const Value table = transliteration_table();
+    for (const Value& pair : *table.as_array()) {
+      const auto& p = *pair.as_array();
+      map[static_cast<unsigned char>(p[0].as_text()[0])] = p[1].as_text()[0];
+    }
+    return map;
+  }();
+  std::string out(text);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (out.empty()) return " ";
+  for (char& c : out) c = plain[static_cast<unsigned char>(c)];
+  return out;
+}
+
 }  // namespace kv

@@ -3,6 +3,9 @@
 // of either code page and the characters the document must not carry never reach it.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "rt/value.h"
 
 namespace kv {
@@ -11,5 +14,9 @@ namespace kv {
 // texts, ordered by replacement. No byte is listed twice, so the order of application does
 // not change the result; bytes not listed (letters, digits, "?" ...) are kept.
 Value transliteration_table();
+
+// CONVCAR: the text without its trailing blanks, each byte of the table replaced by its
+// plain character; an empty or blank text gives one blank.
+std::string CONVCAR(std::string_view text);
 
 }  // namespace kv

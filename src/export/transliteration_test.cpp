@@ -65,5 +65,13 @@ TEST(Transliteration, AccentsOfBothCodePagesAndUnsafeCharacters) {
   for (const auto& c : kCases) EXPECT_EQ(transliterate(c.text), c.plain) << c.plain;
 }
 
+// CONVCAR: trailing blanks go, an empty or blank text is one blank.
+TEST(Transliteration, ConvcarCutsTrailingBlanks) {
+  EXPECT_EQ(CONVCAR(cp850("São João  ")), "Sao Joao");
+  EXPECT_EQ(CONVCAR(cp850("  Rua D'Ávila & Cia")), "  Rua D Avila e Cia");
+  EXPECT_EQ(CONVCAR(""), " ");
+  EXPECT_EQ(CONVCAR("   "), " ");
+}
+
 }  // namespace
 }  // namespace kv

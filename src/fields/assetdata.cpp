@@ -16,6 +16,7 @@
 #include "fields/forms.h"
 #include "fields/identification.h"
 #include "fields/links.h"
+#include "fields/postalcode.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -24,6 +25,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
+#include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/keyboard.h"
@@ -67,6 +69,12 @@ bool write_row(const std::vector<std::pair<std::string, Value>>& values) {
 }
 
 using PanelField = FormField;
+
+// Paints a value of the panel's form at its field's place, as wide as the field shows it.
+void show_in_panel(int row, int col, std::string_view name, int width) {
+  if (RT().terminal == nullptr) return;
+  RT().terminal->write(kPanelTop + row, kPanelLeft + col, PADR(text_value(name), width));
+}
 
 // The panel of the asset's complementary data; every field read is written back, whatever
 // key ended the read.
@@ -131,7 +139,16 @@ bool real_estate(int mode, int code) {
     prepare_inventory_mark();
     f = estate_marks(2);
   }
-  if (!abroad) f.push_back({5 + d, 29, "CEPIMO", "@r 99999-999"});
+  if (!abroad)
+    f.push_back({5 + d, 29, "CEPIMO", "@r 99999-999", [d] {
+                   // The address the postal-code service gives shows at once in the fields below.
+                   (void)BUSCA_CEP(text_value("CEPIMO"), 2, text_value("BAIRIMO"));
+                   show_in_panel(6 + d, 7, "ENDEIMO", 30);
+                   show_in_panel(8 + d, 8, "BAIRIMO", 29);
+                   show_in_panel(9 + d, 4, "UFIMO", 2);
+                   show_in_panel(9 + d, 17, "MUNICIMO", 21);
+                   return true;
+                 }});
   f.push_back({6 + d, 7, "ENDEIMO", "@s30"});
   f.push_back({7 + d, 5, "NUMIMO"});
   f.push_back({7 + d, 19, "COMPIMO", "@s18"});
@@ -176,15 +193,21 @@ bool in_codes(int code, std::initializer_list<int> codes) {
 
 // Fields of an investment (kind 6) by group and code.
 std::vector<PanelField> investment_fields(int code, bool abroad) {
-  auto name = [](int row) { return PanelField{row, 7, "REG_AVI"}; };
+  // In Brazil the institution's CNPJ and name are kept in the office's list of banks and
+  // brokers, which also gives one from the other.
+  auto name = [abroad](int row) {
+    if (abroad) return PanelField{row, 7, "REG_AVI"};
+    return PanelField{row, 7, "REG_AVI", "", [] { return QUALBAN(text_value("REG_AVI"), 4); }};
+  };
   auto exchange = [](int row) {
     return std::vector<PanelField>{
         {row, 17, "BOLSA", "@ !", [] { return ESIMOUNAO(text_value("BOLSA")); }},
-        {row, 24, "CODNEGO", "", {}, [] { return var_text("BOLSA") == "S"; }}};
+        {row, 24, "CODNEGO", "", [] { return QUALBAN(text_value("CODNEGO"), 5); },
+         [] { return var_text("BOLSA") == "S"; }}};
   };
   auto cnpj = [](int row) {
     return PanelField{row, 15, "CPF_CNPJ", "@r 99.999.999/9999-99",
-                      [] { return VAL_CGC(TIRA_PONTO(text_value("CPF_CNPJ")), false); }};
+                      [] { return QUALBAN(text_value("CPF_CNPJ"), 3); }};
   };
   auto art11 = [](int row) {
     return PanelField{row, 36, "ART_11", "@!", [] { return ESIMOUNAO(text_value("ART_11")); }};

@@ -12,9 +12,11 @@
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"
 #include "fields/codetable.h"
+#include "fields/description.h"
 #include "fields/forms.h"
 #include "fields/identification.h"
 #include "fields/links.h"
+#include "fields/parties.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
 #include "grid/grid.h"
@@ -28,6 +30,8 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
+#include "tax/rural.h"
+#include "term/keys.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "workspace/declaration.h"
@@ -60,6 +64,22 @@ std::string group_line(int group) {
 }
 
 // ---- assets and debts
+
+// The whole description beside its cell while it is typed, when the edit began with
+// Enter (a typed character starts a new text instead); closed when the input ends.
+bool description_box(CellEdit& e, int kind) {
+  if (int_value("LASTECLA") != K_ENTER) return true;
+  const Value v = e.value;
+  return MOSTRA_DECLA(v.is_text() ? v.as_text() : std::string(), kind, e.cell.row() + 1);
+}
+bool asset_description(CellEdit& e) { return description_box(e, 1); }
+bool debt_description(CellEdit& e) { return description_box(e, 2); }
+bool rural_asset_description(CellEdit& e) { return description_box(e, 3); }
+bool rural_debt_description(CellEdit& e) { return description_box(e, 4); }
+bool description_closed(CellEdit&) {
+  close_description();
+  return true;
+}
 
 bool group_entry(CellEdit& e) {
   const std::string group = e.row_text("GRPO");
@@ -194,6 +214,21 @@ bool foreign_result(CellEdit& e) {
   if (in_brazil()) return true;
   return CALUCRO(e);
 }
+// Column 9 holds the participants of a property in Brazil and the expenses of one abroad.
+bool participants_or_expenses(CellEdit& e) {
+  if (!in_brazil()) return CALUCRO(e);
+  (void)CHECANOME(e.value.is_text() ? e.value.as_text() : e.text(), "Participante",
+                  e.row_number("I2R_04"));
+  return true;
+}
+bool rural_asset_totals(CellEdit&) {
+  SOMA_BEM();
+  return true;
+}
+bool rural_debt_totals(CellEdit&) {
+  SOMA_DIV(1, ALLTRIM(text_value("CATVATUAL")));
+  return true;
+}
 bool rural_debt_computed(CellEdit&) {
   error_box(box("Esse valor é calculado e não pode ser modificado!"));
   return false;
@@ -233,7 +268,18 @@ bool rural_code(CellEdit& e) { return TES_COD(e); }
 
 // Rows of the screens that share a layout: assets 5, 8 and 22 and debts 6, 9 and 23 put
 // the same field in different columns.
+#define KV_DESCRIPTION(s, c, shown) \
+  { .screen = (s), .list = 0, .column = (c), .on_entry = (shown), .on_leave = description_closed }
 const CellRule kRules[] = {
+    KV_DESCRIPTION(5, 2, asset_description),
+    KV_DESCRIPTION(8, 1, asset_description),
+    KV_DESCRIPTION(22, 2, asset_description),
+    KV_DESCRIPTION(6, 2, debt_description),
+    KV_DESCRIPTION(9, 1, debt_description),
+    KV_DESCRIPTION(23, 2, debt_description),
+    KV_DESCRIPTION(35, 2, rural_asset_description),
+    KV_DESCRIPTION(36, 2, rural_debt_description),
+#undef KV_DESCRIPTION
     {.screen = 5, .list = 0, .column = 5, .on_entry = group_entry, .on_confirm = group_typed},
     {.screen = 8, .list = 0, .column = 2, .on_entry = group_entry, .on_confirm = group_typed},
     {.screen = 22, .list = 0, .column = 5, .on_entry = group_entry, .on_confirm = group_typed},
@@ -281,11 +327,16 @@ const CellRule kRules[] = {
     {.screen = 34, .list = 0, .column = 4, .on_entry = property_form},
     {.screen = 34, .list = 0, .column = 7, .on_confirm = property_register},
     {.screen = 34, .list = 0, .column = 8, .on_confirm = foreign_result},
-    {.screen = 34, .list = 0, .column = 9, .on_confirm = foreign_result},
+    {.screen = 34, .list = 0, .column = 9, .on_confirm = participants_or_expenses},
     {.screen = 34, .list = 0, .column = 10, .on_confirm = foreign_result},
     {.screen = 35, .list = 0, .column = 3, .on_confirm = rural_code},
+    {.screen = 35, .list = 0, .column = 4, .after_write = rural_asset_totals},
+    {.screen = 35, .list = 0, .column = 5, .after_write = rural_asset_totals},
     {.screen = 35, .list = 0, .column = 6, .on_confirm = rural_asset_country},
     {.screen = 35, .list = 0, .column = 7, .on_confirm = asset_situation},
+    {.screen = 36, .list = 0, .column = 3, .after_write = rural_debt_totals},
+    {.screen = 36, .list = 0, .column = 4, .after_write = rural_debt_totals},
+    {.screen = 36, .list = 0, .column = 5, .after_write = rural_debt_totals},
     {.screen = 36, .list = 0, .column = 6, .on_entry = rural_debt_computed},
     {.screen = 38, .list = 0, .column = 1, .on_entry = posting_date},
     {.screen = 38, .list = 0, .column = 5, .on_confirm = participant},
@@ -517,6 +568,20 @@ void MUDARURAL(int where) {
             box("Se estivem em branco irá apagar o que foi digitado!")});
   static const char* const kLabels[] = {" L.Caixa  ", "Só Totais ", "  LCDPR   "};
   ESCRLCOL(3, where == 1 ? 1 : 2, where == 1 ? 55 : 2, cp850(kLabels[mode]));
+}
+
+void MARCA_NEG() {
+  const bool any = VE_DESPESAS();
+  const Value marks = named_value("MES_NEG");
+  // The legend and the marks follow the months as they are now: a month that no longer
+  // spends more than it receives loses its mark.
+  ESCRLCOL(3, 22, 2, any ? "* indica despesa maior que receita" : SPACE(34));
+  for (int month = 1; month <= 12; ++month) {
+    const bool marked = marks.is_array() && marks.as_array()->size() >= std::size_t(month) &&
+                        (*marks.as_array())[std::size_t(month - 1)].is_logical() &&
+                        (*marks.as_array())[std::size_t(month - 1)].as_logical();
+    ESCRLCOL(3, 4 + month, 10, marked ? "*" : " ");
+  }
 }
 
 bool BUSCA_DESP() {

@@ -4,12 +4,16 @@
 // computed cells that refuse input and the lot of a foreign-cash movement.
 #include <gtest/gtest.h>
 
+#include "fields/description.h"
+#include "fields/parties.h"
 #include "fields/rules.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/locks.h"
+#include "term/keys.h"
+#include "toolkit/slots.h"
 
 namespace kv {
 namespace {
@@ -284,6 +288,192 @@ TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
                    ALLTRIM(STR(expenses.get("VALODESP").as_number(), 12, 2)));
   EXPECT_EQ(rows, (std::vector<std::string>{"CASA NA PRAIA|IPTU e manutencao|12|1000.00",
                                             "CARRO|Depreciacao veiculo|21|500.00"}));
+}
+
+// The whole description shows in a box under the cell while it is typed, when the edit
+// began with Enter; the box goes when the input ends. A typed letter starts a new text.
+TEST_F(AssetRules, DescriptionIsShownWhileItsCellIsTyped) {
+  constexpr int kLook = 9001;  // a key the snapshot hook takes before the input sees it
+  std::vector<std::string> seen;
+  term.set_after_key_hook([&](int key) {
+    if (key != kLook) return key;
+    seen.push_back(term.dump(10, 0, 14, 79));
+    return 0;
+  });
+  struct Shown {
+    int table, screen, column;
+    const char* field;
+    int started_with;
+    bool boxed;
+  };
+  const Shown cases[] = {
+      {4, 5, 2, "I7_2", K_ENTER, true},    {4, 8, 1, "I7_2", K_ENTER, true},
+      {4, 22, 2, "I7_2", K_ENTER, true},   {5, 6, 2, "I8_2", K_ENTER, true},
+      {5, 9, 1, "I8_2", K_ENTER, true},    {5, 23, 2, "I8_2", K_ENTER, true},
+      {17, 35, 2, "I8R_1", K_ENTER, true}, {18, 36, 2, "I9R_1", K_ENTER, true},
+      {4, 5, 2, "I7_2", 'A', false},
+  };
+  const std::string text =
+      "APARTAMENTO NA RUA DAS FLORES 100, ADQUIRIDO EM 2010 DE JOAO DA SILVA"
+      ", CPF 111.444.777-35, MATRICULA 1234";
+  for (const Shown& c : cases) {
+    dbf::Table& t = copy_of(c.table);
+    ASSERT_TRUE(t.put(c.field, Value(text)));
+    put_value("LASTECLA", Value(c.started_with));
+    seen.clear();
+    device.key(kLook);
+    device.type("\r");
+    TestCell cell(c.screen, c.column, c.field, copy_area(c.table), "@S30");
+    DOGET(cell, false);
+    ASSERT_EQ(seen.size(), 1u) << c.screen;
+    // The box under the cell holds the whole description.
+    EXPECT_EQ(seen[0].find("MATRICULA 1234") != std::string::npos, c.boxed)
+        << c.screen << ":" << c.column << "\n"
+        << seen[0];
+    EXPECT_EQ(term.dump(10, 0, 14, 79).find("MATRICULA 1234"), std::string::npos)
+        << "the box stays after the input on " << c.screen;
+    areas.select(copy_area(c.table));
+    areas.close();
+  }
+}
+
+TEST_F(AssetRules, DescriptionBoxMovesUpNearTheBottom) {
+  struct Placement {
+    int kind, row, top_edge;
+  };
+  // 512 characters: seven full rows of 65 and 57 on the eighth, in a box whose left edge
+  // is at column 5.
+  for (const Placement p : {Placement{2, 13, 13}, Placement{2, 14, 3}, Placement{5, 4, 4}}) {
+    (void)MOSTRA_DECLA(std::string(600, 'X'), p.kind, p.row);
+    const int first = p.top_edge + 1;
+    EXPECT_EQ(term.dump(first, 5, first, 71), "\n\u2502" + std::string(65, 'X') + "\u2502")
+        << p.row;
+    EXPECT_EQ(term.dump(first + 7, 6, first + 7, 70), "\n" + std::string(57, 'X')) << p.row;
+    close_description();
+  }
+}
+
+// The participants of a rural property in Brazil: CPF, name, CPF, name...
+TEST_F(AssetRules, ParticipantsOfARuralProperty) {
+  struct Party {
+    const char* text;
+    const char* role;
+    double share;
+    bool accepted;
+    const char* message;
+  };
+  const Party cases[] = {
+      {"", "Participante", 100, true, ""},
+      {"", "Participante", 50, true,
+       "É necessário preencher o(s) Participante(s) desse imóvel rural.\r\n"
+       "Informe ao menos um CPF e nome separados por virgula! "},
+      {"111.444.777-35,JOSE", "Participante", 100, true,
+       "Imóvel com 100% não é necessário preencher esse campo"},
+      {"11144477735,JOSE", "Participante", 50, true, ""},
+      {"111.444.777-35, JOSE , 52998224725, MARIA,", "Participante", 50, true, ""},
+      {",JOSE", "Participante", 50, false,
+       "Atenção! Sempre digitar primeiro o CPF e depois o Nome"},
+      {"JOSE,11144477735", "Participante", 50, false,
+       "Atenção! Sempre digitar primeiro o CPF e depois o Nome"},
+      {"11144477735,JOSE2,52998224725", "Participante", 50, false,
+       "Atenção! Após o CPF deve ser o Nome do Participante!\r\n"
+       "Não pode ser invertido nome e depois CPF "},
+      {"11144477735,JOSE,52998224725", "Participante", 50, true,
+       "Erro no preenchimento na sequência dos campos \r\nCPF , Nome do(s)Participante(s)"},
+      {"", "adquirente", 0, false,
+       "Escolhendo vários adquirente é necessário preencher\r\n"
+       "ao menos um CPF e nome separados por virgula! "},
+  };
+  for (const Party& c : cases) {
+    clear_box();
+    if (*c.message) device.keys({K_ENTER});
+    EXPECT_EQ(CHECANOME(cp850(c.text), c.role, c.share), c.accepted) << c.text;
+    EXPECT_EQ(last_box(), c.message) << c.text;
+  }
+  // A wrong check digit is the CPF check's own refusal.
+  clear_box();
+  device.keys({K_ENTER});
+  EXPECT_FALSE(CHECANOME("11144477736,JOSE", "Participante", 50));
+  EXPECT_TRUE(last_box().starts_with("ATENÇÃO! CPF 111.444.777-36 está incorreto")) << last_box();
+}
+
+// The participants' column of a property in Brazil never refuses; abroad the same column
+// is the expenses of the foreign result.
+TEST_F(AssetRules, ParticipantsColumnInBrazilIsAlwaysAccepted) {
+  put_value("CATVATUAL", Value("S"));
+  run(16, {
+              {"I2R_04=50;CPF_NOME= ", 34, 9, "CPF_NOME", "@S40", "11144477736,JOSE\r\r",
+               "ATENÇÃO! CPF 111.444.777-36 está incorreto. \r\nO dígito para esse número é:35",
+               "11144477736,JOSE"},
+              {"I2R_04=100;CPF_NOME= ", 34, 9, "CPF_NOME", "@S40", "\r", "", ""},
+          });
+}
+
+// The rural assets' and debts' values are written and their totals kept at once.
+TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
+  put_value("CATVATUAL", Value("S"));
+  dbf::Table& assets = copy_of(17);
+  ASSERT_TRUE(assets.put("ATV_BRASIL", Value("S")));
+  struct Total {
+    int table, screen, column;
+    const char* field;
+    const char* keys;
+    const char* total;
+    double expected;
+  };
+  const Total totals[] = {
+      {17, 35, 4, "I8R_2", "1500\r", "NTOTANT", 1500},
+      {17, 35, 5, "I8R_5", "2500\r", "NTOTBASE", 2500},
+  };
+  for (const Total& c : totals) {
+    device.type(c.keys);
+    TestCell cell(c.screen, c.column, c.field, copy_area(c.table), "999999.99");
+    DOGET(cell, false);
+    EXPECT_DOUBLE_EQ(number_value(c.total), c.expected) << c.field;
+  }
+  dbf::Table& debts = copy_of(18);
+  ASSERT_TRUE(debts.put("ATV_BRASIL", Value("S")));
+  const Total debt_totals[] = {
+      {18, 36, 3, "I9R_2", "800\r", "NTOTANT", 800},
+      {18, 36, 4, "I9R_3", "300\r", "NTOTBASE", 300},
+      {18, 36, 5, "I9R_4", "200\r", "NTOTPAGO", 200},
+  };
+  for (const Total& c : debt_totals) {
+    device.type(c.keys);
+    TestCell cell(c.screen, c.column, c.field, copy_area(c.table), "999999.99");
+    DOGET(cell, false);
+    EXPECT_DOUBLE_EQ(number_value(c.total), c.expected) << c.field;
+  }
+  // The debt's number is written as typed.
+  device.type("12\r");
+  TestCell number(36, 7, "I9R_0", copy_area(18), "9999");
+  DOGET(number, false);
+  EXPECT_EQ(debts.get("I9R_0").as_number(), 12);
+}
+
+// Months whose expenses exceed their revenue get a mark beside them and the legend below;
+// a month that no longer does loses its mark.
+TEST_F(AssetRules, MonthsSpendingMoreThanTheyReceiveAreMarked) {
+  DEFINEJAN(3, 7, 7, 7, 0, 0, 24, 79, SLOT_PLAIN);
+  ABREJAN(3);
+  Array revenue(13, Value(100.0)), expense(13, Value(50.0));
+  expense[1] = Value(150.0);   // February
+  expense[11] = Value(101.0);  // December
+  put_value("TRECRUR", Value::array(revenue));
+  put_value("TDESRUR", Value::array(expense));
+  MARCA_NEG();
+  auto mark = [&](int month) { return term.dump(3 + month, 9, 3 + month, 9); };
+  EXPECT_EQ(mark(2), "\n*");
+  EXPECT_EQ(mark(12), "\n*");
+  EXPECT_EQ(mark(1), "\n");
+  EXPECT_EQ(term.dump(21, 1, 21, 34), "\n* indica despesa maior que receita");
+  expense[1] = Value(10.0);
+  expense[11] = Value(10.0);
+  put_value("TDESRUR", Value::array(expense));
+  MARCA_NEG();
+  EXPECT_EQ(mark(2), "\n");
+  EXPECT_EQ(term.dump(21, 1, 21, 34), "\n");
+  FECHAJAN(3);
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ int DOGET(Cell& browse, bool append) {
     exit_state = get.exit_state;
     confirmed = exit_state != GE_ESCAPE && exit_state != GE_WHEN;
   }
+  if (rule != nullptr && rule->on_leave != nullptr) rule->on_leave(edit);
 
   if (!confirmed) {
     browse.refresh_row();

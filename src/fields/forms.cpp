@@ -15,6 +15,7 @@
 #include "rt/vars.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "tax/brackets.h"
 #include "term/keys.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/form.h"
@@ -104,6 +105,15 @@ bool exempt_retirement_form(CellEdit& edit) {
   };
   const int top = std::min(edit.cell.row() + 1, 18);
   if (!row_form(edit, top, 20, top + 5, 45, fields)) return false;
+  // The year's limit of the person (holder or the row's dependant): the row keeps what the
+  // limit allows, and the excess may have become a taxable row of its own.
+  const double typed = edit.row_number("I1_17");
+  if (typed > 0) {
+    const std::string cpf = dependant ? edit.row_text("I1_8") : ALLTRIM(text_value("CPF"));
+    const double kept = LIMIT3(typed, dependant ? 0 : 1, cpf);
+    if (kept != typed && !edit.write("I1_17", Value(kept))) return false;
+    edit.cell.refresh_all();
+  }
   edit.value = edit.row("I1_17");
   if (dependant) {
     // A parent or grandparent with more income than the limit can no longer be a dependant.

@@ -16,8 +16,17 @@ namespace {
 using test::CellRules;
 using test::TestCell;
 
+// A retired holder aged 70 at the end of the base year: the exempt part is his to use.
+void holder_of_70() {
+  put_value("CPF", Value("52998224725"));
+  put_value("NASCIMENTO", Value(make_date(1953, 5, 2)));
+  put_value("CANOANTER", Value("23"));
+  put_value("CODAT", Value("61"));
+}
+
 TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
   dbf::Table& t = copy_of(2);
+  holder_of_70();
   put_value("NVALAPOSA", Value(22847.76));
   put_value("NVALAPOSE", Value(1903.98));
   put_value("CLIM13INSS", Value("1.903,98"));
@@ -39,8 +48,55 @@ TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
   EXPECT_EQ(t.get("I1_43").as_number(), 1500);
 }
 
+// The holder's exempt part is held to the year's limit over all his rows: the excess of a
+// second row becomes a taxable row of its own when the user agrees.
+TEST_F(CellRules, ExemptRetirementAboveTheYearsLimitMovesTheExcessToATaxableRow) {
+  dbf::Table& t = copy_of(2);
+  holder_of_70();
+  put_value("NVALAPOSA", Value(22847.76));
+  put_value("NVALAPOSE", Value(1903.98));
+  ASSERT_TRUE(t.put("I1_1", Value("J")));
+  ASSERT_TRUE(t.put("I1_17", Value(20000.0)));
+  ASSERT_TRUE(t.append_blank());
+  ASSERT_TRUE(t.put("I1_1", Value("J")));
+  ASSERT_TRUE(t.put("I1_2", Value("FONTE B")));
+  t.unlock();
+  const std::int64_t edited = t.recno();
+  clear_box();
+  device.type("5000\r\r\r");  // both amounts, then Yes to moving the excess
+  TestCell cell(1, 12, "I1_17", copy_area(2));
+  EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey);
+  EXPECT_TRUE(last_box().starts_with("O limite para esse ano é de R$ 22.847,76 e o excedente"))
+      << last_box();
+  EXPECT_EQ(t.record_count(), 3);
+  t.go_to(edited);
+  EXPECT_DOUBLE_EQ(t.get("I1_17").as_number(), 2847.76);
+  t.go_to(3);
+  EXPECT_DOUBLE_EQ(t.get("I1_4").as_number(), 2152.24);
+  EXPECT_EQ(ALLTRIM(t.get("I1_2").as_text()), "FONTE B");
+  EXPECT_GE(cell.repainted_all, 1);
+}
+
+// Someone under 65 cannot use the exempt part: the row keeps nothing of what was typed.
+TEST_F(CellRules, ExemptRetirementOfAHolderUnder65IsCleared) {
+  dbf::Table& t = copy_of(2);
+  put_value("CPF", Value("52998224725"));
+  put_value("NASCIMENTO", Value(make_date(1980, 3, 10)));
+  put_value("CANOANTER", Value("23"));
+  put_value("NVALAPOSA", Value(22847.76));
+  put_value("NVALAPOSE", Value(1903.98));
+  ASSERT_TRUE(t.put("I1_1", Value("J")));
+  clear_box();
+  device.type("1000\r\r\r");
+  TestCell cell(1, 12, "I1_17", copy_area(2));
+  DOGET(cell, false);
+  EXPECT_EQ(last_box(), "O contribuinte tem menos de 65 anos\r\ne não pode usar desse benefício!");
+  EXPECT_EQ(t.get("I1_17").as_number(), 0);
+}
+
 TEST_F(CellRules, FormOnTheNewRowPositionFillsANewRow) {
   dbf::Table& t = copy_of(2);
+  holder_of_70();
   put_value("NVALAPOSA", Value(22847.76));
   put_value("NVALAPOSE", Value(1903.98));
   t.go_bottom();

@@ -15,6 +15,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "export/transliteration.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -95,7 +96,13 @@ bool VESIGLA(std::string_view uf) { return is_state(uf) || UPPER(ALLTRIM(uf)) ==
 
 bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
   const std::string state = UPPER(ALLTRIM(uf));
-  const std::string name = UPPER(trimmed(bare(field)));
+  // Names are compared without their accents, so "Sao Paulo" (as the postal-code service
+  // and many users write it) finds "São Paulo".
+  auto plain_upper = [](std::string_view text) {
+    const std::string t = ALLTRIM(text);
+    return t.empty() ? t : UPPER(CONVCAR(t));
+  };
+  const std::string name = plain_upper(trimmed(bare(field)));
   OpenedTable towns(64);
   if (!towns.ok()) return false;
   if (!is_state(state)) {
@@ -109,12 +116,12 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
   dbf::Table& t = towns.table();
   // The town of that name in the state, else the first of the state whose name starts so.
   bool found = !name.empty() && find_row(t, [&](const dbf::Table& r) {
-    return field_text(r, "UNIFED") == state && UPPER(field_text(r, "NOMEMUNI")) == name;
+    return field_text(r, "UNIFED") == state && plain_upper(field_text(r, "NOMEMUNI")) == name;
   });
   if (!found && !name.empty())
     found = find_row(t, [&](const dbf::Table& r) {
       return field_text(r, "UNIFED") == state &&
-             UPPER(field_text(r, "NOMEMUNI")).rfind(name, 0) == 0;
+             plain_upper(field_text(r, "NOMEMUNI")).rfind(name, 0) == 0;
     });
   if (!found) {
     if (kind == 6) return false;
@@ -227,8 +234,92 @@ bool deposit_bank(std::string_view number) {
 }
 }  // namespace
 
+namespace {
+// The office's list of banks and brokers (table 77) standing on the row of a CNPJ.
+bool office_bank_of(dbf::Table& list, const std::string& cnpj) {
+  return !cnpj.empty() && find_row(list, [&](const dbf::Table& r) {
+    return TIRA_PONTO(field_text(r, "CNPJ")) == cnpj;
+  });
+}
+
+// The CNPJ of an asset's institution: checked, then its name kept in the office's list.
+bool institution_cnpj(std::string_view number) {
+  const std::string cnpj = ALLTRIM(TIRA_PONTO(number));
+  if (cnpj.empty()) return true;
+  if (!VAL_CGC(cnpj, true)) return false;
+  OpenedTable list(77);
+  if (!list.ok()) return false;
+  dbf::Table& t = list.table();
+  const std::string typed = trimmed("REG_AVI");
+  if (office_bank_of(t, cnpj)) {
+    const std::string stored = field_text(t, "NOME");
+    if (!typed.empty() && UPPER(typed) != UPPER(stored)) {
+      if (ask({box("O nome cadastrado está diferente do digitado!"),
+               "Digitado:  " + cp850_to_cp1252(typed), "Cadastrado:" + cp850_to_cp1252(stored),
+               "SIM = Substitui o cadastrado.", box("NÃO = Corrige o digitado. ")})) {
+        if (!t.lock_row()) {
+          show_failure(t.error());
+          return true;
+        }
+        if (!t.put("NOME", Value(UPPER(typed)))) show_failure(t.error());
+        t.unlock();
+        return true;
+      }
+    }
+    if (typed.empty() || UPPER(typed) != UPPER(stored)) put_value("REG_AVI", t.get("NOME"));
+    return true;
+  }
+  if (typed.empty()) {
+    inform({box("Entidade ainda não cadastrada na sua lista!"),
+            box("Para cadastrá-la preencha o nome")});
+    return true;
+  }
+  if (!t.append_blank() || !t.put("NOME", Value(UPPER(typed))) || !t.put("CNPJ", Value(cnpj)))
+    show_failure(t.error());
+  t.unlock();
+  return true;
+}
+
+// The name of an asset's institution typed without its CNPJ: the office's list gives it.
+bool institution_name(std::string_view name) {
+  if (!ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ"))).empty()) return true;
+  const std::string wanted = UPPER(ALLTRIM(name));
+  OpenedTable list(77);
+  if (!list.ok()) return false;
+  dbf::Table& t = list.table();
+  if (!wanted.empty() && find_row(t, [&](const dbf::Table& r) {
+        return UPPER(field_text(r, "NOME")).rfind(wanted, 0) == 0;
+      })) {
+    put_value("CPF_CNPJ", Value(TIRA_PONTO(field_text(t, "CNPJ"))));
+    return true;
+  }
+  lookup_list("M->REG_AVI", list.caller());
+  return true;
+}
+
+// The trading code of an institution traded on the exchange, kept with it in the list.
+bool institution_trading_code(std::string_view code) {
+  const std::string cnpj = ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ")));
+  OpenedTable list(77);
+  if (!list.ok()) return false;
+  dbf::Table& t = list.table();
+  if (!office_bank_of(t, cnpj)) return true;
+  if (!t.lock_row()) {
+    show_failure(t.error());
+    return true;
+  }
+  if (!t.put("CONTABAN", Value(std::string(code))) || !t.put("DVBAN", Value(trimmed("BOLSA"))))
+    show_failure(t.error());
+  t.unlock();
+  return true;
+}
+}  // namespace
+
 bool QUALBAN(std::string_view number, int mode) {
   if (mode == 2) return deposit_bank(number);
+  if (mode == 3) return institution_cnpj(number);
+  if (mode == 4) return institution_name(number);
+  if (mode == 5) return institution_trading_code(number);
   if (mode != 1) return true;
   const int kind = int_value("TIPOCONTA");
   const std::string bank = ALLTRIM(number);

@@ -29,7 +29,10 @@ bool SE_EXTER();
 // ---- refund and debit bank
 bool VE_TIPBAN(int kind);
 // Mode 1 the refund or debit bank (BANCO); mode 2 the bank of a deposit asset, whose name
-// and CNPJ fill REG_AVI and CPF_CNPJ.
+// and CNPJ fill REG_AVI and CPF_CNPJ. For an asset's institution, against the office's
+// list of banks and brokers: mode 3 its CNPJ (the name typed in REG_AVI kept in the list
+// or taken from it), mode 4 its name typed without a CNPJ (the list gives the CNPJ),
+// mode 5 its trading code (kept with the institution's row).
 bool QUALBAN(std::string_view number, int mode);
 bool VEJAAG(std::string_view agency);
 std::string PICBANCO(std::string_view bank);  // the picture of CONTACO (may shorten it)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dbf/table.h"
@@ -209,6 +210,80 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
   put_value("TIPOCONTA", Value(2.0));
   EXPECT_FALSE(run(true, [] { return QUALBAN("   ", 1); }));
   EXPECT_EQ(last_box(), "Informe o número do banco");
+}
+
+// The institution of an asset in the office's list of banks and brokers: its CNPJ keeps or
+// corrects the name, a name without CNPJ finds the CNPJ, the trading code stays with it.
+TEST_F(IdentificationRules, InstitutionsOfTheAssetsInTheOfficesList) {
+  const std::string bank = "60746948000112";
+  ASSERT_TRUE(ABERTURA(77));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("NOME", Value("BANCO BOM")));
+  ASSERT_TRUE(areas.current()->put("CNPJ", Value(bank)));
+  areas.current()->unlock();
+  areas.close(77);
+  auto list = [this] {
+    std::vector<std::string> rows;
+    EXPECT_TRUE(ABERTURA(77));
+    dbf::Table& t = *areas.current();
+    for (t.go_top(); !t.eof(); t.skip())
+      rows.push_back(ALLTRIM(t.get("NOME").as_text()) + "|" + ALLTRIM(t.get("CNPJ").as_text()) +
+                     "|" + ALLTRIM(t.get("CONTABAN").as_text()) + "|" +
+                     ALLTRIM(t.get("DVBAN").as_text()));
+    areas.close(77);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  struct Case {
+    const char* cnpj;
+    const char* typed_name;
+    int answer;  // key that closes the box; 0: no box
+    bool accepted;
+    const char* message;
+    const char* name_after;
+  };
+  const Case cases[] = {
+      {"", "", 0, true, "", ""},
+      {"60746948000113", "", K_ENTER, false, "", ""},  // the CNPJ check's own refusal
+      {"60746948000112", "", 0, true, "", "BANCO BOM"},
+      {"60746948000112", "banco bom", 0, true, "", "banco bom"},
+      {"60746948000112", "BANCO OUTRO", 'N', true,
+       "O nome cadastrado está diferente do digitado!\r\nDigitado:  BANCO OUTRO\r\n"
+       "Cadastrado:BANCO BOM\r\nSIM = Substitui o cadastrado.\r\nNÃO = Corrige o digitado. ",
+       "BANCO BOM"},
+      {"11222333000181", "", K_ENTER, true,
+       "Entidade ainda não cadastrada na sua lista!\r\nPara cadastrá-la preencha o nome", ""},
+      {"11222333000181", "Corretora Nova", 0, true, "", "Corretora Nova"},
+  };
+  for (const Case& c : cases) {
+    put_value("REG_AVI", Value(c.typed_name));
+    clear_box();
+    if (c.answer) device.keys({c.answer});
+    EXPECT_EQ(QUALBAN(c.cnpj, 3), c.accepted) << c.cnpj << " " << c.typed_name;
+    if (*c.message) EXPECT_EQ(last_box(), c.message) << c.cnpj << " " << c.typed_name;
+    if (c.accepted) EXPECT_EQ(ALLTRIM(text_value("REG_AVI")), c.name_after) << c.cnpj;
+  }
+  EXPECT_EQ(list(), (std::vector<std::string>{"BANCO BOM|" + bank + "||",
+                                              "CORRETORA NOVA|11222333000181||"}));
+
+  // A different name confirmed with Yes replaces the stored one.
+  put_value("REG_AVI", Value("Banco Melhor"));
+  device.keys({'S'});
+  EXPECT_TRUE(QUALBAN(bank, 3));
+  EXPECT_EQ(list()[0], "BANCO MELHOR|" + bank + "||");
+
+  // The name without a CNPJ finds the CNPJ; with a CNPJ typed the name is left alone.
+  put_value("CPF_CNPJ", Value(""));
+  EXPECT_TRUE(QUALBAN("corretora", 4));
+  EXPECT_EQ(ALLTRIM(text_value("CPF_CNPJ")), "11222333000181");
+  put_value("CPF_CNPJ", Value(bank));
+  EXPECT_TRUE(QUALBAN("corretora", 4));
+  EXPECT_EQ(ALLTRIM(text_value("CPF_CNPJ")), bank);
+
+  // The trading code and the exchange mark are kept on the institution's row.
+  put_value("BOLSA", Value("S"));
+  EXPECT_TRUE(QUALBAN("BBOM3", 5));
+  EXPECT_EQ(list()[0], "BANCO MELHOR|" + bank + "|BBOM3|S");
 }
 
 TEST_F(IdentificationRules, MunicipalityOfTheState) {

@@ -28,6 +28,7 @@
 #include "storage/structures.h"
 #include "sys/path.h"
 #include "term/keys.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -562,8 +563,10 @@ void MENULAN() {
   const std::string title =
       "Lancamentos para " + cp850_to_cp1252(ALLTRIM(text_value(var::NOMECONTR)));
   for (;;) {
-    const Answer a = AVISOSN(box("Escolha a opção"), AV_CAPTIONS, items, title);
-    switch (a.button) {
+    // The choice box of the question dialogs, where Esc leaves as "Sair" does.
+    const int chosen =
+        MSGALERT(box("Escolha a opção"), items, role_colours(var::COR_ENCH_C), title, true);
+    switch (chosen) {
       case 1: FAZLANC(); break;
       case 2: (void)LANCAVAL(); break;
       case 3:

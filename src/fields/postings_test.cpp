@@ -186,6 +186,24 @@ TEST_F(Postings, ScratchCopyIsTheTerminalsOwnAndGoesBackToTheTable) {
   EXPECT_EQ(areas.at(kPostingsArea), nullptr);
 }
 
+// Esc on the postings menu leaves it as "Sair" does: the postings go back to the table.
+TEST_F(Postings, EscLeavesThePostingsMenu) {
+  areas.select(kPostingsArea);
+  areas.close();
+  ASSERT_TRUE(ABERTURA(13));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("CPF", Value(kCpf)));
+  ASSERT_TRUE(areas.current()->put("CDCONTA", Value("1004")));
+  areas.current()->unlock();
+  device.keys({K_ESC});
+  LANCAMEN();
+  EXPECT_EQ(areas.at(kPostingsArea), nullptr);
+  dbf::Table& postings = *areas.at(13);
+  postings.go_top();
+  ASSERT_FALSE(postings.eof());
+  EXPECT_EQ(ALLTRIM(postings.get("CPF").as_text()), kCpf);
+}
+
 TEST_F(Postings, AccountAndMonthChecks) {
   struct Account {
     const char* code;

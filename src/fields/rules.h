@@ -43,7 +43,9 @@ using CellCheck = bool (*)(CellEdit&);
 // - on_entry runs before the input is read; false: the cell is not editable;
 // - instead replaces the input (a form edits the row); true writes `value` afterwards;
 // - on_confirm is the check of the typed value (false keeps the cursor in the cell);
-// - after_write runs once the value is in the row (totals, other fields).
+// - after_write runs once the value is in the row (totals, other fields);
+// - on_leave runs when the input has ended, whatever ended it (what on_entry opened for
+//   the input's time closes there).
 struct CellRule {
   int screen;
   int list;
@@ -52,6 +54,7 @@ struct CellRule {
   CellCheck instead = nullptr;
   CellCheck on_confirm = nullptr;
   CellCheck after_write = nullptr;
+  CellCheck on_leave = nullptr;
 };
 
 std::span<const CellRule> cell_rules();
@@ -99,6 +102,9 @@ bool BUS_BANCO(CellEdit& edit);
 // The rural entry-mode key: cash book, totals only, digital cash book, and round again; the
 // label goes to slot 3 (row 1, column 55 with where 1, else row 2, column 2).
 void MUDARURAL(int where);
+// Marks the months of the rural monthly grid whose expenses exceed their revenue (slot 3,
+// rows 5 to 16, column 10) with the legend at row 22.
+void MARCA_NEG();
 // Rebuilds the list of monthly asset expenses (working copy of table 10) from the assets:
 // a tenth of a year of each item's current value, for the codes that name an expense.
 bool BUSCA_DESP();

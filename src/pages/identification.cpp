@@ -5,12 +5,14 @@
 #include <string>
 
 #include "dbf/table.h"
+#include "fields/identification.h"
 #include "pages/bodies.h"
 #include "pages/fields.h"
 #include "pages/templates.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "tax/brackets.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
 #include "toolkit/get.h"
@@ -24,8 +26,12 @@ namespace {
 constexpr int kRuralProperties = 16;  // working copy of the rural properties
 
 bool yes(std::string_view name) { return is_yes(name); }
-bool abroad() { return yes("EXTERIOR"); }
-bool in_brazil() { return !abroad(); }
+bool abroad() { return SE_EXTER(); }
+bool in_brazil() { return SE_BRASIL(); }
+// Not for a final estate declaration: the voter title and the e-mail.
+bool not_estate() { return VE_ESPO(1); }
+// The street type has no list of its own for an address abroad.
+bool street_type_open() { return !yes("EXTERIOR"); }
 
 const PageField kIdentification[] = {
     {.name = "TEMRURAL", .row = 1, .col = 28, .picture = "!", .rule = "VEJARUR_BRASIL"},
@@ -41,7 +47,7 @@ const PageField kIdentification[] = {
      .row = 3,
      .col = 35,
      .picture = "@r 99999999999-99",
-     .open_when = [] { return true; }},
+     .open_when = not_estate},
     {.name = "TEMCONJU", .row = 4, .col = 28, .picture = "@!", .rule = "VE_TEMCONJ"},
     {.name = "TIPOREL",
      .row = 4,
@@ -62,7 +68,7 @@ const PageField kIdentification[] = {
      .col = 65,
      .picture = "@r 9999999999-99",
      .rule = "VENROREC_1",
-     .open_when = [] { return yes("RETIFICA"); }},
+     .open_when = SE_RETIFI},
     {.name = "RECIBOATU", .row = 6, .col = 24, .picture = "@r 9999999999-99", .rule = "VENROREC_2"},
     {.name = "RECIBOANT", .row = 6, .col = 65, .picture = "@r 9999999999-99", .rule = "VENROREC_3"},
     {.name = "DEBITAUT",
@@ -70,7 +76,7 @@ const PageField kIdentification[] = {
      .col = 19,
      .picture = "!",
      .rule = "VE_LETRSN",
-     .open_when = [] { return int_value("QTD_QUOTA") > 0; }},
+     .open_when = [] { return VE_DEBIT(text_value("DEBITAUT")); }},
     {.name = "TIPOCONTA", .row = 8, .col = 31, .picture = "9", .rule = "VE_TIPBAN"},
     {.name = "BANCO", .row = 8, .col = 39, .picture = "@r ###", .rule = "QUALBAN"},
     {.name = "AGENCIA", .row = 8, .col = 51, .picture = "@r !!!!", .rule = "VEJAAG"},
@@ -101,7 +107,7 @@ const PageField kIdentification[] = {
      .picture = "@r 99999-999",
      .rule = "BUSCA_CEP",
      .open_when = in_brazil},
-    {.name = "TIPOEND", .row = 12, .col = 18, .rule = "VELOGRA"},
+    {.name = "TIPOEND", .row = 12, .col = 18, .rule = "VELOGRA", .open_when = street_type_open},
     {.name = "ENDERECO", .row = 12, .col = 40},
     {.name = "NUMERO", .row = 13, .col = 8},
     {.name = "COMPLEM", .row = 13, .col = 28},
@@ -128,12 +134,39 @@ const PageField kIdentification[] = {
      .col = 20,
      .picture = "@R #9999-9999",
      .open_when = [] { return flag_value("NOVREG"); }},
-    {.name = "EMAIL", .row = 17, .col = 38, .picture = "@S40", .rule = "CHECKEMAIL"},
+    {.name = "EMAIL",
+     .row = 17,
+     .col = 38,
+     .picture = "@S40",
+     .rule = "CHECKEMAIL",
+     .open_when = not_estate},
     {.name = "CODAT", .row = 19, .col = 6, .picture = "99", .rule = "NAT_OCU"},
-    {.name = "DESCRAT", .row = 19, .col = 9, .picture = "@k ", .rule = "NAT_OCU"},
-    {.name = "CDPRO", .row = 20, .col = 5, .picture = "999", .rule = "VERPROF"},
-    {.name = "OCUPACAO", .row = 20, .col = 9, .picture = "@K ", .rule = "VERPROF"},
-    {.name = "REGPROF", .row = 21, .col = 24, .picture = "@!"},
+    // The description is typed only while no nature code was given; the occupation only
+    // for a nature that has one, and its description only while no code was given.
+    {.name = "DESCRAT",
+     .row = 19,
+     .col = 9,
+     .picture = "@k ",
+     .rule = "NAT_OCU",
+     .open_when = [] { return VE_OCUP1(text_value("CODAT"), 0); }},
+    {.name = "CDPRO",
+     .row = 20,
+     .col = 5,
+     .picture = "999",
+     .rule = "VERPROF",
+     .open_when = [] { return VE_OCUP(text_value("CODAT")); }},
+    {.name = "OCUPACAO",
+     .row = 20,
+     .col = 9,
+     .picture = "@K ",
+     .rule = "VERPROF",
+     .open_when = [] { return VE_OCUP1(text_value("CDPRO"), 1); }},
+    // The professional register only for the occupations that have one.
+    {.name = "REGPROF",
+     .row = 21,
+     .col = 24,
+     .picture = "@!",
+     .open_when = [] { return VE_OCUP1(text_value("CDPRO"), 2); }},
     {.name = "NIT_TIT", .row = 21, .col = 64, .picture = "@r 999.99999.99-9", .rule = "VAL_NIT"},
 };
 
@@ -195,6 +228,9 @@ void identification_page() {
     put_value("EBRASIL", Value("S"));
     put_value("EXTERIOR", Value("N"));
   }
+  // The nature and the occupation are shown even when their fields stay closed.
+  t.write(top + 19, 9, text_value("DESCRAT"));
+  t.write(top + 20, 9, text_value("OCUPACAO"));
   if (int_value("NRETIF") > 0) show(top + 5, 1, "NRETIF", "99");
   show_mobile(top);
   if (yes("TEMRURAL")) {

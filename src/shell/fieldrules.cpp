@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fields/identification.h"
+#include "fields/postalcode.h"
 #include "pages/fields.h"
 #include "rt/named.h"
 #include "rt/number.h"
@@ -59,6 +60,8 @@ void register_identification_rules() {
   set_field_rule("CECK_EXTERIOR_1", [](Get& g) { return CECK_EXTERIOR(typed(g), 1); });
   set_field_rule("CECK_EXTERIOR_2", [](Get& g) { return CECK_EXTERIOR(typed(g), 2); });
   set_field_rule("VAL_CPF_PROCURADOR", [](Get& g) { return VAL_CPF(TIRA_PONTO(typed(g)), true); });
+  set_field_rule("BUSCA_CEP",
+                 [](Get& g) { return BUSCA_CEP(TIRA_PONTO(typed(g)), 1, text_value("BAIRRO")); });
   set_field_rule("VELOGRA", [](Get& g) { return VELOGRA(typed(g), "M->TIPOEND", 12, 18); });
   set_field_rule("VESIGLA", by_text(VESIGLA));
   set_field_rule("VEESTADO_MUNICIPIO",

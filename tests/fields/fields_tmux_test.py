@@ -9,8 +9,13 @@ the master table back with dbfread, a reader independent of ours.
 
 Usage: fields_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
 """
+import http.server
 import os
+import shutil
+import ssl
+import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
@@ -52,7 +57,14 @@ def spouse_fields(tmux):
     typed(tmux, "01021980")       # birth date
     tmux.wait_for("kv", "01/02/1980")
     tmux.send("kv", "Enter")      # voter title left blank
-    typed(tmux, "S")              # has a spouse
+    # Without a spouse the regime and the spouse's CPF stay closed: the next letter lands
+    # on the rectification answer, whose rule asks for the receipts.
+    typed(tmux, "N")
+    typed(tmux, "S")
+    refused(tmux, "", "Para ser uma retificadora é necessário ter o campo")
+    typed(tmux, "N")              # not a rectification: on to the delivery date
+    tmux.send("kv", "Up", "Up")   # back over the closed fields to the spouse answer
+    typed(tmux, "S")              # has a spouse: the regime opens
     refused(tmux, "9", "Comunhão Universal de Bens")
     typed(tmux, "2")              # partial community of property
     refused(tmux, WRONG_SPOUSE_CPF, "está incorreto")
@@ -95,21 +107,31 @@ def scenario(tmux, data):
 
 
 def postings(tmux, data):
-    """The postings item of the declaration menu opens the postings of the taxpayer chosen."""
+    """The postings item of the declaration menu opens the postings of the taxpayer chosen,
+    named in an earlier run; Esc closes the postings menu."""
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     create_taxpayer(tmux)
+    tmux.send("kv", "F6")
+    tmux.wait_for("kv", "Tit.Eleitor")
+    typed(tmux, "N")              # no rural activity
+    typed(tmux, "JOSÉ DA CONCEIÇÃO")
+    tmux.send("kv", "Enter")
     tmux.send("kv", "M-t")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
     time.sleep(1)  # the main screen empties the keyboard once it is drawn
     tmux.send("kv", "M-F10", "Down", "Enter")
     tmux.wait_for("kv", "C P F")
     tmux.wait_for("kv", "529.982.247-25")  # the last taxpayer is offered
     time.sleep(1)  # the selection empties the keyboard before it reads the CPF
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Lancamentos para")
+    tmux.wait_for("kv", "Lancamentos para JOSÉ DA CONCEIÇÃO")
     screen = tmux.screen("kv")
     for text in ("Lancar", "Transferir", "Visualizar", "Modificar", "Sair"):
         if text not in screen:
@@ -117,7 +139,7 @@ def postings(tmux, data):
     if "ainda não disponível" in screen:
         raise Failure(f"the postings are reported as not built:\n{screen}")
     time.sleep(1)
-    tmux.send("kv", *["Right"] * 4, "Enter")  # Sair
+    tmux.send("kv", "Escape")     # leaves as "Sair" does
     tmux.wait_gone("kv", "Lancamentos para")
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
     main_menu_shown(tmux, "kv")
@@ -126,7 +148,98 @@ def postings(tmux, data):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
 
 
-SCENARIOS = {"identification": scenario, "postings": postings}
+CEP_ANSWER = ("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><webservicecep><uf>SP</uf>"
+              "<cidade>São Paulo</cidade><bairro>Sé</bairro><tipo_logradouro>Praça"
+              "</tipo_logradouro><logradouro>da Sé - de 1 a 99</logradouro><resultado>1"
+              "</resultado><resultado_txt>sucesso - cep completo</resultado_txt>"
+              "</webservicecep>").encode("cp1252")
+
+
+def postal_code_service(tmp):
+    """A stand-in postal-code service on 127.0.0.1 over https, with a throw-away
+    certificate; returns (server, host, certificate file), or None without openssl."""
+    if shutil.which("openssl") is None:
+        return None
+    cert, key = os.path.join(tmp, "cep.pem"), os.path.join(tmp, "cep.key")
+    made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                           "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost",
+                           "-addext", "subjectAltName=IP:127.0.0.1"], capture_output=True)
+    if made.returncode != 0:
+        return None
+
+    class Service(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = CEP_ANSWER if self.path == "/web_cep.php?cep=01001000&formato=xml" else b""
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml; charset=iso-8859-1")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Service)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"127.0.0.1:{server.server_address[1]}", cert
+
+
+def postal_code(tmux, data):
+    """The CEP typed on the identification page fills the address from the postal-code
+    service; the address is saved with the declaration."""
+    service = postal_code_service(tmux.tmp)
+    if service is None:
+        print("openssl is missing: the postal-code scenario is skipped")
+        sys.exit(77)
+    server, host, cert = service
+    try:
+        status = tmux.start("kv", data, settings=[f"KV_CEP_HOST={host}", f"KV_CEP_CA={cert}"])
+        main_menu_shown(tmux, "kv")
+        create_taxpayer(tmux)
+        tmux.send("kv", "F6")
+        tmux.wait_for("kv", "Tit.Eleitor")
+        typed(tmux, "N")              # no rural activity
+        typed(tmux, "FULANO DE TAL")
+        tmux.send("kv", "Enter")
+        typed(tmux, "01021980")
+        tmux.wait_for("kv", "01/02/1980")
+        tmux.send("kv", "Enter")      # voter title
+        typed(tmux, "NN")             # no spouse, not a rectification
+        tmux.send("kv", "Enter", "Enter", "Enter")  # delivery date and the two receipts
+        typed(tmux, "4")              # PIX: no bank, agency or account
+        tmux.send("kv", "Enter", "Enter", "Enter")
+        typed(tmux, "NNSNN")          # no disability, no return, in Brazil, same address
+        typed(tmux, "01001000")
+        tmux.wait_for("kv", "da Se ")
+        screen = tmux.screen("kv")
+        for text in ("Sao Paulo", "Praça", "7107"):
+            if text not in screen:
+                raise Failure(f"the address lacks {text!r}:\n{screen}")
+        tmux.send("kv", "M-t")        # leaves the declaration saving
+        tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+        tmux.send("kv", "Escape")
+        tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
+        main_menu_shown(tmux, "kv")
+        leave(tmux, "kv", status)
+    finally:
+        server.shutdown()
+    rows = [r for r in table_rows(data, "IMP0924") if (r["CPF"] or "").strip() == CPF]
+    if len(rows) != 1:
+        raise Failure(f"the master holds {len(rows)} rows of the taxpayer")
+    saved = {name: (rows[0][name] or "").strip() for name in
+             ("UF", "MUNICIPIO", "ENDERECO", "BAIRRO", "CEP", "CODMUNI")}
+    expected = {"UF": "SP", "MUNICIPIO": "Sao Paulo", "ENDERECO": "da Se", "BAIRRO": "Se",
+                "CEP": "01001000", "CODMUNI": "7107"}
+    if saved != expected:
+        raise Failure(f"the address saved as {saved}, not {expected}")
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log")
+
+
+SCENARIOS = {"identification": scenario, "postings": postings, "postalcode": postal_code}
 
 
 def main():

@@ -1,0 +1,195 @@
+// The postal-code look-up over the postal-code service: the query, the answer taken apart
+// and the address filled in from it.
+#include "fields/postalcode.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "export/transliteration.h"
+#include "fields/codetable.h"
+#include "fields/identification.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "sys/http.h"
+#include "term/terminal.h"
+#include "toolkit/messages.h"
+
+namespace kv {
+namespace {
+
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+
+constexpr std::size_t kAnswerLimit = 8192;  // the service's answer is a few hundred bytes
+constexpr const char* kHostSetting = "KV_CEP_HOST";
+constexpr const char* kCaSetting = "KV_CEP_CA";
+
+std::string setting(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? ALLTRIM(v) : std::string();
+}
+
+// The text between the first opening and the first closing tag of the element.
+std::string element(std::string_view answer, std::string_view name) {
+  const std::string open = "<" + std::string(name) + ">";
+  const std::string close = "</" + std::string(name) + ">";
+  const std::size_t from = answer.find(open);
+  if (from == std::string_view::npos) return {};
+  const std::size_t start = from + open.size();
+  const std::size_t end = answer.find(close, start);
+  if (end == std::string_view::npos) return {};
+  return std::string(answer.substr(start, end - start));
+}
+
+// A host name with an optional port: letters, digits, dots, hyphens and one colon.
+bool plain_host(const std::string& host) {
+  if (host.empty()) return false;
+  for (unsigned char c : host)
+    if (!std::isalnum(c) && c != '.' && c != '-' && c != ':') return false;
+  return true;
+}
+
+// Paints a value at a position of the page frame (ALJ[NT], ACJ[NT]).
+void show_at(int row, int col, const std::string& text) {
+  if (RT().terminal == nullptr) return;
+  const int nt = int_value(var::NT);
+  RT().terminal->write(list_number(var::ALJ, nt) + row, list_number(var::ACJ, nt) + col, text);
+}
+
+// BUSCA_CIDADE: the municipality code of a name and state, from the municipalities of the
+// installation (table 64) or the authority's list (table 94); blank when neither has it.
+std::string municipality_code(const std::string& name, const std::string& uf) {
+  // The installation's names carry their accents; the service's come without them.
+  auto plain_upper = [](const std::string& text) { return UPPER(CONVCAR(ALLTRIM(text))); };
+  const std::string wanted = plain_upper(name);
+  for (int number : {64, 94}) {
+    OpenedTable towns(number);
+    if (!towns.ok()) continue;
+    dbf::Table& t = towns.table();
+    if (find_row(t, [&](const dbf::Table& r) {
+          return plain_upper(field_text(r, "NOMEMUNI")) == wanted && field_text(r, "UNIFED") == uf;
+        }))
+      return field_text(t, "NROMUNI");
+  }
+  return " ";
+}
+
+}  // namespace
+
+std::vector<std::string> read_cep_answer(std::string_view answer) {
+  auto from_1252 = [&](std::string_view name) { return cp1252_to_cp850(element(answer, name)); };
+  std::vector<std::string> parts{element(answer, "resultado"), element(answer, "uf"),
+                                 from_1252("cidade"),          from_1252("tipo_logradouro"),
+                                 from_1252("logradouro"),      from_1252("bairro"),
+                                 from_1252("resultado_txt")};
+  if (ALLTRIM(parts[1]).empty() || ALLTRIM(parts[2]).empty()) return {};
+  return parts;
+}
+
+std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view district) {
+  const std::string host = setting(kHostSetting);
+  if (!plain_host(host)) {
+    // Without a service there is nothing to ask: said once, then the look-up is off for
+    // the run.
+    inform({box("A busca do endereço pelo CEP não está configurada nesta instalação"),
+            box("(KV_CEP_HOST). A busca do CEP fica desligada.")});
+    put_value("LBUSCACEP", Value(false));
+    return {};
+  }
+  const std::string digits = ALLTRIM(cep);
+  bool eight_digits = digits.size() == 8;
+  for (unsigned char c : digits) eight_digits = eight_digits && std::isdigit(c);
+  if (!eight_digits) {
+    error_box("CEP incompleto!");
+    return {};
+  }
+  sys::HttpOptions options;
+  options.ca_file = setting(kCaSetting);
+  options.user_agent = "Programa KV20" + text_value(var::CANOATUAL);
+  options.max_bytes = kAnswerLimit;
+  options.timeout_ms = 20000;
+  const auto reply =
+      sys::http_get("https://" + host + "/web_cep.php?cep=" + digits + "&formato=xml", options);
+  if (!reply) {
+    error_box("Erro " + reply.message() + box(" na conexão ao buscar o CEP"));
+    return {};
+  }
+  if (reply.value().empty()) {
+    error_box("Ocorreu um erro inesperado ao buscar esse CEP...");
+    return {};
+  }
+  std::vector<std::string> parts = read_cep_answer(reply.value());
+  if (parts.empty()) {
+    error_box("Problemas na busca do CEP!");
+    return {};
+  }
+  parts[2] = CONVCAR(parts[2]);
+  parts[5] = LEFT(CONVCAR(parts[5]), 19);
+  const std::string current = ALLTRIM(district);
+  if (!ALLTRIM(parts[5]).empty() && !current.empty() &&
+      UPPER(ALLTRIM(parts[5])) != UPPER(current) &&
+      !ask({cp850_to_cp1252("O bairro achado " + parts[5]) + box(" está diferente do"),
+            cp850_to_cp1252("do atual " + current + ". Atualiza?")}))
+    parts[5] = std::string(district);
+  std::string street = CONVCAR(parts[4]);
+  // A street with a range of numbers keeps its name and the blank before the dash.
+  if (const std::size_t range = street.find("- de"); range != std::string::npos)
+    street = street.substr(0, range);
+  parts[4] = street;
+  return parts;
+}
+
+bool fill_address(const std::vector<std::string>& answer, int where, std::string_view cep) {
+  if (answer.size() < 7) return false;
+  const std::string text = CONVCAR(answer[6]);
+  if (ALLTRIM(answer[0]) == "0") {
+    inform(cp850_to_cp1252(SUBSTR(text, 10)));
+    return false;
+  }
+  // One postal code for a whole town: only the state and the municipality are known.
+  const bool whole_town = SUBSTR(text, 15, 5) == "unico";
+  if (whole_town)
+    inform({box("       Cep único !!         "), "Somente localizada a cidade e UF.",
+            box("Mantido o endereço anterior")});
+  const std::string uf = UPPER(ALLTRIM(answer[1]));
+  if (where == 1) {
+    put_value("UF", Value(uf));
+    put_value("MUNICIPIO", Value(PADR(answer[2], 30)));
+    if (!whole_town) {
+      put_value("TIPOEND", Value(PADR(answer[3], 11)));
+      put_value("ENDERECO", Value(PADR(answer[4], 37)));
+      put_value("BAIRRO", Value(PADR(answer[5], 20)));
+    }
+    put_value("CODMUNI", Value(municipality_code(answer[2], uf)));
+    show_at(12, 18, text_value("TIPOEND"));
+    show_at(12, 40, text_value("ENDERECO"));
+    show_at(13, 57, LEFT(text_value("BAIRRO"), 19));
+    show_at(14, 4, uf);
+    show_at(14, 20, text_value("MUNICIPIO"));
+    show_at(14, 73, text_value("CODMUNI"));
+    return true;
+  }
+  if (where == 2) {
+    put_value("UFIMO", Value(uf));
+    put_value("MUNICIMO", Value(PADR(answer[2], 30)));
+    put_value("CEPIMO", Value(std::string(cep)));
+    (void)VEESTADO(uf, "M->MUNICIMO", 2);
+    if (!whole_town) {
+      put_value("ENDEIMO", Value(PADR(ALLTRIM(answer[3]) + " " + ALLTRIM(answer[4]), 30)));
+      put_value("BAIRIMO", Value(PADR(answer[5], 30)));
+    }
+    return true;
+  }
+  return false;
+}
+
+bool BUSCA_CEP(std::string_view cep, int where, std::string_view district) {
+  if (ALLTRIM(text_value("VER_ATUAL")) == "N" || !flag_value("LBUSCACEP")) return true;
+  (void)fill_address(CONSULTARCEP(cep, district), where, cep);
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,208 @@
+// Tests of the postal-code look-up against a local HTTPS server the suite starts (its
+// throw-away certificate trusted through the look-up's setting): the answer taken apart
+// and converted, the taxpayer's address and an asset's property filled in, the district
+// kept when the user says so, a postal code of a whole town, a code not found, and the
+// failures that leave the address as it was.
+#include "fields/postalcode.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fields/test_cell.h"
+#include "rt/named.h"
+#include "rt/text.h"
+#include "sys/https_test_server.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EnvSetting;
+
+// The service's answer, in Windows-1252 as the service sends it.
+std::string answer(const std::string& code, const std::string& text_utf8, const std::string& uf,
+                   const std::string& town_utf8, const std::string& type_utf8,
+                   const std::string& street_utf8, const std::string& district_utf8) {
+  return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<webservicecep><uf>" + uf +
+         "</uf><cidade>" + cp1252(town_utf8) + "</cidade><bairro>" + cp1252(district_utf8) +
+         "</bairro><tipo_logradouro>" + cp1252(type_utf8) + "</tipo_logradouro><logradouro>" +
+         cp1252(street_utf8) + "</logradouro><resultado>" + code + "</resultado><resultado_txt>" +
+         cp1252(text_utf8) + "</resultado_txt></webservicecep>";
+}
+
+TEST(PostalCodeAnswer, ElementsAreTakenApartAndConverted) {
+  const auto parts = read_cep_answer(
+      answer("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé - de 1 a 99", "Sé"));
+  ASSERT_EQ(parts.size(), 7u);
+  EXPECT_EQ(parts[0], "1");
+  EXPECT_EQ(parts[1], "SP");
+  EXPECT_EQ(parts[2], cp850("São Paulo"));
+  EXPECT_EQ(parts[3], cp850("Praça"));
+  EXPECT_EQ(parts[4], cp850("da Sé - de 1 a 99"));
+  EXPECT_EQ(parts[5], cp850("Sé"));
+  EXPECT_EQ(parts[6], "sucesso - cep completo");
+  // Without a state or a municipality there is no answer.
+  EXPECT_TRUE(read_cep_answer(answer("1", "x", "", "São Paulo", "", "", "")).empty());
+  EXPECT_TRUE(read_cep_answer(answer("1", "x", "SP", "", "", "", "")).empty());
+  EXPECT_TRUE(read_cep_answer("<html>erro</html>").empty());
+}
+
+class PostalCode : public test::CellRules {
+ protected:
+  static inline fs::path base_;
+  static inline std::unique_ptr<sys::testing::HttpsServer> server_;
+
+  static void SetUpTestSuite() {
+    base_ = fs::temp_directory_path() / ("kv-cep-" + std::to_string(::getpid()));
+    fs::create_directories(base_);
+    server_ = std::make_unique<sys::testing::HttpsServer>(base_);
+  }
+  static void TearDownTestSuite() {
+    server_.reset();
+    fs::remove_all(base_);
+  }
+
+  EnvSetting host_env{"KV_CEP_HOST", server_->host()};
+  EnvSetting ca_env{"KV_CEP_CA", server_->cert.string()};
+
+  void SetUp() override {
+    if (server_->port == 0) GTEST_SKIP() << "python3 or openssl is missing: no local HTTPS server";
+    put_value("LBUSCACEP", Value(true));
+    put_value("VER_ATUAL", Value("S"));
+    test::code_table_rows(*this, "TABMUNI", 64,
+                          {{{"NOMEMUNI", Value(cp850("São Paulo"))},
+                            {"UNIFED", Value("SP")},
+                            {"NROMUNI", Value("7107")}}});
+    test::code_table_rows(*this, "TAB_MUNI", 94, {});
+    for (const char* name : {"UF", "MUNICIPIO", "TIPOEND", "ENDERECO", "BAIRRO", "CODMUNI"})
+      put_value(name, Value("antes"));
+  }
+  void serve(const std::string& content) const { server_->page("web_cep.php", content); }
+};
+
+TEST_F(PostalCode, TaxpayersAddressIsFilledIn) {
+  serve(
+      answer("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé - de 1 a 99", "Sé"));
+  clear_box();
+  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(text_value("UF"), "SP");
+  EXPECT_EQ(text_value("MUNICIPIO"), PADR("Sao Paulo", 30));
+  EXPECT_EQ(text_value("TIPOEND"), PADR(cp850("Praça"), 11));
+  EXPECT_EQ(text_value("ENDERECO"), PADR("da Se ", 37));  // cut before the range of numbers
+  EXPECT_EQ(text_value("BAIRRO"), PADR("Se", 20));
+  EXPECT_EQ(text_value("CODMUNI"), "7107");
+}
+
+TEST_F(PostalCode, DistrictTypedBeforeIsKeptWhenTheUserSaysSo) {
+  serve(answer("1", "sucesso - cep completo", "SP", "São Paulo", "Rua", "Direita", "Sé"));
+  struct Case {
+    const char* current;
+    int key;  // 0: no question
+    const char* after;
+  };
+  for (const Case& c : {Case{"Centro Velho", 'N', "Centro Velho"}, Case{"Centro Velho", 'S', "Se"},
+                        Case{"SE", 0, "Se"}}) {
+    clear_box();
+    if (c.key) device.keys({c.key});
+    EXPECT_TRUE(BUSCA_CEP("01002000", 1, c.current));
+    if (c.key)
+      EXPECT_EQ(last_box(), "O bairro achado Se está diferente do\r\ndo atual " +
+                                std::string(c.current) + ". Atualiza?");
+    else
+      EXPECT_EQ(last_box(), "") << c.current;
+    EXPECT_EQ(ALLTRIM(text_value("BAIRRO")), c.after) << c.current;
+  }
+}
+
+TEST_F(PostalCode, WholeTownAndNotFound) {
+  serve(answer("2", "sucesso - cep único", "SP", "Campinas", "", "", ""));
+  device.keys({K_ENTER});
+  EXPECT_TRUE(BUSCA_CEP("13000000", 1, "antes"));
+  EXPECT_EQ(last_box(),
+            "       Cep único !!         \r\nSomente localizada a cidade e UF.\r\n"
+            "Mantido o endereço anterior");
+  EXPECT_EQ(ALLTRIM(text_value("MUNICIPIO")), "Campinas");
+  EXPECT_EQ(text_value("ENDERECO"), "antes");  // the street typed before stays
+  EXPECT_EQ(text_value("BAIRRO"), "antes");
+
+  serve(answer("0", "sucesso - cep não encontrado", "SP", "-", "", "", ""));
+  put_value("MUNICIPIO", Value("antes"));
+  device.keys({K_ENTER});
+  EXPECT_TRUE(BUSCA_CEP("99999999", 1, ""));
+  EXPECT_EQ(last_box(), " cep nao encontrado");
+  EXPECT_EQ(text_value("MUNICIPIO"), "antes");
+}
+
+TEST_F(PostalCode, PropertyOfAnAssetIsFilledIn) {
+  serve(answer("1", "sucesso - cep completo", "SP", "São Paulo", "Rua", "Direita", "Sé"));
+  EXPECT_TRUE(BUSCA_CEP("01002000", 2, ""));
+  EXPECT_EQ(text_value("UFIMO"), "SP");
+  EXPECT_EQ(ALLTRIM(text_value("MUNICIMO")), cp850("São Paulo"));  // the installation's name
+  EXPECT_EQ(ALLTRIM(text_value("CODMIMO")), "7107");
+  EXPECT_EQ(text_value("ENDEIMO"), PADR("Rua Direita", 30));
+  EXPECT_EQ(text_value("BAIRIMO"), PADR("Se", 30));
+  EXPECT_EQ(text_value("CEPIMO"), "01002000");
+}
+
+// Every failure is a box and leaves the address as it was; the field is still accepted.
+TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
+  serve("");
+  struct Case {
+    const char* cep;
+    const char* message_start;
+  };
+  for (const Case& c : {Case{"", "CEP incompleto!"}, Case{"0100100", "CEP incompleto!"},
+                        Case{"0100100a", "CEP incompleto!"},
+                        Case{"01001000", "Ocorreu um erro inesperado ao buscar esse CEP..."}}) {
+    clear_box();
+    device.keys({K_ENTER});
+    EXPECT_TRUE(BUSCA_CEP(c.cep, 1, ""));
+    EXPECT_TRUE(last_box().starts_with(c.message_start)) << c.cep << ": " << last_box();
+    EXPECT_EQ(text_value("UF"), "antes") << c.cep;
+  }
+  serve("<html>pagina</html>");
+  device.keys({K_ENTER});
+  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  EXPECT_EQ(last_box(), "Problemas na busca do CEP!");
+  // A server whose certificate is not trusted is not read.
+  {
+    EnvSetting untrusted{"KV_CEP_CA", ""};
+    serve(answer("1", "sucesso - cep completo", "SP", "São Paulo", "Rua", "Direita", "Sé"));
+    device.keys({K_ENTER});
+    EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+    EXPECT_TRUE(last_box().starts_with("Erro ")) << last_box();
+    EXPECT_TRUE(last_box().ends_with(" na conexão ao buscar o CEP")) << last_box();
+    EXPECT_EQ(text_value("UF"), "antes");
+  }
+  // No look-up while the office has no internet access or the switch is off.
+  for (const char* off : {"VER_ATUAL", "LBUSCACEP"}) {
+    put_value("VER_ATUAL", Value(std::string(off) == "VER_ATUAL" ? "N" : "S"));
+    put_value("LBUSCACEP", Value(std::string(off) != "LBUSCACEP"));
+    clear_box();
+    EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+    EXPECT_EQ(last_box(), "") << off;
+    EXPECT_EQ(text_value("UF"), "antes") << off;
+  }
+}
+
+// Without the service's host the look-up says so once and switches itself off.
+TEST_F(PostalCode, WithoutAHostTheLookUpSwitchesOff) {
+  EnvSetting no_host{"KV_CEP_HOST", ""};
+  device.keys({K_ENTER});
+  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  EXPECT_TRUE(last_box().starts_with("A busca do endereço pelo CEP não está configurada"))
+      << last_box();
+  EXPECT_FALSE(flag_value("LBUSCACEP"));
+  clear_box();
+  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  EXPECT_EQ(last_box(), "");
+}
+
+}  // namespace
+}  // namespace kv
