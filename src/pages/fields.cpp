@@ -32,8 +32,8 @@ const FieldRule* find_field_rule(std::string_view name) {
 bool is_yes(std::string_view name) { return TRIM(text_value(name)) == "S"; }
 
 GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
-  const int top = list_number(var::ALJ, page);
-  const int left = cols == Columns::absolute ? 0 : list_number(var::ACJ, page);
+  const int top = cols == Columns::screen ? 0 : list_number(var::ALJ, page);
+  const int left = cols == Columns::relative ? list_number(var::ACJ, page) : 0;
   GetList gets;
   for (const PageField& f : fields) {
     // A value the register row does not carry is typed as text from blank.

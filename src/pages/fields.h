@@ -30,8 +30,9 @@ struct PageField {
   std::function<bool()> open_when = {};  // nullptr: always open
 };
 
-// Whether the page's columns are absolute (true) or relative to its origin.
-enum class Columns { relative, absolute };
+// Where the fields stand: rows and columns relative to the page origin, rows relative and
+// columns absolute, or both absolute (screen positions).
+enum class Columns { relative, absolute, screen };
 
 // Builds the input list of the fields at the origin of page `page` (ALJ/ACJ).
 GetList page_gets(int page, std::span<const PageField> fields, Columns cols);

@@ -3,8 +3,10 @@
 // hands back how it ended by the page protocol (ULTTECLA, TECLAMUDA, TELA, LSAI). MTELA
 // draws the page's template first.
 #include "pages/pages.h"
+#include "fields/identification.h"
 #include "fields/links.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "dbf/table.h"
@@ -21,8 +23,8 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/secretstore.h"
-#include "sys/process.h"
 #include "tax/calc.h"
+#include "tax/paint.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
@@ -379,24 +381,28 @@ Get password_input(int top, int left) {
   return Get(top + 7, left + 14, std::string(kPasswordName), access, "@S30");
 }
 
-// Ctrl+Enter on the mobile or the office phone: the chat with that phone in the browser.
-void ACESSOSITE() {
+// The authority's portal login page, where the government-portal password of the page
+// is used (setting KV_ECAC_LOGIN). The browser takes the address only: the CPF and the
+// password are typed there, so neither ever goes into a link, a command line or a log.
+constexpr std::string_view kPortalLogin = "https://cav.receita.fazenda.gov.br/autenticacao/login/";
+
+std::string portal_login_address() {
+  const char* setting = std::getenv("KV_ECAC_LOGIN");
+  return setting != nullptr && *setting != '\0' ? std::string(setting) : std::string(kPortalLogin);
+}
+
+// Ctrl+Enter on the page: on the mobile or the office phone the chat with that phone, on
+// the portal password the portal's login page, elsewhere nothing.
+void office_shortcut() {
   const std::string field = UPPER(TRIM(READVAR()));
-  if (field != "TELCELU" && field != "TELESCR") return;
-  const std::string number = cpf_digits(text_value(field));
-  if (number.empty()) return;
-  const std::string url =
-      phone_chat_link(text_value("CWHATSAPP", "https://wa.me"), text_value("DDDFAX"), number);
-  if (url.empty()) {
-    error_box(cp1252("Preencha o número do DDD"));
-    return;
+  if (field == "TELCELU" || field == "TELESCR") {
+    (void)ACESSOSITE("M->" + field);
+  } else if (field == kPasswordName) {
+    if (open_https_address(portal_login_address(), "do portal e-CAC"))
+      MENS(0, cp1252("Entre no e-CAC com o CPF ") +
+                  TRANSFORM(named_value("CPF", Value("")), "@R 999.999.999-99") +
+                  cp1252(" e a senha gov.br (Alt V mostra a senha)"));
   }
-  // The browser gets the link as one argument, never through a shell.
-  sys::RunOptions options;
-  options.wait = false;
-  const sys::RunResult run = sys::run_program({"xdg-open", url}, options);
-  if (!run.started())
-    error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
 }
 
 const PageField kOffice[] = {
@@ -414,12 +420,21 @@ const PageField kOffice[] = {
     {.name = "NROBEN2", .row = 6, .col = 64, .picture = "@ 99999999999"},
 };
 
+// The findings are shown under the form while it is read, without their key loop.
+void draw_findings() {
+  put_value("SO_MOS", Value(0));
+  EDITA(11, 0);
+  put_value("SO_MOS", Value(1));
+}
+
 void office_page() {
   MRODAPE(20);
   g_show_password = false;
   const int top = origin_row(11);
   const int left = origin_col(11);
-  screen().set_key(K_CTRL_ENTER, [](int) { ACESSOSITE(); });
+  draw_findings();
+  (void)VE_STAT(int_value("ESTATUS"), 2);
+  screen().set_key(K_CTRL_ENTER, [](int) { office_shortcut(); });
   screen().set_key(K_ALT_V, [](int) {
     g_show_password = !g_show_password;
     if (Get* g = GETACTIVE()) g->update_buffer();
@@ -593,11 +608,19 @@ void register_page_rules() {
     error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
     return false;
   });
+  set_field_rule("VE_STAT", [](Get& g) {
+    g.assign();
+    // A status typed is looked up (the list opens when the table lacks it); passing over
+    // the field, or status 0 (none yet), looks nothing up.
+    const int code = static_cast<int>(g.edited_value().as_number());
+    if (code != 0 && g.changed()) (void)VE_STAT(code, 1);
+    return true;
+  });
   set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
   set_field_rule("MOSOUNAO", page::MOSOUNAO);
   set_field_rule("MOS_BALAN", [](Get& g) {
     g.assign();
-    VE_SALDO();
+    MOS_BALAN();
     return true;
   });
 }

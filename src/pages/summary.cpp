@@ -2,6 +2,8 @@
 // values typed there, and the balance of resources against uses with the time spent on
 // the declaration and the fee to charge. The figures are the tax chain's, read from the
 // declaration values after it ran.
+#include <functional>
+#include <map>
 #include <string>
 
 #include "pages/bodies.h"
@@ -13,8 +15,11 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "tax/balance.h"
 #include "tax/calc.h"
+#include "tax/paint.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 
@@ -86,22 +91,83 @@ std::string days_hours_minutes(double seconds) {
          STRZERO(static_cast<double>(total % 60), 2) + "m";
 }
 
+// The balance fields stand at screen positions; each shows its help on the status line
+// when it is entered (MOSTEX), and the amounts repaint the balance when they are left.
+PageField balance_field(std::string_view name, int row, int col, std::string_view picture, int help,
+                        std::string_view rule = "MOS_BALAN") {
+  return {
+      .name = name, .row = row, .col = col, .picture = picture, .rule = rule, .open_when = [help] {
+        return MOSTEX(help);
+      }};
+}
+
 const PageField kBalance[] = {
     {.name = "SO_SIMPLES",
      .row = 4,
      .col = 57,
      .picture = "@!",
-     .open_when = [] { return yes("USAPADRAO"); }},
-    {.name = "OUTREC", .row = 14, .col = 24, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "SOMAG", .row = 15, .col = 22, .picture = "@!", .rule = "MOS_BALAN"},
-    {.name = "IMPOANTER", .row = 3, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "DESPNAO", .row = 6, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "PREJVEN1", .row = 7, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "OUTRDES", .row = 13, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "INDALERTA", .row = 19, .col = 74, .picture = "@z 99", .rule = "MOS_BALAN"},
-    {.name = "VALOREC", .row = 21, .col = 61, .picture = "@Ez 99,999,999.99"},
-    {.name = "cConfere", .row = 21, .col = 30, .picture = "@!", .rule = "FAZCONF"},
+     .rule = "MOS_BALAN",
+     .open_when = [] { return yes("USAPADRAO") && MOSTEX(11); }},
+    balance_field("OUTREC", 14, 24, kBigAmount, 4),
+    balance_field("SOMAG", 15, 22, "@!", 3),
+    balance_field("IMPOANTER", 3, 64, kBigAmount, 2),
+    balance_field("DESPNAO", 6, 64, kBigAmount, 1),
+    balance_field("PREJVEN1", 7, 64, kBigAmount, 8),
+    balance_field("OUTRDES", 13, 64, kBigAmount, 5),
+    balance_field("INDALERTA", 19, 74, "@z 99", 6),
+    balance_field("VALOREC", 21, 61, "@Ez 99,999,999.99", 7, ""),
+    balance_field("cConfere", 21, 30, "@!", 10, "FAZCONF"),
 };
+
+// The detail lists of the balance: Alt+F(n), or Alt+(n) where the terminal does not pass
+// Alt with the function keys on.
+struct DetailKey {
+  int key;
+  int second;
+  bool (*list)();
+};
+constexpr DetailKey kDetailKeys[] = {
+    {K_ALT_F1, K_ALT_1, B_DETAL_1}, {K_ALT_F2, K_ALT_2, B_DETAL_2}, {K_ALT_F3, K_ALT_3, B_DETAL_3},
+    {K_ALT_F4, K_ALT_4, B_DETAL_4}, {K_ALT_F5, K_ALT_5, B_DETAL_5}, {K_ALT_F6, K_ALT_6, B_DETAL_6},
+    {K_ALT_F7, K_ALT_7, B_DETAL_7}, {K_ALT_F8, K_ALT_8, B_DETAL_8}, {K_ALT_F9, K_ALT_9, B_DETAL_9},
+};
+
+void bind_balance_keys(bool on);
+
+// Runs a key of the page with the page's keys given back, so that a key pressed in the
+// list or the grid it opens does not open another one over it.
+void with_page_keys_off(const std::function<void()>& action) {
+  bind_balance_keys(false);
+  action();
+  bind_balance_keys(true);
+}
+
+// What the page's keys stand over while it runs (Alt+F1, Alt+F2 ... are page keys of the
+// declaration window elsewhere); given back when the page ends.
+std::map<int, term::HotKey>& replaced_keys() {
+  static std::map<int, term::HotKey> keys;
+  return keys;
+}
+
+void bind_balance_keys(bool on) {
+  term::Terminal& t = toolkit_terminal();
+  std::map<int, term::HotKey>& replaced = replaced_keys();
+  if (!on) {
+    for (auto& [key, action] : replaced) t.set_key(key, action);
+    replaced.clear();
+    return;
+  }
+  if (!replaced.empty()) return;
+  for (const DetailKey& d : kDetailKeys) {
+    const term::HotKey action = [list = d.list](int) {
+      with_page_keys_off([list] { (void)list(); });
+    };
+    replaced[d.key] = t.set_key(d.key, action);
+    replaced[d.second] = t.set_key(d.second, action);
+  }
+  // Ctrl+Enter on the living expenses; a terminal may pass it only as Ctrl+J, the same code.
+  replaced[K_CTRL_ENTER] = t.set_key(K_CTRL_ENTER, [](int) { with_page_keys_off(POEDESP); });
+}
 
 }  // namespace
 
@@ -163,24 +229,26 @@ void balance_page() {
   double fee = size / 1000 * number_value("VAL_BYTE") + seconds / 60 * number_value("VAL_SEG");
   if (fee < number_value("VAL_MIN")) fee = number_value("VAL_MIN");
   t.write(20, 61, TRANSFORM(Value(fee), "@Ez 99,999,999.99"));
+  bind_balance_keys(true);
   for (;;) {
-    VE_SALDO();
-    const int key = read_page_form(10, kBalance, Columns::absolute);
+    MOS_BALAN();
+    const int key = read_page_form(10, kBalance, Columns::screen);
     if (leaving()) {
       put_value("TELA", Value(0));
-      return;
+      break;
     }
     if (key == K_ESC) {
       set_last_key(K_ESC);
-      return;
+      break;
     }
     if (key == K_TAB || key == K_SH_TAB) {
       put_value("TELANT", named_value("TELA", Value(10)));
       set_last_key(key);
-      return;
+      break;
     }
-    if (page_key_used()) return;
+    if (page_key_used()) break;
   }
+  bind_balance_keys(false);
 }
 
 }  // namespace kv::page
