@@ -6,6 +6,7 @@
 
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/number.h"
 #include "rt/text.h"
 #include "toolkit/form.h"
 #include "workspace/declaration.h"
@@ -27,6 +28,26 @@ void set_field_rule(std::string_view name, FieldRule rule) {
 const FieldRule* find_field_rule(std::string_view name) {
   auto it = registry().find(name);
   return it == registry().end() ? nullptr : &it->second;
+}
+
+std::string typed_text(Get& g) {
+  const Value v = g.edited_value();
+  return v.is_text() ? v.as_text() : display_text(v);
+}
+
+FieldRule rule_on_name(bool (*rule)(std::string_view)) {
+  return [rule](Get& g) { return rule("M->" + g.name); };
+}
+
+FieldRule rule_on_text(bool (*rule)(std::string_view)) {
+  return [rule](Get& g) { return rule(typed_text(g)); };
+}
+
+FieldRule rule_on_number(bool (*rule)(int)) {
+  return [rule](Get& g) {
+    const Value v = g.edited_value();
+    return rule(static_cast<int>(v.is_number() ? v.as_number() : VAL(typed_text(g))));
+  };
 }
 
 bool is_yes(std::string_view name) { return TRIM(text_value(name)) == "S"; }

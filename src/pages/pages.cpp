@@ -586,45 +586,6 @@ void zoom_page(int page) {
   if (last_key() != K_ESC && !leaving()) screen().push_key(K_ESC);
 }
 
-// ---- The rules the pages own (the field rules of the declaration are added to the same
-// registry by their own module).
-
-void register_page_rules() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto recalc = [](int group) {
-    return [group](Get& g) {
-      g.assign();
-      CALC(group, 1);
-      return true;
-    };
-  };
-  set_field_rule("CALC3", recalc(3));
-  set_field_rule("CALC7", recalc(7));
-  set_field_rule("VELIMD", [](Get& g) {
-    const double v = g.edited_value().as_number();
-    if (v <= number_value("VALLIMDOA")) return true;
-    error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
-    return false;
-  });
-  set_field_rule("VE_STAT", [](Get& g) {
-    g.assign();
-    // A status typed is looked up (the list opens when the table lacks it); passing over
-    // the field, or status 0 (none yet), looks nothing up.
-    const int code = static_cast<int>(g.edited_value().as_number());
-    if (code != 0 && g.changed()) (void)VE_STAT(code, 1);
-    return true;
-  });
-  set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
-  set_field_rule("MOSOUNAO", page::MOSOUNAO);
-  set_field_rule("MOS_BALAN", [](Get& g) {
-    g.assign();
-    MOS_BALAN();
-    return true;
-  });
-}
-
 }  // namespace
 
 namespace page {
@@ -665,7 +626,7 @@ void MTELA(int page) {
 void GTELA(int page) {
   set_last_key(0);
   put_value("SO_MOS", Value(1));
-  register_page_rules();
+  page::register_page_rules();
   switch (page) {
     case 5: page::assets_page(); break;
     case 6: page::identification_page(); break;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "fields/identification.h"
 #include "pages/bodies.h"
 #include "pages/fields.h"
 #include "pages/pages.h"
@@ -56,31 +57,88 @@ void paint_simplified(int top, int left) {
   }
 }
 
+// A switch of the form made by a rule ends the pass: the fields after it are passed over,
+// and the next pass draws the other form.
+bool not_switched() { return !flag_value("LTROCOU"); }
+bool abroad_and_not_switched() { return not_switched() && income_abroad(); }
+bool quotas_open() { return not_switched() && VE_QUOT(); }
+bool spouse_rule_open() { return not_switched() && VE_ESPO(2); }
+
 const PageField kSimplified[] = {
-    {.name = "NUsaComp", .row = 23, .col = 76, .picture = "@!", .rule = "VIRA_COMP"},
-    {.name = "I13_31", .row = 16, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
+    {.name = "NUsaComp",
+     .row = 23,
+     .col = 76,
+     .picture = "@!",
+     .rule = "VIRA_COMP",
+     .open_when = not_switched},
+    {.name = "I13_31",
+     .row = 16,
+     .col = 49,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
     {.name = "IR_EXTER",
      .row = 17,
      .col = 27,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = income_abroad},
-    {.name = "I13_33", .row = 18, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
-    {.name = "QTD_QUOTA", .row = 22, .col = 24, .picture = "@Z 9", .rule = "CSIMPLES"},
-    {.name = "nSImposto", .row = 3, .col = 66, .picture = "@Ez 9999,999.99", .rule = "SIMUL"},
+     .open_when = abroad_and_not_switched},
+    {.name = "I13_33",
+     .row = 18,
+     .col = 49,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
+    {.name = "QTD_QUOTA",
+     .row = 22,
+     .col = 24,
+     .picture = "@Z 9",
+     .rule = "CSIMPLES",
+     .open_when = quotas_open},
+    {.name = "nSImposto",
+     .row = 3,
+     .col = 66,
+     .picture = "@Ez 9999,999.99",
+     .rule = "SIMUL",
+     .open_when = not_switched},
 };
 const PageField kComplete[] = {
-    {.name = "USAPADRAO", .row = 22, .col = 76, .picture = "@!", .rule = "CONF_PADR"},
-    {.name = "I13_31", .row = 13, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
+    {.name = "USAPADRAO",
+     .row = 22,
+     .col = 76,
+     .picture = "@!",
+     .rule = "CONF_PADR",
+     .open_when = spouse_rule_open},
+    {.name = "I13_31",
+     .row = 13,
+     .col = 64,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
     {.name = "IR_EXTER",
      .row = 23,
      .col = 13,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = income_abroad},
-    {.name = "I13_33", .row = 15, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
-    {.name = "QTD_QUOTA", .row = 19, .col = 44, .picture = "@Z 9", .rule = "CALC7"},
-    {.name = "cCalcinv", .row = 22, .col = 10, .picture = "@!", .rule = "FAZINVER"},
+     .open_when = abroad_and_not_switched},
+    {.name = "I13_33",
+     .row = 15,
+     .col = 64,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
+    {.name = "QTD_QUOTA",
+     .row = 19,
+     .col = 44,
+     .picture = "@Z 9",
+     .rule = "CALC7",
+     .open_when = quotas_open},
+    {.name = "cCalcinv",
+     .row = 22,
+     .col = 10,
+     .picture = "@!",
+     .rule = "FAZINVER",
+     .open_when = spouse_rule_open},
 };
 
 // Time spent as days, hours and minutes: "01D02h03m".
@@ -178,6 +236,9 @@ void summary_page() {
   for (std::string_view name : {"NSRECEITA", "NSDEDUCAO", "NSIMPOSTO"}) put_value(name, Value(0));
   for (;;) {
     put_value("cCalcinv", Value("N"));
+    // A switch of the form made in the last pass is drawn now.
+    put_value("LTROCOU", Value(false));
+    put_value("LINVER", Value(false));
     // A final estate or departure declaration is always computed in the complete form.
     if (yes("DECFINAL") || yes("DECSAIDA")) put_value("USAPADRAO", Value("N"));
     const bool simplified = yes("USAPADRAO");
