@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dbf/table.h"
+#include "dbf/workspace.h"
 #include "grid/grid.h"
 #include "pages/bodies.h"
 #include "pages/fields.h"
@@ -22,9 +23,11 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "storage/secretstore.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
+#include "tax/rural.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
@@ -155,7 +158,7 @@ struct Fund {
 constexpr Fund kChildrenFund{"ECA ", "19.091.798/0001-52", 39, 1};
 constexpr Fund kElderlyFund{"Idoso ", "19.091.758/0001-00", 49, 2};
 
-void donation(const Fund& fund) {
+void donation_form(const Fund& fund) {
   if (TRIM(text_value("USAPADRAO")).empty()) {
     error_box(cp1252("Marque o tipo de declaração na tela F7"));
     return;
@@ -175,6 +178,7 @@ void donation(const Fund& fund) {
   put_value("VALDOA", Value(limit));
   put_value("CIDDOA", Value(std::string(47, ' ')));
   put_value("CNPJDOA", Value(std::string(18, ' ')));
+  put_value("CNJPDOA", Value(std::string(18, ' ')));
   for (;;) {
     const Answer level = AVISOSN(
         MessageText(cp1252("Para Fundo Nacional ;Para Fundo Estadual ;Para Fundo Municipal; ")),
@@ -202,6 +206,9 @@ void donation(const Fund& fund) {
       set_last_key(key);
       return;
     }
+    // The state's or the city's fund: its CNPJ as the funds look-up leaves it.
+    if (level.button != 1 && !TRIM(text_value("CNJPDOA")).empty())
+      put_value("CNPJDOA", Value(text_value("CNJPDOA")));
     const double value = number("VALDOA");
     if (value <= 0) return;
     // The limit is the law's: a value above it is never accepted, whatever the rule said.
@@ -227,6 +234,13 @@ void donation(const Fund& fund) {
     FECHAJAN(3);
     return;
   }
+}
+
+// The direct donation; the funds table its look-ups open is closed when it ends.
+void donation(const Fund& fund) {
+  donation_form(fund);
+  constexpr int kFunds = 75;
+  work_areas().close(kFunds);
 }
 
 void dependants_page() {
@@ -488,7 +502,10 @@ bool rural_abroad() { return TRIM(text_value("CATVATUAL")) == "N"; }
 
 // Page 14: the rural result form (rows relative, columns absolute).
 void rural_result() {
+  CALCRUR(14, Value(0));
   put_value("ATIVO", Value(false));
+  FI4R_04(0);
+  FI4R_06(0);
   MRODAPER(3);
   put_value("TECLAMUDA", Value(false));
   const bool abroad = rural_abroad();
@@ -505,16 +522,41 @@ void rural_result() {
       {.name = names[3], .row = 16, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "FI6_10"},
   };
   for (;;) {
+    FI4R_06(1);
     const int key = read_page_form(14, fields, Columns::absolute);
     if (leaving() || page_key_used() || key == K_ESC) break;
   }
   SALVE35(text_value("CATVATUAL", "S"), 1);
 }
 
+// The herd of the activity shown, from its record of the rural main copy into the values
+// the form edits (with "E" abroad); SALVE35 writes them back.
+void load_herd(bool abroad) {
+  Declaration* d = open_declaration();
+  dbf::Table* rural = d ? d->copy(15) : nullptr;
+  if (rural == nullptr) return;
+  const std::string activity = text_value("CATVATUAL", "S");
+  const std::int64_t at = rural->recno();
+  for (rural->go_top(); !rural->eof(); rural->skip()) {
+    if (rural->deleted() || cpf_digits(rural->get("CPF").as_text()) != cpf_digits(d->cpf()) ||
+        TRIM(rural->get("ATV_BRASIL").as_text()) != activity)
+      continue;
+    for (int kind = 1; kind <= 5; ++kind)
+      for (std::string_view row : {"A", "B", "C", "S", "V1"}) {
+        const std::string field = "I7_" + std::to_string(kind) + std::string(row);
+        d->put(field + (abroad ? "E" : ""), rural->get(field));
+      }
+    break;
+  }
+  rural->go_to(at);
+}
+
 // Page 15: the herd, five kinds of animal by the movement rows of the form.
 void herd() {
   MRODAPER(4);
   const bool abroad = rural_abroad();
+  load_herd(abroad);
+  CALCRUR(15, Value(0));
   struct Row {
     std::string_view letter;
     int row;
@@ -543,6 +585,7 @@ void herd() {
 void rural_page(int page) {
   switch (page) {
     case 12:
+      CALCRUR(12, Value(0));
       MRODAPER(1);
       for (;;) {
         set_last_key(0);
@@ -552,8 +595,13 @@ void rural_page(int page) {
       break;
     case 13:
       put_value("TECLAMUDA", Value(false));
+      CALCRUR(13, Value(0));
       EDITA(37);
       put_value("I4R_03", Value(number_value("I4R_01") - number_value("I4R_02")));
+      FI4R_05();
+      FI4R_06(0);
+      FI4R_07();
+      CALC_PREJU();
       break;
     case 14: rural_result(); break;
     case 15: herd(); break;
@@ -562,6 +610,7 @@ void rural_page(int page) {
       EDITA(35);
       break;
     case 17:
+      SOMA_DIV(1, text_value("CATVATUAL", "S"));
       MRODAPER(6);
       EDITA(36);
       break;
