@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "rt/vars.h"
 #include "tax/balance.h"
+#include "tax/brackets.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
 #include "term/keys.h"
@@ -249,13 +250,18 @@ void summary_page() {
     if (simplified) {
       put_value("NUsaComp", Value("N"));
       FI13_08();
+      CSIMPLES(1, 1);
+      CALC(1, 0);
+      CALC(2, 0);
       CALC(7, 1);
+      FQTD_QUOTA(1);
       paint_simplified(top, origin_col(7));
       key = read_page_form(7, kSimplified, Columns::relative);
       if (yes("NUsaComp")) put_value("USAPADRAO", Value("N"));
     } else {
       // The chain paints the complete summary with its results.
       CALC(7, 1);
+      FQTD_QUOTA(1);
       key = read_page_form(7, kComplete, Columns::relative);
     }
     if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB) {
