@@ -29,9 +29,6 @@ namespace kv::page {
 namespace {
 
 bool yes(std::string_view name) { return is_yes(name); }
-bool income_abroad() {
-  return number_value("IR_EXTER") != 0 || number_value("I13_03E") != 0 || yes("TEM_EXTER");
-}
 
 // The simplified summary: the value column +49, one value (or sum) per row.
 void paint_simplified(int top, int left) {
@@ -61,7 +58,8 @@ void paint_simplified(int top, int left) {
 // A switch of the form made by a rule ends the pass: the fields after it are passed over,
 // and the next pass draws the other form.
 bool not_switched() { return !flag_value("LTROCOU"); }
-bool abroad_and_not_switched() { return not_switched() && income_abroad(); }
+// The foreign tax is typed only with income from abroad (TEM_EXTER clears it otherwise).
+bool abroad_and_not_switched() { return not_switched() && TEM_EXTER(); }
 bool quotas_open() { return not_switched() && VE_QUOT(); }
 bool spouse_rule_open() { return not_switched() && VE_ESPO(2); }
 
