@@ -485,10 +485,19 @@ std::string send_link(std::string_view base, std::string_view area, std::string_
 }
 
 namespace {
-// Opens the address in the terminal's browser with an argument vector (no shell).
-bool open_link(const std::string& link) {
-  if (link.empty()) {
-    error_box(box("O endereço do serviço de mensagens deve começar com https://"));
+// An https address with a host, as one word: no blanks, quotes or control characters.
+bool is_https_address(const std::string& address) {
+  if (LOWER(address).rfind("https://", 0) != 0 || address.size() <= 8) return false;
+  for (unsigned char c : address)
+    if (c <= ' ' || c == '"' || c == '\'' || c >= 127) return false;
+  return true;
+}
+}  // namespace
+
+bool open_https_address(std::string_view address, std::string_view whose) {
+  const std::string link = ALLTRIM(address);
+  if (!is_https_address(link)) {
+    error_box(box("O endereço " + std::string(whose) + " deve começar com https://"));
     return false;
   }
   const std::string browser = ALLTRIM(text_value("NAVEGADOR", "xdg-open"));
@@ -501,6 +510,11 @@ bool open_link(const std::string& link) {
     return false;
   }
   return true;
+}
+
+namespace {
+bool open_link(const std::string& link) {
+  return open_https_address(link, "do serviço de mensagens");
 }
 const char* const kChatSetting = "ENDWHATS";     // the messaging service's chat address
 const char* const kSendSetting = "ENDWHATSENV";  // and its send address

@@ -47,6 +47,10 @@ std::string chat_link(std::string_view base, std::string_view area, std::string_
 std::string send_link(std::string_view base, std::string_view area, std::string_view phone,
                       std::string_view text);
 std::string percent_encode(std::string_view text);
+// Opens an https address (one word: no blanks, quotes or control characters) in the terminal's browser
+// (setting NAVEGADOR, else xdg-open) as one argument, never through a shell; false after
+// the message "O endereço " + whose + " deve começar com https://" or the browser's failure.
+bool open_https_address(std::string_view address, std::string_view whose);
 // Ctrl+Enter on a phone field: opens the chat with the number in the browser.
 bool ACESSOSITE(std::string_view field);
 // Sends a note to the mobile phone (which "1") or the office phone ("2").

@@ -13,6 +13,7 @@
 #include "grid/cl5browse.h"
 #include "grid/mbrowse.h"
 #include "grid/rows.h"
+#include "pages/frames.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"
@@ -133,16 +134,22 @@ class WindowBox {
   explicit WindowBox(const grid::GridWindow& w) {
     term::Terminal& t = toolkit_terminal();
     const term::Rect rect{w.top, w.left, w.bottom, w.right};
-    saved_ = t.save(rect);
+    // A grid drawn without its key loop (SO_MOS 0) stays on screen beside the grid that
+    // runs next, so what it covers is not given back.
+    keep_ = int_value("SO_MOS", 1) == 0;
+    if (!keep_) saved_ = t.save(rect);
     if (w.kind == 0) return;
     const int attr =
         term::color_attribute(text_value(w.kind == 6 ? "COR_TEL2" : "COR_TEL1", "W+/B"));
     t.box(rect, std::string(BOX_SINGLE) + " ", attr);
   }
-  ~WindowBox() { toolkit_terminal().restore(saved_); }
+  ~WindowBox() {
+    if (!keep_) toolkit_terminal().restore(saved_);
+  }
 
  private:
   term::Saved saved_{};
+  bool keep_ = false;
 };
 
 // The heirs list of a final estate declaration may start from the dependants.
@@ -335,6 +342,12 @@ void run_screen(const grid::GridScreen& s) {
   if (s.code == 35 && open_declaration()) SOMA_BEM();  // the rural asset totals
   if (s.code == 27) order_instalments(*table);
   if (s.code == 40) mark_current_folder(*table);
+  if (s.code == 15) {
+    // The monthly upkeep of the assets starts from the assets themselves when none is kept
+    // yet, inside the frame that tells what the list is for.
+    if (grid::visible_rows(*table).empty()) (void)BUSCA_DESP();
+    MTELA5(6);
+  }
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
     show_failure(table->error());
     return;
@@ -366,6 +379,7 @@ void run_screen(const grid::GridScreen& s) {
     if (dialog > 0) toolkit_terminal().close_window();
     if (!s.status_line.empty()) MENS(0);
   }
+  if (s.code == 15) FECHAJAN(4);
   if (s.clear_filter_after) table->clear_filter();
   table->commit();
   totals_after(s.code);

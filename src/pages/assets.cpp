@@ -29,6 +29,10 @@ void totals() {
 
 void assets_and_debts() {
   term::Terminal& t = toolkit_terminal();
+  // The debts are drawn first, without their key loop, so both lists show.
+  put_value("SO_MOS", Value(0));
+  EDITA(6);
+  put_value("SO_MOS", Value(1));
   for (;;) {
     set_last_key(0);
     EDITA(5);

@@ -28,6 +28,9 @@ bool page_ends(int key);
 // The rule of the notices-to-the-mobile answer of page 6.
 bool MOSOUNAO(Get& g);
 
+// Enters the rules of the page forms in the field-rule registry (once).
+void register_page_rules();
+
 void assets_page();          // 5
 void identification_page();  // 6
 void summary_page();         // 7

@@ -6,6 +6,7 @@
 
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/number.h"
 #include "rt/text.h"
 #include "toolkit/form.h"
 #include "workspace/declaration.h"
@@ -29,11 +30,31 @@ const FieldRule* find_field_rule(std::string_view name) {
   return it == registry().end() ? nullptr : &it->second;
 }
 
+std::string typed_text(Get& g) {
+  const Value v = g.edited_value();
+  return v.is_text() ? v.as_text() : display_text(v);
+}
+
+FieldRule rule_on_name(bool (*rule)(std::string_view)) {
+  return [rule](Get& g) { return rule("M->" + g.name); };
+}
+
+FieldRule rule_on_text(bool (*rule)(std::string_view)) {
+  return [rule](Get& g) { return rule(typed_text(g)); };
+}
+
+FieldRule rule_on_number(bool (*rule)(int)) {
+  return [rule](Get& g) {
+    const Value v = g.edited_value();
+    return rule(static_cast<int>(v.is_number() ? v.as_number() : VAL(typed_text(g))));
+  };
+}
+
 bool is_yes(std::string_view name) { return TRIM(text_value(name)) == "S"; }
 
 GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
-  const int top = list_number(var::ALJ, page);
-  const int left = cols == Columns::absolute ? 0 : list_number(var::ACJ, page);
+  const int top = cols == Columns::screen ? 0 : list_number(var::ALJ, page);
+  const int left = cols == Columns::relative ? list_number(var::ACJ, page) : 0;
   GetList gets;
   for (const PageField& f : fields) {
     // A value the register row does not carry is typed as text from blank.

@@ -21,6 +21,14 @@ void set_field_rule(std::string_view name, FieldRule rule);
 // The registered rule, or nullptr.
 const FieldRule* find_field_rule(std::string_view name);
 
+// The value left in the field as text (a number or a date as it is shown).
+std::string typed_text(Get& g);
+// Rules over the field's own name ("M->NAME"), over the typed text and over the typed
+// number (an option typed in a one-digit field).
+FieldRule rule_on_name(bool (*rule)(std::string_view));
+FieldRule rule_on_text(bool (*rule)(std::string_view));
+FieldRule rule_on_number(bool (*rule)(int));
+
 struct PageField {
   std::string_view name;  // the declaration value
   int row = 0;            // relative to the page origin row
@@ -30,8 +38,9 @@ struct PageField {
   std::function<bool()> open_when = {};  // nullptr: always open
 };
 
-// Whether the page's columns are absolute (true) or relative to its origin.
-enum class Columns { relative, absolute };
+// Where the fields stand: rows and columns relative to the page origin, rows relative and
+// columns absolute, or both absolute (screen positions).
+enum class Columns { relative, absolute, screen };
 
 // Builds the input list of the fields at the origin of page `page` (ALJ/ACJ).
 GetList page_gets(int page, std::span<const PageField> fields, Columns cols);

@@ -3,11 +3,14 @@
 // hands back how it ended by the page protocol (ULTTECLA, TECLAMUDA, TELA, LSAI). MTELA
 // draws the page's template first.
 #include "pages/pages.h"
+#include "fields/identification.h"
 #include "fields/links.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "dbf/table.h"
+#include "dbf/workspace.h"
 #include "grid/grid.h"
 #include "pages/bodies.h"
 #include "pages/fields.h"
@@ -20,9 +23,11 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "storage/secretstore.h"
-#include "sys/process.h"
 #include "tax/calc.h"
+#include "tax/paint.h"
+#include "tax/rural.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
@@ -153,7 +158,7 @@ struct Fund {
 constexpr Fund kChildrenFund{"ECA ", "19.091.798/0001-52", 39, 1};
 constexpr Fund kElderlyFund{"Idoso ", "19.091.758/0001-00", 49, 2};
 
-void donation(const Fund& fund) {
+void donation_form(const Fund& fund) {
   if (TRIM(text_value("USAPADRAO")).empty()) {
     error_box(cp1252("Marque o tipo de declaração na tela F7"));
     return;
@@ -173,6 +178,7 @@ void donation(const Fund& fund) {
   put_value("VALDOA", Value(limit));
   put_value("CIDDOA", Value(std::string(47, ' ')));
   put_value("CNPJDOA", Value(std::string(18, ' ')));
+  put_value("CNJPDOA", Value(std::string(18, ' ')));
   for (;;) {
     const Answer level = AVISOSN(
         MessageText(cp1252("Para Fundo Nacional ;Para Fundo Estadual ;Para Fundo Municipal; ")),
@@ -200,6 +206,9 @@ void donation(const Fund& fund) {
       set_last_key(key);
       return;
     }
+    // The state's or the city's fund: its CNPJ as the funds look-up leaves it.
+    if (level.button != 1 && !TRIM(text_value("CNJPDOA")).empty())
+      put_value("CNPJDOA", Value(text_value("CNJPDOA")));
     const double value = number("VALDOA");
     if (value <= 0) return;
     // The limit is the law's: a value above it is never accepted, whatever the rule said.
@@ -225,6 +234,13 @@ void donation(const Fund& fund) {
     FECHAJAN(3);
     return;
   }
+}
+
+// The direct donation; the funds table its look-ups open is closed when it ends.
+void donation(const Fund& fund) {
+  donation_form(fund);
+  constexpr int kFunds = 75;
+  work_areas().close(kFunds);
 }
 
 void dependants_page() {
@@ -379,24 +395,28 @@ Get password_input(int top, int left) {
   return Get(top + 7, left + 14, std::string(kPasswordName), access, "@S30");
 }
 
-// Ctrl+Enter on the mobile or the office phone: the chat with that phone in the browser.
-void ACESSOSITE() {
+// The authority's portal login page, where the government-portal password of the page
+// is used (setting KV_ECAC_LOGIN). The browser takes the address only: the CPF and the
+// password are typed there, so neither ever goes into a link, a command line or a log.
+constexpr std::string_view kPortalLogin = "https://cav.receita.fazenda.gov.br/autenticacao/login/";
+
+std::string portal_login_address() {
+  const char* setting = std::getenv("KV_ECAC_LOGIN");
+  return setting != nullptr && *setting != '\0' ? std::string(setting) : std::string(kPortalLogin);
+}
+
+// Ctrl+Enter on the page: on the mobile or the office phone the chat with that phone, on
+// the portal password the portal's login page, elsewhere nothing.
+void office_shortcut() {
   const std::string field = UPPER(TRIM(READVAR()));
-  if (field != "TELCELU" && field != "TELESCR") return;
-  const std::string number = cpf_digits(text_value(field));
-  if (number.empty()) return;
-  const std::string url =
-      phone_chat_link(text_value("CWHATSAPP", "https://wa.me"), text_value("DDDFAX"), number);
-  if (url.empty()) {
-    error_box(cp1252("Preencha o número do DDD"));
-    return;
+  if (field == "TELCELU" || field == "TELESCR") {
+    (void)ACESSOSITE("M->" + field);
+  } else if (field == kPasswordName) {
+    if (open_https_address(portal_login_address(), "do portal e-CAC"))
+      MENS(0, cp1252("Entre no e-CAC com o CPF ") +
+                  TRANSFORM(named_value("CPF", Value("")), "@R 999.999.999-99") +
+                  cp1252(" e a senha gov.br (Alt V mostra a senha)"));
   }
-  // The browser gets the link as one argument, never through a shell.
-  sys::RunOptions options;
-  options.wait = false;
-  const sys::RunResult run = sys::run_program({"xdg-open", url}, options);
-  if (!run.started())
-    error_box(run.error.empty() ? cp1252("Não foi possível abrir o navegador.") : run.error);
 }
 
 const PageField kOffice[] = {
@@ -414,12 +434,21 @@ const PageField kOffice[] = {
     {.name = "NROBEN2", .row = 6, .col = 64, .picture = "@ 99999999999"},
 };
 
+// The findings are shown under the form while it is read, without their key loop.
+void draw_findings() {
+  put_value("SO_MOS", Value(0));
+  EDITA(11, 0);
+  put_value("SO_MOS", Value(1));
+}
+
 void office_page() {
   MRODAPE(20);
   g_show_password = false;
   const int top = origin_row(11);
   const int left = origin_col(11);
-  screen().set_key(K_CTRL_ENTER, [](int) { ACESSOSITE(); });
+  draw_findings();
+  (void)VE_STAT(int_value("ESTATUS"), 2);
+  screen().set_key(K_CTRL_ENTER, [](int) { office_shortcut(); });
   screen().set_key(K_ALT_V, [](int) {
     g_show_password = !g_show_password;
     if (Get* g = GETACTIVE()) g->update_buffer();
@@ -473,7 +502,10 @@ bool rural_abroad() { return TRIM(text_value("CATVATUAL")) == "N"; }
 
 // Page 14: the rural result form (rows relative, columns absolute).
 void rural_result() {
+  CALCRUR(14, Value(0));
   put_value("ATIVO", Value(false));
+  FI4R_04(0);
+  FI4R_06(0);
   MRODAPER(3);
   put_value("TECLAMUDA", Value(false));
   const bool abroad = rural_abroad();
@@ -490,16 +522,41 @@ void rural_result() {
       {.name = names[3], .row = 16, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "FI6_10"},
   };
   for (;;) {
+    FI4R_06(1);
     const int key = read_page_form(14, fields, Columns::absolute);
     if (leaving() || page_key_used() || key == K_ESC) break;
   }
   SALVE35(text_value("CATVATUAL", "S"), 1);
 }
 
+// The herd of the activity shown, from its record of the rural main copy into the values
+// the form edits (with "E" abroad); SALVE35 writes them back.
+void load_herd(bool abroad) {
+  Declaration* d = open_declaration();
+  dbf::Table* rural = d ? d->copy(15) : nullptr;
+  if (rural == nullptr) return;
+  const std::string activity = text_value("CATVATUAL", "S");
+  const std::int64_t at = rural->recno();
+  for (rural->go_top(); !rural->eof(); rural->skip()) {
+    if (rural->deleted() || cpf_digits(rural->get("CPF").as_text()) != cpf_digits(d->cpf()) ||
+        TRIM(rural->get("ATV_BRASIL").as_text()) != activity)
+      continue;
+    for (int kind = 1; kind <= 5; ++kind)
+      for (std::string_view row : {"A", "B", "C", "S", "V1"}) {
+        const std::string field = "I7_" + std::to_string(kind) + std::string(row);
+        d->put(field + (abroad ? "E" : ""), rural->get(field));
+      }
+    break;
+  }
+  rural->go_to(at);
+}
+
 // Page 15: the herd, five kinds of animal by the movement rows of the form.
 void herd() {
   MRODAPER(4);
   const bool abroad = rural_abroad();
+  load_herd(abroad);
+  CALCRUR(15, Value(0));
   struct Row {
     std::string_view letter;
     int row;
@@ -528,6 +585,7 @@ void herd() {
 void rural_page(int page) {
   switch (page) {
     case 12:
+      CALCRUR(12, Value(0));
       MRODAPER(1);
       for (;;) {
         set_last_key(0);
@@ -537,8 +595,13 @@ void rural_page(int page) {
       break;
     case 13:
       put_value("TECLAMUDA", Value(false));
+      CALCRUR(13, Value(0));
       EDITA(37);
       put_value("I4R_03", Value(number_value("I4R_01") - number_value("I4R_02")));
+      FI4R_05();
+      FI4R_06(0);
+      FI4R_07();
+      CALC_PREJU();
       break;
     case 14: rural_result(); break;
     case 15: herd(); break;
@@ -547,6 +610,7 @@ void rural_page(int page) {
       EDITA(35);
       break;
     case 17:
+      SOMA_DIV(1, text_value("CATVATUAL", "S"));
       MRODAPER(6);
       EDITA(36);
       break;
@@ -569,37 +633,6 @@ void zoom_page(int page) {
   else if (flag_value("ZOOM_DIV2"))
     EDITA(23);
   if (last_key() != K_ESC && !leaving()) screen().push_key(K_ESC);
-}
-
-// ---- The rules the pages own (the field rules of the declaration are added to the same
-// registry by their own module).
-
-void register_page_rules() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto recalc = [](int group) {
-    return [group](Get& g) {
-      g.assign();
-      CALC(group, 1);
-      return true;
-    };
-  };
-  set_field_rule("CALC3", recalc(3));
-  set_field_rule("CALC7", recalc(7));
-  set_field_rule("VELIMD", [](Get& g) {
-    const double v = g.edited_value().as_number();
-    if (v <= number_value("VALLIMDOA")) return true;
-    error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
-    return false;
-  });
-  set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
-  set_field_rule("MOSOUNAO", page::MOSOUNAO);
-  set_field_rule("MOS_BALAN", [](Get& g) {
-    g.assign();
-    VE_SALDO();
-    return true;
-  });
 }
 
 }  // namespace
@@ -642,7 +675,7 @@ void MTELA(int page) {
 void GTELA(int page) {
   set_last_key(0);
   put_value("SO_MOS", Value(1));
-  register_page_rules();
+  page::register_page_rules();
   switch (page) {
     case 5: page::assets_page(); break;
     case 6: page::identification_page(); break;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "pages/bodies.h"
+#include "pages/fields.h"
 #include "pages/golden_test_support.h"
 #include "pages/pages_test_support.h"
 #include "rt/date.h"
@@ -360,6 +361,77 @@ TEST_F(PageRows, LeavingTheDependantsPageDropsOrphanMonths) {
   for (months->go_top(); !months->eof(); months->skip(1))
     kept.push_back(TRIM(months->get("CPFDEPEN").as_text()));
   EXPECT_EQ(kept, (std::vector<std::string>{"", "22233344405"}));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// The herd page shows the herd kept in the activity's rural record, and leaving it keeps
+// what was typed there.
+TEST_F(PageRows, HerdPageEditsTheActivitysRecord) {
+  add(15, {{"CPF", Value(test::kCpf)}, {"ATV_BRASIL", Value("S")}, {"I7_1B", Value(40)}});
+  Declaration d(11);
+  load(d);
+  d.put("CATVATUAL", Value("S"));
+  d.put("OPCIR_1", Value(104));
+  std::string screen;
+  term.set_after_key_hook([&](int key) {
+    if (screen.empty()) screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1);
+    return key;
+  });
+  // A new initial stock of cattle, then Esc.
+  device.keys({'4', '5', K_ENTER, K_ESC});
+  MTELA(15);
+  GTELA(15);
+  term.set_after_key_hook({});
+  // Row 5 of the frame (origin row 5): the cattle, their initial stock of 40.
+  EXPECT_NE(screen.find("Bovinos e Bufalinos        │     40"), std::string::npos) << screen;
+  dbf::Table* rural = d.copy(15);
+  rural->go_top();
+  ASSERT_FALSE(rural->eof());
+  EXPECT_DOUBLE_EQ(rural->get("I7_1B").as_number(), 45);
+  d.close_copies();
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// A donation to a city's fund is made to the fund the city's look-up found: its CNPJ, as
+// the look-up leaves it, goes into the payment row. (The look-up itself is the tax
+// chain's; a stand-in finds the fund here.)
+TEST_F(PageRows, CityDonationTakesTheFundTheLookUpFound) {
+  Declaration d(11);
+  load(d);
+  d.put("USAPADRAO", Value("N"));
+  d.put("I13_21", Value(10000.0));  // the tax due leaves 3% of it for the children's funds
+  d.put("OPCIR_1", Value(44));
+  page::register_page_rules();
+  const FieldRule lookup = *find_field_rule("VEEST_CITY");
+  set_field_rule("VEEST_CITY", [](Get&) {
+    put_value("CNJPDOA", Value("21.227.032/0001-02"));
+    return true;
+  });
+  // "Municipal", the state, the city, the value offered (the room left), the confirmation.
+  device.keys({K_RIGHT, K_RIGHT, K_ENTER, 'S', 'P'});
+  for (char c : std::string("ADAMANTINA")) device.key(c);
+  device.keys({K_ENTER, K_ENTER, K_ENTER});
+  MTELA(4);
+  GTELA(4);
+  set_field_rule("VEEST_CITY", lookup);
+  EXPECT_TRUE(device.script_done());
+  const auto payments = rows(d, 6, {"I6_1", "I6_2", "I6_3", "I6_4"});
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(TRIM(payments[0][0].as_text()), "ECA ADAMANTINA - SP");
+  EXPECT_EQ(TRIM(payments[0][1].as_text()), "21.227.032/0001-02");
+  EXPECT_EQ(payments[0][2].as_number(), 39);
+  EXPECT_DOUBLE_EQ(payments[0][3].as_number(), 300.0);
+  d.close_copies();
 }
 
 }  // namespace

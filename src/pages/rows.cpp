@@ -1,7 +1,6 @@
 // Row work of the pages over the working copies of the open declaration.
 #include "pages/rows.h"
 
-#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,24 +30,6 @@ dbf::Table* copy_of(int table) {
 }  // namespace
 
 std::string cpf_digits(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
-
-std::string phone_chat_link(std::string_view service, std::string_view area,
-                            std::string_view number) {
-  const std::string ddd = TRIM(std::string(area));
-  if (ddd.empty()) return {};
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string path;
-  for (unsigned char c : "55" + ddd + TRIM(std::string(number))) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      path += static_cast<char>(c);
-    } else {
-      path += '%';
-      path += kHex[c >> 4];
-      path += kHex[c & 15];
-    }
-  }
-  return TRIM(std::string(service)) + "/" + path;
-}
 
 bool add_payment(std::string_view name, std::string_view cnpj, int code, double value) {
   dbf::Table* t = copy_of(kPayments);

@@ -16,12 +16,6 @@ inline constexpr int kHeirCode = 100;
 // The digits of a CPF as the tables keep it with or without punctuation; "" for none.
 std::string cpf_digits(std::string_view text);
 
-// The chat link of a phone: the service's address + "/55" + area code + number, the
-// number part percent-encoded so that nothing typed in the fields changes the link;
-// "" when the area code is empty.
-std::string phone_chat_link(std::string_view service, std::string_view area,
-                            std::string_view number);
-
 // Appends a payment row (payments copy) for a direct donation; false after the message
 // when the row cannot be added.
 [[nodiscard]] bool add_payment(std::string_view name, std::string_view cnpj, int code,

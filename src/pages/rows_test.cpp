@@ -24,22 +24,6 @@ namespace {
 using test::kCpf;
 using test::PageRows;
 
-TEST(PhoneChatLink, IsTheServiceWithTheEncodedPhone) {
-  struct Case {
-    const char* area;
-    const char* number;
-    const char* link;
-  };
-  const Case cases[] = {
-      {"11", "987654321", "https://wa.me/5511987654321"},
-      {"  ", "987654321", ""},  // no area code: no link
-      {"11", "9876&x=1 #",
-       "https://wa.me/55119876%26x%3D1%20%23"},  // typed text cannot change the link
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(phone_chat_link("https://wa.me ", c.area, c.number), c.link) << c.number;
-}
-
 TEST_F(PageRows, ADonationBecomesAPaymentRow) {
   Declaration d(11);
   load(d);

@@ -2,8 +2,11 @@
 // values typed there, and the balance of resources against uses with the time spent on
 // the declaration and the fee to charge. The figures are the tax chain's, read from the
 // declaration values after it ran.
+#include <functional>
+#include <map>
 #include <string>
 
+#include "fields/identification.h"
 #include "pages/bodies.h"
 #include "pages/fields.h"
 #include "pages/pages.h"
@@ -13,8 +16,12 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "tax/balance.h"
+#include "tax/brackets.h"
 #include "tax/calc.h"
+#include "tax/paint.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 
@@ -22,9 +29,6 @@ namespace kv::page {
 namespace {
 
 bool yes(std::string_view name) { return is_yes(name); }
-bool income_abroad() {
-  return number_value("IR_EXTER") != 0 || number_value("I13_03E") != 0 || yes("TEM_EXTER");
-}
 
 // The simplified summary: the value column +49, one value (or sum) per row.
 void paint_simplified(int top, int left) {
@@ -51,31 +55,89 @@ void paint_simplified(int top, int left) {
   }
 }
 
+// A switch of the form made by a rule ends the pass: the fields after it are passed over,
+// and the next pass draws the other form.
+bool not_switched() { return !flag_value("LTROCOU"); }
+// The foreign tax is typed only with income from abroad (TEM_EXTER clears it otherwise).
+bool abroad_and_not_switched() { return not_switched() && TEM_EXTER(); }
+bool quotas_open() { return not_switched() && VE_QUOT(); }
+bool spouse_rule_open() { return not_switched() && VE_ESPO(2); }
+
 const PageField kSimplified[] = {
-    {.name = "NUsaComp", .row = 23, .col = 76, .picture = "@!", .rule = "VIRA_COMP"},
-    {.name = "I13_31", .row = 16, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
+    {.name = "NUsaComp",
+     .row = 23,
+     .col = 76,
+     .picture = "@!",
+     .rule = "VIRA_COMP",
+     .open_when = not_switched},
+    {.name = "I13_31",
+     .row = 16,
+     .col = 49,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
     {.name = "IR_EXTER",
      .row = 17,
      .col = 27,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = income_abroad},
-    {.name = "I13_33", .row = 18, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
-    {.name = "QTD_QUOTA", .row = 22, .col = 24, .picture = "@Z 9", .rule = "CSIMPLES"},
-    {.name = "nSImposto", .row = 3, .col = 66, .picture = "@Ez 9999,999.99", .rule = "SIMUL"},
+     .open_when = abroad_and_not_switched},
+    {.name = "I13_33",
+     .row = 18,
+     .col = 49,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
+    {.name = "QTD_QUOTA",
+     .row = 22,
+     .col = 24,
+     .picture = "@Z 9",
+     .rule = "CSIMPLES",
+     .open_when = quotas_open},
+    {.name = "nSImposto",
+     .row = 3,
+     .col = 66,
+     .picture = "@Ez 9999,999.99",
+     .rule = "SIMUL",
+     .open_when = not_switched},
 };
 const PageField kComplete[] = {
-    {.name = "USAPADRAO", .row = 22, .col = 76, .picture = "@!", .rule = "CONF_PADR"},
-    {.name = "I13_31", .row = 13, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
+    {.name = "USAPADRAO",
+     .row = 22,
+     .col = 76,
+     .picture = "@!",
+     .rule = "CONF_PADR",
+     .open_when = spouse_rule_open},
+    {.name = "I13_31",
+     .row = 13,
+     .col = 64,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
     {.name = "IR_EXTER",
      .row = 23,
      .col = 13,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = income_abroad},
-    {.name = "I13_33", .row = 15, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
-    {.name = "QTD_QUOTA", .row = 19, .col = 44, .picture = "@Z 9", .rule = "CALC7"},
-    {.name = "cCalcinv", .row = 22, .col = 10, .picture = "@!", .rule = "FAZINVER"},
+     .open_when = abroad_and_not_switched},
+    {.name = "I13_33",
+     .row = 15,
+     .col = 64,
+     .picture = kBigAmount,
+     .rule = "CALC7",
+     .open_when = not_switched},
+    {.name = "QTD_QUOTA",
+     .row = 19,
+     .col = 44,
+     .picture = "@Z 9",
+     .rule = "CALC7",
+     .open_when = quotas_open},
+    {.name = "cCalcinv",
+     .row = 22,
+     .col = 10,
+     .picture = "@!",
+     .rule = "FAZINVER",
+     .open_when = spouse_rule_open},
 };
 
 // Time spent as days, hours and minutes: "01D02h03m".
@@ -86,22 +148,83 @@ std::string days_hours_minutes(double seconds) {
          STRZERO(static_cast<double>(total % 60), 2) + "m";
 }
 
+// The balance fields stand at screen positions; each shows its help on the status line
+// when it is entered (MOSTEX), and the amounts repaint the balance when they are left.
+PageField balance_field(std::string_view name, int row, int col, std::string_view picture, int help,
+                        std::string_view rule = "MOS_BALAN") {
+  return {
+      .name = name, .row = row, .col = col, .picture = picture, .rule = rule, .open_when = [help] {
+        return MOSTEX(help);
+      }};
+}
+
 const PageField kBalance[] = {
     {.name = "SO_SIMPLES",
      .row = 4,
      .col = 57,
      .picture = "@!",
-     .open_when = [] { return yes("USAPADRAO"); }},
-    {.name = "OUTREC", .row = 14, .col = 24, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "SOMAG", .row = 15, .col = 22, .picture = "@!", .rule = "MOS_BALAN"},
-    {.name = "IMPOANTER", .row = 3, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "DESPNAO", .row = 6, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "PREJVEN1", .row = 7, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "OUTRDES", .row = 13, .col = 64, .picture = kBigAmount, .rule = "MOS_BALAN"},
-    {.name = "INDALERTA", .row = 19, .col = 74, .picture = "@z 99", .rule = "MOS_BALAN"},
-    {.name = "VALOREC", .row = 21, .col = 61, .picture = "@Ez 99,999,999.99"},
-    {.name = "cConfere", .row = 21, .col = 30, .picture = "@!", .rule = "FAZCONF"},
+     .rule = "MOS_BALAN",
+     .open_when = [] { return yes("USAPADRAO") && MOSTEX(11); }},
+    balance_field("OUTREC", 14, 24, kBigAmount, 4),
+    balance_field("SOMAG", 15, 22, "@!", 3),
+    balance_field("IMPOANTER", 3, 64, kBigAmount, 2),
+    balance_field("DESPNAO", 6, 64, kBigAmount, 1),
+    balance_field("PREJVEN1", 7, 64, kBigAmount, 8),
+    balance_field("OUTRDES", 13, 64, kBigAmount, 5),
+    balance_field("INDALERTA", 19, 74, "@z 99", 6),
+    balance_field("VALOREC", 21, 61, "@Ez 99,999,999.99", 7, ""),
+    balance_field("cConfere", 21, 30, "@!", 10, "FAZCONF"),
 };
+
+// The detail lists of the balance: Alt+F(n), or Alt+(n) where the terminal does not pass
+// Alt with the function keys on.
+struct DetailKey {
+  int key;
+  int second;
+  bool (*list)();
+};
+constexpr DetailKey kDetailKeys[] = {
+    {K_ALT_F1, K_ALT_1, B_DETAL_1}, {K_ALT_F2, K_ALT_2, B_DETAL_2}, {K_ALT_F3, K_ALT_3, B_DETAL_3},
+    {K_ALT_F4, K_ALT_4, B_DETAL_4}, {K_ALT_F5, K_ALT_5, B_DETAL_5}, {K_ALT_F6, K_ALT_6, B_DETAL_6},
+    {K_ALT_F7, K_ALT_7, B_DETAL_7}, {K_ALT_F8, K_ALT_8, B_DETAL_8}, {K_ALT_F9, K_ALT_9, B_DETAL_9},
+};
+
+void bind_balance_keys(bool on);
+
+// Runs a key of the page with the page's keys given back, so that a key pressed in the
+// list or the grid it opens does not open another one over it.
+void with_page_keys_off(const std::function<void()>& action) {
+  bind_balance_keys(false);
+  action();
+  bind_balance_keys(true);
+}
+
+// What the page's keys stand over while it runs (Alt+F1, Alt+F2 ... are page keys of the
+// declaration window elsewhere); given back when the page ends.
+std::map<int, term::HotKey>& replaced_keys() {
+  static std::map<int, term::HotKey> keys;
+  return keys;
+}
+
+void bind_balance_keys(bool on) {
+  term::Terminal& t = toolkit_terminal();
+  std::map<int, term::HotKey>& replaced = replaced_keys();
+  if (!on) {
+    for (auto& [key, action] : replaced) t.set_key(key, action);
+    replaced.clear();
+    return;
+  }
+  if (!replaced.empty()) return;
+  for (const DetailKey& d : kDetailKeys) {
+    const term::HotKey action = [list = d.list](int) {
+      with_page_keys_off([list] { (void)list(); });
+    };
+    replaced[d.key] = t.set_key(d.key, action);
+    replaced[d.second] = t.set_key(d.second, action);
+  }
+  // Ctrl+Enter on the living expenses; a terminal may pass it only as Ctrl+J, the same code.
+  replaced[K_CTRL_ENTER] = t.set_key(K_CTRL_ENTER, [](int) { with_page_keys_off(POEDESP); });
+}
 
 }  // namespace
 
@@ -112,6 +235,9 @@ void summary_page() {
   for (std::string_view name : {"NSRECEITA", "NSDEDUCAO", "NSIMPOSTO"}) put_value(name, Value(0));
   for (;;) {
     put_value("cCalcinv", Value("N"));
+    // A switch of the form made in the last pass is drawn now.
+    put_value("LTROCOU", Value(false));
+    put_value("LINVER", Value(false));
     // A final estate or departure declaration is always computed in the complete form.
     if (yes("DECFINAL") || yes("DECSAIDA")) put_value("USAPADRAO", Value("N"));
     const bool simplified = yes("USAPADRAO");
@@ -122,13 +248,18 @@ void summary_page() {
     if (simplified) {
       put_value("NUsaComp", Value("N"));
       FI13_08();
+      CSIMPLES(1, 1);
+      CALC(1, 0);
+      CALC(2, 0);
       CALC(7, 1);
+      FQTD_QUOTA(1);
       paint_simplified(top, origin_col(7));
       key = read_page_form(7, kSimplified, Columns::relative);
       if (yes("NUsaComp")) put_value("USAPADRAO", Value("N"));
     } else {
       // The chain paints the complete summary with its results.
       CALC(7, 1);
+      FQTD_QUOTA(1);
       key = read_page_form(7, kComplete, Columns::relative);
     }
     if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB) {
@@ -163,24 +294,26 @@ void balance_page() {
   double fee = size / 1000 * number_value("VAL_BYTE") + seconds / 60 * number_value("VAL_SEG");
   if (fee < number_value("VAL_MIN")) fee = number_value("VAL_MIN");
   t.write(20, 61, TRANSFORM(Value(fee), "@Ez 99,999,999.99"));
+  bind_balance_keys(true);
   for (;;) {
-    VE_SALDO();
-    const int key = read_page_form(10, kBalance, Columns::absolute);
+    MOS_BALAN();
+    const int key = read_page_form(10, kBalance, Columns::screen);
     if (leaving()) {
       put_value("TELA", Value(0));
-      return;
+      break;
     }
     if (key == K_ESC) {
       set_last_key(K_ESC);
-      return;
+      break;
     }
     if (key == K_TAB || key == K_SH_TAB) {
       put_value("TELANT", named_value("TELA", Value(10)));
       set_last_key(key);
-      return;
+      break;
     }
-    if (page_key_used()) return;
+    if (page_key_used()) break;
   }
+  bind_balance_keys(false);
 }
 
 }  // namespace kv::page

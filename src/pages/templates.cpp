@@ -248,7 +248,8 @@ constexpr Rows kBalance[] = {
     {1, "│Para Detalhes da conta use AltF(nro)   Alertar quando o saldo atingir a    %  │"},
     {1, "│Tempo gasto           Espaço        Kb Valor a calculado R$                   │"},
     {1, "│ Conferir a declaração (SNA)           Valor a cobrar    R$                   │"},
-    {1, "│                                                                              │"},
+    // The second keys of terminals where Alt+F(n) does not reach the program.
+    {1, "│AltF(nro) ou Alt(nro)=Detalhes   Ctrl Enter (ou Ctrl J) no Custo p/manter bens│"},
     {1, "└──────────────────────────────────────────────────────────────────────────────┘"},
 };
 

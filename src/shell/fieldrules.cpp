@@ -14,63 +14,37 @@
 #include "storage/docnum.h"
 
 namespace kv {
-namespace {
-
-// The value left in the field as text (a number or date as it is shown).
-std::string typed(Get& g) {
-  const Value v = g.edited_value();
-  return v.is_text() ? v.as_text() : display_text(v);
-}
-
-// A rule over the field's own name ("M->NAME").
-FieldRule by_name(bool (*rule)(std::string_view)) {
-  return [rule](Get& g) { return rule("M->" + g.name); };
-}
-
-// A rule over the typed text.
-FieldRule by_text(bool (*rule)(std::string_view)) {
-  return [rule](Get& g) { return rule(typed(g)); };
-}
-
-// A rule over the typed number (an option typed in a one-digit field).
-FieldRule by_number(bool (*rule)(int)) {
-  return [rule](Get& g) {
-    const Value v = g.edited_value();
-    return rule(static_cast<int>(v.is_number() ? v.as_number() : VAL(typed(g))));
-  };
-}
-
-}  // namespace
-
 void register_identification_rules() {
   set_field_rule("VEJARUR_BRASIL", [](Get&) { return VEJARUR("M->TEMRURAL", 1); });
   set_field_rule("VEJARUR_EXTERIOR", [](Get&) { return VEJARUR("M->ZUT_EXTER", 2); });
-  set_field_rule("VE_TEMCONJ", by_name(VE_TEMCONJ));
-  set_field_rule("VE_TIPREL", by_number(VE_TIPREL));
-  set_field_rule("VAL_CPF_CONJU", [](Get& g) { return VAL_CPF(TIRA_PONTO(typed(g)), false); });
-  set_field_rule("VE_RETIF", by_name(VE_RETIF));
+  set_field_rule("VE_TEMCONJ", rule_on_name(VE_TEMCONJ));
+  set_field_rule("VE_TIPREL", rule_on_number(VE_TIPREL));
+  set_field_rule("VAL_CPF_CONJU", [](Get& g) { return VAL_CPF(TIRA_PONTO(typed_text(g)), false); });
+  set_field_rule("VE_RETIF", rule_on_name(VE_RETIF));
   set_field_rule("VENROREC_1", [](Get&) { return VENROREC("M->NRORECIBO", 1); });
   set_field_rule("VENROREC_2", [](Get&) { return VENROREC("M->RECIBOATU", 2); });
   set_field_rule("VENROREC_3", [](Get&) { return VENROREC("M->RECIBOANT", 3); });
-  set_field_rule("VE_LETRSN", by_name(VE_LETRSN));
-  set_field_rule("VE_TIPBAN", by_number(VE_TIPBAN));
-  set_field_rule("QUALBAN", [](Get& g) { return QUALBAN(typed(g), 1); });
-  set_field_rule("VEJAAG", by_text(VEJAAG));
+  set_field_rule("VE_LETRSN", rule_on_name(VE_LETRSN));
+  set_field_rule("VE_TIPBAN", rule_on_number(VE_TIPBAN));
+  set_field_rule("QUALBAN", [](Get& g) { return QUALBAN(typed_text(g), 1); });
+  set_field_rule("VEJAAG", rule_on_text(VEJAAG));
   set_field_rule("VE_CONTACC", [](Get&) { return VE_CONTACC(); });
-  set_field_rule("CECK_EXTERIOR_1", [](Get& g) { return CECK_EXTERIOR(typed(g), 1); });
-  set_field_rule("CECK_EXTERIOR_2", [](Get& g) { return CECK_EXTERIOR(typed(g), 2); });
-  set_field_rule("VAL_CPF_PROCURADOR", [](Get& g) { return VAL_CPF(TIRA_PONTO(typed(g)), true); });
-  set_field_rule("BUSCA_CEP",
-                 [](Get& g) { return BUSCA_CEP(TIRA_PONTO(typed(g)), 1, text_value("BAIRRO")); });
-  set_field_rule("VELOGRA", [](Get& g) { return VELOGRA(typed(g), "M->TIPOEND", 12, 18); });
-  set_field_rule("VESIGLA", by_text(VESIGLA));
+  set_field_rule("CECK_EXTERIOR_1", [](Get& g) { return CECK_EXTERIOR(typed_text(g), 1); });
+  set_field_rule("CECK_EXTERIOR_2", [](Get& g) { return CECK_EXTERIOR(typed_text(g), 2); });
+  set_field_rule("VAL_CPF_PROCURADOR",
+                 [](Get& g) { return VAL_CPF(TIRA_PONTO(typed_text(g)), true); });
+  set_field_rule("BUSCA_CEP", [](Get& g) {
+    return BUSCA_CEP(TIRA_PONTO(typed_text(g)), 1, text_value("BAIRRO"));
+  });
+  set_field_rule("VELOGRA", [](Get& g) { return VELOGRA(typed_text(g), "M->TIPOEND", 12, 18); });
+  set_field_rule("VESIGLA", rule_on_text(VESIGLA));
   set_field_rule("VEESTADO_MUNICIPIO",
                  [](Get&) { return VEESTADO(text_value("UF"), "M->MUNICIPIO", 1); });
   set_field_rule("VE_PAIS", [](Get&) { return VE_PAIS(1); });
-  set_field_rule("CHECKEMAIL", by_text(CHECKEMAIL));
-  set_field_rule("NAT_OCU", by_name(NAT_OCU));
-  set_field_rule("VERPROF", by_name(VERPROF));
-  set_field_rule("VAL_NIT", [](Get& g) { return VAL_NIT(typed(g), 2); });
+  set_field_rule("CHECKEMAIL", rule_on_text(CHECKEMAIL));
+  set_field_rule("NAT_OCU", rule_on_name(NAT_OCU));
+  set_field_rule("VERPROF", rule_on_name(VERPROF));
+  set_field_rule("VAL_NIT", [](Get& g) { return VAL_NIT(typed_text(g), 2); });
 }
 
 }  // namespace kv

@@ -1,15 +1,17 @@
 // The cash balance of receipts against uses and its detail lists.
 #include "tax/balance.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "grid/grid.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "shell/pending.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
@@ -405,8 +407,15 @@ bool MOSTEX(int field) {
 
 void POEDESP() {
   if (UPPER(READVAR()) != "DESPNAO") return;
-  show_not_available("a grade das despesas de manutenção");
+  {
+    // The expense kinds stay open for the grid's look-up while it runs; without them the
+    // rows can still be typed.
+    CatalogueTable codes(49, CatalogueTable::keep_if_open);
+    EDITA(15);
+  }
   TOTALDESP();
+  // The field being read takes the new total, or leaving it would write the old one back.
+  if (Get* g = GETACTIVE()) g->update_buffer();
   MOS_BALAN();
 }
 
@@ -501,7 +510,12 @@ bool show_detail(int list) {
   if (!ok) AVISOSN(MessageText(cp850_to_cp1252(t->error().message)), AV_ERROR);
   areas.close();
   areas.select(previous);
-  if (ok) show_not_available("a grade de detalhes do balanço");
+  // Lists with uses show their share of the uses too; lists of receipts only of the
+  // receipts.
+  static constexpr int kListsOfUses[] = {4, 6, 8, 9};
+  const bool uses =
+      std::find(std::begin(kListsOfUses), std::end(kListsOfUses), list) != std::end(kListsOfUses);
+  if (ok) EDITA(32, uses ? 0 : 1);
   return ok;
 }
 

@@ -190,8 +190,9 @@ TEST(Balance, DetailTableIsFilled) {
   f.ship_code_tables();
   f.company_income(40000, 1000);
   recompute_whole_declaration();
-  f.device.keys({K_ENTER});
+  f.device.keys({K_ESC});  // leaves the detail grid
   ASSERT_TRUE(B_DETAL_8());
+  EXPECT_TRUE(f.device.script_done());
   dbf::Error error;
   auto t = dbf::Table::open(native_path(f.folder_text(f.program) + "DETALH00.DBF"),
                             dbf::Mode::shared, error);

@@ -12,6 +12,7 @@ Usage: pages_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) witho
 import datetime
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave, main_menu_shown, open_declaration,  # noqa: E402
@@ -21,7 +22,8 @@ CPF = "52998224725"
 # Typed with its accents: the name must reach the table in Windows-1252, as dbfread reads it.
 NAME = "JOÃO DA CONCEIÇÃO"
 PASSWORD = "segredo1"
-FINDINGS_DIALOG = "Pendências do CPf"
+COMPANY = "ESCRITORIO ALFA"
+PORTAL = "https://portal.example.com/autenticacao/login/"
 
 
 def create_taxpayer(tmux):
@@ -61,19 +63,58 @@ def exempt_income(tmux):
     tmux.wait_for("kv", "1.500,00")
 
 
+def balance_details(tmux):
+    # Each detail list opens by its Alt+F key and by the second key the page names for
+    # terminals that keep Alt+F keys to themselves; Esc gives the balance back.
+    expect(tmux, "AltF(nro) ou Alt(nro)=Detalhes")
+    for key in ("M-F2", "M-2"):
+        tmux.send("kv", key)
+        tmux.wait_for("kv", "Total dos rendimentos isentos")
+        expect(tmux, "Discriminação", "% REC.")
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", "Total dos rendimentos isentos")
+        expect(tmux, "R E C E I T A S")
+
+
+def living_expenses(tmux):
+    # Down to the living expenses, whose help names Ctrl+Enter; Ctrl+J is the same key.
+    for _ in range(8):
+        if "Tecle Ctrl Enter para editar as despesas" in tmux.screen("kv"):
+            break
+        tmux.send("kv", "Down")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Tecle Ctrl Enter para editar as despesas")
+    tmux.send("kv", "C-j")
+    tmux.wait_for("kv", "Anote o valor MENSAL")
+    typed(tmux, "CASA DA PRAIA")
+    tmux.send("kv", "Enter")
+    typed(tmux, "ENERGIA")
+    tmux.send("kv", "Enter")
+    typed(tmux, "100")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "100,00")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Anote o valor MENSAL")
+    tmux.wait_for("kv", "1.200,00")   # twelve months of the upkeep, among the uses
+
+
 def summary_balance_office(tmux):
     tmux.send("kv", "F7")
     tmux.wait_for("kv", "Declaração Simplificada")
     tmux.send("kv", "Tab")
     tmux.wait_for("kv", "R E C E I T A S")
     expect(tmux, "Tempo gasto", "Valor a cobrar")
+    balance_details(tmux)
+    living_expenses(tmux)
     tmux.send("kv", "Tab")
-    # The office page draws its form (and the taxpayer's findings when there are any).
-    if tmux.wait_for("kv", "Estatus:", FINDINGS_DIALOG) == FINDINGS_DIALOG:
-        tmux.send("kv", "Tab")  # the findings opened as a dialog are closed first
-        tmux.wait_for("kv", "Estatus:")
-    expect(tmux, "Senha gov.br:")
-    for _ in range(12):           # down to the password, the last field
+    # The office page draws its form with the findings under it, and the form takes the
+    # very first key: Down goes from the status to the company at once.
+    tmux.wait_for("kv", "Estatus:")
+    expect(tmux, "Senha gov.br:", "Avisos do programa")
+    tmux.send("kv", "Down")
+    typed(tmux, COMPANY)
+    tmux.wait_for("kv", COMPANY)
+    for _ in range(11):           # down to the password, the last field
         tmux.send("kv", "Down")
     typed(tmux, PASSWORD)
     tmux.send("kv", "Up")
@@ -84,6 +125,10 @@ def summary_balance_office(tmux):
     tmux.wait_for("kv", PASSWORD)
     tmux.send("kv", "M-v")
     tmux.wait_gone("kv", PASSWORD)
+    # Ctrl+Enter on the password opens the portal's login page in the browser (a stand-in
+    # that writes down what it was given): the address only, never the password.
+    tmux.send("kv", "C-j")
+    tmux.wait_for("kv", "Entre no e-CAC com o CPF 529.982.247-25")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Estatus:")
 
@@ -132,8 +177,40 @@ def check_tables(data):
         raise Failure(f"the exempt income saved as {[t['I3_02'] for t in totals]}")
 
 
+def browser_stand_in(tmux):
+    """A browser first on PATH that writes down the words it was started with."""
+    folder = os.path.join(tmux.tmp, "bin")
+    os.makedirs(folder, exist_ok=True)
+    given = os.path.join(tmux.tmp, "browser.txt")
+    script = os.path.join(folder, "xdg-open")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{given}"\n')
+    os.chmod(script, 0o755)
+    return folder, given
+
+
+def check_browser(given):
+    try:
+        with open(given) as f:
+            words = f.read().split("\n")
+    except FileNotFoundError:
+        raise Failure("the browser was never started")
+    if PORTAL not in words:
+        raise Failure(f"the browser was given {words!r}, not the portal's login page")
+    if any(PASSWORD in w for w in words):
+        raise Failure(f"the password went to the browser: {words!r}")
+
+
+def check_company(data):
+    row = dbf_rows(data, "IMP0924")[0]
+    if (row["EMPRESA"] or "").strip() != COMPANY:
+        raise Failure(f"the first key on the office page was lost: EMPRESA {row['EMPRESA']!r}")
+
+
 def scenario(tmux, data):
-    status = tmux.start("kv", data)
+    folder, given = browser_stand_in(tmux)
+    path = folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+    status = tmux.start("kv", data, settings=(f"PATH={path}", f"KV_ECAC_LOGIN={PORTAL}"))
     main_menu_shown(tmux, "kv")
     create_taxpayer(tmux)
     identification(tmux)
@@ -148,6 +225,8 @@ def scenario(tmux, data):
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
     check_tables(data)
+    check_company(data)
+    check_browser(given)
     if os.path.exists(os.path.join(data, "error.log")):
         raise Failure("the run left an error.log")
 
