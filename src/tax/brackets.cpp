@@ -140,6 +140,9 @@ void quota_rule(bool final_estate_rule, bool tell) {
       notice({" ATENÇÃO! Não é permitido o", "parcelamento em declaração final"});
     quotas = 1;
   }
+  // The tax of a definitive departure is paid at once, in a single quota (the page keeps
+  // the number-of-quotas field closed for it and says so).
+  if (departure()) quotas = 1;
   put("QTD_QUOTA", quotas);
   if (quotas == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
   put("I13_37", cut(to_pay / quotas));
