@@ -17,6 +17,7 @@
 #include "shell/pending.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
+#include "tax/dialogs.h"
 #include "tax/paint.h"
 #include "tax/values.h"
 #include "term/terminal.h"
@@ -467,7 +468,7 @@ bool FAZINVER(std::string_view answer) {
   const std::string a = answer_of(answer);
   if (a == "N") return true;
   if (a == "S") {
-    show_not_available("o diálogo de simulação do imposto");
+    tax::simulation_dialog();
     return true;
   }
   AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),

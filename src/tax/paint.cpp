@@ -28,9 +28,9 @@ constexpr int kAdviceWidth = 51;
 
 }  // namespace
 
-int frame_origin(std::string_view name) {
+int frame_origin(std::string_view name, std::string_view index) {
   const Value v = declaration().get(name);
-  const int nt = static_cast<int>(num("NT"));
+  const int nt = static_cast<int>(num(index));
   if (!v.is_array() || nt < 1 || static_cast<std::size_t>(nt) > v.as_array()->size()) return 0;
   const Value& o = (*v.as_array())[static_cast<std::size_t>(nt - 1)];
   return o.is_number() ? static_cast<int>(o.as_number()) : 0;
@@ -42,6 +42,10 @@ namespace {
 class Painter {
  public:
   Painter() : top_(frame_origin("ALJ")), left_(frame_origin("ACJ")) {}
+  // At the current auxiliary frame.
+  struct Auxiliary {};
+  explicit Painter(Auxiliary)
+      : top_(frame_origin("ALJA", "NTA")), left_(frame_origin("ACJA", "NTA")) {}
   bool on() const { return RT().terminal != nullptr; }
   int top() const { return top_; }
   int left() const { return left_; }
@@ -278,6 +282,15 @@ void paint_exempt_exclusive_total() {
     p.at(13, 64, num("I13_45"));
   else
     p.at(23, 64, num("I13_44"));
+}
+
+void paint_exempt_gains() {
+  const Painter p{Painter::Auxiliary{}};
+  constexpr const char* kPart = "@Ez 999,999,999.99";
+  const char* computed[] = {"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"};
+  for (int r = 0; r < 4; ++r) p.at(r + 1, 52, num(computed[r]), kPart);
+  p.at(5, 37, num("I3_04D"), kPart);
+  p.at(5, 52, num("I3_04C"), kPart);
 }
 
 void paint_balance_page() {
