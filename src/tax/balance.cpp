@@ -5,11 +5,11 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "grid/grid.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "shell/pending.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
@@ -23,6 +23,9 @@ namespace {
 using namespace tax;
 
 constexpr int kLivingExpenses = 10, kGains = 7, kGainCosts = 8, kDetailTable = 68;
+// The expense-code table and the grid screens of the living expenses and of the detail
+// lists.
+constexpr int kExpenseCodes = 49, kLivingExpenseScreen = 15, kDetailScreen = 32;
 constexpr double kLowestBalance = -99999999.99;
 
 std::string two_digit_year(std::string_view name) {
@@ -405,7 +408,12 @@ bool MOSTEX(int field) {
 
 void POEDESP() {
   if (UPPER(READVAR()) != "DESPNAO") return;
-  show_not_available("a grade das despesas de manutenção");
+  {
+    // The grid's kind column looks its kinds up in the expense-code table.
+    const CatalogueTable codes(kExpenseCodes, CatalogueTable::keep_if_open);
+    if (!codes) return;
+    EDITA(kLivingExpenseScreen);
+  }
   TOTALDESP();
   MOS_BALAN();
 }
@@ -501,7 +509,10 @@ bool show_detail(int list) {
   if (!ok) AVISOSN(MessageText(cp850_to_cp1252(t->error().message)), AV_ERROR);
   areas.close();
   areas.select(previous);
-  if (ok) show_not_available("a grade de detalhes do balanço");
+  // Lists of receipts show their share of the receipts only; lists with uses also their
+  // share of the uses.
+  const bool receipts_only = list == 1 || list == 2 || list == 3 || list == 5;
+  if (ok) EDITA(kDetailScreen, receipts_only ? 1 : 0);
   return ok;
 }
 

@@ -14,7 +14,6 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/pending.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "tax/dialogs.h"
@@ -24,6 +23,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
+#include "workspace/lookups.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -270,19 +270,30 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
   dbf::Workspace& areas = work_areas();
   const int previous = areas.selected();
   if (!ABERTURA(kFunds)) return false;
-  dbf::Table* funds = areas.current();
   // The state's rows in city order, in a bag of this terminal's work folder.
-  funds->set_filter(
-      [state](const RowView& row) {
-        for (int i = 0; i < row.field_count(); ++i)
-          if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
-        return false;
-      },
-      "UF == state");
   const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
-  bool accepted = false;
-  if (!funds->create_order(bag, "UPPER(UF+CIDADE)")) {
+  const auto state_funds = [&]() -> dbf::Table* {
+    areas.select(kFunds);
+    dbf::Table* funds = areas.current();
+    funds->set_filter(
+        [state](const RowView& row) {
+          for (int i = 0; i < row.field_count(); ++i)
+            if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
+          return false;
+        },
+        "UF == state");
+    if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
     AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
+    return nullptr;
+  };
+  const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
+    const std::string city = UPPER(TRIM(city_name));
+    return !city.empty() && funds.seek(Value(state + city), true) && funds.found();
+  };
+  bool accepted = false;
+  dbf::Table* funds = state_funds();
+  if (funds == nullptr) {
+    // the opening of the order has told why
   } else if (level == 2) {
     funds->go_top();
     const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
@@ -294,18 +305,28 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
       error("O estado " + state + " não tem Doação Estadual");
     }
   } else {
-    const std::string city = UPPER(TRIM(txt(city_var)));
-    const bool found = !city.empty() && funds->seek(Value(state + city), true) && funds->found();
+    bool found = city_fund(*funds, txt(city_var));
+    if (!found) {
+      // The user picks the fund from the state's list, which writes its city and CNPJ; the
+      // list leaves the table without its filter, so the pick is looked up again among
+      // the state's funds before it is taken.
+      put_text("QUALHLP", "M->CIDDOA");
+      put("CL_AREA", previous);
+      put_flag("TEMHLP", true);
+      GERAL(0);
+      funds = state_funds();
+      found = funds != nullptr && city_fund(*funds, txt("CIDDOA"));
+    }
     if (found) {
       put_text("CIDDOA", PADR(TRIM(funds->get("CIDADE").as_text()), 47));
       put_text("CNJPDOA", funds->get("CNPJ").as_text());
-      show_at(2, 34, txt("CIDDOA"));
+      // The city in its field's 40 columns, the fund's CNPJ below it.
+      show_at(2, 11, LEFT(txt("CIDDOA"), 40));
       show_at(3, 34, txt("CNJPDOA"));
       accepted = true;
-    } else {
-      show_not_available("a lista de fundos municipais para escolha");
     }
   }
+  areas.select(kFunds);
   areas.close();
   std::error_code ec;
   std::filesystem::remove(bag + ".cdx", ec);

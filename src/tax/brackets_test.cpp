@@ -354,5 +354,54 @@ TEST(DonationFunds, StateAndCityLookUp) {
   EXPECT_EQ(f.last_box(), "Informe a Sigla do Estado");
 }
 
+// The municipal funds of two states, the state's own fund of one of them among them.
+void city_funds(TaxFixture& f) {
+  f.ship_code_tables();
+  ASSERT_TRUE(ABERTURA(75));
+  dbf::Table* funds = work_areas().current();
+  for (auto [uf, city, cnpj] : {std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
+                                std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"},
+                                std::tuple{"SP", " Estado de Sao Paulo", "11.111.111/0001-91"},
+                                std::tuple{"SP", "CAMPINAS", "44.444.444/0001-91"}}) {
+    ASSERT_TRUE(funds->append_blank());
+    ASSERT_TRUE(funds->put("UF", Value(uf)) && funds->put("CIDADE", Value(city)) &&
+                funds->put("CNPJ", Value(cnpj)));
+    funds->unlock();
+  }
+  work_areas().close();
+}
+
+// A city not found opens the list of the state's municipal funds near the name typed.
+TEST(DonationFunds, UnknownCityOpensTheStatesList) {
+  TaxFixture f;
+  city_funds(f);
+  f.set("CIDDOA", Value("CAMPINA GRANDE"));
+  EXPECT_THROW(VEEST("SP", "CIDDOA", 3), term::ScriptExhausted);
+  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 8, 6, 11, 56), R"(
+Nome dos municípios           │CNPJ
+═══════════════════════════════════════════════════
+CAMPINAS                      │44.444.444/0001-91
+SAO PAULO                     │22.222.222/0001-91)");
+}
+
+// The user's pick fills the city and the fund's CNPJ; leaving the list picks nothing and
+// the city is refused.
+TEST(DonationFunds, CityPickedFromTheStatesList) {
+  TaxFixture f;
+  city_funds(f);
+  f.set("CIDDOA", Value("CAMPINA GRANDE"));
+  f.device.keys({K_DOWN, K_ENTER});  // from CAMPINAS down to SAO PAULO
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
+  // An empty city opens the list too.
+  f.set("CIDDOA", Value(std::string(47, ' ')));
+  f.set("CNJPDOA", Value(""));
+  f.device.keys({K_ESC});
+  EXPECT_FALSE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_TRUE(f.device.script_done());
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "");
+}
+
 }  // namespace
 }  // namespace kv
