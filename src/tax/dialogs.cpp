@@ -80,10 +80,9 @@ void simulation_dialog() {
   {
     SlotOpen slot(kSimulatorSlot);
     // The simulator's rows are screen rows: the values stand in the blank rows under
-    // their labels.
+    // their labels. Each result stays shown until its own field computes it again (the
+    // target balance is typed over the simulated one, both being NSIMPOSTO).
     for (;;) {
-      show(5, 5, "NSIMPOSTO", kSimulatorPicture);
-      show(10, 5, "NSRECEITA", kSimulatorPicture);
       GetList gets;
       gets.push_back(Get::variable(3, 5, "NSDEDUCAO", kSimulatorPicture));
       gets.back().valid = [](Get&) {
