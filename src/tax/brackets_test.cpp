@@ -326,34 +326,6 @@ TEST(Forms, AnswersOfTheSummaryPageFields) {
 namespace kv {
 namespace {
 
-TEST(DonationFunds, StateAndCityLookUp) {
-  TaxFixture f;
-  f.ship_code_tables();
-  ASSERT_TRUE(ABERTURA(75));
-  dbf::Table* funds = work_areas().current();
-  for (auto [uf, city, cnpj] : {std::tuple{"SP", " Estado de Sao Paulo", "11.111.111/0001-91"},
-                                std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
-                                std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"}}) {
-    ASSERT_TRUE(funds->append_blank());
-    ASSERT_TRUE(funds->put("UF", Value(uf)) && funds->put("CIDADE", Value(city)) &&
-                funds->put("CNPJ", Value(cnpj)));
-    funds->unlock();
-  }
-  work_areas().close();
-  EXPECT_TRUE(VEEST("SP", "CIDDOA", 2));
-  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "11.111.111/0001-91");
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(VEEST("RJ", "CIDDOA", 2));
-  EXPECT_EQ(f.last_box(), "O estado RJ não tem Doação Estadual");
-  f.set("CIDDOA", Value("Sao Paulo"));
-  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
-  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
-  EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(VEEST("XX", "CIDDOA", 3));
-  EXPECT_EQ(f.last_box(), "Informe a Sigla do Estado");
-}
-
 // The municipal funds of two states, the state's own fund of one of them among them.
 void city_funds(TaxFixture& f) {
   f.ship_code_tables();
@@ -369,6 +341,23 @@ void city_funds(TaxFixture& f) {
     funds->unlock();
   }
   work_areas().close();
+}
+
+TEST(DonationFunds, StateAndCityLookUp) {
+  TaxFixture f;
+  city_funds(f);
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 2));
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "11.111.111/0001-91");
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VEEST("RJ", "CIDDOA", 2));
+  EXPECT_EQ(f.last_box(), "O estado RJ não tem Doação Estadual");
+  f.set("CIDDOA", Value("Sao Paulo"));
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
+  EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VEEST("XX", "CIDDOA", 3));
+  EXPECT_EQ(f.last_box(), "Informe a Sigla do Estado");
 }
 
 // A city not found opens the list of the state's municipal funds near the name typed.

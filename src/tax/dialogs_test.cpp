@@ -111,6 +111,28 @@ TEST(Simulator, OtherAnswersOfTheSimulateFieldAreRefused) {
   }
 }
 
+// The target balance of the simplified page: the income whose tax after the simplified
+// discount leaves it, shown in the page's simulation box.
+TEST(Simulator, TargetBalanceOfTheSimplifiedForm) {
+  DialogFixture f;
+  f.company_income(80000, 12000, 8000);
+  recompute_whole_declaration();
+  f.set("NSIMPOSTO", Value(1000));
+  Get target = Get::variable(3, 66, "nSImposto", "@Ez 9999,999.99");
+  ASSERT_TRUE((*find_field_rule("SIMUL"))(target));
+  // 13,000.00 of tax: above the tax where the discount reaches its cap, so the income
+  // less the whole discount is taxed: 102,416.64 - 16,754.34 = 85,662.30.
+  const double income = f.num("NSRECEITA");
+  EXPECT_CENTS(income, 102416.64);
+  EXPECT_CENTS(tax::annual_table_tax(income - 16754.34), 13000);
+  EXPECT_EQ(f.term.dump(6, 65, 6, 78), "\n 102.416,64");
+  // A refund above the tax paid is refused.
+  f.set("NSIMPOSTO", Value(-12000.01));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE((*find_field_rule("SIMUL"))(target));
+  EXPECT_EQ(f.last_box(), "O valor máximo de restituição de imposto é R$    12.000,00");
+}
+
 // A form with the exempt capital gains field, as the exempt-income page has it.
 struct GainsField : DialogFixture {
   GainsField() {

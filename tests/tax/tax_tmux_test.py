@@ -115,6 +115,22 @@ def append_rows(data, base, rows):
         table.close()
 
 
+def taxpayer_with_rows(tmux, data, tables):
+    """Creates the taxpayer in a first run, appends his rows to the folder tables named in
+    tables ((base, rows) pairs) with python3-dbf, and opens him in a second run, which goes
+    on; returns that run's status file."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=True)
+    leave_declaration(tmux, status)
+    for base, rows in tables:
+        append_rows(data, base, rows)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=False)
+    return status
+
+
 def write_income_rows(data):
     rows = []
     for kind, payer, cnpj, gross, withheld, holder in INCOME_ROWS:
@@ -261,28 +277,27 @@ def check_complete(tmux, expected):
     tmux.wait_gone("kv", "RENDIME.TRIBUTÁVEIS")
 
 
-def complete(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    choose_taxpayer(tmux, new=True)
-    leave_declaration(tmux, status)
-    append_rows(data, "IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
-                                   "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00,
-                                   "i1_11": "S"}])
-    append_rows(data, "IMP0324", [
-        {"nomedepen": "JOÃO DE TAL", "codidepen": 21, "datadepen": datetime.date(2010, 3, 4),
-         "cpfdepen": DEPENDANT_CPF, "nrodepen": 1},
-        {"nomedepen": "MARIA DE TAL", "codidepen": 21, "datadepen": datetime.date(2012, 5, 6),
-         "cpfdepen": "22233366638", "nrodepen": 2}])
-    append_rows(data, "IMP0624", [
-        {"i6_1": "COLÉGIO BOA ESPERANÇA", "i6_2": "45.997.418/0001-53", "i6_3": 1,
-         "i6_4": 4000.00, "i6_5": 0.0, "i6_6": 0},
-        {"i6_1": "CLÍNICA SAÚDE", "i6_2": "60.701.190/0001-04", "i6_3": 10, "i6_4": 8000.00,
-         "i6_5": 1000.00, "i6_6": 0}])
+def switch_to_complete(tmux):
+    """Answers "Mudar para o completo" on the simplified summary and leaves its form."""
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "PageDown")
+    tmux.wait_for("kv", "RENDIME.TRIBUTÁVEIS")
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    choose_taxpayer(tmux, new=False)
+
+def complete(tmux, data):
+    status = taxpayer_with_rows(tmux, data, [
+        ("IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
+                      "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00, "i1_11": "S"}]),
+        ("IMP0324", [
+            {"nomedepen": "JOÃO DE TAL", "codidepen": 21, "datadepen": datetime.date(2010, 3, 4),
+             "cpfdepen": DEPENDANT_CPF, "nrodepen": 1},
+            {"nomedepen": "MARIA DE TAL", "codidepen": 21,
+             "datadepen": datetime.date(2012, 5, 6), "cpfdepen": "22233366638", "nrodepen": 2}]),
+        ("IMP0624", [
+            {"i6_1": "COLÉGIO BOA ESPERANÇA", "i6_2": "45.997.418/0001-53", "i6_3": 1,
+             "i6_4": 4000.00, "i6_5": 0.0, "i6_6": 0},
+            {"i6_1": "CLÍNICA SAÚDE", "i6_2": "60.701.190/0001-04", "i6_3": 10,
+             "i6_4": 8000.00, "i6_5": 1000.00, "i6_6": 0}])])
     # Straight to the summary: the totals stored by the first run do not know the rows
     # written since, and the opening computes the declaration over its rows.
     tmux.send("kv", "F7")
@@ -292,8 +307,7 @@ def complete(tmux, data):
     if summary_line(screen, "12") != "3.041,68" or "2.639,13" not in screen:
         raise Failure(f"the simplified summary does not advise the complete form's "
                       f"refund of 2.639,13 against 3.041,68 of tax:\n{screen}")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")  # "Mudar para o completo"
-    tmux.send("kv", "PageDown")
+    switch_to_complete(tmux)
     check_complete(tmux, COMPLETE_LINES)
 
     # A payment changed in the complete form is taken into its summary.
@@ -334,16 +348,9 @@ def complete(tmux, data):
 #   56,571.38, whose tax is 4,999.99, so 56,571.39; income 56,571.39 + 6,600.00 = 63,171.39
 # On the exempt income page 1,000.00 of small assets sold go into the exempt capital gains.
 def dialogs(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    choose_taxpayer(tmux, new=True)
-    leave_declaration(tmux, status)
-    append_rows(data, "IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
-                                   "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00,
-                                   "i1_11": "S"}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    choose_taxpayer(tmux, new=False)
+    status = taxpayer_with_rows(tmux, data, [
+        ("IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
+                      "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00, "i1_11": "S"}])])
 
     # The exempt capital gains: Enter on line 02, Enter on the gains line opens the pop-up.
     tmux.send("kv", "F3")
@@ -362,9 +369,7 @@ def dialogs(tmux, data):
     # The simulator of the complete form: the form's fields up to the simulate answer.
     tmux.send("kv", "F7")
     tmux.wait_for("kv", "Declaração Simplificada")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")  # "Mudar para o completo"
-    tmux.send("kv", "PageDown")
-    tmux.wait_for("kv", "RENDIME.TRIBUTÁVEIS")
+    switch_to_complete(tmux)
     tmux.wait_for("kv", "256,68")
     tmux.send("kv", "Enter", "Enter", "Enter", "Enter")
     tmux.run("send-keys", "-t", "kv", "-l", "S")
