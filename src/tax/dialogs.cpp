@@ -76,6 +76,9 @@ namespace tax {
 void simulation_dialog() {
   HotKeysAside keys;
   put_flag("LINVER", true);
+  // The page clears them on entry; a value never set is a number for the inputs too.
+  for (const char* name : {"NSDEDUCAO", "NSIMPOSTO", "NSRECEITA"})
+    if (!declaration().get(name).is_number()) put(name, 0);
   MTELA1(kSimulatorFrame);
   {
     SlotOpen slot(kSimulatorSlot);
