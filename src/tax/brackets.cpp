@@ -539,11 +539,14 @@ double complete_income_for(double target, double deducted) {
 }
 
 // The income found in cents: rounding to the nearest cent may leave its tax a cent below
-// the target, and then the next cent is taken.
+// the target, and then the next cents are taken (a few at most: where the private pension
+// deduction grows with the income, a cent more of income is less than a cent more of base).
 template <class Tax>
 double income_in_cents(double income, double target, Tax tax_of) {
+  constexpr int kMostCents = 100;
   double found = cents(income);
-  if (tax_of(found) < target) found = cents(found + 0.01);
+  for (int step = 0; step < kMostCents && tax_of(found) < target; ++step)
+    found = cents(found + 0.01);
   return found;
 }
 
@@ -590,10 +593,12 @@ bool SIMUL(int kind) {
     pension_used = next;
     income = complete_income_for(target, others + pension_used);
   }
-  const double deducted = others + pension_used;
-  put("NSRECEITA", income_in_cents(income, target, [deducted](double i) {
-        return annual_table_tax(i - deducted);
-      }));
+  // The deductions of the income found, the pension's share of it included.
+  const auto tax_of = [&](double i) {
+    const double used = pension ? std::min(pension_paid, cents(i * 0.12)) : 0;
+    return annual_table_tax(i - others - used);
+  };
+  put("NSRECEITA", income_in_cents(income, target, tax_of));
   return true;
 }
 

@@ -228,6 +228,28 @@ TEST(Simulation, CompleteIncomeForATargetTaxWithPrivatePension) {
   EXPECT_NEAR(income, 65698.59, 0.02);
 }
 
+// Where the pension deduction is capped by 12% of the income found, a cent more of income
+// is less than a cent more of base: the income is taken to the cent whose tax is the target.
+TEST(Simulation, CompleteInverseWithTheCappedPensionToTheCent) {
+  TaxFixture f;
+  f.set("I13_35", Value(12000));
+  f.set("I13_19", Value(26000));
+  f.set("I13_11", Value(8000));
+  f.set("I13_11T", Value(8000));
+  for (double target : {1006.74, 1080.88, 1117.95, 1192.09, 5000.00}) {
+    f.set("NSIMPOSTO", Value(target - 12000));
+    ASSERT_TRUE(SIMUL(3)) << target;
+    const double income = f.num("NSRECEITA");
+    const double pension = std::min(8000.0, tax::cents(income * 0.12));
+    EXPECT_CENTS(tax::annual_table_tax(income - 18000 - pension), target) << target;
+    // and a cent less of income is not enough
+    const double less = tax::cents(income - 0.01);
+    EXPECT_LT(tax::annual_table_tax(less - 18000 - std::min(8000.0, tax::cents(less * 0.12))),
+              target)
+        << target;
+  }
+}
+
 TEST(Simulation, ExtraDeduction) {
   TaxFixture f;
   f.set("I13_20", Value(60000));
