@@ -25,6 +25,8 @@ constexpr int kLabelWidth = 19;
 // the tax-paid-abroad field (columns +13 to +27), as wide as its longest text.
 constexpr int kAdviceCol = 29;
 constexpr int kAdviceWidth = 51;
+// The advice box of the simplified summary, right of its value column.
+constexpr int kAdviceBoxWidth = 15;
 
 }  // namespace
 
@@ -150,6 +152,9 @@ void paint_form_advice(int show) {
     p.say(23, kAdviceCol, utf8_from_cp850(PADR(cp850(advice), kAdviceWidth)), warning);
     return;
   }
+  // The box of the simplified form (rows +13 to +20 right of the value column) is painted
+  // over what the last painting left there, which may have been a longer box.
+  for (int r = 13; r <= 20; ++r) p.say(r, 65, std::string(kAdviceBoxWidth, ' '));
   const auto box = [&](std::initializer_list<const char*> lines, bool warning) {
     int r = 13;
     for (const char* l : lines) p.say(r++, 65, l, warning);

@@ -174,6 +174,32 @@ IR exterior                  Essa é a melhor opção de formulário)");
 Simulador    Sem saldo de Imposto                       Mudar para Simples)");
 }
 
+// The simplified form's advice box is repainted over the last one: a shorter advice, or
+// none, leaves nothing of a longer one.
+TEST(SummaryPage, SimplifiedAdviceBoxLeavesNothingOfTheLastOne) {
+  PageFixture f;
+  f.set("I13_08", Value(80000));
+  f.set("I13_35", Value(12000));
+  f.set("NSIMPL", Value(7042.87));
+  f.set("NCOMPL", Value(6000));
+  tax::paint_form_advice(2);
+  ASSERT_NE(f.line(20).find("Devolução"), std::string::npos) << f.rows(14, 21);
+  f.set("NCOMPL", Value(7042.87));  // both forms alike: a box of four rows
+  tax::paint_form_advice(2);
+  EXPECT_EQ(f.rows(14, 21), R"(
+                                                                     Os dois
+                                                                   Formulários
+                                                                   tem o mesmo
+                                                                   resultado
+
+
+
+)");
+  f.set("NCOMPL", Value(9000));  // the simplified form is better: no advice asked for
+  tax::paint_form_advice(1);
+  EXPECT_EQ(f.rows(14, 21), "\n\n\n\n\n\n\n\n");
+}
+
 TEST(BalancePage, DeficitInTheWarningColour) {
   PageFixture f;
   f.company_income(30000);
