@@ -143,8 +143,11 @@ void register_tax_rules() {
                              TRANSFORM(Value(num("NSRECEITA")), "@Ez 9999,999.99"));
     return true;
   });
-  // After the pop-up the field shows the sum of the parts, and the page its exempt total.
+  // Enter on the line opens the pop-up, as the line says ("tecle enter para editar"); the
+  // arrows move past it. After the pop-up the field shows the sum of the parts, and the
+  // page its exempt total.
   set_field_rule("MOS_CAL_I3_04", [](Get& g) {
+    if (LASTKEY() != K_ENTER) return true;
     MOS_CAL(g.name);
     CALC(3, 1);
     return true;

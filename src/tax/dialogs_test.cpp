@@ -174,6 +174,15 @@ TEST(ExemptGainsPopup, ShowsBothColumnsAndTheirTotals) {
 └───────────────────────────────────┴──────────────┴──────────────┘)");
 }
 
+TEST(ExemptGainsPopup, ArrowsMovePastTheLine) {
+  GainsField f;
+  f.gets.push_back(Get::variable(19, 65, "I3_21", "@Ez 999,999,999.99"));
+  f.device.keys({K_DOWN, K_UP, K_ESC});
+  READ(f.gets);
+  EXPECT_TRUE(f.device.script_done());
+  EXPECT_CENTS(f.num("I3_04D"), 0);
+}
+
 TEST(ExemptGainsPopup, OnlyForItsFieldInsideAForm) {
   GainsField f;
   EXPECT_TRUE(MOS_CAL("I3_04"));  // outside a form: nothing opens, no key is read
