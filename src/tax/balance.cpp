@@ -25,6 +25,9 @@ namespace {
 using namespace tax;
 
 constexpr int kLivingExpenses = 10, kGains = 7, kGainCosts = 8, kDetailTable = 68;
+// The expense-code table and the grid screens of the living expenses and of the detail
+// lists.
+constexpr int kExpenseCodes = 49, kLivingExpenseScreen = 15, kDetailScreen = 32;
 constexpr double kLowestBalance = -99999999.99;
 
 std::string two_digit_year(std::string_view name) {
@@ -410,8 +413,8 @@ void POEDESP() {
   {
     // The expense kinds stay open for the grid's look-up while it runs; without them the
     // rows can still be typed.
-    CatalogueTable codes(49, CatalogueTable::keep_if_open);
-    EDITA(15);
+    const CatalogueTable codes(kExpenseCodes, CatalogueTable::keep_if_open);
+    EDITA(kLivingExpenseScreen);
   }
   TOTALDESP();
   // The field being read takes the new total, or leaving it would write the old one back.
@@ -510,12 +513,10 @@ bool show_detail(int list) {
   if (!ok) AVISOSN(MessageText(cp850_to_cp1252(t->error().message)), AV_ERROR);
   areas.close();
   areas.select(previous);
-  // Lists with uses show their share of the uses too; lists of receipts only of the
-  // receipts.
-  static constexpr int kListsOfUses[] = {4, 6, 8, 9};
-  const bool uses =
-      std::find(std::begin(kListsOfUses), std::end(kListsOfUses), list) != std::end(kListsOfUses);
-  if (ok) EDITA(32, uses ? 0 : 1);
+  // Lists of receipts show their share of the receipts only; lists with uses also their
+  // share of the uses.
+  const bool receipts_only = list == 1 || list == 2 || list == 3 || list == 5;
+  if (ok) EDITA(kDetailScreen, receipts_only ? 1 : 0);
   return ok;
 }
 

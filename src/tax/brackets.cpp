@@ -14,15 +14,16 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/pending.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
+#include "tax/dialogs.h"
 #include "tax/paint.h"
 #include "tax/values.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
+#include "workspace/lookups.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -140,6 +141,9 @@ void quota_rule(bool final_estate_rule, bool tell) {
       notice({" ATENÇÃO! Não é permitido o", "parcelamento em declaração final"});
     quotas = 1;
   }
+  // The tax of a definitive departure is paid at once, in a single quota (the page keeps
+  // the number-of-quotas field closed for it and says so).
+  if (departure()) quotas = 1;
   put("QTD_QUOTA", quotas);
   if (quotas == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
   put("I13_37", cut(to_pay / quotas));
@@ -266,19 +270,30 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
   dbf::Workspace& areas = work_areas();
   const int previous = areas.selected();
   if (!ABERTURA(kFunds)) return false;
-  dbf::Table* funds = areas.current();
   // The state's rows in city order, in a bag of this terminal's work folder.
-  funds->set_filter(
-      [state](const RowView& row) {
-        for (int i = 0; i < row.field_count(); ++i)
-          if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
-        return false;
-      },
-      "UF == state");
   const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
-  bool accepted = false;
-  if (!funds->create_order(bag, "UPPER(UF+CIDADE)")) {
+  const auto state_funds = [&]() -> dbf::Table* {
+    areas.select(kFunds);
+    dbf::Table* funds = areas.current();
+    funds->set_filter(
+        [state](const RowView& row) {
+          for (int i = 0; i < row.field_count(); ++i)
+            if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
+          return false;
+        },
+        "UF == state");
+    if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
     AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
+    return nullptr;
+  };
+  const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
+    const std::string city = UPPER(TRIM(city_name));
+    return !city.empty() && funds.seek(Value(state + city), true) && funds.found();
+  };
+  bool accepted = false;
+  dbf::Table* funds = state_funds();
+  if (funds == nullptr) {
+    // the opening of the order has told why
   } else if (level == 2) {
     funds->go_top();
     const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
@@ -290,18 +305,28 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
       error("O estado " + state + " não tem Doação Estadual");
     }
   } else {
-    const std::string city = UPPER(TRIM(txt(city_var)));
-    const bool found = !city.empty() && funds->seek(Value(state + city), true) && funds->found();
+    bool found = city_fund(*funds, txt(city_var));
+    if (!found) {
+      // The user picks the fund from the state's list, which writes its city and CNPJ; the
+      // list leaves the table without its filter, so the pick is looked up again among
+      // the state's funds before it is taken.
+      put_text("QUALHLP", "M->CIDDOA");
+      put("CL_AREA", previous);
+      put_flag("TEMHLP", true);
+      GERAL(0);
+      funds = state_funds();
+      found = funds != nullptr && city_fund(*funds, txt("CIDDOA"));
+    }
     if (found) {
       put_text("CIDDOA", PADR(TRIM(funds->get("CIDADE").as_text()), 47));
       put_text("CNJPDOA", funds->get("CNPJ").as_text());
-      show_at(2, 34, txt("CIDDOA"));
+      // The city in its field's 40 columns, the fund's CNPJ below it.
+      show_at(2, 11, LEFT(txt("CIDDOA"), 40));
       show_at(3, 34, txt("CNJPDOA"));
       accepted = true;
-    } else {
-      show_not_available("a lista de fundos municipais para escolha");
     }
   }
+  areas.select(kFunds);
   areas.close();
   std::error_code ec;
   std::filesystem::remove(bag + ".cdx", ec);
@@ -464,7 +489,7 @@ bool FAZINVER(std::string_view answer) {
   const std::string a = answer_of(answer);
   if (a == "N") return true;
   if (a == "S") {
-    show_not_available("o diálogo de simulação do imposto");
+    tax::simulation_dialog();
     return true;
   }
   AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),
@@ -514,11 +539,14 @@ double complete_income_for(double target, double deducted) {
 }
 
 // The income found in cents: rounding to the nearest cent may leave its tax a cent below
-// the target, and then the next cent is taken.
+// the target, and then the next cents are taken (a few at most: where the private pension
+// deduction grows with the income, a cent more of income is less than a cent more of base).
 template <class Tax>
 double income_in_cents(double income, double target, Tax tax_of) {
+  constexpr int kMostCents = 100;
   double found = cents(income);
-  if (tax_of(found) < target) found = cents(found + 0.01);
+  for (int step = 0; step < kMostCents && tax_of(found) < target; ++step)
+    found = cents(found + 0.01);
   return found;
 }
 
@@ -565,10 +593,12 @@ bool SIMUL(int kind) {
     pension_used = next;
     income = complete_income_for(target, others + pension_used);
   }
-  const double deducted = others + pension_used;
-  put("NSRECEITA", income_in_cents(income, target, [deducted](double i) {
-        return annual_table_tax(i - deducted);
-      }));
+  // The deductions of the income found, the pension's share of it included.
+  const auto tax_of = [&](double i) {
+    const double used = pension ? std::min(pension_paid, cents(i * 0.12)) : 0;
+    return annual_table_tax(i - others - used);
+  };
+  put("NSRECEITA", income_in_cents(income, target, tax_of));
   return true;
 }
 

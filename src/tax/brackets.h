@@ -71,7 +71,8 @@ double annual_tax(double base, bool tell);
 // at its cap (derived from the year's constants, never typed).
 double simplified_cap_tax();
 // The quota rule shared by both forms: maximum of 8 quotas of at least 50.00; the count
-// and the quota value are stored. final_estate_rule: a dated final estate pays in one.
+// and the quota value are stored. final_estate_rule: a dated final estate pays in one. A
+// definitive departure always pays in one.
 void quota_rule(bool final_estate_rule, bool tell);
 
 }  // namespace tax

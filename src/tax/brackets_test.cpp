@@ -228,6 +228,28 @@ TEST(Simulation, CompleteIncomeForATargetTaxWithPrivatePension) {
   EXPECT_NEAR(income, 65698.59, 0.02);
 }
 
+// Where the pension deduction is capped by 12% of the income found, a cent more of income
+// is less than a cent more of base: the income is taken to the cent whose tax is the target.
+TEST(Simulation, CompleteInverseWithTheCappedPensionToTheCent) {
+  TaxFixture f;
+  f.set("I13_35", Value(12000));
+  f.set("I13_19", Value(26000));
+  f.set("I13_11", Value(8000));
+  f.set("I13_11T", Value(8000));
+  for (double target : {1006.74, 1080.88, 1117.95, 1192.09, 5000.00}) {
+    f.set("NSIMPOSTO", Value(target - 12000));
+    ASSERT_TRUE(SIMUL(3)) << target;
+    const double income = f.num("NSRECEITA");
+    const double pension = std::min(8000.0, tax::cents(income * 0.12));
+    EXPECT_CENTS(tax::annual_table_tax(income - 18000 - pension), target) << target;
+    // and a cent less of income is not enough
+    const double less = tax::cents(income - 0.01);
+    EXPECT_LT(tax::annual_table_tax(less - 18000 - std::min(8000.0, tax::cents(less * 0.12))),
+              target)
+        << target;
+  }
+}
+
 TEST(Simulation, ExtraDeduction) {
   TaxFixture f;
   f.set("I13_20", Value(60000));
@@ -326,20 +348,26 @@ TEST(Forms, AnswersOfTheSummaryPageFields) {
 namespace kv {
 namespace {
 
-TEST(DonationFunds, StateAndCityLookUp) {
-  TaxFixture f;
+// The municipal funds of two states, the state's own fund of one of them among them.
+void city_funds(TaxFixture& f) {
   f.ship_code_tables();
   ASSERT_TRUE(ABERTURA(75));
   dbf::Table* funds = work_areas().current();
-  for (auto [uf, city, cnpj] : {std::tuple{"SP", " Estado de Sao Paulo", "11.111.111/0001-91"},
-                                std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
-                                std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"}}) {
+  for (auto [uf, city, cnpj] : {std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
+                                std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"},
+                                std::tuple{"SP", " Estado de Sao Paulo", "11.111.111/0001-91"},
+                                std::tuple{"SP", "CAMPINAS", "44.444.444/0001-91"}}) {
     ASSERT_TRUE(funds->append_blank());
     ASSERT_TRUE(funds->put("UF", Value(uf)) && funds->put("CIDADE", Value(city)) &&
                 funds->put("CNPJ", Value(cnpj)));
     funds->unlock();
   }
   work_areas().close();
+}
+
+TEST(DonationFunds, StateAndCityLookUp) {
+  TaxFixture f;
+  city_funds(f);
   EXPECT_TRUE(VEEST("SP", "CIDDOA", 2));
   EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "11.111.111/0001-91");
   f.device.keys({K_ENTER});
@@ -352,6 +380,38 @@ TEST(DonationFunds, StateAndCityLookUp) {
   f.device.keys({K_ENTER});
   EXPECT_FALSE(VEEST("XX", "CIDDOA", 3));
   EXPECT_EQ(f.last_box(), "Informe a Sigla do Estado");
+}
+
+// A city not found opens the list of the state's municipal funds near the name typed.
+TEST(DonationFunds, UnknownCityOpensTheStatesList) {
+  TaxFixture f;
+  city_funds(f);
+  f.set("CIDDOA", Value("CAMPINA GRANDE"));
+  EXPECT_THROW(VEEST("SP", "CIDDOA", 3), term::ScriptExhausted);
+  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 8, 6, 11, 56), R"(
+Nome dos municípios           │CNPJ
+═══════════════════════════════════════════════════
+CAMPINAS                      │44.444.444/0001-91
+SAO PAULO                     │22.222.222/0001-91)");
+}
+
+// The user's pick fills the city and the fund's CNPJ; leaving the list picks nothing and
+// the city is refused.
+TEST(DonationFunds, CityPickedFromTheStatesList) {
+  TaxFixture f;
+  city_funds(f);
+  f.set("CIDDOA", Value("CAMPINA GRANDE"));
+  f.device.keys({K_DOWN, K_ENTER});  // from CAMPINAS down to SAO PAULO
+  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
+  // An empty city opens the list too.
+  f.set("CIDDOA", Value(std::string(47, ' ')));
+  f.set("CNJPDOA", Value(""));
+  f.device.keys({K_ESC});
+  EXPECT_FALSE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_TRUE(f.device.script_done());
+  EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "");
 }
 
 }  // namespace

@@ -820,6 +820,7 @@ bool CALC(int page, int show) {
       put("I3_04D", declared);
       put("I3_04C", computed);
       put("I3_04", cents(declared + computed));
+      if (show == 1) paint_exempt_gains();
       break;
     }
     case 6:

@@ -19,12 +19,20 @@ namespace kv::tax {
 namespace {
 
 constexpr const char* kMoney = "@EZ 9999,999,999.99";
+// Cells of a label of the complete summary's right column.
+constexpr int kLabelWidth = 19;
+// The advice of the form comparison on the last row of the complete summary, right of
+// the tax-paid-abroad field (columns +13 to +27), as wide as its longest text.
+constexpr int kAdviceCol = 29;
+constexpr int kAdviceWidth = 51;
+// The advice box of the simplified summary, right of its value column.
+constexpr int kAdviceBoxWidth = 15;
 
 }  // namespace
 
-int frame_origin(std::string_view name) {
+int frame_origin(std::string_view name, std::string_view index) {
   const Value v = declaration().get(name);
-  const int nt = static_cast<int>(num("NT"));
+  const int nt = static_cast<int>(num(index));
   if (!v.is_array() || nt < 1 || static_cast<std::size_t>(nt) > v.as_array()->size()) return 0;
   const Value& o = (*v.as_array())[static_cast<std::size_t>(nt - 1)];
   return o.is_number() ? static_cast<int>(o.as_number()) : 0;
@@ -36,6 +44,10 @@ namespace {
 class Painter {
  public:
   Painter() : top_(frame_origin("ALJ")), left_(frame_origin("ACJ")) {}
+  // At the current auxiliary frame.
+  struct Auxiliary {};
+  explicit Painter(Auxiliary)
+      : top_(frame_origin("ALJA", "NTA")), left_(frame_origin("ACJA", "NTA")) {}
   bool on() const { return RT().terminal != nullptr; }
   int top() const { return top_; }
   int left() const { return left_; }
@@ -85,27 +97,26 @@ void paint_complete_summary() {
   const char* right[] = {"I13_20", "I13_21", "I13_22", "I13_23", "I13_25"};
   for (int r = 1; r <= 5; ++r) p.at(r, 64, num(right[r - 1]));
   const double paid = num("I13_35"), to_pay = num("I13_36"), refund = num("I13_38");
-  if (to_pay > 0) p.at(6, 64, rate(to_pay + paid), "@E         999.99%");
+  // Line 25 of the box is the effective rate whatever the balance: the tax due over the
+  // taxable income.
+  const double due = to_pay > 0                     ? to_pay + paid
+                     : refund > 0 && paid != refund ? paid - refund
+                                                    : paid;
+  p.at(6, 64, rate(due), "@E         999.99%");
   p.at(7, 64, num("I13_26"));
   for (int line = 27; line <= 30; ++line) p.at(line - 18, 64, num(family_name("I13_", line)));
   p.at(16, 64, num("I13_34"));
   p.at(17, 64, paid);
   p.at(18, 64, to_pay);
+  paint_quotas();
   p.at(20, 64, refund);
-  if (to_pay > 0) {
-    p.say(18, 41, "    Imposto a PAGAR");
-  } else if (refund > 0) {
-    p.say(22, 13, "Aliquota Efetiva");
-    p.at(22, 30, rate(paid == refund ? paid : paid - refund), "@E 99.99%");
-    p.say(20, 41, "Imposto a Restituir");
-  } else {
-    p.say(22, 13, "Aliquota Efetiva");
-    p.say(20, 41, "Sem saldo de Imposto");
-    if (paid > 0)
-      p.at(22, 30, rate(paid), "@E 99.99%");
-    else
-      p.say(22, 30, "Zero  ");
-  }
+  // The labels of lines 36 and 38 name the balance; the one of the other balance is
+  // cleared, since the form may change it without redrawing the template.
+  const std::string label_cell(kLabelWidth, ' ');
+  p.say(18, 41, to_pay > 0 ? "    Imposto a PAGAR" : label_cell);
+  p.say(20, 41, to_pay <= 0 && refund > 0 ? "Imposto a Restituir" : label_cell);
+  // "Sem saldo de Imposto" is wider than the label cell: it goes below the box.
+  p.say(22, 13, to_pay <= 0 && refund <= 0 ? "Sem saldo de Imposto" : "                    ");
   p.say(22, 37, cash_problem() ? "PROBLEMA NO CAIXA!" : "                  ", cash_problem());
 }
 
@@ -121,20 +132,29 @@ void paint_form_advice(int show) {
   if (!p.on()) return;
   const double complete = num("NCOMPL"), simple = num("NSIMPL");
   if (complete_form()) {
+    std::string advice;
+    bool warning = false;
     if (simple < complete) {
       if (final_estate())
-        p.say(23, 1, "Na declaração Final somente uma quota e completa");
+        advice = "Na declaração Final somente uma quota e completa";
       else if (departure())
-        p.say(23, 1, "Na declaração de Saida so uma quota e completa");
-      else if (show != 0)
-        p.say(23, 1, "ATENÇÃO! É mais vantajoso usar o formulário simples", true);
+        advice = "Na declaração de Saida so uma quota e completa";
+      else if (show != 0) {
+        advice = "ATENÇÃO! É mais vantajoso usar o formulário simples";
+        warning = true;
+      }
     } else if (simple == complete) {
-      p.say(23, 1, "Os dois formulários tem o mesmo resultado");
+      advice = "Os dois formulários tem o mesmo resultado";
     } else {
-      p.say(23, 1, "Essa é a melhor opção de formulário");
+      advice = "Essa é a melhor opção de formulário";
     }
+    // Padded, so a shorter advice leaves nothing of the one painted before it.
+    p.say(23, kAdviceCol, utf8_from_cp850(PADR(cp850(advice), kAdviceWidth)), warning);
     return;
   }
+  // The box of the simplified form (rows +13 to +20 right of the value column) is painted
+  // over what the last painting left there, which may have been a longer box.
+  for (int r = 13; r <= 20; ++r) p.say(r, 65, std::string(kAdviceBoxWidth, ' '));
   const auto box = [&](std::initializer_list<const char*> lines, bool warning) {
     int r = 13;
     for (const char* l : lines) p.say(r++, 65, l, warning);
@@ -267,6 +287,15 @@ void paint_exempt_exclusive_total() {
     p.at(13, 64, num("I13_45"));
   else
     p.at(23, 64, num("I13_44"));
+}
+
+void paint_exempt_gains() {
+  const Painter p{Painter::Auxiliary{}};
+  constexpr const char* kPart = "@Ez 999,999,999.99";
+  const char* computed[] = {"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"};
+  for (int r = 0; r < 4; ++r) p.at(r + 1, 52, num(computed[r]), kPart);
+  p.at(5, 37, num("I3_04D"), kPart);
+  p.at(5, 52, num("I3_04C"), kPart);
 }
 
 void paint_balance_page() {

@@ -9,8 +9,9 @@
 
 namespace kv::tax {
 
-// Row or column of the current page frame: ALJ or ACJ of NT (0 when unset).
-int frame_origin(std::string_view name);
+// Row or column of the current frame: ALJ or ACJ of NT (0 when unset); the auxiliary
+// frames' ALJA or ACJA of NTA with index "NTA".
+int frame_origin(std::string_view name, std::string_view index = "NT");
 
 void paint_complete_summary();
 void paint_cash_alert_box();
@@ -30,6 +31,8 @@ void paint_debt_totals(int screen);
 void paint_balance_page();
 // The exempt total on the exempt-income page, the exclusive total on its page (option 32).
 void paint_exempt_exclusive_total();
+// The exempt capital gains pop-up (auxiliary frame): the computed parts and both totals.
+void paint_exempt_gains();
 
 }  // namespace kv::tax
 

@@ -1,6 +1,7 @@
 // What the summary and balance pages show after the chain, as the user sees it.
 #include "tax/paint.h"
 
+#include "pages/pages.h"
 #include "rt/vars.h"
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
@@ -18,6 +19,15 @@ struct PageFixture : TaxFixture {
     RT().vars.assign("ACJ", Value::array(Array{Value(0)}), Where::program);
   }
   std::string line(int row) { return term.dump(row, 0, row, 79); }
+  // The summary page's template, drawn at its own origin, with the chain's figures on it.
+  void summary_page() {
+    for (const char* origins : {"ALJ", "ACJ"})
+      RT().vars.assign(origins, Value::array(Array(23, Value(0))), Where::program);
+    MTELA(7);
+    CALC(7, 1);
+  }
+  // Screen rows as a raw string starting with a line break.
+  std::string rows(int top, int bottom) { return term.dump(top, 0, bottom, 79); }
 };
 
 TEST(SummaryPage, CompleteFormWithARefund) {
@@ -31,9 +41,8 @@ TEST(SummaryPage, CompleteFormWithARefund) {
   EXPECT_NE(f.line(2).find("62.000,00"), std::string::npos) << f.line(2);  // I13_20
   EXPECT_NE(f.line(21).find("Imposto a Restituir"), std::string::npos) << f.line(21);
   EXPECT_NE(f.line(21).find("5.507,13"), std::string::npos) << f.line(21);  // I13_38
-  EXPECT_NE(f.line(23).find("Aliquota Efetiva"), std::string::npos) << f.line(23);
-  // 12000 paid less 5507.13 back: 6492.87 of tax on 80000
-  EXPECT_NE(f.line(23).find("8,11%"), std::string::npos) << f.line(23);
+  // 12000 paid less 5507.13 back: 6492.87 of tax on 80000, on line 25
+  EXPECT_NE(f.line(7).find("8,11%"), std::string::npos) << f.line(7);
   EXPECT_NE(f.line(24).find("Essa é a melhor opção de formulário"), std::string::npos)
       << f.line(24);
 }
@@ -57,8 +66,8 @@ TEST(SummaryPage, NoIncomeShowsRatesOfZero) {
   f.set("USAPADRAO", Value("N"));
   recompute_whole_declaration();
   CALC(7, 1);
-  EXPECT_NE(f.line(21).find("Sem saldo de Imposto"), std::string::npos) << f.line(21);
-  EXPECT_NE(f.line(23).find("Zero"), std::string::npos) << f.line(23);
+  EXPECT_NE(f.line(23).find("Sem saldo de Imposto"), std::string::npos) << f.line(23);
+  EXPECT_NE(f.line(7).find("0,00%"), std::string::npos) << f.line(7);
 }
 
 TEST(SummaryPage, FinalEstateIsAdvisedToStayComplete) {
@@ -71,6 +80,124 @@ TEST(SummaryPage, FinalEstateIsAdvisedToStayComplete) {
   CALC(7, 1);
   EXPECT_NE(f.line(24).find("Na declaração Final somente uma quota e completa"), std::string::npos)
       << f.line(24);
+}
+
+// The complete summary over its template, as the user sees it: each balance names itself
+// in its own label cell, line 25 always carries the effective rate, the advice sits right of
+// the tax-paid-abroad field, and a departure pays its tax in the one quota it announces.
+TEST(SummaryPage, CompleteBoxOverItsTemplate) {
+  struct Case {
+    const char* name;
+    double withheld;
+    bool departure;
+    const char* shown;  // rows 7 and 18 to 24 of the screen
+  };
+  const Case cases[] = {
+      {"refund", 12000, false, R"(
+│Acumulado do Depend.│06│               │Aliquota Efetiva   │25│          8,11%│
+│Pensão Escritura    │16│               │TOTAL IMPOSTO PAGO │35│      12.000,00│
+│Pensão Judicial(RRA)│17│               │                   │36│               │
+│Livro Caixa         │18│               │Em   Quotas  de    │37│               │
+│TOTAL...............│19│      18.000,00│Imposto a Restituir│38│       5.507,13│
+└────────────────────┴──┴───────────────┴───────────────────┴──┴───────────────┘
+Simulador                                               Mudar para Simples
+IR exterior                  Essa é a melhor opção de formulário)"},
+      // 80000 - 18000 of deductions: 6492.87 of tax, 100.00 paid, 6392.87 to pay in 8
+      {"to pay", 100, false, R"(
+│Acumulado do Depend.│06│               │Aliquota Efetiva   │25│          8,11%│
+│Pensão Escritura    │16│               │TOTAL IMPOSTO PAGO │35│         100,00│
+│Pensão Judicial(RRA)│17│               │    Imposto a PAGAR│36│       6.392,87│
+│Livro Caixa         │18│               │Em 8 Quotas  de    │37│         799,10│
+│TOTAL...............│19│      18.000,00│                   │38│               │
+└────────────────────┴──┴───────────────┴───────────────────┴──┴───────────────┘
+Simulador                                               Mudar para Simples
+IR exterior                  Essa é a melhor opção de formulário)"},
+      // Leaving in December: twelve months of the monthly tables, 9242.88 on 80000 - 8000
+      // (a cent above the annual table); the simplified discount would be better, but a
+      // departure is complete and pays in the single quota it announces.
+      {"departure", 100, true, R"(
+│Acumulado do Depend.│06│               │Aliquota Efetiva   │25│         11,55%│
+│Pensão Escritura    │16│               │TOTAL IMPOSTO PAGO │35│         100,00│
+│Pensão Judicial(RRA)│17│               │    Imposto a PAGAR│36│       9.142,88│
+│Livro Caixa         │18│               │Em 1 Quotas  de    │37│       9.142,88│
+│TOTAL...............│19│       8.000,00│                   │38│               │
+└────────────────────┴──┴───────────────┴───────────────────┴──┴───────────────┘
+Simulador                                               Mudar para Simples
+IR exterior                  Na declaração de Saida so uma quota e completa)"},
+  };
+  for (const Case& c : cases) {
+    PageFixture f;
+    f.set("USAPADRAO", Value("N"));
+    if (c.departure) {
+      f.set("DECSAIDA", Value("S"));
+      f.set("DATASAIDA", Value(make_date(2023, 12, 20)));
+      f.set("QTD_QUOTA", Value(5));
+    }
+    f.company_income(80000, c.withheld, 8000);
+    if (!c.departure) f.payment(10, 10000);
+    recompute_whole_declaration();
+    f.summary_page();
+    EXPECT_EQ(f.line(7) + f.rows(18, 24), c.shown) << c.name;
+    if (c.departure) {
+      EXPECT_EQ(f.num("QTD_QUOTA"), 1);
+      EXPECT_CENTS(f.num("I13_37"), 9142.88);
+    }
+  }
+}
+
+// The chain repaints the summary after each typed value without drawing the template
+// again: what it painted for the earlier figures must not stay beside the new ones.
+TEST(SummaryPage, RepaintingLeavesNothingOfTheEarlierBalance) {
+  PageFixture f;
+  f.set("USAPADRAO", Value("N"));
+  f.company_income(80000, 100, 8000);
+  f.payment(10, 10000);
+  recompute_whole_declaration();
+  f.summary_page();
+  ASSERT_NE(f.line(19).find("Imposto a PAGAR"), std::string::npos) << f.line(19);
+  // The complementary tax typed on the page pays it all back and more.
+  f.set("I13_31", Value(20000));
+  CALC(7, 1);
+  EXPECT_EQ(f.rows(19, 24), R"(
+│Pensão Judicial(RRA)│17│               │                   │36│               │
+│Livro Caixa         │18│               │Em   Quotas  de    │37│               │
+│TOTAL...............│19│      18.000,00│Imposto a Restituir│38│      13.607,13│
+└────────────────────┴──┴───────────────┴───────────────────┴──┴───────────────┘
+Simulador                                               Mudar para Simples
+IR exterior                  Essa é a melhor opção de formulário)");
+  // Paid exactly the tax: no balance, said below the box.
+  f.set("I13_31", Value(6392.87));
+  CALC(7, 1);
+  EXPECT_EQ(f.rows(21, 23), R"(
+│TOTAL...............│19│      18.000,00│                   │38│               │
+└────────────────────┴──┴───────────────┴───────────────────┴──┴───────────────┘
+Simulador    Sem saldo de Imposto                       Mudar para Simples)");
+}
+
+// The simplified form's advice box is repainted over the last one: a shorter advice, or
+// none, leaves nothing of a longer one.
+TEST(SummaryPage, SimplifiedAdviceBoxLeavesNothingOfTheLastOne) {
+  PageFixture f;
+  f.set("I13_08", Value(80000));
+  f.set("I13_35", Value(12000));
+  f.set("NSIMPL", Value(7042.87));
+  f.set("NCOMPL", Value(6000));
+  tax::paint_form_advice(2);
+  ASSERT_NE(f.line(20).find("Devolução"), std::string::npos) << f.rows(14, 21);
+  f.set("NCOMPL", Value(7042.87));  // both forms alike: a box of four rows
+  tax::paint_form_advice(2);
+  EXPECT_EQ(f.rows(14, 21), R"(
+                                                                     Os dois
+                                                                   Formulários
+                                                                   tem o mesmo
+                                                                   resultado
+
+
+
+)");
+  f.set("NCOMPL", Value(9000));  // the simplified form is better: no advice asked for
+  tax::paint_form_advice(1);
+  EXPECT_EQ(f.rows(14, 21), "\n\n\n\n\n\n\n\n");
 }
 
 TEST(BalancePage, DeficitInTheWarningColour) {

@@ -115,6 +115,22 @@ def append_rows(data, base, rows):
         table.close()
 
 
+def taxpayer_with_rows(tmux, data, tables):
+    """Creates the taxpayer in a first run, appends his rows to the folder tables named in
+    tables ((base, rows) pairs) with python3-dbf, and opens him in a second run, which goes
+    on; returns that run's status file."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=True)
+    leave_declaration(tmux, status)
+    for base, rows in tables:
+        append_rows(data, base, rows)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=False)
+    return status
+
+
 def write_income_rows(data):
     rows = []
     for kind, payer, cnpj, gross, withheld, holder in INCOME_ROWS:
@@ -261,28 +277,27 @@ def check_complete(tmux, expected):
     tmux.wait_gone("kv", "RENDIME.TRIBUTÁVEIS")
 
 
-def complete(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    choose_taxpayer(tmux, new=True)
-    leave_declaration(tmux, status)
-    append_rows(data, "IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
-                                   "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00,
-                                   "i1_11": "S"}])
-    append_rows(data, "IMP0324", [
-        {"nomedepen": "JOÃO DE TAL", "codidepen": 21, "datadepen": datetime.date(2010, 3, 4),
-         "cpfdepen": DEPENDANT_CPF, "nrodepen": 1},
-        {"nomedepen": "MARIA DE TAL", "codidepen": 21, "datadepen": datetime.date(2012, 5, 6),
-         "cpfdepen": "22233366638", "nrodepen": 2}])
-    append_rows(data, "IMP0624", [
-        {"i6_1": "COLÉGIO BOA ESPERANÇA", "i6_2": "45.997.418/0001-53", "i6_3": 1,
-         "i6_4": 4000.00, "i6_5": 0.0, "i6_6": 0},
-        {"i6_1": "CLÍNICA SAÚDE", "i6_2": "60.701.190/0001-04", "i6_3": 10, "i6_4": 8000.00,
-         "i6_5": 1000.00, "i6_6": 0}])
+def switch_to_complete(tmux):
+    """Answers "Mudar para o completo" on the simplified summary and leaves its form."""
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "PageDown")
+    tmux.wait_for("kv", "RENDIME.TRIBUTÁVEIS")
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    choose_taxpayer(tmux, new=False)
+
+def complete(tmux, data):
+    status = taxpayer_with_rows(tmux, data, [
+        ("IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
+                      "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00, "i1_11": "S"}]),
+        ("IMP0324", [
+            {"nomedepen": "JOÃO DE TAL", "codidepen": 21, "datadepen": datetime.date(2010, 3, 4),
+             "cpfdepen": DEPENDANT_CPF, "nrodepen": 1},
+            {"nomedepen": "MARIA DE TAL", "codidepen": 21,
+             "datadepen": datetime.date(2012, 5, 6), "cpfdepen": "22233366638", "nrodepen": 2}]),
+        ("IMP0624", [
+            {"i6_1": "COLÉGIO BOA ESPERANÇA", "i6_2": "45.997.418/0001-53", "i6_3": 1,
+             "i6_4": 4000.00, "i6_5": 0.0, "i6_6": 0},
+            {"i6_1": "CLÍNICA SAÚDE", "i6_2": "60.701.190/0001-04", "i6_3": 10,
+             "i6_4": 8000.00, "i6_5": 1000.00, "i6_6": 0}])])
     # Straight to the summary: the totals stored by the first run do not know the rows
     # written since, and the opening computes the declaration over its rows.
     tmux.send("kv", "F7")
@@ -292,8 +307,7 @@ def complete(tmux, data):
     if summary_line(screen, "12") != "3.041,68" or "2.639,13" not in screen:
         raise Failure(f"the simplified summary does not advise the complete form's "
                       f"refund of 2.639,13 against 3.041,68 of tax:\n{screen}")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")  # "Mudar para o completo"
-    tmux.send("kv", "PageDown")
+    switch_to_complete(tmux)
     check_complete(tmux, COMPLETE_LINES)
 
     # A payment changed in the complete form is taken into its summary.
@@ -325,12 +339,70 @@ def complete(tmux, data):
         raise Failure("the runs left an error.log")
 
 
+# The dialogs of the pages (base year 2023): company income 60,000.00, withheld 4,000.00,
+# official social security 6,600.00, in the complete form: base 53,400.00, tax 12,015.00 -
+# 7,758.32 = 4,256.68, 256.68 to pay.
+#   the simulator, 2,000.00 more of deductions: 51,400.00 x 22.5 % - 7,758.32 = 3,806.68,
+#   less 4,000.00 paid: -193.32
+#   1,000.00 to pay needs a tax of 5,000.00: base (5,000.00 + 10,557.13) / 27.5 % =
+#   56,571.38, whose tax is 4,999.99, so 56,571.39; income 56,571.39 + 6,600.00 = 63,171.39
+# On the exempt income page 1,000.00 of small assets sold go into the exempt capital gains.
+def dialogs(tmux, data):
+    status = taxpayer_with_rows(tmux, data, [
+        ("IMP0224", [{"i1_1": "J", "i1_2": PAYER, "i1_3": "11.222.333/0001-81",
+                      "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00, "i1_11": "S"}])])
+
+    # The exempt capital gains: Enter on line 02, Enter on the gains line opens the pop-up.
+    tmux.send("kv", "F3")
+    tmux.wait_for("kv", "Ganhos de capitais isentos (tecle enter para editar)")
+    tmux.send("kv", "Enter", "Enter")
+    tmux.wait_for("kv", "05.Bens de pequeno valor")
+    tmux.type("kv", "1000")
+    tmux.send("kv", "Enter", "Enter", "Enter")
+    tmux.wait_gone("kv", "05.Bens de pequeno valor")
+    line = [l for l in tmux.screen("kv").splitlines() if "Ganhos de capitais isentos" in l]
+    if not line or not line[0].rstrip(" │").endswith("1.000,00"):
+        raise Failure(f"the exempt capital gains line shows {line}:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Ganhos de capitais isentos")
+
+    # The simulator of the complete form: the form's fields up to the simulate answer.
+    tmux.send("kv", "F7")
+    tmux.wait_for("kv", "Declaração Simplificada")
+    switch_to_complete(tmux)
+    tmux.wait_for("kv", "256,68")
+    tmux.send("kv", "Enter", "Enter", "Enter", "Enter")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.wait_for("kv", "Usando desconto de")
+    tmux.type("kv", "2000")
+    tmux.wait_for("kv", "-193,32")
+    tmux.type("kv", "1000")
+    tmux.wait_for("kv", "63.171,39")
+    rows = tmux.screen("kv").splitlines()[1:14]
+    shown = [r[2:21].strip() for r in rows]
+    if [shown[i] for i in (3, 5, 8, 10)] != ["2.000,00", "-193,32", "1.000,00", "63.171,39"]:
+        raise Failure(f"the simulator shows {shown}:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Usando desconto de")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "RENDIME.TRIBUTÁVEIS")
+    leave_declaration(tmux, status)
+
+    totals = taxpayer_rows(data, "IMP0124")
+    stored = {f: round(float(totals[0][f] or 0), 2) for f in ("I3_04GCPV", "I3_04", "I13_44")}
+    if stored != {"I3_04GCPV": 1000.00, "I3_04": 1000.00, "I13_44": 1000.00}:
+        raise Failure(f"the exempt capital gains stored as {stored}")
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the runs left an error.log")
+
+
 def main():
     # The simplified scenario runs when the command line names none.
     if len(sys.argv) == 3:
         sys.argv.append("simplified")
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    return run_scenario({"simplified": simplified, "complete": complete}, "tax")
+    return run_scenario({"simplified": simplified, "complete": complete, "dialogs": dialogs},
+                        "tax")
 
 
 if __name__ == "__main__":

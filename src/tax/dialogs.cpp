@@ -1,0 +1,168 @@
+// The simulator of the complete summary, the exempt capital gains pop-up, and the tax
+// rules entered in the page forms' registry.
+#include "tax/dialogs.h"
+
+#include <map>
+#include <string>
+
+#include "pages/fields.h"
+#include "pages/frames.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "tax/brackets.h"
+#include "tax/calc.h"
+#include "tax/paint.h"
+#include "tax/values.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+
+namespace kv {
+namespace {
+
+using namespace tax;
+
+// The hot keys bound when a dialog opens (the page keys among them) are unbound while it
+// runs and bound again however it ends, so a page key typed in the dialog changes no page
+// under it.
+class HotKeysAside {
+ public:
+  HotKeysAside() : keys_(toolkit_terminal().suspend_hot_keys()) {}
+  ~HotKeysAside() { toolkit_terminal().resume_hot_keys(std::move(keys_)); }
+  HotKeysAside(const HotKeysAside&) = delete;
+  HotKeysAside& operator=(const HotKeysAside&) = delete;
+
+ private:
+  std::map<int, term::HotKey> keys_;
+};
+
+// Closes a text-window slot on every path.
+class SlotOpen {
+ public:
+  explicit SlotOpen(int slot) : slot_(slot) {}
+  ~SlotOpen() { FECHAJAN(slot_); }
+  SlotOpen(const SlotOpen&) = delete;
+  SlotOpen& operator=(const SlotOpen&) = delete;
+
+ private:
+  int slot_;
+};
+
+// The simulator's frame (frame 7 of the small dialogs) takes slot 5; the exempt capital
+// gains frame (frame 5 of the forms) slot 4.
+constexpr int kSimulatorFrame = 7, kSimulatorSlot = 5;
+constexpr int kGainsFrame = 5, kGainsSlot = 4;
+constexpr const char* kSimulatorPicture = "@EZ 9999,999,999.99";
+constexpr const char* kGainsPicture = "@Ez 999,999,999.99";
+
+void show(int row, int col, std::string_view name, const char* picture) {
+  toolkit_terminal().write(row, col, TRANSFORM(Value(num(name)), picture));
+}
+
+// The value left in the field as text.
+std::string typed(Get& g) {
+  const Value v = g.edited_value();
+  return v.is_text() ? v.as_text() : display_text(v);
+}
+
+}  // namespace
+
+namespace tax {
+
+void simulation_dialog() {
+  HotKeysAside keys;
+  put_flag("LINVER", true);
+  // The page clears them on entry; a value never set is a number for the inputs too.
+  for (const char* name : {"NSDEDUCAO", "NSIMPOSTO", "NSRECEITA"})
+    if (!declaration().get(name).is_number()) put(name, 0);
+  MTELA1(kSimulatorFrame);
+  {
+    SlotOpen slot(kSimulatorSlot);
+    // The simulator's rows are screen rows: the values stand in the blank rows under
+    // their labels. Each result stays shown until its own field computes it again (the
+    // target balance is typed over the simulated one, both being NSIMPOSTO).
+    for (;;) {
+      GetList gets;
+      gets.push_back(Get::variable(3, 5, "NSDEDUCAO", kSimulatorPicture));
+      gets.back().valid = [](Get&) {
+        SIMUL(1);
+        show(5, 5, "NSIMPOSTO", kSimulatorPicture);
+        return true;
+      };
+      gets.push_back(Get::variable(8, 5, "NSIMPOSTO", kSimulatorPicture));
+      gets.back().valid = [](Get&) {
+        if (!SIMUL(3)) return false;
+        show(10, 5, "NSRECEITA", kSimulatorPicture);
+        return true;
+      };
+      READ(gets);
+      if (LASTKEY() == K_ESC) break;
+    }
+  }
+  put_flag("LINVER", false);
+}
+
+}  // namespace tax
+
+bool MOS_CAL(std::string_view field) {
+  std::string name = UPPER(TRIM(field));
+  if (name.rfind("M->", 0) == 0) name.erase(0, 3);
+  if (READVAR().empty() || name != "I3_04") return true;
+  HotKeysAside keys;
+  term::Terminal& t = toolkit_terminal();
+  const int window = t.open_window(cp1252("Ganhos de capital"), {5, 12, 12, 79});
+  MTELA2(kGainsFrame);
+  {
+    SlotOpen slot(kGainsSlot);
+    CALC(5, 1);
+    const int top = frame_origin("ALJA", "NTA"), left = frame_origin("ACJA", "NTA");
+    GetList gets;
+    const char* declared[] = {"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"};
+    for (int r = 0; r < 4; ++r) {
+      gets.push_back(Get::variable(top + 1 + r, left + 37, declared[r], kGainsPicture));
+      gets.back().valid = [](Get&) { return CALC(5, 1); };
+    }
+    READ(gets);
+  }
+  if (window > 0) t.close_window();
+  return true;
+}
+
+namespace tax {
+
+void register_tax_rules() {
+  set_field_rule("FAZINVER", [](Get& g) { return FAZINVER(typed(g)); });
+  // The target balance of the simplified page: the income that gives it.
+  set_field_rule("SIMUL", [](Get&) {
+    if (!SIMUL(2)) return false;
+    toolkit_terminal().write(frame_origin("ALJ") + 6, frame_origin("ACJ") + 65,
+                             TRANSFORM(Value(num("NSRECEITA")), "@Ez 9999,999.99"));
+    return true;
+  });
+  // Enter on the line opens the pop-up, as the line says ("tecle enter para editar"); the
+  // arrows move past it. After the pop-up the field shows the sum of the parts, and the
+  // page its exempt total.
+  set_field_rule("MOS_CAL_I3_04", [](Get& g) {
+    if (LASTKEY() != K_ENTER) return true;
+    MOS_CAL(g.name);
+    CALC(3, 1);
+    return true;
+  });
+  set_field_rule("VEEST_STATE", [](Get&) { return VEEST(txt("UFDOA"), "M->CIDDOA", 2); });
+  set_field_rule("VEEST_CITY", [](Get&) { return VEEST(txt("UFDOA"), "M->CIDDOA", 3); });
+  // The tax paid abroad: its credit, then the summary over it.
+  set_field_rule("FI13_32", [](Get&) {
+    FI13_32(1);
+    CALC(7, 1);
+    return true;
+  });
+  set_field_rule("CSIMPLES", [](Get&) { return CSIMPLES(1, 1); });
+  set_field_rule("FAZCONF", [](Get& g) { return FAZCONF(typed(g)); });
+}
+
+}  // namespace tax
+}  // namespace kv
