@@ -234,10 +234,10 @@ TEST(Balance, LivingExpensesEditedInTheirGrid) {
   f.device.type("200\r");
   EXPECT_THROW(READ(gets), term::ScriptExhausted);
   EXPECT_EQ(term::dump_frame(f.device.last_frame(), 9, 11, 12, 73), R"(
-Descricao bem             Tipo                      V.Mensal
-─────────────────────────┬─────────────────────────┬──────────
-APARTAMENTO              │                         │    200,00
-CARRO                    │                         │     50,00)");
+Descricao bem             Tipo                      V.Mensal  │
+─────────────────────────┬─────────────────────────┬──────────┤
+APARTAMENTO              │                         │    200,00│
+CARRO                    │                         │     50,00│)");
   // Again to the end: Esc leaves the grid, Enter the field.
   f.device.keys({K_CTRL_ENTER, K_RIGHT, K_RIGHT});
   f.device.type("200\r");
