@@ -436,3 +436,29 @@ TEST_F(PageRows, CityDonationTakesTheFundTheLookUpFound) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// The assets and debts page shows the debts below the assets grid from its first key on.
+TEST_F(PageRows, AssetsPageShowsTheDebtsBesideTheAssets) {
+  add(5, {{"CPF", Value(test::kCpf)}, {"I8_1", Value(1)}, {"I8_2", Value("FINANCIAMENTO CASA")}});
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(51));
+  std::string screen;
+  term.set_after_key_hook([&](int key) {
+    if (screen.empty()) screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1);
+    return key;
+  });
+  device.key(K_ESC);  // leaves the assets grid and the page
+  MTELA(5);
+  GTELA(5);
+  term.set_after_key_hook({});
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(screen.find("FINANCIAMENTO CASA"), std::string::npos) << screen;
+  d.close_copies();
+}
+
+}  // namespace
+}  // namespace kv
