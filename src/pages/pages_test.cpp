@@ -403,8 +403,8 @@ namespace kv {
 namespace {
 
 // A donation to a city's fund is made to the fund the city's look-up found: its CNPJ, as
-// the look-up leaves it, goes into the payment row. (The look-up itself is the tax
-// chain's; a stand-in finds the fund here.)
+// the look-up leaves it, goes into the payment row. (The fixture's funds table is empty:
+// a stand-in look-up finds the fund.)
 TEST_F(PageRows, CityDonationTakesTheFundTheLookUpFound) {
   Declaration d(11);
   load(d);
