@@ -403,8 +403,8 @@ namespace kv {
 namespace {
 
 // A donation to a city's fund is made to the fund the city's look-up found: its CNPJ, as
-// the look-up leaves it, goes into the payment row. (The look-up itself is the tax
-// chain's; a stand-in finds the fund here.)
+// the look-up leaves it, goes into the payment row. (The fixture's funds table is empty:
+// a stand-in look-up finds the fund.)
 TEST_F(PageRows, CityDonationTakesTheFundTheLookUpFound) {
   Declaration d(11);
   load(d);
@@ -431,6 +431,32 @@ TEST_F(PageRows, CityDonationTakesTheFundTheLookUpFound) {
   EXPECT_EQ(TRIM(payments[0][1].as_text()), "21.227.032/0001-02");
   EXPECT_EQ(payments[0][2].as_number(), 39);
   EXPECT_DOUBLE_EQ(payments[0][3].as_number(), 300.0);
+  d.close_copies();
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// The assets and debts page shows the debts below the assets grid from its first key on.
+TEST_F(PageRows, AssetsPageShowsTheDebtsBesideTheAssets) {
+  add(5, {{"CPF", Value(test::kCpf)}, {"I8_1", Value(1)}, {"I8_2", Value("FINANCIAMENTO CASA")}});
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(51));
+  std::string screen;
+  term.set_after_key_hook([&](int key) {
+    if (screen.empty()) screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1);
+    return key;
+  });
+  device.key(K_ESC);  // leaves the assets grid and the page
+  MTELA(5);
+  GTELA(5);
+  term.set_after_key_hook({});
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(screen.find("FINANCIAMENTO CASA"), std::string::npos) << screen;
   d.close_copies();
 }
 
