@@ -13,6 +13,7 @@
 #include "storage/docnum.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
+#include "tax/dialogs.h"
 #include "tax/paint.h"
 #include "tax/rural.h"
 #include "toolkit/datetime.h"
@@ -65,15 +66,8 @@ void register_page_rules() {
   // Page 3 and the summary: the tax of the group again.
   set_field_rule("CALC3", recompute([] { CALC(3, 1); }));
   set_field_rule("CALC7", recompute([] { CALC(7, 1); }));
-  // Direct donations: not above the room left; the state's or the city's fund.
-  set_field_rule("VELIMD", [](Get& g) {
-    const double v = g.edited_value().as_number();
-    if (v <= number_value("VALLIMDOA")) return true;
-    error_box(cp1252("O valor da doação passa do disponível para a doação direta"));
-    return false;
-  });
-  set_field_rule("VEEST_STATE", [](Get& g) { return VEEST(typed_text(g), "M->CIDDOA", 2); });
-  set_field_rule("VEEST_CITY", [](Get&) { return VEEST(text_value("UFDOA"), "M->CIDDOA", 3); });
+  // Direct donations: not above the room left.
+  set_field_rule("VELIMD", [](Get& g) { return VELIMD(g.edited_value().as_number()); });
   // Page 5: the spouse.
   set_field_rule("CPF_CONJU", [](Get& g) { return CPF_CONJU("M->" + g.name, 3); });
   set_field_rule("BUSCA_CONJU", [](Get& g) { return BUSCA_CONJU(typed_text(g), 1); });
@@ -111,22 +105,8 @@ void register_page_rules() {
   // Page 7: the form, the quotas, the foreign tax and the simulations.
   set_field_rule("VIRA_COMP", rule_on_text(VIRA_COMP));
   set_field_rule("CONF_PADR", rule_on_text(CONF_PADR));
-  set_field_rule("FAZINVER", rule_on_text(FAZINVER));
-  set_field_rule("CSIMPLES", [](Get& g) {
-    g.assign();
-    return CSIMPLES(1, 1);
-  });
-  set_field_rule("FI13_32", [](Get& g) {
-    g.assign();
-    return FI13_32(1);
-  });
-  set_field_rule("SIMUL", [](Get& g) {
-    g.assign();
-    return SIMUL(2);
-  });
   // Page 10: the balance painted again; the check of the declaration.
   set_field_rule("MOS_BALAN", recompute([] { MOS_BALAN(); }));
-  set_field_rule("FAZCONF", rule_on_text(FAZCONF));
   // Page 11: a status typed is looked up (the list opens when the table lacks it);
   // passing over the field, or status 0 (none yet), looks nothing up.
   set_field_rule("VE_STAT", [](Get& g) {
@@ -147,6 +127,8 @@ void register_page_rules() {
     g.assign();
     return CALCRUR(15, Value(herd_cell(g)));
   });
+  // The tax rules of the summary, donation and exempt-gain fields.
+  tax::register_tax_rules();
 }
 
 }  // namespace kv::page

@@ -32,7 +32,6 @@
 #include "storage/locks.h"
 #include "storage/upgrade.h"
 #include "sys/path.h"
-#include "tax/dialogs.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/calculator.h"
@@ -412,7 +411,6 @@ int MAIN(std::string_view terminal) {
     set_start_values(DATE());
     // The pages' fields check what is typed in them from the first page shown.
     register_identification_rules();
-    tax::register_tax_rules();
     open_main_window();
     bind_start_keys();
 
