@@ -10,6 +10,7 @@
 #include "export/transliteration.h"
 #include "fields/identification.h"
 #include "fields/links.h"
+#include "fields/portal.h"
 #include "fields/rules.h"
 #include "grid/grid.h"
 #include "rt/date.h"
@@ -534,7 +535,8 @@ bool TableGrid::dispatch(int key) {
         return false;
       }
       if (code == 52 && !table_.eof()) {
-        inform(cp1252("Opção ainda não disponível nesta versão: acesso ao e-CAC do contribuinte"));
+        // The row's taxpayer logs in to the portal with the password kept on this row.
+        (void)open_portal_login(table_.get("CPF").as_text());
         return false;
       }
       if (!table_.eof()) keep_in_office_list();

@@ -2,6 +2,11 @@
 // income line, the property panel and instalments question, the cash book's two-key
 // order, the folder handed to a folder form, and the mouse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 #include "dbf/workspace.h"
 #include "grid/carne.h"
@@ -17,6 +22,7 @@
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/test_support.h"
+#include "workspace/lookups.h"
 
 namespace kv {
 namespace {
@@ -477,6 +483,39 @@ TEST_F(GridFormsTest, ZeradorBlanksTheMonthlyValues) {
     EXPECT_EQ(r[1].as_text(), std::string(11, ' '));
     EXPECT_EQ(r[2].as_text(), std::string(11, ' '));
   }
+}
+
+// ---- the office data of screen 52: Ctrl+Enter opens the portal for the row's taxpayer
+
+TEST_F(GridFormsTest, CtrlEnterOnTheOfficeDataOpensThePortalLoginOnly) {
+  auto t = grid::test::year_table(dir, 9);
+  add(*t, {{"CPF", Value("11144477735")}});
+  register_lookup_functions();  // the status column names the row's status
+  // A browser that writes down what it was given.
+  const std::string given = dir.file("browser.txt");
+  const std::string browser = dir.file("browser.sh");
+  {
+    std::ofstream script(browser);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << given << "'\n";
+  }
+  ::chmod(browser.c_str(), 0700);
+  put_value("NAVEGADOR", Value(browser));
+  ::setenv("KV_ECAC_LOGIN", "https://portal.example.com/login", 1);
+  snapshot_on(kMarker);
+  device.keys({K_CTRL_ENTER, kMarker, K_ESC});
+  EXPECT_FALSE(run(screen(52), *t));
+  ::unsetenv("KV_ECAC_LOGIN");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_NE(snapshots[0].find("Entre no e-CAC com o CPF 111.444.777-35"), std::string::npos)
+      << snapshots[0];
+  // The browser starts on its own: wait for it to have written its arguments.
+  std::string args;
+  for (int i = 0; i < 200 && args.empty(); ++i) {
+    std::ifstream in(given);
+    std::getline(in, args, '\0');
+    if (args.empty()) ::usleep(10000);
+  }
+  EXPECT_EQ(args, "https://portal.example.com/login\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pages/pages.h"
 #include "fields/identification.h"
 #include "fields/links.h"
+#include "fields/portal.h"
 
 #include <cstdlib>
 #include <string>
@@ -395,16 +396,6 @@ Get password_input(int top, int left) {
   return Get(top + 7, left + 14, std::string(kPasswordName), access, "@S30");
 }
 
-// The authority's portal login page, where the government-portal password of the page
-// is used (setting KV_ECAC_LOGIN). The browser takes the address only: the CPF and the
-// password are typed there, so neither ever goes into a link, a command line or a log.
-constexpr std::string_view kPortalLogin = "https://cav.receita.fazenda.gov.br/autenticacao/login/";
-
-std::string portal_login_address() {
-  const char* setting = std::getenv("KV_ECAC_LOGIN");
-  return setting != nullptr && *setting != '\0' ? std::string(setting) : std::string(kPortalLogin);
-}
-
 // Ctrl+Enter on the page: on the mobile or the office phone the chat with that phone, on
 // the portal password the portal's login page, elsewhere nothing.
 void office_shortcut() {
@@ -412,10 +403,7 @@ void office_shortcut() {
   if (field == "TELCELU" || field == "TELESCR") {
     (void)ACESSOSITE("M->" + field);
   } else if (field == kPasswordName) {
-    if (open_https_address(portal_login_address(), "do portal e-CAC"))
-      MENS(0, cp1252("Entre no e-CAC com o CPF ") +
-                  TRANSFORM(named_value("CPF", Value("")), "@R 999.999.999-99") +
-                  cp1252(" e a senha gov.br (Alt V mostra a senha)"));
+    (void)open_portal_login(named_value("CPF", Value("")).as_text());
   }
 }
 

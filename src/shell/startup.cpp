@@ -44,6 +44,7 @@
 #include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
+#include "workspace/lookups.h"
 
 namespace kv {
 namespace {
@@ -411,6 +412,8 @@ int MAIN(std::string_view terminal) {
     set_start_values(DATE());
     // The pages' fields check what is typed in them from the first page shown.
     register_identification_rules();
+    // The grids' columns name the look-ups from their first opening.
+    register_lookup_functions();
     open_main_window();
     bind_start_keys();
 

@@ -361,17 +361,6 @@ std::vector<Lookup> build_catalogue() {
 
 // ---- values shown by the columns
 
-// "ve_stat(ESTATUS,3)" in a column expression.
-void register_lookup_functions() {
-  if (RT().functions.count("VE_STAT")) return;
-  register_function("VE_STAT",
-                    NativeFunction{[](std::span<const Value> a) {
-                                     const int code =
-                                         a[0].is_number() ? static_cast<int>(a[0].as_number()) : 0;
-                                     return VE_STAT(code, static_cast<int>(a[1].as_number()));
-                                   },
-                                   2, 2});
-}
 
 // Header of the asset-code list in the group being edited.
 std::string group_header() {
@@ -943,6 +932,18 @@ int age_on(Date birth, Date today) {
 }
 
 }  // namespace
+
+// "ve_stat(ESTATUS,3)" in a column expression.
+void register_lookup_functions() {
+  if (RT().functions.count("VE_STAT")) return;
+  register_function("VE_STAT",
+                    NativeFunction{[](std::span<const Value> a) {
+                                     const int code =
+                                         a[0].is_number() ? static_cast<int>(a[0].as_number()) : 0;
+                                     return VE_STAT(code, static_cast<int>(a[1].as_number()));
+                                   },
+                                   2, 2});
+}
 
 // ---- catalogue
 

@@ -15,6 +15,10 @@
 #include "term/terminal.h"
 
 namespace kv {
+
+// Enters the look-up functions the grids' column expressions call ("ve_stat(ESTATUS,3)")
+// in the expression evaluator; a second call does nothing.
+void register_lookup_functions();
 namespace dbf {
 class Table;
 }
