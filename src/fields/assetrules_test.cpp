@@ -245,6 +245,14 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
     EXPECT_EQ(t.get("TIPO_ACAO").as_number(), l.kind);
     EXPECT_EQ(last_box(), l.message);
   }
+  // A value typed into a cost row is kept; the gain itself is not computed in this version.
+  clear_box();
+  ASSERT_TRUE(t.put("TIPO_OPER", Value(2)));
+  device.type("150\r\r");
+  TestCell cost(10, 6, "CUST_UNI", copy_area(8), "999999.99");
+  DOGET(cost, false);
+  EXPECT_EQ(t.get("CUST_UNI").as_number(), 150);
+  EXPECT_EQ(last_box(), "Opção ainda não disponível nesta versão: cálculo do ganho de capital");
 }
 
 TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
@@ -414,6 +422,8 @@ TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
   put_value("CATVATUAL", Value("S"));
   dbf::Table& assets = copy_of(17);
   ASSERT_TRUE(assets.put("ATV_BRASIL", Value("S")));
+  dbf::Table& debts = copy_of(18);
+  ASSERT_TRUE(debts.put("ATV_BRASIL", Value("S")));
   struct Total {
     int table, screen, column;
     const char* field;
@@ -424,21 +434,11 @@ TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
   const Total totals[] = {
       {17, 35, 4, "I8R_2", "1500\r", "NTOTANT", 1500},
       {17, 35, 5, "I8R_5", "2500\r", "NTOTBASE", 2500},
-  };
-  for (const Total& c : totals) {
-    device.type(c.keys);
-    TestCell cell(c.screen, c.column, c.field, copy_area(c.table), "999999.99");
-    DOGET(cell, false);
-    EXPECT_DOUBLE_EQ(number_value(c.total), c.expected) << c.field;
-  }
-  dbf::Table& debts = copy_of(18);
-  ASSERT_TRUE(debts.put("ATV_BRASIL", Value("S")));
-  const Total debt_totals[] = {
       {18, 36, 3, "I9R_2", "800\r", "NTOTANT", 800},
       {18, 36, 4, "I9R_3", "300\r", "NTOTBASE", 300},
       {18, 36, 5, "I9R_4", "200\r", "NTOTPAGO", 200},
   };
-  for (const Total& c : debt_totals) {
+  for (const Total& c : totals) {
     device.type(c.keys);
     TestCell cell(c.screen, c.column, c.field, copy_area(c.table), "999999.99");
     DOGET(cell, false);
