@@ -110,7 +110,8 @@ def scenario(tmux, data):
 
 def postings(tmux, data):
     """The postings item of the declaration menu opens the postings of the taxpayer chosen,
-    named in an earlier run; Esc closes the postings menu."""
+    named in an earlier run; a posting is entered in its frame and saved; Esc closes the
+    postings menu."""
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     create_taxpayer(tmux)
@@ -132,6 +133,20 @@ def postings(tmux, data):
     if "ainda não disponível" in screen:
         raise Failure(f"the postings are reported as not built:\n{screen}")
     time.sleep(1)
+    tmux.send("kv", "Enter")      # Lancar: the entry shows its frame
+    tmux.wait_for("kv", "Criando Lancamentos")
+    tmux.wait_for("kv", "Código  Conta")
+    typed(tmux, "5020")           # an account that asks only the value
+    tmux.wait_for("kv", "Capital ou prêmio de seguro")
+    typed(tmux, "1500")
+    tmux.send("kv", "Enter", "Enter")  # the value, no dependant
+    tmux.wait_for("kv", "Confirma ?")
+    tmux.send("kv", "Enter")      # Yes
+    tmux.wait_gone("kv", "Confirma ?")
+    tmux.send("kv", "Escape")     # the entry ends on the next account code
+    tmux.wait_gone("kv", "Criando Lancamentos")
+    tmux.wait_for("kv", "Lancamentos para JOSÉ DA CONCEIÇÃO")
+    time.sleep(1)
     tmux.send("kv", "Escape")     # leaves as "Sair" does
     tmux.wait_gone("kv", "Lancamentos para")
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
@@ -139,6 +154,10 @@ def postings(tmux, data):
     leave(tmux, "kv", status)
     if os.path.exists(os.path.join(data, "error.log")):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    postings_saved = [(r["CDCONTA"].strip(), float(r["VALODESP"] or 0))
+                      for r in table_rows(data, "IMP1324") if (r["CPF"] or "").strip() == CPF]
+    if postings_saved != [("5020", 1500.0)]:
+        raise Failure(f"the postings saved are {postings_saved}")
 
 
 CEP_ANSWER = ("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><webservicecep><uf>SP</uf>"
