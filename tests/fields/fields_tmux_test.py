@@ -147,6 +147,14 @@ def postings(tmux, data):
     tmux.wait_gone("kv", "Criando Lancamentos")
     tmux.wait_for("kv", "Lancamentos para JOSÉ DA CONCEIÇÃO")
     time.sleep(1)
+    tmux.send("kv", "Right", "Right", "Enter")  # Visualizar: the grid of the postings
+    tmux.wait_for("kv", "Mês I")
+    tmux.wait_for("kv", "5.020")
+    if "1.500,00" not in tmux.screen("kv"):
+        raise Failure(f"the postings grid lacks the value:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Lancamentos para JOSÉ DA CONCEIÇÃO")
+    time.sleep(1)
     tmux.send("kv", "Escape")     # leaves as "Sair" does
     tmux.wait_gone("kv", "Lancamentos para")
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
