@@ -476,5 +476,48 @@ TEST_F(AssetRules, MonthsSpendingMoreThanTheyReceiveAreMarked) {
   FECHAJAN(3);
 }
 
+// The rural cells not covered above, each through the cell input: the condition of
+// exploitation, the property register, the rural asset code and country, the cash book's
+// date, participant and document kind, and the bank of an account.
+TEST_F(AssetRules, RemainingRuralCells) {
+  test::code_table_rows(*this, "CODABENS", 69,
+                        {{{"CODBEM", Value(11)}, {"DESCBENS", Value("Predios e galpoes")}}});
+  test::code_table_rows(*this, "TABPAIS", 60,
+                        {{{"CODPAIS", Value("249")}, {"NOMPAIS", Value("Estados Unidos")}}});
+  test::code_table_rows(*this, "BANCOS", 55,
+                        {{{"NUMBAN", Value("001")}, {"NOMEBAN", Value("BANCO DO BRASIL S.A.")}}});
+  put_value("CATVATUAL", Value("S"));
+  put_value("NANOANTER", Value(2023.0));
+  run(16,
+      {
+          {"I2R_05=0", 34, 3, "I2R_05", "9", "3\r", "3 = Parceiro                     ", "3.00"},
+          // Out of the list: the menu of the six conditions until one is chosen.
+          {"I2R_05=0", 34, 3, "I2R_05", "9", "9\r2", "", "2.00"},
+      });
+  run(17, {
+              {"CODIGO=0", 35, 3, "CODIGO", "999", "11\r\r", "Predios e galpoes", "11.00"},
+              {"I8R_3=   ", 35, 6, "I8R_3", "999", "249\r", "Estados Unidos", "249"},
+          });
+  put_value("TIPO_LANCA", Value(2));
+  run(19, {
+              {"ID_PARTIC= ", 38, 5, "ID_PARTIC", "@S18", "11144477735\r", "", "111.444.777-35"},
+              {"TIPODOC=4", 38, 6, "TIPODOC", "9", "\r3", "4 – Contrato   ", "3.00"},
+          });
+  run(21, {
+              {"NRO_BANCO=   ", 39, 2, "NRO_BANCO", "999", "1\r", "", "001"},
+          });
+  dbf::Table& accounts = *areas.at(copy_area(21));
+  EXPECT_EQ(ALLTRIM(accounts.get("NOM_BANCO").as_text()), "BANCO DO BRASIL S.A.");
+  EXPECT_EQ(ALLTRIM(accounts.get("PAIS_CTA").as_text()), "BR");
+
+  // A cash-book date typed without its year (1900) becomes that day of the base year.
+  dbf::Table& book = *areas.at(copy_area(19));
+  ASSERT_TRUE(book.put("DT_LC", Value(make_date(1900, 3, 15))));
+  device.type("\r");
+  TestCell date(38, 1, "DT_LC", copy_area(19), "@D");
+  DOGET(date, false);
+  EXPECT_EQ(book.get("DT_LC").as_date(), make_date(2023, 3, 15));
+}
+
 }  // namespace
 }  // namespace kv
