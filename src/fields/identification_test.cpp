@@ -260,8 +260,12 @@ TEST_F(IdentificationRules, InstitutionsOfTheAssetsInTheOfficesList) {
     clear_box();
     if (c.answer) device.keys({c.answer});
     EXPECT_EQ(QUALBAN(c.cnpj, 3), c.accepted) << c.cnpj << " " << c.typed_name;
-    if (*c.message) EXPECT_EQ(last_box(), c.message) << c.cnpj << " " << c.typed_name;
-    if (c.accepted) EXPECT_EQ(ALLTRIM(text_value("REG_AVI")), c.name_after) << c.cnpj;
+    if (*c.message) {
+      EXPECT_EQ(last_box(), c.message) << c.cnpj << " " << c.typed_name;
+    }
+    if (c.accepted) {
+      EXPECT_EQ(ALLTRIM(text_value("REG_AVI")), c.name_after) << c.cnpj;
+    }
   }
   EXPECT_EQ(list(), (std::vector<std::string>{"BANCO BOM|" + bank + "||",
                                               "CORRETORA NOVA|11222333000181||"}));
