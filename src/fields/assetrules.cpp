@@ -151,6 +151,13 @@ bool cost_of_movement(CellEdit& e) {
   return true;
 }
 
+// The gain of the cost rows is computed by the capital-gain calculation, which this
+// version does not have yet: the value is kept and the user is told so.
+bool gain_calculation_not_built(CellEdit&) {
+  inform(box("Opção ainda não disponível nesta versão: cálculo do ganho de capital"));
+  return true;
+}
+
 // ---- rural screens
 
 // The condition of a third party of a rural property: its line, or the list; accepted.
@@ -319,7 +326,11 @@ const CellRule kRules[] = {
     {.screen = 9, .list = 0, .column = 3, .on_confirm = TES_COD},
     {.screen = 23, .list = 0, .column = 6, .on_confirm = TES_COD},
     // Capital-gain cost rows.
-    {.screen = 10, .list = 0, .column = 0, .on_entry = cost_of_movement},
+    {.screen = 10,
+     .list = 0,
+     .column = 0,
+     .on_entry = cost_of_movement,
+     .after_write = gain_calculation_not_built},
     // Rural properties (34), assets (35), debts (36), cash book (38), bank accounts (39).
     {.screen = 34, .list = 0, .column = 1, .on_confirm = activity_kind},
     {.screen = 34, .list = 0, .column = 2, .on_confirm = owner_share},

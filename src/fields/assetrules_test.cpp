@@ -245,6 +245,14 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
     EXPECT_EQ(t.get("TIPO_ACAO").as_number(), l.kind);
     EXPECT_EQ(last_box(), l.message);
   }
+  // A value typed into a cost row is kept; the gain itself is not computed in this version.
+  clear_box();
+  ASSERT_TRUE(t.put("TIPO_OPER", Value(2)));
+  device.type("150\r\r");
+  TestCell cost(10, 6, "CUST_UNI", copy_area(8), "999999.99");
+  DOGET(cost, false);
+  EXPECT_EQ(t.get("CUST_UNI").as_number(), 150);
+  EXPECT_EQ(last_box(), "Opção ainda não disponível nesta versão: cálculo do ganho de capital");
 }
 
 TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
@@ -414,6 +422,8 @@ TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
   put_value("CATVATUAL", Value("S"));
   dbf::Table& assets = copy_of(17);
   ASSERT_TRUE(assets.put("ATV_BRASIL", Value("S")));
+  dbf::Table& debts = copy_of(18);
+  ASSERT_TRUE(debts.put("ATV_BRASIL", Value("S")));
   struct Total {
     int table, screen, column;
     const char* field;
@@ -424,21 +434,11 @@ TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
   const Total totals[] = {
       {17, 35, 4, "I8R_2", "1500\r", "NTOTANT", 1500},
       {17, 35, 5, "I8R_5", "2500\r", "NTOTBASE", 2500},
-  };
-  for (const Total& c : totals) {
-    device.type(c.keys);
-    TestCell cell(c.screen, c.column, c.field, copy_area(c.table), "999999.99");
-    DOGET(cell, false);
-    EXPECT_DOUBLE_EQ(number_value(c.total), c.expected) << c.field;
-  }
-  dbf::Table& debts = copy_of(18);
-  ASSERT_TRUE(debts.put("ATV_BRASIL", Value("S")));
-  const Total debt_totals[] = {
       {18, 36, 3, "I9R_2", "800\r", "NTOTANT", 800},
       {18, 36, 4, "I9R_3", "300\r", "NTOTBASE", 300},
       {18, 36, 5, "I9R_4", "200\r", "NTOTPAGO", 200},
   };
-  for (const Total& c : debt_totals) {
+  for (const Total& c : totals) {
     device.type(c.keys);
     TestCell cell(c.screen, c.column, c.field, copy_area(c.table), "999999.99");
     DOGET(cell, false);
@@ -474,6 +474,49 @@ TEST_F(AssetRules, MonthsSpendingMoreThanTheyReceiveAreMarked) {
   EXPECT_EQ(mark(2), "\n");
   EXPECT_EQ(term.dump(21, 1, 21, 34), "\n");
   FECHAJAN(3);
+}
+
+// The rural cells not covered above, each through the cell input: the condition of
+// exploitation, the property register, the rural asset code and country, the cash book's
+// date, participant and document kind, and the bank of an account.
+TEST_F(AssetRules, RemainingRuralCells) {
+  test::code_table_rows(*this, "CODABENS", 69,
+                        {{{"CODBEM", Value(11)}, {"DESCBENS", Value("Predios e galpoes")}}});
+  test::code_table_rows(*this, "TABPAIS", 60,
+                        {{{"CODPAIS", Value("249")}, {"NOMPAIS", Value("Estados Unidos")}}});
+  test::code_table_rows(*this, "BANCOS", 55,
+                        {{{"NUMBAN", Value("001")}, {"NOMEBAN", Value("BANCO DO BRASIL S.A.")}}});
+  put_value("CATVATUAL", Value("S"));
+  put_value("NANOANTER", Value(2023.0));
+  run(16,
+      {
+          {"I2R_05=0", 34, 3, "I2R_05", "9", "3\r", "3 = Parceiro                     ", "3.00"},
+          // Out of the list: the menu of the six conditions until one is chosen.
+          {"I2R_05=0", 34, 3, "I2R_05", "9", "9\r2", "", "2.00"},
+      });
+  run(17, {
+              {"CODIGO=0", 35, 3, "CODIGO", "999", "11\r\r", "Predios e galpoes", "11.00"},
+              {"I8R_3=   ", 35, 6, "I8R_3", "999", "249\r", "Estados Unidos", "249"},
+          });
+  put_value("TIPO_LANCA", Value(2));
+  run(19, {
+              {"ID_PARTIC= ", 38, 5, "ID_PARTIC", "@S18", "11144477735\r", "", "111.444.777-35"},
+              {"TIPODOC=4", 38, 6, "TIPODOC", "9", "\r3", "4 – Contrato   ", "3.00"},
+          });
+  run(21, {
+              {"NRO_BANCO=   ", 39, 2, "NRO_BANCO", "999", "1\r", "", "001"},
+          });
+  dbf::Table& accounts = *areas.at(copy_area(21));
+  EXPECT_EQ(ALLTRIM(accounts.get("NOM_BANCO").as_text()), "BANCO DO BRASIL S.A.");
+  EXPECT_EQ(ALLTRIM(accounts.get("PAIS_CTA").as_text()), "BR");
+
+  // A cash-book date typed without its year (1900) becomes that day of the base year.
+  dbf::Table& book = *areas.at(copy_area(19));
+  ASSERT_TRUE(book.put("DT_LC", Value(make_date(1900, 3, 15))));
+  device.type("\r");
+  TestCell date(38, 1, "DT_LC", copy_area(19), "@D");
+  DOGET(date, false);
+  EXPECT_EQ(book.get("DT_LC").as_date(), make_date(2023, 3, 15));
 }
 
 }  // namespace

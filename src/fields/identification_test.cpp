@@ -260,8 +260,12 @@ TEST_F(IdentificationRules, InstitutionsOfTheAssetsInTheOfficesList) {
     clear_box();
     if (c.answer) device.keys({c.answer});
     EXPECT_EQ(QUALBAN(c.cnpj, 3), c.accepted) << c.cnpj << " " << c.typed_name;
-    if (*c.message) EXPECT_EQ(last_box(), c.message) << c.cnpj << " " << c.typed_name;
-    if (c.accepted) EXPECT_EQ(ALLTRIM(text_value("REG_AVI")), c.name_after) << c.cnpj;
+    if (*c.message) {
+      EXPECT_EQ(last_box(), c.message) << c.cnpj << " " << c.typed_name;
+    }
+    if (c.accepted) {
+      EXPECT_EQ(ALLTRIM(text_value("REG_AVI")), c.name_after) << c.cnpj;
+    }
   }
   EXPECT_EQ(list(), (std::vector<std::string>{"BANCO BOM|" + bank + "||",
                                               "CORRETORA NOVA|11222333000181||"}));
@@ -284,6 +288,53 @@ TEST_F(IdentificationRules, InstitutionsOfTheAssetsInTheOfficesList) {
   put_value("BOLSA", Value("S"));
   EXPECT_TRUE(QUALBAN("BBOM3", 5));
   EXPECT_EQ(list()[0], "BANCO MELHOR|" + bank + "|BBOM3|S");
+}
+
+// The enabling conditions of the identification page: which fields open for a final estate,
+// a departure, a nature of occupation without an occupation and the registered professions.
+TEST_F(IdentificationRules, FieldsOpenByTheDeclarationAndTheOccupation) {
+  struct Espo {
+    const char* final_decl;
+    const char* departure;
+    bool kind1, kind2;
+  };
+  for (const Espo& e :
+       {Espo{"N", "N", true, true}, Espo{"S", "N", false, false}, Espo{"N", "S", true, false}}) {
+    put_value("DECFINAL", Value(e.final_decl));
+    put_value("DECSAIDA", Value(e.departure));
+    EXPECT_EQ(VE_ESPO(1), e.kind1) << e.final_decl << e.departure;
+    EXPECT_EQ(VE_ESPO(2), e.kind2) << e.final_decl << e.departure;
+  }
+  put_value("DECFINAL", Value("N"));
+  // The occupation opens for any nature but 81, which also clears it.
+  put_value("CDPRO", Value("225"));
+  put_value("OCUPACAO", Value("MEDICO"));
+  EXPECT_TRUE(VE_OCUP("11"));
+  EXPECT_EQ(text_value("CDPRO"), "225");
+  EXPECT_FALSE(VE_OCUP("81"));
+  EXPECT_EQ(ALLTRIM(text_value("CDPRO")), "");
+  EXPECT_EQ(ALLTRIM(text_value("OCUPACAO")), "");
+  put_value("DECFINAL", Value("S"));
+  EXPECT_FALSE(VE_OCUP("11"));  // a final estate declaration has no occupation
+  put_value("DECFINAL", Value("N"));
+  // Descriptions are typed only while no code was given; the register for six professions.
+  struct Ocup1 {
+    const char* value;
+    int kind;
+    const char* nature;
+    bool open;
+  };
+  for (const Ocup1& o :
+       {Ocup1{"", 0, "11", true}, Ocup1{"11", 0, "11", false}, Ocup1{"", 1, "11", true},
+        Ocup1{"", 1, "81", false}, Ocup1{"225", 2, "11", true}, Ocup1{"254", 2, "11", true},
+        Ocup1{"227", 2, "11", false}}) {
+    put_value("CODAT", Value(o.nature));
+    EXPECT_EQ(VE_OCUP1(o.value, o.kind), o.open) << o.value << " " << o.kind << " " << o.nature;
+  }
+  put_value("RETIFICA", Value("S"));
+  EXPECT_TRUE(SE_RETIFI());
+  put_value("RETIFICA", Value("N"));
+  EXPECT_FALSE(SE_RETIFI());
 }
 
 TEST_F(IdentificationRules, MunicipalityOfTheState) {

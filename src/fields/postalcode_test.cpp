@@ -111,11 +111,9 @@ TEST_F(PostalCode, DistrictTypedBeforeIsKeptWhenTheUserSaysSo) {
     clear_box();
     if (c.key) device.keys({c.key});
     EXPECT_TRUE(BUSCA_CEP("01002000", 1, c.current));
-    if (c.key)
-      EXPECT_EQ(last_box(), "O bairro achado Se está diferente do\r\ndo atual " +
-                                std::string(c.current) + ". Atualiza?");
-    else
-      EXPECT_EQ(last_box(), "") << c.current;
+    const std::string question = "O bairro achado Se está diferente do\r\ndo atual " +
+                                 std::string(c.current) + ". Atualiza?";
+    EXPECT_EQ(last_box(), c.key ? question : "") << c.current;
     EXPECT_EQ(ALLTRIM(text_value("BAIRRO")), c.after) << c.current;
   }
 }

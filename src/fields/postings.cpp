@@ -15,6 +15,7 @@
 #include "fields/codetable.h"
 #include "fields/identification.h"
 #include "grid/grid.h"
+#include "pages/frames.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -34,6 +35,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/uistate.h"
+#include "toolkit/window.h"
 
 namespace kv {
 namespace {
@@ -582,12 +584,34 @@ void MENULAN() {
   }
 }
 
+namespace {
+// The dialog of the entry with the postings frame drawn in it, closed on every path.
+class EntryWindow {
+ public:
+  EntryWindow() : dialog_(LDLGSHOW(0, 0, 7, 73, "Criando Lancamentos")) { MTELA3(kFrame); }
+  ~EntryWindow() {
+    FECHAJAN(kFrameSlot);
+    dialog_->close();
+  }
+  EntryWindow(const EntryWindow&) = delete;
+  EntryWindow& operator=(const EntryWindow&) = delete;
+  // The frame's top row: the fields are placed from it.
+  static int top() { return list_number(var::ALJ, kFrame); }
+
+ private:
+  static constexpr int kFrame = 2;      // the postings frame of the office frames
+  static constexpr int kFrameSlot = 4;  // the slot it is drawn in
+  std::shared_ptr<LDialog> dialog_;
+};
+}  // namespace
+
 void FAZLANC() {
-  const int r = 8;  // top row of the postings frame
+  EntryWindow window;
+  const int r = EntryWindow::top();
   for (;;) {
     GetList account;
     account.push_back(Get::variable(r + 1, 4, "M->CDCONTA", "@r 9.999"));
-    account.back().valid = [](Get& g) {
+    account.back().valid = [r](Get& g) {
       const bool ok = VE_CONTA(g.var_get().as_text());
       ui_terminal().write(r + 1, 11, text_value("ACC_DESCR"));
       return ok;

@@ -117,8 +117,10 @@ int plain_cell_input(TableGrid& grid, bool append) {
 
 TableResolver default_tables() {
   return [](int area) -> dbf::Table* {
+    // The working copy of a declaration's table; an area of a table without one (the
+    // postings' scratch copy) holds what its owner opened there.
     if (Declaration* d = open_declaration(); d && area > 20 && area <= 41)
-      return d->copy(area - 20);
+      if (dbf::Table* copy = d->copy(area - 20)) return copy;
     return work_areas().at(area);
   };
 }

@@ -6,11 +6,14 @@ Import it from a test in tests/<folder>/ with:
     sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "common"))
     import kvtmux
 """
+import http.server
 import os
 import shutil
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROWS, COLS = 27, 80
@@ -149,6 +152,17 @@ def leave(tmux, name, status):
         raise Failure(f"the program ended with status {code}")
 
 
+def leave_declaration(tmux, status, name="kv"):
+    """Alt+T leaves the open declaration saving, Esc leaves the taxpayer selection, and the
+    program is ended from the main menu."""
+    tmux.send(name, "M-t")
+    tmux.wait_for(name, "F1=Nome F2=CPF F3=Stat")
+    tmux.send(name, "Escape")
+    tmux.wait_for(name, "Alt+F10 ou clique na barra: menu")
+    main_menu_shown(tmux, name)
+    leave(tmux, name, status)
+
+
 def open_declaration(tmux, cpf, name="kv"):
     """Alt+I, the CPF typed into the selection form, and the new taxpayer created when he
     does not exist yet: the declaration window is open afterwards."""
@@ -159,6 +173,35 @@ def open_declaration(tmux, cpf, name="kv"):
     if tmux.wait_for(name, "Inclui?", "Rend. P.Jur.(F1)") == "Inclui?":
         tmux.send(name, "s")
     tmux.wait_for(name, "Rend. P.Jur.(F1)")
+
+
+def https_server(tmp, answer, content_type="text/html"):
+    """A stand-in web service on 127.0.0.1 over https, with a throw-away certificate made
+    by openssl: answer(path) gives the body (bytes) for the path asked, query included.
+    Returns (server, host, certificate file); server.shutdown() stops it."""
+    cert, key = os.path.join(tmp, "cert.pem"), os.path.join(tmp, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "1", "-subj", "/CN=localhost",
+                    "-addext", "subjectAltName=IP:127.0.0.1"], check=True, capture_output=True)
+
+    class Service(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = answer(self.path)
+            self.send_response(200)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Service)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"127.0.0.1:{server.server_address[1]}", cert
 
 
 def table_rows(data, base):

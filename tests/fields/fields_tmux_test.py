@@ -9,17 +9,14 @@ the master table back with dbfread, a reader independent of ours.
 
 Usage: fields_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
 """
-import http.server
 import os
 import shutil
-import ssl
-import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario, table_rows  # noqa: E402
+from kvtmux import (Failure, https_server, leave, leave_declaration, main_menu_shown,  # noqa: E402
+                    run_scenario, table_rows)
 
 CPF = "52998224725"
 SPOUSE_CPF = "11144477735"
@@ -40,6 +37,15 @@ def create_taxpayer(tmux):
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
 
 
+def identification_page(tmux, name):
+    """F6 opens the identification page: no rural activity, the taxpayer's name."""
+    tmux.send("kv", "F6")
+    tmux.wait_for("kv", "Tit.Eleitor")
+    typed(tmux, "N")              # no rural activity
+    typed(tmux, name)
+    tmux.send("kv", "Enter")
+
+
 def refused(tmux, value, message):
     """Types a value the field's rule refuses: its message shows and goes with Enter."""
     typed(tmux, value)
@@ -49,11 +55,7 @@ def refused(tmux, value, message):
 
 
 def spouse_fields(tmux):
-    tmux.send("kv", "F6")
-    tmux.wait_for("kv", "Tit.Eleitor")
-    typed(tmux, "N")              # no rural activity
-    typed(tmux, "FULANO DE TAL")
-    tmux.send("kv", "Enter")
+    identification_page(tmux, "FULANO DE TAL")
     typed(tmux, "01021980")       # birth date
     tmux.wait_for("kv", "01/02/1980")
     tmux.send("kv", "Enter")      # voter title left blank
@@ -108,21 +110,13 @@ def scenario(tmux, data):
 
 def postings(tmux, data):
     """The postings item of the declaration menu opens the postings of the taxpayer chosen,
-    named in an earlier run; Esc closes the postings menu."""
+    named in an earlier run; a posting is entered in its frame and saved; Esc closes the
+    postings menu."""
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     create_taxpayer(tmux)
-    tmux.send("kv", "F6")
-    tmux.wait_for("kv", "Tit.Eleitor")
-    typed(tmux, "N")              # no rural activity
-    typed(tmux, "JOSÉ DA CONCEIÇÃO")
-    tmux.send("kv", "Enter")
-    tmux.send("kv", "M-t")
-    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    identification_page(tmux, "JOSÉ DA CONCEIÇÃO")
+    leave_declaration(tmux, status)
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     time.sleep(1)  # the main screen empties the keyboard once it is drawn
@@ -139,6 +133,28 @@ def postings(tmux, data):
     if "ainda não disponível" in screen:
         raise Failure(f"the postings are reported as not built:\n{screen}")
     time.sleep(1)
+    tmux.send("kv", "Enter")      # Lancar: the entry shows its frame
+    tmux.wait_for("kv", "Criando Lancamentos")
+    tmux.wait_for("kv", "Código  Conta")
+    typed(tmux, "5020")           # an account that asks only the value
+    tmux.wait_for("kv", "Capital ou prêmio de seguro")
+    typed(tmux, "1500")
+    tmux.send("kv", "Enter", "Enter")  # the value, no dependant
+    tmux.wait_for("kv", "Confirma ?")
+    tmux.send("kv", "Enter")      # Yes
+    tmux.wait_gone("kv", "Confirma ?")
+    tmux.send("kv", "Escape")     # the entry ends on the next account code
+    tmux.wait_gone("kv", "Criando Lancamentos")
+    tmux.wait_for("kv", "Lancamentos para JOSÉ DA CONCEIÇÃO")
+    time.sleep(1)
+    tmux.send("kv", "Right", "Right", "Enter")  # Visualizar: the grid of the postings
+    tmux.wait_for("kv", "Mês I")
+    tmux.wait_for("kv", "5.020")
+    if "1.500,00" not in tmux.screen("kv"):
+        raise Failure(f"the postings grid lacks the value:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Lancamentos para JOSÉ DA CONCEIÇÃO")
+    time.sleep(1)
     tmux.send("kv", "Escape")     # leaves as "Sair" does
     tmux.wait_gone("kv", "Lancamentos para")
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
@@ -146,6 +162,10 @@ def postings(tmux, data):
     leave(tmux, "kv", status)
     if os.path.exists(os.path.join(data, "error.log")):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    postings_saved = [(r["CDCONTA"].strip(), float(r["VALODESP"] or 0))
+                      for r in table_rows(data, "IMP1324") if (r["CPF"] or "").strip() == CPF]
+    if postings_saved != [("5020", 1500.0)]:
+        raise Failure(f"the postings saved are {postings_saved}")
 
 
 CEP_ANSWER = ("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><webservicecep><uf>SP</uf>"
@@ -155,55 +175,20 @@ CEP_ANSWER = ("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><webservicecep><uf
               "</webservicecep>").encode("cp1252")
 
 
-def postal_code_service(tmp):
-    """A stand-in postal-code service on 127.0.0.1 over https, with a throw-away
-    certificate; returns (server, host, certificate file), or None without openssl."""
-    if shutil.which("openssl") is None:
-        return None
-    cert, key = os.path.join(tmp, "cep.pem"), os.path.join(tmp, "cep.key")
-    made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                           "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost",
-                           "-addext", "subjectAltName=IP:127.0.0.1"], capture_output=True)
-    if made.returncode != 0:
-        return None
-
-    class Service(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = CEP_ANSWER if self.path == "/web_cep.php?cep=01001000&formato=xml" else b""
-            self.send_response(200)
-            self.send_header("Content-Type", "text/xml; charset=iso-8859-1")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Service)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f"127.0.0.1:{server.server_address[1]}", cert
-
-
 def postal_code(tmux, data):
     """The CEP typed on the identification page fills the address from the postal-code
     service; the address is saved with the declaration."""
-    service = postal_code_service(tmux.tmp)
-    if service is None:
+    if shutil.which("openssl") is None:
         print("openssl is missing: the postal-code scenario is skipped")
         sys.exit(77)
-    server, host, cert = service
+    wanted = "/web_cep.php?cep=01001000&formato=xml"
+    server, host, cert = https_server(tmux.tmp, lambda path: CEP_ANSWER if path == wanted else b"",
+                                      "text/xml; charset=iso-8859-1")
     try:
         status = tmux.start("kv", data, settings=[f"KV_CEP_HOST={host}", f"KV_CEP_CA={cert}"])
         main_menu_shown(tmux, "kv")
         create_taxpayer(tmux)
-        tmux.send("kv", "F6")
-        tmux.wait_for("kv", "Tit.Eleitor")
-        typed(tmux, "N")              # no rural activity
-        typed(tmux, "FULANO DE TAL")
-        tmux.send("kv", "Enter")
+        identification_page(tmux, "FULANO DE TAL")
         typed(tmux, "01021980")
         tmux.wait_for("kv", "01/02/1980")
         tmux.send("kv", "Enter")      # voter title
@@ -218,12 +203,7 @@ def postal_code(tmux, data):
         for text in ("Sao Paulo", "Praça", "7107"):
             if text not in screen:
                 raise Failure(f"the address lacks {text!r}:\n{screen}")
-        tmux.send("kv", "M-t")        # leaves the declaration saving
-        tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-        tmux.send("kv", "Escape")
-        tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
-        main_menu_shown(tmux, "kv")
-        leave(tmux, "kv", status)
+        leave_declaration(tmux, status)
     finally:
         server.shutdown()
     rows = [r for r in table_rows(data, "IMP0924") if (r["CPF"] or "").strip() == CPF]

@@ -18,8 +18,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (MENU_LINE, Failure, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    wait_status)
+from kvtmux import (MENU_LINE, Failure, https_server, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, wait_status)
 
 
 def scenario_main_menu(tmux, data):
@@ -435,36 +435,6 @@ def scenario_colour_chooser(tmux, data):
         raise Failure(f"CORES.DBF holds {rows}")
 
 
-def https_server(tmp, page):
-    """A local HTTPS server with a throw-away certificate serving `page` at "/"; returns
-    (server, host, certificate file)."""
-    import http.server
-    import ssl
-    import threading
-    cert, key = os.path.join(tmp, "cert.pem"), os.path.join(tmp, "key.pem")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                    "-out", cert, "-days", "1", "-subj", "/CN=localhost",
-                    "-addext", "subjectAltName=IP:127.0.0.1"], check=True, capture_output=True)
-
-    class Page(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = page.encode("latin-1")
-            self.send_response(200)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f"127.0.0.1:{server.server_address[1]}", cert
-
-
 def scenario_update_on_demand(tmux, data):
     # The page: the twelve months up to last month with their rates, and this build's date.
     today = datetime.date.today()
@@ -478,7 +448,7 @@ def scenario_update_on_demand(tmux, data):
     months.reverse()
     block = "SELIC" + "." * 11 + "".join(f"{m} 0.{i + 10} " for i, m in enumerate(months))
     page = "<html>" + block + " KV24 Lib2 11/07/24 0001000</html>"
-    server, host, cert = https_server(os.path.dirname(data), page)
+    server, host, cert = https_server(os.path.dirname(data), lambda path: page.encode("latin-1"))
     try:
         status = tmux.start("kv", data, settings=(f"KV_UPDATE_HOST={host}", f"KV_UPDATE_CA={cert}"))
         main_menu_shown(tmux, "kv")
