@@ -281,6 +281,21 @@ void paint_debt_totals(int screen) {
   p.at(21, 65, num("I13_51"), "@EZ 999,999,999.99");
 }
 
+void paint_rural_debt_totals() {
+  const Painter p;
+  p.at(20, 48, num("NTOTANT"), "@EZ 999,999,999.99");
+  p.at(20, 63, num("NTOTBASE"), "@EZ 999,999,999.99");
+  p.at(22, 33, num("NTOTPAGO"), "@EZ 999,999,999.99");
+  p.at(22, 48, num("NTOTSALD"), "@EZ 999,999,999.99");
+  p.at(22, 63, num("NTOTPAGO") - num("NTOTSALD"), "@EZ 999,999,999.99");
+}
+
+void paint_rural_asset_totals() {
+  const Painter p;
+  p.at(21, 39, num("NTOTANT"), "@EZ 999,999,999.99");
+  p.at(21, 55, num("NTOTBASE"), "@EZ 999,999,999.99");
+}
+
 void paint_exempt_exclusive_total() {
   const Painter p;
   if (num("OPCIR_1") == 32)

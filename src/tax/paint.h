@@ -28,6 +28,10 @@ void paint_foreign_credit();
 void paint_balance_due();
 void paint_asset_totals(int screen);
 void paint_debt_totals(int screen);
+// The rural debts' totals (start and end of the year, paid, balance and their difference)
+// and the rural assets' totals (start and end of the year), under their grids.
+void paint_rural_debt_totals();
+void paint_rural_asset_totals();
 void paint_balance_page();
 // The exempt total on the exempt-income page, the exclusive total on its page (option 32).
 void paint_exempt_exclusive_total();

@@ -2,8 +2,10 @@
 #include "tax/paint.h"
 
 #include "pages/pages.h"
+#include "pages/templates.h"
 #include "rt/vars.h"
 #include "tax/calc.h"
+#include "tax/rural.h"
 #include "tax/tax_test_support.h"
 
 namespace kv {
@@ -217,6 +219,50 @@ TEST(BalancePage, DeficitInTheWarningColour) {
   EXPECT_NE(f.line(15).find("Déficit de  -86.67"), std::string::npos) << f.line(15);
   EXPECT_NE(f.line(15).find("-26.000,00"), std::string::npos) << f.line(15);
   EXPECT_NE(f.line(16).find("2.500,00"), std::string::npos) << f.line(16);  // receipts a month
+}
+
+// The rural debts' totals under their grid: the debt the grid stands on takes its balance
+// (start of the year less end of the year, never below 0), and the five totals land in
+// the cells of the page's totals rows; the assets' two totals likewise on their page.
+TEST(RuralPages, DebtAndAssetTotalsArePaintedInTheirCells) {
+  PageFixture f;
+  for (const char* origins : {"ALJ", "ACJ"})
+    RT().vars.assign(origins, Value::array(Array(23, Value(0))), Where::program);
+  f.set("CATVATUAL", Value("S"));
+  f.row(18, {{"ATV_BRASIL", Value("S")},
+             {"I9R_2", Value(900)},
+             {"I9R_3", Value(1000)},
+             {"I9R_4", Value(100)},
+             {"I9R_5", Value(55)}});  // a balance left from before: it is recomputed
+  f.row(18, {{"ATV_BRASIL", Value("S")},
+             {"I9R_2", Value(1000)},
+             {"I9R_3", Value(400)},
+             {"I9R_4", Value(700)}});
+  f.row(18, {{"ATV_BRASIL", Value("N")}, {"I9R_2", Value(5000)}, {"I9R_5", Value(5000)}});
+  dbf::Table* debts = f.decl->copy(18);
+  debts->go_to(2);
+  MTELA(17);
+  SOMA_DIV(1, "S");
+  EXPECT_EQ(debts->get("I9R_5").as_number(), 600);
+  debts->go_to(1);
+  SOMA_DIV(1, "S");
+  EXPECT_EQ(debts->get("I9R_5").as_number(), 0);  // it grew: no balance
+  // The totals sit in the cells of the template's totals rows.
+  EXPECT_NE(f.rows(0, 24).find("│    Totais    │      1.900,00│      1.400,00 │"),
+            std::string::npos)
+      << f.rows(0, 24);
+  EXPECT_NE(f.rows(0, 24).find("│        800,00│        600,00│        200,00 │"),
+            std::string::npos)
+      << f.rows(0, 24);
+  f.row(17, {{"ATV_BRASIL", Value("S")}, {"I8R_2", Value(300)}, {"I8R_5", Value(450)}});
+  f.row(17, {{"ATV_BRASIL", Value("N")}, {"I8R_2", Value(7000)}});
+  MTELA(16);
+  SOMA_BEM();
+  // Only the activity shown: the asset abroad is not counted.
+  EXPECT_NE(f.rows(0, 24).find(
+                " │        Totais                                300,00          450,00        │"),
+            std::string::npos)
+      << f.rows(0, 24);
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 #include <functional>
 #include <string>
 
+#include "dbf/table.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "tax/paint.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/copies.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
@@ -283,15 +286,24 @@ void SOMA_RUR(int mode) {
     declaration().put("REND_RURAL", Value::array(std::move(months)));
 }
 
-void SOMA_DIV(int, std::string_view activity) {
+void SOMA_DIV(int show, std::string_view activity) {
+  // The balance of the debt the grid stands on follows its two year-end values.
+  const Declaration* open = open_declaration();
+  if (dbf::Table* debts = open ? open->copy(kDebts) : nullptr; debts && !debts->eof()) {
+    const CopyRow row(*debts);
+    if (row.txt("ATV_BRASIL") == activity)
+      row.put("I9R_5", Value(cents(max0(row.num("I9R_2") - row.num("I9R_3")))));
+  }
   total_columns(
       kDebts,
       {{"I9R_2", "NTOTANT"}, {"I9R_3", "NTOTBASE"}, {"I9R_4", "NTOTPAGO"}, {"I9R_5", "NTOTSALD"}},
       of_activity(std::string(activity)));
+  if (show == 1) paint_rural_debt_totals();
 }
 
 void SOMA_BEM() {
   total_columns(kAssets, {{"I8R_2", "NTOTANT"}, {"I8R_5", "NTOTBASE"}}, of_activity(shown()));
+  paint_rural_asset_totals();
 }
 
 void MUDA_ATV(std::string_view activity) {
