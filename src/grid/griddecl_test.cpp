@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "grid/grid.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "tax/rural.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 
@@ -70,6 +72,40 @@ TEST_F(GridDeclarationTest, RuralAssetListsArePublishedWithTheirTotals) {
   EXPECT_EQ((*totals)[3].as_text(), "       1.500,00");
   EXPECT_EQ((*totals)[4].as_text(), "       2.500,50");
   EXPECT_EQ((*totals)[0].as_text(), "");
+}
+
+// Back from a month's postings the rural month grid shows that month's new totals in the
+// very matrix it edits, and the month that spends more than it receives is marked.
+TEST_F(GridDeclarationTest, RuralMonthsTakeThePostingsTypedBehindThem) {
+  set("CATVATUAL", Value("S"));
+  set("TIPO_LANCA", Value(0));
+  row(19, {{"ATV_BRASIL", Value("S")},
+           {"DT_LC", Value(make_date(2023, 3, 10))},
+           {"TIPOCR", Value("D")},
+           {"VALOR", Value(500.0)}});
+  row(19, {{"ATV_BRASIL", Value("S")},
+           {"DT_LC", Value(make_date(2023, 4, 2))},
+           {"TIPOCR", Value("C")},
+           {"VALOR", Value(800.0)}});
+  SOMA_RUR(2);
+  const ArrayRef months = array_value("REND_RURAL");
+  ASSERT_TRUE(months);
+  ASSERT_EQ(months->size(), 12u);
+  // The March expense is typed again behind the grid: the postings grid is left at once.
+  decl->copy(19)->go_to(1);
+  ASSERT_TRUE(decl->copy(19)->put("VALOR", Value(650.0)));
+  device.keys({K_DOWN, K_DOWN, K_ENTER, K_ESC, K_ESC});
+  EDITA(37);
+  EXPECT_EQ(array_value("REND_RURAL"), months);  // the same matrix, edited in place
+  const auto cell = [&](int month, int column) {
+    return ALLTRIM((*(*months)[std::size_t(month - 1)].as_array())[std::size_t(column)].as_text());
+  };
+  EXPECT_EQ(cell(3, 1), "650,00");
+  EXPECT_EQ(cell(4, 0), "800,00");
+  const ArrayRef marks = array_value("MES_NEG");
+  ASSERT_TRUE(marks);
+  EXPECT_TRUE((*marks)[2].as_logical());
+  EXPECT_FALSE((*marks)[3].as_logical());
 }
 
 TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {

@@ -6,12 +6,14 @@
 #include <initializer_list>
 #include <utility>
 
+#include "fields/rules.h"
 #include "grid/carne.h"
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "tax/rural.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/browse.h"
@@ -21,6 +23,7 @@
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
@@ -63,6 +66,12 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   const Value opc = named_value("OPC");
   if (code == 18 && variant < 2) variant = 2;
   EDITA(code, variant);
+  // The rural months take the postings just typed: their totals, and the marks of the
+  // months that spend more than they receive.
+  if (code == 38 && open_declaration()) {
+    SOMA_RUR(2);
+    MARCA_NEG();
+  }
   // Back in the month grid: its screen code, its column and its help keys.
   put_value("OPC", opc);
   put_value("POSHORMAT", Value(column));

@@ -1,6 +1,7 @@
 // Rural result of the activity shown and the combination of both activities.
 #include "tax/rural.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -282,8 +283,16 @@ void SOMA_RUR(int mode) {
   expenses.emplace_back(cents(year_expense));
   declaration().put("TRECRUR", Value::array(std::move(revenues)));
   declaration().put("TDESRUR", Value::array(std::move(expenses)));
-  if (mode == 2 && activity == "S")
-    declaration().put("REND_RURAL", Value::array(std::move(months)));
+  if (mode == 2 && activity == "S") {
+    // The month grid may be on screen over this very array: its months are replaced in
+    // place, so the grid shows and edits the new totals.
+    const Value shown_grid = declaration().get("REND_RURAL");
+    if (shown_grid.is_array() && shown_grid.as_array()->size() == months.size()) {
+      std::copy(months.begin(), months.end(), shown_grid.as_array()->begin());
+    } else {
+      declaration().put("REND_RURAL", Value::array(std::move(months)));
+    }
+  }
 }
 
 void SOMA_DIV(int show, std::string_view activity) {
