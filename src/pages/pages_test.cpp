@@ -15,6 +15,7 @@
 #include "rt/date.h"
 #include "rt/text.h"
 #include "term/keys.h"
+#include "toolkit/form.h"
 #include "toolkit/get.h"
 
 namespace kv {
@@ -67,6 +68,27 @@ TEST_F(PageRows, ExclusivelyTaxedIncomeOnlyLeavesByThePageKeys) {
   GTELA(3);
   EXPECT_TRUE(device.script_done());
   EXPECT_EQ(int_value("ULTTECLA"), K_SH_TAB);
+}
+
+// An Esc that closes a dialog a field's rule opened is the dialog's: the form goes on to
+// its end and the page's pass repeats; an Esc on the form itself ends it.
+TEST_F(PageRows, EscInARulesDialogDoesNotEndThePage) {
+  Declaration d(11);
+  load(d);
+  d.put("TESTDLG", Value(" "));
+  set_field_rule("TEST_DIALOG", [](Get&) {
+    GetList dialog{Get::variable(10, 10, "TESTDLG", "@!")};
+    READ(dialog);
+    return true;
+  });
+  const PageField form[] = {
+      {.name = "TESTFORM", .row = 5, .col = 5, .picture = "@!", .rule = "TEST_DIALOG"}};
+  device.keys({K_ENTER, K_ESC});
+  EXPECT_EQ(read_page_form(3, form, Columns::screen), K_ENTER);
+  EXPECT_TRUE(device.script_done());
+  device.keys({K_ESC});
+  EXPECT_EQ(read_page_form(3, form, Columns::screen), K_ESC);
+  EXPECT_TRUE(device.script_done());
 }
 
 TEST_F(PageRows, ExemptIncomeShowsItsValuesAtTheirRows) {
