@@ -63,12 +63,6 @@ void show(int row, int col, std::string_view name, const char* picture) {
   toolkit_terminal().write(row, col, TRANSFORM(Value(num(name)), picture));
 }
 
-// The value left in the field as text.
-std::string typed(Get& g) {
-  const Value v = g.edited_value();
-  return v.is_text() ? v.as_text() : display_text(v);
-}
-
 }  // namespace
 
 namespace tax {
@@ -135,7 +129,7 @@ bool MOS_CAL(std::string_view field) {
 namespace tax {
 
 void register_tax_rules() {
-  set_field_rule("FAZINVER", [](Get& g) { return FAZINVER(typed(g)); });
+  set_field_rule("FAZINVER", rule_on_text(FAZINVER));
   // The target balance of the simplified page: the income that gives it.
   set_field_rule("SIMUL", [](Get&) {
     if (!SIMUL(2)) return false;
@@ -161,7 +155,7 @@ void register_tax_rules() {
     return true;
   });
   set_field_rule("CSIMPLES", [](Get&) { return CSIMPLES(1, 1); });
-  set_field_rule("FAZCONF", [](Get& g) { return FAZCONF(typed(g)); });
+  set_field_rule("FAZCONF", rule_on_text(FAZCONF));
 }
 
 }  // namespace tax
