@@ -55,51 +55,28 @@ void paint_simplified(int top, int left) {
   }
 }
 
-// A switch of the form made by a rule ends the pass: the fields after it are passed over,
-// and the next pass draws the other form.
-bool not_switched() { return !flag_value("LTROCOU"); }
-// The foreign tax is typed only with income from abroad (TEM_EXTER clears it otherwise).
-bool abroad_and_not_switched() { return not_switched() && TEM_EXTER(); }
-bool quotas_open() { return not_switched() && VE_QUOT(); }
-bool spouse_rule_open() { return not_switched() && VE_ESPO(2); }
+// The spouse's rule opens the form's switch and the simulation.
+bool spouse_rule_open() { return VE_ESPO(2); }
 
+// A switch of the form made by a rule ends the form, and the next pass draws the other one.
 const PageField kSimplified[] = {
-    {.name = "NUsaComp",
-     .row = 23,
-     .col = 76,
-     .picture = "@!",
-     .rule = "VIRA_COMP",
-     .open_when = not_switched},
-    {.name = "I13_31",
-     .row = 16,
-     .col = 49,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+    {.name = "NUsaComp", .row = 23, .col = 76, .picture = "@!", .rule = "VIRA_COMP"},
+    {.name = "I13_31", .row = 16, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
+    // The foreign tax is typed only with income from abroad (TEM_EXTER clears it otherwise).
     {.name = "IR_EXTER",
      .row = 17,
      .col = 27,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = abroad_and_not_switched},
-    {.name = "I13_33",
-     .row = 18,
-     .col = 49,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+     .open_when = TEM_EXTER},
+    {.name = "I13_33", .row = 18, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "QTD_QUOTA",
      .row = 22,
      .col = 24,
      .picture = "@Z 9",
      .rule = "CSIMPLES",
-     .open_when = quotas_open},
-    {.name = "nSImposto",
-     .row = 3,
-     .col = 66,
-     .picture = "@Ez 9999,999.99",
-     .rule = "SIMUL",
-     .open_when = not_switched},
+     .open_when = VE_QUOT},
+    {.name = "nSImposto", .row = 3, .col = 66, .picture = "@Ez 9999,999.99", .rule = "SIMUL"},
 };
 const PageField kComplete[] = {
     {.name = "USAPADRAO",
@@ -108,30 +85,20 @@ const PageField kComplete[] = {
      .picture = "@!",
      .rule = "CONF_PADR",
      .open_when = spouse_rule_open},
-    {.name = "I13_31",
-     .row = 13,
-     .col = 64,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+    {.name = "I13_31", .row = 13, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "IR_EXTER",
      .row = 23,
      .col = 13,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = abroad_and_not_switched},
-    {.name = "I13_33",
-     .row = 15,
-     .col = 64,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+     .open_when = TEM_EXTER},
+    {.name = "I13_33", .row = 15, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "QTD_QUOTA",
      .row = 19,
      .col = 44,
      .picture = "@Z 9",
      .rule = "CALC7",
-     .open_when = quotas_open},
+     .open_when = VE_QUOT},
     {.name = "cCalcinv",
      .row = 22,
      .col = 10,
