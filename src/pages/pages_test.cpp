@@ -175,6 +175,29 @@ TEST_F(PageRows, DepartureFormAsksForTheDepartureDate) {
   EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
 }
 
+// Switching the form ends the form being read at once: the key after the switch is read
+// on the complete summary.
+TEST_F(PageRows, SummaryFormSwitchEndsTheForm) {
+  Declaration d(11);
+  load(d);
+  d.put("USAPADRAO", Value("S"));
+  std::vector<std::string> screens;
+  term.set_after_key_hook([&](int key) {
+    screens.push_back(term.dump(0, 0, 1, 79));
+    return key;
+  });
+  device.keys({'S', K_ESC});
+  MTELA(7);
+  GTELA(7);
+  term.set_after_key_hook({});
+  EXPECT_TRUE(device.script_done());
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("Declaração Simplificada"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screens[1];
+  EXPECT_EQ(TRIM(d.text("USAPADRAO")), "N");
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
 TEST_F(PageRows, FinalEstateSummaryIsAlwaysComplete) {
   Declaration d(11);
   load(d);
