@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "pages/templates.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"
@@ -172,13 +173,20 @@ std::vector<std::string> MUDA_LEAO() {
               : std::vector<std::string>{"LEAO PAGO *", "L. devido  "};
 }
 
-void set_fill_mode(int mode) {
-  static constexpr const char* kTitles[] = {"1)INDIVIDUAL  ", "2)SÓ OS TOTAIS", "3)LIVRO CAIXA ",
-                                            "4)CALC.INVERSO"};
-  if (mode < 1 || mode > 4) return;
+namespace {
+
+// CAL_AUTO := mode with its title on the page's heading (slot 3); the inverse calculation
+// (4) computes at once.
+void enter_fill_mode(int mode, std::string_view title) {
   put_value("CAL_AUTO", Value(mode));
-  ESCRLCOL(3, 4, 66, cp850(kTitles[mode - 1]));
+  ESCRLCOL(3, 4, 66, cp850(title));
   if (mode == 4 && open_declaration()) CALC(1, 1);
+}
+
+}  // namespace
+
+void set_fill_mode(int mode) {
+  if (mode >= 1 && mode <= 4) enter_fill_mode(mode, fill_mode_title(mode));
 }
 
 void next_fill_mode() {
@@ -207,10 +215,8 @@ void next_fill_mode() {
         "do rendimento. Uma vêz calculado recomenda-se mudar a opção.    "}},
   };
   const int mode = int_value("CAL_AUTO", 1) % 4 + 1;
-  put_value("CAL_AUTO", Value(mode));
   const Mode& m = modes[mode - 1];
-  ESCRLCOL(3, 4, 66, cp850(m.title));
-  if (mode == 4 && open_declaration()) CALC(1, 1);
+  enter_fill_mode(mode, m.title);
   std::vector<std::string> lines;
   for (const char* line : m.text) lines.push_back(cp1252(line));
   AVISOSN(MessageText(lines), AV_INFO, {}, cp1252(std::string("PRENCHIMENTO ATUAL (") + m.title));

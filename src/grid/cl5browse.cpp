@@ -905,15 +905,6 @@ std::string sort_key(int code, const std::string& field) {
   return {};
 }
 
-// The second key that Alt+= adds on the cash book, by the current column.
-std::string second_key(const std::string& field) {
-  if (field == "DT_LC") return "DTOS(DT_LC)";
-  if (field == "DESCR") return "upper(DESCR)";
-  if (field == "VALOR") return "str(VALOR)";
-  if (field == "NROIMO") return "str(NROIMO)";
-  return {};
-}
-
 // The terminal number names the files of this terminal: two digits, else an error box.
 bool terminal_number_ok() {
   const std::string terminal = text_value("NUSU");
@@ -966,12 +957,15 @@ void TableGrid::sort_by_column() {
 }
 
 void TableGrid::second_sort_key() {
+  // The date, the description, the value and the property of an entry can follow the
+  // order's key, as text.
   const std::string field = upper_ascii(current_column().field);
-  const std::string added = second_key(field);
+  if (field != "DT_LC" && field != "DESCR" && field != "VALOR" && field != "NROIMO") return;
+  const std::string column_key = sort_key(38, field);
   const std::string first = table_.order_key();
-  if (added.empty() || first.empty()) return;
   // The column that is already the order's key adds nothing.
-  if (upper_ascii(first) == upper_ascii(sort_key(38, field))) return;
+  if (first.empty() || upper_ascii(first) == upper_ascii(column_key)) return;
+  const std::string added = as_text_key(table_, column_key);
   const std::string bag = two_key_order_file();
   if (bag.empty()) return;
   const std::int64_t here = table_.recno();

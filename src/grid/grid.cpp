@@ -419,4 +419,10 @@ void EDITA(int screen, int variant) {
   t.set_key(K_ALT_U, alt_u);
 }
 
+void draw_grid(int screen, int variant) {
+  put_value("SO_MOS", Value(0));
+  EDITA(screen, variant);
+  put_value("SO_MOS", Value(1));
+}
+
 }  // namespace kv

@@ -9,6 +9,10 @@ namespace kv {
 // with ULTTECLA and TECLAMUDA set by the page protocol.
 void EDITA(int screen, int variant = 0);
 
+// Draws grid screen `screen` without its key loop (SO_MOS 0), leaving it on screen beside
+// what runs next; SO_MOS is 1 again afterwards.
+void draw_grid(int screen, int variant = 0);
+
 namespace grid {
 struct GridScreen;
 }

@@ -29,10 +29,7 @@ void totals() {
 
 void assets_and_debts() {
   term::Terminal& t = toolkit_terminal();
-  // The debts are drawn first, without their key loop, so both lists show.
-  put_value("SO_MOS", Value(0));
-  EDITA(6);
-  put_value("SO_MOS", Value(1));
+  draw_grid(6);  // the debts are drawn first, so both lists show
   for (;;) {
     set_last_key(0);
     EDITA(5);

@@ -2,12 +2,14 @@
 // from the registry by name.
 #include "pages/fields.h"
 
+#include <algorithm>
 #include <map>
 
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "term/keys.h"
 #include "toolkit/form.h"
 #include "workspace/declaration.h"
 
@@ -84,7 +86,12 @@ int read_page_form(int page, std::span<const PageField> fields, Columns cols) {
   for (Get& g : gets)
     if (!g.when || g.when(g)) g.display();
   READ(gets);
-  return LASTKEY();
+  // Esc counts only when it left the form itself: an Esc that closed a dialog a rule
+  // opened (the simulator, a look-up list) is the dialog's, and the form went on to its
+  // end as Enter takes it.
+  const bool left_by_esc =
+      std::any_of(gets.begin(), gets.end(), [](const Get& g) { return g.exit_state == GE_ESCAPE; });
+  return LASTKEY() == K_ESC && !left_by_esc ? K_ENTER : LASTKEY();
 }
 
 }  // namespace kv

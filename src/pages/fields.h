@@ -44,7 +44,8 @@ enum class Columns { relative, absolute, screen };
 
 // Builds the input list of the fields at the origin of page `page` (ALJ/ACJ).
 GetList page_gets(int page, std::span<const PageField> fields, Columns cols);
-// Reads the form once; returns the key that ended it (LASTKEY).
+// Reads the form once; returns the key that ended it (LASTKEY; Enter for an Esc that
+// closed a dialog of a rule while the form went on to its end).
 int read_page_form(int page, std::span<const PageField> fields, Columns cols);
 
 // "S" answers of declaration values.

@@ -12,6 +12,7 @@
 #include "pages/pages_test_support.h"
 #include "rt/text.h"
 #include "term/keys.h"
+#include "term/memory.h"
 
 namespace kv {
 namespace {
@@ -90,6 +91,22 @@ TEST_F(PageKeys, DetailListsOpenByBothKeys) {
     EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
     d.close_copies();
   }
+}
+
+// The declaration window's keys stand again also when the page is left by an error (here
+// the keys run out while the form is read).
+TEST_F(PageKeys, DeclarationKeysStandAgainAfterAnError) {
+  Declaration d(11);
+  load(d);
+  bool window_key = false;
+  term.set_key(K_ALT_F2, [&](int) { window_key = true; });
+  put_value("OPCIR_1", Value(72));
+  MTELA(10);
+  EXPECT_THROW(GTELA(10), term::ScriptExhausted);
+  EXPECT_NO_THROW(term.run_hot_key(K_ALT_F2));
+  EXPECT_TRUE(window_key);
+  term.set_key(K_ALT_F2, {});
+  d.close_copies();
 }
 
 // The second keys are named on the page itself, since the status line belongs to the

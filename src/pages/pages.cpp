@@ -422,19 +422,12 @@ const PageField kOffice[] = {
     {.name = "NROBEN2", .row = 6, .col = 64, .picture = "@ 99999999999"},
 };
 
-// The findings are shown under the form while it is read, without their key loop.
-void draw_findings() {
-  put_value("SO_MOS", Value(0));
-  EDITA(11, 0);
-  put_value("SO_MOS", Value(1));
-}
-
 void office_page() {
   MRODAPE(20);
   g_show_password = false;
   const int top = origin_row(11);
   const int left = origin_col(11);
-  draw_findings();
+  draw_grid(11);  // the findings, shown under the form while it is read
   (void)VE_STAT(int_value("ESTATUS"), 2);
   screen().set_key(K_CTRL_ENTER, [](int) { office_shortcut(); });
   screen().set_key(K_ALT_V, [](int) {

@@ -15,6 +15,7 @@
 #include "rt/date.h"
 #include "rt/text.h"
 #include "term/keys.h"
+#include "toolkit/form.h"
 #include "toolkit/get.h"
 
 namespace kv {
@@ -67,6 +68,27 @@ TEST_F(PageRows, ExclusivelyTaxedIncomeOnlyLeavesByThePageKeys) {
   GTELA(3);
   EXPECT_TRUE(device.script_done());
   EXPECT_EQ(int_value("ULTTECLA"), K_SH_TAB);
+}
+
+// An Esc that closes a dialog a field's rule opened is the dialog's: the form goes on to
+// its end and the page's pass repeats; an Esc on the form itself ends it.
+TEST_F(PageRows, EscInARulesDialogDoesNotEndThePage) {
+  Declaration d(11);
+  load(d);
+  d.put("TESTDLG", Value(" "));
+  set_field_rule("TEST_DIALOG", [](Get&) {
+    GetList dialog{Get::variable(10, 10, "TESTDLG", "@!")};
+    READ(dialog);
+    return true;
+  });
+  const PageField form[] = {
+      {.name = "TESTFORM", .row = 5, .col = 5, .picture = "@!", .rule = "TEST_DIALOG"}};
+  device.keys({K_ENTER, K_ESC});
+  EXPECT_EQ(read_page_form(3, form, Columns::screen), K_ENTER);
+  EXPECT_TRUE(device.script_done());
+  device.keys({K_ESC});
+  EXPECT_EQ(read_page_form(3, form, Columns::screen), K_ESC);
+  EXPECT_TRUE(device.script_done());
 }
 
 TEST_F(PageRows, ExemptIncomeShowsItsValuesAtTheirRows) {
@@ -150,6 +172,29 @@ TEST_F(PageRows, DepartureFormAsksForTheDepartureDate) {
   EXPECT_TRUE(device.script_done());
   EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find("Informe a data de saída"),
             std::string::npos);
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
+// Switching the form ends the form being read at once: the key after the switch is read
+// on the complete summary.
+TEST_F(PageRows, SummaryFormSwitchEndsTheForm) {
+  Declaration d(11);
+  load(d);
+  d.put("USAPADRAO", Value("S"));
+  std::vector<std::string> screens;
+  term.set_after_key_hook([&](int key) {
+    screens.push_back(term.dump(0, 0, 1, 79));
+    return key;
+  });
+  device.keys({'S', K_ESC});
+  MTELA(7);
+  GTELA(7);
+  term.set_after_key_hook({});
+  EXPECT_TRUE(device.script_done());
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("Declaração Simplificada"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screens[1];
+  EXPECT_EQ(TRIM(d.text("USAPADRAO")), "N");
   EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
 }
 

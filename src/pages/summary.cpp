@@ -55,51 +55,28 @@ void paint_simplified(int top, int left) {
   }
 }
 
-// A switch of the form made by a rule ends the pass: the fields after it are passed over,
-// and the next pass draws the other form.
-bool not_switched() { return !flag_value("LTROCOU"); }
-// The foreign tax is typed only with income from abroad (TEM_EXTER clears it otherwise).
-bool abroad_and_not_switched() { return not_switched() && TEM_EXTER(); }
-bool quotas_open() { return not_switched() && VE_QUOT(); }
-bool spouse_rule_open() { return not_switched() && VE_ESPO(2); }
+// The spouse's rule opens the form's switch and the simulation.
+bool spouse_rule_open() { return VE_ESPO(2); }
 
+// A switch of the form made by a rule ends the form, and the next pass draws the other one.
 const PageField kSimplified[] = {
-    {.name = "NUsaComp",
-     .row = 23,
-     .col = 76,
-     .picture = "@!",
-     .rule = "VIRA_COMP",
-     .open_when = not_switched},
-    {.name = "I13_31",
-     .row = 16,
-     .col = 49,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+    {.name = "NUsaComp", .row = 23, .col = 76, .picture = "@!", .rule = "VIRA_COMP"},
+    {.name = "I13_31", .row = 16, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
+    // The foreign tax is typed only with income from abroad (TEM_EXTER clears it otherwise).
     {.name = "IR_EXTER",
      .row = 17,
      .col = 27,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = abroad_and_not_switched},
-    {.name = "I13_33",
-     .row = 18,
-     .col = 49,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+     .open_when = TEM_EXTER},
+    {.name = "I13_33", .row = 18, .col = 49, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "QTD_QUOTA",
      .row = 22,
      .col = 24,
      .picture = "@Z 9",
      .rule = "CSIMPLES",
-     .open_when = quotas_open},
-    {.name = "nSImposto",
-     .row = 3,
-     .col = 66,
-     .picture = "@Ez 9999,999.99",
-     .rule = "SIMUL",
-     .open_when = not_switched},
+     .open_when = VE_QUOT},
+    {.name = "nSImposto", .row = 3, .col = 66, .picture = "@Ez 9999,999.99", .rule = "SIMUL"},
 };
 const PageField kComplete[] = {
     {.name = "USAPADRAO",
@@ -108,30 +85,20 @@ const PageField kComplete[] = {
      .picture = "@!",
      .rule = "CONF_PADR",
      .open_when = spouse_rule_open},
-    {.name = "I13_31",
-     .row = 13,
-     .col = 64,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+    {.name = "I13_31", .row = 13, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "IR_EXTER",
      .row = 23,
      .col = 13,
      .picture = kBigAmount,
      .rule = "FI13_32",
-     .open_when = abroad_and_not_switched},
-    {.name = "I13_33",
-     .row = 15,
-     .col = 64,
-     .picture = kBigAmount,
-     .rule = "CALC7",
-     .open_when = not_switched},
+     .open_when = TEM_EXTER},
+    {.name = "I13_33", .row = 15, .col = 64, .picture = kBigAmount, .rule = "CALC7"},
     {.name = "QTD_QUOTA",
      .row = 19,
      .col = 44,
      .picture = "@Z 9",
      .rule = "CALC7",
-     .open_when = quotas_open},
+     .open_when = VE_QUOT},
     {.name = "cCalcinv",
      .row = 22,
      .col = 10,
@@ -189,42 +156,43 @@ constexpr DetailKey kDetailKeys[] = {
     {K_ALT_F7, K_ALT_7, B_DETAL_7}, {K_ALT_F8, K_ALT_8, B_DETAL_8}, {K_ALT_F9, K_ALT_9, B_DETAL_9},
 };
 
-void bind_balance_keys(bool on);
+// The page's keys, bound over what they replace while the page runs (Alt+F1, Alt+F2 ...
+// are page keys of the declaration window elsewhere) and given back however it ends.
+class BalanceKeys {
+ public:
+  BalanceKeys() { bind(); }
+  ~BalanceKeys() { give_back(); }
+  BalanceKeys(const BalanceKeys&) = delete;
+  BalanceKeys& operator=(const BalanceKeys&) = delete;
 
-// Runs a key of the page with the page's keys given back, so that a key pressed in the
-// list or the grid it opens does not open another one over it.
-void with_page_keys_off(const std::function<void()>& action) {
-  bind_balance_keys(false);
-  action();
-  bind_balance_keys(true);
-}
-
-// What the page's keys stand over while it runs (Alt+F1, Alt+F2 ... are page keys of the
-// declaration window elsewhere); given back when the page ends.
-std::map<int, term::HotKey>& replaced_keys() {
-  static std::map<int, term::HotKey> keys;
-  return keys;
-}
-
-void bind_balance_keys(bool on) {
-  term::Terminal& t = toolkit_terminal();
-  std::map<int, term::HotKey>& replaced = replaced_keys();
-  if (!on) {
-    for (auto& [key, action] : replaced) t.set_key(key, action);
-    replaced.clear();
-    return;
-  }
-  if (!replaced.empty()) return;
-  for (const DetailKey& d : kDetailKeys) {
-    const term::HotKey action = [list = d.list](int) {
-      with_page_keys_off([list] { (void)list(); });
+ private:
+  // A key's action runs with the replaced keys given back, so that a key pressed in the
+  // list or the grid it opens does not open another one over it.
+  term::HotKey with_keys_given_back(std::function<void()> action) {
+    return [this, action = std::move(action)](int) {
+      give_back();
+      action();
+      bind();
     };
-    replaced[d.key] = t.set_key(d.key, action);
-    replaced[d.second] = t.set_key(d.second, action);
   }
-  // Ctrl+Enter on the living expenses; a terminal may pass it only as Ctrl+J, the same code.
-  replaced[K_CTRL_ENTER] = t.set_key(K_CTRL_ENTER, [](int) { with_page_keys_off(POEDESP); });
-}
+  void bind() {
+    term::Terminal& t = toolkit_terminal();
+    for (const DetailKey& d : kDetailKeys) {
+      const term::HotKey action = with_keys_given_back([list = d.list] { (void)list(); });
+      replaced_[d.key] = t.set_key(d.key, action);
+      replaced_[d.second] = t.set_key(d.second, action);
+    }
+    // Ctrl+Enter on the living expenses; a terminal may pass it only as Ctrl+J, the same
+    // code.
+    replaced_[K_CTRL_ENTER] = t.set_key(K_CTRL_ENTER, with_keys_given_back(POEDESP));
+  }
+  void give_back() {
+    term::Terminal& t = toolkit_terminal();
+    for (auto& [key, action] : replaced_) t.set_key(key, action);
+    replaced_.clear();
+  }
+  std::map<int, term::HotKey> replaced_;
+};
 
 }  // namespace
 
@@ -294,7 +262,7 @@ void balance_page() {
   double fee = size / 1000 * number_value("VAL_BYTE") + seconds / 60 * number_value("VAL_SEG");
   if (fee < number_value("VAL_MIN")) fee = number_value("VAL_MIN");
   t.write(20, 61, TRANSFORM(Value(fee), "@Ez 99,999,999.99"));
-  bind_balance_keys(true);
+  const BalanceKeys keys;
   for (;;) {
     MOS_BALAN();
     const int key = read_page_form(10, kBalance, Columns::screen);
@@ -313,7 +281,6 @@ void balance_page() {
     }
     if (page_key_used()) break;
   }
-  bind_balance_keys(false);
 }
 
 }  // namespace kv::page

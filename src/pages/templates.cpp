@@ -607,9 +607,6 @@ PageTemplate page1(const TemplateContext& ctx) {
 // Page 2: the frame of the monthly income from individuals and abroad; the fill-mode
 // title by CAL_AUTO.
 PageTemplate page2(const TemplateContext& ctx) {
-  constexpr std::string_view kModes[] = {"1)INDIVIDUAL  ", "2)SÓ OS TOTAIS", "3)LIVRO CAIXA ",
-                                         "4)CALC.INVERSO"};
-  const int mode = ctx.fill_mode >= 1 && ctx.fill_mode <= 4 ? ctx.fill_mode : 1;
   std::vector<std::string> rows;
   rows.emplace_back(
       "┌───(3)Rend. Tribut.Recebido de P.Físicas e apuração do recolhimento mensal────┐");
@@ -617,7 +614,7 @@ PageTemplate page2(const TemplateContext& ctx) {
   rows.emplace_back(
       "│ALT A Troca (1)Fonte INDIVIDUAL (2)Só TOTAIS (3)Livro Caixa (4)Cálculo Inverso│");
   rows.push_back("│" + std::string(44, ' ') +
-                 "PREENCHIMENTO ATUAL:" + std::string(kModes[mode - 1]) + "│");
+                 "PREENCHIMENTO ATUAL:" + std::string(fill_mode_title(ctx.fill_mode)) + "│");
   rows.push_back(frame_line("├", "", "─", "┤", 80));
   for (int r = 5; r <= 19; ++r) rows.push_back(frame_line("│", "", " ", "│", 80));
   rows.emplace_back(
@@ -795,6 +792,12 @@ bool frame_byte(unsigned char b) {
 }  // namespace
 
 std::string fit_cells(std::string_view text, int width) { return fit(text, width); }
+
+std::string_view fill_mode_title(int mode) {
+  static constexpr std::string_view kModes[] = {"1)INDIVIDUAL  ", "2)SÓ OS TOTAIS",
+                                                "3)LIVRO CAIXA ", "4)CALC.INVERSO"};
+  return kModes[mode >= 1 && mode <= 4 ? mode - 1 : 0];
+}
 void put_years_in(std::vector<std::string>& rows, const TemplateContext& ctx) {
   put_years(rows, ctx);
 }

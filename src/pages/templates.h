@@ -72,6 +72,10 @@ PageTemplate page_template(int page, const TemplateContext& ctx);
 // lines and run-length markers for runs of five or more equal cells.
 std::string template_text(const PageTemplate& tpl);
 
+// The title of a fill mode of the monthly income from individuals (CAL_AUTO 1 to 4) as
+// the page's heading shows it; any other mode shows the first.
+std::string_view fill_mode_title(int mode);
+
 // The UTF-8 text padded with blanks or cut to `width` cells.
 std::string fit_cells(std::string_view text, int width);
 

@@ -20,6 +20,7 @@
 #include "tax/paint.h"
 #include "tax/values.h"
 #include "term/terminal.h"
+#include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
@@ -454,8 +455,9 @@ bool MUDA() {
     return false;
   }
   put_text("USAPADRAO", complete_form() ? "S" : "N");
-  // The page loop rebuilds the summary page in the other form.
+  // The form being read ends; the page loop rebuilds the summary page in the other form.
   put_flag("LTROCOU", true);
+  READKILL();
   return true;
 }
 
@@ -480,8 +482,12 @@ bool CONF_PADR(std::string_view answer) {
   if (flag("LTROCOU")) return true;
   const std::string a = answer_of(answer);
   if (!yes_or_no(a)) return false;
-  // The page loop redraws the summary page from scratch in the simplified form.
-  if (a == "S") put_flag("LTROCOU", true);
+  // The form ends; the page loop redraws the summary page from scratch in the simplified
+  // form.
+  if (a == "S") {
+    put_flag("LTROCOU", true);
+    READKILL();
+  }
   return true;
 }
 

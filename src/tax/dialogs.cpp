@@ -2,7 +2,6 @@
 // rules entered in the page forms' registry.
 #include "tax/dialogs.h"
 
-#include <map>
 #include <string>
 
 #include "pages/fields.h"
@@ -25,20 +24,6 @@ namespace kv {
 namespace {
 
 using namespace tax;
-
-// The hot keys bound when a dialog opens (the page keys among them) are unbound while it
-// runs and bound again however it ends, so a page key typed in the dialog changes no page
-// under it.
-class HotKeysAside {
- public:
-  HotKeysAside() : keys_(toolkit_terminal().suspend_hot_keys()) {}
-  ~HotKeysAside() { toolkit_terminal().resume_hot_keys(std::move(keys_)); }
-  HotKeysAside(const HotKeysAside&) = delete;
-  HotKeysAside& operator=(const HotKeysAside&) = delete;
-
- private:
-  std::map<int, term::HotKey> keys_;
-};
 
 // Closes a text-window slot on every path.
 class SlotOpen {
@@ -63,18 +48,13 @@ void show(int row, int col, std::string_view name, const char* picture) {
   toolkit_terminal().write(row, col, TRANSFORM(Value(num(name)), picture));
 }
 
-// The value left in the field as text.
-std::string typed(Get& g) {
-  const Value v = g.edited_value();
-  return v.is_text() ? v.as_text() : display_text(v);
-}
-
 }  // namespace
 
 namespace tax {
 
 void simulation_dialog() {
-  HotKeysAside keys;
+  // The page keys run nothing while the dialog is open.
+  const term::HotKeysAside keys(toolkit_terminal());
   put_flag("LINVER", true);
   // The page clears them on entry; a value never set is a number for the inputs too.
   for (const char* name : {"NSDEDUCAO", "NSIMPOSTO", "NSRECEITA"})
@@ -112,7 +92,8 @@ bool MOS_CAL(std::string_view field) {
   std::string name = UPPER(TRIM(field));
   if (name.rfind("M->", 0) == 0) name.erase(0, 3);
   if (READVAR().empty() || name != "I3_04") return true;
-  HotKeysAside keys;
+  // The page keys run nothing while the dialog is open.
+  const term::HotKeysAside keys(toolkit_terminal());
   term::Terminal& t = toolkit_terminal();
   const int window = t.open_window(cp1252("Ganhos de capital"), {5, 12, 12, 79});
   MTELA2(kGainsFrame);
@@ -135,7 +116,7 @@ bool MOS_CAL(std::string_view field) {
 namespace tax {
 
 void register_tax_rules() {
-  set_field_rule("FAZINVER", [](Get& g) { return FAZINVER(typed(g)); });
+  set_field_rule("FAZINVER", rule_on_text(FAZINVER));
   // The target balance of the simplified page: the income that gives it.
   set_field_rule("SIMUL", [](Get&) {
     if (!SIMUL(2)) return false;
@@ -161,7 +142,7 @@ void register_tax_rules() {
     return true;
   });
   set_field_rule("CSIMPLES", [](Get&) { return CSIMPLES(1, 1); });
-  set_field_rule("FAZCONF", [](Get& g) { return FAZCONF(typed(g)); });
+  set_field_rule("FAZCONF", rule_on_text(FAZCONF));
 }
 
 }  // namespace tax

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rt/clock.h"
@@ -363,6 +364,20 @@ class Terminal {
  private:
   struct State;
   std::unique_ptr<State> s_;
+};
+
+// The hot keys bound when it is made are unbound while it lives and bound again however
+// its scope ends, so that a key typed in a dialog runs nothing of the screen under it.
+class HotKeysAside {
+ public:
+  explicit HotKeysAside(Terminal& t) : t_(t), keys_(t.suspend_hot_keys()) {}
+  ~HotKeysAside() { t_.resume_hot_keys(std::move(keys_)); }
+  HotKeysAside(const HotKeysAside&) = delete;
+  HotKeysAside& operator=(const HotKeysAside&) = delete;
+
+ private:
+  Terminal& t_;
+  std::map<int, HotKey> keys_;
 };
 
 }  // namespace kv::term

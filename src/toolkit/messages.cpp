@@ -292,10 +292,11 @@ int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
     col += length + 2;
   }
 
-  std::map<int, term::HotKey> hot_keys = t.suspend_hot_keys();
   window->lExitEsc = esc_allowed;
-  window->readmodal(gets);
-  t.resume_hot_keys(std::move(hot_keys));
+  {
+    const term::HotKeysAside keys(t);
+    window->readmodal(gets);
+  }
   const int pressed = window->nExit() == WIN_ENDED ? window->nLastButton : 0;
   window->close();
   return pressed;

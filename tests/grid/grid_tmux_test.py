@@ -96,13 +96,30 @@ DETAIL_FORM = "RENDIMENTOS ISENTOS E NAO TRIBUTAVEIS"
 PAYER = "EMPRESA ALFA LTDA"
 
 
-def detail_form(tmux, data):
+def income_grid_with_payer(tmux, data):
+    """Opens ANA's company income grid (F1) and types the payer's name on its first line;
+    returns the run's status file."""
     status = tmux.start("kv", data)
     kvtmux.main_menu_shown(tmux, "kv", "00")
     kvtmux.open_declaration(tmux, ANA)
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Fonte pagadora")
     tmux.run("send-keys", "-t", "kv", "-l", PAYER)
+    return status
+
+
+def leave_income_grid(tmux):
+    """Esc leaves the grid and its page; the declaration ends, back to the main menu."""
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Fonte pagadora")
+    end_declaration(tmux)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+
+
+def detail_form(tmux, data):
+    status = income_grid_with_payer(tmux, data)
     tmux.send("kv", "Enter")            # on to "Rendimentos"
     tmux.wait_for("kv", PAYER)
     tmux.send("kv", "Right")            # on "Previdência"
@@ -122,12 +139,7 @@ def detail_form(tmux, data):
     screen = tmux.screen("kv")
     if "432,00" not in screen:
         raise Failure(f"the grid lacks the social security typed in the form:\n{screen}")
-    tmux.send("kv", "Escape")           # leaves the grid and the page
-    tmux.wait_gone("kv", "Fonte pagadora")
-    end_declaration(tmux)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION_KEYS)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
+    leave_income_grid(tmux)
 
     saved = [r for r in kvtmux.table_rows(data, "IMP0224") if r["CPF"] == ANA]
     lines = [(r["I1_2"].strip(), r["I1_1"], r["I1_4"], r["I1_6"]) for r in saved]
@@ -142,12 +154,7 @@ BANK_LIST = "F1- Ordena pelo nome Nro F2 - Ordena pelo Número"
 
 
 def lookups(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", "Fonte pagadora")
-    tmux.run("send-keys", "-t", "kv", "-l", PAYER)
+    status = income_grid_with_payer(tmux, data)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", PAYER)
     tmux.send("kv", "Left", "C-j")      # kept in the office list of payers
@@ -172,12 +179,7 @@ def lookups(tmux, data):
         raise Failure(f"the payer kept with Ctrl+J is not listed:\n{tmux.screen('kv')}")
     tmux.send("kv", "Enter")            # picked: a new income line of that payer
     tmux.wait_gone("kv", "Fonte Pagadora")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Fonte pagadora")
-    end_declaration(tmux)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION_KEYS)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
+    leave_income_grid(tmux)
 
     kept = [r["NOME"].strip() for r in kvtmux.table_rows(data, "AUXFON")]
     if kept != [PAYER]:

@@ -30,6 +30,7 @@ Usage: tax_tmux_test.py <kv2024> <shipped tables folder> [simplified|complete]. 
 import datetime
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
@@ -384,6 +385,10 @@ def dialogs(tmux, data):
         raise Failure(f"the simulator shows {shown}:\n{tmux.screen('kv')}")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Usando desconto de")
+    # Esc closes the simulator only: the summary stays, and its own Esc leaves it.
+    time.sleep(0.5)
+    if "RENDIME.TRIBUTÁVEIS" not in tmux.screen("kv"):
+        raise Failure(f"the simulator's Esc left the summary page:\n{tmux.screen('kv')}")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "RENDIME.TRIBUTÁVEIS")
     leave_declaration(tmux, status)
