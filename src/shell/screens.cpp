@@ -105,7 +105,8 @@ void draw_taxpayer_frame() {
   term::Terminal& t = toolkit_terminal();
   const std::string cpf = text_value(var::CPF);
   if (!TRIM(cpf).empty()) t.write(kTop + 1, kLeft + 3, TRANSFORM(Value(cpf), "@R 999.999.999-99"));
-  t.write(kTop + 1, kLeft + 19, LEFT(text_value(var::NOMECONTR), 52));
+  // The name fills the 53 cells after the divider, where the selection form edits it.
+  t.write(kTop + 1, kLeft + 18, LEFT(text_value(var::NOMECONTR), 53));
   t.write(kTop + 3, kLeft + 17, LEFT(BAR_FORA(text_value(var::LOCARQ)), 53));
 }
 

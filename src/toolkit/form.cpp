@@ -90,6 +90,24 @@ class SessionFrame {
   SessionFrame& operator=(const SessionFrame&) = delete;
 };
 
+// Typing goes where the cursor stands, so a read shows it when the screen keeps it
+// hidden (the program starts with it hidden, and plain forms do not show it themselves),
+// in the shape of the insert mode, and hides it again when the read ends.
+class CursorShown {
+ public:
+  CursorShown() : t_(ui_terminal()), shape_(t_.cursor_shape()) {
+    if (shape_ == term::SC_NONE)
+      t_.set_cursor_shape(READINSERT() ? term::SC_INSERT : term::SC_NORMAL);
+  }
+  ~CursorShown() { t_.set_cursor_shape(shape_); }
+  CursorShown(const CursorShown&) = delete;
+  CursorShown& operator=(const CursorShown&) = delete;
+
+ private:
+  term::Terminal& t_;
+  int shape_;
+};
+
 }  // namespace
 
 bool READMODAL(GetList& gets, int pos) {
@@ -97,6 +115,7 @@ bool READMODAL(GetList& gets, int pos) {
   session.gets = &gets;
   {
     SessionFrame frame(session);
+    CursorShown cursor;
     if (pos <= 0 || pos > static_cast<int>(gets.size())) pos = settle(gets, 0, session);
     while (pos != 0) {
       Get& get = gets[static_cast<std::size_t>(pos - 1)];

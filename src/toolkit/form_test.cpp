@@ -304,6 +304,27 @@ TEST_F(FormHelpersTest, WriteAndKillFromAHotKey) {
   EXPECT_TRUE(device.script_done());
 }
 
+// The program starts with the cursor hidden; a form must show it on the input being typed
+// into, in the shape of the insert mode, and hide it again afterwards.
+TEST_F(FormHelpersTest, TheCursorStandsOnTheInputWhileTheFormReads) {
+  GetList gets = form();
+  term.set_cursor_shape(term::SC_NONE);
+  std::vector<term::Frame> seen;
+  term.set_key(K_F4, [&](int) { seen.push_back(term.frame()); });
+  device.keys({K_ENTER, K_F4, K_INS, K_F4});
+  device.type("y");
+  device.keys({K_ENTER, K_ESC});
+  READ(gets);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].cursor_row, 2 + 1);  // input B on row 2, below the menu line
+  EXPECT_EQ(seen[0].cursor_col, 0);
+  EXPECT_EQ(seen[0].cursor_shape, term::SC_NORMAL);
+  EXPECT_EQ(seen[1].cursor_shape, term::SC_INSERT);
+  EXPECT_EQ(term.cursor_shape(), term::SC_NONE);
+  EXPECT_EQ(term.frame().cursor_row, -1);
+  READINSERT(false);
+}
+
 TEST_F(FormHelpersTest, PerformFindsTheFirstFailingInput) {
   GetList gets = form();
   EXPECT_EQ(READPERFORM(gets), 2);

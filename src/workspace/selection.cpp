@@ -46,6 +46,8 @@ namespace {
 constexpr int kMaster = 9;
 constexpr int kFrameTop = 16;
 constexpr int kFrameLeft = 1;
+// The name takes the 53 cells between the frame's inner divider and its right border.
+constexpr int kNameColumn = kFrameLeft + 18;
 constexpr std::string_view kCpfPicture = "@R 999.999.999-99";
 constexpr std::string_view kSelectionKeys =
     "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen";
@@ -130,7 +132,7 @@ bool read_selection_form(int column_offset) {
     return VAL_CPF(g.edited_value().is_text() ? g.edited_value().as_text() : std::string(), true,
                    cpf_selection);
   };
-  gets.push_back(Get::variable(row, kFrameLeft + 18 + 1, "M->NOMECONTR", "@!"));
+  gets.push_back(Get::variable(row, kNameColumn, "M->NOMECONTR", "@!"));
   gets.back().when = [](Get&) { return TRIM(declaration().text("CPF")).empty(); };
   gets.back().valid = [](Get& g) {
     return BNOME2(g.edited_value().is_text() ? g.edited_value().as_text() : std::string());
@@ -275,7 +277,7 @@ bool VER_NOME() {
   Declaration& d = decl();
   d.put("NOMECONTR", Value(SPACE(53)));
   GetList gets;
-  gets.push_back(Get::variable(kFrameTop + 1, kFrameLeft + 18 + 1, "M->NOMECONTR", "@!"));
+  gets.push_back(Get::variable(kFrameTop + 1, kNameColumn, "M->NOMECONTR", "@!"));
   READMODAL(gets);
   return BNOME2(d.text("NOMECONTR"));
 }

@@ -229,6 +229,30 @@ TEST_F(Selection, ACpfInNoFolderEndsTheChoice) {
   }
 }
 
+// A valid CPF moves the form on to the name field, which must fit inside the frame.
+TEST_F(Selection, TheTaxpayerFrameStaysWholeAfterTheCpf) {
+  ASSERT_TRUE(ABERTURA(0));
+  add_master(kBruno, "  ", cp850("BRUNO DA CONCEIÇÃO").c_str());
+  Declaration d(11);
+  device.type(kAna);
+  device.key('N');
+  EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
+  EXPECT_EQ(term.dump(16, 0, 18, 72), R"(
+ ┌─ C P F ────────┬─ Nome ──────────────────────────────────────────────┐
+ │  111.444.777-35│                                                     │
+ ├────────────────┴─────────────────────────────────────────────────────┤)");
+
+  // A name typed with the CPF left empty is shown from the divider on.
+  Declaration other(11);
+  device.key(K_ENTER);
+  device.type("BRUNO");
+  device.key(K_ENTER);
+  EXPECT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
+  EXPECT_EQ(other.cpf(), kBruno);
+  EXPECT_EQ(term.dump(17, 0, 17, 72),
+            "\n │  529.982.247-25│BRUNO DA CONCEIÇÃO                                   │");
+}
+
 TEST_F(Selection, AFolderThatVanishedEndsTheCycleWithAMessage) {
   fs::remove_all(taxpayer);
   put_value("OPCAO_1", Value(11));
