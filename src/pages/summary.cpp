@@ -223,7 +223,6 @@ void summary_page() {
     // A final estate or departure declaration is always computed in the complete form.
     if (yes("DECFINAL") || yes("DECSAIDA")) put_value("USAPADRAO", Value("N"));
     const bool simplified = yes("USAPADRAO");
-    const std::string before = text_value("USAPADRAO");
     MTELA(7);
     const int top = origin_row(7);
     int key = 0;
@@ -248,8 +247,7 @@ void summary_page() {
       set_last_key(key);
       return;
     }
-    // Switching the form ends the pass; the next one paints the other form.
-    if (text_value("USAPADRAO") != before) continue;
+    // Otherwise the pass repeats; after a switch of the form it paints the other one.
   }
 }
 
