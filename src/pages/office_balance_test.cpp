@@ -149,6 +149,32 @@ TEST_F(PageKeys, LivingExpensesAreEditedFromTheirField) {
   d.close_copies();
 }
 
+// A page key pressed in the living-expenses grid ends the grid and the balance page at
+// once, and the page loop goes where the key leads.
+TEST_F(PageKeys, PageKeyInTheLivingExpensesGridEndsThePage) {
+  Declaration d(11);
+  load(d);
+  d.put("USAPADRAO", Value("N"));
+  // OUTREC, IMPOANTER, then Ctrl+Enter on DESPNAO; Alt+F1 (the notes page) in the grid.
+  run_page(10, 72, {K_ENTER, K_ENTER, K_CTRL_ENTER, K_ALT_F1});
+  EXPECT_EQ(int_value("ULTTECLA"), K_ALT_F1);
+  EXPECT_TRUE(named_value("TECLAMUDA").as_logical());
+  d.close_copies();
+}
+
+// Esc in the living-expenses grid gives the balance form back, and a later end of the
+// form (PgDn) repeats the page's pass instead of being taken for an Esc on the page.
+TEST_F(PageKeys, EscInTheLivingExpensesGridKeepsThePage) {
+  Declaration d(11);
+  load(d);
+  d.put("USAPADRAO", Value("N"));
+  run_page(10, 72, {K_ENTER, K_ENTER, K_CTRL_ENTER, K_ESC, K_PGDN, K_ESC});
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_TRUE(shows(seen[5], "R E C E I T A S")) << seen[5];
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  d.close_copies();
+}
+
 // The office page draws the findings under its form and gives the form the very first key.
 TEST_F(PageKeys, OfficePageShowsFindingsAndTakesTheFirstKey) {
   Declaration d(11);

@@ -510,6 +510,14 @@ void rural_result() {
   SALVE35(text_value("CATVATUAL", "S"), 1);
 }
 
+// The movement rows of the herd form: the row letter of the fields (I7_1B ... I7_5B) and
+// the screen row.
+struct HerdRow {
+  std::string_view letter;
+  int row;
+};
+constexpr HerdRow kHerdRows[] = {{"B", 5}, {"S", 7}, {"C", 9}, {"A", 11}, {"V1", 13}};
+
 // The herd of the activity shown, from its record of the rural main copy into the values
 // the form edits (with "E" abroad); SALVE35 writes them back.
 void load_herd(bool abroad) {
@@ -523,8 +531,8 @@ void load_herd(bool abroad) {
         TRIM(rural->get("ATV_BRASIL").as_text()) != activity)
       continue;
     for (int kind = 1; kind <= 5; ++kind)
-      for (std::string_view row : {"A", "B", "C", "S", "V1"}) {
-        const std::string field = "I7_" + std::to_string(kind) + std::string(row);
+      for (const HerdRow& r : kHerdRows) {
+        const std::string field = "I7_" + std::to_string(kind) + std::string(r.letter);
         d->put(field + (abroad ? "E" : ""), rural->get(field));
       }
     break;
@@ -538,16 +546,11 @@ void herd() {
   const bool abroad = rural_abroad();
   load_herd(abroad);
   CALCRUR(15, Value(0));
-  struct Row {
-    std::string_view letter;
-    int row;
-  };
-  constexpr Row kRows[] = {{"B", 5}, {"S", 7}, {"C", 9}, {"A", 11}, {"V1", 13}};
   constexpr int kColumns[] = {31, 39, 47, 55, 63};
   std::vector<std::string> names;
   names.reserve(25);
   std::vector<PageField> fields;
-  for (const Row& r : kRows)
+  for (const HerdRow& r : kHerdRows)
     for (int kind = 1; kind <= 5; ++kind) {
       names.push_back("I7_" + std::to_string(kind) + std::string(r.letter) + (abroad ? "e" : ""));
       fields.push_back({.name = names.back(),

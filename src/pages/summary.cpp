@@ -22,6 +22,7 @@
 #include "tax/paint.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/form.h"
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 
@@ -173,7 +174,20 @@ class BalanceKeys {
       give_back();
       action();
       bind();
+      follow_grid_end();
     };
+  }
+  // A grid ends by the page protocol. Its Esc is its own: the page's form goes on, and a
+  // later end of the form is not taken for an Esc on the page. A page key there ends the
+  // page's form too, and the page loop follows it at once.
+  static void follow_grid_end() {
+    if (!page_key_used()) return;
+    if (last_key() == K_ESC) {
+      put_value("TECLAMUDA", Value(false));
+      set_last_key(0);
+    } else {
+      READKILL();
+    }
   }
   void bind() {
     term::Terminal& t = toolkit_terminal();
@@ -209,7 +223,6 @@ void summary_page() {
     // A final estate or departure declaration is always computed in the complete form.
     if (yes("DECFINAL") || yes("DECSAIDA")) put_value("USAPADRAO", Value("N"));
     const bool simplified = yes("USAPADRAO");
-    const std::string before = text_value("USAPADRAO");
     MTELA(7);
     const int top = origin_row(7);
     int key = 0;
@@ -234,8 +247,7 @@ void summary_page() {
       set_last_key(key);
       return;
     }
-    // Switching the form ends the pass; the next one paints the other form.
-    if (text_value("USAPADRAO") != before) continue;
+    // Otherwise the pass repeats; after a switch of the form it paints the other one.
   }
 }
 

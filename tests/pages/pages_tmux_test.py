@@ -96,6 +96,10 @@ def living_expenses(tmux):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Anote o valor MENSAL")
     tmux.wait_for("kv", "1.200,00")   # twelve months of the upkeep, among the uses
+    # The grid's Esc was its own: the end of the form (PgDn) repeats the balance page.
+    tmux.send("kv", "PageDown")
+    time.sleep(0.5)
+    expect(tmux, "R E C E I T A S")
 
 
 def summary_balance_office(tmux):
