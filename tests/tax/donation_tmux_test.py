@@ -143,7 +143,7 @@ def city_fund(tmux, data):
         raise Failure(f"the pick is not CAMPINAS's fund:\n{tmux.screen('kv')}")
     refused_then(tmux, "200", "100,5")
 
-    # The payments page lists the donation; the summary takes it as incentive.
+    # The payments page lists the donation; the totals stored take it as an incentive.
     tmux.send("kv", "M-F7")
     tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
     tmux.wait_for("kv", "ECA CAMPINAS - SP")
