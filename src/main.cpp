@@ -1,9 +1,14 @@
 // The kv2024 program: takes over the terminal, starts the UI layer and runs the shell on
 // the data folder. Whatever ends the run, the tables are closed and the terminal given
 // back; an error nobody caught goes to "error.log" in the work folder first.
+// Builds other than Release read KV_TEST_TODAY ("dd/mm/yyyy"): the program's clock is then
+// the machine's moved to that day, so the end-to-end tests can work inside the filing season.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "dbf/workspace.h"
 #include "rt/runtime.h"
@@ -14,7 +19,28 @@
 #include "toolkit/errorlog.h"
 #include "toolkit/startui.h"
 
+namespace {
+
+// The machine's clock, or the test day's; nullptr (told on stderr) for a test day that is
+// not a date, so a test never runs on the real day by mistake.
+std::unique_ptr<kv::Clock> program_clock() {
+#ifdef KV_TEST_HOOKS
+  if (const char* day = std::getenv("KV_TEST_TODAY"); day != nullptr && *day != '\0') {
+    auto shifted = kv::system_clock_on(day);
+    if (!shifted) std::fprintf(stderr, "kv2024: KV_TEST_TODAY=%s não é uma data dd/mm/aaaa\n", day);
+    return shifted;
+  }
+#endif
+  return std::make_unique<kv::SystemClock>();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  auto clock = program_clock();
+  if (!clock) return 1;
+  kv::Runtime runtime(std::move(clock));
+  kv::RuntimeInstall installed(runtime);
   kv::Runtime& rt = kv::RT();
   std::string problem;
   auto device = kv::term::open_curses_backend(problem);

@@ -642,8 +642,10 @@ PageTemplate page4(const TemplateContext& ctx) {
     case 44:
     case 46: {
       auto rows = expand(kDonation);
+      // The longer title takes two cells of the line after the other one, so the frame
+      // keeps its width and its corner.
       if (ctx.option == 46)
-        replace_in(rows[0], "──DADOS DA DOAÇÃO - ESTATUTO DA CRIANÇA E ADOLESCENTE ",
+        replace_in(rows[0], "──DADOS DA DOAÇÃO - ESTATUTO DA CRIANÇA E ADOLESCENTE ──",
                    "──DOAÇÃO AOS FUNDOS CONTROLADOS PELOS CONSELHOS DO IDOSO");
       return make(4, 3, 9, 7, 62, rows);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace kv {
 
@@ -50,6 +51,27 @@ void ManualClock::advance(std::int64_t ms) {
   ms_ += ms;
   date_ = date_ + static_cast<int>(ms_ / kDayMs);
   ms_ %= kDayMs;
+}
+
+ShiftedClock::ShiftedClock(std::unique_ptr<Clock> base, Date day)
+    : base_(std::move(base)), shift_days_(day - base_->today()) {}
+
+Now ShiftedClock::now() const {
+  Now n = base_->now();
+  n.date = n.date + shift_days_;
+  return n;
+}
+
+std::unique_ptr<Clock> system_clock_on(std::string_view text) {
+  // Only the full "dd/mm/yyyy": a two-digit year would put the day in a century by guess.
+  if (text.size() != 10) return nullptr;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool slash = i == 2 || i == 5;
+    if (slash ? text[i] != '/' : (text[i] < '0' || text[i] > '9')) return nullptr;
+  }
+  const Date day = CTOD(text);
+  if (day.empty()) return nullptr;
+  return std::make_unique<ShiftedClock>(std::make_unique<SystemClock>(), day);
 }
 
 std::string time_text(std::int64_t ms_since_midnight) {

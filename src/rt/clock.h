@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "rt/date.h"
 
@@ -48,6 +50,26 @@ class ManualClock final : public Clock {
   std::int64_t ms_;
   std::int64_t ticks_ = 0;
 };
+
+// Another clock moved to a chosen day: the days between that day and the other clock's
+// date at construction are added to every date it answers, so the time of day and the
+// passing of days are the other clock's. Ticks and sleeps are the other clock's own.
+// The test builds set the program's clock to a fixed day with it (KV_TEST_TODAY).
+class ShiftedClock final : public Clock {
+ public:
+  ShiftedClock(std::unique_ptr<Clock> base, Date day);
+  Now now() const override;
+  std::int64_t ticks_ms() const override { return base_->ticks_ms(); }
+  void sleep_ms(std::int64_t ms) override { base_->sleep_ms(ms); }
+
+ private:
+  std::unique_ptr<Clock> base_;
+  int shift_days_;
+};
+
+// The system clock shifted to the day written "dd/mm/yyyy" in text, or nullptr when the
+// text is not a valid date of that form.
+std::unique_ptr<Clock> system_clock_on(std::string_view text);
 
 // "hh:mm:ss" of milliseconds since midnight.
 std::string time_text(std::int64_t ms_since_midnight);

@@ -13,6 +13,15 @@ std::string variable_key(std::string_view name) {
   return key;
 }
 
+std::string memvar_key(std::string_view name) {
+  const auto first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::string key = variable_key(name.substr(first, name.find_last_not_of(' ') - first + 1));
+  for (std::string_view alias : {"MEMVAR->", "M->"})
+    if (key.starts_with(alias)) return key.substr(alias.size());
+  return key;
+}
+
 Value* Scope::find(std::string_view name) {
   auto it = map_.find(variable_key(name));
   return it == map_.end() ? nullptr : &it->second;

@@ -18,6 +18,9 @@ namespace kv {
 
 // Names are kept upper-cased (ASCII), so "i13_01" and "I13_01" are one variable.
 std::string variable_key(std::string_view name);
+// The key of a name that may carry the memory-variable alias, as field rules and look-ups
+// pass them: "M->CIDDOA", "memvar->ciddoa" and " CIDDOA " are all the key "CIDDOA".
+std::string memvar_key(std::string_view name);
 
 class Scope {
  public:

@@ -17,6 +17,22 @@ TEST(Variables, NamesAreCaseInsensitive) {
   EXPECT_FALSE(v.exists("NAO_EXISTE"));
 }
 
+// Field rules and look-ups name their variable with the memory-variable alias.
+TEST(Variables, MemvarKeyDropsTheAlias) {
+  const std::pair<const char*, const char*> cases[] = {{"M->CIDDOA", "CIDDOA"},
+                                                       {"m->ciddoa", "CIDDOA"},
+                                                       {"MEMVAR->UfDoa", "UFDOA"},
+                                                       {"  M->VALDOA  ", "VALDOA"},
+                                                       {"CIDDOA", "CIDDOA"},
+                                                       {"M-X", "M-X"},
+                                                       {"", ""},
+                                                       {"   ", ""}};
+  for (const auto& [name, key] : cases) EXPECT_EQ(memvar_key(name), key) << '"' << name << '"';
+  Variables v;
+  v.assign("CIDDOA", Value("CAMPINAS"));
+  EXPECT_EQ(v.get(memvar_key("M->CIDDOA")).as_text(), "CAMPINAS");
+}
+
 TEST(Variables, DeclarationScopeOverProgramScope) {
   Variables v;
   v.assign("LOCARQ", Value("/dados/"), Where::program);

@@ -49,9 +49,7 @@ void notice(std::initializer_list<std::string> utf8_lines) {
 
 void store(std::string_view target, double value) {
   if (target.empty()) return;
-  std::string name(TRIM(target));
-  if (name.size() > 3 && UPPER(name.substr(0, 3)) == "M->") name.erase(0, 3);
-  RT().vars.assign(name, Value(value));
+  RT().vars.assign(memvar_key(target), Value(value));
 }
 
 bool same_cents(double a, double b) { return STR(a, 10, 2) == STR(b, 10, 2); }
@@ -287,9 +285,15 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
     AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
     return nullptr;
   };
+  // Stands on the state's fund of the city; not found, where the list is to open: near
+  // the name typed, or on the state's first fund when none was typed.
   const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
     const std::string city = UPPER(TRIM(city_name));
-    return !city.empty() && funds.seek(Value(state + city), true) && funds.found();
+    if (city.empty()) {
+      funds.go_top();
+      return false;
+    }
+    return funds.seek(Value(state + city), true) && funds.found();
   };
   bool accepted = false;
   dbf::Table* funds = state_funds();
@@ -306,7 +310,8 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
       error("O estado " + state + " não tem Doação Estadual");
     }
   } else {
-    bool found = city_fund(*funds, txt(city_var));
+    // The city as the page holds it, in the variable the rule names ("M->CIDDOA").
+    bool found = city_fund(*funds, txt(memvar_key(city_var)));
     if (!found) {
       // The user picks the fund from the state's list, which writes its city and CNPJ; the
       // list leaves the table without its filter, so the pick is looked up again among

@@ -353,8 +353,9 @@ void city_funds(TaxFixture& f) {
   f.ship_code_tables();
   ASSERT_TRUE(ABERTURA(75));
   dbf::Table* funds = work_areas().current();
-  for (auto [uf, city, cnpj] : {std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
-                                std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"},
+  // Another state's fund first: a list must never open on a row outside the state.
+  for (auto [uf, city, cnpj] : {std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"},
+                                std::tuple{"SP", "SAO PAULO", "22.222.222/0001-91"},
                                 std::tuple{"SP", " Estado de Sao Paulo", "11.111.111/0001-91"},
                                 std::tuple{"SP", "CAMPINAS", "44.444.444/0001-91"}}) {
     ASSERT_TRUE(funds->append_blank());
@@ -368,17 +369,17 @@ void city_funds(TaxFixture& f) {
 TEST(DonationFunds, StateAndCityLookUp) {
   TaxFixture f;
   city_funds(f);
-  EXPECT_TRUE(VEEST("SP", "CIDDOA", 2));
+  EXPECT_TRUE(VEEST("SP", "M->CIDDOA", 2));
   EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "11.111.111/0001-91");
   f.device.keys({K_ENTER});
-  EXPECT_FALSE(VEEST("RJ", "CIDDOA", 2));
+  EXPECT_FALSE(VEEST("RJ", "M->CIDDOA", 2));
   EXPECT_EQ(f.last_box(), "O estado RJ não tem Doação Estadual");
   f.set("CIDDOA", Value("Sao Paulo"));
-  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_TRUE(VEEST("SP", "M->CIDDOA", 3));
   EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
   EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
   f.device.keys({K_ENTER});
-  EXPECT_FALSE(VEEST("XX", "CIDDOA", 3));
+  EXPECT_FALSE(VEEST("XX", "M->CIDDOA", 3));
   EXPECT_EQ(f.last_box(), "Informe a Sigla do Estado");
 }
 
@@ -387,10 +388,24 @@ TEST(DonationFunds, UnknownCityOpensTheStatesList) {
   TaxFixture f;
   city_funds(f);
   f.set("CIDDOA", Value("CAMPINA GRANDE"));
-  EXPECT_THROW(VEEST("SP", "CIDDOA", 3), term::ScriptExhausted);
+  EXPECT_THROW(VEEST("SP", "M->CIDDOA", 3), term::ScriptExhausted);
   EXPECT_EQ(term::dump_frame(f.device.last_frame(), 8, 6, 11, 56), R"(
 Nome dos municípios           │CNPJ
 ═══════════════════════════════════════════════════
+CAMPINAS                      │44.444.444/0001-91
+SAO PAULO                     │22.222.222/0001-91)");
+}
+
+// No city typed: the list opens on the state's first fund.
+TEST(DonationFunds, EmptyCityOpensTheStatesListFromTheTop) {
+  TaxFixture f;
+  city_funds(f);
+  f.set("CIDDOA", Value(std::string(47, ' ')));
+  EXPECT_THROW(VEEST("SP", "M->CIDDOA", 3), term::ScriptExhausted);
+  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 8, 6, 12, 56), R"(
+Nome dos municípios           │CNPJ
+═══════════════════════════════════════════════════
+ Estado de Sao Paulo          │11.111.111/0001-91
 CAMPINAS                      │44.444.444/0001-91
 SAO PAULO                     │22.222.222/0001-91)");
 }
@@ -402,14 +417,14 @@ TEST(DonationFunds, CityPickedFromTheStatesList) {
   city_funds(f);
   f.set("CIDDOA", Value("CAMPINA GRANDE"));
   f.device.keys({K_DOWN, K_ENTER});  // from CAMPINAS down to SAO PAULO
-  EXPECT_TRUE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_TRUE(VEEST("SP", "M->CIDDOA", 3));
   EXPECT_EQ(TRIM(f.decl->text("CIDDOA")), "SAO PAULO");
   EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "22.222.222/0001-91");
   // An empty city opens the list too.
   f.set("CIDDOA", Value(std::string(47, ' ')));
   f.set("CNJPDOA", Value(""));
   f.device.keys({K_ESC});
-  EXPECT_FALSE(VEEST("SP", "CIDDOA", 3));
+  EXPECT_FALSE(VEEST("SP", "M->CIDDOA", 3));
   EXPECT_TRUE(f.device.script_done());
   EXPECT_EQ(TRIM(f.decl->text("CNJPDOA")), "");
 }

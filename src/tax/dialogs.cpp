@@ -89,8 +89,7 @@ void simulation_dialog() {
 }  // namespace tax
 
 bool MOS_CAL(std::string_view field) {
-  std::string name = UPPER(TRIM(field));
-  if (name.rfind("M->", 0) == 0) name.erase(0, 3);
+  const std::string name = memvar_key(field);
   if (READVAR().empty() || name != "I3_04") return true;
   // The page keys run nothing while the dialog is open.
   const term::HotKeysAside keys(toolkit_terminal());

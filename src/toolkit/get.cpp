@@ -18,13 +18,6 @@ namespace kv {
 
 namespace {
 
-std::string variable_name(std::string_view name) {
-  std::string key = UPPER(ALLTRIM(name));
-  for (const char* prefix : {"MEMVAR->", "M->"})
-    if (key.rfind(prefix, 0) == 0) return key.substr(std::char_traits<char>::length(prefix));
-  return key;
-}
-
 bool is_digit_slot(char m) { return m == '9' || m == '#' || m == '*' || m == '$'; }
 
 ReadSession* current_session() {
@@ -50,7 +43,7 @@ Get::Get(int row_, int col_, std::string name_, GetAccess access, std::string_vi
 
 Get Get::variable(int row, int col, std::string_view name, std::string_view picture,
                   std::string colors) {
-  const std::string key = variable_name(name);
+  const std::string key = memvar_key(name);
   GetAccess access{[key] { return RT().vars.get(key); },
                    [key](const Value& v) { RT().vars.assign(key, v); }};
   return Get(row, col, std::string(name), std::move(access), picture, std::move(colors));

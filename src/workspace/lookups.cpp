@@ -79,11 +79,6 @@ LookupState& state() { return RT().state<LookupState>(); }
 
 std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : std::string(); }
 void set(std::string_view name, Value v) { RT().vars.assign(name, std::move(v)); }
-std::string bare_name(std::string_view name) {
-  std::string key = variable_key(name);
-  if (key.rfind("M->", 0) == 0) key.erase(0, 3);
-  return key;
-}
 dbf::Workspace* areas() { return RT().areas; }
 dbf::Table* area(int n) { return areas() ? areas()->at(n) : nullptr; }
 term::Terminal& terminal() { return toolkit_terminal(); }
@@ -360,7 +355,6 @@ std::vector<Lookup> build_catalogue() {
 }
 
 // ---- values shown by the columns
-
 
 // Header of the asset-code list in the group being edited.
 std::string group_header() {
@@ -736,7 +730,7 @@ void apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
     if (a.area > 0) {
       write_field(a.area, a.target, v);
     } else {
-      set(a.target == "@FIELD" ? bare_name(field) : a.target, v);
+      set(a.target == "@FIELD" ? memvar_key(field) : a.target, v);
     }
   }
 }
@@ -755,7 +749,7 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
     case kTaxpayer: {
       const Value cpf = row.get("CPF");
       if (f == "M->CPF1" || f == "M->CPF2") {
-        set(bare_name(f), cpf);
+        set(memvar_key(f), cpf);
       } else if (f == "M->CPFEMAIL") {
         set("CPFEMAIL", cpf);
         set("CEMAIL_ENV", row.get("EMAIL"));
@@ -811,7 +805,7 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
         write_field(kRuralPropertyCopy, "DISTR_IMR", Value(name));
         write_field(kRuralPropertyCopy, "CODM_IMR", row.get("CODCID"));
       } else {
-        set(bare_name(f), Value(name));
+        set(memvar_key(f), Value(name));
         if (areas()) areas()->select(kGainsCopy);
       }
       break;
@@ -905,7 +899,7 @@ void run_lookup(const Lookup& l, std::string_view field) {
     paint_shows(l, table);
   } else if (l.special == kCrypto) {
     set("COD", Value(SPACE(25)));
-    set(bare_name(field), Value(SPACE(25)));
+    set(memvar_key(field), Value(SPACE(25)));
   }
   state().picked = picked;
   if (!l.filter.empty()) {
@@ -1322,7 +1316,7 @@ Value VE_STAT(int code, int mode) {
 // ---- dependant checks
 
 bool VERCPFDEPE(std::string_view field) {
-  const std::string name = bare_name(field);
+  const std::string name = memvar_key(field);
   std::string value;
   if (const Value* v = RT().vars.find(name); v && v->is_text()) {
     value = v->as_text();

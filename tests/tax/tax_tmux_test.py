@@ -116,17 +116,17 @@ def append_rows(data, base, rows):
         table.close()
 
 
-def taxpayer_with_rows(tmux, data, tables):
+def taxpayer_with_rows(tmux, data, tables, env=()):
     """Creates the taxpayer in a first run, appends his rows to the folder tables named in
     tables ((base, rows) pairs) with python3-dbf, and opens him in a second run, which goes
-    on; returns that run's status file."""
-    status = tmux.start("kv", data)
+    on; returns that run's status file. env: "NAME=value" settings of both runs."""
+    status = tmux.start("kv", data, env=env)
     main_menu_shown(tmux, "kv")
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     for base, rows in tables:
         append_rows(data, base, rows)
-    status = tmux.start("kv", data)
+    status = tmux.start("kv", data, env=env)
     main_menu_shown(tmux, "kv")
     choose_taxpayer(tmux, new=False)
     return status
