@@ -25,6 +25,7 @@
 #include "tax/rural.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -402,6 +403,22 @@ void MASCBENS() {
   put_value("ARURB", texts(totals));
 }
 
+namespace {
+// A grid opened from inside a form (a field's rule, a hot key of the form) ends by the page
+// protocol, but the page is the form's. The grid's Esc closed only the grid: the form goes
+// on, and no later end of the form reads as an Esc on the page. A page key pressed in the
+// grid, or a leave request, ends the form too, so the page loop follows it at once.
+void follow_end_inside_form() {
+  if (GETACTIVE() == nullptr || !flag_value("TECLAMUDA")) return;
+  if (int_value("ULTTECLA") == K_ESC && !flag_value("LSAI")) {
+    put_value("TECLAMUDA", Value(false));
+    put_value("ULTTECLA", Value(0));
+  } else {
+    READKILL();
+  }
+}
+}  // namespace
+
 void EDITA(int screen, int variant) {
   static const bool rules_installed = (set_cell_editor(field_rules_editor), true);
   (void)rules_installed;
@@ -413,6 +430,7 @@ void EDITA(int screen, int variant) {
   const std::optional<grid::GridScreen> s = grid::grid_screen(screen, variant, context());
   if (s) {
     run_screen(*s);
+    follow_end_inside_form();
   } else {
     not_built(screen, variant);
   }

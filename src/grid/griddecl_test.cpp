@@ -10,6 +10,8 @@
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
 
 namespace kv {
 namespace {
@@ -106,6 +108,38 @@ TEST_F(GridDeclarationTest, RuralMonthsTakeThePostingsTypedBehindThem) {
   ASSERT_TRUE(marks);
   EXPECT_TRUE((*marks)[2].as_logical());
   EXPECT_FALSE((*marks)[3].as_logical());
+}
+
+// A grid opened by a field's rule ends by the page protocol, but its Esc closes only the
+// grid: the form goes on, and its end does not read as an Esc on the page. A page key
+// pressed in the grid ends the form at once and stays for the page loop.
+TEST_F(GridDeclarationTest, GridOpenedFromAFormLeavesThePageToTheForm) {
+  struct Case {
+    int key_in_grid;
+    int ulttecla;    // what the page loop finds afterwards
+    bool teclamuda;  // whether a page key is pending
+    int form_keys;   // keys the form still takes after the grid
+  };
+  const Case cases[] = {{K_ESC, 0, false, 1}, {K_TAB, K_TAB, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key_in_grid);
+    put_value("ULTTECLA", Value(0));
+    put_value("TECLAMUDA", Value(false));
+    put_value("FIRST", Value(" "));
+    put_value("SECOND", Value(" "));
+    GetList gets{Get::variable(3, 3, "FIRST", "@!"), Get::variable(4, 3, "SECOND", "@!")};
+    gets[0].valid = [](Get&) {
+      EDITA(5);  // the assets of the declaration
+      return true;
+    };
+    std::vector<int> keys{K_ENTER, c.key_in_grid};
+    for (int i = 0; i < c.form_keys; ++i) keys.push_back(K_ENTER);
+    for (int k : keys) device.key(k);
+    READ(gets);
+    EXPECT_TRUE(device.script_done());
+    EXPECT_EQ(int_value("ULTTECLA"), c.ulttecla);
+    EXPECT_EQ(flag_value("TECLAMUDA"), c.teclamuda);
+  }
 }
 
 TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {

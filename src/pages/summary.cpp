@@ -22,7 +22,6 @@
 #include "tax/paint.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/form.h"
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 
@@ -174,20 +173,7 @@ class BalanceKeys {
       give_back();
       action();
       bind();
-      follow_grid_end();
     };
-  }
-  // A grid ends by the page protocol. Its Esc is its own: the page's form goes on, and a
-  // later end of the form is not taken for an Esc on the page. A page key there ends the
-  // page's form too, and the page loop follows it at once.
-  static void follow_grid_end() {
-    if (!page_key_used()) return;
-    if (last_key() == K_ESC) {
-      put_value("TECLAMUDA", Value(false));
-      set_last_key(0);
-    } else {
-      READKILL();
-    }
   }
   void bind() {
     term::Terminal& t = toolkit_terminal();
