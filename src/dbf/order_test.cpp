@@ -176,8 +176,15 @@ TEST_F(People, DeletedRowsAndFiltersStayHidden) {
   EXPECT_EQ(testing::walk(*table), (Recnos{2, 1}));
   ASSERT_TRUE(table->set_order(0));
   EXPECT_EQ(testing::walk(*table), (Recnos{1, 2}));
+  // A row reached by its number says whether navigation would stop on it.
+  for (const auto& [recno, shown] : {std::pair{1, true}, {3, false}, {4, false}, {99, false}}) {
+    ASSERT_TRUE(table->go_to(recno));
+    EXPECT_EQ(table->visible(), shown) << recno;
+  }
   table->clear_filter();
   EXPECT_EQ(table->filter(), "");
+  ASSERT_TRUE(table->go_to(4));
+  EXPECT_TRUE(table->visible());
 
   Settings show;
   show.hide_deleted = false;

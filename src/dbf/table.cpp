@@ -926,6 +926,10 @@ int Table::record_size() const { return impl_->header_.record_size; }
 bool Table::go_top() { return impl_->go_top(); }
 bool Table::go_bottom() { return impl_->go_bottom(); }
 bool Table::go_to(std::int64_t recno) { return impl_->go_to(recno); }
+bool Table::visible() {
+  if (impl_->eof_ || impl_->row_.empty()) return false;
+  return impl_->visible(impl_->row_.data(), impl_->recno_) == 1;
+}
 bool Table::skip(std::int64_t rows) { return impl_->skip(rows); }
 bool Table::seek(const Value& key) { return impl_->seek(key, impl_->settings_->soft_seek); }
 bool Table::seek(const Value& key, bool soft) { return impl_->seek(key, soft); }

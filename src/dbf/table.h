@@ -198,6 +198,9 @@ class Table final : public Row, public FieldBinder {
   void set_filter(std::function<bool(const RowView&)> condition, std::string text);
   const std::string& filter() const;
   void clear_filter();
+  // Whether the current row is one navigation would stop on (filter and deleted rows);
+  // false at the end of the table or when the filter cannot be evaluated on it.
+  bool visible();
 
   // ---- bulk operations over the visible rows, in the active order; with a while
   // condition they start at the current row and stop at the first row failing it.

@@ -881,6 +881,9 @@ void run_lookup(const Lookup& l, std::string_view field) {
   // A list with a filter of its own starts at its first row: the row the table stood on
   // may be outside it.
   if (!l.filter.empty() && table.set_filter(l.filter)) table.go_top();
+  // A row the list would never show (outside a filter the caller set) is no place to open
+  // on: the list starts at its first row instead.
+  if (!table.eof() && !table.visible()) table.go_top();
   if (l.order > 0 && l.order <= table.order_count()) table.set_order(l.order);
   register_lookup_functions();
   const std::vector<std::string> footers = footers_for(l, table);

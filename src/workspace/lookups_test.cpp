@@ -145,6 +145,21 @@ TEST_F(Lookups, ListOpensOnTheTaxpayerTheMasterStandsOn) {
   EXPECT_EQ(text_value("CPF"), "22222222222");
 }
 
+// The master standing on a row the caller's filter hides: the list opens on its first row,
+// never on the hidden one.
+TEST_F(Lookups, ListOpensOnItsFirstRowWhenTheMastersRowIsHidden) {
+  add_taxpayers({{"11111111111", "ANA", "", "N", "S"},
+                 {"22222222222", "BIA", "", "S", "S"},
+                 {"33333333333", "CAIO", "", "S", "S"}});
+  dbf::Table& master = *areas.at(9);
+  ASSERT_TRUE(master.set_filter("TEMRURAL == 'S'"));
+  ASSERT_TRUE(master.go_to(1));  // ANA, outside the filter
+  EXPECT_FALSE(master.visible());
+  device.keys({K_ENTER});
+  GERAL1();
+  EXPECT_EQ(text_value("CPF"), "22222222222");
+}
+
 TEST_F(Lookups, TypingSearchesByCpfOrByName) {
   add_taxpayers({{"11111111111", "MARIA", "", "N", "S"},
                  {"31111111111", "ZECA", "", "N", "S"},
