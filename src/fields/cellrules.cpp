@@ -582,6 +582,27 @@ bool VERAA(std::string_view answer) {
   return false;
 }
 
+namespace {
+
+// A list of people kept by the tax chain ("1 - NAME,;2 - NAME,;") as the lines of a
+// message box: one person a line, in the box's code page (the names come from a table,
+// so they are in the cells' code page).
+std::vector<std::string> people_lines(std::string_view list) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string entry = TRIM(std::string(list.substr(start, end - start)));
+    if (!entry.empty() && entry.back() == ',') entry.pop_back();
+    if (!TRIM(entry).empty()) lines.push_back(cp850_to_cp1252(TRIM(entry)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
 bool CONF_DEP(CellEdit& edit) {
   const int code = static_cast<int>(edit.row_number("I6_3"));
   const int dependants = NRODP();
@@ -590,12 +611,18 @@ bool CONF_DEP(CellEdit& edit) {
   const bool in_brazil = code == 30 || code == 33;
   const bool abroad = code == 31 || code == 34;
   if (number == 0) {
-    if (in_brazil || abroad)
-      inform({box("Informe o número do Alimentando conforme a relação."),
-              text_value(in_brazil ? "LISALIB" : "LISALIE")});
-    else
-      inform({box("Informe o número do Dependente ou Alimentando conforme a relação."),
-              " 0 - Titular ", text_value("LISDEP")});
+    std::vector<std::string> lines;
+    if (in_brazil || abroad) {
+      lines = {box("Informe o número do Alimentando conforme a relação.")};
+    } else {
+      lines = {box("Informe o número do Dependente ou Alimentando conforme a relação."),
+               " 0 - Titular "};
+    }
+    for (std::string& line : people_lines(text_value(in_brazil ? "LISALIB"
+                                                     : abroad  ? "LISALIE"
+                                                               : "LISDEP")))
+      lines.push_back(std::move(line));
+    inform(lines);
     return true;
   }
   dbf::Table* people = work_areas().at(copy_area(3));

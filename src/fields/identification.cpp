@@ -92,7 +92,12 @@ bool VE_LETRSN(std::string_view name) {
   return false;
 }
 
-bool VESIGLA(std::string_view uf) { return is_state(uf) || UPPER(ALLTRIM(uf)) == "EX"; }
+bool VESIGLA(std::string_view uf) {
+  if (is_state(uf) || UPPER(ALLTRIM(uf)) == "EX") return true;
+  // A refused state must say why: the cursor alone staying in the field tells nothing.
+  error_box(box("UF inválida: informe a sigla do estado ou EX (exterior)"));
+  return false;
+}
 
 bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
   const std::string state = UPPER(ALLTRIM(uf));

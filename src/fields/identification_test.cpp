@@ -367,9 +367,14 @@ TEST_F(IdentificationRules, MunicipalityOfTheState) {
   }
   put_value("MUNICIPIO", Value("XIQUE"));
   EXPECT_FALSE(VEESTADO("SP", "M->MUNICIPIO", 6));  // kind 6 refuses a town not found
-  EXPECT_TRUE(VESIGLA("EX"));
-  EXPECT_TRUE(VESIGLA("to"));
-  EXPECT_FALSE(VESIGLA("XX"));
+  for (const char* uf : {"EX", "to", "SP"}) {
+    EXPECT_TRUE(run(false, [&] { return VESIGLA(uf); })) << uf;
+    EXPECT_EQ(last_box(), "") << uf;
+  }
+  for (const char* uf : {"XX", "  ", "S"}) {
+    EXPECT_FALSE(run(true, [&] { return VESIGLA(uf); })) << uf;
+    EXPECT_EQ(last_box(), "UF inválida: informe a sigla do estado ou EX (exterior)") << uf;
+  }
 }
 
 TEST_F(IdentificationRules, MessagingLinksKeepOnlyDigitsAndEncodeTheNote) {

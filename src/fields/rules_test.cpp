@@ -164,6 +164,30 @@ TEST_F(CellRules, PaymentCodesAndDocuments) {
   }
 }
 
+// Number 0 on a payment lists the people of the declaration one a line, with their
+// accented names readable in the box (names come from the table in the cells' code page).
+TEST_F(CellRules, PaymentPersonNumberListsThePeopleOneALine) {
+  dbf::Table& people = copy_of(3);
+  ASSERT_TRUE(people.put("NOMEDEPEN", Value(cp850("MARIA ARAÚJO"))));
+  ASSERT_TRUE(people.put("CODIDEPEN", Value(21)));
+  ASSERT_TRUE(people.put("NRODEPEN", Value(1)));
+  ASSERT_TRUE(people.append_blank());
+  ASSERT_TRUE(people.put("NOMEDEPEN", Value(cp850("JOÃO CONCEIÇÃO"))));
+  ASSERT_TRUE(people.put("CODIDEPEN", Value(99)));
+  ASSERT_TRUE(people.put("NRODEPEN", Value(2)));
+  people.unlock();
+  dbf::Table& t = copy_of(6);
+  ASSERT_TRUE(t.put("I6_3", Value(10)));
+  clear_box();
+  device.type("\r0\r\r");  // the list on entering the cell, and again for the 0 typed
+  TestCell cell(4, 3, "I6_6", copy_area(6), "99");
+  DOGET(cell, false);
+  EXPECT_EQ(last_box("|"),
+            "Informe o número do Dependente ou Alimentando conforme a relação.| 0 - Titular |"
+            "1 - MARIA ARAÚJO|2 - JOÃO CONCEIÇÃO");
+  EXPECT_TRUE(device.script_done());
+}
+
 TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
   dbf::Table& t = copy_of(2);
   struct Case {

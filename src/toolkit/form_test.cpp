@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rt/runtime.h"
+#include "rt/text.h"
 #include "term/keys.h"
 #include "term/memory.h"
 #include "toolkit/test_support.h"
@@ -70,13 +71,16 @@ TEST_F(FormTest, FormWithPicturesAndRules) {
   mt.device.type("12345678909");  // the last digit leaves the input
   mt.device.type("1500,5");
   mt.device.key(K_ENTER);
-  mt.device.type("31022024");  // no such date: the input stays
+  mt.device.type("31022024");  // no such date: the input stays, and says why
+  mt.device.key(K_ENTER);
   mt.device.type("29022024");
   mt.device.type("x");  // refused by the rule
   mt.device.type("s");  // accepted; the last input ends the read
 
   EXPECT_TRUE(READ(gets));
   EXPECT_TRUE(mt.device.script_done());
+  EXPECT_EQ(RT().vars.get("CTEXT1").as_text(),
+            cp1252("Data inválida. Informe o dia, o mês e o ano (dd/mm/aaaa)."));
   EXPECT_EQ(mt.term.dump(2, 0, 6, 40), R"(
 Nome:     MARIA SILVA
 CPF:      123.456.789-09

@@ -12,6 +12,7 @@
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
+#include "toolkit/messages.h"
 #include "toolkit/uistate.h"
 
 namespace kv {
@@ -608,6 +609,8 @@ bool GETPOSTVALIDATE(Get& get) {
   if (get.bad_date()) {
     get.home();
     ui_terminal().beep(440, 120);
+    // A day that does not exist (31/02, 00/13) keeps the input; the user is told why.
+    error_box(cp1252("Data inválida. Informe o dia, o mês e o ano (dd/mm/aaaa)."));
     return false;
   }
   ReadSession* session = current_session();

@@ -286,8 +286,10 @@ bool DIRETO() {
   Declaration& d = decl();
   d.put("CPF", Value(SPACE(11)));
   const std::optional<std::string> named = marker_cpf();
-  if (!named) return false;
-  if (named->empty()) {
+  // No marker on this terminal (nothing was ever opened here, or its work files were
+  // deleted) and a marker without a row both leave nothing to recover: the user is told
+  // so rather than the key seeming to do nothing.
+  if (!named || named->empty()) {
     AVISOSN(cp1252("Impossível recuperar o último CPF."), AV_ERROR);
     return false;
   }

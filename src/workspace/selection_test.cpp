@@ -186,10 +186,16 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
   }
 }
 
-TEST_F(Selection, RecoveryKeyWithoutMarkerRowSaysSo) {
+TEST_F(Selection, RecoveryKeyWithoutMarkerOrItsRowSaysSo) {
   add_master(kAna, "00");
-  write_marker(nullptr);
   Declaration d(11);
+  device.key(K_ENTER);  // no marker file at all on this terminal
+  EXPECT_FALSE(DIRETO());
+  EXPECT_EQ(last_box(), "Impossível recuperar o último CPF.");
+  EXPECT_FALSE(d.recovering());
+
+  write_marker(nullptr);
+  clear_box();
   device.key(K_ENTER);
   EXPECT_FALSE(DIRETO());
   EXPECT_EQ(last_box(), "Impossível recuperar o último CPF.");

@@ -96,10 +96,23 @@ def choose(tmux, name, cpf):
     tmux.send(name, cpf)
 
 
+def frame_whole(tmux, name, cpf):
+    """The row of the taxpayer frame that shows the typed CPF keeps its right border (the
+    name field beside the CPF must stay inside the frame)."""
+    shown = f"{cpf[:3]}.{cpf[3:6]}.{cpf[6:9]}-{cpf[9:]}"
+    for line in tmux.screen(name).splitlines():
+        if f"│  {shown}│" in line:
+            if not line.rstrip().endswith("│") or len(line.rstrip()) != 73:
+                raise Failure(f"the taxpayer frame lost its right border:\n{tmux.screen(name)}")
+            return
+    raise Failure(f"the taxpayer frame does not show {shown}:\n{tmux.screen(name)}")
+
+
 def create(tmux, name, cpf):
     open_selection(tmux, name)
     choose(tmux, name, cpf)
     tmux.wait_for(name, "em nenhuma das Pastas indicadas. Inclui?")
+    frame_whole(tmux, name, cpf)
     tmux.send(name, "s")
     tmux.wait_for(name, DECLARATION_BAR)
 
