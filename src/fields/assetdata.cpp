@@ -17,6 +17,7 @@
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/postalcode.h"
+#include "pages/panels.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -39,8 +40,18 @@ namespace kv {
 namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
-constexpr int kPanelTop = 5;
-constexpr int kPanelLeft = 1;
+// The side panel that labels the form's fields (slot 6, origin ALJB[5], ACJB[5]); the
+// fields stand at places relative to that origin. The panel closes on every way out.
+class ShownPanel {
+ public:
+  ShownPanel(int panel, int variant, std::string_view code) { MTELAVER(panel, variant, code); }
+  ~ShownPanel() { FECHAJAN(6); }
+  ShownPanel(const ShownPanel&) = delete;
+  ShownPanel& operator=(const ShownPanel&) = delete;
+};
+int panel_top() { return list_number("ALJB", 5); }
+int panel_left() { return list_number("ACJB", 5); }
+constexpr int kPanelWidth = 39;
 
 dbf::Table* assets() { return work_areas().at(copy_area(4)); }
 std::string row_text(std::string_view field) {
@@ -73,7 +84,7 @@ using PanelField = FormField;
 // Paints a value of the panel's form at its field's place, as wide as the field shows it.
 void show_in_panel(int row, int col, std::string_view name, int width) {
   if (RT().terminal == nullptr) return;
-  RT().terminal->write(kPanelTop + row, kPanelLeft + col, PADR(text_value(name), width));
+  RT().terminal->write(panel_top() + row, panel_left() + col, PADR(text_value(name), width));
 }
 
 // The panel of the asset's complementary data; every field read is written back, whatever
@@ -82,7 +93,8 @@ bool read_panel(const std::vector<PanelField>& fields, const std::vector<std::st
                 const std::function<void()>& after = {}) {
   dbf::Table* t = assets();
   if (t == nullptr) return false;
-  return table_row_form(*t, {kPanelTop, kPanelLeft, kPanelTop + 18, kPanelLeft + 77}, fields, kept,
+  const int top = panel_top(), left = panel_left();
+  return table_row_form(*t, {top, left, top + 18, left + kPanelWidth - 1, false}, fields, kept,
                         true, after);
 }
 
@@ -181,7 +193,10 @@ bool real_estate(int mode, int code) {
     f.push_back({16 + d, 11, "MATRICU", "@S27", {}, registered});
   }
   std::vector<std::string> kept{"CODMIMO", "ART_14", "REGISTRO"};
-  if (!read_panel(f, kept, [] { put_value("FLAG2_NEW", inventory_flag()); })) return false;
+  {
+    ShownPanel panel(5, mode == 0 ? 0 : 4, STRZERO(double(code), 4));
+    if (!read_panel(f, kept, [] { put_value("FLAG2_NEW", inventory_flag()); })) return false;
+  }
   if (!write_row({{"FLAG2", named_value("FLAG2_NEW", Value(false))}})) return false;
   CONFIR_IMO();
   return true;
@@ -283,6 +298,7 @@ bool other_asset(int mode, int code, const std::string& group_code) {
   const bool abroad = row_text("I7_7") == "S";
   if (mode == 0) {
     prepare_inventory_mark();
+    ShownPanel heirs(5, 2, group_code);
     if (!read_panel(estate_marks(1), {}, [] { put_value("FLAG2_NEW", inventory_flag()); }))
       return false;
     if (!write_row({{"FLAG2", named_value("FLAG2_NEW", Value(false))}})) return false;
@@ -291,6 +307,7 @@ bool other_asset(int mode, int code, const std::string& group_code) {
   if (kind < 0) return true;
   if (kind == 0) return write_row({{"JA_FEZ", Value("S")}});
   if (!abroad && in_codes(code, {299, 9901, 9902, 9903, 9904})) return true;
+  ShownPanel panel(6, kind, group_code);
   std::string mark;
   switch (kind) {
     case 2: {

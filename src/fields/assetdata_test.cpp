@@ -9,6 +9,8 @@
 #include "rt/named.h"
 #include "rt/text.h"
 #include "storage/locks.h"
+#include "term/keys.h"
+#include "toolkit/window.h"
 
 namespace kv {
 namespace {
@@ -71,6 +73,35 @@ TEST_F(AssetData, RealEstateIsCompleteOnlyWithItsRegistry) {
     ASSERT_TRUE(VEJA_IMOV(4));
     EXPECT_EQ(assets->get("JA_FEZ").as_text(), c.mark) << c.registered << " " << c.registration;
   }
+}
+
+// The form of a property stands on its labelled panel, the fields beside their labels,
+// and the panel goes away when the form ends.
+TEST_F(AssetData, PropertyFormShowsItsLabelledPanel) {
+  fill({{"GRPO", Value("01")},
+        {"CODB", Value("11")},
+        {"I7_6", Value(1)},
+        {"ENDEIMO", Value("RUA A")},
+        {"REGISTRO", Value("N")}});
+  std::string shown;
+  // The marker key takes the picture while the form reads and is dropped there.
+  term.set_after_key_hook([&](int key) {
+    if (key != K_F9) return NAFTERINKEY(key);
+    shown = term.dump(5, 40, 12, 78);
+    return 0;
+  });
+  device.keys({K_F9, K_ESC});
+  ASSERT_TRUE(VEJA_IMOV(4));
+  EXPECT_EQ(shown, R"(
+┌─────────────────────────────────────┐
+│Dados sobre o imóvel    CEP      -   │
+│Ender.RUA A                          │
+│Nro.       Compl.                    │
+│Bairro                               │
+│UF    Município:                     │
+│IPTU                                 │
+│Data de aquisição:   /  /            │)");
+  EXPECT_EQ(term.dump(6, 40, 6, 78).find("Dados sobre"), std::string::npos);
 }
 
 TEST_F(AssetData, DepositWithoutTheBanksCnpjIsPartial) {

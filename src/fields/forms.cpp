@@ -2,6 +2,8 @@
 // the alimony beneficiary's deed and court decision.
 #include "fields/forms.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -60,7 +62,8 @@ bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormF
   for (const std::string& name : kept) declare(name);
   bool confirmed = false;
   {
-    FormWindow window(w.top, w.left, w.bottom, w.right);
+    std::optional<FormWindow> window;
+    if (w.framed) window.emplace(w.top, w.left, w.bottom, w.right);
     GetList gets;
     for (const FormField& f : fields) {
       gets.push_back(Get::variable(w.top + f.row, w.left + f.col, "M->" + f.field, f.picture));
@@ -73,6 +76,8 @@ bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormF
         gets.back().when = [cond](Get&) { return cond(); };
       }
     }
+    // The row's values show at once, not only when the cursor reaches their field.
+    display_gets(gets);
     READ(gets);
     confirmed = LASTKEY() != K_ESC;
   }

@@ -32,6 +32,7 @@ struct FormField {
 // written back under the row's lock. False when nothing was written or the write failed.
 struct FormWindowRect {
   int top, left, bottom, right;
+  bool framed = true;  // false: the caller has drawn the form's labels there already
 };
 bool table_row_form(dbf::Table& table, FormWindowRect window, const std::vector<FormField>& fields,
                     const std::vector<std::string>& kept = {}, bool always_write = false,

@@ -130,8 +130,23 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
     });
   if (!found) {
     if (kind == 6) return false;
+    // The list holds the towns of every state: the one picked must be of the state typed,
+    // or the declaration would carry a town (and its code) of another state. A refused
+    // pick puts back the name and code the list wrote.
+    std::vector<std::pair<std::string, Value>> before;
+    for (std::string name : {bare(field), std::string("CODMUNI"), std::string("CODMIMO"),
+                             std::string("CODMUAL"), std::string("CODM_IMR")})
+      if (const Value* v = RT().vars.find(name)) before.emplace_back(name, *v);
     lookup_list(field, towns.caller());
-    return true;
+    const std::string picked = plain_upper(trimmed(bare(field)));
+    found = !picked.empty() && find_row(t, [&](const dbf::Table& r) {
+      return field_text(r, "UNIFED") == state && plain_upper(field_text(r, "NOMEMUNI")) == picked;
+    });
+    if (!found) {
+      for (const auto& [name, v] : before) put_value(name, v);
+      error_box(box("Escolha um município da UF ") + state + ".");
+      return false;
+    }
   }
   const Value town = t.get("NOMEMUNI");
   const Value number = t.get("NROMUNI");

@@ -344,7 +344,8 @@ TEST_F(IdentificationRules, MunicipalityOfTheState) {
        {{"NOMEMUNI", Value("SAO PAULO")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("7107")}},
        {{"NOMEMUNI", Value("CAMPINAS DO SUL")},
         {"UNIFED", Value("RS")},
-        {"NROMUNI", Value("8561")}}});
+        {"NROMUNI", Value("8561")}},
+       {{"NOMEMUNI", Value("VACARIA")}, {"UNIFED", Value("RS")}, {"NROMUNI", Value("8907")}}});
   struct Case {
     const char* typed;
     const char* uf;
@@ -367,6 +368,20 @@ TEST_F(IdentificationRules, MunicipalityOfTheState) {
   }
   put_value("MUNICIPIO", Value("XIQUE"));
   EXPECT_FALSE(VEESTADO("SP", "M->MUNICIPIO", 6));  // kind 6 refuses a town not found
+
+  // A town not found opens the list of every town; one of another state is refused.
+  put_value("MUNICIPIO", Value("XIQUE"));
+  put_value("CODMUNI", Value("    "));
+  device.keys({K_DOWN, K_DOWN, K_DOWN, K_ENTER, K_ENTER});  // the last town (RS), the box
+  clear_box();
+  EXPECT_FALSE(VEESTADO("SP", "M->MUNICIPIO", 1));
+  EXPECT_EQ(last_box(), "Escolha um município da UF SP.");
+  EXPECT_EQ(text_value("CODMUNI"), "    ");
+  device.keys({K_HOME, K_ENTER});  // the first town of the list, of the state
+  EXPECT_TRUE(VEESTADO("SP", "M->MUNICIPIO", 1));
+  EXPECT_EQ(ALLTRIM(text_value("MUNICIPIO")), "CAMPINAS");
+  EXPECT_EQ(text_value("CODMUNI"), "6291");
+  EXPECT_TRUE(device.script_done());
   for (const char* uf : {"EX", "to", "SP"}) {
     EXPECT_TRUE(run(false, [&] { return VESIGLA(uf); })) << uf;
     EXPECT_EQ(last_box(), "") << uf;
