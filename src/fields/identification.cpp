@@ -22,6 +22,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "rt/vars.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "sys/path.h"
@@ -36,12 +37,6 @@ namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 std::string trimmed(std::string_view name) { return ALLTRIM(text_value(name)); }
-// The name without its "M->" prefix.
-std::string bare(std::string_view name) {
-  std::string n(name);
-  if (n.size() > 3 && UPPER(n.substr(0, 3)) == "M->") n = n.substr(3);
-  return n;
-}
 
 // Paints a value at a position of the current page frame (ALJ[NT], ACJ[NT]).
 void show_at(int row, int col, std::string_view text) {
@@ -86,7 +81,7 @@ bool ESIMOUNAO(std::string_view value, std::string_view text) {
 }
 
 bool VE_LETRSN(std::string_view name) {
-  const std::string v = UPPER(trimmed(bare(name)));
+  const std::string v = UPPER(trimmed(memvar_key(name)));
   if (v.empty() || v == "S" || v == "N") return true;
   error_box("Digite S de sim ou N de " + box("não"));
   return false;
@@ -107,7 +102,7 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
     const std::string t = ALLTRIM(text);
     return t.empty() ? t : UPPER(CONVCAR(t));
   };
-  const std::string name = plain_upper(trimmed(bare(field)));
+  const std::string name = plain_upper(trimmed(memvar_key(field)));
   OpenedTable towns(64);
   if (!towns.ok()) return false;
   if (!is_state(state)) {
@@ -134,11 +129,11 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
     // or the declaration would carry a town (and its code) of another state. A refused
     // pick puts back the name and code the list wrote.
     std::vector<std::pair<std::string, Value>> before;
-    for (std::string name : {bare(field), std::string("CODMUNI"), std::string("CODMIMO"),
+    for (std::string name : {memvar_key(field), std::string("CODMUNI"), std::string("CODMIMO"),
                              std::string("CODMUAL"), std::string("CODM_IMR")})
       if (const Value* v = RT().vars.find(name)) before.emplace_back(name, *v);
     lookup_list(field, towns.caller());
-    const std::string picked = plain_upper(trimmed(bare(field)));
+    const std::string picked = plain_upper(trimmed(memvar_key(field)));
     found = !picked.empty() && find_row(t, [&](const dbf::Table& r) {
       return field_text(r, "UNIFED") == state && plain_upper(field_text(r, "NOMEMUNI")) == picked;
     });
@@ -172,7 +167,7 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
       put_value("CODMUAL", number);
       show_at(7, 59, number.as_text());
       break;
-    default: put_value(bare(field), town); break;
+    default: put_value(memvar_key(field), town); break;
   }
   return true;
 }
@@ -187,10 +182,10 @@ bool VELOGRA(std::string_view text, std::string_view field, int row, int col) {
     return UPPER(field_text(r, "NOMELOGRA")).rfind(typed, 0) == 0;
   });
   if (found)
-    put_value(bare(field), t.get("NOMELOGRA"));
+    put_value(memvar_key(field), t.get("NOMELOGRA"));
   else
     lookup_list(field, kinds.caller());
-  show_at(row, col, text_value(bare(field)));
+  show_at(row, col, text_value(memvar_key(field)));
   return true;
 }
 
@@ -541,7 +536,7 @@ const char* const kSendSetting = "ENDWHATSENV";  // and its send address
 }  // namespace
 
 bool ACESSOSITE(std::string_view field) {
-  const std::string phone = digits_of(text_value(bare(field)));
+  const std::string phone = digits_of(text_value(memvar_key(field)));
   if (phone.empty()) return true;
   const std::string area = digits_of(text_value("DDDFAX"));
   if (area.empty()) {
@@ -581,7 +576,7 @@ void show_receipt(int where, const std::string& number) {
 
 bool VE_RETIF(std::string_view name) {
   if (!VE_LETRSN(name)) return false;
-  if (UPPER(trimmed(bare(name))) != "S") return true;
+  if (UPPER(trimmed(memvar_key(name))) != "S") return true;
   const std::string current = trimmed("RECIBOATU");
   const std::string previous = trimmed("NRORECIBO");
   if (!current.empty()) {
@@ -604,7 +599,7 @@ bool VE_RETIF(std::string_view name) {
 bool SE_RETIFI() { return trimmed("RETIFICA") == "S"; }
 
 bool VENROREC(std::string_view name, int where) {
-  const std::string field = bare(name);
+  const std::string field = memvar_key(name);
   const std::string typed = text_value(field);
   if (ALLTRIM(typed).empty()) return true;
   const std::string padded = PADR(typed, 12);
@@ -626,7 +621,7 @@ std::string DVFUNDO(std::string_view cnpj) { return two_digits(TIRA_PONTO(cnpj),
 // ---- spouse
 
 bool VE_TEMCONJ(std::string_view name) {
-  if (UPPER(trimmed(bare(name))) == "N") put_value("TIPOREL", Value(0.0));
+  if (UPPER(trimmed(memvar_key(name))) == "N") put_value("TIPOREL", Value(0.0));
   return VE_LETRSN(name);
 }
 
@@ -746,7 +741,7 @@ bool bring_spouse_values(dbf::Table& spouse) {
 
 bool CPF_CONJU(std::string_view name, int mode) {
   if (mode == 1) return true;
-  const std::string cpf = TIRA_PONTO(text_value(bare(name)));
+  const std::string cpf = TIRA_PONTO(text_value(memvar_key(name)));
   if (!VAL_CPF(ALLTRIM(cpf), false)) return false;
   if (mode == 3 && ALLTRIM(cpf).empty()) {
     put_value("I9_4", Value("N"));
@@ -995,8 +990,8 @@ struct CodeAndText {
 };
 
 bool code_or_text(const CodeAndText& c, std::string_view field) {
-  const bool by_code = UPPER(bare(field)) == c.code;
-  const std::string typed = UPPER(trimmed(bare(field)));
+  const bool by_code = UPPER(memvar_key(field)) == c.code;
+  const std::string typed = UPPER(trimmed(memvar_key(field)));
   OpenedTable codes(c.table);
   if (!codes.ok()) return false;
   dbf::Table& t = codes.table();
@@ -1019,7 +1014,7 @@ bool code_or_text(const CodeAndText& c, std::string_view field) {
 }  // namespace
 
 bool NAT_OCU(std::string_view field) {
-  if (UPPER(bare(field)) == "CODAT" && trimmed("CODAT").empty()) return true;
+  if (UPPER(memvar_key(field)) == "CODAT" && trimmed("CODAT").empty()) return true;
   if (!code_or_text({59, "CODAT", "DESCRAT", 58, 19, 6, 9}, field)) return false;
   if (trimmed("CODAT") == "81") {
     error_box(box("O código ") + trimmed("CODAT") + box(" não tem a ocupação principal"));
@@ -1032,7 +1027,8 @@ bool NAT_OCU(std::string_view field) {
 }
 
 bool VERPROF(std::string_view field) {
-  if (UPPER(bare(field)) == "CDPRO" && trimmed("CDPRO").empty()) return trimmed("CODAT") != "81";
+  if (UPPER(memvar_key(field)) == "CDPRO" && trimmed("CDPRO").empty())
+    return trimmed("CODAT") != "81";
   return code_or_text({58, "CDPRO", "OCUPACAO", 69, 20, 5, 9}, field);
 }
 
@@ -1103,7 +1099,7 @@ bool VE_OCUP1(std::string_view value, int kind) {
 bool VEJARUR(std::string_view name, int which) {
   if (flag_value("SAINDO_PAGINA")) return true;
   if (!VE_LETRSN(name)) return false;
-  const std::string a = UPPER(trimmed(bare(name)));
+  const std::string a = UPPER(trimmed(memvar_key(name)));
   auto has_values = [](const char* suffix) {
     for (const char* base : {"TRIB", "NTRIB", "PREJU", "DIVAD", "DIVPG"})
       if (number_value(std::string(base) + suffix) != 0) return true;

@@ -373,8 +373,7 @@ void TableGrid::property_panel() {
 void TableGrid::fill_folder_form() {
   Get* active = GETACTIVE();
   if (active == nullptr || table_.eof() || table_.field_index("DIRETOR") < 0) return;
-  std::string name = UPPER(active->name);
-  if (name.rfind("M->", 0) == 0) name = name.substr(3);
+  const std::string name = memvar_key(active->name);
   if (name != "ORIGEM" && name != "DESTINO") return;
   put_value(name, Value(PADR(RTRIM(table_.get("DIRETOR").as_text()), 80)));
   active->update_buffer();  // shown in its place on the form
