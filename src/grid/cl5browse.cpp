@@ -365,6 +365,8 @@ void TableGrid::show() {
 
 bool TableGrid::run() {
   term::Terminal& t = toolkit_terminal();
+  // The cursor the caller had (hidden on a menu) is back when the grid ends.
+  const int outer_shape = t.cursor_shape();
   put_value("TELA_ATUAL", Value(1));
   if (!screen_.start_on_current || table_.eof() || table_.deleted()) table_.go_top();
   if (table_.eof()) browse_->set_append(true);
@@ -423,7 +425,7 @@ bool TableGrid::run() {
     }
     if (dispatch(key)) break;
   }
-  t.set_cursor_shape(term::SC_NORMAL);
+  t.set_cursor_shape(outer_shape);
   read_settings().confirm = outer.confirm;
   read_settings().bell = outer.bell;
   return result_;

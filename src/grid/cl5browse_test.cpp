@@ -129,6 +129,21 @@ TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
       << t->recno() << " [" << t->get("DESCRICAO").as_text() << "] " << t->record_count();
 }
 
+// A grid left after a cell input, or without one, gives back the cursor its caller had:
+// the hidden cursor of a menu stays hidden, a normal one stays normal.
+TEST_F(TableGridTest, LeavingTheGridPutsBackTheCallersCursor) {
+  auto t = grid::test::year_table(dir, 14);
+  for (int outer : {term::SC_NONE, term::SC_NORMAL}) {
+    for (bool typed : {true, false}) {
+      term.set_cursor_shape(outer);
+      if (typed) device.type("X"), device.key(K_ENTER);
+      device.key(K_ESC);
+      run(screen(13), *t);
+      EXPECT_EQ(term.cursor_shape(), outer) << typed;
+    }
+  }
+}
+
 TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
   auto t = grid::test::year_table(dir, 14);
   add(*t, {{"DESCRICAO", Value("UNICA")}, {"PREJUIZO", Value(10)}});
