@@ -24,6 +24,8 @@ using grid::test::texts;
 
 class TableGridTest : public test::ToolkitTest {
  protected:
+  // The plain cell input, whatever a declaration grid run before installed.
+  TableGridTest() { set_cell_editor({}); }
   dbf::testing::TempDir dir;
   grid::GridContext cx;
 

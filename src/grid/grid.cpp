@@ -420,8 +420,7 @@ void follow_end_inside_form() {
 }  // namespace
 
 void EDITA(int screen, int variant) {
-  static const bool rules_installed = (set_cell_editor(field_rules_editor), true);
-  (void)rules_installed;
+  set_cell_editor(field_rules_editor);  // the cells are typed through the field rules
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value("LASTECLA", Value(0));
   term::Terminal& t = toolkit_terminal();
