@@ -24,8 +24,11 @@ using grid::test::texts;
 
 class TableGridTest : public test::ToolkitTest {
  protected:
-  // The plain cell input, whatever a declaration grid run before installed.
-  TableGridTest() { set_cell_editor({}); }
+  // The plain cell input and writer, whatever a declaration grid run before installed.
+  TableGridTest() {
+    set_cell_editor({});
+    set_cell_writer({});
+  }
   dbf::testing::TempDir dir;
   grid::GridContext cx;
 

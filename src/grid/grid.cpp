@@ -50,6 +50,11 @@ int field_rules_editor(TableGrid& grid, bool append) {
   return next;
 }
 
+bool field_rules_writer(TableGrid& grid, const Value& value) {
+  GridCell cell(grid);
+  return put_cell(cell, value);
+}
+
 void not_built(int screen, int variant) {
   std::string what = "a tela de edição " + std::to_string(screen);
   if (variant != 0) what += "/" + std::to_string(variant);
@@ -420,7 +425,9 @@ void follow_end_inside_form() {
 }  // namespace
 
 void EDITA(int screen, int variant) {
-  set_cell_editor(field_rules_editor);  // the cells are typed through the field rules
+  // The cells are typed, and take the calculator's result, through the field rules.
+  set_cell_editor(field_rules_editor);
+  set_cell_writer(field_rules_writer);
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value("LASTECLA", Value(0));
   term::Terminal& t = toolkit_terminal();

@@ -200,5 +200,28 @@ TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) 
       << text_value("CTEXT1");
 }
 
+// The calculator's result goes into the cell as a typed value does: the asset totals the
+// column feeds follow it.
+TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("APARTAMENTO")},
+          {"GRPO", Value("01")},
+          {"CODB", Value("11")},
+          {"I7_3", Value(85000.50)},
+          {"I7_4", Value(85000.50)}});
+  put_value("TELA", Value(5));
+  device.keys({K_RIGHT, K_RIGHT, K_ALT_S});  // on "Em 31/12/2022" (I7_3)
+  for (char c : std::string("1000*3=")) device.key(c);
+  device.keys({K_CTRL_ENTER, K_ESC});
+  ASSERT_TRUE(areas.select(24));
+  EDITA(5);
+  EXPECT_TRUE(device.script_done());
+  dbf::Table* assets = decl->copy(4);
+  ASSERT_TRUE(assets->go_top());
+  EXPECT_EQ(assets->get("I7_3").as_number(), 3000);
+  EXPECT_EQ(number_value("I13_39"), 3000);  // was 85.000,50 when the grid opened
+}
+
 }  // namespace
 }  // namespace kv
