@@ -4,7 +4,8 @@ back from the saved year table with dbfread, a reader independent of our table e
 
 - notes: the personal notes of a new declaration (from the declaration's menu) start as an
   empty grid; two notes are typed as a user types them and the declaration is saved. A
-  third note typed and abandoned with Esc inside the cell must not reach the table.
+  third note typed and abandoned with Esc inside the cell must not reach the table. The
+  cell's input shows its cursor, and the main menu afterwards has none.
 - detail: on the income page (F1) a payer is typed in the grid, Alt+= opens the detail form
   of the line on the grid's column, the amounts typed there show in the grid and are saved.
 - lookups: on the income page a payer kept with Ctrl+J (Ctrl+Enter) reaches the office list
@@ -58,6 +59,8 @@ def scenario(tmux, data):
     tmux.wait_for("kv", "TRAZER OS RECIBOS MEDICOS")
     tmux.run("send-keys", "-t", "kv", "-l", "ABANDONADA")
     tmux.wait_for("kv", "ABANDONADA")
+    # The cell's input shows its cursor (the insert shape) on tmux too.
+    tmux.wait_cursor("kv", True)
     tmux.send("kv", "Escape")     # leaves the cell without writing it
     tmux.wait_gone("kv", "ABANDONADA")
     tmux.send("kv", "Up", "Up")   # back on the notes written
@@ -69,6 +72,8 @@ def scenario(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SELECTION_KEYS)
     kvtmux.main_menu_shown(tmux, "kv", "00")
+    # No cursor is left behind by the grid on the main menu.
+    tmux.wait_cursor("kv", False, timeout=2.0)
 
     saved = rows(data, "IMP1124.DBF", ANA)
     notes = [r["NOTAS"].strip() for r in saved]
