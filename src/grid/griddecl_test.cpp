@@ -12,6 +12,7 @@
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
+#include "workspace/yearconst.h"
 
 namespace kv {
 namespace {
@@ -201,7 +202,8 @@ TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) 
 }
 
 // The calculator's result goes into the cell as a typed value does: the asset totals the
-// column feeds follow it.
+// column feeds follow it; an education payment's amount passes the payment rule, which
+// puts what is over the yearly cap into the non-deductible column.
 TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
   row(4, {{"I7_0", Value(10)},
           {"I7_1", Value(1)},
@@ -221,6 +223,19 @@ TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
   ASSERT_TRUE(assets->go_top());
   EXPECT_EQ(assets->get("I7_3").as_number(), 3000);
   EXPECT_EQ(number_value("I13_39"), 3000);  // was 85.000,50 when the grid opened
+
+  row(6, {{"I6_1", Value("ESCOLA")}, {"I6_3", Value(1)}, {"I6_2", Value("11144477735")}});
+  put_value("TELA", Value(4));
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_S});  // on "Total Pago" (I6_4)
+  for (char c : std::string("5000=")) device.key(c);
+  device.keys({K_CTRL_ENTER, K_ESC});
+  ASSERT_TRUE(areas.select(26));
+  EDITA(4);
+  EXPECT_TRUE(device.script_done());
+  dbf::Table* payments = decl->copy(6);
+  ASSERT_TRUE(payments->go_top());
+  EXPECT_EQ(payments->get("I6_4").as_number(), 5000);
+  EXPECT_NEAR(payments->get("I6_5").as_number(), 5000 - yearconst::NVALESCOL, 0.001);
 }
 
 }  // namespace
