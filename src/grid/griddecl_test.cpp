@@ -205,6 +205,21 @@ TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) 
 // column feeds follow it; an education payment's amount passes the payment rule, which
 // puts what is over the yearly cap into the non-deductible column.
 TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
+  // Grid `screen` over the working copy of year table `table`: `rights` steps right, the
+  // calculator with the expression, Ctrl+Enter, Esc; the grid's first row afterwards.
+  auto calculate = [this](int screen, int table, int rights, const std::string& expression) {
+    put_value("TELA", Value(screen));
+    for (int i = 0; i < rights; ++i) device.key(K_RIGHT);
+    device.key(K_ALT_S);
+    for (char c : expression) device.key(c);
+    device.keys({K_CTRL_ENTER, K_ESC});
+    EXPECT_TRUE(areas.select(20 + table));
+    EDITA(screen);
+    EXPECT_TRUE(device.script_done()) << screen;
+    dbf::Table* rows = decl->copy(table);
+    EXPECT_TRUE(rows->go_top()) << screen;
+    return rows;
+  };
   row(4, {{"I7_0", Value(10)},
           {"I7_1", Value(1)},
           {"I7_2", Value("APARTAMENTO")},
@@ -212,28 +227,12 @@ TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
           {"CODB", Value("11")},
           {"I7_3", Value(85000.50)},
           {"I7_4", Value(85000.50)}});
-  put_value("TELA", Value(5));
-  device.keys({K_RIGHT, K_RIGHT, K_ALT_S});  // on "Em 31/12/2022" (I7_3)
-  for (char c : std::string("1000*3=")) device.key(c);
-  device.keys({K_CTRL_ENTER, K_ESC});
-  ASSERT_TRUE(areas.select(24));
-  EDITA(5);
-  EXPECT_TRUE(device.script_done());
-  dbf::Table* assets = decl->copy(4);
-  ASSERT_TRUE(assets->go_top());
+  dbf::Table* assets = calculate(5, 4, 2, "1000*3=");  // on "Em 31/12/2022" (I7_3)
   EXPECT_EQ(assets->get("I7_3").as_number(), 3000);
   EXPECT_EQ(number_value("I13_39"), 3000);  // was 85.000,50 when the grid opened
 
   row(6, {{"I6_1", Value("ESCOLA")}, {"I6_3", Value(1)}, {"I6_2", Value("11144477735")}});
-  put_value("TELA", Value(4));
-  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_S});  // on "Total Pago" (I6_4)
-  for (char c : std::string("5000=")) device.key(c);
-  device.keys({K_CTRL_ENTER, K_ESC});
-  ASSERT_TRUE(areas.select(26));
-  EDITA(4);
-  EXPECT_TRUE(device.script_done());
-  dbf::Table* payments = decl->copy(6);
-  ASSERT_TRUE(payments->go_top());
+  dbf::Table* payments = calculate(4, 6, 4, "5000=");  // on "Total Pago" (I6_4)
   EXPECT_EQ(payments->get("I6_4").as_number(), 5000);
   EXPECT_NEAR(payments->get("I6_5").as_number(), 5000 - yearconst::NVALESCOL, 0.001);
 }
