@@ -118,19 +118,80 @@ std::string CellEdit::text() const {
 
 double CellEdit::number() const { return value.is_number() ? value.as_number() : VAL(text()); }
 
-int DOGET(Cell& browse, bool append) {
+namespace {
+
+// Sets the values the rules read of the cell; false, after its message, for the computed
+// columns of the gains summary, which are never typed over.
+bool enter_cell(Cell& browse) {
   const int screen = browse.screen();
   const int column = browse.column();
   put_value("OPC", Value(screen));
   put_value("PONTEIRO", Value(column));
-  dbf::Table& table = browse.table();
-  const Value key_before = browse.phantom() ? Value() : key_value(table);
-
-  // The computed columns of the gains summary are never typed over.
   if (screen == 34 && in_range(column, 11, 13)) {
     error_box(cp1252("Os valores aqui são calculados. Não pode ser editado."));
-    return 0;
+    return false;
   }
+  return true;
+}
+
+// An accepted value into the cell's row: asset codes in their two-digit form, the write
+// under a record lock, the rule's step after the write (the totals it feeds), then the row
+// re-found in the grid's order when its key changed (`moved`), else repainted. False when
+// the write failed.
+bool store_accepted(Cell& browse, const CellRule* rule, CellEdit& edit, const Value& key_before,
+                    bool check_order, bool& moved) {
+  put_value("LASTECLA", Value(0));
+  const std::string field = browse.field();
+  dbf::Table& row = browse.table();
+  Value stored = edit.value;
+  const std::string upper = UPPER(field);
+  if (upper == "GRPO" || upper == "CODB") stored = asset_code_value(upper, stored, row);
+  if (!edit.write(field, stored)) {
+    browse.refresh_row();
+    return false;
+  }
+  if (rule != nullptr && rule->after_write != nullptr) rule->after_write(edit);
+  moved = check_order && !same_key(key_before, key_value(row));
+  if (moved) {
+    browse.fresh_order();
+  } else {
+    browse.refresh_row();
+  }
+  const int screen = browse.screen();
+  if (screen == 10 || screen == 19 || screen == 23 || screen == 40) browse.refresh_all();
+  return true;
+}
+
+}  // namespace
+
+bool put_cell(Cell& browse, const Value& value) {
+  if (!enter_cell(browse)) return false;
+  const bool phantom = browse.phantom();
+  const Value key_before = phantom ? Value() : key_value(browse.table());
+  InputSettings settings;
+  CellEdit edit(browse, value);
+  put_value("MGETVAR", edit.value);
+  const CellRule* rule = find_cell_rule(browse.screen(), edit.list(), browse.column());
+  // The check of a typed value, which may also change it; a refused value is not written.
+  if (rule != nullptr && rule->on_confirm != nullptr && !rule->on_confirm(edit)) {
+    browse.refresh_row();
+    return false;
+  }
+  // On the new-row position the row is made first, as for a value typed there.
+  if (phantom && !browse.append_row()) {
+    browse.refresh_row();
+    return false;
+  }
+  bool moved = false;
+  return store_accepted(browse, rule, edit, key_before, !phantom, moved);
+}
+
+int DOGET(Cell& browse, bool append) {
+  if (!enter_cell(browse)) return 0;
+  const int screen = browse.screen();
+  const int column = browse.column();
+  dbf::Table& table = browse.table();
+  const Value key_before = browse.phantom() ? Value() : key_value(table);
 
   InputSettings settings;
   const std::string field = browse.field();
@@ -178,26 +239,9 @@ int DOGET(Cell& browse, bool append) {
     browse.refresh_row();
     return 0;
   }
-  put_value("LASTECLA", Value(0));
-  dbf::Table& row = browse.table();
-  Value stored = edit.value;
-  const std::string upper = UPPER(field);
-  if (upper == "GRPO" || upper == "CODB") stored = asset_code_value(upper, stored, row);
-  if (!edit.write(field, stored)) {
-    browse.refresh_row();
-    return 0;
-  }
-  if (rule != nullptr && rule->after_write != nullptr) rule->after_write(edit);
-
-  int key = 0;
-  if (!append && !same_key(key_before, key_value(row))) {
-    browse.fresh_order();
-  } else {
-    browse.refresh_row();
-    key = browse.exit_key(append);
-  }
-  if (screen == 10 || screen == 19 || screen == 23 || screen == 40) browse.refresh_all();
-  return key;
+  bool moved = false;
+  if (!store_accepted(browse, rule, edit, key_before, !append, moved)) return 0;
+  return moved ? 0 : browse.exit_key(append);
 }
 
 }  // namespace kv

@@ -65,6 +65,12 @@ const CellRule* find_cell_rule(int screen, int list, int column);
 // The cell input: runs one input field over the cell with its rule, writes the accepted
 // value under a record lock and returns the key the grid applies next (0: none).
 int DOGET(Cell& browse, bool append);
+// A value given to the cell without its input (the calculator's result) goes the way of a
+// typed one: the rule's check, which may change or refuse it, the write, the rule's step
+// after the write (the totals), the row re-found or repainted. False when it was refused
+// or not written, or the cell is one that is never typed over. On the new-row position
+// the row is made first.
+bool put_cell(Cell& browse, const Value& value);
 
 // ---- rule functions (each shows its own message; false refuses)
 

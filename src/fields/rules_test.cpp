@@ -286,6 +286,40 @@ TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
   }
 }
 
+// A value given to a cell without its input (the calculator's) meets the cell's check as a
+// typed one: refused, it is not written; changed by the check, the change is stored; on
+// the new-row position the row is made for it.
+TEST_F(CellRules, ValueGivenToACellPassesItsCheck) {
+  dbf::Table& heirs = copy_of(3);
+  put_value("OPCIR_1", Value(45));
+  clear_box();
+  device.keys({K_ENTER});  // the refusal's box
+  TestCell share(3, 3, "PERCENT", copy_area(3), "@E 999.99");
+  EXPECT_FALSE(put_cell(share, Value(150.0)));
+  EXPECT_DOUBLE_EQ(heirs.get("PERCENT").as_number(), 0);
+  EXPECT_NE(last_box(), "");
+  EXPECT_TRUE(put_cell(share, Value(50.0)));
+  EXPECT_DOUBLE_EQ(heirs.get("PERCENT").as_number(), 50);
+
+  heirs.go_bottom();
+  heirs.skip();
+  TestCell fresh(3, 3, "PERCENT", copy_area(3), "@E 999.99");
+  fresh.phantom_ = true;
+  EXPECT_TRUE(put_cell(fresh, Value(25.0)));
+  EXPECT_EQ(fresh.appended, 1);
+  EXPECT_EQ(heirs.record_count(), 2);
+  EXPECT_DOUBLE_EQ(heirs.get("PERCENT").as_number(), 25);
+
+  dbf::Table& payments = copy_of(6);
+  put_value("DESPALIM", Value(0.0));
+  clear_box();
+  device.keys({K_ENTER});
+  TestCell code(4, 2, "I6_3", copy_area(6), "99");
+  EXPECT_TRUE(put_cell(code, Value(31.0)));  // alimony without a beneficiary becomes 0
+  EXPECT_EQ(last_box(), "Para lançar a pensão precisa antes cadastrar o alimentando");
+  EXPECT_DOUBLE_EQ(payments.get("I6_3").as_number(), 0);
+}
+
 TEST_F(CellRules, ComputedGainColumnsAreRefused) {
   dbf::Table& t = copy_of(3);
   (void)t;

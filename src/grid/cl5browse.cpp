@@ -46,6 +46,11 @@ CellEditor& cell_editor() {
   return editor;
 }
 
+CellWriter& cell_writer() {
+  static CellWriter writer;
+  return writer;
+}
+
 bool is_one_of(int code, std::initializer_list<int> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
@@ -78,6 +83,14 @@ std::string plain_letters(std::string_view text) {
 }  // namespace
 
 void set_cell_editor(CellEditor editor) { cell_editor() = std::move(editor); }
+void set_cell_writer(CellWriter writer) { cell_writer() = std::move(writer); }
+
+bool PUT_CELL(TableGrid& grid, const Value& value) {
+  if (cell_writer()) return cell_writer()(grid, value);
+  if (!grid.write_cell(value)) return false;
+  grid.FRESHORDER();
+  return true;
+}
 
 int DOGET(TableGrid& grid, bool append) {
   if (cell_editor()) return cell_editor()(grid, append);
@@ -365,6 +378,8 @@ void TableGrid::show() {
 
 bool TableGrid::run() {
   term::Terminal& t = toolkit_terminal();
+  // The cursor the caller had (hidden on a menu) is back when the grid ends.
+  const int outer_shape = t.cursor_shape();
   put_value("TELA_ATUAL", Value(1));
   if (!screen_.start_on_current || table_.eof() || table_.deleted()) table_.go_top();
   if (table_.eof()) browse_->set_append(true);
@@ -423,7 +438,7 @@ bool TableGrid::run() {
     }
     if (dispatch(key)) break;
   }
-  t.set_cursor_shape(term::SC_NORMAL);
+  t.set_cursor_shape(outer_shape);
   read_settings().confirm = outer.confirm;
   read_settings().bell = outer.bell;
   return result_;
@@ -1273,15 +1288,16 @@ void TableGrid::calculator() {
   if (!CALCULADORA()) return;
   const Value result = named_value("RESULT");
   if (!result.is_number()) return;
+  // The result is taken as a typed value would be: the cell's rule and the totals it feeds.
   const Value current = table_.get(current_column().field);
   if (current.is_number()) {
-    write_cell(result);
+    PUT_CELL(*this, result);
   } else if (current.is_text()) {
     const int width = table_.field_info(table_.field_index(current_column().field)).width;
     std::string text =
         ALLTRIM(current.as_text()) + " " + ALLTRIM(TRANSFORM(result, "@EZ 9999,999,999.99"));
     text.resize(std::size_t(width), ' ');
-    write_cell(Value(text));
+    PUT_CELL(*this, Value(text));
   }
   browse_->refresh_all();
 }

@@ -32,6 +32,13 @@ using CellEditor = std::function<int(TableGrid& grid, bool append)>;
 // takes the typed value through the column's picture with no further rule.
 void set_cell_editor(CellEditor editor);
 int DOGET(TableGrid& grid, bool append);
+// The cell writer: a value for the current cell that was not typed into it (the
+// calculator's result) taken the way of a typed one; false when refused or not written.
+using CellWriter = std::function<bool(TableGrid& grid, const Value& value)>;
+// Installs the writer of the field rules beside their editor; an empty one puts back the
+// plain one, which writes the value as it is and re-finds the row in the grid's order.
+void set_cell_writer(CellWriter writer);
+bool PUT_CELL(TableGrid& grid, const Value& value);
 // The plain cell input: one input over the current field at the cell, through its picture.
 int plain_cell_input(TableGrid& grid, bool append);
 

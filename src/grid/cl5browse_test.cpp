@@ -24,6 +24,11 @@ using grid::test::texts;
 
 class TableGridTest : public test::ToolkitTest {
  protected:
+  // The plain cell input and writer, whatever a declaration grid run before installed.
+  TableGridTest() {
+    set_cell_editor({});
+    set_cell_writer({});
+  }
   dbf::testing::TempDir dir;
   grid::GridContext cx;
 
@@ -127,6 +132,21 @@ TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
   run(screen(13), *t);
   EXPECT_TRUE(t->go_top() && t->eof())
       << t->recno() << " [" << t->get("DESCRICAO").as_text() << "] " << t->record_count();
+}
+
+// A grid left after a cell input, or without one, gives back the cursor its caller had:
+// the hidden cursor of a menu stays hidden, a normal one stays normal.
+TEST_F(TableGridTest, LeavingTheGridPutsBackTheCallersCursor) {
+  auto t = grid::test::year_table(dir, 14);
+  for (int outer : {term::SC_NONE, term::SC_NORMAL}) {
+    for (bool typed : {true, false}) {
+      term.set_cursor_shape(outer);
+      if (typed) device.type("X"), device.key(K_ENTER);
+      device.key(K_ESC);
+      run(screen(13), *t);
+      EXPECT_EQ(term.cursor_shape(), outer) << typed;
+    }
+  }
 }
 
 TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {

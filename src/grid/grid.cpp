@@ -249,19 +249,35 @@ void mark_current_folder(dbf::Table& folders) {
   if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
 }
 
-// The totals a screen's rows feed, recomputed before the grid opens and after it ends.
-void totals_before(int code) {
+// The totals a screen's rows feed, recomputed before the grid opens and after the
+// calculator's result went into a cell.
+void screen_totals(int code) {
   if (!open_declaration()) return;
   switch (code) {
     case 1:
     case 2:
     case 20: FI1_T(1); break;
-    case 5: FI7_T(5); break;
+    case 5:
+    case 8: FI7_T(code); break;
     case 22: FI7_T(6); break;
-    case 6: FI8_T(6); break;
+    case 6:
+    case 9: FI8_T(code); break;
     case 23: FI8_T(7); break;
     default: break;
   }
+}
+
+// The calculator's result into the current cell: a paid amount first passes the payment
+// rule, then the cell's own rule and write as for a typed value, then the screen's totals.
+bool field_rules_writer(TableGrid& grid, const Value& value) {
+  const int code = grid.screen().code;
+  Value given = value;
+  if (code == 4 && given.is_number() && grid.current_column().field == "I6_4")
+    given = Value(FDOAPAG(given.as_number()));
+  GridCell cell(grid);
+  if (!put_cell(cell, given)) return false;
+  screen_totals(code);
+  return true;
 }
 
 // The carnê-leão totals on row 21 of the page: the dependant's one, or the holder's
@@ -353,7 +369,7 @@ void run_screen(const grid::GridScreen& s) {
     show_failure(table->error());
     return;
   }
-  totals_before(s.code);
+  screen_totals(s.code);
   {
     // The findings of a taxpayer listed from outside his declaration (the main menu's
     // consistency check, the pending list) open in a dialog titled with who he is.
@@ -420,8 +436,9 @@ void follow_end_inside_form() {
 }  // namespace
 
 void EDITA(int screen, int variant) {
-  static const bool rules_installed = (set_cell_editor(field_rules_editor), true);
-  (void)rules_installed;
+  // The cells are typed, and take the calculator's result, through the field rules.
+  set_cell_editor(field_rules_editor);
+  set_cell_writer(field_rules_writer);
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value("LASTECLA", Value(0));
   term::Terminal& t = toolkit_terminal();

@@ -12,6 +12,7 @@
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
+#include "workspace/yearconst.h"
 
 namespace kv {
 namespace {
@@ -198,6 +199,42 @@ TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) 
   EXPECT_NE(text_value("CTEXT1").find(cp1252("Para lançar o valor do rendimento preencha")),
             std::string::npos)
       << text_value("CTEXT1");
+}
+
+// The calculator's result goes into the cell as a typed value does: the asset totals the
+// column feeds follow it; an education payment's amount passes the payment rule, which
+// puts what is over the yearly cap into the non-deductible column.
+TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
+  // Grid `screen` over the working copy of year table `table`: `rights` steps right, the
+  // calculator with the expression, Ctrl+Enter, Esc; the grid's first row afterwards.
+  auto calculate = [this](int screen, int table, int rights, const std::string& expression) {
+    put_value("TELA", Value(screen));
+    for (int i = 0; i < rights; ++i) device.key(K_RIGHT);
+    device.key(K_ALT_S);
+    for (char c : expression) device.key(c);
+    device.keys({K_CTRL_ENTER, K_ESC});
+    EXPECT_TRUE(areas.select(20 + table));
+    EDITA(screen);
+    EXPECT_TRUE(device.script_done()) << screen;
+    dbf::Table* rows = decl->copy(table);
+    EXPECT_TRUE(rows->go_top()) << screen;
+    return rows;
+  };
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("APARTAMENTO")},
+          {"GRPO", Value("01")},
+          {"CODB", Value("11")},
+          {"I7_3", Value(85000.50)},
+          {"I7_4", Value(85000.50)}});
+  dbf::Table* assets = calculate(5, 4, 2, "1000*3=");  // on "Em 31/12/2022" (I7_3)
+  EXPECT_EQ(assets->get("I7_3").as_number(), 3000);
+  EXPECT_EQ(number_value("I13_39"), 3000);  // was 85.000,50 when the grid opened
+
+  row(6, {{"I6_1", Value("ESCOLA")}, {"I6_3", Value(1)}, {"I6_2", Value("11144477735")}});
+  dbf::Table* payments = calculate(4, 6, 4, "5000=");  // on "Total Pago" (I6_4)
+  EXPECT_EQ(payments->get("I6_4").as_number(), 5000);
+  EXPECT_NEAR(payments->get("I6_5").as_number(), 5000 - yearconst::NVALESCOL, 0.001);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "rt/text.h"
 #include "storage/structures.h"
 #include "sys/path.h"
+#include "sys/test_support.h"
 #include "term/memory.h"
 #include "term/terminal.h"
 #include "toolkit/window.h"
@@ -29,36 +30,7 @@ namespace kv::testing {
 
 namespace fs = std::filesystem;
 
-// Sets (or, with nullptr, removes) an environment variable for the object's lifetime; the
-// drive mapping read from the environment follows both changes.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-    sys::PathMap::reload_environment();
-  }
-  EnvSetting(const char* name, const std::string& value) : EnvSetting(name, value.c_str()) {}
-  ~EnvSetting() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-    sys::PathMap::reload_environment();
-  }
-  EnvSetting(const EnvSetting&) = delete;
-  EnvSetting& operator=(const EnvSetting&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using EnvSetting = sys::testing::EnvGuard;
 
 // Runs the test inside a folder, and goes back afterwards.
 class CurrentFolder {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "sys/path.h"
+
 namespace kv::sys::testing {
 
 class TempFolder {
@@ -51,6 +53,9 @@ inline unsigned mode_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+// Sets (or, with nullptr, removes) an environment variable for the guard's lifetime. The
+// drive mapping, read once per run from the environment, is read again at both changes, so
+// a test's drive setting neither misses the mapping nor outlives the test.
 class EnvGuard {
  public:
   EnvGuard(const char* name, const char* value) : name_(name) {
@@ -60,13 +65,16 @@ class EnvGuard {
     } else {
       ::unsetenv(name);
     }
+    PathMap::reload_environment();
   }
+  EnvGuard(const char* name, const std::string& value) : EnvGuard(name, value.c_str()) {}
   ~EnvGuard() {
     if (old_) {
       ::setenv(name_.c_str(), old_->c_str(), 1);
     } else {
       ::unsetenv(name_.c_str());
     }
+    PathMap::reload_environment();
   }
   EnvGuard(const EnvGuard&) = delete;
   EnvGuard& operator=(const EnvGuard&) = delete;

@@ -145,12 +145,14 @@ class CursesBackend final : public Backend {
     const char* s = tigetstr(name);
     return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
   }
+  void show_cursor(int visibility);
   void set_cursor_style(const Frame& frame);
   void set_title(const std::string& title);
 
   bool started_ = false;
   bool suspended_ = false;            // the terminal is handed to a program in the foreground
   int cursor_style_ = -1;             // DECSCUSR style last sent
+  int cursor_visibility_ = -1;        // curs_set state last set, -1 unknown
   std::optional<std::string> title_;  // title last sent
   int color_mode_ = 0;  // 0 monochrome, 8 colours (bright by bold), 16, 256 (palette by nearest)
   std::map<int, int> sequence_keys_;  // curses code of a defined sequence -> xBase code
@@ -351,14 +353,24 @@ void CursesBackend::present(const Frame& frame) {
   last_ = frame;
   set_title(frame.title);
   if (frame.cursor_row >= 0) {
-    curs_set(frame.cursor_shape == SC_NORMAL ? 1 : 2);
+    show_cursor(frame.cursor_shape == SC_NORMAL ? 1 : 2);
     set_cursor_style(frame);
     move(frame.cursor_row, frame.cursor_col);
   } else {
-    curs_set(0);
+    show_cursor(0);
     move(kFrameRows - 1, kCols - 1);
   }
   refresh();
+}
+
+// Curses visibility 0 (hidden), 1 (normal) or 2 (very visible). The very visible sequence
+// of some terminals only changes the shape and does not show a hidden cursor (tmux has
+// cvvis=\E[34l without \E[?25h), so a hidden cursor is first made normal, which shows it.
+void CursesBackend::show_cursor(int visibility) {
+  if (visibility == cursor_visibility_) return;
+  if (visibility == 2 && cursor_visibility_ != 1) curs_set(1);
+  curs_set(visibility);
+  cursor_visibility_ = visibility;
 }
 
 // The cursor's shape, where the terminal can change it: a block while inserting (and for
@@ -408,6 +420,7 @@ void CursesBackend::resume() {
   refresh();
   last_.reset();
   cursor_style_ = -1;
+  cursor_visibility_ = -1;
   title_.reset();
   palette_set_ = false;
 }

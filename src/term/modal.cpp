@@ -414,8 +414,9 @@ int Terminal::State::run_box() {
 int Terminal::message_box(std::string_view text, std::string_view title, int flags) {
   BoxView v;
   v.title = std::string(title);
-  for (const std::string& line : split_lines(text)) wrap_into(v.lines, line, 66);
   v.icon = flags & 0xF0;
+  const auto width = std::size_t(box_text_width(v.icon));
+  for (const std::string& line : split_lines(text)) wrap_into(v.lines, line, width);
   switch (flags & 0x0F) {
     case MB_OKCANCEL: v.answers = {IDOK, IDCANCEL}; break;
     case MB_ABORTRETRYIGNORE: v.answers = {IDABORT, IDRETRY, IDIGNORE}; break;

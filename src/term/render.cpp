@@ -157,15 +157,22 @@ std::string answer_caption(int answer) {
   }
 }
 
+namespace {
+constexpr int kBoxIconWidth = 5;  // the icon and the gap after it
+constexpr int kBoxPadding = 4;    // two cells between each border and the text
+}  // namespace
+
+int box_text_width(int icon) { return kCols - 2 - kBoxPadding - (icon ? kBoxIconWidth : 0); }
+
 BoxLayout box_layout(const BoxView& v) {
   BoxLayout l;
   int text_w = 0;
   for (const std::string& line : v.lines) text_w = std::max(text_w, int(line.size()));
-  int icon_w = v.icon ? 5 : 0;
+  int icon_w = v.icon ? kBoxIconWidth : 0;
   int buttons_w = 0;
   for (int a : v.answers) buttons_w += int(answer_caption(a).size()) + 4 + 2;
   buttons_w -= 2;
-  int inner = std::max({text_w + icon_w, buttons_w, int(v.title.size()) + 4}) + 4;
+  int inner = std::max({text_w + icon_w, buttons_w, int(v.title.size()) + 4}) + kBoxPadding;
   inner = std::min(inner, kCols - 2);
   int lines = std::min(int(v.lines.size()), kRows - 6);
   int height = lines + 5;

@@ -119,6 +119,9 @@ struct BoxLayout {
   std::vector<std::pair<int, int>> buttons;
 };
 BoxLayout box_layout(const BoxView& box);
+// The widest text line a message box holds beside its icon (or without one): the lines of
+// a message are wrapped at this width.
+int box_text_width(int icon);
 std::string answer_caption(int answer);  // CP1252
 
 // The menu bar of a window on its line: where each entry starts (scrolled) and how wide it

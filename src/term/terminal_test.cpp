@@ -363,6 +363,31 @@ TEST(MessageBox, DrawnCentredWithTitleTextAndButtons) {
   EXPECT_EQ(t.term.dump(12, 0, 12, 79), "\n" + std::string(80, '.'));
 }
 
+// A long line fills the widest box there is before it wraps: beside the icon 69 characters
+// fit, without an icon 74; one character more breaks the line at its last blank.
+TEST(MessageBox, LongLinesWrapAtTheWidthOfTheWidestBox) {
+  struct Case {
+    int flags;
+    std::size_t fits;
+  };
+  const std::string words = "A tabela de bens esta aberta e nao pode ser usada agora no terminal ";
+  for (const Case& c : {Case{MB_ICONWARNING, 69}, Case{MB_OK, 74}}) {
+    const std::string full = (words + words).substr(0, c.fits - 3) + " 00";
+    ASSERT_EQ(full.size(), c.fits);
+    for (const std::string& text : {full, full + "0"}) {
+      MemoryTerminal t;
+      EXPECT_THROW(t.term.message_box(text, "Aviso", c.flags), ScriptExhausted);
+      const std::string box = dump_frame(t.device.last_frame(), 0, 0, 24, 79);
+      if (text == full) {
+        EXPECT_NE(box.find(full + "  │"), std::string::npos) << c.flags << box;
+      } else {
+        EXPECT_EQ(box.find(full), std::string::npos) << c.flags << box;
+        EXPECT_NE(box.find("  000  "), std::string::npos) << c.flags << box;
+      }
+    }
+  }
+}
+
 TEST(Frame, TextWithoutItsCodePageConversionIsCaughtOnEveryFrame) {
   struct Case {
     const char* what;

@@ -92,6 +92,20 @@ class Tmux:
     def screen(self, name):
         return self.run("capture-pane", "-p", "-t", name).stdout
 
+    def cursor_visible(self, name):
+        """Whether the pane shows its cursor (the program may have hidden it)."""
+        return self.run("display-message", "-p", "-t", name, "#{cursor_flag}").stdout.strip() == "1"
+
+    def wait_cursor(self, name, visible, timeout=15.0):
+        """Waits until the pane's cursor is shown (visible True) or hidden."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.cursor_visible(name) == visible:
+                return
+            time.sleep(0.05)
+        state = "shown" if visible else "hidden"
+        raise Failure(f"the cursor of the pane {name} is never {state}:\n{self.screen(name)}")
+
     def wait_for(self, name, *texts, timeout=15.0):
         """Waits until the pane shows one of the texts; returns the one seen."""
         deadline = time.monotonic() + timeout

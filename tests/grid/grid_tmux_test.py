@@ -4,14 +4,18 @@ back from the saved year table with dbfread, a reader independent of our table e
 
 - notes: the personal notes of a new declaration (from the declaration's menu) start as an
   empty grid; two notes are typed as a user types them and the declaration is saved. A
-  third note typed and abandoned with Esc inside the cell must not reach the table.
+  third note typed and abandoned with Esc inside the cell must not reach the table. The
+  cell's input shows its cursor, and the main menu afterwards has none.
 - detail: on the income page (F1) a payer is typed in the grid, Alt+= opens the detail form
   of the line on the grid's column, the amounts typed there show in the grid and are saved.
 - lookups: on the income page a payer kept with Ctrl+J (Ctrl+Enter) reaches the office list
   of payers, which Alt+F1 then shows and picks from; Alt+B opens the bank list where the
   payer's name would be, and the bank picked fills the row with its CNPJ.
 
-Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail|lookups]. Exit 77
+- calculator: on the assets page (F5) the calculator's result (Alt+S, Ctrl+Enter) goes into
+  the cell and into the totals under the grid, as a typed value does.
+
+Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail|lookups|calculator]. Exit 77
 (skip) without tmux.
 """
 import os
@@ -58,6 +62,8 @@ def scenario(tmux, data):
     tmux.wait_for("kv", "TRAZER OS RECIBOS MEDICOS")
     tmux.run("send-keys", "-t", "kv", "-l", "ABANDONADA")
     tmux.wait_for("kv", "ABANDONADA")
+    # The cell's input shows its cursor (the insert shape) on tmux too.
+    tmux.wait_cursor("kv", True)
     tmux.send("kv", "Escape")     # leaves the cell without writing it
     tmux.wait_gone("kv", "ABANDONADA")
     tmux.send("kv", "Up", "Up")   # back on the notes written
@@ -69,6 +75,8 @@ def scenario(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SELECTION_KEYS)
     kvtmux.main_menu_shown(tmux, "kv", "00")
+    # No cursor is left behind by the grid on the main menu.
+    tmux.wait_cursor("kv", False, timeout=2.0)
 
     saved = rows(data, "IMP1124.DBF", ANA)
     notes = [r["NOTAS"].strip() for r in saved]
@@ -197,11 +205,46 @@ def lookups(tmux, data):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
 
 
+ASSETS_TOTALS = "Totais   │"
+
+
+def calculator_into_cell(tmux, expression, shown):
+    """Alt+S on the current cell, the expression typed into the calculator and Ctrl+Enter
+    to carry the result; waits until the totals under the assets grid show `shown`."""
+    tmux.send("kv", "M-s")
+    tmux.wait_for("kv", "^Enter")
+    tmux.run("send-keys", "-t", "kv", "-l", expression)
+    tmux.send("kv", "C-j")
+    tmux.wait_gone("kv", "^Enter")
+    tmux.wait_for("kv", f"{ASSETS_TOTALS}{shown:>14} │")
+
+
+def calculator(tmux, data):
+    """On the assets page an asset is named, and its value at the end of the earlier year is
+    worked out with the calculator (Alt+S) twice: each result carried into the cell with
+    Ctrl+Enter shows in the cell and in the totals under the grid."""
+    tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.open_declaration(tmux, ANA)
+    tmux.send("kv", "F5")
+    tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
+    tmux.send("kv", "Right")
+    tmux.run("send-keys", "-t", "kv", "-l", "APARTAMENTO")
+    tmux.send("kv", "Enter")              # on to "Em 31/12/2022"
+    tmux.wait_for("kv", "│APARTAMENTO ")
+    tmux.wait_cursor("kv", False)
+    calculator_into_cell(tmux, "85000=", "85.000,00")
+    tmux.wait_for("kv", "│APARTAMENTO                            │      85.000,00│")
+    calculator_into_cell(tmux, "1000*3=", "3.000,00")
+    tmux.wait_for("kv", "│APARTAMENTO                            │       3.000,00│")
+
+
 def main():
     # The notes scenario runs when the command line names none.
     if len(sys.argv) == 3:
         sys.argv.append("notes")
-    return kvtmux.run_scenario({"notes": scenario, "detail": detail_form, "lookups": lookups}, "grid's")
+    return kvtmux.run_scenario({"notes": scenario, "detail": detail_form, "lookups": lookups,
+                                "calculator": calculator}, "grid's")
 
 
 if __name__ == "__main__":
