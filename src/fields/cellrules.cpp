@@ -170,6 +170,16 @@ bool person_number_entry(CellEdit& e) {
   CellEdit stored(e.cell, e.row("I6_6"));
   return CONF_DEP(stored);
 }
+// The paid and the not-deductible amounts pass the payment rules, which may change them and
+// fill the row's other column.
+bool paid_amount(CellEdit& e) {
+  e.value = Value(FDOAPAG(e.number()));
+  return true;
+}
+bool not_deductible_amount(CellEdit& e) {
+  e.value = Value(FCONFNDEDU(e.number()));
+  return true;
+}
 bool payment_document(CellEdit& e) {
   static const int kAbroad[] = {2, 15, 16, 17, 18, 19, 20, 22};
   const int code = static_cast<int>(e.row_number("I6_3"));
@@ -334,6 +344,8 @@ const CellRule kRules[] = {
      .after_write = payment_code_written},
     {.screen = 4, .list = 0, .column = 3, .on_entry = person_number_entry, .on_confirm = CONF_DEP},
     {.screen = 4, .list = 0, .column = 4, .on_confirm = payment_document},
+    {.screen = 4, .list = 0, .column = 5, .on_confirm = paid_amount},
+    {.screen = 4, .list = 0, .column = 6, .on_confirm = not_deductible_amount},
     // Income from individuals: monthly rows (17) and dated rows (18).
     {.screen = 17, .list = 0, .column = 3, .on_confirm = cpf_or_cnpj},
     {.screen = 17, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},

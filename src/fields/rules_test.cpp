@@ -164,6 +164,43 @@ TEST_F(CellRules, PaymentCodesAndDocuments) {
   }
 }
 
+// The paid and the not-deductible amounts pass the payment rules: education above the
+// yearly cap puts the excess in the not-deductible column, a not-deductible amount above
+// the paid one or on a code that takes none is refused and kept as 0.
+TEST_F(CellRules, PaymentAmountsPassThePaymentRules) {
+  dbf::Table& t = copy_of(6);
+  struct Case {
+    int code;
+    double paid;  // the row's paid amount before the edit
+    int column;
+    const char* field;
+    const char* keys;
+    const char* message;  // the box's first words
+    double stored;
+    double not_deductible;  // I6_5 afterwards
+  };
+  const Case cases[] = {
+      {1, 0, 5, "I6_4", "5000\r", "", 5000, 1438.50},
+      {1, 0, 5, "I6_4", "3000\r", "", 3000, 0},
+      {10, 200, 6, "I6_5", "300\r\r", "O valor não dedutível", 0, 0},
+      {10, 200, 6, "I6_5", "150\r", "", 150, 150},
+      {40, 200, 6, "I6_5", "50\r\r", "Valores não dedutíveis", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + c.keys);
+    ASSERT_TRUE(t.put("I6_3", Value(c.code)));
+    ASSERT_TRUE(t.put("I6_4", Value(c.paid)));
+    ASSERT_TRUE(t.put("I6_5", Value(0.0)));
+    clear_box();
+    device.type(c.keys);
+    TestCell cell(4, c.column, c.field, copy_area(6), "@E 9999,999,999.99");
+    DOGET(cell, false);
+    EXPECT_EQ(last_box().rfind(c.message, 0), 0u) << last_box();
+    EXPECT_DOUBLE_EQ(t.get(c.field).as_number(), c.stored);
+    EXPECT_DOUBLE_EQ(t.get("I6_5").as_number(), c.not_deductible);
+  }
+}
+
 // Number 0 on a payment lists the people of the declaration one a line, with their
 // accented names readable in the box (names come from the table in the cells' code page).
 TEST_F(CellRules, PaymentPersonNumberListsThePeopleOneALine) {

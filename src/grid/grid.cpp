@@ -267,15 +267,12 @@ void screen_totals(int code) {
   }
 }
 
-// The calculator's result into the current cell: a paid amount first passes the payment
-// rule, then the cell's own rule and write as for a typed value, then the screen's totals.
+// The calculator's result into the current cell: the cell's own rule and write as for a
+// typed value, then the screen's totals.
 bool field_rules_writer(TableGrid& grid, const Value& value) {
   const int code = grid.screen().code;
-  Value given = value;
-  if (code == 4 && given.is_number() && grid.current_column().field == "I6_4")
-    given = Value(FDOAPAG(given.as_number()));
   GridCell cell(grid);
-  if (!put_cell(cell, given)) return false;
+  if (!put_cell(cell, value)) return false;
   screen_totals(code);
   return true;
 }
