@@ -1389,7 +1389,9 @@ void TableGrid::monthly_values() {
       if (code == 4 && result != table_.get("I6_4").as_number()) put_value("JA_CALC", Value(false));
       table_.unlock();
     }
-    write_cell(Value(result));
+    // The total goes the way of a typed value: the cell's rule (a payment's rule), the
+    // write, the totals.
+    (void)PUT_CELL(*this, Value(result));
     if (code == 24) {
       if (table_.lock_row()) table_.put("I1_2", Value(text_value("CNOMINI")));
       table_.unlock();

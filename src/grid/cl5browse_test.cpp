@@ -265,45 +265,6 @@ TEST_F(TableGridTest, PasswordColumnIsMaskedAndNeverCopied) {
   EXPECT_EQ(texts(*t, "SENGOVD"), (std::vector<std::string>{"segredo1"}));
 }
 
-TEST_F(TableGridTest, MonthlyValuesOfAPaymentGoBackIntoTheRow) {
-  auto t = grid::test::year_table(dir, 6);
-  add(*t, {{"I6_1", Value("CLINICA")},
-           {"I6_3", Value(10)},
-           {"I6_4", Value(30)},
-           {"I6_403", Value(30)}});
-  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_U});  // on "Total Pago"
-  device.type("100");
-  device.keys({K_ENTER, K_DOWN});
-  device.type("50");
-  device.keys({K_ENTER, K_ESC, K_ESC});
-  run(screen(4), *t);
-  t->go_top();
-  EXPECT_EQ(t->get("I6_401").as_number(), 100);
-  EXPECT_EQ(t->get("I6_402").as_number(), 50);
-  EXPECT_EQ(t->get("I6_403").as_number(), 30);  // shown in the grid and kept
-  EXPECT_EQ(t->get("I6_4").as_number(), 180);
-}
-
-TEST_F(TableGridTest, MonthlyValuesStopAtTheEstateSharingMonth) {
-  auto t = grid::test::year_table(dir, 2);
-  add(*t, {{"I1_1", Value("J")},
-           {"I1_2", Value("FONTE")},
-           {"I1_4", Value(700)},
-           {"I1_406", Value(600)},
-           {"I1_407", Value(100)}});
-  put_value("I1_1", Value("J"));
-  put_value("DECFINAL", Value("S"));
-  put_value("DECJUDI", Value("S"));
-  put_value("DATAPARTI", Value(make_date(2023, 6, 20)));
-  device.keys({K_RIGHT, K_ALT_U, K_ENTER});  // the warning about June first
-  device.keys({K_ESC, K_ESC});
-  run(screen(1), *t);
-  EXPECT_NE(text_value("CTEXT1").find("6 - Junho"), std::string::npos) << text_value("CTEXT1");
-  t->go_top();
-  EXPECT_EQ(t->get("I1_4").as_number(), 600);  // July no longer counts
-  EXPECT_EQ(t->get("I1_407").as_number(), 0);
-}
-
 TEST_F(TableGridTest, MarkAllOnTheDarfListTakesOnlySeveralSlips) {
   auto t = grid::test::year_table(dir, 9);
   add(*t, {{"CPF", Value("1")}, {"NRQUOTA", Value(2)}, {"IMPRE", Value("N")}});

@@ -143,6 +143,58 @@ TEST_F(GridDeclarationTest, GridOpenedFromAFormLeavesThePageToTheForm) {
   }
 }
 
+// The months typed behind a payment go back into its monthly fields, and their total into
+// the paid column through the payment's rule.
+TEST_F(GridDeclarationTest, MonthlyValuesOfAPaymentGoBackIntoTheRow) {
+  row(6, {{"I6_1", Value("CLINICA")},
+          {"I6_3", Value(10)},
+          {"I6_4", Value(30)},
+          {"I6_403", Value(30)}});
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_U});  // on "Total Pago"
+  device.type("100");
+  device.keys({K_ENTER, K_DOWN});
+  device.type("50");
+  device.keys({K_ENTER, K_ESC, K_ESC});
+  EDITA(4);
+  dbf::Table& t = *decl->copy(6);
+  t.go_top();
+  EXPECT_EQ(t.get("I6_401").as_number(), 100);
+  EXPECT_EQ(t.get("I6_402").as_number(), 50);
+  EXPECT_EQ(t.get("I6_403").as_number(), 30);  // shown in the grid and kept
+  EXPECT_EQ(t.get("I6_4").as_number(), 180);
+  // Education above the year's cap: the excess goes to the not-deductible column.
+  ASSERT_TRUE(t.put("I6_3", Value(1)));
+  ASSERT_TRUE(t.commit());
+  device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_U});
+  device.type("5000");
+  device.keys({K_ENTER, K_ESC, K_ESC});
+  EDITA(4);
+  t.go_top();
+  EXPECT_EQ(t.get("I6_4").as_number(), 5080);  // 5,000.00 in January, the rest kept
+  EXPECT_DOUBLE_EQ(t.get("I6_5").as_number(), 1518.50);
+}
+
+// In a final estate declaration the months after the sharing month count no more.
+TEST_F(GridDeclarationTest, MonthlyValuesStopAtTheEstateSharingMonth) {
+  row(2, {{"I1_1", Value("J")},
+          {"I1_11", Value("S")},
+          {"I1_2", Value("FONTE")},
+          {"I1_4", Value(700)},
+          {"I1_406", Value(600)},
+          {"I1_407", Value(100)}});
+  set("DECFINAL", Value("S"));
+  set("DECJUDI", Value("S"));
+  set("DATAPARTI", Value(make_date(2023, 6, 20)));
+  device.keys({K_RIGHT, K_ALT_U, K_ENTER});  // the warning about June first
+  device.keys({K_ESC, K_ESC});
+  EDITA(1);
+  EXPECT_NE(text_value("CTEXT1").find("6 - Junho"), std::string::npos) << text_value("CTEXT1");
+  dbf::Table& t = *decl->copy(2);
+  t.go_top();
+  EXPECT_EQ(t.get("I1_4").as_number(), 600);  // July no longer counts
+  EXPECT_EQ(t.get("I1_407").as_number(), 0);
+}
+
 TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
   {
     dbf::Error error;

@@ -715,9 +715,9 @@ dbf::Table* current_payment() {
 }  // namespace
 
 double FDOAPAG(double value) {
-  put_flag("JA_CALC", false);
   dbf::Table* row = current_payment();
-  if (!row) return value;
+  if (!row) return value;  // no declaration open: no payment row to settle
+  put_flag("JA_CALC", false);
   const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
   if (code >= 1 && code <= 6) {
     const double cap = yearconst::NVALESCOL;
