@@ -366,6 +366,14 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
                      assets->put("I7_2", Value("APARTAMENTO RUA DAS FLORES 100")) &&
                      assets->put("I7_3", Value(250000.0)) && assets->put("I7_4", Value(262500.75)));
          assets->unlock();
+         // A debt partly paid in the year: its totals and the paid row below them.
+         dbf::Table* debts = d.copy(5);
+         ASSERT_TRUE(debts && debts->append_blank());
+         ASSERT_TRUE(debts->put("CPF", Value(test::kCpf)) && debts->put("I8_1", Value(1)) &&
+                     debts->put("I8_2", Value("FINANCIAMENTO BANCO X")) &&
+                     debts->put("I8_3", Value(120000.0)) && debts->put("I8_4", Value(95000.5)) &&
+                     debts->put("I8_7", Value(31000.0)));
+         debts->unlock();
        }},
       {"v11_office", 11, 62,
        [](Declaration& d) {
