@@ -260,7 +260,7 @@ TEST(RuralPages, DebtAndAssetTotalsArePaintedInTheirCells) {
   SOMA_BEM();
   // Only the activity shown: the asset abroad is not counted.
   EXPECT_NE(f.rows(0, 24).find(
-                " │        Totais                                300,00          450,00        │"),
+                " │        Totais                                300,00          450,00         │"),
             std::string::npos)
       << f.rows(0, 24);
 }
