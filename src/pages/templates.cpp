@@ -735,7 +735,7 @@ PageTemplate page14(const TemplateContext& ctx) {
     rows[4] = "│    Resultado I em US$                                   │02│               │";
     rows[5] = "├─────────────────────────────────────────────────────────┴──┴─Valor em R$  ─┤";
     rows[6] =
-        fit("│    Resultado I em R$ (item 02x" + ctx.dollar_text + ")", 60) + "│               │";
+        fit("│    Resultado I em R$ (item 02x" + ctx.dollar_text + ")", 61) + "│               │";
   }
   return make(14, 4, 1, 19, 78, rows);
 }
