@@ -87,7 +87,7 @@ std::vector<GridColumn> legal_entity_columns(bool dependants) {
 }
 
 GridScreen income_legal_entities(int code, const GridContext& cx) {
-  GridScreen s = screen(code, 0, 22, {0, 0, 15, 78, 0});
+  GridScreen s = screen(code, 0, 22, {1, 0, 15, 78, 0});
   s.kind = code == 1 ? "J" : "D";
   s.filter = "I1_1 == M->I1_1";
   s.clear_filter_after = true;
