@@ -20,8 +20,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, run_scenario)
+from kvtmux import (Failure, append_rows, expect, leave_declaration,  # noqa: E402
+                    main_menu_shown, open_declaration, scenario_main)
 
 CPF = "52998224725"
 DEPENDANT_CPF = "11144477735"
@@ -31,31 +31,6 @@ INCOME_ROWS = (
     {"i1_1": "D", "i1_2": "EMPRESA BETA LTDA", "i1_3": "45.997.418/0001-53", "i1_4": 62000.00,
      "i1_5": 5500.00, "i1_6": 3520.50, "i1_11": "N", "i1_8": DEPENDANT_CPF},
 )
-
-
-def expect(tmux, *texts):
-    screen = tmux.screen("kv")
-    for text in texts:
-        if text not in screen:
-            raise Failure(f"the screen lacks {text!r}:\n{screen}")
-    return screen
-
-
-def append_income(data):
-    try:
-        import dbf
-    except ImportError:
-        raise Failure("python3-dbf is not installed")
-    names = [n for n in os.listdir(data) if n.upper() == "IMP0224.DBF"]
-    if not names:
-        raise Failure(f"no income table in {sorted(os.listdir(data))}")
-    table = dbf.Table(os.path.join(data, names[0]), codepage="cp1252")
-    table.open(dbf.READ_WRITE)
-    try:
-        for row in INCOME_ROWS:
-            table.append(dict(row, cpf=CPF))
-    finally:
-        table.close()
 
 
 def income_totals(tmux):
@@ -93,7 +68,7 @@ def scenario(tmux, data):
     main_menu_shown(tmux, "kv")
     open_declaration(tmux, CPF)
     leave_declaration(tmux, status)
-    append_income(data)
+    append_rows(data, "IMP0224", [dict(row, cpf=CPF) for row in INCOME_ROWS])
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     open_declaration(tmux, CPF)
@@ -105,10 +80,7 @@ def scenario(tmux, data):
 
 
 def main():
-    if len(sys.argv) == 3:
-        sys.argv.append("painting")
-    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    return run_scenario({"painting": scenario}, "painting")
+    return scenario_main({"painting": scenario}, "painting", "painting")
 
 
 if __name__ == "__main__":
