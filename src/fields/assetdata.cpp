@@ -167,7 +167,7 @@ bool real_estate(int mode, int code) {
   f.push_back({8 + d, 8, "BAIRIMO", "@s29"});
   if (abroad) {
     f.push_back({9 + d, 11, "MUNICIMO", "@s21"});
-    f.push_back({10 + d, 15, "AREAIMO", "@z 999,999.9"});
+    f.push_back({10 + d, 15, "AREAIMO", "@Ez 999,999.9"});
     f.push_back({10 + d, 28, "UNIDADE", "@!", [] { return VERUNI(text_value("UNIDADE"), 1); }});
     f.push_back({11 + d, 20, "DATA_IMO", "@D"});
     f.push_back(art14(12 + d, 34));
@@ -185,7 +185,7 @@ bool real_estate(int mode, int code) {
       f.push_back({10 + d, 6, "REG_IPTU", "@S20"});
       f.push_back({11 + d, 20, "DATA_IMO", "@D"});
     }
-    f.push_back({12 + d, 15, "AREAIMO", "@z 999,999.9"});
+    f.push_back({12 + d, 15, "AREAIMO", "@Ez 999,999.9"});
     f.push_back({12 + d, 28, "UNIDADE", "@!", [] { return VERUNI(text_value("UNIDADE"), 1); }});
     f.push_back({13 + d, 36, "REGISTRO", "@!", [] { return VE_REGIS(text_value("REGISTRO")); }});
     auto registered = [] { return var_text("REGISTRO") == "S"; };

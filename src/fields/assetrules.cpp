@@ -195,7 +195,7 @@ bool property_form(CellEdit& e) {
       {9, 16, "CAEPF", "@R 999.999.999.999-99",
        [] { return VAL_CPF(text_value("CAEPF"), false, cpf_caepf); }},
       {9, 44, "INSCR_ES", "@!!!!!!!!!!!!!"},
-      {12, 2, "PERC_CONTR", "@z 999.99",
+      {12, 2, "PERC_CONTR", "@Ez 999.99",
        [] { return VAL_PARTI2(number_value("PERC_CONTR"), number_value("I2R_04")); }, third},
       {12, 12, "TIPO_CONTR", "@Z 9", [] { return third_party_condition(int_value("TIPO_CONTR")); },
        third},

@@ -550,7 +550,7 @@ bool LIM_INSS(double value, int kind) {
     const double excess = value - annual;
     error_box(box("O valor limite da isenção é " + text_value("CLIMINSS") +
                   " Lance aqui o valor separado do 13ro salário." + "O valor a maior de R$ " +
-                  STR(excess, 8, 2) +
+                  TRANSFORM(Value(excess), "@E 99999.99") +
                   (excess <= thirteenth ? " pode ser o 13ro" : " pode ser um erro")));
     return false;
   }
@@ -578,11 +578,12 @@ bool AVI_MOL(double other, int kind) {
 
 bool OBSR(double value) {
   if (value > 0)
-    inform({box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
-            box(" mais, até o limite de " + STR(number_value("NVALAPOSE"), 7, 2) +
-                ", aplica-se apenas se o  "),
-            box("contribuinte optar pela tributação Anual. Na tributação  "),
-            box("Exclusiva o valor será somado ao Rendimento tributável")});
+    inform(
+        {box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
+         box(" mais, até o limite de " + TRANSFORM(Value(number_value("NVALAPOSE")), "@E 9999.99") +
+             ", aplica-se apenas se o  "),
+         box("contribuinte optar pela tributação Anual. Na tributação  "),
+         box("Exclusiva o valor será somado ao Rendimento tributável")});
   return true;
 }
 

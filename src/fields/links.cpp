@@ -15,6 +15,7 @@
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/number.h"
+#include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
@@ -553,13 +554,14 @@ bool VER_APOSRAA(double value, int mode) {
   }
   if (value > limit_month) {
     const double n = std::min(13.0, value / limit_month);
-    const bool keep_annual =
-        ask({box("O limite isento 65 anos de R$ " + STR(limit_month, 7, 2) + " foi ultrapassado."),
-             box("Mantendo a opção pelo Ajuste Anual o valor " + STR(value - limit_month, 7, 2) +
-                 " será somada ao tributado."),
-             box("Pode-se porém repetir " + STR(n, 3, 1) + " x " + STR(limit_month, 7, 2) +
-                 " como A.Anual."),
-             box("Mantém a opção Ajuste Anual ?")});
+    const bool keep_annual = ask(
+        {box("O limite isento 65 anos de R$ " + TRANSFORM(Value(limit_month), "@E 9999.99") +
+             " foi ultrapassado."),
+         box("Mantendo a opção pelo Ajuste Anual o valor " +
+             TRANSFORM(Value(value - limit_month), "@E 9999.99") + " será somada ao tributado."),
+         box("Pode-se porém repetir " + TRANSFORM(Value(n), "@E 99.9") + " x " +
+             TRANSFORM(Value(limit_month), "@E 9999.99") + " como A.Anual."),
+         box("Mantém a opção Ajuste Anual ?")});
     if (keep_annual) {
       if (!r.put("I1_4", Value(r.number("I1_4") + value - limit_month)) ||
           !r.put("I1_17", Value(limit_month)))

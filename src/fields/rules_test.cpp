@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/test_cell.h"
@@ -376,6 +378,34 @@ TEST(CellRuleTable, EveryRowNamesAStepAndNoColumnTwice) {
   }
   EXPECT_EQ(find_cell_rule(1, 0, 5), find_cell_rule(1, 0, 0));  // the catch-all of screen 1
   EXPECT_EQ(find_cell_rule(77, 0, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Amounts inside the notices of the income rows read in Brazilian notation, as on the pages.
+TEST_F(CellRules, NoticeAmountsUseBrazilianNotation) {
+  put_value("NVALAPOSE", Value(1903.98));
+  put_value("NVALAPOSA", Value(24751.74));
+  put_value("CLIMINSS", Value("24.751,74"));
+  struct Case {
+    std::function<bool()> rule;
+    const char* amount;  // as the notice must show it
+  };
+  const Case cases[] = {
+      {[] { return OBSR(100); }, "até o limite de 1903,98,"},
+      {[] { return LIM_INSS(25000.5, 1); }, "O valor a maior de R$   248,76 pode ser o 13ro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    clear_box();
+    device.keys({K_ENTER});
+    c.rule();
+    EXPECT_NE(last_box().find(c.amount), std::string::npos) << last_box();
+  }
 }
 
 }  // namespace

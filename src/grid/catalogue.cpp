@@ -87,7 +87,7 @@ std::vector<GridColumn> legal_entity_columns(bool dependants) {
 }
 
 GridScreen income_legal_entities(int code, const GridContext& cx) {
-  GridScreen s = screen(code, 0, 22, {0, 0, 15, 78, 0});
+  GridScreen s = screen(code, 0, 22, {1, 0, 15, 78, 0});
   s.kind = code == 1 ? "J" : "D";
   s.filter = "I1_1 == M->I1_1";
   s.clear_filter_after = true;
@@ -126,7 +126,7 @@ GridScreen persons(int option, const GridContext& cx) {
     s.filter = "codidepen >99";
     s.help_line = 6;
     s.columns = {col("Nome Completo do Herdeiro", "NomeDepen", "@S41"),
-                 col("CPF/CNPJ", "CPFHERDE", "@s18"), col("% Herdado", "PERCENT", "@Z999.99")};
+                 col("CPF/CNPJ", "CPFHERDE", "@s18"), col("% Herdado", "PERCENT", "@EZ 999.99")};
     finish(s, 3, 3);
     return s;
   }
@@ -397,7 +397,7 @@ GridScreen accumulated(int option) {
                                   col("CPF Aliment.", "I1_22", CPF),
                                   col("Mes ", "I1_36", "99"),
                                   col("AA/EF", "TIPOCR", "@!"),
-                                  col("Qtd. meses", "I1_21", "@z999.9"),
+                                  col("Qtd. meses", "I1_21", "@Ez 999.9"),
                                   col("IR Devido", "I1_20", M8),
                                   col("Total Tributavel", "I1_25", M8)};
   if (dependants) {
@@ -413,7 +413,7 @@ GridScreen accumulated(int option) {
 GridScreen heirs_shares(int heirs) {
   GridScreen s = screen(21, heirs, 40, {5, 9, std::min(19, 5 + heirs + 3), 60, 1});
   s.frozen = 1;
-  s.columns = {col("Nome Completo", "NomeDepen", "@S41"), col("Perct.", "PERCENT", "@Z999.99")};
+  s.columns = {col("Nome Completo", "NomeDepen", "@S41"), col("Perct.", "PERCENT", "@EZ 999.99")};
   finish(s, 2, 2);
   return s;
 }
@@ -496,8 +496,8 @@ GridScreen gain_costs(const GridContext& cx) {
       s.status_line = "Após qualquer mudança recalcule todas linhas";
       s.columns = {calculated("%Custo", "substr(str(PER_CUST,8,4),1,6)", "@!"),
                    col("%Red", "PER_RED", "@z 999"),
-                   calculated("FR 1", "PER_RED1*100", "@Z 99.99"),
-                   calculated("FR 2", "PER_RED2*100", "@Z 99.99"),
+                   calculated("FR 1", "PER_RED1*100", "@EZ 99.99"),
+                   calculated("FR 2", "PER_RED2*100", "@EZ 99.99"),
                    col("Passível red", "CUST_UNI", M8),
                    col("Valor Redução", "VALOR_REDU", M8),
                    col("Data ", "DATA_CUST", "@D"),
@@ -563,7 +563,7 @@ GridScreen variable_income(const GridContext& cx) {
 GridScreen rural_properties(const GridContext& cx) {
   GridScreen s = screen(34, cx.rural_brazil ? 0 : 1, 36, {3, 0, 22, 78, 0});
   s.columns = {col("Cod", "I2R_07", "@z 99"),
-               col("% Part", "I2R_04", "@Z 999.99"),
+               col("% Part", "I2R_04", "@EZ 999.99"),
                col("Cond", "I2R_05", "@z 9"),
                col("Nome do Imóvel", "I2R_01", "substr(I2R_01,1,18)", "@s54"),
                col("Local do Imóvel", "I2R_06", "SUBSTR(I2R_06,1,18)", "@S35"),
@@ -777,7 +777,7 @@ GridScreen delivered() {
                col("Pagamentos", "TOTPAGTO", M9),
                col("Base Calculo", "BASECALC", M9),
                col("Abatimento", "ABATIMEN", M9),
-               col("Alq.Efetiva", "ALIQEFET", "@Z 99.99"),  // N 5,2
+               col("Alq.Efetiva", "ALIQEFET", "@EZ 99.99"),  // N 5,2
                col("IRPF pago", "VALIRPF", M9),
                col("Bens ano Ant.", "BENSANA", M9),
                col("Bens Ano Base", "BENSBASE", M9),

@@ -121,6 +121,39 @@ TEST(GridCatalogue, EveryColumnFitsItsTableStructure) {
   }
 }
 
+// Numbers with decimals read in Brazilian notation in every grid: a picture with decimal
+// places carries the E function (comma for the decimals, points between thousands), unless
+// it is a fixed layout (R) such as a CPF or a code.
+TEST(GridCatalogue, DecimalColumnsUseBrazilianNotation) {
+  ScopedRuntime runtime;
+  for (const GridContext& cx : contexts()) {
+    for (const ScreenKey key : catalogue_keys()) {
+      const auto screen = grid_screen(key.code, key.variant, cx);
+      ASSERT_TRUE(screen);
+      for (const GridColumn& c : screen->columns) {
+        const std::string& p = c.picture;
+        if (p.empty() || p[0] != '@') continue;
+        const std::size_t space = p.find(' ');
+        std::string functions = p.substr(1, space == std::string::npos ? p.npos : space - 1);
+        std::string layout = space == std::string::npos ? "" : p.substr(space + 1);
+        if (space == std::string::npos) {  // "@Z999.99": the layout follows the letters
+          const std::size_t digit = functions.find_first_of("9#");
+          if (digit != std::string::npos) {
+            layout = functions.substr(digit);
+            functions.resize(digit);
+          }
+        }
+        const std::size_t point = layout.find('.');
+        if (point == std::string::npos || point + 1 >= layout.size() || layout[point + 1] != '9')
+          continue;
+        if (functions.find_first_of("Rr") != std::string::npos) continue;
+        EXPECT_NE(functions.find_first_of("Ee"), std::string::npos)
+            << "screen " << key.code << "/" << key.variant << " column " << c.header << ": " << p;
+      }
+    }
+  }
+}
+
 // The checker itself must refuse what would cut or misread a value.
 TEST(GridCatalogue, PictureCheckRefusesWhatDoesNotFit) {
   struct Case {

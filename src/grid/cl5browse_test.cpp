@@ -240,14 +240,14 @@ TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
   const std::string before = [&] {
     device.key(K_ESC);
     run(screen(1), *t);
-    return rows(1, 1);
+    return rows(2, 2);
   }();
   EXPECT_EQ(before, R"(
  Fonte pagadora                     Rendimentos    Previdência   Imposto Fonte)");
   for (int i = 0; i < 30; ++i) device.key(K_RIGHT);  // the payer stays in front
   device.key(K_ESC);
   run(screen(1), *t);
-  EXPECT_EQ(rows(1, 3), R"(
+  EXPECT_EQ(rows(2, 4), R"(
  Fonte pagadora                     Exig. Suspensa Depo.Judicial
  ──────────────────────────────────┬──────────────┬───────────────────────────
  EMPRESA ALFA                      │              │         7,00)");

@@ -151,7 +151,7 @@ std::vector<DetailInput> accumulated_inputs() {
       {4, 48, "I1_42"},
       {5, 45, "TIPOCR", "@!", [](Get&) { return VERAA(text_value("TIPOCR")); }},
       {6, 17, "I1_36", "99"},
-      {6, 48, "I1_21", "@z 999.9", tax_checked,
+      {6, 48, "I1_21", "@Ez 999.9", tax_checked,
        [](Get&) { return ALLTRIM(text_value("TIPOCR")) == "N"; }}};
   if (int_value("OPCIR_1") == 14)
     in.push_back({8, 17, "I1_8", "@R 999.999.999-99", dependant_rule});
@@ -340,7 +340,7 @@ void TableGrid::property_panel() {
   show(4, 8, "BAIRIMO", "@s29");
   if (abroad) {
     show(5, 11, "MUNICIMO", "@s21");
-    show(6, 15, "AREAIMO", "@z 999,999.9");
+    show(6, 15, "AREAIMO", "@Ez 999,999.9");
     show(6, 28, "UNIDADE");
     show(7, 20, "DATA_IMO", "@D");
   } else {
@@ -355,7 +355,7 @@ void TableGrid::property_panel() {
       show(6, 6, "REG_IPTU", "@S20");
       show(7, 20, "DATA_IMO", "@D");
     }
-    show(8, 15, "AREAIMO", "@z 999,999.9");
+    show(8, 15, "AREAIMO", "@Ez 999,999.9");
     show(8, 28, "UNIDADE");
     show(9, 36, "REGISTRO");
     if (ALLTRIM(text("REGISTRO").as_text()) == "S") {

@@ -271,7 +271,7 @@ TEST_F(GridFormsTest, PropertyPanelShowsTheRealEstatesData) {
 │UF SP Município:SAO PAULO            │
 │IPTU 0001234                         │
 │Data de aquisição: 10/03/2015        │
-│Area do imóvel     80.0 M2(M)ou Ha( )│
+│Area do imóvel     80,0 M2(M)ou Ha( )│
 │Registrado no cartório de imóveis? S │
 ├─────────────────────────────────────┤
 │Nome cartório 5 OFICIO               │

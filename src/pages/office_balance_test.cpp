@@ -121,6 +121,24 @@ TEST_F(PageKeys, BalancePageNamesTheSecondKeys) {
   d.close_copies();
 }
 
+// The answer whether the balance counts only the simplified discount stands in the blank
+// of the label "Despesas lançadas AltF9"; in the complete form there is no such answer and
+// the label reads whole.
+TEST_F(PageKeys, SimplifiedDiscountAnswerOnlyInTheSimplifiedForm) {
+  for (const char* form : {"S", "N"}) {
+    SCOPED_TRACE(form);
+    Declaration d(11);
+    load(d);
+    d.put("USAPADRAO", Value(form));
+    d.put("SO_SIMPLES", Value("S"));
+    run_page(10, 72, {K_ESC});
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string label = *form == 'S' ? "Despesas lançadasSAltF9" : "Despesas lançadas AltF9";
+    EXPECT_TRUE(shows(seen[0], label.c_str())) << seen[0];
+    d.close_copies();
+  }
+}
+
 // Ctrl+Enter on the living expenses opens their grid; what is typed there becomes the
 // year's living expenses (twelve months) and stays when the field is left.
 TEST_F(PageKeys, LivingExpensesAreEditedFromTheirField) {

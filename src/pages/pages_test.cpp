@@ -333,6 +333,48 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
          d.put("OUTREC", Value(1200.0));
          d.put("VAL_MIN", Value(150.0));
        }},
+      {"v10_balance_deficit", 10, 72,
+       [](Declaration& d) {
+         // Uses over four times the receipts: the page shows the whole deficit ratio.
+         d.put("OUTREC", Value(10000.0));
+         d.put("OUTRDES", Value(42600.0));
+       }},
+      {"v01_holder_values", 1, 11,
+       [](Declaration& d) {
+         // Company income of the holder and of a dependant, with tax and social security
+         // withheld: the tax cells stay inside the borders of the totals panel.
+         dbf::Table* income = d.copy(2);
+         const struct {
+           const char* kind;
+           double amount, tax, social;
+         } rows[] = {{"J", 85000.0, 9876543.21, 9000.0}, {"D", 32000.0, 1500.0, 3520.5}};
+         for (const auto& r : rows) {
+           ASSERT_TRUE(income && income->append_blank());
+           ASSERT_TRUE(income->put("CPF", Value(test::kCpf)) &&
+                       income->put("I1_1", Value(r.kind)) && income->put("I1_4", Value(r.amount)) &&
+                       income->put("I1_5", Value(r.tax)) && income->put("I1_6", Value(r.social)));
+         }
+         income->unlock();
+       }},
+      {"v05_assets_values", 5, 51,
+       [](Declaration& d) {
+         // Last year's declared total is 0 but this year's earlier column is not: the
+         // declared cell shows a zero in the warning colour, in Brazilian notation.
+         dbf::Table* assets = d.copy(4);
+         ASSERT_TRUE(assets && assets->append_blank());
+         ASSERT_TRUE(assets->put("CPF", Value(test::kCpf)) && assets->put("I7_1", Value(1)) &&
+                     assets->put("I7_2", Value("APARTAMENTO RUA DAS FLORES 100")) &&
+                     assets->put("I7_3", Value(250000.0)) && assets->put("I7_4", Value(262500.75)));
+         assets->unlock();
+         // A debt partly paid in the year: its totals and the paid row below them.
+         dbf::Table* debts = d.copy(5);
+         ASSERT_TRUE(debts && debts->append_blank());
+         ASSERT_TRUE(debts->put("CPF", Value(test::kCpf)) && debts->put("I8_1", Value(1)) &&
+                     debts->put("I8_2", Value("FINANCIAMENTO BANCO X")) &&
+                     debts->put("I8_3", Value(120000.0)) && debts->put("I8_4", Value(95000.5)) &&
+                     debts->put("I8_7", Value(31000.0)));
+         debts->unlock();
+       }},
       {"v11_office", 11, 62,
        [](Declaration& d) {
          d.put("EMPRESA", Value("ESCRITORIO CENTRAL"));

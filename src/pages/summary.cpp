@@ -4,6 +4,7 @@
 // declaration values after it ran.
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 
 #include "fields/identification.h"
@@ -125,13 +126,9 @@ PageField balance_field(std::string_view name, int row, int col, std::string_vie
       }};
 }
 
+// The first field is the simplified form's own (see balance_page).
 const PageField kBalance[] = {
-    {.name = "SO_SIMPLES",
-     .row = 4,
-     .col = 57,
-     .picture = "@!",
-     .rule = "MOS_BALAN",
-     .open_when = [] { return yes("USAPADRAO") && MOSTEX(11); }},
+    balance_field("SO_SIMPLES", 4, 57, "@!", 11),
     balance_field("OUTREC", 14, 24, kBigAmount, 4),
     balance_field("SOMAG", 15, 22, "@!", 3),
     balance_field("IMPOANTER", 3, 64, kBigAmount, 2),
@@ -263,7 +260,11 @@ void balance_page() {
   const BalanceKeys keys;
   for (;;) {
     MOS_BALAN();
-    const int key = read_page_form(10, kBalance, Columns::screen);
+    // The answer on the simplified discount belongs to the simplified form only: in the
+    // complete form it is left out of the form, so that the reader (which shows a field
+    // it passes by) does not write it into the blank of the label it stands in.
+    const std::span<const PageField> fields = std::span(kBalance).subspan(yes("USAPADRAO") ? 0 : 1);
+    const int key = read_page_form(10, fields, Columns::screen);
     if (leaving()) {
       put_value("TELA", Value(0));
       break;

@@ -1,6 +1,7 @@
 // Painting of the tax results: summary page, advice, income and grid totals, balance.
 #include "tax/paint.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,15 @@ class Painter {
 };
 
 double rate(double part) { return cut(DIV(part, num("I13_08")) * 100); }
+
+// The deficit over the receipts, as the balance page shows it in the seven cells between
+// "Déficit de" and "%". The stored ratio is held at -99.99 to fit its field; the page shows
+// the real one: with cents down to -999,99 %, in whole percents below that.
+std::string deficit_ratio_text() {
+  const double ratio = cents(DIV(num("SALDO"), num("RECEITA")) * 100);
+  if (ratio > -1000) return utf8_from_cp850(TRANSFORM(Value(ratio), "@EZ 9999.99"));
+  return utf8_from_cp850(TRANSFORM(Value(std::max(ratio, -999999.0)), "@E 9999999"));
+}
 
 bool cash_problem() { return num("SALDO") <= 0 || num("INDGAS") < num("INDALERTA"); }
 
@@ -188,6 +198,9 @@ void paint_form_advice(int show) {
 void paint_income_totals(int mode, const IncomeShares& s) {
   const Painter p;
   constexpr const char* kCell = "@EZ 9,999,999.99";
+  // The tax cells of the panel are one cell narrower than the income cells: eleven
+  // cells between the borders at +66 and +78.
+  constexpr const char* kTaxCell = "@EZ 9999,999.99";
   if (mode == 4) {
     p.at(8, 26, num("I13_09"), kCell);
     p.at(4, 65, num("I13_31"), kCell);
@@ -212,10 +225,10 @@ void paint_income_totals(int mode, const IncomeShares& s) {
     p.at(15 + r, 29, rows[r][1], kCell);
   }
   for (int r = 0; r < 5; ++r) {
-    p.at(15 + r, 55, taxes[r][0], kCell);
-    p.at(15 + r, 67, taxes[r][1], kCell);
+    p.at(15 + r, 55, taxes[r][0], kTaxCell);
+    p.at(15 + r, 67, taxes[r][1], kTaxCell);
   }
-  p.at(20, 55, num("I13_32"), kCell);
+  p.at(20, 55, num("I13_32"), kTaxCell);
 }
 
 void paint_quotas() {
@@ -255,7 +268,7 @@ void declared_total(const Painter& p, int row, int col, double declared, double 
   const bool differs = !rectifying && STR(declared, 15, 2) != STR(previous, 15, 2);
   const int r = relative ? p.top() + row : row, c = relative ? p.left() + col : col;
   if (differs && declared == 0)
-    p.text(r, c + 10, "0.00", true);
+    p.text(r, c + 10, "0,00", true);
   else
     p.amount(r, c, declared, "@EZ 999,999,999.99", differs);
 }
@@ -352,11 +365,11 @@ void paint_balance_page() {
   const bool low = num("INDGAS") < num("INDALERTA");
   if (balance > 0) {
     p.say(14, 43, "   Saldo de ");
-    p.amount(15, 55, num("INDGAS"), "@Z 999.99", low);
+    p.amount(15, 55, num("INDGAS"), "@EZ 999.99", low);
     p.amount(15, 64, balance, kMoney, low);
   } else {
     p.text(15, 43, "Déficit de  ", true);
-    p.amount(15, 55, num("INDGAS"), "@Z 999.99", true);
+    p.text(15, 54, deficit_ratio_text(), true);
     p.amount(15, 64, balance, kMoney, true);
   }
   p.amount(16, 64, num("RECEITA") / 12);

@@ -216,7 +216,7 @@ TEST(BalancePage, DeficitInTheWarningColour) {
   EXPECT_EQ(f.term.cell(14, 70).attr, term::color_attribute("W/N"));
   // Uses: 50000 of other expenses and the simplified discount of 6000.
   EXPECT_NE(f.line(14).find("56.000,00"), std::string::npos) << f.line(14);
-  EXPECT_NE(f.line(15).find("Déficit de  -86.67"), std::string::npos) << f.line(15);
+  EXPECT_NE(f.line(15).find("Déficit de  -86,67"), std::string::npos) << f.line(15);
   EXPECT_NE(f.line(15).find("-26.000,00"), std::string::npos) << f.line(15);
   EXPECT_NE(f.line(16).find("2.500,00"), std::string::npos) << f.line(16);  // receipts a month
 }
@@ -260,7 +260,7 @@ TEST(RuralPages, DebtAndAssetTotalsArePaintedInTheirCells) {
   SOMA_BEM();
   // Only the activity shown: the asset abroad is not counted.
   EXPECT_NE(f.rows(0, 24).find(
-                " │        Totais                                300,00          450,00        │"),
+                " │        Totais                                300,00          450,00         │"),
             std::string::npos)
       << f.rows(0, 24);
 }

@@ -149,6 +149,15 @@ def skip_reason():
     return None
 
 
+def expect(tmux, *texts, name="kv"):
+    """The pane shows every one of the texts now; returns the screen."""
+    screen = tmux.screen(name)
+    for text in texts:
+        if text not in screen:
+            raise Failure(f"the screen lacks {text!r}:\n{screen}")
+    return screen
+
+
 def main_menu_shown(tmux, name, terminal="00"):
     tmux.wait_for(name, MENU_LINE)
     screen = tmux.screen(name)
@@ -218,6 +227,14 @@ def https_server(tmp, answer, content_type="text/html"):
     return server, f"127.0.0.1:{server.server_address[1]}", cert
 
 
+def table_file(data, base):
+    """The file of table `base` (e.g. "IMP0924") in the data folder, whatever its case."""
+    names = [n for n in os.listdir(data) if n.upper() == base + ".DBF"]
+    if not names:
+        raise Failure(f"no {base} in {sorted(os.listdir(data))}")
+    return os.path.join(data, names[0])
+
+
 def table_rows(data, base):
     """The rows of table `base` (e.g. "IMP0924") of the data folder, read with dbfread, a
     reader independent of ours."""
@@ -225,10 +242,32 @@ def table_rows(data, base):
         import dbfread
     except ImportError:
         raise Failure("python3-dbfread is not installed")
-    names = [n for n in os.listdir(data) if n.upper() == base + ".DBF"]
-    if not names:
-        raise Failure(f"no {base} in {sorted(os.listdir(data))}")
-    return list(dbfread.DBF(os.path.join(data, names[0]), encoding="cp1252"))
+    return list(dbfread.DBF(table_file(data, base), encoding="cp1252"))
+
+
+def append_rows(data, base, rows):
+    """Appends rows (dicts of lower-case field names) to table `base` of the data folder
+    with python3-dbf, a writer independent of ours, in cp1252 as our tables are."""
+    try:
+        import dbf
+    except ImportError:
+        raise Failure("python3-dbf is not installed")
+    table = dbf.Table(table_file(data, base), codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    try:
+        for row in rows:
+            table.append(row)
+    finally:
+        table.close()
+
+
+def scenario_main(scenarios, default, label):
+    """The main of a tmux test whose command line may leave the scenario out: then the
+    default one runs. Returns the exit status of run_scenario."""
+    if len(sys.argv) == 3:
+        sys.argv.append(default)
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return run_scenario(scenarios, label)
 
 
 def run_scenario(scenarios, label):

@@ -15,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave, main_menu_shown, open_declaration,  # noqa: E402
-                    run_scenario)
+from kvtmux import (Failure, expect, leave, main_menu_shown,  # noqa: E402
+                    open_declaration, scenario_main, table_rows)
 
 CPF = "52998224725"
 # Typed with its accents: the name must reach the table in Windows-1252, as dbfread reads it.
@@ -32,14 +32,6 @@ def create_taxpayer(tmux):
 
 def typed(tmux, text):
     tmux.run("send-keys", "-t", "kv", "-l", text)
-
-
-def expect(tmux, *texts):
-    screen = tmux.screen("kv")
-    for text in texts:
-        if text not in screen:
-            raise Failure(f"the screen lacks {text!r}:\n{screen}")
-    return screen
 
 
 def identification(tmux):
@@ -153,15 +145,7 @@ def grid_pages(tmux):
 
 
 def dbf_rows(data, base):
-    try:
-        import dbfread
-    except ImportError:
-        raise Failure("python3-dbfread is not installed")
-    names = [n for n in os.listdir(data) if n.upper() == base + ".DBF"]
-    if not names:
-        raise Failure(f"no {base} in {sorted(os.listdir(data))}")
-    table = dbfread.DBF(os.path.join(data, names[0]), encoding="cp1252")
-    return [r for r in table if (r["CPF"] or "").strip() == CPF]
+    return [r for r in table_rows(data, base) if (r["CPF"] or "").strip() == CPF]
 
 
 def check_tables(data):
@@ -236,11 +220,7 @@ def scenario(tmux, data):
 
 
 def main():
-    # One scenario, which runs when the command line names none.
-    if len(sys.argv) == 3:
-        sys.argv.append("pages")
-    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    return run_scenario({"pages": scenario}, "pages")
+    return scenario_main({"pages": scenario}, "pages", "pages")
 
 
 if __name__ == "__main__":

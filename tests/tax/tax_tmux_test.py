@@ -33,7 +33,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import (Failure, append_rows, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, table_file)
 
 CPF = "52998224725"
 DEPENDANT_CPF = "11144477735"
@@ -59,13 +60,6 @@ EXPECTED = {
 }
 REFUND = ("I13_38", "817,63")
 COMPLETE_TO_PAY = "3.100,27"
-
-
-def table_file(data, base):
-    names = [n for n in os.listdir(data) if n.upper() == base + ".DBF"]
-    if not names:
-        raise Failure(f"no {base} in {sorted(os.listdir(data))}")
-    return os.path.join(data, names[0])
 
 
 def taxpayer_rows(data, base):
@@ -101,21 +95,6 @@ def leave_declaration(tmux, status):
     leave(tmux, "kv", status)
 
 
-def append_rows(data, base, rows):
-    """Appends rows of the taxpayer to a folder table with python3-dbf, in cp1252."""
-    try:
-        import dbf
-    except ImportError:
-        raise Failure("python3-dbf is not installed")
-    table = dbf.Table(table_file(data, base), codepage="cp1252")
-    table.open(dbf.READ_WRITE)
-    try:
-        for row in rows:
-            table.append(dict(row, cpf=CPF))
-    finally:
-        table.close()
-
-
 def taxpayer_with_rows(tmux, data, tables, env=()):
     """Creates the taxpayer in a first run, appends his rows to the folder tables named in
     tables ((base, rows) pairs) with python3-dbf, and opens him in a second run, which goes
@@ -125,7 +104,7 @@ def taxpayer_with_rows(tmux, data, tables, env=()):
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     for base, rows in tables:
-        append_rows(data, base, rows)
+        append_rows(data, base, [dict(row, cpf=CPF) for row in rows])
     status = tmux.start("kv", data, env=env)
     main_menu_shown(tmux, "kv")
     choose_taxpayer(tmux, new=False)
@@ -140,7 +119,7 @@ def write_income_rows(data):
         if holder == "N":
             row["i1_8"] = DEPENDANT_CPF
         rows.append(row)
-    append_rows(data, "IMP0224", rows)
+    append_rows(data, "IMP0224", [dict(row, cpf=CPF) for row in rows])
 
 
 def summary_line(screen, number):
