@@ -205,7 +205,7 @@ def lookups(tmux, data):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
 
 
-ASSETS_TOTALS = "Totais   │"
+ASSETS_TOTALS = "Totais  │"
 
 
 def calculator_into_cell(tmux, expression, shown):
@@ -216,7 +216,7 @@ def calculator_into_cell(tmux, expression, shown):
     tmux.run("send-keys", "-t", "kv", "-l", expression)
     tmux.send("kv", "C-j")
     tmux.wait_gone("kv", "^Enter")
-    tmux.wait_for("kv", f"{ASSETS_TOTALS}{shown:>14} │")
+    tmux.wait_for("kv", f"{ASSETS_TOTALS} {shown:>14}│")
 
 
 def calculator(tmux, data):
