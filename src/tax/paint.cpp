@@ -20,6 +20,8 @@ namespace kv::tax {
 namespace {
 
 constexpr const char* kMoney = "@EZ 9999,999,999.99";
+// The asset and debt totals under their grids.
+constexpr const char* kGridTotal = "@EZ 999,999,999.99";
 // Cells of a label of the complete summary's right column.
 constexpr int kLabelWidth = 19;
 // The advice of the form comparison on the last row of the complete summary, right of
@@ -270,7 +272,7 @@ void declared_total(const Painter& p, int row, int col, double declared, double 
   if (differs && declared == 0)
     p.text(r, c + 10, "0,00", true);
   else
-    p.amount(r, c, declared, "@EZ 999,999,999.99", differs);
+    p.amount(r, c, declared, kGridTotal, differs);
 }
 }  // namespace
 
@@ -279,34 +281,34 @@ void paint_asset_totals(int screen) {
   const Painter p;
   const int row = screen == 5 ? 12 : 21;
   declared_total(p, row, 20, num("NTOTBANT1"), num("I13_39"), false);
-  p.amount(row, 47, num("I13_39"), "@EZ 999,999,999.99");
-  p.amount(row, 63, num("I13_40"), "@EZ 999,999,999.99");
+  p.amount(row, 47, num("I13_39"), kGridTotal);
+  p.amount(row, 63, num("I13_40"), kGridTotal);
 }
 
 void paint_debt_totals(int screen) {
   if (screen != 6 && screen != 7 && screen != 23) return;
   const Painter p;
   declared_total(p, 20, 20, num("NTOTDANT1"), num("I13_41"), true);
-  p.at(20, 48, num("I13_41"), "@EZ 999,999,999.99");
-  p.at(20, 65, num("I13_42"), "@EZ 999,999,999.99");
-  p.at(21, 20, num("I13_51") - num("AMORT"), "@EZ 999,999,999.99");
-  p.at(21, 48, num("AMORT"), "@EZ 999,999,999.99");
-  p.at(21, 65, num("I13_51"), "@EZ 999,999,999.99");
+  p.at(20, 48, num("I13_41"), kGridTotal);
+  p.at(20, 65, num("I13_42"), kGridTotal);
+  p.at(21, 20, num("I13_51") - num("AMORT"), kGridTotal);
+  p.at(21, 48, num("AMORT"), kGridTotal);
+  p.at(21, 65, num("I13_51"), kGridTotal);
 }
 
 void paint_rural_debt_totals() {
   const Painter p;
-  p.at(20, 48, num("NTOTANT"), "@EZ 999,999,999.99");
-  p.at(20, 63, num("NTOTBASE"), "@EZ 999,999,999.99");
-  p.at(22, 33, num("NTOTPAGO"), "@EZ 999,999,999.99");
-  p.at(22, 48, num("NTOTSALD"), "@EZ 999,999,999.99");
-  p.at(22, 63, num("NTOTPAGO") - num("NTOTSALD"), "@EZ 999,999,999.99");
+  p.at(20, 48, num("NTOTANT"), kGridTotal);
+  p.at(20, 63, num("NTOTBASE"), kGridTotal);
+  p.at(22, 33, num("NTOTPAGO"), kGridTotal);
+  p.at(22, 48, num("NTOTSALD"), kGridTotal);
+  p.at(22, 63, num("NTOTPAGO") - num("NTOTSALD"), kGridTotal);
 }
 
 void paint_rural_asset_totals() {
   const Painter p;
-  p.at(21, 39, num("NTOTANT"), "@EZ 999,999,999.99");
-  p.at(21, 55, num("NTOTBASE"), "@EZ 999,999,999.99");
+  p.at(21, 39, num("NTOTANT"), kGridTotal);
+  p.at(21, 55, num("NTOTBASE"), kGridTotal);
 }
 
 void paint_exempt_exclusive_total() {
