@@ -16,7 +16,7 @@
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
 #include "term/memory.h"

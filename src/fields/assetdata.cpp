@@ -17,7 +17,7 @@
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/postalcode.h"
-#include "pages/panels.h"
+#include "screens/panels.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -34,7 +34,7 @@
 #include "toolkit/slots.h"
 #include "toolkit/uistate.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

@@ -35,7 +35,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

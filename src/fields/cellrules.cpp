@@ -25,7 +25,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "export/transliteration.h"
+#include "toolkit/transliteration.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -30,7 +30,7 @@
 #include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/transliteration.h"
+#include "toolkit/transliteration.h"
 #include "fields/codetable.h"
 #include "fields/identification.h"
 #include "rt/named.h"

@@ -15,7 +15,7 @@
 #include "fields/codetable.h"
 #include "fields/identification.h"
 #include "grid/grid.h"
-#include "pages/frames.h"
+#include "screens/frames.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"

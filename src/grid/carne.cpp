@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "pages/templates.h"
+#include "screens/templates.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"

@@ -7,7 +7,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "export/transliteration.h"
+#include "toolkit/transliteration.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/portal.h"
@@ -35,8 +35,8 @@
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
-#include "workspace/selection.h"
-#include "workspace/window.h"
+#include "desk/selection.h"
+#include "desk/window.h"
 
 namespace kv {
 namespace {

@@ -13,7 +13,7 @@
 #include "grid/cl5browse.h"
 #include "grid/mbrowse.h"
 #include "grid/rows.h"
-#include "pages/frames.h"
+#include "screens/frames.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"

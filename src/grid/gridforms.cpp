@@ -14,8 +14,8 @@
 #include "grid/carne.h"
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
-#include "pages/frames.h"
-#include "pages/panels.h"
+#include "screens/frames.h"
+#include "screens/panels.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/picture.h"
@@ -33,8 +33,8 @@
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
-#include "workspace/window.h"
+#include "lookups/lookups.h"
+#include "desk/window.h"
 
 namespace kv {
 namespace {

@@ -22,7 +22,7 @@
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/test_support.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

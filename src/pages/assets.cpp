@@ -5,9 +5,9 @@
 
 #include "grid/grid.h"
 #include "pages/bodies.h"
-#include "pages/fields.h"
+#include "screens/pageforms.h"
 #include "pages/pages.h"
-#include "pages/templates.h"
+#include "screens/templates.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/text.h"

@@ -10,7 +10,7 @@
 #include "grid/grid.h"
 #include "pages/bodies.h"
 #include "pages/rows.h"
-#include "pages/templates.h"
+#include "screens/templates.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/names.h"

@@ -14,10 +14,10 @@
 #include "dbf/workspace.h"
 #include "grid/grid.h"
 #include "pages/bodies.h"
-#include "pages/fields.h"
+#include "screens/pageforms.h"
 #include "pages/income.h"
 #include "pages/rows.h"
-#include "pages/templates.h"
+#include "screens/templates.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -37,7 +37,7 @@
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

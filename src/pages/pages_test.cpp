@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "pages/bodies.h"
-#include "pages/fields.h"
-#include "pages/golden_test_support.h"
+#include "screens/pageforms.h"
+#include "screens/golden_test_support.h"
 #include "pages/pages_test_support.h"
 #include "rt/date.h"
 #include "rt/text.h"

@@ -7,7 +7,7 @@
 
 #include "fields/identification.h"
 #include "pages/bodies.h"
-#include "pages/fields.h"
+#include "screens/pageforms.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
@@ -19,7 +19,7 @@
 #include "toolkit/datetime.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv::page {
 namespace {

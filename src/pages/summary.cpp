@@ -9,9 +9,9 @@
 
 #include "fields/identification.h"
 #include "pages/bodies.h"
-#include "pages/fields.h"
+#include "screens/pageforms.h"
 #include "pages/pages.h"
-#include "pages/templates.h"
+#include "screens/templates.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/picture.h"

@@ -17,10 +17,10 @@
 #include "shell/agenda.h"
 #include "shell/backup.h"
 #include "shell/maintenance.h"
-#include "shell/pending.h"
+#include "toolkit/pending.h"
 #include "shell/printsel.h"
-#include "shell/screens.h"
-#include "shell/settings.h"
+#include "screens/background.h"
+#include "storage/settings.h"
 #include "shell/startup.h"
 #include "shell/update.h"
 #include "storage/catalogue.h"
@@ -33,7 +33,7 @@
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "workspace/selection.h"
+#include "desk/selection.h"
 
 namespace kv {
 namespace {

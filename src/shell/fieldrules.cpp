@@ -7,7 +7,7 @@
 
 #include "fields/identification.h"
 #include "fields/postalcode.h"
-#include "pages/fields.h"
+#include "screens/pageforms.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"

@@ -10,7 +10,7 @@
 
 #include "rt/named.h"
 #include "shell/dispatcher.h"
-#include "shell/pending.h"
+#include "toolkit/pending.h"
 #include "shell/shell_test_support.h"
 #include "term/keys.h"
 #include "toolkit/menu.h"

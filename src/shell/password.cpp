@@ -11,7 +11,7 @@
 
 #include "rt/named.h"
 #include "rt/text.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "storage/config.h"
 #include "sys/fs.h"
 #include "sys/password.h"

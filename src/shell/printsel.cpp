@@ -9,8 +9,8 @@
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
-#include "shell/pending.h"
-#include "shell/settings.h"
+#include "toolkit/pending.h"
+#include "storage/settings.h"
 #include "storage/config.h"
 #include "toolkit/messages.h"
 

@@ -8,7 +8,7 @@
 
 #include "rt/named.h"
 #include "rt/runtime.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "storage/catalogue_test_support.h"
 
 namespace kv::test {

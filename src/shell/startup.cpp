@@ -21,10 +21,10 @@
 #include "shell/fieldrules.h"
 #include "shell/mainmenu.h"
 #include "shell/password.h"
-#include "shell/pending.h"
+#include "toolkit/pending.h"
 #include "shell/printsel.h"
-#include "shell/screens.h"
-#include "shell/settings.h"
+#include "screens/background.h"
+#include "storage/settings.h"
 #include "shell/update.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
@@ -44,7 +44,7 @@
 #include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

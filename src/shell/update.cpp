@@ -24,7 +24,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "shell/startup.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"

@@ -24,7 +24,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 #include "workspace/yearconst.h"
 
 namespace kv {

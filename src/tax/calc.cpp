@@ -13,7 +13,7 @@
 #include "rt/text.h"
 #include "rt/vars.h"
 #include "shell/agenda.h"
-#include "shell/pending.h"
+#include "toolkit/pending.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/paint.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "pages/fields.h"
-#include "pages/frames.h"
+#include "screens/pageforms.h"
+#include "screens/frames.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"

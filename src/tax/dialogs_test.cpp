@@ -2,7 +2,7 @@
 // the keys a user types, with the screens he sees while they are open.
 #include "tax/dialogs.h"
 
-#include "pages/fields.h"
+#include "screens/pageforms.h"
 #include "rt/vars.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"

@@ -2,7 +2,7 @@
 #include "tax/paint.h"
 
 #include "pages/pages.h"
-#include "pages/templates.h"
+#include "screens/templates.h"
 #include "rt/vars.h"
 #include "tax/calc.h"
 #include "tax/rural.h"

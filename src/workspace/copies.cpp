@@ -33,7 +33,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/dispatcher.h"
-#include "shell/screens.h"
+#include "screens/background.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
@@ -44,8 +44,8 @@
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
-#include "workspace/window.h"
+#include "lookups/lookups.h"
+#include "desk/window.h"
 
 namespace kv {
 namespace {

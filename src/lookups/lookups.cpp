@@ -3,7 +3,7 @@
 // with its searches and orders, the taxpayer list with the office statistics, the
 // taxpayer details with the portal credentials masked, the pending findings and the
 // status and dependant-CPF checks that the field rules call.
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,9 +18,9 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/pending.h"
-#include "shell/screens.h"
-#include "shell/settings.h"
+#include "toolkit/pending.h"
+#include "screens/background.h"
+#include "storage/settings.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/secretstore.h"

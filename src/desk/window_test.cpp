@@ -3,7 +3,7 @@
 // spouse's page, what each menu style offers for the taxpayer's situation, and walks of
 // the page loop with the page keys on the memory terminal, over pages that only follow the
 // page protocol (the real pages are walked end to end in tests/workspace).
-#include "workspace/window.h"
+#include "desk/window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The auxiliary frames as data, one entry per frame (and variant), drawn with the same
 // slot-text painter as the page templates.
-#include "pages/frames.h"
+#include "screens/frames.h"
 
 #include <span>
 #include <string>

@@ -1,7 +1,7 @@
 // Field help over a fixture help table with memos: the window shows the text wrapped at
 // 52 columns and scrolls, a name without text and missing help files end silently, a
 // blank name takes the current grid column or says the help was not found; the key lists.
-#include "toolkit/help.h"
+#include "screens/help.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Side panels by panel, variant and asset code: the rows each combination shows, where the
 // panel stands, and the combinations that have no panel.
-#include "pages/panels.h"
+#include "screens/panels.h"
 
 #include <gtest/gtest.h>
 

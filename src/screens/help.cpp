@@ -1,7 +1,7 @@
 // Help texts. The key lists are fixed texts of the declaration window's help menu; the
 // field help reads the memo of the help table's row for a field name and shows it in a
 // read-only text window (Up, Down, PgUp, PgDn, Home and End scroll, Esc closes).
-#include "toolkit/help.h"
+#include "screens/help.h"
 
 #include <algorithm>
 

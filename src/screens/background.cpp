@@ -1,7 +1,7 @@
 // Drawing of the shell's screens through the text-window slots: the logo frame behind
 // the main menu (the program's letters in single-line box characters, the terminal
 // number and version in its bottom line) and the taxpayer frame of the declaration entry.
-#include "shell/screens.h"
+#include "screens/background.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "term/terminal.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/paths.h"

@@ -1,6 +1,6 @@
 // The table of menu options whose subsystem is still missing, and the notice they show.
 // Saying so plainly is the rule: such an option never pretends to have done its work.
-#include "shell/pending.h"
+#include "toolkit/pending.h"
 
 #include <string>
 

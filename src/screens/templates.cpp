@@ -1,7 +1,7 @@
 // Screen templates of the declaration pages as data, their variants, the painter that
 // writes them into slot 3 in the slot-text notation, and the numbered help lines of the
 // status bar.
-#include "pages/templates.h"
+#include "screens/templates.h"
 
 #include <span>
 #include <string>

@@ -2,7 +2,7 @@
 // statistics, the searches by CPF and by name, the pick that fills the field, a field
 // without a look-up, the details window that keeps the portal credentials masked until
 // asked, the status look-up and the dependant-CPF check.
-#include "workspace/lookups.h"
+#include "lookups/lookups.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "storage/secretstore.h"
 #include "storage/structures.h"
 #include "term/keys.h"
-#include "workspace/window.h"
+#include "desk/window.h"
 
 namespace kv {
 namespace {

@@ -2,7 +2,7 @@
 // page runs, the two menu styles built from one description each, the page keys and the
 // page loop that walks the pages by the key that ended each one, the whole-declaration
 // recomputation and the dollar converter of the amount fields.
-#include "workspace/window.h"
+#include "desk/window.h"
 
 #include <cmath>
 #include <string>
@@ -18,15 +18,15 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/pending.h"
-#include "shell/settings.h"
+#include "toolkit/pending.h"
+#include "storage/settings.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/calculator.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
-#include "toolkit/help.h"
+#include "screens/help.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
@@ -34,8 +34,8 @@
 #include "toolkit/window.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
-#include "workspace/selection.h"
+#include "lookups/lookups.h"
+#include "desk/selection.h"
 
 namespace kv {
 namespace {

@@ -2,12 +2,12 @@
 // program scope: the edition's years and deadlines, the colour roles and the colour sets
 // built from them, the print defaults and option lists, the screen state and the working
 // values that later subsystems expect to find already there.
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <filesystem>
 #include <utility>
 
-#include "export/transliteration.h"
+#include "toolkit/transliteration.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"

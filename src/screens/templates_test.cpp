@@ -2,13 +2,13 @@
 // compared with its expected picture in tests/pages/golden (KV_UPDATE_GOLDEN=1 writes the
 // pictures again, to be read by eye before they are committed); the slot-text notation of
 // the templates and the help lines.
-#include "pages/templates.h"
+#include "screens/templates.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "pages/golden_test_support.h"
+#include "screens/golden_test_support.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "toolkit/slots.h"

@@ -1,6 +1,6 @@
 // The page forms: a field list turned into the inputs of one READ, with the rules taken
 // from the registry by name.
-#include "pages/fields.h"
+#include "screens/pageforms.h"
 
 #include <algorithm>
 #include <map>

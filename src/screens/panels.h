@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pages/templates.h"
+#include "screens/templates.h"
 
 namespace kv {
 

@@ -2,7 +2,7 @@
 // choice of the taxpayer by CPF or name with the hold warning, the recovery offer and the
 // creation of a new taxpayer (GET_CODIGO), F4's recovery of the last taxpayer of this
 // terminal (DIRETO) and the questions asked when the declaration window is left.
-#include "workspace/selection.h"
+#include "desk/selection.h"
 
 #include <filesystem>
 #include <map>
@@ -19,8 +19,8 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/pending.h"
-#include "shell/screens.h"
+#include "toolkit/pending.h"
+#include "screens/background.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
@@ -37,8 +37,8 @@
 #include "toolkit/window.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
-#include "workspace/lookups.h"
-#include "workspace/window.h"
+#include "lookups/lookups.h"
+#include "desk/window.h"
 
 namespace kv {
 namespace {

@@ -6,7 +6,7 @@
 // makes that number current.
 #pragma once
 
-#include "pages/templates.h"
+#include "screens/templates.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 // The export transliteration table: every pair is one byte to one character, no byte is
 // listed twice, plain letters, digits and blanks pass untouched, and the accented
 // letters of both code pages turn into their plain letters.
-#include "export/transliteration.h"
+#include "toolkit/transliteration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The transliteration table of the exports, kept as data: one group of source bytes per
 // replacement character.
-#include "export/transliteration.h"
+#include "toolkit/transliteration.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // window and what each answer leaves, the hold check (another terminal's warning, this
 // terminal's recovery offer only for the taxpayer its marker names), F4 without a marker
 // row, and a CPF found in no folder.
-#include "workspace/selection.h"
+#include "desk/selection.h"
 
 #include <gtest/gtest.h>
 

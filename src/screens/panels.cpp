@@ -1,5 +1,5 @@
 // The side panels as rows chosen by panel, variant and asset code.
-#include "pages/panels.h"
+#include "screens/panels.h"
 
 #include <algorithm>
 #include <initializer_list>

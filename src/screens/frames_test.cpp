@@ -2,11 +2,11 @@
 // expected picture in tests/pages/golden (KV_UPDATE_GOLDEN=1 writes them again); a number
 // without a frame changes nothing but the current number; the dollar converter follows
 // the cursor.
-#include "pages/frames.h"
+#include "screens/frames.h"
 
 #include <gtest/gtest.h>
 
-#include "pages/golden_test_support.h"
+#include "screens/golden_test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/text.h"
