@@ -22,6 +22,7 @@
 #include "term/memory.h"
 #include "term/terminal.h"
 #include "toolkit/window.h"
+#include "desk/cycle.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 

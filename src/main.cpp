@@ -1,8 +1,11 @@
 // The kv2024 program: takes over the terminal, starts the UI layer and runs the shell on
 // the data folder. Whatever ends the run, the tables are closed and the terminal given
 // back; an error nobody caught goes to "error.log" in the work folder first.
-// Builds other than Release read KV_TEST_TODAY ("dd/mm/yyyy"): the program's clock is then
-// the machine's moved to that day, so the end-to-end tests can work inside the filing season.
+// Its test build (kv2024_test, compiled with KV_TEST_HOOKS) also reads KV_TEST_TODAY
+// ("dd/mm/yyyy": the program's clock is the machine's moved to that day, so the end-to-end
+// tests can work inside the filing season) and KV_TEST_STOP_AFTER_TABLE (the process is
+// killed after a save has written that table, so a test can cut a save short).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +14,7 @@
 #include <utility>
 
 #include "dbf/workspace.h"
+#include "desk/register.h"
 #include "rt/runtime.h"
 #include "shell/startup.h"
 #include "shell/update.h"
@@ -18,6 +22,9 @@
 #include "term/terminal.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/startui.h"
+#ifdef KV_TEST_HOOKS
+#include "workspace/copies.h"
+#endif
 
 namespace {
 
@@ -34,11 +41,31 @@ std::unique_ptr<kv::Clock> program_clock() {
   return std::make_unique<kv::SystemClock>();
 }
 
+#ifdef KV_TEST_HOOKS
+// The table named by KV_TEST_STOP_AFTER_TABLE, read once at start; 0 when none is named.
+int stop_after_table = 0;
+
+void stop_after_named_table(int table_written) {
+  if (table_written == stop_after_table) std::raise(SIGKILL);
+}
+
+void install_test_hooks() {
+  if (const char* stop = std::getenv("KV_TEST_STOP_AFTER_TABLE"); stop && std::atoi(stop) > 0) {
+    stop_after_table = std::atoi(stop);
+    kv::set_save_stop_hook(stop_after_named_table);
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KV_TEST_HOOKS
+  install_test_hooks();
+#endif
   auto clock = program_clock();
   if (!clock) return 1;
+  kv::register_desk();
   kv::Runtime runtime(std::move(clock));
   kv::RuntimeInstall installed(runtime);
   kv::Runtime& rt = kv::RT();

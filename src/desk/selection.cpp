@@ -38,6 +38,7 @@
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 #include "lookups/lookups.h"
+#include "desk/cycle.h"
 #include "desk/window.h"
 
 namespace kv {
@@ -468,7 +469,11 @@ bool DECLARA() {
   }
 
   if (!ABERTURA(kMaster)) return false;
-  finish_interrupted_saves();
+  {
+    Notices notices;
+    finish_interrupted_saves(notices);
+    show_notices(notices);
+  }
   if (code == 11) {
     dbf::Table& reg = *ws.current();
     for (reg.go_top(); !reg.eof(); reg.skip(1)) {

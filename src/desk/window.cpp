@@ -32,8 +32,10 @@
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
+#include "desk/cycle.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
+#include "workspace/yearconst.h"
 #include "lookups/lookups.h"
 #include "desk/selection.h"
 
@@ -1129,15 +1131,6 @@ struct ConverterState {
 };
 
 }  // namespace
-
-double dollar_rate(int month) {
-  const Value* rates = RT().vars.find("TAB_DOLAR");
-  if (rates == nullptr || !rates->is_array() || month < 1) return 0;
-  const Array& list = *rates->as_array();
-  if (month > static_cast<int>(list.size())) return 0;
-  const Value& rate = list[static_cast<std::size_t>(month - 1)];
-  return rate.is_number() ? rate.as_number() : 0;
-}
 
 void CHAMA_CALC() {
   if (flag_value("NA_CELULA")) return;

@@ -116,8 +116,6 @@ void CALC_UFIR();
 double MUDATEL13(int month, double amount);
 // Field rule of the converter: mode 1 reais edited, 2 dollars edited, 0 month edited.
 bool ATUAVAL(int mode, double amount, int month);
-// Dollar rate of a base-year month (TAB_DOLAR), 0 when unknown.
-double dollar_rate(int month);
 
 // ---- Selection-screen keys.
 

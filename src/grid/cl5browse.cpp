@@ -35,8 +35,8 @@
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
-#include "desk/selection.h"
-#include "desk/window.h"
+#include "workspace/deskhooks.h"
+#include "workspace/yearconst.h"
 
 namespace kv {
 namespace {
@@ -678,19 +678,19 @@ bool TableGrid::dispatch(int key) {
       if (open_declaration()) DESLIG_RELG();
       return false;
     case K_ALT_W:
-      if (open_declaration() && number_value("TEMP_SAL") < 99) SAL_DEC();
+      if (open_declaration() && number_value("TEMP_SAL") < 99) desk_autosave();
       return false;
     case K_ALT_T:
       if (open_declaration()) {
-        SAI_DA_DEC(111);
+        desk_leave(111);
         return end_with(key, true);
       }
       return false;
     case K_ALT_Z:
-      if (open_declaration() && MUDATEL12()) return end_with(key, true);
+      if (open_declaration() && desk_assets_page_key()) return end_with(key, true);
       return false;
     case K_ALT_X:
-      if (open_declaration() && MUDATEL14()) return end_with(key, true);
+      if (open_declaration() && desk_debts_page_key()) return end_with(key, true);
       return false;
     case K_ALT_F5:
       if (is_one_of(code, {5, 6, 8, 9, 22, 23, 35, 36})) descriptions_list();

@@ -33,8 +33,8 @@
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
+#include "workspace/deskhooks.h"
 #include "lookups/lookups.h"
-#include "desk/window.h"
 
 namespace kv {
 namespace {
@@ -190,7 +190,7 @@ bool TableGrid::auxiliary_form() {
   const bool declaration = open_declaration() != nullptr;
   ScopeFrame scope(RT().vars, "detail form");
   for (const std::string& n : names) RT().vars.declare(n, table_.get(n));
-  if (declaration) LIMPA_SET();  // no page key while the form is read
+  if (declaration) desk_unbind_page_keys();  // no page key while the form is read
   MTELA1(1, code);
   const int top = list_number("ALJA", 1), left = list_number("ACJA", 1);
   GetList gets;
@@ -223,7 +223,7 @@ bool TableGrid::auxiliary_form() {
   if (!written) show_failure(table_.error());
   table_.unlock();
   FECHAJAN(kDetailSlot);
-  if (declaration) CHAMA_SET();
+  if (declaration) desk_bind_page_keys();
   refresh_footings();
   browse_->refresh_all();
   return accumulated;

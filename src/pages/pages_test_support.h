@@ -44,7 +44,8 @@ class PageRows : public ShellTest {
     d.put("CPF", Value(kCpf));
     ASSERT_TRUE(ABERTURA(9));
     seek_found(*areas.current(), Value(kCpf));
-    ASSERT_TRUE(INIC_VAR(1, 1));
+    Notices notices;
+    ASSERT_TRUE(load_declaration(1, notices));
   }
   // Rows of the working copy of table n, as (field values) of the fields asked.
   std::vector<std::vector<Value>> rows(Declaration& d, int n,

@@ -33,7 +33,6 @@
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "desk/selection.h"
 
 namespace kv {
 namespace {
@@ -341,11 +340,17 @@ bool menu_code_handled(int code, int sub1) {
   return false;
 }
 
+namespace {
+DeclarationCycle declaration_cycle = nullptr;
+}  // namespace
+
+void set_declaration_cycle(DeclarationCycle cycle) { declaration_cycle = cycle; }
+
 bool ENTRADA(std::string_view title, int mode) {
   (void)title;
   draw_taxpayer_frame();
   if (mode != 1) return false;
-  const bool worked = DECLARA();
+  const bool worked = declaration_cycle && declaration_cycle();
   close_taxpayer_frame();
   return worked;
 }

@@ -24,4 +24,9 @@ bool ENTRADA(std::string_view title, int mode);
 // otherwise true after the warning not to use that program meanwhile.
 bool AVISOSRF();
 
+// The declaration cycle that ENTRADA runs (DECLARA, in the desk above the shell): the
+// desk registers it at start-up. True when a declaration was worked on.
+using DeclarationCycle = bool (*)();
+void set_declaration_cycle(DeclarationCycle cycle);
+
 }  // namespace kv

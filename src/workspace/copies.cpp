@@ -16,8 +16,6 @@
 #include "workspace/copies.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,26 +24,19 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "export/export.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/dispatcher.h"
-#include "screens/background.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
 #include "sys/fs.h"
 #include "sys/path.h"
-#include "tax/calc.h"
-#include "term/keys.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
-#include "lookups/lookups.h"
-#include "desk/window.h"
 
 namespace kv {
 namespace {
@@ -53,7 +44,6 @@ namespace {
 constexpr int kMonthlyCopy = copy_area(12);
 constexpr int kRuralCopy = copy_area(15);
 constexpr int kUsageLog = 73;
-constexpr std::string_view kWaitText = "Aguardando outro Terminal carregar dados...";
 
 dbf::Workspace& areas() { return work_areas(); }
 Declaration& decl() { return declaration(); }
@@ -128,13 +118,13 @@ void for_each_row(dbf::Table& copy, Visit visit) {
 
 // The catalogue's orders of a folder table, attached to the open table (appends then
 // keep every bag up to date).
-bool attach_orders(dbf::Table& table, int number) {
+bool attach_orders(dbf::Table& table, int number, Notices& notices) {
   const CatalogueEntry* e = catalogue_entry(number);
   const std::vector<std::string> bags = catalogue_bags(number);
   const std::string_view keys[] = {e->key1, e->key2, e->key3};
   for (std::size_t i = 0; i < bags.size() && i < 3; ++i) {
     if (!table.open_order(linux_file(bags[i], ".cdx"), keys[i])) {
-      error_box(cp850_to_cp1252(table.error().message));
+      notices.push_back(as_failure(table.error()));
       return false;
     }
   }
@@ -142,26 +132,22 @@ bool attach_orders(dbf::Table& table, int number) {
   return true;
 }
 
-bool finish_journal(dbf::Table& table, const std::string& journal);
+bool finish_journal(dbf::Table& table, const std::string& journal, Notices& notices);
 
 // The work area a copy-out opens the folder's table in: the copies stay open meanwhile
 // (the folder's table 21 would otherwise meet the copy of table 21 in area 41).
 constexpr int kCopyOutArea = 250;
 
-// How a busy folder table is waited for: the copy-in asks whether to wait (no gives up);
-// the copy-out waits with the notice, Esc giving up; a tidy-up does not wait at all.
-enum class BusyWait { ask, notice, none };
-
 // Opens the folder's year table n exclusively in its copy area (folder_area) with its
-// orders, finishing an interrupted save's journal first. False when the user gave up or
-// the table cannot be opened (its message shown).
-bool open_folder_table(int n, BusyWait how, int area) {
+// orders, finishing an interrupted save's journal first. False when the watch gave up
+// waiting (none gives up at once) or the table cannot be opened (the notice says why).
+bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices& notices) {
   const int number = folder_area(n);
   const std::string file = catalogue_file(number);
   dbf::Workspace& ws = areas();
-  bool notice_shown = false;
+  bool waited = false;
   auto done = [&](bool result) {
-    if (notice_shown) close_message_window();
+    if (waited) watch->busy_over();
     return result;
   };
   for (;;) {
@@ -172,36 +158,23 @@ bool open_folder_table(int n, BusyWait how, int area) {
       // A folder without the table yet: it is created empty, and opened on the next turn.
       dbf::Error error;
       if (!dbf::Table::create(path, table_structure(n)->fields, error)) {
-        error_box(cp850_to_cp1252(error.message));
+        notices.push_back(as_failure(error));
         return done(false);
       }
       continue;
     }
     if (!ws.use(path, {}, dbf::Mode::exclusive)) {
       if (!ws.neterr()) {
-        error_box(cp850_to_cp1252(ws.error().message));
+        notices.push_back(as_failure(ws.error()));
         return done(false);
       }
-      if (how == BusyWait::none) return done(false);
-      if (how == BusyWait::ask) {
-        const Answer a = AVISOSN({"Outro terminal esta usando o arquivo IMP" + STRZERO(n, 2) +
-                                      text_value("CANOATUAL") + ".DBF",
-                                  "                Aguarde ?"},
-                                 AV_YESNO);
-        if (a.code == "N") return done(false);
-        wait_key(1);
-      } else {
-        if (!notice_shown) message_window(std::string(kWaitText));
-        notice_shown = true;
-        if (wait_key(1) == K_ESC) return done(false);
-      }
+      if (how == BusyWait::none || !watch) return done(false);
+      waited = true;
+      if (!watch->wait_busy(n, how)) return done(false);
       continue;
     }
-    if (!attach_orders(*ws.current(), number)) {
-      ws.close();
-      return done(false);
-    }
-    if (!finish_journal(*ws.current(), linux_file(file, ".JNL"))) {
+    if (!attach_orders(*ws.current(), number, notices) ||
+        !finish_journal(*ws.current(), linux_file(file, ".JNL"), notices)) {
       ws.close();
       return done(false);
     }
@@ -242,9 +215,9 @@ std::optional<Journal> read_journal(const std::string& path) {
   return j;
 }
 
-bool write_journal(const std::string& path, const Journal& j) {
+bool write_journal(const std::string& path, const Journal& j, Notices& notices) {
   const sys::Status s = sys::write_file_atomic(path, journal_text(j));
-  if (!s) error_box(s.message());
+  if (!s) notices.push_back(s.failure());
   return static_cast<bool>(s);
 }
 
@@ -258,7 +231,7 @@ bool mark_deleted(dbf::Table& table, std::int64_t recno, int cpf_field, const st
 
 // Finishes the replacement a journal describes (see the file's head), then removes it.
 // False when a row could not be marked: the journal stays for the next opening.
-bool finish_journal(dbf::Table& table, const std::string& path) {
+bool finish_journal(dbf::Table& table, const std::string& path, Notices& notices) {
   const std::optional<Journal> j = read_journal(path);
   if (!j) return true;
   const int field = table.field_index("CPF");
@@ -274,7 +247,7 @@ bool finish_journal(dbf::Table& table, const std::string& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
   } else {
-    error_box(cp850_to_cp1252(table.error().message));
+    notices.push_back(as_failure(table.error()));
   }
   table.go_top();
   return ok;
@@ -298,7 +271,7 @@ int append_taxpayer_rows(dbf::Table& table, dbf::Table& copy, const std::string&
 // Replaces the rows of `cpf` in the open folder table by the taxpayer's rows of the open
 // copy, under the table's journal.
 bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
-                  const std::string& journal_path) {
+                  const std::string& journal_path, Notices& notices) {
   Journal j;
   j.cpf = cpf;
   j.rows_before = table.record_count();
@@ -311,33 +284,36 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
   }
   // Nothing before and nothing now: the table is not touched.
   if (j.old_rows.empty() && copy.record_count() == 0) return true;
-  if (!write_journal(journal_path, j)) return false;
+  if (!write_journal(journal_path, j, notices)) return false;
   const int appended = append_taxpayer_rows(table, copy, cpf);
   if (appended < 0 || !table.commit()) {
-    error_box(cp850_to_cp1252(table.error().message));
-    finish_journal(table, journal_path);
+    notices.push_back(as_failure(table.error()));
+    // The save has failed already; a journal left unfinished is finished at the next
+    // opening, so its own outcome changes nothing here.
+    static_cast<void>(finish_journal(table, journal_path, notices));
     return false;
   }
   j.committed = true;
-  if (!write_journal(journal_path, j)) {
-    finish_journal(table, journal_path);
+  if (!write_journal(journal_path, j, notices)) {
+    static_cast<void>(finish_journal(table, journal_path, notices));
     return false;
   }
-  return finish_journal(table, journal_path);
+  return finish_journal(table, journal_path, notices);
 }
 
 // ---- the working copies
 
 // Copies the taxpayer's rows of the open folder table (positioned anywhere) into the
 // copy file, replacing it.
-bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const std::string& copy) {
+bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const std::string& copy,
+                             Notices& notices) {
   const int field = table.field_index("CPF");
   const bool found = table.seek(Value(cpf), false);
   if (!found) table.go_bottom(), table.skip(1);
   const bool ok = table.copy_to(copy, {}, dbf::Condition([field, cpf](const RowView& r) {
                                   return cpf_matches(r, field, cpf);
                                 }));
-  if (!ok) error_box(cp850_to_cp1252(table.error().message));
+  if (!ok) notices.push_back(as_failure(table.error()));
   return ok;
 }
 
@@ -411,32 +387,6 @@ constexpr std::string_view kRuralFields[] = {"I4R_01", "I4R_02", "I4R_03", "I4R_
 constexpr std::string_view kRuralZeroed[] = {"I4R_04", "I4R_07", "I5_08", "I5_09", "I5_10"};
 constexpr std::string_view kHerdParts[] = {"A", "B", "C", "S", "V1"};
 
-// Remembers the current area, its row and filter, and puts them back.
-class PlaceKeeper {
- public:
-  PlaceKeeper() : area_(areas().selected()) {
-    if (dbf::Table* t = areas().current()) {
-      row_ = t->recno();
-      filter_ = t->filter();
-    }
-  }
-  ~PlaceKeeper() {
-    areas().select(area_);
-    dbf::Table* t = areas().current();
-    if (!t) return;
-    if (!filter_.empty() && t->filter() != filter_) (void)t->set_filter(filter_);
-    if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted))
-      t->go_top();
-  }
-  PlaceKeeper(const PlaceKeeper&) = delete;
-  PlaceKeeper& operator=(const PlaceKeeper&) = delete;
-
- private:
-  int area_;
-  std::int64_t row_ = 0;
-  std::string filter_;
-};
-
 // Rows of the copies in the master's summary counters: the count of months above 0 and
 // their sum.
 struct MonthSum {
@@ -452,6 +402,8 @@ MonthSum months_above_zero(const double (&months)[12]) {
     }
   return s;
 }
+
+}  // namespace
 
 void compute_summary_counters() {
   Declaration& d = decl();
@@ -503,6 +455,8 @@ void compute_summary_counters() {
   d.put("NRQUOTA", Value(d.number("QTD_QUOTA")));
   d.put("DFQUOTA", Value(d.number("I13_37")));
 }
+
+namespace {
 
 std::string clock_text(double seconds) {
   long s = static_cast<long>(seconds) % 86400;
@@ -559,12 +513,29 @@ void name_taxpayer_in_marker() {
 
 }  // namespace
 
-void finish_interrupted_saves() {
+PlaceKeeper::PlaceKeeper() : area_(areas().selected()) {
+  if (dbf::Table* t = areas().current()) {
+    row_ = t->recno();
+    filter_ = t->filter();
+  }
+}
+
+PlaceKeeper::~PlaceKeeper() {
+  areas().select(area_);
+  dbf::Table* t = areas().current();
+  if (!t) return;
+  if (!filter_.empty() && t->filter() != filter_) (void)t->set_filter(filter_);
+  if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted))
+    t->go_top();
+}
+
+void finish_interrupted_saves(Notices& notices) {
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
     if (!has_working_copy(n) || n == 9) continue;
     if (!file_there(linux_file(catalogue_file(folder_area(n)), ".JNL"))) continue;
     const int previous = areas().selected();
-    if (open_folder_table(n, BusyWait::none, kCopyOutArea)) areas().close(kCopyOutArea);
+    if (open_folder_table(n, BusyWait::none, kCopyOutArea, nullptr, notices))
+      areas().close(kCopyOutArea);
     areas().select(previous);
   }
 }
@@ -578,16 +549,13 @@ dbf::Table* open_master() {
   return ABERTURA(9) ? ws.current() : nullptr;
 }
 
-// ---- the test hook
+// ---- the stop hook of the test build
 
-void test_stop_point(int table_written) {
-#ifdef KV_TEST_HOOKS
-  const char* stop = std::getenv("KV_TEST_STOP_AFTER_TABLE");
-  if (stop && std::atoi(stop) == table_written) std::raise(SIGKILL);
-#else
-  (void)table_written;
-#endif
+namespace {
+SaveStopHook save_stop_hook = nullptr;
 }
+
+void set_save_stop_hook(SaveStopHook hook) { save_stop_hook = hook; }
 
 // ---- reset and clamps
 
@@ -737,43 +705,48 @@ bool PREP_REG(std::string_view key) {
 
 // ---- copy-in
 
-bool INIC_VAR(int mode, int kind) {
-  (void)mode;
+void begin_load(int kind) {
   Declaration& d = decl();
-  dbf::Workspace& ws = areas();
-  const bool recovering = d.recovering();
   d.put("INI_DECLA", Value(INT(SECONDS())));
   d.put("SEM_SALV", Value(TIME()));
   LIMPVAR(kind);
-  if (kind == 1 && !recovering) {
-    if (dbf::Table* master = ws.at(9); master && !seek_found(*master, Value(taxpayer_cpf())))
+  if (kind == 1 && !d.recovering()) {
+    if (dbf::Table* master = areas().at(9); master && !seek_found(*master, Value(taxpayer_cpf())))
       master->go_bottom(), master->skip(1);
   }
-  close_taxpayer_frame();
-  MOSTR_PAG(kind);
-  const std::string cpf = taxpayer_cpf();
-  const std::string agenda_user = text_value("NOMEAG");
-  d.put("NOMEAG", Value(agenda_user));
-  const std::initializer_list<std::string_view> keep = {"CPF", "NOMEAG"};
+}
 
-  // The master row (or, recovering, the marker) and the totals row.
-  std::string totals_copy;
-  if (!recovering) {
+bool load_identification(int kind, Notices& notices) {
+  Declaration& d = decl();
+  dbf::Workspace& ws = areas();
+  const std::string cpf = taxpayer_cpf();
+  d.put("NOMEAG", Value(text_value("NOMEAG")));
+  if (!d.recovering()) {
     ws.select(9);
     dbf::Table* master = ws.at(9);
     if (kind == 1 && master && seek_found(*master, Value(cpf))) {
-      copy_row_to_values(*master, {}, keep);
+      copy_row_to_values(*master, {}, {"CPF", "NOMEAG"});
     } else {
-      blank_row_to_values(9, keep);
+      blank_row_to_values(9, {"CPF", "NOMEAG"});
     }
-  } else {
-    if (!d.open_copy(9)) return false;
-    dbf::Table* marker = d.copy(9);
-    marker->go_top();
-    if (!marker->eof()) copy_row_to_values(*marker, {}, keep);
-    ws.close(kMarkerArea);
+    return true;
   }
-  message_window(kind == 0 ? "Criando os dados." : "Reprocessando....");
+  if (sys::Status opened = d.open_copy(9); !opened) {
+    notices.push_back(opened.failure());
+    return false;
+  }
+  dbf::Table* marker = d.copy(9);
+  marker->go_top();
+  if (!marker->eof()) copy_row_to_values(*marker, {}, {"CPF", "NOMEAG"});
+  ws.close(kMarkerArea);
+  return true;
+}
+
+bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
+  Declaration& d = decl();
+  dbf::Workspace& ws = areas();
+  const bool recovering = d.recovering();
+  const std::string cpf = taxpayer_cpf();
   if (kind == 0) LIMPVAR(0);
 
   // Every year table: the taxpayer's rows into the copy, then the copy opened.
@@ -784,21 +757,21 @@ bool INIC_VAR(int mode, int kind) {
       bool ok;
       if (n == 9) {
         dbf::Table* master = open_master();
-        ok = master && copy_rows_out_of_folder(*master, cpf, copy);
+        ok = master && copy_rows_out_of_folder(*master, cpf, copy, notices);
       } else {
         // Table 1 is waited for with the notice, the others with the question.
-        ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n));
-        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy);
+        ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n), watch,
+                               notices);
+        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, notices);
         ws.close(folder_area(n));
       }
       if (!ok) {
-        close_message_window();
         d.close_copies();
         return false;
       }
     }
-    if (!d.open_copy(n)) {
-      close_message_window();
+    if (sys::Status opened = d.open_copy(n); !opened) {
+      notices.push_back(opened.failure());
       d.close_copies();
       return false;
     }
@@ -806,10 +779,10 @@ bool INIC_VAR(int mode, int kind) {
   // The totals row of the copy of table 1, then the monthly row.
   if (kind == 1) {
     dbf::Table* totals = d.copy(1);
-    if (totals->go_top(), !totals->eof()) copy_row_to_values(*totals, {}, keep);
+    if (totals->go_top(), !totals->eof()) copy_row_to_values(*totals, {}, {"CPF", "NOMEAG"});
   }
   if (dbf::Table* monthly = d.copy(12); monthly->go_top(), !monthly->eof())
-    copy_row_to_values(*monthly, {}, keep);
+    copy_row_to_values(*monthly, {}, {"CPF", "NOMEAG"});
   fill_monthly_grid(true);
   if (static_cast<int>(d.number("CAL_AUTO")) == 2 || static_cast<int>(d.number("CAL_AUTO")) == 4) {
     Value grid = d.get("REC_MENSAL");
@@ -824,13 +797,16 @@ bool INIC_VAR(int mode, int kind) {
     if (dbf::Table* t = d.copy(n)) t->go_top();
   d.put("DAY_TRADE", Value("1"));
   d.put("PONTEIRO", Value(1));
-  BALANCO();
+  return true;
+}
+
+void load_rural() {
+  Declaration& d = decl();
   // The payee and asset-description tables the pages look up; when one cannot be opened
   // ABERTURA has said why, and the declaration goes on without that look-up.
   static_cast<void>(ABERTURA(53));
   static_cast<void>(ABERTURA(52));
 
-  // Rural activity.
   if (TRIM(d.text("TEMRURAL")) == "S") {
     PRENCHEZUT("S");
     if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
@@ -841,20 +817,26 @@ bool INIC_VAR(int mode, int kind) {
           "I3_11",    "I13_07",   "I4R_04",   "I4R_07",   "I5_08",    "I5_09",    "I5_10"})
       d.put(name, Value(0));
   }
-  CALC(1, 0);
-  CALC(2, 0);
-  close_message_window();
+}
 
-  // The hold: the declaration itself marks the master row with this terminal.
+void take_hold() {
+  Declaration& d = decl();
+  // The declaration itself marks the master row with this terminal.
   open_master();
   if (d.menu_code() == 11) d.set_held(write_hold(text_value("NUSU")));
+}
+
+bool load_declaration(int kind, Notices& notices) {
+  begin_load(kind);
+  if (!load_identification(kind, notices) || !load_copies(kind, nullptr, notices)) return false;
+  load_rural();
+  take_hold();
   return true;
 }
 
 // ---- copy-out
 
-bool SALVA_PARC(int n, int mode) {
-  (void)mode;
+bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   dbf::Table* copy = d.copy(n);
@@ -889,128 +871,75 @@ bool SALVA_PARC(int n, int mode) {
     });
   }
   if (!copy->commit()) {
-    error_box(cp850_to_cp1252(copy->error().message));
+    notices.push_back(as_failure(copy->error()));
     return false;
   }
 
-  if (!open_folder_table(n, BusyWait::notice, kCopyOutArea)) return false;
-  message_window("Salvando IMP" + STRZERO(n, 2));
+  if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, watch, notices)) return false;
+  if (watch) watch->copying_out(n);
   const std::string journal = linux_file(catalogue_file(folder_area(n)), ".JNL");
-  const bool ok = replace_rows(*ws.at(kCopyOutArea), cpf, *copy, journal);
+  const bool ok = replace_rows(*ws.at(kCopyOutArea), cpf, *copy, journal, notices);
   ws.close(kCopyOutArea);
-  close_message_window();
+  if (watch) watch->copied_out();
   return ok;
 }
 
-bool SALVATUDO(int mode) {
+bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   bool saved = true;
-  {
-    PlaceKeeper place;
-    d.put("TAM_USO", Value(VETAMHO(0)));
-    BALANCO();
-    if (mode == 1) {
-      message_window("Salvando Dados...");
-    } else {
-      MensOptions box;
-      box.title = "Salvando";
-      MENS(3, "      Salvando as informa\x87oes", box);
-    }
-    compute_summary_counters();
-    CALC(7, 0);
-
-    // The master row: every value, the hold kept until the last table is written.
-    if (dbf::Table* opened = open_master()) {
-      dbf::Table& master = *opened;
-      master.set_order(1);
-      if (PREP_REG(taxpayer_cpf())) {
-        // The six digits of the master's field hold 277 hours of work.
-        d.put("TEM_USO", Value(std::min(VETEMPO(mode == 1 ? 3 : 1), 999999.0)));
-        d.put("RECE_PIX", Value(" "));
-        d.put("INI_DECLA", Value(INT(SECONDS())));
-        VE_LIM_NEG();
-        d.put("NUSUAT", Value(PADR(text_value("NUSU"), 2)));
-        saved = copy_values_to_row(master);
-        (void)master.put("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
-        (void)master.put("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
-        d.put("TAM_USO", Value(0));
-        master.unlock();
-        d.set_held(true);
-      } else {
-        saved = false;
-      }
+  // The master row: every value, the hold kept until the last table is written.
+  if (dbf::Table* opened = open_master()) {
+    dbf::Table& master = *opened;
+    master.set_order(1);
+    if (PREP_REG(taxpayer_cpf())) {
+      // The six digits of the master's field hold 277 hours of work.
+      d.put("TEM_USO", Value(std::min(VETEMPO(mode == 1 ? 3 : 1), 999999.0)));
+      d.put("RECE_PIX", Value(" "));
+      d.put("INI_DECLA", Value(INT(SECONDS())));
+      VE_LIM_NEG();
+      d.put("NUSUAT", Value(PADR(text_value("NUSU"), 2)));
+      saved = copy_values_to_row(master);
+      (void)master.put("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
+      (void)master.put("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
+      d.put("TAM_USO", Value(0));
+      master.unlock();
+      d.set_held(true);
     } else {
       saved = false;
     }
+  } else {
+    saved = false;
+  }
 
-    // A taxpayer created in this cycle has an empty marker (he had no master row at the
-    // copy-in): it names him now, so that a save cut short is offered for recovery.
-    if (saved) name_taxpayer_in_marker();
+  // A taxpayer created in this cycle has an empty marker (he had no master row at the
+  // copy-in): it names him now, so that a save cut short is offered for recovery.
+  if (saved) name_taxpayer_in_marker();
 
-    // The totals row into the copy of table 1; the copy-out takes it to the folder.
-    if (saved) {
-      ws.select(copy_area(1));
-      if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf())) {
-        (void)totals->put("CPF", Value(taxpayer_cpf()));
-        saved = copy_values_to_row(*totals);
-        totals->unlock();
-      } else {
-        saved = false;
-      }
-    }
-    const bool rural = TRIM(d.text("TEMRURAL")) == "S";
-    for (int n = kFirstYearTable; saved && n <= kLastYearTable; ++n) {
-      if (!has_working_copy(n) || n == 9) continue;
-      if (!rural && n >= 15 && n != 20) continue;
-      saved = SALVA_PARC(n, mode);
-      if (saved) test_stop_point(n);
-    }
-    if (mode == 1) {
-      close_message_window();
+  // The totals row into the copy of table 1; the copy-out takes it to the folder.
+  if (saved) {
+    ws.select(copy_area(1));
+    if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf())) {
+      (void)totals->put("CPF", Value(taxpayer_cpf()));
+      saved = copy_values_to_row(*totals);
+      totals->unlock();
     } else {
-      MENS();
-      close_message_window();
-    }
-    if (saved && mode == 1) {
-      // Only now is the taxpayer free: a save cut short keeps him held for recovery.
-      if (write_hold({})) d.set_held(false);
-      const int transfer = static_cast<int>(number_value("OPTTRAN"));
-      if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value("SOESTE"))) &&
-          AVISOSRF()) {
-        d.put("CTEMPOI", Value(TIME()));
-        message_window("Transferindo os dados para o programa da Receita....");
-        PREPARA();
-        close_message_window();
-      }
+      saved = false;
     }
   }
-  if (!saved) {
-    AVISOSN({cp1252("Os dados não foram salvos por completo."),
-             cp1252("A declaração continua aberta para salvar de novo.")},
-            AV_ERROR);
-    return false;
+  const bool rural = TRIM(d.text("TEMRURAL")) == "S";
+  for (int n = kFirstYearTable; saved && n <= kLastYearTable; ++n) {
+    if (!has_working_copy(n) || n == 9) continue;
+    if (!rural && n >= 15 && n != 20) continue;
+    saved = SALVA_PARC(n, watch, notices);
+    if (saved && save_stop_hook) save_stop_hook(n);
   }
-  if (mode == 1) d.close_copies();
-  return true;
+  return saved;
 }
 
-void SAL_DEC() {
-  Declaration& d = decl();
-  if (d.protected_status()) {
-    const Answer a = AVISOSN({cp1252("Declaração com Status de proteção contra alteração."),
-                              cp1252("Configurado para não salvar qualquer modificação!"),
-                              cp1252("Se desejar salvar mude o Status na tela F11"),
-                              cp1252("Deseja alterar agora esse Status?")},
-                             AV_YESNO);
-    if (a.code != "S") return;
-    d.put("ESTATUS", Value(2));
-  }
-  PlaceKeeper place;
-  if (number_value("TEMP_SAL") < 98) {
-    SALVATUDO(0);
-    d.put("SEM_SALV", Value(TIME()));
-  }
+void release_hold() {
+  // Only now is the taxpayer free: a save cut short keeps him held for recovery.
+  if (write_hold({})) decl().set_held(false);
 }
 
 }  // namespace kv

@@ -7,30 +7,80 @@
 // instant leaves each table with either the taxpayer's old rows or his new ones, and the
 // hold (NUSUAT) is released only after the last table is written, so an interrupted save
 // is offered for recovery at the next selection of the taxpayer.
+//
+// The copy-in and copy-out show nothing and ask nothing: a failure comes back in the
+// caller's list of notices, a busy table and each table's copy-out go to the caller's
+// CycleWatch. The desk's load and save cycle (desk/cycle.h) shows them; a batch needs no
+// terminal. The recomputation between the steps is the caller's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sys/result.h"
 
 namespace kv {
 namespace dbf {
 class Table;
 }
 
-// Copy-in. mode is always 1 (the values come from the totals row); kind 0 creates a new
-// taxpayer, 1 loads an existing one (from the folder's tables, or from the copies on
-// disk when LRECUPERA). False when the user gave up waiting for a table or a copy could
-// not be opened; nothing of the folder is changed then.
-bool INIC_VAR(int mode, int kind);
+// What the copy-in and copy-out have to tell, in the order it happened (Windows-1252).
+using Notices = std::vector<sys::Failure>;
+
+// How a busy folder table is waited for: the copy-in asks whether to wait; the copy-out
+// waits with a notice; a tidy-up does not wait at all.
+enum class BusyWait { ask, notice, none };
+
+// What the copy-in and copy-out let their caller see and decide while they work. A batch
+// passes none: a busy table is given up at once and nothing is shown.
+class CycleWatch {
+ public:
+  virtual ~CycleWatch() = default;
+  // Folder table n is open on another terminal: true waits a moment and tries again.
+  virtual bool wait_busy(int table, BusyWait how) = 0;
+  // The wait for the busy table is over (it was opened, or given up on).
+  virtual void busy_over() = 0;
+  // The copy-out of table n into the folder begins, and ends.
+  virtual void copying_out(int table) = 0;
+  virtual void copied_out() = 0;
+};
+
+// ---- copy-in, in the order the load runs it; kind 0 creates a new taxpayer, 1 loads an
+// existing one (from the folder's tables, or from the copies on disk when LRECUPERA).
+// The start time, the reset values and the master row's position.
+void begin_load(int kind);
+// The master row (or, recovering, the marker) into the values. False when the marker
+// cannot be opened (the notice says why).
+[[nodiscard]] bool load_identification(int kind, Notices& notices);
+// Every year table's rows into its working copy, the copies opened, the totals and
+// monthly rows into the values. False when a table was given up or a copy could not be
+// opened; the copies are closed and nothing of the folder is changed then.
+[[nodiscard]] bool load_copies(int kind, CycleWatch* watch, Notices& notices);
+// The payee and asset-description look-ups and the rural activity's main rows.
+void load_rural();
+// The hold: a declaration opened to be worked on (menu code 11) marks the master row.
+void take_hold();
+// The whole copy-in without a terminal or a recomputation (a batch recomputes after it).
+[[nodiscard]] bool load_declaration(int kind, Notices& notices);
+
 // Loads the rural main row of an activity ("S" Brazil, "N" abroad) into the values.
 void PRENCHEZUT(std::string_view activity);
 // Resets the taxpayer's values before a load; kind 0 (creation) also blanks the name.
 std::string LIMPVAR(int kind);
-// Saves the declaration: mode 1 the final save (hold released, usage log row, optional
-// export), mode 0 the autosave (hold kept). True when every table was written.
-bool SALVATUDO(int mode);
+
+// ---- copy-out
+// The master's summary counters of the copies (carnê-leão, gains, variable income).
+void compute_summary_counters();
+// Writes the master row (hold kept), the totals row and every year table of the
+// taxpayer; mode 1 the final save (usage log row), 0 the autosave. True when every table
+// was written.
+[[nodiscard]] bool save_tables(int mode, CycleWatch* watch, Notices& notices);
+// Releases the taxpayer's hold after a final save.
+void release_hold();
 // Copy-out of year table n from its working copy into the folder's table.
-bool SALVA_PARC(int table, int mode);
+[[nodiscard]] bool SALVA_PARC(int table, CycleWatch* watch, Notices& notices);
 // Writes the rural main row of an activity into the copy of table 15; mode 1 also the
 // herd fields.
 void SALVE35(std::string_view activity, int mode);
@@ -42,21 +92,35 @@ void VE_LIM_NEG();
 double VETEMPO(int mode);
 // Bytes of the working copies (capped at 999999), left in TAM_USO.
 double VETAMHO(int mode);
-// The autosave (Alt+W and the timed save after a page).
-void SAL_DEC();
+
+// Remembers the current area, its row and filter, and puts them back (a save runs while
+// a page or grid stands on a table).
+class PlaceKeeper {
+ public:
+  PlaceKeeper();
+  ~PlaceKeeper();
+  PlaceKeeper(const PlaceKeeper&) = delete;
+  PlaceKeeper& operator=(const PlaceKeeper&) = delete;
+
+ private:
+  int area_;
+  std::int64_t row_ = 0;
+  std::string filter_;
+};
 
 // Finishes the table replacements that a save cut short left in the current folder's
 // year tables (each one with the old rows or the new ones); a table another terminal
 // has open is left for its next opening.
-void finish_interrupted_saves();
+void finish_interrupted_saves(Notices& notices);
 
 // The folder's master table (work area 9), current afterwards; opened shared only when
 // it is not open already (every opening rebuilds its name and status orders). nullptr
 // when it cannot be opened.
 dbf::Table* open_master();
 
-// A test build stops the process between two tables of a copy-out when the environment
-// names the table after which to stop (KV_TEST_STOP_AFTER_TABLE); other builds ignore it.
-void test_stop_point(int table_written);
+// Called after each table a save has written; only the test build sets one (to stop
+// the process there), the program has none.
+using SaveStopHook = void (*)(int table_written);
+void set_save_stop_hook(SaveStopHook hook);
 
 }  // namespace kv

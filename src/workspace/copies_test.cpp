@@ -3,6 +3,7 @@
 // save cut short is finished (or undone) table by table from its journal, the items are
 // renumbered, a taxpayer without rural activity keeps his rural rows, the hold and the
 // usage log follow the save mode, and the usage clock and clamps keep their rules.
+#include "desk/cycle.h"
 #include "workspace/copies.h"
 
 #include <gtest/gtest.h>
@@ -298,7 +299,9 @@ TEST_F(Copies, TheCycleStartFinishesAnInterruptedSave) {
   add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
   add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(8.0)}});
   { std::ofstream(taxpayer / "IMP0224.JNL") << "KVJ1\n" << kAna << "\n1\nC\n1\n"; }
-  finish_interrupted_saves();
+  Notices notices;
+  finish_interrupted_saves(notices);
+  EXPECT_TRUE(notices.empty());
   EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{8}));
 }

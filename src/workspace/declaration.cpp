@@ -252,29 +252,25 @@ dbf::Table* Declaration::copy(int table) const {
   return work_areas().at(copy_area(table));
 }
 
-bool Declaration::open_copy(int table, std::string_view key) {
+sys::Status Declaration::open_copy(int table, std::string_view key) {
   dbf::Workspace& ws = work_areas();
   const std::string file = native_path(copy_file(table) + ".DBF");
   ws.select(copy_area(table));
   ws.close();
   std::error_code ec;
   if (!std::filesystem::exists(sys::resolve_case(file), ec)) {
-    error_box(cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table)));
-    return false;
+    return sys::Failure{cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table))};
   }
-  if (!ws.use(sys::resolve_case(file), {}, dbf::Mode::exclusive)) {
-    show_failure(ws.error());
-    return false;
-  }
-  if (table == 9) return true;  // the recovery marker has no index
+  if (!ws.use(sys::resolve_case(file), {}, dbf::Mode::exclusive)) return as_failure(ws.error());
+  if (table == 9) return {};  // the recovery marker has no index
   const std::string bag = native_path(copy_file(table) + ".cdx");
   if (!ws.current()->create_order(bag, key.empty() ? copy_key(table) : key)) {
-    show_failure(ws.current()->error());
+    sys::Failure failure = as_failure(ws.current()->error());
     ws.close();
-    return false;
+    return failure;
   }
   ws.current()->go_top();
-  return true;
+  return {};
 }
 
 void Declaration::close_copies() {

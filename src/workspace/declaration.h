@@ -13,6 +13,7 @@
 #include "rt/date.h"
 #include "rt/value.h"
 #include "rt/vars.h"
+#include "sys/result.h"
 
 namespace kv {
 namespace dbf {
@@ -72,8 +73,8 @@ class Declaration {
   // The open working copy of year table n, nullptr when it is closed.
   dbf::Table* copy(int table) const;
   // Opens the copy of year table n exclusively and builds its index on `key` (the
-  // copy-in key when empty). False, after the engine's message, when it cannot.
-  [[nodiscard]] bool open_copy(int table, std::string_view key = {});
+  // copy-in key when empty). A failure carries the message for the caller to show.
+  sys::Status open_copy(int table, std::string_view key = {});
   // Closes every working copy and the recovery marker; the files stay on disk.
   void close_copies();
 

@@ -2,6 +2,7 @@
 // the monthly pairs and the band look-ups the tax chain and the pages share.
 #include "workspace/yearconst.h"
 
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
 
@@ -111,6 +112,15 @@ void install_year_constants(Scope& scope, Date today) {
   for (const auto& c : kConstants) scope.set(c.name, value_of(c));
   scope.set("DENTREGA", Value(filing_deadline()));
   scope.set("DF_PAGTO", Value(proposed_payment_date(today)));
+}
+
+double dollar_rate(int month) {
+  const Value* rates = RT().vars.find("TAB_DOLAR");
+  if (rates == nullptr || !rates->is_array() || month < 1) return 0;
+  const Array& list = *rates->as_array();
+  if (month > static_cast<int>(list.size())) return 0;
+  const Value& rate = list[static_cast<std::size_t>(month - 1)];
+  return rate.is_number() ? rate.as_number() : 0;
 }
 
 }  // namespace kv

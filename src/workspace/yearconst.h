@@ -100,4 +100,7 @@ Value year_constant(std::string_view name, Date today);
 // Declares every constant in the scope (the declaration values), for `today`.
 void install_year_constants(Scope& scope, Date today);
 
+// Dollar rate of a base-year month as the named TAB_DOLAR holds it, 0 when unknown.
+double dollar_rate(int month);
+
 }  // namespace kv

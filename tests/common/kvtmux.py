@@ -24,11 +24,24 @@ class Failure(Exception):
     pass
 
 
+def test_build(program):
+    """The program the tests run: the test build kv2024_test, which carries the test hooks
+    (KV_TEST_TODAY, KV_TEST_STOP_AFTER_TABLE) that the kv2024 users run has not. A test
+    given kv2024 runs the test build beside it."""
+    folder, name = os.path.split(program)
+    if name != "kv2024":
+        return program
+    built = os.path.join(folder, "kv2024_test")
+    if not os.access(built, os.X_OK):
+        raise Failure(f"the test build of the program is not built ({built})")
+    return built
+
+
 class Tmux:
     """One tmux server of our own (unique socket); a session per program run."""
 
     def __init__(self, tmp, program, shipped):
-        self.tmp, self.program, self.shipped = tmp, program, shipped
+        self.tmp, self.program, self.shipped = tmp, test_build(program), shipped
         config = os.path.join(tmp, "tmux.conf")
         with open(config, "w") as f:
             f.write('set -g default-terminal "tmux-256color"\nset -g remain-on-exit on\n'

@@ -1,0 +1,157 @@
+// The load and save cycle of the declaration window: runs the workspace's copy-in and
+// copy-out, shows their progress, asks while a folder table is busy, shows what they
+// report, recomputes the declaration between the steps and offers the transfer to the
+// authority's program after a final save.
+#include "desk/cycle.h"
+
+#include <string>
+
+#include "desk/window.h"
+#include "export/export.h"
+#include "lookups/lookups.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "screens/background.h"
+#include "shell/dispatcher.h"
+#include "storage/locks.h"
+#include "tax/calc.h"
+#include "term/keys.h"
+#include "toolkit/messages.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kWaitText = "Aguardando outro Terminal carregar dados...";
+
+// The screens of the copy-in and copy-out: the copy-in asks whether to wait for a busy
+// table (no gives up); the copy-out waits with the notice, Esc giving up; each table's
+// copy-out shows its window.
+class ScreenWatch : public CycleWatch {
+ public:
+  bool wait_busy(int table, BusyWait how) override {
+    if (how == BusyWait::ask) {
+      const Answer a = AVISOSN({"Outro terminal esta usando o arquivo IMP" + STRZERO(table, 2) +
+                                    text_value("CANOATUAL") + ".DBF",
+                                "                Aguarde ?"},
+                               AV_YESNO);
+      if (a.code == "N") return false;
+      wait_key(1);
+      return true;
+    }
+    if (!notice_shown_) message_window(std::string(kWaitText));
+    notice_shown_ = true;
+    return wait_key(1) != K_ESC;
+  }
+  void busy_over() override {
+    if (notice_shown_) close_message_window();
+    notice_shown_ = false;
+  }
+  void copying_out(int table) override { message_window("Salvando IMP" + STRZERO(table, 2)); }
+  void copied_out() override { close_message_window(); }
+
+ private:
+  bool notice_shown_ = false;
+};
+
+}  // namespace
+
+void show_notices(const Notices& notices) {
+  for (const sys::Failure& f : notices) show_failure(f);
+}
+
+bool INIC_VAR(int mode, int kind) {
+  (void)mode;
+  begin_load(kind);
+  close_taxpayer_frame();
+  MOSTR_PAG(kind);
+  Notices notices;
+  if (!load_identification(kind, notices)) {
+    show_notices(notices);
+    return false;
+  }
+  message_window(kind == 0 ? "Criando os dados." : "Reprocessando....");
+  ScreenWatch watch;
+  if (!load_copies(kind, &watch, notices)) {
+    show_notices(notices);
+    close_message_window();
+    return false;
+  }
+  BALANCO();
+  load_rural();
+  CALC(1, 0);
+  CALC(2, 0);
+  close_message_window();
+  take_hold();
+  return true;
+}
+
+bool SALVATUDO(int mode) {
+  Declaration& d = declaration();
+  bool saved = true;
+  {
+    PlaceKeeper place;
+    d.put("TAM_USO", Value(VETAMHO(0)));
+    BALANCO();
+    if (mode == 1) {
+      message_window("Salvando Dados...");
+    } else {
+      MensOptions box;
+      box.title = "Salvando";
+      MENS(3, "      Salvando as informa\x87oes", box);
+    }
+    compute_summary_counters();
+    CALC(7, 0);
+    ScreenWatch watch;
+    Notices notices;
+    saved = save_tables(mode, &watch, notices);
+    show_notices(notices);
+    if (mode == 1) {
+      close_message_window();
+    } else {
+      MENS();
+      close_message_window();
+    }
+    if (saved && mode == 1) {
+      release_hold();
+      const int transfer = static_cast<int>(number_value("OPTTRAN"));
+      if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value("SOESTE"))) &&
+          AVISOSRF()) {
+        d.put("CTEMPOI", Value(TIME()));
+        message_window("Transferindo os dados para o programa da Receita....");
+        PREPARA();
+        close_message_window();
+      }
+    }
+  }
+  if (!saved) {
+    AVISOSN({cp1252("Os dados não foram salvos por completo."),
+             cp1252("A declaração continua aberta para salvar de novo.")},
+            AV_ERROR);
+    return false;
+  }
+  if (mode == 1) d.close_copies();
+  return true;
+}
+
+void SAL_DEC() {
+  Declaration& d = declaration();
+  if (d.protected_status()) {
+    const Answer a = AVISOSN({cp1252("Declaração com Status de proteção contra alteração."),
+                              cp1252("Configurado para não salvar qualquer modificação!"),
+                              cp1252("Se desejar salvar mude o Status na tela F11"),
+                              cp1252("Deseja alterar agora esse Status?")},
+                             AV_YESNO);
+    if (a.code != "S") return;
+    d.put("ESTATUS", Value(2));
+  }
+  PlaceKeeper place;
+  if (number_value("TEMP_SAL") < 98) {
+    SALVATUDO(0);
+    d.put("SEM_SALV", Value(TIME()));
+  }
+}
+
+}  // namespace kv

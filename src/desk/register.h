@@ -1,0 +1,12 @@
+// The desk's registration: the program's start-up (and a test program that runs grids or
+// the menu inside a declaration) hands the lower folders the desk's entries through the
+// hooks they declare.
+#pragma once
+
+namespace kv {
+
+// Registers the declaration cycle with the shell's dispatcher (DECLARA) and the
+// declaration window's hooks with the grids (workspace/deskhooks.h).
+void register_desk();
+
+}  // namespace kv
