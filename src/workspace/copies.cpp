@@ -168,7 +168,13 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
         notices.push_back(as_failure(ws.error()));
         return done(false);
       }
-      if (how == BusyWait::none || !watch) return done(false);
+      if (how == BusyWait::none) return done(false);
+      if (!watch) {
+        // A batch does not wait: it says which table it could not have.
+        notices.push_back(sys::Failure{cp1252("Outro terminal está usando o arquivo IMP") +
+                                       STRZERO(n, 2) + text_value("CANOATUAL") + ".DBF"});
+        return done(false);
+      }
       waited = true;
       if (!watch->wait_busy(n, how)) return done(false);
       continue;

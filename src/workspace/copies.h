@@ -34,7 +34,7 @@ using Notices = std::vector<sys::Failure>;
 enum class BusyWait { ask, notice, none };
 
 // What the copy-in and copy-out let their caller see and decide while they work. A batch
-// passes none: a busy table is given up at once and nothing is shown.
+// passes none: a busy table is given up at once, with a notice naming it.
 class CycleWatch {
  public:
   virtual ~CycleWatch() = default;

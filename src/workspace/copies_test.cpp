@@ -542,3 +542,75 @@ TEST_F(Copies, TheSaveComputesTheMastersSummaryCounters) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// The copy-in and copy-out without the desk: what they have to tell comes back as
+// notices, and nothing reaches the screen.
+class QuietCopies : public Copies {};
+
+TEST_F(QuietCopies, ALoadThatFailsTellsByNoticesAndShowsNothing) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+  }
+  put_value("CTEXT1", Value(""));
+  // A damaged income copy stops a recovery.
+  { std::ofstream(work / "TMP_0200.DBF", std::ios::trunc) << "x"; }
+  {
+    Declaration d(11);
+    d.put("LRECUPERA", Value(true));
+    d.put("CPF", Value(kAna));
+    Notices notices;
+    EXPECT_FALSE(load_declaration(1, notices));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].message, "");
+    EXPECT_EQ(d.copy(1), nullptr);
+  }
+  // Another terminal holding the income table stops a load from the folder at once.
+  {
+    dbf::Error error;
+    auto other = dbf::Table::open((taxpayer / "IMP0224.DBF").string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(other) << error.message;
+    Declaration d(11);
+    d.put("CPF", Value(kAna));
+    ASSERT_TRUE(ABERTURA(9));
+    Notices notices;
+    EXPECT_FALSE(load_declaration(1, notices));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].message.find("IMP0224.DBF"), std::string::npos) << notices[0].message;
+    EXPECT_EQ(d.copy(1), nullptr);
+  }
+  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
+}
+
+std::vector<int> tables_written;
+void note_table(int table) { tables_written.push_back(table); }
+
+TEST_F(QuietCopies, TheStopHookSeesEveryTableTheSaveWritesInOrder) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
+  Declaration d(11);
+  Notices notices;
+  d.put("CPF", Value(kAna));
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(load_declaration(1, notices));
+  tables_written.clear();
+  set_save_stop_hook(note_table);
+  const bool saved = save_tables(0, nullptr, notices);
+  set_save_stop_hook(nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(notices.empty());
+  // No rural activity: of the rural tables only 20 is written; the master row (9) is
+  // written before the tables, and table 13 has no copy.
+  const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 20};
+  EXPECT_EQ(tables_written, expected);
+  EXPECT_EQ(last_box(), "");
+}
+
+}  // namespace
+}  // namespace kv
