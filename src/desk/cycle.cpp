@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "screens/background.h"
 #include "shell/dispatcher.h"
+#include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "tax/calc.h"
 #include "term/keys.h"
@@ -80,6 +81,10 @@ bool INIC_VAR(int mode, int kind) {
     return false;
   }
   BALANCO();
+  // The payee and asset-description tables the pages look up; when one cannot be opened
+  // ABERTURA has said why, and the declaration goes on without that look-up.
+  static_cast<void>(ABERTURA(53));
+  static_cast<void>(ABERTURA(52));
   load_rural();
   CALC(1, 0);
   CALC(2, 0);

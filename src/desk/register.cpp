@@ -1,10 +1,13 @@
 // The desk's registration with the folders below it: the shell's dispatcher starts the
-// declaration cycle and the grids reach the declaration window only through these hooks.
+// declaration cycle, the grids reach the declaration window and the findings look-up
+// reaches the grid editor only through these hooks.
 #include "desk/register.h"
 
 #include "desk/cycle.h"
 #include "desk/selection.h"
 #include "desk/window.h"
+#include "grid/grid.h"
+#include "lookups/lookups.h"
 #include "shell/dispatcher.h"
 #include "workspace/deskhooks.h"
 
@@ -12,6 +15,7 @@ namespace kv {
 
 void register_desk() {
   set_declaration_cycle(DECLARA);
+  set_grid_opener([](int screen, int variant) { EDITA(screen, variant); });
   DeskHooks hooks;
   hooks.autosave = SAL_DEC;
   hooks.leave = SAI_DA_DEC;

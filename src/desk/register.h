@@ -5,8 +5,9 @@
 
 namespace kv {
 
-// Registers the declaration cycle with the shell's dispatcher (DECLARA) and the
-// declaration window's hooks with the grids (workspace/deskhooks.h).
+// Registers the declaration cycle with the shell's dispatcher (DECLARA), the declaration
+// window's hooks with the grids (workspace/deskhooks.h) and the grid editor with the
+// look-up that opens one (MOS_PEND, lookups/lookups.h).
 void register_desk();
 
 }  // namespace kv

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "dbf/workspace.h"
-#include "grid/grid.h"
 #include "rt/date.h"
 #include "rt/expr.h"
 #include "rt/named.h"
@@ -1184,6 +1183,16 @@ bool MOS_DETAL(int mode) {
 
 // ---- pending findings
 
+namespace {
+GridOpener grid_opener = nullptr;
+
+void open_findings_grid() {
+  if (grid_opener) grid_opener(11, 1);
+}
+}  // namespace
+
+void set_grid_opener(GridOpener opener) { grid_opener = opener; }
+
 bool MOS_PEND() {
   dbf::Workspace* ws = areas();
   if (ws == nullptr) return true;
@@ -1221,11 +1230,11 @@ bool MOS_PEND() {
       });
       (void)list.create_order(native_path(view), "codERR");
       list.go_top();
-      EDITA(11, 1);
+      open_findings_grid();
       ws->close(kFindingsCopy);
     } else if (copy_open) {
       // A declaration is open on this terminal: its own findings page shows them.
-      EDITA(11, 1);
+      open_findings_grid();
     }
   } else {
     AVISOSN(MessageText({cp1252("Não existem pendências nesse CPF"),

@@ -808,11 +808,6 @@ bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
 
 void load_rural() {
   Declaration& d = decl();
-  // The payee and asset-description tables the pages look up; when one cannot be opened
-  // ABERTURA has said why, and the declaration goes on without that look-up.
-  static_cast<void>(ABERTURA(53));
-  static_cast<void>(ABERTURA(52));
-
   if (TRIM(d.text("TEMRURAL")) == "S") {
     PRENCHEZUT("S");
     if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");

@@ -58,7 +58,7 @@ void begin_load(int kind);
 // monthly rows into the values. False when a table was given up or a copy could not be
 // opened; the copies are closed and nothing of the folder is changed then.
 [[nodiscard]] bool load_copies(int kind, CycleWatch* watch, Notices& notices);
-// The payee and asset-description look-ups and the rural activity's main rows.
+// The rural activity's main rows into the values (or its totals cleared).
 void load_rural();
 // The hold: a declaration opened to be worked on (menu code 11) marks the master row.
 void take_hold();

@@ -1,0 +1,62 @@
+// The path the export, printout and checker batches take through a taxpayer folder: load
+// a declaration into its working copies through the workspace alone (no terminal, no
+// page), recompute it with the tax engine and release it, for 1,000 taxpayers of a folder
+// of 10,000. One iteration is the whole run of 1,000.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/office.h"
+#include "storage/catalogue.h"
+#include "tax/calc.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+
+namespace {
+
+using kv::Value;
+
+constexpr int kFolder = 10000;
+constexpr int kDeclarations = 1000;
+// A batch holds nobody: any menu code but the declaration window's 11.
+constexpr int kBatchMenuCode = 51;
+
+// The recomputation of the whole declaration, the one call a batch makes after the load.
+void recompute() { kv::recompute_whole_declaration(); }
+
+// Loads, recomputes and releases taxpayer i; false when the load failed.
+bool one_declaration(int i) {
+  kv::Declaration d(kBatchMenuCode);
+  const std::string cpf = bench::cpf_of(i);
+  d.put("CPF", Value(cpf));
+  kv::dbf::Table* master = kv::open_master();
+  if (!master) return false;
+  kv::seek_found(*master, Value(cpf));
+  kv::Notices notices;
+  if (!kv::load_declaration(1, notices)) return false;
+  recompute();
+  benchmark::DoNotOptimize(d.number("I13_36"));
+  d.close_copies();
+  return true;
+}
+
+void BM_LoadRecomputeRelease(benchmark::State& state) {
+  static bench::Office office(kFolder, false);
+  for (auto _ : state) {
+    // Every tenth taxpayer, so the 1,000 are spread over the whole folder.
+    for (int n = 0; n < kDeclarations; ++n)
+      if (!one_declaration(n * (kFolder / kDeclarations))) {
+        state.SkipWithError("a load failed");
+        return;
+      }
+  }
+  state.counters["per_declaration_ms"] = benchmark::Counter(
+      static_cast<double>(kDeclarations), benchmark::Counter::kIsIterationInvariantRate |
+                                              benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_LoadRecomputeRelease)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
