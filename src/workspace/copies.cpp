@@ -1,7 +1,8 @@
 // Working copies: the copy-in of one taxpayer's rows from the folder's year tables into
 // this terminal's copies and of his master, totals and monthly rows into the declaration
 // values; the copy-out (final save and autosave) that puts them back; the rural main
-// rows; the usage time, the size of the copies and the usage log.
+// rows; the usage time, the size of the copies and the usage log. Nothing here draws or
+// asks: failures go into the caller's notices, a busy table and each copy-out to its watch.
 //
 // A copy-out replaces the taxpayer's rows of one folder table under a journal kept beside
 // the table, so a crash at any instant leaves the table with his old rows or his new
