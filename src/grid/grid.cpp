@@ -31,6 +31,7 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
+#include "fields/gridopener.h"
 #include "fields/rules.h"
 #include "grid/gridcell.h"
 
@@ -449,6 +450,10 @@ void EDITA(int screen, int variant) {
     not_built(screen, variant);
   }
   t.set_key(K_ALT_U, alt_u);
+}
+
+void register_grid_opener() {
+  set_grid_opener([](int screen, int variant) { EDITA(screen, variant); });
 }
 
 void draw_grid(int screen, int variant) {

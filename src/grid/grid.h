@@ -13,6 +13,10 @@ void EDITA(int screen, int variant = 0);
 // what runs next; SO_MOS is 1 again afterwards.
 void draw_grid(int screen, int variant = 0);
 
+// Registers EDITA as the grid opener of the field rules (fields/gridopener.h); start-up
+// calls it once, and so do the tests whose field rules open a grid.
+void register_grid_opener();
+
 namespace grid {
 struct GridScreen;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dbf/workspace.h"
+#include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -414,6 +415,8 @@ int MAIN(std::string_view terminal) {
     register_identification_rules();
     // The grids' columns name the look-ups from their first opening.
     register_lookup_functions();
+    // The field rules open their grids (the heirs' shares, the cash book) through it.
+    register_grid_opener();
     open_main_window();
     bind_start_keys();
 
