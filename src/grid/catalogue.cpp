@@ -350,6 +350,9 @@ GridScreen monthly_values() {
   s.array = true;
   s.matrix = "CALC_MENS";
   s.lists_suffix = "1";
+  s.closed_row = 13;
+  s.unlocked_column = 3;  // the dollars, once Alt+L unlocks them
+  s.matrix_calculator = true;
   s.frozen = 1;
   s.columns = {col(" Mês ", "", "@s10"), col("  REAL  ", "CALCUFIR", MMES),
                col("  DOLAR  ", "CALCUFIR", MMES)};
@@ -407,6 +410,12 @@ GridScreen carne_leao() {
   GridScreen s = screen(16, 0, 0, {5, 0, 22, 79, 0});
   s.array = true;
   s.matrix = "REC_MENSAL";
+  s.footing_separator = true;
+  s.closed_row = 13;
+  s.last_open_column = 6;
+  s.rows_behind = RowsBehind::carne_leao;
+  s.split_social_security = true;
+  s.matrix_calculator = true;
   s.help_line = 12;
   s.frozen = 1;
   const std::array<std::string_view, 8> keys = {"",          "RENPF",  "RENDEXT", "LCAIXA",
@@ -659,6 +668,12 @@ GridScreen gain_costs(const GridContext& cx) {
 GridScreen instalment_receipts(const GridContext& cx) {
   GridScreen s = screen(12, cx.gain_kind, 0, {3, 1, 19, 78, 6});
   s.matrix = "REC_GANHO";
+  s.stored_picture = "@Ez 999,999,999.99";
+  s.matrix_calculator = true;
+  // The day check, the month's brokerage and the gain of the month belong to the
+  // capital-gain calculation, not built yet.
+  s.typed_notice = "Opção ainda não disponível nesta versão: cálculo do ganho de capital "
+                   "das parcelas";
   s.array = true;
   s.frozen = 3;
   const double rc = cx.brokerage - cx.brokerage_used;
@@ -700,6 +715,9 @@ GridScreen variable_income(const GridContext& cx) {
       screen(14, 0, 0, kind == "3" ? GridWindow{2, 1, 15, 78, 6} : GridWindow{2, 1, 23, 78, 6});
   s.array = true;
   s.matrix = kind == "3" ? "MRENFIN" : "MRENVAR";
+  s.stored_picture = "@Ez 999,999,999.99";
+  s.statement_cells = true;
+  s.matrix_calculator = true;
   s.frozen = 1;
   s.columns.push_back(col(kind == "2"   ? "Mercado/Ativo em Oper. DayTrade"
                           : kind == "3" ? "  Operação em FII ou Fiagro   "
@@ -789,6 +807,8 @@ GridScreen rural_months() {
   GridScreen s = screen(37, 0, 0, {2, 30, 19, 64, 0});
   s.array = true;
   s.matrix = "REND_RURAL";
+  s.stored_picture = "@EZ 9999,999,999.99";
+  s.rows_behind = RowsBehind::rural_postings;
   s.help_line = 2;
   s.columns = {col("Valor Receitas", "", M10), col("Valor Despesas", "", M10)};
   finish(s, 2, 2);

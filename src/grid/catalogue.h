@@ -127,6 +127,10 @@ enum class Preparation {
   upkeep,         // the assets' monthly upkeep, in its frame
 };
 
+// The rows behind a cell of an array screen, opened with Enter: the carnê-leão's income
+// rows of the month's column, the rural postings of the month.
+enum class RowsBehind { none, carne_leao, rural_postings };
+
 struct GridScreen {
   int code = 0;
   int variant = 0;
@@ -243,6 +247,24 @@ struct GridScreen {
   int totals_mode = 0;  // the mode the totals are computed in before the grid opens
   Preparation preparation = Preparation::none;
   std::string total_name;  // the name of a carnê-leão column's one total row
+
+  // ---- the array screens
+  // Cells that take no input besides the caption column: the total row (0: none), the
+  // columns past `last_open_column` (0: none), `unlocked_column` until Alt+L opens it.
+  int closed_row = 0;
+  int last_open_column = 0;
+  int unlocked_column = 0;
+  // The picture the matrix keeps its typed values in.
+  std::string stored_picture = "@Ez 9999,999.99";
+  RowsBehind rows_behind = RowsBehind::none;
+  // The carnê-leão's fifth column is split into dependants and social security as typed.
+  bool split_social_security = false;
+  // The variable-income statement: which of its cells take a value.
+  bool statement_cells = false;
+  // Alt+S: the desk calculator's result into the cell.
+  bool matrix_calculator = false;
+  // Shown after a value is typed ("" for nothing).
+  std::string typed_notice;
 };
 
 // The definition of screen `code` with `variant` (the page option for screen 3, the

@@ -52,11 +52,13 @@ double cell_number(const ArrayRef& matrix, int row, int column) {
 bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   int code = 0, variant = 0;
   const int mode = int_value("CAL_AUTO", 1);
-  if (screen.code == 16 && (mode == 1 || mode == 3) && column >= 1 && column <= 6) {
+  if (screen.rows_behind == grid::RowsBehind::carne_leao && (mode == 1 || mode == 3) &&
+      column >= 1 && column <= 6) {
     put_value("LEAO_CAL", Value(false));
     code = column >= 5 ? 24 : mode == 3 ? 18 : 17;
     variant = column;
-  } else if (screen.code == 37 && int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
+  } else if (screen.rows_behind == grid::RowsBehind::rural_postings &&
+             int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
     put_value("MESATI", Value(row));
     put_value("TIPOCR", Value(column == 1 ? "C" : "D"));
     code = 38;
@@ -79,17 +81,13 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   return true;
 }
 
-bool is_one_of_code(int code, std::initializer_list<int> codes) {
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
 }  // namespace
 
-bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked) {
+bool matrix_cell_open(const grid::GridScreen& screen, int row, int column, bool dollar_unlocked) {
   if (column <= 1) return false;
-  if (code == 7) return row != 13 && (column != 3 || dollar_unlocked);
-  if (code == 16) return row != 13 && column <= 6;
-  return true;
+  if (screen.closed_row > 0 && row == screen.closed_row) return false;
+  if (screen.last_open_column > 0 && column > screen.last_open_column) return false;
+  return column != screen.unlocked_column || dollar_unlocked;
 }
 
 StatementCell statement_cell(std::string_view kind, int row, int column) {
@@ -118,14 +116,14 @@ void total_matrix_column(const ArrayRef& matrix, int column) {
 int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid, int row,
            bool dollar_unlocked, int first_key) {
   const int column = grid.col();
-  if (!matrix_cell_open(screen.code, row, column, dollar_unlocked)) return 0;
+  if (!matrix_cell_open(screen, row, column, dollar_unlocked)) return 0;
   // The two work cells of the variable-income statement start blank, when it exists.
   if (const ArrayRef statement = array_value("MRENVAR"); statement && statement->size() >= 25)
     for (int r : {22, 25}) {
       auto& cells = *(*statement)[std::size_t(r - 1)].as_array();
       if (cells.size() >= 2) cells[1] = Value(std::string(14, ' '));
     }
-  if (screen.code == 14) {
+  if (screen.statement_cells) {
     // The statement's own row is the number in front of the row's caption.
     const int real_row = std::atoi(cell_text(matrix, row, 1).substr(0, 2).c_str());
     std::string kind = RTRIM(text_value("DAY_TRADE"));
@@ -156,21 +154,13 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   READEXIT(exit_was);
   const int key = LASTKEY();
   if (key != K_ESC) {
-    if (screen.code == 16 && typed.is_number())
+    if (screen.split_social_security && typed.is_number())
       typed = Value(CONF_CARNE(matrix, row, column, typed.as_number()));
     // The matrices keep their values formatted: the monthly ones as "@Ez 9999,999.99",
     // the statement, the instalments and the rural months with their wider pictures.
-    const std::string_view stored = screen.code == 14 || screen.code == 12 ? "@Ez 999,999,999.99"
-                                    : screen.code == 37                    ? "@EZ 9999,999,999.99"
-                                                                           : kMonthPicture;
-    cell(matrix, row, column) = Value(TRANSFORM(typed, stored));
+    cell(matrix, row, column) = Value(TRANSFORM(typed, screen.stored_picture));
     total_matrix_column(matrix, column);
-    // The instalment receipts keep what is typed; the day check, the month's brokerage and
-    // the gain of the month belong to the capital-gain calculation, not built yet.
-    if (screen.code == 12)
-      AVISOSN(cp1252("Opção ainda não disponível nesta versão: cálculo do ganho de capital "
-                     "das parcelas"),
-              AV_INFO);
+    if (!screen.typed_notice.empty()) AVISOSN(cp1252(screen.typed_notice), AV_INFO);
   }
   grid.refresh_all();
   return key;
@@ -185,7 +175,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
   Browse grid(source, w.top + 1, w.left + 1, w.bottom - 1, w.right - 1);
   grid.colors = role_colours("COR_1_CLI") + "," + role_colours("COR_GET") + "," +
                 role_colours("COR_2_CLI") + "," + role_colours("COR_SAY");
-  if (screen.code == 16) grid.foot_sep = "\xC1\xC4";
+  if (screen.footing_separator) grid.foot_sep = "\xC1\xC4";
   for (int c = 1; c <= screen.n_cam; ++c) {
     BrowseColumn bc;
     bc.heading = cp850(screen.columns[std::size_t(c - 1)].header);
@@ -245,7 +235,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
         GETMTX(matrix, screen, grid, source.row(), dollar_unlocked, std::exchange(first_key, 0));
         break;
       case K_ALT_L:
-        if (screen.code == 7) dollar_unlocked = true;
+        if (screen.unlocked_column > 0) dollar_unlocked = true;
         break;
       case K_ALT_A:
         if (int_value("TELA") == 2) {
@@ -259,16 +249,15 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
         break;
       case K_ALT_C: {
         const Value buffer = named_value("CLIPTEX");
-        if (buffer.is_text() && is_one_of_code(screen.code, {7, 12, 14, 16, 37}) &&
-            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked)) {
+        if (buffer.is_text() && matrix_cell_open(screen, source.row(), grid.col(), dollar_unlocked)) {
           cell(matrix, source.row(), grid.col()) = buffer;
           grid.refresh_all();
         }
         break;
       }
       case K_ALT_S:
-        if (is_one_of_code(screen.code, {7, 12, 14, 16}) &&
-            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked) &&
+        if (screen.matrix_calculator &&
+            matrix_cell_open(screen, source.row(), grid.col(), dollar_unlocked) &&
             CALCULADORA()) {
           cell(matrix, source.row(), grid.col()) =
               Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
