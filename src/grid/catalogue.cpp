@@ -140,6 +140,7 @@ GridScreen income_legal_entities(int code, const GridContext& cx) {
   const bool dependants = code == 2;
   income_rows(s, false);
   payer_rows(s);
+  s.form_dependant_cpf = dependants;
   s.footings_list = "MATINDI";
   s.income_origin = !dependants;
   s.insert_rows = s.insert_before = true;
@@ -415,6 +416,7 @@ GridScreen carne_leao() {
   s.last_open_column = 6;
   s.rows_behind = RowsBehind::carne_leao;
   s.split_social_security = true;
+  s.carne_leao_heading = true;
   s.matrix_calculator = true;
   s.help_line = 12;
   s.frozen = 1;
@@ -524,7 +526,7 @@ GridScreen accumulated(int option) {
   GridScreen s = screen(20, dependants ? 14 : 12, 22, {1, 0, 14, 78, 0});
   income_rows(s, true);
   payer_rows(s);
-  s.form_ends_grid = true;
+  s.accumulated_form = s.form_ends_grid = true;
   s.totals = Totals::accumulated;
   s.totals_mode = 1;
   s.kind = "A";
@@ -731,6 +733,9 @@ GridScreen variable_income(const GridContext& cx) {
 
 GridScreen rural_properties(const GridContext& cx) {
   GridScreen s = screen(34, cx.rural_brazil ? 0 : 1, 36, {3, 0, 22, 78, 0});
+  s.rural_spot_row = 1;  // the entry mode's title
+  s.rural_spot_first = s.rural_spot_last = 65;
+  s.rural_spot_mode = 1;
   s.columns = {col("Cod", "I2R_07", "@z 99"),
                col("% Part", "I2R_04", "@EZ 999.99"),
                col("Cond", "I2R_05", "@z 9"),
@@ -809,6 +814,10 @@ GridScreen rural_months() {
   s.matrix = "REND_RURAL";
   s.stored_picture = "@EZ 9999,999,999.99";
   s.rows_behind = RowsBehind::rural_postings;
+  s.rural_spot_row = 4;  // the entry mode's title
+  s.rural_spot_first = 29;
+  s.rural_spot_last = 30;
+  s.rural_spot_mode = 2;
   s.help_line = 2;
   s.columns = {col("Valor Receitas", "", M10), col("Valor Despesas", "", M10)};
   finish(s, 2, 2);

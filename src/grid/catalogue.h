@@ -265,6 +265,20 @@ struct GridScreen {
   bool matrix_calculator = false;
   // Shown after a value is typed ("" for nothing).
   std::string typed_notice;
+
+  // ---- clicks on the page around the grid
+  // A click on row `rural_spot_row`, columns `rural_spot_first`-`rural_spot_last`, switches
+  // the rural entry mode (MUDARURAL with `rural_spot_mode`); 0 for none.
+  int rural_spot_row = 0;
+  int rural_spot_first = 0;
+  int rural_spot_last = 0;
+  int rural_spot_mode = 0;
+  // The carnê-leão's heading: the fill modes' titles and the paid-or-due choice.
+  bool carne_leao_heading = false;
+  // The detail form of the income rows (Alt+=): the dependant's CPF among its inputs,
+  // or the accumulated income's form.
+  bool form_dependant_cpf = false;
+  bool accumulated_form = false;
 };
 
 // The definition of screen `code` with `variant` (the page option for screen 3, the

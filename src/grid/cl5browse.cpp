@@ -740,7 +740,7 @@ bool TableGrid::minus_key(int key) {
 
 bool TableGrid::mouse_key(int key) {
   term::Terminal& t = toolkit_terminal();
-  if (HANDLEMOUSE(*browse_, screen_.code, key, t.mouse_row(), t.mouse_col()))
+  if (HANDLEMOUSE(*browse_, screen_, key, t.mouse_row(), t.mouse_col()))
     return end_with(key, true);
   return false;
 }

@@ -198,10 +198,10 @@ std::string order_file(int year_table);
 // ZERADOR: blanks the two value columns (11 blanks each) of the 13 rows of CALC_MENS.
 void ZERADOR();
 
-// HANDLEMOUSE: a left click on a grid of screen `screen`. The hot spots of some screens
-// switch an entry mode; elsewhere a click inside the data area moves the cursor onto the
-// clicked cell. True when the grid must end for its page to be drawn again.
-bool HANDLEMOUSE(Browse& grid, int screen, int key, int row, int col);
+// HANDLEMOUSE: a left click on a grid of `screen`. The hot spots its entry names switch an
+// entry mode; elsewhere a click inside the data area moves the cursor onto the clicked
+// cell. True when the grid must end for its page to be drawn again.
+bool HANDLEMOUSE(Browse& grid, const grid::GridScreen& screen, int key, int row, int col);
 
 // PARA_REL: the time run since INI_DECLA added to the declaration's time of use
 // (TEM_USO; past midnight the day's 86399 seconds are added) and the clock started again.

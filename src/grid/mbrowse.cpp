@@ -56,7 +56,8 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
       column >= 1 && column <= 6) {
     put_value("LEAO_CAL", Value(false));
     code = column >= 5 ? 24 : mode == 3 ? 18 : 17;
-    variant = column;
+    // The cash book of the first column is that of the second.
+    variant = column < 5 && mode == 3 ? std::max(column, 2) : column;
   } else if (screen.rows_behind == grid::RowsBehind::rural_postings &&
              int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
     put_value("MESATI", Value(row));
@@ -66,11 +67,10 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
     return false;
   }
   const Value opc = named_value("OPC");
-  if (code == 18 && variant < 2) variant = 2;
   EDITA(code, variant);
   // The rural months take the postings just typed: their totals, and the marks of the
   // months that spend more than they receive.
-  if (code == 38 && open_declaration()) {
+  if (screen.rows_behind == grid::RowsBehind::rural_postings && open_declaration()) {
     SOMA_RUR(2);
     MARCA_NEG();
   }
@@ -275,7 +275,7 @@ void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
         break;
       case K_LBUTTONDOWN:
       case K_LBUTTONUP:
-        if (HANDLEMOUSE(grid, screen.code, key, t.mouse_row(), t.mouse_col())) {
+        if (HANDLEMOUSE(grid, screen, key, t.mouse_row(), t.mouse_col())) {
           // A new fill mode: the carnê-leão page is drawn again, as after Alt+A.
           put_value("ULTTECLA", Value(K_F2));
           put_value("TECLAMUDA", Value(true));
