@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -429,7 +430,78 @@ void TableGrid::start_bottom_row() {
 
 bool TableGrid::dispatch(int key) {
   if (own_key(key)) return ended_;
+  if (move_key(key)) return false;
+  if (const std::optional<bool> ends = row_key(key)) return *ends;
+  return command_key(key);
+}
+
+// The cursor keys; true when the key was one.
+bool TableGrid::move_key(int key) {
   Browse& b = *browse_;
+  switch (key) {
+    case K_DOWN:
+    case K_PGDN: down_key(key); return true;
+    case K_UP:
+    case K_PGUP:
+    case K_CTRL_PGUP:
+    case K_CTRL_PGDN: up_key(key); return true;
+    case K_RIGHT:
+    case K_LEFT:
+    case K_CTRL_HOME: across_key(key); return true;
+    case K_HOME: b.home(); return true;
+    case K_END: b.end(); return true;
+    case K_CTRL_LEFT: b.pan_left(); return true;
+    case K_CTRL_RIGHT: b.pan_right(); return true;
+    case K_CTRL_END: b.pan_end(); return true;
+    default: return false;
+  }
+}
+
+// The keys that work on rows: delete, insert, renumber, sort, subtotals, marks, the copy
+// buffer, the lists and the months behind an amount. Whether the grid ends, or nothing for
+// a key that is not one of them.
+std::optional<bool> TableGrid::row_key(int key) {
+  switch (key) {
+    case K_DEL:
+      if (screen_.delete_rows) delete_row();
+      return false;
+    case K_INS: return insert_key();
+    case K_ALT_L: return insert_several_key();
+    case K_ALT_R:
+      if (!screen_.item_field.empty()) renumber();
+      return false;
+    case K_ALT_O: sort_by_column(); return false;
+    case K_ALT_2:
+      if (!screen_.subtotal_field.empty()) mark_subtotal_start();
+      return false;
+    case K_ALT_3:
+      if (!screen_.subtotal_field.empty()) show_subtotal();
+      return false;
+    case K_ALT_M: copy_to_buffer(false); return false;
+    case K_ALT_UP: copy_to_buffer(true); return false;
+    case K_ALT_END: buffer_to_clipboard(); return false;
+    case K_ALT_DOWN: paste_clipboard(); return false;
+    case K_ALT_C: paste_buffer(); return false;
+    case K_ALT_EQUALS:
+    case KP_ALT_PLUS: return plus_key();
+    case KP_ALT_MINUS:
+    case '-': return minus_key(key);
+    case K_ALT_P:
+      if (screen_.asset_rows) property_instalments();
+      return false;
+    case K_ALT_F6:
+      if (screen_.asset_rows) losses_list();
+      return false;
+    case K_ALT_U:
+      if (current_column().months != grid::GridColumn::Months::none) monthly_values();
+      return false;
+    default: return std::nullopt;
+  }
+}
+
+// The keys that end the grid or reach past it (pages, look-ups, the declaration window),
+// and the characters typed into a cell.
+bool TableGrid::command_key(int key) {
   switch (key) {
     case K_TAB:
     case K_SH_TAB:
@@ -458,50 +530,9 @@ bool TableGrid::dispatch(int key) {
     case K_CTRL_O:
       if (screen_.income_origin && !table_.eof()) income_origin();
       return false;
-    case K_DOWN:
-    case K_PGDN: return down_key(key);
-    case K_UP:
-    case K_PGUP:
-    case K_CTRL_PGUP:
-    case K_CTRL_PGDN: return up_key(key);
-    case K_RIGHT:
-    case K_LEFT:
-    case K_CTRL_HOME: return across_key(key);
-    case K_HOME: b.home(); return false;
-    case K_END: b.end(); return false;
-    case K_CTRL_LEFT: b.pan_left(); return false;
-    case K_CTRL_RIGHT: b.pan_right(); return false;
-    case K_CTRL_END: b.pan_end(); return false;
-    case K_DEL:
-      if (screen_.delete_rows) delete_row();
-      return false;
-    case K_INS: return insert_key();
-    case K_ALT_L: return insert_several_key();
-    case K_ALT_R:
-      if (!screen_.item_field.empty()) renumber();
-      return false;
-    case K_ALT_O: sort_by_column(); return false;
-    case K_ALT_2:
-      if (!screen_.subtotal_field.empty()) mark_subtotal_start();
-      return false;
-    case K_ALT_3:
-      if (!screen_.subtotal_field.empty()) show_subtotal();
-      return false;
-    case K_ALT_M: copy_to_buffer(false); return false;
-    case K_ALT_UP: copy_to_buffer(true); return false;
-    case K_ALT_END: buffer_to_clipboard(); return false;
-    case K_ALT_DOWN: paste_clipboard(); return false;
-    case K_ALT_C: paste_buffer(); return false;
-    case K_ALT_EQUALS:
-    case KP_ALT_PLUS: return plus_key();
-    case K_ALT_P:
-      if (screen_.asset_rows) property_instalments();
-      return false;
     case K_ALT_Q:
       if (is_one_of(int_value("OPCIR_1"), {51, 52, 54})) property_panel();
       return false;
-    case KP_ALT_MINUS:
-    case '-': return minus_key(key);
     case K_ALT_J:
       if (is_one_of(int_value("TELA"), {5, 22, 23})) append_buffer_to_description();
       return false;
@@ -532,16 +563,10 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_F5:
       if (!screen_.item_field.empty()) descriptions_list();
       return false;
-    case K_ALT_F6:
-      if (screen_.asset_rows) losses_list();
-      return false;
-    case K_ALT_U:
-      if (current_column().months != grid::GridColumn::Months::none) monthly_values();
-      return false;
     case K_ALT_V:
       if (current_column().secret) {
         revealed_ = !revealed_;
-        b.refresh_all();
+        browse_->refresh_all();
       }
       return false;
     case K_LBUTTONDOWN:
@@ -654,17 +679,16 @@ bool TableGrid::finding_or_note(int key) {
   return false;
 }
 
-bool TableGrid::down_key(int key) {
+void TableGrid::down_key(int key) {
   if (browse_->append()) {
     browse_->set_hit_bottom(true);
-    return false;
+    return;
   }
   if (key == K_DOWN) browse_->down();
   if (key == K_PGDN) browse_->page_down();
-  return false;
 }
 
-bool TableGrid::up_key(int key) {
+void TableGrid::up_key(int key) {
   Browse& b = *browse_;
   if (b.append()) {
     // Leaving the new-row position: back to the last row.
@@ -674,18 +698,17 @@ bool TableGrid::up_key(int key) {
       b.refresh_all();
     }
     if (key == K_CTRL_PGUP) b.go_top();
-    return false;
+    return;
   }
   if (key == K_UP) b.up();
   if (key == K_PGUP) b.page_up();
   if (key == K_CTRL_PGUP) b.go_top();
   if (key == K_CTRL_PGDN) b.go_bottom();
-  return false;
 }
 
 // Right, Left and Ctrl+Home; where the screen freezes its first columns as the cursor
 // moves right, moving back left (or home) frees them.
-bool TableGrid::across_key(int key) {
+void TableGrid::across_key(int key) {
   Browse& b = *browse_;
   const int freeze = screen_.freeze_on_right;
   if (key == K_RIGHT) {
@@ -698,7 +721,6 @@ bool TableGrid::across_key(int key) {
     if (freeze > 0) b.set_freeze(0);
     b.pan_home();
   }
-  return false;
 }
 
 bool TableGrid::insert_key() {

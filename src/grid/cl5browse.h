@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -148,15 +149,18 @@ class TableGrid {
   bool end_with(int key, bool page_change);
   // The keys of the key loop, by kind; each returns true when the grid ends.
   bool own_key(int key);
+  bool move_key(int key);
+  std::optional<bool> row_key(int key);
+  bool command_key(int key);
   bool function_key(int key);
   bool page_key(int key);
   bool bank_key();
   bool enter_key(int key);
   bool ctrl_enter_key(int key);
   bool finding_or_note(int key);
-  bool down_key(int key);
-  bool up_key(int key);
-  bool across_key(int key);
+  void down_key(int key);
+  void up_key(int key);
+  void across_key(int key);
   bool insert_key();
   bool insert_several_key();
   bool plus_key();
