@@ -219,8 +219,13 @@ struct GridScreen {
   std::string insert_notice;
   // The income rows' entries are counted in the delete question.
   bool count_entries = false;
-  // The persons list: a deletion takes what the person owns with it.
+  // The persons lists (dependants, alimony recipients, heirs): the list's name in the
+  // deletion's messages; a dependant's deletion takes what he owns with it; the payments
+  // name dependants and alimony recipients by their number.
   bool persons = false;
+  std::string persons_name;
+  bool persons_own_belongings = false;
+  bool persons_in_payments = false;
   // The losses list: the loss carried over follows its rows.
   bool losses = false;
   // The findings list: typing on the notes' option moves to the notes page.

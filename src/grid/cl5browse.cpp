@@ -816,10 +816,7 @@ void TableGrid::delete_row() {
 }
 
 void TableGrid::delete_person() {
-  const int option = screen_.variant;
-  const std::string list = option == 42   ? "Alimentandos"
-                           : option == 45 ? "Herdeiros"
-                                          : "Dependentes";
+  const std::string& list = screen_.persons_name;
   const std::string name = cp850_to_cp1252(RTRIM(table_.get("NOMEDEPEN").as_text()));
   const std::string cpf = table_.get("CPFDEPEN").as_text();
   const int number = int(table_.get("NRODEPEN").as_number());
@@ -832,7 +829,7 @@ void TableGrid::delete_person() {
   pt.costs = tables_(28);
   pt.monthly = tables_(32);
   bool assets_kept = false;
-  if (option == 41 && !ALLTRIM(cpf).empty()) {
+  if (screen_.persons_own_belongings && !ALLTRIM(cpf).empty()) {
     const grid::Belongings found = grid::find_belongings(pt, cpf);
     bool assets_deleted = false;
     if (found.assets > 0) {
@@ -865,7 +862,7 @@ void TableGrid::delete_person() {
   } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
     return;
   }
-  if ((option == 41 || option == 42) && number > 0 && pt.payments)
+  if (screen_.persons_in_payments && number > 0 && pt.payments)
     grid::renumber_payments(*pt.payments, number);
   if (!table_.lock_row() || !table_.delete_row()) {
     show_failure(table_.error());
