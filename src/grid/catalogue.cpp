@@ -1048,7 +1048,7 @@ GridScreen agenda(int code, const GridContext& cx) {
       {"NOMEAG", "NOMEAG"}, {"DATAG", "DATCALEN"}};
   if (code == 48) {
     GridScreen s = dialog(48, 0, 72, {1, 8, 23, 69, 6}, "Compromissos");
-    s.behaviour = "agenda_day";
+    s.behaviour = kAgendaDayKeys;
     s.new_row_from_values = of_user_and_day;
     s.status_line = "F1 - Abre calendario  F2 - Busca Aniversariantes do mes";
     s.columns = {events};
@@ -1057,14 +1057,14 @@ GridScreen agenda(int code, const GridContext& cx) {
   }
   if (code == 49) {
     GridScreen s = dialog(49, 0, 72, {1, 2, 23, 74, 6}, "Compromissos com dia e hora");
-    s.behaviour = "agenda_day";
+    s.behaviour = kAgendaDayKeys;
     s.new_row_from_values = of_user_and_day;
     s.columns = {hour, events};
     finish(s, 2, 2);
     return s;
   }
   GridScreen s = dialog(50, 0, 72, {1, 1, 23, 79, 6}, "Relação dos Compromissos ");
-  s.behaviour = "agenda_list";
+  s.behaviour = kAgendaListKeys;
   s.new_row_from_values = of_user_and_day;
   s.status_line = "F1 - Ordena por compromisso  F2 - Ordena por data";
   s.columns = {col("Data", "DATAG", "@D"), hour, events};

@@ -1,6 +1,8 @@
 // The grid screen catalogue as data: for each screen code (and variant) the table it
 // browses, its filter, window, help line, wrap column, frozen columns and the list of its
-// columns (header, input field, display expression, picture, footing). Headers that
+// columns (header, input field, display expression, picture, footing), and what the screen
+// can do beyond moving and typing (its keys, its new rows, its lists, its totals) as
+// flags, field names and the names of behaviours that their owners register. Headers that
 // depend on the declaration (the year captions, the departure and final-estate forms) are
 // resolved from a GridContext, so the same definition serves every declaration and can
 // be checked against the table structures without one.
@@ -86,6 +88,11 @@ struct GridColumn {
   Months months = Months::none;
   const std::string& display() const { return shown.empty() ? field : shown; }
 };
+
+// The behaviours that the agenda registers for its grids (their function keys): the day's
+// lists and the list of every appointment.
+inline constexpr std::string_view kAgendaDayKeys = "agenda_day";
+inline constexpr std::string_view kAgendaListKeys = "agenda_list";
 
 // A column's field and the order key that sorts the grid by it (Alt+O).
 struct SortKey {

@@ -91,7 +91,7 @@ void filter_agenda(dbf::Table& table, bool by_day) {
 // ends for the day chosen) and F2 adds the month's birthdays; on the list of every
 // appointment they order it by appointment or by date.
 void register_agenda_keys() {
-  register_screen_keys("agenda_day", [](TableGrid& grid, int key) {
+  register_screen_keys(std::string(grid::kAgendaDayKeys), [](TableGrid& grid, int key) {
     if (key == K_F1) {
       FOLHINHA();
       return OwnKey::ends_grid;
@@ -101,7 +101,7 @@ void register_agenda_keys() {
     grid.browse().refresh_all();
     return OwnKey::handled;
   });
-  register_screen_keys("agenda_list", [](TableGrid& grid, int key) {
+  register_screen_keys(std::string(grid::kAgendaListKeys), [](TableGrid& grid, int key) {
     if (key != K_F1 && key != K_F2) return OwnKey::not_handled;
     const int order = key == K_F1 ? 3 : 2;
     if (order <= grid.table().order_count()) grid.table().set_order(order);
