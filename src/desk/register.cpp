@@ -7,7 +7,6 @@
 #include "desk/selection.h"
 #include "desk/window.h"
 #include "grid/grid.h"
-#include "lookups/lookups.h"
 #include "shell/dispatcher.h"
 #include "workspace/deskhooks.h"
 
@@ -15,7 +14,7 @@ namespace kv {
 
 void register_desk() {
   set_declaration_cycle(DECLARA);
-  set_grid_opener([](int screen, int variant) { EDITA(screen, variant); });
+  register_grid_opener();
   DeskHooks hooks;
   hooks.autosave = SAL_DEC;
   hooks.leave = SAI_DA_DEC;

@@ -14,12 +14,12 @@
 #include "fields/codetable.h"
 #include "fields/description.h"
 #include "fields/forms.h"
+#include "screens/gridopener.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/parties.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
-#include "grid/grid.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -544,7 +544,7 @@ bool TES_SIT(CellEdit& edit) {
   const int screen = int_value("OPC");
   const int area = work_areas().selected();
   work_areas().select(19 + 20);
-  EDITA(38, 1);
+  open_grid(38, 1);
   work_areas().select(area);
   put_value("OPC", Value(screen));
   return true;

@@ -14,16 +14,16 @@
 #include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/text.h"
-#include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/settings_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 
 namespace kv {
 namespace {
 
-class IdentificationRules : public test::ShellTest {
+class IdentificationRules : public test::SettingsTest {
  protected:
   IdentificationRules() {
     put_value("NANOANTER", Value(2023.0));

@@ -10,8 +10,8 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/forms.h"
+#include "screens/gridopener.h"
 #include "fields/identification.h"
-#include "grid/grid.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/number.h"
@@ -226,7 +226,7 @@ bool ANEXHER(int link, int edit) {
         },
         "REFEREN==link");
     work_areas().select(copy_area(20));
-    EDITA(21, static_cast<int>(heirs.size()));
+    open_grid(21, static_cast<int>(heirs.size()));
     shares->clear_filter();
     work_areas().select(copy_area(4));
     put_value("OPC", Value(screen));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screens/gridopener.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/number.h"
@@ -127,6 +128,48 @@ TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   ASSERT_TRUE(offer_default_shares());  // back to the default of every heir
   EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
   EXPECT_EQ(last_box(), "Transferido o percentual para 1item");
+}
+
+// Typing the shares opens the heirs' grid (screen 21, one row per heir) over this asset's
+// shares alone, and puts the asset list and its screen back afterwards.
+TEST_F(HeirShares, TypedSharesOpenTheHeirsGridOverTheAssetsShares) {
+  add_heir("ANA", "11144477735", 50);
+  add_heir("BRUNO", "52998224725", 50);
+  ASSERT_TRUE(ANEXHER(1, 0));
+  ASSERT_TRUE(shares->append_blank());  // a share of another asset stays out of the grid
+  ASSERT_TRUE(shares->put("REFEREN", Value(2)));
+  shares->unlock();
+  put_value("OPC", Value(5));
+  struct Opened {
+    int screen = 0, variant = 0, area = 0;
+    std::vector<double> links;
+  } opened;
+  set_grid_opener([&](int screen, int variant) {
+    opened = {screen, variant, work_areas().selected(), {}};
+    for (shares->go_top(); !shares->eof(); shares->skip())
+      opened.links.push_back(shares->get("REFEREN").as_number());
+    put_value("OPC", Value(screen));
+  });
+  EXPECT_TRUE(ANEXHER(1, 1));
+  set_grid_opener({});
+  EXPECT_EQ(opened.screen, 21);
+  EXPECT_EQ(opened.variant, 2);
+  EXPECT_EQ(opened.area, copy_area(20));
+  EXPECT_EQ(opened.links, (std::vector<double>{1, 1}));
+  EXPECT_EQ(work_areas().selected(), copy_area(4));
+  EXPECT_EQ(int_value("OPC"), 5);
+  EXPECT_TRUE(shares->filter().empty());
+}
+
+// With no grid registered (a rule run outside the program) the rule says so and the
+// screen reads as left with Esc.
+TEST_F(HeirShares, NoGridRegisteredIsToldNotRun) {
+  set_grid_opener({});
+  clear_box();
+  device.keys({K_ENTER});
+  open_grid(21, 2);
+  EXPECT_EQ(last_box(), "Telas de edição não disponíveis: tela 21");
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
 }
 
 class IncomeLink : public CellRules {

@@ -13,8 +13,8 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/codetable.h"
+#include "screens/gridopener.h"
 #include "fields/identification.h"
-#include "grid/grid.h"
 #include "screens/frames.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -573,11 +573,11 @@ void MENULAN() {
       case 2: (void)LANCAVAL(); break;
       case 3:
         work_areas().select(kPostingsArea);
-        EDITA(25);
+        open_grid(25);
         break;
       case 4:
         work_areas().select(kAccounts);
-        EDITA(28);
+        open_grid(28);
         break;
       default: return;
     }

@@ -15,9 +15,9 @@
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
-#include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/settings_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 
@@ -46,7 +46,7 @@ struct PostingRow {
   const char* dependant;
 };
 
-class Postings : public test::ShellTest {
+class Postings : public test::SettingsTest {
  protected:
   Postings() {
     put_value("CPF", Value(kCpf));

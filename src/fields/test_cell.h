@@ -13,9 +13,9 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/cell.h"
-#include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/settings_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
@@ -80,7 +80,7 @@ class TestCell : public Cell {
   std::string picture_;
 };
 
-class CellRules : public ShellTest {
+class CellRules : public SettingsTest {
  protected:
   // Cells of the declaration's grids edit an open declaration: an accepted cell
   // recomputes its totals, which live in the declaration's values.

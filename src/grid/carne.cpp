@@ -2,6 +2,7 @@
 #include "grid/carne.h"
 
 #include <cmath>
+#include <functional>
 
 #include "screens/templates.h"
 #include "rt/date.h"
@@ -40,18 +41,26 @@ ArrayRef split_array(std::string_view name) {
   return a;
 }
 
-// One month's split of P against the deduction D.
-void split(double p, double d, double& social_security, double& dependants) {
-  if (std::fabs(p - d) < 0.005) {
-    social_security = 0;
-    dependants = d;
-  } else if (p > d) {
-    social_security = p - d;
-    dependants = d;
-  } else {
-    social_security = p;
-    dependants = 0;
-  }
+// One month's fifth column split back into its two parts.
+struct MonthSplit {
+  double social_security = 0;
+  double dependants = 0;
+  double stored = 0;  // what the column keeps
+};
+
+// The split of one month's fifth column `amount` against the deduction `deduction` of all
+// dependants: an amount equal to the deduction is the dependants' alone; above it the
+// deduction is theirs and the rest social security; below it the whole amount is social
+// security. `counted` decides whether a social security part is taken (a typed value
+// asks the user); one that is not is left out of what the column keeps.
+MonthSplit split_month(double amount, double deduction,
+                       const std::function<bool(double)>& counted) {
+  if (std::fabs(amount - deduction) < 0.005) return {0, deduction, amount};
+  if (amount > deduction)
+    return counted(amount - deduction) ? MonthSplit{amount - deduction, deduction, amount}
+                                       : MonthSplit{0, deduction, deduction};
+  if (counted(amount)) return {amount, 0, amount};
+  return {};
 }
 
 // The two sums, kept and painted on row 21 of the page.
@@ -89,10 +98,10 @@ void APREVID(const ArrayRef& matrix) {
     if (auto at = text.find('.'); at != std::string::npos) text.erase(at, 1);
     if (auto at = text.find(','); at != std::string::npos) text[at] = '.';
     const double p = std::atof(ALLTRIM(text).c_str());
-    double sp = 0, sd = 0;
-    split(p, d, sp, sd);
-    (*prev)[std::size_t(m - 1)] = Value(sp);
-    (*dep)[std::size_t(m - 1)] = Value(sd);
+    // What the column holds was taken when it was typed: every part counts.
+    const MonthSplit month = split_month(p, d, [](double) { return true; });
+    (*prev)[std::size_t(m - 1)] = Value(month.social_security);
+    (*dep)[std::size_t(m - 1)] = Value(month.dependants);
   }
   show_sums(prev, dep);
 }
@@ -111,28 +120,14 @@ double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
     return kept.is_number() ? kept.as_number() : 0;
   }
   ArrayRef prev = split_array("APREV"), dep = split_array("ADEP");
-  double social_security = 0, dependants = 0, stored = value;
-  auto asks = [](double amount) {
-    return ask(cp1252("O valor ") + TRANSFORM(Value(amount), kMonth) +
-               cp1252(" deve ser considerado como  Previdência?"));
-  };
-  if (std::fabs(value - d) < 0.005) {
-    dependants = d;
-  } else if (value > d) {
-    dependants = d;
-    if (asks(value - d))
-      social_security = value - d;
-    else
-      stored = d;
-  } else if (value > 0 && asks(value)) {
-    social_security = value;
-  } else {
-    stored = 0;
-  }
-  (*prev)[std::size_t(row - 1)] = Value(social_security);
-  (*dep)[std::size_t(row - 1)] = Value(dependants);
+  const MonthSplit month = split_month(value, d, [](double amount) {
+    return amount > 0 && ask(cp1252("O valor ") + TRANSFORM(Value(amount), kMonth) +
+                             cp1252(" deve ser considerado como  Previdência?"));
+  });
+  (*prev)[std::size_t(row - 1)] = Value(month.social_security);
+  (*dep)[std::size_t(row - 1)] = Value(month.dependants);
   show_sums(prev, dep);
-  return stored;
+  return month.stored;
 }
 
 std::vector<std::string> MUDA_LEAO() {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "grid/rows.h"
+
 namespace kv::grid {
 namespace {
 
@@ -41,7 +43,50 @@ GridScreen screen(int code, int variant, int table, GridWindow window) {
   s.table = table;
   s.window = window;
   s.footing_separator = has_footing_separator(code);
+  // The families of screens by their numbers: the declaration's screens (below 40) end on
+  // the page keys; rows of the declaration's tables carry its CPF, those of the rural
+  // activity (34-39) its country mark too; the pick and selection lists (50-58) take no
+  // new rows, and the lists of taxpayers (51-58) delete none.
+  s.page_keys = code < 40;
+  s.taxpayer_rows = code < 28 || (code >= 34 && code <= 39);
+  s.rural_rows = code >= 34 && code <= 39;
+  s.append_at_bottom = code < 50 || code == 59;
+  s.delete_rows = code < 51 || code == 59;
   return s;
+}
+
+// Alt+U on these columns: the months behind the amount.
+void months_on(GridScreen& s, std::initializer_list<std::string_view> fields,
+               GridColumn::Months months) {
+  for (GridColumn& c : s.columns)
+    if (std::find(fields.begin(), fields.end(), c.field) != fields.end()) c.months = months;
+}
+
+// The orders by column of the screens sorted with Alt+O.
+const std::vector<SortKey> kIncomeKeys = {{"DT_LC", "DTOS(DT_LC)"}, {"I1_2", "upper(I1_2)"},
+                                          {"I1_4", "str(I1_4)"},    {"I1_3", "I1_3"},
+                                          {"I1_40", "I1_40"},       {"I1_41", "I1_41"}};
+const std::vector<SortKey> kAssetKeys = {
+    {"I7_1", "I7_1"}, {"I7_0", "I7_0"}, {"GRPO", "GRPO+CODB"}, {"CODB", "GRPO+CODB"}};
+const std::vector<SortKey> kDebtKeys = {{"I8_1", "I8_1"}, {"I8_5", "I8_5"}, {"I8_0", "I8_0"}};
+const std::vector<SortKey> kRuralKeys = {
+    {"CODIGO", "CODIGO"}, {"ITEM", "ITEM"}, {"I8R_0", "I8R_0"}};
+const std::vector<SortKey> kCashBookKeys = {
+    {"DT_LC", "DTOS(DT_LC)"}, {"DESCR", "upper(DESCR)"},     {"VALOR", "str(VALOR)"},
+    {"NROIMO", "(NROIMO)"},   {"TEMITR", "upper(TEMITR)"},   {"ID_PARTIC", "(ID_PARTIC)"},
+    {"TIPODOC", "(TIPODOC)"}, {"NUM_DOC", "upper(NUM_DOC)"}, {"COD_CONTA", "(COD_CONTA)"}};
+
+// The income screens' rows: kind and holder, the dependant's CPF.
+void income_rows(GridScreen& s, bool dependant_by_holder) {
+  s.income_rows = true;
+  s.dependant_by_holder = dependant_by_holder;
+}
+
+// The legal-entity income rows (screens 1, 2 and 20): their payers' look-ups and list,
+// the banks, and the detail form of the row.
+void payer_rows(GridScreen& s) {
+  s.office_list = OfficeList::payers;
+  s.payer_list = s.bank_list = s.detail_form = true;
 }
 
 void finish(GridScreen& s, int ult_pos, int n_cam) {
@@ -93,6 +138,16 @@ GridScreen income_legal_entities(int code, const GridContext& cx) {
   s.clear_filter_after = true;
   s.help_line = 2;
   const bool dependants = code == 2;
+  income_rows(s, false);
+  payer_rows(s);
+  s.form_dependant_cpf = dependants;
+  s.footings_list = "MATINDI";
+  s.income_origin = !dependants;
+  s.insert_rows = s.insert_before = true;
+  s.count_entries = true;
+  s.freeze_on_right = dependants ? 2 : 1;  // the payer (and the dependant's CPF) stay
+  s.totals = Totals::legal_income;
+  s.totals_mode = 1;
   if (dependants) s.columns.push_back(col("CPF Dependente", "I1_8", CPF));
   for (auto& c : legal_entity_columns(dependants)) s.columns.push_back(std::move(c));
   if (!dependants && cx.departure) s.columns.push_back(col("Data Saida", "DT_LC", "@D"));
@@ -100,6 +155,7 @@ GridScreen income_legal_entities(int code, const GridContext& cx) {
   // CPF column is column 00.
   for (std::size_t i = 0; i < s.columns.size(); ++i)
     s.columns[i].footing = "Coluna " + two(int(dependants ? i : i + 1));
+  months_on(s, {"I1_4", "I1_5", "I1_6"}, GridColumn::Months::stored);
   const int n = int(s.columns.size());
   finish(s, n, n);
   return s;
@@ -109,6 +165,9 @@ GridScreen persons(int option, const GridContext& cx) {
   if (option == 42) {
     GridScreen s = screen(3, option, 23, {5, 0, 20, 79, 1});
     s.filter = "codidepen >97 .AND. CODIDEPEN <100";
+    s.persons = s.persons_in_payments = true;
+    s.persons_name = "Alimentandos";
+    s.new_row_values = {{"CODIDEPEN", Value(99)}};
     s.help_line = 6;
     s.frozen = 1;
     s.columns = {col("Nro", "NRODEPEN", "@ez 99"),
@@ -124,6 +183,10 @@ GridScreen persons(int option, const GridContext& cx) {
   if (option == 45) {
     GridScreen s = screen(3, option, 23, {5, 3, 20, 75, 1});
     s.filter = "codidepen >99";
+    s.persons = true;
+    s.persons_name = "Herdeiros";
+    s.new_row_values = {{"CODIDEPEN", Value(kHeirCode)}};
+    s.preparation = Preparation::heirs;
     s.help_line = 6;
     s.columns = {col("Nome Completo do Herdeiro", "NomeDepen", "@S41"),
                  col("CPF/CNPJ", "CPFHERDE", "@s18"), col("% Herdado", "PERCENT", "@EZ 999.99")};
@@ -132,6 +195,8 @@ GridScreen persons(int option, const GridContext& cx) {
   }
   GridScreen s = screen(3, 41, 23, {5, 0, 21, 79, 1});
   s.filter = "codidepen <98";
+  s.persons = s.persons_own_belongings = s.persons_in_payments = true;
+  s.persons_name = "Dependentes";
   s.help_line = 6;
   s.frozen = 1;
   const std::string width = cx.departure ? "26" : "39";
@@ -159,6 +224,8 @@ GridScreen persons(int option, const GridContext& cx) {
 GridScreen payments() {
   GridScreen s = screen(4, 0, 26, {3, 0, 23, 79, 1});
   s.help_line = 1;
+  s.office_list = OfficeList::payees;
+  s.payee_list = true;
   s.columns = {col("Nome do beneficiário", "I6_1", "substr(I6_1,1,26)", "@S50"),
                col("Cod", "I6_3", "@99"),
                col("Nr", "I6_6", "@99"),
@@ -166,6 +233,7 @@ GridScreen payments() {
                col("Total Pago", "I6_4", M8),
                col("N.Dedutível", "I6_5", "@Ez 9999,999.99"),
                col("Descricao", "I6_9", "substr(I6_9,1,50)", "@S50")};
+  months_on(s, {"I6_4"}, GridColumn::Months::stored);
   finish(s, 6, 7);
   return s;
 }
@@ -174,11 +242,27 @@ std::string original(const GridContext& cx, std::string_view tail = " Original")
   return "20" + cx.year_before + std::string(tail);
 }
 
+// The asset rows (screens 5, 8 and 22): lines and items, the descriptions list, the
+// instalments and losses, the dollar converter, the orders, the totals.
+void asset_rows(GridScreen& s, int totals_mode) {
+  s.office_list = OfficeList::asset_descriptions;
+  s.asset_rows = true;
+  s.line_field = "I7_0";
+  s.item_field = "I7_1";
+  s.lines_follow_rows = true;
+  s.insert_rows = s.insert_several = true;
+  s.sort_keys = kAssetKeys;
+  s.totals = Totals::assets;
+  s.totals_mode = totals_mode;
+}
+
 GridScreen assets(int code, const GridContext& cx) {
   const YearCaptions y = year_captions(cx);
   if (code == 8) {
     GridScreen s = screen(8, 0, 24, {1, 0, 24, 79, 0});
     s.help_line = 9;
+    asset_rows(s, 8);
+    s.confirm_cells = true;
     s.columns = {col("Discriminação, data da aquis. e venda ", "I7_2", "@S69"),
                  col("Gr", "GRPO", "@ 99"),
                  col("Cd", "CODB", "@ 99"),
@@ -190,6 +274,7 @@ GridScreen assets(int code, const GridContext& cx) {
                  col("País", "I7_8", "@S3"),
                  col("Linha", "I7_0", "@Z 9999"),
                  col(original(cx), "I7_9", M10)};
+    months_on(s, {"I7_3", "I7_4"}, GridColumn::Months::converter);
     finish(s, 1, 11);
     return s;
   }
@@ -197,6 +282,9 @@ GridScreen assets(int code, const GridContext& cx) {
   GridScreen s =
       screen(code, 0, 24, single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{1, 0, 12, 79, 0});
   s.help_line = 3;
+  asset_rows(s, single ? 6 : 5);
+  s.produces_income = true;
+  s.confirm_cells = single;
   const std::string_view code_picture = single ? "@ !!" : "@ 99";
   s.columns = {col("Item", "I7_1", "@Ez 999"),
                col("Discriminação, data aquisição ou venda ", "I7_2", "Substr(I7_2,1,39)",
@@ -211,8 +299,20 @@ GridScreen assets(int code, const GridContext& cx) {
                col("Linha", "I7_0", "@Z 9999"),
                col(original(cx), "I7_9", M10)};
   if (!single) s.columns.push_back(col("Cod.antigo", "i7_5", "I7_5", "@99"));
+  months_on(s, {"I7_3", "I7_4"}, GridColumn::Months::converter);
   finish(s, 7, single ? 11 : 12);
   return s;
+}
+
+// The debt rows (screens 6, 9 and 23): lines and items, the descriptions list, the totals.
+void debt_rows(GridScreen& s, int totals_mode) {
+  s.office_list = OfficeList::debt_descriptions;
+  s.line_field = "I8_0";
+  s.item_field = "I8_1";
+  s.lines_follow_rows = true;
+  s.insert_rows = s.insert_several = true;
+  s.totals = Totals::debts;
+  s.totals_mode = totals_mode;
 }
 
 GridScreen debts(int code, const GridContext& cx) {
@@ -221,6 +321,8 @@ GridScreen debts(int code, const GridContext& cx) {
   if (code == 9) {
     GridScreen s = screen(9, 0, 25, {1, 0, 24, 79, 0});
     s.help_line = 9;
+    debt_rows(s, 9);
+    s.confirm_cells = true;
     s.columns = {col("Discriminação", "I8_2", "@S73"), col("Item", "I8_1", "@z 999"),
                  col("Cod.", "I8_5", "@ez 99"),        col(y.debts_earlier, "I8_3", M9),
                  col(y.debts_later, "I8_4", M9),       col(paid, "I8_7", M9),
@@ -232,6 +334,9 @@ GridScreen debts(int code, const GridContext& cx) {
   GridScreen s =
       screen(code, 0, 25, single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{13, 0, 21, 79, 0});
   s.help_line = 5;
+  debt_rows(s, single ? 7 : 6);
+  s.confirm_cells = single;
+  if (!single) s.sort_keys = kDebtKeys;
   s.columns = {col("Item", "I8_1", "@Ez 999"),
                col(" Discriminação                         ", "I8_2", "substr(I8_2,1,39)", "@S73"),
                col(y.debts_earlier, "I8_3", MD9),
@@ -247,6 +352,11 @@ GridScreen debts(int code, const GridContext& cx) {
 GridScreen monthly_values() {
   GridScreen s = screen(7, 0, 0, {5, 10, 21, 42, 0});
   s.array = true;
+  s.matrix = "CALC_MENS";
+  s.lists_suffix = "1";
+  s.closed_row = 13;
+  s.unlocked_column = 3;  // the dollars, once Alt+L unlocks them
+  s.matrix_calculator = true;
   s.frozen = 1;
   s.columns = {col(" Mês ", "", "@s10"), col("  REAL  ", "CALCUFIR", MMES),
                col("  DOLAR  ", "CALCUFIR", MMES)};
@@ -254,8 +364,15 @@ GridScreen monthly_values() {
   return s;
 }
 
-GridScreen notes(int variant) {
+GridScreen notes(int variant, const GridContext& cx) {
   GridScreen s = screen(11, variant, 31, {9, 2, 23, 78, 0});
+  s.ctrl_enter = CtrlEnter::finding;
+  s.findings = true;
+  s.insert_rows = s.insert_before = s.insert_several = true;
+  s.inserted_values = {{"CODERR", Value(0)}, {"PAGINA", Value(0)}};
+  // The findings of a taxpayer listed from outside his declaration: the main menu's
+  // consistency check, the pending list.
+  s.taxpayer_dialog = variant == 1 || (variant == 0 && cx.menu_code == 13);
   if (variant == 2) {
     s.filter = "CODERR==0";
     s.columns = {col("  Notas Pessoais", "NOTAS", "substr(NOTAS,1,70)", "@s70"),
@@ -275,12 +392,18 @@ GridScreen losses() {
   GridScreen s = screen(13, 0, 34, {1, 3, 10, 48, 6});
   s.columns = {col("Origem do Prejuizo", "DESCRICAO", "@S30"), col("Prejuizo", "PREJUIZO", M8)};
   s.columns[0].footing = "Total.....";
+  s.columns[1].footing_sum = "PREJUIZO";
+  s.columns[1].footing_picture = "@Ez 99,999,999.99";
+  s.footings_list = "MATAUX";
+  s.losses = true;
+  s.preparation = Preparation::losses;
   finish(s, 2, 2);
   return s;
 }
 
 GridScreen maintenance() {
   GridScreen s = screen(15, 0, 30, {8, 10, 19, 73, 0});
+  s.preparation = Preparation::upkeep;
   s.columns = {col("Descricao bem", "DESCRITEM", "@s25"), col("Tipo", "DESCDESP", "@S25"),
                col("V.Mensal ", "VALODESP", "@EZ 999,999.99")};
   finish(s, 3, 3);
@@ -290,6 +413,14 @@ GridScreen maintenance() {
 GridScreen carne_leao() {
   GridScreen s = screen(16, 0, 0, {5, 0, 22, 79, 0});
   s.array = true;
+  s.matrix = "REC_MENSAL";
+  s.footing_separator = true;
+  s.closed_row = 13;
+  s.last_open_column = 6;
+  s.rows_behind = RowsBehind::carne_leao;
+  s.split_social_security = true;
+  s.carne_leao_heading = true;
+  s.matrix_calculator = true;
   s.help_line = 12;
   s.frozen = 1;
   const std::array<std::string_view, 8> keys = {"",          "RENPF",  "RENDEXT", "LCAIXA",
@@ -312,6 +443,9 @@ std::string month_filter(bool dependant) {
 
 GridScreen month_rows(int column, const GridContext& cx) {
   GridScreen s = screen(17, column, 22, {8, 2, 21, 55, 1});
+  income_rows(s, true);
+  s.sort_keys = kIncomeKeys;
+  s.totals = Totals::carne_leao;
   s.clear_filter_after = true;
   s.filter = month_filter(!cx.holder);
   s.start_column = 2;
@@ -321,6 +455,8 @@ GridScreen month_rows(int column, const GridContext& cx) {
     s.columns = {col("Nome da fonte pagadora", "I1_2", "substr(I1_2,1,28)", "@s40"),
                  col(" Valor   ", "I1_4", MMES), col("CPF Pagador", "I1_3", CPF),
                  col("Beneficiario", "I1_40", CPF), col("Tipo", "I1_41", "@!")};
+    s.columns[1].enter_opens_months = true;
+    months_on(s, {"I1_4", "I1_6"}, GridColumn::Months::stored);
     finish(s, 5, 5);
     return s;
   }
@@ -341,12 +477,22 @@ GridScreen month_rows(int column, const GridContext& cx) {
   s.window.bottom = k.bottom;
   s.help_line = k.help;
   s.columns = {col(k.name, "I1_2", "@s40"), col(k.total, "I1_4", MMES)};
+  s.columns[1].enter_opens_months = true;
+  months_on(s, {"I1_4", "I1_6"}, GridColumn::Months::stored);
   finish(s, 3, 2);  // the wrap column lies past the last one: input never wraps
   return s;
 }
 
 GridScreen cash_book_rows(int column, const GridContext& cx) {
   GridScreen s = screen(18, column, 22, {8, 1, 21, 78, 1});
+  income_rows(s, true);
+  // The expenses of the cash book are debits, the rest credits.
+  s.new_row_values = {{"TIPOCR", Value(column == 4 ? "D" : "C")}};
+  s.base_year_dates = true;
+  s.subtotal_field = "I1_4";
+  s.sort_keys = kIncomeKeys;
+  s.preparation = Preparation::month_start;
+  s.totals = Totals::carne_leao;
   s.start_on_current = true;  // on the month the user came from
   s.clear_filter_after = true;
   s.filter = month_filter(!cx.holder);
@@ -381,6 +527,11 @@ GridScreen cash_book_rows(int column, const GridContext& cx) {
 GridScreen accumulated(int option) {
   const bool dependants = option == 14;
   GridScreen s = screen(20, dependants ? 14 : 12, 22, {1, 0, 14, 78, 0});
+  income_rows(s, true);
+  payer_rows(s);
+  s.accumulated_form = s.form_ends_grid = true;
+  s.totals = Totals::accumulated;
+  s.totals_mode = 1;
   s.kind = "A";
   s.filter = "(I1_1==M->I1_1 .AND. I1_11==M->I1_11)";
   s.clear_filter_after = true;
@@ -421,12 +572,18 @@ GridScreen heirs_shares(int heirs) {
 GridScreen month_totals(int column, const GridContext& cx) {
   const bool inss = column == 5;
   GridScreen s = screen(24, inss ? 5 : 6, 22, {8, 20, 14, 55, 1});
+  income_rows(s, true);
+  s.preparation = Preparation::month_total;
+  s.total_name = inss ? "INSS - Grps" : "Receita Federal";
+  s.totals = Totals::carne_leao;
   s.kind = inss ? "P" : "I";
   s.filter = month_filter(!cx.holder);
   s.clear_filter_after = true;
   s.help_line = inss ? 15 : 0;
   s.columns = {col("Nome", "I1_2", "substr(I1_2,1,15)", "@S15"),
                col(inss ? "Total INSS" : "Total Leao", "I1_4", M9)};
+  for (GridColumn& c : s.columns) c.enter_opens_months = true;
+  months_on(s, {"I1_4"}, GridColumn::Months::stored);
   finish(s, 2, 2);
   return s;
 }
@@ -434,16 +591,22 @@ GridScreen month_totals(int column, const GridContext& cx) {
 GridScreen instalments() {
   GridScreen s = screen(27, 0, 40, {5, 2, 17, 49, 6});
   s.filter = "referen==m->referen";
+  s.new_row_from_values = {{"REFEREN", "REFEREN"}};
+  s.footings_list = "TABSOMA";
+  s.preparation = Preparation::instalments;
   s.clear_filter_after = true;
   s.columns = {col("Data", "DATPARCE", "@D"), col("Valor", "VALPARCE", M9),
                col("Observacao", "NOMEDEPEN", "@s20"), col("Ok", "PARCELAN", "@!")};
   s.columns[0].footing = "Total...";
+  s.columns[1].footing_sum = "VALPARCE";
+  s.columns[1].footing_picture = "@Ez 999,999,999.99";
   finish(s, 2, 4);
   return s;
 }
 
 GridScreen descriptions() {
   GridScreen s = screen(31, 0, 52, {3, 4, 14, 66, 6});
+  s.ctrl_enter = CtrlEnter::pick;
   s.help_line = 19;
   s.columns = {col("Descrição", "DESCRICAO", "@S55"), col("Cod.", "CODIGO", "@Z 999")};
   finish(s, 2, 2);
@@ -509,6 +672,13 @@ GridScreen gain_costs(const GridContext& cx) {
 
 GridScreen instalment_receipts(const GridContext& cx) {
   GridScreen s = screen(12, cx.gain_kind, 0, {3, 1, 19, 78, 6});
+  s.matrix = "REC_GANHO";
+  s.stored_picture = "@Ez 999,999,999.99";
+  s.matrix_calculator = true;
+  // The day check, the month's brokerage and the gain of the month belong to the
+  // capital-gain calculation, not built yet.
+  s.typed_notice = "Opção ainda não disponível nesta versão: cálculo do ganho de capital "
+                   "das parcelas";
   s.array = true;
   s.frozen = 3;
   const double rc = cx.brokerage - cx.brokerage_used;
@@ -549,6 +719,10 @@ GridScreen variable_income(const GridContext& cx) {
   GridScreen s =
       screen(14, 0, 0, kind == "3" ? GridWindow{2, 1, 15, 78, 6} : GridWindow{2, 1, 23, 78, 6});
   s.array = true;
+  s.matrix = kind == "3" ? "MRENFIN" : "MRENVAR";
+  s.stored_picture = "@Ez 999,999,999.99";
+  s.statement_cells = true;
+  s.matrix_calculator = true;
   s.frozen = 1;
   s.columns.push_back(col(kind == "2"   ? "Mercado/Ativo em Oper. DayTrade"
                           : kind == "3" ? "  Operação em FII ou Fiagro   "
@@ -562,6 +736,9 @@ GridScreen variable_income(const GridContext& cx) {
 
 GridScreen rural_properties(const GridContext& cx) {
   GridScreen s = screen(34, cx.rural_brazil ? 0 : 1, 36, {3, 0, 22, 78, 0});
+  s.rural_spot_row = 1;  // the entry mode's title
+  s.rural_spot_first = s.rural_spot_last = 65;
+  s.rural_spot_mode = 1;
   s.columns = {col("Cod", "I2R_07", "@z 99"),
                col("% Part", "I2R_04", "@EZ 999.99"),
                col("Cond", "I2R_05", "@z 9"),
@@ -595,6 +772,12 @@ GridScreen rural_properties(const GridContext& cx) {
 GridScreen rural_assets(const GridContext& cx) {
   const YearCaptions y = year_captions(cx);
   GridScreen s = screen(35, 0, 37, {2, 1, 21, 79, 0});
+  s.office_list = OfficeList::rural_asset_descriptions;
+  s.line_field = "I8R_0";
+  s.item_field = "ITEM";
+  s.insert_rows = s.insert_several = true;
+  s.sort_keys = kRuralKeys;
+  s.preparation = Preparation::rural_assets;
   s.columns = {col("Item", "ITEM", "@EZ 9999"),
                col("Discriminação    ", "I8R_1", "Substr(I8R_1,1,30)", "@S29"),
                col("Cd", "CODIGO", "@EZ 99"),
@@ -610,6 +793,10 @@ GridScreen rural_assets(const GridContext& cx) {
 GridScreen rural_debts(const GridContext& cx) {
   const YearCaptions y = year_captions(cx);
   GridScreen s = screen(36, 0, 38, {2, 0, 20, 78, 0});
+  s.office_list = OfficeList::rural_debt_descriptions;
+  s.line_field = "I9R_0";
+  s.item_field = "ITEM";
+  s.insert_rows = s.insert_several = true;
   s.filter = "atv_brasil==cAtvAtual";
   s.clear_filter_after = true;
   s.help_line = 6;
@@ -627,6 +814,13 @@ GridScreen rural_debts(const GridContext& cx) {
 GridScreen rural_months() {
   GridScreen s = screen(37, 0, 0, {2, 30, 19, 64, 0});
   s.array = true;
+  s.matrix = "REND_RURAL";
+  s.stored_picture = "@EZ 9999,999,999.99";
+  s.rows_behind = RowsBehind::rural_postings;
+  s.rural_spot_row = 4;  // the entry mode's title
+  s.rural_spot_first = 29;
+  s.rural_spot_last = 30;
+  s.rural_spot_mode = 2;
   s.help_line = 2;
   s.columns = {col("Valor Receitas", "", M10), col("Valor Despesas", "", M10)};
   finish(s, 2, 2);
@@ -635,6 +829,10 @@ GridScreen rural_months() {
 
 GridScreen rural_postings(int variant, const GridContext& cx) {
   GridScreen s = screen(38, variant, 39, {5, 1, 18, 79, 1});
+  s.subtotal_field = "VALOR";
+  s.subtotal_from_first = true;
+  s.sort_keys = kCashBookKeys;
+  s.second_sort_key = true;
   s.filter = "TIPOCR==m->tipocr";
   s.clear_filter_after = variant == 0;
   s.closed = cx.rural_entry == 1;
@@ -662,6 +860,9 @@ GridScreen rural_postings(int variant, const GridContext& cx) {
 
 GridScreen bank_accounts() {
   GridScreen s = screen(39, 0, 41, {5, 1, 18, 79, 1});
+  s.bank_list = true;
+  s.numbered_new_row = "COD_CONTA";  // accounts are coded 0, 1, 2 ... in entry order
+  s.preparation = Preparation::cash_account;
   s.help_line = 15;
   s.columns = {col("Cod", "COD_CONTA", "@L 999"),
                col("Nr.Banco", "NRO_BANCO", "@L 999"),
@@ -686,6 +887,13 @@ GridScreen dialog(int code, int variant, int table, GridWindow window, std::stri
   GridScreen s = screen(code, variant, table, window);
   s.window.kind = window.kind == 0 ? 6 : window.kind;
   s.dialog_title = std::move(title);
+  // The office lists (51-56) choose the table's orders with F1, F2 and F3; the lists of
+  // taxpayers marked for a batch (51, 53-56) mark them all at once.
+  if (code >= 51 && code <= 56) {
+    s.function_keys = FunctionKeys::orders;
+    s.orders = code <= 52 ? 3 : 2;
+    s.mark_all = code != 52;
+  }
   // The keys of the lists where taxpayers are marked (MARQUE).
   if (code == 51 || (code >= 53 && code <= 56))
     s.status_line =
@@ -757,6 +965,8 @@ GridScreen balance_details(int variant) {
 
 GridScreen folders() {
   GridScreen s = screen(40, 0, 50, {2, 16, 18, 73, 1});
+  s.function_keys = FunctionKeys::none;
+  s.preparation = Preparation::folders;
   s.start_on_current = true;
   s.columns = {col("Sel", "SELEC", "@!"),
                col("Drive e Pasta", "DIRETOR", "substr(DIRETOR,1,52)", "@!s52")};
@@ -789,6 +999,8 @@ GridScreen delivered() {
 
 GridScreen collection_documents() {
   GridScreen s = screen(45, 0, 0, {10, 4, 22, 70, 6});
+  s.function_keys = FunctionKeys::none;
+  s.insert_notice = "Opção ainda não disponível nesta versão: novo boleto de cobrança";
   s.columns = {col("Nro Doc.", "NOSSONRO", "@s10"), col("Nome do Sacado", "NOMESAC", "@S30"),
                col("Data Venc.", "DATADOC", "@D"), col("Valor", "VALORDOC", M8)};
   finish(s, 4, 4);
@@ -829,8 +1041,15 @@ GridScreen agenda(int code, const GridContext& cx) {
   const std::string who = "Compromissos - " + cx.agenda_user;
   const GridColumn events = col(code == 50 ? who : who + " em " + cx.agenda_day, "ANOTAG", "@S60");
   const GridColumn hour = col("Hora", "HORAG", "@R ##:##");
+  // A new appointment belongs to the user and the day the grid shows, or it would vanish
+  // from the grid it was typed into. The day lists' and the whole list's function keys
+  // are the agenda's own.
+  const std::vector<std::pair<std::string, std::string>> of_user_and_day = {
+      {"NOMEAG", "NOMEAG"}, {"DATAG", "DATCALEN"}};
   if (code == 48) {
     GridScreen s = dialog(48, 0, 72, {1, 8, 23, 69, 6}, "Compromissos");
+    s.behaviour = kAgendaDayKeys;
+    s.new_row_from_values = of_user_and_day;
     s.status_line = "F1 - Abre calendario  F2 - Busca Aniversariantes do mes";
     s.columns = {events};
     finish(s, 1, 1);
@@ -838,11 +1057,15 @@ GridScreen agenda(int code, const GridContext& cx) {
   }
   if (code == 49) {
     GridScreen s = dialog(49, 0, 72, {1, 2, 23, 74, 6}, "Compromissos com dia e hora");
+    s.behaviour = kAgendaDayKeys;
+    s.new_row_from_values = of_user_and_day;
     s.columns = {hour, events};
     finish(s, 2, 2);
     return s;
   }
   GridScreen s = dialog(50, 0, 72, {1, 1, 23, 79, 6}, "Relação dos Compromissos ");
+  s.behaviour = kAgendaListKeys;
+  s.new_row_from_values = of_user_and_day;
   s.status_line = "F1 - Ordena por compromisso  F2 - Ordena por data";
   s.columns = {col("Data", "DATAG", "@D"), hour, events};
   finish(s, 3, 3);
@@ -891,6 +1114,8 @@ GridScreen office_data(const GridContext& cx) {
                col("Validade", "VALIDSENA", "@d"),
                col("Beneficio INSS", "NROBEN1", "@s11")};
   s.columns[8].secret = true;
+  // The row's taxpayer logs in to the portal with the password kept on the row.
+  s.ctrl_enter = CtrlEnter::portal_login;
   finish(s, 11, 11);
   return s;
 }
@@ -906,6 +1131,8 @@ GridScreen print_choice() {
 
 GridScreen darf_choice() {
   GridScreen s = dialog(54, 0, 9, {10, 1, 22, 78, 6}, "Impressão de Darf de vários contribuintes");
+  // Alt+= marks only taxpayers with more than one slip of some kind.
+  s.mark_fields = {"NRQUOTA", "NRCLEAO", "NRGCAPIT", "NRRVARIV"};
   s.frozen = 2;
   s.columns = {col(" CPF ", "CPF", CPFR),
                col(" Nome do Contribuinte ", "NOMECONTR", "SUBSTR(NOMECONTR,1,30)", "@S20"),
@@ -940,6 +1167,8 @@ GridScreen import_pick() {
                col("Conve", "IMPRE", "@!")};
   s.columns[1].footing = "Nro. de Declarações.";
   s.columns[2].footing = "............";
+  s.columns[3].footing_value = "NQTDREG";  // the count of declarations found
+  s.columns[3].footing_picture = "@e 9999";
   finish(s, 4, 4);
   return s;
 }
@@ -952,21 +1181,29 @@ GridScreen earlier_folders(const GridContext& cx) {
   return s;
 }
 
+// The office lists of payers, payees and banks choose their three orders with F1-F3.
+GridScreen office_list(int variant, int table, GridWindow window) {
+  GridScreen s = screen(59, variant, table, window);
+  s.function_keys = FunctionKeys::orders;
+  s.orders = 3;
+  return s;
+}
+
 GridScreen office_lists(int variant) {
   if (variant == 5) {
-    GridScreen s = screen(59, 5, 74, {10, 4, 22, 74, 6});
+    GridScreen s = office_list(5, 74, {10, 4, 22, 74, 6});
     s.columns = {col("Fonte Pagadora", "NOME", "@S50"), col("CNPJ /CPF", "CGCCPF", "@S18")};
     finish(s, 2, 2);
     return s;
   }
   if (variant == 7) {
-    GridScreen s = screen(59, 7, 53, {10, 1, 22, 77, 6});
+    GridScreen s = office_list(7, 53, {10, 1, 22, 77, 6});
     s.columns = {col("Beneficiario", "NOME", "@S50"), col("CPF/CNPJ", "CGCCPF", "@S18"),
                  col("Cod.", "CODIGO", "@Z 99")};
     finish(s, 3, 3);
     return s;
   }
-  GridScreen s = screen(59, 1, 77, {10, 1, 22, 72, 6});
+  GridScreen s = office_list(1, 77, {10, 1, 22, 72, 6});
   s.columns = {col("Banco - F1", "NOME", "@S30"), col("CNPJ - F2", "CNPJ", "@r 99.999.999/9999-99"),
                col("BOLSA", "DVBAN", "SUBSTR(DVBAN,1,1)", "@!"),
                col("CODIGO - F3 ", "CONTABAN", "@S12")};
@@ -1010,7 +1247,7 @@ std::optional<GridScreen> grid_screen(int code, int variant, const GridContext& 
     case 9:
     case 23: return debts(code, cx);
     case 7: return monthly_values();
-    case 11: return notes(variant == 1 || variant == 2 ? variant : 0);
+    case 11: return notes(variant == 1 || variant == 2 ? variant : 0, cx);
     case 13: return losses();
     case 15: return maintenance();
     case 16: return carne_leao();

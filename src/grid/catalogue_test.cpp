@@ -86,6 +86,24 @@ std::vector<GridContext> contexts() {
   return all;
 }
 
+// The fields a screen's abilities write or read besides its columns: line and item
+// numbers, new-row values, footing sums, subtotals, marks, the numbered new row and the
+// sort keys' columns.
+std::vector<std::string> ability_fields(const GridScreen& s) {
+  std::vector<std::string> fields;
+  for (const std::string* f : {&s.line_field, &s.item_field, &s.subtotal_field,
+                               &s.numbered_new_row})
+    if (!f->empty()) fields.push_back(*f);
+  for (const auto& [field, value] : s.new_row_values) fields.push_back(field);
+  for (const auto& [field, name] : s.new_row_from_values) fields.push_back(field);
+  for (const auto& [field, value] : s.inserted_values) fields.push_back(field);
+  for (const std::string& f : s.mark_fields) fields.push_back(f);
+  for (const SortKey& k : s.sort_keys) fields.push_back(k.field);
+  for (const GridColumn& c : s.columns)
+    if (!c.footing_sum.empty()) fields.push_back(c.footing_sum);
+  return fields;
+}
+
 TEST(GridCatalogue, EveryColumnFitsItsTableStructure) {
   ScopedRuntime runtime;
   // The status names of the office lists come from the workspace's look-up.
@@ -117,8 +135,24 @@ TEST(GridCatalogue, EveryColumnFitsItsTableStructure) {
         const Compiled filter = compile(screen->filter, &binder);
         EXPECT_TRUE(filter) << screen->filter << ": " << filter.error.message;
       }
+      for (const std::string& field : ability_fields(*screen))
+        EXPECT_GE(field_position(*def, field), 0) << "no field " << field << " in " << def->stem;
+      for (const SortKey& k : screen->sort_keys) {
+        const Compiled key = compile(k.key, &binder);
+        EXPECT_TRUE(key) << k.key << ": " << key.error.message;
+      }
     }
   }
+}
+
+// Array screens edit a named matrix; table screens name none.
+TEST(GridCatalogue, ArrayScreensNameTheirMatrix) {
+  for (const GridContext& cx : contexts())
+    for (const ScreenKey key : catalogue_keys()) {
+      const auto screen = grid_screen(key.code, key.variant, cx);
+      ASSERT_TRUE(screen);
+      EXPECT_EQ(screen->array, !screen->matrix.empty()) << key.code << "/" << key.variant;
+    }
 }
 
 // Numbers with decimals read in Brazilian notation in every grid: a picture with decimal

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -20,7 +22,6 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/agenda.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
 #include "sys/path.h"
@@ -51,8 +52,13 @@ CellWriter& cell_writer() {
   return writer;
 }
 
-bool is_one_of(int code, std::initializer_list<int> codes) {
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
+bool is_one_of(int value, std::initializer_list<int> values) {
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+std::map<std::string, ScreenKeys>& registered_keys() {
+  static std::map<std::string, ScreenKeys> keys;
+  return keys;
 }
 
 std::string upper_ascii(std::string s) {
@@ -81,6 +87,10 @@ std::string plain_letters(std::string_view text) {
 }
 
 }  // namespace
+
+void register_screen_keys(const std::string& behaviour, ScreenKeys keys) {
+  registered_keys()[behaviour] = std::move(keys);
+}
 
 void set_cell_editor(CellEditor editor) { cell_editor() = std::move(editor); }
 void set_cell_writer(CellWriter writer) { cell_writer() = std::move(writer); }
@@ -202,31 +212,31 @@ Value TableGrid::cell_value() const {
   return v;
 }
 
+Value TableGrid::named_for_field(const std::string& field, const std::string& name) const {
+  const int at = table_.field_index(field);
+  const char type = at >= 0 ? table_.field_info(at).type : 'C';
+  if (type == 'N') return Value(number_value(name));
+  if (type == 'D') return Value(date_value(name));
+  return Value(text_value(name));
+}
+
 grid::FieldValues TableGrid::new_row_defaults() const {
   grid::FieldValues d;
-  const int code = screen_.code;
-  if (code < 28 || (code >= 34 && code <= 39)) {
+  if (screen_.taxpayer_rows) {
     d.emplace_back("CPF", Value(text_value("CPF")));
-    if (code >= 34) d.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+    if (screen_.rural_rows) d.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
   }
-  if (is_one_of(code, {1, 2, 16, 17, 18, 20, 24})) {
+  if (screen_.income_rows) {
     const std::string kind = text_value("I1_1", screen_.kind);
     const std::string holder = text_value("I1_11", "S");
     d.emplace_back("I1_1", Value(kind));
     d.emplace_back("I1_11", Value(holder));
-    if (kind == "D" || (code != 1 && code != 2 && holder == "N"))
+    if (kind == "D" || (screen_.dependant_by_holder && holder == "N"))
       d.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
-    if (code == 18) d.emplace_back("TIPOCR", Value(screen_.variant == 4 ? "D" : "C"));
   }
-  if (code == 3 && screen_.variant == 45) d.emplace_back("CODIDEPEN", Value(grid::kHeirCode));
-  if (code == 3 && screen_.variant == 42) d.emplace_back("CODIDEPEN", Value(99));
-  if (code == 27) d.emplace_back("REFEREN", Value(number_value("REFEREN")));
-  // The agenda's grids show one user's appointments of one day: a new appointment belongs
-  // to them, or it would vanish from the grid it was typed into.
-  if (code >= 48 && code <= 50) {
-    d.emplace_back("NOMEAG", Value(text_value("NOMEAG")));
-    d.emplace_back("DATAG", Value(date_value("DATCALEN")));
-  }
+  for (const auto& [field, value] : screen_.new_row_values) d.emplace_back(field, value);
+  for (const auto& [field, name] : screen_.new_row_from_values)
+    d.emplace_back(field, named_for_field(field, name));
   return d;
 }
 
@@ -240,9 +250,8 @@ bool TableGrid::ADIC_REG() {
     return false;
   }
   // Line numbers of the asset and debt lists follow the row's place.
-  const std::string line = line_field();
-  if (!line.empty() && screen_.code != 35 && screen_.code != 36 &&
-      table_.get(line).as_number() == 0)
+  const std::string& line = screen_.line_field;
+  if (screen_.lines_follow_rows && table_.get(line).as_number() == 0)
     table_.put(line, Value(double(table_.recno() * 10)));
   browse_->set_append(false);
   return true;
@@ -253,7 +262,7 @@ bool TableGrid::write_cell(const Value& v) {
   if (table_.eof() && !ADIC_REG()) return false;
   Value value = v;
   // A cash-book date typed as day and month only belongs to the base year.
-  if (screen_.code == 18 && v.is_date() && !v.as_date().empty() && YEAR(v.as_date()) == 1900)
+  if (screen_.base_year_dates && v.is_date() && !v.as_date().empty() && YEAR(v.as_date()) == 1900)
     value = Value(make_date(2000 + std::atoi(text_value("CANOANTER", "23").c_str()),
                             MONTH(v.as_date()), DAY(v.as_date())));
   if (!table_.lock_row()) {
@@ -288,23 +297,24 @@ void TableGrid::FRESHORDER() {
 }
 
 void TableGrid::refresh_footings() {
-  const int code = screen_.code;
-  if (code == 56 && browse_->col_count() >= 4) {
-    browse_->columns()[3].footing = TRANSFORM(named_value("NQTDREG", Value(0)), "@e 9999");
-    return;
+  for (int i = 0; i < browse_->col_count() && i < screen_.n_cam; ++i) {
+    const grid::GridColumn& c = screen_.columns[std::size_t(i)];
+    if (!c.footing_value.empty()) {
+      browse_->columns()[std::size_t(i)].footing =
+          TRANSFORM(named_value(c.footing_value, Value(0)), c.footing_picture);
+      continue;
+    }
+    if (c.footing_sum.empty() || table_.field_index(c.footing_sum) < 0) continue;
+    double sum = 0;
+    const std::int64_t here = table_.recno();
+    for (std::int64_t r : grid::visible_rows(table_)) {
+      table_.go_to(r);
+      sum += table_.get(c.footing_sum).as_number();
+    }
+    table_.go_to(here);
+    browse_->columns()[std::size_t(i)].footing = TRANSFORM(Value(sum), c.footing_picture);
+    browse_->refresh_all();
   }
-  const char* field = code == 13 ? "PREJUIZO" : code == 27 ? "VALPARCE" : nullptr;
-  if (field == nullptr || browse_->col_count() < 2 || table_.field_index(field) < 0) return;
-  double sum = 0;
-  const std::int64_t here = table_.recno();
-  for (std::int64_t r : grid::visible_rows(table_)) {
-    table_.go_to(r);
-    sum += table_.get(field).as_number();
-  }
-  table_.go_to(here);
-  browse_->columns()[1].footing =
-      TRANSFORM(Value(sum), code == 13 ? "@Ez 99,999,999.99" : "@Ez 999,999,999.99");
-  browse_->refresh_all();
 }
 
 int TableGrid::EXITKEY(int key, bool append) {
@@ -325,34 +335,6 @@ int TableGrid::EXITKEY(int key, bool append) {
     }
   }
   return 0;
-}
-
-std::string TableGrid::line_field() const {
-  switch (screen_.code) {
-    case 5:
-    case 8:
-    case 22: return "I7_0";
-    case 6:
-    case 9:
-    case 23: return "I8_0";
-    case 35: return "I8R_0";
-    case 36: return "I9R_0";
-    default: return {};
-  }
-}
-
-std::string TableGrid::item_field() const {
-  switch (screen_.code) {
-    case 5:
-    case 8:
-    case 22: return "I7_1";
-    case 6:
-    case 9:
-    case 23: return "I8_1";
-    case 35:
-    case 36: return "ITEM";
-    default: return {};
-  }
 }
 
 void TableGrid::set_state_values() {
@@ -385,7 +367,7 @@ bool TableGrid::run() {
   if (table_.eof()) browse_->set_append(true);
   if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
   if (screen_.start_column > 1) browse_->set_col(screen_.start_column);
-  if (screen_.code == 38) mark_subtotal_start();  // the cash book's subtotal starts here
+  if (screen_.subtotal_from_first) mark_subtotal_start();
   refresh_footings();
   // A jump from a pending finding: the row and column it names.
   if (flag_value("LTEMERR")) {
@@ -408,27 +390,12 @@ bool TableGrid::run() {
       break;
     }
     browse_->stabilize();
-    if (queued_.empty() && browse_->hit_bottom() && !table_.eof() &&
-        (screen_.code < 50 || screen_.code == 59)) {
-      browse_->set_hit_bottom(false);
-      if (screen_.code == 39) {
-        // A new bank account takes the next code at once: 0, 1, 2 ... in entry order.
-        const auto count = double(grid::visible_rows(table_).size());
-        grid::insert_rows(table_, 1, {},
-                          {{"CPF", Value(text_value("CPF"))},
-                           {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
-                           {"COD_CONTA", Value(count)}});
-        browse_->refresh_all();
-      } else {
-        browse_->set_append(true);
-        browse_->down();
-      }
-      browse_->stabilize();
-    }
+    if (queued_.empty() && browse_->hit_bottom() && !table_.eof() && screen_.append_at_bottom)
+      start_bottom_row();
     if (browse_->append() && table_.eof()) browse_->hilite(2);
     set_state_values();
     // The asset and debt inputs ask for Enter at their end, with the bell.
-    read_settings().confirm = read_settings().bell = is_one_of(screen_.code, {8, 9, 22, 23});
+    read_settings().confirm = read_settings().bell = screen_.confirm_cells;
     int key;
     if (!queued_.empty()) {
       key = queued_.front();
@@ -444,45 +411,104 @@ bool TableGrid::run() {
   return result_;
 }
 
+// Moving past the last row: the blank new-row position, or a new row numbered at once.
+void TableGrid::start_bottom_row() {
+  browse_->set_hit_bottom(false);
+  if (!screen_.numbered_new_row.empty()) {
+    const auto count = double(grid::visible_rows(table_).size());
+    grid::insert_rows(table_, 1, {},
+                      {{"CPF", Value(text_value("CPF"))},
+                       {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
+                       {screen_.numbered_new_row, Value(count)}});
+    browse_->refresh_all();
+  } else {
+    browse_->set_append(true);
+    browse_->down();
+  }
+  browse_->stabilize();
+}
+
 bool TableGrid::dispatch(int key) {
+  if (own_key(key)) return ended_;
+  if (move_key(key)) return false;
+  if (const std::optional<bool> ends = row_key(key)) return *ends;
+  return command_key(key);
+}
+
+// The cursor keys; true when the key was one.
+bool TableGrid::move_key(int key) {
   Browse& b = *browse_;
-  const int code = screen_.code;
-  const bool declaration_screen = code < 40;
+  switch (key) {
+    case K_DOWN:
+    case K_PGDN: down_key(key); return true;
+    case K_UP:
+    case K_PGUP:
+    case K_CTRL_PGUP:
+    case K_CTRL_PGDN: up_key(key); return true;
+    case K_RIGHT:
+    case K_LEFT:
+    case K_CTRL_HOME: across_key(key); return true;
+    case K_HOME: b.home(); return true;
+    case K_END: b.end(); return true;
+    case K_CTRL_LEFT: b.pan_left(); return true;
+    case K_CTRL_RIGHT: b.pan_right(); return true;
+    case K_CTRL_END: b.pan_end(); return true;
+    default: return false;
+  }
+}
+
+// The keys that work on rows: delete, insert, renumber, sort, subtotals, marks, the copy
+// buffer, the lists and the months behind an amount. Whether the grid ends, or nothing for
+// a key that is not one of them.
+std::optional<bool> TableGrid::row_key(int key) {
+  switch (key) {
+    case K_DEL:
+      if (screen_.delete_rows) delete_row();
+      return false;
+    case K_INS: return insert_key();
+    case K_ALT_L: return insert_several_key();
+    case K_ALT_R:
+      if (!screen_.item_field.empty()) renumber();
+      return false;
+    case K_ALT_O: sort_by_column(); return false;
+    case K_ALT_2:
+      if (!screen_.subtotal_field.empty()) mark_subtotal_start();
+      return false;
+    case K_ALT_3:
+      if (!screen_.subtotal_field.empty()) show_subtotal();
+      return false;
+    case K_ALT_M: copy_to_buffer(false); return false;
+    case K_ALT_UP: copy_to_buffer(true); return false;
+    case K_ALT_END: buffer_to_clipboard(); return false;
+    case K_ALT_DOWN: paste_clipboard(); return false;
+    case K_ALT_C: paste_buffer(); return false;
+    case K_ALT_EQUALS:
+    case KP_ALT_PLUS: return plus_key();
+    case KP_ALT_MINUS:
+    case '-': return minus_key(key);
+    case K_ALT_P:
+      if (screen_.asset_rows) property_instalments();
+      return false;
+    case K_ALT_F6:
+      if (screen_.asset_rows) losses_list();
+      return false;
+    case K_ALT_U:
+      if (current_column().months != grid::GridColumn::Months::none) monthly_values();
+      return false;
+    default: return std::nullopt;
+  }
+}
+
+// The keys that end the grid or reach past it (pages, look-ups, the declaration window),
+// and the characters typed into a cell.
+bool TableGrid::command_key(int key) {
   switch (key) {
     case K_TAB:
     case K_SH_TAB:
     case K_ESC: return end_with(key, false);
     case K_F1:
     case K_F2:
-    case K_F3:
-      if (code == 40 || code == 45) return false;
-      if (key != K_F3 && is_one_of(code, {48, 49, 50})) {
-        // The agenda: the day's lists open the calendar or the month's birthdays; the
-        // list of every appointment changes its order.
-        if (code == 50) {
-          const int order = key == K_F1 ? 3 : 2;
-          if (order <= table_.order_count()) table_.set_order(order);
-          b.go_top();
-          return false;
-        }
-        if (key == K_F1) {
-          FOLHINHA();
-          return end_with(key, true);
-        }
-        NIVER_MES();
-        b.refresh_all();
-        return false;
-      }
-      if ((code >= 51 && code <= 56) || code == 59) {
-        // The office lists change their order instead (F3 only where there is a third).
-        const int order = key == K_F1 ? 1 : key == K_F2 ? 2 : 3;
-        if (key != K_F3 || is_one_of(code, {51, 52, 59})) {
-          if (order <= table_.order_count()) table_.set_order(order);
-          b.go_top();
-        }
-        return false;
-      }
-      return end_with(key, true);
+    case K_F3: return function_key(key);
     case K_F4:
     case K_F5:
     case K_F6:
@@ -496,180 +522,22 @@ bool TableGrid::dispatch(int key) {
     case K_ALT_F2:
     case K_ALT_F3:
     case K_ALT_F4:
-    case K_ALT_F7:
-      if (key == K_ALT_F1 && is_one_of(code, {1, 2, 20})) {
-        payer_list();
-        return false;
-      }
-      if (key == K_ALT_F4 && code == 4) {
-        payee_list();
-        return false;
-      }
-      // The rural page keys end the grid also without a rural activity: the page loop
-      // then goes to the calculation page.
-      if (!declaration_screen) return false;
-      return end_with(key, true);
-    case K_ALT_B:
-      if (is_one_of(code, {1, 2, 20, 39})) {
-        bank_list();
-      } else if (int_value("TELA") == 10 && open_declaration()) {
-        BUSCA_DESP();  // the monthly maintenance expenses from the assets again
-        b.refresh_all();
-      }
-      return false;
+    case K_ALT_F7: return page_key(key);
+    case K_ALT_B: return bank_key();
     case K_ENTER:
-    case K_LDBLCLK: {
-      if (key == K_ENTER && (code == 24 || (code == 17 && b.col() == 2))) {
-        monthly_values();
-        return false;
-      }
-      fill_folder_form();
-      if (int_value("LASTECLA") == 0) put_value("LASTECLA", Value(key));
-      const bool append = b.append();
-      if (append || !table_.eof()) {
-        const int next = DOGET(*this, append);
-        first_key_ = 0;
-        if (next) queue(next);
-      } else {
-        first_key_ = 0;
-        queue(K_DOWN);
-      }
-      return false;
-    }
-    case K_CTRL_ENTER:
-      if (code == 31 && !table_.eof()) {
-        put_value("CODIGO", table_.get("CODIGO"));
-        put_value("DESCRICAO", table_.get("DESCRICAO"));
-        return end_with(key, true);
-      }
-      if (code == 11 && open_declaration() && !table_.eof()) {
-        if (table_.get("PAGINA").as_number() != 0) return jump_to_finding(key);
-        // A personal note: offered to the taxpayer's phone.
-        const std::string which = table_.field_index("IMPRE") >= 0
-                                      ? ALLTRIM(table_.get("IMPRE").as_text())
-                                      : text_value("IMPRE", "1");
-        MENSAWHAT(RTRIM(table_.get("NOTAS").as_text()), which);
-        return false;
-      }
-      if (code == 52 && !table_.eof()) {
-        // The row's taxpayer logs in to the portal with the password kept on this row.
-        (void)open_portal_login(table_.get("CPF").as_text());
-        return false;
-      }
-      if (!table_.eof()) keep_in_office_list();
-      return false;
+    case K_LDBLCLK: return enter_key(key);
+    case K_CTRL_ENTER: return ctrl_enter_key(key);
     case K_CTRL_O:
-      if (code == 1 && !table_.eof()) income_origin();
-      return false;
-    case K_DOWN:
-      if (b.append()) {
-        b.set_hit_bottom(true);
-        return false;
-      }
-      b.down();
-      return false;
-    case K_UP:
-    case K_PGUP:
-    case K_CTRL_PGUP:
-    case K_CTRL_PGDN:
-      if (b.append()) {
-        // Leaving the new-row position: back to the last row.
-        b.set_append(false);
-        if (table_.eof()) {
-          table_.go_bottom();
-          b.refresh_all();
-        }
-        if (key == K_CTRL_PGUP) b.go_top();
-        return false;
-      }
-      if (key == K_UP) b.up();
-      if (key == K_PGUP) b.page_up();
-      if (key == K_CTRL_PGUP) b.go_top();
-      if (key == K_CTRL_PGDN) b.go_bottom();
-      return false;
-    case K_PGDN:
-      if (b.append()) {
-        b.set_hit_bottom(true);
-        return false;
-      }
-      b.page_down();
-      return false;
-    case K_RIGHT:
-      if ((code == 1 || code == 2) && b.col() >= 3) b.set_freeze(code);
-      b.right();
-      return false;
-    case K_LEFT:
-      if ((code == 1 || code == 2) && b.col() <= 4) b.set_freeze(0);
-      b.left();
-      return false;
-    case K_HOME: b.home(); return false;
-    case K_END: b.end(); return false;
-    case K_CTRL_LEFT: b.pan_left(); return false;
-    case K_CTRL_RIGHT: b.pan_right(); return false;
-    case K_CTRL_HOME:
-      if (code == 1 || code == 2) b.set_freeze(0);
-      b.pan_home();
-      return false;
-    case K_CTRL_END: b.pan_end(); return false;
-    case K_DEL:
-      if (code < 51 || code == 59) delete_row();
-      return false;
-    case K_INS:
-      if (is_one_of(code, {1, 2, 5, 6, 8, 9, 11, 22, 23, 35, 36})) insert_row();
-      if (code == 45)
-        inform(cp1252("Opção ainda não disponível nesta versão: novo boleto de cobrança"));
-      return false;
-    case K_ALT_L:
-      if (is_one_of(code, {5, 6, 8, 9, 11, 22, 23, 35, 36})) {
-        Value n = MENS(4, cp1252("Insere quantas linhas após esse Item? (0 a 9)"),
-                       MensOptions{.row = b.cell_row() + 1,
-                                   .column = Value(20),
-                                   .choices = "NLINHAS",
-                                   .picture = "@Z 9"});
-        (void)n;
-        insert_several(int_value("NLINHAS"));
-      }
-      return false;
-    case K_ALT_R:
-      if (is_one_of(code, {5, 6, 8, 9, 22, 23, 35, 36})) renumber();
-      return false;
-    case K_ALT_O: sort_by_column(); return false;
-    case K_ALT_2:
-      if (code == 18 || code == 38) mark_subtotal_start();
-      return false;
-    case K_ALT_3:
-      if (code == 18 || code == 38) show_subtotal();
-      return false;
-    case K_ALT_M: copy_to_buffer(false); return false;
-    case K_ALT_UP: copy_to_buffer(true); return false;
-    case K_ALT_END: buffer_to_clipboard(); return false;
-    case K_ALT_DOWN: paste_clipboard(); return false;
-    case K_ALT_C: paste_buffer(); return false;
-    case K_ALT_EQUALS:
-    case KP_ALT_PLUS:
-      if (is_one_of(code, {51, 53, 54, 55, 56})) mark_all(true);
-      if (code == 38) second_sort_key();
-      if (is_one_of(code, {1, 2, 20}) && auxiliary_form()) return end_with(K_ESC, false);
-      return false;
-    case K_ALT_P:
-      if (is_one_of(code, {5, 8, 22})) property_instalments();
+      if (screen_.income_origin && !table_.eof()) income_origin();
       return false;
     case K_ALT_Q:
       if (is_one_of(int_value("OPCIR_1"), {51, 52, 54})) property_panel();
       return false;
-    case KP_ALT_MINUS:
-    case '-':
-      if (is_one_of(code, {51, 53, 54, 55, 56})) {
-        mark_all(false);
-        return false;
-      }
-      if (key == KP_ALT_MINUS) return false;
-      break;  // elsewhere "-" is typed into the cell
     case K_ALT_J:
       if (is_one_of(int_value("TELA"), {5, 22, 23})) append_buffer_to_description();
       return false;
     case K_ALT_S:
-      if (declaration_screen) calculator();
+      if (screen_.page_keys) calculator();
       return false;
     case K_ALT_K:
       inform(cp1252("A calculadora do Windows não existe neste sistema: use Alt+S"));
@@ -693,37 +561,223 @@ bool TableGrid::dispatch(int key) {
       if (open_declaration() && desk_debts_page_key()) return end_with(key, true);
       return false;
     case K_ALT_F5:
-      if (is_one_of(code, {5, 6, 8, 9, 22, 23, 35, 36})) descriptions_list();
-      return false;
-    case K_ALT_F6:
-      if (is_one_of(code, {5, 8, 22})) losses_list();
-      return false;
-    case K_ALT_U:
-      if (is_one_of(code, {1, 2, 4, 5, 8, 17, 22, 24})) monthly_values();
+      if (!screen_.item_field.empty()) descriptions_list();
       return false;
     case K_ALT_V:
       if (current_column().secret) {
         revealed_ = !revealed_;
-        b.refresh_all();
+        browse_->refresh_all();
       }
       return false;
     case K_LBUTTONDOWN:
-    case K_LBUTTONUP: {
-      term::Terminal& t = toolkit_terminal();
-      if (HANDLEMOUSE(b, code, key, t.mouse_row(), t.mouse_col())) return end_with(key, true);
-      return false;
-    }
-    default: break;
+    case K_LBUTTONUP: return mouse_key(key);
+    default: return typed_key(key);
   }
-  if (key >= 32 && key <= 255) {
-    if (code == 11 && int_value("OPCIR_1") == 62) {
-      MENS(0, cp1252("Mudando para a tela de notas pessoais..."));
+}
+
+// The key of the screen's own behaviour; true when it took the key (ended_ tells whether
+// the grid ends).
+bool TableGrid::own_key(int key) {
+  if (screen_.behaviour.empty()) return false;
+  const auto found = registered_keys().find(screen_.behaviour);
+  if (found == registered_keys().end()) return false;
+  switch (found->second(*this, key)) {
+    case OwnKey::not_handled: return false;
+    case OwnKey::handled: return true;
+    case OwnKey::ends_grid: end_with(key, true); return true;
+  }
+  return false;
+}
+
+// F1-F3: the page keys of the declaration's pages, or the orders of an office list.
+bool TableGrid::function_key(int key) {
+  switch (screen_.function_keys) {
+    case grid::FunctionKeys::none: return false;
+    case grid::FunctionKeys::page: return end_with(key, true);
+    case grid::FunctionKeys::orders: break;
+  }
+  const int order = key == K_F1 ? 1 : key == K_F2 ? 2 : 3;
+  if (order <= screen_.orders) {
+    if (order <= table_.order_count()) table_.set_order(order);
+    browse_->go_top();
+  }
+  return false;
+}
+
+// The other function keys end a declaration's grid for the page loop (the rural page
+// keys also without a rural activity: the page loop then goes to the calculation page);
+// Alt+F1 and Alt+F4 open the payers' and payees' look-ups where the rows take them.
+bool TableGrid::page_key(int key) {
+  if (key == K_ALT_F1 && screen_.payer_list) {
+    payer_list();
+    return false;
+  }
+  if (key == K_ALT_F4 && screen_.payee_list) {
+    payee_list();
+    return false;
+  }
+  if (!screen_.page_keys) return false;
+  return end_with(key, true);
+}
+
+bool TableGrid::bank_key() {
+  if (screen_.bank_list) {
+    bank_list();
+  } else if (int_value("TELA") == 10 && open_declaration()) {
+    BUSCA_DESP();  // the monthly maintenance expenses from the assets again
+    browse_->refresh_all();
+  }
+  return false;
+}
+
+bool TableGrid::enter_key(int key) {
+  if (key == K_ENTER && current_column().enter_opens_months) {
+    monthly_values();
+    return false;
+  }
+  fill_folder_form();
+  if (int_value("LASTECLA") == 0) put_value("LASTECLA", Value(key));
+  const bool append = browse_->append();
+  if (append || !table_.eof()) {
+    const int next = DOGET(*this, append);
+    first_key_ = 0;
+    if (next) queue(next);
+  } else {
+    first_key_ = 0;
+    queue(K_DOWN);
+  }
+  return false;
+}
+
+bool TableGrid::ctrl_enter_key(int key) {
+  if (table_.eof()) return false;
+  switch (screen_.ctrl_enter) {
+    case grid::CtrlEnter::pick:
+      put_value("CODIGO", table_.get("CODIGO"));
+      put_value("DESCRICAO", table_.get("DESCRICAO"));
       return end_with(key, true);
-    }
-    put_value("LASTECLA", Value(key));
-    first_key_ = key;  // the input opens with the typed character
-    queue(K_ENTER);
+    case grid::CtrlEnter::finding:
+      if (open_declaration()) return finding_or_note(key);
+      break;
+    case grid::CtrlEnter::portal_login:
+      // The row's taxpayer logs in to the portal with the password kept on this row.
+      (void)open_portal_login(table_.get("CPF").as_text());
+      return false;
+    case grid::CtrlEnter::keep_in_list: break;
   }
+  keep_in_office_list();
+  return false;
+}
+
+// A finding jumps to its page; a personal note is offered to the taxpayer's phone.
+bool TableGrid::finding_or_note(int key) {
+  if (table_.get("PAGINA").as_number() != 0) return jump_to_finding(key);
+  const std::string which = table_.field_index("IMPRE") >= 0
+                                ? ALLTRIM(table_.get("IMPRE").as_text())
+                                : text_value("IMPRE", "1");
+  MENSAWHAT(RTRIM(table_.get("NOTAS").as_text()), which);
+  return false;
+}
+
+void TableGrid::down_key(int key) {
+  if (browse_->append()) {
+    browse_->set_hit_bottom(true);
+    return;
+  }
+  if (key == K_DOWN) browse_->down();
+  if (key == K_PGDN) browse_->page_down();
+}
+
+void TableGrid::up_key(int key) {
+  Browse& b = *browse_;
+  if (b.append()) {
+    // Leaving the new-row position: back to the last row.
+    b.set_append(false);
+    if (table_.eof()) {
+      table_.go_bottom();
+      b.refresh_all();
+    }
+    if (key == K_CTRL_PGUP) b.go_top();
+    return;
+  }
+  if (key == K_UP) b.up();
+  if (key == K_PGUP) b.page_up();
+  if (key == K_CTRL_PGUP) b.go_top();
+  if (key == K_CTRL_PGDN) b.go_bottom();
+}
+
+// Right, Left and Ctrl+Home; where the screen freezes its first columns as the cursor
+// moves right, moving back left (or home) frees them.
+void TableGrid::across_key(int key) {
+  Browse& b = *browse_;
+  const int freeze = screen_.freeze_on_right;
+  if (key == K_RIGHT) {
+    if (freeze > 0 && b.col() >= 3) b.set_freeze(freeze);
+    b.right();
+  } else if (key == K_LEFT) {
+    if (freeze > 0 && b.col() <= 4) b.set_freeze(0);
+    b.left();
+  } else {
+    if (freeze > 0) b.set_freeze(0);
+    b.pan_home();
+  }
+}
+
+bool TableGrid::insert_key() {
+  if (screen_.insert_rows) insert_row();
+  if (!screen_.insert_notice.empty()) inform(cp1252(screen_.insert_notice));
+  return false;
+}
+
+bool TableGrid::insert_several_key() {
+  if (!screen_.insert_several) return false;
+  // The answer comes back in NLINHAS.
+  (void)MENS(4, cp1252("Insere quantas linhas após esse Item? (0 a 9)"),
+             MensOptions{.row = browse_->cell_row() + 1,
+                         .column = Value(20),
+                         .choices = "NLINHAS",
+                         .picture = "@Z 9"});
+  insert_several(int_value("NLINHAS"));
+  return false;
+}
+
+// Alt+=: every row marked, the second key of the order, or the row's detail form.
+bool TableGrid::plus_key() {
+  if (screen_.mark_all) mark_all(true);
+  if (screen_.second_sort_key) second_sort_key();
+  if (screen_.detail_form && auxiliary_form()) return end_with(K_ESC, false);
+  return false;
+}
+
+// Alt+- and "-": every row unmarked on the multi-select lists; elsewhere "-" is typed
+// into the cell.
+bool TableGrid::minus_key(int key) {
+  if (screen_.mark_all) {
+    mark_all(false);
+    return false;
+  }
+  if (key == KP_ALT_MINUS) return false;
+  return typed_key(key);
+}
+
+bool TableGrid::mouse_key(int key) {
+  term::Terminal& t = toolkit_terminal();
+  if (HANDLEMOUSE(*browse_, screen_, key, t.mouse_row(), t.mouse_col()))
+    return end_with(key, true);
+  return false;
+}
+
+// A character typed on the grid opens the cell's input with it; on the findings list of
+// the notes' option it moves to the notes page instead.
+bool TableGrid::typed_key(int key) {
+  if (key < 32 || key > 255) return false;
+  if (screen_.findings && int_value("OPCIR_1") == 62) {
+    MENS(0, cp1252("Mudando para a tela de notas pessoais..."));
+    return end_with(key, true);
+  }
+  put_value("LASTECLA", Value(key));
+  first_key_ = key;  // the input opens with the typed character
+  queue(K_ENTER);
   return false;
 }
 
@@ -739,13 +793,12 @@ void TableGrid::after_delete() {
 
 void TableGrid::delete_row() {
   if (table_.eof()) return;
-  const int code = screen_.code;
-  if (code == 3) {
+  if (screen_.persons) {
     delete_person();
     return;
   }
   std::vector<std::string> question;
-  if (code == 1 || code == 2) {
+  if (screen_.count_entries) {
     const int n = grid::income_entries(table_);
     if (n > 0)
       question.push_back(cp1252("Essa linha contem ") + (n < 10 ? " " : "") + std::to_string(n) +
@@ -758,15 +811,12 @@ void TableGrid::delete_row() {
     return;
   }
   table_.unlock();
-  if (code == 13) FCALPOUPA(1, table_);  // the loss carried over follows the rows left
+  if (screen_.losses) FCALPOUPA(1, table_);  // the loss carried over follows the rows left
   after_delete();
 }
 
 void TableGrid::delete_person() {
-  const int option = screen_.variant;
-  const std::string list = option == 42   ? "Alimentandos"
-                           : option == 45 ? "Herdeiros"
-                                          : "Dependentes";
+  const std::string& list = screen_.persons_name;
   const std::string name = cp850_to_cp1252(RTRIM(table_.get("NOMEDEPEN").as_text()));
   const std::string cpf = table_.get("CPFDEPEN").as_text();
   const int number = int(table_.get("NRODEPEN").as_number());
@@ -779,7 +829,7 @@ void TableGrid::delete_person() {
   pt.costs = tables_(28);
   pt.monthly = tables_(32);
   bool assets_kept = false;
-  if (option == 41 && !ALLTRIM(cpf).empty()) {
+  if (screen_.persons_own_belongings && !ALLTRIM(cpf).empty()) {
     const grid::Belongings found = grid::find_belongings(pt, cpf);
     bool assets_deleted = false;
     if (found.assets > 0) {
@@ -812,7 +862,7 @@ void TableGrid::delete_person() {
   } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
     return;
   }
-  if ((option == 41 || option == 42) && number > 0 && pt.payments)
+  if (screen_.persons_in_payments && number > 0 && pt.payments)
     grid::renumber_payments(*pt.payments, number);
   if (!table_.lock_row() || !table_.delete_row()) {
     show_failure(table_.error());
@@ -829,17 +879,14 @@ void TableGrid::delete_person() {
 // ---- inserting
 
 void TableGrid::insert_row() {
-  const int code = screen_.code;
-  if (code == 1 || code == 2 || code == 11) {
+  if (screen_.insert_before) {
     if (table_.eof() || !ask(cp1252("Insere uma linha ANTES desse Item?"))) return;
     grid::FieldValues keep = {{"CPF", Value(text_value("CPF"))}};
-    if (code == 11) {
-      keep.emplace_back("CODERR", Value(0));
-      keep.emplace_back("PAGINA", Value(0));
-    } else {
+    if (screen_.income_rows) {
       keep.emplace_back("I1_1", Value(text_value("I1_1", screen_.kind)));
       keep.emplace_back("I1_11", Value(text_value("I1_11", "S")));
     }
+    for (const auto& value : screen_.inserted_values) keep.push_back(value);
     // The rows move in record order, so the filter is lifted while they move.
     const std::string filter = table_.filter();
     const int order = table_.order();
@@ -853,8 +900,9 @@ void TableGrid::insert_row() {
   }
   if (!ask(cp1252("Insere uma linha após esse Item?"), "Insere linha")) return;
   grid::FieldValues defaults = {{"CPF", Value(text_value("CPF"))}};
-  if (code >= 34 && code <= 39) defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
-  if (grid::insert_after(table_, line_field(), defaults) == 0) show_failure(table_.error());
+  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  if (grid::insert_after(table_, screen_.line_field, defaults) == 0)
+    show_failure(table_.error());
   browse_->set_append(false);
   browse_->refresh_all();
 }
@@ -862,9 +910,8 @@ void TableGrid::insert_row() {
 void TableGrid::insert_several(int n) {
   if (n <= 0) return;
   grid::FieldValues defaults = {{"CPF", Value(text_value("CPF"))}};
-  if (screen_.code >= 34 && screen_.code <= 39)
-    defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
-  grid::insert_rows(table_, n, screen_.code == 11 ? std::string() : line_field(), defaults);
+  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  grid::insert_rows(table_, n, screen_.line_field, defaults);
   browse_->set_append(false);
   browse_->refresh_all();
 }
@@ -873,14 +920,14 @@ void TableGrid::insert_several(int n) {
 
 void TableGrid::renumber() {
   const std::string field = upper_ascii(current_column().field);
-  if (field == item_field()) {
+  if (field == screen_.item_field) {
     if (!ask(cp1252("Reorganiza os nros dos Bens/dividas após esse Item?"))) return;
     if (table_.eof() || table_.get(field).as_number() == 0) {
       error_box(cp1252("Só é possível reorganizar a partir de um item diferente de Zero"));
       return;
     }
     grid::renumber_following(table_, field, grid::Renumber::items);
-  } else if (field == line_field()) {
+  } else if (field == screen_.line_field) {
     if (!ask(cp1252("Reorganiza os nros das Linhas após esse Item?"))) return;
     if (table_.eof()) return;
     grid::renumber_following(table_, field, grid::Renumber::lines);
@@ -891,32 +938,10 @@ void TableGrid::renumber() {
   browse_->refresh_all();
 }
 
-std::string sort_key(int code, const std::string& field) {
-  struct Key {
-    const char* field;
-    const char* key;
-  };
-  static constexpr Key income[] = {{"DT_LC", "DTOS(DT_LC)"}, {"I1_2", "upper(I1_2)"},
-                                   {"I1_4", "str(I1_4)"},    {"I1_3", "I1_3"},
-                                   {"I1_40", "I1_40"},       {"I1_41", "I1_41"}};
-  static constexpr Key assets[] = {
-      {"I7_1", "I7_1"}, {"I7_0", "I7_0"}, {"GRPO", "GRPO+CODB"}, {"CODB", "GRPO+CODB"}};
-  static constexpr Key debts[] = {{"I8_1", "I8_1"}, {"I8_5", "I8_5"}, {"I8_0", "I8_0"}};
-  static constexpr Key rural[] = {{"CODIGO", "CODIGO"}, {"ITEM", "ITEM"}, {"I8R_0", "I8R_0"}};
-  static constexpr Key cash_book[] = {
-      {"DT_LC", "DTOS(DT_LC)"}, {"DESCR", "upper(DESCR)"},     {"VALOR", "str(VALOR)"},
-      {"NROIMO", "(NROIMO)"},   {"TEMITR", "upper(TEMITR)"},   {"ID_PARTIC", "(ID_PARTIC)"},
-      {"TIPODOC", "(TIPODOC)"}, {"NUM_DOC", "upper(NUM_DOC)"}, {"COD_CONTA", "(COD_CONTA)"}};
-  auto find = [&](auto& keys) -> std::string {
-    for (const Key& k : keys)
-      if (field == k.field) return k.key;
-    return {};
-  };
-  if (code == 17 || code == 18) return find(income);
-  if (code == 5 || code == 8 || code == 22) return find(assets);
-  if (code == 6) return find(debts);
-  if (code == 35) return find(rural);
-  if (code == 38) return find(cash_book);
+// The order key of a column of the screen ("" when the screen is not sorted by it).
+std::string sort_key(const grid::GridScreen& screen, const std::string& field) {
+  for (const grid::SortKey& k : screen.sort_keys)
+    if (field == k.field) return k.key;
   return {};
 }
 
@@ -953,8 +978,7 @@ std::string as_text_key(const dbf::Table& table, const std::string& key) {
 }
 
 void TableGrid::sort_by_column() {
-  const int code = screen_.code;
-  const std::string key = sort_key(code, upper_ascii(current_column().field));
+  const std::string key = sort_key(screen_, upper_ascii(current_column().field));
   if (!key.empty()) {
     const std::string bag = order_file(screen_.table - 20);
     if (bag.empty()) return;
@@ -963,7 +987,7 @@ void TableGrid::sort_by_column() {
       show_failure(table_.error());
       return;
     }
-    if (code == 5 || code == 8 || code == 22) {
+    if (screen_.asset_rows) {
       grid::renumber_assets(table_);
       table_.go_to(here);
     }
@@ -976,7 +1000,7 @@ void TableGrid::second_sort_key() {
   // order's key, as text.
   const std::string field = upper_ascii(current_column().field);
   if (field != "DT_LC" && field != "DESCR" && field != "VALOR" && field != "NROIMO") return;
-  const std::string column_key = sort_key(38, field);
+  const std::string column_key = sort_key(screen_, field);
   const std::string first = table_.order_key();
   // The column that is already the order's key adds nothing.
   if (first.empty() || upper_ascii(first) == upper_ascii(column_key)) return;
@@ -1011,7 +1035,7 @@ void TableGrid::show_subtotal() {
   if (table_.eof()) return;
   put_value("POSFIN", mark_description(table_));
   put_value("POSREG2", Value(double(table_.recno())));
-  const std::string field = screen_.code == 18 ? "I1_4" : "VALOR";
+  const std::string& field = screen_.subtotal_field;
   bool met = false;
   // Before any start mark the sum starts at the first row.
   const double sum = grid::subtotal(table_, field, subtotal_start_, table_.recno(), &met);
@@ -1072,13 +1096,12 @@ void TableGrid::descriptions_list() {
   put_value("ULTTECLA", Value(0));
   browse_->refresh_all();
   if (!picked) return;
-  const int code = screen_.code;
   const int picked_code = int_value("CODIGO");
   const std::string description = text_value("DESCRICAO");
-  const std::string line = line_field();
+  const std::string& line = screen_.line_field;
   const double current = table_.eof() ? 0 : table_.get(line).as_number();
   grid::FieldValues values;
-  if (is_one_of(code, {5, 8, 22})) {
+  if (screen_.office_list == grid::OfficeList::asset_descriptions) {
     // The four-digit code is the group and the code; group "09" is kept as "99".
     const std::string digits = STRZERO(double(picked_code), 4);
     std::string group = digits.substr(0, 2);
@@ -1087,10 +1110,10 @@ void TableGrid::descriptions_list() {
               {"GRPO", Value(group)},
               {"CODB", Value(digits.substr(2, 2))},
               {"I7_2", Value(description)}};
-  } else if (is_one_of(code, {6, 9, 23})) {
+  } else if (screen_.office_list == grid::OfficeList::debt_descriptions) {
     values = {
         {"I8_0", Value(current + 1)}, {"I8_5", Value(picked_code)}, {"I8_2", Value(description)}};
-  } else if (code == 35) {
+  } else if (screen_.office_list == grid::OfficeList::rural_asset_descriptions) {
     values = {{"I8R_0", Value(current + 10)},
               {"CODIGO", Value(picked_code)},
               {"I8R_1", Value(description)}};
@@ -1170,9 +1193,9 @@ void TableGrid::mark_all(bool on) {
   for (std::int64_t r : grid::visible_rows(table_)) {
     table_.go_to(r);
     bool mark = on;
-    if (on && screen_.code == 54) {
-      mark = false;  // only taxpayers with more than one slip of some kind
-      for (const char* f : {"NRQUOTA", "NRCLEAO", "NRGCAPIT", "NRRVARIV"})
+    if (on && !screen_.mark_fields.empty()) {
+      mark = false;  // only rows where one of the fields counts more than one
+      for (const std::string& f : screen_.mark_fields)
         if (table_.field_index(f) >= 0 && table_.get(f).as_number() > 1) mark = true;
       if (!mark) continue;
     }
@@ -1231,23 +1254,24 @@ void TableGrid::keep_in_office_list() {
     CatalogueTable opened(list);
     if (opened) keep_unique(&*opened, name_field, name, values);
   };
-  const int code = screen_.code;
+  using grid::OfficeList;
+  const OfficeList list = screen_.office_list;
   const auto text = [this](const char* f) {
     return table_.field_index(f) >= 0 ? table_.get(f).as_text() : std::string();
   };
   const auto number = [this](const char* f) {
     return table_.field_index(f) >= 0 ? table_.get(f).as_number() : 0.0;
   };
-  if (is_one_of(code, {1, 2, 20})) {
+  if (list == OfficeList::payers) {
     keep(74, "NOME", text("I1_2"),
          {{"NOME", Value(text("I1_2"))}, {"CGCCPF", Value(text("I1_3"))}});
-  } else if (code == 4) {
+  } else if (list == OfficeList::payees) {
     keep(53, "NOME", text("I6_1"),
          {{"NOME", Value(text("I6_1"))},
           {"CGCCPF", Value(text("I6_2"))},
           {"CODIGO", Value(number("I6_3"))}});
-  } else if (is_one_of(code, {5, 8, 22})) {
-    if (code != 8 && browse_->col() == 4) {
+  } else if (list == OfficeList::asset_descriptions) {
+    if (screen_.produces_income && browse_->col() == 4) {
       LANCA_REND("S");  // the income line this asset produces
       browse_->refresh_all();
       return;
@@ -1259,11 +1283,12 @@ void TableGrid::keep_in_office_list() {
         std::atof(((group.size() > 1 ? group.substr(1, 1) : group) + text("CODB")).c_str())));
     keep(52, "DESCRICAO", text("I7_2"),
          {{"DESCRICAO", Value(text("I7_2"))}, {"CODIGO", Value(value)}});
-  } else if (is_one_of(code, {6, 9, 23})) {
+  } else if (list == OfficeList::debt_descriptions) {
     keep(52, "DESCRICAO", text("I8_2"),
          {{"DESCRICAO", Value(text("I8_2"))}, {"CODIGO", Value(number("I8_5"))}});
-  } else if (code == 35 || code == 36) {
-    const char* f = code == 35 ? "I8R_1" : "I9R_1";
+  } else if (list == OfficeList::rural_asset_descriptions ||
+             list == OfficeList::rural_debt_descriptions) {
+    const char* f = list == OfficeList::rural_asset_descriptions ? "I8R_1" : "I9R_1";
     keep(52, "DESCRICAO", text(f),
          {{"DESCRICAO", Value(text(f))}, {"CODIGO", Value(number("CODIGO"))}});
   }
@@ -1336,22 +1361,18 @@ double month_cell(const ArrayRef& m, int row) {
 }  // namespace
 
 void TableGrid::monthly_values() {
-  const int code = screen_.code;
+  using Months = grid::GridColumn::Months;
+  const Months months = current_column().months;
+  if (months == Months::none) return;  // the key does nothing on the other columns
   const std::string field = upper_ascii(current_column().field);
-  const bool income = is_one_of(code, {1, 2, 17, 24});
-  const bool assets = is_one_of(code, {5, 8, 22});
-  std::string base;  // the monthly fields are base + two-digit month
-  if (income && (field == "I1_4" || field == "I1_5" || field == "I1_6") &&
-      (code != 17 || field != "I1_5"))
-    base = field;
-  else if (code == 4 && field == "I6_4")
-    base = field;
-  else if (!(assets && (field == "I7_3" || field == "I7_4")))
-    return;  // the key does nothing on the other columns
-  if (income && table_.eof() && !ADIC_REG()) return;
-  if (!assets && table_.eof()) return;
+  // The stored months are base + two-digit month; the converter has none.
+  const std::string base = months == Months::stored ? field : std::string();
+  // The payments' months are those of a domestic employee's social security.
+  const bool payments = base == "I6_4";
+  if (screen_.income_rows && table_.eof() && !ADIC_REG()) return;
+  if (months != Months::converter && table_.eof()) return;
   const int limit = base.empty() ? 12 : last_month_allowed();
-  const bool domestic = code == 4 && table_.get("I6_3").as_number() == 50;
+  const bool domestic = payments && table_.get("I6_3").as_number() == 50;
   auto matrix = std::make_shared<Array>();
   double total = 0, total_dollar = 0;
   for (int m = 1; m <= 13; ++m) {
@@ -1386,13 +1407,14 @@ void TableGrid::monthly_values() {
         if (table_.field_index(name) >= 0)
           table_.put(name, Value(m <= limit ? month_cell(matrix, m) : 0.0));
       }
-      if (code == 4 && result != table_.get("I6_4").as_number()) put_value("JA_CALC", Value(false));
+      if (payments && result != table_.get("I6_4").as_number()) put_value("JA_CALC", Value(false));
       table_.unlock();
     }
     // The total goes the way of a typed value: the cell's rule (a payment's rule), the
     // write, the totals.
     (void)PUT_CELL(*this, Value(result));
-    if (code == 24) {
+    if (screen_.preparation == grid::Preparation::month_total) {
+      // The carnê-leão column's one total keeps its name.
       if (table_.lock_row()) table_.put("I1_2", Value(text_value("CNOMINI")));
       table_.unlock();
     }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,13 @@ void set_cell_writer(CellWriter writer);
 bool PUT_CELL(TableGrid& grid, const Value& value);
 // The plain cell input: one input over the current field at the cell, through its picture.
 int plain_cell_input(TableGrid& grid, bool append);
+
+// A screen's own keys, registered by the screen's owner (the agenda's calendar and
+// birthdays, ...) under the behaviour name its catalogue entry gives. The keys come before
+// the grid's own; what became of the key comes back.
+enum class OwnKey { not_handled, handled, ends_grid };
+using ScreenKeys = std::function<OwnKey(TableGrid& grid, int key)>;
+void register_screen_keys(const std::string& behaviour, ScreenKeys keys);
 
 // Where the grid finds the tables it reaches besides its own (by work-area number).
 using TableResolver = std::function<dbf::Table*(int area)>;
@@ -139,6 +147,27 @@ class TableGrid {
   std::string cell_text(int column);
   bool dispatch(int key);  // true: the grid ends
   bool end_with(int key, bool page_change);
+  // The keys of the key loop, by kind; each returns true when the grid ends.
+  bool own_key(int key);
+  bool move_key(int key);
+  std::optional<bool> row_key(int key);
+  bool command_key(int key);
+  bool function_key(int key);
+  bool page_key(int key);
+  bool bank_key();
+  bool enter_key(int key);
+  bool ctrl_enter_key(int key);
+  bool finding_or_note(int key);
+  void down_key(int key);
+  void up_key(int key);
+  void across_key(int key);
+  bool insert_key();
+  bool insert_several_key();
+  bool plus_key();
+  bool minus_key(int key);
+  bool mouse_key(int key);
+  bool typed_key(int key);
+  void start_bottom_row();
   void after_delete();
   void delete_person();
   void paste_clipboard();
@@ -146,8 +175,8 @@ class TableGrid {
   void buffer_to_clipboard();
   void paste_buffer();
   void set_state_values();
-  std::string line_field() const;
-  std::string item_field() const;
+  // The value a new row's field takes from a program-wide value, of the field's type.
+  Value named_for_field(const std::string& field, const std::string& name) const;
 
   grid::GridScreen screen_;
   dbf::Table& table_;
@@ -173,10 +202,10 @@ std::string order_file(int year_table);
 // ZERADOR: blanks the two value columns (11 blanks each) of the 13 rows of CALC_MENS.
 void ZERADOR();
 
-// HANDLEMOUSE: a left click on a grid of screen `screen`. The hot spots of some screens
-// switch an entry mode; elsewhere a click inside the data area moves the cursor onto the
-// clicked cell. True when the grid must end for its page to be drawn again.
-bool HANDLEMOUSE(Browse& grid, int screen, int key, int row, int col);
+// HANDLEMOUSE: a left click on a grid of `screen`. The hot spots its entry names switch an
+// entry mode; elsewhere a click inside the data area moves the cursor onto the clicked
+// cell. True when the grid must end for its page to be drawn again.
+bool HANDLEMOUSE(Browse& grid, const grid::GridScreen& screen, int key, int row, int col);
 
 // PARA_REL: the time run since INI_DECLA added to the declaration's time of use
 // (TEM_USO; past midnight the day's 86399 seconds are added) and the clock started again.

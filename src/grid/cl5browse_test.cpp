@@ -125,6 +125,27 @@ TEST_F(TableGridTest, AnAppointmentTypedInTheAgendaBelongsToItsUserAndDay) {
   EXPECT_EQ(t->get("DATAG").as_date(), make_date(2024, 3, 15));
 }
 
+// The keys of a screen's own behaviour come before the grid's: F1 taken by it does not end
+// the grid for the page loop, and a key it ends the grid with is the grid's last key.
+TEST_F(TableGridTest, AScreensOwnKeysComeBeforeTheGrids) {
+  auto t = grid::test::year_table(dir, 14);
+  std::vector<int> seen;
+  register_screen_keys("counting", [&seen](TableGrid&, int key) {
+    seen.push_back(key);
+    if (key == K_F1) return OwnKey::handled;
+    if (key == K_F2) return OwnKey::ends_grid;
+    return OwnKey::not_handled;
+  });
+  grid::GridScreen s = screen(13);
+  s.behaviour = "counting";
+  device.keys({K_F1, K_F2});
+  EXPECT_TRUE(run(s, *t));
+  register_screen_keys("counting", [](TableGrid&, int) { return OwnKey::not_handled; });
+  EXPECT_EQ(seen, (std::vector<int>{K_F1, K_F2}));
+  EXPECT_EQ(int_value("ULTTECLA"), K_F2);
+  EXPECT_TRUE(flag_value("TECLAMUDA"));
+}
+
 TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
   auto t = grid::test::year_table(dir, 14);
   device.type("X");

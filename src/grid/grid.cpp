@@ -31,6 +31,7 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
+#include "screens/gridopener.h"
 #include "fields/rules.h"
 #include "grid/gridcell.h"
 
@@ -112,17 +113,15 @@ void publish_screen(const grid::GridScreen& s) {
   put_value("ULT_POS", Value(s.ult_pos));
   if (s.array) {
     put_value("TABCPOIN2", texts(fields));
-    put_value(s.code == 7 ? "TAB_MASC1" : "TAB_MASC", texts(pictures));
-    put_value(s.code == 7 ? "TAB_DESC1" : "TAB_DESC", texts(headers));
+    put_value("TAB_MASC" + s.lists_suffix, texts(pictures));
+    put_value("TAB_DESC" + s.lists_suffix, texts(headers));
     return;
   }
   put_value("TABCAMPO", texts(shown));
   put_value("TABCPOIN", texts(fields));
   put_value("TABMASC", texts(pictures));
   put_value("TABDESC", texts(headers));
-  if (s.code == 1 || s.code == 2) put_value("MATINDI", texts(footings));
-  if (s.code == 13) put_value("MATAUX", texts(footings));
-  if (s.code == 27) put_value("TABSOMA", texts(footings));
+  if (!s.footings_list.empty()) put_value(s.footings_list, texts(footings));
 }
 
 namespace {
@@ -211,7 +210,7 @@ void start_on_month(dbf::Table& entries, int month) {
 
 // The one total of a carnê-leão column: created with its name when the column has none.
 void ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
-  const std::string name = s.variant == 5 ? "INSS - Grps" : "Receita Federal";
+  const std::string& name = s.total_name;
   put_value("CNOMINI", Value(name));
   income.go_top();
   if (!income.eof()) return;
@@ -251,29 +250,24 @@ void mark_current_folder(dbf::Table& folders) {
 
 // The totals a screen's rows feed, recomputed before the grid opens and after the
 // calculator's result went into a cell.
-void screen_totals(int code) {
+void screen_totals(const grid::GridScreen& s) {
   if (!open_declaration()) return;
-  switch (code) {
-    case 1:
-    case 2:
-    case 20: FI1_T(1); break;
-    case 5:
-    case 8: FI7_T(code); break;
-    case 22: FI7_T(6); break;
-    case 6:
-    case 9: FI8_T(code); break;
-    case 23: FI8_T(7); break;
-    default: break;
+  switch (s.totals) {
+    case grid::Totals::legal_income:
+    case grid::Totals::accumulated: FI1_T(s.totals_mode); break;
+    case grid::Totals::assets: FI7_T(s.totals_mode); break;
+    case grid::Totals::debts: FI8_T(s.totals_mode); break;
+    case grid::Totals::carne_leao:
+    case grid::Totals::none: break;
   }
 }
 
 // The calculator's result into the current cell: the cell's own rule and write as for a
 // typed value, then the screen's totals.
 bool field_rules_writer(TableGrid& grid, const Value& value) {
-  const int code = grid.screen().code;
   GridCell cell(grid);
   if (!put_cell(cell, value)) return false;
-  screen_totals(code);
+  screen_totals(grid.screen());
   return true;
 }
 
@@ -295,39 +289,86 @@ void paint_carne_totals() {
   }
 }
 
-void totals_after(int code) {
+// The totals once the grid has ended: the income's and the carnê-leão's, painted.
+void totals_after(const grid::GridScreen& s) {
   if (!open_declaration()) return;
-  switch (code) {
-    case 1:
-    case 2: FI1_T(0); break;
-    case 20: FI1_T(int_value("TELA")); break;
-    case 17:
-    case 18:
-    case 24:
+  switch (s.totals) {
+    case grid::Totals::legal_income: FI1_T(0); break;
+    case grid::Totals::accumulated: FI1_T(int_value("TELA")); break;
+    case grid::Totals::carne_leao:
       FDE_LEAO(1);
       paint_carne_totals();
       break;
-    default: break;
+    case grid::Totals::assets:
+    case grid::Totals::debts:
+    case grid::Totals::none: break;
   }
+}
+
+// What the screen's entry asks for before the grid opens; false when it must not open.
+bool prepare(const grid::GridScreen& s, dbf::Table& table) {
+  switch (s.preparation) {
+    case grid::Preparation::heirs: return prepare_heirs(table);
+    case grid::Preparation::cash_account: open_cash_account(table); break;
+    case grid::Preparation::month_start: start_on_month(table, int_value("POSVERMAT", 1)); break;
+    case grid::Preparation::month_total: ensure_month_total(table, s); break;
+    case grid::Preparation::losses: FCALPOUPA(1, table); break;
+    case grid::Preparation::rural_assets:
+      if (open_declaration()) SOMA_BEM();
+      break;
+    case grid::Preparation::instalments: order_instalments(table); break;
+    case grid::Preparation::folders: mark_current_folder(table); break;
+    case grid::Preparation::upkeep:
+      // The monthly upkeep of the assets starts from the assets themselves when none is
+      // kept yet, inside the frame that tells what the list is for.
+      if (grid::visible_rows(table).empty()) (void)BUSCA_DESP();
+      MTELA5(6);
+      break;
+    case grid::Preparation::none: break;
+  }
+  return true;
+}
+
+// The array screens: the matrix named on the entry, in the grid's window.
+void run_matrix(const grid::GridScreen& s) {
+  const ArrayRef matrix = array_value(s.matrix);
+  if (!matrix) {
+    not_built(s.code, s.variant);
+    return;
+  }
+  WindowBox box(s.window);
+  MBROWSE(matrix, s);
+}
+
+// The grid in its window, in a dialog when the entry has a title (or lists the findings
+// of a taxpayer from outside his declaration: titled with who he is).
+void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
+  grid::GridScreen shown = s;
+  std::string title = cp1252(s.dialog_title);
+  if (s.taxpayer_dialog) {
+    const std::string cpf = text_value("CCPF", text_value("CPF"));
+    const std::string name = text_value("NOME1", text_value("NOMECONTR"));
+    shown.window = {2, 2, 16, 78, 6};
+    title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
+            cp850_to_cp1252(RTRIM(name));
+  }
+  int dialog = 0;
+  if (!title.empty())
+    dialog = toolkit_terminal().open_window(
+        title, {shown.window.top, shown.window.left, shown.window.bottom, shown.window.right});
+  if (!s.status_line.empty()) MENS(0, cp1252(s.status_line));
+  {
+    WindowBox box(shown.window);
+    CL5BROWSE(shown, table);
+  }
+  if (dialog > 0) toolkit_terminal().close_window();
+  if (!s.status_line.empty()) MENS(0);
 }
 
 void run_screen(const grid::GridScreen& s) {
   publish_screen(s);
   if (s.array) {
-    const char* name =
-        s.code == 7    ? "CALC_MENS"
-        : s.code == 12 ? "REC_GANHO"
-        : s.code == 14
-            ? (s.columns[0].header.find("FII") != std::string::npos ? "MRENFIN" : "MRENVAR")
-        : s.code == 37 ? "REND_RURAL"
-                       : "REC_MENSAL";
-    const ArrayRef matrix = array_value(name);
-    if (!matrix) {
-      not_built(s.code, s.variant);
-      return;
-    }
-    WindowBox box(s.window);
-    MBROWSE(matrix, s);
+    run_matrix(s);
     return;
   }
   if (s.closed) return;  // the rural postings in the totals-only entry mode
@@ -344,59 +385,21 @@ void run_screen(const grid::GridScreen& s) {
     put_value("ULTTECLA", Value(K_ESC));
     return;
   }
-  if (s.code == 3 && s.variant == 45 && !prepare_heirs(*table)) {
+  if (!s.kind.empty()) put_value("I1_1", Value(s.kind));
+  if (!prepare(s, *table)) {
     put_value("ULTTECLA", Value(K_ESC));
     return;
-  }
-  if (!s.kind.empty() && s.code != 3) put_value("I1_1", Value(s.kind));
-  if (s.code == 39) open_cash_account(*table);
-  if (s.code == 18) start_on_month(*table, int_value("POSVERMAT", 1));
-  if (s.code == 24) ensure_month_total(*table, s);
-  if (s.code == 13) FCALPOUPA(1, *table);
-  if (s.code == 35 && open_declaration()) SOMA_BEM();  // the rural asset totals
-  if (s.code == 27) order_instalments(*table);
-  if (s.code == 40) mark_current_folder(*table);
-  if (s.code == 15) {
-    // The monthly upkeep of the assets starts from the assets themselves when none is kept
-    // yet, inside the frame that tells what the list is for.
-    if (grid::visible_rows(*table).empty()) (void)BUSCA_DESP();
-    MTELA5(6);
   }
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
     show_failure(table->error());
     return;
   }
-  screen_totals(s.code);
-  {
-    // The findings of a taxpayer listed from outside his declaration (the main menu's
-    // consistency check, the pending list) open in a dialog titled with who he is.
-    const bool findings_dialog =
-        s.code == 11 && s.variant != 2 && (int_value("OPCAO_1") == 13 || s.variant == 1);
-    grid::GridScreen shown = s;
-    std::string title = cp1252(s.dialog_title);
-    if (findings_dialog) {
-      const std::string cpf = text_value("CCPF", text_value("CPF"));
-      const std::string name = text_value("NOME1", text_value("NOMECONTR"));
-      shown.window = {2, 2, 16, 78, 6};
-      title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
-              cp850_to_cp1252(RTRIM(name));
-    }
-    int dialog = 0;
-    if (!title.empty())
-      dialog = toolkit_terminal().open_window(
-          title, {shown.window.top, shown.window.left, shown.window.bottom, shown.window.right});
-    if (!s.status_line.empty()) MENS(0, cp1252(s.status_line));
-    {
-      WindowBox box(shown.window);
-      CL5BROWSE(shown, *table);
-    }
-    if (dialog > 0) toolkit_terminal().close_window();
-    if (!s.status_line.empty()) MENS(0);
-  }
-  if (s.code == 15) FECHAJAN(4);
+  screen_totals(s);
+  run_in_window(s, *table);
+  if (s.preparation == grid::Preparation::upkeep) FECHAJAN(4);
   if (s.clear_filter_after) table->clear_filter();
   table->commit();
-  totals_after(s.code);
+  totals_after(s);
   put_value("TAM_OLD", Value(0));
 }
 
@@ -449,6 +452,10 @@ void EDITA(int screen, int variant) {
     not_built(screen, variant);
   }
   t.set_key(K_ALT_U, alt_u);
+}
+
+void register_grid_opener() {
+  set_grid_opener([](int screen, int variant) { EDITA(screen, variant); });
 }
 
 void draw_grid(int screen, int variant) {

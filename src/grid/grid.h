@@ -13,6 +13,10 @@ void EDITA(int screen, int variant = 0);
 // what runs next; SO_MOS is 1 again afterwards.
 void draw_grid(int screen, int variant = 0);
 
+// Registers EDITA as the grid opener (screens/gridopener.h); the desk's registration
+// calls it once at start-up, and so do the tests whose field rules open a grid.
+void register_grid_opener();
+
 namespace grid {
 struct GridScreen;
 }

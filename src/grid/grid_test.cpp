@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include "dbf/workspace.h"
+#include "screens/gridopener.h"
 #include "grid/cl5browse.h"
 #include "grid/test_support.h"
 #include "rt/named.h"
@@ -90,6 +91,19 @@ TEST_F(EditaTest, ScreenWithoutItsTableSaysSo) {
   device.key(K_ENTER);
   EDITA(4);
   EXPECT_NE(text_value("CTEXT1").find("26"), std::string::npos) << text_value("CTEXT1");
+  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+}
+
+// The field rules' opener that the grid registers runs EDITA: the heirs' grid it opens
+// refuses outside a final estate declaration exactly as EDITA does.
+TEST_F(EditaTest, RegisteredOpenerRunsTheGridScreen) {
+  copy(3);
+  put_value("DECFINAL", Value("N"));
+  register_grid_opener();
+  device.key(K_ENTER);
+  open_grid(3, 45);
+  set_grid_opener({});
+  EXPECT_EQ(text_value("CTEXT1"), cp1252("Preenchimento de Herdeiros só em declaracao Final"));
   EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
 }
 

@@ -64,7 +64,8 @@ bool document_rule(Get& g) {
 
 bool dependant_rule(Get&) { return VERCPFDEPE("M->I1_8"); }
 
-std::vector<DetailInput> income_inputs(int screen) {
+// The inputs of the legal-entity income form; a dependant's rows also take his CPF.
+std::vector<DetailInput> income_inputs(bool dependant_cpf) {
   // A taxable amount and a serious-illness amount go on separate lines: each warns when
   // the other one is already on the row.
   auto illness = [](Get& g) {
@@ -106,7 +107,7 @@ std::vector<DetailInput> income_inputs(int screen) {
                                  {17, 17, "I1_33"},
                                  {17, 48, "I1_34"},
                                  {18, 17, "I1_35", "@s45"}};
-  if (screen == 2) in.push_back({19, 17, "I1_8", "@R 999.999.999-99", dependant_rule});
+  if (dependant_cpf) in.push_back({19, 17, "I1_8", "@R 999.999.999-99", dependant_rule});
   return in;
 }
 
@@ -170,13 +171,13 @@ void show_exempt_amounts(int top, int left) {
 // ---- the detail form of an income line
 
 bool TableGrid::auxiliary_form() {
-  const int code = screen_.code;
   if (table_.eof() || ALLTRIM(table_.get("I1_2").as_text()).empty()) {
     error_box(cp1252("Preencha o nome da fonte pagadora antes de usar esse recurso!"));
     return false;
   }
-  const bool accumulated = code == 20;
-  const std::vector<DetailInput> inputs = accumulated ? accumulated_inputs() : income_inputs(code);
+  const bool accumulated = screen_.accumulated_form;
+  const std::vector<DetailInput> inputs =
+      accumulated ? accumulated_inputs() : income_inputs(screen_.form_dependant_cpf);
   // The form works over variables of its own holding the row's fields; what the tax rules
   // fill (I1_20, I1_25) and what they read (I1_11) come along.
   std::vector<std::string> names;
@@ -191,7 +192,7 @@ bool TableGrid::auxiliary_form() {
   ScopeFrame scope(RT().vars, "detail form");
   for (const std::string& n : names) RT().vars.declare(n, table_.get(n));
   if (declaration) desk_unbind_page_keys();  // no page key while the form is read
-  MTELA1(1, code);
+  MTELA1(1, screen_.code);
   const int top = list_number("ALJA", 1), left = list_number("ACJA", 1);
   GetList gets;
   int start = 1;
@@ -258,7 +259,8 @@ void TableGrid::payee_list() {
 }
 
 void TableGrid::bank_list() {
-  const bool accounts = screen_.code == 39;
+  // The rural bank accounts' own list, else the income rows'.
+  const bool accounts = screen_.rural_rows;
   const int caller = accounts ? 41 : kIncomeArea;
   dbf::Workspace& ws = work_areas();
   dbf::Table* banks = ws.at(55);
@@ -381,23 +383,23 @@ void TableGrid::fill_folder_form() {
 
 // ---- the mouse
 
-bool HANDLEMOUSE(Browse& b, int screen, int key, int row, int col) {
+bool HANDLEMOUSE(Browse& b, const grid::GridScreen& screen, int key, int row, int col) {
   if (key != K_LBUTTONDOWN) return false;
   // The hot spots that switch an entry mode.
-  if ((screen == 37 && row == 4 && (col == 29 || col == 30)) ||
-      (screen == 34 && row == 1 && col == 65)) {
-    MUDARURAL(screen == 37 ? 2 : 1);
+  if (screen.rural_spot_mode > 0 && row == screen.rural_spot_row &&
+      col >= screen.rural_spot_first && col <= screen.rural_spot_last) {
+    MUDARURAL(screen.rural_spot_mode);
     b.refresh_all();
     return false;
   }
-  if (screen == 16 && row == 3) {
+  if (screen.carne_leao_heading && row == 3) {
     const int mode = col == 14 ? 1 : col == 34 ? 2 : col == 47 ? 3 : col == 62 ? 4 : 0;
     if (mode > 0) {
       set_fill_mode(mode);
       return true;  // the page is drawn again with the columns of the mode
     }
   }
-  if (screen == 16 && row == 6 && (col == 66 || col == 78)) {
+  if (screen.carne_leao_heading && row == 6 && (col == 66 || col == 78)) {
     const std::vector<std::string> heads = MUDA_LEAO();
     if (b.col_count() >= 7) {
       b.columns()[5].heading = cp850(heads[0]);

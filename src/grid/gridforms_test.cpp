@@ -463,7 +463,7 @@ TEST_F(GridFormsTest, HotSpotsOfTheCarneLeaoHeadingChooseTheFillMode) {
   };
   put_value("CAL_AUTO", Value(1));
   for (const Case& c : cases) {
-    EXPECT_EQ(HANDLEMOUSE(grid.browse(), c.screen, c.key, c.row, c.col), c.ends)
+    EXPECT_EQ(HANDLEMOUSE(grid.browse(), screen(c.screen), c.key, c.row, c.col), c.ends)
         << c.screen << " " << c.row << "," << c.col;
     EXPECT_EQ(int_value("CAL_AUTO"), c.mode) << c.screen << " " << c.row << "," << c.col;
   }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <initializer_list>
 #include <utility>
 
 #include "fields/rules.h"
@@ -52,11 +51,14 @@ double cell_number(const ArrayRef& matrix, int row, int column) {
 bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   int code = 0, variant = 0;
   const int mode = int_value("CAL_AUTO", 1);
-  if (screen.code == 16 && (mode == 1 || mode == 3) && column >= 1 && column <= 6) {
+  if (screen.rows_behind == grid::RowsBehind::carne_leao && (mode == 1 || mode == 3) &&
+      column >= 1 && column <= 6) {
     put_value("LEAO_CAL", Value(false));
     code = column >= 5 ? 24 : mode == 3 ? 18 : 17;
-    variant = column;
-  } else if (screen.code == 37 && int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
+    // The cash book of the first column is that of the second.
+    variant = column < 5 && mode == 3 ? std::max(column, 2) : column;
+  } else if (screen.rows_behind == grid::RowsBehind::rural_postings &&
+             int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
     put_value("MESATI", Value(row));
     put_value("TIPOCR", Value(column == 1 ? "C" : "D"));
     code = 38;
@@ -64,11 +66,10 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
     return false;
   }
   const Value opc = named_value("OPC");
-  if (code == 18 && variant < 2) variant = 2;
   EDITA(code, variant);
   // The rural months take the postings just typed: their totals, and the marks of the
   // months that spend more than they receive.
-  if (code == 38 && open_declaration()) {
+  if (screen.rows_behind == grid::RowsBehind::rural_postings && open_declaration()) {
     SOMA_RUR(2);
     MARCA_NEG();
   }
@@ -79,17 +80,13 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   return true;
 }
 
-bool is_one_of_code(int code, std::initializer_list<int> codes) {
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
 }  // namespace
 
-bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked) {
+bool matrix_cell_open(const grid::GridScreen& screen, int row, int column, bool dollar_unlocked) {
   if (column <= 1) return false;
-  if (code == 7) return row != 13 && (column != 3 || dollar_unlocked);
-  if (code == 16) return row != 13 && column <= 6;
-  return true;
+  if (screen.closed_row > 0 && row == screen.closed_row) return false;
+  if (screen.last_open_column > 0 && column > screen.last_open_column) return false;
+  return column != screen.unlocked_column || dollar_unlocked;
 }
 
 StatementCell statement_cell(std::string_view kind, int row, int column) {
@@ -118,14 +115,14 @@ void total_matrix_column(const ArrayRef& matrix, int column) {
 int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid, int row,
            bool dollar_unlocked, int first_key) {
   const int column = grid.col();
-  if (!matrix_cell_open(screen.code, row, column, dollar_unlocked)) return 0;
+  if (!matrix_cell_open(screen, row, column, dollar_unlocked)) return 0;
   // The two work cells of the variable-income statement start blank, when it exists.
   if (const ArrayRef statement = array_value("MRENVAR"); statement && statement->size() >= 25)
     for (int r : {22, 25}) {
       auto& cells = *(*statement)[std::size_t(r - 1)].as_array();
       if (cells.size() >= 2) cells[1] = Value(std::string(14, ' '));
     }
-  if (screen.code == 14) {
+  if (screen.statement_cells) {
     // The statement's own row is the number in front of the row's caption.
     const int real_row = std::atoi(cell_text(matrix, row, 1).substr(0, 2).c_str());
     std::string kind = RTRIM(text_value("DAY_TRADE"));
@@ -156,170 +153,207 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   READEXIT(exit_was);
   const int key = LASTKEY();
   if (key != K_ESC) {
-    if (screen.code == 16 && typed.is_number())
+    if (screen.split_social_security && typed.is_number())
       typed = Value(CONF_CARNE(matrix, row, column, typed.as_number()));
     // The matrices keep their values formatted: the monthly ones as "@Ez 9999,999.99",
     // the statement, the instalments and the rural months with their wider pictures.
-    const std::string_view stored = screen.code == 14 || screen.code == 12 ? "@Ez 999,999,999.99"
-                                    : screen.code == 37                    ? "@EZ 9999,999,999.99"
-                                                                           : kMonthPicture;
-    cell(matrix, row, column) = Value(TRANSFORM(typed, stored));
+    cell(matrix, row, column) = Value(TRANSFORM(typed, screen.stored_picture));
     total_matrix_column(matrix, column);
-    // The instalment receipts keep what is typed; the day check, the month's brokerage and
-    // the gain of the month belong to the capital-gain calculation, not built yet.
-    if (screen.code == 12)
-      AVISOSN(cp1252("Opção ainda não disponível nesta versão: cálculo do ganho de capital "
-                     "das parcelas"),
-              AV_INFO);
+    if (!screen.typed_notice.empty()) AVISOSN(cp1252(screen.typed_notice), AV_INFO);
   }
   grid.refresh_all();
   return key;
 }
 
-void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
-  term::Terminal& t = toolkit_terminal();
-  put_value("TELA_ATUAL", Value(2));
-  const int saved_row = int_value("NLIN", 1);
-  ArraySource source([&matrix] { return int(matrix->size()); });
-  const grid::GridWindow& w = screen.window;
-  Browse grid(source, w.top + 1, w.left + 1, w.bottom - 1, w.right - 1);
-  grid.colors = role_colours("COR_1_CLI") + "," + role_colours("COR_GET") + "," +
-                role_colours("COR_2_CLI") + "," + role_colours("COR_SAY");
-  if (screen.code == 16) grid.foot_sep = "\xC1\xC4";
-  for (int c = 1; c <= screen.n_cam; ++c) {
-    BrowseColumn bc;
-    bc.heading = cp850(screen.columns[std::size_t(c - 1)].header);
-    int width = 0;
-    for (int r = 1; r <= int(matrix->size()); ++r)
-      width = std::max(width, int(cell_text(matrix, r, c).size()));
-    bc.width = width;
-    bc.text = [&matrix, &source, c] { return cell_text(matrix, source.row(), c); };
-    grid.add_column(std::move(bc));
+namespace {
+
+// The array grid while it runs: the matrix, its browse and the state of the key loop.
+class MatrixGrid {
+ public:
+  MatrixGrid(const ArrayRef& matrix, const grid::GridScreen& screen)
+      : matrix_(matrix),
+        screen_(screen),
+        source_([&matrix] { return int(matrix->size()); }),
+        grid_(source_, screen.window.top + 1, screen.window.left + 1, screen.window.bottom - 1,
+              screen.window.right - 1) {
+    grid_.colors = role_colours("COR_1_CLI") + "," + role_colours("COR_GET") + "," +
+                   role_colours("COR_2_CLI") + "," + role_colours("COR_SAY");
+    if (screen.footing_separator) grid_.foot_sep = "\xC1\xC4";
+    for (int c = 1; c <= screen.n_cam; ++c) add_column(c);
+    source_.go_top();
+    if (screen.frozen > 0) grid_.set_freeze(screen.frozen);
   }
-  source.go_top();
-  if (screen.frozen > 0) grid.set_freeze(screen.frozen);
-  bool dollar_unlocked = false;
-  int first_key = 0;
-  std::deque<int> queued;
-  while (true) {
-    if (flag_value("LSAI")) {
-      t.push_key(K_ESC);
-      break;
+
+  // The key loop, until a key ends the grid.
+  void run() {
+    term::Terminal& t = toolkit_terminal();
+    while (true) {
+      if (flag_value("LSAI")) {
+        t.push_key(K_ESC);
+        return;
+      }
+      grid_.stabilize();
+      publish_position();
+      int key;
+      if (!queued_.empty()) {
+        key = queued_.front();
+        queued_.pop_front();
+      } else {
+        key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
+      }
+      if (move_key(key)) continue;
+      if (command_key(key)) return;
     }
-    grid.stabilize();
-    put_value("NLIN", Value(source.row()));
-    put_value("POSHORMAT", Value(grid.col()));
-    put_value("PONTEIRO", Value(grid.col()));
-    put_value("POSVERMAT", Value(grid.row_pos()));
-    put_value("PONTVERT", Value(grid.row_pos()));
-    int key;
-    if (!queued.empty()) {
-      key = queued.front();
-      queued.pop_front();
-    } else {
-      key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
+  }
+
+ private:
+  void add_column(int c) {
+    BrowseColumn bc;
+    bc.heading = cp850(screen_.columns[std::size_t(c - 1)].header);
+    int width = 0;
+    for (int r = 1; r <= int(matrix_->size()); ++r)
+      width = std::max(width, int(cell_text(matrix_, r, c).size()));
+    bc.width = width;
+    bc.text = [this, c] { return cell_text(matrix_, source_.row(), c); };
+    grid_.add_column(std::move(bc));
+  }
+
+  void publish_position() {
+    put_value("NLIN", Value(source_.row()));
+    put_value("POSHORMAT", Value(grid_.col()));
+    put_value("PONTEIRO", Value(grid_.col()));
+    put_value("POSVERMAT", Value(grid_.row_pos()));
+    put_value("PONTVERT", Value(grid_.row_pos()));
+  }
+
+  // The grid ends for the page loop with this key; true.
+  bool end_with(int key) {
+    put_value("ULTTECLA", Value(key));
+    put_value("TECLAMUDA", Value(true));
+    return true;
+  }
+
+  bool current_cell_open() const {
+    return matrix_cell_open(screen_, source_.row(), grid_.col(), dollar_unlocked_);
+  }
+
+  // The cursor keys; true when the key was one.
+  bool move_key(int key) {
+    switch (key) {
+      case K_DOWN: grid_.down(); return true;
+      case K_UP: grid_.up(); return true;
+      case K_PGDN: grid_.page_down(); return true;
+      case K_PGUP: grid_.page_up(); return true;
+      case K_LEFT: grid_.left(); return true;
+      case K_RIGHT: grid_.right(); return true;
+      case K_HOME: grid_.home(); return true;
+      case K_END: grid_.end(); return true;
+      case K_CTRL_LEFT: grid_.pan_left(); return true;
+      case K_CTRL_RIGHT: grid_.pan_right(); return true;
+      case K_CTRL_HOME: grid_.pan_home(); return true;
+      case K_CTRL_END: grid_.pan_end(); return true;
+      case K_CTRL_PGUP: grid_.go_top(); return true;
+      case K_CTRL_PGDN: grid_.go_bottom(); return true;
+      default: return false;
     }
-    bool end = false;
+  }
+
+  // The other keys; true when the grid ends.
+  bool command_key(int key) {
     switch (key) {
       case K_TAB:
-      case K_SH_TAB:
-        grid.hilite(1);
-        put_value("ULTTECLA", Value(key));
-        put_value("TECLAMUDA", Value(true));
-        end = true;
-        break;
+      case K_SH_TAB: grid_.hilite(1); return end_with(key);
       case K_ESC:
       case K_F1:
       case K_ALT_F1:
-      case K_F11:
-        put_value("ULTTECLA", Value(key));
-        put_value("TECLAMUDA", Value(true));
-        end = true;
-        break;
-      case K_ENTER:
-        if (open_rows_behind(screen, source.row(), grid.col())) {
-          first_key = 0;
-          grid.refresh_all();
-          break;
-        }
-        GETMTX(matrix, screen, grid, source.row(), dollar_unlocked, std::exchange(first_key, 0));
-        break;
+      case K_F11: return end_with(key);
+      case K_ENTER: enter(); return false;
       case K_ALT_L:
-        if (screen.code == 7) dollar_unlocked = true;
-        break;
+        if (screen_.unlocked_column > 0) dollar_unlocked_ = true;
+        return false;
       case K_ALT_A:
-        if (int_value("TELA") == 2) {
-          next_fill_mode();
-          put_value("TECLAMUDA", Value(true));
-          end = true;  // the page is drawn again with the new mode's columns
-        }
-        break;
+        if (int_value("TELA") != 2) return false;
+        next_fill_mode();
+        put_value("TECLAMUDA", Value(true));
+        return true;  // the page is drawn again with the new mode's columns
       case K_ALT_M:  // the cell into the copy buffer shared with the table grids
-        put_value("CLIPTEX", Value(cell_text(matrix, source.row(), grid.col())));
-        break;
-      case K_ALT_C: {
-        const Value buffer = named_value("CLIPTEX");
-        if (buffer.is_text() && is_one_of_code(screen.code, {7, 12, 14, 16, 37}) &&
-            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked)) {
-          cell(matrix, source.row(), grid.col()) = buffer;
-          grid.refresh_all();
-        }
-        break;
-      }
-      case K_ALT_S:
-        if (is_one_of_code(screen.code, {7, 12, 14, 16}) &&
-            matrix_cell_open(screen.code, source.row(), grid.col(), dollar_unlocked) &&
-            CALCULADORA()) {
-          cell(matrix, source.row(), grid.col()) =
-              Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
-          total_matrix_column(matrix, grid.col());
-          grid.refresh_all();
-        }
-        break;
-      case K_ALT_N:
-        if (int_value("TELA") == 2 && grid.col_count() >= 7) {
-          const std::vector<std::string> heads = MUDA_LEAO();
-          grid.columns()[5].heading = cp850(heads[0]);
-          grid.columns()[6].heading = cp850(heads[1]);
-          grid.refresh_all();
-        }
-        break;
+        put_value("CLIPTEX", Value(cell_text(matrix_, source_.row(), grid_.col())));
+        return false;
+      case K_ALT_C: paste_buffer(); return false;
+      case K_ALT_S: calculator(); return false;
+      case K_ALT_N: paid_or_due(); return false;
       case K_LBUTTONDOWN:
-      case K_LBUTTONUP:
-        if (HANDLEMOUSE(grid, screen.code, key, t.mouse_row(), t.mouse_col())) {
-          // A new fill mode: the carnê-leão page is drawn again, as after Alt+A.
-          put_value("ULTTECLA", Value(K_F2));
-          put_value("TECLAMUDA", Value(true));
-          end = true;
-        }
-        break;
-      case K_DOWN: grid.down(); break;
-      case K_UP: grid.up(); break;
-      case K_PGDN: grid.page_down(); break;
-      case K_PGUP: grid.page_up(); break;
-      case K_LEFT: grid.left(); break;
-      case K_RIGHT: grid.right(); break;
-      case K_HOME: grid.home(); break;
-      case K_END: grid.end(); break;
-      case K_CTRL_LEFT: grid.pan_left(); break;
-      case K_CTRL_RIGHT: grid.pan_right(); break;
-      case K_CTRL_HOME: grid.pan_home(); break;
-      case K_CTRL_END: grid.pan_end(); break;
-      case K_CTRL_PGUP: grid.go_top(); break;
-      case K_CTRL_PGDN: grid.go_bottom(); break;
-      default:
-        if (key >= -9 && key <= -1) {
-          put_value("ULTTECLA", Value(key));
-          put_value("TECLAMUDA", Value(true));
-          end = true;
-        } else if (key >= 32 && key <= 255) {
-          first_key = key;  // the input opens with the typed character
-          queued.push_back(K_ENTER);
-        }
-        break;
+      case K_LBUTTONUP: return click(key);
+      default: return other_key(key);
     }
-    if (end) break;
   }
+
+  void enter() {
+    if (open_rows_behind(screen_, source_.row(), grid_.col())) {
+      first_key_ = 0;
+      grid_.refresh_all();
+      return;
+    }
+    GETMTX(matrix_, screen_, grid_, source_.row(), dollar_unlocked_, std::exchange(first_key_, 0));
+  }
+
+  void paste_buffer() {
+    const Value buffer = named_value("CLIPTEX");
+    if (!buffer.is_text() || !current_cell_open()) return;
+    cell(matrix_, source_.row(), grid_.col()) = buffer;
+    grid_.refresh_all();
+  }
+
+  void calculator() {
+    if (!screen_.matrix_calculator || !current_cell_open() || !CALCULADORA()) return;
+    cell(matrix_, source_.row(), grid_.col()) =
+        Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
+    total_matrix_column(matrix_, grid_.col());
+    grid_.refresh_all();
+  }
+
+  // Alt+N on the carnê-leão page: paid or due, with the headers of columns 6 and 7.
+  void paid_or_due() {
+    if (int_value("TELA") != 2 || grid_.col_count() < 7) return;
+    const std::vector<std::string> heads = MUDA_LEAO();
+    grid_.columns()[5].heading = cp850(heads[0]);
+    grid_.columns()[6].heading = cp850(heads[1]);
+    grid_.refresh_all();
+  }
+
+  bool click(int key) {
+    term::Terminal& t = toolkit_terminal();
+    if (!HANDLEMOUSE(grid_, screen_, key, t.mouse_row(), t.mouse_col())) return false;
+    // A new fill mode: the carnê-leão page is drawn again, as after Alt+A.
+    return end_with(K_F2);
+  }
+
+  // The other function keys end the grid for the page loop; a character typed opens the
+  // cell's input with it.
+  bool other_key(int key) {
+    if (key >= -9 && key <= -1) return end_with(key);
+    if (key >= 32 && key <= 255) {
+      first_key_ = key;
+      queued_.push_back(K_ENTER);
+    }
+    return false;
+  }
+
+  const ArrayRef& matrix_;
+  const grid::GridScreen& screen_;
+  ArraySource source_;
+  Browse grid_;
+  bool dollar_unlocked_ = false;
+  int first_key_ = 0;
+  std::deque<int> queued_;
+};
+
+}  // namespace
+
+void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
+  put_value("TELA_ATUAL", Value(2));
+  const int saved_row = int_value("NLIN", 1);
+  MatrixGrid(matrix, screen).run();
   put_value("NLIN", Value(saved_row));
   put_value("POSHORMAT", Value(1));
 }

@@ -18,10 +18,10 @@ class Browse;
 // rectangle (the grid takes its inside). Ends with ULTTECLA and TECLAMUDA set.
 void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen);
 
-// Whether a cell of a monthly matrix takes input: the caption column never does; on
-// screen 7 the total row never does and the dollar column only once it was unlocked;
-// on screen 16 neither the total row nor the columns beyond the sixth.
-bool matrix_cell_open(int code, int row, int column, bool dollar_unlocked);
+// Whether a cell of a matrix takes input: the caption column never does, nor the closed
+// total row and the columns past the last open one of the screen's entry; its locked
+// column (the dollars of the monthly values) only once it was unlocked.
+bool matrix_cell_open(const grid::GridScreen& screen, int row, int column, bool dollar_unlocked);
 
 // The variable-income statement (screen 14) by its kind (DAY_TRADE "1" common, "2" day
 // trade, "3" real-estate and agribusiness funds) and the statement's own row number.

@@ -45,7 +45,8 @@ TEST_F(ArrayGridTest, CellsThatTakeInput) {
       {16, 12, 6, false, true}, {16, 12, 7, false, false}, {16, 13, 2, false, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(matrix_cell_open(c.code, c.row, c.column, c.unlocked), c.open)
+    EXPECT_EQ(matrix_cell_open(*grid::grid_screen(c.code, 0, {}), c.row, c.column, c.unlocked),
+              c.open)
         << c.code << " " << c.row << "," << c.column;
 }
 

@@ -19,6 +19,7 @@
 #include "rt/text.h"
 #include "toolkit/pending.h"
 #include "screens/background.h"
+#include "screens/gridopener.h"
 #include "storage/settings.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
@@ -1184,14 +1185,9 @@ bool MOS_DETAL(int mode) {
 // ---- pending findings
 
 namespace {
-GridOpener grid_opener = nullptr;
-
-void open_findings_grid() {
-  if (grid_opener) grid_opener(11, 1);
-}
+// The findings grid (screen 11, variant 1), through the opener the grid registers.
+void open_findings_grid() { open_grid(11, 1); }
 }  // namespace
-
-void set_grid_opener(GridOpener opener) { grid_opener = opener; }
 
 bool MOS_PEND() {
   dbf::Workspace* ws = areas();

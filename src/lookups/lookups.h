@@ -112,11 +112,6 @@ bool MOS_DETAL(int mode);
 std::string masked_credential(std::string_view stored, int width);
 // The pending findings of the current master row's CPF, in the findings grid.
 bool MOS_PEND();
-// How MOS_PEND opens the findings grid (screen 11, variant 1): the grid editor stands
-// above the look-ups, so the desk registers it at start-up (EDITA). Without one the
-// findings are gathered and no grid opens.
-using GridOpener = void (*)(int screen, int variant);
-void set_grid_opener(GridOpener opener);
 // Taxes and refunds of the folder corrected by the SELIC rate.
 void IMPCORRIG();
 

@@ -14,6 +14,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -86,12 +87,36 @@ void filter_agenda(dbf::Table& table, bool by_day) {
   table.go_top();
 }
 
+// The agenda's own keys on its grids: on the day's lists F1 opens the calendar (the grid
+// ends for the day chosen) and F2 adds the month's birthdays; on the list of every
+// appointment they order it by appointment or by date.
+void register_agenda_keys() {
+  register_screen_keys(std::string(grid::kAgendaDayKeys), [](TableGrid& grid, int key) {
+    if (key == K_F1) {
+      FOLHINHA();
+      return OwnKey::ends_grid;
+    }
+    if (key != K_F2) return OwnKey::not_handled;
+    NIVER_MES();
+    grid.browse().refresh_all();
+    return OwnKey::handled;
+  });
+  register_screen_keys(std::string(grid::kAgendaListKeys), [](TableGrid& grid, int key) {
+    if (key != K_F1 && key != K_F2) return OwnKey::not_handled;
+    const int order = key == K_F1 ? 3 : 2;
+    if (order <= grid.table().order_count()) grid.table().set_order(order);
+    grid.browse().go_top();
+    return OwnKey::handled;
+  });
+}
+
 // A grid screen over the user's appointments (of DATCALEN when by_day).
 void appointments_grid(int screen, bool by_day) {
   dbf::Table* table = agenda_table();
   if (!table) return;
   filter_agenda(*table, by_day);
   work_areas().select(kAgendaTable);
+  register_agenda_keys();
   EDITA(screen);
 }
 
