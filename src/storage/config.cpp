@@ -43,7 +43,8 @@ bool store_settings(int number, std::initializer_list<std::string_view> names) {
   bool ok = number == 42 ? seek_found(*t, Value(text_value(var::NUSU))) : t->go_top() && !t->eof();
   ok = ok && REC_LOCK(5);
   if (ok) {
-    ok = write_named_values(*t, std::span<const std::string_view>(names.begin(), names.end()));
+    ok = write_row(*t, named_values(std::span<const std::string_view>(names.begin(), names.end())),
+                   dbf::Commit::now);
     t->unlock();
   }
   return ok;
@@ -141,8 +142,8 @@ void GRAVACOR() {
   if (locked) {
     // A colour value that cannot be written has been shown; the terminal keeps its colours
     // for the session.
-    static_cast<void>(write_fields(*t, {{"NRO_TERM", Value(terminal)}}) &&
-                      write_named_values(*t, colour_role_names()));
+    static_cast<void>(write_row(
+        *t, named_values(colour_role_names()).set("NRO_TERM", Value(terminal)), dbf::Commit::now));
     t->unlock();
   }
 }

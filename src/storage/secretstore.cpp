@@ -52,7 +52,8 @@ void drop_side_row(std::string_view previous) {
   if (!id) return;
   CatalogueTable side(kSecretTable);
   if (side && seek_id(*side, *id) && REC_LOCK(5)) {
-    side->delete_row();
+    // A side row that cannot be deleted is shown; it stays unreferenced, naming no field.
+    if (!side->delete_row()) show_failure(side->error());
     side->unlock();
   }
 }
