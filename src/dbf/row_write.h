@@ -26,6 +26,7 @@ class RowWrite {
   enum class Absent : char { refuse, pass_over };
 
   RowWrite() = default;
+  explicit RowWrite(Absent absent) : absent_(absent) {}
   RowWrite(std::initializer_list<Item> items, Absent absent = Absent::refuse)
       : items_(items), absent_(absent) {}
   explicit RowWrite(std::vector<Item> items, Absent absent = Absent::refuse)

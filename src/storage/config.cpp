@@ -82,15 +82,16 @@ SeedContext seed_context() {
 }
 
 bool write_seed_row(dbf::Table& table, const SeedRow& row) {
+  // An older layout may lack a field of the row: that field is left out.
+  dbf::RowWrite write(dbf::RowWrite::Absent::pass_over);
   for (const auto& v : row) {
-    const int index = table.field_index(v.field);
-    if (index < 0) continue;  // an older layout without this field
     Value value = seed_value(v);
-    if (table.field_info(index).type == 'D' && value.is_text())
+    const int index = table.field_index(v.field);
+    if (index >= 0 && table.field_info(index).type == 'D' && value.is_text())
       value = Value(STOD(value.as_text()));
-    if (!table.put(index, value)) return false;
+    write.set(v.field, std::move(value));
   }
-  return true;
+  return table.write(write);
 }
 
 bool CONFIGURA(std::string_view terminal) {
