@@ -53,7 +53,9 @@ class Station {
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
-  // Child side.
+  // Child side. A byte that cannot be sent is never heard: the other side's read gives
+  // its end-of-pipe answer ('q' or 0) when this process ends and the test fails on that,
+  // so the writes need no check of their own.
   void say(char c) { (void)!::write(to_parent_, &c, 1); }
   char listen() {
     char c = 'q';
