@@ -10,7 +10,8 @@
 // why it cannot. Several writes to one row go through one dbf::RowWrite (dbf/row_write.h).
 // Navigation (go_top, skip, seek ..., set_order) returns false on a failed read, or when the
 // pending changes of the row cannot be written first, too; a walk tests eof() and may leave
-// that result, error() stays set. A writer that needs its changes on the disk commits.
+// that result, error() stays set. unlock() writes the pending changes but cannot report a
+// failure: a writer that must know its row reached the disk commits first (Commit::now).
 //
 // Text: the program works in code page 850. A table keeps its character and memo fields in
 // the code page its header's language byte names: Windows-1252 for the tables created here,
