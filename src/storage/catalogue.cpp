@@ -403,7 +403,8 @@ void seed_folder_list() {
   dbf::Table* t = work_areas().current();
   if (!t || t->record_count() > 0) return;
   if (!ADD_REC(5)) return;
-  // A refusal is shown by write_row; the list then stays empty, as if the row were deleted.
+  // A refusal has been shown by write_row; there is nothing else to do here, and the
+  // start-up goes on with the new row blank.
   static_cast<void>(write_row(
       *t, {{"DIRETOR", Value(without_backslash(text_value(var::ARQDEF)))}, {"SELEC", Value("S")}},
       dbf::Commit::now));
