@@ -61,7 +61,7 @@ std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::ui
 // Reads and checks the header. false: not a table we can read (why says what is wrong).
 bool read_header(const File& file, TableHeader& header, std::string& why, bool& io_error);
 // The 7 bytes of last-update date and row count at offset 1.
-bool write_count(File& file, std::uint32_t records);
+[[nodiscard]] bool write_count(File& file, std::uint32_t records);
 bool read_count(const File& file, std::uint32_t& records);
 std::uint32_t new_stamp();
 
@@ -90,7 +90,7 @@ class Memo {
   static constexpr int kBlock = 512;
   static std::unique_ptr<Memo> open(const std::string& path, int& errno_out);
   // Writes an empty memo file (header block only).
-  static bool create(File& file);
+  [[nodiscard]] static bool create(File& file);
 
   const std::string& path() const { return path_; }
   enum class Read { ok, io, damaged };
@@ -99,8 +99,8 @@ class Memo {
   Read read(std::uint32_t block, std::string& text) const;
   // Appends the text in fresh blocks (the caller holds the append lock between
   // stations) and returns the first block.
-  bool write(std::string_view text, std::uint32_t& block);
-  bool sync() { return file_.sync(); }
+  [[nodiscard]] bool write(std::string_view text, std::uint32_t& block);
+  [[nodiscard]] bool sync() { return file_.sync(); }
 
  private:
   Memo(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}

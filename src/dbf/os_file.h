@@ -50,19 +50,19 @@ class File {
   // The same read by a system call, past the mapping (a read from it that looks wrong to
   // the caller is made again so).
   std::int64_t read_unmapped(void* data, std::size_t size, std::uint64_t offset) const;
-  bool write_at(const void* data, std::size_t size, std::uint64_t offset);
+  [[nodiscard]] bool write_at(const void* data, std::size_t size, std::uint64_t offset);
   std::int64_t size() const;  // -1 on error
-  bool truncate(std::uint64_t size);
+  [[nodiscard]] bool truncate(std::uint64_t size);
   // Forces what this descriptor wrote to the disk; nothing to do (and no flush) when it
   // wrote nothing since its last sync. A file just opened counts as written: others may
   // have left changes of theirs unforced.
-  bool sync();
+  [[nodiscard]] bool sync();
 
   // Byte-range locks owned by this open file (not by the process), so two areas of
   // one process holding the same table exclude each other as two stations would.
   // try_lock returns false when another owner holds a conflicting lock.
-  bool try_lock(std::uint64_t offset, std::uint64_t length, bool write);
-  bool wait_lock(std::uint64_t offset, std::uint64_t length, bool write);
+  [[nodiscard]] bool try_lock(std::uint64_t offset, std::uint64_t length, bool write);
+  [[nodiscard]] bool wait_lock(std::uint64_t offset, std::uint64_t length, bool write);
   void unlock(std::uint64_t offset, std::uint64_t length);
   // Whether another owner holds a write lock over any byte of the range (a row being
   // appended or changed by another station).
@@ -93,7 +93,9 @@ bool file_exists(const std::string& path);
 bool file_id(const std::string& path, FileId& out);
 // Renames from over to and flushes the folder, so the replacement survives a crash; false
 // (errno_out) when the rename or the flush of the folder failed.
-bool replace_file(const std::string& from, const std::string& to, int& errno_out);
+[[nodiscard]] bool replace_file(const std::string& from, const std::string& to, int& errno_out);
+// Removes a file; false when it could not. The engine removes only scratch files with it,
+// on the way out of a failed step whose own failure is the one reported.
 bool remove_file(const std::string& path);
 // Creates a new file with a fresh name in the folder of path, for a file built beside it
 // and renamed over it afterwards; temp_path receives the name.

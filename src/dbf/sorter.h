@@ -20,9 +20,9 @@ class EntrySorter {
   EntrySorter(const EntrySorter&) = delete;
   EntrySorter& operator=(const EntrySorter&) = delete;
 
-  bool add(const std::uint8_t* entry);
+  [[nodiscard]] bool add(const std::uint8_t* entry);
   // Ends the input; afterwards next() delivers the entries in byte order.
-  bool finish();
+  [[nodiscard]] bool finish();
   bool next(std::uint8_t* out);
   bool failed() const { return failed_; }
   int error_number() const { return errno_; }
@@ -36,9 +36,9 @@ class EntrySorter {
     std::size_t at = 0;
     std::size_t filled = 0;
   };
-  bool spill();
+  [[nodiscard]] bool spill();
   void sort_memory();
-  bool refill(Run& run);
+  [[nodiscard]] bool refill(Run& run);
   const std::uint8_t* head(const Run& run) const { return run.buffer.data() + run.at; }
 
   std::string beside_;

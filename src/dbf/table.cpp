@@ -966,6 +966,28 @@ bool Table::put(std::string_view name, const Value& value) {
   return impl_->put(index, value);
 }
 
+bool Table::write(const RowWrite& row, Commit commit) {
+  if (!impl_->write_allowed()) return false;
+  // The row as it stands before the write, given back at a refusal.
+  const std::vector<std::uint8_t> before = impl_->row_;
+  const std::vector<std::uint8_t> stored = impl_->orig_;
+  const bool dirty = impl_->dirty_;
+  for (const RowWrite::Item& item : row.items()) {
+    const int index = field_index(item.field);
+    if (index < 0 && row.absent() == RowWrite::Absent::pass_over) continue;
+    const bool put = index >= 0
+                         ? impl_->put(index, item.value)
+                         : impl_->fail(Fault::argument, cp850("Campo não existe: ") + item.field);
+    if (put) continue;
+    impl_->row_ = before;
+    impl_->orig_ = stored;
+    impl_->dirty_ = dirty;
+    return false;
+  }
+  if (commit == Commit::now) return impl_->commit();
+  return impl_->ok();
+}
+
 void Table::set_field(int index, const Value& value) {
   if (!impl_->put(index, value)) throw RtError(impl_->error_.message);
 }

@@ -1,8 +1,17 @@
 // One open table: a dBASE III/FoxPro-compatible .DBF file, its .DBT memo file and the
 // index orders attached from their bags. Navigation, field access, writing, locking
 // between stations, packing and the bulk copies all act on the current row of the
-// table. Every failing operation returns false and leaves error(); busy refusals (another
-// station holds the file, the row or the table) have Fault::busy.
+// table.
+//
+// Error contract: every failing operation returns false and leaves error(); busy refusals
+// (another station holds the file, the row or the table) have Fault::busy. The results of
+// the writes, locks, openings, orders, filters and bulk operations are [[nodiscard]]: a
+// caller acts on a refusal (shows it once and stops, or passes it up) or says in a comment
+// why it cannot. Several writes to one row go through one dbf::RowWrite (dbf/row_write.h).
+// Navigation (go_top, skip, seek ..., set_order) returns false on a failed read, or when the
+// pending changes of the row cannot be written first, too; a walk tests eof() and may leave
+// that result, error() stays set. unlock() writes the pending changes but cannot report a
+// failure: a writer that must know its row reached the disk commits first (Commit::now).
 //
 // Text: the program works in code page 850. A table keeps its character and memo fields in
 // the code page its header's language byte names: Windows-1252 for the tables created here,
@@ -23,6 +32,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "dbf/row_write.h"
 #include "dbf/types.h"
 #include "rt/expr.h"
 #include "rt/row.h"
@@ -96,16 +106,17 @@ class Table final : public Row, public FieldBinder {
  public:
   // Creates the table (and its .DBT when there are memo fields), in Windows-1252, replacing
   // an existing file of that name in one rename. ".DBF" is added to a path without extension.
-  static bool create(const std::string& path, std::span<const FieldDef> fields, Error& error);
+  [[nodiscard]] static bool create(const std::string& path, std::span<const FieldDef> fields,
+                                   Error& error);
   // Creates the table under a name no file has yet (a scratch name of the caller's),
   // written at that name and not forced to the disk: the caller commits the table
   // before it gives it its final name. Refused (Fault::io) when the name is taken.
-  static bool create_scratch(const std::string& path, std::span<const FieldDef> fields,
-                             Error& error);
+  [[nodiscard]] static bool create_scratch(const std::string& path,
+                                           std::span<const FieldDef> fields, Error& error);
   // Opens an existing table. Shared: other stations may open it shared too; exclusive:
   // nobody else may have it open. A refusal by another station is Fault::busy.
-  static std::unique_ptr<Table> open(const std::string& path, Mode mode, Error& error,
-                                     const Settings* settings = nullptr);
+  [[nodiscard]] static std::unique_ptr<Table> open(const std::string& path, Mode mode, Error& error,
+                                                   const Settings* settings = nullptr);
   ~Table() override;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -151,21 +162,26 @@ class Table final : public Row, public FieldBinder {
   Value get(std::string_view name) const;  // RtError when the table has no such field
   std::string_view raw(int index) const;   // the stored bytes, in the table's code page
   // Writing needs the row locked (shared mode) and a value of the field's type that fits.
-  bool put(int index, const Value& value);
-  bool put(std::string_view name, const Value& value);
+  [[nodiscard]] bool put(int index, const Value& value);
+  [[nodiscard]] bool put(std::string_view name, const Value& value);
   void set_field(int index, const Value& value) override;  // put, RtError on failure
+  // Puts every field of the write into the current row (locked, in shared mode), in order.
+  // At the first refusal the row is given back the bytes it had before the write, error()
+  // tells why and nothing of the write stays (a memo text already stored stays unreferenced
+  // in the memo file). With Commit::now the row is then forced to the disk, as commit().
+  [[nodiscard]] bool write(const RowWrite& row, Commit commit = Commit::later);
 
   // ---- writing
-  bool append_blank();  // new blank row at the end, current and locked
-  bool delete_row();    // marks the current row deleted
-  bool recall();        // clears the mark
-  bool commit();        // writes pending changes and forces them to the disk
-  bool pack();          // exclusive only: removes the marked rows, rebuilds the orders
-  bool zap();           // exclusive only: removes every row
+  [[nodiscard]] bool append_blank();  // new blank row at the end, current and locked
+  [[nodiscard]] bool delete_row();    // marks the current row deleted
+  [[nodiscard]] bool recall();        // clears the mark
+  [[nodiscard]] bool commit();        // writes pending changes and forces them to the disk
+  [[nodiscard]] bool pack();  // exclusive only: removes the marked rows, rebuilds the orders
+  [[nodiscard]] bool zap();   // exclusive only: removes every row
 
   // ---- locks between stations (no-ops that succeed in exclusive mode)
-  bool lock_row();   // locks the current row, releasing this table's previous row lock
-  bool lock_file();  // locks the whole table for writing
+  [[nodiscard]] bool lock_row();  // locks the current row, releasing this table's previous row lock
+  [[nodiscard]] bool lock_file();  // locks the whole table for writing
   void unlock();     // writes pending changes, releases every lock of this table
   bool row_locked() const;
   bool file_locked() const;
@@ -174,19 +190,19 @@ class Table final : public Row, public FieldBinder {
   // Builds an order from a key expression into the bag (".cdx" added when the name has
   // no extension), replacing what the bag held, attaches it and makes it active. A key
   // that fails on some row leaves the bag and the table's orders as they were.
-  bool create_order(const std::string& bag, std::string_view key);
+  [[nodiscard]] bool create_order(const std::string& bag, std::string_view key);
   // Attaches an existing bag of ours; a stale bag is brought up to date on the way.
-  bool attach_bag(const std::string& bag);
+  [[nodiscard]] bool attach_bag(const std::string& bag);
   // Attaches the bag when it holds this key, otherwise (missing, damaged, foreign or
   // another key) builds it; leaves it active.
-  bool open_order(const std::string& bag, std::string_view key);
+  [[nodiscard]] bool open_order(const std::string& bag, std::string_view key);
   void detach_all();
   // Compares every attached order with the table: every row (deleted ones included, as
   // the orders hold them) in each order exactly once under its key, every entry naming a
   // row that holds its key. In shared mode it runs under the index byte, so no station
   // writes an order meanwhile. An order found unsound is rebuilt at its next use. Returns
   // false only when the table could not be read (error()); what it found is in report.
-  bool check_integrity(IntegrityReport& report);
+  [[nodiscard]] bool check_integrity(IntegrityReport& report);
   int order_count() const;
   bool set_order(int order);
   int order() const;
@@ -194,7 +210,7 @@ class Table final : public Row, public FieldBinder {
   std::string order_bag(int order) const;
 
   // ---- filter applied to all navigation
-  bool set_filter(std::string_view condition);
+  [[nodiscard]] bool set_filter(std::string_view condition);
   void set_filter(std::function<bool(const RowView&)> condition, std::string text);
   const std::string& filter() const;
   void clear_filter();
@@ -209,22 +225,23 @@ class Table final : public Row, public FieldBinder {
   // then left as they were.
   // Rows meeting the condition go to a new table of the same structure and code page
   // (replacing the file in one rename).
-  bool copy_to(const std::string& path, const Condition& where = {}, const Condition& while_ = {});
+  [[nodiscard]] bool copy_to(const std::string& path, const Condition& where = {},
+                             const Condition& while_ = {});
   // Appends the rows of another table that meet the condition (evaluated on that table's
   // rows), field by field by name; fields absent on either side are skipped. Every row is
   // tested before the first is appended.
-  bool append_from(const std::string& path, const Condition& where = {});
+  [[nodiscard]] bool append_from(const std::string& path, const Condition& where = {});
   // The same from a table already open (its visible rows in natural order; its position
   // does not move), e.g. a working copy held exclusively by this program.
-  bool append_from(Table& source, const Condition& where = {});
+  [[nodiscard]] bool append_from(Table& source, const Condition& where = {});
   // Runs the action on each row meeting the condition; the action returns false to stop.
   // What the action did on the rows before a failing condition stays done.
-  bool each(const std::function<bool()>& action, const Condition& where = {},
-            const Condition& while_ = {});
-  bool copy_delimited(const std::string& path, const Delimited& form = {},
-                      const Condition& where = {}, const Condition& while_ = {});
+  [[nodiscard]] bool each(const std::function<bool()>& action, const Condition& where = {},
+                          const Condition& while_ = {});
+  [[nodiscard]] bool copy_delimited(const std::string& path, const Delimited& form = {},
+                                    const Condition& where = {}, const Condition& while_ = {});
   // Appends the lines of a delimited text file as rows (fields in the form's order).
-  bool append_delimited(const std::string& path, const Delimited& form = {});
+  [[nodiscard]] bool append_delimited(const std::string& path, const Delimited& form = {});
 
  private:
   explicit Table(std::unique_ptr<detail::TableImpl> impl);
@@ -236,18 +253,19 @@ class Table final : public Row, public FieldBinder {
 // are dropped, new ones start empty, deleted rows are left out; the code page stays. Built beside the table
 // and renamed over it while the table is held exclusively; its index bags are rebuilt
 // when next attached.
-bool restructure(const std::string& path, std::span<const FieldDef> fields, Error& error);
+[[nodiscard]] bool restructure(const std::string& path, std::span<const FieldDef> fields,
+                               Error& error);
 
 // Puts the table `from` (and its memo file) in the place of `to`, after forcing its data to
 // the disk, and flushes the folder: once it reports success, a power cut loses nothing.
 // `to` must not be open anywhere.
-bool replace_table(const std::string& from, const std::string& to, Error& error);
+[[nodiscard]] bool replace_table(const std::string& from, const std::string& to, Error& error);
 
 // Deletes an index bag so that it is built again at its next use. A regular file at a bag's
 // name is taken for a bag (damaged when it does not read as one, and so rebuilt as the
 // attachment of a known key rebuilds it); anything else there (a folder, a FIFO, a
 // device) is never deleted and is reported. A missing bag is fine.
-bool remove_bag(const std::string& path, Error& error);
+[[nodiscard]] bool remove_bag(const std::string& path, Error& error);
 
 // What repair() changed: rows the header counted that the file no longer held, whole
 // rows with data found past the count and taken in, and the bytes dropped past the last
@@ -265,6 +283,6 @@ struct RepairReport {
 // holds keeps every whole row; whole rows with data past the count are taken in; blank rows
 // and bytes past them are cut. The file must not be open anywhere. Returns false with the
 // error when the file is not a table at all; report tells what changed.
-bool repair(const std::string& path, Error& error, RepairReport* report = nullptr);
+[[nodiscard]] bool repair(const std::string& path, Error& error, RepairReport* report = nullptr);
 
 }  // namespace kv::dbf

@@ -41,10 +41,10 @@ class Workspace {
   // Opens the table in the current area (closing what was there) under the alias (the
   // file's base name, upper-cased, when empty). Mode: as given, else exclusive_default.
   // neterr() tells a refusal by another station apart from other failures.
-  bool use(const std::string& path, std::string_view alias = {},
-           std::optional<Mode> mode = std::nullopt);
+  [[nodiscard]] bool use(const std::string& path, std::string_view alias = {},
+                         std::optional<Mode> mode = std::nullopt);
   // Appends a blank locked row to the current table; neterr() on a busy refusal.
-  bool append_blank();
+  [[nodiscard]] bool append_blank();
 
   Table* current();
   Table* at(int area);
@@ -53,9 +53,9 @@ class Workspace {
   std::string alias(int area) const;
 
   // Creates a table from its field list; relative names go under the default folder.
-  bool create(const std::string& name, std::span<const FieldDef> fields);
+  [[nodiscard]] bool create(const std::string& name, std::span<const FieldDef> fields);
   // Writes every open table's pending changes to the disk (COMMIT).
-  bool commit_all();
+  [[nodiscard]] bool commit_all();
 
   void close();  // the current area
   void close(int area);

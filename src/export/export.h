@@ -6,9 +6,9 @@ namespace kv {
 
 // The whole hand-over for the taxpayer whose declaration values are loaded; false when it
 // did not happen.
-bool PREPARA();
+[[nodiscard]] bool PREPARA();
 // Writes the LCDPR file of the open declaration; false when a check failed (its message
 // was shown) or the file could not be written.
-bool GERA_LCDPR();
+[[nodiscard]] bool GERA_LCDPR();
 
 }  // namespace kv

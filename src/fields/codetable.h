@@ -13,31 +13,10 @@
 
 namespace kv {
 
-// Reselects the caller's work area (and closes a table opened here) on every path.
-class OpenedTable {
- public:
-  explicit OpenedTable(int number)
-      : number_(number),
-        before_(work_areas().selected()),
-        was_open_(work_areas().at(number) != nullptr) {
-    ok_ = was_open_ || ABERTURA(number);
-    if (ok_) work_areas().select(number);
-  }
-  ~OpenedTable() {
-    if (ok_ && !was_open_) work_areas().close(number_);
-    work_areas().select(before_);
-  }
-  OpenedTable(const OpenedTable&) = delete;
-  OpenedTable& operator=(const OpenedTable&) = delete;
-  bool ok() const { return ok_; }
-  dbf::Table& table() { return *work_areas().at(number_); }
-  int caller() const { return before_; }
-
- private:
-  int number_;
-  int before_;
-  bool was_open_;
-  bool ok_ = false;
+// The catalogue's table scope guard (storage/catalogue.h) under its earlier name: a table
+// that was open already is used and stays open.
+struct OpenedTable : CatalogueTable {
+  explicit OpenedTable(int number) : CatalogueTable(number, keep_if_open) {}
 };
 
 // The first row for which the predicate holds (the table left on it); false at the end.

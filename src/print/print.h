@@ -8,6 +8,6 @@ namespace kv {
 
 // Prints the declaration of the taxpayer with this CPF with the terminal's print
 // selection; false when nothing was printed.
-bool print_taxpayer(std::string_view cpf);
+[[nodiscard]] bool print_taxpayer(std::string_view cpf);
 
 }  // namespace kv

@@ -178,32 +178,27 @@ void TXT_HELP(std::string_view key, int mode) {
       open.is_logical() && open.as_logical())
     return;
   put_value("LTOHELP", Value(true));
-  dbf::Workspace& ws = work_areas();
-  const int previous = ws.selected();
   struct Done {
-    dbf::Workspace& ws;
-    int previous;
     ~Done() {
-      ws.close(45);
-      ws.select(previous);
       put_value("TECLAMUDA", Value(false));
       put_value("LTOHELP", Value(false));
     }
-  } done{ws, previous};
+  } done;
 
   if (!help_files_present(mode)) return;
   const Value messages = named_value("MOS_MENS", Value(false));
   put_value("MOS_MENS", Value(false));
-  const bool opened = ABERTURA(45);
+  // Closed, and the caller's area selected again, before the flags above are reset.
+  CatalogueTable help_table(45);
   put_value("MOS_MENS", messages);
-  if (!opened) return;
+  if (!help_table) return;
   std::string name = UPPER(ALLTRIM(key));
   if (name.empty()) name = UPPER(ALLTRIM(current_grid_field()));
   if (name.empty()) {
     AVISOSN(cp1252(" Ajuda não encontrada"), AV_ERROR);
     return;
   }
-  dbf::Table& help = *ws.current();
+  dbf::Table& help = *help_table;
   if (!seek_found(help, Value(PADR(name, 10)))) return;
   const Value memo = help.get("TEXTO");
   const std::vector<std::string> lines =

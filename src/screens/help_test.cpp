@@ -50,8 +50,8 @@ class FieldHelp : public ::testing::Test, public testing::StorageFixture {
               "Rendimentos tributáveis recebidos de pessoa jurídica pelo titular no ano."},
           {"I7_0", long_text}}) {
       ASSERT_TRUE(ADD_REC(5));
-      areas.current()->put("NOME", Value(name));
-      areas.current()->put("TEXTO", Value(cp850(text)));
+      EXPECT_TRUE(areas.current()->put("NOME", Value(name)));
+      EXPECT_TRUE(areas.current()->put("TEXTO", Value(cp850(text))));
       areas.current()->unlock();
     }
     areas.close(45);

@@ -59,7 +59,7 @@ class Backup : public ShellTest {
     ASSERT_TRUE(ABERTURA(number));
     for (int i = 0; i < count; ++i) {
       ASSERT_TRUE(ADD_REC(5));
-      areas.current()->put("CPF", Value(std::string(11, static_cast<char>('1' + i))));
+      EXPECT_TRUE(areas.current()->put("CPF", Value(std::string(11, static_cast<char>('1' + i)))));
       areas.current()->unlock();
     }
     areas.close(number);
@@ -173,12 +173,12 @@ TEST_F(Backup, AllFoldersGoToTheBackupDriveAndMissingOnesAreSkipped) {
   // Only the folders of this test: the row of the program folder the list starts with goes.
   for (areas.current()->go_top(); !areas.current()->eof(); areas.current()->skip(1)) {
     ASSERT_TRUE(REC_LOCK(5));
-    areas.current()->delete_row();
+    EXPECT_TRUE(areas.current()->delete_row());
     areas.current()->unlock();
   }
   for (const fs::path& f : {taxpayer, root / "sumiu"}) {
     ASSERT_TRUE(ADD_REC(5));
-    areas.current()->put("DIRETOR", Value(f.string()));
+    EXPECT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));
     areas.current()->unlock();
   }
   areas.close(50);

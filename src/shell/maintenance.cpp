@@ -109,7 +109,7 @@ void correct_asset_numbers() {
       const std::string stored = TRIM(field_text(*assets, "CPF_CNPJ"));
       const std::string digits = digits_of(stored);
       if (stored.empty() || digits.size() == stored.size()) continue;
-      if (!write_fields(*assets, {{"CPF_CNPJ", Value(digits)}})) break;
+      if (!write_row(*assets, {{"CPF_CNPJ", Value(digits)}})) break;
       ++corrected;
     }
   }
@@ -180,9 +180,9 @@ std::optional<int> copy_missing_cnpjs(const CnpjCopy& c) {
     const std::string name = field_text(*source, "NOME");
     target.select();
     if (!ADD_REC(5)) break;
-    const bool written = write_fields(
-        *target, {{c.to_field, Value(c.punctuate ? cnpj_form(d) : number)},
-                  {"NOME", Value(c.name_width > 0 ? LEFT(name, c.name_width) : name)}});
+    const bool written =
+        write_row(*target, {{c.to_field, Value(c.punctuate ? cnpj_form(d) : number)},
+                            {"NOME", Value(c.name_width > 0 ? LEFT(name, c.name_width) : name)}});
     target->unlock();
     if (!written) break;
     present.insert(d);
@@ -260,7 +260,7 @@ bool bank_from_asset(dbf::Table& asset, dbf::Table& banks, BankCounts& counts) {
     if (stock && TRIM(exchange) == "S" && TRIM(field_text(banks, "CONTABAN")).empty()) {
       if (!REC_LOCK(5)) return false;
       const bool written =
-          write_fields(banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
+          write_row(banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
       banks.unlock();
       if (!written) return false;
       ++counts.codes;
@@ -268,10 +268,10 @@ bool bank_from_asset(dbf::Table& asset, dbf::Table& banks, BankCounts& counts) {
     return true;
   }
   if (!ADD_REC(5)) return false;
-  bool written = (abroad || write_fields(banks, {{"CNPJ", Value(number)}})) &&
-                 write_fields(banks, {{"NOME", Value(LEFT(institution, 30))}});
+  bool written = (abroad || write_row(banks, {{"CNPJ", Value(number)}})) &&
+                 write_row(banks, {{"NOME", Value(LEFT(institution, 30))}});
   if (written && stock)
-    written = write_fields(banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
+    written = write_row(banks, {{"DVBAN", Value(exchange)}, {"CONTABAN", Value(stock_code)}});
   banks.unlock();
   if (!written) return false;
   ++counts.banks;
@@ -325,7 +325,7 @@ void payees_from_payments() {
       const std::string name = field_text(*payments, "I6_1");
       list.select();
       if (!ADD_REC(5)) break;
-      const bool written = write_fields(
+      const bool written = write_row(
           *list, {{"NOME", Value(name)}, {"CGCCPF", Value(number)}, {"CODIGO", Value(c)}});
       list->unlock();
       if (!written) break;
@@ -347,37 +347,29 @@ std::string municipality_bag(int number) {
       text_value(var::LOCTRAB), "MUNI" + std::to_string(number) + text_value(var::NUSU) + ".cdx"));
 }
 
-bool open_municipalities() {
-  for (int number : {94, 64}) {
-    if (!ABERTURA(number)) return false;
-    if (!work_areas().current()->create_order(municipality_bag(number), "UPPER(NOMEMUNI+UNIFED)")) {
-      show_failure(work_areas().current()->error());
-      return false;
-    }
-  }
-  return true;
-}
-
-void close_municipalities() {
-  for (int number : {94, 64}) {
-    work_areas().close(number);
-    std::error_code ec;
-    std::filesystem::remove(municipality_bag(number), ec);
-  }
-}
-
-// The two municipality tables with their temporary name order, for one run of the city
-// codes: closed, and their orders removed, on every way out.
-class MunicipalityTables {
+// A municipality table with its temporary name order, for one run of the city codes: on
+// every way out the order's file is removed, the table closed and the caller's area
+// selected again.
+class MunicipalityTable {
  public:
-  MunicipalityTables() : open_(open_municipalities()) {}
-  ~MunicipalityTables() { close_municipalities(); }
-  MunicipalityTables(const MunicipalityTables&) = delete;
-  MunicipalityTables& operator=(const MunicipalityTables&) = delete;
-  explicit operator bool() const { return open_; }
+  explicit MunicipalityTable(int number) : number_(number), table_(std::in_place, number) {
+    if (!*table_) return;
+    ordered_ = (*table_)->create_order(municipality_bag(number), "UPPER(NOMEMUNI+UNIFED)");
+    if (!ordered_) show_failure((*table_)->error());
+  }
+  ~MunicipalityTable() {
+    table_.reset();  // closed before its order's file goes
+    std::error_code ec;
+    std::filesystem::remove(municipality_bag(number_), ec);
+  }
+  MunicipalityTable(const MunicipalityTable&) = delete;
+  MunicipalityTable& operator=(const MunicipalityTable&) = delete;
+  explicit operator bool() const { return ordered_; }
 
  private:
-  bool open_;
+  int number_;
+  std::optional<CatalogueTable> table_;
+  bool ordered_ = false;
 };
 
 void fill_city_codes() {
@@ -390,8 +382,10 @@ void fill_city_codes() {
   std::set<std::string> taxpayers;
   bool stopped = false;
   {
-    MunicipalityTables municipalities;
-    if (!municipalities) return;
+    MunicipalityTable tab_muni(94);
+    if (!tab_muni) return;
+    MunicipalityTable tabmuni(64);
+    if (!tabmuni) return;
     CatalogueTable assets(4);
     if (!assets) {
       AVISOSN({cp1252("Arquivo da Declaração de Bens está"), cp1252("sendo usado no momento!")},
@@ -411,7 +405,7 @@ void fill_city_codes() {
         stopped = true;
         break;
       }
-      const bool written = write_fields(*assets, {{"CODMIMO", Value(code)}});
+      const bool written = write_row(*assets, {{"CODMIMO", Value(code)}});
       assets->unlock();
       if (!written) {
         stopped = true;
@@ -460,7 +454,7 @@ void remove_cent_markers() {
         },
         [&t, &kFields] {
           for (auto f : kFields)
-            if (is_cent_marker(t.get(f)) && !write_fields(t, {{f, Value(0.0)}})) return false;
+            if (is_cent_marker(t.get(f)) && !write_row(t, {{f, Value(0.0)}})) return false;
           return true;
         });
   }
@@ -482,7 +476,7 @@ void mark_contact_sending(int sub) {
     left = change_rows(
         t, [] { return true; },
         [&t, send] {
-          return write_fields(t, {{"NOVREG", Value(send)}});
+          return write_row(t, {{"NOVREG", Value(send)}});
         });
   }
   if (left) inform_done({"Pronto!"}, *left);

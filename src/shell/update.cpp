@@ -89,29 +89,26 @@ bool build_date(std::string_view text) {
 }
 
 void store_selic(const std::vector<SelicRate>& rates) {
-  dbf::Workspace& ws = work_areas();
-  const int previous = ws.selected();
-  const bool was_open = ws.at(51) != nullptr;
-  if (!was_open && !ABERTURA(51)) return;
-  ws.select(51);
-  dbf::Table& t = *ws.current();
+  CatalogueTable selic(51, CatalogueTable::keep_if_open);
+  if (!selic) return;
+  dbf::Table& t = *selic;
   for (const SelicRate& r : rates) {
+    bool written = true;
     if (seek_found(t, Value(r.month))) {
       const Value old = t.get("TJM");
       if (old.is_number() && std::abs(old.as_number() - r.rate) < 0.005) continue;
       if (REC_LOCK(5)) {
-        t.put("TJM", Value(r.rate));
+        written = write_row(t, {{"TJM", Value(r.rate)}}, dbf::Commit::now);
         t.unlock();
       }
     } else if (ADD_REC(5)) {
-      t.put("ANOMES", Value(r.month));
-      t.put("TJM", Value(r.rate));
-      t.put("SIMB_MOED", Value("R$"));
+      written = write_row(
+          t, {{"ANOMES", Value(r.month)}, {"TJM", Value(r.rate)}, {"SIMB_MOED", Value("R$")}},
+          dbf::Commit::now);
       t.unlock();
     }
+    if (!written) return;  // shown by write_row; the rates after it are not stored either
   }
-  if (!was_open) ws.close(51);
-  ws.select(previous);
 }
 
 void show_checking(bool on) {
@@ -345,6 +342,8 @@ void start_pending_installer() {
   if (argv.empty()) return;
   sys::RunOptions options;
   options.wait = false;
+  // The terminal has been given back: a failure to start has no screen to be told on, and
+  // the installer stays in the install folder for the user to start by hand.
   (void)sys::run_program(argv, options);
 }
 

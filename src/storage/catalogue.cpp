@@ -403,8 +403,11 @@ void seed_folder_list() {
   dbf::Table* t = work_areas().current();
   if (!t || t->record_count() > 0) return;
   if (!ADD_REC(5)) return;
-  t->put("DIRETOR", Value(without_backslash(text_value(var::ARQDEF))));
-  t->put("SELEC", Value("S"));
+  // A refusal has been shown by write_row; there is nothing else to do here, and the
+  // start-up goes on with the new row blank.
+  static_cast<void>(write_row(
+      *t, {{"DIRETOR", Value(without_backslash(text_value(var::ARQDEF)))}, {"SELEC", Value("S")}},
+      dbf::Commit::now));
   t->unlock();
 }
 
@@ -685,25 +688,17 @@ bool seek_found(dbf::Table& table, const Value& key) {
   return table.seek(key, false) && table.found();
 }
 
-bool write_fields(dbf::Table& table, std::initializer_list<FieldValue> fields) {
-  for (const FieldValue& f : fields) {
-    if (!table.put(f.field, f.value)) {
-      show_failure(table.error());
-      return false;
-    }
-  }
-  return true;
+bool write_row(dbf::Table& table, const dbf::RowWrite& row, dbf::Commit commit) {
+  if (table.write(row, commit)) return true;
+  show_failure(table.error());
+  return false;
 }
 
-bool write_named_values(dbf::Table& table, std::span<const std::string_view> names) {
-  for (std::string_view name : names) {
-    const Value* v = RT().vars.find(name);
-    if (v && !table.put(name, *v)) {
-      show_failure(table.error());
-      return false;
-    }
-  }
-  return true;
+dbf::RowWrite named_values(std::span<const std::string_view> names) {
+  dbf::RowWrite row;
+  for (std::string_view name : names)
+    if (const Value* v = RT().vars.find(name)) row.set(name, *v);
+  return row;
 }
 
 CatalogueTable::CatalogueTable(int number, Use use)
@@ -714,8 +709,10 @@ CatalogueTable::CatalogueTable(int number, Use use)
   } else if (!ABERTURA(number, use == exclusive)) {
     return;
   }
-  table_ = areas_.at(number);
+  opened_ = areas_.at(number) != nullptr;
 }
+
+dbf::Table& CatalogueTable::operator*() const { return *areas_.at(number_); }
 
 CatalogueTable::~CatalogueTable() {
   if (close_) areas_.close(number_);

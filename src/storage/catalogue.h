@@ -4,7 +4,6 @@
 // folder. Every other part of the program opens catalogue tables only through ABERTURA.
 #pragma once
 
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,18 +66,24 @@ class [[nodiscard]] CatalogueTable {
   CatalogueTable(const CatalogueTable&) = delete;
   CatalogueTable& operator=(const CatalogueTable&) = delete;
 
-  explicit operator bool() const { return table_ != nullptr; }
-  dbf::Table& operator*() const { return *table_; }
-  dbf::Table* operator->() const { return table_; }
+  explicit operator bool() const { return opened_; }
+  bool ok() const { return opened_; }
+  // The table of the number's area (looked up at each use, so an opening of the same
+  // number inside the block is the one used).
+  dbf::Table& operator*() const;
+  dbf::Table* operator->() const { return &**this; }
+  dbf::Table& table() const { return **this; }
   // Makes the table current again after work in another area.
   void select() const;
+  // The area the caller had selected (selected again at the end of the block).
+  int caller() const { return previous_; }
 
  private:
   dbf::Workspace& areas_;
   int number_;
   int previous_;
   bool close_ = true;
-  dbf::Table* table_ = nullptr;
+  bool opened_ = false;
 };
 
 // ABREARQ: the general opener behind the catalogue, also used for year tables of other
@@ -137,17 +142,22 @@ dbf::Workspace& work_areas();
 // Exact seek in the active order: true only when the key was found.
 bool seek_found(dbf::Table& table, const Value& key);
 
-// Writes fields of the current row (locked by the caller), in order. At the first refusal
-// the engine's message is shown and false returned, so a failed write is never counted as
-// done.
-struct FieldValue {
-  std::string_view field;
-  Value value;
-};
-[[nodiscard]] bool write_fields(dbf::Table& table, std::initializer_list<FieldValue> fields);
-// Writes each named variable that exists into the field of the same name of the current
-// row, in the same way (a name without a variable is passed over).
-[[nodiscard]] bool write_named_values(dbf::Table& table, std::span<const std::string_view> names);
+// ---- row writes (the write contract of the program)
+// The one way a caller that answers to the user writes a row: the write goes into the
+// current row of the table (locked by the caller) as Table::write puts it, all of it or
+// nothing of it, and with Commit::now is forced to the disk. A refusal is shown once, in
+// the error box of show_failure, and false returned: the caller stops and shows nothing
+// more. Code that shows nothing (the declaration model, the tax engine) applies
+// Table::write itself and hands the table's error() up.
+[[nodiscard]] bool write_row(dbf::Table& table, const dbf::RowWrite& row,
+                             dbf::Commit commit = dbf::Commit::later);
+// The program-wide named variables among `names` as a write of the fields of the same
+// names; a name without a variable is left out.
+dbf::RowWrite named_values(std::span<const std::string_view> names);
+// The earlier name of write_row, for the callers not moved to it yet.
+[[nodiscard]] inline bool write_fields(dbf::Table& table, const dbf::RowWrite& row) {
+  return write_row(table, row);
+}
 
 // Whether the file named by a text of the system exists (names matched without regard
 // to case; the mapping to Linux paths is native_path of toolkit/paths.h).

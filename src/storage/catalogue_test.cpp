@@ -362,8 +362,8 @@ TEST_F(Catalogue, StartupCheckCleansTheFolderListAndHoldsItExclusively) {
   rows.push_back({(many / "sumiu").string(), false});
   for (const auto& r : rows) {
     ASSERT_TRUE(ADD_REC(5));
-    current().put("DIRETOR", Value(r.folder));
-    current().put("SELEC", Value("N"));
+    EXPECT_TRUE(current().put("DIRETOR", Value(r.folder)));
+    EXPECT_TRUE(current().put("SELEC", Value("N")));
     current().unlock();
   }
   areas.close_all();
@@ -394,7 +394,7 @@ TEST_F(Catalogue, EmptiedFolderListGetsNoProgramFolderRowAgain) {
   ship_startup_tables();
   ASSERT_TRUE(ABERTURA(50));
   ASSERT_TRUE(REC_LOCK(0));
-  current().put("DIRETOR", Value((scoped.folder() / "sumiu").string()));
+  EXPECT_TRUE(current().put("DIRETOR", Value((scoped.folder() / "sumiu").string())));
   current().unlock();
   areas.close_all();
   ASSERT_TRUE(ABERTURA(0));
@@ -479,16 +479,17 @@ TEST_F(Catalogue, TableOfABlockThatCannotOpenIsFalse) {
   EXPECT_NE(last_box().find("Número de terminal inválido"), std::string::npos) << last_box();
 }
 
-TEST_F(Catalogue, FieldWritesStopAtTheFirstRefusalAndSayWhy) {
+TEST_F(Catalogue, ARowWriteIsAllOrNothingAndARefusalIsShownOnce) {
   ASSERT_TRUE(ABERTURA(14));
   append_cpf("11111111111");
   ASSERT_TRUE(REC_LOCK(5));
-  EXPECT_TRUE(write_fields(current(), {{"CPF", Value("22222222222")}}));
-  device.key(K_ENTER);  // the error box
-  EXPECT_FALSE(write_fields(current(), {{"NAO_EXISTE", Value(1)}, {"CPF", Value("33333333333")}}));
+  EXPECT_TRUE(write_row(current(), {{"CPF", Value("22222222222")}}));
+  device.key(K_ENTER);  // the one error box
+  EXPECT_FALSE(write_row(current(), {{"CPF", Value("33333333333")}, {"NAO_EXISTE", Value(1)}}));
   current().unlock();
-  EXPECT_EQ(current().get("CPF").as_text(), "22222222222");  // nothing after the refusal
+  EXPECT_EQ(current().get("CPF").as_text(), "22222222222");  // the refused write left no field
   EXPECT_NE(last_box().find("Campo não existe: NAO_EXISTE"), std::string::npos) << last_box();
+  EXPECT_TRUE(device.script_done());  // the one box took the one key (a second would find none)
 }
 
 TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
@@ -499,9 +500,10 @@ TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
   constexpr std::string_view kWritten[] = {"CPF", "SEM_VARIAVEL"};
   constexpr std::string_view kRefused[] = {"SEM_CAMPO"};
   ASSERT_TRUE(REC_LOCK(5));
-  EXPECT_TRUE(write_named_values(current(), kWritten));  // a name without a variable is passed over
-  device.key(K_ENTER);                                   // the error box
-  EXPECT_FALSE(write_named_values(current(), kRefused));
+  // A name without a variable is left out of the write.
+  EXPECT_TRUE(write_row(current(), named_values(kWritten)));
+  device.key(K_ENTER);  // the error box
+  EXPECT_FALSE(write_row(current(), named_values(kRefused)));
   current().unlock();
   EXPECT_EQ(current().get("CPF").as_text(), "22222222222");
   EXPECT_NE(last_box().find("Campo não existe: SEM_CAMPO"), std::string::npos) << last_box();

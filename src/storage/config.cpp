@@ -43,7 +43,8 @@ bool store_settings(int number, std::initializer_list<std::string_view> names) {
   bool ok = number == 42 ? seek_found(*t, Value(text_value(var::NUSU))) : t->go_top() && !t->eof();
   ok = ok && REC_LOCK(5);
   if (ok) {
-    ok = write_named_values(*t, std::span<const std::string_view>(names.begin(), names.end()));
+    ok = write_row(*t, named_values(std::span<const std::string_view>(names.begin(), names.end())),
+                   dbf::Commit::now);
     t->unlock();
   }
   return ok;
@@ -81,15 +82,16 @@ SeedContext seed_context() {
 }
 
 bool write_seed_row(dbf::Table& table, const SeedRow& row) {
+  // An older layout may lack a field of the row: that field is left out.
+  dbf::RowWrite write(dbf::RowWrite::Absent::pass_over);
   for (const auto& v : row) {
-    const int index = table.field_index(v.field);
-    if (index < 0) continue;  // an older layout without this field
     Value value = seed_value(v);
-    if (table.field_info(index).type == 'D' && value.is_text())
+    const int index = table.field_index(v.field);
+    if (index >= 0 && table.field_info(index).type == 'D' && value.is_text())
       value = Value(STOD(value.as_text()));
-    if (!table.put(index, value)) return false;
+    write.set(v.field, std::move(value));
   }
-  return true;
+  return table.write(write);
 }
 
 bool CONFIGURA(std::string_view terminal) {
@@ -141,8 +143,8 @@ void GRAVACOR() {
   if (locked) {
     // A colour value that cannot be written has been shown; the terminal keeps its colours
     // for the session.
-    static_cast<void>(write_fields(*t, {{"NRO_TERM", Value(terminal)}}) &&
-                      write_named_values(*t, colour_role_names()));
+    static_cast<void>(write_row(
+        *t, named_values(colour_role_names()).set("NRO_TERM", Value(terminal)), dbf::Commit::now));
     t->unlock();
   }
 }

@@ -42,7 +42,8 @@ std::string authority_base();
 // What seed rows and default records depend on, from the program-wide values.
 SeedContext seed_context();
 // Writes the values of a seed row into the current row of the table (locked or
-// exclusive). False, with the table's error, when a value does not fit.
+// exclusive), as one write: fields the table lacks are left out; false, with the
+// table's error and nothing of the row written, when a value does not fit.
 [[nodiscard]] bool write_seed_row(dbf::Table& table, const SeedRow& row);
 
 }  // namespace kv

@@ -39,7 +39,7 @@ bool is_punctuated(std::string_view text);
 
 // Result of a check or a punctuation: what the field keeps, whether it is accepted, and
 // the lines of the error box (Windows-1252; none when nothing is shown).
-struct DocCheck {
+struct [[nodiscard]] DocCheck {
   bool accepted = true;
   std::string text;                  // the field's value afterwards
   std::vector<std::string> message;  // error box lines

@@ -126,7 +126,7 @@ bool TROCASIM(int mode) {
   for (list->go_top(); !list->eof(); list->skip(1)) {
     if (list->recno() == row || TRIM(list->get("SELEC").as_text()) != "S") continue;
     if (REC_LOCK(5)) {
-      const bool written = write_fields(*list, {{"SELEC", Value("N")}});
+      const bool written = write_row(*list, {{"SELEC", Value("N")}});
       list->unlock();
       if (!written) return false;
     }
@@ -134,10 +134,10 @@ bool TROCASIM(int mode) {
   list->go_to(row);
   if (mode == 1) {
     if (list->eof() ? !ADD_REC(5) : !REC_LOCK(5)) return false;
-    bool ok = write_fields(*list, {{"SELEC", Value("S")}});
+    bool ok = write_row(*list, {{"SELEC", Value("S")}});
     const std::string folder = TRIM(list->get("DIRETOR").as_text());
     if (ok && folder.empty()) {
-      ok = write_fields(*list, {{"DIRETOR", Value(BAR_FORA(text_value(var::ARQDEF)))}});
+      ok = write_row(*list, {{"DIRETOR", Value(BAR_FORA(text_value(var::ARQDEF)))}});
     } else if (ok) {
       ok = CRI_NDIR(folder, folder_purpose());
     }

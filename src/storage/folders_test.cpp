@@ -58,8 +58,8 @@ class Folders : public ::testing::Test, public testing::StorageFixture {
     EXPECT_TRUE(ABREARQ("09", false, text + "IMP0924", "CPF"));
     for (const auto& [cpf, person] : rows) {
       EXPECT_TRUE(ADD_REC(5));
-      areas.current()->put("CPF", Value(cpf));
-      areas.current()->put("NOMECONTR", Value(person));
+      EXPECT_TRUE(areas.current()->put("CPF", Value(cpf)));
+      EXPECT_TRUE(areas.current()->put("NOMECONTR", Value(person)));
       areas.current()->unlock();
     }
     areas.close(9);
@@ -72,8 +72,8 @@ class Folders : public ::testing::Test, public testing::StorageFixture {
     ASSERT_TRUE(ABERTURA(50));
     for (const auto& f : folders) {
       ASSERT_TRUE(ADD_REC(5));
-      table(50).put("DIRETOR", Value(f));
-      table(50).put("SELEC", Value("N"));
+      EXPECT_TRUE(table(50).put("DIRETOR", Value(f)));
+      EXPECT_TRUE(table(50).put("SELEC", Value("N")));
       table(50).unlock();
     }
     table(50).go_top();

@@ -52,7 +52,8 @@ void drop_side_row(std::string_view previous) {
   if (!id) return;
   CatalogueTable side(kSecretTable);
   if (side && seek_id(*side, *id) && REC_LOCK(5)) {
-    side->delete_row();
+    // A side row that cannot be deleted is shown; it stays unreferenced, naming no field.
+    if (!side->delete_row()) show_failure(side->error());
     side->unlock();
   }
 }
@@ -81,16 +82,18 @@ sys::Result<std::string> store_secret(int width, std::string_view plain,
   dbf::Table& t = *side;
   std::uint64_t id = 0;
   bool locked = false;
+  dbf::RowWrite row;
   if (const auto old = sys::side_marker_id(previous); old && seek_id(t, *old)) {
     id = *old;
     locked = REC_LOCK(5);
   } else {
     id = new_id(t, width);
     if (id == 0) return failure("Campo estreito demais para guardar a senha");
-    locked = ADD_REC(5) && t.put("ID", Value(static_cast<double>(id)));
+    locked = ADD_REC(5);
+    row.set("ID", Value(static_cast<double>(id)));
   }
   if (!locked) return failure("Senha não gravada: tabela de senhas ocupada");
-  const bool written = t.put("VALOR", Value(stored)) && t.commit();
+  const bool written = t.write(row.set("VALOR", Value(stored)), dbf::Commit::now);
   t.unlock();
   if (!written) return as_failure(t.error());
   return sys::side_marker(id);

@@ -158,7 +158,11 @@ bool upgrade_office_record() {
   ws.select(43);
   if (!ABREARQ("43", true, file)) return false;
   dbf::Table& t = *ws.current();
-  t.pack();
+  if (!t.pack()) {
+    show_failure(t.error());
+    ws.close(43);
+    return false;
+  }
   if (marker_present(t, *marker_of(43))) {
     ws.close(43);
     return false;
@@ -401,7 +405,9 @@ void REINDEXA() {
       if (VERDIR(folder)) {
         put_value(var::LOCARQ, Value(folder));
         for (int n = 1; n <= 21; ++n) check_before_rebuild(n, findings);
-        REORG(folder, 4);
+        // A folder whose year tables cannot open has been named by the opening; the
+        // reindexing goes on with the other folders of the list.
+        (void)REORG(folder, 4);
       }
       if (dbf::Table* now = ws.at(50)) now->skip(1);
     }

@@ -30,7 +30,7 @@ void CORRECAO(int mode);
 // (the full reindexing) then, for the program folder only, packs the program-folder
 // tables of its list that exist and are free within 5 seconds, and reopens the folder
 // list (50) on the row it stood on. The year-table areas are left closed.
-bool REORG(std::string_view folder, int mode);
+[[nodiscard]] bool REORG(std::string_view folder, int mode);
 
 // REINDEXA(): the full reindexing, after the user confirms: every table closed, the work
 // folder (LOCTRAB) cleared of working copies ("tmp_*.*"), the program folder's

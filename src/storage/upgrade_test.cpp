@@ -284,7 +284,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   ASSERT_TRUE(ABERTURA(50, true));
   for (const fs::path& folder : {taxpayer, root / "sumiu"}) {
     ASSERT_TRUE(ADD_REC(5));
-    areas.current()->put("DIRETOR", Value(folder.string()));
+    EXPECT_TRUE(areas.current()->put("DIRETOR", Value(folder.string())));
     areas.current()->unlock();
   }
   areas.close_all();
@@ -350,7 +350,7 @@ TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
   put_value("LOCTRAB", Value(folder_text(root)));
   ASSERT_TRUE(ABERTURA(50, true));
   ASSERT_TRUE(ADD_REC(5));
-  areas.current()->put("DIRETOR", Value(taxpayer.string()));
+  EXPECT_TRUE(areas.current()->put("DIRETOR", Value(taxpayer.string())));
   areas.current()->unlock();
   areas.close_all();
   fill(4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}},

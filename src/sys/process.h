@@ -39,7 +39,7 @@ struct RunOptions {
   const ForegroundHook* hook = nullptr;  // used when waiting for a program that is not hidden
 };
 
-struct RunResult {
+struct [[nodiscard]] RunResult {
   RunStatus status = RunStatus::failed;
   int exit_code = -1;
   int signal = 0;

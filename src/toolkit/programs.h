@@ -6,9 +6,9 @@
 
 namespace kv {
 
-bool MYRUN(std::string_view command, bool wait = true, int mode = 0);
+[[nodiscard]] bool MYRUN(std::string_view command, bool wait = true, int mode = 0);
 // Opens a document or starts a program without waiting: a program found as such runs with
 // the parameters split into words; anything else is opened with xdg-open.
-bool RUNCMD(std::string_view program, std::string_view parameters = {}, int show = 1);
+[[nodiscard]] bool RUNCMD(std::string_view program, std::string_view parameters = {}, int show = 1);
 
 }  // namespace kv

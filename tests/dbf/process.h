@@ -75,12 +75,14 @@ class Channel {
     for (int fd : {up_[0], up_[1], down_[0], down_[1]})
       if (fd >= 0) close(fd);
   }
+  // A byte that cannot be sent is never heard: the other side's read gives 0 when this
+  // process ends, and the test fails on that, so the write needs no check of its own.
   void child_says(char c) { (void)!write(up_[1], &c, 1); }
   char parent_hears() {
     char c = 0;
     return read(up_[0], &c, 1) == 1 ? c : 0;
   }
-  void parent_says(char c) { (void)!write(down_[1], &c, 1); }
+  void parent_says(char c) { (void)!write(down_[1], &c, 1); }  // as child_says
   char child_hears() {
     char c = 0;
     return read(down_[0], &c, 1) == 1 ? c : 0;

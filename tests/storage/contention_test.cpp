@@ -53,7 +53,9 @@ class Station {
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
-  // Child side.
+  // Child side. A byte that cannot be sent is never heard: the other side's read gives
+  // its end-of-pipe answer ('q' or 0) when this process ends and the test fails on that,
+  // so the writes need no check of their own.
   void say(char c) { (void)!::write(to_parent_, &c, 1); }
   char listen() {
     char c = 'q';
@@ -87,7 +89,7 @@ class Contention : public ::testing::Test, public testing::StorageFixture {
     ASSERT_TRUE(ABERTURA(14));
     for (const char* cpf : {"11111111111", "22222222222", "33333333333"}) {
       ASSERT_TRUE(ADD_REC(0));
-      areas.current()->put("CPF", Value(cpf));
+      EXPECT_TRUE(areas.current()->put("CPF", Value(cpf)));
       areas.current()->unlock();
     }
     areas.close_all();
@@ -244,8 +246,8 @@ TEST_F(Contention, FurtherOrdersAreRebuiltWhileAnotherStationUsesThem) {
   const std::string file = text_value("LOCARQ") + "IMP0924";
   ASSERT_TRUE(ABREARQ("09", false, file, "CPF"));
   ASSERT_TRUE(ADD_REC(0));
-  areas.current()->put("CPF", Value("12345678901"));
-  areas.current()->put("NOMECONTR", Value("ZULMIRA"));
+  EXPECT_TRUE(areas.current()->put("CPF", Value("12345678901")));
+  EXPECT_TRUE(areas.current()->put("NOMECONTR", Value("ZULMIRA")));
   areas.current()->unlock();
   areas.close_all();
   ASSERT_TRUE(ABERTURA(9));
