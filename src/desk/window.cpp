@@ -27,6 +27,7 @@
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
 #include "screens/help.h"
+#include "shell/agenda.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
@@ -42,7 +43,6 @@ namespace {
 
 // The master table and the working copies the options read.
 constexpr int kMaster = 9;
-constexpr int kIncomeCopy = copy_area(2);
 constexpr int kDependantsCopy = copy_area(3);
 constexpr int kSpouseCode = 11;
 
@@ -1050,6 +1050,9 @@ bool GIRO(int page) {
     VETAMHO(1);
     if (page != 10) set("TELANT", Value(page));
     set("TECLAMUDA", Value(false));
+    // The agenda's alarms of the day are looked at on every page, so a user typing a
+    // declaration still sees them.
+    static_cast<void>(VE_AGEN());
     run_page(page);
     MENS();
     t.scroll({1, 0, term::kRows - 1, term::kCols - 1});
@@ -1081,35 +1084,7 @@ bool GIRO(int page) {
 
 // ---- recomputation
 
-void BALANCO() {
-  NRODP();
-  dbf::Workspace* ws = RT().areas;
-  if (dbf::Table* income = ws ? ws->at(kIncomeCopy) : nullptr) income->go_top();
-  set("LEAO_CAL", Value(false));
-  set("JA_CALC", Value(false));
-  CALC(1, 2);
-  CALC(3, 0);
-  CALC(4, 2);
-  FI1_T(0);
-  FI7_T(0);
-  FI8_T(0);
-  FI10_1();
-  FDE_LEAO(1);
-  FI13_08();
-  FI13_12();
-  FI13_13();
-  FI13_19();
-  FI13_20(0);
-  CALC_IMPOS(1, number_value("I13_20"), "I13_23", 12);
-  FI13_22(number_value("I13_22"));
-  FI13_23();
-  FI13_26();
-  FI13_35(0);
-  FI13_3526(0);
-  FINFO_CONJ();
-  VE_SALDO();
-  set("JA_CALC", Value(true));
-}
+void BALANCO() { show_notices(recompute(Change::whole)); }
 
 // ---- calculator and dollar converter
 

@@ -687,4 +687,12 @@ void GTELA(int page) {
   FECHAJAN(3);
 }
 
+void show_notices(const Recomputed& recomputed) {
+  for (const Notice& n : recomputed.notices) {
+    std::vector<std::string> lines;
+    for (const auto& l : n.lines) lines.push_back(cp1252(l));
+    AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
+  }
+}
+
 }  // namespace kv

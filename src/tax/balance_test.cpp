@@ -25,7 +25,7 @@ TEST(Balance, ReceiptsAgainstUsesByForm) {
   f.set("VALFUTUR", Value(700));
   f.set("I9_2", Value(3000));
   f.set("I9_3", Value(5000));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("DESPNAO"), 15006.00);
   // Receipts: 60000 taxable + 3000 spouse + 2000 spouse's rest + 1000 other + 700 to
   // receive.
@@ -48,7 +48,7 @@ TEST(Balance, ReceiptsAgainstUsesByForm) {
 TEST(Balance, RatioAndBalanceLimits) {
   TaxFixture f;
   f.set("OUTRDES", Value(500));
-  recompute_whole_declaration();  // no receipts: the ratio is 0, never a division error
+  recompute(Change::whole);  // no receipts: the ratio is 0, never a division error
   EXPECT_CENTS(f.num("RECEITA"), 0);
   EXPECT_CENTS(f.num("INDGAS"), 0);
   EXPECT_CENTS(f.num("SALDO"), -500);
@@ -68,7 +68,7 @@ TEST(Balance, DetailListsWithTheirShares) {
   f.company_income(40000, 1000);
   f.payment(99, 500);
   f.row(4, {{"I7_3", Value(1000)}, {"I7_4", Value(3000)}});
-  recompute_whole_declaration();
+  recompute(Change::whole);
   const double receipts = f.num("RECEITA");
   const auto taxable = balance_detail(1);
   ASSERT_EQ(taxable.size(), 2u);
@@ -172,7 +172,7 @@ TEST(Balance, VariableIncomeAndDeductionDetail) {
             {"RVAR_NRO", Value(2)},
             {"DAY_TRADE", Value("1")},
             {"REC_MES05", Value(999)}});  // another line of the matrix: not listed
-  recompute_whole_declaration();
+  recompute(Change::whole);
   const auto variable = balance_detail(4);
   ASSERT_EQ(variable.size(), 6u);
   // In the order of the copy: line 1 (funds) before line 14 (shares).
@@ -195,7 +195,7 @@ TEST(Balance, DetailListInItsGrid) {
   TaxFixture f;
   f.ship_code_tables();
   f.company_income(40000, 1000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_THROW(B_DETAL_8(), term::ScriptExhausted);
   // 1,000.00 of 40,000.00 received, and of 9,000.00 used (with the simplified discount).
   EXPECT_EQ(term::dump_frame(f.device.last_frame(), 4, 3, 7, 76), R"(
@@ -226,7 +226,7 @@ TEST(Balance, LivingExpensesEditedInTheirGrid) {
   f.company_income(40000);
   f.row(10, {{"DESCRITEM", Value("APARTAMENTO")}, {"VALODESP", Value(100)}});
   f.row(10, {{"DESCRITEM", Value("CARRO")}, {"VALODESP", Value(50)}});
-  recompute_whole_declaration();
+  recompute(Change::whole);
   f.term.set_key(K_CTRL_ENTER, [](int) { POEDESP(); });
   GetList gets{Get::variable(6, 64, "DESPNAO", "@EZ 9999,999,999.99")};
   // The first row's monthly amount becomes 200.00.

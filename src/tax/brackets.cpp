@@ -41,7 +41,7 @@ constexpr double kMonthlyDiscountFromMay = 528;
 constexpr double kSimplifiedRate = 0.20;
 
 void error(std::string_view utf8) { AVISOSN(MessageText(cp1252(utf8)), AV_ERROR); }
-void notice(std::initializer_list<std::string> utf8_lines) {
+void notice(const std::vector<std::string>& utf8_lines) {
   std::vector<std::string> lines;
   for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
   AVISOSN(MessageText(std::move(lines)));
@@ -65,6 +65,8 @@ bool dated_final_estate() {
 
 namespace tax {
 
+double band_rate(int band) { return kRates[static_cast<std::size_t>(std::clamp(band, 0, 4))]; }
+
 double annual_table_tax(double base) {
   const double deductions[] = {0, NDEDUAN1, NDEDUAN2, NDEDUAN3, NDEDUAN4};
   const int band = annual_band(base);
@@ -82,27 +84,32 @@ double monthly_table_tax(double base, int month) {
   return max0(cut(base * kRates[band] - deductions[band]));
 }
 
+std::vector<std::string> missing_date_notice() {
+  if (final_estate() && is("INDSOBRE", "N") && date("DATAPARTI").empty() &&
+      date("DATALAVRA").empty())
+    return {"Na declaração final o cálculo do Imposto", "depende da data Partilha ou Lavratura",
+            "O cálculo apresentado corresponde ao mês 12"};
+  if (!final_estate() && departure() && date("DATASAIDA").empty())
+    return {"Na declaração de saída o cálculo do Imposto", "depende da data da saída. Informe-a",
+            "O cálculo apresentado corresponde ao mês 12"};
+  return {};
+}
+
 int taxed_months(bool tell) {
+  if (tell) {
+    if (const auto lines = missing_date_notice(); !lines.empty()) notice(lines);
+  }
   if (final_estate()) {
     if (!is("INDSOBRE", "N")) return 12;
     const Date shared = date("DATAPARTI");
     if (!shared.empty()) return MONTH(shared);
     const Date deed = date("DATALAVRA");
     if (!deed.empty()) return MONTH(deed);
-    if (tell)
-      notice({"Na declaração final o cálculo do Imposto", "depende da data Partilha ou Lavratura",
-              "O cálculo apresentado corresponde ao mês 12"});
     return 12;
   }
   if (departure()) {
     const Date left = date("DATASAIDA");
-    if (left.empty()) {
-      if (tell)
-        notice({"Na declaração de saída o cálculo do Imposto",
-                "depende da data da saída. Informe-a",
-                "O cálculo apresentado corresponde ao mês 12"});
-      return 12;
-    }
+    if (left.empty()) return 12;
     const Date decision = date("DATADECIS");
     const int months = decision.empty() ? MONTH(left) : MONTH(left) - MONTH(decision) + 1;
     return std::clamp(months, 1, 12);
@@ -121,13 +128,21 @@ double simplified_cap_tax() {
   return annual_table_tax(NDESCPRAD / kSimplifiedRate - NDESCPRAD);
 }
 
-void quota_rule(bool final_estate_rule, bool tell) {
+std::string single_quota_refusal(std::string_view debit) {
+  const Date last = date("DDIADEBA");
+  if (num("QTD_QUOTA") != 1 || DATE() <= last || TRIM(debit) == "N") return {};
+  const Date delivered = date("DENTREGA");
+  if (!delivered.empty() && delivered <= last) return {};
+  return "Não é permitido débito automático com uma quota após " + utf8_from_cp850(DTOC(last));
+}
+
+std::string quota_rule(bool final_estate_rule, bool tell) {
   const double to_pay = num("I13_36");
   if (to_pay <= 0) {
     put("I13_37", 0);
     put("QTD_QUOTA", 0);
     put_text("DEBITAUT", " ");
-    return;
+    return {};
   }
   const int most = std::clamp(static_cast<int>(INT(to_pay / 50)), 1, 8);
   int quotas = static_cast<int>(num("QTD_QUOTA"));
@@ -144,8 +159,13 @@ void quota_rule(bool final_estate_rule, bool tell) {
   // the number-of-quotas field closed for it and says so).
   if (departure()) quotas = 1;
   put("QTD_QUOTA", quotas);
-  if (quotas == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
+  std::string refusal;
+  if (quotas == 1 && is("DEBITAUT", "S")) {
+    refusal = single_quota_refusal("S");
+    if (!refusal.empty()) put_text("DEBITAUT", "N");
+  }
   put("I13_37", cut(to_pay / quotas));
+  return refusal;
 }
 
 }  // namespace tax
@@ -182,12 +202,16 @@ double CALC_PARCIAL(double base, int months, std::string_view target) {
 
 bool CSIMPLES(int what, int show) {
   if (flag("LTROCOU")) return true;
-  if (what == 1) simplified_chain(show == 1);
+  if (what == 1) {
+    std::vector<Notice> notices;
+    simplified_chain(show == 1, notices);
+    for (const Notice& n : notices) error(n.lines.front());
+  }
   return FPARCELA(show);
 }
 
 bool FPARCELA(int show) {
-  quota_rule(false, show == 1);
+  if (const std::string refusal = quota_rule(false, show == 1); !refusal.empty()) error(refusal);
   if (show == 1) {
     paint_quotas();
     if (num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
@@ -196,15 +220,11 @@ bool FPARCELA(int show) {
 }
 
 bool VEJA_UMA_QUOTA(std::string_view debit) {
-  const int quotas = static_cast<int>(num("QTD_QUOTA"));
-  if (quotas <= 0) return false;
-  const Date last = date("DDIADEBA");
-  if (quotas > 1 || DATE() <= last) return true;
-  if (TRIM(debit) == "N") return true;
-  const Date delivered = date("DENTREGA");
-  if (!delivered.empty() && delivered <= last) return true;
+  if (num("QTD_QUOTA") <= 0) return false;
+  const std::string refusal = single_quota_refusal(debit);
+  if (refusal.empty()) return true;
   put_text("DEBITAUT", "N");
-  error("Não é permitido débito automático com uma quota após " + utf8_from_cp850(DTOC(last)));
+  error(refusal);
   return false;
 }
 

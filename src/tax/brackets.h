@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -58,6 +59,8 @@ bool FAZCONF(std::string_view answer);
 
 namespace tax {
 
+// Rate of a band of the tables (annual_band, monthly_band): 0, 7.5%, 15%, 22.5%, 27.5%.
+double band_rate(int band);
 // The annual table alone (no part-of-year rule), cut to cents.
 double annual_table_tax(double base);
 // The monthly table of month m, the May reduction included, cut to cents.
@@ -65,6 +68,12 @@ double monthly_table_tax(double base, int month);
 // Months of the year an annual tax counts: 12, or the part of the year of a final estate
 // or departure declaration. tell: show the message when a needed date is missing.
 int taxed_months(bool tell);
+// What a part-of-year declaration lacks to be taxed over its months (the lines of the
+// notice, UTF-8), or nothing when its dates are there or it covers the whole year.
+std::vector<std::string> missing_date_notice();
+// Why a single quota may not be paid by automatic debit (after the last debit day, not
+// delivered by then), UTF-8; empty when the debit may stand or is not asked.
+std::string single_quota_refusal(std::string_view debit);
 // The annual tax of the declaration (part of the year where it applies).
 double annual_tax(double base, bool tell);
 // Income tax due at the top of the simplified discount: from this tax on, the discount is
@@ -72,8 +81,9 @@ double annual_tax(double base, bool tell);
 double simplified_cap_tax();
 // The quota rule shared by both forms: maximum of 8 quotas of at least 50.00; the count
 // and the quota value are stored. final_estate_rule: a dated final estate pays in one. A
-// definitive departure always pays in one.
-void quota_rule(bool final_estate_rule, bool tell);
+// definitive departure always pays in one. A single quota's automatic debit that may not
+// stand is turned off; the refusal comes back for the caller to show.
+[[nodiscard]] std::string quota_rule(bool final_estate_rule, bool tell);
 
 }  // namespace tax
 }  // namespace kv

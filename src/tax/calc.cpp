@@ -12,7 +12,6 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "shell/agenda.h"
 #include "toolkit/pending.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
@@ -177,7 +176,7 @@ void cash_balance() {
 
 namespace {
 
-void complete_chain(int show) {
+void complete_chain(int show, std::vector<Notice>& notices) {
   FI13_08();
   FI13_11();
   FI13_12();
@@ -193,7 +192,8 @@ void complete_chain(int show) {
   FI13_3526();
   SOMA_TRIBENAO(0);
   FI13_46();
-  quota_rule(true, false);
+  if (std::string refusal = quota_rule(true, false); !refusal.empty())
+    notices.push_back({.lines = {std::move(refusal)}, .error = true});
   cash_balance();
   if (show == 1) {
     put("DESPADRAO", 0);
@@ -206,7 +206,7 @@ void complete_chain(int show) {
 
 namespace tax {
 
-void simplified_chain(bool tell) {
+void simplified_chain(bool tell, std::vector<Notice>& notices) {
   // The comparison with the complete form needs that form's deductions as they are now.
   FI13_08();
   FI13_11();
@@ -222,7 +222,8 @@ void simplified_chain(bool tell) {
   FI13_35();
   FI13_3526();
   SOMA_TRIBENAO(0);
-  quota_rule(false, false);
+  if (std::string refusal = quota_rule(false, false); !refusal.empty())
+    notices.push_back({.lines = {std::move(refusal)}, .error = true});
   cash_balance();
   if (tell) {
     MOSTRA_SIMPLES();
@@ -692,7 +693,8 @@ double FI13_3526(int show) {
 }
 
 double FQTD_QUOTA(int show) {
-  quota_rule(true, show == 1);
+  if (const std::string refusal = quota_rule(true, show == 1); !refusal.empty())
+    info({refusal}, AV_ERROR);
   if (show == 1) paint_quotas();
   return num("I13_37");
 }
@@ -802,58 +804,116 @@ void CALC_LEAOTOTAL() {
   put("I13_30", cents(c.tax[1]));
 }
 
-// ---- the chain
+// ---- the chain and the recomputation
+
+namespace {
+
+// The official social security of the declaration: the carnê-leão's own contributions,
+// what the companies withheld and the sponsored part of the public pension.
+void official_social_security() {
+  put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
+}
+
+void exempt_gains() {
+  const double declared = sum_of({"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"});
+  const double computed = sum_of({"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"});
+  put("I3_04D", declared);
+  put("I3_04C", computed);
+  put("I3_04", cents(declared + computed));
+}
+
+// The tax step: the carnê-leão paid, the official social security and the chain of the
+// declaration's form. show 1 paints its results (the pages' summary).
+void tax_of_the_form(int show, std::vector<Notice>& notices) {
+  CALC_LEAOTOTAL();
+  official_social_security();
+  if (num("QTD_QUOTA") == 1 && is("DEBITAUT", "S")) {
+    if (std::string refusal = single_quota_refusal("S"); !refusal.empty()) {
+      put_text("DEBITAUT", "N");
+      notices.push_back({.lines = {std::move(refusal)}, .error = true});
+    }
+  }
+  if (complete_form())
+    complete_chain(show, notices);
+  else
+    simplified_chain(show == 1, notices);
+}
+
+void show_notices(const std::vector<Notice>& notices) {
+  for (const Notice& n : notices) {
+    std::vector<std::string> lines;
+    for (const auto& l : n.lines) lines.push_back(cp1252(l));
+    AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
+  }
+}
+
+constexpr Change kAnything = Change::whole;
+
+// Payments are counted from zero: JA_CALC would otherwise let FDE_TUDO keep what an
+// earlier count left.
+void payments_from_zero() {
+  put_flag("JA_CALC", false);
+  FDE_TUDO(2);
+}
+
+const RecomputeStep kSteps[] = {
+    {"dependentes", Change::dependants, Change::tax, [](Recomputed&) { NRODP(); }},
+    {"rendimentos e carnê-leão", Change::income | Change::payments, Change::exempt | Change::tax,
+     [](Recomputed&) { FDE_LEAO(); }},
+    {"isentos e exclusivos", Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},
+    {"pagamentos", Change::payments | Change::dependants, Change::tax,
+     [](Recomputed&) { payments_from_zero(); }},
+    {"ganhos isentos", Change::gains, Change::exempt | Change::tax,
+     [](Recomputed&) { exempt_gains(); }},
+    {"bens e dívidas", Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
+    {"despesas de sustento", Change::expenses, Change::tax, [](Recomputed&) { TOTALDESP(); }},
+    {"atividade rural", Change::rural | Change::income, Change::exempt | Change::tax,
+     [](Recomputed&) { rural_result(); }},
+    {"cônjuge", Change::spouse, Change::tax, [](Recomputed&) { FINFO_CONJ(); }},
+    {"imposto", kAnything, Change::tax,
+     [](Recomputed& r) {
+       tax_of_the_form(0, r.notices);
+       if (auto lines = missing_date_notice(); !lines.empty())
+         r.notices.push_back({.lines = std::move(lines)});
+     }},
+};
+
+}  // namespace
+
+std::span<const RecomputeStep> recompute_steps() { return kSteps; }
+
+Recomputed recompute(Change changed) {
+  Recomputed result;
+  Change dirty = changed;
+  for (const RecomputeStep& step : kSteps) {
+    if (!overlaps(step.reads, dirty)) continue;
+    step.run(result);
+    dirty = dirty | step.writes;
+  }
+  return result;
+}
 
 bool CALC(int page, int show) {
-  // The agenda's alarms of the day are looked at before every recalculation, so a user
-  // typing a declaration still sees them.
-  static_cast<void>(VE_AGEN());
   if (flag("LTROCOU")) return true;
   switch (page) {
     case 1:
     case 2: FDE_LEAO(show); break;
     case 3: SOMA_TRIBENAO(show); break;
     case 4: FDE_TUDO(show); break;
-    case 5: {
-      const double declared = sum_of({"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"});
-      const double computed = sum_of({"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"});
-      put("I3_04D", declared);
-      put("I3_04C", computed);
-      put("I3_04", cents(declared + computed));
+    case 5:
+      exempt_gains();
       if (show == 1) paint_exempt_gains();
       break;
+    case 6: official_social_security(); break;
+    case 7: {
+      std::vector<Notice> notices;
+      tax_of_the_form(show, notices);
+      show_notices(notices);
+      break;
     }
-    case 6:
-      put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
-      break;
-    case 7:
-      CALC_LEAOTOTAL();
-      put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
-      if (num("QTD_QUOTA") == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
-      if (complete_form())
-        complete_chain(show);
-      else
-        simplified_chain(show == 1);
-      break;
     default: break;
   }
   return true;
-}
-
-void recompute_whole_declaration() {
-  NRODP();
-  put_flag("LEAO_CAL", false);
-  put_flag("JA_CALC", false);
-  CALC(1, 2);
-  CALC(3, 0);
-  CALC(4, 2);
-  CALC(5, 0);
-  FI10_1();
-  TOTALDESP();
-  rural_result();
-  FINFO_CONJ();
-  CALC(7, 0);
-  put_flag("JA_CALC", true);
 }
 
 }  // namespace kv

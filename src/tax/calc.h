@@ -11,7 +11,10 @@
 // over unchanged rows gives the same values.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tax/balance.h"
 #include "tax/brackets.h"
@@ -78,15 +81,62 @@ void CALC_LEAOTOTAL();
 // field, 3 from the pending-items page (findings written, no verdict message).
 bool CONFERE(int where);
 
-// The whole declaration in the order its load and its save recompute it: dependants,
-// income, exempt and exclusive lines, payments, assets and debts, carnê-leão, rural
-// result, spouse, the tax in the declaration's form, quotas and the cash balance.
-void recompute_whole_declaration();
+// ---- the recomputation
+
+// What an edit changed. recompute runs, in the one order of its steps, each step that
+// reads something changed, and then every later step that reads what an earlier one
+// wrote; the tax step reads everything, so every change ends in the tax and the balance.
+enum class Change : unsigned {
+  dependants = 1u << 0,  // dependant and alimony rows (table 3)
+  income = 1u << 1,      // income rows (table 2) and carnê-leão months (table 12)
+  payments = 1u << 2,    // payment rows (table 6)
+  exempt = 1u << 3,      // the exempt and exclusively taxed lines
+  gains = 1u << 4,       // the exempt capital gains
+  assets = 1u << 5,      // asset and debt rows (tables 4 and 5)
+  expenses = 1u << 6,    // living-expense rows (table 10)
+  rural = 1u << 7,       // the rural activity
+  spouse = 1u << 8,      // the spouse's values
+  tax = 1u << 9,         // the tax page's own values: form, quotas, dates
+  whole = (1u << 10) - 1,
+};
+constexpr Change operator|(Change a, Change b) {
+  return static_cast<Change>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool overlaps(Change a, Change b) {
+  return (static_cast<unsigned>(a) & static_cast<unsigned>(b)) != 0;
+}
+
+// Something the recomputation has to tell the user; the caller shows it (or, in a batch,
+// keeps it). Lines in UTF-8.
+struct Notice {
+  std::vector<std::string> lines;
+  bool error = false;
+};
+struct Recomputed {
+  std::vector<Notice> notices;
+};
+
+// One step of the recomputation: what it reads, what it writes for the steps after it.
+struct RecomputeStep {
+  std::string_view name;
+  Change reads;
+  Change writes;
+  void (*run)(Recomputed&);
+};
+// The steps in their one order: dependants, income and carnê-leão, exempt and exclusive
+// lines, payments, exempt gains, assets and debts, living expenses, rural result, spouse,
+// and the tax of the declaration's form with its quotas and the cash balance.
+std::span<const RecomputeStep> recompute_steps();
+
+// Recomputes the open declaration after `changed` (Change::whole at the load and the
+// save). Never shows anything; never fails (missing values count as 0).
+Recomputed recompute(Change changed);
 
 namespace tax {
 // The simplified form's steps of the chain (also the simplified-form recomputation of
-// the summary page); tell shows the messages of missing dates.
-void simplified_chain(bool tell);
+// the summary page); tell shows the messages of missing dates. What the quotas have to
+// tell is added to notices.
+void simplified_chain(bool tell, std::vector<Notice>& notices);
 // The cash balance and the spending ratio INDGAS within its limits.
 void cash_balance();
 }  // namespace tax

@@ -29,7 +29,7 @@ struct DialogFixture : TaxFixture {
     set("USAPADRAO", Value("N"));
     company_income(80000, 12000, 8000);
     payment(10, 10000);
-    recompute_whole_declaration();
+    recompute(Change::whole);
     for (const char* name : {"NSDEDUCAO", "NSIMPOSTO", "NSRECEITA"}) set(name, Value(0));
   }
   // What the screen showed when the script ran out (the dialog still open).
@@ -116,7 +116,7 @@ TEST(Simulator, OtherAnswersOfTheSimulateFieldAreRefused) {
 TEST(Simulator, TargetBalanceOfTheSimplifiedForm) {
   DialogFixture f;
   f.company_income(80000, 12000, 8000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   f.set("NSIMPOSTO", Value(1000));
   Get target = Get::variable(3, 66, "nSImposto", "@Ez 9999,999.99");
   ASSERT_TRUE((*find_field_rule("SIMUL"))(target));

@@ -149,7 +149,7 @@ TEST(Rural, NoActivityLeavesNothingInTheTax) {
   f.set("I3_11", Value(500));
   f.set("AMORUR", Value(3000));
   f.company_income(30000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_07"), 0);
   EXPECT_CENTS(f.num("I3_11"), 0);
   EXPECT_CENTS(f.num("I13_08"), 30000);
