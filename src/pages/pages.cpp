@@ -33,6 +33,7 @@
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
+#include "toolkit/pending.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
@@ -685,6 +686,11 @@ void GTELA(int page) {
   // The page's template slot is given back, so whoever opens slot 3 next (another page,
   // the taxpayer frame of the selection) saves and restores the screen it really covers.
   FECHAJAN(3);
+}
+
+bool CONFERE(int where) {
+  if (where != 3) show_not_available("a conferência da declaração");
+  return true;
 }
 
 void show_notices(const Recomputed& recomputed) {

@@ -13,7 +13,7 @@
 #include "storage/docnum.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "tax/dialogs.h"
+#include "pages/dialogs.h"
 #include "tax/paint.h"
 #include "tax/rural.h"
 #include "toolkit/datetime.h"
@@ -128,7 +128,7 @@ void register_page_rules() {
     return CALCRUR(15, Value(herd_cell(g)));
   });
   // The tax rules of the summary, donation and exempt-gain fields.
-  tax::register_tax_rules();
+  register_tax_rules();
 }
 
 }  // namespace kv::page

@@ -16,7 +16,6 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
-#include "tax/dialogs.h"
 #include "tax/paint.h"
 #include "tax/values.h"
 #include "term/terminal.h"
@@ -512,33 +511,6 @@ bool CONF_PADR(std::string_view answer) {
   if (a == "S") {
     put_flag("LTROCOU", true);
     READKILL();
-  }
-  return true;
-}
-
-bool FAZINVER(std::string_view answer) {
-  const std::string a = answer_of(answer);
-  if (a == "N") return true;
-  if (a == "S") {
-    tax::simulation_dialog();
-    return true;
-  }
-  AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),
-                       cp1252("o imposto devido colocando novo abatimento ou "),
-                       cp1252("fazer um cálculo inverso informando o imposto")}));
-  return false;
-}
-
-bool FAZCONF(std::string_view answer) {
-  const std::string a = answer_of(answer);
-  if (a == "S") {
-    CONFERE(2);
-  } else if (a == "A") {
-    AVISOSN(MessageText(
-        cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
-  } else if (a != "N") {
-    AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
-                         cp1252("para verificar pendências e conferir a declaração.   ")}));
   }
   return true;
 }

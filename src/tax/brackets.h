@@ -52,10 +52,6 @@ bool SIMUL(int kind);
 // Validation of the simplified-discount field of the complete form ("S" rebuilds the page
 // in the simplified form).
 bool CONF_PADR(std::string_view answer);
-// The simulate field: "S" opens the simulation dialog.
-bool FAZINVER(std::string_view answer);
-// The check-the-declaration field: "S" now, "N" no, "A" at every entry of the page.
-bool FAZCONF(std::string_view answer);
 
 namespace tax {
 

@@ -334,12 +334,6 @@ TEST(Forms, AnswersOfTheSummaryPageFields) {
   f.set("LTROCOU", Value(false));
   EXPECT_TRUE(CONF_PADR("S"));
   EXPECT_TRUE(f.decl->flag("LTROCOU"));
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(FAZINVER("?"));
-  EXPECT_TRUE(FAZINVER("N"));
-  f.device.keys({K_ENTER});
-  EXPECT_TRUE(FAZCONF("A"));
-  EXPECT_EQ(f.last_box(), "A declaração passa ser conferida automaticamente ao passar nessa tela");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "toolkit/pending.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/paint.h"
@@ -790,11 +789,6 @@ bool FDE_LEAO(int) {
   FI1_T(0);
   carne_leao_figures();
   put_flag("LEAO_CAL", true);
-  return true;
-}
-
-bool CONFERE(int where) {
-  if (where != 3) show_not_available("a conferência da declaração");
   return true;
 }
 

@@ -77,10 +77,6 @@ bool FDE_LEAO(int show = 0);
 // The carnê-leão paid (I13_29, I13_30) from the months of table 12.
 void CALC_LEAOTOTAL();
 
-// Consistency check of the open declaration: 1 from the main menu, 2 from the check
-// field, 3 from the pending-items page (findings written, no verdict message).
-bool CONFERE(int where);
-
 // ---- the recomputation
 
 // What an edit changed. recompute runs, in the one order of its steps, each step that

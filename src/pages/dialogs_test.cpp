@@ -1,6 +1,6 @@
 // The simulator of the complete summary and the exempt capital gains pop-up, driven by
 // the keys a user types, with the screens he sees while they are open.
-#include "tax/dialogs.h"
+#include "pages/dialogs.h"
 
 #include "screens/pageforms.h"
 #include "rt/vars.h"
@@ -21,7 +21,7 @@ struct DialogFixture : TaxFixture {
     for (const char* origins : {"ALJ", "ACJ", "ALJA", "ACJA"})
       RT().vars.assign(origins, Value::array(Array(23, Value(0))), Where::program);
     RT().vars.assign("NT", Value(7), Where::program);
-    tax::register_tax_rules();
+    register_tax_rules();
   }
   // The worked complete declaration: 80,000.00 of income, 12,000.00 withheld, 8,000.00 of
   // social security and 10,000.00 of doctors: base 62,000.00, tax 6,492.87, refund 5,507.13.
@@ -194,6 +194,16 @@ TEST(ExemptGainsPopup, OnlyForItsFieldInsideAForm) {
   READ(gets);
   EXPECT_TRUE(f.device.script_done());
   EXPECT_CENTS(f.num("I3_04"), 0);
+}
+
+TEST(Forms, AnswersOfTheSimulateAndCheckFields) {
+  TaxFixture f;
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(FAZINVER("?"));
+  EXPECT_TRUE(FAZINVER("N"));
+  f.device.keys({K_ENTER});
+  EXPECT_TRUE(FAZCONF("A"));
+  EXPECT_EQ(f.last_box(), "A declaração passa ser conferida automaticamente ao passar nessa tela");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The simulator of the complete summary, the exempt capital gains pop-up, and the tax
 // rules entered in the page forms' registry.
-#include "tax/dialogs.h"
+#include "pages/dialogs.h"
+#include "pages/pages.h"
 
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
+#include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 
@@ -49,8 +51,6 @@ void show(int row, int col, std::string_view name, const char* picture) {
 }
 
 }  // namespace
-
-namespace tax {
 
 void simulation_dialog() {
   // The page keys run nothing while the dialog is open.
@@ -86,7 +86,6 @@ void simulation_dialog() {
   put_flag("LINVER", false);
 }
 
-}  // namespace tax
 
 bool MOS_CAL(std::string_view field) {
   const std::string name = memvar_key(field);
@@ -112,7 +111,32 @@ bool MOS_CAL(std::string_view field) {
   return true;
 }
 
-namespace tax {
+bool FAZINVER(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "N") return true;
+  if (a == "S") {
+    simulation_dialog();
+    return true;
+  }
+  AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),
+                       cp1252("o imposto devido colocando novo abatimento ou "),
+                       cp1252("fazer um cálculo inverso informando o imposto")}));
+  return false;
+}
+
+bool FAZCONF(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "S") {
+    CONFERE(2);
+  } else if (a == "A") {
+    AVISOSN(MessageText(
+        cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
+  } else if (a != "N") {
+    AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
+                         cp1252("para verificar pendências e conferir a declaração.   ")}));
+  }
+  return true;
+}
 
 void register_tax_rules() {
   set_field_rule("FAZINVER", rule_on_text(FAZINVER));
@@ -144,5 +168,4 @@ void register_tax_rules() {
   set_field_rule("FAZCONF", rule_on_text(FAZCONF));
 }
 
-}  // namespace tax
 }  // namespace kv
