@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fields/limits.h"
 #include "screens/pageforms.h"
 #include "screens/frames.h"
 #include "rt/picture.h"

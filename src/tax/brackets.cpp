@@ -264,116 +264,16 @@ bool VELIMD(double value) {
   return true;
 }
 
-namespace {
-
-constexpr int kFunds = 75;
-constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
-                                        "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
-                                        "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
-
-// Paints a text (CP850) at a position of the page frame.
-void show_at(int dr, int dc, std::string_view cp850_text) {
-  if (!RT().terminal) return;
-  toolkit_terminal().write(frame_origin("ALJ") + dr, frame_origin("ACJ") + dc, cp850_text);
-}
-
-}  // namespace
-
-bool VEEST(std::string_view uf, std::string_view city_var, int level) {
-  const std::string state = UPPER(ALLTRIM(uf));
-  if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) {
-    error("Informe a Sigla do Estado");
-    return false;
-  }
-  dbf::Workspace& areas = work_areas();
-  const int previous = areas.selected();
-  if (!ABERTURA(kFunds)) return false;
-  // The state's rows in city order, in a bag of this terminal's work folder.
-  const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
-  const auto state_funds = [&]() -> dbf::Table* {
-    areas.select(kFunds);
-    dbf::Table* funds = areas.current();
-    funds->set_filter(
-        [state](const RowView& row) {
-          for (int i = 0; i < row.field_count(); ++i)
-            if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
-          return false;
-        },
-        "UF == state");
-    if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
-    AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
-    return nullptr;
-  };
-  // Stands on the state's fund of the city; not found, where the list is to open: near
-  // the name typed, or on the state's first fund when none was typed.
-  const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
-    const std::string city = UPPER(TRIM(city_name));
-    if (city.empty()) {
-      funds.go_top();
-      return false;
-    }
-    return funds.seek(Value(state + city), true) && funds.found();
-  };
-  bool accepted = false;
-  dbf::Table* funds = state_funds();
-  if (funds == nullptr) {
-    // the opening of the order has told why
-  } else if (level == 2) {
-    funds->go_top();
-    const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
-    if (own) {
-      put_text("CNJPDOA", funds->get("CNPJ").as_text());
-      show_at(3, 34, funds->get("CNPJ").as_text());
-      accepted = true;
-    } else {
-      error("O estado " + state + " não tem Doação Estadual");
-    }
-  } else {
-    // The city as the page holds it, in the variable the rule names ("M->CIDDOA").
-    bool found = city_fund(*funds, txt(memvar_key(city_var)));
-    if (!found) {
-      // The user picks the fund from the state's list, which writes its city and CNPJ; the
-      // list leaves the table without its filter, so the pick is looked up again among
-      // the state's funds before it is taken.
-      put_text("QUALHLP", "M->CIDDOA");
-      put("CL_AREA", previous);
-      put_flag("TEMHLP", true);
-      GERAL(0);
-      funds = state_funds();
-      found = funds != nullptr && city_fund(*funds, txt("CIDDOA"));
-    }
-    if (found) {
-      put_text("CIDDOA", PADR(TRIM(funds->get("CIDADE").as_text()), 47));
-      put_text("CNJPDOA", funds->get("CNPJ").as_text());
-      // The city in its field's 40 columns, the fund's CNPJ below it.
-      show_at(2, 11, LEFT(txt("CIDDOA"), 40));
-      show_at(3, 34, txt("CNJPDOA"));
-      accepted = true;
-    }
-  }
-  areas.select(kFunds);
-  areas.close();
-  std::error_code ec;
-  std::filesystem::remove(bag + ".cdx", ec);
-  areas.select(previous);
-  return accepted;
-}
-
 bool TEM_EXTER() {
   if (num("I13_49") + num("I13_50") > 0) return true;
   put("I13_32", 0);
   return false;
 }
 
-namespace {
+namespace tax {
 
-std::string money_text(double v, const char* picture) {
-  return ALLTRIM(utf8_from_cp850(TRANSFORM(Value(v), picture)));
-}
-
-}  // namespace
-
-double LIMIT3(double value, int kind, std::string_view cpf) {
+RetirementLimit retirement_limit(double value, std::string_view cpf) {
+  RetirementLimit r;
   Declaration& d = declaration();
   dbf::Table* income = d.copy(2);
   const std::string who(ALLTRIM(cpf));
@@ -390,15 +290,16 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
       code = static_cast<int>(row.num("CODIDEPEN"));
     });
     if (birth.empty()) {
-      error("Falta data do nascimento do dependente.");
-      return 0;
+      r.refusal = {"Falta data do nascimento do dependente."};
+      r.refusal_is_error = true;
+      return r;
     }
   }
   const int base_year = 2000 + static_cast<int>(VAL(txt("CANOANTER")));
   const Date year_end = make_date(base_year, 12, 31);
   if (birth.empty() || (year_end - birth) / 365.25 < 65) {
-    notice({"O " + person + " tem menos de 65 anos", "e não pode usar desse benefício!"});
-    return 0;
+    r.refusal = {"O " + person + " tem menos de 65 anos", "e não pode usar desse benefício!"};
+    return r;
   }
   // What the person's other rows already hold as exempt retirement.
   const std::int64_t current = income ? income->recno() : 0;
@@ -408,65 +309,27 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
     const bool mine = holder ? row.txt("I1_1") == "J" : row.txt("I1_8") == who;
     if (mine) others += row.num("I1_17");
   });
-  if (income) income->go_to(current);
-  if (holder && txt("CODAT") != "61") {
-    const Answer a = AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
-                                          cp1252(" aposentados, reformados ou pensionistas."),
-                                          cp1252("A situação é essa mesmo com o código errado? ")}),
-                             AV_YESNO);
-    if (a == "N") {
-      if (kind == 1 && income && !income->eof()) (void)income->put("I1_17", Value(0));
-      return 0;
-    }
-  }
-  double limit = NVALAPOSA;
-  std::string note;
+  r.ask_retired = holder && txt("CODAT") != "61";
+  r.limit = NVALAPOSA;
   if (YEAR(birth) == base_year - 65) {
-    limit = cents(NVALAPOSE * (13 - MONTH(birth)));
-    note = "Obs. O limite é menor pois o " + person + " fez 65 anos no mês " +
-           std::to_string(MONTH(birth));
+    r.limit = cents(NVALAPOSE * (13 - MONTH(birth)));
+    r.note = "Obs. O limite é menor pois o " + person + " fez 65 anos no mês " +
+             std::to_string(MONTH(birth));
   }
-  if (!(cents(value + others) > cents(limit))) return value;
-  if (!holder && code == 31) {
-    notice({"O dependente " + utf8_from_cp850(TRANSFORM(Value(who), "@R 999.999.999-99")) +
-                " tem o rendimento maior que",
-            "o limite R$ " +
-                utf8_from_cp850(TRANSFORM(Value(std::min(limit, NBASEAN1)), "@EZ 99,999.99")) +
-                " permitido para ser dependente.",
-            "Ele não pode ser dependente e deve ser retirado dessa declaração"});
-    return 0;
-  }
-  const double excess = cents(value + others - limit);
-  std::vector<std::string> lines = {cp1252("O limite para esse ano é de R$ " +
-                                           money_text(limit, "@EZ 999,999.99") + " e o excedente"),
-                                    cp1252("de R$ " + money_text(excess, "@EZ 999,999.99") +
-                                           " deve ser " + " rendimento tributável"),
-                                    cp1252("Deseja que o programa faça isso?")};
-  if (!note.empty()) lines.push_back(cp1252(note));
-  if (!(AVISOSN(MessageText(std::move(lines)), AV_YESNO) == "S")) return value;
-  const double kept = max0(cents(value - excess));
-  if (!income || income->eof()) return kept;
-  const CopyRow row(*income);
-  const double thirteenth = row.num("I1_43");
-  const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"),
-              payer_id = income->get("I1_3"), dependant = income->get("I1_8"),
-              whose = income->get("I1_11");
-  (void)income->put("I1_17", Value(kept));
-  (void)income->put("I1_43", Value(0));
-  if (income->append_blank()) {
-    (void)income->put("CPF", Value(txt("CPF")));
-    (void)income->put("I1_1", kind_of);
-    (void)income->put("I1_2", payer);
-    (void)income->put("I1_3", payer_id);
-    (void)income->put("I1_8", dependant);
-    (void)income->put("I1_11", whose);
-    (void)income->put("I1_4", Value(excess));
-    (void)income->put("I1_7", Value(thirteenth));
-    (void)income->commit();
-  }
-  income->go_to(current);
-  return kept;
+  if (!(cents(value + others) > cents(r.limit))) return r;
+  r.excess = cents(value + others - r.limit);
+  if (!holder && code == 31)
+    r.not_a_dependant = {
+        "O dependente " + utf8_from_cp850(TRANSFORM(Value(who), "@R 999.999.999-99")) +
+            " tem o rendimento maior que",
+        "o limite R$ " +
+            utf8_from_cp850(TRANSFORM(Value(std::min(r.limit, NBASEAN1)), "@EZ 99,999.99")) +
+            " permitido para ser dependente.",
+        "Ele não pode ser dependente e deve ser retirado dessa declaração"};
+  return r;
 }
+
+}  // namespace tax
 
 bool MUDA() {
   if (flag("LTROCOU")) return true;

@@ -31,17 +31,8 @@ bool VE_DEBIT(std::string_view debit);
 double LIMDOA(int fund);
 // Validation of a typed direct donation against VALLIMDOA.
 bool VELIMD(double value);
-// Validation of the state and city fields of a direct donation: the state must exist and
-// (level 2) have its own fund, or (level 3) the city named by the value city_var must have
-// one; the fund's CNPJ goes to CNJPDOA.
-bool VEEST(std::string_view uf, std::string_view city_var, int level);
 // True when there is income from abroad; otherwise the foreign tax credit is cleared.
 bool TEM_EXTER();
-// Exempt retirement portion of a person aged 65 or more, for the exempt value typed on
-// the current income row (kind 1 the holder's grid, 0 a dependant's; cpf of the
-// beneficiary): the value the row keeps. Above the year's limit the excess may become a
-// new taxable income row.
-double LIMIT3(double value, int kind, std::string_view cpf);
 // Switches between the simplified and the complete form; false when refused.
 bool MUDA();
 bool VIRA_COMP(std::string_view answer);
@@ -75,6 +66,21 @@ double annual_tax(double base, bool tell);
 // Income tax due at the top of the simplified discount: from this tax on, the discount is
 // at its cap (derived from the year's constants, never typed).
 double simplified_cap_tax();
+// The exempt retirement portion of a person aged 65 or more (cpf of the beneficiary) for
+// the value typed on the current income row, with the person's other rows: why it cannot
+// be used, or its limit this year and what the value passes it by. The field rule asks
+// the questions and writes the rows (fields/limits.h).
+struct RetirementLimit {
+  std::vector<std::string> refusal;  // UTF-8 lines: not for this person (the value is 0)
+  bool refusal_is_error = false;
+  bool ask_retired = false;  // the holder's occupation is not the retired one: ask
+  double limit = 0;
+  double excess = 0;                         // above the limit; 0 within it
+  std::string note;                          // why the limit is lower this year (UTF-8)
+  std::vector<std::string> not_a_dependant;  // above the limit, a parent dependant: lines
+};
+RetirementLimit retirement_limit(double value, std::string_view cpf);
+
 // The quota rule shared by both forms: maximum of 8 quotas of at least 50.00; the count
 // and the quota value are stored. final_estate_rule: a dated final estate pays in one. A
 // definitive departure always pays in one. A single quota's automatic debit that may not
