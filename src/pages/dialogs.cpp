@@ -112,6 +112,54 @@ bool MOS_CAL(std::string_view field) {
   return true;
 }
 
+bool MUDA() {
+  if (flag("LTROCOU")) return true;
+  if (final_estate()) {
+    AVISOSN(MessageText(cp1252("A declaração final de espólio só pode ser uma completa")), AV_ERROR);
+    return false;
+  }
+  if (departure()) {
+    AVISOSN(MessageText(cp1252("A declaração de saída definitiva só pode ser uma completa")),
+            AV_ERROR);
+    return false;
+  }
+  put_text("USAPADRAO", complete_form() ? "S" : "N");
+  // The form being read ends; the page loop rebuilds the summary page in the other form.
+  put_flag("LTROCOU", true);
+  READKILL();
+  return true;
+}
+
+namespace {
+std::string answer_of(std::string_view answer) { return UPPER(ALLTRIM(answer)); }
+bool yes_or_no(const std::string& a) {
+  if (a == "S" || a == "N") return true;
+  AVISOSN(MessageText(cp1252("Informe com 'S'(Sim) ou 'N'(Não) ")));
+  return false;
+}
+}  // namespace
+
+bool VIRA_COMP(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  if (a == "N") return true;
+  put_text("NUSACOMP", "N");
+  return MUDA();
+}
+
+bool CONF_PADR(std::string_view answer) {
+  if (flag("LTROCOU")) return true;
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  // The form ends; the page loop redraws the summary page from scratch in the simplified
+  // form.
+  if (a == "S") {
+    put_flag("LTROCOU", true);
+    READKILL();
+  }
+  return true;
+}
+
 bool FAZINVER(std::string_view answer) {
   const std::string a = UPPER(ALLTRIM(answer));
   if (a == "N") return true;

@@ -13,6 +13,15 @@ namespace kv {
 // shown, I3_04 their sum); only inside a form and only for that field. Always true.
 bool MOS_CAL(std::string_view field);
 
+// Switches between the simplified and the complete form and ends the form being read, so
+// the page loop rebuilds the summary in the other form; false when refused.
+bool MUDA();
+// The switch-to-complete field of the simplified summary.
+bool VIRA_COMP(std::string_view answer);
+// Validation of the simplified-discount field of the complete form ("S" rebuilds the page
+// in the simplified form).
+bool CONF_PADR(std::string_view answer);
+
 // The simulate field: "S" opens the simulation dialog.
 bool FAZINVER(std::string_view answer);
 // The check-the-declaration field: "S" now, "N" no, "A" at every entry of the page.

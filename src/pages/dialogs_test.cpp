@@ -196,6 +196,35 @@ TEST(ExemptGainsPopup, OnlyForItsFieldInsideAForm) {
   EXPECT_CENTS(f.num("I3_04"), 0);
 }
 
+TEST(Forms, FinalEstateAndDepartureStayComplete) {
+  TaxFixture f;
+  f.set("USAPADRAO", Value("N"));
+  EXPECT_TRUE(MUDA());
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
+  EXPECT_TRUE(f.decl->flag("LTROCOU"));
+  f.set("LTROCOU", Value(false));
+  f.set("USAPADRAO", Value("N"));
+  f.set("DECFINAL", Value("S"));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(MUDA());
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
+  EXPECT_EQ(f.last_box(), "A declaração final de espólio só pode ser uma completa");
+}
+
+TEST(Forms, AnswersOfTheSummaryPageFields) {
+  TaxFixture f;
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VIRA_COMP("X"));
+  EXPECT_EQ(f.last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");
+  EXPECT_TRUE(VIRA_COMP("N"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
+  EXPECT_TRUE(VIRA_COMP("s"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
+  f.set("LTROCOU", Value(false));
+  EXPECT_TRUE(CONF_PADR("S"));
+  EXPECT_TRUE(f.decl->flag("LTROCOU"));
+}
+
 TEST(Forms, AnswersOfTheSimulateAndCheckFields) {
   TaxFixture f;
   f.device.keys({K_ENTER});

@@ -1,29 +1,21 @@
 // The annual and monthly tax tables, the part-of-year tax, the simplified form and its
 // quotas, the automatic debit of a single quota, the room for direct donations, the
-// switch between the forms and the simulations of the summary page.
+// exempt retirement limit and the simulations of the summary page.
 #include "tax/brackets.h"
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <iterator>
 
 #include "dbf/table.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
 #include "tax/values.h"
-#include "term/terminal.h"
-#include "toolkit/form.h"
 #include "toolkit/messages.h"
-#include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
-#include "lookups/lookups.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -330,53 +322,6 @@ RetirementLimit retirement_limit(double value, std::string_view cpf) {
 }
 
 }  // namespace tax
-
-bool MUDA() {
-  if (flag("LTROCOU")) return true;
-  if (final_estate()) {
-    error("A declaração final de espólio só pode ser uma completa");
-    return false;
-  }
-  if (departure()) {
-    error("A declaração de saída definitiva só pode ser uma completa");
-    return false;
-  }
-  put_text("USAPADRAO", complete_form() ? "S" : "N");
-  // The form being read ends; the page loop rebuilds the summary page in the other form.
-  put_flag("LTROCOU", true);
-  READKILL();
-  return true;
-}
-
-namespace {
-std::string answer_of(std::string_view answer) { return UPPER(ALLTRIM(answer)); }
-bool yes_or_no(const std::string& a) {
-  if (a == "S" || a == "N") return true;
-  AVISOSN(MessageText(cp1252("Informe com 'S'(Sim) ou 'N'(Não) ")));
-  return false;
-}
-}  // namespace
-
-bool VIRA_COMP(std::string_view answer) {
-  const std::string a = answer_of(answer);
-  if (!yes_or_no(a)) return false;
-  if (a == "N") return true;
-  put_text("NUSACOMP", "N");
-  return MUDA();
-}
-
-bool CONF_PADR(std::string_view answer) {
-  if (flag("LTROCOU")) return true;
-  const std::string a = answer_of(answer);
-  if (!yes_or_no(a)) return false;
-  // The form ends; the page loop redraws the summary page from scratch in the simplified
-  // form.
-  if (a == "S") {
-    put_flag("LTROCOU", true);
-    READKILL();
-  }
-  return true;
-}
 
 namespace {
 

@@ -33,16 +33,10 @@ double LIMDOA(int fund);
 bool VELIMD(double value);
 // True when there is income from abroad; otherwise the foreign tax credit is cleared.
 bool TEM_EXTER();
-// Switches between the simplified and the complete form; false when refused.
-bool MUDA();
-bool VIRA_COMP(std::string_view answer);
 // Simulations: 1 an extra deduction, 2 the income of a target balance in the simplified
 // form, 3 the same in the complete form. False when the target is refused.
 bool SIMUL(int kind);
 
-// Validation of the simplified-discount field of the complete form ("S" rebuilds the page
-// in the simplified form).
-bool CONF_PADR(std::string_view answer);
 
 namespace tax {
 

@@ -172,21 +172,6 @@ TEST(DonationRoom, ThreeAndSixPercentPools) {
   EXPECT_EQ(f.last_box(), "Valor acima do limite da doação! Confira.");
 }
 
-TEST(Forms, FinalEstateAndDepartureStayComplete) {
-  TaxFixture f;
-  f.set("USAPADRAO", Value("N"));
-  EXPECT_TRUE(MUDA());
-  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
-  EXPECT_TRUE(f.decl->flag("LTROCOU"));
-  f.set("LTROCOU", Value(false));
-  f.set("USAPADRAO", Value("N"));
-  f.set("DECFINAL", Value("S"));
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(MUDA());
-  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
-  EXPECT_EQ(f.last_box(), "A declaração final de espólio só pode ser uma completa");
-}
-
 TEST(Simulation, SimplifiedIncomeForATargetTax) {
   TaxFixture f;
   // The discount is at its cap from this tax on; it follows from the year's constants.
@@ -257,26 +242,6 @@ TEST(Simulation, ExtraDeduction) {
   SIMUL(1);
   // tax of 50000 = 3491.68; incentive min(100, 209.50)
   EXPECT_CENTS(f.num("NSIMPOSTO"), 1391.68);
-}
-
-}  // namespace
-}  // namespace kv
-
-namespace kv {
-namespace {
-
-TEST(Forms, AnswersOfTheSummaryPageFields) {
-  TaxFixture f;
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(VIRA_COMP("X"));
-  EXPECT_EQ(f.last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");
-  EXPECT_TRUE(VIRA_COMP("N"));
-  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
-  EXPECT_TRUE(VIRA_COMP("s"));
-  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
-  f.set("LTROCOU", Value(false));
-  EXPECT_TRUE(CONF_PADR("S"));
-  EXPECT_TRUE(f.decl->flag("LTROCOU"));
 }
 
 }  // namespace
