@@ -827,10 +827,14 @@ void tax_of_the_form(int show, std::vector<Notice>& notices) {
       notices.push_back({.lines = {std::move(refusal)}, .error = true});
     }
   }
-  if (complete_form())
+  if (complete_form()) {
     complete_chain(show, notices);
-  else
+  } else {
     simplified_chain(show == 1, notices);
+    // The simplified form deducts no incentive: the payment rows say so, and no total of
+    // an earlier complete form stays in I13_22.
+    put("I13_22", incentives(num("I13_21"), false, true));
+  }
 }
 
 void show_notices(const std::vector<Notice>& notices) {

@@ -155,5 +155,18 @@ TEST(RecomputeSteps, AChangeRunsWhatDependsOnIt) {
   EXPECT_CENTS(f.num("I13_21"), 4842.87);
 }
 
+// A declaration stored in the complete form and now in the simplified one: the incentive
+// total of the complete form does not stay, and the donation is not deductible.
+TEST(RecomputeSteps, NoIncentiveLeftInTheSimplifiedForm) {
+  testing::TaxFixture f;
+  f.company_income(60000);
+  f.payment(41, 500);
+  f.set("I13_22", Value(300));
+  recompute(Change::whole);
+  EXPECT_CENTS(f.num("I13_22"), 0);
+  EXPECT_CENTS(f.not_deductible(1), 500);
+  EXPECT_CENTS(f.num("I13_26"), 3041.68);
+}
+
 }  // namespace
 }  // namespace kv
