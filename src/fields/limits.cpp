@@ -16,12 +16,14 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "tax/brackets.h"
+#include "tax/calc.h"
 #include "tax/paint.h"
 #include "tax/values.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
+#include "workspace/yearconst.h"
 
 namespace kv {
 namespace {
@@ -33,6 +35,10 @@ void notice(const std::vector<std::string>& utf8_lines, int type = AV_INFO) {
   std::vector<std::string> lines;
   for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
   AVISOSN(MessageText(std::move(lines)), type);
+}
+
+void info(std::initializer_list<std::string> utf8_lines, int type = AV_INFO) {
+  notice(std::vector<std::string>(utf8_lines), type);
 }
 
 std::string money_text(double v, const char* picture) {
@@ -188,6 +194,78 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
   std::filesystem::remove(bag + ".cdx", ec);
   areas.select(previous);
   return accepted;
+}
+
+namespace {
+dbf::Table* current_payment() {
+  Declaration* d = open_declaration();
+  dbf::Table* t = d ? d->copy(6) : nullptr;
+  return t && !t->eof() ? t : nullptr;
+}
+}  // namespace
+
+double FDOAPAG(double value) {
+  dbf::Table* row = current_payment();
+  if (!row) return value;  // no declaration open: no payment row to settle
+  put_flag("JA_CALC", false);
+  const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
+  if (code >= 1 && code <= 6) {
+    const double cap = yearconst::NVALESCOL;
+    (void)row->put("I6_5", Value(value > cap ? cents(value - cap) : 0.0));
+  } else if (code == 36) {
+    if (num("I13_09") == 0)
+      info({"Atenção! As contribuições de previdência complementar cujo ",
+            "o ônus seja do próprio contribuinte  fica  condicionado a  ",
+            "a ter contribuição para a previdência oficial, exceto se já",
+            "for aposentado.                                           ",
+            "Previdência de dependentes menores de 16 anos só poderá",
+            "ser deduzida se o titular contribuir Previdencia Oficial.",
+            "Se maior de 16 anos ele mesmo deve recolher a Previdência.",
+            "Lei 10.887 de 18/06/04 artigo 13.   "},
+           AV_ERROR);
+    else
+      info({"Lance nessa Coluna o pago pelo contribuinte.   ",
+            "na Coluna Não Dedutível a Contribuição feita   ",
+            "do entidade público patrocinador, mesmo sendo igual."});
+  } else if (code == 37) {
+    info({"Lance nessa Coluna o pago pelo contribuinte.   ",
+          "na Coluna Não Dedutível a Contribuição feita   ",
+          "do ente público patrocinador, mesmo sendo igual."});
+  } else if (code >= 39 && code <= 47) {
+    // The distribution must see the amount being typed.
+    (void)row->put("I6_4", Value(value));
+    if (!complete_form() && num("I13_22") != 0) info({"Abatimentos somente na declaração completa!"});
+    FI13_22();
+  }
+  return value;
+}
+
+double FCONFNDEDU(double value) {
+  dbf::Table* row = current_payment();
+  if (!row) return value;
+  const CopyRow current(*row);
+  const int code = static_cast<int>(current.num("I6_3"));
+  if (code == 36 || code == 37) {
+    info({"Lance nesse campo o valor não dedutivel"});
+    return value;
+  }
+  if (code > 34) {
+    info({"Valores não dedutíveis só deve ser preenchido para convênios",
+          "hospitalares ou médicos quando o declarante é reembolsado.",
+          "Esse campo será preenchido pelo programa nas situações",
+          "onde os valores ultrapassam o limite permitido"});
+    return 0;
+  }
+  if (code >= 8 && code <= 28) {
+    if (value > current.num("I6_4")) {
+      info({"O valor não dedutível ou reembolsado", "não pode ser maior que o valor pago "});
+      return 0;
+    }
+    (void)row->put("I6_5", Value(value));
+    put_flag("JA_CALC", false);
+    FDE_TUDO(2);
+  }
+  return value;
 }
 
 }  // namespace kv

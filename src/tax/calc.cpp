@@ -183,7 +183,7 @@ void complete_chain(int show, std::vector<Notice>& notices) {
   FI13_19();
   FI13_20(show);
   put("I13_21", annual_tax(num("I13_20"), show == 1));
-  FI13_22(num("I13_22"));
+  FI13_22();
   FI13_23();
   FI13_26();
   FI13_32(show == 1 && num("TELA") == 7 ? 1 : 0);
@@ -612,9 +612,8 @@ bool FI13_20(int show) {
   return true;
 }
 
-double FI13_22(double current) {
+double FI13_22() {
   const bool complete = complete_form();
-  if (!complete && current != 0) info({"Abatimentos somente na declaração completa!"});
   put("I13_22", incentives(num("I13_21"), complete, true));
   return num("I13_22");
 }
@@ -704,79 +703,6 @@ double FINFO_CONJ() {
 }
 
 double FI13_46() { return num("I13_46"); }
-
-// ---- rules of the payment grid
-
-namespace {
-dbf::Table* current_payment() {
-  Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(kPayments) : nullptr;
-  return t && !t->eof() ? t : nullptr;
-}
-}  // namespace
-
-double FDOAPAG(double value) {
-  dbf::Table* row = current_payment();
-  if (!row) return value;  // no declaration open: no payment row to settle
-  put_flag("JA_CALC", false);
-  const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
-  if (code >= 1 && code <= 6) {
-    const double cap = yearconst::NVALESCOL;
-    (void)row->put("I6_5", Value(value > cap ? cents(value - cap) : 0.0));
-  } else if (code == 36) {
-    if (num("I13_09") == 0)
-      info({"Atenção! As contribuições de previdência complementar cujo ",
-            "o ônus seja do próprio contribuinte  fica  condicionado a  ",
-            "a ter contribuição para a previdência oficial, exceto se já",
-            "for aposentado.                                           ",
-            "Previdência de dependentes menores de 16 anos só poderá",
-            "ser deduzida se o titular contribuir Previdencia Oficial.",
-            "Se maior de 16 anos ele mesmo deve recolher a Previdência.",
-            "Lei 10.887 de 18/06/04 artigo 13.   "},
-           AV_ERROR);
-    else
-      info({"Lance nessa Coluna o pago pelo contribuinte.   ",
-            "na Coluna Não Dedutível a Contribuição feita   ",
-            "do entidade público patrocinador, mesmo sendo igual."});
-  } else if (code == 37) {
-    info({"Lance nessa Coluna o pago pelo contribuinte.   ",
-          "na Coluna Não Dedutível a Contribuição feita   ",
-          "do ente público patrocinador, mesmo sendo igual."});
-  } else if (code >= 39 && code <= 47) {
-    // The distribution must see the amount being typed.
-    (void)row->put("I6_4", Value(value));
-    FI13_22(num("I13_22"));
-  }
-  return value;
-}
-
-double FCONFNDEDU(double value) {
-  dbf::Table* row = current_payment();
-  if (!row) return value;
-  const CopyRow current(*row);
-  const int code = static_cast<int>(current.num("I6_3"));
-  if (code == 36 || code == 37) {
-    info({"Lance nesse campo o valor não dedutivel"});
-    return value;
-  }
-  if (code > 34) {
-    info({"Valores não dedutíveis só deve ser preenchido para convênios",
-          "hospitalares ou médicos quando o declarante é reembolsado.",
-          "Esse campo será preenchido pelo programa nas situações",
-          "onde os valores ultrapassam o limite permitido"});
-    return 0;
-  }
-  if (code >= 8 && code <= 28) {
-    if (value > current.num("I6_4")) {
-      info({"O valor não dedutível ou reembolsado", "não pode ser maior que o valor pago "});
-      return 0;
-    }
-    (void)row->put("I6_5", Value(value));
-    put_flag("JA_CALC", false);
-    FDE_TUDO(2);
-  }
-  return value;
-}
 
 bool VE_QUOT() {
   if (flag("LTROCOU")) return false;

@@ -50,7 +50,7 @@ double FI13_19();
 // Simplified against complete comparison; sets DESCON and I13_20.
 bool FI13_20(int show = 0);
 // Incentive deductions; marks each payment row's part above its pool.
-double FI13_22(double current = 0);
+double FI13_22();
 double FI13_23();
 double FI13_26();
 // Foreign tax credit, limited by the tax on the foreign income.
@@ -63,9 +63,6 @@ double FQTD_QUOTA(int show = 0);
 double FINFO_CONJ();
 double FI13_46();
 
-// Rules of the payment grid on the current payment row (copy of table 6).
-double FDOAPAG(double value);
-double FCONFNDEDU(double value);
 // Entry condition of the number-of-quotas field.
 bool VE_QUOT();
 

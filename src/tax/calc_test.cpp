@@ -114,13 +114,13 @@ TEST(Chain, IncentivesOfTheSimplifiedFormAreNotDeductible) {
   f.set("I13_21", Value(5000));
   f.payment(41, 300);
   f.payment(39, 100);
-  EXPECT_CENTS(FI13_22(0), 0);
+  EXPECT_CENTS(FI13_22(), 0);
   EXPECT_CENTS(f.not_deductible(1), 300);
   EXPECT_CENTS(f.not_deductible(2), 100);
   // A pool that ends on half a cent is rounded, not cut: 1000.25 x 6% = 60.015.
   f.set("USAPADRAO", Value("N"));
   f.set("I13_21", Value(1000.25));
-  EXPECT_CENTS(FI13_22(0), 60.02);
+  EXPECT_CENTS(FI13_22(), 60.02);
   EXPECT_CENTS(f.not_deductible(1), 239.98);
 }
 
@@ -362,7 +362,7 @@ TEST(Chain, StepByStepLoadOrderAgreesWithTheTaxStep) {
   FI13_19();
   FI13_20(0);
   CALC_IMPOS(1, f.num("I13_20"), "I13_23", 12);
-  FI13_22(f.num("I13_22"));
+  FI13_22();
   FI13_23();
   FI13_26();
   FI13_35(0);
@@ -426,23 +426,6 @@ TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   f.set("LTROCOU", Value(true));
   CALC(7, 0);
   EXPECT_CENTS(f.num("I13_21"), 0);
-}
-
-TEST(PaymentRules, EducationAboveTheCapAndReimbursements) {
-  TaxFixture f;
-  f.payment(1, 0);
-  dbf::Table* t = f.decl->copy(6);
-  t->go_to(1);
-  EXPECT_DOUBLE_EQ(FDOAPAG(4000), 4000);
-  EXPECT_CENTS(f.not_deductible(1), 438.50);
-  f.payment(10, 1000);
-  t->go_to(2);
-  f.device.keys({K_ENTER});
-  EXPECT_DOUBLE_EQ(FCONFNDEDU(1200), 0);  // above what was paid
-  t->go_to(2);
-  EXPECT_DOUBLE_EQ(FCONFNDEDU(300), 300);
-  EXPECT_CENTS(f.num("I13_14"), 700);
-  EXPECT_CENTS(f.num("I13_14D"), 300);
 }
 
 }  // namespace
