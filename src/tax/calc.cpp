@@ -780,21 +780,40 @@ void payments_from_zero() {
   FDE_TUDO(2);
 }
 
+// One step of the recomputation: what it reads, and what it writes for the steps after it.
+struct RecomputeStep {
+  Change reads;
+  Change writes;
+  void (*run)(Recomputed&);
+};
+
+// The one order of the recomputation. The rural result comes before the tax: it writes
+// the taxable rural line I13_07 and the exempt line I3_11. The exempt and exclusive
+// totals are summed again inside the tax step, after every step that feeds their lines.
 const RecomputeStep kSteps[] = {
-    {"dependentes", Change::dependants, Change::tax, [](Recomputed&) { NRODP(); }},
-    {"rendimentos e carnê-leão", Change::income | Change::payments, Change::exempt | Change::tax,
+    // the dependants counted and numbered
+    {Change::dependants, Change::tax, [](Recomputed&) { NRODP(); }},
+    // income totals, pensions and the carnê-leão's yearly figures
+    {Change::income | Change::payments, Change::exempt | Change::tax,
      [](Recomputed&) { FDE_LEAO(); }},
-    {"isentos e exclusivos", Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},
-    {"pagamentos", Change::payments | Change::dependants, Change::tax,
+    // the exempt and exclusively taxed totals
+    {Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},
+    // the payments by kind, from zero
+    {Change::payments | Change::dependants, Change::tax,
      [](Recomputed&) { payments_from_zero(); }},
-    {"ganhos isentos", Change::gains, Change::exempt | Change::tax,
-     [](Recomputed&) { exempt_gains(); }},
-    {"bens e dívidas", Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
-    {"despesas de sustento", Change::expenses, Change::tax, [](Recomputed&) { TOTALDESP(); }},
-    {"atividade rural", Change::rural | Change::income, Change::exempt | Change::tax,
+    // the exempt capital gains
+    {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { exempt_gains(); }},
+    // asset and debt totals and the patrimonial variation
+    {Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
+    // the living expenses of the year
+    {Change::expenses, Change::tax, [](Recomputed&) { TOTALDESP(); }},
+    // the rural result of both activities
+    {Change::rural | Change::income, Change::exempt | Change::tax,
      [](Recomputed&) { rural_result(); }},
-    {"cônjuge", Change::spouse, Change::tax, [](Recomputed&) { FINFO_CONJ(); }},
-    {"imposto", kAnything, Change::tax,
+    // the spouse's income
+    {Change::spouse, Change::tax, [](Recomputed&) { FINFO_CONJ(); }},
+    // the tax of the declaration's form, its quotas and the cash balance
+    {kAnything, Change::tax,
      [](Recomputed& r) {
        tax_of_the_form(0, r.notices);
        if (auto lines = missing_date_notice(); !lines.empty())
@@ -803,8 +822,6 @@ const RecomputeStep kSteps[] = {
 };
 
 }  // namespace
-
-std::span<const RecomputeStep> recompute_steps() { return kSteps; }
 
 Recomputed recompute(Change changed) {
   Recomputed result;

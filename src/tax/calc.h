@@ -3,15 +3,15 @@
 // taxable, exempt and exclusively taxed income, the deductions with their caps, the tax
 // base and the annual tax in the simplified and the complete form, the incentive
 // deductions, the foreign tax credit, the tax paid, the balance to pay or to refund and
-// the quotas. Everything here computes declaration values; a step asked to paint (show 1)
-// paints its results afterwards through tax/paint.h, which only reads them.
+// the quotas, and the one recomputation of the declaration (recompute). Everything here
+// computes declaration values; a page step asked to paint (show 1) paints its results
+// afterwards through tax/paint.h, which only reads them.
 //
 // The chain never fails: missing values count as 0 and a division by zero gives 0. Every
 // count keeps the copy's filter and row position as the caller had them. Running it again
 // over unchanged rows gives the same values.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,20 +109,11 @@ struct Recomputed {
   std::vector<Notice> notices;
 };
 
-// One step of the recomputation: what it reads, what it writes for the steps after it.
-struct RecomputeStep {
-  std::string_view name;
-  Change reads;
-  Change writes;
-  void (*run)(Recomputed&);
-};
-// The steps in their one order: dependants, income and carnê-leão, exempt and exclusive
-// lines, payments, exempt gains, assets and debts, living expenses, rural result, spouse,
-// and the tax of the declaration's form with its quotas and the cash balance.
-std::span<const RecomputeStep> recompute_steps();
-
 // Recomputes the open declaration after `changed` (Change::whole at the load and the
-// save). Never shows anything; never fails (missing values count as 0).
+// save). Its steps, in their one order: dependants, income and carnê-leão, exempt and
+// exclusive lines, payments, exempt gains, assets and debts, living expenses, the rural
+// result, the spouse, and the tax of the declaration's form with its quotas and the cash
+// balance. Never shows anything; never fails (missing values count as 0).
 Recomputed recompute(Change changed);
 
 namespace tax {
