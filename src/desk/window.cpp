@@ -27,7 +27,6 @@
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
 #include "screens/help.h"
-#include "shell/agenda.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
@@ -1050,9 +1049,6 @@ bool GIRO(int page) {
     VETAMHO(1);
     if (page != 10) set("TELANT", Value(page));
     set("TECLAMUDA", Value(false));
-    // The agenda's alarms of the day are looked at on every page, so a user typing a
-    // declaration still sees them.
-    static_cast<void>(VE_AGEN());
     run_page(page);
     MENS();
     t.scroll({1, 0, term::kRows - 1, term::kCols - 1});

@@ -18,6 +18,7 @@
 #include "pages/income.h"
 #include "pages/rows.h"
 #include "screens/templates.h"
+#include "shell/agenda.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -658,6 +659,9 @@ void MTELA(int page) {
 }
 
 void GTELA(int page) {
+  // The agenda's alarms of the day are looked at on every page, so a user typing a
+  // declaration still sees them.
+  static_cast<void>(VE_AGEN());
   set_last_key(0);
   put_value("SO_MOS", Value(1));
   page::register_page_rules();
