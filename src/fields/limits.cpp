@@ -18,6 +18,7 @@
 #include "tax/brackets.h"
 #include "tax/calc.h"
 #include "tax/paint.h"
+#include "tax/rural.h"
 #include "tax/values.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -266,6 +267,22 @@ double FCONFNDEDU(double value) {
     FDE_TUDO(2);
   }
   return value;
+}
+
+bool OPTOU20(std::string_view answer) {
+  const std::string a = UPPER(TRIM(answer));
+  if (a == "S") {
+    notice({"A opção pelo limite dos 20% da receita bruta implica",
+             "a perda do direito a compensação total do prejuízo!"});
+    CALC2(14);
+    return true;
+  }
+  if (a == "N") {
+    CALC2(14);
+    return true;
+  }
+  notice({"Informe com 'S'(Sim) ou 'N'(Não) se optará pelos 20% da receita bruta."});
+  return false;
 }
 
 }  // namespace kv

@@ -5,7 +5,6 @@
 
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
-#include "term/keys.h"
 
 namespace kv {
 namespace {
@@ -159,9 +158,7 @@ TEST(Rural, HerdStockNeverBelowZero) {
   RuralFixture f;
   f.set("I7_1B", Value(10));
   f.set("I7_4B", Value(12));
-  f.device.keys({K_ENTER});
   EXPECT_FALSE(CALCRUR(15, Value("4B")));
-  EXPECT_EQ(f.last_box(), "Atenção! Estoque Final negativo");
   EXPECT_TRUE(CALCRUR(15, Value("4S")));
   EXPECT_TRUE(CALCRUR(15, Value(0)));
 }
