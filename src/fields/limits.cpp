@@ -56,10 +56,11 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   }
   dbf::Table* income = declaration().copy(2);
   if (r.ask_retired) {
-    const Answer a = AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
-                                          cp1252(" aposentados, reformados ou pensionistas."),
-                                          cp1252("A situação é essa mesmo com o código errado? ")}),
-                             AV_YESNO);
+    const Answer a =
+        AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
+                             cp1252(" aposentados, reformados ou pensionistas."),
+                             cp1252("A situação é essa mesmo com o código errado? ")}),
+                AV_YESNO);
     if (a == "N") {
       if (kind == 1 && income && !income->eof()) (void)income->put("I1_17", Value(0));
       return 0;
@@ -70,11 +71,12 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
     notice(r.not_a_dependant);
     return 0;
   }
-  std::vector<std::string> lines = {cp1252("O limite para esse ano é de R$ " +
-                                           money_text(r.limit, "@EZ 999,999.99") + " e o excedente"),
-                                    cp1252("de R$ " + money_text(r.excess, "@EZ 999,999.99") +
-                                           " deve ser " + " rendimento tributável"),
-                                    cp1252("Deseja que o programa faça isso?")};
+  std::vector<std::string> lines = {
+      cp1252("O limite para esse ano é de R$ " + money_text(r.limit, "@EZ 999,999.99") +
+             " e o excedente"),
+      cp1252("de R$ " + money_text(r.excess, "@EZ 999,999.99") + " deve ser " +
+             " rendimento tributável"),
+      cp1252("Deseja que o programa faça isso?")};
   if (!r.note.empty()) lines.push_back(cp1252(r.note));
   if (!(AVISOSN(MessageText(std::move(lines)), AV_YESNO) == "S")) return value;
   const double kept = max0(cents(value - r.excess));
@@ -235,7 +237,8 @@ double FDOAPAG(double value) {
   } else if (code >= 39 && code <= 47) {
     // The distribution must see the amount being typed.
     (void)row->put("I6_4", Value(value));
-    if (!complete_form() && num("I13_22") != 0) info({"Abatimentos somente na declaração completa!"});
+    if (!complete_form() && num("I13_22") != 0)
+      info({"Abatimentos somente na declaração completa!"});
     FI13_22();
   }
   return value;

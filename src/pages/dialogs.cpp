@@ -115,7 +115,8 @@ bool MOS_CAL(std::string_view field) {
 bool MUDA() {
   if (flag("LTROCOU")) return true;
   if (final_estate()) {
-    AVISOSN(MessageText(cp1252("A declaração final de espólio só pode ser uma completa")), AV_ERROR);
+    AVISOSN(MessageText(cp1252("A declaração final de espólio só pode ser uma completa")),
+            AV_ERROR);
     return false;
   }
   if (departure()) {
