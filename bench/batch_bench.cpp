@@ -22,7 +22,7 @@ constexpr int kDeclarations = 1000;
 constexpr int kBatchMenuCode = 51;
 
 // The recomputation of the whole declaration, the one call a batch makes after the load.
-void recompute() { kv::recompute_whole_declaration(); }
+void recompute() { (void)kv::recompute(kv::Change::whole); }
 
 // Loads, recomputes and releases taxpayer i; false when the load failed.
 bool one_declaration(int i) {

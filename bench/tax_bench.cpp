@@ -1,7 +1,8 @@
-// The whole calculation chain of one declaration, as its load and save run it and as the
-// pages run it after an edit: 50 income rows, 50 payments, 100 assets, 12 months of
-// carnê-leão for the holder, two dependants, debts and living expenses, in the complete
-// and in the simplified form. The working copies live in a scratch folder.
+// The one recomputation of a whole declaration, recompute(Change::whole) as its load and
+// save run it (BALANCO), and the tax step as the pages run it after an edit: 50 income
+// rows, 50 payments, 100 assets, 12 months of carnê-leão for the holder, two dependants,
+// debts, living expenses and a rural activity with earlier losses, in the complete and in
+// the simplified form. The working copies live in a scratch folder.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,7 +38,16 @@ class Declared {
     decl_ = std::make_unique<Declaration>(11);
     decl_->put("CPF", Value(kTaxpayer));
     decl_->put("USAPADRAO", Value(form));
-    for (int table : {2, 3, 4, 5, 6, 10, 12}) {
+    // The rural activity in Brazil with its year's totals typed (as PRENCHEZUT leaves
+    // them at the load) and losses of earlier years to compensate.
+    decl_->put("TEMRURAL", Value("S"));
+    decl_->put("CATVATUAL", Value("S"));
+    decl_->put("TIPO_LANCA", Value(1));
+    decl_->put("I4R_01", Value(50000.0));
+    decl_->put("I4R_02", Value(20000.0));
+    decl_->put("I4R_04", Value(5000.0));
+    decl_->put("OPT_20", Value("N"));
+    for (int table : {2, 3, 4, 5, 6, 10, 12, 15, 16}) {
       dbf::Error error;
       dbf::Table::create(native_path(copy_file(table) + ".DBF"), table_structure(table)->fields,
                          error);
@@ -102,16 +112,16 @@ class Declared {
 void WholeDeclaration(benchmark::State& state, const char* form) {
   Declared d(form);
   for (auto _ : state) {
-    recompute_whole_declaration();
+    recompute(Change::whole);
     benchmark::DoNotOptimize(declaration().number("I13_36"));
   }
 }
 
 void TaxPageStep(benchmark::State& state, const char* form) {
   Declared d(form);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   for (auto _ : state) {
-    CALC(7, 0);
+    recompute(Change::tax);
     benchmark::DoNotOptimize(declaration().number("I13_36"));
   }
 }

@@ -80,12 +80,14 @@ bool INIC_VAR(int mode, int kind) {
     close_message_window();
     return false;
   }
-  BALANCO();
   // The payee and asset-description tables the pages look up; when one cannot be opened
   // ABERTURA has said why, and the declaration goes on without that look-up.
   static_cast<void>(ABERTURA(53));
   static_cast<void>(ABERTURA(52));
   load_rural();
+  // The recomputation comes after the rural rows are in the values, so the rural result
+  // of a declaration opened and saved without its rural pages is the one due.
+  BALANCO();
   CALC(1, 0);
   CALC(2, 0);
   close_message_window();

@@ -26,6 +26,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "sys/path.h"
+#include "pages/pages.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"

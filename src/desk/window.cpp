@@ -44,7 +44,6 @@ namespace {
 
 // The master table and the working copies the options read.
 constexpr int kMaster = 9;
-constexpr int kIncomeCopy = copy_area(2);
 constexpr int kDependantsCopy = copy_area(3);
 constexpr int kSpouseCode = 11;
 
@@ -1083,35 +1082,7 @@ bool GIRO(int page) {
 
 // ---- recomputation
 
-void BALANCO() {
-  NRODP();
-  dbf::Workspace* ws = RT().areas;
-  if (dbf::Table* income = ws ? ws->at(kIncomeCopy) : nullptr) income->go_top();
-  set("LEAO_CAL", Value(false));
-  set("JA_CALC", Value(false));
-  CALC(1, 2);
-  CALC(3, 0);
-  CALC(4, 2);
-  FI1_T(0);
-  FI7_T(0);
-  FI8_T(0);
-  FI10_1();
-  FDE_LEAO(1);
-  FI13_08();
-  FI13_12();
-  FI13_13();
-  FI13_19();
-  FI13_20(0);
-  CALC_IMPOS(1, number_value("I13_20"), "I13_23", 12);
-  FI13_22(number_value("I13_22"));
-  FI13_23();
-  FI13_26();
-  FI13_35(0);
-  FI13_3526(0);
-  FINFO_CONJ();
-  VE_SALDO();
-  set("JA_CALC", Value(true));
-}
+void BALANCO() { show_notices(recompute(Change::whole)); }
 
 // ---- calculator and dollar converter
 

@@ -107,6 +107,7 @@ int page_code(int page, bool abroad);
 
 // ---- Recomputation, calculator and dollar converter.
 
+// The whole declaration recomputed (the load and the save), its notices shown.
 void BALANCO();
 // Alt+S: the desk calculator into the current input.
 void CHAMA_CALC();

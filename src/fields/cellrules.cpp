@@ -11,6 +11,7 @@
 #include "dbf/workspace.h"
 #include "fields/codetable.h"
 #include "fields/forms.h"
+#include "fields/limits.h"
 #include "fields/links.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"

@@ -11,6 +11,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/identification.h"
+#include "fields/limits.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"

@@ -4,6 +4,7 @@
 #include "fields/links.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/locks.h"
+#include "tax/brackets.h"
 #include "toolkit/messages.h"
 #include "toolkit/uistate.h"
 #include "workspace/declaration.h"
@@ -447,19 +449,13 @@ RraTax rra_tax(double income, double exempt_65, double pension, double alimony, 
   r.taxable = income + exempt_65;
   const double net = r.taxable - pension - alimony;
   const double base = std::max(0.0, ROUND(DIV(net, months), 4));
-  const int t = month > 4 ? 1 : 0;  // from May the monthly table changed
-  double rate = 0;
-  double deduction = 0;
-  if (base <= NBASEME1[t]) {
-  } else if (base <= NBASEME2[t]) {
-    rate = 0.075, deduction = NDEDURRA1[t];
-  } else if (base <= NBASEME3[t]) {
-    rate = 0.15, deduction = NDEDURRA2[t];
-  } else if (base <= NBASEME4[t]) {
-    rate = 0.225, deduction = NDEDURRA3[t];
-  } else {
-    rate = 0.275, deduction = NDEDURRA4[t];
-  }
+  // The bands of the monthly table of the month of receipt (the table changed in May);
+  // the deductions are the accumulated-income ones of the same band.
+  const int receipt = std::max(month, 1);
+  const int band = monthly_band(base, receipt);
+  const std::span<const double> deductions[] = {NDEDURRA1, NDEDURRA2, NDEDURRA3, NDEDURRA4};
+  const double rate = tax::band_rate(band);
+  const double deduction = band == 0 ? 0 : monthly(deductions[band - 1], receipt);
   if (rate > 0) r.tax = TRUNCATE(TRUNCATE(net * rate, 2) - deduction * months, 2);
   return r;
 }

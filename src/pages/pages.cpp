@@ -18,6 +18,7 @@
 #include "pages/income.h"
 #include "pages/rows.h"
 #include "screens/templates.h"
+#include "shell/agenda.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -33,6 +34,7 @@
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
+#include "toolkit/pending.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
@@ -657,6 +659,9 @@ void MTELA(int page) {
 }
 
 void GTELA(int page) {
+  // The agenda's alarms of the day are looked at on every page, so a user typing a
+  // declaration still sees them.
+  static_cast<void>(VE_AGEN());
   set_last_key(0);
   put_value("SO_MOS", Value(1));
   page::register_page_rules();
@@ -685,6 +690,19 @@ void GTELA(int page) {
   // The page's template slot is given back, so whoever opens slot 3 next (another page,
   // the taxpayer frame of the selection) saves and restores the screen it really covers.
   FECHAJAN(3);
+}
+
+bool CONFERE(int where) {
+  if (where != 3) show_not_available("a conferência da declaração");
+  return true;
+}
+
+void show_notices(const Recomputed& recomputed) {
+  for (const Notice& n : recomputed.notices) {
+    std::vector<std::string> lines;
+    for (const auto& l : n.lines) lines.push_back(cp1252(l));
+    AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
+  }
 }
 
 }  // namespace kv

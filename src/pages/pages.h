@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "tax/calc.h"
+
 namespace kv {
 
 // Title of a page of the declaration (1 to 17, 22, 23), UTF-8; "" for any other number.
@@ -13,6 +15,14 @@ std::string_view page_title(int page);
 
 // Clears the page area and draws the template of the page.
 void MTELA(int page);
+
+// Consistency check of the open declaration: 1 from the main menu, 2 from the check
+// field, 3 from the pending-items page (findings written, no verdict message). The check
+// is not part of this version yet: asked for, it says so.
+bool CONFERE(int where);
+
+// Shows what a recomputation had to tell, one box each, in the order it was told.
+void show_notices(const Recomputed& recomputed);
 
 // Runs the page until the user leaves it, by the page protocol above.
 void GTELA(int page);

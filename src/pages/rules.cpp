@@ -13,7 +13,8 @@
 #include "storage/docnum.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "tax/dialogs.h"
+#include "fields/limits.h"
+#include "pages/dialogs.h"
 #include "tax/paint.h"
 #include "tax/rural.h"
 #include "toolkit/datetime.h"
@@ -125,10 +126,12 @@ void register_page_rules() {
   set_field_rule("FI6_10", recompute([] { FI6_10(1); }));
   set_field_rule("CALCRUR15", [](Get& g) {
     g.assign();
-    return CALCRUR(15, Value(herd_cell(g)));
+    if (CALCRUR(15, Value(herd_cell(g)))) return true;
+    AVISOSN(MessageText(cp1252("Atenção! Estoque Final negativo")));
+    return false;
   });
   // The tax rules of the summary, donation and exempt-gain fields.
-  tax::register_tax_rules();
+  register_tax_rules();
 }
 
 }  // namespace kv::page

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fields/identification.h"
+#include "pages/balance.h"
 #include "pages/bodies.h"
 #include "screens/pageforms.h"
 #include "pages/pages.h"

@@ -1,13 +1,11 @@
-// Cash balance of receipts against uses, the spending ratio's limits and the detail lists.
+// Cash balance of receipts against uses, the spending ratio's limits and the rows of the
+// detail lists.
 #include "tax/balance.h"
 
 #include "rt/vars.h"
-#include "toolkit/form.h"
-#include "toolkit/get.h"
 
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
-#include "term/keys.h"
 
 namespace kv {
 namespace {
@@ -25,7 +23,7 @@ TEST(Balance, ReceiptsAgainstUsesByForm) {
   f.set("VALFUTUR", Value(700));
   f.set("I9_2", Value(3000));
   f.set("I9_3", Value(5000));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("DESPNAO"), 15006.00);
   // Receipts: 60000 taxable + 3000 spouse + 2000 spouse's rest + 1000 other + 700 to
   // receive.
@@ -48,7 +46,7 @@ TEST(Balance, ReceiptsAgainstUsesByForm) {
 TEST(Balance, RatioAndBalanceLimits) {
   TaxFixture f;
   f.set("OUTRDES", Value(500));
-  recompute_whole_declaration();  // no receipts: the ratio is 0, never a division error
+  recompute(Change::whole);  // no receipts: the ratio is 0, never a division error
   EXPECT_CENTS(f.num("RECEITA"), 0);
   EXPECT_CENTS(f.num("INDGAS"), 0);
   EXPECT_CENTS(f.num("SALDO"), -500);
@@ -68,7 +66,7 @@ TEST(Balance, DetailListsWithTheirShares) {
   f.company_income(40000, 1000);
   f.payment(99, 500);
   f.row(4, {{"I7_3", Value(1000)}, {"I7_4", Value(3000)}});
-  recompute_whole_declaration();
+  recompute(Change::whole);
   const double receipts = f.num("RECEITA");
   const auto taxable = balance_detail(1);
   ASSERT_EQ(taxable.size(), 2u);
@@ -84,11 +82,8 @@ TEST(Balance, DetailListsWithTheirShares) {
   EXPECT_EQ(utf8_from_cp850(patrimony[0].description), " Valor dos Bens declarado em 2023 (+)");
   EXPECT_CENTS(patrimony[4].amount, 2000);
   EXPECT_CENTS(patrimony[1].amount, 0);
-  // Nothing declared: an empty list, told to the user.
+  // Nothing declared: an empty list.
   EXPECT_TRUE(balance_detail(5).empty());
-  f.device.keys({K_ENTER});
-  EXPECT_TRUE(B_DETAL_5());
-  EXPECT_EQ(f.last_box(), "Nada declarado");
 }
 
 TEST(Balance, CapitalGainDetail) {
@@ -172,7 +167,7 @@ TEST(Balance, VariableIncomeAndDeductionDetail) {
             {"RVAR_NRO", Value(2)},
             {"DAY_TRADE", Value("1")},
             {"REC_MES05", Value(999)}});  // another line of the matrix: not listed
-  recompute_whole_declaration();
+  recompute(Change::whole);
   const auto variable = balance_detail(4);
   ASSERT_EQ(variable.size(), 6u);
   // In the order of the copy: line 1 (funds) before line 14 (shares).
@@ -187,66 +182,6 @@ TEST(Balance, VariableIncomeAndDeductionDetail) {
   EXPECT_EQ(utf8_from_cp850(total.description), "Total das despesas declaradas");
   // 5000 official, 2000 education, -100 brokerage group, dependants none.
   EXPECT_CENTS(total.amount, 6900);
-}
-
-// A detail list fills this terminal's detail table and shows it in its grid: the taxes
-// list has uses, so both shares are shown.
-TEST(Balance, DetailListInItsGrid) {
-  TaxFixture f;
-  f.ship_code_tables();
-  f.company_income(40000, 1000);
-  recompute_whole_declaration();
-  EXPECT_THROW(B_DETAL_8(), term::ScriptExhausted);
-  // 1,000.00 of 40,000.00 received, and of 9,000.00 used (with the simplified discount).
-  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 4, 3, 7, 76), R"(
-│Discriminação                            VALOR           % DESP % REC.  │
-│────────────────────────────────────────┬───────────────┬──────┬────────│
-│Imposto retido do Titular               │       1.000,00│ 11,11│  2,50  │
-│Total dos Impostos pagos no Ano         │       1.000,00│ 11,11│  2,50  │)");
-  f.device.keys({K_ESC});
-  ASSERT_TRUE(B_DETAL_8());
-  EXPECT_TRUE(f.device.script_done());
-  dbf::Error error;
-  auto t = dbf::Table::open(native_path(f.folder_text(f.program) + "DETALH00.DBF"),
-                            dbf::Mode::shared, error);
-  ASSERT_TRUE(t) << error.message;
-  t->go_top();
-  EXPECT_EQ(TRIM(t->get("DESCRICAO").as_text()), "Imposto retido do Titular");
-  EXPECT_CENTS(t->get("VALORDOC").as_number(), 1000);
-}
-
-// Ctrl+Enter on the living-expenses field edits the monthly expense rows in their grid;
-// the field and the balance then count them twelve times.
-TEST(Balance, LivingExpensesEditedInTheirGrid) {
-  TaxFixture f;
-  f.ship_code_tables();
-  RT().vars.assign("NT", Value(10), Where::program);
-  for (const char* origins : {"ALJ", "ACJ"})
-    RT().vars.assign(origins, Value::array(Array(23, Value(0))), Where::program);
-  f.company_income(40000);
-  f.row(10, {{"DESCRITEM", Value("APARTAMENTO")}, {"VALODESP", Value(100)}});
-  f.row(10, {{"DESCRITEM", Value("CARRO")}, {"VALODESP", Value(50)}});
-  recompute_whole_declaration();
-  f.term.set_key(K_CTRL_ENTER, [](int) { POEDESP(); });
-  GetList gets{Get::variable(6, 64, "DESPNAO", "@EZ 9999,999,999.99")};
-  // The first row's monthly amount becomes 200.00.
-  f.device.keys({K_CTRL_ENTER, K_RIGHT, K_RIGHT});
-  f.device.type("200\r");
-  EXPECT_THROW(READ(gets), term::ScriptExhausted);
-  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 9, 11, 12, 73), R"(
-Descricao bem             Tipo                      V.Mensal  │
-─────────────────────────┬─────────────────────────┬──────────┤
-APARTAMENTO              │                         │    200,00│
-CARRO                    │                         │     50,00│)");
-  // Again to the end: Esc leaves the grid, Enter the field.
-  f.device.keys({K_CTRL_ENTER, K_RIGHT, K_RIGHT});
-  f.device.type("200\r");
-  f.device.keys({K_ESC, K_ENTER});
-  READ(gets);
-  EXPECT_CENTS(f.num("DESPNAO"), 250 * 12);
-  EXPECT_EQ(f.term.dump(6, 64, 6, 78), "\n       3.000,00");
-  // The uses count them: 3,000.00 and the simplified discount of 8,000.00.
-  EXPECT_CENTS(f.num("DESPESA"), 11000);
 }
 
 }  // namespace

@@ -1,30 +1,21 @@
 // The annual and monthly tax tables, the part-of-year tax, the simplified form and its
 // quotas, the automatic debit of a single quota, the room for direct donations, the
-// switch between the forms and the simulations of the summary page.
+// exempt retirement limit and the simulations of the summary page.
 #include "tax/brackets.h"
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <iterator>
 
 #include "dbf/table.h"
-#include "dbf/workspace.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "storage/catalogue.h"
 #include "tax/calc.h"
-#include "tax/dialogs.h"
 #include "tax/paint.h"
 #include "tax/values.h"
-#include "term/terminal.h"
-#include "toolkit/form.h"
 #include "toolkit/messages.h"
-#include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
-#include "lookups/lookups.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -41,7 +32,7 @@ constexpr double kMonthlyDiscountFromMay = 528;
 constexpr double kSimplifiedRate = 0.20;
 
 void error(std::string_view utf8) { AVISOSN(MessageText(cp1252(utf8)), AV_ERROR); }
-void notice(std::initializer_list<std::string> utf8_lines) {
+void notice(const std::vector<std::string>& utf8_lines) {
   std::vector<std::string> lines;
   for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
   AVISOSN(MessageText(std::move(lines)));
@@ -65,6 +56,8 @@ bool dated_final_estate() {
 
 namespace tax {
 
+double band_rate(int band) { return kRates[static_cast<std::size_t>(std::clamp(band, 0, 4))]; }
+
 double annual_table_tax(double base) {
   const double deductions[] = {0, NDEDUAN1, NDEDUAN2, NDEDUAN3, NDEDUAN4};
   const int band = annual_band(base);
@@ -82,27 +75,32 @@ double monthly_table_tax(double base, int month) {
   return max0(cut(base * kRates[band] - deductions[band]));
 }
 
+std::vector<std::string> missing_date_notice() {
+  if (final_estate() && is("INDSOBRE", "N") && date("DATAPARTI").empty() &&
+      date("DATALAVRA").empty())
+    return {"Na declaração final o cálculo do Imposto", "depende da data Partilha ou Lavratura",
+            "O cálculo apresentado corresponde ao mês 12"};
+  if (!final_estate() && departure() && date("DATASAIDA").empty())
+    return {"Na declaração de saída o cálculo do Imposto",
+            "depende da data da saída. Informe-a", "O cálculo apresentado corresponde ao mês 12"};
+  return {};
+}
+
 int taxed_months(bool tell) {
+  if (tell) {
+    if (const auto lines = missing_date_notice(); !lines.empty()) notice(lines);
+  }
   if (final_estate()) {
     if (!is("INDSOBRE", "N")) return 12;
     const Date shared = date("DATAPARTI");
     if (!shared.empty()) return MONTH(shared);
     const Date deed = date("DATALAVRA");
     if (!deed.empty()) return MONTH(deed);
-    if (tell)
-      notice({"Na declaração final o cálculo do Imposto", "depende da data Partilha ou Lavratura",
-              "O cálculo apresentado corresponde ao mês 12"});
     return 12;
   }
   if (departure()) {
     const Date left = date("DATASAIDA");
-    if (left.empty()) {
-      if (tell)
-        notice({"Na declaração de saída o cálculo do Imposto",
-                "depende da data da saída. Informe-a",
-                "O cálculo apresentado corresponde ao mês 12"});
-      return 12;
-    }
+    if (left.empty()) return 12;
     const Date decision = date("DATADECIS");
     const int months = decision.empty() ? MONTH(left) : MONTH(left) - MONTH(decision) + 1;
     return std::clamp(months, 1, 12);
@@ -121,13 +119,21 @@ double simplified_cap_tax() {
   return annual_table_tax(NDESCPRAD / kSimplifiedRate - NDESCPRAD);
 }
 
-void quota_rule(bool final_estate_rule, bool tell) {
+std::string single_quota_refusal(std::string_view debit) {
+  const Date last = date("DDIADEBA");
+  if (num("QTD_QUOTA") != 1 || DATE() <= last || TRIM(debit) == "N") return {};
+  const Date delivered = date("DENTREGA");
+  if (!delivered.empty() && delivered <= last) return {};
+  return "Não é permitido débito automático com uma quota após " + utf8_from_cp850(DTOC(last));
+}
+
+std::string quota_rule(bool final_estate_rule, bool tell) {
   const double to_pay = num("I13_36");
   if (to_pay <= 0) {
     put("I13_37", 0);
     put("QTD_QUOTA", 0);
     put_text("DEBITAUT", " ");
-    return;
+    return {};
   }
   const int most = std::clamp(static_cast<int>(INT(to_pay / 50)), 1, 8);
   int quotas = static_cast<int>(num("QTD_QUOTA"));
@@ -144,8 +150,13 @@ void quota_rule(bool final_estate_rule, bool tell) {
   // the number-of-quotas field closed for it and says so).
   if (departure()) quotas = 1;
   put("QTD_QUOTA", quotas);
-  if (quotas == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
+  std::string refusal;
+  if (quotas == 1 && is("DEBITAUT", "S")) {
+    refusal = single_quota_refusal("S");
+    if (!refusal.empty()) put_text("DEBITAUT", "N");
+  }
   put("I13_37", cut(to_pay / quotas));
+  return refusal;
 }
 
 }  // namespace tax
@@ -182,12 +193,16 @@ double CALC_PARCIAL(double base, int months, std::string_view target) {
 
 bool CSIMPLES(int what, int show) {
   if (flag("LTROCOU")) return true;
-  if (what == 1) simplified_chain(show == 1);
+  if (what == 1) {
+    std::vector<Notice> notices;
+    simplified_chain(show == 1, notices);
+    for (const Notice& n : notices) error(n.lines.front());
+  }
   return FPARCELA(show);
 }
 
 bool FPARCELA(int show) {
-  quota_rule(false, show == 1);
+  if (const std::string refusal = quota_rule(false, show == 1); !refusal.empty()) error(refusal);
   if (show == 1) {
     paint_quotas();
     if (num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
@@ -196,15 +211,11 @@ bool FPARCELA(int show) {
 }
 
 bool VEJA_UMA_QUOTA(std::string_view debit) {
-  const int quotas = static_cast<int>(num("QTD_QUOTA"));
-  if (quotas <= 0) return false;
-  const Date last = date("DDIADEBA");
-  if (quotas > 1 || DATE() <= last) return true;
-  if (TRIM(debit) == "N") return true;
-  const Date delivered = date("DENTREGA");
-  if (!delivered.empty() && delivered <= last) return true;
+  if (num("QTD_QUOTA") <= 0) return false;
+  const std::string refusal = single_quota_refusal(debit);
+  if (refusal.empty()) return true;
   put_text("DEBITAUT", "N");
-  error("Não é permitido débito automático com uma quota após " + utf8_from_cp850(DTOC(last)));
+  error(refusal);
   return false;
 }
 
@@ -245,116 +256,16 @@ bool VELIMD(double value) {
   return true;
 }
 
-namespace {
-
-constexpr int kFunds = 75;
-constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
-                                        "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
-                                        "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
-
-// Paints a text (CP850) at a position of the page frame.
-void show_at(int dr, int dc, std::string_view cp850_text) {
-  if (!RT().terminal) return;
-  toolkit_terminal().write(frame_origin("ALJ") + dr, frame_origin("ACJ") + dc, cp850_text);
-}
-
-}  // namespace
-
-bool VEEST(std::string_view uf, std::string_view city_var, int level) {
-  const std::string state = UPPER(ALLTRIM(uf));
-  if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) {
-    error("Informe a Sigla do Estado");
-    return false;
-  }
-  dbf::Workspace& areas = work_areas();
-  const int previous = areas.selected();
-  if (!ABERTURA(kFunds)) return false;
-  // The state's rows in city order, in a bag of this terminal's work folder.
-  const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
-  const auto state_funds = [&]() -> dbf::Table* {
-    areas.select(kFunds);
-    dbf::Table* funds = areas.current();
-    funds->set_filter(
-        [state](const RowView& row) {
-          for (int i = 0; i < row.field_count(); ++i)
-            if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
-          return false;
-        },
-        "UF == state");
-    if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
-    AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
-    return nullptr;
-  };
-  // Stands on the state's fund of the city; not found, where the list is to open: near
-  // the name typed, or on the state's first fund when none was typed.
-  const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
-    const std::string city = UPPER(TRIM(city_name));
-    if (city.empty()) {
-      funds.go_top();
-      return false;
-    }
-    return funds.seek(Value(state + city), true) && funds.found();
-  };
-  bool accepted = false;
-  dbf::Table* funds = state_funds();
-  if (funds == nullptr) {
-    // the opening of the order has told why
-  } else if (level == 2) {
-    funds->go_top();
-    const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
-    if (own) {
-      put_text("CNJPDOA", funds->get("CNPJ").as_text());
-      show_at(3, 34, funds->get("CNPJ").as_text());
-      accepted = true;
-    } else {
-      error("O estado " + state + " não tem Doação Estadual");
-    }
-  } else {
-    // The city as the page holds it, in the variable the rule names ("M->CIDDOA").
-    bool found = city_fund(*funds, txt(memvar_key(city_var)));
-    if (!found) {
-      // The user picks the fund from the state's list, which writes its city and CNPJ; the
-      // list leaves the table without its filter, so the pick is looked up again among
-      // the state's funds before it is taken.
-      put_text("QUALHLP", "M->CIDDOA");
-      put("CL_AREA", previous);
-      put_flag("TEMHLP", true);
-      GERAL(0);
-      funds = state_funds();
-      found = funds != nullptr && city_fund(*funds, txt("CIDDOA"));
-    }
-    if (found) {
-      put_text("CIDDOA", PADR(TRIM(funds->get("CIDADE").as_text()), 47));
-      put_text("CNJPDOA", funds->get("CNPJ").as_text());
-      // The city in its field's 40 columns, the fund's CNPJ below it.
-      show_at(2, 11, LEFT(txt("CIDDOA"), 40));
-      show_at(3, 34, txt("CNJPDOA"));
-      accepted = true;
-    }
-  }
-  areas.select(kFunds);
-  areas.close();
-  std::error_code ec;
-  std::filesystem::remove(bag + ".cdx", ec);
-  areas.select(previous);
-  return accepted;
-}
-
 bool TEM_EXTER() {
   if (num("I13_49") + num("I13_50") > 0) return true;
   put("I13_32", 0);
   return false;
 }
 
-namespace {
+namespace tax {
 
-std::string money_text(double v, const char* picture) {
-  return ALLTRIM(utf8_from_cp850(TRANSFORM(Value(v), picture)));
-}
-
-}  // namespace
-
-double LIMIT3(double value, int kind, std::string_view cpf) {
+RetirementLimit retirement_limit(double value, std::string_view cpf) {
+  RetirementLimit r;
   Declaration& d = declaration();
   dbf::Table* income = d.copy(2);
   const std::string who(ALLTRIM(cpf));
@@ -371,15 +282,16 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
       code = static_cast<int>(row.num("CODIDEPEN"));
     });
     if (birth.empty()) {
-      error("Falta data do nascimento do dependente.");
-      return 0;
+      r.refusal = {"Falta data do nascimento do dependente."};
+      r.refusal_is_error = true;
+      return r;
     }
   }
   const int base_year = 2000 + static_cast<int>(VAL(txt("CANOANTER")));
   const Date year_end = make_date(base_year, 12, 31);
   if (birth.empty() || (year_end - birth) / 365.25 < 65) {
-    notice({"O " + person + " tem menos de 65 anos", "e não pode usar desse benefício!"});
-    return 0;
+    r.refusal = {"O " + person + " tem menos de 65 anos", "e não pode usar desse benefício!"};
+    return r;
   }
   // What the person's other rows already hold as exempt retirement.
   const std::int64_t current = income ? income->recno() : 0;
@@ -389,139 +301,27 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
     const bool mine = holder ? row.txt("I1_1") == "J" : row.txt("I1_8") == who;
     if (mine) others += row.num("I1_17");
   });
-  if (income) income->go_to(current);
-  if (holder && txt("CODAT") != "61") {
-    const Answer a = AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
-                                          cp1252(" aposentados, reformados ou pensionistas."),
-                                          cp1252("A situação é essa mesmo com o código errado? ")}),
-                             AV_YESNO);
-    if (a == "N") {
-      if (kind == 1 && income && !income->eof()) (void)income->put("I1_17", Value(0));
-      return 0;
-    }
-  }
-  double limit = NVALAPOSA;
-  std::string note;
+  r.ask_retired = holder && txt("CODAT") != "61";
+  r.limit = NVALAPOSA;
   if (YEAR(birth) == base_year - 65) {
-    limit = cents(NVALAPOSE * (13 - MONTH(birth)));
-    note = "Obs. O limite é menor pois o " + person + " fez 65 anos no mês " +
-           std::to_string(MONTH(birth));
+    r.limit = cents(NVALAPOSE * (13 - MONTH(birth)));
+    r.note = "Obs. O limite é menor pois o " + person + " fez 65 anos no mês " +
+             std::to_string(MONTH(birth));
   }
-  if (!(cents(value + others) > cents(limit))) return value;
-  if (!holder && code == 31) {
-    notice({"O dependente " + utf8_from_cp850(TRANSFORM(Value(who), "@R 999.999.999-99")) +
-                " tem o rendimento maior que",
-            "o limite R$ " +
-                utf8_from_cp850(TRANSFORM(Value(std::min(limit, NBASEAN1)), "@EZ 99,999.99")) +
-                " permitido para ser dependente.",
-            "Ele não pode ser dependente e deve ser retirado dessa declaração"});
-    return 0;
-  }
-  const double excess = cents(value + others - limit);
-  std::vector<std::string> lines = {cp1252("O limite para esse ano é de R$ " +
-                                           money_text(limit, "@EZ 999,999.99") + " e o excedente"),
-                                    cp1252("de R$ " + money_text(excess, "@EZ 999,999.99") +
-                                           " deve ser " + " rendimento tributável"),
-                                    cp1252("Deseja que o programa faça isso?")};
-  if (!note.empty()) lines.push_back(cp1252(note));
-  if (!(AVISOSN(MessageText(std::move(lines)), AV_YESNO) == "S")) return value;
-  const double kept = max0(cents(value - excess));
-  if (!income || income->eof()) return kept;
-  const CopyRow row(*income);
-  const double thirteenth = row.num("I1_43");
-  const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"),
-              payer_id = income->get("I1_3"), dependant = income->get("I1_8"),
-              whose = income->get("I1_11");
-  (void)income->put("I1_17", Value(kept));
-  (void)income->put("I1_43", Value(0));
-  if (income->append_blank()) {
-    (void)income->put("CPF", Value(txt("CPF")));
-    (void)income->put("I1_1", kind_of);
-    (void)income->put("I1_2", payer);
-    (void)income->put("I1_3", payer_id);
-    (void)income->put("I1_8", dependant);
-    (void)income->put("I1_11", whose);
-    (void)income->put("I1_4", Value(excess));
-    (void)income->put("I1_7", Value(thirteenth));
-    (void)income->commit();
-  }
-  income->go_to(current);
-  return kept;
+  if (!(cents(value + others) > cents(r.limit))) return r;
+  r.excess = cents(value + others - r.limit);
+  if (!holder && code == 31)
+    r.not_a_dependant = {
+        "O dependente " + utf8_from_cp850(TRANSFORM(Value(who), "@R 999.999.999-99")) +
+            " tem o rendimento maior que",
+        "o limite R$ " +
+            utf8_from_cp850(TRANSFORM(Value(std::min(r.limit, NBASEAN1)), "@EZ 99,999.99")) +
+            " permitido para ser dependente.",
+        "Ele não pode ser dependente e deve ser retirado dessa declaração"};
+  return r;
 }
 
-bool MUDA() {
-  if (flag("LTROCOU")) return true;
-  if (final_estate()) {
-    error("A declaração final de espólio só pode ser uma completa");
-    return false;
-  }
-  if (departure()) {
-    error("A declaração de saída definitiva só pode ser uma completa");
-    return false;
-  }
-  put_text("USAPADRAO", complete_form() ? "S" : "N");
-  // The form being read ends; the page loop rebuilds the summary page in the other form.
-  put_flag("LTROCOU", true);
-  READKILL();
-  return true;
-}
-
-namespace {
-std::string answer_of(std::string_view answer) { return UPPER(ALLTRIM(answer)); }
-bool yes_or_no(const std::string& a) {
-  if (a == "S" || a == "N") return true;
-  AVISOSN(MessageText(cp1252("Informe com 'S'(Sim) ou 'N'(Não) ")));
-  return false;
-}
-}  // namespace
-
-bool VIRA_COMP(std::string_view answer) {
-  const std::string a = answer_of(answer);
-  if (!yes_or_no(a)) return false;
-  if (a == "N") return true;
-  put_text("NUSACOMP", "N");
-  return MUDA();
-}
-
-bool CONF_PADR(std::string_view answer) {
-  if (flag("LTROCOU")) return true;
-  const std::string a = answer_of(answer);
-  if (!yes_or_no(a)) return false;
-  // The form ends; the page loop redraws the summary page from scratch in the simplified
-  // form.
-  if (a == "S") {
-    put_flag("LTROCOU", true);
-    READKILL();
-  }
-  return true;
-}
-
-bool FAZINVER(std::string_view answer) {
-  const std::string a = answer_of(answer);
-  if (a == "N") return true;
-  if (a == "S") {
-    tax::simulation_dialog();
-    return true;
-  }
-  AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),
-                       cp1252("o imposto devido colocando novo abatimento ou "),
-                       cp1252("fazer um cálculo inverso informando o imposto")}));
-  return false;
-}
-
-bool FAZCONF(std::string_view answer) {
-  const std::string a = answer_of(answer);
-  if (a == "S") {
-    CONFERE(2);
-  } else if (a == "A") {
-    AVISOSN(MessageText(
-        cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
-  } else if (a != "N") {
-    AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
-                         cp1252("para verificar pendências e conferir a declaração.   ")}));
-  }
-  return true;
-}
+}  // namespace tax
 
 namespace {
 

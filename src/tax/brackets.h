@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -30,34 +31,17 @@ bool VE_DEBIT(std::string_view debit);
 double LIMDOA(int fund);
 // Validation of a typed direct donation against VALLIMDOA.
 bool VELIMD(double value);
-// Validation of the state and city fields of a direct donation: the state must exist and
-// (level 2) have its own fund, or (level 3) the city named by the value city_var must have
-// one; the fund's CNPJ goes to CNJPDOA.
-bool VEEST(std::string_view uf, std::string_view city_var, int level);
 // True when there is income from abroad; otherwise the foreign tax credit is cleared.
 bool TEM_EXTER();
-// Exempt retirement portion of a person aged 65 or more, for the exempt value typed on
-// the current income row (kind 1 the holder's grid, 0 a dependant's; cpf of the
-// beneficiary): the value the row keeps. Above the year's limit the excess may become a
-// new taxable income row.
-double LIMIT3(double value, int kind, std::string_view cpf);
-// Switches between the simplified and the complete form; false when refused.
-bool MUDA();
-bool VIRA_COMP(std::string_view answer);
 // Simulations: 1 an extra deduction, 2 the income of a target balance in the simplified
 // form, 3 the same in the complete form. False when the target is refused.
 bool SIMUL(int kind);
 
-// Validation of the simplified-discount field of the complete form ("S" rebuilds the page
-// in the simplified form).
-bool CONF_PADR(std::string_view answer);
-// The simulate field: "S" opens the simulation dialog.
-bool FAZINVER(std::string_view answer);
-// The check-the-declaration field: "S" now, "N" no, "A" at every entry of the page.
-bool FAZCONF(std::string_view answer);
 
 namespace tax {
 
+// Rate of a band of the tables (annual_band, monthly_band): 0, 7.5%, 15%, 22.5%, 27.5%.
+double band_rate(int band);
 // The annual table alone (no part-of-year rule), cut to cents.
 double annual_table_tax(double base);
 // The monthly table of month m, the May reduction included, cut to cents.
@@ -65,15 +49,37 @@ double monthly_table_tax(double base, int month);
 // Months of the year an annual tax counts: 12, or the part of the year of a final estate
 // or departure declaration. tell: show the message when a needed date is missing.
 int taxed_months(bool tell);
+// What a part-of-year declaration lacks to be taxed over its months (the lines of the
+// notice, UTF-8), or nothing when its dates are there or it covers the whole year.
+std::vector<std::string> missing_date_notice();
+// Why a single quota may not be paid by automatic debit (after the last debit day, not
+// delivered by then), UTF-8; empty when the debit may stand or is not asked.
+std::string single_quota_refusal(std::string_view debit);
 // The annual tax of the declaration (part of the year where it applies).
 double annual_tax(double base, bool tell);
 // Income tax due at the top of the simplified discount: from this tax on, the discount is
 // at its cap (derived from the year's constants, never typed).
 double simplified_cap_tax();
+// The exempt retirement portion of a person aged 65 or more (cpf of the beneficiary) for
+// the value typed on the current income row, with the person's other rows: why it cannot
+// be used, or its limit this year and what the value passes it by. The field rule asks
+// the questions and writes the rows (fields/limits.h).
+struct RetirementLimit {
+  std::vector<std::string> refusal;  // UTF-8 lines: not for this person (the value is 0)
+  bool refusal_is_error = false;
+  bool ask_retired = false;  // the holder's occupation is not the retired one: ask
+  double limit = 0;
+  double excess = 0;                         // above the limit; 0 within it
+  std::string note;                          // why the limit is lower this year (UTF-8)
+  std::vector<std::string> not_a_dependant;  // above the limit, a parent dependant: lines
+};
+RetirementLimit retirement_limit(double value, std::string_view cpf);
+
 // The quota rule shared by both forms: maximum of 8 quotas of at least 50.00; the count
 // and the quota value are stored. final_estate_rule: a dated final estate pays in one. A
-// definitive departure always pays in one.
-void quota_rule(bool final_estate_rule, bool tell);
+// definitive departure always pays in one. A single quota's automatic debit that may not
+// stand is turned off; the refusal comes back for the caller to show.
+[[nodiscard]] std::string quota_rule(bool final_estate_rule, bool tell);
 
 }  // namespace tax
 }  // namespace kv

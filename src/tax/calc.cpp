@@ -12,8 +12,6 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "shell/agenda.h"
-#include "toolkit/pending.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/paint.h"
@@ -177,7 +175,7 @@ void cash_balance() {
 
 namespace {
 
-void complete_chain(int show) {
+void complete_chain(int show, std::vector<Notice>& notices) {
   FI13_08();
   FI13_11();
   FI13_12();
@@ -185,7 +183,7 @@ void complete_chain(int show) {
   FI13_19();
   FI13_20(show);
   put("I13_21", annual_tax(num("I13_20"), show == 1));
-  FI13_22(num("I13_22"));
+  FI13_22();
   FI13_23();
   FI13_26();
   FI13_32(show == 1 && num("TELA") == 7 ? 1 : 0);
@@ -193,7 +191,8 @@ void complete_chain(int show) {
   FI13_3526();
   SOMA_TRIBENAO(0);
   FI13_46();
-  quota_rule(true, false);
+  if (std::string refusal = quota_rule(true, false); !refusal.empty())
+    notices.push_back({.lines = {std::move(refusal)}, .error = true});
   cash_balance();
   if (show == 1) {
     put("DESPADRAO", 0);
@@ -206,7 +205,7 @@ void complete_chain(int show) {
 
 namespace tax {
 
-void simplified_chain(bool tell) {
+void simplified_chain(bool tell, std::vector<Notice>& notices) {
   // The comparison with the complete form needs that form's deductions as they are now.
   FI13_08();
   FI13_11();
@@ -222,7 +221,8 @@ void simplified_chain(bool tell) {
   FI13_35();
   FI13_3526();
   SOMA_TRIBENAO(0);
-  quota_rule(false, false);
+  if (std::string refusal = quota_rule(false, false); !refusal.empty())
+    notices.push_back({.lines = {std::move(refusal)}, .error = true});
   cash_balance();
   if (tell) {
     MOSTRA_SIMPLES();
@@ -612,9 +612,8 @@ bool FI13_20(int show) {
   return true;
 }
 
-double FI13_22(double current) {
+double FI13_22() {
   const bool complete = complete_form();
-  if (!complete && current != 0) info({"Abatimentos somente na declaração completa!"});
   put("I13_22", incentives(num("I13_21"), complete, true));
   return num("I13_22");
 }
@@ -692,7 +691,8 @@ double FI13_3526(int show) {
 }
 
 double FQTD_QUOTA(int show) {
-  quota_rule(true, show == 1);
+  if (const std::string refusal = quota_rule(true, show == 1); !refusal.empty())
+    info({refusal}, AV_ERROR);
   if (show == 1) paint_quotas();
   return num("I13_37");
 }
@@ -703,79 +703,6 @@ double FINFO_CONJ() {
 }
 
 double FI13_46() { return num("I13_46"); }
-
-// ---- rules of the payment grid
-
-namespace {
-dbf::Table* current_payment() {
-  Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(kPayments) : nullptr;
-  return t && !t->eof() ? t : nullptr;
-}
-}  // namespace
-
-double FDOAPAG(double value) {
-  dbf::Table* row = current_payment();
-  if (!row) return value;  // no declaration open: no payment row to settle
-  put_flag("JA_CALC", false);
-  const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
-  if (code >= 1 && code <= 6) {
-    const double cap = yearconst::NVALESCOL;
-    (void)row->put("I6_5", Value(value > cap ? cents(value - cap) : 0.0));
-  } else if (code == 36) {
-    if (num("I13_09") == 0)
-      info({"Atenção! As contribuições de previdência complementar cujo ",
-            "o ônus seja do próprio contribuinte  fica  condicionado a  ",
-            "a ter contribuição para a previdência oficial, exceto se já",
-            "for aposentado.                                           ",
-            "Previdência de dependentes menores de 16 anos só poderá",
-            "ser deduzida se o titular contribuir Previdencia Oficial.",
-            "Se maior de 16 anos ele mesmo deve recolher a Previdência.",
-            "Lei 10.887 de 18/06/04 artigo 13.   "},
-           AV_ERROR);
-    else
-      info({"Lance nessa Coluna o pago pelo contribuinte.   ",
-            "na Coluna Não Dedutível a Contribuição feita   ",
-            "do entidade público patrocinador, mesmo sendo igual."});
-  } else if (code == 37) {
-    info({"Lance nessa Coluna o pago pelo contribuinte.   ",
-          "na Coluna Não Dedutível a Contribuição feita   ",
-          "do ente público patrocinador, mesmo sendo igual."});
-  } else if (code >= 39 && code <= 47) {
-    // The distribution must see the amount being typed.
-    (void)row->put("I6_4", Value(value));
-    FI13_22(num("I13_22"));
-  }
-  return value;
-}
-
-double FCONFNDEDU(double value) {
-  dbf::Table* row = current_payment();
-  if (!row) return value;
-  const CopyRow current(*row);
-  const int code = static_cast<int>(current.num("I6_3"));
-  if (code == 36 || code == 37) {
-    info({"Lance nesse campo o valor não dedutivel"});
-    return value;
-  }
-  if (code > 34) {
-    info({"Valores não dedutíveis só deve ser preenchido para convênios",
-          "hospitalares ou médicos quando o declarante é reembolsado.",
-          "Esse campo será preenchido pelo programa nas situações",
-          "onde os valores ultrapassam o limite permitido"});
-    return 0;
-  }
-  if (code >= 8 && code <= 28) {
-    if (value > current.num("I6_4")) {
-      info({"O valor não dedutível ou reembolsado", "não pode ser maior que o valor pago "});
-      return 0;
-    }
-    (void)row->put("I6_5", Value(value));
-    put_flag("JA_CALC", false);
-    FDE_TUDO(2);
-  }
-  return value;
-}
 
 bool VE_QUOT() {
   if (flag("LTROCOU")) return false;
@@ -791,69 +718,143 @@ bool FDE_LEAO(int) {
   return true;
 }
 
-bool CONFERE(int where) {
-  if (where != 3) show_not_available("a conferência da declaração");
-  return true;
-}
-
 void CALC_LEAOTOTAL() {
   const CarneLeao c = carne_leao_months();
   put("I13_29", cents(c.tax[0]));
   put("I13_30", cents(c.tax[1]));
 }
 
-// ---- the chain
+// ---- the chain and the recomputation
+
+namespace {
+
+// The official social security of the declaration: the carnê-leão's own contributions,
+// what the companies withheld and the sponsored part of the public pension.
+void official_social_security() {
+  put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
+}
+
+void exempt_gains() {
+  const double declared = sum_of({"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"});
+  const double computed = sum_of({"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"});
+  put("I3_04D", declared);
+  put("I3_04C", computed);
+  put("I3_04", cents(declared + computed));
+}
+
+// The tax step: the carnê-leão paid, the official social security and the chain of the
+// declaration's form. show 1 paints its results (the pages' summary).
+void tax_of_the_form(int show, std::vector<Notice>& notices) {
+  CALC_LEAOTOTAL();
+  official_social_security();
+  if (num("QTD_QUOTA") == 1 && is("DEBITAUT", "S")) {
+    if (std::string refusal = single_quota_refusal("S"); !refusal.empty()) {
+      put_text("DEBITAUT", "N");
+      notices.push_back({.lines = {std::move(refusal)}, .error = true});
+    }
+  }
+  if (complete_form()) {
+    complete_chain(show, notices);
+  } else {
+    simplified_chain(show == 1, notices);
+    // The simplified form deducts no incentive: the payment rows say so, and no total of
+    // an earlier complete form stays in I13_22.
+    put("I13_22", incentives(num("I13_21"), false, true));
+  }
+}
+
+void show_notices(const std::vector<Notice>& notices) {
+  for (const Notice& n : notices) {
+    std::vector<std::string> lines;
+    for (const auto& l : n.lines) lines.push_back(cp1252(l));
+    AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
+  }
+}
+
+constexpr Change kAnything = Change::whole;
+
+// Payments are counted from zero: JA_CALC would otherwise let FDE_TUDO keep what an
+// earlier count left.
+void payments_from_zero() {
+  put_flag("JA_CALC", false);
+  FDE_TUDO(2);
+}
+
+// One step of the recomputation: what it reads, and what it writes for the steps after it.
+struct RecomputeStep {
+  Change reads;
+  Change writes;
+  void (*run)(Recomputed&);
+};
+
+// The one order of the recomputation. The rural result comes before the tax: it writes
+// the taxable rural line I13_07 and the exempt line I3_11. The exempt and exclusive
+// totals are summed again inside the tax step, after every step that feeds their lines.
+const RecomputeStep kSteps[] = {
+    // the dependants counted and numbered
+    {Change::dependants, Change::tax, [](Recomputed&) { NRODP(); }},
+    // income totals, pensions and the carnê-leão's yearly figures
+    {Change::income | Change::payments, Change::exempt | Change::tax,
+     [](Recomputed&) { FDE_LEAO(); }},
+    // the exempt and exclusively taxed totals
+    {Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},
+    // the payments by kind, from zero
+    {Change::payments | Change::dependants, Change::tax,
+     [](Recomputed&) { payments_from_zero(); }},
+    // the exempt capital gains
+    {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { exempt_gains(); }},
+    // asset and debt totals and the patrimonial variation
+    {Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
+    // the living expenses of the year
+    {Change::expenses, Change::tax, [](Recomputed&) { TOTALDESP(); }},
+    // the rural result of both activities
+    {Change::rural | Change::income, Change::exempt | Change::tax,
+     [](Recomputed&) { rural_result(); }},
+    // the spouse's income
+    {Change::spouse, Change::tax, [](Recomputed&) { FINFO_CONJ(); }},
+    // the tax of the declaration's form, its quotas and the cash balance
+    {kAnything, Change::tax,
+     [](Recomputed& r) {
+       tax_of_the_form(0, r.notices);
+       if (auto lines = missing_date_notice(); !lines.empty())
+         r.notices.push_back({.lines = std::move(lines)});
+     }},
+};
+
+}  // namespace
+
+Recomputed recompute(Change changed) {
+  Recomputed result;
+  Change dirty = changed;
+  for (const RecomputeStep& step : kSteps) {
+    if (!overlaps(step.reads, dirty)) continue;
+    step.run(result);
+    dirty = dirty | step.writes;
+  }
+  return result;
+}
 
 bool CALC(int page, int show) {
-  // The agenda's alarms of the day are looked at before every recalculation, so a user
-  // typing a declaration still sees them.
-  static_cast<void>(VE_AGEN());
   if (flag("LTROCOU")) return true;
   switch (page) {
     case 1:
     case 2: FDE_LEAO(show); break;
     case 3: SOMA_TRIBENAO(show); break;
     case 4: FDE_TUDO(show); break;
-    case 5: {
-      const double declared = sum_of({"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"});
-      const double computed = sum_of({"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"});
-      put("I3_04D", declared);
-      put("I3_04C", computed);
-      put("I3_04", cents(declared + computed));
+    case 5:
+      exempt_gains();
       if (show == 1) paint_exempt_gains();
       break;
+    case 6: official_social_security(); break;
+    case 7: {
+      std::vector<Notice> notices;
+      tax_of_the_form(show, notices);
+      show_notices(notices);
+      break;
     }
-    case 6:
-      put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
-      break;
-    case 7:
-      CALC_LEAOTOTAL();
-      put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
-      if (num("QTD_QUOTA") == 1 && is("DEBITAUT", "S")) (void)VEJA_UMA_QUOTA("S");
-      if (complete_form())
-        complete_chain(show);
-      else
-        simplified_chain(show == 1);
-      break;
     default: break;
   }
   return true;
-}
-
-void recompute_whole_declaration() {
-  NRODP();
-  put_flag("LEAO_CAL", false);
-  put_flag("JA_CALC", false);
-  CALC(1, 2);
-  CALC(3, 0);
-  CALC(4, 2);
-  CALC(5, 0);
-  FI10_1();
-  TOTALDESP();
-  rural_result();
-  FINFO_CONJ();
-  CALC(7, 0);
-  put_flag("JA_CALC", true);
 }
 
 }  // namespace kv

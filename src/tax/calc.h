@@ -3,15 +3,18 @@
 // taxable, exempt and exclusively taxed income, the deductions with their caps, the tax
 // base and the annual tax in the simplified and the complete form, the incentive
 // deductions, the foreign tax credit, the tax paid, the balance to pay or to refund and
-// the quotas. Everything here computes declaration values; a step asked to paint (show 1)
-// paints its results afterwards through tax/paint.h, which only reads them.
+// the quotas, and the one recomputation of the declaration (recompute). Everything here
+// computes declaration values; a page step asked to paint (show 1) paints its results
+// afterwards through tax/paint.h, which only reads them.
 //
 // The chain never fails: missing values count as 0 and a division by zero gives 0. Every
 // count keeps the copy's filter and row position as the caller had them. Running it again
 // over unchanged rows gives the same values.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tax/balance.h"
 #include "tax/brackets.h"
@@ -47,7 +50,7 @@ double FI13_19();
 // Simplified against complete comparison; sets DESCON and I13_20.
 bool FI13_20(int show = 0);
 // Incentive deductions; marks each payment row's part above its pool.
-double FI13_22(double current = 0);
+double FI13_22();
 double FI13_23();
 double FI13_26();
 // Foreign tax credit, limited by the tax on the foreign income.
@@ -60,9 +63,6 @@ double FQTD_QUOTA(int show = 0);
 double FINFO_CONJ();
 double FI13_46();
 
-// Rules of the payment grid on the current payment row (copy of table 6).
-double FDOAPAG(double value);
-double FCONFNDEDU(double value);
 // Entry condition of the number-of-quotas field.
 bool VE_QUOT();
 
@@ -74,19 +74,53 @@ bool FDE_LEAO(int show = 0);
 // The carnê-leão paid (I13_29, I13_30) from the months of table 12.
 void CALC_LEAOTOTAL();
 
-// Consistency check of the open declaration: 1 from the main menu, 2 from the check
-// field, 3 from the pending-items page (findings written, no verdict message).
-bool CONFERE(int where);
+// ---- the recomputation
 
-// The whole declaration in the order its load and its save recompute it: dependants,
-// income, exempt and exclusive lines, payments, assets and debts, carnê-leão, rural
-// result, spouse, the tax in the declaration's form, quotas and the cash balance.
-void recompute_whole_declaration();
+// What an edit changed. recompute runs, in the one order of its steps, each step that
+// reads something changed, and then every later step that reads what an earlier one
+// wrote; the tax step reads everything, so every change ends in the tax and the balance.
+enum class Change : unsigned {
+  dependants = 1u << 0,  // dependant and alimony rows (table 3)
+  income = 1u << 1,      // income rows (table 2) and carnê-leão months (table 12)
+  payments = 1u << 2,    // payment rows (table 6)
+  exempt = 1u << 3,      // the exempt and exclusively taxed lines
+  gains = 1u << 4,       // the exempt capital gains
+  assets = 1u << 5,      // asset and debt rows (tables 4 and 5)
+  expenses = 1u << 6,    // living-expense rows (table 10)
+  rural = 1u << 7,       // the rural activity
+  spouse = 1u << 8,      // the spouse's values
+  tax = 1u << 9,         // the tax page's own values: form, quotas, dates
+  whole = (1u << 10) - 1,
+};
+constexpr Change operator|(Change a, Change b) {
+  return static_cast<Change>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool overlaps(Change a, Change b) {
+  return (static_cast<unsigned>(a) & static_cast<unsigned>(b)) != 0;
+}
+
+// Something the recomputation has to tell the user; the caller shows it (or, in a batch,
+// keeps it). Lines in UTF-8.
+struct Notice {
+  std::vector<std::string> lines;
+  bool error = false;
+};
+struct Recomputed {
+  std::vector<Notice> notices;
+};
+
+// Recomputes the open declaration after `changed` (Change::whole at the load and the
+// save). Its steps, in their one order: dependants, income and carnê-leão, exempt and
+// exclusive lines, payments, exempt gains, assets and debts, living expenses, the rural
+// result, the spouse, and the tax of the declaration's form with its quotas and the cash
+// balance. Never shows anything; never fails (missing values count as 0).
+Recomputed recompute(Change changed);
 
 namespace tax {
 // The simplified form's steps of the chain (also the simplified-form recomputation of
-// the summary page); tell shows the messages of missing dates.
-void simplified_chain(bool tell);
+// the summary page); tell shows the messages of missing dates. What the quotas have to
+// tell is added to notices.
+void simplified_chain(bool tell, std::vector<Notice>& notices);
 // The cash balance and the spending ratio INDGAS within its limits.
 void cash_balance();
 }  // namespace tax

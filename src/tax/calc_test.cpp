@@ -20,7 +20,7 @@ using testing::TaxFixture;
 TEST(Chain, SimplifiedFormBetterThanComplete) {
   TaxFixture f;
   f.company_income(60000, 5000, 4000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_01"), 60000);
   EXPECT_CENTS(f.num("I13_09"), 4000);
   EXPECT_CENTS(f.num("DESPADRAO"), 12000);
@@ -50,7 +50,7 @@ TEST(Chain, CompleteFormBetterWithDependantsAndCappedDeductions) {
   f.payment(1, 1000, 0, 9);    // a person beyond the list does not count
   f.payment(10, 10000, 1500);  // medical, 1500 reimbursed
   f.payment(36, 12000);        // private pension, above 12% of the income
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_EQ(f.num("N_DEPEN"), 3);
   EXPECT_EQ(f.decl->text("LISDEP"), "1 - ANA,;2 - BRUNO,;3 - CARLA,;");
   EXPECT_CENTS(f.num("I13_11T"), 12000);
@@ -95,7 +95,7 @@ TEST(Chain, IncentivePoolsSpreadInTableOrder) {
   f.payment(44, 600);
   f.payment(39, 200);
   f.payment(45, 200);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_21"), 14192.87);
   // 6% pool 851.57: 500 of code 41, 351.57 of code 44, nothing left for the direct
   // donation; 1% pool 141.9287 for code 45.
@@ -114,13 +114,13 @@ TEST(Chain, IncentivesOfTheSimplifiedFormAreNotDeductible) {
   f.set("I13_21", Value(5000));
   f.payment(41, 300);
   f.payment(39, 100);
-  EXPECT_CENTS(FI13_22(0), 0);
+  EXPECT_CENTS(FI13_22(), 0);
   EXPECT_CENTS(f.not_deductible(1), 300);
   EXPECT_CENTS(f.not_deductible(2), 100);
   // A pool that ends on half a cent is rounded, not cut: 1000.25 x 6% = 60.015.
   f.set("USAPADRAO", Value("N"));
   f.set("I13_21", Value(1000.25));
-  EXPECT_CENTS(FI13_22(0), 60.02);
+  EXPECT_CENTS(FI13_22(), 60.02);
   EXPECT_CENTS(f.not_deductible(1), 239.98);
 }
 
@@ -133,7 +133,7 @@ TEST(Chain, FinalEstateOverPartOfTheYear) {
   f.set("DATAPARTI", Value(make_date(2023, 6, 15)));
   f.set("QTD_QUOTA", Value(3));
   f.company_income(30000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_21"), 3002.64);  // six months of the monthly tables
   EXPECT_CENTS(f.num("I13_36"), 3002.64);
   EXPECT_EQ(f.num("QTD_QUOTA"), 1);
@@ -146,7 +146,7 @@ TEST(Chain, ForeignTaxCreditLimitedByTheTaxOnThatIncome) {
   f.company_income(50000, 3000);
   f.row(12, {{"I2_201", Value(6000)}, {"I2_212", Value(6000)}});  // income from abroad
   f.set("IR_EXTER", Value(5000));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_49"), 12000);
   EXPECT_CENTS(f.num("I13_08"), 62000);
   EXPECT_CENTS(f.num("I13_23"), 6492.87);
@@ -163,7 +163,7 @@ TEST(Chain, ForeignIncomeThatChangesNoTaxLeavesNoCredit) {
   g.row(12, {{"I2_201", Value(5000)}});
   g.set("IR_EXTER", Value(500));
   g.set("I13_32", Value(500));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(g.num("I13_32"), 0);
 }
 
@@ -175,7 +175,7 @@ TEST(Chain, CarneLeaoMonthsFromTheirTable) {
              {"I2_503", Value(60)},
              {"I2_603", Value(100)}});
   f.row(12, {{"CPFDEPEN", Value("98765432100")}, {"I2_105", Value(2000)}, {"I2_505", Value(40)}});
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_03"), 3000);
   EXPECT_CENTS(f.num("I13_04"), 2000);
   EXPECT_CENTS(f.num("I13_18"), 500);
@@ -189,7 +189,7 @@ TEST(Chain, CarneLeaoMonthsFromTheirTable) {
 TEST(Chain, NoCarneLeaoMonthsGiveZero) {
   TaxFixture g;
   g.set("I13_03", Value(123.45));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(g.num("I13_03"), 0);
 }
 
@@ -274,7 +274,7 @@ TEST(Chain, MoneyOnCentBoundaries) {
   // arithmetic puts just below its cent, and a tax of 50000 x 22.5% - 7758.32.
   f.company_income(0.1 + 0.2);
   f.company_income(49999.75);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_08"), 50000.05);
   EXPECT_DOUBLE_EQ(f.num("I13_08"), 50000.05);
   EXPECT_DOUBLE_EQ(f.num("DESPADRAO"), 10000.01);
@@ -298,7 +298,7 @@ TEST(Chain, RunningTwiceGivesTheSameValues) {
   f.row(12, {{"I2_204", Value(2000)}});
   f.row(10, {{"VALODESP", Value(1500)}});
   f.set("IR_EXTER", Value(300));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   std::vector<std::string> names;
   for (int line = 1; line <= 51; ++line) names.push_back(family_name("I13_", line));
   for (const char* n : {"I13_11T", "I13_13T", "NFUNPRESP", "DESPADRAO", "DESCON", "LIMMAX",
@@ -307,7 +307,7 @@ TEST(Chain, RunningTwiceGivesTheSameValues) {
     names.push_back(n);
   std::vector<double> first;
   for (const auto& n : names) first.push_back(f.num(n.c_str()));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   CALC(7, 0);
   for (std::size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(f.num(names[i].c_str()), first[i]) << names[i];
@@ -330,7 +330,7 @@ TEST(Chain, CapitalGainAndVariableIncomeFiguresAsTheirSubsystemsWriteThem) {
   f.set("LUCRRVA", Value(900));
   f.set("I3_20", Value(400));
   f.set("PREJRVA", Value(100));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I3_04"), 4000);
   EXPECT_CENTS(f.num("I13_44"), 4400);  // with the exempt variable-income gain I3_20
   EXPECT_CENTS(f.num("I13_45"), 800);
@@ -362,7 +362,7 @@ TEST(Chain, StepByStepLoadOrderAgreesWithTheTaxStep) {
   FI13_19();
   FI13_20(0);
   CALC_IMPOS(1, f.num("I13_20"), "I13_23", 12);
-  FI13_22(f.num("I13_22"));
+  FI13_22();
   FI13_23();
   FI13_26();
   FI13_35(0);
@@ -378,7 +378,7 @@ TEST(Chain, StepByStepLoadOrderAgreesWithTheTaxStep) {
 TEST(Chain, SimplifiedDiscountAtItsCap) {
   TaxFixture f;
   f.company_income(100000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("DESPADRAO"), 16754.34);  // not 20,000.00
   EXPECT_CENTS(f.num("I13_20"), 83245.66);
   EXPECT_CENTS(f.num("I13_21"), 12335.42);  // 12335.4265 cut, not rounded
@@ -388,7 +388,7 @@ TEST(Chain, ForeignCreditKeptWithoutForeignIncome) {
   TaxFixture f;
   f.company_income(50000);
   f.set("I13_32", Value(150));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_32"), 150);  // cleared only by the foreign-income condition
   EXPECT_FALSE(TEM_EXTER());
   EXPECT_CENTS(f.num("I13_32"), 0);
@@ -426,23 +426,6 @@ TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   f.set("LTROCOU", Value(true));
   CALC(7, 0);
   EXPECT_CENTS(f.num("I13_21"), 0);
-}
-
-TEST(PaymentRules, EducationAboveTheCapAndReimbursements) {
-  TaxFixture f;
-  f.payment(1, 0);
-  dbf::Table* t = f.decl->copy(6);
-  t->go_to(1);
-  EXPECT_DOUBLE_EQ(FDOAPAG(4000), 4000);
-  EXPECT_CENTS(f.not_deductible(1), 438.50);
-  f.payment(10, 1000);
-  t->go_to(2);
-  f.device.keys({K_ENTER});
-  EXPECT_DOUBLE_EQ(FCONFNDEDU(1200), 0);  // above what was paid
-  t->go_to(2);
-  EXPECT_DOUBLE_EQ(FCONFNDEDU(300), 300);
-  EXPECT_CENTS(f.num("I13_14"), 700);
-  EXPECT_CENTS(f.num("I13_14D"), 300);
 }
 
 }  // namespace

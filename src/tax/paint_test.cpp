@@ -37,7 +37,7 @@ TEST(SummaryPage, CompleteFormWithARefund) {
   f.set("USAPADRAO", Value("N"));
   f.company_income(80000, 12000, 8000);
   f.payment(10, 10000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   CALC(7, 1);
   EXPECT_NE(f.line(2).find("80.000,00"), std::string::npos) << f.line(2);  // I13_01
   EXPECT_NE(f.line(2).find("62.000,00"), std::string::npos) << f.line(2);  // I13_20
@@ -54,7 +54,7 @@ TEST(SummaryPage, SimplifiedFormAdvisesTheCompleteOne) {
   f.company_income(80000, 20000, 8000);
   for (int i = 0; i < 3; ++i) f.dependant(21 + i, "D");
   f.payment(10, 20000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   CALC(7, 1);
   EXPECT_NE(f.line(11).find("64.000,00"), std::string::npos) << f.line(11);  // I13_20
   EXPECT_NE(f.line(14).find("ATENÇAO!!"), std::string::npos) << f.line(14);
@@ -66,7 +66,7 @@ TEST(SummaryPage, SimplifiedFormAdvisesTheCompleteOne) {
 TEST(SummaryPage, NoIncomeShowsRatesOfZero) {
   PageFixture f;
   f.set("USAPADRAO", Value("N"));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   CALC(7, 1);
   EXPECT_NE(f.line(23).find("Sem saldo de Imposto"), std::string::npos) << f.line(23);
   EXPECT_NE(f.line(7).find("0,00%"), std::string::npos) << f.line(7);
@@ -78,7 +78,7 @@ TEST(SummaryPage, FinalEstateIsAdvisedToStayComplete) {
   f.set("DECFINAL", Value("S"));
   f.set("DATAPARTI", Value(make_date(2023, 12, 1)));
   f.company_income(60000, 0, 1000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   CALC(7, 1);
   EXPECT_NE(f.line(24).find("Na declaração Final somente uma quota e completa"), std::string::npos)
       << f.line(24);
@@ -137,7 +137,7 @@ IR exterior                  Na declaração de Saida so uma quota e completa)"}
     }
     f.company_income(80000, c.withheld, 8000);
     if (!c.departure) f.payment(10, 10000);
-    recompute_whole_declaration();
+    recompute(Change::whole);
     f.summary_page();
     EXPECT_EQ(f.line(7) + f.rows(18, 24), c.shown) << c.name;
     if (c.departure) {
@@ -154,7 +154,7 @@ TEST(SummaryPage, RepaintingLeavesNothingOfTheEarlierBalance) {
   f.set("USAPADRAO", Value("N"));
   f.company_income(80000, 100, 8000);
   f.payment(10, 10000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   f.summary_page();
   ASSERT_NE(f.line(19).find("Imposto a PAGAR"), std::string::npos) << f.line(19);
   // The complementary tax typed on the page pays it all back and more.
@@ -206,7 +206,7 @@ TEST(BalancePage, DeficitInTheWarningColour) {
   PageFixture f;
   f.company_income(30000);
   f.set("OUTRDES", Value(50000));
-  recompute_whole_declaration();
+  recompute(Change::whole);
   MOS_BALAN();
   // The alert in the warning colour, the ordinary figures in the normal one.
   RT().vars.assign("CORNORM", Value("W/N"), Where::program);

@@ -12,7 +12,6 @@
 #include "rt/vars.h"
 #include "tax/paint.h"
 #include "tax/values.h"
-#include "toolkit/messages.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
@@ -36,12 +35,6 @@ std::string v(std::string_view field) {
 }
 // The 20% option of an activity: OPT_20 for Brazil, OPT_20E abroad.
 bool opted(std::string_view activity) { return is(activity == "N" ? "OPT_20E" : "OPT_20", "S"); }
-
-void message(std::initializer_list<std::string> utf8_lines) {
-  std::vector<std::string> lines;
-  for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
-  AVISOSN(MessageText(std::move(lines)));
-}
 
 // Rows of one activity.
 std::function<bool(const CopyRow&)> of_activity(std::string activity) {
@@ -126,10 +119,7 @@ bool CALC2(int page, const Value& show) {
         stock += k <= 3 ? moved : -moved;
       }
       const bool outgoing = field.size() > 1 && (field[0] == '4' || field[0] == '5');
-      if (outgoing && field.substr(1) == kind && stock < 0) {
-        AVISOSN(MessageText(cp1252("Atenção! Estoque Final negativo")));
-        return false;
-      }
+      if (outgoing && field.substr(1) == kind && stock < 0) return false;
     }
     return true;
   }
@@ -325,22 +315,6 @@ void MUDA_ATV(std::string_view activity) {
     // The values of the activity now shown come from its rows.
     PRENCHEZUT(a);
   }
-}
-
-bool OPTOU20(std::string_view answer) {
-  const std::string a = UPPER(TRIM(answer));
-  if (a == "S") {
-    message({"A opção pelo limite dos 20% da receita bruta implica",
-             "a perda do direito a compensação total do prejuízo!"});
-    CALC2(14);
-    return true;
-  }
-  if (a == "N") {
-    CALC2(14);
-    return true;
-  }
-  message({"Informe com 'S'(Sim) ou 'N'(Não) se optará pelos 20% da receita bruta."});
-  return false;
 }
 
 bool VE_DESPESAS() {

@@ -14,7 +14,8 @@
 namespace kv {
 
 // Runs the rural page's recalculation: 13 monthly page, 14 result page, 15 herd page
-// (show: a number, or the name of the herd field being validated, "1B".."5V1").
+// (show: a number, or the name of the herd field being validated, "1B".."5V1"). On the
+// herd page, false when an outgoing field leaves its kind's final stock below zero.
 bool CALCRUR(int page, const Value& show = Value(0));
 bool CALC2(int page, const Value& show = Value(0));
 double FI4R_03();
@@ -32,7 +33,6 @@ void SOMA_RUR(int mode = 2);
 void SOMA_DIV(int show, std::string_view activity);
 // Rural asset totals of the activity shown (NTOTANT, NTOTBASE).
 void SOMA_BEM();
-bool OPTOU20(std::string_view answer);
 // Switches the activity shown (CATVATUAL "S" Brazil, "N" abroad) and keeps the rural main
 // copy on its row.
 void MUDA_ATV(std::string_view activity);

@@ -5,7 +5,6 @@
 
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
-#include "term/keys.h"
 
 namespace kv {
 namespace {
@@ -149,7 +148,7 @@ TEST(Rural, NoActivityLeavesNothingInTheTax) {
   f.set("I3_11", Value(500));
   f.set("AMORUR", Value(3000));
   f.company_income(30000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   EXPECT_CENTS(f.num("I13_07"), 0);
   EXPECT_CENTS(f.num("I3_11"), 0);
   EXPECT_CENTS(f.num("I13_08"), 30000);
@@ -159,9 +158,7 @@ TEST(Rural, HerdStockNeverBelowZero) {
   RuralFixture f;
   f.set("I7_1B", Value(10));
   f.set("I7_4B", Value(12));
-  f.device.keys({K_ENTER});
   EXPECT_FALSE(CALCRUR(15, Value("4B")));
-  EXPECT_EQ(f.last_box(), "Atenção! Estoque Final negativo");
   EXPECT_TRUE(CALCRUR(15, Value("4S")));
   EXPECT_TRUE(CALCRUR(15, Value(0)));
 }

@@ -10,7 +10,10 @@ table, leaves saving, and the stored results are read back with dbfread; a third
 the same over what the second one saved (scenario "simplified"). The scenario "complete"
 writes dependants and payments as well, goes straight to the summary, takes the advice to
 switch to the complete form and checks its deductions, tax and refund; then changes a
-payment on its page and checks the complete summary again, on screen and stored.
+payment on its page and checks the complete summary again, on screen and stored. The
+scenario "rural" writes a private pension and a rural activity with earlier losses behind
+the totals the first run stored, and opens and saves the declaration without visiting the
+rural pages: the save must store the pension deduction and the rural tax of the rows.
 
 The worked declaration (simplified form, base year 2023):
   holder's company income   40,000.00 + 21,234.58 = 61,234.58, withheld 3,000.00 + 2,432.10
@@ -25,7 +28,7 @@ The worked declaration (simplified form, base year 2023):
   = 9,032.3795, truncated 9,032.37, leaves 9,032.37 - 5,932.10 = 3,100.27 to pay
 Rounding instead of truncating moves the discount, the base and the tax by a cent.
 
-Usage: tax_tmux_test.py <kv2024> <shipped tables folder> [simplified|complete]. Exit 77 (skip) without tmux.
+Usage: tax_tmux_test.py <kv2024> <shipped tables folder> [simplified|complete|dialogs|rural]. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -380,13 +383,65 @@ def dialogs(tmux, data):
         raise Failure("the runs left an error.log")
 
 
+def set_master_fields(data, **fields):
+    """Changes fields of the taxpayer's master row with python3-dbf."""
+    try:
+        import dbf
+    except ImportError:
+        raise Failure("python3-dbf is not installed")
+    table = dbf.Table(table_file(data, "IMP0924"), codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    try:
+        for record in table:
+            if record.cpf.strip() == CPF:
+                dbf.write(record, **fields)
+    finally:
+        table.close()
+
+
+def rural(tmux, data):
+    """Company income of 60,000.00 (5,000.00 withheld, 4,000.00 of social security), a
+    private pension of 12,000.00 and a rural activity in Brazil of 50,000.00 of revenue,
+    20,000.00 of expenses and 5,000.00 of earlier losses, all behind a totals row stored
+    without them. Opened and saved without visiting a page: the simplified form over
+    85,000.00 (the discount at its cap 16,754.34) is a base of 68,245.66 and a tax of
+    68,245.66 x 27.5 % - 10,557.13 = 8,210.42, not the 3,041.68 of the income alone; the
+    pension deduction is 12 % of the income, 10,200.00."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=True)
+    leave_declaration(tmux, status)
+    append_rows(data, "IMP0224", [{"cpf": CPF, "i1_1": "J", "i1_2": PAYER,
+                                   "i1_3": "11.222.333/0001-81", "i1_4": 60000.00,
+                                   "i1_5": 5000.00, "i1_6": 4000.00, "i1_11": "S"}])
+    append_rows(data, "IMP0624", [{"cpf": CPF, "i6_1": "PREVIDÊNCIA ABERTA S/A",
+                                   "i6_2": "45.997.418/0001-53", "i6_3": 36, "i6_4": 12000.00,
+                                   "i6_5": 0.0, "i6_6": 0}])
+    append_rows(data, "IMP1524", [{"cpf": CPF, "atv_brasil": "S", "tipo_lanca": 1,
+                                   "i3_01or": 50000.00, "i3_02od": 20000.00,
+                                   "i4r_04": 5000.00, "opt_20": "N"}])
+    set_master_fields(data, temrural="S")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=False)
+    leave_declaration(tmux, status)
+    totals = taxpayer_rows(data, "IMP0124")
+    stored = {f: round(float(totals[0][f] or 0), 2)
+              for f in ("I13_07", "I13_08", "I13_11", "I13_20", "I13_26", "I13_36")}
+    if stored != {"I13_07": 25000.00, "I13_08": 85000.00, "I13_11": 10200.00,
+                  "I13_20": 68245.66, "I13_26": 8210.42, "I13_36": 3210.42}:
+        raise Failure(f"the save stored {stored}")
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the runs left an error.log")
+
+
 def main():
     # The simplified scenario runs when the command line names none.
     if len(sys.argv) == 3:
         sys.argv.append("simplified")
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    return run_scenario({"simplified": simplified, "complete": complete, "dialogs": dialogs},
-                        "tax")
+    return run_scenario({"simplified": simplified, "complete": complete, "dialogs": dialogs,
+                         "rural": rural}, "tax")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // The simulator of the complete summary and the exempt capital gains pop-up, driven by
 // the keys a user types, with the screens he sees while they are open.
-#include "tax/dialogs.h"
+#include "pages/dialogs.h"
 
 #include "screens/pageforms.h"
 #include "rt/vars.h"
@@ -21,7 +21,7 @@ struct DialogFixture : TaxFixture {
     for (const char* origins : {"ALJ", "ACJ", "ALJA", "ACJA"})
       RT().vars.assign(origins, Value::array(Array(23, Value(0))), Where::program);
     RT().vars.assign("NT", Value(7), Where::program);
-    tax::register_tax_rules();
+    register_tax_rules();
   }
   // The worked complete declaration: 80,000.00 of income, 12,000.00 withheld, 8,000.00 of
   // social security and 10,000.00 of doctors: base 62,000.00, tax 6,492.87, refund 5,507.13.
@@ -29,7 +29,7 @@ struct DialogFixture : TaxFixture {
     set("USAPADRAO", Value("N"));
     company_income(80000, 12000, 8000);
     payment(10, 10000);
-    recompute_whole_declaration();
+    recompute(Change::whole);
     for (const char* name : {"NSDEDUCAO", "NSIMPOSTO", "NSRECEITA"}) set(name, Value(0));
   }
   // What the screen showed when the script ran out (the dialog still open).
@@ -116,7 +116,7 @@ TEST(Simulator, OtherAnswersOfTheSimulateFieldAreRefused) {
 TEST(Simulator, TargetBalanceOfTheSimplifiedForm) {
   DialogFixture f;
   f.company_income(80000, 12000, 8000);
-  recompute_whole_declaration();
+  recompute(Change::whole);
   f.set("NSIMPOSTO", Value(1000));
   Get target = Get::variable(3, 66, "nSImposto", "@Ez 9999,999.99");
   ASSERT_TRUE((*find_field_rule("SIMUL"))(target));
@@ -194,6 +194,45 @@ TEST(ExemptGainsPopup, OnlyForItsFieldInsideAForm) {
   READ(gets);
   EXPECT_TRUE(f.device.script_done());
   EXPECT_CENTS(f.num("I3_04"), 0);
+}
+
+TEST(Forms, FinalEstateAndDepartureStayComplete) {
+  TaxFixture f;
+  f.set("USAPADRAO", Value("N"));
+  EXPECT_TRUE(MUDA());
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
+  EXPECT_TRUE(f.decl->flag("LTROCOU"));
+  f.set("LTROCOU", Value(false));
+  f.set("USAPADRAO", Value("N"));
+  f.set("DECFINAL", Value("S"));
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(MUDA());
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
+  EXPECT_EQ(f.last_box(), "A declaração final de espólio só pode ser uma completa");
+}
+
+TEST(Forms, AnswersOfTheSummaryPageFields) {
+  TaxFixture f;
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(VIRA_COMP("X"));
+  EXPECT_EQ(f.last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");
+  EXPECT_TRUE(VIRA_COMP("N"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "S");
+  EXPECT_TRUE(VIRA_COMP("s"));
+  EXPECT_EQ(f.decl->text("USAPADRAO"), "N");
+  f.set("LTROCOU", Value(false));
+  EXPECT_TRUE(CONF_PADR("S"));
+  EXPECT_TRUE(f.decl->flag("LTROCOU"));
+}
+
+TEST(Forms, AnswersOfTheSimulateAndCheckFields) {
+  TaxFixture f;
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(FAZINVER("?"));
+  EXPECT_TRUE(FAZINVER("N"));
+  f.device.keys({K_ENTER});
+  EXPECT_TRUE(FAZCONF("A"));
+  EXPECT_EQ(f.last_box(), "A declaração passa ser conferida automaticamente ao passar nessa tela");
 }
 
 }  // namespace

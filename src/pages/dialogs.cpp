@@ -1,9 +1,11 @@
 // The simulator of the complete summary, the exempt capital gains pop-up, and the tax
 // rules entered in the page forms' registry.
-#include "tax/dialogs.h"
+#include "pages/dialogs.h"
+#include "pages/pages.h"
 
 #include <string>
 
+#include "fields/limits.h"
 #include "screens/pageforms.h"
 #include "screens/frames.h"
 #include "rt/picture.h"
@@ -17,6 +19,7 @@
 #include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
+#include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 
@@ -49,8 +52,6 @@ void show(int row, int col, std::string_view name, const char* picture) {
 }
 
 }  // namespace
-
-namespace tax {
 
 void simulation_dialog() {
   // The page keys run nothing while the dialog is open.
@@ -86,7 +87,6 @@ void simulation_dialog() {
   put_flag("LINVER", false);
 }
 
-}  // namespace tax
 
 bool MOS_CAL(std::string_view field) {
   const std::string name = memvar_key(field);
@@ -112,7 +112,81 @@ bool MOS_CAL(std::string_view field) {
   return true;
 }
 
-namespace tax {
+bool MUDA() {
+  if (flag("LTROCOU")) return true;
+  if (final_estate()) {
+    AVISOSN(MessageText(cp1252("A declaração final de espólio só pode ser uma completa")),
+            AV_ERROR);
+    return false;
+  }
+  if (departure()) {
+    AVISOSN(MessageText(cp1252("A declaração de saída definitiva só pode ser uma completa")),
+            AV_ERROR);
+    return false;
+  }
+  put_text("USAPADRAO", complete_form() ? "S" : "N");
+  // The form being read ends; the page loop rebuilds the summary page in the other form.
+  put_flag("LTROCOU", true);
+  READKILL();
+  return true;
+}
+
+namespace {
+std::string answer_of(std::string_view answer) { return UPPER(ALLTRIM(answer)); }
+bool yes_or_no(const std::string& a) {
+  if (a == "S" || a == "N") return true;
+  AVISOSN(MessageText(cp1252("Informe com 'S'(Sim) ou 'N'(Não) ")));
+  return false;
+}
+}  // namespace
+
+bool VIRA_COMP(std::string_view answer) {
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  if (a == "N") return true;
+  put_text("NUSACOMP", "N");
+  return MUDA();
+}
+
+bool CONF_PADR(std::string_view answer) {
+  if (flag("LTROCOU")) return true;
+  const std::string a = answer_of(answer);
+  if (!yes_or_no(a)) return false;
+  // The form ends; the page loop redraws the summary page from scratch in the simplified
+  // form.
+  if (a == "S") {
+    put_flag("LTROCOU", true);
+    READKILL();
+  }
+  return true;
+}
+
+bool FAZINVER(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "N") return true;
+  if (a == "S") {
+    simulation_dialog();
+    return true;
+  }
+  AVISOSN(MessageText({cp1252("Digite S (sim) ou N (não) se deseja simular   "),
+                       cp1252("o imposto devido colocando novo abatimento ou "),
+                       cp1252("fazer um cálculo inverso informando o imposto")}));
+  return false;
+}
+
+bool FAZCONF(std::string_view answer) {
+  const std::string a = UPPER(ALLTRIM(answer));
+  if (a == "S") {
+    CONFERE(2);
+  } else if (a == "A") {
+    AVISOSN(MessageText(
+        cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
+  } else if (a != "N") {
+    AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
+                         cp1252("para verificar pendências e conferir a declaração.   ")}));
+  }
+  return true;
+}
 
 void register_tax_rules() {
   set_field_rule("FAZINVER", rule_on_text(FAZINVER));
@@ -144,5 +218,4 @@ void register_tax_rules() {
   set_field_rule("FAZCONF", rule_on_text(FAZCONF));
 }
 
-}  // namespace tax
 }  // namespace kv
