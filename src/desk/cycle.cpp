@@ -10,6 +10,7 @@
 #include "export/export.h"
 #include "lookups/lookups.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -35,7 +36,7 @@ class ScreenWatch : public CycleWatch {
   bool wait_busy(int table, BusyWait how) override {
     if (how == BusyWait::ask) {
       const Answer a = AVISOSN({"Outro terminal esta usando o arquivo IMP" + STRZERO(table, 2) +
-                                    text_value("CANOATUAL") + ".DBF",
+                                    text_value(var::CANOATUAL) + ".DBF",
                                 "                Aguarde ?"},
                                AV_YESNO);
       if (a.code == "N") return false;
@@ -123,8 +124,8 @@ bool SALVATUDO(int mode) {
     }
     if (saved && mode == 1) {
       release_hold();
-      const int transfer = static_cast<int>(number_value("OPTTRAN"));
-      if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value("SOESTE"))) &&
+      const int transfer = static_cast<int>(number_value(var::OPTTRAN));
+      if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value(var::SOESTE))) &&
           AVISOSRF()) {
         d.put("CTEMPOI", Value(TIME()));
         message_window("Transferindo os dados para o programa da Receita....");
@@ -155,7 +156,7 @@ void SAL_DEC() {
     d.put("ESTATUS", Value(2));
   }
   PlaceKeeper place;
-  if (number_value("TEMP_SAL") < 98) {
+  if (number_value(var::TEMP_SAL) < 98) {
     SALVATUDO(0);
     d.put("SEM_SALV", Value(TIME()));
   }

@@ -12,6 +12,7 @@
 #include "desk/cycle.h"
 #include "desk/window.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -35,11 +36,11 @@ class Recompute : public test::ShellTest {
  protected:
   Recompute() {
     ship_code_tables();
-    put_value("OPTTRAN", Value(0));
-    put_value("TEMP_SAL", Value(0));
-    put_value("STATRAVA", Value(99));
-    put_value("NOMEAG", Value("ANA USUARIA"));
-    put_value("LOCTRAB", Value(folder_text(work)));
+    put_value(var::OPTTRAN, Value(0));
+    put_value(var::TEMP_SAL, Value(0));
+    put_value(var::STATRAVA, Value(99));
+    put_value(var::NOMEAG, Value("ANA USUARIA"));
+    put_value(var::LOCTRAB, Value(folder_text(work)));
     std::filesystem::create_directories(work);
   }
 

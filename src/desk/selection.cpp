@@ -15,6 +15,7 @@
 #include "import/receipts.h"
 #include "print/print.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -104,7 +105,7 @@ bool other_terminal_warning(const std::string& holder) {
 bool check_hold() {
   const std::string holder = hold_of_master();
   if (holder.empty()) return true;
-  if (holder == TRIM(text_value("NUSU"))) {
+  if (holder == TRIM(text_value(var::NUSU))) {
     if (decl().recovering()) return true;
     const std::optional<std::string> named = marker_cpf();
     const bool offer = named && *named == TRIM(chosen_cpf());
@@ -174,7 +175,7 @@ void stamp_master_end() {
   if (!opened) return;
   dbf::Table& t = *opened;
   t.set_order(1);
-  if (!TRIM(text_value("NUSU")).empty() && seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
+  if (!TRIM(text_value(var::NUSU)).empty() && seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
     (void)t.put("DATAFIM", Value(DATE()));
     (void)t.put("HORAFIM", Value(TIME()));
     (void)t.put("ORDEM", Value(0));
@@ -197,11 +198,11 @@ void release_hold() {
 void run_window(int first_menu) {
   Declaration& d = decl();
   CHAMA_SET();
-  const std::string title = text_value("LOCARQ") +
+  const std::string title = text_value(var::LOCARQ) +
                             " CPF:" + TRANSFORM(Value(chosen_cpf()), kCpfPicture) + " - " +
                             TRIM(d.text("NOMECONTR"));
   LDLGSHOW(0, 0, 24, 79, cp850_to_cp1252(title));
-  put_value("LESTOUNADECL", Value(true));
+  put_value(var::LESTOUNADECL, Value(true));
   d.set_leave(Leave::stay);
   d.set_leaving(false);
   declaration_menu_loop(first_menu);
@@ -247,7 +248,7 @@ bool work_in_declaration() {
     // the only whole copy of this declaration now.
     first_menu = 1;
   }
-  if (static_cast<int>(number_value("OPCFIM")) == 1) return false;
+  if (static_cast<int>(number_value(var::OPCFIM)) == 1) return false;
   redraw_frame();
   return true;
 }
@@ -423,14 +424,14 @@ void SAI_DA_DEC(int request) {
   }
   // The page or grid that is running ends; the page loop sees the page key state.
   t.push_key(K_ESC);
-  put_value("TECLAMUDA", Value(true));
-  put_value("ULTTECLA", Value(27));
+  put_value(var::TECLAMUDA, Value(true));
+  put_value(var::ULTTECLA, Value(27));
 }
 
 // ---- the cycle
 
 bool DECLARA() {
-  const int code = static_cast<int>(number_value("OPCAO_1"));
+  const int code = static_cast<int>(number_value(var::OPCAO_1));
   dbf::Workspace& ws = areas();
   Declaration d(code);
   KeyBindings menu_keys;
@@ -486,7 +487,7 @@ bool DECLARA() {
       }
     }
   }
-  d.put("CPF", Value(PADR(TRIM(text_value("ULT_CPF")), 11)));
+  d.put("CPF", Value(PADR(TRIM(text_value(var::ULT_CPF)), 11)));
 
   for (;;) {
     // Selection.
@@ -499,7 +500,7 @@ bool DECLARA() {
     const bool chosen = GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
     unbind_selection_keys();
     if (!chosen) break;
-    put_value("ULT_CPF", Value(chosen_cpf()));
+    put_value(var::ULT_CPF, Value(chosen_cpf()));
 
     if (code == 12 || code == 13 || code == 16) {
       close_taxpayer_frame();
@@ -533,11 +534,11 @@ bool DECLARA() {
   }
 
   // End of the cycle.
-  put_value("LESTOUNADECL", Value(false));
+  put_value(var::LESTOUNADECL, Value(false));
   stamp_master_end();
   LIMPA_SET();
   d.close_copies();
-  if (TRIM(text_value("OPCIRPF")) != "J") {
+  if (TRIM(text_value(var::OPCIRPF)) != "J") {
     toolkit_terminal().scroll(term::Rect{});
     draw_background_frame();
   }

@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/shell_test_support.h"
@@ -31,10 +32,10 @@ class Selection : public test::ShellTest {
  protected:
   Selection() {
     ship_code_tables();
-    put_value("OPTTRAN", Value(0));
-    put_value("TEMP_SAL", Value(0));
-    put_value("STATRAVA", Value(9));
-    put_value("NOMEAG", Value("ANA USUARIA"));
+    put_value(var::OPTTRAN, Value(0));
+    put_value(var::TEMP_SAL, Value(0));
+    put_value(var::STATRAVA, Value(9));
+    put_value(var::NOMEAG, Value("ANA USUARIA"));
   }
   void add_master(const char* cpf, const char* hold, const char* name = "CONTRIBUINTE") {
     ASSERT_TRUE(ABERTURA(9));
@@ -131,7 +132,7 @@ TEST_F(Selection, LeavingTheWindowAsksAndLeavesItsState) {
     }
     // The running page ends: Esc waits in the keyboard and the page loop sees a page key.
     EXPECT_EQ(term.inkey(), K_ESC);
-    EXPECT_TRUE(flag_value("TECLAMUDA"));
+    EXPECT_TRUE(flag_value(var::TECLAMUDA));
   }
 }
 
@@ -261,12 +262,12 @@ TEST_F(Selection, TheTaxpayerFrameStaysWholeAfterTheCpf) {
 
 TEST_F(Selection, AFolderThatVanishedEndsTheCycleWithAMessage) {
   fs::remove_all(taxpayer);
-  put_value("OPCAO_1", Value(11));
+  put_value(var::OPCAO_1, Value(11));
   for (int i = 0; i < 5; ++i) device.key(K_ENTER);
   EXPECT_FALSE(DECLARA());
   EXPECT_NE(last_box().find("IMP0924.DBF"), std::string::npos) << last_box();
   EXPECT_EQ(open_declaration(), nullptr);
-  EXPECT_FALSE(flag_value("LESTOUNADECL"));
+  EXPECT_FALSE(flag_value(var::LESTOUNADECL));
 }
 
 TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
@@ -300,9 +301,9 @@ TEST_F(Selection, NameLookUpTakesTheTaxpayerTheNameOrderFinds) {
 TEST_F(Selection, TheSendingBatchLoadsTheTaxpayerItStandsOn) {
   add_master(kAna, "  ");
   add_master(kBruno, "  ");
-  put_value("ULT_CPF", Value(kAna));
+  put_value(var::ULT_CPF, Value(kAna));
   ASSERT_TRUE(seek_found(*areas.at(9), Value(kBruno)));
-  put_value("OPCAO_1", Value(63));
+  put_value(var::OPCAO_1, Value(63));
   for (int i = 0; i < 3; ++i) device.key(K_ENTER);  // the export's notice
   EXPECT_TRUE(DECLARA());
   dbf::Error error;

@@ -14,6 +14,7 @@
 #include "rt/clock.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -56,7 +57,6 @@ constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
 
 // ---- values of the open declaration
 
-bool is_yes(std::string_view name) { return TRIM(text_value(name)) == "S"; }
 int whole(std::string_view name) { return static_cast<int>(number_value(name)); }
 void set(std::string_view name, Value v) { RT().vars.assign(name, std::move(v)); }
 
@@ -114,7 +114,7 @@ void clear_spouse_income() {
 bool spouse_allowed() {
   const SpouseRow spouse = spouse_dependant();
   if (spouse.found) {
-    if (TRIM(text_value("CPFCONJU")) != TRIM(spouse.cpf)) {
+    if (TRIM(text_value(var::CPFCONJU)) != TRIM(spouse.cpf)) {
       error_box(lines({"Atenção! O cpf do conjuge nos dependentes está diferente",
                        "daquele marcado no CPF do conjuge na tela F6.",
                        "Confira o que está errado: Código ou CPF"}));
@@ -125,8 +125,8 @@ bool spouse_allowed() {
     clear_spouse_income();
     return false;
   }
-  if (is_yes("DECFINAL")) {
-    if (is_yes("I9_4") || is_yes("I9_5")) {
+  if (yes_value(var::DECFINAL)) {
+    if (yes_value(var::I9_4) || yes_value(var::I9_5)) {
       error_box(
           lines({"Essa declaração está marcada como uma  ",
                  "Declaração final de espólio e não pode", "ter mais os rendimentos do conjuge"}));
@@ -143,7 +143,7 @@ bool donation_allowed(int code) {
   const double limit = LIMDOA(fund);
   set("VALLIMDOA", Value(limit));
   const std::string_view title = "Doação Direta";
-  const std::string form = TRIM(text_value("USAPADRAO"));
+  const std::string form = TRIM(text_value(var::USAPADRAO));
   if (form == "S") {
     error_box(cp1252("Para fazer doação direta só na Declaração Completa."), cp1252(title));
     return false;
@@ -156,7 +156,7 @@ bool donation_allowed(int code) {
     error_box(cp1252("Não há valor disponível para a doação direta na declaração"), cp1252(title));
     return false;
   }
-  const Date deadline = date_value("DDIAENTRA");
+  const Date deadline = date_value(var::DDIAENTRA);
   if (!deadline.empty() && DATE() > deadline) {
     error_box(MessageText({cp1252("A doação direta só é permitida até ") + DTOC(deadline),
                            cp1252("Caso já tenha entregue a declaração com doações diretas"),
@@ -253,20 +253,20 @@ void preset_rural(int code, const Value&) { MUDA_ATV(code >= 200 ? "N" : "S"); }
 
 bool check_donation(int code) { return donation_allowed(code); }
 bool check_heirs(int) {
-  if (is_yes("DECFINAL")) return true;
+  if (yes_value(var::DECFINAL)) return true;
   error_box(cp1252("Herdeiros só em declaração final de espólio"));
   return false;
 }
 bool check_spouse(int) { return spouse_allowed(); }
 bool check_estate(int) {
-  if (!is_yes("DECSAIDA")) return true;
+  if (!yes_value(var::DECSAIDA)) return true;
   error_box(
       lines({"Essa declaração está marcada como uma  ", "Declaração de saída definitiva do país ",
              " e não pode, portanto, ser uma de Espólio"}));
   return false;
 }
 bool check_departure(int) {
-  if (!is_yes("DECFINAL")) return true;
+  if (!yes_value(var::DECFINAL)) return true;
   error_box(lines({"Essa declaração está marcada como uma  ", "Declaração final de espólio ",
                    " e não pode, portanto, ser uma de Saída definitiva"}));
   return false;
@@ -345,9 +345,9 @@ bool run_special_option(int code) {
     case 121: HELPGER(); return true;
     case 122: HELPFUN(); return true;
     case 123:
-      AVISOSN(MessageText({cp1252("KV20") + text_value("CANOATUAL") + cp1252(" Versão ") +
-                               text_value("VERSAO"),
-                           cp1252("de ") + text_value("CULTIMAVER")}),
+      AVISOSN(MessageText({cp1252("KV20") + text_value(var::CANOATUAL) + cp1252(" Versão ") +
+                               text_value(var::VERSAO),
+                           cp1252("de ") + text_value(var::CULTIMAVER)}),
               AV_INFO, {}, cp1252("Sobre o IR"));
       return true;
     default: return false;
@@ -383,7 +383,7 @@ const PageKey* find_page_key(int key) {
 }
 
 // The other keys CHAMA_SET binds, with what they do.
-void toggle_usage_clock(int) { set("SEMHORA", Value(!flag_value("SEMHORA"))); }
+void toggle_usage_clock(int) { set("SEMHORA", Value(!flag_value(var::SEMHORA))); }
 void autosave_key(int) { SAL_DEC(); }
 void leave_key(int) { SAI_DA_DEC(111); }
 void calculator_key(int) { CHAMA_CALC(); }
@@ -510,12 +510,12 @@ int first_digit(int code) {
 // ---- the option dispatcher
 
 void MENUCOMUM(int code, const Value& extra) {
-  if (flag_value("LSAI")) return;
+  if (flag_value(var::LSAI)) return;
   const int dependants = NRODP();
   set("QTD_DEP", Value(dependants));
   set("TECLAMUDA", Value(true));
   set("NPOSMENU", Value(first_digit(code)));
-  const bool rural = is_yes("TEMRURAL");
+  const bool rural = yes_value(var::TEMRURAL);
   if (is_rural_code(code) && !rural) {
     error_box(cp1252(kNoRural));
     set("ULTTECLA", Value(K_ESC));
@@ -542,7 +542,7 @@ void MENUCOMUM(int code, const Value& extra) {
 }
 
 void MENUOPC(int code, const Value& extra) {
-  if (is_yes("NOGANHO")) {
+  if (yes_value("NOGANHO")) {
     error_box(cp1252("Termine o ganho de capital para mudar de tela"));
     return;
   }
@@ -563,8 +563,8 @@ void MENU2SELECT(int id) {
 
 DeclMenuFlags current_menu_flags() {
   return DeclMenuFlags{.dependants = whole("QTD_DEP") > 0,
-                       .rural = is_yes("TEMRURAL"),
-                       .abroad = is_yes("ZUT_EXTER"),
+                       .rural = yes_value(var::TEMRURAL),
+                       .abroad = yes_value(var::ZUT_EXTER),
                        .cash_book = whole("TIPO_LANCA") == 2};
 }
 
@@ -791,7 +791,7 @@ void MENU_IRJAN() {
 void declaration_menu_loop(int first_menu) {
   term::Terminal& t = terminal();
   set("NPOSMENU", Value(first_menu));
-  if (TRIM(text_value("OPCIRPF")) == "J") {
+  if (TRIM(text_value(var::OPCIRPF)) == "J") {
     // Native bar: a page key pressed before the bar was shown starts its page first.
     const int pending = t.next_key();
     if (pending == K_F1 || pending == K_F2 || pending == K_F3) {
@@ -802,22 +802,22 @@ void declaration_menu_loop(int first_menu) {
     // Esc at the bar does nothing: the leaving requests push an Esc to end the page that
     // runs, and one that finds no page must not ask to leave again. The declaration is
     // left through Alt+T or the "saiR" menu.
-    while (!flag_value("LSAI")) {
+    while (!flag_value(var::LSAI)) {
       MENU_IRJAN();
       const int key = t.inkey(0);
       if (key == K_ESC) continue;
       set("TECLAMUDA", Value(false));
-      if (t.run_hot_key(key) && flag_value("TECLAMUDA") && whole("TELA") > 0 &&
+      if (t.run_hot_key(key) && flag_value(var::TECLAMUDA) && whole("TELA") > 0 &&
           find_page_key(key) != nullptr) {
         GIRO(whole("TELA"));
       }
     }
     return;
   }
-  while (!flag_value("LSAI")) {
-    TopBarMenu bar = CREATEMAINMENU(text_value("CORMENU"));
+  while (!flag_value(var::LSAI)) {
+    TopBarMenu bar = CREATEMAINMENU(text_value(var::CORMENU));
     bar.display();
-    if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value("LSAI")) {
+    if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value(var::LSAI)) {
       SAI_DA_DEC(17);
       // The Esc the request pushed for a running page finds none here.
       if (t.next_key() == K_ESC) t.inkey();
@@ -847,7 +847,7 @@ bool MUDATEL(int key) {
   end_current_form();
   // The rural key of a taxpayer without rural activity goes to the calculation page, as
   // it does when it ends a page.
-  const bool no_rural = k->page == 12 && !is_yes("TEMRURAL");
+  const bool no_rural = k->page == 12 && !yes_value(var::TEMRURAL);
   set("TELA", Value(no_rural ? 7 : k->page));
   set("OPCIR_1", Value(no_rural ? 71 : k->code));
   set("TECLAMUDA", Value(true));
@@ -857,7 +857,7 @@ bool MUDATEL(int key) {
     set("I1_11", Value("S"));
   }
   set_zoom(k->page, k->code);
-  if (flag_value("LSAI")) SAI_DA_DEC(17);
+  if (flag_value(var::LSAI)) SAI_DA_DEC(17);
   return true;
 }
 
@@ -1029,8 +1029,8 @@ PageRunner set_page_runner(PageRunner runner) {
 bool GIRO(int page) {
   term::Terminal& t = terminal();
   for (;;) {
-    const bool rural = is_yes("TEMRURAL");
-    if (page == 0 || flag_value("LSAI")) break;
+    const bool rural = yes_value(var::TEMRURAL);
+    if (page == 0 || flag_value(var::LSAI)) break;
     if (page > last_page(rural)) {
       if (page == 12) {
         error_box(cp1252(kNoRural));
@@ -1043,7 +1043,7 @@ bool GIRO(int page) {
       }
     }
     t.set_key(K_ALT_U, {});
-    if (TRIM(text_value("OPCIRPF")) != "J") MOS_IND();
+    if (TRIM(text_value(var::OPCIRPF)) != "J") MOS_IND();
     set("TELA", Value(page));
     set("NT", Value(page));
     MTELA(page);
@@ -1055,19 +1055,19 @@ bool GIRO(int page) {
     MENS();
     t.scroll({1, 0, term::kRows - 1, term::kCols - 1});
     autosave_when_due();
-    if (flag_value("LSAI")) break;
+    if (flag_value(var::LSAI)) break;
 
     const int key = whole("ULTTECLA") != 0 ? whole("ULTTECLA") : t.last_key();
     PageState s{.page = page,
                 .code = whole("OPCIR_1"),
                 .key = key,
-                .page_key_used = flag_value("TECLAMUDA"),
+                .page_key_used = flag_value(var::TECLAMUDA),
                 .chosen_page = whole("TELA"),
                 .chosen_code = whole("OPCIR_1"),
                 .new_taxpayer = flag_value("PVEZ"),
                 .rural = rural,
-                .abroad = TRIM(text_value("CATVATUAL")) == "N",
-                .debts_zoomed = flag_value("ZOOM_DIV"),
+                .abroad = TRIM(text_value(var::CATVATUAL)) == "N",
+                .debts_zoomed = flag_value(var::ZOOM_DIV),
                 .grid_screen = whole("OPC")};
     const PageMove move = next_page(s);
     if (move.first_pass_done) set("PVEZ", Value(false));
@@ -1105,7 +1105,7 @@ struct ConverterState {
 
 void CHAMA_CALC() {
   if (flag_value("NA_CELULA")) return;
-  CALCULADORA(9, int_value("LCAL", 5), int_value("CCAL", 40));
+  CALCULADORA(9, int_value(var::LCAL, 5), int_value(var::CCAL, 40));
 }
 
 bool ATUAVAL(int mode, double amount, int month) {
@@ -1188,7 +1188,7 @@ void CALC_UFIR() {
     MENS(0, cp1252("Tecle antes CTRL ENTER para acionar o conversor mensal do DOLAR        "));
   } else if (field == "VAL_ALI" || field == "M->VAL_ALI" || field == "I13_4" ||
              field == "M->I13_4") {
-    const Date when = date_value("DATA_ALI");
+    const Date when = date_value(var::DATA_ALI);
     const double amount = MUDATEL13(when.empty() ? 0 : MONTH(when), g->edited_value().as_number());
     if (amount > 0) {
       g->var_put(Value(amount));
@@ -1226,7 +1226,7 @@ void SO_ZUT() {
 }
 
 void MOS_IND() {
-  terminal().write(0, 0, PADR(cp850(kPageKeyLine), term::kCols), text_value("CORMENU"));
+  terminal().write(0, 0, PADR(cp850(kPageKeyLine), term::kCols), text_value(var::CORMENU));
 }
 
 }  // namespace kv

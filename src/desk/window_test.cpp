@@ -12,6 +12,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "shell/shell_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
@@ -273,7 +274,7 @@ TEST_F(DeclarationWindow, RefusedOptionsSayWhyAndOpenNoPage) {
     for (const auto& [name, value] : c.values) decl.put(name, value);
     decl.put("TELA", Value(0));
     EXPECT_EQ(boxes_of(1, [&] { MENUCOMUM(c.code); }), c.message) << c.code;
-    EXPECT_EQ(number_value("TELA"), 0) << c.code;
+    EXPECT_EQ(number_value(var::TELA), 0) << c.code;
   }
 }
 
@@ -281,7 +282,7 @@ TEST_F(DeclarationWindow, MenuChoiceIsRefusedDuringACapitalGain) {
   decl.put("NOGANHO", Value("S"));
   EXPECT_EQ(boxes_of(1, [] { MENUOPC(61, Value(0)); }),
             "Termine o ganho de capital para mudar de tela");
-  EXPECT_EQ(number_value("TELA"), 0);
+  EXPECT_EQ(number_value(var::TELA), 0);
 }
 
 TEST_F(DeclarationWindow, JointDeclarationHasNoSpousePage) {
@@ -303,10 +304,10 @@ TEST_F(DeclarationWindow, JointDeclarationHasNoSpousePage) {
   EXPECT_EQ(boxes_of(2, [] { MENUCOMUM(56); }),
             "Essa declaração é uma declaração em conjunto!|Os valores dos rendimentos devem ser "
             "lançados|nos campos reservados para os dependentes");
-  EXPECT_EQ(text_value("I9_4"), "N");
-  EXPECT_EQ(text_value("I9_5"), "N");
-  EXPECT_EQ(number_value("I13_2C"), 0);
-  EXPECT_EQ(number_value("TELA"), 0);
+  EXPECT_EQ(text_value(var::I9_4), "N");
+  EXPECT_EQ(text_value(var::I9_5), "N");
+  EXPECT_EQ(number_value(var::I13_2C), 0);
+  EXPECT_EQ(number_value(var::TELA), 0);
   EXPECT_TRUE(device.script_done());  // both boxes were shown: the CPF warning first
 }
 
@@ -325,12 +326,12 @@ struct ProtocolPages {
 
   explicit ProtocolPages(term::Terminal& term) {
     before = set_page_runner([this, &term](int page) {
-      visits.push_back({page, static_cast<int>(number_value("OPCIR_1")), term.dump(0, 0, 0, 79)});
+      visits.push_back({page, static_cast<int>(number_value(var::OPCIR_1)), term.dump(0, 0, 0, 79)});
       RT().vars.assign("ULTTECLA", Value(0));
       for (;;) {
         const int key = term.inkey(0);
         if (SETKEYEVAL(key)) {
-          if (flag_value("TECLAMUDA") || flag_value("LSAI")) return;
+          if (flag_value(var::TECLAMUDA) || flag_value(var::LSAI)) return;
           continue;
         }
         switch (key) {
@@ -374,7 +375,7 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
             (std::vector<std::pair<int, int>>{
                 {6, 61}, {1, 11}, {2, 21}, {1, 11}, {5, 51}, {7, 71}, {10, 72}, {4, 43}, {5, 51}}));
   EXPECT_FALSE(flag_value("PVEZ"));
-  EXPECT_EQ(number_value("TELANT"), 5);
+  EXPECT_EQ(number_value(var::TELANT), 5);
   EXPECT_TRUE(device.script_done());
 }
 
@@ -386,7 +387,7 @@ TEST_F(DeclarationWindow, BalancePageIsNeverThePageBefore) {
   GIRO(7);
   LIMPA_SET();
   EXPECT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{{7, 71}, {10, 72}}));
-  EXPECT_EQ(number_value("TELANT"), 7);
+  EXPECT_EQ(number_value(var::TELANT), 7);
 }
 
 TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
@@ -416,9 +417,9 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
                 "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan"),
             std::string::npos)
       << pages.visits[0].top_row;
-  EXPECT_TRUE(flag_value("LSAI"));
-  EXPECT_EQ(text_value("I1_1"), "J");
-  EXPECT_EQ(text_value("I1_11"), "S");
+  EXPECT_TRUE(flag_value(var::LSAI));
+  EXPECT_EQ(text_value(var::I1_1), "J");
+  EXPECT_EQ(text_value(var::I1_11), "S");
 }
 
 TEST_F(DeclarationWindow, CashBookAccountantRefusesAWrongCpfAndEscUndoes) {
@@ -462,8 +463,8 @@ TEST_F(DeclarationWindow, AssetGridKeysSwitchBetweenThePlainAndTheEnlargedList) 
     decl.put("OPCIR_1", Value(0));
     EXPECT_EQ(c.enlarged ? MUDATEL12() : MUDATEL14(), c.changes) << c.page << "/" << c.grid;
     if (!c.changes) continue;
-    EXPECT_EQ(number_value("TELA"), c.next_page) << c.page << "/" << c.grid;
-    EXPECT_EQ(number_value("OPCIR_1"), c.next_code) << c.page << "/" << c.grid;
+    EXPECT_EQ(number_value(var::TELA), c.next_page) << c.page << "/" << c.grid;
+    EXPECT_EQ(number_value(var::OPCIR_1), c.next_code) << c.page << "/" << c.grid;
   }
 }
 
@@ -489,7 +490,7 @@ TEST_F(DeclarationWindow, StayingInTheDeclarationAsksOnce) {
   clear_box();
   declaration_menu_loop(1);
   LIMPA_SET();
-  EXPECT_TRUE(flag_value("LSAI"));
+  EXPECT_TRUE(flag_value(var::LSAI));
   EXPECT_EQ(TRIM(text_value("CIGNORE")), "S");
   EXPECT_NE(last_box().find("Termina a Declaração?"), std::string::npos) << last_box();
   EXPECT_TRUE(device.script_done());

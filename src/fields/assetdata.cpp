@@ -17,6 +17,7 @@
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/postalcode.h"
+#include "rt/names.h"
 #include "screens/panels.h"
 #include "rt/named.h"
 #include "rt/number.h"
@@ -49,8 +50,8 @@ class ShownPanel {
   ShownPanel(const ShownPanel&) = delete;
   ShownPanel& operator=(const ShownPanel&) = delete;
 };
-int panel_top() { return list_number("ALJB", 5); }
-int panel_left() { return list_number("ACJB", 5); }
+int panel_top() { return list_number(var::ALJB, 5); }
+int panel_left() { return list_number(var::ACJB, 5); }
 constexpr int kPanelWidth = 39;
 
 dbf::Table* assets() { return work_areas().at(copy_area(4)); }
@@ -187,7 +188,7 @@ bool real_estate(int mode, int code) {
     }
     f.push_back({12 + d, 15, "AREAIMO", "@Ez 999,999.9"});
     f.push_back({12 + d, 28, "UNIDADE", "@!", [] { return VERUNI(text_value("UNIDADE"), 1); }});
-    f.push_back({13 + d, 36, "REGISTRO", "@!", [] { return VE_REGIS(text_value("REGISTRO")); }});
+    f.push_back({13 + d, 36, "REGISTRO", "@!", [] { return VE_REGIS(text_value(var::REGISTRO)); }});
     auto registered = [] { return var_text("REGISTRO") == "S"; };
     f.push_back({15 + d, 15, "CARTORIO", "@S23", {}, registered});
     f.push_back({16 + d, 11, "MATRICU", "@S27", {}, registered});
@@ -465,9 +466,9 @@ bool PEGABITC(std::string_view name, int table) {
       find_row(t, [&](const dbf::Table& r) { return UPPER(field_text(r, "DESCRICAO")) == typed; }))
     return true;
   put_value("COD", Value(""));
-  put_value("QUALHLP", Value(std::string(name)));
-  put_value("CL_AREA", Value(coins.caller()));
-  put_value("TEMHLP", Value(true));
+  put_value(var::QUALHLP, Value(std::string(name)));
+  put_value(var::CL_AREA, Value(coins.caller()));
+  put_value(var::TEMHLP, Value(true));
   GERAL(0);
   const std::string picked = ALLTRIM(text_value("COD"));
   if (!picked.empty()) put_value(field, Value(picked));
@@ -475,9 +476,9 @@ bool PEGABITC(std::string_view name, int table) {
 }
 
 void TABBANCO() {
-  put_value("QUALHLP", Value("LISTABANCO"));
-  put_value("CL_AREA", Value(work_areas().selected()));
-  put_value("TEMHLP", Value(true));
+  put_value(var::QUALHLP, Value("LISTABANCO"));
+  put_value(var::CL_AREA, Value(work_areas().selected()));
+  put_value(var::TEMHLP, Value(true));
   GERAL(0);
 }
 

@@ -14,6 +14,7 @@
 #include "fields/codetable.h"
 #include "fields/description.h"
 #include "fields/forms.h"
+#include "rt/names.h"
 #include "screens/gridopener.h"
 #include "fields/identification.h"
 #include "fields/links.h"
@@ -22,7 +23,6 @@
 #include "fields/rules.h"
 #include "rt/money.h"
 #include "rt/named.h"
-#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -68,7 +68,7 @@ std::string group_line(int group) {
 // The whole description beside its cell while it is typed, when the edit began with
 // Enter (a typed character starts a new text instead); closed when the input ends.
 bool description_box(CellEdit& e, int kind) {
-  if (int_value("LASTECLA") != K_ENTER) return true;
+  if (int_value(var::LASTECLA) != K_ENTER) return true;
   const Value v = e.value;
   return MOSTRA_DECLA(v.is_text() ? v.as_text() : std::string(), kind, e.cell.row() + 1);
 }
@@ -105,7 +105,7 @@ bool code_entry(CellEdit& e) {
     return false;
   }
   // The complementary data of the asset are asked before its code is typed over.
-  (void)VEJA_IMOV(ALLTRIM(text_value("DECFINAL")) == "S" ? 0 : 4);
+  (void)VEJA_IMOV(ALLTRIM(text_value(var::DECFINAL)) == "S" ? 0 : 4);
   e.cell.refresh_row();
   return true;
 }
@@ -114,7 +114,7 @@ bool asset_totals(CellEdit& e) { return FI7_T(e.screen()); }
 // the asset yields.
 bool current_value_entry(CellEdit& e) {
   const double v = e.row_number("I7_4");
-  if (v == 0 || std::abs(v - 0.01) < 0.001) LANCA_REND(text_value("PROGCOMP"));
+  if (v == 0 || std::abs(v - 0.01) < 0.001) LANCA_REND(text_value(var::PROGCOMP));
   return true;
 }
 bool debt_totals(CellEdit& e) { return FI8_T(e.screen()); }
@@ -130,7 +130,7 @@ bool rural_asset_country(CellEdit& e) { return TES_PAIS(e, 4); }
 // ---- capital-gain cost rows
 
 // The kind of the gain whose cost rows the grid shows (the gain form's TIPO_BEM).
-int gain_kind() { return int_value("TIPO_BEM"); }
+int gain_kind() { return int_value(var::TIPO_BEM); }
 
 // A foreign-cash row names its lot by the movement: balance, purchase or sale.
 bool foreign_cash_lot(CellEdit& e) {
@@ -178,7 +178,7 @@ bool in_brazil();
 // property's data and its third party, who is asked only while the holder does not own
 // and work the whole property alone.
 bool property_form(CellEdit& e) {
-  if (!in_brazil() || int_value("TIPO_LANCA") != 2 || e.cell.phantom()) return true;
+  if (!in_brazil() || int_value(var::TIPO_LANCA) != 2 || e.cell.phantom()) return true;
   auto third = [] { return number_value("I2R_04") < 100 || int_value("I2R_05") != 1; };
   const std::vector<FormField> fields{
       {2, 1, "I2R_00", "@ 999"},
@@ -209,7 +209,7 @@ bool property_form(CellEdit& e) {
 bool activity_kind(CellEdit& e) { return VAL_COD(e, 1); }
 bool exploitation_condition(CellEdit& e) { return VAL_COD(e, 3); }
 bool owner_share(CellEdit& e) { return VAL_PARTI1(e.number()); }
-bool in_brazil() { return ALLTRIM(text_value("CATVATUAL")) != "N"; }
+bool in_brazil() { return ALLTRIM(text_value(var::CATVATUAL)) != "N"; }
 bool property_register(CellEdit& e) {
   if (!in_brazil()) return property_country(e);
   put_value("MGETVAR", e.value);
@@ -233,14 +233,14 @@ bool rural_asset_totals(CellEdit&) {
   return true;
 }
 bool rural_debt_totals(CellEdit&) {
-  SOMA_DIV(1, ALLTRIM(text_value("CATVATUAL")));
+  SOMA_DIV(1, ALLTRIM(text_value(var::CATVATUAL)));
   return true;
 }
 bool rural_debt_computed(CellEdit&) {
   error_box(box("Esse valor é calculado e não pode ser modificado!"));
   return false;
 }
-bool lcdpr_mode() { return int_value("TIPO_LANCA") == 2; }
+bool lcdpr_mode() { return int_value(var::TIPO_LANCA) == 2; }
 bool participant(CellEdit& e) {
   if (!lcdpr_mode()) return true;
   const std::string shown = POEPONTO(e.value.as_text(), 0);
@@ -265,7 +265,7 @@ bool document_kind_entry(CellEdit& e) {
 bool posting_date(CellEdit& e) {
   if (!e.value.is_date() || YEAR(e.value.as_date()) != 1900) return true;
   const Date d = e.value.as_date();
-  const Date moved = make_date(int_value("NANOANTER"), MONTH(d), DAY(d));
+  const Date moved = make_date(int_value(var::NANOANTER), MONTH(d), DAY(d));
   if (!moved.empty()) e.value = Value(moved);
   return true;
 }
@@ -384,8 +384,8 @@ bool TES_PAIS(CellEdit& edit, int kind) {
     edit.value = Value(code);
     return true;
   }
-  put_value("QUALHLP", Value(kLookup[std::clamp(kind, 2, 4)]));
-  put_value("CL_AREA", Value(countries.caller()));
+  put_value(var::QUALHLP, Value(kLookup[std::clamp(kind, 2, 4)]));
+  put_value(var::CL_AREA, Value(countries.caller()));
   put_value("COD", Value(""));
   (void)GERAL2();
   const std::string picked = ALLTRIM(text_value("COD"));
@@ -470,7 +470,7 @@ bool CALUCRO(CellEdit& edit) {
   const double result = DIV(values[0] - values[1], dollar);
   const double option_us = DESPREZA(DIV(values[0], dollar) * 0.20, 15, 2);
   const double option_rs =
-      DESPREZA(DIV(values[0], dollar) * 0.20 * number_value("NVALDOLAR"), 15, 2);
+      DESPREZA(DIV(values[0], dollar) * 0.20 * number_value(var::NVALDOLAR), 15, 2);
   if (!edit.write("RESUS", Value(DESPREZA(result, 15, 2))) ||
       !edit.write("OPC20US", Value(option_us)) || !edit.write("OPC20RS", Value(option_rs)))
     return false;
@@ -491,9 +491,9 @@ void SOMAREC(int show) {
     option_rs += t->get("OPC20RS").as_number();
   }
   t->go_to(at);
-  put_value("NTOTUS", Value(us));
+  put_value(var::NTOTUS, Value(us));
   put_value("NTOT20US", Value(option_us));
-  put_value("NTOT20RS", Value(option_rs));
+  put_value(var::NTOT20RS, Value(option_rs));
   if (show != 1 || RT().terminal == nullptr) return;
   const int nt = int_value(var::NT);
   const int top = list_number(var::ALJ, nt);
@@ -512,7 +512,7 @@ bool TES_SIT(CellEdit& edit) {
     edit.value = Value(0.0);
     return true;
   }
-  if (v == 0 || int_value("TIPO_LANCA") == 1) return true;
+  if (v == 0 || int_value(var::TIPO_LANCA) == 1) return true;
   static const char* const kWhat[] = {"Alienação a vista", "Aquisição a vista", "Alienação a prazo",
                                       "Aquisição a prazo"};
   if (!ask(box(std::string("Lança essa ") + kWhat[v - 1] + " no livro caixa?"))) return true;
@@ -533,20 +533,20 @@ bool TES_SIT(CellEdit& edit) {
     return true;
   }
   const bool credit = v == 1 || v == 3;
-  (void)book->put("CPF", Value(text_value("CPF")));
+  (void)book->put("CPF", Value(text_value(var::CPF)));
   (void)book->put("DESCR", Value(LEFT(edit.row("I8R_1").as_text(), 40)));
   (void)book->put("VALOR", edit.row("I8R_2"));
-  (void)book->put("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  (void)book->put("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
   (void)book->put("TIPOCR", Value(credit ? "C" : "D"));
   (void)book->put("DT_LC", Value(when));
   book->unlock();
   // The cash book opens on the new posting; the rural assets come back afterwards.
-  const int screen = int_value("OPC");
+  const int screen = int_value(var::OPC);
   const int area = work_areas().selected();
   work_areas().select(19 + 20);
   open_grid(38, 1);
   work_areas().select(area);
-  put_value("OPC", Value(screen));
+  put_value(var::OPC, Value(screen));
   return true;
 }
 
@@ -563,16 +563,16 @@ bool BUS_BANCO(CellEdit& edit) {
     edit.value = Value(number);
     return true;
   }
-  put_value("QUALHLP", Value("NRO_BANCO"));
-  put_value("CL_AREA", Value(banks.caller()));
+  put_value(var::QUALHLP, Value("NRO_BANCO"));
+  put_value(var::CL_AREA, Value(banks.caller()));
   (void)GERAL2();
   edit.value = edit.row("NRO_BANCO");
   return true;
 }
 
 void MUDARURAL(int where) {
-  const int mode = (int_value("TIPO_LANCA") + 1) % 3;
-  put_value("TIPO_LANCA", Value(mode));
+  const int mode = (int_value(var::TIPO_LANCA) + 1) % 3;
+  put_value(var::TIPO_LANCA, Value(mode));
   if (mode == 2)
     inform({box("Aviso! Ao mudar para LCDPR ou L.CAIXA os valores digitados"),
             box("em SÓ TOTAIS serão substituidos pelos lançados dia a dia."),
@@ -583,7 +583,7 @@ void MUDARURAL(int where) {
 
 void MARCA_NEG() {
   const bool any = VE_DESPESAS();
-  const Value marks = named_value("MES_NEG");
+  const Value marks = named_value(var::MES_NEG);
   // The legend and the marks follow the months as they are now: a month that no longer
   // spends more than it receives loses its mark.
   ESCRLCOL(3, 22, 2, any ? "* indica despesa maior que receita" : SPACE(34));
@@ -645,7 +645,7 @@ bool BUSCA_DESP() {
         continue;
       const std::string text = field_text(t, "DESPBEM");
       if (text.empty()) continue;
-      if (!expenses->append_blank() || !expenses->put("CPF", Value(text_value("CPF"))) ||
+      if (!expenses->append_blank() || !expenses->put("CPF", Value(text_value(var::CPF))) ||
           !expenses->put("CODDESP", t.get("CODBEM")) ||
           !expenses->put("DESCRITEM", Value(e.description)) ||
           !expenses->put("DESCDESP", Value(text)) || !expenses->put("VALODESP", Value(e.monthly))) {

@@ -9,6 +9,7 @@
 #include "fields/rules.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/locks.h"
@@ -123,8 +124,8 @@ TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {
 }
 
 TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
-  put_value("CATVATUAL", Value("N"));
-  put_value("NVALDOLAR", Value(5.0));
+  put_value(var::CATVATUAL, Value("N"));
+  put_value(var::NVALDOLAR, Value(5.0));
   const char* activity_list =
       "10 = Agricultura - Cultivo do solo         \r\n11 = Pecuária    - Criação/Engorda animais "
       "\r\n"
@@ -169,15 +170,15 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
     EXPECT_NEAR(t.get("RESUS").as_number(), r.resus, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20US").as_number(), r.us, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20RS").as_number(), r.rs, 0.001) << r.field << r.keys;
-    EXPECT_NEAR(number_value("NTOTUS"), r.resus, 0.001)
+    EXPECT_NEAR(number_value(var::NTOTUS), r.resus, 0.001)
         << r.field << r.keys;  // the one property's total
   }
 }
 
 TEST_F(AssetRules, PropertyFormOfTheDigitalCashBook) {
   dbf::Table& t = copy_of(16);
-  put_value("CATVATUAL", Value("S"));
-  put_value("TIPO_LANCA", Value(2));
+  put_value(var::CATVATUAL, Value("S"));
+  put_value(var::TIPO_LANCA, Value(2));
   ASSERT_TRUE(t.put("I2R_04", Value(50.0)));
   // The share above 100 % is refused; Esc then leaves the property as it was.
   clear_box();
@@ -189,7 +190,7 @@ TEST_F(AssetRules, PropertyFormOfTheDigitalCashBook) {
   EXPECT_EQ(t.get("I2R_04").as_number(), 50);
 
   // Totals-only mode edits the name in the cell itself.
-  put_value("TIPO_LANCA", Value(1));
+  put_value(var::TIPO_LANCA, Value(1));
   device.type("SITIO\r");
   TestCell plain(34, 4, "I2R_01", copy_area(16));
   DOGET(plain, false);
@@ -197,16 +198,16 @@ TEST_F(AssetRules, PropertyFormOfTheDigitalCashBook) {
 }
 
 TEST_F(AssetRules, RuralEntryModeCycles) {
-  put_value("TIPO_LANCA", Value(0));
+  put_value(var::TIPO_LANCA, Value(0));
   MUDARURAL(1);
-  EXPECT_EQ(int_value("TIPO_LANCA"), 1);
+  EXPECT_EQ(int_value(var::TIPO_LANCA), 1);
   clear_box();
   device.keys({K_ENTER});
   MUDARURAL(1);
-  EXPECT_EQ(int_value("TIPO_LANCA"), 2);
+  EXPECT_EQ(int_value(var::TIPO_LANCA), 2);
   EXPECT_EQ(last_box().substr(0, 20), "Aviso! Ao mudar para");
   MUDARURAL(1);
-  EXPECT_EQ(int_value("TIPO_LANCA"), 0);
+  EXPECT_EQ(int_value(var::TIPO_LANCA), 0);
 }
 
 TEST_F(AssetRules, RuralAssetsDebtsAndBook) {
@@ -225,7 +226,7 @@ TEST_F(AssetRules, RuralAssetsDebtsAndBook) {
 
 TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
   dbf::Table& t = copy_of(8);
-  put_value("TIPO_BEM", Value(5));
+  put_value(var::TIPO_BEM, Value(5));
   struct Lot {
     int movement;
     const char* lot;
@@ -327,7 +328,7 @@ TEST_F(AssetRules, DescriptionIsShownWhileItsCellIsTyped) {
   for (const Shown& c : cases) {
     dbf::Table& t = copy_of(c.table);
     ASSERT_TRUE(t.put(c.field, Value(text)));
-    put_value("LASTECLA", Value(c.started_with));
+    put_value(var::LASTECLA, Value(c.started_with));
     seen.clear();
     device.key(kLook);
     device.type("\r");
@@ -408,7 +409,7 @@ TEST_F(AssetRules, ParticipantsOfARuralProperty) {
 // The participants' column of a property in Brazil never refuses; abroad the same column
 // is the expenses of the foreign result.
 TEST_F(AssetRules, ParticipantsColumnInBrazilIsAlwaysAccepted) {
-  put_value("CATVATUAL", Value("S"));
+  put_value(var::CATVATUAL, Value("S"));
   run(16, {
               {"I2R_04=50;CPF_NOME= ", 34, 9, "CPF_NOME", "@S40", "11144477736,JOSE\r\r",
                "ATENÇÃO! CPF 111.444.777-36 está incorreto. \r\nO dígito para esse número é:35",
@@ -419,7 +420,7 @@ TEST_F(AssetRules, ParticipantsColumnInBrazilIsAlwaysAccepted) {
 
 // The rural assets' and debts' values are written and their totals kept at once.
 TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
-  put_value("CATVATUAL", Value("S"));
+  put_value(var::CATVATUAL, Value("S"));
   dbf::Table& assets = copy_of(17);
   ASSERT_TRUE(assets.put("ATV_BRASIL", Value("S")));
   dbf::Table& debts = copy_of(18);
@@ -486,8 +487,8 @@ TEST_F(AssetRules, RemainingRuralCells) {
                         {{{"CODPAIS", Value("249")}, {"NOMPAIS", Value("Estados Unidos")}}});
   test::code_table_rows(*this, "BANCOS", 55,
                         {{{"NUMBAN", Value("001")}, {"NOMEBAN", Value("BANCO DO BRASIL S.A.")}}});
-  put_value("CATVATUAL", Value("S"));
-  put_value("NANOANTER", Value(2023.0));
+  put_value(var::CATVATUAL, Value("S"));
+  put_value(var::NANOANTER, Value(2023.0));
   run(16,
       {
           {"I2R_05=0", 34, 3, "I2R_05", "9", "3\r", "3 = Parceiro                     ", "3.00"},
@@ -498,7 +499,7 @@ TEST_F(AssetRules, RemainingRuralCells) {
               {"CODIGO=0", 35, 3, "CODIGO", "999", "11\r\r", "Predios e galpoes", "11.00"},
               {"I8R_3=   ", 35, 6, "I8R_3", "999", "249\r", "Estados Unidos", "249"},
           });
-  put_value("TIPO_LANCA", Value(2));
+  put_value(var::TIPO_LANCA, Value(2));
   run(19, {
               {"ID_PARTIC= ", 38, 5, "ID_PARTIC", "@S18", "11144477735\r", "", "111.444.777-35"},
               {"TIPODOC=4", 38, 6, "TIPODOC", "9", "\r3", "4 – Contrato   ", "3.00"},

@@ -16,6 +16,7 @@
 #include "fields/rule_table.h"
 #include "fields/rules.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -146,7 +147,7 @@ bool heir_share(CellEdit& e) {
 // ---- rules of screen 4 (payments)
 
 bool is_alimony_code(int code) { return in_range(code, 30, 34); }
-bool no_beneficiary() { return number_value("DESPALIM") == 0; }
+bool no_beneficiary() { return number_value(var::DESPALIM) == 0; }
 const char* const kPensionFirst = "Para lançar a pensão precisa antes cadastrar o alimentando";
 
 bool payment_code_entry(CellEdit& e) {
@@ -160,7 +161,7 @@ bool payment_code(CellEdit& e) {
     e.value = Value(0.0);
     return true;
   }
-  put_value("JA_CALC", Value(false));
+  put_value(var::JA_CALC, Value(false));
   return TES_COD(e);
 }
 bool payment_code_written(CellEdit& e) {
@@ -195,7 +196,7 @@ bool payment_document(CellEdit& e) {
 // ---- rules of screens 17 and 18 (income from individuals, monthly and dated rows)
 
 bool individuals_kind(CellEdit& e) {
-  if (int_value("CAL_AUTO") != 1 || e.row_text("I1_1") != "F") return true;
+  if (int_value(var::CAL_AUTO) != 1 || e.row_text("I1_1") != "F") return true;
   return CHECK_LETRA(UPPER(e.text()), 0, e.row_text("I1_3"), e.row_text("I1_40"));
 }
 bool dated_kind(CellEdit& e) {
@@ -213,7 +214,7 @@ bool posting_date_entry(CellEdit& e) {
   if (!e.value.is_date()) return true;
   const Date d = e.value.as_date();
   if (YEAR(d) == 1900) {
-    const Date moved = make_date(int_value("NANOANTER"), MONTH(d), DAY(d));
+    const Date moved = make_date(int_value(var::NANOANTER), MONTH(d), DAY(d));
     if (!moved.empty()) e.value = Value(moved);
   }
   return true;
@@ -255,7 +256,7 @@ bool rra_tax_of_row(CellEdit& e) { return CALC_RAA(0, 0, e.row_text("I1_36")); }
 bool rra_exempt_part(CellEdit& e) { return VER_APOSRAA(e.row_number("I1_17"), 0); }
 bool rra_alimony_entry(CellEdit& e) {
   (void)CALC_RAA(0, 0, e.row_text("I1_36"));
-  if (number_value("DESPALIM") == 0) {
+  if (number_value(var::DESPALIM) == 0) {
     e.cell.skip_columns(1);
     return false;
   }
@@ -289,7 +290,7 @@ bool folder_name(CellEdit& e) {
     error_box(box("É necessário preencher o nome da Pasta"));
     return false;
   }
-  return CRI_NDIR(e.text(), " KV20" + text_value("CANOATUAL"));
+  return CRI_NDIR(e.text(), " KV20" + text_value(var::CANOATUAL));
 }
 
 // The office lists: the payers' and payees' CPF or CNPJ, the bank's CNPJ.
@@ -414,8 +415,8 @@ bool asset_code_lookup(CellEdit& edit) {
         return false;
       },
       "LEFT(GRUBEM,2)==group");
-  put_value("QUALHLP", Value("CODB"));
-  put_value("CL_AREA", Value(codes.caller()));
+  put_value(var::QUALHLP, Value("CODB"));
+  put_value(var::CL_AREA, Value(codes.caller()));
   (void)GERAL2();
   if (work_areas().at(46) != nullptr) work_areas().at(46)->clear_filter();
   edit.value = edit.row("CODB");
@@ -459,8 +460,8 @@ bool TES_COD(CellEdit& edit) {
     return true;
   }
   // The look-up list writes its pick into the cell's field or into COD.
-  put_value("QUALHLP", Value(code->lookup));
-  put_value("CL_AREA", Value(codes.caller()));
+  put_value(var::QUALHLP, Value(code->lookup));
+  put_value(var::CL_AREA, Value(codes.caller()));
   const Value picked = GERAL2();
   const double chosen = picked.is_number() ? picked.as_number()
                         : picked.is_text() ? VAL(picked.as_text())
@@ -472,7 +473,7 @@ bool TES_COD(CellEdit& edit) {
 bool VEJA_ANO(Date birth, int code, int limit_year) {
   if (birth.empty()) return true;
   const int year = YEAR(birth);
-  const int base = int_value("NANOANTER");
+  const int base = int_value(var::NANOANTER);
   const bool student = code == 22 || code == 25;
   if (student && base - year < 21) {
     error_box({box("ATENÇÃO! O código para essa idade mesmo sendo"),
@@ -490,7 +491,7 @@ bool VEJA_ANO(Date birth, int code, int limit_year) {
 }
 
 bool TES_MES(Date birth, int code) {
-  const int base = int_value("NANOANTER");
+  const int base = int_value(var::NANOANTER);
   if (code == 21 || code == 24 || code == 41) return VEJA_ANO(birth, code, base - 22);
   if (code == 22 || code == 25) return VEJA_ANO(birth, code, base - 25);
   return true;
@@ -527,9 +528,9 @@ bool CHECK_LETRA(std::string_view kind, int mode, std::string_view payer,
   }
   if (c == "T" || c == "O" || c == "A") {
     static const char* const kLiberal[] = {"225", "226", "229", "241", "255"};
-    const int mode_calc = int_value("CAL_AUTO");
-    const std::string occupation = ALLTRIM(text_value("CDPRO"));
-    if (c == "T" && (mode_calc == 2 || mode_calc == 4) && ALLTRIM(text_value("CODAT")) == "11" &&
+    const int mode_calc = int_value(var::CAL_AUTO);
+    const std::string occupation = ALLTRIM(text_value(var::CDPRO));
+    if (c == "T" && (mode_calc == 2 || mode_calc == 4) && ALLTRIM(text_value(var::CODAT)) == "11" &&
         std::find(std::begin(kLiberal), std::end(kLiberal), occupation) != std::end(kLiberal)) {
       error_box({box("Não deve ser preenchido aqui para Profisionais Liberais"),
                  box("Com ocupação código " + occupation + " como é esse contribuinte."),
@@ -620,7 +621,7 @@ std::vector<std::string> people_lines(std::string_view list) {
 bool CONF_DEP(CellEdit& edit) {
   const int code = static_cast<int>(edit.row_number("I6_3"));
   const int dependants = NRODP();
-  if ((dependants == 0 && number_value("DESPALIM") == 0) || in_range(code, 39, 97)) return false;
+  if ((dependants == 0 && number_value(var::DESPALIM) == 0) || in_range(code, 39, 97)) return false;
   const int number = static_cast<int>(edit.number());
   const bool in_brazil = code == 30 || code == 33;
   const bool abroad = code == 31 || code == 34;

@@ -8,6 +8,7 @@
 #include "fields/rules.h"
 #include "rt/expr.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -82,7 +83,7 @@ class InputSettings {
 
 CellEdit::CellEdit(Cell& c, Value v) : cell(c), value(std::move(v)) {}
 
-int CellEdit::list() const { return int_value("OPCIR_1"); }
+int CellEdit::list() const { return int_value(var::OPCIR_1); }
 
 Value CellEdit::row(std::string_view field) const { return cell.table().get(field); }
 
@@ -125,8 +126,8 @@ namespace {
 bool enter_cell(Cell& browse) {
   const int screen = browse.screen();
   const int column = browse.column();
-  put_value("OPC", Value(screen));
-  put_value("PONTEIRO", Value(column));
+  put_value(var::OPC, Value(screen));
+  put_value(var::PONTEIRO, Value(column));
   if (screen == 34 && in_range(column, 11, 13)) {
     error_box(cp1252("Os valores aqui são calculados. Não pode ser editado."));
     return false;
@@ -140,7 +141,7 @@ bool enter_cell(Cell& browse) {
 // the write failed.
 bool store_accepted(Cell& browse, const CellRule* rule, CellEdit& edit, const Value& key_before,
                     bool check_order, bool& moved) {
-  put_value("LASTECLA", Value(0));
+  put_value(var::LASTECLA, Value(0));
   const std::string field = browse.field();
   dbf::Table& row = browse.table();
   Value stored = edit.value;

@@ -13,6 +13,7 @@
 #include "fields/identification.h"
 #include "fields/limits.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
@@ -106,8 +107,8 @@ bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
 bool exempt_retirement_form(CellEdit& edit) {
   const bool dependant = edit.screen() == 2;
   const std::vector<FormField> fields{
-      {2, 5, "I1_17", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value("I1_17"), 1); }},
-      {4, 5, "I1_43", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value("I1_43"), 2); }},
+      {2, 5, "I1_17", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value(var::I1_17), 1); }},
+      {4, 5, "I1_43", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value(var::I1_43), 2); }},
   };
   const int top = std::min(edit.cell.row() + 1, 18);
   if (!row_form(edit, top, 20, top + 5, 45, fields)) return false;
@@ -115,7 +116,7 @@ bool exempt_retirement_form(CellEdit& edit) {
   // limit allows, and the excess may have become a taxable row of its own.
   const double typed = edit.row_number("I1_17");
   if (typed > 0) {
-    const std::string cpf = dependant ? edit.row_text("I1_8") : ALLTRIM(text_value("CPF"));
+    const std::string cpf = dependant ? edit.row_text("I1_8") : ALLTRIM(text_value(var::CPF));
     const double kept = LIMIT3(typed, dependant ? 0 : 1, cpf);
     if (kept != typed && !edit.write("I1_17", Value(kept))) return false;
     edit.cell.refresh_all();
@@ -135,7 +136,7 @@ bool exempt_retirement_form(CellEdit& edit) {
       people->go_to(at);
     }
     if (parent && total > number_value("NLIMAVOS"))
-      error_box(box("Pais, avós e bisavós que, em 20" + text_value("CANOANTER") + " receberam ") +
+      error_box(box("Pais, avós e bisavós que, em 20" + text_value(var::CANOANTER) + " receberam ") +
                 box("rendimentos tributáveis ou não, até " + text_value("CLIMAVOS") +
                     "  não podem mais ser dependente do contribuinte."));
   }
@@ -171,7 +172,7 @@ bool beneficiary_form(CellEdit& edit) {
       {10, 71, "UFJUDAL", "", [] { return VESIGLA(text_value("UFJUDAL")); }, court},
   };
   // With the holder's mark the responsible person is the holder himself.
-  if (holder_mark && !edit.write("CPFRESPON", Value(PADR(ALLTRIM(text_value("CPF")), 11))))
+  if (holder_mark && !edit.write("CPFRESPON", Value(PADR(ALLTRIM(text_value(var::CPF)), 11))))
     return false;
   // The municipality's code found by the municipality check is kept with the deed.
   if (!row_form(edit, 6, 0, 18, 79, fields, {"CODMUAL"})) return false;

@@ -7,6 +7,7 @@
 
 #include "fields/test_cell.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "workspace/declaration.h"
 
@@ -18,10 +19,10 @@ using test::TestCell;
 
 // A retired holder aged 70 at the end of the base year: the exempt part is his to use.
 void holder_of_70() {
-  put_value("CPF", Value("52998224725"));
-  put_value("NASCIMENTO", Value(make_date(1953, 5, 2)));
-  put_value("CANOANTER", Value("23"));
-  put_value("CODAT", Value("61"));
+  put_value(var::CPF, Value("52998224725"));
+  put_value(var::NASCIMENTO, Value(make_date(1953, 5, 2)));
+  put_value(var::CANOANTER, Value("23"));
+  put_value(var::CODAT, Value("61"));
 }
 
 TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
@@ -80,9 +81,9 @@ TEST_F(CellRules, ExemptRetirementAboveTheYearsLimitMovesTheExcessToATaxableRow)
 // Someone under 65 cannot use the exempt part: the row keeps nothing of what was typed.
 TEST_F(CellRules, ExemptRetirementOfAHolderUnder65IsCleared) {
   dbf::Table& t = copy_of(2);
-  put_value("CPF", Value("52998224725"));
-  put_value("NASCIMENTO", Value(make_date(1980, 3, 10)));
-  put_value("CANOANTER", Value("23"));
+  put_value(var::CPF, Value("52998224725"));
+  put_value(var::NASCIMENTO, Value(make_date(1980, 3, 10)));
+  put_value(var::CANOANTER, Value("23"));
   put_value("NVALAPOSA", Value(22847.76));
   put_value("NVALAPOSE", Value(1903.98));
   ASSERT_TRUE(t.put("I1_1", Value("J")));
@@ -113,8 +114,8 @@ TEST_F(CellRules, FormOnTheNewRowPositionFillsANewRow) {
 
 TEST_F(CellRules, BeneficiaryFormEditsWhatTheAnswersEnable) {
   dbf::Table& t = copy_of(3);
-  put_value("OPCIR_1", Value(42));
-  put_value("CPF", Value("11144477735"));
+  put_value(var::OPCIR_1, Value(42));
+  put_value(var::CPF, Value("11144477735"));
   ASSERT_TRUE(t.put("CODIDEPEN", Value(99)));
   ASSERT_TRUE(t.put("TIT_DEPE", Value("T")));
   ASSERT_TRUE(t.put("LIVROAL", Value("L-1")));

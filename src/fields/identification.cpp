@@ -15,9 +15,9 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/names.h"
 #include "toolkit/transliteration.h"
 #include "rt/named.h"
-#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -56,14 +56,14 @@ bool is_state(std::string_view uf) {
 
 // The look-up list of a field, opened over the table the caller prepared.
 void lookup_list(std::string_view field, int caller_area) {
-  put_value("QUALHLP", Value(std::string(field)));
-  put_value("CL_AREA", Value(caller_area));
-  put_value("TEMHLP", Value(true));
+  put_value(var::QUALHLP, Value(std::string(field)));
+  put_value(var::CL_AREA, Value(caller_area));
+  put_value(var::TEMHLP, Value(true));
   GERAL(0);
 }
 
-bool has_refund() { return number_value("IMPPGRE") < 0; }
-bool has_tax_to_pay() { return number_value("IMPPGRE") > 0; }
+bool has_refund() { return number_value(var::IMPPGRE) < 0; }
+bool has_tax_to_pay() { return number_value(var::IMPPGRE) > 0; }
 
 }  // namespace
 
@@ -147,8 +147,8 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
   const Value number = t.get("NROMUNI");
   switch (kind) {
     case 1:
-      put_value("MUNICIPIO", town);
-      put_value("CODMUNI", number);
+      put_value(var::MUNICIPIO, town);
+      put_value(var::CODMUNI, number);
       show_at(14, 20, town.as_text());
       show_at(14, 73, number.as_text());
       break;
@@ -195,8 +195,8 @@ bool CECK_EXTERIOR(std::string_view answer, int which) {
   const std::string other = a == "S" ? "N" : "S";
   put_value(which == 1 ? "EBRASIL" : "EXTERIOR", Value(a));
   put_value(which == 1 ? "EXTERIOR" : "EBRASIL", Value(other));
-  show_at(11, 8, text_value("EBRASIL"));
-  show_at(11, 19, text_value("EXTERIOR"));
+  show_at(11, 8, text_value(var::EBRASIL));
+  show_at(11, 19, text_value(var::EXTERIOR));
   return true;
 }
 
@@ -344,7 +344,7 @@ bool QUALBAN(std::string_view number, int mode) {
     return false;
   }
   if (kind == 4) return true;
-  const bool debit = number_value("I13_36") > 0 && trimmed("DEBITAUT") == "S";
+  const bool debit = number_value(var::I13_36) > 0 && trimmed("DEBITAUT") == "S";
   OpenedTable banks(55);
   if (!banks.ok()) return false;
   const std::string wanted = PADL(bank, 3, '0');
@@ -441,7 +441,7 @@ bool CHECKEMAIL(std::string_view address) {
 bool MOSOUNAO(std::string_view answer) {
   if (!ESIMOUNAO(answer)) return false;
   const bool yes = UPPER(ALLTRIM(answer)) == "S";
-  put_value("NOVREG", Value(yes));
+  put_value(var::NOVREG, Value(yes));
   if (yes) {
     show_at(17, 17, TRANSFORM(named_value("DDDFAX", Value("")), "@R 99"));
     show_at(17, 20, TRANSFORM(named_value("TELCELU", Value("")), "@R #9999-9999"));
@@ -515,7 +515,7 @@ bool open_https_address(std::string_view address, std::string_view whose) {
     error_box(box("O endereço " + std::string(whose) + " deve começar com https://"));
     return false;
   }
-  const std::string browser = ALLTRIM(text_value("NAVEGADOR", "xdg-open"));
+  const std::string browser = ALLTRIM(text_value(var::NAVEGADOR, "xdg-open"));
   sys::RunOptions options;
   options.wait = false;
   const sys::RunResult r =
@@ -582,8 +582,8 @@ bool VE_RETIF(std::string_view name) {
   if (!current.empty()) {
     if (!previous.empty() && !ask(box("Uma nova retificadora?"))) return true;
     put_value("NRORECIBO", Value(PADR(current, 12)));
-    put_value("RECIBOATU", Value(SPACE(12)));
-    put_value("DENTREGA", Value(Date()));
+    put_value(var::RECIBOATU, Value(SPACE(12)));
+    put_value(var::DENTREGA, Value(Date()));
     show_receipt(1, PADR(current, 12));
     show_receipt(2, SPACE(12));
     return true;
@@ -637,9 +637,9 @@ namespace {
 const char* const kSpouseValues[] = {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C"};
 void clear_spouse_values() {
   for (const char* name : kSpouseValues) put_value(name, Value(0.0));
-  put_value("I9_2", Value(0.0));
-  put_value("I9_3", Value(0.0));
-  put_value("I13_43", Value(0.0));
+  put_value(var::I9_2, Value(0.0));
+  put_value(var::I9_3, Value(0.0));
+  put_value(var::I13_43, Value(0.0));
 }
 }  // namespace
 
@@ -649,7 +649,7 @@ bool PRENC_MANU(std::string_view answer) {
     inform({box("Atenção! Somente deve-se lançar valores aqui se essa    "),
             box("declaração for a que contiver os bens em comuns do casal."),
             box("Isso feito errado é motivo para glosar uma declaração!   ")});
-    put_value("CONJPAD", Value("S"));
+    put_value(var::CONJPAD, Value("S"));
   } else if (a == "N") {
     clear_spouse_values();
   }
@@ -659,11 +659,11 @@ bool PRENC_MANU(std::string_view answer) {
 bool PMANU() { return trimmed("I9_5") == "S"; }
 
 bool SOMA_CONJ() {
-  const double total = number_value("I13_1C") + number_value("I13_2C") + number_value("I13_3C") +
-                       number_value("I13_5C") - number_value("I13_4C");
-  put_value("I9_2", Value(total));
-  put_value("I9_3", Value(total));
-  put_value("I13_43", Value(total));
+  const double total = number_value(var::I13_1C) + number_value(var::I13_2C) + number_value(var::I13_3C) +
+                       number_value(var::I13_5C) - number_value(var::I13_4C);
+  put_value(var::I9_2, Value(total));
+  put_value(var::I9_3, Value(total));
+  put_value(var::I13_43, Value(total));
   show_at(10, 25, TRANSFORM(Value(total), "@Ez 999,999,999.99"));
   return true;
 }
@@ -674,7 +674,7 @@ void paint_spouse_values() {
   static const char* const kShown[] = {"I13_1C", "I13_4C", "I13_2C", "I13_3C", "I13_5C"};
   for (int i = 0; i < 5; ++i)
     show_at(4 + i, 25, TRANSFORM(named_value(kShown[i], Value(0.0)), "@Ez 999,999,999.99"));
-  show_at(10, 25, TRANSFORM(named_value("I9_2", Value(0.0)), "@Ez 999,999,999.99"));
+  show_at(10, 25, TRANSFORM(named_value(var::I9_2, Value(0.0)), "@Ez 999,999,999.99"));
 }
 
 // The register of the taxpayers of a folder, opened on its own (the program's current
@@ -696,8 +696,8 @@ bool stand_on_cpf(dbf::Table& reg, const std::string& cpf) {
 // TRAZVALCONJ: the values of the spouse's register row. False when this declaration gives
 // up fetching them.
 bool bring_spouse_values(dbf::Table& spouse) {
-  put_value("CONJPAD", spouse.get("USAPADRAO"));
-  put_value("I9_3", spouse.get("SALDO"));
+  put_value(var::CONJPAD, spouse.get("USAPADRAO"));
+  put_value(var::I9_3, spouse.get("SALDO"));
   if (field_text(spouse, "I9_4") == "S") {
     if (ask({box("Na declaração do conjuge já está  marcada para buscar"),
              box("essas informações. Somente na declaração daquele que "),
@@ -713,27 +713,27 @@ bool bring_spouse_values(dbf::Table& spouse) {
       spouse.unlock();
       if (!ok) show_failure(spouse.error());
     } else {
-      put_value("I9_5", Value("N"));
+      put_value(var::I9_5, Value("N"));
       clear_spouse_values();
       paint_spouse_values();
       return false;
     }
   }
-  if (ALLTRIM(text_value("CONJPAD")).empty()) {
+  if (ALLTRIM(text_value(var::CONJPAD)).empty()) {
     inform({box("A declaração do conjuge não foi feita ou ainda "),
             box("não foi definido o tipo do formulário. Verique!")});
     clear_spouse_values();
     return true;
   }
-  put_value("I13_4C", spouse.get("I13_35"));
-  put_value("I13_1C", spouse.get("I13_20"));
-  put_value("I13_2C", spouse.get("I13_44"));
-  put_value("I13_3C", spouse.get("I13_45"));
-  put_value("I13_5C", spouse.get("EXGSUSP"));
-  const double total = number_value("I13_1C") + number_value("I13_2C") + number_value("I13_3C") +
-                       number_value("I13_5C") - number_value("I13_4C");
-  put_value("I9_2", Value(total));
-  put_value("I13_43", Value(total));
+  put_value(var::I13_4C, spouse.get("I13_35"));
+  put_value(var::I13_1C, spouse.get("I13_20"));
+  put_value(var::I13_2C, spouse.get("I13_44"));
+  put_value(var::I13_3C, spouse.get("I13_45"));
+  put_value(var::I13_5C, spouse.get("EXGSUSP"));
+  const double total = number_value(var::I13_1C) + number_value(var::I13_2C) + number_value(var::I13_3C) +
+                       number_value(var::I13_5C) - number_value(var::I13_4C);
+  put_value(var::I9_2, Value(total));
+  put_value(var::I13_43, Value(total));
   return true;
 }
 
@@ -744,7 +744,7 @@ bool CPF_CONJU(std::string_view name, int mode) {
   const std::string cpf = TIRA_PONTO(text_value(memvar_key(name)));
   if (!VAL_CPF(ALLTRIM(cpf), false)) return false;
   if (mode == 3 && ALLTRIM(cpf).empty()) {
-    put_value("I9_4", Value("N"));
+    put_value(var::I9_4, Value("N"));
     (void)INFO_CONJU(1);
   }
   return true;
@@ -767,17 +767,17 @@ bool BUSCA_CONJU(std::string_view answer, int show) {
 }
 
 bool INFO_CONJU(int show) {
-  const std::string cpf = ALLTRIM(TIRA_PONTO(text_value("CPFCONJU")));
+  const std::string cpf = ALLTRIM(TIRA_PONTO(text_value(var::CPFCONJU)));
   const bool fetch = trimmed("I9_4") == "S";
   const bool typed = trimmed("I9_5") == "S";
   if (cpf.empty() || (!fetch && !typed)) {
     clear_spouse_values();
-    put_value("I9_4", Value("N"));
+    put_value(var::I9_4, Value("N"));
     if (show == 1) paint_spouse_values();
     return false;
   }
   if (fetch && typed) {
-    put_value("I9_5", Value("N"));
+    put_value(var::I9_5, Value("N"));
     clear_spouse_values();
     if (show == 1) paint_spouse_values();
     return true;
@@ -797,7 +797,7 @@ bool INFO_CONJU(int show) {
     std::unique_ptr<dbf::Table> reg = open_register_of(folders[i]);
     if (reg == nullptr || !stand_on_cpf(*reg, cpf)) continue;
     if (!bring_spouse_values(*reg)) {
-      put_value("I9_4", Value("N"));
+      put_value(var::I9_4, Value("N"));
       put_value("I9_6", Value("S"));
     }
     if (i > 0) {
@@ -817,7 +817,7 @@ bool INFO_CONJU(int show) {
 
 void MOSTRA_CONJUGE(int show) {
   if (show == 1) paint_spouse_values();
-  put_value("I13_43", named_value("I9_2", Value(0.0)));
+  put_value(var::I13_43, named_value(var::I9_2, Value(0.0)));
 }
 
 bool VE_ESPO(int kind) {
@@ -833,7 +833,7 @@ bool INFO_VAZIA(const Value& value, int kind) {
     case 2:
       if (!filled) return false;
       if (trimmed("DECFINAL") != "S") {
-        put_value("DECJUDI", Value(" "));
+        put_value(var::DECJUDI, Value(" "));
         return false;
       }
       return true;
@@ -860,16 +860,16 @@ bool VESEFINAL(std::string_view answer, int which) {
   const std::string field = kField[which - 1];
   const bool changed = trimmed("OLD_" + field) != a;
   put_value("OLD_" + field, Value(a));
-  if (which == 1 && trimmed("DECJUDI").empty()) put_value("DECJUDI", Value("S"));
-  if (which == 3 && a == "N") put_value("INDPES", Value(" "));
+  if (which == 1 && trimmed("DECJUDI").empty()) put_value(var::DECJUDI, Value("S"));
+  if (which == 3 && a == "N") put_value(var::INDPES, Value(" "));
   if (which == 2 || which == 4) {
-    put_value("OCUPACAO", Value(SPACE(69)));
+    put_value(var::OCUPACAO, Value(SPACE(69)));
     put_value("EMAIL", Value(SPACE(89)));
     put_value("TITULO", Value(SPACE(13)));
-    put_value("DATASAIDA", Value(Date()));
-    put_value("USAPADRAO", Value("N"));
-    put_value("DECSAIDA", Value("N"));
-    if (number_value("QTD_QUOTA") > 1) put_value("QTD_QUOTA", Value(1.0));
+    put_value(var::DATASAIDA, Value(Date()));
+    put_value(var::USAPADRAO, Value("N"));
+    put_value(var::DECSAIDA, Value("N"));
+    if (number_value(var::QTD_QUOTA) > 1) put_value(var::QTD_QUOTA, Value(1.0));
   }
   if (which == 5) {
     if (a == "S")
@@ -878,14 +878,14 @@ bool VESEFINAL(std::string_view answer, int which) {
     else
       inform({box("Recoloque o(s) nome(S) do(s) herdeiro(s) no bem"),
               box("que estava para inventariar e foram retirados")});
-    put_value("INDSFIM", Value(a));
+    put_value(var::INDSFIM, Value(a));
   }
   put_value("REDESENHA", Value(changed));  // the page redraws its template when it changed
   return true;
 }
 
 bool VAL_DATDEC(int which) {
-  const int base = int_value("NANOANTER");
+  const int base = int_value(var::NANOANTER);
   const std::string year = text_value(var::CANOANTER);
   auto outside = [base](Date d) { return !d.empty() && YEAR(d) != base; };
   switch (which) {
@@ -925,7 +925,7 @@ bool VAL_DATDEC(int which) {
 bool VECONJ(std::string_view answer) {
   const std::string a = UPPER(ALLTRIM(answer));
   if (a == "S") {
-    if (!ALLTRIM(TIRA_PONTO(text_value("CPFCONJU"))).empty()) return true;
+    if (!ALLTRIM(TIRA_PONTO(text_value(var::CPFCONJU))).empty()) return true;
     error_box(box("Não foi encontrado o CPF do(a) Meeiro(a) na tela de identificação!(F6)"));
     return false;
   }
@@ -946,27 +946,27 @@ bool VEMORTE(std::string_view answer) {
 bool VESESAIDA(std::string_view answer) {
   const std::string a = UPPER(ALLTRIM(answer));
   if (a == "S") {
-    put_value("DECFINAL", Value("N"));
-    put_value("USAPADRAO", Value("N"));
-    put_value("QTD_QUOTA", Value(1.0));
+    put_value(var::DECFINAL, Value("N"));
+    put_value(var::USAPADRAO, Value("N"));
+    put_value(var::QTD_QUOTA, Value(1.0));
     return true;
   }
   if (a == "N") {
-    put_value("DATASAIDA", Value(Date()));
-    put_value("DATAPARTI", Value(Date()));
+    put_value(var::DATASAIDA, Value(Date()));
+    put_value(var::DATAPARTI, Value(Date()));
     return true;
   }
   return MENSSIMNAO(box("se é uma declaração saída."));
 }
 
 bool ANO_CERTO(Date date, int which) {
-  const int base = int_value("NANOANTER");
+  const int base = int_value(var::NANOANTER);
   if (!date.empty() && YEAR(date) != base) {
     error_box(box("O programa destina-se apenas a saída Definitiva ocorrida em 20") +
               text_value(var::CANOANTER));
     return false;
   }
-  const Date departure = date_value("DATASAIDA");
+  const Date departure = date_value(var::DATASAIDA);
   if (which == 2 && !date.empty() && !departure.empty() && departure < date) {
     error_box("A data de residente deve ser anterior a de " + box("saída"));
     return false;
@@ -1018,8 +1018,8 @@ bool NAT_OCU(std::string_view field) {
   if (!code_or_text({59, "CODAT", "DESCRAT", 58, 19, 6, 9}, field)) return false;
   if (trimmed("CODAT") == "81") {
     error_box(box("O código ") + trimmed("CODAT") + box(" não tem a ocupação principal"));
-    put_value("CDPRO", Value(SPACE(3)));
-    put_value("OCUPACAO", Value(SPACE(69)));
+    put_value(var::CDPRO, Value(SPACE(3)));
+    put_value(var::OCUPACAO, Value(SPACE(69)));
     show_at(20, 5, SPACE(3));
     show_at(20, 9, SPACE(69));
   }
@@ -1038,7 +1038,7 @@ bool VE_PAIS(int kind) {
   const std::string code = trimmed(field);
   if (code.empty()) {
     show_at(15, 10, SPACE(width));
-    if (kind == 2) put_value("VAL_PARTE", Value(0.0));
+    if (kind == 2) put_value(var::VAL_PARTE, Value(0.0));
     return true;
   }
   {
@@ -1077,8 +1077,8 @@ bool VE_PAIS(int kind) {
 bool VE_OCUP(std::string_view nature) {
   if (trimmed("DECFINAL") == "S") return false;
   if (ALLTRIM(nature) == "81") {
-    put_value("CDPRO", Value(SPACE(3)));
-    put_value("OCUPACAO", Value(SPACE(69)));
+    put_value(var::CDPRO, Value(SPACE(3)));
+    put_value(var::OCUPACAO, Value(SPACE(69)));
     return false;
   }
   return true;
@@ -1121,7 +1121,7 @@ bool VEJARUR(std::string_view name, int which) {
     show_at(1, 51, " ");
   }
   if (a == "S") {
-    put_value("ATV_BRASIL", Value("S"));
+    put_value(var::ATV_BRASIL, Value("S"));
     show_at(1, 40, "S");
   }
   return true;

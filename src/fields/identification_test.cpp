@@ -13,6 +13,7 @@
 #include "dbf/workspace.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
@@ -26,8 +27,8 @@ namespace {
 class IdentificationRules : public test::SettingsTest {
  protected:
   IdentificationRules() {
-    put_value("NANOANTER", Value(2023.0));
-    put_value("CANOANTER", Value("23"));
+    put_value(var::NANOANTER, Value(2023.0));
+    put_value(var::CANOANTER, Value("23"));
   }
   // Runs a rule with a box closed by Enter when one is expected; the box text afterwards.
   template <class Rule>
@@ -77,11 +78,11 @@ TEST_F(IdentificationRules, ReceiptNumbersCarryTwoCheckDigits) {
       {"12345678", false, "12345678"},
   };
   for (const Case& c : cases) {
-    put_value("RECIBOATU", Value(std::string(c.typed)));
+    put_value(var::RECIBOATU, Value(std::string(c.typed)));
     const bool result = run(!c.accepted, [&] { return VENROREC("M->RECIBOATU", 2); });
     EXPECT_EQ(result, c.accepted) << c.typed;
     EXPECT_EQ(last_box(), c.accepted ? "" : "Número do recibo inválido") << c.typed;
-    EXPECT_EQ(ALLTRIM(text_value("RECIBOATU")), c.kept) << c.typed;
+    EXPECT_EQ(ALLTRIM(text_value(var::RECIBOATU)), c.kept) << c.typed;
   }
   EXPECT_EQ(DVFUNDO("11.222.333/0001-81"), "89");
 }
@@ -104,8 +105,8 @@ TEST_F(IdentificationRules, RectificationTakesThisYearsReceipt) {
        ""},
   };
   for (const Case& c : cases) {
-    put_value("RETIFICA", Value("S"));
-    put_value("RECIBOATU", Value(PADR(c.current, 12)));
+    put_value(var::RETIFICA, Value("S"));
+    put_value(var::RECIBOATU, Value(PADR(c.current, 12)));
     put_value("NRORECIBO", Value(PADR(c.previous, 12)));
     clear_box();
     if (c.keys == 1) device.keys({K_ENTER});
@@ -114,7 +115,7 @@ TEST_F(IdentificationRules, RectificationTakesThisYearsReceipt) {
     EXPECT_EQ(last_box(), c.message) << c.current << "/" << c.previous;
     EXPECT_EQ(ALLTRIM(text_value("NRORECIBO")), c.previous_after) << c.current << "/" << c.previous;
     if (c.keys != 2 && c.accepted) {
-      EXPECT_EQ(ALLTRIM(text_value("RECIBOATU")), "");
+      EXPECT_EQ(ALLTRIM(text_value(var::RECIBOATU)), "");
     }
   }
 }
@@ -134,7 +135,7 @@ TEST_F(IdentificationRules, AccountKindAndPicture) {
       {5, 100, false, without_pix}, {2, 100, true, ""},
   };
   for (const Kind& k : kinds) {
-    put_value("IMPPGRE", Value(k.to_pay));
+    put_value(var::IMPPGRE, Value(k.to_pay));
     EXPECT_EQ(run(*k.list, [&] { return VE_TIPBAN(k.kind); }), k.accepted) << k.kind;
     EXPECT_EQ(last_box(), k.list) << k.kind << " " << k.to_pay;
   }
@@ -179,8 +180,8 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
                           {"DEBAUTO", Value("N")},
                           {"DEPOSITO", Value("N")}}});
   put_value("TIPOCONTA", Value(1.0));
-  put_value("I13_36", Value(0.0));
-  put_value("DEBITAUT", Value("N"));
+  put_value(var::I13_36, Value(0.0));
+  put_value(var::DEBITAUT, Value("N"));
 
   EXPECT_TRUE(run(false, [] { return QUALBAN("237", 1); }));
   EXPECT_EQ(last_box(), "");
@@ -199,8 +200,8 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
   EXPECT_EQ(text_value("BANCO"), "001");  // the first of the list
 
   // With tax to pay and automatic debit, only the banks that debit are accepted.
-  put_value("I13_36", Value(50.0));
-  put_value("DEBITAUT", Value("S"));
+  put_value(var::I13_36, Value(50.0));
+  put_value(var::DEBITAUT, Value("S"));
   device.keys({K_ENTER, K_ESC});
   clear_box();
   EXPECT_TRUE(QUALBAN("237", 1));
@@ -300,23 +301,23 @@ TEST_F(IdentificationRules, FieldsOpenByTheDeclarationAndTheOccupation) {
   };
   for (const Espo& e :
        {Espo{"N", "N", true, true}, Espo{"S", "N", false, false}, Espo{"N", "S", true, false}}) {
-    put_value("DECFINAL", Value(e.final_decl));
-    put_value("DECSAIDA", Value(e.departure));
+    put_value(var::DECFINAL, Value(e.final_decl));
+    put_value(var::DECSAIDA, Value(e.departure));
     EXPECT_EQ(VE_ESPO(1), e.kind1) << e.final_decl << e.departure;
     EXPECT_EQ(VE_ESPO(2), e.kind2) << e.final_decl << e.departure;
   }
-  put_value("DECFINAL", Value("N"));
+  put_value(var::DECFINAL, Value("N"));
   // The occupation opens for any nature but 81, which also clears it.
-  put_value("CDPRO", Value("225"));
-  put_value("OCUPACAO", Value("MEDICO"));
+  put_value(var::CDPRO, Value("225"));
+  put_value(var::OCUPACAO, Value("MEDICO"));
   EXPECT_TRUE(VE_OCUP("11"));
-  EXPECT_EQ(text_value("CDPRO"), "225");
+  EXPECT_EQ(text_value(var::CDPRO), "225");
   EXPECT_FALSE(VE_OCUP("81"));
-  EXPECT_EQ(ALLTRIM(text_value("CDPRO")), "");
-  EXPECT_EQ(ALLTRIM(text_value("OCUPACAO")), "");
-  put_value("DECFINAL", Value("S"));
+  EXPECT_EQ(ALLTRIM(text_value(var::CDPRO)), "");
+  EXPECT_EQ(ALLTRIM(text_value(var::OCUPACAO)), "");
+  put_value(var::DECFINAL, Value("S"));
   EXPECT_FALSE(VE_OCUP("11"));  // a final estate declaration has no occupation
-  put_value("DECFINAL", Value("N"));
+  put_value(var::DECFINAL, Value("N"));
   // Descriptions are typed only while no code was given; the register for six professions.
   struct Ocup1 {
     const char* value;
@@ -328,12 +329,12 @@ TEST_F(IdentificationRules, FieldsOpenByTheDeclarationAndTheOccupation) {
        {Ocup1{"", 0, "11", true}, Ocup1{"11", 0, "11", false}, Ocup1{"", 1, "11", true},
         Ocup1{"", 1, "81", false}, Ocup1{"225", 2, "11", true}, Ocup1{"254", 2, "11", true},
         Ocup1{"227", 2, "11", false}}) {
-    put_value("CODAT", Value(o.nature));
+    put_value(var::CODAT, Value(o.nature));
     EXPECT_EQ(VE_OCUP1(o.value, o.kind), o.open) << o.value << " " << o.kind << " " << o.nature;
   }
-  put_value("RETIFICA", Value("S"));
+  put_value(var::RETIFICA, Value("S"));
   EXPECT_TRUE(SE_RETIFI());
-  put_value("RETIFICA", Value("N"));
+  put_value(var::RETIFICA, Value("N"));
   EXPECT_FALSE(SE_RETIFI());
 }
 
@@ -358,29 +359,29 @@ TEST_F(IdentificationRules, MunicipalityOfTheState) {
       {"Sao Paulo", "sp", "SAO PAULO", "7107"},
   };
   for (const Case& c : cases) {
-    put_value("MUNICIPIO", Value(c.typed));
-    put_value("CODMUNI", Value("    "));
+    put_value(var::MUNICIPIO, Value(c.typed));
+    put_value(var::CODMUNI, Value("    "));
     put_value("CODPAIS", Value("105"));
     EXPECT_TRUE(VEESTADO(c.uf, "M->MUNICIPIO", 1)) << c.typed;
-    EXPECT_EQ(ALLTRIM(text_value("MUNICIPIO")), c.town) << c.typed;
-    EXPECT_EQ(text_value("CODMUNI"), c.code) << c.typed;
+    EXPECT_EQ(ALLTRIM(text_value(var::MUNICIPIO)), c.town) << c.typed;
+    EXPECT_EQ(text_value(var::CODMUNI), c.code) << c.typed;
     EXPECT_EQ(ALLTRIM(text_value("CODPAIS")), "") << c.typed;
   }
-  put_value("MUNICIPIO", Value("XIQUE"));
+  put_value(var::MUNICIPIO, Value("XIQUE"));
   EXPECT_FALSE(VEESTADO("SP", "M->MUNICIPIO", 6));  // kind 6 refuses a town not found
 
   // A town not found opens the list of every town; one of another state is refused.
-  put_value("MUNICIPIO", Value("XIQUE"));
-  put_value("CODMUNI", Value("    "));
+  put_value(var::MUNICIPIO, Value("XIQUE"));
+  put_value(var::CODMUNI, Value("    "));
   device.keys({K_DOWN, K_DOWN, K_DOWN, K_ENTER, K_ENTER});  // the last town (RS), the box
   clear_box();
   EXPECT_FALSE(VEESTADO("SP", "M->MUNICIPIO", 1));
   EXPECT_EQ(last_box(), "Escolha um município da UF SP.");
-  EXPECT_EQ(text_value("CODMUNI"), "    ");
+  EXPECT_EQ(text_value(var::CODMUNI), "    ");
   device.keys({K_HOME, K_ENTER});  // the first town of the list, of the state
   EXPECT_TRUE(VEESTADO("SP", "M->MUNICIPIO", 1));
-  EXPECT_EQ(ALLTRIM(text_value("MUNICIPIO")), "CAMPINAS");
-  EXPECT_EQ(text_value("CODMUNI"), "6291");
+  EXPECT_EQ(ALLTRIM(text_value(var::MUNICIPIO)), "CAMPINAS");
+  EXPECT_EQ(text_value(var::CODMUNI), "6291");
   EXPECT_TRUE(device.script_done());
   for (const char* uf : {"EX", "to", "SP"}) {
     EXPECT_TRUE(run(false, [&] { return VESIGLA(uf); })) << uf;
@@ -424,10 +425,10 @@ TEST_F(IdentificationRules, PhoneLinkNeedsTheAreaCodeAndAnHttpsAddress) {
   EXPECT_FALSE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
   EXPECT_EQ(last_box(), "O endereço do serviço de mensagens deve começar com https://");
   put_value("ENDWHATS", Value("https://wa.me"));
-  put_value("NAVEGADOR", Value("true"));  // a program that takes the link and ends
+  put_value(var::NAVEGADOR, Value("true"));  // a program that takes the link and ends
   EXPECT_TRUE(run(false, [] { return ACESSOSITE("M->TELCELU"); }));
   EXPECT_EQ(last_box(), "");
-  put_value("NAVEGADOR", Value("navegador-que-nao-existe"));
+  put_value(var::NAVEGADOR, Value("navegador-que-nao-existe"));
   EXPECT_FALSE(run(true, [] { return ACESSOSITE("M->TELCELU"); }));
   EXPECT_EQ(last_box(), "Não foi possível abrir o navegador: navegador-que-nao-existe");
   put_value("TELCELU", Value("         "));
@@ -453,19 +454,19 @@ TEST_F(IdentificationRules, YesNoAnswersAndTheirSideEffects) {
     EXPECT_EQ(run(*c.message, [&] { return CECK_EXTERIOR(c.answer, c.which); }), c.accepted)
         << c.answer;
     EXPECT_EQ(last_box(), c.message) << c.answer;
-    EXPECT_EQ(text_value("EBRASIL"), c.brazil) << c.answer << c.which;
-    EXPECT_EQ(text_value("EXTERIOR"), c.abroad) << c.answer << c.which;
+    EXPECT_EQ(text_value(var::EBRASIL), c.brazil) << c.answer << c.which;
+    EXPECT_EQ(text_value(var::EXTERIOR), c.abroad) << c.answer << c.which;
   }
-  put_value("TEMRURAL", Value("x"));
+  put_value(var::TEMRURAL, Value("x"));
   EXPECT_FALSE(run(true, [] { return VE_LETRSN("M->TEMRURAL"); }));
   EXPECT_EQ(last_box(), "Digite S de sim ou N de não");
 
   EXPECT_TRUE(run(false, [] { return VESESAIDA("S"); }));
-  EXPECT_EQ(text_value("DECFINAL"), "N");
-  EXPECT_EQ(number_value("QTD_QUOTA"), 1);
+  EXPECT_EQ(text_value(var::DECFINAL), "N");
+  EXPECT_EQ(number_value(var::QTD_QUOTA), 1);
   EXPECT_FALSE(run(true, [] { return VEMORTE("?"); }));
   EXPECT_EQ(last_box(), "Informe com 'S'(Sim) ou 'N'(Não) se Morte de Ambos");
-  put_value("CPFCONJU", Value(std::string(11, ' ')));
+  put_value(var::CPFCONJU, Value(std::string(11, ' ')));
   EXPECT_FALSE(run(true, [] { return VECONJ("S"); }));
   EXPECT_EQ(last_box(), "Não foi encontrado o CPF do(a) Meeiro(a) na tela de identificação!(F6)");
 }
@@ -491,11 +492,11 @@ TEST_F(IdentificationRules, EstateAnswersAndWhatTheyClear) {
       {6, "?", false, "", "INDPES", "S"},  // refused without a message; nothing changes
   };
   for (const Case& c : cases) {
-    put_value("DECFINAL", Value("S"));
-    put_value("DECJUDI", Value(" "));
-    put_value("USAPADRAO", Value("S"));
-    put_value("INDPES", Value("S"));
-    put_value("QTD_QUOTA", Value(3.0));
+    put_value(var::DECFINAL, Value("S"));
+    put_value(var::DECJUDI, Value(" "));
+    put_value(var::USAPADRAO, Value("S"));
+    put_value(var::INDPES, Value("S"));
+    put_value(var::QTD_QUOTA, Value(3.0));
     put_value("EMAIL", Value("joana@empresa.com"));
     clear_box();
     if (*c.message) device.keys({K_ENTER});
@@ -504,7 +505,7 @@ TEST_F(IdentificationRules, EstateAnswersAndWhatTheyClear) {
     EXPECT_EQ(ALLTRIM(text_value(c.field)), c.value) << c.which << c.answer;
     if (c.which == 2) {
       EXPECT_EQ(ALLTRIM(text_value("EMAIL")), "");  // a judicial sharing has no e-mail
-      EXPECT_EQ(number_value("QTD_QUOTA"), 1);
+      EXPECT_EQ(number_value(var::QTD_QUOTA), 1);
     }
   }
 }
@@ -533,16 +534,16 @@ TEST_F(IdentificationRules, RuralActivityCannotLeaveWhileItHasValues) {
   for (const Case& c : cases) {
     for (const char* f : {"TRIB_BR", "DIVPG_EX", "PREJU_EX"}) put_value(f, Value(0.0));
     if (*c.field) put_value(c.field, Value(10.0));
-    put_value("TEMRURAL", Value(c.answer));
-    put_value("ATV_BRASIL", Value("S"));
+    put_value(var::TEMRURAL, Value(c.answer));
+    put_value(var::ATV_BRASIL, Value("S"));
     EXPECT_EQ(run(*c.message, [&] { return VEJARUR("M->TEMRURAL", c.which); }), c.accepted)
         << c.which << c.field;
     EXPECT_EQ(last_box(), c.message) << c.which << c.field;
   }
-  EXPECT_EQ(text_value("ATV_BRASIL"), "S");
-  put_value("TEMRURAL", Value("N"));
+  EXPECT_EQ(text_value(var::ATV_BRASIL), "S");
+  put_value(var::TEMRURAL, Value("N"));
   EXPECT_TRUE(VEJARUR("M->TEMRURAL", 1));
-  EXPECT_EQ(text_value("ATV_BRASIL"), " ");  // leaving the activity clears it
+  EXPECT_EQ(text_value(var::ATV_BRASIL), " ");  // leaving the activity clears it
 }
 
 TEST_F(IdentificationRules, EstateAndDepartureDates) {
@@ -566,14 +567,14 @@ TEST_F(IdentificationRules, EstateAndDepartureDates) {
       {2, "", "", "20231110", true, ""},
   };
   for (const Case& c : cases) {
-    put_value("DATADECIS", Value(STOD(c.decision)));
-    put_value("DATAPARTI", Value(STOD(c.sharing)));
-    put_value("DATALAVRA", Value(STOD(c.deed)));
+    put_value(var::DATADECIS, Value(STOD(c.decision)));
+    put_value(var::DATAPARTI, Value(STOD(c.sharing)));
+    put_value(var::DATALAVRA, Value(STOD(c.deed)));
     EXPECT_EQ(run(*c.message, [&] { return VAL_DATDEC(c.which); }), c.accepted)
         << c.decision << c.deed;
     EXPECT_EQ(last_box(), c.message) << c.decision << c.deed;
   }
-  put_value("DATASAIDA", Value(STOD("20230301")));
+  put_value(var::DATASAIDA, Value(STOD("20230301")));
   EXPECT_FALSE(run(true, [] { return ANO_CERTO(STOD("20230401"), 2); }));
   EXPECT_EQ(last_box(), "A data de residente deve ser anterior a de saída");
   EXPECT_FALSE(run(true, [] { return ANO_CERTO(STOD("20240101"), 1); }));
@@ -600,14 +601,14 @@ TEST_F(IdentificationRules, NatureOfTheOccupationByCodeOrDescription) {
       {"M->CODAT", "  ", "", "", "", ""},  // an empty code is accepted as it is
   };
   for (const Case& c : cases) {
-    put_value("CODAT", Value(c.code));
-    put_value("DESCRAT", Value(c.text));
-    put_value("CDPRO", Value("225"));
+    put_value(var::CODAT, Value(c.code));
+    put_value(var::DESCRAT, Value(c.text));
+    put_value(var::CDPRO, Value("225"));
     EXPECT_TRUE(run(*c.message, [&] { return NAT_OCU(c.field); })) << c.field << c.code;
     EXPECT_EQ(last_box(), c.message) << c.code;
-    EXPECT_EQ(ALLTRIM(text_value("CODAT")), c.code_after) << c.field << c.code;
-    EXPECT_EQ(ALLTRIM(text_value("DESCRAT")), c.text_after) << c.field << c.code;
-    EXPECT_EQ(ALLTRIM(text_value("CDPRO")), *c.message ? "" : "225") << c.code;
+    EXPECT_EQ(ALLTRIM(text_value(var::CODAT)), c.code_after) << c.field << c.code;
+    EXPECT_EQ(ALLTRIM(text_value(var::DESCRAT)), c.text_after) << c.field << c.code;
+    EXPECT_EQ(ALLTRIM(text_value(var::CDPRO)), *c.message ? "" : "225") << c.code;
   }
 }
 
@@ -634,26 +635,26 @@ TEST_F(IdentificationRules, SpouseValuesComeFromTheFolderWhereTheSpouseIs) {
     ASSERT_TRUE(areas.current()->put("DIRETOR", Value(folder.string() + "/")));
     areas.current()->unlock();
   }
-  put_value("CPFCONJU", Value("52998224725"));
+  put_value(var::CPFCONJU, Value("52998224725"));
   put_value("DIRCONJU", Value(""));
-  put_value("I9_4", Value("S"));
-  put_value("I9_5", Value("N"));
+  put_value(var::I9_4, Value("S"));
+  put_value(var::I9_5, Value("N"));
   EXPECT_TRUE(run(false, [] { return BUSCA_CONJU("S", 0); }));
-  EXPECT_EQ(number_value("I9_2"), 1000.0);  // 1000 + 200 + 50 + 0 - 250
-  EXPECT_EQ(number_value("I13_1C"), 1000.0);
+  EXPECT_EQ(number_value(var::I9_2), 1000.0);  // 1000 + 200 + 50 + 0 - 250
+  EXPECT_EQ(number_value(var::I13_1C), 1000.0);
   EXPECT_EQ(text_value("I9_6"), "S");
   EXPECT_EQ(text_value("DIRCONJU"), other.string() + "/");
 
   // A spouse found in no folder: the message, and the answer stays as typed.
-  put_value("CPFCONJU", Value("11144477735"));
+  put_value(var::CPFCONJU, Value("11144477735"));
   put_value("DIRCONJU", Value(""));
   EXPECT_FALSE(run(true, [] { return BUSCA_CONJU("S", 0); }));
   EXPECT_EQ(last_box(), "ATENÇÃO!CPF do conjuge não foi localizado nenhuma pasta.");
-  EXPECT_EQ(text_value("I9_4"), "S");
+  EXPECT_EQ(text_value(var::I9_4), "S");
 
-  put_value("I9_4", Value("N"));  // neither fetched nor typed: the values are cleared
+  put_value(var::I9_4, Value("N"));  // neither fetched nor typed: the values are cleared
   EXPECT_FALSE(INFO_CONJU(0));
-  EXPECT_EQ(number_value("I9_2"), 0);
+  EXPECT_EQ(number_value(var::I9_2), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "lookups/lookups.h"
+#include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -90,7 +91,7 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   (void)income->put("I1_17", Value(kept));
   (void)income->put("I1_43", Value(0));
   if (income->append_blank()) {
-    (void)income->put("CPF", Value(txt("CPF")));
+    (void)income->put("CPF", Value(txt(var::CPF)));
     (void)income->put("I1_1", kind_of);
     (void)income->put("I1_2", payer);
     (void)income->put("I1_3", payer_id);
@@ -129,7 +130,7 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
   const int previous = areas.selected();
   if (!ABERTURA(kFunds)) return false;
   // The state's rows in city order, in a bag of this terminal's work folder.
-  const std::string bag = native_path(txt("LOCTRAB") + "TABECA" + txt("NUSU"));
+  const std::string bag = native_path(txt(var::LOCTRAB) + "TABECA" + txt(var::NUSU));
   const auto state_funds = [&]() -> dbf::Table* {
     areas.select(kFunds);
     dbf::Table* funds = areas.current();
@@ -162,7 +163,7 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
     funds->go_top();
     const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
     if (own) {
-      put_text("CNJPDOA", funds->get("CNPJ").as_text());
+      put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
       show_at(3, 34, funds->get("CNPJ").as_text());
       accepted = true;
     } else {
@@ -175,19 +176,19 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
       // The user picks the fund from the state's list, which writes its city and CNPJ; the
       // list leaves the table without its filter, so the pick is looked up again among
       // the state's funds before it is taken.
-      put_text("QUALHLP", "M->CIDDOA");
-      put("CL_AREA", previous);
-      put_flag("TEMHLP", true);
+      put_text(var::QUALHLP, "M->CIDDOA");
+      put(var::CL_AREA, previous);
+      put_flag(var::TEMHLP, true);
       GERAL(0);
       funds = state_funds();
-      found = funds != nullptr && city_fund(*funds, txt("CIDDOA"));
+      found = funds != nullptr && city_fund(*funds, txt(var::CIDDOA));
     }
     if (found) {
-      put_text("CIDDOA", PADR(TRIM(funds->get("CIDADE").as_text()), 47));
-      put_text("CNJPDOA", funds->get("CNPJ").as_text());
+      put_text(var::CIDDOA, PADR(TRIM(funds->get("CIDADE").as_text()), 47));
+      put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
       // The city in its field's 40 columns, the fund's CNPJ below it.
-      show_at(2, 11, LEFT(txt("CIDDOA"), 40));
-      show_at(3, 34, txt("CNJPDOA"));
+      show_at(2, 11, LEFT(txt(var::CIDDOA), 40));
+      show_at(3, 34, txt(var::CNJPDOA));
       accepted = true;
     }
   }
@@ -210,13 +211,13 @@ dbf::Table* current_payment() {
 double FDOAPAG(double value) {
   dbf::Table* row = current_payment();
   if (!row) return value;  // no declaration open: no payment row to settle
-  put_flag("JA_CALC", false);
+  put_flag(var::JA_CALC, false);
   const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
   if (code >= 1 && code <= 6) {
     const double cap = yearconst::NVALESCOL;
     (void)row->put("I6_5", Value(value > cap ? cents(value - cap) : 0.0));
   } else if (code == 36) {
-    if (num("I13_09") == 0)
+    if (num(var::I13_09) == 0)
       info({"Atenção! As contribuições de previdência complementar cujo ",
             "o ônus seja do próprio contribuinte  fica  condicionado a  ",
             "a ter contribuição para a previdência oficial, exceto se já",
@@ -237,7 +238,7 @@ double FDOAPAG(double value) {
   } else if (code >= 39 && code <= 47) {
     // The distribution must see the amount being typed.
     (void)row->put("I6_4", Value(value));
-    if (!complete_form() && num("I13_22") != 0)
+    if (!complete_form() && num(var::I13_22) != 0)
       info({"Abatimentos somente na declaração completa!"});
     FI13_22();
   }
@@ -266,7 +267,7 @@ double FCONFNDEDU(double value) {
       return 0;
     }
     (void)row->put("I6_5", Value(value));
-    put_flag("JA_CALC", false);
+    put_flag(var::JA_CALC, false);
     FDE_TUDO(2);
   }
   return value;

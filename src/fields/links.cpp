@@ -11,6 +11,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/forms.h"
+#include "rt/names.h"
 #include "screens/gridopener.h"
 #include "fields/identification.h"
 #include "rt/money.h"
@@ -155,7 +156,7 @@ bool ANEXHER(int link, int edit) {
     return true;
   }
   const Date share_date =
-      ALLTRIM(text_value("DECJUDI")) == "S" ? date_value("DATAPARTI") : date_value("DATALAVRA");
+      ALLTRIM(text_value(var::DECJUDI)) == "S" ? date_value(var::DATAPARTI) : date_value(var::DATALAVRA);
   {
     KeepPosition keep(*shares);
     for (const Heir& heir : heirs) {
@@ -218,7 +219,7 @@ bool ANEXHER(int link, int edit) {
     }
   }
   if (edit == 1) {
-    const int screen = int_value("OPC");
+    const int screen = int_value(var::OPC);
     shares->set_filter(
         [link](const RowView& r) {
           for (int i = 0; i < r.field_count(); ++i)
@@ -231,7 +232,7 @@ bool ANEXHER(int link, int edit) {
     open_grid(21, static_cast<int>(heirs.size()));
     shares->clear_filter();
     work_areas().select(copy_area(4));
-    put_value("OPC", Value(screen));
+    put_value(var::OPC, Value(screen));
   }
   return true;
 }
@@ -258,11 +259,11 @@ bool default_shares_for_all_assets() {
     for (assets->go_top(); !assets->eof(); assets->skip())
       if (!assets->deleted()) links.push_back(static_cast<int>(assets->get("I7_6").as_number()));
   }
-  const Value mark = named_value("INDPES", Value(" "));
-  put_value("INDPES", Value("S"));
+  const Value mark = named_value(var::INDPES, Value(" "));
+  put_value(var::INDPES, Value("S"));
   bool ok = true;
   for (int link : links) ok = ANEXHER(link, 0) && ok;
-  put_value("INDPES", mark);
+  put_value(var::INDPES, mark);
   return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rt/names.h"
 #include "screens/gridopener.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
@@ -32,7 +33,7 @@ class HeirShares : public CellRules {
     EXPECT_TRUE(assets->put("GRPO", Value("01")));
     EXPECT_TRUE(assets->put("CODB", Value("11")));
     assets->unlock();
-    put_value("INDPES", Value("S"));
+    put_value(var::INDPES, Value("S"));
   }
   void add_heir(const char* name, const char* cpf, double percent) {
     ASSERT_TRUE(people->append_blank());
@@ -110,17 +111,17 @@ TEST_F(HeirShares, InsertingAndDeletingAnHeirMovesNoPercentage) {
 
 TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   add_heir("ANA", "11144477735", 100);
-  put_value("INDPES", Value("N"));
+  put_value(var::INDPES, Value("N"));
   EXPECT_TRUE(ANEXHER(1, 0));
   EXPECT_TRUE(share_rows().empty());
-  put_value("INDPES", Value("?"));
+  put_value(var::INDPES, Value("?"));
   clear_box();
   device.keys({K_ENTER});
   EXPECT_FALSE(ANEXHER(1, 0));
   EXPECT_EQ(last_box(),
             "Informe com 'S'(Sim) ou 'N'(Não) para digitar o percentual de cada herdeiro");
 
-  put_value("INDPES", Value("S"));
+  put_value(var::INDPES, Value("S"));
   ASSERT_TRUE(ANEXHER(1, 0));
   set_share("ANA", 60);
   // "Transfere agora o percentual padrão ..." yes, then the notice of the assets done.
@@ -139,7 +140,7 @@ TEST_F(HeirShares, TypedSharesOpenTheHeirsGridOverTheAssetsShares) {
   ASSERT_TRUE(shares->append_blank());  // a share of another asset stays out of the grid
   ASSERT_TRUE(shares->put("REFEREN", Value(2)));
   shares->unlock();
-  put_value("OPC", Value(5));
+  put_value(var::OPC, Value(5));
   struct Opened {
     int screen = 0, variant = 0, area = 0;
     std::vector<double> links;
@@ -148,7 +149,7 @@ TEST_F(HeirShares, TypedSharesOpenTheHeirsGridOverTheAssetsShares) {
     opened = {screen, variant, work_areas().selected(), {}};
     for (shares->go_top(); !shares->eof(); shares->skip())
       opened.links.push_back(shares->get("REFEREN").as_number());
-    put_value("OPC", Value(screen));
+    put_value(var::OPC, Value(screen));
   });
   EXPECT_TRUE(ANEXHER(1, 1));
   set_grid_opener({});
@@ -157,7 +158,7 @@ TEST_F(HeirShares, TypedSharesOpenTheHeirsGridOverTheAssetsShares) {
   EXPECT_EQ(opened.area, copy_area(20));
   EXPECT_EQ(opened.links, (std::vector<double>{1, 1}));
   EXPECT_EQ(work_areas().selected(), copy_area(4));
-  EXPECT_EQ(int_value("OPC"), 5);
+  EXPECT_EQ(int_value(var::OPC), 5);
   EXPECT_TRUE(shares->filter().empty());
 }
 
@@ -169,13 +170,13 @@ TEST_F(HeirShares, NoGridRegisteredIsToldNotRun) {
   device.keys({K_ENTER});
   open_grid(21, 2);
   EXPECT_EQ(last_box(), "Telas de edição não disponíveis: tela 21");
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
 class IncomeLink : public CellRules {
  protected:
   IncomeLink() {
-    put_value("CPF", Value("11144477735"));
+    put_value(var::CPF, Value("11144477735"));
     income = &copy_of(2);
     EXPECT_TRUE(income->delete_row());
     income->unlock();

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "rt/names.h"
 #include "toolkit/transliteration.h"
 #include "fields/codetable.h"
 #include "fields/identification.h"
 #include "rt/named.h"
-#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "sys/http.h"
@@ -96,7 +96,7 @@ std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view dis
     // the run.
     inform({box("A busca do endereço pelo CEP não está configurada nesta instalação"),
             box("(KV_CEP_HOST). A busca do CEP fica desligada.")});
-    put_value("LBUSCACEP", Value(false));
+    put_value(var::LBUSCACEP, Value(false));
     return {};
   }
   const std::string digits = ALLTRIM(cep);
@@ -156,20 +156,20 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
             box("Mantido o endereço anterior")});
   const std::string uf = UPPER(ALLTRIM(answer[1]));
   if (where == 1) {
-    put_value("UF", Value(uf));
-    put_value("MUNICIPIO", Value(PADR(answer[2], 30)));
+    put_value(var::UF, Value(uf));
+    put_value(var::MUNICIPIO, Value(PADR(answer[2], 30)));
     if (!whole_town) {
       put_value("TIPOEND", Value(PADR(answer[3], 11)));
       put_value("ENDERECO", Value(PADR(answer[4], 37)));
-      put_value("BAIRRO", Value(PADR(answer[5], 20)));
+      put_value(var::BAIRRO, Value(PADR(answer[5], 20)));
     }
-    put_value("CODMUNI", Value(municipality_code(answer[2], uf)));
+    put_value(var::CODMUNI, Value(municipality_code(answer[2], uf)));
     show_at(12, 18, text_value("TIPOEND"));
     show_at(12, 40, text_value("ENDERECO"));
-    show_at(13, 57, LEFT(text_value("BAIRRO"), 19));
+    show_at(13, 57, LEFT(text_value(var::BAIRRO), 19));
     show_at(14, 4, uf);
-    show_at(14, 20, text_value("MUNICIPIO"));
-    show_at(14, 73, text_value("CODMUNI"));
+    show_at(14, 20, text_value(var::MUNICIPIO));
+    show_at(14, 73, text_value(var::CODMUNI));
     return true;
   }
   if (where == 2) {
@@ -187,7 +187,7 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
 }
 
 bool BUSCA_CEP(std::string_view cep, int where, std::string_view district) {
-  if (ALLTRIM(text_value("VER_ATUAL")) == "N" || !flag_value("LBUSCACEP")) return true;
+  if (ALLTRIM(text_value(var::VER_ATUAL)) == "N" || !flag_value(var::LBUSCACEP)) return true;
   (void)fill_address(CONSULTARCEP(cep, district), where, cep);
   return true;
 }

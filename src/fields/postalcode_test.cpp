@@ -14,6 +14,7 @@
 
 #include "fields/test_cell.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "sys/https_test_server.h"
 #include "term/keys.h"
@@ -72,8 +73,8 @@ class PostalCode : public test::CellRules {
 
   void SetUp() override {
     if (server_->port == 0) GTEST_SKIP() << "python3 or openssl is missing: no local HTTPS server";
-    put_value("LBUSCACEP", Value(true));
-    put_value("VER_ATUAL", Value("S"));
+    put_value(var::LBUSCACEP, Value(true));
+    put_value(var::VER_ATUAL, Value("S"));
     test::code_table_rows(*this, "TABMUNI", 64,
                           {{{"NOMEMUNI", Value(cp850("São Paulo"))},
                             {"UNIFED", Value("SP")},
@@ -91,12 +92,12 @@ TEST_F(PostalCode, TaxpayersAddressIsFilledIn) {
   clear_box();
   EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
   EXPECT_EQ(last_box(), "");
-  EXPECT_EQ(text_value("UF"), "SP");
-  EXPECT_EQ(text_value("MUNICIPIO"), PADR("Sao Paulo", 30));
+  EXPECT_EQ(text_value(var::UF), "SP");
+  EXPECT_EQ(text_value(var::MUNICIPIO), PADR("Sao Paulo", 30));
   EXPECT_EQ(text_value("TIPOEND"), PADR(cp850("Praça"), 11));
   EXPECT_EQ(text_value("ENDERECO"), PADR("da Se ", 37));  // cut before the range of numbers
-  EXPECT_EQ(text_value("BAIRRO"), PADR("Se", 20));
-  EXPECT_EQ(text_value("CODMUNI"), "7107");
+  EXPECT_EQ(text_value(var::BAIRRO), PADR("Se", 20));
+  EXPECT_EQ(text_value(var::CODMUNI), "7107");
 }
 
 TEST_F(PostalCode, DistrictTypedBeforeIsKeptWhenTheUserSaysSo) {
@@ -114,7 +115,7 @@ TEST_F(PostalCode, DistrictTypedBeforeIsKeptWhenTheUserSaysSo) {
     const std::string question = "O bairro achado Se está diferente do\r\ndo atual " +
                                  std::string(c.current) + ". Atualiza?";
     EXPECT_EQ(last_box(), c.key ? question : "") << c.current;
-    EXPECT_EQ(ALLTRIM(text_value("BAIRRO")), c.after) << c.current;
+    EXPECT_EQ(ALLTRIM(text_value(var::BAIRRO)), c.after) << c.current;
   }
 }
 
@@ -125,16 +126,16 @@ TEST_F(PostalCode, WholeTownAndNotFound) {
   EXPECT_EQ(last_box(),
             "       Cep único !!         \r\nSomente localizada a cidade e UF.\r\n"
             "Mantido o endereço anterior");
-  EXPECT_EQ(ALLTRIM(text_value("MUNICIPIO")), "Campinas");
+  EXPECT_EQ(ALLTRIM(text_value(var::MUNICIPIO)), "Campinas");
   EXPECT_EQ(text_value("ENDERECO"), "antes");  // the street typed before stays
-  EXPECT_EQ(text_value("BAIRRO"), "antes");
+  EXPECT_EQ(text_value(var::BAIRRO), "antes");
 
   serve(answer("0", "sucesso - cep não encontrado", "SP", "-", "", "", ""));
-  put_value("MUNICIPIO", Value("antes"));
+  put_value(var::MUNICIPIO, Value("antes"));
   device.keys({K_ENTER});
   EXPECT_TRUE(BUSCA_CEP("99999999", 1, ""));
   EXPECT_EQ(last_box(), " cep nao encontrado");
-  EXPECT_EQ(text_value("MUNICIPIO"), "antes");
+  EXPECT_EQ(text_value(var::MUNICIPIO), "antes");
 }
 
 TEST_F(PostalCode, PropertyOfAnAssetIsFilledIn) {
@@ -162,7 +163,7 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
     device.keys({K_ENTER});
     EXPECT_TRUE(BUSCA_CEP(c.cep, 1, ""));
     EXPECT_TRUE(last_box().starts_with(c.message_start)) << c.cep << ": " << last_box();
-    EXPECT_EQ(text_value("UF"), "antes") << c.cep;
+    EXPECT_EQ(text_value(var::UF), "antes") << c.cep;
   }
   serve("<html>pagina</html>");
   device.keys({K_ENTER});
@@ -176,16 +177,16 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
     EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
     EXPECT_TRUE(last_box().starts_with("Erro ")) << last_box();
     EXPECT_TRUE(last_box().ends_with(" na conexão ao buscar o CEP")) << last_box();
-    EXPECT_EQ(text_value("UF"), "antes");
+    EXPECT_EQ(text_value(var::UF), "antes");
   }
   // No look-up while the office has no internet access or the switch is off.
   for (const char* off : {"VER_ATUAL", "LBUSCACEP"}) {
-    put_value("VER_ATUAL", Value(std::string(off) == "VER_ATUAL" ? "N" : "S"));
-    put_value("LBUSCACEP", Value(std::string(off) != "LBUSCACEP"));
+    put_value(var::VER_ATUAL, Value(std::string(off) == "VER_ATUAL" ? "N" : "S"));
+    put_value(var::LBUSCACEP, Value(std::string(off) != "LBUSCACEP"));
     clear_box();
     EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
     EXPECT_EQ(last_box(), "") << off;
-    EXPECT_EQ(text_value("UF"), "antes") << off;
+    EXPECT_EQ(text_value(var::UF), "antes") << off;
   }
 }
 
@@ -196,7 +197,7 @@ TEST_F(PostalCode, WithoutAHostTheLookUpSwitchesOff) {
   EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
   EXPECT_TRUE(last_box().starts_with("A busca do endereço pelo CEP não está configurada"))
       << last_box();
-  EXPECT_FALSE(flag_value("LBUSCACEP"));
+  EXPECT_FALSE(flag_value(var::LBUSCACEP));
   clear_box();
   EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
   EXPECT_EQ(last_box(), "");

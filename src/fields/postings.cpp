@@ -13,11 +13,11 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/codetable.h"
+#include "rt/names.h"
 #include "screens/gridopener.h"
 #include "fields/identification.h"
 #include "screens/frames.h"
 #include "rt/named.h"
-#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -545,7 +545,7 @@ void LANCAMEN() {
   put_value("MESFIM", Value(0));
   put_value("DESCONTA", Value(SPACE(60)));
   put_value("NROCGCCPF", Value(SPACE(18)));
-  put_value("CPFDEPEN", Value(SPACE(11)));
+  put_value(var::CPFDEPEN, Value(SPACE(11)));
   put_value("DESCRI", Value(SPACE(50)));
   if (!open_scratch(cpf)) {
     ws.select(kPostingsArea);
@@ -684,7 +684,7 @@ void FAZLANC() {
                            {"LANCADO", Value(false)},
                            {"MESINI", named_value("MESINI")},
                            {"MESFIM", named_value("MESFIM")},
-                           {"CPFDEPEN", named_value("CPFDEPEN")},
+                           {"CPFDEPEN", named_value(var::CPFDEPEN)},
                            {"DESCRI", named_value("DESCRI")}}))
         return;
       put_value("CONTANT", named_value("CDCONTA"));

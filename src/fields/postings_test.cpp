@@ -13,6 +13,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -49,7 +50,7 @@ struct PostingRow {
 class Postings : public test::SettingsTest {
  protected:
   Postings() {
-    put_value("CPF", Value(kCpf));
+    put_value(var::CPF, Value(kCpf));
     ship_table("CONTAS");
     EXPECT_TRUE(ABERTURA(62));
     for (const AccountRow& a :

@@ -12,6 +12,7 @@
 #include "dbf/workspace.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -48,7 +49,7 @@ std::string stored_text(dbf::Table& t, const char* field) {
 
 TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
   dbf::Table& t = copy_of(3);
-  put_value("NANOANTER", Value(2023.0));
+  put_value(var::NANOANTER, Value(2023.0));
   const EditCase cases[] = {
       {3, 45, 3, "PERCENT", "@E 999.99", "101\r\r\x1b", "O percentual não pode ser maior que 100%",
        "0.00"},
@@ -69,7 +70,7 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
        "98.00"},
   };
   for (const EditCase& c : cases) {
-    put_value("OPCIR_1", Value(c.list));
+    put_value(var::OPCIR_1, Value(c.list));
     ASSERT_TRUE(t.put(c.field, t.get(c.field).is_number() ? Value(0.0) : Value("")));
     clear_box();
     device.type(c.keys);
@@ -86,7 +87,7 @@ TEST_F(CellRules, DependencyCodeIsLookedUp) {
       {{{"CODDEP", Value(21)}, {"DESCRICAO", Value("Filho(a) ou enteado(a) ate 21 anos")}},
        {{"CODDEP", Value(31)}, {"DESCRICAO", Value("Pais, avos")}}});
   dbf::Table& t = copy_of(3);
-  put_value("OPCIR_1", Value(41));
+  put_value(var::OPCIR_1, Value(41));
   // A code of the table: its description in a box titled "Descrição", the code kept.
   clear_box();
   device.type("31\r\r");
@@ -105,8 +106,8 @@ TEST_F(CellRules, DependencyCodeIsLookedUp) {
 
 TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
   dbf::Table& t = copy_of(3);
-  put_value("NANOANTER", Value(2023.0));
-  put_value("OPCIR_1", Value(41));
+  put_value(var::NANOANTER, Value(2023.0));
+  put_value(var::OPCIR_1, Value(41));
   struct Case {
     int code;
     const char* birth;  // typed ddmmyyyy
@@ -139,7 +140,7 @@ TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
 
 TEST_F(CellRules, PaymentCodesAndDocuments) {
   dbf::Table& t = copy_of(6);
-  put_value("DESPALIM", Value(0.0));
+  put_value(var::DESPALIM, Value(0.0));
   struct Case {
     int row_code;  // the row's code before the edit
     int column;
@@ -250,7 +251,7 @@ TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
       {12, 13, "I1_20", "05", "\r", "O imposto é calculado e não pode ser modificado!", "0.00"},
   };
   for (const Case& c : cases) {
-    put_value("OPCIR_1", Value(c.list));
+    put_value(var::OPCIR_1, Value(c.list));
     ASSERT_TRUE(t.put("I1_36", Value(c.month)));
     ASSERT_TRUE(t.put("TIPOCR", Value(" ")));
     clear_box();
@@ -265,7 +266,7 @@ TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
 
 TEST_F(CellRules, NewRowOnlyWhenAValueIsAccepted) {
   dbf::Table& t = copy_of(3);
-  put_value("OPCIR_1", Value(45));
+  put_value(var::OPCIR_1, Value(45));
   t.go_bottom();
   t.skip();  // the new-row position
   TestCell esc(3, 3, "PERCENT", copy_area(3), "@E 999.99");
@@ -290,7 +291,7 @@ TEST_F(CellRules, NewRowOnlyWhenAValueIsAccepted) {
 TEST_F(CellRules, ChangedKeyRefindsTheRowInTheGridOrder) {
   dbf::Table& t = copy_of(3);
   ASSERT_TRUE(t.create_order((taxpayer / "TMP_0300.cdx").string(), "NOMEDEPEN"));
-  put_value("OPCIR_1", Value(41));
+  put_value(var::OPCIR_1, Value(41));
   TestCell name(3, 1, "NOMEDEPEN", copy_area(3));
   device.type("ANA\r");
   EXPECT_EQ(DOGET(name, false), 0);
@@ -330,7 +331,7 @@ TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
 // the new-row position the row is made for it.
 TEST_F(CellRules, ValueGivenToACellPassesItsCheck) {
   dbf::Table& heirs = copy_of(3);
-  put_value("OPCIR_1", Value(45));
+  put_value(var::OPCIR_1, Value(45));
   clear_box();
   device.keys({K_ENTER});  // the refusal's box
   TestCell share(3, 3, "PERCENT", copy_area(3), "@E 999.99");
@@ -350,7 +351,7 @@ TEST_F(CellRules, ValueGivenToACellPassesItsCheck) {
   EXPECT_DOUBLE_EQ(heirs.get("PERCENT").as_number(), 25);
 
   dbf::Table& payments = copy_of(6);
-  put_value("DESPALIM", Value(0.0));
+  put_value(var::DESPALIM, Value(0.0));
   clear_box();
   device.keys({K_ENTER});
   TestCell code(4, 2, "I6_3", copy_area(6), "99");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "rt/names.h"
 #include "screens/templates.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -70,10 +71,10 @@ void show_sums(const ArrayRef& prev, const ArrayRef& dep) {
     sp += (*prev)[std::size_t(i)].as_number();
     sd += (*dep)[std::size_t(i)].as_number();
   }
-  put_value("CARNEINSS", Value(sp));
+  put_value(var::CARNEINSS, Value(sp));
   put_value("NTOTDEP", Value(sd));
-  const int top = list_number("ALJ", int_value("NT", 1));
-  const int left = list_number("ACJ", int_value("NT", 1));
+  const int top = list_number(var::ALJ, int_value(var::NT, 1));
+  const int left = list_number(var::ACJ, int_value(var::NT, 1));
   term::Terminal& t = toolkit_terminal();
   const std::string colors = role_colours("COR_1_CLI");
   t.write(top + 21, left + 13, TRANSFORM(Value(sp), kShown), colors);
@@ -83,7 +84,7 @@ void show_sums(const ArrayRef& prev, const ArrayRef& dep) {
 }  // namespace
 
 double dependants_deduction() {
-  const int count = open_declaration() ? NRODP() : int_value("N_DEPEN");
+  const int count = open_declaration() ? NRODP() : int_value(var::N_DEPEN);
   const ArrayRef per = array_value("NVALDEPEN");
   const double each = per && !per->empty() && (*per)[0].is_number() ? (*per)[0].as_number() : 0;
   return each * count;
@@ -107,11 +108,11 @@ void APREVID(const ArrayRef& matrix) {
 }
 
 double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
-  const int mode = int_value("CAL_AUTO", 1);
+  const int mode = int_value(var::CAL_AUTO, 1);
   if (column != 5 || (mode != 2 && mode != 4) || row < 1 || row > 12) return value;
   const double d = dependants_deduction();
   APREVID(matrix);
-  if (text_value("I1_11", "S") == "N") {
+  if (text_value(var::I1_11, "S") == "N") {
     AVISOSN({cp1252("Se deseja lançar a previdência de dependentes"),
              cp1252("use a opção de preenchimento no modo Individual")},
             AV_ERROR);
@@ -131,20 +132,20 @@ double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
 }
 
 std::vector<std::string> MUDA_LEAO() {
-  const int year = 2000 + std::atoi(text_value("CANOATUAL", "24").c_str());
+  const int year = 2000 + std::atoi(text_value(var::CANOATUAL, "24").c_str());
   const bool late = DATE() >= make_date(year, 2, 1);
   const auto caption = [](const char* text) { ESCRLCOL(3, 6, 57, cp850(text)); };
   if (late) {
-    put_value("SO_REC", Value(true));
+    put_value(var::SO_REC, Value(true));
     caption("LEAO PAGO * L. Devido  ");
     inform({cp1252("O Valor do imposto será sempre INFORMADO COMO PAGO"),
             cp1252("A receita não aceita Darf C.Leão fora do ano Base")});
     return {"LEAO PAGO *", "L. devido  "};
   }
-  const bool paid = flag_value("SO_REC", true);
+  const bool paid = flag_value(var::SO_REC, true);
   if (paid)
     inform({cp1252("Essa opção só é válida até último dia de janeiro ") +
-                text_value("CANOATUAL", "24"),
+                text_value(var::CANOATUAL, "24"),
             cp1252("Após esse data o programa SEMPRE usará o "),
             cp1252("VALOR INFORMADO COMO PAGO - Motivo: "),
             cp1252("A receita não aceita Darf CLeão fora do ano Base")});
@@ -160,7 +161,7 @@ std::vector<std::string> MUDA_LEAO() {
     text = {cp1252("  ATENÇÂO! O valor total do Carnê Leão a ser transportado "),
             cp1252("para a tela 7 será") + nbsp + cp1252(" o VALOR INFORMADO COMO PAGO.    ")};
   }
-  put_value("SO_REC", Value(!paid));
+  put_value(var::SO_REC, Value(!paid));
   if (open_declaration()) CALC(1, 1);
   caption(paid ? "Leao Pago   L. DEVIDO *" : "LEAO PAGO * L. Devido  ");
   AVISOSN(MessageText(text), AV_INFO, {}, "Modo de preenchimento");
@@ -173,7 +174,7 @@ namespace {
 // CAL_AUTO := mode with its title on the page's heading (slot 3); the inverse calculation
 // (4) computes at once.
 void enter_fill_mode(int mode, std::string_view title) {
-  put_value("CAL_AUTO", Value(mode));
+  put_value(var::CAL_AUTO, Value(mode));
   ESCRLCOL(3, 4, 66, cp850(title));
   if (mode == 4 && open_declaration()) CALC(1, 1);
 }
@@ -209,13 +210,13 @@ void next_fill_mode() {
         "Dependentes+Previdencia e/ou livro caixa é calculado o valor   ",
         "do rendimento. Uma vêz calculado recomenda-se mudar a opção.    "}},
   };
-  const int mode = int_value("CAL_AUTO", 1) % 4 + 1;
+  const int mode = int_value(var::CAL_AUTO, 1) % 4 + 1;
   const Mode& m = modes[mode - 1];
   enter_fill_mode(mode, m.title);
   std::vector<std::string> lines;
   for (const char* line : m.text) lines.push_back(cp1252(line));
   AVISOSN(MessageText(lines), AV_INFO, {}, cp1252(std::string("PRENCHIMENTO ATUAL (") + m.title));
-  put_value("ULTTECLA", Value(-1));
+  put_value(var::ULTTECLA, Value(-1));
 }
 
 }  // namespace kv

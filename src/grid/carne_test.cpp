@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/picture.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
@@ -26,9 +27,9 @@ ArrayRef months(const std::vector<std::string>& fifth = {}) {
 class CarneTest : public test::ToolkitTest {
  protected:
   void SetUp() override {
-    put_value("CAL_AUTO", Value(2));
+    put_value(var::CAL_AUTO, Value(2));
     put_value("NVALDEPEN", Value::array({Value(189.59)}));
-    put_value("I1_11", Value("S"));
+    put_value(var::I1_11, Value("S"));
   }
 };
 
@@ -49,14 +50,14 @@ TEST_F(CarneTest, TypedValueAgainstTheDependantsDeduction) {
       {0, 100, {K_RIGHT, K_ENTER}, 0, 0, 0, "100,00"},
   };
   for (const Case& c : cases) {
-    put_value("N_DEPEN", Value(c.dependants));
-    put_value("CTEXT1", Value(""));
+    put_value(var::N_DEPEN, Value(c.dependants));
+    put_value(var::CTEXT1, Value(""));
     for (int k : c.answers) device.key(k);
     const double stored = CONF_CARNE(months(), 3, 5, c.typed);
     EXPECT_NEAR(stored, c.stored, 0.001) << c.typed;
     EXPECT_NEAR((*array_value("APREV"))[2].as_number(), c.social_security, 0.001) << c.typed;
     EXPECT_NEAR((*array_value("ADEP"))[2].as_number(), c.deduction, 0.001) << c.typed;
-    const std::string asked = text_value("CTEXT1");
+    const std::string asked = text_value(var::CTEXT1);
     if (*c.asked) {
       EXPECT_NE(asked.find(c.asked), std::string::npos) << asked;
     } else {
@@ -67,24 +68,24 @@ TEST_F(CarneTest, TypedValueAgainstTheDependantsDeduction) {
 }
 
 TEST_F(CarneTest, OtherColumnsAndModesKeepTheTypedValue) {
-  put_value("N_DEPEN", Value(2));
+  put_value(var::N_DEPEN, Value(2));
   EXPECT_EQ(CONF_CARNE(months(), 1, 4, 500), 500);
-  put_value("CAL_AUTO", Value(1));
+  put_value(var::CAL_AUTO, Value(1));
   EXPECT_EQ(CONF_CARNE(months(), 1, 5, 500), 500);
 }
 
 TEST_F(CarneTest, DependantsGridKeepsTheCellsValue) {
-  put_value("N_DEPEN", Value(1));
-  put_value("I1_11", Value("N"));
+  put_value(var::N_DEPEN, Value(1));
+  put_value(var::I1_11, Value("N"));
   device.key(K_ENTER);  // the message
   EXPECT_EQ(CONF_CARNE(months({"", "", "     250,00"}), 3, 5, 999), 250);
 }
 
 TEST_F(CarneTest, StoredMonthsAreSplitAndSummed) {
-  put_value("N_DEPEN", Value(1));
+  put_value(var::N_DEPEN, Value(1));
   APREVID(months({"     189,59", "   1.189,59", "      50,00"}));
   EXPECT_NEAR(number_value("NTOTDEP"), 189.59 * 2, 0.001);
-  EXPECT_NEAR(number_value("CARNEINSS"), 1000 + 50, 0.001);
+  EXPECT_NEAR(number_value(var::CARNEINSS), 1000 + 50, 0.001);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/names.h"
 #include "toolkit/transliteration.h"
 #include "fields/identification.h"
 #include "fields/links.h"
@@ -223,16 +224,16 @@ Value TableGrid::named_for_field(const std::string& field, const std::string& na
 grid::FieldValues TableGrid::new_row_defaults() const {
   grid::FieldValues d;
   if (screen_.taxpayer_rows) {
-    d.emplace_back("CPF", Value(text_value("CPF")));
-    if (screen_.rural_rows) d.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+    d.emplace_back("CPF", Value(text_value(var::CPF)));
+    if (screen_.rural_rows) d.emplace_back("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
   }
   if (screen_.income_rows) {
-    const std::string kind = text_value("I1_1", screen_.kind);
-    const std::string holder = text_value("I1_11", "S");
+    const std::string kind = text_value(var::I1_1, screen_.kind);
+    const std::string holder = text_value(var::I1_11, "S");
     d.emplace_back("I1_1", Value(kind));
     d.emplace_back("I1_11", Value(holder));
     if (kind == "D" || (screen_.dependant_by_holder && holder == "N"))
-      d.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
+      d.emplace_back("I1_8", Value(text_value(var::CPFDEPEN)));
   }
   for (const auto& [field, value] : screen_.new_row_values) d.emplace_back(field, value);
   for (const auto& [field, name] : screen_.new_row_from_values)
@@ -263,7 +264,7 @@ bool TableGrid::write_cell(const Value& v) {
   Value value = v;
   // A cash-book date typed as day and month only belongs to the base year.
   if (screen_.base_year_dates && v.is_date() && !v.as_date().empty() && YEAR(v.as_date()) == 1900)
-    value = Value(make_date(2000 + std::atoi(text_value("CANOANTER", "23").c_str()),
+    value = Value(make_date(2000 + std::atoi(text_value(var::CANOANTER, "23").c_str()),
                             MONTH(v.as_date()), DAY(v.as_date())));
   if (!table_.lock_row()) {
     show_failure(table_.error());
@@ -283,8 +284,8 @@ bool TableGrid::write_cell(const Value& v) {
   bool ok = table_.put(c.field, stored);
   // Rows of the working copies always carry the declaration's CPF.
   if (ok && screen_.table > 20 && screen_.table < 40 && table_.field_index("CPF") >= 0 &&
-      !text_value("CPF").empty())
-    ok = table_.put("CPF", Value(text_value("CPF")));
+      !text_value(var::CPF).empty())
+    ok = table_.put("CPF", Value(text_value(var::CPF)));
   if (!ok) show_failure(table_.error());
   table_.unlock();
   return ok;
@@ -338,7 +339,7 @@ int TableGrid::EXITKEY(int key, bool append) {
 }
 
 void TableGrid::set_state_values() {
-  put_value("PONTEIRO", Value(browse_->col()));
+  put_value(var::PONTEIRO, Value(browse_->col()));
   put_value("PONTVERT", Value(browse_->row_pos()));
   put_value("EDI_CAMPO", Value(current_column().field));
   put_value("LAPPEND", Value(browse_->append()));
@@ -346,8 +347,8 @@ void TableGrid::set_state_values() {
 
 bool TableGrid::end_with(int key, bool page_change) {
   browse_->hilite(1);
-  put_value("ULTTECLA", Value(key));
-  put_value("TECLAMUDA", Value(true));
+  put_value(var::ULTTECLA, Value(key));
+  put_value(var::TECLAMUDA, Value(true));
   result_ = page_change;
   ended_ = true;
   return true;
@@ -370,7 +371,7 @@ bool TableGrid::run() {
   if (screen_.subtotal_from_first) mark_subtotal_start();
   refresh_footings();
   // A jump from a pending finding: the row and column it names.
-  if (flag_value("LTEMERR")) {
+  if (flag_value(var::LTEMERR)) {
     const int row = int_value("NPOSIATU"), column = int_value("NQCOL");
     if (row > 0 && table_.go_to(row) && !table_.eof() && !table_.deleted()) {
       browse_->refresh_all();
@@ -378,14 +379,14 @@ bool TableGrid::run() {
       table_.go_top();  // no row chosen: the first row
     }
     if (column > 0) browse_->set_col(column);
-    put_value("LTEMERR", Value(false));
+    put_value(var::LTEMERR, Value(false));
   }
   ended_ = false;
   // The confirm mode and the bell of the cell inputs are the grid's own: what the caller
   // had is back when the grid ends.
   const ReadSettings outer = read_settings();
   while (!ended_) {
-    if (flag_value("LSAI")) {
+    if (flag_value(var::LSAI)) {
       result_ = true;
       break;
     }
@@ -417,8 +418,8 @@ void TableGrid::start_bottom_row() {
   if (!screen_.numbered_new_row.empty()) {
     const auto count = double(grid::visible_rows(table_).size());
     grid::insert_rows(table_, 1, {},
-                      {{"CPF", Value(text_value("CPF"))},
-                       {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
+                      {{"CPF", Value(text_value(var::CPF))},
+                       {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
                        {screen_.numbered_new_row, Value(count)}});
     browse_->refresh_all();
   } else {
@@ -531,10 +532,10 @@ bool TableGrid::command_key(int key) {
       if (screen_.income_origin && !table_.eof()) income_origin();
       return false;
     case K_ALT_Q:
-      if (is_one_of(int_value("OPCIR_1"), {51, 52, 54})) property_panel();
+      if (is_one_of(int_value(var::OPCIR_1), {51, 52, 54})) property_panel();
       return false;
     case K_ALT_J:
-      if (is_one_of(int_value("TELA"), {5, 22, 23})) append_buffer_to_description();
+      if (is_one_of(int_value(var::TELA), {5, 22, 23})) append_buffer_to_description();
       return false;
     case K_ALT_S:
       if (screen_.page_keys) calculator();
@@ -546,7 +547,7 @@ bool TableGrid::command_key(int key) {
       if (open_declaration()) DESLIG_RELG();
       return false;
     case K_ALT_W:
-      if (open_declaration() && number_value("TEMP_SAL") < 99) desk_autosave();
+      if (open_declaration() && number_value(var::TEMP_SAL) < 99) desk_autosave();
       return false;
     case K_ALT_T:
       if (open_declaration()) {
@@ -623,7 +624,7 @@ bool TableGrid::page_key(int key) {
 bool TableGrid::bank_key() {
   if (screen_.bank_list) {
     bank_list();
-  } else if (int_value("TELA") == 10 && open_declaration()) {
+  } else if (int_value(var::TELA) == 10 && open_declaration()) {
     BUSCA_DESP();  // the monthly maintenance expenses from the assets again
     browse_->refresh_all();
   }
@@ -636,7 +637,7 @@ bool TableGrid::enter_key(int key) {
     return false;
   }
   fill_folder_form();
-  if (int_value("LASTECLA") == 0) put_value("LASTECLA", Value(key));
+  if (int_value(var::LASTECLA) == 0) put_value(var::LASTECLA, Value(key));
   const bool append = browse_->append();
   if (append || !table_.eof()) {
     const int next = DOGET(*this, append);
@@ -771,11 +772,11 @@ bool TableGrid::mouse_key(int key) {
 // the notes' option it moves to the notes page instead.
 bool TableGrid::typed_key(int key) {
   if (key < 32 || key > 255) return false;
-  if (screen_.findings && int_value("OPCIR_1") == 62) {
+  if (screen_.findings && int_value(var::OPCIR_1) == 62) {
     MENS(0, cp1252("Mudando para a tela de notas pessoais..."));
     return end_with(key, true);
   }
-  put_value("LASTECLA", Value(key));
+  put_value(var::LASTECLA, Value(key));
   first_key_ = key;  // the input opens with the typed character
   queue(K_ENTER);
   return false;
@@ -881,10 +882,10 @@ void TableGrid::delete_person() {
 void TableGrid::insert_row() {
   if (screen_.insert_before) {
     if (table_.eof() || !ask(cp1252("Insere uma linha ANTES desse Item?"))) return;
-    grid::FieldValues keep = {{"CPF", Value(text_value("CPF"))}};
+    grid::FieldValues keep = {{"CPF", Value(text_value(var::CPF))}};
     if (screen_.income_rows) {
-      keep.emplace_back("I1_1", Value(text_value("I1_1", screen_.kind)));
-      keep.emplace_back("I1_11", Value(text_value("I1_11", "S")));
+      keep.emplace_back("I1_1", Value(text_value(var::I1_1, screen_.kind)));
+      keep.emplace_back("I1_11", Value(text_value(var::I1_11, "S")));
     }
     for (const auto& value : screen_.inserted_values) keep.push_back(value);
     // The rows move in record order, so the filter is lifted while they move.
@@ -899,8 +900,8 @@ void TableGrid::insert_row() {
     return;
   }
   if (!ask(cp1252("Insere uma linha após esse Item?"), "Insere linha")) return;
-  grid::FieldValues defaults = {{"CPF", Value(text_value("CPF"))}};
-  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  grid::FieldValues defaults = {{"CPF", Value(text_value(var::CPF))}};
+  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
   if (grid::insert_after(table_, screen_.line_field, defaults) == 0)
     show_failure(table_.error());
   browse_->set_append(false);
@@ -909,8 +910,8 @@ void TableGrid::insert_row() {
 
 void TableGrid::insert_several(int n) {
   if (n <= 0) return;
-  grid::FieldValues defaults = {{"CPF", Value(text_value("CPF"))}};
-  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value("CATVATUAL")));
+  grid::FieldValues defaults = {{"CPF", Value(text_value(var::CPF))}};
+  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
   grid::insert_rows(table_, n, screen_.line_field, defaults);
   browse_->set_append(false);
   browse_->refresh_all();
@@ -947,7 +948,7 @@ std::string sort_key(const grid::GridScreen& screen, const std::string& field) {
 
 // The terminal number names the files of this terminal: two digits, else an error box.
 bool terminal_number_ok() {
-  const std::string terminal = text_value("NUSU");
+  const std::string terminal = text_value(var::NUSU);
   const bool two_digits = terminal.size() == 2 &&
                           std::isdigit(static_cast<unsigned char>(terminal[0])) &&
                           std::isdigit(static_cast<unsigned char>(terminal[1]));
@@ -964,7 +965,7 @@ std::string terminal_order_file(const std::string& stem) {
 // folder ("" when the terminal number is not two digits).
 std::string two_key_order_file() {
   if (!terminal_number_ok()) return {};
-  return terminal_order_file(text_value("LOCTRAB") + "PRA_IND" + text_value("NUSU"));
+  return terminal_order_file(text_value(var::LOCTRAB) + "PRA_IND" + text_value(var::NUSU));
 }
 
 // A key of one numeric field, "(NROIMO)", as text, so that a second key can follow it.
@@ -1055,8 +1056,8 @@ void PARA_REL() {
 }
 
 void DESLIG_RELG() {
-  const bool stopped = !flag_value("SEMHORA");
-  put_value("SEMHORA", Value(stopped));
+  const bool stopped = !flag_value(var::SEMHORA);
+  put_value(var::SEMHORA, Value(stopped));
   if (stopped) {
     PARA_REL();
   } else if (Declaration* d = open_declaration()) {
@@ -1079,21 +1080,21 @@ bool FCALPOUPA(int mode, dbf::Table& losses) {
     sum += losses.get("PREJUIZO").as_number();
   }
   losses.go_to(here);
-  if (number_value("PREJVEN1") > 0 && sum == 0) {
+  if (number_value(var::PREJVEN1) > 0 && sum == 0) {
     if (mode == 0 && !ask(cp1252("Já\xC2\xA0 existe valor lançado no Prejuízo! Zera o valor?")))
       return false;
-    put_value("PREJVEN1", Value(0));
+    put_value(var::PREJVEN1, Value(0));
     return true;
   }
-  put_value("PREJVEN1", Value(sum));
+  put_value(var::PREJVEN1, Value(sum));
   return true;
 }
 
 void TableGrid::descriptions_list() {
   EDITA(31);
   publish_screen(screen_);
-  const bool picked = int_value("ULTTECLA") == K_CTRL_ENTER;
-  put_value("ULTTECLA", Value(0));
+  const bool picked = int_value(var::ULTTECLA) == K_CTRL_ENTER;
+  put_value(var::ULTTECLA, Value(0));
   browse_->refresh_all();
   if (!picked) return;
   const int picked_code = int_value("CODIGO");
@@ -1148,13 +1149,13 @@ void TableGrid::losses_list() {
 
 bool TableGrid::jump_to_finding(int key) {
   const int page = int(table_.get("PAGINA").as_number());
-  put_value("LTEMERR", Value(true));
-  put_value("NT", Value(page));
-  put_value("TELA", Value(page));
-  put_value("OPCIR_1", table_.get("OPCIR"));
+  put_value(var::LTEMERR, Value(true));
+  put_value(var::NT, Value(page));
+  put_value(var::TELA, Value(page));
+  put_value(var::OPCIR_1, table_.get("OPCIR"));
   if (int(table_.get("OPCIR").as_number()) == 53) {
-    put_value("ZOOM_BEM2", Value(false));
-    put_value("ZOOM_DIV2", Value(true));
+    put_value(var::ZOOM_BEM2, Value(false));
+    put_value(var::ZOOM_DIV2, Value(true));
   }
   put_value("NPOSIATU", table_.get("REGIS"));
   put_value("NQCOL", table_.get("COLUN"));
@@ -1311,7 +1312,7 @@ void TableGrid::append_buffer_to_description() {
 void TableGrid::calculator() {
   if (current_column().calculated || current_column().secret) return;
   if (!CALCULADORA()) return;
-  const Value result = named_value("RESULT");
+  const Value result = named_value(var::RESULT);
   if (!result.is_number()) return;
   // The result is taken as a typed value would be: the cell's rule and the totals it feeds.
   const Value current = table_.get(current_column().field);
@@ -1336,8 +1337,8 @@ constexpr std::string_view kMonthPicture = "@Ez 9999,999.99";
 // The last month that may hold values: in a final estate declaration the month of the
 // sharing (court decision or deed, of the first or the second set of estate data).
 int last_month_allowed() {
-  if (text_value("DECFINAL") != "S") return 12;
-  const bool second = text_value("INDSOBRE", "N") != "N";
+  if (text_value(var::DECFINAL) != "S") return 12;
+  const bool second = text_value(var::INDSOBRE, "N") != "N";
   const bool judicial = text_value(second ? "DECJUDI2" : "DECJUDI") == "S";
   const Date when = date_value(judicial ? (second ? "DATAPARTI2" : "DATAPARTI")
                                         : (second ? "DATALAVRA2" : "DATALAVRA"));
@@ -1392,9 +1393,9 @@ void TableGrid::monthly_values() {
   }
   put_value("CALC_MENS", Value(matrix));
   if (base.empty()) ZERADOR();  // the assets' converter starts blank
-  const Value saved_opc = named_value("OPC");
+  const Value saved_opc = named_value(var::OPC);
   EDITA(7);
-  put_value("OPC", saved_opc);
+  put_value(var::OPC, saved_opc);
   put_value("CALC_MENS", Value(matrix));
   double result = 0;
   for (int m = 1; m <= 12; ++m) result += month_cell(matrix, m);
@@ -1407,7 +1408,7 @@ void TableGrid::monthly_values() {
         if (table_.field_index(name) >= 0)
           table_.put(name, Value(m <= limit ? month_cell(matrix, m) : 0.0));
       }
-      if (payments && result != table_.get("I6_4").as_number()) put_value("JA_CALC", Value(false));
+      if (payments && result != table_.get("I6_4").as_number()) put_value(var::JA_CALC, Value(false));
       table_.unlock();
     }
     // The total goes the way of a typed value: the cell's rule (a payment's rule), the
@@ -1474,7 +1475,7 @@ void TableGrid::paste_buffer() {
 
 void TableGrid::paste_clipboard() {
   const std::string f = upper_ascii(current_column().field);
-  const int page = int_value("TELA");
+  const int page = int_value(var::TELA);
   const bool description = f == "I7_2" || f == "I8_2";
   const bool notes = f == "OBSERV" || f == "NOTAS";
   if (!((page == 5 || page == 22 || page == 23) && description) && !notes) return;
@@ -1532,7 +1533,7 @@ void TableGrid::paste_clipboard() {
 bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table, TableResolver tables) {
   if (int(screen.columns.size()) < screen.n_cam || screen.n_cam < 1) return false;
   TableGrid grid(screen, table, std::move(tables));
-  if (int_value("SO_MOS", 1) == 0) {
+  if (int_value(var::SO_MOS, 1) == 0) {
     grid.show();
     return false;
   }

@@ -8,6 +8,7 @@
 #include "grid/gridcell.h"
 #include "grid/test_support.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -76,12 +77,12 @@ TEST_F(TableGridTest, AssetsScreenOverFixtureRows) {
      │                                       │               │
      │                                       │               │
  ────┴───────────────────────────────────────┴───────────────┴─────────────────)");
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
-  EXPECT_TRUE(flag_value("TECLAMUDA"));
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
+  EXPECT_TRUE(flag_value(var::TECLAMUDA));
 }
 
 TEST_F(TableGridTest, TypingIntoAnEmptyGridCreatesRowsWithTheScreensDefaults) {
-  put_value("CPF", Value("11122233396"));
+  put_value(var::CPF, Value("11122233396"));
   auto t = grid::test::year_table(dir, 14);  // losses carried over: two columns, wrap on 2
   device.type("ORIGEM A");
   device.key(K_ENTER);
@@ -114,8 +115,8 @@ TEST_F(TableGridTest, AnAppointmentTypedInTheAgendaBelongsToItsUserAndDay) {
   ASSERT_TRUE(dbf::Table::create(dir.file("AGENDA.DBF"), def->fields, error)) << error.message;
   auto t = dbf::Table::open(dir.file("AGENDA.DBF"), dbf::Mode::exclusive, error);
   ASSERT_TRUE(t) << error.message;
-  put_value("NOMEAG", Value("MARIA"));
-  put_value("DATCALEN", Value(make_date(2024, 3, 15)));
+  put_value(var::NOMEAG, Value("MARIA"));
+  put_value(var::DATCALEN, Value(make_date(2024, 3, 15)));
   device.type("REUNIAO");
   device.keys({K_ENTER, K_ESC});
   run(screen(48), *t);
@@ -142,8 +143,8 @@ TEST_F(TableGridTest, AScreensOwnKeysComeBeforeTheGrids) {
   EXPECT_TRUE(run(s, *t));
   register_screen_keys("counting", [](TableGrid&, int) { return OwnKey::not_handled; });
   EXPECT_EQ(seen, (std::vector<int>{K_F1, K_F2}));
-  EXPECT_EQ(int_value("ULTTECLA"), K_F2);
-  EXPECT_TRUE(flag_value("TECLAMUDA"));
+  EXPECT_EQ(int_value(var::ULTTECLA), K_F2);
+  EXPECT_TRUE(flag_value(var::TECLAMUDA));
 }
 
 TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
@@ -173,20 +174,20 @@ TEST_F(TableGridTest, LeavingTheGridPutsBackTheCallersCursor) {
 TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
   auto t = grid::test::year_table(dir, 14);
   add(*t, {{"DESCRICAO", Value("UNICA")}, {"PREJUIZO", Value(10)}});
-  put_value("PREJVEN1", Value(10));
+  put_value(var::PREJVEN1, Value(10));
   device.keys({K_DEL, K_ENTER});  // confirmed
   device.type("NOVA");            // the next typing goes into a new row
   device.keys({K_ENTER, K_ESC});
   run(screen(13), *t);
   EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"NOVA"}));
-  EXPECT_EQ(number_value("PREJVEN1"), 0);  // the loss follows the rows left
+  EXPECT_EQ(number_value(var::PREJVEN1), 0);  // the loss follows the rows left
 }
 
 TEST_F(TableGridTest, DeleteAsksWithTheCountOfEntriesOnIncomeRows) {
   auto t = grid::test::year_table(dir, 2);
   add(*t,
       {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA")}, {"I1_4", Value(10)}, {"I1_5", Value(2)}});
-  put_value("I1_1", Value("J"));
+  put_value(var::I1_1, Value("J"));
   ASSERT_TRUE(t->set_filter("I1_1 == M->I1_1"));
   term.set_after_key_hook([this](int key) {
     if (key == K_ENTER && device.script_done() == false) {}
@@ -195,8 +196,8 @@ TEST_F(TableGridTest, DeleteAsksWithTheCountOfEntriesOnIncomeRows) {
   device.keys({K_DEL, K_RIGHT, K_ENTER, K_ESC});  // answered No
   run(screen(1), *t);
   EXPECT_EQ(texts(*t, "I1_2"), (std::vector<std::string>{"EMPRESA"}));
-  EXPECT_NE(text_value("CTEXT1").find("Essa linha contem  2 lan"), std::string::npos)
-      << text_value("CTEXT1");
+  EXPECT_NE(text_value(var::CTEXT1).find("Essa linha contem  2 lan"), std::string::npos)
+      << text_value(var::CTEXT1);
 }
 
 TEST_F(TableGridTest, InsertAfterALineFromTheKeyboard) {
@@ -211,8 +212,8 @@ TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
   auto t = grid::test::year_table(dir, 4);
   add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"GRPO", Value("06")}, {"CODB", Value("01")}});
   add(*t, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"GRPO", Value("01")}, {"CODB", Value("11")}});
-  put_value("LOCTRAB", Value(dir.path() + "/"));
-  put_value("NUSU", Value("01"));
+  put_value(var::LOCTRAB, Value(dir.path() + "/"));
+  put_value(var::NUSU, Value("01"));
   // Column 5 is the group.
   device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ALT_O, K_ESC});
   run(screen(5), *t);
@@ -222,14 +223,14 @@ TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
 }
 
 TEST_F(TableGridTest, OrderFileNeedsAValidTerminalNumber) {
-  put_value("LOCTRAB", Value(dir.path() + "/"));
+  put_value(var::LOCTRAB, Value(dir.path() + "/"));
   struct Case {
     const char* terminal;
     bool named;
   };
   for (const Case& c :
        {Case{"07", true}, Case{"7", false}, Case{"../", false}, Case{"1a", false}}) {
-    put_value("NUSU", Value(c.terminal));
+    put_value(var::NUSU, Value(c.terminal));
     if (!c.named) device.key(K_ENTER);  // the error box
     const std::string bag = order_file(4);
     EXPECT_EQ(!bag.empty(), c.named) << c.terminal;
@@ -248,7 +249,7 @@ TEST_F(TableGridTest, RenumberRefusesAColumnThatIsNeitherItemNorLine) {
   device.key(K_ESC);
   run(screen(5), *t);
   EXPECT_EQ(numbers(*t, "I7_1"), (std::vector<double>{0, 4}));
-  EXPECT_NE(text_value("CTEXT1").find("Posicione o cursor"), std::string::npos);
+  EXPECT_NE(text_value(var::CTEXT1).find("Posicione o cursor"), std::string::npos);
 }
 
 TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
@@ -257,7 +258,7 @@ TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
            {"I1_2", Value("EMPRESA ALFA")},
            {"I1_4", Value(1000)},
            {"I1_20", Value(7)}});
-  put_value("I1_1", Value("J"));
+  put_value(var::I1_1, Value("J"));
   const std::string before = [&] {
     device.key(K_ESC);
     run(screen(1), *t);
@@ -272,7 +273,7 @@ TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
  Fonte pagadora                     Exig. Suspensa Depo.Judicial
  ──────────────────────────────────┬──────────────┬───────────────────────────
  EMPRESA ALFA                      │              │         7,00)");
-  EXPECT_EQ(int_value("PONTEIRO"), 31);
+  EXPECT_EQ(int_value(var::PONTEIRO), 31);
 }
 
 TEST_F(TableGridTest, PasswordColumnIsMaskedAndNeverCopied) {
@@ -304,7 +305,7 @@ TEST_F(TableGridTest, CtrlEnterKeepsAPayerOnceInTheOfficeList) {
   add(*t, {{"I1_1", Value("J")},
            {"I1_2", Value("EMPRESA BETA LTDA")},
            {"I1_3", Value("12345678000195")}});
-  put_value("I1_1", Value("J"));
+  put_value(var::I1_1, Value("J"));
   dbf::Error error;
   const std::string path = dir.file("AUXFON.DBF");
   ASSERT_TRUE(dbf::Table::create(path, table_structure(74)->fields, error));
@@ -331,7 +332,7 @@ TEST_F(TableGridTest, NewBankAccountsTakeTheNextCode) {
 // The grid as the field rules see it: the cell an editor installed with set_cell_editor
 // reaches through GridCell.
 TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
-  put_value("CPF", Value("11122233396"));
+  put_value(var::CPF, Value("11122233396"));
   auto t = grid::test::year_table(dir, 14);
   struct Seen {
     int screen = 0, column = 0;
@@ -359,7 +360,7 @@ TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
   EXPECT_TRUE(seen.phantom);
   EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"PELA REGRA"}));
   EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396"}));  // the row's defaults
-  EXPECT_EQ(int_value("PONTEIRO"), 2);                                     // the column skipped
+  EXPECT_EQ(int_value(var::PONTEIRO), 2);                                     // the column skipped
 }
 
 TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
@@ -387,9 +388,9 @@ TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
   EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{}));
   EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{}));
   EXPECT_EQ(numbers(*payments, "I6_6"), (std::vector<double>{1}));  // BIA's payment renumbered
-  EXPECT_NE(text_value("CTEXT1").find(cp1252("Retirado da relação dos Dependentes")),
+  EXPECT_NE(text_value(var::CTEXT1).find(cp1252("Retirado da relação dos Dependentes")),
             std::string::npos)
-      << text_value("CTEXT1");
+      << text_value(var::CTEXT1);
 }
 
 TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
@@ -422,15 +423,15 @@ TEST_F(TableGridTest, IncomeLineTellsTheAssetItCameFrom) {
     add(*income, {{"I1_1", Value("J")}, {"I1_2", Value("ALUGUEL")}, {"REFBEM", Value(c.link)}});
     add(*assets, {{"I7_6", Value(5)}, {"I7_1", Value(1)}});
     add(*assets, {{"I7_6", Value(7)}, {"I7_1", Value(3)}});
-    put_value("I1_1", Value("J"));
+    put_value(var::I1_1, Value("J"));
     device.keys({K_CTRL_O, K_ENTER, K_ESC});
     run(screen(1), *income, {{24, assets.get()}});
-    EXPECT_EQ(text_value("CTEXT1"), cp1252(c.told));
+    EXPECT_EQ(text_value(var::CTEXT1), cp1252(c.told));
   }
 }
 
 TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
-  put_value("CPF", Value("11122233396"));
+  put_value(var::CPF, Value("11122233396"));
   auto assets = grid::test::year_table(dir, 4);
   add(*assets, {{"I7_0", Value(40)}, {"I7_2", Value("CASA")}});
   dbf::Error error;
@@ -449,11 +450,11 @@ TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
   EXPECT_EQ(numbers(*assets, "I7_0"), (std::vector<double>{40, 41}));
   EXPECT_EQ(texts(*assets, "GRPO"), (std::vector<std::string>{"", "99"}));
   EXPECT_EQ(texts(*assets, "CODB"), (std::vector<std::string>{"", "01"}));
-  EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
+  EXPECT_EQ(int_value(var::OPC), 5);  // the asset screen's lists are back
 }
 
 TEST_F(TableGridTest, PastedLinesBecomeNotes) {
-  put_value("CPF", Value("11122233396"));
+  put_value(var::CPF, Value("11122233396"));
   auto notes = grid::test::year_table(dir, 11);
   add(*notes, {{"NOTAS", Value("PRIMEIRA")}});
   const std::string long_line(80, 'X');
@@ -480,9 +481,9 @@ TEST_F(TableGridTest, CopiedDescriptionsGoToTheClipboardAsLines) {
 TEST_F(TableGridTest, DisplayOnlyGridReadsNoKey) {
   auto t = grid::test::year_table(dir, 14);
   add(*t, {{"DESCRICAO", Value("MOSTRADA")}, {"PREJUIZO", Value(1)}});
-  put_value("SO_MOS", Value(0));
+  put_value(var::SO_MOS, Value(0));
   EXPECT_FALSE(run(screen(13), *t));
-  put_value("SO_MOS", Value(1));
+  put_value(var::SO_MOS, Value(1));
   EXPECT_TRUE(device.script_done());
   EXPECT_NE(rows(4, 4).find("MOSTRADA"), std::string::npos);
 }
@@ -508,8 +509,8 @@ TEST_F(TableGridTest, PageKeysEndTheGridForThePageLoop) {
     s.code = c.code;
     device.key(c.key);
     EXPECT_EQ(run(s, *t), c.ends_for_page) << c.key;
-    EXPECT_EQ(int_value("ULTTECLA"), c.key);
-    EXPECT_TRUE(flag_value("TECLAMUDA"));
+    EXPECT_EQ(int_value(var::ULTTECLA), c.key);
+    EXPECT_TRUE(flag_value(var::TECLAMUDA));
   }
 }
 

@@ -31,6 +31,7 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
+#include "rt/names.h"
 #include "screens/gridopener.h"
 #include "fields/rules.h"
 #include "grid/gridcell.h"
@@ -55,7 +56,7 @@ void not_built(int screen, int variant) {
   std::string what = "a tela de edição " + std::to_string(screen);
   if (variant != 0) what += "/" + std::to_string(variant);
   AVISOSN(cp1252("Opção ainda não disponível nesta versão: ") + cp1252(what), AV_INFO);
-  put_value("ULTTECLA", Value(K_ESC));
+  put_value(var::ULTTECLA, Value(K_ESC));
 }
 
 // "dd/mm/yyyy" and the weekday's name, as the agenda's heading shows the day.
@@ -69,28 +70,28 @@ std::string day_and_weekday(Date day) {
 
 grid::GridContext context() {
   grid::GridContext cx;
-  cx.final_estate = text_value("DECFINAL") == "S";
-  cx.departure = text_value("DECSAIDA") == "S";
-  cx.year_before = text_value("CANOANTES", "22");
-  cx.base_year = text_value("CANOANTER", "23");
-  cx.holder = text_value("I1_11", "S") != "N";
-  cx.year = text_value("CANOATUAL", "24");
-  cx.menu_code = int_value("OPCAO_1", 11);
-  cx.gain_kind = int_value("TIPO_BEM", 1);
+  cx.final_estate = text_value(var::DECFINAL) == "S";
+  cx.departure = text_value(var::DECSAIDA) == "S";
+  cx.year_before = text_value(var::CANOANTES, "22");
+  cx.base_year = text_value(var::CANOANTER, "23");
+  cx.holder = text_value(var::I1_11, "S") != "N";
+  cx.year = text_value(var::CANOATUAL, "24");
+  cx.menu_code = int_value(var::OPCAO_1, 11);
+  cx.gain_kind = int_value(var::TIPO_BEM, 1);
   cx.shares = int_value("CODNATUR") == 1;
   cx.participation = int_value("TIPOPART");
-  cx.asset_in_brazil = text_value("BEMBRASIL", "S") != "N";
+  cx.asset_in_brazil = text_value(var::BEMBRASIL, "S") != "N";
   cx.brokerage = number_value("VAL_CORR");
   cx.brokerage_used = number_value("CORR_ANTE");
-  cx.reinvested = number_value("VAL_PARTE");
+  cx.reinvested = number_value(var::VAL_PARTE);
   cx.reinvested_used = number_value("APLI_ANTE");
-  cx.day_trade = RTRIM(text_value("DAY_TRADE"));
-  cx.rural_brazil = text_value("CATVATUAL", "S") != "N";
-  cx.rural_entry = int_value("TIPO_LANCA");
+  cx.day_trade = RTRIM(text_value(var::DAY_TRADE));
+  cx.rural_brazil = text_value(var::CATVATUAL, "S") != "N";
+  cx.rural_entry = int_value(var::TIPO_LANCA);
   cx.revenue = text_value("TIPOCR", "C") == "C";
   cx.expense_name = text_value("NOMDESP");
-  cx.agenda_user = ALLTRIM(text_value("NOMEAG"));
-  cx.agenda_day = day_and_weekday(date_value("DATCALEN"));
+  cx.agenda_user = ALLTRIM(text_value(var::NOMEAG));
+  cx.agenda_day = day_and_weekday(date_value(var::DATCALEN));
   return cx;
 }
 
@@ -108,7 +109,7 @@ void publish_screen(const grid::GridScreen& s) {
     headers.push_back(cp850(c.header));
     footings.push_back(cp850(c.footing));
   }
-  put_value("OPC", Value(s.code));
+  put_value(var::OPC, Value(s.code));
   put_value("N_CAM", Value(s.n_cam));
   put_value("ULT_POS", Value(s.ult_pos));
   if (s.array) {
@@ -118,7 +119,7 @@ void publish_screen(const grid::GridScreen& s) {
     return;
   }
   put_value("TABCAMPO", texts(shown));
-  put_value("TABCPOIN", texts(fields));
+  put_value(var::TABCPOIN, texts(fields));
   put_value("TABMASC", texts(pictures));
   put_value("TABDESC", texts(headers));
   if (!s.footings_list.empty()) put_value(s.footings_list, texts(footings));
@@ -136,7 +137,7 @@ class WindowBox {
     const term::Rect rect{w.top, w.left, w.bottom, w.right};
     // A grid drawn without its key loop (SO_MOS 0) stays on screen beside the grid that
     // runs next, so what it covers is not given back.
-    keep_ = int_value("SO_MOS", 1) == 0;
+    keep_ = int_value(var::SO_MOS, 1) == 0;
     if (!keep_) saved_ = t.save(rect);
     if (w.kind == 0) return;
     const int attr =
@@ -154,7 +155,7 @@ class WindowBox {
 
 // The heirs list of a final estate declaration may start from the dependants.
 bool prepare_heirs(dbf::Table& persons) {
-  if (text_value("DECFINAL") != "S") {
+  if (text_value(var::DECFINAL) != "S") {
     error_box(cp1252("Preenchimento de Herdeiros só em declaracao Final"));
     return false;
   }
@@ -187,8 +188,8 @@ void open_cash_account(dbf::Table& accounts) {
     show_failure(accounts.error());
     return;
   }
-  grid::write_fields(accounts, {{"CPF", Value(text_value("CPF"))},
-                                {"ATV_BRASIL", Value(text_value("CATVATUAL", "S"))},
+  grid::write_fields(accounts, {{"CPF", Value(text_value(var::CPF))},
+                                {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
                                 {"COD_CONTA", Value(0)},
                                 {"NRO_BANCO", Value("000")},
                                 {"NOM_BANCO", Value("Dinheiro")},
@@ -219,10 +220,10 @@ void ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
     return;
   }
   grid::FieldValues values = {{"I1_2", Value(name)},
-                              {"CPF", Value(text_value("CPF"))},
-                              {"I1_11", Value(text_value("I1_11", "S"))},
+                              {"CPF", Value(text_value(var::CPF))},
+                              {"I1_11", Value(text_value(var::I1_11, "S"))},
                               {"I1_1", Value(s.kind)}};
-  if (text_value("I1_11", "S") == "N") values.emplace_back("I1_8", Value(text_value("CPFDEPEN")));
+  if (text_value(var::I1_11, "S") == "N") values.emplace_back("I1_8", Value(text_value(var::CPFDEPEN)));
   grid::write_fields(income, values);
   income.unlock();
   income.go_top();
@@ -274,13 +275,13 @@ bool field_rules_writer(TableGrid& grid, const Value& value) {
 // The carnê-leão totals on row 21 of the page: the dependant's one, or the holder's
 // social security, alimony and dependants.
 void paint_carne_totals() {
-  const int nt = int_value("NT");
-  const int top = list_number("ALJ", nt) + 21, left = list_number("ACJ", nt);
+  const int nt = int_value(var::NT);
+  const int top = list_number(var::ALJ, nt) + 21, left = list_number(var::ACJ, nt);
   term::Terminal& t = toolkit_terminal();
   auto paint = [&](int col, const char* name) {
     t.write(top, left + col, TRANSFORM(named_value(name, Value(0.0)), "@EZ 999,999.99"));
   };
-  if (text_value("I1_11", "S") == "N") {
+  if (text_value(var::I1_11, "S") == "N") {
     paint(13, "CARNEDEPEN");
   } else {
     paint(13, "CARNEINSS");
@@ -294,7 +295,7 @@ void totals_after(const grid::GridScreen& s) {
   if (!open_declaration()) return;
   switch (s.totals) {
     case grid::Totals::legal_income: FI1_T(0); break;
-    case grid::Totals::accumulated: FI1_T(int_value("TELA")); break;
+    case grid::Totals::accumulated: FI1_T(int_value(var::TELA)); break;
     case grid::Totals::carne_leao:
       FDE_LEAO(1);
       paint_carne_totals();
@@ -346,8 +347,8 @@ void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
   grid::GridScreen shown = s;
   std::string title = cp1252(s.dialog_title);
   if (s.taxpayer_dialog) {
-    const std::string cpf = text_value("CCPF", text_value("CPF"));
-    const std::string name = text_value("NOME1", text_value("NOMECONTR"));
+    const std::string cpf = text_value("CCPF", text_value(var::CPF));
+    const std::string name = text_value("NOME1", text_value(var::NOMECONTR));
     shown.window = {2, 2, 16, 78, 6};
     title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
             cp850_to_cp1252(RTRIM(name));
@@ -382,12 +383,12 @@ void run_screen(const grid::GridScreen& s) {
   }
   if (!table) {
     error_box(cp1252("Tabela da tela não está aberta: ") + std::to_string(s.table));
-    put_value("ULTTECLA", Value(K_ESC));
+    put_value(var::ULTTECLA, Value(K_ESC));
     return;
   }
-  if (!s.kind.empty()) put_value("I1_1", Value(s.kind));
+  if (!s.kind.empty()) put_value(var::I1_1, Value(s.kind));
   if (!prepare(s, *table)) {
-    put_value("ULTTECLA", Value(K_ESC));
+    put_value(var::ULTTECLA, Value(K_ESC));
     return;
   }
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
@@ -400,7 +401,7 @@ void run_screen(const grid::GridScreen& s) {
   if (s.clear_filter_after) table->clear_filter();
   table->commit();
   totals_after(s);
-  put_value("TAM_OLD", Value(0));
+  put_value(var::TAM_OLD, Value(0));
 }
 
 }  // namespace
@@ -413,8 +414,8 @@ void MASCBENS() {
   // The totals row under the rural assets: the two year columns summed.
   std::vector<std::string> totals(std::size_t(s->n_cam), std::string());
   if (totals.size() >= 5) {
-    totals[3] = TRANSFORM(named_value("NTOTANT", Value(0.0)), s->columns[3].picture);
-    totals[4] = TRANSFORM(named_value("NTOTBASE", Value(0.0)), s->columns[4].picture);
+    totals[3] = TRANSFORM(named_value(var::NTOTANT, Value(0.0)), s->columns[3].picture);
+    totals[4] = TRANSFORM(named_value(var::NTOTBASE, Value(0.0)), s->columns[4].picture);
   }
   put_value("ARURB", texts(totals));
 }
@@ -425,10 +426,10 @@ namespace {
 // on, and no later end of the form reads as an Esc on the page. A page key pressed in the
 // grid, or a leave request, ends the form too, so the page loop follows it at once.
 void follow_end_inside_form() {
-  if (GETACTIVE() == nullptr || !flag_value("TECLAMUDA")) return;
-  if (int_value("ULTTECLA") == K_ESC && !flag_value("LSAI")) {
-    put_value("TECLAMUDA", Value(false));
-    put_value("ULTTECLA", Value(0));
+  if (GETACTIVE() == nullptr || !flag_value(var::TECLAMUDA)) return;
+  if (int_value(var::ULTTECLA) == K_ESC && !flag_value(var::LSAI)) {
+    put_value(var::TECLAMUDA, Value(false));
+    put_value(var::ULTTECLA, Value(0));
   } else {
     READKILL();
   }
@@ -440,7 +441,7 @@ void EDITA(int screen, int variant) {
   set_cell_editor(field_rules_editor);
   set_cell_writer(field_rules_writer);
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
-  put_value("LASTECLA", Value(0));
+  put_value(var::LASTECLA, Value(0));
   term::Terminal& t = toolkit_terminal();
   // The monthly-values converter is not bound while a grid is open.
   const term::HotKey alt_u = t.set_key(K_ALT_U, {});
@@ -459,9 +460,9 @@ void register_grid_opener() {
 }
 
 void draw_grid(int screen, int variant) {
-  put_value("SO_MOS", Value(0));
+  put_value(var::SO_MOS, Value(0));
   EDITA(screen, variant);
-  put_value("SO_MOS", Value(1));
+  put_value(var::SO_MOS, Value(1));
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include "dbf/workspace.h"
+#include "rt/names.h"
 #include "screens/gridopener.h"
 #include "grid/cl5browse.h"
 #include "grid/test_support.h"
@@ -56,21 +57,21 @@ TEST_F(EditaTest, IncomeScreenShowsItsKindAndClearsItsFilter) {
   EXPECT_NE(seen.find("EMPRESA JOTA"), std::string::npos) << seen;
   EXPECT_EQ(seen.find("PESSOA EFE"), std::string::npos) << seen;
   EXPECT_EQ(income.filter(), "");  // cleared when the grid ends
-  EXPECT_EQ(text_value("I1_1"), "J");
-  EXPECT_EQ(int_value("OPC"), 1);
+  EXPECT_EQ(text_value(var::I1_1), "J");
+  EXPECT_EQ(int_value(var::OPC), 1);
   EXPECT_EQ(int_value("N_CAM"), 31);
-  EXPECT_EQ(list_item("TABCPOIN", 2), "I1_4");
+  EXPECT_EQ(list_item(var::TABCPOIN, 2), "I1_4");
   EXPECT_EQ(list_item("TABCAMPO", 1), "substr(I1_2,1,34)");
   EXPECT_EQ(list_item("MATINDI", 31), "Coluna 31");
 }
 
 TEST_F(EditaTest, HeirsOnlyInAFinalEstateDeclaration) {
   copy(3);
-  put_value("DECFINAL", Value("N"));
+  put_value(var::DECFINAL, Value("N"));
   device.key(K_ENTER);
   EDITA(3, 45);
-  EXPECT_EQ(text_value("CTEXT1"), cp1252("Preenchimento de Herdeiros só em declaracao Final"));
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(text_value(var::CTEXT1), cp1252("Preenchimento de Herdeiros só em declaracao Final"));
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
 TEST_F(EditaTest, DependantsBecomeHeirsOnRequest) {
@@ -78,7 +79,7 @@ TEST_F(EditaTest, DependantsBecomeHeirsOnRequest) {
   add(persons,
       {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}, {"CPFDEPEN", Value("11122233396")}});
   add(persons, {{"NOMEDEPEN", Value("ALI")}, {"CODIDEPEN", Value(99)}});
-  put_value("DECFINAL", Value("S"));
+  put_value(var::DECFINAL, Value("S"));
   device.keys({K_ENTER, K_ESC});  // yes, then out of the heirs' grid
   EDITA(3, 45);
   persons.clear_filter();
@@ -90,21 +91,21 @@ TEST_F(EditaTest, DependantsBecomeHeirsOnRequest) {
 TEST_F(EditaTest, ScreenWithoutItsTableSaysSo) {
   device.key(K_ENTER);
   EDITA(4);
-  EXPECT_NE(text_value("CTEXT1").find("26"), std::string::npos) << text_value("CTEXT1");
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_NE(text_value(var::CTEXT1).find("26"), std::string::npos) << text_value(var::CTEXT1);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
 // The field rules' opener that the grid registers runs EDITA: the heirs' grid it opens
 // refuses outside a final estate declaration exactly as EDITA does.
 TEST_F(EditaTest, RegisteredOpenerRunsTheGridScreen) {
   copy(3);
-  put_value("DECFINAL", Value("N"));
+  put_value(var::DECFINAL, Value("N"));
   register_grid_opener();
   device.key(K_ENTER);
   open_grid(3, 45);
   set_grid_opener({});
-  EXPECT_EQ(text_value("CTEXT1"), cp1252("Preenchimento de Herdeiros só em declaracao Final"));
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(text_value(var::CTEXT1), cp1252("Preenchimento de Herdeiros só em declaracao Final"));
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
 TEST_F(EditaTest, UsageClockBooksTheTimeRun) {
@@ -125,7 +126,7 @@ TEST_F(EditaTest, UsageClockBooksTheTimeRun) {
   d.put("INI_DECLA", Value(now - 30));
   d.put("TEM_USO", Value(0));
   DESLIG_RELG();  // stops and books
-  EXPECT_TRUE(flag_value("SEMHORA"));
+  EXPECT_TRUE(flag_value(var::SEMHORA));
   EXPECT_EQ(d.number("TEM_USO"), 30);
 }
 

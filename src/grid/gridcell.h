@@ -8,6 +8,7 @@
 #include "fields/cell.h"
 #include "grid/cl5browse.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "storage/catalogue.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -32,7 +33,7 @@ class GridCell final : public Cell {
   int col() const override { return grid_.browse().cell_col(); }
   std::string picture() const override { return grid_.current_column().picture; }
   std::string colors() const override {
-    const std::string get = text_value("COR_GET", "N/W");
+    const std::string get = text_value(var::COR_GET, "N/W");
     return get + "," + get;
   }
   bool phantom() const override { return grid_.table().eof(); }

@@ -5,6 +5,7 @@
 #include "grid/grid.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "tax/rural.h"
@@ -21,9 +22,9 @@ struct GridDeclarationTest : testing::TaxFixture, ::testing::Test {
   GridDeclarationTest() {
     for (auto name : {"ALJ", "ACJ", "ALJA", "ACJA"})
       put_value(name, Value::array(Array(23, Value(0))));
-    put_item("ALJ", 2, Value(1));  // the carnê-leão page's origin
-    put_item("ACJ", 2, Value(0));
-    put_value("NT", Value(2));
+    put_item(var::ALJ, 2, Value(1));  // the carnê-leão page's origin
+    put_item(var::ACJ, 2, Value(0));
+    put_value(var::NT, Value(2));
   }
   std::string row21() { return term.dump(22, 0, 22, 79); }
 };
@@ -40,8 +41,8 @@ TEST_F(GridDeclarationTest, CarneLeaoTotalsArePaintedOnThePageAfterTheGrid) {
   };
   for (const Case& c : cases) {
     term.scroll({22, 0, 22, 79});
-    put_value("I1_11", Value(c.holder));
-    put_value("CPFDEPEN", Value(c.holder[0] == 'N' ? "11144477735" : ""));
+    put_value(var::I1_11, Value(c.holder));
+    put_value(var::CPFDEPEN, Value(c.holder[0] == 'N' ? "11144477735" : ""));
     // The social security paid in the month grid's column: the holder's or the dependant's.
     const bool dependant = c.holder[0] == 'N';
     row(2, {{"I1_1", Value("P")},
@@ -63,10 +64,10 @@ TEST_F(GridDeclarationTest, CarneLeaoTotalsArePaintedOnThePageAfterTheGrid) {
 TEST_F(GridDeclarationTest, RuralAssetListsArePublishedWithTheirTotals) {
   set("NTOTANT", Value(1500.0));
   set("NTOTBASE", Value(2500.5));
-  put_value("OPC", Value(5));
+  put_value(var::OPC, Value(5));
   MASCBENS();
   EXPECT_EQ(areas.selected(), 37);
-  EXPECT_EQ(int_value("OPC"), 35);
+  EXPECT_EQ(int_value(var::OPC), 35);
   EXPECT_EQ(int_value("N_CAM"), 8);
   EXPECT_EQ(int_value("ULT_POS"), 5);
   const ArrayRef totals = array_value("ARURB");
@@ -105,7 +106,7 @@ TEST_F(GridDeclarationTest, RuralMonthsTakeThePostingsTypedBehindThem) {
   };
   EXPECT_EQ(cell(3, 1), "650,00");
   EXPECT_EQ(cell(4, 0), "800,00");
-  const ArrayRef marks = array_value("MES_NEG");
+  const ArrayRef marks = array_value(var::MES_NEG);
   ASSERT_TRUE(marks);
   EXPECT_TRUE((*marks)[2].as_logical());
   EXPECT_FALSE((*marks)[3].as_logical());
@@ -124,8 +125,8 @@ TEST_F(GridDeclarationTest, GridOpenedFromAFormLeavesThePageToTheForm) {
   const Case cases[] = {{K_ESC, 0, false, 1}, {K_TAB, K_TAB, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key_in_grid);
-    put_value("ULTTECLA", Value(0));
-    put_value("TECLAMUDA", Value(false));
+    put_value(var::ULTTECLA, Value(0));
+    put_value(var::TECLAMUDA, Value(false));
     put_value("FIRST", Value(" "));
     put_value("SECOND", Value(" "));
     GetList gets{Get::variable(3, 3, "FIRST", "@!"), Get::variable(4, 3, "SECOND", "@!")};
@@ -138,8 +139,8 @@ TEST_F(GridDeclarationTest, GridOpenedFromAFormLeavesThePageToTheForm) {
     for (int k : keys) device.key(k);
     READ(gets);
     EXPECT_TRUE(device.script_done());
-    EXPECT_EQ(int_value("ULTTECLA"), c.ulttecla);
-    EXPECT_EQ(flag_value("TECLAMUDA"), c.teclamuda);
+    EXPECT_EQ(int_value(var::ULTTECLA), c.ulttecla);
+    EXPECT_EQ(flag_value(var::TECLAMUDA), c.teclamuda);
   }
 }
 
@@ -188,7 +189,7 @@ TEST_F(GridDeclarationTest, MonthlyValuesStopAtTheEstateSharingMonth) {
   device.keys({K_RIGHT, K_ALT_U, K_ENTER});  // the warning about June first
   device.keys({K_ESC, K_ESC});
   EDITA(1);
-  EXPECT_NE(text_value("CTEXT1").find("6 - Junho"), std::string::npos) << text_value("CTEXT1");
+  EXPECT_NE(text_value(var::CTEXT1).find("6 - Junho"), std::string::npos) << text_value(var::CTEXT1);
   dbf::Table& t = *decl->copy(2);
   t.go_top();
   EXPECT_EQ(t.get("I1_4").as_number(), 600);  // July no longer counts
@@ -213,7 +214,7 @@ TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
           {"I7_2", Value("TERRENO")},
           {"GRPO", Value("01")},
           {"CODB", Value("02")}});
-  put_value("TELA", Value(5));
+  put_value(var::TELA, Value(5));
   device.keys({K_DOWN, K_ALT_P, K_ENTER});  // the land: yes, its instalments
   device.key(K_RIGHT);
   device.type("100");                    // the value of a first instalment
@@ -230,7 +231,7 @@ TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
   ASSERT_FALSE(instalments.eof());
   EXPECT_EQ(instalments.get("REFEREN").as_number(), link);
   EXPECT_EQ(instalments.get("VALPARCE").as_number(), 100);
-  EXPECT_EQ(int_value("OPC"), 5);  // the asset screen's lists are back
+  EXPECT_EQ(int_value(var::OPC), 5);  // the asset screen's lists are back
   EXPECT_TRUE(device.script_done());
 }
 
@@ -242,15 +243,15 @@ TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) 
           {"GRPO", Value("04")},
           {"CODB", Value("01")},
           {"I7_4", Value(900)}});
-  put_value("TELA", Value(5));
-  put_value("CTEXT1", Value(""));
+  put_value(var::TELA, Value(5));
+  put_value(var::CTEXT1, Value(""));
   device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_CTRL_ENTER, K_ENTER, K_ESC});
   ASSERT_TRUE(areas.select(24));
   EDITA(5);
   EXPECT_TRUE(device.script_done());
-  EXPECT_NE(text_value("CTEXT1").find(cp1252("Para lançar o valor do rendimento preencha")),
+  EXPECT_NE(text_value(var::CTEXT1).find(cp1252("Para lançar o valor do rendimento preencha")),
             std::string::npos)
-      << text_value("CTEXT1");
+      << text_value(var::CTEXT1);
 }
 
 // The calculator's result goes into the cell as a typed value does: the asset totals the
@@ -260,7 +261,7 @@ TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
   // Grid `screen` over the working copy of year table `table`: `rights` steps right, the
   // calculator with the expression, Ctrl+Enter, Esc; the grid's first row afterwards.
   auto calculate = [this](int screen, int table, int rights, const std::string& expression) {
-    put_value("TELA", Value(screen));
+    put_value(var::TELA, Value(screen));
     for (int i = 0; i < rights; ++i) device.key(K_RIGHT);
     device.key(K_ALT_S);
     for (char c : expression) device.key(c);
@@ -281,7 +282,7 @@ TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
           {"I7_4", Value(85000.50)}});
   dbf::Table* assets = calculate(5, 4, 2, "1000*3=");  // on "Em 31/12/2022" (I7_3)
   EXPECT_EQ(assets->get("I7_3").as_number(), 3000);
-  EXPECT_EQ(number_value("I13_39"), 3000);  // was 85.000,50 when the grid opened
+  EXPECT_EQ(number_value(var::I13_39), 3000);  // was 85.000,50 when the grid opened
 
   row(6, {{"I6_1", Value("ESCOLA")}, {"I6_3", Value(1)}, {"I6_2", Value("11144477735")}});
   dbf::Table* payments = calculate(4, 6, 4, "5000=");  // on "Total Pago" (I6_4)

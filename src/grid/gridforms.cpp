@@ -14,6 +14,7 @@
 #include "grid/carne.h"
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
+#include "rt/names.h"
 #include "screens/frames.h"
 #include "screens/panels.h"
 #include "rt/named.h"
@@ -117,7 +118,7 @@ std::string receipt_month() { return ALLTRIM(text_value("I1_36")); }
 // The computed values of the accumulated-income form: the total taxed and the tax, at the
 // origin of the form's frame.
 void show_accumulated_tax() {
-  const int top = list_number("ALJA", 1), left = list_number("ACJA", 1);
+  const int top = list_number(var::ALJA, 1), left = list_number(var::ACJA, 1);
   term::Terminal& t = toolkit_terminal();
   const int attr = role_attribute("COR_SAY");
   t.write(top + 5, left + 17, TRANSFORM(named_value("I1_25", Value(0.0)), kAmount), attr);
@@ -148,13 +149,13 @@ std::vector<DetailInput> accumulated_inputs() {
        {},
        [](Get&) { return number_value("I1_12") != 0 || !ALLTRIM(text_value("I1_22")).empty(); }},
       {4, 17, "I1_17", kAmount, [](Get& g) { return VER_APOSRAA(g.edited_value().as_number(), 1); },
-       [](Get&) { return OBSR(number_value("I1_17")); }},
+       [](Get&) { return OBSR(number_value(var::I1_17)); }},
       {4, 48, "I1_42"},
       {5, 45, "TIPOCR", "@!", [](Get&) { return VERAA(text_value("TIPOCR")); }},
       {6, 17, "I1_36", "99"},
       {6, 48, "I1_21", "@Ez 999.9", tax_checked,
        [](Get&) { return ALLTRIM(text_value("TIPOCR")) == "N"; }}};
-  if (int_value("OPCIR_1") == 14)
+  if (int_value(var::OPCIR_1) == 14)
     in.push_back({8, 17, "I1_8", "@R 999.999.999-99", dependant_rule});
   return in;
 }
@@ -162,8 +163,8 @@ std::vector<DetailInput> accumulated_inputs() {
 void show_exempt_amounts(int top, int left) {
   term::Terminal& t = toolkit_terminal();
   const int attr = role_attribute("COR_SAY");
-  t.write(top + 6, left + 48, TRANSFORM(named_value("I1_17", Value(0.0)), kAmount), attr);
-  t.write(top + 13, left + 48, TRANSFORM(named_value("I1_43", Value(0.0)), kAmount), attr);
+  t.write(top + 6, left + 48, TRANSFORM(named_value(var::I1_17, Value(0.0)), kAmount), attr);
+  t.write(top + 13, left + 48, TRANSFORM(named_value(var::I1_43, Value(0.0)), kAmount), attr);
 }
 
 }  // namespace
@@ -193,7 +194,7 @@ bool TableGrid::auxiliary_form() {
   for (const std::string& n : names) RT().vars.declare(n, table_.get(n));
   if (declaration) desk_unbind_page_keys();  // no page key while the form is read
   MTELA1(1, screen_.code);
-  const int top = list_number("ALJA", 1), left = list_number("ACJA", 1);
+  const int top = list_number(var::ALJA, 1), left = list_number(var::ACJA, 1);
   GetList gets;
   int start = 1;
   for (const DetailInput& in : inputs) {
@@ -215,8 +216,8 @@ bool TableGrid::auxiliary_form() {
     READMODAL(gets, start);
     start = 1;
   } while (LASTKEY() != K_ESC);
-  if (!accumulated && number_value("I1_17") == 0 && table_.field_index("I1_43") >= 0)
-    put_value("I1_43", Value(0.0));
+  if (!accumulated && number_value(var::I1_17) == 0 && table_.field_index("I1_43") >= 0)
+    put_value(var::I1_43, Value(0.0));
   // Whatever was typed stays, as in the cells: every field goes back into the row.
   bool written = table_.lock_row();
   for (const std::string& n : names)
@@ -238,9 +239,9 @@ namespace {
 // again afterwards.
 void look_up(std::string_view field, int caller) {
   dbf::Workspace& ws = work_areas();
-  put_value("QUALHLP", Value(std::string(field)));
-  put_value("CL_AREA", Value(caller));
-  put_value("TEMHLP", Value(true));
+  put_value(var::QUALHLP, Value(std::string(field)));
+  put_value(var::CL_AREA, Value(caller));
+  put_value(var::TEMHLP, Value(true));
   GERAL(0);
   ws.select(caller);
 }
@@ -282,8 +283,8 @@ void TableGrid::bank_list() {
   }
   if (banks->eof()) banks->go_bottom();
   ws.select(55);
-  put_value("QUALHLP", Value(current_column().field));
-  put_value("CL_AREA", Value(55));
+  put_value(var::QUALHLP, Value(current_column().field));
+  put_value(var::CL_AREA, Value(55));
   (void)GERAL2();
   ws.select(caller);
   browse_->refresh_all();
@@ -311,7 +312,7 @@ void TableGrid::property_instalments() {
   EDITA(27);
   publish_screen(screen_);
   work_areas().select(kAssetArea);
-  put_value("ULTTECLA", Value(0));
+  put_value(var::ULTTECLA, Value(0));
   browse_->refresh_all();
 }
 
@@ -324,9 +325,9 @@ void TableGrid::property_panel() {
   const bool abroad = ALLTRIM(text("I7_7").as_text()) == "S";
   // The panel's frame reads the asset's marks from the values.
   put_value("I7_7", text("I7_7"));
-  put_value("REGISTRO", text("REGISTRO"));
+  put_value(var::REGISTRO, text("REGISTRO"));
   MTELAVER(5, 4, STRZERO(double(code), 4));
-  const int top = list_number("ALJB", 5), left = list_number("ACJB", 5);
+  const int top = list_number(var::ALJB, 5), left = list_number(var::ACJB, 5);
   term::Terminal& t = toolkit_terminal();
   const int attr = role_attribute("COR_SAY");
   auto show = [&](int row, int col, const char* field, std::string_view picture = {}) {

@@ -14,6 +14,7 @@
 #include "grid/test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -61,7 +62,7 @@ TEST_F(GridFormsTest, DetailFormStartsOnTheGridsColumnAndWritesWhatIsTyped) {
            {"I1_2", Value("EMPRESA ALFA")},
            {"I1_4", Value(1000)},
            {"I1_43", Value(50)}});
-  put_value("I1_1", Value("J"));
+  put_value(var::I1_1, Value("J"));
   snapshot_on(kMarker, {3, 0, 24, 79});
   device.keys({K_RIGHT, K_ALT_EQUALS});  // on "Rendimentos"
   device.type("2500");
@@ -88,7 +89,7 @@ TEST_F(GridFormsTest, DetailFormIsReadAgainUntilEscape) {
            {"I1_2", Value("FONTE DO DEPENDENTE")},
            {"I1_17", Value(80)},
            {"I1_43", Value(20)}});
-  put_value("I1_1", Value("D"));
+  put_value(var::I1_1, Value("D"));
   snapshot_on(kMarker, {3, 0, 24, 79});
   device.keys({K_RIGHT, K_ALT_EQUALS});  // on the payer: the form starts on its first input
   device.type("100");
@@ -106,10 +107,10 @@ TEST_F(GridFormsTest, DetailFormIsReadAgainUntilEscape) {
 TEST_F(GridFormsTest, DetailFormNeedsThePayersName) {
   auto t = grid::test::year_table(dir, 2);
   add(*t, {{"I1_1", Value("J")}, {"I1_4", Value(10)}});
-  put_value("I1_1", Value("J"));
+  put_value(var::I1_1, Value("J"));
   device.keys({K_ALT_EQUALS, K_ENTER, K_ESC});
   run(screen(1), *t);
-  EXPECT_EQ(text_value("CTEXT1"),
+  EXPECT_EQ(text_value(var::CTEXT1),
             cp1252("Preencha o nome da fonte pagadora antes de usar esse recurso!"));
   EXPECT_TRUE(device.script_done());
   EXPECT_EQ(numbers(*t, "I1_4"), (std::vector<double>{10}));
@@ -147,8 +148,8 @@ TEST_F(GridAreasTest, PayerPickedFromTheOfficeListBecomesAnIncomeLine) {
   add(sources, {{"NOME", Value("CLINICA BOA SAUDE")}, {"CGCCPF", Value("11.222.333/0001-81")}});
   dbf::Table& income = open(22, 2, "TMP_0201.DBF");
   add(income, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA ALFA")}});
-  put_value("I1_1", Value("J"));
-  put_value("I1_11", Value("S"));
+  put_value(var::I1_1, Value("J"));
+  put_value(var::I1_11, Value("S"));
   device.keys({K_ALT_F1, K_ENTER, K_ESC});
   run(screen(1), income);
   EXPECT_EQ(texts(income, "I1_2"), (std::vector<std::string>{"EMPRESA ALFA", "CLINICA BOA SAUDE"}));
@@ -188,7 +189,7 @@ TEST_F(GridAreasTest, BankListOpensOnThePayersNameAndFillsTheRow) {
   add_banks(open(55, 55, "BANCOS.DBF"), dir);
   dbf::Table& income = open(22, 2, "TMP_0201.DBF");
   add(income, {{"I1_1", Value("J")}, {"I1_2", Value("caixa")}});
-  put_value("I1_1", Value("J"));
+  put_value(var::I1_1, Value("J"));
   device.keys({K_ALT_B, K_ENTER, K_ESC});
   run(screen(1), income);
   EXPECT_EQ(texts(income, "I1_2"), (std::vector<std::string>{"CAIXA ECONOMICA FEDERAL"}));
@@ -211,14 +212,14 @@ TEST_F(GridAreasTest, BankListOfTheRuralAccountsOpensOnTheBanksNumber) {
 TEST_F(GridAreasTest, AccumulatedIncomeFormComputesItsTotalsAndEndsTheGrid) {
   dbf::Table* t = &open(22, 2, "TMP_0201.DBF");
   add(*t, {{"I1_1", Value("A")}, {"I1_2", Value("INSS ATRASADOS")}, {"TIPOCR", Value("S")}});
-  put_value("I1_1", Value("A"));
+  put_value(var::I1_1, Value("A"));
   snapshot_on(kMarker, {3, 0, 12, 79});
   device.keys({K_RIGHT, K_ALT_EQUALS});  // on "Rendimentos"
   device.type("5000");
   device.keys({K_ENTER, kMarker, K_ESC});  // the form's Esc also ends the grid
   EXPECT_FALSE(run(screen(20, 12), *t));
   EXPECT_TRUE(device.script_done());
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
   t->go_top();
   EXPECT_EQ(t->get("I1_4").as_number(), 5000);
   EXPECT_EQ(t->get("I1_25").as_number(), 5000);  // taxed in the annual adjustment
@@ -255,7 +256,7 @@ TEST_F(GridFormsTest, PropertyPanelShowsTheRealEstatesData) {
            {"I7_2", Value("CONTA")},
            {"GRPO", Value("06")},
            {"CODB", Value("01")}});
-  put_value("OPCIR_1", Value(51));
+  put_value(var::OPCIR_1, Value(51));
   snapshot_on(kMarker, {5, 40, 18, 78});
   device.keys({K_ALT_Q, kMarker, K_ENTER});  // shown until a key
   device.keys({K_DOWN, K_ALT_Q, K_ESC});     // not a property: nothing opens
@@ -289,24 +290,24 @@ TEST_F(GridFormsTest, InstalmentsAreOfferedOnlyForRealEstate) {
                         Case{"06", "01", false}}) {
     auto t = grid::test::year_table(dir, 4);
     add(*t, {{"I7_2", Value("BEM")}, {"GRPO", Value(c.group)}, {"CODB", Value(c.code)}});
-    put_value("CTEXT1", Value(""));
+    put_value(var::CTEXT1, Value(""));
     device.key(K_ALT_P);
     if (c.asked) device.keys({K_RIGHT, K_ENTER});  // No
     device.key(K_ESC);
     run(screen(5), *t);
     EXPECT_TRUE(device.script_done()) << c.group << c.code;
-    EXPECT_EQ(text_value("CTEXT1").find(cp1252("Deseja lançar parcelas nesse imóvel?")) !=
+    EXPECT_EQ(text_value(var::CTEXT1).find(cp1252("Deseja lançar parcelas nesse imóvel?")) !=
                   std::string::npos,
               c.asked)
-        << c.group << c.code << " " << text_value("CTEXT1");
+        << c.group << c.code << " " << text_value(var::CTEXT1);
   }
 }
 
 // ---- the cash book's order (Alt+O, then Alt+= for a second key)
 
 TEST_F(GridFormsTest, CashBookOrdersByAColumnAndThenASecondOne) {
-  put_value("LOCTRAB", Value(dir.path() + "/"));
-  put_value("NUSU", Value("01"));
+  put_value(var::LOCTRAB, Value(dir.path() + "/"));
+  put_value(var::NUSU, Value("01"));
   struct Case {
     int first_column, second_column;
     std::vector<std::string> order;
@@ -351,8 +352,8 @@ TEST_F(GridFormsTest, CashBookOrdersByAColumnAndThenASecondOne) {
 }
 
 TEST_F(GridFormsTest, SecondKeyOnTheOrdersOwnColumnAddsNothing) {
-  put_value("LOCTRAB", Value(dir.path() + "/"));
-  put_value("NUSU", Value("01"));
+  put_value(var::LOCTRAB, Value(dir.path() + "/"));
+  put_value(var::NUSU, Value("01"));
   auto t = grid::test::year_table(dir, 19);
   add(*t, {{"DESCR", Value("X")}, {"VALOR", Value(1)}});
   device.keys({K_CTRL_HOME, K_RIGHT, K_RIGHT, K_ALT_O, K_ALT_EQUALS, K_ESC});
@@ -461,11 +462,11 @@ TEST_F(GridFormsTest, HotSpotsOfTheCarneLeaoHeadingChooseTheFillMode) {
       {16, K_LBUTTONDOWN, 3, 14, true, 1}, {16, K_LBUTTONDOWN, 3, 20, false, 1},
       {16, K_LBUTTONUP, 3, 47, false, 1},  {13, K_LBUTTONDOWN, 3, 47, false, 1},
   };
-  put_value("CAL_AUTO", Value(1));
+  put_value(var::CAL_AUTO, Value(1));
   for (const Case& c : cases) {
     EXPECT_EQ(HANDLEMOUSE(grid.browse(), screen(c.screen), c.key, c.row, c.col), c.ends)
         << c.screen << " " << c.row << "," << c.col;
-    EXPECT_EQ(int_value("CAL_AUTO"), c.mode) << c.screen << " " << c.row << "," << c.col;
+    EXPECT_EQ(int_value(var::CAL_AUTO), c.mode) << c.screen << " " << c.row << "," << c.col;
   }
 }
 
@@ -499,7 +500,7 @@ TEST_F(GridFormsTest, CtrlEnterOnTheOfficeDataOpensThePortalLoginOnly) {
     script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << given << "'\n";
   }
   ::chmod(browser.c_str(), 0700);
-  put_value("NAVEGADOR", Value(browser));
+  put_value(var::NAVEGADOR, Value(browser));
   ::setenv("KV_ECAC_LOGIN", "https://portal.example.com/login", 1);
   snapshot_on(kMarker);
   device.keys({K_CTRL_ENTER, kMarker, K_ESC});

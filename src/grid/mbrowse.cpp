@@ -10,6 +10,7 @@
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "tax/rural.h"
@@ -50,22 +51,22 @@ double cell_number(const ArrayRef& matrix, int row, int column) {
 // expense opens the rows behind the cell; true when it did.
 bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   int code = 0, variant = 0;
-  const int mode = int_value("CAL_AUTO", 1);
+  const int mode = int_value(var::CAL_AUTO, 1);
   if (screen.rows_behind == grid::RowsBehind::carne_leao && (mode == 1 || mode == 3) &&
       column >= 1 && column <= 6) {
-    put_value("LEAO_CAL", Value(false));
+    put_value(var::LEAO_CAL, Value(false));
     code = column >= 5 ? 24 : mode == 3 ? 18 : 17;
     // The cash book of the first column is that of the second.
     variant = column < 5 && mode == 3 ? std::max(column, 2) : column;
   } else if (screen.rows_behind == grid::RowsBehind::rural_postings &&
-             int_value("TIPO_LANCA") != 1 && row >= 1 && row <= 12) {
+             int_value(var::TIPO_LANCA) != 1 && row >= 1 && row <= 12) {
     put_value("MESATI", Value(row));
     put_value("TIPOCR", Value(column == 1 ? "C" : "D"));
     code = 38;
   } else {
     return false;
   }
-  const Value opc = named_value("OPC");
+  const Value opc = named_value(var::OPC);
   EDITA(code, variant);
   // The rural months take the postings just typed: their totals, and the marks of the
   // months that spend more than they receive.
@@ -74,7 +75,7 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
     MARCA_NEG();
   }
   // Back in the month grid: its screen code, its column and its help keys.
-  put_value("OPC", opc);
+  put_value(var::OPC, opc);
   put_value("POSHORMAT", Value(column));
   put_value("TELA_ATUAL", Value(2));
   return true;
@@ -117,7 +118,7 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   const int column = grid.col();
   if (!matrix_cell_open(screen, row, column, dollar_unlocked)) return 0;
   // The two work cells of the variable-income statement start blank, when it exists.
-  if (const ArrayRef statement = array_value("MRENVAR"); statement && statement->size() >= 25)
+  if (const ArrayRef statement = array_value(var::MRENVAR); statement && statement->size() >= 25)
     for (int r : {22, 25}) {
       auto& cells = *(*statement)[std::size_t(r - 1)].as_array();
       if (cells.size() >= 2) cells[1] = Value(std::string(14, ' '));
@@ -125,7 +126,7 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   if (screen.statement_cells) {
     // The statement's own row is the number in front of the row's caption.
     const int real_row = std::atoi(cell_text(matrix, row, 1).substr(0, 2).c_str());
-    std::string kind = RTRIM(text_value("DAY_TRADE"));
+    std::string kind = RTRIM(text_value(var::DAY_TRADE));
     if (kind.empty()) kind = "1";
     switch (statement_cell(kind, real_row, column)) {
       case StatementCell::refused:
@@ -188,7 +189,7 @@ class MatrixGrid {
   void run() {
     term::Terminal& t = toolkit_terminal();
     while (true) {
-      if (flag_value("LSAI")) {
+      if (flag_value(var::LSAI)) {
         t.push_key(K_ESC);
         return;
       }
@@ -221,15 +222,15 @@ class MatrixGrid {
   void publish_position() {
     put_value("NLIN", Value(source_.row()));
     put_value("POSHORMAT", Value(grid_.col()));
-    put_value("PONTEIRO", Value(grid_.col()));
+    put_value(var::PONTEIRO, Value(grid_.col()));
     put_value("POSVERMAT", Value(grid_.row_pos()));
     put_value("PONTVERT", Value(grid_.row_pos()));
   }
 
   // The grid ends for the page loop with this key; true.
   bool end_with(int key) {
-    put_value("ULTTECLA", Value(key));
-    put_value("TECLAMUDA", Value(true));
+    put_value(var::ULTTECLA, Value(key));
+    put_value(var::TECLAMUDA, Value(true));
     return true;
   }
 
@@ -272,9 +273,9 @@ class MatrixGrid {
         if (screen_.unlocked_column > 0) dollar_unlocked_ = true;
         return false;
       case K_ALT_A:
-        if (int_value("TELA") != 2) return false;
+        if (int_value(var::TELA) != 2) return false;
         next_fill_mode();
-        put_value("TECLAMUDA", Value(true));
+        put_value(var::TECLAMUDA, Value(true));
         return true;  // the page is drawn again with the new mode's columns
       case K_ALT_M:  // the cell into the copy buffer shared with the table grids
         put_value("CLIPTEX", Value(cell_text(matrix_, source_.row(), grid_.col())));
@@ -307,14 +308,14 @@ class MatrixGrid {
   void calculator() {
     if (!screen_.matrix_calculator || !current_cell_open() || !CALCULADORA()) return;
     cell(matrix_, source_.row(), grid_.col()) =
-        Value(TRANSFORM(named_value("RESULT"), kMonthPicture));
+        Value(TRANSFORM(named_value(var::RESULT), kMonthPicture));
     total_matrix_column(matrix_, grid_.col());
     grid_.refresh_all();
   }
 
   // Alt+N on the carnê-leão page: paid or due, with the headers of columns 6 and 7.
   void paid_or_due() {
-    if (int_value("TELA") != 2 || grid_.col_count() < 7) return;
+    if (int_value(var::TELA) != 2 || grid_.col_count() < 7) return;
     const std::vector<std::string> heads = MUDA_LEAO();
     grid_.columns()[5].heading = cp850(heads[0]);
     grid_.columns()[6].heading = cp850(heads[1]);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
@@ -94,7 +95,7 @@ TEST_F(ArrayGridTest, TypedMonthsAreStoredFormattedAndTotalled) {
   EXPECT_EQ(cell(m, 2, 2), "     250,50");
   EXPECT_EQ(cell(m, 13, 2), "   1.750,50");
   EXPECT_EQ(cell(m, 13, 3), std::string(11, ' '));
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
   EXPECT_EQ(term.dump(8, 11, 9, 41), R"(
 Janeiro  │   1.500,00
 Fevereiro│     250,50)");
@@ -108,7 +109,7 @@ TEST_F(ArrayGridTest, DollarColumnOpensAfterAltL) {
   device.keys({K_ENTER, K_TAB});
   MBROWSE(m, screen);
   EXPECT_EQ(cell(m, 1, 3), "      12,00");
-  EXPECT_EQ(int_value("ULTTECLA"), K_TAB);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_TAB);
 }
 
 TEST_F(ArrayGridTest, CopyBufferPastesAMonthIntoAnother) {

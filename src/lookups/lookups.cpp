@@ -13,6 +13,7 @@
 #include "rt/date.h"
 #include "rt/expr.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -473,8 +474,8 @@ class Browser {
     term::Terminal& term = terminal();
     fill();
     const auto shown = visible();
-    const int normal = term::color_attribute(text_value("CORNORM"));
-    const int selected = std::max(term::color_attribute(text_value("CORSELE")), 0x70);
+    const int normal = term::color_attribute(text_value(var::CORNORM));
+    const int selected = std::max(term::color_attribute(text_value(var::CORSELE)), 0x70);
     const int base = normal >= 0 ? normal : 0x07;
     int r = rect_.top;
     term.write(r++, rect_.left, line(shown, [&](std::size_t i) { return columns_[i].header; }),
@@ -703,7 +704,7 @@ void write_field(int area_number, std::string_view field, const Value& value) {
 
 // The origin of the page that asked for the list: ALJ[NT], ACJ[NT].
 std::pair<int, int> page_origin() {
-  const int index = static_cast<int>(number_value("NT"));
+  const int index = static_cast<int>(number_value(var::NT));
   auto element = [&](std::string_view name) {
     const Value* list = RT().vars.find(name);
     if (!list || !list->is_array() || index < 1 ||
@@ -739,7 +740,7 @@ void apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
 bool append_into(int area_number) {
   dbf::Table* copy = area(area_number);
   if (copy == nullptr || !copy->append_blank()) return false;
-  (void)copy->put("CPF", Value(text_value("CPF")));
+  (void)copy->put("CPF", Value(text_value(var::CPF)));
   return true;
 }
 
@@ -775,10 +776,10 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
         dbf::Table* copy = area(kIncomeCopy);
         (void)copy->put("I1_2", row.get("NOME"));
         (void)copy->put("I1_3", row.get("CGCCPF"));
-        (void)copy->put("I1_1", Value(text_value("I1_1")));
-        (void)copy->put("I1_11", Value(text_value("I1_11")));
-        if (TRIM(text_value("I1_11")) == "D")
-          (void)copy->put("I1_8", Value(text_value("CPFDEPEN")));
+        (void)copy->put("I1_1", Value(text_value(var::I1_1)));
+        (void)copy->put("I1_11", Value(text_value(var::I1_11)));
+        if (TRIM(text_value(var::I1_11)) == "D")
+          (void)copy->put("I1_8", Value(text_value(var::CPFDEPEN)));
         copy->unlock();
       }
       break;
@@ -863,7 +864,7 @@ std::vector<std::string> footers_for(const Lookup& l, dbf::Table& table) {
     table.go_to(at);
     const std::string money = "@Ez 999,999,999.99";
     return {STR(count, 2),
-            number_value("TIPO_BEM") == 3 ? "...." : "...",
+            number_value(var::TIPO_BEM) == 3 ? "...." : "...",
             "Totais........",
             TRANSFORM(Value(taxed), money),
             TRANSFORM(Value(untaxed), money),
@@ -971,12 +972,12 @@ bool GERAL(int mode) {
   set("TEMPE", Value(false));
   set("PROG", Value(1));
   if (ws) ws->settings().hide_deleted = true;
-  const bool prepared = flag_value("TEMHLP");
+  const bool prepared = flag_value(var::TEMHLP);
   if (!prepared) {
     set("QUALHLP", Value(READVAR()));
     set("CL_AREA", Value(ws ? ws->selected() : 0));
   }
-  const std::string field = text_value("QUALHLP");
+  const std::string field = text_value(var::QUALHLP);
   const Lookup* l = find_lookup(field, mode);
   if (l == nullptr) {
     set("PROG", Value(0));
@@ -986,7 +987,7 @@ bool GERAL(int mode) {
   st.open = true;
   st.current = l;
   st.field = field;
-  const int caller = static_cast<int>(number_value("CL_AREA"));
+  const int caller = static_cast<int>(number_value(var::CL_AREA));
   run_lookup(*l, field);
   st.open = false;
   st.current = nullptr;
@@ -1048,7 +1049,7 @@ Value GERAL2() {
   set("TEMHLP", Value(true));
   set("COD", Value(0));
   dbf::Workspace* ws = areas();
-  const int caller = static_cast<int>(number_value("CL_AREA"));
+  const int caller = static_cast<int>(number_value(var::CL_AREA));
   GERAL(0);
   if (ws && caller > 0) ws->select(caller);
   const Value* code = RT().vars.find("COD");
@@ -1121,7 +1122,7 @@ bool MOS_DETAL(int mode) {
   if (master == nullptr) return true;
   if (mode == 1) {
     master->set_order(1);
-    (void)seek_found(*master, Value(text_value("CPF")));
+    (void)seek_found(*master, Value(text_value(var::CPF)));
   }
   auto field = [&](std::string_view name) { return master->eof() ? Value() : master->get(name); };
   auto text = [&](std::string_view name) { return TRIM(text_of(field(name))); };
@@ -1196,7 +1197,7 @@ bool MOS_PEND() {
   // The list is copied into a viewing file of its own: the terminal's findings copy of
   // the declaration (TMP_11) may hold the findings and notes of a declaration left open
   // by a crash, which the recovery still needs.
-  const std::string view = text_value("LOCTRAB") + "TMP_11V" + text_value("NUSU");
+  const std::string view = text_value(var::LOCTRAB) + "TMP_11V" + text_value(var::NUSU);
   const TableDef* def = table_structure(kFindingsTable);
   if (def == nullptr) return true;
   dbf::Error error;
@@ -1246,9 +1247,9 @@ bool MOS_PEND() {
 
 void IMPCORRIG() {
   const Date today = DATE();
-  const int exercise = 2000 + static_cast<int>(std::stoi("0" + text_value("CANOATUAL")));
+  const int exercise = 2000 + static_cast<int>(std::stoi("0" + text_value(var::CANOATUAL)));
   if (YEAR(today) < exercise || (YEAR(today) == exercise && MONTH(today) < 5)) {
-    AVISOSN(cp1252("Função só utilizavel após mês de Maio de 20") + text_value("CANOATUAL"),
+    AVISOSN(cp1252("Função só utilizavel após mês de Maio de 20") + text_value(var::CANOATUAL),
             AV_INFO, {}, YEAR(today) < exercise ? cp1252("Ver a correção do Imposto") : "");
     return;
   }

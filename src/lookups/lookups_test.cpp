@@ -10,6 +10,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
@@ -142,7 +143,7 @@ TEST_F(Lookups, ListOpensOnTheTaxpayerTheMasterStandsOn) {
   areas.at(9)->skip(1);
   device.keys({K_ENTER});
   GERAL1();
-  EXPECT_EQ(text_value("CPF"), "22222222222");
+  EXPECT_EQ(text_value(var::CPF), "22222222222");
 }
 
 // The master standing on a row the caller's filter hides: the list opens on its first row,
@@ -157,7 +158,7 @@ TEST_F(Lookups, ListOpensOnItsFirstRowWhenTheMastersRowIsHidden) {
   EXPECT_FALSE(master.visible());
   device.keys({K_ENTER});
   GERAL1();
-  EXPECT_EQ(text_value("CPF"), "22222222222");
+  EXPECT_EQ(text_value(var::CPF), "22222222222");
 }
 
 TEST_F(Lookups, TypingSearchesByCpfOrByName) {
@@ -176,7 +177,7 @@ TEST_F(Lookups, TypingSearchesByCpfOrByName) {
     RT().vars.assign("CPF", Value(std::string(11, ' ')));
     device.keys({c.key, K_ENTER});
     GERAL1();
-    EXPECT_EQ(TRIM(text_value("CPF")), c.cpf) << char(c.key);
+    EXPECT_EQ(TRIM(text_value(var::CPF)), c.cpf) << char(c.key);
   }
 }
 
@@ -200,8 +201,8 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   // after "2", so the list stands on its first name; Down moves to the second one.
   device.keys({'2', kMarker, K_DOWN, K_ENTER});
   GERAL();
-  EXPECT_EQ(text_value("CDPRO"), "225");
-  EXPECT_EQ(TRIM(text_value("OCUPACAO")), "MEDICO");
+  EXPECT_EQ(text_value(var::CDPRO), "225");
+  EXPECT_EQ(TRIM(text_value(var::OCUPACAO)), "MEDICO");
   EXPECT_EQ(areas.at(58), nullptr);  // the code table is closed afterwards
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("│225│MEDICO"), std::string::npos) << screens[0];
@@ -215,7 +216,7 @@ TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
   const int presents = device.presents();
   EXPECT_TRUE(GERAL());
   EXPECT_EQ(number_value("PROG"), 0);
-  EXPECT_FALSE(flag_value("TEMHLP"));
+  EXPECT_FALSE(flag_value(var::TEMHLP));
   EXPECT_EQ(device.presents(), presents);
 }
 
@@ -290,11 +291,11 @@ TEST_F(Lookups, F8KeepsOnlyRuralTaxpayersUntilPressedAgain) {
   add_taxpayers({{"11111111111", "ANA", "", "N", "S"}, {"22222222222", "BIA", "", "S", "S"}});
   device.keys({K_ENTER});  // the list opens on the first rural taxpayer
   SO_ZUT();
-  EXPECT_EQ(text_value("CPF"), "22222222222");
+  EXPECT_EQ(text_value(var::CPF), "22222222222");
   EXPECT_EQ(areas.at(9)->filter(), "TEMRURAL=='S'");
   device.keys({K_ENTER});  // all of them again, from the top
   SO_ZUT();
-  EXPECT_EQ(text_value("CPF"), "11111111111");
+  EXPECT_EQ(text_value(var::CPF), "11111111111");
   EXPECT_EQ(areas.at(9)->filter(), "");
 }
 
@@ -328,7 +329,7 @@ TEST_F(Lookups, DependantCpfMustBeInTheRightList) {
     if (*c.message) device.keys({K_ENTER, K_ESC});  // the box, then the list it opens
     EXPECT_TRUE(VE_RELDEP(c.cpf, "M->CPFDEPEN", c.kind));
     EXPECT_EQ(last_box(), c.message) << c.cpf << " " << c.kind;
-    EXPECT_EQ(text_value("CPFDEPEN"), *c.message ? std::string(11, ' ') : c.cpf);
+    EXPECT_EQ(text_value(var::CPFDEPEN), *c.message ? std::string(11, ' ') : c.cpf);
     EXPECT_EQ(areas.at(23)->filter(), "CODIDEPEN>0");  // the grid's own filter comes back
   }
 }

@@ -5,6 +5,7 @@
 
 #include "grid/grid.h"
 #include "pages/bodies.h"
+#include "rt/names.h"
 #include "screens/pageforms.h"
 #include "pages/pages.h"
 #include "screens/templates.h"
@@ -19,7 +20,6 @@
 namespace kv::page {
 namespace {
 
-bool yes(std::string_view name) { return is_yes(name); }
 
 void totals() {
   FI7_T(5);
@@ -38,17 +38,17 @@ void assets_and_debts() {
     if (leaving()) break;
     if (page_key_used() && last_key() != K_TAB) return;
     if (last_key() != K_TAB) return;
-    put_value("TECLAMUDA", Value(false));
+    put_value(var::TECLAMUDA, Value(false));
     set_last_key(0);
     EDITA(6);
     totals();
     if (leaving()) break;
     if (last_key() != K_SH_TAB) return;
-    put_value("TECLAMUDA", Value(false));
+    put_value(var::TECLAMUDA, Value(false));
   }
   if (page_key_used() && last_key() != K_TAB) return;
   MRODAPE(2);
-  put_value("OPC", Value(0));
+  put_value(var::OPC, Value(0));
 }
 
 constexpr std::string_view kSpouseAmount = "@Ez 999,999,999.99";
@@ -59,13 +59,13 @@ const PageField kSpouse[] = {
      .col = 26,
      .picture = "@!",
      .rule = "BUSCA_CONJU",
-     .open_when = [] { return !TRIM(text_value("CPFCONJU")).empty(); }},
+     .open_when = [] { return !TRIM(text_value(var::CPFCONJU)).empty(); }},
     {.name = "I9_5",
      .row = 1,
      .col = 36,
      .picture = "@!",
      .rule = "PRENC_MANU",
-     .open_when = [] { return !TRIM(text_value("CPFCONJU")).empty(); }},
+     .open_when = [] { return !TRIM(text_value(var::CPFCONJU)).empty(); }},
     {.name = "I9_6",
      .row = 2,
      .col = 36,
@@ -73,39 +73,39 @@ const PageField kSpouse[] = {
      .rule = "ESIMOUNAO",
      .open_when =
          [] {
-           return !TRIM(text_value("CPFCONJU")).empty() && TRIM(text_value("I9_4")) == "N" &&
-                  TRIM(text_value("I9_5")) == "N";
+           return !TRIM(text_value(var::CPFCONJU)).empty() && TRIM(text_value(var::I9_4)) == "N" &&
+                  TRIM(text_value(var::I9_5)) == "N";
          }},
     {.name = "I13_1C",
      .row = 4,
      .col = 25,
      .picture = kSpouseAmount,
      .rule = "SOMA_CONJ",
-     .open_when = [] { return yes("I9_5"); }},
+     .open_when = [] { return yes_value(var::I9_5); }},
     {.name = "I13_4C",
      .row = 5,
      .col = 25,
      .picture = kSpouseAmount,
      .rule = "SOMA_CONJ",
-     .open_when = [] { return yes("I9_5"); }},
+     .open_when = [] { return yes_value(var::I9_5); }},
     {.name = "I13_2C",
      .row = 6,
      .col = 25,
      .picture = kSpouseAmount,
      .rule = "SOMA_CONJ",
-     .open_when = [] { return yes("I9_5"); }},
+     .open_when = [] { return yes_value(var::I9_5); }},
     {.name = "I13_3C",
      .row = 7,
      .col = 25,
      .picture = kSpouseAmount,
      .rule = "SOMA_CONJ",
-     .open_when = [] { return yes("I9_5"); }},
+     .open_when = [] { return yes_value(var::I9_5); }},
     {.name = "I13_5C",
      .row = 8,
      .col = 25,
      .picture = kSpouseAmount,
      .rule = "SOMA_CONJ",
-     .open_when = [] { return yes("I9_5"); }},
+     .open_when = [] { return yes_value(var::I9_5); }},
 };
 
 void spouse() {
@@ -115,7 +115,7 @@ void spouse() {
     const char* shown[] = {"I13_1C", "I13_4C", "I13_2C", "I13_3C", "I13_5C"};
     for (int i = 0; i < 5; ++i) show(top + 4 + i, left + 25, shown[i], kSpouseAmount);
     show(top + 10, left + 25, "I9_2", kSpouseAmount);
-    put_value("I13_43", named_value("I9_2", Value(0)));
+    put_value(var::I13_43, named_value(var::I9_2, Value(0)));
     const int key = read_page_form(5, kSpouse, Columns::relative);
     if (page_ends(key)) {
       set_last_key(key);
@@ -164,7 +164,7 @@ std::vector<PageField> deed_block(int r, bool second, std::vector<std::string>& 
 // The fields of the estate form in the layout the answers choose.
 std::vector<PageField> estate_fields(std::vector<std::string>& names) {
   names.reserve(64);  // the names the blocks point into must not move
-  const bool final_decl = yes("DECFINAL");
+  const bool final_decl = yes_value(var::DECFINAL);
   std::vector<PageField> f = {
       {.name = "DECFINAL", .row = 1, .col = 12, .picture = "@!", .rule = "VESEFINAL"},
       {.name = "ANOOBITO", .row = 1, .col = 28, .picture = "@z 9999"},
@@ -173,7 +173,7 @@ std::vector<PageField> estate_fields(std::vector<std::string>& names) {
        .col = 63,
        .picture = "@!",
        .rule = "VESEFINAL",
-       .open_when = [] { return yes("DECFINAL"); }},
+       .open_when = [] { return yes_value(var::DECFINAL); }},
       {.name = "INDSOBRE", .row = 2, .col = 17, .picture = "@!", .rule = "VESEFINAL"},
   };
   if (final_decl)
@@ -182,7 +182,7 @@ std::vector<PageField> estate_fields(std::vector<std::string>& names) {
                  .col = 52,
                  .picture = "@!",
                  .rule = "VESEFINAL",
-                 .open_when = [] { return yes("INDSOBRE"); }});
+                 .open_when = [] { return yes_value(var::INDSOBRE); }});
   auto executor = [&](int row, bool second) {
     f.push_back({.name = second ? "CPFINVENT2" : "CPFINVENT",
                  .row = row,
@@ -199,14 +199,14 @@ std::vector<PageField> estate_fields(std::vector<std::string>& names) {
                  .col = 65,
                  .picture = "@!",
                  .rule = "ESIMOUNAO",
-                 .open_when = [] { return yes("MORTE2"); }});
+                 .open_when = [] { return yes_value("MORTE2"); }});
   };
   auto block = [&](int row, bool second) {
     const bool deed = TRIM(text_value(second ? "DECJUDI2" : "DECJUDI")) == "N";
     for (PageField& b : deed ? deed_block(row, second, names) : court_block(row, second, names))
       f.push_back(b);
   };
-  const bool additional = yes("INDSOBRE");
+  const bool additional = yes_value(var::INDSOBRE);
   if (!final_decl) {
     executor(4, additional);
     return f;
@@ -216,7 +216,7 @@ std::vector<PageField> estate_fields(std::vector<std::string>& names) {
     partner(5);
     f.push_back({.name = "DECJUDI", .row = 6, .col = 20, .picture = "@!", .rule = "VESEFINAL"});
     block(8, false);
-  } else if (!yes("INDPES")) {
+  } else if (!yes_value(var::INDPES)) {
     executor(4, true);
     partner(5);
     f.push_back({.name = "DECJUDI2", .row = 6, .col = 54, .picture = "@!", .rule = "VESEFINAL"});
@@ -262,15 +262,15 @@ bool empty_date(std::string_view name) {
 
 // The sharing date the estate's tax needs; the message when it is missing.
 std::string missing_sharing_date() {
-  if (yes("INDSOBRE") && yes("INDPES") && yes("INDSFIM")) {
-    if (TRIM(text_value("DECJUDI2")) == "S" && empty_date("DATAPARTI2"))
+  if (yes_value(var::INDSOBRE) && yes_value(var::INDPES) && yes_value(var::INDSFIM)) {
+    if (TRIM(text_value(var::DECJUDI2)) == "S" && empty_date("DATAPARTI2"))
       return "Informe a data da decisão judicial da sobrepartilha.Sem a data o cálculo estará "
              "errado";
-    if (TRIM(text_value("DECJUDI2")) == "N" && empty_date("DATALAVRA2"))
+    if (TRIM(text_value(var::DECJUDI2)) == "N" && empty_date("DATALAVRA2"))
       return "Informe a data da lavratura da sobrepartilha.Sem a data o cálculo estará errado";
     return {};
   }
-  if (TRIM(text_value("DECJUDI")) == "N") {
+  if (TRIM(text_value(var::DECJUDI)) == "N") {
     if (empty_date("DATALAVRA"))
       return "Informe a data da lavratura da partilha.Sem a data o cálculo estará errado";
   } else if (empty_date("DATAPARTI")) {
@@ -290,9 +290,9 @@ std::string layout_answers() {
 void estate() {
   for (;;) {
     MTELA(5);
-    if (yes("DECFINAL")) {
-      put_value("I9_4", Value("N"));
-      put_value("I9_5", Value("N"));
+    if (yes_value(var::DECFINAL)) {
+      put_value(var::I9_4, Value("N"));
+      put_value(var::I9_5, Value("N"));
       for (std::string_view name : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C"})
         put_value(name, Value(0.0));
     }
@@ -304,7 +304,7 @@ void estate() {
     // An answer that changes the layout draws the form again in the new layout.
     if (layout_answers() != before && key != K_ESC) continue;
     if (key == K_ESC) set_last_key(K_ESC);
-    if (!yes("DECFINAL")) return;
+    if (!yes_value(var::DECFINAL)) return;
     if (TRIM(text_value("CPFINVENT")) == "00000000000") {
       if (ask(cp1252("Deseja cancelar como declaração final?"))) {
         cancel_final_estate();
@@ -324,25 +324,25 @@ const PageField kDeparture[] = {
      .col = 6,
      .picture = "@r 999.999.999-99",
      .rule = "VAL_CPF_PROCURADOR_SAIDA",
-     .open_when = [] { return yes("DECSAIDA"); }},
-    {.name = "NOMINVENT", .row = 4, .col = 11, .open_when = [] { return yes("DECSAIDA"); }},
+     .open_when = [] { return yes_value(var::DECSAIDA); }},
+    {.name = "NOMINVENT", .row = 4, .col = 11, .open_when = [] { return yes_value(var::DECSAIDA); }},
     {.name = "ENDINVENT",
      .row = 5,
      .col = 11,
      .picture = "@S46",
-     .open_when = [] { return yes("DECSAIDA"); }},
+     .open_when = [] { return yes_value(var::DECSAIDA); }},
     {.name = "DATASAIDA",
      .row = 6,
      .col = 43,
      .picture = "@D",
      .rule = "ANO_CERTO_1",
-     .open_when = [] { return yes("DECSAIDA"); }},
+     .open_when = [] { return yes_value(var::DECSAIDA); }},
     {.name = "DATADECIS",
      .row = 7,
      .col = 43,
      .picture = "@D",
      .rule = "ANO_CERTO_2",
-     .open_when = [] { return yes("DECSAIDA"); }},
+     .open_when = [] { return yes_value(var::DECSAIDA); }},
 };
 
 void departure() {
@@ -353,7 +353,7 @@ void departure() {
       set_last_key(key);
       return;
     }
-    if (yes("DECSAIDA") && empty_date("DATASAIDA")) {
+    if (yes_value(var::DECSAIDA) && empty_date("DATASAIDA")) {
       error_box(cp1252("Informe a data de saída. Sem ela o cálculo estará errado"));
       continue;
     }

@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "grid/grid.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
@@ -68,7 +69,7 @@ bool show_detail(int list) {
 
 bool MOSTEX(int field) {
   if (!GETACTIVE()) return true;
-  if (field == 3 && num("VALFUTUR") == 0) return false;
+  if (field == 3 && num(var::VALFUTUR) == 0) return false;
   std::string help;
   switch (field) {
     case 1: help = "Tecle Ctrl Enter para editar as despesas para a manutenção dos bens."; break;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fields/limits.h"
+#include "rt/names.h"
 #include "screens/pageforms.h"
 #include "screens/frames.h"
 #include "rt/picture.h"
@@ -113,7 +114,7 @@ bool MOS_CAL(std::string_view field) {
 }
 
 bool MUDA() {
-  if (flag("LTROCOU")) return true;
+  if (flag(var::LTROCOU)) return true;
   if (final_estate()) {
     AVISOSN(MessageText(cp1252("A declaração final de espólio só pode ser uma completa")),
             AV_ERROR);
@@ -124,9 +125,9 @@ bool MUDA() {
             AV_ERROR);
     return false;
   }
-  put_text("USAPADRAO", complete_form() ? "S" : "N");
+  put_text(var::USAPADRAO, complete_form() ? "S" : "N");
   // The form being read ends; the page loop rebuilds the summary page in the other form.
-  put_flag("LTROCOU", true);
+  put_flag(var::LTROCOU, true);
   READKILL();
   return true;
 }
@@ -149,13 +150,13 @@ bool VIRA_COMP(std::string_view answer) {
 }
 
 bool CONF_PADR(std::string_view answer) {
-  if (flag("LTROCOU")) return true;
+  if (flag(var::LTROCOU)) return true;
   const std::string a = answer_of(answer);
   if (!yes_or_no(a)) return false;
   // The form ends; the page loop redraws the summary page from scratch in the simplified
   // form.
   if (a == "S") {
-    put_flag("LTROCOU", true);
+    put_flag(var::LTROCOU, true);
     READKILL();
   }
   return true;
@@ -194,7 +195,7 @@ void register_tax_rules() {
   set_field_rule("SIMUL", [](Get&) {
     if (!SIMUL(2)) return false;
     toolkit_terminal().write(frame_origin("ALJ") + 6, frame_origin("ACJ") + 65,
-                             TRANSFORM(Value(num("NSRECEITA")), "@Ez 9999,999.99"));
+                             TRANSFORM(Value(num(var::NSRECEITA)), "@Ez 9999,999.99"));
     return true;
   });
   // Enter on the line opens the pop-up, as the line says ("tecle enter para editar"); the

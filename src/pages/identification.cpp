@@ -7,6 +7,7 @@
 #include "dbf/table.h"
 #include "fields/identification.h"
 #include "pages/bodies.h"
+#include "rt/names.h"
 #include "screens/pageforms.h"
 #include "screens/templates.h"
 #include "rt/named.h"
@@ -25,13 +26,12 @@ namespace {
 
 constexpr int kRuralProperties = 16;  // working copy of the rural properties
 
-bool yes(std::string_view name) { return is_yes(name); }
 bool abroad() { return SE_EXTER(); }
 bool in_brazil() { return SE_BRASIL(); }
 // Not for a final estate declaration: the voter title and the e-mail.
 bool not_estate() { return VE_ESPO(1); }
 // The street type has no list of its own for an address abroad.
-bool street_type_open() { return !yes("EXTERIOR"); }
+bool street_type_open() { return !yes_value(var::EXTERIOR); }
 
 const PageField kIdentification[] = {
     {.name = "TEMRURAL", .row = 1, .col = 28, .picture = "!", .rule = "VEJARUR_BRASIL"},
@@ -40,7 +40,7 @@ const PageField kIdentification[] = {
      .col = 51,
      .picture = "!",
      .rule = "VEJARUR_EXTERIOR",
-     .open_when = [] { return yes("TEMRURAL"); }},
+     .open_when = [] { return yes_value(var::TEMRURAL); }},
     {.name = "NOMECONTR", .row = 2, .col = 5},
     {.name = "NASCIMENTO", .row = 3, .col = 12, .picture = "@d", .rule = "DIZANOS"},
     {.name = "TITULO",
@@ -54,13 +54,13 @@ const PageField kIdentification[] = {
      .col = 50,
      .picture = "9",
      .rule = "VE_TIPREL",
-     .open_when = [] { return yes("TEMCONJU"); }},
+     .open_when = [] { return yes_value("TEMCONJU"); }},
     {.name = "CPFCONJU",
      .row = 4,
      .col = 64,
      .picture = "@r 999.999.999-99",
      .rule = "VAL_CPF_CONJU",
-     .open_when = [] { return yes("TEMCONJU"); }},
+     .open_when = [] { return yes_value("TEMCONJU"); }},
     {.name = "RETIFICA", .row = 5, .col = 18, .picture = "!", .rule = "VE_RETIF"},
     {.name = "DENTREGA", .row = 5, .col = 30, .picture = "@d"},
     {.name = "NRORECIBO",
@@ -76,7 +76,7 @@ const PageField kIdentification[] = {
      .col = 19,
      .picture = "!",
      .rule = "VE_LETRSN",
-     .open_when = [] { return VE_DEBIT(text_value("DEBITAUT")); }},
+     .open_when = [] { return VE_DEBIT(text_value(var::DEBITAUT)); }},
     {.name = "TIPOCONTA", .row = 8, .col = 31, .picture = "9", .rule = "VE_TIPBAN"},
     {.name = "BANCO", .row = 8, .col = 39, .picture = "@r ###", .rule = "QUALBAN"},
     {.name = "AGENCIA", .row = 8, .col = 51, .picture = "@r !!!!", .rule = "VEJAAG"},
@@ -91,7 +91,7 @@ const PageField kIdentification[] = {
      .row = 10,
      .col = 67,
      .picture = "@d",
-     .open_when = [] { return yes("VOLTA_RES"); }},
+     .open_when = [] { return yes_value("VOLTA_RES"); }},
     {.name = "EBRASIL", .row = 11, .col = 8, .picture = "!", .rule = "CECK_EXTERIOR_1"},
     {.name = "EXTERIOR", .row = 11, .col = 19, .picture = "!", .rule = "CECK_EXTERIOR_2"},
     {.name = "PROCBRASIL",
@@ -128,12 +128,12 @@ const PageField kIdentification[] = {
      .row = 17,
      .col = 17,
      .picture = "@R 99",
-     .open_when = [] { return flag_value("NOVREG"); }},
+     .open_when = [] { return flag_value(var::NOVREG); }},
     {.name = "TELCELU",
      .row = 17,
      .col = 20,
      .picture = "@R #9999-9999",
-     .open_when = [] { return flag_value("NOVREG"); }},
+     .open_when = [] { return flag_value(var::NOVREG); }},
     {.name = "EMAIL",
      .row = 17,
      .col = 38,
@@ -148,32 +148,32 @@ const PageField kIdentification[] = {
      .col = 9,
      .picture = "@k ",
      .rule = "NAT_OCU",
-     .open_when = [] { return VE_OCUP1(text_value("CODAT"), 0); }},
+     .open_when = [] { return VE_OCUP1(text_value(var::CODAT), 0); }},
     {.name = "CDPRO",
      .row = 20,
      .col = 5,
      .picture = "999",
      .rule = "VERPROF",
-     .open_when = [] { return VE_OCUP(text_value("CODAT")); }},
+     .open_when = [] { return VE_OCUP(text_value(var::CODAT)); }},
     {.name = "OCUPACAO",
      .row = 20,
      .col = 9,
      .picture = "@K ",
      .rule = "VERPROF",
-     .open_when = [] { return VE_OCUP1(text_value("CDPRO"), 1); }},
+     .open_when = [] { return VE_OCUP1(text_value(var::CDPRO), 1); }},
     // The professional register only for the occupations that have one.
     {.name = "REGPROF",
      .row = 21,
      .col = 24,
      .picture = "@!",
-     .open_when = [] { return VE_OCUP1(text_value("CDPRO"), 2); }},
+     .open_when = [] { return VE_OCUP1(text_value(var::CDPRO), 2); }},
     {.name = "NIT_TIT", .row = 21, .col = 64, .picture = "@r 999.99999.99-9", .rule = "VAL_NIT"},
 };
 
 // The mobile cells: masked while notices to the mobile are off.
 void show_mobile(int top) {
   term::Terminal& t = toolkit_terminal();
-  if (!flag_value("NOVREG")) {
+  if (!flag_value(var::NOVREG)) {
     t.write(top + 17, 17, "**");
     t.write(top + 17, 20, "*****-****");
     put_value("cEnvia", Value("N"));
@@ -187,14 +187,14 @@ void show_mobile(int top) {
 // A taxpayer marked with rural activity keeps the mark only while the rural properties
 // copy has a row of his; without any property the rural pages are not offered.
 void check_rural_mark() {
-  if (!yes("TEMRURAL")) return;
+  if (!yes_value(var::TEMRURAL)) return;
   Declaration* d = open_declaration();
   dbf::Table* properties = d ? d->copy(kRuralProperties) : nullptr;
   if (properties == nullptr) return;
   properties->go_top();
   if (properties->eof() || TRIM(properties->get("CPF").as_text()) != TRIM(d->cpf())) {
-    put_value("TEMRURAL", Value("N"));
-    put_value("ATV_BRASIL", Value("N"));
+    put_value(var::TEMRURAL, Value("N"));
+    put_value(var::ATV_BRASIL, Value("N"));
   }
 }
 
@@ -207,7 +207,7 @@ bool MOSOUNAO(Get& g) {
     error_box(cp1252("Informe com 'S'(Sim) ou 'N'(Não) "));
     return false;
   }
-  put_value("NOVREG", Value(answer == "S"));
+  put_value(var::NOVREG, Value(answer == "S"));
   show_mobile(origin_row(6));
   put_value("cEnvia", Value(answer));
   return true;
@@ -220,33 +220,33 @@ void identification_page() {
   const int top = origin_row(6);
   term::Terminal& t = toolkit_terminal();
   show(top + 1, 5, "CPF", "@r 999.999.999-99");
-  t.write(top + 1, 56, LEFT(text_value("NOMEAG"), 20));
+  t.write(top + 1, 56, LEFT(text_value(var::NOMEAG), 20));
   if (TRIM(text_value("VOLTA_RES")).empty()) put_value("VOLTA_RES", Value("N"));
-  put_value("TEMCONJU", Value(TRIM(text_value("CPFCONJU")).empty() ? "N" : "S"));
-  DIZANOS(date_value("NASCIMENTO"));
-  if (TRIM(text_value("EBRASIL")).empty() || TRIM(text_value("EXTERIOR")).empty()) {
-    put_value("EBRASIL", Value("S"));
-    put_value("EXTERIOR", Value("N"));
+  put_value("TEMCONJU", Value(TRIM(text_value(var::CPFCONJU)).empty() ? "N" : "S"));
+  DIZANOS(date_value(var::NASCIMENTO));
+  if (TRIM(text_value(var::EBRASIL)).empty() || TRIM(text_value(var::EXTERIOR)).empty()) {
+    put_value(var::EBRASIL, Value("S"));
+    put_value(var::EXTERIOR, Value("N"));
   }
   // The nature and the occupation are shown even when their fields stay closed.
-  t.write(top + 19, 9, text_value("DESCRAT"));
-  t.write(top + 20, 9, text_value("OCUPACAO"));
-  if (int_value("NRETIF") > 0) show(top + 5, 1, "NRETIF", "99");
+  t.write(top + 19, 9, text_value(var::DESCRAT));
+  t.write(top + 20, 9, text_value(var::OCUPACAO));
+  if (int_value(var::NRETIF) > 0) show(top + 5, 1, "NRETIF", "99");
   show_mobile(top);
-  if (yes("TEMRURAL")) {
-    put_value("ATV_BRASIL", Value("S"));
+  if (yes_value(var::TEMRURAL)) {
+    put_value(var::ATV_BRASIL, Value("S"));
   } else {
-    put_value("ATV_BRASIL", Value(" "));
-    put_value("ZUT_EXTER", Value(" "));
+    put_value(var::ATV_BRASIL, Value(" "));
+    put_value(var::ZUT_EXTER, Value(" "));
   }
-  t.write(top + 1, 40, LEFT(text_value("ATV_BRASIL"), 1));
-  t.write(top + 14, 20, LEFT(text_value("MUNICIPIO"), 40));
-  if (!abroad()) t.write(top + 14, 73, LEFT(text_value("CODMUNI"), 5));
+  t.write(top + 1, 40, LEFT(text_value(var::ATV_BRASIL), 1));
+  t.write(top + 14, 20, LEFT(text_value(var::MUNICIPIO), 40));
+  if (!abroad()) t.write(top + 14, 73, LEFT(text_value(var::CODMUNI), 5));
 
   const int key = read_page_form(6, kIdentification, Columns::absolute);
   if (key == K_ESC) {
-    if (yes("TEMRURAL") && TRIM(text_value("CATVATUAL")).empty())
-      put_value("CATVATUAL", Value("S"));
+    if (yes_value(var::TEMRURAL) && TRIM(text_value(var::CATVATUAL)).empty())
+      put_value(var::CATVATUAL, Value("S"));
     set_last_key(K_ESC);
   } else if (key == K_TAB || key == K_SH_TAB || key == K_PGUP || key == K_PGDN) {
     set_last_key(key);

@@ -10,10 +10,10 @@
 #include "grid/grid.h"
 #include "pages/bodies.h"
 #include "pages/rows.h"
+#include "rt/names.h"
 #include "screens/templates.h"
 #include "rt/money.h"
 #include "rt/named.h"
-#include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
@@ -72,7 +72,7 @@ const Person* choose_from(const std::vector<Person>& people) {
   std::string text;
   for (const Person& p : people) text += PADR(" " + TRANSFORM(Value(p.cpf), kCpfPicture), 29);
   ESCRJAN(4, text);
-  put_value("POSVER", Value(1));
+  put_value(var::POSVER, Value(1));
   const int chosen = ESC_OPCAO(4, rows, 16, 29, 0, 1);
   return chosen >= 1 ? &people[static_cast<std::size_t>(chosen - 1)] : nullptr;
 }
@@ -134,9 +134,9 @@ void RENDPJ() {
   const bool with_dependants = int_value("QTD_DEP") > 0;
   int opt = option() >= 11 && option() <= 14 ? option() : 11;
   for (;;) {
-    put_value("OPCIR_1", Value(opt));
-    if (int_value("TELANT") != 1) JANPJUR(opt >= 13 ? 2 : 1);
-    put_value("TELANT", Value(0));
+    put_value(var::OPCIR_1, Value(opt));
+    if (int_value(var::TELANT) != 1) JANPJUR(opt >= 13 ? 2 : 1);
+    put_value(var::TELANT, Value(0));
     set_last_key(0);
     EDITA(pj_screen(opt));
     if (leaving()) break;
@@ -156,9 +156,9 @@ void RENDPJ() {
     }
     opt = next;
   }
-  if (!flag_value("JA_CALC")) {
+  if (!flag_value(var::JA_CALC)) {
     CALC(1, 1);
-    put_value("TAM_OLD", Value(0));
+    put_value(var::TAM_OLD, Value(0));
   }
 }
 
@@ -189,7 +189,7 @@ void store_month_grid() {
 void MOS_RESPF() {
   term::Terminal& t = toolkit_terminal();
   const std::string kind = TRIM(text_value("TIPO_PF"));
-  const double income = number_value(TRIM(text_value("I1_11")) == "N" ? "I13_04" : "I13_03");
+  const double income = number_value(TRIM(text_value(var::I1_11)) == "N" ? "I13_04" : "I13_03");
   const std::pair<std::string_view, int> columns[] = {{"T", 9}, {"A", 29}, {"O", 48}};
   bool known = false;
   for (const auto& [k, col] : columns) known |= kind == k;
@@ -202,10 +202,10 @@ void RENDPF(int page) {
   term::Terminal& t = toolkit_terminal();
   std::string dependant;
   if (option() == 22) {
-    put_value("I1_11", Value("N"));
+    put_value(var::I1_11, Value("N"));
     std::string name;
     if (!choose_dependant(dependant, name)) {
-      put_value("TECLAMUDA", Value(true));
+      put_value(var::TECLAMUDA, Value(true));
       return;
     }
     JANPFIS(page);
@@ -213,9 +213,9 @@ void RENDPF(int page) {
     t.write(top + 1, 16, TRANSFORM(Value(dependant), kCpfPicture));
     t.write(top + 1, 31, LEFT(cp850(name), 40));
     put_value("I1_8", Value(dependant));
-    put_value("CPFDEPEN", Value(dependant));
+    put_value(var::CPFDEPEN, Value(dependant));
   } else {
-    put_value("I1_11", Value("S"));
+    put_value(var::I1_11, Value("S"));
   }
   dbf::Table* row = person_row(dependant);
   if (row == nullptr) return;
@@ -228,7 +228,7 @@ void RENDPF(int page) {
   load_month_grid();
   const int top = page::origin_row(page);
   page::show(top + 21, 13, dependant.empty() ? "CARNEINSS" : "CARNEDEPEN", "@EZ 999,999.99");
-  const int mode = int_value("CAL_AUTO", 1);
+  const int mode = int_value(var::CAL_AUTO, 1);
   if (dependant.empty() && (mode == 1 || mode == 3))
     page::show(top + 21, 32, "PENSAOM", "@EZ 999,999.99");
   CALC(1, 1);

@@ -10,6 +10,7 @@
 
 #include "pages/pages.h"
 #include "pages/pages_test_support.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/memory.h"
@@ -23,7 +24,7 @@ class PageKeys : public PageRows {
  protected:
   // Runs the page with the keys, keeping the screen as it is when each key is read.
   void run_page(int page, int option, std::vector<int> keys) {
-    put_value("OPCIR_1", Value(option));
+    put_value(var::OPCIR_1, Value(option));
     seen.clear();
     status.clear();
     term.set_after_key_hook([this](int key) {
@@ -88,7 +89,7 @@ TEST_F(PageKeys, DetailListsOpenByBothKeys) {
     // Back on the page the grid is gone and the page ends by the last Esc.
     EXPECT_FALSE(shows(seen[2], c.row)) << seen[2];
     EXPECT_TRUE(shows(seen[2], "R E C E I T A S")) << seen[2];
-    EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+    EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
     d.close_copies();
   }
 }
@@ -100,7 +101,7 @@ TEST_F(PageKeys, DeclarationKeysStandAgainAfterAnError) {
   load(d);
   bool window_key = false;
   term.set_key(K_ALT_F2, [&](int) { window_key = true; });
-  put_value("OPCIR_1", Value(72));
+  put_value(var::OPCIR_1, Value(72));
   MTELA(10);
   EXPECT_THROW(GTELA(10), term::ScriptExhausted);
   EXPECT_NO_THROW(term.run_hot_key(K_ALT_F2));
@@ -175,8 +176,8 @@ TEST_F(PageKeys, PageKeyInTheLivingExpensesGridEndsThePage) {
   d.put("USAPADRAO", Value("N"));
   // OUTREC, IMPOANTER, then Ctrl+Enter on DESPNAO; Alt+F1 (the notes page) in the grid.
   run_page(10, 72, {K_ENTER, K_ENTER, K_CTRL_ENTER, K_ALT_F1});
-  EXPECT_EQ(int_value("ULTTECLA"), K_ALT_F1);
-  EXPECT_TRUE(named_value("TECLAMUDA").as_logical());
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ALT_F1);
+  EXPECT_TRUE(named_value(var::TECLAMUDA).as_logical());
   d.close_copies();
 }
 
@@ -189,7 +190,7 @@ TEST_F(PageKeys, EscInTheLivingExpensesGridKeepsThePage) {
   run_page(10, 72, {K_ENTER, K_ENTER, K_CTRL_ENTER, K_ESC, K_PGDN, K_ESC});
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_TRUE(shows(seen[5], "R E C E I T A S")) << seen[5];
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
   d.close_copies();
 }
 
@@ -211,7 +212,7 @@ TEST_F(PageKeys, OfficePageShowsFindingsAndTakesTheFirstKey) {
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(shows(seen[0], "Falta o CPF do dependente")) << seen[0];
   EXPECT_TRUE(shows(seen[0], "Estatus:")) << seen[0];
-  EXPECT_EQ(int_value("TELA"), 0);
+  EXPECT_EQ(int_value(var::TELA), 0);
   d.close_copies();
 }
 
@@ -231,15 +232,15 @@ TEST_F(PageKeys, PortalPasswordOpensTheLoginPage) {
     Declaration d(11);
     load(d);
     ::setenv("KV_ECAC_LOGIN", c.address, 1);
-    put_value("NAVEGADOR", Value("true"));  // a program that takes the address and ends
-    put_value("CTEXT1", Value(""));
+    put_value(var::NAVEGADOR, Value("true"));  // a program that takes the address and ends
+    put_value(var::CTEXT1, Value(""));
     std::vector<int> keys(12, K_DOWN);  // down to the password, the last field
     keys.push_back(K_CTRL_ENTER);
     if (c.message[0] == 'O') keys.push_back(K_ENTER);  // the error box
     keys.push_back(K_ESC);
     run_page(11, 62, keys);
     ::unsetenv("KV_ECAC_LOGIN");
-    const std::string told = utf8_from_cp1252(text_value("CTEXT1"));
+    const std::string told = utf8_from_cp1252(text_value(var::CTEXT1));
     bool on_status = false;
     for (const std::string& s : status) on_status = on_status || shows(s, c.message);
     EXPECT_TRUE(on_status || told.find(c.message) != std::string::npos) << told;

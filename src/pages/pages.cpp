@@ -14,13 +14,13 @@
 #include "dbf/workspace.h"
 #include "grid/grid.h"
 #include "pages/bodies.h"
+#include "rt/names.h"
 #include "screens/pageforms.h"
 #include "pages/income.h"
 #include "pages/rows.h"
 #include "screens/templates.h"
 #include "shell/agenda.h"
 #include "rt/named.h"
-#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -113,9 +113,9 @@ void exempt_gain_total() {
       number("I3_04GCPV") + number("I3_04UNIC") + number("I3_04REDU") + number("I3_04EXTR");
   const double c =
       number("I3_04GCPVC") + number("I3_04UNICC") + number("I3_04REDUC") + number("I3_04EXTRC");
-  put_value("I3_04D", Value(d));
-  put_value("I3_04C", Value(c));
-  put_value("I3_04", Value(d + c));
+  put_value(var::I3_04D, Value(d));
+  put_value(var::I3_04C, Value(c));
+  put_value(var::I3_04, Value(d + c));
 }
 
 void page3() {
@@ -162,12 +162,12 @@ constexpr Fund kChildrenFund{"ECA ", "19.091.798/0001-52", 39, 1};
 constexpr Fund kElderlyFund{"Idoso ", "19.091.758/0001-00", 49, 2};
 
 void donation_form(const Fund& fund) {
-  if (TRIM(text_value("USAPADRAO")).empty()) {
+  if (TRIM(text_value(var::USAPADRAO)).empty()) {
     error_box(cp1252("Marque o tipo de declaração na tela F7"));
     return;
   }
   const double limit = LIMDOA(fund.limit_kind);
-  put_value("VALLIMDOA", Value(limit));
+  put_value(var::VALLIMDOA, Value(limit));
   if (limit <= 0) {
     error_box(cp1252("Não há valor disponível para a doação direta na declaração"));
     FECHAJAN(3);
@@ -179,16 +179,16 @@ void donation_form(const Fund& fund) {
   show(top + 1, left + 44, "VALLIMDOA");
   put_value("UFDOA", Value(std::string(2, ' ')));
   put_value("VALDOA", Value(limit));
-  put_value("CIDDOA", Value(std::string(47, ' ')));
+  put_value(var::CIDDOA, Value(std::string(47, ' ')));
   put_value("CNPJDOA", Value(std::string(18, ' ')));
-  put_value("CNJPDOA", Value(std::string(18, ' ')));
+  put_value(var::CNJPDOA, Value(std::string(18, ' ')));
   for (;;) {
     const Answer level = AVISOSN(
         MessageText(cp1252("Para Fundo Nacional ;Para Fundo Estadual ;Para Fundo Municipal; ")),
         AV_CAPTIONS, {"Nacional", "Estadual", "Municipal"},
         cp1252("Doação direta para o " + std::string(fund.name)));
     if (level.button == 0) return;
-    put_value("CIDDOA", Value(std::string(47, ' ')));
+    put_value(var::CIDDOA, Value(std::string(47, ' ')));
     screen().write(top + 2, left + 11, std::string(47, ' '));
     std::vector<PageField> fields;
     if (level.button == 1) {
@@ -210,8 +210,8 @@ void donation_form(const Fund& fund) {
       return;
     }
     // The state's or the city's fund: its CNPJ as the funds look-up leaves it.
-    if (level.button != 1 && !TRIM(text_value("CNJPDOA")).empty())
-      put_value("CNPJDOA", Value(text_value("CNJPDOA")));
+    if (level.button != 1 && !TRIM(text_value(var::CNJPDOA)).empty())
+      put_value("CNPJDOA", Value(text_value(var::CNJPDOA)));
     const double value = number("VALDOA");
     if (value <= 0) return;
     // The limit is the law's: a value above it is never accepted, whatever the rule said.
@@ -232,7 +232,7 @@ void donation_form(const Fund& fund) {
     else if (level.button == 2)
       who += "Estadual - " + state;
     else
-      who += TRIM(text_value("CIDDOA")) + " - " + state;
+      who += TRIM(text_value(var::CIDDOA)) + " - " + state;
     if (!add_payment(who, text_value("CNPJDOA"), fund.code, value)) return;
     FECHAJAN(3);
     return;
@@ -248,14 +248,14 @@ void donation(const Fund& fund) {
 
 void dependants_page() {
   const int before = NRODP();
-  put_value("JA_CALC", Value(false));
+  put_value(var::JA_CALC, Value(false));
   CALC(4, 0);  // the deductions of the dependants
   EDITA(3);
   // The months of removed dependants go first, so the carnê-leão totals recomputed below
   // never count them.
   const int removed = remove_orphan_months();
   if (NRODP() != before || removed > 0) {
-    put_value("LEAO_CAL", Value(false));
+    put_value(var::LEAO_CAL, Value(false));
     FDE_LEAO(1);
   }
 }
@@ -282,13 +282,13 @@ void page4() {
       NRODP();
       break;
     case 43:
-      put_value("JA_CALC", Value(false));
+      put_value(var::JA_CALC, Value(false));
       CALC(4, 1);
       NRODP();
       show(origin_row(4) + 21, origin_col(4) + 67, "I13_14D", "@Ez 9999,999.99");
       EDITA(4);
       screen().set_key(K_ALT_U, {});
-      put_value("JA_CALC", Value(false));
+      put_value(var::JA_CALC, Value(false));
       CALC(4, 1);
       CALC(7, 0);
       break;
@@ -306,13 +306,13 @@ void gains_page() {
   dbf::Table* gains = d ? d->copy(kGains) : nullptr;
   if (gains == nullptr) return;
   MRODAPE(13);
-  put_value("QUALHLP", Value("M->TIPO_BEM"));
+  put_value(var::QUALHLP, Value("M->TIPO_BEM"));
   for (;;) {
     // The holder's gains, or on the dependants' options the gains of the others; movable
     // assets also by where the asset is.
     std::string condition = option() > 84 ? "(TIPO_BEM==M->TIPO_BEM .AND. cpfalien<>m->CPF"
                                           : "(TIPO_BEM==M->TIPO_BEM .AND. cpfalien==m->CPF";
-    if (int_value("TIPO_BEM") == 2) condition += " .AND. BEMBRASIL==M->BEMBRASIL";
+    if (int_value(var::TIPO_BEM) == 2) condition += " .AND. BEMBRASIL==M->BEMBRASIL";
     condition += ")";
     (void)gains->set_filter(condition);
     gains->go_top();
@@ -330,16 +330,16 @@ void gains_page() {
 
 void variable_income_page() {
   put_value("QUAL_MES", Value(1));
-  if (VAL(text_value("DAY_TRADE")) > 3) put_value("DAY_TRADE", Value("1"));
+  if (VAL(text_value(var::DAY_TRADE)) > 3) put_value(var::DAY_TRADE, Value("1"));
   put_value("CPF_DEPE", Value(std::string(11, ' ')));
-  put_value("TIPO_BEM", Value(4));
+  put_value(var::TIPO_BEM, Value(4));
   if (option() > 93) {
     // A dependant's operations: the dependant is chosen first; none chosen ends the page.
     if (int_value("QTD_DEP") <= 0) return;
     screen().write(1, 1, "CPF Dependente" + std::string(62, ' '));
     std::string cpf, name;
     if (!choose_dependant(cpf, name)) {
-      put_value("TECLAMUDA", Value(true));
+      put_value(var::TECLAMUDA, Value(true));
       ENCHETELA(' ', text_value(var::COR_ENCH_C));
       return;
     }
@@ -354,7 +354,7 @@ void variable_income_page() {
     screen().set_key(K_ALT_U, {});
     if (leaving() || page_key_used() || last_key() == K_ESC || last_key() == 0) break;
   }
-  put_value("TIPO_BEM", Value(1));
+  put_value(var::TIPO_BEM, Value(1));
 }
 
 // ---- Page 11: office control data, findings and notes.
@@ -405,7 +405,7 @@ void office_shortcut() {
   if (field == "TELCELU" || field == "TELESCR") {
     (void)ACESSOSITE("M->" + field);
   } else if (field == kPasswordName) {
-    (void)open_portal_login(named_value("CPF", Value("")).as_text());
+    (void)open_portal_login(named_value(var::CPF, Value("")).as_text());
   }
 }
 
@@ -443,15 +443,15 @@ void office_page() {
     READ(gets);
     const int key = LASTKEY();
     if (key == K_ESC || leaving()) {
-      put_value("LTEMERR", Value(false));
-      put_value("TELA", Value(0));
+      put_value(var::LTEMERR, Value(false));
+      put_value(var::TELA, Value(0));
       screen().set_key(K_ALT_V, {});
       screen().set_key(K_CTRL_ENTER, {});
       g_show_password = false;
       return;
     }
     if (page_key_used()) {
-      put_value("LTEMERR", Value(false));
+      put_value(var::LTEMERR, Value(false));
       screen().set_key(K_ALT_V, {});
       screen().set_key(K_CTRL_ENTER, {});
       g_show_password = false;
@@ -462,17 +462,17 @@ void office_page() {
   screen().set_key(K_ALT_V, {});
   screen().set_key(K_CTRL_ENTER, {});  // the findings grid takes Ctrl+Enter for itself
   g_show_password = false;
-  put_value("TECLAMUDA", Value(false));
+  put_value(var::TECLAMUDA, Value(false));
   MRODAPE(18);
-  put_value("OPCIR_1", Value(62));
+  put_value(var::OPCIR_1, Value(62));
   set_last_key(0);
   EDITA(11, 0);
   if (last_key() != K_CTRL_ENTER && !leaving() && !page_key_used()) {
-    put_value("OPCIR_1", Value(63));
+    put_value(var::OPCIR_1, Value(63));
     EDITA(11, 2);
   }
   screen().set_key(K_ALT_U, {});
-  if (last_key() == K_ESC || leaving()) put_value("TELA", Value(0));
+  if (last_key() == K_ESC || leaving()) put_value(var::TELA, Value(0));
 }
 
 // ---- Rural pages 12 to 17 and the zoomed lists 22 and 23.
@@ -481,7 +481,7 @@ void queue_escape_on_exit() {
   if (leaving()) screen().push_key(K_ESC);
 }
 
-bool rural_abroad() { return TRIM(text_value("CATVATUAL")) == "N"; }
+bool rural_abroad() { return TRIM(text_value(var::CATVATUAL)) == "N"; }
 
 // Page 14: the rural result form (rows relative, columns absolute).
 void rural_result() {
@@ -490,7 +490,7 @@ void rural_result() {
   FI4R_04(0);
   FI4R_06(0);
   MRODAPER(3);
-  put_value("TECLAMUDA", Value(false));
+  put_value(var::TECLAMUDA, Value(false));
   const bool abroad = rural_abroad();
   const std::string e = abroad ? "E" : "";
   const std::string names[] = {"I4R_04" + e, "OPT_20" + e, "I5_09" + e, "I5_10" + e};
@@ -509,7 +509,7 @@ void rural_result() {
     const int key = read_page_form(14, fields, Columns::absolute);
     if (leaving() || page_key_used() || key == K_ESC) break;
   }
-  SALVE35(text_value("CATVATUAL", "S"), 1);
+  SALVE35(text_value(var::CATVATUAL, "S"), 1);
 }
 
 // The movement rows of the herd form: the row letter of the fields (I7_1B ... I7_5B) and
@@ -526,7 +526,7 @@ void load_herd(bool abroad) {
   Declaration* d = open_declaration();
   dbf::Table* rural = d ? d->copy(15) : nullptr;
   if (rural == nullptr) return;
-  const std::string activity = text_value("CATVATUAL", "S");
+  const std::string activity = text_value(var::CATVATUAL, "S");
   const std::int64_t at = rural->recno();
   for (rural->go_top(); !rural->eof(); rural->skip()) {
     if (rural->deleted() || cpf_digits(rural->get("CPF").as_text()) != cpf_digits(d->cpf()) ||
@@ -565,7 +565,7 @@ void herd() {
     const int key = read_page_form(15, fields, Columns::absolute);
     if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB) break;
   }
-  SALVE35(text_value("CATVATUAL", "S"), 1);
+  SALVE35(text_value(var::CATVATUAL, "S"), 1);
 }
 
 void rural_page(int page) {
@@ -580,10 +580,10 @@ void rural_page(int page) {
       }
       break;
     case 13:
-      put_value("TECLAMUDA", Value(false));
+      put_value(var::TECLAMUDA, Value(false));
       CALCRUR(13, Value(0));
       EDITA(37);
-      put_value("I4R_03", Value(number_value("I4R_01") - number_value("I4R_02")));
+      put_value(var::I4R_03, Value(number_value(var::I4R_01) - number_value(var::I4R_02)));
       FI4R_05();
       FI4R_06(0);
       FI4R_07();
@@ -596,7 +596,7 @@ void rural_page(int page) {
       EDITA(35);
       break;
     case 17:
-      SOMA_DIV(1, text_value("CATVATUAL", "S"));
+      SOMA_DIV(1, text_value(var::CATVATUAL, "S"));
       MRODAPER(6);
       EDITA(36);
       break;
@@ -608,15 +608,15 @@ void rural_page(int page) {
 
 void zoom_page(int page) {
   if (page == 22) {
-    if (flag_value("ZOOM_BEM"))
+    if (flag_value(var::ZOOM_BEM))
       EDITA(8);
-    else if (flag_value("ZOOM_DIV"))
+    else if (flag_value(var::ZOOM_DIV))
       EDITA(9);
     return;
   }
-  if (flag_value("ZOOM_BEM2"))
+  if (flag_value(var::ZOOM_BEM2))
     EDITA(22);
-  else if (flag_value("ZOOM_DIV2"))
+  else if (flag_value(var::ZOOM_DIV2))
     EDITA(23);
   if (last_key() != K_ESC && !leaving()) screen().push_key(K_ESC);
 }
@@ -625,11 +625,11 @@ void zoom_page(int page) {
 
 namespace page {
 
-int option() { return int_value("OPCIR_1"); }
-bool leaving() { return flag_value("LSAI"); }
-bool page_key_used() { return flag_value("TECLAMUDA"); }
-int last_key() { return int_value("ULTTECLA"); }
-void set_last_key(int key) { put_value("ULTTECLA", Value(key)); }
+int option() { return int_value(var::OPCIR_1); }
+bool leaving() { return flag_value(var::LSAI); }
+bool page_key_used() { return flag_value(var::TECLAMUDA); }
+int last_key() { return int_value(var::ULTTECLA); }
+void set_last_key(int key) { put_value(var::ULTTECLA, Value(key)); }
 int origin_row(int page) { return list_number(var::ALJ, page); }
 int origin_col(int page) { return list_number(var::ACJ, page); }
 void show(int row, int col, std::string_view name, std::string_view picture) {
@@ -663,7 +663,7 @@ void GTELA(int page) {
   // declaration still sees them.
   static_cast<void>(VE_AGEN());
   set_last_key(0);
-  put_value("SO_MOS", Value(1));
+  put_value(var::SO_MOS, Value(1));
   page::register_page_rules();
   switch (page) {
     case 5: page::assets_page(); break;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "pages/bodies.h"
+#include "rt/names.h"
 #include "screens/pageforms.h"
 #include "screens/golden_test_support.h"
 #include "pages/pages_test_support.h"
@@ -46,13 +47,13 @@ TEST_F(PageRows, DirectDonationIsRefusedWithoutFormOrRoom) {
     for (int option : {44, 46}) {
       d.put("USAPADRAO", Value(c.form));
       d.put("OPCIR_1", Value(option));
-      put_value("CTEXT1", Value(""));
+      put_value(var::CTEXT1, Value(""));
       device.key(K_ENTER);  // the error box
       MTELA(4);
       GTELA(4);
       EXPECT_TRUE(device.script_done()) << option;
-      EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find(c.message), std::string::npos)
-          << option << ": " << text_value("CTEXT1");
+      EXPECT_NE(utf8_from_cp1252(text_value(var::CTEXT1)).find(c.message), std::string::npos)
+          << option << ": " << text_value(var::CTEXT1);
       EXPECT_EQ(payment_rows(d), 0);
     }
   }
@@ -67,7 +68,7 @@ TEST_F(PageRows, ExclusivelyTaxedIncomeOnlyLeavesByThePageKeys) {
   MTELA(3);
   GTELA(3);
   EXPECT_TRUE(device.script_done());
-  EXPECT_EQ(int_value("ULTTECLA"), K_SH_TAB);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_SH_TAB);
 }
 
 // An Esc that closes a dialog a field's rule opened is the dialog's: the form goes on to
@@ -109,7 +110,7 @@ TEST_F(PageRows, ExemptIncomeShowsItsValuesAtTheirRows) {
     return key;
   });
   GTELA(3);
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
 TEST_F(PageRows, ZeroExecutorCpfCancelsTheFinalEstateDeclaration) {
@@ -141,12 +142,12 @@ TEST_F(PageRows, FinalEstateByDeedNeedsTheDeedDate) {
   d.put("INDSOBRE", Value("N"));
   d.put("DECJUDI", Value("N"));
   d.put("CPFINVENT", Value("22233344405"));
-  put_value("CTEXT1", Value(""));
+  put_value(var::CTEXT1, Value(""));
   // Leaving the form, even by Esc, brings the message and the form back; only the exit
   // request (set here while the second form runs) leaves without the date.
   term.set_after_key_hook([&](int key) {
     if (key == K_F12) {
-      put_value("LSAI", Value(true));
+      put_value(var::LSAI, Value(true));
       return K_ESC;
     }
     return key;
@@ -155,9 +156,9 @@ TEST_F(PageRows, FinalEstateByDeedNeedsTheDeedDate) {
   MTELA(5);
   GTELA(5);
   EXPECT_TRUE(device.script_done());
-  EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find("Informe a data da lavratura da partilha"),
+  EXPECT_NE(utf8_from_cp1252(text_value(var::CTEXT1)).find("Informe a data da lavratura da partilha"),
             std::string::npos)
-      << text_value("CTEXT1");
+      << text_value(var::CTEXT1);
 }
 
 TEST_F(PageRows, DepartureFormAsksForTheDepartureDate) {
@@ -165,14 +166,14 @@ TEST_F(PageRows, DepartureFormAsksForTheDepartureDate) {
   load(d);
   d.put("OPCIR_1", Value(58));
   d.put("DECSAIDA", Value("S"));
-  put_value("CTEXT1", Value(""));
+  put_value(var::CTEXT1, Value(""));
   device.keys({K_PGDN, K_ENTER, K_ESC});
   MTELA(5);
   GTELA(5);
   EXPECT_TRUE(device.script_done());
-  EXPECT_NE(utf8_from_cp1252(text_value("CTEXT1")).find("Informe a data de saída"),
+  EXPECT_NE(utf8_from_cp1252(text_value(var::CTEXT1)).find("Informe a data de saída"),
             std::string::npos);
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
 // Switching the form ends the form being read at once: the key after the switch is read
@@ -195,7 +196,7 @@ TEST_F(PageRows, SummaryFormSwitchEndsTheForm) {
   EXPECT_NE(screens[0].find("Declaração Simplificada"), std::string::npos) << screens[0];
   EXPECT_NE(screens[1].find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screens[1];
   EXPECT_EQ(TRIM(d.text("USAPADRAO")), "N");
-  EXPECT_EQ(int_value("ULTTECLA"), K_ESC);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
 TEST_F(PageRows, FinalEstateSummaryIsAlwaysComplete) {
@@ -501,7 +502,7 @@ TEST_F(PageRows, CityDonationTakesTheFundTheLookUpFound) {
   page::register_page_rules();
   const FieldRule lookup = *find_field_rule("VEEST_CITY");
   set_field_rule("VEEST_CITY", [](Get&) {
-    put_value("CNJPDOA", Value("21.227.032/0001-02"));
+    put_value(var::CNJPDOA, Value("21.227.032/0001-02"));
     return true;
   });
   // "Municipal", the state, the city, the value offered (the room left), the confirmation.

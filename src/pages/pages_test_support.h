@@ -10,6 +10,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
@@ -24,10 +25,10 @@ class PageRows : public ShellTest {
  protected:
   PageRows() {
     ship_code_tables();
-    put_value("OPTTRAN", Value(0));
-    put_value("TEMP_SAL", Value(0));
-    put_value("STATRAVA", Value(99));
-    put_value("LOCTRAB", Value(folder_text(root / "trab")));
+    put_value(var::OPTTRAN, Value(0));
+    put_value(var::TEMP_SAL, Value(0));
+    put_value(var::STATRAVA, Value(99));
+    put_value(var::LOCTRAB, Value(folder_text(root / "trab")));
     std::filesystem::create_directories(root / "trab");
     add(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
     add(1, {{"CPF", Value(kCpf)}});

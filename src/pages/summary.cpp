@@ -10,6 +10,7 @@
 #include "fields/identification.h"
 #include "pages/balance.h"
 #include "pages/bodies.h"
+#include "rt/names.h"
 #include "screens/pageforms.h"
 #include "pages/pages.h"
 #include "screens/templates.h"
@@ -30,7 +31,6 @@
 namespace kv::page {
 namespace {
 
-bool yes(std::string_view name) { return is_yes(name); }
 
 // The simplified summary: the value column +49, one value (or sum) per row.
 void paint_simplified(int top, int left) {
@@ -202,11 +202,11 @@ void summary_page() {
   for (;;) {
     put_value("cCalcinv", Value("N"));
     // A switch of the form made in the last pass is drawn now.
-    put_value("LTROCOU", Value(false));
+    put_value(var::LTROCOU, Value(false));
     put_value("LINVER", Value(false));
     // A final estate or departure declaration is always computed in the complete form.
-    if (yes("DECFINAL") || yes("DECSAIDA")) put_value("USAPADRAO", Value("N"));
-    const bool simplified = yes("USAPADRAO");
+    if (yes_value(var::DECFINAL) || yes_value(var::DECSAIDA)) put_value(var::USAPADRAO, Value("N"));
+    const bool simplified = yes_value(var::USAPADRAO);
     MTELA(7);
     const int top = origin_row(7);
     int key = 0;
@@ -220,7 +220,7 @@ void summary_page() {
       FQTD_QUOTA(1);
       paint_simplified(top, origin_col(7));
       key = read_page_form(7, kSimplified, Columns::relative);
-      if (yes("NUsaComp")) put_value("USAPADRAO", Value("N"));
+      if (yes_value("NUsaComp")) put_value(var::USAPADRAO, Value("N"));
     } else {
       // The chain paints the complete summary with its results.
       CALC(7, 1);
@@ -239,14 +239,14 @@ void balance_page() {
   CALC(1, 0);
   CALC(2, 0);
   FI10_1();
-  put_value("JA_CALC", Value(false));
+  put_value(var::JA_CALC, Value(false));
   for (std::string_view name : {"NADVOGADO", "NALUGUEL", "NOUTROS", "NAJUSTE", "NTOTEMPREG",
                                 "NDOABENS", "NPARTIDO", "NCORRETOR", "NADMINS"})
     put_value(name, Value(0));
   CALC(4, 0);  // the deductions
   if (TRIM(text_value("cConfere")) == "A") {
     CONFERE(3);
-    put_value("LTEMERR", Value(false));
+    put_value(var::LTEMERR, Value(false));
   }
   term::Terminal& t = toolkit_terminal();
   const double seconds = VETEMPO(0);
@@ -264,10 +264,10 @@ void balance_page() {
     // The answer on the simplified discount belongs to the simplified form only: in the
     // complete form it is left out of the form, so that the reader (which shows a field
     // it passes by) does not write it into the blank of the label it stands in.
-    const std::span<const PageField> fields = std::span(kBalance).subspan(yes("USAPADRAO") ? 0 : 1);
+    const std::span<const PageField> fields = std::span(kBalance).subspan(yes_value(var::USAPADRAO) ? 0 : 1);
     const int key = read_page_form(10, fields, Columns::screen);
     if (leaving()) {
-      put_value("TELA", Value(0));
+      put_value(var::TELA, Value(0));
       break;
     }
     if (key == K_ESC) {
@@ -275,7 +275,7 @@ void balance_page() {
       break;
     }
     if (key == K_TAB || key == K_SH_TAB) {
-      put_value("TELANT", named_value("TELA", Value(10)));
+      put_value(var::TELANT, named_value(var::TELA, Value(10)));
       set_last_key(key);
       break;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "rt/runtime.h"
+#include "rt/text.h"
 
 namespace kv {
 namespace {
@@ -49,6 +50,8 @@ Date date_value(std::string_view name, Date fallback) {
   const Value* v = RT().vars.find(name);
   return v && v->is_date() ? v->as_date() : fallback;
 }
+
+bool yes_value(std::string_view name) { return TRIM(text_value(name)) == "S"; }
 
 ArrayRef array_value(std::string_view name) {
   const Value* v = RT().vars.find(name);

@@ -20,6 +20,8 @@ double number_value(std::string_view name, double fallback = 0);
 int int_value(std::string_view name, int fallback = 0);
 bool flag_value(std::string_view name, bool fallback = false);
 Date date_value(std::string_view name, Date fallback = {});
+// True when the named text, trailing blanks ignored, is the answer "S" (yes).
+bool yes_value(std::string_view name);
 // The array the variable holds (shared, as xBase arrays are); null when it holds none.
 ArrayRef array_value(std::string_view name);
 // The value of any type; the fallback when no scope has the name.

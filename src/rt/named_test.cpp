@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "rt/names.h"
 #include "rt/runtime.h"
 
 namespace kv {
@@ -69,17 +70,17 @@ TEST_F(NamedValues, WholeNumbersAreCutTowardZeroAndClamped) {
 }
 
 TEST_F(NamedValues, ReadersSeeTheDeclarationScopeAndPutKeepsItsPlace) {
-  put_value("LOCARQ", Value("/dados/"));
+  put_value(var::LOCARQ, Value("/dados/"));
   {
     ScopeFrame declaration(RT().vars, "declaracao");
     RT().vars.declare("NOMECONTR", Value("MARIA"));
-    EXPECT_EQ(text_value("NOMECONTR"), "MARIA");
-    EXPECT_EQ(text_value("LOCARQ"), "/dados/");
-    put_value("NOMECONTR", Value("JOSE"));  // updated where it lives
+    EXPECT_EQ(text_value(var::NOMECONTR), "MARIA");
+    EXPECT_EQ(text_value(var::LOCARQ), "/dados/");
+    put_value(var::NOMECONTR, Value("JOSE"));  // updated where it lives
     put_value("NOVO", Value(1));            // a new name goes to the program scope
     EXPECT_EQ(RT().vars.innermost().find("NOVO"), nullptr);
   }
-  EXPECT_EQ(text_value("NOMECONTR", "?"), "?");
+  EXPECT_EQ(text_value(var::NOMECONTR, "?"), "?");
   EXPECT_EQ(number_value("NOVO"), 1);
 }
 

@@ -67,7 +67,7 @@ PageTemplate income_detail(int screen) {
     if (dbf::Table* income = d->copy(2); income != nullptr && !income->eof())
       payer = utf8_from_cp850(income->get("I1_2").as_text());
   std::vector<std::string> rows = {fit_cells(payer, 60) + "  "};
-  const int option = int_value("OPCIR_1");
+  const int option = int_value(var::OPCIR_1);
   int height = 20;
   if (screen == 20) {
     const Pair kAccumulated[] = {{" Rendimentos", " Previdência"},
@@ -200,18 +200,18 @@ PageTemplate mtela2(int number, int variant) {
                          "COR_TEL1", "COR_TEL2", "COR_TEL3");
     case 7: {
       // The two receipts before this year's when it has none yet, else the last two.
-      const bool current = !TRIM(text_value("RECIBOATU")).empty();
+      const bool current = !TRIM(text_value(var::RECIBOATU)).empty();
       const std::string year1 =
-          current ? text_value(var::CANOANTER, "23") : text_value("CANOANTES", "22");
+          current ? text_value(var::CANOANTER, "23") : text_value(var::CANOANTES, "22");
       const std::string year2 =
           current ? text_value(var::CANOATUAL, "24") : text_value(var::CANOANTER, "23");
       const std::string receipt1 = LEFT(text_value(current ? "RECIBOANT" : "RECIBOATE"), 10);
       const std::string receipt2 = LEFT(text_value(current ? "RECIBOATU" : "RECIBOANT"), 10);
-      const Value birth = named_value("NASCIMENTO");
+      const Value birth = named_value(var::NASCIMENTO);
       return with_colors(
           frame(7, 11, 4, 6, 24, 5, SLOT_BOX,
                 {"CPF:    " +
-                     utf8_from_cp850(TRANSFORM(named_value("CPF", Value("")), "@r 999.999.999-99")),
+                     utf8_from_cp850(TRANSFORM(named_value(var::CPF, Value("")), "@r 999.999.999-99")),
                  "Nascimento: " + (birth.is_date() ? DTOC(birth.as_date()) : std::string()),
                  "Recibo 20" + year1 + ":" + utf8_from_cp850(receipt1),
                  "Recibo 20" + year2 + ":" + utf8_from_cp850(receipt2)}),
@@ -442,7 +442,7 @@ PageTemplate gain_form(int kind) {
   switch (kind) {
     case 1: rows = kGainRealEstate; break;
     case 2:
-      rows = TRIM(text_value("BEMBRASIL")) == "N"
+      rows = TRIM(text_value(var::BEMBRASIL)) == "N"
                  ? std::span<const std::string_view>(kGainMovableAbroad)
                  : std::span<const std::string_view>(kGainMovable);
       break;
@@ -457,7 +457,7 @@ PageTemplate gain_form(int kind) {
   put_years_in(text, years);
   // The sale year: five characters with a leading blank, this edition's base year when the
   // sale date is empty.
-  const Value sale = named_value("DATA_ALI");
+  const Value sale = named_value(var::DATA_ALI);
   const std::string year = sale.is_date() && !sale.as_date().empty()
                                ? " " + std::to_string(YEAR(sale.as_date()))
                                : " 20" + years.last_year;

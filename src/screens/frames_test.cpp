@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rt/names.h"
 #include "screens/golden_test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -73,7 +74,7 @@ TEST_F(FramesTest, IncomeDetailFormHasTheRowsOfItsScreen) {
   };
   for (const Case& c : {Case{1, 11, 19, " Descrição Outros"}, Case{2, 13, 20, " CPF dependente"},
                         Case{20, 12, 8, " Imposto Devido"}, Case{20, 14, 9, " CPF dependente"}}) {
-    put_value("OPCIR_1", Value(c.option));
+    put_value(var::OPCIR_1, Value(c.option));
     const PageTemplate t = frame_template(kMtela1, 1, c.screen);
     ASSERT_EQ(t.rows.size(), c.rows) << c.screen;
     EXPECT_EQ(TRIM(t.rows.back()), TRIM(std::string(c.last))) << c.screen;
@@ -92,28 +93,28 @@ TEST_F(FramesTest, GainFormFollowsTheSaleAndTheAcquirers) {
   // Without a sale date the base year; with one, the sale's year.
   EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2023 "),
             std::string::npos);
-  put_value("DATA_ALI", Value(make_date(2022, 7, 15)));
+  put_value(var::DATA_ALI, Value(make_date(2022, 7, 15)));
   EXPECT_NE(row_with(frame_template(kMtela5, 9, 1), "Valor da alienação em").find("em  2022 "),
             std::string::npos);
   // Several acquirers change the heading of their list.
   put_value("MAISDE1", Value("S"));
   EXPECT_EQ(frame_template(kMtela5, 9, 1).rows[5].substr(0, 25), "├CPF/CNPJ,Adquirentes, ");
   // A movable asset abroad has its own form, in dollars; kind 0 draws nothing.
-  put_value("BEMBRASIL", Value("N"));
+  put_value(var::BEMBRASIL, Value("N"));
   EXPECT_FALSE(row_with(frame_template(kMtela5, 9, 2), "Valor alienação US$").empty());
   EXPECT_TRUE(frame_template(kMtela5, 9, 0).rows.empty());
 }
 
 TEST_F(FramesTest, ReceiptsBoxShowsTheLastTwoReceipts) {
-  put_value("CPF", Value("52998224725"));
+  put_value(var::CPF, Value("52998224725"));
   put_value("RECIBOATE", Value("1111111111"));
   put_value("RECIBOANT", Value("2222222222"));
-  put_value("RECIBOATU", Value(""));
+  put_value(var::RECIBOATU, Value(""));
   auto rows = frame_template(kMtela2, 7, 0).rows;
   EXPECT_EQ(TRIM(rows[0]), "CPF:    529.982.247-25");
   EXPECT_EQ(TRIM(rows[2]), "Recibo 2022:1111111111");
   EXPECT_EQ(TRIM(rows[3]), "Recibo 2023:2222222222");
-  put_value("RECIBOATU", Value("3333333333"));
+  put_value(var::RECIBOATU, Value("3333333333"));
   rows = frame_template(kMtela2, 7, 0).rows;
   EXPECT_EQ(TRIM(rows[2]), "Recibo 2023:2222222222");
   EXPECT_EQ(TRIM(rows[3]), "Recibo 2024:3333333333");
@@ -143,10 +144,10 @@ TEST_F(FramesTest, DollarConverterStandsBesideTheCursor) {
 
 TEST_F(FramesTest, DarfFramesMakeTheirNumberCurrentInBothTables) {
   TELDARF(2);
-  EXPECT_EQ(int_value("NT"), 2);
+  EXPECT_EQ(int_value(var::NT), 2);
   EXPECT_EQ(int_value("NTA"), 2);
-  EXPECT_EQ(list_number("ALJA", 2), 9);
-  EXPECT_EQ(list_number("ACJA", 2), 20);
+  EXPECT_EQ(list_number(var::ALJA, 2), 9);
+  EXPECT_EQ(list_number(var::ACJA, 2), 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "term/keys.h"
 #include "toolkit/messages.h"
@@ -27,7 +28,7 @@ void open_grid(int screen, int variant) {
     return;
   }
   error_box(cp1252("Telas de edição não disponíveis: tela ") + std::to_string(screen));
-  put_value("ULTTECLA", Value(K_ESC));
+  put_value(var::ULTTECLA, Value(K_ESC));
 }
 
 }  // namespace kv

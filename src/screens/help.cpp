@@ -7,6 +7,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -108,7 +109,7 @@ std::string current_grid_field() {
 }
 
 bool help_files_present(int mode) {
-  const std::string stem = text_value("ARQDEF", "") + (mode == 1 ? "HELPTXT" : "HELPATXT");
+  const std::string stem = text_value(var::ARQDEF, "") + (mode == 1 ? "HELPTXT" : "HELPATXT");
   return path_exists(stem + ".DBF") && path_exists(stem + ".DBT");
 }
 
@@ -180,17 +181,17 @@ void TXT_HELP(std::string_view key, int mode) {
   put_value("LTOHELP", Value(true));
   struct Done {
     ~Done() {
-      put_value("TECLAMUDA", Value(false));
+      put_value(var::TECLAMUDA, Value(false));
       put_value("LTOHELP", Value(false));
     }
   } done;
 
   if (!help_files_present(mode)) return;
-  const Value messages = named_value("MOS_MENS", Value(false));
-  put_value("MOS_MENS", Value(false));
+  const Value messages = named_value(var::MOS_MENS, Value(false));
+  put_value(var::MOS_MENS, Value(false));
   // Closed, and the caller's area selected again, before the flags above are reset.
   CatalogueTable help_table(45);
-  put_value("MOS_MENS", messages);
+  put_value(var::MOS_MENS, messages);
   if (!help_table) return;
   std::string name = UPPER(ALLTRIM(key));
   if (name.empty()) name = UPPER(ALLTRIM(current_grid_field()));

@@ -7,6 +7,7 @@
 
 #include "dbf/table.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
@@ -100,8 +101,8 @@ TEST_F(FieldHelp, QuietEndsAndTheBlankName) {
   EXPECT_EQ(last_box(), " Ajuda não encontrada");
 
   // In a grid the column's field is the key.
-  put_value("TABCPOIN", Value::array({Value("CPF"), Value("I13_01")}));
-  put_value("PONTEIRO", Value(2));
+  put_value(var::TABCPOIN, Value::array({Value("CPF"), Value("I13_01")}));
+  put_value(var::PONTEIRO, Value(2));
   clear_box();
   std::string title;
   term.set_after_key_hook([&](int key) {

@@ -52,8 +52,6 @@ FieldRule rule_on_number(bool (*rule)(int)) {
   };
 }
 
-bool is_yes(std::string_view name) { return TRIM(text_value(name)) == "S"; }
-
 GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
   const int top = cols == Columns::screen ? 0 : list_number(var::ALJ, page);
   const int left = cols == Columns::relative ? list_number(var::ACJ, page) : 0;

@@ -48,7 +48,4 @@ GetList page_gets(int page, std::span<const PageField> fields, Columns cols);
 // closed a dialog of a rule while the form went on to its end).
 int read_page_form(int page, std::span<const PageField> fields, Columns cols);
 
-// "S" answers of declaration values.
-bool is_yes(std::string_view name);
-
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "toolkit/slots.h"
 
@@ -239,7 +240,7 @@ void MTELAVER(int panel, int variant, std::string_view code, std::string_view de
               .remaining = yes("INDSFIM"),
               .registered = yes("REGISTRO")};
   if (panel == 5 && p.abroad) {
-    put_value("REGISTRO", Value("N"));
+    put_value(var::REGISTRO, Value("N"));
     p.registered = false;
   }
   if (panel == 1 && (p.code == "0702" || p.code == "0703"))

@@ -808,26 +808,26 @@ void put_years_in(std::vector<std::string>& rows, const TemplateContext& ctx) {
 TemplateContext template_context() {
   auto yes = [](std::string_view name) { return TRIM(text_value(name)) == "S"; };
   TemplateContext c;
-  c.option = int_value("OPCIR_1");
+  c.option = int_value(var::OPCIR_1);
   c.final_estate = yes("DECFINAL");
   c.additional_sharing = yes("INDSOBRE");
   c.both_sharings = yes("INDPES");
-  c.deed1 = TRIM(text_value("DECJUDI")) == "N";
-  c.deed2 = TRIM(text_value("DECJUDI2")) == "N";
+  c.deed1 = TRIM(text_value(var::DECJUDI)) == "N";
+  c.deed2 = TRIM(text_value(var::DECJUDI2)) == "N";
   c.rectifying = yes("RETIFICA");
-  c.rectifications = int_value("NRETIF");
-  c.quotas = int_value("QTD_QUOTA") > 0;
+  c.rectifications = int_value(var::NRETIF);
+  c.quotas = int_value(var::QTD_QUOTA) > 0;
   c.simplified = yes("USAPADRAO") && !c.final_estate && !yes("DECSAIDA");
   c.lives_abroad = yes("EXTERIOR");
-  c.gain_kind = int_value("TIPO_BEM", 1);
-  c.gain_abroad = TRIM(text_value("BEMBRASIL")) == "N";
-  c.entry_mode = int_value("TIPO_LANCA");
-  c.rural_abroad = TRIM(text_value("CATVATUAL")) == "N";
-  c.dollar_text = TRIM(text_value("CVALDOLAR"));
-  c.fill_mode = int_value("CAL_AUTO", 1);
-  c.debts = c.option == 23 ? flag_value("ZOOM_DIV2") && !flag_value("ZOOM_BEM2")
-                           : flag_value("ZOOM_DIV") && !flag_value("ZOOM_BEM");
-  c.year_before_last = text_value("CANOANTES", "22");
+  c.gain_kind = int_value(var::TIPO_BEM, 1);
+  c.gain_abroad = TRIM(text_value(var::BEMBRASIL)) == "N";
+  c.entry_mode = int_value(var::TIPO_LANCA);
+  c.rural_abroad = TRIM(text_value(var::CATVATUAL)) == "N";
+  c.dollar_text = TRIM(text_value(var::CVALDOLAR));
+  c.fill_mode = int_value(var::CAL_AUTO, 1);
+  c.debts = c.option == 23 ? flag_value(var::ZOOM_DIV2) && !flag_value(var::ZOOM_BEM2)
+                           : flag_value(var::ZOOM_DIV) && !flag_value(var::ZOOM_BEM);
+  c.year_before_last = text_value(var::CANOANTES, "22");
   c.last_year = text_value(var::CANOANTER, "23");
   c.this_year = text_value(var::CANOATUAL, "24");
   return c;
@@ -907,8 +907,8 @@ void draw_template(const PageTemplate& tpl) {
 
 void MOSTEL(int page) {
   if (page == 9) return;  // the variable-income screen draws itself
-  if (page == 2 && (int_value("CAL_AUTO") < 1 || int_value("CAL_AUTO") > 4))
-    put_value("CAL_AUTO", Value(1));
+  if (page == 2 && (int_value(var::CAL_AUTO) < 1 || int_value(var::CAL_AUTO) > 4))
+    put_value(var::CAL_AUTO, Value(1));
   draw_template(page_template(page, template_context()));
 }
 
@@ -929,7 +929,7 @@ std::string help_line(int n) {
     case 5: return "INS=Inclui DEL=Elimina TAB=Fim pag Alt Z ou X=Zoom";
     case 6: return "Tab=Pagamentos efetuados";
     case 7:
-      if (TRIM(text_value("USAPADRAO")) == "S") return "Ctrl S=Muda para completo";
+      if (TRIM(text_value(var::USAPADRAO)) == "S") return "Ctrl S=Muda para completo";
       return "Ctrl S=Muda p/simplificado [Ctrl Enter ou Ctrl J]=Preenche valores mensais [ESC] "
              "Tela inicial ";
     case 8: return "Selecione a impressora com [S]";
@@ -942,7 +942,7 @@ std::string help_line(int n) {
       return std::string(
                  "Alt A ou mouse no Número() Muda o modo de preenchimento - Alt N ou mouse no * "
                  "Muda o pagamento para ") +
-             (flag_value("SO_REC") ? "LEÃO DEVIDO" : "LEÃO PAGO  ");
+             (flag_value(var::SO_REC) ? "LEÃO DEVIDO" : "LEÃO PAGO  ");
     case 13: return "[ESC] Volta p/ Declaração [INS] Inclui um Ganho [DEL] Elimina o Ganho";
     case 14: return "Alt U=Valor mensal";
     case 15: return "Digite só o valor do INSS. Os valores da pensão e dependentes vem da tela 4";
@@ -963,11 +963,11 @@ std::string help_line(int n) {
 std::string rural_help_line(int n) {
   switch (n) {
     case 1:
-      if (TRIM(text_value("CATVATUAL")) == "N")
+      if (TRIM(text_value(var::CATVATUAL)) == "N")
         return "<Esc> Tela inicial <Tab> Apuração do Resultado";
       return "<Esc> Tela inicial <Tab> Faturamento - Mouse no ª muda o modo do L.Caixa";
     case 2: {
-      const int mode = int_value("TIPO_LANCA");
+      const int mode = int_value(var::TIPO_LANCA);
       const char* next = mode == 0 ? "So totais" : mode == 1 ? "LCDPR" : "Livro Caixa";
       return std::string("<Esc> Tela inicial Alt A ou Mouse no ª muda p/") + next +
              "<TAB/SHIFT+TAB>Avanca / Volta Pag ";

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "rt/names.h"
 #include "screens/golden_test_support.h"
 #include "rt/named.h"
 #include "rt/text.h"
@@ -108,8 +109,8 @@ TEST_F(TemplatesTest, EveryTemplateDrawsItsExpectedScreen) {
     draw_template(tpl);
     const std::string screen = term.dump(0, 0, term::kRows - 1, term::kCols - 1) + "\n";
     test::expect_golden(c.name, screen);
-    EXPECT_EQ(list_number("ALJ", c.page), tpl.top) << c.name;
-    EXPECT_EQ(list_number("ACJ", c.page), tpl.left) << c.name;
+    EXPECT_EQ(list_number(var::ALJ, c.page), tpl.top) << c.name;
+    EXPECT_EQ(list_number(var::ACJ, c.page), tpl.left) << c.name;
     FECHAJAN(3);
   }
 }
@@ -164,15 +165,15 @@ TEST_F(TemplatesTest, HelpLinesFollowTheDeclaration) {
     std::string text;
   };
   const HelpCase cases[] = {
-      {[] { put_value("USAPADRAO", Value("S")); }, [] { return help_line(7); },
+      {[] { put_value(var::USAPADRAO, Value("S")); }, [] { return help_line(7); },
        "Ctrl S=Muda para completo"},
-      {[] { put_value("SO_REC", Value(true)); },
+      {[] { put_value(var::SO_REC, Value(true)); },
        [] { return help_line(12).substr(help_line(12).size() - 12); }, "LEÃO DEVIDO"},
-      {[] { put_value("SO_REC", Value(false)); },
+      {[] { put_value(var::SO_REC, Value(false)); },
        [] { return help_line(12).substr(help_line(12).size() - 12); }, "LEÃO PAGO  "},
-      {[] { put_value("TIPO_LANCA", Value(1)); }, [] { return rural_help_line(2); },
+      {[] { put_value(var::TIPO_LANCA, Value(1)); }, [] { return rural_help_line(2); },
        "<Esc> Tela inicial Alt A ou Mouse no ª muda p/LCDPR<TAB/SHIFT+TAB>Avanca / Volta Pag "},
-      {[] { put_value("CATVATUAL", Value("N")); }, [] { return rural_help_line(1); },
+      {[] { put_value(var::CATVATUAL, Value("N")); }, [] { return rural_help_line(1); },
        "<Esc> Tela inicial <Tab> Apuração do Resultado"},
       {[] {}, [] { return help_line(99); }, ""},
   };

@@ -59,7 +59,7 @@ constexpr int kFrameRows = 19;
 constexpr int kFrameCols = 50;
 constexpr int kWeeks = 6;
 
-std::string agenda_user() { return TRIM(text_value("NOMEAG")); }
+std::string agenda_user() { return TRIM(text_value(var::NOMEAG)); }
 
 // "hhmm" of the program's clock.
 std::string clock_hhmm() {
@@ -123,7 +123,7 @@ void appointments_grid(int screen, bool by_day) {
 // The name of the agenda's user, asked in capitals; a blank name is refused.
 void ask_user() {
   const Value before = RT().vars.get("NOMEAG");
-  put_value("NOMEAG", Value(PADR(agenda_user(), 22)));
+  put_value(var::NOMEAG, Value(PADR(agenda_user(), 22)));
   MensOptions prompt;
   prompt.choices = "NOMEAG";
   prompt.picture = "@!";
@@ -133,7 +133,7 @@ void ask_user() {
     return false;
   };
   MENS(4, "Informe o nome do Usuario", prompt);
-  if (agenda_user().empty()) put_value("NOMEAG", before);
+  if (agenda_user().empty()) put_value(var::NOMEAG, before);
 }
 
 // "Excluido" + "S" + " " + "  2" + " compromisso" + "S": the count of deleted rows.
@@ -146,7 +146,7 @@ std::string deleted_text(int count) {
 void delete_older() {
   dbf::Table* table = agenda_table();
   if (!table) return;
-  const Date day = date_value("DATCALEN");
+  const Date day = date_value(var::DATCALEN);
   if (!ask(cp1252("Exclui compromissos anteriores ao dia ") + DTOC(day) + "?")) return;
   work_areas().select(kAgendaTable);
   if (!FIL_LOCK(5)) {
@@ -178,7 +178,7 @@ void delete_older() {
 
 // Today's alarms read again from the first row of the whole table.
 void reload_alarms() {
-  put_value("AAGEN", Value::array());
+  put_value(var::AAGEN, Value::array());
   put_value("NTEMAGEN", Value(0));
   dbf::Table* table = agenda_table();
   if (!table) return;
@@ -204,7 +204,7 @@ struct Day {
   int day, month, year;
 };
 
-Day shown_day() { return {int_value("DIA"), int_value("MESCALEN"), int_value("ANOCALEN")}; }
+Day shown_day() { return {int_value(var::DIA), int_value(var::MESCALEN), int_value(var::ANOCALEN)}; }
 
 Day previous_month(Day d) {
   return d.month == 1 ? Day{d.day, 12, d.year - 1} : Day{d.day, d.month - 1, d.year};
@@ -255,7 +255,7 @@ Day moved(Day d, int key) {
 void show_day(Day d) {
   const Date date = make_date(d.year, d.month, d.day);
   set_calendar_values(date);
-  put_value("DATCALEN", Value(date));
+  put_value(var::DATCALEN, Value(date));
 }
 
 // The month and year the calendar remembers, for VE_SEMUDOU.
@@ -274,7 +274,7 @@ int screen_col(int frame_col) { return kFrameLeft + frame_col - 1; }
 // The weekday header and the lines between the weeks, inside the frame.
 void draw_calendar_grid() {
   term::Terminal& t = toolkit_terminal();
-  const std::string colours = ACHACOR(int_value("COR_TEL1"));
+  const std::string colours = ACHACOR(int_value(var::COR_TEL1));
   const std::string line(kFrameCols - 2, '\xC4');
   t.write(screen_row(4), screen_col(2), line, colours);
   t.write(screen_row(5), screen_col(2), " Dom.   Seg.   Ter.   Qua.   Qui.   Sex.   Sab. ",
@@ -354,10 +354,10 @@ void FIMSISTEMA() {
 // ---- alarms ---------------------------------------------------------------------------
 
 int ENCHEAG() {
-  ArrayRef alarms = array_value("AAGEN");
+  ArrayRef alarms = array_value(var::AAGEN);
   if (!alarms) {
-    put_value("AAGEN", Value::array());
-    alarms = array_value("AAGEN");
+    put_value(var::AAGEN, Value::array());
+    alarms = array_value(var::AAGEN);
   }
   if (dbf::Table* table = agenda_table()) {
     const std::string user = agenda_user();
@@ -379,7 +379,7 @@ int ENCHEAG() {
 }
 
 bool VE_AGEN() {
-  ArrayRef alarms = array_value("AAGEN");
+  ArrayRef alarms = array_value(var::AAGEN);
   if (!alarms || alarms->empty()) return true;
   const std::string now = clock_hhmm();
   // An alarm whose minute passed while the program was busy elsewhere (even past
@@ -403,7 +403,7 @@ bool VE_AGEN() {
 // ---- calendar -------------------------------------------------------------------------
 
 int VE_MES(int month) {
-  const int days = days_in(month, int_value("ANOCALEN"));
+  const int days = days_in(month, int_value(var::ANOCALEN));
   put_value("NRODIA", Value(days));
   return days;
 }
@@ -421,7 +421,7 @@ std::string QUEMES(int month) {
 std::string QUE_DIA(Date date) { return LEFT(DIA_SEMANA(date), 3); }
 
 void MOSTELA4(int row, int col) {
-  DEFINEJAN(kCalendarSlot, int_value("COR_TEL1"), int_value("COR_TEL2"), int_value("COR_TEL3"), row,
+  DEFINEJAN(kCalendarSlot, int_value(var::COR_TEL1), int_value(var::COR_TEL2), int_value(var::COR_TEL3), row,
             col, row + kFrameRows - 1, col + kFrameCols - 1, SLOT_FRAME);
   ABREJAN(kCalendarSlot);
   draw_calendar_grid();
@@ -429,8 +429,8 @@ void MOSTELA4(int row, int col) {
 
 bool VE_SEMUDOU() {
   Remembered& r = remembered();
-  if (r.month == int_value("MESCALEN") && r.year == int_value("ANOCALEN")) return false;
-  const Date chosen = date_value("DATCALEN");
+  if (r.month == int_value(var::MESCALEN) && r.year == int_value(var::ANOCALEN)) return false;
+  const Date chosen = date_value(var::DATCALEN);
   r.month = MONTH(chosen);
   r.year = YEAR(chosen);
   return true;
@@ -447,9 +447,9 @@ void ENCHECAL() {
   for (int day = 1; day <= length; ++day) (*calend)[first - 1 + day - 1] = Value(day);
   put_value("CALEND", cells);
 
-  const std::string normal = ACHACOR(int_value("COR_TEL1"));
-  const Date chosen = date_value("DATCALEN");
-  const Date today = date_value("HOJE");
+  const std::string normal = ACHACOR(int_value(var::COR_TEL1));
+  const Date chosen = date_value(var::DATCALEN);
+  const Date today = date_value(var::HOJE);
   const std::string title = TRANSFORM(Value(d.day), "@z 99") + " de " + QUEMES(d.month) + " de " +
                             TRANSFORM(Value(d.year), "@z 9999");
   t.write(screen_row(2), screen_col(2), PADR(title, kFrameCols - 2), normal);
@@ -475,15 +475,15 @@ void ENCHECAL() {
       colours = attention;
     t.write(row, col, day == 0 ? std::string("  ") : STR(day, 2), colours);
     if (cell == kWeeks * 7 - 1) {
-      put_value("LCAL", Value(row));
-      put_value("CCAL", Value(col));
+      put_value(var::LCAL, Value(row));
+      put_value(var::CCAL, Value(col));
     }
   }
 }
 
 bool FOLHINHA() {
   term::Terminal& t = toolkit_terminal();
-  remembered() = {int_value("MESCALEN"), int_value("ANOCALEN")};
+  remembered() = {int_value(var::MESCALEN), int_value(var::ANOCALEN)};
   auto dialog = LDLGSHOW(4, 16, 21, 65, cp1252("Calendário"));
   LSBDRAW({Value(cp1252(
       "Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai"))});
@@ -501,11 +501,11 @@ bool FOLHINHA() {
     }
     if (key == K_HOME) {
       const Date today = DATE();
-      put_value("HOJE", Value(today));
+      put_value(var::HOJE, Value(today));
       show_day({DAY(today), MONTH(today), YEAR(today)});
     } else if (key == K_END) {
-      put_value("HOJE", Value(date_value("DATCALEN")));
-      remembered() = {int_value("MESCALEN"), int_value("ANOCALEN")};
+      put_value(var::HOJE, Value(date_value(var::DATCALEN)));
+      remembered() = {int_value(var::MESCALEN), int_value(var::ANOCALEN)};
     } else if (key == K_F2) {
       NIVER_MES();
     } else {
@@ -517,9 +517,9 @@ bool FOLHINHA() {
     VE_SEMUDOU();
   }
   t.set_colors(text_value(var::CORNORM));
-  const Date day = date_value("DATCALEN");
+  const Date day = date_value(var::DATCALEN);
   if (dbf::Table* table = agenda_table()) filter_agenda(*table, true);
-  put_value("HOJE", Value(day));
+  put_value(var::HOJE, Value(day));
   set_calendar_values(day);
   FECHAJAN(kCalendarSlot);
   dialog->close();
@@ -560,8 +560,8 @@ std::string birthdays_text(int count) {
 void NIVER_MES() {
   dbf::Workspace& ws = work_areas();
   const int previous_area = ws.selected();
-  const int month = int_value("MESCALEN");
-  const int year = int_value("ANOCALEN");
+  const int month = int_value(var::MESCALEN);
+  const int year = int_value(var::ANOCALEN);
   const std::string current = text_value(var::LOCARQ);
   std::vector<Birthday> birthdays;
   for (const std::string& folder : existing_listed_folders()) {

@@ -13,6 +13,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "shell/mainmenu.h"
 #include "shell/shell_test_support.h"
@@ -39,8 +40,8 @@ class Agenda : public ShellTest {
   const Date today = make_date(2024, 3, 15);
 
   Agenda() {
-    put_value("NOMEAG", Value(PADR("ANA", 22)));
-    put_value("AAGEN", Value::array());
+    put_value(var::NOMEAG, Value(PADR("ANA", 22)));
+    put_value(var::AAGEN, Value::array());
   }
 
   void at(int hour, int minute) { scoped.clock().set(today, (hour * 60 + minute) * 60 * 1000LL); }
@@ -107,23 +108,23 @@ TEST_F(Agenda, CalendarKeysMoveTheChosenDay) {
       {make_date(2023, 6, 5), {'x', K_F10, K_END}, make_date(2023, 6, 5)},  // no move
   };
   for (const Case& c : cases) {
-    put_value("DATCALEN", Value(c.from));
-    put_value("HOJE", Value(today));
+    put_value(var::DATCALEN, Value(c.from));
+    put_value(var::HOJE, Value(today));
     set_calendar_values(c.from);
     for (int key : c.keys) device.key(key);
     device.key(K_ESC);
     EXPECT_FALSE(FOLHINHA()) << DTOC(c.from);
-    EXPECT_EQ(DTOC(date_value("DATCALEN")), DTOC(c.to)) << DTOC(c.from);
+    EXPECT_EQ(DTOC(date_value(var::DATCALEN)), DTOC(c.to)) << DTOC(c.from);
     // On leaving the chosen day is the calendar's today and its shown day.
-    EXPECT_EQ(DTOC(date_value("HOJE")), DTOC(c.to)) << DTOC(c.from);
-    EXPECT_EQ(int_value("DIA"), DAY(c.to)) << DTOC(c.from);
-    EXPECT_EQ(int_value("MESCALEN"), MONTH(c.to)) << DTOC(c.from);
+    EXPECT_EQ(DTOC(date_value(var::HOJE)), DTOC(c.to)) << DTOC(c.from);
+    EXPECT_EQ(int_value(var::DIA), DAY(c.to)) << DTOC(c.from);
+    EXPECT_EQ(int_value(var::MESCALEN), MONTH(c.to)) << DTOC(c.from);
   }
   // Enter chooses the day; the agenda is left on the user's appointments of that day.
   add({{"ANA", today + 1, "0900", "Amanha", false},
        {"BRUNO", today + 1, "0900", "Do Bruno", false},
        {"ANA", today, "0900", "Hoje", false}});
-  put_value("DATCALEN", Value(today));
+  put_value(var::DATCALEN, Value(today));
   set_calendar_values(today);
   device.keys({K_RIGHT, K_ENTER});
   EXPECT_TRUE(FOLHINHA());
@@ -134,8 +135,8 @@ TEST_F(Agenda, CalendarKeysMoveTheChosenDay) {
 }
 
 TEST_F(Agenda, CalendarShowsTheMonthTheDifferenceAndTheDays) {
-  put_value("HOJE", Value(today));
-  put_value("DATCALEN", Value(today));
+  put_value(var::HOJE, Value(today));
+  put_value(var::DATCALEN, Value(today));
   set_calendar_values(today);
   std::vector<std::string> screens;
   term.set_after_key_hook([&](int key) {
@@ -173,7 +174,7 @@ TEST_F(Agenda, MonthNamesAndLengths) {
                         {11, 2023, 30, "Novembro "},
                         {13, 2023, 31, "         "}};
   for (const Case& c : cases) {
-    put_value("ANOCALEN", Value(c.year));
+    put_value(var::ANOCALEN, Value(c.year));
     EXPECT_EQ(VE_MES(c.month), c.days) << c.month << "/" << c.year;
     EXPECT_EQ(QUEMES(c.month), c.name) << c.month;
   }
@@ -191,7 +192,7 @@ TEST_F(Agenda, TodaysAlarmsOfTheUserStillToComeAreLoaded) {
        {"ANA", today, "1430", "Reuniao", true}});
   EXPECT_EQ(ENCHEAG(), 2);
   EXPECT_EQ(int_value("NTEMAGEN"), 2);
-  const ArrayRef alarms = array_value("AAGEN");
+  const ArrayRef alarms = array_value(var::AAGEN);
   ASSERT_EQ(alarms->size(), 2u);
   EXPECT_EQ((*(*alarms)[0].as_array())[1].as_text(), "Ligar para o cliente");
   EXPECT_EQ((*(*alarms)[1].as_array())[0].as_text(), "1430");
@@ -242,7 +243,7 @@ TEST_F(Agenda, AnAppointmentMadeAfterItsTimeDoesNotAlarmThatDay) {
   // Any action of the agenda reads the alarms again afterwards.
   EXPECT_EQ(answers_taken({'N', K_ENTER}, [] { MARCAEVENTO(5, 0); }), 1);
   EXPECT_EQ(int_value("NTEMAGEN"), 0);
-  EXPECT_EQ(array_value("AAGEN")->size(), 0u);
+  EXPECT_EQ(array_value(var::AAGEN)->size(), 0u);
 }
 
 TEST_F(Agenda, DeletingOlderAppointmentsKeepsOtherUsersRows) {
@@ -251,7 +252,7 @@ TEST_F(Agenda, DeletingOlderAppointmentsKeepsOtherUsersRows) {
        {"ANA", today - 1, "0900", "Antigo 2", false},
        {"ANA", today, "0900", "De hoje", false},
        {"ANA", today + 2, "0900", "Futuro", true}});
-  put_value("DATCALEN", Value(today));
+  put_value(var::DATCALEN, Value(today));
   EXPECT_EQ(answers_taken({'S', K_ENTER}, [] { MARCAEVENTO(5, 0); }), 2);
   EXPECT_EQ(last_box(), "ExcluidoS   2 compromissoS");
   ASSERT_TRUE(ABERTURA(72));
@@ -267,12 +268,12 @@ TEST_F(Agenda, DeletingOlderAppointmentsKeepsOtherUsersRows) {
 }
 
 TEST_F(Agenda, TheUserNameIsAskedInCapitalsAndNeverBlank) {
-  put_value("NOMEAG", Value(""));
+  put_value(var::NOMEAG, Value(""));
   // Enter on the blank name is refused with a box; then a name is typed.
   EXPECT_EQ(answers_taken({K_ENTER, K_ENTER, 'm', 'a', 'r', 'i', 'a', K_ENTER},
                           [] { MARCAEVENTO(3, 0); }),
             8);
-  EXPECT_EQ(TRIM(text_value("NOMEAG")), "MARIA");
+  EXPECT_EQ(TRIM(text_value(var::NOMEAG)), "MARIA");
   EXPECT_EQ(last_box(), "Não deixe o nome em Branco!");
 }
 
@@ -281,7 +282,7 @@ TEST_F(Agenda, BirthdaysOfTheMonthComeFromEveryListedFolder) {
   fs::create_directories(second);
   auto register_rows = [&](const fs::path& folder,
                            std::vector<std::pair<const char*, Date>> people) {
-    put_value("LOCARQ", Value(folder.string() + "/"));
+    put_value(var::LOCARQ, Value(folder.string() + "/"));
     ASSERT_TRUE(ABERTURA(9));
     for (const auto& [name, born] : people) {
       ASSERT_TRUE(ADD_REC(5));
@@ -294,15 +295,15 @@ TEST_F(Agenda, BirthdaysOfTheMonthComeFromEveryListedFolder) {
   register_rows(taxpayer, {{"JOAO DA SILVA", make_date(1972, 2, 29)},
                            {"MARIA SOUZA", make_date(1980, 3, 2)}});
   register_rows(second, {{"PEDRO LIMA", make_date(1990, 2, 10)}});
-  put_value("LOCARQ", Value(taxpayer.string() + "/"));
+  put_value(var::LOCARQ, Value(taxpayer.string() + "/"));
   ASSERT_TRUE(ABERTURA(50));
   for (const fs::path& f : {taxpayer, second, root / "sumiu"}) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));
     areas.current()->unlock();
   }
-  put_value("MESCALEN", Value(2));
-  put_value("ANOCALEN", Value(2023));
+  put_value(var::MESCALEN, Value(2));
+  put_value(var::ANOCALEN, Value(2023));
   EXPECT_EQ(answers_taken({K_ENTER}, [] { MARCAEVENTO(1, 2); }), 1);
   EXPECT_EQ(last_box(), "  2 contribuintes fazem aniversário nesse mês");
   ASSERT_TRUE(ABERTURA(72));
@@ -317,7 +318,7 @@ TEST_F(Agenda, BirthdaysOfTheMonthComeFromEveryListedFolder) {
   ASSERT_NE(areas.at(9), nullptr);
   EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
 
-  put_value("MESCALEN", Value(7));
+  put_value(var::MESCALEN, Value(7));
   EXPECT_EQ(answers_taken({K_ENTER}, [] { MARCAEVENTO(1, 2); }), 1);
   EXPECT_EQ(last_box(), "Nenhum contribuinte faz aniversário nesse mês");
 }

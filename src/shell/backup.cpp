@@ -16,6 +16,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "screens/background.h"
@@ -41,11 +42,11 @@ namespace {
 namespace fs = std::filesystem;
 
 void clear_to_background() {
-  ENCHETELA(' ', text_value("COR_ENCH_C"));
+  ENCHETELA(' ', text_value(var::COR_ENCH_C));
   draw_background_frame();
 }
 
-std::string year() { return text_value("CANOATUAL"); }
+std::string year() { return text_value(var::CANOATUAL); }
 
 // A folder text with its drive letter replaced by the backup drive: "C:\DADOS\2024" on
 // drive E is "E:\DADOS\2024"; a folder without a letter keeps its path under that drive.
@@ -175,7 +176,7 @@ void store_backup_settings() { store_terminal_settings({"ULTBACK", "XDRIVE", "RO
 void with_register_closed(const std::function<void()>& run) {
   work_areas().close(9);
   run();
-  if (!work_areas().at(9)) MUDADIR(text_value("LOCARQ"));
+  if (!work_areas().at(9)) MUDADIR(text_value(var::LOCARQ));
 }
 
 // The drive letter for the runs of all folders; false when left empty ("A" is kept).
@@ -212,7 +213,7 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   std::string destination = TRIM(std::string(destination_arg));
   if (mode == 1) {
     origin =
-        kind == kBackupProgram ? BAR_FORA(text_value("LOCARQ")) : authority_transmitted_folder();
+        kind == kBackupProgram ? BAR_FORA(text_value(var::LOCARQ)) : authority_transmitted_folder();
     destination = TRIM(text_value("ROTABACK"));
     if (!ask_folders("Compacta uma pasta", origin, destination)) return false;
     put_value("ROTABACK", Value(destination));
@@ -277,7 +278,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   if (mode == 1) {
     origin = TRIM(text_value("ROTABACK"));
     destination =
-        kind == kBackupProgram ? BAR_FORA(text_value("LOCARQ")) : authority_transmitted_folder();
+        kind == kBackupProgram ? BAR_FORA(text_value(var::LOCARQ)) : authority_transmitted_folder();
     if (!ask_folders("Descompacta uma pasta", origin, destination)) return false;
     put_value("ROTABACK", Value(origin));
   }
@@ -298,7 +299,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   // With PROGCOMP "N" the archive is first copied into the destination and read there;
   // only such a copy is deleted afterwards, never the archive the user keeps.
   std::string copy;
-  if (text_value("PROGCOMP") == "N" && !fs::equivalent(from, to, ec)) {
+  if (text_value(var::PROGCOMP) == "N" && !fs::equivalent(from, to, ec)) {
     copy = sys::join(to, name);
     if (sys::Status copied = sys::copy_file(archive, copy); !copied || !fs::exists(copy, ec)) {
       error_box(cp1252("Problemas na cópia do Arquivo compactado."));

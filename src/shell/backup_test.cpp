@@ -14,6 +14,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
@@ -52,7 +53,7 @@ class Backup : public ShellTest {
 
   Backup() {
     fs::create_directories(dest);
-    put_value("PROGCOMP", Value("S"));
+    put_value(var::PROGCOMP, Value("S"));
   }
   // Rows appended to the year table `number` of the taxpayer folder.
   void add_rows(int number, int count) {
@@ -152,7 +153,7 @@ TEST_F(Backup, CopyMadeForTheRestoreIsDeletedOnlyWhenThisRunMadeIt) {
   add_rows(9, 1);
   device.key('S');
   ASSERT_TRUE(BKMANUAL(2, folder(dest), folder(taxpayer), kBackupProgram));
-  put_value("PROGCOMP", Value("N"));
+  put_value(var::PROGCOMP, Value("N"));
   const fs::path other = root / "pasta2";
   fs::create_directories(other);
   device.key('S');

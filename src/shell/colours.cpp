@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "screens/background.h"
@@ -69,13 +70,13 @@ void draw_sample() {
   ABREJAN(6);
   draw_box(kSampleTop, kSampleTop + 6);
   term::Terminal& t = toolkit_terminal();
-  t.write(kSampleTop + 1, kPaletteLeft + 1, " Cor do texto   ", text_value("COR_1_CLI"));
+  t.write(kSampleTop + 1, kPaletteLeft + 1, " Cor do texto   ", text_value(var::COR_1_CLI));
   for (int row = kSampleTop + 2; row <= kSampleTop + 5; ++row)
-    t.write(row, kPaletteLeft + 1, std::string(16, ' '), text_value("COR_1_CLI"));
-  t.write(17, 4, "Item Escolhido", text_value("COR_ESC_CL"));
-  t.write(18, 4, "Entrada Dados ", text_value("COR_GET"));
-  t.write(19, 4, "Mensagens     ", text_value("COR_SAY"));
-  t.write(20, 4, "Telas de Help ", text_value("COR_CLI_HE"));
+    t.write(row, kPaletteLeft + 1, std::string(16, ' '), text_value(var::COR_1_CLI));
+  t.write(17, 4, "Item Escolhido", text_value(var::COR_ESC_CL));
+  t.write(18, 4, "Entrada Dados ", text_value(var::COR_GET));
+  t.write(19, 4, "Mensagens     ", text_value(var::COR_SAY));
+  t.write(20, 4, "Telas de Help ", text_value(var::COR_CLI_HE));
   build_colour_strings();
 }
 
@@ -84,7 +85,7 @@ void close_chooser_slots() {
 }
 
 void background() {
-  ENCHETELA(' ', text_value("COR_ENCH_C"));
+  ENCHETELA(' ', text_value(var::COR_ENCH_C));
   draw_background_frame();
 }
 
@@ -145,15 +146,15 @@ void MODCOR(int role) {
   REDFATR(10, 2, number("COR_TEL2"));
   REDFATR(10, 3, number("COR_TEL3"));
   build_colour_strings();
-  t.set_colors(text_value("CORNORM"));
+  t.set_colors(text_value(var::CORNORM));
   // Quietly: a progress notice would write a slot text and reset the marker colours.
   const Value messages = RT().vars.get("MOS_MENS");
-  put_value("MOS_MENS", Value(false));
+  put_value(var::MOS_MENS, Value(false));
   GRAVACOR();
-  put_value("MOS_MENS", messages);
+  put_value(var::MOS_MENS, messages);
   for (int slot : {4, 6, 10}) FECHAJAN(slot);
   t.set_cursor_shape(shape == term::SC_NONE ? term::SC_NORMAL : shape);
-  put_value("POSVER", Value(1));
+  put_value(var::POSVER, Value(1));
   if (dialog) dialog->close();
 }
 

@@ -7,6 +7,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
@@ -23,7 +24,7 @@ class Colours : public ShellTest {
   Value stored(std::string_view field) {
     Value v;
     if (ABERTURA(56)) {
-      if (seek_found(*areas.current(), Value(text_value("NUSU")))) v = areas.current()->get(field);
+      if (seek_found(*areas.current(), Value(text_value(var::NUSU)))) v = areas.current()->get(field);
       areas.close(56);
     }
     return v;
@@ -61,7 +62,7 @@ TEST_F(Colours, MovesOnThePaletteAndSavesOnEsc) {
 }
 
 TEST_F(Colours, PaletteAndSampleShowTheNewColour) {
-  put_value("COR_TEL1", Value(30));
+  put_value(var::COR_TEL1, Value(30));
   // At every key: the palette cells of foreground 14 on backgrounds 1 and 3, and the
   // sample's text.
   struct Seen {
@@ -83,7 +84,7 @@ TEST_F(Colours, PaletteAndSampleShowTheNewColour) {
   EXPECT_EQ(seen[2].blue.attr, 30);
   EXPECT_EQ(seen[2].cyan.ch, '*');
   EXPECT_EQ(seen[2].sample.attr, 62);  // " Cor do texto" in the new text colour
-  EXPECT_EQ(text_value("CORLIMP").substr(0, 7), "GR+/BG,");
+  EXPECT_EQ(text_value(var::CORLIMP).substr(0, 7), "GR+/BG,");
 }
 
 }  // namespace

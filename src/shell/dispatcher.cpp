@@ -42,9 +42,9 @@ dbf::Workspace* areas() { return RT().areas; }
 // ---- declaration entries ------------------------------------------------------------------
 
 void open_declaration(std::string_view title) {
-  put_value("LESTOUNADECL", Value(true));
+  put_value(var::LESTOUNADECL, Value(true));
   ENTRADA(title, 1);
-  put_value("LESTOUNADECL", Value(false));
+  put_value(var::LESTOUNADECL, Value(false));
 }
 
 // ---- prompts ------------------------------------------------------------------------------
@@ -96,7 +96,7 @@ bool ask_status(std::string_view variable, std::string_view question) {
 
 void status_transfer_message() {
   inform({cp1252("A partir de agora somente as declarações com o Status ") +
-              STR(number_value("SOESTE"), 2),
+              STR(number_value(var::SOESTE), 2),
           cp1252("serão transferidas para o IRPF ao terminar a declaração")});
 }
 
@@ -109,8 +109,8 @@ void no_transfer_message() {
 
 void screen_settings(int sub) {
   if (sub == 1) {
-    const bool new_menu = text_value("OPCIRPF") == "J";
-    const bool old_menu = text_value("OPCIRPF") == "N";
+    const bool new_menu = text_value(var::OPCIRPF) == "J";
+    const bool old_menu = text_value(var::OPCIRPF) == "N";
     const std::string title = new_menu ? "Tela Atual com menu Novo" : "Tela Atual com menu Antigo";
     const bool yes =
         ask({cp1252("Sim - ") + cp1252(new_menu ? "Mantém a Tela com " : "Muda a tela para ") +
@@ -118,10 +118,10 @@ void screen_settings(int sub) {
              cp1252("Não - ") + cp1252(old_menu ? "Mantém a Tela com " : "Muda a tela para ") +
                  " menu Antigo"},
             cp1252(title));
-    put_value("OPCIRPF", Value(yes ? "J" : "N"));
+    put_value(var::OPCIRPF, Value(yes ? "J" : "N"));
     store_terminal_settings({"OPCIRPF"});
   } else if (sub == 2) {
-    const int now = int_value("OPCFIM");
+    const int now = int_value(var::OPCFIM);
     const std::string title = cp1252("Configurado: Declaração ao terminar ") +
                               cp1252(now == 1 ? " vai para o menu inicial" : " fica na seleção");
     const bool yes = ask({cp1252("Sim - ") + cp1252(now == 1 ? "Mantém " : "Muda para ") +
@@ -129,7 +129,7 @@ void screen_settings(int sub) {
                           cp1252("Não - ") + cp1252(now == 0 ? "Mantém " : "Muda para ") +
                               cp1252(" ao terminar fica na seleção")},
                          title);
-    put_value("OPCFIM", Value(yes ? 1 : 0));
+    put_value(var::OPCFIM, Value(yes ? 1 : 0));
     store_terminal_settings({"OPCFIM"});
   }
 }
@@ -166,10 +166,10 @@ void transfer_by_status(int sub) {
   if (sub == 1) {
     if (!ask_status("SOESTE", "Informe o código do Estatus para declaração transferida! ")) return;
     status_transfer_message();
-    put_value("OPTTRAN", Value(2));
+    put_value(var::OPTTRAN, Value(2));
   } else if (sub == 2) {
     no_transfer_message();
-    put_value("OPTTRAN", Value(0));
+    put_value(var::OPTTRAN, Value(0));
   }
 }
 
@@ -177,14 +177,14 @@ void transfer_always(int sub) {
   if (sub == 1) {
     inform({cp1252("A partir de agora todas as declarações independente do status"),
             cp1252("serão transferidas para o IRPF ao terminar a declaração")});
-    put_value("OPTTRAN", Value(1));
+    put_value(var::OPTTRAN, Value(1));
   } else if (sub == 2) {
     // Turning the automatic export off keeps an export chosen by status.
-    if (int_value("OPTTRAN") == 2) {
+    if (int_value(var::OPTTRAN) == 2) {
       status_transfer_message();
     } else {
       no_transfer_message();
-      put_value("OPTTRAN", Value(0));
+      put_value(var::OPTTRAN, Value(0));
     }
   }
 }
@@ -213,7 +213,7 @@ void check_update() {
                          cp1252("Obs. Retirando essa verificação estará também"),
                          cp1252("retirando a busca do CEP pela internet")},
                         cp1252("Verificar atualizacão"));
-  put_value("VER_ATUAL", Value(keep ? "S" : "N"));
+  put_value(var::VER_ATUAL, Value(keep ? "S" : "N"));
   store_office_settings({"VER_ATUAL"});
 }
 
@@ -311,9 +311,9 @@ struct SettingsRecordsOpen {
 }  // namespace
 
 bool MENUSELECT(int code, int sub1, int sub2) {
-  put_value("OPCAO_1", Value(code));
+  put_value(var::OPCAO_1, Value(code));
   put_value("OMENUITEM", Value(code));
-  if (flag_value("LESTOUNADECL")) return true;
+  if (flag_value(var::LESTOUNADECL)) return true;
   CallContext here("MENUSELECT");
   {
     SettingsRecordsOpen records(code);

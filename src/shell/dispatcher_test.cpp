@@ -11,6 +11,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "shell/shell_test_support.h"
 #include "shell/startup.h"
 #include "storage/catalogue.h"
@@ -53,11 +54,11 @@ class Dispatcher : public ShellTest {
 
 TEST_F(Dispatcher, NothingRunsWhileADeclarationIsOpen) {
   add_row(2, {{"CPF", Value("11111111111")}, {"I1_4", Value(0.01)}});
-  put_value("LESTOUNADECL", Value(true));
+  put_value(var::LESTOUNADECL, Value(true));
   // Each of these would show a box, ask a question or end the program; none may.
   for (int code : {11, 14, 18, 19, 37, 41, 54, 61, 77, 91}) {
     EXPECT_TRUE(MENUSELECT(code, 1, 0)) << code;
-    EXPECT_EQ(number_value("OPCAO_1"), code);
+    EXPECT_EQ(number_value(var::OPCAO_1), code);
   }
   EXPECT_EQ(last_box("|"), "");
   EXPECT_EQ(rows(2, {"I1_4"}).front().front().as_number(), 0.01);
@@ -158,12 +159,12 @@ TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
        "A partir de agora nenhuma declaração será transferida| para o IRPF ao terminar a "
        "declaração"},
   };
-  put_value("SOESTE", Value(9));
+  put_value(var::SOESTE, Value(9));
   for (const Case& c : cases) {
-    put_value("OPTTRAN", Value(c.before));
+    put_value(var::OPTTRAN, Value(c.before));
     device.key(K_ENTER);
     MENUSELECT(c.code, c.sub);
-    EXPECT_EQ(number_value("OPTTRAN"), c.after) << c.code << "/" << c.sub << " from " << c.before;
+    EXPECT_EQ(number_value(var::OPTTRAN), c.after) << c.code << "/" << c.sub << " from " << c.before;
     EXPECT_EQ(last_box("|"), c.box) << c.code << "/" << c.sub;
   }
 }
@@ -178,9 +179,9 @@ TEST_F(Dispatcher, StatusPromptsSayWhyWhileNoStatusIsRegistered) {
       {66, 0, {'S', K_ENTER}},
   };
   for (const Case& c : cases) {
-    put_value("SOESTE", Value(9));
+    put_value(var::SOESTE, Value(9));
     put_value("OPC_TRAN", Value(3));
-    put_value("OPTTRAN", Value(1));
+    put_value(var::OPTTRAN, Value(1));
     put_value("ENV_STAT", Value(0));
     device.keys(c.keys);
     MENUSELECT(c.code, c.sub);
@@ -189,30 +190,30 @@ TEST_F(Dispatcher, StatusPromptsSayWhyWhileNoStatusIsRegistered) {
               "Nenhum status de declaração está cadastrado ainda.|Cadastre os status em Opções, "
               "status da Declaração, Cadastrar status,|e depois escolha aqui um deles.")
         << c.code;
-    EXPECT_EQ(number_value("SOESTE"), 9) << c.code;
+    EXPECT_EQ(number_value(var::SOESTE), 9) << c.code;
     EXPECT_EQ(number_value("OPC_TRAN"), 3) << c.code;
-    EXPECT_EQ(number_value("OPTTRAN"), 1) << c.code;
+    EXPECT_EQ(number_value(var::OPTTRAN), 1) << c.code;
     EXPECT_EQ(number_value("ENV_STAT"), 0) << c.code;
   }
 }
 
 TEST_F(Dispatcher, ExportByStatusTakesOnlyARegisteredStatus) {
   add_row(66, {{"COD", Value(5)}, {"DESCRICAO", Value("PRONTA")}});
-  put_value("SOESTE", Value(9));
-  put_value("OPTTRAN", Value(1));
+  put_value(var::SOESTE, Value(9));
+  put_value(var::OPTTRAN, Value(1));
   // 7 is refused; leaving with Esc keeps everything as it was.
   device.type("7");
   device.keys({K_ENTER, K_ENTER, K_ESC});
   MENUSELECT(64, 1);
   EXPECT_EQ(last_box("|"), "Status não cadastrado:  7");
-  EXPECT_EQ(number_value("SOESTE"), 9);
-  EXPECT_EQ(number_value("OPTTRAN"), 1);
+  EXPECT_EQ(number_value(var::SOESTE), 9);
+  EXPECT_EQ(number_value(var::OPTTRAN), 1);
 
   device.type("5");
   device.keys({K_ENTER, K_ENTER});
   MENUSELECT(64, 1);
-  EXPECT_EQ(number_value("SOESTE"), 5);
-  EXPECT_EQ(number_value("OPTTRAN"), 2);
+  EXPECT_EQ(number_value(var::SOESTE), 5);
+  EXPECT_EQ(number_value(var::OPTTRAN), 2);
   EXPECT_EQ(last_box("|"),
             "A partir de agora somente as declarações com o Status  5|serão transferidas para o "
             "IRPF ao terminar a declaração");
@@ -416,14 +417,14 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
   for (list.go_top(); !list.eof(); list.skip(1))
     folders.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(folders, (std::vector<std::string>{taxpayer.string(), program.string()}));
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
+  EXPECT_EQ(text_value(var::LOCARQ), taxpayer.string() + "/");
   EXPECT_NE(areas.at(9), nullptr);
 
   // Nothing left to upgrade.
   device.key(K_ENTER);
   MENUSELECT(19);
   EXPECT_EQ(last_box("|"), "Todos Arquivos já estão atualizados");
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
+  EXPECT_EQ(text_value(var::LOCARQ), taxpayer.string() + "/");
 }
 
 TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
@@ -444,7 +445,7 @@ TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
   device.key('S');
   MENUSELECT(29);
   EXPECT_EQ(testing::read_dbf_header(taxpayer / "IMP0924.DBF").records, 1u);
-  EXPECT_EQ(text_value("LOCARQ"), taxpayer.string() + "/");
+  EXPECT_EQ(text_value(var::LOCARQ), taxpayer.string() + "/");
   ASSERT_NE(areas.at(9), nullptr);
   EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
   ASSERT_NE(areas.at(50), nullptr);
@@ -471,17 +472,17 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
     device.key(K_ENTER);
     MENUSELECT(c.code, c.sub1);
     EXPECT_EQ(last_box("|"), c.box) << c.code;
-    EXPECT_FALSE(flag_value("LESTOUNADECL")) << c.code;
+    EXPECT_FALSE(flag_value(var::LESTOUNADECL)) << c.code;
   }
 }
 
 TEST_F(Dispatcher, SendingWarnsOrRefusesByTheAuthorityFolder) {
-  put_value("LOCIRPF", Value(""));
+  put_value(var::LOCIRPF, Value(""));
   device.key(K_ENTER);
   EXPECT_FALSE(AVISOSRF());
   EXPECT_EQ(last_box("|"), "Preencha abaixo em Pasta do IRPF a pasta do programa da receita");
 
-  put_value("LOCIRPF", Value("C:\\IRPF\\"));
+  put_value(var::LOCIRPF, Value("C:\\IRPF\\"));
   device.key(K_ENTER);
   EXPECT_TRUE(AVISOSRF());
   EXPECT_EQ(last_box("|"),

@@ -7,6 +7,7 @@
 
 #include "fields/identification.h"
 #include "fields/postalcode.h"
+#include "rt/names.h"
 #include "screens/pageforms.h"
 #include "rt/named.h"
 #include "rt/number.h"
@@ -34,12 +35,12 @@ void register_identification_rules() {
   set_field_rule("VAL_CPF_PROCURADOR",
                  [](Get& g) { return VAL_CPF(TIRA_PONTO(typed_text(g)), true); });
   set_field_rule("BUSCA_CEP", [](Get& g) {
-    return BUSCA_CEP(TIRA_PONTO(typed_text(g)), 1, text_value("BAIRRO"));
+    return BUSCA_CEP(TIRA_PONTO(typed_text(g)), 1, text_value(var::BAIRRO));
   });
   set_field_rule("VELOGRA", [](Get& g) { return VELOGRA(typed_text(g), "M->TIPOEND", 12, 18); });
   set_field_rule("VESIGLA", rule_on_text(VESIGLA));
   set_field_rule("VEESTADO_MUNICIPIO",
-                 [](Get&) { return VEESTADO(text_value("UF"), "M->MUNICIPIO", 1); });
+                 [](Get&) { return VEESTADO(text_value(var::UF), "M->MUNICIPIO", 1); });
   set_field_rule("VE_PAIS", [](Get&) { return VE_PAIS(1); });
   set_field_rule("CHECKEMAIL", rule_on_text(CHECKEMAIL));
   set_field_rule("NAT_OCU", rule_on_name(NAT_OCU));

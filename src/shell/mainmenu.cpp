@@ -160,7 +160,7 @@ std::vector<MenuEntry> selection_menu() {
 
   std::vector<MenuEntry> pages = {caption("Escolha para o IR  ")};
   for (int i = 1; i <= 11; ++i)
-    pages.push_back(native_item("   " + list_item("NOMEPAGR", i), 43, i));
+    pages.push_back(native_item("   " + list_item(var::NOMEPAGR, i), 43, i));
   for (MenuEntry e : {caption("Escolha para o ZUT  "), item("   Todas páginas ", 43, 1),
                       item("   só a página 1 ", 43, 2), item("   só a página 2 ", 43, 3),
                       caption("Outros Itens  "), item("   Folha única", 43, 1)})
@@ -180,7 +180,7 @@ std::vector<MenuEntry> selection_menu() {
       sub("&4 - Quem imprimir", {item("Individual       ", 44, 1), item("Vários           ", 44, 2),
                                  item("Todos            ", 44, 3), item("todas Pastas     ", 44, 4),
                                  item("Grupo selecionado", 44, 5)}),
-      sub("&5 - Qual Impressora", {native_item(cp850_to_cp1252(text_value("NOMEIMP")), 45, 1)}),
+      sub("&5 - Qual Impressora", {native_item(cp850_to_cp1252(text_value(var::NOMEIMP)), 45, 1)}),
       native_item(text_value("ITEM6A"), 46, 1),
       native_item(text_value("ITEM6B"), 46, 2),
       native_item(text_value("ITEM6C"), 46, 3),

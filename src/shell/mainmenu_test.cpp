@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "shell/dispatcher.h"
 #include "toolkit/pending.h"
 #include "shell/shell_test_support.h"
@@ -43,10 +44,10 @@ void walk(const std::vector<MenuEntry>& entries, const std::function<void(const 
 class MainMenu : public ShellTest {};
 
 TEST_F(MainMenu, ItemsCarryTheirCodesAndTheTextsOfTheSettings) {
-  put_value("TEMP_SAL", Value(15));
+  put_value(var::TEMP_SAL, Value(15));
   put_value("XDRIVE", Value("D"));
   put_value("QUERSEN", Value(true));
-  put_value("NOMEIMP", Value("HP LaserJet"));
+  put_value(var::NOMEIMP, Value("HP LaserJet"));
   const auto tree = main_menu_tree();
   struct Case {
     const char* path;
@@ -133,7 +134,7 @@ TEST_F(MainMenu, AChoiceOnTheMenuBarRunsItsCodeAndTheWaitEndsWithEsc) {
   MENUCOMMAND(0);
   EXPECT_EQ(last_box("|"), "Número esta fora dos limites. Assumido 60");
   EXPECT_EQ(number_value("NROLINHAS"), 60);
-  EXPECT_EQ(number_value("OPCAO_1"), 54);
+  EXPECT_EQ(number_value(var::OPCAO_1), 54);
   // The bar is still there for the next wait, with the same items.
   EXPECT_EQ(item_id("&Impressão|Número de Linhas na folha "), id);
 }

@@ -497,19 +497,19 @@ void clean_auxiliary_tables(int sub) {
 
 void postal_code_options(int sub) {
   if (sub == 1) {
-    const bool on = flag_value("LBUSCACEP");
+    const bool on = flag_value(var::LBUSCACEP);
     const std::string verb = on ? "desativar" : "ativar";
     if (ask({cp1252("A busca do CEP está ") + (on ? "ativada" : "desativada"),
              "Deseja " + verb + cp1252(" nessa sessão a busca?")},
             verb + " a busca pelo CEP"))
-      put_value("LBUSCACEP", Value(!on));
+      put_value(var::LBUSCACEP, Value(!on));
   } else if (sub == 2) {
     fill_city_codes();
   } else if (sub == 3) {
     const Answer a = AVISOSN({cp1252("Informe se deseja com (S)im ou (N)ão   "),
                               cp1252("o lançamento dos rendimentos na Tela F1")},
                              AV_YESNO);
-    put_value("PROGCOMP", Value(a.code == "S" ? "S" : "N"));
+    put_value(var::PROGCOMP, Value(a.code == "S" ? "S" : "N"));
     store_office_settings({"PROGCOMP"});
   }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/settings.h"
 #include "storage/config.h"
@@ -29,8 +30,8 @@ namespace {
 constexpr int kMaxLength = 6;
 constexpr double kLockSeconds = 5;
 
-std::string digest_file() { return native_path(text_value("ARQDEF") + "SENHA.KV"); }
-std::string lock_file() { return native_path(text_value("ARQDEF") + "SENHA.LCK"); }
+std::string digest_file() { return native_path(text_value(var::ARQDEF) + "SENHA.KV"); }
+std::string lock_file() { return native_path(text_value(var::ARQDEF) + "SENHA.LCK"); }
 
 std::string normalised(std::string_view typed) { return UPPER(ALLTRIM(typed)); }
 
@@ -242,8 +243,8 @@ bool startup_password() {
   term::Terminal& t = toolkit_terminal();
   t.scroll({19, 2, 23, 51}, 0, role_attribute("COR_TEL1"));
   t.write(20, 4,
-          "KV20" + text_value("CANOATUAL") + " - Dravenco  " + cp850("Versão ") +
-              TRIM(text_value("VERSAO")),
+          "KV20" + text_value(var::CANOATUAL) + " - Dravenco  " + cp850("Versão ") +
+              TRIM(text_value(var::VERSAO)),
           role_attribute("COR_TEL1"));
   t.write(21, 22, "SENHA:", role_attribute("COR_TEL2"));
   bool passed = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "toolkit/pending.h"
@@ -73,17 +74,17 @@ void MONTA_ITENS() {
   int report = int_value("QUEIMP");
   if (report < 1 || report > 16) report = 1;
   put_value("QUEIMP", Value(report));
-  std::string item2 = list_item("NOMCONT", 1);
-  std::string item3 = list_item("MODOUNI", 1);
+  std::string item2 = list_item(var::NOMCONT, 1);
+  std::string item3 = list_item(var::MODOUNI, 1);
   switch (report) {
     case 1:
     case 2:
       put_value("QUEMOD", Value(1));
-      item3 = list_item("NOMEPAGR", clamp_choice("QUEPAG", 11));
+      item3 = list_item(var::NOMEPAGR, clamp_choice("QUEPAG", 11));
       break;
     case 3:
       put_value("QUEMOD", Value(1));
-      item3 = list_item("NOMEPRUR", clamp_choice("QUEPAG", 3));
+      item3 = list_item(var::NOMEPRUR, clamp_choice("QUEPAG", 3));
       break;
     case 4:
       put_value("QUEMOD", Value(1));
@@ -91,15 +92,15 @@ void MONTA_ITENS() {
       break;
     case 5:
       put_value("QUEPAG", Value(1));
-      item2 = list_item("MODO1OP", clamp_choice("QUEMOD", 3));
+      item2 = list_item(var::MODO1OP, clamp_choice("QUEMOD", 3));
       break;
     case 12:
       put_value("QUEPAG", Value(1));
-      item2 = list_item("MODOETI", clamp_choice("QUEMOD", 2));
+      item2 = list_item(var::MODOETI, clamp_choice("QUEMOD", 2));
       break;
     case 14:
       put_value("QUEPAG", Value(1));
-      item2 = list_item("MODETID", clamp_choice("QUEMOD", 4));
+      item2 = list_item(var::MODETID, clamp_choice("QUEMOD", 4));
       break;
     default:  // 6 to 11, 13, 15, 16: one kind of sheet, one page choice
       put_value("QUEMOD", Value(1));
@@ -107,10 +108,10 @@ void MONTA_ITENS() {
       break;
   }
   const int whom = clamp_choice("QUECON", 5);
-  put_value("ITEM1", Value("1 " + list_item("ALISTIMP", report)));
+  put_value("ITEM1", Value("1 " + list_item(var::ALISTIMP, report)));
   put_value("ITEM2", Value("2 " + item2));
   put_value("ITEM3", Value("3 " + item3));
-  put_value("ITEM4", Value("4 " + list_item("NOMECON", whom)));
+  put_value("ITEM4", Value("4 " + list_item(var::NOMECON, whom)));
   put_value("ITEM5", Value(cp1252("5  - Seleção da Impressora")));
   put_value("ITEM6A", Value(cp1252("6a - Mostra as Impressoras ")));
   put_value("ITEM6B", Value(cp1252("6b - Mostra o texto antes  ")));
@@ -121,7 +122,7 @@ void MONTA_ITENS() {
 
 void MOS_CONFIMP() {
   inform({text_value("ITEM1"), text_value("ITEM2"), text_value("ITEM3"), text_value("ITEM4"),
-          cp1252("Impressora ") + cp850_to_cp1252(text_value("NOMEIMP")),
+          cp1252("Impressora ") + cp850_to_cp1252(text_value(var::NOMEIMP)),
           text_value("ITEM6A") + "= " + text_value("MOSIMP"),
           text_value("ITEM6B") + "= " + text_value("MOSTEL"),
           text_value("ITEM6C") + "= " + text_value("MOSCPF"),
@@ -134,10 +135,10 @@ void apply_print_selection(int code, int sub) {
   switch (code) {
     case 41: put_value("QUEIMP", Value(sub)); break;
     case 42:
-      put_value("QUEMOD", Value(std::min(sub, list_number("AQUEIT2", report))));
+      put_value("QUEMOD", Value(std::min(sub, list_number(var::AQUEIT2, report))));
       put_value("QUECON", Value(1));
       break;
-    case 43: put_value("QUEPAG", Value(std::min(sub, list_number("AQUEIT3", report)))); break;
+    case 43: put_value("QUEPAG", Value(std::min(sub, list_number(var::AQUEIT3, report)))); break;
     case 44: put_value("QUECON", Value(sub)); break;
     case 47:
       put_value("ITEM7", Value("&7-Vias " + text_value("CVIAS")));

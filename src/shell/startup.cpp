@@ -111,7 +111,7 @@ void bind_start_keys() {
   t.set_key(K_INS, term::HotKey{});
   t.set_key(K_ALT_V, [](int) { LGETCLIPBOARD(); });
   // Alt-A in light-bar choices opens the desk calculator at its remembered place.
-  toolkit().calculator = [] { CALCULADORA(9, int_value("LCAL", 5), int_value("CCAL", 40)); };
+  toolkit().calculator = [] { CALCULADORA(9, int_value(var::LCAL, 5), int_value(var::CCAL, 40)); };
 }
 
 void bind_menu_keys() {
@@ -135,10 +135,10 @@ void copy_terminal_settings() {
     const Value v = row_value(row, name);
     put_value(name, Value(v.is_text() ? TRIM(v.as_text()) : std::string()));
   }
-  if (TRIM(text_value("NOMEAG")).empty())
-    put_value("NOMEAG", Value("USUARIO DO TERMINAL " + text_value(var::NUSU)));
+  if (TRIM(text_value(var::NOMEAG)).empty())
+    put_value(var::NOMEAG, Value("USUARIO DO TERMINAL " + text_value(var::NUSU)));
   put_value(var::NOMECONTR, Value(SPACE(53)));
-  put_value(var::CPF, Value(PADR(text_value("ULT_CPF"), 11)));
+  put_value(var::CPF, Value(PADR(text_value(var::ULT_CPF), 11)));
   put_value("NRO_VIAS", Value(1));
 }
 
@@ -173,8 +173,8 @@ void load_office_settings() {
     if (row.put("VAL_DOLAR", Value(kDollarRate))) rate = kDollarRate;
     row.unlock();
   }
-  put_value("NVALDOLAR", Value(rate));
-  put_value("CVALDOLAR", Value(STR(rate, 6, 4)));
+  put_value(var::NVALDOLAR, Value(rate));
+  put_value(var::CVALDOLAR, Value(STR(rate, 6, 4)));
 }
 
 // A taxpayer folder that no longer exists is replaced by the program folder,
@@ -187,7 +187,7 @@ void check_taxpayer_folder() {
        "Sim - Assume: " + path_text(text_value(var::ROTA)), cp1252("Não - Sai do programa!")},
       AV_YESNO);
   if (a.code != "S") end_program(1);
-  put_value(var::ROTADOANO, Value(text_value("ROTADEF")));
+  put_value(var::ROTADOANO, Value(text_value(var::ROTADEF)));
   store_terminal_settings({"ROTADOANO"});
 }
 
@@ -205,7 +205,7 @@ void set_folders() {
                                     : BAR_DIR(javafolder)));
   dbf::Workspace& ws = work_areas();
   ws.default_folder = native_path(rota);
-  ws.search_path = {native_path(text_value("ROTADEF"))};
+  ws.search_path = {native_path(text_value(var::ROTADEF))};
   RT().settings.work_folder = native_path(text_value(var::LOCTRAB));
   REDFATR(0, 1, role_attribute(var::COR_TEL2));
   REDFATR(0, 2, role_attribute(var::COR_TEL1));
@@ -231,7 +231,7 @@ void load_printer() {
       t.unlock();
     }
   }
-  put_value("NOMEIMP", Value(printer));
+  put_value(var::NOMEIMP, Value(printer));
   put_value("IPADRAO", Value(standard));
 }
 
@@ -267,7 +267,7 @@ void register_folder() {
 // cannot be opened ABERTURA has said why; the status bar adds that the session runs
 // without alarms.
 void open_agenda() {
-  put_value("AAGEN", Value::array());
+  put_value(var::AAGEN, Value::array());
   put_value("NTEMAGEN", Value(0));
   if (!ABERTURA(72)) {
     status_line(cp1252("Agenda indisponível: sem avisos nesta sessão"));
@@ -324,7 +324,7 @@ sys::ForegroundHook screen_handover(term::Terminal& terminal) {
 
 int backup_interval(Date today) {
   if (YEAR(today) != kExerciseYear || MONTH(today) > 6) return 0;
-  return MONTH(today) == MONTH(date_value("DDIAENTRA")) ? 2 : 5;
+  return MONTH(today) == MONTH(date_value(var::DDIAENTRA)) ? 2 : 5;
 }
 
 void backup_reminder() {
@@ -366,7 +366,7 @@ std::string INICIOSIS(std::string_view argument) {
   RT().settings.epoch = 1900;
 
   const std::string program = program_folder_from_environment();
-  put_value("ROTADEF", Value(program));
+  put_value(var::ROTADEF, Value(program));
   put_value(var::ARQDEF, Value(BAR_DIR(program)));
   put_value(var::ROTA, Value(program));
   RT().settings.program_folder = native_path(program);
@@ -397,7 +397,7 @@ bool ROTSAIDA(int code) {
                            "ULT_SENIR", "DIRTRAB", "OPTTRAN", "SOESTE", "ULTBACK", "OPCIRPF",
                            "ENV_STAT", "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN",
                            "XDRIVE"});
-  if (int_value("OPCAO_1") == 17) {
+  if (int_value(var::OPCAO_1) == 17) {
     // After the imports the folder's year tables are packed and their orders rebuilt.
     put_value(var::MOS_MENS, Value(true));
     REORG(text_value(var::LOCARQ), 3);
@@ -452,16 +452,16 @@ int MAIN(std::string_view terminal) {
       end_program(1);
     }
     register_folder();
-    if (text_value("VER_ATUAL") != "N") INTER(0);
-    put_value("OPCAO_1", Value(1));
+    if (text_value(var::VER_ATUAL) != "N") INTER(0);
+    put_value(var::OPCAO_1, Value(1));
     MONTA_ITENS();
     open_agenda();
     MUDADIR(text_value(var::LOCARQ));
     FECHAJAN(10);
-    put_value("TELA", Value(6));
-    put_value("ASIMNAO", text_list({"SIM", "NAO"}));
+    put_value(var::TELA, Value(6));
+    put_value(var::ASIMNAO, text_list({"SIM", "NAO"}));
     bind_menu_keys();
-    put_value("LESTOUNADECL", Value(false));
+    put_value(var::LESTOUNADECL, Value(false));
     check_year_tables();
     draw_background_frame();
     backup_reminder();

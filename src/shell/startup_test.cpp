@@ -12,6 +12,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
@@ -58,7 +59,7 @@ TEST_F(Startup, TerminalNumberFromTheEnvironmentTheArgumentOrTheLocalDrive) {
     EnvSetting terminal("TERMINAL", c.environment);
     EXPECT_EQ(INICIOSIS(c.argument), c.terminal) << c.argument;
     if (*c.terminal) {
-      EXPECT_EQ(text_value("NUSU"), c.terminal);
+      EXPECT_EQ(text_value(var::NUSU), c.terminal);
     }
   }
 }
@@ -81,9 +82,9 @@ TEST_F(Startup, ProgramFolderComesFromDir2024WhenItExists) {
   for (const Case& c : cases) {
     EnvSetting data("DIR2024", c.value);
     ASSERT_EQ(INICIOSIS("1"), "01");
-    EXPECT_EQ(text_value("ROTADEF"), c.folder) << (c.value ? c.value : "(none)");
-    EXPECT_EQ(text_value("ARQDEF"), c.folder + "/");
-    EXPECT_EQ(text_value("DIRDEF"), c.value ? c.value : "");
+    EXPECT_EQ(text_value(var::ROTADEF), c.folder) << (c.value ? c.value : "(none)");
+    EXPECT_EQ(text_value(var::ARQDEF), c.folder + "/");
+    EXPECT_EQ(text_value(var::DIRDEF), c.value ? c.value : "");
   }
 }
 
@@ -149,7 +150,7 @@ TEST_F(Startup, LeavingRightAfterAnImportReorganisesTheFolder) {
     ASSERT_TRUE(REC_LOCK(5));
     ASSERT_TRUE(areas.current()->delete_row());
     areas.current()->unlock();
-    put_value("OPCAO_1", Value(c.last_code));
+    put_value(var::OPCAO_1, Value(c.last_code));
     EXPECT_THROW(ROTSAIDA(18), ProgramExit);
     EXPECT_EQ(testing::read_dbf_header(taxpayer / "IMP0924.DBF").records, c.records) << c.last_code;
     // The reorganisation also creates the year tables the folder lacked.
@@ -330,7 +331,7 @@ TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
   // Another copy of the program holds terminal 00's folder list.
   dbf::Workspace other;
   RT().areas = &other;
-  put_value("CANOATUAL", Value("24"));
+  put_value(var::CANOATUAL, Value("24"));
   ASSERT_TRUE(ABERTURA(50, true));
   RT().areas = &areas;
 
@@ -345,7 +346,7 @@ TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
 
 TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
   // The terminal's row names a folder that is gone.
-  put_value("CANOATUAL", Value("24"));
+  put_value(var::CANOATUAL, Value("24"));
   ASSERT_TRUE(CONFIGURA("00"));
   const std::string gone = (root / "sumiu").string();
   ASSERT_TRUE(REC_LOCK(5));
@@ -362,13 +363,13 @@ TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
   device.keys({'S', K_ALT_T, 'S'});
   EXPECT_EQ(MAIN(""), 0);
   EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), program.string());
-  EXPECT_EQ(text_value("LOCARQ"), program.string() + "/");
+  EXPECT_EQ(text_value(var::LOCARQ), program.string() + "/");
 }
 
 TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   // The office record as an older edition left it: the quota dates of the previous
   // calendar and the seed dollar rate.
-  put_value("CANOATUAL", Value("24"));
+  put_value(var::CANOATUAL, Value("24"));
   ASSERT_TRUE(ABERTURA(43));
   dbf::Table& office = *areas.current();
   office.go_top();
@@ -392,7 +393,7 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   EXPECT_EQ(t->get("VCTO3").as_date(), make_date(2024, 7, 31));
   EXPECT_EQ(t->get("VCTO8").as_date(), make_date(2024, 12, 30));
   EXPECT_DOUBLE_EQ(t->get("VAL_DOLAR").as_number(), 4.8407);
-  EXPECT_EQ(text_value("CVALDOLAR"), "4.8407");
+  EXPECT_EQ(text_value(var::CVALDOLAR), "4.8407");
   EXPECT_EQ(t->record_count(), 1);
 }
 
@@ -404,7 +405,7 @@ TEST_F(Run, AnAgendaThatCannotBeOpenedLeavesTheSessionWithoutAlarms) {
   EXPECT_NE(boxes[0].find("AGENDA"), std::string::npos) << boxes[0];
   EXPECT_NE(screens[0].find("Agenda indisponível: sem avisos nesta sessão"), std::string::npos)
       << screens[0];
-  EXPECT_EQ(array_value("AAGEN")->size(), 0u);
+  EXPECT_EQ(array_value(var::AAGEN)->size(), 0u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -66,7 +67,7 @@ std::string setting(const char* name) {
 sys::HttpOptions http_options() {
   sys::HttpOptions o;
   o.ca_file = setting("KV_UPDATE_CA");
-  o.user_agent = "Programa KV20" + text_value("CANOATUAL");
+  o.user_agent = "Programa KV20" + text_value(var::CANOATUAL);
   return o;
 }
 
@@ -115,12 +116,12 @@ void show_checking(bool on) {
   term::Terminal& t = toolkit_terminal();
   static const std::string text = cp850("Verificando se existe atualização....");
   if (on)
-    t.write(18, 21, text, text_value("COR_ENCH_C"));
+    t.write(18, 21, text, text_value(var::COR_ENCH_C));
   else
-    t.write(18, 21, std::string(text.size(), ' '), text_value("COR_ENCH_C"));
+    t.write(18, 21, std::string(text.size(), ' '), text_value(var::COR_ENCH_C));
 }
 
-std::string install_folder() { return text_value("DIRINST"); }
+std::string install_folder() { return text_value(var::DIRINST); }
 
 // The download base: the first 100 bytes of "dravencoinfo.txt" in the install folder.
 std::string download_base() {
@@ -217,27 +218,27 @@ void INTER(int mode) {
     AVISOSN({cp1252("Erro no acesso a Internet. Tente depois!"),
              cp1252("Não é possível saber se há atualização!")},
             AV_ERROR);
-    if (text_value("VER_ATUAL") == "S" &&
+    if (text_value(var::VER_ATUAL) == "S" &&
         AVISOSN(cp1252("Continua a fazer essa verificação sempre na entrada?"), AV_YESNO).code ==
             "N") {
-      put_value("VER_ATUAL", Value("N"));
+      put_value(var::VER_ATUAL, Value("N"));
       store_office_settings({"VER_ATUAL"});
     }
     return;
   }
   if (const auto rates = selic_rates(page.value(), DATE())) store_selic(*rates);
 
-  const auto published = version_line(page.value(), text_value("CANOATUAL"));
+  const auto published = version_line(page.value(), text_value(var::CANOATUAL));
   if (!published) {
     if (mode == 1)
       AVISOSN(cp1252("Não houve leitura sobre a atualização!"), AV_ERROR, {},
               cp1252("Atualização de versão"));
     return;
   }
-  if (published->date != text_value("CULTIMAVER")) {
+  if (published->date != text_value(var::CULTIMAVER)) {
     const Answer a =
         AVISOSN({cp1252("Aviso! Existe a versão ") + published->version +
-                     cp1252(" diferente da sua ") + TRIM(text_value("VERSAO")),
+                     cp1252(" diferente da sua ") + TRIM(text_value(var::VERSAO)),
                  cp1252("Atualização feita em ") + published->date + ". Deseja atualizar agora?"},
                 AV_YESNO, {}, cp1252("Atualização de versão"));
     if (a.code != "S") return;
@@ -251,7 +252,7 @@ void INTER(int mode) {
 }
 
 bool BAIXARQ(std::string_view version, long size) {
-  const std::string year = text_value("CANOATUAL");
+  const std::string year = text_value(var::CANOATUAL);
   const std::string name = download_name(year, version);
   const std::string base = download_base();
   if (name.empty()) {
@@ -265,7 +266,7 @@ bool BAIXARQ(std::string_view version, long size) {
     return false;
   }
   if (AVISOSN(cp1252("Confirme baixar a atualização KV20") + year + "-" +
-                  only_version_characters(version) + " de " + text_value("CULTIMAVER"),
+                  only_version_characters(version) + " de " + text_value(var::CULTIMAVER),
               AV_YESNO)
           .code != "S")
     return false;

@@ -15,6 +15,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "shell/shell_test_support.h"
@@ -139,7 +140,7 @@ class UpdateCheck : public ShellTest {
   void SetUp() override {
     if (server_->port == 0) GTEST_SKIP() << "python3 or openssl is missing: no local HTTPS server";
     fs::create_directories(install);
-    put_value("DIRINST", Value(install.string() + "\\"));
+    put_value(var::DIRINST, Value(install.string() + "\\"));
     std::ofstream(install / "dravencoinfo.txt") << "https://" << server_->host() << "/dl/\n";
     // A throw-away signing pair: the program trusts its public key for this test only.
     ASSERT_EQ(sodium_init() < 0, false);
@@ -207,7 +208,7 @@ TEST_F(UpdateCheck, TamperedDownloadIsDeletedAndNeverStarted) {
 }
 
 TEST_F(UpdateCheck, SameBuildDateNeverOffersAnUpdate) {
-  server_->page("index.html", version_text("9.9.9", text_value("CULTIMAVER"), "1"));
+  server_->page("index.html", version_text("9.9.9", text_value(var::CULTIMAVER), "1"));
   device.key(K_ENTER);
   INTER(1);
   EXPECT_EQ(last_box("|"), "Não existe atualização no momento!|Versão atual:9.9.9 de 11/07/24");
@@ -227,7 +228,7 @@ TEST_F(UpdateCheck, PageWithoutVersionMarker) {
 TEST_F(UpdateCheck, SelicRowsRefreshTheTableOnlyWhenSound) {
   ship_selic();
   auto rows = good_rows();
-  server_->page("index.html", selic_block(rows) + version_text("1", text_value("CULTIMAVER"), "1"));
+  server_->page("index.html", selic_block(rows) + version_text("1", text_value(var::CULTIMAVER), "1"));
   INTER(0);
   auto table = selic_table();
   ASSERT_EQ(table.size(), 12u);
@@ -237,7 +238,7 @@ TEST_F(UpdateCheck, SelicRowsRefreshTheTableOnlyWhenSound) {
   // A page with one bad row leaves the table as it was.
   rows[3] = {"202307", "55.0"};
   rows[0] = {"202304", "0.11"};
-  server_->page("index.html", selic_block(rows) + version_text("1", text_value("CULTIMAVER"), "1"));
+  server_->page("index.html", selic_block(rows) + version_text("1", text_value(var::CULTIMAVER), "1"));
   INTER(0);
   EXPECT_EQ(selic_table(), table);
 }
@@ -245,11 +246,11 @@ TEST_F(UpdateCheck, SelicRowsRefreshTheTableOnlyWhenSound) {
 TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError) {
   EnvSetting no_ca("KV_UPDATE_CA", nullptr);
   server_->page("index.html", version_text("9.9.9", "01/01/25", "1"));
-  put_value("VER_ATUAL", Value("S"));
+  put_value(var::VER_ATUAL, Value("S"));
   device.keys({K_ENTER, 'N'});
   INTER(0);
   EXPECT_EQ(last_box("|"), "Continua a fazer essa verificação sempre na entrada?");
-  EXPECT_EQ(text_value("VER_ATUAL"), "N");
+  EXPECT_EQ(text_value(var::VER_ATUAL), "N");
   // The office record keeps it, so the check is off for every terminal.
   ASSERT_TRUE(ABERTURA(43));
   areas.current()->go_top();

@@ -392,7 +392,7 @@ std::string year_file(int number) {
 
 std::string program_file(const CatalogueEntry& e) {
   std::string stem(e.stem);
-  if (e.number == 75 && int_value("OPCIR_1") == 44) stem = "ECACIDAD";
+  if (e.number == 75 && int_value(var::OPCIR_1) == 44) stem = "ECACIDAD";
   std::string file = sys::join_program(text_value(var::ARQDEF), stem);
   if (e.terminal_suffix) file += text_value(var::NUSU);
   return file;

@@ -11,6 +11,7 @@
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
@@ -147,7 +148,7 @@ TEST_F(Catalogue, SeededTablesGetTheirRowsOnlyWhenCreated) {
 }
 
 TEST_F(Catalogue, SecondCopyOfAYearTableTakesTheStructureOfItsTable) {
-  const std::string file = text_value("LOCARQ") + "TMP2900";
+  const std::string file = text_value(var::LOCARQ) + "TMP2900";
   ASSERT_TRUE(ABREARQ("29", false, file, "CPF"));
   EXPECT_EQ(areas.selected(), 29);
   expect_structure(taxpayer / "TMP2900.DBF", *table_structure(9));
@@ -156,7 +157,7 @@ TEST_F(Catalogue, SecondCopyOfAYearTableTakesTheStructureOfItsTable) {
 TEST_F(Catalogue, NumberFortyOneOpensYearTableTwentyOne) {
   ASSERT_TRUE(ABERTURA(41));
   EXPECT_EQ(areas.selected(), 41);
-  EXPECT_EQ(text_value("NOMARQ"), text_value("LOCARQ") + "IMP2124");
+  EXPECT_EQ(text_value("NOMARQ"), text_value(var::LOCARQ) + "IMP2124");
   EXPECT_EQ(UPPER(areas.alias()), "IMP2124");
   EXPECT_TRUE(fs::exists(taxpayer / "IMP2124.DBF"));
 }
@@ -167,7 +168,7 @@ TEST_F(Catalogue, AliasOverrideNamesTheOpenedTable) {
   EXPECT_EQ(UPPER(areas.alias()), "REGISTRO");
   EXPECT_EQ(areas.area_of("REGISTRO"), 9);
   // NETUSE under the same alias finds the table already open and does nothing.
-  EXPECT_TRUE(NETUSE(text_value("LOCARQ") + "IMP0924", false, 1));
+  EXPECT_TRUE(NETUSE(text_value(var::LOCARQ) + "IMP0924", false, 1));
 }
 
 TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
@@ -211,7 +212,7 @@ TEST_F(Catalogue, FurtherOrdersCatchUpWithRowsAddedWithOnlyTheFirstOrder) {
   EXPECT_EQ(bag_head(taxpayer / "IMP0924B.cdx"), name_bag);
   EXPECT_EQ(bag_head(taxpayer / "IMP0924C.cdx"), status_bag);
   // Rows added with only the CPF order attached, as moving taxpayers between folders does.
-  const std::string file = text_value("LOCARQ") + "IMP0924";
+  const std::string file = text_value(var::LOCARQ) + "IMP0924";
   ASSERT_TRUE(ABREARQ("09", false, file, "CPF"));
   append_cpf("12345678901", "ZULMIRA");
   append_cpf("98765432100", "ANTONIO");
@@ -332,7 +333,7 @@ TEST_F(Catalogue, TerminalNumberEntersFileNamesOnlyAsTwoDigits) {
     EXPECT_FALSE(ABERTURA(68)) << bad;
   }
   RT().vars.assign("NUSU", Value("07"));
-  EXPECT_EQ(catalogue_file(68), text_value("ARQDEF") + "DETALH07");
+  EXPECT_EQ(catalogue_file(68), text_value(var::ARQDEF) + "DETALH07");
 }
 
 TEST_F(Catalogue, StartupCheckCleansTheFolderListAndHoldsItExclusively) {
@@ -409,8 +410,8 @@ TEST_F(Catalogue, WorkingCopiesCloseAndTheRegisterStaysOpen) {
   for (int n : {2, 9, 1}) ASSERT_TRUE(ABERTURA(n));
   ASSERT_TRUE(current().copy_to((taxpayer / "TMP0100.DBF").string()));
   areas.select(21);
-  ASSERT_TRUE(NETUSE(text_value("LOCARQ") + "TMP0100", false, 0));
-  ASSERT_TRUE(ABREARQ("22", false, text_value("LOCARQ") + "TMP0200", "CPF"));
+  ASSERT_TRUE(NETUSE(text_value(var::LOCARQ) + "TMP0100", false, 0));
+  ASSERT_TRUE(ABREARQ("22", false, text_value(var::LOCARQ) + "TMP0200", "CPF"));
   expect_structure(taxpayer / "TMP0200.DBF", *table_structure(2));
   ASSERT_TRUE(ABERTURA(41)) << last_box();
   FECHA_PROV();
@@ -468,7 +469,7 @@ TEST_F(Catalogue, TableOfABlockKeepsATableTheCallerHadOpen) {
 }
 
 TEST_F(Catalogue, TableOfABlockThatCannotOpenIsFalse) {
-  put_value("NUSU", Value("7"));  // a terminal table needs a two-digit terminal number
+  put_value(var::NUSU, Value("7"));  // a terminal table needs a two-digit terminal number
   areas.select(30);
   device.key(K_ENTER);  // the error box
   {
@@ -495,7 +496,7 @@ TEST_F(Catalogue, ARowWriteIsAllOrNothingAndARefusalIsShownOnce) {
 TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
   ASSERT_TRUE(ABERTURA(14));
   append_cpf("11111111111");
-  put_value("CPF", Value("22222222222"));
+  put_value(var::CPF, Value("22222222222"));
   put_value("SEM_CAMPO", Value(1));  // a variable the table has no field for
   constexpr std::string_view kWritten[] = {"CPF", "SEM_VARIAVEL"};
   constexpr std::string_view kRefused[] = {"SEM_CAMPO"};

@@ -11,6 +11,7 @@
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
@@ -139,20 +140,20 @@ TEST_F(Config, DamagedConfigurationTablesAreNamedAndKept) {
 TEST_F(Config, ColoursAreLoadedFromTheTerminalsRowAndStoredBack) {
   CRIACOR();
   EXPECT_EQ(areas.at(56), nullptr);
-  EXPECT_EQ(number_value("COR_TEL1"), 30);
-  EXPECT_EQ(number_value("COR_ESCOL"), 79);
-  EXPECT_EQ(text_value("COR_ESC_CL"), "W/R+");
-  EXPECT_EQ(text_value("COR_SAY"), "N/W+");
+  EXPECT_EQ(number_value(var::COR_TEL1), 30);
+  EXPECT_EQ(number_value(var::COR_ESCOL), 79);
+  EXPECT_EQ(text_value(var::COR_ESC_CL), "W/R+");
+  EXPECT_EQ(text_value(var::COR_SAY), "N/W+");
 
-  put_value("COR_TEL1", Value(27));
-  put_value("COR_1_CLI", Value("W+/G"));
+  put_value(var::COR_TEL1, Value(27));
+  put_value(var::COR_1_CLI, Value("W+/G"));
   GRAVACOR();
   EXPECT_EQ(areas.at(56), nullptr);
-  put_value("COR_TEL1", Value(0));
-  put_value("COR_1_CLI", Value(""));
+  put_value(var::COR_TEL1, Value(0));
+  put_value(var::COR_1_CLI, Value(""));
   CRIACOR();
-  EXPECT_EQ(number_value("COR_TEL1"), 27);
-  EXPECT_EQ(text_value("COR_1_CLI"), "W+/G");
+  EXPECT_EQ(number_value(var::COR_TEL1), 27);
+  EXPECT_EQ(text_value(var::COR_1_CLI), "W+/G");
   ASSERT_TRUE(ABERTURA(56));
   EXPECT_EQ(table().record_count(), 1);
 
@@ -168,8 +169,8 @@ TEST_F(Config, ColoursAreLoadedFromTheTerminalsRowAndStoredBack) {
 TEST_F(Config, SettingsAreWrittenBackToTheirRowsUnderALock) {
   ASSERT_TRUE(CONFIGURA("00"));
   areas.close_all();
-  put_value("ROTADOANO", Value("C:\\PASTA2"));
-  put_value("ULT_CPF", Value("12345678901"));
+  put_value(var::ROTADOANO, Value("C:\\PASTA2"));
+  put_value(var::ULT_CPF, Value("12345678901"));
   ASSERT_TRUE(store_terminal_settings({"ROTADOANO", "ULT_CPF"}));
   EXPECT_EQ(areas.at(42), nullptr);  // closed again: it was not open before
   ASSERT_TRUE(CONFIGURA("00"));
@@ -180,7 +181,7 @@ TEST_F(Config, SettingsAreWrittenBackToTheirRowsUnderALock) {
   dbf::Error error;
   auto other = dbf::Table::open((program / "CONFIG.DBF").string(), dbf::Mode::shared, error);
   ASSERT_TRUE(other && other->go_top() && other->lock_row());
-  put_value("ROTADOANO", Value("C:\\PASTA3"));
+  put_value(var::ROTADOANO, Value("C:\\PASTA3"));
   device.pause(5001);
   device.key(K_ENTER);
   EXPECT_FALSE(store_terminal_settings({"ROTADOANO"}));
@@ -191,7 +192,7 @@ TEST_F(Config, SettingsAreWrittenBackToTheirRowsUnderALock) {
 
   ASSERT_TRUE(ABERTURA(43));
   areas.close(43);
-  put_value("TEMP_SAL", Value(25));
+  put_value(var::TEMP_SAL, Value(25));
   ASSERT_TRUE(store_office_settings({"TEMP_SAL"}));
   ASSERT_TRUE(ABERTURA(43));
   EXPECT_EQ(number("TEMP_SAL"), 25);

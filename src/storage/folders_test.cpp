@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
@@ -153,8 +154,8 @@ TEST_F(Folders, AuthorityFolderDialogFillsTheDefaultWithAltP) {
   device.keys({K_F12, K_ALT_P, K_F12, K_ENTER, 'S'});
   SELAREA(2);
   const std::string folder = "C:\\ARQUIVOS DE PROGRAMAS RFB\\IRPF2024\\APLICACAO\\DADOS\\";
-  EXPECT_EQ(text_value("ROTAJAVA"), folder);
-  EXPECT_EQ(text_value("LOCIRPF"), folder);
+  EXPECT_EQ(text_value(var::ROTAJAVA), folder);
+  EXPECT_EQ(text_value(var::LOCIRPF), folder);
   EXPECT_EQ(configured("ROTAJAVA"), folder);
   EXPECT_TRUE(
       fs::is_directory(scoped.folder() / "c/ARQUIVOS DE PROGRAMAS RFB/IRPF2024/APLICACAO/DADOS"));
@@ -246,7 +247,7 @@ TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
     RT().vars.assign("TEMP_SAL", Value(c.before), Where::program);
     for (int k : c.keys) device.key(k);
     TIP_GRAV(c.mode);
-    EXPECT_EQ(number_value("TEMP_SAL"), c.after) << c.mode << " " << c.before;
+    EXPECT_EQ(number_value(var::TEMP_SAL), c.after) << c.mode << " " << c.before;
     ASSERT_TRUE(ABERTURA(43));
     EXPECT_EQ(areas.current()->get("TEMP_SAL").as_number(), c.after) << c.mode;
     EXPECT_EQ(areas.current()->get("COMO_SAL").as_number(), 2);
@@ -274,7 +275,7 @@ TEST_F(Folders, ChangingFolderOpensItsRegisterOnTheCurrentTaxpayer) {
   RT().vars.assign("CPF", Value("22222222222"));
   ASSERT_TRUE(MUDADIR(folder));
   EXPECT_EQ(areas.selected(), 9);
-  EXPECT_EQ(TRIM(text_value("NOMECONTR")), "BEATRIZ");
+  EXPECT_EQ(TRIM(text_value(var::NOMECONTR)), "BEATRIZ");
   EXPECT_EQ(table(9).order_key(), "UPPER(NOMECONTR)");
   EXPECT_EQ(table(9).order_count(), 3);
 
@@ -295,8 +296,8 @@ TEST_F(Folders, MarkingARowMakesItTheOnlyCurrentFolder) {
   go_to_folder(b);
   ASSERT_TRUE(TROCASIM(1));
   EXPECT_EQ(marked_folders(), b);
-  EXPECT_EQ(text_value("LOCARQ"), b + "/");
-  EXPECT_EQ(text_value("ROTADOANO"), b);
+  EXPECT_EQ(text_value(var::LOCARQ), b + "/");
+  EXPECT_EQ(text_value(var::ROTADOANO), b);
   EXPECT_EQ(areas.default_folder, b);
   EXPECT_EQ(configured("ROTADOANO"), b);
 }
@@ -311,24 +312,24 @@ TEST_F(Folders, SearchFindsATaxpayerInAnyFolderOfTheList) {
 
   RT().vars.assign("CPFBUSCA", Value("33333333333"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("CPFBUSCA", 1, 1));
-  EXPECT_EQ(text_value("LOCARQ"), third + "/");
+  EXPECT_EQ(text_value(var::LOCARQ), third + "/");
   EXPECT_EQ(marked_folders(), third);  // mode 1 moves the mark
-  EXPECT_EQ(TRIM(text_value("NOMECONTR")), "CARLA SOUZA");
+  EXPECT_EQ(TRIM(text_value(var::NOMECONTR)), "CARLA SOUZA");
   EXPECT_EQ(table(9).get("CPF").as_text(), "33333333333");
   EXPECT_EQ(table(9).order(), 1);
 
   // By the start of a name, the first name at or after the text.
   RT().vars.assign("NOMEBUSCA", Value("bru"), Where::program);
   ASSERT_TRUE(BUSCA_OUTRO("NOMEBUSCA", 2, 1));
-  EXPECT_EQ(text_value("LOCARQ"), second + "/");
+  EXPECT_EQ(text_value(var::LOCARQ), second + "/");
   EXPECT_EQ(TRIM(text_value("NOMEBUSCA")), "BRUNO");
   EXPECT_EQ(table(9).get("CPF").as_text(), "22222222222");
 
   // Nowhere: the folder current before comes back.
   RT().vars.assign("CPFBUSCA", Value("99999999999"), Where::program);
   EXPECT_FALSE(BUSCA_OUTRO("CPFBUSCA", 1, 1));
-  EXPECT_EQ(text_value("LOCARQ"), second + "/");
-  EXPECT_EQ(text_value("NOMECONTR"), std::string(53, ' '));
+  EXPECT_EQ(text_value(var::LOCARQ), second + "/");
+  EXPECT_EQ(text_value(var::NOMECONTR), std::string(53, ' '));
   EXPECT_EQ(table(9).order(), 1);
   EXPECT_EQ(fs::path(table(9).path()).parent_path().string(), second);
 }
@@ -342,7 +343,7 @@ TEST_F(Folders, SpouseSearchLeavesTheFolderListAlone) {
   ASSERT_TRUE(BUSCA_OUTRO("CPFCONJU", 1, 1));
   EXPECT_EQ(fs::path(table(9).path()).parent_path().string(), second);
   EXPECT_EQ(marked_folders(), program.string());
-  EXPECT_EQ(text_value("LOCARQ"), first + "/");
+  EXPECT_EQ(text_value(var::LOCARQ), first + "/");
 }
 
 }  // namespace

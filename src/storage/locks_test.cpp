@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
@@ -182,7 +183,7 @@ TEST_F(Locks, OpeningRetriesEverySecondWhileTheTableIsHeld) {
   dbf::Error error;
   auto holder = dbf::Table::open((taxpayer / "IMP1424.DBF").string(), dbf::Mode::exclusive, error);
   ASSERT_NE(holder, nullptr);
-  const std::string file = text_value("LOCARQ") + "IMP1424";
+  const std::string file = text_value(var::LOCARQ) + "IMP1424";
 
   areas.select(30);
   start_clock();
@@ -215,8 +216,8 @@ TEST_F(Locks, OpeningRetriesEverySecondWhileTheTableIsHeld) {
 
 TEST_F(Locks, OpeningAMissingFileSaysSo) {
   device.key(K_ENTER);
-  EXPECT_FALSE(NETUSE(text_value("LOCARQ") + "NADA", false, 0));
-  EXPECT_EQ(last_box(), "Arquivo " + text_value("LOCARQ") + "NADA.DBF não existe!");
+  EXPECT_FALSE(NETUSE(text_value(var::LOCARQ) + "NADA", false, 0));
+  EXPECT_EQ(last_box(), "Arquivo " + text_value(var::LOCARQ) + "NADA.DBF não existe!");
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "rt/names.h"
 #include "toolkit/transliteration.h"
 #include "rt/named.h"
-#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -43,9 +43,9 @@ std::string install_folder() {
 
 void set_calendar_values(Date day) {
   const Date first = first_day_of_month(day);
-  put_value("DIA", Value(DAY(day)));
-  put_value("MESCALEN", Value(MONTH(day)));
-  put_value("ANOCALEN", Value(YEAR(day)));
+  put_value(var::DIA, Value(DAY(day)));
+  put_value(var::MESCALEN, Value(MONTH(day)));
+  put_value(var::ANOCALEN, Value(YEAR(day)));
   put_value("CARDIA", Value(STRZERO(DAY(day), 2)));
   put_value("CARMES", Value(STRZERO(MONTH(day), 2)));
   put_value("CARANO", Value(STRZERO(YEAR(day), 4)));
@@ -56,24 +56,24 @@ void set_calendar_values(Date day) {
 void set_start_values(Date today) {
   put_value("CTOKEN", Value(SPACE(500)));
   put_value("CNOMPROG", Value("7z.exe"));
-  put_value("VERSAO", Value("Lib2 "));
-  put_value("CULTIMAVER", Value("11/07/24"));
+  put_value(var::VERSAO, Value("Lib2 "));
+  put_value(var::CULTIMAVER, Value("11/07/24"));
 
   // The edition's years: file names, folder names and titles carry them.
   put_value(var::CANOATUAL, Value(std::string(kYear)));
   put_value(var::CANOANTER, Value("23"));
-  put_value("CANOANTES", Value("22"));
+  put_value(var::CANOANTES, Value("22"));
   put_value("CANOFUTUR", Value("25"));
   put_value("NANOATUAL", Value(kExerciseYear));
-  put_value("NANOANTER", Value(kExerciseYear - 1));
+  put_value(var::NANOANTER, Value(kExerciseYear - 1));
   put_value("NANOANTES", Value(kExerciseYear - 2));
   put_value("NANOFUTUR", Value(kExerciseYear + 1));
-  put_value("DDIAENTRA", Value(make_date(kExerciseYear, 5, 31)));
-  put_value("DDIADEBA", Value(make_date(kExerciseYear, 5, 10)));
-  put_value("HOJE", Value(today));
-  put_value("DATCALEN", Value(today));
+  put_value(var::DDIAENTRA, Value(make_date(kExerciseYear, 5, 31)));
+  put_value(var::DDIADEBA, Value(make_date(kExerciseYear, 5, 10)));
+  put_value(var::HOJE, Value(today));
+  put_value(var::DATCALEN, Value(today));
   set_calendar_values(today);
-  put_value("DIRINST", Value(install_folder()));
+  put_value(var::DIRINST, Value(install_folder()));
   set_default_colour_roles();
   put_value("MATCAR", transliteration_table());
 
@@ -142,10 +142,10 @@ void set_start_values(Date today) {
       {"TONACAL", Value(false)},
   };
   for (const auto& [name, value] : state) put_value(name, value);
-  put_value("AAGEN", Value::array());
+  put_value(var::AAGEN, Value::array());
   put_value("AJSON", Value::array());
-  put_value("ASIMNAO", text_list({"SIM", "NAO"}));
-  put_value("MRENVAR", matrix(28, 13));
+  put_value(var::ASIMNAO, text_list({"SIM", "NAO"}));
+  put_value(var::MRENVAR, matrix(28, 13));
   put_value("MRENFIN", matrix(10, 13));
   for (auto name : {"REND_REAL", "DEDU_REAL", "LCAX_REAL", "IMPO_REAL", "IMPDEV_REAL", "IMPAPAG",
                     "IMPREC_REAL", "VAL_CORRIG", "VAL_RECEI", "VAL_CORR", "VAL_JURO", "VAL_MULTA",
@@ -156,13 +156,13 @@ void set_start_values(Date today) {
 }
 
 void build_colour_strings() {
-  const std::string say = text_value("COR_SAY");
-  const std::string tail = "," + text_value("COR_GET") + ",\"N/N\",\"N/N\"," + say;
+  const std::string say = text_value(var::COR_SAY);
+  const std::string tail = "," + text_value(var::COR_GET) + ",\"N/N\",\"N/N\"," + say;
   put_value(var::CORNORM, Value(say + tail));
-  put_value("CORLIMP", Value(text_value(var::COR_1_CLI) + tail));
-  put_value("CORSELE", Value(text_value(var::COR_CLI_HE) + tail));
+  put_value(var::CORLIMP, Value(text_value(var::COR_1_CLI) + tail));
+  put_value(var::CORSELE, Value(text_value(var::COR_CLI_HE) + tail));
   put_value("INVISIVEL", Value("W/W,W/W,N/N,N/N,W/W"));
-  put_value("CORMENU", Value(text_value(var::COR_1_CLI) + "," + text_value("COR_ESC_CL") + "," +
+  put_value(var::CORMENU, Value(text_value(var::COR_1_CLI) + "," + text_value(var::COR_ESC_CL) + "," +
                              text_value(var::COR_ENCH_C) + "," + text_value(var::COR_ENCH_C) + "," +
                              text_value(var::COR_2_CLI) + "," + text_value(var::COR_2_CLI)));
   put_value(var::CORATEN, Value("R/W*"));
@@ -188,38 +188,38 @@ void build_print_lists() {
     for (const char* s : items) texts.push_back(cp1252(s));
     return text_list(texts);
   };
-  put_value("ALISTIMP", list({"IRenda modo Receita ", "IRenda modo  Dravenco  ",
+  put_value(var::ALISTIMP, list({"IRenda modo Receita ", "IRenda modo  Dravenco  ",
                               "Atividade Rural     ", "Livro caixa Rural  ", "Darfes              ",
                               "Ganho de capital   ", "Renda variável      ", "carta Personalizada",
                               "Avisos e N.Pessoais ", "Livro caixa Normal ", "Valores a cobrar    ",
                               "Cadastro           ", "Comprovante rendime ", "Etiquetas para CD  ",
                               "Relatório do Usuário", "Historicos"}));
-  put_value("MODO1OP",
+  put_value(var::MODO1OP,
             list({"folha Avulsa       ", "Sicalc Web da Receita", "Darf pré-impresso  "}));
-  put_value("MODOETI", list({"Etiquetas          ", "Folha avulsa  "}));
-  put_value("MODETID",
+  put_value(var::MODOETI, list({"Etiquetas          ", "Folha avulsa  "}));
+  put_value(var::MODETID,
             list({"8 Eti. 116x37 ", "12 Eti. 90x24 ", "2*5 Eti.70x50 ", "Pimaco 8296   "}));
-  put_value("MODOUNI", list({"Folha única"}));
-  put_value("NOMCONT", list({"Folha avulsa  "}));
-  put_value("NOMEPAGR", list({"Tudo na declaração  ", "Tudo menos Balanço ", "Só IR s/Bal e Malha ",
+  put_value(var::MODOUNI, list({"Folha única"}));
+  put_value(var::NOMCONT, list({"Folha avulsa  "}));
+  put_value(var::NOMEPAGR, list({"Tudo na declaração  ", "Tudo menos Balanço ", "Só IR s/Bal e Malha ",
                               "Só IR Sem a Malha  ", "Rendimentos         ", "Rendimentos PFisica",
                               "Pagamentos/Isentos ", "Bens e Dívidas      ", "Resumo c/Balanço   ",
                               "Resumo s/Balanço    ", "Só a Malha fina    "}));
-  put_value("NOMEPRUR", list({"Todas pag. ", "página 1   ", "página 2   "}));
+  put_value(var::NOMEPRUR, list({"Todas pag. ", "página 1   ", "página 2   "}));
   put_value("NOMEPAGS", list({"Toda a declaração", "Toda s/Balanço", "IR s/MF e Balanço",
                               "IR  sem a Malha ", "Rendimentos     ", "Rendimentos P.Fisica",
                               "Pagamentos/Isento", "Bens/Divida ", "Resumo c/Balanço",
                               "Resumo s/Balanço", "Malha Fina  ", "Pag.1 Rural", "Pag.2 Rural"}));
   put_value("NOMEPAGCV", list({"declar.Bens/Div"}));
-  put_value("NOMECON",
+  put_value(var::NOMECON,
             list({"Individual  ", "Vários      ", "Todos       ", "todas Pastas", "Grupo selec."}));
   const auto numbers = [](std::initializer_list<int> items) {
     Array values;
     for (int n : items) values.emplace_back(n);
     return Value::array(std::move(values));
   };
-  put_value("AQUEIT2", numbers({1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 2, 1, 4, 1, 1}));
-  put_value("AQUEIT3", numbers({11, 11, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  put_value(var::AQUEIT2, numbers({1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 2, 1, 4, 1, 1}));
+  put_value(var::AQUEIT3, numbers({11, 11, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/settings.h"
@@ -21,22 +22,22 @@ class SettingsTest : public ::testing::Test, public testing::StorageFixture {
  protected:
   SettingsTest() {
     set_start_values(DATE());
-    put_value("NUSU", Value("00"));
-    put_value("MOS_MENS", Value(false));
-    put_value("ROTADEF", Value(program.string()));
-    put_value("ARQDEF", Value(program.string() + "/"));
-    put_value("ROTADOANO", Value(taxpayer.string()));
-    put_value("ROTA", Value(taxpayer.string()));
-    put_value("LOCARQ", Value(taxpayer.string() + "/"));
-    put_value("DIRTRAB", Value(taxpayer.string()));
-    put_value("LOCTRAB", Value(taxpayer.string() + "/"));
+    put_value(var::NUSU, Value("00"));
+    put_value(var::MOS_MENS, Value(false));
+    put_value(var::ROTADEF, Value(program.string()));
+    put_value(var::ARQDEF, Value(program.string() + "/"));
+    put_value(var::ROTADOANO, Value(taxpayer.string()));
+    put_value(var::ROTA, Value(taxpayer.string()));
+    put_value(var::LOCARQ, Value(taxpayer.string() + "/"));
+    put_value(var::DIRTRAB, Value(taxpayer.string()));
+    put_value(var::LOCTRAB, Value(taxpayer.string() + "/"));
     build_colour_strings();
     set_print_defaults();
     build_print_lists();
     for (auto name : {"QUEIMP", "QUEMOD", "QUEPAG", "QUECON", "OPTTRAN", "SOESTE", "OPCFIM"})
       put_value(name, Value(1));
     for (auto name : {"MOSIMP", "MOSTEL", "MOSCPF"}) put_value(name, Value("N"));
-    put_value("NOMEIMP", Value("NAO DOS"));
+    put_value(var::NOMEIMP, Value("NAO DOS"));
   }
 };
 

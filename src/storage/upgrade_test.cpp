@@ -12,6 +12,7 @@
 #include "dbf/workspace.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -128,8 +129,8 @@ TEST_F(Upgrade, RewritingKeepsEveryLiveRowAndItsValues) {
   areas.settings().hide_deleted = false;
   ASSERT_TRUE(CORRIGE("04"));
   areas.settings().hide_deleted = true;
-  EXPECT_EQ(last_box(), text_value("LOCARQ") + "IMP0424.DBF Atualizado");
-  EXPECT_EQ(number_value("NARQCORR"), 1);
+  EXPECT_EQ(last_box(), text_value(var::LOCARQ) + "IMP0424.DBF Atualizado");
+  EXPECT_EQ(number_value(var::NARQCORR), 1);
   const auto h = read_dbf_header(taxpayer / "IMP0424.DBF");
   EXPECT_EQ(h.records, 2u);
   EXPECT_EQ(h.fields.size(), table_structure(4)->fields.size());
@@ -155,8 +156,8 @@ TEST_F(Upgrade, UpgradeOfAllYearTablesCountsWhatItRewrote) {
   RT().vars.assign("NARQCORR", Value(0));
   device.keys({K_ENTER, K_ENTER});
   CORRECAO(0);
-  EXPECT_EQ(number_value("NARQCORR"), 2);
-  EXPECT_TRUE(flag_value("MOS_MENS"));
+  EXPECT_EQ(number_value(var::NARQCORR), 2);
+  EXPECT_TRUE(flag_value(var::MOS_MENS));
   for (int n : {1, 3, 4, 7, 9}) EXPECT_FALSE(VER_ATUAZ(n)) << n;
   ASSERT_TRUE(ABERTURA(9));
   ASSERT_TRUE(areas.current()->set_order(2));
@@ -171,10 +172,10 @@ TEST_F(Upgrade, TableHeldElsewhereKeepsItsOldLayout) {
   device.pause(10001);
   device.keys({K_ENTER, K_ENTER});  // the busy table, then the upgrade's own box
   EXPECT_FALSE(CORRIGE("03"));
-  EXPECT_EQ(last_box(), "Não foi possível atualizar " + text_value("LOCARQ") +
+  EXPECT_EQ(last_box(), "Não foi possível atualizar " + text_value(var::LOCARQ) +
                             "IMP0324\r\nPrograma aberto em outro terminal?");
   other.reset();
-  EXPECT_FALSE(has_current_layout(3, text_value("LOCARQ") + "IMP0324.DBF"));
+  EXPECT_FALSE(has_current_layout(3, text_value(var::LOCARQ) + "IMP0324.DBF"));
 }
 
 TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
@@ -213,14 +214,14 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
        1);
   // Without any index file in the folder there is nothing to rebuild: nothing changes.
   remove_files(taxpayer, ".cdx");
-  EXPECT_TRUE(REORG(text_value("LOCARQ"), 3));
+  EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 3u);
   EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.DBF"));
 
   // One index file, damaged, is enough: every year table is packed and gets its orders
   // back, the missing ones are created.
   { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
-  EXPECT_TRUE(REORG(text_value("LOCARQ"), 3));
+  EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
   EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 1u);
   for (int n = 1; n <= 21; ++n)
@@ -267,8 +268,8 @@ TEST_F(Upgrade, ReorganisationStopsAtAYearTableItCannotOpenUnlessItIsTheRegister
     // The pack needs the table alone: the opening retries, then tells it is busy.
     device.pause(11000);
     device.key(K_ENTER);
-    EXPECT_EQ(REORG(text_value("LOCARQ"), 3), c.result) << c.held;
-    EXPECT_EQ(last_box(), text_value("LOCARQ") + name + ".DBF não está disponível ");
+    EXPECT_EQ(REORG(text_value(var::LOCARQ), 3), c.result) << c.held;
+    EXPECT_EQ(last_box(), text_value(var::LOCARQ) + name + ".DBF não está disponível ");
     EXPECT_EQ(fs::exists(taxpayer / "IMP2124.DBF"), c.result) << c.held;
     EXPECT_TRUE(device.script_done());
   }
@@ -278,7 +279,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   ship_code_tables();
   const fs::path work = root / "trab";
   fs::create_directories(work);
-  put_value("LOCTRAB", Value(folder_text(work)));
+  put_value(var::LOCTRAB, Value(folder_text(work)));
   // The folder list: the program folder (its first row), the taxpayer folder, and a
   // folder that is gone.
   ASSERT_TRUE(ABERTURA(50, true));
@@ -324,7 +325,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   EXPECT_EQ(rows_in(program, "AUXBANCO.DBF"), 2u);  // busy: its deleted row stays
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
   EXPECT_TRUE(fs::exists(taxpayer / "IMP0924B.cdx"));
-  EXPECT_FALSE(flag_value("MOS_MENS"));
+  EXPECT_FALSE(flag_value(var::MOS_MENS));
 
   // The folder list is held exclusively again, without the folder that is gone; the
   // folder that was current is current again.
@@ -338,7 +339,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   for (list.go_top(); !list.eof(); list.skip(1))
     listed.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(listed, (std::vector<std::string>{taxpayer.string(), program.string()}));
-  EXPECT_EQ(text_value("LOCARQ"), folder_text(taxpayer));
+  EXPECT_EQ(text_value(var::LOCARQ), folder_text(taxpayer));
   ASSERT_NE(areas.at(9), nullptr);
   EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
 }
@@ -347,7 +348,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
 // not bear out and checks it against its orders; one box says what it put right.
 TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
   ship_code_tables();
-  put_value("LOCTRAB", Value(folder_text(root)));
+  put_value(var::LOCTRAB, Value(folder_text(root)));
   ASSERT_TRUE(ABERTURA(50, true));
   ASSERT_TRUE(ADD_REC(5));
   EXPECT_TRUE(areas.current()->put("DIRETOR", Value(taxpayer.string())));

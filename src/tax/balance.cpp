@@ -7,6 +7,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -32,9 +33,9 @@ std::string two_digit_year(std::string_view name) {
 double deductions_used() {
   if (!complete_form()) {
     if (is("SO_SIMPLES", "S")) return num("DESPADRAO") + num("DESPSIMP");
-    return num("DESPDECLA") + num("I13_09") + num("I13_18");
+    return num("DESPDECLA") + num(var::I13_09) + num("I13_18");
   }
-  return num("DESPDECLA") + num("I13_09") + num("I13_12") + num("I13_18");
+  return num("DESPDECLA") + num(var::I13_09) + num("I13_12") + num("I13_18");
 }
 
 struct Lister {
@@ -279,30 +280,30 @@ void capital_gain_list(Lister& l) {
   l.add("Valor tributado na alienação de Bens", taxed, false, true);
   l.add("Total Abatimento de Isentos e Tributado", small + only_home + reduction + taxed, false,
         true);
-  l.add("Valor a receber no Ganho de capital", num("VALFUTUR") + last_brokerage, false, true);
+  l.add("Valor a receber no Ganho de capital", num(var::VALFUTUR) + last_brokerage, false, true);
 }
 
 void spouse_list(Lister& l) {
-  const std::string form = txt("CONJPAD");
+  const std::string form = txt(var::CONJPAD);
   if (form == "N") {
-    l.add("+ Base de cálculo", num("I13_1C"));
-    l.add("+ Rendimentos Isentos e Não Tributados", num("I13_2C"));
-    l.add("+ Rendimentos Tributados na fonte", num("I13_3C"));
-    l.add("- Total dos impostos pagos", num("I13_4C"));
+    l.add("+ Base de cálculo", num(var::I13_1C));
+    l.add("+ Rendimentos Isentos e Não Tributados", num(var::I13_2C));
+    l.add("+ Rendimentos Tributados na fonte", num(var::I13_3C));
+    l.add("- Total dos impostos pagos", num(var::I13_4C));
   } else if (form == "S") {
-    l.add("+ Base de cálculo", num("I13_1C"));
-    l.add("+ Rendimentos Isentos e Não Tributados", num("I13_2C"));
-    l.add("+ Rendimentos Tributados na fonte", num("I13_3C"));
-    l.add("- Impostos retido na Fonte Tit e Depen", num("I13_4C"));
-    l.add("- Carnê Leão - I.Complementar", num("I13_5C"));
+    l.add("+ Base de cálculo", num(var::I13_1C));
+    l.add("+ Rendimentos Isentos e Não Tributados", num(var::I13_2C));
+    l.add("+ Rendimentos Tributados na fonte", num(var::I13_3C));
+    l.add("- Impostos retido na Fonte Tit e Depen", num(var::I13_4C));
+    l.add("- Carnê Leão - I.Complementar", num(var::I13_5C));
   } else {
     return;
   }
-  l.add("Total rendimento oficial do conjuge", num("I9_2"), false, true);
-  if (num("I9_3") != 0) {
+  l.add("Total rendimento oficial do conjuge", num(var::I9_2), false, true);
+  if (num(var::I9_3) != 0) {
     l.rows.push_back(DetailRow{cp850("Outras rendas do cônjuge")});
-    l.add("Saldo no balanço do cônjuge", num("I9_3"));
-    l.add("Diferença entre Rendimento e Saldo", num("I9_3") - num("I9_2"), false, true);
+    l.add("Saldo no balanço do cônjuge", num(var::I9_3));
+    l.add("Diferença entre Rendimento e Saldo", num(var::I9_3) - num(var::I9_2), false, true);
   }
 }
 
@@ -311,7 +312,7 @@ void patrimony_list(Lister& l) {
   FI8_T();
   const std::string base = "20" + two_digit_year("CANOANTER"),
                     before = "20" + two_digit_year("CANOANTES");
-  const double a1 = num("I13_40"), a0 = num("I13_39"), d1 = num("I13_42"), d0 = num("I13_41"),
+  const double a1 = num("I13_40"), a0 = num(var::I13_39), d1 = num("I13_42"), d0 = num("I13_41"),
                paid = num("I13_51");
   l.add(" Valor dos Bens declarado em " + base + " (+)", a1, false, true);
   l.add(" Valor das Dívidas declarado em " + before + " (-)", d0, false, true);
@@ -352,7 +353,7 @@ void deductions_list(Lister& l) {
     use("Valor do abatimento Padrão", num("DESPADRAO"));
     total = POERESTO(l.rows, total, 2);
   } else {
-    use("Contribuição previdenciária Oficial", num("I13_09"));
+    use("Contribuição previdenciária Oficial", num(var::I13_09));
     use("Contribuição previdenciária RAA", num("I13_10"));
     use("Contribuição previdenciária Privada", num("I13_11T"));
     use("Livro Caixa", num("I13_18"));
@@ -372,18 +373,18 @@ double TOTALDESP() {
 }
 
 double VE_SALDO() {
-  const double spouse = num("I9_2");
-  const double spouse_rest = cents(num("I9_3") - spouse);
+  const double spouse = num(var::I9_2);
+  const double spouse_rest = cents(num(var::I9_3) - spouse);
   put("NREC", spouse_rest);
   FI13_08();
   const double receipts = spouse + spouse_rest + num("I10_2") + num("EMPREST") + num("EMPRUR") +
                           num("OUTREC") + num("ENTRADGP") - num("ISENTNAO") + num("EXGSUSP") +
                           num("I13_08") + num("I13_44") + num("I13_45") - num("I4_03") +
                           (num("LUCRRVA") - num("I3_20")) +
-                          (is("SOMAG", "N") ? 0 : num("VALFUTUR")) + num("I13_34");
+                          (is("SOMAG", "N") ? 0 : num(var::VALFUTUR)) + num("I13_34");
   const double uses = num("IMPOANTER") + num("I13_35") + num("I13_46") + num("I13_47") +
                       num("I13_48") + num("I10_1") + num("AMORUR") + num("PREJRVA") +
-                      num("PREJVEN1") + num("PREJRUR") + num("DESPNAO") + num("OUTRDES") +
+                      num(var::PREJVEN1) + num("PREJRUR") + num("DESPNAO") + num("OUTRDES") +
                       num("CUSTOANO") + num("CUSTOANT") + deductions_used();
   put("RECEITA", cents(receipts));
   put("DESPESA", cents(uses));

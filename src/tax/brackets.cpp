@@ -7,6 +7,7 @@
 #include <array>
 
 #include "dbf/table.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -48,8 +49,8 @@ bool same_cents(double a, double b) { return STR(a, 10, 2) == STR(b, 10, 2); }
 // A final estate that was shared, or whose deed was drawn up, pays in one quota.
 bool dated_final_estate() {
   if (!tax::final_estate()) return false;
-  return (!date("DATAPARTI").empty() && is("DECJUDI", "S")) ||
-         (!date("DATALAVRA").empty() && is("DECJUDI", "N"));
+  return (!date(var::DATAPARTI).empty() && is(var::DECJUDI, "S")) ||
+         (!date(var::DATALAVRA).empty() && is(var::DECJUDI, "N"));
 }
 
 }  // namespace
@@ -76,11 +77,11 @@ double monthly_table_tax(double base, int month) {
 }
 
 std::vector<std::string> missing_date_notice() {
-  if (final_estate() && is("INDSOBRE", "N") && date("DATAPARTI").empty() &&
-      date("DATALAVRA").empty())
+  if (final_estate() && is(var::INDSOBRE, "N") && date(var::DATAPARTI).empty() &&
+      date(var::DATALAVRA).empty())
     return {"Na declaração final o cálculo do Imposto", "depende da data Partilha ou Lavratura",
             "O cálculo apresentado corresponde ao mês 12"};
-  if (!final_estate() && departure() && date("DATASAIDA").empty())
+  if (!final_estate() && departure() && date(var::DATASAIDA).empty())
     return {"Na declaração de saída o cálculo do Imposto",
             "depende da data da saída. Informe-a", "O cálculo apresentado corresponde ao mês 12"};
   return {};
@@ -91,17 +92,17 @@ int taxed_months(bool tell) {
     if (const auto lines = missing_date_notice(); !lines.empty()) notice(lines);
   }
   if (final_estate()) {
-    if (!is("INDSOBRE", "N")) return 12;
-    const Date shared = date("DATAPARTI");
+    if (!is(var::INDSOBRE, "N")) return 12;
+    const Date shared = date(var::DATAPARTI);
     if (!shared.empty()) return MONTH(shared);
-    const Date deed = date("DATALAVRA");
+    const Date deed = date(var::DATALAVRA);
     if (!deed.empty()) return MONTH(deed);
     return 12;
   }
   if (departure()) {
-    const Date left = date("DATASAIDA");
+    const Date left = date(var::DATASAIDA);
     if (left.empty()) return 12;
-    const Date decision = date("DATADECIS");
+    const Date decision = date(var::DATADECIS);
     const int months = decision.empty() ? MONTH(left) : MONTH(left) - MONTH(decision) + 1;
     return std::clamp(months, 1, 12);
   }
@@ -120,26 +121,26 @@ double simplified_cap_tax() {
 }
 
 std::string single_quota_refusal(std::string_view debit) {
-  const Date last = date("DDIADEBA");
-  if (num("QTD_QUOTA") != 1 || DATE() <= last || TRIM(debit) == "N") return {};
-  const Date delivered = date("DENTREGA");
+  const Date last = date(var::DDIADEBA);
+  if (num(var::QTD_QUOTA) != 1 || DATE() <= last || TRIM(debit) == "N") return {};
+  const Date delivered = date(var::DENTREGA);
   if (!delivered.empty() && delivered <= last) return {};
   return "Não é permitido débito automático com uma quota após " + utf8_from_cp850(DTOC(last));
 }
 
 std::string quota_rule(bool final_estate_rule, bool tell) {
-  const double to_pay = num("I13_36");
+  const double to_pay = num(var::I13_36);
   if (to_pay <= 0) {
     put("I13_37", 0);
-    put("QTD_QUOTA", 0);
-    put_text("DEBITAUT", " ");
+    put(var::QTD_QUOTA, 0);
+    put_text(var::DEBITAUT, " ");
     return {};
   }
   const int most = std::clamp(static_cast<int>(INT(to_pay / 50)), 1, 8);
-  int quotas = static_cast<int>(num("QTD_QUOTA"));
+  int quotas = static_cast<int>(num(var::QTD_QUOTA));
   if (quotas <= 0 || quotas > most) {
     quotas = most;
-    if (quotas == 1) put_text("DEBITAUT", " ");
+    if (quotas == 1) put_text(var::DEBITAUT, " ");
   }
   if (final_estate_rule && dated_final_estate()) {
     if (quotas > 1 && tell)
@@ -149,11 +150,11 @@ std::string quota_rule(bool final_estate_rule, bool tell) {
   // The tax of a definitive departure is paid at once, in a single quota (the page keeps
   // the number-of-quotas field closed for it and says so).
   if (departure()) quotas = 1;
-  put("QTD_QUOTA", quotas);
+  put(var::QTD_QUOTA, quotas);
   std::string refusal;
-  if (quotas == 1 && is("DEBITAUT", "S")) {
+  if (quotas == 1 && is(var::DEBITAUT, "S")) {
     refusal = single_quota_refusal("S");
-    if (!refusal.empty()) put_text("DEBITAUT", "N");
+    if (!refusal.empty()) put_text(var::DEBITAUT, "N");
   }
   put("I13_37", cut(to_pay / quotas));
   return refusal;
@@ -192,7 +193,7 @@ double CALC_PARCIAL(double base, int months, std::string_view target) {
 }
 
 bool CSIMPLES(int what, int show) {
-  if (flag("LTROCOU")) return true;
+  if (flag(var::LTROCOU)) return true;
   if (what == 1) {
     std::vector<Notice> notices;
     simplified_chain(show == 1, notices);
@@ -205,22 +206,22 @@ bool FPARCELA(int show) {
   if (const std::string refusal = quota_rule(false, show == 1); !refusal.empty()) error(refusal);
   if (show == 1) {
     paint_quotas();
-    if (num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
+    if (num(var::QTD_QUOTA) == 1) (void)VEJA_UMA_QUOTA(txt(var::DEBITAUT));
   }
   return true;
 }
 
 bool VEJA_UMA_QUOTA(std::string_view debit) {
-  if (num("QTD_QUOTA") <= 0) return false;
+  if (num(var::QTD_QUOTA) <= 0) return false;
   const std::string refusal = single_quota_refusal(debit);
   if (refusal.empty()) return true;
-  put_text("DEBITAUT", "N");
+  put_text(var::DEBITAUT, "N");
   error(refusal);
   return false;
 }
 
 bool VE_DEBIT(std::string_view debit) {
-  if (num("QTD_QUOTA") == 0) return false;
+  if (num(var::QTD_QUOTA) == 0) return false;
   return VEJA_UMA_QUOTA(debit);
 }
 
@@ -249,7 +250,7 @@ double LIMDOA(int fund) {
 }
 
 bool VELIMD(double value) {
-  if (value > cents(num("VALLIMDOA"))) {
+  if (value > cents(num(var::VALLIMDOA))) {
     error("Valor acima do limite da doação! Confira.");
     return false;
   }
@@ -269,12 +270,12 @@ RetirementLimit retirement_limit(double value, std::string_view cpf) {
   Declaration& d = declaration();
   dbf::Table* income = d.copy(2);
   const std::string who(ALLTRIM(cpf));
-  const bool holder = who == txt("CPF");
+  const bool holder = who == txt(var::CPF);
   const std::string person = holder ? "contribuinte" : "dependente";
   Date birth;
   int code = 0;
   if (holder) {
-    birth = date("NASCIMENTO");
+    birth = date(var::NASCIMENTO);
   } else {
     each_row(3, [&](const CopyRow& row) {
       if (row.txt("CPFDEPEN") != who) return;
@@ -287,7 +288,7 @@ RetirementLimit retirement_limit(double value, std::string_view cpf) {
       return r;
     }
   }
-  const int base_year = 2000 + static_cast<int>(VAL(txt("CANOANTER")));
+  const int base_year = 2000 + static_cast<int>(VAL(txt(var::CANOANTER)));
   const Date year_end = make_date(base_year, 12, 31);
   if (birth.empty() || (year_end - birth) / 365.25 < 65) {
     r.refusal = {"O " + person + " tem menos de 65 anos", "e não pode usar desse benefício!"};
@@ -301,7 +302,7 @@ RetirementLimit retirement_limit(double value, std::string_view cpf) {
     const bool mine = holder ? row.txt("I1_1") == "J" : row.txt("I1_8") == who;
     if (mine) others += row.num("I1_17");
   });
-  r.ask_retired = holder && txt("CODAT") != "61";
+  r.ask_retired = holder && txt(var::CODAT) != "61";
   r.limit = NVALAPOSA;
   if (YEAR(birth) == base_year - 65) {
     r.limit = cents(NVALAPOSE * (13 - MONTH(birth)));
@@ -386,13 +387,13 @@ bool SIMUL(int kind) {
   }
   if (kind == 2) {
     const double target = cents(balance + paid);
-    put("NSRECEITA", income_in_cents(simplified_income_for(target), target, simplified_tax_of));
+    put(var::NSRECEITA, income_in_cents(simplified_income_for(target), target, simplified_tax_of));
     return true;
   }
   // Complete form: the tax on the base that leaves the target balance after the
   // incentives, the tax reduction and the tax on accumulated income; the private pension
   // deduction follows the income found (12% of it, up to what was paid).
-  const double target = cents(balance + num("I13_22") + num("I13_24") - num("I13_25") + paid);
+  const double target = cents(balance + num(var::I13_22) + num("I13_24") - num("I13_25") + paid);
   const double others = num("I13_19") - num("I13_11");
   const double pension_paid = num("I13_11T");
   const bool pension = num("I13_11") != 0;
@@ -409,7 +410,7 @@ bool SIMUL(int kind) {
     const double used = pension ? std::min(pension_paid, cents(i * 0.12)) : 0;
     return annual_table_tax(i - others - used);
   };
-  put("NSRECEITA", income_in_cents(income, target, tax_of));
+  put(var::NSRECEITA, income_in_cents(income, target, tax_of));
   return true;
 }
 

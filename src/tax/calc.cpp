@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -99,7 +100,7 @@ struct CarneLeao {
 
 CarneLeao carne_leao_months() {
   CarneLeao c;
-  const bool paid_only = flag("SO_REC");
+  const bool paid_only = flag(var::SO_REC);
   each_row(kMonths, [&](const CopyRow& row) {
     const int who = row.txt("CPFDEPEN").empty() ? 0 : 1;
     for (int m = 1; m <= 12; ++m) {
@@ -186,7 +187,7 @@ void complete_chain(int show, std::vector<Notice>& notices) {
   FI13_22();
   FI13_23();
   FI13_26();
-  FI13_32(show == 1 && num("TELA") == 7 ? 1 : 0);
+  FI13_32(show == 1 && num(var::TELA) == 7 ? 1 : 0);
   FI13_35();
   FI13_3526();
   SOMA_TRIBENAO(0);
@@ -241,7 +242,7 @@ namespace {
 // being edited (PONTEIRO of screen OPC), and their sum is the person's own social
 // security.
 void month_window_into_row() {
-  const int screen = static_cast<int>(num("OPC")), column = static_cast<int>(num("PONTEIRO"));
+  const int screen = static_cast<int>(num(var::OPC)), column = static_cast<int>(num(var::PONTEIRO));
   int first = 0;  // first grid column whose months the window holds
   if (screen == 1) first = 2;
   if (screen == 2) first = 3;
@@ -280,7 +281,7 @@ bool FI1_T(int mode) {
          prev_dep = 0, carne_holder = 0, carne_dep = 0, largest = -1, dep_exempt = 0,
          dep_exclusive = 0;
   std::string payer;
-  const int cal = static_cast<int>(num("CAL_AUTO"));
+  const int cal = static_cast<int>(num(var::CAL_AUTO));
   const bool own_contributions = cal == 1 || cal == 3;
   // Exempt and exclusive lines fed by every company-income row, holder or dependant.
   struct Feed {
@@ -373,10 +374,10 @@ bool FI1_T(int mode) {
     put(exempt_lines()[line - 1], cents(i3[line]));
   for (int line : {1, 4, 5, 6, 7, 8, 9, 10}) put(exclusive_lines()[line - 1], cents(i4[line]));
   if (own_contributions) {
-    put("CARNEINSS", cents(carne_holder));
+    put(var::CARNEINSS, cents(carne_holder));
     put("CARNEDEPEN", cents(carne_dep));
   }
-  put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
+  put(var::I13_09, sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
   put("I13_34", sum_of({"I13_34A", "I13_34B"}));
   put("I13_10", sum_of({"I13_10A", "I13_10B"}));
   put("I13_25", sum_of({"I13_25A", "I13_25B"}));
@@ -399,7 +400,7 @@ bool FI1_T(int mode) {
 
 void FDE_TUDO(int show) {
   const double alimony_before = num("I13_15");
-  if (!flag("JA_CALC")) {
+  if (!flag(var::JA_CALC)) {
     double education = 0, medical = 0, reimbursed = 0, court = 0, deed = 0, children = 0,
            culture = 0, one_percent = 0, simplified = 0, declared = 0;
     Pension pension;
@@ -451,12 +452,12 @@ void FDE_TUDO(int show) {
     for (const Group& g : groups) put(g.name, cents(num(g.name) + g.total));
     put("DESPSIMP", cents(simplified));
     put("DESPDECLA", cents(declared));
-    put_flag("JA_CALC", true);
+    put_flag(var::JA_CALC, true);
   }
   // Court alimony is also a monthly deduction of the carnê-leão, which must then be
   // computed again.
-  if (num("CAL_AUTO") == 1 && show != 2 && num("I13_15") != alimony_before)
-    put_flag("LEAO_CAL", false);
+  if (num(var::CAL_AUTO) == 1 && show != 2 && num("I13_15") != alimony_before)
+    put_flag(var::LEAO_CAL, false);
 }
 
 // ---- dependants
@@ -483,8 +484,8 @@ int NRODP() {
     }
   });
   put("NDODEP", counted);
-  put("N_DEPEN", dependants);
-  put("DESPALIM", alimony);
+  put(var::N_DEPEN, dependants);
+  put(var::DESPALIM, alimony);
   put_text("LISDEP", all);
   put_text("LISALIE", abroad);
   put_text("LISALIB", brazil);
@@ -510,7 +511,7 @@ bool FI8_T(int screen) {
 double FI10_1() {
   FI7_T();
   FI8_T();
-  const double assets_before = num("I13_39"), assets_now = num("I13_40");
+  const double assets_before = num(var::I13_39), assets_now = num("I13_40");
   const double debts_before = num("I13_41"), debts_now = num("I13_42");
   const double variation = cents((assets_now + debts_before) - (assets_before + debts_now));
   const double vb = cents(assets_now - assets_before), vd = cents(debts_now - debts_before);
@@ -555,13 +556,13 @@ double FI13_11() {
 
 double FI13_12() {
   NRODP();
-  put("I13_12", cents(num("N_DEPEN") * yearconst::NVALDEPANO));
+  put("I13_12", cents(num(var::N_DEPEN) * yearconst::NVALDEPANO));
   return num("I13_12");
 }
 
 double FI13_13() {
   NRODP();
-  const std::size_t people = static_cast<std::size_t>(num("N_DEPEN") + num("DESPALIM") + 1);
+  const std::size_t people = static_cast<std::size_t>(num(var::N_DEPEN) + num(var::DESPALIM) + 1);
   std::vector<double> spent(people, 0.0);
   each_row(kPayments, [&](const CopyRow& row) {
     const int code = static_cast<int>(row.num("I6_3"));
@@ -614,12 +615,12 @@ bool FI13_20(int show) {
 
 double FI13_22() {
   const bool complete = complete_form();
-  put("I13_22", incentives(num("I13_21"), complete, true));
-  return num("I13_22");
+  put(var::I13_22, incentives(num("I13_21"), complete, true));
+  return num(var::I13_22);
 }
 
 double FI13_23() {
-  put("I13_23", complete_form() ? max0(cents(num("I13_21") - num("I13_22"))) : num("I13_21"));
+  put("I13_23", complete_form() ? max0(cents(num("I13_21") - num(var::I13_22))) : num("I13_21"));
   return num("I13_23");
 }
 
@@ -642,7 +643,7 @@ bool FI13_32(int show) {
     without_tax = annual_tax(without - std::min(without * 0.20, cap), false);
   } else {
     with_tax = num("I13_23");
-    const double deductions = num("I13_09") + num("I13_10") +
+    const double deductions = num(var::I13_09) + num("I13_10") +
                               std::min(num("I13_11T"), cents(without * 0.12)) + num("I13_12") +
                               num("I13_13") + num("I13_14") + num("I13_15") + num("I13_16") +
                               num("I13_17") + num("I13_18");
@@ -683,8 +684,8 @@ bool FI13_35(int) {
 
 double FI13_3526(int show) {
   const double balance = cents(num("I13_26") - num("I13_35"));
-  put("IMPPGRE", balance);
-  put("I13_36", balance > 0 ? balance : 0);
+  put(var::IMPPGRE, balance);
+  put(var::I13_36, balance > 0 ? balance : 0);
   put("I13_38", balance < 0 ? -balance : 0);
   if (show == 1) paint_balance_due();
   return balance;
@@ -698,23 +699,23 @@ double FQTD_QUOTA(int show) {
 }
 
 double FINFO_CONJ() {
-  put("INFO_CONJ", num("I9_2"));
+  put("INFO_CONJ", num(var::I9_2));
   return num("INFO_CONJ");
 }
 
 double FI13_46() { return num("I13_46"); }
 
 bool VE_QUOT() {
-  if (flag("LTROCOU")) return false;
-  if (num("QTD_QUOTA") == 1) (void)VEJA_UMA_QUOTA(txt("DEBITAUT"));
+  if (flag(var::LTROCOU)) return false;
+  if (num(var::QTD_QUOTA) == 1) (void)VEJA_UMA_QUOTA(txt(var::DEBITAUT));
   if (final_estate() || departure()) return false;
-  return num("I13_36") != 0;
+  return num(var::I13_36) != 0;
 }
 
 bool FDE_LEAO(int) {
   FI1_T(0);
   carne_leao_figures();
-  put_flag("LEAO_CAL", true);
+  put_flag(var::LEAO_CAL, true);
   return true;
 }
 
@@ -731,15 +732,15 @@ namespace {
 // The official social security of the declaration: the carnê-leão's own contributions,
 // what the companies withheld and the sponsored part of the public pension.
 void official_social_security() {
-  put("I13_09", sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
+  put(var::I13_09, sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
 }
 
 void exempt_gains() {
   const double declared = sum_of({"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"});
   const double computed = sum_of({"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"});
-  put("I3_04D", declared);
-  put("I3_04C", computed);
-  put("I3_04", cents(declared + computed));
+  put(var::I3_04D, declared);
+  put(var::I3_04C, computed);
+  put(var::I3_04, cents(declared + computed));
 }
 
 // The tax step: the carnê-leão paid, the official social security and the chain of the
@@ -747,9 +748,9 @@ void exempt_gains() {
 void tax_of_the_form(int show, std::vector<Notice>& notices) {
   CALC_LEAOTOTAL();
   official_social_security();
-  if (num("QTD_QUOTA") == 1 && is("DEBITAUT", "S")) {
+  if (num(var::QTD_QUOTA) == 1 && is(var::DEBITAUT, "S")) {
     if (std::string refusal = single_quota_refusal("S"); !refusal.empty()) {
-      put_text("DEBITAUT", "N");
+      put_text(var::DEBITAUT, "N");
       notices.push_back({.lines = {std::move(refusal)}, .error = true});
     }
   }
@@ -759,7 +760,7 @@ void tax_of_the_form(int show, std::vector<Notice>& notices) {
     simplified_chain(show == 1, notices);
     // The simplified form deducts no incentive: the payment rows say so, and no total of
     // an earlier complete form stays in I13_22.
-    put("I13_22", incentives(num("I13_21"), false, true));
+    put(var::I13_22, incentives(num("I13_21"), false, true));
   }
 }
 
@@ -776,7 +777,7 @@ constexpr Change kAnything = Change::whole;
 // Payments are counted from zero: JA_CALC would otherwise let FDE_TUDO keep what an
 // earlier count left.
 void payments_from_zero() {
-  put_flag("JA_CALC", false);
+  put_flag(var::JA_CALC, false);
   FDE_TUDO(2);
 }
 
@@ -835,7 +836,7 @@ Recomputed recompute(Change changed) {
 }
 
 bool CALC(int page, int show) {
-  if (flag("LTROCOU")) return true;
+  if (flag(var::LTROCOU)) return true;
   switch (page) {
     case 1:
     case 2: FDE_LEAO(show); break;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -57,7 +58,7 @@ class Painter {
   void text(int row, int col, std::string_view utf8, bool warning = false) const {
     if (!on()) return;
     term::Terminal& t = toolkit_terminal();
-    std::string normal = txt("CORNORM"), alert = txt("CORATEN");
+    std::string normal = txt(var::CORNORM), alert = txt(var::CORATEN);
     if (normal.empty()) normal = t.colors();
     if (alert.empty()) alert = normal;
     t.write(row, col, cp850(utf8), warning ? alert : normal);
@@ -108,7 +109,7 @@ void paint_complete_summary() {
   for (int line = 9; line <= 19; ++line) p.at(line + 1, 25, num(family_name("I13_", line)));
   const char* right[] = {"I13_20", "I13_21", "I13_22", "I13_23", "I13_25"};
   for (int r = 1; r <= 5; ++r) p.at(r, 64, num(right[r - 1]));
-  const double paid = num("I13_35"), to_pay = num("I13_36"), refund = num("I13_38");
+  const double paid = num("I13_35"), to_pay = num(var::I13_36), refund = num("I13_38");
   // Line 25 of the box is the effective rate whatever the balance: the tax due over the
   // taxable income.
   const double due = to_pay > 0                     ? to_pay + paid
@@ -204,7 +205,7 @@ void paint_income_totals(int mode, const IncomeShares& s) {
   // cells between the borders at +66 and +78.
   constexpr const char* kTaxCell = "@EZ 9999,999.99";
   if (mode == 4) {
-    p.at(8, 26, num("I13_09"), kCell);
+    p.at(8, 26, num(var::I13_09), kCell);
     p.at(4, 65, num("I13_31"), kCell);
     p.at(5, 65, num("I13_32"), kCell);
     p.at(20, 65, num("I13_47"), kCell);
@@ -217,7 +218,7 @@ void paint_income_totals(int mode, const IncomeShares& s) {
                              {s.holder_exempt, s.dependant_exempt},
                              {s.holder_exclusive, s.dependant_exclusive}};
   const double taxes[5][2] = {{num("I13_27"), num("I13_28")},
-                              {num("NPREVTIT") + num("CARNEINSS") + num("I13_10A"),
+                              {num("NPREVTIT") + num(var::CARNEINSS) + num("I13_10A"),
                                num("NPREVDEP") + num("CARNEDEPEN") + num("I13_10B")},
                               {num("I13_29"), num("I13_30")},
                               {num("I13_34A"), num("I13_34B")},
@@ -236,7 +237,7 @@ void paint_income_totals(int mode, const IncomeShares& s) {
 void paint_quotas() {
   const Painter p;
   const bool complete = complete_form();
-  p.at(complete ? 19 : 22, complete ? 44 : 24, num("QTD_QUOTA"), "@Z 9");
+  p.at(complete ? 19 : 22, complete ? 44 : 24, num(var::QTD_QUOTA), "@Z 9");
   p.at(complete ? 19 : 22, complete ? 64 : 49, num("I13_37"));
 }
 
@@ -244,11 +245,11 @@ void paint_balance_due() {
   const Painter p;
   if (complete_form()) {
     p.at(7, 64, num("I13_26"));
-    p.at(18, 64, num("I13_36"));
+    p.at(18, 64, num(var::I13_36));
     p.at(20, 64, num("I13_38"));
   } else {
     p.at(20, 49, num("I13_35"));
-    p.at(21, 49, num("I13_36"));
+    p.at(21, 49, num(var::I13_36));
     p.at(23, 49, num("I13_38"));
   }
 }
@@ -266,7 +267,7 @@ namespace {
 // "previous year" column of a declaration that is not a rectification.
 void declared_total(const Painter& p, int row, int col, double declared, double previous,
                     bool relative) {
-  const bool rectifying = !(txt("RETIFICA").empty() || is("RETIFICA", "N"));
+  const bool rectifying = !(txt(var::RETIFICA).empty() || is(var::RETIFICA, "N"));
   const bool differs = !rectifying && STR(declared, 15, 2) != STR(previous, 15, 2);
   const int r = relative ? p.top() + row : row, c = relative ? p.left() + col : col;
   if (differs && declared == 0)
@@ -280,8 +281,8 @@ void paint_asset_totals(int screen) {
   if (screen != 5 && screen != 6 && screen != 22) return;
   const Painter p;
   const int row = screen == 5 ? 12 : 21;
-  declared_total(p, row, 20, num("NTOTBANT1"), num("I13_39"), false);
-  p.amount(row, 47, num("I13_39"), kGridTotal);
+  declared_total(p, row, 20, num("NTOTBANT1"), num(var::I13_39), false);
+  p.amount(row, 47, num(var::I13_39), kGridTotal);
   p.amount(row, 63, num("I13_40"), kGridTotal);
 }
 
@@ -298,8 +299,8 @@ void paint_debt_totals(int screen) {
 
 void paint_rural_debt_totals() {
   const Painter p;
-  p.at(20, 48, num("NTOTANT"), kGridTotal);
-  p.at(20, 63, num("NTOTBASE"), kGridTotal);
+  p.at(20, 48, num(var::NTOTANT), kGridTotal);
+  p.at(20, 63, num(var::NTOTBASE), kGridTotal);
   p.at(22, 33, num("NTOTPAGO"), kGridTotal);
   p.at(22, 48, num("NTOTSALD"), kGridTotal);
   p.at(22, 63, num("NTOTPAGO") - num("NTOTSALD"), kGridTotal);
@@ -307,13 +308,13 @@ void paint_rural_debt_totals() {
 
 void paint_rural_asset_totals() {
   const Painter p;
-  p.at(21, 39, num("NTOTANT"), kGridTotal);
-  p.at(21, 55, num("NTOTBASE"), kGridTotal);
+  p.at(21, 39, num(var::NTOTANT), kGridTotal);
+  p.at(21, 55, num(var::NTOTBASE), kGridTotal);
 }
 
 void paint_exempt_exclusive_total() {
   const Painter p;
-  if (num("OPCIR_1") == 32)
+  if (num(var::OPCIR_1) == 32)
     p.at(13, 64, num("I13_45"));
   else
     p.at(23, 64, num("I13_44"));
@@ -324,8 +325,8 @@ void paint_exempt_gains() {
   constexpr const char* kPart = "@Ez 999,999,999.99";
   const char* computed[] = {"I3_04GCPVC", "I3_04UNICC", "I3_04REDUC", "I3_04EXTRC"};
   for (int r = 0; r < 4; ++r) p.at(r + 1, 52, num(computed[r]), kPart);
-  p.at(5, 37, num("I3_04D"), kPart);
-  p.at(5, 52, num("I3_04C"), kPart);
+  p.at(5, 37, num(var::I3_04D), kPart);
+  p.at(5, 52, num(var::I3_04C), kPart);
 }
 
 void paint_balance_page() {
@@ -335,7 +336,7 @@ void paint_balance_page() {
   const double receipts[] = {num("I13_08"),
                              num("I13_45") - num("I4_03") + num("I13_34"),
                              num("LUCRRVA") - num("I3_20"),
-                             num("I9_2"),
+                             num(var::I9_2),
                              num("NREC"),
                              num("EMPREST"),
                              num("EMPRUR"),
@@ -347,18 +348,18 @@ void paint_balance_page() {
   p.at(2, 24, num("I13_44"));
   for (int i = 1; i < 11; ++i) p.at(2 + i, 24, receipts[i]);
   const bool counted = !is("SOMAG", "N");
-  p.at(14, 24, counted ? num("VALFUTUR") : 0);
-  p.at(16, 24, counted ? 0 : num("VALFUTUR"));
+  p.at(14, 24, counted ? num(var::VALFUTUR) : 0);
+  p.at(16, 24, counted ? 0 : num(var::VALFUTUR));
   p.at(15, 24, num("RECEITA"));
   p.amount(top + 1, 64, num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48"));
   p.amount(top + 2, 64, num("IMPOANTER"));
   const double deductions =
       num("DESPESA") -
       (num("IMPOANTER") + num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48") +
-       num("I10_1") + num("AMORUR") + num("PREJRVA") + num("PREJVEN1") + num("PREJRUR") +
+       num("I10_1") + num("AMORUR") + num("PREJRVA") + num(var::PREJVEN1) + num("PREJRUR") +
        num("DESPNAO") + num("OUTRDES") + num("CUSTOANO") + num("CUSTOANT"));
   const double uses[] = {cents(deductions), num("PREJRVA"),  num("DESPNAO"),
-                         num("PREJVEN1"),   num("PREJRUR"),  num("AMORUR"),
+                         num(var::PREJVEN1),   num("PREJRUR"),  num("AMORUR"),
                          num("CUSTOANT"),   num("CUSTOANO"), num("I10_1")};
   for (int i = 0; i < 9; ++i) p.amount(4 + i, 64, uses[i]);
   p.amount(13, 64, num("OUTRDES"));
@@ -408,11 +409,11 @@ void MOSTRA_SIMPLES() {
                           num("I13_33"),
                           num("I13_34"),
                           num("I13_35"),
-                          num("I13_36"),
+                          num(var::I13_36),
                           num("I13_37"),
                           num("I13_38")};
   for (int r = 0; r < 23; ++r) p.at(r + 1, 49, lines[r]);
-  const double paid = num("I13_35"), to_pay = num("I13_36"), refund = num("I13_38");
+  const double paid = num("I13_35"), to_pay = num(var::I13_36), refund = num("I13_38");
   if (to_pay > 0) {
     p.say(21, 1, "A.Efetiva");
     p.at(21, 11, rate(to_pay + paid), "@E 99.99%");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dbf/table.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -23,7 +24,7 @@ using namespace tax;
 constexpr int kMain = 15, kProperties = 16, kAssets = 17, kDebts = 18, kCashBook = 19;
 
 std::string shown() {
-  const std::string a = txt("CATVATUAL");
+  const std::string a = txt(var::CATVATUAL);
   return a == "N" ? "N" : "S";
 }
 bool abroad_shown() { return shown() == "N"; }
@@ -59,8 +60,8 @@ void monthly_page_totals() {
     revenue += amount_of((*month.as_array())[0]);
     expense += amount_of((*month.as_array())[1]);
   }
-  put("I4R_01", cents(revenue));
-  put("I4R_02", cents(expense));
+  put(var::I4R_01, cents(revenue));
+  put(var::I4R_02, cents(expense));
 }
 
 // One activity's part of the combination.
@@ -82,7 +83,7 @@ Part activity_part(std::string_view activity) {
     return p;
   }
   each_row(kMain, [&](const CopyRow& row) {
-    if (row.txt("ATV_BRASIL") != activity || row.txt("CPF") != txt("CPF")) return;
+    if (row.txt("ATV_BRASIL") != activity || row.txt("CPF") != txt(var::CPF)) return;
     part(row.num("I4R_03"), row.num("I4R_04"), row.num("I5_08"), row.num("I4R_07"),
          row.num("I6_10"));
   });
@@ -94,7 +95,7 @@ Part activity_part(std::string_view activity) {
 bool CALCRUR(int page, const Value& show) { return CALC2(page, show); }
 
 bool CALC2(int page, const Value& show) {
-  if (txt("CATVATUAL").empty()) put_text("CATVATUAL", "S");
+  if (txt(var::CATVATUAL).empty()) put_text(var::CATVATUAL, "S");
   const int mode = show.is_number() ? static_cast<int>(show.as_number()) : 0;
   if (page == 13) {
     if (!abroad_shown() && mode >= 0 && mode <= 2) monthly_page_totals();
@@ -106,7 +107,7 @@ bool CALC2(int page, const Value& show) {
     FI4R_05();
     FI4R_07();
     FI6_10(3);
-    put_flag("JA_CALC", true);
+    put_flag(var::JA_CALC, true);
     return true;
   }
   if (page == 15) {
@@ -129,10 +130,10 @@ bool CALC2(int page, const Value& show) {
 double FI4R_03() {
   if (abroad_shown()) {
     abroad_property_totals();
-    put("I4R_01E", num("NTOTUS"));
-    put("I4R_03E", cents(num("NTOTUS") * num("NVALDOLAR")));
+    put("I4R_01E", num(var::NTOTUS));
+    put("I4R_03E", cents(num(var::NTOTUS) * num(var::NVALDOLAR)));
   } else {
-    put("I4R_03", cents(num("I4R_01") - num("I4R_02")));
+    put(var::I4R_03, cents(num(var::I4R_01) - num(var::I4R_02)));
   }
   return num(v("I4R_03"));
 }
@@ -157,9 +158,9 @@ double FI4R_05() {
 double FI4R_06(int show) {
   if (abroad_shown()) {
     abroad_property_totals();
-    put("I4R_06E", num("NTOT20RS"));
+    put("I4R_06E", num(var::NTOT20RS));
   } else {
-    put("I4R_06", cut(num("I4R_01") * 0.20));
+    put("I4R_06", cut(num(var::I4R_01) * 0.20));
   }
   (void)show;
   return num(v("I4R_06"));
@@ -192,7 +193,7 @@ double FI6_10(int show) {
 }
 
 void CALC_PREJU() {
-  if (!is("TEMRURAL", "S")) {
+  if (!is(var::TEMRURAL, "S")) {
     // No rural activity: nothing of it may reach the tax or the cash balance.
     for (const char* name :
          {"PREJU_EX", "PREJU_BR", "DIVAN_BR", "DIVAN_EX", "DIVAD_BR", "DIVAD_EX", "NTRIB_BR",
@@ -200,16 +201,16 @@ void CALC_PREJU() {
       put(name, 0);
     return;
   }
-  const bool with_abroad = is("ZUT_EXTER", "S");
+  const bool with_abroad = is(var::ZUT_EXTER, "S");
   const Part brazil = activity_part("S");
   const Part abroad = with_abroad ? activity_part("N") : Part{};
   SOMA_DIV(0, "S");
-  const double debts_before_br = num("NTOTANT"), debts_now_br = num("NTOTBASE");
+  const double debts_before_br = num(var::NTOTANT), debts_now_br = num(var::NTOTBASE);
   double debts_before_ex = 0, debts_now_ex = 0;
   if (with_abroad) {
     SOMA_DIV(0, "N");
-    debts_before_ex = num("NTOTANT");
-    debts_now_ex = num("NTOTBASE");
+    debts_before_ex = num(var::NTOTANT);
+    debts_now_ex = num(var::NTOTBASE);
   }
   put("TRIB_BR", brazil.taxable);
   put("NTRIB_BR", brazil.exempt);
@@ -242,7 +243,7 @@ void SOMA_RUR(int mode) {
   each_row(kProperties, [&](const CopyRow& row) {
     if (row.txt("ATV_BRASIL") == activity) shares.push_back(row.num("I2R_04"));
   });
-  const bool digital_book = num("TIPO_LANCA") == 2;
+  const bool digital_book = num(var::TIPO_LANCA) == 2;
   std::array<double, 13> revenue{}, expense{};
   each_row(kCashBook, [&](const CopyRow& row) {
     if (row.txt("ATV_BRASIL") != activity) return;
@@ -307,7 +308,7 @@ void SOMA_BEM() {
 
 void MUDA_ATV(std::string_view activity) {
   const std::string a = ALLTRIM(activity) == "N" ? "N" : "S";
-  put_text("CATVATUAL", a);
+  put_text(var::CATVATUAL, a);
   Declaration* d = open_declaration();
   if (dbf::Table* main = d ? d->copy(kMain) : nullptr) {
     (void)main->set_filter("ATV_BRASIL==\"" + a + "\"");
@@ -337,8 +338,8 @@ bool VE_DESPESAS() {
 }
 
 void rural_result() {
-  if (is("TEMRURAL", "S")) {
-    if (!abroad_shown() && num("TIPO_LANCA") == 0) SOMA_RUR(2);
+  if (is(var::TEMRURAL, "S")) {
+    if (!abroad_shown() && num(var::TIPO_LANCA) == 0) SOMA_RUR(2);
     CALC2(13);
     CALC2(14);
   } else {

@@ -3,20 +3,21 @@
 
 #include <vector>
 
+#include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
 
 namespace kv::tax {
 
-double num(std::string_view name) { return declaration().number(name); }
+double num(std::string_view name) { return number_value(name); }
 
-std::string txt(std::string_view name) { return ALLTRIM(declaration().text(name)); }
+std::string txt(std::string_view name) { return ALLTRIM(text_value(name)); }
 
 bool is(std::string_view name, std::string_view answer) { return txt(name) == answer; }
 
-bool flag(std::string_view name) { return declaration().flag(name); }
+bool flag(std::string_view name) { return flag_value(name); }
 
-Date date(std::string_view name) { return declaration().date(name); }
+Date date(std::string_view name) { return date_value(name); }
 
 void put(std::string_view name, double value) {
   declaration().put(name, Value(value == 0.0 ? 0.0 : value));

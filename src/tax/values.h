@@ -1,7 +1,8 @@
-// Reading and writing the open declaration's values and walking its working copies, as
-// every step of the tax engine does: missing values count as 0, money is cut to cents
-// with the system's DESPREZA, and a walk over a copy leaves the copy's filter and row
-// where the caller had them.
+// The tax engine's short names for the run-time's named-value readers (rt/named.h), with
+// the engine's reading rules (missing values count as 0, texts without their blanks), the
+// money rules and the walks over working copies: money is cut to cents with the system's
+// DESPREZA, and a walk over a copy leaves the copy's filter and row where the caller had
+// them.
 #pragma once
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -176,8 +177,8 @@ class Calculator {
       MOVEHOR(slot_, key == K_LEFT ? 129 : 0);
     const Slot* after = find_slot(slot_);
     if (after->top == before.top && after->left == before.left) return;
-    put_value("LCAL", Value(after->top));
-    put_value("CCAL", Value(after->left));
+    put_value(var::LCAL, Value(after->top));
+    put_value(var::CCAL, Value(after->left));
     show_number(VAL(entry_));
   }
 
@@ -292,7 +293,7 @@ bool CALCULADORA(int slot, std::optional<int> top, std::optional<int> left) {
   DISP_CALC(slot, row, col, role_attribute("COR_TEL1"), role_attribute("COR_TEL2"));
   Calculator calculator(slot);
   const bool transfer = calculator.run();
-  put_value("RESULT", Value(calculator.result()));
+  put_value(var::RESULT, Value(calculator.result()));
   put_value("PIC_USU", Value(calculator.picture()));
   FECHAJAN(slot);
   t.set_cursor_shape(shape == term::SC_NONE ? term::SC_NORMAL : shape);
@@ -300,7 +301,7 @@ bool CALCULADORA(int slot, std::optional<int> top, std::optional<int> left) {
 }
 
 std::string calculator_result_text() {
-  return TRANSFORM(named_value("RESULT", Value(0.0)), text_value("PIC_USU", kWholePicture));
+  return TRANSFORM(named_value(var::RESULT, Value(0.0)), text_value("PIC_USU", kWholePicture));
 }
 
 }  // namespace kv

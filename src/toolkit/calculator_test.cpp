@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "term/keys.h"
@@ -55,7 +56,7 @@ TEST_F(Calc, KeySequences) {
     const std::size_t tones_before = device.beeps().size();
     script(device, c.keys);
     EXPECT_EQ(CALCULADORA(), c.transferred) << c.keys;
-    EXPECT_DOUBLE_EQ(named_value("RESULT", Value()).as_number(), c.result) << c.keys;
+    EXPECT_DOUBLE_EQ(named_value(var::RESULT, Value()).as_number(), c.result) << c.keys;
     EXPECT_EQ(device.beeps().size() - tones_before, static_cast<std::size_t>(c.tones)) << c.keys;
     EXPECT_TRUE(device.script_done()) << c.keys;
   }
@@ -102,12 +103,12 @@ TEST_F(Calc, BoxStaysOnTheScreenAndFollowsTheArrows) {
   EXPECT_EQ(find_slot(9)->top, 11);
   EXPECT_EQ(find_slot(9)->left, 48);
 
-  put_value("LCAL", Value(5));
-  put_value("CCAL", Value(40));
+  put_value(var::LCAL, Value(5));
+  put_value(var::CCAL, Value(40));
   device.keys({K_UP, K_UP, K_LEFT, K_ESC});
   CALCULADORA(9, 1, 40);
-  EXPECT_EQ(int_value("LCAL", -1), 0);  // the second Up was refused at the top
-  EXPECT_EQ(int_value("CCAL", -1), 39);
+  EXPECT_EQ(int_value(var::LCAL, -1), 0);  // the second Up was refused at the top
+  EXPECT_EQ(int_value(var::CCAL, -1), 39);
 }
 
 }  // namespace

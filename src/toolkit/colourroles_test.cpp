@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 
 namespace kv {
@@ -13,9 +14,9 @@ namespace {
 
 TEST(ColourRoles, UnsetRolesReadAsTheirDefaults) {
   ScopedRuntime rt;
-  put_value("COR_TEL2", Value(27));
-  put_value("COR_TEL3", Value("63"));  // a text where a number belongs
-  put_value("COR_ENCH_C", Value("W/G"));
+  put_value(var::COR_TEL2, Value(27));
+  put_value(var::COR_TEL3, Value("63"));  // a text where a number belongs
+  put_value(var::COR_ENCH_C, Value("W/G"));
   const struct {
     const char* role;
     int attribute;

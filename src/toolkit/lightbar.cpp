@@ -39,7 +39,7 @@ int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, in
     ESCRATR(slot, item + row_offset, column, attribute, width);
   };
 
-  int pos = int_value("POSVER", 1);
+  int pos = int_value(var::POSVER, 1);
   pos = std::clamp(pos == 0 ? 1 : pos, 1, std::max(last_item, 1));
   for (;;) {
     paint(pos, chosen_color);
@@ -90,7 +90,7 @@ int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, in
   FECHAJAN(10);
   if (close == 1) FECHAJAN(slot);
   put_value("ULTPOS", pos);
-  put_value("POSVER", pos);
+  put_value(var::POSVER, pos);
   return pos;
 }
 

@@ -171,7 +171,7 @@ Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>
                                 : type == AV_ERROR ? "ERRO"
                                                    : "Aviso";
   const std::string joined = text.joined();
-  put_value("CTEXT1", joined);
+  put_value(var::CTEXT1, joined);
   for (const NativeBox& box : kNativeBoxes) {
     if (box.type == type) {
       const int pressed = toolkit_terminal().message_box(joined, box_title, box.flags);

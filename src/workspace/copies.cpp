@@ -26,6 +26,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -173,7 +174,7 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
       if (!watch) {
         // A batch does not wait: it says which table it could not have.
         notices.push_back(sys::Failure{cp1252("Outro terminal está usando o arquivo IMP") +
-                                       STRZERO(n, 2) + text_value("CANOATUAL") + ".DBF"});
+                                       STRZERO(n, 2) + text_value(var::CANOATUAL) + ".DBF"});
         return done(false);
       }
       waited = true;
@@ -478,7 +479,7 @@ void append_usage_row(double start, double end) {
     dbf::Table& t = *areas().current();
     double elapsed = end - start;
     if (elapsed < 0) elapsed += 86399;
-    (void)t.put("NOMEAG", Value(text_value("NOMEAG")));
+    (void)t.put("NOMEAG", Value(text_value(var::NOMEAG)));
     (void)t.put("CPF", Value(taxpayer_cpf()));
     (void)t.put("NOMECONTR", Value(d.text("NOMECONTR")));
     (void)t.put("DATAUSO", Value(DATE()));
@@ -602,7 +603,7 @@ void VE_LIM_NEG() {
 double VETEMPO(int mode) {
   Declaration& d = decl();
   const double now = INT(SECONDS());
-  if (flag_value("SEMHORA")) d.put("INI_DECLA", Value(now));
+  if (flag_value(var::SEMHORA)) d.put("INI_DECLA", Value(now));
   d.put("FIM_DECLA", Value(now));
   const double start = d.number("INI_DECLA");
   double spent = now - start;
@@ -727,7 +728,7 @@ bool load_identification(int kind, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   const std::string cpf = taxpayer_cpf();
-  d.put("NOMEAG", Value(text_value("NOMEAG")));
+  d.put("NOMEAG", Value(text_value(var::NOMEAG)));
   if (!d.recovering()) {
     ws.select(9);
     dbf::Table* master = ws.at(9);
@@ -825,7 +826,7 @@ void take_hold() {
   Declaration& d = decl();
   // The declaration itself marks the master row with this terminal.
   open_master();
-  if (d.menu_code() == 11) d.set_held(write_hold(text_value("NUSU")));
+  if (d.menu_code() == 11) d.set_held(write_hold(text_value(var::NUSU)));
 }
 
 bool load_declaration(int kind, Notices& notices) {
@@ -900,7 +901,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
       d.put("RECE_PIX", Value(" "));
       d.put("INI_DECLA", Value(INT(SECONDS())));
       VE_LIM_NEG();
-      d.put("NUSUAT", Value(PADR(text_value("NUSU"), 2)));
+      d.put("NUSUAT", Value(PADR(text_value(var::NUSU), 2)));
       saved = copy_values_to_row(master);
       (void)master.put("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
       (void)master.put("I13_35", Value(d.number("I13_35") - d.number("I13_34")));

@@ -14,6 +14,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "shell/shell_test_support.h"
@@ -34,11 +35,11 @@ class Copies : public test::ShellTest {
  protected:
   Copies() {
     ship_code_tables();
-    put_value("OPTTRAN", Value(0));
-    put_value("TEMP_SAL", Value(0));
-    put_value("STATRAVA", Value(99));
-    put_value("NOMEAG", Value("ANA USUARIA"));
-    put_value("LOCTRAB", Value(folder_text(work)));
+    put_value(var::OPTTRAN, Value(0));
+    put_value(var::TEMP_SAL, Value(0));
+    put_value(var::STATRAVA, Value(99));
+    put_value(var::NOMEAG, Value("ANA USUARIA"));
+    put_value(var::LOCTRAB, Value(folder_text(work)));
     fs::create_directories(work);
   }
 
@@ -557,7 +558,7 @@ TEST_F(QuietCopies, ALoadThatFailsTellsByNoticesAndShowsNothing) {
     Declaration d(11);
     load(d, kAna);
   }
-  put_value("CTEXT1", Value(""));
+  put_value(var::CTEXT1, Value(""));
   // A damaged income copy stops a recovery.
   { std::ofstream(work / "TMP_0200.DBF", std::ios::trunc) << "x"; }
   {

@@ -10,6 +10,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -129,7 +130,7 @@ std::vector<std::pair<std::string_view, Value>> initial_values() {
       {"OPT_20E", Value("N")},
       {"CATVATUAL", Value("S")},
       {"PIC_USU", Value("@Ez 99,999,999,999.9999")},
-      {"CPF", Value(PADR(TRIM(text_value("ULT_CPF")), 11))},
+      {"CPF", Value(PADR(TRIM(text_value(var::ULT_CPF)), 11))},
       {"CPFCGC", Value(SPACE(18))},
       {"EMAIL", Value(SPACE(30))},
       {"CEP", Value(SPACE(8))},
@@ -180,7 +181,7 @@ bool has_working_copy(int table) {
 }
 
 std::string copy_file(int table) {
-  return text_value("LOCTRAB") + "TMP_" + STRZERO(table, 2) + text_value("NUSU");
+  return text_value(var::LOCTRAB) + "TMP_" + STRZERO(table, 2) + text_value(var::NUSU);
 }
 
 std::string_view copy_key(int table) {
@@ -204,35 +205,18 @@ Declaration::~Declaration() {
   open_slot().current = previous_;
 }
 
-Value Declaration::get(std::string_view name) const {
-  const Value* v = RT().vars.find(name);
-  return v ? *v : Value();
-}
-
-std::string Declaration::text(std::string_view name) const {
-  const Value v = get(name);
-  return v.is_text() ? v.as_text() : std::string();
-}
-
-double Declaration::number(std::string_view name) const {
-  const Value v = get(name);
-  return v.is_number() ? v.as_number() : 0;
-}
-
-bool Declaration::flag(std::string_view name) const {
-  const Value v = get(name);
-  return v.is_logical() && v.as_logical();
-}
-
-Date Declaration::date(std::string_view name) const {
-  const Value v = get(name);
-  return v.is_date() ? v.as_date() : Date{};
-}
+// The readers are the run-time's named-value readers: the values record is the innermost
+// scope, so they see it first and the program scope behind it.
+Value Declaration::get(std::string_view name) const { return named_value(name); }
+std::string Declaration::text(std::string_view name) const { return text_value(name); }
+double Declaration::number(std::string_view name) const { return number_value(name); }
+bool Declaration::flag(std::string_view name) const { return flag_value(name); }
+Date Declaration::date(std::string_view name) const { return date_value(name); }
 
 void Declaration::put(std::string_view name, Value v) { scope_->set(name, std::move(v)); }
 
 bool Declaration::protected_status() const {
-  const double locked = number_value("STATRAVA");
+  const double locked = number_value(var::STATRAVA);
   return locked != 0 && number("ESTATUS") == locked;
 }
 
