@@ -3,6 +3,7 @@
 // report, recomputes the declaration between the steps and offers the transfer to the
 // authority's program after a final save.
 #include "desk/cycle.h"
+#include "pages/pages.h"
 
 #include <string>
 
@@ -89,8 +90,8 @@ bool INIC_VAR(int mode, int kind) {
   // The recomputation comes after the rural rows are in the values, so the rural result
   // of a declaration opened and saved without its rural pages is the one due.
   BALANCO();
-  CALC(1, 0);
-  CALC(2, 0);
+  CALC(1);
+  CALC(2);
   close_message_window();
   take_hold();
   return true;
@@ -111,7 +112,7 @@ bool SALVATUDO(int mode) {
       MENS(3, "      Salvando as informa\x87oes", box);
     }
     compute_summary_counters();
-    CALC(7, 0);
+    show_notices(CALC(7));
     ScreenWatch watch;
     Notices notices;
     saved = save_tables(mode, &watch, notices);

@@ -7,6 +7,7 @@
 #include "desk/selection.h"
 #include "desk/window.h"
 #include "grid/grid.h"
+#include "pages/pages.h"
 #include "shell/dispatcher.h"
 #include "workspace/deskhooks.h"
 
@@ -15,6 +16,7 @@ namespace kv {
 void register_desk() {
   set_declaration_cycle(DECLARA);
   register_grid_opener();
+  register_pages();
   DeskHooks hooks;
   hooks.autosave = SAL_DEC;
   hooks.leave = SAI_DA_DEC;

@@ -16,6 +16,7 @@
 #include "fields/forms.h"
 #include "rt/names.h"
 #include "screens/gridopener.h"
+#include "screens/repaint.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/parties.h"
@@ -109,7 +110,11 @@ bool code_entry(CellEdit& e) {
   e.cell.refresh_row();
   return true;
 }
-bool asset_totals(CellEdit& e) { return FI7_T(e.screen()); }
+bool asset_totals(CellEdit& e) {
+  FI7_T();
+  repaint_totals(Repaint::assets, e.screen());
+  return true;
+}
 // A current value still to be given (0, or 0.01 after an import) first offers the income
 // the asset yields.
 bool current_value_entry(CellEdit& e) {
@@ -117,7 +122,11 @@ bool current_value_entry(CellEdit& e) {
   if (v == 0 || std::abs(v - 0.01) < 0.001) LANCA_REND(text_value(var::PROGCOMP));
   return true;
 }
-bool debt_totals(CellEdit& e) { return FI8_T(e.screen()); }
+bool debt_totals(CellEdit& e) {
+  FI8_T();
+  repaint_totals(Repaint::debts, e.screen());
+  return true;
+}
 bool completeness_mark(CellEdit& e) {
   e.value = Value(UPPER(e.value.as_text()));
   return TES_JAFEZ(e);
@@ -230,10 +239,12 @@ bool participants_or_expenses(CellEdit& e) {
 }
 bool rural_asset_totals(CellEdit&) {
   SOMA_BEM();
+  repaint_totals(Repaint::rural_assets);
   return true;
 }
 bool rural_debt_totals(CellEdit&) {
-  SOMA_DIV(1, ALLTRIM(text_value(var::CATVATUAL)));
+  SOMA_DIV(ALLTRIM(text_value(var::CATVATUAL)));
+  repaint_totals(Repaint::rural_debts);
   return true;
 }
 bool rural_debt_computed(CellEdit&) {

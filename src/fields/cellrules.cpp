@@ -23,6 +23,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
+#include "screens/repaint.h"
 #include "tax/calc.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -51,7 +52,11 @@ bool cpf_or_cnpj(CellEdit& edit) {
 
 bool cpf_only(CellEdit& edit) { return VAL_CPF(TIRA_PONTO(edit.text()), false); }
 
-bool totals(CellEdit&) { return FI1_T(1); }
+bool totals(CellEdit&) {
+  FI1_T();
+  repaint_totals(Repaint::income, 1);
+  return true;
+}
 
 // A dependant's CPF must be one of the declaration's dependants (kind 1) or alimony
 // beneficiaries (kind 2); the pick of the list becomes the value.

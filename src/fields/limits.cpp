@@ -18,7 +18,7 @@
 #include "storage/catalogue.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "tax/paint.h"
+#include "screens/repaint.h"
 #include "tax/rural.h"
 #include "tax/values.h"
 #include "term/terminal.h"
@@ -268,7 +268,7 @@ double FCONFNDEDU(double value) {
     }
     (void)row->put("I6_5", Value(value));
     put_flag(var::JA_CALC, false);
-    FDE_TUDO(2);
+    FDE_TUDO(true);
   }
   return value;
 }

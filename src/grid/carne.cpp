@@ -162,7 +162,7 @@ std::vector<std::string> MUDA_LEAO() {
             cp1252("para a tela 7 será") + nbsp + cp1252(" o VALOR INFORMADO COMO PAGO.    ")};
   }
   put_value(var::SO_REC, Value(!paid));
-  if (open_declaration()) CALC(1, 1);
+  if (open_declaration()) CALC(1);
   caption(paid ? "Leao Pago   L. DEVIDO *" : "LEAO PAGO * L. Devido  ");
   AVISOSN(MessageText(text), AV_INFO, {}, "Modo de preenchimento");
   return paid ? std::vector<std::string>{"Leao pago  ", "L. DEVIDO *"}
@@ -176,7 +176,7 @@ namespace {
 void enter_fill_mode(int mode, std::string_view title) {
   put_value(var::CAL_AUTO, Value(mode));
   ESCRLCOL(3, 4, 66, cp850(title));
-  if (mode == 4 && open_declaration()) CALC(1, 1);
+  if (mode == 4 && open_declaration()) CALC(1);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 
 #include "rt/names.h"
 #include "screens/gridopener.h"
+#include "screens/repaint.h"
 #include "fields/rules.h"
 #include "grid/gridcell.h"
 
@@ -255,9 +256,18 @@ void screen_totals(const grid::GridScreen& s) {
   if (!open_declaration()) return;
   switch (s.totals) {
     case grid::Totals::legal_income:
-    case grid::Totals::accumulated: FI1_T(s.totals_mode); break;
-    case grid::Totals::assets: FI7_T(s.totals_mode); break;
-    case grid::Totals::debts: FI8_T(s.totals_mode); break;
+    case grid::Totals::accumulated:
+      FI1_T();
+      repaint_totals(Repaint::income, s.totals_mode);
+      break;
+    case grid::Totals::assets:
+      FI7_T();
+      repaint_totals(Repaint::assets, s.totals_mode);
+      break;
+    case grid::Totals::debts:
+      FI8_T();
+      repaint_totals(Repaint::debts, s.totals_mode);
+      break;
     case grid::Totals::carne_leao:
     case grid::Totals::none: break;
   }
@@ -294,10 +304,13 @@ void paint_carne_totals() {
 void totals_after(const grid::GridScreen& s) {
   if (!open_declaration()) return;
   switch (s.totals) {
-    case grid::Totals::legal_income: FI1_T(0); break;
-    case grid::Totals::accumulated: FI1_T(int_value(var::TELA)); break;
+    case grid::Totals::legal_income: FI1_T(); break;
+    case grid::Totals::accumulated:
+      FI1_T();
+      repaint_totals(Repaint::income, int_value(var::TELA));
+      break;
     case grid::Totals::carne_leao:
-      FDE_LEAO(1);
+      FDE_LEAO();
       paint_carne_totals();
       break;
     case grid::Totals::assets:
@@ -315,7 +328,10 @@ bool prepare(const grid::GridScreen& s, dbf::Table& table) {
     case grid::Preparation::month_total: ensure_month_total(table, s); break;
     case grid::Preparation::losses: FCALPOUPA(1, table); break;
     case grid::Preparation::rural_assets:
-      if (open_declaration()) SOMA_BEM();
+      if (open_declaration()) {
+        SOMA_BEM();
+        repaint_totals(Repaint::rural_assets);
+      }
       break;
     case grid::Preparation::instalments: order_instalments(table); break;
     case grid::Preparation::folders: mark_current_folder(table); break;

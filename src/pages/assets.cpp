@@ -12,6 +12,7 @@
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "pages/paint.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/messages.h"
@@ -22,8 +23,10 @@ namespace {
 
 
 void totals() {
-  FI7_T(5);
-  FI8_T(6);
+  FI7_T();
+  pages::paint_asset_totals(5);
+  FI8_T();
+  pages::paint_debt_totals(6);
   FI10_1();
 }
 

@@ -15,7 +15,7 @@
 #include "rt/vars.h"
 #include "storage/catalogue.h"
 #include "tax/balance.h"
-#include "tax/paint.h"
+#include "pages/paint.h"
 #include "tax/values.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"

@@ -14,7 +14,8 @@
 #include "rt/text.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "tax/paint.h"
+#include "pages/paint.h"
+#include "screens/repaint.h"
 #include "tax/values.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -28,6 +29,14 @@ namespace kv {
 namespace {
 
 using namespace tax;
+
+// A simulation of the summary page (SIMUL); a refused target is told.
+bool simulate(int kind) {
+  Told told;
+  const bool done = SIMUL(kind, told);
+  pages::show_notices(told);
+  return done;
+}
 
 // Closes a text-window slot on every path.
 class SlotOpen {
@@ -71,13 +80,13 @@ void simulation_dialog() {
       GetList gets;
       gets.push_back(Get::variable(3, 5, "NSDEDUCAO", kSimulatorPicture));
       gets.back().valid = [](Get&) {
-        SIMUL(1);
+        simulate(1);
         show(5, 5, "NSIMPOSTO", kSimulatorPicture);
         return true;
       };
       gets.push_back(Get::variable(8, 5, "NSIMPOSTO", kSimulatorPicture));
       gets.back().valid = [](Get&) {
-        if (!SIMUL(3)) return false;
+        if (!simulate(3)) return false;
         show(10, 5, "NSRECEITA", kSimulatorPicture);
         return true;
       };
@@ -99,13 +108,16 @@ bool MOS_CAL(std::string_view field) {
   MTELA2(kGainsFrame);
   {
     SlotOpen slot(kGainsSlot);
-    CALC(5, 1);
+    pages::show_calc(5);
     const int top = frame_origin("ALJA", "NTA"), left = frame_origin("ACJA", "NTA");
     GetList gets;
     const char* declared[] = {"I3_04GCPV", "I3_04UNIC", "I3_04REDU", "I3_04EXTR"};
     for (int r = 0; r < 4; ++r) {
       gets.push_back(Get::variable(top + 1 + r, left + 37, declared[r], kGainsPicture));
-      gets.back().valid = [](Get&) { return CALC(5, 1); };
+      gets.back().valid = [](Get&) {
+        pages::show_calc(5);
+        return true;
+      };
     }
     READ(gets);
   }
@@ -193,7 +205,7 @@ void register_tax_rules() {
   set_field_rule("FAZINVER", rule_on_text(FAZINVER));
   // The target balance of the simplified page: the income that gives it.
   set_field_rule("SIMUL", [](Get&) {
-    if (!SIMUL(2)) return false;
+    if (!simulate(2)) return false;
     toolkit_terminal().write(frame_origin("ALJ") + 6, frame_origin("ACJ") + 65,
                              TRANSFORM(Value(num(var::NSRECEITA)), "@Ez 9999,999.99"));
     return true;
@@ -204,18 +216,18 @@ void register_tax_rules() {
   set_field_rule("MOS_CAL_I3_04", [](Get& g) {
     if (LASTKEY() != K_ENTER) return true;
     MOS_CAL(g.name);
-    CALC(3, 1);
+    pages::show_calc(3);
     return true;
   });
   set_field_rule("VEEST_STATE", [](Get&) { return VEEST(txt("UFDOA"), "M->CIDDOA", 2); });
   set_field_rule("VEEST_CITY", [](Get&) { return VEEST(txt("UFDOA"), "M->CIDDOA", 3); });
   // The tax paid abroad: its credit, then the summary over it.
   set_field_rule("FI13_32", [](Get&) {
-    FI13_32(1);
-    CALC(7, 1);
+    pages::show_foreign_credit();
+    pages::show_calc(7);
     return true;
   });
-  set_field_rule("CSIMPLES", [](Get&) { return CSIMPLES(1, 1); });
+  set_field_rule("CSIMPLES", [](Get&) { return pages::show_simplified(); });
   set_field_rule("FAZCONF", rule_on_text(FAZCONF));
 }
 

@@ -13,6 +13,7 @@
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "pages/paint.h"
 #include "tax/brackets.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
@@ -76,7 +77,13 @@ const PageField kIdentification[] = {
      .col = 19,
      .picture = "!",
      .rule = "VE_LETRSN",
-     .open_when = [] { return VE_DEBIT(text_value(var::DEBITAUT)); }},
+     .open_when =
+         [] {
+           Told told;
+           const bool open = VE_DEBIT(text_value(var::DEBITAUT), told);
+           pages::show_notices(told);
+           return open;
+         }},
     {.name = "TIPOCONTA", .row = 8, .col = 31, .picture = "9", .rule = "VE_TIPBAN"},
     {.name = "BANCO", .row = 8, .col = 39, .picture = "@r ###", .rule = "QUALBAN"},
     {.name = "AGENCIA", .row = 8, .col = 51, .picture = "@r !!!!", .rule = "VEJAAG"},

@@ -157,7 +157,7 @@ void RENDPJ() {
     opt = next;
   }
   if (!flag_value(var::JA_CALC)) {
-    CALC(1, 1);
+    CALC(1);
     put_value(var::TAM_OLD, Value(0));
   }
 }
@@ -231,7 +231,7 @@ void RENDPF(int page) {
   const int mode = int_value(var::CAL_AUTO, 1);
   if (dependant.empty() && (mode == 1 || mode == 3))
     page::show(top + 21, 32, "PENSAOM", "@EZ 999,999.99");
-  CALC(1, 1);
+  CALC(1);
   if (TRIM(text_value("TIPO_PF")).empty()) put_value("TIPO_PF", Value("O"));
   if (mode == 2 || mode == 4) MOS_RESPF();
   EDITA(16);
@@ -252,7 +252,7 @@ void RENDPF(int page) {
     (void)row->commit();
     row->unlock();
   }
-  CALC(1, 1);
+  CALC(1);
 }
 
 }  // namespace kv

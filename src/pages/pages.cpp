@@ -28,7 +28,7 @@
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
 #include "tax/calc.h"
-#include "tax/paint.h"
+#include "pages/paint.h"
 #include "tax/rural.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
@@ -121,7 +121,7 @@ void exempt_gain_total() {
 void page3() {
   MRODA2("TAB Proxima pagina ");
   exempt_gain_total();
-  CALC(3, 1);
+  pages::show_calc(3);
   const int top = origin_row(3);
   if (option() == 32) {
     // Exclusively taxed income is only shown here: every key but the page's own is ignored.
@@ -147,7 +147,7 @@ void page3() {
   }
   screen().set_key(K_ALT_U, {});
   const int key = last_key();
-  if (key != K_ESC && !page_key_used() && !leaving()) CALC(7, 0);
+  if (key != K_ESC && !page_key_used() && !leaving()) show_notices(CALC(7));
 }
 
 // ---- Page 4: dependants, alimony, payments, direct donations, heirs.
@@ -249,14 +249,14 @@ void donation(const Fund& fund) {
 void dependants_page() {
   const int before = NRODP();
   put_value(var::JA_CALC, Value(false));
-  CALC(4, 0);  // the deductions of the dependants
+  CALC(4);  // the deductions of the dependants
   EDITA(3);
   // The months of removed dependants go first, so the carnê-leão totals recomputed below
   // never count them.
   const int removed = remove_orphan_months();
   if (NRODP() != before || removed > 0) {
     put_value(var::LEAO_CAL, Value(false));
-    FDE_LEAO(1);
+    FDE_LEAO();
   }
 }
 
@@ -283,14 +283,14 @@ void page4() {
       break;
     case 43:
       put_value(var::JA_CALC, Value(false));
-      CALC(4, 1);
+      CALC(4);
       NRODP();
       show(origin_row(4) + 21, origin_col(4) + 67, "I13_14D", "@Ez 9999,999.99");
       EDITA(4);
       screen().set_key(K_ALT_U, {});
       put_value(var::JA_CALC, Value(false));
-      CALC(4, 1);
-      CALC(7, 0);
+      CALC(4);
+      show_notices(CALC(7));
       break;
     case 44: donation(kChildrenFund); break;
     case 46: donation(kElderlyFund); break;
@@ -487,8 +487,8 @@ bool rural_abroad() { return TRIM(text_value(var::CATVATUAL)) == "N"; }
 void rural_result() {
   CALCRUR(14, Value(0));
   put_value("ATIVO", Value(false));
-  FI4R_04(0);
-  FI4R_06(0);
+  FI4R_04();
+  FI4R_06();
   MRODAPER(3);
   put_value(var::TECLAMUDA, Value(false));
   const bool abroad = rural_abroad();
@@ -505,7 +505,7 @@ void rural_result() {
       {.name = names[3], .row = 16, .col = 63, .picture = "@EZ 9999,999,999.99", .rule = "FI6_10"},
   };
   for (;;) {
-    FI4R_06(1);
+    FI4R_06();
     const int key = read_page_form(14, fields, Columns::absolute);
     if (leaving() || page_key_used() || key == K_ESC) break;
   }
@@ -585,7 +585,7 @@ void rural_page(int page) {
       EDITA(37);
       put_value(var::I4R_03, Value(number_value(var::I4R_01) - number_value(var::I4R_02)));
       FI4R_05();
-      FI4R_06(0);
+      FI4R_06();
       FI4R_07();
       CALC_PREJU();
       break;
@@ -596,7 +596,8 @@ void rural_page(int page) {
       EDITA(35);
       break;
     case 17:
-      SOMA_DIV(1, text_value(var::CATVATUAL, "S"));
+      SOMA_DIV(text_value(var::CATVATUAL, "S"));
+      pages::paint_rural_debt_totals();
       MRODAPER(6);
       EDITA(36);
       break;
@@ -697,12 +698,6 @@ bool CONFERE(int where) {
   return true;
 }
 
-void show_notices(const Recomputed& recomputed) {
-  for (const Notice& n : recomputed.notices) {
-    std::vector<std::string> lines;
-    for (const auto& l : n.lines) lines.push_back(cp1252(l));
-    AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
-  }
-}
+void show_notices(const Recomputed& recomputed) { pages::show_notices(recomputed.notices); }
 
 }  // namespace kv

@@ -27,4 +27,7 @@ void show_notices(const Recomputed& recomputed);
 // Runs the page until the user leaves it, by the page protocol above.
 void GTELA(int page);
 
+// The pages' hooks for the folders below them (the repaint of totals), at start-up.
+void register_pages();
+
 }  // namespace kv

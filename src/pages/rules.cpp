@@ -15,7 +15,8 @@
 #include "tax/calc.h"
 #include "fields/limits.h"
 #include "pages/dialogs.h"
-#include "tax/paint.h"
+#include "pages/paint.h"
+#include "screens/repaint.h"
 #include "tax/rural.h"
 #include "toolkit/datetime.h"
 #include "toolkit/get.h"
@@ -65,10 +66,15 @@ void register_page_rules() {
   if (done) return;
   done = true;
   // Page 3 and the summary: the tax of the group again.
-  set_field_rule("CALC3", recompute([] { CALC(3, 1); }));
-  set_field_rule("CALC7", recompute([] { CALC(7, 1); }));
+  set_field_rule("CALC3", recompute([] { pages::show_calc(3); }));
+  set_field_rule("CALC7", recompute([] { pages::show_calc(7); }));
   // Direct donations: not above the room left.
-  set_field_rule("VELIMD", [](Get& g) { return VELIMD(g.edited_value().as_number()); });
+  set_field_rule("VELIMD", [](Get& g) {
+    Told told;
+    const bool within = VELIMD(g.edited_value().as_number(), told);
+    pages::show_notices(told);
+    return within;
+  });
   // Page 5: the spouse.
   set_field_rule("CPF_CONJU", [](Get& g) { return CPF_CONJU("M->" + g.name, 3); });
   set_field_rule("BUSCA_CONJU", [](Get& g) { return BUSCA_CONJU(typed_text(g), 1); });
@@ -119,11 +125,11 @@ void register_page_rules() {
   // Pages 14 and 15: the rural result and the herd.
   set_field_rule("FI4R_04", [](Get& g) {
     g.assign();
-    return FI4R_04(1);
+    return FI4R_04();
   });
   set_field_rule("OPTOU20", rule_on_text(OPTOU20));
   set_field_rule("CALCRUR14", recompute([] { CALCRUR(14, Value(0)); }));
-  set_field_rule("FI6_10", recompute([] { FI6_10(1); }));
+  set_field_rule("FI6_10", recompute([] { FI6_10(); }));
   set_field_rule("CALCRUR15", [](Get& g) {
     g.assign();
     if (CALCRUR(15, Value(herd_cell(g)))) return true;

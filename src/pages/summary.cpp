@@ -22,7 +22,8 @@
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "tax/paint.h"
+#include "pages/paint.h"
+#include "screens/repaint.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/tkstate.h"
@@ -57,6 +58,14 @@ void paint_simplified(int top, int left) {
   }
 }
 
+// The number of quotas opens as VE_QUOT says; a refused single-quota debit is told.
+bool quotas_open() {
+  Told told;
+  const bool open = VE_QUOT(told);
+  pages::show_notices(told);
+  return open;
+}
+
 // The spouse's rule opens the form's switch and the simulation.
 bool spouse_rule_open() { return VE_ESPO(2); }
 
@@ -77,7 +86,7 @@ const PageField kSimplified[] = {
      .col = 24,
      .picture = "@Z 9",
      .rule = "CSIMPLES",
-     .open_when = VE_QUOT},
+     .open_when = quotas_open},
     {.name = "nSImposto", .row = 3, .col = 66, .picture = "@Ez 9999,999.99", .rule = "SIMUL"},
 };
 const PageField kComplete[] = {
@@ -100,7 +109,7 @@ const PageField kComplete[] = {
      .col = 44,
      .picture = "@Z 9",
      .rule = "CALC7",
-     .open_when = VE_QUOT},
+     .open_when = quotas_open},
     {.name = "cCalcinv",
      .row = 22,
      .col = 10,
@@ -195,9 +204,9 @@ class BalanceKeys {
 }  // namespace
 
 void summary_page() {
-  CALC(1, 0);
-  CALC(2, 0);
-  CALC(7, 1);
+  CALC(1);
+  CALC(2);
+  pages::show_calc(7);
   for (std::string_view name : {"NSRECEITA", "NSDEDUCAO", "NSIMPOSTO"}) put_value(name, Value(0));
   for (;;) {
     put_value("cCalcinv", Value("N"));
@@ -213,18 +222,18 @@ void summary_page() {
     if (simplified) {
       put_value("NUsaComp", Value("N"));
       FI13_08();
-      CSIMPLES(1, 1);
-      CALC(1, 0);
-      CALC(2, 0);
-      CALC(7, 1);
-      FQTD_QUOTA(1);
+      pages::show_simplified();
+      CALC(1);
+      CALC(2);
+      pages::show_calc(7);
+      pages::show_quotas();
       paint_simplified(top, origin_col(7));
       key = read_page_form(7, kSimplified, Columns::relative);
       if (yes_value("NUsaComp")) put_value(var::USAPADRAO, Value("N"));
     } else {
       // The chain paints the complete summary with its results.
-      CALC(7, 1);
-      FQTD_QUOTA(1);
+      pages::show_calc(7);
+      pages::show_quotas();
       key = read_page_form(7, kComplete, Columns::relative);
     }
     if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB) {
@@ -236,14 +245,14 @@ void summary_page() {
 }
 
 void balance_page() {
-  CALC(1, 0);
-  CALC(2, 0);
+  CALC(1);
+  CALC(2);
   FI10_1();
   put_value(var::JA_CALC, Value(false));
   for (std::string_view name : {"NADVOGADO", "NALUGUEL", "NOUTROS", "NAJUSTE", "NTOTEMPREG",
                                 "NDOABENS", "NPARTIDO", "NCORRETOR", "NADMINS"})
     put_value(name, Value(0));
-  CALC(4, 0);  // the deductions
+  CALC(4);  // the deductions
   if (TRIM(text_value("cConfere")) == "A") {
     CONFERE(3);
     put_value(var::LTEMERR, Value(false));

@@ -54,10 +54,10 @@ TEST(Balance, RatioAndBalanceLimits) {
   f.set("OUTREC", Value(1000));
   f.set("DESPNAO", Value(0));
   f.set("IMPOANTER", Value(2000));
-  CALC(7, 0);
+  CALC(7);
   EXPECT_CENTS(f.num("INDGAS"), -99.99);  // -100% held at the lower limit
   f.set("IMPOANTER", Value(200000000));
-  CALC(7, 0);
+  CALC(7);
   EXPECT_CENTS(f.num("SALDO"), -99999999.99);
 }
 

@@ -13,9 +13,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "tax/calc.h"
-#include "tax/paint.h"
 #include "tax/values.h"
-#include "toolkit/messages.h"
 #include "workspace/declaration.h"
 #include "workspace/yearconst.h"
 
@@ -32,11 +30,8 @@ constexpr std::array<double, 5> kRates = {0, 0.075, 0.15, 0.225, 0.275};
 constexpr double kMonthlyDiscountFromMay = 528;
 constexpr double kSimplifiedRate = 0.20;
 
-void error(std::string_view utf8) { AVISOSN(MessageText(cp1252(utf8)), AV_ERROR); }
-void notice(const std::vector<std::string>& utf8_lines) {
-  std::vector<std::string> lines;
-  for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
-  AVISOSN(MessageText(std::move(lines)));
+void refuse(Told& told, std::string utf8) {
+  told.push_back({.lines = {std::move(utf8)}, .error = true});
 }
 
 void store(std::string_view target, double value) {
@@ -87,10 +82,7 @@ std::vector<std::string> missing_date_notice() {
   return {};
 }
 
-int taxed_months(bool tell) {
-  if (tell) {
-    if (const auto lines = missing_date_notice(); !lines.empty()) notice(lines);
-  }
+int taxed_months() {
   if (final_estate()) {
     if (!is(var::INDSOBRE, "N")) return 12;
     const Date shared = date(var::DATAPARTI);
@@ -109,9 +101,9 @@ int taxed_months(bool tell) {
   return 12;
 }
 
-double annual_tax(double base, bool tell) {
+double annual_tax(double base) {
   if (!final_estate() && !departure()) return annual_table_tax(base);
-  return CALC_PARCIAL(base, taxed_months(tell));
+  return CALC_PARCIAL(base, taxed_months());
 }
 
 double simplified_cap_tax() {
@@ -128,13 +120,18 @@ std::string single_quota_refusal(std::string_view debit) {
   return "Não é permitido débito automático com uma quota após " + utf8_from_cp850(DTOC(last));
 }
 
-std::string quota_rule(bool final_estate_rule, bool tell) {
+Notice final_estate_one_quota() {
+  return {.lines = {" ATENÇÃO! Não é permitido o", "parcelamento em declaração final"}};
+}
+
+QuotaRule quota_rule(bool final_estate_rule) {
+  QuotaRule rule;
   const double to_pay = num(var::I13_36);
   if (to_pay <= 0) {
     put("I13_37", 0);
     put(var::QTD_QUOTA, 0);
     put_text(var::DEBITAUT, " ");
-    return {};
+    return rule;
   }
   const int most = std::clamp(static_cast<int>(INT(to_pay / 50)), 1, 8);
   int quotas = static_cast<int>(num(var::QTD_QUOTA));
@@ -143,21 +140,19 @@ std::string quota_rule(bool final_estate_rule, bool tell) {
     if (quotas == 1) put_text(var::DEBITAUT, " ");
   }
   if (final_estate_rule && dated_final_estate()) {
-    if (quotas > 1 && tell)
-      notice({" ATENÇÃO! Não é permitido o", "parcelamento em declaração final"});
+    rule.one_forced = quotas > 1;
     quotas = 1;
   }
   // The tax of a definitive departure is paid at once, in a single quota (the page keeps
   // the number-of-quotas field closed for it and says so).
   if (departure()) quotas = 1;
   put(var::QTD_QUOTA, quotas);
-  std::string refusal;
   if (quotas == 1 && is(var::DEBITAUT, "S")) {
-    refusal = single_quota_refusal("S");
-    if (!refusal.empty()) put_text(var::DEBITAUT, "N");
+    rule.refusal = single_quota_refusal("S");
+    if (!rule.refusal.empty()) put_text(var::DEBITAUT, "N");
   }
   put("I13_37", cut(to_pay / quotas));
-  return refusal;
+  return rule;
 }
 
 }  // namespace tax
@@ -165,7 +160,7 @@ std::string quota_rule(bool final_estate_rule, bool tell) {
 using namespace tax;
 
 double CALC_IMPOS(int kind, double base, std::string_view target, int month) {
-  const double t = kind == 1 ? annual_tax(base, true) : monthly_table_tax(base, month);
+  const double t = kind == 1 ? annual_tax(base) : monthly_table_tax(base, month);
   store(target, t);
   return t;
 }
@@ -192,37 +187,32 @@ double CALC_PARCIAL(double base, int months, std::string_view target) {
   return t;
 }
 
-bool CSIMPLES(int what, int show) {
+bool CSIMPLES(int what, Told& told) {
   if (flag(var::LTROCOU)) return true;
-  if (what == 1) {
-    std::vector<Notice> notices;
-    simplified_chain(show == 1, notices);
-    for (const Notice& n : notices) error(n.lines.front());
-  }
-  return FPARCELA(show);
+  if (what == 1) simplified_chain(told);
+  return FPARCELA(told);
 }
 
-bool FPARCELA(int show) {
-  if (const std::string refusal = quota_rule(false, show == 1); !refusal.empty()) error(refusal);
-  if (show == 1) {
-    paint_quotas();
-    if (num(var::QTD_QUOTA) == 1) (void)VEJA_UMA_QUOTA(txt(var::DEBITAUT));
-  }
+bool FPARCELA(Told& told) {
+  if (QuotaRule rule = quota_rule(false); !rule.refusal.empty())
+    refuse(told, std::move(rule.refusal));
+  // Whether the debit may stand is told through told; the quotas stand either way.
+  if (num(var::QTD_QUOTA) == 1) VEJA_UMA_QUOTA(txt(var::DEBITAUT), told);
   return true;
 }
 
-bool VEJA_UMA_QUOTA(std::string_view debit) {
+bool VEJA_UMA_QUOTA(std::string_view debit, Told& told) {
   if (num(var::QTD_QUOTA) <= 0) return false;
-  const std::string refusal = single_quota_refusal(debit);
+  std::string refusal = single_quota_refusal(debit);
   if (refusal.empty()) return true;
   put_text(var::DEBITAUT, "N");
-  error(refusal);
+  refuse(told, std::move(refusal));
   return false;
 }
 
-bool VE_DEBIT(std::string_view debit) {
+bool VE_DEBIT(std::string_view debit, Told& told) {
   if (num(var::QTD_QUOTA) == 0) return false;
-  return VEJA_UMA_QUOTA(debit);
+  return VEJA_UMA_QUOTA(debit, told);
 }
 
 double LIMDOA(int fund) {
@@ -249,9 +239,9 @@ double LIMDOA(int fund) {
   return fund == 1 ? num("SOBRAECA") : num("SOBRAIDO");
 }
 
-bool VELIMD(double value) {
+bool VELIMD(double value, Told& told) {
   if (value > cents(num(var::VALLIMDOA))) {
-    error("Valor acima do limite da doação! Confira.");
+    refuse(told, "Valor acima do limite da doação! Confira.");
     return false;
   }
   return true;
@@ -368,10 +358,10 @@ double simplified_tax_of(double income) {
 
 }  // namespace
 
-bool SIMUL(int kind) {
+bool SIMUL(int kind, Told& told) {
   const double paid = num("I13_35");
   if (kind == 1) {
-    const double t = annual_tax(num("I13_20") - num("NSDEDUCAO"), false);
+    const double t = annual_tax(num("I13_20") - num("NSDEDUCAO"));
     const double incentive = std::min(num("I13_22T"), cents(t * 0.06));
     put("NSIMPOSTO", cents(t - incentive - paid + num("I13_25")));
     return true;
@@ -380,9 +370,10 @@ bool SIMUL(int kind) {
   if (balance < -paid) {
     const std::string most = kind == 2 ? TRANSFORM(Value(paid), "@Ez 99,999,999.99")
                                        : TRANSFORM(Value(paid), "@EZ 9999,999,999.99");
-    AVISOSN(MessageText(cp1252(kind == 2 ? "O valor máximo de restituição de imposto é R$"
-                                         : "O valor máximo da restituição de imposto é R$") +
-                        most));
+    told.push_back({.lines = {std::string(kind == 2
+                                              ? "O valor máximo de restituição de imposto é R$"
+                                              : "O valor máximo da restituição de imposto é R$") +
+                              utf8_from_cp850(most)}});
     return false;
   }
   if (kind == 2) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tax/notice.h"
+
 namespace kv {
 
 // Annual (kind 1) or monthly (any other kind; month 1..12) tax of a base, cut to cents.
@@ -19,23 +21,25 @@ double CALC_IMPOS(int kind, double base, std::string_view target = {}, int month
 // month; stored into target when it is not empty.
 double CALC_PARCIAL(double base, int months, std::string_view target = {});
 
-// The simplified form: 1 recomputes it and its quotas, 2 only the quotas.
-bool CSIMPLES(int what, int show);
-// Quotas of the simplified form (no final-estate rule); show 1 applies the debit rule.
-bool FPARCELA(int show);
-// Single-quota automatic debit: true when the answer may stand.
-bool VEJA_UMA_QUOTA(std::string_view debit);
+// The simplified form: 1 recomputes it and its quotas, 2 only the quotas. What the quotas
+// have to tell is added to told. Does nothing while LTROCOU is set. Always true.
+bool CSIMPLES(int what, Told& told);
+// Quotas of the simplified form (no final-estate rule), then the single-quota debit rule.
+bool FPARCELA(Told& told);
+// Single-quota automatic debit: true when the answer may stand; otherwise the debit is
+// turned off and the refusal added to told.
+bool VEJA_UMA_QUOTA(std::string_view debit, Told& told);
 // Entry condition of the automatic-debit field.
-bool VE_DEBIT(std::string_view debit);
+bool VE_DEBIT(std::string_view debit, Told& told);
 // Room left for a direct donation: 1 children's fund (code 39), 2 elderly persons' (49).
 double LIMDOA(int fund);
-// Validation of a typed direct donation against VALLIMDOA.
-bool VELIMD(double value);
+// Validation of a typed direct donation against VALLIMDOA; a refusal is added to told.
+bool VELIMD(double value, Told& told);
 // True when there is income from abroad; otherwise the foreign tax credit is cleared.
 bool TEM_EXTER();
 // Simulations: 1 an extra deduction, 2 the income of a target balance in the simplified
-// form, 3 the same in the complete form. False when the target is refused.
-bool SIMUL(int kind);
+// form, 3 the same in the complete form. False when the target is refused (why: in told).
+bool SIMUL(int kind, Told& told);
 
 
 namespace tax {
@@ -47,8 +51,8 @@ double annual_table_tax(double base);
 // The monthly table of month m, the May reduction included, cut to cents.
 double monthly_table_tax(double base, int month);
 // Months of the year an annual tax counts: 12, or the part of the year of a final estate
-// or departure declaration. tell: show the message when a needed date is missing.
-int taxed_months(bool tell);
+// or departure declaration (month 12 while a needed date is missing: missing_date_notice).
+int taxed_months();
 // What a part-of-year declaration lacks to be taxed over its months (the lines of the
 // notice, UTF-8), or nothing when its dates are there or it covers the whole year.
 std::vector<std::string> missing_date_notice();
@@ -56,7 +60,7 @@ std::vector<std::string> missing_date_notice();
 // delivered by then), UTF-8; empty when the debit may stand or is not asked.
 std::string single_quota_refusal(std::string_view debit);
 // The annual tax of the declaration (part of the year where it applies).
-double annual_tax(double base, bool tell);
+double annual_tax(double base);
 // Income tax due at the top of the simplified discount: from this tax on, the discount is
 // at its cap (derived from the year's constants, never typed).
 double simplified_cap_tax();
@@ -76,10 +80,17 @@ struct RetirementLimit {
 RetirementLimit retirement_limit(double value, std::string_view cpf);
 
 // The quota rule shared by both forms: maximum of 8 quotas of at least 50.00; the count
-// and the quota value are stored. final_estate_rule: a dated final estate pays in one. A
-// definitive departure always pays in one. A single quota's automatic debit that may not
-// stand is turned off; the refusal comes back for the caller to show.
-[[nodiscard]] std::string quota_rule(bool final_estate_rule, bool tell);
+// and the quota value are stored. final_estate_rule: a dated final estate pays in one
+// (one_forced says that more had been asked). A definitive departure always pays in one.
+// A single quota's automatic debit that may not stand is turned off; the refusal comes
+// back for the caller to show.
+struct QuotaRule {
+  bool one_forced = false;
+  std::string refusal;  // UTF-8; empty when the debit stands
+};
+[[nodiscard]] QuotaRule quota_rule(bool final_estate_rule);
+// The notice of a final estate whose quotas were forced into one.
+Notice final_estate_one_quota();
 
 }  // namespace tax
 }  // namespace kv

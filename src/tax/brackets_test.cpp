@@ -79,11 +79,13 @@ TEST(TaxTables, FinalEstateAndDepartureAreTaxedOverTheirMonths) {
   f.set("DATAPARTI", Value(Date{}));
   f.set("DATALAVRA", Value(make_date(2023, 6, 1)));
   EXPECT_CENTS(CALC_IMPOS(1, 30000), 3002.64);
-  // No date: the whole year, with the message.
+  // No date: the whole year, and the notice that says why.
+  EXPECT_TRUE(tax::missing_date_notice().empty());
   f.set("DATALAVRA", Value(Date{}));
-  f.device.keys({K_ENTER});
   EXPECT_CENTS(CALC_IMPOS(1, 30000), 411.60);
-  EXPECT_NE(f.last_box(" ").find("depende da data Partilha ou Lavratura"), std::string::npos);
+  const std::vector<std::string> missing = tax::missing_date_notice();
+  ASSERT_EQ(missing.size(), 3u);
+  EXPECT_EQ(missing[1], "depende da data Partilha ou Lavratura");
 
   f.set("DECFINAL", Value("N"));
   f.set("DECSAIDA", Value("S"));
@@ -108,7 +110,9 @@ TEST(Quotas, CountAndValue) {
   for (const auto& c : kCases) {
     f.set("I13_36", Value(c.to_pay));
     f.set("QTD_QUOTA", Value(c.asked));
-    FQTD_QUOTA(0);
+    Told told;
+    FQTD_QUOTA(told);
+    EXPECT_TRUE(told.empty()) << c.to_pay;
     EXPECT_EQ(f.num("QTD_QUOTA"), c.quotas) << c.to_pay;
     EXPECT_CENTS(f.num("I13_37"), c.quota) << c.to_pay;
   }
@@ -121,15 +125,22 @@ TEST(Quotas, DatedFinalEstatePaysInOne) {
   f.set("DATAPARTI", Value(make_date(2023, 9, 1)));
   f.set("I13_36", Value(3002.64));
   f.set("QTD_QUOTA", Value(3));
-  f.device.keys({K_ENTER});
-  FQTD_QUOTA(1);
+  Told told;
+  FQTD_QUOTA(told);
   EXPECT_EQ(f.num("QTD_QUOTA"), 1);
   EXPECT_CENTS(f.num("I13_37"), 3002.64);
-  EXPECT_NE(f.last_box(" ").find("parcelamento em declaração final"), std::string::npos);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].lines.back(), "parcelamento em declaração final");
+  EXPECT_FALSE(told[0].error);
+  // Asked for one quota, nothing is told.
+  told.clear();
+  FQTD_QUOTA(told);
+  EXPECT_TRUE(told.empty());
   // The simplified form's own quota rule has no such limit.
   f.set("QTD_QUOTA", Value(3));
-  FPARCELA(0);
+  FPARCELA(told);
   EXPECT_EQ(f.num("QTD_QUOTA"), 3);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST(Quotas, SingleQuotaDebitDeadline) {
@@ -137,22 +148,28 @@ TEST(Quotas, SingleQuotaDebitDeadline) {
   f.set("DENTREGA", Value(Date{}));
   f.set("QTD_QUOTA", Value(1));
   f.scoped.clock().set(make_date(2024, 5, 10), 0);
-  EXPECT_TRUE(VEJA_UMA_QUOTA("S"));
+  Told told;
+  EXPECT_TRUE(VEJA_UMA_QUOTA("S", told));
   f.scoped.clock().set(make_date(2024, 5, 11), 0);
-  EXPECT_TRUE(VEJA_UMA_QUOTA("N"));
+  EXPECT_TRUE(VEJA_UMA_QUOTA("N", told));
   f.set("DEBITAUT", Value("S"));
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(VEJA_UMA_QUOTA("S"));
+  EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(VEJA_UMA_QUOTA("S", told));
   EXPECT_EQ(f.decl->text("DEBITAUT"), "N");
-  EXPECT_EQ(f.last_box(), "Não é permitido débito automático com uma quota após 10/05/2024");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].error);
+  EXPECT_EQ(told[0].lines,
+            std::vector<std::string>{"Não é permitido débito automático com uma quota após 10/05/2024"});
+  told.clear();
   // Delivered by the deadline, the debit may stay.
   f.set("DENTREGA", Value(make_date(2024, 5, 3)));
-  EXPECT_TRUE(VEJA_UMA_QUOTA("S"));
+  EXPECT_TRUE(VEJA_UMA_QUOTA("S", told));
   // More than one quota: always.
   f.set("QTD_QUOTA", Value(2));
-  EXPECT_TRUE(VEJA_UMA_QUOTA("S"));
+  EXPECT_TRUE(VEJA_UMA_QUOTA("S", told));
   f.set("QTD_QUOTA", Value(0));
-  EXPECT_FALSE(VE_DEBIT("S"));
+  EXPECT_FALSE(VE_DEBIT("S", told));
+  EXPECT_TRUE(told.empty());
 }
 
 TEST(DonationRoom, ThreeAndSixPercentPools) {
@@ -166,20 +183,24 @@ TEST(DonationRoom, ThreeAndSixPercentPools) {
   EXPECT_CENTS(f.num("NSOBRA6"), 500.00);  // a donation of the year counted once
   EXPECT_CENTS(f.num("NSOBRATOT"), 300.00);
   f.set("VALLIMDOA", Value(100.004));
-  EXPECT_TRUE(VELIMD(100.00));
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(VELIMD(100.01));
-  EXPECT_EQ(f.last_box(), "Valor acima do limite da doação! Confira.");
+  Told told;
+  EXPECT_TRUE(VELIMD(100.00, told));
+  EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(VELIMD(100.01, told));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].error);
+  EXPECT_EQ(told[0].lines, std::vector<std::string>{"Valor acima do limite da doação! Confira."});
 }
 
 TEST(Simulation, SimplifiedIncomeForATargetTax) {
   TaxFixture f;
+  Told told;
   // The discount is at its cap from this tax on; it follows from the year's constants.
   EXPECT_CENTS(tax::simplified_cap_tax(), 7872.64);
   f.set("I13_35", Value(1000));
   for (double target : {0.0, 500.0, 3000.0, 7872.64, 7972.64, 8127.06, 20000.0}) {
     f.set("NSIMPOSTO", Value(target - 1000));
-    ASSERT_TRUE(SIMUL(2)) << target;
+    ASSERT_TRUE(SIMUL(2, told)) << target;
     const double income = f.num("NSRECEITA");
     const double discount = std::min(tax::cut(income * 0.2), 16754.34);
     if (target > 0)
@@ -188,23 +209,26 @@ TEST(Simulation, SimplifiedIncomeForATargetTax) {
       EXPECT_CENTS(tax::annual_table_tax(income - discount), 0);
   }
   f.set("NSIMPOSTO", Value(-1000.01));
-  f.device.keys({K_ENTER});
-  EXPECT_FALSE(SIMUL(2));
-  EXPECT_EQ(f.last_box(), "O valor máximo de restituição de imposto é R$     1.000,00");
+  EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(SIMUL(2, told));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].lines,
+            std::vector<std::string>{"O valor máximo de restituição de imposto é R$     1.000,00"});
 }
 
 TEST(Simulation, CompleteIncomeForATargetTaxWithPrivatePension) {
   TaxFixture f;
+  Told told;
   f.set("I13_35", Value(2000));
   f.set("I13_19", Value(10000));
   f.set("NSIMPOSTO", Value(1000));
-  ASSERT_TRUE(SIMUL(3));
+  ASSERT_TRUE(SIMUL(3, told));
   EXPECT_CENTS(tax::annual_table_tax(f.num("NSRECEITA") - 10000), 3000);
   // A pension deduction follows the income found: 12% of it, up to what was paid.
   f.set("I13_11T", Value(8000));
   f.set("I13_11", Value(5000));
   f.set("I13_19", Value(15000));
-  ASSERT_TRUE(SIMUL(3));
+  ASSERT_TRUE(SIMUL(3, told));
   const double income = f.num("NSRECEITA");
   const double pension = std::min(8000.0, income * 0.12);
   EXPECT_CENTS(tax::annual_table_tax(income - 10000 - pension), 3000);
@@ -215,13 +239,14 @@ TEST(Simulation, CompleteIncomeForATargetTaxWithPrivatePension) {
 // is less than a cent more of base: the income is taken to the cent whose tax is the target.
 TEST(Simulation, CompleteInverseWithTheCappedPensionToTheCent) {
   TaxFixture f;
+  Told told;
   f.set("I13_35", Value(12000));
   f.set("I13_19", Value(26000));
   f.set("I13_11", Value(8000));
   f.set("I13_11T", Value(8000));
   for (double target : {1006.74, 1080.88, 1117.95, 1192.09, 5000.00}) {
     f.set("NSIMPOSTO", Value(target - 12000));
-    ASSERT_TRUE(SIMUL(3)) << target;
+    ASSERT_TRUE(SIMUL(3, told)) << target;
     const double income = f.num("NSRECEITA");
     const double pension = std::min(8000.0, tax::cents(income * 0.12));
     EXPECT_CENTS(tax::annual_table_tax(income - 18000 - pension), target) << target;
@@ -235,11 +260,12 @@ TEST(Simulation, CompleteInverseWithTheCappedPensionToTheCent) {
 
 TEST(Simulation, ExtraDeduction) {
   TaxFixture f;
+  Told told;
   f.set("I13_20", Value(60000));
   f.set("NSDEDUCAO", Value(10000));
   f.set("I13_22T", Value(100));
   f.set("I13_35", Value(2000));
-  SIMUL(1);
+  SIMUL(1, told);
   // tax of 50000 = 3491.68; incentive min(100, 209.50)
   EXPECT_CENTS(f.num("NSIMPOSTO"), 1391.68);
 }

@@ -15,10 +15,8 @@
 #include "rt/vars.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
-#include "tax/paint.h"
 #include "tax/rural.h"
 #include "tax/values.h"
-#include "toolkit/messages.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -27,12 +25,6 @@ namespace {
 using namespace tax;
 
 constexpr int kIncome = 2, kDependants = 3, kAssets = 4, kDebts = 5, kPayments = 6, kMonths = 12;
-
-void info(std::initializer_list<std::string> utf8_lines, int type = AV_INFO) {
-  std::vector<std::string> lines;
-  for (const auto& l : utf8_lines) lines.push_back(cp1252(l));
-  AVISOSN(MessageText(std::move(lines)), type);
-}
 
 // Names of a numbered family of declaration values, built once ("I3_01".."I3_26").
 std::vector<std::string> family(std::string_view prefix, int count) {
@@ -176,37 +168,36 @@ void cash_balance() {
 
 namespace {
 
-void complete_chain(int show, std::vector<Notice>& notices) {
+// The refusal of a single quota's automatic debit, as an error notice.
+void tell_refusal(QuotaRule rule, Told& told) {
+  if (!rule.refusal.empty()) told.push_back({.lines = {std::move(rule.refusal)}, .error = true});
+}
+
+void complete_chain(Told& told) {
   FI13_08();
   FI13_11();
   FI13_12();
   FI13_13();
   FI13_19();
-  FI13_20(show);
-  put("I13_21", annual_tax(num("I13_20"), show == 1));
+  FI13_20();
+  put("I13_21", annual_tax(num("I13_20")));
   FI13_22();
   FI13_23();
   FI13_26();
-  FI13_32(show == 1 && num(var::TELA) == 7 ? 1 : 0);
+  FI13_32();
   FI13_35();
   FI13_3526();
-  SOMA_TRIBENAO(0);
+  SOMA_TRIBENAO();
   FI13_46();
-  if (std::string refusal = quota_rule(true, false); !refusal.empty())
-    notices.push_back({.lines = {std::move(refusal)}, .error = true});
+  tell_refusal(quota_rule(true), told);
   cash_balance();
-  if (show == 1) {
-    put("DESPADRAO", 0);
-    put_flag("LTEMPRAD", false);
-    paint_complete_summary();
-  }
 }
 
 }  // namespace
 
 namespace tax {
 
-void simplified_chain(bool tell, std::vector<Notice>& notices) {
+void simplified_chain(Told& told) {
   // The comparison with the complete form needs that form's deductions as they are now.
   FI13_08();
   FI13_11();
@@ -214,21 +205,16 @@ void simplified_chain(bool tell, std::vector<Notice>& notices) {
   FI13_13();
   put("DESPADRAO", std::min(num("I13_08") * 0.20, yearconst::NDESCPRAD));
   put_flag("LTEMPRAD", true);
-  FI13_32(0);
-  FI13_20(tell ? 2 : 0);
-  put("I13_21", annual_tax(num("I13_20"), tell));
+  FI13_32();
+  FI13_20();
+  put("I13_21", annual_tax(num("I13_20")));
   FI13_23();
   FI13_26();
   FI13_35();
   FI13_3526();
-  SOMA_TRIBENAO(0);
-  if (std::string refusal = quota_rule(false, false); !refusal.empty())
-    notices.push_back({.lines = {std::move(refusal)}, .error = true});
+  SOMA_TRIBENAO();
+  tell_refusal(quota_rule(false), told);
   cash_balance();
-  if (tell) {
-    MOSTRA_SIMPLES();
-    paint_cash_alert_box();
-  }
 }
 
 }  // namespace tax
@@ -240,46 +226,43 @@ namespace {
 // The month window of the current income row: the twelve amounts of the window (column 2
 // of CALC_MENS, in Brazilian notation) go into the row's month fields of the grid column
 // being edited (PONTEIRO of screen OPC), and their sum is the person's own social
-// security.
-void month_window_into_row() {
+// security. False when the row refused a month (the table's error says why).
+bool month_window_into_row() {
   const int screen = static_cast<int>(num(var::OPC)), column = static_cast<int>(num(var::PONTEIRO));
   int first = 0;  // first grid column whose months the window holds
   if (screen == 1) first = 2;
   if (screen == 2) first = 3;
-  if (first != 0 && (column < first || column > first + 2)) return;
+  if (first != 0 && (column < first || column > first + 2)) return true;
   static const char* const kPrefixes[] = {"I1_4", "I1_6", "I1_5"};
   const char* prefix = first == 0 ? "I1_4" : kPrefixes[column - first];
   Declaration* d = open_declaration();
   dbf::Table* row = d ? d->copy(kIncome) : nullptr;
   const Value window = declaration().get("CALC_MENS");
-  if (!row || row->eof() || !window.is_array()) return;
+  if (!row || row->eof() || !window.is_array()) return true;
   double total = 0;
   for (int m = 1; m <= 12 && static_cast<std::size_t>(m) <= window.as_array()->size(); ++m) {
     const Value& month = (*window.as_array())[static_cast<std::size_t>(m - 1)];
     const double amount = month.is_array() && month.as_array()->size() >= 2
                               ? cents(amount_of((*month.as_array())[1]))
                               : 0;
-    (void)row->put(family_name(prefix, m), Value(amount));
+    if (!row->put(family_name(prefix, m), Value(amount))) return false;
     total += amount;
   }
   const bool dependant = CopyRow(*row).txt("I1_11") == "N";
   put(dependant ? "CARNEDEPEN" : "CARNEINSS", cents(total));
+  return true;
 }
 
 }  // namespace
 
 bool FI1_T(int mode) {
-  if (mode == 2) {
-    month_window_into_row();
-    return true;
-  }
+  if (mode == 2) return month_window_into_row();
   pension_totals();
   std::array<double, 27> i3{};
   std::array<double, 13> i4{};
   double i01 = 0, i02 = 0, i05 = 0, i06 = 0, i17 = 0, i27 = 0, i28 = 0, i25a = 0, i25b = 0,
          i34a = 0, i34b = 0, i10a = 0, i10b = 0, suspended = 0, varia = 0, prev_holder = 0,
-         prev_dep = 0, carne_holder = 0, carne_dep = 0, largest = -1, dep_exempt = 0,
-         dep_exclusive = 0;
+         prev_dep = 0, carne_holder = 0, carne_dep = 0, largest = -1;
   std::string payer;
   const int cal = static_cast<int>(num(var::CAL_AUTO));
   const bool own_contributions = cal == 1 || cal == 3;
@@ -316,14 +299,6 @@ bool FI1_T(int mode) {
       for (const Feed& f : kExempt) i3[f.line] += row.num(f.field);
       for (const Feed& f : kExclusive) i4[f.line] += row.num(f.field);
       suspended += row.num("I1_19") - row.num("I1_20");
-      if (!holder) {
-        for (const char* field :
-             {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16", "I1_23", "I1_31",
-              "I1_13", "I1_14", "I1_24", "I1_25", "I1_26", "I1_27", "I1_28", "I1_9", "I1_43"})
-          dep_exempt += row.num(field);
-        for (const char* field : {"I1_38", "I1_32", "I1_33", "I1_34"})
-          dep_exclusive += row.num(field);
-      }
     } else if (kind == "P") {
       if (own_contributions) (dependant ? carne_dep : carne_holder) += row.num("I1_4");
     } else if (kind == "A") {
@@ -381,24 +356,38 @@ bool FI1_T(int mode) {
   put("I13_34", sum_of({"I13_34A", "I13_34B"}));
   put("I13_10", sum_of({"I13_10A", "I13_10B"}));
   put("I13_25", sum_of({"I13_25A", "I13_25B"}));
-  SOMA_TRIBENAO(0);
+  SOMA_TRIBENAO();
   FI13_35();
   FI13_08();
-  if (mode == 1 || mode == 3 || mode == 4) {
-    IncomeShares shares;
-    shares.dependant_exempt = cents(dep_exempt);
-    shares.dependant_exclusive = cents(dep_exclusive);
-    shares.holder_exempt = max0(cents(num("I13_44") - dep_exempt));
-    shares.holder_exclusive =
-        max0(cents(num("I13_45") - dep_exclusive - num("I4_06") - num("I4_07") - num("I4_01")));
-    paint_income_totals(mode, shares);
-  }
   return true;
 }
 
+namespace tax {
+
+IncomeShares income_shares() {
+  double exempt = 0, exclusive = 0;
+  each_row(kIncome, [&](const CopyRow& row) {
+    if (row.txt("I1_1") != "D") return;
+    for (const char* field :
+         {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16", "I1_23", "I1_31",
+          "I1_13", "I1_14", "I1_24", "I1_25", "I1_26", "I1_27", "I1_28", "I1_9", "I1_43"})
+      exempt += row.num(field);
+    for (const char* field : {"I1_38", "I1_32", "I1_33", "I1_34"}) exclusive += row.num(field);
+  });
+  IncomeShares shares;
+  shares.dependant_exempt = cents(exempt);
+  shares.dependant_exclusive = cents(exclusive);
+  shares.holder_exempt = max0(cents(num("I13_44") - exempt));
+  shares.holder_exclusive =
+      max0(cents(num("I13_45") - exclusive - num("I4_06") - num("I4_07") - num("I4_01")));
+  return shares;
+}
+
+}  // namespace tax
+
 // ---- payments
 
-void FDE_TUDO(int show) {
+void FDE_TUDO(bool whole_declaration) {
   const double alimony_before = num("I13_15");
   if (!flag(var::JA_CALC)) {
     double education = 0, medical = 0, reimbursed = 0, court = 0, deed = 0, children = 0,
@@ -456,7 +445,7 @@ void FDE_TUDO(int show) {
   }
   // Court alimony is also a monthly deduction of the carnê-leão, which must then be
   // computed again.
-  if (num(var::CAL_AUTO) == 1 && show != 2 && num("I13_15") != alimony_before)
+  if (num(var::CAL_AUTO) == 1 && !whole_declaration && num("I13_15") != alimony_before)
     put_flag(var::LEAO_CAL, false);
 }
 
@@ -494,17 +483,15 @@ int NRODP() {
 
 // ---- assets, debts and the patrimonial variation
 
-bool FI7_T(int screen) {
+bool FI7_T() {
   total_columns(kAssets, {{"I7_3", "I13_39"}, {"I7_4", "I13_40"}, {"I7_9", "NTOTBANT1"}});
-  paint_asset_totals(screen);
   return true;
 }
 
-bool FI8_T(int screen) {
+bool FI8_T() {
   total_columns(
       kDebts, {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"}, {"I8_7", "I13_51"}});
   put("AMORT", cents(num("I13_41") - num("I13_42")));
-  paint_debt_totals(screen);
   return true;
 }
 
@@ -531,13 +518,12 @@ double FI10_1() {
   return num("I10_1");
 }
 
-bool SOMA_TRIBENAO(int show) {
+bool SOMA_TRIBENAO() {
   double exempt = 0, exclusive = 0;
   for (const auto& n : exempt_lines()) exempt += num(n);
   for (const auto& n : exclusive_lines()) exclusive += num(n);
   put("I13_44", cents(exempt));
   put("I13_45", cents(exclusive));
-  if (show == 1) paint_exempt_exclusive_total();
   return true;
 }
 
@@ -586,17 +572,17 @@ double FI13_19() {
   return num("I13_19");
 }
 
-bool FI13_20(int show) {
+bool FI13_20() {
   const double income = num("I13_08");
   const double discount = std::min(cut(income * 0.20), yearconst::NDESCPRAD);
   put("DESPADRAO", discount);
   FI13_19();
   // Both forms on the values as they are now: the complete form's incentives are those
   // its own tax allows, not what an earlier run left in I13_22.
-  const double complete_tax = annual_tax(max0(income - num("I13_19")), false);
+  const double complete_tax = annual_tax(max0(income - num("I13_19")));
   const double complete =
       cents(complete_tax - incentives(complete_tax, true, false) - num("I13_24"));
-  const double simple = annual_tax(max0(income - discount), false);
+  const double simple = annual_tax(max0(income - discount));
   put("NCOMPL", complete);
   put("NSIMPL", simple);
   double used;
@@ -608,8 +594,7 @@ bool FI13_20(int show) {
   put("I13_20", max0(cents(income - used)));
   // The tax of the new base at once, so that whatever runs next (the incentive pools,
   // line 23) never works on the tax of the previous base.
-  put("I13_21", annual_tax(num("I13_20"), false));
-  if (show != 0) paint_form_advice(show);
+  put("I13_21", annual_tax(num("I13_20")));
   return true;
 }
 
@@ -631,70 +616,64 @@ double FI13_26() {
   return num("I13_26");
 }
 
-bool FI13_32(int show) {
+namespace tax {
+
+ForeignCredit foreign_credit() {
+  ForeignCredit f;
   const double abroad = num("I13_49") + num("I13_50");
-  if (abroad == 0) return true;
+  if (abroad == 0) return f;
   const double income = num("I13_08");
   const double without = cents(income - abroad);
   double with_tax, without_tax;
   if (!complete_form()) {
     const double cap = yearconst::NDESCPRAD;
-    with_tax = annual_tax(income - std::min(income * 0.20, cap), false);
-    without_tax = annual_tax(without - std::min(without * 0.20, cap), false);
+    with_tax = annual_tax(income - std::min(income * 0.20, cap));
+    without_tax = annual_tax(without - std::min(without * 0.20, cap));
   } else {
     with_tax = num("I13_23");
     const double deductions = num(var::I13_09) + num("I13_10") +
                               std::min(num("I13_11T"), cents(without * 0.12)) + num("I13_12") +
                               num("I13_13") + num("I13_14") + num("I13_15") + num("I13_16") +
                               num("I13_17") + num("I13_18");
-    without_tax = annual_tax(max0(cents(without - deductions)), false);
+    without_tax = annual_tax(max0(cents(without - deductions)));
     without_tax = cents(without_tax - std::min(num("I13_22T"), cents(without_tax * 0.06)));
   }
-  const double limit = cents(with_tax - without_tax);
-  const double paid_abroad = num("IR_EXTER");
-  if (limit <= 0) {
-    put("I13_32", 0);
-    return true;
-  }
-  const double credit = std::min(paid_abroad, limit);
-  if (paid_abroad > limit && show == 1 && STR(num("I13_32"), 15, 2) != STR(limit, 15, 2)) {
-    const auto amount = [](double v, const char* picture) {
-      return utf8_from_cp850(TRANSFORM(Value(v), picture));
-    };
-    info(
-        {"O imposto pago no exterior " + amount(paid_abroad, "@Ez 999,999,999.99") +
-             " não pode execeder ",
-         "a diferença entre o imposto devido com e sem esses rendimentos.     ",
-         "Ir devido com o Rendimento Exterior:" + amount(with_tax, "@EZ 9999,999,999.99") + "     ",
-         "Ir devido sem o Rendimento Exterior:" + amount(without_tax, "@EZ 9999,999,999.99") +
-             "     ",
-         "      O limite Legal assumido é de.....:" + amount(limit, "@EZ 9999,999,999.99")});
-  }
-  put("I13_32", credit);
-  if (show == 1) paint_foreign_credit();
+  f.with_tax = with_tax;
+  f.without_tax = without_tax;
+  f.limit = cents(with_tax - without_tax);
+  f.paid = num("IR_EXTER");
+  f.applies = f.limit > 0;
+  return f;
+}
+
+}  // namespace tax
+
+bool FI13_32() {
+  if (num("I13_49") + num("I13_50") == 0) return true;
+  const ForeignCredit f = foreign_credit();
+  put("I13_32", f.applies ? std::min(f.paid, f.limit) : 0);
   return true;
 }
 
-bool FI13_35(int) {
+bool FI13_35() {
   double total = 0;
   for (int line = 27; line <= 34; ++line) total += num(family_name("I13_", line));
   put("I13_35", cents(total));
   return true;
 }
 
-double FI13_3526(int show) {
+double FI13_3526() {
   const double balance = cents(num("I13_26") - num("I13_35"));
   put(var::IMPPGRE, balance);
   put(var::I13_36, balance > 0 ? balance : 0);
   put("I13_38", balance < 0 ? -balance : 0);
-  if (show == 1) paint_balance_due();
   return balance;
 }
 
-double FQTD_QUOTA(int show) {
-  if (const std::string refusal = quota_rule(true, show == 1); !refusal.empty())
-    info({refusal}, AV_ERROR);
-  if (show == 1) paint_quotas();
+double FQTD_QUOTA(Told& told) {
+  QuotaRule rule = quota_rule(true);
+  if (rule.one_forced) told.push_back(final_estate_one_quota());
+  tell_refusal(std::move(rule), told);
   return num("I13_37");
 }
 
@@ -705,15 +684,16 @@ double FINFO_CONJ() {
 
 double FI13_46() { return num("I13_46"); }
 
-bool VE_QUOT() {
+bool VE_QUOT(Told& told) {
   if (flag(var::LTROCOU)) return false;
-  if (num(var::QTD_QUOTA) == 1) (void)VEJA_UMA_QUOTA(txt(var::DEBITAUT));
+  // A refused debit is told; the field opens or not by the rules below either way.
+  if (num(var::QTD_QUOTA) == 1) VEJA_UMA_QUOTA(txt(var::DEBITAUT), told);
   if (final_estate() || departure()) return false;
   return num(var::I13_36) != 0;
 }
 
-bool FDE_LEAO(int) {
-  FI1_T(0);
+bool FDE_LEAO() {
+  FI1_T();
   carne_leao_figures();
   put_flag(var::LEAO_CAL, true);
   return true;
@@ -744,8 +724,8 @@ void exempt_gains() {
 }
 
 // The tax step: the carnê-leão paid, the official social security and the chain of the
-// declaration's form. show 1 paints its results (the pages' summary).
-void tax_of_the_form(int show, std::vector<Notice>& notices) {
+// declaration's form.
+void tax_of_the_form(Told& notices) {
   CALC_LEAOTOTAL();
   official_social_security();
   if (num(var::QTD_QUOTA) == 1 && is(var::DEBITAUT, "S")) {
@@ -755,20 +735,12 @@ void tax_of_the_form(int show, std::vector<Notice>& notices) {
     }
   }
   if (complete_form()) {
-    complete_chain(show, notices);
+    complete_chain(notices);
   } else {
-    simplified_chain(show == 1, notices);
+    simplified_chain(notices);
     // The simplified form deducts no incentive: the payment rows say so, and no total of
     // an earlier complete form stays in I13_22.
     put(var::I13_22, incentives(num("I13_21"), false, true));
-  }
-}
-
-void show_notices(const std::vector<Notice>& notices) {
-  for (const Notice& n : notices) {
-    std::vector<std::string> lines;
-    for (const auto& l : n.lines) lines.push_back(cp1252(l));
-    AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
   }
 }
 
@@ -778,7 +750,7 @@ constexpr Change kAnything = Change::whole;
 // earlier count left.
 void payments_from_zero() {
   put_flag(var::JA_CALC, false);
-  FDE_TUDO(2);
+  FDE_TUDO(true);
 }
 
 // One step of the recomputation: what it reads, and what it writes for the steps after it.
@@ -816,7 +788,7 @@ const RecomputeStep kSteps[] = {
     // the tax of the declaration's form, its quotas and the cash balance
     {kAnything, Change::tax,
      [](Recomputed& r) {
-       tax_of_the_form(0, r.notices);
+       tax_of_the_form(r.notices);
        if (auto lines = missing_date_notice(); !lines.empty())
          r.notices.push_back({.lines = std::move(lines)});
      }},
@@ -835,27 +807,20 @@ Recomputed recompute(Change changed) {
   return result;
 }
 
-bool CALC(int page, int show) {
-  if (flag(var::LTROCOU)) return true;
+Recomputed CALC(int page) {
+  Recomputed result;
+  if (flag(var::LTROCOU)) return result;
   switch (page) {
     case 1:
-    case 2: FDE_LEAO(show); break;
-    case 3: SOMA_TRIBENAO(show); break;
-    case 4: FDE_TUDO(show); break;
-    case 5:
-      exempt_gains();
-      if (show == 1) paint_exempt_gains();
-      break;
+    case 2: FDE_LEAO(); break;
+    case 3: SOMA_TRIBENAO(); break;
+    case 4: FDE_TUDO(); break;
+    case 5: exempt_gains(); break;
     case 6: official_social_security(); break;
-    case 7: {
-      std::vector<Notice> notices;
-      tax_of_the_form(show, notices);
-      show_notices(notices);
-      break;
-    }
+    case 7: tax_of_the_form(result.notices); break;
     default: break;
   }
-  return true;
+  return result;
 }
 
 }  // namespace kv

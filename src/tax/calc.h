@@ -4,8 +4,8 @@
 // base and the annual tax in the simplified and the complete form, the incentive
 // deductions, the foreign tax credit, the tax paid, the balance to pay or to refund and
 // the quotas, and the one recomputation of the declaration (recompute). Everything here
-// computes declaration values; a page step asked to paint (show 1) paints its results
-// afterwards through tax/paint.h, which only reads them.
+// computes declaration values and shows nothing: what a step has to tell comes back as
+// notices, and the pages paint the results (pages/paint.h) and show the notices.
 //
 // The chain never fails: missing values count as 0 and a division by zero gives 0. Every
 // count keeps the copy's filter and row position as the caller had them. Running it again
@@ -18,28 +18,41 @@
 
 #include "tax/balance.h"
 #include "tax/brackets.h"
+#include "tax/notice.h"
 #include "tax/rural.h"
 
 namespace kv {
 
+struct Recomputed;
 // Recomputes page group 1-7 (1, 2 carnê-leão; 3 exempt and exclusive totals; 4 payments;
-// 5 exempt capital gains; 6 official social security; 7 the tax). show: 1 paint, 0 silent,
-// 2 whole-declaration mode. Does nothing while LTROCOU is set. Always true.
-bool CALC(int page, int show = 0);
+// 5 exempt capital gains; 6 official social security; 7 the tax). Does nothing while
+// LTROCOU is set. What the tax (7) has to tell about the quotas comes back.
+Recomputed CALC(int page);
 
-// Income totals; modes 1, 3 and 4 also paint them. Mode 2 writes the twelve-month window
-// of the current grid row (CALC_MENS) into the row's month fields instead.
+// Income totals; always true. Mode 2 writes the twelve-month window of the current grid
+// row (CALC_MENS) into the row's month fields instead: false when the row refused one
+// (the copy's error says why).
 bool FI1_T(int mode = 0);
-// Payment totals; skipped while JA_CALC says nothing changed.
-void FDE_TUDO(int show = 0);
+namespace tax {
+// The shares of the exempt and the exclusively taxed totals that the income page shows
+// for the holder and the dependants (from the income rows and the totals FI1_T left).
+struct IncomeShares {
+  double holder_exempt = 0, dependant_exempt = 0, holder_exclusive = 0, dependant_exclusive = 0;
+};
+IncomeShares income_shares();
+}  // namespace tax
+// Payment totals; skipped while JA_CALC says nothing changed. The whole declaration's
+// count leaves the carnê-leão's state alone; a page's count that changed the court
+// alimony marks the carnê-leão to be computed again.
+void FDE_TUDO(bool whole_declaration = false);
 // Counts and numbers the dependants and alimony beneficiaries; returns N_DEPEN.
 int NRODP();
 // Asset and debt totals and the patrimonial variation.
-bool FI7_T(int screen = 0);
-bool FI8_T(int screen = 0);
+bool FI7_T();
+bool FI8_T();
 double FI10_1();
 // Exempt (I13_44) and exclusively taxed (I13_45) totals.
-bool SOMA_TRIBENAO(int show = 0);
+bool SOMA_TRIBENAO();
 
 // Summary lines: each computes, stores and returns its line.
 double FI13_08();
@@ -48,29 +61,40 @@ double FI13_12();
 double FI13_13();
 double FI13_19();
 // Simplified against complete comparison; sets DESCON and I13_20.
-bool FI13_20(int show = 0);
+bool FI13_20();
 // Incentive deductions; marks each payment row's part above its pool.
 double FI13_22();
 double FI13_23();
 double FI13_26();
 // Foreign tax credit, limited by the tax on the foreign income.
-bool FI13_32(int show = 0);
-bool FI13_35(int show = 0);
+bool FI13_32();
+namespace tax {
+// The foreign tax credit's figures: the tax with and without the foreign income, the
+// legal limit (their difference) and the tax paid abroad. applies: there is foreign
+// income and the limit is above 0 (otherwise the credit is 0).
+struct ForeignCredit {
+  bool applies = false;
+  double with_tax = 0, without_tax = 0, limit = 0, paid = 0;
+};
+ForeignCredit foreign_credit();
+}  // namespace tax
+bool FI13_35();
 // Balance: I13_36 to pay or I13_38 to refund; returns IMPPGRE.
-double FI13_3526(int show = 0);
-// Quotas of the complete form (a dated final estate pays in one).
-double FQTD_QUOTA(int show = 0);
+double FI13_3526();
+// Quotas of the complete form (a dated final estate pays in one); what the rule has to
+// tell is added to told.
+double FQTD_QUOTA(Told& told);
 double FINFO_CONJ();
 double FI13_46();
 
-// Entry condition of the number-of-quotas field.
-bool VE_QUOT();
+// Entry condition of the number-of-quotas field; a refused single-quota debit is told.
+bool VE_QUOT(Told& told);
 
 // The carnê-leão of the declaration: the income totals, then the yearly figures read from
 // the months of table 12 (income from individuals and from abroad, cash-book expenses,
 // tax paid or due). The month matrix of the month grid and its monthly tax are the
 // monthly carnê-leão's; the matrix is not recomputed here.
-bool FDE_LEAO(int show = 0);
+bool FDE_LEAO();
 // The carnê-leão paid (I13_29, I13_30) from the months of table 12.
 void CALC_LEAOTOTAL();
 
@@ -99,12 +123,8 @@ constexpr bool overlaps(Change a, Change b) {
   return (static_cast<unsigned>(a) & static_cast<unsigned>(b)) != 0;
 }
 
-// Something the recomputation has to tell the user; the caller shows it (or, in a batch,
-// keeps it). Lines in UTF-8.
-struct Notice {
-  std::vector<std::string> lines;
-  bool error = false;
-};
+// What the recomputation has to tell the user (tax/notice.h); the caller shows it (or, in
+// a batch, keeps it).
 struct Recomputed {
   std::vector<Notice> notices;
 };
@@ -118,9 +138,8 @@ Recomputed recompute(Change changed);
 
 namespace tax {
 // The simplified form's steps of the chain (also the simplified-form recomputation of
-// the summary page); tell shows the messages of missing dates. What the quotas have to
-// tell is added to notices.
-void simplified_chain(bool tell, std::vector<Notice>& notices);
+// the summary page). What the quotas have to tell is added to told.
+void simplified_chain(Told& told);
 // The cash balance and the spending ratio INDGAS within its limits.
 void cash_balance();
 }  // namespace tax

@@ -76,10 +76,10 @@ TEST(Chain, PensionTotalsNeverGrowOnRecalculation) {
   f.payment(36, 1000, 200);
   f.payment(38, 500);
   for (int run = 0; run < 3; ++run) {
-    FI1_T(0);
+    FI1_T();
     f.set("JA_CALC", Value(false));
-    FDE_TUDO(0);
-    CALC(7, 0);
+    FDE_TUDO();
+    CALC(7);
     EXPECT_CENTS(f.num("NFUNPRESP"), 2000) << run;
     EXPECT_CENTS(f.num("I13_11T"), 4300) << run;  // 3000 + 800 + 500, one rule for both counts
     EXPECT_CENTS(f.num("I13_09"), 7000) << run;
@@ -182,7 +182,7 @@ TEST(Chain, CarneLeaoMonthsFromTheirTable) {
   EXPECT_CENTS(f.num("I13_29"), 60);  // only what was paid counts (SO_REC)
   EXPECT_CENTS(f.num("I13_30"), 40);
   f.set("SO_REC", Value(false));
-  CALC(7, 0);
+  CALC(7);
   EXPECT_CENTS(f.num("I13_29"), 100);  // the larger of paid and due
 }
 
@@ -239,7 +239,7 @@ TEST(Chain, IncomeTotalsByKind) {
             {"I1_20", Value(13)}});
   f.row(2, {{"I1_1", Value("P")}, {"I1_11", Value("S")}, {"I1_4", Value(600)}});
   f.row(2, {{"I1_1", Value("V")}, {"I1_4", Value(70)}});
-  FI1_T(0);
+  FI1_T();
   EXPECT_CENTS(f.num("I13_01"), 1500);
   EXPECT_CENTS(f.num("I13_02"), 800);
   EXPECT_CENTS(f.num("I13_28"), 80);
@@ -264,7 +264,7 @@ TEST(Chain, IncomeTotalsByKind) {
   EXPECT_CENTS(f.num("I13_08"), 4300);
   // Typed exempt lines are kept and counted.
   f.set("I3_02", Value(1000));
-  SOMA_TRIBENAO(0);
+  SOMA_TRIBENAO();
   EXPECT_CENTS(f.num("I13_44"), 10 + 1000 + 26 + 440);
 }
 
@@ -308,7 +308,7 @@ TEST(Chain, RunningTwiceGivesTheSameValues) {
   std::vector<double> first;
   for (const auto& n : names) first.push_back(f.num(n.c_str()));
   recompute(Change::whole);
-  CALC(7, 0);
+  CALC(7);
   for (std::size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(f.num(names[i].c_str()), first[i]) << names[i];
   EXPECT_CENTS(f.num("I13_11"), 11040);  // 12% of 92000; 22000 paid
@@ -351,26 +351,26 @@ TEST(Chain, StepByStepLoadOrderAgreesWithTheTaxStep) {
   f.payment(41, 500);
   f.set("I13_21", Value(99999));  // left by an earlier load
   NRODP();
-  CALC(1, 2);
-  CALC(3, 0);
-  CALC(4, 2);
-  FI1_T(0);
-  FDE_LEAO(1);
+  CALC(1);
+  CALC(3);
+  FDE_TUDO(true);
+  FI1_T();
+  FDE_LEAO();
   FI13_08();
   FI13_12();
   FI13_13();
   FI13_19();
-  FI13_20(0);
+  FI13_20();
   CALC_IMPOS(1, f.num("I13_20"), "I13_23", 12);
   FI13_22();
   FI13_23();
   FI13_26();
-  FI13_35(0);
-  FI13_3526(0);
+  FI13_35();
+  FI13_3526();
   EXPECT_CENTS(f.num("I13_22"), 500);
   EXPECT_CENTS(f.num("I13_23"), 14192.87 - 500);
   const double refund = f.num("I13_38");
-  CALC(7, 0);
+  CALC(7);
   EXPECT_CENTS(f.num("I13_38"), refund);
   EXPECT_CENTS(refund, 20000 - 13692.87);
 }
@@ -424,7 +424,7 @@ TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   TaxFixture f;
   f.company_income(60000);
   f.set("LTROCOU", Value(true));
-  CALC(7, 0);
+  CALC(7);
   EXPECT_CENTS(f.num("I13_21"), 0);
 }
 

@@ -11,7 +11,6 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
-#include "tax/paint.h"
 #include "tax/values.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
@@ -92,27 +91,27 @@ Part activity_part(std::string_view activity) {
 
 }  // namespace
 
-bool CALCRUR(int page, const Value& show) { return CALC2(page, show); }
+bool CALCRUR(int page, const Value& what) { return CALC2(page, what); }
 
-bool CALC2(int page, const Value& show) {
+bool CALC2(int page, const Value& what) {
   if (txt(var::CATVATUAL).empty()) put_text(var::CATVATUAL, "S");
-  const int mode = show.is_number() ? static_cast<int>(show.as_number()) : 0;
+  const int mode = what.is_number() ? static_cast<int>(what.as_number()) : 0;
   if (page == 13) {
     if (!abroad_shown() && mode >= 0 && mode <= 2) monthly_page_totals();
     return true;
   }
   if (page == 14) {
     FI4R_03();
-    FI4R_06(0);
+    FI4R_06();
     FI4R_05();
     FI4R_07();
-    FI6_10(3);
+    FI6_10();
     put_flag(var::JA_CALC, true);
     return true;
   }
   if (page == 15) {
     static const char* kKinds[] = {"B", "S", "C", "A", "V1"};
-    const std::string field = show.is_text() ? UPPER(TRIM(show.as_text())) : std::string();
+    const std::string field = what.is_text() ? UPPER(TRIM(what.as_text())) : std::string();
     for (const char* kind : kKinds) {
       double stock = 0;
       for (int k = 1; k <= 5; ++k) {
@@ -155,14 +154,13 @@ double FI4R_05() {
   return num(compensated);
 }
 
-double FI4R_06(int show) {
+double FI4R_06() {
   if (abroad_shown()) {
     abroad_property_totals();
     put("I4R_06E", num(var::NTOT20RS));
   } else {
     put("I4R_06", cut(num(var::I4R_01) * 0.20));
   }
-  (void)show;
   return num(v("I4R_06"));
 }
 
@@ -179,16 +177,15 @@ double FI4R_07() {
 
 double FI5_08() { return num(v("I5_08")); }
 
-bool FI4R_04(int show) {
-  if (show != 2) CALC2(14);
+bool FI4R_04() {
+  CALC2(14);
   return true;
 }
 
-double FI6_10(int show) {
+double FI6_10() {
   put(v("I6_10"),
       max0(cents(num(v("I4R_03")) + num(v("I5_09")) - (num(v("I5_10")) + num(v("I4R_07"))))));
   CALC_PREJU();
-  (void)show;
   return num(v("I6_10"));
 }
 
@@ -204,11 +201,11 @@ void CALC_PREJU() {
   const bool with_abroad = is(var::ZUT_EXTER, "S");
   const Part brazil = activity_part("S");
   const Part abroad = with_abroad ? activity_part("N") : Part{};
-  SOMA_DIV(0, "S");
+  SOMA_DIV("S");
   const double debts_before_br = num(var::NTOTANT), debts_now_br = num(var::NTOTBASE);
   double debts_before_ex = 0, debts_now_ex = 0;
   if (with_abroad) {
-    SOMA_DIV(0, "N");
+    SOMA_DIV("N");
     debts_before_ex = num(var::NTOTANT);
     debts_now_ex = num(var::NTOTBASE);
   }
@@ -286,7 +283,7 @@ void SOMA_RUR(int mode) {
   }
 }
 
-void SOMA_DIV(int show, std::string_view activity) {
+void SOMA_DIV(std::string_view activity) {
   // The balance of the debt the grid stands on follows its two year-end values.
   const Declaration* open = open_declaration();
   if (dbf::Table* debts = open ? open->copy(kDebts) : nullptr; debts && !debts->eof()) {
@@ -298,12 +295,10 @@ void SOMA_DIV(int show, std::string_view activity) {
       kDebts,
       {{"I9R_2", "NTOTANT"}, {"I9R_3", "NTOTBASE"}, {"I9R_4", "NTOTPAGO"}, {"I9R_5", "NTOTSALD"}},
       of_activity(std::string(activity)));
-  if (show == 1) paint_rural_debt_totals();
 }
 
 void SOMA_BEM() {
   total_columns(kAssets, {{"I8R_2", "NTOTANT"}, {"I8R_5", "NTOTBASE"}}, of_activity(shown()));
-  paint_rural_asset_totals();
 }
 
 void MUDA_ATV(std::string_view activity) {
@@ -311,7 +306,9 @@ void MUDA_ATV(std::string_view activity) {
   put_text(var::CATVATUAL, a);
   Declaration* d = open_declaration();
   if (dbf::Table* main = d ? d->copy(kMain) : nullptr) {
-    (void)main->set_filter("ATV_BRASIL==\"" + a + "\"");
+    // The expression is fixed and names a field of the copy's structure, so it always
+    // compiles: there is no refusal to pass on.
+    static_cast<void>(main->set_filter("ATV_BRASIL==\"" + a + "\""));
     main->go_top();
     // The values of the activity now shown come from its rows.
     PRENCHEZUT(a);

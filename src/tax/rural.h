@@ -14,23 +14,23 @@
 namespace kv {
 
 // Runs the rural page's recalculation: 13 monthly page, 14 result page, 15 herd page
-// (show: a number, or the name of the herd field being validated, "1B".."5V1"). On the
+// (what: a number, or the name of the herd field being validated, "1B".."5V1"). On the
 // herd page, false when an outgoing field leaves its kind's final stock below zero.
-bool CALCRUR(int page, const Value& show = Value(0));
-bool CALC2(int page, const Value& show = Value(0));
+bool CALCRUR(int page, const Value& what = Value(0));
+bool CALC2(int page, const Value& what = Value(0));
 double FI4R_03();
 double FI4R_05();
-double FI4R_06(int show = 0);
+double FI4R_06();
 double FI4R_07();
 double FI5_08();
-bool FI4R_04(int show = 0);
-double FI6_10(int show = 0);
+bool FI4R_04();
+double FI6_10();
 void CALC_PREJU();
 // Monthly revenue and expense from the cash book of the activity shown; mode 2 also
 // writes them into REND_RURAL. The month totals (13th: the year) go to TRECRUR/TDESRUR.
 void SOMA_RUR(int mode = 2);
 // Rural debt totals of an activity (NTOTANT, NTOTBASE, NTOTPAGO, NTOTSALD).
-void SOMA_DIV(int show, std::string_view activity);
+void SOMA_DIV(std::string_view activity);
 // Rural asset totals of the activity shown (NTOTANT, NTOTBASE).
 void SOMA_BEM();
 // Switches the activity shown (CATVATUAL "S" Brazil, "N" abroad) and keeps the rural main

@@ -59,7 +59,9 @@ Date CopyRow::date(std::string_view field) const {
 }
 
 void CopyRow::put(std::string_view field, const Value& value) const {
-  if (table_.field_index(field) >= 0) table_.put(field, value);
+  // The copies are held exclusively and the field is there: the engine writes values of
+  // the field's own type, which a current row cannot refuse.
+  if (table_.field_index(field) >= 0) static_cast<void>(table_.put(field, value));
 }
 
 void each_row(int table, const std::function<void(const CopyRow&)>& f) {
@@ -71,7 +73,8 @@ void each_row(int table, const std::function<void(const CopyRow&)>& f) {
   if (!filter.empty()) copy->clear_filter();
   const CopyRow view(*copy);
   for (copy->go_top(); !copy->eof(); copy->skip()) f(view);
-  if (!filter.empty()) (void)copy->set_filter(filter);
+  // The filter compiled when the caller set it, so putting it back cannot fail.
+  if (!filter.empty()) static_cast<void>(copy->set_filter(filter));
   copy->go_to(row);
 }
 

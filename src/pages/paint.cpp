@@ -1,5 +1,6 @@
-// Painting of the tax results: summary page, advice, income and grid totals, balance.
-#include "tax/paint.h"
+// Painting of the tax results: summary page, advice, income and grid totals, balance;
+// the page steps that recompute, paint and tell; the repaint hook of the folders below.
+#include "pages/paint.h"
 
 #include <algorithm>
 #include <string>
@@ -10,15 +11,20 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "pages/pages.h"
+#include "screens/repaint.h"
 #include "tax/balance.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/values.h"
 #include "term/terminal.h"
+#include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 
-namespace kv::tax {
+namespace kv::pages {
 namespace {
+
+using namespace tax;
 
 constexpr const char* kMoney = "@EZ 9999,999,999.99";
 // The asset and debt totals under their grids.
@@ -33,14 +39,6 @@ constexpr int kAdviceWidth = 51;
 constexpr int kAdviceBoxWidth = 15;
 
 }  // namespace
-
-int frame_origin(std::string_view name, std::string_view index) {
-  const Value v = declaration().get(name);
-  const int nt = static_cast<int>(num(index));
-  if (!v.is_array() || nt < 1 || static_cast<std::size_t>(nt) > v.as_array()->size()) return 0;
-  const Value& o = (*v.as_array())[static_cast<std::size_t>(nt - 1)];
-  return o.is_number() ? static_cast<int>(o.as_number()) : 0;
-}
 
 namespace {
 
@@ -140,7 +138,7 @@ void paint_cash_alert_box() {
   for (int i = 0; i < 3; ++i) p.say(9 + i, 65, problem ? lines[i] : "             ", problem);
 }
 
-void paint_form_advice(int show) {
+void paint_form_advice(int layout) {
   const Painter p;
   if (!p.on()) return;
   const double complete = num("NCOMPL"), simple = num("NSIMPL");
@@ -152,7 +150,7 @@ void paint_form_advice(int show) {
         advice = "Na declaração Final somente uma quota e completa";
       else if (departure())
         advice = "Na declaração de Saida so uma quota e completa";
-      else if (show != 0) {
+      else if (layout != 0) {
         advice = "ATENÇÃO! É mais vantajoso usar o formulário simples";
         warning = true;
       }
@@ -183,7 +181,7 @@ void paint_form_advice(int show) {
         p.at(r, 65, balance, "@E 9,999,999.99");
     }
   };
-  if (simple > complete && num("I13_08") > 0 && show == 2) {
+  if (simple > complete && num("I13_08") > 0 && layout == 2) {
     box({"   ATENÇAO!!   ", "a melhor opção ", "é o Formulário ", "   Completo    ",
          "---------------", " No completo   "},
         true);
@@ -191,20 +189,20 @@ void paint_form_advice(int show) {
     const char* lines[] = {"    Os dois     ", "  Formulários   ", "  tem o mesmo   ",
                            "  resultado     "};
     for (int i = 0; i < 4; ++i) p.say(13 + i, 65, lines[i]);
-  } else if (simple < complete && show == 2) {
+  } else if (simple < complete && layout == 2) {
     box({"  Essa é a     ", " Melhor opção  ", " o Formulário  ", "   Simples     ",
          "---------------", " No completo   "},
         false);
   }
 }
 
-void paint_income_totals(int mode, const IncomeShares& s) {
+void paint_income_totals(int layout, const IncomeShares& s) {
   const Painter p;
   constexpr const char* kCell = "@EZ 9,999,999.99";
   // The tax cells of the panel are one cell narrower than the income cells: eleven
   // cells between the borders at +66 and +78.
   constexpr const char* kTaxCell = "@EZ 9999,999.99";
-  if (mode == 4) {
+  if (layout == 4) {
     p.at(8, 26, num(var::I13_09), kCell);
     p.at(4, 65, num("I13_31"), kCell);
     p.at(5, 65, num("I13_32"), kCell);
@@ -379,11 +377,144 @@ void paint_balance_page() {
   p.amount(17, 64, balance / 12);
 }
 
-}  // namespace kv::tax
+namespace {
+
+void show_lines(const Notice& n) {
+  std::vector<std::string> lines;
+  for (const auto& l : n.lines) lines.push_back(cp1252(l));
+  AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
+}
+
+// A part-of-year declaration lacking its date: the tax shown is that of month 12.
+void tell_missing_date(Told& told) {
+  if (auto lines = missing_date_notice(); !lines.empty()) told.push_back({.lines = std::move(lines)});
+}
+
+// The foreign tax credit held at its legal limit, told when the credit changed (it was
+// `before`) to that limit.
+void tell_limited_credit(double before, Told& told) {
+  const ForeignCredit f = foreign_credit();
+  if (!f.applies || f.paid <= f.limit || STR(before, 15, 2) == STR(f.limit, 15, 2)) return;
+  const auto amount = [](double v, const char* picture) {
+    return utf8_from_cp850(TRANSFORM(Value(v), picture));
+  };
+  told.push_back(
+      {.lines = {"O imposto pago no exterior " + amount(f.paid, "@Ez 999,999,999.99") +
+                     " não pode execeder ",
+                 "a diferença entre o imposto devido com e sem esses rendimentos.     ",
+                 "Ir devido com o Rendimento Exterior:" +
+                     amount(f.with_tax, "@EZ 9999,999,999.99") + "     ",
+                 "Ir devido sem o Rendimento Exterior:" +
+                     amount(f.without_tax, "@EZ 9999,999,999.99") + "     ",
+                 "      O limite Legal assumido é de.....:" +
+                     amount(f.limit, "@EZ 9999,999,999.99")}});
+}
+
+void append(Told& told, std::vector<Notice> more) {
+  for (Notice& n : more) told.push_back(std::move(n));
+}
+
+// The summary of the tax page after the tax step (CALC 7): the complete form's with its
+// advice and its foreign credit (on the tax page itself), or the simplified summary with
+// its advice box.
+void tax_page() {
+  const double credit_before = num("I13_32");
+  Recomputed tax = CALC(7);
+  Told told;
+  tell_missing_date(told);
+  if (complete_form()) {
+    paint_form_advice(1);
+    if (num(var::TELA) == 7) {
+      tell_limited_credit(credit_before, told);
+      if (foreign_credit().applies) paint_foreign_credit();
+    }
+    // The complete summary shows no simplified discount.
+    put("DESPADRAO", 0);
+    put_flag("LTEMPRAD", false);
+    paint_complete_summary();
+  } else {
+    paint_form_advice(2);
+    MOSTRA_SIMPLES();
+    paint_cash_alert_box();
+  }
+  append(told, std::move(tax.notices));
+  show_notices(told);
+}
+
+}  // namespace
+
+void show_notices(const Told& told) {
+  for (const Notice& n : told) show_lines(n);
+}
+
+void show_calc(int page) {
+  if (flag(var::LTROCOU)) return;
+  switch (page) {
+    case 3:
+      CALC(3);
+      paint_exempt_exclusive_total();
+      break;
+    case 5:
+      CALC(5);
+      paint_exempt_gains();
+      break;
+    case 7: tax_page(); break;
+    default: CALC(page); break;
+  }
+}
+
+bool show_simplified() {
+  if (flag(var::LTROCOU)) return true;
+  Told told;
+  CSIMPLES(1, told);
+  paint_form_advice(2);
+  MOSTRA_SIMPLES();
+  paint_cash_alert_box();
+  paint_quotas();
+  Told shown;
+  tell_missing_date(shown);
+  append(shown, std::move(told));
+  show_notices(shown);
+  return true;
+}
+
+void show_quotas() {
+  Told told;
+  FQTD_QUOTA(told);
+  show_notices(told);
+  paint_quotas();
+}
+
+void show_foreign_credit() {
+  const double before = num("I13_32");
+  FI13_32();
+  Told told;
+  tell_limited_credit(before, told);
+  show_notices(told);
+  if (foreign_credit().applies) paint_foreign_credit();
+}
+
+}  // namespace kv::pages
 
 namespace kv {
 
 using namespace tax;
+using namespace pages;
+
+void register_pages() {
+  set_repaint_hook([](Repaint what, int layout) {
+    switch (what) {
+      case Repaint::income:
+        if (layout == 1 || layout == 3 || layout == 4)
+          paint_income_totals(layout, income_shares());
+        break;
+      case Repaint::assets: paint_asset_totals(layout); break;
+      case Repaint::debts: paint_debt_totals(layout); break;
+      case Repaint::rural_assets: paint_rural_asset_totals(); break;
+      case Repaint::rural_debts: paint_rural_debt_totals(); break;
+    }
+  });
+}
 
 void MOSTRA_SIMPLES() {
   const Painter p;

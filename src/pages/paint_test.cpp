@@ -1,5 +1,5 @@
 // What the summary and balance pages show after the chain, as the user sees it.
-#include "tax/paint.h"
+#include "pages/paint.h"
 
 #include "pages/pages.h"
 #include "screens/templates.h"
@@ -26,7 +26,7 @@ struct PageFixture : TaxFixture {
     for (const char* origins : {"ALJ", "ACJ"})
       RT().vars.assign(origins, Value::array(Array(23, Value(0))), Where::program);
     MTELA(7);
-    CALC(7, 1);
+    pages::show_calc(7);
   }
   // Screen rows as a raw string starting with a line break.
   std::string rows(int top, int bottom) { return term.dump(top, 0, bottom, 79); }
@@ -38,7 +38,7 @@ TEST(SummaryPage, CompleteFormWithARefund) {
   f.company_income(80000, 12000, 8000);
   f.payment(10, 10000);
   recompute(Change::whole);
-  CALC(7, 1);
+  pages::show_calc(7);
   EXPECT_NE(f.line(2).find("80.000,00"), std::string::npos) << f.line(2);  // I13_01
   EXPECT_NE(f.line(2).find("62.000,00"), std::string::npos) << f.line(2);  // I13_20
   EXPECT_NE(f.line(21).find("Imposto a Restituir"), std::string::npos) << f.line(21);
@@ -55,7 +55,7 @@ TEST(SummaryPage, SimplifiedFormAdvisesTheCompleteOne) {
   for (int i = 0; i < 3; ++i) f.dependant(21 + i, "D");
   f.payment(10, 20000);
   recompute(Change::whole);
-  CALC(7, 1);
+  pages::show_calc(7);
   EXPECT_NE(f.line(11).find("64.000,00"), std::string::npos) << f.line(11);  // I13_20
   EXPECT_NE(f.line(14).find("ATENÇAO!!"), std::string::npos) << f.line(14);
   EXPECT_NE(f.line(17).find("Completo"), std::string::npos) << f.line(17);
@@ -67,7 +67,7 @@ TEST(SummaryPage, NoIncomeShowsRatesOfZero) {
   PageFixture f;
   f.set("USAPADRAO", Value("N"));
   recompute(Change::whole);
-  CALC(7, 1);
+  pages::show_calc(7);
   EXPECT_NE(f.line(23).find("Sem saldo de Imposto"), std::string::npos) << f.line(23);
   EXPECT_NE(f.line(7).find("0,00%"), std::string::npos) << f.line(7);
 }
@@ -79,7 +79,7 @@ TEST(SummaryPage, FinalEstateIsAdvisedToStayComplete) {
   f.set("DATAPARTI", Value(make_date(2023, 12, 1)));
   f.company_income(60000, 0, 1000);
   recompute(Change::whole);
-  CALC(7, 1);
+  pages::show_calc(7);
   EXPECT_NE(f.line(24).find("Na declaração Final somente uma quota e completa"), std::string::npos)
       << f.line(24);
 }
@@ -159,7 +159,7 @@ TEST(SummaryPage, RepaintingLeavesNothingOfTheEarlierBalance) {
   ASSERT_NE(f.line(19).find("Imposto a PAGAR"), std::string::npos) << f.line(19);
   // The complementary tax typed on the page pays it all back and more.
   f.set("I13_31", Value(20000));
-  CALC(7, 1);
+  pages::show_calc(7);
   EXPECT_EQ(f.rows(19, 24), R"(
 │Pensão Judicial(RRA)│17│               │                   │36│               │
 │Livro Caixa         │18│               │Em   Quotas  de    │37│               │
@@ -169,7 +169,7 @@ Simulador                                               Mudar para Simples
 IR exterior                  Essa é a melhor opção de formulário)");
   // Paid exactly the tax: no balance, said below the box.
   f.set("I13_31", Value(6392.87));
-  CALC(7, 1);
+  pages::show_calc(7);
   EXPECT_EQ(f.rows(21, 23), R"(
 │TOTAL...............│19│      18.000,00│                   │38│               │
 └────────────────────┴──┴───────────────┴───────────────────┴──┴───────────────┘
@@ -184,10 +184,10 @@ TEST(SummaryPage, SimplifiedAdviceBoxLeavesNothingOfTheLastOne) {
   f.set("I13_35", Value(12000));
   f.set("NSIMPL", Value(7042.87));
   f.set("NCOMPL", Value(6000));
-  tax::paint_form_advice(2);
+  pages::paint_form_advice(2);
   ASSERT_NE(f.line(20).find("Devolução"), std::string::npos) << f.rows(14, 21);
   f.set("NCOMPL", Value(7042.87));  // both forms alike: a box of four rows
-  tax::paint_form_advice(2);
+  pages::paint_form_advice(2);
   EXPECT_EQ(f.rows(14, 21), R"(
                                                                      Os dois
                                                                    Formulários
@@ -198,7 +198,7 @@ TEST(SummaryPage, SimplifiedAdviceBoxLeavesNothingOfTheLastOne) {
 
 )");
   f.set("NCOMPL", Value(9000));  // the simplified form is better: no advice asked for
-  tax::paint_form_advice(1);
+  pages::paint_form_advice(1);
   EXPECT_EQ(f.rows(14, 21), "\n\n\n\n\n\n\n\n");
 }
 
@@ -242,10 +242,12 @@ TEST(RuralPages, DebtAndAssetTotalsArePaintedInTheirCells) {
   dbf::Table* debts = f.decl->copy(18);
   debts->go_to(2);
   MTELA(17);
-  SOMA_DIV(1, "S");
+  SOMA_DIV("S");
+  pages::paint_rural_debt_totals();
   EXPECT_EQ(debts->get("I9R_5").as_number(), 600);
   debts->go_to(1);
-  SOMA_DIV(1, "S");
+  SOMA_DIV("S");
+  pages::paint_rural_debt_totals();
   EXPECT_EQ(debts->get("I9R_5").as_number(), 0);  // it grew: no balance
   // The totals sit in the cells of the template's totals rows.
   EXPECT_NE(f.rows(0, 24).find("│    Totais    │      1.900,00│      1.400,00 │"),
@@ -258,6 +260,7 @@ TEST(RuralPages, DebtAndAssetTotalsArePaintedInTheirCells) {
   f.row(17, {{"ATV_BRASIL", Value("N")}, {"I8R_2", Value(7000)}});
   MTELA(16);
   SOMA_BEM();
+  pages::paint_rural_asset_totals();
   // Only the activity shown: the asset abroad is not counted.
   EXPECT_NE(f.rows(0, 24).find(
                 " │        Totais                                300,00          450,00         │"),
