@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "grid/grid.h"
 #include "pages/bodies.h"
@@ -17,6 +18,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "term/keys.h"
@@ -78,18 +80,19 @@ const Person* choose_from(const std::vector<Person>& people) {
 }
 
 // The person's row of the carnê-leão months (holder: blank CPFDEPEN), appended when
-// missing; nullptr when the copy is not open.
+// missing; nullptr when the copy is not open or the new row could not be written (the
+// error box has said why).
 dbf::Table* person_row(const std::string& dependant_cpf) {
   dbf::Table* t = decl() ? decl()->copy(kLeaoMonths) : nullptr;
   if (t == nullptr) return nullptr;
   for (t->go_top(); !t->eof(); t->skip(1))
     if (cpf_digits(t->get("CPFDEPEN").as_text()) == dependant_cpf) return t;
   if (!t->append_blank()) return nullptr;
-  (void)t->put("CPF", Value(decl()->cpf()));
-  if (!dependant_cpf.empty()) (void)t->put("CPFDEPEN", Value(dependant_cpf));
-  (void)t->commit();
+  dbf::RowWrite person{{"CPF", Value(decl()->cpf())}};
+  if (!dependant_cpf.empty()) person.set("CPFDEPEN", Value(dependant_cpf));
+  const bool written = write_row(*t, person, dbf::Commit::now);
   t->unlock();
-  return t;
+  return written ? t : nullptr;
 }
 
 std::string month_name(int month) {
@@ -244,13 +247,18 @@ void RENDPF(int page) {
   store_month_grid();
   row = person_row(dependant);
   if (row != nullptr && row->lock_row()) {
+    // Every month column the copy has (a column it lacks is passed over).
+    dbf::RowWrite months(dbf::RowWrite::Absent::pass_over);
     for (int m = 1; m <= 13; ++m)
       for (int c = 1; c <= 7; ++c) {
         const std::string name = family_name("I2_", std::to_string(c), m);
-        (void)row->put(name, named_value(name, Value(0)));
+        months.set(name, named_value(name, Value(0)));
       }
-    (void)row->commit();
+    const bool written = write_row(*row, months, dbf::Commit::now);
     row->unlock();
+    // A refused write has been shown; the totals are not recomputed over a row that did
+    // not take the months.
+    if (!written) return;
   }
   CALC(1);
 }

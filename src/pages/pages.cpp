@@ -269,8 +269,9 @@ void heirs_page() {
     return;
   }
   // Every asset takes the heirs' default shares again when the user agrees; the shares
-  // are paired with the heirs by CPF.
-  (void)offer_default_shares();
+  // are paired with the heirs by CPF. The answer only says whether they were given; the
+  // question has told how many assets took them.
+  static_cast<void>(offer_default_shares());
 }
 
 void page4() {
@@ -314,7 +315,10 @@ void gains_page() {
                                           : "(TIPO_BEM==M->TIPO_BEM .AND. cpfalien==m->CPF";
     if (int_value(var::TIPO_BEM) == 2) condition += " .AND. BEMBRASIL==M->BEMBRASIL";
     condition += ")";
-    (void)gains->set_filter(condition);
+    if (!gains->set_filter(condition)) {
+      show_failure(gains->error());
+      break;
+    }
     gains->go_top();
     GERAL();
     const int key = LASTKEY();
@@ -324,7 +328,7 @@ void gains_page() {
       break;
     }
   }
-  (void)gains->set_filter("");
+  gains->clear_filter();
   screen().set_key(K_ALT_U, {});
 }
 
@@ -402,10 +406,11 @@ Get password_input(int top, int left) {
 // the portal password the portal's login page, elsewhere nothing.
 void office_shortcut() {
   const std::string field = UPPER(TRIM(READVAR()));
+  // A browser that did not open has said why in its box; the page goes on either way.
   if (field == "TELCELU" || field == "TELESCR") {
-    (void)ACESSOSITE("M->" + field);
+    static_cast<void>(ACESSOSITE("M->" + field));
   } else if (field == kPasswordName) {
-    (void)open_portal_login(named_value(var::CPF, Value("")).as_text());
+    static_cast<void>(open_portal_login(named_value(var::CPF, Value("")).as_text()));
   }
 }
 
@@ -430,7 +435,8 @@ void office_page() {
   const int top = origin_row(11);
   const int left = origin_col(11);
   draw_grid(11);  // the findings, shown under the form while it is read
-  (void)VE_STAT(int_value("ESTATUS"), 2);
+  // Mode 2 only shows the status's description; its answer tells nothing more.
+  static_cast<void>(VE_STAT(int_value("ESTATUS"), 2));
   screen().set_key(K_CTRL_ENTER, [](int) { office_shortcut(); });
   screen().set_key(K_ALT_V, [](int) {
     g_show_password = !g_show_password;
@@ -661,7 +667,7 @@ void MTELA(int page) {
 
 void GTELA(int page) {
   // The agenda's alarms of the day are looked at on every page, so a user typing a
-  // declaration still sees them.
+  // declaration still sees them; the answer only says whether one was shown.
   static_cast<void>(VE_AGEN());
   set_last_key(0);
   put_value(var::SO_MOS, Value(1));

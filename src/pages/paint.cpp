@@ -414,18 +414,21 @@ void append(Told& told, std::vector<Notice> more) {
   for (Notice& n : more) told.push_back(std::move(n));
 }
 
-// The summary of the tax page after the tax step (CALC 7): the complete form's with its
-// advice and its foreign credit (on the tax page itself), or the simplified summary with
-// its advice box.
+// The tax step recomputed, then the summary of the tax page painted: the complete form's
+// with its advice and its foreign credit (on the tax page itself), or the simplified
+// summary with its advice box.
 void tax_page() {
   const double credit_before = num("I13_32");
-  Recomputed tax = CALC(7);
-  Told told;
-  tell_missing_date(told);
+  Recomputed tax = recompute(Change::tax);
+  Told told = std::move(tax.notices);
   if (complete_form()) {
     paint_form_advice(1);
     if (num(var::TELA) == 7) {
-      tell_limited_credit(credit_before, told);
+      // A limited credit is told after a missing date, before the quotas' notices.
+      Told limited;
+      tell_limited_credit(credit_before, limited);
+      const auto at = told.begin() + (missing_date_notice().empty() ? 0 : 1);
+      told.insert(at, limited.begin(), limited.end());
       if (foreign_credit().applies) paint_foreign_credit();
     }
     // The complete summary shows no simplified discount.
@@ -437,7 +440,6 @@ void tax_page() {
     MOSTRA_SIMPLES();
     paint_cash_alert_box();
   }
-  append(told, std::move(tax.notices));
   show_notices(told);
 }
 

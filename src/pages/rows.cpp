@@ -43,8 +43,9 @@ bool add_payment(std::string_view name, std::string_view cnpj, int code, double 
                   t->put("I6_4", Value(value)) && t->commit();
   t->unlock();
   if (!ok) {
-    // A half-written payment would be declared with a wrong value: take it back.
-    (void)t->delete_row();
+    // A half-written payment would be declared with a wrong value: take it back, and say
+    // so when even that is refused.
+    if (!t->delete_row()) show_failure(t->error());
     error_box(cp1252("Não foi possível gravar o pagamento da doação."));
   }
   return ok;

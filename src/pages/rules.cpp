@@ -119,7 +119,8 @@ void register_page_rules() {
   set_field_rule("VE_STAT", [](Get& g) {
     g.assign();
     const int code = static_cast<int>(g.edited_value().as_number());
-    if (code != 0 && g.changed()) (void)VE_STAT(code, 1);
+    // Mode 1 shows the description or opens the list; the field keeps what was typed.
+    if (code != 0 && g.changed()) static_cast<void>(VE_STAT(code, 1));
     return true;
   });
   // Pages 14 and 15: the rural result and the herd.

@@ -185,7 +185,9 @@ class BalanceKeys {
   void bind() {
     term::Terminal& t = toolkit_terminal();
     for (const DetailKey& d : kDetailKeys) {
-      const term::HotKey action = with_keys_given_back([list = d.list] { (void)list(); });
+      // A list says itself when it is empty; its answer only tells so.
+      const term::HotKey action =
+          with_keys_given_back([list = d.list] { static_cast<void>(list()); });
       replaced_[d.key] = t.set_key(d.key, action);
       replaced_[d.second] = t.set_key(d.second, action);
     }

@@ -788,9 +788,10 @@ const RecomputeStep kSteps[] = {
     // the tax of the declaration's form, its quotas and the cash balance
     {kAnything, Change::tax,
      [](Recomputed& r) {
-       tax_of_the_form(r.notices);
+       // A missing date is told first: the tax of every later notice is that of month 12.
        if (auto lines = missing_date_notice(); !lines.empty())
          r.notices.push_back({.lines = std::move(lines)});
+       tax_of_the_form(r.notices);
      }},
 };
 
