@@ -2,8 +2,10 @@
 #include "pages/paint.h"
 
 #include "pages/pages.h"
+#include "screens/repaint.h"
 #include "screens/templates.h"
 #include "rt/vars.h"
+#include "term/keys.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
@@ -266,6 +268,52 @@ TEST(RuralPages, DebtAndAssetTotalsArePaintedInTheirCells) {
                 " │        Totais                                300,00          450,00         │"),
             std::string::npos)
       << f.rows(0, 24);
+}
+
+// The grid and the field rules, below the pages, repaint their totals through the hook
+// the pages register: with none registered nothing is painted; registered, the asset
+// totals land under the grid of the screen named and a screen without totals gets none,
+// and the income page's totals split the exempt income between holder and dependants.
+TEST(RepaintHook, TotalsBelowThePagesArePaintedByThePages) {
+  PageFixture f;
+  f.row(4, {{"I7_3", Value(1000)}, {"I7_4", Value(2500)}});
+  FI7_T();
+  set_repaint_hook({});
+  repaint_totals(Repaint::assets, 5);
+  EXPECT_EQ(f.line(12).find("2.500,00"), std::string::npos) << f.line(12);
+  register_pages();
+  repaint_totals(Repaint::assets, 8);
+  EXPECT_EQ(f.line(12).find("2.500,00"), std::string::npos) << f.line(12);
+  repaint_totals(Repaint::assets, 5);
+  EXPECT_NE(f.line(12).find("1.000,00"), std::string::npos) << f.line(12);
+  EXPECT_NE(f.line(12).find("2.500,00"), std::string::npos) << f.line(12);
+
+  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_29", Value(300)}});
+  f.row(2, {{"I1_1", Value("D")}, {"I1_11", Value("N")}, {"I1_29", Value(500)}});
+  FI1_T();
+  repaint_totals(Repaint::income, 0);  // no income page: nothing
+  EXPECT_EQ(f.line(20).find("500,00"), std::string::npos) << f.line(20);
+  repaint_totals(Repaint::income, 1);
+  // The exempt row of the panel: the holder's 300,00 (the total less the dependant's),
+  // then the dependant's 500,00.
+  EXPECT_EQ(f.line(20), "\n                   300,00          500,00");
+  set_repaint_hook({});
+}
+
+// The tax page shows what the tax step told, after painting the summary.
+TEST(SummaryPage, TheTaxStepsNoticesAreShown) {
+  PageFixture f;
+  f.company_income(60000);
+  f.set("QTD_QUOTA", Value(1));
+  f.set("DEBITAUT", Value("S"));
+  f.scoped.clock().set(make_date(2024, 5, 11), 0);
+  recompute(Change::income);
+  f.set("DEBITAUT", Value("S"));
+  f.clear_box();
+  f.device.keys({K_ENTER});
+  pages::show_calc(7);
+  EXPECT_EQ(f.last_box(), "Não é permitido débito automático com uma quota após 10/05/2024");
+  EXPECT_EQ(f.decl->text("DEBITAUT"), "N");
 }
 
 }  // namespace

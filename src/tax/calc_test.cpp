@@ -428,5 +428,31 @@ TEST(Chain, NothingWhileTheSummaryPageIsRebuilt) {
   EXPECT_CENTS(f.num("I13_21"), 0);
 }
 
+// The engine shows nothing: what the tax step has to tell comes back as notices in the
+// order told (a part-year declaration's missing date first, then the single quota's
+// automatic debit refused after its last day), and no box is opened.
+TEST(Recompute, TellsThroughNoticesAndShowsNothing) {
+  TaxFixture f;
+  f.set("DECFINAL", Value("S"));
+  f.set("INDSOBRE", Value("N"));
+  f.company_income(60000);
+  f.set("QTD_QUOTA", Value(1));
+  f.set("DEBITAUT", Value("S"));
+  f.scoped.clock().set(make_date(2024, 5, 11), 0);
+  f.clear_box();
+  const Recomputed r = recompute(Change::whole);
+  ASSERT_EQ(r.notices.size(), 2u);
+  EXPECT_EQ(r.notices[0].lines.front(), "Na declaração final o cálculo do Imposto");
+  EXPECT_FALSE(r.notices[0].error);
+  EXPECT_EQ(r.notices[1].lines,
+            std::vector<std::string>{"Não é permitido débito automático com uma quota após 10/05/2024"});
+  EXPECT_TRUE(r.notices[1].error);
+  EXPECT_EQ(f.decl->text("DEBITAUT"), "N");
+  EXPECT_EQ(f.last_box(), "");
+  // The debit turned off, the tax step alone (CALC 7) has nothing more to tell.
+  EXPECT_TRUE(CALC(7).notices.empty());
+  EXPECT_EQ(f.last_box(), "");
+}
+
 }  // namespace
 }  // namespace kv
