@@ -521,7 +521,6 @@ void register_pages() {
 void MOSTRA_SIMPLES() {
   const Painter p;
   if (!p.on()) return;
-  FI13_08();
   const double lines[] = {num("I13_01"),
                           num("I13_02"),
                           num("I13_03") + num("I13_49"),

@@ -1,9 +1,8 @@
-// The painters of the tax engine's results on the pages that show them: the summary page
-// in both forms with its advice, the income-page totals, the quotas, the foreign tax
-// credit, the asset and debt totals of their grids and the balance page; and the page
-// steps that recompute, paint and then show what the engine had to tell. Painting only
-// reads the declaration values the chain computed; positions are relative to the current
-// page frame (ALJ/ACJ of NT) unless said otherwise. Nothing is painted without a terminal.
+// The painters of the tax results (the summary page in both forms with its advice, the
+// income-page totals, the quotas, the foreign credit, the grid totals, the balance page)
+// and the page steps that recompute, paint and then show what the engine told. Painting
+// only reads the values the chain computed, relative to the current page frame (ALJ/ACJ
+// of NT) unless said otherwise; nothing is painted without a terminal.
 #pragma once
 
 #include "tax/calc.h"

@@ -1,4 +1,5 @@
-// The repaint hook the pages register, and the position of the current page frame.
+// The repaint hook the pages register at start-up (nothing painted without it), and the
+// position of the current page frame.
 #include "screens/repaint.h"
 
 #include <utility>

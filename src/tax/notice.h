@@ -1,6 +1,6 @@
 // What the tax engine has to tell the user, as data: the engine shows nothing, so a rule
-// that has something to say (a missing date, a refused automatic debit, a limited credit)
-// adds a notice, and the page that asked shows it (or a batch keeps it).
+// with something to say (a missing date, a refused automatic debit, a donation past its
+// room) adds a notice, and the page that asked shows it (or a batch keeps it).
 #pragma once
 
 #include <string>
