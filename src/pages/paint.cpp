@@ -387,7 +387,8 @@ void show_lines(const Notice& n) {
 
 // A part-of-year declaration lacking its date: the tax shown is that of month 12.
 void tell_missing_date(Told& told) {
-  if (auto lines = missing_date_notice(); !lines.empty()) told.push_back({.lines = std::move(lines)});
+  if (auto lines = missing_date_notice(); !lines.empty())
+    told.push_back({.lines = std::move(lines)});
 }
 
 // The foreign tax credit held at its legal limit, told when the credit changed (it was
@@ -399,15 +400,15 @@ void tell_limited_credit(double before, Told& told) {
     return utf8_from_cp850(TRANSFORM(Value(v), picture));
   };
   told.push_back(
-      {.lines = {"O imposto pago no exterior " + amount(f.paid, "@Ez 999,999,999.99") +
-                     " não pode execeder ",
-                 "a diferença entre o imposto devido com e sem esses rendimentos.     ",
-                 "Ir devido com o Rendimento Exterior:" +
-                     amount(f.with_tax, "@EZ 9999,999,999.99") + "     ",
-                 "Ir devido sem o Rendimento Exterior:" +
-                     amount(f.without_tax, "@EZ 9999,999,999.99") + "     ",
-                 "      O limite Legal assumido é de.....:" +
-                     amount(f.limit, "@EZ 9999,999,999.99")}});
+      {.lines = {
+           "O imposto pago no exterior " + amount(f.paid, "@Ez 999,999,999.99") +
+               " não pode execeder ",
+           "a diferença entre o imposto devido com e sem esses rendimentos.     ",
+           "Ir devido com o Rendimento Exterior:" + amount(f.with_tax, "@EZ 9999,999,999.99") +
+               "     ",
+           "Ir devido sem o Rendimento Exterior:" + amount(f.without_tax, "@EZ 9999,999,999.99") +
+               "     ",
+           "      O limite Legal assumido é de.....:" + amount(f.limit, "@EZ 9999,999,999.99")}});
 }
 
 void append(Told& told, std::vector<Notice> more) {

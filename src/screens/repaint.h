@@ -10,11 +10,11 @@ namespace kv {
 
 // Which totals are to be painted again.
 enum class Repaint {
-  income,       // the income page's totals (layout 1 or 3; 4 the social-security page's)
-  assets,       // the asset totals under the asset grid (layout: its screen, 5, 6 or 22)
-  debts,        // the debt totals under the debt grid (layout: its screen, 6, 7 or 23)
-  rural_assets, // the rural assets' totals under their grid
-  rural_debts,  // the rural debts' totals under their grid
+  income,        // the income page's totals (layout 1 or 3; 4 the social-security page's)
+  assets,        // the asset totals under the asset grid (layout: its screen, 5, 6 or 22)
+  debts,         // the debt totals under the debt grid (layout: its screen, 6, 7 or 23)
+  rural_assets,  // the rural assets' totals under their grid
+  rural_debts,   // the rural debts' totals under their grid
 };
 
 // Paints the totals `what` in layout `layout` (a layout that shows none paints nothing).

@@ -370,10 +370,10 @@ bool SIMUL(int kind, Told& told) {
   if (balance < -paid) {
     const std::string most = kind == 2 ? TRANSFORM(Value(paid), "@Ez 99,999,999.99")
                                        : TRANSFORM(Value(paid), "@EZ 9999,999,999.99");
-    told.push_back({.lines = {std::string(kind == 2
-                                              ? "O valor máximo de restituição de imposto é R$"
-                                              : "O valor máximo da restituição de imposto é R$") +
-                              utf8_from_cp850(most)}});
+    told.push_back(
+        {.lines = {std::string(kind == 2 ? "O valor máximo de restituição de imposto é R$"
+                                         : "O valor máximo da restituição de imposto é R$") +
+                   utf8_from_cp850(most)}});
     return false;
   }
   if (kind == 2) {

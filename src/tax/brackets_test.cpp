@@ -158,8 +158,8 @@ TEST(Quotas, SingleQuotaDebitDeadline) {
   EXPECT_EQ(f.decl->text("DEBITAUT"), "N");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].error);
-  EXPECT_EQ(told[0].lines,
-            std::vector<std::string>{"Não é permitido débito automático com uma quota após 10/05/2024"});
+  EXPECT_EQ(told[0].lines, std::vector<std::string>{
+                               "Não é permitido débito automático com uma quota após 10/05/2024"});
   told.clear();
   // Delivered by the deadline, the debit may stay.
   f.set("DENTREGA", Value(make_date(2024, 5, 3)));

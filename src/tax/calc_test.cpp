@@ -444,8 +444,9 @@ TEST(Recompute, TellsThroughNoticesAndShowsNothing) {
   ASSERT_EQ(r.notices.size(), 2u);
   EXPECT_EQ(r.notices[0].lines.front(), "Na declaração final o cálculo do Imposto");
   EXPECT_FALSE(r.notices[0].error);
-  EXPECT_EQ(r.notices[1].lines,
-            std::vector<std::string>{"Não é permitido débito automático com uma quota após 10/05/2024"});
+  EXPECT_EQ(
+      r.notices[1].lines,
+      std::vector<std::string>{"Não é permitido débito automático com uma quota após 10/05/2024"});
   EXPECT_TRUE(r.notices[1].error);
   EXPECT_EQ(f.decl->text("DEBITAUT"), "N");
   EXPECT_EQ(f.last_box(), "");
