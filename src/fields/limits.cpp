@@ -63,7 +63,9 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
                              cp1252("A situação é essa mesmo com o código errado? ")}),
                 AV_YESNO);
     if (a == "N") {
-      if (kind == 1 && income && !income->eof()) (void)income->put("I1_17", Value(0));
+      // The field is refused either way; a refused write of the row is shown by write_row.
+      if (kind == 1 && income && !income->eof())
+        static_cast<void>(write_row(*income, {{"I1_17", Value(0)}}));
       return 0;
     }
   }
@@ -88,19 +90,22 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"),
               payer_id = income->get("I1_3"), dependant = income->get("I1_8"),
               whose = income->get("I1_11");
-  (void)income->put("I1_17", Value(kept));
-  (void)income->put("I1_43", Value(0));
-  if (income->append_blank()) {
-    (void)income->put("CPF", Value(txt(var::CPF)));
-    (void)income->put("I1_1", kind_of);
-    (void)income->put("I1_2", payer);
-    (void)income->put("I1_3", payer_id);
-    (void)income->put("I1_8", dependant);
-    (void)income->put("I1_11", whose);
-    (void)income->put("I1_4", Value(r.excess));
-    (void)income->put("I1_7", Value(thirteenth));
-    (void)income->commit();
-  }
+  // A refused write is shown once; the row keeps what it had and the typed value stays.
+  if (!write_row(*income, {{"I1_17", Value(kept)}, {"I1_43", Value(0)}})) return value;
+  // The excess goes into a new taxable row of the same payer.
+  if (!income->append_blank())
+    show_failure(income->error());
+  else
+    static_cast<void>(write_row(*income,
+                                {{"CPF", Value(txt(var::CPF))},
+                                 {"I1_1", kind_of},
+                                 {"I1_2", payer},
+                                 {"I1_3", payer_id},
+                                 {"I1_8", dependant},
+                                 {"I1_11", whose},
+                                 {"I1_4", Value(r.excess)},
+                                 {"I1_7", Value(thirteenth)}},
+                                dbf::Commit::now));  // a refusal is shown there
   income->go_to(current);
   return kept;
 }
@@ -215,7 +220,7 @@ double FDOAPAG(double value) {
   const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
   if (code >= 1 && code <= 6) {
     const double cap = yearconst::NVALESCOL;
-    (void)row->put("I6_5", Value(value > cap ? cents(value - cap) : 0.0));
+    if (!write_row(*row, {{"I6_5", Value(value > cap ? cents(value - cap) : 0.0)}})) return value;
   } else if (code == 36) {
     if (num(var::I13_09) == 0)
       info({"Atenção! As contribuições de previdência complementar cujo ",
@@ -237,7 +242,7 @@ double FDOAPAG(double value) {
           "do ente público patrocinador, mesmo sendo igual."});
   } else if (code >= 39 && code <= 47) {
     // The distribution must see the amount being typed.
-    (void)row->put("I6_4", Value(value));
+    if (!write_row(*row, {{"I6_4", Value(value)}})) return value;
     if (!complete_form() && num(var::I13_22) != 0)
       info({"Abatimentos somente na declaração completa!"});
     FI13_22();
@@ -266,7 +271,7 @@ double FCONFNDEDU(double value) {
       info({"O valor não dedutível ou reembolsado", "não pode ser maior que o valor pago "});
       return 0;
     }
-    (void)row->put("I6_5", Value(value));
+    if (!write_row(*row, {{"I6_5", Value(value)}})) return value;
     put_flag(var::JA_CALC, false);
     FDE_TUDO(2);
   }

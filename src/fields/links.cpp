@@ -61,7 +61,8 @@ class KeepPosition {
     t.clear_filter();
   }
   ~KeepPosition() {
-    if (!filter_.empty()) (void)t_.set_filter(filter_);
+    // The filter the table had a moment ago, already compiled: its text cannot be refused.
+    if (!filter_.empty()) static_cast<void>(t_.set_filter(filter_));
     t_.go_to(recno_);
   }
   KeepPosition(const KeepPosition&) = delete;
@@ -403,7 +404,8 @@ void LANCA_REND(std::string_view flag) {
     const bool empty_value = income->get(f.first).as_number() <= 0.01 ||
                              (f.second != nullptr && income->get(f.second).as_number() <= 0.01);
     if (empty_value && !ask(box(ask_value))) return;
-    (void)value_panel(*income, *asset, f);
+    // The panel is the last step: Esc or a refused write (shown) leaves the row as it is.
+    static_cast<void>(value_panel(*income, *asset, f));
     return;
   }
   if (find([&] {
@@ -412,13 +414,17 @@ void LANCA_REND(std::string_view flag) {
       })) {
     if (ask(box(ask_value))) {
       if (asset_text(*asset, "REG_AVI").empty()) {
-        if (asset->lock_row() &&
-            asset->put("REG_AVI", Value(LEFT(income->get("I1_2").as_text(), 30))))
-          asset->unlock();
-        else
+        if (!asset->lock_row()) {
           show_failure(asset->error());
+          return;
+        }
+        const bool named =
+            write_row(*asset, {{"REG_AVI", Value(LEFT(income->get("I1_2").as_text(), 30))}});
+        asset->unlock();
+        if (!named) return;
       }
-      (void)value_panel(*income, *asset, f);
+      // The panel is the last step: Esc or a refused write (shown) leaves the row as it is.
+      static_cast<void>(value_panel(*income, *asset, f));
     }
     return;
   }
@@ -438,7 +444,8 @@ void LANCA_REND(std::string_view flag) {
     return;
   }
   income->unlock();
-  (void)value_panel(*income, *asset, f);
+  // The panel is the last step: Esc or a refused write (shown) leaves the row as it is.
+  static_cast<void>(value_panel(*income, *asset, f));
 }
 
 // ---- accumulated income

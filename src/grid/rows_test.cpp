@@ -48,6 +48,26 @@ TEST_F(GridRows, InsertAfterRenumbersTheFollowingLines) {
   }
 }
 
+// The values of a new row name a field the table lacks: refused unless the write passes
+// such fields over; a refusal stops the insert and stays in error() for the grid to show.
+TEST_F(GridRows, RefusedValuesStopTheInsert) {
+  using Absent = dbf::RowWrite::Absent;
+  for (Absent absent : {Absent::refuse, Absent::pass_over}) {
+    auto t = test::year_table(dir, 4);
+    add(*t, {{"I7_0", Value(10)}});
+    t->go_to(1);
+    const dbf::RowWrite values({{"CPF", Value("11122233396")}, {"I1_1", Value("J")}}, absent);
+    const bool refused = absent == Absent::refuse;
+    EXPECT_EQ(insert_after(*t, "I7_0", values) == 0, refused);
+    EXPECT_EQ(!t->error().message.empty(), refused);
+    bool failed = false;
+    t->go_to(1);
+    const std::int64_t first = insert_rows(*t, 2, "I7_0", values, &failed);
+    EXPECT_EQ(failed, refused);
+    EXPECT_EQ(first == 0, refused);
+  }
+}
+
 TEST_F(GridRows, InsertSeveralRowsNumbersThemAfterTheCurrentLine) {
   auto t = test::year_table(dir, 5);
   add(*t, {{"I8_0", Value(40)}});
@@ -99,7 +119,7 @@ TEST_F(GridRows, RenumberFollowingItemsAndLines) {
     const char* field = c.how == Renumber::items ? "I7_1" : "I7_0";
     for (double v : c.values) add(*t, {{field, Value(v)}});
     t->go_to(c.current);
-    renumber_following(*t, field, c.how);
+    EXPECT_TRUE(renumber_following(*t, field, c.how));
     EXPECT_EQ(t->recno(), c.current);
     EXPECT_EQ(numbers(*t, field), c.expected);
   }
@@ -111,7 +131,7 @@ TEST_F(GridRows, AssetOrderRenumbersLinesAndItems) {
   add(*t, {{"GRPO", Value("01")}, {"CODB", Value("11")}, {"I7_1", Value(0)}, {"I7_0", Value(5)}});
   add(*t, {{"GRPO", Value("01")}, {"CODB", Value("02")}, {"I7_1", Value(3)}, {"I7_0", Value(99)}});
   ASSERT_TRUE(t->create_order(dir.file("ORD.cdx"), "GRPO+CODB"));
-  renumber_assets(*t);
+  EXPECT_TRUE(renumber_assets(*t));
   EXPECT_EQ(texts(*t, "CODB"), (std::vector<std::string>{"02", "11", "01"}));
   EXPECT_EQ(numbers(*t, "I7_0"), (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(numbers(*t, "I7_1"), (std::vector<double>{1, 0, 2}));
@@ -187,8 +207,8 @@ TEST_F(PersonDeletion, FindsAndDeletesWhatIsInThePersonsName) {
   EXPECT_EQ(found.gains, 1);
   EXPECT_EQ(found.variable_income, 1);
   EXPECT_EQ(found.months, 1);
-  delete_assets_of(tables(), ana);
-  delete_belongings(tables(), ana);
+  EXPECT_EQ(delete_assets_of(tables(), ana), nullptr);
+  EXPECT_EQ(delete_belongings(tables(), ana), nullptr);
   EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{bia}));
   EXPECT_EQ(texts(*income, "I1_1"), (std::vector<std::string>{}));  // every row with her CPF
   EXPECT_EQ(numbers(*gains, "BEM_NRO"), (std::vector<double>{}));
@@ -212,7 +232,7 @@ TEST_F(PersonDeletion, OneMonthRecordIsNotCountedAsThePersons) {
 
 TEST_F(PersonDeletion, PaymentsAndPersonNumbersCloseTheGap) {
   for (double n : {1, 2, 3, 2, 0}) add(*payments, {{"I6_6", Value(n)}});
-  renumber_payments(*payments, 2);
+  EXPECT_TRUE(renumber_payments(*payments, 2));
   EXPECT_EQ(numbers(*payments, "I6_6"), (std::vector<double>{1, 2, 0}));
   for (double code : {11, 99, 21, 100})
     add(*persons, {{"CODIDEPEN", Value(code)}, {"NRODEPEN", Value(7)}});
