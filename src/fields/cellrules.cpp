@@ -662,8 +662,8 @@ bool CONF_DEP(CellEdit& edit) {
     name = people->get("NOMEDEPEN").as_text();
     cpf = people->get("CPFDEPEN").as_text();
   }
-  // The filter the table had a moment ago, already compiled: its text cannot be refused.
-  if (!filter.empty()) static_cast<void>(people->set_filter(filter));
+  // The filter the table had a moment ago, so only a fault of the table refuses it.
+  if (!filter.empty() && !people->set_filter(filter)) show_failure(people->error());
   people->go_to(at);
   if (in_brazil || abroad) {
     if (!found) {

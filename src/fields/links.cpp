@@ -61,7 +61,9 @@ class KeepPosition {
     t.clear_filter();
   }
   ~KeepPosition() {
-    // The filter the table had a moment ago, already compiled: its text cannot be refused.
+    // A text filter compiles again as it did a moment ago; the one filter the program sets
+    // as a function (the shares of one asset, cleared by its grid's end) has no text that
+    // compiles and stays cleared.
     if (!filter_.empty()) static_cast<void>(t_.set_filter(filter_));
     t_.go_to(recno_);
   }

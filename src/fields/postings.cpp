@@ -338,8 +338,8 @@ std::string holder_of(std::string_view cpf) {
       holder = field_text(m, "NUSUAT");
       break;
     }
-  // The filter the table had a moment ago, already compiled: its text cannot be refused.
-  if (!filter.empty()) static_cast<void>(m.set_filter(filter));
+  // The filter the table had a moment ago, so only a fault of the table refuses it.
+  if (!filter.empty() && !m.set_filter(filter)) show_failure(m.error());
   m.go_to(at);
   return holder;
 }

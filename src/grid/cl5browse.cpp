@@ -941,8 +941,8 @@ void TableGrid::insert_row() {
     table_.set_order(0);
     if (!grid::insert_before(table_, keep)) show_failure(table_.error());
     table_.set_order(order);
-    // The filter the table had a moment ago, already compiled: its text cannot be refused.
-    if (!filter.empty()) static_cast<void>(table_.set_filter(filter));
+    // The filter the table had a moment ago, so only a fault of the table refuses it.
+    if (!filter.empty() && !table_.set_filter(filter)) show_failure(table_.error());
     browse_->refresh_all();
     return;
   }
@@ -1221,8 +1221,8 @@ void TableGrid::income_origin() {
       item = assets->get("I7_1").as_number();
       break;
     }
-  // The filter the table had a moment ago, already compiled: its text cannot be refused.
-  if (!filter.empty()) static_cast<void>(assets->set_filter(filter));
+  // The filter the table had a moment ago, so only a fault of the table refuses it.
+  if (!filter.empty() && !assets->set_filter(filter)) show_failure(assets->error());
   assets->go_to(here);
   inform(cp1252("Esse rendimento veio do BEM Item ") + ALLTRIM(TRANSFORM(Value(item), "999")));
 }

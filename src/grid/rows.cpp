@@ -191,8 +191,12 @@ bool renumber_assets(dbf::Table& t) {
   for (std::int64_t r : visible_rows(t)) {
     t.go_to(r);
     line += 10;
-    dbf::RowWrite numbers{{"I7_0", Value(line)}};
-    if (num(t, "I7_1") != 0) numbers.set("I7_1", Value(++item));
+    // Items stay 0 where they are 0.
+    const bool numbered = num(t, "I7_1") != 0;
+    if (numbered) ++item;
+    const dbf::RowWrite numbers = numbered
+                                      ? dbf::RowWrite{{"I7_0", Value(line)}, {"I7_1", Value(item)}}
+                                      : dbf::RowWrite{{"I7_0", Value(line)}};
     if (!t.lock_row() || !t.write(numbers)) {
       ok = false;
       break;
