@@ -745,7 +745,8 @@ bool CPF_CONJU(std::string_view name, int mode) {
   if (!VAL_CPF(ALLTRIM(cpf), false)) return false;
   if (mode == 3 && ALLTRIM(cpf).empty()) {
     put_value(var::I9_4, Value("N"));
-    // With no CPF the spouse's values are cleared, which cannot fail; the CPF is accepted.
+    // With I9_4 at "N" the spouse's values are only cleared and painted (its answer, false,
+    // says that nothing was fetched); the empty CPF is accepted.
     static_cast<void>(INFO_CONJU(1));
   }
   return true;

@@ -132,76 +132,76 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
     return false;
   }
   dbf::Workspace& areas = work_areas();
-  const int previous = areas.selected();
-  if (!ABERTURA(kFunds)) return false;
   // The state's rows in city order, in a bag of this terminal's work folder.
   const std::string bag = native_path(txt(var::LOCTRAB) + "TABECA" + txt(var::NUSU));
-  const auto state_funds = [&]() -> dbf::Table* {
-    areas.select(kFunds);
-    dbf::Table* funds = areas.current();
-    funds->set_filter(
-        [state](const RowView& row) {
-          for (int i = 0; i < row.field_count(); ++i)
-            if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
-          return false;
-        },
-        "UF == state");
-    if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
-    AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
-    return nullptr;
-  };
-  // Stands on the state's fund of the city; not found, where the list is to open: near
-  // the name typed, or on the state's first fund when none was typed.
-  const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
-    const std::string city = UPPER(TRIM(city_name));
-    if (city.empty()) {
-      funds.go_top();
-      return false;
-    }
-    return funds.seek(Value(state + city), true) && funds.found();
-  };
   bool accepted = false;
-  dbf::Table* funds = state_funds();
-  if (funds == nullptr) {
-    // the opening of the order has told why
-  } else if (level == 2) {
-    funds->go_top();
-    const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
-    if (own) {
-      put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
-      show_at(3, 34, funds->get("CNPJ").as_text());
-      accepted = true;
+  {
+    // The funds' table is closed (and the caller's area selected) before its bag goes.
+    CatalogueTable opened(kFunds);
+    if (!opened) return false;
+    const auto state_funds = [&]() -> dbf::Table* {
+      areas.select(kFunds);
+      dbf::Table* funds = areas.current();
+      funds->set_filter(
+          [state](const RowView& row) {
+            for (int i = 0; i < row.field_count(); ++i)
+              if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
+            return false;
+          },
+          "UF == state");
+      if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
+      AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
+      return nullptr;
+    };
+    // Stands on the state's fund of the city; not found, where the list is to open: near
+    // the name typed, or on the state's first fund when none was typed.
+    const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
+      const std::string city = UPPER(TRIM(city_name));
+      if (city.empty()) {
+        funds.go_top();
+        return false;
+      }
+      return funds.seek(Value(state + city), true) && funds.found();
+    };
+    dbf::Table* funds = state_funds();
+    if (funds == nullptr) {
+      // the opening of the order has told why
+    } else if (level == 2) {
+      funds->go_top();
+      const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
+      if (own) {
+        put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
+        show_at(3, 34, funds->get("CNPJ").as_text());
+        accepted = true;
+      } else {
+        error("O estado " + state + " não tem Doação Estadual");
+      }
     } else {
-      error("O estado " + state + " não tem Doação Estadual");
-    }
-  } else {
-    // The city as the page holds it, in the variable the rule names ("M->CIDDOA").
-    bool found = city_fund(*funds, txt(memvar_key(city_var)));
-    if (!found) {
-      // The user picks the fund from the state's list, which writes its city and CNPJ; the
-      // list leaves the table without its filter, so the pick is looked up again among
-      // the state's funds before it is taken.
-      put_text(var::QUALHLP, "M->CIDDOA");
-      put(var::CL_AREA, previous);
-      put_flag(var::TEMHLP, true);
-      GERAL(0);
-      funds = state_funds();
-      found = funds != nullptr && city_fund(*funds, txt(var::CIDDOA));
-    }
-    if (found) {
-      put_text(var::CIDDOA, PADR(TRIM(funds->get("CIDADE").as_text()), 47));
-      put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
-      // The city in its field's 40 columns, the fund's CNPJ below it.
-      show_at(2, 11, LEFT(txt(var::CIDDOA), 40));
-      show_at(3, 34, txt(var::CNJPDOA));
-      accepted = true;
+      // The city as the page holds it, in the variable the rule names ("M->CIDDOA").
+      bool found = city_fund(*funds, txt(memvar_key(city_var)));
+      if (!found) {
+        // The user picks the fund from the state's list, which writes its city and CNPJ; the
+        // list leaves the table without its filter, so the pick is looked up again among
+        // the state's funds before it is taken.
+        put_text(var::QUALHLP, "M->CIDDOA");
+        put(var::CL_AREA, opened.caller());
+        put_flag(var::TEMHLP, true);
+        GERAL(0);
+        funds = state_funds();
+        found = funds != nullptr && city_fund(*funds, txt(var::CIDDOA));
+      }
+      if (found) {
+        put_text(var::CIDDOA, PADR(TRIM(funds->get("CIDADE").as_text()), 47));
+        put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
+        // The city in its field's 40 columns, the fund's CNPJ below it.
+        show_at(2, 11, LEFT(txt(var::CIDDOA), 40));
+        show_at(3, 34, txt(var::CNJPDOA));
+        accepted = true;
+      }
     }
   }
-  areas.select(kFunds);
-  areas.close();
   std::error_code ec;
   std::filesystem::remove(bag + ".cdx", ec);
-  areas.select(previous);
   return accepted;
 }
 

@@ -452,7 +452,13 @@ int LANCAVAL() {
     Outcome o = Outcome::counted;
     if (a.found && !a.title) o = transfer_one(p, a, cpf);
     if (o == Outcome::failed) continue;  // its values were not written: it stays to transfer
-    if (!copy->put("LANCADO", Value(true))) show_failure(copy->error());
+    if (!copy->put("LANCADO", Value(true))) {
+      // Shown once; the transfer stops so that no more postings go in unmarked.
+      show_failure(copy->error());
+      copy->unlock();
+      ws.select(before);
+      return -1;
+    }
     if (o == Outcome::counted) ++count;
   }
   copy->unlock();
