@@ -168,7 +168,8 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
       // the opening of the order has told why
     } else if (level == 2) {
       funds->go_top();
-      const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
+      const bool own =
+          !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
       if (own) {
         put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
         show_at(3, 34, funds->get("CNPJ").as_text());

@@ -446,14 +446,13 @@ void TableGrid::start_bottom_row() {
   browse_->set_hit_bottom(false);
   if (!screen_.numbered_new_row.empty()) {
     const auto count = double(grid::visible_rows(table_).size());
-    bool failed = false;
-    grid::insert_rows(table_, 1, {},
-                      dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
-                                     {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
-                                     {screen_.numbered_new_row, Value(count)}},
-                                    dbf::RowWrite::Absent::pass_over),
-                      &failed);
-    if (failed) show_failure(table_.error());
+    const grid::Written done = grid::insert_rows(
+        table_, 1, {},
+        dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
+                       {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
+                       {screen_.numbered_new_row, Value(count)}},
+                      dbf::RowWrite::Absent::pass_over));
+    if (!done) show_failure(done.error());
     browse_->refresh_all();
   } else {
     browse_->set_append(true);
@@ -870,8 +869,8 @@ void TableGrid::delete_person() {
     if (found.assets > 0) {
       if (ask({name, cp1252("Ha bens declarados em seu nome que devem ser retirados."),
                cp1252("Exclui agora esses bens? ")})) {
-        if (const dbf::Table* refused = grid::delete_assets_of(pt, cpf)) {
-          show_failure(refused->error());
+        if (const grid::Written done = grid::delete_assets_of(pt, cpf); !done) {
+          show_failure(done.error());
           return;
         }
         assets_deleted = true;
@@ -893,8 +892,8 @@ void TableGrid::delete_person() {
         ended_ = true;
         return;
       }
-      if (const dbf::Table* refused = grid::delete_belongings(pt, cpf)) {
-        show_failure(refused->error());
+      if (const grid::Written done = grid::delete_belongings(pt, cpf); !done) {
+        show_failure(done.error());
         return;
       }
     } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
@@ -903,18 +902,19 @@ void TableGrid::delete_person() {
   } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
     return;
   }
-  if (screen_.persons_in_payments && number > 0 && pt.payments &&
-      !grid::renumber_payments(*pt.payments, number)) {
-    show_failure(pt.payments->error());
-    return;
+  if (screen_.persons_in_payments && number > 0 && pt.payments) {
+    if (const grid::Written done = grid::renumber_payments(*pt.payments, number); !done) {
+      show_failure(done.error());
+      return;
+    }
   }
   if (!table_.lock_row() || !table_.delete_row()) {
     show_failure(table_.error());
     return;
   }
   table_.unlock();
-  if (!grid::renumber_persons(table_)) {
-    show_failure(table_.error());
+  if (const grid::Written done = grid::renumber_persons(table_); !done) {
+    show_failure(done.error());
     return;
   }
   std::vector<std::string> done = {name, cp1252("Retirado da relação dos ") + list};
@@ -939,7 +939,8 @@ void TableGrid::insert_row() {
     const int order = table_.order();
     table_.clear_filter();
     table_.set_order(0);
-    if (!grid::insert_before(table_, keep)) show_failure(table_.error());
+    if (const grid::Written done = grid::insert_before(table_, keep); !done)
+      show_failure(done.error());
     table_.set_order(order);
     // The filter the table had a moment ago, so only a fault of the table refuses it.
     if (!filter.empty() && !table_.set_filter(filter)) show_failure(table_.error());
@@ -949,8 +950,8 @@ void TableGrid::insert_row() {
   if (!ask(cp1252("Insere uma linha após esse Item?"), "Insere linha")) return;
   dbf::RowWrite defaults({{"CPF", Value(text_value(var::CPF))}}, dbf::RowWrite::Absent::pass_over);
   if (screen_.rural_rows) defaults.set("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
-  if (grid::insert_after(table_, screen_.line_field, defaults) == 0)
-    show_failure(table_.error());
+  if (const grid::Written done = grid::insert_after(table_, screen_.line_field, defaults); !done)
+    show_failure(done.error());
   browse_->set_append(false);
   browse_->refresh_all();
 }
@@ -959,9 +960,8 @@ void TableGrid::insert_several(int n) {
   if (n <= 0) return;
   dbf::RowWrite defaults({{"CPF", Value(text_value(var::CPF))}}, dbf::RowWrite::Absent::pass_over);
   if (screen_.rural_rows) defaults.set("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
-  bool failed = false;
-  grid::insert_rows(table_, n, screen_.line_field, defaults, &failed);
-  if (failed) show_failure(table_.error());
+  if (const grid::Written done = grid::insert_rows(table_, n, screen_.line_field, defaults); !done)
+    show_failure(done.error());
   browse_->set_append(false);
   browse_->refresh_all();
 }
@@ -976,13 +976,15 @@ void TableGrid::renumber() {
       error_box(cp1252("Só é possível reorganizar a partir de um item diferente de Zero"));
       return;
     }
-    if (!grid::renumber_following(table_, field, grid::Renumber::items))
-      show_failure(table_.error());
+    if (const grid::Written done = grid::renumber_following(table_, field, grid::Renumber::items);
+        !done)
+      show_failure(done.error());
   } else if (field == screen_.line_field) {
     if (!ask(cp1252("Reorganiza os nros das Linhas após esse Item?"))) return;
     if (table_.eof()) return;
-    if (!grid::renumber_following(table_, field, grid::Renumber::lines))
-      show_failure(table_.error());
+    if (const grid::Written done = grid::renumber_following(table_, field, grid::Renumber::lines);
+        !done)
+      show_failure(done.error());
   } else {
     error_box(cp1252("Posicione o cursor sobre a coluna Item ou Linha"));
     return;
@@ -1040,7 +1042,8 @@ void TableGrid::sort_by_column() {
       return;
     }
     if (screen_.asset_rows) {
-      if (!grid::renumber_assets(table_)) show_failure(table_.error());
+      if (const grid::Written done = grid::renumber_assets(table_); !done)
+        show_failure(done.error());
       table_.go_to(here);
     }
   }

@@ -41,41 +41,50 @@ std::vector<std::int64_t> rows_where(dbf::Table& t, F test) {
   return found;
 }
 
-// Marks the rows deleted; stops at the first refusal (false, error() set).
-bool delete_rows(dbf::Table& t, const std::vector<std::int64_t>& rows) {
+// Marks the rows deleted; stops at the first refusal.
+Written delete_rows(dbf::Table& t, const std::vector<std::int64_t>& rows) {
   const std::int64_t here = t.recno();
-  bool ok = true;
+  Written done;
   for (std::int64_t r : rows) {
     t.go_to(r);
     if (!t.lock_row() || !t.delete_row()) {
-      ok = false;
+      done = Written(t);
       break;
     }
   }
   t.unlock();
   t.go_to(here);
-  return ok;
+  return done;
 }
 
 // One field of each of the rows, given values in turn; stops at the first refusal.
 template <class F>
-bool put_each(dbf::Table& t, const std::vector<std::int64_t>& rows, std::string_view field,
-              F value_of) {
+Written put_each(dbf::Table& t, const std::vector<std::int64_t>& rows, std::string_view field,
+                 F value_of) {
   const std::int64_t here = t.recno();
-  bool ok = true;
+  Written done;
   for (std::int64_t r : rows) {
     t.go_to(r);
     if (!put(t, field, value_of(t))) {
-      ok = false;
+      done = Written(t);
       break;
     }
   }
   t.unlock();
   t.go_to(here);
-  return ok;
+  return done;
+}
+
+// The refusal of the table's last write, its locks let go afterwards.
+Written refused(dbf::Table& t) {
+  Written done(t);
+  t.unlock();
+  return done;
 }
 
 }  // namespace
+
+Written::Written(const dbf::Table& refused) : refused_(true), error_(refused.error()) {}
 
 std::vector<std::int64_t> visible_rows(dbf::Table& t) {
   std::vector<std::int64_t> rows;
@@ -85,8 +94,7 @@ std::vector<std::int64_t> visible_rows(dbf::Table& t) {
   return rows;
 }
 
-std::int64_t insert_after(dbf::Table& t, std::string_view line_field,
-                          const dbf::RowWrite& defaults) {
+Written insert_after(dbf::Table& t, std::string_view line_field, const dbf::RowWrite& defaults) {
   const double line = t.eof() ? 0 : num(t, line_field);
   // The rows after the current line, in line order, taken before the new row exists.
   struct Later {
@@ -101,41 +109,47 @@ std::int64_t insert_after(dbf::Table& t, std::string_view line_field,
   }
   std::stable_sort(later.begin(), later.end(),
                    [](const Later& a, const Later& b) { return a.line < b.line; });
-  if (!t.append_blank()) return 0;
+  if (!t.append_blank()) return Written(t);
   const std::int64_t added = t.recno();
-  if (!t.write(defaults) || !t.put(line_field, Value(line + 1))) return 0;
+  if (!t.write(defaults) || !t.put(line_field, Value(line + 1))) return refused(t);
   double next = line + 1;
   for (const Later& l : later) {
     next += 10;
     t.go_to(l.recno);
-    if (!put(t, line_field, Value(next))) return 0;
+    if (!put(t, line_field, Value(next))) {
+      const Written done = refused(t);
+      t.go_to(added);
+      return done;
+    }
   }
   t.unlock();
   t.go_to(added);
-  return added;
+  return {};
 }
 
-std::int64_t insert_rows(dbf::Table& t, int n, std::string_view line_field,
-                         const dbf::RowWrite& defaults, bool* failed) {
+Written insert_rows(dbf::Table& t, int n, std::string_view line_field,
+                    const dbf::RowWrite& defaults, std::int64_t* first) {
   const double line = line_field.empty() || t.eof() ? 0 : num(t, line_field);
-  std::int64_t first = 0;
+  std::int64_t added = 0;
+  Written done;
   for (int i = 1; i <= n; ++i) {
     if (!t.append_blank() || !t.write(defaults) ||
         (!line_field.empty() && !t.put(line_field, Value(line + i)))) {
-      if (failed) *failed = true;
+      done = Written(t);
       break;
     }
-    if (first == 0) first = t.recno();
+    if (added == 0) added = t.recno();
   }
   t.unlock();
-  if (first) t.go_to(first);
-  return first;
+  if (added) t.go_to(added);
+  if (first) *first = added;
+  return done;
 }
 
-bool insert_before(dbf::Table& t, const dbf::RowWrite& keep) {
-  if (t.eof()) return false;
+Written insert_before(dbf::Table& t, const dbf::RowWrite& keep) {
+  if (t.eof()) return {};
   const std::int64_t here = t.recno();
-  if (!t.append_blank()) return false;
+  if (!t.append_blank()) return Written(t);
   const std::int64_t last = t.recno();
   const int fields = t.field_count();
   for (std::int64_t r = last; r > here; --r) {
@@ -143,13 +157,13 @@ bool insert_before(dbf::Table& t, const dbf::RowWrite& keep) {
     dbf::RowWrite row;
     for (int i = 0; i < fields; ++i) row.set(t.field_name(i), t.field(i));
     t.go_to(r);
-    if (!t.lock_row() || !t.write(row)) return false;
+    if (!t.lock_row() || !t.write(row)) return refused(t);
   }
   // The current row is left blank: every field, then the ones the screen keeps. Blanking
   // them all (not only the amounts) keeps the moved row's monthly values and dates from
   // staying behind on the new row.
   t.go_to(here);
-  if (!t.lock_row()) return false;
+  if (!t.lock_row()) return refused(t);
   dbf::RowWrite blank;
   for (int i = 0; i < fields; ++i) {
     const Value v = t.field(i);
@@ -159,13 +173,13 @@ bool insert_before(dbf::Table& t, const dbf::RowWrite& keep) {
                                : v.is_date()    ? Value(Date())
                                                 : v);
   }
-  const bool ok = t.write(blank) && t.write(keep);
+  const Written done = t.write(blank) && t.write(keep) ? Written() : Written(t);
   t.unlock();
   t.go_to(here);
-  return ok;
+  return done;
 }
 
-bool renumber_following(dbf::Table& t, std::string_view field, Renumber how) {
+Written renumber_following(dbf::Table& t, std::string_view field, Renumber how) {
   const std::int64_t here = t.recno();
   const double start = num(t, field);
   std::vector<std::int64_t> following;
@@ -184,10 +198,10 @@ bool renumber_following(dbf::Table& t, std::string_view field, Renumber how) {
   return put_each(t, following, field, [&](dbf::Table&) { return Value(next += step); });
 }
 
-bool renumber_assets(dbf::Table& t) {
+Written renumber_assets(dbf::Table& t) {
   const std::int64_t here = t.recno();
   double line = 0, item = 0;
-  bool ok = true;
+  Written done;
   for (std::int64_t r : visible_rows(t)) {
     t.go_to(r);
     line += 10;
@@ -198,13 +212,13 @@ bool renumber_assets(dbf::Table& t) {
                                       ? dbf::RowWrite{{"I7_0", Value(line)}, {"I7_1", Value(item)}}
                                       : dbf::RowWrite{{"I7_0", Value(line)}};
     if (!t.lock_row() || !t.write(numbers)) {
-      ok = false;
+      done = Written(t);
       break;
     }
   }
   t.unlock();
   t.go_to(here);
-  return ok;
+  return done;
 }
 
 int income_entries(const dbf::Table& t) {
@@ -265,16 +279,15 @@ Belongings find_belongings(const PersonTables& t, std::string_view cpf) {
   return b;
 }
 
-dbf::Table* delete_assets_of(const PersonTables& t, std::string_view cpf) {
+Written delete_assets_of(const PersonTables& t, std::string_view cpf) {
   const std::string key(cpf);
-  if (t.assets &&
-      !delete_rows(*t.assets,
-                   rows_where(*t.assets, [&](dbf::Table& x) { return text(x, "CPFDEP") == key; })))
-    return t.assets;
-  return nullptr;
+  if (!t.assets) return {};
+  return delete_rows(*t.assets, rows_where(*t.assets, [&](dbf::Table& x) {
+                       return text(x, "CPFDEP") == key;
+                     }));
 }
 
-dbf::Table* delete_belongings(const PersonTables& t, std::string_view cpf) {
+Written delete_belongings(const PersonTables& t, std::string_view cpf) {
   const std::string key(cpf);
   if (t.gains) {
     std::vector<double> gain_numbers;
@@ -283,48 +296,49 @@ dbf::Table* delete_belongings(const PersonTables& t, std::string_view cpf) {
       gain_numbers.push_back(num(x, "BEM_NRO"));
       return true;
     });
-    if (!delete_rows(*t.gains, gains)) return t.gains;
-    if (t.costs && !delete_rows(*t.costs, rows_where(*t.costs, [&](dbf::Table& x) {
-          return std::find(gain_numbers.begin(), gain_numbers.end(), num(x, "BEM_NRO")) !=
-                 gain_numbers.end();
-        })))
-      return t.costs;
-    if (!delete_rows(*t.gains, rows_where(*t.gains, [&](dbf::Table& x) {
-          return text(x, "CPF_DEPE") == key;
-        })))
-      return t.gains;
+    if (Written done = delete_rows(*t.gains, gains); !done) return done;
+    if (t.costs) {
+      Written done = delete_rows(*t.costs, rows_where(*t.costs, [&](dbf::Table& x) {
+        return std::find(gain_numbers.begin(), gain_numbers.end(), num(x, "BEM_NRO")) !=
+               gain_numbers.end();
+      }));
+      if (!done) return done;
+    }
+    Written done = delete_rows(
+        *t.gains, rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPF_DEPE") == key; }));
+    if (!done) return done;
   }
-  if (t.income && !delete_rows(*t.income, rows_where(*t.income, [&](dbf::Table& x) {
-        return text(x, "I1_8") == key;
-      })))
-    return t.income;
-  if (t.monthly && !delete_rows(*t.monthly, rows_where(*t.monthly, [&](dbf::Table& x) {
-        return text(x, "CPFDEPEN") == key;
-      })))
-    return t.monthly;
-  return nullptr;
+  if (t.income) {
+    Written done = delete_rows(
+        *t.income, rows_where(*t.income, [&](dbf::Table& x) { return text(x, "I1_8") == key; }));
+    if (!done) return done;
+  }
+  if (t.monthly)
+    return delete_rows(*t.monthly, rows_where(*t.monthly, [&](dbf::Table& x) {
+                         return text(x, "CPFDEPEN") == key;
+                       }));
+  return {};
 }
 
-bool renumber_payments(dbf::Table& payments, int number) {
-  if (!delete_rows(payments, rows_where(payments, [&](dbf::Table& x) {
-        return int(num(x, "I6_6")) == number;
-      })))
-    return false;
+Written renumber_payments(dbf::Table& payments, int number) {
+  Written done = delete_rows(
+      payments, rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) == number; }));
+  if (!done) return done;
   const auto higher =
       rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) > number; });
   return put_each(payments, higher, "I6_6",
                   [](dbf::Table& x) { return Value(num(x, "I6_6") - 1); });
 }
 
-std::optional<int> renumber_persons(dbf::Table& persons) {
-  int count = 0, dependants = 0;
+Written renumber_persons(dbf::Table& persons, int* dependants) {
+  int count = 0, below = 0;
   const auto all = rows_where(persons, [](dbf::Table&) { return true; });
-  const bool ok = put_each(persons, all, "NRODEPEN", [&](dbf::Table& x) {
-    if (num(x, "CODIDEPEN") < kFirstAlimonyCode) ++dependants;
+  Written done = put_each(persons, all, "NRODEPEN", [&](dbf::Table& x) {
+    if (num(x, "CODIDEPEN") < kFirstAlimonyCode) ++below;
     return Value(++count);
   });
-  if (!ok) return std::nullopt;
-  return dependants;
+  if (dependants) *dependants = below;
+  return done;
 }
 
 }  // namespace kv::grid

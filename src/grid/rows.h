@@ -13,9 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include <optional>
-
 #include "dbf/row_write.h"
+#include "dbf/types.h"
 #include "rt/value.h"
 
 namespace kv {
@@ -33,37 +32,51 @@ inline constexpr int kHeirCode = 100;
 // The values written into new rows are one dbf::RowWrite; the grids build theirs with
 // Absent::pass_over where one set serves tables of several structures.
 
+// What a row operation reports: every write done (true), or the refusal that stopped it,
+// kept as the refusing table's error() was at that moment (the operation lets its locks
+// go afterwards, and a release clears the table's own error()).
+class [[nodiscard]] Written {
+ public:
+  Written() = default;
+  explicit Written(const dbf::Table& refused);
+  explicit operator bool() const { return !refused_; }
+  const dbf::Error& error() const { return error_; }
+
+ private:
+  bool refused_ = false;
+  dbf::Error error_;
+};
+
 // Record numbers of the rows shown, in the active order.
 std::vector<std::int64_t> visible_rows(dbf::Table& t);
 
 // Ins on the asset, debt and rural lists: appends a row with `defaults` and line :=
 // the current row's line + 1; every row whose line follows the current one (in line
-// order) gets the new line + 10, + 20 ... The new row is current afterwards; returns its
-// record number (0 when a write failed).
-[[nodiscard]] std::int64_t insert_after(dbf::Table& t, std::string_view line_field,
-                                        const dbf::RowWrite& defaults);
+// order) gets the new line + 10, + 20 ... The new row is current afterwards.
+Written insert_after(dbf::Table& t, std::string_view line_field, const dbf::RowWrite& defaults);
 
 // Alt+L: appends n rows with `defaults` and, when line_field is given, lines current + 1
-// ... current + n. Returns the first new record number; a refused write stops the
-// appending (the rows already added stay) and sets `failed` when given.
-std::int64_t insert_rows(dbf::Table& t, int n, std::string_view line_field,
-                         const dbf::RowWrite& defaults, bool* failed = nullptr);
+// ... current + n. The first new row is current afterwards and its record number goes to
+// `first` when given (0: none added); a refused write stops the appending (the rows
+// already added stay).
+Written insert_rows(dbf::Table& t, int n, std::string_view line_field,
+                    const dbf::RowWrite& defaults, std::int64_t* first = nullptr);
 
 // Ins on the income and notes lists: appends a row, moves every row from the current one
 // down one place in record order (each takes every field of the row before it) and leaves
 // the current row blank but for `keep` (CPF, kind, holder flag). The filter must be lifted
-// by the caller; the current row stays current. False when a write was refused.
-[[nodiscard]] bool insert_before(dbf::Table& t, const dbf::RowWrite& keep);
+// by the caller; the current row stays current.
+Written insert_before(dbf::Table& t, const dbf::RowWrite& keep);
 
 enum class Renumber { items, lines };
 // Alt+R from the current row: every following row (in the current order) whose number is
 // not 0 gets the current number + 1, + 2 ... (items) or + 10, + 20 ... (lines). The
-// current row stays current. False when a write was refused.
-[[nodiscard]] bool renumber_following(dbf::Table& t, std::string_view field, Renumber how);
+// current row stays current.
+Written renumber_following(dbf::Table& t, std::string_view field, Renumber how);
 
 // After the asset order by a column: lines 10, 20, 30 ... in that order, and items 1, 2,
-// 3 ... for the rows whose item is not 0. False when a write was refused.
-[[nodiscard]] bool renumber_assets(dbf::Table& t);
+// 3 ... for the rows whose item is not 0.
+Written renumber_assets(dbf::Table& t);
 
 // Amount fields of a legal-entity income row that are above 0 (I1_4 to I1_39).
 int income_entries(const dbf::Table& t);
@@ -97,16 +110,14 @@ struct Belongings {
   }
 };
 Belongings find_belongings(const PersonTables& t, std::string_view cpf);
-// The deletions and renumberings stop at the first refused write and return the table
-// that refused it (its error() tells why); nullptr when every write was done.
-[[nodiscard]] dbf::Table* delete_assets_of(const PersonTables& t, std::string_view cpf);
-[[nodiscard]] dbf::Table* delete_belongings(const PersonTables& t, std::string_view cpf);
+// The deletions and renumberings stop at the first refused write.
+Written delete_assets_of(const PersonTables& t, std::string_view cpf);
+Written delete_belongings(const PersonTables& t, std::string_view cpf);
 // Payments of person `number` are deleted and those of higher numbers moved down by one.
-// False when a write was refused.
-[[nodiscard]] bool renumber_payments(dbf::Table& payments, int number);
-// Every row's NRODEPEN := its place in the table (all rows, in order); returns how many
-// rows are dependants (code below kFirstAlimonyCode), nothing when a write was refused.
-[[nodiscard]] std::optional<int> renumber_persons(dbf::Table& persons);
+Written renumber_payments(dbf::Table& payments, int number);
+// Every row's NRODEPEN := its place in the table (all rows, in order); how many rows are
+// dependants (code below kFirstAlimonyCode) goes to `dependants` when given.
+Written renumber_persons(dbf::Table& persons, int* dependants = nullptr);
 
 }  // namespace grid
 }  // namespace kv
