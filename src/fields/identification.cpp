@@ -707,11 +707,14 @@ bool bring_spouse_values(dbf::Table& spouse) {
         show_failure(spouse.error());
         return false;
       }
-      bool ok = spouse.put("I9_4", Value("N"));
+      dbf::RowWrite cleared{{"I9_4", Value("N")}};
       for (const char* f : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C", "I9_2", "I9_3"})
-        ok = ok && spouse.put(f, Value(0.0));
+        cleared.set(f, Value(0.0));
+      const bool written = write_row(spouse, cleared);
       spouse.unlock();
-      if (!ok) show_failure(spouse.error());
+      // Shown once by write_row: the other declaration keeps its mark and this one fetches
+      // nothing.
+      if (!written) return false;
     } else {
       put_value(var::I9_5, Value("N"));
       clear_spouse_values();
