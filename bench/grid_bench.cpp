@@ -34,24 +34,29 @@ class Fixture {
     kv::dbf::Error error;
     if (!kv::dbf::Table::create(path_, def->fields, error)) throw std::runtime_error(error.message);
     table_ = kv::dbf::Table::open(path_, kv::dbf::Mode::exclusive, error);
+    if (!table_) throw std::runtime_error(error.message);
     for (int i = 1; i <= rows; ++i) {
-      table_->append_blank();
-      table_->put("CPF", Value("11122233396"));
-      table_->put("I7_0", Value(i * 10));
-      table_->put("I7_1", Value(i % 1000));
-      table_->put("I7_2", Value("BEM NUMERO " + std::to_string(i) + " DESCRITO POR EXTENSO"));
-      table_->put("I7_3", Value(1000.0 + i));
-      table_->put("I7_4", Value(2000.0 + i));
-      table_->put("GRPO", Value(std::to_string(10 + i % 89)));
-      table_->put("CODB", Value(std::to_string(10 + (i * 7) % 89)));
+      const kv::dbf::RowWrite row{
+          {"CPF", Value("11122233396")},
+          {"I7_0", Value(i * 10)},
+          {"I7_1", Value(i % 1000)},
+          {"I7_2", Value("BEM NUMERO " + std::to_string(i) + " DESCRITO POR EXTENSO")},
+          {"I7_3", Value(1000.0 + i)},
+          {"I7_4", Value(2000.0 + i)},
+          {"GRPO", Value(std::to_string(10 + i % 89))},
+          {"CODB", Value(std::to_string(10 + (i * 7) % 89))}};
+      if (!table_->append_blank() || !table_->write(row)) failed();
     }
     table_->unlock();
-    table_->commit();
-    table_->create_order(scoped_.folder() / "ASSETS.cdx", "CPF+STR(I7_0,4)");
+    if (!table_->commit() ||
+        !table_->create_order(scoped_.folder() / "ASSETS.cdx", "CPF+STR(I7_0,4)"))
+      failed();
     screen_ = *kv::grid::grid_screen(5, 0, {});
   }
   ~Fixture() { kv::RT().terminal = nullptr; }
   kv::dbf::Table& table() { return *table_; }
+  // A refused write of the set-up or of a measured step ends the benchmark with its reason.
+  [[noreturn]] void failed() const { throw std::runtime_error(table_->error().message); }
   const kv::grid::GridScreen& screen() const { return screen_; }
   std::string bag() const { return (scoped_.folder() / "ORDER.cdx").string(); }
 
@@ -100,8 +105,8 @@ void PageDownThrough(benchmark::State& state) {
 void SortByGroup(benchmark::State& state) {
   Fixture& f = fixture(int(state.range(0)));
   for (auto _ : state) {
-    f.table().create_order(f.bag(), "GRPO+CODB");
-    kv::grid::renumber_assets(f.table());
+    if (!f.table().create_order(f.bag(), "GRPO+CODB") || !kv::grid::renumber_assets(f.table()))
+      f.failed();
   }
 }
 

@@ -63,21 +63,18 @@ std::string row_text(std::string_view field) {
 std::string var_text(std::string_view name) { return ALLTRIM(text_value(name)); }
 std::string digits(std::string_view text) { return ALLTRIM(TIRA_PONTO(text)); }
 
-bool write_row(const std::vector<std::pair<std::string, Value>>& values) {
+// Writes the marks of the asset's current row at once, forced to the disk; a refused lock
+// or write is shown once and false returned.
+bool write_marks(const dbf::RowWrite& marks) {
   dbf::Table* t = assets();
   if (t == nullptr) return false;
   if (!t->lock_row()) {
     show_failure(t->error());
     return false;
   }
-  for (const auto& [field, v] : values)
-    if (!t->put(field, v)) {
-      show_failure(t->error());
-      t->unlock();
-      return false;
-    }
+  const bool written = kv::write_row(*t, marks, dbf::Commit::now);
   t->unlock();
-  return true;
+  return written;
 }
 
 using PanelField = FormField;
@@ -155,7 +152,8 @@ bool real_estate(int mode, int code) {
   if (!abroad)
     f.push_back({5 + d, 29, "CEPIMO", "@r 99999-999", [d] {
                    // The address the postal-code service gives shows at once in the fields below.
-                   (void)BUSCA_CEP(text_value("CEPIMO"), 2, text_value("BAIRIMO"));
+                   // Always true: the rule's answer carries nothing for the panel.
+                   BUSCA_CEP(text_value("CEPIMO"), 2, text_value("BAIRIMO"));
                    show_in_panel(6 + d, 7, "ENDEIMO", 30);
                    show_in_panel(8 + d, 8, "BAIRIMO", 29);
                    show_in_panel(9 + d, 4, "UFIMO", 2);
@@ -198,7 +196,7 @@ bool real_estate(int mode, int code) {
     ShownPanel panel(5, mode == 0 ? 0 : 4, STRZERO(double(code), 4));
     if (!read_panel(f, kept, [] { put_value("FLAG2_NEW", inventory_flag()); })) return false;
   }
-  if (!write_row({{"FLAG2", named_value("FLAG2_NEW", Value(false))}})) return false;
+  if (!write_marks({{"FLAG2", named_value("FLAG2_NEW", Value(false))}})) return false;
   CONFIR_IMO();
   return true;
 }
@@ -271,7 +269,7 @@ std::vector<PanelField> investment_fields(int code, bool abroad) {
 
 // The asset codes table's complement kind of a group and code; -1 when the code is unknown.
 int complement_kind(const std::string& group_code) {
-  OpenedTable codes(46);
+  CatalogueTable codes(46, CatalogueTable::keep_if_open);
   if (!codes.ok()) return -1;
   dbf::Table& t = codes.table();
   if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == group_code; }))
@@ -284,15 +282,19 @@ void remember_institution() {
   const std::string cnpj = digits(row_text("CPF_CNPJ"));
   const std::string name = row_text("REG_AVI");
   if (cnpj.size() != 14 || name.empty()) return;
-  OpenedTable list(77);
+  CatalogueTable list(77, CatalogueTable::keep_if_open);
   if (!list.ok()) return;
   dbf::Table& t = list.table();
   if (find_row(t, [&](const dbf::Table& r) { return digits(r.get("CNPJ").as_text()) == cnpj; }))
     return;
-  if (t.append_blank() && t.put("NOME", Value(UPPER(name))) && t.put("CNPJ", Value(cnpj)))
-    t.unlock();
-  else
+  if (!t.append_blank()) {
     show_failure(t.error());
+    return;
+  }
+  // A refusal is shown by write_row; the list is only a help for typing, so the asset
+  // goes on as it is.
+  static_cast<void>(write_row(t, {{"NOME", Value(UPPER(name))}, {"CNPJ", Value(cnpj)}}));
+  t.unlock();
 }
 
 bool other_asset(int mode, int code, const std::string& group_code) {
@@ -302,11 +304,11 @@ bool other_asset(int mode, int code, const std::string& group_code) {
     ShownPanel heirs(5, 2, group_code);
     if (!read_panel(estate_marks(1), {}, [] { put_value("FLAG2_NEW", inventory_flag()); }))
       return false;
-    if (!write_row({{"FLAG2", named_value("FLAG2_NEW", Value(false))}})) return false;
+    if (!write_marks({{"FLAG2", named_value("FLAG2_NEW", Value(false))}})) return false;
   }
   const int kind = complement_kind(group_code);
   if (kind < 0) return true;
-  if (kind == 0) return write_row({{"JA_FEZ", Value("S")}});
+  if (kind == 0) return write_marks({{"JA_FEZ", Value("S")}});
   if (!abroad && in_codes(code, {299, 9901, 9902, 9903, 9904})) return true;
   ShownPanel panel(6, kind, group_code);
   std::string mark;
@@ -430,7 +432,7 @@ bool other_asset(int mode, int code, const std::string& group_code) {
     default: return true;
   }
   remember_institution();
-  return write_row({{"JA_FEZ", Value(mark)}});
+  return write_marks({{"JA_FEZ", Value(mark)}});
 }
 
 }  // namespace
@@ -459,7 +461,7 @@ class FormKeys {
 bool PEGABITC(std::string_view name, int table) {
   const std::string field = UPPER(std::string(name)).substr(3);
   const std::string typed = UPPER(ALLTRIM(text_value(field)));
-  OpenedTable coins(table);
+  CatalogueTable coins(table, CatalogueTable::keep_if_open);
   if (!coins.ok()) return true;
   dbf::Table& t = coins.table();
   if (!typed.empty() &&
@@ -525,7 +527,9 @@ void CONFIR_IMO() {
     complete = address && filled("DATA_IMO");
   else
     complete = address && registry && filled("REG_IPTU") && filled("DATA_IMO");
-  (void)write_row({{"JA_FEZ", Value(complete ? "S" : "P")}});
+  // The mark is the last step of the check: a refusal is shown by the write, and the row
+  // keeps its earlier mark until the next check.
+  static_cast<void>(write_marks({{"JA_FEZ", Value(complete ? "S" : "P")}}));
 }
 
 bool VE_REGIS(std::string_view answer) {

@@ -102,11 +102,14 @@ bool code_entry(CellEdit& e) {
   if (group.empty() || group == "00" || in_range(g, 9, 98)) {
     error_box(box(group.empty() ? "Preencha " : "Corrija ") +
               box("antes o Grupo na coluna anterior!"));
-    (void)e.write("CODB", Value("  "));
+    // The code is refused either way; a refused write is told by the write.
+    static_cast<void>(e.write("CODB", Value("  ")));
     return false;
   }
   // The complementary data of the asset are asked before its code is typed over.
-  (void)VEJA_IMOV(ALLTRIM(text_value(var::DECFINAL)) == "S" ? 0 : 4);
+  // False after Esc or a refused write (told there): the code is typed over either way and
+  // the data can be given at the next visit.
+  static_cast<void>(VEJA_IMOV(ALLTRIM(text_value(var::DECFINAL)) == "S" ? 0 : 4));
   e.cell.refresh_row();
   return true;
 }
@@ -233,8 +236,9 @@ bool foreign_result(CellEdit& e) {
 // Column 9 holds the participants of a property in Brazil and the expenses of one abroad.
 bool participants_or_expenses(CellEdit& e) {
   if (!in_brazil()) return CALUCRO(e);
-  (void)CHECANOME(e.value.is_text() ? e.value.as_text() : e.text(), "Participante",
-                  e.row_number("I2R_04"));
+  // The participants are checked for the user's information: the column keeps the text.
+  static_cast<void>(CHECANOME(e.value.is_text() ? e.value.as_text() : e.text(), "Participante",
+                              e.row_number("I2R_04")));
   return true;
 }
 bool rural_asset_totals(CellEdit&) {
@@ -386,7 +390,7 @@ bool TES_PAIS(CellEdit& edit, int kind) {
   }
   static const char* const kLookup[] = {"", "", "I7_8", "CODPAIS", "I8R_3"};
   const std::string code = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  OpenedTable countries(60);
+  CatalogueTable countries(60, CatalogueTable::keep_if_open);
   if (!countries.ok()) return false;
   dbf::Table& t = countries.table();
   if (find_row(
@@ -398,7 +402,7 @@ bool TES_PAIS(CellEdit& edit, int kind) {
   put_value(var::QUALHLP, Value(kLookup[std::clamp(kind, 2, 4)]));
   put_value(var::CL_AREA, Value(countries.caller()));
   put_value("COD", Value(""));
-  (void)GERAL2();
+  GERAL2();  // the pick comes back in COD
   const std::string picked = ALLTRIM(text_value("COD"));
   if (!picked.empty()) edit.value = Value(picked);
   return true;
@@ -531,7 +535,7 @@ bool TES_SIT(CellEdit& edit) {
   MensOptions o;
   o.choices = "M->DATA_SIT";
   o.picture = "@D";
-  (void)MENS(4, box("Informe a data: "), o);
+  MENS(4, box("Informe a data: "), o);  // the answer comes back in DATA_SIT
   const Date when = date_value("DATA_SIT");
   // The posting goes into the rural cash book's working copy (table 19).
   dbf::Table* book = work_areas().at(19 + 20);
@@ -544,13 +548,14 @@ bool TES_SIT(CellEdit& edit) {
     return true;
   }
   const bool credit = v == 1 || v == 3;
-  (void)book->put("CPF", Value(text_value(var::CPF)));
-  (void)book->put("DESCR", Value(LEFT(edit.row("I8R_1").as_text(), 40)));
-  (void)book->put("VALOR", edit.row("I8R_2"));
-  (void)book->put("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
-  (void)book->put("TIPOCR", Value(credit ? "C" : "D"));
-  (void)book->put("DT_LC", Value(when));
+  const bool written = write_row(*book, {{"CPF", Value(text_value(var::CPF))},
+                                         {"DESCR", Value(LEFT(edit.row("I8R_1").as_text(), 40))},
+                                         {"VALOR", edit.row("I8R_2")},
+                                         {"ATV_BRASIL", Value(text_value(var::CATVATUAL))},
+                                         {"TIPOCR", Value(credit ? "C" : "D")},
+                                         {"DT_LC", Value(when)}});
   book->unlock();
+  if (!written) return true;  // shown by write_row: the cash book does not open
   // The cash book opens on the new posting; the rural assets come back afterwards.
   const int screen = int_value(var::OPC);
   const int area = work_areas().selected();
@@ -563,20 +568,22 @@ bool TES_SIT(CellEdit& edit) {
 
 bool BUS_BANCO(CellEdit& edit) {
   const std::string number = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  OpenedTable banks(55);
+  CatalogueTable banks(55, CatalogueTable::keep_if_open);
   if (!banks.ok()) return true;
   dbf::Table& t = banks.table();
   if (find_row(t, [&](const dbf::Table& r) {
         return PADL(field_text(r, "NUMBAN"), 3, '0') == number;
       })) {
-    (void)edit.write("NOM_BANCO", Value(LEFT(t.get("NOMEBAN").as_text(), 30)));
-    (void)edit.write("PAIS_CTA", Value("BR "));
+    // A refused write (told by it) keeps the cursor in the cell.
+    if (!edit.write("NOM_BANCO", Value(LEFT(t.get("NOMEBAN").as_text(), 30))) ||
+        !edit.write("PAIS_CTA", Value("BR ")))
+      return false;
     edit.value = Value(number);
     return true;
   }
   put_value(var::QUALHLP, Value("NRO_BANCO"));
   put_value(var::CL_AREA, Value(banks.caller()));
-  (void)GERAL2();
+  GERAL2();  // the pick reaches the row through the look-up; read back below
   edit.value = edit.row("NRO_BANCO");
   return true;
 }
@@ -647,7 +654,7 @@ bool BUSCA_DESP() {
   }
   assets->go_to(at);
   if (!found.empty()) {
-    OpenedTable codes(46);
+    CatalogueTable codes(46, CatalogueTable::keep_if_open);
     if (!codes.ok()) return false;
     dbf::Table& t = codes.table();
     for (const Expense& e : found) {

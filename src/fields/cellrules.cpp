@@ -102,7 +102,9 @@ bool warn_taxable_amount(CellEdit& e) { return AVI_MOL(e.row_number("I1_4"), 2);
 bool beneficiary_name(CellEdit& e) {
   const int code = static_cast<int>(e.row_number("CODIDEPEN"));
   if (code != 98 && code != 99) return true;
-  (void)beneficiary_form(e);
+  // Whether the form was confirmed does not matter here: it has written the row itself and
+  // the cell is not typed over either way.
+  static_cast<void>(beneficiary_form(e));
   e.cell.refresh_all();
   return false;
 }
@@ -211,7 +213,9 @@ bool dated_kind_entry(CellEdit& e) {
   return CHECK_LETRA(e.row_text("I1_41"), 0, e.row_text("I1_3"), e.row_text("I1_40"));
 }
 bool cpf_or_cnpj_kept(CellEdit& e) {
-  (void)cpf_or_cnpj(e);
+  // The check only punctuates the number and tells what is wrong with it: the column keeps
+  // what was typed (it is not required).
+  static_cast<void>(cpf_or_cnpj(e));
   return true;
 }
 // A date of year 1900 (typed without its year) becomes the day and month of the base year.
@@ -260,7 +264,8 @@ bool taxation_answer(CellEdit& e) {
 bool rra_tax_of_row(CellEdit& e) { return CALC_RAA(0, 0, e.row_text("I1_36")); }
 bool rra_exempt_part(CellEdit& e) { return VER_APOSRAA(e.row_number("I1_17"), 0); }
 bool rra_alimony_entry(CellEdit& e) {
-  (void)CALC_RAA(0, 0, e.row_text("I1_36"));
+  // Run for the alimony it leaves in DESPALIM; its check belongs to the tax column.
+  static_cast<void>(CALC_RAA(0, 0, e.row_text("I1_36")));
   if (number_value(var::DESPALIM) == 0) {
     e.cell.skip_columns(1);
     return false;
@@ -283,7 +288,8 @@ bool folder_selection(CellEdit& e) {
   e.value = Value(v.empty() ? std::string(" ") : v);
   if (v == "S") {
     // The row is written first, so the folder list names the new current folder.
-    if (e.write(e.cell.field(), e.value)) (void)TROCASIM(1);
+    // A refused write or change of folder (told by them) keeps the cursor in the cell.
+    if (!e.write(e.cell.field(), e.value) || !TROCASIM(1)) return false;
   } else if (v != "N" && !v.empty()) {
     inform(box("Digite S(Sim) ou N(Não)"));
   }
@@ -395,7 +401,7 @@ const CellRule kRules[] = {
 // Asset groups and codes: the group column looks the group up, the code column the group
 // and code of the row; a code not found opens the list of the group's codes.
 bool asset_code_lookup(CellEdit& edit) {
-  OpenedTable codes(46);
+  CatalogueTable codes(46, CatalogueTable::keep_if_open);
   if (!codes.ok()) return false;
   dbf::Table& t = codes.table();
   const bool group_column = UPPER(edit.cell.field()) == "GRPO";
@@ -422,7 +428,7 @@ bool asset_code_lookup(CellEdit& edit) {
       "LEFT(GRUBEM,2)==group");
   put_value(var::QUALHLP, Value("CODB"));
   put_value(var::CL_AREA, Value(codes.caller()));
-  (void)GERAL2();
+  GERAL2();  // the pick reaches the row through the look-up; read back below
   if (work_areas().at(46) != nullptr) work_areas().at(46)->clear_filter();
   edit.value = edit.row("CODB");
   return true;
@@ -456,7 +462,7 @@ bool TES_COD(CellEdit& edit) {
   if (screen == 5 || screen == 8 || screen == 22) return asset_code_lookup(edit);
   const CodeTable* code = code_table_of(screen, edit.list(), edit.column());
   if (code == nullptr) return true;
-  OpenedTable codes(code->table);
+  CatalogueTable codes(code->table, CatalogueTable::keep_if_open);
   if (!codes.ok()) return false;
   dbf::Table& t = codes.table();
   const double number = edit.number();
@@ -661,7 +667,8 @@ bool CONF_DEP(CellEdit& edit) {
     name = people->get("NOMEDEPEN").as_text();
     cpf = people->get("CPFDEPEN").as_text();
   }
-  if (!filter.empty()) (void)people->set_filter(filter);
+  // The filter the table had a moment ago, so only a fault of the table refuses it.
+  if (!filter.empty() && !people->set_filter(filter)) show_failure(people->error());
   people->go_to(at);
   if (in_brazil || abroad) {
     if (!found) {

@@ -1,6 +1,6 @@
-// Code tables read by the field rules: a catalogue table opened for a block of code (and
-// closed again when it was not open before, the caller's work area selected again on every
-// path), and the first row that meets a predicate built from the typed value.
+// Code tables read by the field rules (opened for a block by storage's CatalogueTable with
+// keep_if_open): the first row that meets a predicate built from the typed value, and a
+// text field trimmed.
 #pragma once
 
 #include <string>
@@ -12,12 +12,6 @@
 #include "storage/catalogue.h"
 
 namespace kv {
-
-// The catalogue's table scope guard (storage/catalogue.h) under its earlier name: a table
-// that was open already is used and stays open.
-struct OpenedTable : CatalogueTable {
-  explicit OpenedTable(int number) : CatalogueTable(number, keep_if_open) {}
-};
 
 // The first row for which the predicate holds (the table left on it); false at the end.
 template <class Predicate>

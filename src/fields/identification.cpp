@@ -103,7 +103,7 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
     return t.empty() ? t : UPPER(CONVCAR(t));
   };
   const std::string name = plain_upper(trimmed(memvar_key(field)));
-  OpenedTable towns(64);
+  CatalogueTable towns(64, CatalogueTable::keep_if_open);
   if (!towns.ok()) return false;
   if (!is_state(state)) {
     lookup_list(field, towns.caller());
@@ -175,7 +175,7 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
 bool VELOGRA(std::string_view text, std::string_view field, int row, int col) {
   if (trimmed("EXTERIOR") == "S") return false;
   const std::string typed = UPPER(ALLTRIM(text));
-  OpenedTable kinds(65);
+  CatalogueTable kinds(65, CatalogueTable::keep_if_open);
   if (!kinds.ok()) return false;
   dbf::Table& t = kinds.table();
   const bool found = !typed.empty() && find_row(t, [&](const dbf::Table& r) {
@@ -228,7 +228,7 @@ namespace {
 bool deposit_bank(std::string_view number) {
   const std::string wanted = PADL(ALLTRIM(number), 3, '0');
   if (ALLTRIM(number).empty()) return true;
-  OpenedTable banks(55);
+  CatalogueTable banks(55, CatalogueTable::keep_if_open);
   if (!banks.ok()) return false;
   dbf::Table& t = banks.table();
   if (!find_row(t, [&](const dbf::Table& r) {
@@ -262,7 +262,7 @@ bool institution_cnpj(std::string_view number) {
   const std::string cnpj = ALLTRIM(TIRA_PONTO(number));
   if (cnpj.empty()) return true;
   if (!VAL_CGC(cnpj, true)) return false;
-  OpenedTable list(77);
+  CatalogueTable list(77, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
   dbf::Table& t = list.table();
   const std::string typed = trimmed("REG_AVI");
@@ -299,7 +299,7 @@ bool institution_cnpj(std::string_view number) {
 bool institution_name(std::string_view name) {
   if (!ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ"))).empty()) return true;
   const std::string wanted = UPPER(ALLTRIM(name));
-  OpenedTable list(77);
+  CatalogueTable list(77, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
   dbf::Table& t = list.table();
   if (!wanted.empty() && find_row(t, [&](const dbf::Table& r) {
@@ -315,7 +315,7 @@ bool institution_name(std::string_view name) {
 // The trading code of an institution traded on the exchange, kept with it in the list.
 bool institution_trading_code(std::string_view code) {
   const std::string cnpj = ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ")));
-  OpenedTable list(77);
+  CatalogueTable list(77, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
   dbf::Table& t = list.table();
   if (!office_bank_of(t, cnpj)) return true;
@@ -345,7 +345,7 @@ bool QUALBAN(std::string_view number, int mode) {
   }
   if (kind == 4) return true;
   const bool debit = number_value(var::I13_36) > 0 && trimmed("DEBITAUT") == "S";
-  OpenedTable banks(55);
+  CatalogueTable banks(55, CatalogueTable::keep_if_open);
   if (!banks.ok()) return false;
   const std::string wanted = PADL(bank, 3, '0');
   const bool found = find_row(banks.table(), [&](const dbf::Table& r) {
@@ -707,11 +707,14 @@ bool bring_spouse_values(dbf::Table& spouse) {
         show_failure(spouse.error());
         return false;
       }
-      bool ok = spouse.put("I9_4", Value("N"));
+      dbf::RowWrite cleared{{"I9_4", Value("N")}};
       for (const char* f : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C", "I9_2", "I9_3"})
-        ok = ok && spouse.put(f, Value(0.0));
+        cleared.set(f, Value(0.0));
+      const bool written = write_row(spouse, cleared);
       spouse.unlock();
-      if (!ok) show_failure(spouse.error());
+      // Shown once by write_row: the other declaration keeps its mark and this one fetches
+      // nothing.
+      if (!written) return false;
     } else {
       put_value(var::I9_5, Value("N"));
       clear_spouse_values();
@@ -745,7 +748,9 @@ bool CPF_CONJU(std::string_view name, int mode) {
   if (!VAL_CPF(ALLTRIM(cpf), false)) return false;
   if (mode == 3 && ALLTRIM(cpf).empty()) {
     put_value(var::I9_4, Value("N"));
-    (void)INFO_CONJU(1);
+    // With I9_4 at "N" the spouse's values are only cleared and painted (its answer, false,
+    // says that nothing was fetched); the empty CPF is accepted.
+    static_cast<void>(INFO_CONJU(1));
   }
   return true;
 }
@@ -992,7 +997,7 @@ struct CodeAndText {
 bool code_or_text(const CodeAndText& c, std::string_view field) {
   const bool by_code = UPPER(memvar_key(field)) == c.code;
   const std::string typed = UPPER(trimmed(memvar_key(field)));
-  OpenedTable codes(c.table);
+  CatalogueTable codes(c.table, CatalogueTable::keep_if_open);
   if (!codes.ok()) return false;
   dbf::Table& t = codes.table();
   const bool found = !typed.empty() && find_row(t, [&](const dbf::Table& r) {
@@ -1042,7 +1047,7 @@ bool VE_PAIS(int kind) {
     return true;
   }
   {
-    OpenedTable countries(60);
+    CatalogueTable countries(60, CatalogueTable::keep_if_open);
     if (!countries.ok()) return false;
     dbf::Table& t = countries.table();
     const std::string wanted = PADL(code, 3, '0');
@@ -1059,7 +1064,7 @@ bool VE_PAIS(int kind) {
   }
   if (kind != 1) return true;
   const std::string embassy = trimmed("CODEMB");
-  OpenedTable embassies(61);
+  CatalogueTable embassies(61, CatalogueTable::keep_if_open);
   if (!embassies.ok()) return false;
   dbf::Table& e = embassies.table();
   if (embassy.empty() ||

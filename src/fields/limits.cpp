@@ -63,7 +63,9 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
                              cp1252("A situação é essa mesmo com o código errado? ")}),
                 AV_YESNO);
     if (a == "N") {
-      if (kind == 1 && income && !income->eof()) (void)income->put("I1_17", Value(0));
+      // The field is refused either way; a refused write of the row is shown by write_row.
+      if (kind == 1 && income && !income->eof())
+        static_cast<void>(write_row(*income, {{"I1_17", Value(0)}}));
       return 0;
     }
   }
@@ -88,19 +90,22 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"),
               payer_id = income->get("I1_3"), dependant = income->get("I1_8"),
               whose = income->get("I1_11");
-  (void)income->put("I1_17", Value(kept));
-  (void)income->put("I1_43", Value(0));
-  if (income->append_blank()) {
-    (void)income->put("CPF", Value(txt(var::CPF)));
-    (void)income->put("I1_1", kind_of);
-    (void)income->put("I1_2", payer);
-    (void)income->put("I1_3", payer_id);
-    (void)income->put("I1_8", dependant);
-    (void)income->put("I1_11", whose);
-    (void)income->put("I1_4", Value(r.excess));
-    (void)income->put("I1_7", Value(thirteenth));
-    (void)income->commit();
-  }
+  // A refused write is shown once; the row keeps what it had and the typed value stays.
+  if (!write_row(*income, {{"I1_17", Value(kept)}, {"I1_43", Value(0)}})) return value;
+  // The excess goes into a new taxable row of the same payer.
+  if (!income->append_blank())
+    show_failure(income->error());
+  else
+    static_cast<void>(write_row(*income,
+                                {{"CPF", Value(txt(var::CPF))},
+                                 {"I1_1", kind_of},
+                                 {"I1_2", payer},
+                                 {"I1_3", payer_id},
+                                 {"I1_8", dependant},
+                                 {"I1_11", whose},
+                                 {"I1_4", Value(r.excess)},
+                                 {"I1_7", Value(thirteenth)}},
+                                dbf::Commit::now));  // a refusal is shown there
   income->go_to(current);
   return kept;
 }
@@ -127,76 +132,77 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
     return false;
   }
   dbf::Workspace& areas = work_areas();
-  const int previous = areas.selected();
-  if (!ABERTURA(kFunds)) return false;
   // The state's rows in city order, in a bag of this terminal's work folder.
   const std::string bag = native_path(txt(var::LOCTRAB) + "TABECA" + txt(var::NUSU));
-  const auto state_funds = [&]() -> dbf::Table* {
-    areas.select(kFunds);
-    dbf::Table* funds = areas.current();
-    funds->set_filter(
-        [state](const RowView& row) {
-          for (int i = 0; i < row.field_count(); ++i)
-            if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
-          return false;
-        },
-        "UF == state");
-    if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
-    AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
-    return nullptr;
-  };
-  // Stands on the state's fund of the city; not found, where the list is to open: near
-  // the name typed, or on the state's first fund when none was typed.
-  const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
-    const std::string city = UPPER(TRIM(city_name));
-    if (city.empty()) {
-      funds.go_top();
-      return false;
-    }
-    return funds.seek(Value(state + city), true) && funds.found();
-  };
   bool accepted = false;
-  dbf::Table* funds = state_funds();
-  if (funds == nullptr) {
-    // the opening of the order has told why
-  } else if (level == 2) {
-    funds->go_top();
-    const bool own = !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
-    if (own) {
-      put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
-      show_at(3, 34, funds->get("CNPJ").as_text());
-      accepted = true;
+  {
+    // The funds' table is closed (and the caller's area selected) before its bag goes.
+    CatalogueTable opened(kFunds);
+    if (!opened) return false;
+    const auto state_funds = [&]() -> dbf::Table* {
+      areas.select(kFunds);
+      dbf::Table* funds = areas.current();
+      funds->set_filter(
+          [state](const RowView& row) {
+            for (int i = 0; i < row.field_count(); ++i)
+              if (UPPER(row.field_name(i)) == "UF") return ALLTRIM(row.field(i).as_text()) == state;
+            return false;
+          },
+          "UF == state");
+      if (funds->create_order(bag, "UPPER(UF+CIDADE)")) return funds;
+      AVISOSN(MessageText(cp850_to_cp1252(funds->error().message)), AV_ERROR);
+      return nullptr;
+    };
+    // Stands on the state's fund of the city; not found, where the list is to open: near
+    // the name typed, or on the state's first fund when none was typed.
+    const auto city_fund = [&](dbf::Table& funds, std::string_view city_name) {
+      const std::string city = UPPER(TRIM(city_name));
+      if (city.empty()) {
+        funds.go_top();
+        return false;
+      }
+      return funds.seek(Value(state + city), true) && funds.found();
+    };
+    dbf::Table* funds = state_funds();
+    if (funds == nullptr) {
+      // the opening of the order has told why
+    } else if (level == 2) {
+      funds->go_top();
+      const bool own =
+          !funds->eof() && TRIM(funds->get("CIDADE").as_text()).rfind(" Estado", 0) == 0;
+      if (own) {
+        put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
+        show_at(3, 34, funds->get("CNPJ").as_text());
+        accepted = true;
+      } else {
+        error("O estado " + state + " não tem Doação Estadual");
+      }
     } else {
-      error("O estado " + state + " não tem Doação Estadual");
-    }
-  } else {
-    // The city as the page holds it, in the variable the rule names ("M->CIDDOA").
-    bool found = city_fund(*funds, txt(memvar_key(city_var)));
-    if (!found) {
-      // The user picks the fund from the state's list, which writes its city and CNPJ; the
-      // list leaves the table without its filter, so the pick is looked up again among
-      // the state's funds before it is taken.
-      put_text(var::QUALHLP, "M->CIDDOA");
-      put(var::CL_AREA, previous);
-      put_flag(var::TEMHLP, true);
-      GERAL(0);
-      funds = state_funds();
-      found = funds != nullptr && city_fund(*funds, txt(var::CIDDOA));
-    }
-    if (found) {
-      put_text(var::CIDDOA, PADR(TRIM(funds->get("CIDADE").as_text()), 47));
-      put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
-      // The city in its field's 40 columns, the fund's CNPJ below it.
-      show_at(2, 11, LEFT(txt(var::CIDDOA), 40));
-      show_at(3, 34, txt(var::CNJPDOA));
-      accepted = true;
+      // The city as the page holds it, in the variable the rule names ("M->CIDDOA").
+      bool found = city_fund(*funds, txt(memvar_key(city_var)));
+      if (!found) {
+        // The user picks the fund from the state's list, which writes its city and CNPJ; the
+        // list leaves the table without its filter, so the pick is looked up again among
+        // the state's funds before it is taken.
+        put_text(var::QUALHLP, "M->CIDDOA");
+        put(var::CL_AREA, opened.caller());
+        put_flag(var::TEMHLP, true);
+        GERAL(0);
+        funds = state_funds();
+        found = funds != nullptr && city_fund(*funds, txt(var::CIDDOA));
+      }
+      if (found) {
+        put_text(var::CIDDOA, PADR(TRIM(funds->get("CIDADE").as_text()), 47));
+        put_text(var::CNJPDOA, funds->get("CNPJ").as_text());
+        // The city in its field's 40 columns, the fund's CNPJ below it.
+        show_at(2, 11, LEFT(txt(var::CIDDOA), 40));
+        show_at(3, 34, txt(var::CNJPDOA));
+        accepted = true;
+      }
     }
   }
-  areas.select(kFunds);
-  areas.close();
   std::error_code ec;
   std::filesystem::remove(bag + ".cdx", ec);
-  areas.select(previous);
   return accepted;
 }
 
@@ -215,7 +221,7 @@ double FDOAPAG(double value) {
   const int code = static_cast<int>(CopyRow(*row).num("I6_3"));
   if (code >= 1 && code <= 6) {
     const double cap = yearconst::NVALESCOL;
-    (void)row->put("I6_5", Value(value > cap ? cents(value - cap) : 0.0));
+    if (!write_row(*row, {{"I6_5", Value(value > cap ? cents(value - cap) : 0.0)}})) return value;
   } else if (code == 36) {
     if (num(var::I13_09) == 0)
       info({"Atenção! As contribuições de previdência complementar cujo ",
@@ -237,7 +243,7 @@ double FDOAPAG(double value) {
           "do ente público patrocinador, mesmo sendo igual."});
   } else if (code >= 39 && code <= 47) {
     // The distribution must see the amount being typed.
-    (void)row->put("I6_4", Value(value));
+    if (!write_row(*row, {{"I6_4", Value(value)}})) return value;
     if (!complete_form() && num(var::I13_22) != 0)
       info({"Abatimentos somente na declaração completa!"});
     FI13_22();
@@ -266,7 +272,7 @@ double FCONFNDEDU(double value) {
       info({"O valor não dedutível ou reembolsado", "não pode ser maior que o valor pago "});
       return 0;
     }
-    (void)row->put("I6_5", Value(value));
+    if (!write_row(*row, {{"I6_5", Value(value)}})) return value;
     put_flag(var::JA_CALC, false);
     FDE_TUDO(true);
   }

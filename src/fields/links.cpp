@@ -61,7 +61,10 @@ class KeepPosition {
     t.clear_filter();
   }
   ~KeepPosition() {
-    if (!filter_.empty()) (void)t_.set_filter(filter_);
+    // A text filter compiles again as it did a moment ago; the one filter the program sets
+    // as a function (the shares of one asset, cleared by its grid's end) has no text that
+    // compiles and stays cleared.
+    if (!filter_.empty()) static_cast<void>(t_.set_filter(filter_));
     t_.go_to(recno_);
   }
   KeepPosition(const KeepPosition&) = delete;
@@ -397,48 +400,54 @@ void LANCA_REND(std::string_view flag) {
   };
   income->clear_filter();
   const std::string ask_value = "Deseja lançar na F1 o valor do rendimento?";
-  if (find([&] {
-        return link != 0 && static_cast<int>(income->get("REFBEM").as_number()) == link;
-      })) {
-    const bool empty_value = income->get(f.first).as_number() <= 0.01 ||
-                             (f.second != nullptr && income->get(f.second).as_number() <= 0.01);
-    if (empty_value && !ask(box(ask_value))) return;
-    (void)value_panel(*income, *asset, f);
-    return;
-  }
-  if (find([&] {
-        return digits(income->get("I1_3").as_text()) == cnpj &&
-               digits(income->get("I1_8").as_text()) == owner;
-      })) {
-    if (ask(box(ask_value))) {
-      if (asset_text(*asset, "REG_AVI").empty()) {
-        if (asset->lock_row() &&
-            asset->put("REG_AVI", Value(LEFT(income->get("I1_2").as_text(), 30))))
-          asset->unlock();
-        else
-          show_failure(asset->error());
-      }
-      (void)value_panel(*income, *asset, f);
+  // The income row of the asset: the one linked to it, else the payer's row of the same
+  // owner, else a new one. False when the user declines or a write is refused (shown).
+  const auto income_row = [&]() -> bool {
+    if (find([&] {
+          return link != 0 && static_cast<int>(income->get("REFBEM").as_number()) == link;
+        })) {
+      const bool empty_value = income->get(f.first).as_number() <= 0.01 ||
+                               (f.second != nullptr && income->get(f.second).as_number() <= 0.01);
+      return !empty_value || ask(box(ask_value));
     }
-    return;
-  }
-  if (!ask(box("Deseja criar na F1 esse rendimento?"))) {
-    inform(box("Rendimento não lançado"));
-    return;
-  }
-  const bool dependant = !owner.empty();
-  if (!income->append_blank() || !income->put("CPF", Value(d->cpf())) ||
-      !income->put("I1_1", Value(dependant ? "D" : "J")) ||
-      !income->put("I1_11", Value(dependant ? "N" : "S")) ||
-      (dependant && !income->put("I1_8", Value(owner))) || !income->put("REFBEM", Value(link)) ||
-      !income->put("I1_2", Value(asset_text(*asset, "REG_AVI"))) ||
-      !income->put("I1_3", Value(cnpj_form(cnpj)))) {
-    show_failure(income->error());
+    if (find([&] {
+          return digits(income->get("I1_3").as_text()) == cnpj &&
+                 digits(income->get("I1_8").as_text()) == owner;
+        })) {
+      if (!ask(box(ask_value))) return false;
+      if (!asset_text(*asset, "REG_AVI").empty()) return true;
+      if (!asset->lock_row()) {
+        show_failure(asset->error());
+        return false;
+      }
+      const bool named =
+          write_row(*asset, {{"REG_AVI", Value(LEFT(income->get("I1_2").as_text(), 30))}});
+      asset->unlock();
+      return named;
+    }
+    if (!ask(box("Deseja criar na F1 esse rendimento?"))) {
+      inform(box("Rendimento não lançado"));
+      return false;
+    }
+    if (!income->append_blank()) {
+      show_failure(income->error());
+      return false;
+    }
+    const bool dependant = !owner.empty();
+    dbf::RowWrite row{{"CPF", Value(d->cpf())},
+                      {"I1_1", Value(dependant ? "D" : "J")},
+                      {"I1_11", Value(dependant ? "N" : "S")}};
+    if (dependant) row.set("I1_8", Value(owner));
+    row.set("REFBEM", Value(link));
+    row.set("I1_2", Value(asset_text(*asset, "REG_AVI")));
+    row.set("I1_3", Value(cnpj_form(cnpj)));
+    const bool written = write_row(*income, row);
     income->unlock();
-    return;
-  }
-  income->unlock();
-  (void)value_panel(*income, *asset, f);
+    return written;
+  };
+  if (!income_row()) return;
+  // The panel is the last step: Esc or a refused write (shown) leaves the row as it is.
+  static_cast<void>(value_panel(*income, *asset, f));
 }
 
 // ---- accumulated income

@@ -66,7 +66,7 @@ std::string municipality_code(const std::string& name, const std::string& uf) {
   auto plain_upper = [](const std::string& text) { return UPPER(CONVCAR(ALLTRIM(text))); };
   const std::string wanted = plain_upper(name);
   for (int number : {64, 94}) {
-    OpenedTable towns(number);
+    CatalogueTable towns(number, CatalogueTable::keep_if_open);
     if (!towns.ok()) continue;
     dbf::Table& t = towns.table();
     if (find_row(t, [&](const dbf::Table& r) {
@@ -176,7 +176,9 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
     put_value("UFIMO", Value(uf));
     put_value("MUNICIMO", Value(PADR(answer[2], 30)));
     put_value("CEPIMO", Value(std::string(cep)));
-    (void)VEESTADO(uf, "M->MUNICIMO", 2);
+    // Run for the town's code it gives the asset; the state and town come from the postal
+    // service, so its answer (whether the town is in the state's list) changes nothing.
+    static_cast<void>(VEESTADO(uf, "M->MUNICIMO", 2));
     if (!whole_town) {
       put_value("ENDEIMO", Value(PADR(ALLTRIM(answer[3]) + " " + ALLTRIM(answer[4]), 30)));
       put_value("BAIRIMO", Value(PADR(answer[5], 30)));
@@ -188,7 +190,9 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
 
 bool BUSCA_CEP(std::string_view cep, int where, std::string_view district) {
   if (ALLTRIM(text_value(var::VER_ATUAL)) == "N" || !flag_value(var::LBUSCACEP)) return true;
-  (void)fill_address(CONSULTARCEP(cep, district), where, cep);
+  // An address the service does not know leaves the fields as typed: the CEP is accepted
+  // either way.
+  static_cast<void>(fill_address(CONSULTARCEP(cep, district), where, cep));
   return true;
 }
 

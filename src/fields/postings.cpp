@@ -326,24 +326,21 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
 
 // The terminal that holds the taxpayer's declaration ("" when none).
 std::string holder_of(std::string_view cpf) {
-  const int before = work_areas().selected();
-  const bool was_open = work_areas().at(kMaster) != nullptr;
   std::string holder;
-  if (was_open || ABERTURA(kMaster)) {
-    dbf::Table& m = *work_areas().at(kMaster);
-    const std::string filter = m.filter();
-    const std::int64_t at = m.recno();
-    m.clear_filter();
-    for (m.go_top(); !m.eof(); m.skip())
-      if (!m.deleted() && field_text(m, "CPF") == cpf) {
-        holder = field_text(m, "NUSUAT");
-        break;
-      }
-    if (!filter.empty()) (void)m.set_filter(filter);
-    m.go_to(at);
-    if (!was_open) work_areas().close(kMaster);
-  }
-  work_areas().select(before);
+  CatalogueTable master(kMaster, CatalogueTable::keep_if_open);
+  if (!master) return holder;
+  dbf::Table& m = *master;
+  const std::string filter = m.filter();
+  const std::int64_t at = m.recno();
+  m.clear_filter();
+  for (m.go_top(); !m.eof(); m.skip())
+    if (!m.deleted() && field_text(m, "CPF") == cpf) {
+      holder = field_text(m, "NUSUAT");
+      break;
+    }
+  // The filter the table had a moment ago, so only a fault of the table refuses it.
+  if (!filter.empty() && !m.set_filter(filter)) show_failure(m.error());
+  m.go_to(at);
   return holder;
 }
 
@@ -455,7 +452,13 @@ int LANCAVAL() {
     Outcome o = Outcome::counted;
     if (a.found && !a.title) o = transfer_one(p, a, cpf);
     if (o == Outcome::failed) continue;  // its values were not written: it stays to transfer
-    if (!copy->put("LANCADO", Value(true))) show_failure(copy->error());
+    if (!copy->put("LANCADO", Value(true))) {
+      // Shown once; the transfer stops so that no more postings go in unmarked.
+      show_failure(copy->error());
+      copy->unlock();
+      ws.select(before);
+      return -1;
+    }
     if (o == Outcome::counted) ++count;
   }
   copy->unlock();
@@ -554,7 +557,9 @@ void LANCAMEN() {
     return;
   }
   MENULAN();
-  (void)write_back(cpf);
+  // write_back shows a refused lock or write; the scratch copy is this terminal's own and
+  // is closed here whatever the outcome, the menu having ended.
+  static_cast<void>(write_back(cpf));
   ws.select(kPostingsArea);
   ws.close();
   ws.select(before);
@@ -570,7 +575,7 @@ void MENULAN() {
         MSGALERT(box("Escolha a opção"), items, role_colours(var::COR_ENCH_C), title, true);
     switch (chosen) {
       case 1: FAZLANC(); break;
-      case 2: (void)LANCAVAL(); break;
+      case 2: LANCAVAL(); break;  // the count or the refusal is told in its own box
       case 3:
         work_areas().select(kPostingsArea);
         open_grid(25);

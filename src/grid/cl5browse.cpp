@@ -53,6 +53,36 @@ CellWriter& cell_writer() {
   return writer;
 }
 
+// The values a grid writes from a list or a paste: fields the table lacks are left out and
+// texts lose their trailing blanks and are cut to the field's width.
+dbf::RowWrite fitted(const dbf::Table& t, const dbf::RowWrite& values) {
+  dbf::RowWrite row;
+  for (const auto& item : values.items()) {
+    const int at = t.field_index(item.field);
+    if (at < 0) continue;
+    if (!item.value.is_text()) {
+      row.set(item.field, item.value);
+      continue;
+    }
+    std::string text = RTRIM(item.value.as_text());
+    if (int(text.size()) > t.field_info(at).width) text.resize(std::size_t(t.field_info(at).width));
+    row.set(item.field, Value(text));
+  }
+  return row;
+}
+
+// Locks the current row, writes it and releases it; a refusal of the lock or of the write
+// is shown once and false returned.
+bool write_locked(dbf::Table& t, const dbf::RowWrite& row) {
+  if (!t.lock_row()) {
+    show_failure(t.error());
+    return false;
+  }
+  const bool written = write_row(t, row);
+  t.unlock();
+  return written;
+}
+
 bool is_one_of(int value, std::initializer_list<int> values) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -221,23 +251,23 @@ Value TableGrid::named_for_field(const std::string& field, const std::string& na
   return Value(text_value(name));
 }
 
-grid::FieldValues TableGrid::new_row_defaults() const {
-  grid::FieldValues d;
+dbf::RowWrite TableGrid::new_row_defaults() const {
+  dbf::RowWrite d(dbf::RowWrite::Absent::pass_over);
   if (screen_.taxpayer_rows) {
-    d.emplace_back("CPF", Value(text_value(var::CPF)));
-    if (screen_.rural_rows) d.emplace_back("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
+    d.set("CPF", Value(text_value(var::CPF)));
+    if (screen_.rural_rows) d.set("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
   }
   if (screen_.income_rows) {
     const std::string kind = text_value(var::I1_1, screen_.kind);
     const std::string holder = text_value(var::I1_11, "S");
-    d.emplace_back("I1_1", Value(kind));
-    d.emplace_back("I1_11", Value(holder));
+    d.set("I1_1", Value(kind));
+    d.set("I1_11", Value(holder));
     if (kind == "D" || (screen_.dependant_by_holder && holder == "N"))
-      d.emplace_back("I1_8", Value(text_value(var::CPFDEPEN)));
+      d.set("I1_8", Value(text_value(var::CPFDEPEN)));
   }
-  for (const auto& [field, value] : screen_.new_row_values) d.emplace_back(field, value);
+  for (const auto& [field, value] : screen_.new_row_values) d.set(field, value);
   for (const auto& [field, name] : screen_.new_row_from_values)
-    d.emplace_back(field, named_for_field(field, name));
+    d.set(field, named_for_field(field, name));
   return d;
 }
 
@@ -246,14 +276,13 @@ bool TableGrid::ADIC_REG() {
     show_failure(table_.error());
     return false;
   }
-  if (!grid::write_fields(table_, new_row_defaults())) {
-    show_failure(table_.error());
-    return false;
-  }
+  if (!write_row(table_, new_row_defaults())) return false;
   // Line numbers of the asset and debt lists follow the row's place.
   const std::string& line = screen_.line_field;
-  if (screen_.lines_follow_rows && table_.get(line).as_number() == 0)
-    table_.put(line, Value(double(table_.recno() * 10)));
+  if (screen_.lines_follow_rows && table_.get(line).as_number() == 0 &&
+      !write_row(table_, dbf::RowWrite({{line, Value(double(table_.recno() * 10))}},
+                                       dbf::RowWrite::Absent::pass_over)))
+    return false;
   browse_->set_append(false);
   return true;
 }
@@ -281,12 +310,12 @@ bool TableGrid::write_cell(const Value& v) {
     }
     stored = Value(*kept);
   }
-  bool ok = table_.put(c.field, stored);
+  dbf::RowWrite row{{c.field, stored}};
   // Rows of the working copies always carry the declaration's CPF.
-  if (ok && screen_.table > 20 && screen_.table < 40 && table_.field_index("CPF") >= 0 &&
+  if (screen_.table > 20 && screen_.table < 40 && table_.field_index("CPF") >= 0 &&
       !text_value(var::CPF).empty())
-    ok = table_.put("CPF", Value(text_value(var::CPF)));
-  if (!ok) show_failure(table_.error());
+    row.set("CPF", Value(text_value(var::CPF)));
+  const bool ok = write_row(table_, row);
   table_.unlock();
   return ok;
 }
@@ -417,10 +446,13 @@ void TableGrid::start_bottom_row() {
   browse_->set_hit_bottom(false);
   if (!screen_.numbered_new_row.empty()) {
     const auto count = double(grid::visible_rows(table_).size());
-    grid::insert_rows(table_, 1, {},
-                      {{"CPF", Value(text_value(var::CPF))},
+    const grid::Written done = grid::insert_rows(
+        table_, 1, {},
+        dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
                        {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
-                       {screen_.numbered_new_row, Value(count)}});
+                       {screen_.numbered_new_row, Value(count)}},
+                      dbf::RowWrite::Absent::pass_over));
+    if (!done) show_failure(done.error());
     browse_->refresh_all();
   } else {
     browse_->set_append(true);
@@ -662,7 +694,8 @@ bool TableGrid::ctrl_enter_key(int key) {
       break;
     case grid::CtrlEnter::portal_login:
       // The row's taxpayer logs in to the portal with the password kept on this row.
-      (void)open_portal_login(table_.get("CPF").as_text());
+      // A refusal is told in its own box; the grid stays as it is either way.
+      open_portal_login(table_.get("CPF").as_text());
       return false;
     case grid::CtrlEnter::keep_in_list: break;
   }
@@ -733,11 +766,11 @@ bool TableGrid::insert_key() {
 bool TableGrid::insert_several_key() {
   if (!screen_.insert_several) return false;
   // The answer comes back in NLINHAS.
-  (void)MENS(4, cp1252("Insere quantas linhas após esse Item? (0 a 9)"),
-             MensOptions{.row = browse_->cell_row() + 1,
-                         .column = Value(20),
-                         .choices = "NLINHAS",
-                         .picture = "@Z 9"});
+  MENS(4, cp1252("Insere quantas linhas após esse Item? (0 a 9)"),
+         MensOptions{.row = browse_->cell_row() + 1,
+                     .column = Value(20),
+                     .choices = "NLINHAS",
+                     .picture = "@Z 9"});
   insert_several(int_value("NLINHAS"));
   return false;
 }
@@ -836,7 +869,10 @@ void TableGrid::delete_person() {
     if (found.assets > 0) {
       if (ask({name, cp1252("Ha bens declarados em seu nome que devem ser retirados."),
                cp1252("Exclui agora esses bens? ")})) {
-        grid::delete_assets_of(pt, cpf);
+        if (const grid::Written done = grid::delete_assets_of(pt, cpf); !done) {
+          show_failure(done.error());
+          return;
+        }
         assets_deleted = true;
       } else {
         assets_kept = true;
@@ -856,21 +892,31 @@ void TableGrid::delete_person() {
         ended_ = true;
         return;
       }
-      grid::delete_belongings(pt, cpf);
+      if (const grid::Written done = grid::delete_belongings(pt, cpf); !done) {
+        show_failure(done.error());
+        return;
+      }
     } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
       return;
     }
   } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
     return;
   }
-  if (screen_.persons_in_payments && number > 0 && pt.payments)
-    grid::renumber_payments(*pt.payments, number);
+  if (screen_.persons_in_payments && number > 0 && pt.payments) {
+    if (const grid::Written done = grid::renumber_payments(*pt.payments, number); !done) {
+      show_failure(done.error());
+      return;
+    }
+  }
   if (!table_.lock_row() || !table_.delete_row()) {
     show_failure(table_.error());
     return;
   }
   table_.unlock();
-  grid::renumber_persons(table_);
+  if (const grid::Written done = grid::renumber_persons(table_); !done) {
+    show_failure(done.error());
+    return;
+  }
   std::vector<std::string> done = {name, cp1252("Retirado da relação dos ") + list};
   if (assets_kept) done.push_back(cp1252("mas, nao os bens em seu nome."));
   inform(MessageText(done));
@@ -882,37 +928,40 @@ void TableGrid::delete_person() {
 void TableGrid::insert_row() {
   if (screen_.insert_before) {
     if (table_.eof() || !ask(cp1252("Insere uma linha ANTES desse Item?"))) return;
-    grid::FieldValues keep = {{"CPF", Value(text_value(var::CPF))}};
+    dbf::RowWrite keep({{"CPF", Value(text_value(var::CPF))}}, dbf::RowWrite::Absent::pass_over);
     if (screen_.income_rows) {
-      keep.emplace_back("I1_1", Value(text_value(var::I1_1, screen_.kind)));
-      keep.emplace_back("I1_11", Value(text_value(var::I1_11, "S")));
+      keep.set("I1_1", Value(text_value(var::I1_1, screen_.kind)));
+      keep.set("I1_11", Value(text_value(var::I1_11, "S")));
     }
-    for (const auto& value : screen_.inserted_values) keep.push_back(value);
+    for (const auto& [field, value] : screen_.inserted_values) keep.set(field, value);
     // The rows move in record order, so the filter is lifted while they move.
     const std::string filter = table_.filter();
     const int order = table_.order();
     table_.clear_filter();
     table_.set_order(0);
-    if (!grid::insert_before(table_, keep)) show_failure(table_.error());
+    if (const grid::Written done = grid::insert_before(table_, keep); !done)
+      show_failure(done.error());
     table_.set_order(order);
-    if (!filter.empty()) table_.set_filter(filter);
+    // The filter the table had a moment ago, so only a fault of the table refuses it.
+    if (!filter.empty() && !table_.set_filter(filter)) show_failure(table_.error());
     browse_->refresh_all();
     return;
   }
   if (!ask(cp1252("Insere uma linha após esse Item?"), "Insere linha")) return;
-  grid::FieldValues defaults = {{"CPF", Value(text_value(var::CPF))}};
-  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
-  if (grid::insert_after(table_, screen_.line_field, defaults) == 0)
-    show_failure(table_.error());
+  dbf::RowWrite defaults({{"CPF", Value(text_value(var::CPF))}}, dbf::RowWrite::Absent::pass_over);
+  if (screen_.rural_rows) defaults.set("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
+  if (const grid::Written done = grid::insert_after(table_, screen_.line_field, defaults); !done)
+    show_failure(done.error());
   browse_->set_append(false);
   browse_->refresh_all();
 }
 
 void TableGrid::insert_several(int n) {
   if (n <= 0) return;
-  grid::FieldValues defaults = {{"CPF", Value(text_value(var::CPF))}};
-  if (screen_.rural_rows) defaults.emplace_back("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
-  grid::insert_rows(table_, n, screen_.line_field, defaults);
+  dbf::RowWrite defaults({{"CPF", Value(text_value(var::CPF))}}, dbf::RowWrite::Absent::pass_over);
+  if (screen_.rural_rows) defaults.set("ATV_BRASIL", Value(text_value(var::CATVATUAL)));
+  if (const grid::Written done = grid::insert_rows(table_, n, screen_.line_field, defaults); !done)
+    show_failure(done.error());
   browse_->set_append(false);
   browse_->refresh_all();
 }
@@ -927,11 +976,15 @@ void TableGrid::renumber() {
       error_box(cp1252("Só é possível reorganizar a partir de um item diferente de Zero"));
       return;
     }
-    grid::renumber_following(table_, field, grid::Renumber::items);
+    if (const grid::Written done = grid::renumber_following(table_, field, grid::Renumber::items);
+        !done)
+      show_failure(done.error());
   } else if (field == screen_.line_field) {
     if (!ask(cp1252("Reorganiza os nros das Linhas após esse Item?"))) return;
     if (table_.eof()) return;
-    grid::renumber_following(table_, field, grid::Renumber::lines);
+    if (const grid::Written done = grid::renumber_following(table_, field, grid::Renumber::lines);
+        !done)
+      show_failure(done.error());
   } else {
     error_box(cp1252("Posicione o cursor sobre a coluna Item ou Linha"));
     return;
@@ -989,7 +1042,8 @@ void TableGrid::sort_by_column() {
       return;
     }
     if (screen_.asset_rows) {
-      grid::renumber_assets(table_);
+      if (const grid::Written done = grid::renumber_assets(table_); !done)
+        show_failure(done.error());
       table_.go_to(here);
     }
   }
@@ -1101,7 +1155,7 @@ void TableGrid::descriptions_list() {
   const std::string description = text_value("DESCRICAO");
   const std::string& line = screen_.line_field;
   const double current = table_.eof() ? 0 : table_.get(line).as_number();
-  grid::FieldValues values;
+  dbf::RowWrite values;
   if (screen_.office_list == grid::OfficeList::asset_descriptions) {
     // The four-digit code is the group and the code; group "09" is kept as "99".
     const std::string digits = STRZERO(double(picked_code), 4);
@@ -1123,18 +1177,9 @@ void TableGrid::descriptions_list() {
         {"I9R_0", Value(current + 1)}, {"ITEM", Value(picked_code)}, {"I9R_1", Value(description)}};
   }
   if (!ADIC_REG()) return;
-  for (auto& [field, value] : values) {
-    const int at = table_.field_index(field);
-    if (at < 0) continue;
-    if (value.is_text()) {
-      std::string text = RTRIM(value.as_text());
-      if (int(text.size()) > table_.field_info(at).width)
-        text.resize(std::size_t(table_.field_info(at).width));
-      value = Value(text);
-    }
-    table_.put(at, value);
-  }
+  const bool written = write_row(table_, fitted(table_, values));
   table_.unlock();
+  if (!written) return;
   browse_->refresh_all();
 }
 
@@ -1179,7 +1224,8 @@ void TableGrid::income_origin() {
       item = assets->get("I7_1").as_number();
       break;
     }
-  if (!filter.empty()) assets->set_filter(filter);
+  // The filter the table had a moment ago, so only a fault of the table refuses it.
+  if (!filter.empty() && !assets->set_filter(filter)) show_failure(assets->error());
   assets->go_to(here);
   inform(cp1252("Esse rendimento veio do BEM Item ") + ALLTRIM(TRANSFORM(Value(item), "999")));
 }
@@ -1200,7 +1246,10 @@ void TableGrid::mark_all(bool on) {
         if (table_.field_index(f) >= 0 && table_.get(f).as_number() > 1) mark = true;
       if (!mark) continue;
     }
-    table_.put("IMPRE", Value(mark ? "S" : "N"));
+    if (!table_.put("IMPRE", Value(mark ? "S" : "N"))) {
+      show_failure(table_.error());
+      break;
+    }
   }
   table_.unlock();
   browse_->go_top();
@@ -1211,7 +1260,7 @@ namespace {
 // Appends a row to an office list when no row there has the same name (case and blanks
 // aside); the list is shared, so the append waits until it gets the table.
 void keep_unique(dbf::Table* list, std::string_view name_field, const std::string& name,
-                 const grid::FieldValues& values) {
+                 const dbf::RowWrite& values) {
   if (list == nullptr || ALLTRIM(name).empty()) return;
   const std::string wanted = upper_ascii(ALLTRIM(name));
   const std::int64_t here = list->recno();
@@ -1224,20 +1273,11 @@ void keep_unique(dbf::Table* list, std::string_view name_field, const std::strin
     show_failure(list->error());
     return;
   }
-  for (const auto& [field, value] : values) {
-    const int at = list->field_index(field);
-    if (at < 0) continue;
-    if (value.is_text()) {  // the lists keep shorter names than the rows they come from
-      std::string text = RTRIM(value.as_text());
-      if (int(text.size()) > list->field_info(at).width)
-        text.resize(std::size_t(list->field_info(at).width));
-      list->put(at, Value(text));
-    } else {
-      list->put(at, value);
-    }
-  }
+  // The lists keep shorter names than the rows they come from.
+  // A refusal is shown by write_row; the list is only a help for typing, so the grid's own
+  // row, already written, goes on as it is.
+  static_cast<void>(write_row(*list, fitted(*list, values), dbf::Commit::now));
   list->unlock();
-  list->commit();
 }
 
 }  // namespace
@@ -1246,7 +1286,7 @@ void TableGrid::keep_in_office_list() {
   // The office lists are not kept open: a list that is not open is opened for the write
   // (and closed again), so that what the user keeps is never silently dropped.
   auto keep = [this](int list, std::string_view name_field, const std::string& name,
-                     const grid::FieldValues& values) {
+                     const dbf::RowWrite& values) {
     if (dbf::Table* open = tables_(list)) {
       keep_unique(open, name_field, name, values);
       return;
@@ -1304,9 +1344,7 @@ void TableGrid::append_buffer_to_description() {
     return;
   const std::string joined =
       ALLTRIM(table_.get(field).as_text()) + " " + ALLTRIM(buffer_.as_text());
-  if (table_.lock_row()) table_.put(field, Value(joined));
-  table_.unlock();
-  browse_->refresh_current();
+  if (write_locked(table_, {{field, Value(joined)}})) browse_->refresh_current();
 }
 
 void TableGrid::calculator() {
@@ -1402,22 +1440,30 @@ void TableGrid::monthly_values() {
   if (result > 0 || (!base.empty() && result != table_.get(field).as_number())) {
     // The months go back into their fields with the total, so that the next look at
     // them shows what was typed.
-    if (!base.empty() && table_.lock_row()) {
-      for (int m = 1; m <= 12; ++m) {
-        const std::string name = base + (m < 10 ? "0" : "") + std::to_string(m);
-        if (table_.field_index(name) >= 0)
-          table_.put(name, Value(m <= limit ? month_cell(matrix, m) : 0.0));
+    if (!base.empty()) {
+      dbf::RowWrite months(dbf::RowWrite::Absent::pass_over);
+      for (int m = 1; m <= 12; ++m)
+        months.set(base + (m < 10 ? "0" : "") + std::to_string(m),
+                   Value(m <= limit ? month_cell(matrix, m) : 0.0));
+      if (!table_.lock_row()) {
+        show_failure(table_.error());
+        return;
       }
+      const bool written = write_row(table_, months);
       if (payments && result != table_.get("I6_4").as_number()) put_value(var::JA_CALC, Value(false));
       table_.unlock();
+      if (!written) return;
     }
     // The total goes the way of a typed value: the cell's rule (a payment's rule), the
     // write, the totals.
-    (void)PUT_CELL(*this, Value(result));
+    // A refusal (the rule's or the write's) has been shown; nothing more is written then.
+    if (!PUT_CELL(*this, Value(result))) {
+      browse_->refresh_all();
+      return;
+    }
     if (screen_.preparation == grid::Preparation::month_total) {
       // The carnê-leão column's one total keeps its name.
-      if (table_.lock_row()) table_.put("I1_2", Value(text_value("CNOMINI")));
-      table_.unlock();
+      if (!write_locked(table_, {{"I1_2", Value(text_value("CNOMINI"))}})) return;
     }
   }
   browse_->refresh_all();
@@ -1510,19 +1556,20 @@ void TableGrid::paste_clipboard() {
       if (!ADIC_REG()) return;
     } else {
       table_.go_to(current);
-      if (!table_.lock_row()) continue;
+      if (!table_.lock_row()) {
+        show_failure(table_.error());
+        return;
+      }
     }
-    if (table_.field_index(f) >= 0) {
-      std::string value = piece.text;
-      const int width = table_.field_info(table_.field_index(f)).width;
-      if (int(value.size()) > width) value.resize(std::size_t(width));
-      table_.put(f, Value(value));
-    }
+    dbf::RowWrite row(dbf::RowWrite::Absent::pass_over);
+    row.set(f, Value(piece.text));
     if (f == "OBSERV" || f == "NOTAS") {
-      table_.put("CODERR", Value(f == "OBSERV" ? 99 : 0));  // a finding typed by the user
-      table_.put("PAGINA", Value(0));
+      row.set("CODERR", Value(f == "OBSERV" ? 99 : 0));  // a finding typed by the user
+      row.set("PAGINA", Value(0));
     }
+    const bool written = write_row(table_, fitted(table_, row));
     table_.unlock();
+    if (!written) return;
     browse_->refresh_all();
     browse_->stabilize();
   }

@@ -88,7 +88,7 @@ class TableGrid {
   // ADIC_REG: appends a row with the screen's defaults; false when the append failed.
   bool ADIC_REG();
   // The defaults written into a new row of this screen.
-  grid::FieldValues new_row_defaults() const;
+  dbf::RowWrite new_row_defaults() const;
   // The character typed on the grid that opens the cell input (0: none); taken once.
   int take_first_key() { return std::exchange(first_key_, 0); }
   // Whether the secret column is being shown in the clear.

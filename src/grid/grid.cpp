@@ -172,9 +172,14 @@ bool prepare_heirs(dbf::Table& persons) {
     for (std::int64_t r : dependants) {
       persons.go_to(r);
       const std::string cpf = persons.get("CPFDEPEN").as_text();
-      if (!persons.lock_row()) continue;
-      persons.put("CODIDEPEN", Value(grid::kHeirCode));
-      persons.put("CPFHERDE", Value(TRANSFORM(Value(cpf), "@R 999.999.999-99")));
+      const bool locked = persons.lock_row();
+      if (!locked) show_failure(persons.error());
+      if (!locked ||
+          !write_row(persons, {{"CODIDEPEN", Value(grid::kHeirCode)},
+                               {"CPFHERDE", Value(TRANSFORM(Value(cpf), "@R 999.999.999-99"))}})) {
+        persons.unlock();
+        return false;
+      }
     }
     persons.unlock();
   }
@@ -182,23 +187,27 @@ bool prepare_heirs(dbf::Table& persons) {
 }
 
 // The bank accounts of the rural activity always start with the cash account, code 0.
-void open_cash_account(dbf::Table& accounts) {
+// False (shown) when it could not be written.
+bool open_cash_account(dbf::Table& accounts) {
   accounts.go_top();
-  if (!accounts.eof()) return;
+  if (!accounts.eof()) return true;
   if (!accounts.append_blank()) {
     show_failure(accounts.error());
-    return;
+    return false;
   }
-  grid::write_fields(accounts, {{"CPF", Value(text_value(var::CPF))},
-                                {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
-                                {"COD_CONTA", Value(0)},
-                                {"NRO_BANCO", Value("000")},
-                                {"NOM_BANCO", Value("Dinheiro")},
-                                {"NRO_AGENC", Value(0)},
-                                {"NRO_CONTA", Value(0)},
-                                {"PAIS_CTA", Value("BR")}});
+  const bool written = write_row(
+      accounts, dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
+                               {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
+                               {"COD_CONTA", Value(0)},
+                               {"NRO_BANCO", Value("000")},
+                               {"NOM_BANCO", Value("Dinheiro")},
+                               {"NRO_AGENC", Value(0)},
+                               {"NRO_CONTA", Value(0)},
+                               {"PAIS_CTA", Value("BR")}},
+                              dbf::RowWrite::Absent::pass_over));
   accounts.unlock();
   accounts.go_top();
+  return written;
 }
 
 // The dated cash-book entries start on the first entry of the month, else on the last one.
@@ -211,23 +220,26 @@ void start_on_month(dbf::Table& entries, int month) {
 }
 
 // The one total of a carnê-leão column: created with its name when the column has none.
-void ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
+// False (shown) when it could not be written.
+bool ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
   const std::string& name = s.total_name;
   put_value("CNOMINI", Value(name));
   income.go_top();
-  if (!income.eof()) return;
+  if (!income.eof()) return true;
   if (!income.append_blank()) {
     show_failure(income.error());
-    return;
+    return false;
   }
-  grid::FieldValues values = {{"I1_2", Value(name)},
-                              {"CPF", Value(text_value(var::CPF))},
-                              {"I1_11", Value(text_value(var::I1_11, "S"))},
-                              {"I1_1", Value(s.kind)}};
-  if (text_value(var::I1_11, "S") == "N") values.emplace_back("I1_8", Value(text_value(var::CPFDEPEN)));
-  grid::write_fields(income, values);
+  dbf::RowWrite values({{"I1_2", Value(name)},
+                        {"CPF", Value(text_value(var::CPF))},
+                        {"I1_11", Value(text_value(var::I1_11, "S"))},
+                        {"I1_1", Value(s.kind)}},
+                       dbf::RowWrite::Absent::pass_over);
+  if (text_value(var::I1_11, "S") == "N") values.set("I1_8", Value(text_value(var::CPFDEPEN)));
+  const bool written = write_row(income, values);
   income.unlock();
   income.go_top();
+  return written;
 }
 
 // The instalments of a property in date order, in the order file of their working copy
@@ -323,9 +335,13 @@ void totals_after(const grid::GridScreen& s) {
 bool prepare(const grid::GridScreen& s, dbf::Table& table) {
   switch (s.preparation) {
     case grid::Preparation::heirs: return prepare_heirs(table);
-    case grid::Preparation::cash_account: open_cash_account(table); break;
+    case grid::Preparation::cash_account:
+      if (!open_cash_account(table)) return false;
+      break;
     case grid::Preparation::month_start: start_on_month(table, int_value("POSVERMAT", 1)); break;
-    case grid::Preparation::month_total: ensure_month_total(table, s); break;
+    case grid::Preparation::month_total:
+      if (!ensure_month_total(table, s)) return false;
+      break;
     case grid::Preparation::losses: FCALPOUPA(1, table); break;
     case grid::Preparation::rural_assets:
       if (open_declaration()) {
@@ -338,7 +354,7 @@ bool prepare(const grid::GridScreen& s, dbf::Table& table) {
     case grid::Preparation::upkeep:
       // The monthly upkeep of the assets starts from the assets themselves when none is
       // kept yet, inside the frame that tells what the list is for.
-      if (grid::visible_rows(table).empty()) (void)BUSCA_DESP();
+      if (grid::visible_rows(table).empty() && !BUSCA_DESP()) return false;
       MTELA5(6);
       break;
     case grid::Preparation::none: break;
@@ -415,7 +431,7 @@ void run_screen(const grid::GridScreen& s) {
   run_in_window(s, *table);
   if (s.preparation == grid::Preparation::upkeep) FECHAJAN(4);
   if (s.clear_filter_after) table->clear_filter();
-  table->commit();
+  if (!table->commit()) show_failure(table->error());
   totals_after(s);
   put_value(var::TAM_OLD, Value(0));
 }

@@ -285,7 +285,8 @@ void TableGrid::bank_list() {
   ws.select(55);
   put_value(var::QUALHLP, Value(current_column().field));
   put_value(var::CL_AREA, Value(55));
-  (void)GERAL2();
+  // The list is opened for the user to look and pick; the code it returns is not used here.
+  GERAL2();
   ws.select(caller);
   browse_->refresh_all();
 }

@@ -35,28 +35,56 @@ std::vector<std::int64_t> rows_where(dbf::Table& t, F test) {
   for (t.go_top(); !t.eof(); t.skip(1))
     if (test(t)) found.push_back(t.recno());
   t.set_order(order);
-  if (!filter.empty()) t.set_filter(filter);
+  // The filter compiled when it was first set, so its own text cannot be refused now.
+  if (!filter.empty()) static_cast<void>(t.set_filter(filter));
   t.go_to(here);
   return found;
 }
 
-void delete_rows(dbf::Table& t, const std::vector<std::int64_t>& rows) {
+// Marks the rows deleted; stops at the first refusal.
+Written delete_rows(dbf::Table& t, const std::vector<std::int64_t>& rows) {
   const std::int64_t here = t.recno();
+  Written done;
   for (std::int64_t r : rows) {
     t.go_to(r);
-    if (t.lock_row()) t.delete_row();
+    if (!t.lock_row() || !t.delete_row()) {
+      done = Written(t);
+      break;
+    }
   }
   t.unlock();
   t.go_to(here);
+  return done;
+}
+
+// One field of each of the rows, given values in turn; stops at the first refusal.
+template <class F>
+Written put_each(dbf::Table& t, const std::vector<std::int64_t>& rows, std::string_view field,
+                 F value_of) {
+  const std::int64_t here = t.recno();
+  Written done;
+  for (std::int64_t r : rows) {
+    t.go_to(r);
+    if (!put(t, field, value_of(t))) {
+      done = Written(t);
+      break;
+    }
+  }
+  t.unlock();
+  t.go_to(here);
+  return done;
+}
+
+// The refusal of the table's last write, its locks let go afterwards.
+Written refused(dbf::Table& t) {
+  Written done(t);
+  t.unlock();
+  return done;
 }
 
 }  // namespace
 
-bool write_fields(dbf::Table& t, const FieldValues& values) {
-  for (const auto& [name, value] : values)
-    if (t.field_index(name) >= 0 && !t.put(name, value)) return false;
-  return true;
-}
+Written::Written(const dbf::Table& refused) : refused_(true), error_(refused.error()) {}
 
 std::vector<std::int64_t> visible_rows(dbf::Table& t) {
   std::vector<std::int64_t> rows;
@@ -66,7 +94,7 @@ std::vector<std::int64_t> visible_rows(dbf::Table& t) {
   return rows;
 }
 
-std::int64_t insert_after(dbf::Table& t, std::string_view line_field, const FieldValues& defaults) {
+Written insert_after(dbf::Table& t, std::string_view line_field, const dbf::RowWrite& defaults) {
   const double line = t.eof() ? 0 : num(t, line_field);
   // The rows after the current line, in line order, taken before the new row exists.
   struct Later {
@@ -81,101 +109,116 @@ std::int64_t insert_after(dbf::Table& t, std::string_view line_field, const Fiel
   }
   std::stable_sort(later.begin(), later.end(),
                    [](const Later& a, const Later& b) { return a.line < b.line; });
-  if (!t.append_blank()) return 0;
+  if (!t.append_blank()) return Written(t);
   const std::int64_t added = t.recno();
-  if (!write_fields(t, defaults) || !t.put(line_field, Value(line + 1))) return 0;
+  if (!t.write(defaults) || !t.put(line_field, Value(line + 1))) return refused(t);
   double next = line + 1;
   for (const Later& l : later) {
     next += 10;
     t.go_to(l.recno);
-    put(t, line_field, Value(next));
+    if (!put(t, line_field, Value(next))) {
+      const Written done = refused(t);
+      t.go_to(added);
+      return done;
+    }
   }
   t.unlock();
   t.go_to(added);
-  return added;
+  return {};
 }
 
-std::int64_t insert_rows(dbf::Table& t, int n, std::string_view line_field,
-                         const FieldValues& defaults) {
+Written insert_rows(dbf::Table& t, int n, std::string_view line_field,
+                    const dbf::RowWrite& defaults, std::int64_t* first) {
   const double line = line_field.empty() || t.eof() ? 0 : num(t, line_field);
-  std::int64_t first = 0;
+  std::int64_t added = 0;
+  Written done;
   for (int i = 1; i <= n; ++i) {
-    if (!t.append_blank() || !write_fields(t, defaults)) break;
-    if (!line_field.empty()) t.put(line_field, Value(line + i));
-    if (first == 0) first = t.recno();
+    if (!t.append_blank() || !t.write(defaults) ||
+        (!line_field.empty() && !t.put(line_field, Value(line + i)))) {
+      done = Written(t);
+      break;
+    }
+    if (added == 0) added = t.recno();
   }
   t.unlock();
-  if (first) t.go_to(first);
-  return first;
+  if (added) t.go_to(added);
+  if (first) *first = added;
+  return done;
 }
 
-bool insert_before(dbf::Table& t, const FieldValues& keep) {
-  if (t.eof()) return false;
+Written insert_before(dbf::Table& t, const dbf::RowWrite& keep) {
+  if (t.eof()) return {};
   const std::int64_t here = t.recno();
-  if (!t.append_blank()) return false;
+  if (!t.append_blank()) return Written(t);
   const std::int64_t last = t.recno();
   const int fields = t.field_count();
   for (std::int64_t r = last; r > here; --r) {
     t.go_to(r - 1);
-    std::vector<Value> row;
-    for (int i = 0; i < fields; ++i) row.push_back(t.field(i));
+    dbf::RowWrite row;
+    for (int i = 0; i < fields; ++i) row.set(t.field_name(i), t.field(i));
     t.go_to(r);
-    if (!t.lock_row()) return false;
-    for (int i = 0; i < fields; ++i) t.put(i, row[std::size_t(i)]);
+    if (!t.lock_row() || !t.write(row)) return refused(t);
   }
   // The current row is left blank: every field, then the ones the screen keeps. Blanking
   // them all (not only the amounts) keeps the moved row's monthly values and dates from
   // staying behind on the new row.
   t.go_to(here);
-  if (!t.lock_row()) return false;
+  if (!t.lock_row()) return refused(t);
+  dbf::RowWrite blank;
   for (int i = 0; i < fields; ++i) {
     const Value v = t.field(i);
-    Value blank = v.is_number()    ? Value(0)
-                  : v.is_text()    ? Value(std::string())
-                  : v.is_logical() ? Value(false)
-                  : v.is_date()    ? Value(Date())
-                                   : v;
-    t.put(i, blank);
+    blank.set(t.field_name(i), v.is_number()    ? Value(0)
+                               : v.is_text()    ? Value(std::string())
+                               : v.is_logical() ? Value(false)
+                               : v.is_date()    ? Value(Date())
+                                                : v);
   }
-  const bool ok = write_fields(t, keep);
+  const Written done = t.write(blank) && t.write(keep) ? Written() : Written(t);
   t.unlock();
   t.go_to(here);
-  return ok;
+  return done;
 }
 
-void renumber_following(dbf::Table& t, std::string_view field, Renumber how) {
+Written renumber_following(dbf::Table& t, std::string_view field, Renumber how) {
   const std::int64_t here = t.recno();
   const double start = num(t, field);
   std::vector<std::int64_t> following;
   bool after = false;
   for (std::int64_t r : visible_rows(t)) {
-    if (after) following.push_back(r);
-    if (r == here) after = true;
+    if (!after) {
+      after = r == here;
+      continue;
+    }
+    t.go_to(r);
+    if (num(t, field) != 0) following.push_back(r);
   }
+  t.go_to(here);
   const double step = how == Renumber::items ? 1 : 10;
   double next = start;
-  for (std::int64_t r : following) {
-    t.go_to(r);
-    if (num(t, field) == 0) continue;
-    next += step;
-    put(t, field, Value(next));
-  }
-  t.unlock();
-  t.go_to(here);
+  return put_each(t, following, field, [&](dbf::Table&) { return Value(next += step); });
 }
 
-void renumber_assets(dbf::Table& t) {
+Written renumber_assets(dbf::Table& t) {
   const std::int64_t here = t.recno();
   double line = 0, item = 0;
+  Written done;
   for (std::int64_t r : visible_rows(t)) {
     t.go_to(r);
-    if (!t.lock_row()) continue;
     line += 10;
-    t.put("I7_0", Value(line));
-    if (num(t, "I7_1") != 0) t.put("I7_1", Value(++item));
+    // Items stay 0 where they are 0.
+    const bool numbered = num(t, "I7_1") != 0;
+    if (numbered) ++item;
+    const dbf::RowWrite numbers = numbered
+                                      ? dbf::RowWrite{{"I7_0", Value(line)}, {"I7_1", Value(item)}}
+                                      : dbf::RowWrite{{"I7_0", Value(line)}};
+    if (!t.lock_row() || !t.write(numbers)) {
+      done = Written(t);
+      break;
+    }
   }
   t.unlock();
   t.go_to(here);
+  return done;
 }
 
 int income_entries(const dbf::Table& t) {
@@ -236,14 +279,15 @@ Belongings find_belongings(const PersonTables& t, std::string_view cpf) {
   return b;
 }
 
-void delete_assets_of(const PersonTables& t, std::string_view cpf) {
+Written delete_assets_of(const PersonTables& t, std::string_view cpf) {
   const std::string key(cpf);
-  if (t.assets)
-    delete_rows(*t.assets,
-                rows_where(*t.assets, [&](dbf::Table& x) { return text(x, "CPFDEP") == key; }));
+  if (!t.assets) return {};
+  return delete_rows(*t.assets, rows_where(*t.assets, [&](dbf::Table& x) {
+                       return text(x, "CPFDEP") == key;
+                     }));
 }
 
-void delete_belongings(const PersonTables& t, std::string_view cpf) {
+Written delete_belongings(const PersonTables& t, std::string_view cpf) {
   const std::string key(cpf);
   if (t.gains) {
     std::vector<double> gain_numbers;
@@ -252,49 +296,49 @@ void delete_belongings(const PersonTables& t, std::string_view cpf) {
       gain_numbers.push_back(num(x, "BEM_NRO"));
       return true;
     });
-    delete_rows(*t.gains, gains);
-    if (t.costs)
-      delete_rows(*t.costs, rows_where(*t.costs, [&](dbf::Table& x) {
+    if (Written done = delete_rows(*t.gains, gains); !done) return done;
+    if (t.costs) {
+      Written done = delete_rows(*t.costs, rows_where(*t.costs, [&](dbf::Table& x) {
         return std::find(gain_numbers.begin(), gain_numbers.end(), num(x, "BEM_NRO")) !=
                gain_numbers.end();
       }));
-    delete_rows(*t.gains,
-                rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPF_DEPE") == key; }));
+      if (!done) return done;
+    }
+    Written done = delete_rows(
+        *t.gains, rows_where(*t.gains, [&](dbf::Table& x) { return text(x, "CPF_DEPE") == key; }));
+    if (!done) return done;
   }
-  if (t.income)
-    delete_rows(*t.income,
-                rows_where(*t.income, [&](dbf::Table& x) { return text(x, "I1_8") == key; }));
+  if (t.income) {
+    Written done = delete_rows(
+        *t.income, rows_where(*t.income, [&](dbf::Table& x) { return text(x, "I1_8") == key; }));
+    if (!done) return done;
+  }
   if (t.monthly)
-    delete_rows(*t.monthly,
-                rows_where(*t.monthly, [&](dbf::Table& x) { return text(x, "CPFDEPEN") == key; }));
+    return delete_rows(*t.monthly, rows_where(*t.monthly, [&](dbf::Table& x) {
+                         return text(x, "CPFDEPEN") == key;
+                       }));
+  return {};
 }
 
-void renumber_payments(dbf::Table& payments, int number) {
-  delete_rows(payments,
-              rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) == number; }));
+Written renumber_payments(dbf::Table& payments, int number) {
+  Written done = delete_rows(
+      payments, rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) == number; }));
+  if (!done) return done;
   const auto higher =
       rows_where(payments, [&](dbf::Table& x) { return int(num(x, "I6_6")) > number; });
-  const std::int64_t here = payments.recno();
-  for (std::int64_t r : higher) {
-    payments.go_to(r);
-    put(payments, "I6_6", Value(num(payments, "I6_6") - 1));
-  }
-  payments.unlock();
-  payments.go_to(here);
+  return put_each(payments, higher, "I6_6",
+                  [](dbf::Table& x) { return Value(num(x, "I6_6") - 1); });
 }
 
-int renumber_persons(dbf::Table& persons) {
-  int count = 0, dependants = 0;
+Written renumber_persons(dbf::Table& persons, int* dependants) {
+  int count = 0, below = 0;
   const auto all = rows_where(persons, [](dbf::Table&) { return true; });
-  const std::int64_t here = persons.recno();
-  for (std::int64_t r : all) {
-    persons.go_to(r);
-    put(persons, "NRODEPEN", Value(++count));
-    if (num(persons, "CODIDEPEN") < kFirstAlimonyCode) ++dependants;
-  }
-  persons.unlock();
-  persons.go_to(here);
-  return dependants;
+  Written done = put_each(persons, all, "NRODEPEN", [&](dbf::Table& x) {
+    if (num(x, "CODIDEPEN") < kFirstAlimonyCode) ++below;
+    return Value(++count);
+  });
+  if (dependants) *dependants = below;
+  return done;
 }
 
 }  // namespace kv::grid

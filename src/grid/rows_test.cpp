@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "grid/test_support.h"
 #include "rt/runtime.h"
 
@@ -39,12 +41,33 @@ TEST_F(GridRows, InsertAfterRenumbersTheFollowingLines) {
     auto t = test::year_table(dir, 4);
     for (double l : c.lines) add(*t, {{"CPF", Value("11122233396")}, {"I7_0", Value(l)}});
     t->go_to(c.current);
-    const std::int64_t added = insert_after(*t, "I7_0", {{"CPF", Value("11122233396")}});
+    ASSERT_TRUE(insert_after(*t, "I7_0", {{"CPF", Value("11122233396")}}));
+    const std::int64_t added = t->recno();
     EXPECT_EQ(added, std::int64_t(c.lines.size() + 1));
-    EXPECT_EQ(t->recno(), added);
     EXPECT_EQ(numbers(*t, "I7_0"), c.expected) << "current " << c.current;
     t->go_to(added);
     EXPECT_EQ(t->get("CPF").as_text(), "11122233396");
+  }
+}
+
+// The values of a new row name a field the table lacks: refused unless the write passes
+// such fields over; a refusal stops the insert and stays in error() for the grid to show.
+TEST_F(GridRows, RefusedValuesStopTheInsert) {
+  using Absent = dbf::RowWrite::Absent;
+  for (Absent absent : {Absent::refuse, Absent::pass_over}) {
+    auto t = test::year_table(dir, 4);
+    add(*t, {{"I7_0", Value(10)}});
+    t->go_to(1);
+    const dbf::RowWrite values({{"CPF", Value("11122233396")}, {"I1_1", Value("J")}}, absent);
+    const bool refused = absent == Absent::refuse;
+    const Written after = insert_after(*t, "I7_0", values);
+    EXPECT_EQ(!after, refused);
+    EXPECT_EQ(!after.error().message.empty(), refused);
+    std::int64_t first = 0;
+    t->go_to(1);
+    const Written rows = insert_rows(*t, 2, "I7_0", values, &first);
+    EXPECT_EQ(!rows, refused);
+    EXPECT_EQ(first == 0, refused);
   }
 }
 
@@ -53,10 +76,13 @@ TEST_F(GridRows, InsertSeveralRowsNumbersThemAfterTheCurrentLine) {
   add(*t, {{"I8_0", Value(40)}});
   add(*t, {{"I8_0", Value(50)}});
   t->go_to(1);
-  EXPECT_EQ(insert_rows(*t, 3, "I8_0", {}), 3);
+  std::int64_t first = 0;
+  ASSERT_TRUE(insert_rows(*t, 3, "I8_0", {}, &first));
+  EXPECT_EQ(first, 3);
   EXPECT_EQ(numbers(*t, "I8_0"), (std::vector<double>{40, 50, 41, 42, 43}));
   t->go_to(1);
-  EXPECT_EQ(insert_rows(*t, 0, "I8_0", {}), 0);
+  ASSERT_TRUE(insert_rows(*t, 0, "I8_0", {}, &first));
+  EXPECT_EQ(first, 0);
 }
 
 TEST_F(GridRows, InsertBeforeMovesEveryFollowingRowDown) {
@@ -99,7 +125,7 @@ TEST_F(GridRows, RenumberFollowingItemsAndLines) {
     const char* field = c.how == Renumber::items ? "I7_1" : "I7_0";
     for (double v : c.values) add(*t, {{field, Value(v)}});
     t->go_to(c.current);
-    renumber_following(*t, field, c.how);
+    EXPECT_TRUE(renumber_following(*t, field, c.how));
     EXPECT_EQ(t->recno(), c.current);
     EXPECT_EQ(numbers(*t, field), c.expected);
   }
@@ -111,7 +137,7 @@ TEST_F(GridRows, AssetOrderRenumbersLinesAndItems) {
   add(*t, {{"GRPO", Value("01")}, {"CODB", Value("11")}, {"I7_1", Value(0)}, {"I7_0", Value(5)}});
   add(*t, {{"GRPO", Value("01")}, {"CODB", Value("02")}, {"I7_1", Value(3)}, {"I7_0", Value(99)}});
   ASSERT_TRUE(t->create_order(dir.file("ORD.cdx"), "GRPO+CODB"));
-  renumber_assets(*t);
+  EXPECT_TRUE(renumber_assets(*t));
   EXPECT_EQ(texts(*t, "CODB"), (std::vector<std::string>{"02", "11", "01"}));
   EXPECT_EQ(numbers(*t, "I7_0"), (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(numbers(*t, "I7_1"), (std::vector<double>{1, 0, 2}));
@@ -152,6 +178,44 @@ TEST_F(GridRows, IncomeEntriesCountOnlyAmountsAboveZero) {
   EXPECT_EQ(income_entries(*t), 2);
 }
 
+// Shared tables where another station holds a row: each operation stops at that row, says
+// which table refused (its error() tells why), and leaves the rows after it untouched.
+TEST_F(GridRows, ARowHeldElsewhereStopsTheRenumberingAndTheDeletion) {
+  dbf::Error error;
+  auto shared = [&](int n) {
+    const std::string path = dir.file("SHR_" + std::to_string(n) + ".DBF");
+    if (!std::filesystem::exists(path)) {
+      EXPECT_TRUE(dbf::Table::create(path, table_structure(n)->fields, error)) << error.message;
+    }
+    auto t = dbf::Table::open(path, dbf::Mode::shared, error);
+    EXPECT_TRUE(t) << error.message;
+    return t;
+  };
+  auto persons = shared(3), other_station = shared(3);
+  for (double code : {11, 12, 13, 14})
+    add(*persons, {{"CODIDEPEN", Value(code)}, {"NRODEPEN", Value(9)}});
+  other_station->go_to(3);
+  ASSERT_TRUE(other_station->lock_row());
+  const Written held = renumber_persons(*persons);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(held.error().fault, dbf::Fault::busy);
+  EXPECT_EQ(numbers(*persons, "NRODEPEN"), (std::vector<double>{1, 2, 9, 9}));
+
+  auto assets = shared(4), assets_elsewhere = shared(4);
+  for (int i = 0; i < 3; ++i) add(*assets, {{"CPFDEP", Value("11122233396")}});
+  assets_elsewhere->go_to(2);
+  ASSERT_TRUE(assets_elsewhere->lock_row());
+  PersonTables tables;
+  tables.assets = assets.get();
+  const Written deleted = delete_assets_of(tables, "11122233396");
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(deleted.error().fault, dbf::Fault::busy);
+  assets_elsewhere->unlock();
+  EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{"11122233396", "11122233396"}));
+  EXPECT_TRUE(delete_assets_of(tables, "11122233396"));
+  EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{}));
+}
+
 class PersonDeletion : public GridRows {
  protected:
   std::unique_ptr<dbf::Table> persons = test::year_table(dir, 3);
@@ -187,8 +251,8 @@ TEST_F(PersonDeletion, FindsAndDeletesWhatIsInThePersonsName) {
   EXPECT_EQ(found.gains, 1);
   EXPECT_EQ(found.variable_income, 1);
   EXPECT_EQ(found.months, 1);
-  delete_assets_of(tables(), ana);
-  delete_belongings(tables(), ana);
+  EXPECT_TRUE(delete_assets_of(tables(), ana));
+  EXPECT_TRUE(delete_belongings(tables(), ana));
   EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{bia}));
   EXPECT_EQ(texts(*income, "I1_1"), (std::vector<std::string>{}));  // every row with her CPF
   EXPECT_EQ(numbers(*gains, "BEM_NRO"), (std::vector<double>{}));
@@ -212,11 +276,13 @@ TEST_F(PersonDeletion, OneMonthRecordIsNotCountedAsThePersons) {
 
 TEST_F(PersonDeletion, PaymentsAndPersonNumbersCloseTheGap) {
   for (double n : {1, 2, 3, 2, 0}) add(*payments, {{"I6_6", Value(n)}});
-  renumber_payments(*payments, 2);
+  EXPECT_TRUE(renumber_payments(*payments, 2));
   EXPECT_EQ(numbers(*payments, "I6_6"), (std::vector<double>{1, 2, 0}));
   for (double code : {11, 99, 21, 100})
     add(*persons, {{"CODIDEPEN", Value(code)}, {"NRODEPEN", Value(7)}});
-  EXPECT_EQ(renumber_persons(*persons), 2);
+  int dependants = 0;
+  EXPECT_TRUE(renumber_persons(*persons, &dependants));
+  EXPECT_EQ(dependants, 2);
   EXPECT_EQ(numbers(*persons, "NRODEPEN"), (std::vector<double>{1, 2, 3, 4}));
 }
 
