@@ -10,7 +10,6 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "export/export.h"
 #include "fields/postings.h"
 #include "import/receipts.h"
 #include "print/print.h"
@@ -167,20 +166,21 @@ class KeyBindings {
 KeyBindings& selection_bindings() { return RT().state<KeyBindings>(); }
 
 // The master row at the end of a cycle: when and (ORDEM 0) its place in the sending order.
-void stamp_master_end() {
+// False when the stamp was refused (write_row has shown why).
+bool stamp_master_end() {
   Declaration& d = decl();
   d.put("DATAFIM", Value(DATE()));
   d.put("HORAFIM", Value(TIME()));
   dbf::Table* opened = open_master();
-  if (!opened) return;
+  if (!opened) return true;
   dbf::Table& t = *opened;
   t.set_order(1);
-  if (!TRIM(text_value(var::NUSU)).empty() && seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
-    (void)t.put("DATAFIM", Value(DATE()));
-    (void)t.put("HORAFIM", Value(TIME()));
-    (void)t.put("ORDEM", Value(0));
-    t.unlock();
-  }
+  if (TRIM(text_value(var::NUSU)).empty() || !seek_found(t, Value(chosen_cpf())) || !REC_LOCK(5))
+    return true;
+  const bool stamped =
+      write_row(t, {{"DATAFIM", Value(DATE())}, {"HORAFIM", Value(TIME())}, {"ORDEM", Value(0)}});
+  t.unlock();
+  return stamped;
 }
 
 void release_hold() {
@@ -189,10 +189,14 @@ void release_hold() {
   dbf::Table& t = *opened;
   t.set_order(1);
   if (seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
-    if (t.put("NUSUAT", Value("  "))) decl().set_held(false);
+    if (write_row(t, {{"NUSUAT", Value("  ")}})) decl().set_held(false);
     t.unlock();
   }
 }
+
+// The printout of the chosen taxpayer. A printout that did not happen has told the user
+// why; the choice stands either way, so the selection goes on as after a printout.
+void print_chosen() { static_cast<void>(print_taxpayer(chosen_cpf())); }
 
 // The declaration window over the whole screen until LSAI.
 void run_window(int first_menu) {
@@ -328,9 +332,11 @@ void unbind_selection_keys() { selection_bindings().restore(); }
 
 // ---- the choice
 
-bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused, int column_offset,
-                int copy_mode, int lookup_kind) {
-  (void)variable, (void)picture, (void)unused, (void)lookup_kind;
+// The variable, the picture, the number without effect and the look-up kind are not read:
+// the form always asks for the CPF with its own picture and look-up. They stay because
+// GET_CODIGO's six-argument form is a fixed name of the system.
+bool GET_CODIGO(std::string_view /*variable*/, std::string_view /*picture*/, int /*unused*/,
+                int column_offset, int copy_mode, int /*lookup_kind*/) {
   Declaration& d = decl();
   const int code = menu_code();
   if (!read_selection_form(column_offset)) return false;
@@ -341,7 +347,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
       if (!check_hold()) return false;
       if (!INIC_VAR(copy_mode, 1)) return false;
     } else if (code == 51) {
-      print_taxpayer(chosen_cpf());
+      print_chosen();
     }
     d.put("RESP", Value("N"));
     return true;
@@ -355,7 +361,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
     }
     redraw_frame();
     if (code == 12 || code == 13 || code == 61) return INIC_VAR(copy_mode, 1);
-    if (code == 51) print_taxpayer(chosen_cpf());
+    if (code == 51) print_chosen();
     return true;
   }
   if (code == 11) {
@@ -437,12 +443,10 @@ bool DECLARA() {
   KeyBindings menu_keys;
   menu_keys.bind(K_ALT_I, {});
   menu_keys.bind(K_ALT_T, {});
-  if (ABERTURA(51)) {
-    dbf::Table& selic = *ws.current();
-    selic.set_order(0);
-    selic.go_bottom();
-    if (!selic.eof()) d.put("ANOMES", selic.get("ANOMES"));
-    ws.close(51);
+  if (CatalogueTable selic(51); selic) {
+    selic->set_order(0);
+    selic->go_bottom();
+    if (!selic->eof()) d.put("ANOMES", selic->get("ANOMES"));
   }
   FECHA_PROV();
 
@@ -465,7 +469,7 @@ bool DECLARA() {
     }
     d.put("CTEMPOI", Value(TIME()));
     result = INIC_VAR(1, 1);
-    if (result) PREPARA();
+    if (result) hand_over();
     d.close_copies();
     return result;
   }
@@ -481,7 +485,9 @@ bool DECLARA() {
     for (reg.go_top(); !reg.eof(); reg.skip(1)) {
       if (!EMPTY(reg.get("DENTREGA")) && TRIM(reg.get("RECIBOATU").as_text()).empty()) {
         const std::int64_t at = reg.recno();
-        BUSCAREC(reg.get("CPF").as_text(), 1, 1);
+        // A delivered declaration whose receipt is not found yet stays without it; the
+        // next cycle looks for it again.
+        static_cast<void>(BUSCAREC(reg.get("CPF").as_text(), 1, 1));
         ws.select(kMaster);
         reg.go_to(at);
       }
@@ -525,7 +531,7 @@ bool DECLARA() {
         dbf::Table& reg = *master();
         for (int i = 0; i < reg.field_count(); ++i) d.put(reg.field_name(i), reg.field(i));
       }
-      PREPARA();
+      hand_over();
       d.close_copies();
       break;
     }
@@ -535,7 +541,7 @@ bool DECLARA() {
 
   // End of the cycle.
   put_value(var::LESTOUNADECL, Value(false));
-  stamp_master_end();
+  if (!stamp_master_end()) result = false;
   LIMPA_SET();
   d.close_copies();
   if (TRIM(text_value(var::OPCIRPF)) != "J") {

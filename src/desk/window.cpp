@@ -1202,8 +1202,9 @@ void CALC_UFIR() {
 
 // ---- selection-screen keys
 
-bool MOS_DIR(int mode) {
-  (void)mode;
+// The mode is not read (the folder dialog has one form); MOS_DIR's one-argument form is a
+// fixed name of the system, so it stays.
+bool MOS_DIR(int /*mode*/) {
   // The selection draws its key line again after the key.
   LDLGSHOW(2, 16, 18, 73, "Pastas");
   EDITA(40);
@@ -1217,8 +1218,10 @@ void SO_ZUT() {
   if (master == nullptr) return;
   if (master->filter() == kRuralFilter) {
     master->clear_filter();
-  } else {
-    (void)master->set_filter(kRuralFilter);
+  } else if (!master->set_filter(kRuralFilter)) {
+    // A register without the rural mark cannot be filtered on it: the list stays as it was.
+    show_failure(master->error());
+    return;
   }
   master->go_top();
   ws->select(kMaster);
