@@ -87,8 +87,7 @@ bool INIC_VAR(int /*mode*/, int kind) {
   }
   // The payee and asset-description tables the pages look up; when one cannot be opened
   // ABERTURA has said why, and the declaration goes on without that look-up.
-  static_cast<void>(ABERTURA(53));
-  static_cast<void>(ABERTURA(52));
+  for (int lookup : {53, 52}) static_cast<void>(ABERTURA(lookup));
   load_rural();
   // The recomputation comes after the rural rows are in the values, so the rural result
   // of a declaration opened and saved without its rural pages is the one due.

@@ -5,7 +5,9 @@
 #include "desk/window.h"
 
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "dbf/workspace.h"
 #include "export/export.h"
@@ -628,143 +630,189 @@ std::vector<DeclMenuItem> native_menu_tree(const DeclMenuFlags& f) {
   return tree;
 }
 
+// ---- the top bar as data: one table of menus and rows, walked by top_bar_tree
+
+namespace {
+
+// Which declarations a row of the top bar is offered in.
+enum class Offered : char { always, with_dependants, with_cash_book, with_abroad };
+
+// One row of a top-bar menu: label (in the bar's code page once the menu is built),
+// shortcut key, status-bar help and option code; a row without label is a separator.
+// brazil: the label is marked "(BR)" when the rural activity abroad is declared as well.
+struct BarRow {
+  std::string_view label = {};
+  int key = 0;
+  std::string_view help = {};
+  int code = 0;
+  Offered offered = Offered::always;
+  bool brazil = false;
+};
+
+struct BarMenu {
+  std::string_view label;
+  std::span<const BarRow> rows;
+  bool rural = false;  // offered only with rural activity
+};
+
+constexpr BarRow kLegalIncomeRows[] = {
+    {"rendimento do &Titular   ", K_F1,
+     "Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica", 11},
+    {"&Acumulado  do titular    ", 0,
+     "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular", 12},
+    {"rendimento do &Dependente", 0,
+     "Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica", 13},
+    {"a&Cumulado  do dependente ", 0,
+     "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente", 14},
+    {},
+    {"&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17},
+};
+constexpr BarRow kPersonIncomeRows[] = {
+    {"rendimento do &Titular   ", K_F2,
+     "Rendimentos do titular recebidos de Pessoa Física e do Exterior", 21},
+    {"rendimento do &Dependente", 0,
+     "Rendimentos dos dependentes recebidos de Pessoa Física e do Exterior", 22},
+};
+constexpr BarRow kExemptRows[] = {
+    {"rendimentos &Isentos e não tributáveis", K_F3, "Rendimentos isentos e não tributáveis", 31},
+    {"rendimentos de &Tributação exclusiva", 0,
+     "Rendimentos sujeitos à tributação exclusiva/definitiva", 32},
+};
+constexpr BarRow kDependantRows[] = {
+    {"De&pendentes     ", K_F4, "Relação dos dependentes", 41},
+    {"&Alimentandos    ", 0, "Relação dos alimentandos", 42},
+    {"&Pagamentos/doações(AltF7)", K_ALT_F7, "Pagamentos efetuados e doações", 43},
+    {"&Doações diretas ao ECA", 0,
+     "Doação direta na declaração ao fundo da criança e do adolescente", 44},
+    {"&Doações diretas ao Idoso", 0, "Doação direta na declaração ao fundo do idoso", 46},
+    {"&Herdeiros/Meeiro", 0, "Herdeiros e meeiros da declaração final de espólio", 45},
+};
+constexpr BarRow kAssetRows[] = {
+    {"&Decl. Bens e dívidas   ", K_F5, "Declaração de bens e direitos e de dívidas e ônus reais",
+     51},
+    {"Só a Declar. de &Bens   ", 0, "Só a declaração de bens e direitos", 52},
+    {"Só a Declar. de Dí&vidas", 0, "Só a declaração de dívidas e ônus reais", 53},
+    {"&Zoom Declar. de Bens   ", 0, "Declaração de bens e direitos ampliada", 54},
+    {"Z&oom Declar. de Dívidas", 0, "Declaração de dívidas e ônus reais ampliada", 55},
+    {},
+    {"&Informação do Cônjugue(AltF3)", K_ALT_F3, "Informações do cônjuge ou companheiro", 56},
+    {"&Espólio - Partilha", 0, "Dados do espólio e da partilha", 57},
+    {"&Saída definitiva", 0, "Dados da saída definitiva do país", 58},
+};
+constexpr BarRow kIdentificationRows[] = {
+    {"&Identificação ", K_F6, "Identificação do contribuinte", 61},
+};
+constexpr BarRow kCalculationRows[] = {
+    {"&Cálculo       ", K_F7, "Cálculo do imposto", 71},
+    {"&Balanco       ", K_F10, "Balanço: recursos e aplicações do ano", 72},
+    {"&Avisos        ", K_F11, "Avisos e pendências da declaração", 62},
+    {"&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63},
+};
+constexpr Offered kDep = Offered::with_dependants;
+constexpr BarRow kGainRows[] = {
+    {"Gcap em bens &Imóveis        ", K_F8, "Ganho de capital do titular em bens imóveis", 81},
+    {"Gcap bens Móveis no &Brasil  ", 0, "Ganho de capital do titular em bens móveis no Brasil",
+     821},
+    {"Gcap bens Móveis no E&xterior", 0,
+     "Ganho de capital do titular em bens móveis no exterior", 822},
+    {"Gcap participação &Societária", 0,
+     "Ganho de capital do titular em participações societárias", 83},
+    {"Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira", 84},
+    {.offered = kDep},
+    {"Gcap Imóveis do dependente   ", 0, "Ganho de capital dos dependentes em bens imóveis", 85,
+     kDep},
+    {"Gcap Móveis Brasil dependente", 0,
+     "Ganho de capital dos dependentes em bens móveis no Brasil", 861, kDep},
+    {"Gcap Móveis Exterior depend. ", 0,
+     "Ganho de capital dos dependentes em bens móveis no exterior", 862, kDep},
+    {"Gcap Societária do dependente", 0,
+     "Ganho de capital dos dependentes em participações societárias", 87, kDep},
+    {"Gcap Moeda Estrang. depend.  ", 0, "Ganho de capital dos dependentes em moeda estrangeira",
+     88, kDep},
+    {},
+    {"Renda Variável &Op.Comum     ", K_F9, "Renda variável do titular: operações comuns", 91},
+    {"Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92},
+    {"&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93},
+    {"R.Variável Op.Comum depend.  ", 0, "Renda variável dos dependentes: operações comuns", 94,
+     kDep},
+    {"R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95, kDep},
+    {"Fundos de Invest. dependente ", 0, "Fundos de investimento imobiliário dos dependentes", 96,
+     kDep},
+};
+constexpr Offered kCash = Offered::with_cash_book;
+constexpr Offered kAbroad = Offered::with_abroad;
+constexpr BarRow kRuralRows[] = {
+    {"&Identificação      ", K_F12, "Atividade rural no Brasil: identificação dos imóveis", 101,
+     Offered::always, true},
+    {"&Receita e Despesas ", 0, "Atividade rural no Brasil: receitas e despesas", 102,
+     Offered::always, true},
+    {"&Apuração           ", 0, "Atividade rural no Brasil: apuração do resultado", 103,
+     Offered::always, true},
+    {"&Mov. Rebanho       ", 0, "Atividade rural no Brasil: movimentação do rebanho", 104,
+     Offered::always, true},
+    {"&Bens Rural         ", 0, "Atividade rural no Brasil: bens", 105, Offered::always, true},
+    {"&Dívidas Rural      ", 0, "Atividade rural no Brasil: dívidas", 106, Offered::always, true},
+    {.offered = kCash},
+    {"&Cadastro dos Bancos", 0, "Bancos do Livro Caixa Digital do Produtor Rural", 107, kCash},
+    {"c&Ontador   ", 0, "Contador do Livro Caixa Digital do Produtor Rural", 108, kCash},
+    {"&Gera Arquivo LCDPR ", 0, "Gera o arquivo do Livro Caixa Digital do Produtor Rural", 109,
+     kCash},
+    {.offered = kAbroad},
+    {"Identificação  (EX)", 0, "Atividade rural no exterior: identificação", 201, kAbroad},
+    {"Apuração       (EX)", 0, "Atividade rural no exterior: apuração do resultado", 203, kAbroad},
+    {"Mov. Rebanho   (EX)", 0, "Atividade rural no exterior: movimentação do rebanho", 204,
+     kAbroad},
+    {"Bens Rural     (EX)", 0, "Atividade rural no exterior: bens", 205, kAbroad},
+    {"Dívidas Rural  (EX)", 0, "Atividade rural no exterior: dívidas", 206, kAbroad},
+};
+constexpr BarRow kHelpRows[] = {
+    {"&Calculadora", 0, "Calculadora", 120},
+    {"&Geral", 0, "Ajuda geral do programa", 121},
+    {"&Funcoes", 0, "Ajuda das teclas especiais", 122},
+    {"&Sobre", 0, "Versão do programa", 123},
+};
+constexpr BarRow kLeaveRows[] = {
+    {"Sai da declaração", K_ALT_T, "Sai da declaração salvando os dados", 111},
+    {"&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17},
+};
+
+constexpr BarMenu kTopBar[] = {
+    {"p.&Jur", kLegalIncomeRows},     {"p.&Fis", kPersonIncomeRows},
+    {"is&Ento", kExemptRows},         {"de&Pendente", kDependantRows},
+    {"&Bem", kAssetRows},             {"&Iden.", kIdentificationRows},
+    {"&Cálculo", kCalculationRows},   {"&Ganho", kGainRows},
+    {"&Rural", kRuralRows, true},     {"&Ajuda", kHelpRows},
+    {"s&Ai", kLeaveRows},
+};
+
+bool offered(Offered when, const DeclMenuFlags& f) {
+  switch (when) {
+    case Offered::with_dependants: return f.dependants;
+    case Offered::with_cash_book: return f.cash_book;
+    case Offered::with_abroad: return f.abroad;
+    case Offered::always: break;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
-  auto menu = [](std::string_view label, std::vector<DeclMenuItem> items) {
-    return DeclMenuItem{.label = cp850(label), .items = std::move(items)};
-  };
   std::vector<DeclMenuItem> tree;
-  tree.push_back(menu(
-      "p.&Jur",
-      {bar("rendimento do &Titular   ", K_F1,
-           "Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica", 11),
-       bar("&Acumulado  do titular    ", 0,
-           "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular", 12),
-       bar("rendimento do &Dependente", 0,
-           "Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica", 13),
-       bar("a&Cumulado  do dependente ", 0,
-           "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente", 14),
-       separator(),
-       bar("&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados",
-           17)}));
-  tree.push_back(menu(
-      "p.&Fis", {bar("rendimento do &Titular   ", K_F2,
-                     "Rendimentos do titular recebidos de Pessoa Física e do Exterior", 21),
-                 bar("rendimento do &Dependente", 0,
-                     "Rendimentos dos dependentes recebidos de Pessoa Física e do Exterior", 22)}));
-  tree.push_back(
-      menu("is&Ento", {bar("rendimentos &Isentos e não tributáveis", K_F3,
-                           "Rendimentos isentos e não tributáveis", 31),
-                       bar("rendimentos de &Tributação exclusiva", 0,
-                           "Rendimentos sujeitos à tributação exclusiva/definitiva", 32)}));
-  tree.push_back(menu(
-      "de&Pendente",
-      {bar("De&pendentes     ", K_F4, "Relação dos dependentes", 41),
-       bar("&Alimentandos    ", 0, "Relação dos alimentandos", 42),
-       bar("&Pagamentos/doações(AltF7)", K_ALT_F7, "Pagamentos efetuados e doações", 43),
-       bar("&Doações diretas ao ECA", 0,
-           "Doação direta na declaração ao fundo da criança e do adolescente", 44),
-       bar("&Doações diretas ao Idoso", 0, "Doação direta na declaração ao fundo do idoso", 46),
-       bar("&Herdeiros/Meeiro", 0, "Herdeiros e meeiros da declaração final de espólio", 45)}));
-  tree.push_back(menu(
-      "&Bem",
-      {bar("&Decl. Bens e dívidas   ", K_F5,
-           "Declaração de bens e direitos e de dívidas e ônus reais", 51),
-       bar("Só a Declar. de &Bens   ", 0, "Só a declaração de bens e direitos", 52),
-       bar("Só a Declar. de Dí&vidas", 0, "Só a declaração de dívidas e ônus reais", 53),
-       bar("&Zoom Declar. de Bens   ", 0, "Declaração de bens e direitos ampliada", 54),
-       bar("Z&oom Declar. de Dívidas", 0, "Declaração de dívidas e ônus reais ampliada", 55),
-       separator(),
-       bar("&Informação do Cônjugue(AltF3)", K_ALT_F3, "Informações do cônjuge ou companheiro", 56),
-       bar("&Espólio - Partilha", 0, "Dados do espólio e da partilha", 57),
-       bar("&Saída definitiva", 0, "Dados da saída definitiva do país", 58)}));
-  tree.push_back(
-      menu("&Iden.", {bar("&Identificação ", K_F6, "Identificação do contribuinte", 61)}));
-  tree.push_back(menu(
-      "&Cálculo", {bar("&Cálculo       ", K_F7, "Cálculo do imposto", 71),
-                   bar("&Balanco       ", K_F10, "Balanço: recursos e aplicações do ano", 72),
-                   bar("&Avisos        ", K_F11, "Avisos e pendências da declaração", 62),
-                   bar("&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63)}));
-  std::vector<DeclMenuItem> gains = {
-      bar("Gcap em bens &Imóveis        ", K_F8, "Ganho de capital do titular em bens imóveis", 81),
-      bar("Gcap bens Móveis no &Brasil  ", 0,
-          "Ganho de capital do titular em bens móveis no Brasil", 821),
-      bar("Gcap bens Móveis no E&xterior", 0,
-          "Ganho de capital do titular em bens móveis no exterior", 822),
-      bar("Gcap participação &Societária", 0,
-          "Ganho de capital do titular em participações societárias", 83),
-      bar("Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira",
-          84)};
-  if (f.dependants) {
-    gains.push_back(separator());
-    gains.push_back(bar("Gcap Imóveis do dependente   ", 0,
-                        "Ganho de capital dos dependentes em bens imóveis", 85));
-    gains.push_back(bar("Gcap Móveis Brasil dependente", 0,
-                        "Ganho de capital dos dependentes em bens móveis no Brasil", 861));
-    gains.push_back(bar("Gcap Móveis Exterior depend. ", 0,
-                        "Ganho de capital dos dependentes em bens móveis no exterior", 862));
-    gains.push_back(bar("Gcap Societária do dependente", 0,
-                        "Ganho de capital dos dependentes em participações societárias", 87));
-    gains.push_back(bar("Gcap Moeda Estrang. depend.  ", 0,
-                        "Ganho de capital dos dependentes em moeda estrangeira", 88));
-  }
-  gains.push_back(separator());
-  gains.push_back(bar("Renda Variável &Op.Comum     ", K_F9,
-                      "Renda variável do titular: operações comuns", 91));
-  gains.push_back(
-      bar("Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92));
-  gains.push_back(
-      bar("&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93));
-  if (f.dependants) {
-    gains.push_back(bar("R.Variável Op.Comum depend.  ", 0,
-                        "Renda variável dos dependentes: operações comuns", 94));
-    gains.push_back(
-        bar("R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95));
-    gains.push_back(bar("Fundos de Invest. dependente ", 0,
-                        "Fundos de investimento imobiliário dos dependentes", 96));
-  }
-  tree.push_back(menu("&Ganho", std::move(gains)));
-  if (f.rural) {
-    const std::string br = f.abroad ? "(BR)" : "";
-    std::vector<DeclMenuItem> rural = {
-        bar("&Identificação      " + br, K_F12,
-            "Atividade rural no Brasil: identificação dos imóveis", 101),
-        bar("&Receita e Despesas " + br, 0, "Atividade rural no Brasil: receitas e despesas", 102),
-        bar("&Apuração           " + br, 0, "Atividade rural no Brasil: apuração do resultado",
-            103),
-        bar("&Mov. Rebanho       " + br, 0, "Atividade rural no Brasil: movimentação do rebanho",
-            104),
-        bar("&Bens Rural         " + br, 0, "Atividade rural no Brasil: bens", 105),
-        bar("&Dívidas Rural      " + br, 0, "Atividade rural no Brasil: dívidas", 106)};
-    if (f.cash_book) {
-      rural.push_back(separator());
-      rural.push_back(
-          bar("&Cadastro dos Bancos", 0, "Bancos do Livro Caixa Digital do Produtor Rural", 107));
-      rural.push_back(
-          bar("c&Ontador   ", 0, "Contador do Livro Caixa Digital do Produtor Rural", 108));
-      rural.push_back(bar("&Gera Arquivo LCDPR ", 0,
-                          "Gera o arquivo do Livro Caixa Digital do Produtor Rural", 109));
+  for (const BarMenu& m : kTopBar) {
+    if (m.rural && !f.rural) continue;
+    DeclMenuItem menu{.label = cp850(m.label)};
+    for (const BarRow& r : m.rows) {
+      if (!offered(r.offered, f)) continue;
+      if (r.label.empty()) {
+        menu.items.push_back(separator());
+      } else {
+        const std::string label = std::string(r.label) + (r.brazil && f.abroad ? "(BR)" : "");
+        menu.items.push_back(bar(label, r.key, r.help, r.code));
+      }
     }
-    if (f.abroad) {
-      rural.push_back(separator());
-      rural.push_back(
-          bar("Identificação  (EX)", 0, "Atividade rural no exterior: identificação", 201));
-      rural.push_back(
-          bar("Apuração       (EX)", 0, "Atividade rural no exterior: apuração do resultado", 203));
-      rural.push_back(bar("Mov. Rebanho   (EX)", 0,
-                          "Atividade rural no exterior: movimentação do rebanho", 204));
-      rural.push_back(bar("Bens Rural     (EX)", 0, "Atividade rural no exterior: bens", 205));
-      rural.push_back(bar("Dívidas Rural  (EX)", 0, "Atividade rural no exterior: dívidas", 206));
-    }
-    tree.push_back(menu("&Rural", std::move(rural)));
+    tree.push_back(std::move(menu));
   }
-  tree.push_back(menu("&Ajuda", {bar("&Calculadora", 0, "Calculadora", 120),
-                                 bar("&Geral", 0, "Ajuda geral do programa", 121),
-                                 bar("&Funcoes", 0, "Ajuda das teclas especiais", 122),
-                                 bar("&Sobre", 0, "Versão do programa", 123)}));
-  tree.push_back(
-      menu("s&Ai", {bar("Sai da declaração", K_ALT_T, "Sai da declaração salvando os dados", 111),
-                    bar("&Fim da declaração", K_ALT_T,
-                        "Termina a declaração podendo ou não salvar os dados", 17)}));
   return tree;
 }
 
