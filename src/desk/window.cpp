@@ -961,22 +961,77 @@ int page_code(int page, bool abroad) {
   return page * 10 + 1;
 }
 
-PageMove next_page(const PageState& s) {
-  const int last = last_page(s.rural);
-  auto to = [&](int page, int code = -1) {
-    return PageMove{page, code < 0 ? page_code(page, s.abroad) : code, false};
-  };
-  const PageMove stop{0, s.code, false};
-  const bool first_pass = s.new_taxpayer && s.page == 6;
-  // Page 3 steps from the exempt list to the exclusive one and then to the dependants.
-  auto page3_forward = [&]() { return s.code == 31 ? to(3, 32) : to(4, 41); };
+namespace {
 
+PageMove move_to(const PageState& s, int page, int code = -1) {
+  return PageMove{page, code < 0 ? page_code(page, s.abroad) : code, false};
+}
+PageMove stay(const PageState& s) { return PageMove{0, s.code, false}; }
+// A new taxpayer's first pass leaves the identification for the first income page.
+bool first_pass(const PageState& s) { return s.new_taxpayer && s.page == 6; }
+constexpr PageMove kFirstIncome{1, 11, true};
+// Page 3 steps from the exempt list to the exclusive one and then to the dependants.
+PageMove page3_forward(const PageState& s) {
+  return s.code == 31 ? move_to(s, 3, 32) : move_to(s, 4, 41);
+}
+
+// Shift+Tab and PgUp: the page (or the list of a page) before.
+PageMove page_back(const PageState& s) {
+  switch (s.page) {
+    case 1: return move_to(s, 11, 62);
+    case 3: return s.code == 32 ? move_to(s, 3, 31) : move_to(s, 2, 21);
+    case 22:
+      if (s.code == 51 && s.debts_zoomed) return move_to(s, 22, 52);
+      if (s.code == 55) return move_to(s, 22, 54);
+      return move_to(s, 4, 43);
+    case 23: return s.code == 51 || s.code == 53 ? move_to(s, 23, 52) : move_to(s, 4, 43);
+    case 8:
+    case 9:
+    case 10: return move_to(s, 7, 71);
+    default: break;
+  }
+  if (s.page < 2 || s.page > last_page(s.rural)) return stay(s);
+  int before = s.page - 1;
+  if (before == 13 && s.abroad) before = 12;
+  return before == 4 ? move_to(s, 4, 43) : move_to(s, before);
+}
+
+// Tab and PgDn: the page (or the list of a page) after.
+PageMove page_forward(const PageState& s) {
+  if (first_pass(s)) return kFirstIncome;
+  switch (s.page) {
+    case 3: return page3_forward(s);
+    case 4:
+      if (s.code == 41) return move_to(s, 4, 42);
+      if (s.code == 42) return move_to(s, 4, 43);
+      return move_to(s, 5, 51);
+    case 7: return move_to(s, 10, 72);
+    case 8:
+    case 9: return move_to(s, 7, 71);
+    case 10: return move_to(s, 11, 62);
+    case 11: return move_to(s, 1, 11);
+    case 22:
+      if (s.code == 51 || s.code == 52 || s.code == 54) return move_to(s, 22, 55);
+      return move_to(s, 6, 61);
+    case 23: return s.code == 51 || s.code == 52 ? move_to(s, 23, 53) : move_to(s, 6, 61);
+    default: break;
+  }
+  const int last = last_page(s.rural);
+  if (s.page == last) return last == 17 ? move_to(s, 12) : move_to(s, 1, 11);
+  int after = s.page + 1;
+  if (after == 13 && s.abroad) after = 14;
+  return move_to(s, after);
+}
+
+}  // namespace
+
+PageMove next_page(const PageState& s) {
   switch (s.key) {
-    case K_ESC: return stop;
-    case K_F1: return to(1, 11);
-    case K_F2: return to(2, 21);
-    case K_F3: return to(3, 31);
-    case K_F11: return to(11, 62);
+    case K_ESC: return stay(s);
+    case K_F1: return move_to(s, 1, 11);
+    case K_F2: return move_to(s, 2, 21);
+    case K_F3: return move_to(s, 3, 31);
+    case K_F11: return move_to(s, 11, 62);
     case K_F4:
     case K_F5:
     case K_F6:
@@ -985,72 +1040,32 @@ PageMove next_page(const PageState& s) {
     case K_F9:
     case K_F10: {
       const PageKey* k = find_page_key(s.key);
-      return to(k->page, k->code);
+      return move_to(s, k->page, k->code);
     }
     case K_ALT_F2:
-    case K_F12: return s.rural ? to(12, 101) : to(7, 71);
-    case K_ALT_F7: return to(4, 43);
+    case K_F12: return s.rural ? move_to(s, 12, 101) : move_to(s, 7, 71);
+    case K_ALT_F7: return move_to(s, 4, 43);
     case K_ALT_F3:
-      if (s.grid_screen < 40) return to(5, 56);
+      if (s.grid_screen < 40) return move_to(s, 5, 56);
       break;
     case K_SH_TAB:
-    case K_PGUP: {
-      switch (s.page) {
-        case 1: return to(11, 62);
-        case 3: return s.code == 32 ? to(3, 31) : to(2, 21);
-        case 22:
-          if (s.code == 51 && s.debts_zoomed) return to(22, 52);
-          if (s.code == 55) return to(22, 54);
-          return to(4, 43);
-        case 23: return s.code == 51 || s.code == 53 ? to(23, 52) : to(4, 43);
-        case 8:
-        case 9:
-        case 10: return to(7, 71);
-        default: break;
-      }
-      if (s.page < 2 || s.page > last) return stop;
-      int before = s.page - 1;
-      if (before == 13 && s.abroad) before = 12;
-      return before == 4 ? to(4, 43) : to(before);
-    }
+    case K_PGUP: return page_back(s);
     case K_TAB:
-    case K_PGDN: {
-      if (first_pass) return PageMove{1, 11, true};
-      switch (s.page) {
-        case 3: return page3_forward();
-        case 4:
-          if (s.code == 41) return to(4, 42);
-          if (s.code == 42) return to(4, 43);
-          return to(5, 51);
-        case 7: return to(10, 72);
-        case 8:
-        case 9: return to(7, 71);
-        case 10: return to(11, 62);
-        case 11: return to(1, 11);
-        case 22:
-          if (s.code == 51 || s.code == 52 || s.code == 54) return to(22, 55);
-          return to(6, 61);
-        case 23: return s.code == 51 || s.code == 52 ? to(23, 53) : to(6, 61);
-        default: break;
-      }
-      if (s.page == last) return last == 17 ? to(12) : to(1, 11);
-      int after = s.page + 1;
-      if (after == 13 && s.abroad) after = 14;
-      return to(after);
-    }
+    case K_PGDN: return page_forward(s);
     case K_ENTER:
-      if (first_pass) return PageMove{1, 11, true};
-      if (s.page == 3) return page3_forward();
-      return stop;
+      if (first_pass(s)) return kFirstIncome;
+      if (s.page == 3) return page3_forward(s);
+      return stay(s);
     default: break;
   }
-  if (s.page_key_used) return to(s.chosen_page, s.chosen_code);
-  if (first_pass) return PageMove{1, 11, true};
-  if (s.page == 3) return page3_forward();
-  if (s.page >= 7 && s.page <= 10) return stop;
+  // The page ended without a moving key.
+  if (s.page_key_used) return move_to(s, s.chosen_page, s.chosen_code);
+  if (first_pass(s)) return kFirstIncome;
+  if (s.page == 3) return page3_forward(s);
+  if (s.page >= 7 && s.page <= 10) return stay(s);
   int after = s.page + 1;
   if (after == 12 && !s.rural) after = 10;
-  return to(after);
+  return move_to(s, after);
 }
 
 namespace {
