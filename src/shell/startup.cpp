@@ -227,10 +227,12 @@ void load_printer() {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
     } else if (ADD_REC(5)) {
-      // The printer values hold for the session either way; a failed write has been shown.
-      static_cast<void>(write_row(t, {{"NRO_TERM", Value(text_value(var::NUSU))},
-                                      {"NOMEIMP", Value(printer)},
-                                      {"IPADRAO", Value(standard)}}));
+      // The printer values hold for the session either way. A refused write has been
+      // shown; the blank row it leaves is taken back, or every start would add another.
+      const bool written = write_row(t, {{"NRO_TERM", Value(text_value(var::NUSU))},
+                                         {"NOMEIMP", Value(printer)},
+                                         {"IPADRAO", Value(standard)}});
+      if (!written && !t.delete_row()) show_failure(t.error());
       t.unlock();
     }
   }
