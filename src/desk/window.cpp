@@ -419,7 +419,34 @@ void autosave_when_due() {
   if (static_cast<int>(elapsed / 60) >= minutes_setting) SAL_DEC();
 }
 
-// ---- menus as data
+// ---- menus as data: both menu styles are tables of rows, each saying which declarations
+// offer it, walked by native_menu_tree and top_bar_tree
+
+// Which declarations a menu or a row is offered in.
+enum class Offered : char {
+  always,
+  with_dependants,
+  without_dependants,
+  with_cash_book,
+  with_abroad,
+  with_rural,
+  rural_in_brazil_only,
+  rural_abroad_too,
+};
+
+bool offered(Offered when, const DeclMenuFlags& f) {
+  switch (when) {
+    case Offered::with_dependants: return f.dependants;
+    case Offered::without_dependants: return !f.dependants;
+    case Offered::with_cash_book: return f.cash_book;
+    case Offered::with_abroad: return f.abroad;
+    case Offered::with_rural: return f.rural;
+    case Offered::rural_in_brazil_only: return f.rural && !f.abroad;
+    case Offered::rural_abroad_too: return f.rural && f.abroad;
+    case Offered::always: break;
+  }
+  return true;
+}
 
 DeclMenuItem item(std::string_view label, int code, Value extra = Value(0)) {
   return DeclMenuItem{.label = cp1252(label), .code = code, .extra = std::move(extra)};
@@ -429,39 +456,129 @@ DeclMenuItem sub(std::string_view label, std::vector<DeclMenuItem> items) {
 }
 DeclMenuItem separator() { return DeclMenuItem{.separator = true}; }
 
-std::vector<DeclMenuItem> native_gain_items(bool dependants_list) {
-  const bool d = dependants_list;
-  std::vector<DeclMenuItem> out = {
-      item(d ? "Gcap em bens &Imóveis        " : "Gcap em bens &Imóveis (F8)   ", d ? 85 : 81),
-      sub("Gcap em bens &Moveis         ",
-          {item("Gcap no Brasil           ", d ? 86 : 82, Value("S")),
-           item("Gcap no Exterior         ", d ? 86 : 82, Value("N"))}),
-      item("Gcap participação &Societária", d ? 87 : 83),
-      item("Gcap em moeda &Estrangeira   ", d ? 88 : 84),
-      separator(),
-  };
-  if (d) {
-    out.push_back(item("Renda Variável &Op.Comum ", 94));
-    out.push_back(item("Renda Variável &Day-Trade", 95));
-    out.push_back(item("Fundos de Investimento   ", 96));
-  } else {
-    out.push_back(item("Renda Variável &Op.Comum  F9)", 91));
-    out.push_back(item("Renda Variável &Day-Trade    ", 92));
-    out.push_back(item("&Fundos de Investimento      ", 93));
-  }
-  return out;
-}
+// One row of the native menus: an option (code, and the text argument it passes, "" for
+// none), a submenu (items) or, without label, a separator.
+struct NativeRow {
+  std::string_view label = {};
+  int code = 0;
+  std::string_view extra = {};
+  Offered offered = Offered::always;
+  std::span<const NativeRow> items = {};
+};
 
-std::vector<DeclMenuItem> native_rural_brazil(bool cash_book) {
-  std::vector<DeclMenuItem> out = {
-      item("&Identificação      ", 101), item("&Receita e Despesas ", 102),
-      item("&Apuração           ", 103), item("&Mov. Rebanho       ", 104),
-      item("&Bens Rural         ", 105), item("&Dívidas Rural      ", 106)};
-  if (cash_book) {
-    out.push_back(separator());
-    out.push_back(item("&Cadastro dos Bancos", 107));
-    out.push_back(item("c&Ontador   ", 108));
-    out.push_back(item("&Gera Arquivo LCDPR ", 109));
+constexpr Offered kWithDep = Offered::with_dependants;
+constexpr Offered kWithoutDep = Offered::without_dependants;
+constexpr Offered kCash = Offered::with_cash_book;
+constexpr Offered kAbroad = Offered::with_abroad;
+
+constexpr NativeRow kHolderLegalIncome[] = {{"&Rendimentos (F1)", 11}, {"recebido &Acumulado", 12}};
+constexpr NativeRow kDependantLegalIncome[] = {{"&Rendimentos ", 13}, {"recebido &Acumulado", 14}};
+constexpr NativeRow kLegalIncomeWithDependants[] = {
+    {.label = "do &Titular", .items = kHolderLegalIncome},
+    {.label = " do &Dependente", .items = kDependantLegalIncome}};
+constexpr NativeRow kLegalIncomeAlone[] = {
+    {"&Rendimentos (F1)", 11}, {"recebido &Acumulado", 12}, {}, {"&Fim da declaração", 17}};
+constexpr NativeRow kPersonIncome[] = {{"rendimento do &Titular (F2)", 21},
+                                       {"rendimento do &Dependente  ", 22}};
+constexpr NativeRow kExempt[] = {{"rendimentos &Isentos e não tributáveis (F3)", 31},
+                                 {"rendimentos de &Tributação exclusiva", 32}};
+constexpr NativeRow kDependants[] = {
+    {"&Dependentes  (F4)", 41}, {"&Alimentandos     ", 42}, {"&Herdeiros/Meeiro ", 45}};
+constexpr NativeRow kPayments[] = {{"&Pagamentos/doações(Alt F7)", 43},
+                                   {"&Doações diretas ao ECA", 44},
+                                   {"&Doações diretas ao Idoso", 46}};
+constexpr NativeRow kAssets[] = {{"decl. &Bens e dívidas (F5)", 51},
+                                 {"&Só a declar. de bens (Alt X)", 52},
+                                 {"&Zoom declar. de bens (Alt Z) ", 54},
+                                 {},
+                                 {"Só a Declar. de &Dívidas", 53},
+                                 {"z&Oom Declar. de Dívidas", 55},
+                                 {},
+                                 {"&Informação do cônjuge(Alt F3)", 56}};
+constexpr NativeRow kCalculation[] = {{"&Cálculo (F7)", 71},
+                                      {"&Balanco (F10)", 72},
+                                      {"&Avisos  (F11) ", 62},
+                                      {"&Notas pessoais", 63}};
+constexpr NativeRow kHolderMovables[] = {{"Gcap no Brasil           ", 82, "S"},
+                                         {"Gcap no Exterior         ", 82, "N"}};
+constexpr NativeRow kHolderGains[] = {
+    {"Gcap em bens &Imóveis (F8)   ", 81},
+    {.label = "Gcap em bens &Moveis         ", .items = kHolderMovables},
+    {"Gcap participação &Societária", 83},
+    {"Gcap em moeda &Estrangeira   ", 84},
+    {},
+    {"Renda Variável &Op.Comum  F9)", 91},
+    {"Renda Variável &Day-Trade    ", 92},
+    {"&Fundos de Investimento      ", 93}};
+constexpr NativeRow kDependantMovables[] = {{"Gcap no Brasil           ", 86, "S"},
+                                            {"Gcap no Exterior         ", 86, "N"}};
+constexpr NativeRow kDependantGains[] = {
+    {"Gcap em bens &Imóveis        ", 85},
+    {.label = "Gcap em bens &Moveis         ", .items = kDependantMovables},
+    {"Gcap participação &Societária", 87},
+    {"Gcap em moeda &Estrangeira   ", 88},
+    {},
+    {"Renda Variável &Op.Comum ", 94},
+    {"Renda Variável &Day-Trade", 95},
+    {"Fundos de Investimento   ", 96}};
+constexpr NativeRow kGainsWithDependants[] = {
+    {.label = "&Ganhos do Titular", .items = kHolderGains},
+    {.label = "&Ganhos do dependente", .items = kDependantGains}};
+constexpr NativeRow kRuralBrazil[] = {{"&Identificação      ", 101},
+                                      {"&Receita e Despesas ", 102},
+                                      {"&Apuração           ", 103},
+                                      {"&Mov. Rebanho       ", 104},
+                                      {"&Bens Rural         ", 105},
+                                      {"&Dívidas Rural      ", 106},
+                                      {.offered = kCash},
+                                      {"&Cadastro dos Bancos", 107, {}, kCash},
+                                      {"c&Ontador   ", 108, {}, kCash},
+                                      {"&Gera Arquivo LCDPR ", 109, {}, kCash}};
+constexpr NativeRow kRuralAbroad[] = {{"&Identificação ", 201},
+                                      {"&Apuração      ", 203},
+                                      {"&Mov. Rebanho  ", 204},
+                                      {"&Bens Rural    ", 205},
+                                      {"&Dívidas Rural ", 206}};
+constexpr NativeRow kRuralBothPlaces[] = {{.label = "no Brasil", .items = kRuralBrazil},
+                                          {.label = "no Exterior", .items = kRuralAbroad}};
+constexpr NativeRow kFinal[] = {{"&Espólio-Partilha", 57, "N"}, {"saída &Definitiva", 58}};
+constexpr NativeRow kHelp[] = {
+    {"&Calculadora (Alt K)", 120}, {"&Geral", 121}, {"&Funções", 122}, {"&Sobre", 123}};
+constexpr NativeRow kLeave[] = {{"Sair salvando alterações ", 111},
+                                {"Sair sem salvar as alterações", 112}};
+
+constexpr NativeRow kNativeMenus[] = {
+    {.label = "rend. p.&Jur.(F1)", .offered = kWithDep, .items = kLegalIncomeWithDependants},
+    {.label = "Rend. p&Fis(F2)", .offered = kWithDep, .items = kPersonIncome},
+    {.label = "Rend. P.&Jur.(F1)", .offered = kWithoutDep, .items = kLegalIncomeAlone},
+    {"Rend. p&Fis (F2)", 21, {}, kWithoutDep},
+    {.label = "is&Ento(F3)", .items = kExempt},
+    {.label = "&Dependente(F4)", .items = kDependants},
+    {.label = "&Pagamentos(Alt F7)", .items = kPayments},
+    {.label = "&Bens e dívidas(F5)", .items = kAssets},
+    {"&Identificação (F6)", 61},
+    {.label = "&Cálculo(F7)", .items = kCalculation},
+    {.label = "&Ganhos de Capital(F8)", .offered = kWithDep, .items = kGainsWithDependants},
+    {.label = "&Ganhos de Capital(F8)", .offered = kWithoutDep, .items = kHolderGains},
+    {.label = "&Rural (F12)", .offered = Offered::rural_abroad_too, .items = kRuralBothPlaces},
+    {.label = "&Rural (F12)", .offered = Offered::rural_in_brazil_only, .items = kRuralBrazil},
+    {.label = "Dec. Final/Dec. &Saída", .items = kFinal},
+    {.label = "&Ajuda", .items = kHelp},
+    {.label = "sai&R(alt T)", .items = kLeave},
+};
+
+std::vector<DeclMenuItem> native_items(std::span<const NativeRow> rows, const DeclMenuFlags& f) {
+  std::vector<DeclMenuItem> out;
+  for (const NativeRow& r : rows) {
+    if (!offered(r.offered, f)) continue;
+    if (r.label.empty()) {
+      out.push_back(separator());
+    } else if (!r.items.empty()) {
+      out.push_back(sub(r.label, native_items(r.items, f)));
+    } else {
+      out.push_back(
+          item(r.label, r.code, r.extra.empty() ? Value(0) : Value(std::string(r.extra))));
+    }
   }
   return out;
 }
@@ -571,71 +688,10 @@ DeclMenuFlags current_menu_flags() {
 }
 
 std::vector<DeclMenuItem> native_menu_tree(const DeclMenuFlags& f) {
-  std::vector<DeclMenuItem> tree;
-  if (f.dependants) {
-    tree.push_back(sub(
-        "rend. p.&Jur.(F1)",
-        {sub("do &Titular", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12)}),
-         sub(" do &Dependente", {item("&Rendimentos ", 13), item("recebido &Acumulado", 14)})}));
-    tree.push_back(sub("Rend. p&Fis(F2)", {item("rendimento do &Titular (F2)", 21),
-                                           item("rendimento do &Dependente  ", 22)}));
-  } else {
-    tree.push_back(
-        sub("Rend. P.&Jur.(F1)", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12),
-                                  separator(), item("&Fim da declaração", 17)}));
-    tree.push_back(item("Rend. p&Fis (F2)", 21));
-  }
-  tree.push_back(sub("is&Ento(F3)", {item("rendimentos &Isentos e não tributáveis (F3)", 31),
-                                     item("rendimentos de &Tributação exclusiva", 32)}));
-  tree.push_back(
-      sub("&Dependente(F4)", {item("&Dependentes  (F4)", 41), item("&Alimentandos     ", 42),
-                              item("&Herdeiros/Meeiro ", 45)}));
-  tree.push_back(sub("&Pagamentos(Alt F7)",
-                     {item("&Pagamentos/doações(Alt F7)", 43), item("&Doações diretas ao ECA", 44),
-                      item("&Doações diretas ao Idoso", 46)}));
-  tree.push_back(
-      sub("&Bens e dívidas(F5)",
-          {item("decl. &Bens e dívidas (F5)", 51), item("&Só a declar. de bens (Alt X)", 52),
-           item("&Zoom declar. de bens (Alt Z) ", 54), separator(),
-           item("Só a Declar. de &Dívidas", 53), item("z&Oom Declar. de Dívidas", 55), separator(),
-           item("&Informação do cônjuge(Alt F3)", 56)}));
-  tree.push_back(item("&Identificação (F6)", 61));
-  tree.push_back(sub("&Cálculo(F7)", {item("&Cálculo (F7)", 71), item("&Balanco (F10)", 72),
-                                      item("&Avisos  (F11) ", 62), item("&Notas pessoais", 63)}));
-  if (f.dependants) {
-    tree.push_back(
-        sub("&Ganhos de Capital(F8)", {sub("&Ganhos do Titular", native_gain_items(false)),
-                                       sub("&Ganhos do dependente", native_gain_items(true))}));
-  } else {
-    tree.push_back(sub("&Ganhos de Capital(F8)", native_gain_items(false)));
-  }
-  if (f.rural) {
-    if (f.abroad) {
-      tree.push_back(
-          sub("&Rural (F12)",
-              {sub("no Brasil", native_rural_brazil(f.cash_book)),
-               sub("no Exterior", {item("&Identificação ", 201), item("&Apuração      ", 203),
-                                   item("&Mov. Rebanho  ", 204), item("&Bens Rural    ", 205),
-                                   item("&Dívidas Rural ", 206)})}));
-    } else {
-      tree.push_back(sub("&Rural (F12)", native_rural_brazil(f.cash_book)));
-    }
-  }
-  tree.push_back(sub("Dec. Final/Dec. &Saída",
-                     {item("&Espólio-Partilha", 57, Value("N")), item("saída &Definitiva", 58)}));
-  tree.push_back(sub("&Ajuda", {item("&Calculadora (Alt K)", 120), item("&Geral", 121),
-                                item("&Funções", 122), item("&Sobre", 123)}));
-  tree.push_back(sub("sai&R(alt T)", {item("Sair salvando alterações ", 111),
-                                      item("Sair sem salvar as alterações", 112)}));
-  return tree;
+  return native_items(kNativeMenus, f);
 }
 
-// ---- the top bar as data: one table of menus and rows, walked by top_bar_tree
-
 namespace {
-
-// Which declarations a row of the top bar is offered in.
-enum class Offered : char { always, with_dependants, with_cash_book, with_abroad };
 
 // One row of a top-bar menu: label (in the bar's code page once the menu is built),
 // shortcut key, status-bar help and option code; a row without label is a separator.
@@ -652,7 +708,7 @@ struct BarRow {
 struct BarMenu {
   std::string_view label;
   std::span<const BarRow> rows;
-  bool rural = false;  // offered only with rural activity
+  Offered offered = Offered::always;
 };
 
 constexpr BarRow kLegalIncomeRows[] = {
@@ -708,7 +764,6 @@ constexpr BarRow kCalculationRows[] = {
     {"&Avisos        ", K_F11, "Avisos e pendências da declaração", 62},
     {"&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63},
 };
-constexpr Offered kDep = Offered::with_dependants;
 constexpr BarRow kGainRows[] = {
     {"Gcap em bens &Imóveis        ", K_F8, "Ganho de capital do titular em bens imóveis", 81},
     {"Gcap bens Móveis no &Brasil  ", 0, "Ganho de capital do titular em bens móveis no Brasil",
@@ -718,29 +773,27 @@ constexpr BarRow kGainRows[] = {
     {"Gcap participação &Societária", 0,
      "Ganho de capital do titular em participações societárias", 83},
     {"Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira", 84},
-    {.offered = kDep},
+    {.offered = kWithDep},
     {"Gcap Imóveis do dependente   ", 0, "Ganho de capital dos dependentes em bens imóveis", 85,
-     kDep},
+     kWithDep},
     {"Gcap Móveis Brasil dependente", 0,
-     "Ganho de capital dos dependentes em bens móveis no Brasil", 861, kDep},
+     "Ganho de capital dos dependentes em bens móveis no Brasil", 861, kWithDep},
     {"Gcap Móveis Exterior depend. ", 0,
-     "Ganho de capital dos dependentes em bens móveis no exterior", 862, kDep},
+     "Ganho de capital dos dependentes em bens móveis no exterior", 862, kWithDep},
     {"Gcap Societária do dependente", 0,
-     "Ganho de capital dos dependentes em participações societárias", 87, kDep},
+     "Ganho de capital dos dependentes em participações societárias", 87, kWithDep},
     {"Gcap Moeda Estrang. depend.  ", 0, "Ganho de capital dos dependentes em moeda estrangeira",
-     88, kDep},
+     88, kWithDep},
     {},
     {"Renda Variável &Op.Comum     ", K_F9, "Renda variável do titular: operações comuns", 91},
     {"Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92},
     {"&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93},
     {"R.Variável Op.Comum depend.  ", 0, "Renda variável dos dependentes: operações comuns", 94,
-     kDep},
-    {"R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95, kDep},
+     kWithDep},
+    {"R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95, kWithDep},
     {"Fundos de Invest. dependente ", 0, "Fundos de investimento imobiliário dos dependentes", 96,
-     kDep},
+     kWithDep},
 };
-constexpr Offered kCash = Offered::with_cash_book;
-constexpr Offered kAbroad = Offered::with_abroad;
 constexpr BarRow kRuralRows[] = {
     {"&Identificação      ", K_F12, "Atividade rural no Brasil: identificação dos imóveis", 101,
      Offered::always, true},
@@ -777,30 +830,25 @@ constexpr BarRow kLeaveRows[] = {
 };
 
 constexpr BarMenu kTopBar[] = {
-    {"p.&Jur", kLegalIncomeRows},     {"p.&Fis", kPersonIncomeRows},
-    {"is&Ento", kExemptRows},         {"de&Pendente", kDependantRows},
-    {"&Bem", kAssetRows},             {"&Iden.", kIdentificationRows},
-    {"&Cálculo", kCalculationRows},   {"&Ganho", kGainRows},
-    {"&Rural", kRuralRows, true},     {"&Ajuda", kHelpRows},
+    {"p.&Jur", kLegalIncomeRows},
+    {"p.&Fis", kPersonIncomeRows},
+    {"is&Ento", kExemptRows},
+    {"de&Pendente", kDependantRows},
+    {"&Bem", kAssetRows},
+    {"&Iden.", kIdentificationRows},
+    {"&Cálculo", kCalculationRows},
+    {"&Ganho", kGainRows},
+    {"&Rural", kRuralRows, Offered::with_rural},
+    {"&Ajuda", kHelpRows},
     {"s&Ai", kLeaveRows},
 };
-
-bool offered(Offered when, const DeclMenuFlags& f) {
-  switch (when) {
-    case Offered::with_dependants: return f.dependants;
-    case Offered::with_cash_book: return f.cash_book;
-    case Offered::with_abroad: return f.abroad;
-    case Offered::always: break;
-  }
-  return true;
-}
 
 }  // namespace
 
 std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
   std::vector<DeclMenuItem> tree;
   for (const BarMenu& m : kTopBar) {
-    if (m.rural && !f.rural) continue;
+    if (!offered(m.offered, f)) continue;
     DeclMenuItem menu{.label = cp850(m.label)};
     for (const BarRow& r : m.rows) {
       if (!offered(r.offered, f)) continue;
