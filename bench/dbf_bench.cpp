@@ -222,7 +222,7 @@ void append_ours(benchmark::State& state, Context& c, Mode mode) {
           std::abort();
       t->unlock();
     }
-    t->commit();
+    if (!t->commit()) std::abort();
   }
 }
 
@@ -429,7 +429,7 @@ void pack_ours(benchmark::State& state, Context& c) {
       auto t = open_ours(c, c.ours_exclusive, Mode::exclusive);
       for (std::int64_t r = 10; r <= t->record_count(); r += 10)
         if (!t->go_to(r) || !t->delete_row()) std::abort();
-      t->commit();
+      if (!t->commit()) std::abort();
     }
     auto t = open_ours(c, c.ours_exclusive, Mode::exclusive);
     state.ResumeTiming();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "rt/runtime.h"
@@ -49,8 +50,9 @@ class Declared {
     decl_->put("OPT_20", Value("N"));
     for (int table : {2, 3, 4, 5, 6, 10, 12, 15, 16}) {
       dbf::Error error;
-      dbf::Table::create(native_path(copy_file(table) + ".DBF"), table_structure(table)->fields,
-                         error);
+      if (!dbf::Table::create(native_path(copy_file(table) + ".DBF"),
+                              table_structure(table)->fields, error))
+        throw RtError("create " + std::to_string(table));
       if (!decl_->open_copy(table)) throw RtError("copy " + std::to_string(table));
     }
     for (int i = 0; i < 50; ++i) {
@@ -79,15 +81,13 @@ class Declared {
     for (int i = 0; i < 8; ++i) row(10, {{"VALODESP", Value(250.0)}});
     row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("ANA")}});
     row(3, {{"CODIDEPEN", Value(22)}, {"NOMEDEPEN", Value("BRUNO")}});
-    dbf::Table* months = decl_->copy(12);
-    months->append_blank();
-    months->put("CPF", Value(kTaxpayer));
+    dbf::RowWrite months{{"CPF", Value(kTaxpayer)}};
     for (int m = 1; m <= 12; ++m) {
-      months->put(family_name("I2_1", m), Value(2500.0));
-      months->put(family_name("I2_5", m), Value(40.0));
-      months->put(family_name("I2_6", m), Value(45.0));
+      months.set(family_name("I2_1", m), Value(2500.0));
+      months.set(family_name("I2_5", m), Value(40.0));
+      months.set(family_name("I2_6", m), Value(45.0));
     }
-    months->commit();
+    add_row(12, months);
   }
   ~Declared() {
     decl_.reset();
@@ -96,12 +96,16 @@ class Declared {
   }
 
  private:
-  void row(int table, std::initializer_list<std::pair<const char*, Value>> fields) {
+  // A row of the taxpayer in a working copy; the fixture stops at the first refusal.
+  void row(int table, std::initializer_list<dbf::RowWrite::Item> fields) {
+    dbf::RowWrite all{{"CPF", Value(kTaxpayer)}};
+    for (const auto& item : fields) all.set(item.field, item.value);
+    add_row(table, all);
+  }
+  void add_row(int table, const dbf::RowWrite& fields) {
     dbf::Table* t = decl_->copy(table);
-    t->append_blank();
-    t->put("CPF", Value(kTaxpayer));
-    for (const auto& [name, value] : fields) t->put(name, value);
-    t->commit();
+    if (!t->append_blank() || !t->write(fields, dbf::Commit::now))
+      throw RtError("row of " + std::to_string(table));
   }
 
   ScopedRuntime scoped_;

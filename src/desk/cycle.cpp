@@ -65,8 +65,12 @@ void show_notices(const Notices& notices) {
   for (const sys::Failure& f : notices) show_failure(f);
 }
 
-bool INIC_VAR(int mode, int kind) {
-  (void)mode;
+// A transfer that did not happen has told the user why; the declaration stays saved (or
+// loaded) either way and the cycle goes on as after a transfer.
+void hand_over() { static_cast<void>(PREPARA()); }
+
+// The mode is always 1 and is not read (see the header): the fixed form keeps it.
+bool INIC_VAR(int /*mode*/, int kind) {
   begin_load(kind);
   close_taxpayer_frame();
   MOSTR_PAG(kind);
@@ -84,8 +88,7 @@ bool INIC_VAR(int mode, int kind) {
   }
   // The payee and asset-description tables the pages look up; when one cannot be opened
   // ABERTURA has said why, and the declaration goes on without that look-up.
-  static_cast<void>(ABERTURA(53));
-  static_cast<void>(ABERTURA(52));
+  for (int lookup : {53, 52}) static_cast<void>(ABERTURA(lookup));
   load_rural();
   // The recomputation comes after the rural rows are in the values, so the rural result
   // of a declaration opened and saved without its rural pages is the one due.
@@ -130,7 +133,7 @@ bool SALVATUDO(int mode) {
           AVISOSRF()) {
         d.put("CTEMPOI", Value(TIME()));
         message_window("Transferindo os dados para o programa da Receita....");
-        PREPARA();
+        hand_over();
         close_message_window();
       }
     }

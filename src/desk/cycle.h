@@ -8,7 +8,8 @@
 
 namespace kv {
 
-// Copy-in with its screens. mode is always 1 (the values come from the totals row); kind
+// Copy-in with its screens. mode is always 1 (the values come from the totals row) and is
+// not read: it stays because INIC_VAR's two-argument form is a fixed name of the system; kind
 // 0 creates a new taxpayer, 1 loads an existing one. False when the user gave up waiting
 // for a table or a copy could not be opened (the failure shown); nothing of the folder is
 // changed then.
@@ -22,5 +23,9 @@ void SAL_DEC();
 
 // Each notice of the copy-in or copy-out, shown once, in order.
 void show_notices(const Notices& notices);
+
+// The transfer of the loaded declaration to the authority's program (after a final save
+// and for the sending options of the menu).
+void hand_over();
 
 }  // namespace kv

@@ -10,7 +10,6 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "export/export.h"
 #include "fields/postings.h"
 #include "import/receipts.h"
 #include "print/print.h"
@@ -167,20 +166,21 @@ class KeyBindings {
 KeyBindings& selection_bindings() { return RT().state<KeyBindings>(); }
 
 // The master row at the end of a cycle: when and (ORDEM 0) its place in the sending order.
-void stamp_master_end() {
+// False when the stamp was refused (write_row has shown why).
+bool stamp_master_end() {
   Declaration& d = decl();
   d.put("DATAFIM", Value(DATE()));
   d.put("HORAFIM", Value(TIME()));
   dbf::Table* opened = open_master();
-  if (!opened) return;
+  if (!opened) return true;
   dbf::Table& t = *opened;
   t.set_order(1);
-  if (!TRIM(text_value(var::NUSU)).empty() && seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
-    (void)t.put("DATAFIM", Value(DATE()));
-    (void)t.put("HORAFIM", Value(TIME()));
-    (void)t.put("ORDEM", Value(0));
-    t.unlock();
-  }
+  if (TRIM(text_value(var::NUSU)).empty() || !seek_found(t, Value(chosen_cpf())) || !REC_LOCK(5))
+    return true;
+  const bool stamped =
+      write_row(t, {{"DATAFIM", Value(DATE())}, {"HORAFIM", Value(TIME())}, {"ORDEM", Value(0)}});
+  t.unlock();
+  return stamped;
 }
 
 void release_hold() {
@@ -189,10 +189,14 @@ void release_hold() {
   dbf::Table& t = *opened;
   t.set_order(1);
   if (seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
-    if (t.put("NUSUAT", Value("  "))) decl().set_held(false);
+    if (write_row(t, {{"NUSUAT", Value("  ")}})) decl().set_held(false);
     t.unlock();
   }
 }
+
+// The printout of the chosen taxpayer. A printout that did not happen has told the user
+// why; the choice stands either way, so the selection goes on as after a printout.
+void print_chosen() { static_cast<void>(print_taxpayer(chosen_cpf())); }
 
 // The declaration window over the whole screen until LSAI.
 void run_window(int first_menu) {
@@ -328,9 +332,11 @@ void unbind_selection_keys() { selection_bindings().restore(); }
 
 // ---- the choice
 
-bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused, int column_offset,
-                int copy_mode, int lookup_kind) {
-  (void)variable, (void)picture, (void)unused, (void)lookup_kind;
+// The variable, the picture, the number without effect and the look-up kind are not read:
+// the form always asks for the CPF with its own picture and look-up. They stay because
+// GET_CODIGO's six-argument form is a fixed name of the system.
+bool GET_CODIGO(std::string_view /*variable*/, std::string_view /*picture*/, int /*unused*/,
+                int column_offset, int copy_mode, int /*lookup_kind*/) {
   Declaration& d = decl();
   const int code = menu_code();
   if (!read_selection_form(column_offset)) return false;
@@ -341,7 +347,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
       if (!check_hold()) return false;
       if (!INIC_VAR(copy_mode, 1)) return false;
     } else if (code == 51) {
-      print_taxpayer(chosen_cpf());
+      print_chosen();
     }
     d.put("RESP", Value("N"));
     return true;
@@ -355,7 +361,7 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
     }
     redraw_frame();
     if (code == 12 || code == 13 || code == 61) return INIC_VAR(copy_mode, 1);
-    if (code == 51) print_taxpayer(chosen_cpf());
+    if (code == 51) print_chosen();
     return true;
   }
   if (code == 11) {
@@ -430,45 +436,143 @@ void SAI_DA_DEC(int request) {
 
 // ---- the cycle
 
+namespace {
+
+// The month of the latest SELIC rate (table 51), which the late-payment interest counts to.
+void take_selic_month(Declaration& d) {
+  if (CatalogueTable selic(51); selic) {
+    selic->set_order(0);
+    selic->go_bottom();
+    if (!selic->eof()) d.put("ANOMES", selic->get("ANOMES"));
+  }
+}
+
+// The print selection (51) chooses the taxpayer and prints him; the cycle ends there.
+bool print_selection(Declaration& d) {
+  if (ABERTURA(kMaster)) {
+    bind_selection_keys(51);
+    GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
+    unbind_selection_keys();
+  }
+  d.close_copies();
+  return true;
+}
+
+// One taxpayer of the sending batch of the main menu (62, 63): the one whose master row it
+// stands on is loaded and handed over. False when he could not be loaded.
+bool send_batch_row(Declaration& d) {
+  if (dbf::Table* reg = master(); reg && !reg->eof()) {
+    d.put("CPF", reg->get("CPF"));
+    d.put("NOMECONTR", reg->get("NOMECONTR"));
+  }
+  d.put("CTEMPOI", Value(TIME()));
+  const bool loaded = INIC_VAR(1, 1);
+  if (loaded) hand_over();
+  d.close_copies();
+  return loaded;
+}
+
+// The delivered declarations of the folder (master table current) that still lack their
+// receipt get it looked for; the master stays on the row it stood on at each step.
+void look_for_receipts() {
+  dbf::Workspace& ws = areas();
+  dbf::Table& reg = *ws.current();
+  for (reg.go_top(); !reg.eof(); reg.skip(1)) {
+    if (!EMPTY(reg.get("DENTREGA")) && TRIM(reg.get("RECIBOATU").as_text()).empty()) {
+      const std::int64_t at = reg.recno();
+      // A delivered declaration whose receipt is not found yet stays without it; the
+      // next cycle looks for it again.
+      static_cast<void>(BUSCAREC(reg.get("CPF").as_text(), 1, 1));
+      ws.select(kMaster);
+      reg.go_to(at);
+    }
+  }
+}
+
+// The selection form once; true when a taxpayer was chosen (and, for the codes that edit,
+// loaded), his CPF then the terminal's last one.
+bool choose_taxpayer(int code, Declaration& d) {
+  if (!open_master()) return false;
+  seek_master();
+  d.put("TEM_USO", Value(0));
+  d.put("LRECUPERA", Value(false));
+  d.put("PVEZ", Value(false));
+  bind_selection_keys(code);
+  const bool chosen = GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
+  unbind_selection_keys();
+  if (chosen) put_value(var::ULT_CPF, Value(chosen_cpf()));
+  return chosen;
+}
+
+// The postings (12), the consistency check (13) or the look (16) of the chosen taxpayer.
+void check_or_post(int code, Declaration& d) {
+  close_taxpayer_frame();
+  if (code == 12) {
+    // The postings belong to the chosen taxpayer: his CPF and the name of his row.
+    if (seek_master()) d.put("NOMECONTR", master()->get("NOMECONTR"));
+    d.put("CPF", Value(chosen_cpf()));
+    LANCAMEN();
+  }
+  if (code == 13) CONFERE(1);
+  d.close_copies();
+}
+
+// Sending one declaration (61): the chosen taxpayer, loaded unless his copies are open,
+// with his master row in the values, is handed over. False when he could not be loaded.
+bool send_chosen(Declaration& d) {
+  FECHA_PROV();
+  d.put("CTEMPOI", Value(TIME()));
+  if (!d.copy(1) && !INIC_VAR(1, 1)) return false;
+  if (seek_master()) {
+    dbf::Table& reg = *master();
+    for (int i = 0; i < reg.field_count(); ++i) d.put(reg.field_name(i), reg.field(i));
+  }
+  hand_over();
+  d.close_copies();
+  return true;
+}
+
+// What the cycle does after a choice.
+enum class AfterChoice : char { choose_again, end, failed };
+
+AfterChoice work_on_choice(int code, Declaration& d) {
+  switch (code) {
+    case 12:
+    case 13:
+    case 16: check_or_post(code, d); return AfterChoice::end;
+    case 61: return send_chosen(d) ? AfterChoice::end : AfterChoice::failed;
+    case 11: return work_in_declaration() ? AfterChoice::choose_again : AfterChoice::end;
+    default: return AfterChoice::end;
+  }
+}
+
+// The end of a cycle that went through the selection: the master row stamped, the page
+// keys and the copies released, the background back for the top-bar style. False when
+// the stamp was refused.
+bool end_cycle(Declaration& d) {
+  put_value(var::LESTOUNADECL, Value(false));
+  const bool stamped = stamp_master_end();
+  LIMPA_SET();
+  d.close_copies();
+  if (TRIM(text_value(var::OPCIRPF)) != "J") {
+    toolkit_terminal().scroll(term::Rect{});
+    draw_background_frame();
+  }
+  return stamped;
+}
+
+}  // namespace
+
 bool DECLARA() {
   const int code = static_cast<int>(number_value(var::OPCAO_1));
-  dbf::Workspace& ws = areas();
   Declaration d(code);
   KeyBindings menu_keys;
   menu_keys.bind(K_ALT_I, {});
   menu_keys.bind(K_ALT_T, {});
-  if (ABERTURA(51)) {
-    dbf::Table& selic = *ws.current();
-    selic.set_order(0);
-    selic.go_bottom();
-    if (!selic.eof()) d.put("ANOMES", selic.get("ANOMES"));
-    ws.close(51);
-  }
+  take_selic_month(d);
   FECHA_PROV();
-
-  bool result = true;
-  if (code == 51) {
-    // The print selection chooses the taxpayer here and prints him.
-    if (ABERTURA(kMaster)) {
-      bind_selection_keys(code);
-      GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
-      unbind_selection_keys();
-    }
-    d.close_copies();
-    return true;
-  }
-  if (code == 62 || code == 63) {
-    // The batch of the main menu stands on the taxpayer's master row.
-    if (dbf::Table* reg = master(); reg && !reg->eof()) {
-      d.put("CPF", reg->get("CPF"));
-      d.put("NOMECONTR", reg->get("NOMECONTR"));
-    }
-    d.put("CTEMPOI", Value(TIME()));
-    result = INIC_VAR(1, 1);
-    if (result) PREPARA();
-    d.close_copies();
-    return result;
-  }
+  if (code == 51) return print_selection(d);
+  if (code == 62 || code == 63) return send_batch_row(d);
 
   if (!ABERTURA(kMaster)) return false;
   {
@@ -476,73 +580,18 @@ bool DECLARA() {
     finish_interrupted_saves(notices);
     show_notices(notices);
   }
-  if (code == 11) {
-    dbf::Table& reg = *ws.current();
-    for (reg.go_top(); !reg.eof(); reg.skip(1)) {
-      if (!EMPTY(reg.get("DENTREGA")) && TRIM(reg.get("RECIBOATU").as_text()).empty()) {
-        const std::int64_t at = reg.recno();
-        BUSCAREC(reg.get("CPF").as_text(), 1, 1);
-        ws.select(kMaster);
-        reg.go_to(at);
-      }
-    }
-  }
+  if (code == 11) look_for_receipts();
   d.put("CPF", Value(PADR(TRIM(text_value(var::ULT_CPF)), 11)));
 
+  bool result = true;
   for (;;) {
-    // Selection.
-    if (!open_master()) break;
-    seek_master();
-    d.put("TEM_USO", Value(0));
-    d.put("LRECUPERA", Value(false));
-    d.put("PVEZ", Value(false));
-    bind_selection_keys(code);
-    const bool chosen = GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
-    unbind_selection_keys();
-    if (!chosen) break;
-    put_value(var::ULT_CPF, Value(chosen_cpf()));
-
-    if (code == 12 || code == 13 || code == 16) {
-      close_taxpayer_frame();
-      if (code == 12) {
-        // The postings belong to the chosen taxpayer: his CPF and the name of his row.
-        if (seek_master()) d.put("NOMECONTR", master()->get("NOMECONTR"));
-        d.put("CPF", Value(chosen_cpf()));
-        LANCAMEN();
-      }
-      if (code == 13) CONFERE(1);
-      d.close_copies();
-      break;
-    }
-    if (code == 61) {
-      FECHA_PROV();
-      d.put("CTEMPOI", Value(TIME()));
-      if (!d.copy(1) && !INIC_VAR(1, 1)) {
-        result = false;
-        break;
-      }
-      if (seek_master()) {
-        dbf::Table& reg = *master();
-        for (int i = 0; i < reg.field_count(); ++i) d.put(reg.field_name(i), reg.field(i));
-      }
-      PREPARA();
-      d.close_copies();
-      break;
-    }
-    if (code != 11) break;
-    if (!work_in_declaration()) break;
+    if (!choose_taxpayer(code, d)) break;
+    const AfterChoice next = work_on_choice(code, d);
+    if (next == AfterChoice::failed) result = false;
+    if (next != AfterChoice::choose_again) break;
   }
-
-  // End of the cycle.
-  put_value(var::LESTOUNADECL, Value(false));
-  stamp_master_end();
-  LIMPA_SET();
-  d.close_copies();
-  if (TRIM(text_value(var::OPCIRPF)) != "J") {
-    toolkit_terminal().scroll(term::Rect{});
-    draw_background_frame();
-  }
-  return result;
+  const bool ended = end_cycle(d);
+  return result && ended;
 }
 
 }  // namespace kv

@@ -5,7 +5,9 @@
 #include "desk/window.h"
 
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "dbf/workspace.h"
 #include "export/export.h"
@@ -417,7 +419,34 @@ void autosave_when_due() {
   if (static_cast<int>(elapsed / 60) >= minutes_setting) SAL_DEC();
 }
 
-// ---- menus as data
+// ---- menus as data: both menu styles are tables of rows, each saying which declarations
+// offer it, walked by native_menu_tree and top_bar_tree
+
+// Which declarations a menu or a row is offered in.
+enum class Offered : char {
+  always,
+  with_dependants,
+  without_dependants,
+  with_cash_book,
+  with_abroad,
+  with_rural,
+  rural_in_brazil_only,
+  rural_abroad_too,
+};
+
+bool offered(Offered when, const DeclMenuFlags& f) {
+  switch (when) {
+    case Offered::with_dependants: return f.dependants;
+    case Offered::without_dependants: return !f.dependants;
+    case Offered::with_cash_book: return f.cash_book;
+    case Offered::with_abroad: return f.abroad;
+    case Offered::with_rural: return f.rural;
+    case Offered::rural_in_brazil_only: return f.rural && !f.abroad;
+    case Offered::rural_abroad_too: return f.rural && f.abroad;
+    case Offered::always: break;
+  }
+  return true;
+}
 
 DeclMenuItem item(std::string_view label, int code, Value extra = Value(0)) {
   return DeclMenuItem{.label = cp1252(label), .code = code, .extra = std::move(extra)};
@@ -427,39 +456,129 @@ DeclMenuItem sub(std::string_view label, std::vector<DeclMenuItem> items) {
 }
 DeclMenuItem separator() { return DeclMenuItem{.separator = true}; }
 
-std::vector<DeclMenuItem> native_gain_items(bool dependants_list) {
-  const bool d = dependants_list;
-  std::vector<DeclMenuItem> out = {
-      item(d ? "Gcap em bens &Imóveis        " : "Gcap em bens &Imóveis (F8)   ", d ? 85 : 81),
-      sub("Gcap em bens &Moveis         ",
-          {item("Gcap no Brasil           ", d ? 86 : 82, Value("S")),
-           item("Gcap no Exterior         ", d ? 86 : 82, Value("N"))}),
-      item("Gcap participação &Societária", d ? 87 : 83),
-      item("Gcap em moeda &Estrangeira   ", d ? 88 : 84),
-      separator(),
-  };
-  if (d) {
-    out.push_back(item("Renda Variável &Op.Comum ", 94));
-    out.push_back(item("Renda Variável &Day-Trade", 95));
-    out.push_back(item("Fundos de Investimento   ", 96));
-  } else {
-    out.push_back(item("Renda Variável &Op.Comum  F9)", 91));
-    out.push_back(item("Renda Variável &Day-Trade    ", 92));
-    out.push_back(item("&Fundos de Investimento      ", 93));
-  }
-  return out;
-}
+// One row of the native menus: an option (code, and the text argument it passes, "" for
+// none), a submenu (items) or, without label, a separator.
+struct NativeRow {
+  std::string_view label = {};
+  int code = 0;
+  std::string_view extra = {};
+  Offered offered = Offered::always;
+  std::span<const NativeRow> items = {};
+};
 
-std::vector<DeclMenuItem> native_rural_brazil(bool cash_book) {
-  std::vector<DeclMenuItem> out = {
-      item("&Identificação      ", 101), item("&Receita e Despesas ", 102),
-      item("&Apuração           ", 103), item("&Mov. Rebanho       ", 104),
-      item("&Bens Rural         ", 105), item("&Dívidas Rural      ", 106)};
-  if (cash_book) {
-    out.push_back(separator());
-    out.push_back(item("&Cadastro dos Bancos", 107));
-    out.push_back(item("c&Ontador   ", 108));
-    out.push_back(item("&Gera Arquivo LCDPR ", 109));
+constexpr Offered kWithDep = Offered::with_dependants;
+constexpr Offered kWithoutDep = Offered::without_dependants;
+constexpr Offered kCash = Offered::with_cash_book;
+constexpr Offered kAbroad = Offered::with_abroad;
+
+constexpr NativeRow kHolderLegalIncome[] = {{"&Rendimentos (F1)", 11}, {"recebido &Acumulado", 12}};
+constexpr NativeRow kDependantLegalIncome[] = {{"&Rendimentos ", 13}, {"recebido &Acumulado", 14}};
+constexpr NativeRow kLegalIncomeWithDependants[] = {
+    {.label = "do &Titular", .items = kHolderLegalIncome},
+    {.label = " do &Dependente", .items = kDependantLegalIncome}};
+constexpr NativeRow kLegalIncomeAlone[] = {
+    {"&Rendimentos (F1)", 11}, {"recebido &Acumulado", 12}, {}, {"&Fim da declaração", 17}};
+constexpr NativeRow kPersonIncome[] = {{"rendimento do &Titular (F2)", 21},
+                                       {"rendimento do &Dependente  ", 22}};
+constexpr NativeRow kExempt[] = {{"rendimentos &Isentos e não tributáveis (F3)", 31},
+                                 {"rendimentos de &Tributação exclusiva", 32}};
+constexpr NativeRow kDependants[] = {
+    {"&Dependentes  (F4)", 41}, {"&Alimentandos     ", 42}, {"&Herdeiros/Meeiro ", 45}};
+constexpr NativeRow kPayments[] = {{"&Pagamentos/doações(Alt F7)", 43},
+                                   {"&Doações diretas ao ECA", 44},
+                                   {"&Doações diretas ao Idoso", 46}};
+constexpr NativeRow kAssets[] = {{"decl. &Bens e dívidas (F5)", 51},
+                                 {"&Só a declar. de bens (Alt X)", 52},
+                                 {"&Zoom declar. de bens (Alt Z) ", 54},
+                                 {},
+                                 {"Só a Declar. de &Dívidas", 53},
+                                 {"z&Oom Declar. de Dívidas", 55},
+                                 {},
+                                 {"&Informação do cônjuge(Alt F3)", 56}};
+constexpr NativeRow kCalculation[] = {{"&Cálculo (F7)", 71},
+                                      {"&Balanco (F10)", 72},
+                                      {"&Avisos  (F11) ", 62},
+                                      {"&Notas pessoais", 63}};
+constexpr NativeRow kHolderMovables[] = {{"Gcap no Brasil           ", 82, "S"},
+                                         {"Gcap no Exterior         ", 82, "N"}};
+constexpr NativeRow kHolderGains[] = {
+    {"Gcap em bens &Imóveis (F8)   ", 81},
+    {.label = "Gcap em bens &Moveis         ", .items = kHolderMovables},
+    {"Gcap participação &Societária", 83},
+    {"Gcap em moeda &Estrangeira   ", 84},
+    {},
+    {"Renda Variável &Op.Comum  F9)", 91},
+    {"Renda Variável &Day-Trade    ", 92},
+    {"&Fundos de Investimento      ", 93}};
+constexpr NativeRow kDependantMovables[] = {{"Gcap no Brasil           ", 86, "S"},
+                                            {"Gcap no Exterior         ", 86, "N"}};
+constexpr NativeRow kDependantGains[] = {
+    {"Gcap em bens &Imóveis        ", 85},
+    {.label = "Gcap em bens &Moveis         ", .items = kDependantMovables},
+    {"Gcap participação &Societária", 87},
+    {"Gcap em moeda &Estrangeira   ", 88},
+    {},
+    {"Renda Variável &Op.Comum ", 94},
+    {"Renda Variável &Day-Trade", 95},
+    {"Fundos de Investimento   ", 96}};
+constexpr NativeRow kGainsWithDependants[] = {
+    {.label = "&Ganhos do Titular", .items = kHolderGains},
+    {.label = "&Ganhos do dependente", .items = kDependantGains}};
+constexpr NativeRow kRuralBrazil[] = {{"&Identificação      ", 101},
+                                      {"&Receita e Despesas ", 102},
+                                      {"&Apuração           ", 103},
+                                      {"&Mov. Rebanho       ", 104},
+                                      {"&Bens Rural         ", 105},
+                                      {"&Dívidas Rural      ", 106},
+                                      {.offered = kCash},
+                                      {"&Cadastro dos Bancos", 107, {}, kCash},
+                                      {"c&Ontador   ", 108, {}, kCash},
+                                      {"&Gera Arquivo LCDPR ", 109, {}, kCash}};
+constexpr NativeRow kRuralAbroad[] = {{"&Identificação ", 201},
+                                      {"&Apuração      ", 203},
+                                      {"&Mov. Rebanho  ", 204},
+                                      {"&Bens Rural    ", 205},
+                                      {"&Dívidas Rural ", 206}};
+constexpr NativeRow kRuralBothPlaces[] = {{.label = "no Brasil", .items = kRuralBrazil},
+                                          {.label = "no Exterior", .items = kRuralAbroad}};
+constexpr NativeRow kFinal[] = {{"&Espólio-Partilha", 57, "N"}, {"saída &Definitiva", 58}};
+constexpr NativeRow kHelp[] = {
+    {"&Calculadora (Alt K)", 120}, {"&Geral", 121}, {"&Funções", 122}, {"&Sobre", 123}};
+constexpr NativeRow kLeave[] = {{"Sair salvando alterações ", 111},
+                                {"Sair sem salvar as alterações", 112}};
+
+constexpr NativeRow kNativeMenus[] = {
+    {.label = "rend. p.&Jur.(F1)", .offered = kWithDep, .items = kLegalIncomeWithDependants},
+    {.label = "Rend. p&Fis(F2)", .offered = kWithDep, .items = kPersonIncome},
+    {.label = "Rend. P.&Jur.(F1)", .offered = kWithoutDep, .items = kLegalIncomeAlone},
+    {"Rend. p&Fis (F2)", 21, {}, kWithoutDep},
+    {.label = "is&Ento(F3)", .items = kExempt},
+    {.label = "&Dependente(F4)", .items = kDependants},
+    {.label = "&Pagamentos(Alt F7)", .items = kPayments},
+    {.label = "&Bens e dívidas(F5)", .items = kAssets},
+    {"&Identificação (F6)", 61},
+    {.label = "&Cálculo(F7)", .items = kCalculation},
+    {.label = "&Ganhos de Capital(F8)", .offered = kWithDep, .items = kGainsWithDependants},
+    {.label = "&Ganhos de Capital(F8)", .offered = kWithoutDep, .items = kHolderGains},
+    {.label = "&Rural (F12)", .offered = Offered::rural_abroad_too, .items = kRuralBothPlaces},
+    {.label = "&Rural (F12)", .offered = Offered::rural_in_brazil_only, .items = kRuralBrazil},
+    {.label = "Dec. Final/Dec. &Saída", .items = kFinal},
+    {.label = "&Ajuda", .items = kHelp},
+    {.label = "sai&R(alt T)", .items = kLeave},
+};
+
+std::vector<DeclMenuItem> native_items(std::span<const NativeRow> rows, const DeclMenuFlags& f) {
+  std::vector<DeclMenuItem> out;
+  for (const NativeRow& r : rows) {
+    if (!offered(r.offered, f)) continue;
+    if (r.label.empty()) {
+      out.push_back(separator());
+    } else if (!r.items.empty()) {
+      out.push_back(sub(r.label, native_items(r.items, f)));
+    } else {
+      out.push_back(
+          item(r.label, r.code, r.extra.empty() ? Value(0) : Value(std::string(r.extra))));
+    }
   }
   return out;
 }
@@ -569,202 +688,179 @@ DeclMenuFlags current_menu_flags() {
 }
 
 std::vector<DeclMenuItem> native_menu_tree(const DeclMenuFlags& f) {
-  std::vector<DeclMenuItem> tree;
-  if (f.dependants) {
-    tree.push_back(sub(
-        "rend. p.&Jur.(F1)",
-        {sub("do &Titular", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12)}),
-         sub(" do &Dependente", {item("&Rendimentos ", 13), item("recebido &Acumulado", 14)})}));
-    tree.push_back(sub("Rend. p&Fis(F2)", {item("rendimento do &Titular (F2)", 21),
-                                           item("rendimento do &Dependente  ", 22)}));
-  } else {
-    tree.push_back(
-        sub("Rend. P.&Jur.(F1)", {item("&Rendimentos (F1)", 11), item("recebido &Acumulado", 12),
-                                  separator(), item("&Fim da declaração", 17)}));
-    tree.push_back(item("Rend. p&Fis (F2)", 21));
-  }
-  tree.push_back(sub("is&Ento(F3)", {item("rendimentos &Isentos e não tributáveis (F3)", 31),
-                                     item("rendimentos de &Tributação exclusiva", 32)}));
-  tree.push_back(
-      sub("&Dependente(F4)", {item("&Dependentes  (F4)", 41), item("&Alimentandos     ", 42),
-                              item("&Herdeiros/Meeiro ", 45)}));
-  tree.push_back(sub("&Pagamentos(Alt F7)",
-                     {item("&Pagamentos/doações(Alt F7)", 43), item("&Doações diretas ao ECA", 44),
-                      item("&Doações diretas ao Idoso", 46)}));
-  tree.push_back(
-      sub("&Bens e dívidas(F5)",
-          {item("decl. &Bens e dívidas (F5)", 51), item("&Só a declar. de bens (Alt X)", 52),
-           item("&Zoom declar. de bens (Alt Z) ", 54), separator(),
-           item("Só a Declar. de &Dívidas", 53), item("z&Oom Declar. de Dívidas", 55), separator(),
-           item("&Informação do cônjuge(Alt F3)", 56)}));
-  tree.push_back(item("&Identificação (F6)", 61));
-  tree.push_back(sub("&Cálculo(F7)", {item("&Cálculo (F7)", 71), item("&Balanco (F10)", 72),
-                                      item("&Avisos  (F11) ", 62), item("&Notas pessoais", 63)}));
-  if (f.dependants) {
-    tree.push_back(
-        sub("&Ganhos de Capital(F8)", {sub("&Ganhos do Titular", native_gain_items(false)),
-                                       sub("&Ganhos do dependente", native_gain_items(true))}));
-  } else {
-    tree.push_back(sub("&Ganhos de Capital(F8)", native_gain_items(false)));
-  }
-  if (f.rural) {
-    if (f.abroad) {
-      tree.push_back(
-          sub("&Rural (F12)",
-              {sub("no Brasil", native_rural_brazil(f.cash_book)),
-               sub("no Exterior", {item("&Identificação ", 201), item("&Apuração      ", 203),
-                                   item("&Mov. Rebanho  ", 204), item("&Bens Rural    ", 205),
-                                   item("&Dívidas Rural ", 206)})}));
-    } else {
-      tree.push_back(sub("&Rural (F12)", native_rural_brazil(f.cash_book)));
-    }
-  }
-  tree.push_back(sub("Dec. Final/Dec. &Saída",
-                     {item("&Espólio-Partilha", 57, Value("N")), item("saída &Definitiva", 58)}));
-  tree.push_back(sub("&Ajuda", {item("&Calculadora (Alt K)", 120), item("&Geral", 121),
-                                item("&Funções", 122), item("&Sobre", 123)}));
-  tree.push_back(sub("sai&R(alt T)", {item("Sair salvando alterações ", 111),
-                                      item("Sair sem salvar as alterações", 112)}));
-  return tree;
+  return native_items(kNativeMenus, f);
 }
 
+namespace {
+
+// One row of a top-bar menu: label (in the bar's code page once the menu is built),
+// shortcut key, status-bar help and option code; a row without label is a separator.
+// brazil: the label is marked "(BR)" when the rural activity abroad is declared as well.
+struct BarRow {
+  std::string_view label = {};
+  int key = 0;
+  std::string_view help = {};
+  int code = 0;
+  Offered offered = Offered::always;
+  bool brazil = false;
+};
+
+struct BarMenu {
+  std::string_view label;
+  std::span<const BarRow> rows;
+  Offered offered = Offered::always;
+};
+
+constexpr BarRow kLegalIncomeRows[] = {
+    {"rendimento do &Titular   ", K_F1,
+     "Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica", 11},
+    {"&Acumulado  do titular    ", 0,
+     "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular", 12},
+    {"rendimento do &Dependente", 0,
+     "Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica", 13},
+    {"a&Cumulado  do dependente ", 0,
+     "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente", 14},
+    {},
+    {"&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17},
+};
+constexpr BarRow kPersonIncomeRows[] = {
+    {"rendimento do &Titular   ", K_F2,
+     "Rendimentos do titular recebidos de Pessoa Física e do Exterior", 21},
+    {"rendimento do &Dependente", 0,
+     "Rendimentos dos dependentes recebidos de Pessoa Física e do Exterior", 22},
+};
+constexpr BarRow kExemptRows[] = {
+    {"rendimentos &Isentos e não tributáveis", K_F3, "Rendimentos isentos e não tributáveis", 31},
+    {"rendimentos de &Tributação exclusiva", 0,
+     "Rendimentos sujeitos à tributação exclusiva/definitiva", 32},
+};
+constexpr BarRow kDependantRows[] = {
+    {"De&pendentes     ", K_F4, "Relação dos dependentes", 41},
+    {"&Alimentandos    ", 0, "Relação dos alimentandos", 42},
+    {"&Pagamentos/doações(AltF7)", K_ALT_F7, "Pagamentos efetuados e doações", 43},
+    {"&Doações diretas ao ECA", 0,
+     "Doação direta na declaração ao fundo da criança e do adolescente", 44},
+    {"&Doações diretas ao Idoso", 0, "Doação direta na declaração ao fundo do idoso", 46},
+    {"&Herdeiros/Meeiro", 0, "Herdeiros e meeiros da declaração final de espólio", 45},
+};
+constexpr BarRow kAssetRows[] = {
+    {"&Decl. Bens e dívidas   ", K_F5, "Declaração de bens e direitos e de dívidas e ônus reais",
+     51},
+    {"Só a Declar. de &Bens   ", 0, "Só a declaração de bens e direitos", 52},
+    {"Só a Declar. de Dí&vidas", 0, "Só a declaração de dívidas e ônus reais", 53},
+    {"&Zoom Declar. de Bens   ", 0, "Declaração de bens e direitos ampliada", 54},
+    {"Z&oom Declar. de Dívidas", 0, "Declaração de dívidas e ônus reais ampliada", 55},
+    {},
+    {"&Informação do Cônjugue(AltF3)", K_ALT_F3, "Informações do cônjuge ou companheiro", 56},
+    {"&Espólio - Partilha", 0, "Dados do espólio e da partilha", 57},
+    {"&Saída definitiva", 0, "Dados da saída definitiva do país", 58},
+};
+constexpr BarRow kIdentificationRows[] = {
+    {"&Identificação ", K_F6, "Identificação do contribuinte", 61},
+};
+constexpr BarRow kCalculationRows[] = {
+    {"&Cálculo       ", K_F7, "Cálculo do imposto", 71},
+    {"&Balanco       ", K_F10, "Balanço: recursos e aplicações do ano", 72},
+    {"&Avisos        ", K_F11, "Avisos e pendências da declaração", 62},
+    {"&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63},
+};
+constexpr BarRow kGainRows[] = {
+    {"Gcap em bens &Imóveis        ", K_F8, "Ganho de capital do titular em bens imóveis", 81},
+    {"Gcap bens Móveis no &Brasil  ", 0, "Ganho de capital do titular em bens móveis no Brasil",
+     821},
+    {"Gcap bens Móveis no E&xterior", 0,
+     "Ganho de capital do titular em bens móveis no exterior", 822},
+    {"Gcap participação &Societária", 0,
+     "Ganho de capital do titular em participações societárias", 83},
+    {"Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira", 84},
+    {.offered = kWithDep},
+    {"Gcap Imóveis do dependente   ", 0, "Ganho de capital dos dependentes em bens imóveis", 85,
+     kWithDep},
+    {"Gcap Móveis Brasil dependente", 0,
+     "Ganho de capital dos dependentes em bens móveis no Brasil", 861, kWithDep},
+    {"Gcap Móveis Exterior depend. ", 0,
+     "Ganho de capital dos dependentes em bens móveis no exterior", 862, kWithDep},
+    {"Gcap Societária do dependente", 0,
+     "Ganho de capital dos dependentes em participações societárias", 87, kWithDep},
+    {"Gcap Moeda Estrang. depend.  ", 0, "Ganho de capital dos dependentes em moeda estrangeira",
+     88, kWithDep},
+    {},
+    {"Renda Variável &Op.Comum     ", K_F9, "Renda variável do titular: operações comuns", 91},
+    {"Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92},
+    {"&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93},
+    {"R.Variável Op.Comum depend.  ", 0, "Renda variável dos dependentes: operações comuns", 94,
+     kWithDep},
+    {"R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95, kWithDep},
+    {"Fundos de Invest. dependente ", 0, "Fundos de investimento imobiliário dos dependentes", 96,
+     kWithDep},
+};
+constexpr BarRow kRuralRows[] = {
+    {"&Identificação      ", K_F12, "Atividade rural no Brasil: identificação dos imóveis", 101,
+     Offered::always, true},
+    {"&Receita e Despesas ", 0, "Atividade rural no Brasil: receitas e despesas", 102,
+     Offered::always, true},
+    {"&Apuração           ", 0, "Atividade rural no Brasil: apuração do resultado", 103,
+     Offered::always, true},
+    {"&Mov. Rebanho       ", 0, "Atividade rural no Brasil: movimentação do rebanho", 104,
+     Offered::always, true},
+    {"&Bens Rural         ", 0, "Atividade rural no Brasil: bens", 105, Offered::always, true},
+    {"&Dívidas Rural      ", 0, "Atividade rural no Brasil: dívidas", 106, Offered::always, true},
+    {.offered = kCash},
+    {"&Cadastro dos Bancos", 0, "Bancos do Livro Caixa Digital do Produtor Rural", 107, kCash},
+    {"c&Ontador   ", 0, "Contador do Livro Caixa Digital do Produtor Rural", 108, kCash},
+    {"&Gera Arquivo LCDPR ", 0, "Gera o arquivo do Livro Caixa Digital do Produtor Rural", 109,
+     kCash},
+    {.offered = kAbroad},
+    {"Identificação  (EX)", 0, "Atividade rural no exterior: identificação", 201, kAbroad},
+    {"Apuração       (EX)", 0, "Atividade rural no exterior: apuração do resultado", 203, kAbroad},
+    {"Mov. Rebanho   (EX)", 0, "Atividade rural no exterior: movimentação do rebanho", 204,
+     kAbroad},
+    {"Bens Rural     (EX)", 0, "Atividade rural no exterior: bens", 205, kAbroad},
+    {"Dívidas Rural  (EX)", 0, "Atividade rural no exterior: dívidas", 206, kAbroad},
+};
+constexpr BarRow kHelpRows[] = {
+    {"&Calculadora", 0, "Calculadora", 120},
+    {"&Geral", 0, "Ajuda geral do programa", 121},
+    {"&Funcoes", 0, "Ajuda das teclas especiais", 122},
+    {"&Sobre", 0, "Versão do programa", 123},
+};
+constexpr BarRow kLeaveRows[] = {
+    {"Sai da declaração", K_ALT_T, "Sai da declaração salvando os dados", 111},
+    {"&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados", 17},
+};
+
+constexpr BarMenu kTopBar[] = {
+    {"p.&Jur", kLegalIncomeRows},
+    {"p.&Fis", kPersonIncomeRows},
+    {"is&Ento", kExemptRows},
+    {"de&Pendente", kDependantRows},
+    {"&Bem", kAssetRows},
+    {"&Iden.", kIdentificationRows},
+    {"&Cálculo", kCalculationRows},
+    {"&Ganho", kGainRows},
+    {"&Rural", kRuralRows, Offered::with_rural},
+    {"&Ajuda", kHelpRows},
+    {"s&Ai", kLeaveRows},
+};
+
+}  // namespace
+
 std::vector<DeclMenuItem> top_bar_tree(const DeclMenuFlags& f) {
-  auto menu = [](std::string_view label, std::vector<DeclMenuItem> items) {
-    return DeclMenuItem{.label = cp850(label), .items = std::move(items)};
-  };
   std::vector<DeclMenuItem> tree;
-  tree.push_back(menu(
-      "p.&Jur",
-      {bar("rendimento do &Titular   ", K_F1,
-           "Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica", 11),
-       bar("&Acumulado  do titular    ", 0,
-           "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular", 12),
-       bar("rendimento do &Dependente", 0,
-           "Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica", 13),
-       bar("a&Cumulado  do dependente ", 0,
-           "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente", 14),
-       separator(),
-       bar("&Fim da declaração", K_ALT_T, "Termina a declaração podendo ou não salvar os dados",
-           17)}));
-  tree.push_back(menu(
-      "p.&Fis", {bar("rendimento do &Titular   ", K_F2,
-                     "Rendimentos do titular recebidos de Pessoa Física e do Exterior", 21),
-                 bar("rendimento do &Dependente", 0,
-                     "Rendimentos dos dependentes recebidos de Pessoa Física e do Exterior", 22)}));
-  tree.push_back(
-      menu("is&Ento", {bar("rendimentos &Isentos e não tributáveis", K_F3,
-                           "Rendimentos isentos e não tributáveis", 31),
-                       bar("rendimentos de &Tributação exclusiva", 0,
-                           "Rendimentos sujeitos à tributação exclusiva/definitiva", 32)}));
-  tree.push_back(menu(
-      "de&Pendente",
-      {bar("De&pendentes     ", K_F4, "Relação dos dependentes", 41),
-       bar("&Alimentandos    ", 0, "Relação dos alimentandos", 42),
-       bar("&Pagamentos/doações(AltF7)", K_ALT_F7, "Pagamentos efetuados e doações", 43),
-       bar("&Doações diretas ao ECA", 0,
-           "Doação direta na declaração ao fundo da criança e do adolescente", 44),
-       bar("&Doações diretas ao Idoso", 0, "Doação direta na declaração ao fundo do idoso", 46),
-       bar("&Herdeiros/Meeiro", 0, "Herdeiros e meeiros da declaração final de espólio", 45)}));
-  tree.push_back(menu(
-      "&Bem",
-      {bar("&Decl. Bens e dívidas   ", K_F5,
-           "Declaração de bens e direitos e de dívidas e ônus reais", 51),
-       bar("Só a Declar. de &Bens   ", 0, "Só a declaração de bens e direitos", 52),
-       bar("Só a Declar. de Dí&vidas", 0, "Só a declaração de dívidas e ônus reais", 53),
-       bar("&Zoom Declar. de Bens   ", 0, "Declaração de bens e direitos ampliada", 54),
-       bar("Z&oom Declar. de Dívidas", 0, "Declaração de dívidas e ônus reais ampliada", 55),
-       separator(),
-       bar("&Informação do Cônjugue(AltF3)", K_ALT_F3, "Informações do cônjuge ou companheiro", 56),
-       bar("&Espólio - Partilha", 0, "Dados do espólio e da partilha", 57),
-       bar("&Saída definitiva", 0, "Dados da saída definitiva do país", 58)}));
-  tree.push_back(
-      menu("&Iden.", {bar("&Identificação ", K_F6, "Identificação do contribuinte", 61)}));
-  tree.push_back(menu(
-      "&Cálculo", {bar("&Cálculo       ", K_F7, "Cálculo do imposto", 71),
-                   bar("&Balanco       ", K_F10, "Balanço: recursos e aplicações do ano", 72),
-                   bar("&Avisos        ", K_F11, "Avisos e pendências da declaração", 62),
-                   bar("&Notas pessoais", K_ALT_F1, "Notas pessoais sobre o contribuinte", 63)}));
-  std::vector<DeclMenuItem> gains = {
-      bar("Gcap em bens &Imóveis        ", K_F8, "Ganho de capital do titular em bens imóveis", 81),
-      bar("Gcap bens Móveis no &Brasil  ", 0,
-          "Ganho de capital do titular em bens móveis no Brasil", 821),
-      bar("Gcap bens Móveis no E&xterior", 0,
-          "Ganho de capital do titular em bens móveis no exterior", 822),
-      bar("Gcap participação &Societária", 0,
-          "Ganho de capital do titular em participações societárias", 83),
-      bar("Gcap em moeda &Estrangeira   ", 0, "Ganho de capital do titular em moeda estrangeira",
-          84)};
-  if (f.dependants) {
-    gains.push_back(separator());
-    gains.push_back(bar("Gcap Imóveis do dependente   ", 0,
-                        "Ganho de capital dos dependentes em bens imóveis", 85));
-    gains.push_back(bar("Gcap Móveis Brasil dependente", 0,
-                        "Ganho de capital dos dependentes em bens móveis no Brasil", 861));
-    gains.push_back(bar("Gcap Móveis Exterior depend. ", 0,
-                        "Ganho de capital dos dependentes em bens móveis no exterior", 862));
-    gains.push_back(bar("Gcap Societária do dependente", 0,
-                        "Ganho de capital dos dependentes em participações societárias", 87));
-    gains.push_back(bar("Gcap Moeda Estrang. depend.  ", 0,
-                        "Ganho de capital dos dependentes em moeda estrangeira", 88));
-  }
-  gains.push_back(separator());
-  gains.push_back(bar("Renda Variável &Op.Comum     ", K_F9,
-                      "Renda variável do titular: operações comuns", 91));
-  gains.push_back(
-      bar("Renda Variável &Day-Trade    ", 0, "Renda variável do titular: day-trade", 92));
-  gains.push_back(
-      bar("&Fundos de Investimento      ", 0, "Fundos de investimento imobiliário do titular", 93));
-  if (f.dependants) {
-    gains.push_back(bar("R.Variável Op.Comum depend.  ", 0,
-                        "Renda variável dos dependentes: operações comuns", 94));
-    gains.push_back(
-        bar("R.Variável Day-Trade depend. ", 0, "Renda variável dos dependentes: day-trade", 95));
-    gains.push_back(bar("Fundos de Invest. dependente ", 0,
-                        "Fundos de investimento imobiliário dos dependentes", 96));
-  }
-  tree.push_back(menu("&Ganho", std::move(gains)));
-  if (f.rural) {
-    const std::string br = f.abroad ? "(BR)" : "";
-    std::vector<DeclMenuItem> rural = {
-        bar("&Identificação      " + br, K_F12,
-            "Atividade rural no Brasil: identificação dos imóveis", 101),
-        bar("&Receita e Despesas " + br, 0, "Atividade rural no Brasil: receitas e despesas", 102),
-        bar("&Apuração           " + br, 0, "Atividade rural no Brasil: apuração do resultado",
-            103),
-        bar("&Mov. Rebanho       " + br, 0, "Atividade rural no Brasil: movimentação do rebanho",
-            104),
-        bar("&Bens Rural         " + br, 0, "Atividade rural no Brasil: bens", 105),
-        bar("&Dívidas Rural      " + br, 0, "Atividade rural no Brasil: dívidas", 106)};
-    if (f.cash_book) {
-      rural.push_back(separator());
-      rural.push_back(
-          bar("&Cadastro dos Bancos", 0, "Bancos do Livro Caixa Digital do Produtor Rural", 107));
-      rural.push_back(
-          bar("c&Ontador   ", 0, "Contador do Livro Caixa Digital do Produtor Rural", 108));
-      rural.push_back(bar("&Gera Arquivo LCDPR ", 0,
-                          "Gera o arquivo do Livro Caixa Digital do Produtor Rural", 109));
+  for (const BarMenu& m : kTopBar) {
+    if (!offered(m.offered, f)) continue;
+    DeclMenuItem menu{.label = cp850(m.label)};
+    for (const BarRow& r : m.rows) {
+      if (!offered(r.offered, f)) continue;
+      if (r.label.empty()) {
+        menu.items.push_back(separator());
+      } else {
+        const std::string label = std::string(r.label) + (r.brazil && f.abroad ? "(BR)" : "");
+        menu.items.push_back(bar(label, r.key, r.help, r.code));
+      }
     }
-    if (f.abroad) {
-      rural.push_back(separator());
-      rural.push_back(
-          bar("Identificação  (EX)", 0, "Atividade rural no exterior: identificação", 201));
-      rural.push_back(
-          bar("Apuração       (EX)", 0, "Atividade rural no exterior: apuração do resultado", 203));
-      rural.push_back(bar("Mov. Rebanho   (EX)", 0,
-                          "Atividade rural no exterior: movimentação do rebanho", 204));
-      rural.push_back(bar("Bens Rural     (EX)", 0, "Atividade rural no exterior: bens", 205));
-      rural.push_back(bar("Dívidas Rural  (EX)", 0, "Atividade rural no exterior: dívidas", 206));
-    }
-    tree.push_back(menu("&Rural", std::move(rural)));
+    tree.push_back(std::move(menu));
   }
-  tree.push_back(menu("&Ajuda", {bar("&Calculadora", 0, "Calculadora", 120),
-                                 bar("&Geral", 0, "Ajuda geral do programa", 121),
-                                 bar("&Funcoes", 0, "Ajuda das teclas especiais", 122),
-                                 bar("&Sobre", 0, "Versão do programa", 123)}));
-  tree.push_back(
-      menu("s&Ai", {bar("Sai da declaração", K_ALT_T, "Sai da declaração salvando os dados", 111),
-                    bar("&Fim da declaração", K_ALT_T,
-                        "Termina a declaração podendo ou não salvar os dados", 17)}));
   return tree;
 }
 
@@ -913,22 +1009,77 @@ int page_code(int page, bool abroad) {
   return page * 10 + 1;
 }
 
-PageMove next_page(const PageState& s) {
-  const int last = last_page(s.rural);
-  auto to = [&](int page, int code = -1) {
-    return PageMove{page, code < 0 ? page_code(page, s.abroad) : code, false};
-  };
-  const PageMove stop{0, s.code, false};
-  const bool first_pass = s.new_taxpayer && s.page == 6;
-  // Page 3 steps from the exempt list to the exclusive one and then to the dependants.
-  auto page3_forward = [&]() { return s.code == 31 ? to(3, 32) : to(4, 41); };
+namespace {
 
+PageMove move_to(const PageState& s, int page, int code = -1) {
+  return PageMove{page, code < 0 ? page_code(page, s.abroad) : code, false};
+}
+PageMove stay(const PageState& s) { return PageMove{0, s.code, false}; }
+// A new taxpayer's first pass leaves the identification for the first income page.
+bool first_pass(const PageState& s) { return s.new_taxpayer && s.page == 6; }
+constexpr PageMove kFirstIncome{1, 11, true};
+// Page 3 steps from the exempt list to the exclusive one and then to the dependants.
+PageMove page3_forward(const PageState& s) {
+  return s.code == 31 ? move_to(s, 3, 32) : move_to(s, 4, 41);
+}
+
+// Shift+Tab and PgUp: the page (or the list of a page) before.
+PageMove page_back(const PageState& s) {
+  switch (s.page) {
+    case 1: return move_to(s, 11, 62);
+    case 3: return s.code == 32 ? move_to(s, 3, 31) : move_to(s, 2, 21);
+    case 22:
+      if (s.code == 51 && s.debts_zoomed) return move_to(s, 22, 52);
+      if (s.code == 55) return move_to(s, 22, 54);
+      return move_to(s, 4, 43);
+    case 23: return s.code == 51 || s.code == 53 ? move_to(s, 23, 52) : move_to(s, 4, 43);
+    case 8:
+    case 9:
+    case 10: return move_to(s, 7, 71);
+    default: break;
+  }
+  if (s.page < 2 || s.page > last_page(s.rural)) return stay(s);
+  int before = s.page - 1;
+  if (before == 13 && s.abroad) before = 12;
+  return before == 4 ? move_to(s, 4, 43) : move_to(s, before);
+}
+
+// Tab and PgDn: the page (or the list of a page) after.
+PageMove page_forward(const PageState& s) {
+  if (first_pass(s)) return kFirstIncome;
+  switch (s.page) {
+    case 3: return page3_forward(s);
+    case 4:
+      if (s.code == 41) return move_to(s, 4, 42);
+      if (s.code == 42) return move_to(s, 4, 43);
+      return move_to(s, 5, 51);
+    case 7: return move_to(s, 10, 72);
+    case 8:
+    case 9: return move_to(s, 7, 71);
+    case 10: return move_to(s, 11, 62);
+    case 11: return move_to(s, 1, 11);
+    case 22:
+      if (s.code == 51 || s.code == 52 || s.code == 54) return move_to(s, 22, 55);
+      return move_to(s, 6, 61);
+    case 23: return s.code == 51 || s.code == 52 ? move_to(s, 23, 53) : move_to(s, 6, 61);
+    default: break;
+  }
+  const int last = last_page(s.rural);
+  if (s.page == last) return last == 17 ? move_to(s, 12) : move_to(s, 1, 11);
+  int after = s.page + 1;
+  if (after == 13 && s.abroad) after = 14;
+  return move_to(s, after);
+}
+
+}  // namespace
+
+PageMove next_page(const PageState& s) {
   switch (s.key) {
-    case K_ESC: return stop;
-    case K_F1: return to(1, 11);
-    case K_F2: return to(2, 21);
-    case K_F3: return to(3, 31);
-    case K_F11: return to(11, 62);
+    case K_ESC: return stay(s);
+    case K_F1: return move_to(s, 1, 11);
+    case K_F2: return move_to(s, 2, 21);
+    case K_F3: return move_to(s, 3, 31);
+    case K_F11: return move_to(s, 11, 62);
     case K_F4:
     case K_F5:
     case K_F6:
@@ -937,72 +1088,32 @@ PageMove next_page(const PageState& s) {
     case K_F9:
     case K_F10: {
       const PageKey* k = find_page_key(s.key);
-      return to(k->page, k->code);
+      return move_to(s, k->page, k->code);
     }
     case K_ALT_F2:
-    case K_F12: return s.rural ? to(12, 101) : to(7, 71);
-    case K_ALT_F7: return to(4, 43);
+    case K_F12: return s.rural ? move_to(s, 12, 101) : move_to(s, 7, 71);
+    case K_ALT_F7: return move_to(s, 4, 43);
     case K_ALT_F3:
-      if (s.grid_screen < 40) return to(5, 56);
+      if (s.grid_screen < 40) return move_to(s, 5, 56);
       break;
     case K_SH_TAB:
-    case K_PGUP: {
-      switch (s.page) {
-        case 1: return to(11, 62);
-        case 3: return s.code == 32 ? to(3, 31) : to(2, 21);
-        case 22:
-          if (s.code == 51 && s.debts_zoomed) return to(22, 52);
-          if (s.code == 55) return to(22, 54);
-          return to(4, 43);
-        case 23: return s.code == 51 || s.code == 53 ? to(23, 52) : to(4, 43);
-        case 8:
-        case 9:
-        case 10: return to(7, 71);
-        default: break;
-      }
-      if (s.page < 2 || s.page > last) return stop;
-      int before = s.page - 1;
-      if (before == 13 && s.abroad) before = 12;
-      return before == 4 ? to(4, 43) : to(before);
-    }
+    case K_PGUP: return page_back(s);
     case K_TAB:
-    case K_PGDN: {
-      if (first_pass) return PageMove{1, 11, true};
-      switch (s.page) {
-        case 3: return page3_forward();
-        case 4:
-          if (s.code == 41) return to(4, 42);
-          if (s.code == 42) return to(4, 43);
-          return to(5, 51);
-        case 7: return to(10, 72);
-        case 8:
-        case 9: return to(7, 71);
-        case 10: return to(11, 62);
-        case 11: return to(1, 11);
-        case 22:
-          if (s.code == 51 || s.code == 52 || s.code == 54) return to(22, 55);
-          return to(6, 61);
-        case 23: return s.code == 51 || s.code == 52 ? to(23, 53) : to(6, 61);
-        default: break;
-      }
-      if (s.page == last) return last == 17 ? to(12) : to(1, 11);
-      int after = s.page + 1;
-      if (after == 13 && s.abroad) after = 14;
-      return to(after);
-    }
+    case K_PGDN: return page_forward(s);
     case K_ENTER:
-      if (first_pass) return PageMove{1, 11, true};
-      if (s.page == 3) return page3_forward();
-      return stop;
+      if (first_pass(s)) return kFirstIncome;
+      if (s.page == 3) return page3_forward(s);
+      return stay(s);
     default: break;
   }
-  if (s.page_key_used) return to(s.chosen_page, s.chosen_code);
-  if (first_pass) return PageMove{1, 11, true};
-  if (s.page == 3) return page3_forward();
-  if (s.page >= 7 && s.page <= 10) return stop;
+  // The page ended without a moving key.
+  if (s.page_key_used) return move_to(s, s.chosen_page, s.chosen_code);
+  if (first_pass(s)) return kFirstIncome;
+  if (s.page == 3) return page3_forward(s);
+  if (s.page >= 7 && s.page <= 10) return stay(s);
   int after = s.page + 1;
   if (after == 12 && !s.rural) after = 10;
-  return to(after);
+  return move_to(s, after);
 }
 
 namespace {
@@ -1202,8 +1313,9 @@ void CALC_UFIR() {
 
 // ---- selection-screen keys
 
-bool MOS_DIR(int mode) {
-  (void)mode;
+// The mode is not read (the folder dialog has one form); MOS_DIR's one-argument form is a
+// fixed name of the system, so it stays.
+bool MOS_DIR(int /*mode*/) {
   // The selection draws its key line again after the key.
   LDLGSHOW(2, 16, 18, 73, "Pastas");
   EDITA(40);
@@ -1217,8 +1329,10 @@ void SO_ZUT() {
   if (master == nullptr) return;
   if (master->filter() == kRuralFilter) {
     master->clear_filter();
-  } else {
-    (void)master->set_filter(kRuralFilter);
+  } else if (!master->set_filter(kRuralFilter)) {
+    // A register without the rural mark cannot be filtered on it: the list stays as it was.
+    show_failure(master->error());
+    return;
   }
   master->go_top();
   ws->select(kMaster);

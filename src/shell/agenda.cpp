@@ -319,7 +319,8 @@ void AGENDE() {
   }
   dialog->close();
   work_areas().close(kAgendaTable);
-  static_cast<void>(store_terminal_settings({"NOMEAG"}));
+  // A user name that cannot be stored holds for this session only; the agenda closes.
+  store_terminal_settings({"NOMEAG"});
   draw_background_frame();
 }
 
@@ -347,7 +348,8 @@ void MARCAEVENTO(int action, int sub) {
 }
 
 void FIMSISTEMA() {
-  static_cast<void>(store_terminal_settings({"NOMEAG"}));
+  // The program ends either way; a user name that cannot be stored is kept no further.
+  store_terminal_settings({"NOMEAG"});
   toolkit_terminal().push_key(K_ESC);
 }
 
@@ -582,11 +584,11 @@ void NIVER_MES() {
     for (const Birthday& b : birthdays) {
       if (!ADD_REC(5)) break;
       const bool written =
-          write_fields(table, {{"DATAG", Value(b.date)},
-                               {"HORAG", Value("0000")},
-                               {"ANOTAG", Value(LEFT("Aniversario de " + b.name, 60))},
-                               {"NOMEAG", Value(user)},
-                               {"AVISAG", Value(false)}});
+          write_row(table, {{"DATAG", Value(b.date)},
+                            {"HORAG", Value("0000")},
+                            {"ANOTAG", Value(LEFT("Aniversario de " + b.name, 60))},
+                            {"NOMEAG", Value(user)},
+                            {"AVISAG", Value(false)}});
       table.unlock();
       if (!written) break;
       ++added;

@@ -53,14 +53,10 @@ void open_declaration(std::string_view title) {
 // prompt could take, so the prompt is not shown and the user is told why.
 bool statuses_registered() {
   bool any = false;
-  dbf::Workspace* ws = areas();
-  const int previous = ws ? ws->selected() : 1;
-  if (ABERTURA(66)) {
-    ws->current()->go_top();
-    any = !ws->current()->eof();
-    ws->close(66);
+  if (CatalogueTable statuses(66); statuses) {
+    statuses->go_top();
+    any = !statuses->eof();
   }
-  if (ws) ws->select(previous);
   if (!any)
     inform({cp1252("Nenhum status de declaração está cadastrado ainda."),
             cp1252("Cadastre os status em Opções, status da Declaração, Cadastrar status,"),
@@ -346,8 +342,9 @@ DeclarationCycle declaration_cycle = nullptr;
 
 void set_declaration_cycle(DeclarationCycle cycle) { declaration_cycle = cycle; }
 
-bool ENTRADA(std::string_view title, int mode) {
-  (void)title;
+// The title is not shown; ENTRADA's two-argument form is a fixed name of the system, so
+// every caller still names the cycle it enters.
+bool ENTRADA(std::string_view /*title*/, int mode) {
   draw_taxpayer_frame();
   if (mode != 1) return false;
   const bool worked = declaration_cycle && declaration_cycle();

@@ -376,16 +376,16 @@ TEST_F(Dispatcher, CityCodesAreFilledWhereTheMunicipalityIsKnown) {
 TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
   ASSERT_TRUE(ABERTURA(50, true));  // seeded with the program folder
   ASSERT_TRUE(ADD_REC(5));
-  areas.current()->put("DIRETOR", Value((root / "sumiu").string()));
-  areas.current()->put("SELEC", Value("N"));
+  ASSERT_TRUE(areas.current()->put("DIRETOR", Value((root / "sumiu").string())));
+  ASSERT_TRUE(areas.current()->put("SELEC", Value("N")));
   areas.current()->unlock();
   ASSERT_TRUE(ADD_REC(5));
-  areas.current()->put("DIRETOR", Value(taxpayer.string()));
-  areas.current()->put("SELEC", Value("S"));
+  ASSERT_TRUE(areas.current()->put("DIRETOR", Value(taxpayer.string())));
+  ASSERT_TRUE(areas.current()->put("SELEC", Value("S")));
   areas.current()->unlock();
   areas.current()->go_to(1);  // the seeded row of the program folder
   ASSERT_TRUE(REC_LOCK(5));
-  areas.current()->put("SELEC", Value("N"));
+  ASSERT_TRUE(areas.current()->put("SELEC", Value("N")));
   areas.current()->unlock();
   areas.close_all();
   for (const char* name : {"TMP_0100.dbf", "TMP_0100.cdx", "TMP_2100.dbf", "TMP_0101.dbf"})
@@ -431,7 +431,7 @@ TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
   ship_code_tables();
   ASSERT_TRUE(ABERTURA(50, true));  // seeded with the program folder
   ASSERT_TRUE(ADD_REC(5));
-  areas.current()->put("DIRETOR", Value(taxpayer.string()));
+  ASSERT_TRUE(areas.current()->put("DIRETOR", Value(taxpayer.string())));
   areas.current()->unlock();
   areas.close_all();
   add_row(9, {{"CPF", Value("11111111111")}});

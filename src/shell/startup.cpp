@@ -157,11 +157,14 @@ void load_office_settings() {
   const int year = kExerciseYear;
   if (!row.eof() && row.get("VCTO3").is_date() &&
       row.get("VCTO3").as_date() == make_date(year, 6, 28) && REC_LOCK(5)) {
-    for (int i = 0; i < 8; ++i) {
-      const std::string field = "VCTO" + std::to_string(i + 1);
-      if (!write_fields(row, {{field, Value(make_date(year, kQuotaDays[i][1], kQuotaDays[i][0]))}}))
-        break;
-    }
+    // The eight dates are one write: all of them are corrected or, the refusal shown,
+    // none. The dates below are read from the row as it stands either way, and the next
+    // start tries the correction again.
+    dbf::RowWrite quota_dates;
+    for (int i = 0; i < 8; ++i)
+      quota_dates.set("VCTO" + std::to_string(i + 1),
+                      Value(make_date(year, kQuotaDays[i][1], kQuotaDays[i][0])));
+    static_cast<void>(write_row(row, quota_dates));
     row.unlock();
   }
   Array dates;
@@ -170,7 +173,7 @@ void load_office_settings() {
   const Value dollar = row_value(row, "VAL_DOLAR");
   double rate = dollar.is_number() ? dollar.as_number() : 0.0;
   if (!row.eof() && std::abs(rate - kSeedDollar) < 1e-9 && REC_LOCK(5)) {
-    if (row.put("VAL_DOLAR", Value(kDollarRate))) rate = kDollarRate;
+    if (write_row(row, {{"VAL_DOLAR", Value(kDollarRate)}})) rate = kDollarRate;
     row.unlock();
   }
   put_value(var::NVALDOLAR, Value(rate));
@@ -224,10 +227,12 @@ void load_printer() {
       printer = TRIM(t.get("NOMEIMP").as_text());
       standard = TRIM(t.get("IPADRAO").as_text());
     } else if (ADD_REC(5)) {
-      // The printer values hold for the session either way; a failed write has been shown.
-      static_cast<void>(write_fields(t, {{"NRO_TERM", Value(text_value(var::NUSU))},
+      // The printer values hold for the session either way. A refused write has been
+      // shown; the blank row it leaves is taken back, or every start would add another.
+      const bool written = write_row(t, {{"NRO_TERM", Value(text_value(var::NUSU))},
                                          {"NOMEIMP", Value(printer)},
-                                         {"IPADRAO", Value(standard)}}));
+                                         {"IPADRAO", Value(standard)}});
+      if (!written && !t.delete_row()) show_failure(t.error());
       t.unlock();
     }
   }
@@ -257,7 +262,7 @@ void register_folder() {
   }
   if (!ADD_REC(5)) return;
   const bool written =
-      write_fields(list, {{"SELEC", Value("S")}, {"DIRETOR", Value(PADR(current, 80))}});
+      write_row(list, {{"SELEC", Value("S")}, {"DIRETOR", Value(PADR(current, 80))}});
   list.unlock();
   // Only one row may stay selected.
   if (written) TROCASIM(0);
@@ -400,7 +405,9 @@ bool ROTSAIDA(int code) {
   if (int_value(var::OPCAO_1) == 17) {
     // After the imports the folder's year tables are packed and their orders rebuilt.
     put_value(var::MOS_MENS, Value(true));
-    REORG(text_value(var::LOCARQ), 3);
+    // A year table that could not be rebuilt has been named by its opening; the program
+    // ends either way, and the next opening of that table rebuilds its missing orders.
+    static_cast<void>(REORG(text_value(var::LOCARQ), 3));
     FECHAJAN(10);
   }
   end_program(0);

@@ -143,7 +143,7 @@ TEST_F(Startup, LeavingRightAfterAnImportReorganisesTheFolder) {
     ASSERT_TRUE(ABERTURA(9));
     for (const char* cpf : {"11111111111", "22222222222", "33333333333"}) {
       ASSERT_TRUE(ADD_REC(5));
-      areas.current()->put("CPF", Value(cpf));
+      ASSERT_TRUE(areas.current()->put("CPF", Value(cpf)));
       areas.current()->unlock();
     }
     areas.current()->go_to(2);
@@ -350,7 +350,7 @@ TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
   ASSERT_TRUE(CONFIGURA("00"));
   const std::string gone = (root / "sumiu").string();
   ASSERT_TRUE(REC_LOCK(5));
-  areas.current()->put("ROTADOANO", Value(gone));
+  ASSERT_TRUE(areas.current()->put("ROTADOANO", Value(gone)));
   areas.current()->unlock();
   areas.close_all();
 
@@ -374,8 +374,8 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   dbf::Table& office = *areas.current();
   office.go_top();
   ASSERT_TRUE(REC_LOCK(5));
-  office.put("VCTO3", Value(make_date(2024, 6, 28)));
-  office.put("VAL_DOLAR", Value(5.2171));
+  ASSERT_TRUE(office.put("VCTO3", Value(make_date(2024, 6, 28))));
+  ASSERT_TRUE(office.put("VAL_DOLAR", Value(5.2171)));
   office.unlock();
   // A row deleted since: the record is packed at the start.
   ASSERT_TRUE(ADD_REC(5));

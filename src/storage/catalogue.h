@@ -154,10 +154,6 @@ bool seek_found(dbf::Table& table, const Value& key);
 // The program-wide named variables among `names` as a write of the fields of the same
 // names; a name without a variable is left out.
 dbf::RowWrite named_values(std::span<const std::string_view> names);
-// The earlier name of write_row, for the callers not moved to it yet.
-[[nodiscard]] inline bool write_fields(dbf::Table& table, const dbf::RowWrite& row) {
-  return write_row(table, row);
-}
 
 // Whether the file named by a text of the system exists (names matched without regard
 // to case; the mapping to Linux paths is native_path of toolkit/paths.h).
