@@ -27,6 +27,7 @@
 #include "storage/secretstore.h"
 #include "storage/structures.h"
 #include "term/keys.h"
+#include "toolkit/browse.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -379,41 +380,63 @@ std::string header_text(const LookupColumn& c) {
   return c.header;
 }
 
-// ---- the browse grid
+// ---- the list on screen
 
-class Browser {
+// The list of a look-up on the toolkit's browse engine: one column per catalogue column
+// (its header, its expression over the row and its picture), drawn as every look-up is: a
+// separator between the headings, a double rule under them, the current row highlighted
+// whole, empty rows blank, and the footers under a single rule.
+class LookupList {
  public:
-  Browser(dbf::Table& table, const Lookup& lookup, term::Rect rect,
-          std::vector<std::string> footers)
-      : t_(table), l_(lookup), rect_(rect), footers_(std::move(footers)) {
+  LookupList(dbf::Table& table, const Lookup& lookup, term::Rect rect,
+             const std::vector<std::string>& footers)
+      : t_(table), l_(lookup), source_(table),
+        browse_(source_, rect.top, rect.left, rect.bottom, rect.right) {
     for (const LookupColumn& c : lookup.columns) {
-      Column column;
-      column.header = cp850(header_text(c));
       Compiled compiled = compile(c.expr, &table);
-      if (compiled) column.expr = *compiled.expr;
-      column.picture = c.picture;
-      columns_.push_back(std::move(column));
+      cells_.push_back({compiled ? std::optional<Expr>(*compiled.expr) : std::nullopt, c.picture});
     }
-    measure();
-    rows_ = rect_.rows() - 2 - (footers_.empty() ? 0 : 2);
-    if (rows_ < 1) rows_ = 1;
-    // Lists open on the row the table stands on, or from the top when the entry says so.
-    if (l_.from_top || t_.eof()) t_.go_top();
-    top_ = t_.recno();
+    // Widths are measured on the row the table stands on: the widest of the header, the
+    // footer and the picture's scroll width, or of the text of that row without one.
+    for (std::size_t i = 0; i < lookup.columns.size(); ++i) {
+      BrowseColumn column;
+      column.heading = cp850(header_text(lookup.columns[i]));
+      column.text = [this, i] { return cell(i); };
+      int w = LEN(column.heading);
+      if (i < footers.size()) {
+        column.footing = footers[i];
+        w = std::max(w, LEN(column.footing));
+      }
+      const Picture p = parse_picture(cells_[i].picture);
+      w = std::max(w, p.scroll_width > 0 ? p.scroll_width : LEN(cell(i)));
+      column.width = std::max(1, w);
+      browse_.add_column(std::move(column));
+    }
+    browse_.head_sep = "\xCD\xCD";                         // ══
+    browse_.foot_sep = footers.empty() ? "" : "\xC1\xC4";  // ┴─
+    browse_.separate_headings = true;
+    browse_.separate_empty_rows = false;
+    browse_.highlight_row = true;
+    // Lists open on the row the table stands on, or from the top when the entry says so
+    // (or when that row is one the list hides).
+    if (l_.from_top || t_.eof() ||
+        (t_.deleted() && areas() && areas()->settings().hide_deleted))
+      t_.go_top();
   }
+  LookupList(const LookupList&) = delete;
+  LookupList& operator=(const LookupList&) = delete;
 
   // Keys until a pick (true) or Esc (false).
   bool run();
 
  private:
-  struct Column {
-    std::string header;
+  struct Cell {
     std::optional<Expr> expr;
     std::string picture;
-    int width = 1;
   };
 
-  std::string cell(const Column& c) {
+  std::string cell(std::size_t i) {
+    const Cell& c = cells_[i];
     if (!c.expr) return {};
     try {
       return TRANSFORM(c.expr->eval(t_), c.picture);
@@ -421,146 +444,21 @@ class Browser {
       return {};
     }
   }
-  void measure() {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      Column& c = columns_[i];
-      int w = LEN(c.header);
-      if (i < footers_.size()) w = std::max(w, LEN(footers_[i]));
-      const Picture p = parse_picture(c.picture);
-      if (p.scroll_width > 0) {
-        w = std::max(w, p.scroll_width);
-      } else {
-        w = std::max(w, LEN(cell(c)));
-      }
-      c.width = std::max(1, w);
-    }
-  }
-  // The rows of the page from top_, in the active order.
-  void fill() {
-    page_.clear();
-    if (!t_.go_to(top_) || t_.eof() ||
-        (t_.deleted() && areas() && areas()->settings().hide_deleted)) {
-      t_.go_top();
-      top_ = t_.recno();
-    }
-    for (int i = 0; i < rows_ && !t_.eof(); ++i) {
-      page_.push_back(t_.recno());
-      t_.skip(1);
-    }
-    cursor_ = std::clamp(cursor_, 0, std::max(0, static_cast<int>(page_.size()) - 1));
-  }
-  // Columns shown from first_: as many as fit.
-  std::vector<std::size_t> visible() const {
-    std::vector<std::size_t> out;
-    int used = 0;
-    for (std::size_t i = first_; i < columns_.size(); ++i) {
-      const int need = columns_[i].width + (out.empty() ? 0 : 1);
-      if (!out.empty() && used + need > rect_.cols()) break;
-      out.push_back(i);
-      used += need;
-    }
-    return out;
-  }
-  std::string line(const std::vector<std::size_t>& shown,
-                   const std::function<std::string(std::size_t)>& text) const {
-    std::string out;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-      if (k > 0) out += '\xB3';
-      out += PADR(LEFT(text(shown[k]), columns_[shown[k]].width), columns_[shown[k]].width);
-    }
-    return PADR(LEFT(out, rect_.cols()), rect_.cols());
-  }
-  void draw() {
-    term::Terminal& term = terminal();
-    fill();
-    const auto shown = visible();
+  // The list's colours: the normal pair, and the selection pair (never darker than black
+  // on white) for the current row.
+  void set_colors() {
     const int normal = term::color_attribute(text_value(var::CORNORM));
     const int selected = std::max(term::color_attribute(text_value(var::CORSELE)), 0x70);
-    const int base = normal >= 0 ? normal : 0x07;
-    int r = rect_.top;
-    term.write(r++, rect_.left, line(shown, [&](std::size_t i) { return columns_[i].header; }),
-               base);
-    std::string rule;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-      if (k > 0) rule += '\xCD';
-      rule += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xCD');
-    }
-    term.write(r++, rect_.left, PADR(LEFT(rule, rect_.cols()), rect_.cols(), '\xCD'), base);
-    for (int i = 0; i < rows_; ++i, ++r) {
-      if (i < static_cast<int>(page_.size())) {
-        t_.go_to(page_[static_cast<std::size_t>(i)]);
-        std::vector<std::string> cells(columns_.size());
-        for (std::size_t k : shown) cells[k] = cell(columns_[k]);
-        term.write(r, rect_.left, line(shown, [&](std::size_t k) { return cells[k]; }),
-                   i == cursor_ ? selected : base);
-      } else {
-        term.write(r, rect_.left, std::string(static_cast<std::size_t>(rect_.cols()), ' '), base);
-      }
-    }
-    if (!footers_.empty()) {
-      std::string under;
-      for (std::size_t k = 0; k < shown.size(); ++k) {
-        if (k > 0) under += '\xC1';
-        under += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xC4');
-      }
-      term.write(r++, rect_.left, PADR(LEFT(under, rect_.cols()), rect_.cols(), '\xC4'), base);
-      term.write(
-          r, rect_.left,
-          line(shown,
-               [&](std::size_t k) { return k < footers_.size() ? footers_[k] : std::string(); }),
-          base);
-    }
-    if (!page_.empty()) t_.go_to(page_[static_cast<std::size_t>(cursor_)]);
+    browse_.colors =
+        term::color_string(normal >= 0 ? normal : 0x07) + "," + term::color_string(selected);
   }
-
-  void down() {
-    if (cursor_ + 1 < static_cast<int>(page_.size())) {
-      ++cursor_;
-      return;
-    }
-    if (page_.empty()) return;
-    t_.go_to(page_.back());
-    t_.skip(1);
-    if (t_.eof()) return;
-    top_ = page_.size() > 1 ? page_[1] : t_.recno();
-  }
-  void up() {
-    if (cursor_ > 0) {
-      --cursor_;
-      return;
-    }
-    if (page_.empty()) return;
-    t_.go_to(page_.front());
-    t_.skip(-1);
-    if (t_.bof()) return;
-    top_ = t_.recno();
-  }
-  void to_first() {
-    t_.go_top();
-    top_ = t_.recno();
-    cursor_ = 0;
-  }
-  void to_last() {
-    t_.go_bottom();
-    int back = 0;
-    std::int64_t top = t_.recno();
-    while (back < rows_ - 1) {
-      t_.skip(-1);
-      if (t_.bof()) break;
-      top = t_.recno();
-      ++back;
-    }
-    top_ = top;
-    cursor_ = back;
-  }
-  // The row the table stands on becomes the first of the page (or the last row at eof).
+  // The row the table stands on becomes the first of the window (the last row at the end).
   void show_current() {
     if (t_.eof()) {
-      to_last();
-      return;
+      browse_.go_bottom();
+    } else {
+      browse_.set_row_pos(1);
     }
-    top_ = t_.recno();
-    cursor_ = 0;
   }
   void search(int key) {
     const unsigned char ch = static_cast<unsigned char>(key);
@@ -576,51 +474,62 @@ class Browser {
     } else {
       t_.set_order(1);
     }
-    (void)t_.seek(Value(std::string(1, static_cast<char>(upper_cp850(ch)))), true);
+    // A soft seek: found or not, the list stands on the first key from the typed letter.
+    static_cast<void>(t_.seek(Value(std::string(1, static_cast<char>(upper_cp850(ch)))), true));
     show_current();
   }
   void set_order(int order) {
     if (order > t_.order_count()) return;
-    const std::int64_t at = page_.empty() ? 0 : page_[static_cast<std::size_t>(cursor_)];
+    const std::int64_t at = source_.empty() ? 0 : t_.recno();
     t_.set_order(order);
     if (at > 0) t_.go_to(at);
     show_current();
   }
   void delete_row() {
-    if (page_.empty()) return;
+    if (source_.empty()) return;
     if (!(AVISOSN(cp1252("Exclui essa linha?"), AV_YESNO) == "S")) return;
-    t_.go_to(page_[static_cast<std::size_t>(cursor_)]);
-    if (t_.lock_row()) {
-      (void)t_.delete_row();
-      t_.unlock();
-      (void)t_.commit();
+    if (!t_.lock_row()) {
+      show_failure(t_.error());
+      return;
     }
-    cursor_ = std::max(0, cursor_ - 1);
-    if (cursor_ == 0) to_first();
+    if (!t_.delete_row()) {
+      show_failure(t_.error());
+      t_.unlock();
+      return;
+    }
+    t_.unlock();
+    if (!t_.commit()) {
+      show_failure(t_.error());
+      return;
+    }
+    // The row above the deleted one becomes current; near the top the list starts again.
+    if (browse_.row_pos() <= 2) {
+      browse_.go_top();
+    } else {
+      browse_.up();
+    }
   }
   void click(int row) {
-    const int i = row - rect_.top - 2;
-    if (i >= 0 && i < static_cast<int>(page_.size())) cursor_ = i;
+    int window_row = 0;
+    if (browse_.data_row_at(row, window_row)) browse_.to_window_row(window_row);
   }
 
   dbf::Table& t_;
   const Lookup& l_;
-  term::Rect rect_;
-  std::vector<std::string> footers_;
-  std::vector<Column> columns_;
-  int rows_ = 1;
-  std::int64_t top_ = 1;
-  int cursor_ = 0;
-  std::size_t first_ = 0;
-  std::vector<std::int64_t> page_;
+  std::vector<Cell> cells_;
+  TableSource source_;
+  Browse browse_;
 };
 
-bool Browser::run() {
+bool LookupList::run() {
   term::Terminal& term = terminal();
   const bool master = t_.field_index("NOMECONTR") >= 0 && t_.field_index("NUSUAT") >= 0;
   const bool editable_list = l_.special == kPayee || l_.special == kIncomeSource;
   for (;;) {
-    draw();
+    // Drawn whole at every key: the details and findings windows open over the list.
+    set_colors();
+    browse_.refresh_all();
+    browse_.stabilize();
     const int key = term.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN | INKEY_LUP);
     switch (key) {
       case K_ENTER:
@@ -629,34 +538,28 @@ bool Browser::run() {
           show_not_available("o ganho de capital");
           break;
         }
-        return !page_.empty();
+        return !source_.empty();
       case K_ESC: return false;
-      case K_DOWN: down(); break;
-      case K_UP: up(); break;
+      case K_DOWN: browse_.down(); break;
+      case K_UP: browse_.up(); break;
+      // A page key takes the current row to the edge of the window and one row beyond it,
+      // as the lists always did.
       case K_PGDN:
-        for (int i = 0; i < rows_; ++i) down();
+        for (int i = browse_.row_pos(); i <= browse_.rows_shown(); ++i) browse_.down();
         break;
       case K_PGUP:
-        for (int i = 0; i < rows_; ++i) up();
+        for (int i = browse_.row_pos(); i >= 1; --i) browse_.up();
         break;
-      case K_CTRL_PGUP: to_first(); break;
-      case K_CTRL_PGDN: to_last(); break;
+      case K_CTRL_PGUP: browse_.go_top(); break;
+      case K_CTRL_PGDN: browse_.go_bottom(); break;
       case K_HOME:
-      case K_CTRL_HOME: first_ = 0; break;
+      case K_CTRL_HOME: browse_.pan_home(); break;
       case K_END:
-      case K_CTRL_END:
-        // The first column from which the last one is on the screen.
-        for (first_ = 0; first_ + 1 < columns_.size(); ++first_)
-          if (visible().back() + 1 == columns_.size()) break;
-        break;
+      case K_CTRL_END: browse_.pan_end(); break;
       case K_RIGHT:
-      case K_CTRL_RIGHT:
-        if (!visible().empty() && visible().back() + 1 < columns_.size()) ++first_;
-        break;
+      case K_CTRL_RIGHT: browse_.pan_right(); break;
       case K_LEFT:
-      case K_CTRL_LEFT:
-        if (first_ > 0) --first_;
-        break;
+      case K_CTRL_LEFT: browse_.pan_left(); break;
       case K_F1: set_order(1); break;
       case K_F2: set_order(2); break;
       case K_F3: set_order(3); break;
@@ -894,8 +797,8 @@ void run_lookup(const Lookup& l, std::string_view field) {
                          untitled ? std::string() : cp1252(kListTitle));
   // The grid takes the dialog's cells, whatever its frame and caption take around them.
   term::Terminal& t = terminal();
-  Browser browser(table, l, t.window_rect(t.current_window()), footers);
-  const bool picked = browser.run();
+  LookupList list(table, l, t.window_rect(t.current_window()), footers);
+  const bool picked = list.run();
   LDLGCLOSE();
   if (picked) {
     apply_assigns(l, table, field);
@@ -1009,9 +912,9 @@ bool HBROWSE(int top, int left, int bottom, int right) {
   LookupState& st = state();
   dbf::Workspace* ws = areas();
   if (st.current == nullptr || ws == nullptr || ws->current() == nullptr) return true;
-  Browser browser(*ws->current(), *st.current, {top, left, bottom, right},
+  LookupList list(*ws->current(), *st.current, {top, left, bottom, right},
                   footers_for(*st.current, *ws->current()));
-  st.picked = browser.run();
+  st.picked = list.run();
   return true;
 }
 
