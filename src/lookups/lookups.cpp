@@ -18,19 +18,19 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "toolkit/pending.h"
 #include "screens/background.h"
 #include "screens/gridopener.h"
-#include "storage/settings.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/secretstore.h"
+#include "storage/settings.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/browse.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/pending.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
@@ -390,7 +390,9 @@ class LookupList {
  public:
   LookupList(dbf::Table& table, const Lookup& lookup, term::Rect rect,
              const std::vector<std::string>& footers)
-      : t_(table), l_(lookup), source_(table),
+      : t_(table),
+        l_(lookup),
+        source_(table),
         browse_(source_, rect.top, rect.left, rect.bottom, rect.right) {
     for (const LookupColumn& c : lookup.columns) {
       Compiled compiled = compile(c.expr, &table);
@@ -419,8 +421,7 @@ class LookupList {
     browse_.highlight_row = true;
     // Lists open on the row the table stands on, or from the top when the entry says so
     // (or when that row is one the list hides).
-    if (l_.from_top || t_.eof() ||
-        (t_.deleted() && areas() && areas()->settings().hide_deleted))
+    if (l_.from_top || t_.eof() || (t_.deleted() && areas() && areas()->settings().hide_deleted))
       t_.go_top();
   }
   LookupList(const LookupList&) = delete;
@@ -597,12 +598,23 @@ Value evaluate(dbf::Table& row, std::string_view expr) {
   }
 }
 
-void write_field(int area_number, std::string_view field, const Value& value) {
+// Fields of a pick written into the current row of a work area's table, under a record
+// lock; fields the table lacks are passed over, and a table not open or at its end takes
+// nothing. A refused lock or write is shown once and false returned: the pick stops.
+bool write_into(int area_number, const dbf::RowWrite& fields) {
   dbf::Table* table = area(area_number);
-  if (table == nullptr || table->eof() || table->field_index(field) < 0) return;
-  if (!table->lock_row()) return;
-  (void)table->put(field, value);
+  if (table == nullptr || table->eof() || fields.empty()) return true;
+  if (!table->lock_row()) {
+    show_failure(table->error());
+    return false;
+  }
+  const bool written = write_row(*table, fields);
   table->unlock();
+  return written;
+}
+
+dbf::RowWrite passing_over(std::initializer_list<dbf::RowWrite::Item> items) {
+  return dbf::RowWrite(items, dbf::RowWrite::Absent::pass_over);
 }
 
 // The origin of the page that asked for the list: ALJ[NT], ACJ[NT].
@@ -628,26 +640,44 @@ void paint_shows(const Lookup& l, dbf::Table& row) {
   }
 }
 
-void apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
+// The assignments of the entry: variables at once, fields as one write per work area.
+// False when a write was refused (and shown).
+bool apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
+  std::vector<std::pair<int, dbf::RowWrite>> writes;
   for (const LookupAssign& a : l.assigns) {
     const Value v = evaluate(row, a.source);
-    if (a.area > 0) {
-      write_field(a.area, a.target, v);
-    } else {
+    if (a.area == 0) {
       set(a.target == "@FIELD" ? memvar_key(field) : a.target, v);
+      continue;
     }
+    auto into = std::find_if(writes.begin(), writes.end(),
+                             [&](const auto& w) { return w.first == a.area; });
+    if (into == writes.end())
+      into = writes.insert(writes.end(), {a.area, dbf::RowWrite(dbf::RowWrite::Absent::pass_over)});
+    into->second.set(a.target, v);
   }
+  return std::all_of(writes.begin(), writes.end(),
+                     [](const auto& w) { return write_into(w.first, w.second); });
 }
 
-// The row appended into a working copy from a payee or income-source list.
-bool append_into(int area_number) {
+// The row a payee or income-source list appends into a working copy: the taxpayer's CPF
+// and the fields of the pick. A refused append or write is shown once; false then.
+bool append_into(int area_number, dbf::RowWrite fields) {
   dbf::Table* copy = area(area_number);
-  if (copy == nullptr || !copy->append_blank()) return false;
-  (void)copy->put("CPF", Value(text_value(var::CPF)));
-  return true;
+  if (copy == nullptr) return true;
+  if (!copy->append_blank()) {
+    show_failure(copy->error());
+    return false;
+  }
+  dbf::RowWrite row{{"CPF", Value(text_value(var::CPF))}};
+  for (const dbf::RowWrite::Item& item : fields.items()) row.set(item.field, item.value);
+  const bool written = write_row(*copy, row);
+  copy->unlock();
+  return written;
 }
 
-void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
+// The pick's own rule; false when a write was refused (and shown).
+bool special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
   const std::string f = variable_key(field);
   switch (l.special) {
     case kTaxpayer: {
@@ -666,26 +696,17 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
       break;
     }
     case kPayee:
-      if (append_into(kPaymentsCopy)) {
-        dbf::Table* copy = area(kPaymentsCopy);
-        (void)copy->put("I6_1", row.get("NOME"));
-        (void)copy->put("I6_2", row.get("CGCCPF"));
-        (void)copy->put("I6_3", row.get("CODIGO"));
-        copy->unlock();
-      }
-      break;
-    case kIncomeSource:
-      if (append_into(kIncomeCopy)) {
-        dbf::Table* copy = area(kIncomeCopy);
-        (void)copy->put("I1_2", row.get("NOME"));
-        (void)copy->put("I1_3", row.get("CGCCPF"));
-        (void)copy->put("I1_1", Value(text_value(var::I1_1)));
-        (void)copy->put("I1_11", Value(text_value(var::I1_11)));
-        if (TRIM(text_value(var::I1_11)) == "D")
-          (void)copy->put("I1_8", Value(text_value(var::CPFDEPEN)));
-        copy->unlock();
-      }
-      break;
+      return append_into(
+          kPaymentsCopy,
+          {{"I6_1", row.get("NOME")}, {"I6_2", row.get("CGCCPF")}, {"I6_3", row.get("CODIGO")}});
+    case kIncomeSource: {
+      dbf::RowWrite fields{{"I1_2", row.get("NOME")},
+                           {"I1_3", row.get("CGCCPF")},
+                           {"I1_1", Value(text_value(var::I1_1))},
+                           {"I1_11", Value(text_value(var::I1_11))}};
+      if (TRIM(text_value(var::I1_11)) == "D") fields.set("I1_8", Value(text_value(var::CPFDEPEN)));
+      return append_into(kIncomeCopy, std::move(fields));
+    }
     case kMunicipality: {
       const std::string name = text_of(row.get("NOMEMUNI"));
       if (f == "M->MUNICIPIO") {
@@ -698,16 +719,16 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
       } else if (f == "M->MUNICAL") {
         set("MUNICAL", Value(name));
         set("CODMUAL", row.get("NROMUNI"));
-        write_field(kDependantsCopy, "MUNICAL", Value(name));
-        write_field(kDependantsCopy, "CODMUAL", row.get("NROMUNI"));
+        return write_into(kDependantsCopy, passing_over({{"MUNICAL", Value(name)},
+                                                         {"CODMUAL", row.get("NROMUNI")}}));
       } else if (f == "MUNICIMO") {
-        write_field(kAssetCopy, "MUNICIMO", Value(name));
-        write_field(kAssetCopy, "CODMIMO", row.get("NROMUNI"));
+        return write_into(
+            kAssetCopy, passing_over({{"MUNICIMO", Value(name)}, {"CODMIMO", row.get("NROMUNI")}}));
       } else if (f == "M->DISTR_IMR") {
         set("DISTR_IMR", Value(name));
         set("CODM_IMR", row.get("CODCID"));
-        write_field(kRuralPropertyCopy, "DISTR_IMR", Value(name));
-        write_field(kRuralPropertyCopy, "CODM_IMR", row.get("CODCID"));
+        return write_into(kRuralPropertyCopy, passing_over({{"DISTR_IMR", Value(name)},
+                                                            {"CODM_IMR", row.get("CODCID")}}));
       } else {
         set(memvar_key(f), Value(name));
         if (areas()) areas()->select(kGainsCopy);
@@ -715,15 +736,15 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
       break;
     }
     case kAssetBank: {
-      write_field(kAssetCopy, "REG_AVI", row.get("NOME"));
+      dbf::RowWrite fields = passing_over({{"REG_AVI", row.get("NOME")}});
       if (LEFT(text_of(row.get("DVBAN")), 1) == "S") {
-        write_field(kAssetCopy, "BOLSA", Value("S"));
-        write_field(kAssetCopy, "CODNEGO", row.get("CONTABAN"));
+        fields.set("BOLSA", Value("S"));
+        fields.set("CODNEGO", row.get("CONTABAN"));
       }
       dbf::Table* assets = area(kAssetCopy);
       if (assets && assets->field_index("I7_7") >= 0 && TRIM(text_of(assets->get("I7_7"))) != "S")
-        write_field(kAssetCopy, "CPF_CNPJ", row.get("CNPJ"));
-      break;
+        fields.set("CPF_CNPJ", row.get("CNPJ"));
+      return write_into(kAssetCopy, fields);
     }
     case kAccountBank:
       if (f == "M->NROBANCO") {
@@ -734,6 +755,14 @@ void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
       break;
     default: break;
   }
+  return true;
+}
+
+// Gives the table back the filter a list or a count put aside. The text was the table's
+// filter a moment ago and compiles again; a filter set in code, whose text only names it,
+// does not, and the table is then left unfiltered rather than under the list's filter.
+void restore_filter(dbf::Table& table, const std::string& previous) {
+  if (previous.empty() || !table.set_filter(previous)) table.clear_filter();
 }
 
 // The table a look-up shows, selected; opened_here tells the caller to close it when the
@@ -801,21 +830,14 @@ void run_lookup(const Lookup& l, std::string_view field) {
   const bool picked = list.run();
   LDLGCLOSE();
   if (picked) {
-    apply_assigns(l, table, field);
-    special_pick(l, table, field);
-    paint_shows(l, table);
+    // A refused write has been shown: nothing more of the pick is done.
+    if (apply_assigns(l, table, field) && special_pick(l, table, field)) paint_shows(l, table);
   } else if (l.special == kCrypto) {
     set("COD", Value(SPACE(25)));
     set(memvar_key(field), Value(SPACE(25)));
   }
   state().picked = picked;
-  if (!l.filter.empty()) {
-    if (previous_filter.empty()) {
-      table.clear_filter();
-    } else {
-      (void)table.set_filter(previous_filter);
-    }
-  }
+  if (!l.filter.empty()) restore_filter(table, previous_filter);
   if (l.close_table && opened_here) ws.close(l.table);
   if (l.select_after > 0) ws.select(l.select_after);
 }
@@ -974,7 +996,7 @@ TaxpayerStatistics taxpayer_statistics(dbf::Table& master) {
     if (form == "S") ++s.simplified;
     if (form == "N") ++s.complete;
   }
-  if (!filter.empty()) (void)master.set_filter(filter);
+  restore_filter(master, filter);
   master.go_to(at);
   return s;
 }
@@ -1025,7 +1047,8 @@ bool MOS_DETAL(int mode) {
   if (master == nullptr) return true;
   if (mode == 1) {
     master->set_order(1);
-    (void)seek_found(*master, Value(text_value(var::CPF)));
+    // A CPF not in the folder leaves the master at its end: the window shows empty fields.
+    static_cast<void>(seek_found(*master, Value(text_value(var::CPF))));
   }
   auto field = [&](std::string_view name) { return master->eof() ? Value() : master->get(name); };
   auto text = [&](std::string_view name) { return TRIM(text_of(field(name))); };
@@ -1104,7 +1127,10 @@ bool MOS_PEND() {
   const TableDef* def = table_structure(kFindingsTable);
   if (def == nullptr) return true;
   dbf::Error error;
-  if (!dbf::Table::create(native_path(view), def->fields, error)) return true;
+  if (!dbf::Table::create(native_path(view), def->fields, error)) {
+    show_failure(error);
+    return true;
+  }
   const int caller = ws->selected();
   if (!ABERTURA(kFindingsTable)) {
     AVISOSN(cp1252("Terminal com esse nro aberto em outro local"), AV_ERROR);
@@ -1120,7 +1146,7 @@ bool MOS_PEND() {
     const bool copy_open = ws->current() != nullptr;
     if (!copy_open && ws->use(native_path(view), "TMP11V", dbf::Mode::exclusive)) {
       dbf::Table& list = *ws->current();
-      (void)list.append_from(findings, [wanted](const RowView& row) {
+      const bool copied = list.append_from(findings, [wanted](const RowView& row) {
         for (int i = 0; i < row.field_count(); ++i) {
           if (variable_key(row.field_name(i)) != "CPF") continue;
           const Value v = row.field(i);
@@ -1128,9 +1154,12 @@ bool MOS_PEND() {
         }
         return false;
       });
-      (void)list.create_order(native_path(view), "codERR");
-      list.go_top();
-      open_findings_grid();
+      if (copied && list.create_order(native_path(view), "codERR")) {
+        list.go_top();
+        open_findings_grid();
+      } else {
+        show_failure(list.error());
+      }
       ws->close(kFindingsCopy);
     } else if (copy_open) {
       // A declaration is open on this terminal: its own findings page shows them.
@@ -1251,7 +1280,10 @@ bool VE_RELDEP(std::string_view cpf, std::string_view field, int kind) {
   dbf::Table* deps = area(kDependantsCopy);
   if (ws == nullptr || deps == nullptr) return true;
   const std::string previous_filter = deps->filter();
-  (void)deps->set_filter(kind == 1 ? "codidepen <98" : "codidepen >97 .AND. CODIDEPEN <100");
+  if (!deps->set_filter(kind == 1 ? "codidepen <98" : "codidepen >97 .AND. CODIDEPEN <100")) {
+    show_failure(deps->error());  // the copy keeps its filter; the CPF is not checked
+    return true;
+  }
   const std::string key = variable_key(field);
   auto open_list = [&]() {
     set("QUALHLP", Value(std::string(field)));
@@ -1272,7 +1304,9 @@ bool VE_RELDEP(std::string_view cpf, std::string_view field, int kind) {
     }
     if (found) {
       if (key == "I1_8") {
-        if (dbf::Table* income = area(kIncomeCopy)) (void)income->set_filter("I1_1 == M->I1_1");
+        if (dbf::Table* income = area(kIncomeCopy);
+            income && !income->set_filter("I1_1 == M->I1_1"))
+          show_failure(income->error());
         ws->select(kIncomeCopy);
       } else if (key == "M->CPFALIEN") {
         set("CPFALIEN", Value(std::string(cpf)));
@@ -1291,11 +1325,7 @@ bool VE_RELDEP(std::string_view cpf, std::string_view field, int kind) {
       open_list();
     }
   }
-  if (previous_filter.empty()) {
-    deps->clear_filter();
-  } else {
-    (void)deps->set_filter(previous_filter);
-  }
+  restore_filter(*deps, previous_filter);
   return true;
 }
 

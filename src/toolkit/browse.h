@@ -107,7 +107,7 @@ class Browse {
   // The current row is drawn at window row n next time (nearer the top when fewer rows
   // come before it).
   void set_row_pos(int n);
-  int rows_shown() const;                   // data rows the window holds
+  int rows_shown() const;  // data rows the window holds
   int freeze() const { return freeze_; }
   void set_freeze(int n);
   int left_visible() const { return left_; }  // first free column shown

@@ -86,8 +86,8 @@ class BrowseOptionsTest : public test::ToolkitTest {
   Browse make() {
     Browse b(source, 0, 0, 9, 12);
     b.add_column({"Nro", [this] { return std::to_string(source.row()); }, 3, "T"});
-    b.add_column({"Nome", [this] { return std::string("N") + std::to_string(source.row()); },
-                  5, "3"});
+    b.add_column(
+        {"Nome", [this] { return std::string("N") + std::to_string(source.row()); }, 5, "3"});
     b.colors = "W/B,N/W";
     b.foot_sep = "\xC1\xC4";
     return b;
