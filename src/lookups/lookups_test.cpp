@@ -422,7 +422,9 @@ TEST_F(Lookups, BankPickWritesTheIncomeRowWhollyOrNotAtAll) {
     dbf::Table& income = *areas.at(22);
     EXPECT_EQ(TRIM(income.get("I1_2").as_text()), c.name) << c.cnpj_type;
     EXPECT_EQ(last_box().empty(), !c.refused) << last_box();
-    if (!c.refused) EXPECT_EQ(income.get("I1_3").as_text(), "00.000.000/0001-91");
+    if (!c.refused) {
+      EXPECT_EQ(income.get("I1_3").as_text(), "00.000.000/0001-91");
+    }
     areas.close(22);
   }
 }
