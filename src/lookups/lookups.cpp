@@ -661,25 +661,73 @@ bool append_into(int area_number, dbf::RowWrite fields) {
   return written;
 }
 
+// The taxpayer picked goes into the CPF the field stands for; the taxpayer's own CPF
+// also repaints the taxpayer frame.
+void pick_taxpayer(dbf::Table& row, const std::string& f) {
+  const Value cpf = row.get("CPF");
+  if (f == "M->CPF1" || f == "M->CPF2") {
+    set(memvar_key(f), cpf);
+  } else if (f == "M->CPFEMAIL") {
+    set("CPFEMAIL", cpf);
+    set("CEMAIL_ENV", row.get("EMAIL"));
+  } else if (f == "M->DIRCONJU") {
+    set("CPFCONJU", cpf);
+  } else {
+    set("CPF", cpf);
+    MOSTR_PAG(1);
+  }
+}
+
+// The municipality (or, from the state field, the state) picked goes into the variables
+// and the row of the form that asked; false when the row's write was refused (and shown).
+bool pick_municipality(dbf::Table& row, const std::string& f) {
+  const std::string name = text_of(row.get("NOMEMUNI"));
+  if (f == "M->MUNICIPIO") {
+    if (variable_key(text_value("QUALHLP_EDIT")) == "M->UF" && SUBSTR(name, 4, 1) == "-") {
+      set("UF", Value(LEFT(name, 2)));
+    } else {
+      set("MUNICIPIO", Value(name));
+      set("CODMUNI", row.get("NROMUNI"));
+    }
+  } else if (f == "M->MUNICAL") {
+    set("MUNICAL", Value(name));
+    set("CODMUAL", row.get("NROMUNI"));
+    return write_into(kDependantsCopy,
+                      passing_over({{"MUNICAL", Value(name)}, {"CODMUAL", row.get("NROMUNI")}}));
+  } else if (f == "MUNICIMO") {
+    return write_into(kAssetCopy,
+                      passing_over({{"MUNICIMO", Value(name)}, {"CODMIMO", row.get("NROMUNI")}}));
+  } else if (f == "M->DISTR_IMR") {
+    set("DISTR_IMR", Value(name));
+    set("CODM_IMR", row.get("CODCID"));
+    return write_into(kRuralPropertyCopy,
+                      passing_over({{"DISTR_IMR", Value(name)}, {"CODM_IMR", row.get("CODCID")}}));
+  } else {
+    set(memvar_key(f), Value(name));
+    if (areas()) areas()->select(kGainsCopy);
+  }
+  return true;
+}
+
+// The bank picked for an asset: its name, its trading code when it is a broker, and its
+// CNPJ unless the asset row has I7_7 "S".
+bool pick_asset_bank(dbf::Table& row) {
+  dbf::RowWrite fields = passing_over({{"REG_AVI", row.get("NOME")}});
+  if (LEFT(text_of(row.get("DVBAN")), 1) == "S") {
+    fields.set("BOLSA", Value("S"));
+    fields.set("CODNEGO", row.get("CONTABAN"));
+  }
+  dbf::Table* assets = area(kAssetCopy);
+  if (assets && assets->field_index("I7_7") >= 0 && TRIM(text_of(assets->get("I7_7"))) != "S")
+    fields.set("CPF_CNPJ", row.get("CNPJ"));
+  return write_into(kAssetCopy, fields);
+}
+
 // The pick's own rule; false when a write was refused (and shown).
 bool special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
   const std::string f = variable_key(field);
   switch (l.special) {
-    case kTaxpayer: {
-      const Value cpf = row.get("CPF");
-      if (f == "M->CPF1" || f == "M->CPF2") {
-        set(memvar_key(f), cpf);
-      } else if (f == "M->CPFEMAIL") {
-        set("CPFEMAIL", cpf);
-        set("CEMAIL_ENV", row.get("EMAIL"));
-      } else if (f == "M->DIRCONJU") {
-        set("CPFCONJU", cpf);
-      } else {
-        set("CPF", cpf);
-        MOSTR_PAG(1);
-      }
-      break;
-    }
+    case kTaxpayer: pick_taxpayer(row, f); return true;
     case kPayee:
       return append_into(
           kPaymentsCopy,
@@ -692,55 +740,17 @@ bool special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
       if (TRIM(text_value(var::I1_11)) == "D") fields.set("I1_8", Value(text_value(var::CPFDEPEN)));
       return append_into(kIncomeCopy, std::move(fields));
     }
-    case kMunicipality: {
-      const std::string name = text_of(row.get("NOMEMUNI"));
-      if (f == "M->MUNICIPIO") {
-        if (variable_key(text_value("QUALHLP_EDIT")) == "M->UF" && SUBSTR(name, 4, 1) == "-") {
-          set("UF", Value(LEFT(name, 2)));
-        } else {
-          set("MUNICIPIO", Value(name));
-          set("CODMUNI", row.get("NROMUNI"));
-        }
-      } else if (f == "M->MUNICAL") {
-        set("MUNICAL", Value(name));
-        set("CODMUAL", row.get("NROMUNI"));
-        return write_into(kDependantsCopy, passing_over({{"MUNICAL", Value(name)},
-                                                         {"CODMUAL", row.get("NROMUNI")}}));
-      } else if (f == "MUNICIMO") {
-        return write_into(
-            kAssetCopy, passing_over({{"MUNICIMO", Value(name)}, {"CODMIMO", row.get("NROMUNI")}}));
-      } else if (f == "M->DISTR_IMR") {
-        set("DISTR_IMR", Value(name));
-        set("CODM_IMR", row.get("CODCID"));
-        return write_into(kRuralPropertyCopy, passing_over({{"DISTR_IMR", Value(name)},
-                                                            {"CODM_IMR", row.get("CODCID")}}));
-      } else {
-        set(memvar_key(f), Value(name));
-        if (areas()) areas()->select(kGainsCopy);
-      }
-      break;
-    }
-    case kAssetBank: {
-      dbf::RowWrite fields = passing_over({{"REG_AVI", row.get("NOME")}});
-      if (LEFT(text_of(row.get("DVBAN")), 1) == "S") {
-        fields.set("BOLSA", Value("S"));
-        fields.set("CODNEGO", row.get("CONTABAN"));
-      }
-      dbf::Table* assets = area(kAssetCopy);
-      if (assets && assets->field_index("I7_7") >= 0 && TRIM(text_of(assets->get("I7_7"))) != "S")
-        fields.set("CPF_CNPJ", row.get("CNPJ"));
-      return write_into(kAssetCopy, fields);
-    }
+    case kMunicipality: return pick_municipality(row, f);
+    case kAssetBank: return pick_asset_bank(row);
     case kAccountBank:
       if (f == "M->NROBANCO") {
         set("REG_AVI", Value(LEFT(text_of(row.get("NOMEBAN")), 30)));
         const std::string cnpj = TRIM(text_of(row.get("CNPJBAN")));
         if (!cnpj.empty()) set("CPF_CNPJ", Value(TIRA_PONTO(cnpj)));
       }
-      break;
-    default: break;
+      return true;
+    default: return true;
   }
-  return true;
 }
 
 // Gives the table back the filter a list or a count put aside. The text was the table's
