@@ -1,13 +1,16 @@
 // Look-up windows: the catalogue of look-ups as data (which table, columns, window,
-// footer and what a pick writes, per input field), the browse grid that shows one of them
-// with its searches and orders, the taxpayer list with the office statistics, the
-// taxpayer details with the portal credentials masked, the pending findings and the
-// status and dependant-CPF checks that the field rules call.
+// footer and what a pick writes, per input field), the list that shows one of them on the
+// toolkit's browse engine with its searches and orders, the taxpayer list with the office
+// statistics, the taxpayer details with the portal credentials masked, the pending
+// findings and the status and dependant-CPF checks that the field rules call.
 #include "lookups/lookups.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "dbf/workspace.h"
 #include "rt/date.h"
