@@ -1,13 +1,16 @@
 // Look-up windows: the catalogue of look-ups as data (which table, columns, window,
-// footer and what a pick writes, per input field), the browse grid that shows one of them
-// with its searches and orders, the taxpayer list with the office statistics, the
-// taxpayer details with the portal credentials masked, the pending findings and the
-// status and dependant-CPF checks that the field rules call.
+// footer and what a pick writes, per input field), the list that shows one of them on the
+// toolkit's browse engine with its searches and orders, the taxpayer list with the office
+// statistics, the taxpayer details with the portal credentials masked, the pending
+// findings and the status and dependant-CPF checks that the field rules call.
 #include "lookups/lookups.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "dbf/workspace.h"
 #include "rt/date.h"
@@ -18,18 +21,19 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "toolkit/pending.h"
 #include "screens/background.h"
 #include "screens/gridopener.h"
-#include "storage/settings.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/secretstore.h"
+#include "storage/settings.h"
 #include "storage/structures.h"
 #include "term/keys.h"
+#include "toolkit/browse.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/pending.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
@@ -96,264 +100,249 @@ LookupAssign to_field(int area_number, std::string_view target, std::string_view
 
 constexpr std::string_view kMoney = "@Ez 9999,999.99";
 
-std::vector<Lookup> build_catalogue() {
-  std::vector<Lookup> c;
-  // Short taxpayer list of the name look-up.
-  c.push_back(Lookup{.fields = {"M->CPF", "M->NOMECONTR"},
-                     .mode = 1,
-                     .table = kMaster,
-                     .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S50"),
-                                 col("CPF", "CPF", "@R 999.999.999-99"),
-                                 col("status", "ve_stat(ESTATUS,3)", "@s13")},
-                     .window = {1, 1, 14, 79},
-                     .search = LookupSearch::taxpayer,
-                     .special = kTaxpayer});
-  // The taxpayer list with the office statistics.
-  c.push_back(Lookup{
-      .fields = {"M->CPF", "M->CPF1", "M->CPF2", "M->NOMECONTR", "M->DIRCONJU", "M->CPFEMAIL"},
-      .table = kMaster,
-      .columns = {col("Nome do Contribuinte F1 ", "SUBSTR(NOMECONTR,1,24)", "@S24"),
-                  col("CPF F2", "CPF", "@R 999.999.999-99"),
-                  col("Estatus F3 ", "ve_stat(ESTATUS,3)", "@S13"),
-                  col("Estatus", "ESTATUS", "@Z99"),
-                  col("Nro. Recibo", "RECIBOATU", "@R 9999999999-99"), col("ZUT", "TEMRURAL", "@!"),
-                  col("Sim", "USAPADRAO", "@!"), col("Impo/Rest.", "IMPPGRE", "@Ez 99,999,999.99"),
-                  col("Ret", "NRETIF", "@z 999"), col("Qt", "NRQUOTA", "@Z9"),
-                  col("Quota IR", "DFQUOTA", kMoney), col("Qt", "NRCLEAO", "@Z99"),
-                  col("Carne Leao", "DFCLEAO", kMoney), col("Qt", "NRGCAPIT", "@Z99"),
-                  col("Gan.Capital", "DFGCAPIT", kMoney), col("Qt", "NRRVARIV", "@Z99"),
-                  col("R.Variável", "DFRVARIV", kMoney), col("Sobra", "INDGAS", "@z 999.99"),
-                  col("Operador", "NOMEAG", "@!")},
-      .window = {3, 1, 16, 78},
-      .footer = LookupFooter::taxpayer_statistics,
-      .search = LookupSearch::taxpayer,
-      .special = kTaxpayer});
-  c.push_back(
-      Lookup{.fields = {"M->CPFSAC"},
-             .table = kMaster,
-             .from_top = true,
-             .columns = {col("Nome do Contribuinte", "SUBSTR(NOMECONTR,1,30)", "@S30"),
-                         col("CPF", "CPF", "@R 999.999.999-99"),
-                         col("Cobrar", "VALOREC", "@EZ 999,999.99")},
-             .window = {8, 1, 21, 57},
-             .search = LookupSearch::taxpayer,
-             .assigns = {to_var("CPFSAC", "CPF"), to_var("NOMESAC", "SUBSTR(NOMECONTR,1,30)"),
-                         to_var("VALORDOC", "VALOREC")}});
-  c.push_back(Lookup{
-      .fields = {"M->CGCPAGADOR"},
-      .table = kIncomeCopy,
-      .filter = "I1_1=='J'",
-      .columns = {col(" Firma pagadora ", "substr(I1_2,1,28)", "@S28"),
-                  col("CGC/CPF", "I1_3", "@s18"), col("Valor", "I1_4", "@Ez 999,999,999.99")},
-      .window = {8, 6, 18, 70},
-      .assigns = {to_var("CGCPAGADOR", "I1_3")}});
-  c.push_back(
-      Lookup{.fields = {"M->CDPRO", "M->OCUPACAO"},
-             .table = 58,
-             .columns = {col("Cód", "CDPRO", "@S3"), col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
-             .window = {8, 1, 18, 76},
-             .search = LookupSearch::code,
-             .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
-             .shows = {{20, 5, "CDPRO", "999"}, {20, 9, "OCUPACAO", ""}},
-             .close_table = true});
-  c.push_back(Lookup{.fields = {"I1_8", "M->CPFDEPEN", "M->CPFALIEN", "M->CPFDEP", "M->NROBEN2"},
-                     .table = kDependantsCopy,
-                     .from_top = true,
-                     .columns = {col("Nome Dependente ", "substr(NOMEDEPEN,1,28)", "@S28"),
-                                 col("CPF", "CPFDEPEN", "@R 999.999.999-99")},
-                     .window = {8, 6, 18, 50},
-                     .assigns = {to_var("@FIELD", "CPFDEPEN")}});
-  c.push_back(
-      Lookup{.fields = {"I1_2", "I1_3"},
-             .table = 55,
-             .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48"),
-                         col("CNPJ", "CNPJBAN", "@S18")},
-             .window = {8, 6, 18, 78},
-             .search = LookupSearch::code,
-             .assigns = {to_field(kIncomeCopy, "I1_3", "CNPJBAN"),
-                         to_field(kIncomeCopy, "I1_2", "NOMEBAN")}});
-  c.push_back(
-      Lookup{.fields = {"M->CODAT", "M->DESCRAT"},
-             .table = 59,
-             .columns = {col("Cód", "CODAT", "@S3"), col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
-             .window = {8, 1, 18, 66},
-             .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
-             .shows = {{16, 6, "CODAT", "99"}, {16, 9, "DESCRAT", ""}},
-             .close_table = true});
-  c.push_back(
-      Lookup{.fields = {"M->BANCO", "M->NROBANCO"},
-             .table = 55,
-             .order = 2,
-             .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48")},
-             .window = {8, 6, 18, 64},
-             .search = LookupSearch::code,
-             .assigns = {to_var("@FIELD", "NUMBAN")},
-             .special = kAccountBank});
-  c.push_back(
-      Lookup{.fields = {"NRO_BANCO", "NOM_BANCO"},
-             .table = 55,
-             .order = 2,
-             .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48")},
-             .window = {8, 6, 18, 64},
-             .search = LookupSearch::code,
-             .assigns = {to_field(copy_area(21), "NRO_BANCO", "NUMBAN"),
-                         to_field(copy_area(21), "NOM_BANCO", "NOMEBAN"),
-                         to_field(copy_area(21), "PAIS_CTA", "'BR '")}});
-  c.push_back(Lookup{.fields = {"CODIDEPEN"},
-                     .table = 47,
-                     .columns = {col("Cod.", "CODDEP", "@Z 99"),
-                                 col("Relação de dependência", "DESCRICAO", "@S60")},
-                     .window = {8, 6, 22, 72},
-                     .assigns = {to_var("COD", "CODDEP")},
-                     .close_table = true,
-                     .select_after = kDependantsCopy});
-  c.push_back(
-      Lookup{.fields = {"NDESINI", "NDESFIM"},
-             .table = 46,
-             .columns = {col("Cod.", "GRPBEM", "@ !!"), col("Bens e Direitos", "DESCBENS", "@S45")},
-             .window = {8, 6, 21, 57},
-             .assigns = {to_var("@FIELD", "CODBEM")}});
-  c.push_back(Lookup{.fields = {"CODB"},
-                     .table = 46,
-                     .columns = {col("Cod.", "GRPBEM", "@ !!"), col("@GROUP", "DESCBENS", "@S45")},
-                     .window = {8, 6, 21, 57},
-                     .assigns = {to_field(kAssetCopy, "CODB", "GRPBEM")},
-                     .close_table = true});
-  c.push_back(
-      Lookup{.fields = {"I8_5"},
-             .table = 48,
-             .columns = {col("Cod.", "CODDIV", "@Z 99"), col("Dividas e Onus", "DESCDIV", "@S45")},
-             .window = {8, 6, 21, 57},
-             .assigns = {to_field(kDebtCopy, "I8_5", "CODDIV")}});
-  c.push_back(Lookup{
-      .fields = {"I6_3"},
-      .table = 49,
-      .columns = {col("Cod.", "CODDES", "@Z 99"), col("Doação ou Pagamento", "DESCDOA", "@S65")},
-      .window = {8, 6, 21, 77},
-      .assigns = {to_field(kPaymentsCopy, "I6_3", "CODDES")}});
-  c.push_back(Lookup{
-      .fields = {"CODIGO"},
-      .table = 49,
-      .columns = {col("Cod.", "CODDES", "@Z 99"), col("Doação ou Pagamento", "DESCDOA", "@S65")},
-      .window = {8, 6, 21, 77},
-      .assigns = {to_field(kAssetCopy, "CODIGO", "CODDES")}});
-  c.push_back(Lookup{.fields = {"M->ORIGEM", "M->DESTINO"},
-                     .table = 50,
-                     .columns = {col("Nome dos diretórios", "DIRETOR", "@S40")},
-                     .window = {8, 6, 21, 47},
-                     .assigns = {to_var("@FIELD", "DIRETOR"), to_var("DIRCONJU", "DIRETOR")}});
-  c.push_back(Lookup{.fields = {"M->TIPO_BEM"},
-                     .table = kGainsCopy,
-                     .columns = {col("Nr", "BEM_NRO", "@Z 99"), col("Item", "NRO_ITEM", "@Z 999"),
-                                 col("Descrição do Bem", "ESPC_BEM", "@s24"),
-                                 col("Tributado", "VAL_TRIBU", "@Ez 999,999,999.99"),
-                                 col("Nao Tribu.", "VAL_NAOTRI", "@Ez 999,999,999.99"),
-                                 col("Imposto", "VAL_IMPOSV", "@Ez 999,999,999.99")},
-                     .window = {6, 2, 19, 78},
-                     .footer = LookupFooter::gains,
-                     .special = kGains});
-  c.push_back(
-      Lookup{.fields = {"I7_8"},
-             .table = 60,
-             .columns = {col("Cod.", "CODPAIS", "@s3"), col("Nome do País", "NOMPAIS", "@S40")},
-             .window = {8, 6, 21, 57},
-             .assigns = {to_field(kAssetCopy, "I7_8", "CODPAIS")},
-             .select_after = kAssetCopy});
-  c.push_back(
-      Lookup{.fields = {"M->CODPAIS", "CODPAIS", "M->CODEXTE", "I8R_3"},
-             .table = 60,
-             .columns = {col("Cod.", "CODPAIS", "@s3"), col("Nome do País", "NOMPAIS", "@S40")},
-             .window = {8, 6, 21, 57},
-             .assigns = {to_var("@FIELD", "CODPAIS"), to_var("COD", "CODPAIS")}});
-  c.push_back(Lookup{
-      .fields = {"M->CODEMB"},
-      .table = 61,
-      .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
-                  col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S30")},
-      .window = {8, 6, 21, 57},
-      .assigns = {to_var("CODEMB", "CD_EX")}});
-  c.push_back(Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"},
-                     .table = kStatusTable,
-                     .columns = {col("Cod.", "COD", "@s2"), col("Estatus", "DESCRICAO", "@S13")},
-                     .window = {8, 6, 21, 25},
-                     .assigns = {to_var("@FIELD", "COD")},
-                     .select_after = kFindingsCopy});
-  c.push_back(Lookup{.fields = {"M->TIPOEND", "M->RUAIMO"},
-                     .table = 65,
-                     .columns = {col("Tipo Endereço", "NOMELOGRA", "@S11")},
-                     .window = {8, 16, 21, 29},
-                     .search = LookupSearch::code,
-                     .assigns = {to_var("@FIELD", "NOMELOGRA")},
-                     .close_table = true});
-  c.push_back(Lookup{.fields = {"M->MUNICIPIO", "M->MUNICIMO", "M->MUNICAL", "MUNICIMO",
-                                "M->CID_SOCIE", "M->DISTR_IMR"},
-                     .table = 64,
-                     .columns = {col("@MUNICIPALITY", "NOMEMUNI", "@S30")},
-                     .window = {8, 6, 21, 37},
-                     .search = LookupSearch::code,
-                     .special = kMunicipality});
-  c.push_back(
-      Lookup{.fields = {"M->CIDDOA"},
-             .table = 75,
-             .columns = {col("Nome dos municípios", "CIDADE", "@S30"), col("CNPJ", "CNPJ", "@S18")},
-             .window = {8, 6, 21, 56},
-             .assigns = {to_var("CIDDOA", "CIDADE"), to_var("CNJPDOA", "CNPJ")}});
-  c.push_back(
-      Lookup{.fields = {"M->CDCONTA", "CDCONTA"},
-             .table = 62,
-             .columns = {col("Código", "CDCONTA", "@s6"), col("Descriçao", "NMDESCRICA", "@s60")},
-             .window = {6, 8, 19, 76},
-             .assigns = {to_var("@FIELD", "CDCONTA")}});
-  c.push_back(Lookup{.fields = {"CODIGOA"},
-                     .table = 69,
-                     .columns = {col("Cod.", "CODBEM"), col("  Tipo  ", "DESCBENS", "@S45")},
-                     .window = {5, 20, 19, 71},
-                     .assigns = {to_field(kRuralAssetCopy, "CODIGO", "CODBEM")}});
-  c.push_back(Lookup{.fields = {"M->CPF_CNPJ", "M->REG_AVI"},
-                     .table = 77,
-                     .columns = {col("Descrição", "NOME", "@S30"), col("CNPJ", "CNPJ", "@S18")},
-                     .window = {3, 2, 14, 77},
-                     .search = LookupSearch::code,
-                     .assigns = {to_var("@FIELD", "IIF(M->QUALHLP=='M->REG_AVI',NOME,CNPJ)"),
-                                 to_var("CPF_CNPJ", "CNPJ")}});
-  c.push_back(Lookup{
-      .fields = {"LISTABANCO"},
-      .table = 77,
-      .columns = {col("Banco F1", "NOME", "@S30"), col("CNPJ F2", "CNPJ", "@r 99.999.999/9999-99"),
-                  col("BOLSA", "SUBSTR(DVBAN,1,1)"), col("Codigo F3", "CONTABAN", "@S12")},
-      .window = {10, 1, 22, 72},
-      .search = LookupSearch::code,
-      .select_after = kAssetCopy,
-      .special = kAssetBank});
-  c.push_back(
-      Lookup{.fields = {"AUXPAG"},
-             .table = 53,
-             .columns = {col("Descrição F1", "NOME", "@S50"), col("CPF/CNPJ F2", "CGCCPF", "@S18"),
-                         col("Codigo F3", "CODIGO", "@Z 99")},
-             .window = {3, 2, 14, 77},
-             .search = LookupSearch::code,
-             .special = kPayee});
-  c.push_back(
-      Lookup{.fields = {"AUXFON"},
-             .table = 74,
-             .columns = {col("Fonte Pagadora", "NOME", "@S50"), col("CPF/CNPJ", "CGCCPF", "@S18")},
-             .window = {3, 2, 14, 77},
-             .search = LookupSearch::code,
-             .special = kIncomeSource});
-  c.push_back(Lookup{.fields = {"M->CODALTC"},
-                     .table = 91,
-                     .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
-                     .window = {6, 2, 19, 29},
-                     .assigns = {to_var("COD", "DESCRICAO")},
-                     .special = kCrypto});
-  c.push_back(Lookup{.fields = {"M->CODSTAB"},
-                     .table = 92,
-                     .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
-                     .window = {6, 2, 19, 29},
-                     .assigns = {to_var("COD", "DESCRICAO")},
-                     .special = kCrypto});
-  return c;
-}
+// The catalogue: one row per list, in the order find_lookup walks it (for a field served
+// in every mode, the first row naming it).
+const Lookup kCatalogue[] = {
+    // Short taxpayer list of the name look-up.
+    Lookup{.fields = {"M->CPF", "M->NOMECONTR"},
+           .mode = 1,
+           .table = kMaster,
+           .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S50"),
+                       col("CPF", "CPF", "@R 999.999.999-99"),
+                       col("status", "ve_stat(ESTATUS,3)", "@s13")},
+           .window = {1, 1, 14, 79},
+           .search = LookupSearch::taxpayer,
+           .special = kTaxpayer},
+    // The taxpayer list with the office statistics.
+    Lookup{.fields = {"M->CPF", "M->CPF1", "M->CPF2", "M->NOMECONTR", "M->DIRCONJU", "M->CPFEMAIL"},
+           .table = kMaster,
+           .columns = {col("Nome do Contribuinte F1 ", "SUBSTR(NOMECONTR,1,24)", "@S24"),
+                       col("CPF F2", "CPF", "@R 999.999.999-99"),
+                       col("Estatus F3 ", "ve_stat(ESTATUS,3)", "@S13"),
+                       col("Estatus", "ESTATUS", "@Z99"),
+                       col("Nro. Recibo", "RECIBOATU", "@R 9999999999-99"),
+                       col("ZUT", "TEMRURAL", "@!"), col("Sim", "USAPADRAO", "@!"),
+                       col("Impo/Rest.", "IMPPGRE", "@Ez 99,999,999.99"),
+                       col("Ret", "NRETIF", "@z 999"), col("Qt", "NRQUOTA", "@Z9"),
+                       col("Quota IR", "DFQUOTA", kMoney), col("Qt", "NRCLEAO", "@Z99"),
+                       col("Carne Leao", "DFCLEAO", kMoney), col("Qt", "NRGCAPIT", "@Z99"),
+                       col("Gan.Capital", "DFGCAPIT", kMoney), col("Qt", "NRRVARIV", "@Z99"),
+                       col("R.Variável", "DFRVARIV", kMoney), col("Sobra", "INDGAS", "@z 999.99"),
+                       col("Operador", "NOMEAG", "@!")},
+           .window = {3, 1, 16, 78},
+           .footer = LookupFooter::taxpayer_statistics,
+           .search = LookupSearch::taxpayer,
+           .special = kTaxpayer},
+    Lookup{.fields = {"M->CPFSAC"},
+           .table = kMaster,
+           .from_top = true,
+           .columns = {col("Nome do Contribuinte", "SUBSTR(NOMECONTR,1,30)", "@S30"),
+                       col("CPF", "CPF", "@R 999.999.999-99"),
+                       col("Cobrar", "VALOREC", "@EZ 999,999.99")},
+           .window = {8, 1, 21, 57},
+           .search = LookupSearch::taxpayer,
+           .assigns = {to_var("CPFSAC", "CPF"), to_var("NOMESAC", "SUBSTR(NOMECONTR,1,30)"),
+                       to_var("VALORDOC", "VALOREC")}},
+    Lookup{.fields = {"M->CGCPAGADOR"},
+           .table = kIncomeCopy,
+           .filter = "I1_1=='J'",
+           .columns = {col(" Firma pagadora ", "substr(I1_2,1,28)", "@S28"),
+                       col("CGC/CPF", "I1_3", "@s18"), col("Valor", "I1_4", "@Ez 999,999,999.99")},
+           .window = {8, 6, 18, 70},
+           .assigns = {to_var("CGCPAGADOR", "I1_3")}},
+    Lookup{.fields = {"M->CDPRO", "M->OCUPACAO"},
+           .table = 58,
+           .columns = {col("Cód", "CDPRO", "@S3"), col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
+           .window = {8, 1, 18, 76},
+           .search = LookupSearch::code,
+           .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
+           .shows = {{20, 5, "CDPRO", "999"}, {20, 9, "OCUPACAO", ""}},
+           .close_table = true},
+    Lookup{.fields = {"I1_8", "M->CPFDEPEN", "M->CPFALIEN", "M->CPFDEP", "M->NROBEN2"},
+           .table = kDependantsCopy,
+           .from_top = true,
+           .columns = {col("Nome Dependente ", "substr(NOMEDEPEN,1,28)", "@S28"),
+                       col("CPF", "CPFDEPEN", "@R 999.999.999-99")},
+           .window = {8, 6, 18, 50},
+           .assigns = {to_var("@FIELD", "CPFDEPEN")}},
+    Lookup{.fields = {"I1_2", "I1_3"},
+           .table = 55,
+           .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48"),
+                       col("CNPJ", "CNPJBAN", "@S18")},
+           .window = {8, 6, 18, 78},
+           .search = LookupSearch::code,
+           .assigns = {to_field(kIncomeCopy, "I1_3", "CNPJBAN"),
+                       to_field(kIncomeCopy, "I1_2", "NOMEBAN")}},
+    Lookup{.fields = {"M->CODAT", "M->DESCRAT"},
+           .table = 59,
+           .columns = {col("Cód", "CODAT", "@S3"), col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
+           .window = {8, 1, 18, 66},
+           .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
+           .shows = {{16, 6, "CODAT", "99"}, {16, 9, "DESCRAT", ""}},
+           .close_table = true},
+    Lookup{.fields = {"M->BANCO", "M->NROBANCO"},
+           .table = 55,
+           .order = 2,
+           .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48")},
+           .window = {8, 6, 18, 64},
+           .search = LookupSearch::code,
+           .assigns = {to_var("@FIELD", "NUMBAN")},
+           .special = kAccountBank},
+    Lookup{.fields = {"NRO_BANCO", "NOM_BANCO"},
+           .table = 55,
+           .order = 2,
+           .columns = {col("Nro.", "NUMBAN", "@S3"), col(" Nome do Banco ", "NOMEBAN", "@S48")},
+           .window = {8, 6, 18, 64},
+           .search = LookupSearch::code,
+           .assigns = {to_field(copy_area(21), "NRO_BANCO", "NUMBAN"),
+                       to_field(copy_area(21), "NOM_BANCO", "NOMEBAN"),
+                       to_field(copy_area(21), "PAIS_CTA", "'BR '")}},
+    Lookup{.fields = {"CODIDEPEN"},
+           .table = 47,
+           .columns = {col("Cod.", "CODDEP", "@Z 99"),
+                       col("Relação de dependência", "DESCRICAO", "@S60")},
+           .window = {8, 6, 22, 72},
+           .assigns = {to_var("COD", "CODDEP")},
+           .close_table = true,
+           .select_after = kDependantsCopy},
+    Lookup{.fields = {"NDESINI", "NDESFIM"},
+           .table = 46,
+           .columns = {col("Cod.", "GRPBEM", "@ !!"), col("Bens e Direitos", "DESCBENS", "@S45")},
+           .window = {8, 6, 21, 57},
+           .assigns = {to_var("@FIELD", "CODBEM")}},
+    Lookup{.fields = {"CODB"},
+           .table = 46,
+           .columns = {col("Cod.", "GRPBEM", "@ !!"), col("@GROUP", "DESCBENS", "@S45")},
+           .window = {8, 6, 21, 57},
+           .assigns = {to_field(kAssetCopy, "CODB", "GRPBEM")},
+           .close_table = true},
+    Lookup{.fields = {"I8_5"},
+           .table = 48,
+           .columns = {col("Cod.", "CODDIV", "@Z 99"), col("Dividas e Onus", "DESCDIV", "@S45")},
+           .window = {8, 6, 21, 57},
+           .assigns = {to_field(kDebtCopy, "I8_5", "CODDIV")}},
+    Lookup{
+        .fields = {"I6_3"},
+        .table = 49,
+        .columns = {col("Cod.", "CODDES", "@Z 99"), col("Doação ou Pagamento", "DESCDOA", "@S65")},
+        .window = {8, 6, 21, 77},
+        .assigns = {to_field(kPaymentsCopy, "I6_3", "CODDES")}},
+    Lookup{
+        .fields = {"CODIGO"},
+        .table = 49,
+        .columns = {col("Cod.", "CODDES", "@Z 99"), col("Doação ou Pagamento", "DESCDOA", "@S65")},
+        .window = {8, 6, 21, 77},
+        .assigns = {to_field(kAssetCopy, "CODIGO", "CODDES")}},
+    Lookup{.fields = {"M->ORIGEM", "M->DESTINO"},
+           .table = 50,
+           .columns = {col("Nome dos diretórios", "DIRETOR", "@S40")},
+           .window = {8, 6, 21, 47},
+           .assigns = {to_var("@FIELD", "DIRETOR"), to_var("DIRCONJU", "DIRETOR")}},
+    Lookup{.fields = {"M->TIPO_BEM"},
+           .table = kGainsCopy,
+           .columns = {col("Nr", "BEM_NRO", "@Z 99"), col("Item", "NRO_ITEM", "@Z 999"),
+                       col("Descrição do Bem", "ESPC_BEM", "@s24"),
+                       col("Tributado", "VAL_TRIBU", "@Ez 999,999,999.99"),
+                       col("Nao Tribu.", "VAL_NAOTRI", "@Ez 999,999,999.99"),
+                       col("Imposto", "VAL_IMPOSV", "@Ez 999,999,999.99")},
+           .window = {6, 2, 19, 78},
+           .footer = LookupFooter::gains,
+           .special = kGains},
+    Lookup{.fields = {"I7_8"},
+           .table = 60,
+           .columns = {col("Cod.", "CODPAIS", "@s3"), col("Nome do País", "NOMPAIS", "@S40")},
+           .window = {8, 6, 21, 57},
+           .assigns = {to_field(kAssetCopy, "I7_8", "CODPAIS")},
+           .select_after = kAssetCopy},
+    Lookup{.fields = {"M->CODPAIS", "CODPAIS", "M->CODEXTE", "I8R_3"},
+           .table = 60,
+           .columns = {col("Cod.", "CODPAIS", "@s3"), col("Nome do País", "NOMPAIS", "@S40")},
+           .window = {8, 6, 21, 57},
+           .assigns = {to_var("@FIELD", "CODPAIS"), to_var("COD", "CODPAIS")}},
+    Lookup{
+        .fields = {"M->CODEMB"},
+        .table = 61,
+        .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
+                    col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S30")},
+        .window = {8, 6, 21, 57},
+        .assigns = {to_var("CODEMB", "CD_EX")}},
+    Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"},
+           .table = kStatusTable,
+           .columns = {col("Cod.", "COD", "@s2"), col("Estatus", "DESCRICAO", "@S13")},
+           .window = {8, 6, 21, 25},
+           .assigns = {to_var("@FIELD", "COD")},
+           .select_after = kFindingsCopy},
+    Lookup{.fields = {"M->TIPOEND", "M->RUAIMO"},
+           .table = 65,
+           .columns = {col("Tipo Endereço", "NOMELOGRA", "@S11")},
+           .window = {8, 16, 21, 29},
+           .search = LookupSearch::code,
+           .assigns = {to_var("@FIELD", "NOMELOGRA")},
+           .close_table = true},
+    Lookup{.fields = {"M->MUNICIPIO", "M->MUNICIMO", "M->MUNICAL", "MUNICIMO", "M->CID_SOCIE",
+                      "M->DISTR_IMR"},
+           .table = 64,
+           .columns = {col("@MUNICIPALITY", "NOMEMUNI", "@S30")},
+           .window = {8, 6, 21, 37},
+           .search = LookupSearch::code,
+           .special = kMunicipality},
+    Lookup{.fields = {"M->CIDDOA"},
+           .table = 75,
+           .columns = {col("Nome dos municípios", "CIDADE", "@S30"), col("CNPJ", "CNPJ", "@S18")},
+           .window = {8, 6, 21, 56},
+           .assigns = {to_var("CIDDOA", "CIDADE"), to_var("CNJPDOA", "CNPJ")}},
+    Lookup{.fields = {"M->CDCONTA", "CDCONTA"},
+           .table = 62,
+           .columns = {col("Código", "CDCONTA", "@s6"), col("Descriçao", "NMDESCRICA", "@s60")},
+           .window = {6, 8, 19, 76},
+           .assigns = {to_var("@FIELD", "CDCONTA")}},
+    Lookup{.fields = {"CODIGOA"},
+           .table = 69,
+           .columns = {col("Cod.", "CODBEM"), col("  Tipo  ", "DESCBENS", "@S45")},
+           .window = {5, 20, 19, 71},
+           .assigns = {to_field(kRuralAssetCopy, "CODIGO", "CODBEM")}},
+    Lookup{.fields = {"M->CPF_CNPJ", "M->REG_AVI"},
+           .table = 77,
+           .columns = {col("Descrição", "NOME", "@S30"), col("CNPJ", "CNPJ", "@S18")},
+           .window = {3, 2, 14, 77},
+           .search = LookupSearch::code,
+           .assigns = {to_var("@FIELD", "IIF(M->QUALHLP=='M->REG_AVI',NOME,CNPJ)"),
+                       to_var("CPF_CNPJ", "CNPJ")}},
+    Lookup{.fields = {"LISTABANCO"},
+           .table = 77,
+           .columns = {col("Banco F1", "NOME", "@S30"),
+                       col("CNPJ F2", "CNPJ", "@r 99.999.999/9999-99"),
+                       col("BOLSA", "SUBSTR(DVBAN,1,1)"), col("Codigo F3", "CONTABAN", "@S12")},
+           .window = {10, 1, 22, 72},
+           .search = LookupSearch::code,
+           .select_after = kAssetCopy,
+           .special = kAssetBank},
+    Lookup{.fields = {"AUXPAG"},
+           .table = 53,
+           .columns = {col("Descrição F1", "NOME", "@S50"), col("CPF/CNPJ F2", "CGCCPF", "@S18"),
+                       col("Codigo F3", "CODIGO", "@Z 99")},
+           .window = {3, 2, 14, 77},
+           .search = LookupSearch::code,
+           .special = kPayee},
+    Lookup{.fields = {"AUXFON"},
+           .table = 74,
+           .columns = {col("Fonte Pagadora", "NOME", "@S50"), col("CPF/CNPJ", "CGCCPF", "@S18")},
+           .window = {3, 2, 14, 77},
+           .search = LookupSearch::code,
+           .special = kIncomeSource},
+    Lookup{.fields = {"M->CODALTC"},
+           .table = 91,
+           .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
+           .window = {6, 2, 19, 29},
+           .assigns = {to_var("COD", "DESCRICAO")},
+           .special = kCrypto},
+    Lookup{.fields = {"M->CODSTAB"},
+           .table = 92,
+           .columns = {col("Nome do Bitcoin", "DESCRICAO", "@S250")},
+           .window = {6, 2, 19, 29},
+           .assigns = {to_var("COD", "DESCRICAO")},
+           .special = kCrypto},
+};
 
 // ---- values shown by the columns
 
@@ -379,41 +368,64 @@ std::string header_text(const LookupColumn& c) {
   return c.header;
 }
 
-// ---- the browse grid
+// ---- the list on screen
 
-class Browser {
+// The list of a look-up on the toolkit's browse engine: one column per catalogue column
+// (its header, its expression over the row and its picture), drawn as every look-up is: a
+// separator between the headings, a double rule under them, the current row highlighted
+// whole, empty rows blank, and the footers under a single rule.
+class LookupList {
  public:
-  Browser(dbf::Table& table, const Lookup& lookup, term::Rect rect,
-          std::vector<std::string> footers)
-      : t_(table), l_(lookup), rect_(rect), footers_(std::move(footers)) {
+  LookupList(dbf::Table& table, const Lookup& lookup, term::Rect rect,
+             const std::vector<std::string>& footers)
+      : t_(table),
+        l_(lookup),
+        source_(table),
+        browse_(source_, rect.top, rect.left, rect.bottom, rect.right) {
     for (const LookupColumn& c : lookup.columns) {
-      Column column;
-      column.header = cp850(header_text(c));
       Compiled compiled = compile(c.expr, &table);
-      if (compiled) column.expr = *compiled.expr;
-      column.picture = c.picture;
-      columns_.push_back(std::move(column));
+      cells_.push_back({compiled ? std::optional<Expr>(*compiled.expr) : std::nullopt, c.picture});
     }
-    measure();
-    rows_ = rect_.rows() - 2 - (footers_.empty() ? 0 : 2);
-    if (rows_ < 1) rows_ = 1;
-    // Lists open on the row the table stands on, or from the top when the entry says so.
-    if (l_.from_top || t_.eof()) t_.go_top();
-    top_ = t_.recno();
+    // Widths are measured on the row the table stands on: the widest of the header, the
+    // footer and the picture's scroll width, or of the text of that row without one.
+    for (std::size_t i = 0; i < lookup.columns.size(); ++i) {
+      BrowseColumn column;
+      column.heading = cp850(header_text(lookup.columns[i]));
+      column.text = [this, i] { return cell(i); };
+      int w = LEN(column.heading);
+      if (i < footers.size()) {
+        column.footing = footers[i];
+        w = std::max(w, LEN(column.footing));
+      }
+      const Picture p = parse_picture(cells_[i].picture);
+      w = std::max(w, p.scroll_width > 0 ? p.scroll_width : LEN(cell(i)));
+      column.width = std::max(1, w);
+      browse_.add_column(std::move(column));
+    }
+    browse_.head_sep = "\xCD\xCD";                         // ══
+    browse_.foot_sep = footers.empty() ? "" : "\xC1\xC4";  // ┴─
+    browse_.separate_headings = true;
+    browse_.separate_empty_rows = false;
+    browse_.highlight_row = true;
+    // Lists open on the row the table stands on, or from the top when the entry says so
+    // (or when that row is one the list hides).
+    if (l_.from_top || t_.eof() || (t_.deleted() && areas() && areas()->settings().hide_deleted))
+      t_.go_top();
   }
+  LookupList(const LookupList&) = delete;
+  LookupList& operator=(const LookupList&) = delete;
 
   // Keys until a pick (true) or Esc (false).
   bool run();
 
  private:
-  struct Column {
-    std::string header;
+  struct Cell {
     std::optional<Expr> expr;
     std::string picture;
-    int width = 1;
   };
 
-  std::string cell(const Column& c) {
+  std::string cell(std::size_t i) {
+    const Cell& c = cells_[i];
     if (!c.expr) return {};
     try {
       return TRANSFORM(c.expr->eval(t_), c.picture);
@@ -421,146 +433,21 @@ class Browser {
       return {};
     }
   }
-  void measure() {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      Column& c = columns_[i];
-      int w = LEN(c.header);
-      if (i < footers_.size()) w = std::max(w, LEN(footers_[i]));
-      const Picture p = parse_picture(c.picture);
-      if (p.scroll_width > 0) {
-        w = std::max(w, p.scroll_width);
-      } else {
-        w = std::max(w, LEN(cell(c)));
-      }
-      c.width = std::max(1, w);
-    }
-  }
-  // The rows of the page from top_, in the active order.
-  void fill() {
-    page_.clear();
-    if (!t_.go_to(top_) || t_.eof() ||
-        (t_.deleted() && areas() && areas()->settings().hide_deleted)) {
-      t_.go_top();
-      top_ = t_.recno();
-    }
-    for (int i = 0; i < rows_ && !t_.eof(); ++i) {
-      page_.push_back(t_.recno());
-      t_.skip(1);
-    }
-    cursor_ = std::clamp(cursor_, 0, std::max(0, static_cast<int>(page_.size()) - 1));
-  }
-  // Columns shown from first_: as many as fit.
-  std::vector<std::size_t> visible() const {
-    std::vector<std::size_t> out;
-    int used = 0;
-    for (std::size_t i = first_; i < columns_.size(); ++i) {
-      const int need = columns_[i].width + (out.empty() ? 0 : 1);
-      if (!out.empty() && used + need > rect_.cols()) break;
-      out.push_back(i);
-      used += need;
-    }
-    return out;
-  }
-  std::string line(const std::vector<std::size_t>& shown,
-                   const std::function<std::string(std::size_t)>& text) const {
-    std::string out;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-      if (k > 0) out += '\xB3';
-      out += PADR(LEFT(text(shown[k]), columns_[shown[k]].width), columns_[shown[k]].width);
-    }
-    return PADR(LEFT(out, rect_.cols()), rect_.cols());
-  }
-  void draw() {
-    term::Terminal& term = terminal();
-    fill();
-    const auto shown = visible();
+  // The list's colours: the normal pair, and the selection pair (never darker than black
+  // on white) for the current row.
+  void set_colors() {
     const int normal = term::color_attribute(text_value(var::CORNORM));
     const int selected = std::max(term::color_attribute(text_value(var::CORSELE)), 0x70);
-    const int base = normal >= 0 ? normal : 0x07;
-    int r = rect_.top;
-    term.write(r++, rect_.left, line(shown, [&](std::size_t i) { return columns_[i].header; }),
-               base);
-    std::string rule;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-      if (k > 0) rule += '\xCD';
-      rule += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xCD');
-    }
-    term.write(r++, rect_.left, PADR(LEFT(rule, rect_.cols()), rect_.cols(), '\xCD'), base);
-    for (int i = 0; i < rows_; ++i, ++r) {
-      if (i < static_cast<int>(page_.size())) {
-        t_.go_to(page_[static_cast<std::size_t>(i)]);
-        std::vector<std::string> cells(columns_.size());
-        for (std::size_t k : shown) cells[k] = cell(columns_[k]);
-        term.write(r, rect_.left, line(shown, [&](std::size_t k) { return cells[k]; }),
-                   i == cursor_ ? selected : base);
-      } else {
-        term.write(r, rect_.left, std::string(static_cast<std::size_t>(rect_.cols()), ' '), base);
-      }
-    }
-    if (!footers_.empty()) {
-      std::string under;
-      for (std::size_t k = 0; k < shown.size(); ++k) {
-        if (k > 0) under += '\xC1';
-        under += std::string(static_cast<std::size_t>(columns_[shown[k]].width), '\xC4');
-      }
-      term.write(r++, rect_.left, PADR(LEFT(under, rect_.cols()), rect_.cols(), '\xC4'), base);
-      term.write(
-          r, rect_.left,
-          line(shown,
-               [&](std::size_t k) { return k < footers_.size() ? footers_[k] : std::string(); }),
-          base);
-    }
-    if (!page_.empty()) t_.go_to(page_[static_cast<std::size_t>(cursor_)]);
+    browse_.colors =
+        term::color_string(normal >= 0 ? normal : 0x07) + "," + term::color_string(selected);
   }
-
-  void down() {
-    if (cursor_ + 1 < static_cast<int>(page_.size())) {
-      ++cursor_;
-      return;
-    }
-    if (page_.empty()) return;
-    t_.go_to(page_.back());
-    t_.skip(1);
-    if (t_.eof()) return;
-    top_ = page_.size() > 1 ? page_[1] : t_.recno();
-  }
-  void up() {
-    if (cursor_ > 0) {
-      --cursor_;
-      return;
-    }
-    if (page_.empty()) return;
-    t_.go_to(page_.front());
-    t_.skip(-1);
-    if (t_.bof()) return;
-    top_ = t_.recno();
-  }
-  void to_first() {
-    t_.go_top();
-    top_ = t_.recno();
-    cursor_ = 0;
-  }
-  void to_last() {
-    t_.go_bottom();
-    int back = 0;
-    std::int64_t top = t_.recno();
-    while (back < rows_ - 1) {
-      t_.skip(-1);
-      if (t_.bof()) break;
-      top = t_.recno();
-      ++back;
-    }
-    top_ = top;
-    cursor_ = back;
-  }
-  // The row the table stands on becomes the first of the page (or the last row at eof).
+  // The row the table stands on becomes the first of the window (the last row at the end).
   void show_current() {
     if (t_.eof()) {
-      to_last();
-      return;
+      browse_.go_bottom();
+    } else {
+      browse_.set_row_pos(1);
     }
-    top_ = t_.recno();
-    cursor_ = 0;
   }
   void search(int key) {
     const unsigned char ch = static_cast<unsigned char>(key);
@@ -576,51 +463,62 @@ class Browser {
     } else {
       t_.set_order(1);
     }
-    (void)t_.seek(Value(std::string(1, static_cast<char>(upper_cp850(ch)))), true);
+    // A soft seek: found or not, the list stands on the first key from the typed letter.
+    static_cast<void>(t_.seek(Value(std::string(1, static_cast<char>(upper_cp850(ch)))), true));
     show_current();
   }
   void set_order(int order) {
     if (order > t_.order_count()) return;
-    const std::int64_t at = page_.empty() ? 0 : page_[static_cast<std::size_t>(cursor_)];
+    const std::int64_t at = source_.empty() ? 0 : t_.recno();
     t_.set_order(order);
     if (at > 0) t_.go_to(at);
     show_current();
   }
   void delete_row() {
-    if (page_.empty()) return;
+    if (source_.empty()) return;
     if (!(AVISOSN(cp1252("Exclui essa linha?"), AV_YESNO) == "S")) return;
-    t_.go_to(page_[static_cast<std::size_t>(cursor_)]);
-    if (t_.lock_row()) {
-      (void)t_.delete_row();
-      t_.unlock();
-      (void)t_.commit();
+    if (!t_.lock_row()) {
+      show_failure(t_.error());
+      return;
     }
-    cursor_ = std::max(0, cursor_ - 1);
-    if (cursor_ == 0) to_first();
+    if (!t_.delete_row()) {
+      show_failure(t_.error());
+      t_.unlock();
+      return;
+    }
+    t_.unlock();
+    if (!t_.commit()) {
+      show_failure(t_.error());
+      return;
+    }
+    // The row above the deleted one becomes current; near the top the list starts again.
+    if (browse_.row_pos() <= 2) {
+      browse_.go_top();
+    } else {
+      browse_.up();
+    }
   }
   void click(int row) {
-    const int i = row - rect_.top - 2;
-    if (i >= 0 && i < static_cast<int>(page_.size())) cursor_ = i;
+    int window_row = 0;
+    if (browse_.data_row_at(row, window_row)) browse_.to_window_row(window_row);
   }
 
   dbf::Table& t_;
   const Lookup& l_;
-  term::Rect rect_;
-  std::vector<std::string> footers_;
-  std::vector<Column> columns_;
-  int rows_ = 1;
-  std::int64_t top_ = 1;
-  int cursor_ = 0;
-  std::size_t first_ = 0;
-  std::vector<std::int64_t> page_;
+  std::vector<Cell> cells_;
+  TableSource source_;
+  Browse browse_;
 };
 
-bool Browser::run() {
+bool LookupList::run() {
   term::Terminal& term = terminal();
   const bool master = t_.field_index("NOMECONTR") >= 0 && t_.field_index("NUSUAT") >= 0;
   const bool editable_list = l_.special == kPayee || l_.special == kIncomeSource;
   for (;;) {
-    draw();
+    // Drawn whole at every key: the details and findings windows open over the list.
+    set_colors();
+    browse_.refresh_all();
+    browse_.stabilize();
     const int key = term.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN | INKEY_LUP);
     switch (key) {
       case K_ENTER:
@@ -629,34 +527,28 @@ bool Browser::run() {
           show_not_available("o ganho de capital");
           break;
         }
-        return !page_.empty();
+        return !source_.empty();
       case K_ESC: return false;
-      case K_DOWN: down(); break;
-      case K_UP: up(); break;
+      case K_DOWN: browse_.down(); break;
+      case K_UP: browse_.up(); break;
+      // A page key takes the current row to the edge of the window and one row beyond it,
+      // as the lists always did.
       case K_PGDN:
-        for (int i = 0; i < rows_; ++i) down();
+        for (int i = browse_.row_pos(); i <= browse_.rows_shown(); ++i) browse_.down();
         break;
       case K_PGUP:
-        for (int i = 0; i < rows_; ++i) up();
+        for (int i = browse_.row_pos(); i >= 1; --i) browse_.up();
         break;
-      case K_CTRL_PGUP: to_first(); break;
-      case K_CTRL_PGDN: to_last(); break;
+      case K_CTRL_PGUP: browse_.go_top(); break;
+      case K_CTRL_PGDN: browse_.go_bottom(); break;
       case K_HOME:
-      case K_CTRL_HOME: first_ = 0; break;
+      case K_CTRL_HOME: browse_.pan_home(); break;
       case K_END:
-      case K_CTRL_END:
-        // The first column from which the last one is on the screen.
-        for (first_ = 0; first_ + 1 < columns_.size(); ++first_)
-          if (visible().back() + 1 == columns_.size()) break;
-        break;
+      case K_CTRL_END: browse_.pan_end(); break;
       case K_RIGHT:
-      case K_CTRL_RIGHT:
-        if (!visible().empty() && visible().back() + 1 < columns_.size()) ++first_;
-        break;
+      case K_CTRL_RIGHT: browse_.pan_right(); break;
       case K_LEFT:
-      case K_CTRL_LEFT:
-        if (first_ > 0) --first_;
-        break;
+      case K_CTRL_LEFT: browse_.pan_left(); break;
       case K_F1: set_order(1); break;
       case K_F2: set_order(2); break;
       case K_F3: set_order(3); break;
@@ -694,12 +586,23 @@ Value evaluate(dbf::Table& row, std::string_view expr) {
   }
 }
 
-void write_field(int area_number, std::string_view field, const Value& value) {
+// Fields of a pick written into the current row of a work area's table, under a record
+// lock; fields the table lacks are passed over, and a table not open or at its end takes
+// nothing. A refused lock or write is shown once and false returned: the pick stops.
+bool write_into(int area_number, const dbf::RowWrite& fields) {
   dbf::Table* table = area(area_number);
-  if (table == nullptr || table->eof() || table->field_index(field) < 0) return;
-  if (!table->lock_row()) return;
-  (void)table->put(field, value);
+  if (table == nullptr || table->eof() || fields.empty()) return true;
+  if (!table->lock_row()) {
+    show_failure(table->error());
+    return false;
+  }
+  const bool written = write_row(*table, fields);
   table->unlock();
+  return written;
+}
+
+dbf::RowWrite passing_over(std::initializer_list<dbf::RowWrite::Item> items) {
+  return dbf::RowWrite(items, dbf::RowWrite::Absent::pass_over);
 }
 
 // The origin of the page that asked for the list: ALJ[NT], ACJ[NT].
@@ -725,112 +628,139 @@ void paint_shows(const Lookup& l, dbf::Table& row) {
   }
 }
 
-void apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
+// The assignments of the entry: variables at once, fields as one write per work area.
+// False when a write was refused (and shown).
+bool apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
+  std::vector<std::pair<int, dbf::RowWrite>> writes;
   for (const LookupAssign& a : l.assigns) {
     const Value v = evaluate(row, a.source);
-    if (a.area > 0) {
-      write_field(a.area, a.target, v);
-    } else {
+    if (a.area == 0) {
       set(a.target == "@FIELD" ? memvar_key(field) : a.target, v);
+      continue;
     }
+    auto into = std::find_if(writes.begin(), writes.end(),
+                             [&](const auto& w) { return w.first == a.area; });
+    if (into == writes.end())
+      into = writes.insert(writes.end(), {a.area, dbf::RowWrite(dbf::RowWrite::Absent::pass_over)});
+    into->second.set(a.target, v);
+  }
+  return std::all_of(writes.begin(), writes.end(),
+                     [](const auto& w) { return write_into(w.first, w.second); });
+}
+
+// The row a payee or income-source list appends into a working copy: the taxpayer's CPF
+// and the fields of the pick. A refused append or write is shown once; false then.
+bool append_into(int area_number, dbf::RowWrite fields) {
+  dbf::Table* copy = area(area_number);
+  if (copy == nullptr) return true;
+  if (!copy->append_blank()) {
+    show_failure(copy->error());
+    return false;
+  }
+  dbf::RowWrite row{{"CPF", Value(text_value(var::CPF))}};
+  for (const dbf::RowWrite::Item& item : fields.items()) row.set(item.field, item.value);
+  const bool written = write_row(*copy, row);
+  copy->unlock();
+  return written;
+}
+
+// The taxpayer picked goes into the CPF the field stands for; the taxpayer's own CPF
+// also repaints the taxpayer frame.
+void pick_taxpayer(dbf::Table& row, const std::string& f) {
+  const Value cpf = row.get("CPF");
+  if (f == "M->CPF1" || f == "M->CPF2") {
+    set(memvar_key(f), cpf);
+  } else if (f == "M->CPFEMAIL") {
+    set("CPFEMAIL", cpf);
+    set("CEMAIL_ENV", row.get("EMAIL"));
+  } else if (f == "M->DIRCONJU") {
+    set("CPFCONJU", cpf);
+  } else {
+    set("CPF", cpf);
+    MOSTR_PAG(1);
   }
 }
 
-// The row appended into a working copy from a payee or income-source list.
-bool append_into(int area_number) {
-  dbf::Table* copy = area(area_number);
-  if (copy == nullptr || !copy->append_blank()) return false;
-  (void)copy->put("CPF", Value(text_value(var::CPF)));
+// The municipality (or, from the state field, the state) picked goes into the variables
+// and the row of the form that asked; false when the row's write was refused (and shown).
+bool pick_municipality(dbf::Table& row, const std::string& f) {
+  const std::string name = text_of(row.get("NOMEMUNI"));
+  if (f == "M->MUNICIPIO") {
+    if (variable_key(text_value("QUALHLP_EDIT")) == "M->UF" && SUBSTR(name, 4, 1) == "-") {
+      set("UF", Value(LEFT(name, 2)));
+    } else {
+      set("MUNICIPIO", Value(name));
+      set("CODMUNI", row.get("NROMUNI"));
+    }
+  } else if (f == "M->MUNICAL") {
+    set("MUNICAL", Value(name));
+    set("CODMUAL", row.get("NROMUNI"));
+    return write_into(kDependantsCopy,
+                      passing_over({{"MUNICAL", Value(name)}, {"CODMUAL", row.get("NROMUNI")}}));
+  } else if (f == "MUNICIMO") {
+    return write_into(kAssetCopy,
+                      passing_over({{"MUNICIMO", Value(name)}, {"CODMIMO", row.get("NROMUNI")}}));
+  } else if (f == "M->DISTR_IMR") {
+    set("DISTR_IMR", Value(name));
+    set("CODM_IMR", row.get("CODCID"));
+    return write_into(kRuralPropertyCopy,
+                      passing_over({{"DISTR_IMR", Value(name)}, {"CODM_IMR", row.get("CODCID")}}));
+  } else {
+    set(memvar_key(f), Value(name));
+    if (areas()) areas()->select(kGainsCopy);
+  }
   return true;
 }
 
-void special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
+// The bank picked for an asset: its name, its trading code when it is a broker, and its
+// CNPJ unless the asset row has I7_7 "S".
+bool pick_asset_bank(dbf::Table& row) {
+  dbf::RowWrite fields = passing_over({{"REG_AVI", row.get("NOME")}});
+  if (LEFT(text_of(row.get("DVBAN")), 1) == "S") {
+    fields.set("BOLSA", Value("S"));
+    fields.set("CODNEGO", row.get("CONTABAN"));
+  }
+  dbf::Table* assets = area(kAssetCopy);
+  if (assets && assets->field_index("I7_7") >= 0 && TRIM(text_of(assets->get("I7_7"))) != "S")
+    fields.set("CPF_CNPJ", row.get("CNPJ"));
+  return write_into(kAssetCopy, fields);
+}
+
+// The pick's own rule; false when a write was refused (and shown).
+bool special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
   const std::string f = variable_key(field);
   switch (l.special) {
-    case kTaxpayer: {
-      const Value cpf = row.get("CPF");
-      if (f == "M->CPF1" || f == "M->CPF2") {
-        set(memvar_key(f), cpf);
-      } else if (f == "M->CPFEMAIL") {
-        set("CPFEMAIL", cpf);
-        set("CEMAIL_ENV", row.get("EMAIL"));
-      } else if (f == "M->DIRCONJU") {
-        set("CPFCONJU", cpf);
-      } else {
-        set("CPF", cpf);
-        MOSTR_PAG(1);
-      }
-      break;
-    }
+    case kTaxpayer: pick_taxpayer(row, f); return true;
     case kPayee:
-      if (append_into(kPaymentsCopy)) {
-        dbf::Table* copy = area(kPaymentsCopy);
-        (void)copy->put("I6_1", row.get("NOME"));
-        (void)copy->put("I6_2", row.get("CGCCPF"));
-        (void)copy->put("I6_3", row.get("CODIGO"));
-        copy->unlock();
-      }
-      break;
-    case kIncomeSource:
-      if (append_into(kIncomeCopy)) {
-        dbf::Table* copy = area(kIncomeCopy);
-        (void)copy->put("I1_2", row.get("NOME"));
-        (void)copy->put("I1_3", row.get("CGCCPF"));
-        (void)copy->put("I1_1", Value(text_value(var::I1_1)));
-        (void)copy->put("I1_11", Value(text_value(var::I1_11)));
-        if (TRIM(text_value(var::I1_11)) == "D")
-          (void)copy->put("I1_8", Value(text_value(var::CPFDEPEN)));
-        copy->unlock();
-      }
-      break;
-    case kMunicipality: {
-      const std::string name = text_of(row.get("NOMEMUNI"));
-      if (f == "M->MUNICIPIO") {
-        if (variable_key(text_value("QUALHLP_EDIT")) == "M->UF" && SUBSTR(name, 4, 1) == "-") {
-          set("UF", Value(LEFT(name, 2)));
-        } else {
-          set("MUNICIPIO", Value(name));
-          set("CODMUNI", row.get("NROMUNI"));
-        }
-      } else if (f == "M->MUNICAL") {
-        set("MUNICAL", Value(name));
-        set("CODMUAL", row.get("NROMUNI"));
-        write_field(kDependantsCopy, "MUNICAL", Value(name));
-        write_field(kDependantsCopy, "CODMUAL", row.get("NROMUNI"));
-      } else if (f == "MUNICIMO") {
-        write_field(kAssetCopy, "MUNICIMO", Value(name));
-        write_field(kAssetCopy, "CODMIMO", row.get("NROMUNI"));
-      } else if (f == "M->DISTR_IMR") {
-        set("DISTR_IMR", Value(name));
-        set("CODM_IMR", row.get("CODCID"));
-        write_field(kRuralPropertyCopy, "DISTR_IMR", Value(name));
-        write_field(kRuralPropertyCopy, "CODM_IMR", row.get("CODCID"));
-      } else {
-        set(memvar_key(f), Value(name));
-        if (areas()) areas()->select(kGainsCopy);
-      }
-      break;
+      return append_into(
+          kPaymentsCopy,
+          {{"I6_1", row.get("NOME")}, {"I6_2", row.get("CGCCPF")}, {"I6_3", row.get("CODIGO")}});
+    case kIncomeSource: {
+      dbf::RowWrite fields{{"I1_2", row.get("NOME")},
+                           {"I1_3", row.get("CGCCPF")},
+                           {"I1_1", Value(text_value(var::I1_1))},
+                           {"I1_11", Value(text_value(var::I1_11))}};
+      if (TRIM(text_value(var::I1_11)) == "D") fields.set("I1_8", Value(text_value(var::CPFDEPEN)));
+      return append_into(kIncomeCopy, std::move(fields));
     }
-    case kAssetBank: {
-      write_field(kAssetCopy, "REG_AVI", row.get("NOME"));
-      if (LEFT(text_of(row.get("DVBAN")), 1) == "S") {
-        write_field(kAssetCopy, "BOLSA", Value("S"));
-        write_field(kAssetCopy, "CODNEGO", row.get("CONTABAN"));
-      }
-      dbf::Table* assets = area(kAssetCopy);
-      if (assets && assets->field_index("I7_7") >= 0 && TRIM(text_of(assets->get("I7_7"))) != "S")
-        write_field(kAssetCopy, "CPF_CNPJ", row.get("CNPJ"));
-      break;
-    }
+    case kMunicipality: return pick_municipality(row, f);
+    case kAssetBank: return pick_asset_bank(row);
     case kAccountBank:
       if (f == "M->NROBANCO") {
         set("REG_AVI", Value(LEFT(text_of(row.get("NOMEBAN")), 30)));
         const std::string cnpj = TRIM(text_of(row.get("CNPJBAN")));
         if (!cnpj.empty()) set("CPF_CNPJ", Value(TIRA_PONTO(cnpj)));
       }
-      break;
-    default: break;
+      return true;
+    default: return true;
   }
+}
+
+// Gives the table back the filter a list or a count put aside. The text was the table's
+// filter a moment ago and compiles again; a filter set in code, whose text only names it,
+// does not, and the table is then left unfiltered rather than under the list's filter.
+void restore_filter(dbf::Table& table, const std::string& previous) {
+  if (previous.empty() || !table.set_filter(previous)) table.clear_filter();
 }
 
 // The table a look-up shows, selected; opened_here tells the caller to close it when the
@@ -894,25 +824,18 @@ void run_lookup(const Lookup& l, std::string_view field) {
                          untitled ? std::string() : cp1252(kListTitle));
   // The grid takes the dialog's cells, whatever its frame and caption take around them.
   term::Terminal& t = terminal();
-  Browser browser(table, l, t.window_rect(t.current_window()), footers);
-  const bool picked = browser.run();
+  LookupList list(table, l, t.window_rect(t.current_window()), footers);
+  const bool picked = list.run();
   LDLGCLOSE();
   if (picked) {
-    apply_assigns(l, table, field);
-    special_pick(l, table, field);
-    paint_shows(l, table);
+    // A refused write has been shown: nothing more of the pick is done.
+    if (apply_assigns(l, table, field) && special_pick(l, table, field)) paint_shows(l, table);
   } else if (l.special == kCrypto) {
     set("COD", Value(SPACE(25)));
     set(memvar_key(field), Value(SPACE(25)));
   }
   state().picked = picked;
-  if (!l.filter.empty()) {
-    if (previous_filter.empty()) {
-      table.clear_filter();
-    } else {
-      (void)table.set_filter(previous_filter);
-    }
-  }
+  if (!l.filter.empty()) restore_filter(table, previous_filter);
   if (l.close_table && opened_here) ws.close(l.table);
   if (l.select_after > 0) ws.select(l.select_after);
 }
@@ -945,10 +868,7 @@ void register_lookup_functions() {
 
 // ---- catalogue
 
-const std::vector<Lookup>& lookup_catalogue() {
-  static const std::vector<Lookup> catalogue = build_catalogue();
-  return catalogue;
-}
+std::span<const Lookup> lookup_catalogue() { return kCatalogue; }
 
 const Lookup* find_lookup(std::string_view field, int mode) {
   const std::string key = variable_key(field);
@@ -1009,9 +929,9 @@ bool HBROWSE(int top, int left, int bottom, int right) {
   LookupState& st = state();
   dbf::Workspace* ws = areas();
   if (st.current == nullptr || ws == nullptr || ws->current() == nullptr) return true;
-  Browser browser(*ws->current(), *st.current, {top, left, bottom, right},
+  LookupList list(*ws->current(), *st.current, {top, left, bottom, right},
                   footers_for(*st.current, *ws->current()));
-  st.picked = browser.run();
+  st.picked = list.run();
   return true;
 }
 
@@ -1071,7 +991,7 @@ TaxpayerStatistics taxpayer_statistics(dbf::Table& master) {
     if (form == "S") ++s.simplified;
     if (form == "N") ++s.complete;
   }
-  if (!filter.empty()) (void)master.set_filter(filter);
+  restore_filter(master, filter);
   master.go_to(at);
   return s;
 }
@@ -1122,7 +1042,8 @@ bool MOS_DETAL(int mode) {
   if (master == nullptr) return true;
   if (mode == 1) {
     master->set_order(1);
-    (void)seek_found(*master, Value(text_value(var::CPF)));
+    // A CPF not in the folder leaves the master at its end: the window shows empty fields.
+    static_cast<void>(seek_found(*master, Value(text_value(var::CPF))));
   }
   auto field = [&](std::string_view name) { return master->eof() ? Value() : master->get(name); };
   auto text = [&](std::string_view name) { return TRIM(text_of(field(name))); };
@@ -1201,7 +1122,10 @@ bool MOS_PEND() {
   const TableDef* def = table_structure(kFindingsTable);
   if (def == nullptr) return true;
   dbf::Error error;
-  if (!dbf::Table::create(native_path(view), def->fields, error)) return true;
+  if (!dbf::Table::create(native_path(view), def->fields, error)) {
+    show_failure(error);
+    return true;
+  }
   const int caller = ws->selected();
   if (!ABERTURA(kFindingsTable)) {
     AVISOSN(cp1252("Terminal com esse nro aberto em outro local"), AV_ERROR);
@@ -1217,7 +1141,7 @@ bool MOS_PEND() {
     const bool copy_open = ws->current() != nullptr;
     if (!copy_open && ws->use(native_path(view), "TMP11V", dbf::Mode::exclusive)) {
       dbf::Table& list = *ws->current();
-      (void)list.append_from(findings, [wanted](const RowView& row) {
+      const bool copied = list.append_from(findings, [wanted](const RowView& row) {
         for (int i = 0; i < row.field_count(); ++i) {
           if (variable_key(row.field_name(i)) != "CPF") continue;
           const Value v = row.field(i);
@@ -1225,9 +1149,12 @@ bool MOS_PEND() {
         }
         return false;
       });
-      (void)list.create_order(native_path(view), "codERR");
-      list.go_top();
-      open_findings_grid();
+      if (copied && list.create_order(native_path(view), "codERR")) {
+        list.go_top();
+        open_findings_grid();
+      } else {
+        show_failure(list.error());
+      }
       ws->close(kFindingsCopy);
     } else if (copy_open) {
       // A declaration is open on this terminal: its own findings page shows them.
@@ -1348,7 +1275,10 @@ bool VE_RELDEP(std::string_view cpf, std::string_view field, int kind) {
   dbf::Table* deps = area(kDependantsCopy);
   if (ws == nullptr || deps == nullptr) return true;
   const std::string previous_filter = deps->filter();
-  (void)deps->set_filter(kind == 1 ? "codidepen <98" : "codidepen >97 .AND. CODIDEPEN <100");
+  if (!deps->set_filter(kind == 1 ? "codidepen <98" : "codidepen >97 .AND. CODIDEPEN <100")) {
+    show_failure(deps->error());  // the copy keeps its filter; the CPF is not checked
+    return true;
+  }
   const std::string key = variable_key(field);
   auto open_list = [&]() {
     set("QUALHLP", Value(std::string(field)));
@@ -1369,7 +1299,9 @@ bool VE_RELDEP(std::string_view cpf, std::string_view field, int kind) {
     }
     if (found) {
       if (key == "I1_8") {
-        if (dbf::Table* income = area(kIncomeCopy)) (void)income->set_filter("I1_1 == M->I1_1");
+        if (dbf::Table* income = area(kIncomeCopy);
+            income && !income->set_filter("I1_1 == M->I1_1"))
+          show_failure(income->error());
         ws->select(kIncomeCopy);
       } else if (key == "M->CPFALIEN") {
         set("CPFALIEN", Value(std::string(cpf)));
@@ -1388,11 +1320,7 @@ bool VE_RELDEP(std::string_view cpf, std::string_view field, int kind) {
       open_list();
     }
   }
-  if (previous_filter.empty()) {
-    deps->clear_filter();
-  } else {
-    (void)deps->set_filter(previous_filter);
-  }
+  restore_filter(*deps, previous_filter);
   return true;
 }
 

@@ -7,6 +7,7 @@
 // checks of the field rules.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ struct Lookup {
 // The entry for a field name (case-insensitive, "M->" as written) and mode; nullptr when
 // the field has no look-up.
 const Lookup* find_lookup(std::string_view field, int mode = 0);
-const std::vector<Lookup>& lookup_catalogue();
+std::span<const Lookup> lookup_catalogue();
 
 // Office statistics of the taxpayer list (over every row of the master table).
 struct TaxpayerStatistics {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "dbf/workspace.h"
+#include "desk/window.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "shell/shell_test_support.h"
@@ -17,7 +18,6 @@
 #include "storage/secretstore.h"
 #include "storage/structures.h"
 #include "term/keys.h"
-#include "desk/window.h"
 
 namespace kv {
 namespace {
@@ -382,6 +382,51 @@ TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->record_count(), 1);
   EXPECT_EQ(areas.selected(), 9);
+}
+
+// The bank list of an income row writes the bank's name and CNPJ into the row as one
+// write: into a copy whose CNPJ field cannot take the text, the refusal is shown once and
+// neither field is written.
+TEST_F(Lookups, BankPickWritesTheIncomeRowWhollyOrNotAtAll) {
+  ship_table("BANCOS");
+  ASSERT_TRUE(ABERTURA(55));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("NUMBAN", Value("001")));
+  ASSERT_TRUE(areas.current()->put("NOMEBAN", Value("BANCO DO BRASIL")));
+  ASSERT_TRUE(areas.current()->put("CNPJBAN", Value("00.000.000/0001-91")));
+  areas.current()->unlock();
+  struct Case {
+    char cnpj_type;
+    const char* name;  // I1_2 afterwards
+    bool refused;
+  };
+  const Case cases[] = {{'C', "BANCO DO BRASIL", false}, {'N', "", true}};
+  for (const Case& c : cases) {
+    const std::string file = (taxpayer / (std::string("TMP_02") + c.cnpj_type + ".DBF")).string();
+    const dbf::FieldDef fields[] = {{"I1_2", 'C', 60}, {"I1_3", c.cnpj_type, 18}};
+    dbf::Error error;
+    ASSERT_TRUE(dbf::Table::create(file, fields, error)) << error.message;
+    areas.select(22);
+    ASSERT_TRUE(areas.use(file, "TMP_0200", dbf::Mode::exclusive));
+    ASSERT_TRUE(areas.current()->append_blank());
+    RT().vars.assign("QUALHLP", Value("I1_2"));
+    RT().vars.assign("CL_AREA", Value(22));
+    RT().vars.assign("TEMHLP", Value(true));
+    clear_box();
+    if (c.refused) {
+      device.keys({K_ENTER, K_ENTER});  // the pick, then the box of the refusal
+    } else {
+      device.keys({K_ENTER});
+    }
+    GERAL();
+    dbf::Table& income = *areas.at(22);
+    EXPECT_EQ(TRIM(income.get("I1_2").as_text()), c.name) << c.cnpj_type;
+    EXPECT_EQ(last_box().empty(), !c.refused) << last_box();
+    if (!c.refused) {
+      EXPECT_EQ(income.get("I1_3").as_text(), "00.000.000/0001-91");
+    }
+    areas.close(22);
+  }
 }
 
 }  // namespace

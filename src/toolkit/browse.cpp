@@ -149,6 +149,11 @@ void Browse::set_freeze(int n) {
   all_ = true;
 }
 
+void Browse::set_row_pos(int n) {
+  row_pos_ = std::max(1, n);
+  all_ = true;
+}
+
 void Browse::down() {
   hit_top_ = false;
   if (source_.skip(1, append_) == 0) {
@@ -277,6 +282,10 @@ void Browse::draw_headings(const Layout& l) {
       const int x = l.at[i] - int(col_sep.size());
       if (!head_sep.empty()) t.write(top_ + 1, x, head_sep.substr(0, 1), normal);
       if (!foot_sep.empty()) t.write(last_data_row() + 1, x, foot_sep.substr(0, 1), normal);
+      if (separate_headings) {
+        t.write(top_, x, col_sep, normal);
+        if (footings) t.write(bottom_, x, col_sep, normal);
+      }
     }
   }
 }
@@ -284,7 +293,8 @@ void Browse::draw_headings(const Layout& l) {
 void Browse::draw_row(const Layout& l, int window_row, bool current, int pair) {
   term::Terminal& t = toolkit_terminal();
   const int y = first_data_row() + window_row - 1;
-  const int row_attr = pair == 2 ? attr(2) : attr(0);
+  const bool whole = current && pair == 0 && highlight_row;
+  const int row_attr = pair == 2 ? attr(2) : whole ? attr(1) : attr(0);
   const int cell_attr = pair == 1 ? attr(0) : pair == 2 ? attr(3) : attr(1);
   t.fill({y, left_edge_, y, right_edge_}, ' ', row_attr);
   for (std::size_t i = 0; i < l.shown.size(); ++i) {
@@ -320,8 +330,9 @@ bool Browse::stabilize() {
         const int y = first_data_row() + i - 1;
         t.fill({y, left_edge_, y, right_edge_}, ' ', attr(0));
         // Column separators run down to the bottom of the window.
-        for (std::size_t k = 1; k < l.shown.size(); ++k)
-          t.write(y, l.at[k] - int(col_sep.size()), col_sep, attr(0));
+        if (separate_empty_rows)
+          for (std::size_t k = 1; k < l.shown.size(); ++k)
+            t.write(y, l.at[k] - int(col_sep.size()), col_sep, attr(0));
       }
       if (rows_left && source_.on_new_row()) rows_left = i < row_pos_ ? rows_left : false;
     }
@@ -361,6 +372,19 @@ int Browse::cell_width() const {
 bool Browse::data_row_at(int screen_row, int& window_row) const {
   if (screen_row < first_data_row() || screen_row > last_data_row()) return false;
   window_row = screen_row - first_data_row() + 1;
+  return true;
+}
+
+bool Browse::to_window_row(int window_row) {
+  if (window_row < 1 || window_row > rows_shown()) return false;
+  const int wanted = window_row - row_pos_;
+  const int moved = source_.skip(wanted, append_);
+  if (moved != wanted) {
+    source_.skip(-moved, false);  // back onto the row that was current
+    return false;
+  }
+  row_pos_ = window_row;
+  all_ = true;
   return true;
 }
 

@@ -87,6 +87,14 @@ class Browse {
   std::string col_sep = "\xB3";       // │
   std::string foot_sep;               // "┴─" on the screens that have one
   std::string colors = "W/B,N/W,W+/B,GR+/B";
+  // ---- options of the drawing; the defaults are the grid editor's.
+  // The column separator stands between the headings and between the footings as well.
+  bool separate_headings = false;
+  // The column separators run down the rows below the last row.
+  bool separate_empty_rows = true;
+  // The current row is drawn whole in the current-cell colour, separators included (a
+  // list that picks a row rather than a cell).
+  bool highlight_row = false;
 
   std::vector<BrowseColumn>& columns() { return columns_; }
   void add_column(BrowseColumn c) { columns_.push_back(std::move(c)); }
@@ -96,7 +104,10 @@ class Browse {
   int col() const { return col_; }  // current column, from 1
   void set_col(int c);
   int row_pos() const { return row_pos_; }  // current row inside the window, from 1
-  int rows_shown() const;                   // data rows the window holds
+  // The current row is drawn at window row n next time (nearer the top when fewer rows
+  // come before it).
+  void set_row_pos(int n);
+  int rows_shown() const;  // data rows the window holds
   int freeze() const { return freeze_; }
   void set_freeze(int n);
   int left_visible() const { return left_; }  // first free column shown
@@ -138,6 +149,9 @@ class Browse {
   int cell_width() const;
   // The data row and column under a screen cell, or false when it is outside the rows.
   bool data_row_at(int screen_row, int& window_row) const;
+  // The row drawn at window row n becomes the current one (a click on it); false, and
+  // nothing moves, when no row is drawn there.
+  bool to_window_row(int window_row);
 
  private:
   struct Layout {

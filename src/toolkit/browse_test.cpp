@@ -1,5 +1,6 @@
 // The browse engine over a matrix of rows: moves clamp at the edges, a page keeps its
-// place, and the window shows the rows around the current one.
+// place, the window shows the rows around the current one, and the drawing options of the
+// lists (separated headings, blank empty rows, the whole current row highlighted).
 #include "toolkit/browse.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,106 @@ TEST_F(BrowseTest, FewerRowsThanTheWindowLeaveBlankRows) {
   b.stabilize();
   EXPECT_EQ(b.row_pos(), 2);
   EXPECT_EQ(shown(), "\n1\n2\n\n\n\n");
+}
+
+// Two columns over three rows in a window of six data rows with footings: the grid
+// editor's drawing and the lists' drawing of the same rows.
+class BrowseOptionsTest : public test::ToolkitTest {
+ protected:
+  int count = 3;
+  ArraySource source{[this] { return count; }};
+  Browse make() {
+    Browse b(source, 0, 0, 9, 12);
+    b.add_column({"Nro", [this] { return std::to_string(source.row()); }, 3, "T"});
+    b.add_column(
+        {"Nome", [this] { return std::string("N") + std::to_string(source.row()); }, 5, "3"});
+    b.colors = "W/B,N/W";
+    b.foot_sep = "\xC1\xC4";
+    return b;
+  }
+};
+
+TEST_F(BrowseOptionsTest, ListsSeparateTheHeadingsAndLeaveEmptyRowsBlank) {
+  struct Case {
+    bool lists;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {false, R"(
+Nro Nome
+───┬─────
+1  │N1
+2  │N2
+3  │N3
+   │
+   │
+   │
+───┴─────
+T   3)"},
+      {true, R"(
+Nro│Nome
+═════════
+1  │N1
+2  │N2
+3  │N3
+
+
+
+───┴─────
+T  │3)"},
+  };
+  for (const Case& c : cases) {
+    Browse b = make();
+    if (c.lists) {
+      b.head_sep = "\xCD\xCD";
+      b.separate_headings = true;
+      b.separate_empty_rows = false;
+    }
+    b.stabilize();
+    EXPECT_EQ(term.dump(0, 0, 9, 8), c.shown) << c.lists;
+  }
+}
+
+TEST_F(BrowseOptionsTest, HighlightRowPaintsTheWholeCurrentRow) {
+  struct Case {
+    bool highlight_row;
+    const char* second_row;  // attributes of columns 0-8 of the current row
+  };
+  // W/B is 17, N/W is 70: the current cell alone, or the row with its separator.
+  const Case cases[] = {{false, "\n707070171717171717"}, {true, "\n707070707070707070"}};
+  for (const Case& c : cases) {
+    Browse b = make();
+    b.highlight_row = c.highlight_row;
+    b.down();
+    b.stabilize();
+    EXPECT_EQ(term.dump_attributes(2, 0, 2, 8), "\n171717171717171717") << c.highlight_row;
+    EXPECT_EQ(term.dump_attributes(3, 0, 3, 8), c.second_row) << c.highlight_row;
+  }
+}
+
+TEST_F(BrowseOptionsTest, RowPositionAndClicksMoveOnlyOntoRowsShown) {
+  count = 5;
+  Browse b = make();
+  source.go_to(4);
+  b.set_row_pos(3);
+  b.stabilize();
+  EXPECT_EQ(b.row_pos(), 3);
+  EXPECT_EQ(term.dump(2, 0, 4, 2), "\n2\n3\n4");
+  b.set_row_pos(6);  // only three rows come before row 4
+  b.stabilize();
+  EXPECT_EQ(b.row_pos(), 4);
+  EXPECT_TRUE(b.to_window_row(1));
+  EXPECT_EQ(source.row(), 1);
+  b.stabilize();
+  EXPECT_FALSE(b.to_window_row(6));  // below the last row: nothing moves
+  EXPECT_EQ(source.row(), 1);
+  EXPECT_EQ(b.row_pos(), 1);
+  EXPECT_TRUE(b.to_window_row(5));
+  EXPECT_EQ(source.row(), 5);
+  int window_row = 0;
+  EXPECT_TRUE(b.data_row_at(4, window_row));
+  EXPECT_EQ(window_row, 3);
+  EXPECT_FALSE(b.data_row_at(8, window_row));  // the footing separator
 }
 
 }  // namespace
