@@ -138,6 +138,13 @@ int DOGET(TableGrid& grid, bool append) {
   return plain_cell_input(grid, append);
 }
 
+int next_grid_key(std::deque<int>& queued) {
+  if (queued.empty()) return toolkit_terminal().inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
+  const int key = queued.front();
+  queued.pop_front();
+  return key;
+}
+
 int plain_cell_input(TableGrid& grid, bool append) {
   Browse& b = grid.browse();
   const grid::GridColumn& c = grid.current_column();
@@ -426,14 +433,7 @@ bool TableGrid::run() {
     set_state_values();
     // The asset and debt inputs ask for Enter at their end, with the bell.
     read_settings().confirm = read_settings().bell = screen_.confirm_cells;
-    int key;
-    if (!queued_.empty()) {
-      key = queued_.front();
-      queued_.pop_front();
-    } else {
-      key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
-    }
-    if (dispatch(key)) break;
+    if (dispatch(next_grid_key(queued_))) break;
   }
   t.set_cursor_shape(outer_shape);
   read_settings().confirm = outer.confirm;

@@ -207,6 +207,10 @@ void ZERADOR();
 // cell. True when the grid must end for its page to be drawn again.
 bool HANDLEMOUSE(Browse& grid, const grid::GridScreen& screen, int key, int row, int col);
 
+// The next key of a grid's loop: a key the grid queued for itself (an Enter after a
+// change of cell) comes first, then the keyboard or a click.
+int next_grid_key(std::deque<int>& queued);
+
 // PARA_REL: the time run since INI_DECLA added to the declaration's time of use
 // (TEM_USO; past midnight the day's 86399 seconds are added) and the clock started again.
 void PARA_REL();

@@ -195,13 +195,7 @@ class MatrixGrid {
       }
       grid_.stabilize();
       publish_position();
-      int key;
-      if (!queued_.empty()) {
-        key = queued_.front();
-        queued_.pop_front();
-      } else {
-        key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
-      }
+      const int key = next_grid_key(queued_);
       if (move_key(key)) continue;
       if (command_key(key)) return;
     }
