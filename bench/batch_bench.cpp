@@ -25,7 +25,7 @@ constexpr int kBatchMenuCode = 51;
 void recompute() { (void)kv::recompute(kv::Change::whole); }
 
 // Loads, recomputes and releases taxpayer i; false when the load failed.
-bool one_declaration(int i) {
+bool one_declaration(int i, kv::BatchTables& tables) {
   kv::Declaration d(kBatchMenuCode);
   const std::string cpf = bench::cpf_of(i);
   d.put("CPF", Value(cpf));
@@ -33,7 +33,7 @@ bool one_declaration(int i) {
   if (!master) return false;
   kv::seek_found(*master, Value(cpf));
   kv::Notices notices;
-  if (!kv::load_declaration(1, notices)) return false;
+  if (!kv::load_declaration(1, tables, notices)) return false;
   recompute();
   benchmark::DoNotOptimize(d.number("I13_36"));
   d.close_copies();
@@ -43,9 +43,11 @@ bool one_declaration(int i) {
 void BM_LoadRecomputeRelease(benchmark::State& state) {
   static bench::Office office(kFolder, false);
   for (auto _ : state) {
+    // The folder's tables stay open across the batch, as a batch keeps them.
+    kv::BatchTables tables;
     // Every tenth taxpayer, so the 1,000 are spread over the whole folder.
     for (int n = 0; n < kDeclarations; ++n)
-      if (!one_declaration(n * (kFolder / kDeclarations))) {
+      if (!one_declaration(n * (kFolder / kDeclarations), tables)) {
         state.SkipWithError("a load failed");
         return;
       }

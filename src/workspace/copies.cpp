@@ -311,16 +311,23 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
 
 // ---- the working copies
 
+// How the copy-in writes the working copies. The declaration window's copies are what
+// the recovery (LRECUPERA) loads after a crash while the hold names this terminal, so
+// each one replaces the file in one rename, forced to the disk: a crash leaves the old
+// copy or the new one whole. A batch holds nobody and offers nothing for recovery: its
+// copies are scratch tables written in place, unforced.
+enum class CopyWrite { durable, scratch };
+
 // Copies the taxpayer's rows of the open folder table (positioned anywhere) into the
 // copy file, replacing it.
 bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const std::string& copy,
-                             Notices& notices) {
+                             CopyWrite how, Notices& notices) {
   const int field = table.field_index("CPF");
   const bool found = table.seek(Value(cpf), false);
   if (!found) table.go_bottom(), table.skip(1);
-  const bool ok = table.copy_to(copy, {}, dbf::Condition([field, cpf](const RowView& r) {
-                                  return cpf_matches(r, field, cpf);
-                                }));
+  const dbf::Condition his([field, cpf](const RowView& r) { return cpf_matches(r, field, cpf); });
+  const bool ok = how == CopyWrite::scratch ? table.copy_to_scratch(copy, {}, his)
+                                            : table.copy_to(copy, {}, his);
   if (!ok) notices.push_back(as_failure(table.error()));
   return ok;
 }
@@ -750,14 +757,20 @@ bool load_identification(int kind, Notices& notices) {
   return true;
 }
 
-bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
+namespace {
+
+// The area a batch keeps the folder's year table n open in, clear of the copies' areas.
+constexpr int batch_area(int table) { return 220 + table; }
+
+// The copy-in of every year table: the taxpayer's rows into the copy, then the copy
+// opened. A batch (tables given) keeps the folder's tables open for its next load and
+// writes its copies as scratch tables.
+bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   const bool recovering = d.recovering();
   const std::string cpf = taxpayer_cpf();
-  if (kind == 0) LIMPVAR(0);
-
-  // Every year table: the taxpayer's rows into the copy, then the copy opened.
+  const CopyWrite how = tables ? CopyWrite::scratch : CopyWrite::durable;
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
     if (!has_working_copy(n)) continue;
     const std::string copy = linux_file(copy_file(n), ".DBF");
@@ -765,12 +778,17 @@ bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
       bool ok;
       if (n == 9) {
         dbf::Table* master = open_master();
-        ok = master && copy_rows_out_of_folder(*master, cpf, copy, notices);
+        ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
+      } else if (tables) {
+        dbf::Table* folder = ws.at(batch_area(n));
+        if (!folder && open_folder_table(n, BusyWait::ask, batch_area(n), nullptr, notices))
+          folder = ws.at(batch_area(n));
+        ok = folder && copy_rows_out_of_folder(*folder, cpf, copy, how, notices);
       } else {
         // Table 1 is waited for with the notice, the others with the question.
         ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n), watch,
                                notices);
-        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, notices);
+        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
         ws.close(folder_area(n));
       }
       if (!ok) {
@@ -784,12 +802,37 @@ bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
       return false;
     }
   }
+  return true;
+}
+
+// The rest of the copy-in after the year tables: the totals and monthly rows into the
+// values and the monthly grid.
+void load_totals_and_months(int kind);
+
+}  // namespace
+
+BatchTables::~BatchTables() {
+  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) areas().close(batch_area(n));
+}
+
+bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
+  if (kind == 0) LIMPVAR(0);
+  if (!copy_in_year_tables(watch, nullptr, notices)) return false;
+  load_totals_and_months(kind);
+  return true;
+}
+
+namespace {
+
+void load_totals_and_months(int kind) {
+  Declaration& d = decl();
   // The totals row of the copy of table 1, then the monthly row.
   if (kind == 1) {
     dbf::Table* totals = d.copy(1);
-    if (totals->go_top(), !totals->eof()) copy_row_to_values(*totals, {}, {"CPF", "NOMEAG"});
+    if (totals && (totals->go_top(), !totals->eof()))
+      copy_row_to_values(*totals, {}, {"CPF", "NOMEAG"});
   }
-  if (dbf::Table* monthly = d.copy(12); monthly->go_top(), !monthly->eof())
+  if (dbf::Table* monthly = d.copy(12); monthly && (monthly->go_top(), !monthly->eof()))
     copy_row_to_values(*monthly, {}, {"CPF", "NOMEAG"});
   fill_monthly_grid(true);
   if (static_cast<int>(d.number("CAL_AUTO")) == 2 || static_cast<int>(d.number("CAL_AUTO")) == 4) {
@@ -805,8 +848,9 @@ bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
     if (dbf::Table* t = d.copy(n)) t->go_top();
   d.put("DAY_TRADE", Value("1"));
   d.put("PONTEIRO", Value(1));
-  return true;
 }
+
+}  // namespace
 
 void load_rural() {
   Declaration& d = decl();
@@ -834,6 +878,24 @@ bool load_declaration(int kind, Notices& notices) {
   if (!load_identification(kind, notices) || !load_copies(kind, nullptr, notices)) return false;
   load_rural();
   take_hold();
+  return true;
+}
+
+bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
+  decl().set_batch_copies();
+  begin_load(kind);
+  if (!load_identification(kind, notices)) return false;
+  if (kind == 0) LIMPVAR(0);
+  if (!copy_in_year_tables(nullptr, &tables, notices)) return false;
+  load_totals_and_months(kind);
+  load_rural();
+  take_hold();
+  // A copy the load read whose index could not be built stops it.
+  if (const sys::Status& built = decl().order_failure(); !built) {
+    notices.push_back(built.failure());
+    decl().close_copies();
+    return false;
+  }
   return true;
 }
 

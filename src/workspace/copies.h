@@ -62,8 +62,24 @@ void begin_load(int kind);
 void load_rural();
 // The hold: a declaration opened to be worked on (menu code 11) marks the master row.
 void take_hold();
-// The whole copy-in without a terminal or a recomputation (a batch recomputes after it).
+// The folder's year tables a batch keeps open from one load to the next (each opening
+// attaches the table's orders and finishes a journal left by a save cut short). They are
+// held exclusively while it lives, as a copy-in holds each for its copy: a terminal that
+// saves meanwhile waits for the batch. Closed when it goes.
+class BatchTables {
+ public:
+  BatchTables() = default;
+  ~BatchTables();
+  BatchTables(const BatchTables&) = delete;
+  BatchTables& operator=(const BatchTables&) = delete;
+};
+// The whole copy-in without a terminal or a recomputation, as the window's load runs it.
 [[nodiscard]] bool load_declaration(int kind, Notices& notices);
+// The same for a batch (which recomputes after it), the folder's tables kept open in
+// `tables`. Its working copies are scratch tables of their own names (see copy_file),
+// written in place and not forced to the disk: a batch holds nobody and the recovery
+// never reads them, and its next load writes them again.
+[[nodiscard]] bool load_declaration(int kind, BatchTables& tables, Notices& notices);
 
 // Loads the rural main row of an activity ("S" Brazil, "N" abroad) into the values.
 void PRENCHEZUT(std::string_view activity);
