@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/types.h"
 #include "rt/date.h"
@@ -87,6 +88,10 @@ class Declaration {
   void set_batch_copies() { batch_copies_ = true; }
   bool batch_copies() const { return batch_copies_; }
 
+  // What the copies had to tell from a call that returns something else (the usage
+  // time, the size of the copies): the caller that shows things takes them from here.
+  std::vector<sys::Failure>& notices() { return notices_; }
+
   // ---- state
   int menu_code() const { return menu_code_; }
   std::string cpf() const { return text("CPF"); }
@@ -111,6 +116,7 @@ class Declaration {
   // The index keys of a batch's copies still to be built, by table number.
   mutable std::string pending_keys_[kLastYearTable + 1];
   mutable sys::Status order_failure_;
+  std::vector<sys::Failure> notices_;
   Declaration* previous_ = nullptr;
 };
 
