@@ -489,7 +489,10 @@ std::string clock_text(double seconds) {
 void append_usage_row(double start, double end, Notices& notices) {
   Declaration& d = decl();
   const int previous = areas().selected();
-  if (ABERTURA(kUsageLog) && ADD_REC(5)) {
+  sys::Status ready = open_catalogue_table(kUsageLog);
+  if (ready) ready = append_row_quietly(5);
+  if (!ready) notices.push_back(ready.failure());
+  if (ready) {
     dbf::Table& t = *areas().current();
     double elapsed = end - start;
     if (elapsed < 0) elapsed += 86399;
@@ -507,16 +510,37 @@ void append_usage_row(double start, double end, Notices& notices) {
   areas().select(previous);
 }
 
-// Writes the hold of the master row: this terminal's number, or blanks.
-bool write_hold(std::string_view holder) {
+// The master table (work area 9) as open_master leaves it, its opening's failure told
+// in the notices.
+dbf::Table* master_table(Notices& notices) {
+  dbf::Workspace& ws = areas();
+  if (dbf::Table* t = ws.at(9)) {
+    ws.select(9);
+    return t;
+  }
+  if (sys::Status opened = open_catalogue_table(9); !opened) {
+    notices.push_back(opened.failure());
+    return nullptr;
+  }
+  return ws.current();
+}
+
+// Writes the hold of the master row: this terminal's number, or blanks. A taxpayer no
+// longer in the master is not held by anybody (false, nothing to tell).
+bool write_hold(std::string_view holder, Notices& notices) {
   const int previous = areas().selected();
   bool ok = false;
-  if (dbf::Table* master = open_master()) {
+  if (dbf::Table* master = master_table(notices)) {
     dbf::Table& t = *master;
     t.set_order(1);
-    if (seek_found(t, Value(taxpayer_cpf())) && REC_LOCK(5)) {
-      ok = t.put("NUSUAT", Value(PADR(holder, 2)));
-      t.unlock();
+    if (seek_found(t, Value(taxpayer_cpf()))) {
+      if (sys::Status locked = lock_row_quietly(5); !locked) {
+        notices.push_back(locked.failure());
+      } else {
+        ok = write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(PADR(holder, 2))}},
+                           dbf::Commit::later, notices);
+        t.unlock();
+      }
     }
   }
   areas().select(previous);
@@ -702,7 +726,10 @@ sys::Status SALVE35(std::string_view activity, int mode) {
   const bool brazil = activity == "S";
   const std::string suffix = brazil ? "" : "E";
   sys::Status written;
-  if (PREP_REG(taxpayer_cpf() + std::string(activity))) {
+  Notices refused;
+  if (!PREP_REG(taxpayer_cpf() + std::string(activity), refused)) {
+    if (!refused.empty()) written = refused.front();
+  } else {
     dbf::RowWrite row{{"CPF", Value(taxpayer_cpf())}, {"ATV_BRASIL", Value(std::string(activity))}};
     if (brazil) {
       const Value grid = d.get("REND_RURAL");
@@ -731,11 +758,13 @@ sys::Status SALVE35(std::string_view activity, int mode) {
   return written;
 }
 
-bool PREP_REG(std::string_view key) {
+bool PREP_REG(std::string_view key, Notices& notices) {
   dbf::Table* t = areas().current();
   if (!t) return false;
-  if (seek_found(*t, Value(std::string(key)))) return REC_LOCK(5);
-  return ADD_REC(5);
+  const sys::Status ready = seek_found(*t, Value(std::string(key))) ? lock_row_quietly(5)
+                                                                    : append_row_quietly(5);
+  if (!ready) notices.push_back(ready.failure());
+  return static_cast<bool>(ready);
 }
 
 // ---- copy-in
@@ -797,7 +826,7 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
     if (!recovering) {
       bool ok;
       if (n == 9) {
-        dbf::Table* master = open_master();
+        dbf::Table* master = master_table(notices);
         ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
       } else if (tables) {
         dbf::Table* folder = ws.at(batch_area(n));
@@ -890,8 +919,8 @@ sys::Status load_rural() {
 void take_hold() {
   Declaration& d = decl();
   // The declaration itself marks the master row with this terminal.
-  open_master();
-  if (d.menu_code() == 11) d.set_held(write_hold(text_value(var::NUSU)));
+  if (!master_table(d.notices())) return;
+  if (d.menu_code() == 11) d.set_held(write_hold(text_value(var::NUSU), d.notices()));
 }
 
 bool load_declaration(int kind, Notices& notices) {
@@ -996,10 +1025,10 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   dbf::Workspace& ws = areas();
   bool saved = true;
   // The master row: every value, the hold kept until the last table is written.
-  if (dbf::Table* opened = open_master()) {
+  if (dbf::Table* opened = master_table(notices)) {
     dbf::Table& master = *opened;
     master.set_order(1);
-    if (PREP_REG(taxpayer_cpf())) {
+    if (PREP_REG(taxpayer_cpf(), notices)) {
       // The six digits of the master's field hold 277 hours of work.
       d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
       d.put("RECE_PIX", Value(" "));
@@ -1028,7 +1057,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   // The totals row into the copy of table 1; the copy-out takes it to the folder.
   if (saved) {
     ws.select(copy_area(1));
-    if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf())) {
+    if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf(), notices)) {
       dbf::RowWrite row = values_row(*totals);
       row.set("CPF", Value(taxpayer_cpf()));
       saved = write_or_tell(*totals, row, dbf::Commit::later, notices);
@@ -1049,7 +1078,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
 
 void release_hold() {
   // Only now is the taxpayer free: a save cut short keeps him held for recovery.
-  if (write_hold({})) decl().set_held(false);
+  if (write_hold({}, decl().notices())) decl().set_held(false);
 }
 
 }  // namespace kv

@@ -103,7 +103,8 @@ void release_hold();
 // herd fields. A refused write comes back (the row keeps what it had).
 [[nodiscard]] sys::Status SALVE35(std::string_view activity, int mode);
 // Seeks the key in the current table and locks the row, or appends one (5 seconds each).
-bool PREP_REG(std::string_view key);
+// A refusal (another terminal holds the row, or the append) goes into the notices.
+[[nodiscard]] bool PREP_REG(std::string_view key, Notices& notices);
 // The clamps of INDGAS and SALDO in the values.
 void VE_LIM_NEG();
 // Seconds spent on the declaration so far; mode 3 also appends the usage log row (a

@@ -642,6 +642,33 @@ TEST_F(QuietCopies, ABatchLoadsIntoItsOwnCopiesAndLeavesTheWindowsCopies) {
   EXPECT_EQ(last_box(), "");
 }
 
+// A master row another terminal keeps locked stops the save with the lock's notice, and
+// nothing reaches the screen.
+TEST_F(QuietCopies, ARowAnotherTerminalHoldsStopsTheSaveWithANotice) {
+  add_taxpayer(kAna, "ANA");
+  Declaration d(11);
+  d.put("CPF", Value(kAna));
+  ASSERT_TRUE(ABERTURA(9));
+  Notices notices;
+  ASSERT_TRUE(load_declaration(1, notices));
+  ASSERT_TRUE(notices.empty());
+  dbf::Error error;
+  auto other = dbf::Table::open((taxpayer / "IMP0924.DBF").string(), dbf::Mode::shared, error);
+  ASSERT_TRUE(other) << error.message;
+  ASSERT_TRUE(other->go_to(1));
+  ASSERT_EQ(other->get("CPF").as_text(), kAna);
+  ASSERT_TRUE(other->lock_row());
+  EXPECT_FALSE(save_tables(0, nullptr, notices));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].message.find("Registro n"), std::string::npos) << notices[0].message;
+  EXPECT_EQ(last_box(), "");
+  other->unlock();
+  // Free again, the same save goes through.
+  notices.clear();
+  EXPECT_TRUE(save_tables(0, nullptr, notices));
+  EXPECT_TRUE(notices.empty());
+}
+
 std::vector<int> tables_written;
 void note_table(int table) { tables_written.push_back(table); }
 
