@@ -117,12 +117,25 @@ struct NewTable {
                                   : detail::resolve_case(detail::with_extension(target, ".DBF"));
     fields = structure;
     page = detail::TextPage::for_mark(language);
-    if ((!in_place || overwrite) && !held_elsewhere && !hold_existing(path, held, error))
-      return false;
+    if (!in_place && !held_elsewhere && !hold_existing(path, held, error)) return false;
+    if (overwrite) {
+      if (const auto kind = detail::file_kind(path);
+          kind == detail::FileKind::folder || kind == detail::FileKind::other) {
+        set_io_error(error, path, detail::kind_errno(kind));
+        return false;
+      }
+    }
     int e = 0;
     file = in_place ? create_at(path, e, file_made) : detail::create_beside(path, temp, e);
     if (!file.is_open()) {
       set_io_error(error, path, e);
+      return false;
+    }
+    // A scratch table written over is held by the descriptor that writes it, as
+    // hold_existing holds a table being replaced.
+    if (overwrite && !held_elsewhere && !file.try_lock(detail::kOpenLock, 1, true)) {
+      file.close();
+      set_error(error, Fault::busy, cp850("Arquivo em uso por outra estação: ") + file_part(path));
       return false;
     }
     auto head = detail::header_bytes(fields, 0, detail::new_stamp(), language);

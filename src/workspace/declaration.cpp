@@ -265,15 +265,18 @@ sys::Status Declaration::open_copy(int table, std::string_view key) {
   ws.select(copy_area(table));
   ws.close();
   std::error_code ec;
-  if (!std::filesystem::exists(sys::resolve_case(file), ec)) {
+  const std::string found = sys::resolve_case(file);
+  if (!std::filesystem::exists(found, ec)) {
     return sys::Failure{cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table))};
   }
-  if (!ws.use(sys::resolve_case(file), {}, dbf::Mode::exclusive)) return as_failure(ws.error());
+  if (!ws.use(found, {}, dbf::Mode::exclusive)) return as_failure(ws.error());
   if (table == 9) return {};  // the recovery marker has no index
   const std::string_view order_key = key.empty() ? copy_key(table) : key;
   if (batch_copies_) {
-    // A batch reads few of its copies: each index is built at the copy's first use.
-    pending_keys_[table] = std::string(order_key);
+    // Every row of a copy holds the taxpayer's CPF, so a copy ordered by it reads in its
+    // natural order, and a batch seeks none: it gets no index. Any other index is built
+    // at the copy's first use.
+    if (order_key != kDefaultCopyKey) pending_keys_[table] = std::string(order_key);
     return {};
   }
   sys::Status built = build_copy_order(*ws.current(), table, order_key);

@@ -77,8 +77,9 @@ class Declaration {
   // failure is in order_failure()).
   dbf::Table* copy(int table) const;
   // Opens the copy of year table n exclusively and builds its index on `key` (the
-  // copy-in key when empty); a batch's copy leaves the index to its first use. A failure
-  // carries the message for the caller to show.
+  // copy-in key when empty); a batch's copy leaves the index to its first use, and one
+  // ordered by the CPF (the same in every row) reads in its natural order instead. A
+  // failure carries the message for the caller to show.
   sys::Status open_copy(int table, std::string_view key = {});
   // Why a batch's copy could not get its index at its first use (none when it could).
   const sys::Status& order_failure() const { return order_failure_; }
