@@ -21,10 +21,12 @@ constexpr int kDeclarations = 1000;
 // A batch holds nobody: any menu code but the declaration window's 11.
 constexpr int kBatchMenuCode = 51;
 
-// The recomputation of the whole declaration, the one call a batch makes after the load.
+// The recomputation of the whole declaration, the one call a batch makes after the load
+// (it never fails; what it changed is of no use to the benchmark).
 void recompute() { (void)kv::recompute(kv::Change::whole); }
 
-// Loads, recomputes and releases taxpayer i; false when the load failed.
+// Loads, recomputes and releases taxpayer i; false when the load failed or a copy it
+// read could not get its index.
 bool one_declaration(int i, kv::BatchTables& tables) {
   kv::Declaration d(kBatchMenuCode);
   const std::string cpf = bench::cpf_of(i);
@@ -35,6 +37,8 @@ bool one_declaration(int i, kv::BatchTables& tables) {
   kv::Notices notices;
   if (!kv::load_declaration(1, tables, notices)) return false;
   recompute();
+  // A copy whose index could not be built was read as absent.
+  if (!d.order_failure()) return false;
   benchmark::DoNotOptimize(d.number("I13_36"));
   d.close_copies();
   return true;

@@ -79,7 +79,9 @@ class BatchTables {
 // The same for a batch (which recomputes after it), the folder's tables kept open in
 // `tables`. Its working copies are scratch tables of their own names (see copy_file),
 // written in place and not forced to the disk: a batch holds nobody and the recovery
-// never reads them, and its next load writes them again.
+// never reads them, and its next load writes them again. A copy whose index cannot be
+// built at its first use reads as absent (Declaration::copy): the batch looks at
+// Declaration::order_failure after its recomputation.
 [[nodiscard]] bool load_declaration(int kind, BatchTables& tables, Notices& notices);
 
 // Loads the rural main row of an activity ("S" Brazil, "N" abroad) into the values; an
