@@ -21,11 +21,13 @@ constexpr int kDeclarations = 1000;
 // A batch holds nobody: any menu code but the declaration window's 11.
 constexpr int kBatchMenuCode = 51;
 
-// The recomputation of the whole declaration, the one call a batch makes after the load.
+// The recomputation of the whole declaration, the one call a batch makes after the load
+// (it never fails; what it changed is of no use to the benchmark).
 void recompute() { (void)kv::recompute(kv::Change::whole); }
 
-// Loads, recomputes and releases taxpayer i; false when the load failed.
-bool one_declaration(int i) {
+// Loads, recomputes and releases taxpayer i; false when the load failed or a copy it
+// read could not get its index.
+bool one_declaration(int i, kv::BatchTables& tables) {
   kv::Declaration d(kBatchMenuCode);
   const std::string cpf = bench::cpf_of(i);
   d.put("CPF", Value(cpf));
@@ -33,8 +35,10 @@ bool one_declaration(int i) {
   if (!master) return false;
   kv::seek_found(*master, Value(cpf));
   kv::Notices notices;
-  if (!kv::load_declaration(1, notices)) return false;
+  if (!kv::load_declaration(1, tables, notices)) return false;
   recompute();
+  // A copy whose index could not be built was read as absent.
+  if (!d.order_failure()) return false;
   benchmark::DoNotOptimize(d.number("I13_36"));
   d.close_copies();
   return true;
@@ -43,9 +47,11 @@ bool one_declaration(int i) {
 void BM_LoadRecomputeRelease(benchmark::State& state) {
   static bench::Office office(kFolder, false);
   for (auto _ : state) {
+    // The folder's tables stay open across the batch, as a batch keeps them.
+    kv::BatchTables tables;
     // Every tenth taxpayer, so the 1,000 are spread over the whole folder.
     for (int n = 0; n < kDeclarations; ++n)
-      if (!one_declaration(n * (kFolder / kDeclarations))) {
+      if (!one_declaration(n * (kFolder / kDeclarations), tables)) {
         state.SkipWithError("a load failed");
         return;
       }

@@ -2,7 +2,7 @@
 // of another table by field name, running an action per row, delimited text out and in,
 // and the repair of a table whose header counts rows the file does not hold. New files
 // are written beside their final name and renamed over it, so a crash never leaves a
-// half-written table under the real name.
+// half-written table under the real name; a private scratch copy is written in place.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -75,7 +75,8 @@ bool hold_existing(const std::string& path, File& held, Error& error) {
 }
 
 // A new table file (and memo file) built beside its final names, or, for a scratch name
-// nobody else uses (in_place), written at that name and left to its caller to force.
+// nobody else uses (in_place), written at that name and left to its caller to force;
+// overwrite (with in_place) truncates a scratch table that is there already.
 struct NewTable {
   std::string path, memo_path, temp, memo_temp;
   File file;
@@ -86,10 +87,23 @@ struct NewTable {
   std::vector<std::uint8_t> pending;
   File held, held_memo;
   bool in_place = false;
+  bool overwrite = false;
   bool file_made = false, memo_made = false;  // in place: the files this one created
 
-  // Creates the file at its own name, refused when the name is taken.
+  // Creates the file at its own name, refused when the name is taken. Overwrite opens the
+  // table that is there instead and writes over it, cut to its new length at the end:
+  // cutting a file to nothing first frees its blocks, which some disks make the writer
+  // wait for, only to take them again at once.
   File create_at(const std::string& name, int& e, bool& made) {
+    if (overwrite && detail::file_exists(name)) {
+      bool read_only = false;
+      File f = File::open_existing(name, read_only, e);
+      if (f.is_open() && read_only) {
+        e = EACCES;
+        return File();
+      }
+      return f;
+    }
     File f = File::create(name, e, true);
     made = f.is_open();
     return f;
@@ -99,15 +113,29 @@ struct NewTable {
   // the code page mark of the new file (Windows-1252 unless it copies a table's bytes).
   bool start(const std::string& target, const std::vector<Field>& structure, Error& error,
              bool held_elsewhere = false, std::uint8_t language = detail::kCodePage1252) {
-    path = in_place ? detail::with_extension(target, ".DBF")
-                    : detail::resolve_case(detail::with_extension(target, ".DBF"));
+    path = in_place && !overwrite ? detail::with_extension(target, ".DBF")
+                                  : detail::resolve_case(detail::with_extension(target, ".DBF"));
     fields = structure;
     page = detail::TextPage::for_mark(language);
     if (!in_place && !held_elsewhere && !hold_existing(path, held, error)) return false;
+    if (overwrite) {
+      if (const auto kind = detail::file_kind(path);
+          kind == detail::FileKind::folder || kind == detail::FileKind::other) {
+        set_io_error(error, path, detail::kind_errno(kind));
+        return false;
+      }
+    }
     int e = 0;
     file = in_place ? create_at(path, e, file_made) : detail::create_beside(path, temp, e);
     if (!file.is_open()) {
       set_io_error(error, path, e);
+      return false;
+    }
+    // A scratch table written over is held by the descriptor that writes it, as
+    // hold_existing holds a table being replaced.
+    if (overwrite && !held_elsewhere && !file.try_lock(detail::kOpenLock, 1, true)) {
+      file.close();
+      set_error(error, Fault::busy, cp850("Arquivo em uso por outra estação: ") + file_part(path));
       return false;
     }
     auto head = detail::header_bytes(fields, 0, detail::new_stamp(), language);
@@ -123,9 +151,12 @@ struct NewTable {
       return false;
     }
     if (has_memo) {
-      memo_path = in_place ? detail::memo_path_for(path)
-                           : detail::resolve_case(detail::memo_path_for(path));
-      File memo_file = in_place ? create_at(memo_path, e, memo_made)
+      memo_path = in_place && !overwrite ? detail::memo_path_for(path)
+                                         : detail::resolve_case(detail::memo_path_for(path));
+      // A memo of a scratch table is written anew from its start (its free-block pointer
+      // starts again), so it is cut rather than written over.
+      File memo_file = overwrite  ? File::create(memo_path, e, false)
+                       : in_place ? create_at(memo_path, e, memo_made)
                                 : detail::create_beside(memo_path, memo_temp, e);
       if (!memo_file.is_open() || !detail::Memo::create(memo_file)) {
         set_io_error(error, memo_path, memo_file.is_open() ? errno : e);
@@ -162,8 +193,11 @@ struct NewTable {
   bool finish(Error& error) {
     if (!write_pending(error)) return false;
     std::uint8_t end = detail::kEndOfFile;
-    if (!file.write_at(&end, 1, header_size + rows * record_size) ||
+    const std::uint64_t length = header_size + rows * record_size + 1;
+    if (!file.write_at(&end, 1, length - 1) ||
         !detail::write_count(file, static_cast<std::uint32_t>(rows)) ||
+        (overwrite && file.size() != static_cast<std::int64_t>(length) &&
+         !file.truncate(length)) ||
         (!in_place && !file.sync())) {
       set_io_error(error, path, errno);
       return false;
@@ -293,14 +327,19 @@ bool Table::create_scratch(const std::string& path, std::span<const FieldDef> de
   return true;
 }
 
-bool Table::copy_to(const std::string& path, const Condition& where, const Condition& while_) {
-  auto& t = *impl_;
+namespace {
+
+// The rows of copy_to and copy_to_scratch: scratch writes the file in place, unforced.
+bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
+               const Condition& while_, bool scratch) {
   if (!t.flush()) return false;
   std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
   if (detail::file_exists(target) && t.dbf_.same_file_as(target))
     return t.fail(Fault::argument, cp850("Cópia sobre o próprio arquivo: ") + t.name());
   // The rows are copied as stored, so the copy keeps the table's code page.
   NewTable out;
+  out.in_place = scratch;
+  out.overwrite = scratch;
   if (!out.start(target, t.header_.fields, t.error_, false, t.header_.page.mark)) return false;
   std::vector<std::uint8_t> row;
   bool good = detail::walk(t, where, while_, [&](bool&) {
@@ -327,6 +366,17 @@ bool Table::copy_to(const std::string& path, const Condition& where, const Condi
   });
   if (!good || !out.finish(t.error_)) return false;
   return t.ok();
+}
+
+}  // namespace
+
+bool Table::copy_to(const std::string& path, const Condition& where, const Condition& while_) {
+  return copy_rows(*impl_, path, where, while_, false);
+}
+
+bool Table::copy_to_scratch(const std::string& path, const Condition& where,
+                            const Condition& while_) {
+  return copy_rows(*impl_, path, where, while_, true);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Bulk operations: copies with a condition and a while-condition, appends matched by
 // field name, an action per row, delimited text written byte for byte as other programs
 // read it and read back, pack and zap keeping orders right.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -67,6 +68,41 @@ TEST_F(Assets, CopyToWithConditionAndWhile) {
   EXPECT_EQ(all->record_count(), 2);
   EXPECT_FALSE(table->copy_to(dir.file("x.dbf"), "NOFIELD > 1"));
   EXPECT_EQ(table->error().fault, Fault::expression);
+}
+
+// A scratch copy is written over the table already at its name, shorter or longer, and
+// holds exactly the rows of the last copy, the bytes past them cut off; a table open
+// elsewhere is not written over.
+TEST_F(Assets, ScratchCopyWritesOverTheTableAtItsName) {
+  const std::string path = dir.file("TMB_04.DBF");
+  const auto size_of = [&] { return std::filesystem::file_size(path); };
+  ASSERT_TRUE(table->copy_to_scratch(path));  // no file yet: made
+  auto three = testing::open_table(path, Mode::exclusive);
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->record_count(), 3);
+  const auto header = three->header_size();
+  three.reset();
+  EXPECT_EQ(size_of(), header + 3 * table->record_size() + 1);
+
+  ASSERT_TRUE(table->copy_to_scratch(path, "CPF = '11111111111'"));
+  EXPECT_EQ(size_of(), header + table->record_size() + 1) << "the longer copy's rows are cut off";
+  auto one = testing::open_table(path, Mode::exclusive);
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->record_count(), 1);
+  ASSERT_TRUE(one->go_to(1));
+  EXPECT_EQ(testing::text(*one, "I7_2").substr(0, 5), "Carro");
+  // Open here: the copy is refused and the table stays as it is.
+  EXPECT_FALSE(table->copy_to_scratch(path));
+  EXPECT_EQ(table->error().fault, Fault::busy);
+  EXPECT_EQ(one->record_count(), 1);
+  one.reset();
+
+  ASSERT_TRUE(table->copy_to_scratch(path, "CPF = '22222222222'"));
+  auto two = testing::open_table(path, Mode::exclusive);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->record_count(), 2);
+  ASSERT_TRUE(two->go_to(1));
+  EXPECT_EQ(testing::text(*two, "I7_2").substr(0, 11), "Apartamento") << "in the active order";
 }
 
 TEST_F(Assets, AppendFromMatchesFieldsByName) {

@@ -227,6 +227,12 @@ class Table final : public Row, public FieldBinder {
   // (replacing the file in one rename).
   [[nodiscard]] bool copy_to(const std::string& path, const Condition& where = {},
                              const Condition& while_ = {});
+  // The same into a private scratch table of this program, rebuilt whenever it is needed
+  // (the working copies of a batch): the file is truncated and written at its name,
+  // nothing is forced to the disk and nothing renamed. A crash or a failure can leave it
+  // half-written, so only a file nobody reads after a crash may be written so.
+  [[nodiscard]] bool copy_to_scratch(const std::string& path, const Condition& where = {},
+                                     const Condition& while_ = {});
   // Appends the rows of another table that meet the condition (evaluated on that table's
   // rows), field by field by name; fields absent on either side are skipped. Every row is
   // tested before the first is appended.

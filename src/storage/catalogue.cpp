@@ -4,6 +4,7 @@
 #include "storage/catalogue.h"
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -256,17 +257,44 @@ std::string random_tag() {
   return tag;
 }
 
+// Where an opening's failures go: shown at once (ABERTURA), or the first of them kept
+// for the caller (the quiet form), which then also shows no progress window.
+class Tell {
+ public:
+  Tell() = default;
+  explicit Tell(std::optional<sys::Failure>& kept) : kept_(&kept) {}
+  bool quiet() const { return kept_ != nullptr; }
+  void failure(const dbf::Error& error) {
+    if (kept_) keep(as_failure(error));
+    else show_failure(error);
+  }
+  void error(std::string text) {
+    if (kept_) keep(sys::Failure{std::move(text)});
+    else error_box(text);
+  }
+  void notice(std::string text) {
+    if (kept_) keep(sys::Failure{std::move(text)});
+    else inform(text);
+  }
+
+ private:
+  void keep(sys::Failure f) {
+    if (!*kept_) *kept_ = std::move(f);
+  }
+  std::optional<sys::Failure>* kept_ = nullptr;
+};
+
 // Creates a missing table from its structure: the file is built (and seeded) under a
 // scratch name in the same folder, forced to the disk once, and then linked into place
 // (its memo file first), so another station never opens a half-made table, and a table
 // that another station created meanwhile is kept with its own memo file.
-bool create_table(int number, const TableDef& def, const std::string& table_file) {
+bool create_table(int number, const TableDef& def, const std::string& table_file, Tell& tell) {
   const fs::path final_path = native_path(table_file);
   const fs::path scratch = final_path.parent_path() / ("KVNEW_" + random_tag() + ".DBF");
   const fs::path scratch_memo = fs::path(scratch).replace_extension(".DBT");
   dbf::Error error;
   if (!dbf::Table::create_scratch(scratch.string(), def.fields, error)) {
-    show_failure(error);
+    tell.failure(error);
     return false;
   }
   bool ok = true;
@@ -297,52 +325,73 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
   }
   fs::remove(scratch, ec);
   fs::remove(scratch_memo, ec);
-  if (!ok && !error.message.empty()) show_failure(error);
+  if (!ok && !error.message.empty()) tell.failure(error);
   return ok;
 }
 
 // A table the opening does not find is copied in from the shipped folder (program folder
 // only), or created from its structure, or the opening fails.
-bool provide_table(int number, const std::string& table_file) {
+bool provide_table(int number, const std::string& table_file, Tell& tell) {
   if (same_folder(folder_of(table_file), text_value(var::ARQDEF))) {
     const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
     if (install_shipped_table(stem, native_path(folder_of(table_file)), shipped_folder()))
       return true;
   }
   const TableDef* def = structure_for(number);
-  return def && create_table(number, *def, table_file);
+  return def && create_table(number, *def, table_file, tell);
 }
 
-bool opened(std::string_view file, bool exclusive, bool trailing_blank) {
+// The seconds an opening waits for a table another station holds.
+constexpr int kOpenWait = 10;
+
+// The quiet form of the opening's retries: once a second while the table is busy,
+// reading no key, for the same seconds.
+dbf::Fault open_quietly(const std::string& native_file, std::string_view alias, bool exclusive,
+                        Tell& tell) {
+  dbf::Workspace& ws = work_areas();
+  const auto mode = exclusive ? dbf::Mode::exclusive : dbf::Mode::shared;
+  for (int tries = 0; tries < kOpenWait; ++tries) {
+    if (ws.use(native_file, alias, mode)) return dbf::Fault::none;
+    if (!ws.neterr()) {
+      tell.failure(ws.error());
+      return ws.error().fault == dbf::Fault::none ? dbf::Fault::io : ws.error().fault;
+    }
+    RT().clock().sleep_ms(1000);
+  }
+  return dbf::Fault::busy;
+}
+
+bool opened(std::string_view file, bool exclusive, bool trailing_blank, Tell& tell) {
   std::string alias = ALLTRIM(text_value("APELIDO"));
   if (alias.empty()) alias = name_of(file);
   const std::string table_file = has_dot(file) ? std::string(file) : std::string(file) + ".DBF";
-  const dbf::Fault fault =
-      open_with_retries(sys::resolve_case(native_path(table_file)), alias, exclusive, 10);
+  const std::string native = sys::resolve_case(native_path(table_file));
+  const dbf::Fault fault = tell.quiet() ? open_quietly(native, alias, exclusive, tell)
+                                        : open_with_retries(native, alias, exclusive, kOpenWait);
   if (fault == dbf::Fault::busy) {
-    error_box(path_text(table_file) +
-              cp1252(trailing_blank ? " não está disponível " : " não está disponível"));
+    tell.error(path_text(table_file) +
+               cp1252(trailing_blank ? " não está disponível " : " não está disponível"));
   }
   return fault == dbf::Fault::none;
 }
 
-bool order_failed(dbf::Table& table) {
-  show_failure(table.error());
+bool order_failed(dbf::Table& table, Tell& tell) {
+  tell.failure(table.error());
   return false;
 }
 
 bool open_and_index(int number, bool exclusive, std::string_view file, std::string_view key1,
                     std::string_view key2, std::string_view bag2, std::string_view key3,
-                    std::string_view bag3) {
-  const bool messages = flag_value(var::MOS_MENS);
+                    std::string_view bag3, Tell& tell) {
+  const bool messages = flag_value(var::MOS_MENS) && !tell.quiet();
   const std::string table_file = upper_name(file) + (has_dot(file) ? "" : ".DBF");
   // A table provided by this opening (installed or created) has lost no index.
   const bool provided = !path_exists(table_file);
-  if (provided && !provide_table(number, table_file)) {
-    inform(path_text(table_file) + cp1252(" não localizado e não criado"));
+  if (provided && !provide_table(number, table_file, tell)) {
+    tell.notice(path_text(table_file) + cp1252(" não localizado e não criado"));
     return false;
   }
-  if (!opened(file, exclusive, true)) return false;
+  if (!opened(file, exclusive, true, tell)) return false;
   if (key1.empty()) return true;
 
   dbf::Workspace& ws = work_areas();
@@ -352,19 +401,19 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
     // is packed before the order is built again.
     if (!provided) {
       ws.close();
-      if (!opened(file, true, true)) return false;
-      if (!ws.current()->pack()) return order_failed(*ws.current());
+      if (!opened(file, true, true, tell)) return false;
+      if (!ws.current()->pack()) return order_failed(*ws.current(), tell);
     }
     if (messages)
       message_window(LEFT(cp850("Criando o indice ") + cp850(sys::shown_path(first_bag)), 79));
     if (!provided) {
       ws.close();
-      if (!opened(file, exclusive, false)) return false;
+      if (!opened(file, exclusive, false, tell)) return false;
     }
     if (!ws.current()->create_order(native_path(first_bag), key1))
-      return order_failed(*ws.current());
+      return order_failed(*ws.current(), tell);
   } else if (!ws.current()->open_order(sys::resolve_case(native_path(first_bag)), key1)) {
-    return order_failed(*ws.current());
+    return order_failed(*ws.current(), tell);
   }
   // Further orders are attached and brought up to date with their table: rows added
   // elsewhere with only the first order attached are put in; a bag that is missing,
@@ -378,7 +427,7 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
     if (key.empty() || bag.empty()) continue;
     if (messages) message_window(cp850("Criando o indice ") + name_of(bag) + ".cdx");
     if (!ws.current()->open_order(sys::resolve_case(native_path(cdx(bag))), key))
-      return order_failed(*ws.current());
+      return order_failed(*ws.current(), tell);
   }
   ws.current()->set_order(1);
   ws.current()->go_top();
@@ -500,17 +549,20 @@ bool ABREARQ(std::string_view number, bool exclusive, std::string_view file, std
   ws.close();
   const bool messages = flag_value(var::MOS_MENS);
   if (messages) message_window(cp850("Verificando o Arquivo ") + cp850(sys::shown_path(file)));
-  const bool ok = open_and_index(n, exclusive, file, key1, key2, bag2, key3, bag3);
+  Tell shown;
+  const bool ok = open_and_index(n, exclusive, file, key1, key2, bag2, key3, bag3, shown);
   if (messages) close_message_window();
   return ok;
 }
 
-bool ABERTURA(int number, bool exclusive) {
-  if (number == 0) return startup_check();
+namespace {
+
+// ABERTURA and its quiet form: the opening of a catalogue table, its failures to `tell`.
+bool open_catalogue(int number, bool exclusive, Tell& tell) {
   const CatalogueEntry* e = catalogue_entry(number);
   if (!e) throw RtError("Tabela fora do catálogo: " + std::to_string(number));
   if (e->terminal_suffix && !valid_terminal(text_value(var::NUSU))) {
-    error_box(cp1252("Número de terminal inválido: ") + cp850_to_cp1252(text_value(var::NUSU)));
+    tell.error(cp1252("Número de terminal inválido: ") + cp850_to_cp1252(text_value(var::NUSU)));
     return false;
   }
   const std::string file = catalogue_file(number);
@@ -526,12 +578,87 @@ bool ABERTURA(int number, bool exclusive) {
   const std::string number_text =
       e->folder == TableFolder::taxpayer ? STRZERO(number, 2) : std::to_string(number);
   const std::vector<std::string> bags = catalogue_bags(number);
-  const bool ok = ABREARQ(number_text, exclusive_open, file, e->key1, e->key2,
-                          e->key2.empty() ? std::string() : bags[1], e->key3,
-                          e->key3.empty() ? std::string() : bags.back());
+  const std::string bag2 = e->key2.empty() ? std::string() : bags[1];
+  const std::string bag3 = e->key3.empty() ? std::string() : bags.back();
+  bool ok;
+  if (tell.quiet()) {
+    // ABREARQ without its progress window.
+    work_areas().select(static_cast<int>(VAL(number_text)));
+    work_areas().close();
+    ok = open_and_index(static_cast<int>(VAL(number_text)), exclusive_open, file, e->key1,
+                        e->key2, bag2, e->key3, bag3, tell);
+  } else {
+    ok = ABREARQ(number_text, exclusive_open, file, e->key1, e->key2, bag2, e->key3, bag3);
+  }
   if (e->tidy_after) work_areas().settings().hide_deleted = true;
   if (ok && number == 50) seed_folder_list();
   return ok;
+}
+
+}  // namespace
+
+bool ABERTURA(int number, bool exclusive) {
+  if (number == 0) return startup_check();
+  Tell shown;
+  return open_catalogue(number, exclusive, shown);
+}
+
+sys::Status open_catalogue_table(int number, bool exclusive) {
+  std::optional<sys::Failure> kept;
+  Tell quiet(kept);
+  if (open_catalogue(number, exclusive, quiet)) return {};
+  return kept ? std::move(*kept)
+              : sys::Failure{cp1252("Arquivo não aberto: ") + path_text(catalogue_file(number))};
+}
+
+namespace {
+
+// The texts of REC_LOCK's and ADD_REC's boxes, so the quiet forms tell the same.
+constexpr std::string_view kRowNotFree =
+    "ATENÇÃO! Registro não ficou disponível. Dado nÃo será gravado.";
+constexpr std::string_view kAppendNotFree =
+    "ATENÇÃO! Registro não ficou disponível. Dado não será gravado.";
+
+// Tries every half second while the seconds last and the refusal is a busy one.
+template <class Attempt, class Busy>
+bool retry_quietly(double seconds, Attempt attempt, Busy busy) {
+  for (double waited = 0; waited < seconds && busy(); waited += 0.5) {
+    RT().clock().sleep_ms(500);
+    if (attempt()) return true;
+  }
+  return false;
+}
+
+dbf::Table& current_or_fault() {
+  dbf::Table* t = work_areas().current();
+  if (!t) throw RtError("Nenhuma tabela aberta na área " + std::to_string(work_areas().selected()));
+  return *t;
+}
+
+}  // namespace
+
+sys::Status lock_row_quietly(double seconds) {
+  dbf::Table& t = current_or_fault();
+  if (t.lock_row() || retry_quietly(
+                          seconds, [&t] { return t.lock_row(); },
+                          [&t] { return t.error().fault == dbf::Fault::busy; }))
+    return {};
+  // As REC_LOCK: no lock of this table outlives the refusal.
+  if (t.row_locked()) t.unlock();
+  return sys::Failure{cp1252(kRowNotFree)};
+}
+
+sys::Status append_row_quietly(double seconds) {
+  dbf::Workspace& ws = work_areas();
+  dbf::Table& t = current_or_fault();
+  if (ws.append_blank() ||
+      retry_quietly(
+          seconds, [&ws] { return ws.append_blank(); }, [&ws] { return ws.neterr(); }))
+    return {};
+  // As ADD_REC: the table is left at its end, where no write can land.
+  t.unlock();
+  t.go_to(t.record_count() + 1);
+  return sys::Failure{cp1252(kAppendNotFree)};
 }
 
 void FECHA_PROV() {

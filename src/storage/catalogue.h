@@ -12,6 +12,7 @@
 #include "dbf/table.h"
 #include "rt/value.h"
 #include "storage/structures.h"
+#include "sys/result.h"
 
 namespace kv {
 namespace dbf {
@@ -52,6 +53,15 @@ const TableDef* structure_for(int number);
 // it current; 0 runs the start-up check (the shared tables of the program folder and
 // this terminal's folder list, held exclusively afterwards). Sets NOMARQ.
 [[nodiscard]] bool ABERTURA(int number, bool exclusive = false);
+// The quiet form of ABERTURA for code that shows nothing (the declaration's load and
+// save): the same opening and waits, no progress window, and the failure that ABERTURA
+// would show comes back with its message.
+[[nodiscard]] sys::Status open_catalogue_table(int number, bool exclusive = false);
+// The quiet forms of REC_LOCK and ADD_REC (storage/locks.h): the same tries every half
+// second while the seconds last, no waiting message, no key read, and the failure that
+// they would show comes back with its message; the table is left as they leave it.
+[[nodiscard]] sys::Status lock_row_quietly(double seconds);
+[[nodiscard]] sys::Status append_row_quietly(double seconds);
 
 // A catalogue table for one block of code: the constructor opens it through ABERTURA
 // (it is current afterwards), and on every way out of the block the table is closed and

@@ -80,16 +80,23 @@ void copy_row_to_values(const RowView& row, std::string_view suffix = {},
   });
 }
 
-// Every field of the locked current row of `table` that the values hold is written.
-bool copy_values_to_row(dbf::Table& table) {
+// The write of every field of `table` that the values hold, under the field's name.
+dbf::RowWrite values_row(const dbf::Table& table) {
   Declaration& d = decl();
-  bool ok = true;
+  dbf::RowWrite row;
   for (int i = 0; i < table.field_count(); ++i) {
-    const Value v = d.get(table.field_name(i));
-    if (v.is_nil()) continue;
-    if (!table.put(i, v)) ok = false;
+    Value v = d.get(table.field_name(i));
+    if (!v.is_nil()) row.set(table.field_name(i), std::move(v));
   }
-  return ok;
+  return row;
+}
+
+// Applies a write to the current row of `table`; a refusal goes into the notices.
+bool write_or_tell(dbf::Table& table, const dbf::RowWrite& row, dbf::Commit commit,
+                   Notices& notices) {
+  if (table.write(row, commit)) return true;
+  notices.push_back(as_failure(table.error()));
+  return false;
 }
 
 // A blank row of a structure as values (new taxpayers have no rows yet).
@@ -311,16 +318,23 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
 
 // ---- the working copies
 
+// How the copy-in writes the working copies. The declaration window's copies are what
+// the recovery (LRECUPERA) loads after a crash while the hold names this terminal, so
+// each one replaces the file in one rename, forced to the disk: a crash leaves the old
+// copy or the new one whole. A batch holds nobody and offers nothing for recovery: its
+// copies are scratch tables written in place, unforced.
+enum class CopyWrite { durable, scratch };
+
 // Copies the taxpayer's rows of the open folder table (positioned anywhere) into the
 // copy file, replacing it.
 bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const std::string& copy,
-                             Notices& notices) {
+                             CopyWrite how, Notices& notices) {
   const int field = table.field_index("CPF");
   const bool found = table.seek(Value(cpf), false);
   if (!found) table.go_bottom(), table.skip(1);
-  const bool ok = table.copy_to(copy, {}, dbf::Condition([field, cpf](const RowView& r) {
-                                  return cpf_matches(r, field, cpf);
-                                }));
+  const dbf::Condition his([field, cpf](const RowView& r) { return cpf_matches(r, field, cpf); });
+  const bool ok = how == CopyWrite::scratch ? table.copy_to_scratch(copy, {}, his)
+                                            : table.copy_to(copy, {}, his);
   if (!ok) notices.push_back(as_failure(table.error()));
   return ok;
 }
@@ -472,51 +486,77 @@ std::string clock_text(double seconds) {
   return STRZERO(s / 3600, 2) + ":" + STRZERO(s / 60 % 60, 2) + ":" + STRZERO(s % 60, 2);
 }
 
-void append_usage_row(double start, double end) {
+void append_usage_row(double start, double end, Notices& notices) {
   Declaration& d = decl();
   const int previous = areas().selected();
-  if (ABERTURA(kUsageLog) && ADD_REC(5)) {
+  sys::Status ready = open_catalogue_table(kUsageLog);
+  if (ready) ready = append_row_quietly(5);
+  if (!ready) notices.push_back(ready.failure());
+  if (ready) {
     dbf::Table& t = *areas().current();
     double elapsed = end - start;
     if (elapsed < 0) elapsed += 86399;
-    (void)t.put("NOMEAG", Value(text_value(var::NOMEAG)));
-    (void)t.put("CPF", Value(taxpayer_cpf()));
-    (void)t.put("NOMECONTR", Value(d.text("NOMECONTR")));
-    (void)t.put("DATAUSO", Value(DATE()));
-    (void)t.put("INIUSO", Value(clock_text(start)));
-    (void)t.put("FIMUSO", Value(clock_text(end)));
-    (void)t.put("TEMUSO", Value(clock_text(elapsed)));
+    const dbf::RowWrite row{{"NOMEAG", Value(text_value(var::NOMEAG))},
+                            {"CPF", Value(taxpayer_cpf())},
+                            {"NOMECONTR", Value(d.text("NOMECONTR"))},
+                            {"DATAUSO", Value(DATE())},
+                            {"INIUSO", Value(clock_text(start))},
+                            {"FIMUSO", Value(clock_text(end))},
+                            {"TEMUSO", Value(clock_text(elapsed))}};
+    write_or_tell(t, row, dbf::Commit::later, notices);
     t.unlock();
   }
   areas().close(kUsageLog);
   areas().select(previous);
 }
 
-// Writes the hold of the master row: this terminal's number, or blanks.
-bool write_hold(std::string_view holder) {
+// The master table (work area 9) as open_master leaves it, its opening's failure told
+// in the notices.
+dbf::Table* master_table(Notices& notices) {
+  dbf::Workspace& ws = areas();
+  if (dbf::Table* t = ws.at(9)) {
+    ws.select(9);
+    return t;
+  }
+  if (sys::Status opened = open_catalogue_table(9); !opened) {
+    notices.push_back(opened.failure());
+    return nullptr;
+  }
+  return ws.current();
+}
+
+// Writes the hold of the master row: this terminal's number, or blanks. A taxpayer no
+// longer in the master is not held by anybody (false, nothing to tell).
+bool write_hold(std::string_view holder, Notices& notices) {
   const int previous = areas().selected();
   bool ok = false;
-  if (dbf::Table* master = open_master()) {
+  if (dbf::Table* master = master_table(notices)) {
     dbf::Table& t = *master;
     t.set_order(1);
-    if (seek_found(t, Value(taxpayer_cpf())) && REC_LOCK(5)) {
-      ok = t.put("NUSUAT", Value(PADR(holder, 2)));
-      t.unlock();
+    if (seek_found(t, Value(taxpayer_cpf()))) {
+      if (sys::Status locked = lock_row_quietly(5); !locked) {
+        notices.push_back(locked.failure());
+      } else {
+        ok = write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(PADR(holder, 2))}},
+                           dbf::Commit::later, notices);
+        t.unlock();
+      }
     }
   }
   areas().select(previous);
   return ok;
 }
 
-void name_taxpayer_in_marker() {
+void name_taxpayer_in_marker(Notices& notices) {
   dbf::Table* marker = decl().copy(9);
   if (!marker) return;
   marker->go_top();
   if (!marker->eof()) return;
-  if (marker->append_blank()) {
-    (void)copy_values_to_row(*marker);
-    (void)marker->commit();
+  if (!marker->append_blank()) {
+    notices.push_back(as_failure(marker->error()));
+    return;
   }
+  write_or_tell(*marker, values_row(*marker), dbf::Commit::now, notices);
 }
 
 }  // namespace
@@ -532,7 +572,9 @@ PlaceKeeper::~PlaceKeeper() {
   areas().select(area_);
   dbf::Table* t = areas().current();
   if (!t) return;
-  if (!filter_.empty() && t->filter() != filter_) (void)t->set_filter(filter_);
+  // The filter was the table's own a moment ago, so it compiles again; a filter that
+  // could not would leave the table unfiltered, which a destructor cannot report.
+  if (!filter_.empty() && t->filter() != filter_) static_cast<void>(t->set_filter(filter_));
   if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted))
     t->go_top();
 }
@@ -600,7 +642,10 @@ void VE_LIM_NEG() {
 
 // ---- usage time and size
 
-double VETEMPO(int mode) {
+namespace {
+
+// The usage time of VETEMPO; the final save (log) also appends the usage log row.
+double usage_time(bool log, Notices& notices) {
   Declaration& d = decl();
   const double now = INT(SECONDS());
   if (flag_value(var::SEMHORA)) d.put("INI_DECLA", Value(now));
@@ -610,12 +655,17 @@ double VETEMPO(int mode) {
   if (spent < 0) spent += 86399;  // past midnight
   const double total = d.number("TEM_USO") + spent;
   d.put("TEMGAST", Value(total));
-  if (mode == 3) append_usage_row(start, now);
+  if (log) append_usage_row(start, now, notices);
   return total;
 }
 
-double VETAMHO(int mode) {
-  (void)mode;
+}  // namespace
+
+double VETEMPO(int mode) { return usage_time(mode == 3, decl().notices()); }
+
+// The mode is every caller's way of asking (0 the autosave and the summary, 1 a page
+// change); the size is the same for each.
+double VETAMHO(int /*mode*/) {
   VE_LIM_NEG();
   Declaration& d = decl();
   double size = 0;
@@ -633,8 +683,7 @@ double VETAMHO(int mode) {
       if (!t) continue;
       if (t->eof()) t->go_top();
       if (t->eof()) continue;
-      (void)copy_values_to_row(*t);
-      (void)t->commit();
+      write_or_tell(*t, values_row(*t), dbf::Commit::now, d.notices());
     }
   }
   return size;
@@ -642,20 +691,20 @@ double VETAMHO(int mode) {
 
 // ---- rural main rows
 
-void PRENCHEZUT(std::string_view activity) {
+sys::Status PRENCHEZUT(std::string_view activity) {
   Declaration& d = decl();
   dbf::Table* t = d.copy(15);
-  if (!t) return;
+  if (!t) return {};
   const bool brazil = activity == "S";
   const std::string suffix = brazil ? "" : "E";
   const std::string key = taxpayer_cpf() + std::string(activity);
   bool found = seek_found(*t, Value(key));
   if (!found) {
     // The new-row defaults of the rural grid: the CPF and the activity.
-    if (!t->append_blank()) return;
-    (void)t->put("CPF", Value(taxpayer_cpf()));
-    (void)t->put("ATV_BRASIL", Value(std::string(activity)));
-    (void)t->commit();
+    if (!t->append_blank() ||
+        !t->write({{"CPF", Value(taxpayer_cpf())}, {"ATV_BRASIL", Value(std::string(activity))}},
+                  dbf::Commit::now))
+      return as_failure(t->error());
   }
   copy_row_to_values(*t, suffix, {"CPF", "CATVATUAL", "ATV_BRASIL"});
   d.put("OPT_20", t->get("OPT_20"));
@@ -665,50 +714,57 @@ void PRENCHEZUT(std::string_view activity) {
     for (std::string_view f : kRuralZeroed) d.put(std::string(f) + suffix, Value(0));
     d.put(brazil ? "OPT_20" : "OPT_20E", Value("N"));
   }
+  return {};
 }
 
-void SALVE35(std::string_view activity, int mode) {
+sys::Status SALVE35(std::string_view activity, int mode) {
   Declaration& d = decl();
   dbf::Table* t = d.copy(15);
-  if (!t) return;
+  if (!t) return {};
   const int previous = areas().selected();
   areas().select(kRuralCopy);
   const bool brazil = activity == "S";
   const std::string suffix = brazil ? "" : "E";
-  if (PREP_REG(taxpayer_cpf() + std::string(activity))) {
-    (void)t->put("CPF", Value(taxpayer_cpf()));
-    (void)t->put("ATV_BRASIL", Value(std::string(activity)));
+  sys::Status written;
+  Notices refused;
+  if (!PREP_REG(taxpayer_cpf() + std::string(activity), refused)) {
+    if (!refused.empty()) written = refused.front();
+  } else {
+    dbf::RowWrite row{{"CPF", Value(taxpayer_cpf())}, {"ATV_BRASIL", Value(std::string(activity))}};
     if (brazil) {
       const Value grid = d.get("REND_RURAL");
       for (int m = 1; m <= 12; ++m) {
-        (void)t->put("I3_" + STRZERO(m, 2) + "OR", Value(grid_amount(grid_cell(grid, m, 1))));
-        (void)t->put("I3_" + STRZERO(m, 2) + "OD", Value(grid_amount(grid_cell(grid, m, 2))));
+        row.set("I3_" + STRZERO(m, 2) + "OR", Value(grid_amount(grid_cell(grid, m, 1))));
+        row.set("I3_" + STRZERO(m, 2) + "OD", Value(grid_amount(grid_cell(grid, m, 2))));
       }
     }
-    for (std::string_view f : kRuralFields)
-      (void)t->put(f, Value(d.number(std::string(f) + suffix)));
-    (void)t->put("OPT_20", Value(PADR(d.text("OPT_20"), 1)));
-    (void)t->put("OPT_20E", Value(PADR(d.text("OPT_20E"), 1)));
+    for (std::string_view f : kRuralFields) row.set(f, Value(d.number(std::string(f) + suffix)));
+    row.set("OPT_20", Value(PADR(d.text("OPT_20"), 1)));
+    row.set("OPT_20E", Value(PADR(d.text("OPT_20E"), 1)));
     if (mode == 1) {
       for (int k = 1; k <= 5; ++k)
         for (std::string_view part : kHerdParts) {
           const std::string field = "I7_" + std::to_string(k) + std::string(part);
-          (void)t->put(field, Value(d.number(field + suffix)));
+          row.set(field, Value(d.number(field + suffix)));
         }
     }
-    (void)t->put("SO_TOTAL", Value(d.flag("SO_TOTAL")));
-    (void)t->put("TIPO_LANCA", Value(d.number("TIPO_LANCA")));
+    row.set("SO_TOTAL", Value(d.flag("SO_TOTAL")));
+    row.set("TIPO_LANCA", Value(d.number("TIPO_LANCA")));
+    if (!t->write(row)) written = as_failure(t->error());
     t->unlock();
-    (void)t->commit();
+    if (written && !t->commit()) written = as_failure(t->error());
   }
   areas().select(previous);
+  return written;
 }
 
-bool PREP_REG(std::string_view key) {
+bool PREP_REG(std::string_view key, Notices& notices) {
   dbf::Table* t = areas().current();
   if (!t) return false;
-  if (seek_found(*t, Value(std::string(key)))) return REC_LOCK(5);
-  return ADD_REC(5);
+  const sys::Status ready = seek_found(*t, Value(std::string(key))) ? lock_row_quietly(5)
+                                                                    : append_row_quietly(5);
+  if (!ready) notices.push_back(ready.failure());
+  return static_cast<bool>(ready);
 }
 
 // ---- copy-in
@@ -750,27 +806,38 @@ bool load_identification(int kind, Notices& notices) {
   return true;
 }
 
-bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
+namespace {
+
+// The area a batch keeps the folder's year table n open in, clear of the copies' areas.
+constexpr int batch_area(int table) { return 220 + table; }
+
+// The copy-in of every year table: the taxpayer's rows into the copy, then the copy
+// opened. A batch (tables given) keeps the folder's tables open for its next load and
+// writes its copies as scratch tables.
+bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   const bool recovering = d.recovering();
   const std::string cpf = taxpayer_cpf();
-  if (kind == 0) LIMPVAR(0);
-
-  // Every year table: the taxpayer's rows into the copy, then the copy opened.
+  const CopyWrite how = tables ? CopyWrite::scratch : CopyWrite::durable;
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
     if (!has_working_copy(n)) continue;
     const std::string copy = linux_file(copy_file(n), ".DBF");
     if (!recovering) {
       bool ok;
       if (n == 9) {
-        dbf::Table* master = open_master();
-        ok = master && copy_rows_out_of_folder(*master, cpf, copy, notices);
+        dbf::Table* master = master_table(notices);
+        ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
+      } else if (tables) {
+        dbf::Table* folder = ws.at(batch_area(n));
+        if (!folder && open_folder_table(n, BusyWait::ask, batch_area(n), nullptr, notices))
+          folder = ws.at(batch_area(n));
+        ok = folder && copy_rows_out_of_folder(*folder, cpf, copy, how, notices);
       } else {
         // Table 1 is waited for with the notice, the others with the question.
         ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n), watch,
                                notices);
-        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, notices);
+        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
         ws.close(folder_area(n));
       }
       if (!ok) {
@@ -784,12 +851,37 @@ bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
       return false;
     }
   }
+  return true;
+}
+
+// The rest of the copy-in after the year tables: the totals and monthly rows into the
+// values and the monthly grid.
+void load_totals_and_months(int kind);
+
+}  // namespace
+
+BatchTables::~BatchTables() {
+  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) areas().close(batch_area(n));
+}
+
+bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
+  if (kind == 0) LIMPVAR(0);
+  if (!copy_in_year_tables(watch, nullptr, notices)) return false;
+  load_totals_and_months(kind);
+  return true;
+}
+
+namespace {
+
+void load_totals_and_months(int kind) {
+  Declaration& d = decl();
   // The totals row of the copy of table 1, then the monthly row.
   if (kind == 1) {
     dbf::Table* totals = d.copy(1);
-    if (totals->go_top(), !totals->eof()) copy_row_to_values(*totals, {}, {"CPF", "NOMEAG"});
+    if (totals && (totals->go_top(), !totals->eof()))
+      copy_row_to_values(*totals, {}, {"CPF", "NOMEAG"});
   }
-  if (dbf::Table* monthly = d.copy(12); monthly->go_top(), !monthly->eof())
+  if (dbf::Table* monthly = d.copy(12); monthly && (monthly->go_top(), !monthly->eof()))
     copy_row_to_values(*monthly, {}, {"CPF", "NOMEAG"});
   fill_monthly_grid(true);
   if (static_cast<int>(d.number("CAL_AUTO")) == 2 || static_cast<int>(d.number("CAL_AUTO")) == 4) {
@@ -805,14 +897,15 @@ bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
     if (dbf::Table* t = d.copy(n)) t->go_top();
   d.put("DAY_TRADE", Value("1"));
   d.put("PONTEIRO", Value(1));
-  return true;
 }
 
-void load_rural() {
+}  // namespace
+
+sys::Status load_rural() {
   Declaration& d = decl();
   if (TRIM(d.text("TEMRURAL")) == "S") {
-    PRENCHEZUT("S");
-    if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
+    if (sys::Status loaded = PRENCHEZUT("S"); !loaded) return loaded;
+    if (TRIM(d.text("ZUT_EXTER")) == "S") return PRENCHEZUT("N");
   } else {
     for (std::string_view name :
          {"TRIB_EX",  "NTRIB_EX", "PREJU_EX", "DIVAD_EX", "DIVPG_EX", "DIVAN_EX", "TRIB_BR",
@@ -820,19 +913,43 @@ void load_rural() {
           "I3_11",    "I13_07",   "I4R_04",   "I4R_07",   "I5_08",    "I5_09",    "I5_10"})
       d.put(name, Value(0));
   }
+  return {};
 }
 
 void take_hold() {
   Declaration& d = decl();
   // The declaration itself marks the master row with this terminal.
-  open_master();
-  if (d.menu_code() == 11) d.set_held(write_hold(text_value(var::NUSU)));
+  if (!master_table(d.notices())) return;
+  if (d.menu_code() == 11) d.set_held(write_hold(text_value(var::NUSU), d.notices()));
 }
 
 bool load_declaration(int kind, Notices& notices) {
   begin_load(kind);
   if (!load_identification(kind, notices) || !load_copies(kind, nullptr, notices)) return false;
-  load_rural();
+  if (sys::Status rural = load_rural(); !rural) {
+    notices.push_back(rural.failure());
+    decl().close_copies();
+    return false;
+  }
+  take_hold();
+  return true;
+}
+
+bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
+  decl().set_batch_copies();
+  begin_load(kind);
+  if (!load_identification(kind, notices)) return false;
+  if (kind == 0) LIMPVAR(0);
+  if (!copy_in_year_tables(nullptr, &tables, notices)) return false;
+  load_totals_and_months(kind);
+  sys::Status rural = load_rural();
+  // A copy the load read whose index could not be built stops it.
+  if (rural) rural = decl().order_failure();
+  if (!rural) {
+    notices.push_back(rural.failure());
+    decl().close_copies();
+    return false;
+  }
   take_hold();
   return true;
 }
@@ -848,8 +965,13 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
   // autosave), so its rows are visited by number, whatever its filter and order.
   const std::string cpf = taxpayer_cpf();
   if (n == 15) {
-    SALVE35("S", 2);
-    if (TRIM(d.text("ZUT_EXTER")) == "S") SALVE35("N", 2);
+    for (std::string_view activity : {"S", "N"}) {
+      if (activity == "N" && TRIM(d.text("ZUT_EXTER")) != "S") break;
+      if (sys::Status written = SALVE35(activity, 2); !written) {
+        notices.push_back(written.failure());
+        return false;
+      }
+    }
   }
   if (n == 4 || n == 5) {
     // Items are numbered 10, 20, 30 ... in the order of their numbers; from the 1000th on
@@ -861,17 +983,28 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::int64_t here = copy->recno();
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    bool numbered = true;
+    for (std::size_t i = 0; numbered && i < items.size(); ++i) {
       const double number = static_cast<double>(i + 1);
       copy->go_to(items[i].second);
-      (void)copy->put(field, Value(number * 10 < 9999 ? number * 10 : number));
+      numbered = copy->put(field, Value(number * 10 < 9999 ? number * 10 : number));
     }
     copy->go_to(here);
+    if (!numbered) {
+      notices.push_back(as_failure(copy->error()));
+      return false;
+    }
   } else if (n == 7) {
+    bool named = true;
     for_each_row(*copy, [&](std::int64_t) {
-      if (TRIM(copy->get("CPFALIEN").as_text()).empty() && copy->get("TIPO_BEM").as_number() != 4)
-        (void)copy->put("CPFALIEN", Value(cpf));
+      if (named && TRIM(copy->get("CPFALIEN").as_text()).empty() &&
+          copy->get("TIPO_BEM").as_number() != 4)
+        named = copy->put("CPFALIEN", Value(cpf));
     });
+    if (!named) {
+      notices.push_back(as_failure(copy->error()));
+      return false;
+    }
   }
   if (!copy->commit()) {
     notices.push_back(as_failure(copy->error()));
@@ -892,19 +1025,20 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   dbf::Workspace& ws = areas();
   bool saved = true;
   // The master row: every value, the hold kept until the last table is written.
-  if (dbf::Table* opened = open_master()) {
+  if (dbf::Table* opened = master_table(notices)) {
     dbf::Table& master = *opened;
     master.set_order(1);
-    if (PREP_REG(taxpayer_cpf())) {
+    if (PREP_REG(taxpayer_cpf(), notices)) {
       // The six digits of the master's field hold 277 hours of work.
-      d.put("TEM_USO", Value(std::min(VETEMPO(mode == 1 ? 3 : 1), 999999.0)));
+      d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
       d.put("RECE_PIX", Value(" "));
       d.put("INI_DECLA", Value(INT(SECONDS())));
       VE_LIM_NEG();
       d.put("NUSUAT", Value(PADR(text_value(var::NUSU), 2)));
-      saved = copy_values_to_row(master);
-      (void)master.put("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
-      (void)master.put("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
+      dbf::RowWrite row = values_row(master);
+      row.set("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
+      row.set("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
+      saved = write_or_tell(master, row, dbf::Commit::later, notices);
       d.put("TAM_USO", Value(0));
       master.unlock();
       d.set_held(true);
@@ -917,14 +1051,16 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
 
   // A taxpayer created in this cycle has an empty marker (he had no master row at the
   // copy-in): it names him now, so that a save cut short is offered for recovery.
-  if (saved) name_taxpayer_in_marker();
+  // A marker that cannot be named only loses the offer to recover: the save goes on.
+  if (saved) name_taxpayer_in_marker(notices);
 
   // The totals row into the copy of table 1; the copy-out takes it to the folder.
   if (saved) {
     ws.select(copy_area(1));
-    if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf())) {
-      (void)totals->put("CPF", Value(taxpayer_cpf()));
-      saved = copy_values_to_row(*totals);
+    if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf(), notices)) {
+      dbf::RowWrite row = values_row(*totals);
+      row.set("CPF", Value(taxpayer_cpf()));
+      saved = write_or_tell(*totals, row, dbf::Commit::later, notices);
       totals->unlock();
     } else {
       saved = false;
@@ -942,7 +1078,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
 
 void release_hold() {
   // Only now is the taxpayer free: a save cut short keeps him held for recovery.
-  if (write_hold({})) decl().set_held(false);
+  if (write_hold({}, decl().notices())) decl().set_held(false);
 }
 
 }  // namespace kv

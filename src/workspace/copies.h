@@ -58,15 +58,35 @@ void begin_load(int kind);
 // monthly rows into the values. False when a table was given up or a copy could not be
 // opened; the copies are closed and nothing of the folder is changed then.
 [[nodiscard]] bool load_copies(int kind, CycleWatch* watch, Notices& notices);
-// The rural activity's main rows into the values (or its totals cleared).
-void load_rural();
+// The rural activity's main rows into the values (or its totals cleared); a failure
+// to write a new activity's row comes back.
+[[nodiscard]] sys::Status load_rural();
 // The hold: a declaration opened to be worked on (menu code 11) marks the master row.
 void take_hold();
-// The whole copy-in without a terminal or a recomputation (a batch recomputes after it).
+// The folder's year tables a batch keeps open from one load to the next (each opening
+// attaches the table's orders and finishes a journal left by a save cut short). They are
+// held exclusively while it lives, as a copy-in holds each for its copy: a terminal that
+// saves meanwhile waits for the batch. Closed when it goes.
+class BatchTables {
+ public:
+  BatchTables() = default;
+  ~BatchTables();
+  BatchTables(const BatchTables&) = delete;
+  BatchTables& operator=(const BatchTables&) = delete;
+};
+// The whole copy-in without a terminal or a recomputation, as the window's load runs it.
 [[nodiscard]] bool load_declaration(int kind, Notices& notices);
+// The same for a batch (which recomputes after it), the folder's tables kept open in
+// `tables`. Its working copies are scratch tables of their own names (see copy_file),
+// written in place and not forced to the disk: a batch holds nobody and the recovery
+// never reads them, and its next load writes them again. A copy whose index cannot be
+// built at its first use reads as absent (Declaration::copy): the batch looks at
+// Declaration::order_failure after its recomputation.
+[[nodiscard]] bool load_declaration(int kind, BatchTables& tables, Notices& notices);
 
-// Loads the rural main row of an activity ("S" Brazil, "N" abroad) into the values.
-void PRENCHEZUT(std::string_view activity);
+// Loads the rural main row of an activity ("S" Brazil, "N" abroad) into the values; an
+// activity without one gets a new row, and a failure to write it comes back.
+[[nodiscard]] sys::Status PRENCHEZUT(std::string_view activity);
 // Resets the taxpayer's values before a load; kind 0 (creation) also blanks the name.
 std::string LIMPVAR(int kind);
 
@@ -82,15 +102,19 @@ void release_hold();
 // Copy-out of year table n from its working copy into the folder's table.
 [[nodiscard]] bool SALVA_PARC(int table, CycleWatch* watch, Notices& notices);
 // Writes the rural main row of an activity into the copy of table 15; mode 1 also the
-// herd fields.
-void SALVE35(std::string_view activity, int mode);
+// herd fields. A refused write comes back (the row keeps what it had).
+[[nodiscard]] sys::Status SALVE35(std::string_view activity, int mode);
 // Seeks the key in the current table and locks the row, or appends one (5 seconds each).
-bool PREP_REG(std::string_view key);
+// A refusal (another terminal holds the row, or the append) goes into the notices.
+[[nodiscard]] bool PREP_REG(std::string_view key, Notices& notices);
 // The clamps of INDGAS and SALDO in the values.
 void VE_LIM_NEG();
-// Seconds spent on the declaration so far; mode 3 also appends the usage log row.
+// Seconds spent on the declaration so far; mode 3 also appends the usage log row (a
+// failure to write it goes into the declaration's notices).
 double VETEMPO(int mode);
-// Bytes of the working copies (capped at 999999), left in TAM_USO.
+// Bytes of the working copies (capped at 999999), left in TAM_USO; on page 7 the values
+// also go into the totals row and the marker, a refused write into the declaration's
+// notices.
 double VETAMHO(int mode);
 
 // Remembers the current area, its row and filter, and puts them back (a save runs while

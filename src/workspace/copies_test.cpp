@@ -589,6 +589,86 @@ TEST_F(QuietCopies, ALoadThatFailsTellsByNoticesAndShowsNothing) {
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
 }
 
+// A batch loads taxpayer after taxpayer into scratch copies of their own names, the
+// folder's tables kept open between the loads: each load holds exactly its taxpayer's
+// rows, ordered by the copy's key at their first use, and the window's copies (what the
+// recovery loads) are left as they were.
+TEST_F(QuietCopies, ABatchLoadsIntoItsOwnCopiesAndLeavesTheWindowsCopies) {
+  add_taxpayer(kAna, "ANA");
+  add_taxpayer(kBruno, "BRUNO");
+  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(30.0)}});
+  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(10.0)}});
+  add(4, {{"CPF", Value(kBruno)}, {"I7_0", Value(20.0)}});
+  add(2, {{"CPF", Value(kBruno)}, {"I1_4", Value(5.0)}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+  }
+  const fs::path window_assets = work / "TMP_0400.DBF";
+  ASSERT_TRUE(fs::exists(window_assets));
+  const auto window_size = fs::file_size(window_assets);
+
+  BatchTables tables;
+  const auto items = [](Declaration& d) {
+    std::vector<double> out;
+    dbf::Table* t = d.copy(4);
+    EXPECT_NE(t, nullptr);
+    if (!t) return out;
+    for (t->go_top(); !t->eof(); t->skip(1)) out.push_back(t->get("I7_0").as_number());
+    return out;
+  };
+  struct Case {
+    const char* cpf;
+    std::vector<double> items;
+    std::size_t income_rows;
+  };
+  for (const Case& c : {Case{kAna, {10, 30}, 0}, Case{kBruno, {20}, 1}, Case{kAna, {10, 30}, 0}}) {
+    Declaration d(51);
+    d.put("CPF", Value(c.cpf));
+    ASSERT_TRUE(ABERTURA(9));
+    seek_found(*areas.current(), Value(c.cpf));
+    Notices notices;
+    ASSERT_TRUE(load_declaration(1, tables, notices)) << c.cpf;
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(d.number("I13_01"), 100) << c.cpf;
+    EXPECT_EQ(items(d), c.items) << c.cpf;
+    dbf::Table* income = d.copy(2);
+    ASSERT_NE(income, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(income->record_count()), c.income_rows) << c.cpf;
+    EXPECT_TRUE(fs::exists(work / "TMB_0400.DBF"));
+  }
+  EXPECT_EQ(fs::file_size(window_assets), window_size);
+  EXPECT_EQ(hold_of(kAna), "00") << "the window's load holds; no batch load releases it";
+  EXPECT_EQ(last_box(), "");
+}
+
+// A master row another terminal keeps locked stops the save with the lock's notice, and
+// nothing reaches the screen.
+TEST_F(QuietCopies, ARowAnotherTerminalHoldsStopsTheSaveWithANotice) {
+  add_taxpayer(kAna, "ANA");
+  Declaration d(11);
+  d.put("CPF", Value(kAna));
+  ASSERT_TRUE(ABERTURA(9));
+  Notices notices;
+  ASSERT_TRUE(load_declaration(1, notices));
+  ASSERT_TRUE(notices.empty());
+  dbf::Error error;
+  auto other = dbf::Table::open((taxpayer / "IMP0924.DBF").string(), dbf::Mode::shared, error);
+  ASSERT_TRUE(other) << error.message;
+  ASSERT_TRUE(other->go_to(1));
+  ASSERT_EQ(other->get("CPF").as_text(), kAna);
+  ASSERT_TRUE(other->lock_row());
+  EXPECT_FALSE(save_tables(0, nullptr, notices));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].message.find("Registro n"), std::string::npos) << notices[0].message;
+  EXPECT_EQ(last_box(), "");
+  other->unlock();
+  // Free again, the same save goes through.
+  notices.clear();
+  EXPECT_TRUE(save_tables(0, nullptr, notices));
+  EXPECT_TRUE(notices.empty());
+}
+
 std::vector<int> tables_written;
 void note_table(int table) { tables_written.push_back(table); }
 

@@ -181,7 +181,9 @@ bool has_working_copy(int table) {
 }
 
 std::string copy_file(int table) {
-  return text_value(var::LOCTRAB) + "TMP_" + STRZERO(table, 2) + text_value(var::NUSU);
+  const Declaration* d = open_declaration();
+  return text_value(var::LOCTRAB) + (d && d->batch_copies() ? "TMB_" : "TMP_") +
+         STRZERO(table, 2) + text_value(var::NUSU);
 }
 
 std::string_view copy_key(int table) {
@@ -231,9 +233,30 @@ void Declaration::set_leave(Leave how) {
   put("CIGNORE", Value(std::string(1, static_cast<char>(how))));
 }
 
+namespace {
+
+// Builds the index of an open copy on its key and stands on its first row.
+sys::Status build_copy_order(dbf::Table& copy, int table, std::string_view key) {
+  const std::string bag = native_path(copy_file(table) + ".cdx");
+  if (!copy.create_order(bag, key)) return as_failure(copy.error());
+  copy.go_top();
+  return {};
+}
+
+}  // namespace
+
 dbf::Table* Declaration::copy(int table) const {
   if (!has_working_copy(table) && table != 9) return nullptr;
-  return work_areas().at(copy_area(table));
+  dbf::Table* t = work_areas().at(copy_area(table));
+  if (!t || table == 9 || pending_keys_[table].empty()) return t;
+  const std::string key = std::move(pending_keys_[table]);
+  pending_keys_[table].clear();
+  if (sys::Status built = build_copy_order(*t, table, key); !built) {
+    order_failure_ = std::move(built);
+    work_areas().close(copy_area(table));
+    return nullptr;
+  }
+  return t;
 }
 
 sys::Status Declaration::open_copy(int table, std::string_view key) {
@@ -242,22 +265,27 @@ sys::Status Declaration::open_copy(int table, std::string_view key) {
   ws.select(copy_area(table));
   ws.close();
   std::error_code ec;
-  if (!std::filesystem::exists(sys::resolve_case(file), ec)) {
+  const std::string found = sys::resolve_case(file);
+  if (!std::filesystem::exists(found, ec)) {
     return sys::Failure{cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table))};
   }
-  if (!ws.use(sys::resolve_case(file), {}, dbf::Mode::exclusive)) return as_failure(ws.error());
+  if (!ws.use(found, {}, dbf::Mode::exclusive)) return as_failure(ws.error());
   if (table == 9) return {};  // the recovery marker has no index
-  const std::string bag = native_path(copy_file(table) + ".cdx");
-  if (!ws.current()->create_order(bag, key.empty() ? copy_key(table) : key)) {
-    sys::Failure failure = as_failure(ws.current()->error());
-    ws.close();
-    return failure;
+  const std::string_view order_key = key.empty() ? copy_key(table) : key;
+  if (batch_copies_) {
+    // Every row of a copy holds the taxpayer's CPF, so a copy ordered by it reads in its
+    // natural order, and a batch seeks none: it gets no index. Any other index is built
+    // at the copy's first use.
+    if (order_key != kDefaultCopyKey) pending_keys_[table] = std::string(order_key);
+    return {};
   }
-  ws.current()->go_top();
-  return {};
+  sys::Status built = build_copy_order(*ws.current(), table, order_key);
+  if (!built) ws.close();
+  return built;
 }
 
 void Declaration::close_copies() {
+  for (std::string& key : pending_keys_) key.clear();
   if (!RT().areas) return;
   FECHA_PROV();
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/types.h"
 #include "rt/date.h"
@@ -36,7 +37,8 @@ inline constexpr int folder_area(int table) { return table == 21 ? kFolderTable2
 inline constexpr int kMarkerArea = copy_area(9);
 
 // File of the working copy of year table n, in the system's notation without extension:
-// LOCTRAB + "TMP_" + two-digit n + NUSU.
+// LOCTRAB + "TMP_" + two-digit n + NUSU; "TMB_" for the copies of a batch's declaration,
+// so a batch never writes over the copies the recovery of the window loads.
 std::string copy_file(int table);
 // Key of the copy's index, built at every opening of the copy.
 std::string_view copy_key(int table);
@@ -70,13 +72,26 @@ class Declaration {
   void put(std::string_view name, Value v);
 
   // ---- the working copies: open ones are in their work areas (copy_area)
-  // The open working copy of year table n, nullptr when it is closed.
+  // The open working copy of year table n, nullptr when it is closed. A batch's copy
+  // gets its index here, at its first use (nullptr when the index cannot be built; the
+  // failure is in order_failure()).
   dbf::Table* copy(int table) const;
   // Opens the copy of year table n exclusively and builds its index on `key` (the
-  // copy-in key when empty). A failure carries the message for the caller to show.
+  // copy-in key when empty); a batch's copy leaves the index to its first use, and one
+  // ordered by the CPF (the same in every row) reads in its natural order instead. A
+  // failure carries the message for the caller to show.
   sys::Status open_copy(int table, std::string_view key = {});
+  // Why a batch's copy could not get its index at its first use (none when it could).
+  const sys::Status& order_failure() const { return order_failure_; }
   // Closes every working copy and the recovery marker; the files stay on disk.
   void close_copies();
+  // The copies of this declaration are a batch's scratch copies (copy_file).
+  void set_batch_copies() { batch_copies_ = true; }
+  bool batch_copies() const { return batch_copies_; }
+
+  // What the copies had to tell from a call that returns something else (the usage
+  // time, the size of the copies): the caller that shows things takes them from here.
+  std::vector<sys::Failure>& notices() { return notices_; }
 
   // ---- state
   int menu_code() const { return menu_code_; }
@@ -98,6 +113,11 @@ class Declaration {
   ScopeFrame frame_;
   Scope* scope_;
   bool held_ = false;
+  bool batch_copies_ = false;
+  // The index keys of a batch's copies still to be built, by table number.
+  mutable std::string pending_keys_[kLastYearTable + 1];
+  mutable sys::Status order_failure_;
+  std::vector<sys::Failure> notices_;
   Declaration* previous_ = nullptr;
 };
 

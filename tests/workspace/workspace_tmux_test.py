@@ -31,7 +31,11 @@ HELD = "A declaração desse contribuinte está ou ficou aberta no terminal"
 
 
 def main_menu_shown(tmux, name):
-    kvtmux.main_menu_shown(tmux, name, TERMINALS.get(name, "00"))
+    # The menu line stays on screen under a box, so the terminal line the main screen
+    # repaints is waited for first (a box just answered may still be drawn over it).
+    terminal = TERMINALS.get(name, "00")
+    tmux.wait_for(name, f"Terminal {terminal} KV Versão Lib2")
+    kvtmux.main_menu_shown(tmux, name, terminal)
 
 
 def leave(tmux, name, status):
