@@ -87,10 +87,11 @@ class Office {
       if (t->field_info(i).type == 'N') numeric = i;
     for (int i = 0; i < taxpayers_; ++i)
       for (int r = 0; r < count; ++r) {
-        t->append_blank();
-        t->put("CPF", Value(cpf_of(i)));
-        if (numeric >= 0) t->put(numeric, Value(r + 1));
-        if (table == 9) t->put("NOMECONTR", Value("CONTRIBUINTE " + std::to_string(i)));
+        bool written = t->append_blank() && t->put("CPF", Value(cpf_of(i)));
+        if (written && numeric >= 0) written = t->put(numeric, Value(r + 1));
+        if (written && table == 9)
+          written = t->put("NOMECONTR", Value("CONTRIBUINTE " + std::to_string(i)));
+        if (!written) throw std::runtime_error(t->error().message);
       }
     if (!t->commit()) throw std::runtime_error(t->error().message);
   }

@@ -61,9 +61,6 @@ class ScreenWatch : public CycleWatch {
 
 }  // namespace
 
-void show_notices(const Notices& notices) {
-  for (const sys::Failure& f : notices) show_failure(f);
-}
 
 // A transfer that did not happen has told the user why; the declaration stays saved (or
 // loaded) either way and the cycle goes on as after a transfer.
@@ -76,20 +73,23 @@ bool INIC_VAR(int /*mode*/, int kind) {
   MOSTR_PAG(kind);
   Notices notices;
   if (!load_identification(kind, notices)) {
-    show_notices(notices);
+    show_failures(notices);
     return false;
   }
   message_window(kind == 0 ? "Criando os dados." : "Reprocessando....");
   ScreenWatch watch;
   if (!load_copies(kind, &watch, notices)) {
-    show_notices(notices);
+    show_failures(notices);
     close_message_window();
     return false;
   }
   // The payee and asset-description tables the pages look up; when one cannot be opened
   // ABERTURA has said why, and the declaration goes on without that look-up.
   for (int lookup : {53, 52}) static_cast<void>(ABERTURA(lookup));
-  load_rural();
+  if (!ok_or_shown(load_rural())) {
+    close_message_window();
+    return false;
+  }
   // The recomputation comes after the rural rows are in the values, so the rural result
   // of a declaration opened and saved without its rural pages is the one due.
   BALANCO();
@@ -97,6 +97,7 @@ bool INIC_VAR(int /*mode*/, int kind) {
   CALC(2);
   close_message_window();
   take_hold();
+  show_failures(declaration().take_notices());
   return true;
 }
 
@@ -119,7 +120,7 @@ bool SALVATUDO(int mode) {
     ScreenWatch watch;
     Notices notices;
     saved = save_tables(mode, &watch, notices);
-    show_notices(notices);
+    show_failures(notices);
     if (mode == 1) {
       close_message_window();
     } else {
@@ -128,6 +129,7 @@ bool SALVATUDO(int mode) {
     }
     if (saved && mode == 1) {
       release_hold();
+      show_failures(d.take_notices());
       const int transfer = static_cast<int>(number_value(var::OPTTRAN));
       if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value(var::SOESTE))) &&
           AVISOSRF()) {

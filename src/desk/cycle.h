@@ -21,8 +21,6 @@ bool SALVATUDO(int mode);
 // unless the user changes it.
 void SAL_DEC();
 
-// Each notice of the copy-in or copy-out, shown once, in order.
-void show_notices(const Notices& notices);
 
 // The transfer of the loaded declaration to the authority's program (after a final save
 // and for the sending options of the menu).

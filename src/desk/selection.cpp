@@ -229,9 +229,13 @@ bool work_in_declaration() {
   }
   if (TRIM(d.text("TEMRURAL")) == "N") {
     d.put("I13_07", Value(0));
-  } else {
-    PRENCHEZUT("S");
-    if (TRIM(d.text("ZUT_EXTER")) == "S") PRENCHEZUT("N");
+  } else if (!ok_or_shown(PRENCHEZUT("S")) ||
+             (TRIM(d.text("ZUT_EXTER")) == "S" && !ok_or_shown(PRENCHEZUT("N")))) {
+    // The rural rows could not be read into the values: the declaration is left as it is
+    // on disk, nothing of it changed.
+    release_hold();
+    d.close_copies();
+    return false;
   }
   NRODP();
   // The totals row holds what the last save computed; the rows are what the declaration
@@ -578,7 +582,7 @@ bool DECLARA() {
   {
     Notices notices;
     finish_interrupted_saves(notices);
-    show_notices(notices);
+    show_failures(notices);
   }
   if (code == 11) look_for_receipts();
   d.put("CPF", Value(PADR(TRIM(text_value(var::ULT_CPF)), 11)));

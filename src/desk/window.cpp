@@ -216,8 +216,8 @@ void accountant_form() {
   READMODAL(gets);
   if (LASTKEY() == K_ESC) {
     for (std::size_t i = 0; i < fields.size(); ++i) set(fields[i].first, before[i]);
-  } else {
-    SALVE35("S", 1);
+  } else if (!ok_or_shown(SALVE35("S", 1))) {
+    // The refusal is shown; the form's values stay as typed for another try.
   }
   t.restore(under);
 }
@@ -251,7 +251,11 @@ void preset_variable_income(int code, const Value&) {
   set("DAY_TRADE", Value(std::to_string(code <= 93 ? code - 90 : code - 93)));
   set("TIPO_BEM", Value(4));
 }
-void preset_rural(int code, const Value&) { MUDA_ATV(code >= 200 ? "N" : "S"); }
+// A refused activity switch is shown once; the page opens on the values it has, as a
+// preset cannot stop its option.
+void preset_rural(int code, const Value&) {
+  if (!ok_or_shown(MUDA_ATV(code >= 200 ? "N" : "S"))) return;
+}
 
 bool check_donation(int code) { return donation_allowed(code); }
 bool check_heirs(int) {
@@ -331,15 +335,15 @@ bool run_special_option(int code) {
       GIRO(0);
       return true;
     case 107:
-      MUDA_ATV("S");
+      if (!ok_or_shown(MUDA_ATV("S"))) return true;
       if (cash_book_allowed("Esse cadastro só é necessário para o")) EDITA(39);
       return true;
     case 108:
-      MUDA_ATV("S");
+      if (!ok_or_shown(MUDA_ATV("S"))) return true;
       if (cash_book_allowed("Esse cadastro só é necessário para o")) accountant_form();
       return true;
     case 109:
-      MUDA_ATV("S");
+      if (!ok_or_shown(MUDA_ATV("S"))) return true;
       if (cash_book_allowed("Esse arquivo só é gerado para quem usa o") && !GERA_LCDPR())
         error_box(cp1252("Arquivo não foi criado devido a pendências."));
       return true;
@@ -640,7 +644,7 @@ void MENUCOMUM(int code, const Value& extra) {
     set("ULTTECLA", Value(K_ESC));
     return;
   }
-  if (rural && whole("TIPO_LANCA") == 1) SALVE35("S", 1);
+  if (rural && whole("TIPO_LANCA") == 1 && !ok_or_shown(SALVE35("S", 1))) return;
   if (run_special_option(code)) return;
   const Option* option = find_option(code);
   if (option == nullptr) return;
@@ -1160,6 +1164,7 @@ bool GIRO(int page) {
     MTELA(page);
     VETEMPO(1);
     VETAMHO(1);
+    show_failures(declaration().take_notices());
     if (page != 10) set("TELANT", Value(page));
     set("TECLAMUDA", Value(false));
     run_page(page);

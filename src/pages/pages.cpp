@@ -515,7 +515,8 @@ void rural_result() {
     const int key = read_page_form(14, fields, Columns::absolute);
     if (leaving() || page_key_used() || key == K_ESC) break;
   }
-  SALVE35(text_value(var::CATVATUAL, "S"), 1);
+  // The page's last step: a refused write of the rural rows is shown once.
+  if (!ok_or_shown(SALVE35(text_value(var::CATVATUAL, "S"), 1))) return;
 }
 
 // The movement rows of the herd form: the row letter of the fields (I7_1B ... I7_5B) and
@@ -571,7 +572,8 @@ void herd() {
     const int key = read_page_form(15, fields, Columns::absolute);
     if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB) break;
   }
-  SALVE35(text_value(var::CATVATUAL, "S"), 1);
+  // The page's last step: a refused write of the rural rows is shown once.
+  if (!ok_or_shown(SALVE35(text_value(var::CATVATUAL, "S"), 1))) return;
 }
 
 void rural_page(int page) {

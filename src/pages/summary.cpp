@@ -26,8 +26,10 @@
 #include "screens/repaint.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
+#include "workspace/declaration.h"
 
 namespace kv::page {
 namespace {
@@ -262,6 +264,7 @@ void balance_page() {
   term::Terminal& t = toolkit_terminal();
   const double seconds = VETEMPO(0);
   const double size = VETAMHO(0);
+  show_failures(declaration().take_notices());
   put_value("TEMP_JA", Value(seconds));
   put_value("TAM_USO", Value(size));
   t.write(20, 13, days_hours_minutes(seconds));

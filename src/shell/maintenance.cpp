@@ -549,14 +549,17 @@ void update_data_base() {
   if (number_value(var::NARQCORR) == 0)
     inform(cp1252("Todos Arquivos já estão atualizados"), "Atualizar a base de dados");
 
-  // This terminal's working copies: after an update of the tables an unfinished
-  // declaration cannot be recovered from copies of the old layout.
+  // This terminal's working copies, the window's and a batch's: after an update of the
+  // tables an unfinished declaration cannot be recovered from copies of the old layout,
+  // and no copy of the old layout is written over.
   const std::string work = text_value(var::LOCTRAB);
-  for (int n = 1; n <= 21; ++n) {
-    for (const char* extension : {".dbf", ".cdx"}) {
-      std::error_code ec;
-      std::filesystem::remove(
-          native_path(work + "TMP_" + STRZERO(n, 2) + text_value(var::NUSU) + extension), ec);
+  for (const char* kind : {"TMP_", "TMB_"}) {
+    for (int n = 1; n <= 21; ++n) {
+      for (const char* extension : {".dbf", ".cdx"}) {
+        std::error_code ec;
+        std::filesystem::remove(
+            native_path(work + kind + STRZERO(n, 2) + text_value(var::NUSU) + extension), ec);
+      }
     }
   }
 

@@ -301,7 +301,7 @@ void SOMA_BEM() {
   total_columns(kAssets, {{"I8R_2", "NTOTANT"}, {"I8R_5", "NTOTBASE"}}, of_activity(shown()));
 }
 
-void MUDA_ATV(std::string_view activity) {
+sys::Status MUDA_ATV(std::string_view activity) {
   const std::string a = ALLTRIM(activity) == "N" ? "N" : "S";
   put_text(var::CATVATUAL, a);
   Declaration* d = open_declaration();
@@ -311,8 +311,9 @@ void MUDA_ATV(std::string_view activity) {
     static_cast<void>(main->set_filter("ATV_BRASIL==\"" + a + "\""));
     main->go_top();
     // The values of the activity now shown come from its rows.
-    PRENCHEZUT(a);
+    return PRENCHEZUT(a);
   }
+  return {};
 }
 
 bool VE_DESPESAS() {

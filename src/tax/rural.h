@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rt/value.h"
+#include "sys/result.h"
 
 namespace kv {
 
@@ -35,7 +36,7 @@ void SOMA_DIV(std::string_view activity);
 void SOMA_BEM();
 // Switches the activity shown (CATVATUAL "S" Brazil, "N" abroad) and keeps the rural main
 // copy on its row.
-void MUDA_ATV(std::string_view activity);
+[[nodiscard]] sys::Status MUDA_ATV(std::string_view activity);
 // Marks (MES_NEG) the months whose cash-book expenses exceed their revenue; true when
 // there is any.
 bool VE_DESPESAS();

@@ -190,7 +190,7 @@ TEST(Rural, SwitchingTheActivityShown) {
   testing::TaxFixture f;
   f.row(15, {{"ATV_BRASIL", Value("S")}, {"I4R_07", Value(100)}});
   f.row(15, {{"ATV_BRASIL", Value("N")}, {"I4R_07", Value(200)}});
-  MUDA_ATV("N");
+  ASSERT_TRUE(MUDA_ATV("N").ok());
   EXPECT_EQ(f.decl->text("CATVATUAL"), "N");
   dbf::Table* main = f.decl->copy(15);
   EXPECT_EQ(TRIM(main->get("ATV_BRASIL").as_text()), "N");

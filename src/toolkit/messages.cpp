@@ -225,6 +225,16 @@ void show_failure(const sys::Failure& failure) { error_box(failure.message); }
 
 void show_failure(const dbf::Error& error) { show_failure(as_failure(error)); }
 
+void show_failures(const std::vector<sys::Failure>& failures) {
+  for (const sys::Failure& f : failures) show_failure(f);
+}
+
+bool ok_or_shown(const sys::Status& status) {
+  if (status.ok()) return true;
+  show_failure(status.failure());
+  return false;
+}
+
 int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
              std::string_view colors, std::string_view title, bool esc_allowed) {
   term::Terminal& t = toolkit_terminal();

@@ -84,6 +84,11 @@ void error_box(const MessageText& text, std::string_view title = {});
 sys::Failure as_failure(const dbf::Error& error);
 void show_failure(const sys::Failure& failure);
 void show_failure(const dbf::Error& error);
+// True when the status is ok; otherwise its failure is shown once and the answer is false,
+// for the caller to stop.
+[[nodiscard]] bool ok_or_shown(const sys::Status& status);
+// Each failure of a list, shown once, in order.
+void show_failures(const std::vector<sys::Failure>& failures);
 
 // "Confirma os dados ?" in a box of the given type; the answer, also left in CRESP.
 std::string OKEI(int type);

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbf/types.h"
@@ -92,6 +93,8 @@ class Declaration {
   // What the copies had to tell from a call that returns something else (the usage
   // time, the size of the copies): the caller that shows things takes them from here.
   std::vector<sys::Failure>& notices() { return notices_; }
+  // The notices gathered so far, handed over and cleared.
+  std::vector<sys::Failure> take_notices() { return std::exchange(notices_, {}); }
 
   // ---- state
   int menu_code() const { return menu_code_; }
