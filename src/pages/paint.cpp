@@ -78,18 +78,18 @@ class Painter {
   int top_, left_;
 };
 
-double rate(double part) { return cut(DIV(part, num("I13_08")) * 100); }
+double rate(double part) { return cut(DIV(part, num(var::I13_08)) * 100); }
 
 // The deficit over the receipts, as the balance page shows it in the seven cells between
 // "Déficit de" and "%". The stored ratio is held at -99.99 to fit its field; the page shows
 // the real one: with cents down to -999,99 %, in whole percents below that.
 std::string deficit_ratio_text() {
-  const double ratio = cents(DIV(num("SALDO"), num("RECEITA")) * 100);
+  const double ratio = cents(DIV(num(var::SALDO), num(var::RECEITA)) * 100);
   if (ratio > -1000) return utf8_from_cp850(TRANSFORM(Value(ratio), "@EZ 9999.99"));
   return utf8_from_cp850(TRANSFORM(Value(std::max(ratio, -999999.0)), "@E 9999999"));
 }
 
-bool cash_problem() { return num("SALDO") <= 0 || num("INDGAS") < num("INDALERTA"); }
+bool cash_problem() { return num(var::SALDO) <= 0 || num(var::INDGAS) < num("INDALERTA"); }
 
 }  // namespace
 
@@ -99,24 +99,24 @@ void paint_complete_summary() {
   const char* left[] = {"I13_01", "I13_02", nullptr,  nullptr,
                         "I13_05", "I13_06", "I13_07", "I13_08"};
   for (int r = 1; r <= 8; ++r) {
-    const double v = r == 3   ? num("I13_03") + num("I13_49")
-                     : r == 4 ? num("I13_04") + num("I13_50")
+    const double v = r == 3   ? num(var::I13_03) + num(var::I13_49)
+                     : r == 4 ? num(var::I13_04) + num(var::I13_50)
                               : num(left[r - 1]);
     p.at(r, 25, v);
   }
   for (int line = 9; line <= 19; ++line) p.at(line + 1, 25, num(family_name("I13_", line)));
   const char* right[] = {"I13_20", "I13_21", "I13_22", "I13_23", "I13_25"};
   for (int r = 1; r <= 5; ++r) p.at(r, 64, num(right[r - 1]));
-  const double paid = num("I13_35"), to_pay = num(var::I13_36), refund = num("I13_38");
+  const double paid = num(var::I13_35), to_pay = num(var::I13_36), refund = num(var::I13_38);
   // Line 25 of the box is the effective rate whatever the balance: the tax due over the
   // taxable income.
   const double due = to_pay > 0                     ? to_pay + paid
                      : refund > 0 && paid != refund ? paid - refund
                                                     : paid;
   p.at(6, 64, rate(due), "@E         999.99%");
-  p.at(7, 64, num("I13_26"));
+  p.at(7, 64, num(var::I13_26));
   for (int line = 27; line <= 30; ++line) p.at(line - 18, 64, num(family_name("I13_", line)));
-  p.at(16, 64, num("I13_34"));
+  p.at(16, 64, num(var::I13_34));
   p.at(17, 64, paid);
   p.at(18, 64, to_pay);
   paint_quotas();
@@ -141,7 +141,7 @@ void paint_cash_alert_box() {
 void paint_form_advice(int layout) {
   const Painter p;
   if (!p.on()) return;
-  const double complete = num("NCOMPL"), simple = num("NSIMPL");
+  const double complete = num(var::NCOMPL), simple = num(var::NSIMPL);
   if (complete_form()) {
     std::string advice;
     bool warning = false;
@@ -169,7 +169,7 @@ void paint_form_advice(int layout) {
   const auto box = [&](std::initializer_list<const char*> lines, bool warning) {
     int r = 13;
     for (const char* l : lines) p.say(r++, 65, l, warning);
-    const double balance = cents(complete - num("I13_35"));
+    const double balance = cents(complete - num(var::I13_35));
     if (balance < 0) {
       p.say(r++, 65, "  Devolução    ");
       p.at(r, 65, -balance, "@E 9,999,999.99");
@@ -181,7 +181,7 @@ void paint_form_advice(int layout) {
         p.at(r, 65, balance, "@E 9,999,999.99");
     }
   };
-  if (simple > complete && num("I13_08") > 0 && layout == 2) {
+  if (simple > complete && num(var::I13_08) > 0 && layout == 2) {
     box({"   ATENÇAO!!   ", "a melhor opção ", "é o Formulário ", "   Completo    ",
          "---------------", " No completo   "},
         true);
@@ -205,22 +205,22 @@ void paint_income_totals(int layout, const IncomeShares& s) {
   if (layout == 4) {
     p.at(8, 26, num(var::I13_09), kCell);
     p.at(4, 65, num("I13_31"), kCell);
-    p.at(5, 65, num("I13_32"), kCell);
-    p.at(20, 65, num("I13_47"), kCell);
+    p.at(5, 65, num(var::I13_32), kCell);
+    p.at(20, 65, num(var::I13_47), kCell);
     return;
   }
-  const double rows[6][2] = {{num("I13_01"), num("I13_02")},
-                             {num("I4_01"), num("I4_06")},
-                             {num("I13_03") + num("I13_49"), num("I13_04") + num("I13_50")},
-                             {num("I13_05"), num("I13_06")},
+  const double rows[6][2] = {{num(var::I13_01), num(var::I13_02)},
+                             {num(var::I4_01), num(var::I4_06)},
+                             {num(var::I13_03) + num(var::I13_49), num(var::I13_04) + num(var::I13_50)},
+                             {num(var::I13_05), num(var::I13_06)},
                              {s.holder_exempt, s.dependant_exempt},
                              {s.holder_exclusive, s.dependant_exclusive}};
-  const double taxes[5][2] = {{num("I13_27"), num("I13_28")},
-                              {num("NPREVTIT") + num(var::CARNEINSS) + num("I13_10A"),
-                               num("NPREVDEP") + num("CARNEDEPEN") + num("I13_10B")},
-                              {num("I13_29"), num("I13_30")},
-                              {num("I13_34A"), num("I13_34B")},
-                              {num("I13_25A"), num("I13_25B")}};
+  const double taxes[5][2] = {{num(var::I13_27), num(var::I13_28)},
+                              {num(var::NPREVTIT) + num(var::CARNEINSS) + num(var::I13_10A),
+                               num(var::NPREVDEP) + num(var::CARNEDEPEN) + num(var::I13_10B)},
+                              {num(var::I13_29), num(var::I13_30)},
+                              {num(var::I13_34A), num(var::I13_34B)},
+                              {num(var::I13_25A), num(var::I13_25B)}};
   for (int r = 0; r < 6; ++r) {
     p.at(15 + r, 13, rows[r][0], kCell);
     p.at(15 + r, 29, rows[r][1], kCell);
@@ -229,35 +229,35 @@ void paint_income_totals(int layout, const IncomeShares& s) {
     p.at(15 + r, 55, taxes[r][0], kTaxCell);
     p.at(15 + r, 67, taxes[r][1], kTaxCell);
   }
-  p.at(20, 55, num("I13_32"), kTaxCell);
+  p.at(20, 55, num(var::I13_32), kTaxCell);
 }
 
 void paint_quotas() {
   const Painter p;
   const bool complete = complete_form();
   p.at(complete ? 19 : 22, complete ? 44 : 24, num(var::QTD_QUOTA), "@Z 9");
-  p.at(complete ? 19 : 22, complete ? 64 : 49, num("I13_37"));
+  p.at(complete ? 19 : 22, complete ? 64 : 49, num(var::I13_37));
 }
 
 void paint_balance_due() {
   const Painter p;
   if (complete_form()) {
-    p.at(7, 64, num("I13_26"));
+    p.at(7, 64, num(var::I13_26));
     p.at(18, 64, num(var::I13_36));
-    p.at(20, 64, num("I13_38"));
+    p.at(20, 64, num(var::I13_38));
   } else {
-    p.at(20, 49, num("I13_35"));
+    p.at(20, 49, num(var::I13_35));
     p.at(21, 49, num(var::I13_36));
-    p.at(23, 49, num("I13_38"));
+    p.at(23, 49, num(var::I13_38));
   }
 }
 
 void paint_foreign_credit() {
   const Painter p;
   if (complete_form())
-    p.at(14, 64, num("I13_32"));
+    p.at(14, 64, num(var::I13_32));
   else
-    p.at(17, 49, num("I13_32"));
+    p.at(17, 49, num(var::I13_32));
 }
 
 namespace {
@@ -281,18 +281,18 @@ void paint_asset_totals(int screen) {
   const int row = screen == 5 ? 12 : 21;
   declared_total(p, row, 20, num("NTOTBANT1"), num(var::I13_39), false);
   p.amount(row, 47, num(var::I13_39), kGridTotal);
-  p.amount(row, 63, num("I13_40"), kGridTotal);
+  p.amount(row, 63, num(var::I13_40), kGridTotal);
 }
 
 void paint_debt_totals(int screen) {
   if (screen != 6 && screen != 7 && screen != 23) return;
   const Painter p;
-  declared_total(p, 20, 20, num("NTOTDANT1"), num("I13_41"), true);
-  p.at(20, 48, num("I13_41"), kGridTotal);
-  p.at(20, 65, num("I13_42"), kGridTotal);
-  p.at(21, 20, num("I13_51") - num("AMORT"), kGridTotal);
-  p.at(21, 48, num("AMORT"), kGridTotal);
-  p.at(21, 65, num("I13_51"), kGridTotal);
+  declared_total(p, 20, 20, num("NTOTDANT1"), num(var::I13_41), true);
+  p.at(20, 48, num(var::I13_41), kGridTotal);
+  p.at(20, 65, num(var::I13_42), kGridTotal);
+  p.at(21, 20, num(var::I13_51) - num(var::AMORT), kGridTotal);
+  p.at(21, 48, num(var::AMORT), kGridTotal);
+  p.at(21, 65, num(var::I13_51), kGridTotal);
 }
 
 void paint_rural_debt_totals() {
@@ -313,9 +313,9 @@ void paint_rural_asset_totals() {
 void paint_exempt_exclusive_total() {
   const Painter p;
   if (num(var::OPCIR_1) == 32)
-    p.at(13, 64, num("I13_45"));
+    p.at(13, 64, num(var::I13_45));
   else
-    p.at(23, 64, num("I13_44"));
+    p.at(23, 64, num(var::I13_44));
 }
 
 void paint_exempt_gains() {
@@ -331,49 +331,49 @@ void paint_balance_page() {
   const Painter p;
   if (!p.on()) return;
   const int top = p.top();
-  const double receipts[] = {num("I13_08"),
-                             num("I13_45") - num("I4_03") + num("I13_34"),
-                             num("LUCRRVA") - num("I3_20"),
+  const double receipts[] = {num(var::I13_08),
+                             num(var::I13_45) - num(var::I4_03) + num(var::I13_34),
+                             num(var::LUCRRVA) - num(var::I3_20),
                              num(var::I9_2),
-                             num("NREC"),
-                             num("EMPREST"),
-                             num("EMPRUR"),
-                             num("ENTRADGP"),
-                             -num("ISENTNAO"),
-                             num("I10_2"),
-                             num("EXGSUSP")};
+                             num(var::NREC),
+                             num(var::EMPREST),
+                             num(var::EMPRUR),
+                             num(var::ENTRADGP),
+                             -num(var::ISENTNAO),
+                             num(var::I10_2),
+                             num(var::EXGSUSP)};
   p.at(1, 24, receipts[0]);
-  p.at(2, 24, num("I13_44"));
+  p.at(2, 24, num(var::I13_44));
   for (int i = 1; i < 11; ++i) p.at(2 + i, 24, receipts[i]);
-  const bool counted = !is("SOMAG", "N");
+  const bool counted = !is(var::SOMAG, "N");
   p.at(14, 24, counted ? num(var::VALFUTUR) : 0);
   p.at(16, 24, counted ? 0 : num(var::VALFUTUR));
-  p.at(15, 24, num("RECEITA"));
-  p.amount(top + 1, 64, num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48"));
-  p.amount(top + 2, 64, num("IMPOANTER"));
+  p.at(15, 24, num(var::RECEITA));
+  p.amount(top + 1, 64, num(var::I13_35) + num(var::I13_46) + num(var::I13_47) + num(var::I13_48));
+  p.amount(top + 2, 64, num(var::IMPOANTER));
   const double deductions =
-      num("DESPESA") -
-      (num("IMPOANTER") + num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48") +
-       num("I10_1") + num("AMORUR") + num("PREJRVA") + num(var::PREJVEN1) + num("PREJRUR") +
-       num("DESPNAO") + num("OUTRDES") + num("CUSTOANO") + num("CUSTOANT"));
-  const double uses[] = {cents(deductions), num("PREJRVA"),  num("DESPNAO"),
-                         num(var::PREJVEN1),   num("PREJRUR"),  num("AMORUR"),
-                         num("CUSTOANT"),   num("CUSTOANO"), num("I10_1")};
+      num(var::DESPESA) -
+      (num(var::IMPOANTER) + num(var::I13_35) + num(var::I13_46) + num(var::I13_47) + num(var::I13_48) +
+       num(var::I10_1) + num(var::AMORUR) + num(var::PREJRVA) + num(var::PREJVEN1) + num(var::PREJRUR) +
+       num(var::DESPNAO) + num(var::OUTRDES) + num(var::CUSTOANO) + num(var::CUSTOANT));
+  const double uses[] = {cents(deductions), num(var::PREJRVA),  num(var::DESPNAO),
+                         num(var::PREJVEN1),   num(var::PREJRUR),  num(var::AMORUR),
+                         num(var::CUSTOANT),   num(var::CUSTOANO), num(var::I10_1)};
   for (int i = 0; i < 9; ++i) p.amount(4 + i, 64, uses[i]);
-  p.amount(13, 64, num("OUTRDES"));
-  p.amount(14, 64, num("DESPESA"));
-  const double balance = num("SALDO");
-  const bool low = num("INDGAS") < num("INDALERTA");
+  p.amount(13, 64, num(var::OUTRDES));
+  p.amount(14, 64, num(var::DESPESA));
+  const double balance = num(var::SALDO);
+  const bool low = num(var::INDGAS) < num("INDALERTA");
   if (balance > 0) {
     p.say(14, 43, "   Saldo de ");
-    p.amount(15, 55, num("INDGAS"), "@EZ 999.99", low);
+    p.amount(15, 55, num(var::INDGAS), "@EZ 999.99", low);
     p.amount(15, 64, balance, kMoney, low);
   } else {
     p.text(15, 43, "Déficit de  ", true);
     p.text(15, 54, deficit_ratio_text(), true);
     p.amount(15, 64, balance, kMoney, true);
   }
-  p.amount(16, 64, num("RECEITA") / 12);
+  p.amount(16, 64, num(var::RECEITA) / 12);
   p.amount(17, 64, balance / 12);
 }
 
@@ -419,7 +419,7 @@ void append(Told& told, std::vector<Notice> more) {
 // with its advice and its foreign credit (on the tax page itself), or the simplified
 // summary with its advice box.
 void tax_page() {
-  const double credit_before = num("I13_32");
+  const double credit_before = num(var::I13_32);
   Recomputed tax = recompute(Change::tax);
   Told told = std::move(tax.notices);
   if (complete_form()) {
@@ -433,8 +433,8 @@ void tax_page() {
       if (foreign_credit().applies) paint_foreign_credit();
     }
     // The complete summary shows no simplified discount.
-    put("DESPADRAO", 0);
-    put_flag("LTEMPRAD", false);
+    put(var::DESPADRAO, 0);
+    put_flag(var::LTEMPRAD, false);
     paint_complete_summary();
   } else {
     paint_form_advice(2);
@@ -489,7 +489,7 @@ void show_quotas() {
 }
 
 void show_foreign_credit() {
-  const double before = num("I13_32");
+  const double before = num(var::I13_32);
   FI13_32();
   Told told;
   tell_limited_credit(before, told);
@@ -522,31 +522,31 @@ void register_pages() {
 void MOSTRA_SIMPLES() {
   const Painter p;
   if (!p.on()) return;
-  const double lines[] = {num("I13_01"),
-                          num("I13_02"),
-                          num("I13_03") + num("I13_49"),
-                          num("I13_04") + num("I13_50"),
-                          num("I13_05"),
-                          num("I13_06"),
-                          num("I13_07"),
-                          num("I13_08"),
-                          num("DESPADRAO"),
-                          num("I13_20"),
-                          num("I13_25"),
-                          num("I13_26"),
-                          num("I13_27"),
-                          num("I13_28"),
-                          num("I13_29") + num("I13_30"),
+  const double lines[] = {num(var::I13_01),
+                          num(var::I13_02),
+                          num(var::I13_03) + num(var::I13_49),
+                          num(var::I13_04) + num(var::I13_50),
+                          num(var::I13_05),
+                          num(var::I13_06),
+                          num(var::I13_07),
+                          num(var::I13_08),
+                          num(var::DESPADRAO),
+                          num(var::I13_20),
+                          num(var::I13_25),
+                          num(var::I13_26),
+                          num(var::I13_27),
+                          num(var::I13_28),
+                          num(var::I13_29) + num(var::I13_30),
                           num("I13_31"),
-                          num("I13_32"),
+                          num(var::I13_32),
                           num("I13_33"),
-                          num("I13_34"),
-                          num("I13_35"),
+                          num(var::I13_34),
+                          num(var::I13_35),
                           num(var::I13_36),
-                          num("I13_37"),
-                          num("I13_38")};
+                          num(var::I13_37),
+                          num(var::I13_38)};
   for (int r = 0; r < 23; ++r) p.at(r + 1, 49, lines[r]);
-  const double paid = num("I13_35"), to_pay = num(var::I13_36), refund = num("I13_38");
+  const double paid = num(var::I13_35), to_pay = num(var::I13_36), refund = num(var::I13_38);
   if (to_pay > 0) {
     p.say(21, 1, "A.Efetiva");
     p.at(21, 11, rate(to_pay + paid), "@E 99.99%");

@@ -32,7 +32,7 @@ std::string two_digit_year(std::string_view name) {
 // The deductions the balance counts as uses, by form.
 double deductions_used() {
   if (!complete_form()) {
-    if (is("SO_SIMPLES", "S")) return num("DESPADRAO") + num("DESPSIMP");
+    if (is("SO_SIMPLES", "S")) return num(var::DESPADRAO) + num("DESPSIMP");
     return num("DESPDECLA") + num(var::I13_09) + num("I13_18");
   }
   return num("DESPDECLA") + num(var::I13_09) + num("I13_12") + num("I13_18");
@@ -40,7 +40,7 @@ double deductions_used() {
 
 struct Lister {
   std::vector<DetailRow>& rows;
-  double receipts = num("RECEITA"), uses = num("DESPESA");
+  double receipts = num(var::RECEITA), uses = num(var::DESPESA);
   // Adds a row; zero amounts only when asked.
   void add(std::string_view utf8, double amount, bool use = false, bool keep_zero = false) {
     add_cp850(cp850(utf8), amount, use, keep_zero);
@@ -56,16 +56,16 @@ struct Lister {
 };
 
 void taxable_list(Lister& l) {
-  l.add("Recebido de P.Jurídica pelo Titular ", num("I13_01"));
-  l.add("Recebido de P.Jurídica pelo Dependente", num("I13_02"));
-  l.add("Rec. P.Física pelo Titular ", num("I13_03"));
-  l.add("Recebido de P.Física pelo Dependente", num("I13_04"));
-  l.add("Recebido do Exterior pelo Titular ", num("I13_49"));
-  l.add("Recebido do Exterior pelo Dependente", num("I13_50"));
-  l.add("Acumulado do Titular ", num("I13_05"));
-  l.add("Acumulado do Dependente", num("I13_06"));
-  l.add("Resultado Tributável da Atividade Rural", num("I13_07"));
-  l.add("Total dos Rendimentos Tributáveis", num("I13_08"));
+  l.add("Recebido de P.Jurídica pelo Titular ", num(var::I13_01));
+  l.add("Recebido de P.Jurídica pelo Dependente", num(var::I13_02));
+  l.add("Rec. P.Física pelo Titular ", num(var::I13_03));
+  l.add("Recebido de P.Física pelo Dependente", num(var::I13_04));
+  l.add("Recebido do Exterior pelo Titular ", num(var::I13_49));
+  l.add("Recebido do Exterior pelo Dependente", num(var::I13_50));
+  l.add("Acumulado do Titular ", num(var::I13_05));
+  l.add("Acumulado do Dependente", num(var::I13_06));
+  l.add("Resultado Tributável da Atividade Rural", num(var::I13_07));
+  l.add("Total dos Rendimentos Tributáveis", num(var::I13_08));
 }
 
 void exempt_list(Lister& l) {
@@ -102,12 +102,12 @@ void exempt_list(Lister& l) {
     l.add(kNames[k - 1], amount);
     any = true;
   }
-  if (any) l.add("Total dos rendimentos isentos", num("I13_44"));
+  if (any) l.add("Total dos rendimentos isentos", num(var::I13_44));
 }
 
 void exclusive_list(Lister& l) {
-  put("I13_34A", 0);
-  put("I13_34B", 0);
+  put(var::I13_34A, 0);
+  put(var::I13_34B, 0);
   FI1_T(0);
   static constexpr std::string_view kNames[] = {"Décimo terceiro salário (do Titular) ",
                                                 "Ganhos de capital na alienação de bens",
@@ -126,8 +126,8 @@ void exclusive_list(Lister& l) {
     if (k == 3) continue;
     double amount = num(family_name("I4_", k));
     if (amount <= 0) continue;
-    if (k == 5) amount += num("I13_34A");
-    if (k == 7) amount += num("I13_34B");
+    if (k == 5) amount += num(var::I13_34A);
+    if (k == 7) amount += num(var::I13_34B);
     l.add(kNames[k - 1], amount);
     total += amount;
   }
@@ -312,8 +312,8 @@ void patrimony_list(Lister& l) {
   FI8_T();
   const std::string base = "20" + two_digit_year("CANOANTER"),
                     before = "20" + two_digit_year("CANOANTES");
-  const double a1 = num("I13_40"), a0 = num(var::I13_39), d1 = num("I13_42"), d0 = num("I13_41"),
-               paid = num("I13_51");
+  const double a1 = num(var::I13_40), a0 = num(var::I13_39), d1 = num(var::I13_42), d0 = num(var::I13_41),
+               paid = num(var::I13_51);
   l.add(" Valor dos Bens declarado em " + base + " (+)", a1, false, true);
   l.add(" Valor das Dívidas declarado em " + before + " (-)", d0, false, true);
   l.add(" Valor dos Bens declarado em " + before + " (+)", a0, false, true);
@@ -350,7 +350,7 @@ void deductions_list(Lister& l) {
     total += amount;
   };
   if (!complete_form() && is("SO_SIMPLES", "S")) {
-    use("Valor do abatimento Padrão", num("DESPADRAO"));
+    use("Valor do abatimento Padrão", num(var::DESPADRAO));
     total = POERESTO(l.rows, total, 2);
   } else {
     use("Contribuição previdenciária Oficial", num(var::I13_09));
@@ -368,29 +368,29 @@ void deductions_list(Lister& l) {
 double TOTALDESP() {
   double monthly = 0;
   each_row(kLivingExpenses, [&](const CopyRow& row) { monthly += row.num("VALODESP"); });
-  put("DESPNAO", cents(monthly * 12));
-  return num("DESPNAO");
+  put(var::DESPNAO, cents(monthly * 12));
+  return num(var::DESPNAO);
 }
 
 double VE_SALDO() {
   const double spouse = num(var::I9_2);
   const double spouse_rest = cents(num(var::I9_3) - spouse);
-  put("NREC", spouse_rest);
+  put(var::NREC, spouse_rest);
   FI13_08();
-  const double receipts = spouse + spouse_rest + num("I10_2") + num("EMPREST") + num("EMPRUR") +
-                          num("OUTREC") + num("ENTRADGP") - num("ISENTNAO") + num("EXGSUSP") +
-                          num("I13_08") + num("I13_44") + num("I13_45") - num("I4_03") +
-                          (num("LUCRRVA") - num("I3_20")) +
-                          (is("SOMAG", "N") ? 0 : num(var::VALFUTUR)) + num("I13_34");
-  const double uses = num("IMPOANTER") + num("I13_35") + num("I13_46") + num("I13_47") +
-                      num("I13_48") + num("I10_1") + num("AMORUR") + num("PREJRVA") +
-                      num(var::PREJVEN1) + num("PREJRUR") + num("DESPNAO") + num("OUTRDES") +
-                      num("CUSTOANO") + num("CUSTOANT") + deductions_used();
-  put("RECEITA", cents(receipts));
-  put("DESPESA", cents(uses));
+  const double receipts = spouse + spouse_rest + num(var::I10_2) + num(var::EMPREST) + num(var::EMPRUR) +
+                          num("OUTREC") + num(var::ENTRADGP) - num(var::ISENTNAO) + num(var::EXGSUSP) +
+                          num(var::I13_08) + num(var::I13_44) + num(var::I13_45) - num(var::I4_03) +
+                          (num(var::LUCRRVA) - num(var::I3_20)) +
+                          (is(var::SOMAG, "N") ? 0 : num(var::VALFUTUR)) + num(var::I13_34);
+  const double uses = num(var::IMPOANTER) + num(var::I13_35) + num(var::I13_46) + num(var::I13_47) +
+                      num(var::I13_48) + num(var::I10_1) + num(var::AMORUR) + num(var::PREJRVA) +
+                      num(var::PREJVEN1) + num(var::PREJRUR) + num(var::DESPNAO) + num(var::OUTRDES) +
+                      num(var::CUSTOANO) + num(var::CUSTOANT) + deductions_used();
+  put(var::RECEITA, cents(receipts));
+  put(var::DESPESA, cents(uses));
   double balance = cents(receipts - uses);
   if (balance < kLowestBalance) balance = kLowestBalance;
-  put("SALDO", balance);
+  put(var::SALDO, balance);
   return balance;
 }
 

@@ -128,7 +128,7 @@ QuotaRule quota_rule(bool final_estate_rule) {
   QuotaRule rule;
   const double to_pay = num(var::I13_36);
   if (to_pay <= 0) {
-    put("I13_37", 0);
+    put(var::I13_37, 0);
     put(var::QTD_QUOTA, 0);
     put_text(var::DEBITAUT, " ");
     return rule;
@@ -151,7 +151,7 @@ QuotaRule quota_rule(bool final_estate_rule) {
     rule.refusal = single_quota_refusal("S");
     if (!rule.refusal.empty()) put_text(var::DEBITAUT, "N");
   }
-  put("I13_37", cut(to_pay / quotas));
+  put(var::I13_37, cut(to_pay / quotas));
   return rule;
 }
 
@@ -248,8 +248,8 @@ bool VELIMD(double value, Told& told) {
 }
 
 bool TEM_EXTER() {
-  if (num("I13_49") + num("I13_50") > 0) return true;
-  put("I13_32", 0);
+  if (num(var::I13_49) + num(var::I13_50) > 0) return true;
+  put(var::I13_32, 0);
   return false;
 }
 
@@ -359,11 +359,11 @@ double simplified_tax_of(double income) {
 }  // namespace
 
 bool SIMUL(int kind, Told& told) {
-  const double paid = num("I13_35");
+  const double paid = num(var::I13_35);
   if (kind == 1) {
-    const double t = annual_tax(num("I13_20") - num("NSDEDUCAO"));
+    const double t = annual_tax(num(var::I13_20) - num("NSDEDUCAO"));
     const double incentive = std::min(num("I13_22T"), cents(t * 0.06));
-    put("NSIMPOSTO", cents(t - incentive - paid + num("I13_25")));
+    put("NSIMPOSTO", cents(t - incentive - paid + num(var::I13_25)));
     return true;
   }
   const double balance = num("NSIMPOSTO");
@@ -384,7 +384,7 @@ bool SIMUL(int kind, Told& told) {
   // Complete form: the tax on the base that leaves the target balance after the
   // incentives, the tax reduction and the tax on accumulated income; the private pension
   // deduction follows the income found (12% of it, up to what was paid).
-  const double target = cents(balance + num(var::I13_22) + num("I13_24") - num("I13_25") + paid);
+  const double target = cents(balance + num(var::I13_22) + num("I13_24") - num(var::I13_25) + paid);
   const double others = num("I13_19") - num("I13_11");
   const double pension_paid = num("I13_11T");
   const bool pension = num("I13_11") != 0;

@@ -108,13 +108,13 @@ CarneLeao carne_leao_months() {
 
 void carne_leao_figures() {
   const CarneLeao c = carne_leao_months();
-  put("I13_03", cents(c.income[0]));
-  put("I13_04", cents(c.income[1]));
-  put("I13_49", cents(c.abroad[0]));
-  put("I13_50", cents(c.abroad[1]));
+  put(var::I13_03, cents(c.income[0]));
+  put(var::I13_04, cents(c.income[1]));
+  put(var::I13_49, cents(c.abroad[0]));
+  put(var::I13_50, cents(c.abroad[1]));
   put("I13_18", cents(c.book));
-  put("I13_29", cents(c.tax[0]));
-  put("I13_30", cents(c.tax[1]));
+  put(var::I13_29, cents(c.tax[0]));
+  put(var::I13_30, cents(c.tax[1]));
 }
 
 // ---- incentive pools
@@ -159,10 +159,10 @@ double incentives(double tax, bool complete, bool mark) {
 namespace tax {
 void cash_balance() {
   VE_SALDO();
-  double ratio = cents(DIV(num("SALDO"), num("RECEITA")) * 100);
+  double ratio = cents(DIV(num(var::SALDO), num(var::RECEITA)) * 100);
   if (ratio < -99.99) ratio = -99.99;
   if (ratio > 1000) ratio = 999;
-  put("INDGAS", ratio);
+  put(var::INDGAS, ratio);
 }
 }  // namespace tax
 
@@ -180,7 +180,7 @@ void complete_chain(Told& told) {
   FI13_13();
   FI13_19();
   FI13_20();
-  put("I13_21", annual_tax(num("I13_20")));
+  put("I13_21", annual_tax(num(var::I13_20)));
   FI13_22();
   FI13_23();
   FI13_26();
@@ -203,11 +203,11 @@ void simplified_chain(Told& told) {
   FI13_11();
   FI13_12();
   FI13_13();
-  put("DESPADRAO", std::min(num("I13_08") * 0.20, yearconst::NDESCPRAD));
-  put_flag("LTEMPRAD", true);
+  put(var::DESPADRAO, std::min(num(var::I13_08) * 0.20, yearconst::NDESCPRAD));
+  put_flag(var::LTEMPRAD, true);
   FI13_32();
   FI13_20();
-  put("I13_21", annual_tax(num("I13_20")));
+  put("I13_21", annual_tax(num(var::I13_20)));
   FI13_23();
   FI13_26();
   FI13_35();
@@ -326,23 +326,23 @@ bool FI1_T(int mode) {
     }
   });
 
-  put("I13_01", cents(i01));
-  put("I13_02", cents(i02));
-  put("I13_05", cents(i05));
-  put("I13_06", cents(i06));
+  put(var::I13_01, cents(i01));
+  put(var::I13_02, cents(i02));
+  put(var::I13_05, cents(i05));
+  put(var::I13_06, cents(i06));
   put("I13_17", cents(i17));
-  put("I13_27", cents(i27));
-  put("I13_28", cents(i28));
-  put("I13_25A", cents(i25a));
-  put("I13_25B", cents(i25b));
-  put("I13_34A", cents(i34a));
-  put("I13_34B", cents(i34b));
-  put("I13_10A", cents(i10a));
-  put("I13_10B", cents(i10b));
-  put("EXGSUSP", cents(suspended));
+  put(var::I13_27, cents(i27));
+  put(var::I13_28, cents(i28));
+  put(var::I13_25A, cents(i25a));
+  put(var::I13_25B, cents(i25b));
+  put(var::I13_34A, cents(i34a));
+  put(var::I13_34B, cents(i34b));
+  put(var::I13_10A, cents(i10a));
+  put(var::I13_10B, cents(i10b));
+  put(var::EXGSUSP, cents(suspended));
   put("VARIA", cents(varia));
-  put("NPREVTIT", cents(prev_holder));
-  put("NPREVDEP", cents(prev_dep));
+  put(var::NPREVTIT, cents(prev_holder));
+  put(var::NPREVDEP, cents(prev_dep));
   if (largest >= 0) put_text("CGCPAGADOR", payer);
   // The computed exempt and exclusive lines; the others are typed on their pages.
   for (int line : {1, 3, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 24, 25, 26})
@@ -350,12 +350,12 @@ bool FI1_T(int mode) {
   for (int line : {1, 4, 5, 6, 7, 8, 9, 10}) put(exclusive_lines()[line - 1], cents(i4[line]));
   if (own_contributions) {
     put(var::CARNEINSS, cents(carne_holder));
-    put("CARNEDEPEN", cents(carne_dep));
+    put(var::CARNEDEPEN, cents(carne_dep));
   }
   put(var::I13_09, sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
-  put("I13_34", sum_of({"I13_34A", "I13_34B"}));
+  put(var::I13_34, sum_of({"I13_34A", "I13_34B"}));
   put("I13_10", sum_of({"I13_10A", "I13_10B"}));
-  put("I13_25", sum_of({"I13_25A", "I13_25B"}));
+  put(var::I13_25, sum_of({"I13_25A", "I13_25B"}));
   SOMA_TRIBENAO();
   FI13_35();
   FI13_08();
@@ -377,9 +377,9 @@ IncomeShares income_shares() {
   IncomeShares shares;
   shares.dependant_exempt = cents(exempt);
   shares.dependant_exclusive = cents(exclusive);
-  shares.holder_exempt = max0(cents(num("I13_44") - exempt));
+  shares.holder_exempt = max0(cents(num(var::I13_44) - exempt));
   shares.holder_exclusive =
-      max0(cents(num("I13_45") - exclusive - num("I4_06") - num("I4_07") - num("I4_01")));
+      max0(cents(num(var::I13_45) - exclusive - num(var::I4_06) - num("I4_07") - num(var::I4_01)));
   return shares;
 }
 
@@ -491,15 +491,15 @@ bool FI7_T() {
 bool FI8_T() {
   total_columns(
       kDebts, {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"}, {"I8_7", "I13_51"}});
-  put("AMORT", cents(num("I13_41") - num("I13_42")));
+  put(var::AMORT, cents(num(var::I13_41) - num(var::I13_42)));
   return true;
 }
 
 double FI10_1() {
   FI7_T();
   FI8_T();
-  const double assets_before = num(var::I13_39), assets_now = num("I13_40");
-  const double debts_before = num("I13_41"), debts_now = num("I13_42");
+  const double assets_before = num(var::I13_39), assets_now = num(var::I13_40);
+  const double debts_before = num(var::I13_41), debts_now = num(var::I13_42);
   const double variation = cents((assets_now + debts_before) - (assets_before + debts_now));
   const double vb = cents(assets_now - assets_before), vd = cents(debts_now - debts_before);
   double loans = 0, sold = 0;
@@ -512,31 +512,31 @@ double FI10_1() {
     sold = max0(cents(vd - vb));
   }
   put("VARPATR", variation);
-  put("EMPREST", loans);
-  put("I10_2", sold);
-  put("I10_1", max0(variation));
-  return num("I10_1");
+  put(var::EMPREST, loans);
+  put(var::I10_2, sold);
+  put(var::I10_1, max0(variation));
+  return num(var::I10_1);
 }
 
 bool SOMA_TRIBENAO() {
   double exempt = 0, exclusive = 0;
   for (const auto& n : exempt_lines()) exempt += num(n);
   for (const auto& n : exclusive_lines()) exclusive += num(n);
-  put("I13_44", cents(exempt));
-  put("I13_45", cents(exclusive));
+  put(var::I13_44, cents(exempt));
+  put(var::I13_45, cents(exclusive));
   return true;
 }
 
 // ---- summary lines
 
 double FI13_08() {
-  put("I13_08", sum_of({"I13_01", "I13_02", "I13_03", "I13_04", "I13_05", "I13_06", "I13_07",
+  put(var::I13_08, sum_of({"I13_01", "I13_02", "I13_03", "I13_04", "I13_05", "I13_06", "I13_07",
                         "I13_49", "I13_50"}));
-  return num("I13_08");
+  return num(var::I13_08);
 }
 
 double FI13_11() {
-  put("I13_11", std::min(num("I13_11T"), cents(num("I13_08") * 0.12)));
+  put("I13_11", std::min(num("I13_11T"), cents(num(var::I13_08) * 0.12)));
   return num("I13_11");
 }
 
@@ -568,14 +568,14 @@ double FI13_19() {
   double total = 0;
   for (int line = 9; line <= 18; ++line) total += num(family_name("I13_", line));
   put("I13_19", cents(total));
-  put("LIMMAX", max0(cents(num("I13_08") - num("I13_19"))));
+  put("LIMMAX", max0(cents(num(var::I13_08) - num("I13_19"))));
   return num("I13_19");
 }
 
 bool FI13_20() {
-  const double income = num("I13_08");
+  const double income = num(var::I13_08);
   const double discount = std::min(cut(income * 0.20), yearconst::NDESCPRAD);
-  put("DESPADRAO", discount);
+  put(var::DESPADRAO, discount);
   FI13_19();
   // Both forms on the values as they are now: the complete form's incentives are those
   // its own tax allows, not what an earlier run left in I13_22.
@@ -583,18 +583,18 @@ bool FI13_20() {
   const double complete =
       cents(complete_tax - incentives(complete_tax, true, false) - num("I13_24"));
   const double simple = annual_tax(max0(income - discount));
-  put("NCOMPL", complete);
-  put("NSIMPL", simple);
+  put(var::NCOMPL, complete);
+  put(var::NSIMPL, simple);
   double used;
   if (complete_form())
     used = num("I13_19");
   else
     used = income > 0 ? discount : 0;
   put("DESCON", used);
-  put("I13_20", max0(cents(income - used)));
+  put(var::I13_20, max0(cents(income - used)));
   // The tax of the new base at once, so that whatever runs next (the incentive pools,
   // line 23) never works on the tax of the previous base.
-  put("I13_21", annual_tax(num("I13_20")));
+  put("I13_21", annual_tax(num(var::I13_20)));
   return true;
 }
 
@@ -610,19 +610,19 @@ double FI13_23() {
 }
 
 double FI13_26() {
-  double due = num("I13_23") + num("I13_25");
+  double due = num("I13_23") + num(var::I13_25);
   if (complete_form()) due -= num("I13_24");
-  put("I13_26", max0(cents(due)));
-  return num("I13_26");
+  put(var::I13_26, max0(cents(due)));
+  return num(var::I13_26);
 }
 
 namespace tax {
 
 ForeignCredit foreign_credit() {
   ForeignCredit f;
-  const double abroad = num("I13_49") + num("I13_50");
+  const double abroad = num(var::I13_49) + num(var::I13_50);
   if (abroad == 0) return f;
-  const double income = num("I13_08");
+  const double income = num(var::I13_08);
   const double without = cents(income - abroad);
   double with_tax, without_tax;
   if (!complete_form()) {
@@ -649,24 +649,24 @@ ForeignCredit foreign_credit() {
 }  // namespace tax
 
 bool FI13_32() {
-  if (num("I13_49") + num("I13_50") == 0) return true;
+  if (num(var::I13_49) + num(var::I13_50) == 0) return true;
   const ForeignCredit f = foreign_credit();
-  put("I13_32", f.applies ? std::min(f.paid, f.limit) : 0);
+  put(var::I13_32, f.applies ? std::min(f.paid, f.limit) : 0);
   return true;
 }
 
 bool FI13_35() {
   double total = 0;
   for (int line = 27; line <= 34; ++line) total += num(family_name("I13_", line));
-  put("I13_35", cents(total));
+  put(var::I13_35, cents(total));
   return true;
 }
 
 double FI13_3526() {
-  const double balance = cents(num("I13_26") - num("I13_35"));
+  const double balance = cents(num(var::I13_26) - num(var::I13_35));
   put(var::IMPPGRE, balance);
   put(var::I13_36, balance > 0 ? balance : 0);
-  put("I13_38", balance < 0 ? -balance : 0);
+  put(var::I13_38, balance < 0 ? -balance : 0);
   return balance;
 }
 
@@ -674,7 +674,7 @@ double FQTD_QUOTA(Told& told) {
   QuotaRule rule = quota_rule(true);
   if (rule.one_forced) told.push_back(final_estate_one_quota());
   tell_refusal(std::move(rule), told);
-  return num("I13_37");
+  return num(var::I13_37);
 }
 
 double FINFO_CONJ() {
@@ -682,7 +682,7 @@ double FINFO_CONJ() {
   return num("INFO_CONJ");
 }
 
-double FI13_46() { return num("I13_46"); }
+double FI13_46() { return num(var::I13_46); }
 
 bool VE_QUOT(Told& told) {
   if (flag(var::LTROCOU)) return false;
@@ -701,8 +701,8 @@ bool FDE_LEAO() {
 
 void CALC_LEAOTOTAL() {
   const CarneLeao c = carne_leao_months();
-  put("I13_29", cents(c.tax[0]));
-  put("I13_30", cents(c.tax[1]));
+  put(var::I13_29, cents(c.tax[0]));
+  put(var::I13_30, cents(c.tax[1]));
 }
 
 // ---- the chain and the recomputation

@@ -220,18 +220,18 @@ void CALC_PREJU() {
   put("DIVAN_EX", debts_before_ex);
   put("DIVAD_EX", debts_now_ex);
 
-  put("I13_07", cents(abroad.taxable + brazil.taxable));
+  put(var::I13_07, cents(abroad.taxable + brazil.taxable));
   const double loss = cents(brazil.loss + abroad.loss);
   const double advances = num("I5_09");
-  put("PREJRUR", advances <= loss ? cents(loss - advances) : 0);
+  put(var::PREJRUR, advances <= loss ? cents(loss - advances) : 0);
   put("I3_11", cents(abroad.exempt + brazil.exempt));
   const double before = cents(debts_before_br + debts_before_ex);
   const double now = cents(debts_now_br + debts_now_ex);
   put("DIVAN", before);
   put("DIVAD", now);
   const double change = cents(before - now);
-  put("AMORUR", change > 0 ? change : 0);
-  put("EMPRUR", change < 0 ? -change : 0);
+  put(var::AMORUR, change > 0 ? change : 0);
+  put(var::EMPRUR, change < 0 ? -change : 0);
 }
 
 void SOMA_RUR(int mode) {
