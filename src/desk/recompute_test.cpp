@@ -32,17 +32,8 @@ constexpr const char* kAna = "11144477735";
 constexpr const char* kChecked[] = {"I13_07", "I13_08", "I13_11", "I13_19", "I13_20",
                                     "I13_21", "I13_26", "I13_36", "I13_38", "IMPPGRE"};
 
-class Recompute : public test::ShellTest {
+class Recompute : public test::DeclarationFolderTest {
  protected:
-  Recompute() {
-    ship_code_tables();
-    put_value(var::OPTTRAN, Value(0));
-    put_value(var::TEMP_SAL, Value(0));
-    put_value(var::STATRAVA, Value(99));
-    put_value(var::NOMEAG, Value("ANA USUARIA"));
-    put_value(var::LOCTRAB, Value(folder_text(work)));
-    std::filesystem::create_directories(work);
-  }
 
   void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
     ASSERT_TRUE(ABERTURA(folder_area(n), true)) << n;
@@ -69,7 +60,6 @@ class Recompute : public test::ShellTest {
     return out;
   }
 
-  std::filesystem::path work = root / "trab";
 };
 
 // Holder with 60,000.00 of company income (5,000.00 withheld, 4,000.00 of official social

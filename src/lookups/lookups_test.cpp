@@ -12,7 +12,7 @@
 #include "desk/window.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "shell/shell_test_support.h"
+#include "storage/settings_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/secretstore.h"
@@ -22,7 +22,7 @@
 namespace kv {
 namespace {
 
-using test::ShellTest;
+using test::SettingsTest;
 
 constexpr int kMarker = K_ALT_F12;  // a key nothing binds: takes a picture of the screen
 

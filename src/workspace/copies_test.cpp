@@ -17,7 +17,7 @@
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/shell_test_support.h"
+#include "storage/settings_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "term/keys.h"
@@ -31,17 +31,8 @@ namespace fs = std::filesystem;
 constexpr const char* kAna = "11144477735";    // the taxpayer worked on
 constexpr const char* kBruno = "52998224725";  // another taxpayer of the folder
 
-class Copies : public test::ShellTest {
+class Copies : public test::DeclarationFolderTest {
  protected:
-  Copies() {
-    ship_code_tables();
-    put_value(var::OPTTRAN, Value(0));
-    put_value(var::TEMP_SAL, Value(0));
-    put_value(var::STATRAVA, Value(99));
-    put_value(var::NOMEAG, Value("ANA USUARIA"));
-    put_value(var::LOCTRAB, Value(folder_text(work)));
-    fs::create_directories(work);
-  }
 
   // Appends a row to folder table n (exclusive) with the fields given.
   void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
@@ -103,7 +94,6 @@ class Copies : public test::ShellTest {
     ASSERT_TRUE(t->commit());
   }
 
-  fs::path work = root / "trab";
 };
 
 TEST_F(Copies, SaveReplacesOnlyTheTaxpayersRows) {
