@@ -34,7 +34,7 @@ struct Taxpayer {
   const char* form;
 };
 
-class Lookups : public ShellTest {
+class Lookups : public SettingsTest {
  protected:
   Lookups() {
     term.set_after_key_hook([this](int key) {
