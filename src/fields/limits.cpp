@@ -90,22 +90,33 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   const Value kind_of = income->get("I1_1"), payer = income->get("I1_2"),
               payer_id = income->get("I1_3"), dependant = income->get("I1_8"),
               whose = income->get("I1_11");
-  // A refused write is shown once; the row keeps what it had and the typed value stays.
-  if (!write_row(*income, {{"I1_17", Value(kept)}, {"I1_43", Value(0)}})) return value;
-  // The excess goes into a new taxable row of the same payer.
-  if (!income->append_blank())
+  // The excess goes first into a new taxable row of the same payer, then the row is cut
+  // to the limit: a refused write (shown once) leaves the income as it was, never cut
+  // without its excess row, and the typed value stays.
+  if (!income->append_blank()) {
     show_failure(income->error());
-  else
-    static_cast<void>(write_row(*income,
-                                {{"CPF", Value(txt(var::CPF))},
-                                 {"I1_1", kind_of},
-                                 {"I1_2", payer},
-                                 {"I1_3", payer_id},
-                                 {"I1_8", dependant},
-                                 {"I1_11", whose},
-                                 {"I1_4", Value(r.excess)},
-                                 {"I1_7", Value(thirteenth)}},
-                                dbf::Commit::now));  // a refusal is shown there
+    income->go_to(current);
+    return value;
+  }
+  const std::int64_t added = income->recno();
+  const bool moved = write_row(*income,
+                               {{"CPF", Value(txt(var::CPF))},
+                                {"I1_1", kind_of},
+                                {"I1_2", payer},
+                                {"I1_3", payer_id},
+                                {"I1_8", dependant},
+                                {"I1_11", whose},
+                                {"I1_4", Value(r.excess)},
+                                {"I1_7", Value(thirteenth)}},
+                               dbf::Commit::now) &&
+                     (income->go_to(current),
+                      write_row(*income, {{"I1_17", Value(kept)}, {"I1_43", Value(0)}}));
+  if (!moved) {
+    income->go_to(added);
+    if (!income->delete_row() || !income->commit()) show_failure(income->error());
+    income->go_to(current);
+    return value;
+  }
   income->go_to(current);
   return kept;
 }
