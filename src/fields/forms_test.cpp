@@ -54,8 +54,8 @@ TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
 TEST_F(CellRules, ExemptRetirementAboveTheYearsLimitMovesTheExcessToATaxableRow) {
   dbf::Table& t = copy_of(2);
   holder_of_70();
-  put_value("NVALAPOSA", Value(22847.76));
-  put_value("NVALAPOSE", Value(1903.98));
+  put_value("NVALAPOSA", Value(24511.92));
+  put_value("NVALAPOSE", Value(2112.00));
   ASSERT_TRUE(t.put("I1_1", Value("J")));
   ASSERT_TRUE(t.put("I1_17", Value(20000.0)));
   ASSERT_TRUE(t.append_blank());
@@ -67,13 +67,13 @@ TEST_F(CellRules, ExemptRetirementAboveTheYearsLimitMovesTheExcessToATaxableRow)
   device.type("5000\r\r\r");  // both amounts, then Yes to moving the excess
   TestCell cell(1, 12, "I1_17", copy_area(2));
   EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey);
-  EXPECT_TRUE(last_box().starts_with("O limite para esse ano é de R$ 22.847,76 e o excedente"))
+  EXPECT_TRUE(last_box().starts_with("O limite para esse ano é de R$ 24.511,92 e o excedente"))
       << last_box();
   EXPECT_EQ(t.record_count(), 3);
   t.go_to(edited);
-  EXPECT_DOUBLE_EQ(t.get("I1_17").as_number(), 2847.76);
+  EXPECT_NEAR(t.get("I1_17").as_number(), 4511.92, 1e-6);
   t.go_to(3);
-  EXPECT_DOUBLE_EQ(t.get("I1_4").as_number(), 2152.24);
+  EXPECT_NEAR(t.get("I1_4").as_number(), 488.08, 1e-6);
   EXPECT_EQ(ALLTRIM(t.get("I1_2").as_text()), "FONTE B");
   EXPECT_GE(cell.repainted_all, 1);
 }

@@ -23,19 +23,19 @@ TEST(ExemptRetirement, LimitOfTheYearAndTheExcessAsTaxableIncome) {
   f.row(2, {{"I1_1", Value("J")},
             {"I1_11", Value("S")},
             {"I1_2", Value("INSS")},
-            {"I1_17", Value(6000)},
+            {"I1_17", Value(7000)},
             {"I1_43", Value(100)}});
   dbf::Table* income = f.decl->copy(2);
   income->go_to(1);
   f.device.keys({K_ENTER});                                    // yes: the excess becomes taxable
-  EXPECT_CENTS(LIMIT3(6000, 1, testing::kTaxpayer), 5711.94);  // 3 months x 1903.98
+  EXPECT_CENTS(LIMIT3(7000, 1, testing::kTaxpayer), 6336.00);  // 3 months x 2112.00
   EXPECT_NE(f.last_box(" ").find("fez 65 anos no mês 10"), std::string::npos);
   EXPECT_EQ(income->recno(), 1);
-  EXPECT_CENTS(income->get("I1_17").as_number(), 5711.94);
+  EXPECT_CENTS(income->get("I1_17").as_number(), 6336.00);
   EXPECT_CENTS(income->get("I1_43").as_number(), 0);
   income->go_to(2);
   EXPECT_EQ(TRIM(income->get("I1_2").as_text()), "INSS");
-  EXPECT_CENTS(income->get("I1_4").as_number(), 288.06);
+  EXPECT_CENTS(income->get("I1_4").as_number(), 664.00);
   EXPECT_CENTS(income->get("I1_7").as_number(), 100);
   // Exactly at the limit with the other rows counted: the typed value stays; a cent
   // more asks again, and "no" keeps the rows as typed.

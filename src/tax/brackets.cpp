@@ -295,7 +295,7 @@ RetirementLimit retirement_limit(double value, std::string_view cpf) {
   r.ask_retired = holder && txt(var::CODAT) != "61";
   r.limit = NVALAPOSA;
   if (YEAR(birth) == base_year - 65) {
-    r.limit = cents(NVALAPOSE * (13 - MONTH(birth)));
+    r.limit = retirement_limit_from(MONTH(birth));
     r.note = "Obs. O limite é menor pois o " + person + " fez 65 anos no mês " +
              std::to_string(MONTH(birth));
   }

@@ -1,6 +1,8 @@
-// Tax tables, part-of-year tax, quotas with the automatic-debit deadline, donation room and
-// the simulations of the summary page.
+// Tax tables, part-of-year tax, quotas with the automatic-debit deadline, donation room,
+// the exempt retirement limit from 65 and the simulations of the summary page.
 #include "tax/brackets.h"
+
+#include <string>
 
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
@@ -190,6 +192,51 @@ TEST(DonationRoom, ThreeAndSixPercentPools) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].error);
   EXPECT_EQ(told[0].lines, std::vector<std::string>{"Valor acima do limite da doação! Confira."});
+}
+
+TEST(ExemptRetirement, LimitOfTheYearFollowsTheTables) {
+  TaxFixture f;
+  f.set("CODAT", Value("61"));
+  f.set("NASCIMENTO", Value(make_date(1950, 6, 1)));
+  // Over 65 all year: the year's limit is the annual table's exempt band; a pension of
+  // 26,000.00 has 24,511.92 exempt and 1,488.08 taxable.
+  tax::RetirementLimit r = tax::retirement_limit(26000, testing::kTaxpayer);
+  EXPECT_TRUE(r.refusal.empty());
+  EXPECT_CENTS(r.limit, 24511.92);
+  EXPECT_CENTS(r.excess, 1488.08);
+  EXPECT_TRUE(r.note.empty());
+  // Another row of the holder's exempt pension counts against the same limit.
+  f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_17", Value(1000)}});
+  f.decl->copy(2)->go_to(2);
+  r = tax::retirement_limit(24000, testing::kTaxpayer);
+  EXPECT_CENTS(r.excess, 488.08);
+  EXPECT_CENTS(tax::retirement_limit(23511.92, testing::kTaxpayer).excess, 0);
+  // 65 during the base year: the monthly limits from the birthday's month to December,
+  // 1,903.98 up to April and 2,112.00 from May.
+  struct Case {
+    int month;
+    double limit;
+  };
+  for (const Case c : {Case{1, 24511.92}, Case{3, 20703.96}, Case{4, 18799.98},
+                       Case{5, 16896.00}, Case{10, 6336.00}, Case{12, 2112.00}}) {
+    f.set("NASCIMENTO", Value(make_date(1958, c.month, 15)));
+    r = tax::retirement_limit(30000, testing::kTaxpayer);
+    EXPECT_CENTS(r.limit, c.limit) << c.month;
+    EXPECT_CENTS(r.excess, 30000 + 1000 - c.limit) << c.month;  // with the other row
+    EXPECT_EQ(r.note, "Obs. O limite é menor pois o contribuinte fez 65 anos no mês " +
+                          std::to_string(c.month))
+        << c.month;
+  }
+  // A parent dependant above the limit cannot stay a dependant; the figure shown is the
+  // year's limit.
+  f.row(3, {{"CPFDEPEN", Value("98765432100")},
+            {"CODIDEPEN", Value(31)},
+            {"DATADEPEN", Value(make_date(1940, 2, 2))}});
+  r = tax::retirement_limit(25000, "98765432100");
+  EXPECT_CENTS(r.limit, 24511.92);
+  EXPECT_CENTS(r.excess, 488.08);
+  ASSERT_EQ(r.not_a_dependant.size(), 3u);
+  EXPECT_EQ(r.not_a_dependant[1], "o limite R$ 24.511,92 permitido para ser dependente.");
 }
 
 TEST(Simulation, SimplifiedIncomeForATargetTax) {

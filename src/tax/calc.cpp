@@ -143,14 +143,17 @@ double spend_pool(double pool, std::initializer_list<int> codes, bool mark, doub
 }
 
 // The incentive deductions of the complete form over a tax: the 6% pool over the
-// donations of the year and then the direct donations, the 1% pool over its own codes;
+// donations of the year and then the direct donations, then the disability support
+// programme (code 45) and the oncology programme (code 46), each with its own 1% pool;
 // capped at the tax.
 double incentives(double tax, bool complete, bool mark) {
   double deducted = 0;
   const double pool6 = complete ? cents(tax * 0.06) : 0;
   const double rest = spend_pool(pool6, {40, 41, 42, 43, 44, 47}, mark, deducted);
   spend_pool(rest, {39, 49}, mark, deducted);
-  spend_pool(complete ? tax * 0.01 : 0, {45, 46}, mark, deducted);
+  const double pool1 = complete ? tax * 0.01 : 0;
+  spend_pool(pool1, {45}, mark, deducted);
+  spend_pool(pool1, {46}, mark, deducted);
   return std::min(cents(deducted), tax);
 }
 

@@ -1,5 +1,6 @@
 // Worked declarations through the calculation chain, checked to the cent: the two forms,
-// dependants and the education cap, the private pension cap, the incentive pools, a final
+// dependants and the education cap, the private pension cap, the incentive pools (one 1%
+// pool for each of the two health programmes), a final
 // estate over part of the year, the foreign tax credit, the carnê-leão months, and the
 // chain run twice over the same rows.
 #include "tax/calc.h"
@@ -107,6 +108,25 @@ TEST(Chain, IncentivePoolsSpreadInTableOrder) {
   EXPECT_CENTS(f.num("I13_23"), 13199.37);
   // The comparison of forms counts the same incentives.
   EXPECT_CENTS(f.num("NCOMPL"), 13199.37);
+}
+
+TEST(Chain, DisabilityAndOncologyProgrammesHaveOneOwnPoolEach) {
+  TaxFixture f;
+  f.set("USAPADRAO", Value("N"));
+  f.company_income(100000, 0, 10000);
+  f.payment(45, 200);  // disability support programme
+  f.payment(46, 100);  // oncology programme, given in two payments
+  f.payment(46, 100);
+  recompute(Change::whole);
+  EXPECT_CENTS(f.num("I13_21"), 14192.87);
+  // 1% of the tax is 141.9287 for each programme: code 45 keeps 141.93 and 58.07 is not
+  // deductible; code 46 spends 100 on its first row and the 41.93 left on the second.
+  EXPECT_CENTS(f.not_deductible(1), 58.07);
+  EXPECT_CENTS(f.not_deductible(2), 0);
+  EXPECT_CENTS(f.not_deductible(3), 58.07);
+  EXPECT_CENTS(f.num("I13_22"), 283.86);
+  EXPECT_CENTS(f.num("I13_23"), 13909.01);
+  EXPECT_CENTS(f.num("NCOMPL"), 13909.01);
 }
 
 TEST(Chain, IncentivesOfTheSimplifiedFormAreNotDeductible) {

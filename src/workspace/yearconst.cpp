@@ -2,6 +2,9 @@
 // the monthly pairs and the band look-ups the tax chain and the pages share.
 #include "workspace/yearconst.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
@@ -72,6 +75,12 @@ int pair_element(int month) { return month >= 1 && month <= 4 ? 1 : 2; }
 
 double monthly(std::span<const double> pair, int month) {
   return pair[static_cast<std::size_t>(pair_element(month) - 1)];
+}
+
+double retirement_limit_from(int from_month) {
+  double limit = 0;
+  for (int m = std::max(from_month, 1); m <= 12; ++m) limit += monthly(kRetirementMonthly, m);
+  return std::round(limit * 100) / 100;
 }
 
 int annual_band(double base) {

@@ -49,10 +49,19 @@ inline constexpr Pair NDEDURRA4 = {869.36000, 884.96};
 inline constexpr double NVALDEPANO = 2275.08;        // annual deduction per dependant
 inline constexpr Pair NVALDEPEN = {189.59, 189.59};  // monthly deduction per dependant
 inline constexpr double NVALESCOL = 3561.50;         // annual cap of education per person
-inline constexpr double NVALAPOSE = 1903.98;         // monthly exempt retirement portion from 65
-inline constexpr std::string_view CLIM13INSS = "R$ 1.903,98";
-inline constexpr double NVALAPOSA = 22847.76;  // annual cap of that portion
-inline constexpr std::string_view CLIMINSS = "R$ 22.847,76";
+// Exempt part of retirement income from 65. The monthly limit follows the exempt band of
+// the monthly table: January to April and May to December (the band rose in May; the
+// band's upper limit of January to April is one cent above the exempt part). The 13th
+// salary has December's limit, and the year's limit is the exempt band of the annual
+// table, which is the sum of the twelve monthly limits.
+inline constexpr Pair kRetirementMonthly = {1903.98, NBASEME1[1]};
+inline constexpr double NVALAPOSE = kRetirementMonthly[1];  // limit on the 13th salary
+inline constexpr std::string_view CLIM13INSS = "R$ 2.112,00";
+inline constexpr double NVALAPOSA = NBASEAN1;  // the year's limit
+inline constexpr std::string_view CLIMINSS = "R$ 24.511,92";
+static_assert(static_cast<long long>((4 * kRetirementMonthly[0] + 8 * kRetirementMonthly[1]) * 100 +
+                                     0.5) == static_cast<long long>(NVALAPOSA * 100 + 0.5),
+              "the twelve monthly limits add up to the year's limit");
 inline constexpr double NDESCPRAD = 16754.34;  // cap of the simplified discount
 inline constexpr double NMAXINSS = 1200.32;    // cap of the domestic employee's contribution
 inline constexpr double NLIMAVOS = 24511.92;   // income limit of a parent as dependant
@@ -70,6 +79,10 @@ inline constexpr int kDeadlineYear = 2024, kDeadlineMonth = 5, kDeadlineDay = 31
 int pair_element(int month);
 // The value of a monthly pair for month m (1..12).
 double monthly(std::span<const double> pair, int month);
+
+// Exempt retirement limit of the months from `from_month` (1..12) to December: the
+// monthly limits of those months summed (January gives the year's limit).
+double retirement_limit_from(int from_month);
 
 // Band of the annual table a base falls in: 0 exempt, 1 = 7.5%, 2 = 15%, 3 = 22.5%,
 // 4 = 27.5%. A base equal to a limit stays in the lower band.

@@ -1,5 +1,5 @@
 // Tax-year constants: every value as the edition fixes it, the month rule of the pairs,
-// the band limits and the dates, read the way the declaration values hold them.
+// the band limits, the exempt retirement limits of the months and the dates, read the way the declaration values hold them.
 #include "workspace/yearconst.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/vars.h"
 
@@ -43,8 +44,8 @@ const NumberCase kNumbers[] = {
     {"NVALDEPANO", {2275.08}},
     {"NVALDEPEN", {189.59, 189.59}},
     {"NVALESCOL", {3561.50}},
-    {"NVALAPOSE", {1903.98}},
-    {"NVALAPOSA", {22847.76}},
+    {"NVALAPOSE", {2112.00}},
+    {"NVALAPOSA", {24511.92}},
     {"NDESCPRAD", {16754.34}},
     {"NMAXINSS", {1200.32}},
     {"NLIMAVOS", {24511.92}},
@@ -84,8 +85,8 @@ TEST(YearConstants, MessageTextsAndDates) {
     const char* text;
   };
   const TextCase texts[] = {
-      {"CLIM13INSS", "R$ 1.903,98"},
-      {"CLIMINSS", "R$ 22.847,76"},
+      {"CLIM13INSS", "R$ 2.112,00"},
+      {"CLIMINSS", "R$ 24.511,92"},
       {"CLIMAVOS", "R$ 24.511,92"},
   };
   for (const auto& c : texts) {
@@ -95,6 +96,24 @@ TEST(YearConstants, MessageTextsAndDates) {
   }
   EXPECT_EQ(DTOC(year_constant("dentrega", make_date(2024, 3, 15)).as_date()), "31/05/2024");
   EXPECT_TRUE(year_constant("NO_SUCH", make_date(2024, 3, 15)).is_nil());
+}
+
+TEST(YearConstants, ExemptRetirementLimitsFollowTheTablesOfTheYear) {
+  ScopedRuntime rt;
+  // The year's limit is the annual exempt band and the sum of the monthly limits; the
+  // 13th salary has the limit of December.
+  EXPECT_DOUBLE_EQ(yearconst::NVALAPOSA, yearconst::NBASEAN1);
+  EXPECT_DOUBLE_EQ(yearconst::NVALAPOSE, monthly(yearconst::NBASEME1, 12));
+  struct Case {
+    int from_month;
+    double limit;
+  };
+  for (const Case c : {Case{1, 24511.92}, Case{2, 22607.94}, Case{4, 18799.98}, Case{5, 16896.00},
+                       Case{11, 4224.00}, Case{12, 2112.00}})
+    EXPECT_DOUBLE_EQ(retirement_limit_from(c.from_month), c.limit) << c.from_month;
+  // The message texts say the same amounts.
+  EXPECT_EQ(yearconst::CLIMINSS, "R$ " + TRANSFORM(Value(yearconst::NVALAPOSA), "@E 99,999.99"));
+  EXPECT_EQ(yearconst::CLIM13INSS, "R$ " + TRANSFORM(Value(yearconst::NVALAPOSE), "@E 9,999.99"));
 }
 
 TEST(YearConstants, MonthPicksThePairElement) {

@@ -11,7 +11,9 @@ is refused a value above the room, confirms one within it and leaves saving; a s
 sees the room that is left, is refused a cent above it, and gives the rest of the elderly
 persons' room to the state's elderly fund. The rows and totals stored are read back with
 dbfread. The scenario "deadline" checks the days: the simplified form is refused, the last
-day of the filing period is allowed and the day after it is refused.
+day of the filing period is allowed and the day after it is refused. The scenario
+"health_programmes" gives to both national health programmes (disability support, code 45,
+and oncology, code 46) and checks that each is deducted up to its own 1 % of the tax.
 
 The worked declaration (complete form, base year 2023): company income 60,000.00, withheld
 4,000.00, official social security 6,600.00: base 53,400.00, tax 12,015.00 - 7,758.32 =
@@ -22,7 +24,11 @@ The worked declaration (complete form, base year 2023): company income 60,000.00
   left for the elderly persons' funds: min(127.70, 255.40 - 100.50 = 154.90) = 127.70
   the state of SP's elderly fund, 127.70: incentive 228.20, tax 4,256.68 - 228.20 = 4,028.48
 
-Usage: donation_tmux_test.py <kv2024> <shipped tables folder> [city_fund|deadline].
+  health programmes, 100.00 to each: 1 % of 4,256.68 = 42.5668 for each; each row keeps
+  42.57 deductible and 57.43 not; incentive 85.14, tax 4,256.68 - 85.14 = 4,171.54
+
+Usage: donation_tmux_test.py <kv2024> <shipped tables folder>
+       [city_fund|deadline|health_programmes].
 Exit 77 (skip) without tmux.
 """
 import os
@@ -223,11 +229,28 @@ def deadline(tmux, data):
         raise Failure(f"a refused donation was stored: {donations(data)}")
 
 
+def health_programmes(tmux, data):
+    status = taxpayer_with_rows(tmux, data, [INCOME, ("IMP0624", [
+        {"i6_1": "HOSPITAL DE APOIO", "i6_2": "60.701.190/0001-04", "i6_3": 45,
+         "i6_4": 100.00, "i6_5": 0.0, "i6_6": 0},
+        {"i6_1": "INSTITUTO DO CANCER", "i6_2": "45.997.418/0001-53", "i6_3": 46,
+         "i6_4": 100.00, "i6_5": 0.0, "i6_6": 0}])], env=[SEASON])
+    to_complete(tmux)
+    leave_declaration(tmux, status)
+    stored = sorted((int(r["I6_3"] or 0), round(float(r["I6_4"] or 0), 2),
+                     round(float(r["I6_5"] or 0), 2)) for r in taxpayer_rows(data, "IMP0624"))
+    if stored != [(45, 100.00, 57.43), (46, 100.00, 57.43)]:
+        raise Failure(f"the programmes' rows stored as {stored}")
+    if totals(data) != {"I13_21": 4256.68, "I13_22": 85.14, "I13_26": 4171.54}:
+        raise Failure(f"the totals stored as {totals(data)}")
+
+
 def main():
     if len(sys.argv) == 3:
         sys.argv.append("city_fund")
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    return run_scenario({"city_fund": city_fund, "deadline": deadline}, "donation")
+    return run_scenario({"city_fund": city_fund, "deadline": deadline,
+                         "health_programmes": health_programmes}, "donation")
 
 
 if __name__ == "__main__":
