@@ -4,14 +4,20 @@
 #include <cmath>
 #include <functional>
 
+#include "dbf/row_write.h"
+#include "dbf/table.h"
 #include "rt/names.h"
 #include "screens/templates.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "rt/vars.h"
+#include "storage/catalogue.h"
 #include "tax/calc.h"
+#include "tax/values.h"
 #include "term/terminal.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
@@ -81,7 +87,105 @@ void show_sums(const ArrayRef& prev, const ArrayRef& dep) {
   t.write(top + 21, left + 56, TRANSFORM(Value(sd), kShown), colors);
 }
 
+constexpr int kIncomeRows = 2, kMonthRows = 12;
+
+std::string digits(std::string_view text) {
+  std::string out;
+  for (char ch : text)
+    if (ch >= '0' && ch <= '9') out += ch;
+  return out;
+}
+
+// The CPF digits of the person the grid shows: blank for the holder.
+std::string shown_person() {
+  return text_value(var::I1_11, "S") == "N" ? digits(text_value(var::CPFDEPEN)) : std::string();
+}
+
+// The carnê-leão row of that person, or nullptr when the copy or the row is missing.
+dbf::Table* person_months_row() {
+  Declaration* d = open_declaration();
+  dbf::Table* t = d ? d->copy(kMonthRows) : nullptr;
+  if (t == nullptr) return nullptr;
+  const std::string person = shown_person();
+  for (t->go_top(); !t->eof(); t->skip(1))
+    if (digits(t->get("CPFDEPEN").as_text()) == person) return t;
+  return nullptr;
+}
+
+double matrix_number(const ArrayRef& m, int row, int column) {
+  const Value v = value_from_edit(text_of(m, row, column), parse_picture(kMonth), 'N');
+  return v.is_number() ? v.as_number() : 0;
+}
+
+// The month column a kind of row behind the grid feeds (column c of the family I2_c).
+int family_column_of(std::string_view kind) {
+  if (kind == "F") return 1;
+  if (kind == "E") return 2;
+  if (kind == "L") return 3;
+  if (kind == "I") return 5;
+  return 0;
+}
+
 }  // namespace
+
+bool store_person_months(const ArrayRef& matrix) {
+  if (!matrix || matrix->size() < 13) return true;
+  dbf::RowWrite months(dbf::RowWrite::Absent::pass_over);
+  for (int m = 1; m <= 13; ++m)
+    for (int c = 1; c <= 7; ++c) {
+      const std::string name = family_name("I2_", std::to_string(c), m);
+      const Value amount(matrix_number(matrix, m, c + 1));
+      put_value(name, amount);
+      months.set(name, amount);
+    }
+  dbf::Table* row = person_months_row();
+  if (row == nullptr) return true;
+  if (!row->lock_row()) {
+    show_failure(row->error());
+    return false;
+  }
+  const bool written = write_row(*row, months, dbf::Commit::now);
+  row->unlock();
+  return written;
+}
+
+bool sum_rows_behind(const ArrayRef& matrix) {
+  if (!matrix || matrix->size() < 13) return true;
+  const bool cash_book = int_value(var::CAL_AUTO, 1) == 3;
+  const std::string person = shown_person();
+  const bool dependant = text_value(var::I1_11, "S") == "N";
+  // [family column][month], month 13 the year.
+  double sums[6][14] = {};
+  tax::each_row(kIncomeRows, [&](const tax::CopyRow& row) {
+    const std::string kind = row.txt("I1_1");
+    const int column = family_column_of(kind);
+    if (column == 0 || (row.txt("I1_11") == "N") != dependant) return;
+    if (dependant && digits(row.txt("I1_8")) != person) return;
+    if (cash_book && kind != "I") {
+      const int month = MONTH(row.date("DT_LC"));
+      if (month < 1 || month > 12) return;
+      sums[column][month] += row.num("I1_4");
+      sums[column][13] += row.num("I1_4");
+      return;
+    }
+    for (int m = 1; m <= 12; ++m) {
+      const double amount = row.num(family_name("I1_4", m));
+      sums[column][m] += amount;
+      sums[column][13] += amount;
+    }
+  });
+  for (int c : {1, 2, 3, 5})
+    for (int m = 1; m <= 13; ++m) {
+      const double amount = ROUND(sums[c][m], 2);
+      auto& cells = *(*matrix)[std::size_t(m - 1)].as_array();
+      if (cells.size() > std::size_t(c))
+        cells[std::size_t(c)] =
+            Value(amount == 0 ? std::string(11, ' ') : TRANSFORM(Value(amount), kMonth));
+    }
+  const bool stored = store_person_months(matrix);
+  if (open_declaration()) FDE_LEAO();
+  return stored;
+}
 
 double dependants_deduction() {
   const int count = open_declaration() ? NRODP() : int_value(var::N_DEPEN);

@@ -68,6 +68,10 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   }
   const Value opc = named_value(var::OPC);
   EDITA(code, variant);
+  // The carnê-leão months show what the rows behind them now hold, kept in the person's
+  // row; a refused write has been shown.
+  if (screen.rows_behind == grid::RowsBehind::carne_leao && open_declaration())
+    sum_rows_behind(array_value("REC_MENSAL"));
   // The rural months take the postings just typed: their totals, and the marks of the
   // months that spend more than they receive.
   if (screen.rows_behind == grid::RowsBehind::rural_postings && open_declaration()) {
@@ -160,6 +164,10 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
     // the statement, the instalments and the rural months with their wider pictures.
     cell(matrix, row, column) = Value(TRANSFORM(typed, screen.stored_picture));
     total_matrix_column(matrix, column);
+    // A typed carnê-leão month is kept in the person's row at once (a refusal has been
+    // shown, and the cell keeps what was typed for the next try).
+    if (screen.rows_behind == grid::RowsBehind::carne_leao && open_declaration())
+      store_person_months(matrix);
     if (!screen.typed_notice.empty()) AVISOSN(cp1252(screen.typed_notice), AV_INFO);
   }
   grid.refresh_all();
