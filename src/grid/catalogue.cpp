@@ -1238,7 +1238,11 @@ std::optional<GridScreen> grid_screen(int code, int variant, const GridContext& 
   switch (code) {
     case 1:
     case 2: return income_legal_entities(code, cx);
-    case 3: return persons(variant == 42 || variant == 45 ? variant : 41, cx);
+    case 3: {
+      // The persons list is the one the page's option names unless the caller gives one.
+      const int list = variant != 0 ? variant : cx.page_option;
+      return persons(list == 42 || list == 45 ? list : 41, cx);
+    }
     case 4: return payments();
     case 5:
     case 8:

@@ -27,6 +27,7 @@ struct GridContext {
   bool holder = true;  // the income grids show the holder's rows (I1_11 "S"), else a dependant's
   std::string year = "24";  // CANOATUAL
   int menu_code = 11;       // OPCAO_1: the main-menu option the grid serves
+  int page_option = 0;      // OPCIR_1: the page's option (which persons list screen 3 shows)
   // The capital gain being edited.
   int gain_kind = 1;            // TIPO_BEM: 1 real estate, 2 movable, 3 shares, 5 currency
   bool shares = true;           // CODNATUR 1: a participation in shares

@@ -208,6 +208,26 @@ TEST_F(TableGridTest, InsertAfterALineFromTheKeyboard) {
   EXPECT_EQ(numbers(*t, "I7_0"), (std::vector<double>{10, 40, 51, 41}));
 }
 
+// The last income row deleted, then a row inserted before the first: the rows shown are
+// the new one and the two left, and the table holds them so.
+TEST_F(TableGridTest, InsertBeforeAfterADeleteKeepsTheRowsLeft) {
+  auto t = grid::test::year_table(dir, 2);
+  for (const char* payer : {"A", "B", "C"})
+    add(*t, {{"I1_1", Value("J")}, {"I1_2", Value(payer)}, {"I1_4", Value(100)}});
+  put_value(var::I1_1, Value("J"));
+  ASSERT_TRUE(t->set_filter("I1_1 == M->I1_1"));
+  device.keys({K_CTRL_PGDN, K_DEL});
+  device.type("s");
+  device.key(K_UP);
+  device.key(K_INS);
+  device.type("s");
+  device.key(K_ESC);
+  run(screen(1), *t);
+  EXPECT_EQ(texts(*t, "I1_2"), (std::vector<std::string>{"", "A", "B"}));
+  EXPECT_EQ(numbers(*t, "I1_4"), (std::vector<double>{0, 100, 100}));
+  EXPECT_NE(rows(4, 6).find("A"), std::string::npos) << rows(4, 6);
+}
+
 TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
   auto t = grid::test::year_table(dir, 4);
   add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"GRPO", Value("06")}, {"CODB", Value("01")}});

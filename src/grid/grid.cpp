@@ -78,6 +78,7 @@ grid::GridContext context() {
   cx.holder = text_value(var::I1_11, "S") != "N";
   cx.year = text_value(var::CANOATUAL, "24");
   cx.menu_code = int_value(var::OPCAO_1, 11);
+  cx.page_option = int_value(var::OPCIR_1);
   cx.gain_kind = int_value(var::TIPO_BEM, 1);
   cx.shares = int_value("CODNATUR") == 1;
   cx.participation = int_value("TIPOPART");

@@ -8,6 +8,7 @@
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
@@ -288,6 +289,48 @@ TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
   dbf::Table* payments = calculate(4, 6, 4, "5000=");  // on "Total Pago" (I6_4)
   EXPECT_EQ(payments->get("I6_4").as_number(), 5000);
   EXPECT_NEAR(payments->get("I6_5").as_number(), 5000 - yearconst::NVALESCOL, 0.001);
+}
+
+
+// The persons page shows the list its option names: a beneficiary typed in the alimony
+// list is stored with the beneficiaries' code, and an alimony payment to him by his
+// number is taken; an heir typed in the heirs' list is stored as an heir.
+TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
+  put_value(var::OPCIR_1, Value(42));
+  device.type("JOAO PENSIONISTA");
+  device.keys({K_ENTER, K_ESC});
+  EDITA(3);
+  NRODP();
+  dbf::Table& people = *decl->copy(3);
+  people.go_top();
+  ASSERT_FALSE(people.eof());
+  EXPECT_EQ(RTRIM(people.get("NOMEDEPEN").as_text()), "JOAO PENSIONISTA");
+  EXPECT_EQ(people.get("CODIDEPEN").as_number(), 99);
+  EXPECT_EQ(people.get("NRODEPEN").as_number(), 1);
+
+  // The payment to him by his number, code 30 (a beneficiary in Brazil):
+  // taken, and his name comes into the row.
+  put_value(var::OPCIR_1, Value(43));
+  row(6, {{"I6_3", Value(30)}, {"I6_6", Value(1)}});
+  device.keys({K_RIGHT, K_RIGHT, K_ENTER, K_ESC, K_ESC});  // on "Nr", taken as it is
+  EDITA(4);
+  dbf::Table& payments = *decl->copy(6);
+  payments.go_top();
+  EXPECT_EQ(payments.get("I6_6").as_number(), 1);
+  EXPECT_EQ(RTRIM(payments.get("I6_1").as_text()), "JOAO PENSIONISTA");
+
+  set("DECFINAL", Value("S"));
+  put_value(var::OPCIR_1, Value(45));
+  device.type("MARIA HERDEIRA");
+  device.keys({K_ENTER, K_ESC});
+  EDITA(3);
+  people.clear_filter();
+  std::vector<std::pair<std::string, double>> stored;
+  for (people.go_top(); !people.eof(); people.skip())
+    stored.emplace_back(RTRIM(people.get("NOMEDEPEN").as_text()),
+                        people.get("CODIDEPEN").as_number());
+  EXPECT_EQ(stored, (std::vector<std::pair<std::string, double>>{{"JOAO PENSIONISTA", 99},
+                                                                {"MARIA HERDEIRA", 100}}));
 }
 
 }  // namespace

@@ -149,14 +149,23 @@ Written insert_rows(dbf::Table& t, int n, std::string_view line_field,
 Written insert_before(dbf::Table& t, const dbf::RowWrite& keep) {
   if (t.eof()) return {};
   const std::int64_t here = t.recno();
-  if (!t.append_blank()) return Written(t);
-  const std::int64_t last = t.recno();
-  const int fields = t.field_count();
-  for (std::int64_t r = last; r > here; --r) {
-    t.go_to(r - 1);
-    dbf::RowWrite row;
-    for (int i = 0; i < fields; ++i) row.set(t.field_name(i), t.field(i));
+  // The rows that move are the ones not deleted from the current row on, in record order,
+  // and the new row at the end: each takes the row before it in that chain. A deleted row
+  // is not in the chain, so it keeps its mark and its values and no row is lost to it.
+  std::vector<std::int64_t> chain;
+  const std::int64_t count = t.record_count();
+  for (std::int64_t r = here; r <= count; ++r) {
     t.go_to(r);
+    if (r == here || !t.deleted()) chain.push_back(r);
+  }
+  if (!t.append_blank()) return Written(t);
+  chain.push_back(t.recno());
+  const int fields = t.field_count();
+  for (std::size_t i = chain.size() - 1; i > 0; --i) {
+    t.go_to(chain[i - 1]);
+    dbf::RowWrite row;
+    for (int f = 0; f < fields; ++f) row.set(t.field_name(f), t.field(f));
+    t.go_to(chain[i]);
     if (!t.lock_row() || !t.write(row)) return refused(t);
   }
   // The current row is left blank: every field, then the ones the screen keeps. Blanking

@@ -62,9 +62,10 @@ Written insert_after(dbf::Table& t, std::string_view line_field, const dbf::RowW
 Written insert_rows(dbf::Table& t, int n, std::string_view line_field,
                     const dbf::RowWrite& defaults, std::int64_t* first = nullptr);
 
-// Ins on the income and notes lists: appends a row, moves every row from the current one
-// down one place in record order (each takes every field of the row before it) and leaves
-// the current row blank but for `keep` (CPF, kind, holder flag). The filter must be lifted
+// Ins on the income and notes lists: appends a row, moves every row not deleted from the
+// current one down one place in record order (each takes every field of the row before it
+// that is not deleted; deleted rows stay where they are, deleted) and leaves the current
+// row blank but for `keep` (CPF, kind, holder flag). The filter must be lifted
 // by the caller; the current row stays current.
 Written insert_before(dbf::Table& t, const dbf::RowWrite& keep);
 

@@ -107,6 +107,46 @@ TEST_F(GridRows, InsertBeforeMovesEveryFollowingRowDown) {
   EXPECT_EQ(t->get("I1_11").as_text(), "S");
 }
 
+// A deleted row stays deleted where it is: the rows shown move past it, so none is lost
+// and the deleted one does not come back.
+TEST_F(GridRows, InsertBeforeMovesOnlyTheRowsShown) {
+  struct Case {
+    std::vector<std::string> rows;  // "-" marks a row deleted before the insert
+    int current;
+    std::vector<std::string> shown;
+    std::int64_t physical;
+  };
+  const Case cases[] = {
+      {{"A", "B", "-C"}, 1, {"", "A", "B"}, 4},
+      {{"A", "-X", "B", "C"}, 1, {"", "A", "B", "C"}, 5},
+      {{"A", "B", "-X", "C"}, 2, {"A", "", "B", "C"}, 5},
+      {{"-X", "A", "-Y"}, 2, {"", "A"}, 4},
+  };
+  for (const Case& c : cases) {
+    auto t = test::year_table(dir, 2);
+    for (const std::string& r : c.rows) {
+      const bool gone = r[0] == '-';
+      add(*t, {{"I1_1", Value("J")}, {"I1_2", Value(gone ? r.substr(1) : r)}});
+      if (gone) {
+        ASSERT_TRUE(t->lock_row() && t->delete_row());
+        t->unlock();
+      }
+    }
+    t->go_to(c.current);
+    ASSERT_TRUE(insert_before(*t, {{"I1_1", Value("J")}}));
+    EXPECT_EQ(t->recno(), c.current);
+    EXPECT_EQ(texts(*t, "I1_2"), c.shown) << "current " << c.current;
+    EXPECT_EQ(t->record_count(), c.physical);
+    // The deleted rows keep what they held.
+    for (std::int64_t r = 1; r <= t->record_count(); ++r) {
+      t->go_to(r);
+      if (t->deleted()) {
+        EXPECT_NE(t->get("I1_2").as_text().substr(0, 1), " ") << r;
+      }
+    }
+  }
+}
+
 TEST_F(GridRows, RenumberFollowingItemsAndLines) {
   struct Case {
     Renumber how;

@@ -12,10 +12,14 @@ back from the saved year table with dbfread, a reader independent of our table e
   of payers, which Alt+F1 then shows and picks from; Alt+B opens the bank list where the
   payer's name would be, and the bank picked fills the row with its CNPJ.
 
+- insert: on the income page three payers are typed, the last deleted (Del) and a line
+  inserted (Ins) before the first: the grid and the saved table hold the new line and the
+  two payers left, the deleted one staying deleted.
+
 - calculator: on the assets page (F5) the calculator's result (Alt+S, Ctrl+Enter) goes into
   the cell and into the totals under the grid, as a typed value does.
 
-Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail|lookups|calculator]. Exit 77
+Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail|lookups|insert|calculator]. Exit 77
 (skip) without tmux.
 """
 import os
@@ -205,6 +209,39 @@ def lookups(tmux, data):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
 
 
+def insert_before_deleted(tmux, data):
+    status = tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.open_declaration(tmux, ANA)
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    for payer in ("PAGADORA A", "PAGADORA B", "PAGADORA C"):
+        tmux.run("send-keys", "-t", "kv", "-l", payer)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", payer)
+        tmux.send("kv", "Left", "Down")
+    tmux.send("kv", "C-NPage", "DC")
+    tmux.wait_for("kv", "Confirma a Exclusão dessa linha?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "PAGADORA C")
+    tmux.send("kv", "Up", "IC")
+    tmux.wait_for("kv", "Insere uma linha ANTES desse Item?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Insere uma linha ANTES desse Item?")
+    tmux.wait_for("kv", "PAGADORA B")
+    shown = [line for line in tmux.screen("kv").splitlines() if "PAGADORA" in line]
+    if len(shown) != 2 or "PAGADORA A" not in shown[0] or "PAGADORA B" not in shown[1]:
+        raise Failure(f"after the insert the grid shows:\n{tmux.screen('kv')}")
+    leave_income_grid(tmux)
+
+    saved = [r["I1_2"].strip() for r in kvtmux.table_rows(data, "IMP0224") if r["CPF"] == ANA]
+    if saved != ["", "PAGADORA A", "PAGADORA B"]:
+        raise Failure(f"the saved income lines are {saved}")
+    kvtmux.leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
 ASSETS_TOTALS = "Totais  │"
 
 
@@ -244,7 +281,7 @@ def main():
     if len(sys.argv) == 3:
         sys.argv.append("notes")
     return kvtmux.run_scenario({"notes": scenario, "detail": detail_form, "lookups": lookups,
-                                "calculator": calculator}, "grid's")
+                                "insert": insert_before_deleted, "calculator": calculator}, "grid's")
 
 
 if __name__ == "__main__":
