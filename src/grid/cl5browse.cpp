@@ -765,8 +765,9 @@ bool TableGrid::insert_key() {
 
 bool TableGrid::insert_several_key() {
   if (!screen_.insert_several) return false;
-  // The answer comes back in NLINHAS.
-  MENS(4, cp1252("Insere quantas linhas após esse Item? (0 a 9)"),
+  // The answer comes back in NLINHAS, which starts at 0 (nothing inserted) at every ask.
+  put_value("NLINHAS", Value(0));
+  MENS(4, cp850("Insere quantas linhas após esse Item? (0 a 9)"),
          MensOptions{.row = browse_->cell_row() + 1,
                      .column = Value(20),
                      .choices = "NLINHAS",

@@ -228,6 +228,30 @@ TEST_F(TableGridTest, InsertBeforeAfterADeleteKeepsTheRowsLeft) {
   EXPECT_NE(rows(4, 6).find("A"), std::string::npos) << rows(4, 6);
 }
 
+TEST_F(TableGridTest, InsertSeveralLinesAfterALine) {
+  struct Case {
+    int answer;  // the key typed into the question: its one digit ends it
+    std::vector<double> lines;
+  };
+  const Case cases[] = {
+      {'3', {10, 40, 50, 41, 42, 43}},
+      {K_ESC, {10, 40, 50}},
+  };
+  for (const Case& c : cases) {
+    put_value(var::CPF, Value("11122233396"));
+    dbf::testing::TempDir case_dir;
+    auto t = grid::test::year_table(case_dir, 4);
+    for (double line : {10, 40, 50}) add(*t, {{"I7_0", Value(line)}, {"I7_2", Value("BEM")}});
+    device.keys({K_DOWN, K_ALT_L, c.answer, K_ESC});
+    run(screen(5), *t);
+    EXPECT_TRUE(device.script_done()) << c.answer;
+    EXPECT_EQ(numbers(*t, "I7_0"), c.lines);
+    // The lines added are the taxpayer's.
+    const std::vector<std::string> cpfs = texts(*t, "CPF");
+    for (std::size_t i = 3; i < cpfs.size(); ++i) EXPECT_EQ(cpfs[i], "11122233396") << i;
+  }
+}
+
 TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
   auto t = grid::test::year_table(dir, 4);
   add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"GRPO", Value("06")}, {"CODB", Value("01")}});

@@ -302,34 +302,11 @@ void page4() {
 // ---- Page 8: capital gains list; page 9: variable income.
 
 void gains_page() {
-  constexpr int kGains = 7;  // working copy of the capital gains
-  Declaration* d = open_declaration();
-  dbf::Table* gains = d ? d->copy(kGains) : nullptr;
-  if (gains == nullptr) return;
-  MRODAPE(13);
-  put_value(var::QUALHLP, Value("M->TIPO_BEM"));
-  for (;;) {
-    // The holder's gains, or on the dependants' options the gains of the others; movable
-    // assets also by where the asset is.
-    std::string condition = option() > 84 ? "(TIPO_BEM==M->TIPO_BEM .AND. cpfalien<>m->CPF"
-                                          : "(TIPO_BEM==M->TIPO_BEM .AND. cpfalien==m->CPF";
-    if (int_value(var::TIPO_BEM) == 2) condition += " .AND. BEMBRASIL==M->BEMBRASIL";
-    condition += ")";
-    if (!gains->set_filter(condition)) {
-      show_failure(gains->error());
-      break;
-    }
-    gains->go_top();
-    GERAL();
-    const int key = LASTKEY();
-    if (leaving() || page_key_used() || key == K_ESC || key == K_TAB || key == K_SH_TAB ||
-        key == 0) {
-      if (key != 0) set_last_key(key);
-      break;
-    }
-  }
-  gains->clear_filter();
-  screen().set_key(K_ALT_U, {});
+  // The capital gains are not part of this version: the user is told so and the page ends
+  // as Esc ends it, so the page loop goes back to the declaration instead of opening the
+  // page again on the key that brought the user here.
+  show_not_available("o ganho de capital");
+  set_last_key(K_ESC);
 }
 
 void variable_income_page() {

@@ -1,7 +1,8 @@
 // Pages run on the memory terminal over a loaded taxpayer: the direct donation's refusals,
-// the exclusively-taxed page that only the page's keys leave, the cancel of a final
-// estate declaration, the departure date the form insists on, and the summary page that
-// a final estate declaration always shows in the complete form.
+// the capital gains page that says it is not built, the exclusively-taxed page that only
+// the page's keys leave, the cancel of a final estate declaration, the departure date the
+// form insists on, and the summary page that a final estate declaration always shows in
+// the complete form.
 #include "pages/pages.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,23 @@ TEST_F(PageRows, DirectDonationIsRefusedWithoutFormOrRoom) {
           << option << ": " << text_value(var::CTEXT1);
       EXPECT_EQ(payment_rows(d), 0);
     }
+  }
+}
+
+TEST_F(PageRows, CapitalGainsPageSaysItIsNotBuiltAndEnds) {
+  Declaration d(11);
+  load(d);
+  for (int option : {81, 85}) {
+    d.put("OPCIR_1", Value(option));
+    put_value(var::CTEXT1, Value(""));
+    device.key(K_ENTER);  // the notice
+    MTELA(8);
+    GTELA(8);
+    EXPECT_TRUE(device.script_done()) << option;
+    EXPECT_NE(utf8_from_cp1252(text_value(var::CTEXT1)).find("ganho de capital"), std::string::npos)
+        << option << ": " << text_value(var::CTEXT1);
+    // The page ends as Esc ends it: the page loop goes back to the declaration.
+    EXPECT_EQ(int_value(var::ULTTECLA), K_ESC) << option;
   }
 }
 

@@ -18,9 +18,13 @@ back from the saved year table with dbfread, a reader independent of our table e
 
 - calculator: on the assets page (F5) the calculator's result (Alt+S, Ctrl+Enter) goes into
   the cell and into the totals under the grid, as a typed value does.
+- several: Alt+L asks how many lines to insert after the current one, in the personal notes
+  and on the assets page; the lines asked for are added (on the assets page numbered after
+  the current line), the first of them takes the next note typed, and Esc in the question
+  adds none.
 
-Usage: grid_tmux_test.py <kv2024> <shipped tables folder> [notes|detail|lookups|insert|calculator]. Exit 77
-(skip) without tmux.
+Usage: grid_tmux_test.py <kv2024> <shipped tables folder>
+[notes|detail|lookups|insert|calculator|several]. Exit 77 (skip) without tmux.
 """
 import os
 import sys
@@ -276,12 +280,80 @@ def calculator(tmux, data):
     tmux.wait_for("kv", "│APARTAMENTO                            │       3.000,00│")
 
 
+SEVERAL_QUESTION = "Insere quantas linhas"
+
+
+def insert_several(tmux, count):
+    """Alt+L on the current row and the one digit `count` typed into the question."""
+    tmux.send("kv", "M-l")
+    tmux.wait_for("kv", SEVERAL_QUESTION)
+    tmux.send("kv", count)        # its one digit ends the answer
+    tmux.wait_gone("kv", SEVERAL_QUESTION)
+
+
+def several(tmux, data):
+    status = tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.open_declaration(tmux, ANA)
+    tmux.send("kv", "M-F10", *["Right"] * 7)
+    tmux.wait_for("kv", "Notas pessoais")
+    tmux.send("kv", "Down", "Down", "Down", "Enter")
+    tmux.wait_for("kv", NOTES_HEADER)
+    tmux.run("send-keys", "-t", "kv", "-l", "PRIMEIRA NOTA")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PRIMEIRA NOTA")
+    tmux.send("kv", "Up")
+    # Esc in the question adds nothing; 2 adds two lines and stands on the first of them.
+    tmux.send("kv", "M-l")
+    tmux.wait_for("kv", SEVERAL_QUESTION)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SEVERAL_QUESTION)
+    insert_several(tmux, "2")
+    tmux.run("send-keys", "-t", "kv", "-l", "SEGUNDA NOTA")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "SEGUNDA NOTA")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", NOTES_HEADER)
+    tmux.wait_for("kv", DECLARATION_BAR)
+
+    # The assets page: an asset on line 10, two lines inserted after it.
+    tmux.send("kv", "F5")
+    tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
+    tmux.send("kv", "Right")
+    tmux.run("send-keys", "-t", "kv", "-l", "APARTAMENTO")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "│APARTAMENTO ")
+    tmux.wait_cursor("kv", False)
+    insert_several(tmux, "2")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "DECLARAÇÃO DE BENS")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    end_declaration(tmux)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    kvtmux.main_menu_shown(tmux, "kv", "00")
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+    notes = [r["NOTAS"].strip() for r in rows(data, "IMP1124.DBF", ANA)]
+    if notes != ["PRIMEIRA NOTA", "SEGUNDA NOTA", ""]:
+        raise Failure(f"the saved notes after Alt+L are {notes}")
+    # The two lines follow the asset's line, in their order.
+    assets = sorted((r["I7_0"], r["I7_2"].strip())
+                    for r in kvtmux.table_rows(data, "IMP0424") if r["CPF"] == ANA)
+    if [text for _, text in assets] != ["APARTAMENTO", "", ""] or \
+            len({line for line, _ in assets}) != 3:
+        raise Failure(f"the saved assets after Alt+L are {assets}")
+    kvtmux.leave(tmux, "kv", status)
+
+
 def main():
     # The notes scenario runs when the command line names none.
     if len(sys.argv) == 3:
         sys.argv.append("notes")
     return kvtmux.run_scenario({"notes": scenario, "detail": detail_form, "lookups": lookups,
-                                "insert": insert_before_deleted, "calculator": calculator}, "grid's")
+                                "insert": insert_before_deleted, "calculator": calculator,
+                                "several": several}, "grid's")
 
 
 if __name__ == "__main__":
