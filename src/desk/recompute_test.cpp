@@ -16,7 +16,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "shell/shell_test_support.h"
+#include "workspace/declaration_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "tax/tax_test_support.h"
@@ -34,14 +34,6 @@ constexpr const char* kChecked[] = {"I13_07", "I13_08", "I13_11", "I13_19", "I13
 
 class Recompute : public test::DeclarationFolderTest {
  protected:
-
-  void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
-    ASSERT_TRUE(ABERTURA(folder_area(n), true)) << n;
-    ASSERT_TRUE(ADD_REC(5));
-    for (const auto& [name, value] : fields) ASSERT_TRUE(areas.current()->put(name, value)) << name;
-    areas.current()->unlock();
-    areas.close(folder_area(n));
-  }
   // The stored totals row of the taxpayer in the folder.
   std::map<std::string, double> stored() {
     std::map<std::string, double> out;

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/runtime.h"
@@ -41,24 +39,6 @@ class SettingsTest : public ::testing::Test, public testing::StorageFixture {
     for (auto name : {"MOSIMP", "MOSTEL", "MOSCPF"}) put_value(name, Value("N"));
     put_value(var::NOMEIMP, Value("NAO DOS"));
   }
-};
-
-// The settings fixture with what a declaration's load and save read: the shipped code
-// tables, no transfer after a save, no timed autosave, a status that protects nothing in
-// the tests, the user's name and the terminal's own work folder.
-class DeclarationFolderTest : public SettingsTest {
- protected:
-  DeclarationFolderTest() {
-    ship_code_tables();
-    put_value(var::OPTTRAN, Value(0));
-    put_value(var::TEMP_SAL, Value(0));
-    put_value(var::STATRAVA, Value(99));
-    put_value(var::NOMEAG, Value("ANA USUARIA"));
-    put_value(var::LOCTRAB, Value(folder_text(work)));
-    std::filesystem::create_directories(work);
-  }
-
-  std::filesystem::path work = root / "trab";
 };
 
 }  // namespace kv::test

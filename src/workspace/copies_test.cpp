@@ -17,7 +17,7 @@
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "storage/settings_test_support.h"
+#include "workspace/declaration_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "term/keys.h"
@@ -33,15 +33,6 @@ constexpr const char* kBruno = "52998224725";  // another taxpayer of the folder
 
 class Copies : public test::DeclarationFolderTest {
  protected:
-
-  // Appends a row to folder table n (exclusive) with the fields given.
-  void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
-    ASSERT_TRUE(ABERTURA(folder_area(n), true)) << n;
-    ASSERT_TRUE(ADD_REC(5));
-    for (const auto& [name, value] : fields) ASSERT_TRUE(areas.current()->put(name, value)) << name;
-    areas.current()->unlock();
-    areas.close(folder_area(n));
-  }
   void add_taxpayer(const char* cpf, const char* name) {
     add(9, {{"CPF", Value(cpf)}, {"NOMECONTR", Value(name)}, {"ESTATUS", Value(2)}});
     add(1, {{"CPF", Value(cpf)}, {"I13_01", Value(100.0)}});
