@@ -2,12 +2,13 @@
 """End-to-end tests of the open declaration in tmux: choosing, creating and saving a
 taxpayer, leaving without saving, the recovery after the program was killed (with the
 declaration open, in the middle of the final save, and a new taxpayer before his first
-save), and the hold warning on a second terminal. The tables the program leaves are read
-with dbfread; rows are planted with the dbf package, both independent of our table engine.
+save), the hold warning on a second terminal, and the menus of a declaration with
+dependants. The tables the program leaves are read with dbfread; rows are planted with
+the dbf package, both independent of our table engine.
 
 Usage: workspace_tmux_test.py <kv2024> <shipped tables folder> <scenario>
 Scenarios: create_save_reopen_discard, recovery_after_kill, kill_during_save,
-new_taxpayer_recovered_after_kill, hold_warning. Exit 77 (skip) without tmux.
+new_taxpayer_recovered_after_kill, dependants_menus, hold_warning. Exit 77 (skip) without tmux.
 """
 import glob
 import os
@@ -332,6 +333,44 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
     no_error_log(data)
 
 
+def scenario_dependants_menus(tmux, data):
+    """A saved taxpayer with a dependant opens on the bar of a declaration with dependants:
+    its menus reach the dependants' income from companies and their capital gains."""
+    saved_taxpayers(tmux, data)
+    plant(data, "03", [{"CPF": ANA, "CODIDEPEN": 21, "NOMEDEPEN": "FILHO DA ANA"}])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", "rend. p.Jur.(F1)")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "do Dependente")
+    # Down to the dependants' submenu and into it: his income, not the holder's (F1).
+    tmux.send("kv", "Down", "Right")
+    tmux.wait_for("kv", "│ Rendimentos         │")
+    # Back out of the submenu; the bar wraps leftwards to "saiR", "Ajuda", the final
+    # declarations and the capital gains, which have the dependants' gains.
+    tmux.send("kv", "Left")
+    tmux.wait_gone("kv", "recebido Acumulado")
+    tmux.send("kv", "Left", "Left", "Left", "Left")
+    tmux.wait_for("kv", "Ganhos do dependente")
+    tmux.send("kv", "Down", "Right")
+    tmux.wait_for("kv", "Renda Variável Day-Trade")
+    if "Op.Comum  F9)" in tmux.screen("kv"):
+        raise Failure(f"the holder's gains open for the dependant's:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Renda Variável Day-Trade")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Ganhos do dependente")
+    tmux.send("kv", "M-t")
+    tmux.wait_gone("kv", "rend. p.Jur.(F1)")
+    tmux.wait_for("kv", SELECTION_KEYS)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
 def scenario_kill_during_save(tmux, data):
     saved_taxpayers(tmux, data)
     before = {n: rows(data, n) for n in ("02", "06")}
@@ -402,6 +441,7 @@ SCENARIOS = {
     "create_save_reopen_discard": scenario_create_save_reopen_discard,
     "recovery_after_kill": scenario_recovery_after_kill,
     "kill_during_save": scenario_kill_during_save,
+    "dependants_menus": scenario_dependants_menus,
     "new_taxpayer_recovered_after_kill": scenario_new_taxpayer_recovered_after_kill,
     "hold_warning": scenario_hold_warning,
 }
