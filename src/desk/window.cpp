@@ -684,7 +684,10 @@ void MENU2SELECT(int id) {
 
 // ---- menus
 
+// The dependants are counted here, as the menus are built: a menu built from a count kept
+// since the last choice would miss the dependants typed or loaded since.
 DeclMenuFlags current_menu_flags() {
+  set("QTD_DEP", Value(NRODP()));
   return DeclMenuFlags{.dependants = whole("QTD_DEP") > 0,
                        .rural = yes_value(var::TEMRURAL),
                        .abroad = yes_value(var::ZUT_EXTER),

@@ -311,6 +311,37 @@ TEST_F(DeclarationWindow, JointDeclarationHasNoSpousePage) {
   EXPECT_TRUE(device.script_done());  // both boxes were shown: the CPF warning first
 }
 
+TEST_F(DeclarationWindow, MenusBuiltAfterADependantIsTypedOfferHisItems) {
+  const TableDef* def = table_structure(3);
+  ASSERT_NE(def, nullptr);
+  dbf::Error error;
+  const std::string file = (taxpayer / "TMP_0300.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
+  areas.select(23);
+  ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
+  auto gain_codes = [] {
+    std::vector<int> bar = codes_of(top_bar_tree(current_menu_flags()));
+    for (int& code : bar) code = code == 861 || code == 862 ? 86 : code;
+    return std::pair{codes_of(native_menu_tree(current_menu_flags())), bar};
+  };
+  {
+    const auto [native, bar] = gain_codes();
+    EXPECT_FALSE(has(native, 13));
+    EXPECT_FALSE(has(bar, 85));
+  }
+  // A dependant typed on page 4, no menu choice since: the next menus count him.
+  ASSERT_TRUE(areas.current()->append_blank());
+  ASSERT_TRUE(areas.current()->put("CODIDEPEN", Value(21)));
+  ASSERT_TRUE(areas.current()->put("NOMEDEPEN", Value("FILHO")));
+  decl.put("QTD_DEP", Value(0));
+  const auto [native, bar] = gain_codes();
+  for (int code : {13, 14, 22, 85, 86, 87, 88, 94, 95, 96}) {
+    EXPECT_TRUE(has(native, code)) << "native " << code;
+  }
+  for (int code : {85, 86, 87, 88, 94, 95, 96}) EXPECT_TRUE(has(bar, code)) << "bar " << code;
+  EXPECT_EQ(number_value("QTD_DEP"), 1);
+}
+
 // A page that only follows the page protocol, as the page loop sees every page: it notes
 // which page and option code it was run with and what the top row showed, then waits for
 // a key. A page key (run through its binding) ends it with TECLAMUDA; Esc, Tab,

@@ -547,12 +547,17 @@ bool write_hold(std::string_view holder, Notices& notices) {
   return ok;
 }
 
-void name_taxpayer_in_marker(Notices& notices) {
+// The recovery marker's row: the taxpayer's CPF and identification values, which F4 and
+// the recovery offer read. A taxpayer not in the master at the copy-in has an empty
+// marker and gets his row; refresh writes the values into a row there already too.
+// A marker that cannot be written only loses the offer to recover.
+enum class MarkerWrite { name_if_unnamed, refresh };
+void write_marker(MarkerWrite how, Notices& notices) {
   dbf::Table* marker = decl().copy(9);
   if (!marker) return;
   marker->go_top();
-  if (!marker->eof()) return;
-  if (!marker->append_blank()) {
+  if (!marker->eof() && how == MarkerWrite::name_if_unnamed) return;
+  if (marker->eof() && !marker->append_blank()) {
     notices.push_back(as_failure(marker->error()));
     return;
   }
@@ -920,7 +925,11 @@ void take_hold() {
   Declaration& d = decl();
   // The declaration itself marks the master row with this terminal.
   if (!master_table(d.notices())) return;
-  if (d.menu_code() == 11) d.set_held(write_hold(text_value(var::NUSU), d.notices()));
+  if (d.menu_code() != 11) return;
+  d.set_held(write_hold(text_value(var::NUSU), d.notices()));
+  // A new taxpayer is named in the marker from the start: his working copies are what
+  // F4 recovers when the program ends before his first save.
+  write_marker(MarkerWrite::name_if_unnamed, d.notices());
 }
 
 bool load_declaration(int kind, Notices& notices) {
@@ -1049,10 +1058,8 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
     saved = false;
   }
 
-  // A taxpayer created in this cycle has an empty marker (he had no master row at the
-  // copy-in): it names him now, so that a save cut short is offered for recovery.
-  // A marker that cannot be named only loses the offer to recover: the save goes on.
-  if (saved) name_taxpayer_in_marker(notices);
+  // The marker takes the values saved, so that a save cut short recovers them.
+  if (saved) write_marker(MarkerWrite::refresh, notices);
 
   // The totals row into the copy of table 1; the copy-out takes it to the folder.
   if (saved) {

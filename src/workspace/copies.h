@@ -61,7 +61,8 @@ void begin_load(int kind);
 // The rural activity's main rows into the values (or its totals cleared); a failure
 // to write a new activity's row comes back.
 [[nodiscard]] sys::Status load_rural();
-// The hold: a declaration opened to be worked on (menu code 11) marks the master row.
+// The hold: a declaration opened to be worked on (menu code 11) marks the master row, and
+// a taxpayer new to the folder is named in the recovery marker.
 void take_hold();
 // The folder's year tables a batch keeps open from one load to the next (each opening
 // attaches the table's orders and finishes a journal left by a save cut short). They are

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """End-to-end tests of the open declaration in tmux: choosing, creating and saving a
 taxpayer, leaving without saving, the recovery after the program was killed (with the
-declaration open, and in the middle of the final save), and the hold warning on a second
-terminal. The tables the program leaves are read with dbfread; rows are planted with the
-dbf package, both independent of our table engine.
+declaration open, in the middle of the final save, and a new taxpayer before his first
+save), the hold warning on a second terminal, and the menus of a declaration with
+dependants. The tables the program leaves are read with dbfread; rows are planted with
+the dbf package, both independent of our table engine.
 
 Usage: workspace_tmux_test.py <kv2024> <shipped tables folder> <scenario>
 Scenarios: create_save_reopen_discard, recovery_after_kill, kill_during_save,
-hold_warning. Exit 77 (skip) without tmux.
+new_taxpayer_recovered_after_kill, dependants_menus, hold_warning. Exit 77 (skip) without tmux.
 """
 import glob
 import os
@@ -292,6 +293,84 @@ def scenario_recovery_after_kill(tmux, data):
     no_error_log(data)
 
 
+def scenario_new_taxpayer_recovered_after_kill(tmux, data):
+    """A taxpayer created and killed before his first save: F4 brings back what was typed
+    from his working copies, and the save gives him his rows in the folder."""
+    payer = "EMPRESA NOVA LTDA"
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create(tmux, "kv", ANA)
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    tmux.run("send-keys", "-t", "kv", "-l", payer)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", payer)
+    tmux.run("send-keys", "-t", "kv", "-l", "1000")
+    tmux.send("kv", "Enter")
+    wait_until(lambda: any((r["I1_2"] or "").strip() == payer and r["I1_4"] == 1000
+                           for r in rows(data, "TMP_0200.DBF")),
+               "the typed income row did not reach the working copy")
+    kill_program(tmux, "kv", status)
+    if rows(data, "09", ANA):
+        raise Failure("the killed new taxpayer has a master row")
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    tmux.send("kv", "F4")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", payer)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Fonte pagadora")
+    leave_saving(tmux, "kv")
+    income = [((r["I1_2"] or "").strip(), r["I1_4"]) for r in rows(data, "02", ANA)]
+    if income != [(payer, 1000)]:
+        raise Failure(f"after the recovery the income rows of the new taxpayer are {income}")
+    if len(rows(data, "09", ANA)) != 1 or hold(data, ANA).strip():
+        raise Failure(f"after the save the master rows are {rows(data, '09', ANA)}")
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
+def scenario_dependants_menus(tmux, data):
+    """A saved taxpayer with a dependant opens on the bar of a declaration with dependants:
+    its menus reach the dependants' income from companies and their capital gains."""
+    saved_taxpayers(tmux, data)
+    plant(data, "03", [{"CPF": ANA, "CODIDEPEN": 21, "NOMEDEPEN": "FILHO DA ANA"}])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", "rend. p.Jur.(F1)")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "do Dependente")
+    # Down to the dependants' submenu and into it: his income, not the holder's (F1).
+    tmux.send("kv", "Down", "Right")
+    tmux.wait_for("kv", "│ Rendimentos         │")
+    # Back out of the submenu; the bar wraps leftwards to "saiR", "Ajuda", the final
+    # declarations and the capital gains, which have the dependants' gains.
+    tmux.send("kv", "Left")
+    tmux.wait_gone("kv", "recebido Acumulado")
+    tmux.send("kv", "Left", "Left", "Left", "Left")
+    tmux.wait_for("kv", "Ganhos do dependente")
+    tmux.send("kv", "Down", "Right")
+    tmux.wait_for("kv", "Renda Variável Day-Trade")
+    if "Op.Comum  F9)" in tmux.screen("kv"):
+        raise Failure(f"the holder's gains open for the dependant's:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Renda Variável Day-Trade")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Ganhos do dependente")
+    tmux.send("kv", "M-t")
+    tmux.wait_gone("kv", "rend. p.Jur.(F1)")
+    tmux.wait_for("kv", SELECTION_KEYS)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION_KEYS)
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
 def scenario_kill_during_save(tmux, data):
     saved_taxpayers(tmux, data)
     before = {n: rows(data, n) for n in ("02", "06")}
@@ -362,6 +441,8 @@ SCENARIOS = {
     "create_save_reopen_discard": scenario_create_save_reopen_discard,
     "recovery_after_kill": scenario_recovery_after_kill,
     "kill_during_save": scenario_kill_during_save,
+    "dependants_menus": scenario_dependants_menus,
+    "new_taxpayer_recovered_after_kill": scenario_new_taxpayer_recovered_after_kill,
     "hold_warning": scenario_hold_warning,
 }
 
