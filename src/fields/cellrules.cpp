@@ -35,6 +35,8 @@ namespace {
 
 bool in_range(int v, int low, int high) { return v >= low && v <= high; }
 std::string box(std::string_view utf8) { return cp1252(utf8); }
+// An amount inside a sentence: thousands points and decimal comma, no leading blanks.
+std::string amount_text(double v) { return ALLTRIM(TRANSFORM(Value(v), "@E 999,999,999.99")); }
 
 // The edited value goes through MGETVAR for the checks that write the field they are given.
 void to_mgetvar(const CellEdit& edit) { put_value("MGETVAR", edit.value); }
@@ -561,10 +563,11 @@ bool LIM_INSS(double value, int kind) {
   const double thirteenth = number_value("NVALAPOSE");
   if (kind == 1 && value > annual) {
     const double excess = value - annual;
-    error_box(box("O valor limite da isenção é " + text_value("CLIMINSS") +
-                  " Lance aqui o valor separado do 13ro salário." + "O valor a maior de R$ " +
-                  TRANSFORM(Value(excess), "@E 99999.99") +
-                  (excess <= thirteenth ? " pode ser o 13ro" : " pode ser um erro")));
+    // Two lines, so that the sentences stay apart.
+    error_box({box("O valor limite da isenção é " + text_value("CLIMINSS") +
+                   " Lance aqui o valor separado do 13ro salário."),
+               box("O valor a maior de R$ " + amount_text(excess) +
+                   (excess <= thirteenth ? " pode ser o 13ro" : " pode ser um erro"))});
     return false;
   }
   if (kind == 2 && value > thirteenth) {
@@ -593,7 +596,7 @@ bool OBSR(double value) {
   if (value > 0)
     inform(
         {box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
-         box(" mais, até o limite de " + TRANSFORM(Value(number_value("NVALAPOSE")), "@E 9999.99") +
+         box(" mais, até o limite de " + amount_text(number_value("NVALAPOSE")) +
              ", aplica-se apenas se o  "),
          box("contribuinte optar pela tributação Anual. Na tributação  "),
          box("Exclusiva o valor será somado ao Rendimento tributável")});

@@ -387,7 +387,8 @@ TEST(CellRuleTable, EveryRowNamesAStepAndNoColumnTwice) {
 namespace kv {
 namespace {
 
-// Amounts inside the notices of the income rows read in Brazilian notation, as on the pages.
+// Amounts inside the notices of the income rows read in Brazilian notation, as on the pages
+// (thousands points, no blanks before the figure).
 TEST_F(CellRules, NoticeAmountsUseBrazilianNotation) {
   put_value("NVALAPOSE", Value(1903.98));
   put_value("NVALAPOSA", Value(24751.74));
@@ -397,8 +398,12 @@ TEST_F(CellRules, NoticeAmountsUseBrazilianNotation) {
     const char* amount;  // as the notice must show it
   };
   const Case cases[] = {
-      {[] { return OBSR(100); }, "até o limite de 1903,98,"},
-      {[] { return LIM_INSS(25000.5, 1); }, "O valor a maior de R$   248,76 pode ser o 13ro"},
+      {[] { return OBSR(100); }, "até o limite de 1.903,98,"},
+      {[] { return LIM_INSS(25000.5, 1); }, "O valor a maior de R$ 248,76 pode ser o 13ro"},
+      // each sentence on its own line, the excess with its thousands point
+      {[] { return LIM_INSS(26500, 1); },
+       "13ro salário.\r\nO valor a maior de R$ 1.748,26 pode ser o 13ro"},
+      {[] { return LIM_INSS(30000, 1); }, "O valor a maior de R$ 5.248,26 pode ser um erro"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
