@@ -52,6 +52,14 @@ bool cpf_or_cnpj(CellEdit& edit) {
   return CPFCGC(shown, false);
 }
 
+// The beneficiary's CPF of a monthly row is a field of 11 characters: it is checked as the
+// payer's is, and kept as its digits (the punctuated number would be cut in the field).
+bool beneficiary_cpf(CellEdit& edit) {
+  const bool valid = cpf_or_cnpj(edit);
+  edit.value = Value(TIRA_PONTO(edit.value.as_text()));
+  return valid;
+}
+
 bool cpf_only(CellEdit& edit) { return VAL_CPF(TIRA_PONTO(edit.text()), false); }
 
 bool totals(CellEdit&) {
@@ -220,6 +228,10 @@ bool cpf_or_cnpj_kept(CellEdit& e) {
   static_cast<void>(cpf_or_cnpj(e));
   return true;
 }
+bool beneficiary_cpf_kept(CellEdit& e) {
+  static_cast<void>(beneficiary_cpf(e));  // as above: told, not required
+  return true;
+}
 // A date of year 1900 (typed without its year) becomes the day and month of the base year.
 bool posting_date_entry(CellEdit& e) {
   if (!e.value.is_date()) return true;
@@ -363,11 +375,11 @@ const CellRule kRules[] = {
     {.screen = 4, .list = 0, .column = 6, .on_confirm = not_deductible_amount},
     // Income from individuals: monthly rows (17) and dated rows (18).
     {.screen = 17, .list = 0, .column = 3, .on_confirm = cpf_or_cnpj},
-    {.screen = 17, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},
+    {.screen = 17, .list = 0, .column = 4, .on_confirm = beneficiary_cpf},
     {.screen = 17, .list = 0, .column = 5, .on_confirm = individuals_kind},
     {.screen = 18, .list = 0, .column = 1, .on_entry = posting_date_entry},
     {.screen = 18, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj_kept},
-    {.screen = 18, .list = 0, .column = 5, .on_confirm = cpf_or_cnpj_kept},
+    {.screen = 18, .list = 0, .column = 5, .on_confirm = beneficiary_cpf_kept},
     {.screen = 18, .list = 0, .column = 6, .on_entry = dated_kind_entry, .on_confirm = dated_kind},
 // Accumulated income of the holder (12); the dependants' list (14) has the dependant's
 // CPF as an extra first column, so its other columns are one further on.

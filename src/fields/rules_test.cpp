@@ -387,6 +387,31 @@ TEST(CellRuleTable, EveryRowNamesAStepAndNoColumnTwice) {
 namespace kv {
 namespace {
 
+// The CPFs of a row of the windows behind a month: the payer's is kept punctuated in its
+// 18 characters, the beneficiary's as its 11 digits (punctuated, it would be cut to "678.912.345").
+TEST_F(CellRules, MonthRowCpfsKeepTheirWholeNumber) {
+  dbf::Table& t = copy_of(22);
+  struct Case {
+    int screen, column;
+    const char* field;
+    const char* keys;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {17, 3, "I1_3", "67891234582\r", "678.912.345-82"},
+      {17, 4, "I1_40", "67891234582\r", "67891234582"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.keys);
+    ASSERT_TRUE(t.put(c.field, Value("")));
+    device.type(c.keys);
+    TestCell cell(c.screen, c.column, c.field, copy_area(22),
+                  c.field == std::string("I1_3") ? "@S14" : "@R 999.999.999-99");
+    DOGET(cell, false);
+    EXPECT_EQ(ALLTRIM(t.get(c.field).as_text()), c.stored);
+  }
+}
+
 // Amounts inside the notices of the income rows read in Brazilian notation, as on the pages
 // (thousands points, no blanks before the figure).
 TEST_F(CellRules, NoticeAmountsUseBrazilianNotation) {
