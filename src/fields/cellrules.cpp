@@ -35,6 +35,8 @@ namespace {
 
 bool in_range(int v, int low, int high) { return v >= low && v <= high; }
 std::string box(std::string_view utf8) { return cp1252(utf8); }
+// An amount inside a sentence: thousands points and decimal comma, no leading blanks.
+std::string amount_text(double v) { return ALLTRIM(TRANSFORM(Value(v), "@E 999,999,999.99")); }
 
 // The edited value goes through MGETVAR for the checks that write the field they are given.
 void to_mgetvar(const CellEdit& edit) { put_value("MGETVAR", edit.value); }
@@ -48,6 +50,14 @@ bool cpf_or_cnpj(CellEdit& edit) {
   const std::string shown = POEPONTO(typed, 0);
   edit.value = Value(shown);
   return CPFCGC(shown, false);
+}
+
+// The beneficiary's CPF of a monthly row is a field of 11 characters: it is checked as the
+// payer's is, and kept as its digits (the punctuated number would be cut in the field).
+bool beneficiary_cpf(CellEdit& edit) {
+  const bool valid = cpf_or_cnpj(edit);
+  edit.value = Value(TIRA_PONTO(edit.value.as_text()));
+  return valid;
 }
 
 bool cpf_only(CellEdit& edit) { return VAL_CPF(TIRA_PONTO(edit.text()), false); }
@@ -218,6 +228,10 @@ bool cpf_or_cnpj_kept(CellEdit& e) {
   static_cast<void>(cpf_or_cnpj(e));
   return true;
 }
+bool beneficiary_cpf_kept(CellEdit& e) {
+  static_cast<void>(beneficiary_cpf(e));  // as above: told, not required
+  return true;
+}
 // A date of year 1900 (typed without its year) becomes the day and month of the base year.
 bool posting_date_entry(CellEdit& e) {
   if (!e.value.is_date()) return true;
@@ -361,11 +375,11 @@ const CellRule kRules[] = {
     {.screen = 4, .list = 0, .column = 6, .on_confirm = not_deductible_amount},
     // Income from individuals: monthly rows (17) and dated rows (18).
     {.screen = 17, .list = 0, .column = 3, .on_confirm = cpf_or_cnpj},
-    {.screen = 17, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj},
+    {.screen = 17, .list = 0, .column = 4, .on_confirm = beneficiary_cpf},
     {.screen = 17, .list = 0, .column = 5, .on_confirm = individuals_kind},
     {.screen = 18, .list = 0, .column = 1, .on_entry = posting_date_entry},
     {.screen = 18, .list = 0, .column = 4, .on_confirm = cpf_or_cnpj_kept},
-    {.screen = 18, .list = 0, .column = 5, .on_confirm = cpf_or_cnpj_kept},
+    {.screen = 18, .list = 0, .column = 5, .on_confirm = beneficiary_cpf_kept},
     {.screen = 18, .list = 0, .column = 6, .on_entry = dated_kind_entry, .on_confirm = dated_kind},
 // Accumulated income of the holder (12); the dependants' list (14) has the dependant's
 // CPF as an extra first column, so its other columns are one further on.
@@ -561,10 +575,11 @@ bool LIM_INSS(double value, int kind) {
   const double thirteenth = number_value("NVALAPOSE");
   if (kind == 1 && value > annual) {
     const double excess = value - annual;
-    error_box(box("O valor limite da isenção é " + text_value("CLIMINSS") +
-                  " Lance aqui o valor separado do 13ro salário." + "O valor a maior de R$ " +
-                  TRANSFORM(Value(excess), "@E 99999.99") +
-                  (excess <= thirteenth ? " pode ser o 13ro" : " pode ser um erro")));
+    // Two lines, so that the sentences stay apart.
+    error_box({box("O valor limite da isenção é " + text_value("CLIMINSS") +
+                   " Lance aqui o valor separado do 13ro salário."),
+               box("O valor a maior de R$ " + amount_text(excess) +
+                   (excess <= thirteenth ? " pode ser o 13ro" : " pode ser um erro"))});
     return false;
   }
   if (kind == 2 && value > thirteenth) {
@@ -593,7 +608,7 @@ bool OBSR(double value) {
   if (value > 0)
     inform(
         {box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
-         box(" mais, até o limite de " + TRANSFORM(Value(number_value("NVALAPOSE")), "@E 9999.99") +
+         box(" mais, até o limite de " + amount_text(number_value("NVALAPOSE")) +
              ", aplica-se apenas se o  "),
          box("contribuinte optar pela tributação Anual. Na tributação  "),
          box("Exclusiva o valor será somado ao Rendimento tributável")});

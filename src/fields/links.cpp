@@ -32,6 +32,8 @@ namespace kv {
 namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
+// An amount inside a sentence: thousands points and decimal comma, no leading blanks.
+std::string amount_text(double v) { return ALLTRIM(TRANSFORM(Value(v), "@E 999,999,999.99")); }
 
 constexpr int kHeirCode = 100;
 
@@ -561,12 +563,12 @@ bool VER_APOSRAA(double value, int mode) {
   if (value > limit_month) {
     const double n = std::min(13.0, value / limit_month);
     const bool keep_annual = ask(
-        {box("O limite isento 65 anos de R$ " + TRANSFORM(Value(limit_month), "@E 9999.99") +
+        {box("O limite isento 65 anos de R$ " + amount_text(limit_month) +
              " foi ultrapassado."),
          box("Mantendo a opção pelo Ajuste Anual o valor " +
-             TRANSFORM(Value(value - limit_month), "@E 9999.99") + " será somada ao tributado."),
+             amount_text(value - limit_month) + " será somada ao tributado."),
          box("Pode-se porém repetir " + TRANSFORM(Value(n), "@E 99.9") + " x " +
-             TRANSFORM(Value(limit_month), "@E 9999.99") + " como A.Anual."),
+             amount_text(limit_month) + " como A.Anual."),
          box("Mantém a opção Ajuste Anual ?")});
     if (keep_annual) {
       if (!r.put("I1_4", Value(r.number("I1_4") + value - limit_month)) ||

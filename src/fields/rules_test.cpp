@@ -387,7 +387,33 @@ TEST(CellRuleTable, EveryRowNamesAStepAndNoColumnTwice) {
 namespace kv {
 namespace {
 
-// Amounts inside the notices of the income rows read in Brazilian notation, as on the pages.
+// The CPFs of a row of the windows behind a month: the payer's is kept punctuated in its
+// 18 characters, the beneficiary's as its 11 digits (punctuated, it would be cut to "678.912.345").
+TEST_F(CellRules, MonthRowCpfsKeepTheirWholeNumber) {
+  dbf::Table& t = copy_of(22);
+  struct Case {
+    int screen, column;
+    const char* field;
+    const char* keys;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {17, 3, "I1_3", "67891234582\r", "678.912.345-82"},
+      {17, 4, "I1_40", "67891234582\r", "67891234582"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.keys);
+    ASSERT_TRUE(t.put(c.field, Value("")));
+    device.type(c.keys);
+    TestCell cell(c.screen, c.column, c.field, copy_area(22),
+                  c.field == std::string("I1_3") ? "@S14" : "@R 999.999.999-99");
+    DOGET(cell, false);
+    EXPECT_EQ(ALLTRIM(t.get(c.field).as_text()), c.stored);
+  }
+}
+
+// Amounts inside the notices of the income rows read in Brazilian notation, as on the pages
+// (thousands points, no blanks before the figure).
 TEST_F(CellRules, NoticeAmountsUseBrazilianNotation) {
   put_value("NVALAPOSE", Value(1903.98));
   put_value("NVALAPOSA", Value(24751.74));
@@ -397,8 +423,12 @@ TEST_F(CellRules, NoticeAmountsUseBrazilianNotation) {
     const char* amount;  // as the notice must show it
   };
   const Case cases[] = {
-      {[] { return OBSR(100); }, "até o limite de 1903,98,"},
-      {[] { return LIM_INSS(25000.5, 1); }, "O valor a maior de R$   248,76 pode ser o 13ro"},
+      {[] { return OBSR(100); }, "até o limite de 1.903,98,"},
+      {[] { return LIM_INSS(25000.5, 1); }, "O valor a maior de R$ 248,76 pode ser o 13ro"},
+      // each sentence on its own line, the excess with its thousands point
+      {[] { return LIM_INSS(26500, 1); },
+       "13ro salário.\r\nO valor a maior de R$ 1.748,26 pode ser o 13ro"},
+      {[] { return LIM_INSS(30000, 1); }, "O valor a maior de R$ 5.248,26 pode ser um erro"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);

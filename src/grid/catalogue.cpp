@@ -16,6 +16,10 @@ constexpr std::string_view M10 = "@EZ 9999,999,999.99";  // ten
 constexpr std::string_view MD9 = "@ez   999,999,999.99";
 constexpr std::string_view MMES = "@Ez 9999,999.99";
 constexpr std::string_view CPF = "@R 999.999.999-99";
+// The payer's CPF of an income row is stored punctuated, as typed in the income form: it
+// is shown as it stands, in the width of a punctuated CPF (a template would put its points
+// among the digits a second time).
+constexpr std::string_view PAYER_CPF = "@S14";
 
 GridColumn col(std::string header, std::string field, std::string shown, std::string_view picture) {
   GridColumn c;
@@ -453,7 +457,7 @@ GridScreen month_rows(int column, const GridContext& cx) {
     s.kind = "F";
     s.window = {8, 1, 21, 78, 1};
     s.columns = {col("Nome da fonte pagadora", "I1_2", "substr(I1_2,1,28)", "@s40"),
-                 col(" Valor   ", "I1_4", MMES), col("CPF Pagador", "I1_3", CPF),
+                 col(" Valor   ", "I1_4", MMES), col("CPF Pagador", "I1_3", PAYER_CPF),
                  col("Beneficiario", "I1_40", CPF), col("Tipo", "I1_41", "@!")};
     s.columns[1].enter_opens_months = true;
     months_on(s, {"I1_4", "I1_6"}, GridColumn::Months::stored);
@@ -517,7 +521,7 @@ GridScreen cash_book_rows(int column, const GridContext& cx) {
   s.columns = {col("Data", "DT_LC", "substr(dtoc(DT_LC),1,5)", "@D"),
                col("Nome da fonte pagadora", "I1_2", "substr(I1_2,1,22)", "@s40"),
                col(" Valor   ", "I1_4", MMES),
-               col("CPF Pagador", "I1_3", CPF),
+               col("CPF Pagador", "I1_3", PAYER_CPF),
                col("Beneficiario", "I1_40", CPF),
                col("Tipo", "I1_41", "@!")};
   finish(s, 6, 6);

@@ -339,5 +339,30 @@ TEST(GridCatalogue, SelectionListsFollowTheMenuOption) {
   EXPECT_TRUE(grid_screen(52, 0, {})->columns[8].secret);  // the government password
 }
 
+// The payer's CPF of an income row is stored punctuated by the income form; the windows of
+// rows behind a month show it as stored, and the beneficiary's (digits only) through the
+// CPF template.
+TEST(GridCatalogue, MonthRowWindowsShowThePayersCpfAsStored) {
+  GridContext cx;
+  for (int code : {17, 18}) {
+    const auto s = grid_screen(code, 2, cx);
+    ASSERT_TRUE(s) << code;
+    bool payer = false, beneficiary = false;
+    for (const GridColumn& c : s->columns) {
+      if (c.field == "I1_3") {
+        payer = true;
+        EXPECT_EQ(TRANSFORM(Value("678.912.345-82"), c.picture), "678.912.345-82")
+            << code;
+      }
+      if (c.field == "I1_40") {
+        beneficiary = true;
+        EXPECT_EQ(TRANSFORM(Value("67891234582"), c.picture), "678.912.345-82")
+            << code;
+      }
+    }
+    EXPECT_TRUE(payer && beneficiary) << code;
+  }
+}
+
 }  // namespace
 }  // namespace kv::grid

@@ -78,7 +78,10 @@ class Painter {
   int top_, left_;
 };
 
-double rate(double part) { return cut(DIV(part, num(var::I13_08)) * 100); }
+// The effective rate: a part of the tax over the taxable income, in percent. The rate of a
+// balance to pay is cut to its cents; the others are rounded by the picture that shows them.
+double rate(double part) { return DIV(part, num(var::I13_08)) * 100; }
+double cut_rate(double part) { return cut(rate(part)); }
 
 // The deficit over the receipts, as the balance page shows it in the seven cells between
 // "Déficit de" and "%". The stored ratio is held at -99.99 to fit its field; the page shows
@@ -113,7 +116,7 @@ void paint_complete_summary() {
   const double due = to_pay > 0                     ? to_pay + paid
                      : refund > 0 && paid != refund ? paid - refund
                                                     : paid;
-  p.at(6, 64, rate(due), "@E         999.99%");
+  p.at(6, 64, to_pay > 0 ? cut_rate(due) : rate(due), "@E         999.99%");
   p.at(7, 64, num(var::I13_26));
   for (int line = 27; line <= 30; ++line) p.at(line - 18, 64, num(family_name("I13_", line)));
   p.at(16, 64, num(var::I13_34));
@@ -549,7 +552,7 @@ void MOSTRA_SIMPLES() {
   const double paid = num(var::I13_35), to_pay = num(var::I13_36), refund = num(var::I13_38);
   if (to_pay > 0) {
     p.say(21, 1, "A.Efetiva");
-    p.at(21, 11, rate(to_pay + paid), "@E 99.99%");
+    p.at(21, 11, cut_rate(to_pay + paid), "@E 99.99%");
     p.say(21, 27, "Imposto  a  PAGAR");
   } else {
     p.say(21, 1, std::string(44, ' '));

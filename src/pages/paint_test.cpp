@@ -45,8 +45,8 @@ TEST(SummaryPage, CompleteFormWithARefund) {
   EXPECT_NE(f.line(2).find("62.000,00"), std::string::npos) << f.line(2);  // I13_20
   EXPECT_NE(f.line(21).find("Imposto a Restituir"), std::string::npos) << f.line(21);
   EXPECT_NE(f.line(21).find("5.507,13"), std::string::npos) << f.line(21);  // I13_38
-  // 12000 paid less 5507.13 back: 6492.87 of tax on 80000, on line 25
-  EXPECT_NE(f.line(7).find("8,11%"), std::string::npos) << f.line(7);
+  // 12000 paid less 5507.13 back: 6492.87 of tax on 80000, 8.116 %, rounded on line 25
+  EXPECT_NE(f.line(7).find("8,12%"), std::string::npos) << f.line(7);
   EXPECT_NE(f.line(24).find("Essa é a melhor opção de formulário"), std::string::npos)
       << f.line(24);
 }
@@ -97,8 +97,10 @@ TEST(SummaryPage, CompleteBoxOverItsTemplate) {
     const char* shown;  // rows 7 and 18 to 24 of the screen
   };
   const Case cases[] = {
+      // 6492.87 of tax on 80000 is 8.116 %: a refund's rate is rounded, the one of a
+      // balance to pay (below) cut to its cents.
       {"refund", 12000, false, R"(
-│Acumulado do Depend.│06│               │Aliquota Efetiva   │25│          8,11%│
+│Acumulado do Depend.│06│               │Aliquota Efetiva   │25│          8,12%│
 │Pensão Escritura    │16│               │TOTAL IMPOSTO PAGO │35│      12.000,00│
 │Pensão Judicial(RRA)│17│               │                   │36│               │
 │Livro Caixa         │18│               │Em   Quotas  de    │37│               │
