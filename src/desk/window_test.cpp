@@ -339,7 +339,7 @@ TEST_F(DeclarationWindow, MenusBuiltAfterADependantIsTypedOfferHisItems) {
     EXPECT_TRUE(has(native, code)) << "native " << code;
   }
   for (int code : {85, 86, 87, 88, 94, 95, 96}) EXPECT_TRUE(has(bar, code)) << "bar " << code;
-  EXPECT_EQ(number_value("QTD_DEP"), 1);
+  EXPECT_EQ(number_value(var::QTD_DEP), 1);
 }
 
 // A page that only follows the page protocol, as the page loop sees every page: it notes

@@ -71,7 +71,7 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   // The carnê-leão months show what the rows behind them now hold, kept in the person's
   // row; a refused write has been shown.
   if (screen.rows_behind == grid::RowsBehind::carne_leao && open_declaration())
-    sum_rows_behind(array_value("REC_MENSAL"));
+    sum_rows_behind(array_value(var::REC_MENSAL));
   // The rural months take the postings just typed: their totals, and the marks of the
   // months that spend more than they receive.
   if (screen.rows_behind == grid::RowsBehind::rural_postings && open_declaration()) {

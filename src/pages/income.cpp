@@ -134,7 +134,7 @@ void JANPFIS(int page) {
 }
 
 void RENDPJ() {
-  const bool with_dependants = int_value("QTD_DEP") > 0;
+  const bool with_dependants = int_value(var::QTD_DEP) > 0;
   int opt = option() >= 11 && option() <= 14 ? option() : 11;
   for (;;) {
     put_value(var::OPCIR_1, Value(opt));
@@ -177,11 +177,11 @@ void load_month_grid() {
     row.emplace_back(std::string(11, ' '));
     rows.push_back(Value::array(std::move(row)));
   }
-  put_value("REC_MENSAL", Value::array(std::move(rows)));
+  put_value(var::REC_MENSAL, Value::array(std::move(rows)));
 }
 
 void store_month_grid() {
-  Value grid = named_value("REC_MENSAL");
+  Value grid = named_value(var::REC_MENSAL);
   if (!grid.is_array()) return;
   for (int m = 1; m <= 13; ++m)
     for (int c = 1; c <= 7; ++c)

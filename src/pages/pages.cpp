@@ -316,7 +316,7 @@ void variable_income_page() {
   put_value(var::TIPO_BEM, Value(4));
   if (option() > 93) {
     // A dependant's operations: the dependant is chosen first; none chosen ends the page.
-    if (int_value("QTD_DEP") <= 0) return;
+    if (int_value(var::QTD_DEP) <= 0) return;
     screen().write(1, 1, "CPF Dependente" + std::string(62, ' '));
     std::string cpf, name;
     if (!choose_dependant(cpf, name)) {

@@ -294,4 +294,8 @@ inline constexpr std::string_view RECEITA = "RECEITA";
 inline constexpr std::string_view SALDO = "SALDO";
 inline constexpr std::string_view SOMAG = "SOMAG";
 
+// Declaration values and settings read or written in several folders.
+inline constexpr std::string_view QTD_DEP = "QTD_DEP";
+inline constexpr std::string_view REC_MENSAL = "REC_MENSAL";
+
 }  // namespace kv::var
