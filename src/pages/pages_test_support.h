@@ -16,30 +16,17 @@
 #include "storage/locks.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
+#include "workspace/declaration_test_support.h"
 
 namespace kv::test {
 
 inline constexpr const char* kCpf = "11144477735";
 
-class PageRows : public ShellTest {
+class PageRows : public DeclarationFolderTest {
  protected:
   PageRows() {
-    ship_code_tables();
-    put_value(var::OPTTRAN, Value(0));
-    put_value(var::TEMP_SAL, Value(0));
-    put_value(var::STATRAVA, Value(99));
-    put_value(var::LOCTRAB, Value(folder_text(root / "trab")));
-    std::filesystem::create_directories(root / "trab");
     add(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
     add(1, {{"CPF", Value(kCpf)}});
-  }
-
-  void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
-    ASSERT_TRUE(ABERTURA(folder_area(n), true)) << n;
-    ASSERT_TRUE(ADD_REC(5));
-    for (const auto& [name, value] : fields) ASSERT_TRUE(areas.current()->put(name, value)) << name;
-    areas.current()->unlock();
-    areas.close(folder_area(n));
   }
   void load(Declaration& d) {
     d.put("CPF", Value(kCpf));
