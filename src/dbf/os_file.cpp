@@ -145,9 +145,11 @@ File File::open_existing(const std::string& path, bool& read_only, int& errno_ou
     errno_out = kind_errno(kind);
     return File();
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // A symbolic link is never followed: anyone who may write the shared folder could point
+  // one at a file of another's and have the engine write over it.
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     read_only = fd >= 0;
   }
   errno_out = fd < 0 ? errno : 0;
@@ -168,8 +170,14 @@ File File::create(const std::string& path, int& errno_out, bool only_new) {
     errno_out = kind_errno(kind);
     return File();
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | (only_new ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(),
+                  O_RDWR | O_CREAT | (only_new ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0666);
   errno_out = fd < 0 ? errno : 0;
+  if (struct statx st {}; fd >= 0 && look_up(fd, nullptr, STATX_TYPE, st) && !S_ISREG(st.stx_mode)) {
+    ::close(fd);
+    errno_out = kNotRegular;
+    return File();
+  }
   return File(fd);
 }
 
@@ -390,6 +398,7 @@ std::string system_message(int errno_value) {
     case EFBIG: return cp850("arquivo maior que o permitido");
     case EROFS: return cp850("disco protegido contra gravação");
     case EIO: return cp850("erro de leitura ou gravação no disco");
+    case ELOOP: return cp850("é um link simbólico, recusado");
     default: return std::strerror(errno_value);
   }
 }

@@ -40,8 +40,15 @@ int digest_check_number(std::string_view digest) {
 }
 
 Result<FileLock> FileLock::acquire(const std::string& lock_file, double seconds) {
-  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return Failure{cp1252("Erro ao abrir ") + cp1252(lock_file), errno};
+  // A link planted at the lock's name is not followed (it would create or hold a file of
+  // the planter's choosing).
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    return Failure{cp1252("Erro ao abrir ") + cp1252(lock_file) +
+                       (err == ELOOP ? cp1252(" (é um link simbólico, recusado)") : ""),
+                   err};
+  }
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   for (;;) {
