@@ -3,16 +3,20 @@
 // KV_UPDATE_CA when set) and is read up to 8000 bytes. What the page says is checked
 // before it is used: SELIC rates must all be months of the last two years with rates
 // from 0 to 10 %, the version text keeps only letters, digits and dots before it enters a
-// file name, and a download is kept under its final name only after its detached Ed25519
-// signature ("<file>.sig", 64 bytes) verified under the release key built into the
-// program. The installer (KV_INSTALLER, words of a command line) gets the downloaded
-// file's path as its last argument and starts after the program has ended.
+// file name, a version older than the running program is refused, a download stops at
+// its limit (KV_UPDATE_MAX_MB megabytes, 200 unless set) and is kept under its final name
+// only after its detached Ed25519 signature ("<file>.sig", 64 bytes) of the header naming
+// its version and file name followed by its bytes verified under the release key built
+// into the program: a build signed as one version is never taken for another. The
+// installer (KV_INSTALLER, words of a command line) gets the downloaded file's path as its
+// last argument and starts after the program has ended.
 #include "shell/update.h"
 
 #include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +43,7 @@
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
+#include "version.h"
 
 // The release public key (64 hexadecimal digits) is given to the build (CMake option
 // KV_RELEASE_PUBLIC_KEY); its private key never enters the source tree.
@@ -52,6 +57,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kPageLimit = 8000;
+constexpr std::size_t kDefaultDownloadMegabytes = 200;
 constexpr std::string_view kSuffix = ".tar.gz";
 constexpr std::string_view kKeyVariable = "KV_CHAVE_ATUALIZA";
 constexpr std::string_view kInstallerVariable = "KV_INSTALADOR";
@@ -69,6 +75,16 @@ sys::HttpOptions http_options() {
   o.ca_file = setting("KV_UPDATE_CA");
   o.user_agent = "Programa KV20" + text_value(var::CANOATUAL);
   return o;
+}
+
+// The download's limit: the setting's megabytes when it is a number above zero.
+std::size_t download_limit() {
+  const std::string text = ALLTRIM(setting("KV_UPDATE_MAX_MB"));
+  const bool number = !text.empty() && text.size() <= 6 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const std::size_t megabytes =
+      number && VAL(text) > 0 ? static_cast<std::size_t>(VAL(text)) : kDefaultDownloadMegabytes;
+  return megabytes << 20;
 }
 
 std::string only_version_characters(std::string_view text) {
@@ -186,6 +202,32 @@ std::string download_name(std::string_view year, std::string_view version) {
   return "KV20" + std::string(year) + "-" + shown + std::string(kSuffix);
 }
 
+std::string signed_header(std::string_view version, std::string_view file_name) {
+  return "KV20" + text_value(var::CANOATUAL) + " atualizacao\nversao " +
+         only_version_characters(version) + "\narquivo " + std::string(file_name) + "\n";
+}
+
+int compare_versions(std::string_view a, std::string_view b) {
+  auto numbers = [](std::string_view text) {
+    std::vector<long> out;
+    for (std::size_t i = 0; i < text.size();) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        continue;
+      }
+      long n = 0;
+      for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        n = std::min(n * 10 + (text[i] - '0'), 999999999L);
+      out.push_back(n);
+    }
+    // Trailing zero groups do not count: "3.1" and "3.1.0" are one version.
+    while (!out.empty() && out.back() == 0) out.pop_back();
+    return out;
+  };
+  const auto x = numbers(a), y = numbers(b);
+  return x < y ? -1 : (y < x ? 1 : 0);
+}
+
 std::optional<sys::PublicKey> release_key() {
   std::string hex = text_value(kKeyVariable);
   if (hex.empty()) hex = KV_RELEASE_PUBLIC_KEY;
@@ -199,6 +241,21 @@ void replace_release_key(const sys::PublicKey& key) {
   sodium_bin2hex(hex, sizeof hex, key.data(), key.size());
   put_value(kKeyVariable, Value(std::string(hex)));
 }
+
+namespace {
+
+// An update never takes the program back to an older version: a page (or whoever
+// answers in its place) that offers one is refused with a box.
+bool refused_as_older(std::string_view version) {
+  if (compare_versions(version, PROGRAM_VERSION) >= 0) return false;
+  AVISOSN({cp1252("A versão publicada ") + only_version_characters(version) +
+               cp1252(" é anterior à desta instalação (") + PROGRAM_VERSION + ").",
+           cp1252("Ela não será baixada nem instalada.")},
+          AV_ERROR, {}, cp1252("Atualização de versão"));
+  return true;
+}
+
+}  // namespace
 
 void INTER(int mode) {
   const std::string host = setting("KV_UPDATE_HOST");
@@ -236,6 +293,7 @@ void INTER(int mode) {
     return;
   }
   if (published->date != text_value(var::CULTIMAVER)) {
+    if (refused_as_older(published->version)) return;
     const Answer a =
         AVISOSN({cp1252("Aviso! Existe a versão ") + published->version +
                      cp1252(" diferente da sua ") + TRIM(text_value(var::VERSAO)),
@@ -259,6 +317,7 @@ bool BAIXARQ(std::string_view version, long size) {
     AVISOSN(cp1252("A versão publicada não forma um nome de arquivo válido."), AV_ERROR);
     return false;
   }
+  if (refused_as_older(version)) return false;
   if (!sys::is_https_address(base + name)) {
     AVISOSN(
         cp1252("Erro de conexão:") + cp1252("endereço de download inválido em dravencoinfo.txt"),
@@ -283,13 +342,22 @@ bool BAIXARQ(std::string_view version, long size) {
   const std::string incoming = final_path + ".baixando";
   MENS(3, cp850("AGUARDE! Baixando o programa ") + name +
               (size > 0 ? " (" + ALLTRIM(STR(size, 7)) + " bytes)" : std::string()));
-  const sys::Status downloaded = sys::http_download(base + name, incoming, http_options());
+  sys::HttpOptions download_options = http_options();
+  download_options.max_bytes = download_limit();
+  const sys::Status downloaded = sys::http_download(base + name, incoming, download_options);
   sys::HttpOptions signature_options = http_options();
   signature_options.max_bytes = 1024;
   const auto signature = downloaded ? sys::http_get(base + name + ".sig", signature_options)
                                     : sys::Result<std::string>(downloaded.failure());
   FECHAJAN(10);
   std::error_code ignored;
+  if (!downloaded && downloaded.failure().code == EFBIG) {
+    AVISOSN({cp1252("O arquivo da atualização passou do limite de ") +
+                 std::to_string(download_limit() >> 20) + " MB (KV_UPDATE_MAX_MB).",
+             cp1252("O download foi interrompido e nada foi gravado.")},
+            AV_ERROR);
+    return false;
+  }
   if (!downloaded || !signature) {
     fs::remove(incoming, ignored);
     AVISOSN({cp1252("Erro na carga do arquivo na internet!"), cp1252("Tente novamente mais tarde")},
@@ -299,7 +367,8 @@ bool BAIXARQ(std::string_view version, long size) {
   // Nothing downloaded is kept, and nothing is started, unless the release key signed it.
   const auto key = release_key();
   const sys::Status verified =
-      key ? sys::verify_file_signature(incoming, signature.value(), *key)
+      key ? sys::verify_file_signature(incoming, signed_header(version, name), signature.value(),
+                                       *key)
           : sys::Status(sys::Failure{cp1252("Chave de verificação não instalada"), 0});
   if (!verified) {
     fs::remove(incoming, ignored);

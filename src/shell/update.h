@@ -1,8 +1,9 @@
 // The update check: the maker's update page (over HTTPS, host a setting of the
 // installation) carries the last twelve monthly SELIC rates, which refresh table 51, and
 // the version line of this edition; a newer build is downloaded into the install folder,
-// accepted only when its Ed25519 signature verifies under the release key built into the
-// program, and its installer (a setting) starts once the program has ended.
+// accepted only when its Ed25519 signature of its version, file name and bytes verifies
+// under the release key built into the program, and its installer (a setting) starts once
+// the program has ended. A version older than the running one is never downloaded.
 #pragma once
 
 #include <optional>
@@ -37,12 +38,24 @@ std::optional<PublishedVersion> version_line(std::string_view page, std::string_
 // no version is left to name the file with.
 std::string download_name(std::string_view year, std::string_view version);
 
+// What the release key signs with a download, ahead of its bytes: the edition, the version
+// as published (letters, digits and dots) and the file name, one per line. A signature made
+// for one version and file name does not verify for any other.
+std::string signed_header(std::string_view version, std::string_view file_name);
+
+// Orders two version texts by their groups of digits ("3.1.2" after "3.1", "Lib3" after
+// "Lib2"; trailing zero groups do not count): -1, 0 or 1. A text without digits comes
+// before every numbered version.
+int compare_versions(std::string_view a, std::string_view b);
+
 // INTER: mode 0 at start (silent when the installation has no update host), mode 1 on
 // demand (also tells when nothing is new). A download that verified ends the program so
 // that its installer can run.
 void INTER(int mode);
 // BAIXARQ: downloads, verifies and prepares the installer of the version; true when the
-// installer is ready to start after the program ends.
+// installer is ready to start after the program ends. A version older than the running
+// program, a download past its size limit or one whose signature does not name this
+// version and file are refused with a box.
 bool BAIXARQ(std::string_view version, long size);
 
 // Starts the installer BAIXARQ prepared, if any (the program's main calls it after the

@@ -2,7 +2,8 @@
 // with a throw-away certificate made by openssl, trusted through the installation's
 // setting): a newer build downloaded and verified under a throw-away signing key, the same
 // build date, a page without the version marker, SELIC rows good and bad, a tampered
-// download, an untrusted certificate. The page readers are case tables of their own.
+// download, an older build served under a newer name or offered as itself, a download past
+// its size limit, an untrusted certificate. The page readers are case tables of their own.
 #include "shell/update.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,23 @@ TEST(UpdatePage, SelicRatesAreTakenOnlyWhenAllTwelveAreSound) {
   EXPECT_FALSE(selic_rates(selic_block(good).substr(0, 100), today));  // cut short
 }
 
+TEST(UpdatePage, VersionsAreOrderedByTheirNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const Case cases[] = {
+      {"3.1.2", "1.00", 1}, {"0.9", "1.00", -1}, {"1.00", "1", 0},    {"1.0.0", "1.00", 0},
+      {"3.10", "3.9", 1},   {"3.1", "3.1.2", -1}, {"Lib3", "Lib2", 1}, {"Lib2", "1.00", 1},
+      {"Free", "1.00", -1}, {"Free", "Free", 0},  {"1.01", "1.1", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compare_versions(c.a, c.b), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(compare_versions(c.b, c.a), -c.order) << c.b << " " << c.a;
+  }
+}
+
 TEST(UpdatePage, VersionLineAndTheFileNameItGives) {
   struct Case {
     std::string page;
@@ -150,16 +168,21 @@ class UpdateCheck : public ShellTest {
     replace_release_key(key);
   }
 
-  // The download of a version and its signature (of `signed_content`).
-  void publish(const std::string& file, const std::string& content,
-               const std::string& signed_content) {
+  // The release key's signature of a build signed as that version and file name.
+  std::string signature_of(const std::string& version, const std::string& file,
+                           const std::string& content) {
+    const std::string message = signed_header(version, file) + content;
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr,
-                         reinterpret_cast<const unsigned char*>(signed_content.data()),
-                         signed_content.size(), secret_key);
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), secret_key);
+    return std::string(reinterpret_cast<char*>(signature), sizeof signature);
+  }
+  // The download of a version and its signature (of `signed_content`, signed as that
+  // version and file).
+  void publish(const std::string& version, const std::string& file, const std::string& content,
+               const std::string& signed_content) {
     server_->page("dl/" + file, content);
-    server_->page("dl/" + file + ".sig",
-                  std::string(reinterpret_cast<char*>(signature), sizeof signature));
+    server_->page("dl/" + file + ".sig", signature_of(version, file, signed_content));
   }
 
   std::vector<std::pair<std::string, double>> selic_table() {
@@ -176,7 +199,7 @@ class UpdateCheck : public ShellTest {
 
 TEST_F(UpdateCheck, NewerBuildIsDownloadedVerifiedAndInstalledAfterTheEnd) {
   const std::string build(20000, 'b');
-  publish("KV2024-312.tar.gz", build, build);
+  publish("3.1.2", "KV2024-312.tar.gz", build, build);
   server_->page("index.html", "<html>" + version_text("3.1.2", "20/08/24", "20000") + "</html>");
   device.keys({'S', 'S', K_ENTER});  // update now?, confirm the download, the saved notice
   EXPECT_THROW(INTER(1), ProgramExit) << last_box("|");
@@ -192,7 +215,7 @@ TEST_F(UpdateCheck, NewerBuildIsDownloadedVerifiedAndInstalledAfterTheEnd) {
 
 TEST_F(UpdateCheck, TamperedDownloadIsDeletedAndNeverStarted) {
   const std::string build(20000, 'b');
-  publish("KV2024-312.tar.gz", build + "x", build);
+  publish("3.1.2", "KV2024-312.tar.gz", build + "x", build);
   server_->page("index.html", version_text("3.1.2", "20/08/24", "20000"));
   device.keys({'S', K_ENTER});  // confirm the download, the error box
   EXPECT_FALSE(BAIXARQ("3.1.2", 20000));
@@ -205,6 +228,74 @@ TEST_F(UpdateCheck, TamperedDownloadIsDeletedAndNeverStarted) {
   EXPECT_FALSE(fs::exists(install / "instal" / "KV2024-312.tar.gz"));
   EXPECT_TRUE(fs::is_empty(install / "instal"));
   EXPECT_EQ(RT().vars.find("KV_INSTALADOR"), nullptr);
+}
+
+// An older build keeps the signature it was released with. Served under a newer version's
+// name its signature names another version or file, and offered as itself it is older than
+// the running program: neither is kept, nor is the older one even downloaded.
+TEST_F(UpdateCheck, OlderSignedBuildIsNeverTakenForANewOne) {
+  const std::string old_build(20000, 'o');
+  struct Signed {
+    const char* version;
+    const char* file;
+  };
+  for (const Signed& s : {Signed{"0.9", "KV2024-09.tar.gz"}, Signed{"3.1.1", "KV2024-311.tar.gz"},
+                          Signed{"3.1.2", "KV2024-311.tar.gz"},
+                          Signed{"3.1.1", "KV2024-312.tar.gz"}}) {
+    server_->page("dl/KV2024-312.tar.gz", old_build);
+    server_->page("dl/KV2024-312.tar.gz.sig", signature_of(s.version, s.file, old_build));
+    device.keys({'S', K_ENTER});  // confirm the download, the error box
+    EXPECT_FALSE(BAIXARQ("3.1.2", 20000)) << s.version << " " << s.file;
+    EXPECT_EQ(last_box("|"),
+              "O arquivo baixado não passou na verificação de assinatura|(Assinatura do arquivo "
+              "não confere).|Ele foi apagado e não será instalado.")
+        << s.version << " " << s.file;
+    EXPECT_TRUE(fs::is_empty(install / "instal")) << s.version << " " << s.file;
+  }
+  // A signature of the bytes alone names no version at all.
+  unsigned char bare[crypto_sign_BYTES];
+  crypto_sign_detached(bare, nullptr, reinterpret_cast<const unsigned char*>(old_build.data()),
+                       old_build.size(), secret_key);
+  server_->page("dl/KV2024-312.tar.gz.sig", std::string(reinterpret_cast<char*>(bare), sizeof bare));
+  device.keys({'S', K_ENTER});
+  EXPECT_FALSE(BAIXARQ("3.1.2", 20000));
+  EXPECT_TRUE(fs::is_empty(install / "instal"));
+
+  // Offered as what it is, the older build is refused before anything is asked or fetched,
+  // though its signature is good.
+  fs::remove_all(install / "instal");
+  publish("0.9", "KV2024-09.tar.gz", old_build, old_build);
+  server_->page("index.html", version_text("0.9", "20/08/23", "20000"));
+  device.keys({K_ENTER});
+  INTER(0);
+  EXPECT_EQ(last_box("|"),
+            "A versão publicada 0.9 é anterior à desta instalação (1.00).|Ela não será baixada "
+            "nem instalada.");
+  EXPECT_FALSE(fs::exists(install / "instal"));
+  EXPECT_EQ(RT().vars.find("KV_INSTALADOR"), nullptr);
+  device.keys({K_ENTER});
+  EXPECT_FALSE(BAIXARQ("0.9", 20000));
+  EXPECT_FALSE(fs::exists(install / "instal"));
+}
+
+// A download stops at its limit (a setting, in megabytes): a build one byte past it is
+// never written, one of the limit's size is taken.
+TEST_F(UpdateCheck, DownloadPastItsLimitIsStopped) {
+  EnvSetting limit{"KV_UPDATE_MAX_MB", "1"};
+  const std::string too_big((1u << 20) + 1, 'g');
+  publish("3.1.2", "KV2024-312.tar.gz", too_big, too_big);
+  device.keys({'S', K_ENTER});  // confirm the download, the error box
+  EXPECT_FALSE(BAIXARQ("3.1.2", 0));
+  EXPECT_EQ(last_box("|"),
+            "O arquivo da atualização passou do limite de 1 MB (KV_UPDATE_MAX_MB).|O download foi "
+            "interrompido e nada foi gravado.");
+  EXPECT_TRUE(fs::is_empty(install / "instal"));
+
+  const std::string fits(1u << 20, 'g');
+  publish("3.1.2", "KV2024-312.tar.gz", fits, fits);
+  device.keys({'S', K_ENTER});  // confirm the download, the saved notice
+  EXPECT_TRUE(BAIXARQ("3.1.2", 0)) << last_box("|");
+  EXPECT_EQ(fs::file_size(install / "instal" / "KV2024-312.tar.gz"), fits.size());
 }
 
 TEST_F(UpdateCheck, SameBuildDateNeverOffersAnUpdate) {

@@ -34,6 +34,7 @@ struct Sink {
   std::string* text = nullptr;  // a page in memory
   std::FILE* file = nullptr;    // or a download
   std::size_t limit = 0;
+  std::size_t written = 0;  // bytes of the download so far
   bool limit_reached = false;
   bool write_failed = false;
 };
@@ -51,10 +52,16 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
     // Returning less than given ends the transfer: the limit is reached.
     return sink->limit_reached ? 0 : n;
   }
+  // A download past its limit is not cut: it stops, and the caller throws it away.
+  if (sink->limit > 0 && n > sink->limit - sink->written) {
+    sink->limit_reached = true;
+    return 0;
+  }
   if (std::fwrite(data, 1, n, sink->file) != n) {
     sink->write_failed = true;
     return 0;
   }
+  sink->written += n;
   return n;
 }
 
@@ -122,11 +129,16 @@ Status http_download(const std::string& url, const std::string& path, const Http
   const std::string temporary = temporary_name_beside(path);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return Failure{cp1252("Erro ao gravar ") + cp1252(path), errno};
-  Sink sink{.file = file};
+  Sink sink{.file = file, .limit = options.max_bytes};
   Status s = perform(url, options, sink);
   const bool closed = std::fclose(file) == 0;
   std::error_code ignored;
-  if (s && (sink.write_failed || !closed)) s = failure("Erro ao gravar", path);
+  if (sink.limit_reached)
+    s = Failure{cp1252("Arquivo maior que o limite de ") + std::to_string(options.max_bytes) +
+                    " bytes: " + url,
+                EFBIG};
+  else if (s && (sink.write_failed || !closed))
+    s = failure("Erro ao gravar", path);
   if (s && ::rename(temporary.c_str(), path.c_str()) != 0) s = failure("Erro ao gravar", path);
   if (!s) fs::remove(temporary, ignored);
   return s;

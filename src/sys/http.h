@@ -16,7 +16,9 @@ struct HttpOptions {
   std::string user_agent;
   long connect_timeout_ms = 20000;
   long timeout_ms = 120000;   // the whole transfer
-  std::size_t max_bytes = 0;  // http_get: stop reading after this many bytes (0: no limit)
+  // http_get: stop reading after this many bytes; http_download: a download longer than
+  // this fails and leaves nothing behind. 0: no limit.
+  std::size_t max_bytes = 0;
 };
 
 // The body of an https GET, read until the server closes the connection or max_bytes
@@ -24,7 +26,8 @@ struct HttpOptions {
 Result<std::string> http_get(const std::string& url, const HttpOptions& options);
 
 // Downloads an https address into a file: written under a hidden temporary name beside
-// it and renamed into place only when the transfer ended complete with status 200.
+// it and renamed into place only when the transfer ended complete with status 200. A
+// download that grows past max_bytes is stopped there and fails with code EFBIG.
 Status http_download(const std::string& url, const std::string& path, const HttpOptions& options);
 
 // True for an address that starts with "https://" and names a host.

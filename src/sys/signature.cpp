@@ -21,14 +21,15 @@ Result<PublicKey> public_key_from_hex(std::string_view hex) {
   return key;
 }
 
-Status verify_file_signature(const std::string& file, std::string_view signature,
-                             const PublicKey& key) {
+Status verify_file_signature(const std::string& file, std::string_view header,
+                             std::string_view signature, const PublicKey& key) {
   if (sodium_init() < 0) return Failure{cp1252("Erro ao iniciar a verificação de assinatura"), 0};
   if (signature.size() != crypto_sign_BYTES)
     return Failure{cp1252("Assinatura do arquivo inválida"), 0};
   std::ifstream in(file, std::ios::binary);
   if (!in) return Failure{cp1252("Erro ao ler ") + cp1252(file), 0};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes(header);
+  bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
                                   reinterpret_cast<const unsigned char*>(bytes.data()),
                                   bytes.size(), key.data()) != 0)
