@@ -2,6 +2,7 @@
 // and the address filled in from it.
 #include "fields/postalcode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,42 @@ std::string element(std::string_view answer, std::string_view name) {
   return std::string(answer.substr(start, end - start));
 }
 
+// What an answer may leave in an address: the elements are foreign text that is stored in
+// the declaration and painted on the page, so only printable characters are kept (no
+// control or escape bytes, none of the bytes Windows-1252 leaves undefined) and each is
+// cut to the width of the widest field it fills. The street keeps room for its range of
+// numbers, which is taken off before the street is stored in its 37 characters; the state
+// is stored only when it is one of the 27 units, so it is kept long enough to tell "SP"
+// from "SP;" and to be named in the refusal.
+struct AnswerElement {
+  const char* name;
+  std::size_t width;
+};
+constexpr AnswerElement kAnswerElements[] = {
+    {"resultado", 2},  {"uf", 8},      {"cidade", 30},        {"tipo_logradouro", 11},
+    {"logradouro", 72}, {"bairro", 30}, {"resultado_txt", 60},
+};
+
+bool printable_1252(unsigned char c) {
+  return c >= 0x20 && c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 &&
+         c != 0x9D;
+}
+
+std::string printable_element(std::string_view answer, const AnswerElement& e) {
+  std::string kept;
+  for (unsigned char c : element(answer, e.name))
+    if (printable_1252(c)) kept += static_cast<char>(c);
+  return cp1252_to_cp850(ALLTRIM(kept).substr(0, e.width));
+}
+
+// The 27 federation units: a state the answer names must be one of them.
+constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                                        "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                                        "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
+bool known_state(std::string_view uf) {
+  return std::find(std::begin(kStates), std::end(kStates), uf) != std::end(kStates);
+}
+
 // A host name with an optional port: letters, digits, dots, hyphens and one colon.
 bool plain_host(const std::string& host) {
   if (host.empty()) return false;
@@ -80,12 +117,10 @@ std::string municipality_code(const std::string& name, const std::string& uf) {
 }  // namespace
 
 std::vector<std::string> read_cep_answer(std::string_view answer) {
-  auto from_1252 = [&](std::string_view name) { return cp1252_to_cp850(element(answer, name)); };
-  std::vector<std::string> parts{element(answer, "resultado"), element(answer, "uf"),
-                                 from_1252("cidade"),          from_1252("tipo_logradouro"),
-                                 from_1252("logradouro"),      from_1252("bairro"),
-                                 from_1252("resultado_txt")};
-  if (ALLTRIM(parts[1]).empty() || ALLTRIM(parts[2]).empty()) return {};
+  std::vector<std::string> parts;
+  for (const AnswerElement& e : kAnswerElements) parts.push_back(printable_element(answer, e));
+  parts[1] = UPPER(parts[1]);
+  if (parts[1].empty() || parts[2].empty()) return {};
   return parts;
 }
 
@@ -126,6 +161,12 @@ std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view dis
     error_box("Problemas na busca do CEP!");
     return {};
   }
+  if (!known_state(parts[1])) {
+    error_box({box("O serviço do CEP respondeu um estado desconhecido (") +
+                   cp850_to_cp1252(parts[1]) + ").",
+               box("O endereço não foi alterado.")});
+    return {};
+  }
   parts[2] = CONVCAR(parts[2]);
   parts[5] = LEFT(CONVCAR(parts[5]), 19);
   const std::string current = ALLTRIM(district);
@@ -154,7 +195,7 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
   if (whole_town)
     inform({box("       Cep único !!         "), "Somente localizada a cidade e UF.",
             box("Mantido o endereço anterior")});
-  const std::string uf = UPPER(ALLTRIM(answer[1]));
+  const std::string& uf = answer[1];
   if (where == 1) {
     put_value(var::UF, Value(uf));
     put_value(var::MUNICIPIO, Value(PADR(answer[2], 30)));

@@ -12,13 +12,15 @@
 namespace kv {
 
 // The service's answer taken apart (plain text search of each element, no XML parsing),
-// the texts converted from Windows-1252 to the program's 850: result code, state,
-// municipality, street type, street, district, result text. Empty when the answer holds
-// no state or no municipality.
+// the texts converted from Windows-1252 to the program's 850: result code, state (upper
+// case), municipality, street type, street, district, result text. Each keeps its
+// printable characters only, trimmed and cut to the width of the field it fills. Empty
+// when the answer holds no state or no municipality.
 std::vector<std::string> read_cep_answer(std::string_view answer);
 // CONSULTARCEP: the answer for the CEP, the municipality and district made plain, the
 // district cut to 19 characters (the current district kept when the user says so) and the
-// street cut before its range of numbers; empty after a failure shown in a box.
+// street cut before its range of numbers; empty after a failure shown in a box, a state
+// that is not one of the 27 federation units included.
 std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view district);
 // Fills the address from an answer of CONSULTARCEP: where 1 the taxpayer's address of the
 // identification page, 2 the property of an asset (the asset form's values). False when

@@ -53,6 +53,33 @@ TEST(PostalCodeAnswer, ElementsAreTakenApartAndConverted) {
   EXPECT_TRUE(read_cep_answer("<html>erro</html>").empty());
 }
 
+// An answer crafted to reach the terminal and the tables: escape sequences, control and
+// undefined bytes, texts far longer than their fields. Only printable text is kept, each
+// element within its width.
+TEST(PostalCodeAnswer, OnlyPrintableTextWithinEachWidthIsKept) {
+  const std::string esc = "\x1b[2J\x1b]0;x\x07";
+  std::string crafted =
+      answer("1\x1b[5m", "sucesso\r\n" + std::string(200, 't'), " sp\x1b", "Cam\tpi\x7fnas" + esc,
+             "Rua\x01\x02" + std::string(40, 'r'), "Direita\x1b[31m" + std::string(200, 'd'),
+             "BAIRRO");
+  // Bytes Windows-1252 leaves undefined, as they come over the wire.
+  crafted.replace(crafted.find("BAIRRO"), 6, "Centro\x81\x8d\x8f\x90\x9d" + esc + std::string(100, 'c'));
+  const auto parts = read_cep_answer(crafted);
+  ASSERT_EQ(parts.size(), 7u);
+  const std::size_t widths[] = {2, 8, 30, 11, 72, 30, 60};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_LE(parts[i].size(), widths[i]) << i << ": " << parts[i];
+    for (unsigned char c : parts[i]) EXPECT_GE(c, 0x20) << i << ": " << parts[i];
+    EXPECT_EQ(parts[i].find('\x7f'), std::string::npos) << i;
+  }
+  EXPECT_EQ(parts[0], "1[");
+  EXPECT_EQ(parts[1], "SP");
+  EXPECT_EQ(parts[2], "Campinas[2J]0;x");
+  EXPECT_EQ(parts[3], "Rua" + std::string(8, 'r'));
+  EXPECT_TRUE(parts[4].starts_with("Direita[31m")) << parts[4];
+  EXPECT_TRUE(parts[5].starts_with("Centro[2J]0;x")) << parts[5];
+}
+
 class PostalCode : public test::CellRules {
  protected:
   static inline fs::path base_;
@@ -201,6 +228,47 @@ TEST_F(PostalCode, WithoutAHostTheLookUpSwitchesOff) {
   clear_box();
   EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
   EXPECT_EQ(last_box(), "");
+}
+
+// A crafted answer fills the address with printable text cut to each field; a state that
+// is none of the 27 federation units is refused and leaves the address as it was.
+TEST_F(PostalCode, CraftedAnswerIsCleanedAndAnUnknownStateRefused) {
+  serve(answer("1", "sucesso - cep completo", "SP", "S\x1b[2Jão Paulo",
+               "Praça\x1b[0m" + std::string(30, 'p'), "Direita\x07" + std::string(60, 'x'),
+               "S\x1bé\x0d\x0a" + std::string(40, 'b')));
+  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  const struct {
+    const char* name;
+    std::size_t width;
+  } fields[] = {{"UF", 2}, {"MUNICIPIO", 30}, {"TIPOEND", 11}, {"ENDERECO", 37}, {"BAIRRO", 20}};
+  for (const auto& f : fields) {
+    const std::string v = text_value(f.name);
+    EXPECT_EQ(v.size(), f.width) << f.name << ": " << v;
+    for (unsigned char c : v) EXPECT_GE(c, 0x20) << f.name << ": " << v;
+  }
+  EXPECT_EQ(text_value(var::UF), "SP");
+  EXPECT_EQ(text_value("ENDERECO"), "Direita" + std::string(30, 'x'));
+  EXPECT_TRUE(text_value(var::BAIRRO).starts_with("Se" + std::string(17, 'b')))
+      << text_value(var::BAIRRO);
+
+  for (const char* uf : {"XX", "S\x1b", "1", "sp;"}) {
+    for (const char* name : {"UF", "MUNICIPIO", "TIPOEND", "ENDERECO", "BAIRRO"})
+      put_value(name, Value("antes"));
+    serve(answer("1", "sucesso - cep completo", uf, "Campinas", "Rua", "Direita", "Centro"));
+    device.keys({K_ENTER});
+    EXPECT_TRUE(BUSCA_CEP("13000000", 1, ""));
+    EXPECT_TRUE(last_box().starts_with("O serviço do CEP respondeu um estado desconhecido"))
+        << uf << ": " << last_box();
+    EXPECT_EQ(text_value(var::UF), "antes") << uf;
+    EXPECT_EQ(text_value(var::MUNICIPIO), "antes") << uf;
+    EXPECT_EQ(text_value("ENDERECO"), "antes") << uf;
+  }
+  // An asset's property takes no unknown state either.
+  put_value("UFIMO", Value("antes"));
+  serve(answer("1", "sucesso - cep completo", "ZZ", "Campinas", "Rua", "Direita", "Centro"));
+  device.keys({K_ENTER});
+  EXPECT_TRUE(BUSCA_CEP("13000000", 2, ""));
+  EXPECT_EQ(text_value("UFIMO"), "antes");
 }
 
 }  // namespace
