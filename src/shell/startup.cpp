@@ -31,6 +31,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/upgrade.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -377,6 +378,15 @@ std::string INICIOSIS(std::string_view argument) {
   RT().settings.program_folder = native_path(program);
   // error.log goes to the program folder until the work folder is known.
   RT().settings.work_folder = RT().settings.program_folder;
+  // A folder the program cannot write in is said once, by its name, before anything is
+  // opened there: every table of it would fail on its own, each with a box of its own.
+  if (const sys::Status writable = sys::check_folder_writable(RT().settings.program_folder);
+      !writable) {
+    AVISOSN({writable.message() + ".",
+             cp1252("O programa não pode trabalhar nessa pasta e será fechado.")},
+            AV_ERROR);
+    end_program(1);
+  }
 
   std::string number;
   if (terminal.empty()) {

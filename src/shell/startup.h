@@ -31,7 +31,8 @@ int MAIN(std::string_view terminal = {});
 // "DIR2024" when it names an existing folder, else the current folder. Sets NUSU, DIRDEF,
 // ROTADEF, ARQDEF, the slots 1-10 and the terminal's colours. The argument counts by its
 // numeric value ("7a" gives "07"); a value outside 0 to 99 gives "" (the caller ends the
-// program).
+// program). A program folder in which no file can be written is named in one box and ends
+// the program (ProgramExit, status 1).
 std::string INICIOSIS(std::string_view terminal);
 
 // The exit. Code 91 asks "Confirma saída do programa?" and returns true when the user

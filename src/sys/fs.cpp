@@ -376,6 +376,22 @@ std::vector<std::string> subfolder_names(const std::string& folder) {
   return names;
 }
 
+Status check_folder_writable(const std::string& folder) {
+  const std::string probe = join(folder, ".kvgrava");
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    const std::string name = temporary_name_beside(probe);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(name.c_str());
+      return {};
+    }
+    err = errno;
+  }
+  return failure(cp1252("A pasta ") + shown(folder) + cp1252(" não pode ser gravada"), err);
+}
+
 Status make_folders(const std::string& path) {
   if (path.empty()) return failure(cp1252("Não foi possível criar a pasta"), ENOENT);
   std::size_t pos = 0;

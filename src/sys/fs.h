@@ -54,6 +54,11 @@ bool mask_matches(std::string_view mask, std::string_view name);
 // where the file system tells the entry's kind.
 std::vector<std::string> subfolder_names(const std::string& folder);
 
+// Whether new files can be written in the folder: a hidden file is created there and
+// removed at once (what the system says about permissions is not enough: a read-only
+// mount, a share's own rules). The failure names the folder and why, in Portuguese.
+Status check_folder_writable(const std::string& folder);
+
 // Creates the folder and every missing level above it, one level at a time. A failure
 // names the level that could not be created.
 Status make_folders(const std::string& path);

@@ -2,16 +2,21 @@
 // atomic replacement, copying, listing with masks, folder creation level by level.
 #include "sys/fs.h"
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "rt/text.h"
 #include "sys/test_support.h"
 
 namespace kv::sys {
@@ -212,6 +217,69 @@ TEST(MaskMatches, WildcardsAsWindowsHasThem) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(mask_matches(c.mask, c.name), c.matches) << c.mask << " ~ " << c.name;
+}
+
+// The check of a folder in a child process that first mounts the folder read-only over
+// itself in a mount namespace of its own (the parent's view is untouched): the message of
+// the failure, "ok" when the folder could be written, or "" when the system refused the
+// mount (no privilege for mount namespaces here).
+std::string check_in_read_only_mount(const std::string& folder) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said;
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+            0) {
+      const Status s = check_folder_writable(folder);
+      said = s ? "ok" : s.message();
+    }
+    const ssize_t written = ::write(out[1], said.data(), said.size());
+    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return said;
+}
+
+// A folder the program cannot write in is told apart before any file is opened there, by
+// a file actually created in it: a read-only mount refuses even the superuser, whom the
+// folder's permissions do not stop.
+TEST(CheckFolderWritable, AReadOnlyFolderIsNamedOnce) {
+  TempFolder tmp;
+  EXPECT_TRUE(check_folder_writable(tmp.path())) << "a folder of ours";
+  EXPECT_TRUE(entries(tmp.path()).empty()) << "the check left a file behind";
+
+  const Status missing = check_folder_writable(tmp / "nao-existe");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.message(), cp1252("A pasta ") + (tmp / "nao-existe") +
+                                   cp1252(" não pode ser gravada: arquivo ou pasta não encontrado"));
+
+  const std::string mounted = check_in_read_only_mount(tmp.path());
+  if (!mounted.empty()) {
+    EXPECT_EQ(mounted, cp1252("A pasta ") + tmp.path() +
+                           cp1252(" não pode ser gravada: disco protegido contra gravação"));
+  }
+  if (::geteuid() != 0) {
+    ::chmod(tmp.path().c_str(), 0555);
+    const Status s = check_folder_writable(tmp.path());
+    ::chmod(tmp.path().c_str(), 0755);
+    EXPECT_FALSE(s);
+    EXPECT_EQ(s.message(),
+              cp1252("A pasta ") + tmp.path() + cp1252(" não pode ser gravada: acesso negado"));
+  } else if (mounted.empty()) {
+    GTEST_SKIP() << "run as the superuser without the right to mount: no folder here refuses "
+                    "writes, only the missing folder was checked";
+  }
 }
 
 TEST(MakeFolders, CreatesEachMissingLevel) {
