@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""End-to-end tests of the program over a data folder it cannot write in.
+"""End-to-end tests of the program over a data folder it cannot write in, and over one where
+symbolic links were planted at the names of its tables and indexes.
 
 kv2024 runs on the real terminal device in a detached tmux session of 80x27, driven by
 send-keys; the test waits for what the pane must show (never for a fixed time).
@@ -11,10 +12,11 @@ any other user; run as the superuser without them the test is skipped (77), and 
 itself is still tested by the system layer's unit test through the function that decides.
 
 Usage: folders_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: read_only_folder.
+Scenarios: read_only_folder, planted_links.
 """
 import os
 import shlex
+import shutil
 import stat
 import subprocess
 import sys
@@ -93,7 +95,38 @@ def scenario_read_only_folder(tmux, data):
             raise Failure(f"{name}: the folder changed: {before} -> {folder_state(folder)}")
 
 
-SCENARIOS = {"read_only_folder": scenario_read_only_folder}
+def scenario_planted_links(tmux, data):
+    """A link planted in the folder at the name of the terminals' table or of its index, to
+    a file outside it: the start names the file in one box and ends, and the file the link
+    points at keeps its bytes."""
+    status = tmux.start("prep", data)
+    main_menu_shown(tmux, "prep")
+    leave(tmux, "prep", status)
+    for base in ("CONFIG.DBF", "CONFIG.cdx"):
+        name = next(n for n in os.listdir(data) if n.upper() == base.upper())
+        planted = os.path.join(data, name)
+        target = os.path.join(tmux.tmp, "alvo-" + name)
+        shutil.move(planted, target)
+        os.symlink(target, planted)
+        with open(target, "rb") as f:
+            before = f.read()
+        status = tmux.start("link", data)
+        tmux.wait_for("link", f"Erro de acesso ao arquivo {name} (é um link simbólico, recusado)")
+        tmux.send("link", "Enter")
+        if wait_status(status) == 0:
+            raise Failure(f"{name}: the start over the link ended as a normal run")
+        with open(target, "rb") as f:
+            if f.read() != before:
+                raise Failure(f"{name}: the file the link points at was written")
+        if not os.path.islink(planted):
+            raise Failure(f"{name}: the link was replaced")
+        # The folder is whole again for the next case.
+        os.remove(planted)
+        shutil.move(target, planted)
+
+
+SCENARIOS = {"read_only_folder": scenario_read_only_folder,
+             "planted_links": scenario_planted_links}
 
 
 if __name__ == "__main__":
