@@ -181,14 +181,23 @@ void load_office_settings() {
   put_value(var::CVALDOLAR, Value(STR(rate, 6, 4)));
 }
 
-// A taxpayer folder that no longer exists is replaced by the program folder,
-// or the program ends.
+// A taxpayer folder that no longer exists, or in which nothing can be written (a share
+// mounted read-only, its permissions taken away), is replaced by the program folder, or
+// the program ends: every table opened there would fail on its own, each with a box.
 void check_taxpayer_folder() {
   const std::string folder = TRIM(text_value(var::ROTADOANO));
-  if (!folder.empty() && VERDIR(folder)) return;
+  std::string problem;
+  if (folder.empty() || !VERDIR(folder)) {
+    problem = "A Pasta " + path_text(folder) + cp1252(" não foi encontrada!");
+  } else if (const sys::Status writable = sys::check_folder_writable(native_path(folder));
+             !writable) {
+    problem = writable.message() + ".";
+  } else {
+    return;
+  }
   const Answer a = AVISOSN(
-      {"A Pasta " + path_text(folder) + cp1252(" não foi encontrada!"),
-       "Sim - Assume: " + path_text(text_value(var::ROTA)), cp1252("Não - Sai do programa!")},
+      {problem, "Sim - Assume: " + path_text(text_value(var::ROTA)),
+       cp1252("Não - Sai do programa!")},
       AV_YESNO);
   if (a.code != "S") end_program(1);
   put_value(var::ROTADOANO, Value(text_value(var::ROTADEF)));

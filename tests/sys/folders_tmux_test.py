@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""End-to-end tests of the program over a data folder it cannot write in, and over one where
-symbolic links were planted at the names of its tables and indexes.
+"""End-to-end tests of the program over a program folder or a taxpayer folder it cannot
+write in, and over a folder where symbolic links were planted at the names of its tables
+and indexes.
 
 kv2024 runs on the real terminal device in a detached tmux session of 80x27, driven by
 send-keys; the test waits for what the pane must show (never for a fixed time).
@@ -12,7 +13,7 @@ any other user; run as the superuser without them the test is skipped (77), and 
 itself is still tested by the system layer's unit test through the function that decides.
 
 Usage: folders_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: read_only_folder, planted_links.
+Scenarios: read_only_folder, read_only_taxpayer_folder, planted_links.
 """
 import os
 import shlex
@@ -95,6 +96,69 @@ def scenario_read_only_folder(tmux, data):
             raise Failure(f"{name}: the folder changed: {before} -> {folder_state(folder)}")
 
 
+def taxpayer_folder(data):
+    """ROTADOANO of the terminal's row, read with dbfread."""
+    try:
+        import dbfread
+    except ImportError:
+        raise Failure("python3-dbfread is not installed")
+    rows = list(dbfread.DBF(os.path.join(data, "CONFIG.DBF")))
+    return rows[0]["ROTADOANO"].strip()
+
+
+def scenario_read_only_taxpayer_folder(tmux, data):
+    """The terminal's taxpayer folder (set with python3-dbf, a writer independent of ours)
+    is read-only: the start names it in one box and offers the program folder instead;
+    "Não" ends the program leaving the row as it was, "Sim" goes on in the program folder
+    and stores it."""
+    try:
+        import dbf
+    except ImportError:
+        raise Failure("python3-dbf is not installed")
+    taxpayers = os.path.join(tmux.tmp, "contribuintes")
+    os.makedirs(taxpayers)
+    status = tmux.start("prep", data)
+    main_menu_shown(tmux, "prep")
+    leave(tmux, "prep", status)
+    table = dbf.Table(os.path.join(data, "CONFIG.DBF"), codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    try:
+        for row in table:
+            with row:
+                row.rotadoano = taxpayers
+    finally:
+        table.close()
+    status = tmux.start("prep", data)
+    main_menu_shown(tmux, "prep")
+    leave(tmux, "prep", status)
+    before = folder_state(taxpayers)
+    for answer in ("n", "s"):
+        runner, undo = read_only_runner(tmux, taxpayers)
+        try:
+            status = tmux.start(answer, data, program=runner)
+            tmux.wait_for(answer, "Não - Sai do programa!")
+            screen = tmux.screen(answer)
+            said = " ".join(line.strip(" │") for line in screen.splitlines())
+            if f"A pasta {taxpayers} não pode ser gravada" not in said or \
+                    f"Sim - Assume: {data}" not in said:
+                raise Failure(f"{answer}: the box does not name both folders:\n{screen}")
+            tmux.send(answer, answer)
+            if answer == "n":
+                if wait_status(status) != 1:
+                    raise Failure("the start refused by the user did not end with status 1")
+                if taxpayer_folder(data) != taxpayers:
+                    raise Failure(f"the refusal changed the row: {taxpayer_folder(data)!r}")
+            else:
+                main_menu_shown(tmux, answer)
+                leave(tmux, answer, status)
+                if taxpayer_folder(data) != data:
+                    raise Failure(f"the program folder was not stored: {taxpayer_folder(data)!r}")
+        finally:
+            undo()
+    if folder_state(taxpayers) != before:
+        raise Failure(f"the taxpayer folder changed: {before} -> {folder_state(taxpayers)}")
+
+
 def scenario_planted_links(tmux, data):
     """A link planted in the folder at the name of the terminals' table or of its index, to
     a file outside it: the start names the file in one box and ends, and the file the link
@@ -126,6 +190,7 @@ def scenario_planted_links(tmux, data):
 
 
 SCENARIOS = {"read_only_folder": scenario_read_only_folder,
+             "read_only_taxpayer_folder": scenario_read_only_taxpayer_folder,
              "planted_links": scenario_planted_links}
 
 
