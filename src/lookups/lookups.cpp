@@ -110,7 +110,7 @@ const Lookup kCatalogue[] = {
            .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S50"),
                        col("CPF", "CPF", "@R 999.999.999-99"),
                        col("status", "ve_stat(ESTATUS,3)", "@s13")},
-           .window = {1, 1, 14, 79},
+           .window = {1, 1, 14, 78},
            .search = LookupSearch::taxpayer,
            .special = kTaxpayer},
     // The taxpayer list with the office statistics.
@@ -264,7 +264,7 @@ const Lookup kCatalogue[] = {
         .table = 61,
         .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
                     col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S30")},
-        .window = {8, 6, 21, 57},
+        .window = {8, 1, 21, 78},
         .assigns = {to_var("CODEMB", "CD_EX")}},
     Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"},
            .table = kStatusTable,
@@ -411,6 +411,10 @@ class LookupList {
     // (or when that row is one the list hides).
     if (l_.from_top || t_.eof() || (t_.deleted() && areas() && areas()->settings().hide_deleted))
       t_.go_top();
+    // A taxpayer list opens on the last taxpayer used: he is shown as low in the window as
+    // he can be, so the taxpayers before him fill the window from the top and none seems
+    // missing. The other lists open with the row sought at the top, the rows after it below.
+    if (l_.special == kTaxpayer) browse_.set_row_pos(browse_.rows_shown());
   }
   LookupList(const LookupList&) = delete;
   LookupList& operator=(const LookupList&) = delete;
@@ -433,13 +437,16 @@ class LookupList {
       return {};
     }
   }
-  // The list's colours: the normal pair, and the selection pair (never darker than black
-  // on white) for the current row.
+  // The list's colours: the normal pair, and the selection pair for the current row. A
+  // selection pair on the background of the normal one would tell the current row only by
+  // its letters: the row is then drawn bright white on blue (black on white over blue rows).
   void set_colors() {
-    const int normal = term::color_attribute(text_value(var::CORNORM));
-    const int selected = std::max(term::color_attribute(text_value(var::CORSELE)), 0x70);
-    browse_.colors =
-        term::color_string(normal >= 0 ? normal : 0x07) + "," + term::color_string(selected);
+    int normal = term::color_attribute(text_value(var::CORNORM));
+    if (normal < 0) normal = 0x07;
+    int selected = term::color_attribute(text_value(var::CORSELE));
+    if (selected < 0 || (selected & 0xF0) == (normal & 0xF0))
+      selected = (normal & 0x70) == 0x10 ? 0x70 : 0x1F;
+    browse_.colors = term::color_string(normal) + "," + term::color_string(selected);
   }
   // The row the table stands on becomes the first of the window (the last row at the end).
   void show_current() {
@@ -820,11 +827,19 @@ void run_lookup(const Lookup& l, std::string_view field) {
   const std::vector<std::string> footers = footers_for(l, table);
   const term::Rect box = l.window;
   const bool untitled = l.special == kCrypto || l.special == kGains;
-  auto dialog = LDLGSHOW(box.top, box.left, box.bottom, box.right,
-                         untitled ? std::string() : cp1252(kListTitle));
-  // The grid takes the dialog's cells, whatever its frame and caption take around them.
+  // A single line all round the list: a caption bar would stand where its top border is.
+  // The keys' title is the first row inside the frame.
+  auto dialog = LDialog::New(box.top, box.left, box.bottom, box.right);
+  dialog->lCaption = false;
+  dialog->lBorder = true;
+  dialog->showWindow();
   term::Terminal& t = terminal();
-  LookupList list(table, l, t.window_rect(t.current_window()), footers);
+  term::Rect cells = t.window_rect(t.current_window());
+  if (!untitled) {
+    t.write(cells.top, cells.left + 1, cp850(kListTitle));
+    ++cells.top;
+  }
+  LookupList list(table, l, cells, footers);
   const bool picked = list.run();
   LDLGCLOSE();
   if (picked) {

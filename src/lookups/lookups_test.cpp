@@ -104,13 +104,14 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
   device.keys({kMarker, K_ESC});
   GERAL1();
   ASSERT_EQ(screens.size(), 1u);
+  // A single line all round, the keys' title inside it.
   EXPECT_EQ(screens[0], R"(
-  F1- Ordena pelo nome Nro F2 - Ordena pelo Número
+┌──────────────────────────────────────────────────────────────────────────────┐
+│ F1- Ordena pelo nome Nro F2 - Ordena pelo Número                             │
 │Nome do Contribuinte F1 │CPF F2         │Estatus F3   │Estatus│Nro. Recibo    │
 │══════════════════════════════════════════════════════════════════════════════│
 │ANA SOUZA               │111.111.111-11 │             │       │1234567890-12  │
 │BRUNO LIMA              │222.222.222-22 │             │       │          -    │
-│                                                                              │
 │                                                                              │
 │                                                                              │
 │                                                                              │
@@ -125,7 +126,7 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
 
 TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
   add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
-  area = {3, 0, 3, 79};
+  area = {4, 0, 4, 79};  // the headings, under the frame and the title
   device.keys({K_END, kMarker, K_HOME, kMarker, K_RIGHT, kMarker, K_ESC});
   GERAL1();
   ASSERT_EQ(screens.size(), 3u);
@@ -136,14 +137,35 @@ TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
   EXPECT_NE(screens[2].find("│CPF F2"), std::string::npos) << screens[2];
 }
 
+// The list opens on the taxpayer the master stands on, with the taxpayers before him above
+// him in the window, and the row he is on stands out in colour from the others.
 TEST_F(Lookups, ListOpensOnTheTaxpayerTheMasterStandsOn) {
   add_taxpayers({{"11111111111", "ANA", "", "N", "S"},
                  {"22222222222", "BIA", "", "N", "S"},
                  {"33333333333", "CAIO", "", "N", "S"}});
-  areas.at(9)->skip(1);
-  device.keys({K_ENTER});
+  areas.at(9)->skip(2);
+  area = {3, 1, 8, 25};
+  std::vector<int> backgrounds;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    screens.push_back(term.dump(area.top, area.left, area.bottom, area.right));
+    for (int row = 6; row <= 8; ++row) backgrounds.push_back(term.cell(row, 2).attr & 0xF0);
+    return 0;
+  });
+  device.keys({kMarker, K_ENTER});
   GERAL1();
-  EXPECT_EQ(text_value(var::CPF), "22222222222");
+  EXPECT_EQ(text_value(var::CPF), "33333333333");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0], R"(
+ F1- Ordena pelo nome Nro
+Nome do Contribuinte F1 │
+═════════════════════════
+ANA                     │
+BIA                     │
+CAIO                    │)");
+  ASSERT_EQ(backgrounds.size(), 3u);
+  EXPECT_EQ(backgrounds[0], backgrounds[1]);
+  EXPECT_NE(backgrounds[2], backgrounds[0]) << "the current row has the others' background";
 }
 
 // The master standing on a row the caller's filter hides: the list opens on its first row,
