@@ -99,6 +99,10 @@ LookupAssign to_field(int area_number, std::string_view target, std::string_view
 }
 
 constexpr std::string_view kMoney = "@Ez 9999,999.99";
+// The descriptions of the occupation tables are longer than the declaration's fields that
+// take them: a pick takes (and paints on the identification page) what the field holds.
+constexpr std::string_view kOccupation = "SUBSTR(OCUPACAO,1,69)";
+constexpr std::string_view kNature = "SUBSTR(DESCRAT,1,58)";
 
 // The catalogue: one row per list, in the order find_lookup walks it (for a field served
 // in every mode, the first row naming it).
@@ -155,8 +159,8 @@ const Lookup kCatalogue[] = {
            .columns = {col("Cód", "CDPRO", "@S3"), col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
            .window = {8, 1, 18, 76},
            .search = LookupSearch::code,
-           .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
-           .shows = {{20, 5, "CDPRO", "999"}, {20, 9, "OCUPACAO", ""}},
+           .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", kOccupation)},
+           .shows = {{20, 5, "CDPRO", "999"}, {20, 9, std::string(kOccupation), ""}},
            .close_table = true},
     Lookup{.fields = {"I1_8", "M->CPFDEPEN", "M->CPFALIEN", "M->CPFDEP", "M->NROBEN2"},
            .table = kDependantsCopy,
@@ -177,8 +181,9 @@ const Lookup kCatalogue[] = {
            .table = 59,
            .columns = {col("Cód", "CODAT", "@S3"), col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
            .window = {8, 1, 18, 66},
-           .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
-           .shows = {{16, 6, "CODAT", "99"}, {16, 9, "DESCRAT", ""}},
+           .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", kNature)},
+           // Painted in the nature's own fields of the identification page.
+           .shows = {{19, 6, "CODAT", "99"}, {19, 9, std::string(kNature), ""}},
            .close_table = true},
     Lookup{.fields = {"M->BANCO", "M->NROBANCO"},
            .table = 55,

@@ -12,6 +12,7 @@
 #include "desk/window.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/text.h"
 #include "storage/settings_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
@@ -230,6 +231,39 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   EXPECT_NE(screens[0].find("│225│MEDICO"), std::string::npos) << screens[0];
   // The pick is painted on the page, at its row 20 from the origin of page NT.
   EXPECT_EQ(term.dump(20, 0, 20, 20), "\n     225 MEDICO");
+}
+
+// The nature of occupation picked from its list is painted where the page shows it, cut to
+// the page's field: the rows around it keep what they showed (no code left in the row of
+// the embassy), and the long description of the list stops before the page's right border.
+TEST_F(Lookups, NaturePickIsPaintedInItsFieldOnly) {
+  ship_table("CODNATUR");
+  ASSERT_TRUE(ABERTURA(59));
+  for (auto [code, name] :
+       {std::pair{"11", "Profissional liberal ou autônomo sem vínculo de emprego"},
+        std::pair{"61", "Aposentado, militar da reserva ou reformado e pensionista de "
+                        "previdência, exceto os abrangidos pelo código 62"}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CODAT", Value(code)));
+    ASSERT_TRUE(areas.current()->put("DESCRAT", Value(cp850(name))));
+    areas.current()->unlock();
+  }
+  // The list opens on the row the table stands on: the last one added.
+  const std::string embassy = "│Embaixada" + std::string(67, ' ') + "│";
+  const std::string nature = "│Nat" + std::string(74, ' ') + "│";
+  term.write(16, 0, cp850(embassy));
+  term.write(19, 0, cp850(nature));
+  RT().vars.assign("QUALHLP", Value("M->CODAT"));
+  RT().vars.assign("CL_AREA", Value(59));
+  RT().vars.assign("TEMHLP", Value(true));
+  device.keys({K_ENTER});
+  GERAL();
+  EXPECT_EQ(text_value(var::CODAT), "61");
+  EXPECT_EQ(text_value(var::DESCRAT),
+            PADR("Aposentado, militar da reserva ou reformado e pensionista", 58));
+  EXPECT_EQ(term.dump(16, 0, 16, 78), "\n" + embassy);
+  EXPECT_EQ(term.dump(19, 0, 19, 78),
+            "\n│Nat  61 Aposentado, militar da reserva ou reformado e pensionista            │");
 }
 
 TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
