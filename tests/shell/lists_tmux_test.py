@@ -1,21 +1,24 @@
 #!/usr/bin/python3
-"""End-to-end tests of the taxpayer choice and its lists in tmux.
+"""End-to-end tests of the taxpayer choice, its lists and the main screen it goes back to.
 
 kv2024 runs on the real terminal device in a detached tmux session of 80x27 over a data
 folder whose taxpayer register holds five taxpayers, written with python3-dbf (a writer
 independent of ours); the selection of Alt+I is driven the way a user does: a name typed
 that matches nobody opens the name list, which is left with Esc or picked from, an empty
-name is confirmed, the taxpayer list of F2 is opened on the last taxpayer used.
+name is confirmed, the taxpayer list of F2 is opened on the last taxpayer used; and a
+declaration whose pages were visited is left, after which the main screen must be what it
+was before, in both menu styles.
 
 Usage: lists_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: name_list_goes_back, taxpayer_list_from_top. Exit 77 (skip) without tmux.
+Scenarios: name_list_goes_back, taxpayer_list_from_top, main_screen_after_declaration.
+Exit 77 (skip) without tmux.
 """
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, expect, leave, leave_declaration,  # noqa: E402
-                    main_menu_shown, run_scenario)
+                    main_menu_shown, run_scenario, table_file, wait_status)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 # Name order: ANA, BRUNO, CARLA, DANIEL, EVA.
@@ -135,9 +138,61 @@ def scenario_taxpayer_list_from_top(tmux, data):
     leave(tmux, "kv", status)
 
 
+def set_menu_style(data, style):
+    """The menu style of terminal 00 (OPCIRPF "J" native bar, "N" character top bar),
+    written with python3-dbf as another program would."""
+    try:
+        import dbf
+    except ImportError:
+        raise Failure("python3-dbf is not installed")
+    table = dbf.Table(table_file(data, "CONFIG"))
+    table.open(dbf.READ_WRITE)
+    try:
+        for record in table:
+            with record:
+                record["opcirpf"] = style
+    finally:
+        table.close()
+
+
+def scenario_main_screen_after_declaration(tmux, data):
+    status = folder_with_taxpayers(tmux, data)
+    leave(tmux, "kv", status)
+    for style in ("J", "N"):
+        set_menu_style(data, style)
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        before = tmux.screen("kv")
+        tmux.send("kv", "M-i")
+        tmux.wait_for("kv", SELECTION)
+        tmux.run("send-keys", "-t", "kv", "-l", "52998224725")
+        tmux.wait_for("kv", "CPF:529.982.247-25", "Rend. P.Jur.(F1)", "p.Jur  p.Fis")
+        # A page is drawn in the declaration window, then the declaration is saved and left.
+        tmux.send("kv", "F6")
+        tmux.wait_for("kv", "Tit.Eleitor")
+        tmux.send("kv", "M-t")
+        if tmux.wait_for("kv", "Termina a Declaração?", SELECTION) != SELECTION:
+            tmux.send("kv", "s")
+            tmux.wait_for("kv", SELECTION)
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", SELECTION)
+        main_menu_shown(tmux, "kv")
+        after = tmux.screen("kv")
+        if after != before:
+            raise Failure(f"menu style {style}: the main screen before the declaration:\n"
+                          f"{before}\nand after it:\n{after}")
+        # Esc on the main menu asks whether to end the program.
+        tmux.send("kv", "Escape")
+        tmux.wait_for("kv", "Confirma saída do programa?")
+        tmux.send("kv", "s")
+        if wait_status(status) != 0:
+            raise Failure(f"menu style {style}: the program did not end normally")
+
+
 SCENARIOS = {
     "name_list_goes_back": scenario_name_list_goes_back,
     "taxpayer_list_from_top": scenario_taxpayer_list_from_top,
+    "main_screen_after_declaration": scenario_main_screen_after_declaration,
 }
 
 
