@@ -7,11 +7,11 @@ independent of ours); the selection of Alt+I is driven the way a user does: a na
 that matches nobody opens the name list, which is left with Esc or picked from, an empty
 name is confirmed, the taxpayer list of F2 is opened on the last taxpayer used; and a
 declaration whose pages were visited is left, after which the main screen must be what it
-was before, in both menu styles.
+was before, in both menu styles; and F7 chooses another folder of the terminal's list.
 
 Usage: lists_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: name_list_goes_back, taxpayer_list_from_top, main_screen_after_declaration.
-Exit 77 (skip) without tmux.
+Scenarios: name_list_goes_back, taxpayer_list_from_top, main_screen_after_declaration,
+folder_chosen_with_f7. Exit 77 (skip) without tmux.
 """
 import os
 import sys
@@ -189,10 +189,44 @@ def scenario_main_screen_after_declaration(tmux, data):
             raise Failure(f"menu style {style}: the program did not end normally")
 
 
+def scenario_folder_chosen_with_f7(tmux, data):
+    """F7 of the selection chooses another folder of the terminal's list: the frame names
+    the folder chosen, and F2 lists that folder's taxpayers."""
+    status = folder_with_taxpayers(tmux, data)
+    leave(tmux, "kv", status)
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION)
+    expect(tmux, f"Pasta atual....{data}")
+    tmux.send("kv", "F7")
+    tmux.wait_for("kv", "Drive e Pasta")
+    # "S" in the second row's Sel column chooses that folder; Esc closes the list.
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Drive e Pasta")
+    tmux.wait_for("kv", SELECTION)
+    expect(tmux, f"Pasta atual....{other}")
+    tmux.send("kv", "F2")
+    tmux.wait_for("kv", "Decla.")
+    expect(tmux, "   0 Decla.")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Decla.")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 SCENARIOS = {
     "name_list_goes_back": scenario_name_list_goes_back,
     "taxpayer_list_from_top": scenario_taxpayer_list_from_top,
     "main_screen_after_declaration": scenario_main_screen_after_declaration,
+    "folder_chosen_with_f7": scenario_folder_chosen_with_f7,
 }
 
 
