@@ -1067,8 +1067,17 @@ bool MOS_DETAL(int mode) {
   }
   auto field = [&](std::string_view name) { return master->eof() ? Value() : master->get(name); };
   auto text = [&](std::string_view name) { return TRIM(text_of(field(name))); };
+  // A field with a picture shows nothing while it is empty: the picture's points and
+  // dashes alone would read as a value.
   auto shown = [&](std::string_view name, std::string_view picture) {
-    return TRANSFORM(field(name), picture);
+    return text(name).empty() ? std::string() : TRIM(TRANSFORM(field(name), picture));
+  };
+  // The address from the parts that are filled.
+  auto address = [&]() {
+    std::string line = text("TIPOEND");
+    if (!text("ENDERECO").empty()) line += (line.empty() ? "" : " ") + text("ENDERECO");
+    if (!text("NUMERO").empty()) line += (line.empty() ? "" : ", ") + text("NUMERO");
+    return line;
   };
   const Value birth_value = field("NASCIMENTO");
   const Date birth = birth_value.is_date() ? birth_value.as_date() : Date{};
@@ -1101,8 +1110,7 @@ bool MOS_DETAL(int mode) {
     put(4, "Banco: " + shown("BANCO", "@r ###") + cp850("  Agência: ") +
                shown("AGENCIA", "@r !!!!!-!") +
                "  Conta: " + shown("CONTACO", "@r !!!!!!!!!!!!!-!!"));
-    put(5, cp850("Endereço: ") + text("TIPOEND") + " " + text("ENDERECO") + ", " + text("NUMERO") +
-               "  Novo: " + text("NOVOEND"));
+    put(5, cp850("Endereço: ") + address() + "  Novo: " + text("NOVOEND"));
     put(6, "Compl.: " + text("COMPLEM") + "  Bairro: " + text("BAIRRO") +
                "  CEP: " + shown("CEP", "@r 99999-999"));
     put(7, "UF: " + text("UF") + cp850("  Município: ") + text("MUNICIPIO") + cp850("  País: ") +

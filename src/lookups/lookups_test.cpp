@@ -319,6 +319,25 @@ TEST_F(Lookups, DetailsKeepCredentialsMaskedUntilAsked) {
   EXPECT_EQ(screens[0].find("segredo#2024"), std::string::npos);
 }
 
+// The details say what is filled: the parts of an address that exist, the area code beside
+// the number with one blank, and nothing for an empty field with a picture.
+TEST_F(Lookups, DetailsShowOnlyWhatIsFilled) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
+  dbf::Table& master = *areas.at(9);
+  ASSERT_TRUE(master.lock_row());
+  for (auto [field, value] : {std::pair{"TIPOEND", "RUA"}, std::pair{"ENDERECO", "DAS FLORES"},
+                              std::pair{"DDDTEL", "11"}, std::pair{"TELEFO", "912345678"}})
+    ASSERT_TRUE(master.put(field, Value(value)));
+  master.unlock();
+  RT().vars.assign("CPF", Value("11111111111"));
+  device.keys({kMarker, K_ESC});
+  EXPECT_TRUE(MOS_DETAL(1));
+  ASSERT_EQ(screens.size(), 1u);
+  for (const char* line : {"Endereço: RUA DAS FLORES  Novo: ", "Telefone: 11 91234-5678  Fax: ",
+                           "Título:   Rural: N", "Banco:   Agência:   Conta: "})
+    EXPECT_NE(screens[0].find(line), std::string::npos) << line << screens[0];
+}
+
 TEST_F(Lookups, MaskShowsWhetherACredentialIsStored) {
   EXPECT_EQ(masked_credential("", 12), std::string(12, ' '));
   EXPECT_EQ(masked_credential("x", 12), "********    ");

@@ -68,7 +68,7 @@ bool statuses_registered() {
 bool status_registered(int code) {
   bool found = false;
   if (CatalogueTable statuses(66); statuses) found = seek_found(*statuses, Value(code));
-  if (!found) AVISOSN(cp1252("Status não cadastrado: ") + STR(code, 2), AV_ERROR);
+  if (!found) AVISOSN(cp1252("Status não cadastrado: ") + std::to_string(code), AV_ERROR);
   return found;
 }
 
