@@ -105,13 +105,15 @@ constexpr std::string_view kOccupation = "SUBSTR(OCUPACAO,1,69)";
 constexpr std::string_view kNature = "SUBSTR(DESCRAT,1,58)";
 
 // The catalogue: one row per list, in the order find_lookup walks it (for a field served
-// in every mode, the first row naming it).
+// in every mode, the first row naming it). A list of a few columns shows them whole: their
+// widths and separators fit its window, and the window leaves the screen's last column to
+// its right border.
 const Lookup kCatalogue[] = {
     // Short taxpayer list of the name look-up.
     Lookup{.fields = {"M->CPF", "M->NOMECONTR"},
            .mode = 1,
            .table = kMaster,
-           .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S50"),
+           .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S49"),
                        col("CPF", "CPF", "@R 999.999.999-99"),
                        col("status", "ve_stat(ESTATUS,3)", "@s13")},
            .window = {1, 1, 14, 78},
@@ -268,7 +270,7 @@ const Lookup kCatalogue[] = {
         .fields = {"M->CODEMB"},
         .table = 61,
         .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
-                    col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S30")},
+                    col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S29")},
         .window = {8, 1, 21, 78},
         .assigns = {to_var("CODEMB", "CD_EX")}},
     Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"},
@@ -324,9 +326,9 @@ const Lookup kCatalogue[] = {
            .special = kAssetBank},
     Lookup{.fields = {"AUXPAG"},
            .table = 53,
-           .columns = {col("Descrição F1", "NOME", "@S50"), col("CPF/CNPJ F2", "CGCCPF", "@S18"),
+           .columns = {col("Descrição F1", "NOME", "@S49"), col("CPF/CNPJ F2", "CGCCPF", "@S18"),
                        col("Codigo F3", "CODIGO", "@Z 99")},
-           .window = {3, 2, 14, 77},
+           .window = {3, 1, 14, 78},
            .search = LookupSearch::code,
            .special = kPayee},
     Lookup{.fields = {"AUXFON"},

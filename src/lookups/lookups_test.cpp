@@ -12,6 +12,7 @@
 #include "desk/window.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/settings_test_support.h"
 #include "storage/catalogue.h"
@@ -264,6 +265,23 @@ TEST_F(Lookups, NaturePickIsPaintedInItsFieldOnly) {
   EXPECT_EQ(term.dump(16, 0, 16, 78), "\n" + embassy);
   EXPECT_EQ(term.dump(19, 0, 19, 78),
             "\n│Nat  61 Aposentado, militar da reserva ou reformado e pensionista            │");
+}
+
+// Every column of a list of a few columns is seen whole in its window: none is cut off at
+// the right edge nor needs panning (the taxpayer list with its statistics and the lists of
+// one wide column scroll by design).
+TEST_F(Lookups, ListColumnsFitTheirWindow) {
+  for (const Lookup& l : lookup_catalogue()) {
+    if (l.columns.size() < 2 || l.footer == LookupFooter::taxpayer_statistics) continue;
+    int needed = static_cast<int>(l.columns.size()) - 1;  // the separators
+    for (const LookupColumn& c : l.columns) {
+      const Picture p = parse_picture(c.picture);
+      const int shown = p.scroll_width > 0 ? p.scroll_width : static_cast<int>(p.mask.size());
+      needed += std::max(LEN(cp850(c.header)), shown);
+    }
+    EXPECT_LE(needed, l.window.right - l.window.left + 1) << l.fields.front();
+    EXPECT_LE(l.window.right, 78) << l.fields.front() << ": the right border off the screen";
+  }
 }
 
 TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
