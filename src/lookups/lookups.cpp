@@ -435,9 +435,11 @@ class LookupList {
     std::string picture;
   };
 
+  // The text of column i on the current row; none past the last row (an empty list), where
+  // a picture would show its points and dashes alone.
   std::string cell(std::size_t i) {
     const Cell& c = cells_[i];
-    if (!c.expr) return {};
+    if (!c.expr || t_.eof()) return {};
     try {
       return TRANSFORM(c.expr->eval(t_), c.picture);
     } catch (const RtError&) {

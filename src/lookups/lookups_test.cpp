@@ -126,6 +126,17 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
 └──────────────────────────────────────────────────────────────────────────────┘)");
 }
 
+// A folder without taxpayers lists no row: no CPF punctuation nor receipt dash stands in
+// for one.
+TEST_F(Lookups, EmptyListShowsNoRow) {
+  ASSERT_TRUE(ABERTURA(9));
+  area = {6, 1, 6, 78};  // the first row under the headings
+  device.keys({kMarker, K_ESC});
+  GERAL1();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].find_first_of(".-0123456789"), std::string::npos) << screens[0];
+}
+
 TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
   add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
   area = {4, 0, 4, 79};  // the headings, under the frame and the title
