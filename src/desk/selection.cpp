@@ -139,10 +139,14 @@ bool read_selection_form(int column_offset) {
   gets.back().valid = [](Get& g) {
     return BNOME2(g.edited_value().is_text() ? g.edited_value().as_text() : std::string());
   };
-  if (menu_code() == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
-  READMODAL(gets);
-  if (d.recovering()) return true;
-  return LASTKEY() != K_ESC && !TRIM(d.text("CPF")).empty();
+  // Neither a CPF nor a name given: the form starts again at the CPF; only Esc leaves.
+  for (;;) {
+    if (menu_code() == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
+    READMODAL(gets);
+    if (d.recovering()) return true;
+    if (LASTKEY() == K_ESC) return false;
+    if (!TRIM(d.text("CPF")).empty()) return true;
+  }
 }
 
 // The hot keys of the selection form and of the declaration that DECLARA takes away from
@@ -275,6 +279,11 @@ bool BNOME2(std::string_view name) {
   if (!t->found()) {
     if (t->eof()) t->go_bottom();
     GERAL(1);
+    // The list left with Esc takes nobody: the name stays open for typing.
+    if (LASTKEY() == K_ESC) {
+      t->set_order(1);
+      return false;
+    }
   }
   if (!t->eof()) {
     d.put("CPF", t->get("CPF"));
@@ -322,7 +331,11 @@ void bind_selection_keys(int code) {
   keys.bind(K_F1, with_key_line([] { GERAL5(); }));
   keys.bind(K_F2, with_key_line([] { GERAL1(); }));
   keys.bind(K_F3, with_key_line([] { GERAL4(); }));
-  keys.bind(K_F7, with_key_line([] { MOS_DIR(1); }));
+  // The folder list may change the current folder: the frame names the folder again.
+  keys.bind(K_F7, with_key_line([] {
+    MOS_DIR(1);
+    MOSTR_PAG(0);
+  }));
   keys.bind(K_F8, with_key_line([] { SO_ZUT(); }));
   if (code == 11) {
     keys.bind(K_F4, [](int) { DIRETO(); });

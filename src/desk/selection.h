@@ -14,7 +14,7 @@ bool DECLARA();
 // The taxpayer choice; DECLARA calls it with "M->CPF", "@R 999.999.999-99", 1, 2, 1, 1.
 bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused, int column_offset,
                 int copy_mode, int lookup_kind);
-// Name look-up of the selection form.
+// Name look-up of the selection form; false when its list was left with Esc (no one taken).
 bool BNOME2(std::string_view name);
 // The same look-up with its own name field.
 bool VER_NOME();

@@ -112,7 +112,7 @@ TEST(DonationFunds, UnknownCityOpensTheStatesList) {
   city_funds(f);
   f.set("CIDDOA", Value("CAMPINA GRANDE"));
   EXPECT_THROW(VEEST("SP", "M->CIDDOA", 3), term::ScriptExhausted);
-  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 8, 6, 11, 56), R"(
+  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 9, 6, 12, 56), R"(
 Nome dos municípios           │CNPJ
 ═══════════════════════════════════════════════════
 CAMPINAS                      │44.444.444/0001-91
@@ -125,7 +125,7 @@ TEST(DonationFunds, EmptyCityOpensTheStatesListFromTheTop) {
   city_funds(f);
   f.set("CIDDOA", Value(std::string(47, ' ')));
   EXPECT_THROW(VEEST("SP", "M->CIDDOA", 3), term::ScriptExhausted);
-  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 8, 6, 12, 56), R"(
+  EXPECT_EQ(term::dump_frame(f.device.last_frame(), 9, 6, 13, 56), R"(
 Nome dos municípios           │CNPJ
 ═══════════════════════════════════════════════════
  Estado de Sao Paulo          │11.111.111/0001-91

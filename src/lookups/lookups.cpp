@@ -99,18 +99,24 @@ LookupAssign to_field(int area_number, std::string_view target, std::string_view
 }
 
 constexpr std::string_view kMoney = "@Ez 9999,999.99";
+// The descriptions of the occupation tables are longer than the declaration's fields that
+// take them: a pick takes (and paints on the identification page) what the field holds.
+constexpr std::string_view kOccupation = "SUBSTR(OCUPACAO,1,69)";
+constexpr std::string_view kNature = "SUBSTR(DESCRAT,1,58)";
 
 // The catalogue: one row per list, in the order find_lookup walks it (for a field served
-// in every mode, the first row naming it).
+// in every mode, the first row naming it). A list of a few columns shows them whole: their
+// widths and separators fit its window, and the window leaves the screen's last column to
+// its right border.
 const Lookup kCatalogue[] = {
     // Short taxpayer list of the name look-up.
     Lookup{.fields = {"M->CPF", "M->NOMECONTR"},
            .mode = 1,
            .table = kMaster,
-           .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S50"),
+           .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S49"),
                        col("CPF", "CPF", "@R 999.999.999-99"),
                        col("status", "ve_stat(ESTATUS,3)", "@s13")},
-           .window = {1, 1, 14, 79},
+           .window = {1, 1, 14, 78},
            .search = LookupSearch::taxpayer,
            .special = kTaxpayer},
     // The taxpayer list with the office statistics.
@@ -155,8 +161,8 @@ const Lookup kCatalogue[] = {
            .columns = {col("Cód", "CDPRO", "@S3"), col(" Nome da Ocupacao ", "OCUPACAO", "@S69")},
            .window = {8, 1, 18, 76},
            .search = LookupSearch::code,
-           .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", "OCUPACAO")},
-           .shows = {{20, 5, "CDPRO", "999"}, {20, 9, "OCUPACAO", ""}},
+           .assigns = {to_var("CDPRO", "CDPRO"), to_var("OCUPACAO", kOccupation)},
+           .shows = {{20, 5, "CDPRO", "999"}, {20, 9, std::string(kOccupation), ""}},
            .close_table = true},
     Lookup{.fields = {"I1_8", "M->CPFDEPEN", "M->CPFALIEN", "M->CPFDEP", "M->NROBEN2"},
            .table = kDependantsCopy,
@@ -177,8 +183,9 @@ const Lookup kCatalogue[] = {
            .table = 59,
            .columns = {col("Cód", "CODAT", "@S3"), col(" Nome da Ocupacao ", "DESCRAT", "@S58")},
            .window = {8, 1, 18, 66},
-           .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", "DESCRAT")},
-           .shows = {{16, 6, "CODAT", "99"}, {16, 9, "DESCRAT", ""}},
+           .assigns = {to_var("CODAT", "CODAT"), to_var("DESCRAT", kNature)},
+           // Painted in the nature's own fields of the identification page.
+           .shows = {{19, 6, "CODAT", "99"}, {19, 9, std::string(kNature), ""}},
            .close_table = true},
     Lookup{.fields = {"M->BANCO", "M->NROBANCO"},
            .table = 55,
@@ -263,8 +270,8 @@ const Lookup kCatalogue[] = {
         .fields = {"M->CODEMB"},
         .table = 61,
         .columns = {col("Cod.", "CD_EX"), col("Cidade", "NM_CIDADE", "@S20"),
-                    col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S30")},
-        .window = {8, 6, 21, 57},
+                    col("Nome do País", "NM_PAIS", "@s22"), col("Representaçao", "NM_REP", "@S29")},
+        .window = {8, 1, 21, 78},
         .assigns = {to_var("CODEMB", "CD_EX")}},
     Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"},
            .table = kStatusTable,
@@ -319,9 +326,9 @@ const Lookup kCatalogue[] = {
            .special = kAssetBank},
     Lookup{.fields = {"AUXPAG"},
            .table = 53,
-           .columns = {col("Descrição F1", "NOME", "@S50"), col("CPF/CNPJ F2", "CGCCPF", "@S18"),
+           .columns = {col("Descrição F1", "NOME", "@S49"), col("CPF/CNPJ F2", "CGCCPF", "@S18"),
                        col("Codigo F3", "CODIGO", "@Z 99")},
-           .window = {3, 2, 14, 77},
+           .window = {3, 1, 14, 78},
            .search = LookupSearch::code,
            .special = kPayee},
     Lookup{.fields = {"AUXFON"},
@@ -411,6 +418,10 @@ class LookupList {
     // (or when that row is one the list hides).
     if (l_.from_top || t_.eof() || (t_.deleted() && areas() && areas()->settings().hide_deleted))
       t_.go_top();
+    // A taxpayer list opens on the last taxpayer used: he is shown as low in the window as
+    // he can be, so the taxpayers before him fill the window from the top and none seems
+    // missing. The other lists open with the row sought at the top, the rows after it below.
+    if (l_.special == kTaxpayer) browse_.set_row_pos(browse_.rows_shown());
   }
   LookupList(const LookupList&) = delete;
   LookupList& operator=(const LookupList&) = delete;
@@ -424,22 +435,27 @@ class LookupList {
     std::string picture;
   };
 
+  // The text of column i on the current row; none past the last row (an empty list), where
+  // a picture would show its points and dashes alone.
   std::string cell(std::size_t i) {
     const Cell& c = cells_[i];
-    if (!c.expr) return {};
+    if (!c.expr || t_.eof()) return {};
     try {
       return TRANSFORM(c.expr->eval(t_), c.picture);
     } catch (const RtError&) {
       return {};
     }
   }
-  // The list's colours: the normal pair, and the selection pair (never darker than black
-  // on white) for the current row.
+  // The list's colours: the normal pair, and the selection pair for the current row. A
+  // selection pair on the background of the normal one would tell the current row only by
+  // its letters: the row is then drawn bright white on blue (black on white over blue rows).
   void set_colors() {
-    const int normal = term::color_attribute(text_value(var::CORNORM));
-    const int selected = std::max(term::color_attribute(text_value(var::CORSELE)), 0x70);
-    browse_.colors =
-        term::color_string(normal >= 0 ? normal : 0x07) + "," + term::color_string(selected);
+    int normal = term::color_attribute(text_value(var::CORNORM));
+    if (normal < 0) normal = 0x07;
+    int selected = term::color_attribute(text_value(var::CORSELE));
+    if (selected < 0 || (selected & 0xF0) == (normal & 0xF0))
+      selected = (normal & 0x70) == 0x10 ? 0x70 : 0x1F;
+    browse_.colors = term::color_string(normal) + "," + term::color_string(selected);
   }
   // The row the table stands on becomes the first of the window (the last row at the end).
   void show_current() {
@@ -820,11 +836,19 @@ void run_lookup(const Lookup& l, std::string_view field) {
   const std::vector<std::string> footers = footers_for(l, table);
   const term::Rect box = l.window;
   const bool untitled = l.special == kCrypto || l.special == kGains;
-  auto dialog = LDLGSHOW(box.top, box.left, box.bottom, box.right,
-                         untitled ? std::string() : cp1252(kListTitle));
-  // The grid takes the dialog's cells, whatever its frame and caption take around them.
+  // A single line all round the list: a caption bar would stand where its top border is.
+  // The keys' title is the first row inside the frame.
+  auto dialog = LDialog::New(box.top, box.left, box.bottom, box.right);
+  dialog->lCaption = false;
+  dialog->lBorder = true;
+  dialog->showWindow();
   term::Terminal& t = terminal();
-  LookupList list(table, l, t.window_rect(t.current_window()), footers);
+  term::Rect cells = t.window_rect(t.current_window());
+  if (!untitled) {
+    t.write(cells.top, cells.left + 1, cp850(kListTitle));
+    ++cells.top;
+  }
+  LookupList list(table, l, cells, footers);
   const bool picked = list.run();
   LDLGCLOSE();
   if (picked) {
@@ -1047,8 +1071,17 @@ bool MOS_DETAL(int mode) {
   }
   auto field = [&](std::string_view name) { return master->eof() ? Value() : master->get(name); };
   auto text = [&](std::string_view name) { return TRIM(text_of(field(name))); };
+  // A field with a picture shows nothing while it is empty: the picture's points and
+  // dashes alone would read as a value.
   auto shown = [&](std::string_view name, std::string_view picture) {
-    return TRANSFORM(field(name), picture);
+    return text(name).empty() ? std::string() : TRIM(TRANSFORM(field(name), picture));
+  };
+  // The address from the parts that are filled.
+  auto address = [&]() {
+    std::string line = text("TIPOEND");
+    if (!text("ENDERECO").empty()) line += (line.empty() ? "" : " ") + text("ENDERECO");
+    if (!text("NUMERO").empty()) line += (line.empty() ? "" : ", ") + text("NUMERO");
+    return line;
   };
   const Value birth_value = field("NASCIMENTO");
   const Date birth = birth_value.is_date() ? birth_value.as_date() : Date{};
@@ -1081,8 +1114,7 @@ bool MOS_DETAL(int mode) {
     put(4, "Banco: " + shown("BANCO", "@r ###") + cp850("  Agência: ") +
                shown("AGENCIA", "@r !!!!!-!") +
                "  Conta: " + shown("CONTACO", "@r !!!!!!!!!!!!!-!!"));
-    put(5, cp850("Endereço: ") + text("TIPOEND") + " " + text("ENDERECO") + ", " + text("NUMERO") +
-               "  Novo: " + text("NOVOEND"));
+    put(5, cp850("Endereço: ") + address() + "  Novo: " + text("NOVOEND"));
     put(6, "Compl.: " + text("COMPLEM") + "  Bairro: " + text("BAIRRO") +
                "  CEP: " + shown("CEP", "@r 99999-999"));
     put(7, "UF: " + text("UF") + cp850("  Município: ") + text("MUNICIPIO") + cp850("  País: ") +

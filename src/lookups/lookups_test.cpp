@@ -12,6 +12,8 @@
 #include "desk/window.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/picture.h"
+#include "rt/text.h"
 #include "storage/settings_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
@@ -104,13 +106,14 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
   device.keys({kMarker, K_ESC});
   GERAL1();
   ASSERT_EQ(screens.size(), 1u);
+  // A single line all round, the keys' title inside it.
   EXPECT_EQ(screens[0], R"(
-  F1- Ordena pelo nome Nro F2 - Ordena pelo Número
+┌──────────────────────────────────────────────────────────────────────────────┐
+│ F1- Ordena pelo nome Nro F2 - Ordena pelo Número                             │
 │Nome do Contribuinte F1 │CPF F2         │Estatus F3   │Estatus│Nro. Recibo    │
 │══════════════════════════════════════════════════════════════════════════════│
 │ANA SOUZA               │111.111.111-11 │             │       │1234567890-12  │
 │BRUNO LIMA              │222.222.222-22 │             │       │          -    │
-│                                                                              │
 │                                                                              │
 │                                                                              │
 │                                                                              │
@@ -123,9 +126,20 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
 └──────────────────────────────────────────────────────────────────────────────┘)");
 }
 
+// A folder without taxpayers lists no row: no CPF punctuation nor receipt dash stands in
+// for one.
+TEST_F(Lookups, EmptyListShowsNoRow) {
+  ASSERT_TRUE(ABERTURA(9));
+  area = {6, 1, 6, 78};  // the first row under the headings
+  device.keys({kMarker, K_ESC});
+  GERAL1();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].find_first_of(".-0123456789"), std::string::npos) << screens[0];
+}
+
 TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
   add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
-  area = {3, 0, 3, 79};
+  area = {4, 0, 4, 79};  // the headings, under the frame and the title
   device.keys({K_END, kMarker, K_HOME, kMarker, K_RIGHT, kMarker, K_ESC});
   GERAL1();
   ASSERT_EQ(screens.size(), 3u);
@@ -136,14 +150,35 @@ TEST_F(Lookups, EndAndHomePanAcrossTheColumns) {
   EXPECT_NE(screens[2].find("│CPF F2"), std::string::npos) << screens[2];
 }
 
+// The list opens on the taxpayer the master stands on, with the taxpayers before him above
+// him in the window, and the row he is on stands out in colour from the others.
 TEST_F(Lookups, ListOpensOnTheTaxpayerTheMasterStandsOn) {
   add_taxpayers({{"11111111111", "ANA", "", "N", "S"},
                  {"22222222222", "BIA", "", "N", "S"},
                  {"33333333333", "CAIO", "", "N", "S"}});
-  areas.at(9)->skip(1);
-  device.keys({K_ENTER});
+  areas.at(9)->skip(2);
+  area = {3, 1, 8, 25};
+  std::vector<int> backgrounds;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    screens.push_back(term.dump(area.top, area.left, area.bottom, area.right));
+    for (int row = 6; row <= 8; ++row) backgrounds.push_back(term.cell(row, 2).attr & 0xF0);
+    return 0;
+  });
+  device.keys({kMarker, K_ENTER});
   GERAL1();
-  EXPECT_EQ(text_value(var::CPF), "22222222222");
+  EXPECT_EQ(text_value(var::CPF), "33333333333");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0], R"(
+ F1- Ordena pelo nome Nro
+Nome do Contribuinte F1 │
+═════════════════════════
+ANA                     │
+BIA                     │
+CAIO                    │)");
+  ASSERT_EQ(backgrounds.size(), 3u);
+  EXPECT_EQ(backgrounds[0], backgrounds[1]);
+  EXPECT_NE(backgrounds[2], backgrounds[0]) << "the current row has the others' background";
 }
 
 // The master standing on a row the caller's filter hides: the list opens on its first row,
@@ -210,6 +245,56 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   EXPECT_EQ(term.dump(20, 0, 20, 20), "\n     225 MEDICO");
 }
 
+// The nature of occupation picked from its list is painted where the page shows it, cut to
+// the page's field: the rows around it keep what they showed (no code left in the row of
+// the embassy), and the long description of the list stops before the page's right border.
+TEST_F(Lookups, NaturePickIsPaintedInItsFieldOnly) {
+  ship_table("CODNATUR");
+  ASSERT_TRUE(ABERTURA(59));
+  for (auto [code, name] :
+       {std::pair{"11", "Profissional liberal ou autônomo sem vínculo de emprego"},
+        std::pair{"61", "Aposentado, militar da reserva ou reformado e pensionista de "
+                        "previdência, exceto os abrangidos pelo código 62"}}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CODAT", Value(code)));
+    ASSERT_TRUE(areas.current()->put("DESCRAT", Value(cp850(name))));
+    areas.current()->unlock();
+  }
+  // The list opens on the row the table stands on: the last one added.
+  const std::string embassy = "│Embaixada" + std::string(67, ' ') + "│";
+  const std::string nature = "│Nat" + std::string(74, ' ') + "│";
+  term.write(16, 0, cp850(embassy));
+  term.write(19, 0, cp850(nature));
+  RT().vars.assign("QUALHLP", Value("M->CODAT"));
+  RT().vars.assign("CL_AREA", Value(59));
+  RT().vars.assign("TEMHLP", Value(true));
+  device.keys({K_ENTER});
+  GERAL();
+  EXPECT_EQ(text_value(var::CODAT), "61");
+  EXPECT_EQ(text_value(var::DESCRAT),
+            PADR("Aposentado, militar da reserva ou reformado e pensionista", 58));
+  EXPECT_EQ(term.dump(16, 0, 16, 78), "\n" + embassy);
+  EXPECT_EQ(term.dump(19, 0, 19, 78),
+            "\n│Nat  61 Aposentado, militar da reserva ou reformado e pensionista            │");
+}
+
+// Every column of a list of a few columns is seen whole in its window: none is cut off at
+// the right edge nor needs panning (the taxpayer list with its statistics and the lists of
+// one wide column scroll by design).
+TEST_F(Lookups, ListColumnsFitTheirWindow) {
+  for (const Lookup& l : lookup_catalogue()) {
+    if (l.columns.size() < 2 || l.footer == LookupFooter::taxpayer_statistics) continue;
+    int needed = static_cast<int>(l.columns.size()) - 1;  // the separators
+    for (const LookupColumn& c : l.columns) {
+      const Picture p = parse_picture(c.picture);
+      const int shown = p.scroll_width > 0 ? p.scroll_width : static_cast<int>(p.mask.size());
+      needed += std::max(LEN(cp850(c.header)), shown);
+    }
+    EXPECT_LE(needed, l.window.right - l.window.left + 1) << l.fields.front();
+    EXPECT_LE(l.window.right, 78) << l.fields.front() << ": the right border off the screen";
+  }
+}
+
 TEST_F(Lookups, FieldWithoutALookupShowsNothing) {
   RT().vars.assign("QUALHLP", Value("M->NADA"));
   RT().vars.assign("TEMHLP", Value(true));
@@ -261,6 +346,25 @@ TEST_F(Lookups, DetailsKeepCredentialsMaskedUntilAsked) {
   device.keys({kMarker, K_ENTER});
   EXPECT_TRUE(MOS_DETAL(1));
   EXPECT_EQ(screens[0].find("segredo#2024"), std::string::npos);
+}
+
+// The details say what is filled: the parts of an address that exist, the area code beside
+// the number with one blank, and nothing for an empty field with a picture.
+TEST_F(Lookups, DetailsShowOnlyWhatIsFilled) {
+  add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
+  dbf::Table& master = *areas.at(9);
+  ASSERT_TRUE(master.lock_row());
+  for (auto [field, value] : {std::pair{"TIPOEND", "RUA"}, std::pair{"ENDERECO", "DAS FLORES"},
+                              std::pair{"DDDTEL", "11"}, std::pair{"TELEFO", "912345678"}})
+    ASSERT_TRUE(master.put(field, Value(value)));
+  master.unlock();
+  RT().vars.assign("CPF", Value("11111111111"));
+  device.keys({kMarker, K_ESC});
+  EXPECT_TRUE(MOS_DETAL(1));
+  ASSERT_EQ(screens.size(), 1u);
+  for (const char* line : {"Endereço: RUA DAS FLORES  Novo: ", "Telefone: 11 91234-5678  Fax: ",
+                           "Título:   Rural: N", "Banco:   Agência:   Conta: "})
+    EXPECT_NE(screens[0].find(line), std::string::npos) << line << screens[0];
 }
 
 TEST_F(Lookups, MaskShowsWhetherACredentialIsStored) {

@@ -68,7 +68,7 @@ bool statuses_registered() {
 bool status_registered(int code) {
   bool found = false;
   if (CatalogueTable statuses(66); statuses) found = seek_found(*statuses, Value(code));
-  if (!found) AVISOSN(cp1252("Status não cadastrado: ") + STR(code, 2), AV_ERROR);
+  if (!found) AVISOSN(cp1252("Status não cadastrado: ") + std::to_string(code), AV_ERROR);
   return found;
 }
 
@@ -349,6 +349,10 @@ bool ENTRADA(std::string_view /*title*/, int mode) {
   if (mode != 1) return false;
   const bool worked = declaration_cycle && declaration_cycle();
   close_taxpayer_frame();
+  // The pages of the declaration window open their frames in the taxpayer frame's slot,
+  // which gives up what the taxpayer frame had saved: closing it cannot bring the main
+  // screen back. The main screen is painted again, as the main menu shows it.
+  draw_background_frame();
   return worked;
 }
 

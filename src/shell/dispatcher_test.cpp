@@ -205,7 +205,7 @@ TEST_F(Dispatcher, ExportByStatusTakesOnlyARegisteredStatus) {
   device.type("7");
   device.keys({K_ENTER, K_ENTER, K_ESC});
   MENUSELECT(64, 1);
-  EXPECT_EQ(last_box("|"), "Status não cadastrado:  7");
+  EXPECT_EQ(last_box("|"), "Status não cadastrado: 7");
   EXPECT_EQ(number_value(var::SOESTE), 9);
   EXPECT_EQ(number_value(var::OPTTRAN), 1);
 
