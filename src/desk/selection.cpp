@@ -183,15 +183,11 @@ bool stamp_master_end() {
   return stamped;
 }
 
-void release_hold() {
-  dbf::Table* opened = open_master();
-  if (!opened) return;
-  dbf::Table& t = *opened;
-  t.set_order(1);
-  if (seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
-    if (write_row(t, {{"NUSUAT", Value("  ")}})) decl().set_held(false);
-    t.unlock();
-  }
+// Leaving without saving (or when the rural rows cannot be read) frees the taxpayer when
+// this terminal holds him; the failure to write the hold is shown.
+void release_own_hold() {
+  release_hold();
+  show_failures(decl().take_notices());
 }
 
 // The printout of the chosen taxpayer. A printout that did not happen has told the user
@@ -233,7 +229,7 @@ bool work_in_declaration() {
              (TRIM(d.text("ZUT_EXTER")) == "S" && !ok_or_shown(PRENCHEZUT("N")))) {
     // The rural rows could not be read into the values: the declaration is left as it is
     // on disk, nothing of it changed.
-    release_hold();
+    release_own_hold();
     d.close_copies();
     return false;
   }
@@ -246,7 +242,7 @@ bool work_in_declaration() {
   for (;;) {
     run_window(first_menu);
     if (d.leave() == Leave::discard) {
-      release_hold();
+      release_own_hold();
       d.close_copies();
       return false;
     }

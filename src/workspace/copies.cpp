@@ -525,26 +525,41 @@ dbf::Table* master_table(Notices& notices) {
   return ws.current();
 }
 
-// Writes the hold of the master row: this terminal's number, or blanks. A taxpayer no
-// longer in the master is not held by anybody (false, nothing to tell).
-bool write_hold(std::string_view holder, Notices& notices) {
+// The hold of the master row, written under the row's lock. A terminal takes a hold that is
+// free or its own and releases only its own: a hold another terminal took stays as it is,
+// since that terminal still has the declaration open (this one was warned and went on over
+// it). Returns whether the hold names this terminal afterwards; a taxpayer no longer in the
+// master is held by nobody (false, nothing to tell).
+enum class HoldWrite { take, release };
+bool holds_here(std::string_view hold) { return PADR(hold, 2) == PADR(text_value(var::NUSU), 2); }
+bool hold_free(std::string_view hold) { return TRIM(hold).empty(); }
+bool write_hold(HoldWrite how, Notices& notices) {
   const int previous = areas().selected();
-  bool ok = false;
+  bool held = false;
   if (dbf::Table* master = master_table(notices)) {
     dbf::Table& t = *master;
     t.set_order(1);
     if (seek_found(t, Value(taxpayer_cpf()))) {
       if (sys::Status locked = lock_row_quietly(5); !locked) {
         notices.push_back(locked.failure());
+        held = holds_here(t.get("NUSUAT").as_text());
       } else {
-        ok = write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(PADR(holder, 2))}},
-                           dbf::Commit::later, notices);
+        // The lock has read the row as it is stored now.
+        const std::string hold = t.get("NUSUAT").as_text();
+        held = holds_here(hold);
+        if (how == HoldWrite::take && hold_free(hold)) {
+          held = write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(PADR(text_value(var::NUSU), 2))}},
+                               dbf::Commit::later, notices);
+        } else if (how == HoldWrite::release && held) {
+          held = !write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(SPACE(2))}}, dbf::Commit::later,
+                                notices);
+        }
         t.unlock();
       }
     }
   }
   areas().select(previous);
-  return ok;
+  return held;
 }
 
 // The recovery marker's row: the taxpayer's CPF and identification values, which F4 and
@@ -926,7 +941,7 @@ void take_hold() {
   // The declaration itself marks the master row with this terminal.
   if (!master_table(d.notices())) return;
   if (d.menu_code() != 11) return;
-  d.set_held(write_hold(text_value(var::NUSU), d.notices()));
+  d.set_held(write_hold(HoldWrite::take, d.notices()));
   // A new taxpayer is named in the marker from the start: his working copies are what
   // F4 recovers when the program ends before his first save.
   write_marker(MarkerWrite::name_if_unnamed, d.notices());
@@ -1043,14 +1058,18 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
       d.put("RECE_PIX", Value(" "));
       d.put("INI_DECLA", Value(INT(SECONDS())));
       VE_LIM_NEG();
-      d.put("NUSUAT", Value(PADR(text_value(var::NUSU), 2)));
+      // The save holds a free taxpayer for this terminal until its last table is written;
+      // a hold of another terminal, which has him open too, stays as it is.
+      const std::string hold = master.get("NUSUAT").as_text();
+      const bool held = hold_free(hold) || holds_here(hold);
+      d.put("NUSUAT", Value(held ? PADR(text_value(var::NUSU), 2) : hold));
       dbf::RowWrite row = values_row(master);
       row.set("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
       row.set("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
       saved = write_or_tell(master, row, dbf::Commit::later, notices);
       d.put("TAM_USO", Value(0));
       master.unlock();
-      d.set_held(true);
+      if (saved) d.set_held(held);
     } else {
       saved = false;
     }
@@ -1083,9 +1102,6 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   return saved;
 }
 
-void release_hold() {
-  // Only now is the taxpayer free: a save cut short keeps him held for recovery.
-  if (write_hold({}, decl().notices())) decl().set_held(false);
-}
+void release_hold() { decl().set_held(write_hold(HoldWrite::release, decl().notices())); }
 
 }  // namespace kv

@@ -61,8 +61,9 @@ void begin_load(int kind);
 // The rural activity's main rows into the values (or its totals cleared); a failure
 // to write a new activity's row comes back.
 [[nodiscard]] sys::Status load_rural();
-// The hold: a declaration opened to be worked on (menu code 11) marks the master row, and
-// a taxpayer new to the folder is named in the recovery marker.
+// The hold: a declaration opened to be worked on (menu code 11) marks the master row with
+// this terminal unless another terminal holds him already (that hold stays), and a
+// taxpayer new to the folder is named in the recovery marker.
 void take_hold();
 // The folder's year tables a batch keeps open from one load to the next (each opening
 // attaches the table's orders and finishes a journal left by a save cut short). They are
@@ -98,7 +99,8 @@ void compute_summary_counters();
 // taxpayer; mode 1 the final save (usage log row), 0 the autosave. True when every table
 // was written.
 [[nodiscard]] bool save_tables(int mode, CycleWatch* watch, Notices& notices);
-// Releases the taxpayer's hold after a final save.
+// Releases the taxpayer's hold when it names this terminal (leaving without saving); a
+// hold of another terminal stays.
 void release_hold();
 // Copy-out of year table n from its working copy into the folder's table.
 [[nodiscard]] bool SALVA_PARC(int table, CycleWatch* watch, Notices& notices);

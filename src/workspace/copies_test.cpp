@@ -178,6 +178,43 @@ TEST_F(Copies, AutosaveKeepsTheHoldAndTheCopiesOpen) {
   EXPECT_EQ(hold_of(kAna), "  ");
 }
 
+// The hold a declaration finds decides what its loads and saves write: a free hold or
+// this terminal's own (left by a crash) is this terminal's until the final save or the
+// leave without saving frees it; another terminal's hold (the user was warned and went
+// on) stays through every save and the leave, as that terminal still has him open.
+TEST_F(Copies, ASaveOrALeaveReleasesOnlyTheHoldOfThisTerminal) {
+  struct Case {
+    const char* found;   // NUSUAT before the load
+    const char* loaded;  // after the load and after an autosave
+    const char* left;    // after a final save, or after leaving without saving
+  };
+  const Case cases[] = {{"  ", "00", "  "}, {"00", "00", "  "}, {"01", "01", "01"}};
+  add_taxpayer(kAna, "ANA");
+  for (const Case& c : cases) {
+    for (const bool save : {true, false}) {
+      ASSERT_TRUE(ABERTURA(9));
+      ASSERT_TRUE(seek_found(*areas.current(), Value(kAna)));
+      ASSERT_TRUE(areas.current()->lock_row());
+      ASSERT_TRUE(areas.current()->write({{"NUSUAT", Value(c.found)}}, dbf::Commit::now));
+      areas.current()->unlock();
+      Declaration d(11);
+      load(d, kAna);
+      EXPECT_EQ(hold_of(kAna), c.loaded) << c.found;
+      EXPECT_EQ(d.held(), std::string(c.loaded) == "00") << c.found;
+      ASSERT_TRUE(SALVATUDO(0));
+      EXPECT_EQ(hold_of(kAna), c.loaded) << c.found;
+      if (save) {
+        ASSERT_TRUE(SALVATUDO(1));
+        EXPECT_EQ(hold_of(kAna), c.left) << c.found;
+      } else {
+        release_hold();
+        EXPECT_EQ(hold_of(kAna), c.left) << c.found;
+      }
+      EXPECT_FALSE(d.held()) << c.found;
+    }
+  }
+}
+
 TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
   add_taxpayer(kBruno, "BRUNO");
   {
