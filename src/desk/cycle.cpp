@@ -128,7 +128,6 @@ bool SALVATUDO(int mode) {
       close_message_window();
     }
     if (saved && mode == 1) {
-      release_hold();
       show_failures(d.take_notices());
       const int transfer = static_cast<int>(number_value(var::OPTTRAN));
       if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value(var::SOESTE))) &&

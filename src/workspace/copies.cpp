@@ -1047,50 +1047,45 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
 bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
-  bool saved = true;
-  // The master row: every value, the hold kept until the last table is written.
-  if (dbf::Table* opened = master_table(notices)) {
-    dbf::Table& master = *opened;
-    master.set_order(1);
-    if (PREP_REG(taxpayer_cpf(), notices)) {
-      // The six digits of the master's field hold 277 hours of work.
-      d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
-      d.put("RECE_PIX", Value(" "));
-      d.put("INI_DECLA", Value(INT(SECONDS())));
-      VE_LIM_NEG();
-      // The save holds a free taxpayer for this terminal until its last table is written;
-      // a hold of another terminal, which has him open too, stays as it is.
-      const std::string hold = master.get("NUSUAT").as_text();
-      const bool held = hold_free(hold) || holds_here(hold);
-      d.put("NUSUAT", Value(held ? PADR(text_value(var::NUSU), 2) : hold));
-      dbf::RowWrite row = values_row(master);
-      row.set("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
-      row.set("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
-      saved = write_or_tell(master, row, dbf::Commit::later, notices);
-      d.put("TAM_USO", Value(0));
-      master.unlock();
-      if (saved) d.set_held(held);
-    } else {
-      saved = false;
+  const std::string cpf = taxpayer_cpf();
+  // The master row is written once, after the last year table, forced to the disk in the
+  // same write that sets the hold: a save cut short leaves it as it was, still held by
+  // this terminal for the recovery. His row is locked from the start, so a row another
+  // terminal keeps locked stops the save before any table is written; a new taxpayer's
+  // row is appended only at the end, so a save cut short leaves no blank row behind.
+  dbf::Table* master = master_table(notices);
+  if (!master) return false;
+  master->set_order(1);
+  const bool registered = seek_found(*master, Value(cpf));
+  if (registered) {
+    if (sys::Status locked = lock_row_quietly(5); !locked) {
+      notices.push_back(locked.failure());
+      return false;
     }
-  } else {
-    saved = false;
   }
+  // The six digits of the master's field hold 277 hours of work.
+  d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
+  d.put("RECE_PIX", Value(" "));
+  d.put("INI_DECLA", Value(INT(SECONDS())));
+  VE_LIM_NEG();
+  dbf::RowWrite row = values_row(*master);
+  row.set("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
+  row.set("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
+  d.put("TAM_USO", Value(0));
 
   // The marker takes the values saved, so that a save cut short recovers them.
-  if (saved) write_marker(MarkerWrite::refresh, notices);
+  write_marker(MarkerWrite::refresh, notices);
 
   // The totals row into the copy of table 1; the copy-out takes it to the folder.
-  if (saved) {
-    ws.select(copy_area(1));
-    if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf(), notices)) {
-      dbf::RowWrite row = values_row(*totals);
-      row.set("CPF", Value(taxpayer_cpf()));
-      saved = write_or_tell(*totals, row, dbf::Commit::later, notices);
-      totals->unlock();
-    } else {
-      saved = false;
-    }
+  bool saved = true;
+  ws.select(copy_area(1));
+  if (dbf::Table* totals = d.copy(1); totals && PREP_REG(cpf, notices)) {
+    dbf::RowWrite totals_row = values_row(*totals);
+    totals_row.set("CPF", Value(cpf));
+    saved = write_or_tell(*totals, totals_row, dbf::Commit::later, notices);
+    totals->unlock();
+  } else {
+    saved = false;
   }
   const bool rural = TRIM(d.text("TEMRURAL")) == "S";
   for (int n = kFirstYearTable; saved && n <= kLastYearTable; ++n) {
@@ -1099,6 +1094,21 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
     saved = SALVA_PARC(n, watch, notices);
     if (saved && save_stop_hook) save_stop_hook(n);
   }
+
+  ws.select(9);
+  if (saved) saved = PREP_REG(cpf, notices);
+  if (saved) {
+    // The lock has read the hold as it is stored now. A final save frees a taxpayer this
+    // terminal holds; an autosave keeps him held (and holds a free one). Another
+    // terminal's hold stays: it has him open too.
+    const std::string hold = master->get("NUSUAT").as_text();
+    const bool ours = hold_free(hold) || holds_here(hold);
+    const bool held = ours && mode != 1;
+    row.set("NUSUAT", Value(!ours ? hold : held ? PADR(text_value(var::NUSU), 2) : SPACE(2)));
+    saved = write_or_tell(*master, row, dbf::Commit::now, notices);
+    if (saved) d.set_held(held);
+  }
+  master->unlock();
   return saved;
 }
 

@@ -95,9 +95,10 @@ std::string LIMPVAR(int kind);
 // ---- copy-out
 // The master's summary counters of the copies (carnê-leão, gains, variable income).
 void compute_summary_counters();
-// Writes the master row (hold kept), the totals row and every year table of the
-// taxpayer; mode 1 the final save (usage log row), 0 the autosave. True when every table
-// was written.
+// Writes the totals row and every year table of the taxpayer, then his master row once,
+// forced to the disk: mode 1 the final save (usage log row; the master row's write frees
+// the hold of this terminal), 0 the autosave (this terminal keeps the hold). True when
+// every table was written.
 [[nodiscard]] bool save_tables(int mode, CycleWatch* watch, Notices& notices);
 // Releases the taxpayer's hold when it names this terminal (leaving without saving); a
 // hold of another terminal stays.

@@ -705,10 +705,46 @@ TEST_F(QuietCopies, TheStopHookSeesEveryTableTheSaveWritesInOrder) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(notices.empty());
   // No rural activity: of the rural tables only 20 is written; the master row (9) is
-  // written before the tables, and table 13 has no copy.
+  // written after the tables, and table 13 has no copy.
   const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 20};
   EXPECT_EQ(tables_written, expected);
   EXPECT_EQ(last_box(), "");
+}
+
+// The master row as another station reads it from the file, seen from the stop hook.
+std::string master_file;
+std::vector<std::pair<std::string, std::string>> master_seen;  // (name, hold) per table
+void read_master(int) {
+  dbf::Error error;
+  auto t = dbf::Table::open(master_file, dbf::Mode::shared, error);
+  ASSERT_TRUE(t) << error.message;
+  t->go_top();
+  master_seen.emplace_back(TRIM(t->get("NOMECONTR").as_text()), t->get("NUSUAT").as_text());
+}
+
+// The final save writes the master row once, after its last table: until then the file
+// keeps the row as it was, held by this terminal, so a save cut at any table leaves him
+// held for the recovery; the one write then takes the new values and frees him.
+TEST_F(QuietCopies, TheFinalSaveWritesTheMasterRowOnceAfterItsLastTable) {
+  add_taxpayer(kAna, "ANA");
+  Declaration d(11);
+  Notices notices;
+  d.put("CPF", Value(kAna));
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(load_declaration(1, notices));
+  d.put("NOMECONTR", Value("ANA MARIA"));
+  master_file = areas.at(9)->path();
+  master_seen.clear();
+  set_save_stop_hook(read_master);
+  const bool saved = save_tables(1, nullptr, notices);
+  set_save_stop_hook(nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(notices.empty());
+  ASSERT_FALSE(master_seen.empty());
+  for (const auto& seen : master_seen) EXPECT_EQ(seen, std::make_pair(std::string("ANA"), std::string("00")));
+  read_master(0);
+  EXPECT_EQ(master_seen.back(), std::make_pair(std::string("ANA MARIA"), std::string("  ")));
+  EXPECT_FALSE(d.held());
 }
 
 }  // namespace

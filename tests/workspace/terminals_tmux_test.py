@@ -3,12 +3,18 @@
 one data folder, each with its own terminal number, in their own tmux sessions. The hold
 (NUSUAT) stays with the terminal that holds the taxpayer while another one saves him, and
 the tables read back with dbfread (a reader independent of ours) keep what each terminal
-saved.
+saved. The final save forces the master row (the register every terminal reads the hold
+from) to the disk like the year tables: the program runs under strace, which shows its
+writes and flushes.
 
 Usage: terminals_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: hold_of_another_terminal. Exit 77 (skip) without tmux.
+Scenarios: hold_of_another_terminal, register_row_forced. Exit 77 (skip) without tmux (or,
+for register_row_forced, without strace).
 """
 import os
+import re
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -69,10 +75,87 @@ def scenario_hold_of_another_terminal(tmux, data):
     ws.no_error_log(data)
 
 
+class Skip(Exception):
+    pass
+
+
+def traced(tmux, log):
+    """A program file that runs the test build under strace, its file calls logged."""
+    if shutil.which("strace") is None:
+        raise Skip("strace is not installed")
+    if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode:
+        raise Skip("strace cannot trace here")
+    wrapper = os.path.join(tmux.tmp, "traced")
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\nexec strace -f -o " + log + " -e trace=openat,close,write,pwrite64,"
+                'fdatasync,fsync "' + tmux.program + '" "$@"\n')
+    os.chmod(wrapper, 0o755)
+    return wrapper
+
+
+def file_calls(log):
+    """(call, file name) of every write, flush and opening in the log, in order."""
+    files, calls = {}, []
+    for line in open(log):
+        m = re.match(r"(\d+) +(\w+)\((.*)\) += (-?\d+)", line)
+        if not m:
+            continue
+        pid, call, args, result = m.groups()
+        if call == "openat":
+            name = os.path.basename(args.split('"')[1]).upper()
+            files[pid, int(result)] = name
+            calls.append((call, name))
+        elif call in ("close", "write", "pwrite64", "fdatasync", "fsync"):
+            name = files.get((pid, int(args.split(",")[0])), "")
+            if call == "close":
+                files.pop((pid, int(args.split(",")[0])), None)
+            calls.append((call, name))
+    return calls
+
+
+def scenario_register_row_forced(tmux, data):
+    """The final save writes the master row (IMP0924) once, after its year tables, and
+    forces it to the disk in that same step that frees the hold."""
+    ws.saved_taxpayers(tmux, data)
+    log = os.path.join(tmux.tmp, "trace.log")
+    status = tmux.start("kv", data, program=traced(tmux, log))
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_existing(tmux, "kv", ANA)
+    ws.leave_saving(tmux, "kv")
+    ws.leave(tmux, "kv", status)
+    calls = file_calls(log)
+    year_table = re.compile(r"IMP(0[1-8]|1[0-9]|2[01])24\.DBF$")
+    # The final save begins with its usage log row and ends with its last year table.
+    begin = next(i for i, c in enumerate(calls) if c == ("openat", "USOLOG.DBF"))
+    end = max(i for i, (_, name) in enumerate(calls) if year_table.match(name))
+    master = [(i, call) for i, (call, name) in enumerate(calls)
+              if name == "IMP0924.DBF" and call != "openat"]
+    during = [call for i, call in master if begin < i < end and call in ("write", "pwrite64")]
+    if during:
+        raise Failure(f"the master row was written {len(during)} times before the last table")
+    after = [call for i, call in master if i > end]
+    if after[:2] not in (["pwrite64", "fdatasync"], ["pwrite64", "fsync"]):
+        raise Failure(f"after the last table the master file saw {after}")
+    if ws.hold(data, ANA).strip():
+        raise Failure("the final save kept the hold")
+    ws.no_error_log(data)
+
+
 SCENARIOS = {
     "hold_of_another_terminal": scenario_hold_of_another_terminal,
+    "register_row_forced": scenario_register_row_forced,
 }
 
 
+def skipping(scenario):
+    def run(tmux, data):
+        try:
+            scenario(tmux, data)
+        except Skip as reason:
+            print(f"{reason}: the scenario is skipped")
+            sys.exit(77)
+    return run
+
+
 if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "terminals'"))
+    sys.exit(run_scenario({k: skipping(v) for k, v in SCENARIOS.items()}, "terminals'"))
