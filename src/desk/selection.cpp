@@ -92,11 +92,20 @@ std::optional<std::string> marker_cpf() {
   return TRIM(marker->get("CPF").as_text());
 }
 
+// The warning of a taxpayer another terminal holds. Going on is the user's choice, so the
+// answer Enter gives is "Não". Going on is safe: the save of either terminal never writes
+// over rows the other one saved meanwhile (see save_tables).
 bool other_terminal_warning(const std::string& holder) {
-  return yes(
-      {cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder,
-       cp1252("Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"),
-       cp1252("prevalecera. Isso pode alterar o feito naquele terminal. Continua?")});
+  const MessageText text{
+      cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder + ".",
+      cp1252("Se for alterada nos dois terminais, nenhum deles grava por cima do que o outro "
+             "salvou depois de abri-la: o que não puder ser gravado fica guardado no terminal "
+             "em que foi feito."),
+      "Continua?"};
+  put_value(var::CTEXT1, Value(text.joined()));
+  return toolkit_terminal().message_box(text.joined(), "Aviso",
+                                        term::MB_YESNO | term::MB_ICONQUESTION |
+                                            term::MB_DEFBUTTON2) == term::IDYES;
 }
 
 // The hold check of menu codes 11 and 13: recovery offered for this terminal's own hold,

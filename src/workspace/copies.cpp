@@ -39,6 +39,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
+#include "workspace/sharing.h"
 
 namespace kv {
 namespace {
@@ -840,6 +841,16 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
   const bool recovering = d.recovering();
   const std::string cpf = taxpayer_cpf();
   const CopyWrite how = tables ? CopyWrite::scratch : CopyWrite::durable;
+  // The window's declaration notes what the folder holds of him as it copies it in (a
+  // recovery takes the prints kept beside the copies it loads), so that its saves leave
+  // alone what another terminal saves meanwhile. A batch saves nothing.
+  const bool printing = !tables && !recovering;
+  if (!tables) {
+    if (recovering)
+      read_prints(d);
+    else
+      d.forget_folder_prints();
+  }
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
     if (!has_working_copy(n)) continue;
     const std::string copy = linux_file(copy_file(n), ".DBF");
@@ -848,6 +859,8 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
       if (n == 9) {
         dbf::Table* master = master_table(notices);
         ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
+        if (ok && printing && seek_found(*master, Value(cpf)))
+          d.set_folder_print(9, master_print(*master));
       } else if (tables) {
         dbf::Table* folder = ws.at(batch_area(n));
         if (!folder && open_folder_table(n, BusyWait::ask, batch_area(n), nullptr, notices))
@@ -857,7 +870,10 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
         // Table 1 is waited for with the notice, the others with the question.
         ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n), watch,
                                notices);
-        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
+        if (ok) {
+          d.set_folder_print(n, rows_print(*ws.current(), cpf, false));
+          ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
+        }
         ws.close(folder_area(n));
       }
       if (!ok) {
@@ -871,6 +887,7 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
       return false;
     }
   }
+  if (printing) keep_prints(d);
   return true;
 }
 
@@ -980,7 +997,7 @@ bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
 
 // ---- copy-out
 
-bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
+bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices, OtherSaves& found) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   dbf::Table* copy = d.copy(n);
@@ -1036,9 +1053,24 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
   }
 
   if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, watch, notices)) return false;
+  dbf::Table& folder = *ws.at(kCopyOutArea);
+  // His rows as they stand now, under the table's exclusive opening: when they are not
+  // what this terminal copied in or last saved, another terminal saved them meanwhile,
+  // and they stay. What this copy holds of them is written only when it is what they are
+  // already; changes made here stay in the copy for the recovery.
+  if (const std::uint64_t base = d.folder_print(n); base != 0) {
+    const std::uint64_t now = rows_print(folder, cpf, false);
+    const std::uint64_t mine = now == base ? now : rows_print(*copy, cpf, true);
+    if (now != base && now != mine) {
+      (mine == base ? found.kept : found.refused).push_back(n);
+      ws.close(kCopyOutArea);
+      return true;
+    }
+  }
   if (watch) watch->copying_out(n);
   const std::string journal = linux_file(catalogue_file(folder_area(n)), ".JNL");
-  const bool ok = replace_rows(*ws.at(kCopyOutArea), cpf, *copy, journal, notices);
+  const bool ok = replace_rows(folder, cpf, *copy, journal, notices);
+  if (ok) d.set_folder_print(n, rows_print(folder, cpf, false));
   ws.close(kCopyOutArea);
   if (watch) watch->copied_out();
   return ok;
@@ -1088,27 +1120,52 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
     saved = false;
   }
   const bool rural = TRIM(d.text("TEMRURAL")) == "S";
+  OtherSaves found;
+  int offered = 1;  // the master row, then each open copy
   for (int n = kFirstYearTable; saved && n <= kLastYearTable; ++n) {
     if (!has_working_copy(n) || n == 9) continue;
     if (!rural && n >= 15 && n != 20) continue;
-    saved = SALVA_PARC(n, watch, notices);
+    if (d.copy(n)) ++offered;
+    saved = SALVA_PARC(n, watch, notices, found);
     if (saved && save_stop_hook) save_stop_hook(n);
   }
 
   ws.select(9);
   if (saved) saved = PREP_REG(cpf, notices);
   if (saved) {
-    // The lock has read the hold as it is stored now. A final save frees a taxpayer this
+    // The lock has read the row as it is stored now. A final save frees a taxpayer this
     // terminal holds; an autosave keeps him held (and holds a free one). Another
     // terminal's hold stays: it has him open too.
     const std::string hold = master->get("NUSUAT").as_text();
     const bool ours = hold_free(hold) || holds_here(hold);
     const bool held = ours && mode != 1;
-    row.set("NUSUAT", Value(!ours ? hold : held ? PADR(text_value(var::NUSU), 2) : SPACE(2)));
-    saved = write_or_tell(*master, row, dbf::Commit::now, notices);
-    if (saved) d.set_held(held);
+    const Value new_hold(!ours ? hold : held ? PADR(text_value(var::NUSU), 2) : SPACE(2));
+    row.set("NUSUAT", new_hold);
+    // A master row another terminal saved meanwhile keeps its values, as the tables do;
+    // only the hold is written then.
+    const std::uint64_t base = d.folder_print(9);
+    const std::uint64_t now = registered ? master_print(*master) : 0;
+    const std::uint64_t mine = now == base ? now : master_print(*master, row);
+    const bool other = base != 0 && now != 0 && now != base && now != mine;
+    if (other) (mine == base ? found.kept : found.refused).push_back(9);
+    saved = write_or_tell(*master, other ? dbf::RowWrite{{"NUSUAT", new_hold}} : row,
+                          dbf::Commit::now, notices);
+    if (saved) {
+      d.set_held(held);
+      if (!other) d.set_folder_print(9, master_print(*master));
+    }
   }
   master->unlock();
+  if (saved) {
+    // The terminal named is the one that saved before this save; this terminal is noted
+    // when it wrote anything of him.
+    const std::string saver = found.empty() ? std::string() : last_saver(cpf);
+    if (static_cast<std::size_t>(offered) > found.kept.size() + found.refused.size())
+      note_saver(cpf);
+    d.tell_other_saves(found.empty() ? std::vector<std::string>{}
+                                     : other_saves_message(found, saver));
+    keep_prints(d);
+  }
   return saved;
 }
 

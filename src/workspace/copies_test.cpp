@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -242,6 +243,151 @@ TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
   EXPECT_EQ(name, "ANA NOVA");
   EXPECT_EQ(numbers_of(1, kAna, "I13_01").size(), 1u);
   EXPECT_EQ(numbers_of(4, kAna, "I7_0"), (std::vector<double>{10}));
+}
+
+// Another terminal (02) saves the taxpayer while he is open here: its rows are written into
+// the folder's tables as its save leaves them, and it notes itself beside them.
+class OtherTerminal : public Copies {
+ protected:
+  void saves(const std::string& cpf, const char* table, const char* field, Value value) {
+    dbf::Error error;
+    auto t = dbf::Table::open((taxpayer / table).string(), dbf::Mode::shared, error);
+    ASSERT_TRUE(t) << error.message;
+    for (t->go_top(); !t->eof(); t->skip(1)) {
+      if (t->get("CPF").as_text() != cpf) continue;
+      ASSERT_TRUE(t->lock_row());
+      ASSERT_TRUE(t->write({{field, value}}, dbf::Commit::now));
+      t->unlock();
+      break;
+    }
+    std::ofstream(taxpayer / ("IMP0924_" + cpf + ".ULT")) << "02\n";
+  }
+  // A field of the taxpayer's first row in a table file (folder table or working copy).
+  Value first(const fs::path& file, const std::string& cpf, const char* field) {
+    dbf::Error error;
+    auto t = dbf::Table::open(file.string(), dbf::Mode::shared, error);
+    EXPECT_TRUE(t) << error.message;
+    if (!t) return {};
+    for (t->go_top(); !t->eof(); t->skip(1))
+      if (!t->deleted() && t->get("CPF").as_text() == cpf) return t->get(field);
+    return {};
+  }
+};
+
+// Whatever each terminal changed reaches the folder or stays in this terminal's copy:
+// a table changed only there keeps its rows, one changed only here gets ours, one changed
+// on both sides keeps the other's rows in the folder and ours in the copy, and the message
+// names the terminal that saved.
+TEST_F(OtherTerminal, ASaveLeavesWhatAnotherTerminalSavedMeanwhile) {
+  struct Change {
+    const char* table;  // the folder table there; the copy's file here (none: a value)
+    const char* field;
+    Value value;
+  };
+  struct Case {
+    const char* cpf;
+    std::vector<Change> there, here;
+    double payment, income;  // IMP06 and IMP02 after the save
+    std::vector<std::string> message;
+  };
+  const std::string told = "O terminal 02 salvou este contribuinte depois que ele foi aberto aqui.";
+  const std::string kept = "Ficaram as linhas que ele salvou em IMP0624, em que nada foi "
+                           "alterado aqui.";
+  const std::string refused = "Para não apagar o que ele salvou, não foram gravadas as "
+                              "alterações feitas aqui em IMP0624, IMP0924.";
+  const std::string copies = "Elas continuam nas cópias deste terminal: F4 na seleção de "
+                             "contribuintes as traz de volta, enquanto outra declaração não for "
+                             "aberta neste terminal.";
+  const Case cases[] = {
+      // Nobody else saved: what was changed here is written, nothing is told.
+      {"11144477735", {}, {{"TMP_0600.DBF", "I6_4", Value(300.0)}}, 300, 10, {}},
+      // Only the other terminal changed the payment.
+      {"52998224725", {{"IMP0624.DBF", "I6_4", Value(200.0)}}, {}, 200, 10, {told, kept}},
+      // The other terminal the payment, this one the income.
+      {"12345678909",
+       {{"IMP0624.DBF", "I6_4", Value(200.0)}},
+       {{"TMP_0200.DBF", "I1_4", Value(30.0)}},
+       200,
+       30,
+       {told, kept}},
+      // Both the payment and the master row (the address there, the name here).
+      {"98765432100",
+       {{"IMP0624.DBF", "I6_4", Value(200.0)}, {"IMP0924.DBF", "ENDERECO", Value("RUA B")}},
+       {{"TMP_0600.DBF", "I6_4", Value(300.0)}, {"NOMECONTR", nullptr, Value("OUTRO NOME")}},
+       200,
+       10,
+       {told, refused, copies}},
+  };
+  for (const Case& c : cases) {
+    add_taxpayer(c.cpf, "CONTRIBUINTE");
+    add(2, {{"CPF", Value(c.cpf)}, {"I1_4", Value(10.0)}});
+    add(6, {{"CPF", Value(c.cpf)}, {"I6_3", Value(1)}, {"I6_4", Value(100.0)}});
+    Declaration d(11);
+    load(d, c.cpf);
+    for (const Change& ch : c.there) saves(c.cpf, ch.table, ch.field, ch.value);
+    for (const Change& ch : c.here) {
+      if (!ch.field) {
+        d.put(ch.table, ch.value);
+        continue;
+      }
+      dbf::Table* copy = d.copy(std::stoi(std::string(ch.table).substr(4, 2)));
+      ASSERT_NE(copy, nullptr) << c.cpf;
+      copy->go_top();
+      ASSERT_TRUE(copy->write({{ch.field, ch.value}}, dbf::Commit::now)) << c.cpf;
+    }
+    ASSERT_TRUE(save_tables(1, nullptr, d.notices())) << c.cpf;
+    EXPECT_TRUE(d.notices().empty()) << c.cpf;
+    std::vector<std::string> message;
+    for (const std::string& line : d.take_other_saves()) message.push_back(utf8_from_cp1252(line));
+    EXPECT_EQ(message, c.message) << c.cpf;
+    EXPECT_EQ(numbers_of(6, c.cpf, "I6_4"), (std::vector<double>{c.payment})) << c.cpf;
+    EXPECT_EQ(numbers_of(2, c.cpf, "I1_4"), (std::vector<double>{c.income})) << c.cpf;
+    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "NOMECONTR").as_text()), "CONTRIBUINTE")
+        << c.cpf;
+    EXPECT_EQ(hold_of(c.cpf), "  ") << c.cpf;
+    // What was typed here stays in the copies.
+    d.close_copies();
+    for (const Change& ch : c.here) {
+      if (!ch.field) continue;
+      EXPECT_EQ(first(work / ch.table, c.cpf, ch.field).as_number(), ch.value.as_number())
+          << c.cpf;
+    }
+  }
+}
+
+// The recovery of copies left by a program that stopped compares with what the folder
+// held when they were taken: a payment another terminal saved since is not written over by
+// the one typed here, which stays in the copy; the income typed here is saved.
+TEST_F(OtherTerminal, ARecoveryComparesWithWhatItsCopiesWereTakenFrom) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(10.0)}});
+  add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(1)}, {"I6_4", Value(100.0)}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+    for (const auto& [table, field, value] :
+         {std::tuple{6, "I6_4", 300.0}, std::tuple{2, "I1_4", 30.0}}) {
+      dbf::Table* copy = d.copy(table);
+      ASSERT_NE(copy, nullptr);
+      copy->go_top();
+      ASSERT_TRUE(copy->write({{field, Value(value)}}, dbf::Commit::now));
+    }
+    // The program stops here: copies closed, nothing saved.
+  }
+  saves(kAna, "IMP0624.DBF", "I6_4", Value(200.0));
+  Declaration d(11);
+  d.put("LRECUPERA", Value(true));
+  load(d, kAna);
+  ASSERT_TRUE(save_tables(1, nullptr, d.notices()));
+  EXPECT_EQ(numbers_of(6, kAna, "I6_4"), (std::vector<double>{200}));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{30}));
+  const std::vector<std::string> message = d.take_other_saves();
+  ASSERT_EQ(message.size(), 3u);
+  EXPECT_EQ(utf8_from_cp1252(message[1]),
+            "Para não apagar o que ele salvou, não foram gravadas as alterações feitas aqui em "
+            "IMP0624.");
+  d.close_copies();
+  EXPECT_EQ(first(work / "TMP_0600.DBF", kAna, "I6_4").as_number(), 300);
 }
 
 // A save cut short between its steps leaves a journal; the next opening of the table
