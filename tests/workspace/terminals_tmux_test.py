@@ -3,14 +3,14 @@
 one data folder, each with its own terminal number, in their own tmux sessions. The hold
 (NUSUAT) stays with the terminal that holds the taxpayer while another one saves him, and
 the tables read back with dbfread (a reader independent of ours) keep what each terminal
-saved. The final save forces the master row (the register every terminal reads the hold
-from) to the disk like the year tables: the program runs under strace, which shows its
-writes and flushes.
+saved: a save never writes over what the other terminal saved meanwhile, says so, and
+keeps what was typed in its own copies for F4. The final save forces the master row (the
+register every terminal reads the hold from) to the disk like the year tables: the
+program runs under strace, which shows its writes and flushes.
 
 Usage: terminals_tmux_test.py <kv2024> <shipped tables folder> <scenario>
 Scenarios: hold_of_another_terminal, other_terminal_save_kept, both_terminals_changed,
-register_row_forced. Exit 77 (skip) without tmux (or,
-for register_row_forced, without strace).
+register_row_forced. Exit 77 (skip) without tmux, or for register_row_forced without strace.
 """
 import os
 import re
