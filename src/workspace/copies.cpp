@@ -860,7 +860,7 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
         dbf::Table* master = master_table(notices);
         ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
         if (ok && printing && seek_found(*master, Value(cpf)))
-          d.set_folder_print(9, master_print(*master));
+          d.set_master_prints(master_prints(*master));
       } else if (tables) {
         dbf::Table* folder = ws.at(batch_area(n));
         if (!folder && open_folder_table(n, BusyWait::ask, batch_area(n), nullptr, notices))
@@ -1139,20 +1139,18 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
     const std::string hold = master->get("NUSUAT").as_text();
     const bool ours = hold_free(hold) || holds_here(hold);
     const bool held = ours && mode != 1;
-    const Value new_hold(!ours ? hold : held ? PADR(text_value(var::NUSU), 2) : SPACE(2));
-    row.set("NUSUAT", new_hold);
-    // A master row another terminal saved meanwhile keeps its values, as the tables do;
-    // only the hold is written then.
-    const std::uint64_t base = d.folder_print(9);
-    const std::uint64_t now = registered ? master_print(*master) : 0;
-    const std::uint64_t mine = now == base ? now : master_print(*master, row);
-    const bool other = base != 0 && now != 0 && now != base && now != mine;
-    if (other) (mine == base ? found.kept : found.refused).push_back(9);
-    saved = write_or_tell(*master, other ? dbf::RowWrite{{"NUSUAT", new_hold}} : row,
-                          dbf::Commit::now, notices);
+    row.set("NUSUAT",
+            Value(!ours ? hold : held ? PADR(text_value(var::NUSU), 2) : SPACE(2)));
+    // The fields of his master row another terminal saved meanwhile keep their values, as
+    // the tables do; the write takes the rest.
+    const MasterMerge merged = registered && !d.master_prints().empty()
+                                   ? merge_master(*master, row, d.master_prints())
+                                   : MasterMerge{row, {}};
+    if (merged.kept || merged.refused) (merged.refused ? found.refused : found.kept).push_back(9);
+    saved = write_or_tell(*master, merged.row, dbf::Commit::now, notices);
     if (saved) {
       d.set_held(held);
-      if (!other) d.set_folder_print(9, master_print(*master));
+      d.set_master_prints(next_prints(*master, merged, d.master_prints()));
     }
   }
   master->unlock();

@@ -287,36 +287,37 @@ TEST_F(OtherTerminal, ASaveLeavesWhatAnotherTerminalSavedMeanwhile) {
   struct Case {
     const char* cpf;
     std::vector<Change> there, here;
-    double payment, income;  // IMP06 and IMP02 after the save
+    double payment, income;               // IMP06 and IMP02 after the save
+    const char* name, *address;           // the master row after the save
     std::vector<std::string> message;
   };
   const std::string told = "O terminal 02 salvou este contribuinte depois que ele foi aberto aqui.";
-  const std::string kept = "Ficaram as linhas que ele salvou em IMP0624, em que nada foi "
-                           "alterado aqui.";
+  const std::string kept = "Ficaram as linhas que ele salvou em IMP0624, IMP0924, em que nada "
+                           "foi alterado aqui.";
   const std::string refused = "Para não apagar o que ele salvou, não foram gravadas as "
                               "alterações feitas aqui em IMP0624, IMP0924.";
   const std::string copies = "Elas continuam nas cópias deste terminal: F4 na seleção de "
                              "contribuintes as traz de volta, enquanto outra declaração não for "
                              "aberta neste terminal.";
+  const Change payment_there{"IMP0624.DBF", "I6_4", Value(200.0)};
+  const Change address_there{"IMP0924.DBF", "ENDERECO", Value("RUA B")};
+  const Change name_here{"NOMECONTR", nullptr, Value("OUTRO NOME")};
   const Case cases[] = {
       // Nobody else saved: what was changed here is written, nothing is told.
-      {"11144477735", {}, {{"TMP_0600.DBF", "I6_4", Value(300.0)}}, 300, 10, {}},
-      // Only the other terminal changed the payment.
-      {"52998224725", {{"IMP0624.DBF", "I6_4", Value(200.0)}}, {}, 200, 10, {told, kept}},
-      // The other terminal the payment, this one the income.
-      {"12345678909",
-       {{"IMP0624.DBF", "I6_4", Value(200.0)}},
-       {{"TMP_0200.DBF", "I1_4", Value(30.0)}},
-       200,
-       30,
+      {"11144477735", {}, {{"TMP_0600.DBF", "I6_4", Value(300.0)}, name_here}, 300, 10,
+       "OUTRO NOME", "", {}},
+      // Only the other terminal changed the payment and the address.
+      {"52998224725", {payment_there, address_there}, {}, 200, 10, "CONTRIBUINTE", "RUA B",
        {told, kept}},
-      // Both the payment and the master row (the address there, the name here).
-      {"98765432100",
-       {{"IMP0624.DBF", "I6_4", Value(200.0)}, {"IMP0924.DBF", "ENDERECO", Value("RUA B")}},
-       {{"TMP_0600.DBF", "I6_4", Value(300.0)}, {"NOMECONTR", nullptr, Value("OUTRO NOME")}},
-       200,
-       10,
-       {told, refused, copies}},
+      // The other terminal the payment and the address, this one the income and the name.
+      {"12345678909", {payment_there, address_there},
+       {{"TMP_0200.DBF", "I1_4", Value(30.0)}, name_here}, 200, 30, "OUTRO NOME", "RUA B",
+       {told, kept}},
+      // Both the payment and the address; the name here only.
+      {"98765432100", {payment_there, address_there},
+       {{"TMP_0600.DBF", "I6_4", Value(300.0)}, {"ENDERECO", nullptr, Value("RUA C")},
+        name_here},
+       200, 10, "OUTRO NOME", "RUA B", {told, refused, copies}},
   };
   for (const Case& c : cases) {
     add_taxpayer(c.cpf, "CONTRIBUINTE");
@@ -342,14 +343,17 @@ TEST_F(OtherTerminal, ASaveLeavesWhatAnotherTerminalSavedMeanwhile) {
     EXPECT_EQ(message, c.message) << c.cpf;
     EXPECT_EQ(numbers_of(6, c.cpf, "I6_4"), (std::vector<double>{c.payment})) << c.cpf;
     EXPECT_EQ(numbers_of(2, c.cpf, "I1_4"), (std::vector<double>{c.income})) << c.cpf;
-    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "NOMECONTR").as_text()), "CONTRIBUINTE")
+    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "NOMECONTR").as_text()), c.name)
+        << c.cpf;
+    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "ENDERECO").as_text()), c.address)
         << c.cpf;
     EXPECT_EQ(hold_of(c.cpf), "  ") << c.cpf;
-    // What was typed here stays in the copies.
+    // What was typed here stays in the copies and the marker.
     d.close_copies();
     for (const Change& ch : c.here) {
-      if (!ch.field) continue;
-      EXPECT_EQ(first(work / ch.table, c.cpf, ch.field).as_number(), ch.value.as_number())
+      const fs::path file = work / (ch.field ? ch.table : "TMP_0900.DBF");
+      const char* field = ch.field ? ch.field : ch.table;
+      EXPECT_EQ(TRIM(display_text(first(file, c.cpf, field))), TRIM(display_text(ch.value)))
           << c.cpf;
     }
   }

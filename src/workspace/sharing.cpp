@@ -100,23 +100,9 @@ bool left_out_of_master(std::string_view name) {
   return false;
 }
 
-std::uint64_t master_hash(const dbf::Table& master, const dbf::RowWrite* row) {
+std::uint64_t field_print(const dbf::Field& f, const Value& v) {
   Hash h;
-  const std::vector<dbf::Field>& fields = master.fields();
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const dbf::Field& f = fields[i];
-    if (left_out_of_master(f.name)) continue;
-    Value v = master.field(static_cast<int>(i));
-    if (row) {
-      // The write's last value of the field, as Table::write applies them in order.
-      for (const dbf::RowWrite::Item& item : row->items())
-        if (UPPER(item.field) == f.name) v = item.value;
-    }
-    h.add(f.name);
-    h.add(std::string_view("\x1f", 1));
-    h.add(field_text(f, v));
-    h.add(std::string_view("\x1e", 1));
-  }
+  h.add(field_text(f, v));
   return h.value();
 }
 
@@ -159,10 +145,49 @@ std::uint64_t rows_print(dbf::Table& table, const std::string& cpf, bool every_r
   return set_print(std::move(rows));
 }
 
-std::uint64_t master_print(const dbf::Table& master) { return master_hash(master, nullptr); }
+FieldPrints master_prints(const dbf::Table& master) {
+  FieldPrints prints;
+  const std::vector<dbf::Field>& fields = master.fields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (!left_out_of_master(fields[i].name))
+      prints[fields[i].name] = field_print(fields[i], master.field(static_cast<int>(i)));
+  return prints;
+}
 
-std::uint64_t master_print(const dbf::Table& master, const dbf::RowWrite& row) {
-  return master_hash(master, &row);
+MasterMerge merge_master(const dbf::Table& master, const dbf::RowWrite& mine,
+                         const FieldPrints& base) {
+  // The write's last value of each field, as Table::write applies them in order.
+  std::map<std::string, Value> values;
+  for (const dbf::RowWrite::Item& item : mine.items()) values[UPPER(item.field)] = item.value;
+  MasterMerge merged;
+  const std::vector<dbf::Field>& fields = master.fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const dbf::Field& f = fields[i];
+    const auto value = values.find(f.name);
+    if (value == values.end()) continue;
+    const auto known = base.find(f.name);
+    if (known != base.end()) {
+      const std::uint64_t now = field_print(f, master.field(static_cast<int>(i)));
+      const std::uint64_t ours = field_print(f, value->second);
+      if (now != known->second && now != ours) {
+        (ours == known->second ? merged.kept : merged.refused) = true;
+        merged.left.push_back(f.name);
+        continue;
+      }
+    }
+    merged.row.set(f.name, value->second);
+  }
+  return merged;
+}
+
+FieldPrints next_prints(const dbf::Table& master, const MasterMerge& merged,
+                        const FieldPrints& base) {
+  FieldPrints prints = master_prints(master);
+  for (const std::string& field : merged.left) {
+    const auto known = base.find(field);
+    if (known != base.end()) prints[field] = known->second;
+  }
+  return prints;
 }
 
 std::string last_saver(const std::string& cpf) {
@@ -203,7 +228,8 @@ std::vector<std::string> other_saves_message(const OtherSaves& found, const std:
 void keep_prints(const Declaration& d) {
   std::ostringstream out;
   out << PADR(d.text("CPF"), 11) << '\n';
-  for (const auto& [table, print] : d.folder_prints()) out << table << ' ' << print << '\n';
+  for (const auto& [table, print] : d.folder_prints()) out << "T " << table << ' ' << print << '\n';
+  for (const auto& [field, print] : d.master_prints()) out << "F " << field << ' ' << print << '\n';
   // Without the file a recovery of these copies compares nothing, as before any print:
   // the declaration itself is not at stake.
   static_cast<void>(sys::write_file_atomic(prints_file(), out.str()));
@@ -214,9 +240,16 @@ void read_prints(Declaration& d) {
   std::ifstream in(prints_file());
   std::string cpf;
   if (!std::getline(in, cpf) || cpf != PADR(d.text("CPF"), 11)) return;
-  int table = 0;
+  FieldPrints master;
+  std::string kind, name;
   std::uint64_t print = 0;
-  while (in >> table >> print) d.set_folder_print(table, print);
+  while (in >> kind >> name >> print) {
+    if (kind == "T")
+      d.set_folder_print(std::stoi(name), print);
+    else
+      master[name] = print;
+  }
+  d.set_master_prints(std::move(master));
 }
 
 }  // namespace kv
