@@ -127,8 +127,11 @@ bool SALVATUDO(int mode) {
       MENS();
       close_message_window();
     }
+    // Rows another terminal saved meanwhile were left as they are: the user is told which,
+    // and where his own changes to them stay.
+    if (const std::vector<std::string> others = d.take_other_saves(); !others.empty())
+      AVISOSN(MessageText(others), AV_INFO);
     if (saved && mode == 1) {
-      release_hold();
       show_failures(d.take_notices());
       const int transfer = static_cast<int>(number_value(var::OPTTRAN));
       if ((transfer == 1 || (transfer == 2 && d.number("ESTATUS") == number_value(var::SOESTE))) &&

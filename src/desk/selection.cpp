@@ -92,11 +92,20 @@ std::optional<std::string> marker_cpf() {
   return TRIM(marker->get("CPF").as_text());
 }
 
+// The warning of a taxpayer another terminal holds. Going on is the user's choice, so the
+// answer Enter gives is "Não". Going on is safe: the save of either terminal never writes
+// over rows the other one saved meanwhile (see save_tables).
 bool other_terminal_warning(const std::string& holder) {
-  return yes(
-      {cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder,
-       cp1252("Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"),
-       cp1252("prevalecera. Isso pode alterar o feito naquele terminal. Continua?")});
+  const MessageText text{
+      cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder + ".",
+      cp1252("Se for alterada nos dois terminais, nenhum deles grava por cima do que o outro "
+             "salvou depois de abri-la: o que não puder ser gravado fica guardado no terminal "
+             "em que foi feito."),
+      "Continua?"};
+  put_value(var::CTEXT1, Value(text.joined()));
+  return toolkit_terminal().message_box(text.joined(), "Aviso",
+                                        term::MB_YESNO | term::MB_ICONQUESTION |
+                                            term::MB_DEFBUTTON2) == term::IDYES;
 }
 
 // The hold check of menu codes 11 and 13: recovery offered for this terminal's own hold,
@@ -187,15 +196,11 @@ bool stamp_master_end() {
   return stamped;
 }
 
-void release_hold() {
-  dbf::Table* opened = open_master();
-  if (!opened) return;
-  dbf::Table& t = *opened;
-  t.set_order(1);
-  if (seek_found(t, Value(chosen_cpf())) && REC_LOCK(5)) {
-    if (write_row(t, {{"NUSUAT", Value("  ")}})) decl().set_held(false);
-    t.unlock();
-  }
+// Leaving without saving (or when the rural rows cannot be read) frees the taxpayer when
+// this terminal holds him; the failure to write the hold is shown.
+void release_own_hold() {
+  release_hold();
+  show_failures(decl().take_notices());
 }
 
 // The printout of the chosen taxpayer. A printout that did not happen has told the user
@@ -237,7 +242,7 @@ bool work_in_declaration() {
              (TRIM(d.text("ZUT_EXTER")) == "S" && !ok_or_shown(PRENCHEZUT("N")))) {
     // The rural rows could not be read into the values: the declaration is left as it is
     // on disk, nothing of it changed.
-    release_hold();
+    release_own_hold();
     d.close_copies();
     return false;
   }
@@ -250,7 +255,7 @@ bool work_in_declaration() {
   for (;;) {
     run_window(first_menu);
     if (d.leave() == Leave::discard) {
-      release_hold();
+      release_own_hold();
       d.close_copies();
       return false;
     }

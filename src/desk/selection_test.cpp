@@ -136,17 +136,23 @@ TEST_F(Selection, LeavingTheWindowAsksAndLeavesItsState) {
   }
 }
 
+// "Não", and Enter alone (the safe answer is the default), end the choice; the hold stays
+// the other terminal's.
 TEST_F(Selection, HoldOfAnotherTerminalWarnsAndNoEndsTheChoice) {
   add_master(kAna, "07");
-  Declaration d(11);
-  device.type(kAna);
-  device.key('N');
-  EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
-  EXPECT_EQ(last_box("|"),
-            "A declaração desse contribuinte está ou ficou aberta no terminal 07|"
-            "Caso tenha outra pessoa utilizando os dados daquele que salvar por último que|"
-            "prevalecera. Isso pode alterar o feito naquele terminal. Continua?");
-  EXPECT_EQ(d.copy(1), nullptr);  // nothing loaded
+  for (const int answer : {static_cast<int>('N'), K_ENTER}) {
+    Declaration d(11);
+    device.type(kAna);
+    device.key(answer);
+    EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1)) << answer;
+    EXPECT_EQ(last_box("|"),
+              "A declaração desse contribuinte está ou ficou aberta no terminal 07.|"
+              "Se for alterada nos dois terminais, nenhum deles grava por cima do que o "
+              "outro salvou depois de abri-la: o que não puder ser gravado fica guardado "
+              "no terminal em que foi feito.|Continua?");
+    EXPECT_EQ(d.copy(1), nullptr) << answer;  // nothing loaded
+    EXPECT_EQ(hold_of(kAna), "07");
+  }
 }
 
 TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {

@@ -39,6 +39,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
+#include "workspace/sharing.h"
 
 namespace kv {
 namespace {
@@ -525,26 +526,41 @@ dbf::Table* master_table(Notices& notices) {
   return ws.current();
 }
 
-// Writes the hold of the master row: this terminal's number, or blanks. A taxpayer no
-// longer in the master is not held by anybody (false, nothing to tell).
-bool write_hold(std::string_view holder, Notices& notices) {
+// The hold of the master row, written under the row's lock. A terminal takes a hold that is
+// free or its own and releases only its own: a hold another terminal took stays as it is,
+// since that terminal still has the declaration open (this one was warned and went on over
+// it). Returns whether the hold names this terminal afterwards; a taxpayer no longer in the
+// master is held by nobody (false, nothing to tell).
+enum class HoldWrite { take, release };
+bool holds_here(std::string_view hold) { return PADR(hold, 2) == PADR(text_value(var::NUSU), 2); }
+bool hold_free(std::string_view hold) { return TRIM(hold).empty(); }
+bool write_hold(HoldWrite how, Notices& notices) {
   const int previous = areas().selected();
-  bool ok = false;
+  bool held = false;
   if (dbf::Table* master = master_table(notices)) {
     dbf::Table& t = *master;
     t.set_order(1);
     if (seek_found(t, Value(taxpayer_cpf()))) {
       if (sys::Status locked = lock_row_quietly(5); !locked) {
         notices.push_back(locked.failure());
+        held = holds_here(t.get("NUSUAT").as_text());
       } else {
-        ok = write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(PADR(holder, 2))}},
-                           dbf::Commit::later, notices);
+        // The lock has read the row as it is stored now.
+        const std::string hold = t.get("NUSUAT").as_text();
+        held = holds_here(hold);
+        if (how == HoldWrite::take && hold_free(hold)) {
+          held = write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(PADR(text_value(var::NUSU), 2))}},
+                               dbf::Commit::later, notices);
+        } else if (how == HoldWrite::release && held) {
+          held = !write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(SPACE(2))}}, dbf::Commit::later,
+                                notices);
+        }
         t.unlock();
       }
     }
   }
   areas().select(previous);
-  return ok;
+  return held;
 }
 
 // The recovery marker's row: the taxpayer's CPF and identification values, which F4 and
@@ -825,6 +841,16 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
   const bool recovering = d.recovering();
   const std::string cpf = taxpayer_cpf();
   const CopyWrite how = tables ? CopyWrite::scratch : CopyWrite::durable;
+  // The window's declaration notes what the folder holds of him as it copies it in (a
+  // recovery takes the prints kept beside the copies it loads), so that its saves leave
+  // alone what another terminal saves meanwhile. A batch saves nothing.
+  const bool printing = !tables && !recovering;
+  if (!tables) {
+    if (recovering)
+      read_prints(d);
+    else
+      d.forget_folder_prints();
+  }
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
     if (!has_working_copy(n)) continue;
     const std::string copy = linux_file(copy_file(n), ".DBF");
@@ -833,6 +859,8 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
       if (n == 9) {
         dbf::Table* master = master_table(notices);
         ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
+        if (ok && printing && seek_found(*master, Value(cpf)))
+          d.set_master_prints(master_prints(*master));
       } else if (tables) {
         dbf::Table* folder = ws.at(batch_area(n));
         if (!folder && open_folder_table(n, BusyWait::ask, batch_area(n), nullptr, notices))
@@ -842,7 +870,10 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
         // Table 1 is waited for with the notice, the others with the question.
         ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n), watch,
                                notices);
-        if (ok) ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
+        if (ok) {
+          d.set_folder_print(n, rows_print(*ws.current(), cpf, false));
+          ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
+        }
         ws.close(folder_area(n));
       }
       if (!ok) {
@@ -856,6 +887,7 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
       return false;
     }
   }
+  if (printing) keep_prints(d);
   return true;
 }
 
@@ -926,7 +958,7 @@ void take_hold() {
   // The declaration itself marks the master row with this terminal.
   if (!master_table(d.notices())) return;
   if (d.menu_code() != 11) return;
-  d.set_held(write_hold(text_value(var::NUSU), d.notices()));
+  d.set_held(write_hold(HoldWrite::take, d.notices()));
   // A new taxpayer is named in the marker from the start: his working copies are what
   // F4 recovers when the program ends before his first save.
   write_marker(MarkerWrite::name_if_unnamed, d.notices());
@@ -965,7 +997,7 @@ bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
 
 // ---- copy-out
 
-bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
+bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices, OtherSaves& found) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   dbf::Table* copy = d.copy(n);
@@ -1021,9 +1053,24 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
   }
 
   if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, watch, notices)) return false;
+  dbf::Table& folder = *ws.at(kCopyOutArea);
+  // His rows as they stand now, under the table's exclusive opening: when they are not
+  // what this terminal copied in or last saved, another terminal saved them meanwhile,
+  // and they stay. What this copy holds of them is written only when it is what they are
+  // already; changes made here stay in the copy for the recovery.
+  if (const std::uint64_t base = d.folder_print(n); base != 0) {
+    const std::uint64_t now = rows_print(folder, cpf, false);
+    const std::uint64_t mine = now == base ? now : rows_print(*copy, cpf, true);
+    if (now != base && now != mine) {
+      (mine == base ? found.kept : found.refused).push_back(n);
+      ws.close(kCopyOutArea);
+      return true;
+    }
+  }
   if (watch) watch->copying_out(n);
   const std::string journal = linux_file(catalogue_file(folder_area(n)), ".JNL");
-  const bool ok = replace_rows(*ws.at(kCopyOutArea), cpf, *copy, journal, notices);
+  const bool ok = replace_rows(folder, cpf, *copy, journal, notices);
+  if (ok) d.set_folder_print(n, rows_print(folder, cpf, false));
   ws.close(kCopyOutArea);
   if (watch) watch->copied_out();
   return ok;
@@ -1032,60 +1079,94 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
 bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
-  bool saved = true;
-  // The master row: every value, the hold kept until the last table is written.
-  if (dbf::Table* opened = master_table(notices)) {
-    dbf::Table& master = *opened;
-    master.set_order(1);
-    if (PREP_REG(taxpayer_cpf(), notices)) {
-      // The six digits of the master's field hold 277 hours of work.
-      d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
-      d.put("RECE_PIX", Value(" "));
-      d.put("INI_DECLA", Value(INT(SECONDS())));
-      VE_LIM_NEG();
-      d.put("NUSUAT", Value(PADR(text_value(var::NUSU), 2)));
-      dbf::RowWrite row = values_row(master);
-      row.set("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
-      row.set("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
-      saved = write_or_tell(master, row, dbf::Commit::later, notices);
-      d.put("TAM_USO", Value(0));
-      master.unlock();
-      d.set_held(true);
-    } else {
-      saved = false;
+  const std::string cpf = taxpayer_cpf();
+  // The master row is written once, after the last year table, forced to the disk in the
+  // same write that sets the hold: a save cut short leaves it as it was, still held by
+  // this terminal for the recovery. His row is locked from the start, so a row another
+  // terminal keeps locked stops the save before any table is written; a new taxpayer's
+  // row is appended only at the end, so a save cut short leaves no blank row behind.
+  dbf::Table* master = master_table(notices);
+  if (!master) return false;
+  master->set_order(1);
+  const bool registered = seek_found(*master, Value(cpf));
+  if (registered) {
+    if (sys::Status locked = lock_row_quietly(5); !locked) {
+      notices.push_back(locked.failure());
+      return false;
     }
+  }
+  // The six digits of the master's field hold 277 hours of work.
+  d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
+  d.put("RECE_PIX", Value(" "));
+  d.put("INI_DECLA", Value(INT(SECONDS())));
+  VE_LIM_NEG();
+  dbf::RowWrite row = values_row(*master);
+  row.set("I13_27", Value(d.number("I13_27") + d.number("I13_28")));
+  row.set("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
+  d.put("TAM_USO", Value(0));
+
+  // The marker takes the values saved, so that a save cut short recovers them.
+  write_marker(MarkerWrite::refresh, notices);
+
+  // The totals row into the copy of table 1; the copy-out takes it to the folder.
+  bool saved = true;
+  ws.select(copy_area(1));
+  if (dbf::Table* totals = d.copy(1); totals && PREP_REG(cpf, notices)) {
+    dbf::RowWrite totals_row = values_row(*totals);
+    totals_row.set("CPF", Value(cpf));
+    saved = write_or_tell(*totals, totals_row, dbf::Commit::later, notices);
+    totals->unlock();
   } else {
     saved = false;
   }
-
-  // The marker takes the values saved, so that a save cut short recovers them.
-  if (saved) write_marker(MarkerWrite::refresh, notices);
-
-  // The totals row into the copy of table 1; the copy-out takes it to the folder.
-  if (saved) {
-    ws.select(copy_area(1));
-    if (dbf::Table* totals = d.copy(1); totals && PREP_REG(taxpayer_cpf(), notices)) {
-      dbf::RowWrite row = values_row(*totals);
-      row.set("CPF", Value(taxpayer_cpf()));
-      saved = write_or_tell(*totals, row, dbf::Commit::later, notices);
-      totals->unlock();
-    } else {
-      saved = false;
-    }
-  }
   const bool rural = TRIM(d.text("TEMRURAL")) == "S";
+  OtherSaves found;
+  int offered = 1;  // the master row, then each open copy
   for (int n = kFirstYearTable; saved && n <= kLastYearTable; ++n) {
     if (!has_working_copy(n) || n == 9) continue;
     if (!rural && n >= 15 && n != 20) continue;
-    saved = SALVA_PARC(n, watch, notices);
+    if (d.copy(n)) ++offered;
+    saved = SALVA_PARC(n, watch, notices, found);
     if (saved && save_stop_hook) save_stop_hook(n);
+  }
+
+  ws.select(9);
+  if (saved) saved = PREP_REG(cpf, notices);
+  if (saved) {
+    // The lock has read the row as it is stored now. A final save frees a taxpayer this
+    // terminal holds; an autosave keeps him held (and holds a free one). Another
+    // terminal's hold stays: it has him open too.
+    const std::string hold = master->get("NUSUAT").as_text();
+    const bool ours = hold_free(hold) || holds_here(hold);
+    const bool held = ours && mode != 1;
+    row.set("NUSUAT",
+            Value(!ours ? hold : held ? PADR(text_value(var::NUSU), 2) : SPACE(2)));
+    // The fields of his master row another terminal saved meanwhile keep their values, as
+    // the tables do; the write takes the rest.
+    const MasterMerge merged = registered && !d.master_prints().empty()
+                                   ? merge_master(*master, row, d.master_prints())
+                                   : MasterMerge{row, {}};
+    if (merged.kept || merged.refused) (merged.refused ? found.refused : found.kept).push_back(9);
+    saved = write_or_tell(*master, merged.row, dbf::Commit::now, notices);
+    if (saved) {
+      d.set_held(held);
+      d.set_master_prints(next_prints(*master, merged, d.master_prints()));
+    }
+  }
+  master->unlock();
+  if (saved) {
+    // The terminal named is the one that saved before this save; this terminal is noted
+    // when it wrote anything of him.
+    const std::string saver = found.empty() ? std::string() : last_saver(cpf);
+    if (static_cast<std::size_t>(offered) > found.kept.size() + found.refused.size())
+      note_saver(cpf);
+    d.tell_other_saves(found.empty() ? std::vector<std::string>{}
+                                     : other_saves_message(found, saver));
+    keep_prints(d);
   }
   return saved;
 }
 
-void release_hold() {
-  // Only now is the taxpayer free: a save cut short keeps him held for recovery.
-  if (write_hold({}, decl().notices())) decl().set_held(false);
-}
+void release_hold() { decl().set_held(write_hold(HoldWrite::release, decl().notices())); }
 
 }  // namespace kv

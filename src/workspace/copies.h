@@ -6,7 +6,8 @@
 // Every copy-out replaces one folder table at a time in one rename: a crash at any
 // instant leaves each table with either the taxpayer's old rows or his new ones, and the
 // hold (NUSUAT) is released only after the last table is written, so an interrupted save
-// is offered for recovery at the next selection of the taxpayer.
+// is offered for recovery at the next selection of the taxpayer. A save leaves alone the
+// rows another terminal saved since they were copied in (workspace/sharing.h).
 //
 // The copy-in and copy-out show nothing and ask nothing: a failure comes back in the
 // caller's list of notices, a busy table and each table's copy-out go to the caller's
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "sys/result.h"
+#include "workspace/sharing.h"
 
 namespace kv {
 namespace dbf {
@@ -61,8 +63,9 @@ void begin_load(int kind);
 // The rural activity's main rows into the values (or its totals cleared); a failure
 // to write a new activity's row comes back.
 [[nodiscard]] sys::Status load_rural();
-// The hold: a declaration opened to be worked on (menu code 11) marks the master row, and
-// a taxpayer new to the folder is named in the recovery marker.
+// The hold: a declaration opened to be worked on (menu code 11) marks the master row with
+// this terminal unless another terminal holds him already (that hold stays), and a
+// taxpayer new to the folder is named in the recovery marker.
 void take_hold();
 // The folder's year tables a batch keeps open from one load to the next (each opening
 // attaches the table's orders and finishes a journal left by a save cut short). They are
@@ -94,14 +97,19 @@ std::string LIMPVAR(int kind);
 // ---- copy-out
 // The master's summary counters of the copies (carnê-leão, gains, variable income).
 void compute_summary_counters();
-// Writes the master row (hold kept), the totals row and every year table of the
-// taxpayer; mode 1 the final save (usage log row), 0 the autosave. True when every table
-// was written.
+// Writes the totals row and every year table of the taxpayer, then his master row once,
+// forced to the disk: mode 1 the final save (usage log row; the master row's write frees
+// the hold of this terminal), 0 the autosave (this terminal keeps the hold). True when
+// every table was written or left as another terminal saved it meanwhile; what was left
+// so is told by Declaration::take_other_saves.
 [[nodiscard]] bool save_tables(int mode, CycleWatch* watch, Notices& notices);
-// Releases the taxpayer's hold after a final save.
+// Releases the taxpayer's hold when it names this terminal (leaving without saving); a
+// hold of another terminal stays.
 void release_hold();
-// Copy-out of year table n from its working copy into the folder's table.
-[[nodiscard]] bool SALVA_PARC(int table, CycleWatch* watch, Notices& notices);
+// Copy-out of year table n from its working copy into the folder's table. Rows of the
+// taxpayer another terminal saved since this one copied them in (or last saved them) stay
+// as they are: the table goes into found, and the copy keeps what was changed here.
+[[nodiscard]] bool SALVA_PARC(int table, CycleWatch* watch, Notices& notices, OtherSaves& found);
 // Writes the rural main row of an activity into the copy of table 15; mode 1 also the
 // herd fields. A refused write comes back (the row keeps what it had).
 [[nodiscard]] sys::Status SALVE35(std::string_view activity, int mode);

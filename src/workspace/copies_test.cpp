@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -178,6 +179,43 @@ TEST_F(Copies, AutosaveKeepsTheHoldAndTheCopiesOpen) {
   EXPECT_EQ(hold_of(kAna), "  ");
 }
 
+// The hold a declaration finds decides what its loads and saves write: a free hold or
+// this terminal's own (left by a crash) is this terminal's until the final save or the
+// leave without saving frees it; another terminal's hold (the user was warned and went
+// on) stays through every save and the leave, as that terminal still has him open.
+TEST_F(Copies, ASaveOrALeaveReleasesOnlyTheHoldOfThisTerminal) {
+  struct Case {
+    const char* found;   // NUSUAT before the load
+    const char* loaded;  // after the load and after an autosave
+    const char* left;    // after a final save, or after leaving without saving
+  };
+  const Case cases[] = {{"  ", "00", "  "}, {"00", "00", "  "}, {"01", "01", "01"}};
+  add_taxpayer(kAna, "ANA");
+  for (const Case& c : cases) {
+    for (const bool save : {true, false}) {
+      ASSERT_TRUE(ABERTURA(9));
+      ASSERT_TRUE(seek_found(*areas.current(), Value(kAna)));
+      ASSERT_TRUE(areas.current()->lock_row());
+      ASSERT_TRUE(areas.current()->write({{"NUSUAT", Value(c.found)}}, dbf::Commit::now));
+      areas.current()->unlock();
+      Declaration d(11);
+      load(d, kAna);
+      EXPECT_EQ(hold_of(kAna), c.loaded) << c.found;
+      EXPECT_EQ(d.held(), std::string(c.loaded) == "00") << c.found;
+      ASSERT_TRUE(SALVATUDO(0));
+      EXPECT_EQ(hold_of(kAna), c.loaded) << c.found;
+      if (save) {
+        ASSERT_TRUE(SALVATUDO(1));
+        EXPECT_EQ(hold_of(kAna), c.left) << c.found;
+      } else {
+        release_hold();
+        EXPECT_EQ(hold_of(kAna), c.left) << c.found;
+      }
+      EXPECT_FALSE(d.held()) << c.found;
+    }
+  }
+}
+
 TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
   add_taxpayer(kBruno, "BRUNO");
   {
@@ -205,6 +243,155 @@ TEST_F(Copies, ANewTaxpayerGetsHisMasterRowAtTheSave) {
   EXPECT_EQ(name, "ANA NOVA");
   EXPECT_EQ(numbers_of(1, kAna, "I13_01").size(), 1u);
   EXPECT_EQ(numbers_of(4, kAna, "I7_0"), (std::vector<double>{10}));
+}
+
+// Another terminal (02) saves the taxpayer while he is open here: its rows are written into
+// the folder's tables as its save leaves them, and it notes itself beside them.
+class OtherTerminal : public Copies {
+ protected:
+  void saves(const std::string& cpf, const char* table, const char* field, Value value) {
+    dbf::Error error;
+    auto t = dbf::Table::open((taxpayer / table).string(), dbf::Mode::shared, error);
+    ASSERT_TRUE(t) << error.message;
+    for (t->go_top(); !t->eof(); t->skip(1)) {
+      if (t->get("CPF").as_text() != cpf) continue;
+      ASSERT_TRUE(t->lock_row());
+      ASSERT_TRUE(t->write({{field, value}}, dbf::Commit::now));
+      t->unlock();
+      break;
+    }
+    std::ofstream(taxpayer / ("IMP0924_" + cpf + ".ULT")) << "02\n";
+  }
+  // A field of the taxpayer's first row in a table file (folder table or working copy).
+  Value first(const fs::path& file, const std::string& cpf, const char* field) {
+    dbf::Error error;
+    auto t = dbf::Table::open(file.string(), dbf::Mode::shared, error);
+    EXPECT_TRUE(t) << error.message;
+    if (!t) return {};
+    for (t->go_top(); !t->eof(); t->skip(1))
+      if (!t->deleted() && t->get("CPF").as_text() == cpf) return t->get(field);
+    return {};
+  }
+};
+
+// Whatever each terminal changed reaches the folder or stays in this terminal's copy:
+// a table changed only there keeps its rows, one changed only here gets ours, one changed
+// on both sides keeps the other's rows in the folder and ours in the copy, and the message
+// names the terminal that saved.
+TEST_F(OtherTerminal, ASaveLeavesWhatAnotherTerminalSavedMeanwhile) {
+  struct Change {
+    const char* table;  // the folder table there; the copy's file here (none: a value)
+    const char* field;
+    Value value;
+  };
+  struct Case {
+    const char* cpf;
+    std::vector<Change> there, here;
+    double payment, income;               // IMP06 and IMP02 after the save
+    const char* name, *address;           // the master row after the save
+    std::vector<std::string> message;
+  };
+  const std::string told = "O terminal 02 salvou este contribuinte depois que ele foi aberto aqui.";
+  const std::string kept = "Ficaram as linhas que ele salvou em IMP0624, IMP0924, em que nada "
+                           "foi alterado aqui.";
+  const std::string refused = "Para não apagar o que ele salvou, não foram gravadas as "
+                              "alterações feitas aqui em IMP0624, IMP0924.";
+  const std::string copies = "Elas continuam nas cópias deste terminal: F4 na seleção de "
+                             "contribuintes as traz de volta, enquanto outra declaração não for "
+                             "aberta neste terminal.";
+  const Change payment_there{"IMP0624.DBF", "I6_4", Value(200.0)};
+  const Change address_there{"IMP0924.DBF", "ENDERECO", Value("RUA B")};
+  const Change name_here{"NOMECONTR", nullptr, Value("OUTRO NOME")};
+  const Case cases[] = {
+      // Nobody else saved: what was changed here is written, nothing is told.
+      {"11144477735", {}, {{"TMP_0600.DBF", "I6_4", Value(300.0)}, name_here}, 300, 10,
+       "OUTRO NOME", "", {}},
+      // Only the other terminal changed the payment and the address.
+      {"52998224725", {payment_there, address_there}, {}, 200, 10, "CONTRIBUINTE", "RUA B",
+       {told, kept}},
+      // The other terminal the payment and the address, this one the income and the name.
+      {"12345678909", {payment_there, address_there},
+       {{"TMP_0200.DBF", "I1_4", Value(30.0)}, name_here}, 200, 30, "OUTRO NOME", "RUA B",
+       {told, kept}},
+      // Both the payment and the address; the name here only.
+      {"98765432100", {payment_there, address_there},
+       {{"TMP_0600.DBF", "I6_4", Value(300.0)}, {"ENDERECO", nullptr, Value("RUA C")},
+        name_here},
+       200, 10, "OUTRO NOME", "RUA B", {told, refused, copies}},
+  };
+  for (const Case& c : cases) {
+    add_taxpayer(c.cpf, "CONTRIBUINTE");
+    add(2, {{"CPF", Value(c.cpf)}, {"I1_4", Value(10.0)}});
+    add(6, {{"CPF", Value(c.cpf)}, {"I6_3", Value(1)}, {"I6_4", Value(100.0)}});
+    Declaration d(11);
+    load(d, c.cpf);
+    for (const Change& ch : c.there) saves(c.cpf, ch.table, ch.field, ch.value);
+    for (const Change& ch : c.here) {
+      if (!ch.field) {
+        d.put(ch.table, ch.value);
+        continue;
+      }
+      dbf::Table* copy = d.copy(std::stoi(std::string(ch.table).substr(4, 2)));
+      ASSERT_NE(copy, nullptr) << c.cpf;
+      copy->go_top();
+      ASSERT_TRUE(copy->write({{ch.field, ch.value}}, dbf::Commit::now)) << c.cpf;
+    }
+    ASSERT_TRUE(save_tables(1, nullptr, d.notices())) << c.cpf;
+    EXPECT_TRUE(d.notices().empty()) << c.cpf;
+    std::vector<std::string> message;
+    for (const std::string& line : d.take_other_saves()) message.push_back(utf8_from_cp1252(line));
+    EXPECT_EQ(message, c.message) << c.cpf;
+    EXPECT_EQ(numbers_of(6, c.cpf, "I6_4"), (std::vector<double>{c.payment})) << c.cpf;
+    EXPECT_EQ(numbers_of(2, c.cpf, "I1_4"), (std::vector<double>{c.income})) << c.cpf;
+    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "NOMECONTR").as_text()), c.name)
+        << c.cpf;
+    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "ENDERECO").as_text()), c.address)
+        << c.cpf;
+    EXPECT_EQ(hold_of(c.cpf), "  ") << c.cpf;
+    // What was typed here stays in the copies and the marker.
+    d.close_copies();
+    for (const Change& ch : c.here) {
+      const fs::path file = work / (ch.field ? ch.table : "TMP_0900.DBF");
+      const char* field = ch.field ? ch.field : ch.table;
+      EXPECT_EQ(TRIM(display_text(first(file, c.cpf, field))), TRIM(display_text(ch.value)))
+          << c.cpf;
+    }
+  }
+}
+
+// The recovery of copies left by a program that stopped compares with what the folder
+// held when they were taken: a payment another terminal saved since is not written over by
+// the one typed here, which stays in the copy; the income typed here is saved.
+TEST_F(OtherTerminal, ARecoveryComparesWithWhatItsCopiesWereTakenFrom) {
+  add_taxpayer(kAna, "ANA");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(10.0)}});
+  add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(1)}, {"I6_4", Value(100.0)}});
+  {
+    Declaration d(11);
+    load(d, kAna);
+    for (const auto& [table, field, value] :
+         {std::tuple{6, "I6_4", 300.0}, std::tuple{2, "I1_4", 30.0}}) {
+      dbf::Table* copy = d.copy(table);
+      ASSERT_NE(copy, nullptr);
+      copy->go_top();
+      ASSERT_TRUE(copy->write({{field, Value(value)}}, dbf::Commit::now));
+    }
+    // The program stops here: copies closed, nothing saved.
+  }
+  saves(kAna, "IMP0624.DBF", "I6_4", Value(200.0));
+  Declaration d(11);
+  d.put("LRECUPERA", Value(true));
+  load(d, kAna);
+  ASSERT_TRUE(save_tables(1, nullptr, d.notices()));
+  EXPECT_EQ(numbers_of(6, kAna, "I6_4"), (std::vector<double>{200}));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{30}));
+  const std::vector<std::string> message = d.take_other_saves();
+  ASSERT_EQ(message.size(), 3u);
+  EXPECT_EQ(utf8_from_cp1252(message[1]),
+            "Para não apagar o que ele salvou, não foram gravadas as alterações feitas aqui em "
+            "IMP0624.");
+  d.close_copies();
+  EXPECT_EQ(first(work / "TMP_0600.DBF", kAna, "I6_4").as_number(), 300);
 }
 
 // A save cut short between its steps leaves a journal; the next opening of the table
@@ -668,10 +855,46 @@ TEST_F(QuietCopies, TheStopHookSeesEveryTableTheSaveWritesInOrder) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(notices.empty());
   // No rural activity: of the rural tables only 20 is written; the master row (9) is
-  // written before the tables, and table 13 has no copy.
+  // written after the tables, and table 13 has no copy.
   const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 20};
   EXPECT_EQ(tables_written, expected);
   EXPECT_EQ(last_box(), "");
+}
+
+// The master row as another station reads it from the file, seen from the stop hook.
+std::string master_file;
+std::vector<std::pair<std::string, std::string>> master_seen;  // (name, hold) per table
+void read_master(int) {
+  dbf::Error error;
+  auto t = dbf::Table::open(master_file, dbf::Mode::shared, error);
+  ASSERT_TRUE(t) << error.message;
+  t->go_top();
+  master_seen.emplace_back(TRIM(t->get("NOMECONTR").as_text()), t->get("NUSUAT").as_text());
+}
+
+// The final save writes the master row once, after its last table: until then the file
+// keeps the row as it was, held by this terminal, so a save cut at any table leaves him
+// held for the recovery; the one write then takes the new values and frees him.
+TEST_F(QuietCopies, TheFinalSaveWritesTheMasterRowOnceAfterItsLastTable) {
+  add_taxpayer(kAna, "ANA");
+  Declaration d(11);
+  Notices notices;
+  d.put("CPF", Value(kAna));
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(load_declaration(1, notices));
+  d.put("NOMECONTR", Value("ANA MARIA"));
+  master_file = areas.at(9)->path();
+  master_seen.clear();
+  set_save_stop_hook(read_master);
+  const bool saved = save_tables(1, nullptr, notices);
+  set_save_stop_hook(nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(notices.empty());
+  ASSERT_FALSE(master_seen.empty());
+  for (const auto& seen : master_seen) EXPECT_EQ(seen, std::make_pair(std::string("ANA"), std::string("00")));
+  read_master(0);
+  EXPECT_EQ(master_seen.back(), std::make_pair(std::string("ANA MARIA"), std::string("  ")));
+  EXPECT_FALSE(d.held());
 }
 
 }  // namespace

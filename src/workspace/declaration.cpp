@@ -193,6 +193,11 @@ std::string_view copy_key(int table) {
 
 // ---- Declaration
 
+std::uint64_t Declaration::folder_print(int table) const {
+  const auto found = folder_prints_.find(table);
+  return found == folder_prints_.end() ? 0 : found->second;
+}
+
 Declaration::Declaration(int menu_code)
     : menu_code_(menu_code), frame_(RT().vars, "declaration"), scope_(&RT().vars.innermost()) {
   declare_initial_values(*scope_);

@@ -6,6 +6,8 @@
 // only through this header, never through the files of its copies.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,12 +113,36 @@ class Declaration {
   bool held() const { return held_; }
   void set_held(bool yes) { held_ = yes; }
 
+  // ---- what the folder held of the taxpayer (workspace/sharing.h)
+  // The print of his rows of year table n of the folder as they stood at the
+  // copy-in or at this terminal's last save of them; 0 when not known, and then a save
+  // compares nothing.
+  std::uint64_t folder_print(int table) const;
+  void set_folder_print(int table, std::uint64_t print) { folder_prints_[table] = print; }
+  const std::map<int, std::uint64_t>& folder_prints() const { return folder_prints_; }
+  // The same for his master row, field by field (empty when not known).
+  const std::map<std::string, std::uint64_t>& master_prints() const { return master_prints_; }
+  void set_master_prints(std::map<std::string, std::uint64_t> prints) {
+    master_prints_ = std::move(prints);
+  }
+  void forget_folder_prints() {
+    folder_prints_.clear();
+    master_prints_.clear();
+  }
+  // What the last save found another terminal had saved of him meanwhile (Windows-1252
+  // lines; none when nothing), for the caller that shows things: handed over and cleared.
+  void tell_other_saves(std::vector<std::string> lines) { other_saves_ = std::move(lines); }
+  std::vector<std::string> take_other_saves() { return std::exchange(other_saves_, {}); }
+
  private:
   int menu_code_;
   ScopeFrame frame_;
   Scope* scope_;
   bool held_ = false;
   bool batch_copies_ = false;
+  std::map<int, std::uint64_t> folder_prints_;
+  std::map<std::string, std::uint64_t> master_prints_;
+  std::vector<std::string> other_saves_;
   // The index keys of a batch's copies still to be built, by table number.
   mutable std::string pending_keys_[kLastYearTable + 1];
   mutable sys::Status order_failure_;

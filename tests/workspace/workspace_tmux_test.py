@@ -418,7 +418,7 @@ def scenario_hold_warning(tmux, data):
     open_selection(tmux, "second")
     choose(tmux, "second", ANA)
     tmux.wait_for("second", HELD)
-    if "00" not in tmux.screen("second").split(HELD, 1)[1].split("Caso tenha", 1)[0]:
+    if "00" not in tmux.screen("second").split(HELD, 1)[1].split("Se for alterada", 1)[0]:
         raise Failure("the warning does not name terminal 00:\n" + tmux.screen("second"))
     tmux.send("second", "n")
     main_menu_shown(tmux, "second")
