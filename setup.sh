@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev tmux
+  libncurses-dev tmux strace
   libsodium-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
   libzip-dev openssl
   python3 python3-dbf python3-dbfread python3-stdnum
