@@ -26,6 +26,7 @@
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
+#include "toolkit/uistate.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -97,6 +98,13 @@ bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormF
     }
   table.unlock();
   return true;
+}
+
+void show_open_inputs() {
+  const auto& reads = ui_state().reads;
+  if (reads.empty() || reads.back()->gets == nullptr) return;
+  for (Get& g : *reads.back()->gets)
+    if (!g.when || g.when(g)) g.display();
 }
 
 bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
