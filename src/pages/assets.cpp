@@ -30,9 +30,11 @@ void totals() {
   FI10_1();
 }
 
+// A grid that ends gives back the cells it covered, which are the page's empty frame: the
+// list left is drawn again, display-only, so that both lists show while the other runs.
 void assets_and_debts() {
   term::Terminal& t = toolkit_terminal();
-  draw_grid(6);  // the debts are drawn first, so both lists show
+  draw_grid(6);
   for (;;) {
     set_last_key(0);
     EDITA(5);
@@ -42,12 +44,14 @@ void assets_and_debts() {
     if (page_key_used() && last_key() != K_TAB) return;
     if (last_key() != K_TAB) return;
     put_value(var::TECLAMUDA, Value(false));
+    draw_grid(5);
     set_last_key(0);
     EDITA(6);
     totals();
     if (leaving()) break;
     if (last_key() != K_SH_TAB) return;
     put_value(var::TECLAMUDA, Value(false));
+    draw_grid(6);
   }
   if (page_key_used() && last_key() != K_TAB) return;
   MRODAPE(2);

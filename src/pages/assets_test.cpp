@@ -1,6 +1,6 @@
 // Page 5 on the memory terminal over a loaded taxpayer: the estate form drawn again in its
 // new layout as soon as an answer changes it, with the keys typed next landing in the
-// fields that layout shows.
+// fields that layout shows; both lists of assets and debts on screen whichever grid runs.
 #include "pages/pages.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +76,35 @@ TEST_F(PageRows, EstateFormTakesItsFinalLayoutAsSoonAsItIsChosen) {
   EXPECT_EQ(TRIM(d.text("CPFINVENT")), "22233344405");
   EXPECT_EQ(TRIM(d.text("NOMINVENT")), "FULANO DE TAL");
   EXPECT_EQ(TRIM(d.text("MEEIRO")), "N");
+  d.close_copies();
+}
+
+// Tab from the assets grid to the debts grid: the assets stay on screen, headings and
+// rows, while the debts grid runs, and so do the debts when Shift+Tab goes back.
+TEST_F(PageRows, BothListsShowWhicheverGridRuns) {
+  add(4, {{"CPF", Value(test::kCpf)}, {"I7_1", Value(1)}, {"I7_2", Value("CASA NA PRAIA")}});
+  add(5, {{"CPF", Value(test::kCpf)}, {"I8_1", Value(1)}, {"I8_2", Value("FINANCIAMENTO CASA")}});
+  Declaration d(11);
+  load(d);
+  d.put("OPCIR_1", Value(51));
+  std::vector<std::string> screens;
+  term.set_after_key_hook([&](int key) {
+    screens.push_back(term.dump());
+    return key;
+  });
+  device.keys({K_TAB, K_SH_TAB, K_ESC});  // to the debts, back to the assets, and out
+  MTELA(5);
+  GTELA(5);
+  term.set_after_key_hook({});
+  EXPECT_TRUE(device.script_done());
+  ASSERT_EQ(screens.size(), 3u);
+  for (const std::string& screen : {screens[1], screens[2]}) {
+    EXPECT_NE(screen.find("│Item Discriminação, data aquisição ou venda"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("CASA NA PRAIA"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("│Item  Discriminação"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("FINANCIAMENTO CASA"), std::string::npos) << screen;
+  }
   d.close_copies();
 }
 
