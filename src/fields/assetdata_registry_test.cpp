@@ -23,10 +23,9 @@ class PropertyRegistry : public test::CellRules {
  protected:
   PropertyRegistry() {
     assets = &copy_of(4);
-    test::code_table_rows(*this, "TABMUNI", 64,
-                          {{{"NOMEMUNI", Value("CAMPINAS")},
-                            {"UNIFED", Value("SP")},
-                            {"NROMUNI", Value("6291")}}});
+    test::code_table_rows(
+        *this, "TABMUNI", 64,
+        {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}}});
     areas.select(copy_area(4));
     put_value(var::LBUSCACEP, Value(false));  // the postal code is not looked up here
     // A property filled up to its registry, so that Enter passes every field before it.
@@ -52,7 +51,7 @@ class PropertyRegistry : public test::CellRules {
     for (int i = 0; i < 11; ++i) device.key(K_ENTER);
   }
   // The panel's rows from the area down (the panel stands at row 5, column 40) as the
-// marker key F9 finds them.
+  // marker key F9 finds them.
   void keep_panel_at_marker() {
     term.set_after_key_hook([this](int key) {
       if (key != K_F9) return NAFTERINKEY(key);

@@ -14,10 +14,10 @@
 #include "fields/limits.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "screens/frames.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "screens/frames.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/brackets.h"
@@ -35,7 +35,7 @@ namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr int kFormSlot = 12;
-constexpr int kRetirementFrame = 11;     // the retirement values' frame and its slot
+constexpr int kRetirementFrame = 11;  // the retirement values' frame and its slot
 constexpr int kRetirementFrameSlot = 5;
 
 // Closes the form's window on every path.

@@ -370,11 +370,11 @@ void run_matrix(const grid::GridScreen& s) {
     not_built(s.code, s.variant);
     return;
   }
-  const int dialog =
-      s.dialog_title.empty()
-          ? 0
-          : toolkit_terminal().open_window(
-                cp1252(s.dialog_title), {s.window.top, s.window.left, s.window.bottom, s.window.right});
+  const int dialog = s.dialog_title.empty()
+                         ? 0
+                         : toolkit_terminal().open_window(
+                               cp1252(s.dialog_title),
+                               {s.window.top, s.window.left, s.window.bottom, s.window.right});
   {
     WindowBox box(s.window);
     MBROWSE(matrix, s);

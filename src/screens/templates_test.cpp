@@ -203,10 +203,12 @@ TEST_F(TemplatesTest, OfficePageHelpLinesFitTheStatusLine) {
     std::vector<std::string> said;
   };
   const LineCase cases[] = {
-      {20, {"Ctrl Enter", "Ctrl J", "SENHA", "e-Ecac limitado", "Celular", "WhatsApp",
-            "Alt V=mostra a senha"}},
-      {18, {"Anote informações", "INS=Inclui", "ALT L=n linhas", "Ctrl Enter", "Ctrl J",
-            "vai p/ erro"}},
+      {20,
+       {"Ctrl Enter", "Ctrl J", "SENHA", "e-Ecac limitado", "Celular", "WhatsApp",
+        "Alt V=mostra a senha"}},
+      {18,
+       {"Anote informações", "INS=Inclui", "ALT L=n linhas", "Ctrl Enter", "Ctrl J",
+        "vai p/ erro"}},
   };
   for (const LineCase& c : cases) {
     MRODAPE(c.line);
