@@ -286,7 +286,7 @@ bool offer_default_shares() {
     for (t->go_top(); !t->eof(); t->skip()) assets += !t->deleted();
   }
   inform(box("Transferido o percentual para " + std::to_string(assets) +
-             (assets == 1 ? "item" : "itens")));
+             (assets == 1 ? " item" : " itens")));
   return true;
 }
 

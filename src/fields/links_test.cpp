@@ -128,7 +128,7 @@ TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   device.keys({K_ENTER, K_ENTER});
   ASSERT_TRUE(offer_default_shares());  // back to the default of every heir
   EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
-  EXPECT_EQ(last_box(), "Transferido o percentual para 1item");
+  EXPECT_EQ(last_box(), "Transferido o percentual para 1 item");
 }
 
 // Typing the shares opens the heirs' grid (screen 21, one row per heir) over this asset's
