@@ -186,12 +186,21 @@ bool real_estate(int mode, int code) {
     }
     f.push_back({12 + d, 15, "AREAIMO", "@Ez 999,999.9"});
     f.push_back({12 + d, 28, "UNIDADE", "@!", [] { return VERUNI(text_value("UNIDADE"), 1); }});
-    f.push_back({13 + d, 36, "REGISTRO", "@!", [] { return VE_REGIS(text_value(var::REGISTRO)); }});
+    // The registry office and registration rows come and go with the answer: the panel is
+    // drawn again under the form at once, so that they are typed beside their labels.
+    f.push_back({13 + d, 36, "REGISTRO", "@!", [mode, code] {
+                   if (!VE_REGIS(text_value(var::REGISTRO))) return false;
+                   FECHAJAN(6);
+                   MTELAVER(5, mode == 0 ? 0 : 4, STRZERO(double(code), 4));
+                   show_open_inputs();
+                   return true;
+                 }});
     auto registered = [] { return var_text("REGISTRO") == "S"; };
     f.push_back({15 + d, 15, "CARTORIO", "@S23", {}, registered});
     f.push_back({16 + d, 11, "MATRICU", "@S27", {}, registered});
   }
   std::vector<std::string> kept{"CODMIMO", "ART_14", "REGISTRO"};
+  put_value(var::REGISTRO, Value(row_text("REGISTRO")));  // the panel opens as the row stands
   {
     ShownPanel panel(5, mode == 0 ? 0 : 4, STRZERO(double(code), 4));
     if (!read_panel(f, kept, [] { put_value("FLAG2_NEW", inventory_flag()); })) return false;

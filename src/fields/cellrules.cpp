@@ -305,7 +305,7 @@ bool folder_selection(CellEdit& e) {
     // A refused write or change of folder (told by them) keeps the cursor in the cell.
     if (!e.write(e.cell.field(), e.value) || !TROCASIM(1)) return false;
   } else if (v != "N" && !v.empty()) {
-    inform(box("Digite S(Sim) ou N(Não)"));
+    inform(box("Digite S (Sim) ou N (Não)"));
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "screens/frames.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/brackets.h"
@@ -26,6 +27,7 @@
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
+#include "toolkit/uistate.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -33,6 +35,8 @@ namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr int kFormSlot = 12;
+constexpr int kRetirementFrame = 11;  // the retirement values' frame and its slot
+constexpr int kRetirementFrameSlot = 5;
 
 // Closes the form's window on every path.
 class FormWindow {
@@ -99,6 +103,13 @@ bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormF
   return true;
 }
 
+void show_open_inputs() {
+  const auto& reads = ui_state().reads;
+  if (reads.empty() || reads.back()->gets == nullptr) return;
+  for (Get& g : *reads.back()->gets)
+    if (!g.when || g.when(g)) g.display();
+}
+
 bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
               const std::vector<FormField>& fields, const std::vector<std::string>& kept) {
   return table_row_form(edit.cell.table(), {top, left, bottom, right}, fields, kept);
@@ -110,8 +121,18 @@ bool exempt_retirement_form(CellEdit& edit) {
       {2, 5, "I1_17", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value(var::I1_17), 1); }},
       {4, 5, "I1_43", "@Ez 999,999,999.99", [] { return LIM_INSS(number_value(var::I1_43), 2); }},
   };
-  const int top = std::min(edit.cell.row() + 1, 18);
-  if (!row_form(edit, top, 20, top + 5, 45, fields)) return false;
+  {
+    // The form stands on its labelled frame, the amounts on the blank rows under their
+    // labels; the frame's slot closes on every way out.
+    struct RetirementFrame {
+      RetirementFrame() { MTELA2(kRetirementFrame); }
+      ~RetirementFrame() { FECHAJAN(kRetirementFrameSlot); }
+    } frame;
+    const int top = list_number(var::ALJA, kRetirementFrame);
+    const int left = list_number(var::ACJA, kRetirementFrame);
+    if (!table_row_form(edit.cell.table(), {top, left, top + 5, left + 30, false}, fields))
+      return false;
+  }
   // The year's limit of the person (holder or the row's dependant): the row keeps what the
   // limit allows, and the excess may have become a taxable row of its own.
   const double typed = edit.row_number("I1_17");

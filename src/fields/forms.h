@@ -38,6 +38,10 @@ bool table_row_form(dbf::Table& table, FormWindowRect window, const std::vector<
                     const std::vector<std::string>& kept = {}, bool always_write = false,
                     const std::function<void()>& after = {});
 
+// Draws the open inputs of the read in progress again as they stand, for a form whose
+// labels were drawn again under it while it reads.
+void show_open_inputs();
+
 // Reads the fields of the cell's row in a framed window (rows top..bottom, columns
 // left..right) and writes them back under the row's lock, with the fields named in kept
 // (filled by the checks, not typed). False when left with Esc or when the write fails.

@@ -9,6 +9,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "term/keys.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -47,6 +48,35 @@ TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
   EXPECT_EQ(last_box(), "");
   EXPECT_EQ(t.get("I1_17").as_number(), 20000);
   EXPECT_EQ(t.get("I1_43").as_number(), 1500);
+}
+
+// The form stands on its labelled frame: each amount on the blank row under its label,
+// inside the frame's borders, and the cells under the frame come back when it closes.
+TEST_F(CellRules, ExemptRetirementFormShowsItsLabels) {
+  copy_of(2);
+  holder_of_70();
+  put_value("NVALAPOSA", Value(24511.92));
+  put_value("NVALAPOSE", Value(2112.00));
+  std::string shown;
+  term.set_after_key_hook([&](int key) {
+    if (key != K_F9) return key;
+    shown = term.dump(5, 23, 10, 53);
+    return 0;
+  });
+  device.type("20000\r");
+  device.keys({K_F9});  // the picture as the second amount is asked
+  device.type("1500\r");
+  TestCell cell(1, 12, "I1_17", copy_area(2));
+  EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey);
+  term.set_after_key_hook({});
+  EXPECT_EQ(shown, R"(
+┌─────────────────────────────┐
+│   Valor da Aposentadoria    │
+│         20.000,00           │
+│   Valor do Decimo Terceiro  │
+│                             │
+└─────────────────────────────┘)");
+  EXPECT_EQ(term.dump(6, 23, 6, 53).find("Valor da Aposentadoria"), std::string::npos);
 }
 
 // The holder's exempt part is held to the year's limit over all his rows: the excess of a

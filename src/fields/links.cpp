@@ -286,7 +286,7 @@ bool offer_default_shares() {
     for (t->go_top(); !t->eof(); t->skip()) assets += !t->deleted();
   }
   inform(box("Transferido o percentual para " + std::to_string(assets) +
-             (assets == 1 ? "item" : "itens")));
+             (assets == 1 ? " item" : " itens")));
   return true;
 }
 
@@ -553,7 +553,12 @@ bool VER_APOSRAA(double value, int mode) {
     }
   }
   const double limit_year = number_value("NVALAPOSA", yearconst::NVALAPOSA);
-  const double limit_month = number_value("NVALAPOSE", yearconst::NVALAPOSE);
+  // The monthly limit of the month of receipt (it rose in May); a row without a month of
+  // the year keeps the limit of the 13th salary.
+  const int month = static_cast<int>(VAL(r.text("I1_36")));
+  const double limit_month = month >= 1 && month <= 12
+                                 ? monthly(yearconst::kRetirementMonthly, month)
+                                 : number_value("NVALAPOSE", yearconst::NVALAPOSE);
   if (r.text("TIPOCR") == "S" && other_65 + value > limit_year) {
     error_box({box("Já existe nos Ren. P.Jurídica Isento ¨65 anos lançado!"),
                box("O valor só pode ser lançado na opção rendimento isento."),

@@ -128,7 +128,7 @@ TEST_F(HeirShares, MarkDecidesWhetherSharesAreTyped) {
   device.keys({K_ENTER, K_ENTER});
   ASSERT_TRUE(offer_default_shares());  // back to the default of every heir
   EXPECT_EQ(share_rows(), (std::vector<std::string>{"ANA=100.00"}));
-  EXPECT_EQ(last_box(), "Transferido o percentual para 1item");
+  EXPECT_EQ(last_box(), "Transferido o percentual para 1 item");
 }
 
 // Typing the shares opens the heirs' grid (screen 21, one row per heir) over this asset's
@@ -285,6 +285,44 @@ TEST_F(CellRules, AccumulatedIncomeRowTaxIsStored) {
   device.keys({K_ENTER});
   EXPECT_FALSE(CALC_RAA(0, 1, "03"));
   EXPECT_EQ(last_box(), "É necessário informar a quantidade de meses");
+}
+
+// The 65+ exempt part of an accumulated-income row is held against the monthly limit of the
+// row's month of receipt: the limit rose in May, so an amount over the old limit is only an
+// excess from January to April. Keeping the annual adjustment moves the excess to the income.
+TEST_F(CellRules, AccumulatedIncomeExemptPartAgainstTheLimitOfItsMonth) {
+  struct Case {
+    const char* month;
+    double exempt;
+    const char* asked;  // the question's first line, empty when the amount is within the limit
+    double income, exempt_kept;
+  };
+  const Case cases[] = {
+      {"01", 2000.00, "O limite isento 65 anos de R$ 1.903,98 foi ultrapassado.", 1096.02, 1903.98},
+      {"04", 1903.99, "O limite isento 65 anos de R$ 1.903,98 foi ultrapassado.", 1000.01, 1903.98},
+      {"04", 1903.98, "", 1000.00, 1903.98},
+      {"05", 2000.00, "", 1000.00, 2000.00},
+      {"12", 2112.00, "", 1000.00, 2112.00},
+      {"09", 2500.00, "O limite isento 65 anos de R$ 2.112,00 foi ultrapassado.", 1388.00, 2112.00},
+  };
+  dbf::Table& t = copy_of(2);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(t.lock_row());
+    ASSERT_TRUE(t.put("I1_1", Value("A")));
+    ASSERT_TRUE(t.put("TIPOCR", Value("N")));
+    ASSERT_TRUE(t.put("I1_36", Value(c.month)));
+    ASSERT_TRUE(t.put("I1_4", Value(1000.0)));
+    ASSERT_TRUE(t.put("I1_17", Value(c.exempt)));
+    t.unlock();
+    clear_box();
+    if (*c.asked != 0) device.keys({K_ENTER});  // keep the annual adjustment
+    EXPECT_TRUE(VER_APOSRAA(c.exempt, 0)) << c.month;
+    const std::string shown = last_box();
+    EXPECT_EQ(shown.substr(0, shown.find('\r')), c.asked) << c.month << " " << c.exempt;
+    EXPECT_NEAR(t.get("I1_4").as_number(), c.income, 0.001) << c.month << " " << c.exempt;
+    EXPECT_NEAR(t.get("I1_17").as_number(), c.exempt_kept, 0.001) << c.month << " " << c.exempt;
+    EXPECT_TRUE(device.script_done()) << c.month << " " << c.exempt;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "storage/settings_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
+#include "toolkit/form.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -202,6 +203,19 @@ TEST_F(CellRules, PaymentAmountsPassThePaymentRules) {
     EXPECT_DOUBLE_EQ(t.get(c.field).as_number(), c.stored);
     EXPECT_DOUBLE_EQ(t.get("I6_5").as_number(), c.not_deductible);
   }
+}
+
+// Marking a folder of the folder list takes S or N; another letter is told what to type.
+TEST_F(CellRules, FolderMarkOtherThanYesOrNoIsTold) {
+  copy_of(2);
+  clear_box();
+  read_settings().confirm = true;  // the letter ends its input with Enter
+  device.type("x\r\r");          // the letter, and the notice's OK
+  TestCell cell(40, 1, "I1_1", copy_area(2), "@!");
+  DOGET(cell, false);
+  read_settings().confirm = false;
+  EXPECT_EQ(last_box(), "Digite S (Sim) ou N (Não)");
+  EXPECT_TRUE(device.script_done());
 }
 
 // Number 0 on a payment lists the people of the declaration one a line, with their

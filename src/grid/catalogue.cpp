@@ -354,7 +354,10 @@ GridScreen debts(int code, const GridContext& cx) {
 }
 
 GridScreen monthly_values() {
-  GridScreen s = screen(7, 0, 0, {5, 10, 21, 42, 0});
+  // A dialog wide enough for its title and for the month, the reais and the dollars side
+  // by side.
+  GridScreen s = screen(7, 0, 0, {5, 6, 21, 73, 0});
+  s.dialog_title = "Valores Mensais - Alt B busca valor - Alt L Libera a Coluna Dolar";
   s.array = true;
   s.matrix = "CALC_MENS";
   s.lists_suffix = "1";

@@ -370,8 +370,16 @@ void run_matrix(const grid::GridScreen& s) {
     not_built(s.code, s.variant);
     return;
   }
-  WindowBox box(s.window);
-  MBROWSE(matrix, s);
+  const int dialog = s.dialog_title.empty()
+                         ? 0
+                         : toolkit_terminal().open_window(
+                               cp1252(s.dialog_title),
+                               {s.window.top, s.window.left, s.window.bottom, s.window.right});
+  {
+    WindowBox box(s.window);
+    MBROWSE(matrix, s);
+  }
+  if (dialog > 0) toolkit_terminal().close_window();
 }
 
 // The grid in its window, in a dialog when the entry has a title (or lists the findings

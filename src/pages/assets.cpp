@@ -30,9 +30,11 @@ void totals() {
   FI10_1();
 }
 
+// A grid that ends gives back the cells it covered, which are the page's empty frame: the
+// list left is drawn again, display-only, so that both lists show while the other runs.
 void assets_and_debts() {
   term::Terminal& t = toolkit_terminal();
-  draw_grid(6);  // the debts are drawn first, so both lists show
+  draw_grid(6);
   for (;;) {
     set_last_key(0);
     EDITA(5);
@@ -42,12 +44,14 @@ void assets_and_debts() {
     if (page_key_used() && last_key() != K_TAB) return;
     if (last_key() != K_TAB) return;
     put_value(var::TECLAMUDA, Value(false));
+    draw_grid(5);
     set_last_key(0);
     EDITA(6);
     totals();
     if (leaving()) break;
     if (last_key() != K_SH_TAB) return;
     put_value(var::TECLAMUDA, Value(false));
+    draw_grid(6);
   }
   if (page_key_used() && last_key() != K_TAB) return;
   MRODAPE(2);
@@ -290,7 +294,15 @@ std::string layout_answers() {
   return answers;
 }
 
+// The field after the one named in the fields of the new layout (0 when it is not there).
+int field_after(const std::vector<PageField>& fields, std::string_view name) {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].name == name) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 void estate() {
+  std::string resume_after;  // the answer that changed the layout last
   for (;;) {
     MTELA(5);
     if (yes_value(var::DECFINAL)) {
@@ -302,10 +314,19 @@ void estate() {
     const std::string before = layout_answers();
     std::vector<std::string> names;
     const std::vector<PageField> fields = estate_fields(names);
-    const int key = read_page_form(5, fields, Columns::relative);
+    // An answer that changes the layout ends the read at once: the form is drawn again in
+    // the new layout and the read goes on with the field after that answer, so that what
+    // is typed next lands in the field the user sees.
+    const PageFormRead read =
+        read_page_form_from(5, fields, Columns::relative, field_after(fields, resume_after),
+                            [&before] { return layout_answers() != before; });
     if (leaving()) return;
-    // An answer that changes the layout draws the form again in the new layout.
-    if (layout_answers() != before && key != K_ESC) continue;
+    if (read.stopped_after >= 0) {
+      resume_after = std::string(fields[static_cast<std::size_t>(read.stopped_after)].name);
+      continue;
+    }
+    resume_after.clear();
+    const int key = read.key;
     if (key == K_ESC) set_last_key(K_ESC);
     if (!yes_value(var::DECFINAL)) return;
     if (TRIM(text_value("CPFINVENT")) == "00000000000") {

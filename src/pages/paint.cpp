@@ -73,6 +73,16 @@ class Painter {
   void say(int dr, int dc, std::string_view utf8, bool warning = false) const {
     text(top_ + dr, left_ + dc, utf8, warning);
   }
+  // Blanks in the screen's fill colour, relative to the page frame: for cells beside the
+  // frame that a painting leaves empty, which then read as the screen around the page
+  // rather than as an empty field.
+  void clear(int dr, int dc, int width) const {
+    if (!on()) return;
+    term::Terminal& t = toolkit_terminal();
+    std::string fill = txt(var::COR_ENCH_C);
+    if (fill.empty()) fill = t.colors();
+    t.write(top_ + dr, left_ + dc, std::string(static_cast<std::size_t>(width), ' '), fill);
+  }
 
  private:
   int top_, left_;
@@ -138,7 +148,12 @@ void paint_cash_alert_box() {
   const Painter p;
   const bool problem = cash_problem();
   const char* lines[] = {"  ATENÇAO!!  ", " PROBLEMAS   ", "  NO CAIXA   "};
-  for (int i = 0; i < 3; ++i) p.say(9 + i, 65, problem ? lines[i] : "             ", problem);
+  for (int i = 0; i < 3; ++i) {
+    if (problem)
+      p.say(9 + i, 65, lines[i], true);
+    else
+      p.clear(9 + i, 65, 13);
+  }
 }
 
 void paint_form_advice(int layout) {
@@ -168,7 +183,7 @@ void paint_form_advice(int layout) {
   }
   // The box of the simplified form (rows +13 to +20 right of the value column) is painted
   // over what the last painting left there, which may have been a longer box.
-  for (int r = 13; r <= 20; ++r) p.say(r, 65, std::string(kAdviceBoxWidth, ' '));
+  for (int r = 13; r <= 20; ++r) p.clear(r, 65, kAdviceBoxWidth);
   const auto box = [&](std::initializer_list<const char*> lines, bool warning) {
     int r = 13;
     for (const char* l : lines) p.say(r++, 65, l, warning);

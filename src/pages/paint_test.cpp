@@ -206,6 +206,40 @@ TEST(SummaryPage, SimplifiedAdviceBoxLeavesNothingOfTheLastOne) {
   EXPECT_EQ(f.rows(14, 21), "\n\n\n\n\n\n\n\n");
 }
 
+// Right of the simplified summary's value column, below its simulation box, the screen
+// around the page shows: what the cash alert and the advice leave empty there takes the
+// screen's fill colour, not the colour of the figures.
+TEST(SummaryPage, EmptyCellsBelowTheSimulationBoxTakeTheFillColour) {
+  PageFixture f;
+  RT().vars.assign("CORNORM", Value("N/W"), Where::program);
+  RT().vars.assign("CORATEN", Value("R/W"), Where::program);
+  RT().vars.assign("COR_ENCH_C", Value("W/B"), Where::program);
+  f.set("I13_08", Value(80000));
+  f.set("I13_35", Value(12000));
+  f.set("NSIMPL", Value(7042.87));
+  f.set("NCOMPL", Value(7042.87));
+  f.set("SALDO", Value(-100));
+  pages::paint_form_advice(2);
+  pages::paint_cash_alert_box();
+  ASSERT_NE(f.line(10).find("ATENÇAO!!"), std::string::npos) << f.rows(10, 21);
+  // The cash is fine and the simplified form is the better one, with no advice asked for.
+  f.set("SALDO", Value(5000));
+  f.set("INDGAS", Value(50));
+  f.set("INDALERTA", Value(10));
+  f.set("NCOMPL", Value(9000));
+  pages::paint_form_advice(1);
+  pages::paint_cash_alert_box();
+  EXPECT_EQ(f.rows(10, 21), "\n\n\n\n\n\n\n\n\n\n\n\n");
+  // The alert's three rows of 13 cells and the advice's eight rows of 15.
+  const struct {
+    int top, bottom, right;
+  } areas[] = {{10, 12, 77}, {14, 21, 79}};
+  for (const auto& a : areas)
+    for (int row = a.top; row <= a.bottom; ++row)
+      for (int col = 65; col <= a.right; ++col)
+        EXPECT_EQ(f.term.cell(row, col).attr, term::color_attribute("W/B")) << row << "," << col;
+}
+
 TEST(BalancePage, DeficitInTheWarningColour) {
   PageFixture f;
   f.company_income(30000);

@@ -3,6 +3,7 @@
 #include "screens/pageforms.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "rt/named.h"
@@ -77,19 +78,55 @@ GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
   return gets;
 }
 
-int read_page_form(int page, std::span<const PageField> fields, Columns cols) {
-  GetList gets = page_gets(page, fields, cols);
-  // The open fields show their values before the first one is entered; a closed field
-  // keeps what the page painted there (a mask, another field on the same cells).
-  for (Get& g : gets)
-    if (!g.when || g.when(g)) g.display();
-  READ(gets);
-  // Esc counts only when it left the form itself: an Esc that closed a dialog a rule
-  // opened (the simulator, a look-up list) is the dialog's, and the form went on to its
-  // end as Enter takes it.
+namespace {
+// The key that ended a read: Esc counts only when it left the form itself. An Esc that
+// closed a dialog a rule opened (the simulator, a look-up list) is the dialog's, and the
+// form went on to its end as Enter takes it.
+int ending_key(const GetList& gets) {
   const bool left_by_esc =
       std::any_of(gets.begin(), gets.end(), [](const Get& g) { return g.exit_state == GE_ESCAPE; });
   return LASTKEY() == K_ESC && !left_by_esc ? K_ENTER : LASTKEY();
+}
+// The open fields show their values before the first one is entered; a closed field
+// keeps what the page painted there (a mask, another field on the same cells).
+void display_open(GetList& gets) {
+  for (Get& g : gets)
+    if (!g.when || g.when(g)) g.display();
+}
+}  // namespace
+
+int read_page_form(int page, std::span<const PageField> fields, Columns cols) {
+  GetList gets = page_gets(page, fields, cols);
+  display_open(gets);
+  READ(gets);
+  return ending_key(gets);
+}
+
+PageFormRead read_page_form_from(int page, std::span<const PageField> fields, Columns cols,
+                                 int start, const std::function<bool()>& stop) {
+  GetList gets = page_gets(page, fields, cols);
+  display_open(gets);
+  const int count = static_cast<int>(gets.size());
+  int first = std::max(start, 0);
+  while (first < count && gets[static_cast<std::size_t>(first)].when &&
+         !gets[static_cast<std::size_t>(first)].when(gets[static_cast<std::size_t>(first)]))
+    ++first;
+  if (first >= count) return {K_ENTER, -1};
+  PageFormRead read;
+  for (int i = 0; i < count; ++i) {
+    Get& g = gets[static_cast<std::size_t>(i)];
+    g.valid = [rule = std::move(g.valid), &stop, &read, i](Get& get) {
+      if (rule && !rule(get)) return false;
+      if (stop && read.stopped_after < 0 && stop()) {
+        read.stopped_after = i;
+        READKILL();
+      }
+      return true;
+    };
+  }
+  READMODAL(gets, first + 1);
+  read.key = read.stopped_after >= 0 ? LASTKEY() : ending_key(gets);
+  return read;
 }
 
 }  // namespace kv

@@ -48,4 +48,18 @@ GetList page_gets(int page, std::span<const PageField> fields, Columns cols);
 // closed a dialog of a rule while the form went on to its end).
 int read_page_form(int page, std::span<const PageField> fields, Columns cols);
 
+// A read that a field's answer may end before the form's end: the key that ended it (as
+// read_page_form gives it) and the field (0-based) whose accepted answer ended it, -1
+// when the read went on to its end or was left.
+struct PageFormRead {
+  int key = 0;
+  int stopped_after = -1;
+};
+// Reads the form from the first field at or after `start` (0-based) that is open; the
+// read ends as soon as `stop` holds after a field's rule has accepted its value. With no
+// open field from `start` on, nothing is read and Enter is returned, as Enter on the last
+// field gives.
+PageFormRead read_page_form_from(int page, std::span<const PageField> fields, Columns cols,
+                                 int start, const std::function<bool()>& stop);
+
 }  // namespace kv

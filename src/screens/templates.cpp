@@ -948,14 +948,12 @@ std::string help_line(int n) {
     case 15: return "Digite só o valor do INSS. Os valores da pensão e dependentes vem da tela 4";
     case 16: return "ENTER no mês calcula o custo | ESC - Sai";
     case 17: return "Shift TAB - volta para cálculos";
+    // The office page's lines are said in the 80 columns of the status line.
     case 18:
-      return "Anote informações. INS=Inclui ALT L inclui n linhas. Ctrl Enter (ou Ctrl J) vai p/ "
-             "erro.";
+      return "Anote informações. INS=Inclui ALT L=n linhas Ctrl Enter (ou Ctrl J)=vai p/ erro";
     case 19: return "Anote dados repetitivos - Crtl Enter (ou Ctrl J) - Transfere os dados";
     case 20:
-      return "Ctrl enter (ou Ctrl J) na SENHA acessa o e-Ecac limitado  Ctrl Enter no Celular "
-             "acessa o WhatsApp"
-             "  Alt V=mostra a senha";
+      return "Ctrl Enter/Ctrl J: SENHA=e-Ecac limitado Celular=WhatsApp  Alt V=mostra a senha";
     default: return {};
   }
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "rt/names.h"
 #include "screens/golden_test_support.h"
@@ -191,6 +193,30 @@ TEST_F(TemplatesTest, HelpLineGoesToTheStatusLine) {
   EXPECT_NE(term.dump(term::kStatusLine, 0, term::kStatusLine, 79)
                 .find("INS=Inclui DEL=Elimina TAB=Volta"),
             std::string::npos);
+}
+
+// The office page's two lines (its form, its findings and notes) are read whole on the
+// status line of 80 columns, every key they name with what it does.
+TEST_F(TemplatesTest, OfficePageHelpLinesFitTheStatusLine) {
+  struct LineCase {
+    int line;
+    std::vector<std::string> said;
+  };
+  const LineCase cases[] = {
+      {20,
+       {"Ctrl Enter", "Ctrl J", "SENHA", "e-Ecac limitado", "Celular", "WhatsApp",
+        "Alt V=mostra a senha"}},
+      {18,
+       {"Anote informações", "INS=Inclui", "ALT L=n linhas", "Ctrl Enter", "Ctrl J",
+        "vai p/ erro"}},
+  };
+  for (const LineCase& c : cases) {
+    MRODAPE(c.line);
+    const std::string shown = term.dump(term::kStatusLine, 0, term::kStatusLine, 79);
+    EXPECT_EQ(shown, "\n" + help_line(c.line)) << c.line;
+    for (const std::string& words : c.said)
+      EXPECT_NE(shown.find(words), std::string::npos) << c.line << ": " << words << " in " << shown;
+  }
 }
 
 }  // namespace
