@@ -140,6 +140,7 @@ TEST_F(Selection, HoldOfAnotherTerminalWarnsAndNoEndsTheChoice) {
   add_master(kAna, "07");
   Declaration d(11);
   device.type(kAna);
+  device.key(K_ENTER);
   device.key('N');
   EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
   EXPECT_EQ(last_box("|"),
@@ -177,6 +178,7 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
     Declaration d(11);
     clear_box();
     device.type(kAna);
+    device.key(K_ENTER);
     if (c.offered) device.key('S');
     ASSERT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
     EXPECT_EQ(d.recovering(), c.offered);
@@ -229,6 +231,7 @@ TEST_F(Selection, ACpfInNoFolderEndsTheChoice) {
     Declaration d(c.code);
     clear_box();
     device.type(kAna);
+    device.key(K_ENTER);
     for (int key : c.answers) device.key(key);
     EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1)) << c.code;
     EXPECT_EQ(last_box("|"), c.box) << c.code;
@@ -242,6 +245,7 @@ TEST_F(Selection, TheTaxpayerFrameStaysWholeAfterTheCpf) {
   add_master(kBruno, "  ", cp850("BRUNO DA CONCEIÇÃO").c_str());
   Declaration d(11);
   device.type(kAna);
+  device.key(K_ENTER);
   device.key('N');
   EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
   EXPECT_EQ(term.dump(16, 0, 18, 72), R"(
@@ -274,7 +278,8 @@ TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
   add_master(kAna, "  ");
   Declaration d(11);
   device.type("11144477736");  // the last digit should be 5
-  device.key(K_ENTER);         // the error box
+  device.key(K_ENTER);
+  device.key(K_ENTER);  // the error box
   device.key(K_ESC);           // the form, still on the CPF
   EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
   EXPECT_NE(last_box(), "");

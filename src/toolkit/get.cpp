@@ -721,12 +721,12 @@ void GETAPPLYKEY(Get& get, int key) {
     }
     default: break;
   }
+  // A full input keeps the cursor after its last position (with the bell, where it is on)
+  // until a key that leaves it: the next key the user types after filling it still belongs
+  // to it, as in every input.
   if (key >= 32 && key <= 255) {
     get.type_char(static_cast<unsigned char>(key));
-    if (get.type_out()) {
-      beep_if_bell();
-      if (!read_settings().confirm) get.exit_state = GE_ENTER;
-    }
+    if (get.type_out()) beep_if_bell();
   }
 }
 
@@ -735,7 +735,6 @@ void GETREADER(Get& get) {
   term::Terminal& t = ui_terminal();
   get.set_focus();
   while (get.exit_state == GE_NOEXIT) {
-    if (get.type_out() && !read_settings().confirm) get.exit_state = GE_ENTER;
     while (get.exit_state == GE_NOEXIT) GETAPPLYKEY(get, t.inkey(0));
     if (!GETPOSTVALIDATE(get)) get.exit_state = GE_NOEXIT;
   }

@@ -17,7 +17,9 @@
 //   is read back from the shown text when the input is left.
 // - Date: "dd/mm/yyyy", digits overwrite; a date that does not exist keeps the input.
 // - Logical: one position taking T/F, S/N or Y/N.
-// Typing past the end of an input leaves it (as Enter) unless SET CONFIRM is on.
+// An input is left only by a key that leaves it (Enter, Tab, the arrows, the page keys, Esc,
+// a click on another input), never because it is full: past its last position the
+// cursor waits and further characters are refused.
 #pragma once
 
 #include <functional>
