@@ -5,6 +5,10 @@ data folder.
 - cents: on the income page (F1) an amount typed with its cents stays in its cell until
   Enter; the Right arrow then moves to the next column, and the amount typed there lands
   under the column the cursor stands on.
+- home_end: with the TERM of a terminal whose terminfo names other Home and End sequences
+  than the ones tmux sends (xterm-256color: ESC OH; tmux sends ESC [1~), Home and End move
+  in the name on the identification page (typed over at its start, added to at its end)
+  and in the income grid, and close neither.
 
 Usage: input_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77 (skip)
 without tmux.
@@ -59,7 +63,42 @@ def cents(tmux, data):
         raise Failure(f"the saved income lines are {saved}")
 
 
-SCENARIOS = {"cents": cents}
+def home_end(tmux, data):
+    status = tmux.start("kv", data, settings=["TERM=xterm-256color"])
+    kvtmux.main_menu_shown(tmux, "kv")
+    kvtmux.open_declaration(tmux, CPF)
+    tmux.send("kv", "F6")
+    tmux.wait_for("kv", "Tit.Eleitor")
+    typed(tmux, "N")              # no rural activity
+    tmux.send("kv", "Enter")
+    typed(tmux, "SILVA")
+    tmux.send("kv", "Home")
+    typed(tmux, "J")
+    tmux.send("kv", "End")
+    typed(tmux, "X")
+    tmux.wait_for("kv", "NomeJILVAX ")
+    kvtmux.expect(tmux, "Tit.Eleitor")
+    tmux.send("kv", "Enter", "Escape")
+    tmux.wait_gone("kv", "Tit.Eleitor")
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", INCOME_HEADER)
+    typed(tmux, "EMPRESA X")
+    tmux.send("kv", "Enter", "Home", "End")
+    tmux.send("kv", "Left")       # a key after them still reaches the grid
+    typed(tmux, "1000")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "1.000,00")
+    kvtmux.expect(tmux, INCOME_HEADER, "EMPRESA X")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", INCOME_HEADER)
+    kvtmux.leave_declaration(tmux, status)
+    names = [r["NOMECONTR"].strip() for r in kvtmux.table_rows(data, "IMP0924")
+             if r["CPF"] == CPF]
+    if names != ["JILVAX"]:
+        raise Failure(f"the taxpayer's name saved as {names}")
+
+
+SCENARIOS = {"cents": cents, "home_end": home_end}
 
 
 def main():
