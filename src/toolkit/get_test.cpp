@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rt/runtime.h"
+#include "rt/text.h"
 #include "term/keys.h"
 #include "term/memory.h"
 #include "toolkit/form.h"
@@ -185,6 +186,35 @@ TEST_F(GetTest, DatesAndLogicals) {
   EXPECT_EQ(read_one("L", Value(false), keys_of("s", {K_ENTER})).as_logical(), true);
   EXPECT_EQ(read_one("Y", Value(true), keys_of("n", {K_ENTER})).as_logical(), false);
   EXPECT_EQ(row(1), "\nN");
+}
+
+// One rule for every date input: a day and a month typed alone are that day of the base
+// year; a day that does not exist keeps the input open and says why.
+TEST_F(GetTest, ADayAndAMonthAloneAreADayOfTheBaseYear) {
+  struct Case {
+    double base_year;  // NANOANTER; 0: not set, today's year counts
+    const char* typed;
+    Date value;
+  };
+  const Date today = DATE();
+  const Case kCases[] = {
+      {0, "0502", make_date(YEAR(today), 2, 5)},
+      {2023, "1001", make_date(2023, 1, 10)},
+      {2023, "3112", make_date(2023, 12, 31)},
+      {2023, "01012020", make_date(2020, 1, 1)},  // a year typed is kept
+  };
+  for (const auto& c : kCases) {
+    if (c.base_year > 0) RT().vars.assign("NANOANTER", Value(c.base_year));
+    EXPECT_EQ(read_one("@D", Value(Date{}), keys_of(c.typed, {K_ENTER})).as_date(), c.value)
+        << c.typed;
+  }
+  // No 29 February in the base year: the input stays on the date and tells the user.
+  RT().vars.assign("NANOANTER", Value(2023.0));
+  EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("2902", {K_ENTER, K_ENTER, K_CTRL_Y, K_ENTER}))
+                .as_date(),
+            Date{});
+  EXPECT_EQ(RT().vars.get("CTEXT1").as_text(),
+            cp1252("Data inválida. Informe o dia, o mês e o ano (dd/mm/aaaa)."));
 }
 
 TEST_F(GetTest, ScrollingInputShowsTheCursorsPart) {

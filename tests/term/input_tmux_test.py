@@ -9,6 +9,8 @@ data folder.
   than the ones tmux sends (xterm-256color: ESC OH; tmux sends ESC [1~), Home and End move
   in the name on the identification page (typed over at its start, added to at its end)
   and in the income grid, and close neither.
+- dates: a birth date that does not exist, typed into the dependants' grid (F4), keeps
+  the cell open and says why; the right date typed next is kept.
 
 Usage: input_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77 (skip)
 without tmux.
@@ -98,7 +100,41 @@ def home_end(tmux, data):
         raise Failure(f"the taxpayer's name saved as {names}")
 
 
-SCENARIOS = {"cents": cents, "home_end": home_end}
+DEPENDANTS_HEADER = "N. Nome Completo do Dependente             Cód Nascim."
+BAD_DATE = "Data inválida. Informe o dia, o mês e o ano (dd/mm/aaaa)."
+
+
+def dates(tmux, data):
+    status = tmux.start("kv", data)
+    kvtmux.main_menu_shown(tmux, "kv")
+    kvtmux.open_declaration(tmux, CPF)
+    tmux.send("kv", "F4")
+    tmux.wait_for("kv", DEPENDANTS_HEADER)
+    typed(tmux, "MARIA")
+    tmux.send("kv", "Enter")
+    typed(tmux, "21")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Descrição")   # the code's description
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Descrição")
+    tmux.send("kv", "Enter")           # the birth date's cell
+    typed(tmux, "31022023")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", BAD_DATE)
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", BAD_DATE)
+    typed(tmux, "15032015")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "│15/03/2015│")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", DEPENDANTS_HEADER)
+    kvtmux.leave_declaration(tmux, status)
+    births = [r["DATADEPEN"] for r in kvtmux.table_rows(data, "IMP0324") if r["CPF"] == CPF]
+    if [str(b) for b in births] != ["2015-03-15"]:
+        raise Failure(f"the dependant's birth date saved as {births}")
+
+
+SCENARIOS = {"cents": cents, "home_end": home_end, "dates": dates}
 
 
 def main():
