@@ -105,7 +105,7 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
   GERAL1();
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0], R"(
-  F1- Ordena pelo nome Nro F2 - Ordena pelo Número
+┌ F1- Ordena pelo nome Nro F2 - Ordena pelo Número ────────────────────────────┐
 │Nome do Contribuinte F1 │CPF F2         │Estatus F3   │Estatus│Nro. Recibo    │
 │══════════════════════════════════════════════════════════════════════════════│
 │ANA SOUZA               │111.111.111-11 │             │       │1234567890-12  │
