@@ -143,6 +143,7 @@ TEST_F(Selection, HoldOfAnotherTerminalWarnsAndNoEndsTheChoice) {
   for (const int answer : {static_cast<int>('N'), K_ENTER}) {
     Declaration d(11);
     device.type(kAna);
+    device.key(K_ENTER);
     device.key(answer);
     EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1)) << answer;
     EXPECT_EQ(last_box("|"),
@@ -183,6 +184,7 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
     Declaration d(11);
     clear_box();
     device.type(kAna);
+    device.key(K_ENTER);
     if (c.offered) device.key('S');
     ASSERT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
     EXPECT_EQ(d.recovering(), c.offered);
@@ -235,6 +237,7 @@ TEST_F(Selection, ACpfInNoFolderEndsTheChoice) {
     Declaration d(c.code);
     clear_box();
     device.type(kAna);
+    device.key(K_ENTER);
     for (int key : c.answers) device.key(key);
     EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1)) << c.code;
     EXPECT_EQ(last_box("|"), c.box) << c.code;
@@ -248,6 +251,7 @@ TEST_F(Selection, TheTaxpayerFrameStaysWholeAfterTheCpf) {
   add_master(kBruno, "  ", cp850("BRUNO DA CONCEIÇÃO").c_str());
   Declaration d(11);
   device.type(kAna);
+  device.key(K_ENTER);
   device.key('N');
   EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
   EXPECT_EQ(term.dump(16, 0, 18, 72), R"(
@@ -280,7 +284,8 @@ TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
   add_master(kAna, "  ");
   Declaration d(11);
   device.type("11144477736");  // the last digit should be 5
-  device.key(K_ENTER);         // the error box
+  device.key(K_ENTER);
+  device.key(K_ENTER);  // the error box
   device.key(K_ESC);           // the form, still on the CPF
   EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
   EXPECT_NE(last_box(), "");

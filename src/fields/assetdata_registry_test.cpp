@@ -38,10 +38,7 @@ class PropertyRegistry : public test::CellRules {
         {"AREAIMO", Value(80.0)},     {"UNIDADE", Value("S")}};
     for (const auto& [field, v] : values) EXPECT_TRUE(assets->put(field, v)) << field;
     assets->unlock();
-    // Every input ends with Enter, whether or not a full field ends its input by itself.
-    read_settings().confirm = true;
   }
-  ~PropertyRegistry() override { read_settings().confirm = false; }
   void set_registry(const char* answer) {
     ASSERT_TRUE(assets->put("REGISTRO", Value(answer)));
     assets->unlock();

@@ -112,7 +112,7 @@ TEST_F(AssetData, DepositWithoutTheBanksCnpjIsPartial) {
   clear_box();
   // No bank number nor CNPJ; agency, account and digit typed; the name left blank.
   device.type(
-      "\r\r1234"
+      "\r\r1234\r"
       "98765\r"
       "7\r"
       "\r");

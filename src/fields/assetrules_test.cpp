@@ -77,17 +77,17 @@ TEST_F(AssetRules, AssetsNeedTheGroupBeforeTheCodeAndTheirMarks) {
               "Preencha antes o Grupo na coluna anterior!", ""},
              {"GRPO=00;CODB=11", 8, 3, "CODB", "99", "\r",
               "Corrija antes o Grupo na coluna anterior!", ""},
-             {"JA_FEZ= ", 5, 7, "JA_FEZ", "!", "X\r",
+             {"JA_FEZ= ", 5, 7, "JA_FEZ", "!", "X\r\r",
               "Marque nessa coluna com:\r\nLetra S dados totalmente preenchidos \r\n"
               "Letra P dados parcialmente preenchidos \r\nLetra N nada foi preenchido",
               ""},
-             {"JA_FEZ= ", 22, 7, "JA_FEZ", "!", "p", "", "P"},
-             {"I7_7= ", 5, 8, "I7_7", "!", "S\r", "Informe no Campo ao lado o Código do País", "S"},
-             {"I7_7= ", 8, 8, "I7_7", "!", "x\r",
+             {"JA_FEZ= ", 22, 7, "JA_FEZ", "!", "p\r", "", "P"},
+             {"I7_7= ", 5, 8, "I7_7", "!", "S\r\r", "Informe no Campo ao lado o Código do País", "S"},
+             {"I7_7= ", 8, 8, "I7_7", "!", "x\r\r",
               "Marque com a letra S(sim) se o bem está no exterior\r\nou deixe em branco se está "
               "no Brasil.             ",
               ""},
-             {"GRPO=  ", 5, 5, "GRPO", "99", "12\r\r", "Grupo não existe. Confira!",
+             {"GRPO=  ", 5, 5, "GRPO", "99", "12\r\r\r", "Grupo não existe. Confira!",
               ""},  // the group list, then the error; kept blank
          });
 }
@@ -107,7 +107,7 @@ TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {
                           {"GRPBEM", Value("01")},
                           {"DESCBENS", Value("Veiculo automotor terrestre")}}});
   run(4, {
-             {"GRPO=01;CODB=  ", 5, 6, "CODB", "99", "12\r", "Casa", "12"},
+             {"GRPO=01;CODB=  ", 5, 6, "CODB", "99", "12\r\r", "Casa", "12"},
              {"GRPO=02;CODB=  ", 22, 6, "CODB", "99", "1\r\r", "Veiculo automotor terrestre", "01"},
          });
   EXPECT_EQ(areas.at(46), nullptr);  // the code table is closed again
@@ -117,7 +117,7 @@ TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {
   ASSERT_TRUE(t.put("GRPO", Value("02")));
   ASSERT_TRUE(t.put("CODB", Value("  ")));
   clear_box();
-  device.type("55\r");
+  device.type("55\r\r");
   TestCell cell(5, 6, "CODB", copy_area(4), "99");
   DOGET(cell, false);
   EXPECT_EQ(ALLTRIM(t.get("CODB").as_text()), "01");
@@ -140,9 +140,9 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
               {"I2R_04=0", 34, 2, "I2R_04", "@E 999.99", "101\r\r\x1b",
                "Confira a participação digitada. Não pode ser mais que 100%!", "0.00"},
               {"I2R_04=0", 34, 2, "I2R_04", "@E 999.99", "100\r", "", "100.00"},
-              {"I2R_07=0", 34, 1, "I2R_07", "99", "11\r",
+              {"I2R_07=0", 34, 1, "I2R_07", "99", "11\r\r",
                "11 = Pecuária    - Criação/Engorda animais ", "11.00"},
-              {"I2R_07=0", 34, 1, "I2R_07", "99", "99\r",
+              {"I2R_07=0", 34, 1, "I2R_07", "99", "99\r\r",
                "99 = Outras                                ", "99.00"},
               {"I2R_07=0", 34, 1, "I2R_07", "99", "5\r\r", activity_list, "0.00"},
               {"RESUS=0", 34, 12, "RESUS", "", "\r",
@@ -212,7 +212,7 @@ TEST_F(AssetRules, RuralEntryModeCycles) {
 
 TEST_F(AssetRules, RuralAssetsDebtsAndBook) {
   run(17, {
-              {"I8R_4=0", 35, 7, "I8R_4", "9", "7\r",
+              {"I8R_4=0", 35, 7, "I8R_4", "9", "7\r\r",
                " Informe os Códigos  \r\n0 - Bem inalterado   \r\n1 - Alienação a vista\r\n2 - "
                "Aquisição a vista\r\n"
                "3 - Alienação a prazo\r\n4 - Aquisição a prazo",
@@ -491,18 +491,18 @@ TEST_F(AssetRules, RemainingRuralCells) {
   put_value(var::NANOANTER, Value(2023.0));
   run(16,
       {
-          {"I2R_05=0", 34, 3, "I2R_05", "9", "3\r", "3 = Parceiro                     ", "3.00"},
+          {"I2R_05=0", 34, 3, "I2R_05", "9", "3\r\r", "3 = Parceiro                     ", "3.00"},
           // Out of the list: the menu of the six conditions until one is chosen.
-          {"I2R_05=0", 34, 3, "I2R_05", "9", "9\r2", "", "2.00"},
+          {"I2R_05=0", 34, 3, "I2R_05", "9", "9\r\r2", "", "2.00"},
       });
   run(17, {
               {"CODIGO=0", 35, 3, "CODIGO", "999", "11\r\r", "Predios e galpoes", "11.00"},
-              {"I8R_3=   ", 35, 6, "I8R_3", "999", "249\r", "Estados Unidos", "249"},
+              {"I8R_3=   ", 35, 6, "I8R_3", "999", "249\r\r", "Estados Unidos", "249"},
           });
   put_value(var::TIPO_LANCA, Value(2));
   run(19, {
               {"ID_PARTIC= ", 38, 5, "ID_PARTIC", "@S18", "11144477735\r", "", "111.444.777-35"},
-              {"TIPODOC=4", 38, 6, "TIPODOC", "9", "\r3", "4 – Contrato   ", "3.00"},
+              {"TIPODOC=4", 38, 6, "TIPODOC", "9", "\r3\r", "4 – Contrato   ", "3.00"},
           });
   run(21, {
               {"NRO_BANCO=   ", 39, 2, "NRO_BANCO", "999", "1\r", "", "001"},

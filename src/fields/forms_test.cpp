@@ -152,7 +152,7 @@ TEST_F(CellRules, BeneficiaryFormEditsWhatTheAnswersEnable) {
   // Name, birth date, code and mark as they are; the deed answered with a wrong letter,
   // then "N": its fields are skipped; the court decision "N" ends the form.
   clear_box();
-  device.type("MARIA\r\r\r\rX\rNN");
+  device.type("MARIA\r\r\r\rX\r\rN\rN\r");
   TestCell cell(3, 2, "NOMEDEPEN", copy_area(3));
   EXPECT_EQ(DOGET(cell, false), 0);  // the form wrote the row; the cell input is not read
   EXPECT_EQ(last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");

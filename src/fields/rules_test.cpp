@@ -58,10 +58,10 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
       {3, 45, 2, "CPFHERDE", "", "11144477735\r", "", "111.444.777-35"},
       {3, 45, 2, "CPFHERDE", "", "11144477736\r\r\x1b",
        "ATENÇÃO! CPF 111.444.777-36 está incorreto. \r\nO dígito para esse número é:35", ""},
-      {3, 41, 6, "MORAJUNT", "!", "X\r",
+      {3, 41, 6, "MORAJUNT", "!", "X\r\r",
        "Coloque S(Sim) ou N(não) se o dependente mora com o titular!", "S"},
-      {3, 41, 6, "MORAJUNT", "!", "N", "", "N"},
-      {3, 42, 6, "TIT_DEPE", "!", "Q\r",
+      {3, 41, 6, "MORAJUNT", "!", "N\r", "", "N"},
+      {3, 42, 6, "TIT_DEPE", "!", "Q\r\r",
        "Coloque T(Titular) ou D(Dependente) de quem é o alimentando", "T"},
       {3, 42, 3, "CODIDEPEN", "999", "\r12\r",
        "Informe com 99 se alimentando no Brasil \r\nou com 98 se alimentando  no Exterior",
@@ -129,7 +129,7 @@ TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
   for (const Case& c : cases) {
     ASSERT_TRUE(t.put("CODIDEPEN", Value(c.code)));
     clear_box();
-    device.type(std::string(c.birth) + (*c.message ? "\r" : ""));  // a full date leaves the input
+    device.type(std::string(c.birth) + (*c.message ? "\r\r" : "\r"));
     TestCell cell(3, 4, "DATADEPEN", copy_area(3));
     DOGET(cell, false);
     EXPECT_EQ(last_box(), c.message) << c.code << " " << c.birth;
@@ -153,7 +153,7 @@ TEST_F(CellRules, PaymentCodesAndDocuments) {
   const char* pension = "Para lançar a pensão precisa antes cadastrar o alimentando";
   const Case cases[] = {
       {0, 2, "I6_3", "31\r\r", pension, "0.00"},
-      {33, 2, "I6_3", "\r0\r", pension, "0.00"},
+      {33, 2, "I6_3", "\r\r0\r", pension, "0.00"},
       {15, 4, "I6_2", "11144477735\r\r", "Nao colocar CPF ou CNPJ em despesa no exterior", ""},
       {10, 4, "I6_2", "11144477735\r", "", "111.444.777-35"},
   };
@@ -209,11 +209,9 @@ TEST_F(CellRules, PaymentAmountsPassThePaymentRules) {
 TEST_F(CellRules, FolderMarkOtherThanYesOrNoIsTold) {
   copy_of(2);
   clear_box();
-  read_settings().confirm = true;  // the letter ends its input with Enter
   device.type("x\r\r");          // the letter, and the notice's OK
   TestCell cell(40, 1, "I1_1", copy_area(2), "@!");
   DOGET(cell, false);
-  read_settings().confirm = false;
   EXPECT_EQ(last_box(), "Digite S (Sim) ou N (Não)");
   EXPECT_TRUE(device.script_done());
 }
@@ -257,11 +255,11 @@ TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
       {12, 10, "I1_36", "  ", "\r\r", "Deve ser informado o mês do recebimento!", "01"},
       {12, 10, "I1_36", "13", "\r\r", "O mês deve ser de 01 até 12", "01"},
       {14, 11, "I1_36", "07", "\r", "", "07"},  // column 11 of list 14 is the month
-      {12, 11, "TIPOCR", "05", "X\r\x1b",
+      {12, 11, "TIPOCR", "05", "X\r\r\x1b",
        "Informe com S (Sim) para lançar os rendimentos no Ajuste Anual\r\nou N (Não) para lançar "
        "os rendimentos no Tributado na Fonte  ",
        ""},
-      {12, 11, "TIPOCR", "00", "\rS", "O mês deve ser de 01 ate 12", "01"},  // the month is mended
+      {12, 11, "TIPOCR", "00", "\rS\r", "O mês deve ser de 01 ate 12", "01"},  // the month is mended
       {12, 13, "I1_20", "05", "\r", "O imposto é calculado e não pode ser modificado!", "0.00"},
   };
   for (const Case& c : cases) {
@@ -327,8 +325,8 @@ TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
     const char* stored;
   };
   const Case cases[] = {
-      {"GRPO", "  ", "1\r", "01"}, {"GRPO", "  ", "12", ""},  // groups 09 to 98 are kept blank
-      {"CODB", "01", "2\r", "02"}, {"CODB", "00", "11", ""}, {"CODB", "10", "11", ""},
+      {"GRPO", "  ", "1\r", "01"}, {"GRPO", "  ", "12\r", ""},  // groups 09 to 98 are kept blank
+      {"CODB", "01", "2\r", "02"}, {"CODB", "00", "11\r", ""}, {"CODB", "10", "11\r", ""},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(t.put("GRPO", Value(c.group)));

@@ -247,7 +247,7 @@ struct GridScreen {
   std::vector<std::string> mark_fields;
   // Column freezing that follows the cursor: this many columns frozen right of column 3.
   int freeze_on_right = 0;
-  // The cell inputs ask for Enter at their end, with the bell.
+  // The cell inputs beep when a key is typed past their end.
   bool confirm_cells = false;
   // Subtotals between two marks (Alt+2, Alt+3) of this field ("" for none); the
   // subtotal starts on the first row when `subtotal_from_first`.

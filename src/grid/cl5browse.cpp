@@ -418,8 +418,8 @@ bool TableGrid::run() {
     put_value(var::LTEMERR, Value(false));
   }
   ended_ = false;
-  // The confirm mode and the bell of the cell inputs are the grid's own: what the caller
-  // had is back when the grid ends.
+  // The bell of the cell inputs is the grid's own: what the caller had is back when the
+  // grid ends.
   const ReadSettings outer = read_settings();
   while (!ended_) {
     if (flag_value(var::LSAI)) {
@@ -431,12 +431,11 @@ bool TableGrid::run() {
       start_bottom_row();
     if (browse_->append() && table_.eof()) browse_->hilite(2);
     set_state_values();
-    // The asset and debt inputs ask for Enter at their end, with the bell.
-    read_settings().confirm = read_settings().bell = screen_.confirm_cells;
+    // The asset and debt inputs beep at their end.
+    read_settings().bell = screen_.confirm_cells;
     if (dispatch(next_grid_key(queued_))) break;
   }
   t.set_cursor_shape(outer_shape);
-  read_settings().confirm = outer.confirm;
   read_settings().bell = outer.bell;
   return result_;
 }

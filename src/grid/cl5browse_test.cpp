@@ -230,7 +230,7 @@ TEST_F(TableGridTest, InsertBeforeAfterADeleteKeepsTheRowsLeft) {
 
 TEST_F(TableGridTest, InsertSeveralLinesAfterALine) {
   struct Case {
-    int answer;  // the key typed into the question: its one digit ends it
+    int answer;  // the key typed into the question
     std::vector<double> lines;
   };
   const Case cases[] = {
@@ -242,7 +242,9 @@ TEST_F(TableGridTest, InsertSeveralLinesAfterALine) {
     dbf::testing::TempDir case_dir;
     auto t = grid::test::year_table(case_dir, 4);
     for (double line : {10, 40, 50}) add(*t, {{"I7_0", Value(line)}, {"I7_2", Value("BEM")}});
-    device.keys({K_DOWN, K_ALT_L, c.answer, K_ESC});
+    device.keys({K_DOWN, K_ALT_L, c.answer});
+    if (c.answer != K_ESC) device.key(K_ENTER);
+    device.key(K_ESC);
     run(screen(5), *t);
     EXPECT_TRUE(device.script_done()) << c.answer;
     EXPECT_EQ(numbers(*t, "I7_0"), c.lines);

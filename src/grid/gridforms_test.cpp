@@ -415,25 +415,25 @@ TEST_F(GridFormsTest, EnterHandsTheFolderToTheFormsActiveInput) {
 
 // ---- keys that depend on the screen and the declaration
 
-TEST_F(GridFormsTest, AssetAndDebtInputsAskForEnterOnlyInsideTheirGrid) {
+TEST_F(GridFormsTest, AssetAndDebtInputsBeepAtTheirEndOnlyInsideTheirGrid) {
   struct Case {
     int code;
-    bool confirm;
+    bool bell;
   };
   for (const Case& c : {Case{22, true}, Case{23, true}, Case{5, false}}) {
     auto t = grid::test::year_table(dir, c.code == 23 ? 5 : 4);
     add(*t, {{c.code == 23 ? "I8_2" : "I7_2", Value("BEM")}});
-    bool seen = !c.confirm;
+    bool seen = !c.bell;
     set_cell_editor([&seen](TableGrid&, bool) {
-      seen = read_settings().confirm && read_settings().bell;
+      seen = read_settings().bell;
       return 0;
     });
-    read_settings().confirm = false;
+    read_settings().bell = false;
     device.keys({K_ENTER, K_TAB});
     run(screen(c.code), *t);
     set_cell_editor({});
-    EXPECT_EQ(seen, c.confirm) << c.code;
-    EXPECT_FALSE(read_settings().confirm) << c.code;  // the caller's mode is back
+    EXPECT_EQ(seen, c.bell) << c.code;
+    EXPECT_FALSE(read_settings().bell) << c.code;  // the caller's mode is back
   }
 }
 

@@ -22,19 +22,6 @@ namespace {
 
 using test::PageRows;
 
-// Every input ends with Enter here, so that the keys below are the same whether or not a
-// full field ends its input by itself.
-class ConfirmedInputs {
- public:
-  ConfirmedInputs() : previous_(read_settings().confirm) { read_settings().confirm = true; }
-  ~ConfirmedInputs() { read_settings().confirm = previous_; }
-  ConfirmedInputs(const ConfirmedInputs&) = delete;
-  ConfirmedInputs& operator=(const ConfirmedInputs&) = delete;
-
- private:
-  bool previous_;
-};
-
 // Answering "S" to the final estate question shows the final layout while the next field
 // is read, and the form goes on from there: the executor and the partner's answer land in
 // their own fields, not in the head of a form started again from the top.
@@ -49,7 +36,6 @@ TEST_F(PageRows, EstateFormTakesItsFinalLayoutAsSoonAsItIsChosen) {
   d.put("INDPES", Value(" "));
   d.put("DECJUDI", Value("S"));
   d.put("DATAPARTI", Value(make_date(2023, 5, 10)));
-  ConfirmedInputs confirmed;
   std::vector<std::string> screens;
   term.set_after_key_hook([&](int key) {
     screens.push_back(term.dump());

@@ -86,9 +86,8 @@ TEST(Simulator, ShowsTheSimulatedBalanceUnderItsLabel) {
 TEST(Simulator, RefusedTargetKeepsTheField) {
   DialogFixture f;
   f.complete_declaration();
-  // A refund a cent above the tax paid (the second decimal leaves the field), the box
-  // dismissed, then 500.00 to pay.
-  f.device.type("\r-12000,01\r500\r");
+  // A refund a cent above the tax paid, the box dismissed, then 500.00 to pay.
+  f.device.type("\r-12000,01\r\r500\r");
   f.device.key(K_ESC);
   EXPECT_TRUE(FAZINVER("S"));
   // The box names the most that can come back: the tax paid.

@@ -194,8 +194,8 @@ TEST_F(PageRows, DepartureFormAsksForTheDepartureDate) {
   EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
-// Switching the form ends the form being read at once: the key after the switch is read
-// on the complete summary.
+// Switching the form ends the form being read: the key after the answer's Enter is read on
+// the complete summary.
 TEST_F(PageRows, SummaryFormSwitchEndsTheForm) {
   Declaration d(11);
   load(d);
@@ -205,14 +205,14 @@ TEST_F(PageRows, SummaryFormSwitchEndsTheForm) {
     screens.push_back(term.dump(0, 0, 1, 79));
     return key;
   });
-  device.keys({'S', K_ESC});
+  device.keys({'S', K_ENTER, K_ESC});
   MTELA(7);
   GTELA(7);
   term.set_after_key_hook({});
   EXPECT_TRUE(device.script_done());
-  ASSERT_EQ(screens.size(), 2u);
-  EXPECT_NE(screens[0].find("Declaração Simplificada"), std::string::npos) << screens[0];
-  EXPECT_NE(screens[1].find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screens[1];
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_NE(screens[1].find("Declaração Simplificada"), std::string::npos) << screens[1];
+  EXPECT_NE(screens[2].find("RENDIME.TRIBUTÁVEIS"), std::string::npos) << screens[2];
   EXPECT_EQ(TRIM(d.text("USAPADRAO")), "N");
   EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
@@ -524,7 +524,7 @@ TEST_F(PageRows, CityDonationTakesTheFundTheLookUpFound) {
     return true;
   });
   // "Municipal", the state, the city, the value offered (the room left), the confirmation.
-  device.keys({K_RIGHT, K_RIGHT, K_ENTER, 'S', 'P'});
+  device.keys({K_RIGHT, K_RIGHT, K_ENTER, 'S', 'P', K_ENTER});
   for (char c : std::string("ADAMANTINA")) device.key(c);
   device.keys({K_ENTER, K_ENTER, K_ENTER});
   MTELA(4);

@@ -101,7 +101,8 @@ TEST_F(Dispatcher, LinesPerSheetOutsideTheLimitsBecomeSixty) {
   };
   for (const Case& c : cases) {
     clear_box();
-    device.type(c.typed);  // two digits fill the input, which ends the prompt
+    device.type(c.typed);
+    device.key(K_ENTER);
     if (*c.box) device.key(K_ENTER);
     MENUSELECT(54);
     EXPECT_EQ(number_value("NROLINHAS"), c.lines) << c.typed;

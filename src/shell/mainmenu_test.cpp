@@ -130,7 +130,7 @@ TEST_F(MainMenu, AChoiceOnTheMenuBarRunsItsCodeAndTheWaitEndsWithEsc) {
   ASSERT_GT(id, 1000);
   device.choose(id);
   device.type("70");
-  device.keys({K_ENTER, K_ESC});
+  device.keys({K_ENTER, K_ENTER, K_ESC});
   MENUCOMMAND(0);
   EXPECT_EQ(last_box("|"), "Número esta fora dos limites. Assumido 60");
   EXPECT_EQ(number_value("NROLINHAS"), 60);

@@ -123,9 +123,8 @@ TEST_F(Folders, TerminalDialogOffersTheNumberOfTheEnvironment) {
   };
   const Case cases[] = {
       {"7", {K_F12, K_ENTER}, "MARIA Confirme o nro. do terminal.", " 7", "07"},
-      // Two digits fill the input and leave it.
-      {nullptr, {K_F12, '1', '2'}, "MARIA Informe o nro. do terminal.", "", "12"},
-      {"3", {K_F12, '4', '5'}, "MARIA Confirme o nro. do terminal.", " 3", "45"},
+      {nullptr, {K_F12, '1', '2', K_ENTER}, "MARIA Informe o nro. do terminal.", "", "12"},
+      {"3", {K_F12, '4', '5', K_ENTER}, "MARIA Confirme o nro. do terminal.", " 3", "45"},
       {nullptr, {K_F12, K_ESC}, "MARIA Informe o nro. do terminal.", "", "00"},
   };
   EnvSetting user{"USUAR", "MARIA"};
@@ -236,7 +235,7 @@ TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
     double after;
   };
   const Case cases[] = {
-      {1, 20, {'3', '0'}, 30},
+      {1, 20, {'3', '0', K_ENTER}, 30},
       {1, 0, {K_ENTER}, 15},                     // 0 is shown as 15
       {1, 99, {K_ESC}, 99},                      // Esc keeps the value
       {1, 20, {'0', K_ENTER, '5', K_ENTER}, 5},  // less than a minute is refused

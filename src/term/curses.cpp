@@ -30,7 +30,10 @@ namespace {
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Escape sequences of keys with modifiers that terminfo often lacks (xterm, tmux, VTE).
+// Escape sequences of keys with modifiers that terminfo often lacks (xterm, tmux, VTE), and
+// the plain cursor and editing keys in every form the common terminals send them: tmux
+// sends Home and End as ESC [1~ and ESC [4~ whatever the TERM inside it names, xterm as
+// ESC [H / ESC OH, rxvt as ESC [7~; a terminfo entry knows only one of them.
 struct Sequence {
   const char* text;
   int key;
@@ -60,7 +63,14 @@ const Sequence kSequences[] = {
     {"\033OR", K_F3},           {"\033OS", K_F4},           {"\033[15~", K_F5},
     {"\033[17~", K_F6},         {"\033[18~", K_F7},         {"\033[19~", K_F8},
     {"\033[20~", K_F9},         {"\033[21~", K_F10},        {"\033[23~", K_F11},
-    {"\033[24~", K_F12},        {"\033[Z", K_SH_TAB},
+    {"\033[24~", K_F12},        {"\033[Z", K_SH_TAB},       {"\033[1~", K_HOME},
+    {"\033[4~", K_END},         {"\033[7~", K_HOME},        {"\033[8~", K_END},
+    {"\033[H", K_HOME},         {"\033[F", K_END},          {"\033OH", K_HOME},
+    {"\033OF", K_END},          {"\033[2~", K_INS},         {"\033[3~", K_DEL},
+    {"\033[5~", K_PGUP},        {"\033[6~", K_PGDN},        {"\033[A", K_UP},
+    {"\033[B", K_DOWN},         {"\033[C", K_RIGHT},        {"\033[D", K_LEFT},
+    {"\033OA", K_UP},           {"\033OB", K_DOWN},         {"\033OC", K_RIGHT},
+    {"\033OD", K_LEFT},
 };
 
 // Plain function keys: F1 .. F12 as xBase numbers them, then their Shift, Ctrl and Alt forms
@@ -517,6 +527,13 @@ std::optional<Input> CursesBackend::poll(int wait_ms, bool) {
     if (more == ERR) {
       in.key = K_ESC;
       return in;
+    }
+    if (more != KEY_CODE_YES && next == '[') {
+      // A control sequence curses does not know (a key of another terminal): it is
+      // read to its end and dropped, so that it neither acts as Esc nor types its letters.
+      wint_t rest = 0;
+      while (get_wch(&rest) == OK && !(rest >= 0x40 && rest <= 0x7E)) {}
+      return std::nullopt;
     }
     int alt = 0;
     if (more == KEY_CODE_YES)

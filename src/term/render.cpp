@@ -279,9 +279,10 @@ class Terminal::State::FrameComposer {
     }
   }
 
-  // A dialog's frame: the caption line on top (or a plain top edge for a border without
-  // caption) and single lines one cell outside its cells, so that a dialog in the colours
-  // of the screen under it still stands out. Windows over the whole width lose the sides.
+  // A dialog's frame: the top edge with the caption in it (a plain top edge for a border
+  // without caption) and single lines one cell outside its cells, so that a dialog in the
+  // colours of the screen under it still stands out. Windows over the whole width lose the
+  // sides and keep the caption alone on their top line.
   void dialog_frame(int n, const Window& w) {
     int caption = s_.caption_row(n);
     bool framed = n > 0 && (caption != -99 || (w.style >= 0 && (w.style & WS_BORDER)));
@@ -298,9 +299,20 @@ class Terminal::State::FrameComposer {
       p_.put(bottom, left, U'└', kCaption);
       p_.put(bottom, edge, U'┘', kCaption);
     }
-    if (caption != -99) {
+    if (caption != -99 && (left < 0 || edge >= kCols)) {
       p_.fill(caption, left, edge, kCaption);
       p_.native(caption, w.rect.left + 1, w.title, kCaption, std::min(edge - 1, kCols - 1));
+    } else if (caption != -99) {
+      // Within the screen the caption line is the frame's top edge with the title in it.
+      p_.fill(caption, left, edge, kCaption);
+      for (int c = left + 1; c < edge; ++c) p_.put(caption, c, U'─', kCaption);
+      p_.put(caption, left, U'┌', kCaption);
+      p_.put(caption, edge, U'┐', kCaption);
+      if (!w.title.empty()) {
+        const int end = p_.native(caption, w.rect.left + 1, w.title, kCaption, edge - 1);
+        p_.put(caption, w.rect.left, U' ', kCaption);
+        if (end < edge) p_.put(caption, end, U' ', kCaption);
+      }
     } else if (top >= kMenuLine) {
       for (int c = left + 1; c < edge; ++c) p_.put(top, c, U'─', kCaption);
       p_.put(top, left, U'┌', kCaption);

@@ -139,11 +139,12 @@ TEST(Frame, CodePage850BoxesAndDialogCaptionShowAsUnicode) {
  │                  │
  └──────────────────┘
 
-           Diálogo
+         ┌ Diálogo ────────────┐
          │                     │
          │                     │
          └─────────────────────┘)");
-  // The caption line and the frame sit outside the dialog's cells, over the main window.
+  // The caption line is the top edge of the frame; both sit outside the dialog's cells,
+  // over the main window.
   EXPECT_EQ(t.term.dump_attributes(7, 9, 8, 11), "\n303030\n301F1F");
   EXPECT_EQ(t.term.cell(7, 9), (Cell{' ', 0x07}));
 }

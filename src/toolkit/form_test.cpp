@@ -68,14 +68,18 @@ TEST_F(FormTest, FormWithPicturesAndRules) {
 
   mt.device.type("maria silva");
   mt.device.key(K_ENTER);
-  mt.device.type("12345678909");  // the last digit leaves the input
+  mt.device.type("12345678909");
+  mt.device.key(K_ENTER);
   mt.device.type("1500,5");
   mt.device.key(K_ENTER);
   mt.device.type("31022024");  // no such date: the input stays, and says why
-  mt.device.key(K_ENTER);
+  mt.device.keys({K_ENTER, K_ENTER});
   mt.device.type("29022024");
+  mt.device.key(K_ENTER);
   mt.device.type("x");  // refused by the rule
+  mt.device.key(K_ENTER);
   mt.device.type("s");  // accepted; the last input ends the read
+  mt.device.key(K_ENTER);
 
   EXPECT_TRUE(READ(gets));
   EXPECT_TRUE(mt.device.script_done());
@@ -95,7 +99,7 @@ Ativo:    S)");
   EXPECT_EQ(refused, 1);
   EXPECT_FALSE(mt.device.beeps().empty());  // the impossible date was signalled
   EXPECT_TRUE(UPDATED());
-  EXPECT_EQ(LASTKEY(), 's');
+  EXPECT_EQ(LASTKEY(), K_ENTER);
 }
 
 TEST_F(FormTest, WhenSkipsAnInputInTheDirectionOfTheMove) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "rt/date.h"
+#include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -268,10 +270,23 @@ Value Get::edited_value() const {
       v.as_text() += tail_;
       return v;
     }
-    case 'D': return Value(CTOD(buffer_, RT().settings.epoch));
+    case 'D': return Value(typed_date());
     case 'L': return value_from_edit(buffer_, edit_, 'L');
     default: return original_;
   }
+}
+
+// The date the buffer holds; a day and a month typed without a year belong to the base
+// year of the declarations (the year of today's date where none is set).
+Date Get::typed_date() const {
+  const std::string year = buffer_.size() >= 10 ? buffer_.substr(6, 4) : std::string();
+  const bool day_and_month = buffer_.size() >= 10 && year == "    " &&
+                             std::all_of(buffer_.begin(), buffer_.begin() + 5, [](char c) {
+                               return c == '/' || is_digit(static_cast<unsigned char>(c));
+                             });
+  if (!day_and_month) return CTOD(buffer_, RT().settings.epoch);
+  const int base = int_value(var::NANOANTER, YEAR(DATE()));
+  return CTOD(buffer_.substr(0, 6) + STRZERO(base, 4), RT().settings.epoch);
 }
 
 void Get::assign() {
@@ -283,7 +298,7 @@ bool Get::bad_date() const {
   if (type_ != 'D') return false;
   const bool blank = std::none_of(buffer_.begin(), buffer_.end(),
                                   [](char c) { return is_digit(static_cast<unsigned char>(c)); });
-  return !blank && CTOD(buffer_, RT().settings.epoch).empty();
+  return !blank && typed_date().empty();
 }
 
 void Get::undo() {
@@ -721,12 +736,12 @@ void GETAPPLYKEY(Get& get, int key) {
     }
     default: break;
   }
+  // A full input keeps the cursor after its last position (with the bell, where it is on)
+  // until a key that leaves it: the next key the user types after filling it still belongs
+  // to it, as in every input.
   if (key >= 32 && key <= 255) {
     get.type_char(static_cast<unsigned char>(key));
-    if (get.type_out()) {
-      beep_if_bell();
-      if (!read_settings().confirm) get.exit_state = GE_ENTER;
-    }
+    if (get.type_out()) beep_if_bell();
   }
 }
 
@@ -735,7 +750,6 @@ void GETREADER(Get& get) {
   term::Terminal& t = ui_terminal();
   get.set_focus();
   while (get.exit_state == GE_NOEXIT) {
-    if (get.type_out() && !read_settings().confirm) get.exit_state = GE_ENTER;
     while (get.exit_state == GE_NOEXIT) GETAPPLYKEY(get, t.inkey(0));
     if (!GETPOSTVALIDATE(get)) get.exit_state = GE_NOEXIT;
   }

@@ -15,9 +15,12 @@
 //   which fill from the left, "-" switches the sign, Backspace takes back the last digit.
 //   After a cursor key the digits are overwritten in place instead. Either way the value
 //   is read back from the shown text when the input is left.
-// - Date: "dd/mm/yyyy", digits overwrite; a date that does not exist keeps the input.
+// - Date: "dd/mm/yyyy", digits overwrite; a day and a month without a year are a day of
+//   the base year; a date that does not exist keeps the input and says why.
 // - Logical: one position taking T/F, S/N or Y/N.
-// Typing past the end of an input leaves it (as Enter) unless SET CONFIRM is on.
+// An input is left only by a key that leaves it (Enter, Tab, the arrows, the page keys, Esc,
+// a click on another input), never because it is full: past its last position the
+// cursor waits and further characters are refused.
 #pragma once
 
 #include <functional>
@@ -122,6 +125,7 @@ class Get {
   };
 
   std::string full_text(const Value& v) const;
+  Date typed_date() const;
   void build_edit_picture(const Value& v);
   bool editable(int pos) const;
   int first_editable() const;

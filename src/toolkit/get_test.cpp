@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rt/runtime.h"
+#include "rt/text.h"
 #include "term/keys.h"
 #include "term/memory.h"
 #include "toolkit/form.h"
@@ -59,16 +60,16 @@ TEST_F(GetTest, NumbersAreTypedFromTheRightOfTheWholePart) {
       {"@E 999,999.99", 0, keys_of("1500", {K_ENTER}), 1500, "\n  1.500,00"},
       {"@E 999,999.99", 0, keys_of("1500,5", {K_ENTER}), 1500.5, "\n  1.500,50"},
       {"@E 999,999.99", 0, keys_of("1500.5", {K_ENTER}), 1500.5, "\n  1.500,50"},
-      {"@E 999,999.99", 0, keys_of("12,34"), 12.34, "\n     12,34"},  // full decimals leave
+      {"@E 999,999.99", 0, keys_of("12,34", {K_ENTER}), 12.34, "\n     12,34"},
       {"@E 99.99", 0, keys_of("123,4", {K_ENTER}), 12.4, "\n12,40"},  // no room for a third digit
       {"@E 999,999.99", 0, keys_of("123", {K_BS, '4', K_ENTER}), 124, "\n    124,00"},
       {"@E 999,999.99", 0, keys_of("-5", {K_ENTER}), -5, "\n     -5,00"},
-      {"@E 999,999.99", 77, keys_of("0,05"), 0.05, "\n      0,05"},
+      {"@E 999,999.99", 77, keys_of("0,05", {K_ENTER}), 0.05, "\n      0,05"},
       {"@E 9,999.99", 1234.56, keys_of("7", {K_ENTER}), 7, "\n    7,00"},  // the first digit clears
       {"@E 9,999.99", 1234.56, keys_of("", {K_ESC}), 1234.56, "\n1.234,56"},
       {"@EZ 999,999.99", 0, keys_of("", {K_ENTER}), 0, "\n"},
       {"999", 5, keys_of("42", {K_ENTER}), 42, "\n 42"},
-      {"999", 5, keys_of("123"), 123, "\n123"},  // typing past the end leaves the input
+      {"999", 5, keys_of("1234", {K_ENTER}), 123, "\n123"},  // no room for a fourth digit
       {"", 5, keys_of("42", {K_ENTER}), 42, "\n        42"},
   };
   for (const auto& c : kCases) {
@@ -85,7 +86,7 @@ TEST_F(GetTest, NumbersAfterACursorKeyAreEditedInPlace) {
   };
   const Case kCases[] = {
       {{K_RIGHT, '9', K_ENTER}, 1934.56},       // "1.234,56": the point is skipped
-      {{K_END, '9'}, 1234.59},                  // the last position typed: the input is left
+      {{K_END, '9', '8', K_ENTER}, 1234.59},    // nothing is typed past the last position
       {{K_RIGHT, ',', '7', K_ENTER}, 1234.76},  // the decimal key jumps to the decimals
       {{K_HOME, K_CTRL_Y, K_ENTER}, 0},         // all cleared
       {{K_RIGHT, K_CTRL_U, K_ENTER}, 1234.56},  // undone
@@ -117,13 +118,14 @@ TEST_F(GetTest, TextsThroughTemplatesAndEditingKeys) {
       {"", "ab cd ef  ", {K_END, K_CTRL_LEFT, 'X', K_ENTER}, false, "ab cd Xf  "},
       {"@!", "abc       ", keys_of("x", {K_ENTER}), false,
        "XBC       "},                          // shown and kept upper case
-      {"", "ab", keys_of("xy"), false, "xy"},  // typing past the end leaves the input
+      {"", "ab", keys_of("xyz", {K_ENTER}), false, "xy"},  // nothing is typed past the end
       {"@R 999.999.999-99",
        "12345678909",
        {K_RIGHT, K_RIGHT, K_RIGHT, '0', K_ENTER},
        false,
        "12305678909"},
-      {"@R 999.999.999-99", "           ", keys_of("12345678909"), false, "12345678909"},
+      {"@R 999.999.999-99", "           ", keys_of("12345678909", {K_ENTER}), false,
+       "12345678909"},
       {"@R 999.999.999-99", "12345678909", keys_of("9a", {K_ENTER}), false,
        "92345678909"},  // letters refused
       {"@R (99)9999", "1134567890123", keys_of("2", {K_ENTER}), false,
@@ -137,21 +139,82 @@ TEST_F(GetTest, TextsThroughTemplatesAndEditingKeys) {
   }
 }
 
-TEST_F(GetTest, ConfirmKeepsTheInputAfterItsLastPosition) {
-  read_settings().confirm = true;
-  EXPECT_EQ(read_one("", Value("ab"), keys_of("xyz", {K_ENTER})).as_text(), "xy");
-  EXPECT_EQ(read_one("", Value("ab"), keys_of("xyz", {K_BS, 'w', K_ENTER})).as_text(), "xw");
+// An input ends with the key that leaves it (Enter, Tab, an arrow, Esc), never because it
+// is full: the keys typed after a full input still belong to it, and the next input only
+// gets what is typed after the key that leaves the first one.
+TEST_F(GetTest, AFullInputWaitsForTheKeyThatLeavesIt) {
+  struct Case {
+    const char* picture;
+    Value initial;
+    std::vector<int> keys;  // the keys of the first input; "7", Enter follow for the second
+    Value value;
+  };
+  const Case kCases[] = {
+      {"@E 999,999.99", Value(0.0), keys_of("1000,50", {K_ENTER}), Value(1000.5)},
+      {"@E 999,999.99", Value(0.0), keys_of("44,703", {K_DOWN}), Value(44.7)},
+      {"@E 99.99", Value(0.0), keys_of("12", {K_TAB}), Value(12.0)},  // whole part full
+      {"@E 9,999.99", Value(1234.56), {K_END, '9', K_ENTER}, Value(1234.59)},
+      {"999", Value(5.0), keys_of("123", {K_ENTER}), Value(123.0)},
+      {"", Value("ab"), keys_of("xyz", {K_BS, 'w', K_ENTER}), Value("xw")},
+      {"@R 999.999.999-99", Value("           "), keys_of("12345678909", {K_ENTER}),
+       Value("12345678909")},
+      {"@D", Value(Date{}), keys_of("15032024", {K_ENTER}), Value(make_date(2024, 3, 15))},
+      {"L", Value(false), keys_of("s", {K_ENTER}), Value(true)},
+  };
+  for (const auto& c : kCases) {
+    RT().vars.assign("X", c.initial);
+    RT().vars.assign("Y", Value(0.0));
+    for (int k : c.keys) mt.device.key(k);
+    mt.device.type("7");
+    mt.device.key(K_ENTER);
+    GetList gets{Get::variable(1, 0, "X", c.picture), Get::variable(2, 0, "Y", "999")};
+    READ(gets);
+    EXPECT_TRUE(mt.device.script_done()) << c.picture;
+    mt.term.clear_keys();
+    EXPECT_TRUE(values_equal(RT().vars.get("X"), c.value, true)) << "'" << c.picture << "'";
+    EXPECT_EQ(RT().vars.get("Y").as_number(), 7) << "'" << c.picture << "'";
+  }
 }
 
 TEST_F(GetTest, DatesAndLogicals) {
-  EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15032024")).as_date(), make_date(2024, 3, 15));
+  EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15032024", {K_ENTER})).as_date(),
+            make_date(2024, 3, 15));
   EXPECT_EQ(read_one("", Value(make_date(2024, 3, 15)), keys_of("2", {K_ENTER})).as_date(),
             make_date(2024, 3, 25));
   EXPECT_EQ(read_one("", Value(make_date(2024, 3, 15)), keys_of("", {K_CTRL_Y, K_ENTER})).as_date(),
             Date{});
-  EXPECT_EQ(read_one("L", Value(false), keys_of("s")).as_logical(), true);
-  EXPECT_EQ(read_one("Y", Value(true), keys_of("n")).as_logical(), false);
+  EXPECT_EQ(read_one("L", Value(false), keys_of("s", {K_ENTER})).as_logical(), true);
+  EXPECT_EQ(read_one("Y", Value(true), keys_of("n", {K_ENTER})).as_logical(), false);
   EXPECT_EQ(row(1), "\nN");
+}
+
+// One rule for every date input: a day and a month typed alone are that day of the base
+// year; a day that does not exist keeps the input open and says why.
+TEST_F(GetTest, ADayAndAMonthAloneAreADayOfTheBaseYear) {
+  struct Case {
+    double base_year;  // NANOANTER; 0: not set, today's year counts
+    const char* typed;
+    Date value;
+  };
+  const Date today = DATE();
+  const Case kCases[] = {
+      {0, "0502", make_date(YEAR(today), 2, 5)},
+      {2023, "1001", make_date(2023, 1, 10)},
+      {2023, "3112", make_date(2023, 12, 31)},
+      {2023, "01012020", make_date(2020, 1, 1)},  // a year typed is kept
+  };
+  for (const auto& c : kCases) {
+    if (c.base_year > 0) RT().vars.assign("NANOANTER", Value(c.base_year));
+    EXPECT_EQ(read_one("@D", Value(Date{}), keys_of(c.typed, {K_ENTER})).as_date(), c.value)
+        << c.typed;
+  }
+  // No 29 February in the base year: the input stays on the date and tells the user.
+  RT().vars.assign("NANOANTER", Value(2023.0));
+  EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("2902", {K_ENTER, K_ENTER, K_CTRL_Y, K_ENTER}))
+                .as_date(),
+            Date{});
+  EXPECT_EQ(RT().vars.get("CTEXT1").as_text(),
+            cp1252("Data inválida. Informe o dia, o mês e o ano (dd/mm/aaaa)."));
 }
 
 TEST_F(GetTest, ScrollingInputShowsTheCursorsPart) {

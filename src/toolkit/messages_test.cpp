@@ -234,7 +234,8 @@ TEST_F(MessageTest, PromptEditsTheNamedVariable) {
   EXPECT_EQ(RT().vars.get("NVALOR").as_number(), 150);
 
   RT().vars.assign("DDATA", Value(make_date(2020, 1, 1)), Where::program);
-  device.type("01022024");  // a full date leaves the input
+  device.type("01022024");
+  device.key(K_ENTER);
   EXPECT_EQ(MENS(4, "Data:", {.choices = "DDATA"}).as_date(), make_date(2024, 2, 1));
   // Esc leaves the empty value of the variable's type; for a date, today.
   device.key(K_ESC);

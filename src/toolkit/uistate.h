@@ -24,13 +24,12 @@ struct MainParam {
   std::string value;
 };
 
-// Settings of every read (SET CONFIRM, SET BELL, SET ESCAPE, READEXIT, READINSERT).
+// Settings of every read (SET BELL, SET ESCAPE, READEXIT, READINSERT).
 struct ReadSettings {
-  bool confirm = false;  // typing past the end of an input does not leave it
-  bool bell = false;     // beep when an input is left by typing past its end or refuses a key
-  bool escape = true;    // Esc abandons the read
-  bool exit = false;     // Up on the first input and Down on the last one leave the read
-  bool insert = false;   // typed characters are inserted instead of overwriting
+  bool bell = false;    // beep when a key is typed past the end of an input or refused
+  bool escape = true;   // Esc abandons the read
+  bool exit = false;    // Up on the first input and Down on the last one leave the read
+  bool insert = false;  // typed characters are inserted instead of overwriting
 };
 
 // A screen area pushed by SCREENS with what SCREENR gives back.

@@ -41,14 +41,20 @@ def identification_page(tmux, name):
     """F6 opens the identification page: no rural activity, the taxpayer's name."""
     tmux.send("kv", "F6")
     tmux.wait_for("kv", "Tit.Eleitor")
-    typed(tmux, "N")              # no rural activity
-    typed(tmux, name)
+    entered(tmux, "N")            # no rural activity
+    entered(tmux, name)
+
+
+def entered(tmux, text):
+    """Types the text and leaves its field with Enter."""
+    typed(tmux, text)
     tmux.send("kv", "Enter")
 
 
 def refused(tmux, value, message):
-    """Types a value the field's rule refuses: its message shows and goes with Enter."""
-    typed(tmux, value)
+    """Types a value the field's rule refuses and leaves the field: its message shows and
+    goes with Enter."""
+    entered(tmux, value)
     tmux.wait_for("kv", message)
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", message)
@@ -58,19 +64,19 @@ def spouse_fields(tmux):
     identification_page(tmux, "FULANO DE TAL")
     typed(tmux, "01021980")       # birth date
     tmux.wait_for("kv", "01/02/1980")
+    tmux.send("kv", "Enter")
     tmux.send("kv", "Enter")      # voter title left blank
     # Without a spouse the regime and the spouse's CPF stay closed: the next letter lands
     # on the rectification answer, whose rule asks for the receipts.
-    typed(tmux, "N")
-    typed(tmux, "S")
-    refused(tmux, "", "Para ser uma retificadora é necessário ter o campo")
-    typed(tmux, "N")              # not a rectification: on to the delivery date
+    entered(tmux, "N")
+    refused(tmux, "S", "Para ser uma retificadora é necessário ter o campo")
+    entered(tmux, "N")            # not a rectification: on to the delivery date
     tmux.send("kv", "Up", "Up")   # back over the closed fields to the spouse answer
-    typed(tmux, "S")              # has a spouse: the regime opens
+    entered(tmux, "S")            # has a spouse: the regime opens
     refused(tmux, "9", "Comunhão Universal de Bens")
-    typed(tmux, "2")              # partial community of property
+    entered(tmux, "2")            # partial community of property
     refused(tmux, WRONG_SPOUSE_CPF, "está incorreto")
-    typed(tmux, SPOUSE_CPF)
+    entered(tmux, SPOUSE_CPF)
     tmux.wait_for("kv", "111.444.777-35")
     tmux.send("kv", "M-t")        # leaves the declaration saving
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
@@ -136,7 +142,7 @@ def postings(tmux, data):
     tmux.send("kv", "Enter")      # Lancar: the entry shows its frame
     tmux.wait_for("kv", "Criando Lancamentos")
     tmux.wait_for("kv", "Código  Conta")
-    typed(tmux, "5020")           # an account that asks only the value
+    entered(tmux, "5020")         # an account that asks only the value
     tmux.wait_for("kv", "Capital ou prêmio de seguro")
     typed(tmux, "1500")
     tmux.send("kv", "Enter", "Enter")  # the value, no dependant
@@ -191,13 +197,16 @@ def postal_code(tmux, data):
         identification_page(tmux, "FULANO DE TAL")
         typed(tmux, "01021980")
         tmux.wait_for("kv", "01/02/1980")
+        tmux.send("kv", "Enter")
         tmux.send("kv", "Enter")      # voter title
-        typed(tmux, "NN")             # no spouse, not a rectification
+        for answer in "NN":           # no spouse, not a rectification
+            entered(tmux, answer)
         tmux.send("kv", "Enter", "Enter", "Enter")  # delivery date and the two receipts
-        typed(tmux, "4")              # PIX: no bank, agency or account
+        entered(tmux, "4")            # PIX: no bank, agency or account
         tmux.send("kv", "Enter", "Enter", "Enter")
-        typed(tmux, "NNSNN")          # no disability, no return, in Brazil, same address
-        typed(tmux, "01001000")
+        for answer in "NNSNN":        # no disability, no return, in Brazil, same address
+            entered(tmux, answer)
+        entered(tmux, "01001000")
         tmux.wait_for("kv", "da Se ")
         screen = tmux.screen("kv")
         for text in ("Sao Paulo", "Praça", "7107"):

@@ -50,7 +50,7 @@ def scenario(tmux, data):
     kvtmux.main_menu_shown(tmux, "kv", "00")
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION_KEYS)
-    tmux.send("kv", ANA)
+    tmux.send("kv", ANA, "Enter")
     tmux.wait_for("kv", "em nenhuma das Pastas indicadas. Inclui?")
     tmux.send("kv", "s")
     tmux.wait_for("kv", DECLARATION_BAR)
@@ -287,7 +287,7 @@ def insert_several(tmux, count):
     """Alt+L on the current row and the one digit `count` typed into the question."""
     tmux.send("kv", "M-l")
     tmux.wait_for("kv", SEVERAL_QUESTION)
-    tmux.send("kv", count)        # its one digit ends the answer
+    tmux.send("kv", count, "Enter")
     tmux.wait_gone("kv", SEVERAL_QUESTION)
 
 

@@ -38,10 +38,12 @@ def identification(tmux):
     tmux.send("kv", "F6")
     tmux.wait_for("kv", "Tit.Eleitor")
     expect(tmux, "529.982.247-25", "Retificadora?", "TAB=Cálculo do Imposto")
-    typed(tmux, "N")              # no rural activity: the one-letter field moves on
+    typed(tmux, "N")              # no rural activity
+    tmux.send("kv", "Enter")
     typed(tmux, NAME)
     tmux.send("kv", "Enter")
-    typed(tmux, "01021980")       # birth date: the full date moves on
+    typed(tmux, "01021980")       # birth date
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", "01/02/1980")
     expect(tmux, NAME, "Celular(**)*****-****")
 

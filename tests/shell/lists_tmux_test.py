@@ -114,6 +114,7 @@ def scenario_taxpayer_list_from_top(tmux, data):
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
     tmux.run("send-keys", "-t", "kv", "-l", "86288366757")
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
     leave_declaration(tmux, status)
     status = tmux.start("kv", data)
@@ -166,6 +167,7 @@ def scenario_main_screen_after_declaration(tmux, data):
         tmux.send("kv", "M-i")
         tmux.wait_for("kv", SELECTION)
         tmux.run("send-keys", "-t", "kv", "-l", "52998224725")
+        tmux.send("kv", "Enter")
         tmux.wait_for("kv", "CPF:529.982.247-25", "Rend. P.Jur.(F1)", "p.Jur  p.Fis")
         # A page is drawn in the declaration window, then the declaration is saved and left.
         tmux.send("kv", "F6")
@@ -207,6 +209,7 @@ def scenario_folder_chosen_with_f7(tmux, data):
     # "S" in the second row's Sel column chooses that folder; Esc closes the list.
     tmux.send("kv", "Down")
     tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Drive e Pasta")
     tmux.wait_for("kv", SELECTION)

@@ -91,11 +91,9 @@ def choose_level(tmux, rights):
 
 
 def type_value(tmux, value):
-    """Types an amount into the value field: its second decimal fills the field, which
-    ends the input by itself; a shorter amount is ended with Enter."""
+    """Types an amount into the value field and ends the input with Enter."""
     tmux.run("send-keys", "-t", "kv", "-l", value)
-    if len(value.partition(",")[2]) < 2:
-        tmux.send("kv", "Enter")
+    tmux.send("kv", "Enter")
 
 
 def refused_then(tmux, too_much, value):
@@ -136,6 +134,7 @@ def city_fund(tmux, data):
     room_shown(tmux, "127,70")
     choose_level(tmux, 2)
     tmux.run("send-keys", "-t", "kv", "-l", "SP")
+    tmux.send("kv", "Enter")
     tmux.type("kv", "CAMPINAX")
     tmux.wait_for("kv", "Nome dos municípios")
     listed = [line.split("│")[1].strip() for line in tmux.screen("kv").splitlines()
@@ -181,6 +180,7 @@ def city_fund(tmux, data):
     room_shown(tmux, "127,70")
     choose_level(tmux, 1)
     tmux.run("send-keys", "-t", "kv", "-l", "SP")
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", SP_ELDERLY_FUND)
     refused_then(tmux, "127,71", "127,7")
     leave_declaration(tmux, status)

@@ -358,6 +358,7 @@ def dialogs(tmux, data):
     tmux.wait_for("kv", "256,68")
     tmux.send("kv", "Enter", "Enter", "Enter", "Enter")
     tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Usando desconto de")
     tmux.type("kv", "2000")
     tmux.wait_for("kv", "-193,32")

@@ -216,9 +216,8 @@ def top_bar(tmux, data):
     main_menu_shown(tmux, "kv")
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    # The last digit fills the CPF input and ends the form: no Enter, which would choose
-    # the first item of the bar.
     tmux.run("send-keys", "-t", "kv", "-l", CPF)
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", BAR)
     bar = tmux.screen("kv").splitlines()[1]
     if not bar.startswith(BAR):

@@ -96,9 +96,9 @@ def open_selection(tmux, name):
 
 
 def choose(tmux, name, cpf):
-    # The eleventh digit fills the CPF input and ends the form (no Enter: a key typed
-    # ahead would answer the question that follows).
+    # The CPF typed and its input left with Enter.
     tmux.send(name, cpf)
+    tmux.send(name, "Enter")
 
 
 def frame_whole(tmux, name, cpf):
