@@ -714,10 +714,9 @@ bool TableGrid::finding_or_note(int key) {
 }
 
 void TableGrid::down_key(int key) {
-  if (browse_->append()) {
-    browse_->set_hit_bottom(true);
-    return;
-  }
+  // Down and PgDn on the new-row position keep it: there is no row below, and none is
+  // owed to the key once the row is typed.
+  if (browse_->append()) return;
   if (key == K_DOWN) browse_->down();
   if (key == K_PGDN) browse_->page_down();
 }
@@ -725,12 +724,14 @@ void TableGrid::down_key(int key) {
 void TableGrid::up_key(int key) {
   Browse& b = *browse_;
   if (b.append()) {
-    // Leaving the new-row position: back to the last row.
-    b.set_append(false);
+    // Leaving the new-row position: back to the last row. An empty grid has none, so it
+    // stays on the new-row position and typing there still makes the first row.
     if (table_.eof()) {
       table_.go_bottom();
+      if (table_.eof()) return;
       b.refresh_all();
     }
+    b.set_append(false);
     if (key == K_CTRL_PGUP) b.go_top();
     return;
   }
