@@ -781,7 +781,7 @@ GridScreen rural_assets(const GridContext& cx) {
   s.item_field = "ITEM";
   s.insert_rows = s.insert_several = true;
   s.sort_keys = kRuralKeys;
-  s.preparation = Preparation::rural_assets;
+  s.totals = Totals::rural_assets;
   s.columns = {col("Item", "ITEM", "@EZ 9999"),
                col("Discriminação    ", "I8R_1", "Substr(I8R_1,1,30)", "@S29"),
                col("Cd", "CODIGO", "@EZ 99"),
@@ -803,6 +803,7 @@ GridScreen rural_debts(const GridContext& cx) {
   s.insert_rows = s.insert_several = true;
   s.filter = "atv_brasil==cAtvAtual";
   s.clear_filter_after = true;
+  s.totals = Totals::rural_debts;
   s.help_line = 6;
   s.columns = {col("It.", "ITEM", "@EZ 99"),
                col("DISCRIMINACAO              ", "I9R_1", "substr(I9R_1,1,42)", "@S71"),

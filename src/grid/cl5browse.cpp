@@ -25,7 +25,10 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "screens/repaint.h"
 #include "sys/path.h"
+#include "tax/calc.h"
+#include "tax/rural.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/calculator.h"
@@ -819,10 +822,42 @@ bool TableGrid::typed_key(int key) {
 
 // ---- deleting
 
+void screen_totals(const grid::GridScreen& s) {
+  if (!open_declaration()) return;
+  switch (s.totals) {
+    case grid::Totals::legal_income:
+    case grid::Totals::accumulated:
+      FI1_T();
+      repaint_totals(Repaint::income, s.totals_mode);
+      break;
+    case grid::Totals::assets:
+      FI7_T();
+      repaint_totals(Repaint::assets, s.totals_mode);
+      break;
+    case grid::Totals::debts:
+      FI8_T();
+      repaint_totals(Repaint::debts, s.totals_mode);
+      break;
+    case grid::Totals::rural_assets:
+      SOMA_BEM();
+      repaint_totals(Repaint::rural_assets);
+      break;
+    case grid::Totals::rural_debts:
+      SOMA_DIV(text_value(var::CATVATUAL, "S"));
+      repaint_totals(Repaint::rural_debts);
+      break;
+    case grid::Totals::carne_leao:
+    case grid::Totals::none: break;
+  }
+}
+
+// The row after the deleted one becomes current, and the totals under the grid and in its
+// footings no longer count the deleted row.
 void TableGrid::after_delete() {
   table_.skip(1);
   if (table_.eof()) table_.go_bottom();
   if (table_.eof()) browse_->set_append(true);
+  screen_totals(screen_);
   refresh_footings();
   browse_->refresh_all();
 }

@@ -223,6 +223,11 @@ void DESLIG_RELG();
 // when the user keeps it) and mode 1 clears it.
 bool FCALPOUPA(int mode, dbf::Table& losses);
 
+// The totals a screen's rows feed (its catalogue entry names them), computed again and
+// painted: before the grid opens, after the calculator's result went into a cell and after
+// a row was deleted. Nothing outside a declaration.
+void screen_totals(const grid::GridScreen& screen);
+
 // CL5BROWSE: the grid over `table` for the screen. Refuses (returns false at once) when the
 // screen lists fewer columns than it shows.
 bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table,

@@ -263,29 +263,6 @@ void mark_current_folder(dbf::Table& folders) {
   if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
 }
 
-// The totals a screen's rows feed, recomputed before the grid opens and after the
-// calculator's result went into a cell.
-void screen_totals(const grid::GridScreen& s) {
-  if (!open_declaration()) return;
-  switch (s.totals) {
-    case grid::Totals::legal_income:
-    case grid::Totals::accumulated:
-      FI1_T();
-      repaint_totals(Repaint::income, s.totals_mode);
-      break;
-    case grid::Totals::assets:
-      FI7_T();
-      repaint_totals(Repaint::assets, s.totals_mode);
-      break;
-    case grid::Totals::debts:
-      FI8_T();
-      repaint_totals(Repaint::debts, s.totals_mode);
-      break;
-    case grid::Totals::carne_leao:
-    case grid::Totals::none: break;
-  }
-}
-
 // The calculator's result into the current cell: the cell's own rule and write as for a
 // typed value, then the screen's totals.
 bool field_rules_writer(TableGrid& grid, const Value& value) {
@@ -328,6 +305,8 @@ void totals_after(const grid::GridScreen& s) {
       break;
     case grid::Totals::assets:
     case grid::Totals::debts:
+    case grid::Totals::rural_assets:
+    case grid::Totals::rural_debts:
     case grid::Totals::none: break;
   }
 }
@@ -344,12 +323,6 @@ bool prepare(const grid::GridScreen& s, dbf::Table& table) {
       if (!ensure_month_total(table, s)) return false;
       break;
     case grid::Preparation::losses: FCALPOUPA(1, table); break;
-    case grid::Preparation::rural_assets:
-      if (open_declaration()) {
-        SOMA_BEM();
-        repaint_totals(Repaint::rural_assets);
-      }
-      break;
     case grid::Preparation::instalments: order_instalments(table); break;
     case grid::Preparation::folders: mark_current_folder(table); break;
     case grid::Preparation::upkeep:

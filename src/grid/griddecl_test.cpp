@@ -8,6 +8,7 @@
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/repaint.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
@@ -331,6 +332,48 @@ TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
                         people.get("CODIDEPEN").as_number());
   EXPECT_EQ(stored, (std::vector<std::pair<std::string, double>>{{"JOAO PENSIONISTA", 99},
                                                                 {"MARIA HERDEIRA", 100}}));
+}
+
+// A deleted row leaves the totals painted under its grid at once: they are computed
+// again without it and repainted while the grid stays open.
+TEST_F(GridDeclarationTest, DeletingARowRepaintsTheTotalsWithoutIt) {
+  struct Painted {
+    Repaint what;
+    int layout;
+    double total;
+  };
+  struct Case {
+    int screen;
+    int table;
+    const char* amount;  // the row's amount field
+    const char* total;   // the total it feeds
+    Repaint what;
+    int layout;
+  };
+  for (const Case& c : {Case{1, 2, "I1_4", "I13_01", Repaint::income, 1},
+                        Case{5, 4, "I7_4", "I13_40", Repaint::assets, 5},
+                        Case{6, 5, "I8_4", "I13_42", Repaint::debts, 6}}) {
+    std::vector<Painted> painted;
+    set_repaint_hook([&](Repaint what, int layout) {
+      painted.push_back({what, layout, number_value(c.total)});
+    });
+    for (double amount : {1000.0, 250.0}) {
+      if (c.table == 2)
+        row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {c.amount, Value(amount)}});
+      else
+        row(c.table, {{c.amount, Value(amount)}});
+    }
+    put_value(var::I1_1, Value("J"));
+    device.keys({K_DOWN, K_DEL, K_ENTER});  // the second row, deleted
+    device.key(K_ESC);
+    EDITA(c.screen);
+    set_repaint_hook({});
+    ASSERT_FALSE(painted.empty()) << c.screen;
+    EXPECT_EQ(painted.front().total, 1250) << c.screen;  // before the grid opened
+    EXPECT_EQ(painted.back().what, c.what) << c.screen;
+    EXPECT_EQ(painted.back().layout, c.layout) << c.screen;
+    EXPECT_EQ(painted.back().total, 1000) << c.screen;
+  }
 }
 
 }  // namespace
