@@ -169,6 +169,7 @@ GridScreen persons(int option, const GridContext& cx) {
   if (option == 42) {
     GridScreen s = screen(3, option, 23, {5, 0, 20, 79, 1});
     s.filter = "codidepen >97 .AND. CODIDEPEN <100";
+    s.clear_filter_after = true;
     s.persons = s.persons_in_payments = true;
     s.persons_name = "Alimentandos";
     s.new_row_values = {{"CODIDEPEN", Value(99)}};
@@ -187,6 +188,7 @@ GridScreen persons(int option, const GridContext& cx) {
   if (option == 45) {
     GridScreen s = screen(3, option, 23, {5, 3, 20, 75, 1});
     s.filter = "codidepen >99";
+    s.clear_filter_after = true;
     s.persons = true;
     s.persons_name = "Herdeiros";
     s.new_row_values = {{"CODIDEPEN", Value(kHeirCode)}};
@@ -199,6 +201,7 @@ GridScreen persons(int option, const GridContext& cx) {
   }
   GridScreen s = screen(3, 41, 23, {5, 0, 21, 79, 1});
   s.filter = "codidepen <98";
+  s.clear_filter_after = true;
   s.persons = s.persons_own_belongings = s.persons_in_payments = true;
   s.persons_name = "Dependentes";
   s.help_line = 6;

@@ -376,5 +376,40 @@ TEST_F(GridDeclarationTest, DeletingARowRepaintsTheTotalsWithoutIt) {
   }
 }
 
+// Each persons list shows only its own people while it runs, and leaves the persons'
+// table unfiltered for whoever reads it next.
+TEST_F(GridDeclarationTest, PersonsListsLeaveThePersonsTableUnfiltered) {
+  set("DECFINAL", Value("S"));
+  row(3, {{"NOMEDEPEN", Value("ANA DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
+  row(3, {{"NOMEDEPEN", Value("JOAO PENSIONISTA")}, {"CODIDEPEN", Value(99)}});
+  row(3, {{"NOMEDEPEN", Value("MARIA HERDEIRA")}, {"CODIDEPEN", Value(100)}});
+  struct Case {
+    int option;
+    const char* shown;
+    const char* hidden;
+  };
+  for (const Case& c : {Case{41, "ANA DEPENDENTE", "JOAO PENSIONISTA"},
+                        Case{42, "JOAO PENSIONISTA", "MARIA HERDEIRA"},
+                        Case{45, "MARIA HERDEIRA", "ANA DEPENDENTE"}}) {
+    put_value(var::OPCIR_1, Value(c.option));
+    std::string screen;  // what the list shows when it is left (the last Esc)
+    term.set_after_key_hook([&](int key) {
+      if (key == K_ESC) screen = term.dump(0, 0, 24, 79);
+      return key;
+    });
+    // The heirs' list first offers to make the dependants heirs: No.
+    if (c.option == 45) device.keys({K_RIGHT, K_ENTER});
+    device.key(K_ESC);
+    EDITA(3);
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << c.option << screen;
+    EXPECT_EQ(screen.find(c.hidden), std::string::npos) << c.option << screen;
+    dbf::Table& people = *decl->copy(3);
+    EXPECT_EQ(people.filter(), "") << c.option;
+    int count = 0;
+    for (people.go_top(); !people.eof(); people.skip()) ++count;
+    EXPECT_EQ(count, 3) << c.option;
+  }
+}
+
 }  // namespace
 }  // namespace kv
