@@ -40,17 +40,11 @@
 namespace kv {
 namespace {
 
-// Every cell of the screens opened here is edited by the field rules' cell editor.
+// Every cell of the screens opened here is edited by the field rules' cell editor, which
+// takes the character typed on the grid from the cell once the cell's rule lets it in.
 int field_rules_editor(TableGrid& grid, bool append) {
-  term::Terminal& t = toolkit_terminal();
-  const int first = grid.take_first_key();
-  if (first) t.push_key(first);  // the input opens with the character typed on the grid
   GridCell cell(grid);
-  const int next = DOGET(static_cast<Cell&>(cell), append);
-  // A cell refused before its input was read leaves the character unread: drop it, or
-  // it would come back as a new first key.
-  if (first && t.next_key() == first) t.inkey();
-  return next;
+  return DOGET(static_cast<Cell&>(cell), append);
 }
 
 void not_built(int screen, int variant) {

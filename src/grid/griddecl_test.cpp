@@ -334,6 +334,27 @@ TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
                                                                 {"MARIA HERDEIRA", 100}}));
 }
 
+// A digit typed on the person number of a payment opens its input with that digit: the
+// list of people the cell shows first does not swallow it, and the number typed is the
+// one kept.
+TEST_F(GridDeclarationTest, ADigitTypedOnThePersonNumberIsThatNumber) {
+  row(3, {{"NOMEDEPEN", Value("ANA DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
+  row(3, {{"NOMEDEPEN", Value("JOSE DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
+  NRODP();
+  put_value(var::OPCIR_1, Value(43));
+  row(6, {{"I6_1", Value("CLINICA")}, {"I6_3", Value(10)}, {"I6_6", Value(0)}});
+  device.keys({K_RIGHT, K_RIGHT, '2'});
+  device.key(K_ENTER);  // the list of people is read and closed
+  device.keys({K_ENTER, K_ESC});
+  EDITA(4);
+  dbf::Table& payments = *decl->copy(6);
+  payments.go_top();
+  EXPECT_EQ(payments.get("I6_6").as_number(), 2);
+  EXPECT_NE(text_value(var::CTEXT1).find("2 - JOSE DEPENDENTE"), std::string::npos)
+      << text_value(var::CTEXT1);
+  EXPECT_TRUE(device.script_done());
+}
+
 // A deleted row leaves the totals painted under its grid at once: they are computed
 // again without it and repainted while the grid stays open.
 TEST_F(GridDeclarationTest, DeletingARowRepaintsTheTotalsWithoutIt) {
