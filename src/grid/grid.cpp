@@ -28,12 +28,14 @@
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
+#include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
 #include "rt/names.h"
 #include "screens/gridopener.h"
 #include "screens/repaint.h"
+#include "screens/templates.h"
 #include "fields/rules.h"
 #include "grid/gridcell.h"
 
@@ -330,6 +332,13 @@ bool prepare(const grid::GridScreen& s, dbf::Table& table) {
   return true;
 }
 
+// The text of the status bar's first part (nil without a bar).
+Value status_text() {
+  const std::shared_ptr<LStatusBar> bar = OSB();
+  if (!bar || bar->aPart().empty()) return {};
+  return bar->aPart().front()->uText();
+}
+
 // The array screens: the matrix named on the entry, in the grid's window.
 void run_matrix(const grid::GridScreen& s) {
   const ArrayRef matrix = array_value(s.matrix);
@@ -357,13 +366,28 @@ void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
   if (!title.empty())
     dialog = toolkit_terminal().open_window(
         title, {shown.window.top, shown.window.left, shown.window.bottom, shown.window.right});
-  if (!s.status_line.empty()) MENS(0, cp1252(s.status_line));
+  // The status bar tells the grid's keys while it runs: its own line, or its numbered
+  // help line; a help line gives back what the bar said before (the page's or the
+  // calling grid's keys).
+  const Value before = status_text();
+  if (!s.status_line.empty()) {
+    MENS(0, cp1252(s.status_line));
+  } else if (s.help_line > 0) {
+    if (s.rural_rows)
+      MRODAPER(s.help_line);
+    else
+      MRODAPE(s.help_line);
+  }
   {
     WindowBox box(shown.window);
     CL5BROWSE(shown, table);
   }
   if (dialog > 0) toolkit_terminal().close_window();
-  if (!s.status_line.empty()) MENS(0);
+  if (!s.status_line.empty()) {
+    MENS(0);
+  } else if (s.help_line > 0 && before.is_text()) {
+    MENS(0, MessageText(before.as_text()));
+  }
 }
 
 void run_screen(const grid::GridScreen& s) {

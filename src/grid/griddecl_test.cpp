@@ -15,6 +15,7 @@
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
+#include "toolkit/messages.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -353,6 +354,32 @@ TEST_F(GridDeclarationTest, ADigitTypedOnThePersonNumberIsThatNumber) {
   EXPECT_NE(text_value(var::CTEXT1).find("2 - JOSE DEPENDENTE"), std::string::npos)
       << text_value(var::CTEXT1);
   EXPECT_TRUE(device.script_done());
+}
+
+// A grid tells its keys on the status bar while it runs, with its numbered help line, and
+// gives back what the bar said before it when it ends.
+TEST_F(GridDeclarationTest, AGridShowsItsHelpLineOnTheStatusBarWhileItRuns) {
+  struct Case {
+    int screen;
+    int option;
+    const char* help;  // how its help line starts
+  };
+  for (const Case& c : {Case{1, 11, "Alt F1=Tela Aux."}, Case{3, 41, "Tab=Pagamentos efetuados"},
+                        Case{4, 43, "Alt F4=Tela Aux."}, Case{5, 51, "Alt F5=Tela Aux."},
+                        Case{20, 12, "Alt F1=Tela Aux."}}) {
+    put_value(var::OPCIR_1, Value(c.option));
+    MENS(0, cp1252("Teclas da página"));
+    std::string shown;
+    term.set_after_key_hook([&](int key) {
+      if (key == K_ESC) shown = term.dump(25, 0, 25, 79);
+      return key;
+    });
+    device.key(K_ESC);
+    EDITA(c.screen, c.option == 12 ? 12 : 0);
+    EXPECT_EQ(shown.find(c.help), 1u) << c.screen << shown;
+    EXPECT_EQ(term.dump(25, 0, 25, 79).find("Teclas da página"), 1u)
+        << c.screen << term.dump(25, 0, 25, 79);
+  }
 }
 
 // A deleted row leaves the totals painted under its grid at once: they are computed
