@@ -135,7 +135,7 @@ class TableGrid {
   void bank_list();
   // Alt+P: the instalments of a property (screen 27 over its link number).
   void property_instalments();
-  // Alt+Q: the data of a property in the side panel, until a key.
+  // Alt+Q: the data of a property in the side panel, read and changed there.
   void property_panel();
   // Enter from a folder form: the row's folder into the form's active input.
   void fill_folder_form();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/grid.h"
+#include "grid/test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -380,6 +381,71 @@ TEST_F(GridDeclarationTest, AGridShowsItsHelpLineOnTheStatusBarWhileItRuns) {
     EXPECT_EQ(term.dump(25, 0, 25, 79).find("Teclas da página"), 1u)
         << c.screen << term.dump(25, 0, 25, 79);
   }
+}
+
+// Alt+Q on a property opens its data in the side panel for input: the panel shows what is
+// kept, what is typed there goes into the asset's row, and no key reaches the grid behind
+// the panel. On an asset that is no property it only says what the key is for.
+TEST_F(GridDeclarationTest, AltQTakesThePropertysDataInItsPanel) {
+  for (auto name : {"ALJB", "ACJB"}) put_value(name, Value::array(Array(23, Value(0))));
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("APARTAMENTO")},
+          {"GRPO", Value("01")},
+          {"CODB", Value("11")},
+          {"CEPIMO", Value("01310100")},
+          {"ENDEIMO", Value("AV PAULISTA")},
+          {"NUMIMO", Value("1000")},
+          {"COMPIMO", Value("AP 12")},
+          {"BAIRIMO", Value("BELA VISTA")},
+          {"UFIMO", Value("SP")},
+          {"MUNICIMO", Value("SAO PAULO")},
+          {"REG_IPTU", Value("0001234")},
+          {"DATA_IMO", Value(make_date(2015, 3, 10))},
+          {"AREAIMO", Value(80)},
+          {"UNIDADE", Value("M")},
+          {"REGISTRO", Value("S")},
+          {"CARTORIO", Value("5 OFICIO")},
+          {"MATRICU", Value("44556")}});
+  row(4, {{"I7_0", Value(20)},
+          {"I7_1", Value(2)},
+          {"I7_2", Value("CONTA")},
+          {"GRPO", Value("06")},
+          {"CODB", Value("01")}});
+  put_value(var::OPCIR_1, Value(51));
+  constexpr int kMarker = 5000;  // a key no one reads: the panel is kept when it arrives
+  std::string panel;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    panel = term.dump(5, 40, 18, 78);
+    return 0;
+  });
+  device.keys({K_ALT_Q, kMarker, K_ENTER, K_ENTER});  // past the CEP and the street
+  device.type("2000");                               // the number
+  device.keys({K_PGDN, K_DOWN, K_ALT_Q, K_ENTER, K_ESC});
+  EDITA(5);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(panel, R"(
+┌─────────────────────────────────────┐
+│Dados sobre o imóvel    CEP 01310-100│
+│Ender.AV PAULISTA                    │
+│Nro.1000   Compl. AP 12              │
+│Bairro BELA VISTA                    │
+│UF SP Município:SAO PAULO            │
+│IPTU 0001234                         │
+│Data de aquisição: 10/03/2015        │
+│Area do imóvel     80,0 M2(M)ou Ha( )│
+│Registrado no cartório de imóveis? S │
+├─────────────────────────────────────┤
+│Nome cartório 5 OFICIO               │
+│Matricula 44556                      │
+└─────────────────────────────────────┘)");
+  EXPECT_NE(text_value(var::CTEXT1).find("bem do grupo 01"), std::string::npos)
+      << text_value(var::CTEXT1);
+  dbf::Table& assets = *decl->copy(4);
+  EXPECT_EQ(grid::test::numbers(assets, "I7_1"), (std::vector<double>{1, 2}));
+  assets.go_top();
+  EXPECT_EQ(RTRIM(assets.get("NUMIMO").as_text()), "2000");
 }
 
 // A deleted row leaves the totals painted under its grid at once: they are computed
