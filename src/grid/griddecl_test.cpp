@@ -2,6 +2,7 @@
 // their grids, and the rural assets' lists published again for the rural rules.
 #include <gtest/gtest.h>
 
+#include "grid/catalogue.h"
 #include "grid/grid.h"
 #include "grid/test_support.h"
 #include "rt/date.h"
@@ -17,6 +18,7 @@
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
+#include "workspace/deskhooks.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -446,6 +448,31 @@ TEST_F(GridDeclarationTest, AltQTakesThePropertysDataInItsPanel) {
   EXPECT_EQ(grid::test::numbers(assets, "I7_1"), (std::vector<double>{1, 2}));
   assets.go_top();
   EXPECT_EQ(RTRIM(assets.get("NUMIMO").as_text()), "2000");
+}
+
+// Alt+T in the carnê-leão month grid saves and leaves the declaration, as it does in every
+// table grid: the grid ends with the key for the page loop.
+TEST_F(GridDeclarationTest, AltTInTheCarneLeaoMonthGridLeavesTheDeclaration) {
+  static int requested = 0;
+  requested = 0;
+  DeskHooks hooks;
+  hooks.leave = [](int request) { requested = request; };
+  set_desk_hooks(hooks);
+  auto months = std::make_shared<Array>();
+  for (int m = 1; m <= 13; ++m) {
+    Array cells(8, Value(std::string(11, ' ')));
+    cells[0] = Value(m == 13 ? std::string("Totais") : cp850(grid::month_name(m)));
+    months->push_back(Value::array(cells));
+  }
+  put_value(var::REC_MENSAL, Value(months));
+  put_value(var::TELA, Value(2));
+  device.keys({K_RIGHT, K_ALT_T});
+  EDITA(16);
+  set_desk_hooks({});
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(requested, 111);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ALT_T);
+  EXPECT_TRUE(flag_value(var::TECLAMUDA));
 }
 
 // A deleted row leaves the totals painted under its grid at once: they are computed
