@@ -357,7 +357,10 @@ GridScreen debts(int code, const GridContext& cx) {
 }
 
 GridScreen monthly_values() {
-  GridScreen s = screen(7, 0, 0, {5, 10, 21, 42, 0});
+  // A framed dialog over the window it is opened from (the payer's row, the page), wide
+  // enough for the month, the real and the dollar columns side by side.
+  GridScreen s = screen(7, 0, 0, {5, 9, 21, 43, 6});
+  s.dialog_title = "Valores Mensais - Alt B busca valor - Alt L Libera a Coluna Dolar";
   s.array = true;
   s.matrix = "CALC_MENS";
   s.lists_suffix = "1";

@@ -339,6 +339,23 @@ Value status_text() {
   return bar->aPart().front()->uText();
 }
 
+// The dialog window a screen opens first when its entry has a title (none for "").
+class DialogWindow {
+ public:
+  DialogWindow(const std::string& title, const grid::GridWindow& w) {
+    if (!title.empty())
+      opened_ = toolkit_terminal().open_window(title, {w.top, w.left, w.bottom, w.right}) > 0;
+  }
+  ~DialogWindow() {
+    if (opened_) toolkit_terminal().close_window();
+  }
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+ private:
+  bool opened_ = false;
+};
+
 // The array screens: the matrix named on the entry, in the grid's window.
 void run_matrix(const grid::GridScreen& s) {
   const ArrayRef matrix = array_value(s.matrix);
@@ -346,6 +363,7 @@ void run_matrix(const grid::GridScreen& s) {
     not_built(s.code, s.variant);
     return;
   }
+  DialogWindow dialog(cp1252(s.dialog_title), s.window);
   WindowBox box(s.window);
   MBROWSE(matrix, s);
 }
@@ -362,27 +380,24 @@ void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
     title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
             cp850_to_cp1252(RTRIM(name));
   }
-  int dialog = 0;
-  if (!title.empty())
-    dialog = toolkit_terminal().open_window(
-        title, {shown.window.top, shown.window.left, shown.window.bottom, shown.window.right});
   // The status bar tells the grid's keys while it runs: its own line, or its numbered
   // help line; a help line gives back what the bar said before (the page's or the
   // calling grid's keys).
-  const Value before = status_text();
-  if (!s.status_line.empty()) {
-    MENS(0, cp1252(s.status_line));
-  } else if (s.help_line > 0) {
-    if (s.rural_rows)
-      MRODAPER(s.help_line);
-    else
-      MRODAPE(s.help_line);
-  }
+  Value before;
   {
+    DialogWindow dialog(title, shown.window);
+    before = status_text();
+    if (!s.status_line.empty()) {
+      MENS(0, cp1252(s.status_line));
+    } else if (s.help_line > 0) {
+      if (s.rural_rows)
+        MRODAPER(s.help_line);
+      else
+        MRODAPE(s.help_line);
+    }
     WindowBox box(shown.window);
     CL5BROWSE(shown, table);
   }
-  if (dialog > 0) toolkit_terminal().close_window();
   if (!s.status_line.empty()) {
     MENS(0);
   } else if (s.help_line > 0 && before.is_text()) {

@@ -475,6 +475,28 @@ TEST_F(GridDeclarationTest, AltTInTheCarneLeaoMonthGridLeavesTheDeclaration) {
   EXPECT_TRUE(flag_value(var::TECLAMUDA));
 }
 
+// The twelve months behind a payer's amount open in a framed, titled dialog over the payer
+// window, with the real and the dollar columns side by side.
+TEST_F(GridDeclarationTest, TheMonthsOfAPayerOpenInAFramedDialog) {
+  row(2, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("JOSE")},
+          {"I1_4", Value(1000.0)}, {"I1_401", Value(1000.0)}});
+  put_value(var::I1_1, Value("F"));
+  constexpr int kMarker = 5000;
+  std::string shown;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    shown = term.dump(-1, 0, 25, 79);
+    return 0;
+  });
+  device.keys({K_ENTER, kMarker, K_ESC, K_ESC});  // Enter on the amount: its months
+  EDITA(17, 2);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(shown.find("Valores Mensais"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("││ Mês        REAL        DOLAR    ││"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("││Janeiro  │   1.000,00│"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("│└─────────────────────────────────┘│"), std::string::npos) << shown;
+}
+
 // A deleted row leaves the totals painted under its grid at once: they are computed
 // again without it and repainted while the grid stays open.
 TEST_F(GridDeclarationTest, DeletingARowRepaintsTheTotalsWithoutIt) {
