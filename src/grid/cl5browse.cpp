@@ -689,6 +689,11 @@ bool TableGrid::ctrl_enter_key(int key) {
   if (table_.eof()) return false;
   switch (screen_.ctrl_enter) {
     case grid::CtrlEnter::pick:
+      // A description left blank in the list is no line for the declaration.
+      if (ALLTRIM(table_.get("DESCRICAO").as_text()).empty()) {
+        error_box(cp1252("Descrição vazia: escolha uma linha preenchida da lista"));
+        return false;
+      }
       put_value("CODIGO", table_.get("CODIGO"));
       put_value("DESCRICAO", table_.get("DESCRICAO"));
       return end_with(key, true);

@@ -10,6 +10,7 @@
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "screens/repaint.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
@@ -495,6 +496,36 @@ TEST_F(GridDeclarationTest, TheMonthsOfAPayerOpenInAFramedDialog) {
   EXPECT_NE(shown.find("││ Mês        REAL        DOLAR    ││"), std::string::npos) << shown;
   EXPECT_NE(shown.find("││Janeiro  │   1.000,00│"), std::string::npos) << shown;
   EXPECT_NE(shown.find("│└─────────────────────────────────┘│"), std::string::npos) << shown;
+}
+
+// The descriptions list (Alt+F5 on the assets) takes no empty description: an Enter on its
+// new row makes no blank row in the office's shared list, and Ctrl+J on a description left
+// blank there brings no blank line into the declaration.
+TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
+  {
+    CatalogueTable list(52);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->append_blank());  // a blank description kept from before
+    list->unlock();
+    ASSERT_TRUE(list->commit());
+  }
+  put_value(var::OPCIR_1, Value(51));
+  device.keys({K_ALT_F5, K_DOWN});         // the list's new row
+  device.keys({K_ENTER, K_ENTER});         // an empty description: refused
+  device.keys({K_ENTER, K_ESC});           // the notice; the input left
+  device.keys({K_CTRL_ENTER, K_UP});       // nothing to pick on the new row
+  device.keys({K_CTRL_ENTER, K_ENTER});    // the blank one: refused, with its notice
+  device.keys({K_ESC, K_ESC});             // out of the list and of the assets
+  EDITA(5);
+  EXPECT_TRUE(device.script_done());
+  CatalogueTable list(52);
+  ASSERT_TRUE(list);
+  int rows = 0;
+  for (list->go_top(); !list->eof(); list->skip()) ++rows;
+  EXPECT_EQ(rows, 1);
+  dbf::Table& assets = *decl->copy(4);
+  assets.go_top();
+  EXPECT_TRUE(assets.eof());
 }
 
 // A deleted row leaves the totals painted under its grid at once: they are computed
