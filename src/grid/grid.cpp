@@ -22,7 +22,6 @@
 #include "storage/catalogue.h"
 #include "sys/path.h"
 #include "tax/calc.h"
-#include "tax/rural.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -332,12 +331,38 @@ bool prepare(const grid::GridScreen& s, dbf::Table& table) {
   return true;
 }
 
-// The text of the status bar's first part (nil without a bar).
-Value status_text() {
-  const std::shared_ptr<LStatusBar> bar = OSB();
-  if (!bar || bar->aPart().empty()) return {};
-  return bar->aPart().front()->uText();
-}
+// The status bar tells a grid's keys while it runs: the screen's own status line, or its
+// numbered help line (the rural ones on the rural screens). The own line is cleared when
+// the grid ends; a help line gives back what the bar said before (the page's or the
+// calling grid's keys).
+class GridHelp {
+ public:
+  explicit GridHelp(const grid::GridScreen& s) : own_(!s.status_line.empty()) {
+    if (own_) {
+      MENS(0, cp1252(s.status_line));
+      return;
+    }
+    if (s.help_line <= 0) return;
+    if (const std::shared_ptr<LStatusBar> bar = OSB(); bar && !bar->aPart().empty())
+      before_ = bar->aPart().front()->uText();
+    if (s.rural_rows)
+      MRODAPER(s.help_line);
+    else
+      MRODAPE(s.help_line);
+  }
+  ~GridHelp() {
+    if (own_)
+      MENS(0);
+    else if (before_.is_text())
+      MENS(0, MessageText(before_.as_text()));
+  }
+  GridHelp(const GridHelp&) = delete;
+  GridHelp& operator=(const GridHelp&) = delete;
+
+ private:
+  bool own_;
+  Value before_;
+};
 
 // The dialog window a screen opens first when its entry has a title (none for "").
 class DialogWindow {
@@ -363,6 +388,7 @@ void run_matrix(const grid::GridScreen& s) {
     not_built(s.code, s.variant);
     return;
   }
+  GridHelp help(s);
   DialogWindow dialog(cp1252(s.dialog_title), s.window);
   WindowBox box(s.window);
   MBROWSE(matrix, s);
@@ -380,29 +406,10 @@ void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
     title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
             cp850_to_cp1252(RTRIM(name));
   }
-  // The status bar tells the grid's keys while it runs: its own line, or its numbered
-  // help line; a help line gives back what the bar said before (the page's or the
-  // calling grid's keys).
-  Value before;
-  {
-    DialogWindow dialog(title, shown.window);
-    before = status_text();
-    if (!s.status_line.empty()) {
-      MENS(0, cp1252(s.status_line));
-    } else if (s.help_line > 0) {
-      if (s.rural_rows)
-        MRODAPER(s.help_line);
-      else
-        MRODAPE(s.help_line);
-    }
-    WindowBox box(shown.window);
-    CL5BROWSE(shown, table);
-  }
-  if (!s.status_line.empty()) {
-    MENS(0);
-  } else if (s.help_line > 0 && before.is_text()) {
-    MENS(0, MessageText(before.as_text()));
-  }
+  GridHelp help(s);
+  DialogWindow dialog(title, shown.window);
+  WindowBox box(shown.window);
+  CL5BROWSE(shown, table);
 }
 
 void run_screen(const grid::GridScreen& s) {

@@ -360,17 +360,25 @@ TEST_F(GridDeclarationTest, ADigitTypedOnThePersonNumberIsThatNumber) {
   EXPECT_TRUE(device.script_done());
 }
 
-// A grid tells its keys on the status bar while it runs, with its numbered help line, and
-// gives back what the bar said before it when it ends.
+// A grid tells its keys on the status bar while it runs, with its numbered help line (the
+// table grids and the carnê-leão month grid alike), and gives back what the bar said
+// before it when it ends.
 TEST_F(GridDeclarationTest, AGridShowsItsHelpLineOnTheStatusBarWhileItRuns) {
   struct Case {
     int screen;
     int option;
     const char* help;  // how its help line starts
   };
+  auto months = std::make_shared<Array>();  // the carnê-leão month grid's matrix
+  for (int m = 1; m <= 13; ++m) {
+    Array cells(8, Value(std::string(11, ' ')));
+    cells[0] = Value(m == 13 ? std::string("Totais") : cp850(grid::month_name(m)));
+    months->push_back(Value::array(cells));
+  }
+  put_value(var::REC_MENSAL, Value(months));
   for (const Case& c : {Case{1, 11, "Alt F1=Tela Aux."}, Case{3, 41, "Tab=Pagamentos efetuados"},
                         Case{4, 43, "Alt F4=Tela Aux."}, Case{5, 51, "Alt F5=Tela Aux."},
-                        Case{20, 12, "Alt F1=Tela Aux."}}) {
+                        Case{20, 12, "Alt F1=Tela Aux."}, Case{16, 21, "Alt A ou mouse"}}) {
     put_value(var::OPCIR_1, Value(c.option));
     MENS(0, cp1252("Teclas da página"));
     std::string shown;
