@@ -1,5 +1,8 @@
 // Grid screens inside an open declaration: the carnê-leão totals painted on the page after
-// their grids, and the rural assets' lists published again for the rural rules.
+// their grids, the rural assets' lists published again for the rural rules, and what the
+// grids over the declaration's rows do with the user's keys: help lines, the person number
+// of a payment, a property's data, the totals after a delete, the months dialog, the
+// descriptions list and the persons lists' filter.
 #include <gtest/gtest.h>
 
 #include "grid/catalogue.h"

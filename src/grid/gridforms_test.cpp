@@ -1,5 +1,5 @@
 // What the table grid opens over its row, on the memory terminal: the detail form of an
-// income line, the property panel and instalments question, the cash book's two-key
+// income line, the instalments question of a property, the cash book's two-key
 // order, the folder handed to a folder form, and the mouse.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -229,7 +229,7 @@ TEST_F(GridAreasTest, AccumulatedIncomeFormComputesItsTotalsAndEndsTheGrid) {
       << snapshots[0];
 }
 
-// ---- properties (Alt+Q, Alt+P)
+// ---- properties (Alt+P; Alt+Q opens the property's data, see the declaration grids)
 
 TEST_F(GridFormsTest, InstalmentsAreOfferedOnlyForRealEstate) {
   struct Case {
