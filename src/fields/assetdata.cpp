@@ -200,7 +200,10 @@ bool real_estate(int mode, int code) {
     f.push_back({16 + d, 11, "MATRICU", "@S27", {}, registered});
   }
   std::vector<std::string> kept{"CODMIMO", "ART_14", "REGISTRO"};
-  put_value(var::REGISTRO, Value(row_text("REGISTRO")));  // the panel opens as the row stands
+  // The panel's frame reads the asset's marks (abroad, registered) from the values: those
+  // of this row, so a registered property opens with its registry's labels.
+  put_value("I7_7", assets()->get("I7_7"));
+  put_value(var::REGISTRO, assets()->get("REGISTRO"));
   {
     ShownPanel panel(5, mode == 0 ? 0 : 4, STRZERO(double(code), 4));
     if (!read_panel(f, kept, [] { put_value("FLAG2_NEW", inventory_flag()); })) return false;

@@ -39,6 +39,9 @@ class Cell {
   // After the edit the cursor moves on this many columns more than the key says (the
   // rules that skip a column that does not apply to the row).
   virtual void skip_columns(int count) = 0;
+  // The character typed on the grid that opens the cell's input (0: none), taken once:
+  // it is handed to the input after the rule's entry step, whose notices must not read it.
+  virtual int take_first_key() { return 0; }
 };
 
 }  // namespace kv

@@ -318,6 +318,13 @@ bool folder_name(CellEdit& e) {
   return CRI_NDIR(e.text(), " KV20" + text_value(var::CANOATUAL));
 }
 
+// The office's descriptions are there to be copied into a declaration: none is blank.
+bool description_given(CellEdit& e) {
+  if (!e.text().empty()) return true;
+  error_box(box("Informe a descrição: uma linha vazia não entra na lista"));
+  return false;
+}
+
 // The office lists: the payers' and payees' CPF or CNPJ, the bank's CNPJ.
 bool office_list_document(CellEdit& e) {
   if (UPPER(e.cell.field()) == "CNPJ") return VAL_CGC(TIRA_PONTO(e.text()), false);
@@ -404,7 +411,9 @@ const CellRule kRules[] = {
     KV_RRA(13, .on_entry = tax_is_computed),
     KV_RRA(14, .after_write = totals),
 #undef KV_RRA
-    // Office screens: the terminal's folders (40), imported payroll statements (47).
+    // Office screens: the descriptions (31), the terminal's folders (40), imported payroll
+    // statements (47).
+    {.screen = 31, .list = 0, .column = 1, .on_confirm = description_given},
     {.screen = 40, .list = 0, .column = 1, .on_confirm = folder_selection},
     {.screen = 40, .list = 0, .column = 2, .on_confirm = folder_name},
     {.screen = 47, .list = 0, .column = 1, .on_confirm = cpf_only},

@@ -207,6 +207,8 @@ int DOGET(Cell& browse, bool append) {
     browse.refresh_row();
     return 0;
   }
+  // The input (or the form) opens with the character typed on the grid.
+  if (const int first = browse.take_first_key()) ui_terminal().push_key(first);
   if (rule != nullptr && rule->instead != nullptr) {
     // A form edits a real row: on the new-row position the row is made first.
     if (append && browse.phantom()) {

@@ -238,10 +238,10 @@ double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
 std::vector<std::string> MUDA_LEAO() {
   const int year = 2000 + std::atoi(text_value(var::CANOATUAL, "24").c_str());
   const bool late = DATE() >= make_date(year, 2, 1);
-  const auto caption = [](const char* text) { ESCRLCOL(3, 6, 57, cp850(text)); };
+  // Which of the two counts is told by the headers of columns 6 and 7 that come back: the
+  // row of the page's frame where a caption would stand is the grid's own header row.
   if (late) {
     put_value(var::SO_REC, Value(true));
-    caption("LEAO PAGO * L. Devido  ");
     inform({cp1252("O Valor do imposto será sempre INFORMADO COMO PAGO"),
             cp1252("A receita não aceita Darf C.Leão fora do ano Base")});
     return {"LEAO PAGO *", "L. devido  "};
@@ -267,7 +267,6 @@ std::vector<std::string> MUDA_LEAO() {
   }
   put_value(var::SO_REC, Value(!paid));
   if (open_declaration()) CALC(1);
-  caption(paid ? "Leao Pago   L. DEVIDO *" : "LEAO PAGO * L. Devido  ");
   AVISOSN(MessageText(text), AV_INFO, {}, "Modo de preenchimento");
   return paid ? std::vector<std::string>{"Leao pago  ", "L. DEVIDO *"}
               : std::vector<std::string>{"LEAO PAGO *", "L. devido  "};

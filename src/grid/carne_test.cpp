@@ -8,7 +8,9 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/picture.h"
+#include "rt/text.h"
 #include "term/keys.h"
+#include "toolkit/slots.h"
 #include "toolkit/test_support.h"
 
 namespace kv {
@@ -86,6 +88,25 @@ TEST_F(CarneTest, StoredMonthsAreSplitAndSummed) {
   APREVID(months({"     189,59", "   1.189,59", "      50,00"}));
   EXPECT_NEAR(number_value("NTOTDEP"), 189.59 * 2, 0.001);
   EXPECT_NEAR(number_value(var::CARNEINSS), 1000 + 50, 0.001);
+}
+
+// Switching between paid and due leaves the page's template alone: the grid's headers of
+// columns 6 and 7 tell which counts, so nothing is written over the header row the grid
+// draws inside the page's frame.
+TEST_F(CarneTest, PaidOrDueLeavesTheGridsHeaderRowAlone) {
+  DEFINEJAN(3, 0x1F, 0x1F, 0x1F, 1, 0, 23, 79, SLOT_PLAIN);  // the page's frame
+  ABREJAN(3);
+  const std::string header =
+      cp850("│Mês       Pes.Física  Exterior    Livro Caixa Dep+Pre+Pen LEAO PAGO *         │");
+  term.write(6, 0, header);
+  const std::string before = term.dump(6, 0, 6, 79);
+  for (bool paid : {true, false}) {
+    put_value(var::SO_REC, Value(paid));
+    device.key(K_ENTER);  // the notice
+    const std::vector<std::string> heads = MUDA_LEAO();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(term.dump(6, 0, 6, 79), before) << paid;
+  }
 }
 
 }  // namespace

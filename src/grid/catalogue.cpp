@@ -169,6 +169,7 @@ GridScreen persons(int option, const GridContext& cx) {
   if (option == 42) {
     GridScreen s = screen(3, option, 23, {5, 0, 20, 79, 1});
     s.filter = "codidepen >97 .AND. CODIDEPEN <100";
+    s.clear_filter_after = true;
     s.persons = s.persons_in_payments = true;
     s.persons_name = "Alimentandos";
     s.new_row_values = {{"CODIDEPEN", Value(99)}};
@@ -187,6 +188,7 @@ GridScreen persons(int option, const GridContext& cx) {
   if (option == 45) {
     GridScreen s = screen(3, option, 23, {5, 3, 20, 75, 1});
     s.filter = "codidepen >99";
+    s.clear_filter_after = true;
     s.persons = true;
     s.persons_name = "Herdeiros";
     s.new_row_values = {{"CODIDEPEN", Value(kHeirCode)}};
@@ -199,6 +201,7 @@ GridScreen persons(int option, const GridContext& cx) {
   }
   GridScreen s = screen(3, 41, 23, {5, 0, 21, 79, 1});
   s.filter = "codidepen <98";
+  s.clear_filter_after = true;
   s.persons = s.persons_own_belongings = s.persons_in_payments = true;
   s.persons_name = "Dependentes";
   s.help_line = 6;
@@ -354,9 +357,9 @@ GridScreen debts(int code, const GridContext& cx) {
 }
 
 GridScreen monthly_values() {
-  // A dialog wide enough for its title and for the month, the reais and the dollars side
-  // by side.
-  GridScreen s = screen(7, 0, 0, {5, 6, 21, 73, 0});
+  // A framed dialog over the window it is opened from (the payer's row, the page), wide
+  // enough for the month, the real and the dollar columns side by side.
+  GridScreen s = screen(7, 0, 0, {5, 9, 21, 43, 6});
   s.dialog_title = "Valores Mensais - Alt B busca valor - Alt L Libera a Coluna Dolar";
   s.array = true;
   s.matrix = "CALC_MENS";
@@ -784,7 +787,7 @@ GridScreen rural_assets(const GridContext& cx) {
   s.item_field = "ITEM";
   s.insert_rows = s.insert_several = true;
   s.sort_keys = kRuralKeys;
-  s.preparation = Preparation::rural_assets;
+  s.totals = Totals::rural_assets;
   s.columns = {col("Item", "ITEM", "@EZ 9999"),
                col("Discriminação    ", "I8R_1", "Substr(I8R_1,1,30)", "@S29"),
                col("Cd", "CODIGO", "@EZ 99"),
@@ -806,6 +809,7 @@ GridScreen rural_debts(const GridContext& cx) {
   s.insert_rows = s.insert_several = true;
   s.filter = "atv_brasil==cAtvAtual";
   s.clear_filter_after = true;
+  s.totals = Totals::rural_debts;
   s.help_line = 6;
   s.columns = {col("It.", "ITEM", "@EZ 99"),
                col("DISCRIMINACAO              ", "I9R_1", "substr(I9R_1,1,42)", "@S71"),

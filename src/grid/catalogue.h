@@ -116,9 +116,11 @@ enum class OfficeList { none, payers, payees, asset_descriptions, debt_descripti
                         rural_asset_descriptions, rural_debt_descriptions };
 
 // The declaration's totals a screen's rows feed: before the grid opens (and after the
-// calculator's result went into a cell), and after it ends: the legal-entity income (and
-// the accumulated income, after it by the page), the assets, the debts, the carnê-leão.
-enum class Totals { none, legal_income, accumulated, assets, debts, carne_leao };
+// calculator's result went into a cell or a row was deleted), and after it ends: the
+// legal-entity income (and the accumulated income, after it by the page), the assets, the
+// debts, the carnê-leão, the rural assets and debts.
+enum class Totals { none, legal_income, accumulated, assets, debts, carne_leao, rural_assets,
+                    rural_debts };
 
 // What the grid editor does with a screen before it opens (the name of a step of the
 // grid's own list of preparations).
@@ -129,7 +131,6 @@ enum class Preparation {
   month_start,    // the dated cash book starts on the month chosen
   month_total,    // the one total of a carnê-leão column, created with its name
   losses,         // the loss carried over follows the loss rows
-  rural_assets,   // the rural asset totals
   instalments,    // the instalments in date order
   folders,        // the folder list starts on the selected folder
   upkeep,         // the assets' monthly upkeep, in its frame

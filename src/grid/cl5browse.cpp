@@ -25,7 +25,10 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "screens/repaint.h"
 #include "sys/path.h"
+#include "tax/calc.h"
+#include "tax/rural.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/calculator.h"
@@ -685,6 +688,11 @@ bool TableGrid::ctrl_enter_key(int key) {
   if (table_.eof()) return false;
   switch (screen_.ctrl_enter) {
     case grid::CtrlEnter::pick:
+      // A description left blank in the list is no line for the declaration.
+      if (ALLTRIM(table_.get("DESCRICAO").as_text()).empty()) {
+        error_box(cp1252("Descrição vazia: escolha uma linha preenchida da lista"));
+        return false;
+      }
       put_value("CODIGO", table_.get("CODIGO"));
       put_value("DESCRICAO", table_.get("DESCRICAO"));
       return end_with(key, true);
@@ -713,10 +721,9 @@ bool TableGrid::finding_or_note(int key) {
 }
 
 void TableGrid::down_key(int key) {
-  if (browse_->append()) {
-    browse_->set_hit_bottom(true);
-    return;
-  }
+  // Down and PgDn on the new-row position keep it: there is no row below, and none is
+  // owed to the key once the row is typed.
+  if (browse_->append()) return;
   if (key == K_DOWN) browse_->down();
   if (key == K_PGDN) browse_->page_down();
 }
@@ -724,12 +731,14 @@ void TableGrid::down_key(int key) {
 void TableGrid::up_key(int key) {
   Browse& b = *browse_;
   if (b.append()) {
-    // Leaving the new-row position: back to the last row.
-    b.set_append(false);
+    // Leaving the new-row position: back to the last row. An empty grid has none, so it
+    // stays on the new-row position and typing there still makes the first row.
     if (table_.eof()) {
       table_.go_bottom();
+      if (table_.eof()) return;
       b.refresh_all();
     }
+    b.set_append(false);
     if (key == K_CTRL_PGUP) b.go_top();
     return;
   }
@@ -817,10 +826,42 @@ bool TableGrid::typed_key(int key) {
 
 // ---- deleting
 
+void screen_totals(const grid::GridScreen& s) {
+  if (!open_declaration()) return;
+  switch (s.totals) {
+    case grid::Totals::legal_income:
+    case grid::Totals::accumulated:
+      FI1_T();
+      repaint_totals(Repaint::income, s.totals_mode);
+      break;
+    case grid::Totals::assets:
+      FI7_T();
+      repaint_totals(Repaint::assets, s.totals_mode);
+      break;
+    case grid::Totals::debts:
+      FI8_T();
+      repaint_totals(Repaint::debts, s.totals_mode);
+      break;
+    case grid::Totals::rural_assets:
+      SOMA_BEM();
+      repaint_totals(Repaint::rural_assets);
+      break;
+    case grid::Totals::rural_debts:
+      SOMA_DIV(text_value(var::CATVATUAL, "S"));
+      repaint_totals(Repaint::rural_debts);
+      break;
+    case grid::Totals::carne_leao:
+    case grid::Totals::none: break;
+  }
+}
+
+// The row after the deleted one becomes current, and the totals under the grid and in its
+// footings no longer count the deleted row.
 void TableGrid::after_delete() {
   table_.skip(1);
   if (table_.eof()) table_.go_bottom();
   if (table_.eof()) browse_->set_append(true);
+  screen_totals(screen_);
   refresh_footings();
   browse_->refresh_all();
 }

@@ -135,7 +135,7 @@ class TableGrid {
   void bank_list();
   // Alt+P: the instalments of a property (screen 27 over its link number).
   void property_instalments();
-  // Alt+Q: the data of a property in the side panel, until a key.
+  // Alt+Q: the data of a property in the side panel, read and changed there.
   void property_panel();
   // Enter from a folder form: the row's folder into the form's active input.
   void fill_folder_form();
@@ -222,6 +222,11 @@ void DESLIG_RELG();
 // When a loss value is kept but the rows sum to 0, mode 0 asks whether to clear it (false
 // when the user keeps it) and mode 1 clears it.
 bool FCALPOUPA(int mode, dbf::Table& losses);
+
+// The totals a screen's rows feed (its catalogue entry names them), computed again and
+// painted: before the grid opens, after the calculator's result went into a cell and after
+// a row was deleted. Nothing outside a declaration.
+void screen_totals(const grid::GridScreen& screen);
 
 // CL5BROWSE: the grid over `table` for the screen. Refuses (returns false at once) when the
 // screen lists fewer columns than it shows.

@@ -108,6 +108,27 @@ TEST_F(TableGridTest, TypingIntoAnEmptyGridCreatesRowsWithTheScreensDefaults) {
     Total.....                            175,50)");
 }
 
+// An arrow key on an empty grid has no row to move to: the grid stays on its new-row
+// position, and what is typed next still goes into a new row.
+TEST_F(TableGridTest, AnEmptyGridKeepsTakingKeysAfterAnArrowKey) {
+  put_value(var::CPF, Value("11122233396"));
+  const std::vector<std::vector<int>> moves = {
+      {K_UP}, {K_PGUP}, {K_CTRL_PGUP}, {K_CTRL_PGDN}, {K_DOWN, K_UP, K_PGDN}, {K_UP, K_UP}};
+  for (const std::vector<int>& keys : moves) {
+    dbf::testing::TempDir own;
+    auto t = grid::test::year_table(own, 14);
+    for (int key : keys) device.key(key);
+    device.type("ORIGEM A");
+    device.key(K_ENTER);
+    device.type("150");
+    device.keys({K_ENTER, K_ESC});
+    run(screen(13), *t);
+    EXPECT_TRUE(device.script_done()) << keys[0];
+    EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"ORIGEM A"})) << keys[0];
+    EXPECT_EQ(numbers(*t, "PREJUIZO"), (std::vector<double>{150})) << keys[0];
+  }
+}
+
 TEST_F(TableGridTest, AnAppointmentTypedInTheAgendaBelongsToItsUserAndDay) {
   const TableDef* def = table_structure(72);
   ASSERT_NE(def, nullptr);

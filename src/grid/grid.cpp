@@ -22,35 +22,30 @@
 #include "storage/catalogue.h"
 #include "sys/path.h"
 #include "tax/calc.h"
-#include "tax/rural.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
+#include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
 #include "rt/names.h"
 #include "screens/gridopener.h"
 #include "screens/repaint.h"
+#include "screens/templates.h"
 #include "fields/rules.h"
 #include "grid/gridcell.h"
 
 namespace kv {
 namespace {
 
-// Every cell of the screens opened here is edited by the field rules' cell editor.
+// Every cell of the screens opened here is edited by the field rules' cell editor, which
+// takes the character typed on the grid from the cell once the cell's rule lets it in.
 int field_rules_editor(TableGrid& grid, bool append) {
-  term::Terminal& t = toolkit_terminal();
-  const int first = grid.take_first_key();
-  if (first) t.push_key(first);  // the input opens with the character typed on the grid
   GridCell cell(grid);
-  const int next = DOGET(static_cast<Cell&>(cell), append);
-  // A cell refused before its input was read leaves the character unread: drop it, or
-  // it would come back as a new first key.
-  if (first && t.next_key() == first) t.inkey();
-  return next;
+  return DOGET(static_cast<Cell&>(cell), append);
 }
 
 void not_built(int screen, int variant) {
@@ -263,29 +258,6 @@ void mark_current_folder(dbf::Table& folders) {
   if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
 }
 
-// The totals a screen's rows feed, recomputed before the grid opens and after the
-// calculator's result went into a cell.
-void screen_totals(const grid::GridScreen& s) {
-  if (!open_declaration()) return;
-  switch (s.totals) {
-    case grid::Totals::legal_income:
-    case grid::Totals::accumulated:
-      FI1_T();
-      repaint_totals(Repaint::income, s.totals_mode);
-      break;
-    case grid::Totals::assets:
-      FI7_T();
-      repaint_totals(Repaint::assets, s.totals_mode);
-      break;
-    case grid::Totals::debts:
-      FI8_T();
-      repaint_totals(Repaint::debts, s.totals_mode);
-      break;
-    case grid::Totals::carne_leao:
-    case grid::Totals::none: break;
-  }
-}
-
 // The calculator's result into the current cell: the cell's own rule and write as for a
 // typed value, then the screen's totals.
 bool field_rules_writer(TableGrid& grid, const Value& value) {
@@ -328,6 +300,8 @@ void totals_after(const grid::GridScreen& s) {
       break;
     case grid::Totals::assets:
     case grid::Totals::debts:
+    case grid::Totals::rural_assets:
+    case grid::Totals::rural_debts:
     case grid::Totals::none: break;
   }
 }
@@ -344,12 +318,6 @@ bool prepare(const grid::GridScreen& s, dbf::Table& table) {
       if (!ensure_month_total(table, s)) return false;
       break;
     case grid::Preparation::losses: FCALPOUPA(1, table); break;
-    case grid::Preparation::rural_assets:
-      if (open_declaration()) {
-        SOMA_BEM();
-        repaint_totals(Repaint::rural_assets);
-      }
-      break;
     case grid::Preparation::instalments: order_instalments(table); break;
     case grid::Preparation::folders: mark_current_folder(table); break;
     case grid::Preparation::upkeep:
@@ -363,6 +331,56 @@ bool prepare(const grid::GridScreen& s, dbf::Table& table) {
   return true;
 }
 
+// The status bar tells a grid's keys while it runs: the screen's own status line, or its
+// numbered help line (the rural ones on the rural screens). The own line is cleared when
+// the grid ends; a help line gives back what the bar said before (the page's or the
+// calling grid's keys).
+class GridHelp {
+ public:
+  explicit GridHelp(const grid::GridScreen& s) : own_(!s.status_line.empty()) {
+    if (own_) {
+      MENS(0, cp1252(s.status_line));
+      return;
+    }
+    if (s.help_line <= 0) return;
+    if (const std::shared_ptr<LStatusBar> bar = OSB(); bar && !bar->aPart().empty())
+      before_ = bar->aPart().front()->uText();
+    if (s.rural_rows)
+      MRODAPER(s.help_line);
+    else
+      MRODAPE(s.help_line);
+  }
+  ~GridHelp() {
+    if (own_)
+      MENS(0);
+    else if (before_.is_text())
+      MENS(0, MessageText(before_.as_text()));
+  }
+  GridHelp(const GridHelp&) = delete;
+  GridHelp& operator=(const GridHelp&) = delete;
+
+ private:
+  bool own_;
+  Value before_;
+};
+
+// The dialog window a screen opens first when its entry has a title (none for "").
+class DialogWindow {
+ public:
+  DialogWindow(const std::string& title, const grid::GridWindow& w) {
+    if (!title.empty())
+      opened_ = toolkit_terminal().open_window(title, {w.top, w.left, w.bottom, w.right}) > 0;
+  }
+  ~DialogWindow() {
+    if (opened_) toolkit_terminal().close_window();
+  }
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+ private:
+  bool opened_ = false;
+};
+
 // The array screens: the matrix named on the entry, in the grid's window.
 void run_matrix(const grid::GridScreen& s) {
   const ArrayRef matrix = array_value(s.matrix);
@@ -370,16 +388,10 @@ void run_matrix(const grid::GridScreen& s) {
     not_built(s.code, s.variant);
     return;
   }
-  const int dialog = s.dialog_title.empty()
-                         ? 0
-                         : toolkit_terminal().open_window(
-                               cp1252(s.dialog_title),
-                               {s.window.top, s.window.left, s.window.bottom, s.window.right});
-  {
-    WindowBox box(s.window);
-    MBROWSE(matrix, s);
-  }
-  if (dialog > 0) toolkit_terminal().close_window();
+  GridHelp help(s);
+  DialogWindow dialog(cp1252(s.dialog_title), s.window);
+  WindowBox box(s.window);
+  MBROWSE(matrix, s);
 }
 
 // The grid in its window, in a dialog when the entry has a title (or lists the findings
@@ -394,17 +406,10 @@ void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
     title = cp1252("Pendências do CPf ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " " +
             cp850_to_cp1252(RTRIM(name));
   }
-  int dialog = 0;
-  if (!title.empty())
-    dialog = toolkit_terminal().open_window(
-        title, {shown.window.top, shown.window.left, shown.window.bottom, shown.window.right});
-  if (!s.status_line.empty()) MENS(0, cp1252(s.status_line));
-  {
-    WindowBox box(shown.window);
-    CL5BROWSE(shown, table);
-  }
-  if (dialog > 0) toolkit_terminal().close_window();
-  if (!s.status_line.empty()) MENS(0);
+  GridHelp help(s);
+  DialogWindow dialog(title, shown.window);
+  WindowBox box(shown.window);
+  CL5BROWSE(shown, table);
 }
 
 void run_screen(const grid::GridScreen& s) {

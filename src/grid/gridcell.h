@@ -45,6 +45,7 @@ class GridCell final : public Cell {
   void skip_columns(int count) override {
     for (int i = 0; i < count; ++i) grid_.queue(K_RIGHT);
   }
+  int take_first_key() override { return grid_.take_first_key(); }
 
  private:
   TableGrid& grid_;

@@ -1,19 +1,28 @@
 // Grid screens inside an open declaration: the carnê-leão totals painted on the page after
-// their grids, and the rural assets' lists published again for the rural rules.
+// their grids, the rural assets' lists published again for the rural rules, and what the
+// grids over the declaration's rows do with the user's keys: help lines, the person number
+// of a payment, a property's data, the totals after a delete, the months dialog, the
+// descriptions list and the persons lists' filter.
 #include <gtest/gtest.h>
 
+#include "grid/catalogue.h"
 #include "grid/grid.h"
+#include "grid/test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
+#include "screens/repaint.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
+#include "toolkit/messages.h"
+#include "workspace/deskhooks.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -331,6 +340,280 @@ TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
                         people.get("CODIDEPEN").as_number());
   EXPECT_EQ(stored, (std::vector<std::pair<std::string, double>>{{"JOAO PENSIONISTA", 99},
                                                                 {"MARIA HERDEIRA", 100}}));
+}
+
+// A digit typed on the person number of a payment opens its input with that digit: the
+// list of people the cell shows first does not swallow it, and the number typed is the
+// one kept.
+TEST_F(GridDeclarationTest, ADigitTypedOnThePersonNumberIsThatNumber) {
+  row(3, {{"NOMEDEPEN", Value("ANA DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
+  row(3, {{"NOMEDEPEN", Value("JOSE DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
+  NRODP();
+  put_value(var::OPCIR_1, Value(43));
+  row(6, {{"I6_1", Value("CLINICA")}, {"I6_3", Value(10)}, {"I6_6", Value(0)}});
+  device.keys({K_RIGHT, K_RIGHT, '2'});
+  device.key(K_ENTER);  // the list of people is read and closed
+  device.keys({K_ENTER, K_ESC});
+  EDITA(4);
+  dbf::Table& payments = *decl->copy(6);
+  payments.go_top();
+  EXPECT_EQ(payments.get("I6_6").as_number(), 2);
+  EXPECT_NE(text_value(var::CTEXT1).find("2 - JOSE DEPENDENTE"), std::string::npos)
+      << text_value(var::CTEXT1);
+  EXPECT_TRUE(device.script_done());
+}
+
+// A grid tells its keys on the status bar while it runs, with its numbered help line (the
+// table grids and the carnê-leão month grid alike), and gives back what the bar said
+// before it when it ends.
+TEST_F(GridDeclarationTest, AGridShowsItsHelpLineOnTheStatusBarWhileItRuns) {
+  struct Case {
+    int screen;
+    int option;
+    const char* help;  // how its help line starts
+  };
+  auto months = std::make_shared<Array>();  // the carnê-leão month grid's matrix
+  for (int m = 1; m <= 13; ++m) {
+    Array cells(8, Value(std::string(11, ' ')));
+    cells[0] = Value(m == 13 ? std::string("Totais") : cp850(grid::month_name(m)));
+    months->push_back(Value::array(cells));
+  }
+  put_value(var::REC_MENSAL, Value(months));
+  for (const Case& c : {Case{1, 11, "Alt F1=Tela Aux."}, Case{3, 41, "Tab=Pagamentos efetuados"},
+                        Case{4, 43, "Alt F4=Tela Aux."}, Case{5, 51, "Alt F5=Tela Aux."},
+                        Case{20, 12, "Alt F1=Tela Aux."}, Case{16, 21, "Alt A ou mouse"}}) {
+    put_value(var::OPCIR_1, Value(c.option));
+    MENS(0, cp1252("Teclas da página"));
+    std::string shown;
+    term.set_after_key_hook([&](int key) {
+      if (key == K_ESC) shown = term.dump(25, 0, 25, 79);
+      return key;
+    });
+    device.key(K_ESC);
+    EDITA(c.screen, c.option == 12 ? 12 : 0);
+    EXPECT_EQ(shown.find(c.help), 1u) << c.screen << shown;
+    EXPECT_EQ(term.dump(25, 0, 25, 79).find("Teclas da página"), 1u)
+        << c.screen << term.dump(25, 0, 25, 79);
+  }
+}
+
+// Alt+Q on a property opens its data in the side panel for input: the panel shows what is
+// kept, what is typed there goes into the asset's row, and no key reaches the grid behind
+// the panel. On an asset that is no property it only says what the key is for.
+TEST_F(GridDeclarationTest, AltQTakesThePropertysDataInItsPanel) {
+  for (auto name : {"ALJB", "ACJB"}) put_value(name, Value::array(Array(23, Value(0))));
+  row(4, {{"I7_0", Value(10)},
+          {"I7_1", Value(1)},
+          {"I7_2", Value("APARTAMENTO")},
+          {"GRPO", Value("01")},
+          {"CODB", Value("11")},
+          {"CEPIMO", Value("01310100")},
+          {"ENDEIMO", Value("AV PAULISTA")},
+          {"NUMIMO", Value("1000")},
+          {"COMPIMO", Value("AP 12")},
+          {"BAIRIMO", Value("BELA VISTA")},
+          {"UFIMO", Value("SP")},
+          {"MUNICIMO", Value("SAO PAULO")},
+          {"REG_IPTU", Value("0001234")},
+          {"DATA_IMO", Value(make_date(2015, 3, 10))},
+          {"AREAIMO", Value(80)},
+          {"UNIDADE", Value("M")},
+          {"REGISTRO", Value("S")},
+          {"CARTORIO", Value("5 OFICIO")},
+          {"MATRICU", Value("44556")}});
+  row(4, {{"I7_0", Value(20)},
+          {"I7_1", Value(2)},
+          {"I7_2", Value("CONTA")},
+          {"GRPO", Value("06")},
+          {"CODB", Value("01")}});
+  put_value(var::OPCIR_1, Value(51));
+  constexpr int kMarker = 5000;  // a key no one reads: the panel is kept when it arrives
+  std::string panel;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    panel = term.dump(5, 40, 18, 78);
+    return 0;
+  });
+  device.keys({K_ALT_Q, kMarker, K_ENTER, K_ENTER});  // past the CEP and the street
+  device.type("2000");                               // the number
+  device.keys({K_PGDN, K_DOWN, K_ALT_Q, K_ENTER, K_ESC});
+  EDITA(5);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(panel, R"(
+┌─────────────────────────────────────┐
+│Dados sobre o imóvel    CEP 01310-100│
+│Ender.AV PAULISTA                    │
+│Nro.1000   Compl. AP 12              │
+│Bairro BELA VISTA                    │
+│UF SP Município:SAO PAULO            │
+│IPTU 0001234                         │
+│Data de aquisição: 10/03/2015        │
+│Area do imóvel     80,0 M2(M)ou Ha( )│
+│Registrado no cartório de imóveis? S │
+├─────────────────────────────────────┤
+│Nome cartório 5 OFICIO               │
+│Matricula 44556                      │
+└─────────────────────────────────────┘)");
+  EXPECT_NE(text_value(var::CTEXT1).find("bem do grupo 01"), std::string::npos)
+      << text_value(var::CTEXT1);
+  dbf::Table& assets = *decl->copy(4);
+  EXPECT_EQ(grid::test::numbers(assets, "I7_1"), (std::vector<double>{1, 2}));
+  assets.go_top();
+  EXPECT_EQ(RTRIM(assets.get("NUMIMO").as_text()), "2000");
+}
+
+// Alt+T in the carnê-leão month grid saves and leaves the declaration, as it does in every
+// table grid: the grid ends with the key for the page loop.
+TEST_F(GridDeclarationTest, AltTInTheCarneLeaoMonthGridLeavesTheDeclaration) {
+  static int requested = 0;
+  requested = 0;
+  DeskHooks hooks;
+  hooks.leave = [](int request) { requested = request; };
+  set_desk_hooks(hooks);
+  auto months = std::make_shared<Array>();
+  for (int m = 1; m <= 13; ++m) {
+    Array cells(8, Value(std::string(11, ' ')));
+    cells[0] = Value(m == 13 ? std::string("Totais") : cp850(grid::month_name(m)));
+    months->push_back(Value::array(cells));
+  }
+  put_value(var::REC_MENSAL, Value(months));
+  put_value(var::TELA, Value(2));
+  device.keys({K_RIGHT, K_ALT_T});
+  EDITA(16);
+  set_desk_hooks({});
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(requested, 111);
+  EXPECT_EQ(int_value(var::ULTTECLA), K_ALT_T);
+  EXPECT_TRUE(flag_value(var::TECLAMUDA));
+}
+
+// The twelve months behind a payer's amount open in a framed, titled dialog over the payer
+// window, with the real and the dollar columns side by side.
+TEST_F(GridDeclarationTest, TheMonthsOfAPayerOpenInAFramedDialog) {
+  row(2, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("JOSE")},
+          {"I1_4", Value(1000.0)}, {"I1_401", Value(1000.0)}});
+  put_value(var::I1_1, Value("F"));
+  constexpr int kMarker = 5000;
+  std::string shown;
+  term.set_after_key_hook([&](int key) {
+    if (key != kMarker) return key;
+    shown = term.dump(-1, 0, 25, 79);
+    return 0;
+  });
+  device.keys({K_ENTER, kMarker, K_ESC, K_ESC});  // Enter on the amount: its months
+  EDITA(17, 2);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(shown.find("Valores Mensais"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("││ Mês        REAL        DOLAR    ││"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("││Janeiro  │   1.000,00│"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("│└─────────────────────────────────┘│"), std::string::npos) << shown;
+}
+
+// The descriptions list (Alt+F5 on the assets) takes no empty description: an Enter on its
+// new row makes no blank row in the office's shared list, and Ctrl+J on a description left
+// blank there brings no blank line into the declaration.
+TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
+  {
+    CatalogueTable list(52);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->append_blank());  // a blank description kept from before
+    list->unlock();
+    ASSERT_TRUE(list->commit());
+  }
+  put_value(var::OPCIR_1, Value(51));
+  device.keys({K_ALT_F5, K_DOWN});         // the list's new row
+  device.keys({K_ENTER, K_ENTER});         // an empty description: refused
+  device.keys({K_ENTER, K_ESC});           // the notice; the input left
+  device.keys({K_CTRL_ENTER, K_UP});       // nothing to pick on the new row
+  device.keys({K_CTRL_ENTER, K_ENTER});    // the blank one: refused, with its notice
+  device.keys({K_ESC, K_ESC});             // out of the list and of the assets
+  EDITA(5);
+  EXPECT_TRUE(device.script_done());
+  CatalogueTable list(52);
+  ASSERT_TRUE(list);
+  int rows = 0;
+  for (list->go_top(); !list->eof(); list->skip()) ++rows;
+  EXPECT_EQ(rows, 1);
+  dbf::Table& assets = *decl->copy(4);
+  assets.go_top();
+  EXPECT_TRUE(assets.eof());
+}
+
+// A deleted row leaves the totals painted under its grid at once: they are computed
+// again without it and repainted while the grid stays open.
+TEST_F(GridDeclarationTest, DeletingARowRepaintsTheTotalsWithoutIt) {
+  struct Painted {
+    Repaint what;
+    int layout;
+    double total;
+  };
+  struct Case {
+    int screen;
+    int table;
+    const char* amount;  // the row's amount field
+    const char* total;   // the total it feeds
+    Repaint what;
+    int layout;
+  };
+  for (const Case& c : {Case{1, 2, "I1_4", "I13_01", Repaint::income, 1},
+                        Case{5, 4, "I7_4", "I13_40", Repaint::assets, 5},
+                        Case{6, 5, "I8_4", "I13_42", Repaint::debts, 6}}) {
+    std::vector<Painted> painted;
+    set_repaint_hook([&](Repaint what, int layout) {
+      painted.push_back({what, layout, number_value(c.total)});
+    });
+    for (double amount : {1000.0, 250.0}) {
+      if (c.table == 2)
+        row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {c.amount, Value(amount)}});
+      else
+        row(c.table, {{c.amount, Value(amount)}});
+    }
+    put_value(var::I1_1, Value("J"));
+    device.keys({K_DOWN, K_DEL, K_ENTER});  // the second row, deleted
+    device.key(K_ESC);
+    EDITA(c.screen);
+    set_repaint_hook({});
+    ASSERT_FALSE(painted.empty()) << c.screen;
+    EXPECT_EQ(painted.front().total, 1250) << c.screen;  // before the grid opened
+    EXPECT_EQ(painted.back().what, c.what) << c.screen;
+    EXPECT_EQ(painted.back().layout, c.layout) << c.screen;
+    EXPECT_EQ(painted.back().total, 1000) << c.screen;
+  }
+}
+
+// Each persons list shows only its own people while it runs, and leaves the persons'
+// table unfiltered for whoever reads it next.
+TEST_F(GridDeclarationTest, PersonsListsLeaveThePersonsTableUnfiltered) {
+  set("DECFINAL", Value("S"));
+  row(3, {{"NOMEDEPEN", Value("ANA DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
+  row(3, {{"NOMEDEPEN", Value("JOAO PENSIONISTA")}, {"CODIDEPEN", Value(99)}});
+  row(3, {{"NOMEDEPEN", Value("MARIA HERDEIRA")}, {"CODIDEPEN", Value(100)}});
+  struct Case {
+    int option;
+    const char* shown;
+    const char* hidden;
+  };
+  for (const Case& c : {Case{41, "ANA DEPENDENTE", "JOAO PENSIONISTA"},
+                        Case{42, "JOAO PENSIONISTA", "MARIA HERDEIRA"},
+                        Case{45, "MARIA HERDEIRA", "ANA DEPENDENTE"}}) {
+    put_value(var::OPCIR_1, Value(c.option));
+    std::string screen;  // what the list shows when it is left (the last Esc)
+    term.set_after_key_hook([&](int key) {
+      if (key == K_ESC) screen = term.dump(0, 0, 24, 79);
+      return key;
+    });
+    // The heirs' list first offers to make the dependants heirs: No.
+    if (c.option == 45) device.keys({K_RIGHT, K_ENTER});
+    device.key(K_ESC);
+    EDITA(3);
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << c.option << screen;
+    EXPECT_EQ(screen.find(c.hidden), std::string::npos) << c.option << screen;
+    dbf::Table& people = *decl->copy(3);
+    EXPECT_EQ(people.filter(), "") << c.option;
+    int count = 0;
+    for (people.go_top(); !people.eof(); people.skip()) ++count;
+    EXPECT_EQ(count, 3) << c.option;
+  }
 }
 
 }  // namespace

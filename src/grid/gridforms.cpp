@@ -318,57 +318,15 @@ void TableGrid::property_instalments() {
 }
 
 void TableGrid::property_panel() {
-  const int code = asset_code(table_);
-  if (!real_estate_code(code)) return;
-  auto text = [this](const char* f) {
-    return table_.field_index(f) >= 0 ? table_.get(f) : Value(std::string());
-  };
-  const bool abroad = ALLTRIM(text("I7_7").as_text()) == "S";
-  // The panel's frame reads the asset's marks from the values.
-  put_value("I7_7", text("I7_7"));
-  put_value(var::REGISTRO, text("REGISTRO"));
-  MTELAVER(5, 4, STRZERO(double(code), 4));
-  const int top = list_number(var::ALJB, 5), left = list_number(var::ACJB, 5);
-  term::Terminal& t = toolkit_terminal();
-  const int attr = role_attribute("COR_SAY");
-  auto show = [&](int row, int col, const char* field, std::string_view picture = {}) {
-    const Value v = text(field);
-    t.write(top + row, left + col,
-            picture.empty() ? (v.is_text() ? v.as_text() : std::string()) : TRANSFORM(v, picture),
-            attr);
-  };
-  if (!abroad) show(1, 29, "CEPIMO", "@r 99999-999");
-  show(2, 7, "ENDEIMO", "@s30");
-  show(3, 5, "NUMIMO");
-  show(3, 19, "COMPIMO", "@s18");
-  show(4, 8, "BAIRIMO", "@s29");
-  if (abroad) {
-    show(5, 11, "MUNICIMO", "@s21");
-    show(6, 15, "AREAIMO", "@Ez 999,999.9");
-    show(6, 28, "UNIDADE");
-    show(7, 20, "DATA_IMO", "@D");
-  } else {
-    show(5, 4, "UFIMO");
-    show(5, 17, "MUNICIMO", "@s21");
-    if (code == 114) {
-      show(6, 6, "REG_NIRF", "@S8");
-      show(7, 20, "DATA_IMO", "@D");
-    } else if (code == 116) {
-      show(7, 20, "DATA_IMO", "@D");
-    } else if (code != 117) {
-      show(6, 6, "REG_IPTU", "@S20");
-      show(7, 20, "DATA_IMO", "@D");
-    }
-    show(8, 15, "AREAIMO", "@Ez 999,999.9");
-    show(8, 28, "UNIDADE");
-    show(9, 36, "REGISTRO");
-    if (ALLTRIM(text("REGISTRO").as_text()) == "S") {
-      show(11, 15, "CARTORIO", "@S23");
-      show(12, 11, "MATRICU", "@S27");
-    }
+  if (!real_estate_code(asset_code(table_))) {
+    inform(cp1252("Alt+Q mostra os dados de um imóvel: posicione o cursor sobre um bem "
+                  "do grupo 01"));
+    return;
   }
-  t.inkey(0);
-  FECHAJAN(6);
+  // The property's data in the side panel, read and changed there as in the form the code
+  // column opens, so that every key typed goes into the panel and none to the grid behind
+  // it. False after Esc or a refused write, which the form has told: the grid goes on.
+  static_cast<void>(VEJA_IMOV(ALLTRIM(text_value(var::DECFINAL)) == "S" ? 0 : 4));
   browse_->refresh_all();
 }
 

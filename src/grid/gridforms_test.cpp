@@ -1,5 +1,5 @@
 // What the table grid opens over its row, on the memory terminal: the detail form of an
-// income line, the property panel and instalments question, the cash book's two-key
+// income line, the instalments question of a property, the cash book's two-key
 // order, the folder handed to a folder form, and the mouse.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -229,56 +229,7 @@ TEST_F(GridAreasTest, AccumulatedIncomeFormComputesItsTotalsAndEndsTheGrid) {
       << snapshots[0];
 }
 
-// ---- properties (Alt+Q, Alt+P)
-
-TEST_F(GridFormsTest, PropertyPanelShowsTheRealEstatesData) {
-  auto t = grid::test::year_table(dir, 4);
-  add(*t, {{"I7_0", Value(10)},
-           {"I7_1", Value(1)},
-           {"I7_2", Value("APARTAMENTO")},
-           {"GRPO", Value("01")},
-           {"CODB", Value("11")},
-           {"CEPIMO", Value("01310100")},
-           {"ENDEIMO", Value("AV PAULISTA")},
-           {"NUMIMO", Value("1000")},
-           {"COMPIMO", Value("AP 12")},
-           {"BAIRIMO", Value("BELA VISTA")},
-           {"UFIMO", Value("SP")},
-           {"MUNICIMO", Value("SAO PAULO")},
-           {"REG_IPTU", Value("0001234")},
-           {"DATA_IMO", Value(make_date(2015, 3, 10))},
-           {"AREAIMO", Value(80)},
-           {"UNIDADE", Value("M")},
-           {"REGISTRO", Value("S")},
-           {"CARTORIO", Value("5 OFICIO")},
-           {"MATRICU", Value("44556")}});
-  add(*t, {{"I7_0", Value(20)},
-           {"I7_2", Value("CONTA")},
-           {"GRPO", Value("06")},
-           {"CODB", Value("01")}});
-  put_value(var::OPCIR_1, Value(51));
-  snapshot_on(kMarker, {5, 40, 18, 78});
-  device.keys({K_ALT_Q, kMarker, K_ENTER});  // shown until a key
-  device.keys({K_DOWN, K_ALT_Q, K_ESC});     // not a property: nothing opens
-  run(screen(5), *t);
-  EXPECT_TRUE(device.script_done());
-  ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(snapshots[0], R"(
-┌─────────────────────────────────────┐
-│Dados sobre o imóvel    CEP 01310-100│
-│Ender.AV PAULISTA                    │
-│Nro.1000   Compl. AP 12              │
-│Bairro BELA VISTA                    │
-│UF SP Município:SAO PAULO            │
-│IPTU 0001234                         │
-│Data de aquisição: 10/03/2015        │
-│Area do imóvel     80,0 M2(M)ou Ha( )│
-│Registrado no cartório de imóveis? S │
-├─────────────────────────────────────┤
-│Nome cartório 5 OFICIO               │
-│Matricula 44556                      │
-└─────────────────────────────────────┘)");
-}
+// ---- properties (Alt+P; Alt+Q opens the property's data, see the declaration grids)
 
 TEST_F(GridFormsTest, InstalmentsAreOfferedOnlyForRealEstate) {
   struct Case {

@@ -24,6 +24,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
+#include "workspace/deskhooks.h"
 
 namespace kv {
 namespace {
@@ -285,6 +286,12 @@ class MatrixGrid {
       case K_ALT_C: paste_buffer(); return false;
       case K_ALT_S: calculator(); return false;
       case K_ALT_N: paid_or_due(); return false;
+      case K_ALT_T:
+        // Inside a declaration: save and leave it, as in the table grids.
+        if (!open_declaration()) return false;
+        desk_leave(111);
+        grid_.hilite(1);
+        return end_with(key);
       case K_LBUTTONDOWN:
       case K_LBUTTONUP: return click(key);
       default: return other_key(key);

@@ -96,7 +96,8 @@ TEST_F(ArrayGridTest, TypedMonthsAreStoredFormattedAndTotalled) {
   EXPECT_EQ(cell(m, 13, 2), "   1.750,50");
   EXPECT_EQ(cell(m, 13, 3), std::string(11, ' '));
   EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
-  EXPECT_EQ(term.dump(8, 7, 9, 28), R"(
+  // The real and the dollar columns side by side.
+  EXPECT_EQ(term.dump(8, 10, 9, 42), R"(
 Janeiro  │   1.500,00│
 Fevereiro│     250,50│)");
 }

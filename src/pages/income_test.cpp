@@ -39,8 +39,8 @@ TEST_F(PageRows, MonthlyValuesOpenInTheirTitledDialog) {
   GTELA(1);
   term.set_after_key_hook({});
   EXPECT_TRUE(device.script_done());
-  EXPECT_NE(screen.find("Valores Mensais - Alt B busca valor - Alt L Libera a Coluna Dolar"),
-            std::string::npos)
+  // The title in the top edge of the dialog's frame (cut to the dialog's width).
+  EXPECT_NE(screen.find("┌ Valores Mensais - Alt B busca valo"), std::string::npos)
       << screen;
   // The headings of the three columns on one line, January's reais and dollars on another.
   const std::size_t heading = screen.find(" Mês ");
