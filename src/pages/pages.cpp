@@ -600,11 +600,12 @@ void zoom_page(int page) {
       EDITA(9);
     return;
   }
+  // The list ends by the page protocol like any page: a page key opens its page and Tab
+  // the other list, so nothing is queued after it that would close the next page at once.
   if (flag_value(var::ZOOM_BEM2))
     EDITA(22);
   else if (flag_value(var::ZOOM_DIV2))
     EDITA(23);
-  if (last_key() != K_ESC && !leaving()) screen().push_key(K_ESC);
 }
 
 }  // namespace
