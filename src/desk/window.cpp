@@ -1030,10 +1030,15 @@ PageMove page3_forward(const PageState& s) {
   return s.code == 31 ? move_to(s, 3, 32) : move_to(s, 4, 41);
 }
 
+// Page 1 shows the company income and then the accumulated income (RRA) of the same
+// person: Tab goes from the first to the second before it leaves the page.
+bool accumulated_income(int code) { return code == 12 || code == 14; }
+
 // Shift+Tab and PgUp: the page (or the list of a page) before.
 PageMove page_back(const PageState& s) {
   switch (s.page) {
-    case 1: return move_to(s, 11, 62);
+    case 1: return accumulated_income(s.code) ? move_to(s, 1, s.code - 1) : move_to(s, 11, 62);
+    case 2: return move_to(s, 1, 12);
     case 3: return s.code == 32 ? move_to(s, 3, 31) : move_to(s, 2, 21);
     case 22:
       if (s.code == 51 && s.debts_zoomed) return move_to(s, 22, 52);
@@ -1055,6 +1060,7 @@ PageMove page_back(const PageState& s) {
 PageMove page_forward(const PageState& s) {
   if (first_pass(s)) return kFirstIncome;
   switch (s.page) {
+    case 1: return accumulated_income(s.code) ? move_to(s, 2, 21) : move_to(s, 1, s.code + 1);
     case 3: return page3_forward(s);
     case 4:
       if (s.code == 41) return move_to(s, 4, 42);
@@ -1194,6 +1200,8 @@ bool GIRO(int page) {
     if (page > 0) {
       set("OPCIR_1", Value(move.code));
       set_zoom(page, move.code);
+      // Page 1 shows the kind of income its code names, whichever key brought the user.
+      if (page == 1) preset_income(move.code, Value(0));
     }
   }
   return false;

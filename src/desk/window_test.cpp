@@ -54,6 +54,12 @@ TEST(NextPage, FollowsTheKeyThatEndedThePage) {
       // Back.
       {"back from 1", with([](PageState& s) { s.page = 1, s.code = 11, s.key = K_SH_TAB; }), 11,
        62},
+      {"back on 1 from the accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 12, s.key = K_SH_TAB; }), 1, 11},
+      {"back on 1 from the dependants' accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 14, s.key = K_PGUP; }), 1, 13},
+      {"back from 2 to the accumulated income",
+       with([](PageState& s) { s.page = 2, s.code = 21, s.key = K_SH_TAB; }), 1, 12},
       {"back on 3 from 32", with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGUP; }), 3,
        31},
       {"back on 3 from 31", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGUP; }), 2,
@@ -91,6 +97,12 @@ TEST(NextPage, FollowsTheKeyThatEndedThePage) {
        with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_TAB; }), 1,
        11},
       {"6 to 7", with([](PageState& s) { s.page = 6, s.code = 61, s.key = K_TAB; }), 7, 71},
+      {"1: company income to accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 11, s.key = K_TAB; }), 1, 12},
+      {"1: dependants' income to their accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 13, s.key = K_PGDN; }), 1, 14},
+      {"1: accumulated income to page 2",
+       with([](PageState& s) { s.page = 1, s.code = 12, s.key = K_TAB; }), 2, 21},
       {"3: exempt to exclusive",
        with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGDN; }), 3, 32},
       {"3: exclusive to dependants",
@@ -392,8 +404,9 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   ProtocolPages pages(term);
   device.keys({K_TAB,     // the new taxpayer's identification goes on to page 1
                'x',       // not a key that ends a page
-               K_PGDN,    // 1 -> 2
-               K_SH_TAB,  // 2 -> 1
+               K_PGDN,    // 1 -> its accumulated income
+               K_PGDN,    // -> 2
+               K_SH_TAB,  // 2 -> the accumulated income
                K_F5,      // page key: assets and debts
                K_F12,     // no rural activity: the calculation page
                K_TAB,     // 7 -> 10
@@ -404,7 +417,10 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   LIMPA_SET();
   EXPECT_EQ(pages.walked(),
             (std::vector<std::pair<int, int>>{
-                {6, 61}, {1, 11}, {2, 21}, {1, 11}, {5, 51}, {7, 71}, {10, 72}, {4, 43}, {5, 51}}));
+                {6, 61}, {1, 11}, {1, 12}, {2, 21}, {1, 12}, {5, 51}, {7, 71}, {10, 72}, {4, 43},
+                {5, 51}}));
+  // The accumulated income was shown as what it is: the holder's RRA rows.
+  EXPECT_EQ(text_value(var::I1_1), "A");
   EXPECT_FALSE(flag_value("PVEZ"));
   EXPECT_EQ(number_value(var::TELANT), 5);
   EXPECT_TRUE(device.script_done());
