@@ -29,6 +29,7 @@
 #include "toolkit/calculator.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
+#include "screens/background.h"
 #include "screens/help.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
@@ -1336,6 +1337,8 @@ bool MOS_DIR(int /*mode*/) {
   LDLGSHOW(2, 16, 18, 73, "Pastas");
   EDITA(40);
   LDLGCLOSE();
+  // A folder chosen in the list is the current one now: the frame names it.
+  show_current_folder();
   return true;
 }
 

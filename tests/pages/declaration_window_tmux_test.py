@@ -3,7 +3,8 @@
 
 kv2024 runs in a detached tmux session of 80x27 over a fresh data folder. A taxpayer is
 created and the declaration is left after a page was visited: the selection comes back,
-takes the keys, and Esc leaves it with the taxpayer frame gone from the main window.
+takes the keys, and Esc leaves it with the taxpayer frame gone from the main window. In
+the selection, another folder chosen with F7 is the one the frame names.
 
 Usage: declaration_window_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip)
 without tmux.
@@ -42,6 +43,35 @@ def selection_closes(tmux):
     main_menu_shown(tmux, "kv")
 
 
+def folder_line(tmux):
+    for line in tmux.screen("kv").splitlines():
+        if "Pasta atual" in line:
+            return line
+    raise Failure(f"the taxpayer frame has no folder line:\n{tmux.screen('kv')}")
+
+
+def other_folder_chosen(tmux):
+    """F7, a second folder typed into the list and marked "S": the frame names it."""
+    other = os.path.join(tmux.tmp, "outra")
+    os.makedirs(other, exist_ok=True)
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION_KEYS)
+    tmux.send("kv", "F7")
+    tmux.wait_for("kv", "Drive e Pasta")
+    tmux.send("kv", "Down", "Right", "Enter")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", other.upper())
+    tmux.send("kv", "Left")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Drive e Pasta")
+    line = folder_line(tmux)
+    if other.upper() not in line.upper():
+        raise Failure(f"the frame names another folder than the chosen one: {line!r}")
+    selection_closes(tmux)
+
+
 def window(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
@@ -54,6 +84,8 @@ def window(tmux, data):
     tmux.wait_gone("kv", IDENTIFICATION)
     leave_to_selection(tmux)
     selection_closes(tmux)
+
+    other_folder_chosen(tmux)
 
     leave(tmux, "kv", status)
     if os.path.exists(os.path.join(data, "error.log")):
