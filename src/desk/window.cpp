@@ -57,6 +57,8 @@ constexpr std::string_view kNoRural =
 constexpr std::string_view kPageKeyLine =
     "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=ZUT";
 constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
+// The menu a taxpayer just created starts on: the identification.
+constexpr int kNewTaxpayerMenu = 6;
 
 // ---- values of the open declaration
 
@@ -423,6 +425,38 @@ void autosave_when_due() {
   if (elapsed < 0) elapsed += 24 * 3600;  // the session went past midnight
   if (static_cast<int>(elapsed / 60) >= minutes_setting) SAL_DEC();
 }
+
+// ---- what the declaration window shows around its pages
+
+// Whether a declaration window runs the menu now: only then the pages show its title.
+struct DeclarationTitle {
+  bool shown = false;
+};
+
+bool native_style() { return TRIM(text_value(var::OPCIRPF)) == "J"; }
+
+// The declaration window's title, as it was opened with it (the folder, the CPF and the
+// name), with the name as it stands now. The window takes the whole screen, so its title
+// bar is never seen: the window shows the title itself, centred on a row in the menu
+// colours. The native style keeps it on the top row, which the pages leave free; the top
+// bar takes that row itself, so there the title stands on the bottom row while the bar
+// waits.
+void show_title(int row) {
+  if (!RT().state<DeclarationTitle>().shown) return;
+  const std::string title = text_value(var::LOCARQ) + " CPF:" +
+                            TRANSFORM(Value(PADR(text_value(var::CPF), 11)), "@R 999.999.999-99") +
+                            " - " + TRIM(text_value(var::NOMECONTR));
+  terminal().write(row, 0, PADC(LEFT(title, term::kCols), term::kCols), text_value(var::CORMENU));
+}
+
+// The title is shown while the menu loop runs.
+class TitleShown {
+ public:
+  TitleShown() { RT().state<DeclarationTitle>().shown = true; }
+  ~TitleShown() { RT().state<DeclarationTitle>().shown = false; }
+  TitleShown(const TitleShown&) = delete;
+  TitleShown& operator=(const TitleShown&) = delete;
+};
 
 // ---- menus as data: both menu styles are tables of rows, each saying which declarations
 // offer it, walked by native_menu_tree and top_bar_tree
@@ -894,20 +928,29 @@ void MENU_IRJAN() {
 
 void declaration_menu_loop(int first_menu) {
   term::Terminal& t = terminal();
+  const TitleShown title;
   set("NPOSMENU", Value(first_menu));
-  if (TRIM(text_value(var::OPCIRPF)) == "J") {
-    // Native bar: a page key pressed before the bar was shown starts its page first.
+  if (native_style()) {
+    // Native bar: a page key pressed before the bar was shown starts its page first; a
+    // taxpayer just created starts on his identification, the item the top bar opens
+    // on for him (the native bar cannot open an item by itself).
     const int pending = t.next_key();
     if (pending == K_F1 || pending == K_F2 || pending == K_F3) {
       t.inkey();
       MUDATEL(pending);
       GIRO(whole("TELA"));
+    } else if (first_menu == kNewTaxpayerMenu) {
+      MENU_IRJAN();
+      MENUCOMUM(61);
     }
     // Esc at the bar does nothing: the leaving requests push an Esc to end the page that
     // runs, and one that finds no page must not ask to leave again. The declaration is
     // left through Alt+T or the "saiR" menu.
     while (!flag_value(var::LSAI)) {
       MENU_IRJAN();
+      // Between pages the window says whose declaration it is and which keys open pages.
+      show_title(0);
+      MENS(0, MessageText(std::string(kPageKeyLine)));
       const int key = t.inkey(0);
       if (key == K_ESC) continue;
       set("TECLAMUDA", Value(false));
@@ -921,6 +964,7 @@ void declaration_menu_loop(int first_menu) {
   while (!flag_value(var::LSAI)) {
     TopBarMenu bar = CREATEMAINMENU(text_value(var::CORMENU));
     bar.display();
+    show_title(term::kRows - 1);
     if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value(var::LSAI)) {
       SAI_DA_DEC(17);
       // The Esc the request pushed for a running page finds none here.
@@ -1168,7 +1212,10 @@ bool GIRO(int page) {
       }
     }
     t.set_key(K_ALT_U, {});
-    if (TRIM(text_value(var::OPCIRPF)) != "J") MOS_IND();
+    if (native_style())
+      show_title(0);
+    else
+      MOS_IND();
     set("TELA", Value(page));
     set("NT", Value(page));
     MTELA(page);

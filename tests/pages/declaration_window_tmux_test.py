@@ -2,7 +2,9 @@
 """declaration_window_tmux_test.py: the declaration window as a user meets it, in tmux.
 
 kv2024 runs in a detached tmux session of 80x27 over a fresh data folder. A taxpayer is
-created and the declaration is left after a page was visited: the selection comes back,
+created: his declaration opens on the identification page, with the declaration's title
+(folder, CPF and name) on the top row, and between pages the bottom line names the page
+keys. The declaration is left after a page was visited: the selection comes back,
 takes the keys, and Esc leaves it with the taxpayer frame gone from the main window. In
 the selection, another folder chosen with F7 is the one the frame names.
 
@@ -20,6 +22,9 @@ CPF = "52998224725"
 SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat"
 FRAME = "┌─ C P F ─"
 IDENTIFICATION = "Tit.Eleitor"
+TITLE = "CPF:529.982.247-25"
+NAME = "MARIA DAS DORES"
+PAGE_KEYS = "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal"
 
 
 def leave_to_selection(tmux):
@@ -72,10 +77,35 @@ def other_folder_chosen(tmux):
     selection_closes(tmux)
 
 
+def first_look(tmux):
+    """A new taxpayer's declaration: the identification, the title, then the page keys."""
+    try:
+        tmux.wait_for("kv", IDENTIFICATION, timeout=5.0)
+    except Failure as failure:
+        raise Failure(f"a new taxpayer's declaration opens on no page: {failure}")
+    rows = tmux.screen("kv").splitlines()
+    if len(rows) < 2 or TITLE not in rows[1]:
+        raise Failure("the declaration's title is not on the window's top row:\n"
+                      + tmux.screen("kv"))
+    tmux.run("send-keys", "-t", "kv", "-l", "N" + NAME)
+    tmux.send("kv", "Enter", "Escape")
+    tmux.wait_gone("kv", IDENTIFICATION)
+    try:
+        tmux.wait_for("kv", PAGE_KEYS, timeout=5.0)
+    except Failure as failure:
+        raise Failure(f"the window names no page keys between pages: {failure}")
+    rows = tmux.screen("kv").rstrip("\n").splitlines()
+    if PAGE_KEYS not in rows[-1]:
+        raise Failure(f"the page keys are not on the bottom line:\n{tmux.screen('kv')}")
+    if TITLE + " - " + NAME not in rows[1]:
+        raise Failure(f"the title does not name the taxpayer:\n{tmux.screen('kv')}")
+
+
 def window(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     open_declaration(tmux, CPF)
+    first_look(tmux)
 
     # A page visited, then the declaration left: the selection is whole again.
     tmux.send("kv", "F6")
