@@ -5,6 +5,7 @@
 #include "desk/window.h"
 
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -372,6 +373,69 @@ void run_gain_page(int page) {
   CHAMA_SET();
 }
 
+// The presets of an option that runs a page; returns the page.
+int prepare_option(const Option& option, int code, const Value& extra) {
+  if (option.preset != nullptr) option.preset(code, extra);
+  set("OPCIR_1", Value(code));
+  if (code >= 52 && code <= 55) return code <= 53 ? 23 : 22;
+  return option.page;
+}
+
+// ---- a menu choice while a page runs
+
+// The menus answer while a page waits for a key. A page chosen then is not run inside
+// the page that waits (each choice would nest another page loop, and the pages left
+// open underneath would hold the declaration when the user tries to leave it): the
+// page that runs ends, and the page loop goes on with the choice, as after a page key.
+struct MenuChoice {
+  int code = 0;
+  Value extra = Value(0);
+};
+struct PageLoopState {
+  bool page_running = false;
+  std::optional<MenuChoice> chosen;
+};
+PageLoopState& page_loop() { return RT().state<PageLoopState>(); }
+
+// The key that ends a form for a menu choice: bound while the declaration's keys are,
+// it ends the form as a page key does, keeping what was typed in the field; a grid cell
+// being typed ends with its grid.
+constexpr int kMenuChoiceKey = 0x10001;
+void menu_choice_key(int) {
+  READKILL();
+  if (flag_value("NA_CELULA")) terminal().push_key(K_ESC);
+}
+
+// Ends the page that waits: a form through the key above, a grid or a page's own key
+// loop through Esc.
+void end_running_page() {
+  terminal().push_key(GETACTIVE() != nullptr ? kMenuChoiceKey : K_ESC);
+}
+
+// The page of the option chosen while the last page ran, with its presets; 0 when none
+// was chosen.
+int take_menu_choice() {
+  std::optional<MenuChoice>& chosen = page_loop().chosen;
+  if (!chosen) return 0;
+  const MenuChoice choice = *chosen;
+  chosen.reset();
+  const Option* option = find_option(choice.code);
+  return option ? prepare_option(*option, choice.code, choice.extra) : 0;
+}
+
+// Marks a page as running while it runs (a page loop of a capital-gain page runs inside
+// another's, between its pages).
+class PageRunning {
+ public:
+  PageRunning() : before_(page_loop().page_running) { page_loop().page_running = true; }
+  ~PageRunning() { page_loop().page_running = before_; }
+  PageRunning(const PageRunning&) = delete;
+  PageRunning& operator=(const PageRunning&) = delete;
+
+ private:
+  bool before_;
+};
+
 // ---- page keys
 
 struct PageKey {
@@ -406,7 +470,7 @@ struct OtherKey {
 constexpr OtherKey kOtherKeys[] = {
     {K_ALT_K, calculator_key},     {K_ALT_T, leave_key},      {K_TAB, tab_key},
     {K_SH_TAB, tab_key},           {K_ALT_S, calculator_key}, {K_ALT_U, converter_key},
-    {K_ALT_H, toggle_usage_clock},
+    {K_ALT_H, toggle_usage_clock}, {kMenuChoiceKey, menu_choice_key},
 };
 
 // Ends the form or page that is running so that the page loop takes over.
@@ -447,6 +511,18 @@ void show_title(int row) {
                             TRANSFORM(Value(PADR(text_value(var::CPF), 11)), "@R 999.999.999-99") +
                             " - " + TRIM(text_value(var::NOMECONTR));
   terminal().write(row, 0, PADC(LEFT(title, term::kCols), term::kCols), text_value(var::CORMENU));
+}
+
+// Between pages the window says whose declaration it is and, in the native style, which
+// keys open pages (the top bar shows the page keys itself while a page runs).
+void show_between_pages() {
+  if (!RT().state<DeclarationTitle>().shown || flag_value(var::LSAI)) return;
+  if (native_style()) {
+    show_title(0);
+    MENS(0, MessageText(std::string(kPageKeyLine)));
+  } else {
+    show_title(term::kRows - 1);
+  }
 }
 
 // The title is shown while the menu loop runs.
@@ -688,10 +764,13 @@ void MENUCOMUM(int code, const Value& extra) {
     return;
   }
   if (option->check != nullptr && !option->check(code)) return;
-  if (option->preset != nullptr) option->preset(code, extra);
-  set("OPCIR_1", Value(code));
-  int page = option->page;
-  if (code >= 52 && code <= 55) page = code <= 53 ? 23 : 22;
+  if (page_loop().page_running) {
+    // The presets wait for the page that runs to end: they would change what it shows.
+    page_loop().chosen = MenuChoice{code, extra};
+    end_running_page();
+    return;
+  }
+  const int page = prepare_option(*option, code, extra);
   if (page == 8) {
     run_gain_page(page);
   } else {
@@ -929,6 +1008,7 @@ void MENU_IRJAN() {
 void declaration_menu_loop(int first_menu) {
   term::Terminal& t = terminal();
   const TitleShown title;
+  page_loop().chosen.reset();
   set("NPOSMENU", Value(first_menu));
   if (native_style()) {
     // Native bar: a page key pressed before the bar was shown starts its page first; a
@@ -948,9 +1028,7 @@ void declaration_menu_loop(int first_menu) {
     // left through Alt+T or the "saiR" menu.
     while (!flag_value(var::LSAI)) {
       MENU_IRJAN();
-      // Between pages the window says whose declaration it is and which keys open pages.
-      show_title(0);
-      MENS(0, MessageText(std::string(kPageKeyLine)));
+      show_between_pages();
       const int key = t.inkey(0);
       if (key == K_ESC) continue;
       set("TECLAMUDA", Value(false));
@@ -964,7 +1042,7 @@ void declaration_menu_loop(int first_menu) {
   while (!flag_value(var::LSAI)) {
     TopBarMenu bar = CREATEMAINMENU(text_value(var::CORMENU));
     bar.display();
-    show_title(term::kRows - 1);
+    show_between_pages();
     if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value(var::LSAI)) {
       SAI_DA_DEC(17);
       // The Esc the request pushed for a running page finds none here.
@@ -1224,11 +1302,27 @@ bool GIRO(int page) {
     show_failures(declaration().take_notices());
     if (page != 10) set("TELANT", Value(page));
     set("TECLAMUDA", Value(false));
-    run_page(page);
+    {
+      const PageRunning running;
+      run_page(page);
+    }
     MENS();
     t.scroll({1, 0, term::kRows - 1, term::kCols - 1});
     autosave_when_due();
-    if (flag_value(var::LSAI)) break;
+    if (flag_value(var::LSAI)) {
+      page_loop().chosen.reset();
+      break;
+    }
+    // A page chosen from the menu while this one ran comes next.
+    if (const int chosen = take_menu_choice(); chosen > 0) {
+      page = chosen;
+      set_zoom(page, whole("OPCIR_1"));
+      if (page == 8) {
+        run_gain_page(page);
+        page = 0;
+      }
+      continue;
+    }
 
     const int key = whole("ULTTECLA") != 0 ? whole("ULTTECLA") : t.last_key();
     PageState s{.page = page,
@@ -1252,6 +1346,8 @@ bool GIRO(int page) {
       if (page == 1) preset_income(move.code, Value(0));
     }
   }
+  // A menu choice runs its pages inside the menu's wait, which does not draw again.
+  if (!page_loop().page_running) show_between_pages();
   return false;
 }
 

@@ -366,10 +366,17 @@ struct ProtocolPages {
   };
   std::vector<Visit> visits;
   PageRunner before;
+  int running = 0;  // pages running now, one inside another
+  int deepest = 0;
 
   explicit ProtocolPages(term::Terminal& term) {
     before = set_page_runner([this, &term](int page) {
       visits.push_back({page, static_cast<int>(number_value(var::OPCIR_1)), term.dump(0, 0, 0, 79)});
+      deepest = std::max(deepest, ++running);
+      struct Ended {
+        int& running;
+        ~Ended() { --running; }
+      } ended{running};
       RT().vars.assign("ULTTECLA", Value(0));
       for (;;) {
         const int key = term.inkey(0);
@@ -424,6 +431,43 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   EXPECT_FALSE(flag_value("PVEZ"));
   EXPECT_EQ(number_value(var::TELANT), 5);
   EXPECT_TRUE(device.script_done());
+}
+
+// A menu choice made while a page waits for a key takes that page's place: the page ends
+// and the page loop goes on with the choice, instead of running it inside the page that
+// waits. Nothing is left open underneath, so the leave key still leaves, and the choice's
+// presets wait until the page that showed the old values has ended.
+TEST_F(DeclarationWindow, MenuChoiceWhileAPageRunsTakesItsPlace) {
+  CHAMA_SET();
+  ProtocolPages pages(term);
+  // Clicks on the menu bar run their item inside the key wait of the page, from the hook
+  // that follows every key: these keys stand for the clicks.
+  std::string kind_while_page_ran;
+  term.set_after_key_hook([&](int key) {
+    switch (key) {
+      case K_CTRL_F1: MENUOPC(58, Value(0)); return 0;  // saída Definitiva
+      case K_CTRL_F2: MENUOPC(57, Value("N")); return 0;  // Espólio-Partilha
+      case K_CTRL_F3:
+        MENUOPC(12, Value(0));  // the accumulated income
+        kind_while_page_ran = text_value(var::I1_1);
+        return 0;
+      default: return key;
+    }
+  });
+  decl.put("I1_1", Value("J"));
+  decl.put("OPCIR_1", Value(52));
+  decl.put("ZOOM_BEM2", Value(true));
+  device.keys({K_CTRL_F1, K_CTRL_F2, K_CTRL_F3, K_ALT_T});
+  GIRO(23);
+  term.set_after_key_hook({});
+  LIMPA_SET();
+  EXPECT_EQ(pages.walked(),
+            (std::vector<std::pair<int, int>>{{23, 52}, {5, 58}, {5, 57}, {1, 12}}));
+  EXPECT_EQ(pages.deepest, 1);
+  EXPECT_EQ(kind_while_page_ran, "J");
+  EXPECT_EQ(text_value(var::I1_1), "A");
+  EXPECT_TRUE(flag_value(var::LSAI));
+  EXPECT_EQ(decl.leave(), Leave::save);
 }
 
 TEST_F(DeclarationWindow, BalancePageIsNeverThePageBefore) {

@@ -4,7 +4,8 @@
 kv2024 runs in a detached tmux session of 80x27 over a fresh data folder. A taxpayer is
 created: his declaration opens on the identification page, with the declaration's title
 (folder, CPF and name) on the top row, and between pages the bottom line names the page
-keys. The declaration is left after a page was visited: the selection comes back,
+keys. Forms are chosen from the menu while others are still open, and after them the
+leave key still leaves. The declaration is left after a page was visited: the selection comes back,
 takes the keys, and Esc leaves it with the taxpayer frame gone from the main window. In
 the selection, another folder chosen with F7 is the one the frame names.
 
@@ -13,6 +14,7 @@ without tmux.
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave, main_menu_shown,  # noqa: E402
@@ -101,11 +103,43 @@ def first_look(tmux):
         raise Failure(f"the title does not name the taxpayer:\n{tmux.screen('kv')}")
 
 
+def menu_item(tmux, rights, downs, shown):
+    """The menu bar's item: Alt+F10, then Right to the menu and Down to the item."""
+    tmux.send("kv", "M-F10", *["Right"] * rights, *["Down"] * downs, "Enter")
+    tmux.wait_for("kv", shown, timeout=5.0)
+
+
+def forms_over_forms(tmux):
+    """Forms chosen from the menu while others are open: each takes the place of the one
+    open, and the leave key still leaves afterwards."""
+    departure, estate = ("Declaração de Saída", 9, 1), ("Declaração de Espólio", 9, 0)
+    assets_only = ("(8)DECLARAÇÃO DE BENS", 5, 1)
+    for (title, rights, downs), keys in ((departure, ("Enter", "Escape")),
+                                         (assets_only, ("Enter", "Escape")),
+                                         (departure, ()),
+                                         (estate, ("Enter", "Escape"))):
+        menu_item(tmux, rights, downs, title)
+        for key in keys:
+            tmux.send("kv", key)
+            time.sleep(0.3)
+    for _ in range(4):            # Esc until the screen is empty
+        if "┌" not in tmux.screen("kv"):
+            break
+        tmux.send("kv", "Escape")
+        time.sleep(0.3)
+    tmux.send("kv", "F5")
+    tmux.wait_for("kv", "DÍVIDAS E ONUS REAIS")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "DÍVIDAS E ONUS REAIS")
+    tmux.wait_for("kv", PAGE_KEYS)
+
+
 def window(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     open_declaration(tmux, CPF)
     first_look(tmux)
+    forms_over_forms(tmux)
 
     # A page visited, then the declaration left: the selection is whole again.
     tmux.send("kv", "F6")
