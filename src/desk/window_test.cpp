@@ -488,9 +488,13 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   ProtocolPages pages(term);
   constexpr int kMarker = K_ALT_F12;
   std::vector<std::string> screens;
+  std::string bottom_row;
+  decl.put("CPF", Value("52998224725"));
+  decl.put("NOMECONTR", Value("ANA PAULA"));
   term.set_after_key_hook([&](int key) {
     if (key != kMarker) return key;
     screens.push_back(term.dump(0, 0, 5, 79));
+    bottom_row = term.dump(24, 0, 24, 79);
     return 0;
   });
   // F1 is the shortcut of the holder's income; Esc ends the page, the next one closes the
@@ -502,6 +506,8 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0].substr(0, screens[0].find('\n', 1)),
             "\n p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho  Ajuda  sAi");
+  // The bar takes the top row: the declaration's title stands on the bottom row.
+  EXPECT_NE(bottom_row.find("CPF:529.982.247-25 - ANA PAULA"), std::string::npos) << bottom_row;
   ASSERT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{{1, 11}}));
   // While a page runs the top row shows the page keys.
   EXPECT_NE(pages.visits[0].top_row.find(
