@@ -214,6 +214,10 @@ void run_window(int first_menu) {
   const std::string title = text_value(var::LOCARQ) +
                             " CPF:" + TRANSFORM(Value(chosen_cpf()), kCpfPicture) + " - " +
                             TRIM(d.text("NOMECONTR"));
+  // The pages draw their templates in the taxpayer frame's slot: the frame is given back
+  // first, so no page takes its cells for what lies under it and leaves them on the main
+  // window after the declaration (it is drawn again when the window closes).
+  close_taxpayer_frame();
   LDLGSHOW(0, 0, 24, 79, cp850_to_cp1252(title));
   put_value(var::LESTOUNADECL, Value(true));
   d.set_leave(Leave::stay);

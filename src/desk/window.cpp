@@ -5,6 +5,7 @@
 #include "desk/window.h"
 
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "toolkit/calculator.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
+#include "screens/background.h"
 #include "screens/help.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
@@ -56,6 +58,8 @@ constexpr std::string_view kNoRural =
 constexpr std::string_view kPageKeyLine =
     "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=ZUT";
 constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
+// The menu a taxpayer just created starts on: the identification.
+constexpr int kNewTaxpayerMenu = 6;
 
 // ---- values of the open declaration
 
@@ -369,6 +373,69 @@ void run_gain_page(int page) {
   CHAMA_SET();
 }
 
+// The presets of an option that runs a page; returns the page.
+int prepare_option(const Option& option, int code, const Value& extra) {
+  if (option.preset != nullptr) option.preset(code, extra);
+  set("OPCIR_1", Value(code));
+  if (code >= 52 && code <= 55) return code <= 53 ? 23 : 22;
+  return option.page;
+}
+
+// ---- a menu choice while a page runs
+
+// The menus answer while a page waits for a key. A page chosen then is not run inside
+// the page that waits (each choice would nest another page loop, and the pages left
+// open underneath would hold the declaration when the user tries to leave it): the
+// page that runs ends, and the page loop goes on with the choice, as after a page key.
+struct MenuChoice {
+  int code = 0;
+  Value extra = Value(0);
+};
+struct PageLoopState {
+  bool page_running = false;
+  std::optional<MenuChoice> chosen;
+};
+PageLoopState& page_loop() { return RT().state<PageLoopState>(); }
+
+// The key that ends a form for a menu choice: bound while the declaration's keys are,
+// it ends the form as a page key does, keeping what was typed in the field; a grid cell
+// being typed ends with its grid.
+constexpr int kMenuChoiceKey = 0x10001;
+void menu_choice_key(int) {
+  READKILL();
+  if (flag_value("NA_CELULA")) terminal().push_key(K_ESC);
+}
+
+// Ends the page that waits: a form through the key above, a grid or a page's own key
+// loop through Esc.
+void end_running_page() {
+  terminal().push_key(GETACTIVE() != nullptr ? kMenuChoiceKey : K_ESC);
+}
+
+// The page of the option chosen while the last page ran, with its presets; 0 when none
+// was chosen.
+int take_menu_choice() {
+  std::optional<MenuChoice>& chosen = page_loop().chosen;
+  if (!chosen) return 0;
+  const MenuChoice choice = *chosen;
+  chosen.reset();
+  const Option* option = find_option(choice.code);
+  return option ? prepare_option(*option, choice.code, choice.extra) : 0;
+}
+
+// Marks a page as running while it runs (a page loop of a capital-gain page runs inside
+// another's, between its pages).
+class PageRunning {
+ public:
+  PageRunning() : before_(page_loop().page_running) { page_loop().page_running = true; }
+  ~PageRunning() { page_loop().page_running = before_; }
+  PageRunning(const PageRunning&) = delete;
+  PageRunning& operator=(const PageRunning&) = delete;
+
+ private:
+  bool before_;
+};
+
 // ---- page keys
 
 struct PageKey {
@@ -403,7 +470,7 @@ struct OtherKey {
 constexpr OtherKey kOtherKeys[] = {
     {K_ALT_K, calculator_key},     {K_ALT_T, leave_key},      {K_TAB, tab_key},
     {K_SH_TAB, tab_key},           {K_ALT_S, calculator_key}, {K_ALT_U, converter_key},
-    {K_ALT_H, toggle_usage_clock},
+    {K_ALT_H, toggle_usage_clock}, {kMenuChoiceKey, menu_choice_key},
 };
 
 // Ends the form or page that is running so that the page loop takes over.
@@ -422,6 +489,50 @@ void autosave_when_due() {
   if (elapsed < 0) elapsed += 24 * 3600;  // the session went past midnight
   if (static_cast<int>(elapsed / 60) >= minutes_setting) SAL_DEC();
 }
+
+// ---- what the declaration window shows around its pages
+
+// Whether a declaration window runs the menu now: only then the pages show its title.
+struct DeclarationTitle {
+  bool shown = false;
+};
+
+bool native_style() { return TRIM(text_value(var::OPCIRPF)) == "J"; }
+
+// The declaration window's title, as it was opened with it (the folder, the CPF and the
+// name), with the name as it stands now. The window takes the whole screen, so its title
+// bar is never seen: the window shows the title itself, centred on a row in the menu
+// colours. The native style keeps it on the top row, which the pages leave free; the top
+// bar takes that row itself, so there the title stands on the bottom row while the bar
+// waits.
+void show_title(int row) {
+  if (!RT().state<DeclarationTitle>().shown) return;
+  const std::string title = text_value(var::LOCARQ) + " CPF:" +
+                            TRANSFORM(Value(PADR(text_value(var::CPF), 11)), "@R 999.999.999-99") +
+                            " - " + TRIM(text_value(var::NOMECONTR));
+  terminal().write(row, 0, PADC(LEFT(title, term::kCols), term::kCols), text_value(var::CORMENU));
+}
+
+// Between pages the window says whose declaration it is and, in the native style, which
+// keys open pages (the top bar shows the page keys itself while a page runs).
+void show_between_pages() {
+  if (!RT().state<DeclarationTitle>().shown || flag_value(var::LSAI)) return;
+  if (native_style()) {
+    show_title(0);
+    MENS(0, MessageText(std::string(kPageKeyLine)));
+  } else {
+    show_title(term::kRows - 1);
+  }
+}
+
+// The title is shown while the menu loop runs.
+class TitleShown {
+ public:
+  TitleShown() { RT().state<DeclarationTitle>().shown = true; }
+  ~TitleShown() { RT().state<DeclarationTitle>().shown = false; }
+  TitleShown(const TitleShown&) = delete;
+  TitleShown& operator=(const TitleShown&) = delete;
+};
 
 // ---- menus as data: both menu styles are tables of rows, each saying which declarations
 // offer it, walked by native_menu_tree and top_bar_tree
@@ -653,10 +764,13 @@ void MENUCOMUM(int code, const Value& extra) {
     return;
   }
   if (option->check != nullptr && !option->check(code)) return;
-  if (option->preset != nullptr) option->preset(code, extra);
-  set("OPCIR_1", Value(code));
-  int page = option->page;
-  if (code >= 52 && code <= 55) page = code <= 53 ? 23 : 22;
+  if (page_loop().page_running) {
+    // The presets wait for the page that runs to end: they would change what it shows.
+    page_loop().chosen = MenuChoice{code, extra};
+    end_running_page();
+    return;
+  }
+  const int page = prepare_option(*option, code, extra);
   if (page == 8) {
     run_gain_page(page);
   } else {
@@ -893,20 +1007,28 @@ void MENU_IRJAN() {
 
 void declaration_menu_loop(int first_menu) {
   term::Terminal& t = terminal();
+  const TitleShown title;
+  page_loop().chosen.reset();
   set("NPOSMENU", Value(first_menu));
-  if (TRIM(text_value(var::OPCIRPF)) == "J") {
-    // Native bar: a page key pressed before the bar was shown starts its page first.
+  if (native_style()) {
+    // Native bar: a page key pressed before the bar was shown starts its page first; a
+    // taxpayer just created starts on his identification, the item the top bar opens
+    // on for him (the native bar cannot open an item by itself).
     const int pending = t.next_key();
     if (pending == K_F1 || pending == K_F2 || pending == K_F3) {
       t.inkey();
       MUDATEL(pending);
       GIRO(whole("TELA"));
+    } else if (first_menu == kNewTaxpayerMenu) {
+      MENU_IRJAN();
+      MENUCOMUM(61);
     }
     // Esc at the bar does nothing: the leaving requests push an Esc to end the page that
     // runs, and one that finds no page must not ask to leave again. The declaration is
     // left through Alt+T or the "saiR" menu.
     while (!flag_value(var::LSAI)) {
       MENU_IRJAN();
+      show_between_pages();
       const int key = t.inkey(0);
       if (key == K_ESC) continue;
       set("TECLAMUDA", Value(false));
@@ -920,6 +1042,7 @@ void declaration_menu_loop(int first_menu) {
   while (!flag_value(var::LSAI)) {
     TopBarMenu bar = CREATEMAINMENU(text_value(var::CORMENU));
     bar.display();
+    show_between_pages();
     if (bar.modal(whole("NPOSMENU")) == 0 && !flag_value(var::LSAI)) {
       SAI_DA_DEC(17);
       // The Esc the request pushed for a running page finds none here.
@@ -1030,10 +1153,15 @@ PageMove page3_forward(const PageState& s) {
   return s.code == 31 ? move_to(s, 3, 32) : move_to(s, 4, 41);
 }
 
+// Page 1 shows the company income and then the accumulated income (RRA) of the same
+// person: Tab goes from the first to the second before it leaves the page.
+bool accumulated_income(int code) { return code == 12 || code == 14; }
+
 // Shift+Tab and PgUp: the page (or the list of a page) before.
 PageMove page_back(const PageState& s) {
   switch (s.page) {
-    case 1: return move_to(s, 11, 62);
+    case 1: return accumulated_income(s.code) ? move_to(s, 1, s.code - 1) : move_to(s, 11, 62);
+    case 2: return move_to(s, 1, 12);
     case 3: return s.code == 32 ? move_to(s, 3, 31) : move_to(s, 2, 21);
     case 22:
       if (s.code == 51 && s.debts_zoomed) return move_to(s, 22, 52);
@@ -1055,6 +1183,7 @@ PageMove page_back(const PageState& s) {
 PageMove page_forward(const PageState& s) {
   if (first_pass(s)) return kFirstIncome;
   switch (s.page) {
+    case 1: return accumulated_income(s.code) ? move_to(s, 2, 21) : move_to(s, 1, s.code + 1);
     case 3: return page3_forward(s);
     case 4:
       if (s.code == 41) return move_to(s, 4, 42);
@@ -1161,7 +1290,10 @@ bool GIRO(int page) {
       }
     }
     t.set_key(K_ALT_U, {});
-    if (TRIM(text_value(var::OPCIRPF)) != "J") MOS_IND();
+    if (native_style())
+      show_title(0);
+    else
+      MOS_IND();
     set("TELA", Value(page));
     set("NT", Value(page));
     MTELA(page);
@@ -1170,11 +1302,27 @@ bool GIRO(int page) {
     show_failures(declaration().take_notices());
     if (page != 10) set("TELANT", Value(page));
     set("TECLAMUDA", Value(false));
-    run_page(page);
+    {
+      const PageRunning running;
+      run_page(page);
+    }
     MENS();
     t.scroll({1, 0, term::kRows - 1, term::kCols - 1});
     autosave_when_due();
-    if (flag_value(var::LSAI)) break;
+    if (flag_value(var::LSAI)) {
+      page_loop().chosen.reset();
+      break;
+    }
+    // A page chosen from the menu while this one ran comes next.
+    if (const int chosen = take_menu_choice(); chosen > 0) {
+      page = chosen;
+      set_zoom(page, whole("OPCIR_1"));
+      if (page == 8) {
+        run_gain_page(page);
+        page = 0;
+      }
+      continue;
+    }
 
     const int key = whole("ULTTECLA") != 0 ? whole("ULTTECLA") : t.last_key();
     PageState s{.page = page,
@@ -1194,8 +1342,12 @@ bool GIRO(int page) {
     if (page > 0) {
       set("OPCIR_1", Value(move.code));
       set_zoom(page, move.code);
+      // Page 1 shows the kind of income its code names, whichever key brought the user.
+      if (page == 1) preset_income(move.code, Value(0));
     }
   }
+  // A menu choice runs its pages inside the menu's wait, which does not draw again.
+  if (!page_loop().page_running) show_between_pages();
   return false;
 }
 
@@ -1328,6 +1480,8 @@ bool MOS_DIR(int /*mode*/) {
   LDLGSHOW(2, 16, 18, 73, "Pastas");
   EDITA(40);
   LDLGCLOSE();
+  // A folder chosen in the list is the current one now: the frame names it.
+  show_current_folder();
   return true;
 }
 

@@ -54,6 +54,12 @@ TEST(NextPage, FollowsTheKeyThatEndedThePage) {
       // Back.
       {"back from 1", with([](PageState& s) { s.page = 1, s.code = 11, s.key = K_SH_TAB; }), 11,
        62},
+      {"back on 1 from the accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 12, s.key = K_SH_TAB; }), 1, 11},
+      {"back on 1 from the dependants' accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 14, s.key = K_PGUP; }), 1, 13},
+      {"back from 2 to the accumulated income",
+       with([](PageState& s) { s.page = 2, s.code = 21, s.key = K_SH_TAB; }), 1, 12},
       {"back on 3 from 32", with([](PageState& s) { s.page = 3, s.code = 32, s.key = K_PGUP; }), 3,
        31},
       {"back on 3 from 31", with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGUP; }), 2,
@@ -91,6 +97,12 @@ TEST(NextPage, FollowsTheKeyThatEndedThePage) {
        with([](PageState& s) { s.page = 6, s.code = 61, s.new_taxpayer = true, s.key = K_TAB; }), 1,
        11},
       {"6 to 7", with([](PageState& s) { s.page = 6, s.code = 61, s.key = K_TAB; }), 7, 71},
+      {"1: company income to accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 11, s.key = K_TAB; }), 1, 12},
+      {"1: dependants' income to their accumulated income",
+       with([](PageState& s) { s.page = 1, s.code = 13, s.key = K_PGDN; }), 1, 14},
+      {"1: accumulated income to page 2",
+       with([](PageState& s) { s.page = 1, s.code = 12, s.key = K_TAB; }), 2, 21},
       {"3: exempt to exclusive",
        with([](PageState& s) { s.page = 3, s.code = 31, s.key = K_PGDN; }), 3, 32},
       {"3: exclusive to dependants",
@@ -354,10 +366,17 @@ struct ProtocolPages {
   };
   std::vector<Visit> visits;
   PageRunner before;
+  int running = 0;  // pages running now, one inside another
+  int deepest = 0;
 
   explicit ProtocolPages(term::Terminal& term) {
     before = set_page_runner([this, &term](int page) {
       visits.push_back({page, static_cast<int>(number_value(var::OPCIR_1)), term.dump(0, 0, 0, 79)});
+      deepest = std::max(deepest, ++running);
+      struct Ended {
+        int& running;
+        ~Ended() { --running; }
+      } ended{running};
       RT().vars.assign("ULTTECLA", Value(0));
       for (;;) {
         const int key = term.inkey(0);
@@ -392,8 +411,9 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   ProtocolPages pages(term);
   device.keys({K_TAB,     // the new taxpayer's identification goes on to page 1
                'x',       // not a key that ends a page
-               K_PGDN,    // 1 -> 2
-               K_SH_TAB,  // 2 -> 1
+               K_PGDN,    // 1 -> its accumulated income
+               K_PGDN,    // -> 2
+               K_SH_TAB,  // 2 -> the accumulated income
                K_F5,      // page key: assets and debts
                K_F12,     // no rural activity: the calculation page
                K_TAB,     // 7 -> 10
@@ -404,10 +424,50 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
   LIMPA_SET();
   EXPECT_EQ(pages.walked(),
             (std::vector<std::pair<int, int>>{
-                {6, 61}, {1, 11}, {2, 21}, {1, 11}, {5, 51}, {7, 71}, {10, 72}, {4, 43}, {5, 51}}));
+                {6, 61}, {1, 11}, {1, 12}, {2, 21}, {1, 12}, {5, 51}, {7, 71}, {10, 72}, {4, 43},
+                {5, 51}}));
+  // The accumulated income was shown as what it is: the holder's RRA rows.
+  EXPECT_EQ(text_value(var::I1_1), "A");
   EXPECT_FALSE(flag_value("PVEZ"));
   EXPECT_EQ(number_value(var::TELANT), 5);
   EXPECT_TRUE(device.script_done());
+}
+
+// A menu choice made while a page waits for a key takes that page's place: the page ends
+// and the page loop goes on with the choice, instead of running it inside the page that
+// waits. Nothing is left open underneath, so the leave key still leaves, and the choice's
+// presets wait until the page that showed the old values has ended.
+TEST_F(DeclarationWindow, MenuChoiceWhileAPageRunsTakesItsPlace) {
+  CHAMA_SET();
+  ProtocolPages pages(term);
+  // Clicks on the menu bar run their item inside the key wait of the page, from the hook
+  // that follows every key: these keys stand for the clicks.
+  std::string kind_while_page_ran;
+  term.set_after_key_hook([&](int key) {
+    switch (key) {
+      case K_CTRL_F1: MENUOPC(58, Value(0)); return 0;  // saída Definitiva
+      case K_CTRL_F2: MENUOPC(57, Value("N")); return 0;  // Espólio-Partilha
+      case K_CTRL_F3:
+        MENUOPC(12, Value(0));  // the accumulated income
+        kind_while_page_ran = text_value(var::I1_1);
+        return 0;
+      default: return key;
+    }
+  });
+  decl.put("I1_1", Value("J"));
+  decl.put("OPCIR_1", Value(52));
+  decl.put("ZOOM_BEM2", Value(true));
+  device.keys({K_CTRL_F1, K_CTRL_F2, K_CTRL_F3, K_ALT_T});
+  GIRO(23);
+  term.set_after_key_hook({});
+  LIMPA_SET();
+  EXPECT_EQ(pages.walked(),
+            (std::vector<std::pair<int, int>>{{23, 52}, {5, 58}, {5, 57}, {1, 12}}));
+  EXPECT_EQ(pages.deepest, 1);
+  EXPECT_EQ(kind_while_page_ran, "J");
+  EXPECT_EQ(text_value(var::I1_1), "A");
+  EXPECT_TRUE(flag_value(var::LSAI));
+  EXPECT_EQ(decl.leave(), Leave::save);
 }
 
 TEST_F(DeclarationWindow, BalancePageIsNeverThePageBefore) {
@@ -428,9 +488,13 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   ProtocolPages pages(term);
   constexpr int kMarker = K_ALT_F12;
   std::vector<std::string> screens;
+  std::string bottom_row;
+  decl.put("CPF", Value("52998224725"));
+  decl.put("NOMECONTR", Value("ANA PAULA"));
   term.set_after_key_hook([&](int key) {
     if (key != kMarker) return key;
     screens.push_back(term.dump(0, 0, 5, 79));
+    bottom_row = term.dump(24, 0, 24, 79);
     return 0;
   });
   // F1 is the shortcut of the holder's income; Esc ends the page, the next one closes the
@@ -442,6 +506,8 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0].substr(0, screens[0].find('\n', 1)),
             "\n p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho  Ajuda  sAi");
+  // The bar takes the top row: the declaration's title stands on the bottom row.
+  EXPECT_NE(bottom_row.find("CPF:529.982.247-25 - ANA PAULA"), std::string::npos) << bottom_row;
   ASSERT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{{1, 11}}));
   // While a page runs the top row shows the page keys.
   EXPECT_NE(pages.visits[0].top_row.find(

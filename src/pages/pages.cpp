@@ -124,12 +124,15 @@ void page3() {
   pages::show_calc(3);
   const int top = origin_row(3);
   if (option() == 32) {
-    // Exclusively taxed income is only shown here: every key but the page's own is ignored.
+    // Exclusively taxed income is only shown here: the page ends by Tab, Shift+Tab or Esc,
+    // and of the declaration's keys only the autosave and the leave request act; the page
+    // keys are ignored, so a page key cannot take the user past the list he is reading.
     for (;;) {
       for (const Shown& s : kExclusiveShown) show(top + s.row, 65, s.name);
       const int key = screen().inkey(0);
-      if (SETKEYEVAL(key)) {
-        if (leaving() || page_key_used()) break;
+      if (key == K_ALT_W || key == K_ALT_T) {
+        SETKEYEVAL(key);
+        if (leaving()) break;
         continue;
       }
       if (key == K_TAB || key == K_SH_TAB || key == K_ESC) {
@@ -425,6 +428,11 @@ void office_page() {
     display_gets(gets);
     READ(gets);
     const int key = LASTKEY();
+    // Tab, like Enter and PgDn, goes on to the findings under the form: the page's parts
+    // are walked before Tab leaves the page (the Tab key's binding has marked the page as
+    // ended, which the break below takes back).
+    if (!leaving() && (key == K_TAB || ((key == K_ENTER || key == K_PGDN) && !page_key_used())))
+      break;
     if (key == K_ESC || leaving()) {
       put_value(var::LTEMERR, Value(false));
       put_value(var::TELA, Value(0));
@@ -440,7 +448,6 @@ void office_page() {
       g_show_password = false;
       return;
     }
-    if (key == K_ENTER || key == K_TAB || key == K_PGDN) break;
   }
   screen().set_key(K_ALT_V, {});
   screen().set_key(K_CTRL_ENTER, {});  // the findings grid takes Ctrl+Enter for itself
@@ -450,6 +457,11 @@ void office_page() {
   put_value(var::OPCIR_1, Value(62));
   set_last_key(0);
   EDITA(11, 0);
+  // Tab from the findings goes on to the notes.
+  if (last_key() == K_TAB && !leaving()) {
+    put_value(var::TECLAMUDA, Value(false));
+    set_last_key(0);
+  }
   if (last_key() != K_CTRL_ENTER && !leaving() && !page_key_used()) {
     put_value(var::OPCIR_1, Value(63));
     EDITA(11, 2);
@@ -600,11 +612,12 @@ void zoom_page(int page) {
       EDITA(9);
     return;
   }
+  // The list ends by the page protocol like any page: a page key opens its page and Tab
+  // the other list, so nothing is queued after it that would close the next page at once.
   if (flag_value(var::ZOOM_BEM2))
     EDITA(22);
   else if (flag_value(var::ZOOM_DIV2))
     EDITA(23);
-  if (last_key() != K_ESC && !leaving()) screen().push_key(K_ESC);
 }
 
 }  // namespace

@@ -288,7 +288,8 @@ void balance_page() {
       set_last_key(K_ESC);
       break;
     }
-    if (key == K_TAB || key == K_SH_TAB) {
+    // PgUp goes back to the page before as Shift+Tab does.
+    if (key == K_TAB || key == K_SH_TAB || key == K_PGUP) {
       put_value(var::TELANT, named_value(var::TELA, Value(10)));
       set_last_key(key);
       break;

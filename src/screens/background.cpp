@@ -21,6 +21,9 @@ namespace kv {
 namespace {
 
 constexpr int kLogoWidth = 47;
+// The taxpayer frame's top left corner.
+constexpr int kFrameTop = 16;
+constexpr int kFrameLeft = 1;
 
 // Rows 0-11 of the logo, 47 columns each: "KV2024" in box characters over the line that
 // says what the program is for. Row 12, the bottom line, carries the version.
@@ -81,8 +84,8 @@ void draw_background_frame() {
 }
 
 void draw_taxpayer_frame() {
-  constexpr int kTop = 16;
-  constexpr int kLeft = 1;
+  constexpr int kTop = kFrameTop;
+  constexpr int kLeft = kFrameLeft;
   put_value(var::NT, Value(3));
   set_origin(var::ALJ, var::ACJ, 3, kTop, kLeft);
   const int text_colour = role_attribute(var::COR_TEL1);
@@ -107,7 +110,13 @@ void draw_taxpayer_frame() {
   if (!TRIM(cpf).empty()) t.write(kTop + 1, kLeft + 3, TRANSFORM(Value(cpf), "@R 999.999.999-99"));
   // The name fills the 53 cells after the divider, where the selection form edits it.
   t.write(kTop + 1, kLeft + 18, LEFT(text_value(var::NOMECONTR), 53));
-  t.write(kTop + 3, kLeft + 17, LEFT(BAR_FORA(text_value(var::LOCARQ)), 53));
+  show_current_folder();
+}
+
+void show_current_folder() {
+  // The whole line is written, so a shorter folder leaves nothing of a longer one.
+  toolkit_terminal().write(kFrameTop + 3, kFrameLeft + 17,
+                           PADR(LEFT(BAR_FORA(text_value(var::LOCARQ)), 53), 53));
 }
 
 void close_taxpayer_frame() { FECHAJAN(3); }

@@ -13,5 +13,7 @@ void draw_background_frame();
 // the current folder; closing it gives the cells under it back.
 void draw_taxpayer_frame();
 void close_taxpayer_frame();
+// The frame's "Pasta atual" line again, after the current folder changed under it.
+void show_current_folder();
 
 }  // namespace kv

@@ -207,8 +207,18 @@ def open_declaration(tmux, cpf, name="kv"):
     tmux.run("send-keys", "-t", name, "-l", cpf)
     tmux.send(name, "Enter")
     if tmux.wait_for(name, "Inclui?", "Rend. P.Jur.(F1)") == "Inclui?":
-        tmux.send(name, "s")
+        answer_inclusion(tmux, name)
     tmux.wait_for(name, "Rend. P.Jur.(F1)")
+
+
+def answer_inclusion(tmux, name):
+    """Answers "Sim" to the inclusion of a new taxpayer. The CPF fills its field, so an
+    Enter typed after it may have answered the question already (its default is "Sim"):
+    the answer is typed only while the question stays, or it would reach the new
+    taxpayer's identification page."""
+    time.sleep(0.5)
+    if "Inclui?" in tmux.screen(name):
+        tmux.send(name, "s")
 
 
 def https_server(tmp, answer, content_type="text/html"):

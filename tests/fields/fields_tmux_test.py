@@ -15,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, https_server, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    run_scenario, table_rows)
+from kvtmux import (Failure, answer_inclusion, https_server, leave,  # noqa: E402
+                    leave_declaration, main_menu_shown, run_scenario, table_rows)
 
 CPF = "52998224725"
 SPOUSE_CPF = "11144477735"
@@ -33,7 +33,7 @@ def create_taxpayer(tmux):
     typed(tmux, CPF)
     tmux.send("kv", "Enter")
     if tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)") == "Inclui?":
-        tmux.send("kv", "s")
+        answer_inclusion(tmux, "kv")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
 
 

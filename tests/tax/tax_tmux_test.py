@@ -36,7 +36,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, main_menu_shown,  # noqa: E402
+from kvtmux import (Failure, answer_inclusion, append_rows, leave, main_menu_shown,  # noqa: E402
                     run_scenario, table_file)
 
 CPF = "52998224725"
@@ -87,7 +87,7 @@ def choose_taxpayer(tmux, new):
     if (seen == "Inclui?") != new:
         raise Failure(f"the CPF {'is not offered for' if new else 'is offered for'} inclusion")
     if new:
-        tmux.send("kv", "s")
+        answer_inclusion(tmux, "kv")
         tmux.wait_for("kv", *bars)
 
 

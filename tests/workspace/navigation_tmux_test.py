@@ -26,6 +26,7 @@ BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
 
 # What each page (or each part of a page) shows and no other page does.
 PAGE_1 = "Fonte pagadora"                          # income from companies
+PAGE_1_ACCUMULATED = "RECEBIDOS ACUMULADAMENTE"    # its accumulated income (RRA), same page
 PAGE_2 = "Rend. Tribut.Recebido de P.Físicas"      # income from people and abroad
 PAGE_3 = "01.Bolsa de Estudo"                      # exempt income
 PAGE_3_EXCLUSIVE = "TRIBUTAÇÃO EXCLUSIVA NA FONTE"
@@ -37,10 +38,11 @@ PAGE_7 = "TOTAL DO IMPOSTO DEVIDO"                 # calculation
 PAGE_10 = "R E C E I T A S"                        # balance
 PAGE_11 = "Senha gov.br:"                          # office page: its password line
 PAGE_11_OFFICE = "Estatus:"                        # office page: its form
-PAGES = (PAGE_1, PAGE_2, PAGE_3, PAGE_3_EXCLUSIVE, PAGE_4, PAGE_4_PAYMENTS, PAGE_5, PAGE_6,
+PAGES = (PAGE_1, PAGE_1_ACCUMULATED, PAGE_2, PAGE_3, PAGE_3_EXCLUSIVE, PAGE_4, PAGE_4_PAYMENTS, PAGE_5, PAGE_6,
          PAGE_7, PAGE_10, PAGE_11, PAGE_11_OFFICE)
 # The parts of a page that may show together.
-SAME_PAGE = {PAGE_11: {PAGE_11_OFFICE}, PAGE_11_OFFICE: {PAGE_11}}
+SAME_PAGE = {PAGE_11: {PAGE_11_OFFICE}, PAGE_11_OFFICE: {PAGE_11},
+             PAGE_1_ACCUMULATED: {PAGE_1}}
 
 
 def shows_page(tmux, page):
@@ -105,6 +107,7 @@ def walk(tmux):
     # the forms that end on them end the page as Tab and Shift+Tab do.
     steps = [
         ("Tab", PAGE_1),
+        ("Tab", PAGE_1_ACCUMULATED),  # the accumulated income, same page
         ("Tab", PAGE_2),
         ("Tab", PAGE_3),              # exempt income
         ("PageDown", PAGE_3_EXCLUSIVE),  # exclusive income, same page
