@@ -71,6 +71,7 @@ def other_folder_chosen(tmux):
     tmux.wait_for("kv", other.upper())
     tmux.send("kv", "Left")
     tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Drive e Pasta")
     line = folder_line(tmux)
@@ -89,7 +90,9 @@ def first_look(tmux):
     if len(rows) < 2 or TITLE not in rows[1]:
         raise Failure("the declaration's title is not on the window's top row:\n"
                       + tmux.screen("kv"))
-    tmux.run("send-keys", "-t", "kv", "-l", "N" + NAME)
+    tmux.run("send-keys", "-t", "kv", "-l", "N")
+    tmux.send("kv", "Enter")
+    tmux.run("send-keys", "-t", "kv", "-l", NAME)
     tmux.send("kv", "Enter", "Escape")
     tmux.wait_gone("kv", IDENTIFICATION)
     try:
