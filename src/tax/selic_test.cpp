@@ -264,5 +264,33 @@ TEST_F(Selic, TheFormOpensOnTheFirstMonthStillWithoutARate) {
   EXPECT_EQ(STR(form.rate, 4, 2), "1.00");
 }
 
+TEST_F(Selic, TheShippedRatesGiveTheQuotasOfTheYear) {
+  const fs::path built = fs::path(KV_BINARY_DIR) / "shipped" / "UFIRM.DBF";
+  if (!fs::exists(built)) GTEST_SKIP() << "the build has not written " << built;
+  fs::copy_file(built, file);
+  scoped.clock().set(d(2025, 1, 10), 0);
+  const SelicTable shipped = read_selic_table();
+  EXPECT_EQ(shipped.problem, "");
+  EXPECT_EQ(shipped.months.size(), 360u);
+  // The eight quotas of the 2024 declaration, each paid on its due date: the percentages
+  // the tax authority published for them.
+  struct Quota {
+    Date due;
+    double percent;
+  };
+  const Quota quotas[] = {
+      {d(2024, 5, 31), 0.00},  {d(2024, 6, 28), 1.00},  {d(2024, 7, 31), 1.79},
+      {d(2024, 8, 30), 2.70},  {d(2024, 9, 30), 3.57},  {d(2024, 10, 31), 4.41},
+      {d(2024, 11, 29), 5.34}, {d(2024, 12, 30), 6.13},
+  };
+  for (const Quota& q : quotas) {
+    dates(q.due, q.due);
+    const Interest i = ACHAJURO(2, "05");
+    EXPECT_TRUE(i.computed) << DTOC(q.due);
+    EXPECT_EQ(STR(i.percent, 5, 2), STR(q.percent, 5, 2)) << DTOC(q.due);
+    EXPECT_EQ(joined(i.told), "") << DTOC(q.due);
+  }
+}
+
 }  // namespace
 }  // namespace kv::tax
