@@ -17,6 +17,7 @@
 #include "tax/brackets.h"
 #include "tax/rural.h"
 #include "tax/values.h"
+#include "tax/varincome.h"
 #include "workspace/yearconst.h"
 
 namespace kv {
@@ -779,6 +780,9 @@ const RecomputeStep kSteps[] = {
      [](Recomputed&) { payments_from_zero(); }},
     // the exempt capital gains
     {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { exempt_gains(); }},
+    // the variable-income totals: gains and losses, the losses offset (exempt), the net
+    // gains (exclusive), the tax paid and withheld
+    {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { CALC_GRV(); }},
     // asset and debt totals and the patrimonial variation
     {Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
     // the living expenses of the year

@@ -108,7 +108,7 @@ enum class Change : unsigned {
   income = 1u << 1,      // income rows (table 2) and carnê-leão months (table 12)
   payments = 1u << 2,    // payment rows (table 6)
   exempt = 1u << 3,      // the exempt and exclusively taxed lines
-  gains = 1u << 4,       // the exempt capital gains
+  gains = 1u << 4,       // the gains table: exempt capital gains, variable-income lines
   assets = 1u << 5,      // asset and debt rows (tables 4 and 5)
   expenses = 1u << 6,    // living-expense rows (table 10)
   rural = 1u << 7,       // the rural activity
@@ -131,9 +131,9 @@ struct Recomputed {
 
 // Recomputes the open declaration after `changed` (Change::whole at the load and the
 // save). Its steps, in their one order: dependants, income and carnê-leão, exempt and
-// exclusive lines, payments, exempt gains, assets and debts, living expenses, the rural
-// result, the spouse, and the tax of the declaration's form with its quotas and the cash
-// balance. Never shows anything; never fails (missing values count as 0).
+// exclusive lines, payments, exempt gains, variable income, assets and debts, living
+// expenses, the rural result, the spouse, and the tax of the declaration's form with its
+// quotas and the cash balance. Never shows anything; never fails (missing values count as 0).
 Recomputed recompute(Change changed);
 
 namespace tax {

@@ -338,19 +338,31 @@ TEST(Chain, RunningTwiceGivesTheSameValues) {
 TEST(Chain, CapitalGainAndVariableIncomeFiguresAsTheirSubsystemsWriteThem) {
   TaxFixture f;
   f.company_income(40000);
-  // Exempt gains computed and declared, the taxed gain line, the gain tax and the
-  // variable-income figures, as the capital-gain and variable-income screens leave them.
+  // Exempt gains computed and declared, the taxed gain line and the gain tax, as the
+  // capital-gain screens leave them; the variable-income figures come from the stored
+  // statement lines: a loss of 100 and a gain of 900, 400 of last year's loss offset and
+  // 30 of tax paid.
   f.set("I3_04GCPVC", Value(1500));
   f.set("I3_04UNIC", Value(2500));
   f.set("I4_02", Value(800));
   f.set("I13_46", Value(120));
-  f.set("I13_47", Value(30));
   f.set("ENTRADGP", Value(50000));
   f.set("CUSTOANO", Value(45000));
-  f.set("LUCRRVA", Value(900));
-  f.set("I3_20", Value(400));
-  f.set("PREJRVA", Value(100));
+  const auto statement_line = [&](int line, double january, double february) {
+    f.row(7, {{"TIPO_BEM", Value(4)},
+              {"RVAR_NRO", Value(line)},
+              {"DAY_TRADE", Value("1")},
+              {"REC_MES01", Value(january)},
+              {"REC_MES02", Value(february)}});
+  };
+  statement_line(14, -100, 900);
+  statement_line(15, -400, 0);
+  statement_line(28, 30, 0);
   recompute(Change::whole);
+  EXPECT_CENTS(f.num("LUCRRVA"), 900);
+  EXPECT_CENTS(f.num("PREJRVA"), 100);
+  EXPECT_CENTS(f.num("I3_20"), 400);
+  EXPECT_CENTS(f.num("I13_47"), 30);
   EXPECT_CENTS(f.num("I3_04"), 4000);
   EXPECT_CENTS(f.num("I13_44"), 4400);  // with the exempt variable-income gain I3_20
   EXPECT_CENTS(f.num("I13_45"), 800);
