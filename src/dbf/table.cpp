@@ -999,6 +999,12 @@ bool Table::commit() { return impl_->commit(); }
 bool Table::pack() { return impl_->rewrite(true); }
 bool Table::zap() { return impl_->rewrite(false); }
 
+std::uint32_t Table::rewrite_stamp() const { return impl_->header_.stamp; }
+bool Table::pending_replacement() { return impl_->pending_replacement(); }
+bool Table::set_pending_replacement(bool pending) {
+  return impl_->set_pending_replacement(pending);
+}
+
 bool Table::lock_row() { return impl_->lock_row(); }
 bool Table::lock_file() { return impl_->lock_file(); }
 void Table::unlock() { impl_->unlock(); }

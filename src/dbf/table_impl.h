@@ -227,6 +227,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool set_deleted(bool deleted);
   bool commit();
   bool rewrite(bool keep_rows);  // pack (true) or zap (false)
+  bool pending_replacement();
+  bool set_pending_replacement(bool pending);
 };
 
 // A read made from the cached pages without the index byte is checked by the row it
