@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/folders.h"
+#include "storage/journal.h"
 #include "storage/locks.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -328,6 +329,49 @@ bool open_and_close_year_table(const std::string& folder, int number) {
   return ok;
 }
 
+// Finishes the journals that saves cut short left beside the year tables of a folder,
+// before anything repairs, packs or reindexes them: a pack renumbers the rows a journal
+// names. A table whose journal cannot be read (or that is marked pending without one) is
+// put to the user: used with the rows it has, or the folder left as it is. Tables this
+// terminal holds open had their journals finished at their opening. False when the folder
+// must be left as it is (a table held by another terminal, a journal not settled).
+bool settle_journals(const std::string& folder) {
+  for (int n = 1; n <= 21; ++n) {
+    if (work_areas().at(n)) continue;
+    const CatalogueEntry& e = *catalogue_entry(n);
+    const std::string file =
+        sys::join_program(folder, std::string(e.stem) + text_value(var::CANOATUAL) + ".DBF");
+    if (!path_exists(file)) continue;
+    const std::string native = sys::resolve_case(native_path(file));
+    std::error_code ec;
+    if (!fs::exists(journal_path(native), ec) && !dbf::marked_pending(native)) continue;
+    dbf::Error error;
+    auto table = dbf::Table::open(native, dbf::Mode::exclusive, error);
+    if (!table) {
+      if (error.fault != dbf::Fault::busy) continue;  // the repair and the opening say why
+      error_box({path_text(file) + cp1252(" está em uso em outro terminal:"),
+                 cp1252("a pasta ") + path_text(folder) + cp1252(" não foi reorganizada.")});
+      return false;
+    }
+    std::vector<sys::Failure> notices;
+    const JournalEnd end = finish_journal(*table, notices);
+    if (end == JournalEnd::unsure) {
+      std::vector<std::string> lines;
+      for (const sys::Failure& f : notices) lines.push_back(f.message);
+      lines.push_back(cp1252("Usar a tabela como está? (Não: a pasta fica como está)"));
+      notices.clear();
+      if (!ask(MessageText(lines), cp1252("Gravação interrompida")) ||
+          !accept_table_as_is(*table, notices)) {
+        show_failures(notices);
+        return false;
+      }
+    }
+    show_failures(notices);
+    if (end == JournalEnd::failed) return false;
+  }
+  return true;
+}
+
 // The packing of the program-folder tables, each held exclusively in area 50 for the
 // moment of its pack; a table another station keeps busy for 5 seconds keeps its deleted
 // rows until the next packing.
@@ -352,6 +396,7 @@ bool REORG(std::string_view folder, int mode) {
   dbf::Workspace& ws = work_areas();
   const std::string dir = BAR_DIR(folder);
   const int previous = ws.selected();
+  if (!settle_journals(dir)) return false;
   if (delete_files(dir, "*.cdx", true) > 0) {
     for (int n = 1; n <= 21; ++n) {
       if (!open_and_close_year_table(dir, n) && n != 9) {
@@ -386,9 +431,10 @@ void REINDEXA() {
   put_value(var::MOS_MENS, Value(true));
   ws.close_all();
   const std::string previous = text_value(var::LOCARQ);
-  // The working copies: a declaration cannot be recovered from copies whose indexes are
-  // about to be rebuilt under them.
-  delete_files(text_value(var::LOCTRAB), "tmp_*.*");
+  // This terminal's working copies: a declaration cannot be recovered from copies whose
+  // indexes are about to be rebuilt under them. Another terminal's copies are its own
+  // recovery after a crash and stay.
+  delete_files(text_value(var::LOCTRAB), "tmp_??" + text_value(var::NUSU) + ".*");
   // Before any order is rebuilt, every table is repaired where its row count is off and
   // checked against its orders, so the user learns what the rebuild puts right.
   std::vector<std::string> findings;
@@ -404,10 +450,12 @@ void REINDEXA() {
       const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
       if (VERDIR(folder)) {
         put_value(var::LOCARQ, Value(folder));
-        for (int n = 1; n <= 21; ++n) check_before_rebuild(n, findings);
-        // A folder whose year tables cannot open has been named by the opening; the
-        // reindexing goes on with the other folders of the list.
-        (void)REORG(folder, 4);
+        // A folder whose saves cut short are not settled, or whose year tables cannot
+        // open, has been named; the reindexing goes on with the other folders of the list.
+        if (settle_journals(folder)) {
+          for (int n = 1; n <= 21; ++n) check_before_rebuild(n, findings);
+          (void)REORG(folder, 4);
+        }
       }
       if (dbf::Table* now = ws.at(50)) now->skip(1);
     }

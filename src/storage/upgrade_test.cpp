@@ -318,8 +318,10 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   device.key('S');
   REINDEXA();
   EXPECT_TRUE(device.script_done());
-  for (const char* name : {"tmp_0100.dbf", "TMP_0100.cdx", "TMP_0312.dbf"})
+  // This terminal's working copies go; terminal 12's are its recovery and stay.
+  for (const char* name : {"tmp_0100.dbf", "TMP_0100.cdx"})
     EXPECT_FALSE(fs::exists(work / name)) << name;
+  EXPECT_TRUE(fs::exists(work / "TMP_0312.dbf"));
   EXPECT_TRUE(fs::exists(work / "notas.txt"));
   EXPECT_EQ(rows_in(program, "AGENDA.DBF"), 2u);
   EXPECT_EQ(rows_in(program, "AUXBANCO.DBF"), 2u);  // busy: its deleted row stays
