@@ -196,8 +196,8 @@ sys::Failure unsure_notice(const dbf::Table& table, const std::string& journal, 
                : cp1252("A gravação da tabela ") + t +
                      cp1252(" foi interrompida e seu diário (") + j +
                      cp1252(") não foi encontrado.")) +
-      cp1252("\r\nLinhas de um contribuinte podem estar em dobro nessa tabela: ela não é") +
-      cp1252("\r\nlida nem gravada até que Reindexar Dados pergunte o que fazer com ela.")};
+      cp1252(" Linhas de um contribuinte podem estar em dobro nessa tabela: ela não é lida") +
+      cp1252(" nem gravada até que Reindexar Dados pergunte o que fazer com ela.")};
 }
 
 }  // namespace
@@ -232,8 +232,7 @@ JournalEnd finish_journal(dbf::Table& table, std::vector<sys::Failure>& notices)
     }
     notices.push_back(sys::Failure{
         cp1252("O diário ") + file_name(path) + cp1252(" não corresponde à tabela ") +
-        file_name(table.path()) + cp1252(" como ela está e não foi aplicado;") +
-        cp1252("\r\nfoi guardado como ") + file_name(kept) + "."});
+        file_name(table.path()) + cp1252(" como ela está e não foi aplicado; foi guardado como ") + file_name(kept) + "."});
     table.go_top();
     if (!table.set_pending_replacement(false)) {
       notices.push_back(as_failure(table.error()));

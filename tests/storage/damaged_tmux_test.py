@@ -9,12 +9,19 @@ kept for whoever repairs it.
 The reindexing of the options menu repairs a table with bytes past its last row before it
 rebuilds the orders, and its box says what was dropped.
 
-Usage: damaged_tmux_test.py <kv2024> <shipped tables folder> damaged_config|reindex_repairs
+A save journal damaged beside a year table stops the copy-in of the taxpayer with a box
+naming the table; the rows of every taxpayer, read with dbfread, stay as they were, none
+lost or doubled, and the journal stays for the user's decision.
+
+Usage: damaged_tmux_test.py <kv2024> <shipped tables folder>
+       damaged_config|reindex_repairs|damaged_journal
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+sys.path.insert(0, os.path.join(HERE, "..", "workspace"))
 import kvtmux  # noqa: E402
 
 
@@ -79,10 +86,53 @@ def scenario_reindex_repairs(tmux, data):
         raise kvtmux.Failure("the repaired configuration table differs from the one before")
 
 
+def scenario_damaged_journal(tmux, data):
+    import workspace_tmux_test as ws
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    for cpf in (ws.ANA, ws.BRUNO):
+        ws.create(tmux, "kv", cpf)
+        ws.leave_saving(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    tables = ("01", "09")
+    before = {n: sorted(map(repr, ws.rows(data, n))) for n in tables}
+    if len(before["01"]) != 2:
+        raise kvtmux.Failure(f"the saves left the totals rows {before['01']}")
+    # A journal of the totals table cut in the middle, as a damaged disk leaves it.
+    journal = os.path.join(data, "IMP0124.JNL")
+    with open(journal, "wb") as f:
+        f.write(b"KVJ2\nIMP0124.DBF\n123\n" + ws.ANA.encode() + b"\n1\n")
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    # The selection finishes the journals first: it says so, and goes on.
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "danificado", timeout=30)
+    if "IMP0124.DBF" not in tmux.screen("kv"):
+        raise kvtmux.Failure(f"the box does not name the table:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    # The copy-in of the taxpayer stops at the table.
+    ws.choose(tmux, "kv", ws.ANA)
+    tmux.wait_for("kv", "danificado", timeout=30)
+    screen = tmux.screen("kv")
+    if "IMP0124.DBF" not in screen:
+        raise kvtmux.Failure(f"the box does not name the table:\n{screen}")
+    if ws.DECLARATION_BAR in screen:
+        raise kvtmux.Failure(f"the declaration opened over a damaged journal:\n{screen}")
+    after = {n: sorted(map(repr, ws.rows(data, n))) for n in tables}
+    for n in tables:
+        if after[n] != before[n]:
+            raise kvtmux.Failure(f"IMP{n}24 changed:\n{before[n]}\n{after[n]}")
+    if not os.path.exists(journal):
+        raise kvtmux.Failure("the damaged journal was removed")
+
+
 SCENARIOS = {
     "damaged_config": scenario_damaged_config,
     "reindex_repairs": scenario_reindex_repairs,
+    "damaged_journal": scenario_damaged_journal,
 }
+
 
 if __name__ == "__main__":
     sys.exit(kvtmux.run_scenario(SCENARIOS, "storage"))
