@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <random>
 
 #include "dbf/bag.h"
@@ -341,6 +342,45 @@ TEST(Orders, AFullDiskDuringPageSplitsLeavesNoOrderShort) {
   ASSERT_TRUE(t);
   ASSERT_TRUE(t->attach_bag(dir.file("fullk.cdx"))) << utf8_from_cp850(t->error().message);
   every_row_found(*t);
+}
+
+// Entries of an order that name rows the table no longer has (its row count cut behind
+// the open table): the walk and the seek that meet one report the order damaged instead
+// of passing over it, and the next use rebuilds the order from the rows there are.
+TEST(Orders, EntriesThatNameNoRowAreReported) {
+  for (const bool seeking : {false, true}) {
+    SCOPED_TRACE(seeking ? "seek" : "walk");
+    TempDir dir;
+    auto t = testing::make_table(dir.file("cut.dbf"), {{"K", 'C', 4}}, Mode::shared);
+    ASSERT_TRUE(t);
+    for (const char* k : {"D", "B", "E", "A", "C"}) {
+      testing::add_row(*t, {Value(k)});
+      t->unlock();
+    }
+    ASSERT_TRUE(t->create_order(dir.file("cutk"), "K"));
+    ASSERT_TRUE(t->commit());
+    {
+      // Rows 4 and 5 ("A" and "C") go from the count.
+      std::fstream f(dir.file("cut.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4);
+      const char count[4] = {3, 0, 0, 0};
+      f.write(count, 4);
+    }
+    // The natural order's bottom reads the count again.
+    ASSERT_TRUE(t->set_order(0));
+    ASSERT_TRUE(t->go_bottom());
+    EXPECT_EQ(t->recno(), 3);
+    ASSERT_TRUE(t->set_order(1));
+    const bool reached = seeking ? t->seek(Value("A   "), false) : t->go_top();
+    EXPECT_FALSE(reached);
+    EXPECT_EQ(t->error().fault, Fault::damaged) << utf8_from_cp850(t->error().message);
+    EXPECT_EQ(testing::walk(*t), (Recnos{2, 1, 3}));
+    ASSERT_TRUE(t->seek(Value("A   "), false));
+    EXPECT_FALSE(t->found());
+    ASSERT_TRUE(t->seek(Value("B   "), false));
+    EXPECT_TRUE(t->found());
+    EXPECT_EQ(t->recno(), 2);
+  }
 }
 
 // Keys of 240 bytes give few entries a page, so the bag outgrows its page cache: pages
