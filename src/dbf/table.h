@@ -307,7 +307,10 @@ struct RepairReport {
 // Sets the row count of a table from its file: a header counting more rows than the file
 // holds keeps every whole row; whole rows with data past the count are taken in; blank rows
 // and bytes past them are cut. The file must not be open anywhere. Returns false with the
-// error when the file is not a table at all; report tells what changed.
-[[nodiscard]] bool repair(const std::string& path, Error& error, RepairReport* report = nullptr);
+// error when the file is not a table at all; report tells what changed. With `look` the
+// file is left as it is and report tells what a repair would change.
+enum class RepairMode { fix, look };
+[[nodiscard]] bool repair(const std::string& path, Error& error, RepairReport* report = nullptr,
+                          RepairMode mode = RepairMode::fix);
 
 }  // namespace kv::dbf

@@ -23,6 +23,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/journal.h"
+#include "storage/recovery.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
 #include "sys/fs.h"
@@ -723,7 +724,11 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
         return false;
       }
     }
-    if (sys::Status opened = d.open_copy(n); !opened) {
+    // A recovery loads only copies that read whole (storage/recovery.h).
+    sys::Status opened =
+        recovering && file_there(copy) ? check_recovery_copy(copy) : sys::Status();
+    if (opened) opened = d.open_copy(n);
+    if (!opened) {
       notices.push_back(opened.failure());
       d.close_copies();
       return false;

@@ -589,6 +589,36 @@ TEST_F(QuietCopies, ALoadThatFailsTellsByNoticesAndShowsNothing) {
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
 }
 
+// A recovery reads its working copies with the engine's checks: an income copy whose
+// header counts fewer rows than it holds (so it would be recovered, then saved, short)
+// or more than it holds stops the recovery with a notice naming it, and the folder's
+// rows stay as they were.
+TEST_F(QuietCopies, ARecoveryStopsAtAWorkingCopyWhoseRowCountIsDamaged) {
+  add_taxpayer(kAna, "ANA");
+  for (double v : {1.0, 2.0, 3.0}) add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(v)}});
+  for (const std::uint8_t count : {1, 9}) {
+    SCOPED_TRACE(count);
+    {
+      Declaration d(11);
+      load(d, kAna);
+    }
+    {
+      std::fstream f(work / "TMP_0200.DBF", std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4);
+      f.put(static_cast<char>(count));
+    }
+    Declaration d(11);
+    d.put("LRECUPERA", Value(true));
+    d.put("CPF", Value(kAna));
+    Notices notices;
+    EXPECT_FALSE(load_declaration(1, notices));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].message.find("TMP_0200.DBF"), std::string::npos) << notices[0].message;
+    EXPECT_EQ(d.copy(2), nullptr);
+    EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1, 2, 3}));
+  }
+}
+
 // A batch loads taxpayer after taxpayer into scratch copies of their own names, the
 // folder's tables kept open between the loads: each load holds exactly its taxpayer's
 // rows, ordered by the copy's key at their first use, and the window's copies (what the
