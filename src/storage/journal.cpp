@@ -208,8 +208,11 @@ std::string journal_path(const std::string& table_path) {
   return sys::resolve_case(p.string());
 }
 
-JournalEnd finish_journal(dbf::Table& table, std::vector<sys::Failure>& notices) {
-  const std::string path = journal_path(table.path());
+namespace {
+
+// finish_journal with the journal at `path`.
+JournalEnd finish_at(dbf::Table& table, const std::string& path,
+                     std::vector<sys::Failure>& notices) {
   Journal j;
   const Read read = read_journal(path, j);
   if (read == Read::absent) {
@@ -256,6 +259,12 @@ JournalEnd finish_journal(dbf::Table& table, std::vector<sys::Failure>& notices)
   return close_journal(table, path, notices) ? JournalEnd::finished : JournalEnd::failed;
 }
 
+}  // namespace
+
+JournalEnd finish_journal(dbf::Table& table, std::vector<sys::Failure>& notices) {
+  return finish_at(table, journal_path(table.path()), notices);
+}
+
 bool accept_table_as_is(dbf::Table& table, std::vector<sys::Failure>& notices) {
   const std::string path = journal_path(table.path());
   std::error_code ec;
@@ -296,9 +305,8 @@ sys::Status write_journal(const std::string& path, const SaveJournal& journal) {
   return sys::write_file_atomic(path, journal_text(journal));
 }
 
-bool replace_taxpayer_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
-                           std::vector<sys::Failure>& notices) {
-  const std::string path = journal_path(table.path());
+bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
+                  const std::string& path, std::vector<sys::Failure>& notices) {
   const int copy_field = copy.field_index("CPF");
   Journal j = journal_of(table, cpf);
   // The copy's rows of the taxpayer, by row number, whatever its filter and order.
@@ -327,15 +335,15 @@ bool replace_taxpayer_rows(dbf::Table& table, const std::string& cpf, dbf::Table
     notices.push_back(as_failure(table.error()));
     // The save has failed already; a journal left unfinished is finished at the next
     // opening, so its own outcome changes nothing here.
-    static_cast<void>(finish_journal(table, notices));
+    static_cast<void>(finish_at(table, path, notices));
     return false;
   }
   j.committed = true;
   if (!write_or_tell(path, j, notices)) {
-    static_cast<void>(finish_journal(table, notices));
+    static_cast<void>(finish_at(table, path, notices));
     return false;
   }
-  return finish_journal(table, notices) == JournalEnd::finished;
+  return finish_at(table, path, notices) == JournalEnd::finished;
 }
 
 }  // namespace kv

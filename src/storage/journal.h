@@ -38,10 +38,11 @@ SaveJournal journal_of(dbf::Table& table, const std::string& cpf);
 
 // Replaces the rows of `cpf` in the table, held exclusively with its CPF order current,
 // by the rows of `cpf` of the open `copy` (any filter or order of the copy aside, its
-// position kept), under the table's journal. False when it could not: the table then
-// has the old rows or, once the journal is finished at its next opening, the new ones.
-[[nodiscard]] bool replace_taxpayer_rows(dbf::Table& table, const std::string& cpf,
-                                         dbf::Table& copy, std::vector<sys::Failure>& notices);
+// position kept), under the table's journal (at `journal`, the table's journal_path).
+// False when it could not: the table then has the old rows or, once the journal is
+// finished at its next opening, the new ones.
+[[nodiscard]] bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
+                                const std::string& journal, std::vector<sys::Failure>& notices);
 
 // What finishing the journal of a table came to.
 enum class JournalEnd {

@@ -77,7 +77,7 @@ TEST_F(Journals, AReplacementLeavesTheNewRowsAndNeitherJournalNorMark) {
   }
   ASSERT_TRUE(t->create_order((taxpayer / "ORDEM.cdx").string(), "CPF"));
   std::vector<sys::Failure> notices;
-  ASSERT_TRUE(replace_taxpayer_rows(*t, kAna, *copy, notices)) << joined(notices);
+  ASSERT_TRUE(replace_rows(*t, kAna, *copy, journal_path(t->path()), notices)) << joined(notices);
   EXPECT_EQ(visible(*t), (std::vector<std::pair<std::string, double>>{
                              {kBruno, 5}, {kAna, 7}, {kAna, 8}, {kAna, 9}}));
   EXPECT_FALSE(fs::exists(journal_file()));

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 #include "dbf/table.h"
@@ -900,7 +903,8 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices) {
 
   if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, watch, notices)) return false;
   if (watch) watch->copying_out(n);
-  const bool ok = replace_taxpayer_rows(*ws.at(kCopyOutArea), cpf, *copy, notices);
+  const std::string journal = linux_file(catalogue_file(folder_area(n)), ".JNL");
+  const bool ok = replace_rows(*ws.at(kCopyOutArea), cpf, *copy, journal, notices);
   ws.close(kCopyOutArea);
   if (watch) watch->copied_out();
   return ok;
