@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kMagic = "KVJ2";
 constexpr std::string_view kEnd = "FIM ";
 
+ReplacementStopHook replacement_stop_hook = nullptr;
+
 using Journal = SaveJournal;
 
 std::string upper_ascii(std::string text) {
@@ -202,6 +204,8 @@ sys::Failure unsure_notice(const dbf::Table& table, const std::string& journal, 
 
 }  // namespace
 
+void set_replacement_stop_hook(ReplacementStopHook hook) { replacement_stop_hook = hook; }
+
 std::string journal_path(const std::string& table_path) {
   fs::path p(table_path);
   p.replace_extension(".JNL");
@@ -343,6 +347,7 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
     static_cast<void>(finish_at(table, path, notices));
     return false;
   }
+  if (replacement_stop_hook) replacement_stop_hook(file_name(table.path()));
   return finish_at(table, path, notices) == JournalEnd::finished;
 }
 

@@ -44,6 +44,12 @@ SaveJournal journal_of(dbf::Table& table, const std::string& cpf);
 [[nodiscard]] bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
                                 const std::string& journal, std::vector<sys::Failure>& notices);
 
+// Called after the new rows of a replacement are on the disk and the journal says so,
+// before the old rows go, with the table's file name; only the test build sets one (to
+// stop the process there), the program has none.
+using ReplacementStopHook = void (*)(const std::string& table_file);
+void set_replacement_stop_hook(ReplacementStopHook hook);
+
 // What finishing the journal of a table came to.
 enum class JournalEnd {
   none,      // no journal and no replacement pending

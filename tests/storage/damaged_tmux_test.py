@@ -13,9 +13,15 @@ A save journal damaged beside a year table stops the copy-in of the taxpayer wit
 naming the table; the rows of every taxpayer, read with dbfread, stay as they were, none
 lost or doubled, and the journal stays for the user's decision.
 
-Usage: damaged_tmux_test.py <kv2024> <shipped tables folder>
-       damaged_config|reindex_repairs|damaged_journal
+A save killed in the middle of a table's replacement leaves its journal; the table is
+then put back as a backup made before the save had it: the journal, which no longer
+describes the table, is set aside with a box, never applied, and every taxpayer keeps
+his row (dbfread reads the table back).
+
+Usage: damaged_tmux_test.py <kv2024 or its test build> <shipped tables folder>
+       damaged_config|reindex_repairs|damaged_journal|restore_after_cut_save
 """
+import glob
 import os
 import sys
 
@@ -127,10 +133,58 @@ def scenario_damaged_journal(tmux, data):
         raise kvtmux.Failure("the damaged journal was removed")
 
 
+def scenario_restore_after_cut_save(tmux, data):
+    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+    import workspace_tmux_test as ws
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    for cpf in (ws.ANA, ws.BRUNO):
+        ws.create(tmux, "kv", cpf)
+        ws.leave_saving(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    table = os.path.join(data, "IMP0124.DBF")
+    with open(table, "rb") as f:
+        backup = f.read()
+    before = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    # The next save of Ana stops with her new totals row committed, the old one not gone.
+    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_existing(tmux, "kv", ws.ANA)
+    ws.ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    if kvtmux.wait_status(status) == 0:
+        raise kvtmux.Failure("the save was not cut short")
+    journal = os.path.join(data, "IMP0124.JNL")
+    if not os.path.exists(journal):
+        raise kvtmux.Failure("the cut save left no journal")
+    # The backup made before the save is put back, as a restore does (its orders rebuilt).
+    with open(table, "wb") as f:
+        f.write(backup)
+    for bag in glob.glob(os.path.join(data, "IMP0124*.cdx")):
+        os.remove(bag)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "não foi aplicado", timeout=30)
+    if "IMP0124.DBF" not in tmux.screen("kv"):
+        raise kvtmux.Failure(f"the box does not name the table:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    after = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if after != before:
+        raise kvtmux.Failure(f"the totals rows were {before}, now {after}")
+    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0124-*.JNX")):
+        raise kvtmux.Failure("the journal was not set aside")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", ws.SELECTION_KEYS)
+    kvtmux.leave(tmux, "kv", status)
+
+
 SCENARIOS = {
     "damaged_config": scenario_damaged_config,
     "reindex_repairs": scenario_reindex_repairs,
     "damaged_journal": scenario_damaged_journal,
+    "restore_after_cut_save": scenario_restore_after_cut_save,
 }
 
 
