@@ -16,10 +16,13 @@ lost or doubled, and the journal stays for the user's decision.
 A save killed in the middle of a table's replacement leaves its journal; the table is
 then put back as a backup made before the save had it: the journal, which no longer
 describes the table, is set aside with a box, never applied, and every taxpayer keeps
-his row (dbfread reads the table back).
+his row (dbfread reads the table back). The reindexing of the menu after such a cut
+save finishes the journal before it packs: each taxpayer has his row once, and another
+terminal's working copies stay.
 
 Usage: damaged_tmux_test.py <kv2024 or its test build> <shipped tables folder>
-       damaged_config|reindex_repairs|damaged_journal|restore_after_cut_save
+       damaged_config|reindex_repairs|damaged_journal|restore_after_cut_save|
+       reindex_after_cut_save
 """
 import glob
 import os
@@ -133,8 +136,7 @@ def scenario_damaged_journal(tmux, data):
         raise kvtmux.Failure("the damaged journal was removed")
 
 
-def scenario_restore_after_cut_save(tmux, data):
-    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+def two_saved_taxpayers(tmux, data):
     import workspace_tmux_test as ws
     status = tmux.start("kv", data)
     ws.main_menu_shown(tmux, "kv")
@@ -142,11 +144,11 @@ def scenario_restore_after_cut_save(tmux, data):
         ws.create(tmux, "kv", cpf)
         ws.leave_saving(tmux, "kv")
     kvtmux.leave(tmux, "kv", status)
-    table = os.path.join(data, "IMP0124.DBF")
-    with open(table, "rb") as f:
-        backup = f.read()
-    before = sorted(r["CPF"] for r in ws.rows(data, "01"))
-    # The next save of Ana stops with her new totals row committed, the old one not gone.
+
+
+def cut_save_of_ana(tmux, data):
+    """Ana's next save stops with her new totals row committed, the old one not gone."""
+    import workspace_tmux_test as ws
     status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
     ws.main_menu_shown(tmux, "kv")
     ws.open_existing(tmux, "kv", ws.ANA)
@@ -157,6 +159,18 @@ def scenario_restore_after_cut_save(tmux, data):
     journal = os.path.join(data, "IMP0124.JNL")
     if not os.path.exists(journal):
         raise kvtmux.Failure("the cut save left no journal")
+    return journal
+
+
+def scenario_restore_after_cut_save(tmux, data):
+    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+    import workspace_tmux_test as ws
+    two_saved_taxpayers(tmux, data)
+    table = os.path.join(data, "IMP0124.DBF")
+    with open(table, "rb") as f:
+        backup = f.read()
+    before = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    journal = cut_save_of_ana(tmux, data)
     # The backup made before the save is put back, as a restore does (its orders rebuilt).
     with open(table, "wb") as f:
         f.write(backup)
@@ -180,11 +194,44 @@ def scenario_restore_after_cut_save(tmux, data):
     kvtmux.leave(tmux, "kv", status)
 
 
+def scenario_reindex_after_cut_save(tmux, data):
+    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+    import workspace_tmux_test as ws
+    two_saved_taxpayers(tmux, data)
+    # Terminal 01's working copy: its recovery, which this terminal's reindexing keeps.
+    other = os.path.join(data, "TMP_0201.DBF")
+    with open(other, "wb") as f:
+        f.write(b"copia do terminal 01")
+    journal = cut_save_of_ana(tmux, data)
+    if sorted(r["CPF"] for r in ws.rows(data, "01")).count(ws.ANA) != 2:
+        raise kvtmux.Failure("the cut save did not leave Ana's old and new rows")
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Reindexar Dados")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Esta opção refará")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Esta opção refará")
+    ws.main_menu_shown(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    found = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if found != sorted([ws.ANA, ws.BRUNO]):
+        raise kvtmux.Failure(f"after the reindexing the totals rows are {found}")
+    if os.path.exists(journal):
+        raise kvtmux.Failure("the reindexing left the journal")
+    if not os.path.exists(other):
+        raise kvtmux.Failure("the reindexing removed another terminal's working copy")
+
+
 SCENARIOS = {
     "damaged_config": scenario_damaged_config,
     "reindex_repairs": scenario_reindex_repairs,
     "damaged_journal": scenario_damaged_journal,
     "restore_after_cut_save": scenario_restore_after_cut_save,
+    "reindex_after_cut_save": scenario_reindex_after_cut_save,
 }
 
 
