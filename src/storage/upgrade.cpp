@@ -124,11 +124,60 @@ void cannot_upgrade() {
             cp1252("Programa aberto em outro terminal?"));
 }
 
+// Finishes the journal that a save cut short left beside a year table (its file, program
+// notation), before anything rewrites, repairs, packs or reindexes it: those renumber or
+// move the rows a journal names. A table whose journal cannot be read (or that is marked
+// pending without one) is put to the user: used with the rows it has, or left as it is.
+// A table this terminal holds open had its journal finished at its opening. False when
+// the table must be left as it is (held by another terminal, its journal not settled).
+bool settle_journal(const std::string& file) {
+  if (!path_exists(file)) return true;
+  const std::string native = sys::resolve_case(native_path(file));
+  std::error_code ec;
+  if (!fs::exists(journal_path(native), ec) && !dbf::marked_pending(native)) return true;
+  dbf::Error error;
+  auto table = dbf::Table::open(native, dbf::Mode::exclusive, error);
+  if (!table) {
+    if (error.fault != dbf::Fault::busy) return true;  // the opening after says why
+    error_box({path_text(file) + cp1252(" está em uso em outro terminal:"),
+               cp1252("sua gravação interrompida não pôde ser terminada.")});
+    return false;
+  }
+  std::vector<sys::Failure> notices;
+  const JournalEnd end = finish_journal(*table, notices);
+  if (end == JournalEnd::unsure) {
+    std::vector<std::string> lines;
+    for (const sys::Failure& f : notices) lines.push_back(f.message);
+    lines.push_back(cp1252("Usar a tabela como está? (Não: ela fica como está)"));
+    notices.clear();
+    if (!ask(MessageText(lines), cp1252("Gravação interrompida")) ||
+        !accept_table_as_is(*table, notices)) {
+      show_failures(notices);
+      return false;
+    }
+  }
+  show_failures(notices);
+  return end != JournalEnd::failed;
+}
+
+// settle_journal for every year table of a folder; false at the first one left as it is.
+bool settle_journals(const std::string& folder) {
+  for (int n = 1; n <= 21; ++n) {
+    if (work_areas().at(n)) continue;
+    const std::string stem = std::string(catalogue_entry(n)->stem) + text_value(var::CANOATUAL);
+    if (!settle_journal(sys::join_program(folder, stem + ".DBF"))) return false;
+  }
+  return true;
+}
+
 bool upgrade_year_table(int number) {
   const Marker* m = marker_of(number);
   if (!m) return false;
   const std::string file = year_table(number);
   if (has_current_layout(number, file + ".DBF")) return false;
+  // The rewrite gives the table a new stamp, which a journal left beside it would no
+  // longer fit: the save it describes is finished first.
+  if (work_areas().at(number) == nullptr && !settle_journal(file + ".DBF")) return false;
   put_value("NOMARQ", Value(file));
   const bool messages = flag_value(var::MOS_MENS);
   bool ok = false;
@@ -327,49 +376,6 @@ bool open_and_close_year_table(const std::string& folder, int number) {
       ABREARQ(STRZERO(number, 2), false, file, e.key1, e.key2, bag(e.bag2), e.key3, bag(e.bag3));
   work_areas().close(number);
   return ok;
-}
-
-// Finishes the journals that saves cut short left beside the year tables of a folder,
-// before anything repairs, packs or reindexes them: a pack renumbers the rows a journal
-// names. A table whose journal cannot be read (or that is marked pending without one) is
-// put to the user: used with the rows it has, or the folder left as it is. Tables this
-// terminal holds open had their journals finished at their opening. False when the folder
-// must be left as it is (a table held by another terminal, a journal not settled).
-bool settle_journals(const std::string& folder) {
-  for (int n = 1; n <= 21; ++n) {
-    if (work_areas().at(n)) continue;
-    const CatalogueEntry& e = *catalogue_entry(n);
-    const std::string file =
-        sys::join_program(folder, std::string(e.stem) + text_value(var::CANOATUAL) + ".DBF");
-    if (!path_exists(file)) continue;
-    const std::string native = sys::resolve_case(native_path(file));
-    std::error_code ec;
-    if (!fs::exists(journal_path(native), ec) && !dbf::marked_pending(native)) continue;
-    dbf::Error error;
-    auto table = dbf::Table::open(native, dbf::Mode::exclusive, error);
-    if (!table) {
-      if (error.fault != dbf::Fault::busy) continue;  // the repair and the opening say why
-      error_box({path_text(file) + cp1252(" está em uso em outro terminal:"),
-                 cp1252("a pasta ") + path_text(folder) + cp1252(" não foi reorganizada.")});
-      return false;
-    }
-    std::vector<sys::Failure> notices;
-    const JournalEnd end = finish_journal(*table, notices);
-    if (end == JournalEnd::unsure) {
-      std::vector<std::string> lines;
-      for (const sys::Failure& f : notices) lines.push_back(f.message);
-      lines.push_back(cp1252("Usar a tabela como está? (Não: a pasta fica como está)"));
-      notices.clear();
-      if (!ask(MessageText(lines), cp1252("Gravação interrompida")) ||
-          !accept_table_as_is(*table, notices)) {
-        show_failures(notices);
-        return false;
-      }
-    }
-    show_failures(notices);
-    if (end == JournalEnd::failed) return false;
-  }
-  return true;
 }
 
 // The packing of the program-folder tables, each held exclusively in area 50 for the

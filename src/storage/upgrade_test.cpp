@@ -165,6 +165,38 @@ TEST_F(Upgrade, UpgradeOfAllYearTablesCountsWhatItRewrote) {
   EXPECT_TRUE(seek_found(*areas.current(), Value("ANA")));
 }
 
+// A save of Ana cut before its commit left her new totals row after her old one and
+// Bruno's: the upgrade finishes the journal before it rewrites the table, so each keeps
+// one row (the rewritten table would no longer fit the journal, which would be set aside
+// with both of Ana's rows kept).
+TEST_F(Upgrade, TheUpgradeFinishesACutSaveBeforeItRewrites) {
+  old_table(taxpayer / "IMP0124.DBF", 1, {"I3_25", "I3_26"},
+            {{{"CPF", Value("11111111111")}, {"I13_01", Value(1.0)}},
+             {{"CPF", Value("22222222222")}, {"I13_01", Value(5.0)}},
+             {{"CPF", Value("11111111111")}, {"I13_01", Value(2.0)}}});
+  {
+    dbf::Error error;
+    auto t = dbf::Table::open((taxpayer / "IMP0124.DBF").string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t) << error.message;
+    ASSERT_TRUE(write_journal((taxpayer / "IMP0124.JNL").string(),
+                              {.table = "IMP0124.DBF",
+                               .stamp = t->rewrite_stamp(),
+                               .cpf = "11111111111",
+                               .rows_before = 2,
+                               .new_rows = 1,
+                               .committed = false,
+                               .old_rows = {1}})
+                    .ok());
+    ASSERT_TRUE(t->set_pending_replacement(true));
+  }
+  RT().vars.assign("NARQCORR", Value(0));
+  device.keys({K_ENTER});
+  EXPECT_TRUE(CORRIGE("01"));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_FALSE(fs::exists(taxpayer / "IMP0124.JNL"));
+  EXPECT_EQ(live_values(1, "I13_01"), (std::vector<std::string>{"1", "5"}));
+}
+
 TEST_F(Upgrade, TableHeldElsewhereKeepsItsOldLayout) {
   old_table(taxpayer / "IMP0324.DBF", 3, {"NEW"}, {{{"CPF", Value("11111111111")}}});
   dbf::Error error;
