@@ -3,8 +3,9 @@
 // back; an error nobody caught goes to "error.log" in the work folder first.
 // Its test build (kv2024_test, compiled with KV_TEST_HOOKS) also reads KV_TEST_TODAY
 // ("dd/mm/yyyy": the program's clock is the machine's moved to that day, so the end-to-end
-// tests can work inside the filing season) and KV_TEST_STOP_AFTER_TABLE (the process is
-// killed after a save has written that table, so a test can cut a save short).
+// tests can work inside the filing season), KV_TEST_STOP_AFTER_TABLE (the process is
+// killed after a save has written that table, so a test can cut a save short) and
+// KV_TEST_STOP_IN_REPLACEMENT (killed in the middle of that table file's replacement).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "toolkit/errorlog.h"
 #include "toolkit/startui.h"
 #ifdef KV_TEST_HOOKS
+#include "storage/journal.h"
 #include "workspace/copies.h"
 #endif
 
@@ -49,11 +51,20 @@ void stop_after_named_table(int table_written) {
   if (table_written == stop_after_table) std::raise(SIGKILL);
 }
 
+// The table file named by KV_TEST_STOP_IN_REPLACEMENT: the process stops when its new
+// rows are committed and its old ones not yet deleted.
+void stop_in_named_replacement(const std::string& table_file) {
+  const char* name = std::getenv("KV_TEST_STOP_IN_REPLACEMENT");
+  if (name && table_file == name) std::raise(SIGKILL);
+}
+
 void install_test_hooks() {
   if (const char* stop = std::getenv("KV_TEST_STOP_AFTER_TABLE"); stop && std::atoi(stop) > 0) {
     stop_after_table = std::atoi(stop);
     kv::set_save_stop_hook(stop_after_named_table);
   }
+  if (std::getenv("KV_TEST_STOP_IN_REPLACEMENT"))
+    kv::set_replacement_stop_hook(stop_in_named_replacement);
 }
 #endif
 

@@ -204,7 +204,7 @@ BagStatus Bag::refresh(bool& changed) {
       std::memcmp(h, kMagic, 8) == 0 && get32(h + 40) == checksum(h, 40) &&
       get64(h + 20) == info_.generation && get32(h + 32) == root_ && get32(h + 36) == page_count_) {
     changed = false;
-    info_.dirty = get32(h + 28) != 0;
+    info_.dirty = lost_pages_ || get32(h + 28) != 0;
     return BagStatus::ok;
   }
   BagInfo info;
@@ -221,17 +221,21 @@ BagStatus Bag::refresh(bool& changed) {
   } else {
     info_.dirty = info.dirty;
   }
+  info_.dirty = info_.dirty || lost_pages_;
   return BagStatus::ok;
 }
 
 BagStatus Bag::reload() {
+  cache_.clear();
   drop_cache();
   modified_ = false;
   dirty_on_disk_ = false;
+  lost_pages_ = false;
   return read_header(info_, root_, page_count_);
 }
 
 void Bag::drop_cache() {
+  for (const auto& [number, p] : cache_) lost_pages_ = lost_pages_ || p.dirty;
   header_checked_ = 0;
   cache_.clear();
   dirty_pages_.clear();
@@ -710,6 +714,7 @@ void Bag::note_indexed(std::uint32_t records) {
 }
 
 BagStatus Bag::flush() {
+  if (lost_pages_) return BagStatus::damaged;
   if (!modified_) return BagStatus::ok;
   if (auto s = write_dirty(); s != BagStatus::ok) return s;
   info_.generation += 1;

@@ -104,7 +104,9 @@ class Bag {
   BagStatus insert(const std::uint8_t* entry);
   BagStatus erase(const std::uint8_t* entry);
   void note_indexed(std::uint32_t records);
-  // Writes the changed pages and a clean header with the next generation.
+  // Writes the changed pages and a clean header with the next generation; a page write
+  // that fails leaves the pages changed in the cache, to be written at the next flush,
+  // and the header marked half-written. Once changed pages were lost, damaged.
   BagStatus flush();
   // Writes the changed pages only: the header stays marked half-written on disk until
   // flush(), so a writer killed before it finishes its row leaves a bag that is rebuilt.
@@ -172,6 +174,11 @@ class Bag {
   std::uint64_t version_ = 1;  // moves with every change seen or made
   bool modified_ = false;      // changes not yet written
   bool dirty_on_disk_ = false;
+  // Changed pages were dropped unwritten (a write that failed on a full disk, then a
+  // refresh that found the header short of the pages made since): the file is not what
+  // the order holds. The bag then never writes a clean header again and reads as
+  // half-written, so it is rebuilt (reload) before it is used again.
+  bool lost_pages_ = false;
   static constexpr int kCoreBytes = 44;  // header bytes a reader checks its cache against
   LockGate* gate_ = nullptr;  // set while reading without the index lock, until it is taken
   bool unlocked_ = false;     // a read without the lock is going on

@@ -756,7 +756,7 @@ std::string RepairReport::describe(std::string_view table) const {
   return out;
 }
 
-bool repair(const std::string& given, Error& error, RepairReport* report) {
+bool repair(const std::string& given, Error& error, RepairReport* report, RepairMode mode) {
   RepairReport changes;
   if (report) *report = changes;
   std::string path = detail::resolve_case(detail::with_extension(given, ".DBF"));
@@ -822,7 +822,7 @@ bool repair(const std::string& given, Error& error, RepairReport* report) {
     const bool marked = first == detail::kEndOfFile || last == detail::kEndOfFile;
     changes.bytes_dropped = static_cast<std::int64_t>(bytes - end - (marked ? 1 : 0));
   }
-  if (keep != header.records || changes.bytes_dropped > 0) {
+  if (mode == RepairMode::fix && (keep != header.records || changes.bytes_dropped > 0)) {
     std::uint8_t eof = detail::kEndOfFile;
     if (!file.truncate(end) || !file.write_at(&eof, 1, end) ||
         !detail::write_count(file, static_cast<std::uint32_t>(keep)) || !file.sync()) {

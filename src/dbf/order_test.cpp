@@ -2,7 +2,11 @@
 // exact, by prefix and soft, skips stop at the ends with the bof/eof flags, deleted rows
 // and filters stay hidden, key changes move rows, and a big table keeps its order through
 // page splits, deletions and reopening.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <random>
 
 #include "dbf/bag.h"
@@ -288,6 +292,94 @@ TEST(Orders, BigTableKeepsItsOrder) {
     ASSERT_TRUE(t->attach_bag(dir.file("bigk")));
     ASSERT_TRUE(t->attach_bag(dir.file("bign.cdx")));
     EXPECT_EQ(t->order(), 1) << "the first attached order becomes active";
+  }
+}
+
+// A disk that fills up while appends split the pages of a shared table's order (here a
+// limit on the size of any file the process writes; the bag, with keys six times its
+// field, is the file that grows): the appends fail while it lasts, and once there is
+// room again the order holds every row the table holds, in this process and opened
+// again, each found by its key, as the integrity check finds it.
+TEST(Orders, AFullDiskDuringPageSplitsLeavesNoOrderShort) {
+  TempDir dir;
+  auto t = testing::make_table(dir.file("full.dbf"), {{"K", 'C', 20}}, Mode::shared);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->create_order(dir.file("fullk"), "K+K+K+K+K+K"));
+  int next = 0;
+  auto append = [&] {
+    const std::string k = PADR("K" + std::to_string(100000 + (next++ * 7919) % 100000), 20);
+    const bool written = t->append_blank() && t->put(0, Value(k)) && t->commit();
+    t->unlock();
+    return written;
+  };
+  int failed = 0;
+  {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 86000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (int i = 0; i < 3000; ++i) failed += append() ? 0 : 1;
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  }
+  ASSERT_GT(failed, 0) << "the disk never filled up";
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(append()) << utf8_from_cp850(t->error().message);
+  auto every_row_found = [](Table& table) {
+    const std::int64_t count = table.record_count();
+    EXPECT_EQ(static_cast<std::int64_t>(testing::walk(table).size()), count);
+    for (std::int64_t r = 1; r <= count; ++r) {
+      ASSERT_TRUE(table.go_to(r));
+      const std::string k = testing::text(table, "K");
+      EXPECT_TRUE(table.seek(Value(k + k + k + k + k + k), false)) << r;
+    }
+  };
+  every_row_found(*t);
+  t.reset();
+  testing::expect_sound(dir.file("full.dbf"), {dir.file("fullk.cdx")});
+  t = testing::open_table(dir.file("full.dbf"), Mode::shared);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->attach_bag(dir.file("fullk.cdx"))) << utf8_from_cp850(t->error().message);
+  every_row_found(*t);
+}
+
+// Entries of an order that name rows the table no longer has (its row count cut behind
+// the open table): the walk and the seek that meet one report the order damaged instead
+// of passing over it, and the next use rebuilds the order from the rows there are.
+TEST(Orders, EntriesThatNameNoRowAreReported) {
+  for (const bool seeking : {false, true}) {
+    SCOPED_TRACE(seeking ? "seek" : "walk");
+    TempDir dir;
+    auto t = testing::make_table(dir.file("cut.dbf"), {{"K", 'C', 4}}, Mode::shared);
+    ASSERT_TRUE(t);
+    for (const char* k : {"D", "B", "E", "A", "C"}) {
+      testing::add_row(*t, {Value(k)});
+      t->unlock();
+    }
+    ASSERT_TRUE(t->create_order(dir.file("cutk"), "K"));
+    ASSERT_TRUE(t->commit());
+    {
+      // Rows 4 and 5 ("A" and "C") go from the count.
+      std::fstream f(dir.file("cut.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4);
+      const char count[4] = {3, 0, 0, 0};
+      f.write(count, 4);
+    }
+    // The natural order's bottom reads the count again.
+    ASSERT_TRUE(t->set_order(0));
+    ASSERT_TRUE(t->go_bottom());
+    EXPECT_EQ(t->recno(), 3);
+    ASSERT_TRUE(t->set_order(1));
+    const bool reached = seeking ? t->seek(Value("A   "), false) : t->go_top();
+    EXPECT_FALSE(reached);
+    EXPECT_EQ(t->error().fault, Fault::damaged) << utf8_from_cp850(t->error().message);
+    EXPECT_EQ(testing::walk(*t), (Recnos{2, 1, 3}));
+    ASSERT_TRUE(t->seek(Value("A   "), false));
+    EXPECT_FALSE(t->found());
+    ASSERT_TRUE(t->seek(Value("B   "), false));
+    EXPECT_TRUE(t->found());
+    EXPECT_EQ(t->recno(), 2);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include "dbf/sorter.h"
@@ -520,6 +521,22 @@ bool TableImpl::attach(const std::string& bag_name, std::optional<std::string_vi
   return ok();
 }
 
+// The header's byte of a replacement in progress (see Table::pending_replacement). A
+// byte that cannot be read counts as set: nothing is rewritten over an unsure table.
+constexpr std::uint64_t kPendingByte = 14;
+
+bool TableImpl::pending_replacement() {
+  std::uint8_t mark = 0;
+  return dbf_.read_at(&mark, 1, kPendingByte) != 1 || mark != 0;
+}
+
+bool TableImpl::set_pending_replacement(bool pending) {
+  if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
+  const std::uint8_t mark = pending ? 1 : 0;
+  if (!flush() || !dbf_.write_at(&mark, 1, kPendingByte) || !dbf_.sync()) return io_fail(name());
+  return ok();
+}
+
 // Pack and zap: the new file is written beside the table, forced to disk, locked as
 // ours and renamed over the old one, so a crash leaves either the old table or the new
 // one, never half of each. Memo blocks stay where they are (a pack keeps the .DBT).
@@ -527,6 +544,9 @@ bool TableImpl::rewrite(bool keep_rows) {
   if (shared())
     return fail(Fault::argument, cp850("Operação exige o arquivo em uso exclusivo: ") + name());
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
+  if (pending_replacement())
+    return fail(Fault::argument,
+                cp850("Gravação interrompida pendente: termine-a antes de reorganizar ") + name());
   if (!flush() || !flush_bags()) return false;
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
   // Every row in chunks of about 256 KiB; each_chunk(chunk) returns false to stop early.
@@ -743,6 +763,13 @@ bool Table::check_integrity(IntegrityReport& report) {
 }
 
 using detail::TableImpl;
+
+bool marked_pending(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char mark = 0;
+  return in.seekg(static_cast<std::streamoff>(detail::kPendingByte)) && in.get(mark) &&
+         mark != 0;
+}
 
 bool remove_bag(const std::string& path, Error& error) {
   error = {};

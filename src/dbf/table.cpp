@@ -358,6 +358,19 @@ int TableImpl::carries_key(Order& order, const std::uint8_t* data, std::int64_t 
   return -1;
 }
 
+// An entry of the order names a row the table does not have. Read without the index
+// byte, the count may have moved under the read: it runs again under the byte (0).
+// Otherwise the order is damaged: it is reported and rebuilt at its next use (-1),
+// never passed over, as its other entries may be missing too.
+int TableImpl::entry_without_row(Order& order) {
+  if (shared() && index_lock_ == 0) {
+    overtaken_ = true;
+    return 0;
+  }
+  bag_result(BagStatus::damaged, order);
+  return -1;
+}
+
 // From the cursor's entry, walks the order in the direction until a visible row, which
 // becomes current. found_at = 0 when an end of the order was reached (or when the row
 // reached did not carry its key while reading without the index byte: the read then
@@ -369,18 +382,17 @@ bool TableImpl::settle(Order& order, int direction, std::int64_t& found_at) {
     if (order.cursor.at_end || order.cursor.at_start) return true;
     std::int64_t r = entry_recno(order);
     if (r > count_) refresh_count();
-    if (r >= 1 && r <= count_) {
-      if (!read_row(r, data)) return false;
-      int v = visible(data.data(), r);
-      if (v < 0) return false;
-      if (v == 1) {
-        const int carried = carries_key(order, data.data(), r);
-        if (carried < 0) return false;
-        if (carried == 0) return true;
-        found_at = r;
-        row_.swap(data);
-        return position(r);
-      }
+    if (r < 1 || r > count_) return entry_without_row(order) == 0;
+    if (!read_row(r, data)) return false;
+    const int v = visible(data.data(), r);
+    if (v < 0) return false;
+    if (v == 1) {
+      const int carried = carries_key(order, data.data(), r);
+      if (carried < 0) return false;
+      if (carried == 0) return true;
+      found_at = r;
+      row_.swap(data);
+      return position(r);
     }
     BagStatus s = direction > 0 ? order.bag->next(order.cursor) : order.bag->prev(order.cursor);
     if (!bag_result(s, order)) return false;
@@ -558,20 +570,22 @@ bool TableImpl::seek(const Value& key, bool soft) {
       if (!match && !soft) break;
       std::int64_t r = entry_recno(o);
       if (r > count_) refresh_count();
-      if (r >= 1 && r <= count_) {
-        good = read_row(r, data);
-        int v = good ? visible(data.data(), r) : -1;
-        if (v < 0) return false;
-        if (v == 1) {
-          const int carried = carries_key(o, data.data(), r);
-          if (carried < 0) return false;
-          if (carried == 0) break;
-          hit = r;
-          found_ = match;
-          row_.swap(data);
-          position(r);
-          break;
-        }
+      if (r < 1 || r > count_) {
+        if (entry_without_row(o) < 0) return false;
+        break;
+      }
+      good = read_row(r, data);
+      const int v = good ? visible(data.data(), r) : -1;
+      if (v < 0) return false;
+      if (v == 1) {
+        const int carried = carries_key(o, data.data(), r);
+        if (carried < 0) return false;
+        if (carried == 0) break;
+        hit = r;
+        found_ = match;
+        row_.swap(data);
+        position(r);
+        break;
       }
       good = bag_result(o.bag->next(o.cursor), o);
     }
@@ -998,6 +1012,12 @@ bool Table::recall() { return impl_->set_deleted(false); }
 bool Table::commit() { return impl_->commit(); }
 bool Table::pack() { return impl_->rewrite(true); }
 bool Table::zap() { return impl_->rewrite(false); }
+
+std::uint32_t Table::rewrite_stamp() const { return impl_->header_.stamp; }
+bool Table::pending_replacement() { return impl_->pending_replacement(); }
+bool Table::set_pending_replacement(bool pending) {
+  return impl_->set_pending_replacement(pending);
+}
 
 bool Table::lock_row() { return impl_->lock_row(); }
 bool Table::lock_file() { return impl_->lock_file(); }

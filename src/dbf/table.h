@@ -176,8 +176,22 @@ class Table final : public Row, public FieldBinder {
   [[nodiscard]] bool delete_row();    // marks the current row deleted
   [[nodiscard]] bool recall();        // clears the mark
   [[nodiscard]] bool commit();        // writes pending changes and forces them to the disk
-  [[nodiscard]] bool pack();  // exclusive only: removes the marked rows, rebuilds the orders
-  [[nodiscard]] bool zap();   // exclusive only: removes every row
+  // Exclusive only: removes the marked rows and rebuilds the orders / removes every row.
+  // Both are refused (Fault::argument) while a replacement is marked pending: its journal
+  // names rows by number, and a rewrite would move them under it.
+  [[nodiscard]] bool pack();
+  [[nodiscard]] bool zap();
+
+  // ---- replacements of rows under a journal kept by the caller
+  // Changes with every whole-file rewrite (pack, zap): a journal written for this table
+  // names it, so it is never applied to another file or to the rows after a rewrite.
+  std::uint32_t rewrite_stamp() const;
+  // The header's mark of a replacement in progress (byte 14, the incomplete-transaction
+  // flag of the format, which other readers ignore), read from the file at each call. It
+  // is set and forced to the disk before the journal's rows are written, and cleared once
+  // the journal is finished: a marked table whose journal is gone is known to be unsure.
+  [[nodiscard]] bool pending_replacement();
+  [[nodiscard]] bool set_pending_replacement(bool pending);
 
   // ---- locks between stations (no-ops that succeed in exclusive mode)
   [[nodiscard]] bool lock_row();  // locks the current row, releasing this table's previous row lock
@@ -273,6 +287,11 @@ class Table final : public Row, public FieldBinder {
 // device) is never deleted and is reported. A missing bag is fine.
 [[nodiscard]] bool remove_bag(const std::string& path, Error& error);
 
+// Whether the table file carries the mark of a replacement in progress (see
+// Table::pending_replacement), read without opening it: nobody's hold is needed to
+// learn whether a table has something to finish. A file that cannot be read says no.
+bool marked_pending(const std::string& path);
+
 // What repair() changed: rows the header counted that the file no longer held, whole
 // rows with data found past the count and taken in, and the bytes dropped past the last
 // row (blank rows of appends that died before writing the count, a partial row).
@@ -288,7 +307,10 @@ struct RepairReport {
 // Sets the row count of a table from its file: a header counting more rows than the file
 // holds keeps every whole row; whole rows with data past the count are taken in; blank rows
 // and bytes past them are cut. The file must not be open anywhere. Returns false with the
-// error when the file is not a table at all; report tells what changed.
-[[nodiscard]] bool repair(const std::string& path, Error& error, RepairReport* report = nullptr);
+// error when the file is not a table at all; report tells what changed. With `look` the
+// file is left as it is and report tells what a repair would change.
+enum class RepairMode { fix, look };
+[[nodiscard]] bool repair(const std::string& path, Error& error, RepairReport* report = nullptr,
+                          RepairMode mode = RepairMode::fix);
 
 }  // namespace kv::dbf

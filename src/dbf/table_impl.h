@@ -196,6 +196,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   // order is damaged (error set); 0 no, but the read ran without the index byte and a
   // writer may be changing the row: the read is to run again under the byte.
   int carries_key(Order& order, const std::uint8_t* data, std::int64_t recno);
+  int entry_without_row(Order& order);
   std::vector<std::uint8_t> probe_entry_;
   bool bag_result(BagStatus status, const Order& order);
   std::int64_t entry_recno(const Order& order) const { return entry_recno(order.cursor.entry); }
@@ -227,6 +228,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool set_deleted(bool deleted);
   bool commit();
   bool rewrite(bool keep_rows);  // pack (true) or zap (false)
+  bool pending_replacement();
+  bool set_pending_replacement(bool pending);
 };
 
 // A read made from the cached pages without the index byte is checked by the row it

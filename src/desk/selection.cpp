@@ -92,6 +92,18 @@ std::optional<std::string> marker_cpf() {
   return TRIM(marker->get("CPF").as_text());
 }
 
+// Why this terminal's recovery marker cannot be read although its file is there; "" when
+// it reads, is absent, or is busy.
+std::string damaged_marker() {
+  const std::string file = sys::resolve_case(native_path(copy_file(kMaster) + ".DBF"));
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {};
+  dbf::Error error;
+  if (dbf::Table::open(file, dbf::Mode::exclusive, error) || error.fault == dbf::Fault::busy)
+    return {};
+  return as_failure(error).message;
+}
+
 // The warning of a taxpayer another terminal holds. Going on is the user's choice, so the
 // answer Enter gives is "Não". Going on is safe: the save of either terminal never writes
 // over rows the other one saved meanwhile (see save_tables).
@@ -116,6 +128,13 @@ bool check_hold() {
   if (holder == TRIM(text_value(var::NUSU))) {
     if (decl().recovering()) return true;
     const std::optional<std::string> named = marker_cpf();
+    // A marker that cannot be read leaves the recovery unknown: the user decides whether
+    // the declaration opens from the folder, which makes the working copies anew.
+    if (const std::string why = named ? std::string() : damaged_marker(); !why.empty())
+      return yes({cp1252("A declaração desse contribuinte não terminou corretamente, mas a"),
+                  cp1252("marca de recuperação deste terminal não pode ser lida: ") + why,
+                  cp1252("Abre a declaração com os dados da pasta? (as cópias de trabalho"),
+                  cp1252("deste terminal serão refeitas)")});
     const bool offer = named && *named == TRIM(chosen_cpf());
     decl().put(
         "LRECUPERA",

@@ -195,6 +195,35 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
   }
 }
 
+// This terminal's hold with a marker that cannot be read: the user is told and decides;
+// declined, nothing is loaded and the marker and copies stay as they are.
+TEST_F(Selection, AnUnreadableMarkerIsPutToTheUser) {
+  for (const char answer : {'N', 'S'}) {
+    SCOPED_TRACE(answer);
+    areas.close_all();
+    for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
+    add_master(kAna, "00");
+    const std::string marker = native_path(copy_file(9) + ".DBF");
+    { std::ofstream(marker) << "lixo"; }
+    Declaration d(11);
+    clear_box();
+    device.type(kAna);
+    device.key(K_ENTER);
+    device.key(answer);
+    EXPECT_EQ(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1), answer == 'S');
+    EXPECT_TRUE(last_box("|").starts_with(
+        "A declaração desse contribuinte não terminou corretamente, mas a|"
+        "marca de recuperação deste terminal não pode ser lida: "))
+        << last_box("|");
+    EXPECT_FALSE(d.recovering());
+    EXPECT_EQ(d.copy(1) != nullptr, answer == 'S');
+    if (answer == 'N') {
+      std::ifstream in(marker);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "lixo");
+    }
+  }
+}
+
 TEST_F(Selection, RecoveryKeyWithoutMarkerOrItsRowSaysSo) {
   add_master(kAna, "00");
   Declaration d(11);

@@ -506,7 +506,17 @@ bool open_scratch(const std::string& cpf) {
   return true;
 }
 
+// Marks the rows of the table deleted and forces the marks; false at a refusal.
+bool delete_rows(dbf::Table& table, const std::vector<std::int64_t>& rows) {
+  for (std::int64_t r : rows)
+    if (table.go_to(r) && !table.eof() && !table.deleted() && !table.delete_row()) return false;
+  return table.commit();
+}
+
 // Table 13 gets the taxpayer's rows of the scratch copy back, under a lock of the file.
+// The new rows are written and forced first, and only then are his old rows marked
+// deleted: a write that fails (a full disk) takes back the rows it wrote and leaves the
+// old ones, so the taxpayer never has fewer postings than before, nor twice his rows.
 bool write_back(const std::string& cpf) {
   dbf::Workspace& ws = work_areas();
   dbf::Table* copy = ws.at(kPostingsArea);
@@ -515,14 +525,28 @@ bool write_back(const std::string& cpf) {
   ws.select(kPostings);
   if (!FIL_LOCK(0)) return false;
   postings->clear_filter();
-  for (postings->go_top(); !postings->eof(); postings->skip())
-    if (!postings->deleted() && field_text(*postings, "CPF") == cpf && !postings->delete_row()) {
-      show_failure(postings->error());
-      postings->unlock();
-      return false;
+  std::vector<std::int64_t> old_rows;
+  const std::int64_t count = postings->record_count();
+  for (std::int64_t r = 1; r <= count; ++r)
+    if (postings->go_to(r) && !postings->deleted() && field_text(*postings, "CPF") == cpf)
+      old_rows.push_back(r);
+  const bool written = postings->append_from(*copy) && postings->commit();
+  std::vector<std::int64_t> new_rows;
+  for (std::int64_t r = count + 1, now = postings->record_count(); r <= now; ++r)
+    new_rows.push_back(r);
+  const bool ok = written && delete_rows(*postings, old_rows);
+  if (!ok) {
+    show_failure(postings->error());
+    // The old rows stay the taxpayer's postings: the ones written go again, and a mark
+    // already set on an old row is taken back. The failure has been shown once; marks
+    // refused here too leave nothing more to do.
+    if (delete_rows(*postings, new_rows)) {
+      bool recalled = true;
+      for (std::int64_t r : old_rows)
+        if (recalled && postings->go_to(r) && postings->deleted()) recalled = postings->recall();
+      static_cast<void>(recalled && postings->commit());
     }
-  const bool ok = postings->append_from(*copy);
-  if (!ok) show_failure(postings->error());
+  }
   postings->unlock();
   return ok;
 }

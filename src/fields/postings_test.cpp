@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -185,6 +190,87 @@ TEST_F(Postings, ScratchCopyIsTheTerminalsOwnAndGoesBackToTheTable) {
   std::sort(cpfs.begin(), cpfs.end());
   EXPECT_EQ(cpfs, (std::vector<std::string>{kCpf, "52998224725"}));  // nobody's postings lost
   EXPECT_EQ(areas.at(kPostingsArea), nullptr);
+}
+
+// Writes that would make any file longer than `bytes` fail as on a full disk (EFBIG),
+// while the guard lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uintmax_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+// Leaving the postings on a full disk: the taxpayer keeps every posting he had (his new
+// rows are written before his old ones go, and taken back when they cannot all be), and
+// nobody else's row changes; with room, the new rows replace the old ones once.
+TEST_F(Postings, LeavingOnAFullDiskKeepsEveryPosting) {
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "room enough");
+    areas.close_all();
+    std::filesystem::remove(taxpayer / "IMP1324.DBF");
+    for (const auto& e : std::filesystem::directory_iterator(taxpayer))
+      if (e.path().extension() == ".cdx" && e.path().stem().string().rfind("IMP13", 0) == 0)
+        std::filesystem::remove(e.path());
+    ASSERT_TRUE(ABERTURA(62));
+    ASSERT_TRUE(ABERTURA(13));
+    for (int i = 1; i <= 31; ++i) {
+      for (const char* cpf : {kCpf, "52998224725"}) {
+        ASSERT_TRUE(ADD_REC(5));
+        ASSERT_TRUE(areas.current()->put("CPF", Value(cpf)));
+        ASSERT_TRUE(areas.current()->put("CDCONTA", Value("1004")));
+        ASSERT_TRUE(areas.current()->put("VALODESP", Value(static_cast<double>(i))));
+        areas.current()->unlock();
+      }
+    }
+    const std::uintmax_t size = std::filesystem::file_size(taxpayer / "IMP1324.DBF");
+    // The disk fills up as the menu is left: room for a few rows more, not for 31.
+    std::optional<FileSizeLimit> limit;
+    term.set_after_key_hook([&](int k) {
+      if (full && k == K_ESC) limit.emplace(size + 2000);
+      return NAFTERINKEY(k);
+    });
+    // On the full disk the failure is shown in a box, which Enter closes.
+    if (full) {
+      device.keys({K_ESC, K_ENTER});
+    } else {
+      device.keys({K_ESC});
+    }
+    LANCAMEN();
+    limit.reset();
+    EXPECT_TRUE(device.script_done());
+    term.set_after_key_hook({});
+    const auto mine = rows_of(13, {"VALODESP"});
+    const std::multiset<std::string> values(mine.begin(), mine.end());
+    EXPECT_EQ(mine.size(), 31u);
+    for (int i = 1; i <= 31; ++i)
+      EXPECT_EQ(values.count(ALLTRIM(STR(i, 12, 2))), 1u) << i;
+    int others = 0;
+    dbf::Table& t = *areas.at(13);
+    for (t.go_top(); !t.eof(); t.skip())
+      others += !t.deleted() && ALLTRIM(t.get("CPF").as_text()) == "52998224725" ? 1 : 0;
+    EXPECT_EQ(others, 31);
+    // The full disk did stop the write (rows taken back stay in the file, marked deleted).
+    if (full) {
+      EXPECT_LT(t.record_count(), 93);
+    } else {
+      EXPECT_EQ(t.record_count(), 93);
+    }
+  }
 }
 
 // Esc on the postings menu leaves it as "Sair" does: the postings go back to the table.

@@ -24,6 +24,7 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
+#include "storage/journal.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "sys/zip.h"
@@ -135,6 +136,23 @@ void drop_bags(const std::string& native_folder, const std::vector<sys::Extracti
       fs::remove(sys::join(native_folder, bag), ignored);
     }
   }
+}
+
+// The journals of saves cut short beside the restored tables: they describe rows of the
+// files the restore replaced, so they are set aside, never applied to the restored rows;
+// the user is told where they are kept.
+void set_journals_aside(const std::string& native_folder,
+                        const std::vector<sys::Extraction>& entries) {
+  std::vector<std::string> lines;
+  for (const sys::Extraction& e : entries) {
+    const std::string kept =
+        set_journal_aside(sys::join(native_folder, e.target.empty() ? e.entry : e.target));
+    if (!kept.empty()) lines.push_back(cp1252(fs::path(kept).filename().string()));
+  }
+  if (lines.empty()) return;
+  lines.insert(lines.begin(), cp1252("Diários de gravações interrompidas das tabelas"));
+  lines.insert(lines.begin() + 1, cp1252("substituídas foram postos de lado, sem aplicar:"));
+  inform(MessageText(lines));
 }
 
 // The entries of the archive to restore: every plain name of the kind's mask, each with
@@ -330,6 +348,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
       restored = false;
     } else if (kind == kBackupProgram) {
       drop_bags(to, entries);
+      set_journals_aside(to, entries);
     }
   }
   remove_copy();

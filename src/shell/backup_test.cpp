@@ -17,6 +17,7 @@
 #include "rt/names.h"
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
+#include "storage/journal.h"
 #include "storage/locks.h"
 #include "term/keys.h"
 
@@ -98,6 +99,70 @@ TEST_F(Backup, ArchiveHoldsExactlyTheYearTablesAndRestoreBringsThemBack) {
   EXPECT_EQ(row_count(1), 2);
   // The archive the user keeps is still there.
   EXPECT_TRUE(fs::exists(archive));
+}
+
+// A save of a taxpayer cut short leaves its journal beside the table; a backup made
+// before the save is then restored. The journal describes rows of the file the restore
+// replaced: it is set aside (the user is told), and the next opening of the table
+// applies nothing to the restored rows, which all stay.
+TEST_F(Backup, ARestoreSetsAsideTheJournalsOfTheTablesItReplaces) {
+  const char* ana = "11144477735";
+  const fs::path table = taxpayer / "IMP0224.DBF";
+  auto visible_of_ana = [&] {
+    dbf::Error error;
+    auto t = dbf::Table::open(table.string(), dbf::Mode::exclusive, error);
+    EXPECT_TRUE(t) << error.message;
+    int n = 0;
+    for (std::int64_t r = 1; t && r <= t->record_count(); ++r)
+      n += t->go_to(r) && !t->deleted() && t->get("CPF").as_text() == ana ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(ABERTURA(2));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CPF", Value(ana)));
+    areas.current()->unlock();
+  }
+  areas.close(2);
+  add_rows(9, 1);
+  put_value("ULTBACK", Value(DATE() - 30));
+  device.key('S');
+  ASSERT_TRUE(BKMANUAL(2, folder(dest), folder(taxpayer), kBackupProgram)) << last_box("|");
+  {
+    // The save appended Ana's new rows and committed them, then stopped.
+    dbf::Error error;
+    auto t = dbf::Table::open(table.string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t) << error.message;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(t->append_blank());
+      ASSERT_TRUE(t->put("CPF", Value(ana)));
+    }
+    ASSERT_TRUE(t->commit());
+    ASSERT_TRUE(write_journal(journal_path(t->path()), {.table = "IMP0224.DBF",
+                                                        .stamp = t->rewrite_stamp(),
+                                                        .cpf = ana,
+                                                        .rows_before = 3,
+                                                        .new_rows = 2,
+                                                        .committed = true,
+                                                        .old_rows = {1, 2, 3}})
+                    .ok());
+    ASSERT_TRUE(t->set_pending_replacement(true));
+  }
+  device.key('S');      // "Recupera os dados em "
+  device.key(K_ENTER);  // the journals set aside
+  EXPECT_TRUE(VOMANUAL(2, folder(taxpayer), folder(dest), kBackupProgram)) << last_box("|");
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(last_box().find("IMP0224-"), std::string::npos) << last_box();
+  EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
+  EXPECT_EQ(visible_of_ana(), 3);
+  // The next opening that finishes journals finds none for the restored table.
+  dbf::Error error;
+  auto t = dbf::Table::open(table.string(), dbf::Mode::exclusive, error);
+  ASSERT_TRUE(t) << error.message;
+  std::vector<sys::Failure> notices;
+  EXPECT_EQ(finish_journal(*t, notices), JournalEnd::none);
+  t.reset();
+  EXPECT_EQ(visible_of_ana(), 3);
 }
 
 TEST_F(Backup, DeclinedOrEmptyFolderLeavesNoArchive) {

@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/folders.h"
+#include "storage/journal.h"
 #include "storage/locks.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -123,11 +124,60 @@ void cannot_upgrade() {
             cp1252("Programa aberto em outro terminal?"));
 }
 
+// Finishes the journal that a save cut short left beside a year table (its file, program
+// notation), before anything rewrites, repairs, packs or reindexes it: those renumber or
+// move the rows a journal names. A table whose journal cannot be read (or that is marked
+// pending without one) is put to the user: used with the rows it has, or left as it is.
+// A table this terminal holds open had its journal finished at its opening. False when
+// the table must be left as it is (held by another terminal, its journal not settled).
+bool settle_journal(const std::string& file) {
+  if (!path_exists(file)) return true;
+  const std::string native = sys::resolve_case(native_path(file));
+  std::error_code ec;
+  if (!fs::exists(journal_path(native), ec) && !dbf::marked_pending(native)) return true;
+  dbf::Error error;
+  auto table = dbf::Table::open(native, dbf::Mode::exclusive, error);
+  if (!table) {
+    if (error.fault != dbf::Fault::busy) return true;  // the opening after says why
+    error_box({path_text(file) + cp1252(" está em uso em outro terminal:"),
+               cp1252("sua gravação interrompida não pôde ser terminada.")});
+    return false;
+  }
+  std::vector<sys::Failure> notices;
+  const JournalEnd end = finish_journal(*table, notices);
+  if (end == JournalEnd::unsure) {
+    std::vector<std::string> lines;
+    for (const sys::Failure& f : notices) lines.push_back(f.message);
+    lines.push_back(cp1252("Usar a tabela como está? (Não: ela fica como está)"));
+    notices.clear();
+    if (!ask(MessageText(lines), cp1252("Gravação interrompida")) ||
+        !accept_table_as_is(*table, notices)) {
+      show_failures(notices);
+      return false;
+    }
+  }
+  show_failures(notices);
+  return end != JournalEnd::failed;
+}
+
+// settle_journal for every year table of a folder; false at the first one left as it is.
+bool settle_journals(const std::string& folder) {
+  for (int n = 1; n <= 21; ++n) {
+    if (work_areas().at(n)) continue;
+    const std::string stem = std::string(catalogue_entry(n)->stem) + text_value(var::CANOATUAL);
+    if (!settle_journal(sys::join_program(folder, stem + ".DBF"))) return false;
+  }
+  return true;
+}
+
 bool upgrade_year_table(int number) {
   const Marker* m = marker_of(number);
   if (!m) return false;
   const std::string file = year_table(number);
   if (has_current_layout(number, file + ".DBF")) return false;
+  // The rewrite gives the table a new stamp, which a journal left beside it would no
+  // longer fit: the save it describes is finished first.
+  if (work_areas().at(number) == nullptr && !settle_journal(file + ".DBF")) return false;
   put_value("NOMARQ", Value(file));
   const bool messages = flag_value(var::MOS_MENS);
   bool ok = false;
@@ -352,6 +402,7 @@ bool REORG(std::string_view folder, int mode) {
   dbf::Workspace& ws = work_areas();
   const std::string dir = BAR_DIR(folder);
   const int previous = ws.selected();
+  if (!settle_journals(dir)) return false;
   if (delete_files(dir, "*.cdx", true) > 0) {
     for (int n = 1; n <= 21; ++n) {
       if (!open_and_close_year_table(dir, n) && n != 9) {
@@ -386,9 +437,10 @@ void REINDEXA() {
   put_value(var::MOS_MENS, Value(true));
   ws.close_all();
   const std::string previous = text_value(var::LOCARQ);
-  // The working copies: a declaration cannot be recovered from copies whose indexes are
-  // about to be rebuilt under them.
-  delete_files(text_value(var::LOCTRAB), "tmp_*.*");
+  // This terminal's working copies: a declaration cannot be recovered from copies whose
+  // indexes are about to be rebuilt under them. Another terminal's copies are its own
+  // recovery after a crash and stay.
+  delete_files(text_value(var::LOCTRAB), "tmp_??" + text_value(var::NUSU) + ".*");
   // Before any order is rebuilt, every table is repaired where its row count is off and
   // checked against its orders, so the user learns what the rebuild puts right.
   std::vector<std::string> findings;
@@ -404,10 +456,12 @@ void REINDEXA() {
       const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
       if (VERDIR(folder)) {
         put_value(var::LOCARQ, Value(folder));
-        for (int n = 1; n <= 21; ++n) check_before_rebuild(n, findings);
-        // A folder whose year tables cannot open has been named by the opening; the
-        // reindexing goes on with the other folders of the list.
-        (void)REORG(folder, 4);
+        // A folder whose saves cut short are not settled, or whose year tables cannot
+        // open, has been named; the reindexing goes on with the other folders of the list.
+        if (settle_journals(folder)) {
+          for (int n = 1; n <= 21; ++n) check_before_rebuild(n, findings);
+          (void)REORG(folder, 4);
+        }
       }
       if (dbf::Table* now = ws.at(50)) now->skip(1);
     }

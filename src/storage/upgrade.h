@@ -23,17 +23,21 @@ bool CORRIGE(std::string_view number);
 // on (MOS_MENS).
 void CORRECAO(int mode);
 
-// REORG(folder, mode): deletes every index file ("*.cdx") of the folder; when there was
-// one, opens and closes each year table 1 to 21 of that folder through the catalogue, so
-// each is packed and gets its orders back (a missing one is created empty). False when a
-// year table other than the register (9) cannot be opened. Mode 3 stops there. Mode 4
-// (the full reindexing) then, for the program folder only, packs the program-folder
-// tables of its list that exist and are free within 5 seconds, and reopens the folder
-// list (50) on the row it stood on. The year-table areas are left closed.
+// REORG(folder, mode): first finishes the journals of saves cut short in the folder's
+// year tables (asking the user over one that cannot be read); false when one is not
+// settled, and nothing else is done then. Deletes every index file ("*.cdx") of the
+// folder; when there was one, opens and closes each year table 1 to 21 of that folder
+// through the catalogue, so each is packed and gets its orders back (a missing one is
+// created empty). False when a year table other than the register (9) cannot be opened.
+// Mode 3 stops there. Mode 4 (the full reindexing) then, for the program folder only,
+// packs the program-folder tables of its list that exist and are free within 5 seconds,
+// and reopens the folder list (50) on the row it stood on. The year-table areas are left
+// closed.
 [[nodiscard]] bool REORG(std::string_view folder, int mode);
 
 // REINDEXA(): the full reindexing, after the user confirms: every table closed, the work
-// folder (LOCTRAB) cleared of working copies ("tmp_*.*"), the program folder's
+// folder (LOCTRAB) cleared of this terminal's working copies ("tmp_??" + NUSU), the
+// journals of every folder finished before its tables are checked, the program folder's
 // indexes deleted, every existing folder of the folder list reorganised (mode 4), then
 // the start-up check reopens the folder list exclusively and the folder that was current
 // becomes current again.

@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
+#include "storage/journal.h"
 #include "storage/locks.h"
 #include "term/keys.h"
 
@@ -164,6 +165,38 @@ TEST_F(Upgrade, UpgradeOfAllYearTablesCountsWhatItRewrote) {
   EXPECT_TRUE(seek_found(*areas.current(), Value("ANA")));
 }
 
+// A save of Ana cut before its commit left her new totals row after her old one and
+// Bruno's: the upgrade finishes the journal before it rewrites the table, so each keeps
+// one row (the rewritten table would no longer fit the journal, which would be set aside
+// with both of Ana's rows kept).
+TEST_F(Upgrade, TheUpgradeFinishesACutSaveBeforeItRewrites) {
+  old_table(taxpayer / "IMP0124.DBF", 1, {"I3_25", "I3_26"},
+            {{{"CPF", Value("11111111111")}, {"I13_01", Value(1.0)}},
+             {{"CPF", Value("22222222222")}, {"I13_01", Value(5.0)}},
+             {{"CPF", Value("11111111111")}, {"I13_01", Value(2.0)}}});
+  {
+    dbf::Error error;
+    auto t = dbf::Table::open((taxpayer / "IMP0124.DBF").string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t) << error.message;
+    ASSERT_TRUE(write_journal((taxpayer / "IMP0124.JNL").string(),
+                              {.table = "IMP0124.DBF",
+                               .stamp = t->rewrite_stamp(),
+                               .cpf = "11111111111",
+                               .rows_before = 2,
+                               .new_rows = 1,
+                               .committed = false,
+                               .old_rows = {1}})
+                    .ok());
+    ASSERT_TRUE(t->set_pending_replacement(true));
+  }
+  RT().vars.assign("NARQCORR", Value(0));
+  device.keys({K_ENTER});
+  EXPECT_TRUE(CORRIGE("01"));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_FALSE(fs::exists(taxpayer / "IMP0124.JNL"));
+  EXPECT_EQ(live_values(1, "I13_01"), (std::vector<std::string>{"1", "5"}));
+}
+
 TEST_F(Upgrade, TableHeldElsewhereKeepsItsOldLayout) {
   old_table(taxpayer / "IMP0324.DBF", 3, {"NEW"}, {{{"CPF", Value("11111111111")}}});
   dbf::Error error;
@@ -275,6 +308,61 @@ TEST_F(Upgrade, ReorganisationStopsAtAYearTableItCannotOpenUnlessItIsTheRegister
   }
 }
 
+// A save of Ana cut after its commit leaves table 2 with her old rows (1, 2, 3), her new
+// ones (8, 9) and the journal. The reorganisation finishes the journal before it packs:
+// only her new rows stay. A journal that cannot be read is put to the user: declined,
+// the folder is left as it is; accepted, the table is kept with every row it has.
+TEST_F(Upgrade, TheReorganisationFinishesTheJournalsOfCutSavesBeforeItPacks) {
+  struct Case {
+    const char* name;
+    bool damaged;
+    char answer;  // to the question over a damaged journal
+    bool reorganised;
+    std::vector<std::string> stay;
+  };
+  const Case cases[] = {
+      {"whole journal", false, 0, true, {"8", "9"}},
+      {"damaged journal, declined", true, 'N', false, {"1", "2", "3", "8", "9"}},
+      {"damaged journal, accepted", true, 'S', true, {"1", "2", "3", "8", "9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    areas.close_all();
+    for (const auto& e : fs::directory_iterator(taxpayer)) fs::remove_all(e.path());
+    std::vector<std::vector<std::pair<const char*, Value>>> rows;
+    for (double v : {1.0, 2.0, 3.0, 8.0, 9.0})
+      rows.push_back({{"CPF", Value("11111111111")}, {"I1_4", Value(v)}});
+    fill(2, rows);
+    areas.close_all();
+    const fs::path journal = taxpayer / "IMP0224.JNL";
+    {
+      dbf::Error error;
+      auto t = dbf::Table::open((taxpayer / "IMP0224.DBF").string(), dbf::Mode::exclusive, error);
+      ASSERT_TRUE(t) << error.message;
+      ASSERT_TRUE(write_journal(journal.string(), {.table = "IMP0224.DBF",
+                                                   .stamp = t->rewrite_stamp(),
+                                                   .cpf = "11111111111",
+                                                   .rows_before = 3,
+                                                   .new_rows = 2,
+                                                   .committed = true,
+                                                   .old_rows = {1, 2, 3}})
+                      .ok());
+      ASSERT_TRUE(t->set_pending_replacement(true));
+    }
+    if (c.damaged) fs::resize_file(journal, fs::file_size(journal) - 3);
+    if (c.answer != 0) device.key(c.answer);
+    EXPECT_EQ(REORG(text_value(var::LOCARQ), 3), c.reorganised);
+    EXPECT_TRUE(device.script_done());
+    if (c.damaged) {
+      EXPECT_NE(last_box().find("IMP0224.DBF"), std::string::npos) << last_box();
+    }
+    EXPECT_EQ(fs::exists(journal), !c.reorganised);
+    EXPECT_EQ(rows_in(taxpayer, "IMP0224.DBF"), c.reorganised ? c.stay.size() : 5u);
+    EXPECT_EQ(live_values(2, "I1_4"), c.stay);
+    areas.close_all();
+  }
+}
+
 TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   ship_code_tables();
   const fs::path work = root / "trab";
@@ -318,8 +406,10 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   device.key('S');
   REINDEXA();
   EXPECT_TRUE(device.script_done());
-  for (const char* name : {"tmp_0100.dbf", "TMP_0100.cdx", "TMP_0312.dbf"})
+  // This terminal's working copies go; terminal 12's are its recovery and stay.
+  for (const char* name : {"tmp_0100.dbf", "TMP_0100.cdx"})
     EXPECT_FALSE(fs::exists(work / name)) << name;
+  EXPECT_TRUE(fs::exists(work / "TMP_0312.dbf"));
   EXPECT_TRUE(fs::exists(work / "notas.txt"));
   EXPECT_EQ(rows_in(program, "AGENDA.DBF"), 2u);
   EXPECT_EQ(rows_in(program, "AUXBANCO.DBF"), 2u);  // busy: its deleted row stays

@@ -4,16 +4,9 @@
 // rows; the usage time, the size of the copies and the usage log. Nothing here draws or
 // asks: failures go into the caller's notices, a busy table and each copy-out to its watch.
 //
-// A copy-out replaces the taxpayer's rows of one folder table under a journal kept beside
-// the table, so a crash at any instant leaves the table with his old rows or his new
-// ones:
-//   1. the journal "IMPnnYY.JNL" names the CPF and the row count before the save;
-//   2. the copy's rows are appended and forced to disk;
-//   3. the journal is rewritten as committed, with the numbers of his old rows;
-//   4. the old rows are marked deleted and forced to disk; the journal is removed.
-// A journal found at the next exclusive opening of the table is finished first: before
-// the commit the appended rows are marked deleted (old rows stay), after it the old rows
-// are (new rows stay). Marks never move a key, so the index bags stay valid throughout.
+// A copy-out replaces the taxpayer's rows of one folder table under the table's journal
+// (storage/journal.h), so a crash at any instant leaves the table with his old rows or his
+// new ones; the next exclusive opening of the table finishes what was left.
 #include "workspace/copies.h"
 
 #include <algorithm>
@@ -32,6 +25,8 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/journal.h"
+#include "storage/recovery.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
 #include "sys/fs.h"
@@ -142,8 +137,6 @@ bool attach_orders(dbf::Table& table, int number, Notices& notices) {
   return true;
 }
 
-bool finish_journal(dbf::Table& table, const std::string& journal, Notices& notices);
-
 // The work area a copy-out opens the folder's table in: the copies stay open meanwhile
 // (the folder's table 21 would otherwise meet the copy of table 21 in area 41).
 constexpr int kCopyOutArea = 250;
@@ -189,132 +182,16 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
       if (!watch->wait_busy(n, how)) return done(false);
       continue;
     }
+    const auto usable = [](JournalEnd end) {
+      return end != JournalEnd::unsure && end != JournalEnd::failed;
+    };
     if (!attach_orders(*ws.current(), number, notices) ||
-        !finish_journal(*ws.current(), linux_file(file, ".JNL"), notices)) {
+        !usable(finish_journal(*ws.current(), notices))) {
       ws.close();
       return done(false);
     }
     return done(true);
   }
-}
-
-// ---- the journal of one table's replacement
-
-struct Journal {
-  std::string cpf;
-  std::int64_t rows_before = 0;
-  bool committed = false;
-  std::vector<std::int64_t> old_rows;
-};
-
-std::string journal_text(const Journal& j) {
-  std::ostringstream out;
-  out << "KVJ1\n" << j.cpf << '\n' << j.rows_before << '\n' << (j.committed ? 'C' : 'A') << '\n';
-  for (std::int64_t r : j.old_rows) out << r << '\n';
-  return out.str();
-}
-
-std::optional<Journal> read_journal(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  Journal j;
-  std::string magic, state;
-  if (!std::getline(in, magic) || magic != "KVJ1" || !std::getline(in, j.cpf) ||
-      !(in >> j.rows_before >> state)) {
-    // A journal is written in one rename, so it is whole or absent; anything else is
-    // not ours and is left for the user to look at.
-    return std::nullopt;
-  }
-  j.committed = state == "C";
-  for (std::int64_t r; in >> r;) j.old_rows.push_back(r);
-  return j;
-}
-
-bool write_journal(const std::string& path, const Journal& j, Notices& notices) {
-  const sys::Status s = sys::write_file_atomic(path, journal_text(j));
-  if (!s) notices.push_back(s.failure());
-  return static_cast<bool>(s);
-}
-
-// Marks the row deleted when it is one of the journal's taxpayer; a row of anybody else
-// (the table was reorganised or another station appended since) is left alone.
-bool mark_deleted(dbf::Table& table, std::int64_t recno, int cpf_field, const std::string& cpf) {
-  if (!table.go_to(recno) || table.eof()) return true;  // beyond the end: never written
-  if (table.deleted() || !cpf_matches(table, cpf_field, cpf)) return true;
-  return table.delete_row();
-}
-
-// Finishes the replacement a journal describes (see the file's head), then removes it.
-// False when a row could not be marked: the journal stays for the next opening.
-bool finish_journal(dbf::Table& table, const std::string& path, Notices& notices) {
-  const std::optional<Journal> j = read_journal(path);
-  if (!j) return true;
-  const int field = table.field_index("CPF");
-  bool ok = true;
-  if (j->committed) {
-    for (std::int64_t r : j->old_rows) ok = mark_deleted(table, r, field, j->cpf) && ok;
-  } else {
-    for (std::int64_t r = j->rows_before + 1; r <= table.record_count(); ++r)
-      ok = mark_deleted(table, r, field, j->cpf) && ok;
-  }
-  ok = ok && table.commit();
-  if (ok) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-  } else {
-    notices.push_back(as_failure(table.error()));
-  }
-  table.go_top();
-  return ok;
-}
-
-// Appends to the folder's table every row of the taxpayer that the open copy holds (any
-// filter or order of the copy aside, its position kept). Returns how many, -1 on failure.
-int append_taxpayer_rows(dbf::Table& table, dbf::Table& copy, const std::string& cpf) {
-  const int field = copy.field_index("CPF");
-  int appended = 0;
-  bool failed = false;
-  for_each_row(copy, [&](std::int64_t) {
-    if (failed || !cpf_matches(copy, field, cpf)) return;
-    failed = !table.append_blank();
-    for (int i = 0; !failed && i < copy.field_count(); ++i) failed = !table.put(i, copy.field(i));
-    ++appended;
-  });
-  return failed ? -1 : appended;
-}
-
-// Replaces the rows of `cpf` in the open folder table by the taxpayer's rows of the open
-// copy, under the table's journal.
-bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
-                  const std::string& journal_path, Notices& notices) {
-  Journal j;
-  j.cpf = cpf;
-  j.rows_before = table.record_count();
-  if (table.seek(Value(cpf), false)) {
-    const int field = table.field_index("CPF");
-    while (!table.eof() && cpf_matches(table, field, cpf)) {
-      j.old_rows.push_back(table.recno());
-      table.skip(1);
-    }
-  }
-  // Nothing before and nothing now: the table is not touched.
-  if (j.old_rows.empty() && copy.record_count() == 0) return true;
-  if (!write_journal(journal_path, j, notices)) return false;
-  const int appended = append_taxpayer_rows(table, copy, cpf);
-  if (appended < 0 || !table.commit()) {
-    notices.push_back(as_failure(table.error()));
-    // The save has failed already; a journal left unfinished is finished at the next
-    // opening, so its own outcome changes nothing here.
-    static_cast<void>(finish_journal(table, journal_path, notices));
-    return false;
-  }
-  j.committed = true;
-  if (!write_journal(journal_path, j, notices)) {
-    static_cast<void>(finish_journal(table, journal_path, notices));
-    return false;
-  }
-  return finish_journal(table, journal_path, notices);
 }
 
 // ---- the working copies
@@ -881,7 +758,11 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
         return false;
       }
     }
-    if (sys::Status opened = d.open_copy(n); !opened) {
+    // A recovery loads only copies that read whole (storage/recovery.h).
+    sys::Status opened =
+        recovering && file_there(copy) ? check_recovery_copy(copy) : sys::Status();
+    if (opened) opened = d.open_copy(n);
+    if (!opened) {
       notices.push_back(opened.failure());
       d.close_copies();
       return false;

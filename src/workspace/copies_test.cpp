@@ -16,10 +16,12 @@
 #include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "workspace/declaration_test_support.h"
 #include "storage/catalogue.h"
+#include "storage/journal.h"
 #include "storage/locks.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
@@ -60,6 +62,19 @@ class Copies : public test::DeclarationFolderTest {
     ASSERT_TRUE(ABERTURA(9));
     seek_found(*areas.current(), Value(cpf));
     ASSERT_TRUE(INIC_VAR(1, kind));
+  }
+  // Leaves folder table n as a save of `j` cut short leaves it: the journal beside it,
+  // naming the table as it is now, and the table marked pending.
+  void cut_save(int n, SaveJournal j) {
+    areas.close_all();
+    dbf::Error error;
+    auto t = dbf::Table::open(
+        (taxpayer / ("IMP" + STRZERO(n, 2) + "24.DBF")).string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t) << error.message;
+    j.table = fs::path(t->path()).filename().string();
+    j.stamp = t->rewrite_stamp();
+    ASSERT_TRUE(write_journal(journal_path(t->path()), j).ok());
+    ASSERT_TRUE(t->set_pending_replacement(true));
   }
   std::string hold_of(const char* cpf) {
     std::string hold = "?";
@@ -407,7 +422,8 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
     std::vector<Row> rows;  // the table as the cut save left it, rows 1, 2, 3 ...
     bool committed;
     int rows_before;
-    std::vector<int> old_rows;
+    int new_rows;
+    std::vector<std::int64_t> old_rows;
     std::vector<double> ana, bruno;  // what stays visible
   };
   const Case cases[] = {
@@ -415,6 +431,7 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
        {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
        false,
        3,
+       2,
        {1, 3},
        {1, 2},
        {5}},
@@ -422,6 +439,7 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
        {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
        true,
        3,
+       2,
        {1, 3},
        {8, 9},
        {5}},
@@ -429,15 +447,17 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
        {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kBruno, 6}},
        false,
        3,
+       2,
        {1, 3},
        {1, 2},
        {5, 6}},
-      {"the table was reorganised after the cut: another taxpayer's row at an old place",
+      {"another program rewrote the table after the cut: the journal is set aside",
        {{kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
        true,
        2,
+       2,
        {1, 2},
-       {8, 9},
+       {2, 8, 9},
        {5}},
   };
   for (const Case& c : cases) {
@@ -447,14 +467,12 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
     add_taxpayer(kAna, "ANA");
     add_taxpayer(kBruno, "BRUNO");
     for (const Row& r : c.rows) add(2, {{"CPF", Value(r.cpf)}, {"I1_4", Value(r.value)}});
-    {
-      std::ofstream journal(taxpayer / "IMP0224.JNL");
-      journal << "KVJ1\n"
-              << kAna << "\n"
-              << c.rows_before << "\n"
-              << (c.committed ? "C" : "A") << "\n";
-      for (int r : c.old_rows) journal << r << "\n";
-    }
+    cut_save(2, {.table = {},
+                 .cpf = kAna,
+                 .rows_before = c.rows_before,
+                 .new_rows = c.new_rows,
+                 .committed = c.committed,
+                 .old_rows = c.old_rows});
     Declaration d(11);
     load(d, kAna);
     EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
@@ -467,7 +485,8 @@ TEST_F(Copies, TheCycleStartFinishesAnInterruptedSave) {
   add_taxpayer(kAna, "ANA");
   add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
   add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(8.0)}});
-  { std::ofstream(taxpayer / "IMP0224.JNL") << "KVJ1\n" << kAna << "\n1\nC\n1\n"; }
+  cut_save(2, {.table = {},
+                 .cpf = kAna, .rows_before = 1, .new_rows = 1, .committed = true, .old_rows = {1}});
   Notices notices;
   finish_interrupted_saves(notices);
   EXPECT_TRUE(notices.empty());
@@ -755,6 +774,36 @@ TEST_F(QuietCopies, ALoadThatFailsTellsByNoticesAndShowsNothing) {
   }
   EXPECT_EQ(last_box(), "");
   EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1}));
+}
+
+// A recovery reads its working copies with the engine's checks: an income copy whose
+// header counts fewer rows than it holds (so it would be recovered, then saved, short)
+// or more than it holds stops the recovery with a notice naming it, and the folder's
+// rows stay as they were.
+TEST_F(QuietCopies, ARecoveryStopsAtAWorkingCopyWhoseRowCountIsDamaged) {
+  add_taxpayer(kAna, "ANA");
+  for (double v : {1.0, 2.0, 3.0}) add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(v)}});
+  for (const std::uint8_t count : {1, 9}) {
+    SCOPED_TRACE(count);
+    {
+      Declaration d(11);
+      load(d, kAna);
+    }
+    {
+      std::fstream f(work / "TMP_0200.DBF", std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4);
+      f.put(static_cast<char>(count));
+    }
+    Declaration d(11);
+    d.put("LRECUPERA", Value(true));
+    d.put("CPF", Value(kAna));
+    Notices notices;
+    EXPECT_FALSE(load_declaration(1, notices));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].message.find("TMP_0200.DBF"), std::string::npos) << notices[0].message;
+    EXPECT_EQ(d.copy(2), nullptr);
+    EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{1, 2, 3}));
+  }
 }
 
 // A batch loads taxpayer after taxpayer into scratch copies of their own names, the

@@ -9,12 +9,28 @@ kept for whoever repairs it.
 The reindexing of the options menu repairs a table with bytes past its last row before it
 rebuilds the orders, and its box says what was dropped.
 
-Usage: damaged_tmux_test.py <kv2024> <shipped tables folder> damaged_config|reindex_repairs
+A save journal damaged beside a year table stops the copy-in of the taxpayer with a box
+naming the table; the rows of every taxpayer, read with dbfread, stay as they were, none
+lost or doubled, and the journal stays for the user's decision.
+
+A save killed in the middle of a table's replacement leaves its journal; the table is
+then put back as a backup made before the save had it: the journal, which no longer
+describes the table, is set aside with a box, never applied, and every taxpayer keeps
+his row (dbfread reads the table back). The reindexing of the menu after such a cut
+save finishes the journal before it packs: each taxpayer has his row once, and another
+terminal's working copies stay.
+
+Usage: damaged_tmux_test.py <kv2024 or its test build> <shipped tables folder>
+       damaged_config|reindex_repairs|damaged_journal|restore_after_cut_save|
+       reindex_after_cut_save
 """
+import glob
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+sys.path.insert(0, os.path.join(HERE, "..", "workspace"))
 import kvtmux  # noqa: E402
 
 
@@ -79,10 +95,145 @@ def scenario_reindex_repairs(tmux, data):
         raise kvtmux.Failure("the repaired configuration table differs from the one before")
 
 
+def scenario_damaged_journal(tmux, data):
+    import workspace_tmux_test as ws
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    for cpf in (ws.ANA, ws.BRUNO):
+        ws.create(tmux, "kv", cpf)
+        ws.leave_saving(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    tables = ("01", "09")
+    before = {n: sorted(map(repr, ws.rows(data, n))) for n in tables}
+    if len(before["01"]) != 2:
+        raise kvtmux.Failure(f"the saves left the totals rows {before['01']}")
+    # A journal of the totals table cut in the middle, as a damaged disk leaves it.
+    journal = os.path.join(data, "IMP0124.JNL")
+    with open(journal, "wb") as f:
+        f.write(b"KVJ2\nIMP0124.DBF\n123\n" + ws.ANA.encode() + b"\n1\n")
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    # The selection finishes the journals first: it says so, and goes on.
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "danificado", timeout=30)
+    if "IMP0124.DBF" not in tmux.screen("kv"):
+        raise kvtmux.Failure(f"the box does not name the table:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    # The copy-in of the taxpayer stops at the table.
+    ws.choose(tmux, "kv", ws.ANA)
+    tmux.wait_for("kv", "danificado", timeout=30)
+    screen = tmux.screen("kv")
+    if "IMP0124.DBF" not in screen:
+        raise kvtmux.Failure(f"the box does not name the table:\n{screen}")
+    if ws.DECLARATION_BAR in screen:
+        raise kvtmux.Failure(f"the declaration opened over a damaged journal:\n{screen}")
+    after = {n: sorted(map(repr, ws.rows(data, n))) for n in tables}
+    for n in tables:
+        if after[n] != before[n]:
+            raise kvtmux.Failure(f"IMP{n}24 changed:\n{before[n]}\n{after[n]}")
+    if not os.path.exists(journal):
+        raise kvtmux.Failure("the damaged journal was removed")
+
+
+def two_saved_taxpayers(tmux, data):
+    import workspace_tmux_test as ws
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    for cpf in (ws.ANA, ws.BRUNO):
+        ws.create(tmux, "kv", cpf)
+        ws.leave_saving(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+
+
+def cut_save_of_ana(tmux, data):
+    """Ana's next save stops with her new totals row committed, the old one not gone."""
+    import workspace_tmux_test as ws
+    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_existing(tmux, "kv", ws.ANA)
+    ws.ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    if kvtmux.wait_status(status) == 0:
+        raise kvtmux.Failure("the save was not cut short")
+    journal = os.path.join(data, "IMP0124.JNL")
+    if not os.path.exists(journal):
+        raise kvtmux.Failure("the cut save left no journal")
+    return journal
+
+
+def scenario_restore_after_cut_save(tmux, data):
+    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+    import workspace_tmux_test as ws
+    two_saved_taxpayers(tmux, data)
+    table = os.path.join(data, "IMP0124.DBF")
+    with open(table, "rb") as f:
+        backup = f.read()
+    before = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    journal = cut_save_of_ana(tmux, data)
+    # The backup made before the save is put back, as a restore does (its orders rebuilt).
+    with open(table, "wb") as f:
+        f.write(backup)
+    for bag in glob.glob(os.path.join(data, "IMP0124*.cdx")):
+        os.remove(bag)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "não foi aplicado", timeout=30)
+    if "IMP0124.DBF" not in tmux.screen("kv"):
+        raise kvtmux.Failure(f"the box does not name the table:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    after = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if after != before:
+        raise kvtmux.Failure(f"the totals rows were {before}, now {after}")
+    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0124-*.JNX")):
+        raise kvtmux.Failure("the journal was not set aside")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", ws.SELECTION_KEYS)
+    kvtmux.leave(tmux, "kv", status)
+
+
+def scenario_reindex_after_cut_save(tmux, data):
+    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+    import workspace_tmux_test as ws
+    two_saved_taxpayers(tmux, data)
+    # Terminal 01's working copy: its recovery, which this terminal's reindexing keeps.
+    other = os.path.join(data, "TMP_0201.DBF")
+    with open(other, "wb") as f:
+        f.write(b"copia do terminal 01")
+    journal = cut_save_of_ana(tmux, data)
+    if sorted(r["CPF"] for r in ws.rows(data, "01")).count(ws.ANA) != 2:
+        raise kvtmux.Failure("the cut save did not leave Ana's old and new rows")
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Reindexar Dados")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Esta opção refará")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Esta opção refará")
+    ws.main_menu_shown(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    found = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if found != sorted([ws.ANA, ws.BRUNO]):
+        raise kvtmux.Failure(f"after the reindexing the totals rows are {found}")
+    if os.path.exists(journal):
+        raise kvtmux.Failure("the reindexing left the journal")
+    if not os.path.exists(other):
+        raise kvtmux.Failure("the reindexing removed another terminal's working copy")
+
+
 SCENARIOS = {
     "damaged_config": scenario_damaged_config,
     "reindex_repairs": scenario_reindex_repairs,
+    "damaged_journal": scenario_damaged_journal,
+    "restore_after_cut_save": scenario_restore_after_cut_save,
+    "reindex_after_cut_save": scenario_reindex_after_cut_save,
 }
+
 
 if __name__ == "__main__":
     sys.exit(kvtmux.run_scenario(SCENARIOS, "storage"))

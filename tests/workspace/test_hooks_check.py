@@ -1,9 +1,9 @@
 """Checks that the test hooks live only in the test build: the names of the test settings
-(KV_TEST_TODAY, KV_TEST_STOP_AFTER_TABLE) must appear in kv2024_test and nowhere in
+(KV_TEST_TODAY, KV_TEST_STOP_AFTER_TABLE, KV_TEST_STOP_IN_REPLACEMENT) must appear in kv2024_test and nowhere in
 kv2024, the program that ./run.sh starts. argv: <kv2024> <kv2024_test>."""
 import sys
 
-SETTINGS = (b"KV_TEST_TODAY", b"KV_TEST_STOP_AFTER_TABLE")
+SETTINGS = (b"KV_TEST_TODAY", b"KV_TEST_STOP_AFTER_TABLE", b"KV_TEST_STOP_IN_REPLACEMENT")
 
 
 def settings_in(path):

@@ -1,0 +1,210 @@
+// Tests of the save journal over a real year table: a replacement leaves neither journal
+// nor pending mark; a journal that does not describe the table as it is (restored,
+// rewritten, another table's) is set aside untouched; a journal that cannot be read, or
+// a pending mark without a journal, stops the table (no pack either) until the user
+// accepts it as it is.
+#include "storage/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "dbf/table.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/catalogue_test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAna = "11144477735";
+constexpr const char* kBruno = "52998224725";
+
+class Journals : public ::testing::Test, public testing::StorageFixture {
+ protected:
+  fs::path table_file() const { return taxpayer / "IMP0224.DBF"; }
+  fs::path journal_file() const { return taxpayer / "IMP0224.JNL"; }
+
+  // Table 2 of the folder with the given rows (CPF, I1_4), opened alone.
+  std::unique_ptr<dbf::Table> table_with(const std::vector<std::pair<const char*, double>>& rows) {
+    EXPECT_TRUE(ABERTURA(2, true));
+    dbf::Table& t = *areas.current();
+    for (const auto& [cpf, value] : rows) {
+      EXPECT_TRUE(t.append_blank());
+      EXPECT_TRUE(t.write({{"CPF", Value(cpf)}, {"I1_4", Value(value)}}, dbf::Commit::now));
+    }
+    areas.close_all();
+    return reopen();
+  }
+  std::unique_ptr<dbf::Table> reopen() {
+    dbf::Error error;
+    auto t = dbf::Table::open(table_file().string(), dbf::Mode::exclusive, error);
+    EXPECT_TRUE(t) << error.message;
+    return t;
+  }
+  // (CPF, I1_4) of the visible rows, in row order.
+  static std::vector<std::pair<std::string, double>> visible(dbf::Table& t) {
+    std::vector<std::pair<std::string, double>> out;
+    for (std::int64_t r = 1; r <= t.record_count(); ++r)
+      if (t.go_to(r) && !t.deleted())
+        out.emplace_back(t.get("CPF").as_text(), t.get("I1_4").as_number());
+    return out;
+  }
+  static std::string joined(const std::vector<sys::Failure>& notices) {
+    std::string text;
+    for (const auto& n : notices) text += utf8_from_cp1252(n.message) + "\n";
+    return text;
+  }
+  int set_aside_count() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(taxpayer))
+      n += e.path().extension() == ".JNX" ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(Journals, AReplacementLeavesTheNewRowsAndNeitherJournalNorMark) {
+  auto t = table_with({{kAna, 1}, {kBruno, 5}, {kAna, 2}});
+  dbf::Error error;
+  const std::string copy_path = (taxpayer / "COPIA.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(copy_path, table_structure(2)->fields, error));
+  auto copy = dbf::Table::open(copy_path, dbf::Mode::exclusive, error);
+  for (double v : {7.0, 8.0, 9.0}) {
+    ASSERT_TRUE(copy->append_blank());
+    ASSERT_TRUE(copy->write({{"CPF", Value(kAna)}, {"I1_4", Value(v)}}, dbf::Commit::now));
+  }
+  ASSERT_TRUE(t->create_order((taxpayer / "ORDEM.cdx").string(), "CPF"));
+  std::vector<sys::Failure> notices;
+  ASSERT_TRUE(replace_rows(*t, kAna, *copy, journal_path(t->path()), notices)) << joined(notices);
+  EXPECT_EQ(visible(*t), (std::vector<std::pair<std::string, double>>{
+                             {kBruno, 5}, {kAna, 7}, {kAna, 8}, {kAna, 9}}));
+  EXPECT_FALSE(fs::exists(journal_file()));
+  EXPECT_FALSE(t->pending_replacement());
+}
+
+// A journal applies only to the table it was written for: a table restored from a
+// backup, rewritten since, or another table's journal leaves every row as it is, and the
+// journal is kept under another name with a notice naming the table.
+TEST_F(Journals, AJournalThatDoesNotDescribeTheTableIsSetAsideUnapplied) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, double>> rows;
+    SaveJournal journal;  // table name and stamp filled from the table unless given
+    bool rewritten;       // the table was packed after the journal was written
+  };
+  const Case cases[] = {
+      {"restored from a backup made before the save: the new rows are not there",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}},
+       {.table = {}, .cpf = kAna, .rows_before = 3, .new_rows = 2, .committed = true, .old_rows = {1, 3}},
+       false},
+      {"restored from a backup whose rows stand elsewhere",
+       {{kBruno, 5}, {kAna, 1}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       {.table = {}, .cpf = kAna, .rows_before = 3, .new_rows = 2, .committed = true, .old_rows = {1, 3}},
+       false},
+      {"rewritten since the journal was written",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       {.table = {}, .cpf = kAna, .rows_before = 3, .new_rows = 2, .committed = true, .old_rows = {1, 3}},
+       true},
+      {"the journal of another table",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       {.table = "IMP0624.DBF",
+        .cpf = kAna,
+        .rows_before = 3,
+        .new_rows = 2,
+        .committed = true,
+        .old_rows = {1, 3}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    areas.close_all();
+    for (const auto& e : fs::directory_iterator(taxpayer)) fs::remove(e.path());
+    auto t = table_with(c.rows);
+    SaveJournal j = c.journal;
+    if (j.table.empty()) j.table = "IMP0224.DBF";
+    j.stamp = t->rewrite_stamp();
+    ASSERT_TRUE(write_journal(journal_file().string(), j).ok());
+    if (c.rewritten) {
+      // Bruno's row goes: Ana's rows move up, row 3 is still one of hers.
+      ASSERT_TRUE(t->go_to(2) && t->delete_row() && t->commit());
+      ASSERT_TRUE(t->pack());
+    }
+    ASSERT_TRUE(t->set_pending_replacement(true));
+    const auto before = visible(*t);
+    std::vector<sys::Failure> notices;
+    EXPECT_EQ(finish_journal(*t, notices), JournalEnd::set_aside);
+    EXPECT_EQ(visible(*t), before);
+    EXPECT_FALSE(fs::exists(journal_file()));
+    EXPECT_EQ(set_aside_count(), 1);
+    EXPECT_NE(joined(notices).find("IMP0224.DBF"), std::string::npos) << joined(notices);
+    EXPECT_FALSE(t->pending_replacement());
+  }
+}
+
+// A journal that cannot be read, or a table marked pending whose journal is gone, may
+// hide rows shown twice: the table is not finished, not packed, and keeps its journal
+// until the user accepts it as it is.
+TEST_F(Journals, AnUnreadableOrMissingJournalStopsTheTableUntilAccepted) {
+  struct Case {
+    const char* name;
+    void (*damage)(const fs::path& journal);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"one byte changed",
+       [](const fs::path& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekg(20);
+         const char c = static_cast<char>(f.get() ^ 1);
+         f.seekp(20);
+         f.put(c);
+       },
+       "danificado"},
+      {"cut short",
+       [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); },
+       "danificado"},
+      {"empty", [](const fs::path& p) { fs::resize_file(p, 0); }, "danificado"},
+      {"gone", [](const fs::path& p) { fs::remove(p); }, "não foi encontrado"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    areas.close_all();
+    for (const auto& e : fs::directory_iterator(taxpayer)) fs::remove(e.path());
+    // A save of Ana cut after its commit: old rows 1 and 3, new rows 4 and 5.
+    auto t = table_with({{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}});
+    SaveJournal j{.table = "IMP0224.DBF",
+                  .stamp = t->rewrite_stamp(),
+                  .cpf = kAna,
+                  .rows_before = 3,
+                  .new_rows = 2,
+                  .committed = true,
+                  .old_rows = {1, 3}};
+    ASSERT_TRUE(write_journal(journal_file().string(), j).ok());
+    ASSERT_TRUE(t->set_pending_replacement(true));
+    c.damage(journal_file());
+    const auto before = visible(*t);
+    std::vector<sys::Failure> notices;
+    EXPECT_EQ(finish_journal(*t, notices), JournalEnd::unsure);
+    EXPECT_NE(joined(notices).find(c.said), std::string::npos) << joined(notices);
+    EXPECT_NE(joined(notices).find("IMP0224.DBF"), std::string::npos) << joined(notices);
+    EXPECT_EQ(visible(*t), before);
+    EXPECT_FALSE(t->pack());
+    EXPECT_EQ(visible(*t), before);
+    // Still unsure at the next opening; accepted, the table is used as it is.
+    t.reset();
+    t = reopen();
+    notices.clear();
+    EXPECT_EQ(finish_journal(*t, notices), JournalEnd::unsure);
+    notices.clear();
+    ASSERT_TRUE(accept_table_as_is(*t, notices)) << joined(notices);
+    EXPECT_FALSE(fs::exists(journal_file()));
+    EXPECT_EQ(finish_journal(*t, notices), JournalEnd::none);
+    EXPECT_TRUE(t->pack()) << t->error().message;
+    EXPECT_EQ(visible(*t), before);
+  }
+}
+
+}  // namespace
+}  // namespace kv
