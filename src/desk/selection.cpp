@@ -78,12 +78,19 @@ std::string hold_of_master() {
   return t && !t->eof() ? TRIM(t->get("NUSUAT").as_text()) : std::string();
 }
 
+// The file of this terminal's recovery marker, and whether it is there.
+std::string marker_file() { return sys::resolve_case(native_path(copy_file(kMaster) + ".DBF")); }
+
+bool marker_present() {
+  std::error_code ec;
+  return std::filesystem::exists(marker_file(), ec);
+}
+
 // The CPF the recovery marker of this terminal names; nullopt when the marker cannot be
 // opened exclusively, "" when it has no row.
 std::optional<std::string> marker_cpf() {
-  const std::string file = sys::resolve_case(native_path(copy_file(kMaster) + ".DBF"));
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  const std::string file = marker_file();
+  if (!marker_present()) return std::nullopt;
   dbf::Error error;
   auto marker = dbf::Table::open(file, dbf::Mode::exclusive, error);
   if (!marker) return std::nullopt;
@@ -95,9 +102,8 @@ std::optional<std::string> marker_cpf() {
 // Why this terminal's recovery marker cannot be read although its file is there; "" when
 // it reads, is absent, or is busy.
 std::string damaged_marker() {
-  const std::string file = sys::resolve_case(native_path(copy_file(kMaster) + ".DBF"));
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
+  const std::string file = marker_file();
+  if (!marker_present()) return {};
   dbf::Error error;
   if (dbf::Table::open(file, dbf::Mode::exclusive, error) || error.fault == dbf::Fault::busy)
     return {};
@@ -135,6 +141,13 @@ bool check_hold() {
                   cp1252("marca de recuperação deste terminal não pode ser lida: ") + why,
                   cp1252("Abre a declaração com os dados da pasta? (as cópias de trabalho"),
                   cp1252("deste terminal serão refeitas)")});
+    // No marker at all under this terminal's own hold: the last work here ended without
+    // its marker (cut before it was written, or the file removed), so nothing can be
+    // recovered; the user is told why none is offered.
+    if (!named && !marker_present())
+      inform({cp1252("A declaração desse contribuinte não terminou corretamente neste terminal,"),
+              cp1252("mas a marca de recuperação não foi encontrada: a declaração abre com os"),
+              cp1252("dados gravados na pasta.")});
     const bool offer = named && *named == TRIM(chosen_cpf());
     decl().put(
         "LRECUPERA",

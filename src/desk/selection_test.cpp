@@ -161,11 +161,15 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
     const char* name;
     const char* marker;  // CPF in this terminal's marker, nullptr: no marker file
     bool offered;
+    const char* told;  // the start of the last box shown
   };
   const Case cases[] = {
-      {"marker names him", kAna, true},
-      {"marker names another taxpayer", kBruno, false},
-      {"no marker", nullptr, false},
+      {"marker names him", kAna, true, "A declaração desse contribuinte não terminou corretamente."},
+      {"marker names another taxpayer", kBruno, false, ""},
+      // His own hold without a marker: no recovery can be offered, and the user is told why.
+      {"no marker", nullptr, false,
+       "A declaração desse contribuinte não terminou corretamente neste terminal,|"
+       "mas a marca de recuperação não foi encontrada"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,11 +190,13 @@ TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
     device.type(kAna);
     device.key(K_ENTER);
     if (c.offered) device.key('S');
+    if (!c.marker) device.key(K_ENTER);  // the notice's OK
     ASSERT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
     EXPECT_EQ(d.recovering(), c.offered);
-    EXPECT_EQ(
-        last_box("|").starts_with("A declaração desse contribuinte não terminou corretamente."),
-        c.offered);
+    if (*c.told == '\0')
+      EXPECT_EQ(last_box("|"), "");  // nothing asked, nothing told
+    else
+      EXPECT_TRUE(last_box("|").starts_with(c.told)) << last_box("|");
     EXPECT_NE(d.copy(1), nullptr);
   }
 }
