@@ -215,7 +215,10 @@ def traced(tmux, log):
         raise Skip("strace cannot trace here")
     wrapper = os.path.join(tmux.tmp, "traced")
     with open(wrapper, "w") as f:
-        f.write("#!/bin/sh\nexec strace -f -o " + log + " -e trace=openat,close,write,pwrite64,"
+        # The leak check of a sanitizer build cannot run under a tracer: it is switched off
+        # for the traced run only.
+        f.write("#!/bin/sh\nASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+                "export ASAN_OPTIONS\nexec strace -f -o " + log + " -e trace=openat,close,write,pwrite64,"
                 'fdatasync,fsync "' + tmux.program + '" "$@"\n')
     os.chmod(wrapper, 0o755)
     return wrapper
