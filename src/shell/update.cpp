@@ -1,8 +1,8 @@
 // The update check and the download of a new build. The page comes over HTTPS from the
 // installation's update host (KV_UPDATE_HOST, certificates checked, trusted ones from
 // KV_UPDATE_CA when set) and is read up to 8000 bytes. What the page says is checked
-// before it is used: SELIC rates must all be months of the last two years with rates
-// from 0 to 10 %, the version text keeps only letters, digits and dots before it enters a
+// before it is used: SELIC rates must all be months of the last two years that pass the
+// checks of a typed rate (a rate of 0, a month not published yet, is left out), the version text keeps only letters, digits and dots before it enters a
 // file name, a version older than the running program is refused, a download stops at
 // its limit (KV_UPDATE_MAX_MB megabytes, 200 unless set) and is kept under its final name
 // only after its detached Ed25519 signature ("<file>.sig", 64 bytes) of the header naming
