@@ -1,11 +1,12 @@
 // The SELIC rates form and list on the memory terminal, reached through the main menu's
 // option 28: the dialog as the user sees it, months, years and rates the table may not
 // hold refused with their reason and nothing stored, a sound rate kept (in its row, or
-// in a new one), and the box of the last twelve months.
+// in a new one), and the box of the last twelve months, or why a damaged table has none.
 #include "shell/selic_form.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,13 @@ class SelicForm : public ShellTest {
       ASSERT_TRUE(t->put("TJM", Value(rate)));
     }
     ASSERT_TRUE(t->commit());
+  }
+  // The table made again with other rows.
+  void refill(const Rows& rows) {
+    areas.close_all();
+    for (const auto& e : std::filesystem::directory_iterator(program))
+      if (e.path().stem() == "UFIRM") std::filesystem::remove(e.path());
+    fill(rows);
   }
   // The table's rows as an independent walk of the file reads them.
   Rows table() {
@@ -116,11 +124,7 @@ TEST_F(SelicForm, ASoundRateIsKeptInItsMonthOrInANewOne) {
        {{"202405", 0.83}, {"202406", 0.79}, {"202407", 0}, {"202408", 0.87}}},
   };
   for (const Case& c : cases) {
-    areas.close_all();
-    std::filesystem::remove(program / "UFIRM.DBF");
-    for (const auto& e : std::filesystem::directory_iterator(program))
-      if (e.path().stem() == "UFIRM") std::filesystem::remove(e.path());
-    fill({{"202405", 0.83}, {"202406", 0.79}, {"202407", 0}});
+    refill({{"202405", 0.83}, {"202406", 0.79}, {"202407", 0}});
     device.type(c.typed);
     for (int key : c.answers) device.key(key);
     EXPECT_NO_THROW(CAD_UFIR(1)) << c.typed << " " << c.answers.front();
@@ -132,6 +136,12 @@ TEST_F(SelicForm, TheLastTwelveMonthsAreListedFromTheMenu) {
   device.key(K_ENTER);
   MENUSELECT(28, 2, 0);
   EXPECT_EQ(last_box("|"), "Mês  Ano  Valor|05  2024    0.83|06  2024    0.79");
+  // A damaged table lists nothing and says why.
+  refill({{"202405", 0.83}, {"202406", 55}});
+  device.key(K_ENTER);
+  MENUSELECT(28, 2, 0);
+  EXPECT_EQ(last_box("|"),
+            "A tabela da Selic não pode ser listada: o mês 06/2024 tem a taxa 55,00%, impossível.");
 }
 
 }  // namespace
