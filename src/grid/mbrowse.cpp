@@ -14,6 +14,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "tax/rural.h"
+#include "tax/varincome.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/browse.h"
@@ -84,6 +85,16 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
   put_value("POSHORMAT", Value(column));
   put_value("TELA_ATUAL", Value(2));
   return true;
+}
+
+// What follows a changed cell: the statement's dependent lines are computed again (its
+// thirteenth line is a market, not a total); the other matrices total the column in
+// their thirteenth row.
+void matrix_edited(const ArrayRef& matrix, const grid::GridScreen& screen, int column) {
+  if (screen.statement_cells)
+    tax::SOMA_RENVAR();
+  else
+    total_matrix_column(matrix, column);
 }
 
 }  // namespace
@@ -164,7 +175,7 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
     // The matrices keep their values formatted: the monthly ones as "@Ez 9999,999.99",
     // the statement, the instalments and the rural months with their wider pictures.
     cell(matrix, row, column) = Value(TRANSFORM(typed, screen.stored_picture));
-    total_matrix_column(matrix, column);
+    matrix_edited(matrix, screen, column);
     // A typed carnê-leão month is kept in the person's row at once (a refusal has been
     // shown, and the cell keeps what was typed for the next try).
     if (screen.rows_behind == grid::RowsBehind::carne_leao && open_declaration())
@@ -311,6 +322,9 @@ class MatrixGrid {
     const Value buffer = named_value("CLIPTEX");
     if (!buffer.is_text() || !current_cell_open()) return;
     cell(matrix_, source_.row(), grid_.col()) = buffer;
+    // A pasted month leaves the column's total as it was; the statement's dependent
+    // lines follow it all the same.
+    if (screen_.statement_cells) tax::SOMA_RENVAR();
     grid_.refresh_all();
   }
 
@@ -318,7 +332,7 @@ class MatrixGrid {
     if (!screen_.matrix_calculator || !current_cell_open() || !CALCULADORA()) return;
     cell(matrix_, source_.row(), grid_.col()) =
         Value(TRANSFORM(named_value(var::RESULT), kMonthPicture));
-    total_matrix_column(matrix_, grid_.col());
+    matrix_edited(matrix_, screen_, grid_.col());
     grid_.refresh_all();
   }
 

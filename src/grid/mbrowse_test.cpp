@@ -1,5 +1,6 @@
 // The array grid over the monthly-values matrix: which cells take input, what typing
-// stores and the total row that follows.
+// stores and the total row that follows; over the variable-income statement, the
+// dependent lines computed again after each typed month.
 #include "grid/mbrowse.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "tax/varincome.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
 
@@ -130,6 +132,44 @@ TEST_F(ArrayGridTest, ClickChoosesTheMonthToType) {
   MBROWSE(m, screen);
   EXPECT_EQ(cell(m, 3, 2), "      77,00");
   EXPECT_EQ(cell(m, 1, 2), std::string(11, ' '));
+}
+
+// A month typed on the statement recomputes its dependent lines at once: the net result,
+// the base, the tax and the tax to pay follow, the thirteenth line (a market) keeps what
+// was typed in it instead of a column total, and a loss carried into the next month is
+// offset there.
+TEST_F(ArrayGridTest, StatementLinesFollowEachTypedMonth) {
+  put_value(var::DAY_TRADE, Value("1"));
+  tax::PRENCHE_MAT(tax::kOrdinary, "");
+  const ArrayRef m = array_value(var::MRENVAR);
+  grid::GridContext cx;
+  cx.day_trade = "1";
+  const grid::GridScreen statement = *grid::grid_screen(14, 0, cx);
+  device.type("1000");  // January of line 1
+  device.key(K_ENTER);
+  for (int i = 0; i < 12; ++i) device.key(K_DOWN);
+  device.key(K_RIGHT);
+  device.type("-1500");  // February of line 13
+  device.key(K_ENTER);
+  device.key(K_RIGHT);
+  device.type("800");  // March of line 13
+  device.keys({K_ENTER, K_ESC});
+  MBROWSE(m, statement);
+  struct Case {
+    int line, month;
+    const char* text;
+  };
+  const char* const kBlank = "              ";
+  const Case cases[] = {
+      {1, 1, "      1.000,00"},  {13, 1, kBlank},
+      {14, 1, "      1.000,00"},  {16, 1, "      1.000,00"},
+      {18, 1, "        150,00"},  {27, 1, "        150,00"},
+      {13, 2, "     -1.500,00"},  {17, 2, "     -1.500,00"},
+      {15, 3, "     -1.500,00"},  {16, 3, kBlank},
+      {17, 3, "       -700,00"},  {15, 4, "       -700,00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cell(m, c.line, c.month + 1), c.text) << "line " << c.line << ", month " << c.month;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "tax/calc.h"
 #include "pages/paint.h"
 #include "tax/rural.h"
+#include "tax/varincome.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
@@ -331,11 +332,19 @@ void variable_income_page() {
     screen().write(1, 17, TRANSFORM(Value(cpf), "@R 999.999.999-99"));
     screen().write(1, 32, LEFT(cp850(name), 40));
   }
+  const std::string person = text_value("CPF_DEPE");
   for (;;) {
     MRODAPE(16);
     set_last_key(0);
+    tax::PRENCHE_MAT(text_value(var::DAY_TRADE), person);
     EDITA(14);
     screen().set_key(K_ALT_U, {});
+    // The statement goes back into the stored lines, and the year's totals and tax follow
+    // them; a refused store has been shown and the lines stay as they were.
+    MENS(3, cp850("Gravando.."));
+    const bool stored = GRAVA_RV();
+    FECHAJAN(10);
+    if (stored) show_notices(recompute(Change::gains));
     if (leaving() || page_key_used() || last_key() == K_ESC || last_key() == 0) break;
   }
   put_value(var::TIPO_BEM, Value(1));

@@ -1,14 +1,20 @@
 // Row work of the pages over the working copies of the open declaration.
 #include "pages/rows.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "rt/named.h"
+#include "rt/number.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
+#include "tax/values.h"
+#include "tax/varincome.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
 
@@ -19,6 +25,7 @@ namespace {
 constexpr int kDependants = 3;  // dependants, alimony beneficiaries and heirs
 constexpr int kAssets = 4;
 constexpr int kPayments = 6;
+constexpr int kGains = 7;  // capital gains and, with asset kind 4, variable-income lines
 constexpr int kLeaoMonths = 12;  // carnê-leão months, one row per person
 constexpr int kHeirShares = 20;
 
@@ -70,6 +77,86 @@ int remove_orphan_months() {
   }
   months->unlock();
   return removed;
+}
+
+namespace {
+
+// The statement lines a kind stores: the funds' ten, the day trade's first twenty-six
+// (its tax paid is the ordinary statement's), the ordinary twenty-eight.
+int stored_lines(const tax::Statement& s) {
+  if (s.kind == tax::kDayTrade) return 26;
+  return int(s.lines.size());
+}
+
+// Whether a stored line belongs to the person: the holder's lines have a blank CPF_DEPE
+// or the holder's own CPF.
+bool line_of(const tax::CopyRow& row, const std::string& person, const std::string& holder) {
+  const std::string cpf = row.txt("CPF_DEPE");
+  if (person.empty() || person == holder) return cpf.empty() || cpf == holder;
+  return cpf == person;
+}
+
+// Takes back the lines appended before a refusal; the refusal is what the user is told.
+void take_back(dbf::Table& t, const std::vector<std::int64_t>& appended) {
+  for (std::int64_t recno : appended)
+    if (t.go_to(recno) && t.lock_row()) static_cast<void>(t.delete_row());
+  t.unlock();
+}
+
+}  // namespace
+
+bool GRAVA_RV() {
+  Declaration* d = open_declaration();
+  dbf::Table* t = copy_of(kGains);
+  if (d == nullptr || t == nullptr) {
+    error_box(cp1252("A tabela de renda variável da declaração não está aberta: nada foi gravado."));
+    return false;
+  }
+  std::string kind = TRIM(text_value("DAY_TRADE"));
+  if (kind.empty()) kind = std::string(tax::kOrdinary);
+  const tax::Statement s = tax::matrix_statement(kind);
+  const std::string person = cpf_digits(text_value("CPF_DEPE"));
+  const std::string holder = cpf_digits(d->cpf());
+
+  std::vector<std::int64_t> old_lines;
+  tax::each_row(kGains, [&](const tax::CopyRow& row) {
+    if (row.num("TIPO_BEM") == 4 && row.txt("DAY_TRADE") == s.kind && line_of(row, person, holder))
+      old_lines.push_back(row.table().recno());
+  });
+
+  std::vector<std::int64_t> appended;
+  for (int line = 1; line <= stored_lines(s); ++line) {
+    const auto& months = s.lines[std::size_t(line - 1)];
+    if (std::all_of(months.begin(), months.end(), [](double v) { return v == 0; })) continue;
+    dbf::RowWrite row{{"CPF", Value(d->cpf())},  {"BEM_NRO", Value(0)},
+                      {"RVAR_NRO", Value(line)}, {"DAY_TRADE", Value(s.kind)},
+                      {"CPF_DEPE", Value(person)}, {"TIPO_BEM", Value(4)}};
+    for (int m = 1; m <= 12; ++m)
+      row.set("REC_MES" + STRZERO(m, 2), Value(months[std::size_t(m - 1)]));
+    const bool added = t->append_blank();
+    if (added) appended.push_back(t->recno());
+    if (!added || !t->write(row, dbf::Commit::later)) {
+      const dbf::Error why = t->error();
+      take_back(*t, appended);
+      show_failure(why);
+      return false;
+    }
+  }
+  for (std::int64_t recno : old_lines) {
+    if (!t->go_to(recno) || !t->lock_row() || !t->delete_row()) {
+      // The copy is this terminal's own, held exclusively: a refused deletion is a damaged
+      // copy, which the user is shown; the new lines are kept beside what remains.
+      show_failure(t->error());
+      t->unlock();
+      return false;
+    }
+  }
+  t->unlock();
+  if (!t->commit()) {
+    show_failure(t->error());
+    return false;
+  }
+  return true;
 }
 
 int count_heirs() {

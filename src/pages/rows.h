@@ -1,6 +1,7 @@
 // Row work of the declaration pages on the open declaration's working copies: the payment
 // row of a direct donation, the clean-up of carnê-leão months left by removed dependants,
-// and the rebuild of the heirs' shares of every asset from the heirs' default percentages.
+// the rebuild of the heirs' shares of every asset from the heirs' default percentages,
+// and the variable-income lines written back from the statement being edited.
 #pragma once
 
 #include <string>
@@ -27,5 +28,13 @@ int remove_orphan_months();
 
 // Number of heirs registered in the declaration.
 int count_heirs();
+
+// GRAVA_RV: the statement of the kind shown (DAY_TRADE) replaces the stored
+// variable-income lines of that kind of the person being edited (CPF_DEPE, blank for the
+// holder): one line per statement line with a month other than 0 (the day-trade
+// statement keeps no lines 27 and 28, which belong to the ordinary one). The new lines
+// are written before the old ones go, so a refused write is shown and leaves the person's
+// lines as they were; false then.
+[[nodiscard]] bool GRAVA_RV();
 
 }  // namespace kv

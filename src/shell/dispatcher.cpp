@@ -19,6 +19,7 @@
 #include "shell/maintenance.h"
 #include "toolkit/pending.h"
 #include "shell/printsel.h"
+#include "shell/selic_form.h"
 #include "screens/background.h"
 #include "storage/settings.h"
 #include "shell/startup.h"
@@ -258,6 +259,7 @@ constexpr Dispatch kDispatch[] = {
     {19, [](int, int, int) { update_data_base(); }},
     {21, [](int, int, int) { SELAREA(1); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
+    {28, [](int, int s1, int) { CAD_UFIR(s1); }},
     {29, [](int, int, int) { reindex_data(); }},
     {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},

@@ -1,8 +1,8 @@
 // The update check and the download of a new build. The page comes over HTTPS from the
 // installation's update host (KV_UPDATE_HOST, certificates checked, trusted ones from
 // KV_UPDATE_CA when set) and is read up to 8000 bytes. What the page says is checked
-// before it is used: SELIC rates must all be months of the last two years with rates
-// from 0 to 10 %, the version text keeps only letters, digits and dots before it enters a
+// before it is used: SELIC rates must all be months of the last two years that pass the
+// checks of a typed rate (a rate of 0, a month not published yet, is left out), the version text keeps only letters, digits and dots before it enters a
 // file name, a version older than the running program is refused, a download stops at
 // its limit (KV_UPDATE_MAX_MB megabytes, 200 unless set) and is kept under its final name
 // only after its detached Ed25519 signature ("<file>.sig", 64 bytes) of the header naming
@@ -39,6 +39,7 @@
 #include "sys/http.h"
 #include "sys/path.h"
 #include "sys/process.h"
+#include "tax/selic.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"
@@ -63,7 +64,6 @@ constexpr std::string_view kKeyVariable = "KV_CHAVE_ATUALIZA";
 constexpr std::string_view kInstallerVariable = "KV_INSTALADOR";
 constexpr int kSelicMonths = 12;
 constexpr int kSelicWindow = 24;  // months back from today a rate may be for
-constexpr double kSelicMaxRate = 10;
 
 std::string setting(const char* name) {
   const char* v = std::getenv(name);
@@ -174,9 +174,12 @@ std::optional<std::vector<SelicRate>> selic_rates(std::string_view page, Date to
                         trimmed.find_first_not_of("0123456789.") == std::string::npos &&
                         std::count(trimmed.begin(), trimmed.end(), '.') <= 1;
     const double rate = VAL(trimmed);
-    if (m < 1 || m > 12 || index > now || index <= now - kSelicWindow || !number || rate < 0 ||
-        rate > kSelicMaxRate)
-      return std::nullopt;
+    // The rows pass the checks of a typed rate; a rate of 0 is a month the page has not
+    // published yet, left out of the table, and a page older than the window is not
+    // taken at all.
+    if (!number || index <= now - kSelicWindow) return std::nullopt;
+    if (rate == 0 && m >= 1 && m <= 12 && index <= now) continue;
+    if (!tax::selic_row_problem(year, m, rate, today).empty()) return std::nullopt;
     rates.push_back({std::string(month), rate});
   }
   return rates;

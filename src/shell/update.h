@@ -21,8 +21,9 @@ struct SelicRate {
   std::string month;
   double rate = 0;
 };
-// The twelve rates of the page, or nothing when the page has no SELIC block or any of them
-// is not a month of the 24 months up to `today` with a rate from 0 to 10 percent.
+// The published rates of the page's twelve months (a month with rate 0 is not published
+// yet and is left out), or nothing when the page has no SELIC block or any month is not
+// one of the 24 months up to `today` or its rate is refused as a typed one would be.
 std::optional<std::vector<SelicRate>> selic_rates(std::string_view page, Date today);
 
 // The version line of the page (marker "KV" + the two-digit year).

@@ -82,6 +82,13 @@ TEST(UpdatePage, SelicRatesAreTakenOnlyWhenAllTwelveAreSound) {
     rows[static_cast<std::size_t>(c.row)] = {c.month, c.rate};
     EXPECT_FALSE(selic_rates(selic_block(rows), today)) << c.month << " " << c.rate;
   }
+  // A month the page has not published yet (rate 0) is left out; the others are taken.
+  auto unpublished = good;
+  unpublished[11] = {"202403", "0.00"};
+  const auto taken = selic_rates(selic_block(unpublished), today);
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->size(), 11u);
+  EXPECT_EQ(taken->back().month, "202402");
   EXPECT_FALSE(selic_rates("no block here", today));
   EXPECT_FALSE(selic_rates(selic_block(good).substr(0, 100), today));  // cut short
 }

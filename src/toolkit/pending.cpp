@@ -18,7 +18,6 @@ constexpr PendingOption kPending[] = {
     {22, 0, "a transferência de declarações entre pastas"},
     {25, 0, "os valores a cobrar"},
     {27, 0, "o status da declaração"},
-    {28, 0, "a tabela SELIC"},
     {30, 0, "a mudança de CPF"},
     {31, 0, "a cópia de parte da declaração"},
     {32, 0, "a exportação de arquivos"},
