@@ -329,7 +329,8 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
     r.MARCAERRO(99, " Falta marcar o tipo da conta no banco.", counted, id);
   else if (account == 4 && balance > 0)
     r.MARCAERRO(99, cp850(" PIX é apenas para quem tem devolucao do imposto"), counted, id);
-  if (account != 4) {
+  // The bank is asked for where the declaration uses it: a refund or an automatic debit.
+  if (account != 4 && (refund || is("DEBITAUT", "S"))) {
     const std::string purpose = refund ? "a devolucao." : "o debito automatico.";
     if (txt("BANCO").empty())
       r.MARCAERRO(99, " Falta colocar o banco para " + purpose, counted, id);

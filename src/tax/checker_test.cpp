@@ -263,21 +263,23 @@ TEST_F(CheckerTest, IdentificationOneMissingValueAtATime) {
       {"CONTACO", Value("5678")}};
   struct Case {
     const char* blank;
-    Found expected;
+    std::vector<Found> expected;
   };
   const Case cases[] = {
-      {"CEP", {21, "Endereco incompleto", 6, 1, 61}},
-      {"TITULO", {8, "Falta o numero do titulo de eleitor", 6, 1, 61}},
-      {"CODMUNI", {34, "Falta o codigo do municipio", 6, 1, 61}},
-      {"RECIBOANT", {54, "Falta o numero do recibo da declaracao de 2023", 6, 1, 61}},
-      {"EBRASIL", {83, "Falta preencher ou conferir se o Declarante esta no Brasil ou Exterior", 6, 1, 61}},
-      {"AGENCIA", {99, "Falta colocar a agencia do banco para o debito automatico.", 6, 1, 61}},
+      {"CEP", {{21, "Endereco incompleto", 6, 1, 61}}},
+      {"TITULO", {{8, "Falta o numero do titulo de eleitor", 6, 1, 61}}},
+      {"CODMUNI", {{34, "Falta o codigo do municipio", 6, 1, 61}}},
+      {"RECIBOANT", {{54, "Falta o numero do recibo da declaracao de 2023", 6, 1, 61}}},
+      {"EBRASIL", {{83, "Falta preencher ou conferir se o Declarante esta no Brasil ou Exterior", 6, 1, 61}}},
+      {"AGENCIA", {{99, "Falta colocar a agencia do banco para a devolucao.", 6, 1, 61},
+                   {83, "Falta preencher ou conferir o Nome da Agencia para a Devolucao", 6, 1, 61}}},
   };
+  company_income(30000, 5000);  // a refund: the bank account is asked for
   for (const Case& c : cases) {
     for (const auto& [name, value] : complete) set(name, value);
     set(c.blank, Value(""));
     check();
-    EXPECT_EQ(findings(61), std::vector<Found>{c.expected}) << c.blank;
+    EXPECT_EQ(findings(61), c.expected) << c.blank;
   }
 }
 
