@@ -405,6 +405,11 @@ void check_gains(Recorder& r) {
   if (num("I3_10") >= 30000) r.MARCAERRO(87, "", uncounted, {});
   if (is("RETIFICA", "S")) {
     if (txt("NRORECIBO").empty()) r.MARCAERRO(53, "", counted, {6, 1, 61, 1});
+  } else {
+    // Last year's totals as declared then (the assets' and debts' previous-year column)
+    // against the previous-year totals of this year's rows, as the recomputation left them.
+    if (cents(num("NTOTBANT1")) != cents(num("I13_39"))) r.MARCAERRO(40, "", counted, {4, 1, 41, 1});
+    if (cents(num("NTOTDANT1")) != cents(num("I13_41"))) r.MARCAERRO(41, "", counted, {4, 1, 41, 1});
   }
   bool gain_record = false;
   each_row(kGains, [&](const CopyRow& row) {

@@ -167,6 +167,39 @@ TEST_F(CheckerTest, AssetPassMarksAndFindings) {
   EXPECT_EQ(abroad, (std::vector<std::string>{"", "", "", "S"}));
 }
 
+TEST_F(CheckerTest, LastYearsTotalsAgainstThePreviousYearColumn) {
+  messages.add(40, "Bens em 31/12 do ano anterior diferem da declaracao anterior", tax::kAttention);
+  messages.add(41, "Dividas em 31/12 do ano anterior diferem da declaracao anterior", tax::kAttention);
+  struct Case {
+    const char* rectification;
+    double asset_declared, debt_declared;
+    std::vector<int> codes;
+  };
+  // The rows hold 1,000.00 of assets and 300.00 of debts at the end of the previous year.
+  const Case cases[] = {
+      {"N", 1000, 300, {}},
+      {"N", 1000.01, 300, {40}},
+      {" ", 1000, 250, {41}},
+      {"S", 900, 250, {}},  // a rectification is not compared
+  };
+  row(4, {{"I7_1", Value(1)}, {"GRPO", Value("02")}, {"CODB", Value("01")}, {"I7_3", Value(1000.0)},
+          {"RENAVAM", Value("12345678901")}});
+  row(5, {{"I8_1", Value(1)}, {"I8_5", Value(11)}, {"I8_3", Value(300.0)}, {"I8_4", Value(300.0)}});
+  for (const Case& c : cases) {
+    set("RETIFICA", Value(c.rectification));
+    set("NRORECIBO", Value("123456789012"));
+    decl->copy(4)->go_top();
+    ASSERT_TRUE(decl->copy(4)->put("I7_9", Value(c.asset_declared)));
+    decl->copy(5)->go_top();
+    ASSERT_TRUE(decl->copy(5)->put("I8_6", Value(c.debt_declared)));
+    check();
+    std::vector<int> codes;
+    for (const Found& f : findings(41))
+      if (f.code == 40 || f.code == 41) codes.push_back(f.code);
+    EXPECT_EQ(codes, c.codes) << c.rectification << " " << c.asset_declared;
+  }
+}
+
 TEST_F(CheckerTest, FamilyMemberNamedWithoutTheDependantsCpf) {
   row(3, {{"CODIDEPEN", Value(11)}, {"NOMEDEPEN", Value("MARIA")}, {"CPFDEPEN", Value("11111111111")}});
   row(4, {{"I7_1", Value(7)}, {"GRPO", Value("03")}, {"CODB", Value("01")},
