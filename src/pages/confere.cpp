@@ -88,8 +88,14 @@ bool CONFERE(int where) {
                      "a declaração não foi conferida. Reinstale as tabelas do programa."));
     return false;
   }
+  tax::Banks banks;
+  {
+    CatalogueTable table(55, CatalogueTable::keep_if_open);
+    if (!table) return false;  // the opening told why
+    banks = tax::Banks::from(*table);
+  }
   show_counts(where, "Conferindo !!", nullptr);
-  auto outcome = tax::check_declaration(where, messages);
+  auto outcome = tax::check_declaration(where, messages, banks);
   if (!outcome.ok()) {
     show_failure(outcome.failure());
     return false;

@@ -310,7 +310,8 @@ void check_debts(Recorder& r) {
 
 // ---- balance, identification and bank
 
-void check_balance_and_bank(Recorder& r, const RunState& state, const Official& official) {
+void check_balance_and_bank(Recorder& r, const RunState& state, const Official& official,
+                            const Banks& banks) {
   if (state.living_assets > 0 && num(var::DESPNAO) == 0) r.MARCAERRO(24, "", uncounted, {10, 1, 101, 4});
   const double december = dollar_rate(12);
   if (december > 0 && state.abroad / december > 99999) r.MARCAERRO(50, "", uncounted, {});
@@ -337,6 +338,16 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
     else if (txt("AGENCIA").empty())
       r.MARCAERRO(99, " Falta colocar a agencia do banco para " + purpose, counted, id);
     if (txt("CONTACO").empty()) r.MARCAERRO(99, " Falta colocar a conta do banco para " + purpose, counted, id);
+  }
+  // The bank must take what the declaration asks of it: the automatic debit of the quotas,
+  // or the deposit of a refund. Without the banks' list nothing can be told.
+  const std::string bank = txt("BANCO");
+  if (account != 4 && num(var::QTD_QUOTA) > 0 && !bank.empty() && !banks.empty()) {
+    const bool debit = is("DEBITAUT", "S");
+    if (!banks.allows(bank, debit))
+      r.MARCAERRO(99, "O Banco " + bank + (debit ? " nao esta autorizado para debito automatico"
+                                                 : " nao esta autorizado para deposito em conta"),
+                  counted, {2, 1, 21, 1});
   }
   const bool employee = txt("CODAT") == "11";
   const bool registered = in(static_cast<int>(VAL(txt("CDPRO"))), {225, 226, 229, 241, 255});
@@ -467,7 +478,7 @@ void check_identification(Recorder& r) {
   if (txt("ENDERECO").empty() || txt("CEP").empty() || txt("MUNICIPIO").empty() || txt("UF").empty())
     r.MARCAERRO(21, "", counted, id);
   if (txt("TITULO").empty() && !final_estate()) r.MARCAERRO(8, "", counted, id);
-  if (num("I13_46") > 0 && txt("DEBITAUT").empty())
+  if (num(var::QTD_QUOTA) > 0 && txt("DEBITAUT").empty())
     r.MARCAERRO(83, " se deseja ou nao debito automatico", uncounted, id);
   if (num("SALDO") < 0) r.MARCAERRO(22, "", counted, {10, 1, 101, 1});
   if (txt("CODMUNI").empty()) r.MARCAERRO(34, "", counted, id);
@@ -596,6 +607,26 @@ sys::Status clear_findings(dbf::Table& findings, std::string_view cpf) {
   return status;
 }
 
+// ---- the banks' list
+
+void Banks::add(std::string_view number, bool debit, bool deposit) {
+  rows_[ALLTRIM(number)] = {debit, deposit};
+}
+
+bool Banks::allows(std::string_view number, bool debit) const {
+  const auto it = rows_.find(ALLTRIM(number));
+  if (it == rows_.end()) return false;
+  return debit ? it->second.first : it->second.second;
+}
+
+Banks Banks::from(dbf::Table& table) {
+  Banks b;
+  for (table.go_top(); !table.eof(); table.skip())
+    b.add(table.get("NUMBAN").as_text(), ALLTRIM(table.get("DEBAUTO").as_text()) == "S",
+          ALLTRIM(table.get("DEPOSITO").as_text()) == "S");
+  return b;
+}
+
 // ---- the asset pass
 
 RunState dependants_state() {
@@ -716,7 +747,7 @@ void CONFER_BEM(int mode, Recorder& r, RunState& state) {
 
 // ---- the run
 
-void run_checks(Recorder& recorder) {
+void run_checks(Recorder& recorder, const Banks& banks) {
   recompute(Change::whole);
   check_calculations(recorder);
   Official official;
@@ -733,7 +764,7 @@ void run_checks(Recorder& recorder) {
     assets->go_to(at);
   }
   check_debts(recorder);
-  check_balance_and_bank(recorder, state, official);
+  check_balance_and_bank(recorder, state, official, banks);
   check_payments(recorder, state);
   check_gains(recorder);
   check_identification(recorder);
@@ -759,14 +790,15 @@ std::vector<std::string> verdict(const Counts& counts, int where) {
           "no programa da Receita, mas convém ver a relação na tela 11 (F11)"};
 }
 
-sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages) {
+sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
+                                            const Banks& banks) {
   Declaration* open = open_declaration();
   dbf::Table* findings = open ? open->copy(kFindings) : nullptr;
   if (!findings) return sys::Failure{cp1252("A lista de pendências da declaração não está aberta.")};
   const std::string cpf = open->cpf();
   if (sys::Status cleared = clear_findings(*findings, cpf); !cleared) return cleared.failure();
   TableRecorder recorder(*findings, cpf, messages);
-  run_checks(recorder);
+  run_checks(recorder, banks);
   if (!findings->commit() && recorder.failure())
     return sys::Failure{cp850_to_cp1252(findings->error().message)};
   if (!recorder.failure()) return recorder.failure().failure();

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbf/table.h"
@@ -43,6 +44,20 @@ class Messages {
 
  private:
   std::map<int, Message> rows_;
+};
+
+// The banks' list (table 55): which banks take the automatic debit of the quotas and which
+// the deposit of a refund.
+class Banks {
+ public:
+  void add(std::string_view number, bool debit, bool deposit);
+  // True when the bank is listed and takes the debit (debit) or the deposit (otherwise).
+  bool allows(std::string_view number, bool debit) const;
+  bool empty() const { return rows_.empty(); }
+  static Banks from(dbf::Table& table);
+
+ private:
+  std::map<std::string, std::pair<bool, bool>> rows_;
 };
 
 // Findings counted by severity in one run.
@@ -121,16 +136,18 @@ bool PROC_DEP(Recorder& recorder, const RunState& state);
 // Every check over the open declaration, in the one order of the steps; the side effects
 // of a run (payments of code 50 removed, forbidden variable-income amounts cleared, the
 // spouse's CPF filled, the abroad marks) each leave a finding saying what was changed.
-void run_checks(Recorder& recorder);
+void run_checks(Recorder& recorder, const Banks& banks);
 
 // One check of the open declaration into the working copy of its findings (table 11):
 // the old findings go, the current ones are recorded. The verdict comes back for the
 // caller to show; a findings copy that is not open or cannot be rewritten is a failure.
+// Without the banks' list the banks' authorisation is not checked.
 struct CheckOutcome {
   Counts counts;
   std::vector<std::string> verdict;  // UTF-8 lines; empty when there is nothing to say
 };
-sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages);
+sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
+                                            const Banks& banks = {});
 
 // The verdict lines of a run: "Declaração OK..." when nothing was recorded (not when the
 // check runs on entering the pending-items page, where 3), and with where 2 the message for

@@ -316,6 +316,35 @@ TEST_F(CheckerTest, IdentificationOneMissingValueAtATime) {
   }
 }
 
+TEST_F(CheckerTest, BanksThatTakeTheDebitOrTheDeposit) {
+  tax::Banks banks;
+  banks.add("001", true, true);
+  banks.add("237", false, true);
+  struct Case {
+    const char* bank;
+    const char* debit;
+    std::vector<Found> expected;
+  };
+  const Case cases[] = {
+      {"001", "S", {}},
+      {"237", "N", {}},
+      {"237", "S", {{99, "O Banco 237 nao esta autorizado para debito automatico", 2, 1, 21}}},
+      {"999", "N", {{99, "O Banco 999 nao esta autorizado para deposito em conta", 2, 1, 21}}},
+  };
+  company_income(120000);  // tax to pay, in quotas
+  for (const Case& c : cases) {
+    set("BANCO", Value(c.bank));
+    set("AGENCIA", Value("1234"));
+    set("CONTACO", Value("5678"));
+    set("DEBITAUT", Value(c.debit));
+    set("QTD_QUOTA", Value(4));
+    auto outcome = tax::check_declaration(2, messages, banks);
+    ASSERT_TRUE(outcome.ok()) << outcome.message();
+    ASSERT_GT(num("QTD_QUOTA"), 0) << c.bank;
+    EXPECT_EQ(findings(21), c.expected) << c.bank << " " << c.debit;
+  }
+}
+
 TEST(CheckerVerdict, ByKindsOfCountedFindings) {
   struct Case {
     Counts counts;
