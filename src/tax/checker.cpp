@@ -586,25 +586,41 @@ void TableRecorder::MARCAERRO(int code, std::string_view suffix, bool count, Pla
                           {"PAGINA", Value(where.page)},
                           {"REGIS", Value(record)},
                           {"OPCIR", Value(where.option)},
-                          {"COLUN", Value(where.column)}};
-  if (findings_.append_blank() && findings_.write(row, dbf::Commit::later)) return;
+                          {"COLUN", Value(where.column)},
+                          {"NOTAS", Value("")},
+                          {"IMPRE", Value("")}};
+  // A row the old findings left takes the new one; the rest are appended.
+  const bool placed = next_free_ < free_rows_.size()
+                          ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall()
+                          : findings_.append_blank();
+  if (placed && findings_.write(row, dbf::Commit::later)) return;
   if (failure_) failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};
 }
 
-sys::Status clear_findings(dbf::Table& findings, std::string_view cpf) {
+sys::Result<std::vector<std::int64_t>> mark_findings_deleted(dbf::Table& findings,
+                                                             std::string_view cpf) {
   const std::string filter = findings.filter();
   if (!filter.empty()) findings.clear_filter();
+  std::vector<std::int64_t> rows;
   bool ok = true;
   for (findings.go_top(); ok && !findings.eof(); findings.skip()) {
+    if (findings.deleted()) continue;
     if (ALLTRIM(findings.get("CPF").as_text()) != cpf) continue;
     if (findings.get("CODERR").as_number() == 0) continue;
     ok = findings.delete_row();
+    rows.push_back(findings.recno());
   }
-  ok = ok && findings.pack();
-  sys::Status status;
-  if (!ok) status = sys::Failure{cp850_to_cp1252(findings.error().message)};
   if (!filter.empty()) static_cast<void>(findings.set_filter(filter));  // it compiled before
-  return status;
+  if (!ok) return sys::Failure{cp850_to_cp1252(findings.error().message)};
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+sys::Status clear_findings(dbf::Table& findings, std::string_view cpf) {
+  auto marked = mark_findings_deleted(findings, cpf);
+  if (!marked) return marked.failure();
+  if (!marked->empty() && !findings.pack()) return sys::Failure{cp850_to_cp1252(findings.error().message)};
+  return {};
 }
 
 // ---- the banks' list
@@ -796,10 +812,14 @@ sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
   dbf::Table* findings = open ? open->copy(kFindings) : nullptr;
   if (!findings) return sys::Failure{cp1252("A lista de pendências da declaração não está aberta.")};
   const std::string cpf = open->cpf();
-  if (sys::Status cleared = clear_findings(*findings, cpf); !cleared) return cleared.failure();
-  TableRecorder recorder(*findings, cpf, messages);
+  // The old findings' rows are taken again by the new ones, so a check that finds what the
+  // last one found rewrites its rows in place; only rows left over are packed away.
+  auto old_rows = mark_findings_deleted(*findings, cpf);
+  if (!old_rows) return old_rows.failure();
+  TableRecorder recorder(*findings, cpf, messages, std::move(*old_rows));
   run_checks(recorder, banks);
-  if (!findings->commit() && recorder.failure())
+  const bool written = recorder.rows_left() ? findings->pack() : findings->commit();
+  if (!written && recorder.failure())
     return sys::Failure{cp850_to_cp1252(findings->error().message)};
   if (!recorder.failure()) return recorder.failure().failure();
   findings->go_top();

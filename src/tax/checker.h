@@ -4,6 +4,7 @@
 // nothing: the findings go into a table through a recorder, the verdict comes back as data.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -84,11 +85,17 @@ class Recorder {
 // failure is kept for the caller to show.
 class TableRecorder : public Recorder {
  public:
-  TableRecorder(dbf::Table& findings, std::string cpf, const Messages& messages)
-      : findings_(findings), cpf_(std::move(cpf)), messages_(messages) {}
+  // free_rows: rows of the table marked deleted that the new findings take again, in
+  // their order, before any row is appended.
+  TableRecorder(dbf::Table& findings, std::string cpf, const Messages& messages,
+                std::vector<std::int64_t> free_rows = {})
+      : findings_(findings), cpf_(std::move(cpf)), messages_(messages),
+        free_rows_(std::move(free_rows)) {}
   void MARCAERRO(int code, std::string_view suffix, bool count, Place where) override;
   const Counts& counts() const { return counts_; }
   const sys::Status& failure() const { return failure_; }
+  // Free rows that no finding took: still marked deleted.
+  bool rows_left() const { return next_free_ < free_rows_.size(); }
 
  private:
   dbf::Table& findings_;
@@ -96,14 +103,20 @@ class TableRecorder : public Recorder {
   const Messages& messages_;
   Counts counts_;
   sys::Status failure_;
+  std::vector<std::int64_t> free_rows_;
+  std::size_t next_free_ = 0;
 };
 
 // The text of a finding as stored: the trimmed base text of the code followed by the
 // suffix, cut to the 75 characters of the field.
 std::string finding_text(const Messages& messages, int code, std::string_view suffix);
 
-// Removes the taxpayer's findings (every row of his CPF with a code other than 0) from a
-// findings table held exclusively, and packs it; personal notes (code 0) stay.
+// Marks deleted the taxpayer's findings (every row of his CPF with a code other than 0)
+// in a findings table held exclusively, and gives their record numbers; personal notes
+// (code 0) stay.
+sys::Result<std::vector<std::int64_t>> mark_findings_deleted(dbf::Table& findings,
+                                                             std::string_view cpf);
+// The same, and the table packed.
 sys::Status clear_findings(dbf::Table& findings, std::string_view cpf);
 
 // What one run learns of the dependants and the assets and the later checks read: the

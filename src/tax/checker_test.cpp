@@ -236,6 +236,13 @@ TEST_F(CheckerTest, SecondRunLeavesOneSetAndTheNotes) {
   for (notes->go_top(); !notes->eof(); notes->skip())
     kept += TRIM(notes->get("NOTAS").as_text()) == "Ligar para o cliente";
   EXPECT_EQ(kept, 1);
+  // Mended, the dependant leaves fewer findings: the rows the old ones took are gone.
+  dbf::Table* dependants = decl->copy(3);
+  dependants->go_top();
+  ASSERT_TRUE(dependants->put("NOMEDEPEN", Value("ANA")));
+  check();
+  EXPECT_EQ(findings(41).size(), 3u);
+  EXPECT_EQ(notes->record_count(), rows_of(11));
 }
 
 TEST_F(CheckerTest, RecorderCutsTextAndStoresLargeRecordsAsZero) {
