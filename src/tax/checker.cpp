@@ -594,7 +594,7 @@ void TableRecorder::MARCAERRO(int code, std::string_view suffix, bool count, Pla
                           ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall()
                           : findings_.append_blank();
   if (placed && findings_.write(row, dbf::Commit::later)) return;
-  if (failure_) failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};
+  if (failure_) failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};  // the first only
 }
 
 sys::Result<std::vector<std::int64_t>> mark_findings_deleted(dbf::Table& findings,
@@ -736,7 +736,9 @@ void CONFER_BEM(int mode, Recorder& r, RunState& state) {
                                              : "Obrigatorio colocar o CNPJ do custodiante! Item ") + item,
                     counted, here(6));
     }
-    if (in(n, {301, 302, 339, 401, 402, 501, 502, 599}) || in_ranges(n, {{609, 698}, {905, 998}})) {
+    // Accounts (401) are marked by their own rule below, which runs the family-member test
+    // once.
+    if (in(n, {301, 302, 339, 402, 501, 502, 599}) || in_ranges(n, {{609, 698}, {905, 998}})) {
       if (row.txt("I7_7") == "S" || !row.txt("CPF_CNPJ").empty())
         mark = mode == 0 && PROC_DEP(r, state) ? "N" : "S";
     }

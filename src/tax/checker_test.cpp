@@ -208,11 +208,17 @@ TEST_F(CheckerTest, FamilyMemberNamedWithoutTheDependantsCpf) {
   row(4, {{"I7_1", Value(8)}, {"GRPO", Value("03")}, {"CODB", Value("01")}, {"CPFDEP", Value("99999999999")},
           {"I7_2", Value("Acoes do filho")}, {"CPF_CNPJ", Value("00.000.000/0001-91")},
           {"BOLSA", Value("N")}});
+  row(4, {{"I7_1", Value(9)}, {"GRPO", Value("04")}, {"CODB", Value("01")},
+          {"I7_2", Value("Aplicacao do filho")}, {"CPF_CNPJ", Value("00.000.000/0001-91")},
+          {"AGENCBAN", Value("1234")}, {"CONTABAN", Value("99")}, {"DVBAN", Value("1")},
+          {"NROBANCO", Value("001")}, {"BOLSA", Value("N")}});  // an account: told once
   check();
   const std::vector<Found> expected = {
       {99, "Falta colocar o cpf da ESPOSA no Item 7", 5, 1, 51},
       {83, "Falta preencher ou conferir informacoes na declaracao de Bens no Item 7", 5, 1, 51},
       {99, "Bem do dependente com CPF inexistente na lista dos dependentes no item 8", 5, 2, 51},
+      {99, "Falta colocar o cpf do FILHO no Item 9", 5, 3, 51},
+      {83, "Falta preencher ou conferir informacoes na declaracao de Bens no Item 9", 5, 3, 51},
   };
   EXPECT_EQ(findings(51), expected);
 }
