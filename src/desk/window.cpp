@@ -281,7 +281,6 @@ bool check_departure(int) {
                    " e não pode, portanto, ser uma de Saída definitiva"}));
   return false;
 }
-bool check_findings(int) { return CONFERE(3); }
 
 const Option kOptions[] = {
     {11, 12, 1, false, preset_income, nullptr},
@@ -299,7 +298,7 @@ const Option kOptions[] = {
     {57, 57, 5, false, nullptr, check_estate},
     {58, 58, 5, false, nullptr, check_departure},
     {61, 61, 6, false, nullptr, nullptr},
-    {62, 62, 11, false, nullptr, check_findings},
+    {62, 62, 11, false, nullptr, nullptr},
     {71, 71, 7, false, nullptr, nullptr},
     {72, 72, 10, false, nullptr, nullptr},
     {81, 84, 8, false, preset_gain, nullptr},

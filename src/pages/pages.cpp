@@ -419,6 +419,8 @@ const PageField kOffice[] = {
 };
 
 void office_page() {
+  // The findings listed under the form are those of a check run on entering the page.
+  CONFERE(3);
   MRODAPE(20);
   g_show_password = false;
   const int top = origin_row(11);
@@ -698,11 +700,6 @@ void GTELA(int page) {
   // The page's template slot is given back, so whoever opens slot 3 next (another page,
   // the taxpayer frame of the selection) saves and restores the screen it really covers.
   FECHAJAN(3);
-}
-
-bool CONFERE(int where) {
-  if (where != 3) show_not_available("a conferência da declaração");
-  return true;
 }
 
 void show_notices(const Recomputed& recomputed) { pages::show_notices(recomputed.notices); }

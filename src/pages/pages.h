@@ -16,9 +16,10 @@ std::string_view page_title(int page);
 // Clears the page area and draws the template of the page.
 void MTELA(int page);
 
-// Consistency check of the open declaration: 1 from the main menu, 2 from the check
-// field, 3 from the pending-items page (findings written, no verdict message). The check
-// is not part of this version yet: asked for, it says so.
+// Consistency check of the open declaration: 1 from the main menu (the findings also kept
+// in the folder's table and listed), 2 from the check field (with the verdict), 3 from the
+// pending-items page (findings written, no verdict message). False when the findings could
+// not be written (the user was told why) or no declaration is open.
 bool CONFERE(int where);
 
 // Shows what a recomputation had to tell, one box each, in the order it was told.
