@@ -32,9 +32,11 @@ void show_counts(int where, const std::string& caption, const tax::Counts* count
   term::Terminal& t = toolkit_terminal();
   const int row = where == 1 ? 19 : 22;
   t.write(row, 1, cp850(caption) + std::string(78 - caption.size(), ' '));
-  if (!counts) return;
+  if (caption.empty()) return;
+  // The captions of the counts stand on the line from the start of the run.
   const std::pair<int, const char*> labels[] = {{37, "Erro"}, {46, "Perigo"}, {57, "Atenção"}};
   for (const auto& [column, label] : labels) t.write(row, column, cp850(label));
+  if (!counts) return;
   t.write(row, 43, TRANSFORM(Value(counts->errors), "@ 99"));
   t.write(row, 54, TRANSFORM(Value(counts->dangers), "@ 99"));
   t.write(row, 66, TRANSFORM(Value(counts->attentions), "@ 99"));
@@ -95,7 +97,11 @@ bool CONFERE(int where) {
     banks = tax::Banks::from(*table);
   }
   show_counts(where, "Conferindo !!", nullptr);
-  auto outcome = tax::check_declaration(where, messages, banks);
+  // The progress line names each group of checks as the run reaches it.
+  const auto progress = [where](std::string_view step) {
+    if (where != 3) toolkit_terminal().write(where == 1 ? 19 : 22, 15, cp850(std::string(step)));
+  };
+  auto outcome = tax::check_declaration(where, messages, banks, progress);
   if (!outcome.ok()) {
     show_failure(outcome.failure());
     return false;

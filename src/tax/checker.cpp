@@ -765,12 +765,18 @@ void CONFER_BEM(int mode, Recorder& r, RunState& state) {
 
 // ---- the run
 
-void run_checks(Recorder& recorder, const Banks& banks) {
+void run_checks(Recorder& recorder, const Banks& banks, const CheckProgress& progress) {
+  const auto step = [&progress](std::string_view name) {
+    if (progress) progress(name);
+  };
+  step("Cálculos da Pag. 4  ");
   recompute(Change::whole);
   check_calculations(recorder);
   Official official;
+  step("Rendimentos         ");
   check_income(recorder, official);
   RunState state = dependants_state();
+  step("Dependentes         ");
   check_dependants(recorder, official);
   if (const Declaration* open = open_declaration(); dbf::Table* assets = open ? open->copy(kAssets) : nullptr) {
     const std::int64_t at = assets->recno();
@@ -783,8 +789,11 @@ void run_checks(Recorder& recorder, const Banks& banks) {
   }
   check_debts(recorder);
   check_balance_and_bank(recorder, state, official, banks);
+  step("Doações e Pagamentos");
   check_payments(recorder, state);
+  step("Ganho de Capital    ");
   check_gains(recorder);
+  step("Dados Cadastrais    ");
   check_identification(recorder);
   check_rural(recorder);
 }
@@ -809,7 +818,7 @@ std::vector<std::string> verdict(const Counts& counts, int where) {
 }
 
 sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
-                                            const Banks& banks) {
+                                            const Banks& banks, const CheckProgress& progress) {
   Declaration* open = open_declaration();
   dbf::Table* findings = open ? open->copy(kFindings) : nullptr;
   if (!findings) return sys::Failure{cp1252("A lista de pendências da declaração não está aberta.")};
@@ -819,7 +828,7 @@ sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
   auto old_rows = mark_findings_deleted(*findings, cpf);
   if (!old_rows) return old_rows.failure();
   TableRecorder recorder(*findings, cpf, messages, std::move(*old_rows));
-  run_checks(recorder, banks);
+  run_checks(recorder, banks, progress);
   const bool written = recorder.rows_left() ? findings->pack() : findings->commit();
   if (!written && recorder.failure())
     return sys::Failure{cp850_to_cp1252(findings->error().message)};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -149,7 +150,10 @@ bool PROC_DEP(Recorder& recorder, const RunState& state);
 // Every check over the open declaration, in the one order of the steps; the side effects
 // of a run (payments of code 50 removed, forbidden variable-income amounts cleared, the
 // spouse's CPF filled, the abroad marks) each leave a finding saying what was changed.
-void run_checks(Recorder& recorder, const Banks& banks);
+// progress, when given, hears the name of each group of checks as the run reaches it
+// (padded to 20 characters, as the progress line shows them).
+using CheckProgress = std::function<void(std::string_view step)>;
+void run_checks(Recorder& recorder, const Banks& banks, const CheckProgress& progress = {});
 
 // One check of the open declaration into the working copy of its findings (table 11):
 // the old findings go, the current ones are recorded. The verdict comes back for the
@@ -160,7 +164,8 @@ struct CheckOutcome {
   std::vector<std::string> verdict;  // UTF-8 lines; empty when there is nothing to say
 };
 sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
-                                            const Banks& banks = {});
+                                            const Banks& banks = {},
+                                            const CheckProgress& progress = {});
 
 // The verdict lines of a run: "Declaração OK..." when nothing was recorded (not when the
 // check runs on entering the pending-items page, where 3), and with where 2 the message for

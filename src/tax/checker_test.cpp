@@ -251,6 +251,20 @@ TEST_F(CheckerTest, SecondRunLeavesOneSetAndTheNotes) {
   EXPECT_EQ(notes->record_count(), rows_of(11));
 }
 
+// The progress line hears each group of checks as the run reaches it, in the run's order
+// and at the width the line gives them.
+TEST_F(CheckerTest, ProgressNamesEachGroupOfChecksInTurn) {
+  std::vector<std::string> heard;
+  auto outcome = tax::check_declaration(2, messages, {}, [&heard](std::string_view step) {
+    heard.emplace_back(step);
+  });
+  ASSERT_TRUE(outcome.ok()) << outcome.message();
+  const std::vector<std::string> expected = {"Cálculos da Pag. 4  ", "Rendimentos         ",
+                                             "Dependentes         ", "Doações e Pagamentos",
+                                             "Ganho de Capital    ", "Dados Cadastrais    "};
+  EXPECT_EQ(heard, expected);
+}
+
 TEST_F(CheckerTest, RecorderCutsTextAndStoresLargeRecordsAsZero) {
   tax::TableRecorder recorder(*decl->copy(11), kTaxpayer, messages);
   recorder.MARCAERRO(15, std::string(90, 'x'), true, {4, 1500, 41, 2});
