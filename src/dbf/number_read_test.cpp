@@ -12,8 +12,8 @@
 namespace kv::dbf {
 namespace {
 
-using testing::TempDir;
 using testing::make_table;
+using testing::TempDir;
 
 // The bit pattern, so that 0 and -0 or two doubles one step apart are told apart.
 std::uint64_t bits(double d) {
@@ -24,10 +24,9 @@ std::uint64_t bits(double d) {
 
 TEST(NumberRead, WrittenNumbersReadAsTheirValue) {
   TempDir dir;
-  auto t = make_table(dir.file("n.dbf"), {{"AMOUNT", 'N', 15, 2},
-                                          {"COUNT", 'N', 3, 0},
-                                          {"RATE", 'N', 20, 10},
-                                          {"BIG", 'N', 20, 0}});
+  auto t = make_table(
+      dir.file("n.dbf"),
+      {{"AMOUNT", 'N', 15, 2}, {"COUNT", 'N', 3, 0}, {"RATE", 'N', 20, 10}, {"BIG", 'N', 20, 0}});
   ASSERT_TRUE(t);
   std::mt19937_64 random(2024);
   std::uniform_real_distribution<double> amount(-9e10, 9e10), rate(-1e6, 1e6);
@@ -61,10 +60,24 @@ TEST(NumberRead, WrittenNumbersReadAsTheirValue) {
 
 TEST(NumberRead, TextsLeftByOtherToolsReadAsTheirValue) {
   // Each text right-aligned in a 20-wide field with 4 decimals, as found in the file.
-  const char* const kTexts[] = {
-      "+5",    "5.",  ".5",   "-.25",  "-0",   "-0.0000", "\t7.25", "12x3",
-      "1.2.3", "-",   ".",    "1e5",   "0012.5000",       "123456789012345678",
-      "1234567890123456789", "99999999999999.9999", "9007199254740993", "-1 2"};
+  const char* const kTexts[] = {"+5",
+                                "5.",
+                                ".5",
+                                "-.25",
+                                "-0",
+                                "-0.0000",
+                                "\t7.25",
+                                "12x3",
+                                "1.2.3",
+                                "-",
+                                ".",
+                                "1e5",
+                                "0012.5000",
+                                "123456789012345678",
+                                "1234567890123456789",
+                                "99999999999999.9999",
+                                "9007199254740993",
+                                "-1 2"};
   TempDir dir;
   const std::string path = dir.file("odd.dbf");
   int header = 0, record = 0, offset = 0;
