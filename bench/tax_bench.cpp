@@ -1,8 +1,10 @@
 // The one recomputation of a whole declaration, recompute(Change::whole) as its load and
 // save run it (BALANCO), and the tax step as the pages run it after an edit: 50 income
-// rows, 50 payments, 100 assets, 12 months of carnê-leão for the holder, two dependants,
-// debts, living expenses and a rural activity with earlier losses, in the complete and in
-// the simplified form. The working copies live in a scratch folder.
+// rows, 100 assets, 12 months of carnê-leão for the holder, debts, living expenses and a
+// rural activity with earlier losses, with 50 payments and two dependants in the complete
+// and in the simplified form, and a heavy declaration of 200 payments and 20 dependants.
+// The working copies live in a scratch folder, opened with their orders as the window
+// opens them.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -25,9 +27,16 @@ using namespace kv;
 
 constexpr const char* kTaxpayer = "12345678909";
 
+// How many payment and dependant rows the declaration holds.
+struct Size {
+  int payments;
+  int dependants;
+};
+constexpr Size kUsual{50, 2}, kHeavy{200, 20};
+
 class Declared {
  public:
-  explicit Declared(const char* form) {
+  Declared(const char* form, Size size) {
     RT().areas = &areas_;
     auto& vars = RT().vars;
     const std::filesystem::path work = scoped_.folder() / "trab";
@@ -66,7 +75,7 @@ class Declared {
               {"I1_29", Value(12.5)}});
     }
     static constexpr int kCodes[] = {1, 2, 10, 11, 12, 26, 30, 36, 37, 39, 41, 44, 45, 51, 70, 99};
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < size.payments; ++i)
       row(6, {{"I6_3", Value(kCodes[i % 16])},
               {"I6_4", Value(300.0 + i * 11.3)},
               {"I6_5", Value(kCodes[i % 16] == 37 ? 100.0 : 0.0)},
@@ -79,8 +88,9 @@ class Declared {
     for (int i = 0; i < 5; ++i)
       row(5, {{"I8_3", Value(3000.0)}, {"I8_4", Value(2000.0)}, {"I8_7", Value(1000.0)}});
     for (int i = 0; i < 8; ++i) row(10, {{"VALODESP", Value(250.0)}});
-    row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("ANA")}});
-    row(3, {{"CODIDEPEN", Value(22)}, {"NOMEDEPEN", Value("BRUNO")}});
+    static constexpr const char* kNames[] = {"ANA", "BRUNO", "CARLA", "DAVI", "ELISA"};
+    for (int i = 0; i < size.dependants; ++i)
+      row(3, {{"CODIDEPEN", Value(21 + i % 5)}, {"NOMEDEPEN", Value(kNames[i % 5])}});
     dbf::RowWrite months{{"CPF", Value(kTaxpayer)}};
     for (int m = 1; m <= 12; ++m) {
       months.set(family_name("I2_1", m), Value(2500.0));
@@ -113,16 +123,16 @@ class Declared {
   std::unique_ptr<Declaration> decl_;
 };
 
-void WholeDeclaration(benchmark::State& state, const char* form) {
-  Declared d(form);
+void WholeDeclaration(benchmark::State& state, const char* form, Size size) {
+  Declared d(form, size);
   for (auto _ : state) {
     recompute(Change::whole);
     benchmark::DoNotOptimize(declaration().number("I13_36"));
   }
 }
 
-void TaxPageStep(benchmark::State& state, const char* form) {
-  Declared d(form);
+void TaxPageStep(benchmark::State& state, const char* form, Size size) {
+  Declared d(form, size);
   recompute(Change::whole);
   for (auto _ : state) {
     recompute(Change::tax);
@@ -130,9 +140,11 @@ void TaxPageStep(benchmark::State& state, const char* form) {
   }
 }
 
-BENCHMARK_CAPTURE(WholeDeclaration, complete, "N")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WholeDeclaration, simplified, "S")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(TaxPageStep, complete, "N")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WholeDeclaration, complete, "N", kUsual)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WholeDeclaration, simplified, "S", kUsual)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WholeDeclaration, heavy, "N", kHeavy)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TaxPageStep, complete, "N", kUsual)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TaxPageStep, heavy, "N", kHeavy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

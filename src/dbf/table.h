@@ -161,6 +161,10 @@ class Table final : public Row, public FieldBinder {
   Value field(int index) const override;
   Value get(std::string_view name) const;  // RtError when the table has no such field
   std::string_view raw(int index) const;   // the stored bytes, in the table's code page
+  // The number of a number field of the current row, as field(index) gives it, read
+  // straight from its digits without making a Value; 0 for a blank field or one of
+  // another type. For walks that read number fields row after row by their position.
+  double number(int index) const;
   // Writing needs the row locked (shared mode) and a value of the field's type that fits.
   [[nodiscard]] bool put(int index, const Value& value);
   [[nodiscard]] bool put(std::string_view name, const Value& value);

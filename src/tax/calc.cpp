@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,93 @@ double sum_of(std::initializer_list<std::string_view> names) {
   return cents(total);
 }
 
+// ---- what one recomputation reads of the working copies
+
+// The fields the counts read of a payment row, of a dependant row and of a carnê-leão
+// month row; each list names them in the order of its fields' places.
+namespace payment_row {
+enum Field : std::size_t { code, paid, not_deductible, person };
+constexpr std::string_view kFields[] = {"I6_3", "I6_4", "I6_5", "I6_6"};
+}  // namespace payment_row
+namespace dependant_row {
+enum Field : std::size_t { number, code, name };
+constexpr std::string_view kFields[] = {"NRODEPEN", "CODIDEPEN", "NOMEDEPEN"};
+}  // namespace dependant_row
+namespace month_row {
+// CPFDEPEN, then for each month 1..12 columns 1, 2, 3, 5 and 6 (month_column).
+constexpr std::size_t kPerson = 0;
+constexpr int kColumns[] = {1, 2, 3, 5, 6};
+std::size_t month_column(int column, int month) {
+  std::size_t slot = 0;
+  while (kColumns[slot] != column) ++slot;
+  return 1 + static_cast<std::size_t>(month - 1) * std::size(kColumns) + slot;
+}
+const std::vector<std::string_view>& fields() {
+  static const auto names = [] {
+    std::vector<std::string_view> n{"CPFDEPEN"};
+    for (int m = 1; m <= 12; ++m)
+      for (int c : kColumns) n.push_back(month_field(c, m));
+    return n;
+  }();
+  return names;
+}
+}  // namespace month_row
+namespace income_row {
+constexpr std::string_view kFields[] = {
+    "I1_1",  "I1_3",  "I1_4",  "I1_5",  "I1_6",  "I1_7",  "I1_9",  "I1_11", "I1_12",
+    "I1_13", "I1_14", "I1_15", "I1_16", "I1_17", "I1_18", "I1_19", "I1_20", "I1_23",
+    "I1_24", "I1_25", "I1_26", "I1_27", "I1_28", "I1_29", "I1_30", "I1_31", "I1_32",
+    "I1_33", "I1_34", "I1_37", "I1_38", "I1_39", "I1_42", "I1_43", "I1_44", "TIPOCR"};
+// The place of a field in the list, found while compiling: a name missing from the list
+// does not compile.
+consteval std::size_t field(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kFields); ++i)
+    if (kFields[i] == name) return i;
+  throw "not a field of the income reading";
+}
+}  // namespace income_row
+
+// The payment, dependant and month rows as the counts read them. Several steps of a
+// recomputation count the same rows (the payments by kind, by pension, by person and by
+// each incentive pool, the dependants for each deduction), so while a recomputation runs
+// each copy is read once, when a count first needs it, and kept with the engine's own
+// writes into it (the rows' numbers, the parts above a pool) until the recomputation
+// ends; nothing else writes these copies meanwhile. Outside a recomputation a count
+// reads the copy itself.
+class Reading {
+ public:
+  CopyRows& payments() { return rows(payments_, kPayments, payment_row::kFields); }
+  CopyRows& dependants() { return rows(dependants_, kDependants, dependant_row::kFields); }
+  CopyRows& months() { return rows(months_, kMonths, month_row::fields()); }
+
+ private:
+  static CopyRows& rows(std::optional<CopyRows>& kept, int table,
+                        std::span<const std::string_view> fields) {
+    if (!kept) kept.emplace(table, fields);
+    return *kept;
+  }
+  std::optional<CopyRows> payments_, dependants_, months_;
+};
+
+Reading* running_reading = nullptr;
+
+// Makes the counts run while it lives share one reading (the outermost one, when
+// nested).
+class ReadOnce {
+ public:
+  ReadOnce() : outer_(running_reading) { running_reading = outer_ ? outer_ : &reading_; }
+  ~ReadOnce() { running_reading = outer_; }
+  ReadOnce(const ReadOnce&) = delete;
+  ReadOnce& operator=(const ReadOnce&) = delete;
+
+ private:
+  Reading reading_;
+  Reading* outer_;
+};
+
+// The reading a count uses: the running recomputation's, otherwise `own`.
+Reading& reading(Reading& own) { return running_reading ? *running_reading : own; }
+
 // ---- private and public-entity pension from the payments
 
 // One rule for the pension codes wherever they are counted: 36 and 38 deduct what was
@@ -78,9 +167,10 @@ struct Pension {
 // Counts the pension payments from zero, so a recalculation never adds them twice.
 void pension_totals() {
   Pension p;
-  each_row(kPayments, [&](const CopyRow& row) {
-    p.add(static_cast<int>(row.num("I6_3")), row.num("I6_4"), row.num("I6_5"));
-  });
+  Reading own;
+  for (const CopyRows::Row row : reading(own).payments())
+    p.add(static_cast<int>(row.num(payment_row::code)), row.num(payment_row::paid),
+          row.num(payment_row::not_deductible));
   put("NFUNPRESP", cents(p.official));
   put("I13_11T", cents(p.private_));
 }
@@ -94,16 +184,18 @@ struct CarneLeao {
 CarneLeao carne_leao_months() {
   CarneLeao c;
   const bool paid_only = flag(var::SO_REC);
-  each_row(kMonths, [&](const CopyRow& row) {
-    const int who = row.txt("CPFDEPEN").empty() ? 0 : 1;
+  using month_row::month_column;
+  Reading own;
+  for (const CopyRows::Row row : reading(own).months()) {
+    const int who = row.txt(month_row::kPerson).empty() ? 0 : 1;
     for (int m = 1; m <= 12; ++m) {
-      c.income[who] += row.num(month_field(1, m));
-      c.abroad[who] += row.num(month_field(2, m));
-      c.book += row.num(month_field(3, m));
-      const double paid = row.num(month_field(5, m)), due = row.num(month_field(6, m));
+      c.income[who] += row.num(month_column(1, m));
+      c.abroad[who] += row.num(month_column(2, m));
+      c.book += row.num(month_column(3, m));
+      const double paid = row.num(month_column(5, m)), due = row.num(month_column(6, m));
       c.tax[who] += paid_only ? paid : std::max(paid, due);
     }
-  });
+  }
   return c;
 }
 
@@ -125,10 +217,11 @@ void carne_leao_figures() {
 // into the row when mark is set). Returns what is left of the pool; adds the deductible
 // parts to `deducted`.
 double spend_pool(double pool, std::initializer_list<int> codes, bool mark, double& deducted) {
-  each_row(kPayments, [&](const CopyRow& row) {
-    const int code = static_cast<int>(row.num("I6_3"));
-    if (std::find(codes.begin(), codes.end(), code) == codes.end()) return;
-    const double paid = row.num("I6_4");
+  Reading own;
+  for (const CopyRows::Row row : reading(own).payments()) {
+    const int code = static_cast<int>(row.num(payment_row::code));
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) continue;
+    const double paid = row.num(payment_row::paid);
     double over;
     if (pool > paid) {
       over = 0;
@@ -137,9 +230,9 @@ double spend_pool(double pool, std::initializer_list<int> codes, bool mark, doub
       over = cents(paid - pool);
       pool = 0;
     }
-    if (mark) row.put("I6_5", Value(over));
+    if (mark) row.put(payment_row::not_deductible, over);
     deducted += paid - over;
-  });
+  }
   return pool;
 }
 
@@ -270,65 +363,71 @@ bool FI1_T(int mode) {
   std::string payer;
   const int cal = static_cast<int>(num(var::CAL_AUTO));
   const bool own_contributions = cal == 1 || cal == 3;
+  using income_row::field;
   // Exempt and exclusive lines fed by every company-income row, holder or dependant.
   struct Feed {
-    const char* field;
+    std::size_t column;
     int line;
   };
   static constexpr Feed kExempt[] = {
-      {"I1_29", 1},  {"I1_30", 3},  {"I1_15", 5},  {"I1_17", 6},  {"I1_43", 6},  {"I1_37", 8},
-      {"I1_16", 9},  {"I1_23", 10}, {"I1_31", 12}, {"I1_13", 13}, {"I1_14", 14}, {"I1_24", 15},
-      {"I1_26", 17}, {"I1_27", 18}, {"I1_28", 19}, {"I1_9", 24},  {"I1_44", 26}};
-  static constexpr Feed kExclusive[] = {{"I1_38", 4}, {"I1_32", 8}, {"I1_33", 9}, {"I1_34", 10}};
+      {field("I1_29"), 1},  {field("I1_30"), 3},  {field("I1_15"), 5},  {field("I1_17"), 6},
+      {field("I1_43"), 6},  {field("I1_37"), 8},  {field("I1_16"), 9},  {field("I1_23"), 10},
+      {field("I1_31"), 12}, {field("I1_13"), 13}, {field("I1_14"), 14}, {field("I1_24"), 15},
+      {field("I1_26"), 17}, {field("I1_27"), 18}, {field("I1_28"), 19}, {field("I1_9"), 24},
+      {field("I1_44"), 26}};
+  static constexpr Feed kExclusive[] = {
+      {field("I1_38"), 4}, {field("I1_32"), 8}, {field("I1_33"), 9}, {field("I1_34"), 10}};
 
-  each_row(kIncome, [&](const CopyRow& row) {
-    const std::string kind = row.txt("I1_1");
-    const bool dependant = row.txt("I1_11") == "N";
+  CopyRows rows(kIncome, income_row::kFields);
+  for (const CopyRows::Row row : rows) {
+    const std::string& kind = row.txt(field("I1_1"));
+    const bool dependant = row.txt(field("I1_11")) == "N";
     if (kind == "J" || kind == "D") {
       const bool holder = kind == "J";
-      const double income = row.num("I1_4");
+      const double income = row.num(field("I1_4"));
       if (holder && income > largest) {
         largest = income;
-        payer = row.txt("I1_3");
+        payer = row.txt(field("I1_3"));
       }
       (holder ? i01 : i02) += income;
-      (holder ? i27 : i28) += row.num("I1_5");
-      (holder ? prev_holder : prev_dep) += row.num("I1_6");
-      if (row.num("I1_18") > 0) {
-        i3[7] += row.num("I1_18") + row.num("I1_7");
-        (holder ? i27 : i28) += row.num("I1_39");
+      (holder ? i27 : i28) += row.num(field("I1_5"));
+      (holder ? prev_holder : prev_dep) += row.num(field("I1_6"));
+      if (row.num(field("I1_18")) > 0) {
+        i3[7] += row.num(field("I1_18")) + row.num(field("I1_7"));
+        (holder ? i27 : i28) += row.num(field("I1_39"));
       } else {
-        i4[holder ? 1 : 6] += row.num("I1_7");
+        i4[holder ? 1 : 6] += row.num(field("I1_7"));
       }
-      for (const Feed& f : kExempt) i3[f.line] += row.num(f.field);
-      for (const Feed& f : kExclusive) i4[f.line] += row.num(f.field);
-      suspended += row.num("I1_19") - row.num("I1_20");
+      for (const Feed& f : kExempt) i3[f.line] += row.num(f.column);
+      for (const Feed& f : kExclusive) i4[f.line] += row.num(f.column);
+      suspended += row.num(field("I1_19")) - row.num(field("I1_20"));
     } else if (kind == "P") {
-      if (own_contributions) (dependant ? carne_dep : carne_holder) += row.num("I1_4");
+      if (own_contributions) (dependant ? carne_dep : carne_holder) += row.num(field("I1_4"));
     } else if (kind == "A") {
-      const bool exclusive = row.txt("TIPOCR") == "N";
-      const double net = row.num("I1_25") - row.num("I1_5") - row.num("I1_6") - row.num("I1_12");
+      const bool exclusive = row.txt(field("TIPOCR")) == "N";
+      const double net = row.num(field("I1_25")) - row.num(field("I1_5")) - row.num(field("I1_6")) -
+                         row.num(field("I1_12"));
       if (exclusive) {
         // The holder's net is never negative; a dependant's may lower his line.
         if (dependant)
           i4[7] += net;
         else
           i4[5] += max0(net);
-        (dependant ? i25b : i25a) += row.num("I1_20");
-        (dependant ? i34b : i34a) += row.num("I1_5");
+        (dependant ? i25b : i25a) += row.num(field("I1_20"));
+        (dependant ? i34b : i34a) += row.num(field("I1_5"));
       } else {
-        (dependant ? i06 : i05) += row.num("I1_4");
-        (dependant ? i28 : i27) += row.num("I1_5");
-        (dependant ? i10b : i10a) += row.num("I1_6");
-        i17 += row.num("I1_12");
-        i3[6] += row.num("I1_17");
+        (dependant ? i06 : i05) += row.num(field("I1_4"));
+        (dependant ? i28 : i27) += row.num(field("I1_5"));
+        (dependant ? i10b : i10a) += row.num(field("I1_6"));
+        i17 += row.num(field("I1_12"));
+        i3[6] += row.num(field("I1_17"));
       }
-      i3[24] += row.num("I1_9");
-      i3[25] += row.num("I1_42");
+      i3[24] += row.num(field("I1_9"));
+      i3[25] += row.num(field("I1_42"));
     } else if (kind == "V") {
-      varia += row.num("I1_4");
+      varia += row.num(field("I1_4"));
     }
-  });
+  }
 
   put(var::I13_01, cents(i01));
   put(var::I13_02, cents(i02));
@@ -406,10 +505,12 @@ void FDE_TUDO(bool whole_declaration) {
     Group groups[] = {{"NADVOGADO", 51, 69}, {"NALUGUEL", 70, 70},  {"NALUGUEL", 76, 76},
                       {"NADMINS", 71, 71},   {"NCORRETOR", 72, 72}, {"NDOABENS", 80, 81},
                       {"NAJUSTE", 90, 90},   {"NPARTIDO", 98, 98},  {"NOUTROS", 99, 99}};
-    each_row(kPayments, [&](const CopyRow& row) {
-      const int code = static_cast<int>(row.num("I6_3"));
-      const double paid = row.num("I6_4"), not_deductible = row.num("I6_5");
-      if (code >= 91 && code <= 97) return;
+    Reading own;
+    for (const CopyRows::Row row : reading(own).payments()) {
+      const int code = static_cast<int>(row.num(payment_row::code));
+      const double paid = row.num(payment_row::paid),
+                   not_deductible = row.num(payment_row::not_deductible);
+      if (code >= 91 && code <= 97) continue;
       if (code == 1 || code == 2) education += paid;
       if (code >= 8 && code <= 26) {
         medical += paid - not_deductible;
@@ -428,7 +529,7 @@ void FDE_TUDO(bool whole_declaration) {
         simplified += amount;
       }
       declared += code >= 8 && code <= 26 ? paid - not_deductible : code == 72 ? -paid : paid;
-    });
+    }
     put("I13_13T", cents(education));
     put("I13_14", cents(medical));
     put("I13_14D", cents(reimbursed));
@@ -458,15 +559,16 @@ void FDE_TUDO(bool whole_declaration) {
 int NRODP() {
   int counted = 0, dependants = 0, alimony = 0;
   std::string all, abroad, brazil;
-  each_row(kDependants, [&](const CopyRow& row) {
+  Reading own;
+  for (const CopyRows::Row row : reading(own).dependants()) {
     ++counted;
-    int number = static_cast<int>(row.num("NRODEPEN"));
+    int number = static_cast<int>(row.num(dependant_row::number));
     if (number == 0) {
       number = counted;
-      row.put("NRODEPEN", Value(number));
+      row.put(dependant_row::number, number);
     }
-    const int code = static_cast<int>(row.num("CODIDEPEN"));
-    const std::string entry = LTRIM(STR(number)) + " - " + row.txt("NOMEDEPEN") + ",;";
+    const int code = static_cast<int>(row.num(dependant_row::code));
+    const std::string entry = LTRIM(STR(number)) + " - " + row.txt(dependant_row::name) + ",;";
     if (code < 98) {
       ++dependants;
       all += entry;
@@ -475,7 +577,7 @@ int NRODP() {
       all += entry;
       (code == 98 ? abroad : brazil) += entry;
     }
-  });
+  }
   put("NDODEP", counted);
   put(var::N_DEPEN, dependants);
   put(var::DESPALIM, alimony);
@@ -554,14 +656,15 @@ double FI13_13() {
   NRODP();
   const std::size_t people = static_cast<std::size_t>(num(var::N_DEPEN) + num(var::DESPALIM) + 1);
   std::vector<double> spent(people, 0.0);
-  each_row(kPayments, [&](const CopyRow& row) {
-    const int code = static_cast<int>(row.num("I6_3"));
-    if (code != 1 && code != 2) return;
-    const double person = row.num("I6_6");
-    if (person < 0 || person >= static_cast<double>(people)) return;
+  Reading own;
+  for (const CopyRows::Row row : reading(own).payments()) {
+    const int code = static_cast<int>(row.num(payment_row::code));
+    if (code != 1 && code != 2) continue;
+    const double person = row.num(payment_row::person);
+    if (person < 0 || person >= static_cast<double>(people)) continue;
     double& cell = spent[static_cast<std::size_t>(person)];
-    cell = std::min(cents(cell + row.num("I6_4")), yearconst::NVALESCOL);
-  });
+    cell = std::min(cents(cell + row.num(payment_row::paid)), yearconst::NVALESCOL);
+  }
   double total = 0;
   for (double s : spent) total += s;
   put("I13_13", cents(total));
@@ -805,6 +908,7 @@ const RecomputeStep kSteps[] = {
 }  // namespace
 
 Recomputed recompute(Change changed) {
+  const ReadOnce once;
   Recomputed result;
   Change dirty = changed;
   for (const RecomputeStep& step : kSteps) {
@@ -818,6 +922,7 @@ Recomputed recompute(Change changed) {
 Recomputed CALC(int page) {
   Recomputed result;
   if (flag(var::LTROCOU)) return result;
+  const ReadOnce once;
   switch (page) {
     case 1:
     case 2: FDE_LEAO(); break;

@@ -335,6 +335,36 @@ TEST(Chain, RunningTwiceGivesTheSameValues) {
   EXPECT_CENTS(f.num("I13_32"), 300);
 }
 
+TEST(Chain, RowsChangedBetweenTwoRecomputationsAreCountedAgain) {
+  TaxFixture f;
+  f.set("USAPADRAO", Value("N"));
+  f.company_income(100000, 0, 10000);
+  f.dependant(21, "ANA");
+  f.payment(1, 2000, 0, 1);
+  f.payment(45, 2000);
+  recompute(Change::whole);
+  EXPECT_EQ(f.num("N_DEPEN"), 1);
+  EXPECT_CENTS(f.num("I13_13"), 2000);
+  // Base 100000 - 10000 - 2275.08 - 2000; its 1% pool 130.17 of the 2000 given.
+  EXPECT_CENTS(f.num("I13_21"), 13017.22);
+  EXPECT_CENTS(f.not_deductible(2), 1869.83);
+  // The grids add a dependant and his education, and raise Ana's.
+  f.dependant(22, "BRUNO");
+  f.payment(1, 1000, 0, 2);
+  dbf::Table* payments = f.decl->copy(6);
+  ASSERT_TRUE(payments->go_to(1));
+  ASSERT_TRUE(payments->put("I6_4", Value(3000.0)));
+  ASSERT_TRUE(payments->commit());
+  recompute(Change::payments | Change::dependants);
+  EXPECT_EQ(f.num("N_DEPEN"), 2);
+  EXPECT_EQ(f.decl->text("LISDEP"), "1 - ANA,;2 - BRUNO,;");
+  EXPECT_CENTS(f.num("I13_13T"), 4000);
+  EXPECT_CENTS(f.num("I13_13"), 4000);
+  // Base 100000 - 10000 - 2 x 2275.08 - 4000; its 1% pool 118.42.
+  EXPECT_CENTS(f.num("I13_21"), 11841.57);
+  EXPECT_CENTS(f.not_deductible(2), 1881.58);
+}
+
 TEST(Chain, CapitalGainAndVariableIncomeFiguresAsTheirSubsystemsWriteThem) {
   TaxFixture f;
   f.company_income(40000);

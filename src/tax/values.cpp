@@ -39,9 +39,7 @@ double amount_of(const Value& typed) { return CAR_TO_VAL(typed); }
 
 double CopyRow::num(std::string_view field) const {
   const int i = table_.field_index(field);
-  if (i < 0) return 0;
-  const Value v = table_.field(i);
-  return v.is_number() ? v.as_number() : 0;
+  return i < 0 ? 0 : table_.number(i);
 }
 
 std::string CopyRow::txt(std::string_view field) const {
@@ -64,28 +62,96 @@ void CopyRow::put(std::string_view field, const Value& value) const {
   if (table_.field_index(field) >= 0) static_cast<void>(table_.put(field, value));
 }
 
-void each_row(int table, const std::function<void(const CopyRow&)>& f) {
+namespace {
+
+// The open working copy of year table n, nullptr when it is not open.
+dbf::Table* open_copy(int table) {
   const Declaration* open = open_declaration();
-  dbf::Table* copy = open ? open->copy(table) : nullptr;
-  if (!copy) return;
-  const std::int64_t row = copy->recno();
-  const std::string filter = copy->filter();
-  if (!filter.empty()) copy->clear_filter();
-  const CopyRow view(*copy);
-  for (copy->go_top(); !copy->eof(); copy->skip()) f(view);
+  return open ? open->copy(table) : nullptr;
+}
+
+// Calls visit on every visible row of the copy, with its filter lifted, in its active
+// order; the filter and the row position are put back afterwards.
+template <class Visit>
+void walk(dbf::Table& copy, Visit visit) {
+  const std::int64_t row = copy.recno();
+  const std::string filter = copy.filter();
+  if (!filter.empty()) copy.clear_filter();
+  for (copy.go_top(); !copy.eof(); copy.skip()) visit();
   // The filter compiled when the caller set it, so putting it back cannot fail.
-  if (!filter.empty()) static_cast<void>(copy->set_filter(filter));
-  copy->go_to(row);
+  if (!filter.empty()) static_cast<void>(copy.set_filter(filter));
+  copy.go_to(row);
+}
+
+// A field of the copy's current row as CopyRows keeps it: nil when the copy lacks the
+// field or the field is blank, texts without their blanks around them.
+Value kept_value(const dbf::Table& copy, int index) {
+  if (index < 0) return {};
+  if (copy.raw(index).find_first_not_of(' ') == std::string_view::npos) return {};
+  const char type = copy.field_info(index).type;
+  if (type == 'N' || type == 'F') return Value(copy.number(index));
+  Value v = copy.field(index);
+  if (v.is_text()) return Value(ALLTRIM(v.as_text()));
+  return v;
+}
+
+}  // namespace
+
+CopyRows::CopyRows(int table, std::span<const std::string_view> fields) : table_(open_copy(table)) {
+  index_.reserve(fields.size());
+  for (std::string_view name : fields) index_.push_back(table_ ? table_->field_index(name) : -1);
+  if (!table_) return;
+  walk(*table_, [&] {
+    recnos_.push_back(table_->recno());
+    for (int index : index_) cells_.push_back(kept_value(*table_, index));
+  });
+}
+
+double CopyRows::Row::num(std::size_t field) const {
+  const Value& v = rows_->cell(row_, field);
+  return v.is_number() ? v.as_number() : 0;
+}
+
+const std::string& CopyRows::Row::txt(std::size_t field) const {
+  static const std::string kNone;
+  const Value& v = rows_->cell(row_, field);
+  return v.is_text() ? v.as_text() : kNone;
+}
+
+void CopyRows::put(std::size_t row, std::size_t field, double value) {
+  Value& held = cells_[row * index_.size() + field];
+  const int index = index_[field];
+  if (index < 0 || (held.is_number() && held.as_number() == value)) return;
+  const std::int64_t current = table_->recno();
+  const bool elsewhere = current != recnos_[row];
+  if (elsewhere) table_->go_to(recnos_[row]);
+  // The copies are held exclusively and the engine writes number fields with amounts
+  // they hold, which a current row cannot refuse.
+  static_cast<void>(table_->put(index, Value(value)));
+  held = kept_value(*table_, index);
+  if (elsewhere) table_->go_to(current);
+}
+
+void each_row(int table, const std::function<void(const CopyRow&)>& f) {
+  dbf::Table* copy = open_copy(table);
+  if (!copy) return;
+  const CopyRow view(*copy);
+  walk(*copy, [&] { f(view); });
 }
 
 void total_columns(int table, std::initializer_list<ColumnTotal> columns,
                    const std::function<bool(const CopyRow&)>& keep) {
   std::vector<double> sums(columns.size(), 0.0);
-  each_row(table, [&](const CopyRow& row) {
-    if (keep && !keep(row)) return;
-    std::size_t i = 0;
-    for (const ColumnTotal& c : columns) sums[i++] += row.num(c.field);
-  });
+  if (dbf::Table* copy = open_copy(table)) {
+    std::vector<int> index;  // each column's field, found once for the whole walk
+    for (const ColumnTotal& c : columns) index.push_back(copy->field_index(c.field));
+    const CopyRow view(*copy);
+    walk(*copy, [&] {
+      if (keep && !keep(view)) return;
+      for (std::size_t i = 0; i < index.size(); ++i)
+        if (index[i] >= 0) sums[i] += copy->number(index[i]);
+    });
+  }
   std::size_t i = 0;
   for (const ColumnTotal& c : columns) put(c.value, cents(sums[i++]));
 }

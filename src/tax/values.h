@@ -5,10 +5,13 @@
 // them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/table.h"
 #include "rt/number.h"
@@ -59,6 +62,62 @@ class CopyRow {
 
  private:
   dbf::Table& table_;
+};
+
+// The visible rows of a working copy read in one walk, as each_row walks them, with the
+// fields asked for found by name once and decoded once: a count that goes over the same
+// rows several times (or the steps of one recomputation) reads them here instead of
+// walking the copy and decoding its fields again. Fields are addressed by their place in
+// the list given at the reading. Texts are kept without the blanks around them; a field
+// the copy lacks, or one left blank, reads as 0 and "".
+class CopyRows {
+ public:
+  // Reads the copy of year table n (no rows when the copy is not open).
+  CopyRows(int table, std::span<const std::string_view> fields);
+
+  class Row {
+   public:
+    Row(CopyRows& rows, std::size_t row) : rows_(&rows), row_(row) {}
+    double num(std::size_t field) const;
+    const std::string& txt(std::size_t field) const;
+    // Writes a number into the field (CopyRows::put).
+    void put(std::size_t field, double value) const { rows_->put(row_, field, value); }
+
+   private:
+    CopyRows* rows_;
+    std::size_t row_;
+  };
+  class Iterator {
+   public:
+    Iterator(CopyRows& rows, std::size_t row) : rows_(&rows), row_(row) {}
+    Row operator*() const { return Row(*rows_, row_); }
+    Iterator& operator++() {
+      ++row_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return row_ == other.row_; }
+
+   private:
+    CopyRows* rows_;
+    std::size_t row_;
+  };
+  Iterator begin() { return Iterator(*this, 0); }
+  Iterator end() { return Iterator(*this, recnos_.size()); }
+  std::size_t size() const { return recnos_.size(); }
+
+  // Writes a number into a field of row `row` of the copy, unless the field already holds
+  // it; what was read follows the write. The copy's current row stays where it was.
+  void put(std::size_t row, std::size_t field, double value);
+
+ private:
+  const Value& cell(std::size_t row, std::size_t field) const {
+    return cells_[row * index_.size() + field];
+  }
+
+  dbf::Table* table_ = nullptr;
+  std::vector<int> index_;            // each field's position in the copy, -1 when absent
+  std::vector<std::int64_t> recnos_;  // the rows read, in walking order
+  std::vector<Value> cells_;          // their fields, row after row (nil: absent or blank)
 };
 
 // Calls f on every visible row of the working copy of year table n, with the copy's
