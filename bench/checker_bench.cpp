@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/office.h"
+#include "bench/scratch_declaration.h"
 #include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -39,27 +40,10 @@ tax::Messages all_messages() {
   return m;
 }
 
-class Large {
+class Large : public bench::ScratchDeclaration {
  public:
-  Large() {
-    RT().areas = &areas_;
-    auto& vars = RT().vars;
-    const std::filesystem::path work = scoped_.folder() / "trab";
-    std::filesystem::create_directories(work);
-    vars.assign("LOCTRAB", Value(work.string() + "\\"), Where::program);
-    vars.assign("NUSU", Value("00"), Where::program);
-    vars.assign("DDIADEBA", Value(make_date(2024, 5, 10)), Where::program);
-    vars.assign("CANOANTER", Value("23"), Where::program);
-    decl_ = std::make_unique<Declaration>(11);
-    decl_->put("CPF", Value(kTaxpayer));
-    decl_->put("USAPADRAO", Value("N"));
-    for (int table : {2, 3, 4, 5, 6, 7, 10, 11, 12, 16}) {
-      dbf::Error error;
-      if (!dbf::Table::create(native_path(copy_file(table) + ".DBF"),
-                              table_structure(table)->fields, error))
-        throw RtError("create " + std::to_string(table));
-      if (!decl_->open_copy(table)) throw RtError("copy " + std::to_string(table));
-    }
+  Large()
+      : ScratchDeclaration(kTaxpayer, "N", {2, 3, 4, 5, 6, 7, 10, 11, 12, 16}) {
     for (int i = 0; i < 20; ++i)
       row(2, {{"I1_1", Value(i % 5 == 4 ? "D" : "J")},
               {"I1_11", Value(i % 5 == 4 ? "N" : "S")},
@@ -91,27 +75,6 @@ class Large {
     for (int m = 1; m <= 12; ++m) months.set(family_name("I2_1", m), Value(m == 6 ? 9000.0 : 2500.0));
     add_row(12, months);
   }
-  ~Large() {
-    decl_.reset();
-    areas_.close_all();
-    RT().areas = nullptr;
-  }
-
- private:
-  void row(int table, std::initializer_list<dbf::RowWrite::Item> fields) {
-    dbf::RowWrite all{{"CPF", Value(kTaxpayer)}};
-    for (const auto& item : fields) all.set(item.field, item.value);
-    add_row(table, all);
-  }
-  void add_row(int table, const dbf::RowWrite& fields) {
-    dbf::Table* t = decl_->copy(table);
-    if (!t->append_blank() || !t->write(fields, dbf::Commit::now))
-      throw RtError("row of " + std::to_string(table));
-  }
-
-  ScopedRuntime scoped_;
-  dbf::Workspace areas_;
-  std::unique_ptr<Declaration> decl_;
 };
 
 void BM_CheckLargeDeclaration(benchmark::State& state) {

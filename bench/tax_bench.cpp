@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/scratch_declaration.h"
 #include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -34,36 +35,19 @@ struct Size {
 };
 constexpr Size kUsual{50, 2}, kHeavy{200, 20};
 
-class Declared {
+class Declared : public bench::ScratchDeclaration {
  public:
-  Declared(const char* form, Size size) {
-    RT().areas = &areas_;
-    auto& vars = RT().vars;
-    const std::filesystem::path work = scoped_.folder() / "trab";
-    std::filesystem::create_directories(work);
-    vars.assign("LOCTRAB", Value(work.string() + "\\"), Where::program);
-    vars.assign("NUSU", Value("00"), Where::program);
-    vars.assign("DDIADEBA", Value(make_date(2024, 5, 10)), Where::program);
-    vars.assign("CANOANTER", Value("23"), Where::program);
-    decl_ = std::make_unique<Declaration>(11);
-    decl_->put("CPF", Value(kTaxpayer));
-    decl_->put("USAPADRAO", Value(form));
+  Declared(const char* form, Size size)
+      : ScratchDeclaration(kTaxpayer, form, {2, 3, 4, 5, 6, 10, 12, 15, 16}) {
     // The rural activity in Brazil with its year's totals typed (as PRENCHEZUT leaves
     // them at the load) and losses of earlier years to compensate.
-    decl_->put("TEMRURAL", Value("S"));
-    decl_->put("CATVATUAL", Value("S"));
-    decl_->put("TIPO_LANCA", Value(1));
-    decl_->put("I4R_01", Value(50000.0));
-    decl_->put("I4R_02", Value(20000.0));
-    decl_->put("I4R_04", Value(5000.0));
-    decl_->put("OPT_20", Value("N"));
-    for (int table : {2, 3, 4, 5, 6, 10, 12, 15, 16}) {
-      dbf::Error error;
-      if (!dbf::Table::create(native_path(copy_file(table) + ".DBF"),
-                              table_structure(table)->fields, error))
-        throw RtError("create " + std::to_string(table));
-      if (!decl_->open_copy(table)) throw RtError("copy " + std::to_string(table));
-    }
+    decl().put("TEMRURAL", Value("S"));
+    decl().put("CATVATUAL", Value("S"));
+    decl().put("TIPO_LANCA", Value(1));
+    decl().put("I4R_01", Value(50000.0));
+    decl().put("I4R_02", Value(20000.0));
+    decl().put("I4R_04", Value(5000.0));
+    decl().put("OPT_20", Value("N"));
     for (int i = 0; i < 50; ++i) {
       const bool dependant = i % 10 == 9;
       row(2, {{"I1_1", Value(dependant ? "D" : "J")},
@@ -99,28 +83,6 @@ class Declared {
     }
     add_row(12, months);
   }
-  ~Declared() {
-    decl_.reset();
-    areas_.close_all();
-    RT().areas = nullptr;
-  }
-
- private:
-  // A row of the taxpayer in a working copy; the fixture stops at the first refusal.
-  void row(int table, std::initializer_list<dbf::RowWrite::Item> fields) {
-    dbf::RowWrite all{{"CPF", Value(kTaxpayer)}};
-    for (const auto& item : fields) all.set(item.field, item.value);
-    add_row(table, all);
-  }
-  void add_row(int table, const dbf::RowWrite& fields) {
-    dbf::Table* t = decl_->copy(table);
-    if (!t->append_blank() || !t->write(fields, dbf::Commit::now))
-      throw RtError("row of " + std::to_string(table));
-  }
-
-  ScopedRuntime scoped_;
-  dbf::Workspace areas_;
-  std::unique_ptr<Declaration> decl_;
 };
 
 void WholeDeclaration(benchmark::State& state, const char* form, Size size) {
