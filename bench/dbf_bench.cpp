@@ -5,6 +5,8 @@
 // every change), and the pack of a table with a tenth of its rows deleted. SQLite gets a
 // page cache as large as ours (three bags of 64 MiB) and memory mapping of the whole
 // file; KV_BENCH_SQLITE_PLAIN=1 runs it with its default cache and no mapping instead.
+// SQLite runs each pair twice: in WAL mode and with its rollback journal, the mode of a
+// database shared by several machines over a network share, where WAL cannot work.
 // A natural-order walk is measured against a plain chunked read of the same file.
 // Prints ours / the other side per pair.
 #include <benchmark/benchmark.h>
@@ -160,7 +162,7 @@ struct Context {
   std::string folder;
   std::vector<std::string> names;
   std::vector<FieldDef> fields;
-  std::string ours_shared, ours_exclusive, sqlite_path;
+  std::string ours_shared, ours_exclusive;
   std::vector<std::string> seek_keys;
 
   const std::string& ours(Mode mode) const {
@@ -169,6 +171,12 @@ struct Context {
   std::string bag(const std::string& table, int n) const {
     return table.substr(0, table.size() - 4) + "_" + std::to_string(n) + ".cdx";
   }
+};
+
+// One SQLite database and the journal mode it runs in.
+struct Sqlite {
+  std::string path;
+  bool wal = true;
 };
 
 std::unique_ptr<Table> open_ours(const Context& c, const std::string& path, Mode mode) {
@@ -194,13 +202,14 @@ void check(int rc, sqlite3* db) {
   }
 }
 
-// synchronous: NORMAL (WAL commits written, the log forced only at checkpoints), OFF
-// (never forced, as a row write of ours) or FULL (every commit forced, as our commit()).
-sqlite3* open_sqlite(const std::string& path, const char* synchronous = "NORMAL") {
+// synchronous: NORMAL (WAL commits written, the log forced only at checkpoints; with the
+// rollback journal each commit forced, as the commit() that ends our append), OFF (never
+// forced, as a row write of ours) or FULL (every commit forced, as our commit()).
+sqlite3* open_sqlite(const Sqlite& side, const char* synchronous = "NORMAL") {
   sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
-  std::string pragmas =
-      std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous + ";";
+  if (sqlite3_open(side.path.c_str(), &db) != SQLITE_OK) std::abort();
+  std::string pragmas = std::string("PRAGMA journal_mode=") + (side.wal ? "WAL" : "DELETE") +
+                        "; PRAGMA synchronous=" + synchronous + ";";
   // Our page cache: up to 16,384 pages of 4 KiB per bag, three bags.
   if (!plain_sqlite()) pragmas += "PRAGMA cache_size=-196608; PRAGMA mmap_size=68719476736;";
   check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db);
@@ -226,13 +235,12 @@ void append_ours(benchmark::State& state, Context& c, Mode mode) {
   }
 }
 
-void append_sqlite(benchmark::State& state, Context& c) {
+void append_sqlite(benchmark::State& state, Context& c, const Sqlite& side) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove(c.sqlite_path);
-    std::filesystem::remove(c.sqlite_path + "-wal");
-    std::filesystem::remove(c.sqlite_path + "-shm");
-    sqlite3* db = open_sqlite(c.sqlite_path);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      std::filesystem::remove(side.path + suffix);
+    sqlite3* db = open_sqlite(side);
     std::string create = "CREATE TABLE imp01 (", insert = "INSERT INTO imp01 VALUES (";
     for (std::size_t f = 0; f < c.fields.size(); ++f) {
       const char* type = c.fields[f].type == 'N'   ? "REAL"
@@ -289,8 +297,8 @@ void seek_ours(benchmark::State& state, Context& c, Mode mode) {
   }
 }
 
-void seek_sqlite(benchmark::State& state, Context& c) {
-  sqlite3* db = open_sqlite(c.sqlite_path);
+void seek_sqlite(benchmark::State& state, Context& c, const Sqlite& side) {
+  sqlite3* db = open_sqlite(side);
   sqlite3_stmt* st = nullptr;
   check(sqlite3_prepare_v2(db, "SELECT i13_01 FROM imp01 WHERE cpf = ?", -1, &st, nullptr), db);
   for (auto _ : state) {
@@ -327,8 +335,8 @@ void walk_ours(benchmark::State& state, Context& c, Mode mode, bool natural) {
   }
 }
 
-void scan_sqlite(benchmark::State& state, Context& c) {
-  sqlite3* db = open_sqlite(c.sqlite_path);
+void scan_sqlite(benchmark::State& state, const Sqlite& side) {
+  sqlite3* db = open_sqlite(side);
   sqlite3_stmt* st = nullptr;
   check(sqlite3_prepare_v2(db, "SELECT cpf, i13_01 FROM imp01 ORDER BY cpf", -1, &st, nullptr), db);
   for (auto _ : state) {
@@ -371,13 +379,20 @@ void update_ours(benchmark::State& state, Context& c, bool flushed) {
   }
 }
 
-void update_sqlite(benchmark::State& state, Context& c, bool flushed) {
-  sqlite3* db = open_sqlite(c.sqlite_path, flushed ? "FULL" : "OFF");
+void update_sqlite(benchmark::State& state, Context& c, const Sqlite& side, bool flushed) {
+  sqlite3* db = open_sqlite(side, flushed ? "FULL" : "OFF");
   sqlite3_stmt* st = nullptr;
   check(sqlite3_prepare_v2(db, "UPDATE imp01 SET i13_02 = ? WHERE cpf = ?", -1, &st, nullptr), db);
   const int updates = flushed ? kFlushedUpdates : kUpdates;
+  // With the rollback journal the pages the update pair wrote unforced are in the
+  // database file: a forced commit that changes nothing forces them.
   if (flushed)
-    check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db,
+                       side.wal ? "PRAGMA wal_checkpoint(TRUNCATE)"
+                                : "BEGIN IMMEDIATE; UPDATE imp01 SET deleted = 0 WHERE rowid = 1; "
+                                  "COMMIT",
+                       nullptr, nullptr, nullptr),
+          db);
   for (auto _ : state) {
     for (int u = 0; u < updates; ++u) {
       const auto& key = c.seek_keys[static_cast<std::size_t>(u)];
@@ -437,10 +452,10 @@ void pack_ours(benchmark::State& state, Context& c) {
   }
 }
 
-void pack_sqlite(benchmark::State& state, Context& c) {
+void pack_sqlite(benchmark::State& state, const Sqlite& side) {
   for (auto _ : state) {
     state.PauseTiming();
-    sqlite3* db = open_sqlite(c.sqlite_path);
+    sqlite3* db = open_sqlite(side);
     check(sqlite3_exec(db, "UPDATE imp01 SET deleted = 1 WHERE rowid % 10 = 0", nullptr, nullptr,
                        nullptr),
           db);
@@ -461,7 +476,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nours / the other side (SQLite; a chunked read for natural), real time:\n");
+    std::printf(
+        "\nours / the other side (SQLite in WAL mode, SQLite with its rollback journal; a "
+        "chunked read for natural), real time:\n");
     for (const auto& [name, value] : seconds_) {
       auto slash = name.find('/');
       std::string base = name.substr(0, slash);
@@ -469,13 +486,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string op = base.substr(5);
       auto cut = op.rfind('_');
       std::string plain = cut == std::string::npos ? op : op.substr(0, cut);
-      auto other = std::find_if(seconds_.begin(), seconds_.end(), [&](const auto& e) {
-        for (const char* side : {"sqlite_", "read_"})
-          if (e.first.rfind(side + plain + "/", 0) == 0 || e.first == side + plain) return true;
-        return false;
-      });
-      if (other == seconds_.end() || other->second == 0) continue;
-      std::printf("  %-22s %6.2f\n", op.c_str(), value / other->second);
+      std::string line;
+      struct Side {
+        std::string prefix;
+        const char* label;
+      };
+      for (const Side& side : {Side{"sqlite_", "WAL"}, Side{"rollback_", "rollback journal"},
+                               Side{"read_", "chunked read"}}) {
+        const std::string other_name = side.prefix + plain;
+        auto other = std::find_if(seconds_.begin(), seconds_.end(), [&](const auto& e) {
+          return e.first.rfind(other_name + "/", 0) == 0 || e.first == other_name;
+        });
+        if (other == seconds_.end() || other->second == 0) continue;
+        char cell[64];
+        std::snprintf(cell, sizeof cell, " %6.2f (%s)", value / other->second, side.label);
+        line += cell;
+      }
+      if (!line.empty()) std::printf("  %-22s%s\n", op.c_str(), line.c_str());
     }
   }
 
@@ -502,7 +529,8 @@ int main(int argc, char** argv) {
   }
   c.ours_shared = c.folder + "/shared.dbf";
   c.ours_exclusive = c.folder + "/exclusive.dbf";
-  c.sqlite_path = c.folder + "/imp01.sqlite";
+  const Sqlite wal{.path = c.folder + "/imp01.sqlite", .wal = true};
+  const Sqlite rollback{.path = c.folder + "/rollback.sqlite", .wal = false};
   std::mt19937 random(2024);
   for (int i = 0; i < kRows; ++i)
     c.seek_keys.push_back(cpf_of_row(static_cast<int>(random() % kRows)));
@@ -515,22 +543,29 @@ int main(int argc, char** argv) {
   };
   reg("ours_append_shared", [&](benchmark::State& s) { append_ours(s, c, Mode::shared); });
   reg("ours_append_exclusive", [&](benchmark::State& s) { append_ours(s, c, Mode::exclusive); });
-  reg("sqlite_append", [&](benchmark::State& s) { append_sqlite(s, c); });
+  reg("sqlite_append", [&](benchmark::State& s) { append_sqlite(s, c, wal); });
+  reg("rollback_append", [&](benchmark::State& s) { append_sqlite(s, c, rollback); });
   reg("ours_seek_shared", [&](benchmark::State& s) { seek_ours(s, c, Mode::shared); });
   reg("ours_seek_exclusive", [&](benchmark::State& s) { seek_ours(s, c, Mode::exclusive); });
-  reg("sqlite_seek", [&](benchmark::State& s) { seek_sqlite(s, c); });
+  reg("sqlite_seek", [&](benchmark::State& s) { seek_sqlite(s, c, wal); });
+  reg("rollback_seek", [&](benchmark::State& s) { seek_sqlite(s, c, rollback); });
   reg("ours_scan_shared", [&](benchmark::State& s) { scan_ours(s, c, Mode::shared); });
   reg("ours_scan_exclusive", [&](benchmark::State& s) { scan_ours(s, c, Mode::exclusive); });
-  reg("sqlite_scan", [&](benchmark::State& s) { scan_sqlite(s, c); });
+  reg("sqlite_scan", [&](benchmark::State& s) { scan_sqlite(s, wal); });
+  reg("rollback_scan", [&](benchmark::State& s) { scan_sqlite(s, rollback); });
   reg("ours_update_shared", [&](benchmark::State& s) { update_ours(s, c, false); });
-  reg("sqlite_update", [&](benchmark::State& s) { update_sqlite(s, c, false); });
+  reg("sqlite_update", [&](benchmark::State& s) { update_sqlite(s, c, wal, false); });
+  reg("rollback_update", [&](benchmark::State& s) { update_sqlite(s, c, rollback, false); });
   reg("ours_flushedupdate_shared", [&](benchmark::State& s) { update_ours(s, c, true); });
-  reg("sqlite_flushedupdate", [&](benchmark::State& s) { update_sqlite(s, c, true); });
+  reg("sqlite_flushedupdate", [&](benchmark::State& s) { update_sqlite(s, c, wal, true); });
+  reg("rollback_flushedupdate",
+      [&](benchmark::State& s) { update_sqlite(s, c, rollback, true); });
   reg("ours_natural_shared", [&](benchmark::State& s) { natural_ours(s, c, Mode::shared); });
   reg("ours_natural_exclusive", [&](benchmark::State& s) { natural_ours(s, c, Mode::exclusive); });
   reg("read_natural", [&](benchmark::State& s) { natural_read(s, c); });
   reg("ours_pack_exclusive", [&](benchmark::State& s) { pack_ours(s, c); });
-  reg("sqlite_pack", [&](benchmark::State& s) { pack_sqlite(s, c); });
+  reg("sqlite_pack", [&](benchmark::State& s) { pack_sqlite(s, wal); });
+  reg("rollback_pack", [&](benchmark::State& s) { pack_sqlite(s, rollback); });
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

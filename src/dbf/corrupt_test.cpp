@@ -105,7 +105,7 @@ TEST_F(Damage, HeadersThatDoNotAddUp) {
 // Another program cuts the table short in place while it is open here: the rows it took
 // away are reported as damage, whether they shared the last page left or lay in pages
 // wholly past the new end, never read as rows of blank bytes and never ending the
-// program; the rows left are read as before.
+// program; the rows left are read as before, by position and by a walk in file order.
 TEST_F(Damage, TableCutShortWhileOpen) {
   struct Case {
     int rows_left;
@@ -136,6 +136,17 @@ TEST_F(Damage, TableCutShortWhileOpen) {
         << t->error().message;
     ASSERT_TRUE(t->go_to(c.rows_left));
     EXPECT_EQ(t->field(0).as_text(), pad(std::to_string(c.rows_left * 111), 11));
+    // A walk in file order reads every row left, then reports the first one gone.
+    ASSERT_TRUE(t->go_top()) << t->error().message;
+    for (int r = 1; r <= c.rows_left; ++r) {
+      ASSERT_EQ(t->recno(), r);
+      EXPECT_EQ(t->field(0).as_text(), pad(std::to_string(r * 111), 11));
+      if (r < c.rows_left) ASSERT_TRUE(t->skip(1)) << t->error().message;
+    }
+    EXPECT_FALSE(t->skip(1));
+    EXPECT_EQ(t->error().fault, Fault::damaged);
+    EXPECT_NE(t->error().message.find("registro incompleto"), std::string::npos)
+        << t->error().message;
   }
 }
 

@@ -47,6 +47,8 @@ class File {
   // by a system call, and a read the system cannot serve (a share gone away) turns the
   // mapping off and is made again by a system call, which reports the error.
   void map_reads();
+  // Whether reads are copied from the mapping (map_reads, and no read has turned it off).
+  bool reads_mapped() const { return mapped_reads_; }
   // The same read by a system call, past the mapping (a read from it that looks wrong to
   // the caller is made again so).
   std::int64_t read_unmapped(void* data, std::size_t size, std::uint64_t offset) const;

@@ -337,25 +337,49 @@ int TableImpl::visible(const std::uint8_t* data, std::int64_t recno) {
   return pass ? 1 : 0;
 }
 
-// First visible row from `from` walking in the direction, reading the file ahead in
-// chunks so a walk costs a read per chunk rather than per row. The rows read ahead serve
-// the next steps while they are fresh: in exclusive mode until this table writes, in
-// shared mode for kRecheckNs after they were read. found_at = 0 when none.
+// First visible row from `from` walking in the direction. found_at = 0 when none.
+// Through the mapping each row is copied once, straight from the file's cached pages into
+// the buffer it is checked in, which then becomes the current row: a chunk copied ahead
+// first would copy every row twice. Read by system calls (the mapping off), the file is
+// read ahead in chunks so a walk costs a call per chunk rather than per row; those rows
+// serve the next steps while they are fresh: in exclusive mode until this table writes,
+// in shared mode for kRecheckNs after they were read.
 bool TableImpl::scan_natural(std::int64_t from, int direction, std::int64_t& found_at) {
   found_at = 0;
-  const std::int64_t rs = header_.record_size;
-  const std::int64_t per_chunk =
-      std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBytes) / rs);
   std::int64_t r = from;
   // The count is read again only when the walk passes the end known so far.
   if (direction > 0 && r > count_) refresh_count();
+  if (dbf_.reads_mapped()) {
+    while (r >= 1 && r <= count_) {
+      if (!read_row(r, scratch_)) return false;
+      const int v = visible(scratch_.data(), r);
+      if (v < 0) return false;
+      if (v == 1) {
+        found_at = r;
+        row_.swap(scratch_);
+        return position(r);
+      }
+      r += direction;
+      if (direction > 0 && r > count_) refresh_count();
+    }
+    return true;
+  }
+  const std::int64_t rs = header_.record_size;
+  std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBytes) / rs);
   while (r >= 1 && r <= count_) {
     if (r < ahead_first_ || r > ahead_last_ ||
         (shared() && steady_ns() - ahead_time_ >= kRecheckNs)) {
       const std::int64_t first = direction > 0 ? r : std::max<std::int64_t>(1, r - per_chunk + 1);
       const std::int64_t last = direction > 0 ? std::min(count_, r + per_chunk - 1) : r;
       drop_read_ahead();
-      if (!read_rows(first, last, ahead_)) return false;
+      if (!read_rows(first, last, ahead_)) {
+        // A chunk the file no longer holds whole (cut short by another program) is read
+        // again a row at a time: the rows it still holds are walked, and the first one
+        // gone is the one reported.
+        if (first == last) return false;
+        per_chunk = 1;
+        continue;
+      }
       ahead_first_ = first;
       ahead_last_ = last;
       if (shared()) ahead_time_ = steady_ns();
