@@ -141,7 +141,9 @@ TEST_F(Damage, TableCutShortWhileOpen) {
     for (int r = 1; r <= c.rows_left; ++r) {
       ASSERT_EQ(t->recno(), r);
       EXPECT_EQ(t->field(0).as_text(), pad(std::to_string(r * 111), 11));
-      if (r < c.rows_left) ASSERT_TRUE(t->skip(1)) << t->error().message;
+      if (r < c.rows_left) {
+        ASSERT_TRUE(t->skip(1)) << t->error().message;
+      }
     }
     EXPECT_FALSE(t->skip(1));
     EXPECT_EQ(t->error().fault, Fault::damaged);
