@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -94,24 +92,53 @@ bool VERDIR(std::string_view path) {
 std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
   constexpr std::size_t kListFrom = 16;  // siblings from which the parent is listed
   std::vector<bool> found(paths.size(), false);
-  std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> by_parent;
+  // Each folder text is split into its parent and its last name where it is written, so
+  // the many folders of an office cost no copy each; only a parent is converted to a
+  // Linux path, once for all of its folders.
+  struct Child {
+    std::string_view parent;  // with its trailing separator ("C:\DADOS\"), or empty
+    std::string_view name;
+    std::size_t index;
+  };
+  std::vector<Child> children;
+  children.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string folder = BAR_FORA(paths[i]);
-    const fs::path native = sys::to_native_path(folder);
-    const std::string name = native.filename().string();
-    if (folder.empty() || folder.back() == ':' || name.empty() || name == "." || name == "..") {
+    std::string_view folder = paths[i];
+    if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+      folder.remove_suffix(1);
+    const auto cut = folder.find_last_of("\\/");
+    const std::string_view name = cut == std::string_view::npos ? folder : folder.substr(cut + 1);
+    // A name that is not written as it is on disk (a drive, "." or "..", letters outside
+    // ASCII that change with the conversion of the code page) is looked up on its own.
+    const bool plain = !name.empty() && name != "." && name != ".." &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                         return static_cast<unsigned char>(c) < 0x80 && c != ':';
+                       });
+    if (!plain) {
       found[i] = VERDIR(paths[i]);
       continue;
     }
-    by_parent[native.parent_path().string()].emplace_back(i, name);
+    children.push_back({folder.substr(0, folder.size() - name.size()), name, i});
   }
-  for (const auto& [parent, children] : by_parent) {
-    std::unordered_set<std::string> listed;
-    if (children.size() >= kListFrom)
-      for (std::string& name : sys::subfolder_names(parent)) listed.insert(std::move(name));
+  std::sort(children.begin(), children.end(),
+            [](const Child& a, const Child& b) { return a.parent < b.parent; });
+  std::vector<std::string> listed;
+  for (auto group = children.begin(); group != children.end();) {
+    const auto group_end = std::find_if(group, children.end(),
+                                        [&](const Child& c) { return c.parent != group->parent; });
+    listed.clear();
+    if (group_end - group >= static_cast<std::ptrdiff_t>(kListFrom)) {
+      listed = sys::subfolder_names(group->parent.empty() ? std::string()
+                                                          : sys::to_native_path(group->parent));
+      std::sort(listed.begin(), listed.end());
+    }
     // A name not listed as written (another case, a link, a parent not readable) is
     // looked up as VERDIR does.
-    for (const auto& [i, name] : children) found[i] = listed.contains(name) || VERDIR(paths[i]);
+    for (; group != group_end; ++group)
+      found[group->index] =
+          std::binary_search(listed.begin(), listed.end(), group->name,
+                             [](std::string_view a, std::string_view b) { return a < b; }) ||
+          VERDIR(paths[group->index]);
   }
   return found;
 }
