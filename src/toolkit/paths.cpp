@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,6 +91,39 @@ bool VERDIR(std::string_view path) {
   return found != written && fs::is_directory(found, ec);
 }
 
+namespace {
+
+// The names of a folder's subfolders, for looking many names up: open addressing over
+// the listed names, so a listing of thousands costs no node and no sort.
+class NameSet {
+ public:
+  explicit NameSet(std::vector<std::string> names) : names_(std::move(names)) {
+    std::size_t size = 16;
+    while (size < 2 * names_.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+    for (std::size_t n = 0; n < names_.size(); ++n) {
+      std::size_t at = slot_of(names_[n]);
+      while (slots_[at] != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = n;
+    }
+  }
+  bool contains(std::string_view name) const {
+    for (std::size_t at = slot_of(name); slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1))
+      if (names_[slots_[at]] == name) return true;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  std::size_t slot_of(std::string_view name) const {
+    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+  }
+  std::vector<std::string> names_;
+  std::vector<std::size_t> slots_;  // index into names_, or kEmpty
+};
+
+}  // namespace
+
 std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
   constexpr std::size_t kListFrom = 16;  // siblings from which the parent is listed
   std::vector<bool> found(paths.size(), false);
@@ -96,12 +131,12 @@ std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
   // the many folders of an office cost no copy each; only a parent is converted to a
   // Linux path, once for all of its folders.
   struct Child {
-    std::string_view parent;  // with its trailing separator ("C:\DADOS\"), or empty
     std::string_view name;
     std::size_t index;
   };
-  std::vector<Child> children;
-  children.reserve(paths.size());
+  std::unordered_map<std::string_view, std::size_t> group_of;  // parent -> its group
+  std::vector<std::string_view> parents;  // with the trailing separator ("C:\DADOS\"), or empty
+  std::vector<std::vector<Child>> groups;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     std::string_view folder = paths[i];
     if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
@@ -118,27 +153,24 @@ std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
       found[i] = VERDIR(paths[i]);
       continue;
     }
-    children.push_back({folder.substr(0, folder.size() - name.size()), name, i});
-  }
-  std::sort(children.begin(), children.end(),
-            [](const Child& a, const Child& b) { return a.parent < b.parent; });
-  std::vector<std::string> listed;
-  for (auto group = children.begin(); group != children.end();) {
-    const auto group_end = std::find_if(group, children.end(),
-                                        [&](const Child& c) { return c.parent != group->parent; });
-    listed.clear();
-    if (group_end - group >= static_cast<std::ptrdiff_t>(kListFrom)) {
-      listed = sys::subfolder_names(group->parent.empty() ? std::string()
-                                                          : sys::to_native_path(group->parent));
-      std::sort(listed.begin(), listed.end());
+    const std::string_view parent = folder.substr(0, folder.size() - name.size());
+    const auto [at, added] = group_of.try_emplace(parent, groups.size());
+    if (added) {
+      parents.push_back(parent);
+      groups.emplace_back();
     }
+    groups[at->second].push_back({name, i});
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const NameSet listed(groups[g].size() < kListFrom
+                             ? std::vector<std::string>()
+                             : sys::subfolder_names(parents[g].empty()
+                                                        ? std::string()
+                                                        : sys::to_native_path(parents[g])));
     // A name not listed as written (another case, a link, a parent not readable) is
     // looked up as VERDIR does.
-    for (; group != group_end; ++group)
-      found[group->index] =
-          std::binary_search(listed.begin(), listed.end(), group->name,
-                             [](std::string_view a, std::string_view b) { return a < b; }) ||
-          VERDIR(paths[group->index]);
+    for (const Child& c : groups[g])
+      found[c.index] = listed.contains(c.name) || VERDIR(paths[c.index]);
   }
   return found;
 }
