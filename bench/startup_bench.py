@@ -1,73 +1,132 @@
 #!/usr/bin/python3
 """Start-up to the main menu, an empty data folder against one with 10,000 taxpayers.
 
-Runs kv2024 in tmux as the shell's tmux tests do (tests/common/kvtmux.py) and
-times each start from launching the program to the main menu bar on the screen. First
-on a fresh data folder (its first start creates the tables), then on the same folder
-after startup_fill put the taxpayers into every year table and as many folders into
-the terminal's folder list. Each case: the first start, then the median of the next
-starts. Prints the times, the ratio of the two steady starts and the load average.
+Starts kv2024 on a terminal of its own (a pseudo-terminal of 80x27, as the shell's tmux
+tests give it) and reads what it writes there as it writes it: a start is timed from the
+launch of the process to the moment the last cell of the main menu bar has been written,
+with no screen polled in between. The program is then ended from the menu (Alt+T, "s"),
+untimed. First on a fresh data folder (its first start creates the tables), then on the
+same folder after startup_fill put the taxpayers into every year table and as many
+folders into the terminal's folder list. Each case: the first start, then min, median and
+max of the next starts. Prints the times, the ratio of the two steady medians and the load
+average before and after.
 
 Usage: startup_bench.py <kv2024> <shipped tables folder> <startup_fill> [taxpayers] [runs]
 """
+import fcntl
 import os
+import pty
+import re
+import select
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "common"))
-import kvtmux as shell  # noqa: E402
+ROWS, COLS = 27, 80
+# The menu bar as the screen shows it, without its spaces: the program may move the
+# cursor over blank cells instead of writing them.
+MENU = "DeclaraçãoOpçõesSelecãoImpressãoEnviap/IRPFCópiadeSegurançaFim".encode()
+LEAVE_QUESTION = "Confirmasaídadoprograma?".encode()
+CONTROL = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(\x07|\x1b\\)|[()*+].|[@-Z\\-_]|.)"
+                     rb"|[\x00-\x20\x7f]")
 
 
-def start_once(tmux, data, name):
+class Failure(Exception):
+    pass
+
+
+def visible(raw):
+    """The characters written, without control sequences and blanks."""
+    return CONTROL.sub(b"", raw)
+
+
+def read_until(fd, raw, marker, deadline):
+    """Reads the program's output until the marker shows; returns the output and the time
+    the read that completed it came back."""
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Failure(f"no {marker.decode()!r} on the screen")
+        ready, _, _ = select.select([fd], [], [], left)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            chunk = b""
+        at = time.monotonic()
+        if not chunk:
+            raise Failure(f"the program ended before {marker.decode()!r}:\n{visible(raw)[-400:]}")
+        raw += chunk
+        if marker in visible(raw[-8192:]):
+            return raw, at
+
+
+def start_once(program, env, folder):
     before = time.monotonic()
-    status = tmux.start(name, data)
-    deadline = before + 120
-    while time.monotonic() < deadline:
-        if shell.MENU_LINE in tmux.screen(name):
-            break
-        time.sleep(0.005)
-    else:
-        raise shell.Failure(f"no main menu:\n{tmux.screen(name)}")
-    seconds = time.monotonic() - before
-    shell.leave(tmux, name, status)
-    tmux.run("kill-session", "-t", name, check=False)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execve(program, [program], env)
+    try:
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        raw, shown = read_until(fd, b"", MENU, before + 120)
+        seconds = shown - before
+        os.write(fd, b"\x1bt")
+        raw, _ = read_until(fd, raw, LEAVE_QUESTION, time.monotonic() + 60)
+        os.write(fd, b"s")
+        while True:  # what is left of the output, until the program has gone
+            try:
+                if not os.read(fd, 65536):
+                    break
+            except OSError:
+                break
+    finally:
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise Failure(f"the program ended with status {os.waitstatus_to_exitcode(status)}")
     return seconds
 
 
-def starts(tmux, data, label, runs):
-    first = start_once(tmux, data, f"{label}0")
-    rest = [start_once(tmux, data, f"{label}{i}") for i in range(1, runs + 1)]
-    print(f"{label:>10}: first start {first:6.3f} s, then median {statistics.median(rest):6.3f} s "
-          f"({', '.join(f'{r:.3f}' for r in rest)})")
-    return statistics.median(rest)
+def starts(program, env, folder, label, runs):
+    first = start_once(program, env, folder)
+    rest = [start_once(program, env, folder) for _ in range(runs)]
+    print(f"{label:>10}: first start {first * 1000:7.1f} ms, then min {min(rest) * 1000:6.1f}, "
+          f"median {statistics.median(rest) * 1000:6.1f}, max {max(rest) * 1000:6.1f} ms "
+          f"({runs} starts)")
+    return rest
 
 
 def main():
     program, shipped, fill = (os.path.abspath(a) for a in sys.argv[1:4])
     taxpayers = int(sys.argv[4]) if len(sys.argv) > 4 else 10000
-    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 5
-    print("load average before:", " ".join(f"{v:.2f}" for v in os.getloadavg()))
+    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 30
+    print("load average before:", open("/proc/loadavg").read().strip())
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "dados")
         os.makedirs(data)
         os.makedirs(os.path.join(tmp, "home"))
-        tmux = shell.Tmux(tmp, program, shipped)
-        try:
-            empty = starts(tmux, data, "empty", runs)
-            folders = os.path.join(tmp, "pastas")
-            names = [os.path.join(folders, f"C{i:05d}") for i in range(taxpayers)]
-            for name in names:
-                os.makedirs(name)
-            subprocess.run([fill, data, str(taxpayers)], input="\n".join(names) + "\n",
-                           text=True, check=True)
-            full = starts(tmux, data, f"{taxpayers}", runs)
-        finally:
-            tmux.kill()
-    print(f"ratio {full / empty:.2f}")
-    print("load average after:", " ".join(f"{v:.2f}" for v in os.getloadavg()))
+        env = {k: v for k, v in os.environ.items() if k != "TERMINAL"}
+        env.update({"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "DIR2024": data,
+                    "KV_ROOT": os.path.join(tmp, "drives"),
+                    "KV_KEYFILE": os.path.join(tmp, "chave.key"),
+                    "HOME": os.path.join(tmp, "home"), "KV_SHIPPED": shipped})
+        empty = starts(program, env, tmp, "empty", runs)
+        folders = os.path.join(tmp, "pastas")
+        names = [os.path.join(folders, f"C{i:05d}") for i in range(taxpayers)]
+        for name in names:
+            os.makedirs(name)
+        subprocess.run([fill, data, str(taxpayers)], input="\n".join(names) + "\n",
+                       text=True, check=True)
+        full = starts(program, env, tmp, f"{taxpayers}", runs)
+    print(f"ratio of the medians {statistics.median(full) / statistics.median(empty):.2f}, "
+          f"of the minimums {min(full) / min(empty):.2f}")
+    print("load average after:", open("/proc/loadavg").read().strip())
     return 0
 
 

@@ -468,13 +468,19 @@ bool startup_check() {
   if (!ABERTURA(50, true)) return false;
   dbf::Table* list = ws.current();
   // Every row is looked at once, so in the order of the file (read ahead in chunks), and
-  // the folders are looked for all together.
+  // the folders are looked for all together. The folder field is found once, and each
+  // folder text is trimmed where it was read.
   list->set_order(0);
+  const int folder_field = list->field_index("DIRETOR");
+  if (folder_field < 0) throw RtError(cp850("Campo não existe: ") + "DIRETOR");
   std::vector<std::int64_t> rows;
   std::vector<std::string> folders;
   for (list->go_top(); !list->eof(); list->skip(1)) {
     rows.push_back(list->recno());
-    folders.push_back(BAR_DIR(TRIM(list->get("DIRETOR").as_text())));
+    Value folder = list->field(folder_field);
+    std::string& text = folder.as_text();
+    text.erase(text.find_last_not_of(' ') + 1);
+    folders.push_back(BAR_DIR(text));
   }
   const std::vector<bool> present = VERDIR_ALL(folders);
   for (std::size_t i = 0; i < rows.size(); ++i) {

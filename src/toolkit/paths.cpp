@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <string>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,27 +91,86 @@ bool VERDIR(std::string_view path) {
   return found != written && fs::is_directory(found, ec);
 }
 
+namespace {
+
+// The names of a folder's subfolders, for looking many names up: open addressing over
+// the listed names, so a listing of thousands costs no node and no sort.
+class NameSet {
+ public:
+  explicit NameSet(std::vector<std::string> names) : names_(std::move(names)) {
+    std::size_t size = 16;
+    while (size < 2 * names_.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+    for (std::size_t n = 0; n < names_.size(); ++n) {
+      std::size_t at = slot_of(names_[n]);
+      while (slots_[at] != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = n;
+    }
+  }
+  bool contains(std::string_view name) const {
+    for (std::size_t at = slot_of(name); slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1))
+      if (names_[slots_[at]] == name) return true;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  std::size_t slot_of(std::string_view name) const {
+    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+  }
+  std::vector<std::string> names_;
+  std::vector<std::size_t> slots_;  // index into names_, or kEmpty
+};
+
+}  // namespace
+
 std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
   constexpr std::size_t kListFrom = 16;  // siblings from which the parent is listed
   std::vector<bool> found(paths.size(), false);
-  std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> by_parent;
+  // Each folder text is split into its parent and its last name where it is written, so
+  // the many folders of an office cost no copy each; only a parent is converted to a
+  // Linux path, once for all of its folders.
+  struct Child {
+    std::string_view name;
+    std::size_t index;
+  };
+  std::unordered_map<std::string_view, std::size_t> group_of;  // parent -> its group
+  std::vector<std::string_view> parents;  // with the trailing separator ("C:\DADOS\"), or empty
+  std::vector<std::vector<Child>> groups;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string folder = BAR_FORA(paths[i]);
-    const fs::path native = sys::to_native_path(folder);
-    const std::string name = native.filename().string();
-    if (folder.empty() || folder.back() == ':' || name.empty() || name == "." || name == "..") {
+    std::string_view folder = paths[i];
+    if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+      folder.remove_suffix(1);
+    const auto cut = folder.find_last_of("\\/");
+    const std::string_view name = cut == std::string_view::npos ? folder : folder.substr(cut + 1);
+    // A name that is not written as it is on disk (a drive, "." or "..", letters outside
+    // ASCII that change with the conversion of the code page) is looked up on its own.
+    const bool plain = !name.empty() && name != "." && name != ".." &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                         return static_cast<unsigned char>(c) < 0x80 && c != ':';
+                       });
+    if (!plain) {
       found[i] = VERDIR(paths[i]);
       continue;
     }
-    by_parent[native.parent_path().string()].emplace_back(i, name);
+    const std::string_view parent = folder.substr(0, folder.size() - name.size());
+    const auto [at, added] = group_of.try_emplace(parent, groups.size());
+    if (added) {
+      parents.push_back(parent);
+      groups.emplace_back();
+    }
+    groups[at->second].push_back({name, i});
   }
-  for (const auto& [parent, children] : by_parent) {
-    std::unordered_set<std::string> listed;
-    if (children.size() >= kListFrom)
-      for (std::string& name : sys::subfolder_names(parent)) listed.insert(std::move(name));
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const NameSet listed(groups[g].size() < kListFrom
+                             ? std::vector<std::string>()
+                             : sys::subfolder_names(parents[g].empty()
+                                                        ? std::string()
+                                                        : sys::to_native_path(parents[g])));
     // A name not listed as written (another case, a link, a parent not readable) is
     // looked up as VERDIR does.
-    for (const auto& [i, name] : children) found[i] = listed.contains(name) || VERDIR(paths[i]);
+    for (const Child& c : groups[g])
+      found[c.index] = listed.contains(c.name) || VERDIR(paths[c.index]);
   }
   return found;
 }

@@ -62,6 +62,55 @@ TEST_F(DriveTest, FolderExists) {
   for (const auto& c : kCases) EXPECT_EQ(VERDIR(c.path), c.exists) << c.path;
 }
 
+// A list as an office's folder list holds it: many folders of one parent (listed once)
+// beside names the listing cannot answer as written, each of which must still be found
+// or missed exactly as VERDIR finds or misses it alone.
+TEST_F(DriveTest, FoldersOfAListFoundTogether) {
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    fs::create_directories(root + "/P/" + name);
+    cases.push_back({"C:\\P\\" + name + "\\", true});
+  }
+  fs::create_directories(root + "/P/Misto");
+  fs::create_directories(root + "/P/Ação");
+  fs::create_directories(root + "/Q/A");
+  fs::create_directory_symlink(root + "/Q/A", root + "/P/ELO");
+  sys::testing::write_text(root + "/P/ARQ", "x");
+  const std::vector<Case> kOthers = {
+      {"C:\\P\\F1", true},             // no trailing separator
+      {"C:\\P\\F99\\", false},         // not there
+      {"C:\\P\\MISTO\\", true},        // another case on disk
+      {cp850("C:\\P\\Ação\\"), true},  // a name outside ASCII
+      {cp850("C:\\P\\Acao\\"), false},
+      {"C:\\P\\ELO\\", true},   // a link to a folder
+      {"C:\\P\\ARQ\\", false},  // a file, not a folder
+      {"C:\\P\\..\\", true},
+      {"C:\\P\\.\\", true},
+      {root + "/P/F3/", true},  // a Linux folder of the same parent
+      {root + "/P/F98/", false},
+      {"C:\\Q\\A\\", true},  // a parent with few folders
+      {"C:\\Q\\B\\", false},
+      {"C:\\Q\\F5\\", false},  // a name of the listed parent, under another one
+      {"C:\\", true},
+      {"C:", true},
+      {"", false},
+  };
+  cases.insert(cases.begin() + 7, kOthers.begin(), kOthers.end());
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(c.path);
+  const std::vector<bool> found = VERDIR_ALL(paths);
+  ASSERT_EQ(found.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(found[i], cases[i].exists) << cases[i].path;
+    EXPECT_EQ(found[i], VERDIR(cases[i].path)) << cases[i].path;
+  }
+}
+
 TEST_F(DriveTest, FileListsAndSizes) {
   fs::create_directories(root + "/D");
   sys::testing::write_text(root + "/D/imp0124.dbf", std::string(100, 'x'));
