@@ -95,6 +95,21 @@ def scenario_reindex_repairs(tmux, data):
         raise kvtmux.Failure("the repaired configuration table differs from the one before")
 
 
+def selection_tells(tmux, data, text):
+    """Starts the program and opens the selection: a box with text names the totals table
+    IMP0124.DBF, and after its OK the selection waits. Returns the program's status file."""
+    import workspace_tmux_test as ws
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", text, timeout=30)
+    if "IMP0124.DBF" not in tmux.screen("kv"):
+        raise kvtmux.Failure(f"the box does not name the table:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    return status
+
+
 def scenario_damaged_journal(tmux, data):
     import workspace_tmux_test as ws
     status = tmux.start("kv", data)
@@ -111,15 +126,8 @@ def scenario_damaged_journal(tmux, data):
     journal = os.path.join(data, "IMP0124.JNL")
     with open(journal, "wb") as f:
         f.write(b"KVJ2\nIMP0124.DBF\n123\n" + ws.ANA.encode() + b"\n1\n")
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
     # The selection finishes the journals first: it says so, and goes on.
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "danificado", timeout=30)
-    if "IMP0124.DBF" not in tmux.screen("kv"):
-        raise kvtmux.Failure(f"the box does not name the table:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    status = selection_tells(tmux, data, "danificado")
     # The copy-in of the taxpayer stops at the table.
     ws.choose(tmux, "kv", ws.ANA)
     tmux.wait_for("kv", "danificado", timeout=30)
@@ -176,14 +184,7 @@ def scenario_restore_after_cut_save(tmux, data):
         f.write(backup)
     for bag in glob.glob(os.path.join(data, "IMP0124*.cdx")):
         os.remove(bag)
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "não foi aplicado", timeout=30)
-    if "IMP0124.DBF" not in tmux.screen("kv"):
-        raise kvtmux.Failure(f"the box does not name the table:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    status = selection_tells(tmux, data, "não foi aplicado")
     after = sorted(r["CPF"] for r in ws.rows(data, "01"))
     if after != before:
         raise kvtmux.Failure(f"the totals rows were {before}, now {after}")
