@@ -35,8 +35,6 @@ namespace {
 
 bool in_range(int v, int low, int high) { return v >= low && v <= high; }
 std::string box(std::string_view utf8) { return cp1252(utf8); }
-// An amount inside a sentence: thousands points and decimal comma, no leading blanks.
-std::string amount_text(double v) { return ALLTRIM(TRANSFORM(Value(v), "@E 999,999,999.99")); }
 
 // The edited value goes through MGETVAR for the checks that write the field they are given.
 void to_mgetvar(const CellEdit& edit) { put_value("MGETVAR", edit.value); }

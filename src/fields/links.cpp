@@ -32,8 +32,6 @@ namespace kv {
 namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
-// An amount inside a sentence: thousands points and decimal comma, no leading blanks.
-std::string amount_text(double v) { return ALLTRIM(TRANSFORM(Value(v), "@E 999,999,999.99")); }
 
 constexpr int kHeirCode = 100;
 

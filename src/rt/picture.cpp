@@ -261,6 +261,8 @@ std::string TRANSFORM(const Value& v, std::string_view picture) {
   return TRANSFORM(v, parse_picture(picture));
 }
 
+std::string amount_text(double v) { return ALLTRIM(TRANSFORM(Value(v), "@E 999,999,999.99")); }
+
 std::string TRANSFORM(const Value& v, const Picture& pic) {
   switch (v.type()) {
     case Value::Type::text: return apply_scroll(format_text(v.as_text(), pic), pic);

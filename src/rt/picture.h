@@ -66,6 +66,10 @@ Picture parse_picture(std::string_view picture);
 std::string TRANSFORM(const Value& v, std::string_view picture);
 std::string TRANSFORM(const Value& v, const Picture& picture);
 
+// An amount inside a sentence: thousands points and decimal comma, no leading blanks
+// ("1.234,50").
+std::string amount_text(double v);
+
 // The character that typing c at a position of template character m stores, or nullopt
 // when m refuses it (9 takes digits, and for numbers also sign and point; A letters; N
 // letters and digits; ! upper-cases; L and Y take T/F/Y/N/S and store T/F or Y/N).

@@ -370,7 +370,7 @@ void check_payments(Recorder& r, const RunState& state) {
     const int code = static_cast<int>(row.num("I6_3"));
     if (code == 50) {
       // Rows a posting transfer made: they go, and a finding tells what went.
-      r.MARCAERRO(99, "Retirado o pagamento cod. 50 de R$ " + trimmed_str(row.num("I6_4"), 12, 2) +
+      r.MARCAERRO(99, "Retirado o pagamento cod. 50 de R$ " + amount_text(row.num("I6_4")) +
                           " (" + LEFT(row.txt("I6_1"), 30) + ")",
                   uncounted, {4, 0, 43, 0});
       static_cast<void>(row.table().delete_row());  // the copy is held exclusively

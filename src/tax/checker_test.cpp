@@ -114,7 +114,7 @@ TEST_F(CheckerTest, PaymentsAndTheRemovedTransferRows) {
   check();
   const std::vector<Found> expected = {
       {61, "CNPJ incompleto do beneficiario do pagamento cod. 01", 4, 1, 43},
-      {99, "Retirado o pagamento cod. 50 de R$ 1234.50 (LANCAMENTO)", 4, 0, 43},
+      {99, "Retirado o pagamento cod. 50 de R$ 1.234,50 (LANCAMENTO)", 4, 0, 43},
       {18, "Pagamento sem nome do beneficiario", 4, 3, 43},
       {35, "Pensao alimenticia sem o numero do alimentando", 4, 3, 43},
   };
