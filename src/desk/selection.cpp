@@ -255,6 +255,7 @@ void run_window(int first_menu) {
   d.set_leave(Leave::stay);
   d.set_leaving(false);
   declaration_menu_loop(first_menu);
+  MENS();  // the page keys named between pages leave the status line with the window
   toolkit_terminal().scroll(term::Rect{});
   LIMPA_SET();
   LDLGCLOSE();

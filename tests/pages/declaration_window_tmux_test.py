@@ -33,6 +33,7 @@ def leave_to_selection(tmux):
     """Alt+T leaves the declaration saving; the selection comes back and takes the CPF."""
     tmux.send("kv", "M-t")
     tmux.wait_for("kv", SELECTION_KEYS)
+    tmux.wait_gone("kv", PAGE_KEYS)  # the page keys leave the status line with the window
     tmux.run("send-keys", "-t", "kv", "-l", "111")
     try:
         tmux.wait_for("kv", "111.982.247-25", timeout=5.0)
