@@ -5,6 +5,7 @@
 #include "fields/identification.h"
 
 #include "fields/codetable.h"
+#include "fields/limits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,13 +47,7 @@ void show_at(int row, int col, std::string_view text) {
                        std::string(text));
 }
 
-const char* const kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
-                               "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
-                               "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
-bool is_state(std::string_view uf) {
-  const std::string u = UPPER(ALLTRIM(uf));
-  return std::find(std::begin(kStates), std::end(kStates), u) != std::end(kStates);
-}
+bool is_state(std::string_view uf) { return is_state_code(UPPER(ALLTRIM(uf))); }
 
 // The look-up list of a field, opened over the table the caller prepared.
 void lookup_list(std::string_view field, int caller_area) {

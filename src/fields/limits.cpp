@@ -124,9 +124,6 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
 namespace {
 
 constexpr int kFunds = 75;
-constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
-                                        "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
-                                        "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
 
 // Paints a text (CP850) at a position of the page frame.
 void show_at(int dr, int dc, std::string_view cp850_text) {
@@ -136,9 +133,16 @@ void show_at(int dr, int dc, std::string_view cp850_text) {
 
 }  // namespace
 
+bool is_state_code(std::string_view uf) {
+  static constexpr std::string_view kStates[] = {
+      "AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+      "PB", "PR", "PE", "PI", "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
+  return std::find(std::begin(kStates), std::end(kStates), uf) != std::end(kStates);
+}
+
 bool VEEST(std::string_view uf, std::string_view city_var, int level) {
   const std::string state = UPPER(ALLTRIM(uf));
-  if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) {
+  if (!is_state_code(state)) {
     error("Informe a Sigla do Estado");
     return false;
   }

@@ -20,6 +20,9 @@ double LIMIT3(double value, int kind, std::string_view cpf);
 // one, picked from the state's list when it is not found; the fund's CNPJ goes to CNJPDOA.
 bool VEEST(std::string_view uf, std::string_view city_var, int level);
 
+// Whether uf is one of the 27 federation units' codes, exactly as given ("SP", not " sp").
+bool is_state_code(std::string_view uf);
+
 // The 20% option of the rural result page: "S" warns that the losses are no longer
 // compensated; either answer recomputes the result.
 bool OPTOU20(std::string_view answer);

@@ -12,6 +12,7 @@
 #include "toolkit/transliteration.h"
 #include "fields/codetable.h"
 #include "fields/identification.h"
+#include "fields/limits.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -73,13 +74,6 @@ std::string printable_element(std::string_view answer, const AnswerElement& e) {
   return cp1252_to_cp850(ALLTRIM(kept).substr(0, e.width));
 }
 
-// The 27 federation units: a state the answer names must be one of them.
-constexpr std::string_view kStates[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
-                                        "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
-                                        "RN", "RS", "RJ", "RO", "RR", "SC", "SP", "SE", "TO"};
-bool known_state(std::string_view uf) {
-  return std::find(std::begin(kStates), std::end(kStates), uf) != std::end(kStates);
-}
 
 // A host name with an optional port: letters, digits, dots, hyphens and one colon.
 bool plain_host(const std::string& host) {
@@ -161,7 +155,7 @@ std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view dis
     error_box("Problemas na busca do CEP!");
     return {};
   }
-  if (!known_state(parts[1])) {
+  if (!is_state_code(parts[1])) {  // a state the answer names must exist
     error_box({box("O serviço do CEP respondeu um estado desconhecido (") +
                    cp850_to_cp1252(parts[1]) + ").",
                box("O endereço não foi alterado.")});
