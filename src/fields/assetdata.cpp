@@ -27,6 +27,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
+#include "tax/checker.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
@@ -520,25 +521,12 @@ bool VEJA_IMOV(int mode) {
 }
 
 void CONFIR_IMO() {
-  auto filled = [](std::string_view f) {
-    dbf::Table* t = assets();
-    return t != nullptr && !EMPTY(t->get(f));
-  };
-  const bool address = filled("ENDEIMO") && filled("NUMIMO") && filled("BAIRIMO") &&
-                       filled("MUNICIMO") && filled("AREAIMO") && filled("UNIDADE");
-  const bool registry = row_text("REGISTRO") != "S" || (filled("CARTORIO") && filled("MATRICU"));
   const int code = static_cast<int>(VAL(row_text("GRPO") + row_text("CODB")));
-  bool complete = false;
-  if (row_text("I7_7") == "S")
-    complete = address && filled("LIVRORG") && filled("DATA_IMO");
-  else if (code == 117)
-    complete = address;
-  else if (code == 114)
-    complete = address && filled("REG_NIRF") && filled("DATA_IMO");
-  else if (code == 116)
-    complete = address && filled("DATA_IMO");
-  else
-    complete = address && registry && filled("REG_IPTU") && filled("DATA_IMO");
+  const bool complete =
+      tax::real_estate_complete(code, row_text("REGISTRO"), row_text("I7_7"), [](const char* f) {
+        dbf::Table* t = assets();
+        return t != nullptr && !EMPTY(t->get(f));
+      });
   // The mark is the last step of the check: a refusal is shown by the write, and the row
   // keeps its earlier mark until the next check.
   static_cast<void>(write_marks({{"JA_FEZ", Value(complete ? "S" : "P")}}));

@@ -525,20 +525,6 @@ void check_rural(Recorder& r) {
   if (properties == 0) r.MARCAERRO(65, "", counted, {12, 1, 121, 1});
 }
 
-// The real-estate completeness rule (the same as the asset form's): the address and, by
-// the kind of property, its registrations and date.
-bool real_estate_complete(const CopyRow& row, int code) {
-  auto filled = [&](const char* f) { return !row.txt(f).empty() || row.num(f) != 0 || !row.date(f).empty(); };
-  const bool address = filled("ENDEIMO") && filled("NUMIMO") && filled("BAIRIMO") &&
-                       filled("MUNICIMO") && filled("AREAIMO") && filled("UNIDADE");
-  const bool registry = row.txt("REGISTRO") != "S" || (filled("CARTORIO") && filled("MATRICU"));
-  if (row.txt("I7_7") == "S") return address && filled("LIVRORG") && filled("DATA_IMO");
-  if (code == 117) return address;
-  if (code == 114) return address && filled("REG_NIRF") && filled("DATA_IMO");
-  if (code == 116) return address && filled("DATA_IMO");
-  return address && registry && filled("REG_IPTU") && filled("DATA_IMO");
-}
-
 bool in_ranges(int n, std::initializer_list<std::pair<int, int>> ranges) {
   for (const auto& [low, high] : ranges)
     if (n >= low && n <= high) return true;
@@ -546,6 +532,18 @@ bool in_ranges(int n, std::initializer_list<std::pair<int, int>> ranges) {
 }
 
 }  // namespace
+
+bool real_estate_complete(int code, std::string_view registered, std::string_view abroad,
+                          const std::function<bool(const char*)>& filled) {
+  const bool address = filled("ENDEIMO") && filled("NUMIMO") && filled("BAIRIMO") &&
+                       filled("MUNICIMO") && filled("AREAIMO") && filled("UNIDADE");
+  const bool registry = registered != "S" || (filled("CARTORIO") && filled("MATRICU"));
+  if (abroad == "S") return address && filled("LIVRORG") && filled("DATA_IMO");
+  if (code == 117) return address;
+  if (code == 114) return address && filled("REG_NIRF") && filled("DATA_IMO");
+  if (code == 116) return address && filled("DATA_IMO");
+  return address && registry && filled("REG_IPTU") && filled("DATA_IMO");
+}
 
 // ---- the message table and the recorder
 
@@ -708,7 +706,12 @@ void CONFER_BEM(int mode, Recorder& r, RunState& state) {
         r.MARCAERRO(99, "Verifique o valor de R$ 0,01 na Declaracao de Bens - Item " + item, counted, here(4));
     }
     std::string mark = row.txt("JA_FEZ");
-    if (n >= 101 && n <= 199) mark = real_estate_complete(row, n) ? "S" : "P";
+    if (n >= 101 && n <= 199)
+        mark = real_estate_complete(n, row.txt("REGISTRO"), row.txt("I7_7"), [&row](const char* f) {
+                 return !row.txt(f).empty() || row.num(f) != 0 || !row.date(f).empty();
+               })
+                   ? "S"
+                   : "P";
     const std::pair<const char*, const char*> registrations[] = {
         {"RENAVAM", "Obrigatorio colocar o nro do RENAVAM!"},
         {"REG_AVI", "Obrigatorio colocar o registro da Aeronave!"},

@@ -147,6 +147,13 @@ void CONFER_BEM(int mode, Recorder& recorder, RunState& state);
 // spouse or a dependant and no dependant's CPF is set; records the finding when it fires.
 bool PROC_DEP(Recorder& recorder, const RunState& state);
 
+// The real-estate completeness rule of an asset row (the asset form marks the row with
+// it, the checker reports it): the address and, by the kind of property, its
+// registrations and date. filled says whether a field of the row holds a value;
+// registered and abroad are the row's REGISTRO and I7_7.
+bool real_estate_complete(int code, std::string_view registered, std::string_view abroad,
+                          const std::function<bool(const char*)>& filled);
+
 // Every check over the open declaration, in the one order of the steps; the side effects
 // of a run (payments of code 50 removed, forbidden variable-income amounts cleared, the
 // spouse's CPF filled, the abroad marks) each leave a finding saying what was changed.
