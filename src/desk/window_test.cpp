@@ -240,6 +240,16 @@ class DeclarationWindow : public ShellTest {
     decl.put("TELA", Value(0));
     decl.put("LSAI", Value(false));
   }
+  // An empty dependants copy (work area 23), selected, as the window's copy-in leaves it.
+  void open_dependants_copy() {
+    const TableDef* def = table_structure(3);
+    ASSERT_NE(def, nullptr);
+    dbf::Error error;
+    const std::string file = (taxpayer / "TMP_0300.DBF").string();
+    ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
+    areas.select(23);
+    ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
+  }
   // The text of the message boxes shown while `run` runs, one Enter answering each.
   std::string boxes_of(int count, const std::function<void()>& run) {
     for (int i = 0; i < count; ++i) device.key(K_ENTER);
@@ -299,13 +309,7 @@ TEST_F(DeclarationWindow, MenuChoiceIsRefusedDuringACapitalGain) {
 
 TEST_F(DeclarationWindow, JointDeclarationHasNoSpousePage) {
   // A dependants copy with the spouse (code 11) under another CPF than CPFCONJU.
-  const TableDef* def = table_structure(3);
-  ASSERT_NE(def, nullptr);
-  dbf::Error error;
-  const std::string file = (taxpayer / "TMP_0300.DBF").string();
-  ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
-  areas.select(23);
-  ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
+  ASSERT_NO_FATAL_FAILURE(open_dependants_copy());
   ASSERT_TRUE(areas.current()->append_blank());
   ASSERT_TRUE(areas.current()->put("CODIDEPEN", Value(11)));
   ASSERT_TRUE(areas.current()->put("CPFDEPEN", Value("22222222222")));
@@ -324,13 +328,7 @@ TEST_F(DeclarationWindow, JointDeclarationHasNoSpousePage) {
 }
 
 TEST_F(DeclarationWindow, MenusBuiltAfterADependantIsTypedOfferHisItems) {
-  const TableDef* def = table_structure(3);
-  ASSERT_NE(def, nullptr);
-  dbf::Error error;
-  const std::string file = (taxpayer / "TMP_0300.DBF").string();
-  ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
-  areas.select(23);
-  ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
+  ASSERT_NO_FATAL_FAILURE(open_dependants_copy());
   auto gain_codes = [] {
     std::vector<int> bar = codes_of(top_bar_tree(current_menu_flags()));
     for (int& code : bar) code = code == 861 || code == 862 ? 86 : code;
