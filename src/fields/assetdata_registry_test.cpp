@@ -60,6 +60,15 @@ class PropertyRegistry : public test::CellRules {
   std::vector<std::string> panels;
 };
 
+// The panel of a property registered at "1 OFICIO", its registry rows labelled.
+constexpr const char* kRegisteredPanel = R"(
+│Area do imóvel     80,0 M2(S)ou Ha( )│
+│Registrado no cartório de imóveis? S │
+├─────────────────────────────────────┤
+│Nome cartório 1 OFICIO               │
+│Matricula                            │
+└─────────────────────────────────────┘)";
+
 TEST_F(PropertyRegistry, RegisteredPropertyShowsTheRegistryFieldsAtOnce) {
   set_registry("N");
   keep_panel_at_marker();
@@ -71,13 +80,7 @@ TEST_F(PropertyRegistry, RegisteredPropertyShowsTheRegistryFieldsAtOnce) {
   ASSERT_TRUE(VEJA_IMOV(4));
   EXPECT_TRUE(device.script_done());
   ASSERT_EQ(panels.size(), 1u);
-  EXPECT_EQ(panels[0], R"(
-│Area do imóvel     80,0 M2(S)ou Ha( )│
-│Registrado no cartório de imóveis? S │
-├─────────────────────────────────────┤
-│Nome cartório 1 OFICIO               │
-│Matricula                            │
-└─────────────────────────────────────┘)");
+  EXPECT_EQ(panels[0], kRegisteredPanel);
   EXPECT_EQ(TRIM(assets->get("REGISTRO").as_text()), "S");
   EXPECT_EQ(TRIM(assets->get("CARTORIO").as_text()), "1 OFICIO");
   EXPECT_EQ(TRIM(assets->get("MATRICU").as_text()), "MAT 123");
@@ -96,13 +99,7 @@ TEST_F(PropertyRegistry, PropertyNoLongerRegisteredDropsTheRegistryRows) {
   EXPECT_TRUE(device.script_done());
   ASSERT_EQ(panels.size(), 2u);
   // A registered property opens with its registry rows ...
-  EXPECT_EQ(panels[0], R"(
-│Area do imóvel     80,0 M2(S)ou Ha( )│
-│Registrado no cartório de imóveis? S │
-├─────────────────────────────────────┤
-│Nome cartório 1 OFICIO               │
-│Matricula                            │
-└─────────────────────────────────────┘)");
+  EXPECT_EQ(panels[0], kRegisteredPanel);
   // ... and without them the panel ends below the answer, the cells under the rows given
   // back.
   EXPECT_EQ(panels[1], R"(
