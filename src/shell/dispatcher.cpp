@@ -351,10 +351,6 @@ bool ENTRADA(std::string_view /*title*/, int mode) {
   if (mode != 1) return false;
   const bool worked = declaration_cycle && declaration_cycle();
   close_taxpayer_frame();
-  // The pages of the declaration window open their frames in the taxpayer frame's slot,
-  // which gives up what the taxpayer frame had saved: closing it cannot bring the main
-  // screen back. The main screen is painted again, as the main menu shows it.
-  draw_background_frame();
   return worked;
 }
 
