@@ -373,11 +373,7 @@ void bind_selection_keys(int code) {
   keys.bind(K_F1, with_key_line([] { GERAL5(); }));
   keys.bind(K_F2, with_key_line([] { GERAL1(); }));
   keys.bind(K_F3, with_key_line([] { GERAL4(); }));
-  // The folder list may change the current folder: the frame names the folder again.
-  keys.bind(K_F7, with_key_line([] {
-    MOS_DIR(1);
-    MOSTR_PAG(0);
-  }));
+  keys.bind(K_F7, with_key_line([] { MOS_DIR(1); }));
   keys.bind(K_F8, with_key_line([] { SO_ZUT(); }));
   if (code == 11) {
     keys.bind(K_F4, [](int) { DIRETO(); });
