@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "dbf/workspace.h"
-#include "export/export.h"
+#include "export/lcdpr.h"
 #include "grid/grid.h"
 #include "pages/pages.h"
 #include "rt/clock.h"

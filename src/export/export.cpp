@@ -14,9 +14,4 @@ bool PREPARA() {
   return false;
 }
 
-bool GERA_LCDPR() {
-  AVISOSN(cp1252("Opção ainda não disponível nesta versão: o arquivo do LCDPR"), AV_INFO);
-  return false;
-}
-
 }  // namespace kv

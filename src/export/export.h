@@ -1,5 +1,4 @@
-// Declaration export: the hand-over of the loaded declaration to the authority's program
-// and the digital rural cash book file (LCDPR).
+// Declaration export: the hand-over of the loaded declaration to the authority's program.
 #pragma once
 
 namespace kv {
@@ -7,8 +6,5 @@ namespace kv {
 // The whole hand-over for the taxpayer whose declaration values are loaded; false when it
 // did not happen.
 [[nodiscard]] bool PREPARA();
-// Writes the LCDPR file of the open declaration; false when a check failed (its message
-// was shown) or the file could not be written.
-[[nodiscard]] bool GERA_LCDPR();
 
 }  // namespace kv

@@ -1,0 +1,8 @@
+// Not built yet: these sections of the declaration document write nothing.
+#include "export/document.h"
+
+namespace kv {
+
+void write_assets_debts_estate() {}
+
+}  // namespace kv

@@ -1,0 +1,37 @@
+// Value writers of the exports: Brazilian number notation, quoted values, the
+// transliteration of free text, punctuation removal and the municipality code. Every
+// attribute of the authority's document is written through these, so escaping and number
+// formats live in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// The number in one of the export formats, trimmed and in double quotes; closing 1
+// appends ">", 2 appends "/>". Format 0 is money ("0,00" for zero, "." between thousands,
+// "," and two decimals); 1 whole number with thousands separators; 2 one decimal; 3 whole
+// number without separators; 5 two digits and six decimals, empty when zero; 6 three
+// digits and six decimals, empty when zero; 7 and 10 money, empty when zero; 9 five digits
+// with leading zeros.
+[[nodiscard]] std::string CONVNRO(double value, int closing = 0, int format = 0);
+// The text trimmed on both sides and quoted, then by closing: 0 nothing, 1 ">", 2 "/>",
+// 3 ": " (a JSON key), 4 "," + CR LF (a JSON value). Mode 0 keeps the text, 1 passes it
+// through CONVCAR, 2 writes a number below 10 with two digits. Empty rule 1 turns an empty
+// value into "...".
+[[nodiscard]] std::string POEASPAS(std::string_view text, int closing = 0, int mode = 0,
+                                   int empty_rule = 0);
+// Free text made safe for the document: an empty or blank text gives one blank, else the
+// text without trailing blanks, transliterated byte by byte (MATCAR).
+[[nodiscard]] std::string CONVCAR(std::string_view text);
+// Full stops, commas, slashes, backslashes and parentheses replaced by blanks (length kept).
+[[nodiscard]] std::string SEMPONTO(std::string_view text);
+// The municipality code of a name and state (NROMUNI), or a blank when neither
+// municipality table has it. Mode 1 opens and closes the tables itself.
+[[nodiscard]] std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode);
+
+// Appends ' name=' + an already quoted value (as CONVNRO and POEASPAS give it) to out.
+void put_attr(std::string& out, std::string_view name, std::string_view quoted);
+
+}  // namespace kv
