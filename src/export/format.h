@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/transliteration.h"  // CONVCAR, the free-text writer
+
 namespace kv {
 
 // The number in one of the export formats, trimmed and in double quotes; closing 1
@@ -22,9 +24,6 @@ namespace kv {
 // value into "...".
 [[nodiscard]] std::string POEASPAS(std::string_view text, int closing = 0, int mode = 0,
                                    int empty_rule = 0);
-// Free text made safe for the document: an empty or blank text gives one blank, else the
-// text without trailing blanks, transliterated byte by byte (MATCAR).
-[[nodiscard]] std::string CONVCAR(std::string_view text);
 // Full stops, commas, slashes, backslashes and parentheses replaced by blanks (length kept).
 [[nodiscard]] std::string SEMPONTO(std::string_view text);
 // The municipality code of a name and state (NROMUNI), or a blank when neither
