@@ -18,7 +18,6 @@
 #include "storage/docnum.h"
 #include "tax/values.h"
 #include "term/terminal.h"
-#include "toolkit/datetime.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -109,7 +108,12 @@ void close_element(std::string& out, std::string_view name) {
   out += '>';
 }
 
-std::string month_element(int month) { return LOWER(ALLTRIM(TRAZ_MES(month))); }
+std::string month_element(int month) {
+  static constexpr const char* kMonths[] = {"janeiro", "fevereiro", "marco",    "abril",
+                                            "maio",    "junho",     "julho",    "agosto",
+                                            "setembro", "outubro",  "novembro", "dezembro"};
+  return month >= 1 && month <= 12 ? kMonths[month - 1] : "";
+}
 
 std::string CountryNames::name(std::string_view code) {
   if (!read_) {
