@@ -37,10 +37,9 @@ constexpr int kIncome = 2, kDependants = 3;
 // and 99 alimony beneficiaries (98 resident), 100 heirs.
 constexpr int kAlimonyDependant = 97, kHeir = 100;
 
-// The text of a value that is written as it is stored (codes, numbers, e-mail): the
-// characters that would end the attribute or break the markup are written as entities,
-// control bytes as blanks, so no stored value can make the document ill-formed. Free
-// text goes through CONVCAR instead, which removes them.
+// A value written with its blanks, outside POEASPAS (which trims and escapes): the
+// characters with a meaning in the markup become references and control bytes blanks,
+// as POEASPAS does for every other value.
 std::string markup_safe(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -74,7 +73,7 @@ class Element {
   }
   // A stored value, as it is.
   Element& text(std::string_view name, std::string_view value) {
-    put_attr(out_, name, POEASPAS(markup_safe(value)));
+    put_attr(out_, name, POEASPAS(value));
     return *this;
   }
   // Free text, transliterated.
@@ -223,13 +222,13 @@ void write_document_start() {
 void IDENTIF() {
   std::string& out = export_work().TXTDECL;
   const auto attr = [&](std::string_view name, std::string_view value) {
-    put_attr(out, name, POEASPAS(markup_safe(value)));
+    put_attr(out, name, POEASPAS(value));
   };
   const std::string now = now_text();
   const char* result = "IAR";
   if (tax::num("I13_38") == 0) result = tax::num("I13_36") == 0 ? "SSI" : "IAP";
   const char* kind = is("DECFINAL", "S") ? "E" : is("DECSAIDA", "S") ? "S" : "A";
-  put_attr(out, "cpf", '"' + cpf_text(declaration().cpf()) + '"');
+  put_attr(out, "cpf", '"' + markup_safe(cpf_text(declaration().cpf())) + '"');
   attr("dataCriacao", now);
   attr("dataUltimoAcesso", now);
   attr("declaracaoRetificadora", is("RETIFICA", "S") ? "1" : "0");
