@@ -118,8 +118,8 @@ void end_tag(std::string_view name) {
   out += '>';
 }
 
-std::string txt(std::string_view name) { return tax::txt(name); }
-bool is(std::string_view name, std::string_view answer) { return tax::is(name, answer); }
+using tax::is;
+using tax::txt;
 
 // ---- the area code of the taxpayer's phone
 
@@ -204,8 +204,8 @@ void prepare_export_lists() {
     if (kind == "D") add_company_row(row, sums.dependants, sums.pension_thirteenth);
   });
   // The document's 13th-salary totals are the sums of the rows, whatever the values held.
-  tax::put("I4_01", sums.holder.thirteenth);
-  tax::put("I4_06", sums.dependants.thirteenth);
+  tax::put("I4_01", tax::cents(sums.holder.thirteenth));
+  tax::put("I4_06", tax::cents(sums.dependants.thirteenth));
 }
 
 // ---- the frame and the identification
