@@ -154,11 +154,11 @@ MonthlySums::Income income_of_row(const CopyRow& row) {
 int carne_mode() { return static_cast<int>(num("CAL_AUTO")); }
 
 // The month's dependants' deduction: the dependants counted times the monthly amount per
-// dependant.
+// dependant, in cents, so that deductions typed to the cent compare equal to it.
 double dependants_deduction() {
   const ArrayRef per = array_value("NVALDEPEN");
   const double each = per && !per->empty() && (*per)[0].is_number() ? (*per)[0].as_number() : 0;
-  return export_work().NQT_DEPEND * each;
+  return tax::cents(export_work().NQT_DEPEND * each);
 }
 
 // One income row into the sums (carnê-leão modes 1 and 3).

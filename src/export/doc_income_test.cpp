@@ -188,9 +188,10 @@ TEST(IndividualIncome, MonthlyCarneLeaoModeSplitsDeductionsAndWritesOneAccountPe
   IncomeDoc f;
   f.set("CAL_AUTO", Value(2));
   f.set("TIPO_PF", Value("T"));
-  export_work().NQT_DEPEND = 1;  // 189,59 a month for the dependant
+  export_work().NQT_DEPEND = 3;  // 3 x 189,59 = 568,77 a month for the dependants
   f.row(12, {{"I2_101", Value(1000.0)}, {"I2_201", Value(20.0)}, {"I2_301", Value(30.0)},
-             {"I2_401", Value(500.0)}, {"I2_402", Value(100.0)}, {"I2_103", Value(400.0)}});
+             {"I2_401", Value(1000.0)}, {"I2_402", Value(100.0)}, {"I2_103", Value(400.0)},
+             {"I2_403", Value(568.77)}});
   // Income rows do not count in this mode.
   f.row(2, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_401", Value(9000.0)}});
   pugi::xml_document doc;
@@ -199,9 +200,11 @@ TEST(IndividualIncome, MonthlyCarneLeaoModeSplitsDeductionsAndWritesOneAccountPe
   EXPECT_STREQ(january.attribute("pessoaFisica").value(), "1.000,00");
   EXPECT_STREQ(january.attribute("exterior").value(), "20,00");
   EXPECT_STREQ(january.attribute("livroCaixa").value(), "30,00");
-  EXPECT_STREQ(january.attribute("previdencia").value(), "310,41") << "500 less 189,59";
+  EXPECT_STREQ(january.attribute("previdencia").value(), "431,23") << "1.000 less 568,77";
   EXPECT_STREQ(holder.child("fevereiro").attribute("previdencia").value(), "100,00")
       << "below the dependants' deduction: all social security";
+  EXPECT_STREQ(holder.child("marco").attribute("previdencia").value(), "0,00")
+      << "equal to the dependants' deduction: none is social security";
   EXPECT_STREQ(holder.attribute("totalPessoaFisica").value(), "1.400,00");
   const pugi::xml_node accounts = holder.child("contasAno");
   const pugi::xml_node item = accounts.child("janeiro").child("item");
