@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/doc_identification.h"
 #include "export/document.h"
 #include "export/format.h"
 #include "rt/date.h"
@@ -493,27 +494,6 @@ void FAZ_ACUMULADO(int side) {
 
 // ---- detail tables of exempt and exclusive income
 
-// The pension totals of the company-income rows that carry a serious-illness or pension
-// amount: the 13th salary of both sides together, and tax, 13th-salary tax and social
-// security of each side.
-struct PensionTotals {
-  double thirteenth = 0;
-  double tax13[2] = {}, tax[2] = {}, social_security[2] = {};  // 0 holder, 1 dependants
-};
-PensionTotals pension_totals() {
-  PensionTotals t;
-  each_row(kIncome, [&](const CopyRow& row) {
-    const std::string kind = row.txt("I1_1");
-    if ((kind != "J" && kind != "D") || row.num("I1_18") <= 0) return;
-    const int side = kind == "J" ? 0 : 1;
-    t.thirteenth += row.num("I1_7");
-    t.tax13[side] += row.num("I1_39");
-    t.tax[side] += row.num("I1_5");
-    t.social_security[side] += row.num("I1_6");
-  });
-  return t;
-}
-
 // ENCHEQUADRO: one item for each company, dependant or cumulative income row whose field
 // is above zero, in the layout of its detail table.
 void ENCHEQUADRO(std::string_view field, int layout) {
@@ -610,18 +590,19 @@ void detail_table(const DetailTable& t) {
 // their amount.
 void pension_table() {
   constexpr std::string_view kElement = "pensaoQuadroAuxiliar";
-  const PensionTotals p = pension_totals();
+  // The pension rows' totals of the company income, summed before the document started.
+  const CompanyIncomeTotals& p = company_income_totals();
   const double pension = num("I3_07");
   open_tag(kElement);
   attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos.ItemQuadroPensaoMolestiaGrave"));
-  attr("totais", money(pension + p.thirteenth));
-  attr("total13Salario", money(p.thirteenth));
-  attr("totalIRRF13SalarioDependentes", money(p.tax13[1]));
-  attr("totalIRRF13SalarioTitular", money(p.tax13[0]));
-  attr("totalIRRFDependentes", money(p.tax[1]));
-  attr("totalIRRFTitular", money(p.tax[0]));
-  attr("totalPrevidenciaOficialDependentes", money(p.social_security[1]));
-  attr("totalPrevidenciaOficialTitular", money(p.social_security[0]));
+  attr("totais", money(pension + p.pension_thirteenth));
+  attr("total13Salario", money(p.pension_thirteenth));
+  attr("totalIRRF13SalarioDependentes", money(p.dependants.pension_thirteenth_tax));
+  attr("totalIRRF13SalarioTitular", money(p.holder.pension_thirteenth_tax));
+  attr("totalIRRFDependentes", money(p.dependants.pension_withheld));
+  attr("totalIRRFTitular", money(p.holder.pension_withheld));
+  attr("totalPrevidenciaOficialDependentes", money(p.dependants.pension_social_security));
+  attr("totalPrevidenciaOficialTitular", money(p.holder.pension_social_security));
   attr("totalRendimento", money(pension));
   end_start_tag();
   if (pension > 0) ENCHEQUADRO("I1_18", 6);

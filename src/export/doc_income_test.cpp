@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "export/doc_identification.h"
 #include "export/document.h"
 #include "rt/date.h"
 #include "rt/runtime.h"
@@ -344,6 +345,8 @@ TEST(ExemptIncome, DetailTablesOfEachLayout) {
             {"I1_27", Value(1234567.5)}, {"I1_44", Value(90.0)}});
   // An income row of individuals is no detail of these tables.
   f.row(2, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_9", Value(999.0)}});
+  // The pension rows' totals come from the lists made before the document is written.
+  prepare_export_lists();
   const std::string text = f.written(write_exempt_income);
   EXPECT_EQ(text, expected("rendIsentos_layouts.xml"));
   pugi::xml_document doc;
