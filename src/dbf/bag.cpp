@@ -179,17 +179,27 @@ bool FolderLooks::look(const std::string& folder, FolderStamp& out) {
 }
 
 // The folder is looked at before the bag: a name changed after that look moves the stamp
-// the next look finds, so it is caught then.
+// the next look finds, so it is caught then. While the stamp last seen is too recent to
+// be trusted, the folder is not looked at again before it could be: the bag is looked
+// up alone, as it would be without the folder.
 bool Bag::still_at_path(FolderLooks& looks) {
   if (folder_.empty()) folder_ = folder_of(path_);
   FolderStamp now;
-  const bool looked = looks.look(folder_, now);
-  if (looked && folder_settled_ && now == folder_seen_) return true;
+  bool looked = false;
+  if (folder_settled_ || wall_ns() >= folder_settles_at_) {
+    looked = looks.look(folder_, now);
+    if (looked && folder_settled_ && now == folder_seen_) return true;
+  }
   folder_settled_ = false;
   if (!still_at_path()) return false;
-  folder_seen_ = now;
-  folder_settled_ =
-      looked && wall_ns() - std::max(now.modified_ns, now.changed_ns) > stamp_settled_ns;
+  if (looked) {
+    folder_seen_ = now;
+    const std::int64_t last = std::max(now.modified_ns, now.changed_ns);
+    folder_settled_ = wall_ns() - last > stamp_settled_ns;
+    folder_settles_at_ = last + stamp_settled_ns + 1;
+  } else if (wall_ns() >= folder_settles_at_) {
+    folder_settles_at_ = wall_ns() + stamp_settled_ns;  // the folder could not be examined
+  }
   return true;
 }
 
