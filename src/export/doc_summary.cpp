@@ -61,9 +61,14 @@ void put_free_text(std::string_view name, std::string_view value) {
   put_attr(doc(), name, POEASPAS(value, 0, 1));
 }
 void put_empty(std::string_view name) { put_attr(doc(), name, "\"\""); }
-// A CPF with its punctuation, blanks kept ("   .   .   -  " for a blank CPF).
-void put_cpf(std::string_view name, std::string_view digits11) {
-  const std::string padded = PADR(digits11, 11);
+// A CPF with its punctuation, blanks kept ("   .   .   -  " for a blank CPF). Written
+// past POEASPAS (which would trim the blanks away), so only its digits are taken and
+// nothing reaches the markup unescaped.
+void put_cpf(std::string_view name, std::string_view stored) {
+  std::string digits;
+  for (char c : stored)
+    if (c >= '0' && c <= '9') digits += c;
+  const std::string padded = PADR(digits, 11);
   put_attr(doc(), name, "\"" + TRANSFORM(Value(padded), "@R 999.999.999-99") + "\"");
 }
 // A date as dd/mm/yyyy, blanks kept for the empty date.

@@ -204,7 +204,7 @@ TEST_F(SummaryTest, SimplifiedFormCountsNoFundsNorIncentives) {
 
 TEST_F(SummaryTest, PaymentsWithPersonsCodesAndWarnings) {
   export_work().dependants = {{1, "JOAO FILHO", 3, "22233344405", ""},
-                              {2, "MARIA ALIMENTANDA", 98, "33344455506", ""}};
+                              {2, "MARIA ALIMENTANDA", 98, "333.444.555-06", ""}};  // kept formatted
   set("I13_13", Value(2000.0));
   pay("HOSPITAL SAO LUCAS", 10, 1500.50, 200, 0, "11.222.333/0001-81", "CONSULTAS & EXAMES");
   pay("", 10, 100);                                       // item 02: no beneficiary
