@@ -54,8 +54,12 @@ bool one_of(int code, std::initializer_list<int> codes) {
 
 // ---- attribute writers over put_attr
 void put_money(std::string_view name, double value) { put_attr(doc(), name, CONVNRO(value)); }
-void put_digits(std::string_view name, double value) { put_attr(doc(), name, CONVNRO(value, 0, 3)); }
-void put_text_attr(std::string_view name, std::string_view value) { put_attr(doc(), name, POEASPAS(value)); }
+void put_digits(std::string_view name, double value) {
+  put_attr(doc(), name, CONVNRO(value, 0, 3));
+}
+void put_text_attr(std::string_view name, std::string_view value) {
+  put_attr(doc(), name, POEASPAS(value));
+}
 // Free text, transliterated.
 void put_free_text(std::string_view name, std::string_view value) {
   put_attr(doc(), name, POEASPAS(value, 0, 1));
@@ -72,7 +76,9 @@ void put_cpf(std::string_view name, std::string_view stored) {
   put_attr(doc(), name, "\"" + TRANSFORM(Value(padded), "@R 999.999.999-99") + "\"");
 }
 // A date as dd/mm/yyyy, blanks kept for the empty date.
-void put_date(std::string_view name, Date value) { put_attr(doc(), name, "\"" + DTOC(value) + "\""); }
+void put_date(std::string_view name, Date value) {
+  put_attr(doc(), name, "\"" + DTOC(value) + "\"");
+}
 
 void open_tag(std::string_view element) {
   doc() += '<';
@@ -91,29 +97,14 @@ void identification(std::string_view element) {
   IDENTIF();
 }
 
-// The row's beneficiary name, its code and its amounts.
-struct Payment {
-  std::string name;         // I6_1
-  std::string number;       // I6_2
-  int code = 0;             // I6_3
-  double paid = 0;          // I6_4
-  double not_deductible = 0;  // I6_5
-  int person = 0;           // I6_6
-  std::string description;  // I6_9
-};
-Payment payment_of(const CopyRow& row) {
-  return {row.txt("I6_1"),
-          row.txt("I6_2"),
-          static_cast<int>(row.num("I6_3")),
-          row.num("I6_4"),
-          row.num("I6_5"),
-          static_cast<int>(row.num("I6_6")),
-          row.txt("I6_9")};
-}
-// The payments in table order.
-std::vector<Payment> payments() {
-  std::vector<Payment> rows;
-  each_row(kPayments, [&](const CopyRow& row) { rows.push_back(payment_of(row)); });
+// The payment rows in table order.
+std::vector<PaymentRow> read_payments() {
+  std::vector<PaymentRow> rows;
+  each_row(kPayments, [&](const CopyRow& row) {
+    rows.push_back({row.txt("I6_1"), row.txt("I6_2"), static_cast<int>(row.num("I6_3")),
+                    row.num("I6_4"), row.num("I6_5"), static_cast<int>(row.num("I6_6")),
+                    row.txt("I6_9")});
+  });
   return rows;
 }
 
@@ -181,15 +172,15 @@ std::string fund_city(std::string_view name, int start) {
   return ALLTRIM(SUBSTR(name, start, dash - start));
 }
 
-void write_fund(std::string_view element, std::string_view item_class, int code, int city_start,
-                double gross, double net, int count) {
+void write_fund(const PaymentTotals& totals, std::string_view element, std::string_view item_class,
+                int code, int city_start, double gross, double net, int count) {
   open_tag(element);
   put_text_attr("tipoItens", item_class);
   put_money("totalDeducaoIncentivoBruto", gross);
   put_money("totalDeducaoIncentivoLiquido", net);
   end_start_tag();
   if (count > 0) {
-    for (const Payment& p : payments()) {
+    for (const PaymentRow& p : totals.rows) {
       if (p.code != code || p.name.empty() || p.paid - p.not_deductible <= 0) continue;
       const std::string type = fund_type(p.name);
       open_tag("item");
@@ -236,8 +227,9 @@ double variable_income_withheld() {
 
 PaymentTotals count_payments() {
   PaymentTotals t;
+  t.rows = read_payments();
   const bool complete = tax::complete_form();
-  for (const Payment& p : payments()) {
+  for (const PaymentRow& p : t.rows) {
     if (p.name.empty()) continue;
     if (p.code == 98) {
       t.electoral += p.paid;
@@ -274,8 +266,8 @@ PaymentTotals count_payments() {
     }
   }
   for (double* sum : {&t.education, &t.medical, &t.alimony_court, &t.alimony_deed, &t.pension,
-                      &t.sponsor, &t.funpresp, &t.children_gross, &t.children_net,
-                      &t.elderly_gross, &t.elderly_net, &t.incentive, &t.electoral})
+                      &t.sponsor, &t.funpresp, &t.children_gross, &t.children_net, &t.elderly_gross,
+                      &t.elderly_net, &t.incentive, &t.electoral})
     *sum = tax::cents(*sum);
   tax::put("I13_14", t.medical);
   tax::put("I13_15", t.alimony_court);
@@ -326,10 +318,10 @@ DebitDecision automatic_debit() {
   if (txt("DEBITAUT").empty() && quotas > 0 && !(quotas == 1 && late)) {
     const std::string asked = debit_question();
     if (asked == "1" || asked == "2") {
-      const Answer answer = AVISOSN(MessageText{"Nao esta marcado a opcao para o debito automatico",
-                                                " 1) Marque agora.", " 2) Nao marque.  ",
-                                                " 3) Nao pergunte mais nessa sessao "},
-                                    AV_123);
+      const Answer answer = AVISOSN(
+          MessageText{"Nao esta marcado a opcao para o debito automatico", " 1) Marque agora.",
+                      " 2) Nao marque.  ", " 3) Nao pergunte mais nessa sessao "},
+          AV_123);
       if (answer == "1" || answer == "2" || answer == "3") set_debit_question(answer.code);
       if (answer == "1") {
         if (!txt("BANCO").empty() || !txt("AGENCIA").empty()) {
@@ -359,9 +351,9 @@ DebitDecision automatic_debit() {
     d.clear_bank = true;
     return d;
   }
-  const std::string rest = quotas == 2 ? std::string(cp1252("A segunda quota estará "))
-                                       : "As demais " + std::to_string(quotas - 1) +
-                                             cp1252(" quotas estarão");
+  const std::string rest =
+      quotas == 2 ? std::string(cp1252("A segunda quota estará "))
+                  : "As demais " + std::to_string(quotas - 1) + cp1252(" quotas estarão");
   inform(MessageText{cp1252("Não será possível o débito automático da primeira quota"),
                      cp1252("A primeira quota deverá paga na Agência Bancaria"),
                      rest + cp1252(" no débito automático.")});
@@ -419,10 +411,11 @@ void write_payments(const PaymentTotals& totals) {
   end_start_tag();
   int read = 0;
   int index = 0;
-  for (const Payment& p : payments()) {
+  for (const PaymentRow& p : totals.rows) {
     const std::string item = two_digits(++read);
     if (p.name.empty()) {
-      error_box(cp1252("ATENÇÃO! Falta nome do beneficiado nos Pagamentos Efetuados! Item ") + item);
+      error_box(cp1252("ATENÇÃO! Falta nome do beneficiado nos Pagamentos Efetuados! Item ") +
+                item);
       continue;
     }
     if (p.code == 90 || p.code == 98) continue;
@@ -437,12 +430,13 @@ void write_payments(const PaymentTotals& totals) {
     if (in_range(p.code, 39, 49) || one_of(p.code, {80, 81, 89})) continue;
     ++index;
     const int code = written_code(p.code);
-    const double not_deductible =
-        in_range(p.code, 4, 29) || p.code == 36 ? p.not_deductible : 0;
+    const double not_deductible = in_range(p.code, 4, 29) || p.code == 36 ? p.not_deductible : 0;
     // The person the payment was made for: the holder, a dependant or an alimony
     // beneficiary of the dependants list.
     const ExportDependant* person = p.person == 0 ? nullptr : dependant_numbered(p.person);
-    std::string type = p.person == 0 ? "T" : person && (person->code == 98 || person->code == 99) ? "A" : "D";
+    std::string type = p.person == 0                                          ? "T"
+                       : person && (person->code == 98 || person->code == 99) ? "A"
+                                                                              : "D";
     if (p.code == 71 || p.code == 72) type = "V";
     const std::string person_cpf = person ? person->cpf : std::string();
     open_tag("item");
@@ -477,7 +471,7 @@ void write_donations(const PaymentTotals& totals) {
   put_digits("ultimoIndiceGerado", totals.incentive_count);
   end_start_tag();
   int index = 0;
-  for (const Payment& p : payments()) {
+  for (const PaymentRow& p : totals.rows) {
     if (p.name.empty() || !(in_range(p.code, 40, 48) || one_of(p.code, {80, 81, 89}))) continue;
     open_tag("item");
     put_digits("codigo", p.code == 89 ? 99 : p.code);
@@ -560,9 +554,9 @@ void write_summary(const PaymentTotals& totals) {
     put_digits("tipoConta", num("TIPOCONTA"));
   // The savings-bank account kind, as the asset accounts write it: "1" for the operations
   // 001 and 013, "2" for any other.
-  put_text_attr("tipoContaCEF", account.bank != "104"                                          ? ""
-                       : account.operation == "001" || account.operation == "013" ? "1"
-                                                                                  : "2");
+  put_text_attr("tipoContaCEF", account.bank != "104"                                      ? ""
+                                : account.operation == "001" || account.operation == "013" ? "1"
+                                                                                           : "2");
   put_money("totalContribEmpregadoDomestico", num("I13_24"));
   put_money("totalImpostoPago", num("I13_35"));
   put_money("totalResultadosTributaveis", num("I13_08"));
@@ -603,14 +597,14 @@ void write_summary(const PaymentTotals& totals) {
 }
 
 void write_children_fund(const PaymentTotals& totals) {
-  write_fund("colecaoEstatutoCriancaAdolescente",
+  write_fund(totals, "colecaoEstatutoCriancaAdolescente",
              "serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente", 39, 5,
              totals.children_gross, totals.children_net, totals.children_count);
 }
 
 void write_elderly_fund(const PaymentTotals& totals) {
-  write_fund("colecaoEstatutoIdoso", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso", 49, 7,
-             totals.elderly_gross, totals.elderly_net, totals.elderly_count);
+  write_fund(totals, "colecaoEstatutoIdoso", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso", 49,
+             7, totals.elderly_gross, totals.elderly_net, totals.elderly_count);
 }
 
 void write_comparison() {
@@ -631,7 +625,7 @@ void write_electoral_donations(const PaymentTotals& totals) {
   put_text_attr("tipoItens", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral");
   put_money("totalDoacoes", totals.electoral);
   end_start_tag();
-  for (const Payment& p : payments()) {
+  for (const PaymentRow& p : totals.rows) {
     if (p.code != 98 || p.name.empty()) continue;
     open_tag("item");
     put_text_attr("cnpj", p.number);

@@ -6,36 +6,50 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
-// The totals of the payments (working copy of table 6), counted in one pass over the rows
-// with a beneficiary name and a code other than 90 and 98.
+// One payment row (working copy of table 6) as the sections read it, texts trimmed.
+struct PaymentRow {
+  std::string name;           // I6_1, the beneficiary
+  std::string number;         // I6_2, the beneficiary's CPF or CNPJ
+  int code = 0;               // I6_3
+  double paid = 0;            // I6_4
+  double not_deductible = 0;  // I6_5
+  int person = 0;             // I6_6, the dependants-list number (0: the holder)
+  std::string description;    // I6_9
+};
+
+// The payment rows in table order, read once, and their totals, counted over the rows with
+// a beneficiary name and a code other than 90 and 98.
 struct PaymentTotals {
-  int payments = 0;            // rows counted
-  double education = 0;        // codes 1, 2
-  double medical = 0;          // codes 8 to 26, net of the reimbursed part (I13_14)
-  double alimony_court = 0;    // codes 30, 31 (I13_15)
-  double alimony_deed = 0;     // codes 33, 34
-  double pension = 0;          // codes 36 and the net of 37 (I13_11T)
-  double sponsor = 0;          // code 37: the sponsor's part
-  double funpresp = 0;         // code 37: the contribution
-  double children_gross = 0;   // code 39 (complete form)
+  std::vector<PaymentRow> rows;
+  int payments = 0;           // rows counted
+  double education = 0;       // codes 1, 2
+  double medical = 0;         // codes 8 to 26, net of the reimbursed part (I13_14)
+  double alimony_court = 0;   // codes 30, 31 (I13_15)
+  double alimony_deed = 0;    // codes 33, 34
+  double pension = 0;         // codes 36 and the net of 37 (I13_11T)
+  double sponsor = 0;         // code 37: the sponsor's part
+  double funpresp = 0;        // code 37: the contribution
+  double children_gross = 0;  // code 39 (complete form)
   double children_net = 0;
   int children_count = 0;
-  double elderly_gross = 0;    // code 49 (complete form)
+  double elderly_gross = 0;  // code 49 (complete form)
   double elderly_net = 0;
   int elderly_count = 0;
-  double incentive = 0;        // codes 40 to 46 (complete form; I13_22T)
+  double incentive = 0;  // codes 40 to 46 (complete form; I13_22T)
   int incentive_count = 0;
-  double electoral = 0;        // code 98 with a beneficiary name
+  double electoral = 0;  // code 98 with a beneficiary name
 
   // The payments' last index: the count less one, at least 0.
   int last_index() const { return payments > 1 ? payments - 1 : 0; }
 };
 
-// Counts the totals and replaces the declaration values I13_14, I13_15, I13_11T and
-// I13_22T by them.
+// Reads the payment rows, counts their totals and replaces the declaration values I13_14,
+// I13_15, I13_11T and I13_22T by them. The writers of the payments, the donations, the
+// funds and the electoral donations write from these rows.
 PaymentTotals count_payments();
 
 // The refund or debit account of the taxpayer register as the document writes it.
@@ -45,7 +59,7 @@ struct RefundAccount {
   std::string agency_digit;  // always empty
   std::string account;
   std::string account_digit;
-  std::string operation;     // bank "104" only
+  std::string operation;  // bank "104" only
 };
 RefundAccount refund_account(std::string_view bank, std::string_view agency,
                              std::string_view account);
@@ -63,16 +77,16 @@ struct DebitDecision {
 DebitDecision automatic_debit();
 
 // The sections, each appended to export_work().TXTDECL.
-void write_tax_paid();                                  // impostoPago
-void write_heirs();                                     // herdeiros
-void write_payments(const PaymentTotals& totals);       // pagamentos
-void write_donations(const PaymentTotals& totals);      // doacoes
-void write_summary(const PaymentTotals& totals);        // resumo
-void write_children_fund(const PaymentTotals& totals);  // colecaoEstatutoCriancaAdolescente
-void write_elderly_fund(const PaymentTotals& totals);   // colecaoEstatutoIdoso
-void write_comparison();                                // comparativo
+void write_tax_paid();                                        // impostoPago
+void write_heirs();                                           // herdeiros
+void write_payments(const PaymentTotals& totals);             // pagamentos
+void write_donations(const PaymentTotals& totals);            // doacoes
+void write_summary(const PaymentTotals& totals);              // resumo
+void write_children_fund(const PaymentTotals& totals);        // colecaoEstatutoCriancaAdolescente
+void write_elderly_fund(const PaymentTotals& totals);         // colecaoEstatutoIdoso
+void write_comparison();                                      // comparativo
 void write_electoral_donations(const PaymentTotals& totals);  // doacoesEleitorais
-void write_departure();                                 // saida
+void write_departure();                                       // saida
 
 // The simplified discount: 20% of I13_08 cut to cents, at most the year's cap.
 double simplified_discount();

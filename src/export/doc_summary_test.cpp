@@ -63,7 +63,7 @@ class SummaryTest : public test::DeclarationFolderTest {
       EXPECT_TRUE(decl->open_copy(table)) << table;
     }
     reset_export_work();
-      // The text of each button dialog answered with Enter (a native box takes its keys
+    // The text of each button dialog answered with Enter (a native box takes its keys
     // itself: last_box() tells the last one).
     term.set_after_key_hook([this](int key) {
       if (key == K_ENTER) boxes.push_back(RT().vars.get("CTEXT1").as_text());
@@ -113,7 +113,9 @@ class SummaryTest : public test::DeclarationFolderTest {
   }
   void set(const char* name, Value v) { decl->put(name, std::move(v)); }
   void complete_form() { set("USAPADRAO", Value("N")); }
-  void today(int year, int month, int day) { scoped.clock().set(make_date(year, month, day), 36000000); }
+  void today(int year, int month, int day) {
+    scoped.clock().set(make_date(year, month, day), 36000000);
+  }
   // What one writer appended.
   template <class F>
   std::string written(F writer) {
@@ -142,20 +144,20 @@ TEST_F(SummaryTest, PaymentTotalsReplaceTheValuesTheyStandFor) {
   for (auto name : {"I13_14", "I13_15", "I13_11T", "I13_22T"}) set(name, Value(99999.0));
   pay("ESCOLA", 1, 2000);
   pay("HOSPITAL", 10, 1500.50, 200);
-  pay("", 10, 777);                      // no beneficiary: not counted
+  pay("", 10, 777);  // no beneficiary: not counted
   pay("PENSAO JUDICIAL", 30, 6000);
   pay("PENSAO ESCRITURA", 33, 800);
   pay("PREVIDENCIA", 36, 2500, 100);
   pay("FUNPRESP", 37, 1000, 300);
-  pay("FUNPRESP", 37, 500, 700);         // sponsor above the contribution: nothing to I13_11T
+  pay("FUNPRESP", 37, 500, 700);  // sponsor above the contribution: nothing to I13_11T
   pay("FUNDO CRIANCA", 39, 1000, 100);
   pay("FUNDO IDOSO", 49, 300);
   pay("CULTURA", 40, 400);
   pay("AUDIOVISUAL", 46, 50);
-  pay("ESPORTE", 47, 60);                // a donation, but not an incentive of the deduction
-  pay("ESPOLIO", 90, 5000);              // passed over
+  pay("ESPORTE", 47, 60);    // a donation, but not an incentive of the deduction
+  pay("ESPOLIO", 90, 5000);  // passed over
   pay("PARTIDO", 98, 1000);
-  pay("", 98, 50);                       // no beneficiary: not in the electoral total
+  pay("", 98, 50);  // no beneficiary: not in the electoral total
   const PaymentTotals t = count_payments();
   EXPECT_EQ(t.payments, 12);
   EXPECT_EQ(t.last_index(), 11);
@@ -191,84 +193,96 @@ TEST_F(SummaryTest, SimplifiedFormCountsNoFundsNorIncentives) {
   EXPECT_DOUBLE_EQ(t.children_gross + t.elderly_gross + t.incentive, 0);
   EXPECT_DOUBLE_EQ(decl->number("I13_22T"), 0);
   const std::string children = written([&] { write_children_fund(t); });
-  EXPECT_EQ(children,
-            R"(<colecaoEstatutoCriancaAdolescente tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente")"
-            R"( totalDeducaoIncentivoBruto="0,00" totalDeducaoIncentivoLiquido="0,00"></colecaoEstatutoCriancaAdolescente>)");
+  EXPECT_EQ(
+      children,
+      R"(<colecaoEstatutoCriancaAdolescente tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente")"
+      R"( totalDeducaoIncentivoBruto="0,00" totalDeducaoIncentivoLiquido="0,00"></colecaoEstatutoCriancaAdolescente>)");
   const std::string elderly = written([&] { write_elderly_fund(t); });
-  EXPECT_EQ(elderly,
-            R"(<colecaoEstatutoIdoso tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso")"
-            R"( totalDeducaoIncentivoBruto="0,00" totalDeducaoIncentivoLiquido="0,00"></colecaoEstatutoIdoso>)");
+  EXPECT_EQ(
+      elderly,
+      R"(<colecaoEstatutoIdoso tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso")"
+      R"( totalDeducaoIncentivoBruto="0,00" totalDeducaoIncentivoLiquido="0,00"></colecaoEstatutoIdoso>)");
 }
 
 // ---- pagamentos
 
 TEST_F(SummaryTest, PaymentsWithPersonsCodesAndWarnings) {
-  export_work().dependants = {{1, "JOAO FILHO", 3, "22233344405", ""},
-                              {2, "MARIA ALIMENTANDA", 98, "333.444.555-06", ""}};  // kept formatted
+  export_work().dependants = {
+      {1, "JOAO FILHO", 3, "22233344405", ""},
+      {2, "MARIA ALIMENTANDA", 98, "333.444.555-06", ""}};  // kept formatted
   set("I13_13", Value(2000.0));
   pay("HOSPITAL SAO LUCAS", 10, 1500.50, 200, 0, "11.222.333/0001-81", "CONSULTAS & EXAMES");
-  pay("", 10, 100);                                       // item 02: no beneficiary
+  pay("", 10, 100);  // item 02: no beneficiary
   pay("ESCOLA ABC LTDA.", 1, 2000, 0, 1, "44.555.666/0001-99");
   pay("MARIA ALIMENTANDA", 30, 6000, 0, 2, "33344455506");
   pay("FUNPRESP", 37, 1000, 300);
   pay("FUNPRESP", 37, 500, 100);
   pay("SINDICATO", 92, 300);
-  pay("CLINICA", 0, 50);                                  // item 08: code 0
-  pay("DENTISTA", 11, 0);                                 // item 09: no amount
-  pay("FUNDO MUNICIPAL", 39, 100);                        // a donation: written below
-  pay("PARTIDO", 98, 1000);                               // electoral: written below
+  pay("CLINICA", 0, 50);            // item 08: code 0
+  pay("DENTISTA", 11, 0);           // item 09: no amount
+  pay("FUNDO MUNICIPAL", 39, 100);  // a donation: written below
+  pay("PARTIDO", 98, 1000);         // electoral: written below
   pay("CUIDADORA", 71, 1200, 0, 1);
-  pay("PLANO DO FILHO", 36, 900, 50, 7);                  // person 7 is not in the list
-  pay("HOSPITAL B", 10, 100, 0, 2);                       // the alimony beneficiary's CPF
+  pay("PLANO DO FILHO", 36, 900, 50, 7);  // person 7 is not in the list
+  pay("HOSPITAL B", 10, 100, 0, 2);       // the alimony beneficiary's CPF
   device.keys({K_ENTER, K_ENTER, K_ENTER});
   const PaymentTotals totals = count_payments();
   const std::string text = written([&] { write_payments(totals); });
   const std::string common = R"( nitEmpregadoDomestico="")";
-  EXPECT_EQ(text,
-            R"(<pagamentos totalContribuicaoPreviPrivada="1.950,00")"
-            R"( tipoItens="serpro.ppgd.irpf.pagamentos.Pagamento" totalContribEmpregadoDomestico="0,00")"
-            R"( totalContribuicaoFunpresp="1.500,00" totalDeducoesInstrucao="2.000,00")"
-            R"( totalDespesasMedicas="1.400,50" totalPensao="6.000,00" totalPensaoCartoral="0,00")"
-            R"( ultimoIndiceGerado="11">)"
-            R"(<item codigo="10" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
-            R"( dependenteOuAlimentando="" descricao="CONSULTAS e EXAMES" indice="1")"
-            R"( niBeneficiario="11.222.333/0001-81")" + common +
-                R"( nomeBeneficiario="HOSPITAL SAO LUCAS" parcelaNaoDedutivel="200,00" tipo="T")"
-                R"( valorPago="1.500,50"/>)"
-                R"(<item codigo="01" contribuicaoEntePatrocinador="0,00" cpfAlimentando="")"
-                R"( cpfDependente="222.333.444-05" dependenteOuAlimentando="JOAO FILHO" descricao="")"
-                R"( indice="2" niBeneficiario="44.555.666/0001-99")" + common +
-                R"( nomeBeneficiario="ESCOLA ABC LTDA" parcelaNaoDedutivel="0,00" tipo="D")"
-                R"( valorPago="2.000,00"/>)"
-                R"(<item codigo="30" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
-                R"( dependenteOuAlimentando="MARIA ALIMENTANDA" descricao="" indice="3")"
-                R"( niBeneficiario="33344455506")" + common +
-                R"( nomeBeneficiario="MARIA ALIMENTANDA" parcelaNaoDedutivel="0,00" tipo="A")"
-                R"( valorPago="6.000,00"/>)"
-                R"(<item codigo="37" contribuicaoEntePatrocinador="400,00" cpfAlimentando="" cpfDependente="")"
-                R"( dependenteOuAlimentando="" descricao="" indice="4" niBeneficiario="")" + common +
-                R"( nomeBeneficiario="FUNPRESP" parcelaNaoDedutivel="0,00" tipo="T" valorPago="1.000,00"/>)"
-                R"(<item codigo="37" contribuicaoEntePatrocinador="400,00" cpfAlimentando="" cpfDependente="")"
-                R"( dependenteOuAlimentando="" descricao="" indice="5" niBeneficiario="")" + common +
-                R"( nomeBeneficiario="FUNPRESP" parcelaNaoDedutivel="0,00" tipo="T" valorPago="500,00"/>)"
-                R"(<item codigo="61" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
-                R"( dependenteOuAlimentando="" descricao="" indice="6" niBeneficiario="")" + common +
-                R"( nomeBeneficiario="SINDICATO" parcelaNaoDedutivel="0,00" tipo="T" valorPago="300,00"/>)"
-                R"(<item codigo="71" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
-                R"( dependenteOuAlimentando="JOAO FILHO" descricao="" indice="7" niBeneficiario="")" +
-                common +
-                R"( nomeBeneficiario="CUIDADORA" parcelaNaoDedutivel="0,00" tipo="V" valorPago="1.200,00"/>)"
-                R"(<item codigo="36" contribuicaoEntePatrocinador="0,00" cpfAlimentando="")"
-                R"( cpfDependente="   .   .   -  " dependenteOuAlimentando="" descricao="" indice="8")"
-                R"( niBeneficiario="")" + common +
-                R"( nomeBeneficiario="PLANO DO FILHO" parcelaNaoDedutivel="50,00" tipo="D")"
-                R"( valorPago="900,00"/>)"
-                R"(<item codigo="10" contribuicaoEntePatrocinador="0,00" cpfAlimentando="333.444.555-06")"
-                R"( cpfDependente="" dependenteOuAlimentando="MARIA ALIMENTANDA" descricao="" indice="9")"
-                R"( niBeneficiario="")" + common +
-                R"( nomeBeneficiario="HOSPITAL B" parcelaNaoDedutivel="0,00" tipo="A")"
-                R"( valorPago="100,00"/>)"
-                R"(</pagamentos>)");
+  EXPECT_EQ(
+      text,
+      R"(<pagamentos totalContribuicaoPreviPrivada="1.950,00")"
+      R"( tipoItens="serpro.ppgd.irpf.pagamentos.Pagamento" totalContribEmpregadoDomestico="0,00")"
+      R"( totalContribuicaoFunpresp="1.500,00" totalDeducoesInstrucao="2.000,00")"
+      R"( totalDespesasMedicas="1.400,50" totalPensao="6.000,00" totalPensaoCartoral="0,00")"
+      R"( ultimoIndiceGerado="11">)"
+      R"(<item codigo="10" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
+      R"( dependenteOuAlimentando="" descricao="CONSULTAS e EXAMES" indice="1")"
+      R"( niBeneficiario="11.222.333/0001-81")" +
+          common +
+          R"( nomeBeneficiario="HOSPITAL SAO LUCAS" parcelaNaoDedutivel="200,00" tipo="T")"
+          R"( valorPago="1.500,50"/>)"
+          R"(<item codigo="01" contribuicaoEntePatrocinador="0,00" cpfAlimentando="")"
+          R"( cpfDependente="222.333.444-05" dependenteOuAlimentando="JOAO FILHO" descricao="")"
+          R"( indice="2" niBeneficiario="44.555.666/0001-99")" +
+          common +
+          R"( nomeBeneficiario="ESCOLA ABC LTDA" parcelaNaoDedutivel="0,00" tipo="D")"
+          R"( valorPago="2.000,00"/>)"
+          R"(<item codigo="30" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
+          R"( dependenteOuAlimentando="MARIA ALIMENTANDA" descricao="" indice="3")"
+          R"( niBeneficiario="33344455506")" +
+          common +
+          R"( nomeBeneficiario="MARIA ALIMENTANDA" parcelaNaoDedutivel="0,00" tipo="A")"
+          R"( valorPago="6.000,00"/>)"
+          R"(<item codigo="37" contribuicaoEntePatrocinador="400,00" cpfAlimentando="" cpfDependente="")"
+          R"( dependenteOuAlimentando="" descricao="" indice="4" niBeneficiario="")" +
+          common +
+          R"( nomeBeneficiario="FUNPRESP" parcelaNaoDedutivel="0,00" tipo="T" valorPago="1.000,00"/>)"
+          R"(<item codigo="37" contribuicaoEntePatrocinador="400,00" cpfAlimentando="" cpfDependente="")"
+          R"( dependenteOuAlimentando="" descricao="" indice="5" niBeneficiario="")" +
+          common +
+          R"( nomeBeneficiario="FUNPRESP" parcelaNaoDedutivel="0,00" tipo="T" valorPago="500,00"/>)"
+          R"(<item codigo="61" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
+          R"( dependenteOuAlimentando="" descricao="" indice="6" niBeneficiario="")" +
+          common +
+          R"( nomeBeneficiario="SINDICATO" parcelaNaoDedutivel="0,00" tipo="T" valorPago="300,00"/>)"
+          R"(<item codigo="71" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
+          R"( dependenteOuAlimentando="JOAO FILHO" descricao="" indice="7" niBeneficiario="")" +
+          common +
+          R"( nomeBeneficiario="CUIDADORA" parcelaNaoDedutivel="0,00" tipo="V" valorPago="1.200,00"/>)"
+          R"(<item codigo="36" contribuicaoEntePatrocinador="0,00" cpfAlimentando="")"
+          R"( cpfDependente="   .   .   -  " dependenteOuAlimentando="" descricao="" indice="8")"
+          R"( niBeneficiario="")" +
+          common +
+          R"( nomeBeneficiario="PLANO DO FILHO" parcelaNaoDedutivel="50,00" tipo="D")"
+          R"( valorPago="900,00"/>)"
+          R"(<item codigo="10" contribuicaoEntePatrocinador="0,00" cpfAlimentando="333.444.555-06")"
+          R"( cpfDependente="" dependenteOuAlimentando="MARIA ALIMENTANDA" descricao="" indice="9")"
+          R"( niBeneficiario="")" +
+          common +
+          R"( nomeBeneficiario="HOSPITAL B" parcelaNaoDedutivel="0,00" tipo="A")"
+          R"( valorPago="100,00"/>)"
+          R"(</pagamentos>)");
   EXPECT_TRUE(device.script_done());  // one box for each of the three faulty rows
   EXPECT_EQ(last_box(), cp1252("ATENÇÃO! Falta valor nos Pagamentos Efetuados!Item 09"));
 }
@@ -306,7 +320,8 @@ TEST_F(SummaryTest, EachFaultyPaymentIsLeftOutWithItsMessage) {
 
 TEST_F(SummaryTest, HeirsAreTheRowsWithCodeFrom100) {
   row(3, {{"NOMEDEPEN", Value("FILHO")}, {"CODIDEPEN", Value(3)}});
-  row(3, {{"NOMEDEPEN", Value("HERDEIRO <UM>")}, {"CODIDEPEN", Value(100)},
+  row(3, {{"NOMEDEPEN", Value("HERDEIRO <UM>")},
+          {"CODIDEPEN", Value(100)},
           {"CPFHERDE", Value("222.333.444-05")}});
   row(3, {{"NOMEDEPEN", Value("")}, {"CODIDEPEN", Value(100)}});
   EXPECT_EQ(written([] { write_heirs(); }),
@@ -327,32 +342,36 @@ TEST_F(SummaryTest, DonationsFundsAndElectoralDonations) {
   pay("PARTIDO DOS TESTES", 98, 1000, 0, 0, "12.345.678/0001-95");
   pay("", 98, 50);
   const PaymentTotals t = count_payments();
-  EXPECT_EQ(written([&] { write_donations(t); }),
-            R"(<doacoes tipoItens="serpro.ppgd.irpf.doacoes.Doacao" totalDeducaoIncentivo="400,00")"
-            R"( ultimoIndiceGerado="1">)"
-            R"(<item codigo="40" indice="1" niBeneficiario="12.345.678/0001-95")"
-            R"( nomeBeneficiario="INSTITUTO CULTURAL" parcelaNaoDedutivel="0,00" valorPago="400,00"/>)"
-            R"(<item codigo="99" indice="2" niBeneficiario="" nomeBeneficiario="APAE  filial")"
-            R"( parcelaNaoDedutivel="0,00" valorPago="150,00"/></doacoes>)");
-  EXPECT_EQ(written([&] { write_children_fund(t); }),
-            R"(<colecaoEstatutoCriancaAdolescente tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente")"
-            R"( totalDeducaoIncentivoBruto="1.700,00" totalDeducaoIncentivoLiquido="1.400,00">)"
-            R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="11.222.333/0001-81")"
-            R"( nomeMunicipio="Campinas" tipoFundo="M" uf="SP" valor="900,00"/>)"
-            R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="" nomeMunicipio="")"
-            R"( tipoFundo="N" uf="" valor="500,00"/>)"
-            R"(</colecaoEstatutoCriancaAdolescente>)");
-  EXPECT_EQ(written([&] { write_elderly_fund(t); }),
-            R"(<colecaoEstatutoIdoso tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso")"
-            R"( totalDeducaoIncentivoBruto="400,00" totalDeducaoIncentivoLiquido="400,00">)"
-            R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="11.222.333/0001-81")"
-            R"( nomeMunicipio="Jundiai" tipoFundo="M" uf="SP" valor="300,00"/>)"
-            R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="" nomeMunicipio="")"
-            R"( tipoFundo="E" uf="RJ" valor="100,00"/>)"
-            R"(</colecaoEstatutoIdoso>)");
-  EXPECT_EQ(written([&] { write_electoral_donations(t); }),
-            R"(<doacoesEleitorais tipoItens="serpro.ppgd.irpf.eleicoes.DoacaoEleitoral" totalDoacoes="1.000,00">)"
-            R"(<item cnpj="12.345.678/0001-95" nome="PARTIDO DOS TESTES" valor="1.000,00"/></doacoesEleitorais>)");
+  EXPECT_EQ(
+      written([&] { write_donations(t); }),
+      R"(<doacoes tipoItens="serpro.ppgd.irpf.doacoes.Doacao" totalDeducaoIncentivo="400,00")"
+      R"( ultimoIndiceGerado="1">)"
+      R"(<item codigo="40" indice="1" niBeneficiario="12.345.678/0001-95")"
+      R"( nomeBeneficiario="INSTITUTO CULTURAL" parcelaNaoDedutivel="0,00" valorPago="400,00"/>)"
+      R"(<item codigo="99" indice="2" niBeneficiario="" nomeBeneficiario="APAE  filial")"
+      R"( parcelaNaoDedutivel="0,00" valorPago="150,00"/></doacoes>)");
+  EXPECT_EQ(
+      written([&] { write_children_fund(t); }),
+      R"(<colecaoEstatutoCriancaAdolescente tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente")"
+      R"( totalDeducaoIncentivoBruto="1.700,00" totalDeducaoIncentivoLiquido="1.400,00">)"
+      R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="11.222.333/0001-81")"
+      R"( nomeMunicipio="Campinas" tipoFundo="M" uf="SP" valor="900,00"/>)"
+      R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="" nomeMunicipio="")"
+      R"( tipoFundo="N" uf="" valor="500,00"/>)"
+      R"(</colecaoEstatutoCriancaAdolescente>)");
+  EXPECT_EQ(
+      written([&] { write_elderly_fund(t); }),
+      R"(<colecaoEstatutoIdoso tipoItens="serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso")"
+      R"( totalDeducaoIncentivoBruto="400,00" totalDeducaoIncentivoLiquido="400,00">)"
+      R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="11.222.333/0001-81")"
+      R"( nomeMunicipio="Jundiai" tipoFundo="M" uf="SP" valor="300,00"/>)"
+      R"(<item cnpjFundo="11.222.333/0001-81" dvNumeroReferencia="89" municipio="" nomeMunicipio="")"
+      R"( tipoFundo="E" uf="RJ" valor="100,00"/>)"
+      R"(</colecaoEstatutoIdoso>)");
+  EXPECT_EQ(
+      written([&] { write_electoral_donations(t); }),
+      R"(<doacoesEleitorais tipoItens="serpro.ppgd.irpf.eleicoes.DoacaoEleitoral" totalDoacoes="1.000,00">)"
+      R"(<item cnpj="12.345.678/0001-95" nome="PARTIDO DOS TESTES" valor="1.000,00"/></doacoesEleitorais>)");
 }
 
 // ---- impostoPago, comparativo, saida
@@ -366,23 +385,25 @@ TEST_F(SummaryTest, TaxPaidComparisonAndDeparture) {
   set("I13_28", Value(28.0));
   set("I13_27", Value(27.0));
   set("I13_32", Value(32.0));
-  EXPECT_EQ(written([] { write_tax_paid(); }),
-            R"(<impostoPago carneLeaoDependentes="120,00" carneLeaoTitular="1.234.567,50")"
-            R"( impostoComplementar="10,00" impostoDevidoComRendExterior="0,00")"
-            R"( impostoDevidoSemRendExterior="0,00" impostoPagoExterior="55,55" impostoRetidoFonte="3,00")"
-            R"( impostoRetidoFonteDependentes="28,00" impostoRetidoFonteTitular="27,00")"
-            R"( limiteImpPagoExterior="32,00"/>)");
+  EXPECT_EQ(
+      written([] { write_tax_paid(); }),
+      R"(<impostoPago carneLeaoDependentes="120,00" carneLeaoTitular="1.234.567,50")"
+      R"( impostoComplementar="10,00" impostoDevidoComRendExterior="0,00")"
+      R"( impostoDevidoSemRendExterior="0,00" impostoPagoExterior="55,55" impostoRetidoFonte="3,00")"
+      R"( impostoRetidoFonteDependentes="28,00" impostoRetidoFonteTitular="27,00")"
+      R"( limiteImpPagoExterior="32,00"/>)");
 
   // The simplified discount is 20% of the income up to the year's cap.
   set("I13_08", Value(60000.03));
   set("I13_20", Value(45000.0));
   set("I13_38", Value(700.0));
   set("I13_36", Value(0.0));
-  EXPECT_EQ(written([] { write_comparison(); }),
-            R"(<comparativo baseCalcCompleta="45.000,00" baseCalcSimplificada="48.000,03")"
-            R"( impRestituirCompleta="700,00" impRestituirSimplificada="10,00" saldoPagarCompleta="0,00")"
-            R"( saldoPagarSimplificada="10,00" totalRendTribCompleta="60.000,03")"
-            R"( totalRendTribSimplificada="60.000,03"/>)");
+  EXPECT_EQ(
+      written([] { write_comparison(); }),
+      R"(<comparativo baseCalcCompleta="45.000,00" baseCalcSimplificada="48.000,03")"
+      R"( impRestituirCompleta="700,00" impRestituirSimplificada="10,00" saldoPagarCompleta="0,00")"
+      R"( saldoPagarSimplificada="10,00" totalRendTribCompleta="60.000,03")"
+      R"( totalRendTribSimplificada="60.000,03"/>)");
   set("I13_08", Value(200000.0));
   EXPECT_DOUBLE_EQ(simplified_discount(), 16754.34);
 
@@ -524,18 +545,18 @@ TEST_F(SummaryTest, DebitQuestionWithoutBankAndSilencedForTheRun) {
 
 TEST_F(SummaryTest, SummaryWithTheRefundAccountAndTheTotals) {
   for (auto [name, v] : std::initializer_list<std::pair<const char*, double>>{
-           {"I13_39", 100000},   {"I13_40", 120000.5}, {"I13_41", 5000},  {"I13_42", 4000},
-           {"I13_46", 12},       {"I13_47", 150.25},   {"I13_44", 3000},  {"I13_20", 48000},
-           {"I13_30", 1},        {"I13_29", 2},        {"I13_22", 3},     {"I13_08", 60000},
-           {"I13_21", 5000.12},  {"I13_31", 4},        {"I13_23", 4000},  {"I13_24", 100},
-           {"I13_25", 5},        {"I13_32", 6},        {"I13_38", 1200},  {"I13_28", 7},
-           {"I13_33", 8},        {"I13_27", 5200},     {"I13_34", 9},     {"I13_06", 10},
-           {"I13_05", 11},       {"I13_04", 12},       {"I13_50", 0.5},   {"I13_03", 13},
-           {"I13_49", 0.25},     {"I13_02", 14},       {"I13_01", 15},    {"I13_07", 16},
-           {"I13_36", 0},        {"I13_35", 5300},     {"I13_37", 0},     {"I13_12", 17},
-           {"I13_13", 18},       {"I13_14", 19},       {"I13_18", 20},    {"I13_15", 21},
-           {"I13_17", 22},       {"I13_16", 23},       {"I13_11", 24},    {"I13_09", 25},
-           {"I13_10", 26},       {"I13_19", 27}})
+           {"I13_39", 100000},  {"I13_40", 120000.5}, {"I13_41", 5000}, {"I13_42", 4000},
+           {"I13_46", 12},      {"I13_47", 150.25},   {"I13_44", 3000}, {"I13_20", 48000},
+           {"I13_30", 1},       {"I13_29", 2},        {"I13_22", 3},    {"I13_08", 60000},
+           {"I13_21", 5000.12}, {"I13_31", 4},        {"I13_23", 4000}, {"I13_24", 100},
+           {"I13_25", 5},       {"I13_32", 6},        {"I13_38", 1200}, {"I13_28", 7},
+           {"I13_33", 8},       {"I13_27", 5200},     {"I13_34", 9},    {"I13_06", 10},
+           {"I13_05", 11},      {"I13_04", 12},       {"I13_50", 0.5},  {"I13_03", 13},
+           {"I13_49", 0.25},    {"I13_02", 14},       {"I13_01", 15},   {"I13_07", 16},
+           {"I13_36", 0},       {"I13_35", 5300},     {"I13_37", 0},    {"I13_12", 17},
+           {"I13_13", 18},      {"I13_14", 19},       {"I13_18", 20},   {"I13_15", 21},
+           {"I13_17", 22},      {"I13_16", 23},       {"I13_11", 24},   {"I13_09", 25},
+           {"I13_10", 26},      {"I13_19", 27}})
     set(name, Value(v));
   set("BANCO", Value("104"));
   set("AGENCIA", Value("0123"));
@@ -545,54 +566,64 @@ TEST_F(SummaryTest, SummaryWithTheRefundAccountAndTheTotals) {
   set("TIPOCONTA", Value(2));
   row(2, {{"I1_1", Value("D")}, {"I1_20", Value(250.0)}});
   row(2, {{"I1_1", Value("J")}, {"I1_20", Value(999.0)}});
-  row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(24)}, {"DAY_TRADE", Value("1")},
-          {"REC_MES01", Value(10.0)}, {"REC_MES12", Value(5.0)}});
-  row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(21)}, {"DAY_TRADE", Value("2")},
+  row(7, {{"TIPO_BEM", Value(4)},
+          {"RVAR_NRO", Value(24)},
+          {"DAY_TRADE", Value("1")},
+          {"REC_MES01", Value(10.0)},
+          {"REC_MES12", Value(5.0)}});
+  row(7, {{"TIPO_BEM", Value(4)},
+          {"RVAR_NRO", Value(21)},
+          {"DAY_TRADE", Value("2")},
           {"REC_MES03", Value(2.5)}});
-  row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(7)}, {"DAY_TRADE", Value("3")},
+  row(7, {{"TIPO_BEM", Value(4)},
+          {"RVAR_NRO", Value(7)},
+          {"DAY_TRADE", Value("3")},
           {"REC_MES06", Value(1.0)}});
-  row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(24)}, {"DAY_TRADE", Value("2")},
+  row(7, {{"TIPO_BEM", Value(4)},
+          {"RVAR_NRO", Value(24)},
+          {"DAY_TRADE", Value("2")},
           {"REC_MES01", Value(1000.0)}});  // another row of the matrix
   PaymentTotals totals;
   totals.electoral = 75;
   const std::string id = identif();
-  EXPECT_EQ(written([&] { write_summary(totals); }),
-            R"(<resumo><outrasInformacoes bensDireitosExercicioAnterior="100.000,00")"
-            R"( bensDireitosExercicioAtual="120.000,50" depositosJudiciais="250,00")"
-            R"( dividasOnusReaisExercicioAnterior="5.000,00" dividasOnusReaisExercicioAtual="4.000,00")"
-            R"( impostoDevidoGCAP="12,00" impostoDevidoGCME="0,00" impostoDevidoRendaVariavel="150,25")"
-            R"( impostoDiferidoGCAP="12,00" impostoPagoGCAP="12,00" impostoEspecie="0,00")"
-            R"( impostoPagoME="0,00" impostoPagoSobreRendaVariavel="150,25")"
-            R"( rendIsentosNaoTributaveis="3.000,00" rendIsentosTributacaoExclusiva="0,00")"
-            R"( rendTributaveisExigibilidadeSuspensa="0,00" totalDoacoesCampanhasEleitorais="75,00")"
-            R"( totalImpostoRetidoNaFonte="18,50"/>)"
-            R"(<calculoImposto agencia="0123" aliquotaEfetiva="0,00" banco="104" baseCalculo="48.000,00")"
-            R"( carneLeaoDependentes="1,00" carneLeaoTitular="2,00" contaCredito="9876")"
-            R"( deducaoIncentivo="3,00" descontoSimplificado="12.000,00" dvAgencia="" dvContaCredito="5")"
-            R"( imposto="5.000,12" impostoComplementar="4,00" impostoDevido="4.000,00")"
-            R"( impostoDevidoI="3.900,00" impostoDevidoII="3.900,00" impostoDevidoRRA="5,00")"
-            R"( impostoPagoExterior="6,00" impostoRestituir="1.200,00")"
-            R"( impostoRetidoFonteDependentes="7,00" impostoRetidoFonteLei11033="8,00")"
-            R"( impostoRetidoFonteTitular="5.200,00" impostoRetidoRRA="9,00" operacao="013")"
-            R"( rendAcmDependentes="10,00" rendAcmTitular="11,00" rendPFEXTRecebidoDependentes="12,50")"
-            R"( rendPFEXTRecebidoTitular="13,25" rendPJRecebidoDependentes="14,00")"
-            R"( rendPJRecebidoTitular="15,00" resultadoTributavelAR="16,00" saldoImpostoPagar="0,00")"
-            R"( tipoConta="2" tipoContaCEF="1" totalContribEmpregadoDomestico="100,00")"
-            R"( totalImpostoPago="5.300,00" totalResultadosTributaveis="60.000,00">)"
-            R"(<parcelamento debitoAutomatico="N" indicadorPrimeiraQuota="" numQuotas="0")"
-            R"( valorQuota="0,00"/><identificadorDec)" +
-                id +
-                R"(</calculoImposto>)"
-                R"(<rendimentosTributaveisDeducoes dependentes="17,00" despesasInstrucao="18,00")"
-                R"( despesasMedicas="19,00" livroCaixa="20,00" pensaoAlimenticia="21,00")"
-                R"( pensaoAlimenticiaRRA="22,00" pensaoCartoral="23,00" previdencia="24,00")"
-                R"( previdenciaOficial="25,00" previdenciaOficialRRA="26,00")"
-                R"( rendRecebidoAcmDependentes="10,00" rendRecebidoAcmTitular="11,00")"
-                R"( rendRecebidoPFEXTDependentes="12,50" rendRecebidoPFEXTTitular="13,25")"
-                R"( rendRecebidoPJDependentes="14,00" rendRecebidoPJTitular="15,00")"
-                R"( rendTributavelAR="16,00" totalDeducoes="27,00" totalRendimentos="60.000,00"/>)"
-                R"(<identificadorDeclaracao)" +
-                id + R"(</resumo>)");
+  EXPECT_EQ(
+      written([&] { write_summary(totals); }),
+      R"(<resumo><outrasInformacoes bensDireitosExercicioAnterior="100.000,00")"
+      R"( bensDireitosExercicioAtual="120.000,50" depositosJudiciais="250,00")"
+      R"( dividasOnusReaisExercicioAnterior="5.000,00" dividasOnusReaisExercicioAtual="4.000,00")"
+      R"( impostoDevidoGCAP="12,00" impostoDevidoGCME="0,00" impostoDevidoRendaVariavel="150,25")"
+      R"( impostoDiferidoGCAP="12,00" impostoPagoGCAP="12,00" impostoEspecie="0,00")"
+      R"( impostoPagoME="0,00" impostoPagoSobreRendaVariavel="150,25")"
+      R"( rendIsentosNaoTributaveis="3.000,00" rendIsentosTributacaoExclusiva="0,00")"
+      R"( rendTributaveisExigibilidadeSuspensa="0,00" totalDoacoesCampanhasEleitorais="75,00")"
+      R"( totalImpostoRetidoNaFonte="18,50"/>)"
+      R"(<calculoImposto agencia="0123" aliquotaEfetiva="0,00" banco="104" baseCalculo="48.000,00")"
+      R"( carneLeaoDependentes="1,00" carneLeaoTitular="2,00" contaCredito="9876")"
+      R"( deducaoIncentivo="3,00" descontoSimplificado="12.000,00" dvAgencia="" dvContaCredito="5")"
+      R"( imposto="5.000,12" impostoComplementar="4,00" impostoDevido="4.000,00")"
+      R"( impostoDevidoI="3.900,00" impostoDevidoII="3.900,00" impostoDevidoRRA="5,00")"
+      R"( impostoPagoExterior="6,00" impostoRestituir="1.200,00")"
+      R"( impostoRetidoFonteDependentes="7,00" impostoRetidoFonteLei11033="8,00")"
+      R"( impostoRetidoFonteTitular="5.200,00" impostoRetidoRRA="9,00" operacao="013")"
+      R"( rendAcmDependentes="10,00" rendAcmTitular="11,00" rendPFEXTRecebidoDependentes="12,50")"
+      R"( rendPFEXTRecebidoTitular="13,25" rendPJRecebidoDependentes="14,00")"
+      R"( rendPJRecebidoTitular="15,00" resultadoTributavelAR="16,00" saldoImpostoPagar="0,00")"
+      R"( tipoConta="2" tipoContaCEF="1" totalContribEmpregadoDomestico="100,00")"
+      R"( totalImpostoPago="5.300,00" totalResultadosTributaveis="60.000,00">)"
+      R"(<parcelamento debitoAutomatico="N" indicadorPrimeiraQuota="" numQuotas="0")"
+      R"( valorQuota="0,00"/><identificadorDec)" +
+          id +
+          R"(</calculoImposto>)"
+          R"(<rendimentosTributaveisDeducoes dependentes="17,00" despesasInstrucao="18,00")"
+          R"( despesasMedicas="19,00" livroCaixa="20,00" pensaoAlimenticia="21,00")"
+          R"( pensaoAlimenticiaRRA="22,00" pensaoCartoral="23,00" previdencia="24,00")"
+          R"( previdenciaOficial="25,00" previdenciaOficialRRA="26,00")"
+          R"( rendRecebidoAcmDependentes="10,00" rendRecebidoAcmTitular="11,00")"
+          R"( rendRecebidoPFEXTDependentes="12,50" rendRecebidoPFEXTTitular="13,25")"
+          R"( rendRecebidoPJDependentes="14,00" rendRecebidoPJTitular="15,00")"
+          R"( rendTributavelAR="16,00" totalDeducoes="27,00" totalRendimentos="60.000,00"/>)"
+          R"(<identificadorDeclaracao)" +
+          id + R"(</resumo>)");
 }
 
 TEST_F(SummaryTest, QuotasWithoutDebitAndAfterTheLastDayWriteNoBank) {
@@ -659,20 +690,29 @@ TEST_F(SummaryTest, TheWholeRunIsWellFormedAndInTheReadersOrder) {
   const pugi::xml_parse_result parsed = xml.load_string(text.c_str());
   ASSERT_TRUE(parsed) << parsed.description() << "\n" << text;
   std::vector<std::string> mine;
-  const std::vector<std::string> order{"impostoPago", "herdeiros", "pagamentos", "doacoes", "resumo",
-                                       "colecaoEstatutoCriancaAdolescente", "colecaoEstatutoIdoso",
-                                       "comparativo", "doacoesEleitorais", "saida"};
+  const std::vector<std::string> order{"impostoPago",
+                                       "herdeiros",
+                                       "pagamentos",
+                                       "doacoes",
+                                       "resumo",
+                                       "colecaoEstatutoCriancaAdolescente",
+                                       "colecaoEstatutoIdoso",
+                                       "comparativo",
+                                       "doacoesEleitorais",
+                                       "saida"};
   for (pugi::xml_node n : xml.child("raiz").children())
     if (std::find(order.begin(), order.end(), n.name()) != order.end()) mine.emplace_back(n.name());
   EXPECT_EQ(mine, order);
   const pugi::xml_node root = xml.child("raiz");
-  EXPECT_STREQ(root.child("herdeiros").child("item").attribute("nome").value(), "HERDEIRA AGUA e SOL");
+  EXPECT_STREQ(root.child("herdeiros").child("item").attribute("nome").value(),
+               "HERDEIRA AGUA e SOL");
   const pugi::xml_node item = root.child("pagamentos").child("item");
   EXPECT_STREQ(item.attribute("nomeBeneficiario").value(), "FARMACIA  BOA  -SAUDE-");
   EXPECT_STREQ(item.attribute("descricao").value(), "OCULOS");
   EXPECT_STREQ(root.child("saida").attribute("nomeProcurador").value(), "PROCURADOR JOAO");
-  EXPECT_STREQ(root.child("colecaoEstatutoCriancaAdolescente").child("item").attribute("valor").value(),
-               "100,00");
+  EXPECT_STREQ(
+      root.child("colecaoEstatutoCriancaAdolescente").child("item").attribute("valor").value(),
+      "100,00");
 }
 
 // ---- the delivery date
