@@ -325,6 +325,8 @@ DebitDecision automatic_debit() {
       if (answer == "1" || answer == "2" || answer == "3") set_debit_question(answer.code);
       if (answer == "1") {
         if (!txt("BANCO").empty() || !txt("AGENCIA").empty()) {
+          // The values carry the mark to the document and to the next save even when the
+          // register's row could not be written now (its refusal has been shown).
           tax::put_text("DEBITAUT", "S");
           static_cast<void>(write_master({{"DEBITAUT", Value("S")}}));
         } else {
