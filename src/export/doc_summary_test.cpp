@@ -726,6 +726,23 @@ TEST_F(SummaryTest, DeliveryDateGoesToTheMasterAndTheValues) {
   EXPECT_EQ(master_field("NOMECONTR").as_text().substr(0, 3), "ANA");
 }
 
+TEST_F(SummaryTest, DeliveryDateRefusedWhileAnotherStationHoldsTheRow) {
+  master({{"NOMECONTR", Value("ANA")}});
+  const Date deadline = decl->date("DENTREGA");
+  dbf::Error error;
+  auto other = dbf::Table::open(native_path(catalogue_file(9)) + ".DBF", dbf::Mode::shared, error);
+  ASSERT_TRUE(other) << error.message;
+  ASSERT_TRUE(other->go_to(1));
+  ASSERT_TRUE(other->lock_row());
+  device.pause(6000);   // the five seconds of tries pass
+  device.key(K_ENTER);  // the failure box
+  store_delivery_date();
+  EXPECT_TRUE(device.script_done());
+  other.reset();
+  EXPECT_TRUE(master_field("DENTREGA").as_date().empty());
+  EXPECT_EQ(decl->date("DENTREGA"), deadline);
+}
+
 TEST_F(SummaryTest, WritingTheDocumentStoresNoDeliveryDate) {
   master({{"NOMECONTR", Value("ANA")}});
   set("DEBITAUT", Value("N"));
