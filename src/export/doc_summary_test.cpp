@@ -675,7 +675,6 @@ TEST_F(SummaryTest, QuotasWithoutDebitAndAfterTheLastDayWriteNoBank) {
 
 TEST_F(SummaryTest, TheWholeRunIsWellFormedAndInTheReadersOrder) {
   complete_form();
-  if (identif().empty()) GTEST_SKIP() << "the identification attributes are not written yet";
   export_work().dependants = {{1, cp850("JOSÉ FILHO"), 3, "22233344405", ""}};
   row(3, {{"NOMEDEPEN", Value(cp850("HERDEIRA ÁGUA & SOL"))}, {"CODIDEPEN", Value(100)}});
   pay(cp850("FARMÁCIA \"BOA\" <SAÚDE>").c_str(), 10, 80, 0, 1, "", cp850("ÓCULOS").c_str());
