@@ -1,7 +1,8 @@
 // The declaration document from the tax paid to the departure data. The payments are
 // counted once, before anything is written, and their totals replace the declaration
 // values they stand for; the sections then read those values. Every attribute goes through
-// the value writers of format.h (numbers, quoting, transliteration of free text).
+// the value writers of format.h (numbers, quoting, transliteration of free text), except
+// the CPFs and dates, which keep their blanks and can hold nothing but digits and marks.
 #include "export/doc_summary.h"
 
 #include <algorithm>
