@@ -15,6 +15,7 @@
 #include "dbf/workspace.h"
 #include "export/document.h"
 #include "export/format.h"
+#include "export/writer.h"
 #include "fields/identification.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -44,7 +45,12 @@ constexpr int kIncome = 2;
 constexpr int kGains = 7;
 constexpr double kLockSeconds = 5;
 
-std::string& doc() { return export_work().TXTDECL; }
+using section::close_tag;
+using section::end_empty_tag;
+using section::end_start_tag;
+using section::open_tag;
+
+std::string& doc() { return section::text(); }
 
 bool in_range(int code, int low, int high) { return code >= low && code <= high; }
 bool one_of(int code, std::initializer_list<int> codes) {
@@ -70,28 +76,13 @@ void put_empty(std::string_view name) { put_attr(doc(), name, "\"\""); }
 // past POEASPAS (which would trim the blanks away), so only its digits are taken and
 // nothing reaches the markup unescaped.
 void put_cpf(std::string_view name, std::string_view stored) {
-  std::string digits;
-  for (char c : stored)
-    if (c >= '0' && c <= '9') digits += c;
-  const std::string padded = PADR(digits, 11);
-  put_attr(doc(), name, "\"" + TRANSFORM(Value(padded), "@R 999.999.999-99") + "\"");
+  put_attr(doc(), name, quoted_verbatim(cpf_picture(stored)));
 }
 // A date as dd/mm/yyyy, blanks kept for the empty date.
 void put_date(std::string_view name, Date value) {
   put_attr(doc(), name, "\"" + DTOC(value) + "\"");
 }
 
-void open_tag(std::string_view element) {
-  doc() += '<';
-  doc() += element;
-}
-void end_start_tag() { doc() += '>'; }
-void end_empty_tag() { doc() += "/>"; }
-void close_tag(std::string_view element) {
-  doc() += "</";
-  doc() += element;
-  doc() += '>';
-}
 // An element closed by the identification attributes.
 void identification(std::string_view element) {
   open_tag(element);
