@@ -10,6 +10,7 @@
 
 #include "export/document.h"
 #include "export/format.h"
+#include "export/writer.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -74,39 +75,8 @@ bool CopySnapshot::flag(std::size_t row, std::string_view field) const {
   return v.is_logical() && v.as_logical();
 }
 
-std::string in_quotes(std::string_view text) {
-  // CPFs and dates come from pictures over typed fields: the markup's characters are
-  // still written as references, so no typed byte can break the document.
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string cpf_value(std::string_view cpf) {
-  return in_quotes(TRANSFORM(Value(PADR(ALLTRIM(cpf), 11)), "@R 999.999.999-99"));
-}
-
-std::string date_value(Date d) { return in_quotes(DTOC(d)); }
 
 std::string one_if(bool yes) { return yes ? "\"1\"" : "\"0\""; }
-
-void open_element(std::string& out, std::string_view name) {
-  out += '<';
-  out += name;
-}
-void close_element(std::string& out, std::string_view name) {
-  out += "</";
-  out += name;
-  out += '>';
-}
 
 std::string month_element(int month) {
   static constexpr const char* kMonths[] = {"janeiro", "fevereiro", "marco",    "abril",
@@ -140,7 +110,6 @@ namespace {
 
 using doc::CopySnapshot;
 using doc::kEmptyValue;
-using doc::in_quotes;
 
 constexpr int kAssets = 4, kDebts = 5, kHeirShares = 20;
 // The CPF with its punctuation that the document writes for a blank one.
@@ -152,6 +121,9 @@ std::string text_value(std::string_view v) { return POEASPAS(v); }
 std::string free_text(std::string_view v) { return POEASPAS(v, 0, 1); }
 std::string money(double v) { return CONVNRO(v); }
 std::string digits(double v) { return CONVNRO(v, 0, 3); }
+// CPFs and dates keep their blanks ("   .   .   -  ", "  /  /    "): past the trimming writer.
+std::string cpf_value(std::string_view cpf) { return quoted_verbatim(cpf_picture(cpf)); }
+std::string date_value(Date d) { return quoted_verbatim(DTOC(d)); }
 bool answered(std::string_view name, std::string_view answer) {
   return ALLTRIM(decl().text(name)) == answer;
 }
@@ -202,7 +174,7 @@ std::string asset_registry(const CopySnapshot& rows, std::size_t r, bool abroad)
 void write_shares(std::string& out, double link, const CopySnapshot& shares) {
   constexpr std::string_view kKind =
       "\"serpro.ppgd.irpf.bens.ItemPercentualParticipacaoInventario\"";
-  doc::open_element(out, "participacoesInventario");
+  section::open_tag("participacoesInventario");
   put_attr(out, "tipoItens", kKind);
   if (!answered("DECFINAL", "S")) {
     put_attr(out, "totalPercentual", "\"0,00\"");
@@ -217,14 +189,14 @@ void write_shares(std::string& out, double link, const CopySnapshot& shares) {
   if (total > 0) {
     for (std::size_t i = 0; i < shares.size(); ++i) {
       if (shares.number(i, "REFEREN") != link) continue;
-      doc::open_element(out, "item");
+      section::open_tag("item");
       put_attr(out, "ni", text_value(shares.text(i, "CPFHERDE")));
       put_attr(out, "nome", free_text(shares.text(i, "NOMEDEPEN")));
       put_attr(out, "percentual", money(shares.number(i, "PERCENT")));
       out += "/>";
     }
   }
-  doc::close_element(out, "participacoesInventario");
+  section::close_tag("participacoesInventario");
 }
 
 struct AssetContext {
@@ -251,7 +223,7 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   const std::string unit = a.text(r, "UNIDADE");
   const std::string market = a.text(r, "BOLSA");
 
-  doc::open_element(out, "item");
+  section::open_tag("item");
   put_attr(out, "agencia", agency == "0000" ? std::string(kEmptyValue) : text_value(agency));
   put_attr(out, "areaTotal", money(a.number(r, "AREAIMO")));
   put_attr(out, "artigo14Lei14754", doc::one_if(a.text(r, "ART_14") == "S"));
@@ -268,8 +240,8 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   put_attr(out, "codigoStablecoin", free_text(coin_code(a.text(r, "CODSTAB"))));
   put_attr(out, "complemento", free_text(a.text(r, "COMPIMO")));
   put_attr(out, "conta", text_value(account.number));
-  put_attr(out, "cpfBeneficiario", doc::cpf_value(beneficiary.empty() ? c.taxpayer : beneficiary));
-  put_attr(out, "dataAquisicao", doc::date_value(a.date(r, "DATA_IMO")));
+  put_attr(out, "cpfBeneficiario", cpf_value(beneficiary.empty() ? c.taxpayer : beneficiary));
+  put_attr(out, "dataAquisicao", date_value(a.date(r, "DATA_IMO")));
   put_attr(out, "discriminacao", free_text(a.text(r, "I7_2")));
   put_attr(out, "dvConta", text_value(a.text(r, "DVBAN")));
   put_attr(out, "grupo", text_value(a.text(r, "GRPO")));
@@ -309,7 +281,7 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   put_attr(out, "valorExercicioAtual", money(a.number(r, "I7_4")));
   out += '>';
   write_shares(out, a.number(r, "I7_6"), c.shares);
-  doc::close_element(out, "item");
+  section::close_tag("item");
 }
 
 // The rows of the group that starts at row `first`: a row with both values zero takes the
@@ -343,7 +315,7 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
   std::string& out = export_work().TXTDECL;
   const std::size_t n = assets.size();
   int index = n < 10 ? 1 : n < 100 ? 100 : n < 1000 ? 200 : 400;
-  doc::open_element(out, "bens");
+  section::open_tag("bens");
   put_attr(out, "bensSemMarcacaoBemInventariar", kEmptyValue);
   put_attr(out, "bensSemValorDummy", kEmptyValue);
   put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.bens.Bem\"");
@@ -368,7 +340,7 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
     }
     ++index;
   }
-  doc::close_element(out, "bens");
+  section::close_tag("bens");
 }
 
 // ---- debts
@@ -377,7 +349,7 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
 void GRAV_DIVS(const CopySnapshot& d, std::size_t r, int index) {
   if (d.text(r, "I8_2").empty()) return;
   std::string& out = export_work().TXTDECL;
-  doc::open_element(out, "item");
+  section::open_tag("item");
   put_attr(out, "indice", digits(index));
   put_attr(out, "codigo", POEASPAS(STR(d.number(r, "I8_5"), 3), 0, 2));
   put_attr(out, "discriminacao", free_text(d.text(r, "I8_2")));
@@ -401,7 +373,7 @@ void write_debts(const CopySnapshot& debts) {
   decl().put("I13_51", Value(tax::cents(paid)));
 
   std::string& out = export_work().TXTDECL;
-  doc::open_element(out, "dividas");
+  section::open_tag("dividas");
   put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.dividas.Divida\"");
   put_attr(out, "totalExercicioAnterior", money(decl().number("I13_41")));
   put_attr(out, "totalExercicioAtual", money(decl().number("I13_42")));
@@ -417,7 +389,7 @@ void write_debts(const CopySnapshot& debts) {
       append_to_document();
     }
   }
-  doc::close_element(out, "dividas");
+  section::close_tag("dividas");
 }
 
 // ---- estate
@@ -437,9 +409,9 @@ struct EstateSet {
 void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   std::string& out = export_work().TXTDECL;
   const bool judicial = s.value("DECJUDI") == "S";
-  doc::open_element(out, element);
+  section::open_tag(element);
   put_attr(out, "conjugeMeeiro", doc::one_if(mode == 1 && answered("MEEIRO", "S")));
-  put_attr(out, "cpfInventariante", mode == 0 ? std::string(kBlankCpf) : doc::cpf_value(s.value("CPFINVENT")));
+  put_attr(out, "cpfInventariante", mode == 0 ? std::string(kBlankCpf) : cpf_value(s.value("CPFINVENT")));
   if (mode == 1)
     put_attr(out, "InventarioConjunto", doc::one_if(answered("INVCONJ", "S")));
   else
@@ -452,12 +424,12 @@ void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   out += '>';
 
   const bool decision = mode == 1 && judicial;
-  doc::open_element(out, "decisaoJudicial");
+  section::open_tag("decisaoJudicial");
   put_attr(out, "comarca", decision ? free_text(s.value("COMARCA")) : std::string(kEmptyValue));
   put_attr(out, "dtDecisaoJud",
-           decision ? doc::date_value(s.date("DATAPARTI")) : std::string(kBlankDate));
+           decision ? date_value(s.date("DATAPARTI")) : std::string(kBlankDate));
   put_attr(out, "dtTransito",
-           decision ? doc::date_value(s.date("DATADECIS")) : std::string(kBlankDate));
+           decision ? date_value(s.date("DATADECIS")) : std::string(kBlankDate));
   put_attr(out, "idVaraCivil",
            decision ? free_text(s.value("VARACIVIL")) : std::string(kEmptyValue));
   put_attr(out, "numProcessoJudicial",
@@ -466,12 +438,12 @@ void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   out += "/>";
 
   const bool deed = mode == 1 && !judicial;
-  doc::open_element(out, "escrituracaoPublica");
+  section::open_tag("escrituracaoPublica");
   put_attr(out, "cnpjCartorio",
-           deed ? text_value(TRANSFORM(Value(s.value("CNPJCARTO")), "@r 99.999.999/9999-99"))
+           deed ? quoted_verbatim(cnpj_picture(s.value("CNPJCARTO")))
                 : std::string(kEmptyValue));
   put_attr(out, "dataLavratura",
-           deed ? doc::date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
+           deed ? date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
   put_attr(out, "folhas", deed ? digits(s.number("FOLHCARTO")) : std::string(kEmptyValue));
   put_attr(out, "livro", deed ? digits(s.number("LIVRCARTO")) : std::string(kEmptyValue));
   put_attr(out, "municipio", deed ? free_text(s.value("MUNICARTO")) : std::string(kEmptyValue));
@@ -479,7 +451,7 @@ void write_sharing(std::string_view element, int mode, const EstateSet& s) {
            deed ? free_text(LEFT(s.value("NOMECARTO"), 60)) : std::string(kEmptyValue));
   put_attr(out, "uf", deed ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
   out += "/>";
-  doc::close_element(out, element);
+  section::close_tag(element);
 }
 
 void FAZPARTILHA(int mode) { write_sharing("partilha", mode, EstateSet{""}); }
@@ -504,7 +476,7 @@ SharingModes sharing_modes() {
 
 void write_estate() {
   std::string& out = export_work().TXTDECL;
-  doc::open_element(out, "espolio");
+  section::open_tag("espolio");
   const double year = decl().number("ANOOBITO");
   if (year == 0) {
     put_attr(out, "anoObito", kEmptyValue);
@@ -520,7 +492,7 @@ void write_estate() {
       final_kind = answered("INDPES", "S") ? "\"3\"" : answered("INDPES", "N") ? "\"1\"" : "\"0\"";
     put_attr(out, "anoObito", digits(year));
     put_attr(out, "cpfInventariante",
-             to_inventory ? doc::cpf_value(decl().text("CPFINVENT")) : std::string(kBlankCpf));
+             to_inventory ? cpf_value(decl().text("CPFINVENT")) : std::string(kBlankCpf));
     put_attr(out, "indicadorBensInventariar", doc::one_if(to_inventory));
     put_attr(out, "indicadorFinalEspolio", final_kind);
     put_attr(out, "indicadorSobrepartilha", kEmptyValue);
@@ -533,7 +505,7 @@ void write_estate() {
     FAZPARTILHA(modes.sharing);
     FAZSOBREPARTI(modes.later);
   }
-  doc::close_element(out, "espolio");
+  section::close_tag("espolio");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the assets and the rural sections of the declaration document share: the rows of a
-// working copy read once as values, the quoted forms the document writes for CPFs, dates
-// and elements, and the country names of the country table.
+// working copy read once as values, the yes/no values they write, the
+// month elements and the country names of the country table.
 #pragma once
 
 #include <cstddef>
@@ -38,18 +38,8 @@ class CopySnapshot {
 
 // The empty value of the document: two double quotes.
 inline constexpr std::string_view kEmptyValue = "\"\"";
-// The text in double quotes with its blanks (no trimming: CPFs and dates keep theirs,
-// "   .   .   -  ", "  /  /    "), the markup's characters written as references.
-std::string in_quotes(std::string_view text);
-// A CPF of 11 digits with its punctuation, quoted; a blank CPF gives "   .   .   -  ".
-std::string cpf_value(std::string_view cpf);
-// A date as "dd/mm/yyyy", quoted; the empty date gives "  /  /    ".
-std::string date_value(Date d);
 // A yes/no answer as the document's "1"/"0", quoted.
 std::string one_if(bool yes);
-// Start of an element: "<" + name; the caller adds the attributes and the closing.
-void open_element(std::string& out, std::string_view name);
-void close_element(std::string& out, std::string_view name);
 
 // The lower-cased month name without accents ("janeiro" ... "marco" ... "dezembro").
 std::string month_element(int month);

@@ -12,6 +12,7 @@
 #include "export/doc_assets.h"
 #include "export/document.h"
 #include "export/format.h"
+#include "export/writer.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "tax/rural.h"
@@ -98,7 +99,7 @@ MarketGrid market_grid(const std::vector<IncomeLine>& lines, std::string_view pe
 // operacoesComuns or operacoesDayTrade of one month.
 void write_operations(std::string& out, const MarketGrid& g, bool day_trade) {
   const auto G = [&](int line) { return day_trade ? g.day_trade(line) : g.common(line); };
-  doc::open_element(out, day_trade ? "operacoesDayTrade" : "operacoesComuns");
+  section::open_tag(day_trade ? "operacoesDayTrade" : "operacoesComuns");
   put_attr(out, "aliquotaDoImposto", day_trade ? "\"20%\"" : "\"15%\"");
   put_attr(out, "baseCalculoImposto", money(G(16)));
   put_attr(out, "impostoDevido", money(day_trade ? G(19) : G(18)));
@@ -127,7 +128,7 @@ void MES_A_MES_RV(const std::vector<IncomeLine>& lines, std::string_view person)
   for (int m = 1; m <= 12; ++m) {
     const MarketGrid g = market_grid(lines, person, m);
     const std::string name = doc::month_element(m);
-    doc::open_element(out, name);
+    section::open_tag(name);
     put_attr(out, "impostoApagar", money(g.common(18)));
     put_attr(out, "impostoPago", money(g.common(28)));
     put_attr(out, "impostoRetidoFonteLei11033", money(g.common(24)));
@@ -140,7 +141,7 @@ void MES_A_MES_RV(const std::vector<IncomeLine>& lines, std::string_view person)
     out += '>';
     write_operations(out, g, false);
     write_operations(out, g, true);
-    doc::close_element(out, name);
+    section::close_tag(name);
   }
 }
 
@@ -157,7 +158,7 @@ void MES_A_MES_FI(std::string_view person) {
       const double v = f.at(line, m);
       return (line == 2 || line == 4) && v < 0 ? -v : v;
     };
-    doc::open_element(out, kMonths[m - 1]);
+    section::open_tag(kMonths[m - 1]);
     put_attr(out, "aliquotaImposto", "\"20,00\"");
     put_attr(out, "baseCalcImposto", money(F(3)));
     put_attr(out, "impostoAPagar", money(F(9)));
@@ -176,12 +177,12 @@ void MES_A_MES_FI(std::string_view person) {
 
 void write_market(const std::vector<IncomeLine>& lines, std::string_view person) {
   std::string& out = export_work().TXTDECL;
-  doc::open_element(out, "rendaVariavel");
+  section::open_tag("rendaVariavel");
   zero_totals(out, {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
                     "totalImpostoPago", "totalImpostoRetidoFonteLei11033"});
   out += '>';
   MES_A_MES_RV(lines, person);
-  doc::close_element(out, "rendaVariavel");
+  section::close_tag("rendaVariavel");
 }
 
 // The CPFs of the dependants (code below 98, CPF filled), in the table's order.
@@ -208,7 +209,7 @@ bool PREP_RVAR(int /*mode: the document's sections are the one form there is*/) 
 
   write_market(lines, "");
 
-  doc::open_element(out, "rendaVariavelDependente");
+  section::open_tag("rendaVariavelDependente");
   put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente\"");
   zero_totals(out, {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
                     "totalImpostoPago", "totalImpostoRetidoFonteLei11033"});
@@ -217,23 +218,23 @@ bool PREP_RVAR(int /*mode: the document's sections are the one form there is*/) 
                [](const IncomeLine& l) { return !l.person.empty() && l.kind != tax::kFunds; })) {
     for (const std::string& cpf : dependants) {
       if (!has_lines(cpf, false)) continue;
-      doc::open_element(out, "item");
-      put_attr(out, "cpf", doc::cpf_value(cpf));
+      section::open_tag("item");
+      put_attr(out, "cpf", quoted_verbatim(cpf_picture(cpf)));
       out += '>';
       write_market(lines, cpf);
-      doc::close_element(out, "item");
+      section::close_tag("item");
     }
   }
-  doc::close_element(out, "rendaVariavelDependente");
+  section::close_tag("rendaVariavelDependente");
 
-  doc::open_element(out, "fundosInvestimentos");
+  section::open_tag("fundosInvestimentos");
   zero_totals(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago",
                     "totalImpostoRetidoFonteLei11033"});
   out += '>';
   MES_A_MES_FI("");
-  doc::close_element(out, "fundosInvestimentos");
+  section::close_tag("fundosInvestimentos");
 
-  doc::open_element(out, "fundosInvestimentosDependente");
+  section::open_tag("fundosInvestimentosDependente");
   put_attr(out, "tipoItens",
            "\"serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente\"");
   zero_totals(out, {"totalBaseCalculo", "totalImpostoDevido", "totalImpostoPago",
@@ -243,18 +244,18 @@ bool PREP_RVAR(int /*mode: the document's sections are the one form there is*/) 
                [](const IncomeLine& l) { return !l.person.empty() && l.kind == tax::kFunds; })) {
     for (const std::string& cpf : dependants) {
       if (!has_lines(cpf, true)) continue;
-      doc::open_element(out, "item");
-      put_attr(out, "cpf", doc::cpf_value(cpf));
+      section::open_tag("item");
+      put_attr(out, "cpf", quoted_verbatim(cpf_picture(cpf)));
       out += '>';
-      doc::open_element(out, "fundosInvestimentos");
+      section::open_tag("fundosInvestimentos");
       zero_totals(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago"});
       out += '>';
       MES_A_MES_FI(cpf);
-      doc::close_element(out, "fundosInvestimentos");
-      doc::close_element(out, "item");
+      section::close_tag("fundosInvestimentos");
+      section::close_tag("item");
     }
   }
-  doc::close_element(out, "fundosInvestimentosDependente");
+  section::close_tag("fundosInvestimentosDependente");
   return true;
 }
 
@@ -292,14 +293,14 @@ bool of_activity(const CopySnapshot& rows, std::size_t r, std::string_view a) {
 
 // The herd with the final stock of each species (no result record: all zero).
 void write_herd(std::string& out, const CopySnapshot* main, std::size_t r) {
-  doc::open_element(out, "movimentacaoRebanho");
+  section::open_tag("movimentacaoRebanho");
   out += '>';
   for (const Species& s : kHerd) {
     const auto count = [&](int k) {
       return main ? main->number(r, "I7_" + std::to_string(k) + s.suffix) : 0.0;
     };
     const double final_stock = count(1) + count(2) + count(3) - count(4) - count(5);
-    doc::open_element(out, s.element);
+    section::open_tag(s.element);
     put_attr(out, "aquisicoesAno", money(count(2)));
     put_attr(out, "consumo", money(count(4)));
     put_attr(out, "estoqueFinal", money(final_stock));
@@ -308,7 +309,7 @@ void write_herd(std::string& out, const CopySnapshot* main, std::size_t r) {
     put_attr(out, "vendas", money(count(5)));
     out += "/>";
   }
-  doc::close_element(out, "movimentacaoRebanho");
+  section::close_tag("movimentacaoRebanho");
 }
 
 // ZUTVAZIO: the empty block of an activity, wrapped in brasil or exterior unless inner.
@@ -317,24 +318,24 @@ void ZUTVAZIO(std::string_view a, bool inner) {
   const bool brazil = a == "S";
   const char* wrapper = brazil ? "brasil" : "exterior";
   if (!inner) {
-    doc::open_element(out, wrapper);
+    section::open_tag(wrapper);
     out += '>';
   }
-  doc::open_element(out, "identificacaoImovel");
+  section::open_tag("identificacaoImovel");
   put_attr(out, "tipoItens", brazil ? kPropertiesBrazil : kPropertiesAbroad);
   put_attr(out, "ultimoIndiceGerado", kEmptyValue);
   out += "/>";
   if (brazil) {
-    doc::open_element(out, "receitasDespesas");
+    section::open_tag("receitasDespesas");
     zero_totals(out, {"totalDespesas", "totalReceita"});
     out += '>';
     for (int m = 1; m <= 12; ++m) {
-      doc::open_element(out, doc::month_element(m));
+      section::open_tag(doc::month_element(m));
       zero_totals(out, {"despesaCusteioInvestimento", "receitaBrutaMensal"});
       out += "/>";
     }
-    doc::close_element(out, "receitasDespesas");
-    doc::open_element(out, "apuracaoResultado");
+    section::close_tag("receitasDespesas");
+    section::open_tag("apuracaoResultado");
     zero_totals(out, {"compensacaoPrejuizoExerciciosAnteriores", "despesaCusteio",
                       "limiteVintePorCentoReceitaBruta"});
     put_attr(out, "opcaoFormaApuracao", kEmptyValue);
@@ -343,11 +344,11 @@ void ZUTVAZIO(std::string_view a, bool inner) {
                       "resultadoTributavel", "valorAdiantamento"});
     out += "/>";
   } else {
-    doc::open_element(out, "receitasDespesas");
+    section::open_tag("receitasDespesas");
     put_attr(out, "tipoItens", kRevenueAbroad);
     put_attr(out, "totais", kZero);
     out += "/>";
-    doc::open_element(out, "apuracaoResultado");
+    section::open_tag("apuracaoResultado");
     zero_totals(out,
                 {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"});
     put_attr(out, "opcaoFormaApuracao", kEmptyValue);
@@ -357,11 +358,11 @@ void ZUTVAZIO(std::string_view a, bool inner) {
     out += "/>";
   }
   write_herd(out, nullptr, 0);
-  doc::open_element(out, "dividas");
+  section::open_tag("dividas");
   put_attr(out, "tipoItens", kRuralDebtKind);
   zero_totals(out, {"totalAnterior", "totalAtual", "valorPagamentoAnual"});
   out += "/>";
-  if (!inner) doc::close_element(out, wrapper);
+  if (!inner) section::close_tag(wrapper);
 }
 
 // The partners of a property: CPF_NOME lists CPFs and names separated by commas (an
@@ -390,7 +391,7 @@ bool partners_of(std::string_view list, std::vector<Partner>& partners) {
 }
 
 void write_partners(std::string& out, const std::vector<Partner>& partners, int index) {
-  doc::open_element(out, "participantesImovelAR");
+  section::open_tag("participantesImovelAR");
   put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.atividaderural.ParticipanteImovelAR\"");
   out += '>';
   for (const Partner& p : partners) {
@@ -399,14 +400,14 @@ void write_partners(std::string& out, const std::vector<Partner>& partners, int 
       if (ch >= '0' && ch <= '9') digits += ch;
     // A partner abroad has no CPF: the office types eleven zeros.
     const bool foreign = digits == "00000000000";
-    doc::open_element(out, "item");
+    section::open_tag("item");
     put_attr(out, "estrangeiro", foreign ? "\"1\"" : "\" \"");
     put_attr(out, "indice", whole(index));
     put_attr(out, "ni", foreign ? std::string(kEmptyValue) : text_value(p.cpf));
     put_attr(out, "nome", free_text(p.name));
     out += "/>";
   }
-  doc::close_element(out, "participantesImovelAR");
+  section::close_tag("participantesImovelAR");
 }
 
 // identificacaoImovel with the named properties of the activity; false (after the
@@ -414,7 +415,7 @@ void write_partners(std::string& out, const std::vector<Partner>& partners, int 
 bool write_properties(std::string& out, const RuralData& d, std::string_view a) {
   const bool brazil = a == "S";
   const CopySnapshot& p = d.properties;
-  doc::open_element(out, "identificacaoImovel");
+  section::open_tag("identificacaoImovel");
   put_attr(out, "tipoItens", brazil ? kPropertiesBrazil : kPropertiesAbroad);
   put_attr(out, "ultimoIndiceGerado", "\"0\"");
   out += '>';
@@ -429,7 +430,7 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
       return false;
     }
     ++index;
-    doc::open_element(out, "item");
+    section::open_tag("item");
     put_attr(out, "area", CONVNRO(p.number(r, "I2R_02"), 0, 2));
     if (brazil) put_attr(out, "cib", text_value(p.text(r, "I2R_03")));
     put_attr(out, "codigo", whole(p.number(r, "I2R_07")));
@@ -440,9 +441,9 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
     put_attr(out, "participacao", money(p.number(r, "I2R_04")));
     out += '>';
     write_partners(out, partners, index);
-    doc::close_element(out, "item");
+    section::close_tag("item");
   }
-  doc::close_element(out, "identificacaoImovel");
+  section::close_tag("identificacaoImovel");
   return true;
 }
 
@@ -450,19 +451,19 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
 std::string taxable(double v) { return v > 0 ? money(v) : std::string(kZero); }
 
 void write_result_brazil(std::string& out, const CopySnapshot& m, std::size_t r) {
-  doc::open_element(out, "receitasDespesas");
+  section::open_tag("receitasDespesas");
   put_attr(out, "totalDespesas", money(m.number(r, "I4R_02")));
   put_attr(out, "totalReceita", money(m.number(r, "I4R_01")));
   out += '>';
   for (int month = 1; month <= 12; ++month) {
     const std::string field = "I3_" + STRZERO(month, 2);
-    doc::open_element(out, doc::month_element(month));
+    section::open_tag(doc::month_element(month));
     put_attr(out, "despesaCusteioInvestimento", money(m.number(r, field + "OD")));
     put_attr(out, "receitaBrutaMensal", money(m.number(r, field + "OR")));
     out += "/>";
   }
-  doc::close_element(out, "receitasDespesas");
-  doc::open_element(out, "apuracaoResultado");
+  section::close_tag("receitasDespesas");
+  section::open_tag("apuracaoResultado");
   put_attr(out, "compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
   put_attr(out, "despesaCusteio", money(m.number(r, "I4R_02")));
   put_attr(out, "limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
@@ -489,14 +490,14 @@ void write_result_abroad(std::string& out, const RuralData& d, std::size_t r) {
     first_revenue = p.number(i, "RECEXT");
     break;
   }
-  doc::open_element(out, "receitasDespesas");
+  section::open_tag("receitasDespesas");
   put_attr(out, "tipoItens", kRevenueAbroad);
   put_attr(out, "totais", money(first_revenue));
   out += '>';
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (!of_activity(p, i, "N")) continue;
     const std::string country = p.text(i, "CODPAIS");
-    doc::open_element(out, "item");
+    section::open_tag("item");
     put_attr(out, "descricaoPais", free_text(d.countries.name(country)));
     put_attr(out, "despesaCusteio", money(p.number(i, "DESEXT")));
     put_attr(out, "pais", text_value(country));
@@ -506,8 +507,8 @@ void write_result_abroad(std::string& out, const RuralData& d, std::size_t r) {
     put_attr(out, "resultadoI_EmDolar", money(p.number(i, "RESUS")));
     out += "/>";
   }
-  doc::close_element(out, "receitasDespesas");
-  doc::open_element(out, "apuracaoResultado");
+  section::close_tag("receitasDespesas");
+  section::open_tag("apuracaoResultado");
   put_attr(out, "compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
   put_attr(out, "limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
   put_attr(out, "opcaoFormaApuracao", m.text(r, "OPT_20E") == "S" ? "\"1\"" : "\"2\"");
@@ -530,7 +531,7 @@ void write_rural_debts(std::string& out, const CopySnapshot& debts, std::string_
     current += debts.number(r, "I9R_3");
     paid += debts.number(r, "I9R_4");
   }
-  doc::open_element(out, "dividas");
+  section::open_tag("dividas");
   put_attr(out, "tipoItens", kRuralDebtKind);
   put_attr(out, "totalAnterior", money_or_empty(tax::cents(previous)));
   put_attr(out, "totalAtual", money_or_empty(tax::cents(current)));
@@ -538,14 +539,14 @@ void write_rural_debts(std::string& out, const CopySnapshot& debts, std::string_
   out += '>';
   for (std::size_t r = 0; r < debts.size(); ++r) {
     if (!of_activity(debts, r, a) || debts.text(r, "I9R_1").empty()) continue;
-    doc::open_element(out, "item");
+    section::open_tag("item");
     put_attr(out, "contraidasAteExercicioAnterior", money_or_empty(debts.number(r, "I9R_2")));
     put_attr(out, "contraidasAteExercicioAtual", money_or_empty(debts.number(r, "I9R_3")));
     put_attr(out, "discriminacao", free_text(debts.text(r, "I9R_1")));
     put_attr(out, "valorPagamentoAnual", money_or_empty(debts.number(r, "I9R_4")));
     out += "/>";
   }
-  doc::close_element(out, "dividas");
+  section::close_tag("dividas");
 }
 
 // DADO_ATIV: the content of one activity; false when the export must stop.
@@ -572,10 +573,10 @@ bool DADO_ATIV(const RuralData& d, std::string_view a) {
 bool ATIVIDADE(const RuralData& d, std::string_view a) {
   std::string& out = export_work().TXTDECL;
   const char* wrapper = a == "S" ? "brasil" : "exterior";
-  doc::open_element(out, wrapper);
+  section::open_tag(wrapper);
   out += '>';
   if (!DADO_ATIV(d, a)) return false;
-  doc::close_element(out, wrapper);
+  section::close_tag(wrapper);
   return true;
 }
 
@@ -594,7 +595,7 @@ void BENS_RURAL(const RuralData& d, std::string_view a) {
     if (!of_activity(b, r, a) || b.text(r, "I8R_1").empty()) continue;
     const double code = b.number(r, "CODIGO");
     const std::string country = b.text(r, "I8R_3");
-    doc::open_element(out, "item");
+    section::open_tag("item");
     put_attr(out, "codigo", code == 0 ? "\"99\"" : POEASPAS(STR(code, 3), 0, 2));
     put_attr(out, "discriminacao", free_text(b.text(r, "I8R_1")));
     put_attr(out, "indice", whole(b.number(r, "ITEM")));
@@ -612,18 +613,18 @@ void BENS_RURAL(const RuralData& d, std::string_view a) {
 
 bool write_rural_activity() {
   std::string& out = export_work().TXTDECL;
-  doc::open_element(out, "atividadeRural");
+  section::open_tag("atividadeRural");
   put_attr(out, "ultimoIndiceGerado", kEmptyValue);
   out += '>';
   if (ALLTRIM(declaration().text("TEMRURAL")) != "S") {
     ZUTVAZIO("S", false);
     ZUTVAZIO("N", false);
-    doc::open_element(out, "bens");
+    section::open_tag("bens");
     put_attr(out, "tipoItens", kRuralAssetKind);
     zero_totals(out, {"totalAnterior", "totalAtual"});
     put_attr(out, "ultimoIndiceGerado", kEmptyValue);
     out += "/>";
-    doc::close_element(out, "atividadeRural");
+    section::close_tag("atividadeRural");
     return true;
   }
   const CopySnapshot main(kRuralMain), properties(kProperties), assets(kRuralAssets),
@@ -634,15 +635,15 @@ bool write_rural_activity() {
   // The program shows the Brazilian activity again after the export. A failure to load it
   // is told; the document does not depend on it.
   static_cast<void>(ok_or_shown(MUDA_ATV("S")));
-  doc::open_element(out, "bens");
+  section::open_tag("bens");
   put_attr(out, "tipoItens", kRuralAssetKind);
   const double last_item = assets.size() == 0 ? 0 : assets.number(assets.size() - 1, "ITEM");
   put_attr(out, "ultimoIndiceGerado", CONVNRO(last_item, 0, 3));
   out += '>';
   BENS_RURAL(d, "S");
   BENS_RURAL(d, "N");
-  doc::close_element(out, "bens");
-  doc::close_element(out, "atividadeRural");
+  section::close_tag("bens");
+  section::close_tag("atividadeRural");
   return true;
 }
 
