@@ -307,8 +307,8 @@ void show_asset_progress(double item, double last) {
   RT().terminal->write(20, 0, "Tranferindo o bem " + STR(item, 4) + " de " + STR(last, 4));
 }
 
-// The text so far is appended to the temporary document. A failed write is the driver's
-// to report: it checks the document when it closes it, and the text stays in the buffer.
+// The text so far is appended to the temporary document. A failed write leaves the
+// document failed for good, and the driver reports it when it closes the document.
 void append_to_document() { static_cast<void>(flush_document()); }
 
 void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {

@@ -581,7 +581,8 @@ bool ATIVIDADE(const RuralData& d, std::string_view a) {
 }
 
 // The text so far goes to the temporary document once it passes 1000 characters. A
-// failed write is the driver's to report; the text stays in the buffer.
+// failed write leaves the document failed for good, and the driver reports it when it
+// closes the document.
 void append_when_long() {
   if (export_work().TXTDECL.size() > 1000) static_cast<void>(flush_document());
 }

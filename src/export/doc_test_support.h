@@ -51,8 +51,8 @@ struct DocFixture : TaxFixture {
     reset_export_work();
   }
 
-  // What the sections appended, as UTF-8.
-  std::string written() const { return utf8_from_cp1252(export_work().TXTDECL); }
+  // What the sections appended (the program's code page 850), as UTF-8.
+  std::string written() const { return utf8_from_cp850(export_work().TXTDECL); }
 
   // The text parsed inside a root element; false (and the parser's reason) when it is not
   // well-formed.
