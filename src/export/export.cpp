@@ -9,6 +9,7 @@
 // look like a success; the document is checked to be well-formed before it is copied.
 #include "export/export.h"
 
+#include <libxml/parser.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -163,15 +164,6 @@ class EarlierExport {
 
 // ---- the document
 
-// True when the file is a well-formed XML document; otherwise the parser's words.
-std::optional<std::string> xml_fault(const std::string& linux_path) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed =
-      doc.load_file(linux_path.c_str(), pugi::parse_default, pugi::encoding_utf8);
-  if (parsed) return std::nullopt;
-  return std::string(parsed.description()) + " (byte " + std::to_string(parsed.offset) + ")";
-}
-
 // Gains of kinds 1 to 3 (real estate, movable assets, participations) sold in the base
 // year or before, in the working copy of table 7.
 int gains_to_transfer() {
@@ -209,7 +201,7 @@ void abandon_document() {
 }
 
 // The status line of the declaration frame: the folder the document goes to.
-void show_destination() { MENS(0, "Pasta " + authority_folder()); }
+void show_destination() { MENS(0, "Pasta " + shown(authority_folder())); }
 
 // ---- the copy into the authority's folder
 
@@ -406,6 +398,27 @@ void index_summary(const IndexCounts& c) {
 
 // ---- output files
 
+// libxml2 checks strictly (a bare "&", a byte that is not UTF-8); it reads no DTD
+// and nothing from the network.
+std::optional<std::string> document_fault(const std::string& linux_path) {
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (context == nullptr) return std::string("sem memória para ler o documento");
+  xmlDocPtr doc = xmlCtxtReadFile(context, linux_path.c_str(), "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  std::optional<std::string> fault;
+  if (doc == nullptr || !context->wellFormed) {
+    const xmlError* error = xmlCtxtGetLastError(context);
+    std::string words = error && error->message ? ALLTRIM(STRTRAN(error->message, "\n", " "))
+                                                : std::string("documento mal formado");
+    if (error) words += " (linha " + std::to_string(error->line) + ")";
+    fault = words;
+  }
+  if (doc != nullptr) xmlFreeDoc(doc);
+  xmlFreeParserCtxt(context);
+  return fault;
+}
+
+
 int system_error_code(int errno_value) {
   switch (errno_value) {
     case 0: return 0;
@@ -523,7 +536,7 @@ bool GERAR() {
   }
   // The authority's program refuses a document it cannot parse: one that is not
   // well-formed never leaves the work folder.
-  if (const auto fault = xml_fault(native_path(temporary_document()))) {
+  if (const auto fault = document_fault(native_path(temporary_document()))) {
     AVISOSN({box("O documento da declaração gerado não é um XML válido:"), *fault,
              shown(temporary_document())},
             AV_ERROR);
@@ -619,8 +632,9 @@ bool PREPARA() {
   const int menu = int_value(var::OPCAO_1);
   if (menu == 64 || menu == 65) {
     BEEP_ERRO();
-    MENS(0, box("Declaração de ") + TRIM(text(var::NOMECONTR)) + box(" foi transferida e ") +
-                STR(gains, 2) + " GCap");
+    // The name is the program's text (code page 850); the status line is Windows-1252.
+    MENS(0, box("Declaração de ") + cp850_to_cp1252(TRIM(text(var::NOMECONTR))) +
+                box(" foi transferida e ") + STR(gains, 2) + " GCap");
   } else if (gains > 0) {
     inform({box("A declaração foi transferida para o programa da receita!"),
             "Transferidos " + STR(gains, 2) + " Ganho(s) de Capital", "em " + elapsed});

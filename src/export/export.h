@@ -9,6 +9,7 @@
 // earlier good export of the taxpayer is put back.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ bool output_is_open();
 bool VEJAERRO(int code, std::string_view file);
 // The code VEJAERRO takes for an errno of a failed file operation.
 int system_error_code(int errno_value);
+
+// Nothing when the file (Linux path) is a well-formed XML document in UTF-8; otherwise
+// what is wrong with it, in the parser's words.
+std::optional<std::string> document_fault(const std::string& linux_path);
 
 // The temporary document of this terminal: LOCTRAB + "Decla" + NUSU + ".xml".
 std::string temporary_document();

@@ -8,7 +8,6 @@
 #include "export/export.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,18 +16,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dbf/workspace.h"
 #include "export/document.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "sys/process.h"
 #include "sys/test_support.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
@@ -114,10 +116,12 @@ class ExportDriver : public ::testing::Test, public testing::TaxFixture {
   std::string hash_log() const { return read_text((work / "ihash.log").string()); }
 };
 
-void pugi_check(const std::string& text) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-  EXPECT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
+// The driver's own check of a text written to a file.
+void well_formed(const std::string& text) {
+  sys::testing::TempFolder tmp;
+  write_text(tmp / "doc.xml", text);
+  const std::optional<std::string> fault = document_fault(tmp / "doc.xml");
+  EXPECT_FALSE(fault.has_value()) << *fault;
 }
 
 constexpr const char* kDocument =
@@ -267,6 +271,30 @@ TEST_F(ExportDriver, OutputFileMessagesNameTheFile) {
   EXPECT_TRUE(last_box("|").starts_with("Erro! Caminho não encontrado|")) << last_box("|");
 }
 
+// The check before a document leaves the work folder is strict: what a lenient reader
+// would let through (a bare "&", a byte that is not UTF-8, a cut-off end) is refused.
+TEST(ExportDocumentCheck, OnlyWellFormedUtf8Passes) {
+  const struct {
+    const char* text;
+    bool good;
+  } kCases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe a=\"A &amp; B\"/>", true},
+      {"<classe a=\"Ação\"/>", true},
+      {"<classe a=\"A & B\"/>", false},
+      {"<classe a=\"x<y\"/>", false},
+      {"<classe a=\"\xE7\"/>", false},  // a single-byte letter, not UTF-8
+      {"<classe><item/>", false},
+      {"<classe/><classe/>", false},
+      {"", false},
+  };
+  sys::testing::TempFolder tmp;
+  for (const auto& c : kCases) {
+    write_text(tmp / "doc.xml", c.text);
+    EXPECT_EQ(!document_fault(tmp / "doc.xml").has_value(), c.good) << c.text;
+  }
+  EXPECT_TRUE(document_fault(tmp / "nao-existe.xml").has_value());
+}
+
 // The questions before an export: "N" writes nothing at all.
 TEST_F(ExportDriver, DeclinedExportWritesNothing) {
   struct Case {
@@ -307,6 +335,166 @@ TEST_F(ExportDriver, EmptyAuthorityFolderStops) {
   device.key(K_ENTER);
   EXPECT_FALSE(PREPARA());
   EXPECT_EQ(last_box(), "Preencha em Env Receita o Local onde está o programa da receita");
+}
+
+// ---- the document's own pieces
+
+TEST(ExportDocument, EmptyCapitalGainSection) {
+  reset_export_work();
+  SEMGANHO();
+  const std::string zero = "=\"0,00\"";
+  const std::string asset_totals =
+      " totalImpostoDevidoAnoAtual" + zero + " totalImpostoDiferidoAnosAnteriores" + zero +
+      " totalImpostoDiferidoAnosPosteriores" + zero + " totalImpostoPagoBrasil" + zero +
+      " totalImpostoPagoExterior" + zero + " totalImpostoReferenteAlienacaoAnoAtual" + zero +
+      " totalImpostoTotal" + zero + " totalRendIsentosNaoTributaveisBrasil" + zero +
+      " totalRendIsentosNaoTributaveisExterior" + zero + " totalRendSujeitosTributacaoBrasil" +
+      zero + " totalRendSujeitosTributacaoExterior" + zero + " totalValorIRF" + zero + "/>";
+  const std::string empty_cpf_and_dates =
+      " cpf=\"   .   .   -  \" dataFimPermanencia=\"  /  /    \" "
+      "dataInicioPermanencia=\"  /  /    \"";
+  const std::string general = empty_cpf_and_dates + " impostoDevidoAnoAtual" + zero +
+                              " impostoDiferidoAnosAnteriores" + zero +
+                              " impostoDiferidoAnosPosteriores" + zero +
+                              " impostoReferenteAlienacaoAnoAtual" + zero + " impostoTotal" +
+                              zero + " totalImpostoPago" + zero +
+                              " totalRendIsentosNaoTributaveis" + zero +
+                              " totalRendSujeitosTributacao" + zero + " valorIRF" + zero + "/>";
+  const std::string expected =
+      "<gcap><ids tipoItens=\"serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP\"/>"
+      "<bensImoveis tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel\"" +
+      asset_totals +
+      "<bensMoveis tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel\"" +
+      asset_totals +
+      "<pSocietarias tipoItens=\"serpro.ppgd.irpf.gcap.alienacao."
+      "AlienacaoParticipacaoSocietaria\" totalImpostoDevidoAnoAtual" + zero +
+      " totalImpostoDiferidoAnosAnteriores" + zero + " totalImpostoDiferidoAnosPosteriores" +
+      zero + " totalImpostoPago" + zero + " totalImpostoReferenteAlienacaoAnoAtual" + zero +
+      " totalImpostoTotal" + zero + " totalRendIsentosNaoTributaveis" + zero +
+      " totalRendSujeitosTributacao" + zero + " totalValorIRF" + zero + "/>" +
+      "<especie aliquotaMedia=\"0,000000\"" + empty_cpf_and_dates + " ganhoCapitalTotal" + zero +
+      " impostoDevido" + zero + " tipoItens=\"serpro.ppgd.irpf.gcap.especie.MoedaAlienada\"/>" +
+      "<consolidacoesBrasil tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.Consolidacao\"/>"
+      "<consolidacoesExterior tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.Consolidacao\"/>"
+      "<consolidacaoGeralBrasil" + general + " <consolidacaoGeralExterior" + general +
+      "<consolidacaoGeralEspecie ganhoCapitalTotal" + zero + " impostoDevido" + zero +
+      " tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie\"/></gcap>";
+  EXPECT_EQ(export_work().TXTDECL, expected);
+  well_formed(export_work().TXTDECL);
+  reset_export_work();
+}
+
+// The buffer goes to the open document as UTF-8 and is emptied; with no document open
+// (a section writer run alone) it stays buffered.
+TEST_F(ExportDriver, FlushWritesTheBufferAsUtf8) {
+  reset_export_work();
+  export_work().TXTDECL = cp850("<a b=\"Ação\"/>");
+  EXPECT_TRUE(flush_document());
+  EXPECT_EQ(export_work().TXTDECL, cp850("<a b=\"Ação\"/>"));
+  const std::string file = (root / "doc.xml").string();
+  ASSERT_TRUE(ABRE_DISCO(file));
+  EXPECT_TRUE(flush_document());
+  EXPECT_TRUE(export_work().TXTDECL.empty());
+  EXPECT_TRUE(close_output());
+  EXPECT_EQ(read_text(file), "<a b=\"Ação\"/>");
+  reset_export_work();
+}
+
+// ---- whole documents of fixture declarations
+
+class WholeDocument : public ExportDriver {
+ protected:
+  // The identification writer is the first section that writes anything: until the
+  // sections are built there is no document to compare.
+  static bool sections_built() {
+    reset_export_work();
+    IDENTIF();
+    const bool built = !export_work().TXTDECL.empty();
+    reset_export_work();
+    return built;
+  }
+  void SetUp() override {
+    if (!sections_built()) GTEST_SKIP() << "the document's sections are not built in this tree";
+  }
+  void identification(const char* name, bool in_brazil) {
+    const std::pair<const char*, Value> values[] = {
+        {"NOMECONTR", Value(name)},
+        {"TIPOEND", Value("RUA")},
+        {"ENDERECO", Value(cp850("DAS ACÁCIAS"))},
+        {"NUMERO", Value("120")},
+        {"BAIRRO", Value("CENTRO")},
+        {"CEP", Value(in_brazil ? "01001-000" : "")},
+        {"MUNICIPIO", Value(in_brazil ? cp850("SÃO PAULO") : "")},
+        {"UF", Value(in_brazil ? "SP" : "EX")},
+        {"CODPAIS", Value(in_brazil ? "105" : "245")},
+        {"EBRASIL", Value(in_brazil ? "S" : "N")},
+        {"DDDTEL", Value("11")},
+        {"TELEFO", Value("55550000")},
+        {"NASCIMENTO", Value(make_date(1970, 3, 15))},
+        {"OCUPACAO", Value("ENGENHEIRO")},
+        {"CDPRO", Value("212")},
+        {"CODAT", Value("11")},
+        {"USAPADRAO", Value("N")},
+    };
+    for (const auto& [field, value] : values) decl->put(field, value);
+  }
+  // Exports the declaration with the stand-in tool and compares the document with the
+  // expected one (KV_UPDATE_EXPECTED=1 writes it anew).
+  void export_and_compare(const std::string& name) {
+    for (int i = 0; i < 8; ++i) device.key(K_ENTER);  // the closing notice, and any finding
+    decl->put("CTEMPOI", Value(TIME()));
+    ASSERT_TRUE(PREPARA()) << last_box();
+    EXPECT_TRUE(export_succeeded());
+    const std::string text = read_text(document().string());
+    EXPECT_EQ(text, read_text(native_path(temporary_document())));
+    EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe "));
+    EXPECT_TRUE(text.ends_with("</classe>"));
+    EXPECT_NE(text.find("<copiaIdentificador"), std::string::npos);
+    well_formed(text);
+    if (sys::find_program("xmllint")) {
+      const sys::RunResult lint = sys::run_program({"xmllint", "--noout", document().string()});
+      EXPECT_EQ(lint.status, sys::RunStatus::finished);
+      EXPECT_EQ(lint.exit_code, 0) << "xmllint refuses " << name;
+    }
+    const fs::path expected = kExpected / (name + ".xml");
+    if (std::getenv("KV_UPDATE_EXPECTED")) write_text(expected.string(), text);
+    ASSERT_TRUE(fs::exists(expected)) << expected << ": run with KV_UPDATE_EXPECTED=1";
+    EXPECT_EQ(text, read_text(expected.string()));
+  }
+};
+
+TEST_F(WholeDocument, InBrazilWithDependantsIncomePaymentsAssetsAndDebts) {
+  identification("MARIA DA SILVA & FILHOS", true);
+  company_income(85000.0, 9500.55, 7800.0);
+  dependant(21, cp850("JOÃO DA SILVA").c_str());
+  payment(10, 3200.0);
+  payment(26, 1500.0, 0, 1);
+  row(4, {{"I7_1", Value(11)}, {"I7_2", Value(cp850("APARTAMENTO NA RUA <B> Nº 5"))},
+          {"I7_3", Value(250000.0)}, {"I7_4", Value(250000.0)}, {"MUNICIMO", Value("SAO PAULO")},
+          {"UFIMO", Value("SP")}});
+  row(5, {{"I8_1", Value(11)}, {"I8_2", Value("FINANCIAMENTO")}, {"I8_3", Value(90000.0)},
+          {"I8_4", Value(80000.0)}});
+  // A gain sold in the base year: the section still goes in its empty form, with a notice.
+  row(7, {{"TIPO_BEM", Value(1)}, {"DATA_ALI", Value(make_date(2023, 6, 1))}});
+  // The office status after the transfer, under the master row's lock.
+  RT().vars.assign("ENV_STAT", Value(1), Where::program);
+  RT().vars.assign("OPC_TRAN", Value(7), Where::program);
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("CPF", Value(kTaxpayer)));
+  ASSERT_TRUE(areas.current()->put("ESTATUS", Value(2)));
+  areas.current()->unlock();
+  export_and_compare("declaracao-brasil");
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(seek_found(*areas.current(), Value(kTaxpayer)));
+  EXPECT_EQ(areas.current()->get("ESTATUS").as_number(), 7);
+  EXPECT_NE(read_text(document().string()).find("<gcap><ids "), std::string::npos);
+}
+
+TEST_F(WholeDocument, LivingAbroad) {
+  identification("PEDRO ALVES", false);
+  company_income(40000.0);
+  export_and_compare("declaracao-exterior");
 }
 
 // ---- the declaration index
@@ -356,7 +544,7 @@ TEST_F(DeclarationIndex, RebuiltFromTheFoldersWithTheirCompanions) {
   EXPECT_TRUE(fs::exists(authority / "1234567890A" / "1234567890A-0000000000.xml"));
   EXPECT_TRUE(fs::is_regular_file(authority / "77777777777"));
   // The index is a document of its own, and the tool ran on it.
-  pugi_check(index);
+  well_formed(index);
 }
 
 TEST_F(DeclarationIndex, FailedHashRunKeepsTheEarlierIndex) {
