@@ -119,8 +119,15 @@ class EarlierExport {
   // its companion, or a companion without its document, is a leftover and goes. False
   // when the folder refuses the change (the error code in *code).
   bool set_aside(int* code) {
-    const bool good = is_file(document_) && is_file(companion_);
     std::error_code ec;
+    // An export that stopped half-way (the program ended) left the earlier one aside:
+    // it comes back first, so it is the one kept now.
+    if (!(is_file(document_) && is_file(companion_)) && is_file(document_ + std::string(kSetAside)) &&
+        is_file(companion_ + std::string(kSetAside))) {
+      fs::rename(document_ + std::string(kSetAside), document_, ec);
+      if (!ec) fs::rename(companion_ + std::string(kSetAside), companion_, ec);
+    }
+    const bool good = is_file(document_) && is_file(companion_);
     if (good) {
       fs::rename(document_, document_ + std::string(kSetAside), ec);
       if (!ec) {
@@ -161,6 +168,18 @@ class EarlierExport {
   std::string companion_;
   bool aside_ = false;
 };
+
+// The taxpayer's folder and files are named by his CPF: without its eleven digits there
+// is no name to give them.
+bool cpf_is_complete() {
+  const std::string cpf = taxpayer_cpf();
+  const bool digits = cpf.size() == 11 && cpf.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits)
+    AVISOSN({box("CPF do contribuinte incompleto: \"") + cp850_to_cp1252(cpf) + "\".",
+             box("A declaração não pode ser transferida para o programa da Receita.")},
+            AV_ERROR);
+  return digits;
+}
 
 // ---- the document
 
@@ -546,6 +565,7 @@ bool GERAR() {
 }
 
 bool DISQUETE() {
+  if (!cpf_is_complete()) return false;
   const TaxpayerFiles f = taxpayer_files();
   const std::string folder = native_path(f.folder);
   std::error_code ec;
@@ -616,6 +636,7 @@ bool PREPARA() {
                 AV_YESNO);
     if (a.code == "N") return false;
   }
+  if (!cpf_is_complete()) return false;
   reset_export_work();
   if (!GERAR()) {
     AVISOSN(box("Os dados não foram transferidos para o programa da receita!"), AV_ERROR);

@@ -217,6 +217,32 @@ TEST_F(ExportDriver, MissingJavaIsAFailureWithItsReason) {
   EXPECT_NE(hash_log().find("Programa não encontrado"), std::string::npos) << hash_log();
 }
 
+// An export that ended half-way left the earlier one aside: the next export keeps it,
+// and a failure of that one still leaves it in place.
+TEST_F(ExportDriver, EarlierExportLeftAsideComesBack) {
+  fs::create_directories(cpf_folder());
+  write_text(document().string() + ".anterior", "<classe>anterior</classe>");
+  write_text(companion().string() + ".anterior", "conf anterior");
+  write_text(document().string(), "<classe>cort");  // the copy that was cut off
+  hash_tool("never");
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
+  EXPECT_EQ(read_text(companion().string()), "conf anterior");
+  EXPECT_EQ(files_in(cpf_folder()).size(), 2u);
+}
+
+// Without the CPF's eleven digits there is no folder to name: nothing is written.
+TEST_F(ExportDriver, IncompleteCpfWritesNothing) {
+  decl->put("CPF", Value("123"));
+  device.key(K_ENTER);
+  EXPECT_FALSE(PREPARA());
+  EXPECT_TRUE(last_box().starts_with("CPF do contribuinte incompleto")) << last_box();
+  EXPECT_FALSE(fs::exists(native_path(temporary_document())));
+  EXPECT_TRUE(files_in(authority).empty());
+}
+
 // An authority folder that is missing, or where no folder can be made, is named in the
 // message; nothing is written anywhere.
 TEST_F(ExportDriver, FolderThatCannotBeCreatedIsNamed) {
