@@ -10,7 +10,6 @@
 #include "export/export.h"
 
 #include <libxml/parser.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +23,8 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "export/doc_identification.h"
+#include "export/doc_summary.h"
 #include "export/document.h"
 #include "export/hashtool.h"
 #include "lookups/lookups.h"
@@ -372,13 +373,6 @@ std::optional<std::string> index_entry(const std::string& text) {
   return "<item" + text.substr(at + kOpen.size(), end - kClose.size() - at - kOpen.size());
 }
 
-// The namespace of the declarations' root element, as the export wrote it.
-std::string declaration_namespace(const std::string& text) {
-  pugi::xml_document doc;
-  if (!doc.load_buffer(text.data(), text.size())) return {};
-  return doc.document_element().attribute("xmlns").value();
-}
-
 struct IndexCounts {
   int folders = 0;
   int without_companion = 0;
@@ -647,6 +641,8 @@ bool PREPARA() {
     return false;
   }
   last_export_succeeded = true;
+  // The delivery date is the date of a transfer that happened, never of one that failed.
+  store_delivery_date();
   const std::string end = TIME();
   const std::string elapsed = TEMPO_PAS(text("CTEMPOI"), end, 1).as_text();
   const int gains = export_work().NROGAN;
@@ -686,7 +682,6 @@ bool RECUP_INDICE(int mode) {
   IndexCounts counts;
   counts.folders = static_cast<int>(folders.size());
   std::string entries;
-  std::string xmlns;
   for (const CpfFolder& f : folders) {
     const fs::path xml = first_declaration_file(f, ".xml");
     const fs::path conf = first_declaration_file(f, ".conf");
@@ -720,11 +715,10 @@ bool RECUP_INDICE(int mode) {
     } else {
       ++counts.filling_in;
     }
-    if (xmlns.empty()) xmlns = declaration_namespace(*text);
     entries += *entry;
   }
   std::string index(kXmlDeclaration);
-  index += "<classe xmlns=\"" + xmlns + "\"";
+  index += "<classe xmlns=\"" + std::string(kDeclarationNamespace) + "\"";
   index += " classeJava=\"serpro.ppgd.irpf.ColecaoIdDeclaracao\"";
   index += " tipoItens=\"serpro.ppgd.irpf.IdentificadorDeclaracao\">";
   index += entries;

@@ -514,6 +514,7 @@ TEST_F(WholeDocument, InBrazilWithDependantsIncomePaymentsAssetsAndDebts) {
   ASSERT_TRUE(ABERTURA(9));
   ASSERT_TRUE(seek_found(*areas.current(), Value(kTaxpayer)));
   EXPECT_EQ(areas.current()->get("ESTATUS").as_number(), 7);
+  EXPECT_EQ(areas.current()->get("DENTREGA").as_date(), DATE());  // only after success
   EXPECT_NE(read_text(document().string()).find("<gcap><ids "), std::string::npos);
 }
 
