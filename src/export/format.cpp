@@ -125,6 +125,10 @@ std::string cpf_picture(std::string_view stored) {
 std::string cnpj_picture(std::string_view stored) {
   return TRANSFORM(Value(PADR(digits_of(stored), 14)), "@R 99.999.999/9999-99");
 }
+std::string cep_picture(std::string_view stored) {
+  const std::string digits = digits_of(stored);
+  return digits.empty() ? std::string() : TRANSFORM(Value(PADR(digits, 8)), "@R 99999-999");
+}
 
 namespace {
 

@@ -234,5 +234,25 @@ TEST_F(MunicipalityCode, TablesTheCallerOpened) {
   EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 0), " ");
 }
 
+// Numbers stored with or without their punctuation come out punctuated once; a blank
+// number keeps the picture's punctuation (CPF, CNPJ) or stays empty (postal code).
+TEST(NumberPictures, FromTheDigitsOfTheStoredText) {
+  struct Case {
+    std::string (*picture)(std::string_view);
+    const char* stored;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {cpf_picture, "12345678909", "123.456.789-09"},
+      {cpf_picture, "123.456.789-09", "123.456.789-09"},
+      {cpf_picture, "", "   .   .   -  "},
+      {cnpj_picture, "11.222.333/0001-81", "11.222.333/0001-81"},
+      {cep_picture, "01001-000", "01001-000"},
+      {cep_picture, "01001000", "01001-000"},
+      {cep_picture, "        ", ""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.picture(c.stored), c.text) << c.stored;
+}
+
 }  // namespace
 }  // namespace kv
