@@ -159,6 +159,10 @@ void BM_RepeatedSaves(benchmark::State& state) {
     // The 191st to 200th saves against first saves made beside them.
     state.counters["last/fresh"] = ratio(last(repeated.both), last(fresh.both));
     state.counters["cpu_last/fresh"] = ratio(last(repeated.cpu_both), last(fresh.cpu_both));
+    // His last ten against his first ten, and the same for the first saves beside them:
+    // what grows for every taxpayer as the folder takes in the saves.
+    state.counters["cpu_last/first"] = ratio(last(repeated.cpu_both), first(repeated.cpu_both));
+    state.counters["cpu_fresh_last/first"] = ratio(last(fresh.cpu_both), first(fresh.cpu_both));
   }
 }
 
