@@ -14,7 +14,6 @@
 #include "storage/locks.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/browse.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -50,52 +49,51 @@ void keep_printer_choice(const std::string& name) {
 }
 
 // The light-bar list of the chooser; a choice must be made (Esc stays in the list), a
-// click on an entry chooses it.
+// click on an entry chooses it. Longer lists scroll under the window.
 int choose_entry(const std::vector<std::string>& entries, int start) {
-  const int rows = std::min(static_cast<int>(entries.size()), kChooserRows);
-  auto dialog = LDLGSHOW(kChooserTop, kChooserLeft, kChooserTop + rows + 1, kChooserLeft + kChooserWidth - 1,
+  const int count = static_cast<int>(entries.size());
+  const int rows = std::min(count, kChooserRows);
+  auto dialog = LDLGSHOW(kChooserTop, kChooserLeft, kChooserTop + rows - 1, kChooserLeft + kChooserWidth - 1,
                          cp1252("   Seleção da impressora"));
   term::Terminal& t = toolkit_terminal();
   const term::Rect cells = t.window_rect(t.current_window());
-  ArraySource source([&entries] { return static_cast<int>(entries.size()); });
-  Browse list(source, cells.top, cells.left, cells.bottom, cells.right);
-  list.add_column({.heading = {},
-                   .text = [&] { return PADR(entries[static_cast<std::size_t>(source.row() - 1)], cells.right - cells.left + 1); },
-                   .width = cells.right - cells.left + 1,
-                   .footing = {}});
-  list.head_sep.clear();
-  list.col_sep.clear();
-  list.separate_empty_rows = false;
-  list.highlight_row = true;
-  for (int i = 1; i < start; ++i) list.down();
+  const int width = cells.right - cells.left + 1;
+  int normal = term::color_attribute(text_value(var::CORNORM));
+  int bar = term::color_attribute(text_value(var::CORSELE));
+  if (normal < 0) normal = 0x07;
+  if (bar < 0 || bar == normal) bar = 0x70;
+  int current = std::clamp(start, 1, count);
+  int first = 1;  // entry on the window's first row
+  const auto chosen = [&] {
+    dialog->close();
+    return current;
+  };
   for (;;) {
-    list.refresh_all();
-    list.stabilize();
+    if (current < first) first = current;
+    if (current >= first + rows) first = current - rows + 1;
+    for (int r = 0; r < rows; ++r) {
+      const int entry = first + r;
+      t.write(cells.top + r, cells.left, PADR(entries[static_cast<std::size_t>(entry - 1)], width),
+              entry == current ? bar : normal);
+    }
     const int key = t.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN | INKEY_LUP);
     switch (key) {
-      case K_ENTER: {
-        const int chosen = source.row();
-        dialog->close();
-        return chosen;
-      }
-      case K_DOWN: list.down(); break;
-      case K_UP: list.up(); break;
-      case K_PGDN: list.page_down(); break;
-      case K_PGUP: list.page_up(); break;
+      case K_ENTER: return chosen();
+      case K_DOWN: current = std::min(current + 1, count); break;
+      case K_UP: current = std::max(current - 1, 1); break;
+      case K_PGDN: current = std::min(current + rows, count); break;
+      case K_PGUP: current = std::max(current - rows, 1); break;
       case K_HOME:
-      case K_CTRL_PGUP: list.go_top(); break;
+      case K_CTRL_PGUP: current = 1; break;
       case K_END:
-      case K_CTRL_PGDN: list.go_bottom(); break;
+      case K_CTRL_PGDN: current = count; break;
       case K_LBUTTONDOWN:
       case K_LBUTTONUP: {
-        int window_row = 0;
-        if (list.data_row_at(t.mouse_row(), window_row) && list.to_window_row(window_row) &&
-            key == K_LBUTTONUP) {
-          list.stabilize();
-          const int chosen = source.row();
-          dialog->close();
-          return chosen;
-        }
+        const int r = t.mouse_row() - cells.top;
+        const int c = t.mouse_col();
+        if (r < 0 || r >= rows || c < cells.left || c > cells.right) break;
+        current = first + r;
+        if (key == K_LBUTTONUP) return chosen();
         break;
       }
       default: break;  // Esc included: a destination must be chosen
@@ -152,21 +150,22 @@ namespace {
 
 std::string two_digits(int n) { return TRANSFORM(Value(n), "@z 99"); }
 
+// The choices under their "Imprimir" rule: the three ways, the range below the third.
 void draw_month_choices(term::Terminal& t, const term::Rect& c, int current) {
+  const int width = c.right - c.left + 1;
+  int normal = term::color_attribute(text_value(var::CORNORM));
+  int bar = term::color_attribute(text_value(var::CORSELE));
+  if (normal < 0) normal = 0x07;
+  if (bar < 0 || bar == normal) bar = 0x70;
+  t.write(c.top, c.left, PADR("\xC4Imprimir", width, '\xC4'), normal);
   const std::string lines[] = {
       "Todos os meses",
       cp850("Somente o Mês ") + two_digits(int_value("MES_INIC")),
       "Faixa de meses",
       cp850("do mês ") + two_digits(int_value("MES_INIC")) + " ao " + two_digits(int_value("MES_FINAL")),
   };
-  const int width = c.right - c.left - 1;
-  const int normal = term::color_attribute(text_value(var::CORNORM));
-  const int selected = term::color_attribute(text_value(var::CORSELE));
-  for (int i = 0; i < 4; ++i) {
-    const bool bar = i < 3 && i + 1 == current;
-    t.write(c.top + 1 + i, c.left + 1, PADR(lines[i], width), bar ? (selected < 0 ? 0x70 : selected)
-                                                                   : (normal < 0 ? 0x07 : normal));
-  }
+  for (int i = 0; i < 4; ++i)
+    t.write(c.top + 1 + i, c.left, PADR(lines[i], width), i < 3 && i + 1 == current ? bar : normal);
 }
 
 Get month_input(int row, int col, std::string_view name, int from) {
@@ -183,15 +182,13 @@ Get month_input(int row, int col, std::string_view name, int from) {
 
 bool ESCOLHE_MES() {
   const int previous = std::clamp(int_value("QUEMES", 1), 1, 3);
-  auto dialog = LDLGSHOW(0, 0, 6, 20, "Selecione");
+  // The dialog's frame takes rows 0 to 6 and columns 0 to 20.
+  auto dialog = LDLGSHOW(1, 1, 5, 19, "Selecione");
   term::Terminal& t = toolkit_terminal();
   const term::Rect cells = t.window_rect(t.current_window());
-  const term::Rect frame{cells.top, cells.left, cells.top + 5, cells.right};
-  t.box(frame, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", term::color_attribute(text_value(var::CORNORM)));
-  t.write(frame.top, frame.left + 2, "Imprimir");
   int choice = previous;
   for (;;) {
-    draw_month_choices(t, frame, choice);
+    draw_month_choices(t, cells, choice);
     const int key = t.inkey(0);
     if (key == K_ESC) {
       put_value("QUEMES", Value(previous));
@@ -208,15 +205,15 @@ bool ESCOLHE_MES() {
   if (choice == 1) {
     put_value("MES_INIC", Value(1));
   } else if (choice == 2) {
-    GetList gets{month_input(frame.top + 2, frame.left + 15, "MES_INIC", 1)};
+    GetList gets{month_input(cells.top + 2, cells.left + 14, "MES_INIC", 1)};
     dialog->readmodal(gets);
     ok = LASTKEY() != K_ESC;
   } else {
-    GetList gets{month_input(frame.top + 4, frame.left + 8, "MES_INIC", 1)};
+    GetList gets{month_input(cells.top + 4, cells.left + 7, "MES_INIC", 1)};
     dialog->readmodal(gets);
     ok = LASTKEY() != K_ESC;
     if (ok) {
-      GetList last{month_input(frame.top + 4, frame.left + 14, "MES_FINAL", int_value("MES_INIC", 1))};
+      GetList last{month_input(cells.top + 4, cells.left + 13, "MES_FINAL", int_value("MES_INIC", 1))};
       dialog->readmodal(last);
       ok = LASTKEY() != K_ESC;
     }
