@@ -161,6 +161,30 @@ TEST_F(PrinterLayer, ExternalProgramGetsThePrintFileAndAKeptCopy) {
   EXPECT_EQ(test::read_file((work / "LCaixa-24-12345678901.txt").string()), expected);
 }
 
+TEST_F(PrinterLayer, AKeptCopyStaysInTheWorkFolder) {
+  EnvSetting viewer{"KV_VISUALIZADOR", recorder()};
+  write_job();
+  // A job name with separators and dots still names a file of the work folder.
+  ASSERT_TRUE(IMP_TXT("Darf 01/2024 ../Ana"));
+  EXPECT_TRUE(fs::exists(work / "Darf 01-2024 ---Ana.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);
+}
+
+TEST_F(PrinterLayer, TheExternalProgramChosenBeforePrintingGetsTheFileWithoutACopy) {
+  EnvSetting server{"CUPS_SERVER", "127.0.0.1:9"};  // no printer installed
+  EnvSetting viewer{"KV_VISUALIZADOR", recorder()};
+  put_value("NOMEIMP", Value("Laser"));
+  put_value("MOSIMP", Value("S"));
+  write_job();
+  // The box that there is no printer, then the chooser on "Sem Impressora": up to "NAO DOS".
+  device.keys({K_ENTER, K_UP, K_ENTER});
+  ASSERT_TRUE(IMP_TXT(1));
+  EXPECT_EQ(recorded(), (std::vector<std::string>{print_file(), "96", "sel"}));
+  EXPECT_FALSE(fs::exists(work / "Decla-24-12345678901.txt"));
+  EXPECT_EQ(text_value("NOMEIMP"), "NAO DOS");
+  EXPECT_TRUE(device.script_done());
+}
+
 TEST_F(PrinterLayer, NoPrinterOpensTheEditorOnThePrintFile) {
   EnvSetting editor{"KV_EDITOR", recorder()};
   put_value("NOMEIMP", Value(" Sem Impressora "));
