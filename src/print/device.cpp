@@ -122,7 +122,6 @@ std::string per_taxpayer_file_name() { return text_value(var::LOCTRAB) + "PROV-D
 bool PREP_IMP() {
   const std::string name = text_value("MOSCPF") == "S" ? per_taxpayer_file_name() : print_file_name();
   put_value("ARQ_IMP", Value(name));
-  put_value("CAN_IMP", Value(false));
   if (auto opened = print_device().open(native_path(name)); !opened) {
     show_failure(opened.failure());
     return false;

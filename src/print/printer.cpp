@@ -132,7 +132,9 @@ bool IMP_TXT(std::string_view job) {
   }
   if (destination == kNoPrinter) return CHAMA_NOTEPAD(file);
   if (text_value("MOSIMP") == "S") CONFIMP(2);
-  if (text_value("MOSTEL") == "S" && !CHAMA_NOTEPAD(file)) return false;
+  // The text shown first is a look before printing: when the editor cannot start (its box
+  // has said so) the job still goes to the printer.
+  if (text_value("MOSTEL") == "S") static_cast<void>(CHAMA_NOTEPAD(file));
   const std::string chosen = ALLTRIM(text_value(var::NOMEIMP));
   if (chosen == kExternalProgram) return CHAMA_NDOS();
   return IMPRIMEX(file, chosen, job);

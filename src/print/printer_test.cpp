@@ -313,8 +313,12 @@ TEST_F(PrinterLayer, AnIppPrinterReceivesThePdfOfThePrintFile) {
   LoopbackPrinter printer(root, "application/pdf");
   ASSERT_TRUE(printer.ready());
   put_value("NOMEIMP", Value(printer.uri()));
+  // The text is shown in the editor first, then printed.
+  EnvSetting editor{"KV_EDITOR", recorder()};
+  put_value("MOSTEL", Value("S"));
   write_job();
   ASSERT_TRUE(IMP_TXT(1)) << last_box();
+  EXPECT_EQ(recorded(), (std::vector<std::string>{print_file()}));
   const fs::path got = printer.document();
   ASSERT_FALSE(got.empty());
   // The printer keeps the job under its name, in lower case.
