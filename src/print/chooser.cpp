@@ -29,6 +29,16 @@ constexpr int kChooserLeft = 20;
 constexpr int kChooserWidth = 32;
 constexpr int kChooserRows = 15;  // more entries scroll
 
+// The colours of a light-bar list: the normal pair and the bar, which must stand out from
+// it even when the settings leave them alike.
+std::pair<int, int> list_colours() {
+  int normal = term::color_attribute(text_value(var::CORNORM));
+  int bar = term::color_attribute(text_value(var::CORSELE));
+  if (normal < 0) normal = 0x07;
+  if (bar < 0 || bar == normal) bar = 0x70;
+  return {normal, bar};
+}
+
 // The choice goes into the terminal's row under a record lock; a row that is missing is
 // made. When the table or the lock is refused the choice holds for this run only.
 void keep_printer_choice(const std::string& name) {
@@ -58,10 +68,7 @@ int choose_entry(const std::vector<std::string>& entries, int start) {
   term::Terminal& t = toolkit_terminal();
   const term::Rect cells = t.window_rect(t.current_window());
   const int width = cells.right - cells.left + 1;
-  int normal = term::color_attribute(text_value(var::CORNORM));
-  int bar = term::color_attribute(text_value(var::CORSELE));
-  if (normal < 0) normal = 0x07;
-  if (bar < 0 || bar == normal) bar = 0x70;
+  const auto [normal, bar] = list_colours();
   int current = std::clamp(start, 1, count);
   int first = 1;  // entry on the window's first row
   const auto chosen = [&] {
@@ -153,10 +160,7 @@ std::string two_digits(int n) { return TRANSFORM(Value(n), "@z 99"); }
 // The choices under their "Imprimir" rule: the three ways, the range below the third.
 void draw_month_choices(term::Terminal& t, const term::Rect& c, int current) {
   const int width = c.right - c.left + 1;
-  int normal = term::color_attribute(text_value(var::CORNORM));
-  int bar = term::color_attribute(text_value(var::CORSELE));
-  if (normal < 0) normal = 0x07;
-  if (bar < 0 || bar == normal) bar = 0x70;
+  const auto [normal, bar] = list_colours();
   t.write(c.top, c.left, PADR("\xC4Imprimir", width, '\xC4'), normal);
   const std::string lines[] = {
       "Todos os meses",
