@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "print/device.h"
 #include "print/print_test_support.h"
 #include "rt/runtime.h"
@@ -104,6 +107,38 @@ TEST(PrintPdf, ReadBackEqualsThePrintFilePageByPage) {
   expected[2].resize(kLinesPerSheet);
   expected.push_back(rest);
   EXPECT_EQ(test::pdf_pages(pdf), expected);
+}
+
+// Where the PDF reader finds each word: its left edge and top, in points.
+std::map<std::string, std::pair<double, double>> word_boxes(const std::string& pdf) {
+  sys::RunOptions o;
+  o.capture = true;
+  const auto r = sys::run_program({"pdftotext", "-bbox", pdf, "-"}, o);
+  std::map<std::string, std::pair<double, double>> boxes;
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]+)</word>)re");
+  for (std::sregex_iterator i(r.output.begin(), r.output.end(), word), end; i != end; ++i)
+    boxes[(*i)[3]] = {std::stod((*i)[1]), std::stod((*i)[2])};
+  return boxes;
+}
+
+TEST(PrintPdf, ColumnsAtTenOrSeventeenPerInchAndSixLinesPerInchOnA4) {
+  ScopedRuntime scoped;
+  PrintDevice d;
+  d.open_in_memory();
+  d.print_at(0, 0, "Topo");
+  d.print_at(0, 60, "Coluna60");
+  d.print_at(5, 0, "\x0F" + std::string(100, ' ') + "Condensado100");
+  const std::string pdf = (scoped.folder() / "g.pdf").string();
+  ASSERT_TRUE(render_pdf(d.bytes(), pdf));
+  const auto boxes = word_boxes(pdf);
+  ASSERT_TRUE(boxes.contains("Topo") && boxes.contains("Coluna60") && boxes.contains("Condensado100"));
+  EXPECT_NEAR(boxes.at("Topo").first, kLeftMargin, 0.01);
+  EXPECT_NEAR(boxes.at("Coluna60").first, kLeftMargin + 60 * 7.2, 0.01);
+  EXPECT_NEAR(boxes.at("Condensado100").first, kLeftMargin + 100 * 72.0 / 17, 0.01);
+  EXPECT_NEAR(boxes.at("Condensado100").second - boxes.at("Topo").second, 5 * 12.0, 0.01);
+  sys::RunOptions o;
+  o.capture = true;
+  EXPECT_NE(sys::run_program({"pdfinfo", pdf}, o).output.find("595.28 x 841.89 pts (A4)"), std::string::npos);
 }
 
 TEST(PrintPdf, AFolderThatCannotHoldTheDocumentIsSaid) {
