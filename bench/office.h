@@ -91,6 +91,10 @@ class Office {
         if (written && numeric >= 0) written = t->put(numeric, Value(r + 1));
         if (written && table == 9)
           written = t->put("NOMECONTR", Value("CONTRIBUINTE " + std::to_string(i)));
+        // A payment names whom it paid and what: the export refuses one that does not.
+        if (written && table == 6)
+          written = t->put("I6_1", Value("BENEFICIARIO " + std::to_string(r + 1))) &&
+                    t->put("I6_4", Value(100.0 * (r + 1)));
         if (!written) throw std::runtime_error(t->error().message);
       }
     if (!t->commit()) throw std::runtime_error(t->error().message);

@@ -1,0 +1,132 @@
+// The export of a batch: 1,000 declarations of a folder of 10,000 taxpayers, each loaded
+// into its working copies (no page), recomputed, written as the authority's document
+// (assembled, checked well-formed, copied into the authority's folder) and given its
+// companion by a stand-in hash tool that returns at once. The three steps are timed
+// apart, so the figure says where the time goes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+
+#include "bench/office.h"
+#include "export/export.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "term/terminal.h"
+#include "storage/catalogue.h"
+#include "storage/structures.h"
+#include "toolkit/paths.h"
+#include "tax/calc.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+
+namespace {
+
+using kv::Value;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFolder = 10000;
+constexpr int kDeclarations = 1000;
+constexpr int kBatchMenuCode = 62;
+
+struct Split {
+  double load = 0, chain = 0, write = 0;
+};
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The stand-in hash tool: writes the companion beside the document it is given.
+std::filesystem::path stand_in_tool(const std::filesystem::path& folder) {
+  const std::filesystem::path tool = folder / "ihash-stand-in.sh";
+  std::ofstream(tool) << "#!/bin/sh\n: > \"${3%.xml}.conf\"\n";
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  return tool;
+}
+
+// The municipality tables the program ships, in the program folder: the second one empty,
+// the first with as many municipalities as the country has, so the look-up of each
+// taxpayer's code seeks in a table of its real size.
+void shipped_municipalities() {
+  const std::string program = kv::native_path(kv::text_value("ARQDEF"));
+  for (const auto& [stem, rows] :
+       {std::pair{"TABMUNI", 5570}, std::pair{"TAB_MUNI", 0}}) {
+    const std::string path = program + "/" + stem + ".DBF";
+    kv::dbf::Error error;
+    if (!kv::dbf::Table::create(path, kv::shipped_structure(stem)->fields, error))
+      throw std::runtime_error(error.message);
+    auto t = kv::dbf::Table::open(path, kv::dbf::Mode::exclusive, error);
+    if (!t) throw std::runtime_error(error.message);
+    for (int i = 0; i < rows; ++i)
+      if (!t->append_blank() || !t->put("NOMEMUNI", Value("MUNICIPIO " + std::to_string(i))) ||
+          !t->put("UNIFED", Value("SP")) || !t->put("NROMUNI", Value(kv::STRZERO(i, 4))))
+        throw std::runtime_error(t->error().message);
+    if (!t->commit()) throw std::runtime_error(t->error().message);
+  }
+}
+
+bool one_declaration(int i, kv::BatchTables& tables, Split& split) {
+  kv::Declaration d(kBatchMenuCode);
+  const std::string cpf = bench::cpf_of(i);
+  d.put("CPF", Value(cpf));
+  kv::dbf::Table* master = kv::open_master();
+  if (!master) return false;
+  kv::seek_found(*master, Value(cpf));
+  kv::Notices notices;
+  auto start = Clock::now();
+  if (!kv::load_declaration(1, tables, notices)) return false;
+  split.load += seconds_since(start);
+  start = Clock::now();
+  (void)kv::recompute(kv::Change::whole);
+  split.chain += seconds_since(start);
+  start = Clock::now();
+  bool written = false;
+  try {
+    written = kv::GERAR() && kv::DISQUETE();
+  } catch (const std::exception&) {
+    // A question or notice of the export waits for a key a batch without a user has not
+    // got: show what it asked.
+    std::fprintf(stderr, "%s\n", kv::RT().terminal->dump().c_str());
+    throw;
+  }
+  split.write += seconds_since(start);
+  d.close_copies();
+  return written;
+}
+
+void BM_ExportBatch(benchmark::State& state) {
+  static bench::Office office(kFolder, true);
+  const std::filesystem::path authority =
+      std::filesystem::temp_directory_path() / ("kv-export-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(authority);
+  static const bool shipped = (shipped_municipalities(), true);
+  benchmark::DoNotOptimize(shipped);
+  setenv("KV_JAVA", stand_in_tool(authority).c_str(), 1);
+  setenv("KV_IHASH_JAR", (authority / "IHash.jar").c_str(), 1);
+  kv::put_value("LOCIRPF", Value(authority.string() + "/"));
+  Split split;
+  for (auto _ : state) {
+    kv::BatchTables tables;
+    for (int n = 0; n < kDeclarations; ++n)
+      if (!one_declaration(n * (kFolder / kDeclarations), tables, split)) {
+        state.SkipWithError("an export failed");
+        return;
+      }
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["load_s"] = split.load / runs;
+  state.counters["chain_s"] = split.chain / runs;
+  state.counters["write_s"] = split.write / runs;
+  std::filesystem::remove_all(authority);
+}
+BENCHMARK(BM_ExportBatch)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
