@@ -1,12 +1,220 @@
-// Not built yet: the value writers of the exports.
+// Value writers of the exports. Numbers are written through STR (rounded half away from
+// zero with the run-time's guard against binary artefacts), then punctuated the Brazilian
+// way; quoted values are escaped for the markup they enter, so a code or date with an odd
+// character can never break the authority's document.
 #include "export/format.h"
 
-namespace kv {
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
-std::string CONVNRO(double, int, int) { return "\"\""; }
-std::string POEASPAS(std::string_view, int, int, int) { return "\"\""; }
-std::string SEMPONTO(std::string_view text) { return std::string(text); }
-std::string BUSCA_CIDADE(std::string_view, std::string_view, int) { return " "; }
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "sys/path.h"
+#include "toolkit/messages.h"
+#include "toolkit/paths.h"
+
+namespace kv {
+namespace {
+
+// The digits of a non-negative number rounded at `decimals` places, with "." between
+// thousands when asked and "," before the decimals.
+std::string brazilian_digits(double magnitude, int decimals, bool thousands) {
+  const std::string plain = ALLTRIM(STR(magnitude, 40, decimals));
+  const std::size_t point = plain.find('.');
+  const std::string whole = plain.substr(0, point);
+  std::string out;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (thousands && i > 0 && (whole.size() - i) % 3 == 0) out += '.';
+    out += whole[i];
+  }
+  if (point != std::string::npos) out += ',' + plain.substr(point + 1);
+  return out;
+}
+
+// The number at `decimals` places; "" when it rounds to zero (the caller decides what a
+// zero writes). A value too wide for the pictures of the original formats is still
+// written in full: asterisks would put a wrong amount in the document.
+std::string signed_digits(double value, int decimals, bool thousands) {
+  if (!std::isfinite(value)) return {};
+  const double rounded = ROUND(value, decimals);
+  if (rounded == 0) return {};
+  const std::string digits = brazilian_digits(std::fabs(rounded), decimals, thousands);
+  return rounded < 0 ? "-" + digits : digits;
+}
+
+std::string number_text(double value, int format) {
+  switch (format) {
+    case 1: {
+      const std::string t = signed_digits(value, 0, true);
+      return t.empty() ? "0" : t;
+    }
+    case 2: {
+      const std::string t = signed_digits(value, 1, false);
+      return t.empty() ? "0" : t;
+    }
+    case 3: {
+      const std::string t = signed_digits(value, 0, false);
+      return t.empty() ? "0" : t;
+    }
+    case 5:
+    case 6: return signed_digits(value, 6, false);
+    case 7:
+    case 10: return signed_digits(value, 2, true);
+    case 9: {
+      const double whole = std::isfinite(value) ? ROUND(value, 0) : 0.0;
+      if (std::fabs(whole) <= 99999) return STRZERO(whole, 5);
+      return signed_digits(whole, 0, false);
+    }
+    default: {
+      // Money, the format of every amount without a format of its own.
+      const std::string t = signed_digits(value, 2, true);
+      return t.empty() ? "0,00" : t;
+    }
+  }
+}
+
+// A value between double quotes of the authority's document: the characters with a
+// meaning in the markup become references and control bytes (which XML forbids) blanks.
+void append_xml_escaped(std::string& out, std::string_view value) {
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+  }
+}
+
+// A value between double quotes of a JSON body: quote and backslash escaped, control
+// bytes blanks.
+void append_json_escaped(std::string& out, std::string_view value) {
+  for (char c : value) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else {
+      out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+  }
+}
+
+std::string_view closing_text(int closing) {
+  switch (closing) {
+    case 1: return ">";
+    case 2: return "/>";
+    case 3: return ": ";
+    case 4: return ",\r\n";
+    default: return {};
+  }
+}
+
+// ---- the municipality code
+
+constexpr std::string_view kMunicipalityKey = "UPPER(NOMEMUNI+UNIFED)";
+constexpr int kMunicipalityNameWidth = 30;  // NOMEMUNI
+constexpr int kStateWidth = 2;              // UNIFED
+
+// The temporary name order of a municipality table, kept in the terminal's work folder
+// under a name of this terminal, so two stations never share one.
+std::string municipality_export_bag(int number) {
+  return native_path(sys::join_program(
+      text_value(var::LOCTRAB),
+      "MUNX" + std::to_string(number) + text_value(var::NUSU) + ".cdx"));
+}
+
+// The table ordered on the name and state: the caller's order is used when it is that
+// one, otherwise the temporary order is built.
+bool ordered_by_name(dbf::Table& table, int number) {
+  if (UPPER(table.order_key()) == kMunicipalityKey) return true;
+  if (table.create_order(municipality_export_bag(number), kMunicipalityKey)) return true;
+  show_failure(table.error());
+  return false;
+}
+
+std::optional<std::string> code_in(dbf::Table& table, int number, const std::string& key) {
+  if (!ordered_by_name(table, number)) return std::nullopt;
+  if (!seek_found(table, Value(key))) return std::nullopt;
+  const std::string code = ALLTRIM(table.get("NROMUNI").as_text());
+  return code.empty() ? std::string(" ") : code;
+}
+
+// Steps 2 and 3: table 64 first, then table 94, in the areas of their numbers.
+std::string code_in_open_tables(const std::string& key) {
+  for (int number : {64, 94}) {
+    dbf::Table* table = work_areas().at(number);
+    if (table == nullptr) continue;
+    if (auto code = code_in(*table, number, key)) return *code;
+  }
+  return " ";
+}
+
+}  // namespace
+
+std::string CONVNRO(double value, int closing, int format) {
+  std::string out = "\"" + number_text(value, format) + "\"";
+  if (closing == 1 || closing == 2) out += closing_text(closing);
+  return out;
+}
+
+std::string POEASPAS(std::string_view text, int closing, int mode, int empty_rule) {
+  std::string value(text);
+  if (mode == 1) {
+    value = CONVCAR(value);
+  } else if (mode == 2) {
+    const double number = VAL(value);
+    if (number < 10) value = STRZERO(number, 2);
+  }
+  value = ALLTRIM(value);
+  if (empty_rule == 1 && value.empty()) value = "...";
+  std::string out = "\"";
+  if (closing == 3 || closing == 4) {
+    append_json_escaped(out, value);
+  } else {
+    append_xml_escaped(out, value);
+  }
+  out += '"';
+  out += closing_text(closing);
+  return out;
+}
+
+std::string SEMPONTO(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '.' || c == ',' || c == '/' || c == '\\' || c == '(' || c == ')') c = ' ';
+  return out;
+}
+
+std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode) {
+  const std::string key =
+      UPPER(PADR(TRIM(name), kMunicipalityNameWidth) + PADR(ALLTRIM(state), kStateWidth));
+  if (mode != 1) return code_in_open_tables(key);
+  std::string code = " ";
+  {
+    const CatalogueTable authority_list(94);
+    if (!authority_list) return code;
+    const CatalogueTable installation_list(64);
+    if (!installation_list) return code;
+    code = code_in_open_tables(key);
+  }
+  // The tables are closed: their temporary orders can go.
+  for (int number : {64, 94}) {
+    std::error_code ec;
+    std::filesystem::remove(municipality_export_bag(number), ec);
+  }
+  return code;
+}
+
 void put_attr(std::string& out, std::string_view name, std::string_view quoted) {
   out += ' ';
   out += name;

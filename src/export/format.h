@@ -21,7 +21,9 @@ namespace kv {
 // The text trimmed on both sides and quoted, then by closing: 0 nothing, 1 ">", 2 "/>",
 // 3 ": " (a JSON key), 4 "," + CR LF (a JSON value). Mode 0 keeps the text, 1 passes it
 // through CONVCAR, 2 writes a number below 10 with two digits. Empty rule 1 turns an empty
-// value into "...".
+// value into "...". The value is escaped for where it goes: in a document (closings 0 to 2)
+// "&", "<", ">" and '"' become character references; in a JSON body (3 and 4) '"' and "\"
+// get a backslash; control bytes become blanks in both.
 [[nodiscard]] std::string POEASPAS(std::string_view text, int closing = 0, int mode = 0,
                                    int empty_rule = 0);
 // Full stops, commas, slashes, backslashes and parentheses replaced by blanks (length kept).

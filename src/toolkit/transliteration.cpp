@@ -52,6 +52,12 @@ std::string CONVCAR(std::string_view text) {
       const auto& p = *pair.as_array();
       map[static_cast<unsigned char>(p[0].as_text()[0])] = p[1].as_text()[0];
     }
+    // What the table leaves outside plain ASCII (a byte of another code page, a control
+    // byte) becomes a blank: the document is read as UTF-8 and XML forbids control bytes.
+    for (char& c : map) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b >= 0x80 || b < 0x20) c = ' ';
+    }
     return map;
   }();
   std::string out(text);

@@ -16,7 +16,8 @@ namespace kv {
 Value transliteration_table();
 
 // CONVCAR: the text without its trailing blanks, each byte of the table replaced by its
-// plain character; an empty or blank text gives one blank.
+// plain character and every byte still outside printable ASCII (>= 0x80, < 0x20) by a
+// blank; an empty or blank text gives one blank.
 std::string CONVCAR(std::string_view text);
 
 }  // namespace kv

@@ -71,6 +71,13 @@ TEST(Transliteration, ConvcarCutsTrailingBlanks) {
   EXPECT_EQ(CONVCAR(cp850("  Rua D'Ávila & Cia")), "  Rua D Avila e Cia");
   EXPECT_EQ(CONVCAR(""), " ");
   EXPECT_EQ(CONVCAR("   "), " ");
+  // What the table leaves outside printable ASCII is a blank: no stray byte of another
+  // code page, no control byte.
+  EXPECT_EQ(CONVCAR("a\x98\x9B\tb\x01"), "a   b ");
+  for (int b = 1; b < 256; ++b) {
+    const unsigned char c = static_cast<unsigned char>(CONVCAR(std::string(1, char(b)) + "x")[0]);
+    EXPECT_TRUE(c >= 0x20 && c < 0x80) << b;
+  }
 }
 
 }  // namespace
