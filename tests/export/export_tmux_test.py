@@ -29,8 +29,11 @@ from kvtmux import (Failure, append_rows, leave, main_menu_shown,  # noqa: E402
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 TRANSFERRED = "A declaração foi transferida para o programa da receita!"
-# The "Envia p/ IRPF" menu: four steps right of "Declaração"; its items below the first.
+WARNING = "Evite enviar declarações para a Receita"
+# The "Envia p/ IRPF" menu: four menus right of "Declaração"; its items below the first.
 SEND_MENU = 4
+SEND_FIRST_ITEM = "Somente um contribuinte selecionado"
+SENT_TWO = "2 de 2 declaração(ões) enviada(s) para o programa da Receita."
 ITEM_MARKED, ITEM_ALWAYS, ITEM_FOLDER = 1, 4, 6
 
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS"),
@@ -74,7 +77,19 @@ def folder_with_taxpayers(tmux, data, taxpayers):
 
 
 def send_menu(tmux, downs, shown):
-    tmux.send("kv", "M-F10", *["Right"] * SEND_MENU, *["Down"] * downs, "Enter")
+    """The item `downs` steps below the first of the "Envia p/ IRPF" menu."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    # Right, one menu at a time, until the "Envia p/ IRPF" pull-down shows.
+    for _ in range(SEND_MENU + 2):
+        tmux.send("kv", "Right")
+        try:
+            tmux.wait_for("kv", SEND_FIRST_ITEM, timeout=1.0)
+            break
+        except Failure:
+            continue
+    tmux.wait_for("kv", SEND_FIRST_ITEM)
+    tmux.send("kv", *["Down"] * downs, "Enter")
     tmux.wait_for("kv", shown)
 
 
@@ -131,8 +146,10 @@ def answer_transfers(tmux, wanted, timeout=60.0):
         if wanted in shown:
             return
         if TRANSFERRED in shown:
+            # The next declaration's box says the same: the Enter is given time to close
+            # this one before the screen is read again.
             tmux.send("kv", "Enter")
-            tmux.wait_gone("kv", TRANSFERRED)
+            time.sleep(1.5)
         time.sleep(0.1)
     raise Failure(f"the screen never showed {wanted!r}:\n{tmux.screen('kv')}")
 
@@ -153,8 +170,11 @@ def scenario_save_with_transfer(tmux, data):
     tmux.run("send-keys", "-t", "kv", "-l", cpf)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
-    # Leaving saving: the save ends with the transfer and its message.
+    # Leaving saving: the save warns that the authority's program should be closed, then
+    # ends with the transfer and its message.
     tmux.send("kv", "M-t")
+    tmux.wait_for("kv", WARNING, timeout=60.0)
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", TRANSFERRED, timeout=60.0)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", SELECTION)
@@ -177,18 +197,20 @@ def scenario_batch_of_marked(tmux, data):
     main_menu_shown(tmux, "kv")
     authority_folder(tmux, authority)
 
-    send_menu(tmux, ITEM_MARKED, "Evite enviar declarações para a Receita")
+    send_menu(tmux, ITEM_MARKED, WARNING)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Seleciona declaração")
-    # The pick grid in CPF order: the first two taxpayers marked in the mark column.
+    # The pick grid lists the register in name order: ANA and BRUNO, the first two rows,
+    # are marked in the mark column (each Enter goes on to the next row).
     for _ in range(2):
         tmux.run("send-keys", "-t", "kv", "-l", "S")
         tmux.send("kv", "Enter")
         time.sleep(0.3)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Seleciona declaração")
-    answer_transfers(tmux, "2 de 2 declaração(ões) enviada(s)")
+    answer_transfers(tmux, SENT_TWO)
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", SENT_TWO)
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
 
