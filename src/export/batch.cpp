@@ -13,6 +13,7 @@
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -33,8 +34,7 @@ constexpr int kPickGrid = 51;
 constexpr int kProgressSlot = 10;
 
 std::string cpf_shown(std::string_view cpf) {
-  const std::string c = PADR(ALLTRIM(cpf), 11);
-  return c.substr(0, 3) + "." + c.substr(3, 3) + "." + c.substr(6, 3) + "-" + c.substr(9, 2);
+  return TRANSFORM(Value(ALLTRIM(cpf)), "@R 999.999.999-99");
 }
 
 // The progress box over the menu: which declaration of how many, and how to stop.
