@@ -11,8 +11,15 @@ folders into the terminal's folder list. Each case: the first start, then min, m
 max of the next starts. Prints the times, the ratio of the two steady medians and the load
 average before and after.
 
-Usage: startup_bench.py <kv2024> <shipped tables folder> <startup_fill> [taxpayers] [runs]
+The folder check at start keeps a record of the parents it listed beside the folder list
+(DIRETnn.PST) and lists none again while they are unchanged (a parent changed less than
+three seconds before is not recorded, so the starts begin 3.5 s after the fill); with
+--no-record that record is deleted before every start, so each start makes the full check.
+
+Usage: startup_bench.py [--no-record] <kv2024> <shipped tables folder> <startup_fill>
+                        [taxpayers] [runs]
 """
+import glob
 import fcntl
 import os
 import pty
@@ -66,7 +73,13 @@ def read_until(fd, raw, marker, deadline):
             return raw, at
 
 
+NO_RECORD = False
+
+
 def start_once(program, env, folder):
+    if NO_RECORD:
+        for record in glob.glob(os.path.join(env["DIR2024"], "*.PST")):
+            os.remove(record)
     before = time.monotonic()
     pid, fd = pty.fork()
     if pid == 0:
@@ -103,9 +116,14 @@ def starts(program, env, folder, label, runs):
 
 
 def main():
-    program, shipped, fill = (os.path.abspath(a) for a in sys.argv[1:4])
-    taxpayers = int(sys.argv[4]) if len(sys.argv) > 4 else 10000
-    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 30
+    global NO_RECORD
+    args = sys.argv[1:]
+    if args and args[0] == "--no-record":
+        NO_RECORD = True
+        args = args[1:]
+    program, shipped, fill = (os.path.abspath(a) for a in args[0:3])
+    taxpayers = int(args[3]) if len(args) > 3 else 10000
+    runs = int(args[4]) if len(args) > 4 else 30
     print("load average before:", open("/proc/loadavg").read().strip())
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "dados")
@@ -123,6 +141,10 @@ def main():
             os.makedirs(name)
         subprocess.run([fill, data, str(taxpayers)], input="\n".join(names) + "\n",
                        text=True, check=True)
+        # A parent changed less than three seconds ago is never recorded (its stamp could
+        # miss a change made within its clock's granularity): the folders of an office are
+        # not all made just before a start.
+        time.sleep(3.5)
         full = starts(program, env, tmp, f"{taxpayers}", runs)
     print(f"ratio of the medians {statistics.median(full) / statistics.median(empty):.2f}, "
           f"of the minimums {min(full) / min(empty):.2f}")

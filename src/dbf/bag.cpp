@@ -113,6 +113,7 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, 
 }  // namespace
 
 std::size_t bag_cache_pages = 16384;
+std::int64_t stamp_settled_ns = 3'000'000'000;
 
 void encode_number_key(double value, std::uint8_t* out) {
   if (value == 0) value = 0;  // -0 sorts with 0
@@ -143,6 +144,63 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
   status = bag->read_header(bag->info_, bag->root_, bag->page_count_);
   if (status != BagStatus::ok) return nullptr;
   return bag;
+}
+
+// The core of the header with the mark that says "gone" (2 where a writer puts 1):
+// readers without the lock find the header not clean and take the lock, whose use looks
+// at the path; a file still at its path with the mark reads as half-written and is built
+// again.
+void Bag::mark_removed(const std::string& path) {
+  bool read_only = false;
+  int e = 0;
+  File file = File::open_existing(path, read_only, e);
+  if (!file.is_open() || read_only) return;
+  std::uint8_t h[kCoreBytes];
+  if (file.read_at(h, kCoreBytes, 0) != kCoreBytes || std::memcmp(h, kMagic, 8) != 0 ||
+      get32(h + 40) != checksum(h, 40))
+    return;
+  put32(h + 28, 2);
+  put32(h + 40, checksum(h, 40));
+  static_cast<void>(file.write_at(h, kCoreBytes, 0));
+}
+
+bool FolderLooks::look(const std::string& folder, FolderStamp& out) {
+  for (std::size_t i = 0; i < used_; ++i)
+    if (looks_[i].folder == folder) {
+      out = looks_[i].stamp;
+      return looks_[i].good;
+    }
+  if (used_ == looks_.size()) looks_.emplace_back();
+  Look& look = looks_[used_++];
+  look.folder = folder;
+  look.good = folder_stamp(folder, look.stamp);
+  out = look.stamp;
+  return look.good;
+}
+
+// The folder is looked at before the bag: a name changed after that look moves the stamp
+// the next look finds, so it is caught then. While the stamp last seen is too recent to
+// be trusted, the folder is not looked at again before it could be: the bag is looked
+// up alone, as it would be without the folder.
+bool Bag::still_at_path(FolderLooks& looks) {
+  if (folder_.empty()) folder_ = folder_of(path_);
+  FolderStamp now;
+  bool looked = false;
+  if (folder_settled_ || wall_ns() >= folder_settles_at_) {
+    looked = looks.look(folder_, now);
+    if (looked && folder_settled_ && now == folder_seen_) return true;
+  }
+  folder_settled_ = false;
+  if (!still_at_path()) return false;
+  if (looked) {
+    folder_seen_ = now;
+    const std::int64_t last = std::max(now.modified_ns, now.changed_ns);
+    folder_settled_ = wall_ns() - last > stamp_settled_ns;
+    folder_settles_at_ = last + stamp_settled_ns + 1;
+  } else if (wall_ns() >= folder_settles_at_) {
+    folder_settles_at_ = wall_ns() + stamp_settled_ns;  // the folder could not be examined
+  }
+  return true;
 }
 
 bool Bag::still_at_path() {

@@ -58,15 +58,52 @@ class LockGate {
   virtual bool lock_for_read() = 0;
 };
 
+// The looks at the bags' folders made while a table takes its index byte once: each
+// folder is looked at once for all of its bags. Cleared at every taking of the byte, so
+// no look outlives the lock it was made under.
+class FolderLooks {
+ public:
+  void clear() { used_ = 0; }
+  // The folder's stamp, looked at now or earlier since the last clear; false when the
+  // folder could not be examined.
+  bool look(const std::string& folder, FolderStamp& out);
+
+ private:
+  struct Look {
+    std::string folder;
+    FolderStamp stamp;
+    bool good = false;
+  };
+  std::vector<Look> looks_;  // the first used_ are current; the rest keep their room
+  std::size_t used_ = 0;
+};
+
+// How old a folder's last change must be, when its bag was found at its path, before an
+// unchanged stamp of the folder is taken for an unchanged bag: a change made within the
+// granularity of the folder's clock (a tick of the system's coarse clock, two seconds
+// on some shared drives) could leave the stamp as it was. Three seconds; tests lower it
+// to reach the settled state without waiting.
+extern std::int64_t stamp_settled_ns;
+
 class Bag {
  public:
   // Reads and checks the header. damaged: not a bag of ours or an unreadable header.
   static std::unique_ptr<Bag> open(const std::string& path, BagStatus& status, int& errno_out);
 
+  // Before a bag file is deleted: marks its header (which every station holding it reads
+  // from its mapping) so that their next index use looks for the file at the path again,
+  // readers included, instead of trusting their cache until their next look at the path.
+  // A file that is not a bag of ours is left as it is.
+  static void mark_removed(const std::string& path);
+
   const std::string& path() const { return path_; }
   // False when the bag's path no longer names the file held open (another station
   // deleted the bag or put a new one in its place).
   bool still_at_path();
+  // The same for a use under the index byte: the bag's folder is looked at (once per
+  // taking of the byte for all bags of that folder) and, when no name in it changed
+  // since the bag was last found at its path, the bag itself is not looked at.
+  bool still_at_path(FolderLooks& looks);
   // The same for reads: a check made less than kRecheckNs ago is taken as it is.
   bool still_at_path_for_read();
   const BagInfo& info() const { return info_; }
@@ -164,6 +201,10 @@ class Bag {
   File file_;
   FileId id_;                        // of the file held open
   std::int64_t path_checked_ = 0;    // steady-clock nanoseconds of the last path check
+  std::string folder_;               // the folder of path_
+  FolderStamp folder_seen_;          // its stamp when the bag was last found at its path
+  bool folder_settled_ = false;      // ... and that stamp can be trusted to move (stamp_settled_ns)
+  std::int64_t folder_settles_at_ = 0;  // calendar nanoseconds from which it could be
   std::int64_t header_checked_ = 0;  // ... of the last header found usable (0: none since)
   BagInfo info_;
   std::uint32_t root_ = 0;

@@ -149,7 +149,7 @@ void TableImpl::release_index_write(bool took) {
 // cache, a new key expression is compiled again, a bag left half-written by a station
 // that died (its dirty mark still set while nobody writes) is rebuilt.
 bool TableImpl::refresh_bag(Order& order) {
-  if (!order.bag->still_at_path()) return reattach(order);
+  if (!order.bag->still_at_path(folder_looks_)) return reattach(order);
   if (!order.broken) {
     bool changed = false;
     BagStatus s = order.bag->refresh(changed);
@@ -244,6 +244,7 @@ bool TableImpl::index_begin(bool write, bool continuing) {
     if (!hold_index_write(took)) return false;
   }
   ++index_depth_;
+  folder_looks_.clear();
   for (std::size_t i = 0; i < orders_.size(); ++i) {
     if (!write && static_cast<int>(i) != active_ - 1) continue;
     if (!refresh_bag(orders_[i])) {
@@ -777,6 +778,7 @@ bool remove_bag(const std::string& path, Error& error) {
   if (kind == detail::FileKind::missing) return true;
   int e = detail::kind_errno(kind);
   if (kind == detail::FileKind::regular) {
+    detail::Bag::mark_removed(path);
     if (detail::remove_file(path)) return true;
     e = errno;
   }

@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -311,19 +312,29 @@ bool file_id(const std::string& path, FileId& out) {
   return true;
 }
 
+bool folder_stamp(const std::string& folder, FolderStamp& out) {
+  struct statx st {};
+  const unsigned mask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_MTIME | STATX_CTIME;
+  if (!look_up(-1, folder.c_str(), mask, st) || !S_ISDIR(st.stx_mode)) return false;
+  const auto ns = [](const struct statx_timestamp& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  const FileId id = id_of(st);
+  out = {id.device, id.inode, st.stx_nlink, ns(st.stx_mtime), ns(st.stx_ctime)};
+  return true;
+}
+
 bool file_exists(const std::string& path) {
   struct statx st {};
   return look_up(-1, path.c_str(), STATX_TYPE, st) && S_ISREG(st.stx_mode);
 }
 
-namespace {
-// The folder part of a path: "." for a bare name, "/" for a name at the root.
+// "/" for a name at the root.
 std::string folder_of(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return std::string(1, '.');
   return path.substr(0, slash == 0 ? 1 : slash);
 }
-}  // namespace
 
 std::string resolve_case(const std::string& path) {
   if (file_exists(path)) return path;
@@ -425,6 +436,12 @@ std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+std::int64_t wall_ns() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace kv::dbf::detail

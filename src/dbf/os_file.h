@@ -17,6 +17,19 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// What a folder's own entry says about it: identity, link count and change times. The
+// change times move whenever a name in the folder is added, removed or renamed (a file
+// deleted, or another one renamed over it), so while they stand still every name in it
+// still names the file it named.
+struct FolderStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FolderStamp&) const = default;
+};
+
 class File;
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
 
@@ -93,6 +106,12 @@ std::string resolve_case(const std::string& path);
 bool file_exists(const std::string& path);
 // False when the path names nothing (or cannot be examined).
 bool file_id(const std::string& path, FileId& out);
+// The stamp of a folder; false when it cannot be examined. A look at a folder's times is
+// harmless: only the names written into it take the stamp of such a look, not the writes
+// to its files.
+bool folder_stamp(const std::string& folder, FolderStamp& out);
+// The folder part of a path ("." for a bare name).
+std::string folder_of(const std::string& path);
 // Renames from over to and flushes the folder, so the replacement survives a crash; false
 // (errno_out) when the rename or the flush of the folder failed.
 [[nodiscard]] bool replace_file(const std::string& from, const std::string& to, int& errno_out);
@@ -115,6 +134,8 @@ int kind_errno(FileKind kind);
 
 // Monotonic clock in nanoseconds.
 std::int64_t steady_ns();
+// The calendar clock in nanoseconds, the one files are stamped with.
+std::int64_t wall_ns();
 // How long a station trusts what it checked or read without the locks in shared mode
 // before it looks again: a bag's path, rows read ahead by a natural-order walk (as xBase
 // engines refresh their network buffers). Writes and locked reads always look.

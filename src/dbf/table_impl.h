@@ -183,6 +183,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool read_order(Order& order, Body body, bool continuing = false);
   bool lock_for_read() override;
   bool refresh_bag(Order& order);
+  FolderLooks folder_looks_;  // the bags' folders looked at since the index byte was taken
   bool reattach(Order& order);
   bool hold_index_write(bool& took);
   void release_index_write(bool took);

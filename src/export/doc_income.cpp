@@ -1,11 +1,755 @@
-// Not built yet: these sections of the declaration document write nothing.
+// Declaration document, the income sections after the company income: income from
+// individuals of the holder and of the dependants with their monthly sums and monthly
+// accounts (rendPFTitular, rendPFDependente), income received cumulatively (rendAcm),
+// exempt income (rendIsentos) and income taxed exclusively at source
+// (rendTributacaoExclusiva), with their detail tables built from the income rows.
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "export/doc_identification.h"
 #include "export/document.h"
+#include "export/format.h"
+#include "rt/date.h"
+#include "rt/named.h"
+#include "rt/picture.h"
+#include "rt/text.h"
+#include "tax/values.h"
+#include "toolkit/messages.h"
 
 namespace kv {
+namespace {
 
-void write_individual_income() {}
-void write_cumulative_income() {}
-void write_exempt_income() {}
-void write_exclusive_income() {}
+using tax::CopyRow;
+using tax::each_row;
+using tax::num;
+using tax::txt;
+
+constexpr int kIncome = 2;      // income rows
+constexpr int kDependants = 3;  // dependants, alimony beneficiaries and heirs
+constexpr int kPayments = 6;    // payments
+constexpr int kCarneLeao = 12;  // monthly carnê-leão rows
+
+// The CPF that stands for "all dependants together" in the monthly sums.
+constexpr std::string_view kAllDependants = "99999999999";
+
+// Month element names of the document, and the month names its monthly accounts show.
+constexpr std::array<std::string_view, 12> kMonthElements = {
+    "janeiro", "fevereiro", "marco",    "abril",   "maio",     "junho",
+    "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    "Janeiro", "Fevereiro", "Marco",    "Abril",   "Maio",     "Junho",
+    "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+
+// ---- value writers of this section
+
+std::string& doc() { return export_work().TXTDECL; }
+
+// A value written literally, in double quotes.
+std::string literal(std::string_view text) { return '"' + std::string(text) + '"'; }
+const std::string kZero = literal("0,00");
+const std::string kEmpty = literal("");
+
+std::string money(double value) { return CONVNRO(value); }
+std::string digits(double value) { return CONVNRO(value, 0, 3); }
+std::string plain(std::string_view text) { return POEASPAS(text); }
+// Free text: transliterated, so the markup's own characters never reach the document.
+std::string free_text(std::string_view text) { return POEASPAS(text, 0, 1); }
+
+// A CPF with its punctuation; a blank CPF gives the picture's punctuation alone. Only the
+// digits of the stored text count, so a number typed with its punctuation comes out once.
+std::string cpf_text(std::string_view stored) {
+  std::string d;
+  for (const char c : stored)
+    if (is_digit(static_cast<unsigned char>(c))) d += c;
+  return TRANSFORM(Value(PADR(d, 11)), "@R 999.999.999-99");
+}
+std::string cpf(std::string_view stored) { return literal(cpf_text(stored)); }
+const std::string kBlankCpf = literal("   .   .   -  ");
+
+std::string month_suffix(int month) { return PADL(std::to_string(month), 2, '0'); }
+
+void attr(std::string_view name, const std::string& quoted) { put_attr(doc(), name, quoted); }
+void open_tag(std::string_view name) {
+  doc() += '<';
+  doc() += name;
+}
+void end_start_tag() { doc() += '>'; }
+void end_empty_tag() { doc() += "/>"; }
+void close_tag(std::string_view name) {
+  doc() += "</";
+  doc() += name;
+  doc() += '>';
+}
+
+// ---- monthly sums of income from individuals
+
+// The two tables of monthly sums: rows 0 to 11 are the months, row 12 the year total.
+struct MonthlySums {
+  enum Column { abroad, cash_book, dependants, social_security, alimony, darf_paid, due, kColumns };
+  enum Income { work, rent, other, kIncomes };
+  static constexpr int kYear = 12;
+  std::array<std::array<double, kColumns>, 13> first{};
+  std::array<std::array<double, kIncomes>, 13> second{};
+
+  void add(int month, Column c, double v) {
+    first[month - 1][c] += v;
+    first[kYear][c] += v;
+  }
+  void add(int month, Income i, double v) {
+    second[month - 1][i] += v;
+    second[kYear][i] += v;
+  }
+  double year(Column c) const { return first[kYear][c]; }
+  double year(Income i) const { return second[kYear][i]; }
+  bool any_year_total() const {
+    for (const double v : first[kYear])
+      if (v > 0) return true;
+    for (const double v : second[kYear])
+      if (v > 0) return true;
+    return false;
+  }
+};
+
+// Whose income a set of monthly sums gathers: the holder (blank CPF), one dependant, or
+// all dependants together (kAllDependants).
+struct Person {
+  std::string flag;  // "S" holder, "N" dependant
+  std::string cpf;
+  bool holder() const { return flag == "S"; }
+  bool all_dependants() const { return cpf == kAllDependants; }
+};
+
+// An income row of the person: the holder flag I1_11 decides the side ("N" a dependant's,
+// anything else the holder's, as the tax engine counts them); one dependant's rows also
+// carry his CPF in I1_8.
+bool person_income_row(const CopyRow& row, const Person& p) {
+  const bool dependants_row = row.txt("I1_11") == "N";
+  if (p.holder()) return !dependants_row;
+  return dependants_row && (p.all_dependants() || row.txt("I1_8") == p.cpf);
+}
+// A monthly carnê-leão row of the person: blank CPFDEPEN for the holder.
+bool person_carne_row(const CopyRow& row, const Person& p) {
+  const std::string who = row.txt("CPFDEPEN");
+  if (p.holder()) return who.empty();
+  return p.all_dependants() ? !who.empty() : who == p.cpf;
+}
+
+// The income column of a type: "A" rent, "O" other, anything else work.
+MonthlySums::Income income_of_type(std::string_view type) {
+  if (type == "A") return MonthlySums::rent;
+  if (type == "O") return MonthlySums::other;
+  return MonthlySums::work;
+}
+// Where an income row from individuals goes: its own type, else work when it names its
+// payer, else the declaration's default type.
+MonthlySums::Income income_of_row(const CopyRow& row) {
+  const std::string type = row.txt("I1_41");
+  if (!type.empty()) return income_of_type(type);
+  if (!row.txt("I1_3").empty()) return MonthlySums::work;
+  return income_of_type(txt("TIPO_PF"));
+}
+
+int carne_mode() { return static_cast<int>(num("CAL_AUTO")); }
+
+// The month's dependants' deduction: the dependants counted times the monthly amount per
+// dependant, in cents, so that deductions typed to the cent compare equal to it.
+double dependants_deduction() {
+  const ArrayRef per = array_value("NVALDEPEN");
+  const double each = per && !per->empty() && (*per)[0].is_number() ? (*per)[0].as_number() : 0;
+  return tax::cents(export_work().NQT_DEPEND * each);
+}
+
+// One income row into the sums (carnê-leão modes 1 and 3).
+void SOMAPF(MonthlySums& s, int mode, const CopyRow& row) {
+  const std::string kind = row.txt("I1_1");
+  auto add = [&](int month, double v) {
+    if (kind == "P") s.add(month, MonthlySums::social_security, v);
+    if (kind == "E") s.add(month, MonthlySums::abroad, v);
+    if (kind == "L") s.add(month, MonthlySums::cash_book, v);
+    if (kind == "F") s.add(month, income_of_row(row), v);
+  };
+  if (kind != "P" && kind != "E" && kind != "L" && kind != "F") return;
+  // In the cash-book mode the posted amounts of individuals and of the cash book fall in
+  // the month of their posting date; everything else is kept month by month.
+  if (mode == 3 && (kind == "L" || kind == "F")) {
+    const int month = MONTH(row.date("DT_LC"));
+    if (month >= 1 && month <= 12) add(month, row.num("I1_4"));
+    return;
+  }
+  for (int m = 1; m <= 12; ++m) add(m, row.num("I1_4" + month_suffix(m)));
+}
+
+// One monthly carnê-leão row into the sums (modes 2 and 4).
+void SOMAPF2(MonthlySums& s, const CopyRow& row) {
+  const double d = dependants_deduction();
+  const MonthlySums::Income by_default = income_of_type(txt("TIPO_PF"));
+  for (int m = 1; m <= 12; ++m) {
+    const std::string mm = month_suffix(m);
+    s.add(m, by_default, row.num("I2_1" + mm));
+    s.add(m, MonthlySums::abroad, row.num("I2_2" + mm));
+    s.add(m, MonthlySums::cash_book, row.num("I2_3" + mm));
+    // The deductions cover the dependants first; what passes them is social security.
+    const double deductions = row.num("I2_4" + mm);
+    if (deductions >= d) {
+      s.add(m, MonthlySums::dependants, d);
+      s.add(m, MonthlySums::social_security, deductions - d);
+    } else {
+      s.add(m, MonthlySums::social_security, deductions);
+    }
+  }
+}
+
+// BUSRENDPF: the monthly sums of a person, and whether any year total is above zero.
+MonthlySums BUSRENDPF(const Person& p, bool& any) {
+  MonthlySums s;
+  const int mode = carne_mode();
+  if (mode == 1 || mode == 3) {
+    each_row(kIncome, [&](const CopyRow& row) {
+      if (person_income_row(row, p)) SOMAPF(s, mode, row);
+    });
+  }
+  if (mode == 2 || mode == 4) {
+    each_row(kCarneLeao, [&](const CopyRow& row) {
+      if (person_carne_row(row, p)) SOMAPF2(s, row);
+    });
+  }
+  const bool paid_only = tax::flag("SO_REC");
+  const double d = dependants_deduction();
+  each_row(kCarneLeao, [&](const CopyRow& row) {
+    if (!person_carne_row(row, p)) return;
+    for (int m = 1; m <= 12; ++m) {
+      const std::string mm = month_suffix(m);
+      const double paid = row.num("I2_5" + mm), owed = row.num("I2_6" + mm);
+      s.add(m, MonthlySums::due, owed);
+      s.add(m, MonthlySums::darf_paid, paid_only ? paid : std::max(paid, owed));
+      if (!p.all_dependants()) {
+        s.first[m - 1][MonthlySums::dependants] = d;
+        s.first[MonthlySums::kYear][MonthlySums::dependants] += d;
+      }
+    }
+  });
+  any = s.any_year_total();
+  return s;
+}
+
+// The holder's alimony paid, month by month, from the alimony payments.
+void add_alimony(MonthlySums& s) {
+  each_row(kPayments, [&](const CopyRow& row) {
+    const double code = row.num("I6_3");
+    if (code < 30 || code > 34) return;
+    for (int m = 1; m <= 12; ++m)
+      s.add(m, MonthlySums::alimony, row.num("I6_4" + month_suffix(m)));
+  });
+}
+
+// ---- the monthly accounts (contasAno)
+
+// One account item of a month.
+void account_item(const Person& p, int month, std::string_view beneficiary,
+                  std::string_view payer, bool payer_is_beneficiary, double amount) {
+  open_tag("item");
+  attr("cpfBeneficiarioServico", cpf(beneficiary));
+  attr("cpfContribuinte", cpf(p.holder() ? declaration().cpf() : p.cpf));
+  attr("cpfTitularPagamento", cpf(payer));
+  attr("dataMesAno", literal(month_suffix(month) + "20" + txt("CANOATUAL")));
+  attr("indBeneficiarioNaoPossuiCPF", literal("0"));
+  attr("indTitularEhBeneficiario", literal(payer_is_beneficiary ? "1" : "0"));
+  attr("nomeMes", literal(kMonthNames[month - 1]));
+  attr("valor", money(amount));
+  end_empty_tag();
+}
+
+// The items of one month: the rows of income from work of the person (by month in mode
+// 1, by posting date in mode 3), or the month's total alone in the other modes.
+void account_items(const Person& p, int month, double total) {
+  const int mode = carne_mode();
+  if (mode != 1 && mode != 3) {
+    account_item(p, month, "", "", true, total);
+    return;
+  }
+  each_row(kIncome, [&](const CopyRow& row) {
+    // The accounts are the rows that the sums counted as work income.
+    if (row.txt("I1_1") != "F" || !person_income_row(row, p)) return;
+    if (income_of_row(row) != MonthlySums::work) return;
+    double amount = 0;
+    if (mode == 1) {
+      amount = row.num("I1_4" + month_suffix(month));
+    } else {
+      if (MONTH(row.date("DT_LC")) != month || row.txt("TIPOCR") == "D") return;
+      amount = row.num("I1_4");
+    }
+    if (amount == 0) return;
+    const std::string beneficiary = row.txt("I1_40"), payer = row.txt("I1_3");
+    account_item(p, month, beneficiary.empty() ? payer : beneficiary, payer,
+                 beneficiary.empty() && !payer.empty(), amount);
+  });
+}
+
+// PEGA_CLIENTES: the monthly accounts of a person.
+void PEGA_CLIENTES(const Person& p, const MonthlySums& s) {
+  open_tag("contasAno");
+  end_start_tag();
+  for (int m = 1; m <= 12; ++m) {
+    const double work = s.second[m - 1][MonthlySums::work];
+    open_tag(kMonthElements[m - 1]);
+    attr("nomeMes", CONVNRO(m, 0, 1));
+    attr("tipoItens", literal("serpro.ppgd.irpf.rendpf.Conta"));
+    attr("totalRendTrabNaoAssPF", money(work));
+    end_start_tag();
+    if (work > 0) account_items(p, m, work);
+    close_tag(kMonthElements[m - 1]);
+  }
+  close_tag("contasAno");
+}
+
+// ---- rendPFTitular and rendPFDependente
+
+// The year totals of a person's income from individuals. The holder's carry his alimony
+// and the dependants' count; the dependants' alimony is the holder's to declare.
+void year_totals(const MonthlySums& s, bool holder) {
+  attr("totalAlugueis", money(s.year(MonthlySums::rent)));
+  attr("totalDarfPago", money(s.year(MonthlySums::darf_paid)));
+  attr("totalDependentes", kZero);
+  attr("totalExterior", money(s.year(MonthlySums::abroad)));
+  attr("totalImpostoPagoExteriorCompensar", kZero);
+  attr("totalLivroCaixa", money(s.year(MonthlySums::cash_book)));
+  if (holder) attr("totalNumDependentes", digits(export_work().NQT_DEPEND));
+  attr("totalOutros", money(s.year(MonthlySums::other)));
+  attr("totalPensao", holder ? money(s.year(MonthlySums::alimony)) : kZero);
+  attr("totalPessoaFisica", money(s.year(MonthlySums::work)));
+  attr("totalPrevidencia", money(s.year(MonthlySums::social_security)));
+}
+
+// The twelve month elements of a person.
+void month_elements(const MonthlySums& s, bool holder) {
+  for (int m = 0; m < 12; ++m) {
+    const auto& first = s.first[m];
+    const auto& second = s.second[m];
+    open_tag(kMonthElements[m]);
+    attr("alugueis", money(second[MonthlySums::rent]));
+    attr("carneLeao", money(first[MonthlySums::due]));
+    attr("darfPago", money(first[MonthlySums::darf_paid]));
+    attr("dependentes", kZero);
+    attr("exterior", money(first[MonthlySums::abroad]));
+    attr("impostoPagoCompensarExterior", kZero);
+    attr("livroCaixa", money(first[MonthlySums::cash_book]));
+    attr("mes", literal("0"));
+    if (holder) attr("numDependentes", digits(export_work().NQT_DEPEND));
+    attr("outros", money(second[MonthlySums::other]));
+    attr("pensao", holder ? money(first[MonthlySums::alimony]) : kZero);
+    attr("pessoaFisica", money(second[MonthlySums::work]));
+    attr("previdencia", money(first[MonthlySums::social_security]));
+    end_empty_tag();
+  }
+}
+
+void write_holder_individual_income() {
+  const Person holder{"S", ""};
+  bool any = false;
+  MonthlySums s = BUSRENDPF(holder, any);
+  add_alimony(s);
+  open_tag("rendPFTitular");
+  attr("NITPISPASEP", plain(txt("NIT_TIT")));
+  year_totals(s, true);
+  attr("usouImportacaoCarneLeaoWeb", literal("0"));
+  end_start_tag();
+  month_elements(s, true);
+  PEGA_CLIENTES(holder, s);
+  close_tag("rendPFTitular");
+}
+
+void write_dependants_individual_income() {
+  constexpr std::string_view kElement = "rendPFDependente";
+  const std::string kind = literal("serpro.ppgd.irpf.rendpf.ItemRendPFDependente");
+  bool any = false;
+  MonthlySums all;
+  if (!export_work().dependants.empty())
+    all = BUSRENDPF(Person{"N", std::string(kAllDependants)}, any);
+  // Without income of the dependants the element is written empty, every total zero.
+  if (!any) all = MonthlySums{};
+  open_tag(kElement);
+  attr("tipoItens", kind);
+  year_totals(all, false);
+  attr("usouImportacaoCarneLeaoWeb", literal("0"));
+  if (!any) {
+    end_empty_tag();
+    return;
+  }
+  end_start_tag();
+  for (const ExportDependant& d : export_work().dependants) {
+    const Person p{"N", TRIM(d.cpf)};
+    bool own = false;
+    const MonthlySums s = BUSRENDPF(p, own);
+    if (!own) continue;
+    open_tag("item");
+    attr("cpf", cpf(d.cpf));
+    attr("ValoresPreenchidos", kZero);
+    end_start_tag();
+    open_tag("rendimentos");
+    attr("NITPISPASEP", plain(d.nit));
+    year_totals(s, false);
+    end_start_tag();
+    month_elements(s, false);
+    if (s.year(MonthlySums::work) > 0) PEGA_CLIENTES(p, s);
+    close_tag("rendimentos");
+    close_tag("item");
+  }
+  close_tag(kElement);
+}
+
+// ---- rendAcm
+
+// The name of the person of the dependants' table with this CPF ("" when none).
+std::string dependant_name(std::string_view cpf_stored) {
+  std::string name;
+  if (cpf_stored.empty()) return name;
+  each_row(kDependants, [&](const CopyRow& row) {
+    if (name.empty() && row.txt("CPFDEPEN") == cpf_stored) name = row.txt("NOMEDEPEN");
+  });
+  return name;
+}
+
+void cumulative_item(const CopyRow& row, bool dependants) {
+  open_tag("item");
+  attr("contribuicaoPrevOficial", money(row.num("I1_6")));
+  if (dependants) attr("cpfDependente", cpf(row.txt("I1_8")));
+  attr("impostoDevidoRRA", money(row.num("I1_20")));
+  attr("impostoRetidoFonte", money(row.num("I1_5")));
+  attr("mesRecebimento", POEASPAS(row.txt("I1_36"), 0, 2));
+  attr("niFontePagadora", plain(row.txt("I1_3")));
+  attr("nomeFontePagadora", free_text(row.txt("I1_2")));
+  attr("numMeses", CONVNRO(row.num("I1_21"), 0, 2));
+  attr("opcaoTributacao", literal(row.txt("TIPOCR") == "S" ? "A" : "E"));
+  attr("parcIsenta65Anos", money(row.num("I1_17")));
+  attr("pensaoAlimenticia", money(row.num("I1_12")));
+  attr("rendRecebidos", money(row.num("I1_4") + row.num("I1_17")));
+  attr("rendRecebidosInformado", money(row.num("I1_4")));
+  attr("valorJuros", money(row.num("I1_42")));
+  end_start_tag();
+  const double alimony = row.num("I1_12");
+  open_tag("pensaoAlimenticiaQuadroAuxiliar");
+  attr("tipoItens", literal("serpro.ppgd.irpf.rendpf.ItemQuadroPensaoAlimenticia"));
+  attr("totais", money(alimony));
+  end_start_tag();
+  if (alimony > 0) {
+    open_tag("item");
+    attr("alimentando", free_text(dependant_name(row.txt("I1_22"))));
+    attr("valor", money(alimony));
+    end_empty_tag();
+  }
+  close_tag("pensaoAlimenticiaQuadroAuxiliar");
+  close_tag("item");
+}
+
+// FAZ_ACUMULADO: the totals and items of one side's cumulative income. The side's rows
+// are marked in NEW1 (every other row unmarked), and the items are the marked rows.
+void FAZ_ACUMULADO(int side) {
+  const bool dependants = side == 2;
+  // Sums by group: 0 adjustment (TIPOCR "S"), 1 exclusive.
+  struct Group {
+    double social_security = 0, due = 0, withheld = 0, alimony = 0, received = 0;
+  } groups[2];
+  double interest = 0, exempt65 = 0;
+  each_row(kIncome, [&](const CopyRow& row) {
+    const bool marked =
+        row.txt("I1_1") == "A" && (row.txt("I1_11") == "N") == dependants;
+    row.put("NEW1", Value(marked));
+    if (!marked) return;
+    Group& g = groups[row.txt("TIPOCR") == "S" ? 0 : 1];
+    g.social_security += row.num("I1_6");
+    g.due += row.num("I1_20");
+    g.withheld += row.num("I1_5");
+    g.alimony += row.num("I1_12");
+    g.received += row.num("I1_25");
+    interest += row.num("I1_42");
+    exempt65 += row.num("I1_17");
+  });
+  const Group& adj = groups[0];
+  const Group& exc = groups[1];
+  if (exc.due > 0)
+    AVISOSN({"Confira no Rendimento Recebido Acumulado", "o valor do imposto devido no RRA"});
+  attr("totaisContribuicaoPrevOficial", money(adj.social_security + exc.social_security));
+  attr("totaisContribuicaoPrevOficialAjuste", money(adj.social_security));
+  attr("totaisContribuicaoPrevOficialExclusiva", money(exc.social_security));
+  attr("totaisImpostoDevidoRRA", money(exc.due));
+  attr("totaisImpostoRetidoFonte", money(adj.withheld + exc.withheld));
+  attr("totaisImpostoRetidoFonteAjuste", money(adj.withheld));
+  attr("totaisImpostoRetidoFonteExclusiva", money(exc.withheld));
+  if (!dependants) attr("totaisJuros", money(interest));
+  attr("totaisPensaoAlimenticia", money(adj.alimony + exc.alimony));
+  attr("totaisPensaoAlimenticiaAjuste", money(adj.alimony));
+  attr("totaisPensaoAlimenticiaExclusiva", money(exc.alimony));
+  attr("totaisRendRecebidos", money(adj.received + exc.received));
+  attr("totaisRendRecebidosAjuste", money(adj.received));
+  attr("totaisRendRecebidosExclusiva", money(exc.received));
+  end_start_tag();
+  if (adj.received + exc.received + exempt65 <= 0) return;
+  each_row(kIncome, [&](const CopyRow& row) {
+    if (row.table().get("NEW1").as_logical()) cumulative_item(row, dependants);
+  });
+}
+
+// ---- detail tables of exempt and exclusive income
+
+// ENCHEQUADRO: one item for each company, dependant or cumulative income row whose field
+// is above zero, in the layout of its detail table.
+void ENCHEQUADRO(std::string_view field, int layout) {
+  each_row(kIncome, [&](const CopyRow& row) {
+    const std::string kind = row.txt("I1_1");
+    if ((kind != "J" && kind != "D" && kind != "A") || row.num(field) <= 0) return;
+    // A cumulative-income row belongs to the side its holder flag names.
+    const bool holder = kind == "J" || (kind == "A" && row.txt("I1_11") != "N");
+    const std::string beneficiary = cpf(holder ? declaration().cpf() : row.txt("I1_8"));
+    const std::string type = literal(holder ? "Titular" : "Dependente");
+    const double value = row.num(field);
+    auto common_tail = [&] {
+      attr("tipoBeneficiario", type);
+      attr("valor", money(value));
+      attr("valor13Salario", field == "I1_17" ? money(row.num("I1_43")) : kZero);
+    };
+    open_tag("item");
+    switch (layout) {
+      case 1:
+        attr("cnpjEmpresa", plain(row.txt("I1_3")));
+        attr("codBem", kEmpty);
+        attr("cpfAlimentante", kBlankCpf);
+        attr("cpfBeneficiario", beneficiary);
+        attr("nomeFonte", free_text(row.txt("I1_2")));
+        common_tail();
+        break;
+      case 2:
+        attr("codBem", kEmpty);
+        attr("cpfBeneficiario", beneficiary);
+        attr("niDoadorEspolio", plain(row.txt("I1_3")));
+        attr("nomeDoadorEspolio", free_text(row.txt("I1_2")));
+        common_tail();
+        break;
+      case 4:
+        attr("codBem", kEmpty);
+        attr("cpfBeneficiario", beneficiary);
+        common_tail();
+        break;
+      case 5:
+        attr("cnpjEmpresa", plain(row.txt("I1_3")));
+        attr("codBem", kEmpty);
+        attr("cpfBeneficiario", beneficiary);
+        attr("descricaoRendimento", free_text(row.txt("I1_35")));
+        attr("nomeFonte", free_text(row.txt("I1_2")));
+        attr("tipoBeneficiario", type);
+        attr("valor", money(value));
+        attr("valor13Salario", money(row.num("I1_43")));
+        break;
+      case 6:
+        attr("codBem", kEmpty);
+        attr("cpfBeneficiario", beneficiary);
+        attr("niEmpresa", plain(row.txt("I1_3")));
+        attr("nomeFonte", free_text(row.txt("I1_2")));
+        attr("tipoBeneficiario", type);
+        attr("valor", money(row.num("I1_18")));
+        attr("valor13Salario", money(row.num("I1_7")));
+        attr("valorIRRF", money(row.num("I1_5")));
+        attr("valorIRRF13Salario", money(row.num("I1_39")));
+        attr("valorPrevidenciaOficial", money(row.num("I1_6")));
+        attr("valorTotal", money(row.num("I1_18") + row.num("I1_7")));
+        break;
+      case 7:
+        attr("codBem", kEmpty);
+        attr("cpfAlimentante", plain(row.txt("I1_3")));
+        attr("cpfBeneficiario", beneficiary);
+        attr("nomeAlimentante", free_text(row.txt("I1_2")));
+        common_tail();
+        break;
+    }
+    end_empty_tag();
+  });
+}
+
+// One detail table: the rows of one line of the summary, written from the income field
+// that carries them.
+struct DetailTable {
+  std::string_view element;
+  std::string_view item_class;
+  std::string_view line;   // the summary value: the table's total and its condition
+  std::string_view field;  // the income rows' field
+  int layout;
+};
+
+void detail_table(const DetailTable& t) {
+  open_tag(t.element);
+  attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos." + std::string(t.item_class)));
+  attr("totais", money(num(t.line)));
+  end_start_tag();
+  if (num(t.line) > 0) ENCHEQUADRO(t.field, t.layout);
+  close_tag(t.element);
+}
+
+// The pension table carries the 13th salary and the tax of the pension rows besides
+// their amount.
+void pension_table() {
+  constexpr std::string_view kElement = "pensaoQuadroAuxiliar";
+  // The pension rows' totals of the company income, summed before the document started.
+  const CompanyIncomeTotals& p = company_income_totals();
+  const double pension = num("I3_07");
+  open_tag(kElement);
+  attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos.ItemQuadroPensaoMolestiaGrave"));
+  attr("totais", money(pension + p.pension_thirteenth));
+  attr("total13Salario", money(p.pension_thirteenth));
+  attr("totalIRRF13SalarioDependentes", money(p.dependants.pension_thirteenth_tax));
+  attr("totalIRRF13SalarioTitular", money(p.holder.pension_thirteenth_tax));
+  attr("totalIRRFDependentes", money(p.dependants.pension_withheld));
+  attr("totalIRRFTitular", money(p.holder.pension_withheld));
+  attr("totalPrevidenciaOficialDependentes", money(p.dependants.pension_social_security));
+  attr("totalPrevidenciaOficialTitular", money(p.holder.pension_social_security));
+  attr("totalRendimento", money(pension));
+  end_start_tag();
+  if (pension > 0) ENCHEQUADRO("I1_18", 6);
+  close_tag(kElement);
+}
+
+// An attribute of the summary record: its name in the document and the value's names
+// (one, or two added together).
+struct SummaryAttr {
+  std::string_view name;
+  std::string_view value;
+  std::string_view plus = {};
+};
+void summary_attrs(std::initializer_list<SummaryAttr> attrs) {
+  for (const SummaryAttr& a : attrs)
+    attr(a.name, money(num(a.value) + (a.plus.empty() ? 0 : num(a.plus))));
+}
+
+}  // namespace
+
+void write_individual_income() {
+  write_holder_individual_income();
+  write_dependants_individual_income();
+}
+
+void write_cumulative_income() {
+  open_tag("rendAcm");
+  attr("totalRendRecebAcumuladamente", kZero);
+  end_start_tag();
+  const std::string kind = literal("serpro.ppgd.irpf.rendacm.RendAcmTitular");
+  open_tag("colecaoRendAcmTitular");
+  attr("tipoItens", kind);
+  FAZ_ACUMULADO(1);
+  close_tag("colecaoRendAcmTitular");
+  open_tag("colecaoRendAcmDependente");
+  attr("totaisJuros", kZero);
+  attr("tipoItens", kind);
+  FAZ_ACUMULADO(2);
+  close_tag("colecaoRendAcmDependente");
+  close_tag("rendAcm");
+}
+
+void write_exempt_income() {
+  open_tag("rendIsentos");
+  summary_attrs({
+      {"bensPequenoValorInformado", "I3_04GCPV"},
+      {"bensPequenoValorTransportado", "I3_04GCPVC"},
+      {"bolsaEstudos", "I3_01"},
+      {"capitalApolices", "I3_02"},
+      {"ganhosCapitalOuro", "I3_19"},
+      {"ganhosLiquidosAcoes", "I3_18"},
+      {"impostoRendasAnterioresCompensadoJudicialmente", "I3_12"},
+      {"incorporacaoReservaCapital", "I3_14"},
+      {"indenizacoes", "I3_03"},
+      {"jurosRra", "I3_25"},
+      {"lucroAlienacao", "I3_04"},
+      {"lucroRecebido", "I3_05"},
+      {"meacaoDissolucao", "I3_17"},
+      {"medicosResidentes", "I3_15"},
+      {"moedaEstrangeiraEspecieInformado", "I3_04EXTR"},
+      {"outros", "I3_24"},
+      {"outrosBensImoveisInformado", "I3_04REDU"},
+      {"outrosBensImoveisTransportado", "I3_04REDUC"},
+      {"parcIsentaAposentadoria", "I3_06"},
+      {"parcIsentaAtivRural", "I3_11"},
+      {"pensao", "I3_07"},
+      {"pensaoAlimenticia", "I3_26"},
+      {"poupanca", "I3_08"},
+      {"recuperacaoPrejuizosBolsaValores", "I3_20"},
+      {"rendAssalariadosMoedaEstrangeira", "I3_13"},
+      {"rendSocio", "I3_09"},
+      {"restituicaoImpostoRendaAnosAnteriores", "I3_23"},
+      {"somaBensPequenoValor", "I3_04GCPV", "I3_04GCPVC"},
+      {"somaOutrosBensImoveis", "I3_04REDU", "I3_04REDUC"},
+      {"somaUnicoImovel", "I3_04UNIC", "I3_04UNICC"},
+      {"total", "I13_44"},
+      {"totalInformado", "I3_04GCPV"},
+      {"totalTransportado", "I3_04"},
+      {"transferencias", "I3_10"},
+      {"transportadorCargas", "I3_21"},
+      {"transportadorPassageiros", "I3_22"},
+      {"unicoImovelInformado", "I3_04UNIC"},
+      {"unicoImovelTransportado", "I3_04UNICC"},
+  });
+  attr("voluntariosCopa", kZero);
+  end_start_tag();
+  constexpr DetailTable kBefore[] = {
+      {"bolsaEstudosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_01", "I1_29", 1},
+      {"indenizacoesQuadroAuxiliar", "ItemQuadroRendimentosNI", "I3_03", "I1_30", 1},
+      {"lucroRecebidoQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_05", "I1_15", 1},
+      {"parcIsentaAposentadoriaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_06",
+       "I1_17", 1},
+  };
+  constexpr DetailTable kAfter[] = {
+      {"poupancaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_08", "I1_37", 1},
+      {"rendSocioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_09", "I1_16", 1},
+      {"transferenciasQuadroAuxiliar", "ItemQuadroTransferenciaPatrimonial", "I3_10", "I1_23",
+       2},
+      {"impostoRendasAnterioresCompensadoJudicialmenteQuadroAuxiliar", "ItemQuadroRendimentosNI",
+       "I3_12", "I1_31", 1},
+      {"rendAssalariadoMoedaEstrangeiraQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_13",
+       "I1_13", 1},
+      {"incorporacaoReservaCapitalQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_14",
+       "I1_14", 1},
+      {"medicosResidentesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_15", "I1_24", 1},
+      {"voluntariosCopaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_16", "I1_25", 1},
+      {"meacaoDissolucaoQuadroAuxiliar", "ItemQuadroMeacaoDissolucao", "I3_17", "I1_26", 4},
+      {"ganhosLiquidosAcoesQuadroAuxiliar", "ItemQuadroGanhosAcoesOuro", "I3_18", "I1_27", 4},
+      {"ganhosCapitalOuroQuadroAuxiliar", "ItemQuadroGanhosAcoesOuro", "I3_19", "I1_28", 4},
+      {"pensaoAlimenticiaQuadroAuxiliar", "ItemQuadroPensaoAlimenticiaRendIsentos", "I3_26",
+       "I1_44", 7},
+      {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", "I3_24", "I1_9", 5},
+  };
+  for (const DetailTable& t : kBefore) detail_table(t);
+  pension_table();
+  for (const DetailTable& t : kAfter) detail_table(t);
+  close_tag("rendIsentos");
+}
+
+void write_exclusive_income() {
+  open_tag("rendTributacaoExclusiva");
+  summary_attrs({
+      {"decimoTerceiro", "I4_01"},
+      {"decimoTerceiroDependentes", "I4_06"},
+      {"ganhosCapital", "I4_02"},
+      {"ganhosCapitalEmEspecie", "I4_12"},
+      {"ganhosCapitalEstrangeira", "I4_11"},
+      {"ganhosRendaVariavel", "I4_03"},
+      {"jurosCapitalProprio", "I4_08"},
+      {"outros", "I4_10"},
+      {"participacaoLucrosResultados", "I4_09"},
+      {"rendAplicacoes", "I4_04"},
+      {"rraDependentes", "I4_07"},
+      {"rraTitular", "I4_05"},
+      {"total", "I13_45"},
+  });
+  end_start_tag();
+  constexpr DetailTable kTables[] = {
+      {"rendAplicacoesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_04", "I1_38", 1},
+      {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", "I4_10", "I1_34", 5},
+      {"jurosCapitalProprioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_08", "I1_32",
+       1},
+      {"participacaoLucrosResultadosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_09",
+       "I1_33", 1},
+  };
+  for (const DetailTable& t : kTables) detail_table(t);
+  close_tag("rendTributacaoExclusiva");
+}
 
 }  // namespace kv

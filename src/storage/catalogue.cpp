@@ -482,7 +482,12 @@ bool startup_check() {
     text.erase(text.find_last_not_of(' ') + 1);
     folders.push_back(BAR_DIR(text));
   }
-  const std::vector<bool> present = VERDIR_ALL(folders);
+  // The check's record of the parents it listed lives beside the list ("DIRETnn.PST"):
+  // a start over the same folders in unchanged parents lists none of them again.
+  std::string record = list->path();
+  const auto dot = record.find_last_of("./");
+  record = (dot != std::string::npos && record[dot] == '.' ? record.substr(0, dot) : record) + ".PST";
+  const std::vector<bool> present = VERDIR_ALL(folders, record);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (present[i] || !list->go_to(rows[i])) continue;
     if (REC_LOCK(5)) {

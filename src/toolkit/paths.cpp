@@ -1,7 +1,14 @@
 // Folder texts and the files of a folder (see paths.h).
 #include "toolkit/paths.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -93,38 +100,196 @@ bool VERDIR(std::string_view path) {
 
 namespace {
 
-// The names of a folder's subfolders, for looking many names up: open addressing over
-// the listed names, so a listing of thousands costs no node and no sort.
+// The subfolders a folder lists, as one block of text (each name followed by a zero byte)
+// and where each name starts: a listing of thousands of folders costs a few allocations,
+// none per entry. Links and entries of unknown kind whose own entry is not a folder are
+// left out: such a name is looked up on its own (VERDIR), so a link is followed there.
+struct Listing {
+  std::string text;
+  std::vector<std::uint32_t> starts;
+  std::string_view name(std::size_t n) const {
+    return std::string_view(text.data() + starts[n]);
+  }
+};
+
+void list_subfolders(const std::string& folder, Listing& out) {
+  out.text.clear();
+  out.starts.clear();
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  out.text.reserve(64 * 1024);
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    bool is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      is_folder = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISDIR(st.st_mode);
+    }
+    if (!is_folder) continue;
+    out.starts.push_back(static_cast<std::uint32_t>(out.text.size()));
+    out.text.append(name);
+    out.text.push_back('\0');
+  }
+  ::closedir(dir);
+}
+
+// The names of a listing, for looking many names up: open addressing over the listed
+// names, so a listing of thousands costs no node and no sort.
 class NameSet {
  public:
-  explicit NameSet(std::vector<std::string> names) : names_(std::move(names)) {
+  explicit NameSet(const Listing& listing) : listing_(listing) {
     std::size_t size = 16;
-    while (size < 2 * names_.size()) size *= 2;
+    while (size < 2 * listing.starts.size()) size *= 2;
     slots_.assign(size, kEmpty);
-    for (std::size_t n = 0; n < names_.size(); ++n) {
-      std::size_t at = slot_of(names_[n]);
+    for (std::size_t n = 0; n < listing.starts.size(); ++n) {
+      std::size_t at = slot_of(listing.name(n));
       while (slots_[at] != kEmpty) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = n;
+      slots_[at] = static_cast<std::uint32_t>(n);
     }
   }
   bool contains(std::string_view name) const {
     for (std::size_t at = slot_of(name); slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1))
-      if (names_[slots_[at]] == name) return true;
+      if (listing_.name(slots_[at]) == name) return true;
     return false;
   }
 
  private:
-  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
   std::size_t slot_of(std::string_view name) const {
     return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
   }
-  std::vector<std::string> names_;
-  std::vector<std::size_t> slots_;  // index into names_, or kEmpty
+  const Listing& listing_;
+  std::vector<std::uint32_t> slots_;  // index into the listing, or kEmpty
 };
+
+// What a folder's own entry says about it. Its change times move whenever a name in it
+// is added, removed or renamed, so while they (and its identity and link count) stand
+// still, every subfolder it listed is still there.
+struct FolderStamp {
+  std::uint64_t device = 0, inode = 0, links = 0;
+  std::int64_t modified_ns = 0, changed_ns = 0;
+  bool operator==(const FolderStamp&) const = default;
+};
+
+bool stamp_of(const std::string& folder, FolderStamp& out) {
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.links = st.st_nlink;
+  out.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  out.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+std::int64_t wall_ns() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+std::uint64_t fnv(std::uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * kFnvPrime;
+  return h;
+}
+
+// The record of the last full check: for each listed parent, its Linux path and stamp,
+// and the names looked for in it (their count and a hash of them, in order), all of which
+// it listed as folders. A parent whose stamp and names are the ones recorded needs no
+// listing. The record says only what held then; any doubt (no record, another layout,
+// a torn write, another stamp or other names) makes the full check.
+struct Recorded {
+  std::string parent;
+  FolderStamp stamp;
+  std::uint64_t names_hash = 0, names = 0;
+};
+
+constexpr char kRecordMagic[8] = {'K', 'V', 'P', 'A', 'S', 'T', '1', '\n'};
+
+void put_u64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+bool get_u64(std::string_view& in, std::uint64_t& v) {
+  if (in.size() < 8) return false;
+  v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  in.remove_prefix(8);
+  return true;
+}
+
+std::vector<Recorded> read_record(const std::string& path) {
+  std::vector<Recorded> out;
+  if (path.empty()) return out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  std::string bytes(4096, '\0');
+  std::size_t size = 0;
+  for (;;) {
+    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  std::string_view in(bytes.data(), size);
+  if (in.size() < 16 || in.substr(0, 8) != std::string_view(kRecordMagic, 8)) return out;
+  std::string_view tail = in.substr(in.size() - 8);
+  std::uint64_t sum = 0;
+  if (!get_u64(tail, sum) || sum != fnv(kFnvBasis, in.substr(0, in.size() - 8))) return out;
+  in = in.substr(8, in.size() - 16);
+  std::uint64_t groups = 0;
+  if (!get_u64(in, groups)) return out;
+  for (std::uint64_t g = 0; g < groups; ++g) {
+    Recorded r;
+    std::uint64_t length = 0, mtime = 0, ctime = 0;
+    if (!get_u64(in, length) || in.size() < length) return {};
+    r.parent.assign(in.substr(0, length));
+    in.remove_prefix(length);
+    if (!get_u64(in, r.stamp.device) || !get_u64(in, r.stamp.inode) ||
+        !get_u64(in, r.stamp.links) || !get_u64(in, mtime) || !get_u64(in, ctime) ||
+        !get_u64(in, r.names_hash) || !get_u64(in, r.names))
+      return {};
+    r.stamp.modified_ns = static_cast<std::int64_t>(mtime);
+    r.stamp.changed_ns = static_cast<std::int64_t>(ctime);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// Written over the old record in place (its folder, which may be one of the parents, gets
+// no new name after the first time); a write cut short fails the checksum at the next
+// start, which then makes the full check.
+void write_record(const std::string& path, const std::vector<Recorded>& groups) {
+  std::string out(kRecordMagic, 8);
+  put_u64(out, groups.size());
+  for (const Recorded& r : groups) {
+    put_u64(out, r.parent.size());
+    out += r.parent;
+    for (std::uint64_t v : {r.stamp.device, r.stamp.inode, r.stamp.links,
+                            static_cast<std::uint64_t>(r.stamp.modified_ns),
+                            static_cast<std::uint64_t>(r.stamp.changed_ns), r.names_hash, r.names})
+      put_u64(out, v);
+  }
+  put_u64(out, fnv(kFnvBasis, out));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // no record: the next start checks in full again
+  const bool written = ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size());
+  if (!written || ::ftruncate(fd, static_cast<off_t>(out.size())) != 0)
+    static_cast<void>(::ftruncate(fd, 0));
+  ::close(fd);
+}
 
 }  // namespace
 
-std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
+// A change made within the granularity of a folder's clock (a tick of the system's coarse
+// clock, two seconds on some shared drives) could leave its stamp as it was.
+long long folder_settled_ns = 3'000'000'000;
+
+std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths, const std::string& record) {
   constexpr std::size_t kListFrom = 16;  // siblings from which the parent is listed
   std::vector<bool> found(paths.size(), false);
   // Each folder text is split into its parent and its last name where it is written, so
@@ -161,17 +326,52 @@ std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths) {
     }
     groups[at->second].push_back({name, i});
   }
+  const std::vector<Recorded> before = read_record(record);
+  std::vector<Recorded> now;  // what this check can record
+  Listing listing;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const NameSet listed(groups[g].size() < kListFrom
-                             ? std::vector<std::string>()
-                             : sys::subfolder_names(parents[g].empty()
-                                                        ? std::string()
-                                                        : sys::to_native_path(parents[g])));
+    if (groups[g].size() < kListFrom) {
+      for (const Child& c : groups[g]) found[c.index] = VERDIR(paths[c.index]);
+      continue;
+    }
+    Recorded r;
+    r.parent = parents[g].empty() ? std::string() : sys::to_native_path(parents[g]);
+    r.names = groups[g].size();
+    r.names_hash = kFnvBasis;
+    for (const Child& c : groups[g]) r.names_hash = fnv(fnv(r.names_hash, c.name), std::string_view("", 1));
+    // The stamp is taken before the listing: a name changed after it moves the stamp
+    // the next start finds.
+    const bool stamped = stamp_of(r.parent, r.stamp);
+    const bool same = stamped && std::any_of(before.begin(), before.end(), [&](const Recorded& b) {
+      return b.parent == r.parent && b.stamp == r.stamp && b.names == r.names &&
+             b.names_hash == r.names_hash;
+    });
+    if (same) {
+      for (const Child& c : groups[g]) found[c.index] = true;
+      now.push_back(std::move(r));
+      continue;
+    }
+    list_subfolders(r.parent, listing);
+    const NameSet listed(listing);
     // A name not listed as written (another case, a link, a parent not readable) is
-    // looked up as VERDIR does.
-    for (const Child& c : groups[g])
-      found[c.index] = listed.contains(c.name) || VERDIR(paths[c.index]);
+    // looked up as VERDIR does; the group is then not recorded.
+    bool all_listed = true;
+    for (const Child& c : groups[g]) {
+      const bool in_listing = listed.contains(c.name);
+      all_listed = all_listed && in_listing;
+      found[c.index] = in_listing || VERDIR(paths[c.index]);
+    }
+    if (stamped && all_listed &&
+        wall_ns() - std::max(r.stamp.modified_ns, r.stamp.changed_ns) > folder_settled_ns)
+      now.push_back(std::move(r));
   }
+  const bool unchanged =
+      now.size() == before.size() &&
+      std::equal(now.begin(), now.end(), before.begin(), [](const Recorded& a, const Recorded& b) {
+        return a.parent == b.parent && a.stamp == b.stamp && a.names == b.names &&
+               a.names_hash == b.names_hash;
+      });
+  if (!record.empty() && !unchanged) write_record(record, now);
   return found;
 }
 

@@ -24,8 +24,16 @@ std::string BAR_FORA(std::string_view path);
 std::string TIRA_DIR(std::string_view path);
 bool VERDIR(std::string_view path);  // the folder exists
 // VERDIR of each folder of a list; folders that share a parent folder with many others
-// (the taxpayer folders of an office) are found by listing that parent once.
-std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths);
+// (the taxpayer folders of an office) are found by listing that parent once. record: a
+// file that keeps, from one check to the next, each listed parent's stamp and the names
+// found in it, so that a parent unchanged since with the same names is not listed again
+// (empty: no record).
+std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths,
+                             const std::string& record = std::string());
+// How old a parent's last change must be before its stamp is recorded (three seconds:
+// a change within the granularity of its clock could leave the stamp as it was); tests
+// lower it to reach the recorded state at once.
+extern long long folder_settled_ns;
 bool CONFER_DIR(std::string_view path);  // VERDIR, telling the user on the status line
 bool ESPCIF(std::string_view folder);    // rule of folder entry fields: warns, accepts
 [[nodiscard]] bool CRI_NDIR(std::string_view folder, std::string_view purpose);

@@ -111,6 +111,55 @@ TEST_F(DriveTest, FoldersOfAListFoundTogether) {
   }
 }
 
+// The record of the last check stands in for the listing only while the parent and the
+// names asked for are as recorded: a folder removed, a name added to the list, a parent
+// renamed away and another put in its place, or a record cut short are all found as a
+// check without the record finds them.
+TEST_F(DriveTest, FoldersOfAListCheckedAgainstTheRecordOfTheLastCheck) {
+  const long long saved = folder_settled_ns;
+  folder_settled_ns = 0;  // record a parent changed a moment ago
+  const std::string record = root + "/DIRET00.PST";
+  std::vector<std::string> paths;
+  for (int i = 0; i < 20; ++i) {
+    fs::create_directories(root + "/P/F" + std::to_string(i));
+    paths.push_back("C:\\P\\F" + std::to_string(i) + "\\");
+  }
+  const std::vector<bool> all(paths.size(), true);
+  auto expect = [&](const std::vector<std::string>& list, const char* step) {
+    const std::vector<bool> found = VERDIR_ALL(list, record);
+    ASSERT_EQ(found.size(), list.size()) << step;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      EXPECT_EQ(found[i], VERDIR(list[i])) << step << ": " << list[i];
+  };
+  expect(paths, "first check");
+  ASSERT_TRUE(fs::exists(record)) << "the check left no record";
+  expect(paths, "the parent unchanged");
+  EXPECT_EQ(VERDIR_ALL(paths, record), all);
+
+  fs::remove(root + "/P/F7");
+  expect(paths, "a folder removed");
+  EXPECT_FALSE(VERDIR_ALL(paths, record)[7]);
+
+  std::vector<std::string> more = paths;
+  more.push_back("C:\\P\\F99\\");
+  expect(more, "a name added to the list");
+  EXPECT_FALSE(VERDIR_ALL(more, record).back());
+
+  fs::create_directories(root + "/P/F7");
+  expect(paths, "the folder back");
+  fs::rename(root + "/P", root + "/OLD");
+  fs::create_directories(root + "/P/F0");
+  expect(paths, "another parent in its place");
+  EXPECT_TRUE(VERDIR_ALL(paths, record)[0]);
+  EXPECT_FALSE(VERDIR_ALL(paths, record)[1]);
+
+  fs::resize_file(record, fs::file_size(record) / 2);
+  expect(paths, "a record cut short");
+  sys::testing::write_text(record, "not a record at all");
+  expect(paths, "a record of another kind");
+  folder_settled_ns = saved;
+}
+
 TEST_F(DriveTest, FileListsAndSizes) {
   fs::create_directories(root + "/D");
   sys::testing::write_text(root + "/D/imp0124.dbf", std::string(100, 'x'));
