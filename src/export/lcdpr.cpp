@@ -38,12 +38,12 @@ constexpr double kCashAccount = 0, kClosingAccount = 999;
 
 // ---- value forms of the records
 
-// A field's text: the separator and line breaks would split the record, so they become
-// blanks; the text is trimmed.
+// A field's text: the separator and control bytes (line breaks among them) would split
+// or garble the record, so they become blanks; the text is trimmed.
 std::string field_text(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (c == '|' || c == '\r' || c == '\n') c = ' ';
+    if (c == '|' || static_cast<unsigned char>(c) < 0x20) c = ' ';
   return ALLTRIM(out);
 }
 // A free text (names, addresses, descriptions): transliterated to plain characters. An

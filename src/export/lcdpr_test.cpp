@@ -135,7 +135,7 @@ class LcdprFile : public test::SettingsTest {
              {"DESCR", Value(description)},
              {"NROIMO", Value(property)},
              {"COD_CONTA", Value(1)},
-             {"NUM_DOC", Value("NF 10")},
+             {"NUM_DOC", Value("NF\t10")},
              {"TIPODOC", Value(4)},
              {"ID_PARTIC", Value("11.222.333/0001-81")}});
   }
