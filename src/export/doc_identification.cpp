@@ -37,30 +37,6 @@ constexpr int kIncome = 2, kDependants = 3;
 // and 99 alimony beneficiaries (98 resident), 100 heirs.
 constexpr int kAlimonyDependant = 97, kHeir = 100;
 
-// A value written with its blanks, outside POEASPAS (which trims and escapes): the
-// characters with a meaning in the markup become references and control bytes blanks,
-// as POEASPAS does for every other value.
-std::string markup_safe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    }
-  }
-  return out;
-}
-
-std::string cpf_text(std::string_view digits) {
-  return TRANSFORM(Value(PADR(ALLTRIM(digits), 11)), "@R 999.999.999-99");
-}
-std::string cnpj_text(std::string_view digits) {
-  return TRANSFORM(Value(PADR(ALLTRIM(digits), 14)), "@R 99.999.999/9999-99");
-}
 std::string now_text() { return DTOC(DATE()) + " " + TIME(); }
 
 // One element being written into the document's text: its name, then attributes in the
@@ -93,14 +69,14 @@ class Element {
   // A value written with its blanks: the pictures of CPF, CNPJ and date keep their
   // punctuation when the value is blank ("   .   .   -  ", "  /  /    ").
   Element& verbatim(std::string_view name, std::string_view value) {
-    put_attr(out_, name, '"' + markup_safe(value) + '"');
+    put_attr(out_, name, quoted_verbatim(value));
     return *this;
   }
   Element& cpf(std::string_view name, std::string_view digits) {
-    return verbatim(name, cpf_text(digits));
+    return verbatim(name, cpf_picture(digits));
   }
   Element& cnpj(std::string_view name, std::string_view digits) {
-    return verbatim(name, cnpj_text(digits));
+    return verbatim(name, cnpj_picture(digits));
   }
   Element& date(std::string_view name, Date d) { return verbatim(name, DTOC(d)); }
   Element& yes_no(std::string_view name, bool yes) { return text(name, yes ? "1" : "0"); }
@@ -228,7 +204,7 @@ void IDENTIF() {
   const char* result = "IAR";
   if (tax::num("I13_38") == 0) result = tax::num("I13_36") == 0 ? "SSI" : "IAP";
   const char* kind = is("DECFINAL", "S") ? "E" : is("DECSAIDA", "S") ? "S" : "A";
-  put_attr(out, "cpf", '"' + markup_safe(cpf_text(declaration().cpf())) + '"');
+  put_attr(out, "cpf", quoted_verbatim(cpf_picture(declaration().cpf())));
   attr("dataCriacao", now);
   attr("dataUltimoAcesso", now);
   attr("declaracaoRetificadora", is("RETIFICA", "S") ? "1" : "0");

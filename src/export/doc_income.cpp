@@ -12,6 +12,7 @@
 #include "export/doc_identification.h"
 #include "export/document.h"
 #include "export/format.h"
+#include "export/writer.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"
@@ -45,7 +46,10 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
 
 // ---- value writers of this section
 
-std::string& doc() { return export_work().TXTDECL; }
+using section::close_tag;
+using section::end_empty_tag;
+using section::end_start_tag;
+using section::open_tag;
 
 // A value written literally, in double quotes.
 std::string literal(std::string_view text) { return '"' + std::string(text) + '"'; }
@@ -58,31 +62,12 @@ std::string plain(std::string_view text) { return POEASPAS(text); }
 // Free text: transliterated, so the markup's own characters never reach the document.
 std::string free_text(std::string_view text) { return POEASPAS(text, 0, 1); }
 
-// A CPF with its punctuation; a blank CPF gives the picture's punctuation alone. Only the
-// digits of the stored text count, so a number typed with its punctuation comes out once.
-std::string cpf_text(std::string_view stored) {
-  std::string d;
-  for (const char c : stored)
-    if (is_digit(static_cast<unsigned char>(c))) d += c;
-  return TRANSFORM(Value(PADR(d, 11)), "@R 999.999.999-99");
-}
-std::string cpf(std::string_view stored) { return literal(cpf_text(stored)); }
+std::string cpf(std::string_view stored) { return literal(cpf_picture(stored)); }
 const std::string kBlankCpf = literal("   .   .   -  ");
 
 std::string month_suffix(int month) { return PADL(std::to_string(month), 2, '0'); }
 
-void attr(std::string_view name, const std::string& quoted) { put_attr(doc(), name, quoted); }
-void open_tag(std::string_view name) {
-  doc() += '<';
-  doc() += name;
-}
-void end_start_tag() { doc() += '>'; }
-void end_empty_tag() { doc() += "/>"; }
-void close_tag(std::string_view name) {
-  doc() += "</";
-  doc() += name;
-  doc() += '>';
-}
+void attr(std::string_view name, const std::string& quoted) { section::attr(name, quoted); }
 
 // ---- monthly sums of income from individuals
 

@@ -16,6 +16,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
+#include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "sys/path.h"
@@ -95,6 +96,34 @@ void append_xml_escaped(std::string& out, std::string_view value) {
     }
   }
 }
+
+}  // namespace
+
+std::string markup_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_xml_escaped(out, text);
+  return out;
+}
+std::string quoted_verbatim(std::string_view text) { return '"' + markup_safe(text) + '"'; }
+
+namespace {
+std::string digits_of(std::string_view stored) {
+  std::string d;
+  for (const char c : stored)
+    if (c >= '0' && c <= '9') d += c;
+  return d;
+}
+}  // namespace
+
+std::string cpf_picture(std::string_view stored) {
+  return TRANSFORM(Value(PADR(digits_of(stored), 11)), "@R 999.999.999-99");
+}
+std::string cnpj_picture(std::string_view stored) {
+  return TRANSFORM(Value(PADR(digits_of(stored), 14)), "@R 99.999.999/9999-99");
+}
+
+namespace {
 
 // A value between double quotes of a JSON body: quote and backslash escaped, control
 // bytes blanks.

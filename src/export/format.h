@@ -35,4 +35,15 @@ namespace kv {
 // Appends ' name=' + an already quoted value (as CONVNRO and POEASPAS give it) to out.
 void put_attr(std::string& out, std::string_view name, std::string_view quoted);
 
+// The text with the markup's own characters as references and control bytes (which XML
+// forbids) as blanks, as POEASPAS writes every value.
+[[nodiscard]] std::string markup_safe(std::string_view text);
+// A value written with its blanks, past POEASPAS (which trims): quoted and made safe.
+[[nodiscard]] std::string quoted_verbatim(std::string_view text);
+// CPF and CNPJ with their punctuation from the digits of the stored text; a blank number
+// gives the picture's punctuation alone ("   .   .   -  "), so a number stored with its
+// punctuation comes out once.
+[[nodiscard]] std::string cpf_picture(std::string_view stored);
+[[nodiscard]] std::string cnpj_picture(std::string_view stored);
+
 }  // namespace kv
