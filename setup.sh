@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev tmux strace
   libsodium-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
-  libzip-dev openssl
+  libzip-dev openssl libxml2-dev libxml2-utils
   python3 python3-dbf python3-dbfread python3-stdnum
 )
 

@@ -294,8 +294,10 @@ bool TableImpl::flush_bags() {
   return good;
 }
 
-// Builds the bag of the order from every row of the table (deleted rows included; they
-// are hidden at navigation), under the index write byte so no station writes meanwhile.
+// Builds the bag of the order from the rows of the table not marked deleted (a mark
+// takes a row's entries out of the orders, a recall puts them back: a seek or walk never
+// reads past rows a save replaced), under the index write byte so no station writes
+// meanwhile.
 // On any failure the order keeps the key it had (its bag is untouched when the rows
 // could not give their keys, or marked half-written when writing it failed), and a bag
 // file this build created is removed again.
@@ -376,7 +378,9 @@ bool TableImpl::write_order(Order& order, std::string key, bool& made) {
       std::int64_t last = std::min(count_, first + per_chunk - 1);
       if (!read_rows(first, last, chunk)) return done(false);
       for (std::int64_t r = first; r <= last; ++r) {
-        RecordView view(*this, chunk.data() + (r - first) * rs, r);
+        const std::uint8_t* data = chunk.data() + (r - first) * rs;
+        if (data[0] == '*') continue;
+        RecordView view(*this, data, r);
         if (!key_entry(*order.key, info, view, r, entry)) return done(false);
         if (!sorter.add(entry.data())) {
           errno = sorter.error_number();
@@ -654,7 +658,9 @@ bool TableImpl::rewrite(bool keep_rows) {
 }
 
 // The order's entries gathered by walking its bag, then the table read in natural order
-// and each row's entry made again and compared.
+// and each row's entry made again and compared. A row marked deleted has no entry; one it
+// still has (bags of earlier versions kept them) is harmless while it carries the row's
+// key, and wrong otherwise: a recall would leave it naming a row without that key.
 bool TableImpl::check_order(Order& order, OrderCheck& out) {
   out.bag = file_part(order.bag_path);
   bool changed = false;
@@ -688,11 +694,12 @@ bool TableImpl::check_order(Order& order, OrderCheck& out) {
     const std::int64_t last = std::min(count_, first + per_chunk - 1);
     if (!read_rows(first, last, chunk)) return false;
     for (std::int64_t r = first; r <= last; ++r) {
-      RecordView view(*this, chunk.data() + (r - first) * rs, r);
+      const std::uint8_t* data = chunk.data() + (r - first) * rs;
+      RecordView view(*this, data, r);
       if (!make_entry(order, view, r, entry)) return false;
       auto it = by_row.find(r);
       if (it == by_row.end()) {
-        ++(r > indexed ? out.pending : out.missing);
+        if (data[0] != '*') ++(r > indexed ? out.pending : out.missing);
       } else if (it->second != entry) {
         ++out.wrong_key;
       }

@@ -720,6 +720,7 @@ bool TableImpl::catch_up(Order& order, std::int64_t first, std::int64_t last, st
       continue;
     }
     if (!read_row(r, data)) return false;
+    if (data[0] == '*') continue;  // a marked row has no entries
     RecordView view(*this, data.data(), r);
     if (!make_entry(order, view, r, entry) || !bag_result(order.bag->insert(entry.data()), order))
       return false;
@@ -750,9 +751,13 @@ bool TableImpl::flush() {
   auto blank_may_be_in = [&](const Order& o) {
     return !o.appended || o.bag->info().generation != o.appended_generation;
   };
+  // The orders hold the rows not marked deleted: a mark takes the row's entries out of
+  // them, a recall puts them back (a new row is stored blank, so unmarked).
+  const bool live_before = new_row_ || orig_[0] != '*';
+  const bool live_after = row_[0] != '*';
   auto compute = [&]() {
     RecordView new_view(*this, row_.data(), recno_);
-    keys_changed = new_row_;
+    keys_changed = new_row_ || live_before != live_after;
     for (std::size_t i = 0; i < n; ++i) {
       if (!make_entry(orders_[i], new_view, recno_, after[i])) return false;
       if (new_row_) continue;
@@ -778,10 +783,13 @@ bool TableImpl::flush() {
       if (new_row_) {
         if (blank_may_be_in(o))
           good = stored_entry(i) && bag_result(o.bag->erase(before[i].data()), o);
-        good = good && bag_result(o.bag->insert(after[i].data()), o);
-      } else if (before[i] != after[i]) {
+        if (live_after) good = good && bag_result(o.bag->insert(after[i].data()), o);
+      } else if (before[i] != after[i] || live_before != live_after) {
+        // The stored entry goes even from a row marked before: a bag built by an earlier
+        // version holds the entries of marked rows too, and one left with the old key
+        // would name a row that no longer carries it.
         good = bag_result(o.bag->erase(before[i].data()), o) &&
-               bag_result(o.bag->insert(after[i].data()), o);
+               (!live_after || bag_result(o.bag->insert(after[i].data()), o));
       }
       // Rows appended between the bag's mark and this one by stations that died before
       // writing them never reach the orders otherwise: the mark would pass them.
@@ -807,11 +815,11 @@ bool TableImpl::flush() {
       const Error failure = error_;
       for (std::size_t i = 0; i < n; ++i) {
         Order& o = orders_[i];
-        if (!new_row_ && before[i] == after[i]) continue;
+        if (!new_row_ && before[i] == after[i] && live_before == live_after) continue;
         // The row on disk is the one before (a new row: its blank row).
         const bool known = !new_row_ || stored_entry(i);
-        if (!known || !bag_result(o.bag->erase(after[i].data()), o) ||
-            !bag_result(o.bag->insert(before[i].data()), o))
+        if (!known || (live_after && !bag_result(o.bag->erase(after[i].data()), o)) ||
+            (live_before && !bag_result(o.bag->insert(before[i].data()), o)))
           o.broken = true;
       }
       error_ = failure;

@@ -42,7 +42,10 @@ namespace kv::dbf {
 
 // Settings the work areas share (SET DELETED, SET SOFTSEEK).
 struct Settings {
-  bool hide_deleted = true;  // rows marked deleted are invisible to navigation
+  // Rows marked deleted are invisible to navigation. The orders leave them out (the mark
+  // takes a row's keys out, a recall puts them back): shown, they are met in natural
+  // order and by go_to, not through an order.
+  bool hide_deleted = true;
   bool soft_seek = false;    // seek(key) without an explicit mode
 };
 
@@ -215,9 +218,9 @@ class Table final : public Row, public FieldBinder {
   // another key) builds it; leaves it active.
   [[nodiscard]] bool open_order(const std::string& bag, std::string_view key);
   void detach_all();
-  // Compares every attached order with the table: every row (deleted ones included, as
-  // the orders hold them) in each order exactly once under its key, every entry naming a
-  // row that holds its key. In shared mode it runs under the index byte, so no station
+  // Compares every attached order with the table: every row not marked deleted in each
+  // order exactly once under its key, every entry naming a row that holds its key (an
+  // entry of a marked row, left by a bag of an earlier version, is no damage). In shared mode it runs under the index byte, so no station
   // writes an order meanwhile. An order found unsound is rebuilt at its next use. Returns
   // false only when the table could not be read (error()); what it found is in report.
   [[nodiscard]] bool check_integrity(IntegrityReport& report);

@@ -209,7 +209,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool write_order(Order& order, std::string key, bool& made);
   bool attach(const std::string& bag_path, std::optional<std::string_view> wanted_key);
   bool bring_up_to_date(Order& order);
-  // Puts the keys of rows first..last into the order (a key already there stays once),
+  // Puts the keys of rows first..last into the order (a key already there stays once;
+  // rows marked deleted have none),
   // leaving out the rows another station holds: it is still appending or changing them
   // and puts their keys in at its own write. upto: the row before the first one left out
   // (last when none).

@@ -1,8 +1,521 @@
-// Not built yet: these sections of the declaration document write nothing.
+// Assets and rights (bens), debts (dividas) and the estate block (espolio) of the
+// declaration document, with the sharing (partilha) and the later sharing (sobrepartilha)
+// of an estate; and the helpers the rural section shares with them. An asset or a debt
+// may span several rows of its copy (a first row and continuation rows without item
+// number); each described row of a group is its own item.
+#include "export/doc_assets.h"
+
+#include <cmath>
+#include <functional>
+
 #include "export/document.h"
+#include "export/format.h"
+#include "export/writer.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/docnum.h"
+#include "tax/values.h"
+#include "term/terminal.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 
-void write_assets_debts_estate() {}
+// ---- shared helpers
+
+namespace doc {
+
+CopySnapshot::CopySnapshot(int table) {
+  bool named = false;
+  tax::each_row(table, [&](const tax::CopyRow& row) {
+    const dbf::Table& t = row.table();
+    if (!named) {
+      for (int i = 0; i < t.field_count(); ++i) names_.push_back(UPPER(t.field_name(i)));
+      named = true;
+    }
+    std::vector<Value> cells;
+    cells.reserve(names_.size());
+    for (int i = 0; i < t.field_count(); ++i) cells.push_back(t.field(i));
+    rows_.push_back(std::move(cells));
+  });
+}
+
+int CopySnapshot::position(std::string_view field) const {
+  const std::string wanted = UPPER(field);
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == wanted) return int(i);
+  return -1;
+}
+
+const Value& CopySnapshot::cell(std::size_t row, std::string_view field) const {
+  static const Value kNil;
+  const int i = position(field);
+  return i < 0 || row >= rows_.size() ? kNil : rows_[row][std::size_t(i)];
+}
+
+std::string CopySnapshot::stored(std::size_t row, std::string_view field) const {
+  const Value& v = cell(row, field);
+  return v.is_text() ? v.as_text() : std::string();
+}
+std::string CopySnapshot::text(std::size_t row, std::string_view field) const {
+  return ALLTRIM(stored(row, field));
+}
+double CopySnapshot::number(std::size_t row, std::string_view field) const {
+  const Value& v = cell(row, field);
+  return v.is_number() ? v.as_number() : 0;
+}
+Date CopySnapshot::date(std::size_t row, std::string_view field) const {
+  const Value& v = cell(row, field);
+  return v.is_date() ? v.as_date() : Date{};
+}
+bool CopySnapshot::flag(std::size_t row, std::string_view field) const {
+  const Value& v = cell(row, field);
+  return v.is_logical() && v.as_logical();
+}
+
+
+std::string one_if(bool yes) { return yes ? "\"1\"" : "\"0\""; }
+
+std::string month_element(int month) {
+  static constexpr const char* kMonths[] = {"janeiro", "fevereiro", "marco",    "abril",
+                                            "maio",    "junho",     "julho",    "agosto",
+                                            "setembro", "outubro",  "novembro", "dezembro"};
+  return month >= 1 && month <= 12 ? kMonths[month - 1] : "";
+}
+
+std::string CountryNames::name(std::string_view code) {
+  if (!read_) {
+    read_ = true;
+    CatalogueTable countries(60, CatalogueTable::keep_if_open);
+    if (countries.ok()) {
+      dbf::Table& t = countries.table();
+      for (bool more = t.go_top(); more && !t.eof(); more = t.skip()) {
+        const Value c = t.get("CODPAIS"), n = t.get("NOMPAIS");
+        names_.emplace_back(PADL(ALLTRIM(c.is_text() ? c.as_text() : ""), 3, '0'),
+                            ALLTRIM(n.is_text() ? n.as_text() : ""));
+      }
+    }
+  }
+  const std::string wanted = PADL(ALLTRIM(code), 3, '0');
+  for (const auto& [c, n] : names_)
+    if (c == wanted) return n;
+  return {};
+}
+
+}  // namespace doc
+
+namespace {
+
+using doc::CopySnapshot;
+using doc::kEmptyValue;
+
+constexpr int kAssets = 4, kDebts = 5, kHeirShares = 20;
+// The CPF with its punctuation that the document writes for a blank one.
+constexpr std::string_view kBlankCpf = "\"   .   .   -  \"";
+constexpr std::string_view kBlankDate = "\"  /  /    \"";
+
+Declaration& decl() { return declaration(); }
+std::string text_value(std::string_view v) { return POEASPAS(v); }
+std::string free_text(std::string_view v) { return POEASPAS(v, 0, 1); }
+std::string money(double v) { return CONVNRO(v); }
+std::string digits(double v) { return CONVNRO(v, 0, 3); }
+// CPFs and dates keep their blanks ("   .   .   -  ", "  /  /    "): past the trimming writer.
+std::string cpf_value(std::string_view cpf) { return quoted_verbatim(cpf_picture(cpf)); }
+std::string date_value(Date d) { return quoted_verbatim(DTOC(d)); }
+bool answered(std::string_view name, std::string_view answer) {
+  return ALLTRIM(decl().text(name)) == answer;
+}
+
+// The text before the first "-" of a coin's code and name; "" without a "-".
+std::string coin_code(std::string_view text) {
+  const int dash = AT("-", text);
+  return dash == 0 ? std::string() : LEFT(text, dash - 1);
+}
+
+// ---- assets
+
+// Account and operation of an asset: the state savings bank ("104") keeps the operation
+// in the first three characters of the account.
+struct Account {
+  std::string number, operation;
+};
+Account account_of(std::string_view bank, std::string_view stored) {
+  if (bank != "104") return {std::string(stored), {}};
+  const std::string text = SEMPONTO(stored);
+  const std::string head = LEFT(text, 3);
+  if (head == "001" || head == "013") return {SUBSTR(text, 6, 8), head};
+  return {SUBSTR(text, 2, 12), {}};
+}
+
+// The asset's registration number, by group and code.
+std::string asset_registry(const CopySnapshot& rows, std::size_t r, bool abroad) {
+  const int kind = int(VAL(rows.text(r, "GRPO") + rows.text(r, "CODB")));
+  switch (kind) {
+    case 101: case 102: case 103: case 111: case 112: case 113: case 115: case 118: case 199:
+      return rows.text(r, "REG_IPTU");
+    case 114: {
+      const std::string nirf = rows.text(r, "REG_NIRF");
+      return nirf == "00000000" ? std::string() : nirf;
+    }
+    case 116: case 202:
+      return rows.text(r, "REG_AVI");
+    case 201:
+      return rows.text(r, abroad ? "REG_AVI" : "RENAVAM");
+    case 203:
+      return rows.text(r, "REG_BAR");
+    default:
+      return {};
+  }
+}
+
+// The heirs' shares of an asset in a final estate declaration.
+void write_shares(std::string& out, double link, const CopySnapshot& shares) {
+  constexpr std::string_view kKind =
+      "\"serpro.ppgd.irpf.bens.ItemPercentualParticipacaoInventario\"";
+  section::open_tag("participacoesInventario");
+  put_attr(out, "tipoItens", kKind);
+  if (!answered("DECFINAL", "S")) {
+    put_attr(out, "totalPercentual", "\"0,00\"");
+    out += "/>";
+    return;
+  }
+  double total = 0;
+  for (std::size_t i = 0; i < shares.size(); ++i)
+    if (shares.number(i, "REFEREN") == link) total += shares.number(i, "PERCENT");
+  put_attr(out, "totalPercentual", CONVNRO(total, 0, 1));
+  out += '>';
+  if (total > 0) {
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      if (shares.number(i, "REFEREN") != link) continue;
+      section::open_tag("item");
+      put_attr(out, "ni", text_value(shares.text(i, "CPFHERDE")));
+      put_attr(out, "nome", free_text(shares.text(i, "NOMEDEPEN")));
+      put_attr(out, "percentual", money(shares.number(i, "PERCENT")));
+      out += "/>";
+    }
+  }
+  section::close_tag("participacoesInventario");
+}
+
+struct AssetContext {
+  const CopySnapshot& rows;
+  const CopySnapshot& shares;
+  doc::CountryNames& countries;
+  std::string taxpayer;
+  bool inventory;  // final estate declaration with assets to inventory
+};
+
+// GRAV_BENS: the item of asset row r under the index, when the row has a description.
+void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
+  const CopySnapshot& a = c.rows;
+  if (a.text(r, "I7_2").empty()) return;
+  std::string& out = export_work().TXTDECL;
+  const bool abroad = a.text(r, "I7_7") == "S";
+  const std::string bank = a.text(r, "NROBANCO");
+  const std::string agency = a.text(r, "AGENCBAN");
+  const Account account = account_of(bank, a.stored(r, "CONTABAN"));
+  const std::string beneficiary = a.text(r, "CPFDEP");
+  const std::string cep = a.text(r, "CEPIMO");
+  const std::string country = a.text(r, "I7_8");
+  const std::string registered = a.text(r, "REGISTRO");
+  const std::string unit = a.text(r, "UNIDADE");
+  const std::string market = a.text(r, "BOLSA");
+
+  section::open_tag("item");
+  put_attr(out, "agencia", agency == "0000" ? std::string(kEmptyValue) : text_value(agency));
+  put_attr(out, "areaTotal", money(a.number(r, "AREAIMO")));
+  put_attr(out, "artigo14Lei14754", doc::one_if(a.text(r, "ART_14") == "S"));
+  put_attr(out, "artigo8Lei14754", doc::one_if(a.text(r, "ART_11") == "S"));
+  put_attr(out, "bairro", free_text(a.text(r, "BAIRIMO")));
+  put_attr(out, "banco", bank == "000" ? std::string(kEmptyValue) : free_text(bank));
+  put_attr(out, "cep",
+           cep.empty() ? std::string(kEmptyValue) : text_value(TRANSFORM(Value(cep), "@r 99999-999")));
+  put_attr(out, "cidade",
+           abroad ? free_text(a.text(r, "MUNICIMO")) : std::string(kEmptyValue));
+  put_attr(out, "codigo", text_value(a.text(r, "CODB")));
+  put_attr(out, "codigoAltcoin", free_text(coin_code(a.text(r, "CODALTC"))));
+  put_attr(out, "codigoNegociacao", free_text(a.text(r, "CODNEGO")));
+  put_attr(out, "codigoStablecoin", free_text(coin_code(a.text(r, "CODSTAB"))));
+  put_attr(out, "complemento", free_text(a.text(r, "COMPIMO")));
+  put_attr(out, "conta", text_value(account.number));
+  put_attr(out, "cpfBeneficiario", cpf_value(beneficiary.empty() ? c.taxpayer : beneficiary));
+  put_attr(out, "dataAquisicao", date_value(a.date(r, "DATA_IMO")));
+  put_attr(out, "discriminacao", free_text(a.text(r, "I7_2")));
+  put_attr(out, "dvConta", text_value(a.text(r, "DVBAN")));
+  put_attr(out, "grupo", text_value(a.text(r, "GRPO")));
+  put_attr(out, "indicadorAutoCustodiante", doc::one_if(a.text(r, "AUTOCUSTO") == "S"));
+  put_attr(out, "indicadorBemInventariar",
+           !c.inventory               ? "\"0\""
+           : a.flag(r, "FLAG2")       ? "\"1\""
+                                      : std::string(kEmptyValue));
+  put_attr(out, "indice", CONVNRO(index, 0, 9));
+  put_attr(out, "logradouro", free_text(a.text(r, "ENDEIMO")));
+  put_attr(out, "matricula", free_text(a.text(r, "MATRICU")));
+  put_attr(out, "municipio", free_text(a.text(r, "CODMIMO")));
+  put_attr(out, "negociadoBolsa",
+           market == "S" ? "\"1\"" : market == "N" ? "\"0\"" : std::string(kEmptyValue));
+  put_attr(out, "niEmpresa", text_value(contaponto(a.stored(r, "CPF_CNPJ")).text));
+  put_attr(out, "nomeCartorio",
+           registered == "S" ? free_text(a.text(r, "CARTORIO")) : std::string(kEmptyValue));
+  put_attr(out, "nomeMunicipio",
+           abroad ? std::string(kEmptyValue) : free_text(a.text(r, "MUNICIMO")));
+  put_attr(out, "nomePais",
+           abroad ? free_text(country + " - " + c.countries.name(country)) : "\"105 - Brasil\"");
+  put_attr(out, "numero", free_text(a.text(r, "NUMIMO")));
+  put_attr(out, "operacao", abroad ? std::string(kEmptyValue) : text_value(account.operation));
+  put_attr(out, "pais", abroad ? text_value(country) : "\"105\"");
+  put_attr(out, "registrado",
+           registered == "N" ? "\"0\"" : registered == "S" ? "\"1\"" : "\"2\"");
+  put_attr(out, "registroBem", free_text(asset_registry(a, r, abroad)));
+  put_attr(out, "tipo",
+           beneficiary.empty() || beneficiary == c.taxpayer ? "\"T\"" : "\"D\"");
+  put_attr(out, "uf", text_value(a.text(r, "UFIMO")));
+  std::string savings_kind(kEmptyValue);
+  if (bank == "104")
+    savings_kind = account.operation == "001" || account.operation == "013" ? "\"1\"" : "\"2\"";
+  put_attr(out, "tipoContaCEF", savings_kind);
+  put_attr(out, "unidade", unit == "S" ? "\"0\"" : unit == "N" ? "\"1\"" : "\"2\"");
+  put_attr(out, "valorExercicioAnterior", money(a.number(r, "I7_3")));
+  put_attr(out, "valorExercicioAtual", money(a.number(r, "I7_4")));
+  out += '>';
+  write_shares(out, a.number(r, "I7_6"), c.shares);
+  section::close_tag("item");
+}
+
+// The rows of the group that starts at row `first`: a row with both values zero takes the
+// continuation rows after it (no item number) up to the first that carries a value; the
+// group ends before the next row with an item number. A row with a value is a group by
+// itself. Returns the row after the group.
+std::size_t group_end(const CopySnapshot& rows, std::size_t first, const char* item,
+                      const char* previous, const char* current) {
+  const auto valued = [&](std::size_t r) {
+    return rows.number(r, previous) != 0 || rows.number(r, current) != 0;
+  };
+  std::size_t r = first + 1;
+  if (valued(first)) return r;
+  while (r < rows.size() && rows.number(r, item) == 0) {
+    if (valued(r++)) break;
+  }
+  return r;
+}
+
+// The progress line of the assets, on the screen when there is one.
+void show_asset_progress(double item, double last) {
+  if (RT().terminal == nullptr) return;
+  RT().terminal->write(20, 0, "Tranferindo o bem " + STR(item, 4) + " de " + STR(last, 4));
+}
+
+// The text so far is appended to the temporary document. A failed write leaves the
+// document failed for good, and the driver reports it when it closes the document.
+void append_to_document() { static_cast<void>(flush_document()); }
+
+void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
+  std::string& out = export_work().TXTDECL;
+  const std::size_t n = assets.size();
+  int index = n < 10 ? 1 : n < 100 ? 100 : n < 1000 ? 200 : 400;
+  section::open_tag("bens");
+  put_attr(out, "bensSemMarcacaoBemInventariar", kEmptyValue);
+  put_attr(out, "bensSemValorDummy", kEmptyValue);
+  put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.bens.Bem\"");
+  put_attr(out, "totalExercicioAnterior", money(decl().number("I13_39")));
+  put_attr(out, "totalExercicioAtual", money(decl().number("I13_40")));
+  put_attr(out, "totalItens", digits(double(n)));
+  put_attr(out, "ultimoIndiceGerado", CONVNRO(index + double(n), 0, 9));
+  out += '>';
+
+  double last_item = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    if (assets.number(r, "I7_1") != 0) last_item = assets.number(r, "I7_1");
+  doc::CountryNames countries;
+  const AssetContext context{assets, shares, countries, ALLTRIM(decl().cpf()),
+                             answered("DECFINAL", "S") && answered("INDSFIM", "S")};
+  for (std::size_t r = 0; r < n;) {
+    show_asset_progress(assets.number(r, "I7_1"), last_item);
+    const std::size_t end = group_end(assets, r, "I7_1", "I7_3", "I7_4");
+    for (; r < end; ++r) {
+      GRAV_BENS(context, r, index);
+      append_to_document();
+    }
+    ++index;
+  }
+  section::close_tag("bens");
+}
+
+// ---- debts
+
+// GRAV_DIVS: the item of debt row r under the index, when the row has a description.
+void GRAV_DIVS(const CopySnapshot& d, std::size_t r, int index) {
+  if (d.text(r, "I8_2").empty()) return;
+  std::string& out = export_work().TXTDECL;
+  section::open_tag("item");
+  put_attr(out, "indice", digits(index));
+  put_attr(out, "codigo", POEASPAS(STR(d.number(r, "I8_5"), 3), 0, 2));
+  put_attr(out, "discriminacao", free_text(d.text(r, "I8_2")));
+  put_attr(out, "valorExercicioAnterior", money(d.number(r, "I8_3")));
+  put_attr(out, "valorExercicioAtual", money(d.number(r, "I8_4")));
+  put_attr(out, "valorPgtoAnual", money(d.number(r, "I8_7")));
+  out += "/>";
+}
+
+void write_debts(const CopySnapshot& debts) {
+  // The totals the summary writes are those of the rows written here.
+  double previous = 0, current = 0, paid = 0, last_item = 0;
+  for (std::size_t r = 0; r < debts.size(); ++r) {
+    previous += debts.number(r, "I8_3");
+    current += debts.number(r, "I8_4");
+    paid += debts.number(r, "I8_7");
+    if (debts.number(r, "I8_1") != 0) last_item = debts.number(r, "I8_1");
+  }
+  decl().put("I13_41", Value(tax::cents(previous)));
+  decl().put("I13_42", Value(tax::cents(current)));
+  decl().put("I13_51", Value(tax::cents(paid)));
+
+  std::string& out = export_work().TXTDECL;
+  section::open_tag("dividas");
+  put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.dividas.Divida\"");
+  put_attr(out, "totalExercicioAnterior", money(decl().number("I13_41")));
+  put_attr(out, "totalExercicioAtual", money(decl().number("I13_42")));
+  put_attr(out, "totalPgtoAnual", money(decl().number("I13_51")));
+  put_attr(out, "ultimoIndiceGerado", digits(last_item));
+  out += '>';
+  // Every row read takes the next index, so a row without description leaves a gap.
+  int index = 0;
+  for (std::size_t r = 0; r < debts.size();) {
+    const std::size_t end = group_end(debts, r, "I8_1", "I8_3", "I8_4");
+    for (; r < end; ++r) {
+      GRAV_DIVS(debts, r, index++);
+      append_to_document();
+    }
+  }
+  section::close_tag("dividas");
+}
+
+// ---- estate
+
+// The estate data of the sharing (first set) or of the later sharing (names ending in 2).
+struct EstateSet {
+  std::string suffix;
+  std::string value(std::string_view name) const {
+    return ALLTRIM(decl().text(std::string(name) + suffix));
+  }
+  double number(std::string_view name) const { return decl().number(std::string(name) + suffix); }
+  Date date(std::string_view name) const { return decl().date(std::string(name) + suffix); }
+};
+
+// partilha / sobrepartilha in mode 0 (nothing shared here), 1 (the final declaration's
+// sharing) or 2 (a sharing stated before the final declaration).
+void write_sharing(std::string_view element, int mode, const EstateSet& s) {
+  std::string& out = export_work().TXTDECL;
+  const bool judicial = s.value("DECJUDI") == "S";
+  section::open_tag(element);
+  put_attr(out, "conjugeMeeiro", doc::one_if(mode == 1 && answered("MEEIRO", "S")));
+  put_attr(out, "cpfInventariante", mode == 0 ? std::string(kBlankCpf) : cpf_value(s.value("CPFINVENT")));
+  if (mode == 1)
+    put_attr(out, "InventarioConjunto", doc::one_if(answered("INVCONJ", "S")));
+  else
+    put_attr(out, "inventarioConjunto", "\"0\"");
+  put_attr(out, "morteAmbosConjuges", doc::one_if(mode == 1 && answered("MORTE2", "S")));
+  put_attr(out, "nomeConjugeCompanheiro", kEmptyValue);
+  put_attr(out, "nomeInventariante",
+           mode == 0 ? std::string(kEmptyValue) : free_text(s.value("NOMINVENT")));
+  put_attr(out, "tipoJudicial", mode == 1 ? doc::one_if(judicial) : "\"1\"");
+  out += '>';
+
+  const bool decision = mode == 1 && judicial;
+  section::open_tag("decisaoJudicial");
+  put_attr(out, "comarca", decision ? free_text(s.value("COMARCA")) : std::string(kEmptyValue));
+  put_attr(out, "dtDecisaoJud",
+           decision ? date_value(s.date("DATAPARTI")) : std::string(kBlankDate));
+  put_attr(out, "dtTransito",
+           decision ? date_value(s.date("DATADECIS")) : std::string(kBlankDate));
+  put_attr(out, "idVaraCivil",
+           decision ? free_text(s.value("VARACIVIL")) : std::string(kEmptyValue));
+  put_attr(out, "numProcessoJudicial",
+           decision ? text_value(s.value("NROPROCES")) : std::string(kEmptyValue));
+  put_attr(out, "uf", decision ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
+  out += "/>";
+
+  const bool deed = mode == 1 && !judicial;
+  section::open_tag("escrituracaoPublica");
+  put_attr(out, "cnpjCartorio",
+           deed ? quoted_verbatim(cnpj_picture(s.value("CNPJCARTO")))
+                : std::string(kEmptyValue));
+  put_attr(out, "dataLavratura",
+           deed ? date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
+  put_attr(out, "folhas", deed ? digits(s.number("FOLHCARTO")) : std::string(kEmptyValue));
+  put_attr(out, "livro", deed ? digits(s.number("LIVRCARTO")) : std::string(kEmptyValue));
+  put_attr(out, "municipio", deed ? free_text(s.value("MUNICARTO")) : std::string(kEmptyValue));
+  put_attr(out, "nome",
+           deed ? free_text(LEFT(s.value("NOMECARTO"), 60)) : std::string(kEmptyValue));
+  put_attr(out, "uf", deed ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
+  out += "/>";
+  section::close_tag(element);
+}
+
+void FAZPARTILHA(int mode) { write_sharing("partilha", mode, EstateSet{""}); }
+void FAZSOBREPARTI(int mode) { write_sharing("sobrepartilha", mode, EstateSet{"2"}); }
+
+// The modes of partilha and sobrepartilha by the estate data; -1 writes neither.
+struct SharingModes {
+  int sharing, later;
+};
+SharingModes sharing_modes() {
+  const bool executor = !ALLTRIM(decl().text("CPFINVENT")).empty() ||
+                        !ALLTRIM(decl().text("CPFINVENT2")).empty();
+  if (!executor) return {0, 0};
+  const std::string later = ALLTRIM(decl().text("INDSOBRE"));
+  if (answered("DECFINAL", "S")) {
+    if (later == "N") return {1, 0};
+    if (later == "S") return answered("INDPES", "S") ? SharingModes{1, 1} : SharingModes{0, 1};
+    return {-1, -1};
+  }
+  return later == "N" ? SharingModes{2, 0} : SharingModes{0, 2};
+}
+
+void write_estate() {
+  std::string& out = export_work().TXTDECL;
+  section::open_tag("espolio");
+  const double year = decl().number("ANOOBITO");
+  if (year == 0) {
+    put_attr(out, "anoObito", kEmptyValue);
+    put_attr(out, "cpfInventariante", kBlankCpf);
+    put_attr(out, "indicadorBensInventariar", kEmptyValue);
+    put_attr(out, "indicadorFinalEspolio", kEmptyValue);
+    put_attr(out, "indicadorSobrepartilha", kEmptyValue);
+    put_attr(out, "nomeInventariante", kEmptyValue);
+  } else {
+    const bool to_inventory = answered("INDSFIM", "S");
+    std::string final_kind = "\"0\"";
+    if (answered("DECFINAL", "S") && answered("INDSOBRE", "S"))
+      final_kind = answered("INDPES", "S") ? "\"3\"" : answered("INDPES", "N") ? "\"1\"" : "\"0\"";
+    put_attr(out, "anoObito", digits(year));
+    put_attr(out, "cpfInventariante",
+             to_inventory ? cpf_value(decl().text("CPFINVENT")) : std::string(kBlankCpf));
+    put_attr(out, "indicadorBensInventariar", doc::one_if(to_inventory));
+    put_attr(out, "indicadorFinalEspolio", final_kind);
+    put_attr(out, "indicadorSobrepartilha", kEmptyValue);
+    put_attr(out, "nomeInventariante",
+             to_inventory ? free_text(decl().text("NOMINVENT")) : std::string(kEmptyValue));
+  }
+  out += '>';
+  const SharingModes modes = sharing_modes();
+  if (modes.sharing >= 0) {
+    FAZPARTILHA(modes.sharing);
+    FAZSOBREPARTI(modes.later);
+  }
+  section::close_tag("espolio");
+}
+
+}  // namespace
+
+void write_assets_debts_estate() {
+  const CopySnapshot assets(kAssets), shares(kHeirShares);
+  write_assets(assets, shares);
+  write_debts(CopySnapshot(kDebts));
+  write_estate();
+  append_to_document();
+}
 
 }  // namespace kv

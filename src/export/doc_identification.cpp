@@ -247,7 +247,7 @@ void write_taxpayer() {
   e.free_text("bairro", here(district))
       .free_text("bairroExt", there(district))
       .text("celular", new_register ? txt("TELCELU") : "")
-      .text("cep", here(TRANSFORM(Value(txt("CEP")), "@R 99999-999")))
+      .text("cep", here(cep_picture(txt("CEP"))))
       .text("cepExt", there(txt("CEP")))
       .empty("cidade")
       .text("codigoExterior", there(txt("CODEMB")))

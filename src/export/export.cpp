@@ -1,17 +1,757 @@
-// The export is not built yet: each entry says so plainly and reports that nothing was
-// written.
+// The export driver: the checks before a hand-over, the document assembled in the
+// terminal's temporary file, its copy into the authority program's folder with the run of
+// the hash tool, the messages, the status change afterwards, and the rebuild of that
+// program's declaration index.
+//
+// What the authority's program sees is protected on every path: an earlier good export
+// of the taxpayer (document and companion) is set aside before the new one is written
+// and put back when the new one fails, so a stale companion can never make a failed run
+// look like a success; the document is checked to be well-formed before it is copied.
 #include "export/export.h"
 
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "dbf/table.h"
+#include "export/doc_identification.h"
+#include "export/doc_summary.h"
+#include "export/document.h"
+#include "export/hashtool.h"
+#include "lookups/lookups.h"
+#include "rt/date.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "sys/path.h"
+#include "toolkit/datetime.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
+#include "toolkit/slots.h"
+#include "workspace/declaration.h"
 
 namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr std::string_view kReceiptZeros = "-0000000000";
+constexpr std::string_view kSetAside = ".anterior";  // suffix of an earlier export set aside
+constexpr std::size_t kCopyBlock = 1024;
+constexpr int kMasterTable = 9;
+constexpr double kLockSeconds = 5;
+
+// ---- the output file of ABRE_DISCO
+
+struct OutputFile {
+  std::ofstream stream;
+  std::string file;  // as the program named it
+};
+OutputFile& output() {
+  static OutputFile out;
+  return out;
+}
+
+bool last_export_succeeded = false;
+
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+
+// A file or folder of the program as the user reads it in a box.
+std::string shown(std::string_view program_path) { return path_text(program_path); }
+
+// ---- the taxpayer's files in the authority's folder
+
+std::string authority_folder() { return text_value(var::LOCIRPF); }
+
+std::string taxpayer_cpf() {
+  if (const Declaration* d = open_declaration()) return TRIM(d->cpf());
+  return TRIM(text_value(var::CPF));
+}
+
+struct TaxpayerFiles {
+  std::string folder;    // program text: LOCIRPF + CPF
+  std::string document;  // program text of CPF-0000000000.xml
+  std::string companion;
+  std::string backup;
+};
+
+TaxpayerFiles taxpayer_files() {
+  const std::string cpf = taxpayer_cpf();
+  TaxpayerFiles f;
+  f.folder = sys::join_program(authority_folder(), cpf);
+  const std::string stem = cpf + std::string(kReceiptZeros);
+  f.document = sys::join_program(f.folder, stem + ".xml");
+  f.companion = sys::join_program(f.folder, stem + ".conf");
+  f.backup = sys::join_program(f.folder, stem + ".BKP");
+  return f;
+}
+
+bool is_file(const std::string& linux_path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(linux_path, ec));
+}
+
+void remove_file(const std::string& linux_path) {
+  std::error_code ec;
+  fs::remove(linux_path, ec);  // gone or never there: either way it is not in the way
+}
+
+// An earlier document and companion of the taxpayer, moved out of the names the
+// authority's program reads while a new export is written.
+class EarlierExport {
+ public:
+  EarlierExport(std::string document, std::string companion)
+      : document_(std::move(document)), companion_(std::move(companion)) {}
+  // A good earlier export (document and companion) is renamed aside; a document without
+  // its companion, or a companion without its document, is a leftover and goes. False
+  // when the folder refuses the change (the error code in *code).
+  bool set_aside(int* code) {
+    std::error_code ec;
+    // An export that stopped half-way (the program ended) left the earlier one aside:
+    // it comes back first, so it is the one kept now.
+    if (!(is_file(document_) && is_file(companion_)) && is_file(document_ + std::string(kSetAside)) &&
+        is_file(companion_ + std::string(kSetAside))) {
+      fs::rename(document_ + std::string(kSetAside), document_, ec);
+      if (!ec) fs::rename(companion_ + std::string(kSetAside), companion_, ec);
+    }
+    const bool good = is_file(document_) && is_file(companion_);
+    if (good) {
+      fs::rename(document_, document_ + std::string(kSetAside), ec);
+      if (!ec) {
+        fs::rename(companion_, companion_ + std::string(kSetAside), ec);
+        if (ec) {
+          std::error_code back;
+          fs::rename(document_ + std::string(kSetAside), document_, back);
+        }
+      }
+      aside_ = !ec;
+    } else {
+      for (const std::string* f : {&document_, &companion_})
+        if (is_file(*f) && !ec) fs::remove(*f, ec);
+    }
+    if (ec) *code = system_error_code(ec.value());
+    return !ec;
+  }
+  // After a failure: what the failed run left goes and the earlier export comes back.
+  void put_back() {
+    remove_file(document_);
+    remove_file(companion_);
+    if (!aside_) return;
+    std::error_code ec;
+    fs::rename(document_ + std::string(kSetAside), document_, ec);
+    fs::rename(companion_ + std::string(kSetAside), companion_, ec);
+    aside_ = false;
+  }
+  // After a success the earlier export is not needed any more.
+  void forget() {
+    if (!aside_) return;
+    remove_file(document_ + std::string(kSetAside));
+    remove_file(companion_ + std::string(kSetAside));
+    aside_ = false;
+  }
+
+ private:
+  std::string document_;
+  std::string companion_;
+  bool aside_ = false;
+};
+
+// The taxpayer's folder and files are named by his CPF: without its eleven digits there
+// is no name to give them.
+bool cpf_is_complete() {
+  const std::string cpf = taxpayer_cpf();
+  const bool digits = cpf.size() == 11 && cpf.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits)
+    AVISOSN({box("CPF do contribuinte incompleto: \"") + cp850_to_cp1252(cpf) + "\".",
+             box("A declaração não pode ser transferida para o programa da Receita.")},
+            AV_ERROR);
+  return digits;
+}
+
+// ---- the document
+
+// Gains of kinds 1 to 3 (real estate, movable assets, participations) sold in the base
+// year or before, in the working copy of table 7.
+int gains_to_transfer() {
+  const Declaration* d = open_declaration();
+  dbf::Table* gains = d ? d->copy(7) : nullptr;
+  if (gains == nullptr) return 0;
+  const int base_year = int_value(var::NANOANTER);
+  int count = 0;
+  for (gains->go_top(); !gains->eof(); gains->skip()) {
+    const double kind = gains->get("TIPO_BEM").as_number();
+    const Date sold = gains->get("DATA_ALI").as_date();
+    if (kind >= 1 && kind <= 3 && !sold.empty() && YEAR(sold) <= base_year) ++count;
+  }
+  return count;
+}
+
+// The text buffered so far into the temporary document; a failed write is told once.
+bool flushed() {
+  if (flush_document()) return true;
+  AVISOSN({box("Problemas na gravação da Declaração."), shown(temporary_document())}, AV_ERROR);
+  return false;
+}
+
+// The temporary document written through the end; false after its message.
+bool closed_document() {
+  if (close_output()) return true;
+  AVISOSN({box("Problemas na gravação da Declaração."), shown(temporary_document())}, AV_ERROR);
+  return false;
+}
+
+// A document given up: closed and removed, so no part of it can be copied later.
+void abandon_document() {
+  static_cast<void>(close_output());  // removed next: whether its tail reached the disk is moot
+  remove_file(native_path(temporary_document()));
+}
+
+// The status line of the declaration frame: the folder the document goes to.
+void show_destination() { MENS(0, "Pasta " + shown(authority_folder())); }
+
+// ---- the copy into the authority's folder
+
+// Copies the temporary document into the open output file in blocks; false after its
+// message when a block could not be read or written.
+bool copy_temporary_document(const std::string& destination) {
+  const std::string source = temporary_document();
+  std::ifstream in(native_path(source), std::ios::binary);
+  if (!in) {
+    VEJAERRO(system_error_code(errno), source);
+    return false;
+  }
+  char block[kCopyBlock];
+  while (in) {
+    in.read(block, sizeof block);
+    const std::streamsize n = in.gcount();
+    if (n > 0 && !write_output(std::string_view(block, static_cast<std::size_t>(n)))) {
+      AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
+      return false;
+    }
+  }
+  if (in.bad()) {
+    VEJAERRO(system_error_code(EIO), source);
+    return false;
+  }
+  if (!close_output()) {
+    AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
+    return false;
+  }
+  return true;
+}
+
+void transfer_failed_message() {
+  AVISOSN({box("A declaração não foi transferida"),
+           box("Confira se a pasta de instalação do IRPF é: "), shown(authority_folder()),
+           box("Corrija o local no envia para a receita") + "\t ",
+           box("Verifique também se o JAVA está instalado")},
+          AV_ERROR);
+}
+
+// ---- after the transfer
+
+// The taxpayer's office status after a transfer (ENV_STAT 1): OPC_TRAN into ESTATUS of
+// the master row, under its row lock.
+void set_transfer_status() {
+  CatalogueTable master(kMasterTable, CatalogueTable::keep_if_open);
+  if (!master) return;
+  dbf::Table& t = master.table();
+  const int order = t.order();
+  const std::int64_t at = t.recno();
+  if (!t.set_order(1)) {
+    show_failure(t.error());
+    return;
+  }
+  if (seek_found(t, Value(taxpayer_cpf())) && REC_LOCK(kLockSeconds)) {
+    // A refused write has been shown by write_row; the transfer itself stands.
+    static_cast<void>(write_row(t, {{"ESTATUS", Value(number_value("OPC_TRAN"))}},
+                                dbf::Commit::now));
+    t.unlock();
+  }
+  static_cast<void>(t.set_order(order));  // the caller's order back; a refusal was a read fault
+  t.go_to(at);
+}
+
+// ---- the declaration index
+
+struct CpfFolder {
+  std::string name;
+  fs::path path;
+};
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() && UPPER(name.substr(name.size() - suffix.size())) ==
+                                             UPPER(std::string(suffix));
+}
+
+// CPF + "-" + ten digits + the extension: the names the authority's program gives a
+// declaration and its companion.
+bool declaration_file_name(std::string_view name, std::string_view cpf, std::string_view ext) {
+  if (name.size() != cpf.size() + 1 + 10 + ext.size()) return false;
+  if (name.substr(0, cpf.size()) != cpf || name[cpf.size()] != '-') return false;
+  return all_digits(name.substr(cpf.size() + 1, 10)) && ends_with_ignoring_case(name, ext);
+}
+
+// The direct children of a folder that are real folders (never followed links), by name.
+std::vector<CpfFolder> cpf_folders(const fs::path& folder, bool* listed, bool* any) {
+  std::vector<CpfFolder> found;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  *listed = !ec;
+  *any = false;
+  if (ec) return found;
+  for (const fs::directory_entry& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (name == "." || name == "..") continue;
+    *any = true;
+    std::error_code sec;
+    if (!fs::is_directory(entry.symlink_status(sec))) continue;
+    if (name.size() == 11 && all_digits(name)) found.push_back({name, entry.path()});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const CpfFolder& a, const CpfFolder& b) { return a.name < b.name; });
+  return found;
+}
+
+// The first regular file (no link) of the CPF folder whose name is a declaration file of
+// the extension, in name order; empty when there is none.
+fs::path first_declaration_file(const CpfFolder& f, std::string_view ext) {
+  std::vector<fs::path> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(f.path, ec)) {
+    std::error_code sec;
+    if (!fs::is_regular_file(entry.symlink_status(sec))) continue;
+    const std::string name = entry.path().filename().string();
+    if (declaration_file_name(name, f.name, ext)) names.push_back(entry.path());
+  }
+  std::sort(names.begin(), names.end());
+  return names.empty() ? fs::path() : names.front();
+}
+
+std::optional<std::string> whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// The index entry of one declaration file: "<item" + the attributes of its
+// copiaIdentificador element; none when the file does not end as the export writes it.
+std::optional<std::string> index_entry(const std::string& text) {
+  constexpr std::string_view kOpen = "<copiaIdentificador";
+  constexpr std::string_view kClose = "</classe>";
+  const std::size_t at = text.find(kOpen);
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' '))
+    --end;
+  if (at == std::string::npos || end < kClose.size() ||
+      std::string_view(text).substr(end - kClose.size(), kClose.size()) != kClose ||
+      at + kOpen.size() > end - kClose.size())
+    return std::nullopt;
+  return "<item" + text.substr(at + kOpen.size(), end - kClose.size() - at - kOpen.size());
+}
+
+struct IndexCounts {
+  int folders = 0;
+  int without_companion = 0;
+  int defective = 0;
+  int filling_in = 0;
+  int transmitted = 0;
+};
+
+// A Linux path as a box shows it (Windows-1252).
+std::string utf8_free(const fs::path& path) { return shown(sys::to_program_path(path.string())); }
+
+std::string count_text(int n) { return std::to_string(n); }
+
+void index_summary(const IndexCounts& c) {
+  const int not_listed = c.without_companion + c.defective;
+  std::vector<std::string> lines;
+  lines.push_back(box("    Do total de ") + count_text(c.folders) + box(" pastas foram:"));
+  if (c.folders - not_listed > 0)
+    lines.push_back(box("    Recuperadas ") + count_text(c.folders - not_listed) +
+                    box(" declarações"));
+  if (not_listed > 0)
+    lines.push_back(box("Não recuperadas ") + count_text(not_listed) + box(" sendo:"));
+  if (c.without_companion > 0)
+    lines.push_back(box("   Pasta Vazia  ") + count_text(c.without_companion) +
+                    box(" sem arquivo CONF"));
+  if (c.defective > 0)
+    lines.push_back(box("   Arquivo XML  ") + count_text(c.defective) + box(" com defeito"));
+  if (c.filling_in > 0)
+    lines.push_back(box("  Em preenchimento ") + count_text(c.filling_in) + box(" OK "));
+  if (c.transmitted > 0)
+    lines.push_back(box("  Já Transmitidas  ") + count_text(c.transmitted) + box(" OK "));
+  AVISOSN(MessageText(lines), AV_INFO, {}, box("Recuperação de CPF´s do programa da Receita"));
+}
+
+}  // namespace
+
+// ---- output files
+
+// libxml2 checks strictly (a bare "&", a byte that is not UTF-8); it reads no DTD
+// and nothing from the network.
+std::optional<std::string> document_fault(const std::string& linux_path) {
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (context == nullptr) return std::string("sem memória para ler o documento");
+  xmlDocPtr doc = xmlCtxtReadFile(context, linux_path.c_str(), "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  std::optional<std::string> fault;
+  if (doc == nullptr || !context->wellFormed) {
+    const xmlError* error = xmlCtxtGetLastError(context);
+    std::string words = error && error->message ? ALLTRIM(STRTRAN(error->message, "\n", " "))
+                                                : std::string("documento mal formado");
+    if (error) words += " (linha " + std::to_string(error->line) + ")";
+    fault = words;
+  }
+  if (doc != nullptr) xmlFreeDoc(doc);
+  xmlFreeParserCtxt(context);
+  return fault;
+}
+
+
+int system_error_code(int errno_value) {
+  switch (errno_value) {
+    case 0: return 0;
+    case ENOENT:
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY: return 5;
+    case ENOSPC:
+    case EDQUOT: return 112;
+    default: return errno_value;
+  }
+}
+
+bool VEJAERRO(int code, std::string_view file) {
+  if (code == 0) return true;
+  std::vector<std::string> lines;
+  switch (code) {
+    case 2: lines.push_back(box("Erro! Arquivo ") + shown(file) + box(" não encontrado")); break;
+    case 3: lines.push_back(box("Erro! Caminho não encontrado")); break;
+    case 4: lines.push_back(box("Erro! Muitos arquivos abertos. Confira o Config e Autoexec.")); break;
+    case 5: lines.push_back(box("Erro! Acesso negado. Outro terminal usando? ")); break;
+    case 112: lines.push_back(box("Erro! Disco cheio.")); break;
+    default: lines.push_back("Erro nro: " + STR(code, 3)); break;
+  }
+  // Every message names the file, so the user knows which folder to look at.
+  if (code != 2) lines.push_back(shown(file));
+  AVISOSN(MessageText(lines), AV_ERROR);
+  return false;
+}
+
+bool ABRE_DISCO(std::string_view file) {
+  OutputFile& out = output();
+  if (out.stream.is_open()) out.stream.close();
+  out.file = std::string(file);
+  errno = 0;
+  out.stream.open(native_path(file), std::ios::binary | std::ios::trunc);
+  if (out.stream.is_open()) return true;
+  VEJAERRO(system_error_code(errno ? errno : EACCES), file);
+  return false;
+}
+
+bool write_output(std::string_view bytes) {
+  OutputFile& out = output();
+  if (!out.stream.is_open()) return false;
+  out.stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.stream);
+}
+
+bool close_output() {
+  OutputFile& out = output();
+  if (!out.stream.is_open()) return false;
+  out.stream.flush();
+  const bool good = static_cast<bool>(out.stream);
+  out.stream.close();
+  return good && !out.stream.fail();
+}
+
+std::string temporary_document() {
+  return sys::join_program(text_value(var::LOCTRAB), "Decla" + text_value(var::NUSU) + ".xml");
+}
+
+bool export_succeeded() { return last_export_succeeded; }
+
+bool output_is_open() { return output().stream.is_open(); }
+
+// ---- the driver
+
+bool GERAR() {
+  if (!ABRE_DISCO(temporary_document())) return false;
+  show_destination();
+  prepare_export_lists();
+  ExportWork& work = export_work();
+  work.TXTDECL = std::string(kXmlDeclaration) + "\r\n" + work.TXTDECL;
+  MANDA_JAVA();
+  if (!flushed()) {
+    abandon_document();
+    return false;
+  }
+  if (!write_rural_activity()) {
+    abandon_document();
+    return false;
+  }
+  if (!flushed()) {
+    abandon_document();
+    return false;
+  }
+  if (gains_to_transfer() > 0) {
+    // The gain sections are filled by the capital-gains export (GANHOCAP, into TXTGANH,
+    // appended after the other sections). Until it is built the user is told, and the
+    // section goes in its empty form as for a declaration without gains.
+    AVISOSN({box("Opção ainda não disponível nesta versão: a transferência dos ganhos de capital."),
+             box("A declaração vai para o programa da Receita sem os ganhos de capital.")},
+            AV_INFO);
+  }
+  SEMGANHO();
+  if (!work.TXTGANH.empty()) {
+    work.TXTDECL += work.TXTGANH;
+    work.TXTGANH.clear();
+  }
+  work.TXTDECL += "<copiaIdentificador";
+  IDENTIF();
+  work.TXTDECL += "</classe>";
+  if (!flushed()) {
+    abandon_document();
+    return false;
+  }
+  if (!closed_document()) {
+    remove_file(native_path(temporary_document()));
+    return false;
+  }
+  // The authority's program refuses a document it cannot parse: one that is not
+  // well-formed never leaves the work folder.
+  if (const auto fault = document_fault(native_path(temporary_document()))) {
+    AVISOSN({box("O documento da declaração gerado não é um XML válido:"), *fault,
+             shown(temporary_document())},
+            AV_ERROR);
+    return false;
+  }
+  return true;
+}
+
+bool DISQUETE() {
+  if (!cpf_is_complete()) return false;
+  const TaxpayerFiles f = taxpayer_files();
+  const std::string folder = native_path(f.folder);
+  std::error_code ec;
+  bool created_folder = false;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) {
+    created_folder = fs::create_directory(folder, ec) && !ec;
+    if (!created_folder) {
+      AVISOSN({box("Problemas ao criar a pasta indicada abaixo. Confira se o "),
+               box("programa da Receita foi instalado nesse micro e na pasta indicada abaixo"),
+               box(" Não sendo igual, corrija esse endereço no menu Env. Receita        "),
+               shown(f.folder)},
+              AV_ERROR);
+      return false;
+    }
+  }
+  auto remove_new_folder = [&] {
+    std::error_code rec;
+    if (created_folder) fs::remove(folder, rec);  // removes it only while it is empty
+  };
+  EarlierExport earlier(native_path(f.document), native_path(f.companion));
+  int code = 0;
+  if (!earlier.set_aside(&code)) {
+    VEJAERRO(code, f.document);
+    return false;
+  }
+  auto failed = [&] {
+    static_cast<void>(close_output());  // the file goes next
+    earlier.put_back();
+    remove_new_folder();
+    return false;
+  };
+  if (!ABRE_DISCO(f.document)) return failed();
+  show_destination();
+  if (!copy_temporary_document(f.document)) return failed();
+  if (!run_hash_tool(native_path(f.document), native_path(f.companion))) {
+    failed();
+    transfer_failed_message();
+    return false;
+  }
+  earlier.forget();
+  remove_file(native_path(f.backup));
+  return true;
+}
 
 bool PREPARA() {
-  AVISOSN(
-      cp1252("Opção ainda não disponível nesta versão: a transferência para o programa da Receita"),
-      AV_INFO);
-  return false;
+  last_export_succeeded = false;
+  if (TRIM(authority_folder()).empty()) {
+    if (int_value(var::OPCAO_1) > 60)
+      AVISOSN(box("Preencha em Env Receita o Local onde está o programa da receita"), AV_ERROR);
+    return false;
+  }
+  const Declaration* d = open_declaration();
+  auto number = [&](std::string_view name) { return d ? d->number(name) : number_value(name); };
+  auto text = [&](std::string_view name) { return d ? d->text(name) : text_value(name); };
+  if (number(var::SALDO) < 0) {
+    BEEP_ERRO();
+    const Answer a = AVISOSN({box("ATENÇÃO! Essa declaração NÃO DEVE ser transferida "),
+                              box("nessas condições. Ela está com PROBLEMAS de CAIXA."),
+                              box("            Continua assim mesmo ?            ")},
+                             AV_YESNO);
+    if (a.code == "N") return false;
+  }
+  if (!TRIM(text(var::RECIBOATU)).empty()) {
+    const Answer a =
+        AVISOSN({box("ATENÇÃO! Essa declaração já") + "\xA0" + box(" foi entregue na receita.  "),
+                 box("Se transferir novamente pode alterar dados já transmitidos"),
+                 box("             Continua assim mesmo ?                ")},
+                AV_YESNO);
+    if (a.code == "N") return false;
+  }
+  if (!cpf_is_complete()) return false;
+  reset_export_work();
+  if (!GERAR()) {
+    AVISOSN(box("Os dados não foram transferidos para o programa da receita!"), AV_ERROR);
+    return false;
+  }
+  if (!DISQUETE()) {
+    AVISOSN(box("A declaração NÃO foi transferida para o programa da receita!"), AV_ERROR);
+    return false;
+  }
+  last_export_succeeded = true;
+  // The delivery date is the date of a transfer that happened, never of one that failed.
+  store_delivery_date();
+  const std::string end = TIME();
+  const std::string elapsed = TEMPO_PAS(text("CTEMPOI"), end, 1).as_text();
+  const int gains = export_work().NROGAN;
+  const int menu = int_value(var::OPCAO_1);
+  if (menu == 64 || menu == 65) {
+    BEEP_ERRO();
+    // The name is the program's text (code page 850); the status line is Windows-1252.
+    MENS(0, box("Declaração de ") + cp850_to_cp1252(TRIM(text(var::NOMECONTR))) +
+                box(" foi transferida e ") + STR(gains, 2) + " GCap");
+  } else if (gains > 0) {
+    inform({box("A declaração foi transferida para o programa da receita!"),
+            "Transferidos " + STR(gains, 2) + " Ganho(s) de Capital", "em " + elapsed});
+  } else {
+    inform({box("A declaração foi transferida para o programa da receita!"), "em " + elapsed});
+  }
+  if (number_value("ENV_STAT") == 1) set_transfer_status();
+  if (RT().terminal != nullptr && slot_is_open(3)) MOSTR_PAG(0);
+  return true;
+}
+
+bool RECUP_INDICE(int mode) {
+  const std::string year = text_value(var::CANOATUAL);
+  if (mode == 1 && !ask({box("Essa opção deve ser usada para recuperar a lista dos CPFs"),
+                         box("perdidos nas declarações da Receita IRPF 20") + year,
+                         box(" Continua?")}))
+    return false;
+  const std::string base = authority_folder();
+  const fs::path folder = native_path(base);
+  bool listed = false;
+  bool any = false;
+  const std::vector<CpfFolder> folders = cpf_folders(folder, &listed, &any);
+  if (!listed || !any) {
+    AVISOSN({box("Não existem arquivos para serem recuperados! A Pasta esta correta?"), shown(base)},
+            AV_ERROR);
+    return false;
+  }
+  IndexCounts counts;
+  counts.folders = static_cast<int>(folders.size());
+  std::string entries;
+  for (const CpfFolder& f : folders) {
+    const fs::path xml = first_declaration_file(f, ".xml");
+    const fs::path conf = first_declaration_file(f, ".conf");
+    if (conf.empty()) {
+      // A declaration the authority's program never accepted: its files and the folder go.
+      std::error_code ec;
+      if (!xml.empty()) {
+        fs::remove(xml, ec);
+        fs::path bkp = xml;
+        bkp.replace_extension(".BKP");
+        if (is_file(bkp.string())) fs::remove(bkp, ec);
+      }
+      fs::remove(f.path, ec);  // only while it is empty
+      ++counts.without_companion;
+      continue;
+    }
+    const std::optional<std::string> text = xml.empty() ? std::nullopt : whole_file(xml);
+    if (!text) {
+      AVISOSN({box("Erro de leitura "), utf8_free(xml)}, AV_ERROR);
+      ++counts.defective;
+      continue;
+    }
+    const std::optional<std::string> entry = index_entry(*text);
+    if (!entry) {
+      ++counts.defective;
+      continue;
+    }
+    const std::string receipt = xml.filename().string().substr(12, 10);
+    if (receipt != "0000000000") {
+      ++counts.transmitted;
+    } else {
+      ++counts.filling_in;
+    }
+    entries += *entry;
+  }
+  std::string index(kXmlDeclaration);
+  index += "<classe xmlns=\"" + std::string(kDeclarationNamespace) + "\"";
+  index += " classeJava=\"serpro.ppgd.irpf.ColecaoIdDeclaracao\"";
+  index += " tipoItens=\"serpro.ppgd.irpf.IdentificadorDeclaracao\">";
+  index += entries;
+  index += "</classe>";
+
+  const std::string index_file = sys::join_program(base, "iddeclaracoes.xml");
+  const std::string index_companion = sys::join_program(base, "iddeclaracoes.conf");
+  EarlierExport earlier(native_path(index_file), native_path(index_companion));
+  int code = 0;
+  if (!earlier.set_aside(&code)) {
+    VEJAERRO(code, index_file);
+    return false;
+  }
+  if (!ABRE_DISCO(index_file)) {
+    earlier.put_back();
+    return false;
+  }
+  if (!write_output(index) || !close_output()) {
+    static_cast<void>(close_output());  // the file goes next
+    earlier.put_back();
+    AVISOSN({box("Problemas na gravação da Declaração."), shown(index_file)}, AV_ERROR);
+    return false;
+  }
+  if (!run_hash_tool(native_path(index_file), native_path(index_companion))) {
+    earlier.put_back();
+    AVISOSN({box("Confira a versão do Java! "), box("Confira se a pasta de instalação do IRPF é: "),
+             shown(base)},
+            AV_ERROR);
+    return false;
+  }
+  earlier.forget();
+  if (mode == 1) index_summary(counts);
+  return true;
 }
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include "export/format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@
 
 namespace kv {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The digits of a non-negative number rounded at `decimals` places, with "." between
 // thousands when asked and "," before the decimals.
@@ -122,6 +125,10 @@ std::string cpf_picture(std::string_view stored) {
 std::string cnpj_picture(std::string_view stored) {
   return TRANSFORM(Value(PADR(digits_of(stored), 14)), "@R 99.999.999/9999-99");
 }
+std::string cep_picture(std::string_view stored) {
+  const std::string digits = digits_of(stored);
+  return digits.empty() ? std::string() : TRANSFORM(Value(PADR(digits, 8)), "@R 99999-999");
+}
 
 namespace {
 
@@ -162,11 +169,45 @@ std::string municipality_export_bag(int number) {
       "MUNX" + std::to_string(number) + text_value(var::NUSU) + ".cdx"));
 }
 
+// What the table's file was when this process last built its temporary order: an export
+// looks up one municipality per declaration, and a batch of a thousand declarations must
+// not sort both tables a thousand times. A table replaced or changed since (an update
+// ships new ones) has another size or time, and its order is built again.
+struct BuiltOrder {
+  std::string bag;
+  fs::file_time_type time{};
+  std::uintmax_t size = 0;
+};
+BuiltOrder& built_order(int number) {
+  static BuiltOrder orders[2];
+  return orders[number == 64 ? 0 : 1];
+}
+std::optional<BuiltOrder> table_stamp(int number, const std::string& bag) {
+  std::error_code ec;
+  const std::string file = native_path(catalogue_file(number) + ".DBF");
+  BuiltOrder stamp{bag, fs::last_write_time(file, ec), 0};
+  if (ec) return std::nullopt;
+  stamp.size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  return stamp;
+}
+
 // The table ordered on the name and state: the caller's order is used when it is that
-// one, otherwise the temporary order is built.
+// one, the temporary order of this process when the table is as it was built from, and
+// otherwise the temporary order is built.
 bool ordered_by_name(dbf::Table& table, int number) {
   if (UPPER(table.order_key()) == kMunicipalityKey) return true;
-  if (table.create_order(municipality_export_bag(number), kMunicipalityKey)) return true;
+  const std::string bag = municipality_export_bag(number);
+  const std::optional<BuiltOrder> now = table_stamp(number, bag);
+  BuiltOrder& before = built_order(number);
+  std::error_code ec;
+  if (now && before.bag == bag && before.time == now->time && before.size == now->size &&
+      fs::exists(bag, ec) && table.open_order(bag, kMunicipalityKey))
+    return true;
+  if (table.create_order(bag, kMunicipalityKey)) {
+    before = now.value_or(BuiltOrder{});
+    return true;
+  }
   show_failure(table.error());
   return false;
 }
@@ -228,20 +269,13 @@ std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode
   const std::string key =
       UPPER(PADR(TRIM(name), kMunicipalityNameWidth) + PADR(ALLTRIM(state), kStateWidth));
   if (mode != 1) return code_in_open_tables(key);
-  std::string code = " ";
-  {
-    const CatalogueTable authority_list(94);
-    if (!authority_list) return code;
-    const CatalogueTable installation_list(64);
-    if (!installation_list) return code;
-    code = code_in_open_tables(key);
-  }
-  // The tables are closed: their temporary orders can go.
-  for (int number : {64, 94}) {
-    std::error_code ec;
-    std::filesystem::remove(municipality_export_bag(number), ec);
-  }
-  return code;
+  // The tables are closed again at the end of the block; their temporary orders stay in
+  // the work folder for the next look-up of this terminal.
+  const CatalogueTable authority_list(94);
+  if (!authority_list) return " ";
+  const CatalogueTable installation_list(64);
+  if (!installation_list) return " ";
+  return code_in_open_tables(key);
 }
 
 void put_attr(std::string& out, std::string_view name, std::string_view quoted) {

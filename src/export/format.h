@@ -45,5 +45,8 @@ void put_attr(std::string& out, std::string_view name, std::string_view quoted);
 // punctuation comes out once.
 [[nodiscard]] std::string cpf_picture(std::string_view stored);
 [[nodiscard]] std::string cnpj_picture(std::string_view stored);
+// The postal code as 99999-999 from the digits of the stored text (typed with or without
+// its hyphen).
+[[nodiscard]] std::string cep_picture(std::string_view stored);
 
 }  // namespace kv

@@ -178,11 +178,6 @@ class MunicipalityCode : public test::SettingsTest {
                     {{"NOMEMUNI", Value("BONITO")}, {"UNIFED", Value("PE")},
                      {"NROMUNI", Value("2371")}}});
   }
-  bool leftovers_in_work_folder() const {
-    for (const auto& entry : fs::directory_iterator(taxpayer))
-      if (UPPER(entry.path().filename().string()).starts_with("MUNX")) return true;
-    return false;
-  }
 };
 
 TEST_F(MunicipalityCode, OpeningTheTablesItself) {
@@ -202,11 +197,26 @@ TEST_F(MunicipalityCode, OpeningTheTablesItself) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(BUSCA_CIDADE(c.name, c.state, 1), c.code) << c.name << "/" << c.state;
-    // Both tables closed again, their temporary orders gone.
+    // Both tables closed again.
     EXPECT_EQ(work_areas().at(64), nullptr);
     EXPECT_EQ(work_areas().at(94), nullptr);
   }
-  EXPECT_FALSE(leftovers_in_work_folder());
+}
+
+// The temporary orders are kept between look-ups, so a table that changed in between
+// must be ordered again: a municipality added after a look-up is found by the next one.
+TEST_F(MunicipalityCode, TableChangedBetweenLookUps) {
+  EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 1), "6291");
+  EXPECT_EQ(BUSCA_CIDADE("Avare", "SP", 1), " ");
+  ASSERT_TRUE(ABERTURA(94));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("NOMEMUNI", Value("AVARE")));
+  ASSERT_TRUE(areas.current()->put("UNIFED", Value("SP")));
+  ASSERT_TRUE(areas.current()->put("NROMUNI", Value("6179")));
+  areas.current()->unlock();
+  areas.close(94);
+  EXPECT_EQ(BUSCA_CIDADE("Avare", "SP", 1), "6179");
+  EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 1), "6291");
 }
 
 TEST_F(MunicipalityCode, TablesTheCallerOpened) {
@@ -222,6 +232,26 @@ TEST_F(MunicipalityCode, TablesTheCallerOpened) {
   areas.close(94);
   // Without the tables there is no code.
   EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 0), " ");
+}
+
+// Numbers stored with or without their punctuation come out punctuated once; a blank
+// number keeps the picture's punctuation (CPF, CNPJ) or stays empty (postal code).
+TEST(NumberPictures, FromTheDigitsOfTheStoredText) {
+  struct Case {
+    std::string (*picture)(std::string_view);
+    const char* stored;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {cpf_picture, "12345678909", "123.456.789-09"},
+      {cpf_picture, "123.456.789-09", "123.456.789-09"},
+      {cpf_picture, "", "   .   .   -  "},
+      {cnpj_picture, "11.222.333/0001-81", "11.222.333/0001-81"},
+      {cep_picture, "01001-000", "01001-000"},
+      {cep_picture, "01001000", "01001-000"},
+      {cep_picture, "        ", ""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.picture(c.stored), c.text) << c.stored;
 }
 
 }  // namespace

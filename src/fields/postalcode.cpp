@@ -16,6 +16,7 @@
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "sys/environment.h"
 #include "sys/http.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -28,11 +29,6 @@ std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr std::size_t kAnswerLimit = 8192;  // the service's answer is a few hundred bytes
 constexpr const char* kHostSetting = "KV_CEP_HOST";
 constexpr const char* kCaSetting = "KV_CEP_CA";
-
-std::string setting(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? ALLTRIM(v) : std::string();
-}
 
 // The text between the first opening and the first closing tag of the element.
 std::string element(std::string_view answer, std::string_view name) {
@@ -119,7 +115,7 @@ std::vector<std::string> read_cep_answer(std::string_view answer) {
 }
 
 std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view district) {
-  const std::string host = setting(kHostSetting);
+  const std::string host = sys::environment_setting(kHostSetting);
   if (!plain_host(host)) {
     // Without a service there is nothing to ask: said once, then the look-up is off for
     // the run.
@@ -136,7 +132,7 @@ std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view dis
     return {};
   }
   sys::HttpOptions options;
-  options.ca_file = setting(kCaSetting);
+  options.ca_file = sys::environment_setting(kCaSetting);
   options.user_agent = "Programa KV20" + text_value(var::CANOATUAL);
   options.max_bytes = kAnswerLimit;
   options.timeout_ms = 20000;

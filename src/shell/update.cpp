@@ -35,6 +35,7 @@
 #include "storage/config.h"
 #include "storage/docnum.h"
 #include "storage/locks.h"
+#include "sys/environment.h"
 #include "sys/fs.h"
 #include "sys/http.h"
 #include "sys/path.h"
@@ -65,21 +66,16 @@ constexpr std::string_view kInstallerVariable = "KV_INSTALADOR";
 constexpr int kSelicMonths = 12;
 constexpr int kSelicWindow = 24;  // months back from today a rate may be for
 
-std::string setting(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
 sys::HttpOptions http_options() {
   sys::HttpOptions o;
-  o.ca_file = setting("KV_UPDATE_CA");
+  o.ca_file = sys::environment_setting("KV_UPDATE_CA");
   o.user_agent = "Programa KV20" + text_value(var::CANOATUAL);
   return o;
 }
 
 // The download's limit: the setting's megabytes when it is a number above zero.
 std::size_t download_limit() {
-  const std::string text = ALLTRIM(setting("KV_UPDATE_MAX_MB"));
+  const std::string text = ALLTRIM(sys::environment_setting("KV_UPDATE_MAX_MB"));
   const bool number = !text.empty() && text.size() <= 6 &&
                       text.find_first_not_of("0123456789") == std::string::npos;
   const std::size_t megabytes =
@@ -261,7 +257,7 @@ bool refused_as_older(std::string_view version) {
 }  // namespace
 
 void INTER(int mode) {
-  const std::string host = setting("KV_UPDATE_HOST");
+  const std::string host = sys::environment_setting("KV_UPDATE_HOST");
   if (host.empty()) {
     if (mode == 1)
       AVISOSN({cp1252("O endereço da página de atualização não está configurado"),
@@ -387,7 +383,8 @@ bool BAIXARQ(std::string_view version, long size) {
     return false;
   }
 
-  std::vector<std::string> installer = sys::split_command_line(setting("KV_INSTALLER"));
+  std::vector<std::string> installer =
+      sys::split_command_line(sys::environment_setting("KV_INSTALLER"));
   if (installer.empty() || !sys::find_program(installer.front())) {
     AVISOSN({"O programa " + name + " foi salvo na pasta abaixo:",
              cp850_to_cp1252(install_folder()) + "INSTAL",

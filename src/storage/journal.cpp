@@ -8,7 +8,8 @@
 //   4. the old rows are marked deleted and forced, the mark cleared, the journal removed.
 // A journal found at the next exclusive opening is finished first: before the commit the
 // appended rows are marked deleted (old rows stay), after it the old rows are (new rows
-// stay). Marks never move a key, so the index bags stay valid throughout. The journal is
+// stay). A mark takes the row's keys out of the index bags as it is written, so the bags
+// stay valid throughout and no later seek reads past the old rows. The journal is
 // applied only when the table still is the one it describes: same name and stamp (a pack
 // or zap changes the stamp), the old rows still the taxpayer's, and after the commit all
 // the new rows where the journal put them. A journal ends with a checksum of its text, so damage is seen.

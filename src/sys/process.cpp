@@ -5,13 +5,16 @@
 #include "sys/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +84,13 @@ class SpawnSetup {
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
+  // The child leads a process group of its own, so it can be ended with its children.
+  void own_process_group() {
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes_, &flags);
+    posix_spawnattr_setflags(&attributes_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  }
   posix_spawn_file_actions_t* actions() { return &actions_; }
   const posix_spawnattr_t* attributes() const { return &attributes_; }
 
@@ -133,6 +143,29 @@ int wait_for(pid_t pid, int* wstatus) {
   for (;;) {
     if (::waitpid(pid, wstatus, 0) >= 0) return 0;
     if (errno != EINTR) return errno;
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left before the deadline (0 when it has passed).
+int milliseconds_left(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits for the child until the deadline; false when it was still running then.
+bool wait_until(pid_t pid, int* wstatus, Clock::time_point deadline, int* err) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid, wstatus, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) {
+      *err = errno;
+      return true;
+    }
+    const int left = milliseconds_left(deadline);
+    if (left == 0) return false;
+    ::usleep(static_cast<useconds_t>(std::min(left, 20)) * 1000);
   }
 }
 
@@ -237,6 +270,11 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
   }
 
   const bool on_terminal = !options.hidden && !capture;
+  const bool limited = options.time_limit_seconds > 0 && !on_terminal;
+  if (limited) setup.own_process_group();
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(static_cast<long long>(
+                         (limited ? options.time_limit_seconds : 0) * 1000));
   std::optional<TerminalSignalsIgnored> ignoring;
   if (on_terminal) ignoring.emplace();
   const bool foreground = on_terminal && options.hook;
@@ -248,10 +286,28 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     if (foreground && options.hook->after) options.hook->after();
     return not_started(status_of_spawn_error(err), program, err);
   }
+  // Past the time limit the child's whole group is ended; the program then counts as
+  // ended by the signal.
+  auto end_group = [&] {
+    ::kill(-pid, SIGKILL);
+    r.timed_out = true;
+  };
   if (capture) {
     out_write.reset();
     char buffer[4096];
     for (;;) {
+      if (limited) {
+        struct pollfd ready {out_read.get(), POLLIN, 0};
+        const int polled = ::poll(&ready, 1, milliseconds_left(deadline));
+        if (polled == 0) {
+          end_group();
+          break;
+        }
+        if (polled < 0) {
+          if (errno == EINTR) continue;
+          break;
+        }
+      }
       ssize_t n = ::read(out_read.get(), buffer, sizeof buffer);
       if (n > 0) {
         r.output.append(buffer, static_cast<std::size_t>(n));
@@ -261,7 +317,9 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     }
   }
   int wstatus = 0;
-  err = wait_for(pid, &wstatus);
+  err = 0;
+  if (limited && !r.timed_out && !wait_until(pid, &wstatus, deadline, &err)) end_group();
+  if (!limited || r.timed_out) err = wait_for(pid, &wstatus);
   if (foreground && options.hook->after) options.hook->after();
   if (err != 0) return not_started(RunStatus::failed, program, err);
   if (WIFEXITED(wstatus)) {

@@ -36,6 +36,10 @@ struct RunOptions {
   // With wait: stdout and stderr are collected into RunResult::output, stdin is /dev/null.
   bool capture = false;
   std::string working_folder;            // empty: the current folder
+  // With wait, for a hidden or captured program: after this many seconds it is ended
+  // (its whole process group, so a script's children go too) and RunResult::timed_out
+  // is set. 0: no limit.
+  double time_limit_seconds = 0;
   const ForegroundHook* hook = nullptr;  // used when waiting for a program that is not hidden
 };
 
@@ -45,6 +49,7 @@ struct [[nodiscard]] RunResult {
   int signal = 0;
   std::string output;  // with capture
   std::string error;   // why it was not started (Portuguese, Windows-1252)
+  bool timed_out = false;  // ended by the time limit (status signalled)
 
   // True when the program was started (whatever its exit code).
   bool started() const {

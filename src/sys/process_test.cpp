@@ -193,6 +193,35 @@ TEST(RunProgram, WorkingFolderAndForegroundHook) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A program that outlives its time limit is ended together with the children it
+// started (a script's sleep would otherwise keep the output pipe open); one that ends in
+// time is not touched.
+TEST(RunProgram, TimeLimitEndsTheWholeGroup) {
+  using std::chrono::steady_clock;
+  for (const bool capture : {true, false}) {
+    RunOptions o;
+    o.capture = capture;
+    o.time_limit_seconds = 0.3;
+    const auto start = steady_clock::now();
+    RunResult r = run_program({"sh", "-c", "echo started; sleep 30; echo late"}, o);
+    const auto seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
+    EXPECT_TRUE(r.timed_out) << capture;
+    EXPECT_EQ(r.status, RunStatus::signalled) << capture;
+    EXPECT_EQ(r.signal, SIGKILL) << capture;
+    EXPECT_LT(seconds, 5.0) << capture;
+    if (capture) {
+      EXPECT_EQ(r.output, "started\n");
+    }
+  }
+  RunOptions o = captured();
+  o.time_limit_seconds = 10;
+  RunResult r = run_program({"sh", "-c", "echo fast; exit 3"}, o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, RunStatus::finished);
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.output, "fast\n");
+}
+
 TEST(FindProgram, LooksOnTheGivenPathOnly) {
   TempFolder tmp;
   std::filesystem::create_directory(tmp / "bin");

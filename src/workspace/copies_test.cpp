@@ -7,6 +7,8 @@
 #include "workspace/copies.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -89,6 +91,17 @@ class Copies : public test::DeclarationFolderTest {
     for (t.go_top(); !t.eof(); t.skip(1)) ++count;
     areas.close(73);
     return count;
+  }
+  // The entries of each order of folder table n, the check finding every order sound.
+  std::vector<std::int64_t> order_entries(int n) {
+    std::vector<std::int64_t> out;
+    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
+    dbf::IntegrityReport report;
+    EXPECT_TRUE(areas.current()->check_integrity(report)) << n;
+    EXPECT_TRUE(report.ok()) << utf8_from_cp850(report.describe());
+    for (const auto& o : report.orders) out.push_back(o.entries);
+    areas.close(folder_area(n));
+    return out;
   }
   // Appends a row to the open working copy of table n.
   void add_to_copy(Declaration& d, int n,
@@ -409,6 +422,75 @@ TEST_F(OtherTerminal, ARecoveryComparesWithWhatItsCopiesWereTakenFrom) {
   EXPECT_EQ(first(work / "TMP_0600.DBF", kAna, "I6_4").as_number(), 300);
 }
 
+// Saved again and again, the taxpayer's old rows stay in the table marked deleted until
+// the folder is reorganised, but not in its orders: every later seek for him lands on
+// his rows in use, so a save costs what the first one did.
+TEST_F(Copies, RepeatedSavesLeaveOnlyTheRowsInUseInTheOrders) {
+  add_taxpayer(kAna, "ANA");
+  add_taxpayer(kBruno, "BRUNO");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(10.0)}});
+  add(2, {{"CPF", Value(kBruno)}, {"I1_4", Value(20.0)}});
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(11.0)}});
+  const std::vector<std::int64_t> before = order_entries(2);
+  ASSERT_FALSE(before.empty());
+  for (std::int64_t e : before) EXPECT_EQ(e, 3);
+  for (int save = 0; save < 5; ++save) {
+    Declaration d(11);
+    load(d, kAna);
+    if (save == 4) add_to_copy(d, 2, {{"I1_4", Value(12.0)}});
+    ASSERT_TRUE(SALVATUDO(1)) << save;
+  }
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{10, 11, 12}));
+  EXPECT_EQ(numbers_of(2, kBruno, "I1_4"), (std::vector<double>{20}));
+  EXPECT_EQ(order_entries(2), std::vector<std::int64_t>(before.size(), 4));
+  for (std::int64_t e : order_entries(1)) EXPECT_EQ(e, 2);  // the two totals rows
+}
+
+// The save's stop between the steps of a replacement: the process ends there.
+void end_at_income_table(const std::string& table) {
+  if (UPPER(table) == "IMP0224.DBF") ::_exit(0);
+}
+
+// A save killed after the income table's new rows are on the disk and its journal says
+// so, before his old rows are marked: the next start finishes it with the new rows, and
+// the orders hold the rows in use only.
+TEST_F(Copies, ASaveKilledBetweenItsStepsRecoversToTheNewRows) {
+  add_taxpayer(kAna, "ANA");
+  add_taxpayer(kBruno, "BRUNO");
+  add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(10.0)}});
+  add(2, {{"CPF", Value(kBruno)}, {"I1_4", Value(20.0)}});
+  areas.close_all();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);  // a child stopped by a question ends instead of hanging the test
+    Declaration d(11);
+    d.put("CPF", Value(kAna));
+    if (!ABERTURA(9)) ::_exit(2);
+    seek_found(*areas.current(), Value(kAna));
+    if (!INIC_VAR(1, 1)) ::_exit(3);
+    dbf::Table* income = d.copy(2);
+    if (!income || !income->append_blank() || !income->put("CPF", Value(kAna)) ||
+        !income->put("I1_4", Value(99.0)) || !income->commit())
+      ::_exit(4);
+    set_replacement_stop_hook(end_at_income_table);
+    static_cast<void>(SALVATUDO(1));
+    ::_exit(5);  // the save went past the stop
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(fs::exists(taxpayer / "IMP0224.JNL"));
+  Notices notices;
+  finish_interrupted_saves(notices);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
+  EXPECT_EQ(numbers_of(2, kAna, "I1_4"), (std::vector<double>{10, 99}));
+  EXPECT_EQ(numbers_of(2, kBruno, "I1_4"), (std::vector<double>{20}));
+  for (std::int64_t e : order_entries(2)) EXPECT_EQ(e, 3);
+}
+
 // A save cut short between its steps leaves a journal; the next opening of the table
 // (here the next copy-in) finishes it one way or the other, and never touches a row of
 // another taxpayer.
@@ -478,6 +560,9 @@ TEST_F(Copies, AnInterruptedReplacementEndsWithTheOldRowsOrTheNewOnes) {
     EXPECT_FALSE(fs::exists(taxpayer / "IMP0224.JNL"));
     EXPECT_EQ(numbers_of(2, kAna, "I1_4"), c.ana);
     EXPECT_EQ(numbers_of(2, kBruno, "I1_4"), c.bruno);
+    // The rows the finish marked left the orders with their marks.
+    for (std::int64_t e : order_entries(2))
+      EXPECT_EQ(e, static_cast<std::int64_t>(c.ana.size() + c.bruno.size()));
   }
 }
 

@@ -1,0 +1,598 @@
+// The export driver with a stand-in for the authority's hash tool (a small script that
+// records how it was called and writes, or does not write, the companion file): the copy
+// into the taxpayer's folder, the second run, a failure that puts the earlier export back
+// and leaves no folder, a stale companion, a tool that runs out of time, folders that
+// cannot take the document, the questions before an export, the output-file messages,
+// and the rebuild of the declaration index over a fixture folder of the authority's
+// program with links and odd names in it.
+#include "export/export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbf/workspace.h"
+#include "export/document.h"
+#include "rt/date.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "sys/process.h"
+#include "sys/test_support.h"
+#include "tax/tax_test_support.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using sys::testing::read_text;
+using sys::testing::write_text;
+using testing::EnvSetting;
+using testing::kTaxpayer;
+
+const fs::path kFixtures = fs::path(KV_SOURCE_DIR) / "tests/export/fixtures";
+const fs::path kExpected = fs::path(KV_SOURCE_DIR) / "tests/export/expected";
+
+// Records "working folder|arguments" per call, then by the word in its "mode" file: ok
+// writes the companion, never does not, second writes it from the second call on, slow
+// outlives any time limit.
+constexpr const char* kStandIn = R"(#!/bin/sh
+here=$(dirname "$0")
+echo "$(pwd)|$*" >> "$here/calls"
+calls=$(wc -l < "$here/calls" | tr -d ' ')
+mode=$(cat "$here/mode")
+file="$3"
+case "$mode" in
+  never) echo "arquivo recusado"; exit 1 ;;
+  second) [ "$calls" -ge 2 ] || exit 1 ;;
+  slow) sleep 30 ;;
+esac
+echo "hash de $file"
+: > "${file%.xml}.conf"
+)";
+
+class ExportDriver : public ::testing::Test, public testing::TaxFixture {
+ protected:
+  fs::path authority = root / "irpf";
+  fs::path tool = root / "ferramenta";
+  EnvSetting java_env{"KV_JAVA", (tool / "java").string()};
+  EnvSetting jar_env{"KV_IHASH_JAR", (tool / "IHash.jar").string()};
+  EnvSetting seconds_env{"KV_IHASH_SEGUNDOS", "20"};
+
+  ExportDriver() {
+    fs::create_directories(authority);
+    fs::create_directories(tool);
+    write_text((tool / "java").string(), kStandIn);
+    ::chmod((tool / "java").c_str(), 0755);
+    hash_tool("ok");
+    auto& vars = RT().vars;
+    vars.assign("LOCIRPF", Value(folder_text(authority)), Where::program);
+    vars.assign("NOMECONTR", Value("MARIA DA SILVA"), Where::program);
+    decl->put("NOMECONTR", Value("MARIA DA SILVA"));
+  }
+
+  void hash_tool(const std::string& mode) { write_text((tool / "mode").string(), mode); }
+  std::vector<std::string> calls() const {
+    std::vector<std::string> lines;
+    std::istringstream in(read_text((tool / "calls").string()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  fs::path cpf_folder() const { return authority / kTaxpayer; }
+  fs::path document() const { return cpf_folder() / (std::string(kTaxpayer) + "-0000000000.xml"); }
+  fs::path companion() const {
+    return cpf_folder() / (std::string(kTaxpayer) + "-0000000000.conf");
+  }
+  fs::path backup() const { return cpf_folder() / (std::string(kTaxpayer) + "-0000000000.BKP"); }
+  // The temporary document as GERAR leaves it.
+  void temporary(const std::string& text) {
+    write_text(native_path(temporary_document()), text);
+  }
+  void earlier_export(const std::string& xml, const std::string& conf) {
+    fs::create_directories(cpf_folder());
+    write_text(document().string(), xml);
+    write_text(companion().string(), conf);
+  }
+  std::vector<std::string> files_in(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string hash_log() const { return read_text((work / "ihash.log").string()); }
+};
+
+// The driver's own check of a text written to a file.
+void well_formed(const std::string& text) {
+  sys::testing::TempFolder tmp;
+  write_text(tmp / "doc.xml", text);
+  const std::optional<std::string> fault = document_fault(tmp / "doc.xml");
+  EXPECT_FALSE(fault.has_value()) << *fault;
+}
+
+constexpr const char* kDocument =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe xmlns=\"urn:kv\">"
+    "<copiaIdentificador cpf=\"123.456.789-09\"/></classe>";
+
+TEST_F(ExportDriver, DocumentGoesIntoTheTaxpayersFolderWithItsCompanion) {
+  temporary(kDocument);
+  fs::create_directories(cpf_folder());
+  write_text(backup().string(), "copia antiga");
+  ASSERT_TRUE(DISQUETE()) << last_box();
+  EXPECT_EQ(read_text(document().string()), kDocument);
+  EXPECT_TRUE(fs::exists(companion()));
+  EXPECT_FALSE(fs::exists(backup()));  // a backup of the authority's program goes
+  // The tool ran once, in the jar's folder, on the document's full path.
+  const auto runs = calls();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], tool.string() + "|-jar " + (tool / "IHash.jar").string() + " " +
+                         document().string());
+  EXPECT_NE(hash_log().find("terminou com o código 0, arquivo .conf criado"), std::string::npos)
+      << hash_log();
+  EXPECT_NE(hash_log().find("hash de " + document().string()), std::string::npos);
+  EXPECT_EQ(files_in(cpf_folder()),
+            (std::vector<std::string>{std::string(kTaxpayer) + "-0000000000.conf",
+                                      std::string(kTaxpayer) + "-0000000000.xml"}));
+}
+
+TEST_F(ExportDriver, SecondRunThatMakesTheCompanionCountsAsSuccess) {
+  hash_tool("second");
+  temporary(kDocument);
+  ASSERT_TRUE(DISQUETE()) << last_box();
+  EXPECT_EQ(calls().size(), 2u);
+  EXPECT_TRUE(fs::exists(companion()));
+}
+
+// The earlier export is set aside while the new one is tried, so its companion cannot
+// pass for the new document's; after the failure it is back as it was.
+TEST_F(ExportDriver, FailedRunPutsTheEarlierExportBack) {
+  hash_tool("never");
+  earlier_export("<classe>anterior</classe>", "conf anterior");
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_TRUE(last_box().starts_with("A declaração não foi transferida")) << last_box();
+  EXPECT_NE(last_box().find(authority.string()), std::string::npos) << last_box();
+  EXPECT_EQ(calls().size(), 2u);  // the second run of the same command
+  EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
+  EXPECT_EQ(read_text(companion().string()), "conf anterior");
+  EXPECT_EQ(files_in(cpf_folder()).size(), 2u);  // nothing set aside is left over
+  EXPECT_NE(hash_log().find("terminou com o código 1, sem arquivo .conf"), std::string::npos);
+  EXPECT_NE(hash_log().find("arquivo recusado"), std::string::npos);
+}
+
+TEST_F(ExportDriver, FailedFirstExportLeavesNoFolder) {
+  hash_tool("never");
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_FALSE(fs::exists(cpf_folder()));
+}
+
+// A companion without its document (left by a program that stopped half-way) is no
+// export: it goes, and a run that makes none is a failure.
+TEST_F(ExportDriver, StaleCompanionNeverMeansSuccess) {
+  hash_tool("never");
+  fs::create_directories(cpf_folder());
+  write_text(companion().string(), "velho");
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_FALSE(fs::exists(companion()));
+  EXPECT_FALSE(fs::exists(document()));
+}
+
+TEST_F(ExportDriver, ToolThatRunsOutOfTimeIsEnded) {
+  EnvSetting quick{"KV_IHASH_SEGUNDOS", "0.2"};
+  hash_tool("slow");
+  temporary(kDocument);
+  device.key(K_ENTER);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_NE(hash_log().find("interrompido depois de"), std::string::npos) << hash_log();
+  EXPECT_FALSE(fs::exists(cpf_folder()));
+}
+
+TEST_F(ExportDriver, MissingJavaIsAFailureWithItsReason) {
+  EnvSetting java{"KV_JAVA", "kv-no-such-java-anywhere"};
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_NE(last_box().find("Verifique também se o JAVA está instalado"), std::string::npos);
+  EXPECT_NE(hash_log().find("Programa não encontrado"), std::string::npos) << hash_log();
+}
+
+// An export that ended half-way left the earlier one aside: the next export keeps it,
+// and a failure of that one still leaves it in place.
+TEST_F(ExportDriver, EarlierExportLeftAsideComesBack) {
+  fs::create_directories(cpf_folder());
+  write_text(document().string() + ".anterior", "<classe>anterior</classe>");
+  write_text(companion().string() + ".anterior", "conf anterior");
+  write_text(document().string(), "<classe>cort");  // the copy that was cut off
+  hash_tool("never");
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
+  EXPECT_EQ(read_text(companion().string()), "conf anterior");
+  EXPECT_EQ(files_in(cpf_folder()).size(), 2u);
+}
+
+// Without the CPF's eleven digits there is no folder to name: nothing is written.
+TEST_F(ExportDriver, IncompleteCpfWritesNothing) {
+  decl->put("CPF", Value("123"));
+  device.key(K_ENTER);
+  EXPECT_FALSE(PREPARA());
+  EXPECT_TRUE(last_box().starts_with("CPF do contribuinte incompleto")) << last_box();
+  EXPECT_FALSE(fs::exists(native_path(temporary_document())));
+  EXPECT_TRUE(files_in(authority).empty());
+}
+
+// An authority folder that is missing, or where no folder can be made, is named in the
+// message; nothing is written anywhere.
+TEST_F(ExportDriver, FolderThatCannotBeCreatedIsNamed) {
+  RT().vars.assign("LOCIRPF", Value(folder_text(root / "nao-existe" / "dados")), Where::program);
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_TRUE(last_box().starts_with("Problemas ao criar a pasta indicada abaixo")) << last_box();
+  EXPECT_NE(last_box().find((root / "nao-existe" / "dados" / kTaxpayer).string()),
+            std::string::npos)
+      << last_box();
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ExportDriver, ReadOnlyFolderKeepsTheEarlierExport) {
+  if (::geteuid() == 0) GTEST_SKIP() << "as root every folder is writable";
+  earlier_export("<classe>anterior</classe>", "conf anterior");
+  ::chmod(cpf_folder().c_str(), 0555);
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  ::chmod(cpf_folder().c_str(), 0755);
+  EXPECT_TRUE(last_box().starts_with("Erro! Acesso negado.")) << last_box();
+  EXPECT_NE(last_box().find(cpf_folder().string()), std::string::npos) << last_box();
+  EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ExportDriver, OutputFileMessagesNameTheFile) {
+  const struct {
+    int code;
+    const char* first_line;
+  } kCases[] = {
+      {2, "Erro! Arquivo "},
+      {3, "Erro! Caminho não encontrado"},
+      {4, "Erro! Muitos arquivos abertos. Confira o Config e Autoexec."},
+      {5, "Erro! Acesso negado. Outro terminal usando? "},
+      {112, "Erro! Disco cheio."},
+      {87, "Erro nro:  87"},
+  };
+  const std::string file = (root / "saida.xml").string();
+  for (const auto& c : kCases) {
+    device.key(K_ENTER);
+    EXPECT_FALSE(VEJAERRO(c.code, file));
+    EXPECT_TRUE(last_box("|").starts_with(c.first_line)) << last_box("|");
+    EXPECT_NE(last_box().find(file), std::string::npos) << c.code;
+  }
+  EXPECT_TRUE(VEJAERRO(0, file));
+  // A file in a folder that is not there: "path not found", with the file named.
+  device.key(K_ENTER);
+  EXPECT_FALSE(ABRE_DISCO((root / "nada" / "saida.xml").string()));
+  EXPECT_TRUE(last_box("|").starts_with("Erro! Caminho não encontrado|")) << last_box("|");
+}
+
+// The check before a document leaves the work folder is strict: what a lenient reader
+// would let through (a bare "&", a byte that is not UTF-8, a cut-off end) is refused.
+TEST(ExportDocumentCheck, OnlyWellFormedUtf8Passes) {
+  const struct {
+    const char* text;
+    bool good;
+  } kCases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe a=\"A &amp; B\"/>", true},
+      {"<classe a=\"Ação\"/>", true},
+      {"<classe a=\"A & B\"/>", false},
+      {"<classe a=\"x<y\"/>", false},
+      {"<classe a=\"\xE7\"/>", false},  // a single-byte letter, not UTF-8
+      {"<classe><item/>", false},
+      {"<classe/><classe/>", false},
+      {"", false},
+  };
+  sys::testing::TempFolder tmp;
+  for (const auto& c : kCases) {
+    write_text(tmp / "doc.xml", c.text);
+    EXPECT_EQ(!document_fault(tmp / "doc.xml").has_value(), c.good) << c.text;
+  }
+  EXPECT_TRUE(document_fault(tmp / "nao-existe.xml").has_value());
+}
+
+// The questions before an export: "N" writes nothing at all.
+TEST_F(ExportDriver, DeclinedExportWritesNothing) {
+  struct Case {
+    const char* name;
+    const char* value;
+    Value v;
+    Value back;
+    const char* question;
+  };
+  const Case kCases[] = {
+      {"negative cash balance", "SALDO", Value(-10.0), Value(0.0),
+       "ATENÇÃO! Essa declaração NÃO DEVE"},
+      {"already delivered", "RECIBOATU", Value("1234567890"), Value(""),
+       "ATENÇÃO! Essa declaração já"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    decl->put(c.value, c.v);
+    device.key('N');
+    EXPECT_FALSE(PREPARA());
+    EXPECT_TRUE(last_box().starts_with(c.question)) << last_box();
+    decl->put(c.value, c.back);
+    EXPECT_FALSE(fs::exists(native_path(temporary_document())));
+    EXPECT_TRUE(files_in(authority).empty());
+    EXPECT_FALSE(export_succeeded());
+  }
+}
+
+// Without the authority's folder the export stops: silently when the final save started
+// it, with a message from the transfer menu.
+TEST_F(ExportDriver, EmptyAuthorityFolderStops) {
+  RT().vars.assign("LOCIRPF", Value(""), Where::program);
+  RT().vars.assign("OPCAO_1", Value(11), Where::program);
+  clear_box();
+  EXPECT_FALSE(PREPARA());
+  EXPECT_EQ(last_box(), "");
+  RT().vars.assign("OPCAO_1", Value(61), Where::program);
+  device.key(K_ENTER);
+  EXPECT_FALSE(PREPARA());
+  EXPECT_EQ(last_box(), "Preencha em Env Receita o Local onde está o programa da receita");
+}
+
+// ---- the document's own pieces
+
+TEST(ExportDocument, EmptyCapitalGainSection) {
+  reset_export_work();
+  SEMGANHO();
+  const std::string zero = "=\"0,00\"";
+  const std::string asset_totals =
+      " totalImpostoDevidoAnoAtual" + zero + " totalImpostoDiferidoAnosAnteriores" + zero +
+      " totalImpostoDiferidoAnosPosteriores" + zero + " totalImpostoPagoBrasil" + zero +
+      " totalImpostoPagoExterior" + zero + " totalImpostoReferenteAlienacaoAnoAtual" + zero +
+      " totalImpostoTotal" + zero + " totalRendIsentosNaoTributaveisBrasil" + zero +
+      " totalRendIsentosNaoTributaveisExterior" + zero + " totalRendSujeitosTributacaoBrasil" +
+      zero + " totalRendSujeitosTributacaoExterior" + zero + " totalValorIRF" + zero + "/>";
+  const std::string empty_cpf_and_dates =
+      " cpf=\"   .   .   -  \" dataFimPermanencia=\"  /  /    \" "
+      "dataInicioPermanencia=\"  /  /    \"";
+  const std::string general = empty_cpf_and_dates + " impostoDevidoAnoAtual" + zero +
+                              " impostoDiferidoAnosAnteriores" + zero +
+                              " impostoDiferidoAnosPosteriores" + zero +
+                              " impostoReferenteAlienacaoAnoAtual" + zero + " impostoTotal" +
+                              zero + " totalImpostoPago" + zero +
+                              " totalRendIsentosNaoTributaveis" + zero +
+                              " totalRendSujeitosTributacao" + zero + " valorIRF" + zero + "/>";
+  const std::string expected =
+      "<gcap><ids tipoItens=\"serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP\"/>"
+      "<bensImoveis tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel\"" +
+      asset_totals +
+      "<bensMoveis tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel\"" +
+      asset_totals +
+      "<pSocietarias tipoItens=\"serpro.ppgd.irpf.gcap.alienacao."
+      "AlienacaoParticipacaoSocietaria\" totalImpostoDevidoAnoAtual" + zero +
+      " totalImpostoDiferidoAnosAnteriores" + zero + " totalImpostoDiferidoAnosPosteriores" +
+      zero + " totalImpostoPago" + zero + " totalImpostoReferenteAlienacaoAnoAtual" + zero +
+      " totalImpostoTotal" + zero + " totalRendIsentosNaoTributaveis" + zero +
+      " totalRendSujeitosTributacao" + zero + " totalValorIRF" + zero + "/>" +
+      "<especie aliquotaMedia=\"0,000000\"" + empty_cpf_and_dates + " ganhoCapitalTotal" + zero +
+      " impostoDevido" + zero + " tipoItens=\"serpro.ppgd.irpf.gcap.especie.MoedaAlienada\"/>" +
+      "<consolidacoesBrasil tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.Consolidacao\"/>"
+      "<consolidacoesExterior tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.Consolidacao\"/>"
+      "<consolidacaoGeralBrasil" + general + " <consolidacaoGeralExterior" + general +
+      "<consolidacaoGeralEspecie ganhoCapitalTotal" + zero + " impostoDevido" + zero +
+      " tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie\"/></gcap>";
+  EXPECT_EQ(export_work().TXTDECL, expected);
+  well_formed(export_work().TXTDECL);
+  reset_export_work();
+}
+
+// The buffer goes to the open document as UTF-8 and is emptied; with no document open
+// (a section writer run alone) it stays buffered.
+TEST_F(ExportDriver, FlushWritesTheBufferAsUtf8) {
+  reset_export_work();
+  export_work().TXTDECL = cp850("<a b=\"Ação\"/>");
+  EXPECT_TRUE(flush_document());
+  EXPECT_EQ(export_work().TXTDECL, cp850("<a b=\"Ação\"/>"));
+  const std::string file = (root / "doc.xml").string();
+  ASSERT_TRUE(ABRE_DISCO(file));
+  EXPECT_TRUE(flush_document());
+  EXPECT_TRUE(export_work().TXTDECL.empty());
+  EXPECT_TRUE(close_output());
+  EXPECT_EQ(read_text(file), "<a b=\"Ação\"/>");
+  reset_export_work();
+}
+
+// ---- whole documents of fixture declarations
+
+class WholeDocument : public ExportDriver {
+ protected:
+  // The identification writer is the first section that writes anything: until the
+  // sections are built there is no document to compare.
+  static bool sections_built() {
+    reset_export_work();
+    IDENTIF();
+    const bool built = !export_work().TXTDECL.empty();
+    reset_export_work();
+    return built;
+  }
+  void SetUp() override {
+    if (!sections_built()) GTEST_SKIP() << "the document's sections are not built in this tree";
+  }
+  void identification(const char* name, bool in_brazil) {
+    const std::pair<const char*, Value> values[] = {
+        {"NOMECONTR", Value(name)},
+        {"TIPOEND", Value("RUA")},
+        {"ENDERECO", Value(cp850("DAS ACÁCIAS"))},
+        {"NUMERO", Value("120")},
+        {"BAIRRO", Value("CENTRO")},
+        {"CEP", Value(in_brazil ? "01001-000" : "")},
+        {"MUNICIPIO", Value(in_brazil ? cp850("SÃO PAULO") : "")},
+        {"UF", Value(in_brazil ? "SP" : "EX")},
+        {"CODPAIS", Value(in_brazil ? "105" : "245")},
+        {"EBRASIL", Value(in_brazil ? "S" : "N")},
+        {"DDDTEL", Value("11")},
+        {"TELEFO", Value("55550000")},
+        {"NASCIMENTO", Value(make_date(1970, 3, 15))},
+        {"OCUPACAO", Value("ENGENHEIRO")},
+        {"CDPRO", Value("212")},
+        {"CODAT", Value("11")},
+        {"USAPADRAO", Value("N")},
+    };
+    for (const auto& [field, value] : values) decl->put(field, value);
+  }
+  // Exports the declaration with the stand-in tool and compares the document with the
+  // expected one (KV_UPDATE_EXPECTED=1 writes it anew).
+  void export_and_compare(const std::string& name) {
+    for (int i = 0; i < 8; ++i) device.key(K_ENTER);  // the closing notice, and any finding
+    decl->put("CTEMPOI", Value(TIME()));
+    ASSERT_TRUE(PREPARA()) << last_box();
+    EXPECT_TRUE(export_succeeded());
+    const std::string text = read_text(document().string());
+    EXPECT_EQ(text, read_text(native_path(temporary_document())));
+    EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe "));
+    EXPECT_TRUE(text.ends_with("</classe>"));
+    EXPECT_NE(text.find("<copiaIdentificador"), std::string::npos);
+    well_formed(text);
+    if (sys::find_program("xmllint")) {
+      const sys::RunResult lint = sys::run_program({"xmllint", "--noout", document().string()});
+      EXPECT_EQ(lint.status, sys::RunStatus::finished);
+      EXPECT_EQ(lint.exit_code, 0) << "xmllint refuses " << name;
+    }
+    const fs::path expected = kExpected / (name + ".xml");
+    if (std::getenv("KV_UPDATE_EXPECTED")) write_text(expected.string(), text);
+    ASSERT_TRUE(fs::exists(expected)) << expected << ": run with KV_UPDATE_EXPECTED=1";
+    EXPECT_EQ(text, read_text(expected.string()));
+  }
+};
+
+TEST_F(WholeDocument, InBrazilWithDependantsIncomePaymentsAssetsAndDebts) {
+  identification("MARIA DA SILVA & FILHOS", true);
+  company_income(85000.0, 9500.55, 7800.0);
+  dependant(21, cp850("JOÃO DA SILVA").c_str());
+  payment(10, 3200.0);
+  payment(26, 1500.0, 0, 1);
+  row(4, {{"I7_1", Value(11)}, {"I7_2", Value(cp850("APARTAMENTO NA RUA <B> Nº 5"))},
+          {"I7_3", Value(250000.0)}, {"I7_4", Value(250000.0)}, {"MUNICIMO", Value("SAO PAULO")},
+          {"UFIMO", Value("SP")}});
+  row(5, {{"I8_1", Value(11)}, {"I8_2", Value("FINANCIAMENTO")}, {"I8_3", Value(90000.0)},
+          {"I8_4", Value(80000.0)}});
+  // A gain sold in the base year: the section still goes in its empty form, with a notice.
+  row(7, {{"TIPO_BEM", Value(1)}, {"DATA_ALI", Value(make_date(2023, 6, 1))}});
+  // The office status after the transfer, under the master row's lock.
+  RT().vars.assign("ENV_STAT", Value(1), Where::program);
+  RT().vars.assign("OPC_TRAN", Value(7), Where::program);
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("CPF", Value(kTaxpayer)));
+  ASSERT_TRUE(areas.current()->put("ESTATUS", Value(2)));
+  areas.current()->unlock();
+  export_and_compare("declaracao-brasil");
+  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(seek_found(*areas.current(), Value(kTaxpayer)));
+  EXPECT_EQ(areas.current()->get("ESTATUS").as_number(), 7);
+  EXPECT_EQ(areas.current()->get("DENTREGA").as_date(), DATE());  // only after success
+  EXPECT_NE(read_text(document().string()).find("<gcap><ids "), std::string::npos);
+}
+
+TEST_F(WholeDocument, LivingAbroad) {
+  identification("PEDRO ALVES", false);
+  company_income(40000.0);
+  export_and_compare("declaracao-exterior");
+}
+
+// ---- the declaration index
+
+class DeclarationIndex : public ExportDriver {
+ protected:
+  // The fixture folder of the authority's program, copied, with what a repository cannot
+  // hold added: links to folders and files outside it, and names that only look like
+  // those of a CPF.
+  void SetUp() override {
+    fs::copy(kFixtures / "irpf", authority, fs::copy_options::recursive);
+    outside = root / "fora";
+    fs::create_directories(outside / "66666666666");
+    write_text((outside / "66666666666" / "66666666666-0000000000.xml").string(), "<classe/>");
+    fs::create_directory_symlink(outside / "66666666666", authority / "66666666666");
+    write_text((outside / "solto.conf").string(), "");
+    fs::create_symlink(outside / "solto.conf",
+                       authority / "11111111111" / "11111111111-0000000001.conf");
+    fs::create_directories(authority / "1234567890A");
+    write_text((authority / "1234567890A" / "1234567890A-0000000000.xml").string(), "x");
+    write_text((authority / "77777777777").string(), "um arquivo, não uma pasta");
+  }
+  fs::path outside;
+};
+
+TEST_F(DeclarationIndex, RebuiltFromTheFoldersWithTheirCompanions) {
+  device.keys({'S', K_ENTER});
+  ASSERT_TRUE(RECUP_INDICE(1)) << last_box();
+  const std::string index = read_text((authority / "iddeclaracoes.xml").string());
+  const fs::path expected = kExpected / "iddeclaracoes.xml";
+  if (std::getenv("KV_UPDATE_EXPECTED")) write_text(expected.string(), index);
+  EXPECT_EQ(index, read_text(expected.string()));
+  EXPECT_TRUE(fs::exists(authority / "iddeclaracoes.conf"));
+  EXPECT_EQ(last_box("|"),
+            "    Do total de 5 pastas foram:|    Recuperadas 2 declarações|"
+            "Não recuperadas 3 sendo:|   Pasta Vazia  2 sem arquivo CONF|"
+            "   Arquivo XML  1 com defeito|  Em preenchimento 1 OK |  Já Transmitidas  1 OK ");
+  // A folder whose declaration the authority's program never accepted is gone with its
+  // files; one that still holds a file of another name stays with it.
+  EXPECT_FALSE(fs::exists(authority / "33333333333"));
+  EXPECT_EQ(files_in(authority / "88888888888"),
+            (std::vector<std::string>{"88888888888-000000000X.xml"}));
+  // Links are not followed, look-alike names not touched.
+  EXPECT_TRUE(fs::exists(outside / "66666666666" / "66666666666-0000000000.xml"));
+  EXPECT_TRUE(fs::is_symlink(authority / "66666666666"));
+  EXPECT_TRUE(fs::exists(outside / "solto.conf"));
+  EXPECT_TRUE(fs::exists(authority / "1234567890A" / "1234567890A-0000000000.xml"));
+  EXPECT_TRUE(fs::is_regular_file(authority / "77777777777"));
+  // The index is a document of its own, and the tool ran on it.
+  well_formed(index);
+}
+
+TEST_F(DeclarationIndex, FailedHashRunKeepsTheEarlierIndex) {
+  write_text((authority / "iddeclaracoes.xml").string(), "<classe>antigo</classe>");
+  write_text((authority / "iddeclaracoes.conf").string(), "antigo");
+  hash_tool("never");
+  device.key(K_ENTER);
+  EXPECT_FALSE(RECUP_INDICE(0));
+  EXPECT_TRUE(last_box().starts_with("Confira a versão do Java!")) << last_box();
+  EXPECT_EQ(read_text((authority / "iddeclaracoes.xml").string()), "<classe>antigo</classe>");
+  EXPECT_EQ(read_text((authority / "iddeclaracoes.conf").string()), "antigo");
+}
+
+TEST_F(ExportDriver, IndexOfAnEmptyFolderHasNothingToRecover) {
+  device.key(K_ENTER);
+  EXPECT_FALSE(RECUP_INDICE(0));
+  EXPECT_TRUE(last_box().starts_with("Não existem arquivos para serem recuperados!"));
+  EXPECT_FALSE(fs::exists(authority / "iddeclaracoes.xml"));
+  device.key('N');
+  EXPECT_FALSE(RECUP_INDICE(1));  // declined: not even listed
+}
+
+}  // namespace
+}  // namespace kv

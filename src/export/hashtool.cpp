@@ -1,0 +1,115 @@
+// Runs of the authority's hash tool: the command from the installation's settings, two
+// tries when the first leaves no companion file, and a log of every run in the work
+// folder so a failed transfer can be explained (the tool's own words, its exit status,
+// or that it ran out of time).
+#include "export/hashtool.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "rt/date.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "sys/environment.h"
+#include "sys/path.h"
+#include "sys/process.h"
+#include "toolkit/paths.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kDefaultSeconds = 120;
+constexpr std::size_t kOutputKept = 4000;         // of one run's output, in the log
+constexpr std::uintmax_t kLogLimit = 256 * 1024;  // a longer log starts over
+
+// The program folder of the installation (ARQDEF), or the current folder without one.
+std::string program_folder() {
+  const std::string folder = TRIM(text_value(var::ARQDEF));
+  if (folder.empty()) return fs::current_path().string();
+  return native_path(folder);
+}
+
+std::string quoted_word(const std::string& word) {
+  return word.find_first_of(" \t\"'") == std::string::npos ? word : "\"" + word + "\"";
+}
+
+std::string run_end(const sys::RunResult& r, double seconds) {
+  if (r.timed_out) return "interrompido depois de " + ALLTRIM(STR(seconds, 10, 0)) + " segundos";
+  switch (r.status) {
+    case sys::RunStatus::finished: return "terminou com o código " + std::to_string(r.exit_code);
+    case sys::RunStatus::signalled: return "terminou pelo sinal " + std::to_string(r.signal);
+    default: return utf8_from_cp1252(r.error);
+  }
+}
+
+// One run's record: when, the words of the command, how it ended, what it wrote.
+void log_run(const std::vector<std::string>& argv, const sys::RunResult& r, double seconds,
+             bool companion) {
+  const std::string work = TRIM(text_value(var::LOCTRAB));
+  if (work.empty()) return;
+  const std::string log = native_path(sys::join_program(work, "ihash.log"));
+  std::error_code ec;
+  const bool restart = fs::file_size(log, ec) > kLogLimit && !ec;
+  std::ofstream out(log, restart ? std::ios::trunc : std::ios::app);
+  if (!out) return;  // the log only explains; a run is judged by its companion file
+  out << DTOC(DATE()) << ' ' << TIME() << ' ';
+  for (std::size_t i = 0; i < argv.size(); ++i) out << (i ? " " : "") << quoted_word(argv[i]);
+  out << "\n  " << run_end(r, seconds) << (companion ? ", arquivo .conf criado" : ", sem arquivo .conf")
+      << '\n';
+  std::string output = r.output.substr(0, kOutputKept);
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  if (!output.empty()) out << "  " << output << '\n';
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+HashToolCommand hash_tool_command() {
+  HashToolCommand c;
+  c.java = sys::environment_setting("KV_JAVA");
+  if (c.java.empty()) c.java = "java";
+  c.jar = sys::environment_setting("KV_IHASH_JAR");
+  if (c.jar.empty()) c.jar = sys::join(program_folder(), "IHash.jar");
+  c.jar = fs::absolute(c.jar).lexically_normal().string();
+  c.working_folder = fs::path(c.jar).parent_path().string();
+  const std::string seconds = sys::environment_setting("KV_IHASH_SEGUNDOS");
+  c.seconds = VAL(seconds) > 0 ? VAL(seconds) : kDefaultSeconds;
+  return c;
+}
+
+std::vector<std::string> hash_tool_arguments(const HashToolCommand& command,
+                                             const std::string& file) {
+  return {command.java, "-jar", command.jar, file};
+}
+
+bool run_hash_tool(const std::string& file, const std::string& companion) {
+  const HashToolCommand command = hash_tool_command();
+  const std::vector<std::string> argv = hash_tool_arguments(command, file);
+  sys::RunOptions options;
+  options.capture = true;
+  options.time_limit_seconds = command.seconds;
+  std::error_code ec;
+  if (fs::is_directory(command.working_folder, ec)) options.working_folder = command.working_folder;
+  // The tool sometimes leaves no companion on its first run: it gets a second one.
+  for (int run = 0; run < 2; ++run) {
+    const sys::RunResult r = sys::run_program(argv, options);
+    const bool made = exists(companion);
+    log_run(argv, r, command.seconds, made);
+    if (made) return true;
+  }
+  return false;
+}
+
+}  // namespace kv

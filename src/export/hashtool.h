@@ -1,0 +1,33 @@
+// The authority's hash tool: an outside Java program that reads a declaration file (or the
+// declaration index) and writes its companion ".conf" beside it; the authority's program
+// accepts only a file that has one. It is started from an argument vector with a working
+// folder and a time limit, never through a shell, and each run is recorded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The command of this installation, from the environment: KV_JAVA (the Java runtime,
+// default "java", looked up on PATH), KV_IHASH_JAR (the tool's jar, default "IHash.jar" in
+// the program folder) and KV_IHASH_SEGUNDOS (seconds a run may take, default 120).
+struct HashToolCommand {
+  std::string java;
+  std::string jar;             // Linux path
+  std::string working_folder;  // the jar's folder
+  double seconds = 120;
+};
+HashToolCommand hash_tool_command();
+
+// The argument vector of one run on a file (Linux path): java, -jar, the jar, the file.
+std::vector<std::string> hash_tool_arguments(const HashToolCommand& command,
+                                             const std::string& file);
+
+// Runs the tool on the file and, when its companion (Linux path) is still missing, once
+// more with the same arguments. Each run's command, end and output are appended to
+// "ihash.log" in the terminal's work folder. True when the companion is there afterwards.
+// The caller removes an earlier companion first, so only this run can make it appear.
+[[nodiscard]] bool run_hash_tool(const std::string& file, const std::string& companion);
+
+}  // namespace kv
