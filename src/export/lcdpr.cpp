@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "export/export.h"
 #include "export/format.h"
 #include "fields/identification.h"
 #include "fields/limits.h"
@@ -24,7 +25,6 @@
 #include "sys/path.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
-#include "toolkit/oserror.h"
 #include "toolkit/paths.h"
 
 namespace kv {
@@ -363,7 +363,10 @@ bool GERA_LCDPR() {
   // Written beside its name and renamed over it: an earlier file stays whole until the
   // new one is complete.
   if (const sys::Status written = sys::write_file_atomic(native_path(file), text); !written) {
-    error_box(cp1252("Erro ao gravar o arquivo ") + path_text(file) + ": " + written.message());
+    // The system's message for the error, naming the file; a failure with no error code
+    // behind it is told in the file layer's own words.
+    if (VEJAERRO(system_error_code(written.failure().code), file))
+      error_box(cp1252("Erro ao gravar o arquivo ") + path_text(file) + ": " + written.message());
     return false;
   }
   if (moved_leap_days > 0)

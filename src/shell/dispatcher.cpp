@@ -10,6 +10,7 @@
 
 #include "dbf/workspace.h"
 #include "export/batch.h"
+#include "export/export.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -166,6 +167,9 @@ void send_declarations_batch(int code) {
   send_batch(code);
 }
 
+// Rebuilds the authority program's list of declarations; its own messages tell how it went.
+void recover_authority_index() { static_cast<void>(RECUP_INDICE(1)); }
+
 void transfer_by_status(int sub) {
   if (sub == 1) {
     if (!ask_status("SOESTE", "Informe o código do Estatus para declaração transferida! ")) return;
@@ -291,6 +295,7 @@ constexpr Dispatch kDispatch[] = {
     {65, [](int, int s1, int) { transfer_always(s1); }},
     {66, [](int, int, int) { status_after_sending(); }},
     {67, [](int, int, int) { authority_folder(); }},
+    {68, [](int, int, int) { recover_authority_index(); }},
     {72, [](int c, int s1, int) { compress_menu(c, s1); }},
     {73, [](int c, int s1, int) { compress_menu(c, s1); }},
     {75, [](int c, int s1, int) { compress_menu(c, s1); }},

@@ -509,6 +509,16 @@ TEST_F(Dispatcher, BatchSendsRunWithTheAuthorityFolderWarning) {
   EXPECT_TRUE(device.script_done());
 }
 
+TEST_F(Dispatcher, IndexRecoveryAsksFirst) {
+  put_value(var::CANOATUAL, Value("24"));
+  device.key('N');
+  MENUSELECT(68, 0);
+  EXPECT_EQ(last_box("|"),
+            "Essa opção deve ser usada para recuperar a lista dos CPFs|perdidos nas declarações "
+            "da Receita IRPF 2024| Continua?");
+  EXPECT_TRUE(device.script_done());
+}
+
 TEST_F(Dispatcher, ExitAsksUnlessItIsTheTerminateItem) {
   device.key('N');
   EXPECT_TRUE(ROTSAIDA(91));

@@ -28,7 +28,6 @@ constexpr PendingOption kPending[] = {
     {39, 7, "a edição do AuxPag"},
     {51, 0, "a impressão"},
     {53, 0, "o editor de cartas"},
-    {68, 0, "a recuperação de declaração do IRPF"},
     {71, 0, "a cópia de segurança das pastas"},
     {74, 0, "a recuperação de uma cópia"},
 };
