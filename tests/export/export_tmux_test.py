@@ -130,9 +130,12 @@ def check_document(authority, cpf, name):
     except ElementTree.ParseError as error:
         raise Failure(f"{xml} is not well-formed: {error}")
     text = open(xml, encoding="utf-8").read()
-    for wanted in (cpf, name):
-        if wanted not in text:
-            raise Failure(f"{xml} does not carry {wanted!r}")
+    # The document writes the CPF with its punctuation in some attributes, bare in others.
+    punctuated = f"{cpf[:3]}.{cpf[3:6]}.{cpf[6:9]}-{cpf[9:]}"
+    if cpf not in text and punctuated not in text:
+        raise Failure(f"{xml} does not carry the CPF {cpf}")
+    if name not in text:
+        raise Failure(f"{xml} does not carry the name {name!r}")
     if not root.tag.endswith("classe"):
         raise Failure(f"{xml} starts with the element {root.tag!r}")
 
