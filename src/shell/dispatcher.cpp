@@ -9,6 +9,8 @@
 #include <string>
 
 #include "dbf/workspace.h"
+#include "export/batch.h"
+#include "export/export.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -159,6 +161,15 @@ void send_one_declaration() {
   ENTRADA("Transferência para o programa da Receita", 1);
 }
 
+// Sending the marked (62) or all (63) declarations of the folder, after the same warning.
+void send_declarations_batch(int code) {
+  if (!AVISOSRF()) return;
+  send_batch(code);
+}
+
+// Rebuilds the authority program's list of declarations; its own messages tell how it went.
+void recover_authority_index() { static_cast<void>(RECUP_INDICE(1)); }
+
 void transfer_by_status(int sub) {
   if (sub == 1) {
     if (!ask_status("SOESTE", "Informe o código do Estatus para declaração transferida! ")) return;
@@ -278,10 +289,13 @@ constexpr Dispatch kDispatch[] = {
     {52, [](int, int, int) { last_print_again(); }},
     {54, [](int, int, int) { lines_per_sheet(); }},
     {61, [](int, int, int) { send_one_declaration(); }},
+    {62, [](int c, int, int) { send_declarations_batch(c); }},
+    {63, [](int c, int, int) { send_declarations_batch(c); }},
     {64, [](int, int s1, int) { transfer_by_status(s1); }},
     {65, [](int, int s1, int) { transfer_always(s1); }},
     {66, [](int, int, int) { status_after_sending(); }},
     {67, [](int, int, int) { authority_folder(); }},
+    {68, [](int, int, int) { recover_authority_index(); }},
     {72, [](int c, int s1, int) { compress_menu(c, s1); }},
     {73, [](int c, int s1, int) { compress_menu(c, s1); }},
     {75, [](int c, int s1, int) { compress_menu(c, s1); }},

@@ -491,6 +491,34 @@ TEST_F(Dispatcher, SendingWarnsOrRefusesByTheAuthorityFolder) {
             "causar problemas com os dados.");
 }
 
+TEST_F(Dispatcher, BatchSendsRunWithTheAuthorityFolderWarning) {
+  // Without the authority folder neither batch starts; with it the warning comes first.
+  for (int code : {62, 63}) {
+    put_value(var::LOCIRPF, Value(""));
+    clear_box();
+    device.key(K_ENTER);
+    MENUSELECT(code, 0);
+    EXPECT_EQ(last_box("|"), "Preencha abaixo em Pasta do IRPF a pasta do programa da receita")
+        << code;
+  }
+  put_value(var::LOCIRPF, Value("C:\\IRPF\\"));
+  device.key(K_ENTER);  // the warning
+  device.key(K_ENTER);  // the folder has nobody to send
+  MENUSELECT(63, 0);
+  EXPECT_EQ(last_box("|"), "Não há contribuintes nesta pasta para enviar para a receita.");
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(Dispatcher, IndexRecoveryAsksFirst) {
+  put_value(var::CANOATUAL, Value("24"));
+  device.key('N');
+  MENUSELECT(68, 0);
+  EXPECT_EQ(last_box("|"),
+            "Essa opção deve ser usada para recuperar a lista dos CPFs|perdidos nas declarações "
+            "da Receita IRPF 2024| Continua?");
+  EXPECT_TRUE(device.script_done());
+}
+
 TEST_F(Dispatcher, ExitAsksUnlessItIsTheTerminateItem) {
   device.key('N');
   EXPECT_TRUE(ROTSAIDA(91));

@@ -28,9 +28,6 @@ constexpr PendingOption kPending[] = {
     {39, 7, "a edição do AuxPag"},
     {51, 0, "a impressão"},
     {53, 0, "o editor de cartas"},
-    {62, 0, "o envio dos contribuintes selecionados para o IRPF"},
-    {63, 0, "o envio de todos os CPFs da pasta para o IRPF"},
-    {68, 0, "a recuperação de declaração do IRPF"},
     {71, 0, "a cópia de segurança das pastas"},
     {74, 0, "a recuperação de uma cópia"},
 };

@@ -1,0 +1,40 @@
+// The batch sends of the main menu: the declarations of the taxpayers marked in the pick
+// grid (menu code 62) or of every taxpayer of the folder (63), each loaded, recomputed and
+// handed over to the authority's program with no page on screen, through the same
+// declaration core and export driver as the window. A progress box counts them, Esc
+// between two declarations offers to stop, and the end tells how many were sent and why
+// the others were not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// One taxpayer of a batch, as his master row gives him.
+struct BatchTaxpayer {
+  std::string cpf;
+  std::string name;  // NOMECONTR, as the table engine gives it (code page 850)
+};
+
+// What a batch did: how many were handed over, and a note (Windows-1252) for each one
+// that was not.
+struct BatchOutcome {
+  int sent = 0;
+  bool stopped = false;  // the user stopped it between two declarations
+  std::vector<std::string> notes;
+};
+
+// The taxpayers of the folder's master table in its CPF order; only the marked ones
+// (IMPRE "S") when marked_only. Empty when the master cannot be opened (shown).
+std::vector<BatchTaxpayer> batch_taxpayers(bool marked_only);
+
+// Loads, recomputes and hands over each taxpayer in turn for the menu code given (62 or
+// 63), with the progress box; a taxpayer held by another terminal, or whose load fails,
+// is skipped with a note. Shows nothing at the end (send_batch does).
+BatchOutcome send_declarations(const std::vector<BatchTaxpayer>& taxpayers, int menu_code);
+
+// Menu codes 62 (the pick grid first) and 63: the whole batch with its closing summary.
+void send_batch(int menu_code);
+
+}  // namespace kv

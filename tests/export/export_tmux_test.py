@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""End-to-end tests of the hand-over to the authority's program in tmux.
+
+kv2024 runs on the real terminal device over a fresh data folder. The authority's folder is
+set through the menu "Envia p/ IRPF" > "Local do programa da Receita" as a user sets it;
+the hash tool is a stand-in script of this test, named by the settings KV_JAVA and
+KV_IHASH_JAR: given "-jar", the jar and the document, it writes the companion file (the
+document's name with ".conf" in place of ".xml") and notes each run in a log.
+
+Scenarios:
+  save_with_transfer: the automatic transfer at the end of a declaration (menu code 65,
+    "SIM") writes the document and its companion into the taxpayer's folder of the
+    authority's program when the declaration is left saving.
+  batch_of_marked: two of three taxpayers marked in the pick grid of "Todos Cpfs
+    selecionados" (menu code 62) are sent: two documents, none for the third.
+
+Usage: export_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77 (skip)
+without tmux.
+"""
+import os
+import stat
+import sys
+import time
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (Failure, append_rows, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, table_rows)
+
+SELECTION = "F1=Nome F2=CPF F3=Stat"
+TRANSFERRED = "A declaração foi transferida para o programa da receita!"
+WARNING = "Evite enviar declarações para a Receita"
+# The "Envia p/ IRPF" menu: four menus right of "Declaração"; its items below the first.
+SEND_MENU = 4
+SEND_FIRST_ITEM = "Somente um contribuinte selecionado"
+SENT_TWO = "2 de 2 declaração(ões) enviada(s) para o programa da Receita."
+ITEM_MARKED, ITEM_ALWAYS, ITEM_FOLDER = 1, 4, 6
+
+TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS"),
+             ("39053344705", "CARLA CUNHA")]
+
+STAND_IN = """#!/usr/bin/python3
+# Stand-in of the authority's hash tool: -jar <jar> <document.xml> writes the companion.
+import sys
+with open(sys.argv[0] + ".log", "a") as log:
+    log.write(" ".join(sys.argv[1:]) + "\\n")
+if len(sys.argv) == 4 and sys.argv[1] == "-jar" and sys.argv[3].endswith(".xml"):
+    with open(sys.argv[3][:-4] + ".conf", "w") as conf:
+        conf.write("conferido\\n")
+"""
+
+
+def hash_tool(tmp):
+    """The stand-in script and its jar; the settings that name them."""
+    tool = os.path.join(tmp, "java-stand-in")
+    with open(tool, "w") as f:
+        f.write(STAND_IN)
+    os.chmod(tool, os.stat(tool).st_mode | stat.S_IXUSR)
+    jar = os.path.join(tmp, "IHash.jar")
+    with open(jar, "w") as f:
+        f.write("stand-in jar\n")
+    return tool, [f"KV_JAVA={tool}", f"KV_IHASH_JAR={jar}", "KV_IHASH_SEGUNDOS=20"]
+
+
+def folder_with_taxpayers(tmux, data, taxpayers):
+    """A first run creates the folder's tables; the taxpayers are written into its register
+    afterwards with an identification the export can carry."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [
+        {"cpf": cpf, "nomecontr": name, "tipoend": "RUA", "endereco": "DAS FLORES",
+         "numero": "10", "bairro": "CENTRO", "cep": "13015100", "municipio": "CAMPINAS",
+         "uf": "SP", "codmuni": "6291", "dddtel": "19",
+         "telefo": "32345678", "email": "contribuinte@example.com"}
+        for cpf, name in taxpayers])
+
+
+def send_menu(tmux, downs, shown):
+    """The item `downs` steps below the first of the "Envia p/ IRPF" menu."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    # Right, one menu at a time, until the "Envia p/ IRPF" pull-down shows.
+    for _ in range(SEND_MENU + 2):
+        tmux.send("kv", "Right")
+        try:
+            tmux.wait_for("kv", SEND_FIRST_ITEM, timeout=1.0)
+            break
+        except Failure:
+            continue
+    tmux.wait_for("kv", SEND_FIRST_ITEM)
+    tmux.send("kv", *["Down"] * downs, "Enter")
+    tmux.wait_for("kv", shown)
+
+
+def authority_folder(tmux, folder):
+    """Menu code 67: the folder typed over the one shown, as a user types it."""
+    send_menu(tmux, ITEM_FOLDER, "Pasta vazia não transfere p/a Receita")
+    tmux.send("kv", "Home", "C-y")
+    tmux.type("kv", folder)
+    tmux.wait_gone("kv", "Pasta vazia não transfere p/a Receita")
+    main_menu_shown(tmux, "kv")
+
+
+def transfer_always(tmux):
+    """Menu code 65, "SIM": every declaration is sent when it is left saving."""
+    send_menu(tmux, ITEM_ALWAYS, "SIM - Envia para a receita ao terminar")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "ao terminar a declaração")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "ao terminar a declaração")
+    main_menu_shown(tmux, "kv")
+
+
+def documents(authority, cpf):
+    """The document and the companion of the taxpayer in the authority's folder."""
+    folder = os.path.join(authority, cpf)
+    base = os.path.join(folder, f"{cpf}-0000000000")
+    return base + ".xml", base + ".conf"
+
+
+def check_document(authority, cpf, name):
+    xml, conf = documents(authority, cpf)
+    for path in (xml, conf):
+        if not os.path.isfile(path):
+            listed = sorted(os.listdir(authority)) if os.path.isdir(authority) else []
+            raise Failure(f"{path} was not written (the folder holds {listed})")
+    try:
+        root = ElementTree.parse(xml).getroot()
+    except ElementTree.ParseError as error:
+        raise Failure(f"{xml} is not well-formed: {error}")
+    text = open(xml, encoding="utf-8").read()
+    # The document writes the CPF with its punctuation in some attributes, bare in others.
+    punctuated = f"{cpf[:3]}.{cpf[3:6]}.{cpf[6:9]}-{cpf[9:]}"
+    if cpf not in text and punctuated not in text:
+        raise Failure(f"{xml} does not carry the CPF {cpf}")
+    if name not in text:
+        raise Failure(f"{xml} does not carry the name {name!r}")
+    if not root.tag.endswith("classe"):
+        raise Failure(f"{xml} starts with the element {root.tag!r}")
+
+
+def answer_transfers(tmux, wanted, timeout=60.0):
+    """Enter on each message of a declaration handed over, until the screen shows
+    `wanted` (the batch's closing summary)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        shown = tmux.screen("kv")
+        if wanted in shown:
+            return
+        if TRANSFERRED in shown:
+            # The next declaration's box says the same: the Enter is given time to close
+            # this one before the screen is read again.
+            tmux.send("kv", "Enter")
+            time.sleep(1.5)
+        time.sleep(0.1)
+    raise Failure(f"the screen never showed {wanted!r}:\n{tmux.screen('kv')}")
+
+
+def scenario_save_with_transfer(tmux, data):
+    tool, settings = hash_tool(tmux.tmp)
+    authority = os.path.join(tmux.tmp, "irpf", "dados")
+    os.makedirs(authority)
+    cpf, name = TAXPAYERS[0]
+    folder_with_taxpayers(tmux, data, [TAXPAYERS[0]])
+    status = tmux.start("kv", data, settings=settings)
+    main_menu_shown(tmux, "kv")
+    authority_folder(tmux, authority)
+    transfer_always(tmux)
+
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION)
+    tmux.run("send-keys", "-t", "kv", "-l", cpf)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+    # Leaving saving: the save warns that the authority's program should be closed, then
+    # ends with the transfer and its message.
+    tmux.send("kv", "M-t")
+    tmux.wait_for("kv", WARNING, timeout=60.0)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", TRANSFERRED, timeout=60.0)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", SELECTION)
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+    check_document(authority, cpf, name)
+    runs = open(tool + ".log").read().splitlines()
+    if not runs or not runs[0].startswith("-jar "):
+        raise Failure(f"the hash tool was not run with -jar: {runs!r}")
+
+
+def scenario_batch_of_marked(tmux, data):
+    tool, settings = hash_tool(tmux.tmp)
+    authority = os.path.join(tmux.tmp, "irpf", "dados")
+    os.makedirs(authority)
+    folder_with_taxpayers(tmux, data, TAXPAYERS)
+    status = tmux.start("kv", data, settings=settings)
+    main_menu_shown(tmux, "kv")
+    authority_folder(tmux, authority)
+
+    send_menu(tmux, ITEM_MARKED, WARNING)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Seleciona declaração")
+    # The pick grid lists the register in name order: ANA and BRUNO, the first two rows,
+    # are marked in the mark column (each Enter goes on to the next row).
+    for _ in range(2):
+        tmux.run("send-keys", "-t", "kv", "-l", "S")
+        tmux.send("kv", "Enter")
+        time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Seleciona declaração")
+    answer_transfers(tmux, SENT_TWO)
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", SENT_TWO)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+    marks = {(r["CPF"] or "").strip(): (r["IMPRE"] or "").strip() for r in table_rows(data, "IMP0924")}
+    if [marks.get(cpf) for cpf, _ in TAXPAYERS] != ["S", "S", ""]:
+        raise Failure(f"the pick grid left the marks {marks!r}")
+    for cpf, name in TAXPAYERS[:2]:
+        check_document(authority, cpf, name)
+    unmarked = os.path.join(authority, TAXPAYERS[2][0])
+    if os.path.exists(unmarked):
+        raise Failure(f"the taxpayer not marked was sent: {sorted(os.listdir(unmarked))}")
+
+
+SCENARIOS = {
+    "save_with_transfer": scenario_save_with_transfer,
+    "batch_of_marked": scenario_batch_of_marked,
+}
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenario(SCENARIOS, "export"))
