@@ -193,18 +193,34 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
   tax::put("INDIPAGO", 0);
   tax::put("PREJVEN", 0);
 
-  // The dates of the last reinvested sale and of the last property sale follow the open
-  // real-estate gain.
-  if (open_gain && open_gain->tipo_bem == kRealEstate && !open_gain->data_ali.empty()) {
-    Declaration& d = declaration();
-    const Date sale = open_gain->data_ali;
-    const Date reinvested = d.date("ULTRESI");
-    if ((reinvested.empty() && open_gain->val_parte > 0) ||
-        (!reinvested.empty() && YEAR(reinvested) + 5 < YEAR(sale)))
-      d.put("ULTRESI", Value(sale));
-    const Date last = d.date("ULTIMOV");
-    if (last.empty() || YEAR(last) + 5 < YEAR(sale)) d.put("ULTIMOV", Value(sale));
+  if (open_gain) note_sale_dates(*open_gain);
+}
+
+void note_sale_dates(const GainRecord& g) {
+  if (g.tipo_bem != kRealEstate || g.data_ali.empty() || !open_declaration()) return;
+  Declaration& d = declaration();
+  const Date sale = g.data_ali;
+  const Date reinvested = d.date("ULTRESI");
+  if ((reinvested.empty() && g.val_parte > 0) ||
+      (!reinvested.empty() && YEAR(reinvested) + 5 < YEAR(sale)))
+    d.put("ULTRESI", Value(sale));
+  const Date last = d.date("ULTIMOV");
+  if (last.empty() || YEAR(last) + 5 < YEAR(sale)) d.put("ULTIMOV", Value(sale));
+}
+
+void gain_totals() {
+  dbf::Table* t = copy_of(kGainsTable);
+  if (!t) return;
+  const int kind = t->field_index("TIPO_BEM");
+  if (kind < 0) return;
+  const std::int64_t at = t->recno();
+  bool any = false;
+  for (std::int64_t n = 1, last = t->record_count(); n <= last && !any; ++n) {
+    t->go_to(n);
+    any = !t->deleted() && int(t->number(kind)) != kVariableIncome;
   }
+  t->go_to(at);
+  if (any) SOMA_NTRIB();
 }
 
 }  // namespace kv::capgain

@@ -25,4 +25,14 @@ bool recompute_gain(int number, Warnings& warnings, std::string& refused);
 // tax withheld on share instalments is added to what they left.
 void SOMA_NTRIB(const GainRecord* open_gain = nullptr);
 
+// The totals as the recomputation of the declaration runs them: SOMA_NTRIB when the
+// working copy holds at least one capital gain. A declaration without any keeps the gain
+// figures it carries (typed, or brought by an import), so a recomputation never wipes
+// figures that no record of this program stands for; deleting a gain totals them itself.
+void gain_totals();
+
+// The dates of the last reinvested sale and of the last property sale (ULTRESI, ULTIMOV)
+// after the gain: an empty or older-than-five-years date takes its sale date.
+void note_sale_dates(const GainRecord& g);
+
 }  // namespace kv::capgain
