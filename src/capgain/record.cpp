@@ -86,15 +86,21 @@ double as_num(const Value& v) { return v.is_number() ? v.as_number() : 0; }
 
 template <class R, class M>
 void read_into(const dbf::Table& t, int index, R& target, M member) {
-  const Value v = t.field(index);
   std::visit(
       [&](auto m) {
         using T = std::remove_reference_t<decltype(target.*m)>;
-        if constexpr (std::is_same_v<T, double>) target.*m = as_num(v);
-        else if constexpr (std::is_same_v<T, int>) target.*m = int(std::lround(as_num(v)));
-        else if constexpr (std::is_same_v<T, std::string>)
-          target.*m = v.is_text() ? ALLTRIM(v.as_text()) : std::string();
-        else target.*m = v.is_date() ? v.as_date() : Date{};
+        // Number fields are read straight from their digits.
+        if constexpr (std::is_same_v<T, double>) {
+          target.*m = t.number(index);
+        } else if constexpr (std::is_same_v<T, int>) {
+          target.*m = int(std::lround(t.number(index)));
+        } else {
+          const Value v = t.field(index);
+          if constexpr (std::is_same_v<T, std::string>)
+            target.*m = v.is_text() ? ALLTRIM(v.as_text()) : std::string();
+          else
+            target.*m = v.is_date() ? v.as_date() : Date{};
+        }
       },
       member);
 }
@@ -110,17 +116,35 @@ Value value_of(const R& source, M member) {
       member);
 }
 
+// The bindings of a table resolved to its field positions once, for walks that read many
+// rows of the same table.
 template <class R>
-void read_bound(const dbf::Table& t, const std::vector<Binding<R>>& list, R& target) {
-  for (const auto& b : list)
-    if (const int i = t.field_index(b.name); i >= 0) read_into(t, i, target, b.member);
+std::vector<int> positions(const dbf::Table& t, const std::vector<Binding<R>>& list) {
+  std::vector<int> out;
+  out.reserve(list.size());
+  for (const auto& b : list) out.push_back(t.field_index(b.name));
+  return out;
 }
 
 template <class R>
+void read_bound(const dbf::Table& t, const std::vector<Binding<R>>& list,
+                const std::vector<int>& at, R& target) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (at[i] >= 0) read_into(t, at[i], target, list[i].member);
+}
+
+template <class R, class M>
+bool same(const R& a, const R& b, M member) {
+  return std::visit([&](auto m) { return a.*m == b.*m; }, member);
+}
+
+// The bound fields the table has, or with `before` only those whose value changed.
+template <class R>
 void write_bound(const dbf::Table& t, const std::vector<Binding<R>>& list, const R& source,
-                 dbf::RowWrite& w) {
+                 const R* before, dbf::RowWrite& w) {
   for (const auto& b : list)
-    if (t.field_index(b.name) >= 0) w.set(b.name, value_of(source, b.member));
+    if ((!before || !same(source, *before, b.member)) && t.field_index(b.name) >= 0)
+      w.set(b.name, value_of(source, b.member));
 }
 
 // The largest amount any field of the gain holds (N15.2): a value beyond it is a typing
@@ -136,23 +160,36 @@ std::string commit_write(dbf::Table& t, const dbf::RowWrite& w) {
 
 }  // namespace
 
-GainRecord read_gain(const dbf::Table& t) {
+GainReader::GainReader(const dbf::Table& t) : fields_(positions(t, gain_bindings())) {
+  for (int m = 1; m <= 12; ++m)
+    for (const auto& b : month_bindings()) months_.push_back(t.field_index(b.prefix + STRZERO(m, 2)));
+}
+
+GainRecord GainReader::read(const dbf::Table& t) const {
   GainRecord g;
   g.recno = t.recno();
-  read_bound(t, gain_bindings(), g);
-  for (int m = 1; m <= 12; ++m)
-    for (const auto& b : month_bindings())
-      if (const int i = t.field_index(b.prefix + STRZERO(m, 2)); i >= 0)
-        read_into(t, i, g.months[std::size_t(m - 1)], b.member);
+  read_bound(t, gain_bindings(), fields_, g);
+  const auto& list = month_bindings();
+  std::size_t i = 0;
+  for (int m = 0; m < 12; ++m)
+    for (const auto& b : list) {
+      if (months_[i] >= 0) read_into(t, months_[i], g.months[std::size_t(m)], b.member);
+      ++i;
+    }
   return g;
 }
 
-CostRow read_cost_row(const dbf::Table& t) {
+CostReader::CostReader(const dbf::Table& t) : fields_(positions(t, cost_bindings())) {}
+
+CostRow CostReader::read(const dbf::Table& t) const {
   CostRow r;
   r.recno = t.recno();
-  read_bound(t, cost_bindings(), r);
+  read_bound(t, cost_bindings(), fields_, r);
   return r;
 }
+
+GainRecord read_gain(const dbf::Table& t) { return GainReader(t).read(t); }
+CostRow read_cost_row(const dbf::Table& t) { return CostReader(t).read(t); }
 
 std::string refusal(const GainRecord& g) {
   if (!g.data_adq.empty() && !g.data_ali.empty() && g.data_ali < g.data_adq)
@@ -179,22 +216,26 @@ std::string refusal(const CostRow& r) {
   return {};
 }
 
-std::string write_gain(dbf::Table& t, const GainRecord& g) {
+std::string write_gain(dbf::Table& t, const GainRecord& g, const GainRecord* before) {
   if (std::string why = refusal(g); !why.empty()) return why;
   dbf::RowWrite w;
-  write_bound(t, gain_bindings(), g, w);
+  write_bound(t, gain_bindings(), g, before, w);
   for (int m = 1; m <= 12; ++m)
     for (const auto& b : month_bindings()) {
+      const auto i = std::size_t(m - 1);
+      if (before && same(g.months[i], before->months[i], b.member)) continue;
       const std::string name = b.prefix + STRZERO(m, 2);
-      if (t.field_index(name) >= 0) w.set(name, value_of(g.months[std::size_t(m - 1)], b.member));
+      if (t.field_index(name) >= 0) w.set(name, value_of(g.months[i], b.member));
     }
+  if (w.empty()) return {};
   return commit_write(t, w);
 }
 
-std::string write_cost_row(dbf::Table& t, const CostRow& r) {
+std::string write_cost_row(dbf::Table& t, const CostRow& r, const CostRow* before) {
   if (std::string why = refusal(r); !why.empty()) return why;
   dbf::RowWrite w;
-  write_bound(t, cost_bindings(), r, w);
+  write_bound(t, cost_bindings(), r, before, w);
+  if (w.empty()) return {};
   return commit_write(t, w);
 }
 
@@ -216,23 +257,28 @@ std::vector<CostRow> cost_rows(dbf::Table& costs, int number) {
   const std::int64_t at = costs.recno();
   const int i = costs.field_index("BEM_NRO");
   if (i < 0) return rows;
+  const CostReader reader(costs);
   // In the order they were entered: by row number, whatever the copy's order.
   for (std::int64_t n = 1, last = costs.record_count(); n <= last; ++n) {
     costs.go_to(n);
     if (costs.deleted()) continue;
-    if (int(costs.number(i)) == number) rows.push_back(read_cost_row(costs));
+    if (int(costs.number(i)) == number) rows.push_back(reader.read(costs));
   }
   costs.go_to(at);
   return rows;
 }
 
-std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows) {
+std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows,
+                            const std::vector<CostRow>* before) {
   for (const CostRow& r : rows)
     if (std::string why = refusal(r); !why.empty()) return why;
   const std::int64_t at = costs.recno();
   std::string failure;
-  for (CostRow& r : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    CostRow& r = rows[i];
+    const CostRow* was = nullptr;
     if (r.recno > 0) {
+      if (before && i < before->size() && (*before)[i].recno == r.recno) was = &(*before)[i];
       costs.go_to(r.recno);
     } else {
       if (!costs.append_blank()) {
@@ -241,7 +287,7 @@ std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows) {
       }
       r.recno = costs.recno();
     }
-    if (failure = write_cost_row(costs, r); !failure.empty()) break;
+    if (failure = write_cost_row(costs, r, was); !failure.empty()) break;
   }
   costs.go_to(at);
   return failure;

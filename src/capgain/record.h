@@ -87,16 +87,35 @@ struct CostRow {
 GainRecord read_gain(const dbf::Table& table);
 CostRow read_cost_row(const dbf::Table& table);
 
+// The same for walks over many rows: the table's field positions are found once.
+class GainReader {
+ public:
+  explicit GainReader(const dbf::Table& table);
+  GainRecord read(const dbf::Table& table) const;
+
+ private:
+  std::vector<int> fields_, months_;
+};
+class CostReader {
+ public:
+  explicit CostReader(const dbf::Table& table);
+  CostRow read(const dbf::Table& table) const;
+
+ private:
+  std::vector<int> fields_;
+};
+
 // Why the record cannot be kept as it stands ("" when it can): a sale dated before the
 // acquisition, an amount beyond what the fields can hold or beyond any sane value, a
 // percentage above 100. The message is in Portuguese (UTF-8).
 std::string refusal(const GainRecord& g);
 std::string refusal(const CostRow& r);
 
-// Writes the record into the current row of the table (every bound field the table has).
+// Writes the record into the current row of the table (every bound field the table has;
+// with `before`, the record as it was read from that row, only the fields that changed).
 // A refused record is not written: the refusal comes back and the row is untouched.
-std::string write_gain(dbf::Table& table, const GainRecord& g);
-std::string write_cost_row(dbf::Table& table, const CostRow& r);
+std::string write_gain(dbf::Table& table, const GainRecord& g, const GainRecord* before = nullptr);
+std::string write_cost_row(dbf::Table& table, const CostRow& r, const CostRow* before = nullptr);
 
 // The gain with that number in an open copy of table 7 (its row becomes current); false
 // when none has it.
@@ -105,6 +124,8 @@ bool find_gain(dbf::Table& gains, int number, GainRecord& out);
 std::vector<CostRow> cost_rows(dbf::Table& costs, int number);
 // Writes the rows back (appending those without a row yet); checks all of them first and
 // writes none when one is refused. The table's current row is put back.
-std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows);
+// With `before`, the rows as they were read, only the fields that changed are written.
+std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows,
+                            const std::vector<CostRow>* before = nullptr);
 
 }  // namespace kv::capgain

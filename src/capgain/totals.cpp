@@ -30,10 +30,11 @@ std::vector<GainRecord> all_gains(dbf::Table& t) {
   const std::int64_t at = t.recno();
   const int kind = t.field_index("TIPO_BEM");
   if (kind < 0) return gains;
+  const GainReader reader(t);
   for (std::int64_t n = 1, last = t.record_count(); n <= last; ++n) {
     t.go_to(n);
     if (t.deleted() || int(t.number(kind)) == kVariableIncome) continue;
-    gains.push_back(read_gain(t));
+    gains.push_back(reader.read(t));
   }
   t.go_to(at);
   return gains;
@@ -48,6 +49,58 @@ GainContext declaration_context() {
   cx.base_year = 2000 + int(VAL(tax::txt(var::CANOANTER)));
   cx.resident_abroad = tax::is("EXTERIOR", "S");
   return cx;
+}
+
+namespace {
+
+// One gain computed from its record and rows, and written back when nothing is refused.
+std::string compute_and_write(GainRecord& g, std::vector<CostRow>& rows, dbf::Table& gains,
+                              dbf::Table& costs, const GainContext& cx, Warnings& warnings) {
+  const GainRecord read = g;
+  const std::vector<CostRow> rows_read = rows;
+  FCALGAN(g, rows, cx, &warnings);
+  if (g.instalment_sale())
+    read_back(open_matrix(g, cx), g, cx, nullptr);
+  else
+    single_payment_months(g);
+  // Everything is checked before anything is written.
+  std::string refused = refusal(g);
+  for (const CostRow& r : rows)
+    if (refused.empty()) refused = refusal(r);
+  if (refused.empty()) refused = write_cost_rows(costs, rows, &rows_read);
+  if (refused.empty()) {
+    gains.go_to(g.recno);
+    refused = write_gain(gains, g, &read);
+  }
+  return refused;
+}
+
+}  // namespace
+
+void recompute_all_gains(Warnings& warnings, std::vector<std::string>& refused) {
+  dbf::Table* gains = copy_of(kGainsTable);
+  dbf::Table* costs = copy_of(kCostsTable);
+  if (!gains || !costs) return;
+  const GainContext cx = declaration_context();
+  std::map<int, std::vector<CostRow>> rows;
+  {
+    const std::int64_t at = costs->recno();
+    const int nro = costs->field_index("BEM_NRO");
+    const CostReader reader(*costs);
+    for (std::int64_t n = 1, last = nro < 0 ? 0 : costs->record_count(); n <= last; ++n) {
+      costs->go_to(n);
+      if (!costs->deleted() && int(costs->number(nro)) > 0)
+        rows[int(costs->number(nro))].push_back(reader.read(*costs));
+    }
+    costs->go_to(at);
+  }
+  const std::int64_t at = gains->recno();
+  for (GainRecord& g : all_gains(*gains)) {
+    std::vector<CostRow>& own = rows[g.bem_nro];
+    if (std::string why = compute_and_write(g, own, *gains, *costs, cx, warnings); !why.empty())
+      refused.push_back("Ganho " + std::to_string(g.bem_nro) + ": " + why);
+  }
+  gains->go_to(at);
 }
 
 bool recompute_gain(int number, Warnings& warnings, std::string& refused) {
@@ -66,22 +119,7 @@ bool recompute_gain(int number, Warnings& warnings, std::string& refused) {
   }
   const GainContext cx = declaration_context();
   std::vector<CostRow> rows = cost_rows(*costs, number);
-  FCALGAN(g, rows, cx, &warnings);
-  if (g.instalment_sale()) {
-    const InstalmentMatrix m = open_matrix(g, cx);
-    read_back(m, g, cx, nullptr);
-  } else {
-    single_payment_months(g);
-  }
-  // Everything is checked before anything is written.
-  refused = refusal(g);
-  for (const CostRow& r : rows)
-    if (refused.empty()) refused = refusal(r);
-  if (refused.empty()) refused = write_cost_rows(*costs, rows);
-  if (refused.empty()) {
-    gains->go_to(g.recno);
-    refused = write_gain(*gains, g);
-  }
+  refused = compute_and_write(g, rows, *gains, *costs, cx, warnings);
   gains->go_to(at);
   return refused.empty();
 }
@@ -103,12 +141,24 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
   // The costs of the sold assets, for the balance of resources against uses.
   if (dbf::Table* costs = copy_of(kCostsTable)) {
     const std::int64_t at = costs->recno();
-    const int nro = costs->field_index("BEM_NRO");
-    for (std::int64_t n = 1, last = nro < 0 ? 0 : costs->record_count(); n <= last; ++n) {
+    // Only the fields the costs need are read, row after row.
+    const int nro = costs->field_index("BEM_NRO"), movement = costs->field_index("TIPO_OPER"),
+              when = costs->field_index("DATA_CUST"), value = costs->field_index("VALOR_CUST"),
+              quantity = costs->field_index("MOV_ACAO"), average = costs->field_index("CM_PONDER");
+    const bool complete = nro >= 0 && movement >= 0 && when >= 0 && value >= 0 && quantity >= 0 &&
+                          average >= 0;
+    for (std::int64_t n = 1, last = complete ? costs->record_count() : 0; n <= last; ++n) {
       costs->go_to(n);
       if (costs->deleted() || int(costs->number(nro)) == 0) continue;
-      const CostRow r = read_cost_row(*costs);
+      CostRow r;
+      r.tipo_oper = int(costs->number(movement));
       if (r.tipo_oper == kBalance || r.tipo_oper == kPurchase) continue;
+      r.bem_nro = int(costs->number(nro));
+      const Value d = costs->field(when);
+      r.data_cust = d.is_date() ? d.as_date() : Date{};
+      r.valor_cust = costs->number(value);
+      r.mov_acao = costs->number(quantity);
+      r.cm_ponder = costs->number(average);
       const auto it = by_number.find(r.bem_nro);
       if (it == by_number.end()) continue;
       const GainRecord& g = *it->second;

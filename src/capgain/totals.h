@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "capgain/calc.h"
 #include "capgain/record.h"
@@ -18,6 +19,11 @@ GainContext declaration_context();
 // table 8) and writes the results back; false with the reason when the gain is missing or
 // its values are refused (nothing is written then). Warnings of the calculation are added.
 bool recompute_gain(int number, Warnings& warnings, std::string& refused);
+
+// Every capital gain of the working copies computed again in one walk over each copy (the
+// load of a declaration, a benchmark); the gains refused are left as they were and their
+// reasons come back in `refused`, one per gain.
+void recompute_all_gains(Warnings& warnings, std::vector<std::string>& refused);
 
 // The totals of all capital gains of the working copies into the declaration values. With
 // the open gain (real estate), the dates of the last reinvested sale and of the last
