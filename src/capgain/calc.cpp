@@ -130,7 +130,8 @@ double small_value_limit(const GainRecord& g) { return g.shares() ? 20000 : 3500
 
 Exemption exemption_of(const GainRecord& g) {
   if (g.tipo_bem == kForeignCash || g.tipo_bem == kVariableIncome) return Exemption::none;
-  if (g.peq_valor == "S") return Exemption::small_value;
+  // A small-value answer left from an earlier, smaller sale value never exempts more.
+  if (g.peq_valor == "S" && g.val_ali <= small_value_limit(g)) return Exemption::small_value;
   if (g.tipo_bem == kRealEstate && g.unic_imov == "S" && g.usu_440 == "N" &&
       g.val_ali < 440000.01)
     return Exemption::only_property;
@@ -251,6 +252,14 @@ void real_estate(GainRecord& g, std::vector<CostRow>& rows, const GainContext& c
   }
   f.redutotal = cut(g.fator1 + g.fator2);
   f.result4 = cut(f.result3 - g.fator2);
+  // The gain of an earlier year's sale already received in earlier years (before the tax,
+  // whose bands continue after it).
+  if (g.earlier_sale() && g.val_dife != 0) {
+    const double received = g.val_ante - g.val_dife;
+    const double i1 = DIV(g.apli_ante + g.corr_ante, received);
+    const double i2 = DIV(f.result4, g.val_ante - g.val_corr);
+    g.ganhoan = cents(max0(received * i2 - received * i1 * i2));
+  }
 
   // Reinvestment, or one of the whole exemptions.
   f.exemption = exemption_of(g);
@@ -272,13 +281,6 @@ void real_estate(GainRecord& g, std::vector<CostRow>& rows, const GainContext& c
     no_tax(g);
   if (r1 <= 0) g.val_naotri = 0;
 
-  // The gain of an earlier year's sale already received in earlier years.
-  if (g.earlier_sale() && g.val_dife != 0) {
-    const double received = g.val_ante - g.val_dife;
-    const double i1 = DIV(g.apli_ante + g.corr_ante, received);
-    const double i2 = DIV(f.result4, g.val_ante - g.val_corr);
-    g.ganhoan = cents(max0(received * i2 - received * i1 * i2));
-  }
 }
 
 // Movable asset abroad: the cost split by the origin of the money, in dollars and reais.

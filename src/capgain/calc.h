@@ -65,8 +65,9 @@ Tax VALIMP(double gain, int sale_year, double earlier_gain, bool real_estate_fun
 enum class Exemption { none, small_value, only_property };
 // The small-value limit of the gain's kind: 20000 for shares, 35000 otherwise.
 double small_value_limit(const GainRecord& g);
-// Which whole exemption the gain has: the small value (PEQ_VALOR "S"), else the
-// taxpayer's only property (real estate, UNIC_IMOV "S", USU_440 "N", sale up to 440000).
+// Which whole exemption the gain has: the small value (PEQ_VALOR "S" and the sale within
+// the limit), else the taxpayer's only property (real estate, UNIC_IMOV "S", USU_440 "N",
+// sale up to 440000). Every test of these exemptions goes through here.
 Exemption exemption_of(const GainRecord& g);
 
 // ---- the gain

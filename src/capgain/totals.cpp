@@ -8,6 +8,7 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "tax/values.h"
+#include "tax/varincome.h"
 #include "workspace/declaration.h"
 
 namespace kv::capgain {
@@ -126,6 +127,9 @@ bool recompute_gain(int number, Warnings& warnings, std::string& refused) {
 
 void SOMA_NTRIB(const GainRecord* open_gain) {
   using tax::cents;
+  // The variable-income totals first: the tax they find withheld at source is where the
+  // tax withheld on share instalments is added, so a totalling run twice gives the same.
+  tax::CALC_GRV();
   const GainContext cx = declaration_context();
   double small_value = 0, only_property = 0, reductions = 0, small_abroad = 0;
   double exclusive = 0, exclusive_abroad = 0, exclusive_cash = 0, paid = 0, withheld = 0;

@@ -27,7 +27,7 @@ void recompute_all_gains(Warnings& warnings, std::vector<std::string>& refused);
 
 // The totals of all capital gains of the working copies into the declaration values. With
 // the open gain (real estate), the dates of the last reinvested sale and of the last
-// property sale follow it. Runs after the variable-income totals, which set I13_48: the
+// property sale follow it. Runs the variable-income totals first, which set I13_48: the
 // tax withheld on share instalments is added to what they left.
 void SOMA_NTRIB(const GainRecord* open_gain = nullptr);
 
