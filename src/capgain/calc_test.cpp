@@ -246,6 +246,62 @@ TEST(GainOtherKinds, WorkedToTheCent) {
   EXPECT_DOUBLE_EQ(big.perimp, 16.25);
 }
 
+TEST(GainOtherKinds, EarlierYearSaleOfAMovableAsset) {
+  // Sold in 2021 for 100000, 60000 still to receive at the start of the year, 20 % taxable.
+  GainRecord g;
+  g.tipo_bem = kMovable;
+  g.bembrasil = "S";
+  g.data_adq = d(1, 2, 2015);
+  g.data_ali = d(10, 8, 2021);
+  g.vendaant = "S";
+  g.ven_prazo = "S";
+  g.peq_valor = "N";
+  g.val_ante = 100'000;
+  g.val_dife = 60'000;
+  g.per_tri = 20;
+  g.cus_atual = 80'000;
+  std::vector<CostRow> rows;
+  FCALGAN(g, rows, kCx);
+  EXPECT_DOUBLE_EQ(g.val_ali, 100'000);
+  EXPECT_DOUBLE_EQ(g.ganhoan, 8'000);   // 20 % of the 40000 received before
+  EXPECT_DOUBLE_EQ(g.gan_triv, 20'000);
+  EXPECT_DOUBLE_EQ(g.val_imposv, 3'000);
+  EXPECT_DOUBLE_EQ(g.per_tri, 20);      // the percentage of the sale year stays
+  EXPECT_DOUBLE_EQ(g.imp_dife, 1'800);  // 20 % of 60000 at 15 %
+  EXPECT_EQ(g.val_naotri, 0);
+}
+
+TEST(GainExemptions, OneTestForEveryKind) {
+  struct Case {
+    int kind, participation;
+    const char* small, *only, *usu440;
+    double sale;
+    Exemption expected;
+  } cases[] = {
+      {kRealEstate, 0, "S", "N", "S", 35'000, Exemption::small_value},
+      {kRealEstate, 0, "S", "N", "S", 35'000.01, Exemption::none},  // a stale answer
+      {kRealEstate, 0, "N", "S", "N", 440'000, Exemption::only_property},
+      {kRealEstate, 0, "N", "S", "N", 440'000.01, Exemption::none},
+      {kRealEstate, 0, "N", "S", "S", 300'000, Exemption::none},  // another sale in 5 years
+      {kMovable, 0, "S", "", "", 35'000, Exemption::small_value},
+      {kMovable, 0, "N", "S", "N", 100'000, Exemption::none},  // only property is real estate
+      {kParticipation, 1, "S", "", "", 20'000, Exemption::small_value},
+      {kParticipation, 1, "S", "", "", 20'000.01, Exemption::none},
+      {kParticipation, 2, "S", "", "", 35'000, Exemption::small_value},
+      {kForeignCash, 0, "S", "", "", 100, Exemption::none},
+  };
+  for (const Case& c : cases) {
+    GainRecord g;
+    g.tipo_bem = c.kind;
+    g.tipopart = c.participation;
+    g.peq_valor = c.small;
+    g.unic_imov = c.only;
+    g.usu_440 = c.usu440;
+    g.val_ali = c.sale;
+    EXPECT_EQ(exemption_of(g), c.expected) << c.kind << " " << c.sale;
+  }
+}
+
 TEST(GainOtherKinds, SharesFromTheirLots) {
   GainRecord g;
   g.tipo_bem = kParticipation;

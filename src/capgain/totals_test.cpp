@@ -73,6 +73,9 @@ TEST(GainTotals, EveryKindReachesTheDeclarationLines) {
   EXPECT_CENTS(f.num("I13_45"), 19550 + 637.50);
 
   // A totalling again over unchanged gains gives the same figures.
+  SOMA_NTRIB();
+  SOMA_NTRIB();
+  EXPECT_CENTS(f.num("I13_48"), 10);
   recompute(Change::gains);
   EXPECT_CENTS(f.num("I13_48"), 10);
   EXPECT_CENTS(f.num("I13_46"), 2850 + 112.50 + 590);
