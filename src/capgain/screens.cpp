@@ -6,6 +6,7 @@
 #include "capgain/instalments.h"
 #include "capgain/totals.h"
 #include "dbf/table.h"
+#include "pages/pages.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/number.h"
@@ -144,7 +145,7 @@ bool recalculate_open_gain() {
   }
   GainRecord g;
   if (open_gain(g)) note_sale_dates(g);
-  static_cast<void>(recompute(Change::gains));
+  show_notices(recompute(Change::gains));
   return true;
 }
 
