@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "capgain/record.h"
+#include "capgain/screens.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"
@@ -163,10 +165,20 @@ bool cost_of_movement(CellEdit& e) {
   return true;
 }
 
-// The gain of the cost rows is computed by the capital-gain calculation, which this
-// version does not have yet: the value is kept and the user is told so.
-bool gain_calculation_not_built(CellEdit&) {
-  inform(box("Opção ainda não disponível nesta versão: cálculo do ganho de capital"));
+// The lot columns of participations and foreign cash: an invalid class or movement shows
+// the choices (the value is kept); a valid one names the row's lot.
+bool gain_lot(CellEdit& e) {
+  const int kind = gain_kind();
+  if (kind != capgain::kParticipation && kind != capgain::kForeignCash) return true;
+  std::string lot;
+  capgain::VER_GAN(int(e.number()), e.column(), kind, int_value("TIPOPART"), &lot);
+  if (!lot.empty() && !e.write("LOTE", Value(PADR(lot, 17)))) return false;
+  return true;
+}
+
+// Every cost cell written computes the gain again from its rows.
+bool gain_of_the_rows(CellEdit&) {
+  capgain::recalculate_open_gain();
   return true;
 }
 
@@ -345,7 +357,8 @@ const CellRule kRules[] = {
      .list = 0,
      .column = 0,
      .on_entry = cost_of_movement,
-     .after_write = gain_calculation_not_built},
+     .on_confirm = gain_lot,
+     .after_write = gain_of_the_rows},
     // Rural properties (34), assets (35), debts (36), cash book (38), bank accounts (39).
     {.screen = 34, .list = 0, .column = 1, .on_confirm = activity_kind},
     {.screen = 34, .list = 0, .column = 2, .on_confirm = owner_share},

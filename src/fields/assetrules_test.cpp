@@ -246,14 +246,45 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
     EXPECT_EQ(t.get("TIPO_ACAO").as_number(), l.kind);
     EXPECT_EQ(last_box(), l.message);
   }
-  // A value typed into a cost row is kept; the gain itself is not computed in this version.
+  // A value typed into a cost row is kept; without the gain's record there is no gain
+  // to compute, and the user is told.
   clear_box();
   ASSERT_TRUE(t.put("TIPO_OPER", Value(2)));
   device.type("150\r\r");
   TestCell cost(10, 6, "CUST_UNI", copy_area(8), "999999.99");
   DOGET(cost, false);
   EXPECT_EQ(t.get("CUST_UNI").as_number(), 150);
-  EXPECT_EQ(last_box(), "Opção ainda não disponível nesta versão: cálculo do ganho de capital");
+  EXPECT_EQ(last_box(), "Ganho de Capital não existente");
+}
+
+TEST_F(AssetRules, TypedCostComputesTheGainOfItsRows) {
+  dbf::Table& gains = copy_of(7);
+  ASSERT_TRUE(gains.append_blank());
+  ASSERT_TRUE(gains.put("BEM_NRO", Value(1)));
+  ASSERT_TRUE(gains.put("TIPO_BEM", Value(5)));
+  ASSERT_TRUE(gains.put("PARCOMPRA", Value("S")));
+  ASSERT_TRUE(gains.put("VAL_ALI", Value(9000)));
+  put_value(var::TIPO_BEM, Value(5));
+  put_value("BEM_NRO", Value(1));
+  dbf::Table& t = copy_of(8);
+  ASSERT_TRUE(t.put("BEM_NRO", Value(1)));
+  ASSERT_TRUE(t.put("TIPO_OPER", Value(1)));
+  ASSERT_TRUE(t.put("MOV_ACAO", Value(2000)));
+  clear_box();
+  device.type("11000\r");
+  TestCell cost(10, 6, "VALOR_CUST", copy_area(8), "99999999.99");
+  DOGET(cost, false);
+  EXPECT_EQ(t.get("VALOR_CUST").as_number(), 11000);
+  // The lot's running figures and the gain's cost follow at once.
+  EXPECT_EQ(t.get("SALDO_ACAO").as_number(), 2000);
+  EXPECT_EQ(t.get("CM_PONDER").as_number(), 5.5);
+  EXPECT_EQ(last_box(), "");
+  // An invalid movement shows the choices and names no lot.
+  clear_box();
+  device.type("7\r\r");
+  TestCell movement(10, 3, "TIPO_OPER", copy_area(8), "9");
+  DOGET(movement, false);
+  EXPECT_EQ(last_box().rfind("Digite 1 para Saldo anterior", 0), 0u);
 }
 
 TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "capgain/screens.h"
 #include "grid/rows.h"
 
 namespace kv::grid {
@@ -685,10 +686,9 @@ GridScreen instalment_receipts(const GridContext& cx) {
   s.matrix = "REC_GANHO";
   s.stored_picture = "@Ez 999,999,999.99";
   s.matrix_calculator = true;
-  // The day check, the month's brokerage and the gain of the month belong to the
-  // capital-gain calculation, not built yet.
-  s.typed_notice = "Opção ainda não disponível nesta versão: cálculo do ganho de capital "
-                   "das parcelas";
+  // The day check, the month's brokerage, reinvestment and tax paid, and the gain of the
+  // month.
+  s.typed_cell = capgain::receipt_cell;
   s.array = true;
   s.frozen = 3;
   const double rc = cx.brokerage - cx.brokerage_used;

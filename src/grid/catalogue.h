@@ -279,6 +279,9 @@ struct GridScreen {
   bool matrix_calculator = false;
   // Shown after a value is typed ("" for nothing).
   std::string typed_notice;
+  // What follows a typed cell (after its column's total): the rule checks the cell and
+  // fills the cells that depend on it; false puts the cell back as it was.
+  bool (*typed_cell)(const ArrayRef& matrix, int row, int column) = nullptr;
 
   // ---- clicks on the page around the grid
   // A click on row `rural_spot_row`, columns `rural_spot_first`-`rural_spot_last`, switches

@@ -174,8 +174,13 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
       typed = Value(CONF_CARNE(matrix, row, column, typed.as_number()));
     // The matrices keep their values formatted: the monthly ones as "@Ez 9999,999.99",
     // the statement, the instalments and the rural months with their wider pictures.
+    const Value before = cell(matrix, row, column);
     cell(matrix, row, column) = Value(TRANSFORM(typed, screen.stored_picture));
     matrix_edited(matrix, screen, column);
+    if (screen.typed_cell && !screen.typed_cell(matrix, row, column)) {
+      cell(matrix, row, column) = before;
+      matrix_edited(matrix, screen, column);
+    }
     // A typed carnê-leão month is kept in the person's row at once (a refusal has been
     // shown, and the cell keeps what was typed for the next try).
     if (screen.rows_behind == grid::RowsBehind::carne_leao && open_declaration())

@@ -174,3 +174,32 @@ TEST_F(ArrayGridTest, StatementLinesFollowEachTypedMonth) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// A screen's rule after a typed cell: what it refuses goes back to what the cell held,
+// what it accepts can fill the cells that depend on it.
+bool doubled_into_next_column(const ArrayRef& m, int row, int column) {
+  auto& cells = *(*m)[std::size_t(row - 1)].as_array();
+  if (ALLTRIM(cells[std::size_t(column - 1)].as_text()) == "7,00") return false;
+  cells[std::size_t(column)] = Value("dependent");
+  return true;
+}
+
+TEST_F(ArrayGridTest, TypedCellRuleRefusesOrFillsDependentCells) {
+  ArrayRef m = monthly_matrix();
+  screen.typed_cell = doubled_into_next_column;
+  device.type("5");
+  device.keys({K_ENTER, K_DOWN});
+  device.type("7");
+  device.keys({K_ENTER, K_ESC});
+  MBROWSE(m, screen);
+  EXPECT_EQ(cell(m, 1, 2), "       5,00");
+  EXPECT_EQ(cell(m, 1, 3), "dependent");
+  EXPECT_EQ(cell(m, 2, 2), std::string(11, ' '));  // refused: as it was
+  EXPECT_EQ(cell(m, 2, 3), std::string(11, ' '));
+}
+
+}  // namespace
+}  // namespace kv

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capgain/totals.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
@@ -881,11 +882,16 @@ const RecomputeStep kSteps[] = {
     // the payments by kind, from zero
     {Change::payments | Change::dependants, Change::tax,
      [](Recomputed&) { payments_from_zero(); }},
-    // the exempt capital gains
-    {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { exempt_gains(); }},
     // the variable-income totals: gains and losses, the losses offset (exempt), the net
     // gains (exclusive), the tax paid and withheld
     {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { CALC_GRV(); }},
+    // the capital gains' totals (after the variable income, whose withheld tax they add
+    // to), then the exempt capital gains
+    {Change::gains, Change::exempt | Change::tax,
+     [](Recomputed&) {
+       capgain::gain_totals();
+       exempt_gains();
+     }},
     // asset and debt totals and the patrimonial variation
     {Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
     // the living expenses of the year

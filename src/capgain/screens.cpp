@@ -1,0 +1,244 @@
+// The capital-gain calculation on its grid screens (see screens.h).
+#include "capgain/screens.h"
+
+#include <string>
+
+#include "capgain/instalments.h"
+#include "capgain/totals.h"
+#include "dbf/table.h"
+#include "pages/pages.h"
+#include "rt/money.h"
+#include "rt/named.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/text.h"
+#include "tax/calc.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
+#include "workspace/declaration.h"
+
+namespace kv::capgain {
+namespace {
+
+constexpr std::string_view kAmount = "@Ez 999,999,999.99";
+constexpr std::string_view kRate = "@EZ 9999.9999";
+
+void show(const Warnings& w, int type = AV_INFO) {
+  for (const std::string& line : w) AVISOSN(cp1252(line), type);
+}
+
+dbf::Table* gains_copy() {
+  const Declaration* d = open_declaration();
+  return d ? d->copy(7) : nullptr;
+}
+
+// The gain open on the form, as its record stands in the working copy.
+bool open_gain(GainRecord& g) {
+  dbf::Table* t = gains_copy();
+  if (!t) return false;
+  const std::int64_t at = t->recno();
+  const bool found = find_gain(*t, int_value("BEM_NRO"), g);
+  t->go_to(at);
+  return found;
+}
+
+Value& cell(const ArrayRef& matrix, int row, int column) {
+  return (*(*matrix)[std::size_t(row - 1)].as_array())[std::size_t(column - 1)];
+}
+bool has_cell(const ArrayRef& matrix, int row, int column) {
+  return matrix && row >= 1 && row <= int(matrix->size()) &&
+         (*matrix)[std::size_t(row - 1)].is_array() &&
+         column >= 1 && column <= int((*matrix)[std::size_t(row - 1)].as_array()->size());
+}
+
+InstalmentMatrix numbers_of(const ArrayRef& matrix) {
+  InstalmentMatrix m;
+  for (int r = 1; r <= 13; ++r)
+    for (int c = 1; c <= 9; ++c)
+      if (c != 3 && has_cell(matrix, r, c)) m.at(r, c) = CAR_TO_VAL(cell(matrix, r, c));
+  return m;
+}
+
+void texts_of(const InstalmentMatrix& m, const InstalmentLayout& l, const ArrayRef& matrix) {
+  for (int r = 1; r <= 13; ++r)
+    for (int c = 1; c <= 9; ++c) {
+      if (c == 3 || !has_cell(matrix, r, c)) continue;
+      if (c == 4)
+        cell(matrix, r, c) = Value(r == 13 ? std::string("  ") : TRANSFORM(Value(m.at(r, c)), "@z 99"));
+      else if (c == l.rate)
+        cell(matrix, r, c) = Value(r == 13 ? std::string() : TRANSFORM(Value(m.at(r, c)), kRate));
+      else if (c <= l.columns)
+        cell(matrix, r, c) = Value(TRANSFORM(Value(m.at(r, c)), kAmount));
+    }
+}
+
+// The small window of a receipt: the brokerage, the reinvestment and the tax paid.
+bool receipt_window(const ReceiptWindow& win, double received, double& brokerage,
+                    double& reinvestment, double& tax_paid) {
+  term::Terminal& t = toolkit_terminal();
+  const term::Rect frame{8, 20, 15, 70};
+  const term::Saved under = t.save(frame);
+  t.box(frame, BOX_SINGLE, -1);
+  t.scroll({9, 21, 14, 69});
+  t.write(9, 22, cp850("Valor da parcela"));
+  t.write(9, 50, TRANSFORM(Value(received), kAmount));
+  Value vb(brokerage), vr(reinvestment), vt(tax_paid);
+  auto access = [](Value& v) {
+    return GetAccess{[&v] { return v; }, [&v](const Value& n) { v = n; }};
+  };
+  GetList gets;
+  int row = 11;
+  if (win.ask_brokerage) {
+    t.write(row, 22, cp850("Corretagem"));
+    gets.push_back(Get(row++, 50, "NCORRETAG", access(vb), kAmount));
+    gets.back().valid = [&win](Get& g) {
+      const std::string why = CONF_LIM(win, CAR_TO_VAL(g.edited_value()), 1);
+      if (why.empty()) return true;
+      AVISOSN(cp1252(why), AV_ERROR);
+      return false;
+    };
+  }
+  if (win.ask_reinvestment) {
+    t.write(row, 22, cp850("Aplicado em outro imóvel"));
+    gets.push_back(Get(row++, 50, "NAPLICADO", access(vr), kAmount));
+    gets.back().valid = [&win](Get& g) {
+      if (CAR_TO_VAL(g.edited_value()) > win.largest_reinvestment + 0.001)
+        AVISOSN(cp1252("O valor máximo para aplicar em outro imóvel é R$ " +
+                       ALLTRIM(STR(win.largest_reinvestment, 15, 2))),
+                AV_INFO);
+      return true;
+    };
+  }
+  t.write(row, 22, cp850("Imposto pago"));
+  gets.push_back(Get(row, 50, "NIMPPAGO", access(vt), kAmount));
+  gets.back().valid = [&win](Get& g) {
+    const std::string why = CONF_LIM(win, CAR_TO_VAL(g.edited_value()), 3);
+    if (!why.empty()) AVISOSN(cp1252(why), AV_INFO);
+    return true;
+  };
+  READMODAL(gets);
+  const bool confirmed = LASTKEY() != K_ESC;
+  t.restore(under);
+  if (!confirmed) return false;
+  brokerage = CAR_TO_VAL(vb);
+  reinvestment = CAR_TO_VAL(vr);
+  tax_paid = CAR_TO_VAL(vt);
+  return true;
+}
+
+}  // namespace
+
+bool recalculate_open_gain() {
+  Warnings w;
+  std::string refused;
+  const int number = int_value("BEM_NRO");
+  const bool ok = recompute_gain(number, w, refused);
+  show(w);
+  if (!ok) {
+    AVISOSN(cp1252(refused), AV_ERROR);
+    return false;
+  }
+  GainRecord g;
+  if (open_gain(g)) note_sale_dates(g);
+  show_notices(recompute(Change::gains));
+  return true;
+}
+
+bool VER_GAN(int value, int column, int kind, int participation, std::string* lot) {
+  auto name = [&](const char* text) {
+    if (lot) *lot = text;
+  };
+  if (kind == kParticipation && column == 3) {
+    if (participation == 1) {
+      if (value == 1 || value == 2) {
+        name(value == 1 ? "Acao P.Nominativa" : "Acao O.Nominativa");
+        return true;
+      }
+      inform(MessageText({"Escolha", "1=Acao P.Nominativa", "2=Acao O.Nominativa"}),
+             cp1252("Tipo das Ações"));
+      return true;
+    }
+    if (value == 3) {
+      name("Quotas           ");
+      return true;
+    }
+    inform(MessageText({"Escolha", "3=Quotas           "}),
+           participation == 3 ? "Tipo do Fundo" : "Tipo das Quotas");
+    return true;
+  }
+  const bool movement = (kind == kParticipation && column == 4) || (kind == kForeignCash && column == 3);
+  if (!movement) return true;
+  if (value >= 1 && value <= 3) {
+    if (kind == kForeignCash) name(value == 1 ? "Saldo" : value == 2 ? "Compra" : "Venda");
+    return true;
+  }
+  if (kind == kForeignCash)
+    inform(MessageText({"Digite 1 para Saldo anterior ", "Digite 2 para Compras        ",
+                        "Digite 3 para Venda          "}),
+           "Movimento da moeda");
+  else
+    inform(MessageText({"Digite 1 para Saldo anterior       ",
+                        cp1252("Digite 2 para Aquisição/Bonificação"),
+                        "Digite 3 para Venda                "}),
+           cp1252(std::string("Movimento ") + (participation == 1 ? "das ações" : "das quotas")));
+  return true;
+}
+
+bool receipt_cell(const ArrayRef& matrix, int row, int column) {
+  if (row < 1 || row > 12 || !matrix) return false;
+  GainRecord g;
+  if (!open_gain(g)) {
+    AVISOSN(cp1252("Ganho de Capital não existente"), AV_ERROR);
+    return true;
+  }
+  const GainContext cx = declaration_context();
+  const InstalmentLayout l = layout_of(g);
+  InstalmentMatrix m = numbers_of(matrix);
+  if (column == 4 && !CONF_DIA(int(m.at(row, 4)), row)) {
+    AVISOSN(cp1252(kWrongDay), AV_ERROR);
+    return false;
+  }
+  Warnings w;
+  if (column == l.received && m.at(row, l.received) != 0) {
+    const ReceiptWindow win = PEGA_VALOR(g, m, row, cx, &w);
+    show(w);
+    w.clear();
+    if (win.stop) {
+      AVISOSN(cp1252(win.reason), AV_ERROR);
+    } else {
+      double brokerage = win.brokerage, reinvestment = win.reinvestment, paid = win.tax_paid;
+      if (receipt_window(win, m.at(row, l.received), brokerage, reinvestment, paid))
+        take_receipt(g, m, row, brokerage, reinvestment, paid);
+    }
+  }
+  FX_GANHO(g, m, row, cx, &w);
+  show(w, AV_ERROR);
+  texts_of(m, l, matrix);
+  return true;
+}
+
+void fill_receipts(const ArrayRef& matrix) {
+  GainRecord g;
+  if (!matrix || !open_gain(g)) return;
+  texts_of(open_matrix(g, declaration_context()), layout_of(g), matrix);
+}
+
+void read_receipts(const ArrayRef& matrix) {
+  GainRecord g;
+  dbf::Table* t = gains_copy();
+  if (!matrix || !t || !open_gain(g)) return;
+  Warnings errors;
+  read_back(numbers_of(matrix), g, declaration_context(), &errors);
+  show(errors, AV_ERROR);
+  const std::int64_t at = t->recno();
+  t->go_to(g.recno);
+  if (const std::string why = write_gain(*t, g); !why.empty()) AVISOSN(cp1252(why), AV_ERROR);
+  t->go_to(at);
+}
+
+}  // namespace kv::capgain
