@@ -41,7 +41,7 @@ void write(int row, int col, std::string_view utf8) {
 }
 
 void labels(int kind) {
-  write(1, 50, "Período apuração");
+  write(1, 47, "Período apuração");
   if (kind == quota) {
     write(3, 2, "Quota inicial .....");
     write(4, 2, "Quota final .......");
