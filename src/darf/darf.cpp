@@ -168,6 +168,8 @@ bool kind_built(int kind) {
 
 Job& job() { return RT().state<Job>(); }
 
+Date quota_due_date(int n) { return quota_date(n); }
+
 int base_year() {
   const int year = static_cast<int>(tax::num(var::NANOANTER));
   return year > 1900 ? year : yearconst::kDeadlineYear - 1;

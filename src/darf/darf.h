@@ -117,6 +117,10 @@ std::vector<Slip> FAZ_DARF(Job& j, int copies, int sheet_kind, Told& told);
 // cannot be locked or written.
 bool save_due_dates(const std::array<Date, 8>& dates, double dollar, Told& told);
 
+// The due date of quota n of the office (ADATVENC; the exercise year's defaults when the
+// program has none).
+Date quota_due_date(int n);
+
 // The payment date a DARF proposes: the last business day of the current month.
 Date proposed_payment(Date today);
 // The base year of the open declaration (NANOANTER).

@@ -231,5 +231,31 @@ TEST_F(DarfTest, SeveralMonthsStartAtTheFirstWithTaxAndSkipPaidOnes) {
             "Darf CLeao - 31-03-2023 - JOSE SAURO");
 }
 
+// Kind 10: the office's quota dates and dollar rate, all written or none.
+TEST_F(DarfTest, OfficeDueDatesAndDollarRate) {
+  std::array<Date, 8> dates;
+  for (int i = 0; i < 8; ++i) dates[std::size_t(i)] = make_date(2024, 5 + i, 28);
+  Told told;
+  dates[2] = Date{};
+  EXPECT_FALSE(save_due_dates(dates, 4.95, told));
+  EXPECT_EQ(lines(told), "Data de vencimento da 3ª quota inválida.|");
+  dates[2] = make_date(2024, 7, 29);
+  told.clear();
+  EXPECT_FALSE(save_due_dates(dates, 0, told));
+  EXPECT_EQ(lines(told), "Cotação do dólar inválida.|");
+  told.clear();
+  ASSERT_TRUE(save_due_dates(dates, 4.9512, told)) << lines(told);
+  areas.close_all();
+  dbf::Error error;
+  auto office = dbf::Table::open((program / "DEFINE.DBF").string(), dbf::Mode::shared, error);
+  ASSERT_TRUE(office) << error.message;
+  office->go_top();
+  EXPECT_EQ(DTOC(office->get("VCTO3").as_date()), "29/07/2024");
+  EXPECT_EQ(DTOC(office->get("VCTO8").as_date()), "28/12/2024");
+  EXPECT_DOUBLE_EQ(office->get("VAL_DOLAR").as_number(), 4.9512);
+  // The DARF of the third quota falls due on the new date.
+  EXPECT_EQ(DTOC(quota_due_date(3)), "29/07/2024");
+}
+
 }  // namespace
 }  // namespace kv::darf
