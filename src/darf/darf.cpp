@@ -15,6 +15,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "tax/values.h"
+#include "tax/varincome.h"
 #include "workspace/declaration.h"
 #include "workspace/yearconst.h"
 
@@ -127,6 +128,40 @@ bool donations(Job& j, Ask mode, Told& told) {
   return true;
 }
 
+// Kinds 4 and 5: month n of the person's computed statement, the stock market's (base
+// line 16, to pay 27, paid 28) or the funds' (base 3, to pay 9, paid 10).
+bool variable_income(Job& j, int n, Ask mode, Told& told) {
+  const bool asked = mode == Ask::screen;
+  const std::string person = j.holder ? std::string() : j.dependant_cpf;
+  bool any = false;
+  tax::each_row(7, [&](const tax::CopyRow& row) {
+    if (row.num("TIPO_BEM") != 4) return;
+    const std::string cpf = digits(row.txt("CPF_DEPE"));
+    if (j.holder ? (cpf.empty() || cpf == digits(tax::txt("CPF"))) : cpf == digits(person))
+      any = true;
+  });
+  if (!any) {
+    if (asked) told.push_back(error({"Esse contribuinte não tem Ganho em Renda Variável"}));
+    return false;
+  }
+  const bool funds = j.kind == fund;
+  tax::Statement st = tax::stored_statement(funds ? tax::kFunds : tax::kOrdinary, person);
+  tax::compute_statement(st);
+  n = std::clamp(n, 1, 12);
+  j.income = st.at(funds ? 3 : 16, n);
+  j.tax_due = st.at(funds ? 9 : 27, n);
+  j.tax_paid = st.at(funds ? 10 : 28, n);
+  j.due = due::ULT_DIA(n, base_year(), 2);
+  j.period = due::MES_ANTER(n, base_year());
+  j.principal = j.to_pay = max0(cut(j.tax_due - j.tax_paid));
+  if (j.principal > 0) return true;
+  if (asked)
+    told.push_back(error({j.tax_due > 0 && j.tax_paid > 0
+                              ? "O Ganho em Renda Variável desse mês já está lançado como pago."
+                              : "Não há Ganho em Renda Variável a pagar nesse mês."}));
+  return false;
+}
+
 }  // namespace
 
 std::string revenue_code(int kind) {
@@ -162,7 +197,8 @@ std::string kind_title(int kind) {
 }
 
 bool kind_built(int kind) {
-  return kind == quota || kind == carne_leao || kind == filing_fine || kind == eca ||
+  return kind == quota || kind == carne_leao || kind == variable || kind == fund ||
+         kind == filing_fine || kind == eca ||
          kind == elderly || kind == free_form || kind == due_dates;
 }
 
@@ -195,6 +231,8 @@ bool BUS_IMPO(Job& j, int n, Ask mode, Told& told) {
       break;
     }
     case carne_leao: found = carne_leao_month(j, n, mode, told); break;
+    case variable:
+    case fund: found = variable_income(j, n, mode, told); break;
     case filing_fine: {
       j.due = quota_date(1);
       j.period = make_date(base_year(), 12, 31);

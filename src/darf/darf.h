@@ -36,8 +36,8 @@ enum Kind : int {
 std::string revenue_code(int kind);
 // The menu text of a kind (Windows-1252 like every menu text).
 std::string kind_title(int kind);
-// Whether the kind's principal is computed in this version (kinds 3, 4, 5 and 8 read the
-// capital-gain and variable-income tables, which are not built here yet).
+// Whether the kind's principal is computed in this version (kinds 3 and 8 read the
+// capital-gain rows, which are not built here yet).
 bool kind_built(int kind);
 
 struct Donation {

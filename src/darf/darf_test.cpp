@@ -231,6 +231,29 @@ TEST_F(DarfTest, SeveralMonthsStartAtTheFirstWithTaxAndSkipPaidOnes) {
             "Darf CLeao - 31-03-2023 - JOSE SAURO");
 }
 
+// Kind 4: month n of the holder's computed stock-market statement; without any
+// variable-income line the taxpayer is told so.
+TEST_F(DarfTest, VariableIncomeMonth) {
+  Job j;
+  j.kind = variable;
+  j.payment = make_date(2023, 7, 31);
+  Told told;
+  EXPECT_FALSE(BUS_IMPO(j, 3, Ask::screen, told));
+  EXPECT_EQ(lines(told), "Esse contribuinte não tem Ganho em Renda Variável|");
+  // A result of 10,000.00 in March on the first market line: 15 % = 1,500.00 to pay.
+  row(7, {{"TIPO_BEM", Value(4)}, {"DAY_TRADE", Value("1")}, {"RVAR_NRO", Value(1)},
+          {"REC_MES03", Value(10000.0)}});
+  told.clear();
+  ASSERT_TRUE(BUS_IMPO(j, 3, Ask::screen, told)) << lines(told);
+  EXPECT_DOUBLE_EQ(j.income, 10000);
+  EXPECT_DOUBLE_EQ(j.principal, 1500);
+  EXPECT_EQ(j.code, "6015");
+  EXPECT_EQ(DTOC(j.due), "28/04/2023");
+  told.clear();
+  EXPECT_FALSE(BUS_IMPO(j, 4, Ask::screen, told));
+  EXPECT_EQ(lines(told), "Não há Ganho em Renda Variável a pagar nesse mês.|");
+}
+
 // Kind 10: the office's quota dates and dollar rate, all written or none.
 TEST_F(DarfTest, OfficeDueDatesAndDollarRate) {
   std::array<Date, 8> dates;

@@ -45,7 +45,7 @@ void labels(int kind) {
   if (kind == quota) {
     write(3, 2, "Quota inicial .....");
     write(4, 2, "Quota final .......");
-  } else if (kind == carne_leao) {
+  } else if (kind >= carne_leao && kind <= fund) {
     write(3, 2, "Mês inicial .......");
     write(4, 2, "Mês final .........");
   }
@@ -131,8 +131,8 @@ bool choose_person(Job& j) {
 
 // The range of quotas or months; false on Esc.
 bool ask_range(Job& j) {
-  if (j.kind != quota && j.kind != carne_leao) return true;
-  const bool months = j.kind == carne_leao;
+  const bool months = j.kind >= carne_leao && j.kind <= fund;
+  if (j.kind != quota && !months) return true;
   put_value("DARF_INI", Value(j.first));
   put_value("DARF_FIM", Value(j.last));
   GetList gets{Get::variable(kTop + 3, 22, "DARF_INI", months ? "@z 99" : "@z  9")};
@@ -319,7 +319,7 @@ void FAZ_O_DARF(int kind, int quantity) {
   }
   auto dialog = LDLGSHOW(kTop, 0, 20, 79, "Darfes");
   labels(kind);
-  if (kind == carne_leao && !choose_person(j)) {
+  if (kind >= carne_leao && kind <= fund && !choose_person(j)) {
     dialog->close();
     return;
   }
