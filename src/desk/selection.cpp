@@ -12,6 +12,7 @@
 #include "dbf/workspace.h"
 #include "fields/postings.h"
 #include "import/receipts.h"
+#include "darf/screen.h"
 #include "print/print.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -236,8 +237,20 @@ void release_own_hold() {
 }
 
 // The printout of the chosen taxpayer. A printout that did not happen has told the user
-// why; the choice stands either way, so the selection goes on as after a printout.
-void print_chosen() { static_cast<void>(print_taxpayer(chosen_cpf())); }
+// why; the choice stands either way, so the selection goes on as after a printout. The
+// "Darfes" report (5) loads the taxpayer's declaration for the DARF screens and frees him
+// afterwards.
+void print_chosen() {
+  constexpr int kDarfReport = 5;
+  if (int_value("QUEIMP") == kDarfReport) {
+    if (INIC_VAR(1, 1)) {
+      static_cast<void>(darf::PREP_DARF(true));
+      release_own_hold();
+    }
+    return;
+  }
+  static_cast<void>(print_taxpayer(chosen_cpf()));
+}
 
 // The declaration window over the whole screen until LSAI.
 void run_window(int first_menu) {

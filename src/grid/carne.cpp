@@ -122,6 +122,7 @@ int family_column_of(std::string_view kind) {
   if (kind == "F") return 1;
   if (kind == "E") return 2;
   if (kind == "L") return 3;
+  if (kind == "P") return 4;
   if (kind == "I") return 5;
   return 0;
 }
@@ -161,7 +162,7 @@ bool sum_rows_behind(const ArrayRef& matrix) {
     const int column = family_column_of(kind);
     if (column == 0 || (row.txt("I1_11") == "N") != dependant) return;
     if (dependant && digits(row.txt("I1_8")) != person) return;
-    if (cash_book && kind != "I") {
+    if (cash_book && kind != "I" && kind != "P") {
       const int month = MONTH(row.date("DT_LC"));
       if (month < 1 || month > 12) return;
       sums[column][month] += row.num("I1_4");
@@ -174,7 +175,34 @@ bool sum_rows_behind(const ArrayRef& matrix) {
       sums[column][13] += amount;
     }
   });
-  for (int c : {1, 2, 3, 5})
+  // The deductions of a month: social security, and for the holder the alimony paid
+  // (payment codes 30 to 34) and the dependants' deduction of a month whose income from
+  // individuals and from abroad reaches it.
+  double social = sums[4][13], alimony = 0, dependants = 0;
+  if (!dependant) {
+    const double deduction = dependants_deduction();
+    tax::each_row(6, [&](const tax::CopyRow& row) {
+      const int code = static_cast<int>(row.num("I6_3"));
+      if (code < 30 || code > 34) return;
+      for (int m = 1; m <= 12; ++m) {
+        const double amount = row.num(family_name("I6_4", m));
+        sums[4][m] += amount;
+        alimony += amount;
+      }
+    });
+    for (int m = 1; m <= 12; ++m)
+      if (deduction > 0 && sums[1][m] + sums[2][m] >= deduction) {
+        sums[4][m] += deduction;
+        dependants += deduction;
+      }
+    sums[4][13] += alimony + dependants;
+  }
+  put_value(dependant ? "CARNEDEPEN" : var::CARNEINSS, Value(ROUND(social, 2)));
+  if (!dependant) {
+    put_value("PENSAOM", Value(ROUND(alimony, 2)));
+    put_value("NTOTDEP", Value(ROUND(dependants, 2)));
+  }
+  for (int c : {1, 2, 3, 4, 5})
     for (int m = 1; m <= 13; ++m) {
       const double amount = ROUND(sums[c][m], 2);
       auto& cells = *(*matrix)[std::size_t(m - 1)].as_array();
@@ -182,6 +210,10 @@ bool sum_rows_behind(const ArrayRef& matrix) {
         cells[std::size_t(c)] =
             Value(amount == 0 ? std::string(11, ' ') : TRANSFORM(Value(amount), kMonth));
     }
+  // Each month taxed again from what its rows now hold (the corrected column after
+  // December).
+  put_value(var::REC_MENSAL, Value(matrix));
+  for (int m = 1; m <= 12; ++m) VE_LEAO(m, 1);
   const bool stored = store_person_months(matrix);
   if (open_declaration()) FDE_LEAO();
   return stored;

@@ -70,6 +70,31 @@ TEST_F(CarneRowsTest, PayersOfTheHolderReachHisRowTheGridAndLine03) {
   EXPECT_NEAR(num("I13_49"), 300, 0.001);
 }
 
+// The holder's deductions of a month: social security, alimony and the dependants'
+// deduction of a month whose income reaches it; each month is then taxed with them.
+TEST_F(CarneRowsTest, DeductionsOfTheMonthAndItsDueTax) {
+  dependant(21, "ANA");
+  put_value(var::SO_REC, Value(false));  // the larger of paid and due counts
+  income("F", false, 5, 3000);
+  income("P", false, 5, 200);
+  income("F", false, 6, 100);  // below the 189.59 of one dependant: no deduction
+  row(6, {{"I6_3", Value(30)}, {"I6_4", Value(100)}, {"I6_405", Value(100)}});
+  const ArrayRef grid = blank_grid();
+  ASSERT_TRUE(sum_rows_behind(grid));
+  EXPECT_EQ(cell(grid, 5, 5), "     489,59");
+  EXPECT_EQ(ALLTRIM(cell(grid, 6, 5)), "");
+  EXPECT_EQ(cell(grid, 13, 5), "     489,59");
+  // 3000 less the 528.00 discount (larger than the 489.59): 2472.00 at 7.5 %.
+  EXPECT_EQ(cell(grid, 5, 7), "      27,00");
+  EXPECT_DOUBLE_EQ(stored(false, "I2_405"), 489.59);
+  EXPECT_DOUBLE_EQ(stored(false, "I2_605"), 27);
+  EXPECT_NEAR(num("NTOTDEP"), 189.59, 0.001);
+  EXPECT_NEAR(num("PENSAOM"), 100, 0.001);
+  EXPECT_NEAR(num("CARNEINSS"), 200, 0.001);
+  // Nothing paid: the year's carnê-leão is the due tax.
+  EXPECT_NEAR(num("I13_29"), 27, 0.001);
+}
+
 TEST_F(CarneRowsTest, TheDependantsGridSumsOnlyHisRows) {
   put_value(var::I1_11, Value("N"));
   income("F", true, 3, 700);

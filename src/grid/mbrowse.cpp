@@ -13,6 +13,7 @@
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/varincome.h"
 #include "term/keys.h"
@@ -89,12 +90,21 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
 
 // What follows a changed cell: the statement's dependent lines are computed again (its
 // thirteenth line is a market, not a total); the other matrices total the column in
-// their thirteenth row.
-void matrix_edited(const ArrayRef& matrix, const grid::GridScreen& screen, int column) {
-  if (screen.statement_cells)
+// their thirteenth row. A carnê-leão month is taxed again at once: its due tax (from the
+// tax typed, in the inverse mode), the year's due total and the corrected column.
+void matrix_edited(const ArrayRef& matrix, const grid::GridScreen& screen, int row, int column) {
+  if (screen.statement_cells) {
     tax::SOMA_RENVAR();
-  else
+  } else if (screen.rows_behind == grid::RowsBehind::carne_leao && screen.matrix == var::REC_MENSAL) {
+    FX_RT(screen.matrix, row, column);
+    if (row >= 1 && row <= 12) {
+      const bool inverse = int_value(var::CAL_AUTO, 1) == 4 && column > 3;
+      VE_LEAO(row, 1, inverse);
+      if (row != 12) CORR_DARF();
+    }
+  } else {
     total_matrix_column(matrix, column);
+  }
 }
 
 }  // namespace
@@ -176,10 +186,10 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
     // the statement, the instalments and the rural months with their wider pictures.
     const Value before = cell(matrix, row, column);
     cell(matrix, row, column) = Value(TRANSFORM(typed, screen.stored_picture));
-    matrix_edited(matrix, screen, column);
+    matrix_edited(matrix, screen, row, column);
     if (screen.typed_cell && !screen.typed_cell(matrix, row, column)) {
       cell(matrix, row, column) = before;
-      matrix_edited(matrix, screen, column);
+      matrix_edited(matrix, screen, row, column);
     }
     // A typed carnê-leão month is kept in the person's row at once (a refusal has been
     // shown, and the cell keeps what was typed for the next try).
@@ -337,7 +347,7 @@ class MatrixGrid {
     if (!screen_.matrix_calculator || !current_cell_open() || !CALCULADORA()) return;
     cell(matrix_, source_.row(), grid_.col()) =
         Value(TRANSFORM(named_value(var::RESULT), kMonthPicture));
-    matrix_edited(matrix_, screen_, grid_.col());
+    matrix_edited(matrix_, screen_, source_.row(), grid_.col());
     grid_.refresh_all();
   }
 

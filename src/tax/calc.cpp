@@ -4,6 +4,7 @@
 #include "tax/calc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <optional>
 #include <span>
@@ -11,13 +12,17 @@
 #include <vector>
 
 #include "capgain/totals.h"
+#include "rt/money.h"
+#include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
+#include "tax/due.h"
 #include "tax/rural.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
@@ -811,6 +816,153 @@ void CALC_LEAOTOTAL() {
   const CarneLeao c = carne_leao_months();
   put(var::I13_29, cents(c.tax[0]));
   put(var::I13_30, cents(c.tax[1]));
+}
+
+// ---- one month of the carnê-leão
+
+namespace {
+
+constexpr std::string_view kMonthCell = "@Ez 9999,999.99";
+constexpr double kMonthlyDiscount = 528;  // the simplified monthly discount, from May
+
+// A cell of a month matrix (row, column from 1) read as a number: its text is in the
+// matrix's Brazilian notation.
+double cell_of(const ArrayRef& m, int row, int column) {
+  if (!m || m->size() < std::size_t(row)) return 0;
+  const Value& r = (*m)[std::size_t(row - 1)];
+  const ArrayRef cells = r.is_array() ? r.as_array() : ArrayRef();
+  if (!cells || cells->size() < std::size_t(column)) return 0;
+  const Value& v = (*cells)[std::size_t(column - 1)];
+  return v.is_number() ? v.as_number() : CAR_TO_VAL(v);
+}
+
+void set_cell(const ArrayRef& m, int row, int column, double amount) {
+  if (!m || m->size() < std::size_t(row)) return;
+  Value& r = (*m)[std::size_t(row - 1)];
+  if (!r.is_array() || r.as_array()->size() < std::size_t(column)) return;
+  (*r.as_array())[std::size_t(column - 1)] = Value(TRANSFORM(Value(amount), kMonthCell));
+}
+
+void total_column(const ArrayRef& m, int column) {
+  double sum = 0;
+  for (int r = 1; r <= 12; ++r) sum += cell_of(m, r, column);
+  set_cell(m, 13, column, cents(sum));
+}
+
+bool is_month_matrix(const ArrayRef& m) { return m && m->size() >= 13; }
+
+}  // namespace
+
+namespace tax {
+
+double leao_month_tax(int month, double individuals, double abroad, double book,
+                      double deductions) {
+  month = std::clamp(month, 1, 12);
+  double base = individuals + abroad - book;
+  if (pair_element(month) == 2) {
+    // The monthly table of these months subtracts the discount itself: what is handed to
+    // it keeps the discount in, and takes out only the deductions above it.
+    base = max0(base - std::max(deductions, kMonthlyDiscount)) + kMonthlyDiscount;
+  } else {
+    base = max0(base - deductions);
+  }
+  return CALC_IMPOS(12, base, {}, month);
+}
+
+double leao_income_for_tax(int month, double target, double abroad, double book,
+                           double deductions) {
+  month = std::clamp(month, 1, 12);
+  using namespace yearconst;
+  const std::span<const double> bands[] = {NDEDUME4, NDEDUME3, NDEDUME2, NDEDUME1};
+  const double rates[] = {0.275, 0.225, 0.15, 0.075};
+  const bool discounted = pair_element(month) == 2;
+  const double taken = discounted ? std::max(deductions, kMonthlyDiscount) : deductions;
+  const double whole = std::round(target);
+  double income = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double base = (target + monthly(bands[i], month)) / rates[i];
+    income = max0(cents(base - abroad + book + taken));
+    if (i == 3) break;
+    if (std::round(leao_month_tax(month, income, abroad, book, deductions)) == whole) break;
+  }
+  return income;
+}
+
+}  // namespace tax
+
+bool VE_LEAO(int month, int mode, bool inverse) {
+  const ArrayRef m = array_value(var::REC_MENSAL);
+  if (!is_month_matrix(m) || month < 1 || month > 12) return true;
+  const int row = month;
+  if (inverse) {
+    const double income = tax::leao_income_for_tax(month, cell_of(m, row, 6), cell_of(m, row, 3),
+                                                   cell_of(m, row, 4), cell_of(m, row, 5));
+    set_cell(m, row, 2, income);
+    FX_RT(var::REC_MENSAL, row, 2);
+  }
+  const double due = tax::leao_month_tax(month, cell_of(m, row, 2), cell_of(m, row, 3),
+                                         cell_of(m, row, 4), cell_of(m, row, 5));
+  put("LEAO_DEV", due);
+  set_cell(m, row, 7, due);
+  if (mode == 1) total_column(m, 7);
+  if (month == 12) CORR_DARF();
+  return true;
+}
+
+bool FX_RT(std::string_view matrix_name, int row, int column) {
+  (void)row;
+  if (UPPER(matrix_name) == "REND_RURAL") return true;  // the rural result totals its months
+  const ArrayRef m = array_value(matrix_name);
+  if (!is_month_matrix(m)) return true;
+  if (matrix_name == "CALC_MENS" && (column == 2 || column == 3)) {
+    for (int r = 1; r <= 12; ++r) {
+      const double rate = yearconst::TAB_DOLAR[std::size_t(r - 1)];
+      if (column == 2)
+        set_cell(m, r, 3, TRUNCATE(DIV(cell_of(m, r, 2), rate), 2));
+      else
+        set_cell(m, r, 2, TRUNCATE(cell_of(m, r, 3) * rate, 2));
+    }
+    total_column(m, 2);
+    total_column(m, 3);
+    put("QCR", cell_of(m, 13, 2));
+    put("QUF", cell_of(m, 13, 3));
+    return true;
+  }
+  total_column(m, column);
+  put_flag(var::LEAO_CAL, false);
+  return true;
+}
+
+void CORR_DARF(Told& told) {
+  const ArrayRef m = array_value(var::REC_MENSAL);
+  if (!is_month_matrix(m)) return;
+  std::array<double, 12> due{}, paid{};
+  for (int r = 1; r <= 12; ++r) {
+    due[std::size_t(r - 1)] = cell_of(m, r, 7);
+    paid[std::size_t(r - 1)] = cell_of(m, r, 6);
+  }
+  int base_year = static_cast<int>(num(var::NANOANTER));
+  if (base_year <= 0) base_year = yearconst::kDeadlineYear - 1;
+  Date payment = date("DF_PAGTO");
+  if (payment.empty()) payment = proposed_payment_date(DATE());
+  bool short_paid = false;
+  for (int i = 0; i < 12; ++i) short_paid = short_paid || due[std::size_t(i)] > paid[std::size_t(i)];
+  std::vector<tax::SelicMonth> selic;
+  if (short_paid) {
+    tax::SelicTable table = tax::read_selic_table();
+    if (!table.problem.empty())
+      told.push_back({.lines = {"A tabela da Selic não pode ser usada: " + table.problem,
+                                "Os juros do Carnê Leão corrigido não foram calculados."},
+                      .error = true});
+    selic = std::move(table.months);
+  }
+  const auto column = due::corrected_months(due, paid, base_year, payment, selic, DATE());
+  for (int r = 1; r <= 13; ++r) set_cell(m, r, 8, column[std::size_t(r - 1)]);
+}
+
+void CORR_DARF() {
+  Told ignored;
+  CORR_DARF(ignored);
 }
 
 // ---- the chain and the recomputation

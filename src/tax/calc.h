@@ -98,6 +98,39 @@ bool FDE_LEAO();
 // The carnê-leão paid (I13_29, I13_30) from the months of table 12.
 void CALC_LEAOTOTAL();
 
+// ---- one month of the carnê-leão (the month matrix REC_MENSAL: rows 1-12 the months, 13
+// the year; column 2 income from individuals, 3 from abroad, 4 cash book, 5 deductions,
+// 6 paid, 7 due, 8 the unpaid difference with fine and interest)
+
+namespace tax {
+// The monthly tax of a month's figures. From May the simplified monthly discount (528.00)
+// stands in for the deductions when it is larger: it replaces them, it is not taken on
+// top of them. A negative base is taxed 0.
+double leao_month_tax(int month, double individuals, double abroad, double book,
+                      double deductions);
+// The income from individuals whose tax, by leao_month_tax with the other figures, is
+// `target` (compared in whole reais): the brackets are tried from the top, the 7.5 % one
+// in any case. Never below 0.
+double leao_income_for_tax(int month, double target, double abroad, double book,
+                           double deductions);
+}  // namespace tax
+
+// VE_LEAO(month, mode): the tax due of one month of REC_MENSAL into column 7 (and, when
+// `inverse` is set, the income of column 2 from the tax typed in column 6 first); mode 1
+// also totals column 7. Leaves the month's tax in LEAO_DEV. After month 12 the corrected
+// column is filled (CORR_DARF).
+bool VE_LEAO(int month, int mode = 0, bool inverse = false);
+// FX_RT(matrixName, row, column): totals a column of a 13-row month matrix into row 13.
+// "CALC_MENS" (upper case only) converts reais (column 2) and dollars (column 3) with the
+// month's dollar rate and totals both (QCR, QUF); any other matrix totals the column and
+// clears LEAO_CAL. The rural months are the rural result's and are left to it.
+bool FX_RT(std::string_view matrix_name, int row, int column);
+// CORR_DARF: column 8 of REC_MENSAL, each month's unpaid difference (due minus paid)
+// with the fine and interest of a payment on DF_PAGTO; row 13 the sum. What the interest
+// look-up had to tell is added to told.
+void CORR_DARF(Told& told);
+void CORR_DARF();
+
 // ---- the recomputation
 
 // What an edit changed. recompute runs, in the one order of its steps, each step that

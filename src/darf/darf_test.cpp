@@ -1,0 +1,284 @@
+// Tests of the DARF computation: the carnê-leão DARF of a month from the person's months
+// (messages for a month with nothing to pay or already paid), the grid's corrected
+// column and the DARF of the same month and payment date agreeing to the cent, the
+// quota's interest and its non-existent quota, the late-filing fine as the principal,
+// the donations, the field checks and the issuing of several months.
+#include "darf/darf.h"
+
+#include <gtest/gtest.h>
+
+#include "rt/named.h"
+#include "rt/picture.h"
+#include "rt/text.h"
+#include "storage/structures.h"
+#include "tax/calc.h"
+#include "tax/tax_test_support.h"
+
+namespace kv::darf {
+namespace {
+
+struct DarfTest : testing::TaxFixture, ::testing::Test {
+  DarfTest() {
+    scoped.clock().set(make_date(2023, 7, 3), 10 * 3600 * 1000);
+    set("NANOANTER", Value(2023));
+    selic({{"202306", 1.07}, {"202307", 1.07}, {"202308", 1.14}, {"202309", 0.97},
+           {"202310", 1.00}, {"202311", 0.92}, {"202312", 0.89}});
+    job() = Job{};
+  }
+  void selic(std::initializer_list<std::pair<const char*, double>> rows) {
+    const TableDef* def = shipped_structure("UFIRM");
+    ASSERT_NE(def, nullptr);
+    dbf::Error error;
+    const std::string file = (program / "UFIRM.DBF").string();
+    ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
+    auto t = dbf::Table::open(file, dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t) << error.message;
+    for (const auto& [month, rate] : rows) {
+      ASSERT_TRUE(t->append_blank());
+      ASSERT_TRUE(t->put("ANOMES", Value(month)));
+      ASSERT_TRUE(t->put("TJM", Value(rate)));
+      ASSERT_TRUE(t->put("SIMB_MOED", Value("R$")));
+    }
+    ASSERT_TRUE(t->commit());
+  }
+  // The holder's carnê-leão month: due and paid.
+  void month(int m, double due, double paid) {
+    dbf::Table* t = decl->copy(12);
+    t->go_top();
+    if (t->eof()) {
+      row(12, {});
+      t->go_top();
+    }
+    ASSERT_TRUE(t->put(family_name("I2_", "6", m), Value(due)));
+    ASSERT_TRUE(t->put(family_name("I2_", "5", m), Value(paid)));
+  }
+  static std::string lines(const Told& told) {
+    std::string out;
+    for (const Notice& n : told)
+      for (const std::string& l : n.lines) out += l + "|";
+    return out;
+  }
+};
+
+TEST_F(DarfTest, CarneLeaoMonthPrincipalAndMessages) {
+  month(3, 500, 120);
+  month(4, 300, 300);
+  month(5, 0, 0);
+  Job j;
+  j.kind = carne_leao;
+  j.payment = make_date(2023, 4, 28);
+  Told told;
+  ASSERT_TRUE(BUS_IMPO(j, 3, Ask::screen, told)) << lines(told);
+  EXPECT_DOUBLE_EQ(j.principal, 380);
+  EXPECT_EQ(DTOC(j.due), "28/04/2023");  // 30/04 a Sunday
+  EXPECT_EQ(DTOC(j.next_business), "02/05/2023");
+  EXPECT_EQ(j.code, "0190");
+  EXPECT_FALSE(VEATRASO(j));
+  EXPECT_DOUBLE_EQ(j.amounts.total, 380);
+  told.clear();
+  EXPECT_FALSE(BUS_IMPO(j, 4, Ask::screen, told));
+  EXPECT_EQ(lines(told), "O Carnê Leão desse mês já está lançado como pago.|");
+  told.clear();
+  EXPECT_FALSE(BUS_IMPO(j, 5, Ask::screen, told));
+  EXPECT_EQ(lines(told), "Não há carnê Leão a pagar nesse mês.|");
+}
+
+// The corrected column of the month grid and the DARF of the same month and payment
+// date are one computation: they agree to the cent, on time, a few days late and months
+// late.
+TEST_F(DarfTest, GridColumnAndDarfAgree) {
+  Array rows;
+  for (int m = 1; m <= 13; ++m) {
+    Array r(9, Value(std::string(11, ' ')));
+    rows.push_back(Value::array(std::move(r)));
+  }
+  set("REC_MENSAL", Value::array(std::move(rows)));
+  auto cell = [](int r, int c) -> Value& {
+    return (*(*array_value("REC_MENSAL"))[std::size_t(r - 1)].as_array())[std::size_t(c - 1)];
+  };
+  cell(5, 7) = Value(TRANSFORM(Value(1234.56), "@Ez 9999,999.99"));
+  cell(5, 6) = Value(TRANSFORM(Value(234.50), "@Ez 9999,999.99"));
+  month(5, 1234.56, 234.50);
+  for (Date paid : {make_date(2023, 6, 30), make_date(2023, 7, 10), make_date(2023, 11, 30)}) {
+    set("DF_PAGTO", Value(paid));
+    CORR_DARF();
+    Job j;
+    j.kind = carne_leao;
+    j.payment = paid;
+    Told told;
+    ASSERT_TRUE(BUS_IMPO(j, 5, Ask::silent, told)) << lines(told);
+    EXPECT_EQ(STR(CAR_TO_VAL(cell(5, 8)), 12, 2), STR(j.amounts.total, 12, 2)) << DTOC(paid);
+  }
+  // Paid 30/11: 20 % fine, 1 % + July to October (1.07 + 1.14 + 0.97 + 1.00).
+  Job j;
+  j.kind = carne_leao;
+  j.payment = make_date(2023, 11, 30);
+  Told told;
+  ASSERT_TRUE(BUS_IMPO(j, 5, Ask::silent, told));
+  EXPECT_DOUBLE_EQ(j.amounts.fine_percent, 20);
+  EXPECT_DOUBLE_EQ(j.amounts.interest_percent, 5.18);
+  EXPECT_DOUBLE_EQ(j.amounts.fine, 200.01);
+  EXPECT_DOUBLE_EQ(j.amounts.interest, 51.80);
+  EXPECT_DOUBLE_EQ(j.amounts.total, 1251.87);
+}
+
+TEST_F(DarfTest, QuotasAndTheLateFilingFine) {
+  set("QTD_QUOTA", Value(3));
+  set("I13_37", Value(1000.0));
+  Job j;
+  j.kind = quota;
+  j.payment = make_date(2024, 7, 31);
+  Told told;
+  EXPECT_FALSE(BUS_IMPO(j, 4, Ask::screen, told));
+  EXPECT_EQ(lines(told), "Essa quota não existe !!|");
+  told.clear();
+  j.kind = filing_fine;
+  set("I13_23", Value(1000.0));
+  ASSERT_TRUE(BUS_IMPO(j, 1, Ask::screen, told));
+  EXPECT_DOUBLE_EQ(j.principal, 165.74);  // 2 months: 20.00, below the minimum
+  EXPECT_DOUBLE_EQ(j.amounts.total, 165.74);
+  EXPECT_DOUBLE_EQ(j.amounts.fine, 0);
+}
+
+TEST_F(DarfTest, DonationsOnePerEntryAndTheirDeadline) {
+  row(6, {{"I6_1", Value("FUNDO DA CRIANCA")}, {"I6_2", Value("11.222.333/0001-81")},
+          {"I6_3", Value(39)}, {"I6_4", Value(300.0)}, {"I6_5", Value(50.0)}});
+  row(6, {{"I6_1", Value("FUNDO B")}, {"I6_3", Value(39)}, {"I6_4", Value(80.0)}});
+  Job j;
+  j.kind = eca;
+  j.payment = make_date(2024, 5, 10);
+  Told told;
+  ASSERT_TRUE(BUS_IMPO(j, 1, Ask::screen, told)) << lines(told);
+  EXPECT_EQ(j.count, 2);
+  EXPECT_DOUBLE_EQ(j.principal, 250);
+  const std::vector<Slip> slips = FAZ_DARF(j, 1, 1, told);
+  ASSERT_EQ(slips.size(), 2u);
+  EXPECT_DOUBLE_EQ(slips[1].principal, 80);
+  EXPECT_EQ(slips[0].copies, 2);
+  j.kind = elderly;
+  told.clear();
+  EXPECT_FALSE(BUS_IMPO(j, 1, Ask::screen, told));
+  EXPECT_EQ(lines(told), "Não existe doação para o Idoso nesse CPF!|");
+  j.kind = eca;
+  j.payment = make_date(2024, 6, 3);
+  told.clear();
+  EXPECT_FALSE(BUS_IMPO(j, 1, Ask::screen, told));
+  EXPECT_NE(lines(told).find("O pagamento do Darf de doação para o ECA só é permitido|até 31/05/2024"),
+            std::string::npos);
+}
+
+TEST_F(DarfTest, FieldChecks) {
+  Job j;
+  j.due = make_date(2023, 7, 31);
+  struct Case {
+    Date typed;
+    const char* refusal;  // "" none
+    Date taken;
+  } cases[] = {
+      {Date{}, "Data de pagamento inválida.|", Date{}},
+      {make_date(2023, 6, 30), "O dia p/ pagamento não pode ser anterior a hoje.|", Date{}},
+      {make_date(2023, 7, 8), "O dia lançado para pagamento é um Sabado|será alterado para "
+                              "próximo dia útil!|",
+       make_date(2023, 7, 10)},
+      {make_date(2023, 7, 9), "O dia lançado para pagamento é um Domingo|será alterado para "
+                              "próximo dia útil!|",
+       make_date(2023, 7, 10)},
+      {make_date(2023, 7, 12), "", make_date(2023, 7, 12)},
+  };
+  for (const Case& c : cases) {
+    j.payment = {};
+    const auto refusal = VALI_DATA(j, 2, c.typed);
+    EXPECT_EQ(refusal ? lines({*refusal}) : "", c.refusal) << DTOC(c.typed);
+    EXPECT_EQ(DTOC(j.payment), DTOC(c.taken));
+  }
+  // A due date on a Friday before a holiday: a payment the next business day is late,
+  // one in between is refused.
+  j.due = make_date(2023, 11, 14);  // 15/11 is a holiday
+  const auto between = VALI_DATA(j, 2, make_date(2023, 11, 15));
+  ASSERT_TRUE(between);
+  EXPECT_EQ(lines({*between}), "O dia p/ pagamento deve ser maior ou igual a 16/11/2023|");
+  EXPECT_TRUE(VE_MPG2(3, 5));
+  EXPECT_FALSE(VE_MPG2(5, 3));
+  EXPECT_FALSE(VE_MPAG(13));
+  EXPECT_FALSE(CONF_QUOT(3, 2));
+  EXPECT_TRUE(check_amount(0));
+  EXPECT_TRUE(check_amount(1e10));
+  EXPECT_FALSE(check_amount(9999999999.99));
+}
+
+TEST_F(DarfTest, SeveralMonthsStartAtTheFirstWithTaxAndSkipPaidOnes) {
+  month(2, 0, 0);
+  month(3, 100, 0);
+  month(4, 50, 50);
+  month(5, 70, 20);
+  Job j;
+  j.kind = carne_leao;
+  j.quantity = 2;
+  j.first = 2;
+  j.last = 5;
+  j.payment = make_date(2023, 7, 31);
+  Told told;
+  ASSERT_TRUE(BUS_IMPO(j, 2, Ask::screen, told)) << lines(told);
+  EXPECT_EQ(j.first, 3);
+  EXPECT_EQ(j.count, 3);
+  const std::vector<Slip> slips = FAZ_DARF(j, 1, 1, told);
+  ASSERT_EQ(slips.size(), 2u);
+  EXPECT_EQ(slips[0].number, 3);
+  EXPECT_EQ(slips[1].number, 5);
+  EXPECT_DOUBLE_EQ(slips[1].principal, 50);
+  EXPECT_EQ(FAZONOME(Job{.kind = carne_leao, .period = make_date(2023, 3, 31),
+                         .name = "JOSE DA SILVA SAURO"}),
+            "Darf CLeao - 31-03-2023 - JOSE SAURO");
+}
+
+// Kind 4: month n of the holder's computed stock-market statement; without any
+// variable-income line the taxpayer is told so.
+TEST_F(DarfTest, VariableIncomeMonth) {
+  Job j;
+  j.kind = variable;
+  j.payment = make_date(2023, 7, 31);
+  Told told;
+  EXPECT_FALSE(BUS_IMPO(j, 3, Ask::screen, told));
+  EXPECT_EQ(lines(told), "Esse contribuinte não tem Ganho em Renda Variável|");
+  // A result of 10,000.00 in March on the first market line: 15 % = 1,500.00 to pay.
+  row(7, {{"TIPO_BEM", Value(4)}, {"DAY_TRADE", Value("1")}, {"RVAR_NRO", Value(1)},
+          {"REC_MES03", Value(10000.0)}});
+  told.clear();
+  ASSERT_TRUE(BUS_IMPO(j, 3, Ask::screen, told)) << lines(told);
+  EXPECT_DOUBLE_EQ(j.income, 10000);
+  EXPECT_DOUBLE_EQ(j.principal, 1500);
+  EXPECT_EQ(j.code, "6015");
+  EXPECT_EQ(DTOC(j.due), "28/04/2023");
+  told.clear();
+  EXPECT_FALSE(BUS_IMPO(j, 4, Ask::screen, told));
+  EXPECT_EQ(lines(told), "Não há Ganho em Renda Variável a pagar nesse mês.|");
+}
+
+// Kind 10: the office's quota dates and dollar rate, all written or none.
+TEST_F(DarfTest, OfficeDueDatesAndDollarRate) {
+  std::array<Date, 8> dates;
+  for (int i = 0; i < 8; ++i) dates[std::size_t(i)] = make_date(2024, 5 + i, 28);
+  Told told;
+  dates[2] = Date{};
+  EXPECT_FALSE(save_due_dates(dates, 4.95, told));
+  EXPECT_EQ(lines(told), "Data de vencimento da 3ª quota inválida.|");
+  dates[2] = make_date(2024, 7, 29);
+  told.clear();
+  EXPECT_FALSE(save_due_dates(dates, 0, told));
+  EXPECT_EQ(lines(told), "Cotação do dólar inválida.|");
+  told.clear();
+  ASSERT_TRUE(save_due_dates(dates, 4.9512, told)) << lines(told);
+  areas.close_all();
+  dbf::Error error;
+  auto office = dbf::Table::open((program / "DEFINE.DBF").string(), dbf::Mode::shared, error);
+  ASSERT_TRUE(office) << error.message;
+  office->go_top();
+  EXPECT_EQ(DTOC(office->get("VCTO3").as_date()), "29/07/2024");
+  EXPECT_EQ(DTOC(office->get("VCTO8").as_date()), "28/12/2024");
+  EXPECT_DOUBLE_EQ(office->get("VAL_DOLAR").as_number(), 4.9512);
+  // The DARF of the third quota falls due on the new date.
+  EXPECT_EQ(DTOC(quota_due_date(3)), "29/07/2024");
+}
+
+}  // namespace
+}  // namespace kv::darf

@@ -1,0 +1,367 @@
+// The DARF screens (see screen.h).
+#include "darf/screen.h"
+
+#include <string>
+
+#include "darf/darf.h"
+#include "dbf/table.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
+#include "toolkit/menu.h"
+#include "toolkit/messages.h"
+#include "toolkit/pending.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/window.h"
+#include "workspace/declaration.h"
+
+namespace kv::darf {
+namespace {
+
+constexpr std::string_view kAmount = "@EZ 9999,999,999.99";
+constexpr int kTop = 2;  // the DARF frame's top row
+
+// What the computation had to tell, one box each.
+void tell(const Told& told) {
+  for (const Notice& n : told) {
+    std::vector<std::string> lines;
+    for (const std::string& l : n.lines) lines.push_back(cp1252(l));
+    AVISOSN(lines, n.error ? AV_ERROR : AV_INFO);
+  }
+}
+
+void write(int row, int col, std::string_view utf8) {
+  toolkit_terminal().write(kTop + row, col, cp850(utf8));
+}
+
+void labels(int kind) {
+  write(1, 47, "Período apuração");
+  if (kind == quota) {
+    write(3, 2, "Quota inicial .....");
+    write(4, 2, "Quota final .......");
+  } else if (kind >= carne_leao && kind <= fund) {
+    write(3, 2, "Mês inicial .......");
+    write(4, 2, "Mês final .........");
+  }
+  write(3, 40, "CPF/CNPJ ........");
+  write(5, 2, "1º dia útil após venc.");
+  write(5, 50, "Código receita");
+  write(7, 50, "Referência");
+  write(9, 50, "Vencimento");
+  write(11, 40, "Valor do principal");
+  write(13, 40, "Multa");
+  write(15, 40, "Juros");
+  write(17, 40, "Valor total ......");
+  toolkit_terminal().write(kTop + 6, 2, cp850("Data pagamento .......:"));
+}
+
+void paint(const Job& j) {
+  term::Terminal& t = toolkit_terminal();
+  t.write(kTop + 1, 65, DTOC(j.period));
+  t.write(kTop + 3, 60, PADR(j.payer, 18));
+  t.write(kTop + 5, 26, DTOC(j.next_business));
+  t.write(kTop + 6, 26, DTOC(j.payment));
+  t.write(kTop + 5, 65, PADR(j.code, 4));
+  t.write(kTop + 7, 60, PADR(j.reference, 17));
+  t.write(kTop + 8, 1, PADR(cp850(j.name), 35));
+  t.write(kTop + 9, 1, PADR(j.phone, 12));
+  t.write(kTop + 9, 65, DTOC(j.due));
+  for (int i = 0; i < 5; ++i) t.write(kTop + 10 + i, 1, PADR(cp850(j.lines[std::size_t(i)]), 36));
+  t.write(kTop + 11, 62, TRANSFORM(Value(j.principal), kAmount));
+  auto percent = [](double p) { return p == 0 ? std::string(6, ' ') : TRANSFORM(Value(p), "@EZ 99.99") + "%"; };
+  t.write(kTop + 13, 53, percent(j.amounts.fine_percent));
+  t.write(kTop + 13, 62, TRANSFORM(Value(j.amounts.fine), kAmount));
+  t.write(kTop + 15, 53, percent(j.amounts.interest_percent));
+  t.write(kTop + 15, 62, TRANSFORM(Value(j.amounts.interest), kAmount));
+  t.write(kTop + 17, 62, TRANSFORM(Value(j.amounts.total), kAmount));
+}
+
+// Counts the carnê-leão rows of the holder and of the dependants.
+void count_persons(int& holder, int& dependants) {
+  holder = dependants = 0;
+  Declaration* d = open_declaration();
+  dbf::Table* t = d ? d->copy(12) : nullptr;
+  if (t == nullptr) return;
+  for (t->go_top(); !t->eof(); t->skip(1))
+    (ALLTRIM(t->get("CPFDEPEN").as_text()).empty() ? holder : dependants)++;
+}
+
+std::string digits(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+// Whose DARF: the holder's, or a dependant's chosen by CPF. False when it ends here.
+bool choose_person(Job& j) {
+  int holder = 0, dependants = 0;
+  count_persons(holder, dependants);
+  j.holder = true;
+  if (dependants == 0) return true;
+  if (holder > 0 && ask({cp1252("Responda com Sim para Darf do Titular"),
+                         cp1252(" Não para Darf do Dependente.")}))
+    return true;
+  j.holder = false;
+  put_value("CPFDARF", Value(std::string(11, ' ')));
+  GetList gets{Get::variable(kTop + 3, 60, "CPFDARF", "@r 999.999.999-99")};
+  READMODAL(gets);
+  if (LASTKEY() == K_ESC) return false;
+  const std::string cpf = digits(text_value("CPFDARF"));
+  Declaration* d = open_declaration();
+  dbf::Table* t = d ? d->copy(12) : nullptr;
+  bool found = false;
+  if (t != nullptr)
+    for (t->go_top(); !t->eof(); t->skip(1))
+      if (!cpf.empty() && digits(t->get("CPFDEPEN").as_text()) == cpf) found = true;
+  if (!found) {
+    AVISOSN(cp1252("Esse dependente não tem rendimentos!"), AV_ERROR);
+    return false;
+  }
+  j.dependant_cpf = cpf;
+  j.payer = cpf;
+  return true;
+}
+
+// The range of quotas or months; false on Esc.
+bool ask_range(Job& j) {
+  const bool months = j.kind >= carne_leao && j.kind <= fund;
+  if (j.kind != quota && !months) return true;
+  put_value("DARF_INI", Value(j.first));
+  put_value("DARF_FIM", Value(j.last));
+  GetList gets{Get::variable(kTop + 3, 22, "DARF_INI", months ? "@z 99" : "@z  9")};
+  gets[0].valid = [months](Get& g) {
+    const int n = static_cast<int>(g.edited_value().as_number());
+    if (months ? VE_MPAG(n) : n >= 1) return true;
+    AVISOSN(cp1252(months ? "Mês inválido: de 1 a 12." : "Informe a quota."), AV_ERROR);
+    return false;
+  };
+  if (j.quantity == 2) {
+    gets.push_back(Get::variable(kTop + 4, 22, "DARF_FIM", months ? "@z 99" : "@z  9"));
+    gets[1].valid = [months](Get& g) {
+      const int last = static_cast<int>(g.edited_value().as_number());
+      const int first = int_value("DARF_INI");
+      if (months ? VE_MPG2(first, last) : CONF_QUOT(first, last)) return true;
+      AVISOSN(cp1252("O final não pode ser anterior ao inicial."), AV_ERROR);
+      return false;
+    };
+  }
+  READMODAL(gets);
+  if (LASTKEY() == K_ESC) return false;
+  j.first = int_value("DARF_INI", 1);
+  j.last = j.quantity == 2 ? int_value("DARF_FIM", j.first) : j.first;
+  j.count = j.last - j.first + 1;
+  if (j.kind == quota && j.quantity == 2 && j.count > 1)
+    j.together = ask({cp1252("Ao imprimir os " + std::to_string(j.count) +
+                             " Darfes como serão as quotas futuras?"),
+                      cp1252("Responder SIM se for pagar as " + std::to_string(j.count) +
+                             " quotas no mesmo mês "),
+                      cp1252("Responder NAO se for imprimir apenas o valor das quotas.    ")});
+  return true;
+}
+
+// The editable fields: the payment date always; the free DARF's own fields. false on Esc.
+bool edit_fields(Job& j) {
+  put_value("DF_PGTO", Value(j.payment));
+  GetList gets{Get::variable(kTop + 6, 26, "DF_PGTO", "@d")};
+  gets[0].valid = [&j](Get& g) {
+    const Value v = g.edited_value();
+    const auto refusal = VALI_DATA(j, 2, v.is_date() ? v.as_date() : Date{});
+    if (refusal) {
+      tell({*refusal});
+      if (refusal->error) return false;
+      put_value("DF_PGTO", Value(j.payment));
+    }
+    return true;
+  };
+  if (j.kind == free_form) {
+    put_value("DF_VCTO", Value(j.due));
+    put_value("IMPO_REAL", Value(j.principal));
+    put_value("DF_CODIG", Value(PADR(j.code, 4)));
+    put_value("DF_REFER", Value(PADR(j.reference, 16)));
+    gets.push_back(Get::variable(kTop + 5, 65, "DF_CODIG", "@r 9999"));
+    gets.push_back(Get::variable(kTop + 7, 60, "DF_REFER", "@r 9999999999999999"));
+    gets.push_back(Get::variable(kTop + 9, 65, "DF_VCTO", "@d"));
+    gets.back().valid = [&j](Get& g) {
+      const Value v = g.edited_value();
+      const auto refusal = VALI_DATA(j, 1, v.is_date() ? v.as_date() : Date{});
+      if (refusal) tell({*refusal});
+      return !refusal;
+    };
+    gets.push_back(Get::variable(kTop + 11, 62, "IMPO_REAL", kAmount));
+    gets.back().valid = [](Get& g) {
+      const Value v = g.edited_value();
+      const auto refusal = check_amount(v.is_number() ? v.as_number() : 0);
+      if (refusal) tell({*refusal});
+      return !refusal;
+    };
+  }
+  READMODAL(gets);
+  if (LASTKEY() == K_ESC) return false;
+  if (j.kind == free_form) {
+    j.principal = number_value("IMPO_REAL");
+    j.code = TRIM(text_value("DF_CODIG"));
+    j.reference = TRIM(text_value("DF_REFER"));
+    j.due = date_value("DF_VCTO");
+    j.next_business = due::PROX_DIA(j.due);
+  }
+  return true;
+}
+
+void due_dates_dialog() {
+  const ArrayRef current = array_value("ADATVENC");
+  auto dialog = LDLGSHOW(4, 20, 17, 60, cp1252("Data vencimento do DARF"));
+  for (int i = 1; i <= 8; ++i) {
+    const Value v = current && std::size_t(i) <= current->size() ? (*current)[std::size_t(i - 1)] : Value(Date{});
+    put_value("VCTO" + std::to_string(i), v.is_date() ? v : Value(Date{}));
+    toolkit_terminal().write(5 + i, 23, cp850(std::to_string(i) + "ª quota:"));
+  }
+  put_value("VAL_DOLAR", Value(number_value(var::NVALDOLAR)));
+  toolkit_terminal().write(15, 23, cp850("Dólar:"));
+  GetList gets;
+  for (int i = 1; i <= 8; ++i) gets.push_back(Get::variable(5 + i, 35, "VCTO" + std::to_string(i), "@d"));
+  gets.push_back(Get::variable(15, 35, "VAL_DOLAR", "@z 99.9999"));
+  READMODAL(gets);
+  if (LASTKEY() != K_ESC) {
+    std::array<Date, 8> dates;
+    for (int i = 1; i <= 8; ++i) dates[std::size_t(i - 1)] = date_value("VCTO" + std::to_string(i));
+    Told told;
+    if (save_due_dates(dates, number_value("VAL_DOLAR"), told))
+      inform(cp1252("Datas de vencimento e cotação do dólar gravadas."));
+    tell(told);
+  }
+  dialog->close();
+}
+
+}  // namespace
+
+bool PREP_DARF(bool first_of_job) {
+  Job& j = job();
+  if (first_of_job) {
+    j = Job{};
+    DARF();
+    return !j.cancelled;
+  }
+  FAZ_A_IMPRESSAO();
+  return true;
+}
+
+void DARF() {
+  Job& j = job();
+  j.payment = DATE();
+  put_value("DF_PGTO", Value(DATE()));
+  auto dialog = LDLGSHOW(0, 0, 24, 79, cp1252("Impressão de Darfes"));
+  put_value("DARF_FIM_MENU", Value(std::string()));
+  MENU_DARF();
+  term::Terminal& t = toolkit_terminal();
+  while (text_value("DARF_FIM_MENU").empty()) {
+    const int key = t.inkey(0);
+    if (key == K_ESC) {
+      put_value("DARF_FIM_MENU", Value("S"));
+      break;
+    }
+    t.run_hot_key(key);
+  }
+  if (text_value("DARF_FIM_MENU") == "I") j.cancelled = true;
+  dialog->close();
+}
+
+void MENU_DARF() {
+  auto menu = LMenu::New();
+  auto open = [](int kind, int quantity) {
+    return [kind, quantity](LMenuItem&, LDialog*) { FAZ_O_DARF(kind, quantity); };
+  };
+  menu->subMenu("DARF &CALCULADO");
+  for (int kind : {1, 2, 3, 4, 5}) {
+    menu->subMenu(kind_title(kind));
+    const bool quotas = kind == quota;
+    menu->menuItem(cp1252(quotas ? "Só uma Quota  " : "Só um Mês  "), open(kind, 1));
+    menu->menuItem(cp1252(quotas ? "Várias Quotas " : "Vários Meses "), open(kind, 2));
+    menu->endMenu();
+  }
+  menu->menuItem(kind_title(filing_fine), open(filing_fine, 0));
+  menu->menuItem(kind_title(eca), open(eca, 0));
+  menu->menuItem(kind_title(elderly), open(elderly, 0));
+  menu->menuItem(kind_title(foreign_cash), open(foreign_cash, 1));
+  menu->endMenu();
+  menu->subMenu("DARF A &FAZER");
+  menu->menuItem(kind_title(free_form), open(free_form, 0));
+  menu->endMenu();
+  if (!job().several_taxpayers)
+    menu->menuItem(kind_title(due_dates), open(due_dates, 0));
+  menu->menuItem("&Sair", [](LMenuItem&, LDialog*) { put_value("DARF_FIM_MENU", Value("S")); });
+  menu->create();
+}
+
+void FAZ_O_DARF(int kind, int quantity) {
+  if (kind == due_dates) {
+    due_dates_dialog();
+    return;
+  }
+  Job& j = job();
+  const Job kept = j;
+  j = Job{};
+  j.kind = kind;
+  j.quantity = quantity == 0 ? 1 : quantity;
+  j.several_taxpayers = kept.several_taxpayers;
+  j.payer = PADR(digits(text_value(var::CPF)), 18);
+  j.name = TRIM(utf8_from_cp850(text_value(var::NOMECONTR)));
+  j.payment = proposed_payment(DATE());
+  if (!kind_built(kind)) {
+    show_not_available("o DARF de " + TRIM(utf8_from_cp1252(kind_title(kind))));
+    return;
+  }
+  auto dialog = LDLGSHOW(kTop, 0, 20, 79, "Darfes");
+  labels(kind);
+  if (kind >= carne_leao && kind <= fund && !choose_person(j)) {
+    dialog->close();
+    return;
+  }
+  for (;;) {
+    paint(j);
+    if (!ask_range(j)) break;
+    Told told;
+    const bool found = kind == free_form || BUS_IMPO(j, j.first, Ask::screen, told);
+    tell(told);
+    if (!found) {
+      if (kind == eca || kind == elderly || kind == filing_fine) break;
+      continue;
+    }
+    paint(j);
+    if (!edit_fields(j)) break;
+    told.clear();
+    if (kind != free_form) BUS_IMPO(j, j.first, Ask::silent, told);
+    CALCJU(j, told);
+    tell(told);
+    paint(j);
+    const int answer = MSGALERT(cp1252("Confirma a alteração ?"),
+                                {cp1252("Sim"), cp1252("Não"), "Cancela"});
+    if (answer == 2) continue;
+    if (answer == 1) FAZ_A_IMPRESSAO();
+    else j.cancelled = true;
+    break;
+  }
+  dialog->close();
+  if (j.cancelled) put_value("DARF_FIM_MENU", Value("I"));
+}
+
+void FAZ_A_IMPRESSAO() {
+  Job& j = job();
+  Told told;
+  const std::vector<Slip> slips =
+      FAZ_DARF(j, int_value("NRO_VIAS", 1), int_value("QUEMOD", 1), told);
+  tell(told);
+  if (slips.empty()) {
+    AVISOSN(cp1252("Nenhum DARF com valor a pagar: nada a imprimir."), AV_INFO);
+    return;
+  }
+  show_not_available("a impressão do DARF");
+}
+
+}  // namespace kv::darf

@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""darf_tmux_test.py: the DARF of a late carnê-leão month, typed and computed in tmux.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder on 15/07/2023
+(KV_TEST_TODAY). A first run creates the taxpayer; his carnê-leão months are written by
+python3-dbf: May 2023 with 354.47 due and 100.00 paid. The second run chooses the
+"Darfes" report in the print selection, starts the print, chooses the taxpayer, and in
+the DARF menu the carnê-leão of one month; month 5 is typed.
+
+  due date: the last day of June, 30/06/2023 (a Friday); first business day after it
+  03/07/2023; principal 354.47 - 100.00 = 254.47
+  proposed payment 31/07/2023: 29 days late, fine 9.57 % = 24.35; interest 1 % = 2.54;
+  total 281.36
+  the payment typed on Saturday 05/08/2023 is told and moved to Monday 07/08/2023:
+  36 days, fine 11.88 % = 30.23; interest 1 % + July's 1.07 % = 2.07 % = 5.26;
+  total 289.96
+
+Confirming hands the DARF to the printing, which says plainly it is not built; the
+program goes back to its menu and ends normally.
+
+Usage: darf_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tax"))
+from kvtmux import Failure, append_rows, leave, main_menu_shown, run_scenario  # noqa: E402
+from tax_tmux_test import CPF, choose_taxpayer, leave_declaration  # noqa: E402
+
+TODAY = "KV_TEST_TODAY=15/07/2023"
+
+
+def amounts(tmux, *texts):
+    screen = tmux.screen("kv")
+    for text in texts:
+        if text not in screen:
+            raise Failure(f"the DARF form lacks {text!r}:\n{screen}")
+
+
+def late_month(tmux, data):
+    status = tmux.start("kv", data, env=(TODAY,))
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=True)
+    leave_declaration(tmux, status)
+    append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0,
+                                   "i2_605": 354.47, "i2_505": 100.0}])
+    status = tmux.start("kv", data, env=(TODAY,))
+    main_menu_shown(tmux, "kv")
+    # The selection's report: "Darfes", the fifth of "1- O que imprimir".
+    tmux.send("kv", "M-F10", "Right", "Right", "Right")
+    tmux.wait_for("kv", "Darfes")
+    tmux.send("kv", "Down", "Down", "Down", "Down", "Enter")
+    tmux.wait_gone("kv", "Livro caixa Rural")
+    # The print of the selection, and the taxpayer.
+    tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
+    tmux.wait_for("kv", "Imprime os itens selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Pasta atual")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "DARF CALCULADO")
+    tmux.send("kv", "M-F10", "Down", "Right")
+    tmux.wait_for("kv", "Só um Mês")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Mês inicial")
+    tmux.run("send-keys", "-t", "kv", "-l", "5")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "281,36")
+    amounts(tmux, "30/06/2023", "03/07/2023", "31/07/2023", "0190", "254,47", "9,57%",
+            "24,35", "1,00%", "2,54")
+    tmux.run("send-keys", "-t", "kv", "-l", "05082023")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "O dia lançado para pagamento é um Sabado")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Confirma a alteração ?")
+    amounts(tmux, "11,88%", "30,23", "2,07%", "5,26", "289,96")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: a impressão do DARF")
+    amounts(tmux, "07/08/2023")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Valor total")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def main():
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    sys.argv.append("late_month")
+    return run_scenario({"late_month": late_month}, "darf")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
