@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bench/scratch_declaration.h"
-#include "capgain/calc.h"
-#include "capgain/instalments.h"
-#include "capgain/totals.h"
+#include "tax/gain_calc.h"
+#include "tax/gain_instalments.h"
+#include "tax/gain_totals.h"
 #include "rt/number.h"
 
 namespace {

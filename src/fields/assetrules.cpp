@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "capgain/record.h"
-#include "capgain/screens.h"
+#include "tax/gain_record.h"
+#include "fields/gainscreens.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"

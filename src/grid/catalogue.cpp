@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "capgain/screens.h"
+#include "fields/gainscreens.h"
 #include "grid/rows.h"
 
 namespace kv::grid {

@@ -702,6 +702,5 @@ void GTELA(int page) {
   FECHAJAN(3);
 }
 
-void show_notices(const Recomputed& recomputed) { pages::show_notices(recomputed.notices); }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "fields/notices.h"
 #include "tax/calc.h"
 
 namespace kv {
@@ -22,8 +23,6 @@ void MTELA(int page);
 // not be written (the user was told why) or no declaration is open.
 bool CONFERE(int where);
 
-// Shows what a recomputation had to tell, one box each, in the order it was told.
-void show_notices(const Recomputed& recomputed);
 
 // Runs the page until the user leaves it, by the page protocol above.
 void GTELA(int page);

@@ -397,12 +397,6 @@ void paint_balance_page() {
 
 namespace {
 
-void show_lines(const Notice& n) {
-  std::vector<std::string> lines;
-  for (const auto& l : n.lines) lines.push_back(cp1252(l));
-  AVISOSN(MessageText(std::move(lines)), n.error ? AV_ERROR : AV_INFO);
-}
-
 // A part-of-year declaration lacking its date: the tax shown is that of month 12.
 void tell_missing_date(Told& told) {
   if (auto lines = missing_date_notice(); !lines.empty())
@@ -463,10 +457,6 @@ void tax_page() {
 }
 
 }  // namespace
-
-void show_notices(const Told& told) {
-  for (const Notice& n : told) show_lines(n);
-}
 
 void show_calc(int page) {
   if (flag(var::LTROCOU)) return;

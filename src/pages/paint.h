@@ -5,6 +5,7 @@
 // of NT) unless said otherwise; nothing is painted without a terminal.
 #pragma once
 
+#include "fields/notices.h"
 #include "tax/calc.h"
 
 namespace kv {
@@ -48,7 +49,7 @@ void show_quotas();
 void show_foreign_credit();
 
 // Shows what the engine had to tell, one box each, in the order it was told.
-void show_notices(const Told& told);
+using kv::show_notices;
 
 }  // namespace pages
 

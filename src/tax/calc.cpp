@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capgain/totals.h"
+#include "tax/gain_totals.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/names.h"

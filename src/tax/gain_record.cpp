@@ -1,5 +1,5 @@
 // Capital-gain records read and written through their field bindings (see record.h).
-#include "capgain/record.h"
+#include "tax/gain_record.h"
 
 #include <cmath>
 #include <functional>

@@ -1,5 +1,5 @@
 // The calculation of a capital gain (see calc.h).
-#include "capgain/calc.h"
+#include "tax/gain_calc.h"
 
 #include <algorithm>
 #include <cmath>

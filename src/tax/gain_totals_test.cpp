@@ -1,5 +1,5 @@
 // The gains of a declaration computed in its working copies and totalled into its values.
-#include "capgain/totals.h"
+#include "tax/gain_totals.h"
 
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"

@@ -1,5 +1,5 @@
 // Instalment receipts of a capital gain (see instalments.h).
-#include "capgain/instalments.h"
+#include "tax/gain_instalments.h"
 
 #include <algorithm>
 #include <cmath>

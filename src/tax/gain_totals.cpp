@@ -1,9 +1,9 @@
 // Capital gains of the open declaration (see totals.h).
-#include "capgain/totals.h"
+#include "tax/gain_totals.h"
 
 #include <map>
 
-#include "capgain/instalments.h"
+#include "tax/gain_instalments.h"
 #include "dbf/table.h"
 #include "rt/names.h"
 #include "rt/number.h"

@@ -1,5 +1,5 @@
 // Gain records and cost rows through tables of the program's own structures.
-#include "capgain/record.h"
+#include "tax/gain_record.h"
 
 #include <gtest/gtest.h>
 

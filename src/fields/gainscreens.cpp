@@ -1,12 +1,12 @@
 // The capital-gain calculation on its grid screens (see screens.h).
-#include "capgain/screens.h"
+#include "fields/gainscreens.h"
 
 #include <string>
 
-#include "capgain/instalments.h"
-#include "capgain/totals.h"
+#include "tax/gain_instalments.h"
+#include "tax/gain_totals.h"
 #include "dbf/table.h"
-#include "pages/pages.h"
+#include "fields/notices.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/number.h"

@@ -10,8 +10,8 @@
 #include <array>
 #include <string>
 
-#include "capgain/calc.h"
-#include "capgain/record.h"
+#include "tax/gain_calc.h"
+#include "tax/gain_record.h"
 
 namespace kv::capgain {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "capgain/record.h"
+#include "tax/gain_record.h"
 #include "rt/date.h"
 
 namespace kv::capgain {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capgain/calc.h"
-#include "capgain/record.h"
+#include "tax/gain_calc.h"
+#include "tax/gain_record.h"
 
 namespace kv::capgain {
 

@@ -1,9 +1,9 @@
 // Worked capital gains to the cent, the date helpers, the tax bands and the instalments.
-#include "capgain/calc.h"
+#include "tax/gain_calc.h"
 
 #include <gtest/gtest.h>
 
-#include "capgain/instalments.h"
+#include "tax/gain_instalments.h"
 
 namespace kv::capgain {
 namespace {
