@@ -10,6 +10,7 @@
 #include "export/export.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -414,23 +415,41 @@ void index_summary(const IndexCounts& c) {
 // libxml2 checks strictly (a bare "&", a byte that is not UTF-8); it reads no DTD
 // and nothing from the network.
 std::optional<std::string> document_fault(const std::string& linux_path) {
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (context == nullptr) return std::string("sem memória para ler o documento");
-  xmlDocPtr doc = xmlCtxtReadFile(context, linux_path.c_str(), "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // Only well-formedness is asked: the parser runs without building a tree (the
+  // handlers that would build one are taken away), no DTD is loaded and nothing is
+  // fetched from the network.
+  xmlParserCtxtPtr context = xmlCreateFileParserCtxt(linux_path.c_str());
+  if (context == nullptr) return std::string("documento não pôde ser lido");
+  xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlSAXHandler* sax = context->sax;
+  sax->internalSubset = nullptr;
+  sax->externalSubset = nullptr;
+  sax->entityDecl = nullptr;
+  sax->startDocument = nullptr;
+  sax->endDocument = nullptr;
+  sax->startElement = nullptr;
+  sax->endElement = nullptr;
+  sax->startElementNs = nullptr;
+  sax->endElementNs = nullptr;
+  sax->characters = nullptr;
+  sax->ignorableWhitespace = nullptr;
+  sax->cdataBlock = nullptr;
+  sax->comment = nullptr;
+  sax->processingInstruction = nullptr;
+  sax->reference = nullptr;
+  const int parsed = xmlParseDocument(context);
   std::optional<std::string> fault;
-  if (doc == nullptr || !context->wellFormed) {
+  if (parsed != 0 || !context->wellFormed) {
     const xmlError* error = xmlCtxtGetLastError(context);
     std::string words = error && error->message ? ALLTRIM(STRTRAN(error->message, "\n", " "))
                                                 : std::string("documento mal formado");
     if (error) words += " (linha " + std::to_string(error->line) + ")";
     fault = words;
   }
-  if (doc != nullptr) xmlFreeDoc(doc);
+  if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
   xmlFreeParserCtxt(context);
   return fault;
 }
-
 
 int system_error_code(int errno_value) {
   switch (errno_value) {

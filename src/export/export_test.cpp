@@ -311,6 +311,8 @@ TEST(ExportDocumentCheck, OnlyWellFormedUtf8Passes) {
       {"<classe a=\"\xE7\"/>", false},  // a single-byte letter, not UTF-8
       {"<classe><item/>", false},
       {"<classe/><classe/>", false},
+      {"<classe><a></classe></a>", false},
+      {"<classe a=\"&naoexiste;\"/>", false},
       {"", false},
   };
   sys::testing::TempFolder tmp;
