@@ -229,6 +229,12 @@ std::string resolve_case(std::string_view linux_path) {
       current = exact;
       continue;
     }
+    // A name without letters has no other case: nothing to look for in its folder (the
+    // folder of an authority program can hold thousands of such numbered entries).
+    const bool has_letter = std::any_of(parts[i].begin(), parts[i].end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    if (!has_letter) break;
     auto match = find_entry_ignoring_case(current, parts[i]);
     if (!match) break;
     current = join(current, *match);
