@@ -10,13 +10,6 @@
 namespace kv::capgain {
 namespace {
 
-double cut(double v) { return TRUNCATE(v, 2); }
-double cents(double v) { return ROUND(v, 2); }
-double max0(double v) { return v > 0 ? v : 0; }
-
-void warn(Warnings* w, std::string text) {
-  if (w) w->push_back(std::move(text));
-}
 
 // The reduction dates of the 2005 rules.
 Date first_factor_start() { return make_date(2005, 10, 14); }

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tax/gain_record.h"
 #include "rt/date.h"
+#include "rt/money.h"
+#include "rt/number.h"
 
 namespace kv::capgain {
 
@@ -25,6 +28,15 @@ struct GainContext {
 
 // Warnings of a calculation (Portuguese, UTF-8), one message per entry.
 using Warnings = std::vector<std::string>;
+
+// The rounding rules of the gain calculations: taxes cut to cents, amounts rounded to
+// cents, nothing below zero; a warning goes to the list when the caller keeps one.
+inline double cut(double v) { return TRUNCATE(v, 2); }
+inline double cents(double v) { return ROUND(v, 2); }
+inline double max0(double v) { return v > 0 ? v : 0; }
+inline void warn(Warnings* w, std::string text) {
+  if (w) w->push_back(std::move(text));
+}
 
 // ---- date helpers
 

@@ -12,12 +12,6 @@
 namespace kv::capgain {
 namespace {
 
-double cut(double v) { return TRUNCATE(v, 2); }
-double cents(double v) { return ROUND(v, 2); }
-double max0(double v) { return v > 0 ? v : 0; }
-void warn(Warnings* w, std::string text) {
-  if (w) w->push_back(std::move(text));
-}
 std::string money(double v) {
   const std::string t = ALLTRIM(TRANSFORM(Value(v), "@Ez 999,999,999.99"));
   return t.empty() ? "0,00" : t;

@@ -17,8 +17,6 @@ namespace {
 constexpr int kGainsTable = 7;
 constexpr int kCostsTable = 8;
 
-double max0(double v) { return v > 0 ? v : 0; }
-
 dbf::Table* copy_of(int table) {
   const Declaration* open = open_declaration();
   return open ? open->copy(table) : nullptr;
