@@ -18,6 +18,7 @@
 #include "shell/backup.h"
 #include "shell/maintenance.h"
 #include "toolkit/pending.h"
+#include "print/printer.h"
 #include "shell/printsel.h"
 #include "shell/selic_form.h"
 #include "screens/background.h"
@@ -151,7 +152,7 @@ void last_print_again() {
     AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
     return;
   }
-  show_not_available("o envio da última impressão");
+  static_cast<void>(IMP_TXT(2));
 }
 
 void send_one_declaration() {
@@ -275,6 +276,7 @@ constexpr Dispatch kDispatch[] = {
     {46, [](int c, int s1, int) { print_selection(c, s1); }},
     {47, [](int c, int s1, int) { print_selection(c, s1); }},
     {48, [](int c, int s1, int) { print_selection(c, s1); }},
+    {51, [](int, int, int) { ENTRADA("Impressão", 1); }},
     {52, [](int, int, int) { last_print_again(); }},
     {54, [](int, int, int) { lines_per_sheet(); }},
     {61, [](int, int, int) { send_one_declaration(); }},

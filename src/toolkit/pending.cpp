@@ -26,7 +26,6 @@ constexpr PendingOption kPending[] = {
     {39, 1, "a edição do AuxBanco"},
     {39, 5, "a edição do AuxFon"},
     {39, 7, "a edição do AuxPag"},
-    {51, 0, "a impressão"},
     {53, 0, "o editor de cartas"},
     {62, 0, "o envio dos contribuintes selecionados para o IRPF"},
     {63, 0, "o envio de todos os CPFs da pasta para o IRPF"},
