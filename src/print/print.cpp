@@ -42,7 +42,10 @@ std::pair<int, int> page_range(int choice) {
 // pages. False when abandoned.
 bool print_pages() {
   const int kind = int_value("QUEIMP");
-  if (kind != 1 && kind != 2) return !(print_report_kind(kind), flag_value("CAN_IMP"));
+  if (kind != 1 && kind != 2) {
+    static_cast<void>(print_report_kind(kind));
+    return !flag_value("CAN_IMP");
+  }
   const auto [first, last] = page_range(int_value("QUEPAG"));
   const int copies = std::max(1, int_value("NRO_VIAS"));
   for (int copy = 0; copy < copies; ++copy)

@@ -11,6 +11,8 @@
 
 #include "dbf/table.h"
 #include "print/device.h"
+#include "print/print.h"
+#include "print/report.h"
 #include "print/print_test_support.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -149,6 +151,33 @@ TEST_F(PrintRun, TheUserStopsTheBatchBetweenTwoTaxpayers) {
   EXPECT_EQ(printed, (std::vector<std::string>{kAna, kBruno}));
   EXPECT_TRUE(flag_value("CAN_IMP"));
   EXPECT_FALSE(print_device().is_open()) << "an abandoned job is not sent";
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(PrintRun, PagesNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
+  reset_report_notices();
+  device.key(K_ENTER);
+  EXPECT_FALSE(FOLHA(1));
+  EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: as páginas da declaração");
+  clear_box();
+  EXPECT_FALSE(FOLHA(2));  // no second box for the next page or taxpayer
+  EXPECT_EQ(last_box(), "");
+  device.key(K_ENTER);
+  EXPECT_FALSE(print_report_kind(9));
+  EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: os relatórios e cartas");
+  // A registered report printer takes the kinds over.
+  int asked = 0;
+  set_report_printer([&](int kind) { return (asked = kind) == 9; });
+  EXPECT_TRUE(print_report_kind(9));
+  EXPECT_EQ(asked, 9);
+  set_report_printer({});
+
+  Declaration d(51);
+  put_value("QUECON", Value(3));
+  device.key(K_ENTER);
+  EXPECT_FALSE(FAZIMP({}));
+  EXPECT_EQ(last_box("|"), "Nenhum CPF selecionado para a impressão");
+  EXPECT_FALSE(print_device().is_open());
   EXPECT_TRUE(device.script_done());
 }
 
