@@ -116,6 +116,7 @@ bool FAZIMP(const std::vector<std::string>& cpfs) {
   if (!PREP_IMP()) return false;
   Declaration& d = declaration();
   BatchTables tables;
+  bool told = false;  // the run ended with its own message
   const RunOutcome outcome = run_batch(cpfs, [&](const std::string& cpf) {
     Notices notices;
     if (!load_for_print(cpf, tables, notices)) {
@@ -123,6 +124,14 @@ bool FAZIMP(const std::vector<std::string>& cpfs) {
       return false;
     }
     const std::string name = d.text("NOMECONTR");
+    // The rural reports of one taxpayer need his rural activity.
+    const int kind = int_value("QUEIMP");
+    if ((kind == 3 || kind == 4) && cpfs.size() == 1 && d.text("TEMRURAL") != "S") {
+      told = true;
+      inform(cp1252(kind == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa"));
+      d.close_copies();
+      return false;
+    }
     const bool whole = print_pages();
     d.close_copies();
     if (print_device().is_open() && !IMP_NOMES(cpf, name)) return false;
@@ -132,7 +141,8 @@ bool FAZIMP(const std::vector<std::string>& cpfs) {
   if (print_device().is_open()) static_cast<void>(close_print_file());
   // With text copies on, the last one reopened PROV-DOS.TXT for a taxpayer that never came.
   if (text_value("MOSCPF") == "S") fs::remove(native_path(per_taxpayer_file_name()), ec);
-  if (outcome.printed == 0 && !outcome.stopped) {
+  if (told) return false;
+  if (outcome.printed == 0 && !outcome.stopped && !flag_value("CAN_IMP")) {
     inform(cp1252("Nenhum CPF selecionado para a impressão"));
     return false;
   }

@@ -178,6 +178,14 @@ TEST_F(PrintRun, PagesNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   EXPECT_FALSE(FAZIMP({}));
   EXPECT_EQ(last_box("|"), "Nenhum CPF selecionado para a impressão");
   EXPECT_FALSE(print_device().is_open());
+  // The rural report of one taxpayer without rural activity ends the run with its message.
+  add_taxpayer(kAna, "ANA", 100);
+  put_value("QUECON", Value(1));
+  put_value("QUEIMP", Value(3));
+  device.key(K_ENTER);
+  EXPECT_FALSE(FAZIMP({kAna}));
+  EXPECT_EQ(last_box("|"), "Contribuinte sem atividade rural");
+  EXPECT_FALSE(print_device().is_open());
   EXPECT_TRUE(device.script_done());
 }
 
