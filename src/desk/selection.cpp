@@ -515,9 +515,12 @@ void take_selic_month(Declaration& d) {
   }
 }
 
-// The print selection (51) chooses the taxpayer and prints him; the cycle ends there.
+// The print selection (51): for one taxpayer (QUECON 1) it chooses him and prints him;
+// for several the print run asks whom; the cycle ends there.
 bool print_selection(Declaration& d) {
-  if (ABERTURA(kMaster)) {
+  if (int_value("QUECON") > 1) {
+    if (ABERTURA(kMaster)) static_cast<void>(print_chosen_taxpayers());
+  } else if (ABERTURA(kMaster)) {
     bind_selection_keys(51);
     GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
     unbind_selection_keys();

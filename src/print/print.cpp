@@ -1,14 +1,178 @@
-// The printout is not built yet: the print run says so plainly and prints nothing.
+// The print run of the terminal's print selection over the chosen taxpayers.
 #include "print/print.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "print/device.h"
+#include "print/printer.h"
+#include "print/report.h"
+#include "print/run.h"
+#include "rt/named.h"
 #include "rt/text.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
+#include "toolkit/pending.h"
+#include "workspace/declaration.h"
 
 namespace kv {
+namespace {
 
-bool print_taxpayer(std::string_view) {
-  AVISOSN(cp1252("Opção ainda não disponível nesta versão: a impressão"), AV_INFO);
-  return false;
+namespace fs = std::filesystem;
+
+// The dispatcher kinds of the declaration's page choice QUEPAG (kinds 1 and 2).
+std::pair<int, int> page_range(int choice) {
+  switch (choice) {
+    case 1:
+    case 2: return {1, 6};
+    case 3:
+    case 4: return {1, 4};
+    case 5: return {1, 1};
+    case 6: return {17, 17};
+    case 7: return {2, 2};
+    case 8: return {3, 3};
+    case 9:
+    case 10: return {4, 4};
+    case 11: return {5, 5};
+    default: return {1, 6};
+  }
+}
+
+// The pages of the loaded taxpayer, NRO_VIAS copies of them, the abandon check between
+// pages. False when abandoned.
+bool print_pages() {
+  const int kind = int_value("QUEIMP");
+  if (kind != 1 && kind != 2) {
+    static_cast<void>(print_report_kind(kind));
+    return !flag_value("CAN_IMP");
+  }
+  const auto [first, last] = page_range(int_value("QUEPAG"));
+  const int copies = std::max(1, int_value("NRO_VIAS"));
+  for (int copy = 0; copy < copies; ++copy)
+    for (int n = first; n <= last; ++n) {
+      static_cast<void>(FOLHA(n));
+      if (PAREIMP()) return false;
+    }
+  return true;
+}
+
+// A typed group name that can become a file name, or "" when the user gave up.
+std::string ask_group_name() {
+  for (;;) {
+    put_value("NOMEGRUPO", Value(std::string(20, ' ')));
+    MensOptions prompt;
+    prompt.choices = "NOMEGRUPO";
+    prompt.picture = "@s20";
+    prompt.width = 20;
+    const Value answer = MENS(4, cp1252("Informe nome do Grupo: "), prompt);
+    const std::string name = ALLTRIM(answer.as_text());
+    if (name.empty()) return {};
+    if (const std::string refusal = name_refusal(name); !refusal.empty()) {
+      error_box(refusal);
+      continue;
+    }
+    return name;
+  }
+}
+
+}  // namespace
+
+bool BUSGRUPO(int mode) {
+  for (;;) {
+    const std::string name = ask_group_name();
+    if (name.empty()) return false;
+    const std::string file = group_file(name);
+    const bool exists = fs::exists(native_path(file));
+    if (mode == 1) {
+      if (exists && !ask(cp1252("Grupo já existente! Recriar?"))) continue;
+      if (!write_group(file, master_cpfs(true, false))) {
+        error_box({cp1252("Não foi possível gravar o grupo"), cp850_to_cp1252(file)});
+        return false;
+      }
+      return true;
+    }
+    if (!exists) {
+      error_box(cp1252("Grupo não encontrado!"));
+      continue;
+    }
+    std::vector<std::string> cpfs;
+    if (!read_group(file, cpfs)) {
+      error_box({cp1252("Não foi possível ler o grupo"), cp850_to_cp1252(file)});
+      return false;
+    }
+    if (!mark_group(cpfs)) {
+      error_box(cp1252("Não foi possível marcar os contribuintes do grupo"));
+      return false;
+    }
+    return true;
+  }
+}
+
+bool FAZIMP(const std::vector<std::string>& cpfs) {
+  reset_report_notices();
+  put_value("CAN_IMP", Value(false));
+  std::error_code ec;
+  fs::remove(native_path(print_file_name()), ec);
+  if (!PREP_IMP()) return false;
+  Declaration& d = declaration();
+  BatchTables tables;
+  bool told = false;  // the run ended with its own message
+  const RunOutcome outcome = run_batch(cpfs, [&](const std::string& cpf) {
+    Notices notices;
+    if (!load_for_print(cpf, tables, notices)) {
+      show_failures(notices);
+      return false;
+    }
+    const std::string name = d.text("NOMECONTR");
+    // The rural reports of one taxpayer need his rural activity.
+    const int kind = int_value("QUEIMP");
+    if ((kind == 3 || kind == 4) && cpfs.size() == 1 && d.text("TEMRURAL") != "S") {
+      told = true;
+      inform(cp1252(kind == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa"));
+      d.close_copies();
+      return false;
+    }
+    const bool whole = print_pages();
+    d.close_copies();
+    if (print_device().is_open() && !IMP_NOMES(cpf, name)) return false;
+    return whole;
+  });
+  d.close_copies();
+  if (print_device().is_open()) static_cast<void>(close_print_file());
+  // With text copies on, the last one reopened PROV-DOS.TXT for a taxpayer that never came.
+  if (text_value("MOSCPF") == "S") fs::remove(native_path(per_taxpayer_file_name()), ec);
+  if (told) return false;
+  if (outcome.printed == 0 && !outcome.stopped && !flag_value("CAN_IMP")) {
+    inform(cp1252("Nenhum CPF selecionado para a impressão"));
+    return false;
+  }
+  if (outcome.stopped || flag_value("CAN_IMP")) return outcome.printed > 0;
+  static_cast<void>(IMP_TXT(int_value("QUEIMP")));
+  return outcome.printed > 0;
+}
+
+bool print_taxpayer(std::string_view cpf) { return FAZIMP({std::string(cpf)}); }
+
+bool print_chosen_taxpayers() {
+  switch (int_value("QUECON")) {
+    case 2: return FAZIMP(master_cpfs(true, false));
+    case 3: {
+      const int order = MSGALERT(cp1252("Ordem de Impressão"), {"CPF", "Nome"}, {}, cp1252("Ordem de Impressão"));
+      if (order == 0) return false;
+      return FAZIMP(master_cpfs(false, order == 2));
+    }
+    case 5: {
+      const std::string answer = AVISOSN({cp1252("Sim = Criar um novo grupo "), cp1252("Não = Usar um Grupo criado"),
+                                          cp1252("Cancela = Sair dessa opção ")},
+                                         AV_YESNOCANCEL).code;
+      if (answer != "S" && answer != "N") return false;
+      if (!BUSGRUPO(answer == "S" ? 1 : 2)) return false;
+      return FAZIMP(master_cpfs(true, false));
+    }
+    default:
+      show_not_available("a impressão de todas as pastas");
+      return false;
+  }
 }
 
 }  // namespace kv

@@ -2,12 +2,28 @@
 // of the terminal.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
 // Prints the declaration of the taxpayer with this CPF with the terminal's print
 // selection; false when nothing was printed.
 [[nodiscard]] bool print_taxpayer(std::string_view cpf);
+
+// The print selection for several taxpayers (QUECON 2 marked, 3 all, 4 every folder,
+// 5 a named group): who, then the run. False when nothing was printed.
+bool print_chosen_taxpayers();
+
+// The run (FAZIMP) over these taxpayers of the current folder: the old print file goes,
+// each one is loaded and his pages written (with his text copy when MOSCPF is "S"), the
+// user may stop between two of them, and the job goes to the destination unless stopped.
+// False when no taxpayer was printed.
+bool FAZIMP(const std::vector<std::string>& cpfs);
+
+// Named print groups: mode 1 creates a group from the taxpayers marked in the master,
+// 2 marks the taxpayers of a group; false when the user gave up or it failed.
+bool BUSGRUPO(int mode);
 
 }  // namespace kv

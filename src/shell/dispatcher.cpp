@@ -20,6 +20,7 @@
 #include "shell/backup.h"
 #include "shell/maintenance.h"
 #include "toolkit/pending.h"
+#include "print/printer.h"
 #include "shell/printsel.h"
 #include "shell/selic_form.h"
 #include "screens/background.h"
@@ -153,7 +154,7 @@ void last_print_again() {
     AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
     return;
   }
-  show_not_available("o envio da última impressão");
+  static_cast<void>(IMP_TXT(2));
 }
 
 void send_one_declaration() {
@@ -249,16 +250,6 @@ void reindex_data() {
   open_settings_records();
 }
 
-// The print run of the selection: the "Darfes" report (5) chooses the taxpayer and opens
-// the DARF screens; the other reports are not part of this version yet.
-void print_run() {
-  constexpr int kDarfReport = 5;
-  if (int_value("QUEIMP") == kDarfReport)
-    open_declaration("Impressão");
-  else
-    show_not_available("a impressão");
-}
-
 void print_selection(int code, int sub) {
   SELITEMIMP(code, sub);
   apply_print_selection(code, sub);
@@ -296,7 +287,7 @@ constexpr Dispatch kDispatch[] = {
     {46, [](int c, int s1, int) { print_selection(c, s1); }},
     {47, [](int c, int s1, int) { print_selection(c, s1); }},
     {48, [](int c, int s1, int) { print_selection(c, s1); }},
-    {51, [](int, int, int) { print_run(); }},
+    {51, [](int, int, int) { open_declaration("Impressão"); }},
     {52, [](int, int, int) { last_print_again(); }},
     {54, [](int, int, int) { lines_per_sheet(); }},
     {61, [](int, int, int) { send_one_declaration(); }},

@@ -464,7 +464,6 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
   const Case cases[] = {
       {15, 0, "Opção ainda não disponível nesta versão: o cadastro de pastas"},
       {39, 1, "Opção ainda não disponível nesta versão: a edição do AuxBanco"},
-      {45, 1, "Opção ainda não disponível nesta versão: a escolha da impressora"},
       {71, 1, "Opção ainda não disponível nesta versão: a cópia de segurança das pastas"},
       {52, 0, "Gere antes o arquivo a ser impresso! "},
   };

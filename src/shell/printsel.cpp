@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "print/printer.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -35,7 +36,7 @@ std::string SELITEMIMP(int code, int sub) {
   put_value("PRIM_ETI", Value(true));
   std::string copies;
   if (code == 45) {
-    show_not_available("a escolha da impressora");
+    CONFIMP(1);
   } else if (code == 46) {
     const struct {
       const char* variable;

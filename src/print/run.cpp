@@ -1,0 +1,180 @@
+// The print run: names that become file names, the print groups, the loading of one
+// taxpayer into the print working copies, his text copy and the batch over the chosen
+// taxpayers.
+#include "print/run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "dbf/table.h"
+#include "print/device.h"
+#include "print/printer.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/picture.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "toolkit/messages.h"
+#include "toolkit/paths.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool allowed_char(unsigned char ch) {
+  // Letters of the code page (accented ones included), digits, blank, "-" and "_".
+  return std::isalnum(ch) || ch >= 0x80 || ch == ' ' || ch == '-' || ch == '_';
+}
+
+std::string trimmed(std::string_view s) { return ALLTRIM(std::string(s)); }
+
+}  // namespace
+
+std::string name_refusal(std::string_view typed) {
+  const std::string name = trimmed(typed);
+  if (name.empty()) return cp1252("Informe um nome.");
+  if (name.find("..") != std::string::npos || name.find('/') != std::string::npos ||
+      name.find('\\') != std::string::npos || name.find(':') != std::string::npos)
+    return cp1252("Nome inválido: não use barras, dois pontos nem \"..\".");
+  for (unsigned char ch : name)
+    if (!allowed_char(ch))
+      return cp1252("Nome inválido: use só letras, números, espaço, \"-\" e \"_\".");
+  return {};
+}
+
+std::string group_file(std::string_view name) {
+  return text_value(var::ARQDEF) + trimmed(name).substr(0, 20) + ".grp";
+}
+
+bool write_group(const std::string& path, const std::vector<std::string>& cpfs) {
+  std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
+  for (const std::string& cpf : cpfs) out << '"' << PADR(cpf, 11) << "\"\r\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+bool read_group(const std::string& path, std::vector<std::string>& cpfs) {
+  std::ifstream in(native_path(path), std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  cpfs.clear();
+  // 15-byte records: the quote, the eleven digits, the quote, CR LF.
+  for (std::size_t at = 0; at + 12 <= bytes.size(); at += 15) {
+    const std::string cpf = trimmed(bytes.substr(at + 1, 11));
+    if (!cpf.empty() && cpf.find('"') == std::string::npos) cpfs.push_back(cpf);
+  }
+  return true;
+}
+
+bool mark_group(const std::vector<std::string>& cpfs) {
+  dbf::Table* master = open_master();
+  if (!master || !master->lock_file()) return false;
+  bool written = true;
+  for (master->go_top(); !master->eof(); master->skip(1)) {
+    const std::string cpf = trimmed(master->get("CPF").as_text());
+    const bool in_group = std::find(cpfs.begin(), cpfs.end(), cpf) != cpfs.end();
+    written = master->put("IMPRE", Value(in_group ? "S" : " ")) && written;
+  }
+  master->unlock();
+  return written;
+}
+
+bool load_for_print(std::string_view cpf, BatchTables& tables, Notices& notices) {
+  Declaration& d = declaration();
+  d.close_copies();
+  d.put("CPF", Value(std::string(cpf)));
+  dbf::Table* master = open_master();
+  if (!master || !seek_found(*master, Value(std::string(cpf)))) return false;
+  d.put("NOMECONTR", master->get("NOMECONTR"));
+  // No recomputation: the pages print the totals the declaration was saved with.
+  return load_declaration(1, tables, notices);
+}
+
+std::string taxpayer_copy_name(std::string_view cpf, std::string_view name) {
+  std::vector<std::string> words;
+  std::string word;
+  for (unsigned char ch : std::string(name) + " ") {
+    if (ch == ' ') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else if (allowed_char(ch)) {
+      word.push_back(static_cast<char>(ch));
+    }
+  }
+  std::string out = trimmed(cpf);
+  if (!words.empty()) out += words.front();
+  if (words.size() > 1) out += " " + words.back();
+  return out + ".TXT";
+}
+
+bool IMP_NOMES(std::string_view cpf, std::string_view name) {
+  if (text_value("MOSCPF") != "S") return true;
+  if (!close_print_file()) return false;
+  const std::string one = native_path(per_taxpayer_file_name());
+  const std::string all = native_path(print_file_name());
+  {
+    std::ifstream in(one, std::ios::binary);
+    std::ofstream out(all, std::ios::binary | std::ios::app);
+    if (in) out << in.rdbuf();
+    out.flush();
+    if (!out) {
+      error_box({cp1252("Não foi possível gravar o arquivo de impressão"), cp850_to_cp1252(all)});
+      return false;
+    }
+  }
+  std::error_code ec;
+  const std::string copy = native_path(text_value(var::LOCTRAB) + taxpayer_copy_name(cpf, name));
+  fs::rename(one, copy, ec);
+  if (ec) {
+    error_box({cp1252("Não foi possível criar a cópia "), cp850_to_cp1252(copy)});
+    return false;
+  }
+  return PREP_IMP();
+}
+
+RunOutcome run_batch(const std::vector<std::string>& cpfs,
+                     const std::function<bool(const std::string& cpf)>& print_one) {
+  RunOutcome outcome;
+  put_value("CAN_IMP", Value(false));
+  const std::string total = std::to_string(cpfs.size());
+  for (std::size_t i = 0; i < cpfs.size(); ++i) {
+    if (i > 0 && PAREIMP()) {
+      outcome.stopped = true;
+      break;
+    }
+    MensOptions box;
+    box.lines = 2;
+    box.column = Value("C");
+    static_cast<void>(MENS(3,
+                           {cp1252(" Imprimindo ") + std::to_string(i + 1) + " de " + total + " ",
+                            " CPF " + TRANSFORM(Value(cpfs[i]), "@R 999.999.999-99") + " "},
+                           box));
+    if (print_one(cpfs[i])) ++outcome.printed;
+  }
+  MENS();
+  return outcome;
+}
+
+std::vector<std::string> master_cpfs(bool marked_only, bool by_name) {
+  std::vector<std::pair<std::string, std::string>> rows;  // (order key, CPF)
+  if (dbf::Table* master = open_master()) {
+    for (master->go_top(); !master->eof(); master->skip(1)) {
+      if (marked_only && trimmed(master->get("IMPRE").as_text()) != "S") continue;
+      const std::string cpf = trimmed(master->get("CPF").as_text());
+      if (cpf.empty()) continue;
+      rows.emplace_back(by_name ? trimmed(master->get("NOMECONTR").as_text()) + cpf : cpf, cpf);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> out;
+  for (auto& r : rows) out.push_back(std::move(r.second));
+  return out;
+}
+
+}  // namespace kv

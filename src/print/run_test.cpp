@@ -1,0 +1,193 @@
+// The print run on a real taxpayer folder: names that would leave the folder are
+// refused, a group file marks exactly its taxpayers, each taxpayer is loaded in turn into
+// the print copies without the previous one's values, his text copy is kept and appended
+// in order, and the user stops the batch between two taxpayers.
+#include "print/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dbf/table.h"
+#include "print/device.h"
+#include "print/print.h"
+#include "print/report.h"
+#include "print/print_test_support.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "term/keys.h"
+#include "toolkit/paths.h"
+#include "workspace/declaration.h"
+#include "workspace/declaration_test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAna = "11144477735";
+constexpr const char* kBruno = "52998224725";
+constexpr const char* kCarla = "39053344705";
+
+class PrintRun : public test::DeclarationFolderTest {
+ protected:
+  void add_taxpayer(const char* cpf, const char* name, double income) {
+    add(9, {{"CPF", Value(cpf)}, {"NOMECONTR", Value(name)}, {"ESTATUS", Value(2)}});
+    add(1, {{"CPF", Value(cpf)}, {"I13_01", Value(income)}});
+  }
+  std::string marks() {
+    std::string out;
+    dbf::Table* master = open_master();
+    EXPECT_NE(master, nullptr);
+    if (!master) return out;
+    for (master->go_top(); !master->eof(); master->skip(1))
+      out += ALLTRIM(master->get("CPF").as_text()) + "=" + ALLTRIM(master->get("IMPRE").as_text()) + " ";
+    return out;
+  }
+  // What the pages of a taxpayer would print: his name, a stored total and his assets.
+  bool print_one(BatchTables& tables, const std::string& cpf) {
+    Notices notices;
+    if (!load_for_print(cpf, tables, notices)) return false;
+    Declaration& d = declaration();
+    std::string line = d.text("NOMECONTR") + " " + std::to_string(static_cast<int>(d.number("I13_01")));
+    if (dbf::Table* assets = d.copy(4))
+      for (assets->go_top(); !assets->eof(); assets->skip(1))
+        line += " " + std::to_string(static_cast<int>(assets->get("I7_0").as_number()));
+    PrintDevice& dev = print_device();
+    dev.print_at(dev.row() + 1, 0, line);
+    const std::string name = d.text("NOMECONTR");
+    d.close_copies();
+    return IMP_NOMES(cpf, name);
+  }
+};
+
+TEST(PrintNames, OnlyNamesThatStayInTheFolderAreTaken) {
+  struct Case {
+    const char* name;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"CLIENTES 2024", true}, {"grupo-a_1", true},  {"  MES  ", true},   {"../etc", false},
+      {"a/b", false},          {"a\\b", false},      {"..", false},       {"C:GRUPO", false},
+      {"X.grp", false},        {"", false},          {"   ", false},      {"A*B", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_refusal(c.name).empty(), c.taken) << c.name;
+  EXPECT_NE(name_refusal("../x").find("\"..\""), std::string::npos);
+}
+
+TEST(PrintNames, TaxpayerCopyIsNamedByCpfAndFirstAndLastName) {
+  EXPECT_EQ(taxpayer_copy_name("11144477735", "JOSE DA SILVA"), "11144477735JOSE SILVA.TXT");
+  EXPECT_EQ(taxpayer_copy_name("11144477735", "  ANA  "), "11144477735ANA.TXT");
+  EXPECT_EQ(taxpayer_copy_name("11144477735", "JOAO D/OESTE ../X"), "11144477735JOAO X.TXT");
+}
+
+TEST_F(PrintRun, AGroupReadBackMarksExactlyItsTaxpayers) {
+  add_taxpayer(kAna, "ANA", 1);
+  add_taxpayer(kBruno, "BRUNO", 2);
+  add_taxpayer(kCarla, "CARLA", 3);
+  const std::string file = group_file("  CLIENTES  ");
+  EXPECT_EQ(fs::path(native_path(file)).filename(), "CLIENTES.grp");
+  ASSERT_TRUE(write_group(file, {kCarla, "99999999999", kAna}));
+  EXPECT_EQ(fs::file_size(native_path(file)), 45u);  // 15 bytes a taxpayer
+  // An empty record (as a delimited export may end) is skipped.
+  { std::ofstream(native_path(file), std::ios::binary | std::ios::app) << "\"           \"\r\n\x1A"; }
+  std::vector<std::string> cpfs;
+  ASSERT_TRUE(read_group(file, cpfs));
+  EXPECT_EQ(cpfs, (std::vector<std::string>{kCarla, "99999999999", kAna}));
+  // Bruno was marked before; the group unmarks him.
+  ASSERT_TRUE(mark_group({kBruno}));
+  ASSERT_TRUE(mark_group(cpfs));
+  EXPECT_EQ(marks(), std::string(kAna) + "=S " + kCarla + "=S " + kBruno + "= ");
+  EXPECT_EQ(master_cpfs(true, false), (std::vector<std::string>{kAna, kCarla}));
+  std::vector<std::string> none;
+  EXPECT_FALSE(read_group(group_file("NAOEXISTE"), none));
+}
+
+TEST_F(PrintRun, EachTaxpayerIsLoadedInTurnAndHisTextCopyAppendedInOrder) {
+  add_taxpayer(kAna, "ANA MARIA SOUZA", 100);
+  add_taxpayer(kBruno, "BRUNO LIMA", 200);
+  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(30.0)}});
+  add(4, {{"CPF", Value(kBruno)}, {"I7_0", Value(20.0)}});
+  put_value("MOSCPF", Value("S"));
+  Declaration d(51);
+  ASSERT_TRUE(PREP_IMP());
+  BatchTables tables;
+  // Bruno first, then Ana, then Bruno again: nothing of one stays for the next.
+  const RunOutcome outcome = run_batch({kBruno, kAna, "00000000000", kBruno},
+                                       [&](const std::string& cpf) { return print_one(tables, cpf); });
+  EXPECT_EQ(outcome.printed, 3);
+  EXPECT_FALSE(outcome.stopped);
+  ASSERT_TRUE(close_print_file());
+  const auto all = test::print_file_pages(test::read_file(native_path(print_file_name())));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0], (std::vector<std::string>{"BRUNO LIMA 200 20", "ANA MARIA SOUZA 100 30",
+                                               "BRUNO LIMA 200 20"}));
+  const auto ana = test::print_file_pages(test::read_file((work / "11144477735ANA SOUZA.TXT").string()));
+  EXPECT_EQ(ana[0], (std::vector<std::string>{"ANA MARIA SOUZA 100 30"}));
+  EXPECT_TRUE(fs::exists(work / "52998224725BRUNO LIMA.TXT"));
+}
+
+TEST_F(PrintRun, TheUserStopsTheBatchBetweenTwoTaxpayers) {
+  add_taxpayer(kAna, "ANA", 100);
+  add_taxpayer(kBruno, "BRUNO", 200);
+  add_taxpayer(kCarla, "CARLA", 300);
+  Declaration d(51);
+  ASSERT_TRUE(PREP_IMP());
+  BatchTables tables;
+  std::vector<std::string> printed;
+  const RunOutcome outcome = run_batch({kAna, kBruno, kCarla}, [&](const std::string& cpf) {
+    printed.push_back(cpf);
+    // Esc typed while the first one prints, "Não" to the question; Esc again while the
+    // second one prints, "Sim".
+    if (printed.size() == 1) device.keys({K_ESC, K_RIGHT, K_ENTER});
+    if (printed.size() == 2) device.keys({K_ESC, K_ENTER});
+    return print_one(tables, cpf);
+  });
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.printed, 2);
+  EXPECT_EQ(printed, (std::vector<std::string>{kAna, kBruno}));
+  EXPECT_TRUE(flag_value("CAN_IMP"));
+  EXPECT_FALSE(print_device().is_open()) << "an abandoned job is not sent";
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(PrintRun, PagesNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
+  reset_report_notices();
+  device.key(K_ENTER);
+  EXPECT_FALSE(FOLHA(1));
+  EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: as páginas da declaração");
+  clear_box();
+  EXPECT_FALSE(FOLHA(2));  // no second box for the next page or taxpayer
+  EXPECT_EQ(last_box(), "");
+  device.key(K_ENTER);
+  EXPECT_FALSE(print_report_kind(9));
+  EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: os relatórios e cartas");
+  // A registered report printer takes the kinds over.
+  int asked = 0;
+  set_report_printer([&](int kind) { return (asked = kind) == 9; });
+  EXPECT_TRUE(print_report_kind(9));
+  EXPECT_EQ(asked, 9);
+  set_report_printer({});
+
+  Declaration d(51);
+  put_value("QUECON", Value(3));
+  device.key(K_ENTER);
+  EXPECT_FALSE(FAZIMP({}));
+  EXPECT_EQ(last_box("|"), "Nenhum CPF selecionado para a impressão");
+  EXPECT_FALSE(print_device().is_open());
+  // The rural report of one taxpayer without rural activity ends the run with its message.
+  add_taxpayer(kAna, "ANA", 100);
+  put_value("QUECON", Value(1));
+  put_value("QUEIMP", Value(3));
+  device.key(K_ENTER);
+  EXPECT_FALSE(FAZIMP({kAna}));
+  EXPECT_EQ(last_box("|"), "Contribuinte sem atividade rural");
+  EXPECT_FALSE(print_device().is_open());
+  EXPECT_TRUE(device.script_done());
+}
+
+}  // namespace
+}  // namespace kv
