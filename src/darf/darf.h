@@ -52,19 +52,19 @@ struct Job {
   int quantity = 1;           // QUANTDARF: 1 one quota or month, 2 several
   int first = 1, last = 1;    // QUE_QUOTA/ULT_QUOTA or MES_PGTO/MES_FINAL
   int count = 1;              // QTD_DARF
-  Date due, payment, next_business, period;  // DF_VCTO, DF_PGTO, DDATAUTIL, DF_PERIODO
+  Date due{}, payment{}, next_business{}, period{};  // DF_VCTO, DF_PGTO, DDATAUTIL, DF_PERIODO
   bool together = false;      // CDARFUTU "S": several quotas paid in one month
   bool holder = true;         // DARFTD
-  std::string dependant_cpf, dependant_name;
+  std::string dependant_cpf{}, dependant_name{};
   double principal = 0;       // IMPO_REAL
   double tax_due = 0, tax_paid = 0, to_pay = 0;  // IMPDEV_REAL, IMPREC_REAL, IMPAPAG
   double income = 0, book = 0, deductions = 0;   // REND_REAL, LCAX_REAL, DEDU_REAL
-  due::Late amounts;          // DF_MULTA, DF_JURO, VAL_MULTA, VAL_JURO, VAL_TOTAL
-  due::FilingFine filing;     // VAL_TOTMUL, DIF_MES, DIF_DIAS
-  std::vector<Donation> donations;  // AECAID
-  std::string payer, name, phone;   // CPF_CNPJ, NOMQUAL, TELEFO
-  std::string code, reference;      // DF_CODIG, DF_REFER
-  std::array<std::string, 5> lines; // DF_OUTR1..5
+  due::Late amounts{};        // DF_MULTA, DF_JURO, VAL_MULTA, VAL_JURO, VAL_TOTAL
+  due::FilingFine filing{};   // VAL_TOTMUL, DIF_MES, DIF_DIAS
+  std::vector<Donation> donations{};  // AECAID
+  std::string payer{}, name{}, phone{};  // CPF_CNPJ, NOMQUAL, TELEFO
+  std::string code{}, reference{};     // DF_CODIG, DF_REFER
+  std::array<std::string, 5> lines{};  // DF_OUTR1..5
   bool several_taxpayers = false;
   bool cancelled = false;           // the print job was cancelled
 };
@@ -100,9 +100,9 @@ std::string FAZONOME(const Job& j);
 // One issued DARF: what the slip carries.
 struct Slip {
   int number = 0;  // quota or month
-  std::string code, reference;
-  Date period, due, payment;
-  std::string payer, name, phone;
+  std::string code{}, reference{};
+  Date period{}, due{}, payment{};
+  std::string payer{}, name{}, phone{};
   double principal = 0, fine = 0, interest = 0, total = 0;
   int copies = 2;
 };

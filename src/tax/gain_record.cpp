@@ -82,7 +82,6 @@ const std::vector<Binding<CostRow>>& cost_bindings() {
   return list;
 }
 
-double as_num(const Value& v) { return v.is_number() ? v.as_number() : 0; }
 
 template <class R, class M>
 void read_into(const dbf::Table& t, int index, R& target, M member) {

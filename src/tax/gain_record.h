@@ -75,9 +75,9 @@ struct GainRecord {
 // A row of table 8 that belongs to a gain.
 struct CostRow {
   std::int64_t recno = 0;  // 0: a row still to be appended
-  std::string cpf, lote;
+  std::string cpf{}, lote{};
   int bem_nro = 0, tipo_oper = 0, tipo_acao = 0, per_red = 0;
-  Date data_cust;
+  Date data_cust{};
   double valor_cust = 0, per_red1 = 0, per_red2 = 0, per_cust = 0, valor_redu = 0,
          cust_uni = 0, resul_2 = 0, resul_3 = 0, mov_acao = 0, saldo_acao = 0, cmed_coef = 0,
          cm_ponder = 0;
