@@ -27,13 +27,6 @@ using tax::max0;
 
 Notice error(std::vector<std::string> lines) { return {.lines = std::move(lines), .error = true}; }
 
-std::string digits(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
 // The quota due dates of the office (ADATVENC), the defaults of the exercise year where
 // the program has none.
 Date quota_date(int n) {
@@ -57,9 +50,9 @@ dbf::Table* months_row(const Job& j) {
   Declaration* d = open_declaration();
   dbf::Table* t = d ? d->copy(12) : nullptr;
   if (t == nullptr) return nullptr;
-  const std::string person = j.holder ? std::string() : digits(j.dependant_cpf);
+  const std::string person = j.holder ? std::string() : digits_of(j.dependant_cpf);
   for (t->go_top(); !t->eof(); t->skip(1))
-    if (digits(t->get("CPFDEPEN").as_text()) == person) return t;
+    if (digits_of(t->get("CPFDEPEN").as_text()) == person) return t;
   return nullptr;
 }
 
@@ -136,8 +129,8 @@ bool variable_income(Job& j, int n, Ask mode, Told& told) {
   bool any = false;
   tax::each_row(7, [&](const tax::CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
-    const std::string cpf = digits(row.txt("CPF_DEPE"));
-    if (j.holder ? (cpf.empty() || cpf == digits(tax::txt("CPF"))) : cpf == digits(person))
+    const std::string cpf = digits_of(row.txt("CPF_DEPE"));
+    if (j.holder ? (cpf.empty() || cpf == digits_of(tax::txt("CPF"))) : cpf == digits_of(person))
       any = true;
   });
   if (!any) {

@@ -92,13 +92,6 @@ void count_persons(int& holder, int& dependants) {
     (ALLTRIM(t->get("CPFDEPEN").as_text()).empty() ? holder : dependants)++;
 }
 
-std::string digits(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
 // Whose DARF: the holder's, or a dependant's chosen by CPF. False when it ends here.
 bool choose_person(Job& j) {
   int holder = 0, dependants = 0;
@@ -113,13 +106,13 @@ bool choose_person(Job& j) {
   GetList gets{Get::variable(kTop + 3, 60, "CPFDARF", "@r 999.999.999-99")};
   READMODAL(gets);
   if (LASTKEY() == K_ESC) return false;
-  const std::string cpf = digits(text_value("CPFDARF"));
+  const std::string cpf = digits_of(text_value("CPFDARF"));
   Declaration* d = open_declaration();
   dbf::Table* t = d ? d->copy(12) : nullptr;
   bool found = false;
   if (t != nullptr)
     for (t->go_top(); !t->eof(); t->skip(1))
-      if (!cpf.empty() && digits(t->get("CPFDEPEN").as_text()) == cpf) found = true;
+      if (!cpf.empty() && digits_of(t->get("CPFDEPEN").as_text()) == cpf) found = true;
   if (!found) {
     AVISOSN(cp1252("Esse dependente não tem rendimentos!"), AV_ERROR);
     return false;
@@ -310,7 +303,7 @@ void FAZ_O_DARF(int kind, int quantity) {
   j.kind = kind;
   j.quantity = quantity == 0 ? 1 : quantity;
   j.several_taxpayers = kept.several_taxpayers;
-  j.payer = PADR(digits(text_value(var::CPF)), 18);
+  j.payer = PADR(digits_of(text_value(var::CPF)), 18);
   j.name = TRIM(utf8_from_cp850(text_value(var::NOMECONTR)));
   j.payment = proposed_payment(DATE());
   if (!kind_built(kind)) {

@@ -15,6 +15,7 @@
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
+#include "export/format.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
@@ -32,10 +33,6 @@ namespace {
 constexpr int kMarkedCode = 62;
 constexpr int kPickGrid = 51;
 constexpr int kProgressSlot = 10;
-
-std::string cpf_shown(std::string_view cpf) {
-  return TRANSFORM(Value(ALLTRIM(cpf)), "@R 999.999.999-99");
-}
 
 // The progress box over the menu: which declaration of how many, and how to stop.
 void show_progress(int n, int total, const BatchTaxpayer& who) {
@@ -141,7 +138,7 @@ BatchOutcome send_declarations(const std::vector<BatchTaxpayer>& taxpayers, int 
         break;
       }
       const BatchTaxpayer& who = taxpayers[static_cast<std::size_t>(i)];
-      const std::string name = cpf_shown(who.cpf) + " " + cp850_to_cp1252(who.name) + ": ";
+      const std::string name = cpf_picture(who.cpf) + " " + cp850_to_cp1252(who.name) + ": ";
       show_progress(i + 1, total, who);
       std::string why;
       if (send_one(who, menu_code, tables, why))

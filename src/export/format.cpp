@@ -110,15 +110,6 @@ std::string markup_safe(std::string_view text) {
 }
 std::string quoted_verbatim(std::string_view text) { return '"' + markup_safe(text) + '"'; }
 
-namespace {
-std::string digits_of(std::string_view stored) {
-  std::string d;
-  for (const char c : stored)
-    if (c >= '0' && c <= '9') d += c;
-  return d;
-}
-}  // namespace
-
 std::string cpf_picture(std::string_view stored) {
   return TRANSFORM(Value(PADR(digits_of(stored), 11)), "@R 999.999.999-99");
 }

@@ -463,12 +463,6 @@ std::string percent_encode(std::string_view text) {
 }
 
 namespace {
-std::string digits_of(std::string_view text) {
-  std::string d;
-  for (char c : text)
-    if (c >= '0' && c <= '9') d += c;
-  return d;
-}
 // An https address without a query or fragment of its own, without its final slash.
 std::string https_base(std::string_view base) {
   std::string b = ALLTRIM(base);

@@ -41,12 +41,7 @@ struct Heir {
   double percent = 0;
 };
 
-std::string digits(std::string_view text) {
-  std::string d;
-  for (char c : text)
-    if (c >= '0' && c <= '9') d += c;
-  return d;
-}
+std::string digits(std::string_view text) { return digits_of(text); }
 
 // The key that pairs a share row with its heir.
 std::string heir_key(std::string_view document, std::string_view name) {

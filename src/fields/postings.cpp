@@ -55,12 +55,6 @@ Value field_of(const RowView& r, std::string_view name) {
     if (UPPER(std::string(r.field_name(i))) == UPPER(std::string(name))) return r.field(i);
   return {};
 }
-std::string digits_of(std::string_view text) {
-  std::string d;
-  for (char c : text)
-    if (c >= '0' && c <= '9') d += c;
-  return d;
-}
 
 // One account of the chart.
 struct Account {

@@ -89,16 +89,9 @@ void show_sums(const ArrayRef& prev, const ArrayRef& dep) {
 
 constexpr int kIncomeRows = 2, kMonthRows = 12;
 
-std::string digits(std::string_view text) {
-  std::string out;
-  for (char ch : text)
-    if (ch >= '0' && ch <= '9') out += ch;
-  return out;
-}
-
 // The CPF digits of the person the grid shows: blank for the holder.
 std::string shown_person() {
-  return text_value(var::I1_11, "S") == "N" ? digits(text_value(var::CPFDEPEN)) : std::string();
+  return text_value(var::I1_11, "S") == "N" ? digits_of(text_value(var::CPFDEPEN)) : std::string();
 }
 
 // The carnê-leão row of that person, or nullptr when the copy or the row is missing.
@@ -108,7 +101,7 @@ dbf::Table* person_months_row() {
   if (t == nullptr) return nullptr;
   const std::string person = shown_person();
   for (t->go_top(); !t->eof(); t->skip(1))
-    if (digits(t->get("CPFDEPEN").as_text()) == person) return t;
+    if (digits_of(t->get("CPFDEPEN").as_text()) == person) return t;
   return nullptr;
 }
 
@@ -161,7 +154,7 @@ bool sum_rows_behind(const ArrayRef& matrix) {
     const std::string kind = row.txt("I1_1");
     const int column = family_column_of(kind);
     if (column == 0 || (row.txt("I1_11") == "N") != dependant) return;
-    if (dependant && digits(row.txt("I1_8")) != person) return;
+    if (dependant && digits_of(row.txt("I1_8")) != person) return;
     if (cash_book && kind != "I" && kind != "P") {
       const int month = MONTH(row.date("DT_LC"));
       if (month < 1 || month > 12) return;

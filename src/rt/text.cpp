@@ -259,6 +259,12 @@ bool is_letter_cp850(unsigned char byte) {
   return cp == 0xDF || cp == 0xFF || cp == 0x131;  // ß, ÿ, ı: letters without a pair
 }
 bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+std::string digits_of(std::string_view text) {
+  std::string d;
+  for (char c : text)
+    if (is_digit(static_cast<unsigned char>(c))) d += c;
+  return d;
+}
 std::string UPPER(std::string_view text) { return map_bytes(text, kUpper); }
 std::string LOWER(std::string_view text) { return map_bytes(text, kLower); }
 void upper_in_place(std::string& text) {

@@ -51,6 +51,8 @@ unsigned char upper_cp850(unsigned char byte);
 unsigned char lower_cp850(unsigned char byte);
 bool is_letter_cp850(unsigned char byte);
 bool is_digit(unsigned char byte);
+// The digits of a text, everything else dropped ("123.456-78" gives "12345678").
+std::string digits_of(std::string_view text);
 std::string UPPER(std::string_view text);
 std::string LOWER(std::string_view text);
 void upper_in_place(std::string& text);

@@ -173,5 +173,12 @@ TEST(Strings, SearchAndReplace) {
   EXPECT_EQ(LEN(cp850("ação")), 4);
 }
 
+TEST(Digits, OnlyTheDigitsOfATextStay) {
+  EXPECT_EQ(digits_of("123.456.789-09"), "12345678909");
+  EXPECT_EQ(digits_of(" (11) 9876-5432 "), "1198765432");
+  EXPECT_EQ(digits_of("\xE7\xE3o"), "");
+  EXPECT_EQ(digits_of(""), "");
+}
+
 }  // namespace
 }  // namespace kv

@@ -46,13 +46,6 @@ int descending_sum(std::string_view digits) {
   return sum;
 }
 
-std::string digits_of(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
 // The text padded (or cut) to width and laid into a picture whose '9' take characters.
 std::string picture(std::string_view text, std::string_view mask) {
   std::string out;
