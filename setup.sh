@@ -10,6 +10,7 @@ packages=(
   libsodium-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
   libzip-dev openssl libxml2-dev libxml2-utils
   libcups2-dev libcairo2-dev fonts-dejavu-core poppler-utils cups-ipp-utils dbus-daemon
+  chromium chromium-driver
   python3 python3-dbf python3-dbfread python3-stdnum
 )
 

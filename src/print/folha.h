@@ -1,0 +1,59 @@
+// The declaration printout: the report dispatcher FOLHA, the page header and page break,
+// and the pages and sections it prints for the taxpayer loaded by the print run. Every
+// page writes through the page vocabulary of sheet.h into the print device.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// ---- dispatcher, header and page break (folha.cpp)
+// Prints report kind n (1 to 18) for the loaded taxpayer; false when nothing could be
+// printed (the job was abandoned, or the kind belongs to a report that is not built).
+bool FOLHA(int kind);
+// The page header of kind 0 to 8: kinds 1 to 7 first close the current page with their
+// subtotals, then the common header and the continuation header of the kind.
+void CABEC_PAG(int kind);
+// Ends the page and prints the common header when QLIN + n passes NROLINHAS; true then.
+bool PULA_PAG(int lines);
+
+// ---- pages 1 and 2 and the income sections (pages_income.cpp)
+void PAGINA1(int kind);
+void PAGINA2(int kind);
+void LISTA_DEPEN();
+void TRIBUPJ(int code);
+void QUADRO2(int who);
+void REL_PAGAMENTO(int first_code, int last_code);
+void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holder);
+// The dependants' names listed by LISTA_DEPEN (ARELDEP).
+std::vector<std::string>& dependant_names();
+
+// ---- identification, assets, debts and balance sheet (pages_assets.cpp)
+void IDENTIFICA();
+void RASCBENS(int first_char);
+void RASCDIV(int first_char);
+void MOSBALAN();
+// The column heads of the asset and debt sections (CANOAN, CANOBA, CDIVAN, CDIVBA), set
+// by page 3 by the kind of declaration and printed by the continuation headers 3 and 4.
+struct AssetHeads {
+  std::string canoan, canoba, cdivan, cdivba;
+};
+AssetHeads& asset_heads();
+void set_asset_heads();
+// The column lines of the asset (kind 3) and debt (kind 4) continuation headers.
+void print_asset_heads();
+void print_debt_heads();
+
+// ---- pages 3 to 5, the usage report and the history (pages_summary.cpp)
+void PAGINA3(int kind);
+void PAGINA4(int kind);
+void PAGINA5(int kind);
+void CABEC_RELAT();
+void LIN_RELAT();
+// Report kind 16 (the usage report of the taxpayer) and 18 (the declaration history).
+void usage_report();
+void declaration_history();
+
+}  // namespace kv

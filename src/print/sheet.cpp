@@ -1,0 +1,60 @@
+// The page state and the writes of the declaration printout.
+#include "print/sheet.h"
+
+#include <string>
+
+#include "print/device.h"
+#include "rt/named.h"
+#include "rt/picture.h"
+
+namespace kv {
+
+PageState& page() {
+  static PageState state;
+  return state;
+}
+
+void set_dividing_lines(std::string_view destination) {
+  PageState& p = page();
+  const bool file_only = destination == "NAO DOS";
+  p.lin_div1.assign(file_only ? 80 : 79, '-');
+  p.lin_div2.assign(file_only ? 135 : 132, '-');
+  p.lin_div3.assign(105, '-');
+  p.nrolinhas = int_value("NROLINHAS", 60);
+  if (p.nrolinhas <= 10) p.nrolinhas = 60;
+}
+
+void put_at(int col, std::string_view text) { print_device().print_at(page().qlin, col, text); }
+
+void put_line(int col, std::string_view text) {
+  put_at(col, text);
+  ++page().qlin;
+}
+
+void put_pitch_line(int pitch, std::string_view text) {
+  std::string line(1, pitch == 1 ? kCondensedPitch : kNormalPitch);
+  line.append(text);
+  put_line(0, line);
+}
+
+void skip_lines(int n) { page().qlin += n; }
+
+void end_page() {
+  PageState& p = page();
+  print_device().print_at(p.qlin, 0, " ");
+  p.qlin = 0;
+  print_device().print_at(0, 0, "");
+}
+
+std::string money14(double v) { return TRANSFORM(Value(v), "@Ez 999,999,999.99"); }
+std::string money15(double v) { return TRANSFORM(Value(v), "@EZ 9999,999,999.99"); }
+std::string cpf_text(std::string_view digits) { return TRANSFORM(Value(std::string(digits)), "@R 999.999.999-99"); }
+std::string cnpj_text(std::string_view digits) {
+  return TRANSFORM(Value(std::string(digits)), "@r 99.999.999/9999-99");
+}
+std::string date_text(const Value& date) {
+  if (!date.is_date()) return std::string(10, ' ');
+  return TRANSFORM(date, "@D");
+}
+
+}  // namespace kv

@@ -1,0 +1,51 @@
+// The page vocabulary of the declaration printout: the page state (the next line QLIN,
+// the page length NROLINHAS and the dividing lines), writes at the current line, the end
+// of a page and the pictures every page prints its amounts, CPFs, CNPJs and dates with.
+// The pages write through the one print device, so the rules of positions hold: a write
+// at a line above the device's current row starts a new page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rt/value.h"
+
+namespace kv {
+
+struct PageState {
+  int qlin = 0;        // QLIN: the next line of the page
+  int nrolinhas = 60;  // NROLINHAS: the page length
+  std::string lin_div1;  // LIN_DIV1, normal pitch (80 or 79 dashes)
+  std::string lin_div2;  // LIN_DIV2, condensed (135 or 132)
+  std::string lin_div3;  // LIN_DIV3, condensed (105)
+};
+
+// The printout's one page state (the dispatcher sets it on every call).
+PageState& page();
+
+// Sets the dividing lines for the destination: "NAO DOS" takes 80, 135 and 105 dashes,
+// any other destination 79, 132 and 105; NROLINHAS from the print defaults.
+void set_dividing_lines(std::string_view destination);
+
+// Writes text (in the print file's code page) at line QLIN, column col; QLIN stays.
+void put_at(int col, std::string_view text);
+// Writes text at line QLIN, column col, and goes to the next line.
+void put_line(int col, std::string_view text);
+// One line that is only a pitch byte and a text: STRING0 (pitch 0) or STRING1 (pitch 1)
+// at column 0 followed by the text; then the next line. put_pitch_line(1, page().lin_div2)
+// is the "STRING1 LIN_DIV2" of a condensed section.
+void put_pitch_line(int pitch, std::string_view text);
+// A blank line: QLIN goes on without a write.
+void skip_lines(int n = 1);
+// Ends the page: a blank at line QLIN, QLIN 0 and an empty text at row 0, which makes the
+// device start a new page at the next write.
+void end_page();
+
+// Pictures of the printout. Each gives the same width whatever the value, blank when zero.
+std::string money14(double v);  // "@Ez 999,999,999.99", 14 characters
+std::string money15(double v);  // "@EZ 9999,999,999.99", 15 characters
+std::string cpf_text(std::string_view digits);   // "@R 999.999.999-99"
+std::string cnpj_text(std::string_view digits);  // "@r 99.999.999/9999-99"
+std::string date_text(const Value& date);        // "@D": dd/mm/yyyy, blanks when empty
+
+}  // namespace kv
