@@ -1,0 +1,300 @@
+// The WebDriver client against headless chromium through chromedriver, both started by
+// the client, over a page served on the loopback by the test: values reach the page as
+// typed, waits end as they should, and quitting leaves no process nor profile behind.
+#include "sys/webdriver.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "rt/text.h"
+#include "sys/https_test_server.h"
+#include "sys/test_support.h"
+
+namespace kv::sys {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr const char* kDriver = "/usr/bin/chromedriver";
+
+// The processes this test program started and still has (the driver among them).
+std::vector<pid_t> children() {
+  std::vector<pid_t> pids;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// No process of the group is running any more (one that has ended but is not yet reaped
+// by init, which adopted it, counts as gone).
+bool group_gone(pid_t group) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    // pid (name) state ppid pgrp ...: the name may hold blanks, so read after its ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0, pgrp = 0;
+    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') return false;
+  }
+  return true;
+}
+
+WebDriverOptions headless() {
+  WebDriverOptions options;
+  options.headless = true;
+  options.accept_insecure_certificates = true;  // the stand-in server's own certificate
+  return options;
+}
+
+TEST(WebDriverStart, MissingProgramsAreNamedAndNothingRuns) {
+  struct Case {
+    const char* driver;
+    const char* browser;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"/nao/existe/chromedriver", "/usr/bin/chromium", "/nao/existe/chromedriver"},
+      {"chromedriver-que-nao-existe", "/usr/bin/chromium", "chromedriver-que-nao-existe"},
+      {kDriver, "/nao/existe/chromium", "/nao/existe/chromium"},
+  };
+  for (const Case& c : cases) {
+    WebDriverOptions options = headless();
+    options.driver = c.driver;
+    options.browser = c.browser;
+    auto started = WebDriver::start(options);
+    ASSERT_FALSE(started) << c.driver;
+    EXPECT_EQ(started.message(), cp1252("Navegador ou driver ausente: \"") + c.named + "\"");
+    EXPECT_TRUE(children().empty()) << c.driver;
+  }
+}
+
+TEST(WebDriverStart, SettingsChooseProgramsAndWindow) {
+  {
+    testing::EnvGuard driver("KV_CHROMEDRIVER", "/opt/x/chromedriver");
+    testing::EnvGuard browser("KV_NAVEGADOR", " /opt/x/chromium ");
+    testing::EnvGuard hidden("KV_NAVEGADOR_OCULTO", "1");
+    const WebDriverOptions o = WebDriverOptions::from_settings();
+    EXPECT_EQ(o.driver, "/opt/x/chromedriver");
+    EXPECT_EQ(o.browser, "/opt/x/chromium");
+    EXPECT_TRUE(o.headless);
+    EXPECT_FALSE(o.accept_insecure_certificates);
+  }
+  testing::EnvGuard driver("KV_CHROMEDRIVER", nullptr);
+  testing::EnvGuard hidden("KV_NAVEGADOR_OCULTO", "0");
+  const WebDriverOptions o = WebDriverOptions::from_settings();
+  EXPECT_EQ(o.driver, "/usr/bin/chromedriver");
+  EXPECT_FALSE(o.headless);  // visible unless the setting says otherwise
+}
+
+// One browser for the suite's page tests (starting one takes a second or two).
+class WebDriverPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!fs::exists(kDriver)) return;
+    folder_ = new testing::TempFolder;
+    server_ = new testing::HttpsServer(folder_->path());
+    server_->page("t/index.html", R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>pagina</title></head><body>
+<input id="campo" value="inicial"><input id="aspas&quot;id" value="x">
+<div id="caixa"><input class="a"><input class="b" disabled><span id="texto">Olá, mundo</span></div>
+<button id="escondido" style="display:none" onclick="this.dataset.clicado='sim'">x</button>
+<input id="eventos"><input id="atrasado" disabled>
+<script>
+document.getElementById('eventos').addEventListener('change', function () {
+  this.dataset.mudou = this.value; });
+setTimeout(function () { document.getElementById('atrasado').disabled = false; }, 600);
+</script></body></html>)");
+    auto started = WebDriver::start(headless());
+    if (started) browser_ = std::move(started).value().release();
+    else start_failure_ = new std::string(started.message());
+  }
+  static void TearDownTestSuite() {
+    delete browser_;
+    delete server_;
+    delete folder_;
+    delete start_failure_;
+    browser_ = nullptr;
+  }
+  void SetUp() override {
+    if (!fs::exists(kDriver)) GTEST_SKIP() << "chromedriver is not installed";
+    ASSERT_NE(server_->port, 0) << "no stand-in server (python3, openssl)";
+    ASSERT_NE(browser_, nullptr) << (start_failure_ ? *start_failure_ : "");
+    ASSERT_TRUE(browser_->navigate("https://" + server_->host() + "/t/index.html"))
+        << "page not opened";
+  }
+  WebDriver& b() { return *browser_; }
+  Element must_find(By by, const std::string& what) {
+    auto found = b().find(by, what);
+    EXPECT_TRUE(found) << found.message();
+    EXPECT_TRUE(found && found->has_value()) << what;
+    return found && found->has_value() ? **found : Element{};
+  }
+
+  static inline testing::TempFolder* folder_ = nullptr;
+  static inline testing::HttpsServer* server_ = nullptr;
+  static inline WebDriver* browser_ = nullptr;
+  static inline std::string* start_failure_ = nullptr;
+};
+
+TEST_F(WebDriverPage, ValuesArriveAsTyped) {
+  // Quotes, angle brackets, script text and accents: the page gets the text itself.
+  const std::string values[] = {
+      "simples",
+      R"(aspas "duplas" e 'simples')",
+      "<b>negrito</b> & <script>alert(1)</script>",
+      R"('); document.title='x'; (')",
+      "barra \\ invertida",
+      "Março, ação",
+      "",
+  };
+  const Element field = must_find(By::id, "campo");
+  for (const std::string& v : values) {
+    ASSERT_TRUE(b().set_value(field, v)) << v;
+    auto read = b().value(field);
+    ASSERT_TRUE(read) << read.message();
+    EXPECT_EQ(*read, v);
+    auto echoed = b().execute("return arguments[0] + '|' + arguments[1].value;",
+                              json::array({v, WebDriver::element_argument(field)}));
+    ASSERT_TRUE(echoed) << echoed.message();
+    EXPECT_EQ(echoed->get<std::string>(), v + "|" + v);
+  }
+  auto title = b().execute("return document.title;");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->get<std::string>(), "pagina");  // no value ran as script
+}
+
+TEST_F(WebDriverPage, FindsReadsAndActs) {
+  // An id with a quote in it is still found by id; an absent one is no failure.
+  must_find(By::id, "aspas\"id");
+  auto none = b().find(By::id, "nao-existe");
+  ASSERT_TRUE(none) << none.message();
+  EXPECT_FALSE(none->has_value());
+
+  const Element box = must_find(By::id, "caixa");
+  auto inputs = b().find_all(By::css, "input", box);
+  ASSERT_TRUE(inputs) << inputs.message();
+  ASSERT_EQ(inputs->size(), 2u);  // only those inside the box
+  EXPECT_EQ(b().enabled((*inputs)[0]).value(), true);
+  EXPECT_EQ(b().enabled((*inputs)[1]).value(), false);
+
+  EXPECT_EQ(b().text(must_find(By::id, "texto")).value(), "Olá, mundo");
+
+  // The page hears of a value set (change event).
+  const Element events = must_find(By::id, "eventos");
+  ASSERT_TRUE(b().set_value(events, "novo"));
+  auto heard = b().execute("return arguments[0].dataset.mudou;",
+                           json::array({WebDriver::element_argument(events)}));
+  EXPECT_EQ(heard.value(), "novo");
+
+  // A hidden button still gets its click.
+  const Element hidden = must_find(By::id, "escondido");
+  EXPECT_EQ(b().displayed(hidden).value(), false);
+  ASSERT_TRUE(b().click(hidden));
+  auto clicked = b().execute("return arguments[0].dataset.clicado;",
+                             json::array({WebDriver::element_argument(hidden)}));
+  EXPECT_EQ(clicked.value(), "sim");
+
+  ASSERT_TRUE(b().focus(events));
+  auto focused = b().execute("return document.activeElement.id;");
+  EXPECT_EQ(focused.value(), "eventos");
+  EXPECT_EQ(b().busy().value(), false);
+}
+
+TEST_F(WebDriverPage, WaitsEndMetStoppedOrLate) {
+  const Element late = must_find(By::id, "atrasado");
+  int looks = 0;
+  auto enabled = [&]() -> Result<bool> {
+    ++looks;
+    return b().enabled(late);
+  };
+  // Met: the page enables the field after 600 ms.
+  auto met = b().wait_until(enabled, {.interval = 100ms, .limit = 10s});
+  ASSERT_TRUE(met) << met.message();
+  EXPECT_EQ(*met, WaitEnd::met);
+  EXPECT_GT(looks, 1);
+
+  // Stopped: the stop callback ends a wait that would go on.
+  int asked = 0;
+  auto never = []() -> Result<bool> { return false; };
+  auto stopped = b().wait_until(never, {.interval = 1000ms, .limit = 60s,
+                                        .stop = [&] { return ++asked == 3; }});
+  ASSERT_TRUE(stopped) << stopped.message();
+  EXPECT_EQ(*stopped, WaitEnd::stopped);
+
+  // Late: the limit passes.
+  const auto before = std::chrono::steady_clock::now();
+  auto late_end = b().wait_until(never, {.interval = 50ms, .limit = 300ms});
+  ASSERT_FALSE(late_end);
+  EXPECT_EQ(late_end.message(), cp1252("A página não respondeu a tempo"));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+
+  // A failing look ends the wait with its failure.
+  auto failing = []() -> Result<bool> { return Failure{"falhou", 0}; };
+  auto failed = b().wait_until(failing, {.interval = 50ms, .limit = 10s});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.message(), "falhou");
+
+  // A pause is cut short by stop().
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(b().pause(30s, [] { return true; }), WaitEnd::stopped);
+  EXPECT_EQ(b().pause(10ms, {}), WaitEnd::met);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST_F(WebDriverPage, ScriptErrorsAreFailures) {
+  auto r = b().execute("throw new Error('quebrou');");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.message().find("quebrou"), std::string::npos) << r.message();
+  EXPECT_TRUE(b().alive());  // the session goes on
+}
+
+// Quitting closes the browser, ends the driver's whole process group and removes the
+// temporary profile; the kept browser is quit the same way when it is closed.
+TEST(WebDriverLifecycle, QuitLeavesNothingBehind) {
+  if (!fs::exists(kDriver)) GTEST_SKIP() << "chromedriver is not installed";
+  testing::TempFolder temp;
+  testing::EnvGuard tmpdir("TMPDIR", temp.path());
+  const std::vector<pid_t> before = children();
+
+  for (const bool kept : {false, true}) {
+    auto started = WebDriver::start(headless());
+    ASSERT_TRUE(started) << started.message();
+    std::vector<pid_t> now = children();
+    std::erase_if(now, [&](pid_t p) { return std::find(before.begin(), before.end(), p) != before.end(); });
+    ASSERT_EQ(now.size(), 1u);  // the driver
+    const pid_t driver = now.front();
+    std::size_t profiles = 0;
+    for (const auto& e : fs::directory_iterator(temp.path()))
+      profiles += e.path().filename().string().starts_with("kv-navegador-");
+    EXPECT_EQ(profiles, 1u);
+    EXPECT_FALSE(group_gone(driver));
+
+    if (kept) {
+      WebDriver& k = keep_browser(std::move(started).value());
+      EXPECT_EQ(kept_browser(), &k);
+      close_kept_browser();
+      EXPECT_EQ(kept_browser(), nullptr);
+    } else {
+      WebDriver& w = *started.value();
+      EXPECT_TRUE(w.alive());
+      w.quit();
+      EXPECT_FALSE(w.alive());
+      EXPECT_FALSE(w.navigate("https://127.0.0.1/"));
+      w.quit();  // again: nothing happens
+    }
+    EXPECT_TRUE(group_gone(driver)) << (kept ? "kept" : "own");
+    for (const auto& e : fs::directory_iterator(temp.path()))
+      ADD_FAILURE() << "left: " << e.path() << (kept ? " kept" : " own");
+  }
+}
+
+}  // namespace
+}  // namespace kv::sys
