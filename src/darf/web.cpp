@@ -3,6 +3,8 @@
 // revenue code chosen and the fields of that code filled, then the window is left to the
 // user, who prints the slip from the page. Every wait looks at the page once a second
 // (or every half second) and ends when the user presses Esc, which closes the browser.
+// The browser (and its driver) is the program's kept browser: the next filling reuses its
+// window, and it is closed by Esc, by the user, or when the program ends.
 #include "darf/web.h"
 
 #include <chrono>
@@ -445,6 +447,7 @@ bool WEBDARFE2(const WebSlip& slip) {
   if (!notice) return true;
   inform({cp1252("Aguardando a impressão no Sicalc!   "), cp1252("Não encerre o navegador até o DARF  "),
           "ser impresso. Feche antes a tela do IR"});
+  // Still loading once the user answered: nothing there to print from.
   if (page.busy()) sys::close_kept_browser();
   return true;
 }
