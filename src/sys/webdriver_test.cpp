@@ -76,6 +76,31 @@ TEST(WebDriverStart, MissingProgramsAreNamedAndNothingRuns) {
   }
 }
 
+// A driver that never answers, or ends at once, is reported and leaves nothing running.
+TEST(WebDriverStart, DriverThatFailsToAnswerIsEnded) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"#!/bin/sh\nexec sleep 60\n", "O driver do navegador não respondeu a tempo"},
+      {"#!/bin/sh\nexit 3\n", "O driver do navegador terminou ao iniciar"},
+  };
+  for (const Case& c : cases) {
+    testing::TempFolder temp;
+    const std::string fake = temp / "driver";
+    testing::write_text(fake, c.script);
+    fs::permissions(fake, fs::perms::owner_all);
+    WebDriverOptions options = headless();
+    options.driver = fake;
+    options.start_seconds = 0.5;
+    auto started = WebDriver::start(options);
+    ASSERT_FALSE(started) << c.script;
+    EXPECT_EQ(started.message().substr(0, cp1252(c.message).size()), cp1252(c.message));
+    EXPECT_TRUE(children().empty()) << c.script;
+  }
+}
+
 TEST(WebDriverStart, SettingsChooseProgramsAndWindow) {
   {
     testing::EnvGuard driver("KV_CHROMEDRIVER", "/opt/x/chromedriver");
