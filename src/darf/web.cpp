@@ -56,8 +56,8 @@ std::vector<std::string> allowed_hosts() {
   return hosts;
 }
 
-// The host and, when written, the port of an https address ("" when it is not one or
-// names a user, which could hide the real host behind a familiar name).
+// The host and, when written, the port of an https address; none when it is not one or
+// names a user, which could hide the real host behind a familiar name.
 struct Authority {
   std::string host;
   std::string host_and_port;
@@ -92,13 +92,18 @@ bool is_loopback(const std::string& host) {
 // The browser for the page: the one left open by an earlier filling when its window is
 // still there, else a new one. A throw-away certificate is accepted only when the tests
 // ask for it (KV_NAVEGADOR_CERTIFICADO_TESTE=1) and the page is on this machine, so the
-// setting can never weaken the checks of the authority's own site.
+// setting can never weaken the checks of the authority's own site (nor is a browser
+// that accepts them reused for another page).
 sys::Result<sys::WebDriver*> browser_for(const std::string& url) {
-  if (sys::WebDriver* kept = sys::kept_browser()) return kept;
-  sys::WebDriverOptions options = sys::WebDriverOptions::from_settings();
   const std::optional<Authority> a = https_authority(url);
-  options.accept_insecure_certificates =
+  const bool insecure =
       sys::environment_setting("KV_NAVEGADOR_CERTIFICADO_TESTE") == "1" && a && is_loopback(a->host);
+  if (sys::WebDriver* kept = sys::kept_browser()) {
+    if (insecure || !kept->options().accept_insecure_certificates) return kept;
+    sys::close_kept_browser();
+  }
+  sys::WebDriverOptions options = sys::WebDriverOptions::from_settings();
+  options.accept_insecure_certificates = insecure;
   auto started = sys::WebDriver::start(options);
   if (!started) return started.failure();
   return &sys::keep_browser(std::move(started).value());

@@ -204,6 +204,23 @@ TEST_F(WebFilling, PageWithoutTheFieldsIsReported) {
   EXPECT_NE(sys::kept_browser(), nullptr);
 }
 
+// A browser kept from a filling that accepted the test server's certificate is not
+// reused once the setting is off: the new one checks certificates and refuses the page.
+TEST_F(WebFilling, BrowserAcceptingAnyCertificateIsNotReused) {
+  answer_later();
+  ASSERT_TRUE(WEBDARFE2(slip("0190"))) << last_message();
+  ASSERT_NE(sys::kept_browser(), nullptr);
+  ASSERT_TRUE(sys::kept_browser()->options().accept_insecure_certificates);
+
+  EnvGuard strict("KV_NAVEGADOR_CERTIFICADO_TESTE", nullptr);
+  answer_later();
+  EXPECT_FALSE(WEBDARFE2(slip("0190")));
+  EXPECT_EQ(last_message(), cp1252("O DARF não pôde ser preenchido no Sicalc. A página não pôde "
+                                   "ser aberta: ") + page() + " (net::ERR_CERT_AUTHORITY_INVALID)");
+  ASSERT_NE(sys::kept_browser(), nullptr);
+  EXPECT_FALSE(sys::kept_browser()->options().accept_insecure_certificates);
+}
+
 TEST_F(WebFilling, MissingDriverIsReported) {
   sys::close_kept_browser();
   EnvGuard driver("KV_CHROMEDRIVER", "/nao/existe/chromedriver");

@@ -369,6 +369,8 @@ Result<json> WebDriver::command(const char* method, const std::string& path, con
   return driver_->request(method, "/session/" + driver_->session + path, body, timeout);
 }
 
+const WebDriverOptions& WebDriver::options() const { return driver_->options; }
+
 bool WebDriver::alive() {
   if (!driver_ || driver_->session.empty() || !driver_->running()) return false;
   return static_cast<bool>(
@@ -376,8 +378,23 @@ bool WebDriver::alive() {
 }
 
 Status WebDriver::navigate(const std::string& url) {
+  auto not_opened = [&url](const std::string& error) {
+    return failure("A página não pôde ser aberta", url + (error.empty() ? "" : " (" + error + ")"));
+  };
   Result<json> r = command("POST", "/url", {{"url", url}});
-  if (!r) return r.failure();
+  if (!r) {
+    // The driver names a network error it met on the way ("net::ERR_...").
+    const std::size_t at = r.message().find("net::ERR_");
+    if (at == std::string::npos) return r.failure();
+    return not_opened(r.message().substr(at, r.message().find_first_of(" \n", at) - at));
+  }
+  // A certificate refused still "loads": the browser's own error page, which names it.
+  Result<json> error = execute(
+      "if (location.protocol !== 'chrome-error:') return null;"
+      "var e = document.querySelector('.error-code, #error-code');"
+      "return e ? e.textContent.trim() : '';");
+  if (!error) return error.failure();
+  if (error->is_string()) return not_opened(error->get<std::string>());
   return {};
 }
 

@@ -62,7 +62,10 @@ class WebDriver {
 
   // True while the session answers (false once the user closed the browser's window).
   bool alive();
+  const WebDriverOptions& options() const;
 
+  // Opens the address and waits for its page; the browser's own error page (no network,
+  // a certificate refused) is a failure naming the error.
   Status navigate(const std::string& url);
   Status maximize();
   // The document has not finished loading.

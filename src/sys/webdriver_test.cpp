@@ -3,7 +3,11 @@
 // typed, waits end as they should, and quitting leaves no process nor profile behind.
 #include "sys/webdriver.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +49,19 @@ bool group_gone(pid_t group) {
     if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') return false;
   }
   return true;
+}
+
+// A loopback port nobody listens on.
+int closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
 }
 
 WebDriverOptions headless() {
@@ -274,10 +291,16 @@ TEST_F(WebDriverPage, WaitsEndMetStoppedOrLate) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-TEST_F(WebDriverPage, ScriptErrorsAreFailures) {
+TEST_F(WebDriverPage, FailuresAreReported) {
   auto r = b().execute("throw new Error('quebrou');");
   ASSERT_FALSE(r);
   EXPECT_NE(r.message().find("quebrou"), std::string::npos) << r.message();
+  // A page nobody serves ends on the browser's error page: a failure naming the error.
+  const std::string nobody = "https://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  Status s = b().navigate(nobody);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.message(),
+            cp1252("A página não pôde ser aberta: ") + nobody + " (net::ERR_CONNECTION_REFUSED)");
   EXPECT_TRUE(b().alive());  // the session goes on
 }
 
