@@ -381,6 +381,13 @@ std::string header_text(const LookupColumn& c) {
 // (its header, its expression over the row and its picture), drawn as every look-up is: a
 // separator between the headings, a double rule under them, the current row highlighted
 // whole, empty rows blank, and the footers under a single rule.
+std::vector<std::string> footers_for(const Lookup& l, dbf::Table& table);
+
+GainListAction& gain_list_action() {
+  static GainListAction action;
+  return action;
+}
+
 class LookupList {
  public:
   LookupList(dbf::Table& table, const Lookup& lookup, term::Rect rect,
@@ -514,6 +521,26 @@ class LookupList {
       browse_.up();
     }
   }
+  // A key of the gains list through the form's action; the list is shown again from the
+  // table as the form left it (a new gain, a deleted one: from its first row).
+  void gain_key(GainListKey key) {
+    const GainListAction& action = gain_list_action();
+    if (!action) {
+      show_not_available("o ganho de capital");
+      return;
+    }
+    const int number =
+        source_.empty() || t_.eof() ? 0 : static_cast<int>(t_.get("BEM_NRO").as_number());
+    action(key, number);
+    const std::vector<std::string> footers = footers_for(l_, t_);
+    for (std::size_t i = 0; i < footers.size() && i < browse_.columns().size(); ++i)
+      browse_.columns()[i].footing = footers[i];
+    if (key == GainListKey::remove || !t_.visible()) {
+      browse_.go_top();
+    } else {
+      browse_.refresh_all();
+    }
+  }
   void click(int row) {
     int window_row = 0;
     if (browse_.data_row_at(row, window_row)) browse_.to_window_row(window_row);
@@ -540,7 +567,7 @@ bool LookupList::run() {
       case K_ENTER:
       case K_CTRL_ENTER:
         if (l_.special == kGains) {
-          show_not_available("o ganho de capital");
+          gain_key(GainListKey::open);
           break;
         }
         return !source_.empty();
@@ -576,10 +603,10 @@ bool LookupList::run() {
         break;
       case K_DEL:
         if (editable_list) delete_row();
-        if (l_.special == kGains) show_not_available("o ganho de capital");
+        if (l_.special == kGains) gain_key(GainListKey::remove);
         break;
       case K_INS:
-        if (l_.special == kGains) show_not_available("o ganho de capital");
+        if (l_.special == kGains) gain_key(GainListKey::insert);
         break;
       case K_LBUTTONDOWN:
       case K_LBUTTONUP: click(term.mouse_row()); break;
@@ -889,6 +916,8 @@ void register_lookup_functions() {
                                    },
                                    2, 2});
 }
+
+void set_gain_list_action(GainListAction action) { gain_list_action() = std::move(action); }
 
 // ---- catalogue
 
