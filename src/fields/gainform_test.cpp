@@ -31,6 +31,7 @@ struct GainForm : TaxFixture {
   int gains() {
     int count = 0;
     dbf::Table* t = decl->copy(7);
+    t->clear_filter();  // the form leaves the page's list filtered
     for (t->go_top(); !t->eof(); t->skip())
       if (!t->deleted()) ++count;
     return count;

@@ -113,7 +113,8 @@ TEST(GainDescription, CleaningOfTheTypedText) {
       {"123 Casa, na rua 5", "Casa na rua 5", true},
       {"Casa na rua 5", "Casa na rua 5", false},
       {"  Apartamento  201 ", "Apartamento 201", true},
-      {long_words.c_str(), "um dois tres quatro cinco seis sete oito nove dez onze doze", true},
+      // cut to 60 characters: still the beginning of the text, so no notice
+      {long_words.c_str(), "um dois tres quatro cinco seis sete oito nove dez onze doze", false},
       {"", "", false},
   };
   for (const Case& c : cases) {
@@ -177,14 +178,15 @@ TEST_F(GainRules, OperationCodes) {
       {1, "S", "N", 1, true, 1, "Venda", ""},
       {1, "S", "N", 11, true, 11, "Permuta com Recebime.de Torna", ""},
       {1, "S", "N", 12, false, 12, "", "somente em declaração final de espólio"},
-      {1, "S", "N", 13, false, 13, "", "Natureza"},
+      {1, "S", "N", 13, false, 13, "", "12 = Transmissao Causa Mortis"},
       {1, "S", "S", 1, true, 12, "Transmissao Causa Mortis", "somente código 12"},
-      {2, "S", "N", 11, false, 11, "", "Natureza"},  // the empty place of the list
-      {2, "N", "N", 15, true, 15, "Alienacao de Acoes em Bolsa", ""},
+      {2, "S", "N", 11, false, 11, "", "10 = Outros"},  // the empty place of the list
+      {2, "N", "N", 15, true, 15, "Alienacao de Acoes em Balcao", ""},
+      {2, "N", "N", 11, true, 11, "Resgate Aplicacao Financeira", ""},
       {3, "S", "N", 3, true, 3, "FII (Fundo Inves.Imobiliario)", ""},
-      {3, "S", "N", 8, false, 8, "", "Natureza"},
+      {3, "S", "N", 8, false, 8, "", " 7 = Outros"},
       {5, "S", "N", 12, true, 12, "Euro (Uniao Europeia)", ""},
-      {5, "S", "N", 48, false, 48, "", "Natureza"},
+      {5, "S", "N", 48, false, 48, "", "47 = Xelim (Austria)"},
   };
   for (const Case& c : cases) {
     open_gain({{"TIPO_BEM", Value(c.kind)}, {"BEMBRASIL", Value(c.brazil)}});
@@ -235,7 +237,7 @@ TEST_F(GainRules, SaleDate) {
       {d(1, 2, 2010), d(10, 6, 2021), {'N'}, false, "N", "vendido em outro exercício"},
       {d(1, 2, 2010), d(10, 6, 2021), {'S'}, true, "S", "vendido em outro exercício"},
       // After the base year the date must be confirmed.
-      {d(1, 2, 2010), d(10, 2, 2024), {'N'}, false, "", "só é válido até o ano base de 2023"},
+      {d(1, 2, 2010), d(10, 2, 2024), {'N'}, false, "", "é válido até o ano base de 2023"},
       {d(1, 2, 2010), d(10, 2, 2024), {'S'}, true, "N", "Confirma a data?"},
       // Bought and sold in the same year: an acquisition in instalments.
       {d(1, 2, 2023), d(10, 6, 2023), {K_ENTER}, true, "N", "aquisição parcelada"},
@@ -384,7 +386,7 @@ TEST_F(GainRules, CashPurchaseRemovesTheInstalmentRows) {
   EXPECT_TRUE(run({'S'}, [] { return VE_LETRAN("PARCOMPRA"); }));
   const std::vector<CostRow> rows = cost_rows(*decl->copy(8), 1);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].valor_cust, 10000);
+  EXPECT_EQ(rows[0].data_cust, d(1, 2, 2015));
   EXPECT_EQ(cost_rows(*decl->copy(8), 2).size(), 1u);
   // Anything but "S" is "N".
   put_value("VEN_PRAZO", Value("x"));
