@@ -316,6 +316,13 @@ void gains_page() {
     set_last_key(K_ESC);
     return;
   }
+  // The kind follows the page's option (F8 comes here without the menu's preset): 81 to
+  // 84 the holder's real estate, movable assets, participations and currency, 85 to 88
+  // the dependants' of the same kinds.
+  if (const int code = option(); code >= 81 && code <= 88) {
+    const int kind = code - (code <= 84 ? 80 : 84);
+    put_value(var::TIPO_BEM, Value(kind == 4 ? 5 : kind));
+  }
   capgain::register_gain_form();
   capgain::filter_gain_list(*gains);
   gains->go_top();
