@@ -17,8 +17,12 @@
 #include "rt/text.h"
 #include "storage/docnum.h"
 #include "tax/gain_totals.h"
+#include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/form.h"
+#include "toolkit/get.h"
 #include "toolkit/messages.h"
+#include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
@@ -1074,16 +1078,46 @@ bool CALCINVER(double value, int mode) {
     error_box(box("O valor a receber não pode ser maior que o valor da alienação anterior."));
     return false;
   }
-  // The amount received in earlier years, and what earlier years already deducted.
-  AVISOSN(box("Recebido nos anos anteriores: R$ " +
-              ALLTRIM(TRANSFORM(Value(max0(nv("VAL_ANTE") - nv("VAL_DIFE"))), kMoney))),
-          AV_INFO);
+  // The small window of the earlier sale: what earlier years received, and what they
+  // already deducted (brokerage) or reinvested (real estate), asked when there is any.
   const bool real_estate = kind() == kRealEstate;
-  if (mode == 1 && !real_estate && kind() == kMovable && nv("VAL_CORR") == 0)
-    put("CORR_ANTE", Value(0.0));
-  if (nv("CORR_ANTE") > 0 && !CONF_ANTE(1, nv("CORR_ANTE"))) put("CORR_ANTE", Value(nv("VAL_CORR")));
-  if (real_estate && nv("APLI_ANTE") > 0 && !CONF_ANTE(2, nv("APLI_ANTE")))
-    put("APLI_ANTE", Value(nv("VAL_PARTE")));
+  const bool ask_brokerage = nv("VAL_CORR") > 0 && (real_estate || mode == 1);
+  const bool ask_reinvested = real_estate && nv("VAL_PARTE") > 0;
+  if (kind() == kMovable && nv("VAL_CORR") == 0) put("CORR_ANTE", Value(0.0));
+  if (RT().terminal != nullptr) {
+    term::Terminal& t = toolkit_terminal();
+    const term::Rect frame{8, 12, 14, 72};
+    const term::Saved under = t.save(frame);
+    t.box(frame, BOX_SINGLE, -1);
+    t.scroll({9, 13, 13, 71});
+    t.write(9, 14, cp850("Recebido nos anos anteriores"));
+    t.write(9, 52, TRANSFORM(Value(max0(nv("VAL_ANTE") - nv("VAL_DIFE"))), kMoney));
+    GetList gets;
+    if (ask_brokerage) {
+      t.write(11, 14, cp850("Corretagem deduzida em anos anteriores"));
+      gets.push_back(Get::variable(11, 52, "M->CORR_ANTE", kMoney));
+      gets.back().valid = [](Get&) { return CONF_ANTE(1, nv("CORR_ANTE")); };
+    }
+    if (ask_reinvested) {
+      t.write(12, 14, cp850("Aplicado em outro imóvel antes"));
+      gets.push_back(Get::variable(12, 52, "M->APLI_ANTE", kMoney));
+      gets.back().valid = [](Get&) { return CONF_ANTE(2, nv("APLI_ANTE")); };
+    }
+    if (!gets.empty()) {
+      // Esc gives back what the fields held: a refused value never stays behind.
+      const Value brokerage = named_value("CORR_ANTE"), reinvested = named_value("APLI_ANTE");
+      READMODAL(gets);
+      if (LASTKEY() == K_ESC || nv("CORR_ANTE") > nv("VAL_CORR") + 0.001 ||
+          nv("APLI_ANTE") > nv("VAL_PARTE") + 0.001) {
+        put("CORR_ANTE", brokerage);
+        put("APLI_ANTE", reinvested);
+      }
+    } else if (mode == 2) {
+      t.write(13, 14, cp850("Tecle algo para continuar"));
+      t.inkey(0);
+    }
+    t.restore(under);
+  }
   SOMADIFE();
   return true;
 }

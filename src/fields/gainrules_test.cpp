@@ -365,6 +365,20 @@ TEST_F(GainRules, ReinvestedAmount) {
   }
 }
 
+TEST_F(GainRules, EarlierSaleWindowKeepsNoBrokerageAboveTheSale) {
+  open_gain({{"TIPO_BEM", Value(1)}, {"VENDAANT", Value("S")}, {"VEN_PRAZO", Value("S")},
+             {"DATA_ADQ", Value(d(1, 2, 2015))}, {"DATA_ALI", Value(d(5, 5, 2021))},
+             {"VAL_ALI", Value(100000)}, {"VAL_CORR", Value(1000)}, {"CUS_ATUAL", Value(60000)},
+             {"VAL_ANTE", Value(100000)}, {"VAL_DIFE", Value(40000)}});
+  // 2000 of earlier brokerage is refused (above the 1000 of the sale); Esc leaves it out.
+  EXPECT_TRUE(run({'2', '0', '0', '0', K_ENTER, K_ENTER, K_ESC}, [] { return CALCINVER(40000, 2); }));
+  EXPECT_NE(last_box().find("corretagem anterior não pode ser maior"), std::string::npos);
+  EXPECT_EQ(number_value("CORR_ANTE"), 0);
+  EXPECT_TRUE(run({'8', '0', '0', K_ENTER}, [] { return CALCINVER(40000, 2); }));
+  EXPECT_EQ(number_value("CORR_ANTE"), 800);
+  EXPECT_EQ(stored().corr_ante, 800);
+}
+
 TEST_F(GainRules, PercentageAboveHundredIsRefused) {
   EXPECT_TRUE(CHECK_PERCENT(100));
   EXPECT_FALSE(run({K_ENTER}, [] { return CHECK_PERCENT(100.5); }));
