@@ -780,8 +780,7 @@ bool VER_REDU() {
     error_box(box("Confira! A data de aquisição está posterior a da alienação!"));
     return false;
   }
-  refresh_gain();
-  return true;
+  return refresh_gain();
 }
 
 bool VEIND_VEN(Date sale) {
@@ -857,8 +856,7 @@ bool VEIND_VEN(Date sale) {
   } else if (year <= base) {
     put("NMESMOANO", Value(false));
   }
-  refresh_gain();
-  return true;
+  return refresh_gain();
 }
 
 bool CHECK_PERCENT(double value) {
@@ -938,13 +936,11 @@ bool CHECK_VAL() {
       CHECK_PARTE(nv("VAL_PARTE"));
     }
     say(1, 78, tv("PEQ_VALOR"));
-    refresh_gain();
-    return true;
+    return refresh_gain();
   }
   if (k != kRealEstate) {
     if (abroad()) CALCPORC();
-    refresh_gain();
-    return true;
+    return refresh_gain();
   }
   // Real estate: the taxpayer's only property, up to 440000.
   if (sale <= 440000) {
@@ -969,8 +965,7 @@ bool CHECK_VAL() {
     put_text("USU_440", "S", 1);
   }
   paint_only_property();
-  refresh_gain();
-  return true;
+  return refresh_gain();
 }
 
 bool AVISO_440(std::string_view extra) {
@@ -991,8 +986,7 @@ bool CHECK_CORR() {
     error_box(box("O valor da corretagem não pode ser negativo."));
     return false;
   }
-  refresh_gain();
-  return true;
+  return refresh_gain();
 }
 
 bool AJUS_TORNA() {
@@ -1001,17 +995,18 @@ bool AJUS_TORNA() {
     return false;
   }
   if (!lots() && kind() <= kMovable) put("CUS_ATUAL", Value(nv("VALOR_CUST")));
+  bool ok = true;
   if (kind() == kRealEstate) {
-    refresh_gain();
+    ok = refresh_gain();
     const double cost = nv("VALOR_CUST");
     if (iv("CODNATUR") == 11 && cost > 0 && (nv("VAL_ALI") - nv("VAL_CORR")) / 2 > cost)
       inform({box("Atenção! Não pode ser uma permuta com torna quando"),
               box("o valor da torna for superior a 50% do bem permutado"),
               box("Deve ser usado código 03 Dação em pagamento")});
   } else {
-    refresh_gain();
+    ok = refresh_gain();
   }
-  return true;
+  return ok;
 }
 
 bool CHECK_PARTE(double value) {
@@ -1029,8 +1024,7 @@ bool CHECK_PARTE(double value) {
   const double percent = tv(var::EXTERIOR) == "S" || net <= 0 ? 0 : value / net * 100;
   put("PERART31", Value(ROUND(percent, 6)));
   say(10, 31, TRANSFORM(Value(nv("PERART31")), "@Z 999.999999"));
-  refresh_gain();
-  return true;
+  return refresh_gain();
 }
 
 bool VE_LETRAN(std::string_view field) {
@@ -1051,8 +1045,7 @@ bool VE_LETRAN(std::string_view field) {
     }
   }
   put_text(name, value, 1);
-  refresh_gain();
-  return true;
+  return refresh_gain();
 }
 
 bool CONF_ANTE(int which, double value) {
@@ -1133,8 +1126,7 @@ bool CALCPORC() {
       error_box(box("O valor não pode ser negativo."));
       return false;
     }
-  refresh_gain();
-  return true;
+  return refresh_gain();
 }
 
 // ---- when rules
