@@ -521,26 +521,27 @@ class LookupList {
       browse_.up();
     }
   }
-  // A key of the gains list through the form's action; the list is shown again from the
-  // table as the form left it (a new gain, a deleted one: from its first row).
+  // A key of the gains list ends the list with the key and the gain under the cursor:
+  // the form it opens needs the whole screen, so the list's window closes first and the
+  // list opens again afterwards, on the table as the form left it.
   void gain_key(GainListKey key) {
-    const GainListAction& action = gain_list_action();
-    if (!action) {
+    if (!gain_list_action()) {
       show_not_available("o ganho de capital");
       return;
     }
     const int number =
         source_.empty() || t_.eof() ? 0 : static_cast<int>(t_.get("BEM_NRO").as_number());
-    action(key, number);
-    const std::vector<std::string> footers = footers_for(l_, t_);
-    for (std::size_t i = 0; i < footers.size() && i < browse_.columns().size(); ++i)
-      browse_.columns()[i].footing = footers[i];
-    if (key == GainListKey::remove || !t_.visible()) {
-      browse_.go_top();
-    } else {
-      browse_.refresh_all();
-    }
+    pending_ = PendingGainKey{key, number};
   }
+
+ public:
+  struct PendingGainKey {
+    GainListKey key;
+    int number;
+  };
+  std::optional<PendingGainKey> pending_;
+
+ private:
   void click(int row) {
     int window_row = 0;
     if (browse_.data_row_at(row, window_row)) browse_.to_window_row(window_row);
@@ -562,6 +563,7 @@ bool LookupList::run() {
     set_colors();
     browse_.refresh_all();
     browse_.stabilize();
+    if (pending_) return false;
     const int key = term.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN | INKEY_LUP);
     switch (key) {
       case K_ENTER:
@@ -860,24 +862,35 @@ void run_lookup(const Lookup& l, std::string_view field) {
   if (!table.eof() && !table.visible()) table.go_top();
   if (l.order > 0 && l.order <= table.order_count()) table.set_order(l.order);
   register_lookup_functions();
-  const std::vector<std::string> footers = footers_for(l, table);
   const term::Rect box = l.window;
   const bool untitled = l.special == kCrypto || l.special == kGains;
-  // A single line all round the list: a caption bar would stand where its top border is.
-  // The keys' title is the first row inside the frame.
-  auto dialog = LDialog::New(box.top, box.left, box.bottom, box.right);
-  dialog->lCaption = false;
-  dialog->lBorder = true;
-  dialog->showWindow();
-  term::Terminal& t = terminal();
-  term::Rect cells = t.window_rect(t.current_window());
-  if (!untitled) {
-    t.write(cells.top, cells.left + 1, cp850(kListTitle));
-    ++cells.top;
+  bool picked = false;
+  const int list_area = ws.selected();
+  for (;;) {
+    const std::vector<std::string> footers = footers_for(l, table);
+    // A single line all round the list: a caption bar would stand where its top border
+    // is. The keys' title is the first row inside the frame.
+    auto dialog = LDialog::New(box.top, box.left, box.bottom, box.right);
+    dialog->lCaption = false;
+    dialog->lBorder = true;
+    dialog->showWindow();
+    term::Terminal& t = terminal();
+    term::Rect cells = t.window_rect(t.current_window());
+    if (!untitled) {
+      t.write(cells.top, cells.left + 1, cp850(kListTitle));
+      ++cells.top;
+    }
+    LookupList list(table, l, cells, footers);
+    picked = list.run();
+    const auto pending = list.pending_;
+    LDLGCLOSE();
+    if (!pending) break;
+    // The gains list's key runs with the list's window closed; the list then opens again,
+    // from its first row after a deletion or when the row it stood on is no longer shown.
+    gain_list_action()(pending->key, pending->number);
+    ws.select(list_area);
+    if (pending->key == GainListKey::remove || table.eof() || !table.visible()) table.go_top();
   }
-  LookupList list(table, l, cells, footers);
-  const bool picked = list.run();
-  LDLGCLOSE();
   if (picked) {
     // A refused write has been shown: nothing more of the pick is done.
     if (apply_assigns(l, table, field) && special_pick(l, table, field)) paint_shows(l, table);
