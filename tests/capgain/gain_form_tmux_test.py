@@ -47,6 +47,9 @@ def field(tmux, text, wait=None):
 def type_gain(tmux):
     tmux.send("kv", "IC")  # Insert: a new gain
     tmux.wait_for("kv", FORM)
+    # The form has the whole screen: nothing of the list's window stays over its frame.
+    if "├Especificação do Bem ─┬" not in tmux.screen("kv"):
+        raise Failure(f"the form's frame is covered:\n{tmux.screen('kv')}")
     field(tmux, "N")                       # small value
     tmux.type("kv", "0")                   # no asset item: the notice about the cost
     tmux.wait_for("kv", "Digitando 0")
