@@ -65,6 +65,21 @@ TEST(GainFormExits, IncompleteGainLeavesNothingBehind) {
   }
 }
 
+TEST(GainFormExits, IncompleteGainGoesWithItsCostRows) {
+  GainForm f;
+  f.row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"CPFALIEN", Value(kTaxpayer)}});
+  f.row(7, {{"BEM_NRO", Value(2)}, {"TIPO_BEM", Value(1)}, {"CPFALIEN", Value(kTaxpayer)}});
+  f.row(8, {{"BEM_NRO", Value(1)}, {"VALOR_CUST", Value(1000)}});
+  f.row(8, {{"BEM_NRO", Value(1)}, {"VALOR_CUST", Value(2000)}});
+  f.row(8, {{"BEM_NRO", Value(2)}, {"VALOR_CUST", Value(3000)}});
+  f.device.keys({K_ESC, 'S'});
+  GANHO3(1, 1);
+  EXPECT_TRUE(f.device.script_done());
+  EXPECT_EQ(f.gains(), 1);
+  EXPECT_EQ(f.costs(1), 0);
+  EXPECT_EQ(f.costs(2), 1);  // the other gain keeps its row
+}
+
 TEST(GainFormExits, GainWithItsAcquirerIsKept) {
   GainForm f;
   f.row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"CPFALIEN", Value(kTaxpayer)},
