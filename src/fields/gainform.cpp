@@ -548,7 +548,26 @@ void GANHO3(int mode, int number) {
       }
       display_gets(gets);
       paint_results();
+      put_value(var::TECLAMUDA, Value(false));
       READ(gets);
+      // Tab and Shift+Tab change the declaration's page: the input ends as if confirmed and
+      // the form is left for the page the key asks for.
+      if (flag_value(var::TECLAMUDA) &&
+          (int_value(var::ULTTECLA) == K_TAB || int_value(var::ULTTECLA) == K_SH_TAB)) {
+        // Without an acquirer the gain is incomplete: as with Esc, the user decides.
+        if (tv("CPFADQ").empty() && tv("CPFNOME").empty()) {
+          if (ask({box("Falta o CPF adquirente! Termina esse ganho incompleto?")})) {
+            abandoned = true;
+            break;
+          }
+          put_value(var::TECLAMUDA, Value(false));
+          continue;
+        }
+        confirm_gain();
+        if (find_gain(*gains, number, found))
+          if (const std::string why = store_form(*gains); !why.empty()) AVISOSN(box(why), AV_ERROR);
+        break;
+      }
       if (relayout) {
         if (dbf::Table* t = gains_table(); t && find_gain(*t, number, found)) {
           if (const std::string why = store_form(*t); !why.empty()) AVISOSN(box(why), AV_ERROR);

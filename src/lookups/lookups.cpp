@@ -889,6 +889,8 @@ void run_lookup(const Lookup& l, std::string_view field) {
     // from its first row after a deletion or when the row it stood on is no longer shown.
     gain_list_action()(pending->key, pending->number);
     ws.select(list_area);
+    // A page key used in the form (Tab, Shift+Tab) ends the list as well.
+    if (flag_value(var::TECLAMUDA)) break;
     if (pending->key == GainListKey::remove || table.eof() || !table.visible()) table.go_top();
   }
   if (picked) {

@@ -330,9 +330,11 @@ void gains_page() {
   put_value(var::QUALHLP, Value("M->TIPO_BEM"));
   put_value(var::CL_AREA, Value(copy_area(7)));
   put_value(var::TEMHLP, Value(true));
+  put_value(var::TECLAMUDA, Value(false));
   GERAL(0);
   gains->clear_filter();
-  set_last_key(K_ESC);
+  // A page key used in the gain form goes on to the page it asks for.
+  if (!page_key_used()) set_last_key(K_ESC);
 }
 
 void variable_income_page() {

@@ -7,7 +7,8 @@ whose fields are typed in the form's order: a car bought for 30.000,00 and sold 
 gain of 19.000,00, the page's list shows the gain, and the exclusively taxed page carries
 it. The declaration is saved, the program ended and started again: the reopened
 declaration shows the same line, and the gain table read with dbfread holds the gain and
-its tax.
+its tax. F8 opens the real-estate list, without the car; a new gain there left with Tab
+before its acquirer is ended after the question and the next page opens.
 
 Usage: gain_form_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
 """
@@ -135,9 +136,18 @@ def scenario(tmux, data):
     tmux.wait_for("kv", LIST_TOTAL)
     if "AUTOMOVEL" in tmux.screen("kv"):
         raise Failure(f"the real-estate list shows the movable gain:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", LIST_TOTAL)
+    # A new real-estate gain left with Tab before its acquirer: the question, and "Sim"
+    # ends it; the page key goes on to the next page and no empty gain stays.
+    tmux.send("kv", "IC")
+    tmux.wait_for("kv", "Unico imovel")
+    tmux.send("kv", "Tab")
+    tmux.wait_for("kv", "Termina esse ganho incompleto?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Base de Cálculo do Imposto")
     leave_declaration(tmux, status)
+    kinds = sorted(r["TIPO_BEM"] for r in table_rows(data, "IMP0724") if not r.get("_deleted"))
+    if kinds != [2]:
+        raise Failure(f"the gains left are of kinds {kinds}, not the car alone")
     if os.path.exists(os.path.join(data, "error.log")):
         raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
 
