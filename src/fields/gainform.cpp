@@ -23,6 +23,7 @@
 #include "rt/vars.h"
 #include "screens/frames.h"
 #include "screens/gridopener.h"
+#include "screens/templates.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
 #include "tax/gain_totals.h"
@@ -514,6 +515,7 @@ void GANHO3(int mode, int number) {
   }
   {
     ScopeFrame scope(RT().vars, "gain form");
+    MRODAPE(13);  // the status line of the gain entry: Esc, Ins, Del
     declare_form_values(*gains);
     load_form(*gains);
     prepare_opened();

@@ -331,6 +331,7 @@ void gains_page() {
   put_value(var::CL_AREA, Value(copy_area(7)));
   put_value(var::TEMHLP, Value(true));
   put_value(var::TECLAMUDA, Value(false));
+  MRODAPE(13);
   GERAL(0);
   gains->clear_filter();
   // A page key used in the gain form goes on to the page it asks for.
