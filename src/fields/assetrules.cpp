@@ -169,6 +169,8 @@ bool cost_of_movement(CellEdit& e) {
 // the choices (the value is kept); a valid one names the row's lot.
 bool gain_lot(CellEdit& e) {
   const int kind = gain_kind();
+  if (!capgain::cost_row_dated(kind, e.column(), e.row("DATA_CUST").as_date(), e.number()))
+    return false;
   if (kind != capgain::kParticipation && kind != capgain::kForeignCash) return true;
   std::string lot;
   capgain::VER_GAN(int(e.number()), e.column(), kind, int_value("TIPOPART"), &lot);

@@ -250,6 +250,7 @@ TEST_F(AssetRules, ForeignCashLotFollowsTheMovement) {
   // to compute, and the user is told.
   clear_box();
   ASSERT_TRUE(t.put("TIPO_OPER", Value(2)));
+  ASSERT_TRUE(t.put("DATA_CUST", Value(make_date(2023, 3, 1))));
   device.type("150\r\r");
   TestCell cost(10, 6, "CUST_UNI", copy_area(8), "999999.99");
   DOGET(cost, false);
@@ -270,6 +271,7 @@ TEST_F(AssetRules, TypedCostComputesTheGainOfItsRows) {
   ASSERT_TRUE(t.put("BEM_NRO", Value(1)));
   ASSERT_TRUE(t.put("TIPO_OPER", Value(1)));
   ASSERT_TRUE(t.put("MOV_ACAO", Value(2000)));
+  ASSERT_TRUE(t.put("DATA_CUST", Value(make_date(2022, 12, 31))));
   clear_box();
   device.type("11000\r");
   TestCell cost(10, 6, "VALOR_CUST", copy_area(8), "99999999.99");

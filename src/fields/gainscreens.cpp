@@ -189,6 +189,16 @@ bool VER_GAN(int value, int column, int kind, int participation, std::string* lo
   return true;
 }
 
+bool cost_row_dated(int kind, int column, Date row_date, double value) {
+  const int cost_column = kind == kRealEstate      ? 8
+                          : kind == kParticipation ? 7
+                          : kind == kForeignCash   ? 6
+                                                   : 0;
+  if (cost_column == 0 || column != cost_column || value == 0 || !row_date.empty()) return true;
+  AVISOSN(cp1252("Informe primeiro a data desse custo na coluna Data."), AV_ERROR);
+  return false;
+}
+
 bool receipt_cell(const ArrayRef& matrix, int row, int column) {
   if (row < 1 || row > 12 || !matrix) return false;
   GainRecord g;

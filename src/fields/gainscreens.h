@@ -4,6 +4,7 @@
 // declaration afterwards.
 #pragma once
 
+#include "rt/date.h"
 #include "rt/value.h"
 
 namespace kv::capgain {
@@ -17,6 +18,11 @@ bool recalculate_open_gain();
 // movement column (VER_GAN): an invalid code shows the choices; a valid one names the
 // lot. The value is always kept.
 bool VER_GAN(int value, int column, int kind, int participation, std::string* lot);
+
+// A cost typed on a row of screen 10 (real estate, participations, foreign cash) that has
+// no date yet is refused with a message: an undated cost can be neither reduced nor put in
+// the order of the lots. Movable assets carry no date on the screen. True otherwise.
+bool cost_row_dated(int kind, int column, Date row_date, double value);
 
 // A month cell of the receipts typed (screen 12): the day checked (false: refused), the
 // amount received followed by the window of its brokerage, reinvestment and tax paid,

@@ -216,6 +216,24 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
     }
     return true;
   }
+  if (where == 3) {
+    // The sold property of a capital gain: the street type and the street apart, the
+    // district in the gain's 20 characters, shown at their places on the gain form.
+    put_value("UFIMO", Value(uf));
+    put_value("MUNICIMO", Value(PADR(answer[2], 30)));
+    put_value("CEPIMO", Value(std::string(cep)));
+    if (!whole_town) {
+      put_value("RUAIMO", Value(PADR(ALLTRIM(answer[3]), 11)));
+      put_value("ENDEIMO", Value(PADR(answer[4], 30)));
+      put_value("BAIRIMO", Value(PADR(answer[5], 20)));
+      show_at(12, 5, text_value("RUAIMO"));
+      show_at(12, 21, LEFT(text_value("ENDEIMO"), 23));
+      show_at(14, 10, text_value("BAIRIMO"));
+    }
+    show_at(15, 4, uf);
+    show_at(15, 13, LEFT(text_value("MUNICIMO"), 28));
+    return true;
+  }
   return false;
 }
 

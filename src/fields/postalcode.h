@@ -23,8 +23,8 @@ std::vector<std::string> read_cep_answer(std::string_view answer);
 // that is not one of the 27 federation units included.
 std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view district);
 // Fills the address from an answer of CONSULTARCEP: where 1 the taxpayer's address of the
-// identification page, 2 the property of an asset (the asset form's values). False when
-// nothing was filled.
+// identification page, 2 the property of an asset (the asset form's values), 3 the sold
+// property of a capital gain (the gain form's values). False when nothing was filled.
 bool fill_address(const std::vector<std::string>& answer, int where, std::string_view cep);
 // BUSCA_CEP: the field rule of a CEP; always true (off while VER_ATUAL is "N" or the
 // look-up is switched off, LBUSCACEP).

@@ -381,6 +381,13 @@ std::string header_text(const LookupColumn& c) {
 // (its header, its expression over the row and its picture), drawn as every look-up is: a
 // separator between the headings, a double rule under them, the current row highlighted
 // whole, empty rows blank, and the footers under a single rule.
+std::vector<std::string> footers_for(const Lookup& l, dbf::Table& table);
+
+GainListAction& gain_list_action() {
+  static GainListAction action;
+  return action;
+}
+
 class LookupList {
  public:
   LookupList(dbf::Table& table, const Lookup& lookup, term::Rect rect,
@@ -514,6 +521,27 @@ class LookupList {
       browse_.up();
     }
   }
+  // A key of the gains list ends the list with the key and the gain under the cursor:
+  // the form it opens needs the whole screen, so the list's window closes first and the
+  // list opens again afterwards, on the table as the form left it.
+  void gain_key(GainListKey key) {
+    if (!gain_list_action()) {
+      show_not_available("o ganho de capital");
+      return;
+    }
+    const int number =
+        source_.empty() || t_.eof() ? 0 : static_cast<int>(t_.get("BEM_NRO").as_number());
+    pending_ = PendingGainKey{key, number};
+  }
+
+ public:
+  struct PendingGainKey {
+    GainListKey key;
+    int number;
+  };
+  std::optional<PendingGainKey> pending_;
+
+ private:
   void click(int row) {
     int window_row = 0;
     if (browse_.data_row_at(row, window_row)) browse_.to_window_row(window_row);
@@ -535,12 +563,13 @@ bool LookupList::run() {
     set_colors();
     browse_.refresh_all();
     browse_.stabilize();
+    if (pending_) return false;
     const int key = term.inkey(0, INKEY_KEYBOARD | INKEY_LDOWN | INKEY_LUP);
     switch (key) {
       case K_ENTER:
       case K_CTRL_ENTER:
         if (l_.special == kGains) {
-          show_not_available("o ganho de capital");
+          gain_key(GainListKey::open);
           break;
         }
         return !source_.empty();
@@ -576,10 +605,10 @@ bool LookupList::run() {
         break;
       case K_DEL:
         if (editable_list) delete_row();
-        if (l_.special == kGains) show_not_available("o ganho de capital");
+        if (l_.special == kGains) gain_key(GainListKey::remove);
         break;
       case K_INS:
-        if (l_.special == kGains) show_not_available("o ganho de capital");
+        if (l_.special == kGains) gain_key(GainListKey::insert);
         break;
       case K_LBUTTONDOWN:
       case K_LBUTTONUP: click(term.mouse_row()); break;
@@ -833,24 +862,37 @@ void run_lookup(const Lookup& l, std::string_view field) {
   if (!table.eof() && !table.visible()) table.go_top();
   if (l.order > 0 && l.order <= table.order_count()) table.set_order(l.order);
   register_lookup_functions();
-  const std::vector<std::string> footers = footers_for(l, table);
   const term::Rect box = l.window;
   const bool untitled = l.special == kCrypto || l.special == kGains;
-  // A single line all round the list: a caption bar would stand where its top border is.
-  // The keys' title is the first row inside the frame.
-  auto dialog = LDialog::New(box.top, box.left, box.bottom, box.right);
-  dialog->lCaption = false;
-  dialog->lBorder = true;
-  dialog->showWindow();
-  term::Terminal& t = terminal();
-  term::Rect cells = t.window_rect(t.current_window());
-  if (!untitled) {
-    t.write(cells.top, cells.left + 1, cp850(kListTitle));
-    ++cells.top;
+  bool picked = false;
+  const int list_area = ws.selected();
+  for (;;) {
+    const std::vector<std::string> footers = footers_for(l, table);
+    // A single line all round the list: a caption bar would stand where its top border
+    // is. The keys' title is the first row inside the frame.
+    auto dialog = LDialog::New(box.top, box.left, box.bottom, box.right);
+    dialog->lCaption = false;
+    dialog->lBorder = true;
+    dialog->showWindow();
+    term::Terminal& t = terminal();
+    term::Rect cells = t.window_rect(t.current_window());
+    if (!untitled) {
+      t.write(cells.top, cells.left + 1, cp850(kListTitle));
+      ++cells.top;
+    }
+    LookupList list(table, l, cells, footers);
+    picked = list.run();
+    const auto pending = list.pending_;
+    LDLGCLOSE();
+    if (!pending) break;
+    // The gains list's key runs with the list's window closed; the list then opens again,
+    // from its first row after a deletion or when the row it stood on is no longer shown.
+    gain_list_action()(pending->key, pending->number);
+    ws.select(list_area);
+    // A page key used in the form (Tab, Shift+Tab) ends the list as well.
+    if (flag_value(var::TECLAMUDA)) break;
+    if (pending->key == GainListKey::remove || table.eof() || !table.visible()) table.go_top();
   }
-  LookupList list(table, l, cells, footers);
-  const bool picked = list.run();
-  LDLGCLOSE();
   if (picked) {
     // A refused write has been shown: nothing more of the pick is done.
     if (apply_assigns(l, table, field) && special_pick(l, table, field)) paint_shows(l, table);
@@ -889,6 +931,8 @@ void register_lookup_functions() {
                                    },
                                    2, 2});
 }
+
+void set_gain_list_action(GainListAction action) { gain_list_action() = std::move(action); }
 
 // ---- catalogue
 

@@ -7,6 +7,7 @@
 // checks of the field rules.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,16 @@ void register_lookup_functions();
 namespace dbf {
 class Table;
 }
+
+// ---- the capital-gain list of page 8
+
+// What the keys of the gains list do: Enter opens the gain under the cursor (number 0 when
+// the list is empty), Ins opens a new gain, Del deletes the gain under the cursor. The
+// capital-gain form, which stands above the look-ups, sets it; without it the keys say
+// that the capital gains are not available.
+enum class GainListKey : char { open, insert, remove };
+using GainListAction = std::function<void(GainListKey key, int number)>;
+void set_gain_list_action(GainListAction action);
 
 // ---- the look-up window
 

@@ -3,6 +3,7 @@
 // hands back how it ended by the page protocol (ULTTECLA, TECLAMUDA, TELA, LSAI). MTELA
 // draws the page's template first.
 #include "pages/pages.h"
+#include "fields/gainform.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/portal.h"
@@ -306,11 +307,35 @@ void page4() {
 // ---- Page 8: capital gains list; page 9: variable income.
 
 void gains_page() {
-  // The capital gains are not part of this version: the user is told so and the page ends
-  // as Esc ends it, so the page loop goes back to the declaration instead of opening the
-  // page again on the key that brought the user here.
-  show_not_available("o ganho de capital");
-  set_last_key(K_ESC);
+  // The list of the page's gains (its kind and side); Enter, Ins and Del open the gain
+  // form or delete a gain. The page ends as the list ends, with Esc, so the page loop goes
+  // back to the declaration.
+  Declaration* d = open_declaration();
+  dbf::Table* gains = d ? d->copy(7) : nullptr;
+  if (gains == nullptr) {
+    set_last_key(K_ESC);
+    return;
+  }
+  // The kind follows the page's option (F8 comes here without the menu's preset): 81 to
+  // 84 the holder's real estate, movable assets, participations and currency, 85 to 88
+  // the dependants' of the same kinds.
+  if (const int code = option(); code >= 81 && code <= 88) {
+    const int kind = code - (code <= 84 ? 80 : 84);
+    put_value(var::TIPO_BEM, Value(kind == 4 ? 5 : kind));
+  }
+  capgain::register_gain_form();
+  capgain::filter_gain_list(*gains);
+  gains->go_top();
+  work_areas().select(copy_area(7));
+  put_value(var::QUALHLP, Value("M->TIPO_BEM"));
+  put_value(var::CL_AREA, Value(copy_area(7)));
+  put_value(var::TEMHLP, Value(true));
+  put_value(var::TECLAMUDA, Value(false));
+  MRODAPE(13);
+  GERAL(0);
+  gains->clear_filter();
+  // A page key used in the gain form goes on to the page it asks for.
+  if (!page_key_used()) set_last_key(K_ESC);
 }
 
 void variable_income_page() {

@@ -1,5 +1,5 @@
 // Pages run on the memory terminal over a loaded taxpayer: the direct donation's refusals,
-// the capital gains page that says it is not built, the exclusively-taxed page that only
+// the capital gains page whose list deletes a gain of its side, the exclusively-taxed page that only
 // the page's keys leave, the cancel of a final estate declaration, the departure date the
 // form insists on, and the summary page that a final estate declaration always shows in
 // the complete form.
@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "dbf/table.h"
 #include "pages/bodies.h"
 #include "rt/names.h"
 #include "screens/pageforms.h"
@@ -16,6 +17,7 @@
 #include "pages/pages_test_support.h"
 #include "rt/date.h"
 #include "rt/text.h"
+#include "tax/gain_record.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
@@ -60,20 +62,40 @@ TEST_F(PageRows, DirectDonationIsRefusedWithoutFormOrRoom) {
   }
 }
 
-TEST_F(PageRows, CapitalGainsPageSaysItIsNotBuiltAndEnds) {
+TEST_F(PageRows, CapitalGainsPageListsTheGainsOfItsSideAndEndsWithEsc) {
   Declaration d(11);
   load(d);
-  for (int option : {81, 85}) {
-    d.put("OPCIR_1", Value(option));
-    put_value(var::CTEXT1, Value(""));
-    device.key(K_ENTER);  // the notice
+  dbf::Table* gains = d.copy(7);
+  ASSERT_NE(gains, nullptr);
+  auto gain = [&](int number, const std::string& seller) {
+    ASSERT_TRUE(gains->append_blank());
+    ASSERT_TRUE(gains->put("BEM_NRO", Value(number)));
+    ASSERT_TRUE(gains->put("TIPO_BEM", Value(1)));
+    ASSERT_TRUE(gains->put("CPFALIEN", Value(seller)));
+    gains->unlock();
+  };
+  gain(1, TRIM(d.cpf()));
+  gain(2, "52998224725");  // a dependant's
+  struct Case {
+    int option;   // 81 the holder's real estate, 85 the dependants'
+    int deleted;  // Del on the list's first row, confirmed, takes this gain
+    int kept;
+  };
+  const Case cases[] = {{81, 1, 2}, {85, 2, 0}};
+  for (const Case& c : cases) {
+    d.put("OPCIR_1", Value(c.option));
+    device.keys({K_DEL, 'S', K_ESC});
     MTELA(8);
     GTELA(8);
-    EXPECT_TRUE(device.script_done()) << option;
-    EXPECT_NE(utf8_from_cp1252(text_value(var::CTEXT1)).find("ganho de capital"), std::string::npos)
-        << option << ": " << text_value(var::CTEXT1);
+    EXPECT_TRUE(device.script_done()) << c.option;
     // The page ends as Esc ends it: the page loop goes back to the declaration.
-    EXPECT_EQ(int_value(var::ULTTECLA), K_ESC) << option;
+    EXPECT_EQ(int_value(var::ULTTECLA), K_ESC) << c.option;
+    EXPECT_EQ(gains->filter(), "") << c.option;
+    capgain::GainRecord g;
+    EXPECT_FALSE(capgain::find_gain(*gains, c.deleted, g)) << c.option;
+    if (c.kept > 0) {
+      EXPECT_TRUE(capgain::find_gain(*gains, c.kept, g)) << c.option;
+    }
   }
 }
 
