@@ -36,6 +36,11 @@ namespace {
 constexpr std::string_view kAmount = "@EZ 9999,999,999.99";
 constexpr int kTop = 2;  // the DARF frame's top row
 
+// The DARF menu's key wait: a menu action ends it with "S" (go on) or "I" (cancel the
+// print job). Menu actions run inside the wait for a key, so the wait looks at the end
+// every few tenths of a second.
+void end_menu(const char* how) { put_value("DARF_FIM_MENU", Value(how)); }
+
 // What the computation had to tell, one box each.
 void tell(const Told& told) {
   for (const Notice& n : told) {
@@ -375,7 +380,8 @@ void DARF() {
   MENU_DARF();
   term::Terminal& t = toolkit_terminal();
   while (text_value("DARF_FIM_MENU").empty()) {
-    const int key = t.inkey(0);
+    const int key = t.inkey(0.2);
+    if (key == 0 || !text_value("DARF_FIM_MENU").empty()) continue;
     if (key == K_ESC) {
       put_value("DARF_FIM_MENU", Value("S"));
       break;
@@ -409,7 +415,7 @@ void MENU_DARF() {
   menu->endMenu();
   if (!job().several_taxpayers)
     menu->menuItem(kind_title(due_dates), open(due_dates, 0));
-  menu->menuItem("&Sair", [](LMenuItem&, LDialog*) { put_value("DARF_FIM_MENU", Value("S")); });
+  menu->menuItem("&Sair", [](LMenuItem&, LDialog*) { end_menu("S"); });
   menu->create();
 }
 
@@ -488,7 +494,7 @@ void FAZ_O_DARF(int kind, int quantity) {
     return;
   }
   dialog->close();
-  if (j.cancelled) put_value("DARF_FIM_MENU", Value("I"));
+  if (j.cancelled) end_menu("I");
 }
 
 void FAZ_A_IMPRESSAO() {
@@ -507,13 +513,13 @@ void FAZ_A_IMPRESSAO() {
   const bool closed = close_print_file();
   if (j.several_taxpayers) {
     j.first_printed = true;
-    put_value("DARF_FIM_MENU", Value("S"));
+    end_menu("S");
     if (written && closed) static_cast<void>(IMP_TXT(FAZONOME(j)));
     return;
   }
   if (written && closed) static_cast<void>(IMP_TXT(FAZONOME(j)));
   if (!ask(cp1252("Outro tipo de DARF? "))) {
-    put_value("DARF_FIM_MENU", Value("S"));
+    end_menu("S");
     return;
   }
   j.amounts = {};

@@ -15,13 +15,17 @@ the DARF menu the carnê-leão of one month; month 5 is typed.
   36 days, fine 11.88 % = 30.23; interest 1 % + July's 1.07 % = 2.07 % = 5.26;
   total 289.96
 
-Confirming hands the DARF to the printing, which says plainly it is not built; the
+Confirming prints the DARF: the plain sheet in two copies goes into the print file
+NAO-DOS.TXT of the work folder, which the terminal's destination ("NAO DOS", the
+external program, here a stand-in that keeps what it gets) receives; the slip carries
+the month's texts and amounts. "Outro tipo de DARF?" answered No ends the job; the
 program goes back to its menu and ends normally.
 
 Usage: darf_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tax"))
@@ -31,11 +35,32 @@ from tax_tmux_test import CPF, choose_taxpayer, leave_declaration  # noqa: E402
 TODAY = "KV_TEST_TODAY=15/07/2023"
 
 
+def viewer(tmp):
+    """A stand-in for the external print program: it keeps a copy of the print file it
+    is given (its first argument) beside itself."""
+    script = os.path.join(tmp, "viewer.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\ncp "$1" "$(dirname "$0")/printed.txt"\n')
+    os.chmod(script, 0o755)
+    return script, os.path.join(tmp, "printed.txt")
+
+
 def amounts(tmux, *texts):
     screen = tmux.screen("kv")
     for text in texts:
         if text not in screen:
             raise Failure(f"the DARF form lacks {text!r}:\n{screen}")
+
+
+def wait_printed(path):
+    """The print file the stand-in received, as text."""
+    for _ in range(100):
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            time.sleep(0.2)
+            with open(path, "rb") as f:
+                return f.read().decode("cp850")
+        time.sleep(0.1)
+    raise Failure("the DARF never reached the print destination")
 
 
 def late_month(tmux, data):
@@ -45,7 +70,8 @@ def late_month(tmux, data):
     leave_declaration(tmux, status)
     append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0,
                                    "i2_605": 354.47, "i2_505": 100.0}])
-    status = tmux.start("kv", data, env=(TODAY,))
+    script, printed = viewer(tmux.tmp)
+    status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
     main_menu_shown(tmux, "kv")
     # The selection's report: "Darfes", the fifth of "1- O que imprimir".
     tmux.send("kv", "M-F10", "Right", "Right", "Right")
@@ -75,11 +101,22 @@ def late_month(tmux, data):
     tmux.wait_for("kv", "Confirma a alteração ?")
     amounts(tmux, "11,88%", "30,23", "2,07%", "5,26", "289,96")
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: a impressão do DARF")
-    amounts(tmux, "07/08/2023")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Valor total")
-    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Outro tipo de DARF?")
+    slip = wait_printed(printed)
+    for text in ("MINISTERIO DA FAZENDA", "|04-Codigo da receita  |     0190",
+                 "|06-Data de Vencimento |     30/06/2023",
+                 "|07-Valor do principal |            254,47|",
+                 "|08-Valor da Multa     |             30,23|",
+                 "|09-Valor dos juros    |              5,26|",
+                 "|10-Valor Total        |            289,96|",
+                 "|Diferenca no C.Leao de Maio   /2023",
+                 "|Valido p/ pagamento dia 07/08/2023"):
+        if text not in slip:
+            raise Failure(f"the printed DARF lacks {text!r}:\n{slip}")
+    if slip.count("MINISTERIO DA FAZENDA") != 2:
+        raise Failure(f"the DARF is not printed in two copies:\n{slip}")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Outro tipo de DARF?")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
 
