@@ -399,6 +399,24 @@ std::optional<Notice> VALI_DATA(Job& j, int which, Date typed) {
   if (which == 1) {
     j.due = typed;
     j.next_business = due::PROX_DIA(typed);
+    // A quota's new date becomes the office's date of that quota.
+    if (j.kind == quota && j.first >= 1 && j.first <= 8 && typed != quota_date(j.first)) {
+      std::array<Date, 8> dates;
+      for (int i = 1; i <= 8; ++i) dates[std::size_t(i - 1)] = quota_date(i);
+      dates[std::size_t(j.first - 1)] = typed;
+      if (j.first == 1) j.first_due = typed;
+      Array list;
+      for (Date d : dates) list.push_back(Value(d));
+      put_value("ADATVENC", Value::array(std::move(list)));
+      Told told;
+      const double dollar = named_value(var::NVALDOLAR).is_number() ? named_value(var::NVALDOLAR).as_number() : 0;
+      if (dollar > 0 && !save_due_dates(dates, dollar, told) && !told.empty()) {
+        Notice n = told.front();
+        n.error = false;
+        n.lines.push_back("A nova data vale só para esta sessão.");
+        return n;
+      }
+    }
     return std::nullopt;
   }
   // A donation is paid on time or not at all: after the deadline it goes out of the

@@ -356,5 +356,30 @@ TEST_F(DarfTest, CapitalGainAndForeignCash) {
   EXPECT_EQ(DTOC(cash.due), "31/05/2024");
 }
 
+// A quota's due date changed on the DARF screen becomes the quota's date for the session
+// (and for the office when its record can be written); other kinds keep the office's.
+TEST_F(DarfTest, ChangedQuotaDueDate) {
+  const Date before = quota_due_date(2);
+  Job j;
+  j.kind = quota;
+  j.first = 2;
+  const Date typed = make_date(2024, 7, 1);
+  const auto told = VALI_DATA(j, 1, typed);
+  EXPECT_FALSE(told && told->error);
+  EXPECT_EQ(DTOC(quota_due_date(2)), "01/07/2024");
+  EXPECT_EQ(DTOC(j.next_business), "02/07/2024");
+  EXPECT_NE(DTOC(before), DTOC(typed));
+  Job other;
+  other.kind = carne_leao;
+  other.first = 3;
+  const Date third = quota_due_date(3);
+  EXPECT_FALSE(VALI_DATA(other, 1, make_date(2024, 8, 1)));
+  EXPECT_EQ(DTOC(quota_due_date(3)), DTOC(third));
+  EXPECT_EQ(DTOC(quota_due_date(2)), "01/07/2024");
+  const auto impossible = VALI_DATA(other, 1, Date{});
+  ASSERT_TRUE(impossible);
+  EXPECT_TRUE(impossible->error);
+}
+
 }  // namespace
 }  // namespace kv::darf

@@ -177,8 +177,20 @@ bool ask_range(Job& j) {
 // The editable fields: the payment date always; the free DARF's own fields. false on Esc.
 bool edit_fields(Job& j) {
   put_value("DF_PGTO", Value(j.payment));
-  GetList gets{Get::variable(kTop + 6, 26, "DF_PGTO", "@d")};
-  gets[0].valid = [&j](Get& g) {
+  put_value("DF_VCTO", Value(j.due));
+  GetList gets;
+  if (j.kind != free_form) {
+    gets.push_back(Get::variable(kTop + 9, 65, "DF_VCTO", "@d"));
+    gets.back().valid = [&j](Get& g) {
+      const Value v = g.edited_value();
+      const auto refusal = VALI_DATA(j, 1, v.is_date() ? v.as_date() : Date{});
+      if (refusal) tell({*refusal});
+      toolkit_terminal().write(kTop + 5, 26, DTOC(j.next_business));
+      return !refusal || !refusal->error;
+    };
+  }
+  gets.push_back(Get::variable(kTop + 6, 26, "DF_PGTO", "@d"));
+  gets.back().valid = [&j](Get& g) {
     const Value v = g.edited_value();
     const auto refusal = VALI_DATA(j, 2, v.is_date() ? v.as_date() : Date{});
     if (refusal) {

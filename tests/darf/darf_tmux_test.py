@@ -94,6 +94,8 @@ def late_month(tmux, data):
     tmux.wait_for("kv", "281,36")
     amounts(tmux, "30/06/2023", "03/07/2023", "31/07/2023", "0190", "254,47", "9,57%",
             "24,35", "1,00%", "2,54")
+    # The due date stays; then the payment date.
+    tmux.send("kv", "Enter")
     tmux.run("send-keys", "-t", "kv", "-l", "05082023")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "O dia lançado para pagamento é um Sabado")
