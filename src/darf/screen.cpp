@@ -79,7 +79,11 @@ void labels(int kind) {
 void paint(const Job& j) {
   term::Terminal& t = toolkit_terminal();
   t.write(kTop + 1, 65, DTOC(j.period));
-  t.write(kTop + 3, 60, PADR(j.payer, 18));
+  const std::string payer = digits_of(j.payer);
+  t.write(kTop + 3, 60, PADR(payer.size() == 14   ? TRANSFORM(Value(payer), "@r 99.999.999/9999-99")
+                             : payer.size() == 11 ? TRANSFORM(Value(payer), "@r 999.999.999-99")
+                                                  : j.payer,
+                             18));
   t.write(kTop + 5, 26, DTOC(j.next_business));
   t.write(kTop + 6, 26, DTOC(j.payment));
   t.write(kTop + 5, 65, PADR(j.code, 4));

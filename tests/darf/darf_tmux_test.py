@@ -29,18 +29,20 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tax"))
-from kvtmux import Failure, append_rows, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import (Failure, answer_inclusion, append_rows, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, table_file)
 from tax_tmux_test import CPF, choose_taxpayer, leave_declaration  # noqa: E402
 
 TODAY = "KV_TEST_TODAY=15/07/2023"
+OTHER = "11144477735"
 
 
 def viewer(tmp):
-    """A stand-in for the external print program: it keeps a copy of the print file it
-    is given (its first argument) beside itself."""
+    """A stand-in for the external print program: it appends the print file it is given
+    (its first argument) to a file beside itself, one job after the other."""
     script = os.path.join(tmp, "viewer.sh")
     with open(script, "w") as f:
-        f.write('#!/bin/sh\ncp "$1" "$(dirname "$0")/printed.txt"\n')
+        f.write('#!/bin/sh\ncat "$1" >> "$(dirname "$0")/printed.txt"\n')
     os.chmod(script, 0o755)
     return script, os.path.join(tmp, "printed.txt")
 
@@ -123,10 +125,84 @@ def late_month(tmux, data):
     leave(tmux, "kv", status)
 
 
+def set_config(data, **fields):
+    """Changes the terminal's print selection in its configuration rows (python3-dbf)."""
+    import dbf
+    table = dbf.Table(table_file(data, "CONFIG"), codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    try:
+        for row in table:
+            with row:
+                for name, value in fields.items():
+                    row[name] = value
+    finally:
+        table.close()
+
+
+def several(tmux, data):
+    """The DARFs of every taxpayer of the folder: the first one's DARF (by CPF) is asked
+    on the screen (the carnê-leão of May), the second gets the same kind and month without
+    it; each one's slips are a print job of their own."""
+    status = tmux.start("kv", data, env=(TODAY,))
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=True)
+    tmux.send("kv", "M-t")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", "kv", "-l", OTHER)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
+    answer_inclusion(tmux, "kv")
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+    leave_declaration(tmux, status)
+    append_rows(data, "IMP1224", [
+        {"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0, "i2_605": 354.47, "i2_505": 100.0},
+        {"cpf": OTHER, "cpfdepen": "", "i2_105": 3000.0, "i2_605": 120.0, "i2_505": 0.0}])
+    set_config(data, queimp=5, quecon=3, quemod=1)
+    script, printed = viewer(tmux.tmp)
+    status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
+    tmux.wait_for("kv", "Imprime os itens selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "DARF CALCULADO")
+    tmux.send("kv", "M-F10", "Down", "Right")
+    tmux.wait_for("kv", "Só um Mês")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "impressos separadamente na pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Mês inicial")
+    tmux.run("send-keys", "-t", "kv", "-l", "5")
+    tmux.send("kv", "Enter")
+    # The first of the folder by CPF: 120.00 of May, paid on the proposed 31/07/2023.
+    tmux.wait_for("kv", "132,68")
+    amounts(tmux, "111.444.777-35")
+    tmux.send("kv", "Enter", "Enter")
+    tmux.wait_for("kv", "Confirma a alteração ?")
+    tmux.send("kv", "Enter")
+    for _ in range(100):
+        slips = wait_printed(printed)
+        if slips.count("MINISTERIO DA FAZENDA") >= 4:
+            break
+        time.sleep(0.1)
+    main_menu_shown(tmux, "kv")
+    if slips.count("MINISTERIO DA FAZENDA") != 4:
+        raise Failure(f"two copies of each taxpayer's DARF were not printed:\n{slips}")
+    first, second = slips.find("111.444.777-35"), slips.find("529.982.247-25")
+    if not 0 <= first < second:
+        raise Failure(f"the taxpayers' DARFs are not printed in turn:\n{slips}")
+    for text in ("|07-Valor do principal |            254,47|",
+                 "|07-Valor do principal |            120,00|",
+                 "|Carne Leao do mes de Maio     /2023"):
+        if text not in slips:
+            raise Failure(f"the printed DARFs lack {text!r}:\n{slips}")
+    leave(tmux, "kv", status)
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    sys.argv.append("late_month")
-    return run_scenario({"late_month": late_month}, "darf")
+    if len(sys.argv) == 3:
+        sys.argv.append("late_month")
+    return run_scenario({"late_month": late_month, "several": several}, "darf")
 
 
 if __name__ == "__main__":
