@@ -356,6 +356,7 @@ void fill_web_page(Job& j) {
   facts.departure = TRIM(tax::txt("DECSAIDA")) == "S";
   facts.quotas = static_cast<int>(tax::num(var::QTD_QUOTA));
   facts.first_quota_paid = facts.quotas == 1 && j.first == 1;
+  facts.holder_cpf = text_value(var::CPF);
   facts.consolidation = date_value("DF_PAGTO");
   if (facts.consolidation.empty()) facts.consolidation = j.payment;
   for (const Slip& s : slips) {

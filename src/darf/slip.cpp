@@ -416,7 +416,8 @@ WebPrepared web_slip_of(const Slip& s, const WebFacts& facts) {
     return t;
   };
   WebSlip w;
-  w.cpf = TRANSFORM(Value(digits_of(s.payer).substr(0, 11)), "@R 999.999.999-99");
+  const std::string payer = digits_of(s.payer);
+  w.cpf = TRANSFORM(Value(payer.size() == 11 ? payer : digits_of(facts.holder_cpf)), "@R 999.999.999-99");
   w.birth_date = dmy(facts.birth);
   w.observation = TRIM(s.lines[4]);
   std::string code = code4;

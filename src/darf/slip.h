@@ -66,6 +66,7 @@ struct WebFacts {
   int quotas = 0;               // QTD_QUOTA
   bool first_quota_paid = false;
   Date consolidation{};         // DF_PAGTO
+  std::string holder_cpf{};     // the page's CPF when the payer is not a person (a CNPJ)
 };
 struct WebPrepared {
   std::optional<WebSlip> slip;

@@ -347,6 +347,16 @@ TEST_F(SlipTest, ValuesForTheAuthoritysPage) {
     EXPECT_FALSE(w.slip) << code;
     EXPECT_EQ(w.refusal, "O código para doação para o ECA ou IDOSO somente no IRPF");
   }
+  // A free DARF paid by a company: the page still gets the taxpayer's CPF.
+  Slip company = quota_slip(1, 100, false, false);
+  company.kind = free_form;
+  company.code = "1234";
+  company.payer = "11222333000181";
+  const WebPrepared by_company = web_slip_of(company, {.holder_cpf = "52998224725"});
+  ASSERT_TRUE(by_company.slip);
+  EXPECT_EQ(by_company.slip->cpf, "529.982.247-25");
+  EXPECT_EQ(by_company.slip->code, "1234");
+  EXPECT_EQ(by_company.slip->quota, 0);
   // One quota only, paid as quota 1: the page's single-quota choice.
   Slip single = quota_slip(1, 100, false, false);
   const WebPrepared w = web_slip_of(single, {.quotas = 1, .first_quota_paid = true});
