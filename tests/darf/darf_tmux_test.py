@@ -21,7 +21,11 @@ external program, here a stand-in that keeps what it gets) receives; the slip ca
 the month's texts and amounts. "Outro tipo de DARF?" answered No ends the job; the
 program goes back to its menu and ends normally.
 
-Usage: darf_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+Two more scenarios print the DARFs of several taxpayers: "several" over every taxpayer
+of the folder, "marked" over the one marked in the DARF run's marking grid.
+
+Usage: darf_tmux_test.py <kv2024> <shipped tables folder> [scenario]. Exit 77 (skip)
+without tmux.
 """
 import os
 import sys
@@ -139,10 +143,10 @@ def set_config(data, **fields):
         table.close()
 
 
-def several(tmux, data):
-    """The DARFs of every taxpayer of the folder: the first one's DARF (by CPF) is asked
-    on the screen (the carnê-leão of May), the second gets the same kind and month without
-    it; each one's slips are a print job of their own."""
+def two_taxpayers(tmux, data, quecon):
+    """A folder of two taxpayers with carnê-leão in May, the print selection the
+    "Darfes" of several (quecon); returns the stand-in's file and the second run's status,
+    started on the main menu."""
     status = tmux.start("kv", data, env=(TODAY,))
     main_menu_shown(tmux, "kv")
     choose_taxpayer(tmux, new=True)
@@ -157,13 +161,18 @@ def several(tmux, data):
     append_rows(data, "IMP1224", [
         {"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0, "i2_605": 354.47, "i2_505": 100.0},
         {"cpf": OTHER, "cpfdepen": "", "i2_105": 3000.0, "i2_605": 120.0, "i2_505": 0.0}])
-    set_config(data, queimp=5, quecon=3, quemod=1)
+    set_config(data, queimp=5, quecon=quecon, quemod=1)
     script, printed = viewer(tmux.tmp)
     status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
     main_menu_shown(tmux, "kv")
     tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
     tmux.wait_for("kv", "Imprime os itens selecionados")
     tmux.send("kv", "Enter")
+    return printed, status
+
+
+def carne_leao_of_may(tmux, total, cpf):
+    """The first taxpayer's DARF: the carnê-leão of May, paid on the proposed date."""
     tmux.wait_for("kv", "DARF CALCULADO")
     tmux.send("kv", "M-F10", "Down", "Right")
     tmux.wait_for("kv", "Só um Mês")
@@ -173,20 +182,33 @@ def several(tmux, data):
     tmux.wait_for("kv", "Mês inicial")
     tmux.run("send-keys", "-t", "kv", "-l", "5")
     tmux.send("kv", "Enter")
-    # The first of the folder by CPF: 120.00 of May, paid on the proposed 31/07/2023.
-    tmux.wait_for("kv", "132,68")
-    amounts(tmux, "111.444.777-35")
+    tmux.wait_for("kv", total)
+    amounts(tmux, cpf)
     tmux.send("kv", "Enter", "Enter")
     tmux.wait_for("kv", "Confirma a alteração ?")
     tmux.send("kv", "Enter")
+
+
+def printed_copies(printed, copies):
     for _ in range(100):
         slips = wait_printed(printed)
-        if slips.count("MINISTERIO DA FAZENDA") >= 4:
+        if slips.count("MINISTERIO DA FAZENDA") >= copies:
             break
         time.sleep(0.1)
+    if slips.count("MINISTERIO DA FAZENDA") != copies:
+        raise Failure(f"{copies} copies of DARF were not printed:\n{slips}")
+    return slips
+
+
+def several(tmux, data):
+    """The DARFs of every taxpayer of the folder: the first one's DARF (by CPF) is asked
+    on the screen (the carnê-leão of May), the second gets the same kind and month without
+    it; each one's slips are a print job of their own."""
+    printed, status = two_taxpayers(tmux, data, 3)
+    # The first of the folder by CPF: 120.00 of May, paid on the proposed 31/07/2023.
+    carne_leao_of_may(tmux, "132,68", "111.444.777-35")
+    slips = printed_copies(printed, 4)
     main_menu_shown(tmux, "kv")
-    if slips.count("MINISTERIO DA FAZENDA") != 4:
-        raise Failure(f"two copies of each taxpayer's DARF were not printed:\n{slips}")
     first, second = slips.find("111.444.777-35"), slips.find("529.982.247-25")
     if not 0 <= first < second:
         raise Failure(f"the taxpayers' DARFs are not printed in turn:\n{slips}")
@@ -198,11 +220,27 @@ def several(tmux, data):
     leave(tmux, "kv", status)
 
 
+def marked(tmux, data):
+    """The DARFs of the taxpayers marked in the grid "Impressão de Darf de vários
+    contribuintes": only the one marked with S is printed."""
+    printed, status = two_taxpayers(tmux, data, 2)
+    tmux.wait_for("kv", "Impressão de Darf de vários contribuintes")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter", "Escape")
+    carne_leao_of_may(tmux, "281,36", "529.982.247-25")
+    slips = printed_copies(printed, 2)
+    main_menu_shown(tmux, "kv")
+    if "111.444.777-35" in slips or "|07-Valor do principal |            254,47|" not in slips:
+        raise Failure(f"the DARF printed is not only the marked taxpayer's:\n{slips}")
+    leave(tmux, "kv", status)
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if len(sys.argv) == 3:
         sys.argv.append("late_month")
-    return run_scenario({"late_month": late_month, "several": several}, "darf")
+    return run_scenario({"late_month": late_month, "several": several, "marked": marked}, "darf")
 
 
 if __name__ == "__main__":
