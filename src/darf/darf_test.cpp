@@ -376,6 +376,15 @@ TEST_F(DarfTest, ChangedQuotaDueDate) {
   EXPECT_FALSE(VALI_DATA(other, 1, make_date(2024, 8, 1)));
   EXPECT_EQ(DTOC(quota_due_date(3)), DTOC(third));
   EXPECT_EQ(DTOC(quota_due_date(2)), "01/07/2024");
+  // A donation is paid by its deadline or not at all.
+  Job gift;
+  gift.kind = elderly;
+  gift.due = make_date(2024, 5, 31);
+  const auto late_gift = VALI_DATA(gift, 2, make_date(2024, 6, 3));
+  ASSERT_TRUE(late_gift);
+  EXPECT_TRUE(late_gift->error);
+  EXPECT_EQ(lines({*late_gift}), "O pagamento do Darf de doação para o Idoso só é permitido|até 31/05/2024.|");
+  EXPECT_FALSE(VALI_DATA(gift, 2, make_date(2024, 5, 29)));
   const auto impossible = VALI_DATA(other, 1, Date{});
   ASSERT_TRUE(impossible);
   EXPECT_TRUE(impossible->error);

@@ -45,7 +45,9 @@ struct LayoutOptions {
 
 // IMPRDARF(slip, validity, copy): writes copy `copy` (1 first) of the slip into the print
 // device in the layout of options.sheet. Nothing is written when the principal is 0.
-// `first_due` is the first quota's due date (quotas paid together take it as validity).
+// The plain sheet's validity is the payment date `validity` or a due date (quotas paid
+// together take the first quota's, Slip::first_due); place carries the line where the
+// previous copy ended.
 void IMPRDARF(const Slip& s, Date validity, int copy, const LayoutOptions& options,
               SlipPlace& place);
 
