@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "darf/slip.h"
 #include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "rt/named.h"
@@ -14,6 +15,7 @@
 #include "rt/vars.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "tax/gain_record.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
 #include "workspace/declaration.h"
@@ -155,7 +157,128 @@ bool variable_income(Job& j, int n, Ask mode, Told& told) {
   return false;
 }
 
+// The gain of the job (table 7), its row current; false when there is none.
+bool job_gain(const Job& j, capgain::GainRecord& g, std::string* person = nullptr) {
+  Declaration* d = open_declaration();
+  dbf::Table* t = d ? d->copy(7) : nullptr;
+  if (t == nullptr || !capgain::find_gain(*t, j.gain_number, g)) return false;
+  if (person != nullptr) *person = digits_of(t->get("CPF_DEPE").as_text());
+  return true;
+}
+
+bool final_estate() { return TRIM(tax::txt(var::DECFINAL)) == "S"; }
+
+// Kind 3: month n of the gain: an instalment sale's month, another sale's sale month.
+bool capital_gain_month(Job& j, int n, Ask mode, Told& told) {
+  const bool asked = mode == Ask::screen;
+  capgain::GainRecord g;
+  if (!job_gain(j, g)) {
+    if (asked) told.push_back(error({"Não existe ganho com esse número"}));
+    return false;
+  }
+  n = std::clamp(n, 1, 12);
+  j.gain_kind = g.tipo_bem;
+  j.gain_abroad = g.abroad();
+  j.period = g.data_ali;
+  if (g.instalment_sale()) {
+    const capgain::GainMonth& m = g.months[std::size_t(n - 1)];
+    j.income = m.val_tri;
+    j.tax_due = m.imp_dev;
+    j.tax_paid = m.imp_pag;
+  } else if (!g.data_ali.empty() && MONTH(g.data_ali) == n) {
+    j.income = g.val_tribu;
+    j.tax_due = g.val_imposv;
+    j.tax_paid = g.imppago;
+  } else {
+    j.income = j.tax_due = j.tax_paid = 0;
+  }
+  const int sale_year = g.data_ali.empty() ? base_year() : YEAR(g.data_ali);
+  j.due = final_estate() ? deadline() : due::ULT_DIA(n, sale_year, 2);
+  j.principal = j.to_pay = max0(cut(j.tax_due - j.tax_paid));
+  if (j.principal > 0) return true;
+  if (asked) {
+    if (j.quantity == 2 && j.first != j.last)
+      told.push_back(error({"No mês inicial precisa ter imposto a pagar!"}));
+    else
+      told.push_back(error({j.tax_due > 0 && j.tax_paid > 0
+                                ? "O Imposto desse Ganho de Capital já está lançado como pago."
+                                : "Não há Ganho de Capital a pagar nesse mês."}));
+  }
+  return false;
+}
+
+// Kind 8: the foreign-cash gains of the person, each one's due minus paid.
+bool foreign_cash_tax(Job& j, Ask mode, Told& told) {
+  double total = 0, due_sum = 0, paid_sum = 0;
+  const std::string holder_cpf = digits_of(tax::txt(var::CPF));
+  tax::each_row(7, [&](const tax::CopyRow& row) {
+    if (static_cast<int>(row.num("TIPO_BEM")) != capgain::kForeignCash) return;
+    const std::string cpf = digits_of(row.txt("CPF_DEPE"));
+    const bool holders = cpf.empty() || cpf == holder_cpf;
+    if (j.holder ? !holders : cpf != digits_of(j.dependant_cpf)) return;
+    const double due = row.num("VAL_IMPOSV"), paid = row.num("IMPPAGO");
+    due_sum += due;
+    paid_sum += paid;
+    total += max0(cut(due - paid));
+  });
+  j.due = deadline();
+  if (j.period.empty()) j.period = make_date(base_year(), 12, 31);
+  j.tax_due = due_sum;
+  j.tax_paid = paid_sum;
+  j.principal = j.to_pay = cut(total);
+  if (j.principal > 0) return true;
+  if (mode == Ask::screen) told.push_back(error({"Não há DARF a pagar nesse ganho"}));
+  return false;
+}
+
 }  // namespace
+
+GainStep choose_gain(Job& j, int number, Told& told) {
+  j.gain_number = number;
+  capgain::GainRecord g;
+  std::string person;
+  if (number <= 0 || !job_gain(j, g, &person)) {
+    told.push_back(error({"Não existe ganho com esse número"}));
+    return GainStep::ask_again;
+  }
+  const std::string holder_cpf = digits_of(tax::txt(var::CPF));
+  if (person.empty()) person = digits_of(g.cpf);
+  j.holder = true;
+  if (!person.empty() && person != holder_cpf) {
+    bool dependant = false;
+    tax::each_row(3, [&](const tax::CopyRow& row) {
+      if (digits_of(row.txt("CPFDEPEN")) != person) return;
+      dependant = true;
+      j.dependant_name = TRIM(utf8_from_cp850(row.txt("NOMEDEPEN")));
+    });
+    if (!dependant) {
+      told.push_back(error({"Ganho registrado com CPF não encontrado!"}));
+      return GainStep::end;
+    }
+    j.holder = false;
+    j.dependant_cpf = person;
+    j.payer = person;
+    j.name = j.dependant_name;
+  }
+  j.gain_kind = g.tipo_bem;
+  j.gain_abroad = g.abroad();
+  int first = 0;
+  if (g.instalment_sale()) {
+    for (int m = 1; m <= 12 && first == 0; ++m) {
+      const capgain::GainMonth& gm = g.months[std::size_t(m - 1)];
+      if (cut(gm.imp_dev - gm.imp_pag) > 0) first = m;
+    }
+  } else if (!g.data_ali.empty() && cut(g.val_imposv - g.imppago) > 0) {
+    first = MONTH(g.data_ali);
+  }
+  if (first == 0) {
+    told.push_back(error({"Não há DARF a pagar nesse ganho"}));
+    return GainStep::end;
+  }
+  j.first = j.last = first;
+  j.count = 1;
+  return GainStep::ok;
+}
 
 std::string revenue_code(int kind) {
   switch (kind) {
@@ -189,11 +312,7 @@ std::string kind_title(int kind) {
   }
 }
 
-bool kind_built(int kind) {
-  return kind == quota || kind == carne_leao || kind == variable || kind == fund ||
-         kind == filing_fine || kind == eca ||
-         kind == elderly || kind == free_form || kind == due_dates;
-}
+bool kind_built(int kind) { return kind >= quota && kind <= elderly; }
 
 Job& job() { return RT().state<Job>(); }
 
@@ -245,6 +364,8 @@ bool BUS_IMPO(Job& j, int n, Ask mode, Told& told) {
       }
       found = j.principal > 0;
       break;
+    case capital_gain: found = capital_gain_month(j, n, mode, told); break;
+    case foreign_cash: found = foreign_cash_tax(j, mode, told); break;
     case free_form:
       found = j.principal > 0;
       break;
@@ -278,8 +399,32 @@ std::optional<Notice> VALI_DATA(Job& j, int which, Date typed) {
   if (which == 1) {
     j.due = typed;
     j.next_business = due::PROX_DIA(typed);
+    // A quota's new date becomes the office's date of that quota.
+    if (j.kind == quota && j.first >= 1 && j.first <= 8 && typed != quota_date(j.first)) {
+      std::array<Date, 8> dates;
+      for (int i = 1; i <= 8; ++i) dates[std::size_t(i - 1)] = quota_date(i);
+      dates[std::size_t(j.first - 1)] = typed;
+      if (j.first == 1) j.first_due = typed;
+      Array list;
+      for (Date d : dates) list.push_back(Value(d));
+      put_value("ADATVENC", Value::array(std::move(list)));
+      Told told;
+      const double dollar = named_value(var::NVALDOLAR).is_number() ? named_value(var::NVALDOLAR).as_number() : 0;
+      if (dollar > 0 && !save_due_dates(dates, dollar, told) && !told.empty()) {
+        Notice n = told.front();
+        n.error = false;
+        n.lines.push_back("A nova data vale só para esta sessão.");
+        return n;
+      }
+    }
     return std::nullopt;
   }
+  // A donation is paid on time or not at all: after the deadline it goes out of the
+  // declaration instead.
+  if ((j.kind == eca || j.kind == elderly) && !j.due.empty() && typed > j.due)
+    return error({"O pagamento do Darf de doação para o " + std::string(j.kind == eca ? "ECA" : "Idoso") +
+                      " só é permitido",
+                  "até " + DTOC(j.due) + "."});
   const Date next = due::PROX_DIA(j.due);
   if (!j.due.empty() && typed > j.due && typed < next)
     return error({"O dia p/ pagamento deve ser maior ou igual a " + DTOC(next)});
@@ -334,8 +479,17 @@ std::vector<Slip> FAZ_DARF(Job& j, int copies, int sheet_kind, Told& told) {
     if (j.kind != free_form && !BUS_IMPO(j, n, Ask::printing, told)) continue;
     if (j.kind == free_form) CALCJU(j, told);
     if (j.principal <= 0) continue;
+    PREENCHE(j, n);
     Slip s;
+    s.kind = j.kind;
     s.number = n;
+    s.first_due = j.first_due.empty() ? quota_date(first) : j.first_due;
+    s.lines = j.lines;
+    s.fine_percent = j.amounts.fine_percent;
+    s.several = j.count > 1;
+    s.together = j.together;
+    s.gain_kind = j.gain_kind;
+    s.gain_abroad = j.gain_abroad;
     s.code = j.code;
     s.reference = j.reference;
     s.period = j.period;

@@ -36,8 +36,7 @@ enum Kind : int {
 std::string revenue_code(int kind);
 // The menu text of a kind (Windows-1252 like every menu text).
 std::string kind_title(int kind);
-// Whether the kind's principal is computed in this version (kinds 3 and 8 read the
-// capital-gain rows, which are not built here yet).
+// Whether the kind is a DARF this version computes (1 to 11).
 bool kind_built(int kind);
 
 struct Donation {
@@ -65,7 +64,13 @@ struct Job {
   std::string payer{}, name{}, phone{};  // CPF_CNPJ, NOMQUAL, TELEFO
   std::string code{}, reference{};     // DF_CODIG, DF_REFER
   std::array<std::string, 5> lines{};  // DF_OUTR1..5
+  // Capital gain (kind 3): the gain's number, its kind (TIPO_BEM) and whether it is a
+  // movable asset abroad; the sale date is the period.
+  int gain_number = 0, gain_kind = 0;
+  bool gain_abroad = false;
+  Date first_due{};                 // DF_FUTU: the first quota's due date
   bool several_taxpayers = false;
+  bool first_printed = false;       // several taxpayers: the first one's DARFs are out
   bool cancelled = false;           // the print job was cancelled
 };
 
@@ -79,6 +84,12 @@ enum class Ask { printing = 0, silent = 1, screen = 2 };
 // job and computes the amounts. True when there is something to pay. In the screen mode
 // the refusals go into told (an error notice each).
 bool BUS_IMPO(Job& j, int n, Ask mode, Told& told);
+// Kind 3: the gain asked by its number: whose DARF it is (a gain of a dependant's CPF is
+// the dependant's) and the first month to pay (an instalment sale's first month with
+// something due, another sale's sale month). ask_again: no such gain; end: the gain's CPF
+// is nobody of the declaration, or there is nothing to pay. The refusal goes into told.
+enum class GainStep { ok, ask_again, end };
+GainStep choose_gain(Job& j, int number, Told& told);
 // CALCJU: fine, interest and total of the job's principal on its payment date.
 void CALCJU(Job& j, Told& told);
 
@@ -99,12 +110,21 @@ std::string FAZONOME(const Job& j);
 
 // One issued DARF: what the slip carries.
 struct Slip {
-  int number = 0;  // quota or month
+  int kind = 0;
+  int number = 0;  // quota or month (entry of the donation list)
   std::string code{}, reference{};
-  Date period{}, due{}, payment{};
-  std::string payer{}, name{}, phone{};
-  double principal = 0, fine = 0, interest = 0, total = 0;
+  Date period{}, due{}, payment{}, first_due{};
+  std::string payer{}, name{}, phone{};  // payer: digits; name UTF-8
+  std::array<std::string, 5> lines{};    // the five text lines (ASCII)
+  double principal = 0, fine = 0, fine_percent = 0, interest = 0, total = 0;
+  bool several = false;   // one of several quotas or months
+  bool together = false;  // quotas paid together in one month (CDARFUTU "S")
+  int gain_kind = 0;
+  bool gain_abroad = false;
   int copies = 2;
+  // The quota rule: a quota's interest and total are printed only for one quota or for
+  // quotas paid together.
+  bool shows_interest() const { return kind != quota || !several || together; }
 };
 // FAZ_DARF: the job's DARFs, each recomputed for its quota or month; those with nothing
 // to pay are left out. sheet_kind is the print selection's (1 plain sheet, 2 the web

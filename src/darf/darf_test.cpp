@@ -280,5 +280,115 @@ TEST_F(DarfTest, OfficeDueDatesAndDollarRate) {
   EXPECT_EQ(DTOC(quota_due_date(3)), "29/07/2024");
 }
 
+// Capital gains: the gain asked by number (none, of nobody in the declaration, of a
+// dependant), the first month to pay of an instalment sale and of another sale, the
+// principal and due date of a month; foreign cash sums each gain's due minus paid.
+TEST_F(DarfTest, CapitalGainAndForeignCash) {
+  row(3, {{"NOMEDEPEN", Value("ANA SILVA")}, {"CPFDEPEN", Value("52998224725")}});
+  // 1: instalment sale, months 2 (paid in full) and 4 (due 300, paid 100).
+  row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"VEN_PRAZO", Value("S")},
+          {"DATA_ALI", Value(make_date(2023, 2, 10))}, {"VAL_TRI02", Value(1000.0)},
+          {"IMP_DEV02", Value(150.0)}, {"IMP_PAG02", Value(150.0)}, {"VAL_TRI04", Value(2000.0)},
+          {"IMP_DEV04", Value(300.0)}, {"IMP_PAG04", Value(100.0)}});
+  // 2: a movable asset abroad sold in June by the dependant.
+  row(7, {{"BEM_NRO", Value(2)}, {"TIPO_BEM", Value(2)}, {"BEMBRASIL", Value("N")},
+          {"CPF_DEPE", Value("52998224725")}, {"DATA_ALI", Value(make_date(2023, 6, 5))},
+          {"VAL_TRIBU", Value(8000.0)}, {"VAL_IMPOSV", Value(1200.0)}});
+  // 3: a gain registered with a CPF nobody in the declaration has.
+  row(7, {{"BEM_NRO", Value(3)}, {"TIPO_BEM", Value(1)}, {"CPF_DEPE", Value("39053344705")},
+          {"DATA_ALI", Value(make_date(2023, 3, 1))}, {"VAL_IMPOSV", Value(10.0)}});
+  // Foreign cash: two gains, one overpaid (counts as nothing).
+  row(7, {{"BEM_NRO", Value(4)}, {"TIPO_BEM", Value(5)}, {"VAL_IMPOSV", Value(90.0)}, {"IMPPAGO", Value(20.0)}});
+  row(7, {{"BEM_NRO", Value(5)}, {"TIPO_BEM", Value(5)}, {"VAL_IMPOSV", Value(10.0)}, {"IMPPAGO", Value(50.0)}});
+
+  struct Case {
+    int number;
+    GainStep step;
+    const char* told;
+    int first;
+    bool holder;
+  } cases[] = {
+      {9, GainStep::ask_again, "Não existe ganho com esse número|", 0, true},
+      {3, GainStep::end, "Ganho registrado com CPF não encontrado!|", 0, true},
+      {1, GainStep::ok, "", 4, true},
+      {2, GainStep::ok, "", 6, false},
+  };
+  for (const Case& c : cases) {
+    Job j;
+    j.kind = capital_gain;
+    Told told;
+    EXPECT_EQ(choose_gain(j, c.number, told), c.step) << c.number;
+    EXPECT_EQ(lines(told), c.told) << c.number;
+    if (c.step != GainStep::ok) continue;
+    EXPECT_EQ(j.first, c.first) << c.number;
+    EXPECT_EQ(j.holder, c.holder) << c.number;
+  }
+  Job j;
+  j.kind = capital_gain;
+  j.payment = make_date(2023, 5, 31);
+  Told told;
+  ASSERT_EQ(choose_gain(j, 1, told), GainStep::ok);
+  ASSERT_TRUE(BUS_IMPO(j, 4, Ask::screen, told)) << lines(told);
+  EXPECT_DOUBLE_EQ(j.principal, 200);
+  EXPECT_EQ(j.code, "4600");
+  EXPECT_EQ(DTOC(j.due), "31/05/2023");
+  EXPECT_EQ(DTOC(j.period), "10/02/2023");
+  EXPECT_FALSE(BUS_IMPO(j, 2, Ask::screen, told));
+  EXPECT_EQ(lines(told), "O Imposto desse Ganho de Capital já está lançado como pago.|");
+  told.clear();
+  ASSERT_EQ(choose_gain(j, 2, told), GainStep::ok);
+  ASSERT_TRUE(BUS_IMPO(j, 6, Ask::screen, told)) << lines(told);
+  EXPECT_DOUBLE_EQ(j.principal, 1200);
+  EXPECT_TRUE(j.gain_abroad);
+  const std::vector<Slip> slips = FAZ_DARF(j, 1, 1, told);
+  ASSERT_EQ(slips.size(), 1u);
+  EXPECT_EQ(slips[0].code, "8523");
+  EXPECT_EQ(slips[0].lines[0], "Ganho em Movel no Exterior");
+  EXPECT_EQ(slips[0].lines[4], "GCAP nro 02 em Junho    /2023");
+
+  Job cash;
+  cash.kind = foreign_cash;
+  cash.payment = make_date(2024, 5, 10);
+  told.clear();
+  ASSERT_TRUE(BUS_IMPO(cash, 1, Ask::screen, told)) << lines(told);
+  EXPECT_DOUBLE_EQ(cash.principal, 70);
+  EXPECT_EQ(cash.code, "8960");
+  EXPECT_EQ(DTOC(cash.due), "31/05/2024");
+}
+
+// A quota's due date changed on the DARF screen becomes the quota's date for the session
+// (and for the office when its record can be written); other kinds keep the office's.
+TEST_F(DarfTest, ChangedQuotaDueDate) {
+  const Date before = quota_due_date(2);
+  Job j;
+  j.kind = quota;
+  j.first = 2;
+  const Date typed = make_date(2024, 7, 1);
+  const auto told = VALI_DATA(j, 1, typed);
+  EXPECT_FALSE(told && told->error);
+  EXPECT_EQ(DTOC(quota_due_date(2)), "01/07/2024");
+  EXPECT_EQ(DTOC(j.next_business), "02/07/2024");
+  EXPECT_NE(DTOC(before), DTOC(typed));
+  Job other;
+  other.kind = carne_leao;
+  other.first = 3;
+  const Date third = quota_due_date(3);
+  EXPECT_FALSE(VALI_DATA(other, 1, make_date(2024, 8, 1)));
+  EXPECT_EQ(DTOC(quota_due_date(3)), DTOC(third));
+  EXPECT_EQ(DTOC(quota_due_date(2)), "01/07/2024");
+  // A donation is paid by its deadline or not at all.
+  Job gift;
+  gift.kind = elderly;
+  gift.due = make_date(2024, 5, 31);
+  const auto late_gift = VALI_DATA(gift, 2, make_date(2024, 6, 3));
+  ASSERT_TRUE(late_gift);
+  EXPECT_TRUE(late_gift->error);
+  EXPECT_EQ(lines({*late_gift}), "O pagamento do Darf de doação para o Idoso só é permitido|até 31/05/2024.|");
+  EXPECT_FALSE(VALI_DATA(gift, 2, make_date(2024, 5, 29)));
+  const auto impossible = VALI_DATA(other, 1, Date{});
+  ASSERT_TRUE(impossible);
+  EXPECT_TRUE(impossible->error);
+}
+
 }  // namespace
 }  // namespace kv::darf

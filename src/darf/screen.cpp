@@ -4,12 +4,20 @@
 #include <string>
 
 #include "darf/darf.h"
+#include "darf/slip.h"
+#include "darf/web.h"
 #include "dbf/table.h"
+#include "grid/grid.h"
+#include "print/device.h"
+#include "print/print.h"
+#include "print/printer.h"
+#include "print/run.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "tax/values.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -19,6 +27,7 @@
 #include "toolkit/pending.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
+#include "toolkit/paths.h"
 #include "workspace/declaration.h"
 
 namespace kv::darf {
@@ -26,6 +35,11 @@ namespace {
 
 constexpr std::string_view kAmount = "@EZ 9999,999,999.99";
 constexpr int kTop = 2;  // the DARF frame's top row
+
+// The DARF menu's key wait: a menu action ends it with "S" (go on) or "I" (cancel the
+// print job). Menu actions run inside the wait for a key, so the wait looks at the end
+// every few tenths of a second.
+void end_menu(const char* how) { put_value("DARF_FIM_MENU", Value(how)); }
 
 // What the computation had to tell, one box each.
 void tell(const Told& told) {
@@ -42,6 +56,7 @@ void write(int row, int col, std::string_view utf8) {
 
 void labels(int kind) {
   write(1, 47, "Período apuração");
+  if (kind == capital_gain) write(2, 2, "Qual ganho ..................");
   if (kind == quota) {
     write(3, 2, "Quota inicial .....");
     write(4, 2, "Quota final .......");
@@ -64,7 +79,11 @@ void labels(int kind) {
 void paint(const Job& j) {
   term::Terminal& t = toolkit_terminal();
   t.write(kTop + 1, 65, DTOC(j.period));
-  t.write(kTop + 3, 60, PADR(j.payer, 18));
+  const std::string payer = digits_of(j.payer);
+  t.write(kTop + 3, 60, PADR(payer.size() == 14   ? TRANSFORM(Value(payer), "@r 99.999.999/9999-99")
+                             : payer.size() == 11 ? TRANSFORM(Value(payer), "@r 999.999.999-99")
+                                                  : j.payer,
+                             18));
   t.write(kTop + 5, 26, DTOC(j.next_business));
   t.write(kTop + 6, 26, DTOC(j.payment));
   t.write(kTop + 5, 65, PADR(j.code, 4));
@@ -162,8 +181,20 @@ bool ask_range(Job& j) {
 // The editable fields: the payment date always; the free DARF's own fields. false on Esc.
 bool edit_fields(Job& j) {
   put_value("DF_PGTO", Value(j.payment));
-  GetList gets{Get::variable(kTop + 6, 26, "DF_PGTO", "@d")};
-  gets[0].valid = [&j](Get& g) {
+  put_value("DF_VCTO", Value(j.due));
+  GetList gets;
+  if (j.kind != free_form) {
+    gets.push_back(Get::variable(kTop + 9, 65, "DF_VCTO", "@d"));
+    gets.back().valid = [&j](Get& g) {
+      const Value v = g.edited_value();
+      const auto refusal = VALI_DATA(j, 1, v.is_date() ? v.as_date() : Date{});
+      if (refusal) tell({*refusal});
+      toolkit_terminal().write(kTop + 5, 26, DTOC(j.next_business));
+      return !refusal || !refusal->error;
+    };
+  }
+  gets.push_back(Get::variable(kTop + 6, 26, "DF_PGTO", "@d"));
+  gets.back().valid = [&j](Get& g) {
     const Value v = g.edited_value();
     const auto refusal = VALI_DATA(j, 2, v.is_date() ? v.as_date() : Date{});
     if (refusal) {
@@ -174,12 +205,31 @@ bool edit_fields(Job& j) {
     return true;
   };
   if (j.kind == free_form) {
+    put_value("DF_PERIODO", Value(j.period));
+    put_value("CPF_CNPJ", Value(PADR(j.payer, 18)));
     put_value("DF_VCTO", Value(j.due));
     put_value("IMPO_REAL", Value(j.principal));
     put_value("DF_CODIG", Value(PADR(j.code, 4)));
     put_value("DF_REFER", Value(PADR(j.reference, 16)));
+    put_value("NOMQUAL", Value(PADR(cp850(j.name), 35)));
+    put_value("TELEFO", Value(PADR(digits_of(j.phone), 9)));
+    for (int i = 0; i < 5; ++i)
+      put_value("DF_OUTR" + std::to_string(i + 1), Value(PADR(j.lines[std::size_t(i)], 35)));
+    auto date_rule = [](std::string_view what) {
+      return [what = std::string(what)](Get& g) {
+        const Value v = g.edited_value();
+        if (v.is_date() && !v.as_date().empty()) return true;
+        AVISOSN(cp1252(what), AV_ERROR);
+        return false;
+      };
+    };
+    gets.push_back(Get::variable(kTop + 1, 65, "DF_PERIODO", "@d"));
+    gets.back().valid = date_rule("Período de apuração inválido.");
+    gets.push_back(Get::variable(kTop + 3, 60, "CPF_CNPJ", "@s18"));
     gets.push_back(Get::variable(kTop + 5, 65, "DF_CODIG", "@r 9999"));
     gets.push_back(Get::variable(kTop + 7, 60, "DF_REFER", "@r 9999999999999999"));
+    gets.push_back(Get::variable(kTop + 8, 1, "NOMQUAL", "@s35"));
+    gets.push_back(Get::variable(kTop + 9, 1, "TELEFO", "@R 99999-9999"));
     gets.push_back(Get::variable(kTop + 9, 65, "DF_VCTO", "@d"));
     gets.back().valid = [&j](Get& g) {
       const Value v = g.edited_value();
@@ -187,6 +237,8 @@ bool edit_fields(Job& j) {
       if (refusal) tell({*refusal});
       return !refusal;
     };
+    for (int i = 0; i < 5; ++i)
+      gets.push_back(Get::variable(kTop + 10 + i, 1, "DF_OUTR" + std::to_string(i + 1), "@s35"));
     gets.push_back(Get::variable(kTop + 11, 62, "IMPO_REAL", kAmount));
     gets.back().valid = [](Get& g) {
       const Value v = g.edited_value();
@@ -199,10 +251,16 @@ bool edit_fields(Job& j) {
   if (LASTKEY() == K_ESC) return false;
   if (j.kind == free_form) {
     j.principal = number_value("IMPO_REAL");
+    j.period = date_value("DF_PERIODO");
+    j.payer = TRIM(text_value("CPF_CNPJ"));
     j.code = TRIM(text_value("DF_CODIG"));
     j.reference = TRIM(text_value("DF_REFER"));
     j.due = date_value("DF_VCTO");
     j.next_business = due::PROX_DIA(j.due);
+    j.name = TRIM(utf8_from_cp850(text_value("NOMQUAL")));
+    j.phone = TRIM(text_value("TELEFO"));
+    for (int i = 0; i < 5; ++i)
+      j.lines[std::size_t(i)] = TRIM(text_value("DF_OUTR" + std::to_string(i + 1)));
   }
   return true;
 }
@@ -232,12 +290,96 @@ void due_dates_dialog() {
   dialog->close();
 }
 
+// Kind 3: the gain's number, asked until there is such a gain; false when the screen
+// ends (Esc, a gain of nobody in the declaration, nothing to pay).
+bool ask_gain(Job& j) {
+  for (;;) {
+    put_value("QUALGANHO", Value(j.gain_number));
+    GetList gets{Get::variable(kTop + 2, 31, "QUALGANHO", "@z 99")};
+    READMODAL(gets);
+    if (LASTKEY() == K_ESC) return false;
+    Told told;
+    const GainStep step = choose_gain(j, int_value("QUALGANHO"), told);
+    tell(told);
+    if (step == GainStep::ok) {
+      if (!j.holder) j.payer = PADR(j.dependant_cpf, 18);
+      return true;
+    }
+    if (step == GainStep::end) return false;
+  }
+}
+
+// The layout options of the print selection.
+LayoutOptions layout_options() {
+  LayoutOptions o;
+  o.sheet = std::clamp(int_value("QUEMOD", 1), 1, 3);
+  o.offset = int_value("NDESLOC", 0);
+  o.pause = [] {
+    BEEP_ERRO(1);
+    return ask({cp1252("Pausa p/ um ajuste fino. "), cp1252("Tecle Sim para mais pausa")});
+  };
+  return o;
+}
+
+// The taxpayer's DARFs written into the open print file. Every slip is checked first:
+// one that cannot be printed whole stops them all, so no half-filled slip comes out.
+// False when nothing was written.
+bool write_slips(Job& j, const LayoutOptions& options) {
+  Told told;
+  const std::vector<Slip> slips = FAZ_DARF(j, int_value("NRO_VIAS", 1), options.sheet, told);
+  tell(told);
+  if (slips.empty()) {
+    AVISOSN(cp1252("Nenhum DARF com valor a pagar: nada a imprimir."), AV_INFO);
+    return false;
+  }
+  for (const Slip& s : slips)
+    if (const auto refusal = slip_refusal(s)) {
+      tell({*refusal});
+      return false;
+    }
+  SlipPlace place;
+  for (const Slip& s : slips)
+    for (int copy = 1; copy <= s.copies; ++copy) IMPRDARF(s, s.payment, copy, options, place);
+  // A sheet printer gets the last page out; the program drops a final page break.
+  if (options.sheet != web_form && print_device().row() > 0) print_device().eject();
+  return true;
+}
+
+// The web sheet kind for one taxpayer: the DARFs go to the authority's page.
+void fill_web_page(Job& j) {
+  Told told;
+  const std::vector<Slip> slips = FAZ_DARF(j, 1, web_form, told);
+  tell(told);
+  WebFacts facts;
+  facts.birth = date_value(var::NASCIMENTO);
+  facts.final_estate = TRIM(tax::txt(var::DECFINAL)) == "S";
+  facts.departure = TRIM(tax::txt("DECSAIDA")) == "S";
+  facts.quotas = static_cast<int>(tax::num(var::QTD_QUOTA));
+  facts.first_quota_paid = facts.quotas == 1 && j.first == 1;
+  facts.holder_cpf = text_value(var::CPF);
+  facts.consolidation = date_value("DF_PAGTO");
+  if (facts.consolidation.empty()) facts.consolidation = j.payment;
+  for (const Slip& s : slips) {
+    if (const auto refusal = slip_refusal(s)) {
+      tell({*refusal});
+      return;
+    }
+    const WebPrepared w = web_slip_of(s, facts);
+    if (!w.slip) {
+      AVISOSN(cp1252(w.refusal), AV_ERROR);
+      return;
+    }
+    if (!WEBDARFE2(*w.slip)) return;
+  }
+}
+
 }  // namespace
 
 bool PREP_DARF(bool first_of_job) {
   Job& j = job();
   if (first_of_job) {
     j = Job{};
+    put_value("FEZ_TES", Value("S"));
     DARF();
     return !j.cancelled;
   }
@@ -248,13 +390,15 @@ bool PREP_DARF(bool first_of_job) {
 void DARF() {
   Job& j = job();
   j.payment = DATE();
+  j.first_printed = false;
   put_value("DF_PGTO", Value(DATE()));
   auto dialog = LDLGSHOW(0, 0, 24, 79, cp1252("Impressão de Darfes"));
   put_value("DARF_FIM_MENU", Value(std::string()));
   MENU_DARF();
   term::Terminal& t = toolkit_terminal();
   while (text_value("DARF_FIM_MENU").empty()) {
-    const int key = t.inkey(0);
+    const int key = t.inkey(0.2);
+    if (key == 0 || !text_value("DARF_FIM_MENU").empty()) continue;
     if (key == K_ESC) {
       put_value("DARF_FIM_MENU", Value("S"));
       break;
@@ -288,7 +432,7 @@ void MENU_DARF() {
   menu->endMenu();
   if (!job().several_taxpayers)
     menu->menuItem(kind_title(due_dates), open(due_dates, 0));
-  menu->menuItem("&Sair", [](LMenuItem&, LDialog*) { put_value("DARF_FIM_MENU", Value("S")); });
+  menu->menuItem("&Sair", [](LMenuItem&, LDialog*) { end_menu("S"); });
   menu->create();
 }
 
@@ -305,56 +449,147 @@ void FAZ_O_DARF(int kind, int quantity) {
   j.several_taxpayers = kept.several_taxpayers;
   j.payer = PADR(digits_of(text_value(var::CPF)), 18);
   j.name = TRIM(utf8_from_cp850(text_value(var::NOMECONTR)));
+  j.phone = digits_of(text_value("TELCONT"));
   j.payment = proposed_payment(DATE());
+  j.first_due = quota_due_date(1);
   if (!kind_built(kind)) {
     show_not_available("o DARF de " + TRIM(utf8_from_cp1252(kind_title(kind))));
     return;
   }
   auto dialog = LDLGSHOW(kTop, 0, 20, 79, "Darfes");
   labels(kind);
-  if (kind >= carne_leao && kind <= fund && !choose_person(j)) {
+  if (kind >= carne_leao && kind <= fund && kind != capital_gain && !j.several_taxpayers &&
+      !choose_person(j)) {
     dialog->close();
     return;
   }
+  if (!j.holder) {
+    j.name = j.dependant_name;
+    if (j.name.empty()) tax::each_row(3, [&j](const tax::CopyRow& row) {
+      if (digits_of(row.txt("CPFDEPEN")) == digits_of(j.dependant_cpf))
+        j.name = TRIM(utf8_from_cp850(row.txt("NOMEDEPEN")));
+    });
+  }
+  if (j.several_taxpayers &&
+      (text_value(var::NOMEIMP) == kExternalProgram || text_value(var::NOMEIMP) == kNoPrinter))
+    inform({cp1252("Usando a impressora \"" + utf8_from_cp850(TRIM(text_value(var::NOMEIMP))) +
+                   "\" os Darfs serão "),
+            cp1252("impressos separadamente na pasta: " + utf8_from_cp850(text_value(var::LOCTRAB)))});
   for (;;) {
+    paint(j);
+    if (kind == capital_gain && !ask_gain(j)) break;
     paint(j);
     if (!ask_range(j)) break;
     Told told;
     const bool found = kind == free_form || BUS_IMPO(j, j.first, Ask::screen, told);
     tell(told);
     if (!found) {
-      if (kind == eca || kind == elderly || kind == filing_fine) break;
+      if (kind == eca || kind == elderly || kind == filing_fine || kind == foreign_cash) break;
       continue;
     }
+    PREENCHE(j, j.first);
     paint(j);
     if (!edit_fields(j)) break;
     told.clear();
     if (kind != free_form) BUS_IMPO(j, j.first, Ask::silent, told);
     CALCJU(j, told);
     tell(told);
+    PREENCHE(j, j.first);
     paint(j);
     const int answer = MSGALERT(cp1252("Confirma a alteração ?"),
                                 {cp1252("Sim"), cp1252("Não"), "Cancela"});
     if (answer == 2) continue;
-    if (answer == 1) FAZ_A_IMPRESSAO();
-    else j.cancelled = true;
-    break;
+    if (answer != 1) {
+      j.cancelled = true;
+      break;
+    }
+    dialog->close();
+    if (!j.several_taxpayers && int_value("QUEMOD", 1) == web_form)
+      fill_web_page(j);
+    else
+      FAZ_A_IMPRESSAO();
+    return;
   }
   dialog->close();
-  if (j.cancelled) put_value("DARF_FIM_MENU", Value("I"));
+  if (j.cancelled) end_menu("I");
 }
 
 void FAZ_A_IMPRESSAO() {
   Job& j = job();
-  Told told;
-  const std::vector<Slip> slips =
-      FAZ_DARF(j, int_value("NRO_VIAS", 1), int_value("QUEMOD", 1), told);
-  tell(told);
-  if (slips.empty()) {
-    AVISOSN(cp1252("Nenhum DARF com valor a pagar: nada a imprimir."), AV_INFO);
+  const LayoutOptions options = layout_options();
+  if (j.several_taxpayers) {
+    // A taxpayer who pays by automatic debit gets no slip; the first one was asked for.
+    if (j.first_printed && TRIM(text_value(var::DEBITAUT)) == "S") return;
+    j.payer = PADR(digits_of(text_value(var::CPF)), 18);
+    j.name = TRIM(utf8_from_cp850(text_value(var::NOMECONTR)));
+    j.phone = digits_of(text_value("TELCONT"));
+    j.holder = true;
+  }
+  if (!print_device().is_open() && !PREP_IMP()) return;
+  const bool written = write_slips(j, options);
+  const bool closed = close_print_file();
+  if (j.several_taxpayers) {
+    j.first_printed = true;
+    end_menu("S");
+    if (written && closed) static_cast<void>(IMP_TXT(FAZONOME(j)));
     return;
   }
-  show_not_available("a impressão do DARF");
+  if (written && closed) static_cast<void>(IMP_TXT(FAZONOME(j)));
+  if (!ask(cp1252("Outro tipo de DARF? "))) {
+    end_menu("S");
+    return;
+  }
+  j.amounts = {};
+}
+
+bool print_several_darfs(const std::vector<std::string>& cpfs) {
+  Job& j = job();
+  j = Job{};
+  j.several_taxpayers = true;
+  put_value("FEZ_TES", Value("S"));
+  put_value("CAN_IMP", Value(false));
+  Declaration& d = declaration();
+  BatchTables tables;
+  bool stop = false;
+  bool first = true;
+  const RunOutcome outcome = run_batch(cpfs, [&](const std::string& cpf) {
+    if (stop) return false;
+    Notices notices;
+    if (!load_for_print(cpf, tables, notices)) {
+      show_failures(notices);
+      return false;
+    }
+    if (first) {
+      first = false;
+      DARF();
+      // The menu left without a DARF, or the job cancelled: nobody else is printed.
+      if (j.cancelled || !j.first_printed) stop = true;
+    } else {
+      FAZ_A_IMPRESSAO();
+    }
+    d.close_copies();
+    return j.first_printed;
+  });
+  d.close_copies();
+  if (print_device().is_open()) static_cast<void>(close_print_file());
+  if (cpfs.empty()) inform(cp1252("Nenhum CPF selecionado para a impressão"));
+  return outcome.printed > 0;
+}
+
+bool DARF_VARIOS() {
+  switch (int_value("QUECON")) {
+    case 2:
+      // The marking grid of the DARF run: the register's DARF counts beside each taxpayer.
+      EDITA(54);
+      return print_several_darfs(master_cpfs(true, false));
+    case 3: return print_several_darfs(master_cpfs(false, false));
+    case 5:
+      if (!BUSGRUPO(2)) return false;
+      return print_several_darfs(master_cpfs(true, false));
+    default:
+      show_not_available("os DARFs de todas as pastas");
+      return false;
+  }
 }
 
 }  // namespace kv::darf

@@ -3,6 +3,9 @@
 // that hands the computed DARFs to the printing (FAZ_A_IMPRESSAO).
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kv::darf {
 
 // Entry of the "Darfes" report for the taxpayer of the open declaration: presets the
@@ -15,8 +18,16 @@ void DARF();
 void MENU_DARF();
 // The DARF form of one kind and quantity (1 one, 2 several).
 void FAZ_O_DARF(int kind, int quantity);
-// The job's DARFs computed and handed to the printing; the printing is not part of this
-// version, which the user is told plainly: nothing is printed.
+// The taxpayer's DARFs written into the print file in the layout of the print selection
+// (QUEMOD) and handed to the printer layer under FAZONOME; one taxpayer is then asked
+// whether another kind of DARF follows.
 void FAZ_A_IMPRESSAO();
+// The DARFs of several taxpayers ("Darfes" with more than one taxpayer chosen): the first
+// one runs the kind menu and the DARF screen, the others get the same kind and range, each
+// taxpayer's slips a print job of their own. False when nothing was printed.
+bool print_several_darfs(const std::vector<std::string>& cpfs);
+// The print selection's "Darfes" for several taxpayers (QUECON): 2 the ones marked in the
+// grid "Impressão de Darf de vários contribuintes", 3 all, 5 a named group.
+bool DARF_VARIOS();
 
 }  // namespace kv::darf

@@ -519,7 +519,9 @@ void take_selic_month(Declaration& d) {
 // for several the print run asks whom; the cycle ends there.
 bool print_selection(Declaration& d) {
   if (int_value("QUECON") > 1) {
-    if (ABERTURA(kMaster)) static_cast<void>(print_chosen_taxpayers());
+    // The "Darfes" report of several taxpayers is the DARF job's own run.
+    if (ABERTURA(kMaster))
+      static_cast<void>(int_value("QUEIMP") == 5 ? darf::DARF_VARIOS() : print_chosen_taxpayers());
   } else if (ABERTURA(kMaster)) {
     bind_selection_keys(51);
     GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);

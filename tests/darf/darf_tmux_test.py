@@ -15,20 +15,40 @@ the DARF menu the carnê-leão of one month; month 5 is typed.
   36 days, fine 11.88 % = 30.23; interest 1 % + July's 1.07 % = 2.07 % = 5.26;
   total 289.96
 
-Confirming hands the DARF to the printing, which says plainly it is not built; the
+Confirming prints the DARF: the plain sheet in two copies goes into the print file
+NAO-DOS.TXT of the work folder, which the terminal's destination ("NAO DOS", the
+external program, here a stand-in that keeps what it gets) receives; the slip carries
+the month's texts and amounts. "Outro tipo de DARF?" answered No ends the job; the
 program goes back to its menu and ends normally.
 
-Usage: darf_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+Two more scenarios print the DARFs of several taxpayers: "several" over every taxpayer
+of the folder, "marked" over the one marked in the DARF run's marking grid.
+
+Usage: darf_tmux_test.py <kv2024> <shipped tables folder> [scenario]. Exit 77 (skip)
+without tmux.
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tax"))
-from kvtmux import Failure, append_rows, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import (Failure, answer_inclusion, append_rows, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, table_file)
 from tax_tmux_test import CPF, choose_taxpayer, leave_declaration  # noqa: E402
 
 TODAY = "KV_TEST_TODAY=15/07/2023"
+OTHER = "11144477735"
+
+
+def viewer(tmp):
+    """A stand-in for the external print program: it appends the print file it is given
+    (its first argument) to a file beside itself, one job after the other."""
+    script = os.path.join(tmp, "viewer.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\ncat "$1" >> "$(dirname "$0")/printed.txt"\n')
+    os.chmod(script, 0o755)
+    return script, os.path.join(tmp, "printed.txt")
 
 
 def amounts(tmux, *texts):
@@ -38,6 +58,17 @@ def amounts(tmux, *texts):
             raise Failure(f"the DARF form lacks {text!r}:\n{screen}")
 
 
+def wait_printed(path):
+    """The print file the stand-in received, as text."""
+    for _ in range(100):
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            time.sleep(0.2)
+            with open(path, "rb") as f:
+                return f.read().decode("cp850")
+        time.sleep(0.1)
+    raise Failure("the DARF never reached the print destination")
+
+
 def late_month(tmux, data):
     status = tmux.start("kv", data, env=(TODAY,))
     main_menu_shown(tmux, "kv")
@@ -45,7 +76,8 @@ def late_month(tmux, data):
     leave_declaration(tmux, status)
     append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0,
                                    "i2_605": 354.47, "i2_505": 100.0}])
-    status = tmux.start("kv", data, env=(TODAY,))
+    script, printed = viewer(tmux.tmp)
+    status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
     main_menu_shown(tmux, "kv")
     # The selection's report: "Darfes", the fifth of "1- O que imprimir".
     tmux.send("kv", "M-F10", "Right", "Right", "Right")
@@ -68,6 +100,8 @@ def late_month(tmux, data):
     tmux.wait_for("kv", "281,36")
     amounts(tmux, "30/06/2023", "03/07/2023", "31/07/2023", "0190", "254,47", "9,57%",
             "24,35", "1,00%", "2,54")
+    # The due date stays; then the payment date.
+    tmux.send("kv", "Enter")
     tmux.run("send-keys", "-t", "kv", "-l", "05082023")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "O dia lançado para pagamento é um Sabado")
@@ -75,19 +109,138 @@ def late_month(tmux, data):
     tmux.wait_for("kv", "Confirma a alteração ?")
     amounts(tmux, "11,88%", "30,23", "2,07%", "5,26", "289,96")
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: a impressão do DARF")
-    amounts(tmux, "07/08/2023")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Valor total")
-    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Outro tipo de DARF?")
+    slip = wait_printed(printed)
+    for text in ("MINISTERIO DA FAZENDA", "|04-Codigo da receita  |     0190",
+                 "|06-Data de Vencimento |     30/06/2023",
+                 "|07-Valor do principal |            254,47|",
+                 "|08-Valor da Multa     |             30,23|",
+                 "|09-Valor dos juros    |              5,26|",
+                 "|10-Valor Total        |            289,96|",
+                 "|Diferenca no C.Leao de Maio   /2023",
+                 "|Valido p/ pagamento dia 07/08/2023"):
+        if text not in slip:
+            raise Failure(f"the printed DARF lacks {text!r}:\n{slip}")
+    if slip.count("MINISTERIO DA FAZENDA") != 2:
+        raise Failure(f"the DARF is not printed in two copies:\n{slip}")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Outro tipo de DARF?")
     main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def set_config(data, **fields):
+    """Changes the terminal's print selection in its configuration rows (python3-dbf)."""
+    import dbf
+    table = dbf.Table(table_file(data, "CONFIG"), codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    try:
+        for row in table:
+            with row:
+                for name, value in fields.items():
+                    row[name] = value
+    finally:
+        table.close()
+
+
+def two_taxpayers(tmux, data, quecon):
+    """A folder of two taxpayers with carnê-leão in May, the print selection the
+    "Darfes" of several (quecon); returns the stand-in's file and the second run's status,
+    started on the main menu."""
+    status = tmux.start("kv", data, env=(TODAY,))
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=True)
+    tmux.send("kv", "M-t")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    tmux.run("send-keys", "-t", "kv", "-l", OTHER)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
+    answer_inclusion(tmux, "kv")
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
+    leave_declaration(tmux, status)
+    append_rows(data, "IMP1224", [
+        {"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0, "i2_605": 354.47, "i2_505": 100.0},
+        {"cpf": OTHER, "cpfdepen": "", "i2_105": 3000.0, "i2_605": 120.0, "i2_505": 0.0}])
+    set_config(data, queimp=5, quecon=quecon, quemod=1)
+    script, printed = viewer(tmux.tmp)
+    status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
+    tmux.wait_for("kv", "Imprime os itens selecionados")
+    tmux.send("kv", "Enter")
+    return printed, status
+
+
+def carne_leao_of_may(tmux, total, cpf):
+    """The first taxpayer's DARF: the carnê-leão of May, paid on the proposed date."""
+    tmux.wait_for("kv", "DARF CALCULADO")
+    tmux.send("kv", "M-F10", "Down", "Right")
+    tmux.wait_for("kv", "Só um Mês")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "impressos separadamente na pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Mês inicial")
+    tmux.run("send-keys", "-t", "kv", "-l", "5")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", total)
+    amounts(tmux, cpf)
+    tmux.send("kv", "Enter", "Enter")
+    tmux.wait_for("kv", "Confirma a alteração ?")
+    tmux.send("kv", "Enter")
+
+
+def printed_copies(printed, copies):
+    for _ in range(100):
+        slips = wait_printed(printed)
+        if slips.count("MINISTERIO DA FAZENDA") >= copies:
+            break
+        time.sleep(0.1)
+    if slips.count("MINISTERIO DA FAZENDA") != copies:
+        raise Failure(f"{copies} copies of DARF were not printed:\n{slips}")
+    return slips
+
+
+def several(tmux, data):
+    """The DARFs of every taxpayer of the folder: the first one's DARF (by CPF) is asked
+    on the screen (the carnê-leão of May), the second gets the same kind and month without
+    it; each one's slips are a print job of their own."""
+    printed, status = two_taxpayers(tmux, data, 3)
+    # The first of the folder by CPF: 120.00 of May, paid on the proposed 31/07/2023.
+    carne_leao_of_may(tmux, "132,68", "111.444.777-35")
+    slips = printed_copies(printed, 4)
+    main_menu_shown(tmux, "kv")
+    first, second = slips.find("111.444.777-35"), slips.find("529.982.247-25")
+    if not 0 <= first < second:
+        raise Failure(f"the taxpayers' DARFs are not printed in turn:\n{slips}")
+    for text in ("|07-Valor do principal |            254,47|",
+                 "|07-Valor do principal |            120,00|",
+                 "|Carne Leao do mes de Maio     /2023"):
+        if text not in slips:
+            raise Failure(f"the printed DARFs lack {text!r}:\n{slips}")
+    leave(tmux, "kv", status)
+
+
+def marked(tmux, data):
+    """The DARFs of the taxpayers marked in the grid "Impressão de Darf de vários
+    contribuintes": only the one marked with S is printed."""
+    printed, status = two_taxpayers(tmux, data, 2)
+    tmux.wait_for("kv", "Impressão de Darf de vários contribuintes")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter", "Escape")
+    carne_leao_of_may(tmux, "281,36", "529.982.247-25")
+    slips = printed_copies(printed, 2)
+    main_menu_shown(tmux, "kv")
+    if "111.444.777-35" in slips or "|07-Valor do principal |            254,47|" not in slips:
+        raise Failure(f"the DARF printed is not only the marked taxpayer's:\n{slips}")
     leave(tmux, "kv", status)
 
 
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    sys.argv.append("late_month")
-    return run_scenario({"late_month": late_month}, "darf")
+    if len(sys.argv) == 3:
+        sys.argv.append("late_month")
+    return run_scenario({"late_month": late_month, "several": several, "marked": marked}, "darf")
 
 
 if __name__ == "__main__":
