@@ -231,6 +231,14 @@ bool foreign_cash_tax(Job& j, Ask mode, Told& told) {
   return false;
 }
 
+// The office's quota due dates as the program-wide list ADATVENC.
+void put_due_dates(const std::array<Date, 8>& dates) {
+  Array list;
+  list.reserve(dates.size());
+  for (Date d : dates) list.emplace_back(d);
+  put_value("ADATVENC", Value::array(std::move(list)));
+}
+
 }  // namespace
 
 GainStep choose_gain(Job& j, int number, Told& told) {
@@ -405,9 +413,7 @@ std::optional<Notice> VALI_DATA(Job& j, int which, Date typed) {
       for (int i = 1; i <= 8; ++i) dates[std::size_t(i - 1)] = quota_date(i);
       dates[std::size_t(j.first - 1)] = typed;
       if (j.first == 1) j.first_due = typed;
-      Array list;
-      for (Date d : dates) list.push_back(Value(d));
-      put_value("ADATVENC", Value::array(std::move(list)));
+      put_due_dates(dates);
       Told told;
       const double dollar = named_value(var::NVALDOLAR).is_number() ? named_value(var::NVALDOLAR).as_number() : 0;
       if (dollar > 0 && !save_due_dates(dates, dollar, told) && !told.empty()) {
@@ -530,16 +536,16 @@ bool save_due_dates(const std::array<Date, 8>& dates, double dollar, Told& told)
     told.push_back(error({"O registro do escritório está em uso: nada foi alterado."}));
     return false;
   }
-  dbf::RowWrite row;
-  for (std::size_t i = 0; i < dates.size(); ++i)
-    row.set("VCTO" + std::to_string(i + 1), Value(dates[i]));
-  row.set("VAL_DOLAR", Value(dollar));
+  std::vector<dbf::RowWrite::Item> items;
+  items.reserve(dates.size() + 1);
+  for (std::size_t i = 0; i < dates.size(); ++i) items.emplace_back("VCTO" + std::to_string(i + 1), Value(dates[i]));
+  const Value rate(dollar);
+  items.emplace_back("VAL_DOLAR", rate);
+  const dbf::RowWrite row(std::move(items));
   const bool written = write_row(*office, row, dbf::Commit::now);
   office->unlock();
   if (!written) return false;
-  Array list;
-  for (Date d : dates) list.push_back(Value(d));
-  put_value("ADATVENC", Value::array(std::move(list)));
+  put_due_dates(dates);
   put_value(var::NVALDOLAR, Value(dollar));
   put_value(var::CVALDOLAR, Value(STR(dollar, 6, 4)));
   return true;
