@@ -61,14 +61,16 @@ TEST_F(FilledAppend, NoStationSeesTheRowBeforeItsValues) {
   bool ran = false;
   ASSERT_TRUE(a->append([&] {
     ran = true;
-    // The number is the row's, the row locked, and nothing of it in the file yet.
+    const bool put = a->put("CPF", Value("22222222222")) && a->put("NOME", Value("bruno")) &&
+                     a->put("N", Value(2.0)) && a->put("OBS", Value("texto longo"));
+    // The number is the row's, the row locked, and nothing of it in the file yet; the
+    // memo's write kept the append byte.
     EXPECT_EQ(a->recno(), 3);
     EXPECT_TRUE(a->row_locked());
     EXPECT_EQ(b->record_count(), 2);
     EXPECT_EQ(size(), before);
     EXPECT_TRUE(append_byte_held(path)) << "another append could take the same number";
-    return a->put("CPF", Value("22222222222")) && a->put("NOME", Value("bruno")) &&
-           a->put("N", Value(2.0)) && a->put("OBS", Value("texto longo"));
+    return put;
   })) << utf8_from_cp850(a->error().message);
   EXPECT_TRUE(ran);
   EXPECT_FALSE(append_byte_held(path));

@@ -816,12 +816,14 @@ bool TableImpl::flush() {
     // whose row still holds the old key. The one page of a new row's entries is written
     // after the row instead, unmarked (index_end): a station killed before it leaves a
     // row the next append or attachment catches up. A row that fails to be written takes
-    // its keys back out of the orders.
+    // its keys back out of the orders, as does a row not written because an order
+    // failed first: the orders' pages written at the end of the session are then the
+    // ones before.
     if (good && index_lock_ == 2)
       for (auto& o : orders_)
         if (good && o.bag->has_changes()) good = bag_result(o.bag->write_pages(), o);
-    if (good && !write_new_row(offset)) {
-      good = false;
+    if (good && !write_new_row(offset)) good = false;
+    if (!good) {
       const Error failure = error_;
       for (std::size_t i = 0; i < n; ++i) {
         Order& o = orders_[i];

@@ -136,7 +136,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   // ---- errors: set error_ and return false
   bool fail(Fault fault, std::string message);
   bool ok() {
-    error_ = {};
+    // Every put of a row ends here: an error already clear is left as it is.
+    if (error_.fault != Fault::none || !error_.message.empty()) error_ = {};
     return true;
   }
   bool io_fail(const std::string& what);
