@@ -216,7 +216,11 @@ sqlite3* open_sqlite(const Sqlite& side, const char* synchronous = "NORMAL") {
   return db;
 }
 
-void append_ours(benchmark::State& state, Context& c, Mode mode) {
+// Each row filled at once (append: the row, its count and its entries written in one
+// step) or, blank, the way an interactive append goes (append_blank, the puts, unlock).
+enum class Fill { at_once, blank_first };
+
+void append_ours(benchmark::State& state, Context& c, Mode mode, Fill fill = Fill::at_once) {
   const std::string& path = c.ours(mode);
   for (auto _ : state) {
     state.PauseTiming();
@@ -225,11 +229,18 @@ void append_ours(benchmark::State& state, Context& c, Mode mode) {
     auto t = open_ours(c, path, mode);
     state.ResumeTiming();
     for (int i = 0; i < kRows; ++i) {
-      if (!t->append_blank()) std::abort();
-      for (std::size_t f = 0; f < c.fields.size(); ++f)
-        if (!t->put(static_cast<int>(f), value_of(c.fields[f], static_cast<int>(f), i)))
-          std::abort();
-      t->unlock();
+      auto put_all = [&] {
+        for (std::size_t f = 0; f < c.fields.size(); ++f)
+          if (!t->put(static_cast<int>(f), value_of(c.fields[f], static_cast<int>(f), i)))
+            return false;
+        return true;
+      };
+      if (fill == Fill::at_once) {
+        if (!t->append(put_all)) std::abort();
+      } else {
+        if (!t->append_blank() || !put_all()) std::abort();
+        t->unlock();
+      }
     }
     if (!t->commit()) std::abort();
   }
@@ -484,7 +495,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string base = name.substr(0, slash);
       if (base.rfind("ours_", 0) != 0) continue;
       std::string op = base.substr(5);
-      auto cut = op.rfind('_');
+      auto cut = op.find('_');  // append_blank_shared is an append too
       std::string plain = cut == std::string::npos ? op : op.substr(0, cut);
       std::string line;
       struct Side {
@@ -543,6 +554,8 @@ int main(int argc, char** argv) {
   };
   reg("ours_append_shared", [&](benchmark::State& s) { append_ours(s, c, Mode::shared); });
   reg("ours_append_exclusive", [&](benchmark::State& s) { append_ours(s, c, Mode::exclusive); });
+  reg("ours_append_blank_shared",
+      [&](benchmark::State& s) { append_ours(s, c, Mode::shared, Fill::blank_first); });
   reg("sqlite_append", [&](benchmark::State& s) { append_sqlite(s, c, wal); });
   reg("rollback_append", [&](benchmark::State& s) { append_sqlite(s, c, rollback); });
   reg("ours_seek_shared", [&](benchmark::State& s) { seek_ours(s, c, Mode::shared); });

@@ -114,6 +114,7 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, 
 
 std::size_t bag_cache_pages = 16384;
 std::int64_t stamp_settled_ns = 3'000'000'000;
+void (*write_step_hook)(WriteStep) = nullptr;
 
 void encode_number_key(double value, std::uint8_t* out) {
   if (value == 0) value = 0;  // -0 sorts with 0
@@ -288,6 +289,7 @@ BagStatus Bag::reload() {
   drop_cache();
   modified_ = false;
   dirty_on_disk_ = false;
+  unmarked_ = false;
   lost_pages_ = false;
   return read_header(info_, root_, page_count_);
 }
@@ -329,9 +331,12 @@ BagStatus Bag::write_dirty() {
 
 BagStatus Bag::trim_cache() {
   if (cache_.size() < std::max<std::size_t>(bag_cache_pages, 16)) return BagStatus::ok;
-  // Write what is pending (the dirty mark is already on disk), then forget the eighth of
-  // the pages used longest ago. The inner pages every search passes stay; cursors stay
-  // valid (a page that went is read again by its number, unchanged).
+  // Write what is pending (under the dirty mark, written first when the changes were
+  // allowed unmarked: pages written now would precede the row), then forget the eighth
+  // of the pages used longest ago. The inner pages every search passes stay; cursors
+  // stay valid (a page that went is read again by its number, unchanged).
+  if (modified_)
+    if (auto s = mark_on_disk(); s != BagStatus::ok) return s;
   if (auto s = write_dirty(); s != BagStatus::ok) return s;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> by_use;
   by_use.reserve(cache_.size());
@@ -389,13 +394,40 @@ BagStatus Bag::page(std::uint32_t number, Page*& out) {
   return BagStatus::ok;
 }
 
+BagStatus Bag::mark_on_disk() {
+  unmarked_ = false;
+  if (dirty_on_disk_) return BagStatus::ok;
+  if (auto s = write_header(true); s != BagStatus::ok) return s;
+  dirty_on_disk_ = true;
+  return BagStatus::ok;
+}
+
 BagStatus Bag::mark_dirty() {
-  if (!dirty_on_disk_) {
-    if (auto s = write_header(true); s != BagStatus::ok) return s;
-    dirty_on_disk_ = true;
-  }
+  // Changes allowed unmarked take the mark only when they are written otherwise.
+  if (!unmarked_)
+    if (auto s = mark_on_disk(); s != BagStatus::ok) return s;
   modified_ = true;
   return BagStatus::ok;
+}
+
+void Bag::allow_unmarked() {
+  if (!modified_ && !dirty_on_disk_ && !lost_pages_) unmarked_ = true;
+}
+
+bool Bag::one_page_changed() const {
+  int changed = 0;
+  for (std::uint32_t number : dirty_pages_) {
+    auto it = cache_.find(number);
+    if (it == cache_.end() || !it->second.dirty) continue;
+    if (it->second.fresh || ++changed > 1) return false;
+  }
+  return true;
+}
+
+BagStatus Bag::write_pages() {
+  if (unmarked_ && one_page_changed()) return BagStatus::ok;
+  if (auto s = mark_on_disk(); s != BagStatus::ok) return s;
+  return write_dirty();
 }
 
 BagStatus Bag::new_page(bool leaf, Page*& out, std::uint32_t& number) {
@@ -623,6 +655,8 @@ bool Bag::end_unlocked(bool row_checked) {
   header_checked_ = 0;
   // A writer marks the header dirty before it writes a page or a keyed row, and leaves
   // it with a new generation: the same clean header at both ends means nothing moved.
+  // (A new row's entries allowed unmarked are written after the row, page then header:
+  // a read that ends before the header moved never met them, nor the row through them.)
   std::uint8_t h[kCoreBytes];
   return file_.read_at(h, kCoreBytes, 0) == kCoreBytes && std::memcmp(h, seen_, kCoreBytes) == 0;
 }
@@ -774,7 +808,17 @@ void Bag::note_indexed(std::uint32_t records) {
 BagStatus Bag::flush() {
   if (lost_pages_) return BagStatus::damaged;
   if (!modified_) return BagStatus::ok;
-  if (auto s = write_dirty(); s != BagStatus::ok) return s;
+  // Pages go out under the mark, except the one page of changes allowed unmarked: that
+  // page, then the clean header.
+  if (!(unmarked_ && one_page_changed()))
+    if (auto s = mark_on_disk(); s != BagStatus::ok) return s;
+  if (auto s = write_dirty(); s != BagStatus::ok) {
+    // A page the file may hold only in part: the bag is to be rebuilt.
+    static_cast<void>(mark_on_disk());
+    return s;
+  }
+  if (unmarked_ && write_step_hook) write_step_hook(WriteStep::page_written);
+  unmarked_ = false;
   info_.generation += 1;
   header_checked_ = 0;
   if (auto s = write_header(false); s != BagStatus::ok) return s;

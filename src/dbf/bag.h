@@ -85,6 +85,13 @@ class FolderLooks {
 // to reach the settled state without waiting.
 extern std::int64_t stamp_settled_ns;
 
+// The points of a new row's write where a station killed there leaves the files in a
+// state of their own: the row (and its count) written, its entries not yet; one bag's
+// page written, its header not yet. When set, called at each (tests stop a process there
+// to kill it); never set in the program.
+enum class WriteStep { row_written, page_written };
+extern void (*write_step_hook)(WriteStep step);
+
 class Bag {
  public:
   // Reads and checks the header. damaged: not a bag of ours or an unreadable header.
@@ -141,13 +148,25 @@ class Bag {
   BagStatus insert(const std::uint8_t* entry);
   BagStatus erase(const std::uint8_t* entry);
   void note_indexed(std::uint32_t records);
+  // For the changes that follow until the next flush(): they only put in the entries of
+  // rows the table holds, or is about to hold, past the bag's indexed_records, which a
+  // writer killed before its flush leaves to be caught up (catch-up inserts are
+  // tolerant). When they then stay within one page the file already holds, neither
+  // insert nor write_pages() marks the header half-written: flush() writes that page,
+  // then the clean header with the next generation and the new indexed_records. A writer
+  // killed between the two leaves the entries ahead of the header, which still counts
+  // the rows as not taken in, so the next writer's catch-up puts in the same entries
+  // again. Changes of more pages (a split) are marked as any others. Ignored while
+  // changes are pending.
+  void allow_unmarked();
   // Writes the changed pages and a clean header with the next generation; a page write
   // that fails leaves the pages changed in the cache, to be written at the next flush,
   // and the header marked half-written. Once changed pages were lost, damaged.
   BagStatus flush();
   // Writes the changed pages only: the header stays marked half-written on disk until
   // flush(), so a writer killed before it finishes its row leaves a bag that is rebuilt.
-  BagStatus write_pages() { return write_dirty(); }
+  // Changes allowed unmarked that stayed within one page are left to flush().
+  BagStatus write_pages();
   bool has_changes() const { return modified_; }
 
   // ---- building: rewrites the file in place from entries delivered in sorted order.
@@ -177,6 +196,8 @@ class Bag {
   BagStatus write_dirty();
   BagStatus trim_cache();
   BagStatus mark_dirty();
+  BagStatus mark_on_disk();       // the half-written mark, unless it is there already
+  bool one_page_changed() const;  // the pending changes are one page the file holds
   BagStatus descend(const std::uint8_t* target, std::vector<std::pair<std::uint32_t, int>>& path,
                     std::uint32_t& leaf);
   // The leaf of the target and the slot where it is or would go.
@@ -215,6 +236,7 @@ class Bag {
   std::uint64_t version_ = 1;  // moves with every change seen or made
   bool modified_ = false;      // changes not yet written
   bool dirty_on_disk_ = false;
+  bool unmarked_ = false;  // the pending changes may be written unmarked (allow_unmarked)
   // Changed pages were dropped unwritten (a write that failed on a full disk, then a
   // refresh that found the header short of the pages made since): the file is not what
   // the order holds. The bag then never writes a clean header again and reads as

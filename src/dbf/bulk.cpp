@@ -488,11 +488,13 @@ bool Table::append_from(Table& from, const Condition& where) {
       if (convert(value, t.header_.fields[static_cast<std::size_t>(ours)].type, converted))
         values.emplace_back(ours, std::move(converted));
     }
-    if (!t.append_blank()) return false;
-    for (const auto& [ours, value] : values)
-      if (!t.put(ours, value)) return false;
-    if (data[0] == '*' && !t.set_deleted(true)) return false;
-    if (!t.flush()) return false;
+    // Each row written once, filled: a refused value leaves no row behind.
+    if (!t.append_row([&] {
+          for (const auto& [ours, value] : values)
+            if (!t.put(ours, value)) return false;
+          return data[0] != '*' || t.set_deleted(true);
+        }))
+      return false;
   }
   if (!held_file) t.unlock();
   return t.ok();
@@ -638,24 +640,27 @@ bool Table::append_delimited(const std::string& path, const Delimited& form) {
       if (next == std::string::npos) break;
       at = next + 1;
     }
-    if (!t.append_blank()) return false;
-    for (std::size_t k = 0; k < columns.size() && k < values.size(); ++k) {
-      const Field& f = t.header_.fields[static_cast<std::size_t>(columns[k])];
-      const std::string& s = values[k];
-      Value v;
-      switch (f.type) {
-        case 'N':
-        case 'F': v = Value(VAL(s)); break;
-        case 'D': v = Value(STOD(s)); break;
-        case 'L':
-          v = Value(!s.empty() && std::string("TtYy").find(s[0]) != std::string::npos);
-          break;
-        case 'M': continue;
-        default: v = Value(s);
+    // Each row written once, filled: a refused value leaves no row behind.
+    auto fill = [&] {
+      for (std::size_t k = 0; k < columns.size() && k < values.size(); ++k) {
+        const Field& f = t.header_.fields[static_cast<std::size_t>(columns[k])];
+        const std::string& s = values[k];
+        Value v;
+        switch (f.type) {
+          case 'N':
+          case 'F': v = Value(VAL(s)); break;
+          case 'D': v = Value(STOD(s)); break;
+          case 'L':
+            v = Value(!s.empty() && std::string("TtYy").find(s[0]) != std::string::npos);
+            break;
+          case 'M': continue;
+          default: v = Value(s);
+        }
+        if (!t.put(columns[k], v)) return false;
       }
-      if (!t.put(columns[k], v)) return false;
-    }
-    if (!t.flush()) return false;
+      return true;
+    };
+    if (!t.append_row(fill)) return false;
     if (last) break;
   }
   if (in.bad()) return t.io_fail(file_part(source));

@@ -682,9 +682,11 @@ bool TableImpl::put(int index, const Value& value) {
       if (text.find(static_cast<char>(kEndOfFile)) != std::string::npos)
         return fail(Fault::value,
                     cp850("Texto com caractere de fim de arquivo no campo ") + f.name);
-      if (shared() && !dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
+      // The append byte guards the memo's end too; an append filling its row holds it.
+      const bool take = shared() && !append_held_;
+      if (take && !dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
       bool written = memo_->write(header_.page.to_table_text(text), block);
-      if (shared()) dbf_.unlock(kAppendLock, 1);
+      if (take) dbf_.unlock(kAppendLock, 1);
       if (!written) return io_fail(memo_->path());
     }
     will_change();
@@ -752,8 +754,9 @@ bool TableImpl::flush() {
     return !o.appended || o.bag->info().generation != o.appended_generation;
   };
   // The orders hold the rows not marked deleted: a mark takes the row's entries out of
-  // them, a recall puts them back (a new row is stored blank, so unmarked).
-  const bool live_before = new_row_ || orig_[0] != '*';
+  // them, a recall puts them back (a new row is stored blank, so unmarked; one not in
+  // the file yet has no entries).
+  const bool live_before = new_row_ ? !unpublished_ : orig_[0] != '*';
   const bool live_after = row_[0] != '*';
   auto compute = [&]() {
     RecordView new_view(*this, row_.data(), recno_);
@@ -771,7 +774,7 @@ bool TableImpl::flush() {
       header_.header_size + static_cast<std::uint64_t>(recno_ - 1) * header_.record_size;
   drop_read_ahead();
   if (!keys_changed) {
-    if (!dbf_.write_at(row_.data(), row_.size(), offset)) return io_fail(name());
+    if (!write_new_row(offset)) return false;
   } else {
     const std::uint64_t compiled = compiled_;
     if (!index_begin(true)) return false;
@@ -781,8 +784,13 @@ bool TableImpl::flush() {
     for (std::size_t i = 0; good && i < n; ++i) {
       Order& o = orders_[i];
       if (new_row_) {
-        if (blank_may_be_in(o))
-          good = stored_entry(i) && bag_result(o.bag->erase(before[i].data()), o);
+        const bool take_blank = !unpublished_ && blank_may_be_in(o);
+        // Only the new row's entries (and those of rows caught up below) go in, past the
+        // rows the bag counts as taken in: written after the row, they need no
+        // half-written mark while they stay in one page (Bag::allow_unmarked).
+        if (shared() && !take_blank && o.bag->info().indexed_records < recno_)
+          o.bag->allow_unmarked();
+        if (take_blank) good = stored_entry(i) && bag_result(o.bag->erase(before[i].data()), o);
         if (live_after) good = good && bag_result(o.bag->insert(after[i].data()), o);
       } else if (before[i] != after[i] || live_before != live_after) {
         // The stored entry goes even from a row marked before: a bag built by an earlier
@@ -805,25 +813,30 @@ bool TableImpl::flush() {
     // writing them (a full disk) leaves the row as it was. The bags stay marked
     // half-written until the row is written too (index_end clears the mark), so a station
     // killed in between leaves bags that are rebuilt at their next use, never an entry
-    // whose row still holds the old key. A row that fails to be written takes its keys
-    // back out of the orders.
+    // whose row still holds the old key. The one page of a new row's entries is written
+    // after the row instead, unmarked (index_end): a station killed before it leaves a
+    // row the next append or attachment catches up. A row that fails to be written takes
+    // its keys back out of the orders, as does a row not written because an order
+    // failed first: the orders' pages written at the end of the session are then the
+    // ones before.
     if (good && index_lock_ == 2)
       for (auto& o : orders_)
         if (good && o.bag->has_changes()) good = bag_result(o.bag->write_pages(), o);
-    if (good && !dbf_.write_at(row_.data(), row_.size(), offset)) {
-      good = io_fail(name());
+    if (good && !write_new_row(offset)) good = false;
+    if (!good) {
       const Error failure = error_;
       for (std::size_t i = 0; i < n; ++i) {
         Order& o = orders_[i];
         if (!new_row_ && before[i] == after[i] && live_before == live_after) continue;
-        // The row on disk is the one before (a new row: its blank row).
-        const bool known = !new_row_ || stored_entry(i);
+        // The row on disk is the one before (a new row: its blank row, or none).
+        const bool known = !new_row_ || unpublished_ || stored_entry(i);
         if (!known || (live_after && !bag_result(o.bag->erase(after[i].data()), o)) ||
             (live_before && !bag_result(o.bag->insert(before[i].data()), o)))
           o.broken = true;
       }
       error_ = failure;
     }
+    if (good && new_row_ && write_step_hook) write_step_hook(WriteStep::row_written);
     if (!index_end(true) || !good) return false;
   }
   dirty_ = false;
@@ -904,8 +917,12 @@ void TableImpl::unlock() {
 
 // Appends take the append byte, re-read the count, lock the new row (refused while
 // another station holds the file lock), write the row and the new count, and let the
-// byte go: several stations appending at once never write the same row.
-bool TableImpl::append_blank() {
+// byte go: several stations appending at once never write the same row. append_blank
+// writes a blank row and its count at once and lets the byte go; an append filling its
+// row keeps the byte (and, with orders, the index byte, taken with it in one call) until
+// its row, written before its count, is in: no station sees the row counted before its
+// bytes are there, nor its number taken by another.
+bool TableImpl::begin_append(bool deferred) {
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
   if (!flush()) return false;
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
@@ -917,38 +934,56 @@ bool TableImpl::append_blank() {
       dbf_.unlock(kRowLockBase + static_cast<std::uint64_t>(locked_row_), 1);
       locked_row_ = 0;
     }
-    if (!dbf_.wait_lock(kAppendLock, 1, true)) return io_fail(name());
+    // The index byte follows the append byte: both in one wait.
+    const bool with_index = deferred && !orders_.empty() && index_depth_ == 0;
+    const std::uint64_t held = with_index ? 2 : 1;
+    if (!dbf_.wait_lock(kAppendLock, held, true)) return io_fail(name());
     n = refresh_count();
     const std::uint64_t row_byte = kRowLockBase + static_cast<std::uint64_t>(n + 1);
     if (!file_locked_ && !dbf_.try_lock(row_byte, 1, true)) {
       bool refused = lock_refused();
-      dbf_.unlock(kAppendLock, 1);
+      dbf_.unlock(kAppendLock, held);
       if (refused)
         return fail(Fault::busy, cp850("Arquivo bloqueado por outra estação: ") + name());
       return io_fail(name());
     }
-    bool written =
-        dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) &&
-        write_count(dbf_, static_cast<std::uint32_t>(n + 1));
-    if (!written) {
-      io_fail(name());
-      if (!file_locked_) dbf_.unlock(row_byte, 1);
+    if (deferred) {
+      append_held_ = true;
+      if (with_index) {
+        // An index session of the append's own, so nothing done while the row is filled
+        // lets the byte go; the row's write runs inside it.
+        append_session_ = true;
+        index_lock_ = 2;
+        index_depth_ = 1;
+      }
+    } else {
+      bool written =
+          dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) &&
+          write_count(dbf_, static_cast<std::uint32_t>(n + 1));
+      if (!written) {
+        io_fail(name());
+        if (!file_locked_) dbf_.unlock(row_byte, 1);
+        dbf_.unlock(kAppendLock, 1);
+        return false;
+      }
       dbf_.unlock(kAppendLock, 1);
-      return false;
     }
-    dbf_.unlock(kAppendLock, 1);
     if (!file_locked_) locked_row_ = n + 1;
   } else {
     n = count_;
-    if (!dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) ||
-        !write_count(dbf_, static_cast<std::uint32_t>(n + 1)))
+    if (!deferred &&
+        (!dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) ||
+         !write_count(dbf_, static_cast<std::uint32_t>(n + 1))))
       return io_fail(name());
   }
-  count_ = n + 1;
-  header_.records = static_cast<std::uint32_t>(count_);
-  position(count_, blank_.data());
+  if (!deferred) {
+    count_ = n + 1;
+    header_.records = static_cast<std::uint32_t>(count_);
+  }
+  position(n + 1, blank_.data());
   orig_ = blank_;
   new_row_ = true;
+  unpublished_ = deferred;
   bof_ = false;
   found_ = false;
   // What each order's bag was as the row was appended: unchanged at the row's write, no
@@ -960,11 +995,111 @@ bool TableImpl::append_blank() {
   if (active_ > 0) {
     Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
     RecordView view(*this, row_.data(), recno_);
-    if (!make_entry(o, view, recno_, o.cursor.entry)) return false;
+    if (!make_entry(o, view, recno_, o.cursor.entry)) {
+      if (deferred) abandon_append();
+      return false;
+    }
     o.cursor.version = ~0ull;
     o.cursor.at_end = o.cursor.at_start = false;
   }
   return ok();
+}
+
+bool TableImpl::append_blank() { return begin_append(false); }
+
+bool TableImpl::write_new_row(std::uint64_t offset) {
+  if (!unpublished_) {
+    if (!dbf_.write_at(row_.data(), row_.size(), offset)) return io_fail(name());
+    return true;
+  }
+  // The row with the end mark after it, then the count that makes it the table's.
+  tail_.resize(row_.size() + 1);
+  std::memcpy(tail_.data(), row_.data(), row_.size());
+  tail_[row_.size()] = kEndOfFile;
+  if (!dbf_.write_at(tail_.data(), tail_.size(), offset) ||
+      !write_count(dbf_, static_cast<std::uint32_t>(recno_)))
+    return io_fail(name());
+  unpublished_ = false;
+  count_ = recno_;
+  header_.records = static_cast<std::uint32_t>(count_);
+  return true;
+}
+
+bool TableImpl::append_row(const std::function<bool()>& fill) {
+  if (!begin_append(true)) return false;
+  bool filled = false;
+  try {
+    filled = fill();
+  } catch (const RtError& e) {
+    // A refused put (set_field) has said why already.
+    const bool told = static_cast<bool>(error_);
+    abandon_append();
+    return told ? false : fail(Fault::value, e.what());
+  } catch (...) {
+    abandon_append();
+    throw;
+  }
+  if (!filled) {
+    const Error why = error_;
+    abandon_append();
+    error_ = why;
+    if (!error_) fail(Fault::argument, cp850("Registro não incluído: ") + name());
+    return false;
+  }
+  // The row, its count and its entries; the bytes held go with the row's in one call.
+  index_goes_with_row_ = true;
+  bool good = flush();
+  const Error why = error_;
+  if (!good && unpublished_) {
+    index_goes_with_row_ = false;
+    abandon_append();
+    error_ = why;
+    return false;
+  }
+  if (append_session_) good = index_end(true) && good;
+  index_goes_with_row_ = false;
+  // A failure past the count (the orders) leaves the row in: it is not written again.
+  dirty_ = false;
+  new_row_ = false;
+  end_append();
+  if (!good) {
+    if (!error_) error_ = why;
+    return false;
+  }
+  return ok();
+}
+
+void TableImpl::end_append() {
+  append_session_ = false;
+  const bool index_left = std::exchange(index_left_for_row_, false);
+  if (!shared()) return;
+  std::uint64_t from = ~0ull, to = 0;  // the bytes to let go, [from, to)
+  auto take_in = [&](std::uint64_t first, std::uint64_t end) {
+    from = std::min(from, first);
+    to = std::max(to, end);
+  };
+  if (append_held_) take_in(kAppendLock, kAppendLock + 1);
+  if (index_left) take_in(kIndexLock, kIndexLock + 1);
+  // A file lock stays; the bytes between these are no lock's.
+  if (!file_locked_ && locked_row_ != 0) {
+    const std::uint64_t row_byte = kRowLockBase + static_cast<std::uint64_t>(locked_row_);
+    take_in(row_byte, row_byte + 1);
+    locked_row_ = 0;
+  }
+  if (to > from) dbf_.unlock(from, to - from);
+  append_held_ = false;
+}
+
+void TableImpl::abandon_append() {
+  // Nothing of the row is in the file: no entry of it went to the orders either.
+  const Error why = error_;
+  if (append_session_) static_cast<void>(index_end(true));
+  unpublished_ = false;
+  new_row_ = false;
+  dirty_ = false;
+  end_append();
+  set_eof();
+  error_ = why;
 }
 
 bool TableImpl::commit() {
@@ -1084,6 +1219,7 @@ void Table::set_field(int index, const Value& value) {
 }
 
 bool Table::append_blank() { return impl_->append_blank(); }
+bool Table::append(const std::function<bool()>& fill) { return impl_->append_row(fill); }
 bool Table::delete_row() { return impl_->set_deleted(true); }
 bool Table::recall() { return impl_->set_deleted(false); }
 bool Table::commit() { return impl_->commit(); }

@@ -180,6 +180,18 @@ class Table final : public Row, public FieldBinder {
 
   // ---- writing
   [[nodiscard]] bool append_blank();  // new blank row at the end, current and locked
+  // A new row at the end filled at once: while `fill` runs, the new row is current and
+  // locked and recno() is its number; `fill` puts its values (put, write, delete_row;
+  // nothing else) and returns false to give the row up. The row is then written with its
+  // count and its order entries in one step, its lock goes (a file lock stays) and it
+  // stays current. Refused as append_blank is (another station holds the file) before
+  // `fill` runs. A row given up (error() says so, or tells the refusal that made `fill`
+  // give up; an RtError thrown by `fill` counts as one) or whose write fails is not in
+  // the table and leaves it at its end; only a failure writing the orders after the row
+  // leaves the row in, the orders to be rebuilt at their next use. Unlike append_blank no
+  // blank row is ever written, so no station sees the row before its values; other
+  // stations' appends wait while `fill` runs: it must not wait for the user.
+  [[nodiscard]] bool append(const std::function<bool()>& fill);
   [[nodiscard]] bool delete_row();    // marks the current row deleted
   [[nodiscard]] bool recall();        // clears the mark
   [[nodiscard]] bool commit();        // writes pending changes and forces them to the disk

@@ -105,6 +105,13 @@ class TableImpl final : public FieldBinder, public LockGate {
   std::int64_t ahead_first_ = 1, ahead_last_ = 0, ahead_time_ = 0;
   bool dirty_ = false;    // row_ differs from the file
   bool new_row_ = false;  // appended here; its keys are not in the orders yet
+  // An append filling its row at once (append_row): the row is not in the file yet and
+  // is written with its count at the first flush; the append byte (and, with orders, the
+  // index byte in an index session of its own) is held until the append ends.
+  bool unpublished_ = false;
+  bool append_held_ = false;
+  bool append_session_ = false;
+  std::vector<std::uint8_t> tail_;  // a new row and the end mark, written in one call
   std::int64_t locked_row_ = 0;
   bool file_locked_ = false;
 
@@ -129,7 +136,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   // ---- errors: set error_ and return false
   bool fail(Fault fault, std::string message);
   bool ok() {
-    error_ = {};
+    // Every put of a row ends here: an error already clear is left as it is.
+    if (error_.fault != Fault::none || !error_.message.empty()) error_ = {};
     return true;
   }
   bool io_fail(const std::string& what);
@@ -226,6 +234,17 @@ class TableImpl final : public FieldBinder, public LockGate {
 
   // ---- writing
   bool append_blank();
+  bool append_row(const std::function<bool()>& fill);
+  // Takes the append byte and the new row's lock and makes the new row current: written
+  // blank with its count at once, or (deferred) left to the first flush, the bytes held.
+  bool begin_append(bool deferred);
+  // The ends of an append filling its row: its index session closed, the bytes it holds
+  // let go (the row's with them); abandon: nothing of it written, the table at its end.
+  void end_append();
+  void abandon_append();
+  // Writes the current new row at its place and, when it is not in the file yet, its
+  // count after it.
+  bool write_new_row(std::uint64_t offset);
   bool put(int index, const Value& value);
   bool set_deleted(bool deleted);
   bool commit();

@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "dbf/bag.h"
 #include "dbf/test_support.h"
 #include "process.h"
 #include "rt/text.h"
@@ -375,7 +376,8 @@ TEST(Processes, RowLockAndExclusiveOpenBetweenProcesses) {
 }
 
 // The child appends rows forever, reporting through the pipe each row it has committed
-// (written and released); it is killed at some point of that work.
+// (written and released); it is killed at some point of that work. Rounds alternate
+// the two forms of append.
 TEST(Processes, KilledDuringAppendKeepsEveryCommittedRow) {
   TempDir dir;
   const std::string path = dir.file("IMP02.DBF"), bag = dir.file("IMP02.cdx");
@@ -390,11 +392,18 @@ TEST(Processes, KilledDuringAppendKeepsEveryCommittedRow) {
       auto t = open_with_order(path, bag);
       if (!t) return 2;
       for (int i = 1;; ++i) {
-        if (!t->append_blank() || !t->put("CPF", cpf_of(round, i)) || !t->put("N", i) ||
-            !t->put("TEXTO", std::string(300, 'a' + round)))
-          return 3;
-        t->unlock();
-        if (t->error()) return 4;
+        auto fill = [&] {
+          return t->put("CPF", cpf_of(round, i)) && t->put("N", i) &&
+                 t->put("TEXTO", std::string(300, 'a' + round));
+        };
+        // Odd rounds fill each row at once, even ones append it blank first.
+        if (round % 2 == 1) {
+          if (!t->append(fill)) return 3;
+        } else {
+          if (!t->append_blank() || !fill()) return 3;
+          t->unlock();
+          if (t->error()) return 4;
+        }
         channel.child_says('+');
       }
     });
@@ -497,6 +506,102 @@ TEST(Processes, RowOfAStationKilledWhileAppendingReachesTheOrders) {
   ASSERT_TRUE(t->seek(Value(std::string(11, ' ')), false));
   EXPECT_TRUE(t->found());
   EXPECT_EQ(t->recno(), 4);
+}
+
+// A station killed at a step of a new row's write, in either form of append: after the
+// row and its count, before its entries; after the page of its entries, before the bag's
+// header. The row is in the table with its values, a station attaching the order finds
+// it there, and the station that held the order throughout takes it in at its next
+// append: never a damaged order, never a lost row.
+TEST(Processes, StationKilledBetweenANewRowAndItsEntries) {
+  struct Case {
+    const char* what;
+    bool filled;  // append (the row filled at once) or append_blank, put, unlock
+    detail::WriteStep step;
+  };
+  const Case cases[] = {
+      {"filled, row written", true, detail::WriteStep::row_written},
+      {"filled, page written", true, detail::WriteStep::page_written},
+      {"blank first, row written", false, detail::WriteStep::row_written},
+      {"blank first, page written", false, detail::WriteStep::page_written},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("IMP11.DBF"), bag = dir.file("IMP11.cdx");
+    make_cpf_table(path, bag, 3);
+    auto station = open_with_order(path, bag);
+    ASSERT_TRUE(station);
+    ASSERT_TRUE(station->seek(Value(cpf_of(0, 2)), false));  // its pages cached
+    static testing::Channel* channel = nullptr;
+    static detail::WriteStep stop_at{};
+    testing::Channel talk;
+    channel = &talk;
+    stop_at = c.step;
+    pid_t child = testing::fork_child([&] {
+      detail::write_step_hook = [](detail::WriteStep step) {
+        if (step != stop_at) return;
+        channel->child_says('W');
+        channel->child_hears();  // killed here
+      };
+      auto t = open_with_order(path, bag);
+      if (!t) return 2;
+      const std::string cpf = cpf_of(1, 4);
+      if (c.filled) return t->append([&] { return t->put("CPF", cpf); }) ? 3 : 4;
+      if (!t->append_blank() || !t->put("CPF", cpf)) return 5;
+      t->unlock();
+      return 6;
+    });
+    ASSERT_EQ(talk.parent_hears(), 'W');
+    kill(child, SIGKILL);
+    EXPECT_EQ(testing::wait_child(child), -1);
+    {
+      auto t = open_with_order(path, bag);
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->record_count(), 4);
+      ASSERT_TRUE(t->seek(Value(cpf_of(1, 4)), false));
+      EXPECT_TRUE(t->found());
+      EXPECT_EQ(t->recno(), 4);
+    }
+    testing::add_row(*station, {cpf_of(1, 5)});
+    EXPECT_FALSE(station->error()) << utf8_from_cp850(station->error().message);
+    EXPECT_EQ(station->recno(), 5);
+    ASSERT_TRUE(station->seek(Value(cpf_of(1, 4)), false));
+    EXPECT_TRUE(station->found());
+    EXPECT_EQ(station->recno(), 4);
+    EXPECT_EQ(testing::walk(*station), (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    station.reset();
+    testing::expect_sound(path, {bag});
+  }
+}
+
+// A row filled at once that the disk has no room for is not in the table: neither its
+// count nor its entries were written.
+TEST(Processes, FullDiskWhileAFilledRowIsAppendedLeavesNoRow) {
+  TempDir dir;
+  const std::string path = dir.file("IMP12.DBF"), bag = dir.file("IMP12.cdx");
+  make_cpf_table(path, bag, 5);
+  const auto size = std::filesystem::file_size(path);
+  pid_t child = testing::fork_child([&] {
+    auto t = open_with_order(path, bag);
+    if (!t) return 2;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{size, size};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    if (t->append([&] { return t->put("CPF", cpf_of(9, 6)); })) return 4;
+    if (t->error().fault != Fault::io || !t->eof()) return 5;
+    return 0;
+  });
+  EXPECT_EQ(testing::wait_child(child), 0);
+  auto t = open_with_order(path, bag);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->record_count(), 5);
+  ASSERT_TRUE(t->seek(Value(cpf_of(9, 6)), false));
+  EXPECT_FALSE(t->found());
+  testing::add_row(*t, {cpf_of(9, 7)});
+  EXPECT_EQ(t->recno(), 6) << "the number of the row not written is the next one's";
+  t.reset();
+  testing::expect_sound(path, {bag});
 }
 
 // Another station puts a FIFO where the bag was: the station holding the order refuses it
