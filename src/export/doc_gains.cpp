@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
@@ -1839,13 +1841,23 @@ std::vector<GainItem> read_gains() {
     gains.push_back(std::move(it));
   }
   t7->go_to(at);
-  // The municipality codes, for the kinds that write one.
-  for (std::size_t i = 0; i < gains.size(); ++i) {
-    GainItem& it = gains[i];
-    if (it.g.tipo_bem == capgain::kRealEstate)
-      it.municipio = BUSCA_CIDADE(towns[i], it.ufimo, 1);
-    else if (it.g.tipo_bem == capgain::kParticipation)
-      it.municipio = BUSCA_CIDADE(towns[i], it.est_socie, 1);
+  // The municipality codes of the kinds that write one, with both municipality tables
+  // opened once for all of them (a table that cannot be opened leaves every code blank,
+  // as a look-up that opens them itself does).
+  const bool towns_wanted = std::any_of(gains.begin(), gains.end(), [](const GainItem& it) {
+    return it.g.tipo_bem == capgain::kRealEstate || it.g.tipo_bem == capgain::kParticipation;
+  });
+  if (towns_wanted) {
+    const CatalogueTable authority_list(94);
+    std::optional<CatalogueTable> installation_list;
+    if (authority_list) installation_list.emplace(64);
+    const bool open = installation_list && *installation_list;
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+      GainItem& it = gains[i];
+      const bool property = it.g.tipo_bem == capgain::kRealEstate;
+      if (!property && it.g.tipo_bem != capgain::kParticipation) continue;
+      it.municipio = open ? BUSCA_CIDADE(towns[i], property ? it.ufimo : it.est_socie, 0) : " ";
+    }
   }
   // Their rows of table 8 in one walk, in the order they were entered.
   if (dbf::Table* t8 = d->copy(kCostsTable)) {
