@@ -22,6 +22,7 @@
 #include "rt/number.h"
 #include "storage/structures.h"
 #include "tax/gain_calc.h"
+#include "tax/gain_instalments.h"
 #include "tax/gain_record.h"
 
 namespace {
@@ -90,21 +91,21 @@ class FiveGains : public bench::ScratchDeclaration {
     };
     const GainContext cx{.base_year = 2023};
     auto store = [&](GainRecord g, std::vector<CostRow> rows, bool instalments) {
-      FCALGAN(g, rows, cx);
       if (instalments) {
-        g.months = {};
         g.ven_prazo = "S";
         for (GainMonth& m : g.months) {
-          m.rec_mes = g.val_ali / 12;
+          m.rec_mes = (g.abroad() ? g.valalius * g.dolarven : g.val_ali) / 12;
           m.rec_usa = g.valalius / 12;
-          m.val_usa = 5;
+          m.val_usa = g.dolarven;
           m.dia_rec = 10;
-          m.val_tri = m.rec_mes / 3;
-          m.imp_dev = m.val_tri * 0.15;
         }
-        g.val_recol = g.val_ali;
-        g.val_recus = g.valalius;
       }
+      // The results as the gain form leaves them.
+      FCALGAN(g, rows, cx);
+      if (g.instalment_sale())
+        read_back(open_matrix(g, cx), g, cx);
+      else
+        single_payment_months(g);
       kv::dbf::Table* t = decl().copy(7);
       if (!t->append_blank() || !t->put("CPF", Value(kTaxpayer)) || !write_gain(*t, g).empty() ||
           !t->put("UFIMO", Value("SP")) || !t->put("MUNICIMO", Value("SAO PAULO")) ||

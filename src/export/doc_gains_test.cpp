@@ -15,6 +15,7 @@
 
 #include "export/doc_test_support.h"
 #include "export/export.h"
+#include "tax/gain_instalments.h"
 #include "rt/named.h"
 #include "sys/process.h"
 #include "sys/test_support.h"
@@ -467,12 +468,16 @@ struct GainSection : DocFixture {
     decl->put("DDDTEL", Value("11"));
     decl->put("TELEFO", Value("55550000"));
   }
-  // Stores the gain as the calculation leaves it (its results computed from its record
-  // and rows), with the fields the record does not carry.
-  void gain(GainRecord g, std::vector<CostRow> rows, Fields extra = {},
-            void (*after)(GainRecord&) = nullptr) {
-    capgain::FCALGAN(g, rows, capgain::GainContext{.base_year = 2023});
-    if (after) after(g);
+  // Stores the gain as the calculation leaves it (its results computed from its record,
+  // rows and receipts as the gain form computes them), with the fields the record does
+  // not carry.
+  void gain(GainRecord g, std::vector<CostRow> rows, Fields extra = {}) {
+    const capgain::GainContext cx{.base_year = 2023};
+    capgain::FCALGAN(g, rows, cx);
+    if (g.instalment_sale())
+      capgain::read_back(capgain::open_matrix(g, cx), g, cx);
+    else
+      capgain::single_payment_months(g);
     dbf::Table* t = decl->copy(7);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->put("CPF", Value(testing::kTaxpayer)));
@@ -541,6 +546,9 @@ TEST(GainExportSection, RealEstate) {
   g.parcompra = "S";
   g.maisde1 = "S";
   g.cpfnome = cp850("529.982.247-25, ANA SOUZA, 11144477735, JOÃO SOUZA,");
+  g.ven_prazo = "S";
+  g.months[2] = {.rec_mes = 300000, .dia_rec = 10, .imp_pag = 22500, .val_cor = 8000};
+  g.months[4] = {.rec_mes = 150000, .val_cor = 4000};
   std::vector<CostRow> rows;
   for (int i = 0; i < 3; ++i) {
     CostRow r;
@@ -551,17 +559,7 @@ TEST(GainExportSection, RealEstate) {
   f.gain(g, rows,
          {{"RUAIMO", Value("RUA")}, {"ENDEIMO", Value("DAS FLORES")}, {"NUMIMO", Value("51")},
           {"BAIRIMO", Value("CENTRO")}, {"CEPIMO", Value("01001000")},
-          {"MUNICIMO", Value(cp850("SÃO PAULO"))}, {"UFIMO", Value("SP")}},
-         [](GainRecord& g) {
-           g.months = {};
-           g.ven_prazo = "S";
-           g.val_recol = 450000;
-           g.months[2] = {.rec_mes = 300000, .val_tri = 150000, .dia_rec = 10,
-                          .imp_dev = 22500, .imp_pag = 22500, .val_cor = 8000};
-           g.months[4] = {.rec_mes = 150000, .val_tri = 75000, .imp_dev = 11250, .val_cor = 4000};
-           g.val_imposp = 33750;
-           g.imppago = 22500;
-         });
+          {"MUNICIMO", Value(cp850("SÃO PAULO"))}, {"UFIMO", Value("SP")}});
   GainRecord second = base(1, 2);
   second.espc_bem = "TERRENO";
   second.codnatur = 11;
@@ -610,19 +608,13 @@ TEST(GainExportSection, MovableAssets) {
     g.cpfadq = "";
     g.nome_adq = "BROKER INC";
     if (in_reais > 0 && earned_abroad > 0) {
-      f.gain(g, {}, {}, [](GainRecord& g) {
-        g.months = {};
-        g.ven_prazo = "S";
-        g.val_recus = 40000;
-        g.data_par = d(20, 11, 2023);
-        g.months[7] = {.rec_mes = 99000, .val_tri = 20000, .dia_rec = 20, .imp_dev = 3000,
-                       .imp_lei = 250, .rec_usa = 20000, .val_usa = 4.95, .val_cor = 100};
-        g.months[10] = {.rec_mes = 99000, .val_tri = 20000, .imp_dev = 3000, .imp_lei = 250,
-                        .rec_usa = 20000, .val_usa = 4.95, .val_cor = 100};
-      });
-    } else {
-      f.gain(g, {});
+      g.ven_prazo = "S";
+      g.months[7] = {.rec_mes = 99000, .dia_rec = 20, .imp_lei = 250, .rec_usa = 20000,
+                     .val_usa = 4.95, .val_cor = 100};
+      g.months[10] = {.rec_mes = 99000, .imp_lei = 250, .rec_usa = 20000, .val_usa = 4.95,
+                      .val_cor = 100};
     }
+    f.gain(g, {});
   }
   f.section_matches("gcap_moveis");
 }
@@ -656,19 +648,14 @@ TEST(GainExportSection, Participations) {
       r.data_cust = d(10, 2 + movement, 2023);
       rows.push_back(r);
     }
+    if (number == 2) {
+      g.ven_prazo = "S";
+      g.months[5] = {.rec_mes = 30000, .imp_lei = 1.5};
+      g.months[6] = {.rec_mes = 30000, .dia_rec = 15, .imp_lei = 1.5};
+    }
     f.gain(g, rows,
            {{"CGC_SOCIE", Value("11222333000181")}, {"CID_SOCIE", Value("CAMPINAS")},
-            {"EST_SOCIE", Value("SP")}},
-           number == 2 ? +[](GainRecord& g) {
-             g.months = {};
-             g.ven_prazo = "S";
-             g.lei_11083 = 3;
-             g.val_recol = g.val_ali;
-             g.months[5] = {.rec_mes = 30000, .val_tri = 10000, .dia_rec = 0, .imp_dev = 2000,
-                            .imp_lei = 1.5};
-             g.months[6] = {.rec_mes = 30000, .val_tri = 10000, .dia_rec = 15, .imp_dev = 2000,
-                            .imp_lei = 1.5};
-           } : nullptr);
+            {"EST_SOCIE", Value("SP")}});
     ++number;
   }
   f.section_matches("gcap_participacoes");
