@@ -1822,11 +1822,15 @@ std::vector<GainItem> read_gains() {
   if (t7 == nullptr) return gains;
   const std::int64_t at = t7->recno();
   const capgain::GainReader reader(*t7);
+  const std::string holder = ALLTRIM(d->cpf());
   std::vector<std::string> towns;
   for (t7->go_top(); !t7->eof(); t7->skip()) {
     if (t7->deleted()) continue;
     GainItem it;
     it.g = reader.read(*t7);
+    // A sale without its seller's CPF is the holder's: his statement and consolidation
+    // count it, and its item names him.
+    if (ALLTRIM(it.g.cpfalien).empty()) it.g.cpfalien = holder;
     it.ruaimo = field_text(*t7, "RUAIMO");
     it.endeimo = field_text(*t7, "ENDEIMO");
     it.numimo = field_text(*t7, "NUMIMO");

@@ -698,6 +698,39 @@ TEST(GainExportSection, ForeignCurrencyOfTwoSellers) {
   f.section_matches("gcap_especie");
 }
 
+// With a dependant who sold too, a sale stored without its seller's CPF is the holder's:
+// both have their statement and each consolidation carries its own seller's gain.
+TEST(GainExportSection, SaleWithoutSellerIsTheHolders) {
+  GainSection f;
+  f.row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("LUCIA")},
+            {"CPFDEPEN", Value("11144477735")}});
+  for (const char* seller : {"11144477735", ""}) {
+    GainRecord g = base(1, seller[0] ? 1 : 2);
+    g.cpfalien = seller;
+    g.val_ali = seller[0] ? 300000 : 200000;
+    g.cus_atual = 100000;
+    f.gain(g, {});
+  }
+  for (int i = 0; i < 6; ++i) f.device.key(K_ENTER);
+  ASSERT_TRUE(GANHOCAP());
+  pugi::xml_document doc;
+  const pugi::xml_node gcap = parsed(doc, export_work().TXTGANH);
+  std::vector<std::string> statements, taxable;
+  for (pugi::xml_node i : gcap.child("ids").children("item"))
+    statements.push_back(i.attribute("cpf").value());
+  for (pugi::xml_node i : gcap.child("consolidacoesBrasil").children("item"))
+    taxable.push_back(i.attribute("totalRendSujeitosTributacao").value());
+  std::vector<std::string> items_cpf, items_gain;
+  for (pugi::xml_node i : gcap.child("bensImoveis").children("item")) {
+    items_cpf.push_back(i.attribute("cpf").value());
+    items_gain.push_back(i.child("calculoImposto").attribute("ganhoCapitalTotal").value());
+  }
+  EXPECT_EQ(statements, (std::vector<std::string>{"111.444.777-35", "123.456.789-09"}));
+  EXPECT_EQ(items_cpf, statements);
+  EXPECT_EQ(taxable, items_gain);
+  EXPECT_NE(items_gain[0], items_gain[1]);
+}
+
 // A list of acquirers that does not pair stops the section and the export: the boxes
 // name the gain's place, and the new document is removed.
 TEST(GainExportSection, UnpairedAcquirersAbandonTheDocument) {
