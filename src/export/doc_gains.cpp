@@ -910,8 +910,8 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
   if (dayless) outcome.day_notice_title = "Ganho Imovel " + two_digits(g.bem_nro);
   end(out, "colecaoParcelaAlienacao");
 
-  // A fixed average rate: the document's program reads the rate of the bands from the
-  // bands' text.
+  // The average rate of real estate is written as 15 % whatever bands the gain reaches;
+  // the bands' text carries the spread.
   Tag(out, "calculoImposto")
       .fixed("aliquotaMedia", "15,000000")
       .text("faixasCalculoImposto", bands_of(g))

@@ -66,7 +66,7 @@ ItemOutcome GCAP_IMOV(const GainItem& item, const GainSetting& s, int place, std
 ItemOutcome GCAP_MOVEL(const GainItem& item, const GainSetting& s, int place, std::string& out);
 ItemOutcome GCAP_PARTSOC(const GainItem& item, const GainSetting& s, int place,
                          std::string& out);
-// One item of foreign currency; `cpf_seller` is written as the item's CPF.
+// One item of foreign currency, under its seller's CPF.
 ItemOutcome GCAP_ESPECIE(const GainItem& item, const GainSetting& s, std::string& out);
 
 // The consolidation slots of one seller (CALCGACP), numbered as the authority's program
