@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "export/doc_gains.h"
 #include "export/doc_identification.h"
 #include "export/doc_summary.h"
 #include "export/document.h"
@@ -543,14 +544,16 @@ bool GERAR() {
     return false;
   }
   if (gains_to_transfer() > 0) {
-    // The gain sections are filled by the capital-gains export (GANHOCAP, into TXTGANH,
-    // appended after the other sections). Until it is built the user is told, and the
-    // section goes in its empty form as for a declaration without gains.
-    AVISOSN({box("Opção ainda não disponível nesta versão: a transferência dos ganhos de capital."),
-             box("A declaração vai para o programa da Receita sem os ganhos de capital.")},
-            AV_INFO);
+    // The gain sections go into their own buffer, appended after the other sections; an
+    // item that stops the section (its box shown) abandons the whole document.
+    if (!GANHOCAP()) {
+      work.TXTGANH.clear();
+      abandon_document();
+      return false;
+    }
+  } else {
+    SEMGANHO();
   }
-  SEMGANHO();
   if (!work.TXTGANH.empty()) {
     work.TXTDECL += work.TXTGANH;
     work.TXTGANH.clear();

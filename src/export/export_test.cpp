@@ -502,8 +502,10 @@ TEST_F(WholeDocument, InBrazilWithDependantsIncomePaymentsAssetsAndDebts) {
           {"UFIMO", Value("SP")}});
   row(5, {{"I8_1", Value(11)}, {"I8_2", Value("FINANCIAMENTO")}, {"I8_3", Value(90000.0)},
           {"I8_4", Value(80000.0)}});
-  // A gain sold in the base year: the section still goes in its empty form, with a notice.
-  row(7, {{"TIPO_BEM", Value(1)}, {"DATA_ALI", Value(make_date(2023, 6, 1))}});
+  // A gain sold in the base year: the capital-gain section carries its item.
+  RT().vars.assign("NANOANTER", Value(2023.0), Where::program);
+  row(7, {{"TIPO_BEM", Value(1)}, {"BEM_NRO", Value(1)}, {"CPFALIEN", Value(kTaxpayer)},
+          {"DATA_ALI", Value(make_date(2023, 6, 1))}});
   // The office status after the transfer, under the master row's lock.
   RT().vars.assign("ENV_STAT", Value(1), Where::program);
   RT().vars.assign("OPC_TRAN", Value(7), Where::program);
@@ -518,6 +520,8 @@ TEST_F(WholeDocument, InBrazilWithDependantsIncomePaymentsAssetsAndDebts) {
   EXPECT_EQ(areas.current()->get("ESTATUS").as_number(), 7);
   EXPECT_EQ(areas.current()->get("DENTREGA").as_date(), DATE());  // only after success
   EXPECT_NE(read_text(document().string()).find("<gcap><ids "), std::string::npos);
+  EXPECT_NE(read_text(document().string()).find("<bensImoveis "), std::string::npos);
+  EXPECT_EQ(export_work().NROGAN, 1);
 }
 
 TEST_F(WholeDocument, LivingAbroad) {

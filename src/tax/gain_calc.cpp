@@ -16,11 +16,15 @@ Date first_factor_start() { return make_date(2005, 10, 14); }
 Date second_factor_start() { return make_date(2005, 12, 1); }
 Date first_factor_end() { return make_date(2005, 11, 30); }
 
-// One band of the progressive rates: from `low` up, at `rate` percent.
-struct Band {
-  double low, rate;
-};
-constexpr Band kBands[] = {{0, 15}, {5'000'000, 17.5}, {10'000'000, 20}, {30'000'000, 22.5}};
+// The lower ends of the bands of kBandRates.
+constexpr double kBandFloors[] = {0, 5'000'000, 10'000'000, 30'000'000};
+
+// The part of [start, end) that falls in band i.
+double band_part(std::size_t i, double start, double end) {
+  const double low = kBandFloors[i];
+  const double high = i + 1 < std::size(kBandFloors) ? kBandFloors[i + 1] : 1e300;
+  return max0(std::min(end, high) - std::max(start, low));
+}
 
 }  // namespace
 
@@ -91,6 +95,16 @@ Fractions CALC_RED(const GainRecord& g, Date cost, const GainContext& cx, Warnin
 
 // ---- tax
 
+BandSpread FAIXAIMP(double earlier_gain, double gain) {
+  BandSpread s;
+  const double start = max0(earlier_gain), end = start + max0(gain);
+  for (std::size_t i = 0; i < kBandRates.size(); ++i) {
+    s.earlier[i] = band_part(i, 0, start);
+    s.current[i] = band_part(i, start, end);
+  }
+  return s;
+}
+
 Tax VALIMP(double gain, int sale_year, double earlier_gain, bool real_estate_fund) {
   Tax t;
   if (gain <= 0) return t;
@@ -99,17 +113,14 @@ Tax VALIMP(double gain, int sale_year, double earlier_gain, bool real_estate_fun
     t.tax = cut(gain * t.rate / 100);
     return t;
   }
-  // The gain occupies [start, end) of the bands, after the earlier gain of the asset.
-  const double start = max0(earlier_gain), end = start + gain;
+  const BandSpread spread = FAIXAIMP(earlier_gain, gain);
   int bands_used = 0;
   double single_rate = 0;
-  for (std::size_t i = 0; i < std::size(kBands); ++i) {
-    const double low = kBands[i].low;
-    const double high = i + 1 < std::size(kBands) ? kBands[i + 1].low : 1e300;
-    const double part = std::min(end, high) - std::max(start, low);
+  for (std::size_t i = 0; i < kBandRates.size(); ++i) {
+    const double part = spread.current[i];
     if (part <= 0) continue;
-    t.tax += cut(part * kBands[i].rate / 100);
-    single_rate = kBands[i].rate;
+    t.tax += cut(part * kBandRates[i] / 100);
+    single_rate = kBandRates[i];
     ++bands_used;
   }
   t.tax = cents(t.tax);

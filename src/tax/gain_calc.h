@@ -9,6 +9,7 @@
 // gives 0, and taxes are always truncated to cents.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,10 +67,21 @@ struct Tax {
   double rate = 0;  // percent (PERIMP)
   double tax = 0;   // truncated to cents (VAL_IMPOSV)
 };
-// The tax of a taxable gain (VALIMP). From 2017 the gain is placed after the earlier gain
-// of the same asset and every band it crosses is taxed at its own rate (15, 17.5, 20 and
-// 22.5 % above 5, 10 and 30 million), each band's tax truncated to cents; before 2017 a
-// flat 15 % (20 % for real-estate fund quotas).
+// The progressive bands of the gain tax from 2017: 15 % up to 5 million, 17.5 % up to
+// 10 million, 20 % up to 30 million, 22.5 % above.
+inline constexpr std::array<double, 4> kBandRates{15, 17.5, 20, 22.5};
+// The spread of a gain over the bands (FAIXAIMP): the earlier gains of the same asset
+// fill the bands from the bottom and the current gain continues where they end, through
+// every band it reaches. Parts are in band order (15, 17.5, 20, 22.5 %).
+struct BandSpread {
+  std::array<double, 4> earlier{};  // NFAXAN15 ... NFAXAN22
+  std::array<double, 4> current{};  // NFAXAT15 ... NFAXAT22
+};
+BandSpread FAIXAIMP(double earlier_gain, double gain);
+// The tax of a taxable gain (VALIMP). From 2017 the gain is spread over the bands after
+// the earlier gain of the same asset (FAIXAIMP) and each band's part is taxed at its own
+// rate, each band's tax truncated to cents; before 2017 a flat 15 % (20 % for real-estate
+// fund quotas).
 Tax VALIMP(double gain, int sale_year, double earlier_gain, bool real_estate_fund);
 
 // ---- exemptions: the one test used everywhere

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tax/gain_instalments.h"
 
 namespace kv::capgain {
@@ -98,6 +100,36 @@ TEST(GainTax, BandsWalkedOneByOne) {
     const Tax t = VALIMP(c.gain, c.year, c.earlier, c.fund);
     EXPECT_DOUBLE_EQ(t.tax, c.tax) << c.gain << " after " << c.earlier;
     EXPECT_NEAR(t.rate, c.rate, 1e-6) << c.gain << " after " << c.earlier;
+  }
+}
+
+// The band spread: the earlier gains fill the bands from the bottom and the current gain
+// goes on from where they end, through every band it reaches.
+TEST(GainTax, BandSpreadCascadesAfterEarlierGains) {
+  using Parts = std::array<double, 4>;
+  struct Case {
+    double earlier, gain;
+    Parts earlier_parts, current_parts;
+  } cases[] = {
+      {0, 6'000'000, {0, 0, 0, 0}, {5'000'000, 1'000'000, 0, 0}},
+      {0, 5'000'000, {0, 0, 0, 0}, {5'000'000, 0, 0, 0}},
+      {0, 40'000'000, {0, 0, 0, 0}, {5'000'000, 5'000'000, 20'000'000, 10'000'000}},
+      {4'000'000, 2'000'000, {4'000'000, 0, 0, 0}, {1'000'000, 1'000'000, 0, 0}},
+      // from the first band through the third: never only the band it starts in and the next
+      {4'000'000, 25'000'000, {4'000'000, 0, 0, 0}, {1'000'000, 5'000'000, 19'000'000, 0}},
+      {4'000'000, 40'000'000, {4'000'000, 0, 0, 0},
+       {1'000'000, 5'000'000, 20'000'000, 14'000'000}},
+      {12'000'000, 1'000, {5'000'000, 5'000'000, 2'000'000, 0}, {0, 0, 1'000, 0}},
+      {35'000'000, 1'000, {5'000'000, 5'000'000, 20'000'000, 5'000'000}, {0, 0, 0, 1'000}},
+      {-10, 100, {0, 0, 0, 0}, {100, 0, 0, 0}},  // a negative earlier gain counts as none
+      {1'000, 0, {1'000, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const BandSpread s = FAIXAIMP(c.earlier, c.gain);
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_DOUBLE_EQ(s.earlier[i], c.earlier_parts[i]) << c.earlier << "+" << c.gain << " band " << i;
+      EXPECT_DOUBLE_EQ(s.current[i], c.current_parts[i]) << c.earlier << "+" << c.gain << " band " << i;
+    }
   }
 }
 

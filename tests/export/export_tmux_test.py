@@ -11,12 +11,17 @@ Scenarios:
   save_with_transfer: the automatic transfer at the end of a declaration (menu code 65,
     "SIM") writes the document and its companion into the taxpayer's folder of the
     authority's program when the declaration is left saving.
+  save_with_gain: a property sold in the base year, in the taxpayer's gain table of the
+    folder with the results its gain form stores, is in the document written when the
+    declaration is left saving: its item in the real-estate collection with the sale, the
+    acquirer and the tax of the gain.
   batch_of_marked: two of three taxpayers marked in the pick grid of "Todos Cpfs
     selecionados" (menu code 62) are sent: two documents, none for the third.
 
 Usage: export_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77 (skip)
 without tmux.
 """
+import datetime
 import os
 import stat
 import sys
@@ -157,12 +162,17 @@ def answer_transfers(tmux, wanted, timeout=60.0):
     raise Failure(f"the screen never showed {wanted!r}:\n{tmux.screen('kv')}")
 
 
-def scenario_save_with_transfer(tmux, data):
+def save_and_transfer(tmux, data, gains=()):
+    """The first taxpayer's declaration opened and left saving with the automatic
+    transfer on; `gains` are rows of the folder's gain table written before the run.
+    Returns the authority's folder and the hash tool."""
     tool, settings = hash_tool(tmux.tmp)
     authority = os.path.join(tmux.tmp, "irpf", "dados")
     os.makedirs(authority)
     cpf, name = TAXPAYERS[0]
     folder_with_taxpayers(tmux, data, [TAXPAYERS[0]])
+    if gains:
+        append_rows(data, "IMP0724", gains)
     status = tmux.start("kv", data, settings=settings)
     main_menu_shown(tmux, "kv")
     authority_folder(tmux, authority)
@@ -184,11 +194,54 @@ def scenario_save_with_transfer(tmux, data):
     tmux.send("kv", "Escape")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
+    return authority, tool
 
+
+def scenario_save_with_transfer(tmux, data):
+    cpf, name = TAXPAYERS[0]
+    authority, tool = save_and_transfer(tmux, data)
     check_document(authority, cpf, name)
     runs = open(tool + ".log").read().splitlines()
     if not runs or not runs[0].startswith("-jar "):
         raise Failure(f"the hash tool was not run with -jar: {runs!r}")
+
+
+def scenario_save_with_gain(tmux, data):
+    cpf, name = TAXPAYERS[0]
+    gain = {"cpf": cpf, "cpfalien": cpf, "bem_nro": 1, "tipo_bem": 1, "codnatur": 1,
+            "espc_bem": "CASA NA RUA DAS PALMEIRAS", "data_adq": datetime.date(2015, 3, 10),
+            "data_ali": datetime.date(2023, 7, 20), "val_ali": 500000.0,
+            "cus_atual": 300000.0, "parcompra": "N", "ven_prazo": "N", "vendaant": "N",
+            "peq_valor": "N", "unic_imov": "N", "usu_440": "S", "maisde1": "N",
+            "cpfadq": "52998224725", "nome_adq": "BRUNO BARROS", "ufimo": "SP",
+            "numimo": "7", "endeimo": "DAS PALMEIRAS",
+            # The results the gain form stores with the record.
+            "gan_triv": 200000.0, "val_tribu": 200000.0, "val_imposv": 30000.0,
+            "perimp": 15.0, "val_recol": 500000.0}
+    authority, _ = save_and_transfer(tmux, data, [gain])
+    check_document(authority, cpf, name)
+    xml, _ = documents(authority, cpf)
+    ns = {"d": ElementTree.parse(xml).getroot().tag.split("}")[0].strip("{")}
+    root = ElementTree.parse(xml).getroot()
+    items = root.findall(".//d:gcap/d:bensImoveis/d:item", ns)
+    if len(items) != 1:
+        raise Failure(f"{len(items)} real-estate items in the document, not 1")
+    item = items[0]
+    expected = {"valorAlienacao": "500.000,00", "dataAlienacao": "20/07/2023",
+                "codigoOperacao": "0001", "cpf": "111.444.777-35"}
+    for attribute, value in expected.items():
+        if item.get(attribute) != value:
+            raise Failure(f"{attribute} is {item.get(attribute)!r}, not {value!r}")
+    acquirer = item.find("d:bemImovel/d:adquirentes/d:item", ns)
+    if acquirer is None or acquirer.get("cpfCnpj") != "529.982.247-25":
+        raise Failure("the acquirer is not in the item")
+    tax = item.find("d:calculoImposto", ns)
+    if tax is None or tax.get("impostoDevido") != "30.000,00" or not tax.get(
+            "faixasCalculoImposto", "").startswith("200.000,00;0,00;200.000,00 "):
+        raise Failure(f"the item's tax is not the gain's: {None if tax is None else tax.attrib}")
+    ids = root.findall(".//d:gcap/d:ids/d:item", ns)
+    if [i.get("cpf") for i in ids] != ["111.444.777-35"]:
+        raise Failure(f"the statements are {[i.get('cpf') for i in ids]}")
 
 
 def scenario_batch_of_marked(tmux, data):
@@ -229,6 +282,7 @@ def scenario_batch_of_marked(tmux, data):
 
 SCENARIOS = {
     "save_with_transfer": scenario_save_with_transfer,
+    "save_with_gain": scenario_save_with_gain,
     "batch_of_marked": scenario_batch_of_marked,
 }
 
