@@ -27,6 +27,8 @@ void TRIBUPJ(int code);
 void QUADRO2(int who);
 void REL_PAGAMENTO(int first_code, int last_code);
 void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holder);
+// Report kind 17: income from individuals and cash-book expenses, per holder and dependant.
+void individuals_income();
 // The dependants' names listed by LISTA_DEPEN (ARELDEP).
 std::vector<std::string>& dependant_names();
 

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "print/device.h"
+#include "print/folha.h"
 #include "print/printer.h"
 #include "print/report.h"
 #include "print/run.h"
+#include "print/sheet.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "toolkit/messages.h"
@@ -39,20 +42,30 @@ std::pair<int, int> page_range(int choice) {
 }
 
 // The pages of the loaded taxpayer, NRO_VIAS copies of them, the abandon check between
-// pages. False when abandoned.
-bool print_pages() {
+// pages; one taxpayer's job ends with an eject when the last page holds something.
+// False when abandoned.
+bool print_pages(bool one_taxpayer) {
   const int kind = int_value("QUEIMP");
-  if (kind != 1 && kind != 2) {
+  int first = 0;
+  int last = 0;
+  if (kind == 1 || kind == 2) {
+    std::tie(first, last) = page_range(int_value("QUEPAG"));
+  } else if (kind == 15) {
+    first = last = 16;  // the usage report of the taxpayer
+  } else if (kind == 16) {
+    first = last = 18;  // the declaration history
+  } else {
     static_cast<void>(print_report_kind(kind));
     return !flag_value("CAN_IMP");
   }
-  const auto [first, last] = page_range(int_value("QUEPAG"));
+  page().qlin = 0;
   const int copies = std::max(1, int_value("NRO_VIAS"));
   for (int copy = 0; copy < copies; ++copy)
     for (int n = first; n <= last; ++n) {
       static_cast<void>(FOLHA(n));
       if (PAREIMP()) return false;
     }
+  if (one_taxpayer && page().qlin > 0) print_device().eject();
   return true;
 }
 
@@ -132,7 +145,7 @@ bool FAZIMP(const std::vector<std::string>& cpfs) {
       d.close_copies();
       return false;
     }
-    const bool whole = print_pages();
+    const bool whole = print_pages(cpfs.size() == 1);
     d.close_copies();
     if (print_device().is_open() && !IMP_NOMES(cpf, name)) return false;
     return whole;

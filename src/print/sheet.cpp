@@ -14,6 +14,11 @@ PageState& page() {
   return state;
 }
 
+Subtotals& subtotals() {
+  static Subtotals totals;
+  return totals;
+}
+
 void set_dividing_lines(std::string_view destination) {
   PageState& p = page();
   const bool file_only = destination == "NAO DOS";
