@@ -38,6 +38,10 @@ double num(std::string_view name) { return decl().number(name); }
 std::string txt(std::string_view name) { return RTRIM(decl().text(name)); }
 bool yes(std::string_view name) { return ALLTRIM(decl().text(name)) == "S"; }
 std::string pic(const Value& v, std::string_view picture) { return TRANSFORM(v, picture); }
+// A date, blank when empty (an empty date would print its separators alone).
+std::string day(const Value& v) {
+  return v.is_date() && !v.as_date().empty() ? date_text(v) : std::string(10, ' ');
+}
 std::string field_pic(std::string_view name, std::string_view picture) { return TRANSFORM(decl().get(name), picture); }
 
 void next_line() { skip_lines(1); }
@@ -71,12 +75,13 @@ struct RowFields {
   bool yes(std::string_view name) const { return ALLTRIM(t.get(name).as_text()) == "S"; }
 };
 
-// An item of the asset or debt section: a run of rows, the text of every row joined,
-// the values of the row that ends it (recno: that row).
+// An item of the asset or debt section: a run of rows, the text of every row joined. The
+// first row names the item (its group and code, country and complement fields); the values
+// are those of the row that ends it.
 struct Item {
   int number = 0;
   std::string text;
-  std::int64_t recno = 0;
+  std::int64_t first_recno = 0, last_recno = 0;
   bool has_values = false;
 };
 
@@ -97,12 +102,13 @@ std::vector<Item> items_of(dbf::Table& t, const std::vector<std::string>& value_
     if (!open) {
       items.emplace_back();
       items.back().number = number;
+      items.back().first_recno = t.recno();
       open = true;
     }
     Item& item = items.back();
     const std::string piece = ALLTRIM(row.value(text_field).as_text());
     if (!piece.empty()) item.text += (item.text.empty() ? "" : " ") + piece;
-    item.recno = t.recno();
+    item.last_recno = t.recno();
     if (valued) {
       item.has_values = true;
       open = false;
@@ -185,7 +191,7 @@ void real_estate_lines(const RowFields& row, int code) {
   put_at(2, "Nro. IPTU");
   put_at(14, row.text("REG_IPTU"));
   put_at(42, "Data Aquisicao");
-  put_at(57, date_text(row.value("DATA_IMO")));
+  put_at(57, day(row.value("DATA_IMO")));
   put_at(82, "AREA");
   put_at(87, pic(row.value("AREAIMO"), "@ 999,999.9"));
   put_at(97, row.yes("UNIDADE") ? "m2" : "ha");
@@ -227,7 +233,7 @@ void complement_lines(const RowFields& row) {
     put_at(2, kLabels[code - 201]);
     put_at(code == 201 ? 19 : 35, row.text(kFields[code - 201]));
     put_at(81, "Data Aquisicao:");
-    put_at(97, date_text(row.value("DATA_IMO")));
+    put_at(97, day(row.value("DATA_IMO")));
     next_line();
   } else if (code == 401 || code == 601) {
     put_at(2, "Agencia:");
@@ -382,7 +388,7 @@ void IDENTIFICA() {
   next_line();
 
   put_at(0, "Data de nascimento:");
-  put_at(20, date_text(decl().get("NASCIMENTO")));
+  put_at(20, day(decl().get("NASCIMENTO")));
   put_at(38, "Titulo Eleitoral:");
   put_at(55, field_pic("TITULO", "@R !!!!!!!!!!!-!!"));
   next_line();
@@ -521,7 +527,10 @@ void RASCBENS(int first_char) {
   Countries countries;
   const std::vector<Item> items = items_of(*assets, {"I7_3", "I7_4"}, "I7_1", "I7_2", selected);
   for (const Item& item : items) {
-    assets->go_to(item.recno);
+    assets->go_to(item.last_recno);
+    const RowFields last{*assets};
+    const double before = last.number("I7_3"), after = last.number("I7_4");
+    assets->go_to(item.first_recno);
     const RowFields row{*assets};
     put_at(1, pic(Value(item.number), "@EZ 999"));
     put_at(5, pic(row.value("GRPO"), "@ !!"));
@@ -534,20 +543,20 @@ void RASCBENS(int first_char) {
         section_page_check(3);
         continue;
       }
-      put_at(102, money15(row.number("I7_3")));
-      put_at(119, money15(row.number("I7_4")));
+      put_at(102, money15(before));
+      put_at(119, money15(after));
       next_line();
     }
     country_line(countries, row, item.has_values);
     complement_lines(row);
     if (yes("DECFINAL")) heir_shares(static_cast<int>(row.number("I7_6")));
     put_line(0, p.lin_div2);
-    sub.i7_3 += row.number("I7_3");
-    sub.i7_4 += row.number("I7_4");
+    sub.i7_3 += before;
+    sub.i7_4 += after;
     section_page_check(3);
   }
   if (!items.empty() && !items.back().has_values) {
-    assets->go_to(items.back().recno);
+    assets->go_to(items.back().last_recno);
     country_line(countries, RowFields{*assets}, true);
     put_line(0, p.lin_div2);
   }
@@ -580,10 +589,14 @@ void RASCDIV(int first_char) {
   const std::vector<Item> items =
       items_of(*debts, {"I8_3", "I8_4", "I8_7"}, "I8_1", "I8_2", [](const RowFields&) { return true; });
   for (const Item& item : items) {
-    debts->go_to(item.recno);
+    // The debt code stands on the item's first row, or on the row with the values.
+    debts->go_to(item.first_recno);
+    double code = RowFields{*debts}.number("I8_5");
+    debts->go_to(item.last_recno);
     const RowFields row{*debts};
+    if (code == 0) code = row.number("I8_5");
     put_at(2, pic(Value(item.number), "@Z 999"));
-    if (row.number("I8_5") != 0) put_at(7, pic(row.value("I8_5"), "@EZ 99"));
+    if (code != 0) put_at(7, pic(Value(code), "@EZ 99"));
     const std::vector<std::string> pieces = pieces_of(item.text, first_char, 75);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       put_at(11, pieces[i]);
@@ -633,7 +646,7 @@ void two_sides(std::string_view receipt, double receipt_value, std::string_view 
 
 }  // namespace
 
-double suspended_income() {
+double suspended_income_total() {
   return column_sum(kIncome, "I1_19");
 }
 
@@ -641,7 +654,7 @@ void MOSBALAN() {
   Declaration& d = decl();
   const PageState& p = page();
   for (const char* name : {"RECEITA", "DESPESA", "SALDO", "NREC"}) d.put(name, Value(0.0));
-  d.put("NEXIGI", Value(suspended_income()));
+  d.put("NEXIGI", Value(suspended_income_total()));
   // The payments are counted again from the rows of the taxpayer being printed.
   d.put("JA_CALC", Value(false));
   FDE_TUDO(true);

@@ -11,10 +11,12 @@
 #include "print/printout_test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/text.h"
 
 namespace kv {
 namespace {
 
+using test::cols;
 using test::line_starting;
 using test::page_text;
 
@@ -40,23 +42,23 @@ class PrintBlocks : public test::PrintoutTest {
 TEST_F(PrintBlocks, IdentificationShowsTheAddressOfBrazilOrAbroad) {
   struct Case {
     const char* uf;
-    const char* place_line;  // the district line
-    const char* phone_line;
+    std::string place_line, phone_line;  // the district and the postcode lines
   };
   const Case cases[] = {
-      {"SP",
-       "Bairro/Distrito:CENTRO                Municipio:CAMPINAS"
-       "                                                              UF: SP",
-       "CEP:  13010-000                       DDD/Telefone:(19)   3234-5678  DDD/Celular:(19)98765-4321"},
-      {"EX",
-       "Bairro/Distrito:CENTRO                Municipio:CAMPINAS"
-       "                                                 Pais:249 Cod. Ext:001",
-       "ZIP:  13010-000                       DDI/Telefone:(19)   3234-5678  DDD/Celular:(19)98765-4321"},
+      {"SP", cols({{0, "Bairro/Distrito:"}, {16, "CENTRO"}, {38, "Municipio:"}, {48, "CAMPINAS"}, {120, "UF:"},
+                   {124, "SP"}}),
+       cols({{0, "CEP:"}, {6, "13010-000"}, {38, "DDD/Telefone:"}, {51, "(19  )"}, {58, "93234-5678"},
+             {69, "DDD/Celular:"}, {81, "(19)"}, {85, "98765-4321"}})},
+      {"EX", cols({{0, "Bairro/Distrito:"}, {16, "CENTRO"}, {38, "Municipio:"}, {48, "CAMPINAS"}, {107, "Pais:"},
+                   {112, "249"}, {116, "Cod. Ext:"}, {125, "001"}}),
+       cols({{0, "ZIP:"}, {6, "13010-000"}, {38, "DDI/Telefone:"}, {51, "(19  )"}, {58, "93234-5678"},
+             {69, "DDD/Celular:"}, {81, "(19)"}, {85, "98765-4321"}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uf);
     reset();
     taxpayer({{"NASCIMENTO", Value(CTOD("05/03/1970"))},
+              {"TITULO", Value("1234567890123")},
               {"NOVOEND", Value("S")},
               {"TIPOEND", Value("RUA")},
               {"ENDERECO", Value("DAS FLORES")},
@@ -69,32 +71,41 @@ TEST_F(PrintBlocks, IdentificationShowsTheAddressOfBrazilOrAbroad) {
               {"CODEMB", Value("001")},
               {"CEP", Value("13010000")},
               {"DDDTEL", Value("19")},
-              {"TELEFO", Value("32345678")},
+              {"TELEFO", Value("932345678")},
               {"DDDFAX", Value("19")},
               {"TELCELU", Value("987654321")},
+              {"EMAIL", Value("ana@exemplo.com.br")},
+              {"CODAT", Value("11")},
+              {"DESCRAT", Value("EMPREGADO")},
               {"CPFCONJU", Value("52998224725")},
               {"RETIFICA", Value("S")},
               {"NRORECIBO", Value("123456789012")},
+              {"RECIBOATU", Value("998877665544")},
               {"USAPADRAO", Value("S")}});
     load();
     IDENTIFICA();
-    const std::vector<std::string> lines = sheet();
-    ASSERT_GE(lines.size(), 14u);
-    EXPECT_EQ(lines[0], "IDENTIFICACAO DO CONTRIBUINTE");
-    EXPECT_EQ(lines[1], std::string(135, '-'));
-    EXPECT_EQ(lines[2], "CPF:  111.444.777-35                  Nome:ANA MARIA SOUZA"
-                        "                                                           Status: 2");
-    EXPECT_EQ(lines[3], "Data de nascimento: 05/03/1970        Titulo Eleitoral:");
-    EXPECT_EQ(lines[4], "Houve mudanca de endereco? SIM");
-    EXPECT_EQ(lines[5], "Endereco:RUA  DAS FLORES  ,  120" + std::string(62, ' ') + "Complemento:AP 3");
-    EXPECT_EQ(lines[6], c.place_line);
-    EXPECT_EQ(lines[7], c.phone_line);
-    EXPECT_EQ(lines[11], "  CPF conjuge: 529.982.247-25                           Retificadora? SIM "
-                         "Numero do recibo da declaracao anterior:12.34.56.78.90-12");
-    // The simplified form prints no bank line: the block closes after the receipts.
-    EXPECT_EQ(lines[12].rfind("Numero do ultimo recibo de 2023:", 0), 0u) << lines[12];
-    EXPECT_EQ(lines[13], std::string(135, '-'));
-    EXPECT_EQ(lines.size(), 14u);
+    EXPECT_EQ(page_text(sheet()), page_text({
+        "IDENTIFICACAO DO CONTRIBUINTE",
+        std::string(135, '-'),
+        cols({{0, "CPF:"}, {6, "111.444.777-35"}, {38, "Nome:"}, {43, "ANA MARIA SOUZA"}, {102, "Status:"},
+              {109, " 2"}}),
+        cols({{0, "Data de nascimento:"}, {20, "05/03/1970"}, {38, "Titulo Eleitoral:"}, {55, "12345678901-23"}}),
+        cols({{0, "Houve mudanca de endereco?"}, {27, "SIM"}}),
+        cols({{0, "Endereco:"}, {9, "RUA"}, {14, "DAS FLORES"}, {26, ","}, {29, "120"}, {94, "Complemento:"},
+              {106, "AP 3"}}),
+        c.place_line,
+        c.phone_line,
+        cols({{0, "Correio Eletronico(e-mail):"}, {27, "ana@exemplo.com.br"}}),
+        cols({{0, "Natureza da ocupacao:"}, {21, "11"}, {28, "EMPREGADO"}}),
+        cols({{0, "Ocupacao principal:"}}),
+        cols({{0, "Registro Profissional:"}, {44, "Nit/Pis/Pasep:"}}),
+        cols({{0, "  CPF conjuge:"}, {15, "529.982.247-25"}, {54, "Retificadora?"}, {68, "SIM"},
+              {72, "Numero do recibo da declaracao anterior:"}, {112, "12.34.56.78.90-12"}}),
+        cols({{0, "Numero do ultimo recibo de 2023:"}, {34, "  .  .  .  .  -"}, {53, "Numero do recibo de 2024:"},
+              {79, "99.88.77.66.55-44"}}),
+        // The simplified form prints no bank line.
+        std::string(135, '-'),
+    }));
   }
 }
 
@@ -120,44 +131,55 @@ TEST_F(PrintBlocks, TheCompleteFormShowsItsBankLineOnlyWhereThePrintoutAsks) {
     const std::string bank = line_starting(sheet(), "Banco");
     EXPECT_EQ(!bank.empty(), c.bank) << c.report << "/" << c.choice;
     if (c.bank) {
-      EXPECT_EQ(bank, "Banco  001  Agencia  1234 -   Tipo Conta poupanca    Nro. Conta 000012345X    "
-                      "-    Deb. Automatico  SIM");
+      EXPECT_EQ(bank, cols({{0, "Banco"}, {7, "001"}, {12, "Agencia"}, {21, "1234 -"}, {30, "Tipo Conta poupanca"},
+                            {51, "Nro. Conta "}, {62, "000012345X   -"}, {78, "Deb. Automatico"}, {95, "SIM"}}));
     }
   }
 }
 
 TEST_F(PrintBlocks, AnItemJoinsItsRowsAndPrintsItsValuesOnItsLastPiece) {
   taxpayer();
-  // Item 1 runs over three rows, the values on the third; item 2 is a car abroad.
+  add_row(60, {{"CODPAIS", Value("249")}, {"NOMPAIS", Value("Estados Unidos")}});
+  // Item 1, a house, runs over three rows with the values on the third; item 2 is a car
+  // abroad, item 3 an asset without values.
   const std::string long_text(100, 'A');
-  asset(1, 1, long_text.c_str(), 0, 0, {{"GRPO", Value("01")}, {"CODB", Value("11")}});
+  asset(1, 1, long_text.c_str(), 0, 0,
+        {{"GRPO", Value("01")}, {"CODB", Value("11")}, {"REGISTRO", Value("N")}, {"LIVRORG", Value("L-2")},
+         {"UFIMO", Value("SP")}, {"CEPIMO", Value("13010000")}, {"AREAIMO", Value(250.5)}, {"UNIDADE", Value("S")}});
   asset(2, 0, "SEGUNDA LINHA", 0, 0);
-  asset(3, 1, "TERCEIRA", 150000, 160000, {{"REGISTRO", Value("N")}, {"LIVRORG", Value("L-2")}});
+  asset(3, 1, "TERCEIRA", 150000, 160000);
   asset(4, 2, "AUTOMOVEL", 0, 45000.5,
         {{"GRPO", Value("02")}, {"CODB", Value("01")}, {"I7_7", Value("S")}, {"I7_8", Value("249")},
-         {"RENAVAM", Value("12345678901")}});
+         {"RENAVAM", Value("12345678901")}, {"DATA_IMO", Value(CTOD("02/01/2023"))}});
+  asset(5, 3, "SEM VALOR", 0, 0, {{"I7_8", Value("249")}});
   load();
   set_asset_heads();
   RASCBENS(1);
+  const std::string dashes(135, '-');
   EXPECT_EQ(page_text(sheet()), page_text({
       "DECLARACAO DE BENS E DIREITOS",
-      std::string(105, '-') + "         SITUACAO EM",
-      "ITEM Grp Cod                    DISCRIMINACAO" + std::string(61, ' ') + " 31/12/2022   31/12/2023",
-      std::string(135, '-'),
-      "   1 01 11 " + std::string(90, 'A'),
-      "           " + std::string(10, 'A') + " SEGUNDA LINHA TERCEIRA" + std::string(58, ' ') +
-          "    150.000,00       160.000,00",
-      "                    BRASIL",
-      "  LOGRADOURO                               NRO.        COMPL.                               BAIRRO",
-      "  UF   MUNICIPIO                                                 CEP:      -",
-      "  Nro. IPTU                               Data Aquisicao                AREA       0.0  ha",
-      "  REGISTRADO    Nao           Registro: L-2",
-      std::string(135, '-'),
-      "   2 02 01 AUTOMOVEL" + std::string(82, ' ') + "                     45.000,50",
-      "                    Estados Unidos",
-      "  Nro. do Renavam: 12345678901" + std::string(51, ' ') + "Data Aquisicao:",
-      std::string(135, '-'),
-      "  TOTAL" + std::string(95, ' ') + "     150.000,00       205.000,50",
+      cols({{0, std::string(105, '-')}, {114, "SITUACAO EM"}}),
+      cols({{0, "ITEM Grp Cod"}, {32, "DISCRIMINACAO"}, {106, " 31/12/2022 "}, {119, " 31/12/2023"}}),
+      dashes,
+      cols({{1, "  1"}, {5, "01"}, {8, "11"}, {11, std::string(90, 'A')}}),
+      cols({{11, std::string(10, 'A') + " SEGUNDA LINHA TERCEIRA"}, {102, "     150.000,00"}, {119, "     160.000,00"}}),
+      cols({{20, "BRASIL"}}),
+      cols({{2, "LOGRADOURO"}, {44, "NRO."}, {56, "COMPL."}, {94, "BAIRRO"}}),
+      cols({{2, "UF"}, {5, "SP"}, {11, "MUNICIPIO"}, {72, "CEP:"}, {78, "13010-000"}}),
+      cols({{2, "Nro. IPTU"}, {42, "Data Aquisicao"}, {82, "AREA"}, {87, "    250.5"}, {97, "m2"}}),
+      cols({{2, "REGISTRADO"}, {16, "Nao"}, {30, "Registro:"}, {40, "L-2"}}),
+      dashes,
+      cols({{1, "  2"}, {5, "02"}, {8, "01"}, {11, "AUTOMOVEL"}, {119, "      45.000,50"}}),
+      cols({{20, "Estados Unidos"}}),
+      cols({{2, "Nro. do Renavam:"}, {19, "12345678901"}, {81, "Data Aquisicao:"}, {97, "02/01/2023"}}),
+      dashes,
+      cols({{1, "  3"}, {11, "SEM VALOR"}}),
+      cols({{20, "249 Estados Unidos"}}),
+      dashes,
+      // The last row without values closes the section with one more country line.
+      cols({{20, "Estados Unidos"}}),
+      dashes,
+      cols({{2, "TOTAL"}, {102, "     150.000,00"}, {119, "     205.000,50"}}),
   }));
   EXPECT_DOUBLE_EQ(number_value("I13_39"), 150000);
   EXPECT_DOUBLE_EQ(number_value("I13_40"), 205000.5);
@@ -171,7 +193,9 @@ TEST_F(PrintBlocks, ComplementLinesFollowTheAssetCodeAndWhereItIs) {
     std::vector<std::string> lines;  // what follows the country line
   };
   const Case cases[] = {
-      {"04", "01", false, {"  Agencia:  0123  Conta: 0000456789    -7                      CNPJ:00.000.000/0001-91"}},
+      {"04", "01", false,
+       {cols({{2, "Agencia:"}, {12, "0123"}, {18, "Conta:"}, {25, "0000456789"}, {39, "-7"}, {62, "CNPJ:"},
+              {67, "00.000.000/0001-91"}})}},
       {"04", "01", true, {"  Agencia:  0123  Conta: 0000456789    -7"}},
       {"05", "01", false, {"  CPF ou CNPJ do Devedor:   00000000000191"}},
       {"05", "01", true, {""}},
@@ -179,7 +203,8 @@ TEST_F(PrintBlocks, ComplementLinesFollowTheAssetCodeAndWhereItIs) {
       {"03", "01", true, {" Trust serao feitos individualmente:  S", " Opcao pela atualizacao do valor:  S"}},
       {"07", "01", true, {" Opcao pela atualizacao do valor:  S"}},
       {"08", "01", false, {"  Autocustodiante:N CNPJ:00000000000191"}},
-      {"08", "02", false, {"  Autocustodiante:S Opcao pela atualizacao do valor: S Codigo Alcoin:XYZ"}},
+      // Columns as the layout fixes them, the option's answer right against the next label.
+      {"08", "02", false, {"  Autocustodiante:S Opcao pela atualizacao do valor:SCodigo Alcoin:XYZ"}},
       {"08", "10", false, {"                    CNPJ:00000000000191"}},
       {"09", "01", false, {}},
   };
@@ -237,12 +262,10 @@ TEST_F(PrintBlocks, TheAssetSelectionOfThePageChoiceSkipsTheOtherRows) {
     RASCBENS(1);
     std::vector<std::string> printed;
     for (const std::string& line : sheet())
-      if (line.size() > 11 && line.substr(0, 4) != "ITEM" && line.find_first_not_of("- ") != std::string::npos &&
-          line[3] != ' ')
+      if (line.size() > 11 && is_digit(static_cast<unsigned char>(line[3])))
         printed.push_back(ALLTRIM(line.substr(11, 20)));
     EXPECT_EQ(printed, c.items) << c.selection;
-    EXPECT_EQ(line_starting(sheet(), "TOTAL"), "  TOTAL" + std::string(95, ' ') +
-                                                   "         150,00           140,00");
+    EXPECT_EQ(line_starting(sheet(), "TOTAL"), cols({{2, "TOTAL"}, {102, "         150,00"}, {119, "         140,00"}}));
   }
   // Without any asset row the section says why there is nothing.
   print_device().open_in_memory();
@@ -257,21 +280,20 @@ TEST_F(PrintBlocks, TheAssetSelectionOfThePageChoiceSkipsTheOtherRows) {
 TEST_F(PrintBlocks, APageBreakInsideTheAssetsPrintsTheSubtotalBeforeTheNewHead) {
   taxpayer();
   for (int i = 1; i <= 6; ++i) asset(i, i, "TERRENO", 1000.0 * i, 2000.0 * i, {{"GRPO", Value("09")}});
-  load(16);
+  // Each item takes three lines: a page of 20 breaks when an item ends past line 17.
+  load(20);
   set_asset_heads();
-  page().qlin = 0;
   RASCBENS(1);
   const auto all = pages();
-  ASSERT_GE(all.size(), 2u);
-  // Each item takes three lines; the page of 16 breaks after the fourth item.
-  EXPECT_EQ(line_starting(all[0], "SUBTOTAL"), "  SUBTOTAL" + std::string(92, ' ') +
-                                                   "     10.000,00        20.000,00");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].back(), cols({{2, "SUBTOTAL"}, {102, "     15.000,00"}, {119, "     30.000,00"}}));
   const std::vector<std::string>& next = all[1];
-  ASSERT_GE(next.size(), 11u);
+  ASSERT_EQ(next.size(), 15u);
   EXPECT_EQ(next[1], "Nome: ANA MARIA SOUZA");
   EXPECT_EQ(next[7], "DECLARACAO DE BENS E DIREITOS");
   EXPECT_EQ(next[9].substr(0, 12), "ITEM Grp Cod");
-  EXPECT_EQ(line_starting(next, "TOTAL"), "  TOTAL" + std::string(95, ' ') + "     21.000,00        42.000,00");
+  EXPECT_EQ(next[11].substr(0, 18), "   6 09    TERRENO");
+  EXPECT_EQ(next.back(), cols({{2, "TOTAL"}, {102, "      21.000,00"}, {119, "      42.000,00"}}));
 }
 
 TEST_F(PrintBlocks, TheDebtSectionJoinsItsRowsAndTotalsTheThreeColumns) {
@@ -290,12 +312,12 @@ TEST_F(PrintBlocks, TheDebtSectionJoinsItsRowsAndTotalsTheThreeColumns) {
   RASCDIV(1);
   EXPECT_EQ(page_text(sheet()), page_text({
       "DIVIDAS E ONUS REAIS",
-      std::string(92, '-') + "    SITUACAO EM         -----------------",
-      "  ITEM CODIGO                   DISCRIMINACAO" + std::string(47, ' ') + "31/12/2022   31/12/2023" +
-          "     Pagos no Ano",
-      "    1  11 FINANCIAMENTO DO IMOVEL" + std::string(56, ' ') + "     80.000,00      70.000,00      12.000,00",
+      cols({{0, std::string(92, '-')}, {96, "SITUACAO EM         -----------------"}}),
+      cols({{2, "ITEM CODIGO"}, {32, "DISCRIMINACAO"}, {92, "31/12/2022"}, {106, "31/12/2023"}, {120, "Pagos no Ano"}}),
+      cols({{2, "  1"}, {7, "11"}, {11, "FINANCIAMENTO DO IMOVEL"}, {89, "     80.000,00"}, {104, "     70.000,00"},
+            {119, "     12.000,00"}}),
       std::string(135, '-'),
-      "  TOTAL" + std::string(82, ' ') + "     80.000,00      70.000,00      12.000,00",
+      cols({{2, "TOTAL"}, {89, "     80.000,00"}, {104, "     70.000,00"}, {119, "     12.000,00"}}),
   }));
   EXPECT_DOUBLE_EQ(number_value("I13_51"), 12000);
 
@@ -329,11 +351,9 @@ TEST_F(PrintBlocks, TheBalanceSheetWarnsOnlyOfANegativeBalance) {
     const double saldo = c.income - c.personal_expenses;
     EXPECT_DOUBLE_EQ(number_value("SALDO"), saldo);
     EXPECT_EQ(line_starting(lines, "Total das RECEITAS"),
-              "Total das RECEITAS......" + money15(c.income) + "  Total das DESPESAS....." +
-                  money15(c.personal_expenses));
-    const std::string verdict = line_starting(lines, c.verdict);
-    ASSERT_FALSE(verdict.empty());
-    EXPECT_EQ(verdict, std::string(48, ' ') + c.verdict + "  " + money15(saldo));
+              cols({{0, "Total das RECEITAS......"}, {25, money15(c.income)}, {41, "Total das DESPESAS....."},
+                    {64, money15(c.personal_expenses)}}));
+    EXPECT_EQ(line_starting(lines, c.verdict), cols({{48, c.verdict}, {64, money15(saldo)}}));
     EXPECT_EQ(line_starting(lines, "Rendimentos tributaveis").substr(25, 15), money15(c.income));
     EXPECT_EQ(!line_starting(lines, "*  MUITA ATENCAO!!").empty(), c.warning);
   }

@@ -45,14 +45,16 @@ void next_line() { skip_lines(1); }
 // pages 4 and 5).
 struct Columns {
   int left_value, right_label, right_value;
+  bool wide = true;  // "@EZ 9999,999,999.99", else "@Ez 999,999,999.99"
 };
 void pair_line(const Columns& c, std::string_view left, double left_value, std::string_view right = {},
                double right_value = 0, bool right_amount = true) {
+  const auto amount = [&](double v) { return c.wide ? money15(v) : money14(v); };
   put_at(0, left);
-  put_at(c.left_value, money15(left_value));
+  put_at(c.left_value, amount(left_value));
   if (!right.empty()) {
     put_at(c.right_label, right);
-    if (right_amount) put_at(c.right_value, money15(right_value));
+    if (right_amount) put_at(c.right_value, amount(right_value));
   }
   next_line();
 }
@@ -209,14 +211,15 @@ void bank_block() {
 
 void patrimony_block() {
   const PageState& p = page();
-  const Columns c{25, 40, 65};
+  // The narrower picture keeps a blank between an amount at 25 and the label at 40.
+  const Columns c{25, 40, 65, false};
   put_line(0, p.lin_div1);
   put_line(0, "--------------- EVOLUCAO PATRIMONIAL E OUTRAS INFORMACOES -------------------");
   pair_line(c, "Bens   em 31/12/20" + year_before_base(), num("I13_39"), "Bens   em 31/12/20" + base_year(),
             num("I13_40"));
   pair_line(c, "Divida em 31/12/20" + year_before_base(), num("I13_41"), "Divida em 31/12/20" + base_year(),
             num("I13_42"));
-  const Columns taxes{25, 40, 64};
+  const Columns taxes{25, 40, 64, false};
   pair_line(taxes, "Rendimentos isentos    ", num("I13_44"), "Imposto pago G. Capital", num("I13_46"));
   pair_line(taxes, "Re.tributacao exclusiva", num("I13_45"), "Imposto pago R.Variavel", num("I13_47"));
   put_pitch_line(1, p.lin_div2);
@@ -263,9 +266,11 @@ void reserve_warnings(double reserve) {
   const double saldo = num("SALDO");
   if (reserve < alert) {
     if (saldo > 0) {
+      // The text follows the threshold's six columns, so its last digit stays readable.
+      const std::string threshold = TRANSFORM(Value(alert), "@z 999.99");
       put_at(5, "Atencao. O valor esta inferior aos ");
-      put_at(40, TRANSFORM(Value(alert), "@z 999.99"));
-      put_line(45, "% ,estabelecido.");
+      put_at(40, threshold);
+      put_line(40 + static_cast<int>(threshold.size()), "% ,estabelecido.");
     } else {
       put_line(5, "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA. VERIFIQUE O MOTIVO");
       put_line(5, "ENTREGA-LA NESSAS CONDICOES PODE CAUSAR-LHE PROBLEMAS FUTUROS.");
@@ -322,10 +327,10 @@ struct HistoryYear {
 int year_col(int first, std::size_t i) { return first + 15 * static_cast<int>(i); }
 
 // A line of the history: the label at column 0, the years' texts at first + 15 per year.
-// A label that reaches the first column stands on its own line above the values.
+// A label that runs past the first column stands on its own line above the values.
 void history_line(std::string_view label, const std::vector<std::string>& texts, int first) {
   put_at(0, label);
-  if (static_cast<int>(label.size()) >= first) next_line();
+  if (static_cast<int>(label.size()) > first) next_line();
   for (std::size_t i = 0; i < texts.size(); ++i) put_at(year_col(first, i), texts[i]);
   next_line();
 }
@@ -382,7 +387,7 @@ void PAGINA5(int /*kind*/) {
   Declaration& d = decl();
   for (const char* name : kPaymentSplits) d.put(name, Value(0.0));
   d.put("JA_CALC", Value(false));
-  d.put("NEXIGI", Value(suspended_income()));
+  d.put("NEXIGI", Value(suspended_income_total()));
   FDE_TUDO(true);
   CABEC_PAG(0);
   put_line(10, "CALCULO DA MALHA FINA IR PESSOA FISICA 20" + exercise() + "/20" + base_year());

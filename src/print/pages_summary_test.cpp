@@ -17,6 +17,7 @@
 namespace kv {
 namespace {
 
+using test::cols;
 using test::line_starting;
 using test::page_text;
 
@@ -92,8 +93,8 @@ TEST_F(PrintSummary, PageThreeListsTheSpouseByHerFormAndStopsAfterTheAssetsWhenA
   const std::string& bytes = print_device().bytes();
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\x0C\r");
   const std::vector<std::string> lines = sheet();
-  EXPECT_EQ(lines[7], "DECLARACAO DE BENS E DIREITOS");
-  EXPECT_EQ(lines.back(), "Sem Bens na declaracao");
+  EXPECT_EQ(lines[6], "DECLARACAO DE BENS E DIREITOS");
+  EXPECT_EQ(lines[lines.size() - 2], "Sem Bens na declaracao");
   EXPECT_EQ(line_starting(lines, "DIVIDAS"), "");
   EXPECT_EQ(page().qlin, 0);
 }
@@ -119,13 +120,17 @@ TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
   const std::string now = DTOC(DATE());
   EXPECT_EQ(lines[6].substr(0, 21), " RESUMO  - " + now);
   EXPECT_EQ(line_starting(lines, "Rec.P.Juridica Titular"),
-            "Rec.P.Juridica Titular       60.000,00       Imposto Retido Titular         5.000,00");
-  EXPECT_EQ(line_starting(lines, "IMPOSTO A RESTITUIR"), "IMPOSTO A RESTITUIR..        1.800,75");
+            cols({{0, "Rec.P.Juridica Titular"}, {24, "      60.000,00"}, {40, "Imposto Retido Titular"},
+                  {64, "       5.000,00"}}));
+  EXPECT_EQ(line_starting(lines, "IMPOSTO A RESTITUIR"), cols({{0, "IMPOSTO A RESTITUIR.."}, {24, "       1.800,75"}}));
   EXPECT_EQ(line_starting(lines, "SALDO IMPOSTO"), "");
-  EXPECT_EQ(line_starting(lines, "Banco"),
-            "Banco  237 Agencia  4321 -  Conta poupanca   Conta para credito 00012345");
+  // The account kind at 29, its label three columns after it, the account one after that.
+  EXPECT_EQ(line_starting(lines, "Banco"), cols({{0, "Banco"}, {7, "237"}, {11, "Agencia"}, {20, "4321 -"},
+                                               {29, "Conta poupanca"}, {46, "Conta para credito"},
+                                               {65, "00012345     -"}}));
   EXPECT_EQ(line_starting(lines, "Bens   em 31/12/2022"),
-            "Bens   em 31/12/2022       10.000,00     Bens   em 31/12/2023       12.000,00");
+            cols({{0, "Bens   em 31/12/2022"}, {25, "     10.000,00"}, {40, "Bens   em 31/12/2023"},
+                  {65, "     12.000,00"}}));
   EXPECT_EQ(line_starting(lines, "B A L A N C O"), "");
 
   // A complete declaration with tax to pay in quotas and automatic debit, with the
@@ -149,10 +154,12 @@ TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
   EXPECT_EQ(line_starting(complete, "Acumulados do Dependente"),
             "Acumulados do Dependente                Aliquota Efetiva               7,50%");
   EXPECT_EQ(line_starting(complete, "Livro Caixa").substr(40), "   IMPOSTO A PAGAR.....        2.000,00");
-  EXPECT_EQ(line_starting(complete, "TOTAL......").substr(40),
-            "          Em  3 Quotas de         666,67");
+  EXPECT_EQ(line_starting(complete, "TOTAL......"),
+            cols({{3, "TOTAL..............."}, {50, "Em"}, {53, "3"}, {55, "Quotas de"}, {64, "         666,67"}}));
   EXPECT_EQ(line_starting(complete, "Debito Automatico:"), "Debito Automatico:  SIM");
-  EXPECT_EQ(line_starting(complete, "Banco"), "Banco  001 Agencia  1111 -   Conta para debito 99999");
+  EXPECT_EQ(line_starting(complete, "Banco"),
+            cols({{0, "Banco"}, {7, "001"}, {11, "Agencia"}, {20, "1111 - "}, {30, "Conta para debito"},
+                  {48, "99999        -"}}));
   EXPECT_NE(line_starting(complete, "B A L A N C O"), "");
   EXPECT_EQ(line_starting(complete, "EVOLUCAO"), "");
 }
@@ -165,7 +172,8 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"9% reserve", 91000, 0, 0, false, {"     Atencao. O valor esta inferior aos  10.00% ,estabelecido."}},
+      {"9% reserve", 91000, 0, 0, false, {cols({{5, "Atencao. O valor esta inferior aos"}, {40, " 10.00"},
+                                                 {46, "% ,estabelecido."}})}},
       {"12% reserve, a house, medical 20%",
        68000,
        0,
@@ -270,7 +278,7 @@ TEST_F(PrintSummary, TheUsageReportListsTheChosenUsersSessionsWithTheirTotal) {
       continue;
     }
     ASSERT_EQ(lines.size(), 4u + c.rows + 1);
-    EXPECT_EQ(lines[3], " 111.444.777-35 ANA MARIA SOUZA");
+    EXPECT_EQ(lines[3], cols({{1, "111.444.777-35"}, {17, "ANA MARIA SOUZA"}}));
     EXPECT_EQ(lines[4], " ANA USUARIA           10/04/2024  09:00:00  09:30:00  00:30:00");
     EXPECT_EQ(lines.back(), std::string(" Tempo Total ") + std::string(42, ' ') + c.total);
   }
@@ -309,11 +317,12 @@ TEST_F(PrintSummary, TheHistoryComparesTheYearsEvolution) {
   load();
   declaration_history();
   lines = sheet();
-  EXPECT_EQ(line_starting(lines, "Ano "), "           Ano 2021           Ano 2022");
-  EXPECT_EQ(line_starting(lines, "Ano  "), "Ano            -50,00         200,00");
-  EXPECT_EQ(line_starting(lines, "% Por ano"), "% Por ano                 -500.00%");
-  EXPECT_EQ(line_starting(lines, "Total "), "Total                      150,00");
-  EXPECT_EQ(line_starting(lines, "% Total"), "% Total                    400.00%");
+  // One column per year, 15 apart: the year heads at 11, the amounts at 5, the changes at 25.
+  EXPECT_EQ(line_starting(lines, "Ano "), cols({{11, "Ano 2021"}, {26, "Ano 2022"}}));
+  EXPECT_EQ(line_starting(lines, "Ano  "), cols({{0, "Ano"}, {5, money14(-50)}, {20, money14(200)}}));
+  EXPECT_EQ(line_starting(lines, "% Por ano"), cols({{0, "% Por ano"}, {25, " -500.00%"}}));
+  EXPECT_EQ(line_starting(lines, "Total "), cols({{0, "Total"}, {20, money14(150)}}));
+  EXPECT_EQ(line_starting(lines, "% Total"), cols({{0, "% Total"}, {25, "  400.00%"}}));
   EXPECT_EQ(line_starting(lines, "Tipo da declaracao"), "Tipo da declaracao");
 
   // No history for the taxpayer: the box, and nothing printed.

@@ -79,7 +79,7 @@ class PrintoutTest : public DeclarationFolderTest {
   void reset() {
     decl_.reset();
     tables_.reset();
-    for (int n : {1, 2, 3, 4, 5, 6, 9, 10, 20, 73, 80}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 9, 10, 20, 80}) {
       ASSERT_TRUE(ABERTURA(folder_area(n), true)) << n;
       ASSERT_TRUE(areas.current()->zap()) << n;
       areas.close(folder_area(n));
@@ -106,6 +106,18 @@ class PrintoutTest : public DeclarationFolderTest {
   std::optional<BatchTables> tables_;
   std::optional<Declaration> decl_;
 };
+
+// A line with each text at its column (a later text over an earlier one), without the
+// trailing blanks: how the expected lines state their layout.
+inline std::string cols(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string line;
+  for (const auto& [col, text] : parts) {
+    const std::size_t at = static_cast<std::size_t>(col);
+    if (line.size() < at + text.size()) line.resize(at + text.size(), ' ');
+    line.replace(at, text.size(), text);
+  }
+  return RTRIM(line);
+}
 
 // The line of a page that starts (after its leading blanks) with the text; "" when none.
 inline std::string line_starting(const std::vector<std::string>& lines, std::string_view text) {
