@@ -4,7 +4,9 @@
 // balance sheet's verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "print/folha.h"
@@ -357,6 +359,58 @@ TEST_F(PrintBlocks, TheBalanceSheetWarnsOnlyOfANegativeBalance) {
     EXPECT_EQ(line_starting(lines, "Rendimentos tributaveis").substr(25, 15), money15(c.income));
     EXPECT_EQ(!line_starting(lines, "*  MUITA ATENCAO!!").empty(), c.warning);
   }
+}
+
+TEST_F(PrintBlocks, TheColumnHeadsFollowTheKindOfDeclaration) {
+  struct Case {
+    const char* final_estate;
+    const char* departure;
+    AssetHeads heads;
+  };
+  const Case cases[] = {
+      {"N", "N", {" 31/12/2022 ", " 31/12/2023 ", "31/12/2022 ", " 31/12/2023 "}},
+      {"S", "N", {" Data Partilha", " Val. Transf. ", "31/12/2022 ", " Data Partilha"}},
+      {"N", "S", {" 31/12/2022  ", " Dt.Nao Resid.", "31/12/2022 ", " Dt.Nao Resid."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.final_estate) + c.departure);
+    reset();
+    add_row(9, {{"CPF", Value(kCpf)}});
+    add_row(1, {{"CPF", Value(kCpf)}, {"DECFINAL", Value(c.final_estate)}, {"DECSAIDA", Value(c.departure)}});
+    load();
+    set_asset_heads();
+    const AssetHeads& h = asset_heads();
+    EXPECT_EQ(h.canoan, c.heads.canoan);
+    EXPECT_EQ(h.canoba, c.heads.canoba);
+    EXPECT_EQ(h.cdivan, c.heads.cdivan);
+    EXPECT_EQ(h.cdivba, c.heads.cdivba);
+  }
+}
+
+TEST_F(PrintBlocks, AnEstatesAssetListsTheHeirsShareOfIt) {
+  add_row(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("ESPOLIO DE JOAO")}});
+  add_row(1, {{"CPF", Value(kCpf)}, {"DECFINAL", Value("S")}});
+  asset(1, 1, "APARTAMENTO", 300000, 300000, {{"I7_6", Value(7)}});
+  asset(2, 2, "TERRENO", 50000, 50000, {{"I7_6", Value(8)}});
+  for (const auto& [link, name, cpf, share] :
+       {std::tuple{7, "MARIA", "52998224725", 50.0}, std::tuple{7, "PEDRO", "39053344705", 50.0},
+        std::tuple{8, "MARIA", "52998224725", 100.0}})
+    add_row(20, {{"CPF", Value(kCpf)}, {"REFEREN", Value(link)}, {"NOMEDEPEN", Value(name)},
+                 {"CPFHERDE", Value(cpf)}, {"PERCENT", Value(share)}});
+  load();
+  set_asset_heads();
+  RASCBENS(1);
+  const std::vector<std::string> lines = sheet();
+  const std::string heads = cols({{10, "Nome                                       CPF/CNPJ            %Participacao"}});
+  auto at = std::find(lines.begin(), lines.end(), heads);
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*++at, cols({{1, "MARIA"}, {50, "52998224725"}, {77, " 50.00"}}));
+  EXPECT_EQ(*++at, cols({{1, "PEDRO"}, {50, "39053344705"}, {77, " 50.00"}}));
+  EXPECT_EQ(*++at, std::string(135, '-'));
+  at = std::find(at, lines.end(), heads);
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*++at, cols({{1, "MARIA"}, {50, "52998224725"}, {77, "100.00"}}));
+  EXPECT_EQ(*++at, std::string(135, '-'));
 }
 
 }  // namespace

@@ -335,5 +335,26 @@ TEST_F(PrintSummary, TheHistoryComparesTheYearsEvolution) {
   EXPECT_EQ(print_device().bytes(), "");
 }
 
+TEST_F(PrintSummary, PagesThreeToFiveEachTakeTheirOwnSheetsInTurn) {
+  taxpayer({{"USAPADRAO", Value("S")}}, {{"I13_01", Value(40000.0)}});
+  add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(1)}, {"I7_1", Value(1)}, {"I7_2", Value("CASA")},
+              {"I7_3", Value(1000.0)}, {"I7_4", Value(1000.0)}});
+  load();
+  for (int kind = 3; kind <= 5; ++kind) EXPECT_TRUE(FOLHA(kind)) << kind;
+  const auto all = pages();
+  ASSERT_EQ(all.size(), 4u);
+  const std::vector<std::string> firsts = {"DECLARACAO DE BENS E DIREITOS", "RESUMO", "CALCULO DA MALHA FINA"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(all[i].size(), 7u);
+    EXPECT_EQ(all[i][0], std::string(80, '-'));
+    EXPECT_EQ(all[i][1], "Nome: ANA MARIA SOUZA");
+    EXPECT_EQ(LTRIM(all[i][6]).rfind(firsts[i], 0), 0u) << all[i][6];
+  }
+  EXPECT_NE(line_starting(all[0], "DIVIDAS E ONUS REAIS"), "");
+  EXPECT_NE(line_starting(all[1], "B A L A N C O"), "") << "the full printout closes page 4 with the balance";
+  EXPECT_TRUE(all[3].empty()) << "page 5 leaves the next output a new sheet";
+}
+
 }  // namespace
 }  // namespace kv
