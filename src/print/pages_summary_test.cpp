@@ -12,6 +12,8 @@
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -354,6 +356,33 @@ TEST_F(PrintSummary, PagesThreeToFiveEachTakeTheirOwnSheetsInTurn) {
   EXPECT_NE(line_starting(all[0], "DIVIDAS E ONUS REAIS"), "");
   EXPECT_NE(line_starting(all[1], "B A L A N C O"), "") << "the full printout closes page 4 with the balance";
   EXPECT_TRUE(all[3].empty()) << "page 5 leaves the next output a new sheet";
+}
+
+TEST_F(PrintSummary, AUsageReportPastLine55GoesOnAfterTheTitleAndTheTaxpayerAgain) {
+  taxpayer({});
+  ASSERT_TRUE(ABERTURA(73, true));
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CPF", Value(kCpf)));
+    ASSERT_TRUE(areas.current()->put("NOMEAG", Value("ANA")));
+    ASSERT_TRUE(areas.current()->put("TEMUSO", Value("00:01:00")));
+  }
+  areas.current()->unlock();
+  areas.close(73);
+  load();
+  put_value("CNOMEUSU", Value(""));
+  usage_report();
+  const auto all = pages();
+  ASSERT_EQ(all.size(), 2u);
+  // Title (3 lines), the taxpayer, sessions up to line 55.
+  EXPECT_EQ(all[0].size(), 56u);
+  const std::vector<std::string>& next = all[1];
+  ASSERT_GE(next.size(), 5u);
+  EXPECT_EQ(next[0], " Relatorio do acesso as declaracoes feita por todos usuarios");
+  EXPECT_EQ(next[3], cols({{1, "111.444.777-35"}, {17, "ANA MARIA SOUZA"}}));
+  // 52 sessions on the first page, 8 on the second, and the hour they add up to.
+  EXPECT_EQ(next.size(), 4u + 8u + 1u);
+  EXPECT_EQ(next.back(), cols({{0, " Tempo Total"}, {55, "01:00:00"}}));
 }
 
 }  // namespace
