@@ -514,8 +514,6 @@ void usage_report() {
   u.cpf = ALLTRIM(decl().text("CPF"));
   u.name = ALLTRIM(decl().text("NOMECONTR"));
   u.user = ALLTRIM(text_value("CNOMEUSU"));
-  // A new page of the report starts with the taxpayer's line again.
-  if (page().qlin == 0) u.cpf_on_page.clear();
   CABEC_RELAT();
   CatalogueTable log(kUsageLog, CatalogueTable::keep_if_open);
   if (!log) return;
@@ -612,7 +610,7 @@ void declaration_history() {
   const double factor = running > 0 && first < 0 ? -100 : 100;
   const int total_col = 25 + 15 * (static_cast<int>(years.size()) - 2);
   put_at(0, "% Total");
-  put_at(std::max(total_col, 8), TRANSFORM(Value(ROUND(DIV(running - first, first) * factor, 2)), "@z 99999.99%"));
+  put_at(total_col, TRANSFORM(Value(ROUND(DIV(running - first, first) * factor, 2)), "@z 99999.99%"));
   next_line();
 
   history_amounts("Rendimentos tributados", years, [](const HistoryYear& y) { return y.taxable; });
