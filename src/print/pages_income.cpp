@@ -447,10 +447,10 @@ const std::vector<IncomeLine>& exclusive_lines() {
 }
 
 void income_lines(std::string_view title, const std::vector<IncomeLine>& lines) {
-  std::size_t width = 0;
-  for (const IncomeLine& l : lines) width = std::max(width, l.text.size());
+  // The values stand at their own columns, so the texts need no padding to line them up
+  // (a padded gain text would run past the gain's column and be overprinted).
   for (const IncomeLine& l : lines) {
-    put_at(0, PADR(l.text, static_cast<int>(width)));
+    put_at(0, l.text);
     if (l.gain) {
       put_at(49, money14(dnum(l.value)));
       put_line(64, money14(l.second.empty() ? 0.0 : dnum(l.second)));
