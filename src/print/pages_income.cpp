@@ -280,7 +280,7 @@ void company_income() {
 }
 
 // ---- suspended income (TRIBUPJ 22)
-void suspended_income() {
+void suspended_section() {
   const std::vector<PrintRow> rows = rows_of(2);
   const std::string columns = "NOME DA FONTE PAGADORA        CNPJ/CPF            REND.SUSPENSO   DEPOSITO JUD.";
   for (const char kind : {'J', 'D'}) {
@@ -636,7 +636,7 @@ void LISTA_DEPEN() {
 
 void TRIBUPJ(int code) {
   if (code == 0) return company_income();
-  if (code == 22) return suspended_income();
+  if (code == 22) return suspended_section();
   if (code == 23) return accumulated_income();
   if (code >= 1 && code <= 21) source_detail(code);
 }
