@@ -41,6 +41,23 @@ std::pair<int, int> page_range(int choice) {
   }
 }
 
+// The closing sections of a whole declaration, once after all copies, each from a new
+// page: the capital-gain statements, the variable-income statement, all the warnings and
+// notes and, for a taxpayer with rural activity, its pages. They belong to the reports
+// of the statements and notes, reached through their registered printer. False when
+// abandoned.
+bool closing_sections() {
+  std::vector<int> kinds = {6, 7, 9};
+  if (text_value("TEMRURAL") == "S") kinds.push_back(14);
+  for (int n : kinds) {
+    if (page().qlin > 0) end_page();
+    if (n == 9) put_value("NQUENOTA", Value(1));
+    static_cast<void>(FOLHA(n));
+    if (PAREIMP()) return false;
+  }
+  return true;
+}
+
 // The pages of the loaded taxpayer, NRO_VIAS copies of them, the abandon check between
 // pages; one taxpayer's job ends with an eject when the last page holds something.
 // False when abandoned.
@@ -62,9 +79,13 @@ bool print_pages(bool one_taxpayer) {
   const int copies = std::max(1, int_value("NRO_VIAS"));
   for (int copy = 0; copy < copies; ++copy)
     for (int n = first; n <= last; ++n) {
+      // The capital-gain statements print in the closing sections of a whole declaration;
+      // only a run that starts at them prints them as a page of their own.
+      if (n == 6 && first != 6) continue;
       static_cast<void>(FOLHA(n));
       if (PAREIMP()) return false;
     }
+  if ((kind == 1 || kind == 2) && first == 1 && last == 6 && !closing_sections()) return false;
   if (one_taxpayer && page().qlin > 0) print_device().eject();
   return true;
 }
