@@ -14,6 +14,7 @@
 
 #include "print/device.h"
 #include "print/folha.h"
+#include "print/pdf.h"
 #include "print/print_test_support.h"
 #include "print/run.h"
 #include "print/sheet.h"
@@ -572,6 +573,53 @@ TEST_F(IncomePagesFiles, PagesOneAndTwoOfAnEmptyDeclarationAndOfAFinalEstate) {
                           FOLHA(2);
                         }),
                         "income_estate.txt");
+}
+
+// The whole printout (pages 1 to 5) of two declarations: the print file equals the
+// expected one, and its PDF read back with pdftotext has its pages and their text (a
+// normal-pitch line longer than the sheet keeps its beginning, as the renderer clips it).
+TEST_F(IncomePagesFiles, WholeDeclarationsAndTheirPdf) {
+  full_taxpayer();
+  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(1.0)}, {"I7_1", Value(11.0)},
+          {"I7_2", Value("APARTAMENTO NA RUA DAS FLORES 10, CAMPINAS SP")}, {"I7_3", Value(250000.0)},
+          {"I7_4", Value(250000.0)}});
+  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(2.0)}, {"I7_1", Value(61.0)},
+          {"I7_2", Value("CONTA CORRENTE NO BANCO DO BRASIL")}, {"I7_3", Value(1200.5)}, {"I7_4", Value(3400.75)}});
+  add(5, {{"CPF", Value(kAna)}, {"I8_0", Value(1.0)}, {"I8_1", Value(11.0)},
+          {"I8_2", Value("FINANCIAMENTO DO APARTAMENTO")}, {"I8_3", Value(80000.0)}, {"I8_4", Value(70000.0)},
+          {"I8_7", Value(10000.0)}});
+  taxpayer(kDep, "BRUNO SEM RENDA");
+  struct Case {
+    const char* cpf;
+    int kind;
+    const char* file;
+  };
+  const Case cases[] = {{kAna, 1, "declaration_full_kind1.txt"},
+                        {kAna, 2, "declaration_full_kind2.txt"},
+                        {kDep, 1, "declaration_empty.txt"}};
+  for (const Case& c : cases) {
+    put_value("QUEIMP", Value(c.kind));
+    put_value("QUEPAG", Value(1));
+    const std::string bytes = printed(c.cpf, [] {
+      for (int kind = 1; kind <= 5; ++kind) FOLHA(kind);
+    });
+    compare_with_expected(bytes, c.file);
+    const std::string pdf = (root / (std::string(c.file) + ".pdf")).string();
+    ASSERT_TRUE(render_pdf(bytes, pdf)) << c.file;
+    const auto sheets = test::print_file_pages(bytes);
+    EXPECT_EQ(test::pdf_page_count(pdf), static_cast<int>(sheets.size())) << c.file;
+    const auto read = test::pdf_pages(pdf);
+    ASSERT_EQ(read.size(), sheets.size()) << c.file;
+    for (std::size_t p = 0; p < sheets.size(); ++p) {
+      ASSERT_EQ(read[p].size(), sheets[p].size()) << c.file << " page " << p + 1;
+      for (std::size_t l = 0; l < sheets[p].size(); ++l) {
+        const std::string& got = read[p][l];
+        const std::string& want = sheets[p][l];
+        EXPECT_TRUE(got == want || (got.size() >= 80 && want.rfind(got, 0) == 0))
+            << c.file << " page " << p + 1 << ": " << got << " | " << want;
+      }
+    }
+  }
 }
 
 }  // namespace
