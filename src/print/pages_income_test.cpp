@@ -16,6 +16,7 @@
 #include "print/folha.h"
 #include "print/pdf.h"
 #include "print/print_test_support.h"
+#include "print/report.h"
 #include "print/run.h"
 #include "print/sheet.h"
 #include "rt/named.h"
@@ -162,6 +163,39 @@ TEST_F(IncomePages, DividingLinesFollowTheDestination) {
     EXPECT_EQ(pages[1][7], "DEPENDENTES");
     EXPECT_EQ(pages[1][9], std::string(c.div2, '-'));
   }
+}
+
+TEST_F(IncomePages, DispatcherSendsEachKindToItsPrinterAndSetsTheBalanceSheetFlag) {
+  taxpayer(kAna, "ANA");
+  std::vector<int> asked;
+  set_section_printer([&](int kind) {
+    asked.push_back(kind);
+    return true;
+  });
+  const std::string bytes = printed(kAna, [] {
+    for (int kind = 6; kind <= 15; ++kind) EXPECT_TRUE(FOLHA(kind)) << kind;
+    EXPECT_FALSE(FOLHA(0));
+    EXPECT_FALSE(FOLHA(19));
+  });
+  set_section_printer({});
+  EXPECT_EQ(asked, (std::vector<int>{6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(bytes, "") << "those kinds write nothing of their own";
+  struct Case {
+    int report, choice;
+    bool balance;
+  };
+  const Case cases[] = {{1, 1, true},  {1, 2, false}, {2, 3, false}, {1, 4, true},
+                        {2, 10, false}, {2, 9, true}, {3, 2, true}};
+  for (const Case& c : cases) {
+    put_value("QUEIMP", Value(c.report));
+    put_value("QUEPAG", Value(c.choice));
+    printed(kAna, [] { FOLHA(17); });
+    EXPECT_EQ(flag_value("LIMPBAL"), c.balance) << c.report << "/" << c.choice;
+  }
+  // An abandoned job prints nothing more.
+  put_value("CAN_IMP", Value(true));
+  EXPECT_EQ(printed(kAna, [] { EXPECT_FALSE(FOLHA(1)); }), "");
+  put_value("CAN_IMP", Value(false));
 }
 
 TEST_F(IncomePages, HeaderNamesTheTaxpayerTheYearAndTheKindOfDeclaration) {
