@@ -8,7 +8,7 @@ printer row (LISTAIMP) names that printer. Three taxpayers are written into the 
 by python3-dbf, two of them marked for printing.
 
 In the program: "4 - Quem imprimir" > "Vários" in the selection menu, then "Imprime os
-itens selecionados" (menu code 51); the notice that the closing statements of a whole
+itens selecionados" (menu code 51); a notice that the closing statements of a whole
 declaration are not built yet is answered. The printer receives one PDF whose text, read with
 pdftotext, is the print file NAO-DOS.TXT page by page: the pages of the two marked
 taxpayers, in CPF order, and nothing of the third.
@@ -33,6 +33,7 @@ TAXPAYERS = [  # CPF, name, marked
     ("11144477735", "ANA AMARAL", "S"),
 ]
 TOOLS = ("ippeveprinter", "dbus-daemon", "pdftotext")
+NOT_BUILT = "Opção ainda não disponível nesta versão"
 
 
 def free_port():
@@ -181,11 +182,14 @@ def two_marked(tmux, data):
         # "Imprime os itens selecionados" (51).
         open_menu(tmux, -4, "Imprime os itens selecionados")
         tmux.send("kv", "Enter")
-        # The statements and notes that close a whole declaration are not built: the run
-        # says so once and goes on.
-        tmux.wait_for("kv", "Opção ainda não disponível nesta versão: demonstrativos", timeout=30)
-        tmux.send("kv", "Enter")
-        documents = printer.documents()
+        # While the statements and notes that close a whole declaration are not built, the
+        # run says so once and goes on.
+        deadline = time.monotonic() + 30
+        while not printer.documents(timeout=0.2) and time.monotonic() < deadline:
+            if NOT_BUILT in tmux.screen("kv"):
+                tmux.send("kv", "Enter")
+                tmux.wait_gone("kv", NOT_BUILT)
+        documents = printer.documents(timeout=1)
         if len(documents) != 1:
             raise Failure(f"the printer got {documents}; the screen:\n{tmux.screen('kv')}")
         main_menu_shown(tmux, "kv")
