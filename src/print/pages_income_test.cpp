@@ -15,6 +15,7 @@
 #include "print/device.h"
 #include "print/folha.h"
 #include "print/pdf.h"
+#include "print/print.h"
 #include "print/print_test_support.h"
 #include "print/report.h"
 #include "print/run.h"
@@ -22,6 +23,8 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "term/keys.h"
+#include "toolkit/paths.h"
 #include "workspace/declaration.h"
 #include "workspace/declaration_test_support.h"
 
@@ -524,6 +527,40 @@ TEST_F(IncomePages, IndividualsIncomeSumsEachPayerMonthByMonth) {
   // Receipts only: no expenses section.
   put_value("NOQUE", Value("1"));
   EXPECT_EQ(index_of(all_lines(printed(kAna, [] { individuals_income(); })), " Despesas do Livro"), -1);
+}
+
+// The run asks the options of the payments page and prints only the payments of the code
+// range typed; the job is shown in the editor (a stand-in that returns at once).
+TEST_F(IncomePages, TheRunAsksForThePaymentsOfACodeRange) {
+  taxpayer(kAna, "ANA");
+  for (int code : {2, 21, 26, 36})
+    add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(code)}, {"I6_1", Value("PAGO " + std::to_string(code))},
+            {"I6_4", Value(10.0 * code)}});
+  test::EnvSetting editor{"KV_EDITOR", "/bin/true"};
+  put_value(var::NOMEIMP, Value("Sem Impressora"));
+  put_value("QUEIMP", Value(1));
+  put_value("QUEPAG", Value(7));
+  put_value("QUECON", Value(1));
+  device.key('N');  // payments alone
+  device.type("20");
+  device.key(K_ENTER);
+  device.type("30");
+  device.key(K_ENTER);
+  {
+    Declaration d(51);
+    EXPECT_TRUE(FAZIMP({kAna}));
+  }
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(text_value("CSOPAG"), "N");
+  EXPECT_EQ(int_value("NDESINI"), 20);
+  EXPECT_EQ(int_value("NDESFIM"), 30);
+  const auto lines = all_lines(test::read_file(native_path(print_file_name())));
+  EXPECT_EQ(index_of(lines, "PAGAMENTOS E DOACOES EFETUADOS"), 6) << "the payments open the page";
+  EXPECT_GE(index_of(lines, "21      PAGO 21"), 0);
+  EXPECT_GE(index_of(lines, "26      PAGO 26"), 0);
+  EXPECT_EQ(index_of(lines, " 2      PAGO 2"), -1);
+  EXPECT_EQ(index_of(lines, "36      PAGO 36"), -1);
+  EXPECT_EQ(index_of(lines, "RENDIMENTOS ISENTOS"), -1) << "nothing but the payments";
 }
 
 // ---- whole pages compared with the expected print files
