@@ -163,7 +163,7 @@ bool FOLHA(int kind) {
   set_dividing_lines(trimmed(text_value(var::NOMEIMP)));
   if (flag_value("CAN_IMP")) return false;
   put_value("QTDEVENTO", Value(0));
-  if (const std::string line = screen_line(kind); !line.empty()) AVISO(cp850(line));
+  if (const std::string line = screen_line(kind); !line.empty()) AVISO(cp850(PADR(line, 79)));
   // The balance sheet of page 4, except for the page choices that leave it out.
   const int report = int_value("QUEIMP");
   const int choice = int_value("QUEPAG");

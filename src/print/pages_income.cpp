@@ -280,7 +280,7 @@ void company_income() {
 }
 
 // ---- suspended income (TRIBUPJ 22)
-void suspended_income() {
+void suspended_section() {
   const std::vector<PrintRow> rows = rows_of(2);
   const std::string columns = "NOME DA FONTE PAGADORA        CNPJ/CPF            REND.SUSPENSO   DEPOSITO JUD.";
   for (const char kind : {'J', 'D'}) {
@@ -447,10 +447,10 @@ const std::vector<IncomeLine>& exclusive_lines() {
 }
 
 void income_lines(std::string_view title, const std::vector<IncomeLine>& lines) {
-  std::size_t width = 0;
-  for (const IncomeLine& l : lines) width = std::max(width, l.text.size());
+  // The values stand at their own columns, so the texts need no padding to line them up
+  // (a padded gain text would run past the gain's column and be overprinted).
   for (const IncomeLine& l : lines) {
-    put_at(0, PADR(l.text, static_cast<int>(width)));
+    put_at(0, l.text);
     if (l.gain) {
       put_at(49, money14(dnum(l.value)));
       put_line(64, money14(l.second.empty() ? 0.0 : dnum(l.second)));
@@ -636,7 +636,7 @@ void LISTA_DEPEN() {
 
 void TRIBUPJ(int code) {
   if (code == 0) return company_income();
-  if (code == 22) return suspended_income();
+  if (code == 22) return suspended_section();
   if (code == 23) return accumulated_income();
   if (code >= 1 && code <= 21) source_detail(code);
 }

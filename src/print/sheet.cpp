@@ -58,7 +58,7 @@ std::string cnpj_text(std::string_view digits) {
   return TRANSFORM(Value(std::string(digits)), "@r 99.999.999/9999-99");
 }
 std::string date_text(const Value& date) {
-  if (!date.is_date()) return std::string(10, ' ');
+  if (!date.is_date() || date.as_date().empty()) return std::string(10, ' ');
   return TRANSFORM(date, "@D");
 }
 
