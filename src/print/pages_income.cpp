@@ -63,9 +63,9 @@ std::vector<PrintRow> rows_of(int table) {
 }
 
 // ---- declaration values
-std::string dtext(std::string_view name) { return trimmed(text_value(name)); }
-double dnum(std::string_view name) { return number_value(name); }
-bool is_yes(std::string_view name) { return dtext(name) == "S"; }
+std::string declared_text(std::string_view name) { return trimmed(text_value(name)); }
+double declared_number(std::string_view name) { return number_value(name); }
+bool is_yes(std::string_view name) { return declared_text(name) == "S"; }
 int report_kind() { return int_value("QUEIMP"); }
 
 // A CPF with its picture, a CNPJ with its own, anything else as it was typed.
@@ -76,8 +76,6 @@ std::string person_number(std::string_view typed) {
   if (digits.size() == 14 && digits == t) return cnpj_text(digits);
   return t;
 }
-
-const PageState& P() { return page(); }
 
 // Writes the pieces of one line (column, text) and goes to the next line.
 struct Piece {
@@ -101,7 +99,7 @@ constexpr std::string_view kExclusiveTitle = "RENDIMENTOS SUJEITOS A TRIBUTACAO 
 
 // Ends the page and prints the common header when fewer than n lines remain.
 void need_lines(int n) {
-  if (P().nrolinhas - P().qlin < n) {
+  if (page().nrolinhas - page().qlin < n) {
     end_page();
     CABEC_PAG(0);
   }
@@ -110,42 +108,42 @@ void need_lines(int n) {
 // ---- page 1 blocks
 void estate_block() {
   put_pitch_line(0, "ESPOLIO");
-  put_line(0, P().lin_div1);
+  put_line(0, page().lin_div1);
   put_line(0, "INDENTIFICACAO DO INTERESSADO COMO PODERES DE INVENTARIANTE");
-  line({{0, "CPF"}, {5, person_number(dtext("CPFINVENT"))}, {21, "Nome"}, {26, dtext("NOMINVENT")}});
-  line({{0, "Endereco"}, {9, dtext("ENDINVENT")}});
+  line({{0, "CPF"}, {5, person_number(declared_text("CPFINVENT"))}, {21, "Nome"}, {26, declared_text("NOMINVENT")}});
+  line({{0, "Endereco"}, {9, declared_text("ENDINVENT")}});
   if (is_yes("DECJUDI")) {
     put_line(0, "INFORMACOES SOBRE A DECISAO JUDICIAL");
-    put_line(0, P().lin_div1);
-    line({{0, "Nro processo judicial"}, {22, dtext("NROPROCES")}, {48, "Comarca"}, {56, dtext("COMARCA")}});
-    line({{0, "Identificacao da Vara Civel"}, {28, dtext("VARACIVIL")}, {53, "UF"}, {56, dtext("UFPROCES")}});
+    put_line(0, page().lin_div1);
+    line({{0, "Nro processo judicial"}, {22, declared_text("NROPROCES")}, {48, "Comarca"}, {56, declared_text("COMARCA")}});
+    line({{0, "Identificacao da Vara Civel"}, {28, declared_text("VARACIVIL")}, {53, "UF"}, {56, declared_text("UFPROCES")}});
     line({{0, "Data da decisao Judicial"},
           {26, date_text(named_value("DATAPARTI"))},
           {37, "Data do transito em Julgado"},
           {65, date_text(named_value("DATADECIS"))}});
   } else {
     put_line(0, "INFORMACOES SOBRE A ESCRITURA PUBLICA");
-    put_line(0, P().lin_div1);
+    put_line(0, page().lin_div1);
     line({{0, "CNPJ do Cartorio"},
-          {17, person_number(dtext("CNPJCARTO"))},
+          {17, person_number(declared_text("CNPJCARTO"))},
           {40, "Data da Lavratura "},
           {59, date_text(named_value("DATALAVRA"))}});
-    line({{0, "Nome do Cartorio"}, {17, LEFT(dtext("NOMECARTO"), 63)}});
+    line({{0, "Nome do Cartorio"}, {17, LEFT(declared_text("NOMECARTO"), 63)}});
     line({{0, "Livro "},
-          {7, TRANSFORM(Value(dnum("LIVRCARTO")), "@ 9999999")},
+          {7, TRANSFORM(Value(declared_number("LIVRCARTO")), "@ 9999999")},
           {16, "Folha "},
-          {22, TRANSFORM(Value(dnum("FOLHCARTO")), "@ 9999999")}});
-    line({{0, "Municipio "}, {10, dtext("MUNICARTO")}, {41, "UF "}, {44, dtext("UFPROCES")}});
+          {22, TRANSFORM(Value(declared_number("FOLHCARTO")), "@ 9999999")}});
+    line({{0, "Municipio "}, {10, declared_text("MUNICARTO")}, {41, "UF "}, {44, declared_text("UFPROCES")}});
   }
   skip_lines(1);
 }
 
 void departure_block() {
   put_pitch_line(0, "SAIDA");
-  put_line(0, P().lin_div1);
+  put_line(0, page().lin_div1);
   put_line(0, "INDENTIFICACAO DO PROCURADOR");
-  line({{0, "CPF"}, {5, person_number(dtext("CPFINVENT"))}, {21, "Nome"}, {26, dtext("NOMINVENT")}});
-  line({{0, "Endereco"}, {9, dtext("ENDINVENT")}});
+  line({{0, "CPF"}, {5, person_number(declared_text("CPFINVENT"))}, {21, "Nome"}, {26, declared_text("NOMINVENT")}});
+  line({{0, "Endereco"}, {9, declared_text("ENDINVENT")}});
   line({{0, "Data da caracterizacao da condicao de nao residente"}, {59, date_text(named_value("DATASAIDA"))}});
   line({{0, "Data da caracterizacao da condicao de residente no pais"},
         {59, date_text(named_value("DATADECIS"))}});
@@ -169,7 +167,7 @@ bool row_of(const PrintRow& r, char kind) {
 }
 
 std::string row_cpf(const PrintRow& r, char kind) {
-  return kind == 'J' ? cpf_text(dtext(var::CPF)) : person_number(r.txt("I1_8"));
+  return kind == 'J' ? cpf_text(declared_text(var::CPF)) : person_number(r.txt("I1_8"));
 }
 
 void source_detail(int code) {
@@ -184,7 +182,7 @@ void source_detail(int code) {
   auto after_row = [&] {
     if (PULA_PAG(3)) {
       valued_title(title);
-      put_pitch_line(0, P().lin_div1);
+      put_pitch_line(0, page().lin_div1);
       put_line(0, columns);
     }
   };
@@ -231,7 +229,7 @@ void company_income() {
     page().income_kind = kind;
     auto title = [&] {
       put_pitch_line(0, company_title(kind));
-      put_line(0, P().lin_div1);
+      put_line(0, page().lin_div1);
     };
     title();
     double base = 0;
@@ -270,10 +268,10 @@ void company_income() {
       s.i1_6 += r.num("I1_6");
       s.i1_7 += r.num("I1_7");
     }
-    put_line(0, P().lin_div2);
+    put_line(0, page().lin_div2);
     line({{0, "TOTAIS"}, {45, money15(all_income)}, {64, money14(t6)}, {81, money15(t5)}, {101, money15(t7)},
           {117, money14(t39)}});
-    put_pitch_line(0, P().lin_div1);
+    put_pitch_line(0, page().lin_div1);
     PULA_PAG(5);
   }
   page().income_kind = 'J';
@@ -285,10 +283,10 @@ void suspended_section() {
   const std::string columns = "NOME DA FONTE PAGADORA        CNPJ/CPF            REND.SUSPENSO   DEPOSITO JUD.";
   for (const char kind : {'J', 'D'}) {
     auto title = [&] {
-      put_pitch_line(0, P().lin_div1);
+      put_pitch_line(0, page().lin_div1);
       put_line(0, "RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE PESSOAS JURIDICAS");
       put_line(0, std::string(kind == 'J' ? "PELO TITULAR " : "PELOS DEPENDENTES ") + "COM EXIGIBILIDADE SUSPENSA");
-      put_line(0, P().lin_div1);
+      put_line(0, page().lin_div1);
     };
     title();
     double t19 = 0, t20 = 0;
@@ -329,10 +327,10 @@ void accumulated_income() {
       return r.txt("I1_1") == "A" && (r.txt("I1_11") == "S") == (kind == 'J') && r.num("I1_4") > 0;
     };
     auto title = [&] {
-      put_pitch_line(0, P().lin_div1);
+      put_pitch_line(0, page().lin_div1);
       put_line(0, std::string("RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE P.JURIDICAS ACUMULADAMENTE DO") +
                       (kind == 'J' ? " TITULAR " : "S DEPENDENTES "));
-      put_line(0, P().lin_div1);
+      put_line(0, page().lin_div1);
     };
     title();
     if (std::none_of(rows.begin(), rows.end(), mine)) {
@@ -371,9 +369,9 @@ void accumulated_income() {
         put_pitch_line(1, columns);
       }
     }
-    put_line(0, P().lin_div2);
+    put_line(0, page().lin_div2);
     line({{0, "TOTAIS"}, {63, money15(t4)}, {81, money14(t6)}, {101, money15(t5)}, {117, money14(t12)}});
-    put_pitch_line(0, P().lin_div1);
+    put_pitch_line(0, page().lin_div1);
     PULA_PAG(5);
   }
 }
@@ -452,15 +450,15 @@ void income_lines(std::string_view title, const std::vector<IncomeLine>& lines) 
   for (const IncomeLine& l : lines) {
     put_at(0, l.text);
     if (l.gain) {
-      put_at(49, money14(dnum(l.value)));
-      put_line(64, money14(l.second.empty() ? 0.0 : dnum(l.second)));
+      put_at(49, money14(declared_number(l.value)));
+      put_line(64, money14(l.second.empty() ? 0.0 : declared_number(l.second)));
       continue;
     }
-    put_line(64, money14(dnum(l.value)));
+    put_line(64, money14(declared_number(l.value)));
     if (l.detail > 0) TRIBUPJ(l.detail);
     if (PULA_PAG(4)) {
       valued_title(title);
-      put_pitch_line(0, P().lin_div1);
+      put_pitch_line(0, page().lin_div1);
     }
   }
 }
@@ -485,7 +483,7 @@ bool individuals_row(const PrintRow& r, char row_kind, bool holder) {
 void dependants_lists(const std::vector<PrintRow>& rows, char row_kind) {
   listed_rows().clear();
   put_line(1, individuals_title(row_kind, 2));
-  put_line(0, P().lin_div1);
+  put_line(0, page().lin_div1);
   for (;;) {
     const auto next = std::find_if(rows.begin(), rows.end(), [&](const PrintRow& r) {
       return individuals_row(r, row_kind, false) && !listed_rows().count(r.recno());
@@ -493,7 +491,7 @@ void dependants_lists(const std::vector<PrintRow>& rows, char row_kind) {
     if (next == rows.end()) break;
     const std::string cpf = next->txt("I1_8");
     line({{1, "Dependente CPF "}, {16, person_number(cpf)}});
-    put_line(0, P().lin_div1);
+    put_line(0, page().lin_div1);
     LISTA_PF(cpf, 2, row_kind, 'N');
   }
 }
@@ -532,22 +530,22 @@ void LISTA_DEPEN() {
   rebuild_dependant_names(people);
   const bool estate = is_yes(var::DECFINAL);
   put_pitch_line(0, "DEPENDENTES ");
-  put_pitch_line(1, P().lin_div2);
+  put_pitch_line(1, page().lin_div2);
   if (people.empty()) {
     put_line(0, "Sem informacoes");
-    put_line(0, P().lin_div2);
+    put_line(0, page().lin_div2);
     put_pitch_line(0, "ALIMENTANDOS");
-    put_pitch_line(1, P().lin_div2);
+    put_pitch_line(1, page().lin_div2);
     put_line(0, "Sem informacoes");
     if (estate) {
       put_line(0, "HERDEIROS");
-      put_line(0, P().lin_div2);
+      put_line(0, page().lin_div2);
       put_line(0, "Sem informacoes");
     }
     return;
   }
   line({{0, "CODIGO"}, {30, "NOME"}, {85, "DATA DE NASCIMENTO"}, {119, "CPF"}});
-  put_line(0, P().lin_div2);
+  put_line(0, page().lin_div2);
   int heirs = 0;
   int alimentandos = 0;
   for (const PrintRow& r : people) {
@@ -564,16 +562,16 @@ void LISTA_DEPEN() {
           {11, r.txt("NOMEDEPEN")},
           {90, date_text(r.val("DATADEPEN"))},
           {117, person_number(r.txt("CPFDEPEN"))}});
-    if (P().qlin > P().nrolinhas - 1) CABEC_PAG(2);
+    if (page().qlin > page().nrolinhas - 1) CABEC_PAG(2);
   }
   PULA_PAG(5);
   put_pitch_line(0, "ALIMENTANDOS");
-  put_pitch_line(1, P().lin_div2);
+  put_pitch_line(1, page().lin_div2);
   if (alimentandos == 0) {
     put_line(0, "Sem informacoes");
   } else {
     line({{1, "NOME"}, {70, "RESIDENTE"}, {85, "DATA DE NASCIMENTO"}, {119, "CPF"}});
-    put_line(0, P().lin_div2);
+    put_line(0, page().lin_div2);
     for (const PrintRow& r : people) {
       const int code = static_cast<int>(r.num("CODIDEPEN"));
       if (code < 97 || code == 100) continue;
@@ -583,7 +581,7 @@ void LISTA_DEPEN() {
             {117, person_number(r.txt("CPFDEPEN"))}});
       if (r.txt("DEJUDAL") == "S") {
         put_line(0, "INFORMACOES SOBRE A DECISAO JUDICIAL");
-        put_line(0, P().lin_div2);
+        put_line(0, page().lin_div2);
         line({{1, "Nro processo judicial:"},
               {23, r.txt("NROPRAL")},
               {40, "Vara Civel:"},
@@ -595,7 +593,7 @@ void LISTA_DEPEN() {
         line({{1, "Data da decisao Judicial:"}, {27, date_text(r.val("DTDJUAL"))}});
       } else if (r.txt("ESCRPAL") == "S") {
         put_line(0, "INFORMACOES SOBRE A ESCRITURA PUBLICA");
-        put_line(0, P().lin_div2);
+        put_line(0, page().lin_div2);
         line({{1, "CNPJ do Cartorio:"},
               {19, person_number(r.txt("CARCNPJ"))},
               {40, "Nome do Cartorio:"},
@@ -610,28 +608,28 @@ void LISTA_DEPEN() {
               {74, r.txt("UFCARAL")}});
         line({{1, "Data da Lavratura:"}, {19, date_text(r.val("DTLAVAL"))}});
       }
-      if (P().qlin > P().nrolinhas - 1) CABEC_PAG(7);
+      if (page().qlin > page().nrolinhas - 1) CABEC_PAG(7);
     }
   }
-  put_line(0, P().lin_div2);
+  put_line(0, page().lin_div2);
   if (!estate) return;
   if (heirs > 0) {
     PULA_PAG(5);
     put_pitch_line(0, "HERDEIROS");
-    put_pitch_line(1, P().lin_div2);
+    put_pitch_line(1, page().lin_div2);
     line({{1, "CPF/CNPJ"}, {50, "NOME"}});
-    put_line(0, P().lin_div2);
+    put_line(0, page().lin_div2);
     for (const PrintRow& r : people) {
       if (static_cast<int>(r.num("CODIDEPEN")) != 100) continue;
       line({{1, person_number(r.txt("CPFHERDE"))}, {50, r.txt("NOMEDEPEN")}});
-      if (P().qlin > P().nrolinhas - 1) CABEC_PAG(7);
+      if (page().qlin > page().nrolinhas - 1) CABEC_PAG(7);
     }
   } else {
     put_pitch_line(0, "HERDEIROS");
-    put_pitch_line(1, P().lin_div2);
+    put_pitch_line(1, page().lin_div2);
     put_line(0, "Sem informacoes");
   }
-  put_line(0, P().lin_div2);
+  put_line(0, page().lin_div2);
 }
 
 void TRIBUPJ(int code) {
@@ -658,13 +656,13 @@ void QUADRO2(int who) {
     put_at(0, "Rendimentos do dependente CPF");
     put_line(31, person_number(on_row ? months->get("CPFDEPEN").as_text() : std::string()));
   }
-  put_line(0, P().lin_div1);
+  put_line(0, page().lin_div1);
   double all = 0;
   for (int c = 1; c <= 6; ++c)
     for (int m = 1; m <= 12; ++m) all += value(c, m);
   if (report_kind() == 1 && all == 0) {
     put_line(0, "Sem Informacoes");
-    put_line(0, P().lin_div1);
+    put_line(0, page().lin_div1);
     return;
   }
   const bool paid_only = flag_value("SO_REC");
@@ -681,17 +679,17 @@ void QUADRO2(int who) {
     }
     skip_lines(1);
   }
-  put_line(0, P().lin_div1);
+  put_line(0, page().lin_div1);
   put_at(0, "TOTAIS");
   for (int c = 1; c <= 6; ++c)
     if (c != 4) put_at(kCols[c - 1], TRANSFORM(Value(totals[c - 1]), "@Ez 9999,999.99"));
   skip_lines(1);
-  put_line(0, P().lin_div1);
+  put_line(0, page().lin_div1);
 }
 
 void PAGINA2(int) {
   const int choice = int_value("QUEPAG");
-  if (choice == 7 && dtext("CSOPAG") == "N") {
+  if (choice == 7 && declared_text("CSOPAG") == "N") {
     REL_PAGAMENTO(int_value("NDESINI", 1), int_value("NDESFIM", 99));
     end_page();
     return;
@@ -699,40 +697,40 @@ void PAGINA2(int) {
   if (choice == 7) {
     CABEC_PAG(0);
   } else {
-    if (P().qlin == 0) {
+    if (page().qlin == 0) {
       print_device().reset_position(0, 0);
       CABEC_PAG(0);
     }
-    if (P().qlin >= 50) skip_lines(1);
+    if (page().qlin >= 50) skip_lines(1);
   }
   PULA_PAG(5);
   valued_title(kExemptTitle);
-  put_pitch_line(0, P().lin_div1);
+  put_pitch_line(0, page().lin_div1);
   income_lines(kExemptTitle, exempt_lines());
-  line({{0, "TOTAL"}, {63, money15(dnum("I13_44"))}});
-  put_pitch_line(0, P().lin_div1);
+  line({{0, "TOTAL"}, {63, money15(declared_number("I13_44"))}});
+  put_pitch_line(0, page().lin_div1);
   PULA_PAG(5);
   valued_title(kExclusiveTitle);
-  put_pitch_line(0, P().lin_div1);
+  put_pitch_line(0, page().lin_div1);
   income_lines(kExclusiveTitle, exclusive_lines());
-  line({{0, "TOTAL"}, {63, money15(dnum("I13_45"))}});
+  line({{0, "TOTAL"}, {63, money15(declared_number("I13_45"))}});
   PULA_PAG(7);
   TRIBUPJ(22);
   PULA_PAG(8);
   TRIBUPJ(23);
   PULA_PAG(5);
   if (report_kind() == 1) {
-    put_pitch_line(0, P().lin_div1);
+    put_pitch_line(0, page().lin_div1);
     valued_title("IMPOSTO PAGO");
-    put_pitch_line(1, P().lin_div2);
+    put_pitch_line(1, page().lin_div2);
     line({{0, "Imposto Complementar:"},
-          {24, money14(dnum("I13_31"))},
+          {24, money14(declared_number("I13_31"))},
           {39, "Imposto Pago no Exterior:"},
-          {65, money14(dnum("I13_32"))}});
-    put_line(0, P().lin_div2);
+          {65, money14(declared_number("I13_32"))}});
+    put_line(0, page().lin_div2);
   }
   REL_PAGAMENTO(1, 99);
-  put_pitch_line(0, P().lin_div1);
+  put_pitch_line(0, page().lin_div1);
   if (choice > 4) end_page();
 }
 
@@ -743,17 +741,17 @@ void REL_PAGAMENTO(int first_code, int last_code) {
     const int code = static_cast<int>(r.num("I6_3"));
     if (code >= first_code && code <= last_code) payments.push_back(std::move(r));
   }
-  const bool only_payments = int_value("QUEPAG") == 7 && dtext("CSOPAG") == "N";
+  const bool only_payments = int_value("QUEPAG") == 7 && declared_text("CSOPAG") == "N";
   if (payments.empty() && only_payments) return;
   if (only_payments) CABEC_PAG(0);
   put_line(0, "PAGAMENTOS E DOACOES EFETUADOS ");
-  put_pitch_line(1, P().lin_div2);
+  put_pitch_line(1, page().lin_div2);
   if (payments.empty()) {
     put_line(0, "Sem informacoes");
     return;
   }
   put_line(0, payment_columns());
-  put_line(0, P().lin_div2);
+  put_line(0, page().lin_div2);
   std::stable_sort(payments.begin(), payments.end(),
                    [](const PrintRow& a, const PrintRow& b) { return a.num("I6_3") < b.num("I6_3"); });
   const std::vector<std::string>& names = dependant_names();
@@ -767,7 +765,7 @@ void REL_PAGAMENTO(int first_code, int last_code) {
     const int person = static_cast<int>(r.num("I6_6"));
     if (code == 2 && person >= 1 && person <= static_cast<int>(names.size()))
       line({{8, "Nome do dependente/alimentando:"}, {41, names[static_cast<std::size_t>(person - 1)]}});
-    if (P().qlin > P().nrolinhas - 1) CABEC_PAG(6);
+    if (page().qlin > page().nrolinhas - 1) CABEC_PAG(6);
   }
 }
 
@@ -806,11 +804,11 @@ void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holde
       skip_lines(1);
     }
     line({{57, "Total"}, {62, money15(annual)}});
-    put_line(0, P().lin_div1);
+    put_line(0, page().lin_div1);
     grand += annual;
     if (PULA_PAG(4)) {
       put_line(1, individuals_title(row_kind, who));
-      put_line(0, P().lin_div1);
+      put_line(0, page().lin_div1);
     }
     i = end;
   }
@@ -822,7 +820,7 @@ void individuals_income() {
   auto count = [&](char row_kind, bool holder) {
     return std::count_if(rows.begin(), rows.end(), [&](const PrintRow& r) { return individuals_row(r, row_kind, holder); });
   };
-  const std::string choice = dtext("NOQUE");
+  const std::string choice = declared_text("NOQUE");
   const bool receipts = choice != "2";
   const bool expenses = choice != "1";
   listed_rows().clear();
@@ -832,12 +830,12 @@ void individuals_income() {
   CABEC_PAG(0);
   if (receipts) {
     put_line(1, individuals_title('F', 1));
-    put_line(0, P().lin_div1);
+    put_line(0, page().lin_div1);
     LISTA_PF("", 1, 'F', 'S');
   }
   if (expenses) {
     put_line(1, individuals_title('L', 1));
-    put_line(0, P().lin_div1);
+    put_line(0, page().lin_div1);
     LISTA_PF("", 1, 'L', 'S');
   }
   if (receipts && count('F', false) > 0) dependants_lists(rows, 'F');
