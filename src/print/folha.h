@@ -27,6 +27,8 @@ void TRIBUPJ(int code);
 void QUADRO2(int who);
 void REL_PAGAMENTO(int first_code, int last_code);
 void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holder);
+// Report kind 17: income from individuals and cash-book expenses, per holder and dependant.
+void individuals_income();
 // The dependants' names listed by LISTA_DEPEN (ARELDEP).
 std::vector<std::string>& dependant_names();
 
@@ -55,5 +57,9 @@ void LIN_RELAT();
 // Report kind 16 (the usage report of the taxpayer) and 18 (the declaration history).
 void usage_report();
 void declaration_history();
+
+// ---- shared by the balance sheet and page 5 (pages_assets.cpp)
+// NEXIGI: the suspended income I1_19 of every income row of the loaded taxpayer.
+double suspended_income_total();
 
 }  // namespace kv

@@ -3,13 +3,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "print/device.h"
+#include "print/folha.h"
 #include "print/printer.h"
 #include "print/report.h"
 #include "print/run.h"
+#include "print/sheet.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "term/keys.h"
+#include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/pending.h"
@@ -38,21 +43,103 @@ std::pair<int, int> page_range(int choice) {
   }
 }
 
+// The closing sections of a whole declaration, once after all copies, each from a new
+// page: the capital-gain statements, the variable-income statement, all the warnings and
+// notes and, for a taxpayer with rural activity, its pages. They belong to the reports
+// of the statements and notes, reached through their registered printer. False when
+// abandoned.
+bool closing_sections() {
+  std::vector<int> kinds = {6, 7, 9};
+  if (text_value("TEMRURAL") == "S") kinds.push_back(14);
+  for (int n : kinds) {
+    if (page().qlin > 0) end_page();
+    if (n == 9) put_value("NQUENOTA", Value(1));
+    static_cast<void>(FOLHA(n));
+    if (PAREIMP()) return false;
+  }
+  return true;
+}
+
 // The pages of the loaded taxpayer, NRO_VIAS copies of them, the abandon check between
-// pages. False when abandoned.
-bool print_pages() {
+// pages; one taxpayer's job ends with an eject when the last page holds something.
+// False when abandoned.
+bool print_pages(bool one_taxpayer) {
   const int kind = int_value("QUEIMP");
-  if (kind != 1 && kind != 2) {
+  int first = 0;
+  int last = 0;
+  if (kind == 1 || kind == 2) {
+    std::tie(first, last) = page_range(int_value("QUEPAG"));
+  } else if (kind == 15) {
+    first = last = 16;  // the usage report of the taxpayer
+  } else if (kind == 16) {
+    first = last = 18;  // the declaration history
+  } else {
     static_cast<void>(print_report_kind(kind));
     return !flag_value("CAN_IMP");
   }
-  const auto [first, last] = page_range(int_value("QUEPAG"));
+  page().qlin = 0;
   const int copies = std::max(1, int_value("NRO_VIAS"));
   for (int copy = 0; copy < copies; ++copy)
     for (int n = first; n <= last; ++n) {
+      // The capital-gain statements print in the closing sections of a whole declaration;
+      // only a run that starts at them prints them as a page of their own.
+      if (n == 6 && first != 6) continue;
       static_cast<void>(FOLHA(n));
       if (PAREIMP()) return false;
     }
+  if ((kind == 1 || kind == 2) && first == 1 && last == 6 && !closing_sections()) return false;
+  if (one_taxpayer && page().qlin > 0) print_device().eject();
+  return true;
+}
+
+// A payment code typed into the named variable (1 to 99, not below `lowest`); false on Esc.
+bool ask_code(std::string_view name, std::string_view prompt, int lowest) {
+  for (;;) {
+    MensOptions box;
+    box.choices = std::string(name);
+    box.picture = "@z 99";
+    box.width = 2;
+    box.title = "Selecione";
+    put_value(name, Value(std::max(lowest, int_value(name, lowest))));
+    const Value typed = MENS(4, cp1252(prompt), box);
+    if (LASTKEY() == K_ESC || !typed.is_number()) return false;
+    const int code = static_cast<int>(typed.as_number());
+    if (code >= lowest && code <= 99) {
+      put_value(name, Value(code));
+      return true;
+    }
+    error_box(cp1252("Informe um código de ") + std::to_string(lowest) + " a 99.");
+  }
+}
+
+// The options of the declaration printout the pages read, asked before the run: the
+// company-income lines without amounts (IMPTUDO), the receipts or expenses of the income
+// from individuals (NOQUE) and, for the payments page, the payments alone of a code range
+// (CSOPAG, NDESINI, NDESFIM). False when the user gave up.
+bool ask_printout_options() {
+  const int kind = int_value("QUEIMP");
+  if (kind != 1 && kind != 2) return true;
+  const int choice = int_value("QUEPAG");
+  put_value("IMPTUDO", Value("N"));
+  if (kind == 2 && choice < 6)
+    put_value("IMPTUDO", Value(ask(cp1252("Imprime os rendimentos PJ (tela 1) mesmo sem valor?")) ? "S" : "N"));
+  if (choice == 6) {
+    const std::string answer = AVISOSN({cp1252("(1) - Imprime só as Receitas"), cp1252("(2) - Imprime só as despesas do L.Caixa"),
+                                        cp1252("(3) - Imprime Receitas e as Despesas")},
+                                       AV_123, {}, "Receitas/Despesas")
+                                   .code;
+    if (answer != "1" && answer != "2" && answer != "3") return false;
+    put_value("NOQUE", Value(answer));
+  }
+  if (choice == 7) {
+    const bool all = ask({cp1252(" Sim - Imprime os Isentos/Trib Exclus. e Pagamentos "),
+                          cp1252(" Não - Imprime só Pagamentos podendo ser selecionado")});
+    put_value("CSOPAG", Value(all ? "S" : "N"));
+    if (!all) {
+      if (!ask_code("NDESINI", "Imprime os pagamentos do código ", 1)) return false;
+      if (!ask_code("NDESFIM", "ao código ", int_value("NDESINI", 1))) return false;
+    }
+  }
   return true;
 }
 
@@ -111,6 +198,7 @@ bool BUSGRUPO(int mode) {
 bool FAZIMP(const std::vector<std::string>& cpfs) {
   reset_report_notices();
   put_value("CAN_IMP", Value(false));
+  if (!cpfs.empty() && !ask_printout_options()) return false;
   std::error_code ec;
   fs::remove(native_path(print_file_name()), ec);
   if (!PREP_IMP()) return false;
@@ -132,7 +220,7 @@ bool FAZIMP(const std::vector<std::string>& cpfs) {
       d.close_copies();
       return false;
     }
-    const bool whole = print_pages();
+    const bool whole = print_pages(cpfs.size() == 1);
     d.close_copies();
     if (print_device().is_open() && !IMP_NOMES(cpf, name)) return false;
     return whole;

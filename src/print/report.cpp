@@ -1,4 +1,4 @@
-// The pages of the print run: FOLHA and the registered report printer.
+// The registered printers of the report kinds outside the declaration printout.
 #include "print/report.h"
 
 #include <utility>
@@ -13,16 +13,15 @@ ReportPrinter& report_printer() {
   return printer;
 }
 
-bool pages_told = false;
+SectionPrinter& section_printer() {
+  static SectionPrinter printer;
+  return printer;
+}
+
+bool sections_told = false;
 bool reports_told = false;
 
 }  // namespace
-
-bool FOLHA(int) {
-  if (!pages_told) show_not_available("as páginas da declaração");
-  pages_told = true;
-  return false;
-}
 
 void set_report_printer(ReportPrinter printer) { report_printer() = std::move(printer); }
 
@@ -33,8 +32,17 @@ bool print_report_kind(int report_kind) {
   return false;
 }
 
+void set_section_printer(SectionPrinter printer) { section_printer() = std::move(printer); }
+
+bool print_section_kind(int dispatcher_kind) {
+  if (section_printer()) return section_printer()(dispatcher_kind);
+  if (!sections_told) show_not_available("demonstrativos, cartas, anotações, livros caixa e atividade rural");
+  sections_told = true;
+  return false;
+}
+
 void reset_report_notices() {
-  pages_told = false;
+  sections_told = false;
   reports_told = false;
 }
 

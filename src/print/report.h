@@ -1,15 +1,10 @@
-// The report pages of the print run: the declaration's dispatcher FOLHA and the report
-// kinds of the reports-and-letters subsystem, reached through one registered printer.
+// The report kinds of the reports-and-letters subsystem, reached from the print run and
+// from the declaration printout's dispatcher through printers that subsystem registers.
 #pragma once
 
 #include <functional>
 
 namespace kv {
-
-// The declaration printout's page of dispatcher kind n for the loaded taxpayer. Its
-// pages are not built in this version: it says so (once per run, see
-// reset_report_notices) and writes nothing; false.
-bool FOLHA(int kind);
 
 // The report kinds (QUEIMP) other than the declaration printout go to the printer the
 // reports-and-letters subsystem registers; without one the run says the report is not
@@ -17,6 +12,14 @@ bool FOLHA(int kind);
 using ReportPrinter = std::function<bool(int report_kind)>;
 void set_report_printer(ReportPrinter printer);
 bool print_report_kind(int report_kind);
+
+// The dispatcher kinds 6 to 15 of FOLHA (capital-gain and variable-income statements,
+// letter, notes, cash books, fees, income statements, media labels, rural pages) go to
+// the printer registered for them; without one the dispatcher says they are not built
+// yet (once per run) and writes nothing. False when nothing was printed.
+using SectionPrinter = std::function<bool(int dispatcher_kind)>;
+void set_section_printer(SectionPrinter printer);
+bool print_section_kind(int dispatcher_kind);
 
 // A new run shows each "not built yet" notice again.
 void reset_report_notices();

@@ -11,6 +11,7 @@
 
 #include "dbf/table.h"
 #include "print/device.h"
+#include "print/folha.h"
 #include "print/print.h"
 #include "print/report.h"
 #include "print/print_test_support.h"
@@ -154,13 +155,14 @@ TEST_F(PrintRun, TheUserStopsTheBatchBetweenTwoTaxpayers) {
   EXPECT_TRUE(device.script_done());
 }
 
-TEST_F(PrintRun, PagesNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
+TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   reset_report_notices();
   device.key(K_ENTER);
-  EXPECT_FALSE(FOLHA(1));
-  EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: as páginas da declaração");
+  EXPECT_FALSE(FOLHA(9));
+  EXPECT_EQ(last_box("|"),
+            "Opção ainda não disponível nesta versão: demonstrativos, cartas, anotações, livros caixa e atividade rural");
   clear_box();
-  EXPECT_FALSE(FOLHA(2));  // no second box for the next page or taxpayer
+  EXPECT_FALSE(FOLHA(10));  // no second box for the next page or taxpayer
   EXPECT_EQ(last_box(), "");
   device.key(K_ENTER);
   EXPECT_FALSE(print_report_kind(9));

@@ -14,6 +14,11 @@ PageState& page() {
   return state;
 }
 
+Subtotals& subtotals() {
+  static Subtotals totals;
+  return totals;
+}
+
 void set_dividing_lines(std::string_view destination) {
   PageState& p = page();
   const bool file_only = destination == "NAO DOS";
@@ -53,7 +58,7 @@ std::string cnpj_text(std::string_view digits) {
   return TRANSFORM(Value(std::string(digits)), "@r 99.999.999/9999-99");
 }
 std::string date_text(const Value& date) {
-  if (!date.is_date()) return std::string(10, ' ');
+  if (!date.is_date() || date.as_date().empty()) return std::string(10, ' ');
   return TRANSFORM(date, "@D");
 }
 

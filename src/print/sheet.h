@@ -18,7 +18,19 @@ struct PageState {
   std::string lin_div1;  // LIN_DIV1, normal pitch (80 or 79 dashes)
   std::string lin_div2;  // LIN_DIV2, condensed (135 or 132)
   std::string lin_div3;  // LIN_DIV3, condensed (105)
+  // The company-income rows being listed: 'J' the holder's, 'D' the dependants'; the
+  // continuation header of kind 1 names them.
+  char income_kind = 'J';
 };
+
+// The running totals a page header closes a page with: the company income (header kind
+// 1), the assets (3) and the debts (4). The sections clear and add to them.
+struct Subtotals {
+  double i1_4 = 0, i1_5 = 0, i1_6 = 0, i1_7 = 0;  // income, tax withheld, social security, 13th
+  double i7_3 = 0, i7_4 = 0;                      // assets: previous year, this year
+  double i8_3 = 0, i8_4 = 0, i8_7 = 0;            // debts: previous year, this year, paid
+};
+Subtotals& subtotals();
 
 // The printout's one page state (the dispatcher sets it on every call).
 PageState& page();
@@ -40,6 +52,9 @@ void skip_lines(int n = 1);
 // Ends the page: a blank at line QLIN, QLIN 0 and an empty text at row 0, which makes the
 // device start a new page at the next write.
 void end_page();
+
+// The column line of the payments, printed by their section and its continuation header.
+std::string payment_columns();
 
 // Pictures of the printout. Each gives the same width whatever the value, blank when zero.
 std::string money14(double v);  // "@Ez 999,999,999.99", 14 characters

@@ -1,0 +1,389 @@
+// Pages 3 to 5, the usage report and the history on a loaded taxpayer: the page choice
+// of assets that stops after them, the spouse's lines by form, page 4 by form and result,
+// the reserve warnings of page 5 at the alert threshold, the usage rows of the chosen
+// user with their total time, and the history's yearly and total changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "print/folha.h"
+#include "print/printout_test_support.h"
+#include "rt/date.h"
+#include "rt/named.h"
+#include "rt/runtime.h"
+#include "storage/catalogue.h"
+#include "storage/locks.h"
+#include "term/keys.h"
+
+namespace kv {
+namespace {
+
+using test::cols;
+using test::line_starting;
+using test::page_text;
+
+using Fields = std::vector<std::pair<const char*, Value>>;
+
+class PrintSummary : public test::PrintoutTest {
+ protected:
+  void taxpayer(const Fields& master, const Fields& totals = {}) {
+    Fields m{{"CPF", Value(kCpf)}, {"NOMECONTR", Value("ANA MARIA SOUZA")}};
+    m.insert(m.end(), master.begin(), master.end());
+    add_row(9, m);
+    Fields t{{"CPF", Value(kCpf)}};
+    t.insert(t.end(), totals.begin(), totals.end());
+    add_row(1, t);
+  }
+  std::vector<std::string> all_lines() const {
+    std::vector<std::string> out;
+    for (const auto& p : pages()) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  }
+};
+
+TEST_F(PrintSummary, PageThreeListsTheSpouseByHerFormAndStopsAfterTheAssetsWhenAsked) {
+  struct Case {
+    const char* form;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"N",
+       {"Base de calculo", "Total do imposto pago", "Rendimentos Isentos e nao-tributaveis",
+        "Rendimentos sujeitos a tributacao exclusiva", "RESULTADO"}},
+      {"S",
+       {"Base de calculo do imposto devido", "Imposto retido na Fonte", "Carne-leao e imposto complementar",
+        "Rendimentos Isentos e nao-tributaveis", "Rendimentos sujeitos a tributacao exclusiva (inclusive 13ro)",
+        "RESULTADO"}},
+      {" ", {"Sem informacoes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    reset();
+    taxpayer({{"CONJPAD", Value(c.form)}, {"I9_2", Value(1234.5)}, {"I13_1C", Value(30000.0)}},
+             {{"CPFINVENT", Value("52998224725")}, {"NOMINVENT", Value("CARLOS")}});
+    load();
+    PAGINA3(3);
+    const std::vector<std::string> lines = sheet();
+    auto at = std::find(lines.begin(), lines.end(), "INFORMACOES DO CONJUGE");
+    ASSERT_NE(at, lines.end());
+    ASSERT_EQ(*++at, std::string(135, '-'));
+    for (const std::string& label : c.labels) {
+      ASSERT_NE(++at, lines.end());
+      EXPECT_EQ(at->substr(0, label.size()), label);
+      if (label == "RESULTADO") {
+        EXPECT_EQ(at->substr(119), "      1.234,50");
+      }
+      if (label.rfind("Base de calculo", 0) == 0) {
+        EXPECT_EQ(at->substr(119), "     30.000,00");
+      }
+    }
+    EXPECT_EQ(*++at, std::string(80, '-'));
+    // Not an estate's final declaration, but with an inventory-taker.
+    EXPECT_EQ(*++at, "DECLARACAO DE ESPOLIO");
+    EXPECT_EQ(line_starting(lines, "CPF do inventariante:"),
+              "CPF do inventariante: 529.982.247-25  Nome Inventariante: CARLOS");
+    EXPECT_NE(print_device().bytes().find('\x0C'), std::string::npos) << "the page is ended";
+  }
+
+  // The page choice of assets and debts prints the assets and ends the page there.
+  put_value("QUEPAG", Value(8));
+  put_value("CSOPAG", Value(1));
+  print_device().open_in_memory();
+  page().qlin = 0;
+  PAGINA3(3);
+  const std::string& bytes = print_device().bytes();
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\x0C\r");
+  const std::vector<std::string> lines = sheet();
+  EXPECT_EQ(lines[6], "DECLARACAO DE BENS E DIREITOS");
+  EXPECT_EQ(lines[lines.size() - 2], "Sem Bens na declaracao");
+  EXPECT_EQ(line_starting(lines, "DIVIDAS"), "");
+  EXPECT_EQ(page().qlin, 0);
+}
+
+TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
+  // A simplified declaration with a refund, without the balance sheet.
+  taxpayer({{"USAPADRAO", Value("S")},
+            {"BANCO", Value("237")},
+            {"AGENCIA", Value("4321")},
+            {"TIPOCONTA", Value(2)},
+            {"CONTACO", Value("00012345")}},
+           {{"I13_01", Value(60000.0)},
+            {"I13_08", Value(60000.0)},
+            {"I13_27", Value(5000.0)},
+            {"I13_35", Value(5000.0)},
+            {"I13_38", Value(1800.75)},
+            {"I13_39", Value(10000.0)},
+            {"I13_40", Value(12000.0)}});
+  load();
+  put_value("LIMPBAL", Value(false));
+  PAGINA4(4);
+  const std::vector<std::string> lines = sheet();
+  const std::string now = DTOC(DATE());
+  EXPECT_EQ(lines[6].substr(0, 21), " RESUMO  - " + now);
+  EXPECT_EQ(line_starting(lines, "Rec.P.Juridica Titular"),
+            cols({{0, "Rec.P.Juridica Titular"}, {24, "      60.000,00"}, {40, "Imposto Retido Titular"},
+                  {64, "       5.000,00"}}));
+  EXPECT_EQ(line_starting(lines, "IMPOSTO A RESTITUIR"), cols({{0, "IMPOSTO A RESTITUIR.."}, {24, "       1.800,75"}}));
+  EXPECT_EQ(line_starting(lines, "SALDO IMPOSTO"), "");
+  // The account kind at 29, its label three columns after it, the account one after that.
+  EXPECT_EQ(line_starting(lines, "Banco"), cols({{0, "Banco"}, {7, "237"}, {11, "Agencia"}, {20, "4321 -"},
+                                               {29, "Conta poupanca"}, {46, "Conta para credito"},
+                                               {65, "00012345     -"}}));
+  EXPECT_EQ(line_starting(lines, "Bens   em 31/12/2022"),
+            cols({{0, "Bens   em 31/12/2022"}, {25, "     10.000,00"}, {40, "Bens   em 31/12/2023"},
+                  {65, "     12.000,00"}}));
+  EXPECT_EQ(line_starting(lines, "B A L A N C O"), "");
+
+  // A complete declaration with tax to pay in quotas and automatic debit, with the
+  // balance sheet.
+  reset();
+  taxpayer({{"USAPADRAO", Value("N")}, {"DEBITAUT", Value("S")}, {"BANCO", Value("001")},
+            {"AGENCIA", Value("1111")}, {"CONTACO", Value("99999")}},
+           {{"I13_01", Value(80000.0)},
+            {"I13_08", Value(80000.0)},
+            {"I13_35", Value(4000.0)},
+            {"I13_36", Value(2000.0)},
+            {"I13_37", Value(666.67)},
+            {"QTD_QUOTA", Value(3)}});
+  load();
+  put_value("LIMPBAL", Value(true));
+  put_value("QUEIMP", Value(2));
+  PAGINA4(4);
+  const std::vector<std::string> complete = sheet();
+  EXPECT_EQ(line_starting(complete, "RESUMO"), "") << "only the authority's layout dates the summary";
+  // (2000 + 4000) / 80000 = 7.5 %
+  EXPECT_EQ(line_starting(complete, "Acumulados do Dependente"),
+            "Acumulados do Dependente                Aliquota Efetiva               7,50%");
+  EXPECT_EQ(line_starting(complete, "Livro Caixa").substr(40), "   IMPOSTO A PAGAR.....        2.000,00");
+  EXPECT_EQ(line_starting(complete, "TOTAL......"),
+            cols({{3, "TOTAL..............."}, {50, "Em"}, {53, "3"}, {55, "Quotas de"}, {64, "         666,67"}}));
+  EXPECT_EQ(line_starting(complete, "Debito Automatico:"), "Debito Automatico:  SIM");
+  EXPECT_EQ(line_starting(complete, "Banco"),
+            cols({{0, "Banco"}, {7, "001"}, {11, "Agencia"}, {20, "1111 - "}, {30, "Conta para debito"},
+                  {48, "99999        -"}}));
+  EXPECT_NE(line_starting(complete, "B A L A N C O"), "");
+  EXPECT_EQ(line_starting(complete, "EVOLUCAO"), "");
+}
+
+TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
+  struct Case {
+    const char* name;
+    double personal, upkeep, medical;
+    bool property;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"9% reserve", 91000, 0, 0, false, {cols({{5, "Atencao. O valor esta inferior aos"}, {40, " 10.00"},
+                                                 {46, "% ,estabelecido."}})}},
+      {"12% reserve, a house, medical 20%",
+       68000,
+       0,
+       20000,
+       true,
+       {"     O valor da reserva de   12.00% da receita esta alto.",
+        "     Recomenda-se lancar as despesas para a manutencao do patrimonio."}},
+      {"12% reserve, medical 30%",
+       58000,
+       0,
+       30000,
+       false,
+       {"     O valor da reserva de   12.00% da receita esta alto.",
+        "     Despesas medicas c/ % alto. A Receita pode chamar p/mostrar os recibos."}},
+      {"12% reserve, upkeep but no personal expenses",
+       0,
+       50000,
+       38000,
+       false,
+       {"     O valor da reserva de   12.00% da receita esta alto.",
+        "     Recomenda-se lancar despesas nao declaradas nos gastos para viver.",
+        "     Despesas medicas c/ % alto. A Receita pode chamar p/mostrar os recibos."}},
+      {"deficit",
+       120000,
+       0,
+       0,
+       false,
+       {"     ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA. VERIFIQUE O MOTIVO",
+        "     ENTREGA-LA NESSAS CONDICOES PODE CAUSAR-LHE PROBLEMAS FUTUROS."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    taxpayer({{"USAPADRAO", Value("N")}},
+             {{"I13_01", Value(100000.0)},
+              {"OUTRDES", Value(c.personal)},
+              {"DESPNAO", Value(c.upkeep)},
+              {"INDALERTA", Value(10)}});
+    if (c.medical > 0)
+      add_row(6, {{"CPF", Value(kCpf)}, {"I6_3", Value(10)}, {"I6_1", Value("CLINICA")}, {"I6_4", Value(c.medical)}});
+    if (c.property) add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(1)}, {"GRPO", Value("01")}, {"CODB", Value("01")}});
+    load();
+    PAGINA5(5);
+    const std::vector<std::string> lines = sheet();
+    EXPECT_EQ(lines[6], "          CALCULO DA MALHA FINA IR PESSOA FISICA 2024/2023");
+    EXPECT_EQ(line_starting(lines, "Rendimentos tributaveis"),
+              "     Rendimentos tributaveis ...................     100.000,00  100.00");
+    const double saldo = 100000 - c.personal - c.upkeep - c.medical;
+    const std::string verdict = line_starting(lines, saldo > 0 ? "RESERVA" : "DEFICIT");
+    ASSERT_FALSE(verdict.empty());
+    EXPECT_EQ(verdict.substr(48, 15), money15(saldo));
+    auto at = std::find(lines.begin(), lines.end(), verdict);
+    EXPECT_EQ(std::vector<std::string>(at + 1, lines.end()), c.warnings);
+  }
+  // The page ends with a move to its top, so the next output starts a new page.
+  EXPECT_EQ(page().qlin, 0);
+  print_device().print_at(0, 0, "X");
+  EXPECT_EQ(pages().size(), 2u);
+}
+
+TEST_F(PrintSummary, TheUsageReportListsTheChosenUsersSessionsWithTheirTotal) {
+  taxpayer({});
+  const auto session = [&](const char* cpf, const char* user, const char* start, const char* end,
+                           const char* spent) {
+    add_row(73, {{"CPF", Value(cpf)},
+                 {"NOMEAG", Value(user)},
+                 {"NOMECONTR", Value("ANA MARIA SOUZA")},
+                 {"DATAUSO", Value(CTOD("10/04/2024"))},
+                 {"INIUSO", Value(start)},
+                 {"FIMUSO", Value(end)},
+                 {"TEMUSO", Value(spent)}});
+  };
+  session(kCpf, "ANA USUARIA", "09:00:00", "09:30:00", "00:30:00");
+  session("52998224725", "ANA USUARIA", "10:00:00", "11:00:00", "01:00:00");
+  session(kCpf, "BETO", "14:00:00", "14:10:00", "00:10:00");
+  session(kCpf, "ANA USUARIA", "15:00:00", "16:15:30", "01:15:30");
+  load();
+  struct Case {
+    const char* user;
+    const char* title;
+    int rows;
+    const char* total;
+  };
+  const Case cases[] = {
+      {"", "feita por todos usuarios", 3, "01:55:30"},
+      {"ana usuaria", "feita por ana usuaria", 2, "01:45:30"},
+      {"NINGUEM", "feita por NINGUEM", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    put_value("CNOMEUSU", Value(c.user));
+    print_device().open_in_memory();
+    page().qlin = 0;
+    usage_report();
+    const std::vector<std::string> lines = sheet();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(" Relatorio do acesso as declaracoes ") + c.title);
+    EXPECT_EQ(lines[1].substr(0, 10), " Na pasta ");
+    EXPECT_EQ(lines[2], std::string(80, '-'));
+    if (c.rows == 0) {
+      EXPECT_EQ(lines.size(), 3u) << "only the title";
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 4u + c.rows + 1);
+    EXPECT_EQ(lines[3], cols({{1, "111.444.777-35"}, {17, "ANA MARIA SOUZA"}}));
+    EXPECT_EQ(lines[4], " ANA USUARIA           10/04/2024  09:00:00  09:30:00  00:30:00");
+    EXPECT_EQ(lines.back(), std::string(" Tempo Total ") + std::string(42, ' ') + c.total);
+  }
+}
+
+TEST_F(PrintSummary, TheHistoryComparesTheYearsEvolution) {
+  taxpayer({});
+  const auto year = [&](const char* base, double assets_before, double assets, int result, double irpf) {
+    add_row(80, {{"CPF", Value(kCpf)},
+                 {"ANOBASE", Value(base)},
+                 {"BENSANA", Value(assets_before)},
+                 {"BENSBASE", Value(assets)},
+                 {"COMPLETA", Value("S")},
+                 {"RESULTAD", Value(result)},
+                 {"VALIRPF", Value(irpf)}});
+  };
+  year("2021", 100, 50, 2, -350.25);
+  load();
+  declaration_history();
+  std::vector<std::string> lines = sheet();
+  // One year: no yearly change, and no total change either.
+  EXPECT_EQ(line_starting(lines, "% Por ano"), "% Por ano");
+  EXPECT_EQ(line_starting(lines, "% Total"), "% Total");
+  EXPECT_EQ(line_starting(lines, "Ano "), "           Ano 2021");
+  EXPECT_EQ(line_starting(lines, "IRPF"), "IRPF    Restituicao");
+  auto irpf = std::find(lines.begin(), lines.end(), "IRPF    Restituicao");
+  ASSERT_NE(irpf, lines.end());
+  EXPECT_EQ(*(irpf + 1), "             350,25") << "the refund without its sign";
+
+  // A first year that lost 50 and a second that gained 200: the running sum 150 is
+  // positive over a negative start, so the total change is taken with -100.
+  reset();
+  taxpayer({});
+  year("2021", 100, 50, 1, 10);
+  year("2022", 0, 200, 0, 0);
+  load();
+  declaration_history();
+  lines = sheet();
+  // One column per year, 15 apart: the year heads at 11, the amounts at 5, the changes at 25.
+  EXPECT_EQ(line_starting(lines, "Ano "), cols({{11, "Ano 2021"}, {26, "Ano 2022"}}));
+  EXPECT_EQ(line_starting(lines, "Ano  "), cols({{0, "Ano"}, {5, money14(-50)}, {20, money14(200)}}));
+  EXPECT_EQ(line_starting(lines, "% Por ano"), cols({{0, "% Por ano"}, {25, " -500.00%"}}));
+  EXPECT_EQ(line_starting(lines, "Total "), cols({{0, "Total"}, {20, money14(150)}}));
+  EXPECT_EQ(line_starting(lines, "% Total"), cols({{0, "% Total"}, {25, "  400.00%"}}));
+  EXPECT_EQ(line_starting(lines, "Tipo da declaracao"), "Tipo da declaracao");
+
+  // No history for the taxpayer: the box, and nothing printed.
+  reset();
+  taxpayer({});
+  load();
+  device.key(K_ENTER);
+  declaration_history();
+  EXPECT_EQ(last_box("|"), "Cadastro histórico não encontrado!");
+  EXPECT_EQ(print_device().bytes(), "");
+}
+
+TEST_F(PrintSummary, PagesThreeToFiveEachTakeTheirOwnSheetsInTurn) {
+  taxpayer({{"USAPADRAO", Value("S")}}, {{"I13_01", Value(40000.0)}});
+  add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(1)}, {"I7_1", Value(1)}, {"I7_2", Value("CASA")},
+              {"I7_3", Value(1000.0)}, {"I7_4", Value(1000.0)}});
+  load();
+  for (int kind = 3; kind <= 5; ++kind) EXPECT_TRUE(FOLHA(kind)) << kind;
+  const auto all = pages();
+  ASSERT_EQ(all.size(), 4u);
+  const std::vector<std::string> firsts = {"DECLARACAO DE BENS E DIREITOS", "RESUMO", "CALCULO DA MALHA FINA"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(all[i].size(), 7u);
+    EXPECT_EQ(all[i][0], std::string(80, '-'));
+    EXPECT_EQ(all[i][1], "Nome: ANA MARIA SOUZA");
+    EXPECT_EQ(LTRIM(all[i][6]).rfind(firsts[i], 0), 0u) << all[i][6];
+  }
+  EXPECT_NE(line_starting(all[0], "DIVIDAS E ONUS REAIS"), "");
+  EXPECT_NE(line_starting(all[1], "B A L A N C O"), "") << "the full printout closes page 4 with the balance";
+  EXPECT_TRUE(all[3].empty()) << "page 5 leaves the next output a new sheet";
+}
+
+TEST_F(PrintSummary, AUsageReportPastLine55GoesOnAfterTheTitleAndTheTaxpayerAgain) {
+  taxpayer({});
+  ASSERT_TRUE(ABERTURA(73, true));
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("CPF", Value(kCpf)));
+    ASSERT_TRUE(areas.current()->put("NOMEAG", Value("ANA")));
+    ASSERT_TRUE(areas.current()->put("TEMUSO", Value("00:01:00")));
+  }
+  areas.current()->unlock();
+  areas.close(73);
+  load();
+  put_value("CNOMEUSU", Value(""));
+  usage_report();
+  const auto all = pages();
+  ASSERT_EQ(all.size(), 2u);
+  // Title (3 lines), the taxpayer, sessions up to line 55.
+  EXPECT_EQ(all[0].size(), 56u);
+  const std::vector<std::string>& next = all[1];
+  ASSERT_GE(next.size(), 5u);
+  EXPECT_EQ(next[0], " Relatorio do acesso as declaracoes feita por todos usuarios");
+  EXPECT_EQ(next[3], cols({{1, "111.444.777-35"}, {17, "ANA MARIA SOUZA"}}));
+  // 52 sessions on the first page, 8 on the second, and the hour they add up to.
+  EXPECT_EQ(next.size(), 4u + 8u + 1u);
+  EXPECT_EQ(next.back(), cols({{0, " Tempo Total"}, {55, "01:00:00"}}));
+}
+
+}  // namespace
+}  // namespace kv
