@@ -300,14 +300,8 @@ void remember_institution() {
   dbf::Table& t = list.table();
   if (find_row(t, [&](const dbf::Table& r) { return digits(r.get("CNPJ").as_text()) == cnpj; }))
     return;
-  if (!t.append_blank()) {
-    show_failure(t.error());
-    return;
-  }
-  // A refusal is shown by write_row; the list is only a help for typing, so the asset
-  // goes on as it is.
-  static_cast<void>(write_row(t, {{"NOME", Value(UPPER(name))}, {"CNPJ", Value(cnpj)}}));
-  t.unlock();
+  // A refusal is shown; the list is only a help for typing, so the asset goes on as it is.
+  static_cast<void>(append_filled(t, {{"NOME", Value(UPPER(name))}, {"CNPJ", Value(cnpj)}}));
 }
 
 bool other_asset(int mode, int code, const std::string& group_code) {

@@ -558,19 +558,14 @@ bool TES_SIT(CellEdit& edit) {
     error_box(box("O livro caixa da atividade rural não está aberto."));
     return true;
   }
-  if (!book->append_blank()) {
-    show_failure(book->error());
-    return true;
-  }
   const bool credit = v == 1 || v == 3;
-  const bool written = write_row(*book, {{"CPF", Value(text_value(var::CPF))},
+  const bool written = append_filled(*book, {{"CPF", Value(text_value(var::CPF))},
                                          {"DESCR", Value(LEFT(edit.row("I8R_1").as_text(), 40))},
                                          {"VALOR", edit.row("I8R_2")},
                                          {"ATV_BRASIL", Value(text_value(var::CATVATUAL))},
                                          {"TIPOCR", Value(credit ? "C" : "D")},
                                          {"DT_LC", Value(when)}});
-  book->unlock();
-  if (!written) return true;  // shown by write_row: the cash book does not open
+  if (!written) return true;  // shown: the cash book does not open
   // The cash book opens on the new posting; the rural assets come back afterwards.
   const int screen = int_value(var::OPC);
   const int area = work_areas().selected();
@@ -678,15 +673,12 @@ bool BUSCA_DESP() {
         continue;
       const std::string text = field_text(t, "DESPBEM");
       if (text.empty()) continue;
-      if (!expenses->append_blank() || !expenses->put("CPF", Value(text_value(var::CPF))) ||
-          !expenses->put("CODDESP", t.get("CODBEM")) ||
-          !expenses->put("DESCRITEM", Value(e.description)) ||
-          !expenses->put("DESCDESP", Value(text)) || !expenses->put("VALODESP", Value(e.monthly))) {
-        show_failure(expenses->error());
-        expenses->unlock();
+      if (!append_filled(*expenses, {{"CPF", Value(text_value(var::CPF))},
+                                     {"CODDESP", t.get("CODBEM")},
+                                     {"DESCRITEM", Value(e.description)},
+                                     {"DESCDESP", Value(text)},
+                                     {"VALODESP", Value(e.monthly)}}))
         return false;
-      }
-      expenses->unlock();
     }
   }
   expenses->go_top();

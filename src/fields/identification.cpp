@@ -284,9 +284,8 @@ bool institution_cnpj(std::string_view number) {
             box("Para cadastrá-la preencha o nome")});
     return true;
   }
-  if (!t.append_blank() || !t.put("NOME", Value(UPPER(typed))) || !t.put("CNPJ", Value(cnpj)))
+  if (!t.append([&] { return t.put("NOME", Value(UPPER(typed))) && t.put("CNPJ", Value(cnpj)); }))
     show_failure(t.error());
-  t.unlock();
   return true;
 }
 

@@ -93,24 +93,25 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   // The excess goes first into a new taxable row of the same payer, then the row is cut
   // to the limit: a refused write (shown once) leaves the income as it was, never cut
   // without its excess row, and the typed value stays.
-  if (!income->append_blank()) {
+  const dbf::RowWrite excess{{"CPF", Value(txt(var::CPF))},
+                             {"I1_1", kind_of},
+                             {"I1_2", payer},
+                             {"I1_3", payer_id},
+                             {"I1_8", dependant},
+                             {"I1_11", whose},
+                             {"I1_4", Value(r.excess)},
+                             {"I1_7", Value(thirteenth)}};
+  // The excess row goes in with its values (a refused write leaves no row), then to the disk.
+  if (!income->append([&] { return income->write(excess); })) {
     show_failure(income->error());
     income->go_to(current);
     return value;
   }
   const std::int64_t added = income->recno();
-  const bool moved = write_row(*income,
-                               {{"CPF", Value(txt(var::CPF))},
-                                {"I1_1", kind_of},
-                                {"I1_2", payer},
-                                {"I1_3", payer_id},
-                                {"I1_8", dependant},
-                                {"I1_11", whose},
-                                {"I1_4", Value(r.excess)},
-                                {"I1_7", Value(thirteenth)}},
-                               dbf::Commit::now) &&
-                     (income->go_to(current),
-                      write_row(*income, {{"I1_17", Value(kept)}, {"I1_43", Value(0)}}));
+  const bool forced = income->commit();
+  if (!forced) show_failure(income->error());
+  const bool moved = forced && (income->go_to(current),
+                                write_row(*income, {{"I1_17", Value(kept)}, {"I1_43", Value(0)}}));
   if (!moved) {
     income->go_to(added);
     if (!income->delete_row() || !income->commit()) show_failure(income->error());

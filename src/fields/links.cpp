@@ -113,6 +113,19 @@ bool find_asset(dbf::Table& assets, int link, AssetValues& a) {
   return false;
 }
 
+// A new share row holding the values, written in one step: a refusal is shown and leaves
+// no row.
+bool append_share(dbf::Table& shares, const std::vector<std::pair<std::string, Value>>& values) {
+  if (shares.append([&] {
+        for (const auto& [field, value] : values)
+          if (!shares.put(field, value)) return false;
+        return true;
+      }))
+    return true;
+  show_failure(shares.error());
+  return false;
+}
+
 // Writes the fields of the current share row under its lock; false after the lock's message.
 bool write_share(dbf::Table& shares, const std::vector<std::pair<std::string, Value>>& values) {
   if (!shares.row_locked() && !shares.lock_row()) {
@@ -169,10 +182,6 @@ bool ANEXHER(int link, int edit) {
       }
       std::vector<std::pair<std::string, Value>> values;
       if (!found) {
-        if (!shares->append_blank()) {
-          show_failure(shares->error());
-          return false;
-        }
         values = {{"CPF", Value(d->cpf())},
                   {"REFEREN", Value(link)},
                   {"PERCENT", Value(heir.percent)},
@@ -192,7 +201,7 @@ bool ANEXHER(int link, int edit) {
       values.emplace_back("VALORBEM", Value(asset.value));
       values.emplace_back("DESCRBEM", Value(asset.description));
       values.emplace_back("CODIGBEM", Value(asset.code));
-      if (!write_share(*shares, values)) return false;
+      if (!(found ? write_share(*shares, values) : append_share(*shares, values))) return false;
     }
     // Share rows whose heir is no longer in the list are shown, never given to another heir.
     std::vector<std::string> orphans;
@@ -424,10 +433,6 @@ void LANCA_REND(std::string_view flag) {
       inform(box("Rendimento não lançado"));
       return false;
     }
-    if (!income->append_blank()) {
-      show_failure(income->error());
-      return false;
-    }
     const bool dependant = !owner.empty();
     dbf::RowWrite row{{"CPF", Value(d->cpf())},
                       {"I1_1", Value(dependant ? "D" : "J")},
@@ -436,9 +441,7 @@ void LANCA_REND(std::string_view flag) {
     row.set("REFBEM", Value(link));
     row.set("I1_2", Value(asset_text(*asset, "REG_AVI")));
     row.set("I1_3", Value(cnpj_form(cnpj)));
-    const bool written = write_row(*income, row);
-    income->unlock();
-    return written;
+    return append_filled(*income, row);
   };
   if (!income_row()) return;
   // The panel is the last step: Esc or a refused write (shown) leaves the row as it is.

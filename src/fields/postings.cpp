@@ -267,18 +267,14 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
       const char* field = income_field(a.page, a.line);
       if (field == nullptr) return Outcome::counted;
       dbf::Table& t = *ws.at(2);
-      if (!t.append_blank()) {
-        show_failure(t.error());
-        return Outcome::failed;
-      }
       const bool with_note = (a.page == 3 && a.line == 24) || (a.page == 4 && a.line == 10);
-      if (!put_all(t, {{"CPF", Value(std::string(cpf))},
-                       {field, Value(p.value)},
-                       {"I1_1", Value(kind)},
-                       {"I1_8", Value(for_dependant ? p.dependant : std::string(11, ' '))},
-                       {"I1_2", Value(p.name)},
-                       {"I1_3", Value(number)},
-                       {"I1_35", Value(with_note ? p.note : std::string())}}))
+      if (!append_filled(t, {{"CPF", Value(std::string(cpf))},
+                             {field, Value(p.value)},
+                             {"I1_1", Value(kind)},
+                             {"I1_8", Value(for_dependant ? p.dependant : std::string(11, ' '))},
+                             {"I1_2", Value(p.name)},
+                             {"I1_3", Value(number)},
+                             {"I1_35", Value(with_note ? p.note : std::string())}}))
         return Outcome::failed;
       return Outcome::counted;
     }
@@ -695,20 +691,17 @@ void FAZLANC() {
       if (text_value("TEMDESCR") != "S")
         put_value("DESCONTA", Value(LEFT(text_value("ACC_DESCR"), 60)));
       dbf::Table* copy = work_areas().at(kPostingsArea);
-      if (copy == nullptr || !copy->append_blank()) {
-        if (copy != nullptr) show_failure(copy->error());
-        return;
-      }
-      if (!put_all(*copy, {{"CPF", Value(ALLTRIM(text_value(var::CPF)))},
-                           {"CDCONTA", named_value("CDCONTA")},
-                           {"DESCONTA", named_value("DESCONTA")},
-                           {"VALODESP", named_value("VALODESP")},
-                           {"NROCGCCPF", named_value("NROCGCCPF")},
-                           {"LANCADO", Value(false)},
-                           {"MESINI", named_value("MESINI")},
-                           {"MESFIM", named_value("MESFIM")},
-                           {"CPFDEPEN", named_value(var::CPFDEPEN)},
-                           {"DESCRI", named_value("DESCRI")}}))
+      if (copy == nullptr ||
+          !append_filled(*copy, {{"CPF", Value(ALLTRIM(text_value(var::CPF)))},
+                                 {"CDCONTA", named_value("CDCONTA")},
+                                 {"DESCONTA", named_value("DESCONTA")},
+                                 {"VALODESP", named_value("VALODESP")},
+                                 {"NROCGCCPF", named_value("NROCGCCPF")},
+                                 {"LANCADO", Value(false)},
+                                 {"MESINI", named_value("MESINI")},
+                                 {"MESFIM", named_value("MESFIM")},
+                                 {"CPFDEPEN", named_value(var::CPFDEPEN)},
+                                 {"DESCRI", named_value("DESCRI")}}))
         return;
       put_value("CONTANT", named_value("CDCONTA"));
       put_value("VALODESP", Value(0.0));

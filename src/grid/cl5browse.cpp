@@ -1310,15 +1310,10 @@ void keep_unique(dbf::Table* list, std::string_view name_field, const std::strin
       list->go_to(here);
       return;
     }
-  if (!list->append_blank()) {
-    show_failure(list->error());
-    return;
-  }
   // The lists keep shorter names than the rows they come from.
-  // A refusal is shown by write_row; the list is only a help for typing, so the grid's own
-  // row, already written, goes on as it is.
-  static_cast<void>(write_row(*list, fitted(*list, values), dbf::Commit::now));
-  list->unlock();
+  // A refusal is shown; the list is only a help for typing, so the grid's own row, already
+  // written, goes on as it is.
+  static_cast<void>(append_filled(*list, fitted(*list, values), dbf::Commit::now));
 }
 
 }  // namespace

@@ -187,11 +187,7 @@ bool prepare_heirs(dbf::Table& persons) {
 bool open_cash_account(dbf::Table& accounts) {
   accounts.go_top();
   if (!accounts.eof()) return true;
-  if (!accounts.append_blank()) {
-    show_failure(accounts.error());
-    return false;
-  }
-  const bool written = write_row(
+  const bool written = append_filled(
       accounts, dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
                                {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
                                {"COD_CONTA", Value(0)},
@@ -201,7 +197,6 @@ bool open_cash_account(dbf::Table& accounts) {
                                {"NRO_CONTA", Value(0)},
                                {"PAIS_CTA", Value("BR")}},
                               dbf::RowWrite::Absent::pass_over));
-  accounts.unlock();
   accounts.go_top();
   return written;
 }
@@ -222,18 +217,13 @@ bool ensure_month_total(dbf::Table& income, const grid::GridScreen& s) {
   put_value("CNOMINI", Value(name));
   income.go_top();
   if (!income.eof()) return true;
-  if (!income.append_blank()) {
-    show_failure(income.error());
-    return false;
-  }
   dbf::RowWrite values({{"I1_2", Value(name)},
                         {"CPF", Value(text_value(var::CPF))},
                         {"I1_11", Value(text_value(var::I1_11, "S"))},
                         {"I1_1", Value(s.kind)}},
                        dbf::RowWrite::Absent::pass_over);
   if (text_value(var::I1_11, "S") == "N") values.set("I1_8", Value(text_value(var::CPFDEPEN)));
-  const bool written = write_row(income, values);
-  income.unlock();
+  const bool written = append_filled(income, values);
   income.go_top();
   return written;
 }

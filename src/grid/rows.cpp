@@ -109,9 +109,10 @@ Written insert_after(dbf::Table& t, std::string_view line_field, const dbf::RowW
   }
   std::stable_sort(later.begin(), later.end(),
                    [](const Later& a, const Later& b) { return a.line < b.line; });
-  if (!t.append_blank()) return Written(t);
+  // The new row goes in with its defaults and its line at once: a refused write leaves none.
+  if (!t.append([&] { return t.write(defaults) && t.put(line_field, Value(line + 1)); }))
+    return Written(t);
   const std::int64_t added = t.recno();
-  if (!t.write(defaults) || !t.put(line_field, Value(line + 1))) return refused(t);
   double next = line + 1;
   for (const Later& l : later) {
     next += 10;
@@ -133,8 +134,9 @@ Written insert_rows(dbf::Table& t, int n, std::string_view line_field,
   std::int64_t added = 0;
   Written done;
   for (int i = 1; i <= n; ++i) {
-    if (!t.append_blank() || !t.write(defaults) ||
-        (!line_field.empty() && !t.put(line_field, Value(line + i)))) {
+    if (!t.append([&] {
+          return t.write(defaults) && (line_field.empty() || t.put(line_field, Value(line + i)));
+        })) {
       done = Written(t);
       break;
     }
@@ -158,13 +160,19 @@ Written insert_before(dbf::Table& t, const dbf::RowWrite& keep) {
     t.go_to(r);
     if (r == here || !t.deleted()) chain.push_back(r);
   }
-  if (!t.append_blank()) return Written(t);
-  chain.push_back(t.recno());
   const int fields = t.field_count();
-  for (std::size_t i = chain.size() - 1; i > 0; --i) {
-    t.go_to(chain[i - 1]);
+  auto values_of = [&](std::int64_t r) {
+    t.go_to(r);
     dbf::RowWrite row;
     for (int f = 0; f < fields; ++f) row.set(t.field_name(f), t.field(f));
+    return row;
+  };
+  // The new row at the end takes the chain's last row in the append itself.
+  const dbf::RowWrite last = values_of(chain.back());
+  if (!t.append([&] { return t.write(last); })) return Written(t);
+  chain.push_back(t.recno());
+  for (std::size_t i = chain.size() - 2; i > 0; --i) {
+    const dbf::RowWrite row = values_of(chain[i - 1]);
     t.go_to(chain[i]);
     if (!t.lock_row() || !t.write(row)) return refused(t);
   }

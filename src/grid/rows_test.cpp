@@ -68,6 +68,8 @@ TEST_F(GridRows, RefusedValuesStopTheInsert) {
     const Written rows = insert_rows(*t, 2, "I7_0", values, &first);
     EXPECT_EQ(!rows, refused);
     EXPECT_EQ(first == 0, refused);
+    // A refused insert leaves no row behind, blank or half-written.
+    EXPECT_EQ(t->record_count(), refused ? 1 : 4);
   }
 }
 

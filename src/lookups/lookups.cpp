@@ -698,15 +698,9 @@ bool apply_assigns(const Lookup& l, dbf::Table& row, std::string_view field) {
 bool append_into(int area_number, dbf::RowWrite fields) {
   dbf::Table* copy = area(area_number);
   if (copy == nullptr) return true;
-  if (!copy->append_blank()) {
-    show_failure(copy->error());
-    return false;
-  }
   dbf::RowWrite row{{"CPF", Value(text_value(var::CPF))}};
   for (const dbf::RowWrite::Item& item : fields.items()) row.set(item.field, item.value);
-  const bool written = write_row(*copy, row);
-  copy->unlock();
-  return written;
+  return append_filled(*copy, row);
 }
 
 // The taxpayer picked goes into the CPF the field stands for; the taxpayer's own CPF

@@ -50,9 +50,10 @@ bool show_detail(int list) {
   bool ok = t->zap();
   for (const DetailRow& r : rows) {
     if (!ok) break;
-    ok = t->append_blank() && t->put("DESCRICAO", Value(r.description)) &&
-         t->put("VALORDOC", Value(r.amount)) && t->put("PERCRECE", Value(r.of_receipts)) &&
-         t->put("PERCDESP", Value(r.of_uses));
+    ok = t->append([&] {
+      return t->put("DESCRICAO", Value(r.description)) && t->put("VALORDOC", Value(r.amount)) &&
+             t->put("PERCRECE", Value(r.of_receipts)) && t->put("PERCDESP", Value(r.of_uses));
+    });
   }
   if (ok) ok = t->commit();
   if (!ok) AVISOSN(MessageText(cp850_to_cp1252(t->error().message)), AV_ERROR);

@@ -57,7 +57,7 @@ bool keep_in_folder(const Declaration& d) {
     dbf::RowWrite row;
     for (const char* f : {"CPF", "CODERR", "OBSERV", "PAGINA", "REGIS", "OPCIR", "COLUN"})
       row.set(f, copy->get(f));
-    if (!folder->append_blank() || !folder->write(row, dbf::Commit::later)) {
+    if (!folder->append([&] { return folder->write(row); })) {
       show_failure(folder->error());
       return false;
     }

@@ -87,12 +87,9 @@ dbf::Table* person_row(const std::string& dependant_cpf) {
   if (t == nullptr) return nullptr;
   for (t->go_top(); !t->eof(); t->skip(1))
     if (cpf_digits(t->get("CPFDEPEN").as_text()) == dependant_cpf) return t;
-  if (!t->append_blank()) return nullptr;
   dbf::RowWrite person{{"CPF", Value(decl()->cpf())}};
   if (!dependant_cpf.empty()) person.set("CPFDEPEN", Value(dependant_cpf));
-  const bool written = write_row(*t, person, dbf::Commit::now);
-  t->unlock();
-  return written ? t : nullptr;
+  return append_filled(*t, person, dbf::Commit::now) ? t : nullptr;
 }
 
 std::string month_name(int month) {

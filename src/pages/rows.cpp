@@ -40,19 +40,22 @@ std::string cpf_digits(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
 
 bool add_payment(std::string_view name, std::string_view cnpj, int code, double value) {
   dbf::Table* t = copy_of(kPayments);
-  if (t == nullptr || !t->append_blank()) {
+  // Whether the append got its row: a refused append is told apart from a refused write.
+  bool filled = false;
+  const bool ok = t != nullptr && t->append([&] {
+    filled = true;
+    return t->put("CPF", Value(open_declaration()->cpf())) &&
+           t->put("I6_1", Value(std::string(name))) && t->put("I6_2", Value(std::string(cnpj))) &&
+           t->put("I6_3", Value(code)) && t->put("I6_4", Value(value));
+  }) && t->commit();
+  if (!ok && !filled) {
     error_box(cp1252("Não foi possível incluir o pagamento da doação."));
     return false;
   }
-  const bool ok = t->put("CPF", Value(open_declaration()->cpf())) &&
-                  t->put("I6_1", Value(std::string(name))) &&
-                  t->put("I6_2", Value(std::string(cnpj))) && t->put("I6_3", Value(code)) &&
-                  t->put("I6_4", Value(value)) && t->commit();
-  t->unlock();
   if (!ok) {
-    // A half-written payment would be declared with a wrong value: take it back, and say
-    // so when even that is refused.
-    if (!t->delete_row()) show_failure(t->error());
+    // A refused write leaves no row; a payment in the copy but not on the disk would be
+    // declared without being kept: take it back, and say so when even that is refused.
+    if (!t->eof() && !t->delete_row()) show_failure(t->error());
     error_box(cp1252("Não foi possível gravar o pagamento da doação."));
   }
   return ok;
@@ -133,9 +136,9 @@ bool GRAVA_RV() {
                       {"CPF_DEPE", Value(person)}, {"TIPO_BEM", Value(4)}};
     for (int m = 1; m <= 12; ++m)
       row.set("REC_MES" + STRZERO(m, 2), Value(months[std::size_t(m - 1)]));
-    const bool added = t->append_blank();
+    const bool added = t->append([&] { return t->write(row); });
     if (added) appended.push_back(t->recno());
-    if (!added || !t->write(row, dbf::Commit::later)) {
+    if (!added) {
       const dbf::Error why = t->error();
       take_back(*t, appended);
       show_failure(why);

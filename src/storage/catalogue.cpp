@@ -303,7 +303,7 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
     ok = table != nullptr;
     if (ok) {
       for (const auto& row : seed_rows(number, seed_context())) {
-        ok = table->append_blank() && write_seed_row(*table, row);
+        ok = table->append([&] { return write_seed_row(*table, row); });
         if (!ok) break;
       }
     }
@@ -672,6 +672,28 @@ sys::Status append_row_quietly(double seconds) {
   return sys::Failure{cp1252(kAppendNotFree)};
 }
 
+sys::Status append_row_quietly(double seconds, const dbf::RowWrite& row) {
+  dbf::Table& t = current_or_fault();
+  // Whether the last try got the row, so that a refused write is not taken for a busy
+  // table and tried again.
+  bool filled = false;
+  auto attempt = [&] {
+    filled = false;
+    return t.append([&] {
+      filled = true;
+      return t.write(row);
+    });
+  };
+  if (attempt() || retry_quietly(seconds, attempt, [&] {
+        return !filled && t.error().fault == dbf::Fault::busy;
+      }))
+    return {};
+  if (filled) return as_failure(t.error());
+  t.unlock();
+  t.go_to(t.record_count() + 1);
+  return sys::Failure{cp1252(kAppendNotFree)};
+}
+
 void FECHA_PROV() {
   dbf::Workspace& ws = work_areas();
   for (int n = 21; n <= 41; ++n) ws.close(n);
@@ -828,6 +850,14 @@ bool seek_found(dbf::Table& table, const Value& key) {
 
 bool write_row(dbf::Table& table, const dbf::RowWrite& row, dbf::Commit commit) {
   if (table.write(row, commit)) return true;
+  show_failure(table.error());
+  return false;
+}
+
+bool append_filled(dbf::Table& table, const dbf::RowWrite& row, dbf::Commit commit) {
+  if (table.append([&] { return table.write(row); }) &&
+      (commit == dbf::Commit::later || table.commit()))
+    return true;
   show_failure(table.error());
   return false;
 }

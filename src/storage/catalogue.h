@@ -62,6 +62,9 @@ const TableDef* structure_for(int number);
 // they would show comes back with its message; the table is left as they leave it.
 [[nodiscard]] sys::Status lock_row_quietly(double seconds);
 [[nodiscard]] sys::Status append_row_quietly(double seconds);
+// The same append filled at once with the write (Table::append): only the refusal of the
+// append is tried again; a refused write leaves no row and comes back with its message.
+[[nodiscard]] sys::Status append_row_quietly(double seconds, const dbf::RowWrite& row);
 
 // A catalogue table for one block of code: the constructor opens it through ABERTURA
 // (it is current afterwards), and on every way out of the block the table is closed and
@@ -161,6 +164,12 @@ bool seek_found(dbf::Table& table, const Value& key);
 // Table::write itself and hands the table's error() up.
 [[nodiscard]] bool write_row(dbf::Table& table, const dbf::RowWrite& row,
                              dbf::Commit commit = dbf::Commit::later);
+// A new row at the end of the table holding the write, in one step (Table::append): no
+// other station ever sees it blank, and a refused write leaves no row behind. With
+// Commit::now the row is then forced to the disk (a failure there leaves it in). The new row stays current, its lock
+// gone. A refusal is shown once as write_row shows it, and false returned.
+[[nodiscard]] bool append_filled(dbf::Table& table, const dbf::RowWrite& row,
+                                 dbf::Commit commit = dbf::Commit::later);
 // The program-wide named variables among `names` as a write of the fields of the same
 // names; a name without a variable is left out.
 dbf::RowWrite named_values(std::span<const std::string_view> names);

@@ -493,6 +493,64 @@ TEST_F(Catalogue, ARowWriteIsAllOrNothingAndARefusalIsShownOnce) {
   EXPECT_TRUE(device.script_done());  // the one box took the one key (a second would find none)
 }
 
+// The appends filled at once: the row goes in with its values or not at all (no blank
+// row is left by a refused write), a refused write is told with its own reason and is not
+// tried again, and only a table another station holds gives the append's refusal.
+TEST_F(Catalogue, AFilledAppendLeavesItsWholeRowOrNone) {
+  enum class Way { shown, quiet };
+  struct Case {
+    Way way;
+    dbf::RowWrite row;
+    bool held_elsewhere;
+    const char* told;  // "" when the append goes through
+  };
+  const Case cases[] = {
+      {Way::shown, {{"CPF", Value("22222222222")}}, false, ""},
+      {Way::shown, {{"CPF", Value("33333333333")}, {"NAO_EXISTE", Value(1)}}, false,
+       "Campo não existe: NAO_EXISTE"},
+      {Way::quiet, {{"CPF", Value("44444444444")}}, false, ""},
+      {Way::quiet, {{"CPF", Value("55555555555")}, {"NAO_EXISTE", Value(1)}}, false,
+       "Campo não existe: NAO_EXISTE"},
+      {Way::quiet, {{"CPF", Value("66666666666")}}, true, "Registro não ficou disponível"},
+  };
+  ASSERT_TRUE(ABERTURA(14));
+  append_cpf("11111111111");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.items().front().value.as_text());
+    const std::int64_t before = current().record_count();
+    std::unique_ptr<dbf::Table> other;
+    if (c.held_elsewhere) {
+      dbf::Error error;
+      other = dbf::Table::open(current().path(), dbf::Mode::shared, error);
+      ASSERT_TRUE(other) << error.message;
+      ASSERT_TRUE(other->lock_file());
+    }
+    const bool refused = *c.told != '\0';
+    std::string told;
+    if (c.way == Way::shown) {
+      if (refused) device.key(K_ENTER);  // the one error box
+      const bool ok = append_filled(current(), c.row);
+      EXPECT_EQ(ok, !refused);
+      if (refused) told = last_box();
+      EXPECT_TRUE(device.script_done());
+    } else {
+      const sys::Status ok = append_row_quietly(1, c.row);
+      EXPECT_EQ(static_cast<bool>(ok), !refused);
+      if (!ok) told = utf8_from_cp1252(ok.failure().message);
+    }
+    other.reset();
+    if (refused) {
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+      EXPECT_EQ(current().record_count(), before);
+      continue;
+    }
+    ASSERT_EQ(current().record_count(), before + 1);
+    EXPECT_EQ(current().recno(), before + 1);  // the new row stays current
+    EXPECT_FALSE(current().row_locked());
+    EXPECT_EQ(current().get("CPF").as_text(), c.row.items().front().value.as_text());
+  }
+}
+
 TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
   ASSERT_TRUE(ABERTURA(14));
   append_cpf("11111111111");

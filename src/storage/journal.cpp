@@ -332,8 +332,12 @@ bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
   }
   bool written = table.set_pending_replacement(true);
   for (std::size_t k = 0; written && k < rows.size(); ++k) {
-    written = copy.go_to(rows[k]) && table.append_blank();
-    for (int i = 0; written && i < copy.field_count(); ++i) written = table.put(i, copy.field(i));
+    // Each row goes in whole, its values and its count written in one step.
+    written = copy.go_to(rows[k]) && table.append([&] {
+      for (int i = 0; i < copy.field_count(); ++i)
+        if (!table.put(i, copy.field(i))) return false;
+      return true;
+    });
   }
   copy.go_to(here);
   if (!written || !table.commit()) {

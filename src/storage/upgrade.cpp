@@ -96,13 +96,14 @@ bool rewrite(int number, const std::string& file, dbf::Table& old) {
   for (old.go_top(); ok && !old.eof(); old.skip(1)) {
     // Rows marked deleted are not carried over, whatever the hiding setting says.
     if (old.deleted()) continue;
-    ok = fresh->append_blank();
-    for (const auto& [i, j] : carried) {
-      if (!ok) break;
-      Value v = old.field(i);
-      if (v.is_text()) v = Value(LEFT(v.as_text(), fresh->field_info(j).width));
-      ok = fresh->put(j, v);
-    }
+    ok = fresh->append([&] {
+      for (const auto& [i, j] : carried) {
+        Value v = old.field(i);
+        if (v.is_text()) v = Value(LEFT(v.as_text(), fresh->field_info(j).width));
+        if (!fresh->put(j, v)) return false;
+      }
+      return true;
+    });
   }
   ok = ok && fresh->commit();
   if (!ok) show_failure(fresh->error());

@@ -588,10 +588,12 @@ void TableRecorder::MARCAERRO(int code, std::string_view suffix, bool count, Pla
                           {"NOTAS", Value("")},
                           {"IMPRE", Value("")}};
   // A row the old findings left takes the new one; the rest are appended.
-  const bool placed = next_free_ < free_rows_.size()
-                          ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall()
-                          : findings_.append_blank();
-  if (placed && findings_.write(row, dbf::Commit::later)) return;
+  const bool written =
+      next_free_ < free_rows_.size()
+          ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall() &&
+                findings_.write(row, dbf::Commit::later)
+          : findings_.append([&] { return findings_.write(row); });
+  if (written) return;
   if (failure_) failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};  // the first only
 }
 

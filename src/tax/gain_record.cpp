@@ -280,11 +280,18 @@ std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows,
       if (before && i < before->size() && (*before)[i].recno == r.recno) was = &(*before)[i];
       costs.go_to(r.recno);
     } else {
-      if (!costs.append_blank()) {
-        failure = "Não foi possível incluir a linha de custo do ganho de capital.";
+      // A new cost row goes in with its values in one step.
+      std::string why;
+      if (!costs.append([&] {
+            why = write_cost_row(costs, r, nullptr);
+            return why.empty();
+          })) {
+        failure = why.empty() ? "Não foi possível incluir a linha de custo do ganho de capital."
+                              : why;
         break;
       }
       r.recno = costs.recno();
+      continue;
     }
     if (failure = write_cost_row(costs, r, was); !failure.empty()) break;
   }

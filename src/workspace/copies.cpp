@@ -368,10 +368,7 @@ void append_usage_row(double start, double end, Notices& notices) {
   Declaration& d = decl();
   const int previous = areas().selected();
   sys::Status ready = open_catalogue_table(kUsageLog);
-  if (ready) ready = append_row_quietly(5);
-  if (!ready) notices.push_back(ready.failure());
   if (ready) {
-    dbf::Table& t = *areas().current();
     double elapsed = end - start;
     if (elapsed < 0) elapsed += 86399;
     const dbf::RowWrite row{{"NOMEAG", Value(text_value(var::NOMEAG))},
@@ -381,9 +378,9 @@ void append_usage_row(double start, double end, Notices& notices) {
                             {"INIUSO", Value(clock_text(start))},
                             {"FIMUSO", Value(clock_text(end))},
                             {"TEMUSO", Value(clock_text(elapsed))}};
-    write_or_tell(t, row, dbf::Commit::later, notices);
-    t.unlock();
+    ready = append_row_quietly(5, row);
   }
+  if (!ready) notices.push_back(ready.failure());
   areas().close(kUsageLog);
   areas().select(previous);
 }
@@ -450,11 +447,14 @@ void write_marker(MarkerWrite how, Notices& notices) {
   if (!marker) return;
   marker->go_top();
   if (!marker->eof() && how == MarkerWrite::name_if_unnamed) return;
-  if (marker->eof() && !marker->append_blank()) {
-    notices.push_back(as_failure(marker->error()));
+  const dbf::RowWrite values = values_row(*marker);
+  if (!marker->eof()) {
+    write_or_tell(*marker, values, dbf::Commit::now, notices);
     return;
   }
-  write_or_tell(*marker, values_row(*marker), dbf::Commit::now, notices);
+  // A new marker row goes in with its values, then to the disk.
+  if (!marker->append([&] { return marker->write(values); }) || !marker->commit())
+    notices.push_back(as_failure(marker->error()));
 }
 
 }  // namespace
@@ -599,9 +599,9 @@ sys::Status PRENCHEZUT(std::string_view activity) {
   bool found = seek_found(*t, Value(key));
   if (!found) {
     // The new-row defaults of the rural grid: the CPF and the activity.
-    if (!t->append_blank() ||
-        !t->write({{"CPF", Value(taxpayer_cpf())}, {"ATV_BRASIL", Value(std::string(activity))}},
-                  dbf::Commit::now))
+    const dbf::RowWrite defaults{{"CPF", Value(taxpayer_cpf())},
+                                 {"ATV_BRASIL", Value(std::string(activity))}};
+    if (!t->append([&] { return t->write(defaults); }) || !t->commit())
       return as_failure(t->error());
   }
   copy_row_to_values(*t, suffix, {"CPF", "CATVATUAL", "ATV_BRASIL"});
