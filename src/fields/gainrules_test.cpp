@@ -8,6 +8,7 @@
 
 #include "dbf/table.h"
 #include "fields/gainscreens.h"
+#include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -448,6 +449,27 @@ TEST_F(GainRules, AssetItemLookUp) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].valor_cust, 250000);
   EXPECT_EQ(rows[0].data_cust, d(3, 4, 2012));
+}
+
+// The property's street type and municipality copied from the asset become the
+// catalogues' names, as their fields' look-ups make them.
+TEST_F(GainRules, AssetAddressPassesTheLookUps) {
+  test::code_table_rows(*this, "TABLOGR", 65, {{{"NOMELOGRA", Value("AVENIDA")}}});
+  test::code_table_rows(
+      *this, "TABMUNI", 64,
+      {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
+       {{"NOMEMUNI", Value("CAMPINAS DO SUL")}, {"UNIFED", Value("RS")}, {"NROMUNI", Value("8561")}}});
+  row(4, {{"I7_1", Value(2)}, {"I7_2", Value("APARTAMENTO")}, {"I7_3", Value(180000)},
+          {"ENDEIMO", Value("AV BRASIL")}, {"MUNICIMO", Value("campinas")}, {"UFIMO", Value("RS")},
+          {"DATA_IMO", Value(d(3, 4, 2012))}});
+  open_gain({{"TIPO_BEM", Value(1)}, {"PARCOMPRA", Value("N")}, {"DATA_ALI", Value(d(5, 5, 2023))},
+             {"VAL_ALI", Value(300000)}});
+  EXPECT_TRUE(run({}, [] { return ACHA_BEM(2); }));
+  EXPECT_EQ(tx("RUAIMO"), "AVENIDA");
+  EXPECT_EQ(tx("ENDEIMO"), "BRASIL");
+  // The town of that name in the property's state: the one of RS, not of SP.
+  EXPECT_EQ(tx("MUNICIMO"), "CAMPINAS DO SUL");
+  EXPECT_EQ(tx("UFIMO"), "RS");
 }
 
 TEST_F(GainRules, UndatedCostRowIsRefusedOnTheCostScreen) {
