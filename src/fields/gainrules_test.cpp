@@ -429,6 +429,7 @@ TEST_F(GainRules, RefusedValuesLeaveTheRecordAsItWas) {
 }
 
 TEST_F(GainRules, AssetItemLookUp) {
+  test::code_table_rows(*this, "TABLOGR", 65, {{{"NOMELOGRA", Value("RUA")}}});
   row(4, {{"I7_1", Value(3)}, {"I7_2", Value("01 CASA, na rua das Flores")}, {"I7_3", Value(0)},
           {"I7_4", Value(0)}, {"ENDEIMO", Value("RUA DAS FLORES")}, {"NUMIMO", Value("12")},
           {"UFIMO", Value("SP")}, {"DATA_IMO", Value(d(3, 4, 2012))}});
