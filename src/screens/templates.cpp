@@ -1013,8 +1013,10 @@ PageTemplate earlier_years_template(int kind, bool brokerage, bool reinvested) {
   if (!real_estate || brokerage) rows.emplace_back("Corretagem......");
   if (real_estate && reinvested) rows.emplace_back("Apl.Outro Imovel");
   for (std::string& row : rows) row = fit(row, kText);
-  PageTemplate t = make(21, real_estate && brokerage && reinvested ? 15 : 16, 12,
-                        static_cast<int>(rows.size()) + 2, 34, std::move(rows));
+  // The slot holds the text rows and the two rows of its box.
+  const int height = static_cast<int>(rows.size()) + 2;
+  PageTemplate t =
+      make(21, real_estate && brokerage && reinvested ? 15 : 16, 12, height, 34, std::move(rows));
   t.slot = 5;
   t.type = SLOT_BOX;
   t.color3 = "COR_ENCHE";
