@@ -14,6 +14,7 @@
 #include "rt/text.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
+#include "term/memory.h"
 
 namespace kv::capgain {
 namespace {
@@ -376,6 +377,14 @@ TEST_F(GainRules, EarlierSaleWindowKeepsNoBrokerageAboveTheSale) {
   EXPECT_NE(last_box().find("corretagem anterior não pode ser maior"), std::string::npos);
   EXPECT_EQ(number_value("CORR_ANTE"), 0);
   EXPECT_TRUE(run({'8', '0', '0', K_ENTER}, [] { return CALCINVER(40000, 2); }));
+  // The window of page 21 as it stood for the last key: what earlier years received and
+  // the brokerage typed, below its title; no row of another property without a part.
+  EXPECT_EQ(term::dump_frame(device.last_frame(), 15, 11, 19, 44), R"(
+┌────────────────────────────────┐
+│Valores de Anos Anteriores      │
+│Recebido........      60.000,00 │
+│Corretagem......         800,00 │
+└────────────────────────────────┘)");
   EXPECT_EQ(number_value("CORR_ANTE"), 800);
   EXPECT_EQ(stored().corr_ante, 800);
 }
