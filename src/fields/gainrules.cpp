@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "fields/identification.h"
+#include "screens/gainpanel.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -553,6 +554,14 @@ bool ACHA_BEM(int item) {
     put_text("CEPIMO", ALLTRIM(assets->get("CEPIMO").as_text()), 8);
     put_text("MUNICIMO", ALLTRIM(assets->get("MUNICIMO").as_text()), 30);
     put_text("UFIMO", ALLTRIM(assets->get("UFIMO").as_text()), 2);
+    // The copied street type and municipality pass the look-ups of their fields: the type
+    // becomes the catalogue's name ("R" finds "RUA"), the municipality the state's town
+    // of that name. A value the asset left empty is left for its field to ask.
+    if (!tv("RUAIMO").empty()) static_cast<void>(VELOGRA(tv("RUAIMO"), "M->RUAIMO", 12, 5));
+    if (!tv("MUNICIMO").empty() && !tv("UFIMO").empty()) {
+      static_cast<void>(VEESTADO(tv("UFIMO"), "M->MUNICIMO", 3));
+      say(15, 13, LEFT(text_value("MUNICIMO"), 28));
+    }
   }
   if (kind() == kRealEstate || kind() == kMovable) put("DATA_ADQ", assets->get("DATA_IMO"));
   assets->go_to(at);
@@ -1078,22 +1087,35 @@ bool CALCINVER(double value, int mode) {
   const bool ask_reinvested = real_estate && nv("VAL_PARTE") > 0;
   if (kind() == kMovable && nv("VAL_CORR") == 0) put("CORR_ANTE", Value(0.0));
   if (RT().terminal != nullptr) {
+    // The window of page 21 over the form; the form's page index stays what it was, so
+    // what the fields show afterwards still lands on the form.
+    const PageTemplate tpl =
+        earlier_years_template(kind(), nv("VAL_CORR") > 0, real_estate && nv("VAL_PARTE") > 0);
+    const Value page = named_value(var::NT);
+    draw_template(tpl);
+    put(var::NT, page);
+    // Each label's value in the second half of its row, in the label's order.
+    const int value_col = tpl.left + 17;
+    auto row_of = [&](std::string_view label) {
+      for (std::size_t i = 0; i < tpl.rows.size(); ++i)
+        if (tpl.rows[i].rfind(label, 0) == 0) return tpl.top + static_cast<int>(i);
+      return -1;
+    };
     term::Terminal& t = toolkit_terminal();
-    const term::Rect frame{8, 12, 14, 72};
-    const term::Saved under = t.save(frame);
-    t.box(frame, BOX_SINGLE, -1);
-    t.scroll({9, 13, 13, 71});
-    t.write(9, 14, cp850("Recebido nos anos anteriores"));
-    t.write(9, 52, TRANSFORM(Value(max0(nv("VAL_ANTE") - nv("VAL_DIFE"))), kMoney));
+    t.write(row_of("Recebido"), value_col,
+            TRANSFORM(Value(max0(nv("VAL_ANTE") - nv("VAL_DIFE"))), kMoney));
+    const int brokerage_row = row_of("Corretagem"), reinvested_row = row_of("Apl.Outro");
     GetList gets;
-    if (ask_brokerage) {
-      t.write(11, 14, cp850("Corretagem deduzida em anos anteriores"));
-      gets.push_back(Get::variable(11, 52, "M->CORR_ANTE", kMoney));
-      gets.back().valid = [](Get&) { return CONF_ANTE(1, nv("CORR_ANTE")); };
+    if (brokerage_row >= 0) {
+      if (ask_brokerage) {
+        gets.push_back(Get::variable(brokerage_row, value_col, "M->CORR_ANTE", kMoney));
+        gets.back().valid = [](Get&) { return CONF_ANTE(1, nv("CORR_ANTE")); };
+      } else {
+        t.write(brokerage_row, value_col, TRANSFORM(Value(nv("CORR_ANTE")), kMoney));
+      }
     }
-    if (ask_reinvested) {
-      t.write(12, 14, cp850("Aplicado em outro imóvel antes"));
-      gets.push_back(Get::variable(12, 52, "M->APLI_ANTE", kMoney));
+    if (ask_reinvested && reinvested_row >= 0) {
+      gets.push_back(Get::variable(reinvested_row, value_col, "M->APLI_ANTE", kMoney));
       gets.back().valid = [](Get&) { return CONF_ANTE(2, nv("APLI_ANTE")); };
     }
     if (!gets.empty()) {
@@ -1106,10 +1128,14 @@ bool CALCINVER(double value, int mode) {
         put("APLI_ANTE", reinvested);
       }
     } else if (mode == 2) {
-      t.write(13, 14, cp850("Tecle algo para continuar"));
+      // Nothing to type: the window stays until a key, the request on the row under it.
+      const int below = tpl.top + tpl.height - 1;
+      const term::Saved under = t.save({below, tpl.left - 1, below, tpl.left + tpl.width - 2});
+      t.write(below, tpl.left, cp850("Tecle algo para continuar"));
       t.inkey(0);
+      t.restore(under);
     }
-    t.restore(under);
+    FECHAJAN(tpl.slot);
   }
   SOMADIFE();
   return true;

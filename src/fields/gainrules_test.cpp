@@ -8,11 +8,13 @@
 
 #include "dbf/table.h"
 #include "fields/gainscreens.h"
+#include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
+#include "term/memory.h"
 
 namespace kv::capgain {
 namespace {
@@ -375,6 +377,14 @@ TEST_F(GainRules, EarlierSaleWindowKeepsNoBrokerageAboveTheSale) {
   EXPECT_NE(last_box().find("corretagem anterior não pode ser maior"), std::string::npos);
   EXPECT_EQ(number_value("CORR_ANTE"), 0);
   EXPECT_TRUE(run({'8', '0', '0', K_ENTER}, [] { return CALCINVER(40000, 2); }));
+  // The window of page 21 as it stood for the last key: what earlier years received and
+  // the brokerage typed, below its title; no row of another property without a part.
+  EXPECT_EQ(term::dump_frame(device.last_frame(), 15, 11, 19, 44), R"(
+┌────────────────────────────────┐
+│Valores de Anos Anteriores      │
+│Recebido........      60.000,00 │
+│Corretagem......         800,00 │
+└────────────────────────────────┘)");
   EXPECT_EQ(number_value("CORR_ANTE"), 800);
   EXPECT_EQ(stored().corr_ante, 800);
 }
@@ -428,6 +438,7 @@ TEST_F(GainRules, RefusedValuesLeaveTheRecordAsItWas) {
 }
 
 TEST_F(GainRules, AssetItemLookUp) {
+  test::code_table_rows(*this, "TABLOGR", 65, {{{"NOMELOGRA", Value("RUA")}}});
   row(4, {{"I7_1", Value(3)}, {"I7_2", Value("01 CASA, na rua das Flores")}, {"I7_3", Value(0)},
           {"I7_4", Value(0)}, {"ENDEIMO", Value("RUA DAS FLORES")}, {"NUMIMO", Value("12")},
           {"UFIMO", Value("SP")}, {"DATA_IMO", Value(d(3, 4, 2012))}});
@@ -448,6 +459,27 @@ TEST_F(GainRules, AssetItemLookUp) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].valor_cust, 250000);
   EXPECT_EQ(rows[0].data_cust, d(3, 4, 2012));
+}
+
+// The property's street type and municipality copied from the asset become the
+// catalogues' names, as their fields' look-ups make them.
+TEST_F(GainRules, AssetAddressPassesTheLookUps) {
+  test::code_table_rows(*this, "TABLOGR", 65, {{{"NOMELOGRA", Value("AVENIDA")}}});
+  test::code_table_rows(
+      *this, "TABMUNI", 64,
+      {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
+       {{"NOMEMUNI", Value("CAMPINAS DO SUL")}, {"UNIFED", Value("RS")}, {"NROMUNI", Value("8561")}}});
+  row(4, {{"I7_1", Value(2)}, {"I7_2", Value("APARTAMENTO")}, {"I7_3", Value(180000)},
+          {"ENDEIMO", Value("AV BRASIL")}, {"MUNICIMO", Value("campinas")}, {"UFIMO", Value("RS")},
+          {"DATA_IMO", Value(d(3, 4, 2012))}});
+  open_gain({{"TIPO_BEM", Value(1)}, {"PARCOMPRA", Value("N")}, {"DATA_ALI", Value(d(5, 5, 2023))},
+             {"VAL_ALI", Value(300000)}});
+  EXPECT_TRUE(run({}, [] { return ACHA_BEM(2); }));
+  EXPECT_EQ(tx("RUAIMO"), "AVENIDA");
+  EXPECT_EQ(tx("ENDEIMO"), "BRASIL");
+  // The town of that name in the property's state: the one of RS, not of SP.
+  EXPECT_EQ(tx("MUNICIMO"), "CAMPINAS DO SUL");
+  EXPECT_EQ(tx("UFIMO"), "RS");
 }
 
 TEST_F(GainRules, UndatedCostRowIsRefusedOnTheCostScreen) {

@@ -3,6 +3,8 @@
 // status bar.
 #include "screens/templates.h"
 
+#include "screens/gainpanel.h"
+
 #include <span>
 #include <string>
 
@@ -998,5 +1000,27 @@ void MRODAPER(int n) { show_help(rural_help_line(n)); }
 void MRODA(std::string_view x) { show_help("INS=Inclui DEL=Elimina TAB=" + std::string(x)); }
 void MRODA1(std::string_view x) { show_help("Alt U=valor mensal TAB=" + std::string(x)); }
 void MRODA2(std::string_view x) { show_help(std::string(x)); }
+
+}  // namespace kv
+
+namespace kv {
+
+PageTemplate earlier_years_template(int kind, bool brokerage, bool reinvested) {
+  constexpr int kRealEstate = 1;
+  constexpr int kText = 32;  // the text area inside the box
+  std::vector<std::string> rows{"Valores de Anos Anteriores", "Recebido........"};
+  const bool real_estate = kind == kRealEstate;
+  if (!real_estate || brokerage) rows.emplace_back("Corretagem......");
+  if (real_estate && reinvested) rows.emplace_back("Apl.Outro Imovel");
+  for (std::string& row : rows) row = fit(row, kText);
+  // The slot holds the text rows and the two rows of its box.
+  const int height = static_cast<int>(rows.size()) + 2;
+  PageTemplate t =
+      make(21, real_estate && brokerage && reinvested ? 15 : 16, 12, height, 34, std::move(rows));
+  t.slot = 5;
+  t.type = SLOT_BOX;
+  t.color3 = "COR_ENCHE";
+  return t;
+}
 
 }  // namespace kv

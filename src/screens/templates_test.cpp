@@ -4,6 +4,8 @@
 // the templates and the help lines.
 #include "screens/templates.h"
 
+#include "screens/gainpanel.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -216,6 +218,44 @@ TEST_F(TemplatesTest, OfficePageHelpLinesFitTheStatusLine) {
     EXPECT_EQ(shown, "\n" + help_line(c.line)) << c.line;
     for (const std::string& words : c.said)
       EXPECT_NE(shown.find(words), std::string::npos) << c.line << ": " << words << " in " << shown;
+  }
+}
+
+
+// The window of earlier years' values: its rows and its place by the gain's kind and by
+// the brokerage and the part applied in another property.
+TEST(EarlierYearsTemplate, RowsAndPlaceByGain) {
+  const std::string title = "Valores de Anos Anteriores      ";
+  const std::string received = "Recebido........                ";
+  const std::string brokerage = "Corretagem......                ";
+  const std::string applied = "Apl.Outro Imovel                ";
+  struct Case {
+    int kind;
+    bool brokerage, reinvested;
+    int top;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {1, false, false, 16, {title, received}},
+      {1, true, false, 16, {title, received, brokerage}},
+      {1, false, true, 16, {title, received, applied}},
+      {1, true, true, 15, {title, received, brokerage, applied}},
+      // Every other kind shows the brokerage row, never the one of another property.
+      {2, false, true, 16, {title, received, brokerage}},
+      {3, true, true, 16, {title, received, brokerage}},
+  };
+  for (const Case& c : cases) {
+    const PageTemplate t = earlier_years_template(c.kind, c.brokerage, c.reinvested);
+    SCOPED_TRACE(::testing::Message() << c.kind << c.brokerage << c.reinvested);
+    EXPECT_EQ(t.rows, c.labels);
+    EXPECT_EQ(t.page, 21);
+    EXPECT_EQ(t.slot, 5);
+    EXPECT_EQ(t.type, SLOT_BOX);
+    EXPECT_EQ(t.top, c.top);
+    EXPECT_EQ(t.left, 12);
+    EXPECT_EQ(t.width, 34);
+    // The slot covers its box: the text rows and the two rows of the frame.
+    EXPECT_EQ(t.height, static_cast<int>(c.labels.size()) + 2);
   }
 }
 

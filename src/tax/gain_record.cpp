@@ -1,6 +1,7 @@
 // Capital-gain records read and written through their field bindings (see record.h).
 #include "tax/gain_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -164,6 +165,22 @@ GainReader::GainReader(const dbf::Table& t) : fields_(positions(t, gain_bindings
     for (const auto& b : month_bindings()) months_.push_back(t.field_index(b.prefix + STRZERO(m, 2)));
 }
 
+GainReader::GainReader(const dbf::Table& t, std::initializer_list<std::string_view> only)
+    : GainReader(t) {
+  auto kept = [&](std::string_view name) {
+    return std::find(only.begin(), only.end(), name) != only.end();
+  };
+  const auto& list = gain_bindings();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!kept(list[i].name)) fields_[i] = -1;
+  std::size_t i = 0;
+  for (int m = 1; m <= 12; ++m)
+    for (const auto& b : month_bindings()) {
+      if (!kept(b.prefix)) months_[i] = -1;
+      ++i;
+    }
+}
+
 GainRecord GainReader::read(const dbf::Table& t) const {
   GainRecord g;
   g.recno = t.recno();
@@ -215,8 +232,10 @@ std::string refusal(const CostRow& r) {
   return {};
 }
 
-std::string write_gain(dbf::Table& t, const GainRecord& g, const GainRecord* before) {
-  if (std::string why = refusal(g); !why.empty()) return why;
+namespace {
+
+// The bound fields of the record the table has, or with `before` those that changed.
+dbf::RowWrite gain_changes(const dbf::Table& t, const GainRecord& g, const GainRecord* before) {
   dbf::RowWrite w;
   write_bound(t, gain_bindings(), g, before, w);
   for (int m = 1; m <= 12; ++m)
@@ -226,7 +245,24 @@ std::string write_gain(dbf::Table& t, const GainRecord& g, const GainRecord* bef
       const std::string name = b.prefix + STRZERO(m, 2);
       if (t.field_index(name) >= 0) w.set(name, value_of(g.months[i], b.member));
     }
+  return w;
+}
+
+}  // namespace
+
+std::string write_gain(dbf::Table& t, const GainRecord& g, const GainRecord* before) {
+  if (std::string why = refusal(g); !why.empty()) return why;
+  const dbf::RowWrite w = gain_changes(t, g, before);
   if (w.empty()) return {};
+  return commit_write(t, w);
+}
+
+std::string write_gain_row(dbf::Table& t, const GainRecord& g, const GainRecord* before) {
+  if (std::string why = refusal(g); !why.empty()) return why;
+  const dbf::RowWrite w = gain_changes(t, g, before);
+  // A record that did not change is not even visited.
+  if (w.empty()) return {};
+  t.go_to(g.recno);
   return commit_write(t, w);
 }
 
@@ -275,25 +311,27 @@ std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows,
   std::string failure;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     CostRow& r = rows[i];
-    const CostRow* was = nullptr;
     if (r.recno > 0) {
-      if (before && i < before->size() && (*before)[i].recno == r.recno) was = &(*before)[i];
+      const CostRow* was =
+          before && i < before->size() && (*before)[i].recno == r.recno ? &(*before)[i] : nullptr;
+      // A row that did not change is not visited; one that did is written where it is.
+      dbf::RowWrite w;
+      write_bound(costs, cost_bindings(), r, was, w);
+      if (w.empty()) continue;
       costs.go_to(r.recno);
-    } else {
-      // A new cost row goes in with its values in one step.
-      std::string why;
-      if (!costs.append([&] {
-            why = write_cost_row(costs, r, nullptr);
-            return why.empty();
-          })) {
-        failure = why.empty() ? "Não foi possível incluir a linha de custo do ganho de capital."
-                              : why;
-        break;
-      }
-      r.recno = costs.recno();
+      if (failure = commit_write(costs, w); !failure.empty()) break;
       continue;
     }
-    if (failure = write_cost_row(costs, r, was); !failure.empty()) break;
+    // A new cost row goes in with its values in one step.
+    std::string why;
+    if (!costs.append([&] {
+          why = write_cost_row(costs, r, nullptr);
+          return why.empty();
+        })) {
+      failure = why.empty() ? "Não foi possível incluir a linha de custo do ganho de capital." : why;
+      break;
+    }
+    r.recno = costs.recno();
   }
   costs.go_to(at);
   return failure;

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rt/date.h"
@@ -91,6 +93,9 @@ CostRow read_cost_row(const dbf::Table& table);
 class GainReader {
  public:
   explicit GainReader(const dbf::Table& table);
+  // Only the fields named (a month's field by its prefix, "IMP_LEI"); the others stay
+  // empty. For walks that need a few fields of every gain.
+  GainReader(const dbf::Table& table, std::initializer_list<std::string_view> only);
   GainRecord read(const dbf::Table& table) const;
 
  private:
@@ -115,6 +120,8 @@ std::string refusal(const CostRow& r);
 // with `before`, the record as it was read from that row, only the fields that changed).
 // A refused record is not written: the refusal comes back and the row is untouched.
 std::string write_gain(dbf::Table& table, const GainRecord& g, const GainRecord* before = nullptr);
+// The same for the record's own row (its recno), visited only when something is written.
+std::string write_gain_row(dbf::Table& table, const GainRecord& g, const GainRecord* before);
 std::string write_cost_row(dbf::Table& table, const CostRow& r, const CostRow* before = nullptr);
 
 // The gain with that number in an open copy of table 7 (its row becomes current); false

@@ -2,6 +2,7 @@
 #include "tax/gain_totals.h"
 
 #include <map>
+#include <optional>
 
 #include "tax/gain_instalments.h"
 #include "dbf/table.h"
@@ -24,12 +25,15 @@ dbf::Table* copy_of(int table) {
 
 // Every capital gain of the copy (variable-income lines left out), in the copy's order;
 // the copy's filter and row are put back.
-std::vector<GainRecord> all_gains(dbf::Table& t) {
+// With a reader of a few fields, only those are read.
+std::vector<GainRecord> all_gains(dbf::Table& t, const GainReader* few = nullptr) {
   std::vector<GainRecord> gains;
   const std::int64_t at = t.recno();
   const int kind = t.field_index("TIPO_BEM");
   if (kind < 0) return gains;
-  const GainReader reader(t);
+  std::optional<GainReader> whole;
+  if (!few) whole.emplace(t);
+  const GainReader& reader = few ? *few : *whole;
   for (std::int64_t n = 1, last = t.record_count(); n <= last; ++n) {
     t.go_to(n);
     if (t.deleted() || int(t.number(kind)) == kVariableIncome) continue;
@@ -67,10 +71,7 @@ std::string compute_and_write(GainRecord& g, std::vector<CostRow>& rows, dbf::Ta
   for (const CostRow& r : rows)
     if (refused.empty()) refused = refusal(r);
   if (refused.empty()) refused = write_cost_rows(costs, rows, &rows_read);
-  if (refused.empty()) {
-    gains.go_to(g.recno);
-    refused = write_gain(gains, g, &read);
-  }
+  if (refused.empty()) refused = write_gain_row(gains, g, &read);
   return refused;
 }
 
@@ -136,7 +137,17 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
 
   dbf::Table* gains_table = copy_of(kGainsTable);
   std::vector<GainRecord> gains;
-  if (gains_table) gains = all_gains(*gains_table);
+  if (gains_table) {
+    // The fields the totals below and the exemption test read, and no other.
+    const GainReader few(*gains_table,
+                         {"BEM_NRO",   "TIPO_BEM",  "TIPOPART",  "BEMBRASIL", "NATUOPER",
+                          "DATA_ALI",  "VAL_ALI",   "VAL_CORR",  "CUS_ATUAL", "UNIC_IMOV",
+                          "USU_440",   "PEQ_VALOR", "PARCOMPRA", "VEN_PRAZO", "VENDAANT",
+                          "FOIDIFE",   "VAL_DIFE",  "CORR_ANTE", "DOLARVEN",  "IMP_PAGEX",
+                          "LEI_11083", "IMPPAGO",   "GAN_TRIV",  "VAL_NAOTRI", "VAL_RECOL",
+                          "IMP_LEI",   "VAL_COR"});
+    gains = all_gains(*gains_table, &few);
+  }
   std::map<int, const GainRecord*> by_number;
   for (const GainRecord& g : gains) by_number.emplace(g.bem_nro, &g);
 

@@ -1,0 +1,16 @@
+// The window of earlier years' values beside the capital-gain form: what earlier years
+// received of a sale made before the base year, with the brokerage they deducted and, for
+// real estate, what was applied in another property.
+#pragma once
+
+#include "screens/templates.h"
+
+namespace kv {
+
+// Page 21 for a gain of the kind (TIPO_BEM) with brokerage (VAL_CORR > 0) and a part
+// applied in another property (VAL_PARTE > 0): slot 5, a box, origin row 16 (15 with both
+// extra rows of real estate), column 12, 34 wide; its rows are the title and the labels,
+// 32 cells each (the label in the first 16, the value's place in the rest).
+PageTemplate earlier_years_template(int kind, bool brokerage, bool reinvested);
+
+}  // namespace kv
