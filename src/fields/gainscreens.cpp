@@ -1,6 +1,7 @@
 // The capital-gain calculation on its grid screens (see screens.h).
 #include "fields/gainscreens.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tax/gain_instalments.h"
@@ -12,6 +13,7 @@
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "screens/gainpanel.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -77,53 +79,68 @@ void texts_of(const InstalmentMatrix& m, const InstalmentLayout& l, const ArrayR
     }
 }
 
-// The small window of a receipt: the brokerage, the reinvestment and the tax paid.
-bool receipt_window(const ReceiptWindow& win, double received, double& brokerage,
+// The window of a receipt beside the instalment grid (page 19): for a sale made before the
+// base year, what earlier years received with their brokerage and reinvestment; then the
+// instalment and the month's brokerage, reinvestment and tax paid to type.
+bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double received, double& brokerage,
                     double& reinvestment, double& tax_paid) {
   term::Terminal& t = toolkit_terminal();
-  const term::Rect frame{8, 20, 15, 70};
-  const term::Saved under = t.save(frame);
-  t.box(frame, BOX_SINGLE, -1);
-  t.scroll({9, 21, 14, 69});
-  t.write(9, 22, cp850("Valor da parcela"));
-  t.write(9, 50, TRANSFORM(Value(received), kAmount));
+  const bool real_estate = g.tipo_bem == kRealEstate;
+  ReceiptPanel panel;
+  // Real estate shows the earlier years of any earlier sale; the other kinds only when the
+  // sale had brokerage to spread.
+  panel.earlier = g.vendaant == "S" && (real_estate || g.val_corr > 0);
+  panel.earlier_brokerage = panel.earlier && g.val_corr > 0;
+  panel.earlier_reinvestment = panel.earlier && real_estate && g.val_parte > 0;
+  panel.ask_brokerage = win.ask_brokerage;
+  panel.ask_reinvestment = win.ask_reinvestment;
+  const PageTemplate tpl = receipt_window_template(panel);
+  const Value page = named_value("NTB");
+  draw_template(tpl);
+  put_value("NTB", page);
+  const int value_col = tpl.left + 17;
+  int row = tpl.top;
+  if (panel.earlier) {
+    ++row;  // the block's title
+    t.write(row++, value_col, TRANSFORM(Value(std::max(0.0, g.val_ante - g.val_dife)), kAmount));
+    if (panel.earlier_brokerage) t.write(row++, value_col, TRANSFORM(Value(g.corr_ante), kAmount));
+    if (panel.earlier_reinvestment) t.write(row++, value_col, TRANSFORM(Value(g.apli_ante), kAmount));
+    ++row;  // the separator
+  }
+  t.write(row++, value_col, TRANSFORM(Value(received), kAmount));
   Value vb(brokerage), vr(reinvestment), vt(tax_paid);
   auto access = [](Value& v) {
     return GetAccess{[&v] { return v; }, [&v](const Value& n) { v = n; }};
   };
   GetList gets;
-  int row = 11;
   if (win.ask_brokerage) {
-    t.write(row, 22, cp850("Corretagem"));
-    gets.push_back(Get(row++, 50, "NCORRETAG", access(vb), kAmount));
-    gets.back().valid = [&win](Get& g) {
-      const std::string why = CONF_LIM(win, CAR_TO_VAL(g.edited_value()), 1);
+    gets.push_back(Get(row++, value_col, "NCORRETAG", access(vb), kAmount));
+    gets.back().valid = [&win](Get& get) {
+      const std::string why = CONF_LIM(win, CAR_TO_VAL(get.edited_value()), 1);
       if (why.empty()) return true;
       AVISOSN(cp1252(why), AV_ERROR);
       return false;
     };
   }
   if (win.ask_reinvestment) {
-    t.write(row, 22, cp850("Aplicado em outro imóvel"));
-    gets.push_back(Get(row++, 50, "NAPLICADO", access(vr), kAmount));
-    gets.back().valid = [&win](Get& g) {
-      if (CAR_TO_VAL(g.edited_value()) > win.largest_reinvestment + 0.001)
+    gets.push_back(Get(row++, value_col, "NAPLICADO", access(vr), kAmount));
+    gets.back().valid = [&win](Get& get) {
+      if (CAR_TO_VAL(get.edited_value()) > win.largest_reinvestment + 0.001)
         AVISOSN(cp1252("O valor máximo para aplicar em outro imóvel é R$ " +
                        ALLTRIM(STR(win.largest_reinvestment, 15, 2))),
                 AV_INFO);
       return true;
     };
   }
-  t.write(row, 22, cp850("Imposto pago"));
-  gets.push_back(Get(row, 50, "NIMPPAGO", access(vt), kAmount));
-  gets.back().valid = [&win](Get& g) {
-    const std::string why = CONF_LIM(win, CAR_TO_VAL(g.edited_value()), 3);
+  gets.push_back(Get(row, value_col, "NIMPPAGO", access(vt), kAmount));
+  gets.back().valid = [&win](Get& get) {
+    const std::string why = CONF_LIM(win, CAR_TO_VAL(get.edited_value()), 3);
     if (!why.empty()) AVISOSN(cp1252(why), AV_INFO);
     return true;
   };
   READMODAL(gets);
   const bool confirmed = LASTKEY() != K_ESC;
-  t.restore(under);
+  FECHAJAN(tpl.slot);
   if (!confirmed) return false;
   brokerage = CAR_TO_VAL(vb);
   reinvestment = CAR_TO_VAL(vr);
@@ -222,7 +239,7 @@ bool receipt_cell(const ArrayRef& matrix, int row, int column) {
       AVISOSN(cp1252(win.reason), AV_ERROR);
     } else {
       double brokerage = win.brokerage, reinvestment = win.reinvestment, paid = win.tax_paid;
-      if (receipt_window(win, m.at(row, l.received), brokerage, reinvestment, paid))
+      if (receipt_window(g, win, m.at(row, l.received), brokerage, reinvestment, paid))
         take_receipt(g, m, row, brokerage, reinvestment, paid);
     }
   }

@@ -1023,4 +1023,29 @@ PageTemplate earlier_years_template(int kind, bool brokerage, bool reinvested) {
   return t;
 }
 
+PageTemplate receipt_window_template(const ReceiptPanel& panel) {
+  constexpr int kText = 32;
+  std::vector<std::string> rows;
+  if (panel.earlier) {
+    rows.emplace_back("   Anos Anteriores ");
+    rows.emplace_back("Recebido........");
+    if (panel.earlier_brokerage) rows.emplace_back("Corretagem......");
+    if (panel.earlier_reinvestment) rows.emplace_back("Apl.Outro Imovel");
+    rows.emplace_back(std::string(kText, '-'));
+  }
+  rows.emplace_back("Recebido atual..");
+  if (panel.ask_brokerage) rows.emplace_back("Corretagem......");
+  if (panel.ask_reinvestment) rows.emplace_back("Apl.Outro Imovel");
+  rows.emplace_back("IR pago");
+  for (std::string& row : rows) row = fit(row, kText);
+  const int height = static_cast<int>(rows.size()) + 2;
+  PageTemplate t = make(19, 6, 2, height, 34, std::move(rows));
+  t.slot = 5;
+  t.type = SLOT_BOX;
+  t.origin_rows = "ALJB";
+  t.origin_cols = "ACJB";
+  t.index = "NTB";
+  return t;
+}
+
 }  // namespace kv

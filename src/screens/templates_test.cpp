@@ -259,5 +259,40 @@ TEST(EarlierYearsTemplate, RowsAndPlaceByGain) {
   }
 }
 
+TEST(ReceiptWindowTemplate, RowsByEarlierYearsAndWhatIsAsked) {
+  auto row = [](std::string label) {
+    label.resize(32, ' ');
+    return label;
+  };
+  const std::string dashes(32, '-');
+  struct Case {
+    ReceiptPanel panel;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {{}, {row("Recebido atual.."), row("IR pago")}},
+      {{.ask_brokerage = true, .ask_reinvestment = true},
+       {row("Recebido atual.."), row("Corretagem......"), row("Apl.Outro Imovel"), row("IR pago")}},
+      {{.earlier = true},
+       {row("   Anos Anteriores "), row("Recebido........"), dashes, row("Recebido atual.."), row("IR pago")}},
+      {{.earlier = true, .earlier_brokerage = true, .earlier_reinvestment = true, .ask_reinvestment = true},
+       {row("   Anos Anteriores "), row("Recebido........"), row("Corretagem......"), row("Apl.Outro Imovel"),
+        dashes, row("Recebido atual.."), row("Apl.Outro Imovel"), row("IR pago")}},
+  };
+  for (const Case& c : cases) {
+    const PageTemplate t = receipt_window_template(c.panel);
+    SCOPED_TRACE(::testing::Message() << c.labels.size());
+    EXPECT_EQ(t.rows, c.labels);
+    EXPECT_EQ(t.page, 19);
+    EXPECT_EQ(t.slot, 5);
+    EXPECT_EQ(t.type, SLOT_BOX);
+    EXPECT_EQ(t.top, 6);
+    EXPECT_EQ(t.left, 2);
+    EXPECT_EQ(t.width, 34);
+    EXPECT_EQ(t.origin_rows, "ALJB");
+    EXPECT_EQ(t.height, static_cast<int>(c.labels.size()) + 2);
+  }
+}
+
 }  // namespace
 }  // namespace kv
