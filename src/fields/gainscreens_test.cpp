@@ -7,14 +7,14 @@
 #include "rt/named.h"
 #include "rt/text.h"
 #include "term/keys.h"
+#include "term/memory.h"
 
 namespace kv::capgain {
 namespace {
 
 class ReceiptCells : public test::CellRules {
  protected:
-  ReceiptCells() {
-    dbf::Table& gains = copy_of(7);
+  ReceiptCells() : gains(copy_of(7)) {
     const std::pair<const char*, Value> fields[] = {
         {"BEM_NRO", Value(1)},          {"TIPO_BEM", Value(2)},        {"BEMBRASIL", Value("S")},
         {"DATA_ALI", Value(make_date(2023, 3, 10))}, {"VAL_ALI", Value(100000)},
@@ -34,6 +34,7 @@ class ReceiptCells : public test::CellRules {
   std::string at(int row, int column) {
     return ALLTRIM((*(*matrix)[std::size_t(row - 1)].as_array())[std::size_t(column - 1)].as_text());
   }
+  dbf::Table& gains;
   ArrayRef matrix;
 };
 
@@ -54,6 +55,31 @@ TEST_F(ReceiptCells, ReceiptGivesTheMonthsTaxableValueAndTax) {
   EXPECT_EQ(at(4, 2), "300,00");
   EXPECT_EQ(at(13, 1), "2.000,00");
   EXPECT_EQ(at(13, 5), "10.000,00");
+}
+
+TEST_F(ReceiptCells, EarlierSaleShowsWhatEarlierYearsReceivedBesideTheInstalment) {
+  const std::pair<const char*, Value> fields[] = {
+      {"TIPO_BEM", Value(1)},        {"VENDAANT", Value("S")},     {"DATA_ALI", Value(make_date(2021, 5, 5))},
+      {"DATA_ADQ", Value(make_date(2015, 2, 1))}, {"VAL_CORR", Value(1000)}, {"CORR_ANTE", Value(300)},
+      {"VAL_ANTE", Value(100000)},   {"VAL_DIFE", Value(40000)}};
+  for (const auto& [name, value] : fields) ASSERT_TRUE(gains.put(name, value)) << name;
+  type(4, 4, "10");
+  type(4, 5, "10.000,00");
+  device.keys({K_ENTER, K_ENTER});  // the brokerage proposed, no tax paid
+  EXPECT_TRUE(receipt_cell(matrix, 4, 5));
+  // The panel as it stood for the last key: the earlier years above the instalment.
+  EXPECT_EQ(term::dump_frame(device.last_frame(), 5, 1, 13, 36), R"(
+┌────────────────────────────────┐
+│   Anos Anteriores              │
+│Recebido........      60.000,00 │
+│Corretagem......         300,00 │
+│--------------------------------│
+│Recebido atual..      10.000,00 │
+│Corretagem......         700,00 │
+│IR pago                         │
+└────────────────────────────────┘)");
+  // The brokerage left of the sale (1.000,00 less 300,00 of earlier years) is the month's.
+  EXPECT_EQ(at(4, 7), "700,00");
 }
 
 }  // namespace
