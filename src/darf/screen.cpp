@@ -585,12 +585,11 @@ bool DARF_VARIOS() {
       // The marking grid of the DARF run: the register's DARF counts beside each taxpayer.
       EDITA(54);
       return print_several_darfs(master_cpfs(true, false));
-    case 3:
+    case 3: return print_several_darfs(master_cpfs(false, false));
     case 4: {
-      // All taxpayers of the folder or of every listed folder, in the order asked.
+      // All taxpayers of every listed folder, in the order asked.
       const int order = ask_run_order();
       if (order == 0) return false;
-      if (int_value("QUECON") == 3) return print_several_darfs(master_cpfs(false, order == 2));
       return print_darfs_run(listed_folders_taxpayers(order == 2));
     }
     case 5:

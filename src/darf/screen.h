@@ -32,8 +32,8 @@ bool print_several_darfs(const std::vector<std::string>& cpfs);
 // of before the job comes back afterwards.
 bool print_darfs_run(const std::vector<RunTaxpayer>& taxpayers);
 // The print selection's "Darfes" for several taxpayers (QUECON): 2 the ones marked in the
-// grid "Impressão de Darf de vários contribuintes", 3 all, 4 all of every listed folder
-// (3 and 4 in the order asked), 5 a named group.
+// grid "Impressão de Darf de vários contribuintes", 3 all (by CPF), 4 all of every
+// listed folder (in the order asked), 5 a named group.
 bool DARF_VARIOS();
 
 }  // namespace kv::darf
