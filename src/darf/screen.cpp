@@ -542,17 +542,16 @@ void FAZ_A_IMPRESSAO() {
   j.amounts = {};
 }
 
-bool print_several_darfs(const std::vector<std::string>& cpfs) {
+bool print_darfs_run(const std::vector<RunTaxpayer>& taxpayers) {
   Job& j = job();
   j = Job{};
   j.several_taxpayers = true;
   put_value("FEZ_TES", Value("S"));
   put_value("CAN_IMP", Value(false));
   Declaration& d = declaration();
-  BatchTables tables;
   bool stop = false;
   bool first = true;
-  const RunOutcome outcome = run_batch(cpfs, [&](const std::string& cpf) {
+  const RunOutcome outcome = run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
     if (stop) return false;
     Notices notices;
     if (!load_for_print(cpf, tables, notices)) {
@@ -572,8 +571,12 @@ bool print_several_darfs(const std::vector<std::string>& cpfs) {
   });
   d.close_copies();
   if (print_device().is_open()) static_cast<void>(close_print_file());
-  if (cpfs.empty()) inform(cp1252("Nenhum CPF selecionado para a impressão"));
+  if (taxpayers.empty()) inform(cp1252("Nenhum CPF selecionado para a impressão"));
   return outcome.printed > 0;
+}
+
+bool print_several_darfs(const std::vector<std::string>& cpfs) {
+  return print_darfs_run(in_current_folder(cpfs));
 }
 
 bool DARF_VARIOS() {
@@ -583,12 +586,16 @@ bool DARF_VARIOS() {
       EDITA(54);
       return print_several_darfs(master_cpfs(true, false));
     case 3: return print_several_darfs(master_cpfs(false, false));
+    case 4: {
+      // All taxpayers of every listed folder, in the order asked.
+      const int order = ask_run_order();
+      if (order == 0) return false;
+      return print_darfs_run(listed_folders_taxpayers(order == 2));
+    }
     case 5:
       if (!BUSGRUPO(2)) return false;
       return print_several_darfs(master_cpfs(true, false));
-    default:
-      show_not_available("os DARFs de todas as pastas");
-      return false;
+    default: return false;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "print/run.h"
+
 namespace kv::darf {
 
 // Entry of the "Darfes" report for the taxpayer of the open declaration: presets the
@@ -26,8 +28,12 @@ void FAZ_A_IMPRESSAO();
 // one runs the kind menu and the DARF screen, the others get the same kind and range, each
 // taxpayer's slips a print job of their own. False when nothing was printed.
 bool print_several_darfs(const std::vector<std::string>& cpfs);
+// The same over taxpayers that may lie in several folders (QUECON 4): the taxpayer folder
+// of before the job comes back afterwards.
+bool print_darfs_run(const std::vector<RunTaxpayer>& taxpayers);
 // The print selection's "Darfes" for several taxpayers (QUECON): 2 the ones marked in the
-// grid "Impressão de Darf de vários contribuintes", 3 all, 5 a named group.
+// grid "Impressão de Darf de vários contribuintes", 3 all (by CPF), 4 all of every
+// listed folder (in the order asked), 5 a named group.
 bool DARF_VARIOS();
 
 }  // namespace kv::darf

@@ -195,17 +195,17 @@ bool BUSGRUPO(int mode) {
   }
 }
 
-bool FAZIMP(const std::vector<std::string>& cpfs) {
+bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   reset_report_notices();
   put_value("CAN_IMP", Value(false));
-  if (!cpfs.empty() && !ask_printout_options()) return false;
+  if (!taxpayers.empty() && !ask_printout_options()) return false;
   std::error_code ec;
   fs::remove(native_path(print_file_name()), ec);
   if (!PREP_IMP()) return false;
   Declaration& d = declaration();
-  BatchTables tables;
   bool told = false;  // the run ended with its own message
-  const RunOutcome outcome = run_batch(cpfs, [&](const std::string& cpf) {
+  const bool one = taxpayers.size() == 1;
+  const RunOutcome outcome = run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
     Notices notices;
     if (!load_for_print(cpf, tables, notices)) {
       show_failures(notices);
@@ -214,13 +214,13 @@ bool FAZIMP(const std::vector<std::string>& cpfs) {
     const std::string name = d.text("NOMECONTR");
     // The rural reports of one taxpayer need his rural activity.
     const int kind = int_value("QUEIMP");
-    if ((kind == 3 || kind == 4) && cpfs.size() == 1 && d.text("TEMRURAL") != "S") {
+    if ((kind == 3 || kind == 4) && one && d.text("TEMRURAL") != "S") {
       told = true;
       inform(cp1252(kind == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa"));
       d.close_copies();
       return false;
     }
-    const bool whole = print_pages(cpfs.size() == 1);
+    const bool whole = print_pages(one);
     d.close_copies();
     if (print_device().is_open() && !IMP_NOMES(cpf, name)) return false;
     return whole;
@@ -239,15 +239,23 @@ bool FAZIMP(const std::vector<std::string>& cpfs) {
   return outcome.printed > 0;
 }
 
+bool FAZIMP(const std::vector<std::string>& cpfs) { return print_run(in_current_folder(cpfs)); }
+
 bool print_taxpayer(std::string_view cpf) { return FAZIMP({std::string(cpf)}); }
+
+int ask_run_order() {
+  return MSGALERT(cp1252("Ordem de Impressão"), {"CPF", "Nome"}, {}, cp1252("Ordem de Impressão"));
+}
 
 bool print_chosen_taxpayers() {
   switch (int_value("QUECON")) {
     case 2: return FAZIMP(master_cpfs(true, false));
-    case 3: {
-      const int order = MSGALERT(cp1252("Ordem de Impressão"), {"CPF", "Nome"}, {}, cp1252("Ordem de Impressão"));
+    case 3:
+    case 4: {
+      const int order = ask_run_order();
       if (order == 0) return false;
-      return FAZIMP(master_cpfs(false, order == 2));
+      if (int_value("QUECON") == 3) return FAZIMP(master_cpfs(false, order == 2));
+      return print_run(listed_folders_taxpayers(order == 2));
     }
     case 5: {
       const std::string answer = AVISOSN({cp1252("Sim = Criar um novo grupo "), cp1252("Não = Usar um Grupo criado"),
@@ -257,9 +265,7 @@ bool print_chosen_taxpayers() {
       if (!BUSGRUPO(answer == "S" ? 1 : 2)) return false;
       return FAZIMP(master_cpfs(true, false));
     }
-    default:
-      show_not_available("a impressão de todas as pastas");
-      return false;
+    default: return false;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "print/run.h"
+
 namespace kv {
 
 // Prints the declaration of the taxpayer with this CPF with the terminal's print
@@ -21,6 +23,13 @@ bool print_chosen_taxpayers();
 // user may stop between two of them, and the job goes to the destination unless stopped.
 // False when no taxpayer was printed.
 bool FAZIMP(const std::vector<std::string>& cpfs);
+// The same run over taxpayers that may lie in several folders (run_over_folders): one
+// print job for them all, the taxpayer folder of before the run back afterwards.
+bool print_run(const std::vector<RunTaxpayer>& taxpayers);
+
+// The order of a run over all taxpayers, from the box "Ordem de Impressão": 1 by CPF,
+// 2 by name, 0 when the user left.
+int ask_run_order();
 
 // Named print groups: mode 1 creates a group from the taxpayers marked in the master,
 // 2 marks the taxpayers of a group; false when the user gave up or it failed.

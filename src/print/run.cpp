@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "dbf/table.h"
+#include "dbf/workspace.h"
 #include "print/device.h"
 #include "print/printer.h"
 #include "rt/named.h"
@@ -18,8 +20,10 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/folders.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/slots.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -138,23 +142,36 @@ bool IMP_NOMES(std::string_view cpf, std::string_view name) {
   return PREP_IMP();
 }
 
+namespace {
+
+// The progress box of a batch: which taxpayer of how many on its first row, his CPF on
+// the second. MENS spreads one text over the rows of its box (a list of lines would be
+// joined by CR LF and drawn as two glyphs), so the box is opened blank and each line is
+// written on its own row.
+void show_batch_progress(std::size_t n, std::size_t total, const std::string& cpf) {
+  const std::string first = " Imprimindo " + std::to_string(n) + " de " + std::to_string(total) + " ";
+  const std::string second = " CPF " + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " ";
+  const std::size_t width = std::max(first.size(), second.size());
+  MensOptions box;
+  box.lines = 2;
+  box.column = Value("C");
+  static_cast<void>(MENS(3, SPACE(static_cast<int>(2 * width)), box));
+  ESCRLCOL(box.slot, 1, 1, PADR(first, static_cast<int>(width)));
+  ESCRLCOL(box.slot, 2, 1, PADR(second, static_cast<int>(width)));
+}
+
+}  // namespace
+
 RunOutcome run_batch(const std::vector<std::string>& cpfs,
                      const std::function<bool(const std::string& cpf)>& print_one) {
   RunOutcome outcome;
   put_value("CAN_IMP", Value(false));
-  const std::string total = std::to_string(cpfs.size());
   for (std::size_t i = 0; i < cpfs.size(); ++i) {
     if (i > 0 && PAREIMP()) {
       outcome.stopped = true;
       break;
     }
-    MensOptions box;
-    box.lines = 2;
-    box.column = Value("C");
-    static_cast<void>(MENS(3,
-                           {cp1252(" Imprimindo ") + std::to_string(i + 1) + " de " + total + " ",
-                            " CPF " + TRANSFORM(Value(cpfs[i]), "@R 999.999.999-99") + " "},
-                           box));
+    show_batch_progress(i + 1, cpfs.size(), cpfs[i]);
     if (print_one(cpfs[i])) ++outcome.printed;
   }
   MENS();
@@ -175,6 +192,99 @@ std::vector<std::string> master_cpfs(bool marked_only, bool by_name) {
   std::vector<std::string> out;
   for (auto& r : rows) out.push_back(std::move(r.second));
   return out;
+}
+
+namespace {
+
+// The master of the current taxpayer folder (LOCARQ), opened afresh: nullopt when the
+// folder has none (nobody to print there), else whether it opened.
+std::optional<sys::Status> reopen_master() {
+  work_areas().close(9);
+  if (!path_exists(catalogue_file(9) + ".DBF")) return std::nullopt;
+  return open_catalogue_table(9);
+}
+
+void tell_unreadable(const std::string& folder, const sys::Status& status) {
+  error_box({cp1252("Pasta ignorada: não foi possível ler seus contribuintes"),
+             cp850_to_cp1252(folder), status.failure().message});
+}
+
+// The taxpayer folder a run found, brought back when the run is over, its master
+// reopened there.
+class FolderBack {
+ public:
+  FolderBack() : folder_(text_value(var::LOCARQ)) {}
+  FolderBack(const FolderBack&) = delete;
+  FolderBack& operator=(const FolderBack&) = delete;
+  ~FolderBack() {
+    if (!moved) return;
+    work_areas().close(9);
+    put_value(var::LOCARQ, Value(folder_));
+    static_cast<void>(MUDADIR(folder_));
+  }
+  bool moved = false;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace
+
+std::vector<RunTaxpayer> in_current_folder(const std::vector<std::string>& cpfs) {
+  std::vector<RunTaxpayer> out;
+  out.reserve(cpfs.size());
+  for (const std::string& cpf : cpfs) out.push_back({std::string(), cpf});
+  return out;
+}
+
+std::vector<RunTaxpayer> listed_folders_taxpayers(bool by_name) {
+  std::vector<RunTaxpayer> out;
+  FolderBack back;
+  for (const std::string& folder : existing_listed_folders()) {
+    back.moved = true;
+    put_value(var::LOCARQ, Value(BAR_DIR(folder)));
+    const std::optional<sys::Status> opened = reopen_master();
+    if (!opened) continue;
+    if (!*opened) {
+      tell_unreadable(folder, *opened);
+      continue;
+    }
+    for (std::string& cpf : master_cpfs(false, by_name)) out.push_back({folder, std::move(cpf)});
+  }
+  return out;
+}
+
+RunOutcome run_over_folders(const std::vector<RunTaxpayer>& taxpayers,
+                            const std::function<bool(const std::string& cpf, BatchTables& tables)>& print_one) {
+  std::vector<std::string> cpfs;
+  cpfs.reserve(taxpayers.size());
+  for (const RunTaxpayer& t : taxpayers) cpfs.push_back(t.cpf);
+  FolderBack back;
+  std::optional<BatchTables> tables;
+  tables.emplace();
+  std::string folder;     // the folder the batch stands in ("" the current one)
+  bool readable = true;   // whether that folder's master opened
+  std::size_t next = 0;   // the entry run_batch hands over next
+  RunOutcome outcome = run_batch(cpfs, [&](const std::string& cpf) {
+    const RunTaxpayer& t = taxpayers[next++];
+    if (t.folder != folder) {
+      // Nothing of the previous folder stays open: its copies, its year tables and its
+      // master.
+      declaration().close_copies();
+      tables.reset();
+      tables.emplace();
+      folder = t.folder;
+      back.moved = true;
+      put_value(var::LOCARQ, Value(BAR_DIR(folder)));
+      const std::optional<sys::Status> opened = reopen_master();
+      readable = opened && *opened;
+      if (opened && !*opened) tell_unreadable(folder, *opened);
+    }
+    return readable && print_one(cpf, *tables);
+  });
+  declaration().close_copies();
+  tables.reset();
+  return outcome;
 }
 
 }  // namespace kv

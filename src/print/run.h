@@ -58,4 +58,26 @@ RunOutcome run_batch(const std::vector<std::string>& cpfs,
 // (IMPRE "S"), 3 all; by_name orders them by name, else by CPF.
 std::vector<std::string> master_cpfs(bool marked_only, bool by_name);
 
+// ---- runs over several taxpayer folders (QUECON 4)
+// A taxpayer of a run and the taxpayer folder holding him; an empty folder is the current
+// one.
+struct RunTaxpayer {
+  std::string folder;
+  std::string cpf;
+};
+// The taxpayers of the current folder, as a run takes them.
+std::vector<RunTaxpayer> in_current_folder(const std::vector<std::string>& cpfs);
+// Every taxpayer of every folder of the folder list (table 50) that still exists, folder
+// by folder in the list's order, each folder's taxpayers by name or by CPF. A folder
+// without a master has nobody; one whose master cannot be read is told and left out.
+// The taxpayer folder current before comes back.
+std::vector<RunTaxpayer> listed_folders_taxpayers(bool by_name);
+// run_batch over taxpayers that may lie in several folders, with one progress box over
+// them all. Before the first taxpayer of another folder, that folder becomes the taxpayer
+// folder (LOCARQ): the working copies and the folder tables of the batch are closed and
+// its master reopened. When the run moved, the taxpayer folder current before the run
+// comes back afterwards and its master is reopened there.
+RunOutcome run_over_folders(const std::vector<RunTaxpayer>& taxpayers,
+                            const std::function<bool(const std::string& cpf, BatchTables& tables)>& print_one);
+
 }  // namespace kv

@@ -1,7 +1,8 @@
 // The print run on a real taxpayer folder: names that would leave the folder are
 // refused, a group file marks exactly its taxpayers, each taxpayer is loaded in turn into
 // the print copies without the previous one's values, his text copy is kept and appended
-// in order, and the user stops the batch between two taxpayers.
+// in order, the user stops the batch between two taxpayers, and a run over every listed
+// folder prints each folder's taxpayers and gives the taxpayer folder back.
 #include "print/run.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/config.h"
 #include "term/keys.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
@@ -63,6 +65,40 @@ class PrintRun : public test::DeclarationFolderTest {
     d.close_copies();
     return IMP_NOMES(cpf, name);
   }
+};
+
+// A second taxpayer folder, a listed folder that no longer exists and one whose master is
+// not a table, listed around the current taxpayer folder.
+class PrintAllFolders : public PrintRun {
+ protected:
+  PrintAllFolders() {
+    const std::string current = text_value(var::LOCARQ);
+    fs::create_directories(other);
+    put_value(var::LOCARQ, Value(folder_text(other)));
+    add_taxpayer(kCarla, "CARLA NUNES", 300);
+    add_taxpayer(kDaniel, "ZULMIRA DANIEL", 400);
+    add(4, {{"CPF", Value(kCarla)}, {"I7_0", Value(70.0)}});
+    put_value(var::LOCARQ, Value(current));
+    add_taxpayer(kAna, "BEATRIZ ANA", 100);
+    add_taxpayer(kBruno, "ADAO BRUNO", 200);
+    add(4, {{"CPF", Value(kBruno)}, {"I7_0", Value(20.0)}});
+    fs::create_directories(broken);
+    std::ofstream(broken / ("IMP09" + text_value(var::CANOATUAL) + ".DBF"), std::ios::binary) << "nada";
+    EXPECT_TRUE(CONFIGURA("00"));
+    EXPECT_TRUE(ABERTURA(50));
+    for (const fs::path& f : {other, root / "sumiu", broken, taxpayer}) {
+      EXPECT_TRUE(ADD_REC(5));
+      EXPECT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));
+      areas.current()->unlock();
+    }
+  }
+  std::string master_folder() {
+    dbf::Table* master = areas.at(9);
+    return master ? fs::path(master->path()).parent_path().string() : std::string("(fechado)");
+  }
+  static constexpr const char* kDaniel = "12345678909";
+  fs::path other = root / "outra";
+  fs::path broken = root / "quebrada";
 };
 
 TEST(PrintNames, OnlyNamesThatStayInTheFolderAreTaken) {
@@ -188,6 +224,75 @@ TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   EXPECT_FALSE(FAZIMP({kAna}));
   EXPECT_EQ(last_box("|"), "Contribuinte sem atividade rural");
   EXPECT_FALSE(print_device().is_open());
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(PrintAllFolders, EveryListedFolderIsPrintedInTurnAndTheTaxpayerFolderComesBack) {
+  const std::string before = text_value(var::LOCARQ);
+  struct Case {
+    bool by_name;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {false, {"ZULMIRA DANIEL 400", "CARLA NUNES 300 70", "BEATRIZ ANA 100", "ADAO BRUNO 200 20"}},
+      {true, {"CARLA NUNES 300 70", "ZULMIRA DANIEL 400", "ADAO BRUNO 200 20", "BEATRIZ ANA 100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.by_name ? "by name" : "by CPF");
+    clear_box();
+    device.key(K_ENTER);  // the box of the unreadable folder
+    const std::vector<RunTaxpayer> all = listed_folders_taxpayers(c.by_name);
+    EXPECT_NE(last_box("|").find("Pasta ignorada"), std::string::npos) << last_box("|");
+    EXPECT_NE(last_box("|").find(broken.string()), std::string::npos);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].folder, other.string());
+    EXPECT_EQ(all[3].folder, taxpayer.string());
+    EXPECT_EQ(text_value(var::LOCARQ), before);
+
+    Declaration d(51);
+    ASSERT_TRUE(PREP_IMP());
+    std::vector<std::string> screens;
+    const RunOutcome outcome = run_over_folders(all, [&](const std::string& cpf, BatchTables& tables) {
+      screens.push_back(term.dump());
+      return print_one(tables, cpf);
+    });
+    EXPECT_EQ(outcome.printed, 4);
+    EXPECT_FALSE(outcome.stopped);
+    ASSERT_TRUE(close_print_file());
+    const auto pages = test::print_file_pages(test::read_file(native_path(print_file_name())));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], c.lines);
+    // The folder of before the run is the taxpayer folder again, its master open.
+    EXPECT_EQ(text_value(var::LOCARQ), before);
+    EXPECT_EQ(master_folder(), taxpayer.string());
+    // One progress box over the whole run, its two lines on two rows of the screen.
+    ASSERT_EQ(screens.size(), 4u);
+    EXPECT_NE(screens[3].find("Imprimindo 4 de 4"), std::string::npos) << screens[3];
+    const std::size_t at = screens[0].find("Imprimindo 1 de 4");
+    ASSERT_NE(at, std::string::npos) << screens[0];
+    const std::size_t next_row = screens[0].find('\n', at);
+    EXPECT_EQ(screens[0].find("CPF "), screens[0].find("CPF ", next_row)) << screens[0];
+    EXPECT_EQ(screens[0].find("\u266A"), std::string::npos) << "CR drawn as a glyph";
+    EXPECT_EQ(screens[0].find("\u25D9"), std::string::npos) << "LF drawn as a glyph";
+  }
+  EXPECT_TRUE(device.script_done());
+}
+
+TEST_F(PrintAllFolders, StoppedBetweenTwoFoldersTheTaxpayerFolderStillComesBack) {
+  device.key(K_ENTER);
+  const std::vector<RunTaxpayer> all = listed_folders_taxpayers(false);
+  Declaration d(51);
+  ASSERT_TRUE(PREP_IMP());
+  std::vector<std::string> printed;
+  const RunOutcome outcome = run_over_folders(all, [&](const std::string& cpf, BatchTables& tables) {
+    printed.push_back(cpf);
+    if (printed.size() == 2) device.keys({K_ESC, K_ENTER});  // Esc, "Sim": abandon
+    return print_one(tables, cpf);
+  });
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(printed, (std::vector<std::string>{kDaniel, kCarla}));
+  EXPECT_EQ(text_value(var::LOCARQ), folder_text(taxpayer));
+  EXPECT_EQ(master_folder(), taxpayer.string());
   EXPECT_TRUE(device.script_done());
 }
 

@@ -13,7 +13,12 @@ declaration are not built yet is answered. The printer receives one PDF whose te
 pdftotext, is the print file NAO-DOS.TXT page by page: the pages of the two marked
 taxpayers, in CPF order, and nothing of the third.
 
-Usage: print_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux,
+Scenario all_folders: a second taxpayer folder is in the terminal's folder list (and one
+that no longer exists); "Quem imprimir" > "todas Pastas" and the order "Nome" print the
+taxpayers of both folders, folder by folder in the list's order and by name within each,
+as one job; afterwards the selection names the program's taxpayer folder again.
+
+Usage: print_tmux_test.py <kv2024> <shipped tables folder> [two_marked|all_folders]. Exit 77 (skip) without tmux,
 ippeveprinter, dbus-daemon or pdftotext.
 """
 import glob
@@ -25,7 +30,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, append_rows, leave, main_menu_shown, run_scenario, table_file  # noqa: E402
+from kvtmux import Failure, append_rows, expect, leave, main_menu_shown, run_scenario, table_file  # noqa: E402
 
 TAXPAYERS = [  # CPF, name, marked
     ("52998224725", "BRUNO BARROS", "S"),
@@ -228,14 +233,93 @@ def two_marked(tmux, data):
         printer.stop()
 
 
+def choose_who(tmux, downs):
+    """ "4 - Quem imprimir" > the item `downs` rows below "Individual"."""
+    open_menu(tmux, 2, "4 - Quem imprimir")
+    for _ in range(3):
+        tmux.send("kv", "Down")
+        time.sleep(0.3)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Grupo selecionado")
+    for _ in range(downs):
+        tmux.send("kv", "Down")
+        time.sleep(0.3)
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Grupo selecionado")
+
+
+def all_folders(tmux, data):
+    printer = Printer(tmux.tmp)
+    try:
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        leave(tmux, "kv", status)
+        # The second folder gets the year tables as the program made them, without indexes
+        # (the program builds them again), and a taxpayer of its own.
+        other = os.path.join(os.path.dirname(data), "outra")
+        os.makedirs(other)
+        for name in os.listdir(data):
+            if name.upper().startswith("IMP") and name.upper().endswith("24.DBF"):
+                shutil.copy(os.path.join(data, name), os.path.join(other, name))
+        here = [("52998224725", "BRUNO BARROS"), ("11144477735", "ZILDA AMARAL")]
+        there = [("39053344705", "CARLA CUNHA")]
+        for folder, people in ((data, here), (other, there)):
+            append_rows(folder, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": " ", "estatus": 1}
+                                            for cpf, name in people])
+            append_rows(folder, "IMP0124", [{"cpf": cpf, "i3_01": 1000.0, "i13_44": 1000.0}
+                                            for cpf, _ in people])
+        append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"},
+                                      {"diretor": os.path.join(os.path.dirname(data), "sumiu"), "selec": "N"}])
+        set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
+        set_terminal_row(data, "CONFIG", mosimp="N", mostel="N")
+
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        choose_who(tmux, 3)  # "todas Pastas"
+        open_menu(tmux, -4, "Imprime os itens selecionados")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Ordem de Impress")
+        tmux.send("kv", "Right")  # "Nome"
+        time.sleep(0.3)
+        tmux.send("kv", "Enter")
+        deadline = time.monotonic() + 60
+        while not printer.documents(timeout=0.2) and time.monotonic() < deadline:
+            if NOT_BUILT in tmux.screen("kv"):
+                tmux.send("kv", "Enter")
+                tmux.wait_gone("kv", NOT_BUILT)
+        documents = printer.documents(timeout=1)
+        if len(documents) != 1:
+            raise Failure(f"the printer got {documents}; the screen:\n{tmux.screen('kv')}")
+        main_menu_shown(tmux, "kv")
+        got = pdf_pages(documents[0])
+        names = []
+        for line in (line for page in got for line in page if line.startswith("Nome: ")):
+            if not names or names[-1] != line:
+                names.append(line)
+        # The data folder is the program folder's row, first in the list.
+        if names != ["Nome: BRUNO BARROS", "Nome: ZILDA AMARAL", "Nome: CARLA CUNHA"]:
+            raise Failure(f"the pages name {names}, not every folder's taxpayers in the list's and the name order")
+        # The taxpayer folder of before the run is the current one again.
+        tmux.send("kv", "M-i")
+        tmux.wait_for("kv", "Pasta atual")
+        expect(tmux, f"Pasta atual....{data}")
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", "Pasta atual")
+        main_menu_shown(tmux, "kv")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print(f"{', '.join(missing)} not installed: the print tmux test is skipped")
         return 77
-    sys.argv.append("two_marked")
-    return run_scenario({"two_marked": two_marked}, "print")
+    if len(sys.argv) == 3:
+        sys.argv.append("two_marked")
+    return run_scenario({"two_marked": two_marked, "all_folders": all_folders}, "print")
 
 
 if __name__ == "__main__":
