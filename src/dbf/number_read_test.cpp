@@ -113,5 +113,97 @@ TEST(NumberRead, TextsLeftByOtherToolsReadAsTheirValue) {
   EXPECT_EQ(t->number(0), 0) << "a text field holds no number";
 }
 
+TEST(NumberRead, RandomFieldTextsReadAsValReadsThem) {
+  // Fields of every number of decimals from 0 to 8, filled straight in the file with texts
+  // of the kinds found there: right-aligned numbers, blanks, signs, leading and trailing
+  // blanks, tabs, zeros with a sign, overflow stars and runs of many digits.
+  struct Column {
+    int width, decimals;
+  };
+  const Column kColumns[] = {{3, 0}, {10, 0}, {19, 0}, {6, 1},  {15, 2}, {20, 3},
+                             {12, 4}, {18, 5}, {14, 6}, {20, 7}, {20, 8}};
+  constexpr int kRows = 3000;
+  TempDir dir;
+  const std::string path = dir.file("random.dbf");
+  int header = 0, record = 0;
+  std::vector<int> offsets;
+  {
+    auto t = make_table(path, {{"N0", 'N', 3, 0},
+                               {"N1", 'N', 10, 0},
+                               {"N2", 'N', 19, 0},
+                               {"N3", 'N', 6, 1},
+                               {"N4", 'N', 15, 2},
+                               {"N5", 'N', 20, 3},
+                               {"N6", 'N', 12, 4},
+                               {"N7", 'N', 18, 5},
+                               {"N8", 'N', 14, 6},
+                               {"N9", 'N', 20, 7},
+                               {"N10", 'N', 20, 8}});
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->field_count(), static_cast<int>(std::size(kColumns)));
+    for (int r = 0; r < kRows; ++r) ASSERT_TRUE(t->append_blank());
+    ASSERT_TRUE(t->commit());
+    header = t->header_size();
+    record = t->record_size();
+    for (int i = 0; i < t->field_count(); ++i) offsets.push_back(t->field_info(i).offset);
+  }
+  std::mt19937_64 random(77);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto digits = [&](int n) {
+    std::string d;
+    for (int k = 0; k < n; ++k) d += static_cast<char>('0' + below(10));
+    return d;
+  };
+  auto text_for = [&](const Column& c) {
+    std::string text;
+    switch (below(10)) {
+      case 0: return std::string(static_cast<std::size_t>(c.width), ' ');
+      case 1: return std::string(static_cast<std::size_t>(c.width), '*');
+      case 2: text = below(2) ? "-0" : "0"; break;
+      case 3: text = digits(1 + below(c.width)); break;  // up to the whole width
+      case 4: text = (below(2) ? "\t" : " ") + digits(1 + below(4)); break;
+      default: {
+        // The form the engine writes, with a sign now and then and a number of decimals
+        // that may differ from the field's.
+        const int decimals = below(4) ? c.decimals : below(9);
+        text = (below(3) == 0 ? "-" : below(8) == 0 ? "+" : "") + digits(1 + below(12));
+        if (decimals > 0) text += "." + digits(decimals);
+      }
+    }
+    if (text.size() > static_cast<std::size_t>(c.width))
+      text.erase(0, text.size() - static_cast<std::size_t>(c.width));
+    const std::size_t room = static_cast<std::size_t>(c.width) - text.size();
+    const std::size_t trailing = below(6) == 0 ? static_cast<std::size_t>(below(
+                                                     static_cast<int>(room) + 1))
+                                               : 0;
+    return std::string(room - trailing, ' ') + text + std::string(trailing, ' ');
+  };
+  std::vector<std::string> written;
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (int r = 0; r < kRows; ++r) {
+      for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+        const std::string text = text_for(kColumns[c]);
+        ASSERT_EQ(text.size(), static_cast<std::size_t>(kColumns[c].width));
+        file.seekp(header + static_cast<std::streamoff>(r) * record + offsets[c]);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        written.push_back(text);
+      }
+    }
+    ASSERT_TRUE(file.good());
+  }
+  auto t = testing::open_table(path, Mode::exclusive);
+  ASSERT_TRUE(t);
+  std::size_t k = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    ASSERT_TRUE(t->go_to(r));
+    for (int i = 0; i < t->field_count(); ++i, ++k) {
+      ASSERT_EQ(t->raw(i), written[k]);
+      ASSERT_EQ(bits(t->number(i)), bits(VAL(written[k]))) << "'" << written[k] << "'";
+      ASSERT_EQ(bits(t->number(i)), bits(t->field(i).as_number())) << "'" << written[k] << "'";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv::dbf

@@ -32,6 +32,13 @@ double field_number(std::string_view text) {
   constexpr std::uint64_t kExact = 1ull << 53;
   constexpr int kMostDigits = 18;  // any 18 digits fit in 64 bits
   std::size_t i = 0;
+  // Number fields are right-aligned in blanks: whole words of eight blanks are passed at
+  // once, the rest (and any tab) a character at a time.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word != kBlanks) break;
+  }
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
@@ -50,11 +57,12 @@ double field_number(std::string_view text) {
     ++i;
     if (!take_digits(decimals)) return VAL(text);
   }
-  if (digits == 0) return 0.0;
+  if (digits == 0 || whole == 0) return 0.0;  // no negative zero from "-0" either
   if (whole > kExact || decimals >= static_cast<int>(std::size(kTens))) return VAL(text);
-  double value = static_cast<double>(whole) / kTens[decimals];
-  if (negative) value = -value;
-  return value == 0.0 ? 0.0 : value;  // no negative zero from "-0"
+  // A whole number below 2^53 is exact as it is: no division to wait for.
+  double value = static_cast<double>(whole);
+  if (decimals > 0) value /= kTens[decimals];
+  return negative ? -value : value;
 }
 }  // namespace
 
@@ -1180,7 +1188,8 @@ std::string_view Table::raw(int index) const {
 double Table::number(int index) const {
   const Field& f = field_info(index);
   if (f.type != 'N' && f.type != 'F') return 0;
-  return detail::field_number(raw(index));
+  return detail::field_number({reinterpret_cast<const char*>(impl_->row_.data() + f.offset),
+                               static_cast<std::size_t>(f.width)});
 }
 
 bool Table::put(int index, const Value& value) { return impl_->put(index, value); }
