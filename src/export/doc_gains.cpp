@@ -136,32 +136,16 @@ std::string acquirer_document(std::string_view typed) {
   return digits;
 }
 
-struct Acquirer {
-  std::string document, name;
-};
-// The acquirers of a sale: one (MAISDE1 "N") from CPFADQ and NOME_ADQ, or the list CPFNOME
-// cut at its commas, a piece without digits being a name, the n-th document going with
-// the n-th name; blank pieces (a doubled or trailing comma) are no acquirer. False when
-// the documents and the names do not pair.
-bool acquirers_of(const GainRecord& g, std::vector<Acquirer>& out) {
+// The acquirers of a sale: one (MAISDE1 "N") from CPFADQ and NOME_ADQ, or the list
+// CPFNOME of documents and names; each document written as its punctuated digits. False
+// when the list's documents and names do not pair.
+bool acquirers_of(const GainRecord& g, std::vector<ListedPerson>& out) {
   if (g.maisde1 != "S") {
     out.push_back({acquirer_document(g.cpfadq), ALLTRIM(g.nome_adq)});
     return true;
   }
-  std::vector<std::string> documents, names;
-  const std::string_view list = g.cpfnome;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t comma = list.find(',', start);
-    if (comma == std::string_view::npos) comma = list.size();
-    const std::string piece = ALLTRIM(list.substr(start, comma - start));
-    start = comma + 1;
-    if (piece.empty()) continue;
-    (digits_of(piece).empty() ? names : documents).push_back(piece);
-  }
-  if (documents.size() != names.size()) return false;
-  for (std::size_t i = 0; i < documents.size(); ++i)
-    out.push_back({acquirer_document(documents[i]), names[i]});
+  if (!people_of_list(g.cpfnome, out)) return false;
+  for (ListedPerson& person : out) person.document = acquirer_document(person.document);
   return true;
 }
 
@@ -169,14 +153,14 @@ bool acquirers_of(const GainRecord& g, std::vector<Acquirer>& out) {
 // does not pair. `listed` false writes the element without items.
 bool write_acquirers(std::string& out, const GainRecord& g, bool listed,
                      std::vector<std::string> error, ItemOutcome& outcome) {
-  std::vector<Acquirer> people;
+  std::vector<ListedPerson> people;
   if (listed && !acquirers_of(g, people)) {
     outcome.kind = ItemOutcome::refused;
     outcome.error = std::move(error);
     return false;
   }
   Tag(out, "adquirentes").fixed("tipoItens", "serpro.ppgd.irpf.gcap.adquirente.Adquirente").open();
-  for (const Acquirer& a : people)
+  for (const ListedPerson& a : people)
     Tag(out, "item").quoted("cpfCnpj", quoted_verbatim(a.document)).name("nome", a.name).close();
   end(out, "adquirentes");
   return true;

@@ -695,7 +695,7 @@ TEST(GainExportSection, ForeignCurrencyOfTwoSellers) {
   house.cpfadq = "52998224725";
   house.nome_adq = "ANA";
   f.gain(house, {});
-  f.section_matches("gcap_especie");
+  f.section_matches("gcap_moeda_estrangeira");
 }
 
 // With a dependant who sold too, a sale stored without its seller's CPF is the holder's:

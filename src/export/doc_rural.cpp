@@ -365,45 +365,18 @@ void ZUTVAZIO(std::string_view a, bool inner) {
   if (!inner) section::close_tag(wrapper);
 }
 
-// The partners of a property: CPF_NOME lists CPFs and names separated by commas (an
-// entry without any digit is a name); the n-th CPF goes with the n-th name. Blank entries
-// (an empty list, a doubled or trailing comma) are no partner. False when the CPFs and
-// the names do not pair.
-struct Partner {
-  std::string cpf, name;
-};
-bool partners_of(std::string_view list, std::vector<Partner>& partners) {
-  std::vector<std::string> cpfs, names;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t comma = list.find(',', start);
-    if (comma == std::string_view::npos) comma = list.size();
-    const std::string entry = ALLTRIM(list.substr(start, comma - start));
-    start = comma + 1;
-    if (entry.empty()) continue;
-    bool digit = false;
-    for (char ch : entry) digit = digit || (ch >= '0' && ch <= '9');
-    (digit ? cpfs : names).push_back(entry);
-  }
-  if (cpfs.size() != names.size()) return false;
-  for (std::size_t i = 0; i < cpfs.size(); ++i) partners.push_back({cpfs[i], names[i]});
-  return true;
-}
-
-void write_partners(std::string& out, const std::vector<Partner>& partners, int index) {
+void write_partners(std::string& out, const std::vector<ListedPerson>& partners, int index) {
   section::open_tag("participantesImovelAR");
   put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.atividaderural.ParticipanteImovelAR\"");
   out += '>';
-  for (const Partner& p : partners) {
-    std::string digits;
-    for (char ch : p.cpf)
-      if (ch >= '0' && ch <= '9') digits += ch;
+  for (const ListedPerson& p : partners) {
+    const std::string digits = digits_of(p.document);
     // A partner abroad has no CPF: the office types eleven zeros.
     const bool foreign = digits == "00000000000";
     section::open_tag("item");
     put_attr(out, "estrangeiro", foreign ? "\"1\"" : "\" \"");
     put_attr(out, "indice", whole(index));
-    put_attr(out, "ni", foreign ? std::string(kEmptyValue) : text_value(p.cpf));
+    put_attr(out, "ni", foreign ? std::string(kEmptyValue) : text_value(p.document));
     put_attr(out, "nome", free_text(p.name));
     out += "/>";
   }
@@ -422,8 +395,9 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
   int index = 0;
   for (std::size_t r = 0; r < p.size(); ++r) {
     if (!of_activity(p, r, a) || p.text(r, "I2R_01").empty()) continue;
-    std::vector<Partner> partners;
-    if (!partners_of(p.text(r, "CPF_NOME"), partners)) {
+    // The partners of the property: CPF_NOME pairs CPFs with names.
+    std::vector<ListedPerson> partners;
+    if (!people_of_list(p.text(r, "CPF_NOME"), partners)) {
       AVISOSN({cp1252("Erro no preenchimento dos campos "),
                cp1252(" CPF e Nome do(s) parceiro(s)"),
                cp1252("At. Rural Transferência interrompida. Confira o preenchimento!")});

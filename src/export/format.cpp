@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -274,6 +275,23 @@ void put_attr(std::string& out, std::string_view name, std::string_view quoted) 
   out += name;
   out += '=';
   out += quoted;
+}
+
+bool people_of_list(std::string_view list, std::vector<ListedPerson>& people) {
+  std::vector<std::string> documents, names;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos) comma = list.size();
+    std::string piece = ALLTRIM(list.substr(start, comma - start));
+    start = comma + 1;
+    if (piece.empty()) continue;
+    (digits_of(piece).empty() ? names : documents).push_back(std::move(piece));
+  }
+  if (documents.size() != names.size()) return false;
+  for (std::size_t i = 0; i < documents.size(); ++i)
+    people.push_back({std::move(documents[i]), std::move(names[i])});
+  return true;
 }
 
 }  // namespace kv

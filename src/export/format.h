@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/transliteration.h"  // CONVCAR, the free-text writer
 
@@ -48,5 +49,14 @@ void put_attr(std::string& out, std::string_view name, std::string_view quoted);
 // The postal code as 99999-999 from the digits of the stored text (typed with or without
 // its hyphen).
 [[nodiscard]] std::string cep_picture(std::string_view stored);
+
+// A list of people typed as documents and names separated by commas (a rural property's
+// partners, a sale's acquirers): a piece without any digit is a name, the n-th document
+// goes with the n-th name, blank pieces (an empty list, a doubled or trailing comma) are
+// nobody. The pieces come trimmed; false when the documents and the names do not pair.
+struct ListedPerson {
+  std::string document, name;
+};
+[[nodiscard]] bool people_of_list(std::string_view list, std::vector<ListedPerson>& people);
 
 }  // namespace kv

@@ -228,6 +228,14 @@ class FolderBack {
   std::string folder_;
 };
 
+// Makes the folder the run's taxpayer folder and reopens its master there: nullopt when
+// the folder has no master, else whether it opened.
+std::optional<sys::Status> enter_folder(const std::string& folder, FolderBack& back) {
+  back.moved = true;
+  put_value(var::LOCARQ, Value(BAR_DIR(folder)));
+  return reopen_master();
+}
+
 }  // namespace
 
 std::vector<RunTaxpayer> in_current_folder(const std::vector<std::string>& cpfs) {
@@ -241,9 +249,7 @@ std::vector<RunTaxpayer> listed_folders_taxpayers(bool by_name) {
   std::vector<RunTaxpayer> out;
   FolderBack back;
   for (const std::string& folder : existing_listed_folders()) {
-    back.moved = true;
-    put_value(var::LOCARQ, Value(BAR_DIR(folder)));
-    const std::optional<sys::Status> opened = reopen_master();
+    const std::optional<sys::Status> opened = enter_folder(folder, back);
     if (!opened) continue;
     if (!*opened) {
       tell_unreadable(folder, *opened);
@@ -274,9 +280,7 @@ RunOutcome run_over_folders(const std::vector<RunTaxpayer>& taxpayers,
       tables.reset();
       tables.emplace();
       folder = t.folder;
-      back.moved = true;
-      put_value(var::LOCARQ, Value(BAR_DIR(folder)));
-      const std::optional<sys::Status> opened = reopen_master();
+      const std::optional<sys::Status> opened = enter_folder(folder, back);
       readable = opened && *opened;
       if (opened && !*opened) tell_unreadable(folder, *opened);
     }

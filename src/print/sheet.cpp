@@ -51,8 +51,15 @@ void end_page() {
   print_device().print_at(0, 0, "");
 }
 
-std::string money14(double v) { return TRANSFORM(Value(v), "@Ez 999,999,999.99"); }
-std::string money15(double v) { return TRANSFORM(Value(v), "@EZ 9999,999,999.99"); }
+// Every amount of a printout goes through these: the pictures are parsed once.
+std::string money14(double v) {
+  static const Picture picture = parse_picture("@Ez 999,999,999.99");
+  return TRANSFORM(Value(v), picture);
+}
+std::string money15(double v) {
+  static const Picture picture = parse_picture("@EZ 9999,999,999.99");
+  return TRANSFORM(Value(v), picture);
+}
 std::string cpf_text(std::string_view digits) { return TRANSFORM(Value(std::string(digits)), "@R 999.999.999-99"); }
 std::string cnpj_text(std::string_view digits) {
   return TRANSFORM(Value(std::string(digits)), "@r 99.999.999/9999-99");
