@@ -140,6 +140,34 @@ TEST_F(DarfTest, QuotasAndTheLateFilingFine) {
   EXPECT_DOUBLE_EQ(j.amounts.fine, 0);
 }
 
+// A quota paid ahead of its due date carries the SELIC of the months before its payment
+// month and 1 % in it, like the quota that falls due in that month; a payment past the
+// table's last month is told, not computed short without a word.
+TEST_F(DarfTest, AQuotaPaidEarlyAndAPaymentPastTheTable) {
+  scoped.clock().set(make_date(2024, 10, 1), 10 * 3600 * 1000);
+  selic({{"202405", 0.83}, {"202406", 0.79}, {"202407", 0.91}, {"202408", 0.87},
+         {"202409", 0.84}});
+  set("QTD_QUOTA", Value(8));
+  set("I13_37", Value(1000.0));
+  Job j;
+  j.kind = quota;
+  j.payment = make_date(2024, 9, 30);
+  Told told;
+  ASSERT_TRUE(BUS_IMPO(j, 8, Ask::screen, told)) << lines(told);
+  EXPECT_EQ(DTOC(j.due), "30/12/2024");
+  EXPECT_DOUBLE_EQ(j.amounts.interest_percent, 3.57);  // June, July, August and 1 %
+  EXPECT_DOUBLE_EQ(j.principal, 1000.0);
+  EXPECT_DOUBLE_EQ(j.amounts.interest, 35.70);
+  EXPECT_EQ(lines(told), "");
+  // Paid on its due date, December, the table lacks October and November: told.
+  j.payment = make_date(2024, 12, 30);
+  told.clear();
+  CALCJU(j, told);
+  EXPECT_EQ(lines(told),
+            "Atenção! O cadastro da Selic está desatualizado.|A tabela vai até 09/2024: faltam as "
+            "taxas até 11/2024.|Atualize, senão o valor do Juros estará errado!|");
+}
+
 TEST_F(DarfTest, DonationsOnePerEntryAndTheirDeadline) {
   row(6, {{"I6_1", Value("FUNDO DA CRIANCA")}, {"I6_2", Value("11.222.333/0001-81")},
           {"I6_3", Value(39)}, {"I6_4", Value(300.0)}, {"I6_5", Value(50.0)}});

@@ -1,7 +1,10 @@
 // The WebDriver client: chromedriver runs as our child in a process group of its own (the
 // browser it starts joins that group, so stopping the group leaves no browser behind),
 // listens on a loopback port chosen free, and is spoken to over plain HTTP on 127.0.0.1
-// only, never through a proxy. Scripts get their values as arguments.
+// only, never through a proxy. Scripts get their values as arguments. A watchdog process
+// of ours ends the driver's group and removes the profile when the program ends without
+// quitting the browser (killed, hung up, terminated), so no browser showing a taxpayer's
+// page outlives the program.
 #include "sys/webdriver.h"
 
 #include <arpa/inet.h>
@@ -11,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,6 +151,71 @@ std::string make_session_folder() {
   return pattern;
 }
 
+// The watchdog: a child forked when a session starts, in a process group of its own and
+// with no descriptor of ours but the read end of a pipe (open tables hold their locks
+// through our descriptors, which it must not keep). The program writes the driver's pid
+// into the pipe when the driver starts and 0 once it has ended it. When the pipe ends (the
+// program has ended, however it ended), the watchdog ends the driver's group it was told
+// of and removes the session's folder. Only async-signal-safe calls before it leaves the
+// pipe loop; the folder is removed by the forked copy of the program, which has no other
+// thread.
+void watchdog_loop(int pipe_in, const std::string& folder) {
+  pid_t group = 0;
+  for (;;) {
+    pid_t told = 0;
+    const ssize_t n = ::read(pipe_in, &told, sizeof told);
+    if (n == static_cast<ssize_t>(sizeof told)) {
+      group = told;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // end of the pipe: the program is gone or has quit the browser
+  }
+  if (group > 0 && ::kill(-group, SIGTERM) == 0) {
+    for (int i = 0; i < 30 && ::kill(-group, 0) == 0; ++i) ::usleep(100 * 1000);
+    ::kill(-group, SIGKILL);
+    ::usleep(200 * 1000);  // the browser's processes let go of their profile
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// Starts the watchdog of `folder`; the write end of its pipe (close-on-exec, so no other
+// program we start keeps it open), or -1 when it could not start.
+struct Watchdog {
+  pid_t pid = 0;
+  int pipe_out = -1;
+};
+Watchdog start_watchdog(const std::string& folder) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return {};
+  }
+  if (pid == 0) {
+    ::setpgid(0, 0);  // a hang-up or Ctrl-C of the terminal's group does not reach it
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+      ::signal(sig, SIG_IGN);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    // Nothing of ours but the pipe's read end: table descriptors carry their locks.
+    const int keep = ends[0];
+    if (keep > 3) ::close_range(3, static_cast<unsigned>(keep - 1), 0);
+    ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
+    // The program may already be gone (killed between fork and here): then so is the pipe.
+    if (::getppid() != parent) ::close(keep);
+    ::prctl(PR_SET_NAME, "kv-vigia-naveg", 0, 0, 0);
+    watchdog_loop(keep, folder);
+    ::_exit(0);
+  }
+  ::close(ends[0]);
+  return {pid, ends[1]};
+}
+
 // A CSS selector for an element id, whatever characters the id holds.
 std::string id_selector(const std::string& id) {
   std::string selector = "[id=\"";
@@ -179,6 +248,15 @@ struct WebDriver::Driver {
   int port = 0;
   std::string session;
   std::string folder;  // the session's profile and temporary files
+  Watchdog watchdog;   // ends the group and the folder if the program ends first
+
+  // Tells the watchdog which group to end (0: none any more).
+  void tell_watchdog(pid_t group) const {
+    if (watchdog.pipe_out < 0) return;
+    ssize_t written;
+    do written = ::write(watchdog.pipe_out, &group, sizeof group);
+    while (written < 0 && errno == EINTR);
+  }
 
   std::string address(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port) + path;
@@ -266,6 +344,7 @@ struct WebDriver::Driver {
       // The browser's processes of the group that outlived the driver.
       ::kill(-pid, SIGKILL);
       pid = 0;
+      tell_watchdog(0);  // the group is ended: its number may soon be another's
     }
     if (!folder.empty()) {
       std::error_code ignored;  // a browser process still writing: try once more
@@ -274,6 +353,11 @@ struct WebDriver::Driver {
         fs::remove_all(folder, ignored);
       }
       folder.clear();
+    }
+    if (watchdog.pid > 0) {
+      ::close(watchdog.pipe_out);
+      reaped_within(watchdog.pid, std::chrono::milliseconds(3000));
+      watchdog = {};
     }
   }
 };
@@ -307,6 +391,9 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(const WebDriverOptions& opti
   driver->options = options;
   driver->folder = make_session_folder();
   if (driver->folder.empty()) return failure("Não foi possível criar a pasta temporária do navegador");
+  driver->watchdog = start_watchdog(driver->folder);
+  if (driver->watchdog.pid <= 0)
+    return failure("Não foi possível iniciar o navegador", "o processo de vigia não iniciou");
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(static_cast<long long>(options.start_seconds * 1000));
   // A port found free may be taken before the driver binds it: the driver then ends at
@@ -319,9 +406,11 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(const WebDriverOptions& opti
       return failure("Não foi possível iniciar o driver do navegador",
                      *driver_path + " (erro " + std::to_string(-pid) + ")");
     driver->pid = pid;
+    driver->tell_watchdog(pid);
     while (!driver->ready()) {
       if (!driver->running()) {
         driver->pid = 0;  // reaped by running()
+        driver->tell_watchdog(0);
         break;
       }
       if (Clock::now() >= deadline) return failure("O driver do navegador não respondeu a tempo");

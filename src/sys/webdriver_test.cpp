@@ -8,9 +8,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "rt/text.h"
 #include "sys/https_test_server.h"
@@ -49,6 +53,31 @@ bool group_gone(pid_t group) {
     if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') return false;
   }
   return true;
+}
+
+// The children of `parent` (every thread's).
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> pids;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task")) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+  }
+  return pids;
+}
+
+std::string command_name(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// The session folders left in `folder`.
+std::size_t session_folders(const fs::path& folder) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder))
+    n += e.path().filename().string().starts_with("kv-navegador-");
+  return n;
 }
 
 // A loopback port nobody listens on.
@@ -317,12 +346,12 @@ TEST(WebDriverLifecycle, QuitLeavesNothingBehind) {
     ASSERT_TRUE(started) << started.message();
     std::vector<pid_t> now = children();
     std::erase_if(now, [&](pid_t p) { return std::find(before.begin(), before.end(), p) != before.end(); });
-    ASSERT_EQ(now.size(), 1u);  // the driver
-    const pid_t driver = now.front();
-    std::size_t profiles = 0;
-    for (const auto& e : fs::directory_iterator(temp.path()))
-      profiles += e.path().filename().string().starts_with("kv-navegador-");
-    EXPECT_EQ(profiles, 1u);
+    ASSERT_EQ(now.size(), 2u);  // the driver and its watchdog
+    const pid_t driver = command_name(now[0]) == "chromedriver" ? now[0] : now[1];
+    const pid_t watchdog = driver == now[0] ? now[1] : now[0];
+    EXPECT_EQ(command_name(driver), "chromedriver");
+    EXPECT_EQ(command_name(watchdog), "kv-vigia-naveg");
+    EXPECT_EQ(session_folders(temp.path()), 1u);
     EXPECT_FALSE(group_gone(driver));
 
     if (kept) {
@@ -339,8 +368,64 @@ TEST(WebDriverLifecycle, QuitLeavesNothingBehind) {
       w.quit();  // again: nothing happens
     }
     EXPECT_TRUE(group_gone(driver)) << (kept ? "kept" : "own");
+    EXPECT_TRUE(group_gone(watchdog)) << (kept ? "kept" : "own");
     for (const auto& e : fs::directory_iterator(temp.path()))
       ADD_FAILURE() << "left: " << e.path() << (kept ? " kept" : " own");
+  }
+}
+
+// A program killed while its browser is open (kill -9, a hang-up, a termination) takes
+// the driver, the browser and the temporary profile with it: the watchdog sees the
+// program go and ends them, and it holds none of the program's descriptors meanwhile.
+TEST(WebDriverLifecycle, AKilledProgramLeavesNoBrowserBehind) {
+  if (!fs::exists(kDriver)) GTEST_SKIP() << "chromedriver is not installed";
+  testing::TempFolder temp;
+  testing::EnvGuard tmpdir("TMPDIR", temp.path());
+  for (const int signal_number : {SIGKILL, SIGHUP, SIGTERM}) {
+    // A descriptor the program holds: the watchdog must not keep it.
+    const fs::path held = fs::path(temp.path()) / "tabela.dbf";
+    std::ofstream(held) << "x";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      ::close(ready[0]);
+      [[maybe_unused]] const int table = ::open(held.c_str(), O_RDONLY);
+      auto started = WebDriver::start(headless());
+      const char answer = started ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t w = ::write(ready[1], &answer, 1);
+      if (!started) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(answer, 'y');
+    pid_t driver = 0, watchdog = 0;
+    for (pid_t child : children_of(program))
+      (command_name(child) == "chromedriver" ? driver : watchdog) = child;
+    ASSERT_GT(driver, 0);
+    ASSERT_GT(watchdog, 0);
+    EXPECT_EQ(session_folders(temp.path()), 1u);
+    // The watchdog has no descriptor of the program's table.
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(watchdog) + "/fd")) {
+      std::error_code error;
+      EXPECT_NE(fs::read_symlink(fd.path(), error), held) << "watchdog keeps the table open";
+    }
+
+    ::kill(program, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while ((!group_gone(driver) || session_folders(temp.path()) != 0) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(group_gone(driver)) << "signal " << signal_number;
+    EXPECT_TRUE(group_gone(watchdog)) << "signal " << signal_number;
+    EXPECT_EQ(session_folders(temp.path()), 0u) << "signal " << signal_number;
+    fs::remove(held);
   }
 }
 

@@ -32,6 +32,7 @@ constexpr const char* kStale = "Atenção! O cadastro da Selic está desatualiza
 int key_of(int year, int month) { return year * 100 + month; }
 int key_of(Date d) { return key_of(YEAR(d), MONTH(d)); }
 int next_key(int key) { return key % 100 == 12 ? (key / 100 + 1) * 100 + 1 : key + 1; }
+int previous_key(int key) { return key % 100 == 1 ? (key / 100 - 1) * 100 + 12 : key - 1; }
 std::string month_text(int key) { return STRZERO(key % 100, 2) + "/" + STRZERO(key / 100, 4); }
 std::string rate_text(double rate) { return ALLTRIM(TRANSFORM(Value(rate), "@E 9999.99")); }
 
@@ -221,9 +222,11 @@ Interest interest_percent(const std::vector<SelicMonth>& months, int mode, int c
   }
   if (from >= to && YEAR(due) == YEAR(paid) && mode == 2) {
     if (paid <= due) {
-      // A quota paid in time carries the rates from the deadline to its own due month;
-      // the first quota, due in the deadline's month, carries none.
-      to = key_of(due);
+      // A quota paid in time carries the rates from the deadline to the month before its
+      // payment, plus 1 % in the payment month: paid on its due date that is its due
+      // month, paid early an earlier month. Paid within the deadline's month (the first
+      // quota, or any quota paid ahead with it) it carries none.
+      to = key_of(paid);
       if (to <= from) {
         out.computed = true;
         out.percent = 0;
@@ -247,6 +250,20 @@ Interest interest_percent(const std::vector<SelicMonth>& months, int mode, int c
                         .error = true});
   }
   if (a.reached_end) check_age(months.back().key, today, out);
+  // A payment dated past the table (a month whose rate the table lacks, although the
+  // table itself may be recent) would carry the interest only up to the table's end:
+  // told as a stale table, unless the age check already said so.
+  const bool short_of_months = next_key(months.back().key) < to;
+  const bool already_told =
+      !out.status_line.empty() || std::any_of(out.told.begin(), out.told.end(), [](const Notice& n) {
+        return !n.lines.empty() && n.lines[0] == kStale;
+      });
+  if (short_of_months && !already_told)
+    out.told.push_back({.lines = {kStale, "A tabela vai até " + month_text(months.back().key) +
+                                              ": faltam as taxas até " +
+                                              month_text(previous_key(to)) + ".",
+                                  "Atualize, senão o valor do Juros estará errado!"},
+                        .error = true});
   return out;
 }
 

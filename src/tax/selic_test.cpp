@@ -101,7 +101,12 @@ TEST_F(Selic, InterestAddsTheMonthsBetweenDueAndPaymentAndTheOnePercent) {
        "cadastre-os.|"},
       {"the due month is the gap: from the next row", 1, "", d(2023, 11, 30), d(2024, 2, 15),
        2.86, ""},
-      {"paid after the table's last month", 1, "", d(2024, 6, 28), d(2024, 9, 10), 1.91, ""},
+      {"paid after the table's last month: up to its end, and told", 1, "", d(2024, 6, 28),
+       d(2024, 9, 10), 1.91,
+       "Atenção! O cadastro da Selic está desatualizado.|A tabela vai até 07/2024: faltam as "
+       "taxas até 08/2024.|Atualize, senão o valor do Juros estará errado!|"},
+      {"paid in the month after the table's last: nothing missing", 1, "", d(2024, 6, 28),
+       d(2024, 8, 10), 1.91, ""},
       {"first quota in time", 2, "05", d(2024, 5, 31), d(2024, 5, 31), 0.00, ""},
       {"second quota in time", 2, "05", d(2024, 6, 28), d(2024, 6, 20), 1.00, ""},
       {"third quota in time: June", 2, "05", d(2024, 7, 31), d(2024, 7, 31), 1.79, ""},
@@ -109,6 +114,10 @@ TEST_F(Selic, InterestAddsTheMonthsBetweenDueAndPaymentAndTheOnePercent) {
       {"second quota paid in July", 2, "07", d(2024, 6, 28), d(2024, 7, 10), 1.79, ""},
       {"third quota paid in August", 2, "08", d(2024, 7, 31), d(2024, 8, 5), 2.70, ""},
       {"late quota closed at the deadline", 2, "05", d(2024, 6, 28), d(2024, 7, 10), 1.00, ""},
+      // A quota paid ahead of its due date: the rates up to the month before the payment.
+      {"fourth quota paid in July", 2, "05", d(2024, 8, 30), d(2024, 7, 15), 1.79, ""},
+      {"fourth quota paid with the first", 2, "05", d(2024, 8, 30), d(2024, 5, 20), 0.00, ""},
+      {"fourth quota paid in June", 2, "05", d(2024, 8, 30), d(2024, 6, 3), 1.00, ""},
   };
   for (const Case& c : cases) {
     dates(c.due, c.paid);
@@ -132,8 +141,13 @@ TEST_F(Selic, AStaleTableIsToldOnceThePeriodRunsPastIt) {
   };
   const char* stale = "Atenção! O cadastro da Selic está desatualizado.";
   const Case cases[] = {
-      // 30 days before: July, the table's last month.
-      {d(2024, 8, 20), d(2024, 9, 10), "", ""},
+      // 30 days before: July, the table's last month; the payment needs August's rate.
+      {d(2024, 8, 20), d(2024, 9, 10),
+       "Atenção! O cadastro da Selic está desatualizado.|A tabela vai até 07/2024: faltam as "
+       "taxas até 08/2024.|Atualize, senão o valor do Juros estará errado!|",
+       ""},
+      // The same table is enough for a payment in August.
+      {d(2024, 8, 20), d(2024, 8, 10), "", ""},
       // 30 days before: September, two months after the table.
       {d(2024, 10, 1), d(2024, 10, 10),
        "Atenção! O cadastro da Selic está desatualizado.|Atualize, senão o valor do Juros "
@@ -290,6 +304,10 @@ TEST_F(Selic, TheShippedRatesGiveTheQuotasOfTheYear) {
     EXPECT_EQ(STR(i.percent, 5, 2), STR(q.percent, 5, 2)) << DTOC(q.due);
     EXPECT_EQ(joined(i.told), "") << DTOC(q.due);
   }
+  // The eighth quota paid on 30/09 instead of 30/12 carries what the quota of September
+  // carries: June to August and the 1 % of September, not the rates up to November.
+  dates(d(2024, 12, 30), d(2024, 9, 30));
+  EXPECT_EQ(STR(ACHAJURO(2, "05").percent, 5, 2), " 3.57");
 }
 
 }  // namespace
