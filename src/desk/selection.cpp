@@ -40,6 +40,7 @@
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 #include "lookups/lookups.h"
+#include "shell/corrections.h"
 #include "desk/cycle.h"
 #include "desk/window.h"
 

@@ -1240,38 +1240,6 @@ bool MOS_PEND() {
   return true;
 }
 
-// ---- corrected taxes
-
-void IMPCORRIG() {
-  const Date today = DATE();
-  const int exercise = 2000 + static_cast<int>(std::stoi("0" + text_value(var::CANOATUAL)));
-  if (YEAR(today) < exercise || (YEAR(today) == exercise && MONTH(today) < 5)) {
-    AVISOSN(cp1252("Função só utilizavel após mês de Maio de 20") + text_value(var::CANOATUAL),
-            AV_INFO, {}, YEAR(today) < exercise ? cp1252("Ver a correção do Imposto") : "");
-    return;
-  }
-  dbf::Workspace* ws = areas();
-  if (ws == nullptr) return;
-  const int caller = ws->selected();
-  std::string last_month;
-  if (ws->at(kSelicTable) != nullptr || ABERTURA(kSelicTable)) {
-    dbf::Table& selic = *ws->at(kSelicTable);
-    selic.go_bottom();
-    last_month = TRIM(text_of(selic.get("ANOMES")));
-  }
-  ws->select(caller);
-  const int year = last_month.size() == 6 ? std::stoi(last_month.substr(0, 4)) : 0;
-  const int month = last_month.size() == 6 ? std::stoi(last_month.substr(4, 2)) : 0;
-  const int previous = MONTH(today) == 1 ? 12 : MONTH(today) - 1;
-  if (year < YEAR(today) || month < previous) {
-    AVISOSN(MessageText({cp1252("Atenção! A tabela da Selic não está atualizada."),
-                         cp1252("Atualize-a para o cálculo ficar correto!")}),
-            AV_INFO);
-    return;
-  }
-  show_not_available("a correção do imposto e da restituição pela SELIC");
-}
-
 // ---- status
 
 Value VE_STAT(int code, int mode) {

@@ -124,8 +124,6 @@ bool MOS_DETAL(int mode);
 std::string masked_credential(std::string_view stored, int width);
 // The pending findings of the current master row's CPF, in the findings grid.
 bool MOS_PEND();
-// Taxes and refunds of the folder corrected by the SELIC rate.
-void IMPCORRIG();
 
 // ---- status and dependant checks
 

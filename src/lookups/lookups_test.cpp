@@ -438,14 +438,6 @@ TEST_F(Lookups, DependantCpfMustBeInTheRightList) {
   }
 }
 
-TEST_F(Lookups, CorrectedTaxesWaitForMay) {
-  // The fixture's today is 15/03/2024, in the exercise year.
-  device.keys({K_ENTER});
-  clear_box();
-  IMPCORRIG();
-  EXPECT_EQ(last_box(), "Função só utilizavel após mês de Maio de 2024");
-}
-
 TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
   add_taxpayers({{"11111111111", "ANA", "", "N", "S"}, {"22222222222", "BIA", "", "N", "S"}});
   ASSERT_TRUE(ABERTURA(11));

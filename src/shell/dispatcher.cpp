@@ -11,6 +11,7 @@
 #include "dbf/workspace.h"
 #include "export/batch.h"
 #include "export/export.h"
+#include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -37,6 +38,7 @@
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/window.h"
 
 namespace kv {
 namespace {
@@ -250,6 +252,26 @@ void reindex_data() {
   open_settings_records();
 }
 
+// The folder list in its dialog (a folder chosen there becomes the current one); then the
+// year tables of the folder in an older layout are reported once, at the first that needs
+// the upgrade, as at start-up.
+void folders_dialog() {
+  LDLGSHOW(2, 16, 18, 73, "Pastas");
+  EDITA(40);
+  LDLGCLOSE();
+  for (int n = 1; n <= 20; ++n)
+    if (VER_ATUAZ(n)) return;
+}
+
+// The auxiliary tables: banks and brokers (1), income sources (5) and payees (7) are
+// edited in their grid; the other sub-codes clean or move their rows.
+void auxiliary_tables(int sub) {
+  if (sub == 1 || sub == 5 || sub == 7)
+    EDITA(59, sub);
+  else
+    clean_auxiliary_tables(sub);
+}
+
 void print_selection(int code, int sub) {
   SELITEMIMP(code, sub);
   apply_print_selection(code, sub);
@@ -267,8 +289,13 @@ constexpr Dispatch kDispatch[] = {
     {12, [](int, int, int) { open_declaration("Lançamentos"); }},
     {13, [](int, int, int) { ENTRADA("Conferência", 1); }},
     {14, [](int, int, int) { AGENDE(); }},
+    {15, [](int, int, int) { folders_dialog(); }},
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},
+    // 0 to 5 fetch the earlier years (pending); 6 shows what they brought.
+    {20, [](int, int s1, int) {
+       if (s1 == 6) EDITA(41);
+     }},
     {21, [](int, int, int) { SELAREA(1); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},
@@ -277,7 +304,7 @@ constexpr Dispatch kDispatch[] = {
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},
     {38, [](int, int s1, int) { mark_contact_sending(s1); }},
-    {39, [](int, int s1, int) { clean_auxiliary_tables(s1); }},
+    {39, [](int, int s1, int) { auxiliary_tables(s1); }},
     {40, [](int, int s1, int) { postal_code_options(s1); }},
     {41, [](int c, int s1, int) { print_selection(c, s1); }},
     {42, [](int c, int s1, int) { print_selection(c, s1); }},

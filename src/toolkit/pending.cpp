@@ -11,33 +11,28 @@ namespace kv {
 namespace {
 
 constexpr PendingOption kPending[] = {
-    {15, 0, "o cadastro de pastas"},
-    {16, 0, "a exclusão e a recuperação de declarações"},
-    {17, 0, "as importações"},
-    {20, 0, "os históricos de anos anteriores"},
-    {22, 0, "a transferência de declarações entre pastas"},
-    {25, 0, "os valores a cobrar"},
-    {27, 0, "o status da declaração"},
-    {30, 0, "a mudança de CPF"},
-    {31, 0, "a cópia de parte da declaração"},
-    {32, 0, "a exportação de arquivos"},
-    {33, 0, "os boletos bancários"},
-    {34, 0, "o e-mail"},
-    {39, 1, "a edição do AuxBanco"},
-    {39, 5, "a edição do AuxFon"},
-    {39, 7, "a edição do AuxPag"},
-    {53, 0, "o editor de cartas"},
-    {71, 0, "a cópia de segurança das pastas"},
-    {74, 0, "a recuperação de uma cópia"},
+    {16, 0, kEverySub, "a exclusão e a recuperação de declarações"},
+    {17, 0, kEverySub, "as importações"},
+    {20, 0, 5, "a busca dos históricos de anos anteriores"},
+    {22, 0, kEverySub, "a transferência de declarações entre pastas"},
+    {25, 0, kEverySub, "os valores a cobrar"},
+    {27, 0, kEverySub, "o status da declaração"},
+    {30, 0, kEverySub, "a mudança de CPF"},
+    {31, 0, kEverySub, "a cópia de parte da declaração"},
+    {32, 0, kEverySub, "a exportação de arquivos"},
+    {33, 0, kEverySub, "os boletos bancários"},
+    {34, 0, kEverySub, "o e-mail"},
+    {53, 0, kEverySub, "o editor de cartas"},
+    {71, 0, kEverySub, "a cópia de segurança das pastas"},
+    {74, 0, kEverySub, "a recuperação de uma cópia"},
 };
-
 }  // namespace
 
 std::span<const PendingOption> pending_options() { return kPending; }
 
 const PendingOption* find_pending(int code, int sub1) {
   for (const PendingOption& p : kPending) {
-    if (p.code == code && (p.sub1 == 0 || p.sub1 == sub1)) return &p;
+    if (p.code == code && sub1 >= p.sub1_from && sub1 <= p.sub1_to) return &p;
   }
   return nullptr;
 }

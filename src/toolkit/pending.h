@@ -10,9 +10,11 @@ namespace kv {
 
 struct PendingOption {
   int code;
-  int sub1;               // 0: every sub-code of the code
+  int sub1_from;          // the sub-codes concerned, from
+  int sub1_to;            // to (0 to kEverySub: every sub-code of the code)
   std::string_view what;  // UTF-8, e.g. "a agenda e o calendário"
 };
+inline constexpr int kEverySub = 99;
 
 std::span<const PendingOption> pending_options();
 // The row for a menu code and sub-code, or nullptr when the option is built.

@@ -225,11 +225,133 @@ def scenario_folder_chosen_with_f7(tmux, data):
     leave(tmux, "kv", status)
 
 
+def scenario_folder_chosen_from_menu(tmux, data):
+    """Declaração > Pastas shows the terminal's folder list in its dialog; a folder chosen
+    there is the current one, as the next selection's frame says."""
+    status = folder_with_taxpayers(tmux, data)
+    leave(tmux, "kv", status)
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "p")
+    tmux.wait_for("kv", "Drive e Pasta")
+    expect(tmux, "Pastas")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Drive e Pasta")
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION)
+    expect(tmux, f"Pasta atual....{other}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def scenario_office_grids_from_menu(tmux, data):
+    """The auxiliary banks table (Opções > Edita arquivos auxiliares > Mostre ou Edita >
+    AuxBanco > Edita AuxBanco) and the earlier years' results (Declaração > Históricos
+    Anteriores > Observar resultados) open their grids instead of a "not built" box."""
+    def results_grid():
+        tmux.send("kv", "M-F10")
+        tmux.wait_for("kv", "│ Declaração (Alt I)")
+        tmux.send("kv", "h")
+        tmux.wait_for("kv", "Observar resultados")
+        tmux.send("kv", *["Down"] * 6, "Enter")
+        tmux.wait_for("kv", "Impostos pagos")
+
+    # The first look creates the empty results table; the earlier years' rows are
+    # written into it afterwards, as the fetch of a year leaves them.
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    results_grid()
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Impostos pagos")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "ULTANOS", [{"cpf": "11144477735", "nomecontr": "ANA AMARAL",
+                                   "anobase": "2022", "totimpos": 1234.56}])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Gravar os dados")
+    tmux.send("kv", *["Down"] * 14, "Right")
+    tmux.wait_for("kv", "│ Retira CNPJ repetido")
+    tmux.send("kv", "m")
+    tmux.wait_for("kv", "AuxBanco")
+    tmux.send("kv", "b")
+    tmux.wait_for("kv", "Edita AuxBanco")
+    tmux.send("kv", "b")
+    tmux.wait_for("kv", "Banco - F1")
+    if "não disponível" in tmux.screen("kv"):
+        raise Failure("the banks grid still says it is not built:\n" + tmux.screen("kv"))
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Banco - F1")
+    main_menu_shown(tmux, "kv")
+    results_grid()
+    expect(tmux, "ANA AMARAL")
+    expect(tmux, "1.234,56")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Impostos pagos")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def scenario_corrected_taxes_f5(tmux, data):
+    """F5 of the selection on 15/12/2024: the folder's refund and tax to pay corrected by
+    the SELIC from the filing deadline (June to November 2024, 5.13 %, and 1 % for
+    December: 6.13 %), in the list's grid: a refund of 1.000,00 comes to 1.061,30, a tax
+    of 800,00 in four quotas to 200,00 a quota and 212,26 corrected; a taxpayer with
+    neither is not listed."""
+    today = "KV_TEST_TODAY=15/12/2024"
+    status = tmux.start("kv", data, env=(today,))
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [
+        {"cpf": "11144477735", "nomecontr": "ANA AMARAL", "imppgre": -1000.0},
+        {"cpf": "52998224725", "nomecontr": "BRUNO BARROS", "imppgre": 800.0, "qtd_quota": 4},
+        {"cpf": "39053344705", "nomecontr": "CARLA CUNHA", "imppgre": 0.0}])
+    status = tmux.start("kv", data, env=(today,))
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION)
+    tmux.send("kv", "F5")
+    tmux.wait_for("kv", "Restitucao")
+    for text in ("Imposto ou devolução atualizado", "ANA AMARAL", "1.000,00",
+                 "BRUNO BARROS", "200,00"):
+        expect(tmux, text)
+    if "CARLA CUNHA" in tmux.screen("kv"):
+        raise Failure("a taxpayer with no tax and no refund is listed:\n" + tmux.screen("kv"))
+    # The corrected column lies right of the window's width.
+    tmux.send("kv", *["Right"] * 6)
+    tmux.wait_for("kv", "Corrigido")
+    expect(tmux, "1.061,30", "212,26")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Corrigido")
+    tmux.wait_for("kv", SELECTION)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 SCENARIOS = {
     "name_list_goes_back": scenario_name_list_goes_back,
     "taxpayer_list_from_top": scenario_taxpayer_list_from_top,
     "main_screen_after_declaration": scenario_main_screen_after_declaration,
     "folder_chosen_with_f7": scenario_folder_chosen_with_f7,
+    "folder_chosen_from_menu": scenario_folder_chosen_from_menu,
+    "office_grids_from_menu": scenario_office_grids_from_menu,
+    "corrected_taxes_f5": scenario_corrected_taxes_f5,
 }
 
 
