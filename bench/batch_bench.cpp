@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/tiny.h"
 #include "bench/office.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
@@ -16,8 +17,8 @@ namespace {
 
 using kv::Value;
 
-constexpr int kFolder = 10000;
-constexpr int kDeclarations = 1000;
+const int kFolder = bench::sized(10000, 40);
+const int kDeclarations = bench::sized(1000, 4);
 // A batch holds nobody: any menu code but the declaration window's 11.
 constexpr int kBatchMenuCode = 51;
 

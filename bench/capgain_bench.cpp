@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/tiny.h"
 #include "bench/scratch_declaration.h"
 #include "tax/gain_calc.h"
 #include "tax/gain_instalments.h"
@@ -16,8 +17,8 @@ namespace {
 using kv::Value;
 using kv::make_date;
 constexpr const char* kTaxpayer = "12345678909";
-constexpr int kGains = 99;
-constexpr int kRows = 24;
+const int kGains = bench::sized(99, 3);
+const int kRows = bench::sized(24, 3);
 
 class Gains : public bench::ScratchDeclaration {
  public:
@@ -73,14 +74,15 @@ void WholeDeclaration(benchmark::State& state) {
   }
 }
 
-// One gain computed again as its grid does after a cell, with the totals.
+// One gain in the middle of the declaration computed again as its grid does after a cell,
+// with the totals.
 void OneGainAfterACell(benchmark::State& state) {
   Gains d;
   kv::capgain::Warnings w;
   std::string refused;
   for (auto _ : state) {
     w.clear();
-    if (!kv::capgain::recompute_gain(50, w, refused)) state.SkipWithError(refused.c_str());
+    if (!kv::capgain::recompute_gain(kGains / 2 + 1, w, refused)) state.SkipWithError(refused.c_str());
     kv::capgain::SOMA_NTRIB();
   }
 }

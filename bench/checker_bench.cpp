@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/tiny.h"
 #include "bench/office.h"
 #include "bench/scratch_declaration.h"
 #include "dbf/row_write.h"
@@ -100,7 +101,7 @@ void BM_RecomputeLargeDeclaration(benchmark::State& state) {
 }
 BENCHMARK(BM_RecomputeLargeDeclaration)->Unit(benchmark::kMillisecond);
 
-constexpr int kFolder = 1000;
+const int kFolder = bench::sized(1000, 10);
 constexpr int kBatchMenuCode = 51;  // a batch holds nobody
 
 void BM_CheckFolder(benchmark::State& state) {

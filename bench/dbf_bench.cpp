@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tiny.h"
 #include "dbf/table.h"
 #include "rt/date.h"
 
@@ -34,11 +35,11 @@ using kv::dbf::Table;
 int rows_from_environment() {
   const char* text = std::getenv("KV_BENCH_ROWS");
   const int rows = text ? std::atoi(text) : 0;
-  return rows > 0 ? rows : 100000;
+  return rows > 0 ? rows : bench::sized(100000, 500);
 }
 const int kRows = rows_from_environment();
 const int kUpdates = std::min(20000, kRows / 5);
-constexpr int kFlushedUpdates = 1000;
+const int kFlushedUpdates = bench::sized(1000, 20);
 bool plain_sqlite() {
   const char* text = std::getenv("KV_BENCH_SQLITE_PLAIN");
   return text && *text == '1';

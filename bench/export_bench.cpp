@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "bench/tiny.h"
 #include "bench/office.h"
 #include "export/export.h"
 #include "rt/named.h"
@@ -30,8 +31,8 @@ namespace {
 using kv::Value;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFolder = 10000;
-constexpr int kDeclarations = 1000;
+const int kFolder = bench::sized(10000, 40);
+const int kDeclarations = bench::sized(1000, 4);
 constexpr int kBatchMenuCode = 62;
 
 struct Split {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/tiny.h"
 #include "bench/scratch_declaration.h"
 #include "export/doc_gains.h"
 #include "export/doc_identification.h"
@@ -31,7 +32,7 @@ using kv::make_date;
 using kv::Value;
 using Clock = std::chrono::steady_clock;
 constexpr const char* kTaxpayer = "12345678909";
-constexpr int kDocuments = 1000;
+const int kDocuments = bench::sized(1000, 3);
 
 // The municipality tables the program ships, in a program folder of their own: the first
 // with as many municipalities as the country has, so each look-up seeks in a table of its

@@ -1,14 +1,17 @@
-// The asset grid over 1,000 and 10,000 rows, side by side: opening it (columns built and
-// the first window drawn), paging down through every row, ordering it by group and code
-// with the renumbering that follows, and the redraw after one keystroke (Down, Right).
+// The asset grid over 99 and 999 rows (the most its four-digit line number, ten a row,
+// allows), side by side: opening it (columns built and the first window drawn), paging down through
+// every row, ordering it by group and code with the renumbering that follows, and the
+// redraw after one keystroke (Down, Right).
 // The keystroke figures should be the same for both sizes: a redraw touches only the rows
 // shown.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/tiny.h"
 #include "dbf/table.h"
 #include "grid/catalogue.h"
 #include "grid/cl5browse.h"
@@ -70,14 +73,14 @@ class Fixture {
 };
 
 Fixture& fixture(int rows) {
-  static std::unique_ptr<Fixture> small, large;
-  auto& f = rows <= 1000 ? small : large;
+  static std::map<int, std::unique_ptr<Fixture>> made;
+  auto& f = made[rows];
   if (!f) f = std::make_unique<Fixture>(rows);
   return *f;
 }
 
 void Open(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)));
+  Fixture& f = fixture(bench::sized(int(state.range(0)), int(state.range(0)) / 10));
   for (auto _ : state) {
     kv::TableGrid grid(f.screen(), f.table());
     f.table().go_top();
@@ -86,7 +89,7 @@ void Open(benchmark::State& state) {
 }
 
 void PageDownThrough(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)));
+  Fixture& f = fixture(bench::sized(int(state.range(0)), int(state.range(0)) / 10));
   kv::TableGrid grid(f.screen(), f.table());
   int pages = 0;
   for (auto _ : state) {
@@ -103,7 +106,7 @@ void PageDownThrough(benchmark::State& state) {
 }
 
 void SortByGroup(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)));
+  Fixture& f = fixture(bench::sized(int(state.range(0)), int(state.range(0)) / 10));
   for (auto _ : state) {
     if (!f.table().create_order(f.bag(), "GRPO+CODB") || !kv::grid::renumber_assets(f.table()))
       f.failed();
@@ -112,7 +115,7 @@ void SortByGroup(benchmark::State& state) {
 
 // One keystroke in the middle of the table: the move and the redraw it causes.
 void Keystroke(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)));
+  Fixture& f = fixture(bench::sized(int(state.range(0)), int(state.range(0)) / 10));
   kv::TableGrid grid(f.screen(), f.table());
   kv::Browse& b = grid.browse();
   f.table().go_to(f.table().record_count() / 2);
@@ -132,10 +135,10 @@ void Keystroke(benchmark::State& state) {
   }
 }
 
-BENCHMARK(Open)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PageDownThrough)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SortByGroup)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Keystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Open)->Arg(99)->Arg(999)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageDownThrough)->Arg(99)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByGroup)->Arg(99)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke)->Arg(99)->Arg(999)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

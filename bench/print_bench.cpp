@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/tiny.h"
 #include "bench/office.h"
 #include "print/device.h"
 #include "print/folha.h"
@@ -29,8 +30,8 @@ namespace {
 using kv::Value;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFolder = 1000;
-constexpr int kDeclarations = 100;
+const int kFolder = bench::sized(1000, 40);
+const int kDeclarations = bench::sized(100, 4);
 constexpr int kPrintMenuCode = 51;
 
 struct Split {

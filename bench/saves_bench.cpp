@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tiny.h"
 #include "bench/office.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -34,8 +35,8 @@ using bench::cpf_of;
 using bench::Office;
 using kv::Value;
 
-constexpr int kSaves = 200;
-constexpr int kBlock = 20;
+const int kSaves = bench::sized(200, 20);
+const int kBlock = bench::sized(20, 10);
 
 double now_ms() {
   using namespace std::chrono;
@@ -102,7 +103,7 @@ bool open_and_save(int i, Times& t, benchmark::State& state) {
 // his saves a taxpayer never saved before is opened and saved once, so every block has
 // the cost of a first save measured under the same load of the machine beside his.
 void BM_RepeatedSaves(benchmark::State& state) {
-  const int taxpayers = static_cast<int>(state.range(0));
+  const int taxpayers = bench::sized(static_cast<int>(state.range(0)), 20);
   for (auto _ : state) {
     state.PauseTiming();
     Office o(taxpayers);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/tiny.h"
 #include "bench/office.h"
 #include "desk/cycle.h"
 #include "storage/catalogue.h"
@@ -39,7 +40,7 @@ bool open_one(kv::Declaration& d, const Office& o) {
 }
 
 void BM_OpenDeclaration(benchmark::State& state) {
-  Office& o = office(static_cast<int>(state.range(0)));
+  Office& o = office(bench::sized(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) / 100));
   for (auto _ : state) {
     kv::Declaration d(11);
     if (!open_one(d, o)) state.SkipWithError("copy-in failed");
@@ -50,7 +51,7 @@ void BM_OpenDeclaration(benchmark::State& state) {
 }
 
 void BM_SaveDeclaration(benchmark::State& state) {
-  Office& o = office(static_cast<int>(state.range(0)));
+  Office& o = office(bench::sized(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) / 100));
   for (auto _ : state) {
     state.PauseTiming();
     kv::Declaration d(11);
