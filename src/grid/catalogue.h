@@ -166,7 +166,7 @@ struct GridScreen {
 
   // ---- what the screen can do beyond moving and typing, as data
   // The name of a behaviour that the screen's owner registers with the grid (its own
-  // function keys, grid/behaviours.h); "" for none.
+  // function keys, register_screen_keys in grid/cl5browse.h); "" for none.
   std::string behaviour;
   // The matrix an array screen edits (a program-wide value).
   std::string matrix;

@@ -1,5 +1,5 @@
 // The dispatcher of the main menu: one row per menu code saying what runs, the options of
-// subsystems still missing answered by their notice (shell/pending.h), and the small
+// subsystems still missing answered by their notice (toolkit/pending.h), and the small
 // operations the shell does itself: menu styles, export options, the print selection,
 // lines per sheet, the archiver's processor and the office maintenance.
 #include "shell/dispatcher.h"
