@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <random>
 
 #include "dbf/endian.h"
+#include "dbf/unique.h"
 #include "rt/date.h"
 #include "rt/number.h"
 #include "rt/text.h"
@@ -289,9 +289,8 @@ bool read_count(const File& file, std::uint32_t& records) {
 }
 
 std::uint32_t new_stamp() {
-  std::random_device random;
   std::uint32_t s = 0;
-  while (s == 0) s = random();
+  while (s == 0) s = static_cast<std::uint32_t>(unique_number());
   return s;
 }
 

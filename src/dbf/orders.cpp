@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
 
 #include "dbf/sorter.h"
 #include "dbf/table_impl.h"
+#include "dbf/unique.h"
 #include "rt/text.h"
 
 namespace kv::dbf {
@@ -26,10 +26,7 @@ std::string normalized_expression(std::string_view text) {
   return out;
 }
 
-std::uint64_t new_generation() {
-  std::random_device random;
-  return (static_cast<std::uint64_t>(random()) << 32) ^ random();
-}
+std::uint64_t new_generation() { return unique_number(); }
 
 }  // namespace
 

@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <utility>
 
+#include "dbf/unique.h"
 #include "rt/text.h"
 
 namespace kv::dbf::detail {
@@ -380,10 +380,10 @@ bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; 
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out) {
   auto slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%d_%08x", static_cast<int>(::getpid()), random());
+    std::snprintf(suffix, sizeof suffix, "%d_%08x", static_cast<int>(::getpid()),
+                  static_cast<unsigned>(unique_number()));
     temp_path = folder + ".kvtmp" + suffix;
     int fd = ::open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {

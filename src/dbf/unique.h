@@ -1,0 +1,13 @@
+// Numbers that tell one write from another (table stamps, index generations, temporary
+// file names): drawn from a generator seeded once per process from the system's entropy,
+// so a busy batch does not pay a system call for each, and seeded again in a forked child,
+// which would otherwise draw its parent's sequence.
+#pragma once
+
+#include <cstdint>
+
+namespace kv::dbf {
+
+std::uint64_t unique_number();
+
+}  // namespace kv::dbf
