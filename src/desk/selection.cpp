@@ -10,6 +10,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/gainrules.h"
 #include "fields/postings.h"
 #include "import/receipts.h"
 #include "darf/screen.h"
@@ -25,10 +26,13 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
+#include "storage/holds.h"
 #include "storage/locks.h"
+#include "storage/recovery.h"
 #include "sys/path.h"
 #include "pages/pages.h"
 #include "tax/calc.h"
+#include "tax/gain_totals.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -39,6 +43,7 @@
 #include "toolkit/window.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
+#include "workspace/recovery.h"
 #include "lookups/lookups.h"
 #include "shell/corrections.h"
 #include "desk/cycle.h"
@@ -75,10 +80,13 @@ bool seek_master() {
   return seek_found(*t, Value(chosen_cpf()));
 }
 
-std::string hold_of_master() {
+// The terminals that hold the chosen taxpayer (storage/holds.h), none when his master row
+// is not current.
+std::vector<std::string> hold_of_master() {
   dbf::Table* t = master();
-  return t && !t->eof() ? TRIM(t->get("NUSUAT").as_text()) : std::string();
+  return t && !t->eof() ? hold_terminals(*t) : std::vector<std::string>{};
 }
+std::string this_terminal() { return PADR(text_value(var::NUSU), 2); }
 
 // The file of this terminal's recovery marker, and whether it is there.
 std::string marker_file() { return sys::resolve_case(native_path(copy_file(kMaster) + ".DBF")); }
@@ -101,63 +109,94 @@ std::optional<std::string> marker_cpf() {
   return TRIM(marker->get("CPF").as_text());
 }
 
-// Why this terminal's recovery marker cannot be read although its file is there; "" when
-// it reads, is absent, or is busy.
-std::string damaged_marker() {
-  const std::string file = marker_file();
-  if (!marker_present()) return {};
-  dbf::Error error;
-  if (dbf::Table::open(file, dbf::Mode::exclusive, error) || error.fault == dbf::Fault::busy)
-    return {};
-  return as_failure(error).message;
-}
-
-// The warning of a taxpayer another terminal holds. Going on is the user's choice, so the
+// The warning of a taxpayer other terminals hold. Going on is the user's choice, so the
 // answer Enter gives is "Não". Going on is safe: the save of either terminal never writes
 // over rows the other one saved meanwhile (see save_tables).
-bool other_terminal_warning(const std::string& holder) {
-  const MessageText text{
-      cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") + holder + ".",
+bool other_terminal_warning(const std::vector<std::string>& holders) {
+  std::vector<std::string> lines;
+  if (holders.size() == 1) {
+    lines.push_back(cp1252("A declaração desse contribuinte está ou ficou aberta no terminal ") +
+                    terminals_text(holders) + ".");
+  } else {
+    lines.push_back(cp1252("A declaração desse contribuinte está ou ficou aberta"));
+    lines.push_back(cp1252("nos terminais ") + terminals_text(holders) + ".");
+  }
+  lines.push_back(
       cp1252("Se for alterada nos dois terminais, nenhum deles grava por cima do que o outro "
              "salvou depois de abri-la: o que não puder ser gravado fica guardado no terminal "
-             "em que foi feito."),
-      "Continua?"};
+             "em que foi feito."));
+  lines.push_back("Continua?");
+  const MessageText text(std::move(lines));
   put_value(var::CTEXT1, Value(text.joined()));
   return toolkit_terminal().message_box(text.joined(), "Aviso",
                                         term::MB_YESNO | term::MB_ICONQUESTION |
                                             term::MB_DEFBUTTON2) == term::IDYES;
 }
 
-// The hold check of menu codes 11 and 13: recovery offered for this terminal's own hold,
-// a warning for another terminal's. False when the user refused to go on.
-bool check_hold() {
-  const std::string holder = hold_of_master();
-  if (holder.empty()) return true;
-  if (holder == TRIM(text_value(var::NUSU))) {
-    if (decl().recovering()) return true;
-    const std::optional<std::string> named = marker_cpf();
-    // A marker that cannot be read leaves the recovery unknown: the user decides whether
-    // the declaration opens from the folder, which makes the working copies anew.
-    if (const std::string why = named ? std::string() : damaged_marker(); !why.empty())
-      return yes({cp1252("A declaração desse contribuinte não terminou corretamente, mas a"),
-                  cp1252("marca de recuperação deste terminal não pode ser lida: ") + why,
-                  cp1252("Abre a declaração com os dados da pasta? (as cópias de trabalho"),
-                  cp1252("deste terminal serão refeitas)")});
-    // No marker at all under this terminal's own hold: the last work here ended without
-    // its marker (cut before it was written, or the file removed), so nothing can be
-    // recovered; the user is told why none is offered.
-    if (!named && !marker_present())
-      inform({cp1252("A declaração desse contribuinte não terminou corretamente neste terminal,"),
-              cp1252("mas a marca de recuperação não foi encontrada: a declaração abre com os"),
-              cp1252("dados gravados na pasta.")});
-    const bool offer = named && *named == TRIM(chosen_cpf());
-    decl().put(
-        "LRECUPERA",
-        Value(offer && yes({cp1252("A declaração desse contribuinte não terminou corretamente."),
-                            cp1252("Deseja recuperar as últimas informações trabalhadas?")})));
-    return true;
+// What "Não" to a recovery keeps: the folder's rows, which a save cut short left part new
+// and part old; the lines say which tables are which.
+void tell_what_no_keeps(std::vector<std::string>& text, bool registered) {
+  const CutSave cut = registered ? cut_save_of(chosen_cpf()) : CutSave{};
+  if (cut.mixed()) {
+    text.push_back(cp1252("O último salvamento parou no meio. Já estão gravadas na pasta:"));
+    text.push_back("  " + tables_text(cut.written));
+    text.push_back(cp1252("Ainda não: ") + tables_text(cut.pending));
+    text.push_back(cp1252("Não: abre como está na pasta, parte salva e parte antiga,"));
+    text.push_back(cp1252("e as cópias de trabalho deste terminal são refeitas."));
+  } else if (registered) {
+    text.push_back(cp1252("Não: abre com os dados gravados na pasta e as cópias de trabalho"));
+    text.push_back(cp1252("deste terminal são refeitas."));
+  } else {
+    text.push_back(cp1252("Não: o que foi digitado nele se perde e a inclusão é perguntada."));
   }
-  return other_terminal_warning(holder);
+}
+
+// The recovery offer for the working copies this terminal left of the chosen taxpayer: its
+// own hold of him, or (not registered) his creation here that no save reached. The
+// marker vouches for the copies when it names him; a marker that does not (missing,
+// unreadable, without his row) is told, and the copies are still offered when their rows
+// are his, his identification then taken from the folder. Copies of another taxpayer are
+// remade only when the user agrees. False when the user stops.
+bool offer_recovery(bool registered) {
+  Declaration& d = decl();
+  const std::string cpf = TRIM(chosen_cpf());
+  const sys::Status word = check_recovery_marker(marker_file(), cpf);
+  const bool his = word || copies_are_of(cpf);
+  if (!registered && !his) return true;  // nothing of him here: the creation is asked
+  std::vector<std::string> text;
+  if (word) {
+    text.push_back(cp1252("A declaração desse contribuinte não terminou corretamente."));
+  } else {
+    text.push_back(cp1252("A declaração desse contribuinte não terminou corretamente, mas a"));
+    text.push_back(cp1252("marca de recuperação deste terminal ") + word.failure().message + ".");
+  }
+  if (!his) {
+    text.push_back(cp1252("As cópias de trabalho deste terminal não são desse contribuinte."));
+    text.push_back(cp1252("Abre a declaração com os dados da pasta? (as cópias de trabalho"));
+    text.push_back(cp1252("deste terminal serão refeitas)"));
+    d.put("LRECUPERA", Value(false));
+    return yes(text);
+  }
+  if (!word) text.push_back(cp1252("As cópias de trabalho deste terminal têm o trabalho dele."));
+  if (!registered)
+    text.push_back(cp1252("Ele foi incluído neste terminal e o programa parou antes de salvá-lo."));
+  tell_what_no_keeps(text, registered);
+  text.push_back(cp1252("Deseja recuperar as últimas informações trabalhadas?"));
+  const bool recover = yes(text);
+  d.put("LRECUPERA", Value(recover));
+  d.set_marker_remade(recover && !word);
+  return true;
+}
+
+// The hold check of menu codes 11 and 13: a warning for the other terminals that hold him,
+// the recovery offer for this terminal's own place in the hold. False when the user
+// refused to go on.
+bool check_hold() {
+  const std::vector<std::string> hold = hold_of_master();
+  const std::vector<std::string> others = hold_without(hold, this_terminal());
+  if (!others.empty() && !other_terminal_warning(others)) return false;
+  if (others.size() == hold.size() || decl().recovering()) return true;
+  return offer_recovery(true);
 }
 
 void redraw_frame() {
@@ -276,6 +315,33 @@ void run_window(int first_menu) {
   redraw_frame();
 }
 
+// The gains the gain form never finished (the program stopped while one was typed, or an
+// earlier "Não" here kept it): each is put to the user as the form puts a gain left early.
+// "Sim" removes it, as the form does; "Não" keeps it as typed, still marked, to be finished
+// on the capital-gain page.
+void ask_unfinished_gains() {
+  dbf::Table* gains = decl().copy(7);
+  if (!gains || gains->field_index("NEW") < 0) return;
+  std::vector<std::pair<int, std::string>> unfinished;
+  for (gains->go_top(); !gains->eof(); gains->skip(1))
+    if (gains->get("NEW").is_logical() && gains->get("NEW").as_logical() &&
+        gains->get("TIPO_BEM").as_number() != 4)
+      unfinished.emplace_back(static_cast<int>(gains->get("BEM_NRO").as_number()),
+                              TRIM(gains->get("ESPC_BEM").as_text()));
+  gains->go_top();
+  bool removed = false;
+  for (const auto& [number, what] : unfinished) {
+    std::string named = cp1252("O ganho de capital ") + std::to_string(number);
+    if (!what.empty()) named += " - " + cp850_to_cp1252(LEFT(what, 45));
+    if (yes({named, cp1252("não foi terminado: o programa parou enquanto ele era digitado."),
+             cp1252("Sim: o ganho é excluído, como no formulário."),
+             cp1252("Não: ele fica como foi digitado, para ser terminado na página"),
+             cp1252("dos ganhos de capital."), cp1252("Termina esse ganho incompleto?")}))
+      removed = capgain::delete_gain(number) || removed;
+  }
+  if (removed) capgain::SOMA_NTRIB();
+}
+
 // The declaration window of menu code 11, then the save or the discard. Returns whether
 // the cycle goes back to the selection.
 bool work_in_declaration() {
@@ -298,6 +364,7 @@ bool work_in_declaration() {
     return false;
   }
   NRODP();
+  ask_unfinished_gains();
   // The totals row holds what the last save computed; the rows are what the declaration
   // says. Rows written by an import, a restore or another program would otherwise show
   // stale totals on the summary page, so the declaration is computed again over them.
@@ -408,6 +475,7 @@ bool GET_CODIGO(std::string_view /*variable*/, std::string_view /*picture*/, int
                 int column_offset, int copy_mode, int /*lookup_kind*/) {
   Declaration& d = decl();
   const int code = menu_code();
+  d.set_marker_remade(false);
   if (!read_selection_form(column_offset)) return false;
 
   const bool found = seek_master();
@@ -435,17 +503,21 @@ bool GET_CODIGO(std::string_view /*variable*/, std::string_view /*picture*/, int
   }
   if (code == 11) {
     if (!BUSCA_OUTRO("CPF", 1, 1)) {
+      // A taxpayer created on this terminal in a run that stopped before his first save
+      // has only his working copies: they are offered before he is created anew.
+      if (!offer_recovery(false)) return false;
+      d.put("PVEZ", Value(true));
+      d.put("RESP", Value("S"));
+      if (d.recovering()) return INIC_VAR(copy_mode, 1);
       if (!yes({cp1252(" Esse Contribuinte não está cadastrado  "),
                 cp1252("em nenhuma das Pastas indicadas. Inclui?")}))
         return false;
-      d.put("PVEZ", Value(true));
-      d.put("RESP", Value("S"));
       return INIC_VAR(copy_mode, 0);
     }
     redraw_frame();
     seek_master();
-    if (const std::string holder = hold_of_master();
-        !holder.empty() && !other_terminal_warning(holder))
+    if (const std::vector<std::string> others = hold_without(hold_of_master(), this_terminal());
+        !others.empty() && !other_terminal_warning(others))
       return false;
     d.put("RESP", Value("N"));
     return INIC_VAR(copy_mode, 1);

@@ -156,48 +156,78 @@ TEST_F(Selection, HoldOfAnotherTerminalWarnsAndNoEndsTheChoice) {
   }
 }
 
-TEST_F(Selection, RecoveryIsOfferedOnlyForTheTaxpayerTheMarkerNames) {
+// The recovery is offered when the marker names him, and when a marker that does not
+// (missing, without his row, another taxpayer's) leaves copies that hold his rows: the
+// marker's word is told either way. Copies of nobody or of another taxpayer are remade
+// only when the user agrees.
+TEST_F(Selection, RecoveryIsOfferedForTheCopiesOfTheTaxpayer) {
   struct Case {
     const char* name;
-    const char* marker;  // CPF in this terminal's marker, nullptr: no marker file
-    bool offered;
-    const char* told;  // the start of the last box shown
+    const char* marker;  // CPF in this terminal's marker, "" a marker without a row,
+                         // nullptr no marker file
+    const char* copies;  // CPF of the one row of the copy of table 2, nullptr none
+    bool offered;        // the recovery question (answered "S"), else the question to
+                         // open from the folder (answered "S")
+    std::string told;    // the start of the box shown
   };
+  const char* kTold =
+      "A declaração desse contribuinte não terminou corretamente, mas a|"
+      "marca de recuperação deste terminal ";
+  const std::string another = std::string(kTold) + "é de outro CPF (529.982.247-25).|";
+  const std::string no_row = std::string(kTold) + "não tem linha.|";
+  const std::string missing = std::string(kTold) + "não foi encontrada.|";
+  const std::string his = "As cópias de trabalho deste terminal têm o trabalho dele.";
+  const std::string not_his = "As cópias de trabalho deste terminal não são desse contribuinte.";
   const Case cases[] = {
-      {"marker names him", kAna, true, "A declaração desse contribuinte não terminou corretamente."},
-      {"marker names another taxpayer", kBruno, false, ""},
-      // His own hold without a marker: no recovery can be offered, and the user is told why.
-      {"no marker", nullptr, false,
-       "A declaração desse contribuinte não terminou corretamente neste terminal,|"
-       "mas a marca de recuperação não foi encontrada"},
+      {"marker names him", kAna, kAna, true,
+       "A declaração desse contribuinte não terminou corretamente.|Não: abre com os dados"},
+      {"marker of another, copies of nobody", kBruno, nullptr, false, another + not_his},
+      {"marker of another, copies of another", kBruno, kBruno, false, another + not_his},
+      {"marker of another, copies his", kBruno, kAna, true, another + his},
+      {"marker without a row, copies his", "", kAna, true, no_row + his},
+      {"no marker, copies his", nullptr, kAna, true, missing + his},
+      {"no marker, no copies", nullptr, nullptr, false, missing + not_his},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     areas.close_all();
     for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
     add_master(kAna, "00");
-    if (c.marker) write_marker(c.marker);
+    if (c.marker) write_marker(*c.marker ? c.marker : nullptr);
     // Every working copy exists when a marker does (the copy-in made them all).
-    if (c.marker)
+    if (c.marker || c.copies)
       for (int n = 1; n <= 21; ++n)
         if (has_working_copy(n) && n != 9) {
           dbf::Error error;
-          ASSERT_TRUE(dbf::Table::create(native_path(copy_file(n) + ".DBF"),
-                                         table_structure(n)->fields, error));
+          const std::string path = native_path(copy_file(n) + ".DBF");
+          ASSERT_TRUE(dbf::Table::create(path, table_structure(n)->fields, error));
+          if (n == 2 && c.copies) {
+            auto t = dbf::Table::open(path, dbf::Mode::exclusive, error);
+            ASSERT_TRUE(t && t->append_blank());
+            ASSERT_TRUE(t->put("CPF", Value(c.copies)));
+            ASSERT_TRUE(t->put("I1_4", Value(999)));
+            ASSERT_TRUE(t->commit());
+          }
         }
     Declaration d(11);
     clear_box();
     device.type(kAna);
     device.key(K_ENTER);
-    if (c.offered) device.key('S');
-    if (!c.marker) device.key(K_ENTER);  // the notice's OK
+    device.key('S');
     ASSERT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
     EXPECT_EQ(d.recovering(), c.offered);
-    if (*c.told == '\0')
-      EXPECT_EQ(last_box("|"), "");  // nothing asked, nothing told
-    else
-      EXPECT_TRUE(last_box("|").starts_with(c.told)) << last_box("|");
-    EXPECT_NE(d.copy(1), nullptr);
+    EXPECT_TRUE(last_box("|").starts_with(c.told)) << last_box("|");
+    EXPECT_EQ(last_box("|").ends_with("Deseja recuperar as últimas informações trabalhadas?"),
+              c.offered)
+        << last_box("|");
+    ASSERT_NE(d.copy(2), nullptr);
+    // A recovery loads the copies' row; the folder (no rows) otherwise.
+    d.copy(2)->go_top();
+    EXPECT_EQ(!d.copy(2)->eof(), c.offered);
+    if (c.offered) {
+      // The marker names him again, whatever it said before.
+      EXPECT_EQ(d.cpf(), kAna);
+    }
   }
 }
 

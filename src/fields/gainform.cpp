@@ -42,6 +42,10 @@ namespace {
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr std::string_view kMoney = "@Ez 999,999,999.99";
 constexpr int kFormSlot = 3;  // the slot of the form's frame
+// The gain's mark while the form has it open: every write of the record during the input
+// carries it, and the form's end clears it, so a gain left half typed by a program that
+// stopped is known as such when the declaration is opened again.
+constexpr std::string_view kUnfinished = "NEW";
 
 std::string tv(std::string_view name) { return ALLTRIM(text_value(name)); }
 double nv(std::string_view name) { return number_value(name); }
@@ -398,6 +402,7 @@ int new_gain(dbf::Table& gains) {
   w.set("TIPO_BEM", Value(k));
   if (k == kMovable) w.set("BEMBRASIL", Value(tv(var::BEMBRASIL) == "N" ? "N" : "S"));
   if (holder_side()) w.set("CPFALIEN", Value(text_value(var::CPF)));
+  w.set(kUnfinished, Value(true));
   if (k == kParticipation || k == kForeignCash) w.set("PARCOMPRA", Value("S"));
   if (k == kForeignCash) {
     w.set("CODNATUR", Value(10));
@@ -519,6 +524,7 @@ void GANHO3(int mode, int number) {
     declare_form_values(*gains);
     load_form(*gains);
     prepare_opened();
+    put_value(kUnfinished, Value(true));
     bool abandoned = false;
     for (;;) {
       FormFrame frame;
@@ -566,6 +572,7 @@ void GANHO3(int mode, int number) {
           continue;
         }
         confirm_gain();
+        put_value(kUnfinished, Value(false));
         if (find_gain(*gains, number, found))
           if (const std::string why = store_form(*gains); !why.empty()) AVISOSN(box(why), AV_ERROR);
         break;
@@ -584,6 +591,7 @@ void GANHO3(int mode, int number) {
           }
           continue;
         }
+        put_value(kUnfinished, Value(false));
         if (find_gain(*gains, number, found))
           if (const std::string why = store_form(*gains); !why.empty()) AVISOSN(box(why), AV_ERROR);
         break;

@@ -25,6 +25,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/holds.h"
 #include "storage/journal.h"
 #include "storage/recovery.h"
 #include "storage/locks.h"
@@ -400,14 +401,26 @@ dbf::Table* master_table(Notices& notices) {
   return ws.current();
 }
 
-// The hold of the master row, written under the row's lock. A terminal takes a hold that is
-// free or its own and releases only its own: a hold another terminal took stays as it is,
-// since that terminal still has the declaration open (this one was warned and went on over
-// it). Returns whether the hold names this terminal afterwards; a taxpayer no longer in the
-// master is held by nobody (false, nothing to tell).
+// The hold of the master row, written under the row's lock (storage/holds.h). A terminal
+// takes its own place in the hold, beside the terminals that hold him already (it was
+// warned and went on over them), and leaves only its own place: the others still have the
+// declaration open. Returns whether this terminal holds him afterwards; a taxpayer no
+// longer in the master is held by nobody (false, nothing to tell).
 enum class HoldWrite { take, release };
-bool holds_here(std::string_view hold) { return PADR(hold, 2) == PADR(text_value(var::NUSU), 2); }
-bool hold_free(std::string_view hold) { return TRIM(hold).empty(); }
+std::string this_terminal() { return PADR(text_value(var::NUSU), 2); }
+std::vector<std::string> hold_after(HoldWrite how, const std::vector<std::string>& hold) {
+  return how == HoldWrite::take ? hold_with(hold, this_terminal())
+                                : hold_without(hold, this_terminal());
+}
+bool in_hold(const std::vector<std::string>& hold) {
+  return std::find(hold.begin(), hold.end(), this_terminal()) != hold.end();
+}
+// The note of a hold with a place taken is written before NUSUAT, that of a hold with a
+// place left after it (see write_hold_note); a note not written is told.
+void note_hold(const std::vector<std::string>& hold, Notices& notices) {
+  if (sys::Status noted = write_hold_note(taxpayer_cpf(), hold); !noted)
+    notices.push_back(noted.failure());
+}
 bool write_hold(HoldWrite how, Notices& notices) {
   const int previous = areas().selected();
   bool held = false;
@@ -417,17 +430,23 @@ bool write_hold(HoldWrite how, Notices& notices) {
     if (seek_found(t, Value(taxpayer_cpf()))) {
       if (sys::Status locked = lock_row_quietly(5); !locked) {
         notices.push_back(locked.failure());
-        held = holds_here(t.get("NUSUAT").as_text());
+        held = in_hold(hold_terminals(t));
       } else {
         // The lock has read the row as it is stored now.
-        const std::string hold = t.get("NUSUAT").as_text();
-        held = holds_here(hold);
-        if (how == HoldWrite::take && hold_free(hold)) {
-          held = write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(PADR(text_value(var::NUSU), 2))}},
-                               dbf::Commit::later, notices);
-        } else if (how == HoldWrite::release && held) {
-          held = !write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(SPACE(2))}}, dbf::Commit::later,
-                                notices);
+        const std::vector<std::string> hold = hold_terminals(t);
+        const std::vector<std::string> next = hold_after(how, hold);
+        const std::string named = t.get("NUSUAT").as_text();
+        const std::string field = hold_field(next, named);
+        held = in_hold(hold);
+        if (next != hold || PADR(named, 2) != field) {
+          if (how == HoldWrite::take) note_hold(next, notices);
+          const bool written =
+              PADR(named, 2) == field || write_or_tell(t, dbf::RowWrite{{"NUSUAT", Value(field)}},
+                                                       dbf::Commit::later, notices);
+          if (written) {
+            if (how == HoldWrite::release) note_hold(next, notices);
+            held = in_hold(next);
+          }
         }
         t.unlock();
       }
@@ -683,7 +702,7 @@ bool load_identification(int kind, Notices& notices) {
   dbf::Workspace& ws = areas();
   const std::string cpf = taxpayer_cpf();
   d.put("NOMEAG", Value(text_value(var::NOMEAG)));
-  if (!d.recovering()) {
+  if (!d.recovering() || d.marker_remade()) {
     ws.select(9);
     dbf::Table* master = ws.at(9);
     if (kind == 1 && master && seek_found(*master, Value(cpf))) {
@@ -731,7 +750,9 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
     if (!has_working_copy(n)) continue;
     const std::string copy = linux_file(copy_file(n), ".DBF");
-    if (!recovering) {
+    // A recovery whose marker did not vouch for the copies makes it anew from his master
+    // row (none for a taxpayer never saved: take_hold names him in it).
+    if (!recovering || (n == 9 && d.marker_remade())) {
       bool ok;
       if (n == 9) {
         dbf::Table* master = master_table(notices);
@@ -1014,14 +1035,15 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   ws.select(9);
   if (saved) saved = PREP_REG(cpf, notices);
   if (saved) {
-    // The lock has read the row as it is stored now. A final save frees a taxpayer this
-    // terminal holds; an autosave keeps him held (and holds a free one). Another
-    // terminal's hold stays: it has him open too.
-    const std::string hold = master->get("NUSUAT").as_text();
-    const bool ours = hold_free(hold) || holds_here(hold);
-    const bool held = ours && mode != 1;
-    row.set("NUSUAT",
-            Value(!ours ? hold : held ? PADR(text_value(var::NUSU), 2) : SPACE(2)));
+    // The lock has read the row as it is stored now. A final save leaves this terminal's
+    // place in the hold; an autosave keeps it (and takes it when it was not taken). The
+    // places of other terminals stay: they have him open too.
+    const std::vector<std::string> hold = hold_terminals(*master);
+    const HoldWrite how = mode == 1 ? HoldWrite::release : HoldWrite::take;
+    const std::vector<std::string> next = hold_after(how, hold);
+    const bool held = in_hold(next);
+    if (how == HoldWrite::take && next != hold) note_hold(next, notices);
+    row.set("NUSUAT", Value(hold_field(next, master->get("NUSUAT").as_text())));
     // The fields of his master row another terminal saved meanwhile keep their values, as
     // the tables do; the write takes the rest.
     const MasterMerge merged = registered && !d.master_prints().empty()
@@ -1030,6 +1052,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
     if (merged.kept || merged.refused) (merged.refused ? found.refused : found.kept).push_back(9);
     saved = write_or_tell(*master, merged.row, dbf::Commit::now, notices);
     if (saved) {
+      if (how == HoldWrite::release && next != hold) note_hold(next, notices);
       d.set_held(held);
       d.set_master_prints(next_prints(*master, merged, d.master_prints()));
     }

@@ -209,8 +209,9 @@ TEST_F(Copies, AutosaveKeepsTheHoldAndTheCopiesOpen) {
 
 // The hold a declaration finds decides what its loads and saves write: a free hold or
 // this terminal's own (left by a crash) is this terminal's until the final save or the
-// leave without saving frees it; another terminal's hold (the user was warned and went
-// on) stays through every save and the leave, as that terminal still has him open.
+// leave without saving frees it; over another terminal's hold (the user was warned and
+// went on) this terminal takes its own place beside it, NUSUAT still naming the other,
+// which stays through every save and the leave, as that terminal still has him open.
 TEST_F(Copies, ASaveOrALeaveReleasesOnlyTheHoldOfThisTerminal) {
   struct Case {
     const char* found;   // NUSUAT before the load
@@ -229,7 +230,7 @@ TEST_F(Copies, ASaveOrALeaveReleasesOnlyTheHoldOfThisTerminal) {
       Declaration d(11);
       load(d, kAna);
       EXPECT_EQ(hold_of(kAna), c.loaded) << c.found;
-      EXPECT_EQ(d.held(), std::string(c.loaded) == "00") << c.found;
+      EXPECT_TRUE(d.held()) << c.found;
       ASSERT_TRUE(SALVATUDO(0));
       EXPECT_EQ(hold_of(kAna), c.loaded) << c.found;
       if (save) {

@@ -112,6 +112,10 @@ class Declaration {
   // True while the loaded taxpayer's hold (NUSUAT) names this terminal in the master.
   bool held() const { return held_; }
   void set_held(bool yes) { held_ = yes; }
+  // A recovery whose marker does not vouch for the copies (storage/recovery.h): the
+  // identification comes from the folder's master row and the marker is made anew from it.
+  bool marker_remade() const { return marker_remade_; }
+  void set_marker_remade(bool yes) { marker_remade_ = yes; }
 
   // ---- what the folder held of the taxpayer (workspace/sharing.h)
   // The print of his rows of year table n of the folder as they stood at the
@@ -139,6 +143,7 @@ class Declaration {
   ScopeFrame frame_;
   Scope* scope_;
   bool held_ = false;
+  bool marker_remade_ = false;
   bool batch_copies_ = false;
   std::map<int, std::uint64_t> folder_prints_;
   std::map<std::string, std::uint64_t> master_prints_;

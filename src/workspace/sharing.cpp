@@ -235,6 +235,18 @@ void keep_prints(const Declaration& d) {
   static_cast<void>(sys::write_file_atomic(prints_file(), out.str()));
 }
 
+std::map<int, std::uint64_t> kept_table_prints(const std::string& cpf) {
+  std::map<int, std::uint64_t> prints;
+  std::ifstream in(prints_file());
+  std::string named;
+  if (!std::getline(in, named) || named != PADR(cpf, 11)) return prints;
+  std::string kind, name;
+  std::uint64_t print = 0;
+  while (in >> kind >> name >> print)
+    if (kind == "T") prints[std::stoi(name)] = print;
+  return prints;
+}
+
 void read_prints(Declaration& d) {
   d.forget_folder_prints();
   std::ifstream in(prints_file());

@@ -64,5 +64,9 @@ std::vector<std::string> other_saves_message(const OtherSaves& found, const std:
 // file names another taxpayer or cannot be read: the recovered save then compares nothing).
 void keep_prints(const Declaration& d);
 void read_prints(Declaration& d);
+// The table prints kept beside the working copies, by table number: what the folder held
+// of the taxpayer `cpf` at the copy-in or after the last whole save from here (none when
+// the file names another taxpayer or cannot be read).
+std::map<int, std::uint64_t> kept_table_prints(const std::string& cpf);
 
 }  // namespace kv

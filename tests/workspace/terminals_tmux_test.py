@@ -9,8 +9,8 @@ register every terminal reads the hold from) to the disk like the year tables: t
 program runs under strace, which shows its writes and flushes.
 
 Usage: terminals_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: hold_of_another_terminal, other_terminal_save_kept, both_terminals_changed,
-register_row_forced. Exit 77 (skip) without tmux, or for register_row_forced without strace.
+Scenarios: hold_of_another_terminal, hold_of_both_terminals, other_terminal_save_kept,
+both_terminals_changed, register_row_forced. Exit 77 (skip) without tmux, or for register_row_forced without strace.
 """
 import os
 import re
@@ -74,6 +74,45 @@ def scenario_hold_of_another_terminal(tmux, data):
              for n in ("02", "06")}
     if after != before:
         raise Failure(f"the rows of Ana were {before} and are {after}")
+    ws.no_error_log(data)
+
+
+def scenario_hold_of_both_terminals(tmux, data):
+    """00 opens Ana, 01 opens her over the hold and takes its own place in it: a third
+    terminal is warned of both. 00 saves and leaves, and the hold names 01, which still
+    works on her, so the third terminal is warned of 01; 01's save frees her."""
+    ws.saved_taxpayers(tmux, data)
+    first = start(tmux, data, "t00")
+    ws.open_existing(tmux, "t00", ANA)
+    second = start(tmux, data, "t01")
+    open_over_hold(tmux, "t01", ANA, "00")
+    if ws.hold(data, ANA) != "00":
+        raise Failure(f"opening over the hold of 00 left it {ws.hold(data, ANA)!r}")
+
+    def third_terminal_warned(holders):
+        third = start(tmux, data, "t02")
+        ws.open_selection(tmux, "t02")
+        ws.choose(tmux, "t02", ANA)
+        tmux.wait_for("t02", "está ou ficou aberta")
+        if holders not in tmux.screen("t02"):
+            raise Failure(f"the warning does not name {holders}:\n{tmux.screen('t02')}")
+        tmux.send("t02", "n")
+        ws.main_menu_shown(tmux, "t02")
+        ws.leave(tmux, "t02", third)
+
+    third_terminal_warned("nos terminais 00 e 01.")
+    ws.leave_saving(tmux, "t00")
+    if ws.hold(data, ANA) != "01":
+        raise Failure(f"the save of 00 left the hold {ws.hold(data, ANA)!r} while 01 has Ana open")
+    ws.leave(tmux, "t00", first)
+    third_terminal_warned("aberta no terminal 01.")
+    ws.leave_saving(tmux, "t01")
+    if ws.hold(data, ANA).strip():
+        raise Failure("the save of 01, the last terminal holding Ana, kept the hold")
+    ws.leave(tmux, "t01", second)
+    notes = [n for n in os.listdir(data) if n.upper().endswith(".TRM")]
+    if notes:
+        raise Failure(f"the hold notes {notes} stayed after every terminal left")
     ws.no_error_log(data)
 
 
@@ -277,6 +316,7 @@ SCENARIOS = {
     "other_terminal_save_kept": scenario_other_terminal_save_kept,
     "both_terminals_changed": scenario_both_terminals_changed,
     "register_row_forced": scenario_register_row_forced,
+    "hold_of_both_terminals": scenario_hold_of_both_terminals,
 }
 
 

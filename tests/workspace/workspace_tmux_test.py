@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """End-to-end tests of the open declaration in tmux: choosing, creating and saving a
 taxpayer, leaving without saving, the recovery after the program was killed (with the
-declaration open, in the middle of the final save, and a new taxpayer before his first
-save), the hold warning on a second terminal, and the menus of a declaration with
-dependants. The tables the program leaves are read with dbfread; rows are planted with
+declaration open, in the middle of the final save, a new taxpayer before his first save,
+chosen by F4 or by his CPF, with a capital gain half typed, with a marker that does not
+name him, and refused after a cut save), the hold warning on a second terminal, and the
+menus of a declaration with dependants. The tables the program leaves are read with dbfread; rows are planted with
 the dbf package, both independent of our table engine.
 
 Usage: workspace_tmux_test.py <kv2024> <shipped tables folder> <scenario>
 Scenarios: create_save_reopen_discard, recovery_after_kill, kill_during_save,
-new_taxpayer_recovered_after_kill, dependants_menus, hold_warning. Exit 77 (skip) without tmux.
+new_taxpayer_recovered_after_kill, new_taxpayer_recovered_by_cpf, unfinished_gain_recovered,
+marker_not_naming_him, refused_recovery_after_cut_save, dependants_menus, hold_warning.
+Exit 77 (skip) without tmux.
 """
 import glob
 import os
@@ -18,6 +21,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capgain"))
+import gain_form_tmux_test as gain_form  # noqa: E402
 import kvtmux  # noqa: E402
 from kvtmux import Failure, run_scenario, wait_status  # noqa: E402
 
@@ -333,6 +338,224 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
     no_error_log(data)
 
 
+def type_income_of_new_taxpayer(tmux, data, payer):
+    """On the new taxpayer's income from companies, a payer and his amount typed; the row
+    waited for in the working copy."""
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Fonte pagadora")
+    tmux.run("send-keys", "-t", "kv", "-l", payer)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", payer)
+    tmux.run("send-keys", "-t", "kv", "-l", "1000")
+    tmux.send("kv", "Enter")
+    wait_until(lambda: any((r["I1_2"] or "").strip() == payer and r["I1_4"] == 1000
+                           for r in rows(data, "TMP_0200.DBF")),
+               "the typed income row did not reach the working copy")
+
+
+def scenario_new_taxpayer_recovered_by_cpf(tmux, data):
+    """A taxpayer created and killed before his first save, chosen again by his CPF: his
+    working copies are offered before the creation is asked again, and the save gives him
+    what was typed."""
+    payer = "EMPRESA NOVA LTDA"
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    create(tmux, "kv", ANA)
+    type_income_of_new_taxpayer(tmux, data, payer)
+    kill_program(tmux, "kv", status)
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    shown = tmux.wait_for("kv", RECOVERY, "Inclui?")
+    if shown != RECOVERY:
+        raise Failure(f"the new taxpayer's copies are not offered:\n{tmux.screen('kv')}")
+    kvtmux.expect(tmux, "Ele foi incluído neste terminal e o programa parou antes de salvá-lo.",
+                  "Não: o que foi digitado nele se perde e a inclusão é perguntada.")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    if "Inclui?" in tmux.screen("kv"):
+        raise Failure(f"the creation is asked after the recovery:\n{tmux.screen('kv')}")
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", payer)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Fonte pagadora")
+    leave_saving(tmux, "kv")
+    income = [((r["I1_2"] or "").strip(), r["I1_4"]) for r in rows(data, "02", ANA)]
+    if income != [(payer, 1000)]:
+        raise Failure(f"after the recovery the income rows of the new taxpayer are {income}")
+    if len(rows(data, "09", ANA)) != 1 or hold(data, ANA).strip():
+        raise Failure(f"after the save the master rows are {rows(data, '09', ANA)}")
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
+UNFINISHED = "Termina esse ganho incompleto?"
+
+
+def gains_of(data, table):
+    return [r for r in rows(data, table, ANA) if r["TIPO_BEM"] == 2]
+
+
+def scenario_unfinished_gain_recovered(tmux, data):
+    """A movable-asset gain killed while its sale value was typed, before its cost: the
+    recovery brings it back marked unfinished and asks, as the form asks of a gain left
+    early. "Não" keeps it as typed (its tax on the whole sale value), still marked, and the
+    next opening asks again; "Sim" removes it."""
+    saved_taxpayers(tmux, data)
+    status = tmux.start("kv", data, settings=[gain_form.TODAY])
+    main_menu_shown(tmux, "kv")
+    open_existing(tmux, "kv", ANA)
+    gain_form.open_movables(tmux)
+    tmux.send("kv", "IC")
+    tmux.wait_for("kv", gain_form.FORM)
+    for text in ("N", "0"):
+        tmux.type("kv", text)
+    tmux.wait_for("kv", "Digitando 0")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Digitando 0")
+    for text in ("", "N", "11144477735", "FULANO DE TAL", "AUTOMOVEL SEDAN", "01022020",
+                 "05052023", "50000"):
+        tmux.type("kv", text)
+    tmux.wait_for("kv", "7.500,00")
+    wait_until(lambda: [(g["VAL_IMPOSV"], g["NEW"]) for g in gains_of(data, "TMP_0700.DBF")]
+               == [(7500, True)], "the half-typed gain did not reach the working copy marked")
+    kill_program(tmux, "kv", status)
+
+    status = tmux.start("kv", data, settings=[gain_form.TODAY])
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", RECOVERY)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", UNFINISHED)
+    kvtmux.expect(tmux, "O ganho de capital 1 - AUTOMOVEL SEDAN",
+                  "não foi terminado: o programa parou enquanto ele era digitado.",
+                  "Sim: o ganho é excluído, como no formulário.")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    leave_saving(tmux, "kv")
+    saved = [(g["VAL_ALI"], g["CUS_ATUAL"], g["VAL_IMPOSV"], g["NEW"]) for g in gains_of(data, "07")]
+    if saved != [(50000, 0, 7500, True)]:
+        raise Failure(f"the gain kept as typed was saved as {saved}")
+
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", UNFINISHED)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    leave_saving(tmux, "kv")
+    if gains_of(data, "07"):
+        raise Failure(f"the unfinished gain stayed after Sim: {gains_of(data, '07')}")
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
+def spoil_marker(data, how):
+    """The recovery marker left as a sound table that does not name Ana."""
+    import dbf
+    t = dbf.Table(os.path.join(data, "TMP_0900.DBF"))
+    t.open(dbf.READ_WRITE)
+    if how == "no row":
+        t.zap()
+    elif how == "deleted row":
+        dbf.delete(t[0])
+    elif how == "blank CPF":
+        dbf.write(t[0], cpf="")
+    else:
+        dbf.write(t[0], cpf=BRUNO)
+    t.close()
+
+
+def scenario_marker_not_naming_him(tmux, data):
+    """Ana killed open on this terminal, her copies holding one income row more, and the
+    marker spoilt four ways: each is told, her copies are offered, and the recovered save
+    keeps the row."""
+    saved_taxpayers(tmux, data)
+    cases = (("no row", "não tem linha."), ("deleted row", "tem a linha apagada."),
+             ("blank CPF", "tem o CPF em branco."),
+             ("another CPF", "é de outro CPF (529.982.247-25)."))
+    expected = [100, 101, 102]
+    for i, (how, told) in enumerate(cases):
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        open_existing(tmux, "kv", ANA)
+        kill_program(tmux, "kv", status)
+        plant(data, "TMP_0200.DBF", [{"CPF": ANA, "I1_4": 900 + i}])
+        expected.append(900 + i)
+        spoil_marker(data, how)
+
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        open_selection(tmux, "kv")
+        choose(tmux, "kv", ANA)
+        tmux.wait_for("kv", "marca de recuperação deste terminal " + told)
+        kvtmux.expect(tmux, "As cópias de trabalho deste terminal têm o trabalho dele.",
+                      "Deseja recuperar as últimas informações trabalhadas?")
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", DECLARATION_BAR)
+        leave_saving(tmux, "kv")
+        leave(tmux, "kv", status)
+        income = sorted(r["I1_4"] for r in rows(data, "02", ANA))
+        if income != expected:
+            raise Failure(f"{how}: after the recovery the income rows are {income}")
+        if [r["CPF"] for r in rows(data, "TMP_0900.DBF")] != [ANA]:
+            raise Failure(f"{how}: the marker was not made again for Ana")
+    no_error_log(data)
+
+
+def scenario_refused_recovery_after_cut_save(tmux, data):
+    """A recovered save cut after table 2 leaves Ana's income new and her payments old: the
+    next recovery question names the tables saved and not, and says that "Não" opens the
+    folder as it is; answered "Não", the folder stays so."""
+    saved_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_existing(tmux, "kv", ANA)
+    kill_program(tmux, "kv", status)
+    plant(data, "TMP_0200.DBF", [{"CPF": ANA, "I1_4": 999}])
+    plant(data, "TMP_0600.DBF", [{"CPF": ANA, "I6_3": 3, "I6_4": 998}])
+
+    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", RECOVERY)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    if wait_status(status) == 0:
+        raise Failure("the save was not cut short")
+
+    def folder():
+        return (sorted(r["I1_4"] for r in rows(data, "02", ANA)),
+                sorted(r["I6_4"] for r in rows(data, "06", ANA)))
+    mixed = ([100, 101, 102, 999], [100, 101])
+    if folder() != mixed:
+        raise Failure(f"the cut save left {folder()}")
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_selection(tmux, "kv")
+    choose(tmux, "kv", ANA)
+    tmux.wait_for("kv", "O último salvamento parou no meio. Já estão gravadas na pasta:")
+    screen = kvtmux.expect(tmux, "Ainda não: IMP0624",
+                           "Não: abre como está na pasta, parte salva e parte antiga,",
+                           "Deseja recuperar as últimas informações trabalhadas?")
+    written = screen.split("gravadas na pasta:", 1)[1].split("Ainda não", 1)[0]
+    if "IMP0224" not in written or "IMP0624" in written:
+        raise Failure(f"the tables saved are not named:\n{screen}")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    leave_without_saving(tmux, "kv")
+    if folder() != mixed:
+        raise Failure(f"after Não the folder holds {folder()}")
+    leave(tmux, "kv", status)
+    no_error_log(data)
+
+
 def scenario_dependants_menus(tmux, data):
     """A saved taxpayer with a dependant opens on the bar of a declaration with dependants:
     its menus reach the dependants' income from companies and their capital gains."""
@@ -444,6 +667,10 @@ SCENARIOS = {
     "dependants_menus": scenario_dependants_menus,
     "new_taxpayer_recovered_after_kill": scenario_new_taxpayer_recovered_after_kill,
     "hold_warning": scenario_hold_warning,
+    "new_taxpayer_recovered_by_cpf": scenario_new_taxpayer_recovered_by_cpf,
+    "unfinished_gain_recovered": scenario_unfinished_gain_recovered,
+    "marker_not_naming_him": scenario_marker_not_naming_him,
+    "refused_recovery_after_cut_save": scenario_refused_recovery_after_cut_save,
 }
 
 
