@@ -22,11 +22,13 @@
 #include "storage/docnum.h"
 #include "tax/brackets.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
 #include "toolkit/uistate.h"
 #include "workspace/declaration.h"
 
@@ -113,6 +115,15 @@ void show_open_inputs() {
 bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
               const std::vector<FormField>& fields, const std::vector<std::string>& kept) {
   return table_row_form(edit.cell.table(), {top, left, bottom, right}, fields, kept);
+}
+
+void show_other_taxation(std::string_view answer) {
+  constexpr int kAnswerRow = 5, kOtherColumn = 60;  // beside "Exclus.Fonte"
+  const std::string a = UPPER(ALLTRIM(answer));
+  const char* other = a == "S" ? "N" : a == "N" ? "S" : " ";
+  toolkit_terminal().write(list_number(var::ALJA, 1) + kAnswerRow,
+                           list_number(var::ACJA, 1) + kOtherColumn, other,
+                           role_attribute("COR_SAY"));
 }
 
 bool exempt_retirement_form(CellEdit& edit) {

@@ -48,6 +48,12 @@ void show_open_inputs();
 bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
               const std::vector<FormField>& fields, const std::vector<std::string>& kept = {});
 
+// The accumulated-income form (frame 1 of MTELA1) names both taxations on the row of the
+// answer, "Ajuste Anual" before it and "Exclus.Fonte" after it: the letter after
+// "Exclus.Fonte" is the opposite of the answer ("N" beside "S", "S" beside "N"), blank while
+// the answer is neither.
+void show_other_taxation(std::string_view answer);
+
 // The exempt-retirement form of screens 1 and 2; the cell takes I1_17 afterwards.
 bool exempt_retirement_form(CellEdit& edit);
 // The alimony-beneficiary form of screen 3 (rows of code 98 or 99).

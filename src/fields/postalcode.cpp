@@ -242,7 +242,10 @@ bool BUSCA_CEP(std::string_view cep, int where, std::string_view district) {
   // An address the service does not know leaves the fields as typed: the CEP is accepted
   // either way.
   static_cast<void>(fill_address(CONSULTARCEP(cep, district), where, cep));
-  return true;
+  // Only the box that switched the look-up off keeps the cursor on the CEP: the user reads
+  // it while typing the code, and what he types next belongs to the CEP, not to the field
+  // after it. The look-up now off, the next Enter accepts the CEP as typed.
+  return flag_value(var::LBUSCACEP);
 }
 
 }  // namespace kv

@@ -217,11 +217,12 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
   }
 }
 
-// Without the service's host the look-up says so once and switches itself off.
+// Without the service's host the look-up says so once and switches itself off; the
+// CEP keeps the cursor after the box, and the next Enter accepts it as typed.
 TEST_F(PostalCode, WithoutAHostTheLookUpSwitchesOff) {
   EnvSetting no_host{"KV_CEP_HOST", ""};
   device.keys({K_ENTER});
-  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  EXPECT_FALSE(BUSCA_CEP("01001000", 1, ""));
   EXPECT_TRUE(last_box().starts_with("A busca do endereço pelo CEP não está configurada"))
       << last_box();
   EXPECT_FALSE(flag_value(var::LBUSCACEP));
