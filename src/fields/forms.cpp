@@ -55,6 +55,12 @@ class FormWindow {
 
 }  // namespace
 
+FormField yes_no_answer(FormField field) {
+  field.choices = "SN";
+  field.refusal = yes_no_refusal();
+  return field;
+}
+
 bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormField>& fields,
                     const std::vector<std::string>& kept, bool always_write,
                     const std::function<void()>& after) {
@@ -83,6 +89,8 @@ bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormF
         auto cond = f.when;
         gets.back().when = [cond](Get&) { return cond(); };
       }
+      gets.back().choices = f.choices;
+      gets.back().refusal = f.refusal;
     }
     // The row's values show at once, not only when the cursor reaches their field.
     display_gets(gets);
@@ -187,7 +195,7 @@ bool beneficiary_form(CellEdit& edit) {
       {3, 16, "CPFRESPON", "@R 999.999.999-99",
        [] { return VAL_CPF(text_value("CPFRESPON"), true); },
        [holder_mark] { return !holder_mark; }},
-      {4, 20, "ESCRPAL", "@!", [] { return ESIMOUNAO(text_value("ESCRPAL")); }},
+      yes_no_answer({4, 20, "ESCRPAL", "@!", [] { return ESIMOUNAO(text_value("ESCRPAL")); }}),
       {4, 42, "LIVROAL", "", {}, deed},
       {4, 57, "FOLHAAL", "", {}, deed},
       {5, 19, "CARCNPJ", "@R 99.999.999/9999-99",
@@ -196,7 +204,7 @@ bool beneficiary_form(CellEdit& edit) {
       {6, 19, "CARTOAL", "", {}, deed},
       {7, 5, "UFCARAL", "@!", [] { return VESIGLA(text_value("UFCARAL")); }, deed},
       {7, 19, "MUNICAL", "", [] { return VEESTADO(text_value("UFCARAL"), "M->MUNICAL", 8); }, deed},
-      {9, 19, "DEJUDAL", "@!", [] { return ESIMOUNAO(text_value("DEJUDAL")); }},
+      yes_no_answer({9, 19, "DEJUDAL", "@!", [] { return ESIMOUNAO(text_value("DEJUDAL")); }}),
       {9, 32, "NROPRAL", "", {}, court},
       {9, 69, "NROVAAL", "", {}, court},
       {10, 18, "DTDJUAL", "@d", {}, court},

@@ -23,7 +23,12 @@ struct FormField {
   std::string picture = {};
   std::function<bool()> valid = {};
   std::function<bool()> when = {};
+  // A one-letter answer: the letters it takes and what another key is told (Get::choices).
+  std::string choices = {};
+  std::string refusal = {};
 };
+// The field as a yes/no answer ("S" or "N", ESIMOUNAO's words for any other key).
+FormField yes_no_answer(FormField field);
 
 // Reads fields of the current row of a table in a framed window (rows top..bottom,
 // columns left..right), over variables of the form's own that hold the row's fields; the

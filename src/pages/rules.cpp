@@ -139,6 +139,9 @@ void register_page_rules() {
     return FI4R_04();
   });
   set_field_rule("OPTOU20", rule_on_text(OPTOU20));
+  set_field_answers("OPTOU20",
+                    {"SN", cp1252("Informe com 'S'(Sim) ou 'N'(Não) se optará pelos 20% da "
+                                  "receita bruta.")});
   set_field_rule("CALCRUR14", recompute([] { CALCRUR(14, Value(0)); }));
   set_field_rule("FI6_10", recompute([] { FI6_10(); }));
   set_field_rule("CALCRUR15", [](Get& g) {
