@@ -182,13 +182,14 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
   struct Case {
     const char* cep;
     const char* message_start;
+    bool accepted;  // false: the CEP keeps the cursor, to be completed
   };
-  for (const Case& c : {Case{"", "CEP incompleto!"}, Case{"0100100", "CEP incompleto!"},
-                        Case{"0100100a", "CEP incompleto!"},
-                        Case{"01001000", "Ocorreu um erro inesperado ao buscar esse CEP..."}}) {
+  for (const Case& c : {Case{"", "CEP incompleto!", true}, Case{"0100100", "CEP incompleto!", false},
+                        Case{"0100100a", "CEP incompleto!", false},
+                        Case{"01001000", "Ocorreu um erro inesperado ao buscar esse CEP...", true}}) {
     clear_box();
     device.keys({K_ENTER});
-    EXPECT_TRUE(BUSCA_CEP(c.cep, 1, ""));
+    EXPECT_EQ(BUSCA_CEP(c.cep, 1, ""), c.accepted) << c.cep;
     EXPECT_TRUE(last_box().starts_with(c.message_start)) << c.cep << ": " << last_box();
     EXPECT_EQ(text_value(var::UF), "antes") << c.cep;
   }
