@@ -661,11 +661,17 @@ constexpr NativeRow kHelp[] = {
 constexpr NativeRow kLeave[] = {{"Sair salvando alterações ", 111},
                                 {"Sair sem salvar as alterações", 112}};
 
+// The income menus keep one caption whether the declaration has dependants or not, only
+// their items differ: a bar that spells them otherwise once a dependant is typed reads as
+// another menu.
+constexpr std::string_view kLegalIncomeMenu = "Rend. P.&Jur.(F1)";
+constexpr std::string_view kPersonIncomeMenu = "Rend. p&Fis(F2)";
+
 constexpr NativeRow kNativeMenus[] = {
-    {.label = "rend. p.&Jur.(F1)", .offered = kWithDep, .items = kLegalIncomeWithDependants},
-    {.label = "Rend. p&Fis(F2)", .offered = kWithDep, .items = kPersonIncome},
-    {.label = "Rend. P.&Jur.(F1)", .offered = kWithoutDep, .items = kLegalIncomeAlone},
-    {"Rend. p&Fis (F2)", 21, {}, kWithoutDep},
+    {.label = kLegalIncomeMenu, .offered = kWithDep, .items = kLegalIncomeWithDependants},
+    {.label = kPersonIncomeMenu, .offered = kWithDep, .items = kPersonIncome},
+    {.label = kLegalIncomeMenu, .offered = kWithoutDep, .items = kLegalIncomeAlone},
+    {kPersonIncomeMenu, 21, {}, kWithoutDep},
     {.label = "is&Ento(F3)", .items = kExempt},
     {.label = "&Dependente(F4)", .items = kDependants},
     {.label = "&Pagamentos(Alt F7)", .items = kPayments},

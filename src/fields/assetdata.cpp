@@ -103,8 +103,8 @@ PanelField dependant_field(int row) {
           has_dependants};
 }
 PanelField art14(int row, int col = 36, std::function<bool()> when = {}) {
-  return {
-      row, col, "ART_14", "@!", [] { return ESIMOUNAO(text_value("ART_14")); }, std::move(when)};
+  return yes_no_answer(
+      {row, col, "ART_14", "@!", [] { return ESIMOUNAO(text_value("ART_14")); }, std::move(when)});
 }
 bool not_art11() { return var_text("ART_11") != "S"; }
 
@@ -129,8 +129,8 @@ std::vector<PanelField> estate_marks(int first_row) {
   const int link = static_cast<int>(assets()->get("I7_6").as_number());
   std::vector<PanelField> f{{first_row, 36, "INDPES", "@!", [link] { return ANEXHER(link, 1); }}};
   if (var_text("INDSFIM") == "S")
-    f.push_back(
-        {first_row + 1, 36, "PARA_INV", "@!", [] { return ESIMOUNAO(text_value("PARA_INV")); }});
+    f.push_back(yes_no_answer(
+        {first_row + 1, 36, "PARA_INV", "@!", [] { return ESIMOUNAO(text_value("PARA_INV")); }}));
   return f;
 }
 void prepare_inventory_mark() {
@@ -152,14 +152,14 @@ bool real_estate(int mode, int code) {
   }
   if (!abroad)
     f.push_back({5 + d, 29, "CEPIMO", "@r 99999-999", [d] {
-                   // The address the postal-code service gives shows at once in the fields below.
-                   // Always true: the rule's answer carries nothing for the panel.
-                   BUSCA_CEP(text_value("CEPIMO"), 2, text_value("BAIRIMO"));
+                   // The address the postal-code service gives shows at once in the fields below;
+                   // the CEP keeps the cursor only after the box that the look-up is off.
+                   const bool accepted = BUSCA_CEP(text_value("CEPIMO"), 2, text_value("BAIRIMO"));
                    show_in_panel(6 + d, 7, "ENDEIMO", 30);
                    show_in_panel(8 + d, 8, "BAIRIMO", 29);
                    show_in_panel(9 + d, 4, "UFIMO", 2);
                    show_in_panel(9 + d, 17, "MUNICIMO", 21);
-                   return true;
+                   return accepted;
                  }});
   f.push_back({6 + d, 7, "ENDEIMO", "@s30"});
   f.push_back({7 + d, 5, "NUMIMO"});
@@ -228,7 +228,7 @@ std::vector<PanelField> investment_fields(int code, bool abroad) {
   };
   auto exchange = [](int row) {
     return std::vector<PanelField>{
-        {row, 17, "BOLSA", "@ !", [] { return ESIMOUNAO(text_value("BOLSA")); }},
+        yes_no_answer({row, 17, "BOLSA", "@ !", [] { return ESIMOUNAO(text_value("BOLSA")); }}),
         {row, 24, "CODNEGO", "", [] { return QUALBAN(text_value("CODNEGO"), 5); },
          [] { return var_text("BOLSA") == "S"; }}};
   };
@@ -237,7 +237,8 @@ std::vector<PanelField> investment_fields(int code, bool abroad) {
                       [] { return QUALBAN(text_value("CPF_CNPJ"), 3); }};
   };
   auto art11 = [](int row) {
-    return PanelField{row, 36, "ART_11", "@!", [] { return ESIMOUNAO(text_value("ART_11")); }};
+    return yes_no_answer(
+        PanelField{row, 36, "ART_11", "@!", [] { return ESIMOUNAO(text_value("ART_11")); }});
   };
   std::vector<PanelField> f;
   auto add = [&f](std::vector<PanelField> more) { f.insert(f.end(), more.begin(), more.end()); };
@@ -423,7 +424,8 @@ bool other_asset(int mode, int code, const std::string& group_code) {
       if (code == 803)
         f.push_back({1, 16, "CODSTAB", "@s22", [] { return PEGABITC("M->CODSTAB", 92); }});
       if (in_codes(code, {801, 802, 803}) || (!abroad && code == 810))
-        f.push_back({2, 18, "AUTOCUSTO", "@!", [] { return ESIMOUNAO(text_value("AUTOCUSTO")); }});
+        f.push_back(yes_no_answer(
+            {2, 18, "AUTOCUSTO", "@!", [] { return ESIMOUNAO(text_value("AUTOCUSTO")); }}));
       if (abroad) {
         f.push_back(art14(code == 899 ? 1 : 3, 33));
         f.push_back(dependant_field(code == 899 ? 2 : 4));

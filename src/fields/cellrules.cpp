@@ -622,9 +622,12 @@ bool OBSR(double value) {
   return true;
 }
 
-bool VERAA(std::string_view answer) {
+bool VERAA(std::string_view answer, int mode) {
   const std::string a = UPPER(ALLTRIM(answer));
-  if (a == "S" || a == "N") return true;
+  if (a == "S" || a == "N") {
+    if (mode == 1) show_other_taxation(a);
+    return true;
+  }
   error_box({box("Informe com S (Sim) para lançar os rendimentos no Ajuste Anual"),
              box("ou N (Não) para lançar os rendimentos no Tributado na Fonte  ")});
   return false;

@@ -22,11 +22,13 @@
 #include "storage/docnum.h"
 #include "tax/brackets.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
 #include "toolkit/uistate.h"
 #include "workspace/declaration.h"
 
@@ -52,6 +54,12 @@ class FormWindow {
 };
 
 }  // namespace
+
+FormField yes_no_answer(FormField field) {
+  field.choices = "SN";
+  field.refusal = yes_no_refusal();
+  return field;
+}
 
 bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormField>& fields,
                     const std::vector<std::string>& kept, bool always_write,
@@ -81,6 +89,8 @@ bool table_row_form(dbf::Table& table, FormWindowRect w, const std::vector<FormF
         auto cond = f.when;
         gets.back().when = [cond](Get&) { return cond(); };
       }
+      gets.back().choices = f.choices;
+      gets.back().refusal = f.refusal;
     }
     // The row's values show at once, not only when the cursor reaches their field.
     display_gets(gets);
@@ -113,6 +123,15 @@ void show_open_inputs() {
 bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
               const std::vector<FormField>& fields, const std::vector<std::string>& kept) {
   return table_row_form(edit.cell.table(), {top, left, bottom, right}, fields, kept);
+}
+
+void show_other_taxation(std::string_view answer) {
+  constexpr int kAnswerRow = 5, kOtherColumn = 60;  // beside "Exclus.Fonte"
+  const std::string a = UPPER(ALLTRIM(answer));
+  const char* other = a == "S" ? "N" : a == "N" ? "S" : " ";
+  toolkit_terminal().write(list_number(var::ALJA, 1) + kAnswerRow,
+                           list_number(var::ACJA, 1) + kOtherColumn, other,
+                           role_attribute("COR_SAY"));
 }
 
 bool exempt_retirement_form(CellEdit& edit) {
@@ -176,7 +195,7 @@ bool beneficiary_form(CellEdit& edit) {
       {3, 16, "CPFRESPON", "@R 999.999.999-99",
        [] { return VAL_CPF(text_value("CPFRESPON"), true); },
        [holder_mark] { return !holder_mark; }},
-      {4, 20, "ESCRPAL", "@!", [] { return ESIMOUNAO(text_value("ESCRPAL")); }},
+      yes_no_answer({4, 20, "ESCRPAL", "@!", [] { return ESIMOUNAO(text_value("ESCRPAL")); }}),
       {4, 42, "LIVROAL", "", {}, deed},
       {4, 57, "FOLHAAL", "", {}, deed},
       {5, 19, "CARCNPJ", "@R 99.999.999/9999-99",
@@ -185,7 +204,7 @@ bool beneficiary_form(CellEdit& edit) {
       {6, 19, "CARTOAL", "", {}, deed},
       {7, 5, "UFCARAL", "@!", [] { return VESIGLA(text_value("UFCARAL")); }, deed},
       {7, 19, "MUNICAL", "", [] { return VEESTADO(text_value("UFCARAL"), "M->MUNICAL", 8); }, deed},
-      {9, 19, "DEJUDAL", "@!", [] { return ESIMOUNAO(text_value("DEJUDAL")); }},
+      yes_no_answer({9, 19, "DEJUDAL", "@!", [] { return ESIMOUNAO(text_value("DEJUDAL")); }}),
       {9, 32, "NROPRAL", "", {}, court},
       {9, 69, "NROVAAL", "", {}, court},
       {10, 18, "DTDJUAL", "@d", {}, court},

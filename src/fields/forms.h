@@ -23,7 +23,12 @@ struct FormField {
   std::string picture = {};
   std::function<bool()> valid = {};
   std::function<bool()> when = {};
+  // A one-letter answer: the letters it takes and what another key is told (Get::choices).
+  std::string choices = {};
+  std::string refusal = {};
 };
+// The field as a yes/no answer ("S" or "N", ESIMOUNAO's words for any other key).
+FormField yes_no_answer(FormField field);
 
 // Reads fields of the current row of a table in a framed window (rows top..bottom,
 // columns left..right), over variables of the form's own that hold the row's fields; the
@@ -47,6 +52,12 @@ void show_open_inputs();
 // (filled by the checks, not typed). False when left with Esc or when the write fails.
 bool row_form(CellEdit& edit, int top, int left, int bottom, int right,
               const std::vector<FormField>& fields, const std::vector<std::string>& kept = {});
+
+// The accumulated-income form (frame 1 of MTELA1) names both taxations on the row of the
+// answer, "Ajuste Anual" before it and "Exclus.Fonte" after it: the letter after
+// "Exclus.Fonte" is the opposite of the answer ("N" beside "S", "S" beside "N"), blank while
+// the answer is neither.
+void show_other_taxation(std::string_view answer);
 
 // The exempt-retirement form of screens 1 and 2; the cell takes I1_17 afterwards.
 bool exempt_retirement_form(CellEdit& edit);

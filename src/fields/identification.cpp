@@ -64,8 +64,14 @@ bool has_tax_to_pay() { return number_value(var::IMPPGRE) > 0; }
 
 // ---- shared checks
 
+std::string yes_no_refusal(std::string_view text) {
+  return box("Informe com 'S'(Sim) ou 'N'(Não) ") + std::string(text);
+}
+
+std::string letter_sn_refusal() { return "Digite S de sim ou N de " + box("não"); }
+
 bool MENSSIMNAO(std::string_view text) {
-  error_box(box("Informe com 'S'(Sim) ou 'N'(Não) ") + std::string(text));
+  error_box(yes_no_refusal(text));
   return false;
 }
 
@@ -78,7 +84,7 @@ bool ESIMOUNAO(std::string_view value, std::string_view text) {
 bool VE_LETRSN(std::string_view name) {
   const std::string v = UPPER(trimmed(memvar_key(name)));
   if (v.empty() || v == "S" || v == "N") return true;
-  error_box("Digite S de sim ou N de " + box("não"));
+  error_box(letter_sn_refusal());
   return false;
 }
 

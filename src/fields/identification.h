@@ -17,6 +17,10 @@ namespace kv {
 bool ESIMOUNAO(std::string_view value, std::string_view text = {});
 bool MENSSIMNAO(std::string_view text);  // the box; always false
 bool VE_LETRSN(std::string_view name);   // the named value: empty, "S" or "N"
+// What VE_LETRSN and MENSSIMNAO tell a refused answer (Windows-1252), for the inputs that
+// refuse a wrong key as it is typed.
+std::string letter_sn_refusal();
+std::string yes_no_refusal(std::string_view text = {});
 bool VESIGLA(std::string_view uf);
 // Municipality of a state: kind says which values take the one found (1 the taxpayer's,
 // 2 and 3 the asset's, 4 the company's city, 5 the rural property's, 8 the alimony deed's).

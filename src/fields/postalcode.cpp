@@ -104,6 +104,13 @@ std::string municipality_code(const std::string& name, const std::string& uf) {
   return " ";
 }
 
+bool complete_cep(std::string_view cep) {
+  const std::string digits = ALLTRIM(cep);
+  bool eight_digits = digits.size() == 8;
+  for (unsigned char c : digits) eight_digits = eight_digits && std::isdigit(c);
+  return eight_digits;
+}
+
 }  // namespace
 
 std::vector<std::string> read_cep_answer(std::string_view answer) {
@@ -125,9 +132,7 @@ std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view dis
     return {};
   }
   const std::string digits = ALLTRIM(cep);
-  bool eight_digits = digits.size() == 8;
-  for (unsigned char c : digits) eight_digits = eight_digits && std::isdigit(c);
-  if (!eight_digits) {
+  if (!complete_cep(digits)) {
     error_box("CEP incompleto!");
     return {};
   }
@@ -242,7 +247,11 @@ bool BUSCA_CEP(std::string_view cep, int where, std::string_view district) {
   // An address the service does not know leaves the fields as typed: the CEP is accepted
   // either way.
   static_cast<void>(fill_address(CONSULTARCEP(cep, district), where, cep));
-  return true;
+  // The box that switched the look-up off keeps the cursor on the CEP: the user reads it
+  // while typing the code, and what he types next belongs to the CEP, not to the field
+  // after it; the look-up now off, the next Enter accepts the CEP as typed. So does the box
+  // of a CEP typed short, which is to be completed; an empty CEP is passed over.
+  return flag_value(var::LBUSCACEP) && (ALLTRIM(cep).empty() || complete_cep(cep));
 }
 
 }  // namespace kv

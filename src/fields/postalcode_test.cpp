@@ -182,13 +182,14 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
   struct Case {
     const char* cep;
     const char* message_start;
+    bool accepted;  // false: the CEP keeps the cursor, to be completed
   };
-  for (const Case& c : {Case{"", "CEP incompleto!"}, Case{"0100100", "CEP incompleto!"},
-                        Case{"0100100a", "CEP incompleto!"},
-                        Case{"01001000", "Ocorreu um erro inesperado ao buscar esse CEP..."}}) {
+  for (const Case& c : {Case{"", "CEP incompleto!", true}, Case{"0100100", "CEP incompleto!", false},
+                        Case{"0100100a", "CEP incompleto!", false},
+                        Case{"01001000", "Ocorreu um erro inesperado ao buscar esse CEP...", true}}) {
     clear_box();
     device.keys({K_ENTER});
-    EXPECT_TRUE(BUSCA_CEP(c.cep, 1, ""));
+    EXPECT_EQ(BUSCA_CEP(c.cep, 1, ""), c.accepted) << c.cep;
     EXPECT_TRUE(last_box().starts_with(c.message_start)) << c.cep << ": " << last_box();
     EXPECT_EQ(text_value(var::UF), "antes") << c.cep;
   }
@@ -217,11 +218,12 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
   }
 }
 
-// Without the service's host the look-up says so once and switches itself off.
+// Without the service's host the look-up says so once and switches itself off; the
+// CEP keeps the cursor after the box, and the next Enter accepts it as typed.
 TEST_F(PostalCode, WithoutAHostTheLookUpSwitchesOff) {
   EnvSetting no_host{"KV_CEP_HOST", ""};
   device.keys({K_ENTER});
-  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  EXPECT_FALSE(BUSCA_CEP("01001000", 1, ""));
   EXPECT_TRUE(last_box().starts_with("A busca do endereço pelo CEP não está configurada"))
       << last_box();
   EXPECT_FALSE(flag_value(var::LBUSCACEP));

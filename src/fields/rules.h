@@ -87,7 +87,9 @@ bool CHECK_LETRA(std::string_view kind, int mode, std::string_view payer = {},
 bool LIM_INSS(double value, int kind);
 bool AVI_MOL(double other, int kind);
 bool OBSR(double value);
-bool VERAA(std::string_view answer);
+// The taxation of an accumulated-income row: "S" or "N" only; mode 1 (the row's form)
+// shows the other taxation's letter beside the answer (show_other_taxation).
+bool VERAA(std::string_view answer, int mode = 0);
 // Person number of a payment: the row's payment code decides the list.
 bool CONF_DEP(CellEdit& edit);
 

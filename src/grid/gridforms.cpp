@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"
+#include "fields/forms.h"
 #include "fields/links.h"
 #include "fields/rules.h"
 #include "grid/carne.h"
@@ -123,6 +124,8 @@ void show_accumulated_tax() {
   const int attr = role_attribute("COR_SAY");
   t.write(top + 5, left + 17, TRANSFORM(named_value("I1_25", Value(0.0)), kAmount), attr);
   t.write(top + 7, left + 17, TRANSFORM(named_value("I1_20", Value(0.0)), kAmount), attr);
+  // The other taxation named beside the row's, as the rules may have switched it.
+  show_other_taxation(text_value("TIPOCR"));
 }
 
 // The tax of the row computed again (check 1: months and month required) and shown.
@@ -151,7 +154,7 @@ std::vector<DetailInput> accumulated_inputs() {
       {4, 17, "I1_17", kAmount, [](Get& g) { return VER_APOSRAA(g.edited_value().as_number(), 1); },
        [](Get&) { return OBSR(number_value(var::I1_17)); }},
       {4, 48, "I1_42"},
-      {5, 45, "TIPOCR", "@!", [](Get&) { return VERAA(text_value("TIPOCR")); }},
+      {5, 45, "TIPOCR", "@!", [](Get& g) { return VERAA(g.edited_value().as_text(), 1); }},
       {6, 17, "I1_36", "99"},
       {6, 48, "I1_21", "@Ez 999.9", tax_checked,
        [](Get&) { return ALLTRIM(text_value("TIPOCR")) == "N"; }}};

@@ -871,7 +871,10 @@ void run_lookup(const Lookup& l, std::string_view field) {
     term::Terminal& t = terminal();
     term::Rect cells = t.window_rect(t.current_window());
     if (!untitled) {
-      t.write(cells.top, cells.left + 1, cp850(kListTitle));
+      // Cut to the window: a narrow list (the street types) would leave the rest of it
+      // on the page under the list when the list's window closes.
+      t.write(cells.top, cells.left + 1,
+              LEFT(cp850(kListTitle), std::max(cells.right - cells.left, 0)));
       ++cells.top;
     }
     LookupList list(table, l, cells, footers);

@@ -194,9 +194,12 @@ bool FAZCONF(std::string_view answer) {
   } else if (a == "A") {
     AVISOSN(MessageText(
         cp1252("A declaração passa ser conferida automaticamente ao passar nessa tela")));
-  } else if (a != "N") {
+  } else if (a != "N" && !a.empty()) {
+    // Another letter is told and kept in the field: a box that let the cursor go on would
+    // leave the wrong letter behind as if it had been taken.
     AVISOSN(MessageText({cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"),
                          cp1252("para verificar pendências e conferir a declaração.   ")}));
+    return false;
   }
   return true;
 }
@@ -229,6 +232,13 @@ void register_tax_rules() {
   });
   set_field_rule("CSIMPLES", [](Get&) { return pages::show_simplified(); });
   set_field_rule("FAZCONF", rule_on_text(FAZCONF));
+  // The one-letter answers of the summary and balance pages refuse a wrong key as typed.
+  const std::string yes_no = cp1252("Informe com 'S'(Sim) ou 'N'(Não) ");
+  for (const char* rule : {"VIRA_COMP", "CONF_PADR"}) set_field_answers(rule, {"SN", yes_no});
+  set_field_answers("FAZINVER", {"SN", cp1252("Digite S (sim) ou N (não) se deseja simular o "
+                                              "imposto devido ou fazer um cálculo inverso")});
+  set_field_answers("FAZCONF", {"SNA ", cp1252("Informe com 'S'(Sim) ou 'N'(Não) ou "
+                                               "'A'(Automático) para conferir a declaração.")});
 }
 
 }  // namespace kv

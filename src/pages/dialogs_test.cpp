@@ -232,6 +232,13 @@ TEST(Forms, AnswersOfTheSimulateAndCheckFields) {
   f.device.keys({K_ENTER});
   EXPECT_TRUE(FAZCONF("A"));
   EXPECT_EQ(f.last_box(), "A declaração passa ser conferida automaticamente ao passar nessa tela");
+  // Another letter is told and keeps the cursor in the field; passing over it blank is
+  // no answer to tell.
+  f.device.keys({K_ENTER});
+  EXPECT_FALSE(FAZCONF("X"));
+  EXPECT_TRUE(f.last_box().starts_with("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'")) << f.last_box();
+  EXPECT_TRUE(FAZCONF(" "));
+  EXPECT_TRUE(FAZCONF("N"));
 }
 
 }  // namespace

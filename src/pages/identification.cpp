@@ -211,7 +211,7 @@ void check_rural_mark() {
 bool MOSOUNAO(Get& g) {
   const std::string answer = TRIM(g.edited_value().as_text());
   if (answer != "S" && answer != "N") {
-    error_box(cp1252("Informe com 'S'(Sim) ou 'N'(Não) "));
+    error_box(yes_no_refusal());
     return false;
   }
   put_value(var::NOVREG, Value(answer == "S"));

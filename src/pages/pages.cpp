@@ -127,20 +127,16 @@ void page3() {
   const int top = origin_row(3);
   if (option() == 32) {
     // Exclusively taxed income is only shown here: the page ends by Tab, Shift+Tab or Esc,
-    // and of the declaration's keys only the autosave and the leave request act; the page
-    // keys are ignored, so a page key cannot take the user past the list he is reading.
+    // and the declaration's keys act as on every other page (the page keys, the autosave,
+    // the leave request); any other key shows the values again.
     for (;;) {
       for (const Shown& s : kExclusiveShown) show(top + s.row, 65, s.name);
       const int key = screen().inkey(0);
-      if (key == K_ALT_W || key == K_ALT_T) {
-        SETKEYEVAL(key);
-        if (leaving()) break;
-        continue;
-      }
       if (key == K_TAB || key == K_SH_TAB || key == K_ESC) {
         set_last_key(key);
         break;
       }
+      if (SETKEYEVAL(key) && (leaving() || page_key_used())) break;
     }
   } else {
     for (const Shown& s : kExemptShown) show(top + s.row, 65, s.name);

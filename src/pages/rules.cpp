@@ -104,11 +104,21 @@ void register_page_rules() {
   set_field_rule("VECONJ", rule_on_text(VECONJ));
   set_field_rule("VEMORTE", rule_on_text(VEMORTE));
   set_field_rule("VESESAIDA", rule_on_text(VESESAIDA));
+  // Their one-letter answers refuse a wrong key as it is typed, with the rule's words.
+  set_field_answers("ESIMOUNAO", {"SN", yes_no_refusal()});
+  set_field_answers("VESEFINAL", {"SN", yes_no_refusal()});
+  set_field_answers("BUSCA_CONJU",
+                    {"SN", cp1252("Digite (S)im ou N)ão caso deseje transportar automáticamente "
+                                  "os valores da declaração do conjuge.")});
+  set_field_answers("VECONJ", {"SN", yes_no_refusal(cp1252("se conjuge/parceiro(a) é Meeiro(a)"))});
+  set_field_answers("VEMORTE", {"SN", yes_no_refusal("se Morte de Ambos")});
+  set_field_answers("VESESAIDA", {"SN", yes_no_refusal(cp1252("se é uma declaração saída."))});
   set_field_rule("ANO_CERTO_1", [](Get& g) { return ANO_CERTO(g.edited_value().as_date(), 1); });
   set_field_rule("ANO_CERTO_2", [](Get& g) { return ANO_CERTO(g.edited_value().as_date(), 2); });
   // Page 6 (the age) and the notices to the mobile.
   set_field_rule("DIZANOS", [](Get& g) { return DIZANOS(g.edited_value().as_date()); });
   set_field_rule("MOSOUNAO", MOSOUNAO);
+  set_field_answers("MOSOUNAO", {"SN", yes_no_refusal()});
   // Page 7: the form, the quotas, the foreign tax and the simulations.
   set_field_rule("VIRA_COMP", rule_on_text(VIRA_COMP));
   set_field_rule("CONF_PADR", rule_on_text(CONF_PADR));
@@ -129,6 +139,9 @@ void register_page_rules() {
     return FI4R_04();
   });
   set_field_rule("OPTOU20", rule_on_text(OPTOU20));
+  set_field_answers("OPTOU20",
+                    {"SN", cp1252("Informe com 'S'(Sim) ou 'N'(Não) se optará pelos 20% da "
+                                  "receita bruta.")});
   set_field_rule("CALCRUR14", recompute([] { CALCRUR(14, Value(0)); }));
   set_field_rule("FI6_10", recompute([] { FI6_10(); }));
   set_field_rule("CALCRUR15", [](Get& g) {

@@ -22,7 +22,21 @@ std::map<std::string, FieldRule, std::less<>>& registry() {
   return rules;
 }
 
+std::map<std::string, FieldAnswers, std::less<>>& answers() {
+  static std::map<std::string, FieldAnswers, std::less<>> kept;
+  return kept;
+}
+
 }  // namespace
+
+void set_field_answers(std::string_view rule, FieldAnswers given) {
+  answers()[std::string(rule)] = std::move(given);
+}
+
+const FieldAnswers* find_field_answers(std::string_view rule) {
+  auto it = answers().find(rule);
+  return it == answers().end() ? nullptr : &it->second;
+}
 
 void set_field_rule(std::string_view name, FieldRule rule) {
   registry()[std::string(name)] = std::move(rule);
@@ -67,6 +81,10 @@ GetList page_gets(int page, std::span<const PageField> fields, Columns cols) {
     }
     Get g = Get::variable(top + f.row, left + f.col, f.name, f.picture);
     if (f.open_when) g.when = [open = f.open_when](Get&) { return open(); };
+    if (const FieldAnswers* a = f.rule.empty() ? nullptr : find_field_answers(f.rule)) {
+      g.choices = a->letters;
+      g.refusal = a->refusal;
+    }
     if (!f.rule.empty()) {
       g.valid = [name = std::string(f.rule)](Get& get) {
         const FieldRule* rule = find_field_rule(name);

@@ -21,6 +21,16 @@ void set_field_rule(std::string_view name, FieldRule rule);
 // The registered rule, or nullptr.
 const FieldRule* find_field_rule(std::string_view name);
 
+// The one-letter answers a rule takes and what a refused key is told (Windows-1252): a
+// field under that rule refuses any other key as it is typed (Get::choices), instead of
+// taking it and refusing the field only when it is left.
+struct FieldAnswers {
+  std::string letters;
+  std::string refusal;
+};
+void set_field_answers(std::string_view rule, FieldAnswers answers);
+const FieldAnswers* find_field_answers(std::string_view rule);
+
 // The value left in the field as text (a number or a date as it is shown).
 std::string typed_text(Get& g);
 // Rules over the field's own name ("M->NAME"), over the typed text and over the typed

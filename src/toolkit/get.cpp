@@ -15,6 +15,7 @@
 #include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
+#include "toolkit/statusb.h"
 #include "toolkit/uistate.h"
 
 namespace kv {
@@ -174,6 +175,7 @@ void Get::set_focus() {
 }
 
 void Get::kill_focus() {
+  take_back_refusal();
   focus_ = false;
   entry_ = Entry{};
   display();
@@ -340,6 +342,7 @@ void Get::type_char(unsigned char c) {
     return;
   }
   if (type_ != 'C' && type_ != 'D' && type_ != 'L') return refuse();
+  if (type_ == 'C' && !choices.empty()) return type_choice(c);
   if (type_out_) return refuse();  // the cursor already stands past the last position
   if (clear_) {
     clear_editable();
@@ -368,6 +371,45 @@ void Get::type_char(unsigned char c) {
   buffer_[i] = ch;
   stored_and_advance();
   display();
+}
+
+void Get::type_choice(unsigned char c) {
+  const char letter = static_cast<char>(upper_cp850(c));
+  if (choices.find(letter) == std::string::npos) {
+    tell_refusal();
+    display();
+    return;
+  }
+  take_back_refusal();
+  clear_ = false;
+  type_out_ = false;
+  pos_ = first_editable();
+  if (!editable(pos_)) return refuse();
+  buffer_[static_cast<std::size_t>(pos_ - 1)] = letter;
+  stored_and_advance();
+  display();
+}
+
+void Get::tell_refusal() {
+  refuse();
+  if (refusal.empty()) return;
+  if (!refusal_told_) {
+    const std::shared_ptr<LStatusBar> bar = OSB();
+    status_before_ = bar && !bar->aPart().empty() ? bar->aPart().front()->uText() : Value();
+    refusal_told_ = true;
+  }
+  MENS(0, MessageText(refusal));
+}
+
+void Get::take_back_refusal() {
+  if (!refusal_told_) return;
+  refusal_told_ = false;
+  const std::shared_ptr<LStatusBar> bar = OSB();
+  if (bar && !bar->aPart().empty() && !status_before_.is_nil())
+    bar->aPart().front()->setText(status_before_);
+  else
+    MENS();
+  status_before_ = Value();
 }
 
 void Get::type_number(unsigned char c) {

@@ -21,6 +21,10 @@
 // An input is left only by a key that leaves it (Enter, Tab, the arrows, the page keys, Esc,
 // a click on another input), never because it is full: past its last position the
 // cursor waits and further characters are refused.
+// A one-letter answer may name the letters it takes (choices): any other key is refused
+// at once, the refusal told on the status line until the input takes a key or is left,
+// and a letter it takes replaces the answer, so a wrong key never stays in the input and
+// the key after it is read as it comes.
 #pragma once
 
 #include <functional>
@@ -73,6 +77,11 @@ class Get {
   Value cargo;
   std::string kind;  // "" for a field, "BUTTON" for a push button's input
   int exit_state = GE_NOEXIT;
+  // The characters a one-letter answer takes, compared in upper case ("SN " for yes, no
+  // or blank); empty: what the picture takes. refusal: what a refused key is told
+  // (Windows-1252).
+  std::string choices;
+  std::string refusal;
 
   const std::string& picture() const { return picture_text_; }
   void set_picture(std::string_view picture);
@@ -138,6 +147,10 @@ class Get {
   void clear_editable();
   void mark_changed();
   void refuse();
+  void type_choice(unsigned char c);
+  // The refusal of a key on the status line, and the status text it covered put back.
+  void tell_refusal();
+  void take_back_refusal();
   // A character was stored at the cursor: on to the next editable position, or past the
   // last one.
   void stored_and_advance();
@@ -160,6 +173,8 @@ class Get {
   bool changed_ = false;
   bool clear_ = false;
   bool type_out_ = false;
+  bool refusal_told_ = false;
+  Value status_before_;  // the status line's text the refusal covers
   Value original_;
 };
 

@@ -176,6 +176,39 @@ TEST_F(GetTest, AFullInputWaitsForTheKeyThatLeavesIt) {
   }
 }
 
+// A one-letter answer with its letters: another key is refused as it is typed and never
+// stays in the input; a letter taken replaces the answer; the keys after a refused one
+// are read as they come, so a name typed after the answer reaches the next input.
+TEST_F(GetTest, AOneLetterAnswerRefusesOtherKeysAsTheyAreTyped) {
+  struct Case {
+    const char* initial;
+    std::vector<int> keys;  // the answer's keys; Enter and "ANA" Enter follow
+    const char* answer;
+  };
+  const Case kCases[] = {
+      {" ", keys_of("JN"), "N"},     // "J" refused, then "N" taken
+      {" ", keys_of("n"), "N"},      // lower case taken as upper
+      {"S", keys_of("N"), "N"},      // a taken letter replaces the answer
+      {"S", keys_of("SN"), "N"},     // the last letter taken is the answer
+      {"S", keys_of("JOAO"), "S"},   // nothing refused stays
+      {"N", keys_of("J "), ""},      // the blank is one of the letters
+  };
+  for (const Case& c : kCases) {
+    RT().vars.assign("X", Value(c.initial));
+    RT().vars.assign("Y", Value(std::string(5, ' ')));
+    for (int k : c.keys) mt.device.key(k);
+    for (int k : keys_of("\rANA\r")) mt.device.key(k == '\r' ? K_ENTER : k);
+    GetList gets{Get::variable(1, 0, "X", "!"), Get::variable(2, 0, "Y")};
+    gets[0].choices = "SN ";
+    gets[0].refusal = "Digite S ou N";
+    READ(gets);
+    EXPECT_TRUE(mt.device.script_done()) << c.answer;
+    mt.term.clear_keys();
+    EXPECT_EQ(TRIM(RT().vars.get("X").as_text()), c.answer) << c.initial;
+    EXPECT_EQ(TRIM(RT().vars.get("Y").as_text()), "ANA") << c.initial;
+  }
+}
+
 TEST_F(GetTest, DatesAndLogicals) {
   EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15032024", {K_ENTER})).as_date(),
             make_date(2024, 3, 15));

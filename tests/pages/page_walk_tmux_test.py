@@ -4,8 +4,8 @@
 kv2024 runs in a detached tmux session of 80x27 over a fresh data folder; a new taxpayer
 is created and the pages are walked the way a user walks them: Tab through the company
 income, its accumulated income (RRA) and on; Tab through the parts of the office page;
-the exclusively taxed list, which ignores the page keys; PgUp from the balance back to
-the summary; and a page key from the list of assets alone.
+the exclusively taxed list, whose page keys open their pages as on every page; PgUp from
+the balance back to the summary; and a page key from the list of assets alone.
 
 Usage: page_walk_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
 """
@@ -71,12 +71,14 @@ def walks(tmux, data):
     step(tmux, "Tab", NOTES, what="Tab on the findings")
     step(tmux, "Tab", COMPANY_INCOME, OFFICE, "Tab on the notes")
 
-    # The exclusively taxed list ignores the page keys; Tab goes on to the dependants.
+    # A page key on the exclusively taxed list opens its page, as on every page; a key
+    # that is none of the declaration's leaves the list where it is.
     step(tmux, "F3", "01.Bolsa de Estudo", what="F3")
     step(tmux, "Tab", EXCLUSIVE, "01.Bolsa de Estudo", "Tab on the exempt income")
-    still_shown(tmux, "F5", EXCLUSIVE, ASSETS_AND_DEBTS, "F5 on the exclusively taxed list")
+    still_shown(tmux, "x", EXCLUSIVE, ASSETS_AND_DEBTS, "a letter on the exclusively taxed list")
+    step(tmux, "F5", ASSETS_AND_DEBTS, EXCLUSIVE, "F5 on the exclusively taxed list")
     tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", EXCLUSIVE, timeout=5.0)
+    tmux.wait_gone("kv", ASSETS_AND_DEBTS, timeout=5.0)
 
     # PgUp on the balance goes back to the summary.
     step(tmux, "F10", BALANCE, what="F10")

@@ -81,8 +81,8 @@ def choose_taxpayer(tmux, new):
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     tmux.run("send-keys", "-t", "kv", "-l", CPF)
     tmux.send("kv", "Enter")
-    # The bar's first menu is "rend. p.Jur.(F1)" once the declaration has dependants.
-    bars = ("Rend. P.Jur.(F1)", "rend. p.Jur.(F1)")
+    # The bar's first menu, with or without dependants.
+    bars = ("Rend. P.Jur.(F1)",)
     seen = tmux.wait_for("kv", "Inclui?", *bars)
     if (seen == "Inclui?") != new:
         raise Failure(f"the CPF {'is not offered for' if new else 'is offered for'} inclusion")

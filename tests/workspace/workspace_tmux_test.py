@@ -565,7 +565,7 @@ def scenario_dependants_menus(tmux, data):
     main_menu_shown(tmux, "kv")
     open_selection(tmux, "kv")
     choose(tmux, "kv", ANA)
-    tmux.wait_for("kv", "rend. p.Jur.(F1)")
+    tmux.wait_for("kv", "Rend. P.Jur.(F1)")
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "do Dependente")
     # Down to the dependants' submenu and into it: his income, not the holder's (F1).
@@ -586,7 +586,7 @@ def scenario_dependants_menus(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Ganhos do dependente")
     tmux.send("kv", "M-t")
-    tmux.wait_gone("kv", "rend. p.Jur.(F1)")
+    tmux.wait_gone("kv", "Rend. P.Jur.(F1)")
     tmux.wait_for("kv", SELECTION_KEYS)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SELECTION_KEYS)
