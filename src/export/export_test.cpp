@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dbf/workspace.h"
+#include "export/doc_identification.h"
 #include "export/document.h"
 #include "export/hashtool.h"
 #include "rt/date.h"
@@ -673,6 +674,26 @@ TEST_F(DeclarationIndex, RebuiltFromTheFoldersWithTheirCompanions) {
   EXPECT_TRUE(fs::is_regular_file(authority / "77777777777"));
   // The index is a document of its own, and the tool ran on it.
   well_formed(index);
+}
+
+// The namespace is the installation's setting, in the index and in the declaration alike;
+// without it the placeholder.
+TEST_F(DeclarationIndex, NamespaceFromTheSetting) {
+  for (const char* uri : {"urn:escritorio:irpf&2024", ""}) {
+    SCOPED_TRACE(uri);
+    EnvSetting setting{"KV_IRPF_XMLNS", *uri ? uri : nullptr};
+    const std::string expected = *uri ? "urn:escritorio:irpf&amp;2024" : std::string(kDefaultDeclarationNamespace);
+    device.keys({K_ENTER, K_ENTER});
+    ASSERT_TRUE(RECUP_INDICE(0)) << last_box();
+    const std::string index = read_text((authority / "iddeclaracoes.xml").string());
+    EXPECT_NE(index.find("<classe xmlns=\"" + expected + "\" classeJava="), std::string::npos) << index;
+    well_formed(index);
+    reset_export_work();
+    MANDA_JAVA();
+    EXPECT_TRUE(export_work().TXTDECL.starts_with("<classe xmlns=\"" + expected + "\" classeJava="))
+        << export_work().TXTDECL.substr(0, 120);
+    reset_export_work();
+  }
 }
 
 TEST_F(DeclarationIndex, FailedHashRunKeepsTheEarlierIndex) {
