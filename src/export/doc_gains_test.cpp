@@ -740,8 +740,9 @@ TEST(GainExportSection, DeclarantCountryOfTheStatements) {
     const char* pais;
     const char* nome_pais;
   };
-  for (const Case c : {Case{"S", "   ", "105", "105 - Brasil"}, Case{"S", "105", "105", "105 - Brasil"},
-                       Case{"N", "249", "249", "249 - "}}) {
+  for (const Case c :
+       {Case{"S", "   ", "105", "105 - Brasil"}, Case{"S", "105", "105", "105 - Brasil"},
+        Case{"N", "249", "249", "249 - "}}) {
     GainSection f;
     f.decl->put("EBRASIL", Value(c.ebrasil));
     f.decl->put("CODPAIS", Value(c.codpais));
@@ -755,8 +756,9 @@ TEST(GainExportSection, DeclarantCountryOfTheStatements) {
     const pugi::xml_node gcap = parsed(doc, export_work().TXTGANH);
     EXPECT_STREQ(gcap.child("ids").child("item").attribute("paisDeclarante").value(), c.pais)
         << c.ebrasil << " [" << c.codpais << "]";
-    EXPECT_TRUE(std::string(gcap.child("bensImoveis").child("item").attribute("nomePaisDeclarante").value())
-                    .starts_with(c.nome_pais))
+    EXPECT_TRUE(
+        std::string(gcap.child("bensImoveis").child("item").attribute("nomePaisDeclarante").value())
+            .starts_with(c.nome_pais))
         << c.ebrasil << " [" << c.codpais << "]";
   }
 }

@@ -14,7 +14,8 @@ namespace kv {
 // authority program's declaration index. The authority's program decides which URI it
 // reads: the installation sets it in KV_IRPF_XMLNS; without it the program writes
 // kDefaultDeclarationNamespace, a neutral placeholder.
-inline constexpr std::string_view kDefaultDeclarationNamespace = "http://irpf.kv2024.example/declaracao";
+inline constexpr std::string_view kDefaultDeclarationNamespace =
+    "http://irpf.kv2024.example/declaracao";
 std::string declaration_namespace();
 
 // The company-income totals of one side, from the rows of table 2 of kind "J" (holder)

@@ -368,8 +368,10 @@ TEST_F(ExportDriver, HashLogIsPerTerminal) {
   ASSERT_TRUE(DISQUETE()) << last_box();
   EXPECT_EQ(fs::path(hash_log_file()).filename(), "ihash07.log");
   EXPECT_EQ(fs::path(native_path(temporary_document())).filename(), "Decla07.xml");
-  EXPECT_NE(read_text((work / "ihash00.log").string()).find("arquivo .conf criado"), std::string::npos);
-  EXPECT_NE(read_text((work / "ihash07.log").string()).find("arquivo .conf criado"), std::string::npos);
+  EXPECT_NE(read_text((work / "ihash00.log").string()).find("arquivo .conf criado"),
+            std::string::npos);
+  EXPECT_NE(read_text((work / "ihash07.log").string()).find("arquivo .conf criado"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(work / "ihash.log"));
   RT().vars.assign("NUSU", Value("00"), Where::program);
 }
@@ -682,11 +684,13 @@ TEST_F(DeclarationIndex, NamespaceFromTheSetting) {
   for (const char* uri : {"urn:escritorio:irpf&2024", ""}) {
     SCOPED_TRACE(uri);
     EnvSetting setting{"KV_IRPF_XMLNS", *uri ? uri : nullptr};
-    const std::string expected = *uri ? "urn:escritorio:irpf&amp;2024" : std::string(kDefaultDeclarationNamespace);
+    const std::string expected =
+        *uri ? "urn:escritorio:irpf&amp;2024" : std::string(kDefaultDeclarationNamespace);
     device.keys({K_ENTER, K_ENTER});
     ASSERT_TRUE(RECUP_INDICE(0)) << last_box();
     const std::string index = read_text((authority / "iddeclaracoes.xml").string());
-    EXPECT_NE(index.find("<classe xmlns=\"" + expected + "\" classeJava="), std::string::npos) << index;
+    EXPECT_NE(index.find("<classe xmlns=\"" + expected + "\" classeJava="), std::string::npos)
+        << index;
     well_formed(index);
     reset_export_work();
     MANDA_JAVA();

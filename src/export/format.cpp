@@ -312,7 +312,8 @@ void put_attr(std::string& out, std::string_view name, std::string_view quoted) 
   if (changed_pending()) {
     changed_pending() = false;
     std::vector<std::string>& changed = changed_free_texts();
-    if (std::find(changed.begin(), changed.end(), name) == changed.end()) changed.emplace_back(name);
+    if (std::find(changed.begin(), changed.end(), name) == changed.end())
+      changed.emplace_back(name);
   }
   out += ' ';
   out += name;

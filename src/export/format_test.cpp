@@ -109,7 +109,9 @@ TEST(ExportQuoting, ClosingsModesAndEmptyRule) {
       {"12", 0, 2, 0, "\"12\""},
       // mode 0 keeps the text, but markup characters and control bytes cannot get through
       {"A&B <C> \"D\"", 0, 0, 0, "\"A&amp;B &lt;C&gt; &quot;D&quot;\""},
-      {"a\tb\x01" "c", 2, 0, 0, "\"a b c\"/>"},
+      {"a\tb\x01"
+       "c",
+       2, 0, 0, "\"a b c\"/>"},
       // a JSON key and value escape the JSON way
       {"a\"b\\c", 3, 0, 0, "\"a\\\"b\\\\c\": "},
       {"x&y", 4, 0, 0, "\"x&y\",\r\n"},
@@ -165,7 +167,8 @@ TEST(ExportAttributes, ChangedFreeTextsNameTheirAttributes) {
             "<contribuinte nome=\"ANA &amp; FILHOS &lt;B&gt; D'AVILA\" logradouro=\"RUA 7  12\""
             " email=\"ana_b@example.com\" complemento=\"BLOCO-A\" bairro=\"CENTRO\" numero=\"5\""
             " logradouro=\"6\"");
-  EXPECT_EQ(changed_free_texts(), (std::vector<std::string>{"logradouro", "complemento", "numero"}));
+  EXPECT_EQ(changed_free_texts(),
+            (std::vector<std::string>{"logradouro", "complemento", "numero"}));
   changed_free_texts().clear();
 }
 

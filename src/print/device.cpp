@@ -25,7 +25,9 @@ constexpr std::size_t kFlushAt = 1 << 16;
 sys::Failure file_failure(std::string_view what, const std::string& path, int code,
                           const std::string& reason) {
   const std::size_t colon = reason.rfind(": ");
-  return {cp1252(std::string(what)) + path + (colon == std::string::npos ? "" : reason.substr(colon)), code};
+  return {
+      cp1252(std::string(what)) + path + (colon == std::string::npos ? "" : reason.substr(colon)),
+      code};
 }
 
 }  // namespace
@@ -38,8 +40,9 @@ PrintDevice::~PrintDevice() {
 sys::Status PrintDevice::open(const std::string& linux_path) {
   if (open_) static_cast<void>(close());
   auto begun = sys::ReplacingFile::begin(linux_path);
-  if (!begun) return file_failure("Não foi possível criar o arquivo de impressão ", linux_path, begun.failure().code,
-                                  begun.message());
+  if (!begun)
+    return file_failure("Não foi possível criar o arquivo de impressão ", linux_path,
+                        begun.failure().code, begun.message());
   file_.emplace(std::move(begun).value());
   path_ = linux_path;
   bytes_.clear();
@@ -75,7 +78,8 @@ sys::Status PrintDevice::close() {
   const sys::Status done = file_->commit();
   file_.reset();
   if (!done)
-    return file_failure("Erro ao gravar o arquivo de impressão ", path_, done.failure().code, done.message());
+    return file_failure("Erro ao gravar o arquivo de impressão ", path_, done.failure().code,
+                        done.message());
   return {};
 }
 
@@ -120,7 +124,9 @@ PrintDevice& print_device() {
   return device;
 }
 
-std::string print_file_name() { return text_value(var::LOCTRAB) + "NAO-DOS" + text_value(var::NUSU) + ".TXT"; }
+std::string print_file_name() {
+  return text_value(var::LOCTRAB) + "NAO-DOS" + text_value(var::NUSU) + ".TXT";
+}
 std::string per_taxpayer_file_name() {
   return text_value(var::LOCTRAB) + "PROV-DOS" + text_value(var::NUSU) + ".TXT";
 }

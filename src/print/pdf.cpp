@@ -100,8 +100,9 @@ class SheetBuilder {
 // The document's bytes as cairo gives them, into the file that replaces the PDF.
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
   auto* file = static_cast<sys::ReplacingFile*>(closure);
-  return file->write(std::string_view(reinterpret_cast<const char*>(data), length)) ? CAIRO_STATUS_SUCCESS
-                                                                                   : CAIRO_STATUS_WRITE_ERROR;
+  return file->write(std::string_view(reinterpret_cast<const char*>(data), length))
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // The reason at the end of a message of the system layer (": é um link simbólico, ...").
@@ -190,10 +191,13 @@ sys::Status render_pdf(std::string_view print_file_bytes, const std::string& pdf
   // The document is written beside its name and put in place when complete: the work
   // folder may be shared, and cairo would otherwise open the name itself, link or not.
   auto begun = sys::ReplacingFile::begin(pdf_path);
-  if (!begun) return sys::Failure{cp1252("Não foi possível criar o documento ") + pdf_path + reason_of(begun.message())};
+  if (!begun)
+    return sys::Failure{cp1252("Não foi possível criar o documento ") + pdf_path +
+                        reason_of(begun.message())};
   sys::ReplacingFile file = std::move(begun).value();
-  Surface surface(cairo_pdf_surface_create_for_stream(&write_to_file, &file, kSheetWidth, kSheetHeight),
-                  &cairo_surface_destroy);
+  Surface surface(
+      cairo_pdf_surface_create_for_stream(&write_to_file, &file, kSheetWidth, kSheetHeight),
+      &cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return sys::Failure{cp1252("Não foi possível criar o documento ") + pdf_path};
   Context cr(cairo_create(surface.get()), &cairo_destroy);
@@ -221,7 +225,8 @@ sys::Status render_pdf(std::string_view print_file_bytes, const std::string& pdf
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return sys::Failure{cp1252("Erro ao gravar o documento ") + pdf_path};
   if (const sys::Status done = file.commit(); !done)
-    return sys::Failure{cp1252("Erro ao gravar o documento ") + pdf_path + reason_of(done.message())};
+    return sys::Failure{cp1252("Erro ao gravar o documento ") + pdf_path +
+                        reason_of(done.message())};
   return {};
 }
 

@@ -202,7 +202,8 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   if (!taxpayers.empty() && !ask_printout_options()) return false;
   // The run starts the terminal's print file empty, replaced in one rename: removing it
   // first would leave its name free for anyone to take before the device creates it.
-  if (const sys::Status emptied = sys::write_file_atomic(native_path(print_file_name()), ""); !emptied) {
+  if (const sys::Status emptied = sys::write_file_atomic(native_path(print_file_name()), "");
+      !emptied) {
     show_failure(emptied.failure());
     return false;
   }

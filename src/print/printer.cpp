@@ -18,9 +18,9 @@
 #include "rt/value.h"
 #include "sys/fs.h"
 #include "sys/process.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "term/terminal.h"
 #include "toolkit/uistate.h"
 
 namespace kv {
@@ -125,7 +125,8 @@ bool IMP_TXT(std::string_view job) {
   if (destination == kExternalProgram) {
     const fs::path kept = fs::path(file).parent_path() / (file_name_of(job) + ".txt");
     if (const sys::Status copied = sys::copy_file(file, kept.string()); !copied)
-      error_box({cp1252("Não foi possível copiar o texto para ") + kept.string(), copied.message(), kept_in(file)});
+      error_box({cp1252("Não foi possível copiar o texto para ") + kept.string(), copied.message(),
+                 kept_in(file)});
     return CHAMA_NDOS();
   }
   if (destination == kNoPrinter) return CHAMA_NOTEPAD(file);

@@ -330,7 +330,8 @@ TEST_F(PrinterLayer, EachTerminalHasItsOwnPrintFileAndPdf) {
     EXPECT_FALSE(IMP_TXT(1));  // no such printer: the PDF stays for a look
     const fs::path pdf = work / (std::string("NAO-DOS") + terminal + ".PDF");
     ASSERT_TRUE(fs::exists(pdf)) << last_box();
-    EXPECT_EQ(test::pdf_pages(pdf.string())[0], std::vector<std::string>{std::string("Terminal ") + terminal});
+    EXPECT_EQ(test::pdf_pages(pdf.string())[0],
+              std::vector<std::string>{std::string("Terminal ") + terminal});
   }
   EXPECT_FALSE(fs::exists(work / "NAO-DOS.TXT"));
   EXPECT_FALSE(fs::exists(work / "NAO-DOS.PDF"));
@@ -351,7 +352,8 @@ TEST_F(PrinterLayer, LinksPlantedAtThePrintFilesAreRefused) {
   const Case cases[] = {
       {"print file", work / "NAO-DOS00.TXT", "NAO DOS", [] { return PREP_IMP(); }},
       {"PDF", work / "NAO-DOS00.PDF", "impressora-que-nao-existe", [] { return IMP_TXT(1); }},
-      {"kept copy", work / "Decla-24-12345678901.txt", "NAO DOS", [] {
+      {"kept copy", work / "Decla-24-12345678901.txt", "NAO DOS",
+       [] {
          static_cast<void>(IMP_TXT(1));
          return false;
        }},

@@ -246,8 +246,7 @@ Result<ReplacingFile> ReplacingFile::begin(const std::string& target) {
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = temporary_name_beside(target);
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return ReplacingFile(fd, std::move(temp), target, mode);
     if (errno != EEXIST) return failure(writing(target), errno);
   }

@@ -167,9 +167,11 @@ TEST(ReplacingFile, LinksPlantedAtTheNameAreRefused) {
   };
   const Case writers[] = {
       {"write_file_atomic", [](const std::string& p) { return write_file_atomic(p, "novo"); }},
-      {"append_file_atomic", [](const std::string& p) { return append_file_atomic(p, "novo", 1000); }},
+      {"append_file_atomic",
+       [](const std::string& p) { return append_file_atomic(p, "novo", 1000); }},
       {"copy_file", [&](const std::string& p) { return copy_file(source, p); }},
-      {"ReplacingFile", [](const std::string& p) -> Status {
+      {"ReplacingFile",
+       [](const std::string& p) -> Status {
          auto f = ReplacingFile::begin(p);
          if (!f) return f.failure();
          ReplacingFile file = std::move(f).value();
@@ -189,13 +191,15 @@ TEST(ReplacingFile, LinksPlantedAtTheNameAreRefused) {
       ASSERT_FALSE(s.ok());
       EXPECT_EQ(s.failure().code, ELOOP);
       EXPECT_NE(s.message().find("NAO-DOS07.TXT"), std::string::npos) << s.message();
-      EXPECT_NE(utf8_from_cp1252(s.message()).find("link simbólico"), std::string::npos) << s.message();
+      EXPECT_NE(utf8_from_cp1252(s.message()).find("link simbólico"), std::string::npos)
+          << s.message();
       EXPECT_EQ(read_text(victim), "conteudo alheio");
       EXPECT_FALSE(std::filesystem::exists(nowhere));
       EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
   }
-  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"NAO-DOS07.TXT", "alheio.txt", "origem.txt"}));
+  EXPECT_EQ(entries(tmp.path()),
+            (std::vector<std::string>{"NAO-DOS07.TXT", "alheio.txt", "origem.txt"}));
 }
 
 // A file written beside its name reaches the name whole, at commit only; one abandoned
