@@ -1896,8 +1896,12 @@ GainSetting setting_of_declaration() {
     const std::string code = tax::txt("CODPAIS");
     doc::CountryNames countries;
     s.cnompais = code + " - " + ALLTRIM(countries.name(code));
+    s.country_code = code;
   } else {
+    // Living in Brazil is country 105 whatever the register's country field holds (it is
+    // usually left blank).
     s.cnompais = "105 - Brasil";
+    s.country_code = "105";
   }
   s.final_estate = tax::is("DECFINAL", "S");
   s.judicial = tax::is("DECJUDI", "S");
@@ -2029,7 +2033,7 @@ bool GANHOCAP() {
         .text("dddDeclarante", area_code())
         .text("exercicio", "20" + s.year2);
     if (seller.named) t.name("nome", seller.name);
-    t.text("paisDeclarante", tax::txt("CODPAIS"))
+    t.text("paisDeclarante", s.country_code)
         .text("telefoneDeclarante", tax::txt("TELEFO"))
         .empty("territorioParaisoFiscal")
         .close();

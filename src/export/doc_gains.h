@@ -27,6 +27,7 @@ struct GainSetting {
   std::string cdata_ini;        // CDATA_INI "dd/mm/yyyy"
   std::string cdata_fim;        // CDATA_FIM
   std::string cnompais;         // CNOMPAIS, the program's text
+  std::string country_code;     // the taxpayer's country: CODPAIS abroad, "105" in Brazil
   bool resident_abroad = false; // EBRASIL "N"
   bool final_estate = false;    // DECFINAL "S"
   bool judicial = false;        // DECJUDI "S"

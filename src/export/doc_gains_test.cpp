@@ -731,6 +731,38 @@ TEST(GainExportSection, SaleWithoutSellerIsTheHolders) {
   EXPECT_NE(items_gain[0], items_gain[1]);
 }
 
+// The declarant's country of the statements: Brazil is 105 whatever the register's country
+// field holds (usually blank for a resident); abroad it is the register's code.
+TEST(GainExportSection, DeclarantCountryOfTheStatements) {
+  struct Case {
+    const char* ebrasil;
+    const char* codpais;
+    const char* pais;
+    const char* nome_pais;
+  };
+  for (const Case c :
+       {Case{"S", "   ", "105", "105 - Brasil"}, Case{"S", "105", "105", "105 - Brasil"},
+        Case{"N", "249", "249", "249 - "}}) {
+    GainSection f;
+    f.decl->put("EBRASIL", Value(c.ebrasil));
+    f.decl->put("CODPAIS", Value(c.codpais));
+    GainRecord g = base(1, 1);
+    g.val_ali = 300000;
+    g.cus_atual = 100000;
+    f.gain(g, {});
+    for (int i = 0; i < 6; ++i) f.device.key(K_ENTER);
+    ASSERT_TRUE(GANHOCAP()) << f.last_box();
+    pugi::xml_document doc;
+    const pugi::xml_node gcap = parsed(doc, export_work().TXTGANH);
+    EXPECT_STREQ(gcap.child("ids").child("item").attribute("paisDeclarante").value(), c.pais)
+        << c.ebrasil << " [" << c.codpais << "]";
+    EXPECT_TRUE(
+        std::string(gcap.child("bensImoveis").child("item").attribute("nomePaisDeclarante").value())
+            .starts_with(c.nome_pais))
+        << c.ebrasil << " [" << c.codpais << "]";
+  }
+}
+
 // A list of acquirers that does not pair stops the section and the export: the boxes
 // name the gain's place, and the new document is removed.
 TEST(GainExportSection, UnpairedAcquirersAbandonTheDocument) {

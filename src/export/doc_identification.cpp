@@ -19,6 +19,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "sys/environment.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/copies.h"
@@ -26,7 +27,11 @@
 
 namespace kv {
 
-const std::string_view kDeclarationNamespace = "http://irpf.kv2024.example/declaracao";
+std::string declaration_namespace() {
+  std::string uri = sys::environment_setting("KV_IRPF_XMLNS");
+  if (uri.empty()) uri = kDefaultDeclarationNamespace;
+  return uri;
+}
 
 namespace {
 
@@ -188,7 +193,7 @@ void prepare_export_lists() {
 
 void write_document_start() {
   Element("classe")
-      .text("xmlns", kDeclarationNamespace)
+      .text("xmlns", declaration_namespace())
       .text("classeJava", "serpro.ppgd.irpf.DeclaracaoIRPF")
       .text("dataHoraSalvamento", now_text())
       .cpf("utlimoCPFAutenticado", declaration().cpf())

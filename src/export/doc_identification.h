@@ -5,13 +5,18 @@
 // document order after the start tag of `classe`.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kv {
 
-// The namespace URI of the authority's declaration and of its index. It is ours, neutral:
-// the URI the installed authority program expects belongs here.
-extern const std::string_view kDeclarationNamespace;
+// The namespace URI written as `xmlns` of the declaration document and of the
+// authority program's declaration index. The authority's program decides which URI it
+// reads: the installation sets it in KV_IRPF_XMLNS; without it the program writes
+// kDefaultDeclarationNamespace, a neutral placeholder.
+inline constexpr std::string_view kDefaultDeclarationNamespace =
+    "http://irpf.kv2024.example/declaracao";
+std::string declaration_namespace();
 
 // The company-income totals of one side, from the rows of table 2 of kind "J" (holder)
 // or "D" (dependants). A row with a serious-illness or pension amount (I1_18 above zero)

@@ -114,7 +114,7 @@ TEST_F(DocumentFixture, IdentificationAttributesEndTheCallersElement) {
             " inUtilizouAPP=\"0\" inUtilizouAssistidaFontePagadora=\"0\""
             " inUtilizouAssistidaPlanoSaude=\"0\" inUtilizouOnLine=\"0\" inUtilizouPGD=\"1\""
             " inUtilizouRascunho=\"0\" inUtilizouSalvarRecuperarOnLine=\"0\""
-            " nome=\"JOSE DA SILVA e FILHOS\" numReciboDecRetif=\"123456789012\""
+            " nome=\"JOSE DA SILVA &amp; FILHOS\" numReciboDecRetif=\"123456789012\""
             " numReciboTransmitido=\"0000000000\" numeroReciboDecAnterior=\"210987654321\""
             " prepreenchida=\"0\" resultadoDeclaracao=\"IAR\" tipoDeclaracao=\"1\""
             " tipoDeclaracaoAES=\"A\" tpIniciada=\"01\" transmitida=\"0\" versaoBeta=\"N\"/>");
@@ -303,7 +303,7 @@ TEST_F(DependantsFixture, DependantsHoldCodesUpTo97WithAName) {
             "<dependentes tipoItens=\"serpro.ppgd.irpf.dependentes.Dependente\">"
             "<item codigo=\"3\" cpfDependente=\"111.444.777-35\" dataNascimento=\"01/02/2010\""
             " ddd=\"11\" dummy=\"\" email=\"joao@example.com\" indMoraComTitular=\"1\""
-            " indSaidaPaisMesmaData=\"\" nome=\"JOAO -FILHO-\" telefone=\"987654321\"/>"
+            " indSaidaPaisMesmaData=\"\" nome=\"JOAO &lt;FILHO&gt;\" telefone=\"987654321\"/>"
             "<item codigo=\"97\" cpfDependente=\"333.444.555-66\""
             " dataNascimento=\"  /  /    \" ddd=\"\" dummy=\"\" email=\"\""
             " indMoraComTitular=\"\" indSaidaPaisMesmaData=\"\" nome=\"ANA PENSIONISTA\""
@@ -485,7 +485,7 @@ TEST_F(DocumentFixture, SuspendedIncomeItemsOnlyWhenTheSideHasTotals) {
                 kind +
                 "\" totaisDepositoJudicial=\"2.000,00\" totaisRendPJExigSuspensa=\"8.000,00\">"
                 "<item NIFontePagadora=\"33.444.555/0001-00\" depositoJudicial=\"2.000,00\""
-                " nomeFontePagadora=\"GAMA e CIA\" rendExigSuspensa=\"8.000,00\"/>"
+                " nomeFontePagadora=\"GAMA &amp; CIA\" rendExigSuspensa=\"8.000,00\"/>"
                 "</colecaoRendPJComExigibilidadeTitular>"
                 "<colecaoRendPJComExigibilidadeDependente tipoItens=\"" +
                 kind +
@@ -505,7 +505,7 @@ TEST_F(DependantsFixture, BodyOpensClasseAndWritesTheSectionsInOrder) {
   prepare_export_lists();
   MANDA_JAVA();
   const std::string text = written();
-  EXPECT_EQ(text.rfind(std::string("<classe xmlns=\"") + std::string(kDeclarationNamespace) +
+  EXPECT_EQ(text.rfind(std::string("<classe xmlns=\"") + std::string(kDefaultDeclarationNamespace) +
                            "\" classeJava=\"serpro.ppgd.irpf.DeclaracaoIRPF\""
                            " dataHoraSalvamento=\"15/03/2024 10:00:00\""
                            " utlimoCPFAutenticado=\"123.456.789-09\"><contribuinte ",

@@ -237,7 +237,7 @@ TEST_F(SummaryTest, PaymentsWithPersonsCodesAndWarnings) {
       R"( totalDespesasMedicas="1.400,50" totalPensao="6.000,00" totalPensaoCartoral="0,00")"
       R"( ultimoIndiceGerado="11">)"
       R"(<item codigo="10" contribuicaoEntePatrocinador="0,00" cpfAlimentando="" cpfDependente="")"
-      R"( dependenteOuAlimentando="" descricao="CONSULTAS e EXAMES" indice="1")"
+      R"( dependenteOuAlimentando="" descricao="CONSULTAS &amp; EXAMES" indice="1")"
       R"( niBeneficiario="11.222.333/0001-81")" +
           common +
           R"( nomeBeneficiario="HOSPITAL SAO LUCAS" parcelaNaoDedutivel="200,00" tipo="T")"
@@ -326,7 +326,7 @@ TEST_F(SummaryTest, HeirsAreTheRowsWithCodeFrom100) {
   row(3, {{"NOMEDEPEN", Value("")}, {"CODIDEPEN", Value(100)}});
   EXPECT_EQ(written([] { write_heirs(); }),
             R"(<herdeiros tipoItens="serpro.ppgd.irpf.herdeiros.Herdeiro">)"
-            R"(<item niHerdeiro="222.333.444-05" nome="HERDEIRO -UM-"/></herdeiros>)");
+            R"(<item niHerdeiro="222.333.444-05" nome="HERDEIRO &lt;UM&gt;"/></herdeiros>)");
 }
 
 TEST_F(SummaryTest, DonationsFundsAndElectoralDonations) {
@@ -413,8 +413,8 @@ TEST_F(SummaryTest, TaxPaidComparisonAndDeparture) {
   set("NOMINVENT", Value("PROCURADOR D'ALVA"));
   EXPECT_EQ(written([] { write_departure(); }),
             R"(<saida cpfProcurador="22233344405" dtCondicaoNaoResidente="01/02/2024")"
-            R"( dtCondicaoResidente="  /  /    " endProcurador="RUA  DAS  FLORES, 10")"
-            R"( nomeProcurador="PROCURADOR D ALVA"/>)");
+            R"( dtCondicaoResidente="  /  /    " endProcurador="RUA &quot;DAS&quot; FLORES, 10")"
+            R"( nomeProcurador="PROCURADOR D'ALVA"/>)");
 }
 
 // ---- the refund account
@@ -704,9 +704,9 @@ TEST_F(SummaryTest, TheWholeRunIsWellFormedAndInTheReadersOrder) {
   EXPECT_EQ(mine, order);
   const pugi::xml_node root = xml.child("raiz");
   EXPECT_STREQ(root.child("herdeiros").child("item").attribute("nome").value(),
-               "HERDEIRA AGUA e SOL");
+               "HERDEIRA AGUA & SOL");
   const pugi::xml_node item = root.child("pagamentos").child("item");
-  EXPECT_STREQ(item.attribute("nomeBeneficiario").value(), "FARMACIA  BOA  -SAUDE-");
+  EXPECT_STREQ(item.attribute("nomeBeneficiario").value(), "FARMACIA \"BOA\" <SAUDE>");
   EXPECT_STREQ(item.attribute("descricao").value(), "OCULOS");
   EXPECT_STREQ(root.child("saida").attribute("nomeProcurador").value(), "PROCURADOR JOAO");
   EXPECT_STREQ(

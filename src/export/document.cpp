@@ -73,7 +73,10 @@ ExportWork& export_work() {
   return work;
 }
 
-void reset_export_work() { export_work() = ExportWork{}; }
+void reset_export_work() {
+  export_work() = ExportWork{};
+  forget_changed_free_texts();
+}
 
 bool flush_document() {
   ExportWork& work = export_work();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include "export/doc_identification.h"
 #include "export/doc_summary.h"
 #include "export/document.h"
+#include "export/format.h"
 #include "export/hashtool.h"
 #include "lookups/lookups.h"
 #include "rt/date.h"
@@ -38,6 +40,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/datetime.h"
 #include "toolkit/messages.h"
@@ -59,9 +62,11 @@ constexpr double kLockSeconds = 5;
 
 // ---- the output file of ABRE_DISCO
 
+// Written beside its name and renamed over it when closed (sys::ReplacingFile): the
+// folders it goes to are shared, so nothing planted there is ever written through.
 struct OutputFile {
-  std::ofstream stream;
-  std::string file;  // as the program named it
+  std::optional<sys::ReplacingFile> file;
+  std::string name;  // as the program named it
 };
 OutputFile& output() {
   static OutputFile out;
@@ -184,6 +189,26 @@ bool cpf_is_complete() {
   return digits;
 }
 
+// The box of a name refused for the symbolic link found there, the name on a line of its
+// own so that a long folder is seen whole.
+void link_refused(std::string_view program_path) {
+  AVISOSN({box("Não foi possível gravar: é um link simbólico, recusado"), shown(program_path),
+           box("O arquivo não foi gravado.")},
+          AV_ERROR);
+}
+
+// A symbolic link at a name the export writes (or the hash tool writes beside it) is
+// refused with a box naming it: whatever it points at stays as it was.
+bool no_link_at(std::initializer_list<std::string_view> program_paths) {
+  for (std::string_view path : program_paths) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(native_path(path), ec))) continue;
+    link_refused(path);
+    return false;
+  }
+  return true;
+}
+
 // ---- the document
 
 // Gains of kinds 1 to 3 (real estate, movable assets, participations) sold in the base
@@ -216,9 +241,10 @@ bool closed_document() {
   return false;
 }
 
-// A document given up: closed and removed, so no part of it can be copied later.
+// A document given up: never put in place, and an earlier one of this terminal goes
+// too, so no document can be copied later from a run that failed.
 void abandon_document() {
-  static_cast<void>(close_output());  // removed next: whether its tail reached the disk is moot
+  discard_output();
   remove_file(native_path(temporary_document()));
 }
 
@@ -254,6 +280,25 @@ bool copy_temporary_document(const std::string& destination) {
     return false;
   }
   return true;
+}
+
+// The fields whose text lost a character the authority's document does not take, named
+// for the user (the value went with a blank or a hyphen in its place); none when every
+// text went as typed.
+std::vector<std::string> changed_fields_notice() {
+  const std::vector<std::string>& changed = changed_free_texts();
+  if (changed.empty()) return {};
+  std::vector<std::string> lines{box("Caracteres não aceitos pela Receita trocados em:")};
+  std::string line;
+  for (const std::string& name : changed) {
+    if (!line.empty() && line.size() + name.size() + 2 > 60) {
+      lines.push_back(line + ",");
+      line.clear();
+    }
+    line += (line.empty() ? "" : ", ") + name;
+  }
+  lines.push_back(line);
+  return lines;
 }
 
 void transfer_failed_message() {
@@ -489,30 +534,40 @@ bool VEJAERRO(int code, std::string_view file) {
 
 bool ABRE_DISCO(std::string_view file) {
   OutputFile& out = output();
-  if (out.stream.is_open()) out.stream.close();
-  out.file = std::string(file);
-  errno = 0;
-  out.stream.open(native_path(file), std::ios::binary | std::ios::trunc);
-  if (out.stream.is_open()) return true;
-  VEJAERRO(system_error_code(errno ? errno : EACCES), file);
+  out.file.reset();  // a file left open is given up, never half put in place
+  out.name = std::string(file);
+  auto begun = sys::ReplacingFile::begin(native_path(file));
+  if (begun) {
+    out.file.emplace(std::move(begun).value());
+    return true;
+  }
+  // A link planted at the name is refused by its own words; the rest as the system says.
+  if (begun.failure().code == ELOOP) {
+    link_refused(file);
+    return false;
+  }
+  if (begun.failure().code == EISDIR) {
+    AVISOSN({begun.message(), box("O arquivo não foi gravado.")}, AV_ERROR);
+    return false;
+  }
+  VEJAERRO(system_error_code(begun.failure().code ? begun.failure().code : EACCES), file);
   return false;
 }
 
 bool write_output(std::string_view bytes) {
   OutputFile& out = output();
-  if (!out.stream.is_open()) return false;
-  out.stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.stream);
+  return out.file && out.file->write(bytes);
 }
 
 bool close_output() {
   OutputFile& out = output();
-  if (!out.stream.is_open()) return false;
-  out.stream.flush();
-  const bool good = static_cast<bool>(out.stream);
-  out.stream.close();
-  return good && !out.stream.fail();
+  if (!out.file) return false;
+  const sys::Status done = out.file->commit();
+  out.file.reset();
+  return static_cast<bool>(done);
 }
+
+void discard_output() { output().file.reset(); }
 
 std::string temporary_document() {
   return sys::join_program(text_value(var::LOCTRAB), "Decla" + text_value(var::NUSU) + ".xml");
@@ -520,7 +575,7 @@ std::string temporary_document() {
 
 bool export_succeeded() { return last_export_succeeded; }
 
-bool output_is_open() { return output().stream.is_open(); }
+bool output_is_open() { return output().file.has_value(); }
 
 // ---- the driver
 
@@ -601,6 +656,10 @@ bool DISQUETE() {
     std::error_code rec;
     if (created_folder) fs::remove(folder, rec);  // removes it only while it is empty
   };
+  if (!no_link_at({f.document, f.companion})) {
+    remove_new_folder();
+    return false;
+  }
   EarlierExport earlier(native_path(f.document), native_path(f.companion));
   int code = 0;
   if (!earlier.set_aside(&code)) {
@@ -608,7 +667,7 @@ bool DISQUETE() {
     return false;
   }
   auto failed = [&] {
-    static_cast<void>(close_output());  // the file goes next
+    discard_output();
     earlier.put_back();
     remove_new_folder();
     return false;
@@ -674,11 +733,12 @@ bool PREPARA() {
     // The name is the program's text (code page 850); the status line is Windows-1252.
     MENS(0, box("Declaração de ") + cp850_to_cp1252(TRIM(text(var::NOMECONTR))) +
                 box(" foi transferida e ") + STR(gains, 2) + " GCap");
-  } else if (gains > 0) {
-    inform({box("A declaração foi transferida para o programa da receita!"),
-            "Transferidos " + STR(gains, 2) + " Ganho(s) de Capital", "em " + elapsed});
   } else {
-    inform({box("A declaração foi transferida para o programa da receita!"), "em " + elapsed});
+    std::vector<std::string> lines{box("A declaração foi transferida para o programa da receita!")};
+    if (gains > 0) lines.push_back("Transferidos " + STR(gains, 2) + " Ganho(s) de Capital");
+    lines.push_back("em " + elapsed);
+    for (std::string& line : changed_fields_notice()) lines.push_back(std::move(line));
+    inform(MessageText(lines));
   }
   if (number_value("ENV_STAT") == 1) set_transfer_status();
   if (RT().terminal != nullptr && slot_is_open(3)) MOSTR_PAG(0);
@@ -740,7 +800,8 @@ bool RECUP_INDICE(int mode) {
     entries += *entry;
   }
   std::string index(kXmlDeclaration);
-  index += "<classe xmlns=\"" + std::string(kDeclarationNamespace) + "\"";
+  // The same namespace as the declarations, escaped as every attribute value is.
+  index += "<classe xmlns=" + POEASPAS(declaration_namespace());
   index += " classeJava=\"serpro.ppgd.irpf.ColecaoIdDeclaracao\"";
   index += " tipoItens=\"serpro.ppgd.irpf.IdentificadorDeclaracao\">";
   index += entries;
@@ -748,6 +809,7 @@ bool RECUP_INDICE(int mode) {
 
   const std::string index_file = sys::join_program(base, "iddeclaracoes.xml");
   const std::string index_companion = sys::join_program(base, "iddeclaracoes.conf");
+  if (!no_link_at({index_file, index_companion})) return false;
   EarlierExport earlier(native_path(index_file), native_path(index_companion));
   int code = 0;
   if (!earlier.set_aside(&code)) {
@@ -759,7 +821,7 @@ bool RECUP_INDICE(int mode) {
     return false;
   }
   if (!write_output(index) || !close_output()) {
-    static_cast<void>(close_output());  // the file goes next
+    discard_output();
     earlier.put_back();
     AVISOSN({box("Problemas na gravação da Declaração."), shown(index_file)}, AV_ERROR);
     return false;

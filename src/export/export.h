@@ -32,16 +32,21 @@ namespace kv {
 bool export_succeeded();
 
 // ---- the output file of the exports
-// Creates (truncating) the file named by a text of the program and keeps it open for
-// write_output; on failure shows VEJAERRO's message and returns false.
+// Creates the file named by a text of the program (replacing an earlier one when it is
+// closed) and keeps it open for write_output; on failure shows VEJAERRO's message, or for
+// a symbolic link at the name the refusal naming it, and returns false.
 [[nodiscard]] bool ABRE_DISCO(std::string_view file);
 // Appends bytes to the file ABRE_DISCO opened; false (nothing shown) when the write failed
 // or no file is open.
 [[nodiscard]] bool write_output(std::string_view bytes);
 // Whether a file ABRE_DISCO opened is open now.
 bool output_is_open();
-// Closes it; false when the last writes could not reach the disk.
+// Closes it and puts it in place; false when the last writes could not reach the disk.
+// Until then the file is written beside its name, so the name holds the earlier file or
+// nothing, and a link planted at the name is refused, never written through.
 [[nodiscard]] bool close_output();
+// Gives up the file ABRE_DISCO opened: nothing of it reaches its name.
+void discard_output();
 // Shows the message of an operating-system error code (the codes of the system the
 // messages were written for: 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 112 disk full) for the file, with the file named; true when the code

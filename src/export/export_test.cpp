@@ -16,13 +16,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dbf/workspace.h"
+#include "export/doc_identification.h"
 #include "export/document.h"
+#include "export/hashtool.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -113,7 +116,7 @@ class ExportDriver : public ::testing::Test, public testing::TaxFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string hash_log() const { return read_text((work / "ihash.log").string()); }
+  std::string hash_log() const { return read_text(hash_log_file()); }
 };
 
 // The driver's own check of a text written to a file.
@@ -295,6 +298,82 @@ TEST_F(ExportDriver, OutputFileMessagesNameTheFile) {
   device.key(K_ENTER);
   EXPECT_FALSE(ABRE_DISCO((root / "nada" / "saida.xml").string()));
   EXPECT_TRUE(last_box("|").starts_with("Erro! Caminho não encontrado|")) << last_box("|");
+}
+
+// Links planted at the names the export writes in the shared folders: the taxpayer's
+// document in the authority's folder, its companion, the terminal's temporary document
+// in the work folder and the declaration index. Each is refused with a box naming it,
+// the export is not reported done, and the file the link points at keeps its bytes.
+TEST_F(ExportDriver, LinksPlantedAtItsNamesAreRefused) {
+  const fs::path victim = root / "alheio.txt";
+  struct Case {
+    const char* what;
+    std::function<fs::path()> name;
+    std::function<bool()> run;
+  };
+  const Case kCases[] = {
+      {"document", [&] { return document(); }, [] { return DISQUETE(); }},
+      {"companion", [&] { return companion(); }, [] { return DISQUETE(); }},
+      {"temporary document", [] { return fs::path(native_path(temporary_document())); },
+       [] { return GERAR(); }},
+      {"index", [&] { return authority / "iddeclaracoes.xml"; }, [] { return RECUP_INDICE(0); }},
+      {"index companion", [&] { return authority / "iddeclaracoes.conf"; },
+       [] { return RECUP_INDICE(0); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(authority);
+    fs::create_directories(cpf_folder());
+    write_text(victim.string(), "conteudo alheio");
+    if (c.name() != fs::path(native_path(temporary_document()))) temporary(kDocument);
+    // The index needs a declaration to list: an earlier accepted export.
+    if (std::string(c.what).starts_with("index")) earlier_export(kDocument, "conf");
+    fs::remove(c.name());
+    fs::create_symlink(victim, c.name());
+    reset_export_work();
+    clear_box();
+    for (int i = 0; i < 4; ++i) device.key(K_ENTER);
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(read_text(victim.string()), "conteudo alheio");
+    EXPECT_TRUE(fs::is_symlink(c.name()));
+    EXPECT_NE(last_box().find(c.name().string()), std::string::npos) << last_box();
+    EXPECT_NE(last_box().find("link simbólico"), std::string::npos) << last_box();
+    if (c.name() == document()) {
+      EXPECT_FALSE(fs::exists(companion()));
+    }
+    fs::remove(c.name());
+  }
+}
+
+// The files the export writes beside their names never stay behind: the folders list
+// only the finished files.
+TEST_F(ExportDriver, NothingOfTheWritingIsLeftInTheFolders) {
+  temporary(kDocument);
+  ASSERT_TRUE(DISQUETE()) << last_box();
+  EXPECT_EQ(files_in(cpf_folder()),
+            (std::vector<std::string>{std::string(kTaxpayer) + "-0000000000.conf",
+                                      std::string(kTaxpayer) + "-0000000000.xml"}));
+  for (const auto& e : fs::directory_iterator(work))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+}
+
+// The hash tool's log is the terminal's own: two stations that share the work folder
+// write two logs.
+TEST_F(ExportDriver, HashLogIsPerTerminal) {
+  temporary(kDocument);
+  ASSERT_TRUE(DISQUETE()) << last_box();
+  EXPECT_EQ(fs::path(hash_log_file()).filename(), "ihash00.log");
+  RT().vars.assign("NUSU", Value("07"), Where::program);
+  temporary(kDocument);
+  ASSERT_TRUE(DISQUETE()) << last_box();
+  EXPECT_EQ(fs::path(hash_log_file()).filename(), "ihash07.log");
+  EXPECT_EQ(fs::path(native_path(temporary_document())).filename(), "Decla07.xml");
+  EXPECT_NE(read_text((work / "ihash00.log").string()).find("arquivo .conf criado"),
+            std::string::npos);
+  EXPECT_NE(read_text((work / "ihash07.log").string()).find("arquivo .conf criado"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(work / "ihash.log"));
+  RT().vars.assign("NUSU", Value("00"), Where::program);
 }
 
 // The check before a document leaves the work folder is strict: what a lenient reader
@@ -530,6 +609,25 @@ TEST_F(WholeDocument, LivingAbroad) {
   export_and_compare("declaracao-exterior");
 }
 
+// Names that hold the markup's characters reach the document as typed (escaped); a value
+// that had to lose a character the document does not take is named in the closing notice.
+TEST_F(WholeDocument, ChangedValuesAreNamedToTheUser) {
+  identification("ANA & <B> D'AVILA", true);
+  decl->put("COMPLEM", Value("APTO #12"));
+  decl->put("NOVREG", Value(true));
+  decl->put("EMAIL", Value("ana&b@example.com"));
+  for (int i = 0; i < 8; ++i) device.key(K_ENTER);
+  decl->put("CTEMPOI", Value(TIME()));
+  ASSERT_TRUE(PREPARA()) << last_box();
+  const std::string text = read_text(document().string());
+  EXPECT_NE(text.find(" nome=\"ANA &amp; &lt;B&gt; D'AVILA\""), std::string::npos);
+  EXPECT_NE(text.find(" email=\"ana&amp;b@example.com\""), std::string::npos);
+  EXPECT_NE(text.find(" complemento=\"APTO  12\""), std::string::npos);
+  well_formed(text);
+  EXPECT_EQ(last_box("|").substr(last_box("|").find("|Caracteres")),
+            "|Caracteres não aceitos pela Receita trocados em:|complemento");
+}
+
 // ---- the declaration index
 
 class DeclarationIndex : public ExportDriver {
@@ -578,6 +676,28 @@ TEST_F(DeclarationIndex, RebuiltFromTheFoldersWithTheirCompanions) {
   EXPECT_TRUE(fs::is_regular_file(authority / "77777777777"));
   // The index is a document of its own, and the tool ran on it.
   well_formed(index);
+}
+
+// The namespace is the installation's setting, in the index and in the declaration alike;
+// without it the placeholder.
+TEST_F(DeclarationIndex, NamespaceFromTheSetting) {
+  for (const char* uri : {"urn:escritorio:irpf&2024", ""}) {
+    SCOPED_TRACE(uri);
+    EnvSetting setting{"KV_IRPF_XMLNS", *uri ? uri : nullptr};
+    const std::string expected =
+        *uri ? "urn:escritorio:irpf&amp;2024" : std::string(kDefaultDeclarationNamespace);
+    device.keys({K_ENTER, K_ENTER});
+    ASSERT_TRUE(RECUP_INDICE(0)) << last_box();
+    const std::string index = read_text((authority / "iddeclaracoes.xml").string());
+    EXPECT_NE(index.find("<classe xmlns=\"" + expected + "\" classeJava="), std::string::npos)
+        << index;
+    well_formed(index);
+    reset_export_work();
+    MANDA_JAVA();
+    EXPECT_TRUE(export_work().TXTDECL.starts_with("<classe xmlns=\"" + expected + "\" classeJava="))
+        << export_work().TXTDECL.substr(0, 120);
+    reset_export_work();
+  }
 }
 
 TEST_F(DeclarationIndex, FailedHashRunKeepsTheEarlierIndex) {

@@ -4,6 +4,7 @@
 // character can never break the authority's document.
 #include "export/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -101,7 +102,41 @@ void append_xml_escaped(std::string& out, std::string_view value) {
   }
 }
 
+// Set by the free-text writer when it had to give up a character of the value; the
+// attribute written next is the one that holds it.
+bool& changed_pending() {
+  static bool pending = false;
+  return pending;
+}
+
+bool markup_char(char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }
+
 }  // namespace
+
+std::vector<std::string>& changed_free_texts() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void forget_changed_free_texts() {
+  changed_free_texts().clear();
+  changed_pending() = false;
+}
+
+std::string free_text_for_document(std::string_view text) {
+  std::string value = CONVCAR(text);
+  // CONVCAR keeps the length but for the trailing blanks it drops (and gives one blank
+  // for an empty text, which has nothing to restore).
+  const std::size_t n = std::min(value.size(), text.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (markup_char(text[i])) {
+      value[i] = text[i];
+    } else if (value[i] != text[i] && (value[i] == ' ' || value[i] == '-')) {
+      changed_pending() = true;
+    }
+  }
+  return value;
+}
 
 std::string markup_safe(std::string_view text) {
   std::string out;
@@ -230,9 +265,12 @@ std::string CONVNRO(double value, int closing, int format) {
 }
 
 std::string POEASPAS(std::string_view text, int closing, int mode, int empty_rule) {
+  // Only this value can mark the attribute written next.
+  changed_pending() = false;
   std::string value(text);
   if (mode == 1) {
-    value = CONVCAR(value);
+    value = free_text_for_document(text);
+    if (closing == 3 || closing == 4) changed_pending() = false;  // a JSON body names no field
   } else if (mode == 2) {
     const double number = VAL(value);
     if (number < 10) value = STRZERO(number, 2);
@@ -271,6 +309,12 @@ std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode
 }
 
 void put_attr(std::string& out, std::string_view name, std::string_view quoted) {
+  if (changed_pending()) {
+    changed_pending() = false;
+    std::vector<std::string>& changed = changed_free_texts();
+    if (std::find(changed.begin(), changed.end(), name) == changed.end())
+      changed.emplace_back(name);
+  }
   out += ' ';
   out += name;
   out += '=';

@@ -21,12 +21,24 @@ namespace kv {
 [[nodiscard]] std::string CONVNRO(double value, int closing = 0, int format = 0);
 // The text trimmed on both sides and quoted, then by closing: 0 nothing, 1 ">", 2 "/>",
 // 3 ": " (a JSON key), 4 "," + CR LF (a JSON value). Mode 0 keeps the text, 1 passes it
-// through CONVCAR, 2 writes a number below 10 with two digits. Empty rule 1 turns an empty
+// through free_text_for_document, 2 writes a number below 10 with two digits. Empty rule 1 turns an empty
 // value into "...". The value is escaped for where it goes: in a document (closings 0 to 2)
 // "&", "<", ">" and '"' become character references; in a JSON body (3 and 4) '"' and "\"
 // get a backslash; control bytes become blanks in both.
 [[nodiscard]] std::string POEASPAS(std::string_view text, int closing = 0, int mode = 0,
                                    int empty_rule = 0);
+// Free text (a name, an address, a description) as the document carries it: CONVCAR's
+// plain letters for the accented ones, but "&", "<", ">", '"' and "'" kept as typed (the
+// quoted writers escape them, as the markup allows). A character the document does not
+// take (CONVCAR gives a blank or a hyphen for it: "#", "_", a control byte, a symbol)
+// marks the value as changed: the attribute written next through put_attr is added to
+// changed_free_texts, so the export can name the fields it altered.
+[[nodiscard]] std::string free_text_for_document(std::string_view text);
+// The attribute names whose free text was changed, each once, in the order written.
+std::vector<std::string>& changed_free_texts();
+// Empties the list before an export.
+void forget_changed_free_texts();
+
 // Full stops, commas, slashes, backslashes and parentheses replaced by blanks (length kept).
 [[nodiscard]] std::string SEMPONTO(std::string_view text);
 // The municipality code of a name and state (NROMUNI), or a blank when neither

@@ -95,10 +95,12 @@ TEST(ExportQuoting, ClosingsModesAndEmptyRule) {
       {"", 2, 0, 1, "\"...\"/>"},
       {"   ", 0, 1, 1, "\"...\""},  // CONVCAR's one blank is trimmed away, then the rule
       {" x ", 0, 0, 1, "\"x\""},
-      // mode 1: the free text transliterated
-      {cp850("  João & Filhos <Ltda>  "), 0, 1, 0, "\"Joao e Filhos -Ltda-\""},
+      // mode 1: the free text transliterated; the markup's characters kept as typed and
+      // escaped, a character the document does not take ("#", "_") replaced
+      {cp850("  João & Filhos <Ltda>  "), 0, 1, 0, "\"Joao &amp; Filhos &lt;Ltda&gt;\""},
       {cp850("Posição?"), 0, 1, 0, "\"Posicao?\""},
-      {cp850("D'Ávila \"Sá\" #3"), 0, 1, 0, "\"D Avila  Sa   3\""},
+      {cp850("D'Ávila \"Sá\" #3_A"), 0, 1, 0, "\"D'Avila &quot;Sa&quot;  3-A\""},
+      {"ANA & <B>", 3, 1, 0, "\"ANA & <B>\": "},
       // mode 2: numbers below 10 with two digits
       {"1", 0, 2, 0, "\"01\""},
       {"01", 0, 2, 0, "\"01\""},
@@ -107,7 +109,9 @@ TEST(ExportQuoting, ClosingsModesAndEmptyRule) {
       {"12", 0, 2, 0, "\"12\""},
       // mode 0 keeps the text, but markup characters and control bytes cannot get through
       {"A&B <C> \"D\"", 0, 0, 0, "\"A&amp;B &lt;C&gt; &quot;D&quot;\""},
-      {"a\tb\x01" "c", 2, 0, 0, "\"a b c\"/>"},
+      {"a\tb\x01"
+       "c",
+       2, 0, 0, "\"a b c\"/>"},
       // a JSON key and value escape the JSON way
       {"a\"b\\c", 3, 0, 0, "\"a\\\"b\\\\c\": "},
       {"x&y", 4, 0, 0, "\"x&y\",\r\n"},
@@ -117,18 +121,23 @@ TEST(ExportQuoting, ClosingsModesAndEmptyRule) {
         << c.text << " closing " << c.closing << " mode " << c.mode;
 }
 
-// Whatever bytes a free text holds, the transliterated value is printable ASCII with no
-// character of the markup, so every quoted name is well formed in UTF-8.
+// Whatever bytes a free text holds, the transliterated value is printable ASCII whose
+// markup characters are references, so every quoted name is well formed in UTF-8.
 TEST(ExportQuoting, FreeTextComesOutPrintableAscii) {
   std::string every_byte;
   for (int b = 1; b < 256; ++b) every_byte += static_cast<char>(b);
   const std::string quoted = POEASPAS(every_byte, 0, 1);
   ASSERT_GE(quoted.size(), 2u);
-  const std::string inside = quoted.substr(1, quoted.size() - 2);
+  std::string inside = quoted.substr(1, quoted.size() - 2);
+  for (std::string_view ref : {"&amp;", "&lt;", "&gt;", "&quot;"}) {
+    const std::size_t at = inside.find(ref);
+    ASSERT_NE(at, std::string::npos) << ref;
+    inside.erase(at, ref.size());
+  }
   for (unsigned char c : inside) {
     EXPECT_GE(c, 0x20) << int(c);
     EXPECT_LT(c, 0x80) << int(c);
-    EXPECT_TRUE(c != '&' && c != '<' && c != '>' && c != '"' && c != '\'') << c;
+    EXPECT_TRUE(c != '&' && c != '<' && c != '>' && c != '"') << c;
   }
   // Bytes the table leaves alone outside ASCII (CP850 ÿ, ø and £ signs of other pages...)
   // are blanks, not stray high bytes.
@@ -140,6 +149,27 @@ TEST(ExportPunctuation, SemPontoKeepsTheLength) {
   EXPECT_EQ(SEMPONTO("12.345.678/0001-90"), "12 345 678 0001-90");
   EXPECT_EQ(SEMPONTO("(11) a,b\\c"), " 11  a b c");
   EXPECT_EQ(SEMPONTO(""), "");
+}
+
+// A free text that lost a character the document does not take names its attribute, once;
+// accented letters in their plain form and the markup's characters (escaped) do not.
+TEST(ExportAttributes, ChangedFreeTextsNameTheirAttributes) {
+  forget_changed_free_texts();
+  std::string out = "<contribuinte";
+  put_attr(out, "nome", POEASPAS(cp850("ANA & FILHOS <B> D'ÁVILA"), 0, 1));
+  put_attr(out, "logradouro", POEASPAS("RUA 7 #12", 0, 1));
+  put_attr(out, "email", POEASPAS("ana_b@example.com"));
+  put_attr(out, "complemento", POEASPAS("BLOCO_A", 0, 1));
+  put_attr(out, "bairro", POEASPAS("CENTRO", 0, 1));
+  put_attr(out, "numero", POEASPAS("#5", 0, 1));
+  put_attr(out, "logradouro", POEASPAS("#6", 0, 1));
+  EXPECT_EQ(out,
+            "<contribuinte nome=\"ANA &amp; FILHOS &lt;B&gt; D'AVILA\" logradouro=\"RUA 7  12\""
+            " email=\"ana_b@example.com\" complemento=\"BLOCO-A\" bairro=\"CENTRO\" numero=\"5\""
+            " logradouro=\"6\"");
+  EXPECT_EQ(changed_free_texts(),
+            (std::vector<std::string>{"logradouro", "complemento", "numero"}));
+  changed_free_texts().clear();
 }
 
 TEST(ExportAttributes, NameAndQuotedValue) {

@@ -5,7 +5,6 @@
 #include "export/hashtool.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "sys/environment.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 #include "sys/process.h"
 #include "toolkit/paths.h"
@@ -53,28 +53,32 @@ std::string run_end(const sys::RunResult& r, double seconds) {
 // One run's record: when, the words of the command, how it ended, what it wrote.
 void log_run(const std::vector<std::string>& argv, const sys::RunResult& r, double seconds,
              bool companion) {
-  const std::string work = TRIM(text_value(var::LOCTRAB));
-  if (work.empty()) return;
-  const std::string log = native_path(sys::join_program(work, "ihash.log"));
-  std::error_code ec;
-  const bool restart = fs::file_size(log, ec) > kLogLimit && !ec;
-  std::ofstream out(log, restart ? std::ios::trunc : std::ios::app);
-  if (!out) return;  // the log only explains; a run is judged by its companion file
-  out << DTOC(DATE()) << ' ' << TIME() << ' ';
-  for (std::size_t i = 0; i < argv.size(); ++i) out << (i ? " " : "") << quoted_word(argv[i]);
-  out << "\n  " << run_end(r, seconds) << (companion ? ", arquivo .conf criado" : ", sem arquivo .conf")
-      << '\n';
+  const std::string log = hash_log_file();
+  if (log.empty()) return;
+  std::string record = DTOC(DATE()) + ' ' + TIME() + ' ';
+  for (std::size_t i = 0; i < argv.size(); ++i) record += (i ? " " : "") + quoted_word(argv[i]);
+  record += "\n  " + run_end(r, seconds) +
+            (companion ? ", arquivo .conf criado" : ", sem arquivo .conf") + '\n';
   std::string output = r.output.substr(0, kOutputKept);
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-  if (!output.empty()) out << "  " << output << '\n';
+  if (!output.empty()) record += "  " + output + '\n';
+  // The log only explains; a run is judged by its companion file, so a log that cannot
+  // be written (a link planted at its name) stops nothing.
+  static_cast<void>(sys::append_file_atomic(log, record, kLogLimit));
 }
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return fs::is_regular_file(fs::symlink_status(path, ec));  // a planted link is no companion
 }
 
 }  // namespace
+
+std::string hash_log_file() {
+  const std::string work = TRIM(text_value(var::LOCTRAB));
+  if (work.empty()) return {};
+  return native_path(sys::join_program(work, "ihash" + text_value(var::NUSU) + ".log"));
+}
 
 HashToolCommand hash_tool_command() {
   HashToolCommand c;

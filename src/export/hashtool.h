@@ -24,9 +24,13 @@ HashToolCommand hash_tool_command();
 std::vector<std::string> hash_tool_arguments(const HashToolCommand& command,
                                              const std::string& file);
 
+// The log of the tool's runs, one per terminal in the work folder: "ihash" + NUSU + ".log"
+// (Linux path; empty without a work folder).
+std::string hash_log_file();
+
 // Runs the tool on the file and, when its companion (Linux path) is still missing, once
-// more with the same arguments. Each run's command, end and output are appended to
-// "ihash.log" in the terminal's work folder. True when the companion is there afterwards.
+// more with the same arguments. Each run's command, end and output are appended to the
+// terminal's log (hash_log_file). True when the companion is there afterwards.
 // The caller removes an earlier companion first, so only this run can make it appear.
 [[nodiscard]] bool run_hash_tool(const std::string& file, const std::string& companion);
 

@@ -20,8 +20,14 @@ namespace {
 // system calls.
 constexpr std::size_t kFlushAt = 1 << 16;
 
-sys::Failure file_failure(std::string_view what, const std::string& path, int code) {
-  return {cp1252(std::string(what)) + path, code};
+// The device's words and the file, with the reason the system layer gave (a link at the
+// name, a full disk) after them.
+sys::Failure file_failure(std::string_view what, const std::string& path, int code,
+                          const std::string& reason) {
+  const std::size_t colon = reason.rfind(": ");
+  return {
+      cp1252(std::string(what)) + path + (colon == std::string::npos ? "" : reason.substr(colon)),
+      code};
 }
 
 }  // namespace
@@ -33,9 +39,11 @@ PrintDevice::~PrintDevice() {
 
 sys::Status PrintDevice::open(const std::string& linux_path) {
   if (open_) static_cast<void>(close());
-  std::FILE* f = std::fopen(linux_path.c_str(), "wb");
-  if (f == nullptr) return file_failure("Não foi possível criar o arquivo de impressão ", linux_path, errno);
-  file_ = f;
+  auto begun = sys::ReplacingFile::begin(linux_path);
+  if (!begun)
+    return file_failure("Não foi possível criar o arquivo de impressão ", linux_path,
+                        begun.failure().code, begun.message());
+  file_.emplace(std::move(begun).value());
   path_ = linux_path;
   bytes_.clear();
   open_ = true;
@@ -56,8 +64,8 @@ void PrintDevice::open_in_memory() {
 }
 
 bool PrintDevice::flush() {
-  if (file_ == nullptr || bytes_.empty()) return true;
-  if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) write_failed_ = true;
+  if (!file_ || bytes_.empty()) return true;
+  if (!file_->write(bytes_)) write_failed_ = true;
   bytes_.clear();
   return !write_failed_;
 }
@@ -67,11 +75,11 @@ sys::Status PrintDevice::close() {
   open_ = false;
   if (in_memory_) return {};
   flush();
-  const int code = errno;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (write_failed_ || !closed)
-    return file_failure("Erro ao gravar o arquivo de impressão ", path_, write_failed_ ? code : errno);
+  const sys::Status done = file_->commit();
+  file_.reset();
+  if (!done)
+    return file_failure("Erro ao gravar o arquivo de impressão ", path_, done.failure().code,
+                        done.message());
   return {};
 }
 
@@ -116,8 +124,12 @@ PrintDevice& print_device() {
   return device;
 }
 
-std::string print_file_name() { return text_value(var::LOCTRAB) + "NAO-DOS.TXT"; }
-std::string per_taxpayer_file_name() { return text_value(var::LOCTRAB) + "PROV-DOS.TXT"; }
+std::string print_file_name() {
+  return text_value(var::LOCTRAB) + "NAO-DOS" + text_value(var::NUSU) + ".TXT";
+}
+std::string per_taxpayer_file_name() {
+  return text_value(var::LOCTRAB) + "PROV-DOS" + text_value(var::NUSU) + ".TXT";
+}
 
 bool PREP_IMP() {
   const std::string name = text_value("MOSCPF") == "S" ? per_taxpayer_file_name() : print_file_name();

@@ -5,10 +5,11 @@
 // write further left on the same row overprints the line.
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "sys/fs.h"
 #include "sys/result.h"
 
 namespace kv {
@@ -25,13 +26,14 @@ class PrintDevice {
   PrintDevice(const PrintDevice&) = delete;
   PrintDevice& operator=(const PrintDevice&) = delete;
 
-  // Directs the device to the file, truncated, with the position at 0, 0. The failure
-  // names the file.
+  // Directs the device to the file, with the position at 0, 0. The file is written beside
+  // its name and replaces it when closed (sys::ReplacingFile: the work folder may be
+  // shared, and a link at the name is refused). The failure names the file.
   [[nodiscard]] sys::Status open(const std::string& linux_path);
   // Directs the device to memory (what is written is kept in bytes()).
   void open_in_memory();
-  // Closes the file; later writes go nowhere until the next open. The failure (a write
-  // that did not reach the disk) names the file.
+  // Closes the file and puts it in place; later writes go nowhere until the next open.
+  // The failure (a write that did not reach the disk) names the file.
   [[nodiscard]] sys::Status close();
   bool is_open() const { return open_; }
 
@@ -53,7 +55,7 @@ class PrintDevice {
   void put(std::string_view text);
   bool flush();
 
-  std::FILE* file_ = nullptr;
+  std::optional<sys::ReplacingFile> file_;
   std::string path_;
   std::string bytes_;
   bool open_ = false;
@@ -66,8 +68,10 @@ class PrintDevice {
 // The program's one device (one print job at a time per process).
 PrintDevice& print_device();
 
-// The print file of the terminal as a text of the system: LOCTRAB + "NAO-DOS.TXT", or
-// "PROV-DOS.TXT" while one text copy per taxpayer is kept (MOSCPF = "S").
+// The print file of the terminal as a text of the system: LOCTRAB + "NAO-DOS" + NUSU +
+// ".TXT", and "PROV-DOS" + NUSU + ".TXT" where each taxpayer's text is written while one
+// text copy per taxpayer is kept (MOSCPF = "S"). The work folder may be shared by the
+// stations: each has its own.
 std::string print_file_name();
 std::string per_taxpayer_file_name();
 

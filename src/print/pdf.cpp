@@ -8,8 +8,11 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "rt/text.h"
+#include "sys/fs.h"
 
 namespace kv {
 
@@ -94,6 +97,20 @@ class SheetBuilder {
   bool just_full_ = false;
 };
 
+// The document's bytes as cairo gives them, into the file that replaces the PDF.
+cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
+  auto* file = static_cast<sys::ReplacingFile*>(closure);
+  return file->write(std::string_view(reinterpret_cast<const char*>(data), length))
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The reason at the end of a message of the system layer (": é um link simbólico, ...").
+std::string reason_of(const std::string& message) {
+  const std::size_t colon = message.rfind(": ");
+  return colon == std::string::npos ? std::string() : message.substr(colon);
+}
+
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
@@ -171,8 +188,16 @@ std::vector<PrintSheet> layout_print_file(std::string_view bytes) {
 
 sys::Status render_pdf(std::string_view print_file_bytes, const std::string& pdf_path) {
   const std::vector<PrintSheet> sheets = layout_print_file(print_file_bytes);
-  Surface surface(cairo_pdf_surface_create(pdf_path.c_str(), kSheetWidth, kSheetHeight),
-                  &cairo_surface_destroy);
+  // The document is written beside its name and put in place when complete: the work
+  // folder may be shared, and cairo would otherwise open the name itself, link or not.
+  auto begun = sys::ReplacingFile::begin(pdf_path);
+  if (!begun)
+    return sys::Failure{cp1252("Não foi possível criar o documento ") + pdf_path +
+                        reason_of(begun.message())};
+  sys::ReplacingFile file = std::move(begun).value();
+  Surface surface(
+      cairo_pdf_surface_create_for_stream(&write_to_file, &file, kSheetWidth, kSheetHeight),
+      &cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return sys::Failure{cp1252("Não foi possível criar o documento ") + pdf_path};
   Context cr(cairo_create(surface.get()), &cairo_destroy);
@@ -199,6 +224,9 @@ sys::Status render_pdf(std::string_view print_file_bytes, const std::string& pdf
   cairo_surface_finish(surface.get());
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return sys::Failure{cp1252("Erro ao gravar o documento ") + pdf_path};
+  if (const sys::Status done = file.commit(); !done)
+    return sys::Failure{cp1252("Erro ao gravar o documento ") + pdf_path +
+                        reason_of(done.message())};
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include "print/sheet.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "sys/fs.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
@@ -199,8 +200,14 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   reset_report_notices();
   put_value("CAN_IMP", Value(false));
   if (!taxpayers.empty() && !ask_printout_options()) return false;
+  // The run starts the terminal's print file empty, replaced in one rename: removing it
+  // first would leave its name free for anyone to take before the device creates it.
+  if (const sys::Status emptied = sys::write_file_atomic(native_path(print_file_name()), "");
+      !emptied) {
+    show_failure(emptied.failure());
+    return false;
+  }
   std::error_code ec;
-  fs::remove(native_path(print_file_name()), ec);
   if (!PREP_IMP()) return false;
   Declaration& d = declaration();
   bool told = false;  // the run ended with its own message

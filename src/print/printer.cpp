@@ -16,10 +16,11 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/value.h"
+#include "sys/fs.h"
 #include "sys/process.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "term/terminal.h"
 #include "toolkit/uistate.h"
 
 namespace kv {
@@ -103,9 +104,7 @@ bool READSTREAM(const std::string& linux_path) {
   if (!bytes || bytes->empty()) return false;
   if (bytes->size() >= 2 && (*bytes)[bytes->size() - 2] == kFormFeed) {
     (*bytes)[bytes->size() - 2] = ' ';
-    std::ofstream out(linux_path, std::ios::binary | std::ios::trunc);
-    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    if (!out) return false;
+    if (!sys::write_file_atomic(linux_path, *bytes)) return false;
   }
   return true;
 }
@@ -124,10 +123,10 @@ bool IMP_TXT(std::string_view job) {
   }
   const std::string destination = ALLTRIM(text_value(var::NOMEIMP));
   if (destination == kExternalProgram) {
-    std::error_code ec;
     const fs::path kept = fs::path(file).parent_path() / (file_name_of(job) + ".txt");
-    fs::copy_file(file, kept, fs::copy_options::overwrite_existing, ec);
-    if (ec) error_box({cp1252("Não foi possível copiar o texto para ") + kept.string(), kept_in(file)});
+    if (const sys::Status copied = sys::copy_file(file, kept.string()); !copied)
+      error_box({cp1252("Não foi possível copiar o texto para ") + kept.string(), copied.message(),
+                 kept_in(file)});
     return CHAMA_NDOS();
   }
   if (destination == kNoPrinter) return CHAMA_NOTEPAD(file);

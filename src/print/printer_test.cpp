@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "dbf/table.h"
@@ -24,6 +25,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "term/keys.h"
+#include "toolkit/paths.h"
 
 extern char** environ;
 
@@ -46,7 +48,7 @@ class PrinterLayer : public ::testing::Test, public testing::StorageFixture {
     put_value("MOSTEL", Value("N"));
     put_value("NOMEIMP", Value("NAO DOS"));
   }
-  std::string print_file() const { return (work / "NAO-DOS.TXT").string(); }
+  std::string print_file() const { return (work / "NAO-DOS00.TXT").string(); }
 
   // A two-page job written through the device as a report writes it, ended by an eject.
   std::string write_job() {
@@ -308,6 +310,73 @@ class LoopbackPrinter {
   pid_t printer_ = -1;
   int port_ = 0;
 };
+
+// Two stations that share the work folder print at once: each writes its own print file
+// and renders its own PDF, named with its terminal number.
+TEST_F(PrinterLayer, EachTerminalHasItsOwnPrintFileAndPdf) {
+  put_value("NOMEIMP", Value("impressora-que-nao-existe"));
+  for (const char* terminal : {"01", "02"}) {
+    put_value("NUSU", Value(terminal));
+    ASSERT_TRUE(PREP_IMP());
+    print_device().print_at(0, 0, std::string("Terminal ") + terminal);
+    ASSERT_TRUE(close_print_file());
+  }
+  for (const char* terminal : {"01", "02"}) {
+    put_value("NUSU", Value(terminal));
+    const std::string own = (work / (std::string("NAO-DOS") + terminal + ".TXT")).string();
+    EXPECT_EQ(native_path(print_file_name()), own);
+    EXPECT_EQ(test::read_file(own), std::string("Terminal ") + terminal);
+    device.key(K_ENTER);
+    EXPECT_FALSE(IMP_TXT(1));  // no such printer: the PDF stays for a look
+    const fs::path pdf = work / (std::string("NAO-DOS") + terminal + ".PDF");
+    ASSERT_TRUE(fs::exists(pdf)) << last_box();
+    EXPECT_EQ(test::pdf_pages(pdf.string())[0],
+              std::vector<std::string>{std::string("Terminal ") + terminal});
+  }
+  EXPECT_FALSE(fs::exists(work / "NAO-DOS.TXT"));
+  EXPECT_FALSE(fs::exists(work / "NAO-DOS.PDF"));
+  put_value("NUSU", Value("00"));
+}
+
+// Links planted in the work folder at the print file, at its PDF and at the kept copy of
+// the external program's route: each is refused with a box naming it and the file it
+// points at keeps its bytes.
+TEST_F(PrinterLayer, LinksPlantedAtThePrintFilesAreRefused) {
+  const fs::path victim = root / "alheio.txt";
+  struct Case {
+    const char* what;
+    fs::path link;
+    const char* destination;
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {"print file", work / "NAO-DOS00.TXT", "NAO DOS", [] { return PREP_IMP(); }},
+      {"PDF", work / "NAO-DOS00.PDF", "impressora-que-nao-existe", [] { return IMP_TXT(1); }},
+      {"kept copy", work / "Decla-24-12345678901.txt", "NAO DOS",
+       [] {
+         static_cast<void>(IMP_TXT(1));
+         return false;
+       }},
+  };
+  EnvSetting viewer{"KV_VISUALIZADOR", recorder()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_value("NOMEIMP", Value(c.destination));
+    std::ofstream(victim, std::ios::binary) << "conteudo alheio";
+    if (c.link != work / "NAO-DOS00.TXT") write_job();
+    fs::remove(c.link);
+    fs::create_symlink(victim, c.link);
+    clear_box();
+    for (int i = 0; i < 3; ++i) device.key(K_ENTER);
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(test::read_file(victim.string()), "conteudo alheio");
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    const std::string box = last_box("\n");
+    EXPECT_NE(box.find(c.link.string()), std::string::npos) << box;
+    EXPECT_NE(box.find("link simbólico"), std::string::npos) << box;
+    fs::remove(c.link);
+  }
+}
 
 TEST_F(PrinterLayer, AnIppPrinterReceivesThePdfOfThePrintFile) {
   LoopbackPrinter printer(root, "application/pdf");

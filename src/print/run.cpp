@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/folders.h"
+#include "sys/fs.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"
@@ -57,10 +59,9 @@ std::string group_file(std::string_view name) {
 }
 
 bool write_group(const std::string& path, const std::vector<std::string>& cpfs) {
-  std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
-  for (const std::string& cpf : cpfs) out << '"' << PADR(cpf, 11) << "\"\r\n";
-  out.flush();
-  return static_cast<bool>(out);
+  std::string text;
+  for (const std::string& cpf : cpfs) text += '"' + PADR(cpf, 11) + "\"\r\n";
+  return static_cast<bool>(sys::write_file_atomic(native_path(path), text));
 }
 
 bool read_group(const std::string& path, std::vector<std::string>& cpfs) {
@@ -124,11 +125,10 @@ bool IMP_NOMES(std::string_view cpf, std::string_view name) {
   const std::string all = native_path(print_file_name());
   {
     std::ifstream in(one, std::ios::binary);
-    std::ofstream out(all, std::ios::binary | std::ios::app);
-    if (in) out << in.rdbuf();
-    out.flush();
-    if (!out) {
-      error_box({cp1252("Não foi possível gravar o arquivo de impressão"), cp850_to_cp1252(all)});
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The whole file so far and this taxpayer's text replace it in one rename.
+    if (const sys::Status appended = sys::append_file_atomic(all, text, UINT64_MAX); !appended) {
+      error_box({cp1252("Não foi possível gravar o arquivo de impressão"), appended.message()});
       return false;
     }
   }

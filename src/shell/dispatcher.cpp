@@ -21,6 +21,7 @@
 #include "shell/backup.h"
 #include "shell/maintenance.h"
 #include "toolkit/pending.h"
+#include "print/device.h"
 #include "print/printer.h"
 #include "shell/printsel.h"
 #include "shell/selic_form.h"
@@ -152,7 +153,7 @@ void lines_per_sheet() {
 }
 
 void last_print_again() {
-  if (!path_exists(sys::join_program(text_value(var::LOCTRAB), "NAO-DOS.TXT"))) {
+  if (!path_exists(print_file_name())) {
     AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
     return;
   }

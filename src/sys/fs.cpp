@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <utility>
 
 #include "rt/text.h"
 #include "sys/path.h"
@@ -66,6 +67,7 @@ std::string reason(int err) {
     case EIO: return cp1252("erro de leitura ou gravação no disco");
     case EBUSY: return "em uso";
     case ENAMETOOLONG: return "nome longo demais";
+    case ELOOP: return cp1252("é um link simbólico, recusado");
     default: return "erro " + std::to_string(err);
   }
 }
@@ -133,18 +135,6 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A new, empty file beside the target with a name no one else uses. Its mode is
-// 0666 less the umask, as for any new file.
-Result<std::pair<int, std::string>> create_beside(const std::string& target) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = temporary_name_beside(target);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::pair<int, std::string>{fd, temp};
-    if (errno != EEXIST) return failure(cp1252("Não foi possível gravar ") + shown(target), errno);
-  }
-  return failure(cp1252("Não foi possível gravar ") + shown(target), EEXIST);
-}
-
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -166,25 +156,8 @@ void sync_folder(const std::string& path) {
   ::close(fd);
 }
 
-// Flushes, closes and renames the temporary file over the target; removes it on failure.
-Status finish_beside(int fd, const std::string& temp, const std::string& target,
-                     const std::string& what) {
-  int err = 0;
-  if (::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return failure(what, err);
-  }
-  sync_folder(target);
-  return {};
-}
-
-Status abandon_beside(int fd, const std::string& temp, const std::string& what, int err) {
-  ::close(fd);
-  ::unlink(temp.c_str());
-  return failure(what, err);
+std::string writing(const std::string& target) {
+  return cp1252("Não foi possível gravar ") + shown(target);
 }
 
 // Case folding shared with the path look-up: one UTF-8 character at a time.
@@ -234,6 +207,83 @@ std::string temporary_name_beside(const std::string& target) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
   return join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
+}
+
+ReplacingFile::ReplacingFile(int fd, std::string temp, std::string target, int mode)
+    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {}
+
+ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      temp_(std::move(other.temp_)),
+      target_(std::move(other.target_)),
+      mode_(other.mode_),
+      write_error_(other.write_error_) {}
+
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    fd_ = std::exchange(other.fd_, -1);
+    temp_ = std::move(other.temp_);
+    target_ = std::move(other.target_);
+    mode_ = other.mode_;
+    write_error_ = other.write_error_;
+  }
+  return *this;
+}
+
+ReplacingFile::~ReplacingFile() { abandon(); }
+
+Result<ReplacingFile> ReplacingFile::begin(const std::string& target) {
+  // What stands at the name now: a link is refused (the rename would not follow it, but
+  // a planted link is for the office to see, not to be silently replaced), a folder
+  // cannot be replaced, a file keeps its permission bits.
+  int mode = -1;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return failure(writing(target), ELOOP);
+    if (S_ISDIR(st.st_mode)) return failure(writing(target), EISDIR);
+    if (S_ISREG(st.st_mode)) mode = static_cast<int>(st.st_mode & 07777);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = temporary_name_beside(target);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return ReplacingFile(fd, std::move(temp), target, mode);
+    if (errno != EEXIST) return failure(writing(target), errno);
+  }
+  return failure(writing(target), EEXIST);
+}
+
+bool ReplacingFile::write(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  if (write_error_ != 0) return false;
+  if (!write_all(fd_, bytes.data(), bytes.size())) write_error_ = errno ? errno : EIO;
+  return write_error_ == 0;
+}
+
+void ReplacingFile::set_mode(unsigned mode) { mode_ = static_cast<int>(mode & 07777); }
+
+Status ReplacingFile::commit() {
+  if (fd_ < 0) return failure(writing(target_), EBADF);
+  int err = write_error_;
+  if (err == 0 && mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) err = errno;
+  if (err == 0 && ::fsync(fd_) != 0) err = errno;
+  if (::close(fd_) != 0 && err == 0) err = errno;
+  fd_ = -1;
+  // A link planted at the name since begin() is replaced by the rename, never followed.
+  if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp_.c_str());
+    return failure(writing(target_), err);
+  }
+  sync_folder(target_);
+  return {};
+}
+
+void ReplacingFile::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
 }
 
 Result<FileSystemInfo> file_system_of(const std::string& path) {
@@ -294,12 +344,12 @@ Status copy_file(const std::string& from, const std::string& to) {
     ::close(in);
     return failure(what, err);
   }
-  auto temp = create_beside(to);
-  if (!temp) {
+  auto begun = ReplacingFile::begin(to);
+  if (!begun) {
     ::close(in);
-    return Failure{what + ": " + reason(temp.failure().code), temp.failure().code};
+    return Failure{what + ": " + reason(begun.failure().code), begun.failure().code};
   }
-  auto [fd, temp_path] = temp.value();
+  ReplacingFile out = std::move(begun).value();
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -308,32 +358,52 @@ Status copy_file(const std::string& from, const std::string& to) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(in);
-      return abandon_beside(fd, temp_path, what, err);
+      return failure(what, err);
     }
-    if (!write_all(fd, buffer, static_cast<std::size_t>(n))) {
+    if (!out.write(std::string_view(buffer, static_cast<std::size_t>(n)))) {
       int err = errno;
       ::close(in);
-      return abandon_beside(fd, temp_path, what, err);
+      return failure(what, err);
     }
   }
   ::close(in);
-  ::fchmod(fd, st.st_mode & 07777);
+  out.set_mode(st.st_mode & 07777);
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  ::futimens(fd, times);
-  return finish_beside(fd, temp_path, to, what);
+  ::futimens(out.descriptor(), times);
+  if (Status done = out.commit(); !done)
+    return Failure{what + ": " + reason(done.failure().code), done.failure().code};
+  return {};
 }
 
 Status write_file_atomic(const std::string& path, std::string_view bytes) {
-  const std::string what = cp1252("Não foi possível gravar ") + shown(path);
-  struct stat existing {};
-  const bool had_file = ::stat(path.c_str(), &existing) == 0;
-  if (had_file && S_ISDIR(existing.st_mode)) return failure(what, EISDIR);
-  auto temp = create_beside(path);
-  if (!temp) return temp.failure();
-  auto [fd, temp_path] = temp.value();
-  if (!write_all(fd, bytes.data(), bytes.size())) return abandon_beside(fd, temp_path, what, errno);
-  if (had_file) ::fchmod(fd, existing.st_mode & 07777);
-  return finish_beside(fd, temp_path, path, what);
+  auto begun = ReplacingFile::begin(path);
+  if (!begun) return begun.failure();
+  ReplacingFile out = std::move(begun).value();
+  out.write(bytes);
+  return out.commit();
+}
+
+Status append_file_atomic(const std::string& path, std::string_view bytes,
+                          std::uint64_t restart_above) {
+  std::string content;
+  const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0 && errno != ENOENT) return failure(writing(path), errno);
+  if (in >= 0) {
+    struct stat st {};
+    if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) <= restart_above) {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        content.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(in);
+  }
+  content.append(bytes);
+  return write_file_atomic(path, content);
 }
 
 bool mask_matches(std::string_view mask, std::string_view name) {

@@ -30,14 +30,60 @@ std::string home_folder();
 // Bytes available to the user on the file system holding the path.
 Result<std::uint64_t> free_space(const std::string& path);
 
-// Copies a file: written beside the destination and renamed into place, so the
-// destination is never left half-written; the modification time is kept.
+// A file written where other stations or users can write too (the data, work and
+// authority folders): it is created under a new hidden name beside its target with
+// O_EXCL and O_NOFOLLOW, so nothing planted at any name (another's file, a symbolic link)
+// is ever opened, and it replaces the target in one rename once complete. A target that
+// is a symbolic link is refused with a message naming it ("é um link simbólico,
+// recusado", ELOOP): nothing is ever written through one, and the link stays for the
+// office to see. Every writer of a shared folder goes through this.
+class ReplacingFile {
+ public:
+  // Starts the file beside the target; the failure names the target and why.
+  static Result<ReplacingFile> begin(const std::string& target);
+  ReplacingFile(ReplacingFile&& other) noexcept;
+  ReplacingFile& operator=(ReplacingFile&& other) noexcept;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  // A file neither committed nor abandoned is abandoned.
+  ~ReplacingFile();
+
+  // Appends the bytes; false once a write failed (commit then reports it).
+  bool write(std::string_view bytes);
+  // Flushes to disk, closes and renames over the target, which keeps the permission bits
+  // of a file it replaces (unless set_mode said otherwise). The failure names the target.
+  Status commit();
+  // Closes and removes the new file: the target is as it was.
+  void abandon();
+  // The permission bits of the new file (a copy takes its source's).
+  void set_mode(unsigned mode);
+  int descriptor() const { return fd_; }
+  const std::string& target() const { return target_; }
+
+ private:
+  ReplacingFile(int fd, std::string temp, std::string target, int mode);
+  int fd_ = -1;
+  std::string temp_;
+  std::string target_;
+  int mode_ = -1;  // permission bits to give the file, -1 for those of a new file
+  int write_error_ = 0;
+};
+
+// Copies a file: written beside the destination and renamed into place (ReplacingFile),
+// so the destination is never left half-written nor written through a link; the
+// modification time is kept.
 Status copy_file(const std::string& from, const std::string& to);
 
-// Replaces the file's content at once: written beside it, flushed to disk, then renamed
-// over it. A crash leaves either the old or the new content, never a mix. A file that
-// exists keeps its permission bits.
+// Replaces the file's content at once (ReplacingFile), flushed to disk: a crash leaves
+// either the old or the new content, never a mix. A file that exists keeps its
+// permission bits; a symbolic link at the path is refused.
 Status write_file_atomic(const std::string& path, std::string_view bytes);
+
+// Appends to a record file (a log) the same way: its content so far, read without
+// following a link, and the bytes replace it in one rename. A file already longer than
+// `restart_above` bytes starts over with the bytes alone.
+Status append_file_atomic(const std::string& path, std::string_view bytes,
+                          std::uint64_t restart_above);
 
 // A hidden name beside the target (".<name>.kv<random>") for a file written there and
 // renamed over the target once complete; list_folder never lists it.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,103 @@ TEST(CopyFile, CopiesContentModeAndTime) {
     EXPECT_EQ(s.failure().code, c.code) << c.from << " -> " << c.to;
   }
   EXPECT_EQ(read_text(to), content);  // a failed copy leaves the destination alone
+}
+
+// Links planted in a shared folder at the name a writer replaces: every writer of the
+// program refuses them, names the file, and the file a link points at (or the place a
+// dangling one names) is never written.
+TEST(ReplacingFile, LinksPlantedAtTheNameAreRefused) {
+  TempFolder tmp;
+  const std::string victim = tmp / "alheio.txt";
+  const std::string source = tmp / "origem.txt";
+  write_text(source, "copia");
+  const std::string nowhere = tmp / "criado-fora.txt";
+  struct Case {
+    const char* name;
+    std::function<Status(const std::string&)> write;
+  };
+  const Case writers[] = {
+      {"write_file_atomic", [](const std::string& p) { return write_file_atomic(p, "novo"); }},
+      {"append_file_atomic",
+       [](const std::string& p) { return append_file_atomic(p, "novo", 1000); }},
+      {"copy_file", [&](const std::string& p) { return copy_file(source, p); }},
+      {"ReplacingFile",
+       [](const std::string& p) -> Status {
+         auto f = ReplacingFile::begin(p);
+         if (!f) return f.failure();
+         ReplacingFile file = std::move(f).value();
+         file.write("novo");
+         return file.commit();
+       }},
+  };
+  for (const Case& c : writers) {
+    for (const std::string& target : {victim, nowhere}) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + target);
+      write_text(victim, "conteudo alheio");
+      std::filesystem::remove(nowhere);
+      const std::string link = tmp / "NAO-DOS07.TXT";
+      std::filesystem::remove(link);
+      std::filesystem::create_symlink(target, link);
+      const Status s = c.write(link);
+      ASSERT_FALSE(s.ok());
+      EXPECT_EQ(s.failure().code, ELOOP);
+      EXPECT_NE(s.message().find("NAO-DOS07.TXT"), std::string::npos) << s.message();
+      EXPECT_NE(utf8_from_cp1252(s.message()).find("link simbólico"), std::string::npos)
+          << s.message();
+      EXPECT_EQ(read_text(victim), "conteudo alheio");
+      EXPECT_FALSE(std::filesystem::exists(nowhere));
+      EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+  }
+  EXPECT_EQ(entries(tmp.path()),
+            (std::vector<std::string>{"NAO-DOS07.TXT", "alheio.txt", "origem.txt"}));
+}
+
+// A file written beside its name reaches the name whole, at commit only; one abandoned
+// (or dropped unfinished) leaves the earlier file as it was and nothing beside it.
+TEST(ReplacingFile, ReachesItsNameOnlyWhenCommitted) {
+  TempFolder tmp;
+  const std::string file = tmp / "Decla07.xml";
+  write_text(file, "anterior");
+  ::chmod(file.c_str(), 0640);
+  {
+    auto begun = ReplacingFile::begin(file);
+    ASSERT_TRUE(begun) << begun.message();
+    ReplacingFile f = std::move(begun).value();
+    ASSERT_TRUE(f.write("<classe>"));
+    EXPECT_EQ(read_text(file), "anterior");
+    EXPECT_EQ(entries(tmp.path()).size(), 2u);  // the new file, hidden, beside it
+    ASSERT_TRUE(f.write("</classe>"));
+    ASSERT_TRUE(f.commit());
+  }
+  EXPECT_EQ(read_text(file), "<classe></classe>");
+  EXPECT_EQ(testing::mode_of(file), 0640u);
+  {
+    auto begun = ReplacingFile::begin(file);
+    ASSERT_TRUE(begun);
+    ReplacingFile f = std::move(begun).value();
+    ASSERT_TRUE(f.write("cortado"));
+  }  // dropped unfinished
+  {
+    auto begun = ReplacingFile::begin(file);
+    ASSERT_TRUE(begun);
+    ReplacingFile f = std::move(begun).value();
+    ASSERT_TRUE(f.write("desistido"));
+    f.abandon();
+  }
+  EXPECT_EQ(read_text(file), "<classe></classe>");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"Decla07.xml"}));
+}
+
+TEST(AppendFileAtomic, AppendsAndStartsOverPastItsLimit) {
+  TempFolder tmp;
+  const std::string log = tmp / "ihash07.log";
+  ASSERT_TRUE(append_file_atomic(log, "um\n", 10));
+  ASSERT_TRUE(append_file_atomic(log, "dois\n", 10));
+  EXPECT_EQ(read_text(log), "um\ndois\n");
+  ASSERT_TRUE(append_file_atomic(log, "tres\n", 5));  // 8 bytes already: starts over
+  EXPECT_EQ(read_text(log), "tres\n");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"ihash07.log"}));
 }
 
 TEST(SubfolderNames, FoldersAndLinksToFoldersOnly) {

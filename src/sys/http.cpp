@@ -32,7 +32,7 @@ void global_init() {
 
 struct Sink {
   std::string* text = nullptr;  // a page in memory
-  std::FILE* file = nullptr;    // or a download
+  ReplacingFile* file = nullptr;  // or a download, beside its name
   std::size_t limit = 0;
   std::size_t written = 0;  // bytes of the download so far
   bool limit_reached = false;
@@ -57,7 +57,7 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
     sink->limit_reached = true;
     return 0;
   }
-  if (std::fwrite(data, 1, n, sink->file) != n) {
+  if (!sink->file->write(std::string_view(data, n))) {
     sink->write_failed = true;
     return 0;
   }
@@ -126,22 +126,20 @@ Result<std::string> http_get(const std::string& url, const HttpOptions& options)
 }
 
 Status http_download(const std::string& url, const std::string& path, const HttpOptions& options) {
-  const std::string temporary = temporary_name_beside(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return Failure{cp1252("Erro ao gravar ") + cp1252(path), errno};
-  Sink sink{.file = file, .limit = options.max_bytes};
+  auto begun = ReplacingFile::begin(path);
+  if (!begun) return begun.failure();
+  ReplacingFile file = std::move(begun).value();
+  Sink sink{.file = &file, .limit = options.max_bytes};
   Status s = perform(url, options, sink);
-  const bool closed = std::fclose(file) == 0;
-  std::error_code ignored;
   if (sink.limit_reached)
     s = Failure{cp1252("Arquivo maior que o limite de ") + std::to_string(options.max_bytes) +
                     " bytes: " + url,
                 EFBIG};
-  else if (s && (sink.write_failed || !closed))
+  else if (s && sink.write_failed)
     s = failure("Erro ao gravar", path);
-  if (s && ::rename(temporary.c_str(), path.c_str()) != 0) s = failure("Erro ao gravar", path);
-  if (!s) fs::remove(temporary, ignored);
-  return s;
+  if (!s) return s;  // the file beside the name goes with `file`
+  if (Status done = file.commit(); !done) return failure("Erro ao gravar", path);
+  return {};
 }
 
 }  // namespace kv::sys

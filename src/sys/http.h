@@ -26,7 +26,8 @@ struct HttpOptions {
 Result<std::string> http_get(const std::string& url, const HttpOptions& options);
 
 // Downloads an https address into a file: written under a hidden temporary name beside
-// it and renamed into place only when the transfer ended complete with status 200. A
+// it (sys::ReplacingFile, a link at the name refused) and renamed into place only when the
+// transfer ended complete with status 200. A
 // download that grows past max_bytes is stopped there and fails with code EFBIG.
 Status http_download(const std::string& url, const std::string& path, const HttpOptions& options);
 

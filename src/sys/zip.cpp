@@ -59,7 +59,7 @@ Result<ZipHandle> open_archive(const std::string& archive) {
 
 // Reads entry `index` to its end into `out` (when given); libzip checks the checksum at
 // the end of the data. Returns the bytes read, or a failure.
-Result<std::uint64_t> read_entry(zip_t* z, zip_uint64_t index, std::ofstream* out,
+Result<std::uint64_t> read_entry(zip_t* z, zip_uint64_t index, ReplacingFile* out,
                                  const std::string& archive) {
   ZipFileHandle f(zip_fopen_index(z, index, 0));
   if (!f) return failure("Arquivo compactado danificado:", archive, zip_strerror(z));
@@ -71,7 +71,8 @@ Result<std::uint64_t> read_entry(zip_t* z, zip_uint64_t index, std::ofstream* ou
       return failure("Arquivo compactado danificado:", archive, zip_file_strerror(f.get()));
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
-    if (out && !out->write(buffer, n)) return failure("Erro ao gravar", archive, "disco cheio?");
+    if (out && !out->write(std::string_view(buffer, static_cast<std::size_t>(n))))
+      return failure("Erro ao gravar", out->target(), "disco cheio?");
   }
   return total;
 }
@@ -176,29 +177,25 @@ Status unzip_files(const std::string& archive, const std::string& folder,
   if (!opened) return opened.failure();
   zip_t* z = opened.value().get();
 
-  // (temporary, target) of the files written so far; removed again when one fails.
-  std::vector<std::pair<std::string, std::string>> written;
+  // The files written so far, each beside its target (ReplacingFile: nothing planted at a
+  // name is written through); abandoned, with the ones not yet written, when one fails.
+  std::vector<ReplacingFile> written;
   auto give_up = [&written](Failure why) {
-    std::error_code ignored;
-    for (const auto& [temporary, target] : written) fs::remove(temporary, ignored);
+    for (ReplacingFile& f : written) f.abandon();
     return Status(std::move(why));
   };
   for (const Extraction& e : entries) {
     const zip_int64_t index = zip_name_locate(z, e.entry.c_str(), 0);
     if (index < 0) return give_up(failure("Falta no arquivo compactado:", archive, e.entry));
     const std::string target = join(folder, e.target.empty() ? e.entry : e.target);
-    const std::string temporary = temporary_name_beside(target);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return give_up(failure("Erro ao gravar", target));
-    written.emplace_back(temporary, target);
-    auto read = read_entry(z, static_cast<zip_uint64_t>(index), &out, archive);
-    out.close();
+    auto begun = ReplacingFile::begin(target);
+    if (!begun) return give_up(begun.failure());
+    written.push_back(std::move(begun).value());
+    auto read = read_entry(z, static_cast<zip_uint64_t>(index), &written.back(), archive);
     if (!read) return give_up(read.failure());
-    if (!out) return give_up(failure("Erro ao gravar", target, "disco cheio?"));
   }
-  for (const auto& [temporary, target] : written) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-      return give_up(failure("Erro ao gravar", target, std::to_string(errno)));
+  for (ReplacingFile& f : written) {
+    if (Status done = f.commit(); !done) return give_up(done.failure());
   }
   return {};
 }

@@ -44,8 +44,9 @@ struct Extraction {
 
 // Extracts the entries into the folder. Every entry is first written to a temporary file
 // beside its target and checked (size and checksum); only when all are complete are they
-// renamed over their targets. A name that is not plain is refused before anything is
-// written.
+// renamed over their targets (sys::ReplacingFile: a symbolic link at a target is refused
+// and nothing is written through it). A name that is not plain is refused before anything
+// is written.
 Status unzip_files(const std::string& archive, const std::string& folder,
                    const std::vector<Extraction>& entries);
 

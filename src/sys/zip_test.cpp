@@ -56,6 +56,28 @@ TEST(Zip, FilesComeBackAsTheyWere) {
   EXPECT_FALSE(std::filesystem::exists(to / "IMP0924.DBF"));
 }
 
+// A restore into a folder where a link was planted at a table's name: the link is refused
+// with its name, the file it points at keeps its bytes and no other table is replaced.
+TEST(Zip, LinkPlantedAtATargetIsRefused) {
+  TempFolder from, to;
+  write_text(from / "IMP0124.DBF", "tabela 1");
+  write_text(from / "IMP0924.DBF", "tabela 9");
+  const std::string archive = from / "KV_ZIP24.zip";
+  ASSERT_TRUE(zip_files(archive, from.path(), {"IMP0124.DBF", "IMP0924.DBF"}));
+  write_text(to / "IMP0124.DBF", "antiga 1");
+  write_text(to / "alheio.txt", "conteudo alheio");
+  std::filesystem::create_symlink(to / "alheio.txt", to / "IMP0924.DBF");
+  const Status s = unzip_files(archive, to.path(), {{"IMP0124.DBF"}, {"IMP0924.DBF"}});
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("IMP0924.DBF"), std::string::npos) << s.message();
+  EXPECT_EQ(read_text(to / "alheio.txt"), "conteudo alheio");
+  EXPECT_EQ(read_text(to / "IMP0124.DBF"), "antiga 1");
+  EXPECT_TRUE(std::filesystem::is_symlink(to / "IMP0924.DBF"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(to.path()),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
 TEST(Zip, MissingFileLeavesNoArchive) {
   TempFolder from, to;
   write_text(from / "IMP0124.DBF", "a");

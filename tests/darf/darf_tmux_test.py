@@ -16,7 +16,7 @@ the DARF menu the carnê-leão of one month; month 5 is typed.
   total 289.96
 
 Confirming prints the DARF: the plain sheet in two copies goes into the print file
-NAO-DOS.TXT of the work folder, which the terminal's destination ("NAO DOS", the
+NAO-DOS00.TXT (terminal 00) of the work folder, which the terminal's destination ("NAO DOS", the
 external program, here a stand-in that keeps what it gets) receives; the slip carries
 the month's texts and amounts. "Outro tipo de DARF?" answered No ends the job; the
 program goes back to its menu and ends normally.

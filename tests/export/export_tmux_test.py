@@ -17,6 +17,10 @@ Scenarios:
     acquirer and the tax of the gain.
   batch_of_marked: two of three taxpayers marked in the pick grid of "Todos Cpfs
     selecionados" (menu code 62) are sent: two documents, none for the third.
+  planted_link: a symbolic link at the taxpayer's document in the authority's folder is
+    refused on screen, naming the file; the file it points at keeps its bytes.
+  markup_in_names: a name holding "&", "<" and ">" reaches the document escaped; the
+    closing message names the field that lost a "#".
 
 Usage: export_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77 (skip)
 without tmux.
@@ -67,9 +71,9 @@ def hash_tool(tmp):
     return tool, [f"KV_JAVA={tool}", f"KV_IHASH_JAR={jar}", "KV_IHASH_SEGUNDOS=20"]
 
 
-def folder_with_taxpayers(tmux, data, taxpayers):
+def folder_with_taxpayers(tmux, data, taxpayers, register=None):
     """A first run creates the folder's tables; the taxpayers are written into its register
-    afterwards with an identification the export can carry."""
+    afterwards with an identification the export can carry (`register`: other values)."""
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
@@ -77,7 +81,7 @@ def folder_with_taxpayers(tmux, data, taxpayers):
         {"cpf": cpf, "nomecontr": name, "tipoend": "RUA", "endereco": "DAS FLORES",
          "numero": "10", "bairro": "CENTRO", "cep": "13015100", "municipio": "CAMPINAS",
          "uf": "SP", "codmuni": "6291", "dddtel": "19",
-         "telefo": "32345678", "email": "contribuinte@example.com"}
+         "telefo": "32345678", "email": "contribuinte@example.com", **(register or {})}
         for cpf, name in taxpayers])
 
 
@@ -162,15 +166,22 @@ def answer_transfers(tmux, wanted, timeout=60.0):
     raise Failure(f"the screen never showed {wanted!r}:\n{tmux.screen('kv')}")
 
 
-def save_and_transfer(tmux, data, gains=()):
+def save_and_transfer(tmux, data, gains=(), name=None, register=None, plant=None,
+                      answers=(TRANSFERRED,), screens=None):
     """The first taxpayer's declaration opened and left saving with the automatic
-    transfer on; `gains` are rows of the folder's gain table written before the run.
+    transfer on; `gains` are rows of the folder's gain table written before the run,
+    `name` and `register` his name and other register values, `plant` is called with the
+    authority's folder before the run. Each text of `answers` is waited for on the screen
+    and answered with Enter; `screens` gets the screen shown with each.
     Returns the authority's folder and the hash tool."""
     tool, settings = hash_tool(tmux.tmp)
     authority = os.path.join(tmux.tmp, "irpf", "dados")
     os.makedirs(authority)
-    cpf, name = TAXPAYERS[0]
-    folder_with_taxpayers(tmux, data, [TAXPAYERS[0]])
+    cpf = TAXPAYERS[0][0]
+    name = name or TAXPAYERS[0][1]
+    folder_with_taxpayers(tmux, data, [(cpf, name)], register)
+    if plant:
+        plant(authority)
     if gains:
         append_rows(data, "IMP0724", gains)
     status = tmux.start("kv", data, settings=settings)
@@ -188,8 +199,12 @@ def save_and_transfer(tmux, data, gains=()):
     tmux.send("kv", "M-t")
     tmux.wait_for("kv", WARNING, timeout=60.0)
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", TRANSFERRED, timeout=60.0)
-    tmux.send("kv", "Enter")
+    for text in answers:
+        tmux.wait_for("kv", text, timeout=60.0)
+        if screens is not None:
+            screens.append(tmux.screen("kv"))
+        tmux.send("kv", "Enter")
+        tmux.wait_gone("kv", text)
     tmux.wait_for("kv", SELECTION)
     tmux.send("kv", "Escape")
     main_menu_shown(tmux, "kv")
@@ -244,6 +259,53 @@ def scenario_save_with_gain(tmux, data):
         raise Failure(f"the statements are {[i.get('cpf') for i in ids]}")
 
 
+def scenario_planted_link(tmux, data):
+    """A link planted at the taxpayer's document in the authority's folder, pointing at
+    another file: the export refuses it naming the file, says the declaration was not
+    transferred, and the other file keeps its bytes."""
+    cpf, _ = TAXPAYERS[0]
+    victim = os.path.join(tmux.tmp, "alheio.txt")
+    with open(victim, "w") as f:
+        f.write("conteudo alheio\n")
+
+    def plant(authority):
+        xml, _ = documents(authority, cpf)
+        os.makedirs(os.path.dirname(xml))
+        os.symlink(victim, xml)
+
+    screens = []
+    authority, tool = save_and_transfer(
+        tmux, data, plant=plant, screens=screens,
+        answers=("link simbólico, recusado", "A declaração NÃO foi transferida"))
+    if f"{cpf}-0000000000.xml" not in screens[0]:
+        raise Failure(f"the refusal does not name the document:\n{screens[0]}")
+    if open(victim).read() != "conteudo alheio\n":
+        raise Failure("the file the link points at was written")
+    xml, conf = documents(authority, cpf)
+    if not os.path.islink(xml) or os.path.exists(conf):
+        raise Failure(f"the taxpayer's folder holds {sorted(os.listdir(os.path.dirname(xml)))}")
+    if os.path.exists(tool + ".log"):
+        raise Failure("the hash tool ran on a refused document")
+
+
+def scenario_markup_in_names(tmux, data):
+    """A name with "&", "<" and ">" and a complement with "#": the name reaches the document
+    as typed (escaped), and the closing message names the field whose "#" the document
+    could not take."""
+    cpf, _ = TAXPAYERS[0]
+    name = "ANA & FILHOS <B>"
+    screens = []
+    authority, _ = save_and_transfer(tmux, data, name=name, register={"complem": "APTO #12"},
+                                     screens=screens)
+    check_document(authority, cpf, "ANA &amp; FILHOS &lt;B&gt;")
+    xml, _ = documents(authority, cpf)
+    contribuinte = next(e for e in ElementTree.parse(xml).getroot() if e.tag.endswith("contribuinte"))
+    if contribuinte.get("complemento") != "APTO  12":
+        raise Failure(f"complemento is {contribuinte.get('complemento')!r}")
+    if "complemento" not in screens[0] or "Caracteres não aceitos" not in screens[0]:
+        raise Failure(f"the closing message does not name the field changed:\n{screens[0]}")
+
+
 def scenario_batch_of_marked(tmux, data):
     tool, settings = hash_tool(tmux.tmp)
     authority = os.path.join(tmux.tmp, "irpf", "dados")
@@ -284,6 +346,8 @@ SCENARIOS = {
     "save_with_transfer": scenario_save_with_transfer,
     "save_with_gain": scenario_save_with_gain,
     "batch_of_marked": scenario_batch_of_marked,
+    "planted_link": scenario_planted_link,
+    "markup_in_names": scenario_markup_in_names,
 }
 
 

@@ -10,8 +10,8 @@ by python3-dbf, two of them marked for printing.
 In the program: "4 - Quem imprimir" > "Vários" in the selection menu, then "Imprime os
 itens selecionados" (menu code 51); a notice that the closing statements of a whole
 declaration are not built yet is answered. The printer receives one PDF whose text, read with
-pdftotext, is the print file NAO-DOS.TXT page by page: the pages of the two marked
-taxpayers, in CPF order, and nothing of the third.
+pdftotext, is the print file of terminal 00, NAO-DOS00.TXT, page by page: the pages of
+the two marked taxpayers, in CPF order, and nothing of the third.
 
 Scenario all_folders: a second taxpayer folder is in the terminal's folder list (and one
 that no longer exists); "Quem imprimir" > "todas Pastas" and the order "Nome" print the
@@ -200,7 +200,7 @@ def two_marked(tmux, data):
         main_menu_shown(tmux, "kv")
         leave(tmux, "kv", status)
 
-        found = glob.glob(os.path.join(tmux.tmp, "**", "NAO-DOS.TXT"), recursive=True)
+        found = glob.glob(os.path.join(tmux.tmp, "**", "NAO-DOS00.TXT"), recursive=True)
         if len(found) != 1:
             raise Failure(f"one print file expected, found {found}")
         with open(found[0], "rb") as f:
