@@ -355,7 +355,8 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   const bool one = taxpayers.size() == 1;
   const RunOutcome outcome = run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
     const int kind = int_value("QUEIMP");
-    if (kind == 9 && !in_status_range(cpf)) return false;
+    // The notes of a range of statuses leave out the taxpayers outside it.
+    if (kind == 9 && text_value("QUESTAT") == "N" && !in_status_range(cpf)) return false;
     Notices notices;
     if (!load_for_print(cpf, tables, notices)) {
       show_failures(notices);
