@@ -543,6 +543,8 @@ void FAZ_A_IMPRESSAO() {
 }
 
 bool print_darfs_run(const std::vector<RunTaxpayer>& taxpayers) {
+  // The run's options (the pre-printed form's offset) come before the first taxpayer.
+  if (!taxpayers.empty() && !ask_run_options(true)) return false;
   Job& j = job();
   j = Job{};
   j.several_taxpayers = true;

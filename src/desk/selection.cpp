@@ -283,6 +283,7 @@ void release_own_hold() {
 void print_chosen() {
   constexpr int kDarfReport = 5;
   if (int_value("QUEIMP") == kDarfReport) {
+    if (!ask_run_options(false)) return;
     if (INIC_VAR(1, 1)) {
       static_cast<void>(darf::PREP_DARF(true));
       release_own_hold();
@@ -312,6 +313,9 @@ void run_window(int first_menu) {
   toolkit_terminal().scroll(term::Rect{});
   LIMPA_SET();
   LDLGCLOSE();
+  // The main menu's codes are refused while the window is open, not in the selection
+  // the cycle may go back to.
+  put_value(var::LESTOUNADECL, Value(false));
   redraw_frame();
 }
 

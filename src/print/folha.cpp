@@ -111,9 +111,10 @@ void close_page(int kind) {
       break;
     case 2: put_line(0, p.lin_div2); break;
     case 3:
+      // The asset subtotals stand under the items' values and the total, in their picture.
       put_at(2, "SUBTOTAL");
-      put_at(102, money14(t.i7_3));
-      put_line(119, money14(t.i7_4));
+      put_at(102, money15(t.i7_3));
+      put_line(119, money15(t.i7_4));
       break;
     case 4:
       put_at(2, "SUBTOTAL");

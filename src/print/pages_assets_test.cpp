@@ -288,7 +288,11 @@ TEST_F(PrintBlocks, APageBreakInsideTheAssetsPrintsTheSubtotalBeforeTheNewHead) 
   RASCBENS(1);
   const auto all = pages();
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].back(), cols({{2, "SUBTOTAL"}, {102, "     15.000,00"}, {119, "     30.000,00"}}));
+  // The subtotal stands under the items' values and the total, in their picture.
+  EXPECT_EQ(all[0].back(), cols({{2, "SUBTOTAL"}, {102, "      15.000,00"}, {119, "      30.000,00"}}));
+  const std::string& item = all[0][all[0].size() - 4];
+  ASSERT_EQ(item.substr(102), "       5.000,00        10.000,00") << "the last item's values on the page";
+  EXPECT_EQ(all[0].back().size(), item.size());
   const std::vector<std::string>& next = all[1];
   ASSERT_EQ(next.size(), 15u);
   EXPECT_EQ(next[1], "Nome: ANA MARIA SOUZA");

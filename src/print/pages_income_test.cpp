@@ -563,6 +563,65 @@ TEST_F(IncomePages, TheRunAsksForThePaymentsOfACodeRange) {
   EXPECT_EQ(index_of(lines, "RENDIMENTOS ISENTOS"), -1) << "nothing but the payments";
 }
 
+// The options of the report kinds, asked before the run as the user answers them: the
+// pre-printed DARF's offset, the notes and the status range of several taxpayers (a range
+// that ends below its start is refused), the letter by its name and the user of the usage
+// report. Each answer is left where the report reads it.
+TEST_F(IncomePages, TheRunAsksTheOptionsOfEachReportKind) {
+  put_value("QUEIMP", Value(5));
+  put_value("QUEMOD", Value(3));
+  device.type("12");
+  device.key(K_ENTER);
+  EXPECT_TRUE(ask_run_options(false));
+  EXPECT_EQ(int_value("NDESLOC"), 12);
+
+  put_value("QUEIMP", Value(9));
+  device.keys({K_RIGHT, K_RIGHT, K_ENTER});  // " 3 - Somente as Notas Pessoais"
+  device.key('N');                           // a range of statuses
+  device.type("3");
+  device.key(K_ENTER);
+  device.type("2");
+  device.key(K_ENTER);
+  device.key(K_ENTER);  // the refusal of a range ending below its start
+  device.type("8");
+  device.key(K_ENTER);
+  EXPECT_TRUE(ask_run_options(true));
+  EXPECT_EQ(int_value("NQUENOTA"), 3);
+  EXPECT_EQ(text_value("QUESTAT"), "N");
+  EXPECT_EQ(int_value("STAT_INIC"), 3);
+  EXPECT_EQ(int_value("STAT_FINAL"), 8);
+  // One taxpayer's notes take every status.
+  device.keys({K_ENTER});
+  EXPECT_TRUE(ask_run_options(false));
+  EXPECT_EQ(int_value("NQUENOTA"), 1);
+  EXPECT_EQ(int_value("STAT_INIC"), 1);
+  EXPECT_EQ(int_value("STAT_FINAL"), 99);
+
+  put_value("QUEIMP", Value(8));
+  std::ofstream(native_path(text_value(var::ARQDEF) + "COBRA.TXT")) << "Prezado cliente";
+  device.type("cobra");
+  device.key(K_ENTER);
+  EXPECT_TRUE(ask_run_options(false));
+  EXPECT_EQ(text_value("NOMCART"), "COBRA.TXT");
+  device.type("outra");
+  device.key(K_ENTER);
+  device.key(K_ENTER);  // "Carta não encontrada!"
+  EXPECT_FALSE(ask_run_options(false));
+  device.key(K_ENTER);  // no name
+  EXPECT_FALSE(PEGA_CARTA());
+
+  put_value("QUEIMP", Value(15));
+  device.key('N');
+  device.type("maria");
+  device.key(K_ENTER);
+  EXPECT_TRUE(ask_run_options(false));
+  EXPECT_EQ(ALLTRIM(text_value("CNOMEUSU")), "MARIA");
+  device.key('S');  // every user
+  EXPECT_TRUE(ask_run_options(false));
+  EXPECT_EQ(ALLTRIM(text_value("CNOMEUSU")), "");
+  EXPECT_TRUE(device.script_done());
+}
+
 // ---- whole pages compared with the expected print files
 fs::path expected_dir() { return fs::path(KV_SOURCE_DIR) / "tests" / "print" / "expected"; }
 
@@ -579,6 +638,37 @@ void compare_with_expected(const std::string& bytes, const std::string& name) {
   ASSERT_EQ(got.size(), want.size()) << name;
   for (std::size_t p = 0; p < want.size(); ++p) EXPECT_EQ(got[p], want[p]) << name << " page " << p + 1;
   EXPECT_EQ(bytes, expected) << name << ": the pitch and page bytes";
+}
+
+// The lines of a print file that run past the right edge of an A4 sheet: more than 80
+// columns in normal pitch, more than 135 in condensed pitch (bytes 15 and 18 switch the
+// pitch, CR starts the line again).
+std::vector<std::string> lines_past_the_sheet(const std::string& bytes) {
+  std::vector<std::string> out;
+  bool condensed = false;
+  std::string line;
+  std::size_t column = 0;
+  bool wide = false;
+  auto end_line = [&] {
+    if (wide) out.push_back(utf8_from_cp850(line));
+    line.clear();
+    column = 0;
+    wide = false;
+  };
+  for (char ch : bytes) {
+    if (ch == '\n' || ch == '\x0C') {
+      end_line();
+    } else if (ch == '\r') {
+      column = 0;
+    } else if (ch == '\x0F' || ch == '\x12') {
+      condensed = ch == '\x0F';
+    } else {
+      line.push_back(ch);
+      if (++column > (condensed ? 135u : 80u)) wide = true;
+    }
+  }
+  end_line();
+  return out;
 }
 
 class IncomePagesFiles : public IncomePages {
@@ -675,6 +765,7 @@ TEST_F(IncomePagesFiles, WholeDeclarationsAndTheirPdf) {
       for (int kind = 1; kind <= 5; ++kind) FOLHA(kind);
     });
     compare_with_expected(bytes, c.file);
+    EXPECT_EQ(lines_past_the_sheet(bytes), std::vector<std::string>{}) << c.file;
     const std::string pdf = (root / (std::string(c.file) + ".pdf")).string();
     ASSERT_TRUE(render_pdf(bytes, pdf)) << c.file;
     const auto sheets = test::print_file_pages(bytes);

@@ -369,7 +369,9 @@ void PAGINA4(int /*kind*/) {
   CABEC_PAG(0);
   if (int_value("QUEIMP") == 1) {
     put_line(1, "RESUMO  - " + DTOC(DATE()) + "  " + TIME());
-    put_pitch_line(0, page().lin_div2);
+    // The summary below is in normal pitch: its rule is the normal-pitch one, which fits
+    // the sheet.
+    put_pitch_line(0, page().lin_div1);
   }
   if (txt("USAPADRAO") == "S")
     simplified_summary();

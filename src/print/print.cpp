@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <tuple>
 
+#include "dbf/table.h"
+#include "grid/grid.h"
 #include "print/device.h"
 #include "print/folha.h"
 #include "print/printer.h"
@@ -12,6 +14,8 @@
 #include "print/run.h"
 #include "print/sheet.h"
 #include "rt/named.h"
+#include "rt/names.h"
+#include "storage/catalogue.h"
 #include "rt/text.h"
 #include "sys/fs.h"
 #include "term/keys.h"
@@ -44,13 +48,40 @@ std::pair<int, int> page_range(int choice) {
   }
 }
 
+// The numbers (BEM_NRO) of the loaded taxpayer's capital gains, the records of his
+// working copy of the gains whose kind TIPO_BEM is 1, 2 or 3 (real estate, movable
+// assets, participations), in the order of that copy's key; the copy stays on its row.
+std::vector<int> capital_gain_numbers() {
+  std::vector<std::tuple<int, int, std::string>> keys;  // BEM_NRO, RVAR_NRO, DAY_TRADE
+  dbf::Table* gains = declaration().copy(7);
+  if (!gains) return {};
+  const std::int64_t at = gains->recno();
+  for (gains->go_top(); !gains->eof(); gains->skip(1)) {
+    const int kind = static_cast<int>(gains->get("TIPO_BEM").as_number());
+    if (kind < 1 || kind > 3) continue;
+    keys.emplace_back(static_cast<int>(gains->get("BEM_NRO").as_number()),
+                      static_cast<int>(gains->get("RVAR_NRO").as_number()), gains->get("DAY_TRADE").as_text());
+  }
+  gains->go_to(at);
+  std::sort(keys.begin(), keys.end());
+  std::vector<int> numbers;
+  for (const auto& key : keys) numbers.push_back(std::get<0>(key));
+  return numbers;
+}
+
 // The closing sections of a whole declaration, once after all copies, each from a new
-// page: the capital-gain statements, the variable-income statement, all the warnings and
-// notes and, for a taxpayer with rural activity, its pages. They belong to the reports
-// of the statements and notes, reached through their registered printer. False when
-// abandoned.
+// page: a statement for each capital gain the taxpayer has, the variable-income
+// statement, all the warnings and notes and, for a taxpayer with rural activity, its
+// pages. They belong to the reports of the statements and notes, reached through their
+// registered printers. False when abandoned.
 bool closing_sections() {
-  std::vector<int> kinds = {6, 7, 9};
+  for (int gain : capital_gain_numbers()) {
+    if (page().qlin > 0) end_page();
+    AVISO(cp850(PADR(" Imprimindo o demostrativo do ganho de Capital nro " + std::to_string(gain), 79)));
+    static_cast<void>(print_gain_statement(gain));
+    if (PAREIMP()) return false;
+  }
+  std::vector<int> kinds = {7, 9};
   if (text_value("TEMRURAL") == "S") kinds.push_back(14);
   for (int n : kinds) {
     if (page().qlin > 0) end_page();
@@ -93,33 +124,43 @@ bool print_pages(bool one_taxpayer) {
   return true;
 }
 
-// A payment code typed into the named variable (1 to 99, not below `lowest`); false on Esc.
-bool ask_code(std::string_view name, std::string_view prompt, int lowest) {
+// A number from `lowest` to `highest` typed into the named variable in the box
+// "Selecione"; `what` names it in the refusal. False on Esc.
+bool ask_number(std::string_view name, std::string_view prompt, int lowest, int highest, std::string_view what,
+                std::string_view title = "Selecione") {
   for (;;) {
     MensOptions box;
     box.choices = std::string(name);
     box.picture = "@z 99";
     box.width = 2;
-    box.title = "Selecione";
-    put_value(name, Value(std::max(lowest, int_value(name, lowest))));
-    const Value typed = MENS(4, cp1252(prompt), box);
+    box.title = std::string(title);
+    put_value(name, Value(std::clamp(int_value(name, lowest), lowest, highest)));
+    const Value typed = MENS(4, cp850(prompt), box);
     if (LASTKEY() == K_ESC || !typed.is_number()) return false;
-    const int code = static_cast<int>(typed.as_number());
-    if (code >= lowest && code <= 99) {
-      put_value(name, Value(code));
+    const int number = static_cast<int>(typed.as_number());
+    if (number >= lowest && number <= highest) {
+      put_value(name, Value(number));
       return true;
     }
-    error_box(cp1252("Informe um código de ") + std::to_string(lowest) + " a 99.");
+    error_box(cp1252("Informe ") + cp1252(what) + " de " + std::to_string(lowest) + " a " + std::to_string(highest) +
+              ".");
   }
 }
 
-// The options of the declaration printout the pages read, asked before the run: the
-// company-income lines without amounts (IMPTUDO), the receipts or expenses of the income
-// from individuals (NOQUE) and, for the payments page, the payments alone of a code range
-// (CSOPAG, NDESINI, NDESFIM). False when the user gave up.
-bool ask_printout_options() {
+// A range of two numbers, the first in `first` (lowest to 99), the second in `last` (not
+// below the first). False on Esc.
+bool ask_range(std::string_view first, std::string_view first_prompt, std::string_view last,
+               std::string_view last_prompt, int lowest, std::string_view what, std::string_view title = "Selecione") {
+  return ask_number(first, first_prompt, lowest, 99, what, title) &&
+         ask_number(last, last_prompt, int_value(first, lowest), 99, what, title);
+}
+
+// The options of the declaration printout the pages read: the company-income lines
+// without amounts (IMPTUDO), the receipts or expenses of the income from individuals
+// (NOQUE), the payments alone of a code range (CSOPAG "N", NDESINI, NDESFIM) and the
+// assets of a range of groups or with pending findings (CSOPAG 2 or 3, NDESINI, NDESFIM).
+bool ask_declaration_options() {
   const int kind = int_value("QUEIMP");
-  if (kind != 1 && kind != 2) return true;
   const int choice = int_value("QUEPAG");
   put_value("IMPTUDO", Value("N"));
   if (kind == 2 && choice < 6)
@@ -136,32 +177,95 @@ bool ask_printout_options() {
     const bool all = ask({cp1252(" Sim - Imprime os Isentos/Trib Exclus. e Pagamentos "),
                           cp1252(" Não - Imprime só Pagamentos podendo ser selecionado")});
     put_value("CSOPAG", Value(all ? "S" : "N"));
-    if (!all) {
-      if (!ask_code("NDESINI", "Imprime os pagamentos do código ", 1)) return false;
-      if (!ask_code("NDESFIM", "ao código ", int_value("NDESINI", 1))) return false;
-    }
+    if (!all && !ask_range("NDESINI", "Imprime os pagamentos do código ", "NDESFIM", "ao código ", 1, "um código"))
+      return false;
+  }
+  if (choice == 8) {
+    const Answer which = AVISOSN({" 1 - Todos os bens da declaracao ", " 2 - Alguns bens selecionados    ",
+                                  " 3 - Somente bens com Pendencias "},
+                                 AV_123, {}, cp1252("Escolha o número abaixo"));
+    if (which.button < 1 || which.button > 3) return false;
+    put_value("CSOPAG", Value(which.button));
+    if (which.button == 2 && !ask_range("NDESINI", "Imprime os Bens do Grupo ", "NDESFIM", "ao Grupo ", 1, "um grupo"))
+      return false;
   }
   return true;
 }
 
-// A typed group name that can become a file name, or "" when the user gave up.
-std::string ask_group_name() {
-  for (;;) {
-    put_value("NOMEGRUPO", Value(std::string(20, ' ')));
-    MensOptions prompt;
-    prompt.choices = "NOMEGRUPO";
-    prompt.picture = "@s20";
-    prompt.width = 20;
-    const Value answer = MENS(4, cp1252("Informe nome do Grupo: "), prompt);
-    const std::string name = ALLTRIM(answer.as_text());
-    if (name.empty()) return {};
-    if (const std::string refusal = name_refusal(name); !refusal.empty()) {
-      error_box(refusal);
-      continue;
-    }
-    return name;
-  }
+// The notes of the warnings-and-notes report (NQUENOTA) and, for a run over several
+// taxpayers, the range of statuses printed (QUESTAT, STAT_INIC, STAT_FINAL; one
+// taxpayer's run takes every status). False on Esc.
+bool ask_notes_options(bool several) {
+  const Answer which = AVISOSN({" 1 - Todos avisos e Notas pessoais", " 2 - Somente os Avisos            ",
+                                " 3 - Somente as Notas Pessoais    ", " 4 - Notas c/ coluna OK prenchida "},
+                               AV_CAPTIONS, {"1", "2", "3", "4"}, cp1252("Escolha o número abaixo"));
+  if (which.button < 1 || which.button > 4) return false;
+  put_value("NQUENOTA", Value(which.button));
+  put_value("QUESTAT", Value("S"));
+  put_value("STAT_INIC", Value(1));
+  put_value("STAT_FINAL", Value(99));
+  if (!several || ask({"Sim - Todos os Estatus", cp1252("Não - Uma faixa de Estatus")})) return true;
+  put_value("QUESTAT", Value("N"));
+  return ask_range("STAT_INIC", "Do estatus ", "STAT_FINAL", "ao ", 1, "um estatus", "Faixa de Estatus");
 }
+
+// The user whose sessions the usage report lists (CNOMEUSU), blank for all of them.
+// False on Esc.
+bool ask_usage_user() {
+  put_value("CNOMEUSU", Value(SPACE(22)));
+  if (ask(cp1252("Relatório de todos usuários?"))) return true;
+  MensOptions prompt;
+  prompt.choices = "CNOMEUSU";
+  prompt.picture = "@!";
+  MENS(4, cp850("Informe o nome do Usuario:"), prompt);
+  return LASTKEY() != K_ESC;
+}
+
+// The vertical offset of the pre-printed DARF form (NDESLOC), in lines. False on Esc.
+bool ask_darf_offset() {
+  MensOptions prompt;
+  prompt.choices = "NDESLOC";
+  prompt.picture = "@z 99";
+  prompt.width = 2;
+  put_value("NDESLOC", Value(std::max(0, int_value("NDESLOC", 0))));
+  const Value typed = MENS(4, cp850("Informe deslocamento vertical: "), prompt);
+  if (LASTKEY() == K_ESC) return false;
+  put_value("NDESLOC", Value(typed.is_number() ? std::max(0, static_cast<int>(typed.as_number())) : 0));
+  return true;
+}
+
+// Whether the status (ESTATUS) of the taxpayer's master row lies in the range asked for
+// the notes (STAT_INIC to STAT_FINAL). A taxpayer not in the master is left to the
+// loading, which tells it.
+bool in_status_range(const std::string& cpf) {
+  dbf::Table* master = open_master();
+  if (!master || !seek_found(*master, Value(cpf))) return true;
+  const int status = static_cast<int>(master->get("ESTATUS").as_number());
+  return status >= int_value("STAT_INIC", 1) && status <= int_value("STAT_FINAL", 99);
+}
+
+// A typed group name that can become a file name, or "" when the user gave up. The
+// field refuses an empty name or one that cannot name a file, and keeps the user in it.
+std::string ask_group_name() {
+  put_value("NOMEGRUPO", Value(std::string(20, ' ')));
+  MensOptions prompt;
+  prompt.choices = "NOMEGRUPO";
+  prompt.picture = "@s20";
+  prompt.width = 20;
+  prompt.rule = [] {
+    const std::string refusal = name_refusal(text_value("NOMEGRUPO"));
+    if (refusal.empty()) return true;
+    error_box(refusal);
+    return false;
+  };
+  const Value answer = MENS(4, cp850("Informe nome do Grupo: "), prompt);
+  if (LASTKEY() == K_ESC) return {};
+  return ALLTRIM(answer.as_text());
+}
+
+// The marking grid of a print run: the user marks (IMPRE "S") the taxpayers of the
+// folder's master to print.
+void mark_taxpayers() { EDITA(53); }
 
 }  // namespace
 
@@ -173,6 +277,8 @@ bool BUSGRUPO(int mode) {
     const bool exists = fs::exists(native_path(file));
     if (mode == 1) {
       if (exists && !ask(cp1252("Grupo já existente! Recriar?"))) continue;
+      // The group is the taxpayers the user marks now.
+      mark_taxpayers();
       if (!write_group(file, master_cpfs(true, false))) {
         error_box({cp1252("Não foi possível gravar o grupo"), cp850_to_cp1252(file)});
         return false;
@@ -196,10 +302,52 @@ bool BUSGRUPO(int mode) {
   }
 }
 
+bool PEGA_CARTA() {
+  put_value("NOMCART", Value(SPACE(12)));
+  MensOptions prompt;
+  prompt.choices = "NOMCART";
+  prompt.picture = "@!";
+  prompt.title = "informe o nome";
+  MENS(0, cp1252("Tecle F1 para ver as cartas disponíveis"));
+  const Value typed = MENS(4, cp850("Nome da Carta:"), prompt);
+  MENS();
+  const std::string name = LASTKEY() == K_ESC ? std::string() : ALLTRIM(typed.as_text());
+  if (name.empty()) return false;
+  // A letter is a text file of the program folder; its name may leave ".TXT" out.
+  std::string file;
+  if (name_refusal(name.substr(0, name.rfind('.'))).empty()) {
+    for (const std::string& candidate : {name, name + ".TXT"}) {
+      const std::string path = text_value(var::ARQDEF) + candidate;
+      if (fs::is_regular_file(native_path(path))) {
+        file = candidate;
+        break;
+      }
+    }
+  }
+  if (file.empty()) {
+    error_box(cp1252("Carta não encontrada!"));
+    return false;
+  }
+  put_value("NOMCART", Value(file));
+  return true;
+}
+
+bool ask_run_options(bool several) {
+  switch (int_value("QUEIMP")) {
+    case 1:
+    case 2: return ask_declaration_options();
+    case 5: return int_value("QUEMOD") != 3 || ask_darf_offset();
+    case 8: return PEGA_CARTA();
+    case 9: return ask_notes_options(several);
+    case 15: return ask_usage_user();
+    default: return true;
+  }
+}
+
 bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   reset_report_notices();
   put_value("CAN_IMP", Value(false));
-  if (!taxpayers.empty() && !ask_printout_options()) return false;
+  if (!taxpayers.empty() && !ask_run_options(int_value("QUECON") > 1)) return false;
   // The run starts the terminal's print file empty, replaced in one rename: removing it
   // first would leave its name free for anyone to take before the device creates it.
   if (const sys::Status emptied = sys::write_file_atomic(native_path(print_file_name()), "");
@@ -213,6 +361,9 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   bool told = false;  // the run ended with its own message
   const bool one = taxpayers.size() == 1;
   const RunOutcome outcome = run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
+    const int kind = int_value("QUEIMP");
+    // The notes of a range of statuses leave out the taxpayers outside it.
+    if (kind == 9 && text_value("QUESTAT") == "N" && !in_status_range(cpf)) return false;
     Notices notices;
     if (!load_for_print(cpf, tables, notices)) {
       show_failures(notices);
@@ -220,7 +371,6 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
     }
     const std::string name = d.text("NOMECONTR");
     // The rural reports of one taxpayer need his rural activity.
-    const int kind = int_value("QUEIMP");
     if ((kind == 3 || kind == 4) && one && d.text("TEMRURAL") != "S") {
       told = true;
       inform(cp1252(kind == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa"));
@@ -256,7 +406,9 @@ int ask_run_order() {
 
 bool print_chosen_taxpayers() {
   switch (int_value("QUECON")) {
-    case 2: return FAZIMP(master_cpfs(true, false));
+    case 2:
+      mark_taxpayers();
+      return FAZIMP(master_cpfs(true, false));
     case 3:
     case 4: {
       const int order = ask_run_order();

@@ -31,8 +31,20 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers);
 // 2 by name, 0 when the user left.
 int ask_run_order();
 
-// Named print groups: mode 1 creates a group from the taxpayers marked in the master,
-// 2 marks the taxpayers of a group; false when the user gave up or it failed.
+// The options of the chosen report (QUEIMP), asked once before a run, each answer left
+// in the program-wide value the report reads: the declaration's page options (IMPTUDO,
+// NOQUE, CSOPAG, NDESINI, NDESFIM), the letter (NOMCART, PEGA_CARTA), the notes and
+// status range (NQUENOTA, QUESTAT, STAT_INIC, STAT_FINAL; the range only when `several`
+// taxpayers are printed), the pre-printed DARF's offset (NDESLOC) and the user of the
+// usage report (CNOMEUSU). False when the user gave up: the run ends.
+bool ask_run_options(bool several);
+
+// The letter to print or send (NOMCART), typed by its name: false when no name was
+// given or no such letter file exists in the program folder.
+bool PEGA_CARTA();
+
+// Named print groups: mode 1 creates a group of the taxpayers the user marks in the
+// marking grid, 2 marks the taxpayers of a group; false when the user gave up or it failed.
 bool BUSGRUPO(int mode);
 
 }  // namespace kv

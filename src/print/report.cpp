@@ -18,6 +18,11 @@ SectionPrinter& section_printer() {
   return printer;
 }
 
+GainStatementPrinter& gain_printer() {
+  static GainStatementPrinter printer;
+  return printer;
+}
+
 bool sections_told = false;
 bool reports_told = false;
 
@@ -34,10 +39,26 @@ bool print_report_kind(int report_kind) {
 
 void set_section_printer(SectionPrinter printer) { section_printer() = std::move(printer); }
 
-bool print_section_kind(int dispatcher_kind) {
-  if (section_printer()) return section_printer()(dispatcher_kind);
+namespace {
+
+void tell_sections_not_built() {
   if (!sections_told) show_not_available("demonstrativos, cartas, anotações, livros caixa e atividade rural");
   sections_told = true;
+}
+
+}  // namespace
+
+bool print_section_kind(int dispatcher_kind) {
+  if (section_printer()) return section_printer()(dispatcher_kind);
+  tell_sections_not_built();
+  return false;
+}
+
+void set_gain_statement_printer(GainStatementPrinter printer) { gain_printer() = std::move(printer); }
+
+bool print_gain_statement(int gain_number) {
+  if (gain_printer()) return gain_printer()(gain_number);
+  tell_sections_not_built();
   return false;
 }
 

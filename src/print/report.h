@@ -21,6 +21,13 @@ using SectionPrinter = std::function<bool(int dispatcher_kind)>;
 void set_section_printer(SectionPrinter printer);
 bool print_section_kind(int dispatcher_kind);
 
+// One capital-gain statement of the loaded taxpayer (the gain of this number), printed in
+// the closing sections of a whole declaration, goes to the printer registered for it;
+// without one it is told as the dispatcher kinds are (the same notice, once per run).
+using GainStatementPrinter = std::function<bool(int gain_number)>;
+void set_gain_statement_printer(GainStatementPrinter printer);
+bool print_gain_statement(int gain_number);
+
 // A new run shows each "not built yet" notice again.
 void reset_report_notices();
 

@@ -5,8 +5,10 @@
 #include "shell/dispatcher.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "dbf/workspace.h"
 #include "export/batch.h"
@@ -35,10 +37,12 @@
 #include "storage/upgrade.h"
 #include "sys/path.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/errorlog.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 
 namespace kv {
@@ -48,10 +52,26 @@ dbf::Workspace* areas() { return RT().areas; }
 
 // ---- declaration entries ------------------------------------------------------------------
 
+// A declaration cycle of the main menu (its taxpayer selection, the print run, the open
+// declaration) and the main-menu code chosen while it ran, which runs once it is over.
+struct MenuCode {
+  int code = 0, sub1 = 0, sub2 = 0;
+};
+struct CycleState {
+  bool running = false;
+  std::optional<MenuCode> after;
+};
+
+CycleState& cycle() { return RT().state<CycleState>(); }
+
 void open_declaration(std::string_view title) {
-  put_value(var::LESTOUNADECL, Value(true));
+  CycleState& c = cycle();
+  c.running = true;
+  c.after.reset();
   ENTRADA(title, 1);
-  put_value(var::LESTOUNADECL, Value(false));
+  c.running = false;
+  if (const std::optional<MenuCode> next = std::exchange(c.after, std::nullopt))
+    MENUSELECT(next->code, next->sub1, next->sub2);
 }
 
 // ---- prompts ------------------------------------------------------------------------------
@@ -355,7 +375,16 @@ struct SettingsRecordsOpen {
 bool MENUSELECT(int code, int sub1, int sub2) {
   put_value(var::OPCAO_1, Value(code));
   put_value("OMENUITEM", Value(code));
+  // The open declaration window takes no main-menu code.
   if (flag_value(var::LESTOUNADECL)) return true;
+  // While a cycle's taxpayer selection or print run is open, the print selection (41 to
+  // 48: its settings and the box that shows them) works over it, which keeps its input;
+  // any other code ends what is open, as Esc does, and runs once the cycle is over.
+  if (CycleState& c = cycle(); c.running && (code < 41 || code > 48)) {
+    c.after = MenuCode{code, sub1, sub2};
+    toolkit_terminal().push_key(K_ESC);
+    return true;
+  }
   CallContext here("MENUSELECT");
   {
     SettingsRecordsOpen records(code);

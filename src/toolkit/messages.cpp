@@ -121,16 +121,30 @@ int input_width(const Value& v, int width) {
   return v.is_text() ? static_cast<int>(v.as_text().size()) : 10;
 }
 
+// The picture of a MENS input: a scrolling picture without its width scrolls over the
+// input's own width.
+std::string prompt_picture(const MensOptions& o, const Value& value) {
+  std::string picture = o.picture;
+  if (!picture.empty() && (picture.back() == 'S' || picture.back() == 's')) {
+    picture += std::to_string(input_width(value, o.width));
+  }
+  return picture;
+}
+
+// The columns the input of a MENS prompt takes on the screen (0 for a variable that
+// does not exist: the prompt refuses it).
+int prompt_field_width(const MensOptions& o) {
+  const Value* var = RT().vars.find(o.choices);
+  if (var == nullptr) return 0;
+  return Get::variable(0, 0, o.choices, prompt_picture(o, *var)).width();
+}
+
 Value mens_prompt(const MensOptions& o, int row, int col, std::string_view text) {
   term::Terminal& t = toolkit_terminal();
   Value* var = RT().vars.find(o.choices);
   if (var == nullptr) throw RtError("Variável não existe: " + o.choices);
   const Value before = *var;
-  std::string picture = o.picture;
-  // A scrolling picture without its width scrolls over the input's own width.
-  if (!picture.empty() && (picture.back() == 'S' || picture.back() == 's')) {
-    picture += std::to_string(input_width(before, o.width));
-  }
+  const std::string picture = prompt_picture(o, before);
   GetList gets;
   gets.push_back(Get::variable(row, col + static_cast<int>(text.size()), o.choices, picture));
   if (o.rule) {
@@ -321,6 +335,10 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
   if (lines > 1) {
     width = width / lines + 1;
     text = PADR(text, lines * width);
+  } else if (action == 4) {
+    // The input is edited right after the text: the box holds it too, or the field
+    // would be drawn past the box and stay on the screen behind it after it closes.
+    width += prompt_field_width(o);
   }
   const int row = o.row;
   const int col = std::max(mens_column(o.column, width), 0);

@@ -8,10 +8,11 @@ printer row (LISTAIMP) names that printer. Three taxpayers are written into the 
 by python3-dbf, two of them marked for printing.
 
 In the program: "4 - Quem imprimir" > "Vários" in the selection menu, then "Imprime os
-itens selecionados" (menu code 51); a notice that the closing statements of a whole
-declaration are not built yet is answered. The printer receives one PDF whose text, read with
-pdftotext, is the print file of terminal 00, NAO-DOS00.TXT, page by page: the pages of
-the two marked taxpayers, in CPF order, and nothing of the third.
+itens selecionados" (menu code 51), whose marking grid is left as it is; a notice that
+the closing statements of a whole declaration are not built yet is answered. The printer
+receives one PDF whose text, read with pdftotext, is the print file of terminal 00,
+NAO-DOS00.TXT, page by page: the pages of the two marked taxpayers, in CPF order, and
+nothing of the third.
 
 Scenario all_folders: a second taxpayer folder is in the terminal's folder list (and one
 that no longer exists); "Quem imprimir" > "todas Pastas" and the order "Nome" print the
@@ -184,9 +185,12 @@ def two_marked(tmux, data):
         time.sleep(0.3)
         tmux.send("kv", "Enter")
         tmux.wait_gone("kv", "Grupo selecionado")
-        # "Imprime os itens selecionados" (51).
+        # "Imprime os itens selecionados" (51): the marking grid shows the two marked, and
+        # Esc there starts the run.
         open_menu(tmux, -4, "Imprime os itens selecionados")
         tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Impressão de vários contribuintes")
+        tmux.send("kv", "Escape")
         # While the statements and notes that close a whole declaration are not built, the
         # run says so once and goes on.
         deadline = time.monotonic() + 30

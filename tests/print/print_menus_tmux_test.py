@@ -1,0 +1,375 @@
+#!/usr/bin/python3
+"""print_menus_tmux_test.py: the printout's menus, selection, groups and run options as a
+user drives them.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder; taxpayers are
+written into the register by python3-dbf. Where a run prints, it prints to an IPP
+Everywhere printer the test starts on the loopback (see print_tmux_test.py).
+
+Scenarios:
+- menus: with the taxpayer selection of "Imprime os itens selecionados" open and a CPF
+  half typed, "Mostra a Selecao" of the main menu shows the print selection over it and
+  the form keeps what was typed; "Quem imprimir" > "Vários" works over it too; then
+  "Imprime os itens selecionados" leaves the open selection and starts the run of the new
+  selection (the marking grid), and "Somente um contribuinte selecionado" of "Envia p/
+  IRPF" chosen over the selection starts the sending (its notice, then its own taxpayer
+  selection).
+- gains: a whole declaration of a taxpayer without capital gains never says it prints a
+  capital-gain statement; one with a gain names it by its number.
+- group: "Grupo selecionado" > "Sim = Criar um novo grupo": the group name is typed inside
+  its box (nothing of it stays on the screen), the marking grid opens, the taxpayer marked
+  there is the group written to its file and the one printed.
+- options: the questions of the report kinds asked before the run, answered as a user
+  does: the usage report of one user lists only that user's sessions; the notes of the
+  marked taxpayers of a status range skip the others; the letter asks its name and refuses
+  a missing one; the pre-printed DARF asks its offset.
+
+Usage: print_menus_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77
+(skip) without tmux, ippeveprinter, dbus-daemon or pdftotext.
+"""
+import datetime
+import glob
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kvtmux import Failure, append_rows, expect, leave, main_menu_shown, run_scenario  # noqa: E402
+from print_tmux_test import NOT_BUILT, TOOLS, Printer, open_menu, pdf_pages, set_terminal_row  # noqa: E402
+
+ANA, BRUNO, CARLA = "11144477735", "52998224725", "39053344705"
+SELECTION_BOX = "Seleçao para impressão"
+CPF_FRAME = "C P F"
+GRID = "Impressão de vários contribuintes"
+
+
+def fresh_program(tmux, data, taxpayers, printer=None):
+    """A first run makes the folder's tables; the register then gets the taxpayers (CPF,
+    name, marked, status) and their totals, and the terminal prints on the printer."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": marked, "estatus": estatus}
+                                  for cpf, name, marked, estatus in taxpayers])
+    append_rows(data, "IMP0124", [{"cpf": cpf, "i13_44": 1000.0} for cpf, _, _, _ in taxpayers])
+    if printer:
+        set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
+    set_terminal_row(data, "CONFIG", mosimp="N", mostel="N")
+
+
+def pick(tmux, steps, downs, shown=None):
+    """The item `downs` rows below the first of the menu `steps` menus right (negative:
+    left) of "Declaração"; a submenu item is reached with Right and `shown` awaited."""
+    open_menu(tmux, steps, shown or "Declaração")
+    for _ in range(downs):
+        tmux.send("kv", "Down")
+        time.sleep(0.2)
+
+
+def choose(tmux, steps, downs, sub_downs=None, sub_shown=None):
+    pick(tmux, steps, downs)
+    if sub_downs is not None:
+        tmux.send("kv", "Right")
+        tmux.wait_for("kv", sub_shown)
+        for _ in range(sub_downs):
+            tmux.send("kv", "Down")
+            time.sleep(0.2)
+    tmux.send("kv", "Enter")
+    time.sleep(0.3)
+
+
+def what_to_print(tmux, downs):
+    """ "1- O que imprimir" > the report kind `downs` rows below "IRenda modo Receita"."""
+    choose(tmux, 2, 0, downs, "IRenda modo Receita")
+
+
+def who_prints(tmux, downs):
+    """ "4 - Quem imprimir" > the item `downs` rows below "Individual"."""
+    choose(tmux, 2, 3, downs, "Grupo selecionado")
+
+
+def print_items(tmux):
+    """ "Imprime os itens selecionados" of the "Impressão" menu."""
+    open_menu(tmux, -4, "Imprime os itens selecionados")
+    tmux.send("kv", "Enter")
+
+
+def show_selection(tmux):
+    """ "Mostra a Selecao" of the "Impressão" menu."""
+    open_menu(tmux, -4, "Imprime os itens selecionados")
+    tmux.send("kv", "Down")
+    time.sleep(0.2)
+    tmux.send("kv", "Enter")
+
+
+def answer_notices(tmux, printer, timeout=40):
+    """Answers the notices of reports not built yet until the printer has a new job; the
+    pages of that job."""
+    def jobs():
+        return set(glob.glob(os.path.join(printer.spool, "**", "*.pdf"), recursive=True))
+
+    before = jobs()
+    deadline = time.monotonic() + timeout
+    new = []
+    while not new and time.monotonic() < deadline:
+        if NOT_BUILT in tmux.screen("kv"):
+            tmux.send("kv", "Enter")
+            tmux.wait_gone("kv", NOT_BUILT)
+        time.sleep(0.1)
+        new = sorted(jobs() - before)
+    if len(new) != 1:
+        raise Failure(f"the printer got {new} besides {sorted(before)}; the screen:\n{tmux.screen('kv')}")
+    # The printer finishes writing it, and the program finishes sending it (keys typed
+    # before it waits again would reach it split).
+    time.sleep(1.5)
+    return pdf_pages(new[0])
+
+
+def menus(tmux, data):
+    fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1)])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    print_items(tmux)
+    tmux.wait_for("kv", CPF_FRAME)
+    tmux.run("send-keys", "-t", "kv", "-l", "11144")
+    tmux.wait_for("kv", "111.44 .   -")
+    # The print selection, shown over the open form.
+    show_selection(tmux)
+    tmux.wait_for("kv", SELECTION_BOX)
+    expect(tmux, "1 IRenda modo Receita", "4 Individual")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", SELECTION_BOX)
+    # The form is still open with what was typed; the choice of who prints works over it.
+    expect(tmux, CPF_FRAME, "111.44 .   -")
+    who_prints(tmux, 1)  # "Vários"
+    tmux.wait_gone("kv", "Grupo selecionado")
+    show_selection(tmux)
+    tmux.wait_for("kv", SELECTION_BOX)
+    expect(tmux, "4 Vários")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", SELECTION_BOX)
+    expect(tmux, "111.44 .   -")
+    # Printing now leaves the open selection and runs the new one: the marking grid.
+    print_items(tmux)
+    tmux.wait_for("kv", GRID)
+    if "111.44 .   -" in tmux.screen("kv"):
+        raise Failure(f"the selection of one taxpayer is still open under the grid:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Nenhum CPF selecionado para a impressão")
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+    # Back to one taxpayer; the sending chosen over his selection starts at once.
+    who_prints(tmux, 0)
+    print_items(tmux)
+    tmux.wait_for("kv", CPF_FRAME)
+    choose(tmux, -3, 0)  # "Envia p/ IRPF" > "Somente um contribuinte selecionado"
+    tmux.wait_for("kv", "Evite enviar declarações para a Receita")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Evite enviar declarações para a Receita")
+    # The sending's own taxpayer selection.
+    tmux.wait_for("kv", CPF_FRAME)
+    expect(tmux, "    .   .   -")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", CPF_FRAME)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def gains(tmux, data):
+    fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1)])
+    append_rows(data, "IMP0724", [{"cpf": BRUNO, "bem_nro": 3, "tipo_bem": 1}])
+    for cpf, line in ((ANA, None), (BRUNO, "Imprimindo o demostrativo do ganho de Capital nro 3")):
+        # The test printer takes one job: one printer for each taxpayer's.
+        printer = Printer(os.path.join(tmux.tmp, cpf))
+        try:
+            set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
+            status = tmux.start("kv", data)
+            main_menu_shown(tmux, "kv")
+            print_items(tmux)
+            tmux.wait_for("kv", CPF_FRAME)
+            tmux.type("kv", cpf)
+            # The bottom line tells what is printed when the first notice stops the run.
+            tmux.wait_for("kv", NOT_BUILT)
+            screen = tmux.screen("kv")
+            if line is None and "ganho de Capital" in screen:
+                raise Failure(f"a taxpayer without capital gains is said to print one:\n{screen}")
+            if line is not None and line not in screen:
+                raise Failure(f"the capital gain is not named by its number:\n{screen}")
+            answer_notices(tmux, printer)
+            main_menu_shown(tmux, "kv")
+            leave(tmux, "kv", status)
+        finally:
+            printer.stop()
+
+
+def group(tmux, data):
+    printer = Printer(tmux.tmp)
+    try:
+        fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1),
+                                   (CARLA, "CARLA CUNHA", " ", 1)], printer)
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        who_prints(tmux, 4)  # "Grupo selecionado"
+        print_items(tmux)
+        tmux.wait_for("kv", "Sim = Criar um novo grupo")
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", "Informe nome do Grupo:")
+        tmux.run("send-keys", "-t", "kv", "-l", "CLIENTES")
+        tmux.wait_for("kv", "Informe nome do Grupo: CLIENTES")
+        # The field lies inside its box: the box's right edge follows it on its row.
+        row = next(line for line in tmux.screen("kv").splitlines() if "Informe nome do Grupo:" in line)
+        after = row[row.index("CLIENTES"):]
+        if "│" not in after:
+            raise Failure(f"the group name is drawn past its box:\n{tmux.screen('kv')}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", GRID)
+        if "CLIENTES" in tmux.screen("kv"):
+            raise Failure(f"the typed group name stays on the screen:\n{tmux.screen('kv')}")
+        # BRUNO BARROS is marked on his row of the grid (in CPF order: the third).
+        rows = [line for line in tmux.screen("kv").splitlines() if "-" in line and "│" in line and "." in line]
+        for _ in range(next(i for i, line in enumerate(rows) if "BRUNO BARROS" in line)):
+            tmux.send("kv", "Down")
+            time.sleep(0.2)
+        tmux.send("kv", "s")
+        time.sleep(0.2)
+        tmux.send("kv", "Enter")
+        deadline = time.monotonic() + 10
+        while not any("BRUNO BARROS" in line and "│S" in line for line in tmux.screen("kv").splitlines()):
+            if time.monotonic() > deadline:
+                raise Failure(f"BRUNO BARROS could not be marked:\n{tmux.screen('kv')}")
+            time.sleep(0.1)
+        tmux.send("kv", "Escape")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        leave(tmux, "kv", status)
+        named = {line for page in pages for line in page if line.startswith("Nome: ")}
+        if named != {"Nome: BRUNO BARROS"}:
+            raise Failure(f"the group's run printed {sorted(named)}, not the taxpayer marked")
+        files = [n for n in os.listdir(data) if n.upper() == "CLIENTES.GRP"]
+        if len(files) != 1:
+            raise Failure(f"no group file in {sorted(os.listdir(data))}")
+        with open(os.path.join(data, files[0]), "rb") as f:
+            written = f.read()
+        if written != f'"{BRUNO}"\r\n'.encode():
+            raise Failure(f"the group file holds {written!r}")
+    finally:
+        printer.stop()
+
+
+def options(tmux, data):
+    printer = Printer(tmux.tmp)
+    try:
+        fresh_program(tmux, data, [(ANA, "ANA AMARAL", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5)], printer)
+        day = datetime.date(2024, 3, 10)
+        # The usage log as the end of two sessions leaves it (the program makes the table
+        # on the first one).
+        import dbf
+        dbf.Table(os.path.join(data, "USOLOG.DBF"),
+                  "nomeag C(22); cpf C(11); nomecontr C(53); datauso D; iniuso C(8); fimuso C(8); temuso C(8)",
+                  codepage="cp1252", dbf_type="db3").close()
+        append_rows(data, "USOLOG", [
+            {"nomeag": "MARIA", "cpf": ANA, "nomecontr": "ANA AMARAL", "datauso": day, "iniuso": "09:00:00",
+             "fimuso": "09:30:00", "temuso": "00:30:00"},
+            {"nomeag": "JOAO", "cpf": ANA, "nomecontr": "ANA AMARAL", "datauso": day, "iniuso": "10:00:00",
+             "fimuso": "10:05:00", "temuso": "00:05:00"}])
+        with open(os.path.join(data, "COBRA.TXT"), "wb") as f:
+            f.write(b"Prezado cliente\r\n")
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+
+        # The notes of the marked taxpayers whose status is 4 to 6: BRUNO (5) only; 7 to
+        # 9: nobody.
+        what_to_print(tmux, 8)  # "Avisos e N.Pessoais"
+        who_prints(tmux, 1)  # "Vários"
+        for first, last, printed in (("4", "6", True), ("7", "9", False)):
+            print_items(tmux)
+            tmux.wait_for("kv", GRID)
+            tmux.send("kv", "Escape")
+            tmux.wait_for("kv", "Todos avisos e Notas pessoais")
+            expect(tmux, "Somente os Avisos", "Notas c/ coluna OK prenchida")
+            tmux.send("kv", "Right")  # " 2 - Somente os Avisos"
+            time.sleep(0.2)
+            tmux.send("kv", "Enter")
+            tmux.wait_for("kv", "Sim - Todos os Estatus")
+            tmux.send("kv", "n")
+            tmux.wait_for("kv", "Do estatus")
+            tmux.type("kv", first)
+            tmux.wait_for("kv", "ao ")
+            tmux.type("kv", last)
+            seen = tmux.wait_for("kv", NOT_BUILT, "Nenhum CPF selecionado para a impressão")
+            if printed != (seen == NOT_BUILT):
+                raise Failure(f"the status range {first} to {last} printed the wrong taxpayers:\n{tmux.screen('kv')}")
+            if printed:
+                expect(tmux, "os relatórios e cartas")
+            tmux.send("kv", "Enter")
+            main_menu_shown(tmux, "kv")
+
+        # The letter: a missing one is refused, an existing one goes to the letter report.
+        what_to_print(tmux, 7)  # "carta Personalizada"
+        who_prints(tmux, 0)
+        for letter, answer in (("NAOHA", "Carta não encontrada!"), ("cobra", NOT_BUILT)):
+            print_items(tmux)
+            tmux.wait_for("kv", CPF_FRAME)
+            tmux.type("kv", ANA)
+            tmux.wait_for("kv", "Nome da Carta:")
+            expect(tmux, "Tecle F1 para ver as cartas disponíveis")
+            tmux.type("kv", letter)
+            tmux.wait_for("kv", answer)
+            tmux.send("kv", "Enter")
+            tmux.wait_gone("kv", answer)
+            if answer == NOT_BUILT:
+                # The letter report wrote nothing: the one taxpayer's job says so.
+                tmux.wait_for("kv", "Nada para imprimir!!")
+                tmux.send("kv", "Enter")
+            main_menu_shown(tmux, "kv")
+
+        # The pre-printed DARF asks its offset first; Esc there prints nothing.
+        what_to_print(tmux, 4)  # "Darfes"
+        choose(tmux, 2, 1, 5, "no Papel pre-impresso")  # "2 - Tipo de Folha" > "no Papel pre-impresso"
+        show_selection(tmux)
+        tmux.wait_for("kv", SELECTION_BOX)
+        expect(tmux, "2 Darf pré-impresso")
+        tmux.send("kv", "Enter")
+        print_items(tmux)
+        tmux.wait_for("kv", CPF_FRAME)
+        tmux.type("kv", ANA)
+        tmux.wait_for("kv", "Informe deslocamento vertical:")
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", "Informe deslocamento vertical:")
+        main_menu_shown(tmux, "kv")
+
+        # The usage report of one user.
+        what_to_print(tmux, 14)  # "relatório Usuário"
+        print_items(tmux)
+        tmux.wait_for("kv", CPF_FRAME)
+        tmux.type("kv", ANA)
+        tmux.wait_for("kv", "Relatório de todos usuários?")
+        tmux.send("kv", "n")
+        tmux.wait_for("kv", "Informe o nome do Usuario:")
+        tmux.type("kv", "maria")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        text = "\n".join(line for page in pages for line in page)
+        if "feita por MARIA" not in text or "10/03/2024" not in text:
+            raise Failure(f"the usage report of MARIA lacks her sessions:\n{text}")
+        if "JOAO" in text:
+            raise Failure(f"the usage report of MARIA lists another user's session:\n{text}")
+
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
+def main():
+    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"{', '.join(missing)} not installed: the print menus tmux test is skipped")
+        return 77
+    return run_scenario({"menus": menus, "gains": gains, "group": group, "options": options}, "print menus")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
