@@ -68,8 +68,7 @@ std::string notices_text(const Notices& notices) {
 
 }  // namespace
 
-bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables,
-                   std::string& why) {
+bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why) {
   why.clear();
   Declaration d(menu_code);
   d.put(var::CPF, Value(who.cpf));

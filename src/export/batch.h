@@ -36,8 +36,7 @@ std::vector<BatchTaxpayer> batch_taxpayers(bool marked_only);
 // when the driver handed him over. Otherwise `why` (Windows-1252) says why he was not
 // loaded (held by another terminal, not in the master, a table that could not be read);
 // empty when the driver itself refused or failed, which it has shown.
-bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables,
-                   std::string& why);
+bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why);
 
 // Loads, recomputes and hands over each taxpayer in turn for the menu code given (62 or
 // 63), with the progress box; a taxpayer held by another terminal, or whose load fails,
