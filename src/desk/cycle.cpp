@@ -20,6 +20,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "tax/calc.h"
+#include "tax/prepare.h"
 #include "term/keys.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
@@ -62,9 +63,14 @@ class ScreenWatch : public CycleWatch {
 }  // namespace
 
 
-// A transfer that did not happen has told the user why; the declaration stays saved (or
-// loaded) either way and the cycle goes on as after a transfer.
-void hand_over() { static_cast<void>(PREPARA()); }
+// The declaration just saved is prepared as every way into the export prepares it (what
+// the recomputation has to tell, the save has shown). A transfer that did not happen has
+// told the user why; the declaration stays saved either way and the cycle goes on as
+// after a transfer.
+void hand_over() {
+  static_cast<void>(prepare_declaration());
+  static_cast<void>(PREPARA());
+}
 
 // The mode is always 1 and is not read (see the header): the fixed form keeps it.
 bool INIC_VAR(int /*mode*/, int kind) {

@@ -22,8 +22,8 @@ bool SALVATUDO(int mode);
 void SAL_DEC();
 
 
-// The transfer of the loaded declaration to the authority's program (after a final save
-// and for the sending options of the menu).
+// The transfer of the declaration just saved to the authority's program, prepared as
+// every export prepares it (tax/prepare.h).
 void hand_over();
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include "fields/postings.h"
 #include "import/receipts.h"
 #include "darf/screen.h"
+#include "export/batch.h"
 #include "print/print.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -350,13 +351,9 @@ void ask_unfinished_gains() {
 // the cycle goes back to the selection.
 bool work_in_declaration() {
   Declaration& d = decl();
-  // The window's pages read the rows through the copies; the values of the totals row
-  // are those of the copy of table 1.
-  if (dbf::Table* totals = d.copy(1); totals && (totals->go_top(), !totals->eof())) {
-    const std::string cpf = d.text("CPF");
-    for (int i = 0; i < totals->field_count(); ++i) d.put(totals->field_name(i), totals->field(i));
-    d.put("CPF", Value(cpf));
-  }
+  // The copy-in has put the totals row of the copy of table 1 into the values and
+  // recomputed them; they are not read again from the row, which would take back what the
+  // recomputation settled and told (a final estate's quotas set to one).
   if (TRIM(d.text("TEMRURAL")) == "N") {
     d.put("I13_07", Value(0));
   } else if (!ok_or_shown(PRENCHEZUT("S")) ||
@@ -501,7 +498,8 @@ bool GET_CODIGO(std::string_view /*variable*/, std::string_view /*picture*/, int
       return false;
     }
     redraw_frame();
-    if (code == 12 || code == 13 || code == 61) return INIC_VAR(copy_mode, 1);
+    // The sending (61) loads him itself, from the folder that is current now.
+    if (code == 12 || code == 13) return INIC_VAR(copy_mode, 1);
     if (code == 51) print_chosen();
     return true;
   }
@@ -608,18 +606,25 @@ bool print_selection(Declaration& d) {
   return true;
 }
 
+// One taxpayer sent through the sending core (export/batch.h), as every way into the
+// export sends him: loaded and prepared from the folder's rows, then handed over. False
+// when he could not be loaded (why is shown); a hand-over that failed has told the user.
+bool send_through_core(const std::string& cpf, const std::string& name, int code) {
+  BatchTables tables;
+  std::string why;
+  if (send_taxpayer({ALLTRIM(cpf), ALLTRIM(name)}, code, tables, why) || why.empty()) return true;
+  AVISOSN({cp1252("A declaração não foi transferida para o programa da receita!"),
+           cp1252("Contribuinte ") + why},
+          AV_ERROR);
+  return false;
+}
+
 // One taxpayer of the sending batch of the main menu (62, 63): the one whose master row it
-// stands on is loaded and handed over. False when he could not be loaded.
-bool send_batch_row(Declaration& d) {
-  if (dbf::Table* reg = master(); reg && !reg->eof()) {
-    d.put("CPF", reg->get("CPF"));
-    d.put("NOMECONTR", reg->get("NOMECONTR"));
-  }
-  d.put("CTEMPOI", Value(TIME()));
-  const bool loaded = INIC_VAR(1, 1);
-  if (loaded) hand_over();
-  d.close_copies();
-  return loaded;
+// stands on. False when he could not be loaded.
+bool send_batch_row(int code) {
+  dbf::Table* reg = master();
+  if (!reg || reg->eof()) return false;
+  return send_through_core(reg->get("CPF").as_text(), reg->get("NOMECONTR").as_text(), code);
 }
 
 // The delivered declarations of the folder (master table current) that still lack their
@@ -667,19 +672,12 @@ void check_or_post(int code, Declaration& d) {
   d.close_copies();
 }
 
-// Sending one declaration (61): the chosen taxpayer, loaded unless his copies are open,
-// with his master row in the values, is handed over. False when he could not be loaded.
+// Sending one declaration (61): the chosen taxpayer, as the batch sends take each of
+// theirs. False when he could not be loaded.
 bool send_chosen(Declaration& d) {
   FECHA_PROV();
-  d.put("CTEMPOI", Value(TIME()));
-  if (!d.copy(1) && !INIC_VAR(1, 1)) return false;
-  if (seek_master()) {
-    dbf::Table& reg = *master();
-    for (int i = 0; i < reg.field_count(); ++i) d.put(reg.field_name(i), reg.field(i));
-  }
-  hand_over();
   d.close_copies();
-  return true;
+  return send_through_core(chosen_cpf(), d.text("NOMECONTR"), 61);
 }
 
 // What the cycle does after a choice.
@@ -722,7 +720,7 @@ bool DECLARA() {
   take_selic_month(d);
   FECHA_PROV();
   if (code == 51) return print_selection(d);
-  if (code == 62 || code == 63) return send_batch_row(d);
+  if (code == 62 || code == 63) return send_batch_row(code);
 
   if (!ABERTURA(kMaster)) return false;
   {

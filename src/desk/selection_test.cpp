@@ -383,7 +383,8 @@ TEST_F(Selection, TheSendingBatchLoadsTheTaxpayerItStandsOn) {
   for (int i = 0; i < 3; ++i) device.key(K_ENTER);  // the export's notice
   EXPECT_TRUE(DECLARA());
   dbf::Error error;
-  auto marker = dbf::Table::open((taxpayer / "TMP_0900.DBF").string(), dbf::Mode::exclusive, error);
+  // Loaded into the scratch copies of the sending, as every way into the export loads him.
+  auto marker = dbf::Table::open((taxpayer / "TMB_0900.DBF").string(), dbf::Mode::exclusive, error);
   ASSERT_TRUE(marker);
   marker->go_top();
   ASSERT_FALSE(marker->eof());

@@ -1,7 +1,7 @@
 // The batch sends of the main menu. Each declaration runs the path every batch takes: a
 // declaration of the menu code (which holds nobody), the copy-in into the batch's scratch
-// copies with the folder's tables kept open, the one recomputation, the export driver,
-// and the copies closed again before the next taxpayer.
+// copies with the folder's tables kept open and the one preparation (tax/prepare.h), the
+// export driver, and the copies closed again before the next taxpayer.
 #include "export/batch.h"
 
 #include <string>
@@ -18,7 +18,7 @@
 #include "export/format.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
-#include "tax/calc.h"
+#include "tax/prepare.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -66,9 +66,10 @@ std::string notices_text(const Notices& notices) {
   return text;
 }
 
-// One taxpayer through the core: true when the driver handed him over. A failed load
-// gives its reason in `why`.
-bool send_one(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why) {
+}  // namespace
+
+bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why) {
+  why.clear();
   Declaration d(menu_code);
   d.put(var::CPF, Value(who.cpf));
   dbf::Table* master = open_master();
@@ -88,27 +89,17 @@ bool send_one(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std:
     why = cp1252("aberto no terminal ") + hold;
     return false;
   }
-  Notices notices;
-  if (!load_declaration(1, tables, notices)) {
-    why = cp1252("não foi carregado: ") + notices_text(notices);
-    d.close_copies();
-    return false;
-  }
   // What the recomputation has to tell is for the window; the export reads its results.
-  static_cast<void>(recompute(Change::whole));
-  if (!d.order_failure()) {
-    why = cp1252("não foi carregado: ") + d.order_failure().message();
-    d.close_copies();
+  Notices notices;
+  if (!load_prepared(tables, notices)) {
+    why = cp1252("não foi carregado: ") + notices_text(notices);
     return false;
   }
   d.put("CTEMPOI", Value(TIME()));
   const bool sent = PREPARA();
-  if (!sent) why = cp1252("não foi transferido");
   d.close_copies();
   return sent;
 }
-
-}  // namespace
 
 std::vector<BatchTaxpayer> batch_taxpayers(bool marked_only) {
   std::vector<BatchTaxpayer> list;
@@ -141,10 +132,10 @@ BatchOutcome send_declarations(const std::vector<BatchTaxpayer>& taxpayers, int 
       const std::string name = cpf_picture(who.cpf) + " " + cp850_to_cp1252(who.name) + ": ";
       show_progress(i + 1, total, who);
       std::string why;
-      if (send_one(who, menu_code, tables, why))
+      if (send_taxpayer(who, menu_code, tables, why))
         ++outcome.sent;
       else
-        outcome.notes.push_back(name + why);
+        outcome.notes.push_back(name + (why.empty() ? cp1252("não foi transferido") : why));
       FECHAJAN(kProgressSlot);
     }
   }

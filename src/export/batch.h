@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "workspace/copies.h"
+
 namespace kv {
 
 // One taxpayer of a batch, as his master row gives him.
@@ -28,6 +30,13 @@ struct BatchOutcome {
 // The taxpayers of the folder's master table in its CPF order; only the marked ones
 // (IMPRE "S") when marked_only. Empty when the master cannot be opened (shown).
 std::vector<BatchTaxpayer> batch_taxpayers(bool marked_only);
+
+// One taxpayer through the sending core, for the menu code given (61, 62, 63): loaded and
+// prepared as every export prepares a declaration (tax/prepare.h), then handed over. True
+// when the driver handed him over. Otherwise `why` (Windows-1252) says why he was not
+// loaded (held by another terminal, not in the master, a table that could not be read);
+// empty when the driver itself refused or failed, which it has shown.
+bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why);
 
 // Loads, recomputes and hands over each taxpayer in turn for the menu code given (62 or
 // 63), with the progress box; a taxpayer held by another terminal, or whose load fails,

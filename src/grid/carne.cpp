@@ -260,16 +260,19 @@ double CONF_CARNE(const ArrayRef& matrix, int row, int column, double value) {
   return month.stored;
 }
 
+std::vector<std::string> paid_or_due_heads() {
+  if (flag_value(var::SO_REC, true)) return {"LEAO PAGO *", "L. devido  "};
+  return {"Leao pago  ", "L. DEVIDO *"};
+}
+
 std::vector<std::string> MUDA_LEAO() {
-  const int year = 2000 + std::atoi(text_value(var::CANOATUAL, "24").c_str());
-  const bool late = DATE() >= make_date(year, 2, 1);
   // Which of the two counts is told by the headers of columns 6 and 7 that come back: the
   // row of the page's frame where a caption would stand is the grid's own header row.
-  if (late) {
+  if (tax::leao_paid_only_by_date()) {
     put_value(var::SO_REC, Value(true));
     inform({cp1252("O Valor do imposto será sempre INFORMADO COMO PAGO"),
             cp1252("A receita não aceita Darf C.Leão fora do ano Base")});
-    return {"LEAO PAGO *", "L. devido  "};
+    return paid_or_due_heads();
   }
   const bool paid = flag_value(var::SO_REC, true);
   if (paid)
@@ -293,8 +296,7 @@ std::vector<std::string> MUDA_LEAO() {
   put_value(var::SO_REC, Value(!paid));
   if (open_declaration()) CALC(1);
   AVISOSN(MessageText(text), AV_INFO, {}, "Modo de preenchimento");
-  return paid ? std::vector<std::string>{"Leao pago  ", "L. DEVIDO *"}
-              : std::vector<std::string>{"LEAO PAGO *", "L. devido  "};
+  return paid_or_due_heads();
 }
 
 namespace {

@@ -28,6 +28,9 @@ void APREVID(const ArrayRef& matrix);
 // due (SO_REC), or only says why the paid value is kept from 1 February of the exercise
 // on. Returns the headers of columns 6 and 7 afterwards.
 std::vector<std::string> MUDA_LEAO();
+// The headers of columns 6 and 7 for the count in use: the star marks the paid tax
+// (SO_REC) or the greater of paid and due.
+std::vector<std::string> paid_or_due_heads();
 
 // The months of the carnê-leão grid `matrix` (REC_MENSAL: row m the month, 13 the year;
 // column c + 1 the month family I2_c) into the carnê-leão row of the person it shows (the

@@ -240,6 +240,9 @@ class MatrixGrid {
   void add_column(int c) {
     BrowseColumn bc;
     bc.heading = cp850(screen_.columns[std::size_t(c - 1)].header);
+    // The carnê-leão's paid and due columns mark the count in use from the start.
+    if (screen_.carne_leao_heading && (c == 6 || c == 7))
+      bc.heading = cp850(paid_or_due_heads()[std::size_t(c - 6)]);
     int width = 0;
     for (int r = 1; r <= int(matrix_->size()); ++r)
       width = std::max(width, int(cell_text(matrix_, r, c).size()));

@@ -123,6 +123,8 @@ TEST_F(PrintBlocks, TheCompleteFormShowsItsBankLineOnlyWhereThePrintoutAsks) {
             {"TIPOCONTA", Value(2)},
             {"CONTACO", Value("000012345X")},
             {"DEBITAUT", Value("S")}});
+  // Tax to pay in quotas, which the debit is asked for.
+  company_income(80000);
   load();
   for (const Case& c : cases) {
     put_value("QUEIMP", Value(c.report));
@@ -350,7 +352,8 @@ TEST_F(PrintBlocks, TheBalanceSheetWarnsOnlyOfANegativeBalance) {
     SCOPED_TRACE(c.income);
     reset();
     add(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("ANA")}});
-    add(1, {{"CPF", Value(kCpf)}, {"I13_01", Value(c.income)}, {"OUTRDES", Value(c.personal_expenses)}});
+    add(1, {{"CPF", Value(kCpf)}, {"OUTRDES", Value(c.personal_expenses)}});
+    if (c.income > 0) company_income(c.income);
     load();
     MOSBALAN();
     const std::vector<std::string> lines = sheet();

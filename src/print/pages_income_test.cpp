@@ -23,6 +23,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
@@ -344,8 +345,11 @@ TEST_F(IncomePages, CompanyIncomeRowsAndTotalsStandInTheirColumns) {
 
 TEST_F(IncomePages, MonthlyGridTotalsLeaveTheDeductionsColumnBlank) {
   taxpayer(kAna, "ANA");
-  add(12, {{"CPF", Value(kAna)}, {"CPFDEPEN", Value("")}, {"I2_101", Value(1000.0)}, {"I2_112", Value(500.0)},
+  // The due column the row was written with (99,00) is the print load's to compute.
+  add(12, {{"CPF", Value(kAna)}, {"CPFDEPEN", Value("")}, {"I2_101", Value(4000.0)}, {"I2_112", Value(500.0)},
            {"I2_201", Value(300.0)}, {"I2_401", Value(200.0)}, {"I2_501", Value(150.0)}, {"I2_601", Value(99.0)}});
+  const double due = tax::leao_month_tax(1, 4000, 300, 0, 200);
+  ASSERT_GT(due, 99);
   struct Case {
     bool paid_only;
     const char* marks;
@@ -360,16 +364,16 @@ TEST_F(IncomePages, MonthlyGridTotalsLeaveTheDeductionsColumnBlank) {
     EXPECT_NE(lines[2].find(c.marks), std::string::npos) << lines[2];
     EXPECT_EQ(lines[2].substr(0, 42), "  MES  PES. FISICA  EXTERIOR   LIVRO CAIXA");
     EXPECT_EQ(lines[3].substr(0, 6), "01-Jan");
-    EXPECT_EQ(at(lines[3], 7, 11), "   1.000,00");
+    EXPECT_EQ(at(lines[3], 7, 11), "   4.000,00");
     EXPECT_EQ(at(lines[3], 43, 11), "     200,00");
     EXPECT_EQ(lines[14].substr(0, 6), "12-Dez");
     const std::string& totals = lines[16];
     EXPECT_EQ(totals.substr(0, 6), "TOTAIS");
-    EXPECT_EQ(at(totals, 7, 11), "   1.500,00");
+    EXPECT_EQ(at(totals, 7, 11), "   4.500,00");
     EXPECT_EQ(at(totals, 19, 11), "     300,00");
     EXPECT_EQ(at(totals, 43, 11), std::string(11, ' ')) << "the deductions have no total";
     EXPECT_EQ(at(totals, 55, 11), "     150,00");
-    EXPECT_EQ(at(totals, 67, 11), "      99,00");
+    EXPECT_EQ(at(totals, 67, 11), TRANSFORM(Value(due), "@Ez 9999,999.99"));
   }
   // Report kind 1 says an empty grid is empty.
   put_value("QUEIMP", Value(1));

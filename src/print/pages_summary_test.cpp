@@ -10,10 +10,12 @@
 #include "print/folha.h"
 #include "print/printout_test_support.h"
 #include "rt/date.h"
+#include "rt/money.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "tax/brackets.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -103,19 +105,19 @@ TEST_F(PrintSummary, PageThreeListsTheSpouseByHerFormAndStopsAfterTheAssetsWhenA
 
 TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
   // A simplified declaration with a refund, without the balance sheet.
+  // The figures come from the rows: 60,000.00 from a company with 5,000.00 withheld, an
+  // asset worth 10,000.00 and then 12,000.00.
   taxpayer({{"USAPADRAO", Value("S")},
             {"BANCO", Value("237")},
             {"AGENCIA", Value("4321")},
             {"TIPOCONTA", Value(2)},
-            {"CONTACO", Value("00012345")}},
-           {{"I13_01", Value(60000.0)},
-            {"I13_08", Value(60000.0)},
-            {"I13_27", Value(5000.0)},
-            {"I13_35", Value(5000.0)},
-            {"I13_38", Value(1800.75)},
-            {"I13_39", Value(10000.0)},
-            {"I13_40", Value(12000.0)}});
+            {"CONTACO", Value("00012345")}});
+  company_income(60000, 5000);
+  add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(10)}, {"I7_3", Value(10000.0)}, {"I7_4", Value(12000.0)}});
   load();
+  // The simplified discount of 20 %, and what was withheld above the tax refunded.
+  const double refund = 5000 - tax::annual_tax(48000);
+  ASSERT_GT(refund, 0);
   put_value("LIMPBAL", Value(false));
   PAGINA4(4);
   const std::vector<std::string> lines = sheet();
@@ -124,7 +126,7 @@ TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
   EXPECT_EQ(line_starting(lines, "Rec.P.Juridica Titular"),
             cols({{0, "Rec.P.Juridica Titular"}, {24, "      60.000,00"}, {40, "Imposto Retido Titular"},
                   {64, "       5.000,00"}}));
-  EXPECT_EQ(line_starting(lines, "IMPOSTO A RESTITUIR"), cols({{0, "IMPOSTO A RESTITUIR.."}, {24, "       1.800,75"}}));
+  EXPECT_EQ(line_starting(lines, "IMPOSTO A RESTITUIR"), cols({{0, "IMPOSTO A RESTITUIR.."}, {24, money15(refund)}}));
   EXPECT_EQ(line_starting(lines, "SALDO IMPOSTO"), "");
   // The account kind at 29, its label three columns after it, the account one after that.
   EXPECT_EQ(line_starting(lines, "Banco"), cols({{0, "Banco"}, {7, "237"}, {11, "Agencia"}, {20, "4321 -"},
@@ -140,24 +142,23 @@ TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
   reset();
   taxpayer({{"USAPADRAO", Value("N")}, {"DEBITAUT", Value("S")}, {"BANCO", Value("001")},
             {"AGENCIA", Value("1111")}, {"CONTACO", Value("99999")}},
-           {{"I13_01", Value(80000.0)},
-            {"I13_08", Value(80000.0)},
-            {"I13_35", Value(4000.0)},
-            {"I13_36", Value(2000.0)},
-            {"I13_37", Value(666.67)},
-            {"QTD_QUOTA", Value(3)}});
+           {{"QTD_QUOTA", Value(3)}});
+  company_income(80000, 4000);
   load();
+  const double tax = tax::annual_tax(80000), to_pay = tax - 4000;
   put_value("LIMPBAL", Value(true));
   put_value("QUEIMP", Value(2));
   PAGINA4(4);
   const std::vector<std::string> complete = sheet();
   EXPECT_EQ(line_starting(complete, "RESUMO"), "") << "only the authority's layout dates the summary";
-  // (2000 + 4000) / 80000 = 7.5 %
+  // (to pay + paid) / income, truncated
   EXPECT_EQ(line_starting(complete, "Acumulados do Dependente"),
-            "Acumulados do Dependente                Aliquota Efetiva               7,50%");
-  EXPECT_EQ(line_starting(complete, "Livro Caixa").substr(40), "   IMPOSTO A PAGAR.....        2.000,00");
+            "Acumulados do Dependente                Aliquota Efetiva              " +
+                TRANSFORM(Value(TRUNCATE(tax / 80000 * 100, 2)), "@E 99.99%"));
+  EXPECT_EQ(line_starting(complete, "Livro Caixa").substr(40), "   IMPOSTO A PAGAR..... " + money15(to_pay));
   EXPECT_EQ(line_starting(complete, "TOTAL......"),
-            cols({{3, "TOTAL..............."}, {50, "Em"}, {53, "3"}, {55, "Quotas de"}, {64, "         666,67"}}));
+            cols({{3, "TOTAL..............."}, {50, "Em"}, {53, "3"}, {55, "Quotas de"},
+                  {64, money15(TRUNCATE(to_pay / 3, 2))}}));
   EXPECT_EQ(line_starting(complete, "Debito Automatico:"), "Debito Automatico:  SIM");
   EXPECT_EQ(line_starting(complete, "Banco"),
             cols({{0, "Banco"}, {7, "001"}, {11, "Agencia"}, {20, "1111 - "}, {30, "Conta para debito"},
@@ -192,8 +193,8 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
         "     Despesas medicas c/ % alto. A Receita pode chamar p/mostrar os recibos."}},
       {"12% reserve, upkeep but no personal expenses",
        0,
-       50000,
-       38000,
+       48000,
+       40000,
        false,
        {"     O valor da reserva de   12.00% da receita esta alto.",
         "     Recomenda-se lancar despesas nao declaradas nos gastos para viver.",
@@ -209,11 +210,12 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset();
-    taxpayer({{"USAPADRAO", Value("N")}},
-             {{"I13_01", Value(100000.0)},
-              {"OUTRDES", Value(c.personal)},
-              {"DESPNAO", Value(c.upkeep)},
-              {"INDALERTA", Value(10)}});
+    // The income and the upkeep of the assets come from their rows (the upkeep is a
+    // monthly expense), the personal expenses are typed on the balance page.
+    taxpayer({{"USAPADRAO", Value("N")}}, {{"OUTRDES", Value(c.personal)}, {"INDALERTA", Value(10)}});
+    company_income(100000);
+    if (c.upkeep > 0)
+      add_row(10, {{"CPF", Value(kCpf)}, {"CODDESP", Value(1)}, {"VALODESP", Value(c.upkeep / 12)}});
     if (c.medical > 0)
       add_row(6, {{"CPF", Value(kCpf)}, {"I6_3", Value(10)}, {"I6_1", Value("CLINICA")}, {"I6_4", Value(c.medical)}});
     if (c.property) add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(1)}, {"GRPO", Value("01")}, {"CODB", Value("01")}});
@@ -234,6 +236,70 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
   EXPECT_EQ(page().qlin, 0);
   print_device().print_at(0, 0, "X");
   EXPECT_EQ(pages().size(), 2u);
+}
+
+// A taxpayer whose rows another program wrote (no totals row of this program's save):
+// 60,000.00 from a company with 500.00 withheld, assets that grew from 100,000.00 to
+// 150,000.00 or fell by as much. Pages 4 and 5 print the declaration recomputed from its
+// rows, the patrimonial variation of its assets and debts included: the growth is a use
+// of the income (62,500.00 of expenses, a deficit and the cash-problem warning), the fall
+// a resource.
+TEST_F(PrintSummary, PagesFourAndFiveCountThePatrimonialVariationOfTheRows) {
+  struct Case {
+    const char* name;
+    double before, now;
+    double increase, decrease;  // the variation: "Aumento ..." and "Diminuicao ..."
+    double receipts, expenses;  // page 5's totals
+    bool deficit;
+  };
+  const Case cases[] = {
+      {"assets grew", 100000, 150000, 50000, 0, 60000, 62500, true},
+      {"assets fell", 150000, 100000, 0, 50000, 110000, 12500, false},
+  };
+  // The amount printed at a column of a line ("" for a blank zero).
+  const auto at = [](const std::string& line, std::size_t col) {
+    return line.size() > col ? ALLTRIM(line.substr(col, 15)) : std::string();
+  };
+  const auto amount = [](double v) { return ALLTRIM(money15(v)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    add_row(9, {{"CPF", Value(kCpf)},
+                {"NOMECONTR", Value("ANA MARIA SOUZA")},
+                {"USAPADRAO", Value("S")},
+                {"SO_SIMPLES", Value("S")}});
+    add_row(2, {{"CPF", Value(kCpf)},
+                {"I1_1", Value("J")},
+                {"I1_11", Value("S")},
+                {"I1_3", Value("11.222.333/0001-81")},
+                {"I1_4", Value(60000.0)},
+                {"I1_5", Value(500.0)}});
+    add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(10)}, {"I7_3", Value(c.before)}, {"I7_4", Value(c.now)}});
+    load();
+    put_value("LIMPBAL", Value(true));
+    PAGINA4(4);
+    const std::vector<std::string> four = sheet();
+    EXPECT_EQ(at(line_starting(four, "Rendimentos tributaveis"), 25), amount(60000)) << page_text(four);
+    const std::string variation = line_starting(four, "Diminuicao patrimonial");
+    ASSERT_FALSE(variation.empty()) << page_text(four);
+    EXPECT_EQ(at(variation, 25), amount(c.decrease));
+    EXPECT_EQ(at(variation, 64), amount(c.increase));
+
+    print_device().open_in_memory();
+    page().qlin = 0;
+    PAGINA5(5);
+    const std::vector<std::string> five = sheet();
+    EXPECT_EQ(at(line_starting(five, "Aumento do patrimonio"), 49), amount(c.increase));
+    EXPECT_EQ(at(line_starting(five, "Diminuicao Patrimonial"), 48), amount(c.decrease));
+    EXPECT_EQ(at(line_starting(five, "TOTAL DAS RECEITAS"), 48), amount(c.receipts)) << page_text(five);
+    EXPECT_EQ(at(line_starting(five, "TOTAL DOS GASTOS"), 49), amount(c.expenses)) << page_text(five);
+    const bool warned = !line_starting(five, "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA").empty();
+    EXPECT_EQ(warned, c.deficit) << page_text(five);
+    EXPECT_EQ(!line_starting(five, "DEFICIT").empty(), c.deficit) << page_text(five);
+    if (c.deficit) {
+      EXPECT_EQ(line_starting(five, "O valor da reserva de"), "") << page_text(five);
+    }
+  }
 }
 
 TEST_F(PrintSummary, TheUsageReportListsTheChosenUsersSessionsWithTheirTotal) {

@@ -75,6 +75,17 @@ class PrintoutTest : public DeclarationFolderTest {
     areas.current()->unlock();
     areas.close(folder_area(n));
   }
+  // A company-income row of the holder (before the load): the printout's figures are
+  // computed from the rows, as the export computes them.
+  void company_income(double gross, double withheld = 0) {
+    add_row(2, {{"CPF", Value(kCpf)},
+                {"I1_1", Value("J")},
+                {"I1_11", Value("S")},
+                {"I1_2", Value("EMPRESA LTDA")},
+                {"I1_3", Value("11.222.333/0001-81")},
+                {"I1_4", Value(gross)},
+                {"I1_5", Value(withheld)}});
+  }
   // Closes the loaded taxpayer and empties the folder's tables, for the next case.
   void reset() {
     decl_.reset();

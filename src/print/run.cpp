@@ -23,6 +23,7 @@
 #include "storage/catalogue.h"
 #include "storage/folders.h"
 #include "sys/fs.h"
+#include "tax/prepare.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"
@@ -97,8 +98,9 @@ bool load_for_print(std::string_view cpf, BatchTables& tables, Notices& notices)
   dbf::Table* master = open_master();
   if (!master || !seek_found(*master, Value(std::string(cpf)))) return false;
   d.put("NOMECONTR", master->get("NOMECONTR"));
-  // No recomputation: the pages print the totals the declaration was saved with.
-  return load_declaration(1, tables, notices);
+  // The pages print the declaration as the export sends it: recomputed from its rows,
+  // whatever wrote them, with the patrimonial variation the balance reads.
+  return load_prepared(tables, notices);
 }
 
 std::string taxpayer_copy_name(std::string_view cpf, std::string_view name) {

@@ -30,8 +30,9 @@ std::string group_file(std::string_view name);
 
 // ---- one taxpayer
 // Loads the taxpayer of this CPF into the declaration's print working copies (the
-// folder's tables kept open in `tables`), his stored totals as they are; false, the notices telling
-// why, when he is not in the master or his tables could not be read.
+// folder's tables kept open in `tables`) and prepares him as the export does
+// (tax/prepare.h); false, the notices telling why, when he is not in the master or his
+// tables could not be read.
 [[nodiscard]] bool load_for_print(std::string_view cpf, BatchTables& tables, Notices& notices);
 
 // The name of a taxpayer's text copy: his CPF, the first and the last word of his name

@@ -39,7 +39,9 @@ class PrintRun : public test::DeclarationFolderTest {
  protected:
   void add_taxpayer(const char* cpf, const char* name, double income) {
     add(9, {{"CPF", Value(cpf)}, {"NOMECONTR", Value(name)}, {"ESTATUS", Value(2)}});
-    add(1, {{"CPF", Value(cpf)}, {"I13_01", Value(income)}});
+    add(1, {{"CPF", Value(cpf)}});
+    // His income is a row: the print load computes his totals from it.
+    add(2, {{"CPF", Value(cpf)}, {"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(income)}});
   }
   std::string marks() {
     std::string out;

@@ -79,19 +79,17 @@ enum Field : std::size_t { number, code, name };
 constexpr std::string_view kFields[] = {"NRODEPEN", "CODIDEPEN", "NOMEDEPEN"};
 }  // namespace dependant_row
 namespace month_row {
-// CPFDEPEN, then for each month 1..12 columns 1, 2, 3, 5 and 6 (month_column).
+// CPFDEPEN, then for each month 1..13 (13 the year) columns 1 to 7 (month_column).
 constexpr std::size_t kPerson = 0;
-constexpr int kColumns[] = {1, 2, 3, 5, 6};
+constexpr int kColumns = 7;
 std::size_t month_column(int column, int month) {
-  std::size_t slot = 0;
-  while (kColumns[slot] != column) ++slot;
-  return 1 + static_cast<std::size_t>(month - 1) * std::size(kColumns) + slot;
+  return 1 + static_cast<std::size_t>(month - 1) * kColumns + static_cast<std::size_t>(column - 1);
 }
 const std::vector<std::string_view>& fields() {
   static const auto names = [] {
     std::vector<std::string_view> n{"CPFDEPEN"};
-    for (int m = 1; m <= 12; ++m)
-      for (int c : kColumns) n.push_back(month_field(c, m));
+    for (int m = 1; m <= 13; ++m)
+      for (int c = 1; c <= kColumns; ++c) n.push_back(month_field(c, m));
     return n;
   }();
   return names;
@@ -292,7 +290,7 @@ void complete_chain(Told& told) {
   FI13_3526();
   SOMA_TRIBENAO();
   FI13_46();
-  tell_refusal(quota_rule(true), told);
+  FQTD_QUOTA(told);
   cash_balance();
 }
 
@@ -965,9 +963,65 @@ void CORR_DARF() {
   CORR_DARF(ignored);
 }
 
+namespace tax {
+
+bool leao_paid_only_by_date() {
+  const int edition = static_cast<int>(VAL(txt(var::CANOATUAL)));
+  const int year = edition > 0 ? 2000 + edition : yearconst::kDeadlineYear;
+  return DATE() >= make_date(year, 2, 1);
+}
+
+}  // namespace tax
+
 // ---- the chain and the recomputation
 
 namespace {
+
+// The carnê-leão months of every person's row (table 12), as the month grid computes the
+// row it shows: each month's tax due from its income, cash book and deductions, each
+// month's unpaid difference corrected to the payment date (with the SELIC table, read
+// once and only when a month is short paid), and the year's total of every column. The
+// months of the person the page shows (the holder, or the dependant CPFDEPEN when I1_11
+// is "N") are the declaration's values of the family too. From 1 February of the
+// exercise year on, only the tax paid counts.
+void carne_leao_due() {
+  if (leao_paid_only_by_date()) put_flag(var::SO_REC, true);
+  using month_row::month_column;
+  Reading own;
+  CopyRows& rows = reading(own).months();
+  int base_year = static_cast<int>(num(var::NANOANTER));
+  if (base_year <= 0) base_year = yearconst::kDeadlineYear - 1;
+  Date payment = date("DF_PAGTO");
+  if (payment.empty()) payment = proposed_payment_date(DATE());
+  std::optional<std::vector<tax::SelicMonth>> selic;
+  const std::string shown = is(var::I1_11, "N") ? txt(var::CPFDEPEN) : std::string();
+  for (const CopyRows::Row row : rows) {
+    std::array<double, 12> due{}, paid{};
+    bool short_paid = false;
+    for (int m = 1; m <= 12; ++m) {
+      const std::size_t i = static_cast<std::size_t>(m - 1);
+      due[i] = tax::leao_month_tax(m, row.num(month_column(1, m)), row.num(month_column(2, m)),
+                                   row.num(month_column(3, m)), row.num(month_column(4, m)));
+      paid[i] = row.num(month_column(5, m));
+      short_paid = short_paid || due[i] > paid[i];
+      row.put(month_column(6, m), due[i]);
+    }
+    if (short_paid && !selic) selic = tax::read_selic_table().months;
+    static const std::vector<tax::SelicMonth> kNoRates;
+    const auto corrected = due::corrected_months(due, paid, base_year, payment,
+                                                 short_paid ? *selic : kNoRates, DATE());
+    for (int m = 1; m <= 13; ++m) row.put(month_column(7, m), corrected[std::size_t(m - 1)]);
+    for (int c = 1; c <= 6; ++c) {
+      double year = 0;
+      for (int m = 1; m <= 12; ++m) year += row.num(month_column(c, m));
+      row.put(month_column(c, 13), cents(year));
+    }
+    if (row.txt(month_row::kPerson) != shown) continue;
+    for (int m = 1; m <= 13; ++m)
+      for (int c = 1; c <= month_row::kColumns; ++c)
+        put(month_field(c, m), row.num(month_column(c, m)));
+  }
+}
 
 // The official social security of the declaration: the carnê-leão's own contributions,
 // what the companies withheld and the sponsored part of the public pension.
@@ -1026,6 +1080,9 @@ struct RecomputeStep {
 const RecomputeStep kSteps[] = {
     // the dependants counted and numbered
     {Change::dependants, Change::tax, [](Recomputed&) { NRODP(); }},
+    // the carnê-leão months: the tax due and the corrected difference of each month, and
+    // the year's totals, which the yearly figures below read
+    {Change::income, Change::tax, [](Recomputed&) { carne_leao_due(); }},
     // income totals, pensions and the carnê-leão's yearly figures
     {Change::income | Change::payments, Change::exempt | Change::tax,
      [](Recomputed&) { FDE_LEAO(); }},

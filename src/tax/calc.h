@@ -125,6 +125,13 @@ bool VE_LEAO(int month, int mode = 0, bool inverse = false);
 // month's dollar rate and totals both (QCR, QUF); any other matrix totals the column and
 // clears LEAO_CAL. The rural months are the rural result's and are left to it.
 bool FX_RT(std::string_view matrix_name, int row, int column);
+namespace tax {
+// From 1 February of the exercise year on, the carnê-leão counted in the declaration is
+// the tax paid alone (SO_REC): the authority takes no carnê-leão slip outside the base
+// year. True from that day on.
+bool leao_paid_only_by_date();
+}  // namespace tax
+
 // CORR_DARF: column 8 of REC_MENSAL, each month's unpaid difference (due minus paid)
 // with the fine and interest of a payment on DF_PAGTO; row 13 the sum. What the interest
 // look-up had to tell is added to told.
@@ -163,7 +170,9 @@ struct Recomputed {
 };
 
 // Recomputes the open declaration after `changed` (Change::whole at the load and the
-// save). Its steps, in their one order: dependants, income and carnê-leão, exempt and
+// save). Its steps, in their one order: dependants, the carnê-leão months of every person
+// (each month's tax due and corrected difference, the year's totals), income and the
+// carnê-leão's yearly figures, exempt and
 // exclusive lines, payments, exempt gains, variable income, assets and debts, living
 // expenses, the rural result, the spouse, and the tax of the declaration's form with its
 // quotas and the cash balance. Never shows anything; never fails (missing values count as 0).

@@ -189,21 +189,24 @@ TEST(Chain, ForeignIncomeThatChangesNoTaxLeavesNoCredit) {
 
 TEST(Chain, CarneLeaoMonthsFromTheirTable) {
   TaxFixture f;
-  // Holder: March paid 60 of 100 due; dependant: May paid 40, nothing due.
-  f.row(12, {{"I2_103", Value(3000)},
+  // Holder: March paid 60 of the tax due on 4,000.00 less 500.00 of cash book (the due
+  // column the row was written with, 100.00, is taxed again); dependant: May paid 40,
+  // nothing due.
+  f.row(12, {{"I2_103", Value(4000)},
              {"I2_303", Value(500)},
              {"I2_503", Value(60)},
              {"I2_603", Value(100)}});
   f.row(12, {{"CPFDEPEN", Value("98765432100")}, {"I2_105", Value(2000)}, {"I2_505", Value(40)}});
   recompute(Change::whole);
-  EXPECT_CENTS(f.num("I13_03"), 3000);
+  EXPECT_CENTS(f.num("I13_03"), 4000);
   EXPECT_CENTS(f.num("I13_04"), 2000);
   EXPECT_CENTS(f.num("I13_18"), 500);
   EXPECT_CENTS(f.num("I13_29"), 60);  // only what was paid counts (SO_REC)
   EXPECT_CENTS(f.num("I13_30"), 40);
   f.set("SO_REC", Value(false));
   CALC(7);
-  EXPECT_CENTS(f.num("I13_29"), 100);  // the larger of paid and due
+  EXPECT_CENTS(f.num("I13_29"), tax::leao_month_tax(3, 4000, 0, 500, 0));  // the larger of paid and due
+  EXPECT_GT(f.num("I13_29"), 100);
 }
 
 TEST(Chain, NoCarneLeaoMonthsGiveZero) {

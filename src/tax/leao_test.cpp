@@ -1,11 +1,13 @@
 // Tests of the carnê-leão months: the monthly tax with the simplified monthly discount
 // standing in for the deductions (never on top of them), the inverse search agreeing
 // with it, the month matrix's due column and total, the corrected column matching a
-// late payment of the same month, and the reais/dollars conversion of the monthly values.
+// late payment of the same month, the reais/dollars conversion of the monthly values, and
+// the months of every row taxed by the recomputation.
 #include "tax/calc.h"
 
 #include <string>
 
+#include "dbf/table.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -145,6 +147,80 @@ TEST(CarneLeao, MonthlyValuesInReaisAndDollars) {
   FX_RT("calc_mens", 4, 2);
   EXPECT_CENTS(at(4, 3), 0);
   EXPECT_CENTS(at(13, 2), 1570.62);
+}
+
+// A row of table 12 written by another program (an import, a conversion): income of
+// 4,000.00 a month, the tax paid typed for every month but March, and a due column that
+// says 1,00 in January, nothing elsewhere and a total that is not the sum of its months.
+// The recomputation taxes every month of every row, corrects the unpaid one, totals each
+// column, gives the page the months of the person it shows, and counts the carnê-leão
+// by the count of the day: from 1 February of the exercise year the tax paid alone.
+TEST(CarneLeao, TheRecomputationTaxesEveryMonthOfEveryRow) {
+  TaxFixture f;
+  f.set("NANOANTER", Value(2023));
+  f.set("DF_PAGTO", Value(make_date(2024, 4, 30)));
+  f.set("I1_11", Value("S"));
+  const auto name = [](int column, int month) { return family_name("I2_" + std::to_string(column), month); };
+  double due[13] = {}, paid = 0;
+  for (int m = 1; m <= 12; ++m) {
+    due[m] = tax::leao_month_tax(m, 4000, 0, 0, 0);
+    due[0] += due[m];
+    if (m != 3) paid += due[m];
+  }
+  ASSERT_GT(due[3], 0);
+  const auto holder_row = [&] {
+    dbf::Table* t = f.decl->copy(12);
+    ASSERT_TRUE(t->append_blank());
+    ASSERT_TRUE(t->put("CPF", Value(testing::kTaxpayer)));
+    for (int m = 1; m <= 12; ++m) {
+      ASSERT_TRUE(t->put(name(1, m), Value(4000.0)));
+      if (m != 3) ASSERT_TRUE(t->put(name(5, m), Value(due[m])));
+    }
+    ASSERT_TRUE(t->put(name(6, 1), Value(1.0)));
+    ASSERT_TRUE(t->put(name(6, 13), Value(7.2)));
+    ASSERT_TRUE(t->commit());
+  };
+  holder_row();
+  f.row(12, {{"CPFDEPEN", Value("52998224725")}, {"I2_105", Value(5000.0)}});
+
+  struct Case {
+    Date today;
+    bool stored_paid_only;
+    bool paid_only;   // SO_REC afterwards
+    double counted;   // I13_29
+  } cases[] = {
+      {make_date(2024, 3, 15), false, true, paid},     // the paid value is the only choice
+      {make_date(2024, 1, 20), false, false, due[0]},  // the greater of paid and due
+      {make_date(2024, 1, 20), true, true, paid},
+  };
+  for (const Case& c : cases) {
+    f.scoped.clock().set(c.today, 10 * 3600 * 1000);
+    f.set("SO_REC", Value(c.stored_paid_only));
+    recompute(Change::whole);
+    const std::string label = utf8_from_cp850(DTOC(c.today));
+    EXPECT_EQ(flag_value("SO_REC"), c.paid_only) << label;
+    EXPECT_CENTS(f.num("I13_29"), c.counted) << label;
+    // The dependant paid nothing of his May.
+    EXPECT_CENTS(f.num("I13_30"), c.paid_only ? 0 : tax::leao_month_tax(5, 5000, 0, 0, 0)) << label;
+  }
+
+  dbf::Table* t = f.decl->copy(12);
+  t->go_top();
+  for (int m = 1; m <= 12; ++m) EXPECT_CENTS(t->get(name(6, m)).as_number(), due[m]) << m;
+  EXPECT_CENTS(t->get(name(6, 13)).as_number(), due[0]);
+  EXPECT_CENTS(t->get(name(1, 13)).as_number(), 48000);
+  EXPECT_CENTS(t->get(name(5, 13)).as_number(), paid);
+  // March unpaid, paid on 30/04/2024: its difference with fine and interest; the other
+  // months paid in full.
+  EXPECT_GT(t->get(name(7, 3)).as_number(), due[3]);
+  EXPECT_CENTS(t->get(name(7, 4)).as_number(), 0);
+  EXPECT_CENTS(t->get(name(7, 13)).as_number(), t->get(name(7, 3)).as_number());
+  // The page shows the holder's months.
+  EXPECT_CENTS(f.num("I2_601"), due[1]);
+  EXPECT_CENTS(f.num("I2_613"), due[0]);
+  t->skip(1);
+  EXPECT_CENTS(t->get(name(6, 5)).as_number(), tax::leao_month_tax(5, 5000, 0, 0, 0));
+  EXPECT_CENTS(t->get(name(6, 13)).as_number(), tax::leao_month_tax(5, 5000, 0, 0, 0));
 }
 
 }  // namespace

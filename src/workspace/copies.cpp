@@ -540,7 +540,7 @@ std::string LIMPVAR(int kind) {
        {"TEMRURAL",   "CAL_AUTO",  "ESTATUS",    "INDALERTA", "USAPADRAO", "I9_4",
         "I9_5",       "I9_6",      "DECJUDI",    "INDSOBRE",  "INDPES",    "INDSFIM",
         "DECFINAL",   "DECSAIDA",  "MORTE2",     "INVCONJ",   "EBRASIL",   "EXTERIOR",
-        "E_INVALIDO", "VOLTA_RES", "SO_SIMPLES", "TIPOREL",   "TIPOCONTA"})
+        "E_INVALIDO", "VOLTA_RES", "SO_SIMPLES", "TIPOREL",   "TIPOCONTA", "SO_REC"})
     d.put(name, initial_value(name));
   // No quotas yet, and the two debt totals of the rural activity the master row does not keep.
   for (std::string_view name : {"QTD_QUOTA", "DIVAN_EX", "DIVAN_BR"}) d.put(name, Value(0));

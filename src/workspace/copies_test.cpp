@@ -751,10 +751,16 @@ TEST_F(Copies, TheSaveComputesTheMastersSummaryCounters) {
     std::vector<std::pair<const char*, double>> master;  // expected in the master row
   };
   const Case cases[] = {
+      // January and May short paid, March paid in full: the save corrects the months
+      // (DFCLEAO is checked against the corrected column below).
       {"monthly tax in two months",
-       {{{"I2_701", Value(100.0)}, {"I2_703", Value(50.0)}, {"I2_705", Value(-5.0)}}},
+       {{{"I2_101", Value(4000.0)},
+         {"I2_103", Value(4000.0)},
+         {"I2_503", Value(263.87)},
+         {"I2_105", Value(5000.0)},
+         {"I2_505", Value(100.0)}}},
        {},
-       {{"NRCLEAO", 2}, {"DFCLEAO", 150}, {"NRGCAPIT", 0}, {"NRRVARIV", 0}}},
+       {{"NRCLEAO", 2}, {"NRGCAPIT", 0}, {"NRRVARIV", 0}}},
       {"a gain with tax still due in May",
        {},
        {{{"TIPO_BEM", Value(1)},
@@ -811,6 +817,13 @@ TEST_F(Copies, TheSaveComputesTheMastersSummaryCounters) {
     }
     EXPECT_EQ(numbers_of(9, kAna, "I13_27"), (std::vector<double>{paid}));
     EXPECT_EQ(numbers_of(9, kAna, "I13_35"), (std::vector<double>{due}));
+    if (!c.monthly.empty()) {
+      const double january = numbers_of(12, kAna, "I2_701").at(0), may = numbers_of(12, kAna, "I2_705").at(0);
+      EXPECT_GT(january, 263.87);
+      EXPECT_GT(may, 254.47);
+      EXPECT_EQ(numbers_of(12, kAna, "I2_703"), (std::vector<double>{0}));
+      EXPECT_NEAR(numbers_of(9, kAna, "DFCLEAO").at(0), january + may, 0.005);
+    }
   }
 }
 

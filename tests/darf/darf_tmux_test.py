@@ -160,7 +160,8 @@ def two_taxpayers(tmux, data, quecon):
     leave_declaration(tmux, status)
     append_rows(data, "IMP1224", [
         {"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0, "i2_605": 354.47, "i2_505": 100.0},
-        {"cpf": OTHER, "cpfdepen": "", "i2_105": 3000.0, "i2_605": 120.0, "i2_505": 0.0}])
+        # The row says 1,00 is due in May: the DARF takes the tax its 4.000,00 owe.
+        {"cpf": OTHER, "cpfdepen": "", "i2_105": 4000.0, "i2_605": 1.0, "i2_505": 0.0}])
     set_config(data, queimp=5, quecon=quecon, quemod=1)
     script, printed = viewer(tmux.tmp)
     status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
@@ -205,15 +206,16 @@ def several(tmux, data):
     on the screen (the carnê-leão of May), the second gets the same kind and month without
     it; each one's slips are a print job of their own."""
     printed, status = two_taxpayers(tmux, data, 3)
-    # The first of the folder by CPF: 120.00 of May, paid on the proposed 31/07/2023.
-    carne_leao_of_may(tmux, "132,68", "111.444.777-35")
+    # The first of the folder by CPF: 150.40 due on May's 4,000.00, paid on the proposed
+    # 31/07/2023 with 9.57 % of fine (14.39) and 1 % of interest (1.50).
+    carne_leao_of_may(tmux, "166,29", "111.444.777-35")
     slips = printed_copies(printed, 4)
     main_menu_shown(tmux, "kv")
     first, second = slips.find("111.444.777-35"), slips.find("529.982.247-25")
     if not 0 <= first < second:
         raise Failure(f"the taxpayers' DARFs are not printed in turn:\n{slips}")
     for text in ("|07-Valor do principal |            254,47|",
-                 "|07-Valor do principal |            120,00|",
+                 "|07-Valor do principal |            150,40|",
                  "|Carne Leao do mes de Maio     /2023"):
         if text not in slips:
             raise Failure(f"the printed DARFs lack {text!r}:\n{slips}")
