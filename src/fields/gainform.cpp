@@ -42,6 +42,7 @@ namespace {
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr std::string_view kMoney = "@Ez 999,999,999.99";
 constexpr int kFormSlot = 3;  // the slot of the form's frame
+constexpr int kGainsPage = 8;  // the declaration's page of the gains list
 
 std::string tv(std::string_view name) { return ALLTRIM(text_value(name)); }
 double nv(std::string_view name) { return number_value(name); }
@@ -121,7 +122,9 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
       {13, 5, "NUMIMO", ""},
       {13, 24, "COMPIMO", "@s20"},
       {14, 10, "BAIRIMO", ""},
-      {14, 35, "CEPIMO", "@R 99999-999", {}, [] { return BUSCA_CEP(text_value("CEPIMO"), 3); }},
+      // A postal code left empty has nothing to look up: no box stops the typing there.
+      {14, 35, "CEPIMO", "@R 99999-999", {},
+       [] { return tv("CEPIMO").empty() || BUSCA_CEP(text_value("CEPIMO"), 3); }},
       {15, 4, "UFIMO", "@!", {}, [] { return VESIGLA(text_value("UFIMO")); }},
       {15, 13, "MUNICIMO", "@S28", {}, [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 3); }},
       {16, 15, "PARCOMPRA", "@!", {}, [] { return VE_LETRAN("PARCOMPRA"); }},
@@ -383,6 +386,22 @@ void declare_form_values(dbf::Table& gains) {
   RT().vars.declare("CUST_ITOT", Value(0.0));
 }
 
+// The form's frame stands at the screen's first row and column, while the page that opened
+// it keeps its own origin: for the form's time the current page's origin is the screen's,
+// so what the shared rules paint at the page's origin (the street type, the postal code's
+// town, a look-up's columns) lands on the form's rows and not two rows further down.
+void declare_form_origin() {
+  const int page = int_value(var::NT);
+  for (std::string_view name : {std::string_view(var::ALJ), std::string_view(var::ACJ)}) {
+    const Value* list = RT().vars.find(name);
+    if (!list || !list->is_array()) continue;
+    auto origin = std::make_shared<Array>(*list->as_array());
+    if (page >= 1 && page <= static_cast<int>(origin->size()))
+      (*origin)[std::size_t(page - 1)] = Value(0.0);
+    RT().vars.declare(name, Value(origin));
+  }
+}
+
 // A new gain's record, appended with its number, kind and side; 0 when none can be made.
 int new_gain(dbf::Table& gains) {
   const int number = next_gain_number(gains);
@@ -502,6 +521,7 @@ void filter_gain_list(dbf::Table& gains) {
 void GANHO3(int mode, int number) {
   dbf::Table* gains = gains_table();
   if (!gains || !costs_table()) return;
+  const int page = int_value(var::NT);
   // The form works on every gain of the declaration: the page's filter is put back after.
   gains->clear_filter();
   if (mode == 0) number = 0;
@@ -517,6 +537,7 @@ void GANHO3(int mode, int number) {
     ScopeFrame scope(RT().vars, "gain form");
     MRODAPE(13);  // the status line of the gain entry: Esc, Ins, Del
     declare_form_values(*gains);
+    declare_form_origin();
     load_form(*gains);
     prepare_opened();
     bool abandoned = false;
@@ -594,6 +615,9 @@ void GANHO3(int mode, int number) {
     if (abandoned) delete_gain(number);
     total_gains();
   }
+  // The form's frame took the window of the page's box: the page draws its box again
+  // before its list opens again under it.
+  if (page == kGainsPage) MOSTEL(page);
   if (dbf::Table* t = gains_table()) filter_gain_list(*t);
 }
 

@@ -118,6 +118,10 @@ TEST(GainDescription, CleaningOfTheTypedText) {
       // cut to 60 characters: still the beginning of the text, so no notice
       {long_words.c_str(), "um dois tres quatro cinco seis sete oito nove dez onze doze", false},
       {"", "", false},
+      // the slashes of a date stay; other slashes are punctuation
+      {"Casa comprada em 10/05/2015", "Casa comprada em 10/05/2015", false},
+      {"Lote vendido 05/2023.", "Lote vendido 05/2023", false},
+      {"Casa / terreno a/b", "Casa terreno ab", true},
   };
   for (const Case& c : cases) {
     const std::string cleaned = clean_description(c.typed);
