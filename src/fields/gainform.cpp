@@ -553,18 +553,35 @@ void GANHO3(int mode, int number) {
       const std::vector<GainField> fields = fields_of_kind(&relayout);
       GetList gets;
       for (const GainField& f : fields) {
-        gets.push_back(Get::variable(f.row, f.col, "M->" + f.name, f.picture));
+        if (f.name == "PER_TRI") {
+          // The taxable share of the sale is what each instalment is taxed by: a sale paid
+          // at once defers nothing, and the field shows blank.
+          GetAccess share{[] {
+                            const bool deferred = tv("VEN_PRAZO") == "S" || tv("VENDAANT") == "S";
+                            return Value(deferred ? nv("PER_TRI") : 0.0);
+                          },
+                          [](const Value& v) { put_value("PER_TRI", v); }};
+          gets.push_back(Get(f.row, f.col, "PER_TRI", std::move(share), f.picture));
+        } else {
+          gets.push_back(Get::variable(f.row, f.col, "M->" + f.name, f.picture));
+        }
         if (f.when) {
           auto rule = f.when;
           gets.back().when = [rule](Get&) { return rule(); };
         }
         if (f.valid) {
           auto rule = f.valid;
-          gets.back().valid = [rule, &relayout](Get&) {
+          gets.back().valid = [rule, &relayout, &gets](Get&) {
             const bool ok = rule();
             // A changed number of acquirers ends the input: the frame of the other
             // acquirer layout is drawn and the input starts again.
             if (ok && relayout) GETWRITE();
+            // The rules fill other fields (the asset's description, cost, date and
+            // address, the acquirer, the flags the sale value decides): every input
+            // shows what it holds now, not what it held when the form was drawn.
+            if (ok)
+              for (Get& other : gets)
+                if (!other.has_focus()) other.display();
             return ok;
           };
         }

@@ -222,6 +222,18 @@ bool cost_row_dated(int kind, int column, Date row_date, double value) {
   return false;
 }
 
+bool cost_cell_not_negative(int kind, int column, double value) {
+  if (value >= 0) return true;
+  const int cost_column = kind == kRealEstate      ? 8
+                          : kind == kParticipation ? 7
+                          : kind == kForeignCash   ? 6
+                                                   : 1;
+  AVISOSN(cp1252(column == cost_column ? "O custo de aquisição não pode ser negativo."
+                                       : "O valor não pode ser negativo."),
+          AV_ERROR);
+  return false;
+}
+
 bool receipt_cell(const ArrayRef& matrix, int row, int column) {
   if (row < 1 || row > 12 || !matrix) return false;
   GainRecord g;
