@@ -7,7 +7,8 @@ a house described with the dates of its purchase and sale, bought in 2015 for 25
 and sold in 2023 for 400.000,00, paid at once. One pass through the form exempts it: the
 reduction column shows "S", the gain's reduction line reads "Reducao Unic Imovel" and no
 tax is due (without the exemption it is 14.286,42). On the way:
-- a negative cost is refused with its message and the cost typed next is the one kept;
+- a negative cost is refused with its message, in the form and on the grid of its cost
+  rows (the house is bought "in lots", one row), and the cost stays 250.000,00;
 - the description keeps the slashes of its dates;
 - the street type looked up is shown in its own field, not over the "Bairro" caption, and
   the description's field leaves the frame line under it whole;
@@ -33,6 +34,7 @@ LIST_TOTAL = "Totais........"
 TITLE = "Cálculo do Ganho de Capital de Bem Imóvel"
 FRAME_ROW_7 = ("├Especificação do Bem ─┬─Lei 11.196/art.39──┬───────────────────┬"
                "──────────────┤")
+COST_ROWS = "%Custo %Red FR 1  FR 2"
 DESCRIPTION = "CASA COMPRADA EM 10/05/2015 VENDIDA EM 12/06/2023"
 
 
@@ -54,11 +56,6 @@ def wait_cursor_at(tmux, row, col, timeout=15.0):
 
 
 def field(tmux, text, wait=None):
-    if os.environ.get("KV_DEBUG"):
-        time.sleep(0.7)
-        at = tmux.run("display-message", "-p", "-t", "kv", "#{cursor_y} #{cursor_x}").stdout.strip()
-        print("before", repr(text), "cursor", at)
-        print(tmux.screen("kv"))
     tmux.type("kv", text)
     if wait:
         tmux.wait_for("kv", wait)
@@ -106,9 +103,22 @@ def type_gain(tmux):
     field(tmux, "")                        # no postal code
     field(tmux, "SP", "│UF SP")
     field(tmux, "SAO PAULO", "CidadeSão Paulo")
-    field(tmux, "N")                       # bought at once
+    field(tmux, "S")                       # bought in lots: its cost rows on their grid
     field(tmux, "N")                       # paid at once
     field(tmux, "")                        # tax paid: none; the input ends and is confirmed
+    # The cost rows: a negative cost typed over the row's cost is refused with its message
+    # and the cursor stays in the cell; Esc leaves the cost as it was.
+    tmux.wait_for("kv", COST_ROWS)
+    tmux.send("kv", "End")
+    tmux.run("send-keys", "-t", "kv", "-l", "--", "-5000")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "O custo de aquisição não pode ser negativo.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "O custo de aquisição não pode ser negativo.")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "│10/05/2015│   250.000,00  │")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", COST_ROWS)
     # Confirmed, the form is shown again with the cursor on its first input.
     wait_cursor_at(tmux, 2, 33)
     screen = tmux.screen("kv")
