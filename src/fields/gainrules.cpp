@@ -236,8 +236,9 @@ std::string clean_description(std::string_view text) {
     const unsigned char c = static_cast<unsigned char>(typed[i]);
     if (blanks >= 15) break;
     // The slashes of a date (10/05/2015, 05/2015) belong to the date, not to punctuation.
-    const bool date_slash = c == '/' && !out.empty() && is_digit(static_cast<unsigned char>(out.back())) &&
-                            i + 1 < typed.size() && is_digit(static_cast<unsigned char>(typed[i + 1]));
+    const bool date_slash =
+        c == '/' && !out.empty() && is_digit(static_cast<unsigned char>(out.back())) &&
+        i + 1 < typed.size() && is_digit(static_cast<unsigned char>(typed[i + 1]));
     const bool punctuation = c < 128 && std::ispunct(c) && !date_slash;
     if (punctuation) continue;
     if (is_digit(c) && out.empty()) continue;

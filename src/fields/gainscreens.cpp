@@ -85,8 +85,8 @@ void texts_of(const InstalmentMatrix& m, const InstalmentLayout& l, const ArrayR
 // instalment and the month's brokerage, reinvestment and tax paid to type.
 // `month_tax` gives the month's tax due for the brokerage and reinvestment typed, which the
 // tax paid is compared with.
-bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double received, double& brokerage,
-                    double& reinvestment, double& tax_paid,
+bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double received,
+                    double& brokerage, double& reinvestment, double& tax_paid,
                     const std::function<double(double, double)>& month_tax) {
   term::Terminal& t = toolkit_terminal();
   const bool real_estate = g.tipo_bem == kRealEstate;
@@ -280,13 +280,14 @@ void fill_receipts(const ArrayRef& matrix) {
   if (!matrix || !open_gain(g)) return;
   // The month of each row ("01-Janeiro  ") and the totals row's label, in the column the
   // amounts never use.
-  static const char* const kMonths[] = {"Janeiro", "Fevereiro", "Março",    "Abril",
-                                        "Maio",    "Junho",     "Julho",    "Agosto",
-                                        "Setembro", "Outubro",  "Novembro", "Dezembro"};
+  static const char* const kMonths[] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                        "Maio",     "Junho",     "Julho",    "Agosto",
+                                        "Setembro", "Outubro",   "Novembro", "Dezembro"};
   for (int r = 1; r <= 13; ++r)
     if (has_cell(matrix, r, 3))
-      cell(matrix, r, 3) = Value(r == 13 ? std::string("<- Totais ->")
-                                         : STRZERO(double(r), 2) + "-" + PADR(cp850(kMonths[r - 1]), 9));
+      cell(matrix, r, 3) =
+          Value(r == 13 ? std::string("<- Totais ->")
+                        : STRZERO(double(r), 2) + "-" + PADR(cp850(kMonths[r - 1]), 9));
   texts_of(open_matrix(g, declaration_context()), layout_of(g), matrix);
 }
 
