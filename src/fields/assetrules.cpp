@@ -169,6 +169,7 @@ bool cost_of_movement(CellEdit& e) {
 // the choices (the value is kept); a valid one names the row's lot.
 bool gain_lot(CellEdit& e) {
   const int kind = gain_kind();
+  if (!capgain::cost_cell_not_negative(kind, e.column(), e.number())) return false;
   if (!capgain::cost_row_dated(kind, e.column(), e.row("DATA_CUST").as_date(), e.number()))
     return false;
   if (kind != capgain::kParticipation && kind != capgain::kForeignCash) return true;

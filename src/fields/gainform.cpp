@@ -46,6 +46,7 @@ constexpr int kFormSlot = 3;  // the slot of the form's frame
 // carries it, and the form's end clears it, so a gain left half typed by a program that
 // stopped is known as such when the declaration is opened again.
 constexpr std::string_view kUnfinished = "NEW";
+constexpr int kGainsPage = 8;  // the declaration's page of the gains list
 
 std::string tv(std::string_view name) { return ALLTRIM(text_value(name)); }
 double nv(std::string_view name) { return number_value(name); }
@@ -125,7 +126,9 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
       {13, 5, "NUMIMO", ""},
       {13, 24, "COMPIMO", "@s20"},
       {14, 10, "BAIRIMO", ""},
-      {14, 35, "CEPIMO", "@R 99999-999", {}, [] { return BUSCA_CEP(text_value("CEPIMO"), 3); }},
+      // A postal code left empty has nothing to look up: no box stops the typing there.
+      {14, 35, "CEPIMO", "@R 99999-999", {},
+       [] { return tv("CEPIMO").empty() || BUSCA_CEP(text_value("CEPIMO"), 3); }},
       {15, 4, "UFIMO", "@!", {}, [] { return VESIGLA(text_value("UFIMO")); }},
       {15, 13, "MUNICIMO", "@S28", {}, [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 3); }},
       {16, 15, "PARCOMPRA", "@!", {}, [] { return VE_LETRAN("PARCOMPRA"); }},
@@ -387,6 +390,22 @@ void declare_form_values(dbf::Table& gains) {
   RT().vars.declare("CUST_ITOT", Value(0.0));
 }
 
+// The form's frame stands at the screen's first row and column, while the page that opened
+// it keeps its own origin: for the form's time the current page's origin is the screen's,
+// so what the shared rules paint at the page's origin (the street type, the postal code's
+// town, a look-up's columns) lands on the form's rows and not two rows further down.
+void declare_form_origin() {
+  const int page = int_value(var::NT);
+  for (std::string_view name : {std::string_view(var::ALJ), std::string_view(var::ACJ)}) {
+    const Value* list = RT().vars.find(name);
+    if (!list || !list->is_array()) continue;
+    auto origin = std::make_shared<Array>(*list->as_array());
+    if (page >= 1 && page <= static_cast<int>(origin->size()))
+      (*origin)[std::size_t(page - 1)] = Value(0.0);
+    RT().vars.declare(name, Value(origin));
+  }
+}
+
 // A new gain's record, appended with its number, kind and side; 0 when none can be made.
 int new_gain(dbf::Table& gains) {
   const int number = next_gain_number(gains);
@@ -507,6 +526,7 @@ void filter_gain_list(dbf::Table& gains) {
 void GANHO3(int mode, int number) {
   dbf::Table* gains = gains_table();
   if (!gains || !costs_table()) return;
+  const int page = int_value(var::NT);
   // The form works on every gain of the declaration: the page's filter is put back after.
   gains->clear_filter();
   if (mode == 0) number = 0;
@@ -522,6 +542,7 @@ void GANHO3(int mode, int number) {
     ScopeFrame scope(RT().vars, "gain form");
     MRODAPE(13);  // the status line of the gain entry: Esc, Ins, Del
     declare_form_values(*gains);
+    declare_form_origin();
     load_form(*gains);
     prepare_opened();
     put_value(kUnfinished, Value(true));
@@ -538,18 +559,35 @@ void GANHO3(int mode, int number) {
       const std::vector<GainField> fields = fields_of_kind(&relayout);
       GetList gets;
       for (const GainField& f : fields) {
-        gets.push_back(Get::variable(f.row, f.col, "M->" + f.name, f.picture));
+        if (f.name == "PER_TRI") {
+          // The taxable share of the sale is what each instalment is taxed by: a sale paid
+          // at once defers nothing, and the field shows blank.
+          GetAccess share{[] {
+                            const bool deferred = tv("VEN_PRAZO") == "S" || tv("VENDAANT") == "S";
+                            return Value(deferred ? nv("PER_TRI") : 0.0);
+                          },
+                          [](const Value& v) { put_value("PER_TRI", v); }};
+          gets.push_back(Get(f.row, f.col, "PER_TRI", std::move(share), f.picture));
+        } else {
+          gets.push_back(Get::variable(f.row, f.col, "M->" + f.name, f.picture));
+        }
         if (f.when) {
           auto rule = f.when;
           gets.back().when = [rule](Get&) { return rule(); };
         }
         if (f.valid) {
           auto rule = f.valid;
-          gets.back().valid = [rule, &relayout](Get&) {
+          gets.back().valid = [rule, &relayout, &gets](Get&) {
             const bool ok = rule();
             // A changed number of acquirers ends the input: the frame of the other
             // acquirer layout is drawn and the input starts again.
             if (ok && relayout) GETWRITE();
+            // The rules fill other fields (the asset's description, cost, date and
+            // address, the acquirer, the flags the sale value decides): every input
+            // shows what it holds now, not what it held when the form was drawn.
+            if (ok)
+              for (Get& other : gets)
+                if (!other.has_focus()) other.display();
             return ok;
           };
         }
@@ -602,6 +640,9 @@ void GANHO3(int mode, int number) {
     if (abandoned) delete_gain(number);
     total_gains();
   }
+  // The form's frame took the window of the page's box: the page draws its box again
+  // before its list opens again under it.
+  if (page == kGainsPage) MOSTEL(page);
   if (dbf::Table* t = gains_table()) filter_gain_list(*t);
 }
 

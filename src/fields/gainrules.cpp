@@ -9,6 +9,7 @@
 
 #include "dbf/table.h"
 #include "fields/identification.h"
+#include "screens/frames.h"
 #include "screens/gainpanel.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -20,6 +21,7 @@
 #include "tax/gain_totals.h"
 #include "term/keys.h"
 #include "term/terminal.h"
+#include "toolkit/colourroles.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
@@ -157,10 +159,37 @@ void each_row(dbf::Table& t, F f) {
   t.go_to(at);
 }
 
+// A piece of a row of the form's frame painted again as the frame has it (in the frame's
+// colours): the caption of an exchange's cost stands on a frame line, which comes back
+// when the operation is no exchange.
+void restore_frame_row(int row, int col, int width) {
+  if (RT().terminal == nullptr) return;
+  const PageTemplate frame = frame_template(kMtela5, 9, kind());
+  if (row < 0 || row >= static_cast<int>(frame.rows.size())) return;
+  const std::string cells = SUBSTR(cp850(frame.rows[std::size_t(row)]), col + 1, width);
+  term::Terminal& t = toolkit_terminal();
+  for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+    const unsigned char c = static_cast<unsigned char>(cells[std::size_t(i)]);
+    t.write(row, col + i, std::string(1, char(c)),
+            role_attribute(c == ' ' ? var::COR_TEL1 : var::COR_TEL2));
+  }
+}
+
 // The reduction column of the only property: "S" when the exemption applies.
 void paint_only_property() {
   if (kind() != kRealEstate) return;
   say(1, 64, tv("USU_440") == "N" ? "S" : "N");
+}
+
+// A sale that becomes an instalment sale: the months a single payment left (the whole
+// sale in its month) are no receipts, and the instalment grid starts from empty months.
+void start_instalments() {
+  GainRecord g;
+  if (open_record(g) && g.instalment_sale()) return;
+  for (const char* family : {"REC_MES", "VAL_TRI", "DIA_REC", "IMP_DEV", "IMP_PAG", "IMP_LEI",
+                             "REC_USA", "VAL_USA", "VAL_COR", "VAL_A31"})
+    for (int m = 1; m <= 12; ++m) put(std::string(family) + STRZERO(double(m), 2), Value(0.0));
+  put("DATA_PAR", Value(Date()));
 }
 
 // The taxpayer's CPF punctuated and name, as acquirer.
@@ -203,9 +232,14 @@ std::string clean_description(std::string_view text) {
   const std::string typed = ALLTRIM(text);
   std::string out;
   int blanks = 0;
-  for (unsigned char c : typed) {
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(typed[i]);
     if (blanks >= 15) break;
-    const bool punctuation = c < 128 && std::ispunct(c);
+    // The slashes of a date (10/05/2015, 05/2015) belong to the date, not to punctuation.
+    const bool date_slash =
+        c == '/' && !out.empty() && is_digit(static_cast<unsigned char>(out.back())) &&
+        i + 1 < typed.size() && is_digit(static_cast<unsigned char>(typed[i + 1]));
+    const bool punctuation = c < 128 && std::ispunct(c) && !date_slash;
     if (punctuation) continue;
     if (is_digit(c) && out.empty()) continue;
     if (c == ' ') {
@@ -390,6 +424,11 @@ void paint_results() {
     default: break;
   }
   if (g.tipo_bem != kForeignCash) {
+    // The taxable share of the sale ("%diferimento") is what each instalment is taxed by:
+    // a sale paid at once defers nothing, and its place stays blank.
+    const bool deferred = g.instalment_sale() || g.earlier_sale();
+    say(g.tipo_bem == kParticipation ? 8 : 10, 13,
+        deferred ? TRANSFORM(Value(g.per_tri), "@ez 999.999999") : std::string(10, ' '));
     // The earlier-sale block: the sale value, what was still to be received at the start
     // of the year, what was received in it and what is left for the next year.
     const int top = g.tipo_bem == kRealEstate ? 20 : g.abroad() ? 19 : g.tipo_bem == kMovable ? 16 : 15;
@@ -613,21 +652,28 @@ bool LANCA_PARC() {
   return true;
 }
 
+namespace {
+// Whether the exemption of the only property applies, from the answer and the sale value:
+// USU_440 "N" when it does. The answer comes before the sale value on the form, so the
+// sale value's rule decides again once the value is typed. The warning about the
+// properties of the declaration's assets is shown when the exemption starts to apply.
+void decide_only_property() {
+  const double sale = nv("VAL_ALI");
+  const bool applies = tv("UNIC_IMOV") == "S" && sale > 35000 && sale <= 440000;
+  const bool before = tv("USU_440") == "N";
+  put_text("USU_440", applies ? "N" : "S", 1);
+  if (applies && !before && iv("NIMOV") > 1)
+    inform({box("Consta na Declaração de Bens a existência de " + STRZERO(nv("NIMOV"), 2) +
+                " imóveis"),
+            box("portanto não deveria ser utilizada essa opcão para o ganho de capital.")});
+}
+}  // namespace
+
 bool VER_UNIC(std::string_view answer) {
   const std::string a = UPPER(ALLTRIM(answer));
   if (!ESIMOUNAO(a)) return false;
-  const double sale = nv("VAL_ALI");
-  if (a == "N") {
-    put_text("USU_440", "S", 1);
-  } else if (sale > 35000 && sale <= 440000) {
-    put_text("USU_440", "N", 1);
-    if (iv("NIMOV") > 1)
-      inform({box("Consta na Declaração de Bens a existência de " + STRZERO(nv("NIMOV"), 2) +
-                  " imóveis"),
-              box("portanto não deveria ser utilizada essa opcão para o ganho de capital.")});
-  } else {
-    put_text("USU_440", "S", 1);
-  }
+  put_text("UNIC_IMOV", a, 1);
+  decide_only_property();
   paint_only_property();
   return true;
 }
@@ -687,7 +733,7 @@ bool MOSTRANAT(int code) {
   if (k == kRealEstate) {
     put("LEHTORNA", Value(code == 11));
     say(8, 45, code == 11 ? "Valor da Torna    " : "Valor da Alienacao");
-    if (code != 11) say(7, 45, std::string(34, ' '));
+    if (code != 11) restore_frame_row(7, 45, 34);
   }
   if (out && (code == 11 || code == 13 || code == 14)) taxpayer_as_acquirer();
   put_text("NATUOPER", text, 30);
@@ -728,6 +774,8 @@ bool SO_A_VISTA(std::string_view answer) {
     put_text("VEN_PRAZO", "N", 1);
     inform(box("Ganho " + SUBSTR(kNatures[std::size_t(std::min(nature, 4) - 1)], 2, 25) +
                " somente a vista"));
+  } else if (a == "S") {
+    start_instalments();
   }
   return true;
 }
@@ -836,6 +884,7 @@ bool VEIND_VEN(Date sale) {
       }
       put_text("VENDAANT", "S", 1);
     }
+    start_instalments();
     put_text("VEN_PRAZO", "S", 1);
     if (k == kParticipation) put_text("PARCOMPRA", "S", 1);
   } else if (year == base) {
@@ -951,7 +1000,9 @@ bool CHECK_VAL() {
     if (abroad()) CALCPORC();
     return refresh_gain();
   }
-  // Real estate: the taxpayer's only property, up to 440000.
+  // Real estate: the taxpayer's only property, up to 440000, decided now that the sale
+  // value is known.
+  decide_only_property();
   if (sale <= 440000) {
     const Date last = date_value("ULTIMOV");
     const Date reinvested = date_value("ULTRESI");
@@ -1053,6 +1104,7 @@ bool VE_LETRAN(std::string_view field) {
       if (!delete_cost_rows(iv("BEM_NRO"), true)) return false;
     }
   }
+  if (name == "VEN_PRAZO" && value == "S") start_instalments();
   put_text(name, value, 1);
   return refresh_gain();
 }

@@ -118,6 +118,10 @@ TEST(GainDescription, CleaningOfTheTypedText) {
       // cut to 60 characters: still the beginning of the text, so no notice
       {long_words.c_str(), "um dois tres quatro cinco seis sete oito nove dez onze doze", false},
       {"", "", false},
+      // the slashes of a date stay; other slashes are punctuation
+      {"Casa comprada em 10/05/2015", "Casa comprada em 10/05/2015", false},
+      {"Lote vendido 05/2023.", "Lote vendido 05/2023", false},
+      {"Casa / terreno a/b", "Casa terreno ab", true},
   };
   for (const Case& c : cases) {
     const std::string cleaned = clean_description(c.typed);
@@ -304,6 +308,35 @@ TEST_F(GainRules, OnlyPropertyAnswer) {
       EXPECT_EQ(tx("USU_440"), c.usu_440) << c.answer << " " << c.sale;
     }
     ASSERT_TRUE(decl->copy(7)->zap());
+  }
+}
+
+// The answer comes before the sale value on the form: the sale value's rule decides the
+// exemption once the value is typed, in the same pass.
+TEST_F(GainRules, OnlyPropertyDecidedWhenTheSaleValueIsTyped) {
+  struct Case {
+    const char* answer;
+    double sale;
+    const char* usu_440;
+  };
+  const Case cases[] = {
+      {"S", 400000, "N"},
+      {"S", 440000, "N"},
+      {"S", 440000.01, "S"},
+      {"N", 400000, "S"},
+  };
+  for (const Case& c : cases) {
+    open_gain({{"TIPO_BEM", Value(1)}, {"USU_440", Value("")}, {"PEQ_VALOR", Value("N")},
+               {"DATA_ADQ", Value(d(10, 5, 2015))}, {"DATA_ALI", Value(d(12, 6, 2023))},
+               {"CUS_ATUAL", Value(250000)}});
+    EXPECT_TRUE(run({}, [&] { return VER_UNIC(c.answer); }));
+    EXPECT_EQ(tx("USU_440"), "S") << "no sale value yet";
+    put_value("VAL_ALI", Value(c.sale));
+    EXPECT_TRUE(run({}, [] { return CHECK_VAL(); }));
+    EXPECT_EQ(tx("USU_440"), c.usu_440) << c.answer << " " << c.sale;
+    EXPECT_EQ(stored().val_imposv == 0, *c.usu_440 == 'N') << c.answer << " " << c.sale;
+    ASSERT_TRUE(decl->copy(7)->zap());
+    ASSERT_TRUE(decl->copy(8)->zap());
   }
 }
 

@@ -2,6 +2,7 @@
 #include "fields/gainscreens.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "tax/gain_instalments.h"
@@ -82,8 +83,11 @@ void texts_of(const InstalmentMatrix& m, const InstalmentLayout& l, const ArrayR
 // The window of a receipt beside the instalment grid (page 19): for a sale made before the
 // base year, what earlier years received with their brokerage and reinvestment; then the
 // instalment and the month's brokerage, reinvestment and tax paid to type.
-bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double received, double& brokerage,
-                    double& reinvestment, double& tax_paid) {
+// `month_tax` gives the month's tax due for the brokerage and reinvestment typed, which the
+// tax paid is compared with.
+bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double received,
+                    double& brokerage, double& reinvestment, double& tax_paid,
+                    const std::function<double(double, double)>& month_tax) {
   term::Terminal& t = toolkit_terminal();
   const bool real_estate = g.tipo_bem == kRealEstate;
   ReceiptPanel panel;
@@ -133,8 +137,10 @@ bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double receiv
     };
   }
   gets.push_back(Get(row, value_col, "NIMPPAGO", access(vt), kAmount));
-  gets.back().valid = [&win](Get& get) {
-    const std::string why = CONF_LIM(win, CAR_TO_VAL(get.edited_value()), 3);
+  gets.back().valid = [&win, &vb, &vr, &month_tax](Get& get) {
+    ReceiptWindow typed = win;
+    typed.tax_due = month_tax(CAR_TO_VAL(vb), CAR_TO_VAL(vr));
+    const std::string why = CONF_LIM(typed, CAR_TO_VAL(get.edited_value()), 3);
     if (!why.empty()) AVISOSN(cp1252(why), AV_INFO);
     return true;
   };
@@ -216,6 +222,18 @@ bool cost_row_dated(int kind, int column, Date row_date, double value) {
   return false;
 }
 
+bool cost_cell_not_negative(int kind, int column, double value) {
+  if (value >= 0) return true;
+  const int cost_column = kind == kRealEstate      ? 8
+                          : kind == kParticipation ? 7
+                          : kind == kForeignCash   ? 6
+                                                   : 1;
+  AVISOSN(cp1252(column == cost_column ? "O custo de aquisição não pode ser negativo."
+                                       : "O valor não pode ser negativo."),
+          AV_ERROR);
+  return false;
+}
+
 bool receipt_cell(const ArrayRef& matrix, int row, int column) {
   if (row < 1 || row > 12 || !matrix) return false;
   GainRecord g;
@@ -239,7 +257,15 @@ bool receipt_cell(const ArrayRef& matrix, int row, int column) {
       AVISOSN(cp1252(win.reason), AV_ERROR);
     } else {
       double brokerage = win.brokerage, reinvestment = win.reinvestment, paid = win.tax_paid;
-      if (receipt_window(g, win, m.at(row, l.received), brokerage, reinvestment, paid))
+      // The month's tax due for this receipt, as it will be once the window's values are
+      // in the month.
+      auto month_tax = [&](double b, double r) {
+        InstalmentMatrix trial = m;
+        take_receipt(g, trial, row, b, r, 0);
+        FX_GANHO(g, trial, row, cx);
+        return trial.at(row, 2);
+      };
+      if (receipt_window(g, win, m.at(row, l.received), brokerage, reinvestment, paid, month_tax))
         take_receipt(g, m, row, brokerage, reinvestment, paid);
     }
   }
@@ -252,6 +278,16 @@ bool receipt_cell(const ArrayRef& matrix, int row, int column) {
 void fill_receipts(const ArrayRef& matrix) {
   GainRecord g;
   if (!matrix || !open_gain(g)) return;
+  // The month of each row ("01-Janeiro  ") and the totals row's label, in the column the
+  // amounts never use.
+  static const char* const kMonths[] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                        "Maio",     "Junho",     "Julho",    "Agosto",
+                                        "Setembro", "Outubro",   "Novembro", "Dezembro"};
+  for (int r = 1; r <= 13; ++r)
+    if (has_cell(matrix, r, 3))
+      cell(matrix, r, 3) =
+          Value(r == 13 ? std::string("<- Totais ->")
+                        : STRZERO(double(r), 2) + "-" + PADR(cp850(kMonths[r - 1]), 9));
   texts_of(open_matrix(g, declaration_context()), layout_of(g), matrix);
 }
 

@@ -24,6 +24,10 @@ bool VER_GAN(int value, int column, int kind, int participation, std::string* lo
 // the order of the lots. Movable assets carry no date on the screen. True otherwise.
 bool cost_row_dated(int kind, int column, Date row_date, double value);
 
+// An amount typed on a row of screen 10 (cost, quantity, reduction) below zero is refused
+// with a message, as the form refuses its amounts. True otherwise.
+bool cost_cell_not_negative(int kind, int column, double value);
+
 // A month cell of the receipts typed (screen 12): the day checked (false: refused), the
 // amount received followed by the window of its brokerage, reinvestment and tax paid,
 // then the month's taxable value and tax and the totals row.

@@ -49,7 +49,8 @@ TEST_F(ReceiptCells, DayOutOfTheMonthIsRefused) {
 
 TEST_F(ReceiptCells, ReceiptGivesTheMonthsTaxableValueAndTax) {
   type(4, 5, "10.000,00");
-  device.keys({K_ENTER});  // the window asks only the tax paid: none
+  // The window asks only the tax paid: none, and the hint names the month's tax.
+  device.keys({K_ENTER, K_ENTER});
   EXPECT_TRUE(receipt_cell(matrix, 4, 5));
   EXPECT_EQ(at(4, 1), "2.000,00");
   EXPECT_EQ(at(4, 2), "300,00");
@@ -65,7 +66,8 @@ TEST_F(ReceiptCells, EarlierSaleShowsWhatEarlierYearsReceivedBesideTheInstalment
   for (const auto& [name, value] : fields) ASSERT_TRUE(gains.put(name, value)) << name;
   type(4, 4, "10");
   type(4, 5, "10.000,00");
-  device.keys({K_ENTER, K_ENTER});  // the brokerage proposed, no tax paid
+  // The brokerage proposed, and the month's tax due paid (no hint then).
+  device.keys({K_ENTER, '2', '7', '9', K_ENTER});
   EXPECT_TRUE(receipt_cell(matrix, 4, 5));
   // The panel as it stood for the last key: the earlier years above the instalment.
   EXPECT_EQ(term::dump_frame(device.last_frame(), 5, 1, 13, 36), R"(
@@ -76,10 +78,11 @@ TEST_F(ReceiptCells, EarlierSaleShowsWhatEarlierYearsReceivedBesideTheInstalment
 │--------------------------------│
 │Recebido atual..      10.000,00 │
 │Corretagem......         700,00 │
-│IR pago                         │
+│IR pago                  279,00 │
 └────────────────────────────────┘)");
   // The brokerage left of the sale (1.000,00 less 300,00 of earlier years) is the month's.
   EXPECT_EQ(at(4, 7), "700,00");
+  EXPECT_EQ(at(4, 6), "279,00");
 }
 
 }  // namespace

@@ -282,11 +282,17 @@ dbf::RowWrite TableGrid::new_row_defaults() const {
 }
 
 bool TableGrid::ADIC_REG() {
+  // An asset typed on the new row is the list's next item: the capital gains and the
+  // look-ups name an asset by its item number. Typing another number (0 for a row that
+  // goes on with the text of the item above) replaces it.
+  const int item = screen_.asset_rows ? grid::next_item_number(table_, screen_.item_field) : 0;
   if (!table_.append_blank()) {
     show_failure(table_.error());
     return false;
   }
-  if (!write_row(table_, new_row_defaults())) return false;
+  dbf::RowWrite defaults = new_row_defaults();
+  if (item > 0) defaults.set(screen_.item_field, Value(double(item)));
+  if (!write_row(table_, defaults)) return false;
   // Line numbers of the asset and debt lists follow the row's place.
   const std::string& line = screen_.line_field;
   if (screen_.lines_follow_rows && table_.get(line).as_number() == 0 &&

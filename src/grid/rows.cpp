@@ -238,6 +238,17 @@ Written renumber_assets(dbf::Table& t) {
   return done;
 }
 
+int next_item_number(dbf::Table& t, std::string_view item_field) {
+  const std::int64_t here = t.recno();
+  double highest = 0;
+  for (std::int64_t r : visible_rows(t)) {
+    t.go_to(r);
+    highest = std::max(highest, num(t, item_field));
+  }
+  t.go_to(here);
+  return static_cast<int>(highest) + 1;
+}
+
 int income_entries(const dbf::Table& t) {
   int n = 0;
   for (int i = 4; i <= 39; ++i) {

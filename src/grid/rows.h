@@ -79,6 +79,10 @@ Written renumber_following(dbf::Table& t, std::string_view field, Renumber how);
 // 3 ... for the rows whose item is not 0.
 Written renumber_assets(dbf::Table& t);
 
+// The item number a new row of the list takes: one above the highest item number of the
+// rows shown (1 on an empty list). The current row stays current.
+int next_item_number(dbf::Table& t, std::string_view item_field);
+
 // Amount fields of a legal-entity income row that are above 0 (I1_4 to I1_39).
 int income_entries(const dbf::Table& t);
 

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""gain_asset_item_tmux_test.py: assets typed into an empty asset grid, then sold as gains.
+
+A new taxpayer's assets page (F5) starts empty; two assets are typed there, each with its
+value at the end of 2022 and of 2023: they take the items 1 and 2 in the Item column. A
+real-estate gain (F8, Ins) that names item 2 finds it: the form takes the asset's
+description and its cost (the value at the end of 2022). The incomplete gain is left with
+Esc and ended. The assets table read with dbfread holds the two items.
+
+Usage: gain_asset_item_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without
+tmux.
+"""
+import os
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "common"))
+from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
+                    open_declaration, scenario_main, table_rows)
+
+CPF = "52998224725"
+TODAY = "KV_TEST_TODAY=20/02/2024"
+ASSETS = "DECLARAÇÃO DE BENS"
+LIST_TOTAL = "Totais........"
+FORM = "Unico imovel"
+
+
+def type_asset(tmux, text, before, after):
+    """On the grid's new row: the description (the Item column is the first), the values at
+    the end of the two years, and back to the first column."""
+    tmux.send("kv", "Right")
+    tmux.type("kv", text)
+    tmux.wait_for("kv", f"│{text} ")
+    tmux.type("kv", before)
+    tmux.type("kv", after)
+    tmux.wait_for("kv", after[:-3] if len(after) > 3 else after)
+    tmux.send("kv", "C-Home", "Down")
+
+
+def scenario(tmux, data):
+    status = tmux.start("kv", data, settings=[TODAY])
+    main_menu_shown(tmux, "kv")
+    open_declaration(tmux, CPF)
+    tmux.wait_for("kv", "TAB=", "1=PJ 2=PF")
+    tmux.send("kv", "F5")
+    tmux.wait_for("kv", ASSETS)
+    type_asset(tmux, "APARTAMENTO NO CENTRO", "85000", "85000")
+    tmux.wait_for("kv", "85.000,00")
+    type_asset(tmux, "CASA NA PRAIA", "120000", "120000")
+    tmux.wait_for("kv", "120.000,00")
+    screen = tmux.screen("kv")
+    items = [l.split("│")[1].strip() for l in screen.splitlines()
+             if "APARTAMENTO NO CENTRO" in l or "CASA NA PRAIA" in l]
+    if items != ["1", "2"]:
+        raise Failure(f"the assets typed show the items {items}, not 1 and 2:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", ASSETS)
+
+    tmux.send("kv", "F8")
+    tmux.wait_for("kv", LIST_TOTAL)
+    tmux.send("kv", "IC")
+    tmux.wait_for("kv", FORM)
+    tmux.type("kv", "2")                   # the asset's item
+    tmux.wait_for("kv", "CASA NA PRAIA", "Item não localizado")
+    screen = tmux.screen("kv")
+    if "Item não localizado" in screen:
+        raise Failure(f"the gain does not find the asset's item:\n{screen}")
+    if "120.000,00" not in screen:
+        raise Failure(f"the gain does not take the asset's cost:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Termina esse ganho incompleto?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", LIST_TOTAL)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", LIST_TOTAL)
+    leave_declaration(tmux, status)
+
+    assets = sorted((r["I7_1"], r["I7_2"].strip()) for r in table_rows(data, "IMP0424")
+                    if r["CPF"] == CPF)
+    if assets != [(1, "APARTAMENTO NO CENTRO"), (2, "CASA NA PRAIA")]:
+        raise Failure(f"the saved assets are {assets}")
+    if os.path.exists(os.path.join(data, "error.log")):
+        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+
+
+def main():
+    return scenario_main({"asset_item": scenario}, "asset_item", "gain of a typed asset")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
