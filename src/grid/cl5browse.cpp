@@ -156,6 +156,10 @@ int plain_cell_input(TableGrid& grid, bool append) {
     inform(cp1252("Senha protegida: use Alt+V para mostrar e alterar"));
     return 0;
   }
+  // Enter on a cell that holds nothing passes on, as its empty input left with Enter would.
+  const bool by_enter = int_value(var::LASTECLA) == K_ENTER;
+  put_value(var::LASTECLA, Value(0));
+  if (by_enter && first_key == 0 && EMPTY(grid.cell_value())) return grid.EXITKEY(K_ENTER, append);
   // The typed value is held here and written once the input is left (an input that is
   // abandoned puts its first value back through the setter, which must create no row).
   Value typed = grid.cell_value();

@@ -517,8 +517,9 @@ TEST_F(GridDeclarationTest, TheMonthsOfAPayerOpenInAFramedDialog) {
 }
 
 // The descriptions list (Alt+F5 on the assets) takes no empty description: an Enter on its
-// new row makes no blank row in the office's shared list, and Ctrl+J on a description left
-// blank there brings no blank line into the declaration.
+// new row passes on and a blank typed there is refused, so no blank row reaches the
+// office's shared list, and Ctrl+J on a description left blank there brings no blank line
+// into the declaration.
 TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
   {
     CatalogueTable list(52);
@@ -529,7 +530,8 @@ TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
   }
   put_value(var::OPCIR_1, Value(51));
   device.keys({K_ALT_F5, K_DOWN});         // the list's new row
-  device.keys({K_ENTER, K_ENTER});         // an empty description: refused
+  device.keys({K_ENTER, K_LEFT});          // Enter passes the empty cell on: no row
+  device.keys({' ', K_ENTER});             // a blank description: refused
   device.keys({K_ENTER, K_ESC});           // the notice; the input left
   device.keys({K_CTRL_ENTER, K_UP});       // nothing to pick on the new row
   device.keys({K_CTRL_ENTER, K_ENTER});    // the blank one: refused, with its notice
