@@ -399,7 +399,11 @@ bool TableGrid::end_with(int key, bool page_change) {
   return true;
 }
 
+// The list beside the one that runs is shown from its first row, as it opens when it runs
+// again: drawn from the row its table was left on, the rows before that one would be
+// hidden above empty rows.
 void TableGrid::show() {
+  if (!table_.eof()) browse_->go_top();
   browse_->stabilize();
   browse_->hilite(1);
 }
@@ -828,14 +832,22 @@ bool TableGrid::mouse_key(int key) {
   return false;
 }
 
-// A character typed on the grid opens the cell's input with it, also on the columns where
-// Enter opens something else (the months behind an amount): what is typed is the cell's.
-// On the findings list of the notes' option it moves to the notes page instead.
+// A character typed on the grid opens the cell's input with it, or, on an amount whose
+// Enter opens its months, the months with it: what is typed is never taken by a window
+// that opens instead. On the findings list of the notes' option it moves to the notes
+// page instead.
 bool TableGrid::typed_key(int key) {
   if (key < 32 || key > 255) return false;
   if (screen_.findings && int_value(var::OPCIR_1) == 62) {
     MENS(0, cp1252("Mudando para a tela de notas pessoais..."));
     return end_with(key, true);
+  }
+  // An amount that is the sum of its months (Enter opens them) takes what is typed in its
+  // months: they open with the character, in their first month.
+  if (current_column().enter_opens_months && cell_value().is_number()) {
+    toolkit_terminal().push_key(key);
+    monthly_values();
+    return false;
   }
   fill_folder_form();
   put_value(var::LASTECLA, Value(key));
@@ -1517,8 +1529,9 @@ void TableGrid::monthly_values() {
       browse_->refresh_all();
       return;
     }
-    if (screen_.preparation == grid::Preparation::month_total) {
-      // The carnê-leão column's one total keeps its name.
+    if (screen_.preparation == grid::Preparation::month_total &&
+        ALLTRIM(table_.get("I1_2").as_text()).empty()) {
+      // The carnê-leão column's one total keeps a name: the column's, unless one was typed.
       if (!write_locked(table_, {{"I1_2", Value(text_value("CNOMINI"))}})) return;
     }
   }
