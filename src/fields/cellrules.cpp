@@ -222,8 +222,9 @@ void show_people(CellEdit& e) {
     lines = {cp850("Informe o número do Dependente ou Alimentando conforme a relação."),
              " 0 - Titular "};
   }
-  for (std::string& line :
-       people_lines(text_value(in_brazil ? "LISALIB" : abroad ? "LISALIE" : "LISDEP")))
+  for (std::string& line : people_lines(text_value(in_brazil ? "LISALIB"
+                                                   : abroad  ? "LISALIE"
+                                                             : "LISDEP")))
     lines.push_back(std::move(line));
   std::size_t width = 0;
   for (const std::string& line : lines) width = std::max(width, line.size());

@@ -197,8 +197,7 @@ TEST_F(GetTest, AValueLongerThanItsInputIsRefusedNotCut) {
       {"@Z 99", Value(0.0), "1,5", kLeave, Value(0.0)},  // no decimals to take the 5
       {"999", Value(5.0), "1234", kLeave, Value(5.0)},
       {"", Value("ab"), "xyz", kLeave, Value("ab")},
-      {"@R 999.999.999-99", Value("           "), "12345678000195", kLeave,
-       Value("           ")},
+      {"@R 999.999.999-99", Value("           "), "12345678000195", kLeave, Value("           ")},
       {"@D", Value(Date{}), "150320245", kLeave, Value(Date{})},
   };
   for (const auto& c : kCases) {
@@ -227,9 +226,10 @@ TEST_F(GetTest, AValueLongerThanItsInputIsRefusedNotCut) {
 TEST_F(GetTest, TheTemplatesSeparatorTypedByHabitIsTakenAsThere) {
   EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15/03/2024", {K_ENTER})).as_date(),
             make_date(2024, 3, 15));
-  EXPECT_EQ(read_one("@R 999.999.999-99", Value("           "), keys_of("123.456.789-09", {K_ENTER}))
-                .as_text(),
-            "12345678909");
+  EXPECT_EQ(
+      read_one("@R 999.999.999-99", Value("           "), keys_of("123.456.789-09", {K_ENTER}))
+          .as_text(),
+      "12345678909");
   EXPECT_TRUE(mt.device.beeps().empty());
 }
 
