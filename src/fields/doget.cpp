@@ -203,24 +203,17 @@ int DOGET(Cell& browse, bool append) {
   } first_key_cleared;
   // Enter on a cell that holds nothing passes on to the next one, as its empty input left
   // with Enter would: a row is typed across with one Enter over each cell it leaves empty.
-  // The rule's entry step still runs (its notice, the value it gives the cell); a cell
-  // whose rule keeps something open beside its input (a list) or edits it in a form is
-  // entered. On the new-row position the table stands past its end and gives the blank
-  // value.
-  if (int_value(var::LASTECLA) == K_ENTER && EMPTY(table.get(field)) &&
-      (rule == nullptr || (rule->instead == nullptr && rule->on_leave == nullptr))) {
+  // A cell whose rule acts as it is entered (tells what to type there, gives it a value,
+  // opens a list or a form) is entered; a warning about the rest of the row is given as
+  // the cell is passed. On the new-row position the table stands past its end and gives
+  // the blank value.
+  const bool passes = rule == nullptr || (rule->instead == nullptr && rule->on_leave == nullptr &&
+                                          (rule->on_entry == nullptr || rule->entry_warns_only));
+  if (int_value(var::LASTECLA) == K_ENTER && EMPTY(table.get(field)) && passes) {
     CellEdit passed(browse, table.get(field));
-    if (rule != nullptr && rule->on_entry != nullptr && !rule->on_entry(passed)) {
-      browse.refresh_row();
-      return 0;
-    }
-    // A value the entry step gave the cell is kept, as if confirmed.
-    bool moved = false;
-    if (!EMPTY(passed.value) && !(append && browse.phantom() && !browse.append_row()) &&
-        !store_accepted(browse, rule, passed, key_before, !append, moved))
-      return 0;
+    if (rule != nullptr && rule->on_entry != nullptr) static_cast<void>(rule->on_entry(passed));
     browse.refresh_row();
-    return moved ? 0 : browse.exit_key(append);
+    return browse.exit_key(append);
   }
 
   InputSettings settings;

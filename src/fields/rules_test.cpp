@@ -82,6 +82,49 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
   }
 }
 
+// Enter on a cell that holds nothing passes on to the next one without its input: one
+// Enter per empty cell. A warning about the rest of the row is given as the cell is
+// passed; a cell whose entry tells what to type there, and a cell that holds a value, are
+// entered.
+TEST_F(CellRules, EnterPassesAnEmptyCellUnlessItsEntryAsksForIt) {
+  dbf::Table& income = copy_of(2);
+  struct Case {
+    int screen, list, column;
+    const char* field;
+    Value stored;      // the cell's value before Enter
+    const char* keys;  // what the cell takes when it is entered ("": passed on)
+    Value after;
+  };
+  const Case cases[] = {
+      {1, 11, 5, "I1_7", Value(0.0), "", Value(0.0)},      // no rule: passed
+      {1, 11, 2, "I1_4", Value(0.0), "", Value(0.0)},      // only a warning: passed
+      {1, 11, 5, "I1_7", Value(10.0), "5\r", Value(5.0)},  // a value: entered
+  };
+  for (const Case& c : cases) {
+    put_value(var::OPCIR_1, Value(c.list));
+    ASSERT_TRUE(income.put(c.field, c.stored));
+    clear_box();
+    device.type(c.keys);
+    put_value(var::LASTECLA, Value(K_ENTER));
+    TestCell cell(c.screen, c.column, c.field, copy_area(2), "@E 999,999.99");
+    EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey) << c.field;
+    EXPECT_TRUE(device.script_done()) << c.field << " " << c.keys;
+    EXPECT_TRUE(values_equal(income.get(c.field), c.after, true)) << c.field;
+    EXPECT_EQ(int_value(var::LASTECLA), 0) << c.field;
+  }
+  // The beneficiary's code tells what to type there: it is entered even when empty.
+  dbf::Table& people = copy_of(3);
+  put_value(var::OPCIR_1, Value(42));
+  ASSERT_TRUE(people.put("CODIDEPEN", Value(0.0)));
+  clear_box();
+  device.type("\r98\r");  // the notice's OK, the code
+  put_value(var::LASTECLA, Value(K_ENTER));
+  TestCell code(3, 3, "CODIDEPEN", copy_area(3), "999");
+  DOGET(code, false);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(people.get("CODIDEPEN").as_number(), 98);
+}
+
 TEST_F(CellRules, DependencyCodeIsLookedUp) {
   test::code_table_rows(
       *this, "CODEPEN", 47,
