@@ -346,12 +346,17 @@ const CellRule kRules[] = {
     {.screen = 5, .list = 0, .column = 9, .on_confirm = asset_country},
     {.screen = 8, .list = 0, .column = 9, .on_confirm = asset_country},
     {.screen = 22, .list = 0, .column = 9, .on_confirm = asset_country},
+    // The debts' two values and the amount paid in the base year feed the totals under
+    // the grid.
     {.screen = 6, .list = 0, .column = 3, .after_write = debt_totals},
     {.screen = 6, .list = 0, .column = 4, .after_write = debt_totals},
+    {.screen = 6, .list = 0, .column = 5, .after_write = debt_totals},
     {.screen = 9, .list = 0, .column = 4, .after_write = debt_totals},
     {.screen = 9, .list = 0, .column = 5, .after_write = debt_totals},
+    {.screen = 9, .list = 0, .column = 6, .after_write = debt_totals},
     {.screen = 23, .list = 0, .column = 3, .after_write = debt_totals},
     {.screen = 23, .list = 0, .column = 4, .after_write = debt_totals},
+    {.screen = 23, .list = 0, .column = 5, .after_write = debt_totals},
     {.screen = 6, .list = 0, .column = 6, .on_confirm = TES_COD},
     {.screen = 9, .list = 0, .column = 3, .on_confirm = TES_COD},
     {.screen = 23, .list = 0, .column = 6, .on_confirm = TES_COD},

@@ -37,7 +37,8 @@ class Cell {
   // EXITKEY: the navigation key the grid applies after the key that ended the input.
   virtual int exit_key(bool append) = 0;
   // After the edit the cursor moves on this many columns more than the key says (the
-  // rules that skip a column that does not apply to the row).
+  // rules that skip a column that does not apply to the row); a character typed to open
+  // a cell passed over this way goes on to the cell the cursor comes to.
   virtual void skip_columns(int count) = 0;
   // The character typed on the grid that opens the cell's input (0: none), taken once:
   // it is handed to the input after the rule's entry step, whose notices must not read it.

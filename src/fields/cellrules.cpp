@@ -25,8 +25,10 @@
 #include "storage/folders.h"
 #include "screens/repaint.h"
 #include "tax/calc.h"
+#include "toolkit/lightbar.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/slots.h"
 #include "workspace/declaration.h"
 #include "lookups/lookups.h"
 
@@ -179,13 +181,80 @@ bool payment_code(CellEdit& e) {
   put_value(var::JA_CALC, Value(false));
   return TES_COD(e);
 }
+// The person number of a payment applies while the declaration has someone to name (a
+// dependant or an alimony beneficiary) and the payment's code is not one of 39 to 97.
+bool person_number_applies(int code) {
+  return !((NRODP() == 0 && number_value(var::DESPALIM) == 0) || in_range(code, 39, 97));
+}
 bool payment_code_written(CellEdit& e) {
-  if (in_range(static_cast<int>(e.row_number("I6_3")), 39, 97)) e.cell.skip_columns(1);
+  if (!person_number_applies(static_cast<int>(e.row_number("I6_3")))) e.cell.skip_columns(1);
   return true;
 }
+
+// The list of the people a payment may name, shown beside the number while it is typed
+// (it takes no key, so every digit typed reaches the number) and closed when the input
+// ends: the code's list of beneficiaries, or the holder, dependants and beneficiaries.
+constexpr int kPeopleSlot = 10;
+// A list of people kept by the tax chain ("1 - NAME,;2 - NAME,;") as lines: one person a
+// line, in the cells' code page (the names come from a table).
+std::vector<std::string> people_lines(std::string_view list) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string entry = TRIM(std::string(list.substr(start, end - start)));
+    if (!entry.empty() && entry.back() == ',') entry.pop_back();
+    if (!TRIM(entry).empty()) lines.push_back(TRIM(entry));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void show_people(CellEdit& e) {
+  const int code = static_cast<int>(e.row_number("I6_3"));
+  const bool in_brazil = code == 30 || code == 33;
+  const bool abroad = code == 31 || code == 34;
+  std::vector<std::string> lines;
+  if (in_brazil || abroad) {
+    lines = {cp850("Informe o número do Alimentando conforme a relação.")};
+  } else {
+    lines = {cp850("Informe o número do Dependente ou Alimentando conforme a relação."),
+             " 0 - Titular "};
+  }
+  for (std::string& line : people_lines(text_value(in_brazil ? "LISALIB"
+                                                   : abroad  ? "LISALIE"
+                                                             : "LISDEP")))
+    lines.push_back(std::move(line));
+  std::size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  width = std::min<std::size_t>(width, 74);
+  std::string text;
+  for (const std::string& line : lines) text += PADR(line.substr(0, width), int(width));
+  // In a box right under the cell's row, or over it when the box would pass the bottom of
+  // the screen (the box's frame lies one cell outside its lines).
+  const int count = static_cast<int>(lines.size());
+  int top = e.cell.row() + 2;
+  if (top + count > 24) top = std::max(1, e.cell.row() - count - 1);
+  progress_notice(kPeopleSlot, SLOT_BOX, top, 2, count, static_cast<int>(width) - 1, text);
+}
+
 bool person_number_entry(CellEdit& e) {
+  // A number that does not apply to the row is passed over, with what was typed on it.
+  if (!person_number_applies(static_cast<int>(e.row_number("I6_3")))) {
+    e.cell.skip_columns(1);
+    return false;
+  }
+  // The number kept is checked again (a beneficiary's name and CPF follow it); one that
+  // no longer names anyone has been told, and the input opens all the same to correct it.
   CellEdit stored(e.cell, e.row("I6_6"));
-  return CONF_DEP(stored);
+  static_cast<void>(CONF_DEP(stored));
+  show_people(e);
+  return true;
+}
+bool person_number_left(CellEdit&) {
+  FECHAJAN(kPeopleSlot);
+  return true;
 }
 // The paid and the not-deductible amounts pass the payment rules, which may change them and
 // fill the row's other column.
@@ -331,14 +400,24 @@ bool office_list_document(CellEdit& e) {
 
 const CellRule kRules[] = {
     // Income from legal entities of the holder (1) and of the dependants (2).
-    {.screen = 1, .list = 0, .column = 2, .on_entry = warn_illness_amount, .after_write = totals},
+    {.screen = 1,
+     .list = 0,
+     .column = 2,
+     .on_entry = warn_illness_amount,
+     .after_write = totals,
+     .entry_warns_only = true},
     {.screen = 1, .list = 0, .column = 7, .on_confirm = cpf_or_cnpj, .after_write = totals},
     {.screen = 1,
      .list = 0,
      .column = 12,
      .instead = exempt_retirement_form,
      .after_write = totals},
-    {.screen = 1, .list = 0, .column = 13, .on_entry = warn_taxable_amount, .after_write = totals},
+    {.screen = 1,
+     .list = 0,
+     .column = 13,
+     .on_entry = warn_taxable_amount,
+     .after_write = totals,
+     .entry_warns_only = true},
     {.screen = 1, .list = 0, .column = 0, .after_write = totals},
     {.screen = 2, .list = 0, .column = 1, .on_confirm = dependant_of_row, .after_write = totals},
     {.screen = 2, .list = 0, .column = 8, .on_confirm = cpf_or_cnpj, .after_write = totals},
@@ -374,7 +453,12 @@ const CellRule kRules[] = {
      .on_entry = payment_code_entry,
      .on_confirm = payment_code,
      .after_write = payment_code_written},
-    {.screen = 4, .list = 0, .column = 3, .on_entry = person_number_entry, .on_confirm = CONF_DEP},
+    {.screen = 4,
+     .list = 0,
+     .column = 3,
+     .on_entry = person_number_entry,
+     .on_confirm = CONF_DEP,
+     .on_leave = person_number_left},
     {.screen = 4, .list = 0, .column = 4, .on_confirm = payment_document},
     {.screen = 4, .list = 0, .column = 5, .on_confirm = paid_amount},
     {.screen = 4, .list = 0, .column = 6, .on_confirm = not_deductible_amount},
@@ -397,7 +481,8 @@ const CellRule kRules[] = {
     KV_RRA(2, .after_write = rra_tax_of_row),
     KV_RRA(3, .after_write = rra_tax_of_row),
     KV_RRA(4, .after_write = totals),
-    KV_RRA(5, .on_entry = exempt_part_notice, .after_write = rra_exempt_part),
+    KV_RRA(5, .on_entry = exempt_part_notice, .after_write = rra_exempt_part,
+           .entry_warns_only = true),
     KV_RRA(6, .on_entry = interest_text),
     KV_RRA(7, .on_confirm = cpf_or_cnpj),
     KV_RRA(8, .on_entry = rra_alimony_entry),
@@ -633,27 +718,6 @@ bool VERAA(std::string_view answer, int mode) {
   return false;
 }
 
-namespace {
-
-// A list of people kept by the tax chain ("1 - NAME,;2 - NAME,;") as the lines of a
-// message box: one person a line, in the box's code page (the names come from a table,
-// so they are in the cells' code page).
-std::vector<std::string> people_lines(std::string_view list) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find(';', start);
-    if (end == std::string_view::npos) end = list.size();
-    std::string entry = TRIM(std::string(list.substr(start, end - start)));
-    if (!entry.empty() && entry.back() == ',') entry.pop_back();
-    if (!TRIM(entry).empty()) lines.push_back(cp850_to_cp1252(TRIM(entry)));
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
 bool CONF_DEP(CellEdit& edit) {
   const int code = static_cast<int>(edit.row_number("I6_3"));
   const int dependants = NRODP();
@@ -661,21 +725,9 @@ bool CONF_DEP(CellEdit& edit) {
   const int number = static_cast<int>(edit.number());
   const bool in_brazil = code == 30 || code == 33;
   const bool abroad = code == 31 || code == 34;
-  if (number == 0) {
-    std::vector<std::string> lines;
-    if (in_brazil || abroad) {
-      lines = {box("Informe o número do Alimentando conforme a relação.")};
-    } else {
-      lines = {box("Informe o número do Dependente ou Alimentando conforme a relação."),
-               " 0 - Titular "};
-    }
-    for (std::string& line : people_lines(text_value(in_brazil ? "LISALIB"
-                                                     : abroad  ? "LISALIE"
-                                                               : "LISDEP")))
-      lines.push_back(std::move(line));
-    inform(lines);
-    return true;
-  }
+  // 0 is accepted: the holder, or no one yet; the list of people is beside the input
+  // while the number is typed.
+  if (number == 0) return true;
   dbf::Table* people = work_areas().at(copy_area(3));
   if (people == nullptr) return false;
   const std::int64_t at = people->recno();

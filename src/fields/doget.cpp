@@ -194,13 +194,31 @@ int DOGET(Cell& browse, bool append) {
   dbf::Table& table = browse.table();
   const Value key_before = browse.phantom() ? Value() : key_value(table);
 
-  InputSettings settings;
   const std::string field = browse.field();
-  // On the new-row position the table stands past its end and gives the blank value.
+  const CellRule* rule = find_cell_rule(screen, int_value(var::OPCIR_1), column);
+  // The key that opened the cell is this edit's own: whatever ends it, the next edit
+  // starts afresh.
+  struct FirstKeyCleared {
+    ~FirstKeyCleared() { put_value(var::LASTECLA, Value(0)); }
+  } first_key_cleared;
+  // Enter on a cell that holds nothing passes on to the next one, as its empty input left
+  // with Enter would: a row is typed across with one Enter over each cell it leaves empty.
+  // A cell whose rule acts as it is entered (tells what to type there, gives it a value,
+  // opens a list or a form) is entered; a warning about the rest of the row is given as
+  // the cell is passed. On the new-row position the table stands past its end and gives
+  // the blank value.
+  const bool passes = rule == nullptr || (rule->instead == nullptr && rule->on_leave == nullptr &&
+                                          (rule->on_entry == nullptr || rule->entry_warns_only));
+  if (int_value(var::LASTECLA) == K_ENTER && EMPTY(table.get(field)) && passes) {
+    CellEdit passed(browse, table.get(field));
+    if (rule != nullptr && rule->on_entry != nullptr) static_cast<void>(rule->on_entry(passed));
+    browse.refresh_row();
+    return browse.exit_key(append);
+  }
+
+  InputSettings settings;
   CellEdit edit(browse, table.get(field));
   put_value("MGETVAR", edit.value);
-
-  const CellRule* rule = find_cell_rule(screen, edit.list(), column);
   bool confirmed = false;
   int exit_state = GE_ESCAPE;
   if (rule != nullptr && rule->on_entry != nullptr && !rule->on_entry(edit)) {

@@ -46,6 +46,9 @@ using CellCheck = bool (*)(CellEdit&);
 // - after_write runs once the value is in the row (totals, other fields);
 // - on_leave runs when the input has ended, whatever ended it (what on_entry opened for
 //   the input's time closes there).
+// Enter on an empty cell passes on to the next one; a cell with an entry step is entered
+// (the step tells what to type, or gives the value), unless `entry_warns_only`: its step
+// only warns about another field of the row, and runs as the cell is passed.
 struct CellRule {
   int screen;
   int list;
@@ -55,6 +58,7 @@ struct CellRule {
   CellCheck on_confirm = nullptr;
   CellCheck after_write = nullptr;
   CellCheck on_leave = nullptr;
+  bool entry_warns_only = false;
 };
 
 std::span<const CellRule> cell_rules();

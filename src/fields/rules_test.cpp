@@ -82,6 +82,49 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
   }
 }
 
+// Enter on a cell that holds nothing passes on to the next one without its input: one
+// Enter per empty cell. A warning about the rest of the row is given as the cell is
+// passed; a cell whose entry tells what to type there, and a cell that holds a value, are
+// entered.
+TEST_F(CellRules, EnterPassesAnEmptyCellUnlessItsEntryAsksForIt) {
+  dbf::Table& income = copy_of(2);
+  struct Case {
+    int screen, list, column;
+    const char* field;
+    Value stored;      // the cell's value before Enter
+    const char* keys;  // what the cell takes when it is entered ("": passed on)
+    Value after;
+  };
+  const Case cases[] = {
+      {1, 11, 5, "I1_7", Value(0.0), "", Value(0.0)},      // no rule: passed
+      {1, 11, 2, "I1_4", Value(0.0), "", Value(0.0)},      // only a warning: passed
+      {1, 11, 5, "I1_7", Value(10.0), "5\r", Value(5.0)},  // a value: entered
+  };
+  for (const Case& c : cases) {
+    put_value(var::OPCIR_1, Value(c.list));
+    ASSERT_TRUE(income.put(c.field, c.stored));
+    clear_box();
+    device.type(c.keys);
+    put_value(var::LASTECLA, Value(K_ENTER));
+    TestCell cell(c.screen, c.column, c.field, copy_area(2), "@E 999,999.99");
+    EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey) << c.field;
+    EXPECT_TRUE(device.script_done()) << c.field << " " << c.keys;
+    EXPECT_TRUE(values_equal(income.get(c.field), c.after, true)) << c.field;
+    EXPECT_EQ(int_value(var::LASTECLA), 0) << c.field;
+  }
+  // The beneficiary's code tells what to type there: it is entered even when empty.
+  dbf::Table& people = copy_of(3);
+  put_value(var::OPCIR_1, Value(42));
+  ASSERT_TRUE(people.put("CODIDEPEN", Value(0.0)));
+  clear_box();
+  device.type("\r98\r");  // the notice's OK, the code
+  put_value(var::LASTECLA, Value(K_ENTER));
+  TestCell code(3, 3, "CODIDEPEN", copy_area(3), "999");
+  DOGET(code, false);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(people.get("CODIDEPEN").as_number(), 98);
+}
+
 TEST_F(CellRules, DependencyCodeIsLookedUp) {
   test::code_table_rows(
       *this, "CODEPEN", 47,
@@ -216,9 +259,11 @@ TEST_F(CellRules, FolderMarkOtherThanYesOrNoIsTold) {
   EXPECT_TRUE(device.script_done());
 }
 
-// Number 0 on a payment lists the people of the declaration one a line, with their
-// accented names readable in the box (names come from the table in the cells' code page).
-TEST_F(CellRules, PaymentPersonNumberListsThePeopleOneALine) {
+// The person number of a payment lists the people of the declaration one a line beside
+// the input while it is typed, with their accented names readable (names come from the
+// table in the cells' code page): the list takes no key, so the digit typed at once is the
+// number, and it is gone when the input ends. 0, the holder, is accepted without a box.
+TEST_F(CellRules, PaymentPersonNumberListsThePeopleBesideTheInput) {
   dbf::Table& people = copy_of(3);
   ASSERT_TRUE(people.put("NOMEDEPEN", Value(cp850("MARIA ARAÚJO"))));
   ASSERT_TRUE(people.put("CODIDEPEN", Value(21)));
@@ -230,14 +275,34 @@ TEST_F(CellRules, PaymentPersonNumberListsThePeopleOneALine) {
   people.unlock();
   dbf::Table& t = copy_of(6);
   ASSERT_TRUE(t.put("I6_3", Value(10)));
-  clear_box();
-  device.type("\r0\r\r");  // the list on entering the cell, and again for the 0 typed
-  TestCell cell(4, 3, "I6_6", copy_area(6), "99");
-  DOGET(cell, false);
-  EXPECT_EQ(last_box("|"),
-            "Informe o número do Dependente ou Alimentando conforme a relação.| 0 - Titular |"
-            "1 - MARIA ARAÚJO|2 - JOÃO CONCEIÇÃO");
-  EXPECT_TRUE(device.script_done());
+  const std::string before = term.dump(11, 0, 17, 79);
+  std::vector<std::string> seen;
+  const auto previous = term.set_after_key_hook([&](int key) {
+    if (key != K_F12) return key;
+    seen.push_back(term.dump(11, 1, 16, 68));
+    return 0;
+  });
+  for (const char* typed : {"2", "0"}) {
+    clear_box();
+    device.type(typed);
+    device.keys({K_F12, K_ENTER});
+    TestCell cell(4, 3, "I6_6", copy_area(6), "99");
+    EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey) << typed;
+    EXPECT_TRUE(device.script_done()) << typed;
+    EXPECT_DOUBLE_EQ(t.get("I6_6").as_number(), VAL(typed)) << typed;
+    EXPECT_EQ(last_box(), "") << typed;  // no box took a key
+    EXPECT_EQ(term.dump(11, 0, 17, 79), before) << typed;
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], R"(
+┌─────────────────────────────────────────────────────────────────┐
+│Informe o número do Dependente ou Alimentando conforme a relação.│
+│ 0 - Titular                                                     │
+│1 - MARIA ARAÚJO                                                 │
+│2 - JOÃO CONCEIÇÃO                                               │
+└─────────────────────────────────────────────────────────────────┘)");
+  EXPECT_EQ(seen[1], seen[0]);
+  term.set_after_key_hook(previous);
 }
 
 TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {

@@ -353,7 +353,9 @@ GridScreen debts(int code, const GridContext& cx) {
                col("Cod.", "I8_5", "@Z 99"),
                col("Linha", "I8_0", "@Z 9999"),
                col(original(cx, single ? " Original" : " original"), "I8_6", M9)};
-  finish(s, 5, single ? 7 : 8);
+  // Enter wraps to the next row after the debt's code, which follows the amount paid:
+  // a row is typed through to its code.
+  finish(s, 6, single ? 7 : 8);
   return s;
 }
 

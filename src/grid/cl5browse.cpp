@@ -156,6 +156,10 @@ int plain_cell_input(TableGrid& grid, bool append) {
     inform(cp1252("Senha protegida: use Alt+V para mostrar e alterar"));
     return 0;
   }
+  // Enter on a cell that holds nothing passes on, as its empty input left with Enter would.
+  const bool by_enter = int_value(var::LASTECLA) == K_ENTER;
+  put_value(var::LASTECLA, Value(0));
+  if (by_enter && first_key == 0 && EMPTY(grid.cell_value())) return grid.EXITKEY(K_ENTER, append);
   // The typed value is held here and written once the input is left (an input that is
   // abandoned puts its first value back through the setter, which must create no row).
   Value typed = grid.cell_value();
@@ -196,6 +200,8 @@ TableGrid::TableGrid(grid::GridScreen screen, dbf::Table& table, TableResolver t
   // The grid takes the inside of the window: one cell in from each side.
   browse_ = std::make_unique<Browse>(*source_, w.top + 1, w.left + 1, w.bottom - 1, w.right - 1);
   browse_->colors = grid_colors();
+  // Where the freezing follows the cursor, the frozen columns are cells like the others.
+  browse_->cursor_on_frozen = screen_.freeze_on_right > 0;
   if (screen_.footing_separator) browse_->foot_sep = "\xC1\xC4";  // ┴─
   build_columns();
 }
@@ -399,7 +405,11 @@ bool TableGrid::end_with(int key, bool page_change) {
   return true;
 }
 
+// The list beside the one that runs is shown from its first row, as it opens when it runs
+// again: drawn from the row its table was left on, the rows before that one would be
+// hidden above empty rows.
 void TableGrid::show() {
+  if (!table_.eof()) browse_->go_top();
   browse_->stabilize();
   browse_->hilite(1);
 }
@@ -412,7 +422,10 @@ bool TableGrid::run() {
   if (!screen_.start_on_current || table_.eof() || table_.deleted()) table_.go_top();
   if (table_.eof()) browse_->set_append(true);
   if (screen_.frozen > 0) browse_->set_freeze(screen_.frozen);
-  if (screen_.start_column > 1) browse_->set_col(screen_.start_column);
+  // A screen that starts further right (the amounts of the payers) starts on the first
+  // column when it opens on the blank new-row position: a row is typed from its first
+  // column, the payer's name, so that is where the first key typed goes.
+  if (screen_.start_column > 1 && !table_.eof()) browse_->set_col(screen_.start_column);
   if (screen_.subtotal_from_first) mark_subtotal_start();
   refresh_footings();
   // A jump from a pending finding: the row and column it names.
@@ -489,7 +502,7 @@ bool TableGrid::move_key(int key) {
     case K_RIGHT:
     case K_LEFT:
     case K_CTRL_HOME: across_key(key); return true;
-    case K_HOME: b.home(); return true;
+    case K_HOME: across_key(key); return true;
     case K_END: b.end(); return true;
     case K_CTRL_LEFT: b.pan_left(); return true;
     case K_CTRL_RIGHT: b.pan_right(); return true;
@@ -678,6 +691,12 @@ bool TableGrid::enter_key(int key) {
   }
   fill_folder_form();
   if (int_value(var::LASTECLA) == 0) put_value(var::LASTECLA, Value(key));
+  edit_cell();
+  return false;
+}
+
+// The cell's input (DOGET); the key it ends with is the next one.
+void TableGrid::edit_cell() {
   const bool append = browse_->append();
   if (append || !table_.eof()) {
     const int next = DOGET(*this, append);
@@ -687,7 +706,6 @@ bool TableGrid::enter_key(int key) {
     first_key_ = 0;
     queue(K_DOWN);
   }
-  return false;
 }
 
 bool TableGrid::ctrl_enter_key(int key) {
@@ -754,7 +772,7 @@ void TableGrid::up_key(int key) {
   if (key == K_CTRL_PGDN) b.go_bottom();
 }
 
-// Right, Left and Ctrl+Home; where the screen freezes its first columns as the cursor
+// Right, Left, Home and Ctrl+Home; where the screen freezes its first columns as the cursor
 // moves right, moving back left (or home) frees them.
 void TableGrid::across_key(int key) {
   Browse& b = *browse_;
@@ -765,6 +783,10 @@ void TableGrid::across_key(int key) {
   } else if (key == K_LEFT) {
     if (freeze > 0 && b.col() <= 4) b.set_freeze(0);
     b.left();
+  } else if (key == K_HOME) {
+    // The first visible column: the frozen payer's when it is frozen, which frees it.
+    b.home();
+    if (freeze > 0 && b.col() <= 3) b.set_freeze(0);
   } else {
     if (freeze > 0) b.set_freeze(0);
     b.pan_home();
@@ -816,17 +838,27 @@ bool TableGrid::mouse_key(int key) {
   return false;
 }
 
-// A character typed on the grid opens the cell's input with it; on the findings list of
-// the notes' option it moves to the notes page instead.
+// A character typed on the grid opens the cell's input with it, or, on an amount whose
+// Enter opens its months, the months with it: what is typed is never taken by a window
+// that opens instead. On the findings list of the notes' option it moves to the notes
+// page instead.
 bool TableGrid::typed_key(int key) {
   if (key < 32 || key > 255) return false;
   if (screen_.findings && int_value(var::OPCIR_1) == 62) {
     MENS(0, cp1252("Mudando para a tela de notas pessoais..."));
     return end_with(key, true);
   }
+  // An amount that is the sum of its months (Enter opens them) takes what is typed in its
+  // months: they open with the character, in their first month.
+  if (current_column().enter_opens_months && cell_value().is_number()) {
+    toolkit_terminal().push_key(key);
+    monthly_values();
+    return false;
+  }
+  fill_folder_form();
   put_value(var::LASTECLA, Value(key));
   first_key_ = key;  // the input opens with the typed character
-  queue(K_ENTER);
+  edit_cell();
   return false;
 }
 
@@ -1503,8 +1535,9 @@ void TableGrid::monthly_values() {
       browse_->refresh_all();
       return;
     }
-    if (screen_.preparation == grid::Preparation::month_total) {
-      // The carnê-leão column's one total keeps its name.
+    if (screen_.preparation == grid::Preparation::month_total &&
+        ALLTRIM(table_.get("I1_2").as_text()).empty()) {
+      // The carnê-leão column's one total keeps a name: the column's, unless one was typed.
       if (!write_locked(table_, {{"I1_2", Value(text_value("CNOMINI"))}})) return;
     }
   }

@@ -156,6 +156,7 @@ class TableGrid {
   bool page_key(int key);
   bool bank_key();
   bool enter_key(int key);
+  void edit_cell();
   bool ctrl_enter_key(int key);
   bool finding_or_note(int key);
   void down_key(int key);

@@ -42,8 +42,11 @@ class GridCell final : public Cell {
   void refresh_all() override { grid_.browse().refresh_all(); }
   void fresh_order() override { grid_.FRESHORDER(); }
   int exit_key(bool append) override { return grid_.EXITKEY(LASTKEY(), append); }
+  // A character typed to open a cell that is passed over goes on with the cursor: it
+  // opens the cell the cursor comes to.
   void skip_columns(int count) override {
     for (int i = 0; i < count; ++i) grid_.queue(K_RIGHT);
+    if (const int typed = grid_.take_first_key()) grid_.queue(typed);
   }
   int take_first_key() override { return grid_.take_first_key(); }
 

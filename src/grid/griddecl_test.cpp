@@ -343,23 +343,30 @@ TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
 }
 
 // A digit typed on the person number of a payment opens its input with that digit: the
-// list of people the cell shows first does not swallow it, and the number typed is the
-// one kept.
+// list of people shown beside the input takes no key, and the number typed is the one
+// kept; the list is gone once the input ends.
 TEST_F(GridDeclarationTest, ADigitTypedOnThePersonNumberIsThatNumber) {
   row(3, {{"NOMEDEPEN", Value("ANA DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
   row(3, {{"NOMEDEPEN", Value("JOSE DEPENDENTE")}, {"CODIDEPEN", Value(21)}});
   NRODP();
   put_value(var::OPCIR_1, Value(43));
   row(6, {{"I6_1", Value("CLINICA")}, {"I6_3", Value(10)}, {"I6_6", Value(0)}});
-  device.keys({K_RIGHT, K_RIGHT, '2'});
-  device.key(K_ENTER);  // the list of people is read and closed
-  device.keys({K_ENTER, K_ESC});
+  std::string shown;
+  const auto previous = term.set_after_key_hook([&](int key) {
+    if (key != K_F12) return NAFTERINKEY(key);
+    shown = term.dump(0, 0, 24, 79);
+    return 0;
+  });
+  device.keys({K_RIGHT, K_RIGHT, '2', K_F12, K_ENTER, K_ESC});
+  put_value(var::CTEXT1, Value(""));
   EDITA(4);
+  term.set_after_key_hook(previous);
   dbf::Table& payments = *decl->copy(6);
   payments.go_top();
   EXPECT_EQ(payments.get("I6_6").as_number(), 2);
-  EXPECT_NE(text_value(var::CTEXT1).find("2 - JOSE DEPENDENTE"), std::string::npos)
-      << text_value(var::CTEXT1);
+  EXPECT_NE(shown.find("2 - JOSE DEPENDENTE"), std::string::npos) << shown;
+  EXPECT_EQ(text_value(var::CTEXT1), "");  // no box took a key
+  EXPECT_EQ(term.dump(0, 0, 24, 79).find("JOSE DEPENDENTE"), std::string::npos);
   EXPECT_TRUE(device.script_done());
 }
 
@@ -510,8 +517,9 @@ TEST_F(GridDeclarationTest, TheMonthsOfAPayerOpenInAFramedDialog) {
 }
 
 // The descriptions list (Alt+F5 on the assets) takes no empty description: an Enter on its
-// new row makes no blank row in the office's shared list, and Ctrl+J on a description left
-// blank there brings no blank line into the declaration.
+// new row passes on and a blank typed there is refused, so no blank row reaches the
+// office's shared list, and Ctrl+J on a description left blank there brings no blank line
+// into the declaration.
 TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
   {
     CatalogueTable list(52);
@@ -522,7 +530,8 @@ TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
   }
   put_value(var::OPCIR_1, Value(51));
   device.keys({K_ALT_F5, K_DOWN});         // the list's new row
-  device.keys({K_ENTER, K_ENTER});         // an empty description: refused
+  device.keys({K_ENTER, K_LEFT});          // Enter passes the empty cell on: no row
+  device.keys({' ', K_ENTER});             // a blank description: refused
   device.keys({K_ENTER, K_ESC});           // the notice; the input left
   device.keys({K_CTRL_ENTER, K_UP});       // nothing to pick on the new row
   device.keys({K_CTRL_ENTER, K_ENTER});    // the blank one: refused, with its notice

@@ -50,24 +50,31 @@ double cell_number(const ArrayRef& matrix, int row, int column) {
   return v.is_number() ? v.as_number() : 0;
 }
 
-// Enter on a month of the carnê-leão (fill modes 1 and 3) or of the rural revenue and
-// expense opens the rows behind the cell; true when it did.
+// Whether the cell of a month of the carnê-leão (fill modes 1 and 3) or of the rural
+// revenue and expense is the sum of rows behind it, which Enter opens.
+bool has_rows_behind(const grid::GridScreen& screen, int row, int column) {
+  const int mode = int_value(var::CAL_AUTO, 1);
+  if (screen.rows_behind == grid::RowsBehind::carne_leao)
+    return (mode == 1 || mode == 3) && column >= 1 && column <= 6;
+  if (screen.rows_behind == grid::RowsBehind::rural_postings)
+    return int_value(var::TIPO_LANCA) != 1 && row >= 1 && row <= 12;
+  return false;
+}
+
+// Enter on a cell with rows behind it opens them; true when it did.
 bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
+  if (!has_rows_behind(screen, row, column)) return false;
   int code = 0, variant = 0;
   const int mode = int_value(var::CAL_AUTO, 1);
-  if (screen.rows_behind == grid::RowsBehind::carne_leao && (mode == 1 || mode == 3) &&
-      column >= 1 && column <= 6) {
+  if (screen.rows_behind == grid::RowsBehind::carne_leao) {
     put_value(var::LEAO_CAL, Value(false));
     code = column >= 5 ? 24 : mode == 3 ? 18 : 17;
     // The cash book of the first column is that of the second.
     variant = column < 5 && mode == 3 ? std::max(column, 2) : column;
-  } else if (screen.rows_behind == grid::RowsBehind::rural_postings &&
-             int_value(var::TIPO_LANCA) != 1 && row >= 1 && row <= 12) {
+  } else {
     put_value("MESATI", Value(row));
     put_value("TIPOCR", Value(column == 1 ? "C" : "D"));
     code = 38;
-  } else {
-    return false;
   }
   const Value opc = named_value(var::OPC);
   EDITA(code, variant);
@@ -231,6 +238,9 @@ class MatrixGrid {
       grid_.stabilize();
       publish_position();
       const int key = next_grid_key(queued_);
+      // The reason of a refused character stays on the status bar until the next key that
+      // is not typing.
+      if (key < 32 || key > 255) refusals_.end();
       if (move_key(key)) continue;
       if (command_key(key)) return;
     }
@@ -329,11 +339,10 @@ class MatrixGrid {
 
   void enter() {
     if (open_rows_behind(screen_, source_.row(), grid_.col())) {
-      first_key_ = 0;
       grid_.refresh_all();
       return;
     }
-    GETMTX(matrix_, screen_, grid_, source_.row(), dollar_unlocked_, std::exchange(first_key_, 0));
+    GETMTX(matrix_, screen_, grid_, source_.row(), dollar_unlocked_);
   }
 
   void paste_buffer() {
@@ -371,14 +380,38 @@ class MatrixGrid {
   }
 
   // The other function keys end the grid for the page loop; a character typed opens the
-  // cell's input with it.
+  // cell's input with it. A cell that takes no typing refuses the character at once,
+  // saying why, and the keys after it are read as usual: none of them is taken by a
+  // window that opens instead.
   bool other_key(int key) {
     if (key >= -9 && key <= -1) return end_with(key);
-    if (key >= 32 && key <= 255) {
-      first_key_ = key;
-      queued_.push_back(K_ENTER);
+    if (key < 32 || key > 255) return false;
+    const std::string refused = typing_refused();
+    if (!refused.empty()) {
+      refusals_.tell(refused);
+      return false;
     }
+    refusals_.end();
+    GETMTX(matrix_, screen_, grid_, source_.row(), dollar_unlocked_, key);
     return false;
+  }
+
+  // Why the current cell takes no typed value (Windows-1252), "" when it takes one.
+  std::string typing_refused() const {
+    const int row = source_.row(), column = grid_.col();
+    if (has_rows_behind(screen_, row, column))
+      return cp1252("Tecla recusada: o valor vem dos lançamentos; tecle Enter para abri-los");
+    if (!current_cell_open()) return cp1252("Tecla recusada: este campo não aceita digitação");
+    if (!screen_.statement_cells) return {};
+    std::string kind = RTRIM(text_value(var::DAY_TRADE));
+    if (kind.empty()) kind = "1";
+    const int real_row = std::atoi(cell_text(matrix_, row, 1).substr(0, 2).c_str());
+    switch (statement_cell(kind, real_row, column)) {
+      case StatementCell::refused: return cp1252("Não é permitido inserir valor nesse campo.");
+      case StatementCell::tax_elsewhere:
+        return cp1252("Lance o valor do imposto pago na operação comum");
+      default: return {};
+    }
   }
 
   const ArrayRef& matrix_;
@@ -386,8 +419,8 @@ class MatrixGrid {
   ArraySource source_;
   Browse grid_;
   bool dollar_unlocked_ = false;
-  int first_key_ = 0;
   std::deque<int> queued_;
+  RefusalNotice refusals_;
 };
 
 }  // namespace

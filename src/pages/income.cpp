@@ -235,7 +235,12 @@ void RENDPF(int page) {
   if (TRIM(text_value("TIPO_PF")).empty()) put_value("TIPO_PF", Value("O"));
   if (mode == 2 || mode == 4) MOS_RESPF();
   EDITA(16);
-  if (option() == 21 && (mode == 2 || mode == 4) && !leaving()) {
+  // The kind of the typed totals is asked as the month grid is left for the page's next
+  // field (Tab, Shift+Tab) or left with Esc; a page key (F7 for the summary, ...) goes
+  // straight to its page.
+  const int left_with = last_key();
+  const bool to_kind = left_with == K_TAB || left_with == K_SH_TAB || left_with == K_ESC;
+  if (option() == 21 && (mode == 2 || mode == 4) && !leaving() && to_kind) {
     GetList gets{Get::variable(top + 23, 5, "TIPO_PF", "@!")};
     READ(gets);
   }

@@ -227,8 +227,13 @@ void Browse::right() {
   if (col_ < col_count()) set_col(col_ + 1);
 }
 
+// The first column shown, where the cursor may stand: the frozen ones are shown
+// whatever the panning, so with them it is the first column.
 void Browse::home() {
-  set_col(freeze_ > 0 && freeze_ < col_count() ? freeze_ + 1 : std::max(left_, 1));
+  if (cursor_on_frozen && freeze_ > 0) {
+    set_col(1);
+    return;
+  }
   set_col(std::max(left_, freeze_ + 1));
 }
 

@@ -95,6 +95,10 @@ class Browse {
   // The current row is drawn whole in the current-cell colour, separators included (a
   // list that picks a row rather than a cell).
   bool highlight_row = false;
+  // The frozen columns hold cells the cursor may stand on (a payer's name kept in sight
+  // while the amounts pan): Home goes to the first of them. Otherwise they are headings
+  // of the rows and Home goes to the first free column shown.
+  bool cursor_on_frozen = false;
 
   std::vector<BrowseColumn>& columns() { return columns_; }
   void add_column(BrowseColumn c) { columns_.push_back(std::move(c)); }
@@ -128,7 +132,7 @@ class Browse {
   void go_bottom();
   void left();
   void right();
-  void home();  // first visible free column
+  void home();  // first visible column (see cursor_on_frozen)
   void end();   // last visible column
   void pan_left();
   void pan_right();

@@ -15,7 +15,6 @@
 #include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
-#include "toolkit/statusb.h"
 #include "toolkit/uistate.h"
 
 namespace kv {
@@ -31,6 +30,19 @@ ReadSession* current_session() {
 
 void beep_if_bell() {
   if (read_settings().bell) ui_terminal().beep(880, 60);
+}
+
+// What the status bar says about a refused key (Windows-1252); `slot` is the template's
+// character at the cursor (0 where the input has none).
+std::string refusal_text(bool too_long, bool decimals, char type, char slot) {
+  if (too_long) return cp1252("Valor maior que o campo: tecla recusada");
+  if (decimals) return cp1252("Tecla recusada: este campo não aceita decimais");
+  if (type == 'N' || type == 'D' || slot == '9' || slot == '#')
+    return cp1252("Tecla recusada: este campo só aceita números");
+  if (type == 'L') return cp1252("Tecla recusada: responda S (Sim) ou N (Não)");
+  if (slot == 'A') return cp1252("Tecla recusada: esta posição só aceita letras");
+  if (slot == 'N') return cp1252("Tecla recusada: esta posição só aceita letras ou números");
+  return cp1252("Tecla recusada nesta posição do campo");
 }
 
 }  // namespace
@@ -167,6 +179,7 @@ void Get::set_focus() {
   focus_ = true;
   changed_ = false;
   type_out_ = false;
+  overflowed_ = false;
   entry_ = Entry{};
   clear_ = type_ == 'N' || picture_.clear_on_first_key;
   offset_ = 0;
@@ -175,9 +188,9 @@ void Get::set_focus() {
 }
 
 void Get::kill_focus() {
-  take_back_refusal();
   focus_ = false;
   entry_ = Entry{};
+  refusals_.notice.end();
   display();
 }
 
@@ -316,6 +329,7 @@ void Get::reset() {
   buffer_ = full_text(v);
   entry_ = Entry{};
   type_out_ = false;
+  overflowed_ = false;
   clear_ = type_ == 'N' || picture_.clear_on_first_key;
   offset_ = 0;
   pos_ = first_editable();
@@ -326,7 +340,15 @@ void Get::reset() {
 
 void Get::mark_changed() { changed_ = true; }
 
-void Get::refuse() { beep_if_bell(); }
+// A refused key is never dropped without a word: the tone and the reason on the status
+// bar, at once, so that the keys typed after it are read as usual.
+void Get::refuse(Refusal why) {
+  if (why != Refusal::character) overflowed_ = true;
+  const std::size_t i = static_cast<std::size_t>(pos_ - 1);
+  const char slot = type_ == 'C' && i < edit_.mask.size() ? edit_.mask[i] : 0;
+  refusals_.notice.tell(
+      refusal_text(why == Refusal::too_long, why == Refusal::no_decimals, type_, slot));
+}
 
 void Get::clear_editable() {
   for (int p = 1; p <= static_cast<int>(buffer_.size()); ++p)
@@ -343,7 +365,8 @@ void Get::type_char(unsigned char c) {
   }
   if (type_ != 'C' && type_ != 'D' && type_ != 'L') return refuse();
   if (type_ == 'C' && !choices.empty()) return type_choice(c);
-  if (type_out_) return refuse();  // the cursor already stands past the last position
+  // The cursor already stands past the last position: the value would not fit.
+  if (type_out_) return refuse(Refusal::too_long);
   if (clear_) {
     clear_editable();
     pos_ = first_editable();
@@ -358,14 +381,21 @@ void Get::type_char(unsigned char c) {
   } else {
     typed = accept_typed(edit_.mask[i], static_cast<char>(c), type_);
   }
+  // The separator the template shows just before the cursor ("/" of a date, "." of a
+  // CPF), typed by habit, is already there: nothing is refused.
+  if (!typed && pos_ > 1 && !editable(pos_ - 1) &&
+      buffer_[static_cast<std::size_t>(pos_ - 2)] == static_cast<char>(c))
+    return;
   if (!typed) return refuse();
   char ch = *typed;
   if (type_ == 'C' && edit_.upper)
     ch = static_cast<char>(upper_cp850(static_cast<unsigned char>(ch)));
   if (type_ == 'C' && read_settings().insert) {
-    // Insert within the run of editable positions: the rest moves right, its last
-    // character drops off.
-    for (int p = run_end(pos_); p > pos_; --p)
+    // Insert within the run of editable positions: the rest moves right, which its last
+    // character must have room for.
+    const int last = run_end(pos_);
+    if (buffer_[static_cast<std::size_t>(last - 1)] != ' ') return refuse(Refusal::too_long);
+    for (int p = last; p > pos_; --p)
       buffer_[static_cast<std::size_t>(p - 1)] = buffer_[static_cast<std::size_t>(p - 2)];
   }
   buffer_[i] = ch;
@@ -376,11 +406,15 @@ void Get::type_char(unsigned char c) {
 void Get::type_choice(unsigned char c) {
   const char letter = static_cast<char>(upper_cp850(c));
   if (choices.find(letter) == std::string::npos) {
-    tell_refusal();
+    // The answer's own text says which letters it takes; without one, the general text.
+    if (refusal.empty())
+      refuse();
+    else
+      refusals_.notice.tell(refusal);
     display();
     return;
   }
-  take_back_refusal();
+  refusals_.notice.end();
   clear_ = false;
   type_out_ = false;
   pos_ = first_editable();
@@ -388,28 +422,6 @@ void Get::type_choice(unsigned char c) {
   buffer_[static_cast<std::size_t>(pos_ - 1)] = letter;
   stored_and_advance();
   display();
-}
-
-void Get::tell_refusal() {
-  refuse();
-  if (refusal.empty()) return;
-  if (!refusal_told_) {
-    const std::shared_ptr<LStatusBar> bar = OSB();
-    status_before_ = bar && !bar->aPart().empty() ? bar->aPart().front()->uText() : Value();
-    refusal_told_ = true;
-  }
-  MENS(0, MessageText(refusal));
-}
-
-void Get::take_back_refusal() {
-  if (!refusal_told_) return;
-  refusal_told_ = false;
-  const std::shared_ptr<LStatusBar> bar = OSB();
-  if (bar && !bar->aPart().empty() && !status_before_.is_nil())
-    bar->aPart().front()->setText(status_before_);
-  else
-    MENS();
-  status_before_ = Value();
 }
 
 void Get::type_number(unsigned char c) {
@@ -422,14 +434,15 @@ void Get::type_number(unsigned char c) {
     entry_.active = true;
   }
   if (entry_.active) {
-    if (type_out_ && digit) return refuse();
+    if (type_out_ && digit) return refuse(Refusal::too_long);
     const int room = whole_slots_ - (entry_.negative ? 1 : 0);
     if (digit) {
       if (!entry_.in_decimals) {
-        if (static_cast<int>(entry_.whole.size()) >= room) return refuse();
+        if (static_cast<int>(entry_.whole.size()) >= room) return refuse(Refusal::too_long);
         if (!(entry_.whole.empty() && c == '0')) entry_.whole += static_cast<char>(c);
       } else {
-        if (static_cast<int>(entry_.decimals.size()) >= decimal_slots_) return refuse();
+        if (static_cast<int>(entry_.decimals.size()) >= decimal_slots_)
+          return refuse(Refusal::too_long);
         entry_.decimals += static_cast<char>(c);
       }
       const bool full = decimal_slots_ > 0
@@ -437,11 +450,11 @@ void Get::type_number(unsigned char c) {
                             : static_cast<int>(entry_.whole.size()) == room;
       if (full) type_out_ = true;
     } else if (decimal_key) {
-      if (decimal_slots_ == 0) return refuse();
+      if (decimal_slots_ == 0) return refuse(Refusal::no_decimals);
       entry_.in_decimals = true;
     } else if (c == '-') {
       if (!entry_.negative && static_cast<int>(entry_.whole.size()) >= whole_slots_)
-        return refuse();
+        return refuse(Refusal::too_long);
       entry_.negative = !entry_.negative;
     } else if (c == '+') {
       entry_.negative = false;
@@ -455,12 +468,13 @@ void Get::type_number(unsigned char c) {
   // In place: digits overwrite the position under the cursor.
   if (decimal_key) {
     const auto point = edit_.mask.find('.');
-    if (point == std::string::npos) return refuse();
+    if (point == std::string::npos) return refuse(Refusal::no_decimals);
     const int first_decimal = next_editable(static_cast<int>(point) + 1);
     if (first_decimal > 0) pos_ = first_decimal;
     return;
   }
-  if (type_out_ || !editable(pos_)) return refuse();
+  if (type_out_) return refuse(Refusal::too_long);
+  if (!editable(pos_)) return refuse();
   const auto typed =
       accept_typed(edit_.mask[static_cast<std::size_t>(pos_ - 1)], static_cast<char>(c), 'N');
   if (!typed) return refuse();
@@ -560,8 +574,11 @@ void Get::word_right() {
   display();
 }
 
+// The deletion keys take back what was typed, so a value refused as too long is the
+// user's again once one of them has been pressed.
 void Get::del() {
   clear_ = false;
+  overflowed_ = false;
   if (!focus_) return;
   if (type_ == 'N' && entry_.active) {
     entry_ = Entry{};
@@ -586,6 +603,7 @@ void Get::del() {
 
 void Get::back_space() {
   clear_ = false;
+  overflowed_ = false;
   if (!focus_) return;
   if (type_ == 'N' && entry_.active) {
     if (entry_.in_decimals && !entry_.decimals.empty())
@@ -614,6 +632,7 @@ void Get::back_space() {
 
 void Get::del_end() {
   clear_ = false;
+  overflowed_ = false;
   if (!focus_) return;
   if (type_ == 'N' && entry_.active) {
     del();
@@ -670,6 +689,15 @@ bool GETPOSTVALIDATE(Get& get) {
     error_box(cp1252("Data inválida. Informe o dia, o mês e o ano (dd/mm/aaaa)."));
     return false;
   }
+  if (get.overflowed()) {
+    // What was typed is longer than the input: kept cut it would be another value, so it is
+    // not taken, and the input is back to what it held, for the value to be typed again.
+    ui_terminal().beep(440, 120);
+    error_box({cp1252("O valor digitado é maior que o campo e não foi aceito."),
+               cp1252("Confira se o cursor está no campo certo e digite-o de novo.")});
+    get.undo();
+    return false;
+  }
   ReadSession* session = current_session();
   if (get.changed()) {
     get.assign();
@@ -692,6 +720,8 @@ bool GETPOSTVALIDATE(Get& get) {
 bool GETDOSETKEY(Get& get, int key) {
   term::Terminal& t = ui_terminal();
   if (!t.hot_key(key) || hot_key_running(key)) return false;
+  // A value longer than the input is not taken cut, whatever the hot key does next.
+  if (get.overflowed()) get.undo();
   if (get.changed()) {
     get.assign();
     if (ReadSession* session = current_session()) session->updated = true;

@@ -25,6 +25,13 @@
 // at once, the refusal told on the status line until the input takes a key or is left,
 // and a letter it takes replaces the answer, so a wrong key never stays in the input and
 // the key after it is read as it comes.
+// A refused key is told at once: the refusal tone and a line on the status bar, which
+// gets back what it said when the input is left; the keys after it are read as usual.
+// A value typed longer than the input (digits past its last position, decimals where it
+// has none, a character that insert mode would push off its end) is never kept cut: the
+// input is not left with it, an error box says so and the input is back to the value it
+// had when it was entered. A deletion key pressed after the refusal makes what the input
+// then holds the user's value again.
 #pragma once
 
 #include <functional>
@@ -34,6 +41,7 @@
 
 #include "rt/picture.h"
 #include "rt/value.h"
+#include "toolkit/messages.h"
 
 namespace kv {
 
@@ -102,6 +110,8 @@ class Get {
   bool changed() const { return changed_; }
   bool bad_date() const;
   bool type_out() const { return type_out_; }
+  // Whether a key was refused because the value typed does not fit (see above).
+  bool overflowed() const { return overflowed_; }
   char type() const { return type_; }
   const std::string& buffer() const { return buffer_; }
   int pos() const { return pos_; }   // 1-based position in the buffer
@@ -146,11 +156,11 @@ class Get {
   void render_entry();
   void clear_editable();
   void mark_changed();
-  void refuse();
+  // Why a key is refused: a character the position does not take, a value that no longer
+  // fits, a decimal separator in an input without decimals.
+  enum class Refusal { character, too_long, no_decimals };
+  void refuse(Refusal why = Refusal::character);
   void type_choice(unsigned char c);
-  // The refusal of a key on the status line, and the status text it covered put back.
-  void tell_refusal();
-  void take_back_refusal();
   // A character was stored at the cursor: on to the next editable position, or past the
   // last one.
   void stored_and_advance();
@@ -173,8 +183,16 @@ class Get {
   bool changed_ = false;
   bool clear_ = false;
   bool type_out_ = false;
-  bool refusal_told_ = false;
-  Value status_before_;  // the status line's text the refusal covers
+  bool overflowed_ = false;
+  // Copies of an input (forms keep their inputs by value) start without a notice of their
+  // own; the one told while this input has the focus ends when it loses it.
+  struct Notice {
+    Notice() = default;
+    Notice(const Notice&) {}
+    Notice& operator=(const Notice&) { return *this; }
+    RefusalNotice notice;
+  };
+  Notice refusals_;
   Value original_;
 };
 

@@ -13,6 +13,8 @@
 #include "term/keys.h"
 #include "term/memory.h"
 #include "toolkit/form.h"
+#include "toolkit/statusb.h"
+#include "toolkit/test_support.h"
 
 namespace kv {
 namespace {
@@ -61,7 +63,6 @@ TEST_F(GetTest, NumbersAreTypedFromTheRightOfTheWholePart) {
       {"@E 999,999.99", 0, keys_of("1500,5", {K_ENTER}), 1500.5, "\n  1.500,50"},
       {"@E 999,999.99", 0, keys_of("1500.5", {K_ENTER}), 1500.5, "\n  1.500,50"},
       {"@E 999,999.99", 0, keys_of("12,34", {K_ENTER}), 12.34, "\n     12,34"},
-      {"@E 99.99", 0, keys_of("123,4", {K_ENTER}), 12.4, "\n12,40"},  // no room for a third digit
       {"@E 999,999.99", 0, keys_of("123", {K_BS, '4', K_ENTER}), 124, "\n    124,00"},
       {"@E 999,999.99", 0, keys_of("-5", {K_ENTER}), -5, "\n     -5,00"},
       {"@E 999,999.99", 77, keys_of("0,05", {K_ENTER}), 0.05, "\n      0,05"},
@@ -69,7 +70,6 @@ TEST_F(GetTest, NumbersAreTypedFromTheRightOfTheWholePart) {
       {"@E 9,999.99", 1234.56, keys_of("", {K_ESC}), 1234.56, "\n1.234,56"},
       {"@EZ 999,999.99", 0, keys_of("", {K_ENTER}), 0, "\n"},
       {"999", 5, keys_of("42", {K_ENTER}), 42, "\n 42"},
-      {"999", 5, keys_of("1234", {K_ENTER}), 123, "\n123"},  // no room for a fourth digit
       {"", 5, keys_of("42", {K_ENTER}), 42, "\n        42"},
   };
   for (const auto& c : kCases) {
@@ -86,7 +86,7 @@ TEST_F(GetTest, NumbersAfterACursorKeyAreEditedInPlace) {
   };
   const Case kCases[] = {
       {{K_RIGHT, '9', K_ENTER}, 1934.56},       // "1.234,56": the point is skipped
-      {{K_END, '9', '8', K_ENTER}, 1234.59},    // nothing is typed past the last position
+      {{K_END, '9', K_ENTER}, 1234.59},         // the last position
       {{K_RIGHT, ',', '7', K_ENTER}, 1234.76},  // the decimal key jumps to the decimals
       {{K_HOME, K_CTRL_Y, K_ENTER}, 0},         // all cleared
       {{K_RIGHT, K_CTRL_U, K_ENTER}, 1234.56},  // undone
@@ -118,7 +118,6 @@ TEST_F(GetTest, TextsThroughTemplatesAndEditingKeys) {
       {"", "ab cd ef  ", {K_END, K_CTRL_LEFT, 'X', K_ENTER}, false, "ab cd Xf  "},
       {"@!", "abc       ", keys_of("x", {K_ENTER}), false,
        "XBC       "},                          // shown and kept upper case
-      {"", "ab", keys_of("xyz", {K_ENTER}), false, "xy"},  // nothing is typed past the end
       {"@R 999.999.999-99",
        "12345678909",
        {K_RIGHT, K_RIGHT, K_RIGHT, '0', K_ENTER},
@@ -151,7 +150,7 @@ TEST_F(GetTest, AFullInputWaitsForTheKeyThatLeavesIt) {
   };
   const Case kCases[] = {
       {"@E 999,999.99", Value(0.0), keys_of("1000,50", {K_ENTER}), Value(1000.5)},
-      {"@E 999,999.99", Value(0.0), keys_of("44,703", {K_DOWN}), Value(44.7)},
+      {"@E 999,999.99", Value(0.0), keys_of("44,70", {K_DOWN}), Value(44.7)},
       {"@E 99.99", Value(0.0), keys_of("12", {K_TAB}), Value(12.0)},  // whole part full
       {"@E 9,999.99", Value(1234.56), {K_END, '9', K_ENTER}, Value(1234.59)},
       {"999", Value(5.0), keys_of("123", {K_ENTER}), Value(123.0)},
@@ -207,6 +206,64 @@ TEST_F(GetTest, AOneLetterAnswerRefusesOtherKeysAsTheyAreTyped) {
     EXPECT_EQ(TRIM(RT().vars.get("X").as_text()), c.answer) << c.initial;
     EXPECT_EQ(TRIM(RT().vars.get("Y").as_text()), "ANA") << c.initial;
   }
+}
+
+// A value typed longer than its input is refused, never kept cut (an amount cell that got
+// a CNPJ, a third decimal, a letter too many): the input is not left with it, a box tells
+// why, and the input holds its first value again for the right one to be typed. After a
+// deletion key what the input holds is the user's value.
+TEST_F(GetTest, AValueLongerThanItsInputIsRefusedNotCut) {
+  struct Case {
+    const char* picture;
+    Value initial;
+    const char* typed;      // followed by Enter: refused
+    std::vector<int> then;  // after the box's OK
+    Value value;
+  };
+  const std::vector<int> kLeave = {K_ESC};
+  const Case kCases[] = {
+      {"@Ez 99,999,999.99", Value(0.0), "12345678000195", kLeave, Value(0.0)},
+      {"@Ez 99,999,999.99", Value(0.0), "12345678000195", keys_of("1500", {K_ENTER}),
+       Value(1500.0)},
+      {"@E 99.99", Value(0.0), "123,4", kLeave, Value(0.0)},
+      {"@E 999,999.99", Value(7.0), "44,703", kLeave, Value(7.0)},
+      {"@Z 99", Value(0.0), "1,5", kLeave, Value(0.0)},  // no decimals to take the 5
+      {"999", Value(5.0), "1234", kLeave, Value(5.0)},
+      {"", Value("ab"), "xyz", kLeave, Value("ab")},
+      {"@R 999.999.999-99", Value("           "), "12345678000195", kLeave, Value("           ")},
+      {"@D", Value(Date{}), "150320245", kLeave, Value(Date{})},
+  };
+  for (const auto& c : kCases) {
+    RT().vars.assign("X", c.initial);
+    mt.device.type(c.typed);
+    mt.device.keys({K_ENTER, K_ENTER});  // the value, and the box's OK
+    for (int k : c.then) mt.device.key(k);
+    RT().vars.assign("CTEXT1", Value(""));
+    GetList gets{Get::variable(1, 0, "X", c.picture)};
+    READ(gets);
+    EXPECT_TRUE(mt.device.script_done()) << c.picture << " " << c.typed;
+    mt.term.clear_keys();
+    EXPECT_TRUE(values_equal(RT().vars.get("X"), c.value, true)) << c.picture << " " << c.typed;
+    EXPECT_EQ(RT().vars.get("CTEXT1").as_text(),
+              cp1252("O valor digitado é maior que o campo e não foi aceito.\r\n"
+                     "Confira se o cursor está no campo certo e digite-o de novo."))
+        << c.picture << " " << c.typed;
+  }
+  // Taken back with Backspace, the rest is the value typed.
+  EXPECT_EQ(read_one("", Value("ab"), keys_of("xyz", {K_BS, 'w', K_ENTER})).as_text(), "xw");
+  EXPECT_DOUBLE_EQ(read_one("999", Value(5.0), keys_of("1234", {K_BS, K_ENTER})).as_number(), 12);
+}
+
+// The separator a template shows ("/" of a date, "." and "-" of a CPF) typed by habit is
+// no refused key: it is already in its place.
+TEST_F(GetTest, TheTemplatesSeparatorTypedByHabitIsTakenAsThere) {
+  EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15/03/2024", {K_ENTER})).as_date(),
+            make_date(2024, 3, 15));
+  EXPECT_EQ(
+      read_one("@R 999.999.999-99", Value("           "), keys_of("123.456.789-09", {K_ENTER}))
+          .as_text(),
+      "12345678909");
+  EXPECT_TRUE(mt.device.beeps().empty());
 }
 
 TEST_F(GetTest, DatesAndLogicals) {
@@ -280,6 +337,50 @@ TEST_F(GetTest, FieldAccessAndOwnColours) {
   EXPECT_TRUE(READ(gets));
   EXPECT_EQ(field, "APTO      ");
   EXPECT_EQ(row(2), "\nAPTO");
+}
+
+// A key an input refuses is told at once, with the tone and the reason on the status bar,
+// and the keys after it are read as usual; the bar says what it said before once the
+// input is left.
+class RefusedKeys : public test::ToolkitTest {};
+
+TEST_F(RefusedKeys, AreToldOnTheStatusBarAndTheNextKeysReadAsUsual) {
+  set_OSB(LSBDRAW({Value(SPACE(250))}));
+  MENS(0, "Ajuda da tela");
+  struct Case {
+    const char* picture;
+    Value initial;
+    const char* typed;
+    const char* told;  // the status bar while the input is open
+    Value value;       // after Enter
+  };
+  const Case kCases[] = {
+      {"@E 999,999.99", Value(0.0), "EMPRESA 15", "Tecla recusada: este campo só aceita números",
+       Value(15.0)},
+      {"@R 999.999.999-99", Value("           "), "1a2",
+       "Tecla recusada: este campo só aceita números", Value("12         ")},
+      {"@D", Value(Date{}), "x15032024", "Tecla recusada: este campo só aceita números",
+       Value(make_date(2024, 3, 15))},
+      {"L", Value(false), "xs", "Tecla recusada: responda S (Sim) ou N (Não)", Value(true)},
+      {"@R AA-99", Value("    "), "1AB12", "Tecla recusada: esta posição só aceita letras",
+       Value("AB12")},
+  };
+  for (const auto& c : kCases) {
+    RT().vars.assign("X", c.initial);
+    snapshots.clear();
+    snapshot_on(K_F12, {term::kStatusLine, 0, term::kStatusLine, 79});
+    const std::size_t tones = device.beeps().size();
+    device.type(c.typed);
+    device.keys({K_F12, K_ENTER});
+    GetList gets{Get::variable(1, 0, "X", c.picture)};
+    READ(gets);
+    EXPECT_TRUE(device.script_done()) << c.picture;
+    ASSERT_EQ(snapshots.size(), 1u) << c.picture;
+    EXPECT_NE(snapshots[0].find(c.told), std::string::npos) << c.picture << snapshots[0];
+    EXPECT_GT(device.beeps().size(), tones) << c.picture;
+    EXPECT_TRUE(values_equal(RT().vars.get("X"), c.value, true)) << c.picture;
+    EXPECT_EQ(term.status_text(0, 1).substr(0, 13), "Ajuda da tela") << c.picture;
+  }
 }
 
 }  // namespace

@@ -433,6 +433,30 @@ void BEEP_ERRO(int times) {
   }
 }
 
+namespace {
+// The status bar's first part, where hints go (nullptr without a bar).
+LSBPart* hint_part() {
+  const std::shared_ptr<LStatusBar> bar = OSB();
+  return bar && !bar->aPart().empty() ? bar->aPart().front().get() : nullptr;
+}
+}  // namespace
+
+void RefusalNotice::tell(std::string_view text) {
+  if (!told_) {
+    const LSBPart* part = hint_part();
+    before_ = part != nullptr ? part->uText() : Value();
+    told_ = true;
+  }
+  toolkit_terminal().beep(880, 60);
+  MENS(0, std::string(text));
+}
+
+void RefusalNotice::end() {
+  if (!told_) return;
+  told_ = false;
+  if (LSBPart* part = hint_part()) part->setText(before_.is_nil() ? Value(SPACE(100)) : before_);
+}
+
 void AVISO(std::string_view text, int row, int col, std::string_view colors) {
   const std::string c = colors.empty() ? role_colours(var::COR_CLI_HE) : std::string(colors);
   toolkit_terminal().write(row, col, text, c);

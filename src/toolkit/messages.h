@@ -125,6 +125,27 @@ Value MENS(int mode = 0, const MessageText& text = {}, const MensOptions& option
 
 // Error beep: for each time, twice a 300 Hz and a 499 Hz tone.
 void BEEP_ERRO(int times = 1);
+
+// A key refused while the user types (a letter in an amount, a character past the end of
+// an input, a cell that takes no value): told at once with the refusal tone and the
+// reason on the status bar, with no box, so that the keys typed after it are read as
+// usual. The bar gets back what it said before the first refusal with end() (at the
+// latest when the notice goes).
+class RefusalNotice {
+ public:
+  RefusalNotice() = default;
+  ~RefusalNotice() { end(); }
+  RefusalNotice(const RefusalNotice&) = delete;
+  RefusalNotice& operator=(const RefusalNotice&) = delete;
+  // `text` in Windows-1252.
+  void tell(std::string_view text);
+  void end();
+  bool told() const { return told_; }
+
+ private:
+  bool told_ = false;
+  Value before_;  // the bar's text before the first refusal (nil: no bar)
+};
 // A notice at a screen position (CP850), in the help colour COR_CLI_HE unless given.
 void AVISO(std::string_view text, int row = 24, int col = 0, std::string_view colors = {});
 // Always true: the default validation rule of MENS inputs.

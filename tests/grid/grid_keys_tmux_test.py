@@ -7,8 +7,8 @@ independent of our table engine.
   the grid: the payer typed next becomes its first row and is saved. The grid's help line
   stands on the status bar while it runs.
 - payment: on the payments list (F4, Tab, Tab) a digit typed on the person number of a
-  payment, right after the code's description box, opens the list of people and then is
-  the number kept: 1, the dependant typed before.
+  payment, right after the code's description box, opens its input with the list of
+  people beside it, and is the number kept: 1, the dependant typed before.
 - carne: in the carnê-leão month grid (F2) Alt+N switches paid and due without writing
   over the grid's header row, and Alt+T leaves the declaration from the grid.
 
@@ -103,10 +103,10 @@ def payment_person(tmux, data):
     keys(tmux, "Enter")               # the code's description box
     tmux.wait_gone("kv", "Médicos no Brasil.")
     typed(tmux, "1")                  # the person number, typed at once
-    tmux.wait_for("kv", "1 - ANA FILHA")
-    keys(tmux, "Enter")               # the list of people
+    tmux.wait_for("kv", "1 - ANA FILHA")  # the list of people beside the input
+    keys(tmux, "Enter")               # the number; the list goes with the input
     tmux.wait_gone("kv", "1 - ANA FILHA")
-    keys(tmux, "Enter", "Escape")
+    keys(tmux, "Enter", "Escape")     # Enter passes the empty CPF; Esc leaves the grid
     tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
     leave_saving(tmux, status)
     payments = [(r["I6_1"].strip(), r["I6_3"], r["I6_6"]) for r in rows_of(data, "IMP0624", ANA)]

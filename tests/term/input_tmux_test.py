@@ -117,8 +117,7 @@ def dates(tmux, data):
     tmux.wait_for("kv", "Descrição")   # the code's description
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Descrição")
-    tmux.send("kv", "Enter")           # the birth date's cell
-    typed(tmux, "31022023")
+    typed(tmux, "31022023")            # typed on the birth date's cell, which opens with it
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", BAD_DATE)
     tmux.send("kv", "Enter")
