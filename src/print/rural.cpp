@@ -32,10 +32,12 @@ const char* const kActivities[] = {
     "14 = Cultura de pequenos animais           ", "15 = Captura e venda in natura do pescado  ",
     "16 = Transf.produtos agricolas ou pecuarios", "17 = Cultivo de florestas.                 ",
     "99 = Outras                                "};
-const char* const kConditions[] = {"1 = Proprietario Unico/Posseiro  ", "2 = Condomino                    ",
-                                   "3 = Parceiro                     ", "4 = Arrendatario                 ",
-                                   "5 = Propriedade em Comum do Casal", "6 = Outros                       "};
-const char* const kThirdParties[] = {"1=Condomino ", "2=Arrendador", "3=Parceiro  ", "4=Comodante ", "5=Outros    "};
+const char* const kConditions[] = {
+    "1 = Proprietario Unico/Posseiro  ", "2 = Condomino                    ",
+    "3 = Parceiro                     ", "4 = Arrendatario                 ",
+    "5 = Propriedade em Comum do Casal", "6 = Outros                       "};
+const char* const kThirdParties[] = {"1=Condomino ", "2=Arrendador", "3=Parceiro  ", "4=Comodante ",
+                                     "5=Outros    "};
 
 // The activity text of a code, "" for a code outside the table.
 std::string activity_text(int code) {
@@ -55,7 +57,10 @@ std::string& country() {
 bool lcdpr() { return rural_record().number("TIPO_LANCA") == 2; }
 int lines_left() { return page().nrolinhas - page().qlin; }
 std::string fmt(double v, const char* picture) { return TRANSFORM(Value(v), picture); }
-std::string fmt_text(std::string_view v, const char* picture) { return TRANSFORM(Value(std::string(v)), picture); }
+// A text through its picture; an empty one prints nothing (not the picture's dots).
+std::string fmt_text(std::string_view v, const char* picture) {
+  return ALLTRIM(v).empty() ? std::string() : TRANSFORM(Value(std::string(v)), picture);
+}
 
 // A line that starts with the normal-pitch byte and has its text at column 1.
 void normal_title(std::string_view text) {
@@ -73,23 +78,18 @@ std::vector<RuralRow> rows_of(int table, std::string_view activity) {
   return rows;
 }
 
-// The country names of table 60, read once per printout.
-std::string country_name(std::string_view code) {
-  static std::map<std::string, std::string> names;
-  static bool read = false;
-  if (!read) {
-    read = true;
-    CatalogueTable countries(60, CatalogueTable::keep_if_open);
-    if (countries.ok()) {
-      dbf::Table& t = countries.table();
-      for (bool more = t.go_top(); more && !t.eof(); more = t.skip()) {
-        const Value c = t.get("CODPAIS"), n = t.get("NOMPAIS");
-        names[PADL(ALLTRIM(c.is_text() ? c.as_text() : ""), 3, '0')] = ALLTRIM(n.is_text() ? n.as_text() : "");
-      }
-    }
+// The country names of table 60 (codes with three digits).
+std::map<std::string, std::string> country_names() {
+  std::map<std::string, std::string> names;
+  CatalogueTable countries(60, CatalogueTable::keep_if_open);
+  if (!countries.ok()) return names;
+  dbf::Table& t = countries.table();
+  for (bool more = t.go_top(); more && !t.eof(); more = t.skip()) {
+    const Value c = t.get("CODPAIS"), n = t.get("NOMPAIS");
+    names[PADL(ALLTRIM(c.is_text() ? c.as_text() : ""), 3, '0')] =
+        ALLTRIM(n.is_text() ? n.as_text() : "");
   }
-  const auto found = names.find(PADL(ALLTRIM(code), 3, '0'));
-  return found == names.end() ? std::string() : found->second;
+  return names;
 }
 
 std::string year_before_base() {
@@ -109,22 +109,25 @@ void PARTIPA(const RuralRow& property) {
     if (comma == std::string::npos) comma = list.size();
     const std::string piece = ALLTRIM(list.substr(start, comma - start));
     if (!piece.empty()) {
-      const bool digits = std::any_of(piece.begin(), piece.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+      const bool digits =
+          std::any_of(piece.begin(), piece.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
       (digits ? cpfs : names).push_back(piece);
     }
     start = comma + 1;
   }
   if (names.empty()) return;
+  // The LCDPR listing is in normal pitch: its dividing line is the normal one.
+  const std::string& divider = lcdpr() ? page().lin_div1 : page().lin_div2;
   put_line(26, names.size() > 1 ? "Participantes" : "Participante");
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i < cpfs.size()) put_at(20, cpfs[i] == "000.000.000-00" ? "Estrangeiro" : cpfs[i]);
     put_line(40, names[i]);
     if (page().qlin > page().nrolinhas) {
-      put_line(0, page().lin_div2);
+      put_line(0, divider);
       CABECPAG(1);
     }
   }
-  put_line(0, page().lin_div2);
+  put_line(0, divider);
 }
 
 // A new page headed by the common rural header when `lines` do not fit on this one.
@@ -221,15 +224,21 @@ void receipts_abroad(const std::vector<RuralRow>& properties) {
   put_line(1, "RECEITAS E DESPESAS");
   put_pitch_line(1, p.lin_div2);
   put_line(59, "RECEITA BRUTA          DESPESAS DE");
-  put_line(1, "CODIGO                                                         ANUAL          CUSTEIO/INVESTIM.      "
-              "RESULTADO I         RESULTADO I");
-  put_line(1, "DO PAIS      NOME DO PAIS                                 MOEDA ORIGINAL        MOEDA ORIGINAL      "
-              "MOEDA ORIGINAL           US$    ");
+  put_line(1,
+           "CODIGO                                                         ANUAL          "
+           "CUSTEIO/INVESTIM.      "
+           "RESULTADO I         RESULTADO I");
+  put_line(1,
+           "DO PAIS      NOME DO PAIS                                 MOEDA ORIGINAL        MOEDA "
+           "ORIGINAL      "
+           "MOEDA ORIGINAL           US$    ");
   put_line(0, p.lin_div2);
+  const std::map<std::string, std::string> names = country_names();
   for (const RuralRow& r : properties) {
     const std::string code = r.text("CODPAIS");
+    const auto name = names.find(PADL(code, 3, '0'));
     put_at(2, code);
-    put_at(8, LEFT(cp850(country_name(code)), 40));
+    if (name != names.end()) put_at(8, LEFT(cp1252_to_cp850(name->second), 40));
     put_at(58, money14(r.number("RECEXT")));
     put_at(80, money14(r.number("DESEXT")));
     put_at(100, money14(tax::cents(r.number("RECEXT") - r.number("DESEXT"))));
@@ -268,7 +277,8 @@ void results(bool brazil) {
     value_line("Resultado", m.number("I4R_03"));
   } else {
     value_line("Resultado total - US$", m.number("I4R_01"));
-    value_line("Resultado total - R$ (US$ * " + ALLTRIM(text_value(var::CVALDOLAR)) + ")", m.number("I4R_03"));
+    value_line("Resultado total - R$ (US$ * " + ALLTRIM(text_value(var::CVALDOLAR)) + ")",
+               m.number("I4R_03"));
   }
   value_line("Limite de 20% sobre a receita bruta total", m.number("I4R_06"));
   const bool twenty = ALLTRIM(m.text(brazil ? "OPT_20" : "OPT_20E")) == "S";
@@ -276,7 +286,8 @@ void results(bool brazil) {
   put_line(63, twenty ? "Por 20% receita" : " Pelo resultado");
   // The compensation the result took (the engine caps it by the result); none under the
   // 20 % option.
-  value_line("Compensacao de Prejuizo(s) de exercicio(s) anterior(es)", twenty ? 0.0 : m.number("I4R_05"));
+  value_line("Compensacao de Prejuizo(s) de exercicio(s) anterior(es)",
+             twenty ? 0.0 : m.number("I4R_05"));
   value_line("RESULTADO TRIBUTAVEL", m.number("I4R_07"));
   put_line(0, p.lin_div1);
   skip_lines();
@@ -425,7 +436,8 @@ bool rural_pages(int dispatcher_kind) {
     FAZ_RURAL2("S");
     FAZ_RURAL2("N");
   }
-  return print_device().bytes().size() != written || print_device().row() != row || print_device().col() != col;
+  return print_device().bytes().size() != written || print_device().row() != row ||
+         print_device().col() != col;
 }
 
 }  // namespace
@@ -442,7 +454,8 @@ double RuralRow::number(std::string_view name) const {
 }
 std::string RuralRow::text(std::string_view name) const {
   const auto found = values_.find(std::string(name));
-  return found != values_.end() && found->second.is_text() ? ALLTRIM(found->second.as_text()) : std::string();
+  return found != values_.end() && found->second.is_text() ? ALLTRIM(found->second.as_text())
+                                                           : std::string();
 }
 Date RuralRow::date(std::string_view name) const {
   const auto found = values_.find(std::string(name));
@@ -462,7 +475,9 @@ bool seek_rural_record(std::string_view activity) {
   return true;
 }
 
-std::vector<RuralRow> rural_properties(std::string_view activity) { return rows_of(kProperties, activity); }
+std::vector<RuralRow> rural_properties(std::string_view activity) {
+  return rows_of(kProperties, activity);
+}
 
 void print_rural_columns(int kind) {
   const std::string base = ALLTRIM(text_value(var::CANOANTER));
@@ -496,9 +511,12 @@ void CABECPAG(int kind) {
         put_line(0, p.lin_div1);
       } else {
         put_pitch_line(1, p.lin_div2);
-        put_line(0, std::string("CODIGO  PARTICIPACAO(%) COND. EXPLORACAO          NOME E LOCALIZACAO DO IMOVEL    "
-                                "                    AREA(ha)  ") +
-                        (country() == "N" ? "" : "Nro S.R.F"));
+        put_line(
+            0,
+            std::string(
+                "CODIGO  PARTICIPACAO(%) COND. EXPLORACAO          NOME E LOCALIZACAO DO IMOVEL    "
+                "                    AREA(ha)  ") +
+                (country() == "N" ? "" : "Nro S.R.F"));
         put_line(0, p.lin_div2);
       }
       break;
@@ -572,8 +590,10 @@ void FAZ_RURAL2(std::string_view activity) {
   CABECPAG(0);
   put_line(1, "MOVIMENTACAO DO REBANHO (quantidade de animais)");
   put_pitch_line(1, p.lin_div2);
-  put_line(1, "     ESPECIE          ESTOQUE INICIAL     COMPRAS NO ANO    NASCIDOS NO ANO   CONSUMO E PERDAS      "
-              "VENDAS NO ANO      ESTOQUE FINAL");
+  put_line(1,
+           "     ESPECIE          ESTOQUE INICIAL     COMPRAS NO ANO    NASCIDOS NO ANO   CONSUMO "
+           "E PERDAS      "
+           "VENDAS NO ANO      ESTOQUE FINAL");
   put_line(0, p.lin_div2);
   MOSLIN("BOVINOS/BUFALINOS", "B");
   MOSLIN("SUINOS           ", "S");

@@ -22,7 +22,8 @@ namespace kv {
 namespace {
 
 constexpr int kIncome = 2, kRuralMain = 15, kEntries = 19;
-const char* const kDocuments[] = {"N.Fiscal", "Fatura  ", "Recibo  ", "Contrato", "Folha   ", "Outros  "};
+const char* const kDocuments[] = {"N.Fiscal", "Fatura  ", "Recibo  ",
+                                  "Contrato", "Folha   ", "Outros  "};
 
 // One entry of the ledger.
 struct Entry {
@@ -92,7 +93,8 @@ std::vector<Entry> entries(bool rural, bool daily) {
       out.push_back(e);
     });
   }
-  std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.date < b.date; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Entry& a, const Entry& b) { return a.date < b.date; });
   return out;
 }
 
@@ -104,7 +106,8 @@ void CABECLCX() {
   put_at(0, "Livro Caixa de");
   put_at(15, LEFT(ALLTRIM(text_value(var::NOMECONTR)), 38));
   if (l.new_page_each_month)
-    put_line(55, "Ref. " + LEFT(TRAZ_MES(l.month), 3) + "/" + l.base_year + " Pag. " + STRZERO(l.page, 3));
+    put_line(55, "Ref. " + LEFT(TRAZ_MES(l.month), 3) + "/" + l.base_year + " Pag. " +
+                     STRZERO(l.page, 3));
   else
     put_line(70, " Pag. " + std::to_string(l.page));
   put_line(0, p.lin_div1);
@@ -120,7 +123,8 @@ void brought_forward() {
   l.forward_due = false;
   if (!l.brought_forward) return;
   put_line(0, page().lin_div1);
-  put_at(4, "01/" + STRZERO(l.month, 2) + "/" + l.base_year);
+  // The ledger's dates have two-digit years.
+  put_at(4, "01/" + STRZERO(l.month, 2) + "/" + l.base_year.substr(2));
   put_at(13, "Saldo Anterior");
   put_line(l.balance < 0 ? 66 : 52, amount(std::abs(l.balance)));
 }
@@ -168,7 +172,8 @@ void NOME_IDEN() {
   };
   put_line(5, joined({t(var::NOMECONTR), "CPF nro", cpf_text(t(var::CPF))}));
   const std::string number = t("NUMERO");
-  put_line(5, joined({t("TIPOEND"), t("ENDERECO"), number.empty() ? "" : "," + number, t("COMPLEM"), t("BAIRRO")}));
+  put_line(5, joined({t("TIPOEND"), t("ENDERECO"), number.empty() ? "" : "," + number, t("COMPLEM"),
+                      t("BAIRRO")}));
   std::string cep;
   for (char ch : t("CEP"))
     if (ch >= '0' && ch <= '9') cep += ch;
@@ -199,8 +204,10 @@ void ENCERRAMENTO(int pages) {
   const std::string count = std::to_string(pages);
   const std::string contains =
       "Este livro contem " + count + " folhas numeradas sequencialmente de 1 a " + count + " e";
-  const std::string year = "no ano calendario " + l.base_year + ", de que trata o artigo 18 da Lei numero 9.250/95,";
-  const auto title = [&](const std::string& number, const std::string& term, int col, int underline) {
+  const std::string year =
+      "no ano calendario " + l.base_year + ", de que trata o artigo 18 da Lei numero 9.250/95,";
+  const auto title = [&](const std::string& number, const std::string& term, int col,
+                         int underline) {
     if (p.qlin > 0) end_page();
     p.qlin = 1;
     put_line(19, "LIVRO CAIXA (Lei Numero 9.250/95 , art. 18)         Pag. " + number);
@@ -232,7 +239,9 @@ void LIVRO_CX(const std::vector<Entry>& rows) {
   Ledger& l = book();
   const int chosen = int_value("QUEMES", 1);
   l.first = chosen == 1 ? 1 : std::clamp(int_value("MES_INIC", 1), 1, 12);
-  l.last = chosen == 1 ? 12 : chosen == 2 ? l.first : std::clamp(int_value("MES_FINAL", 12), l.first, 12);
+  l.last = chosen == 1   ? 12
+           : chosen == 2 ? l.first
+                         : std::clamp(int_value("MES_FINAL", 12), l.first, 12);
   l.page = chosen == 1 ? 2 : 1;
   l.month = l.first;
   l.new_page_each_month = ALLTRIM(text_value("AVANCA_PAG")) == "S";
@@ -243,7 +252,8 @@ void LIVRO_CX(const std::vector<Entry>& rows) {
   l.balance = 0;
   if (l.brought_forward)
     for (const Entry& e : rows)
-      if (month_of(e.date) >= 1 && month_of(e.date) < l.first) l.balance += e.expense ? -e.value : e.value;
+      if (month_of(e.date) >= 1 && month_of(e.date) < l.first)
+        l.balance += e.expense ? -e.value : e.value;
   l.balance = tax::cents(l.balance);
   l.forward_due = true;
   CABECLCX();
