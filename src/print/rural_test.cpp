@@ -319,6 +319,28 @@ TEST_F(RuralPrintout, CashBookWeighsTheEntriesByTheShareOnlyInTheDailyMode) {
   EXPECT_EQ(printed([] { FOLHA(10); }), "");
 }
 
+// A month that runs past line 49 goes on on the next page, numbered, under a new header;
+// one month chosen numbers the first page 1 and prints no terms.
+TEST_F(RuralPrintout, CashBookPageRunsOverAfterLine49) {
+  rural_taxpayer(0, false);
+  for (int day = 1; day <= 28; ++day)
+    for (const char* kind : {"C", "D"})
+      entry(make_date(2023, 1, day), "LANCAMENTO", 10, kind, 0, 3, "1");
+  put_value("QUEIMP", Value(4));
+  put_value("QUEMES", Value(2));
+  put_value("MES_INIC", Value(1));
+  auto pages = paper(printed([] { FOLHA(10); }));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0][1], cols({{0, "Livro Caixa de"}, {15, "JOAO DA ROCA"}, {70, " Pag. 1"}}));
+  EXPECT_EQ(pages[0].size(), 51u) << "rows up to line 49, the dividing line on 50";
+  EXPECT_EQ(pages[0][50], std::string(80, '-'));
+  EXPECT_EQ(pages[1][1], cols({{0, "Livro Caixa de"}, {15, "JOAO DA ROCA"}, {70, " Pag. 2"}}));
+  EXPECT_EQ(pages[1][6].substr(0, 12), "    22/01/23");
+  EXPECT_EQ(line_starting(pages[1], "Totais do Mes"),
+            cols({{22, "Totais do Mes"}, {52, "     1.280,00"}, {66, "       680,00"}}));
+  EXPECT_EQ(line_starting(pages[1], "LIVRO CAIXA"), "");
+}
+
 // The normal cash book: income from individuals and the cash-book expenses, only when the
 // carnê-leão is kept from the cash book (CAL_AUTO 3).
 TEST_F(RuralPrintout, NormalCashBookListsIncomeFromIndividualsAndCashBookExpenses) {
