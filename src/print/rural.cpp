@@ -419,25 +419,22 @@ bool rural_pages(int dispatcher_kind) {
   const int report = int_value("QUEIMP");
   const int choice = report == 3 ? int_value("QUEPAG") : 1;
   const bool abroad = ALLTRIM(text_value("ZUT_EXTER")) == "S";
-  const std::string before = print_device().bytes();
-  const std::size_t written = before.size();
-  const int row = print_device().row(), col = print_device().col();
+  bool printed = false;
   if (dispatcher_kind == 14 && choice == 1) {
-    FAZ_RURAL1("S");
-    FAZ_RURAL2("S");
+    printed = FAZ_RURAL1("S");
+    printed = FAZ_RURAL2("S") || printed;
     if (abroad) {
-      FAZ_RURAL1("N");
-      FAZ_RURAL2("N");
+      printed = FAZ_RURAL1("N") || printed;
+      printed = FAZ_RURAL2("N") || printed;
     }
   } else if (dispatcher_kind == 14 && choice == 2) {
-    FAZ_RURAL1("S");
-    FAZ_RURAL1("N");
+    printed = FAZ_RURAL1("S");
+    printed = FAZ_RURAL1("N") || printed;
   } else if (dispatcher_kind == 15 && choice == 3) {
-    FAZ_RURAL2("S");
-    FAZ_RURAL2("N");
+    printed = FAZ_RURAL2("S");
+    printed = FAZ_RURAL2("N") || printed;
   }
-  return print_device().bytes().size() != written || print_device().row() != row ||
-         print_device().col() != col;
+  return printed;
 }
 
 }  // namespace
@@ -555,9 +552,9 @@ void IMPRECDEC() {
   put_line(0, p.lin_div1);
 }
 
-void FAZ_RURAL1(std::string_view activity) {
+bool FAZ_RURAL1(std::string_view activity) {
   const std::string a = activity == "N" ? "N" : "S";
-  if (!seek_rural_record(a)) return;
+  if (!seek_rural_record(a)) return false;
   country() = a;
   const bool brazil = a == "S";
   if (page().qlin > 0) end_page();
@@ -580,11 +577,12 @@ void FAZ_RURAL1(std::string_view activity) {
     receipts_abroad(properties);
   }
   results(brazil);
+  return true;
 }
 
-void FAZ_RURAL2(std::string_view activity) {
+bool FAZ_RURAL2(std::string_view activity) {
   const std::string a = activity == "N" ? "N" : "S";
-  if (!seek_rural_record(a)) return;
+  if (!seek_rural_record(a)) return false;
   country() = a;
   const PageState& p = page();
   CABECPAG(0);
@@ -623,17 +621,12 @@ void FAZ_RURAL2(std::string_view activity) {
     LIST_DIV(a);
   }
   end_page();
+  return true;
 }
 
 bool rural_section(int dispatcher_kind, bool& printed) {
   switch (dispatcher_kind) {
-    case 10: {
-      const std::size_t written = print_device().bytes().size();
-      const int row = print_device().row();
-      LIVRO_CAIXA(int_value("QUEIMP") == 4 ? 4 : 10);
-      printed = print_device().bytes().size() != written || print_device().row() != row;
-      return true;
-    }
+    case 10: printed = LIVRO_CAIXA(int_value("QUEIMP") == 4 ? 4 : 10); return true;
     case 14:
     case 15: printed = rural_pages(dispatcher_kind); return true;
     default: return false;

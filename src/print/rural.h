@@ -11,8 +11,10 @@
 namespace kv {
 
 // ---- the rural-activity statement (rural.cpp)
-void FAZ_RURAL1(std::string_view country);
-void FAZ_RURAL2(std::string_view country);
+// Each part prints nothing, and returns false, for a taxpayer without a rural main record
+// of that country.
+bool FAZ_RURAL1(std::string_view country);
+bool FAZ_RURAL2(std::string_view country);
 // The rural page header of kind 0 to 4 (0 heads a page; 1 properties, 2 receipts abroad,
 // 3 assets and 4 debts first end the page, then head the next with their column lines).
 void CABECPAG(int kind);
@@ -21,8 +23,10 @@ void IMPRECDEC();
 
 // ---- the cash book (rural_cashbook.cpp)
 // Report kind 4 (rural) or 10 (normal, self-employed work): the ledger of the months
-// chosen (QUEMES, MES_INIC, MES_FINAL, AVANCA_PAG, CALC_SALD, IMPR_RESU).
-void LIVRO_CAIXA(int report_kind);
+// chosen (QUEMES, MES_INIC, MES_FINAL, AVANCA_PAG, CALC_SALD, IMPR_RESU). False when no
+// book is kept (totals-only rural entries, a carnê-leão not kept from the cash book) or
+// it has no entries.
+bool LIVRO_CAIXA(int report_kind);
 // The strokes that close a ledger page from the current line down to line 50.
 void TRAC_SEP();
 

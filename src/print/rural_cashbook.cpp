@@ -325,7 +325,7 @@ void TRAC_SEP() {
   while (p.qlin <= 50) put_line(col, "--");
 }
 
-void LIVRO_CAIXA(int report_kind) {
+bool LIVRO_CAIXA(int report_kind) {
   Ledger& l = book();
   l.rural = report_kind == 4;
   int mode = 0;
@@ -336,13 +336,13 @@ void LIVRO_CAIXA(int report_kind) {
       found = true;
       mode = static_cast<int>(row.num("TIPO_LANCA"));
     });
-    if (mode == 1) return;  // totals only: no book
+    if (mode == 1) return false;  // totals only: no book
   } else if (tax::num(var::CAL_AUTO) != 3) {
-    return;  // the carnê-leão is not kept from a cash book
+    return false;  // the carnê-leão is not kept from a cash book
   }
   l.lcdpr = mode == 2;
   const std::vector<Entry> rows = entries(l.rural, mode == 0);
-  if (rows.empty()) return;
+  if (rows.empty()) return false;
   LIVRO_CX(rows);
   if (l.rural && ALLTRIM(text_value("IMPR_RESU")) == "S") {
     end_page();
@@ -354,6 +354,7 @@ void LIVRO_CAIXA(int report_kind) {
       end_page();
     }
   }
+  return true;
 }
 
 }  // namespace kv

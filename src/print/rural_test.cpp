@@ -379,7 +379,9 @@ TEST_F(RuralPrintout, NormalCashBookListsIncomeFromIndividualsAndCashBookExpense
       "");
 }
 
-TEST_F(RuralPrintout, NormalCashBookNeedsTheCarneLeaoFromTheCashBook) {
+// Without the carnê-leão kept from the cash book there is no normal book, and a taxpayer
+// without rural records has no rural pages: nothing is written and the kinds say so.
+TEST_F(RuralPrintout, NothingPrintsWithoutABookOrARuralRecord) {
   add_row(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("ANA AUTONOMA")}});
   add_row(1, {{"CPF", Value(kCpf)}, {"CAL_AUTO", Value(1)}});
   add_row(2, {{"CPF", Value(kCpf)},
@@ -388,7 +390,10 @@ TEST_F(RuralPrintout, NormalCashBookNeedsTheCarneLeaoFromTheCashBook) {
               {"I1_4", Value(1000.0)},
               {"DT_LC", Value(make_date(2023, 1, 5))}});
   put_value("QUEIMP", Value(10));
-  EXPECT_EQ(printed([] { FOLHA(10); }), "");
+  EXPECT_EQ(printed([] { EXPECT_FALSE(FOLHA(10)); }), "");
+  put_value("QUEIMP", Value(3));
+  put_value("QUEPAG", Value(1));
+  EXPECT_EQ(printed([] { EXPECT_FALSE(FOLHA(14)); }), "");
 }
 
 // The strokes that close a page: from line 30, a step of 45 / 20 = 2 columns a line; from
