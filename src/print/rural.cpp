@@ -3,6 +3,7 @@
 #include "print/rural.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
