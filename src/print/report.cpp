@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "print/rural.h"
 #include "toolkit/pending.h"
 
 namespace kv {
@@ -32,6 +33,7 @@ void set_report_printer(ReportPrinter printer) { report_printer() = std::move(pr
 
 bool print_report_kind(int report_kind) {
   if (report_printer()) return report_printer()(report_kind);
+  if (bool printed = false; rural_report(report_kind, printed)) return printed;
   if (!reports_told) show_not_available("os relatórios e cartas");
   reports_told = true;
   return false;
@@ -50,6 +52,7 @@ void tell_sections_not_built() {
 
 bool print_section_kind(int dispatcher_kind) {
   if (section_printer()) return section_printer()(dispatcher_kind);
+  if (bool printed = false; rural_section(dispatcher_kind, printed)) return printed;
   tell_sections_not_built();
   return false;
 }

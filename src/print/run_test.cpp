@@ -200,7 +200,7 @@ TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   EXPECT_EQ(last_box("|"),
             "Opção ainda não disponível nesta versão: demonstrativos, cartas, anotações, livros caixa e atividade rural");
   clear_box();
-  EXPECT_FALSE(FOLHA(10));  // no second box for the next page or taxpayer
+  EXPECT_FALSE(FOLHA(11));  // no second box for the next page or taxpayer
   EXPECT_EQ(last_box(), "");
   device.key(K_ENTER);
   EXPECT_FALSE(print_report_kind(9));
