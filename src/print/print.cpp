@@ -336,6 +336,10 @@ bool ask_run_options(bool several) {
   switch (int_value("QUEIMP")) {
     case 1:
     case 2: return ask_declaration_options();
+    // The cash books: the month range and the book's questions (the rural one also
+    // asks for the summary of all months).
+    case 4:
+    case 10: return ESCOLHE_COMO(int_value("QUEIMP") == 4 ? 2 : 1);
     case 5: return int_value("QUEMOD") != 3 || ask_darf_offset();
     case 8: return PEGA_CARTA();
     case 9: return ask_notes_options(several);
