@@ -112,13 +112,59 @@ def rural_pages(tmux, data):
         printer.stop()
 
 
+def cash_book_questions(tmux, data):
+    """ "Livro caixa Rural" asks its month range before it prints: Esc in the month
+    dialog stops the run and nothing is printed; all months then asks whether each month
+    starts a page and whether the summary of all months is printed, and a taxpayer
+    without cash-book entries gets "Nada para imprimir!!"."""
+    printer = Printer(tmux.tmp)
+    try:
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        open_declaration(tmux, JOAO)
+        leave_declaration(tmux, status)
+        set_master_fields(data, nomecontr="JOAO DA ROCA", temrural="S", zut_exter="N")
+        set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
+        set_terminal_row(data, "CONFIG", mosimp="N", mostel="N")
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 3)  # "Livro caixa Rural"
+        who_prints(tmux, 0)  # "Individual"
+        for months in ("Escape", "Enter"):
+            print_items(tmux)
+            tmux.wait_for("kv", CPF_FRAME)
+            tmux.type("kv", JOAO)
+            tmux.wait_for("kv", "Selecione")
+            tmux.send("kv", months)
+            if months == "Escape":
+                tmux.wait_gone("kv", "Selecione")
+                main_menu_shown(tmux, "kv")
+                if printer.documents(timeout=1.0):
+                    raise Failure("the run stopped in the month dialog still printed")
+                continue
+            tmux.wait_for("kv", "Avança página em cada mês ?")
+            tmux.send("kv", "n")
+            tmux.wait_for("kv", "Deseja imprimir o Resumo de Todos os meses?")
+            tmux.send("kv", "n")
+            # He has no cash-book entries: the run says so and ends.
+            tmux.wait_for("kv", "Nada para imprimir!!")
+            tmux.send("kv", "Enter")
+            tmux.wait_gone("kv", "Nada para imprimir!!")
+        time.sleep(1.5)
+        main_menu_shown(tmux, "kv")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print(f"{', '.join(missing)} not installed: the rural print tmux test is skipped")
         return 77
-    return scenario_main({"rural_pages": rural_pages}, "rural_pages", "rural print")
+    return scenario_main({"rural_pages": rural_pages, "cash_book_questions": cash_book_questions},
+                         "rural_pages", "rural print")
 
 
 if __name__ == "__main__":
