@@ -393,6 +393,13 @@ int Terminal::State::run_box() {
           if (count == 1 && v.answers[0] == IDOK) return IDOK;
           break;
         default:
+          // A box that only informs takes a character typed while it is open as its OK
+          // and hands the character on to what comes after it, so typing that ran into
+          // the box is not lost.
+          if (count == 1 && v.answers[0] == IDOK && in->key > 32 && in->key <= 255) {
+            keys.push_front(in->key);
+            return IDOK;
+          }
           if (unsigned char letter = key_letter(in->key))
             for (int a : v.answers)
               if (static_cast<unsigned char>(answer_caption(a)[0]) == letter) return a;

@@ -340,6 +340,19 @@ TEST(MessageBox, AnswersByKeyAndClick) {
     EXPECT_EQ(t.term.message_box("Confirma?", "Aviso", c.flags), c.answer) << c.flags;
     EXPECT_TRUE(t.device.script_done()) << c.flags;
   }
+  {
+    // A box that only informs hands a character typed into it on to what reads next,
+    // so typing that ran into the box is not lost; a question's letters stay its answers.
+    MemoryTerminal t;
+    for (int k : std::initializer_list<int>{'J', 'O', K_ENTER}) t.device.key(k);
+    EXPECT_EQ(t.term.message_box("Aviso", "Aviso", MB_ICONINFORMATION), IDOK);
+    EXPECT_EQ(t.term.inkey(0), 'J');
+    EXPECT_EQ(t.term.inkey(0), 'O');
+    EXPECT_EQ(t.term.inkey(0), K_ENTER);
+    t.device.key('x');
+    t.device.key('n');
+    EXPECT_EQ(t.term.message_box("Confirma?", "Aviso", MB_YESNO), IDNO);  // 'x' ignored
+  }
   MemoryTerminal t;
   // The "Não" button of a centred yes/no box: row 13, columns 40-46 for this text.
   t.device.click(13, 42);
