@@ -24,8 +24,10 @@
 #include "storage/secretstore.h"
 #include "sys/fs.h"
 #include "sys/path.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/tkstate.h"
 
 namespace kv {
 namespace {
@@ -330,7 +332,10 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
 }
 
 // A table the opening does not find is copied in from the shipped folder (program folder
-// only), or created from its structure, or the opening fails.
+// only), or created from its structure, or the opening fails. A year table missing from a
+// folder that holds taxpayers is created only when the user says so (the quiet form
+// refuses it): its rows may have been lost with it, and a save over an empty table would
+// store the taxpayer without them.
 bool provide_table(int number, const std::string& table_file, Tell& tell) {
   if (same_folder(folder_of(table_file), text_value(var::ARQDEF))) {
     const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
@@ -338,7 +343,16 @@ bool provide_table(int number, const std::string& table_file, Tell& tell) {
       return true;
   }
   const TableDef* def = structure_for(number);
-  return def && create_table(number, *def, table_file, tell);
+  if (!def) return false;
+  const std::string native = native_path(table_file);
+  if (number >= 1 && number <= 41 && folder_holds_taxpayers(native)) {
+    if (tell.quiet()) {
+      tell.error(missing_year_table_text(native));
+      return false;
+    }
+    if (!agree_to_create_missing_year_table(native)) return false;
+  }
+  return create_table(number, *def, table_file, tell);
 }
 
 // The seconds an opening waits for a table another station holds.
@@ -867,6 +881,59 @@ dbf::RowWrite named_values(std::span<const std::string_view> names) {
   for (std::string_view name : names)
     if (const Value* v = RT().vars.find(name)) row.set(name, *v);
   return row;
+}
+
+namespace {
+
+// Whether a table file (native path) has a row not marked deleted; false when it cannot be
+// read (its own opening says why).
+bool has_live_row(const std::string& native) {
+  dbf::Error error;
+  auto t = dbf::Table::open(sys::resolve_case(native), dbf::Mode::shared, error);
+  if (!t) return false;
+  for (std::int64_t r = 1, count = t->record_count(); r <= count; ++r)
+    if (t->go_to(r) && !t->eof() && !t->deleted()) return true;
+  return false;
+}
+
+std::string year_table_stem(int number) {
+  return "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL);
+}
+
+}  // namespace
+
+bool folder_holds_taxpayers(const std::string& missing_table) {
+  const fs::path folder = fs::path(missing_table).parent_path();
+  // The register tells; when the register itself is the missing one, the totals do.
+  const bool register_missing = upper_name(fs::path(missing_table).stem().string()) ==
+                                upper_name(year_table_stem(9));
+  const std::string witness = year_table_stem(register_missing ? 1 : 9) + ".DBF";
+  return has_live_row((folder / witness).string());
+}
+
+std::string missing_year_table_text(const std::string& missing_table) {
+  const fs::path p(missing_table);
+  return cp1252("A tabela ") + upper_name(p.filename().string()) + cp1252(" não foi encontrada na pasta ") +
+         sys::shown_path(p.parent_path().string()) +
+         cp1252(", que já tem contribuintes: nada foi gravado nela.");
+}
+
+bool agree_to_create_missing_year_table(const std::string& missing_table) {
+  // Creating it is the user's choice: the answer Enter gives is "Não".
+  const MessageText text{
+      missing_year_table_text(missing_table),
+      cp1252("Ela pode ter sido apagada ou não copiada: restaure-a de uma cópia de segurança."),
+      cp1252("Criá-la vazia? Os dados dela ficarão em branco para todos os contribuintes.")};
+  put_value(var::CTEXT1, Value(text.joined()));
+  return toolkit_terminal().message_box(text.joined(), cp1252("Tabela não encontrada"),
+                                        term::MB_YESNO | term::MB_ICONQUESTION |
+                                            term::MB_DEFBUTTON2) == term::IDYES;
+}
+
+bool create_missing_year_table(int number, const std::string& table_file) {
+  const TableDef* def = structure_for(number);
+  Tell tell;
+  return def && create_table(number, *def, table_file, tell);
 }
 
 CatalogueTable::CatalogueTable(int number, Use use)

@@ -108,11 +108,14 @@ TEST_F(Upgrade, CheckWarnsOnceForAnOlderRegister) {
             "terminal ficar ativo e então vá ao menu inicial\r\n"
             "no item Atualiza base de dados.");
   // Tables without a marker, and tables in the current layout, need nothing; a missing
-  // table is created in the current layout.
+  // table of this folder, which holds a taxpayer, is created in the current layout once
+  // the user says so (the question of each: 1 and 4).
   clear_box();
+  device.keys({'s', 's'});
   for (int n : {1, 2, 4, 21}) EXPECT_FALSE(VER_ATUAZ(n)) << n;
   EXPECT_TRUE(fs::exists(taxpayer / "IMP0124.DBF"));
-  EXPECT_EQ(last_box(), "");
+  EXPECT_TRUE(fs::exists(taxpayer / "IMP0424.DBF"));
+  EXPECT_NE(last_box().find("IMP0424.DBF não foi encontrada"), std::string::npos) << last_box();
   EXPECT_TRUE(device.script_done());
 }
 
@@ -159,7 +162,10 @@ TEST_F(Upgrade, UpgradeOfAllYearTablesCountsWhatItRewrote) {
   CORRECAO(0);
   EXPECT_EQ(number_value(var::NARQCORR), 2);
   EXPECT_TRUE(flag_value(var::MOS_MENS));
+  // Tables 3, 4 and 7 are missing from a folder with a taxpayer: created when agreed.
+  device.keys({'s', 's', 's'});
   for (int n : {1, 3, 4, 7, 9}) EXPECT_FALSE(VER_ATUAZ(n)) << n;
+  EXPECT_TRUE(device.script_done());
   ASSERT_TRUE(ABERTURA(9));
   ASSERT_TRUE(areas.current()->set_order(2));
   EXPECT_TRUE(seek_found(*areas.current(), Value("ANA")));
@@ -240,11 +246,11 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
 }
 
 TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
-  fill_register();
   fill(4,
        {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}},
         {{"CPF", Value("22222222222")}, {"I7_0", Value(2)}}},
        1);
+  fill_register();
   // Without any index file in the folder there is nothing to rebuild: nothing changes.
   remove_files(taxpayer, ".cdx");
   EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
@@ -253,8 +259,12 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
 
   // One index file, damaged, is enough: every year table is packed and gets its orders
   // back, the missing ones are created.
+  // The folder holds taxpayers: its missing tables are named in one question first.
   { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
+  device.key('s');
   EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(last_box().find("IMP0124.DBF, IMP0224.DBF"), std::string::npos) << last_box();
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
   EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 1u);
   for (int n = 1; n <= 21; ++n)
@@ -399,11 +409,14 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
             "Operação recomendada a ser feita após uma queda   \r\n"
             "da energia,quando arquivos forem copiados de um   \r\n"
             "equipamento para outro ou após uma nova instalação.\r\n"
-            "Se equipamento está na rede fique só em um terminal");
+            "Se equipamento está na rede fique só em um terminal\r\n"
+            "ATENÇÃO: as cópias de trabalho deste terminal serão apagadas;\r\n"
+            "uma declaração não terminada não poderá mais ser recuperada.");
   EXPECT_TRUE(fs::exists(work / "tmp_0100.dbf"));
   EXPECT_EQ(rows_in(program, "AGENDA.DBF"), 3u);
 
-  device.key('S');
+  // Yes, and yes to the tables the taxpayer folder lacks.
+  device.keys({'S', 's'});
   REINDEXA();
   EXPECT_TRUE(device.script_done());
   // This terminal's working copies go; terminal 12's are its recovery and stay.
@@ -457,7 +470,7 @@ TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
     f.put('\x01');
   }
   { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
-  device.keys({'S', K_ENTER});
+  device.keys({'S', 's', K_ENTER});
   REINDEXA();
   EXPECT_TRUE(device.script_done());
   const std::string box = last_box();

@@ -1,0 +1,345 @@
+#!/usr/bin/python3
+"""End-to-end tests of storage faults met on purpose, in tmux like the shell's tests.
+
+A folder where a save journal belongs (IMP0124.JNL) is refused with a box naming it, at
+the selection and at the reindexing, and the program starts, runs and ends as usual; the
+rows of the table stay as they were.
+
+The reindexing's question says that this terminal's working copies go with it, naming
+the taxpayer whose unfinished declaration they hold; "Não" keeps them.
+
+A year table missing from a folder that holds taxpayers (IMP0624.DBF removed) is named
+before anything is written: "Não" (the default) leaves the folder as it is, "Sim" creates
+it empty and the declaration opens; the taxpayer's other rows stay.
+
+A save journal from another moment, written before its commit (put back with a copy of
+the folder's files), whose old rows are no longer live: it is set aside with a box, never
+applied, and each taxpayer keeps his totals row (dbfread reads the table back).
+
+The postings on a full disk (the data folder on a small tmpfs filled to the last byte):
+postings are entered until the disk refuses one, which is told; leaving the postings
+cannot write them back, which is told too; Alt+T then ends the program. With room again
+the taxpayer has his 31 postings once, no row more, before and after the postings are
+opened again. Needs root for the mount; skipped without it.
+
+Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
+       journal_folder|reindex_names_recovery|missing_year_table|postings_full_disk|
+       foreign_journal_before_commit
+"""
+import errno
+import glob
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+sys.path.insert(0, os.path.join(HERE, "..", "workspace"))
+import kvtmux  # noqa: E402
+import workspace_tmux_test as ws  # noqa: E402
+from kvtmux import Failure  # noqa: E402
+
+UNEXPECTED = "erro inesperado"
+
+
+def no_crash(tmux, data, status=None):
+    screen = tmux.screen("kv")
+    if UNEXPECTED in screen or os.path.exists(os.path.join(data, "error.log")):
+        log = os.path.join(data, "error.log")
+        text = open(log, errors="replace").read() if os.path.exists(log) else ""
+        raise Failure(f"the program failed unexpectedly:\n{screen}\n{text}")
+
+
+def open_reindexing(tmux):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Reindexar Dados")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Esta opção refará")
+
+
+def scenario_journal_folder(tmux, data):
+    ws.saved_taxpayers(tmux, data)
+    before = sorted(map(repr, ws.rows(data, "01")))
+    journal = os.path.join(data, "IMP0124.JNL")
+    os.mkdir(journal)
+    for run in range(2):  # and again at the next start
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        no_crash(tmux, data)
+        tmux.send("kv", "M-i")
+        tmux.wait_for("kv", "há uma pasta", timeout=30)
+        screen = tmux.screen("kv")
+        for text in ("IMP0124.JNL", "IMP0124.DBF"):
+            if text not in screen:
+                raise Failure(f"the box does not name {text}:\n{screen}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", ws.SELECTION_KEYS)
+        ws.choose(tmux, "kv", ws.ANA)
+        tmux.wait_for("kv", "há uma pasta", timeout=30)
+        if ws.DECLARATION_BAR in tmux.screen("kv"):
+            raise Failure(f"the declaration opened:\n{tmux.screen('kv')}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", ws.SELECTION_KEYS)
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", ws.SELECTION_KEYS)
+        ws.main_menu_shown(tmux, "kv")
+        if run == 0:
+            # The reindexing names it too, and asks; "Não" leaves the table as it is.
+            open_reindexing(tmux)
+            tmux.send("kv", "s")
+            tmux.wait_for("kv", "há uma pasta", timeout=60)
+            if "Usar a tabela como está?" not in tmux.screen("kv"):
+                raise Failure(f"the reindexing does not ask:\n{tmux.screen('kv')}")
+            tmux.send("kv", "n")
+            tmux.wait_gone("kv", "Usar a tabela como está?")
+            for _ in range(5):  # the boxes that follow say what was left
+                if "Terminal 00 KV Versão Lib2" in tmux.screen("kv") and \
+                        "Usar a tabela" not in tmux.screen("kv"):
+                    break
+                tmux.send("kv", "Enter")
+            ws.main_menu_shown(tmux, "kv")
+        no_crash(tmux, data)
+        kvtmux.leave(tmux, "kv", status)
+        if not os.path.isdir(journal):
+            raise Failure("the folder at the journal's name was moved or removed")
+        if sorted(map(repr, ws.rows(data, "01"))) != before:
+            raise Failure("the totals rows changed")
+
+
+def scenario_reindex_names_recovery(tmux, data):
+    ws.saved_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_existing(tmux, "kv", ws.ANA)
+    ws.kill_program(tmux, "kv", status)
+    copies = sorted(glob.glob(os.path.join(data, "TMP_??00.*")))
+    if not copies:
+        raise Failure("the killed declaration left no working copies")
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    open_reindexing(tmux)
+    screen = tmux.screen("kv")
+    for text in ("as cópias de trabalho deste terminal serão apagadas",
+                 "111.444.777-35 não poderá mais ser recuperada"):
+        if text not in screen:
+            raise Failure(f"the question does not say {text!r}:\n{screen}")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Esta opção refará")
+    ws.main_menu_shown(tmux, "kv")
+    if sorted(glob.glob(os.path.join(data, "TMP_??00.*"))) != copies:
+        raise Failure("the working copies went although the reindexing was declined")
+    # The recovery is still offered and saves.
+    ws.recover_and_save(tmux, "kv", ws.ANA)
+    kvtmux.leave(tmux, "kv", status)
+    ws.no_error_log(data)
+
+
+def scenario_missing_year_table(tmux, data):
+    ws.saved_taxpayers(tmux, data)
+    income = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
+    for name in glob.glob(os.path.join(data, "IMP0624*")):
+        os.remove(name)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    question = "A tabela IMP0624.DBF não foi encontrada na pasta"
+    ws.open_selection(tmux, "kv")
+    ws.choose(tmux, "kv", ws.ANA)
+    tmux.wait_for("kv", question, timeout=30)
+    if "Criá-la vazia?" not in tmux.screen("kv"):
+        raise Failure(f"the box does not ask:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")  # the default answer: Não
+    tmux.wait_gone("kv", question)
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    if ws.DECLARATION_BAR in tmux.screen("kv"):
+        raise Failure(f"the declaration opened over a missing table:\n{tmux.screen('kv')}")
+    if glob.glob(os.path.join(data, "IMP0624*")):
+        raise Failure("the missing table was created although the user said no")
+    # Chosen again, "Sim" creates it empty and the declaration opens and saves.
+    ws.choose(tmux, "kv", ws.ANA)
+    tmux.wait_for("kv", question, timeout=30)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", ws.DECLARATION_BAR)
+    ws.leave_saving(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    if ws.rows(data, "06", ws.ANA):
+        raise Failure("the table created empty holds rows of Ana")
+    if sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA)) != income:
+        raise Failure("Ana's income rows changed")
+    ws.no_error_log(data)
+
+
+def ana_postings(data):
+    return sorted(float(r["VALODESP"] or 0) for r in ws.rows(data, "13", ws.ANA))
+
+
+def fill_disk(folder):
+    """Writes a file in the folder until the file system has no byte left; returns it."""
+    filler = os.path.join(folder, "enche.bin")
+    block = b"\0" * 65536
+    with open(filler, "wb", buffering=0) as f:
+        for size in (65536, 4096, 512, 1):
+            try:
+                while True:
+                    f.write(block[:size])
+            except OSError as e:
+                if e.errno != errno.ENOSPC:
+                    raise
+    return filler
+
+
+def open_postings(tmux):
+    """The postings item of the declaration menu, the last taxpayer (Ana) taken."""
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    tmux.send("kv", "M-F10", "Down", "Enter")
+    tmux.wait_for("kv", "C P F")
+    tmux.wait_for("kv", "111.444.777-35")
+    time.sleep(1)  # the selection empties the keyboard before it reads the CPF
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Lancamentos para")
+    time.sleep(1)
+
+
+def leave_postings(tmux):
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Lancamentos para")
+
+
+def postings_on_full_disk(tmux, data):
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    ws.create(tmux, "kv", ws.ANA)
+    ws.leave_saving(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    ws.plant(data, "13", [{"CPF": ws.ANA, "CDCONTA": "5020", "VALODESP": i} for i in range(1, 32)])
+    if ana_postings(data) != [float(i) for i in range(1, 32)]:
+        raise Failure(f"the planted postings read {ana_postings(data)}")
+
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    open_postings(tmux)
+    filler = fill_disk(data)
+    tmux.send("kv", "Enter")  # Lancar
+    tmux.wait_for("kv", "Criando Lancamentos")
+    refused = None
+    for n in range(400):
+        tmux.wait_for("kv", "Código  Conta")
+        tmux.run("send-keys", "-t", "kv", "-l", "5020")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Capital ou prêmio de seguro")
+        tmux.run("send-keys", "-t", "kv", "-l", str(100 + n))
+        tmux.send("kv", "Enter", "Enter")
+        tmux.wait_for("kv", "Confirma ?")
+        tmux.send("kv", "Enter")
+        tmux.wait_gone("kv", "Confirma ?")
+        time.sleep(0.3)
+        if "disco cheio" in tmux.screen("kv"):
+            refused = tmux.screen("kv")
+            break
+    if refused is None:
+        raise Failure("the full disk never refused a posting")
+    for text in ("TMP_1300.DBF", "disco cheio"):
+        if text not in refused:
+            raise Failure(f"the refusal does not say {text!r}:\n{refused}")
+    if "Success" in refused:
+        raise Failure(f"the refusal gives no cause:\n{refused}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Lancamentos para")
+    time.sleep(1)
+    # Leaving writes the postings back: the full disk refuses that too, and says so.
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "disco cheio", timeout=30)
+    if "IMP1324" not in tmux.screen("kv"):
+        raise Failure(f"the refused write-back does not name the table:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Lancamentos para")
+    ws.main_menu_shown(tmux, "kv")
+    if ana_postings(data) != [float(i) for i in range(1, 32)]:
+        raise Failure(f"on the full disk Ana's postings read {ana_postings(data)}")
+    # The program can be left on the full disk.
+    kvtmux.leave(tmux, "kv", status)
+    os.remove(filler)
+    if ana_postings(data) != [float(i) for i in range(1, 32)]:
+        raise Failure(f"with room again Ana's postings read {ana_postings(data)}")
+    # Opened again and left, the postings are still the 31.
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    open_postings(tmux)
+    leave_postings(tmux)
+    ws.main_menu_shown(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    if ana_postings(data) != [float(i) for i in range(1, 32)]:
+        raise Failure(f"opened again Ana's postings read {ana_postings(data)}")
+
+
+def scenario_postings_full_disk(tmux, data):
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", data],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        print("a tmpfs cannot be mounted here: the full-disk scenario is skipped")
+        sys.exit(77)
+    try:
+        postings_on_full_disk(tmux, data)
+    finally:
+        tmux.kill()
+        subprocess.run(["umount", "-l", data], capture_output=True)
+
+
+def journal_text(body_lines):
+    """A save journal's text: its lines and the checksum line that closes it."""
+    body = "".join(line + "\n" for line in body_lines).encode()
+    h = 14695981039346656037
+    for b in body:
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return body + f"FIM {h:x}\n".encode()
+
+
+def scenario_foreign_journal_before_commit(tmux, data):
+    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+    import damaged_tmux_test as dm
+    dm.two_saved_taxpayers(tmux, data)
+    journal = dm.cut_save_of_ana(tmux, data)
+    lines = open(journal, "rb").read().decode().splitlines()
+    if lines[6] != "C":
+        raise Failure(f"the cut save's journal reads {lines}")
+    # The same save as its journal read before the commit, kept aside as a copy would.
+    before_commit = journal_text(lines[:6] + ["A"] + lines[7:-1])
+    # The next selection finishes the cut save: Ana's new row stays, her old one goes.
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_selection(tmux, "kv")
+    ws.wait_until(lambda: not os.path.exists(journal), "the cut save's journal was not finished")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", ws.SELECTION_KEYS)
+    kvtmux.leave(tmux, "kv", status)
+    totals = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if totals != sorted([ws.ANA, ws.BRUNO]):
+        raise Failure(f"after the finished save the totals rows are {totals}")
+    # The older journal comes back beside the table.
+    with open(journal, "wb") as f:
+        f.write(before_commit)
+    status = dm.selection_tells(tmux, data, "não foi aplicado")
+    totals = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if totals != sorted([ws.ANA, ws.BRUNO]):
+        raise Failure(f"the foreign journal changed the totals rows: {totals}")
+    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0124-*.JNX")):
+        raise Failure("the foreign journal was not set aside")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", ws.SELECTION_KEYS)
+    kvtmux.leave(tmux, "kv", status)
+    ws.no_error_log(data)
+
+
+SCENARIOS = {
+    "journal_folder": scenario_journal_folder,
+    "reindex_names_recovery": scenario_reindex_names_recovery,
+    "missing_year_table": scenario_missing_year_table,
+    "postings_full_disk": scenario_postings_full_disk,
+    "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
+}
+
+
+if __name__ == "__main__":
+    sys.exit(kvtmux.run_scenario(SCENARIOS, "storage faults"))
