@@ -331,6 +331,14 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
   return ok;
 }
 
+// Whether year table `number` (or its second copy) exists in every folder that holds a
+// taxpayer, so that its absence there means it was lost: every one but the postings
+// (13), which the load and the save never touch and whose first use creates it.
+bool lost_with_rows(int number) {
+  const int table = number > 21 ? number - 20 : number;
+  return number >= 1 && number <= 41 && table != 13;
+}
+
 // A table the opening does not find is copied in from the shipped folder (program folder
 // only), or created from its structure, or the opening fails. A year table missing from a
 // folder that holds taxpayers is created only when the user says so (the quiet form
@@ -345,7 +353,7 @@ bool provide_table(int number, const std::string& table_file, Tell& tell) {
   const TableDef* def = structure_for(number);
   if (!def) return false;
   const std::string native = native_path(table_file);
-  if (number >= 1 && number <= 41 && folder_holds_taxpayers(native)) {
+  if (lost_with_rows(number) && folder_holds_taxpayers(native)) {
     if (tell.quiet()) {
       tell.error(missing_year_table_text(native));
       return false;

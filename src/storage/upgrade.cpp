@@ -412,7 +412,8 @@ std::vector<int> settle_missing_year_tables(const std::string& dir) {
   for (int n = 1; n <= 21; ++n) {
     const std::string file =
         sys::join_program(dir, std::string(catalogue_entry(n)->stem) + text_value(var::CANOATUAL));
-    if (path_exists(file + ".DBF")) continue;
+    // The postings table is created at its first use, not with the taxpayer.
+    if (n == 13 || path_exists(file + ".DBF")) continue;
     missing.push_back(n);
     names += (names.empty() ? "" : ", ") + std::string(catalogue_entry(n)->stem) +
              text_value(var::CANOATUAL) + ".DBF";

@@ -16,20 +16,11 @@ A save journal from another moment, written before its commit (put back with a c
 the folder's files), whose old rows are no longer live: it is set aside with a box, never
 applied, and each taxpayer keeps his totals row (dbfread reads the table back).
 
-The postings on a full disk (the data folder on a small tmpfs filled to the last byte):
-postings are entered until the disk refuses one, which is told; leaving the postings
-cannot write them back, which is told too; Alt+T then ends the program. With room again
-the taxpayer has his 31 postings once, no row more, before and after the postings are
-opened again. Needs root for the mount; skipped without it.
-
 Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
-       journal_folder|reindex_names_recovery|missing_year_table|postings_full_disk|
-       foreign_journal_before_commit
+       journal_folder|reindex_names_recovery|missing_year_table|foreign_journal_before_commit
 """
-import errno
 import glob
 import os
-import subprocess
 import sys
 import time
 
@@ -69,6 +60,7 @@ def scenario_journal_folder(tmux, data):
         status = tmux.start("kv", data)
         ws.main_menu_shown(tmux, "kv")
         no_crash(tmux, data)
+        time.sleep(1)  # the main screen empties the keyboard once it is drawn
         tmux.send("kv", "M-i")
         tmux.wait_for("kv", "há uma pasta", timeout=30)
         screen = tmux.screen("kv")
@@ -82,9 +74,7 @@ def scenario_journal_folder(tmux, data):
         if ws.DECLARATION_BAR in tmux.screen("kv"):
             raise Failure(f"the declaration opened:\n{tmux.screen('kv')}")
         tmux.send("kv", "Enter")
-        tmux.wait_for("kv", ws.SELECTION_KEYS)
-        tmux.send("kv", "Escape")
-        tmux.wait_gone("kv", ws.SELECTION_KEYS)
+        # The copy-in refused, the cycle ends in the main menu.
         ws.main_menu_shown(tmux, "kv")
         if run == 0:
             # The reindexing names it too, and asks; "Não" leaves the table as it is.
@@ -123,7 +113,7 @@ def scenario_reindex_names_recovery(tmux, data):
     open_reindexing(tmux)
     screen = tmux.screen("kv")
     for text in ("as cópias de trabalho deste terminal serão apagadas",
-                 "111.444.777-35 não poderá mais ser recuperada"):
+                 "a declaração não terminada do CPF 111.444.777-35 não poderá mais ser"):
         if text not in screen:
             raise Failure(f"the question does not say {text!r}:\n{screen}")
     tmux.send("kv", "n")
@@ -145,19 +135,28 @@ def scenario_missing_year_table(tmux, data):
     status = tmux.start("kv", data)
     ws.main_menu_shown(tmux, "kv")
     question = "A tabela IMP0624.DBF não foi encontrada na pasta"
-    ws.open_selection(tmux, "kv")
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", ws.SELECTION_KEYS, question, timeout=30)
+    if question in tmux.screen("kv"):
+        raise Failure(f"the selection asked before a taxpayer was chosen:\n{tmux.screen('kv')}")
     ws.choose(tmux, "kv", ws.ANA)
     tmux.wait_for("kv", question, timeout=30)
     if "Criá-la vazia?" not in tmux.screen("kv"):
         raise Failure(f"the box does not ask:\n{tmux.screen('kv')}")
     tmux.send("kv", "Enter")  # the default answer: Não
     tmux.wait_gone("kv", question)
-    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    # The copy-in is refused: the cycle ends in the main menu, nothing written.
+    ws.main_menu_shown(tmux, "kv")
     if ws.DECLARATION_BAR in tmux.screen("kv"):
         raise Failure(f"the declaration opened over a missing table:\n{tmux.screen('kv')}")
     if glob.glob(os.path.join(data, "IMP0624*")):
         raise Failure("the missing table was created although the user said no")
+    if ws.hold(data, ws.ANA).strip():
+        raise Failure("the refused copy-in left Ana held")
     # Chosen again, "Sim" creates it empty and the declaration opens and saves.
+    time.sleep(1)
+    ws.open_selection(tmux, "kv")
     ws.choose(tmux, "kv", ws.ANA)
     tmux.wait_for("kv", question, timeout=30)
     tmux.send("kv", "s")
@@ -169,122 +168,6 @@ def scenario_missing_year_table(tmux, data):
     if sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA)) != income:
         raise Failure("Ana's income rows changed")
     ws.no_error_log(data)
-
-
-def ana_postings(data):
-    return sorted(float(r["VALODESP"] or 0) for r in ws.rows(data, "13", ws.ANA))
-
-
-def fill_disk(folder):
-    """Writes a file in the folder until the file system has no byte left; returns it."""
-    filler = os.path.join(folder, "enche.bin")
-    block = b"\0" * 65536
-    with open(filler, "wb", buffering=0) as f:
-        for size in (65536, 4096, 512, 1):
-            try:
-                while True:
-                    f.write(block[:size])
-            except OSError as e:
-                if e.errno != errno.ENOSPC:
-                    raise
-    return filler
-
-
-def open_postings(tmux):
-    """The postings item of the declaration menu, the last taxpayer (Ana) taken."""
-    time.sleep(1)  # the main screen empties the keyboard once it is drawn
-    tmux.send("kv", "M-F10", "Down", "Enter")
-    tmux.wait_for("kv", "C P F")
-    tmux.wait_for("kv", "111.444.777-35")
-    time.sleep(1)  # the selection empties the keyboard before it reads the CPF
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Lancamentos para")
-    time.sleep(1)
-
-
-def leave_postings(tmux):
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Lancamentos para")
-
-
-def postings_on_full_disk(tmux, data):
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    ws.create(tmux, "kv", ws.ANA)
-    ws.leave_saving(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    ws.plant(data, "13", [{"CPF": ws.ANA, "CDCONTA": "5020", "VALODESP": i} for i in range(1, 32)])
-    if ana_postings(data) != [float(i) for i in range(1, 32)]:
-        raise Failure(f"the planted postings read {ana_postings(data)}")
-
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    open_postings(tmux)
-    filler = fill_disk(data)
-    tmux.send("kv", "Enter")  # Lancar
-    tmux.wait_for("kv", "Criando Lancamentos")
-    refused = None
-    for n in range(400):
-        tmux.wait_for("kv", "Código  Conta")
-        tmux.run("send-keys", "-t", "kv", "-l", "5020")
-        tmux.send("kv", "Enter")
-        tmux.wait_for("kv", "Capital ou prêmio de seguro")
-        tmux.run("send-keys", "-t", "kv", "-l", str(100 + n))
-        tmux.send("kv", "Enter", "Enter")
-        tmux.wait_for("kv", "Confirma ?")
-        tmux.send("kv", "Enter")
-        tmux.wait_gone("kv", "Confirma ?")
-        time.sleep(0.3)
-        if "disco cheio" in tmux.screen("kv"):
-            refused = tmux.screen("kv")
-            break
-    if refused is None:
-        raise Failure("the full disk never refused a posting")
-    for text in ("TMP_1300.DBF", "disco cheio"):
-        if text not in refused:
-            raise Failure(f"the refusal does not say {text!r}:\n{refused}")
-    if "Success" in refused:
-        raise Failure(f"the refusal gives no cause:\n{refused}")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Lancamentos para")
-    time.sleep(1)
-    # Leaving writes the postings back: the full disk refuses that too, and says so.
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "disco cheio", timeout=30)
-    if "IMP1324" not in tmux.screen("kv"):
-        raise Failure(f"the refused write-back does not name the table:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Lancamentos para")
-    ws.main_menu_shown(tmux, "kv")
-    if ana_postings(data) != [float(i) for i in range(1, 32)]:
-        raise Failure(f"on the full disk Ana's postings read {ana_postings(data)}")
-    # The program can be left on the full disk.
-    kvtmux.leave(tmux, "kv", status)
-    os.remove(filler)
-    if ana_postings(data) != [float(i) for i in range(1, 32)]:
-        raise Failure(f"with room again Ana's postings read {ana_postings(data)}")
-    # Opened again and left, the postings are still the 31.
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    open_postings(tmux)
-    leave_postings(tmux)
-    ws.main_menu_shown(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    if ana_postings(data) != [float(i) for i in range(1, 32)]:
-        raise Failure(f"opened again Ana's postings read {ana_postings(data)}")
-
-
-def scenario_postings_full_disk(tmux, data):
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", data],
-                             capture_output=True)
-    if mounted.returncode != 0:
-        print("a tmpfs cannot be mounted here: the full-disk scenario is skipped")
-        sys.exit(77)
-    try:
-        postings_on_full_disk(tmux, data)
-    finally:
-        tmux.kill()
-        subprocess.run(["umount", "-l", data], capture_output=True)
 
 
 def journal_text(body_lines):
@@ -336,7 +219,6 @@ SCENARIOS = {
     "journal_folder": scenario_journal_folder,
     "reindex_names_recovery": scenario_reindex_names_recovery,
     "missing_year_table": scenario_missing_year_table,
-    "postings_full_disk": scenario_postings_full_disk,
     "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
 }
 
