@@ -54,9 +54,6 @@ class ScreenWatch : public CycleWatch {
   }
   void copying_out(int table) override { message_window("Salvando IMP" + STRZERO(table, 2)); }
   void copied_out() override { close_message_window(); }
-  bool create_missing(int /*table*/, const std::string& file) override {
-    return agree_to_create_missing_year_table(file);
-  }
 
  private:
   bool notice_shown_ = false;

@@ -24,10 +24,8 @@
 #include "storage/secretstore.h"
 #include "sys/fs.h"
 #include "sys/path.h"
-#include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "toolkit/tkstate.h"
 
 namespace kv {
 namespace {
@@ -331,19 +329,10 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
   return ok;
 }
 
-// Whether year table `number` (or its second copy) exists in every folder that holds a
-// taxpayer, so that its absence there means it was lost: every one but the postings
-// (13), which the load and the save never touch and whose first use creates it.
-bool lost_with_rows(int number) {
-  const int table = number > 21 ? number - 20 : number;
-  return number >= 1 && number <= 41 && table != 13;
-}
-
 // A table the opening does not find is copied in from the shipped folder (program folder
-// only), or created from its structure, or the opening fails. A year table missing from a
-// folder that holds taxpayers is created only when the user says so (the quiet form
-// refuses it): its rows may have been lost with it, and a save over an empty table would
-// store the taxpayer without them.
+// only), or created from its structure, or the opening fails. (The reorganisation asks
+// first about year tables lost from a folder that holds taxpayers: see
+// folder_holds_taxpayers.)
 bool provide_table(int number, const std::string& table_file, Tell& tell) {
   if (same_folder(folder_of(table_file), text_value(var::ARQDEF))) {
     const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
@@ -351,16 +340,7 @@ bool provide_table(int number, const std::string& table_file, Tell& tell) {
       return true;
   }
   const TableDef* def = structure_for(number);
-  if (!def) return false;
-  const std::string native = native_path(table_file);
-  if (lost_with_rows(number) && folder_holds_taxpayers(native)) {
-    if (tell.quiet()) {
-      tell.error(missing_year_table_text(native));
-      return false;
-    }
-    if (!agree_to_create_missing_year_table(native)) return false;
-  }
-  return create_table(number, *def, table_file, tell);
+  return def && create_table(number, *def, table_file, tell);
 }
 
 // The seconds an opening waits for a table another station holds.
@@ -904,6 +884,9 @@ bool has_live_row(const std::string& native) {
   return false;
 }
 
+// The most year tables a folder that holds taxpayers may miss for them to count as lost.
+constexpr int kLostTablesAtMost = 3;
+
 std::string year_table_stem(int number) {
   return "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL);
 }
@@ -912,30 +895,22 @@ std::string year_table_stem(int number) {
 
 bool folder_holds_taxpayers(const std::string& missing_table) {
   const fs::path folder = fs::path(missing_table).parent_path();
+  // A folder the load has worked in has every year table but the postings' (13, made at
+  // their first use): a few missing there were lost (a failed copy, a cleanup). A folder
+  // holding only some of them was filled otherwise (an import, another program), and the
+  // openings create the rest as they always have.
+  int missing = 0;
+  for (int n = 1; n <= 21; ++n) {
+    if (n == 13) continue;
+    const std::string name = year_table_stem(n) + ".DBF";
+    if (!fs::exists(sys::resolve_case((folder / name).string()))) ++missing;
+  }
+  if (missing > kLostTablesAtMost) return false;
   // The register tells; when the register itself is the missing one, the totals do.
   const bool register_missing = upper_name(fs::path(missing_table).stem().string()) ==
                                 upper_name(year_table_stem(9));
   const std::string witness = year_table_stem(register_missing ? 1 : 9) + ".DBF";
   return has_live_row((folder / witness).string());
-}
-
-std::string missing_year_table_text(const std::string& missing_table) {
-  const fs::path p(missing_table);
-  return cp1252("A tabela ") + upper_name(p.filename().string()) + cp1252(" não foi encontrada na pasta ") +
-         sys::shown_path(p.parent_path().string()) +
-         cp1252(", que já tem contribuintes: nada foi gravado nela.");
-}
-
-bool agree_to_create_missing_year_table(const std::string& missing_table) {
-  // Creating it is the user's choice: the answer Enter gives is "Não".
-  const MessageText text{
-      missing_year_table_text(missing_table),
-      cp1252("Ela pode ter sido apagada ou não copiada: restaure-a de uma cópia de segurança."),
-      cp1252("Criá-la vazia? Os dados dela ficarão em branco para todos os contribuintes.")};
-  put_value(var::CTEXT1, Value(text.joined()));
-  return toolkit_terminal().message_box(text.joined(), cp1252("Tabela não encontrada"),
-                                        term::MB_YESNO | term::MB_ICONQUESTION |
-                                            term::MB_DEFBUTTON2) == term::IDYES;
 }
 
 bool create_missing_year_table(int number, const std::string& table_file) {

@@ -111,48 +111,6 @@ TEST_F(Catalogue, FreshFoldersGetEveryCreatedTableWithItsStructureAndBags) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("KVNEW_")) << entry.path();
 }
 
-// A year table missing from a folder whose register holds a taxpayer may have lost his
-// rows with it: it is named before anything is written, and created empty only when the
-// user says "Sim" (Enter answers "Não"); the quiet opening refuses it with the same words.
-// In a folder without taxpayers it is created as before.
-TEST_F(Catalogue, AMissingYearTableOfAFolderWithTaxpayersIsCreatedOnlyWhenTheUserSaysSo) {
-  ASSERT_TRUE(ABERTURA(6));  // no taxpayer yet: created without a word
-  EXPECT_EQ(last_box(), "");
-  ASSERT_TRUE(ABERTURA(9));
-  ASSERT_TRUE(append_filled(current(), {{"CPF", Value("11144477735")}}));
-  areas.close_all();
-  for (const auto& e : fs::directory_iterator(taxpayer))
-    if (e.path().filename().string().starts_with("IMP0624")) fs::remove(e.path());
-  const std::string said = "A tabela IMP0624.DBF não foi encontrada na pasta ";
-  const sys::Status quiet = open_catalogue_table(6);
-  ASSERT_FALSE(quiet.ok());
-  EXPECT_EQ(utf8_from_cp1252(quiet.message()).rfind(said, 0), 0u) << utf8_from_cp1252(quiet.message());
-  EXPECT_FALSE(fs::exists(taxpayer / "IMP0624.DBF"));
-  // The question, then the opening's own notice of a table it did not create.
-  device.keys({K_ENTER, K_ENTER});
-  EXPECT_FALSE(ABERTURA(6));
-  EXPECT_TRUE(device.script_done());
-  EXPECT_NE(last_box().find("IMP0624.DBF não localizado e não criado"), std::string::npos)
-      << last_box();
-  EXPECT_FALSE(fs::exists(taxpayer / "IMP0624.DBF"));
-  device.keys({'s'});
-  ASSERT_TRUE(ABERTURA(6));
-  EXPECT_TRUE(device.script_done());
-  EXPECT_TRUE(fs::exists(taxpayer / "IMP0624.DBF"));
-  // The register itself missing while the totals hold a taxpayer is asked the same way.
-  device.keys({'s'});  // the totals table, missing too
-  ASSERT_TRUE(ABERTURA(1));
-  ASSERT_TRUE(append_filled(current(), {{"CPF", Value("11144477735")}}));
-  areas.close_all();
-  for (const auto& e : fs::directory_iterator(taxpayer))
-    if (e.path().filename().string().starts_with("IMP0924")) fs::remove(e.path());
-  device.keys({K_ENTER, K_ENTER});
-  EXPECT_FALSE(ABERTURA(9));
-  EXPECT_TRUE(device.script_done());
-  EXPECT_NE(last_box().find("IMP0924.DBF"), std::string::npos) << last_box();
-  EXPECT_FALSE(fs::exists(taxpayer / "IMP0924.DBF"));
-}
-
 TEST_F(Catalogue, SeededTablesGetTheirRowsOnlyWhenCreated) {
   ASSERT_TRUE(ABERTURA(43));
   EXPECT_EQ(current().record_count(), 1);

@@ -108,14 +108,11 @@ TEST_F(Upgrade, CheckWarnsOnceForAnOlderRegister) {
             "terminal ficar ativo e então vá ao menu inicial\r\n"
             "no item Atualiza base de dados.");
   // Tables without a marker, and tables in the current layout, need nothing; a missing
-  // table of this folder, which holds a taxpayer, is created in the current layout once
-  // the user says so (the question of each: 1 and 4).
+  // table is created in the current layout.
   clear_box();
-  device.keys({'s', 's'});
   for (int n : {1, 2, 4, 21}) EXPECT_FALSE(VER_ATUAZ(n)) << n;
   EXPECT_TRUE(fs::exists(taxpayer / "IMP0124.DBF"));
-  EXPECT_TRUE(fs::exists(taxpayer / "IMP0424.DBF"));
-  EXPECT_NE(last_box().find("IMP0424.DBF não foi encontrada"), std::string::npos) << last_box();
+  EXPECT_EQ(last_box(), "");
   EXPECT_TRUE(device.script_done());
 }
 
@@ -162,10 +159,7 @@ TEST_F(Upgrade, UpgradeOfAllYearTablesCountsWhatItRewrote) {
   CORRECAO(0);
   EXPECT_EQ(number_value(var::NARQCORR), 2);
   EXPECT_TRUE(flag_value(var::MOS_MENS));
-  // Tables 3, 4 and 7 are missing from a folder with a taxpayer: created when agreed.
-  device.keys({'s', 's', 's'});
   for (int n : {1, 3, 4, 7, 9}) EXPECT_FALSE(VER_ATUAZ(n)) << n;
-  EXPECT_TRUE(device.script_done());
   ASSERT_TRUE(ABERTURA(9));
   ASSERT_TRUE(areas.current()->set_order(2));
   EXPECT_TRUE(seek_found(*areas.current(), Value("ANA")));
@@ -259,12 +253,8 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
 
   // One index file, damaged, is enough: every year table is packed and gets its orders
   // back, the missing ones are created.
-  // The folder holds taxpayers: its missing tables are named in one question first.
   { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
-  device.key('s');
   EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
-  EXPECT_TRUE(device.script_done());
-  EXPECT_NE(last_box().find("IMP0124.DBF, IMP0224.DBF"), std::string::npos) << last_box();
   EXPECT_EQ(rows_in(taxpayer, "IMP0924.DBF"), 2u);
   EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 1u);
   for (int n = 1; n <= 21; ++n)
@@ -289,6 +279,28 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
   for (const Seek& s : seeks) {
     ASSERT_TRUE(reg.set_order(s.order));
     EXPECT_EQ(seek_found(reg, s.key), s.found) << s.order << " " << display_text(s.key);
+  }
+}
+
+// A year table lost from a folder that holds taxpayers (IMP0624 removed, its index too) is
+// named before the reorganisation creates anything: "Não" (Enter) leaves it missing and
+// the other tables are reorganised; "Sim" creates it empty.
+TEST_F(Upgrade, ReorganisationAsksBeforeItCreatesALostYearTable) {
+  for (int n = 1; n <= 21; ++n) ASSERT_TRUE(ABERTURA(n)) << n;
+  areas.close_all();
+  fill_register();
+  for (const auto& e : fs::directory_iterator(taxpayer))
+    if (e.path().filename().string().starts_with("IMP0624")) fs::remove(e.path());
+  for (const char key : {static_cast<char>(K_ENTER), 's'}) {
+    { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
+    device.key(key);
+    EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
+    EXPECT_TRUE(device.script_done());
+    EXPECT_NE(last_box().find("não foram encontradas as tabelas:\r\nIMP0624.DBF\r\n"),
+              std::string::npos)
+        << last_box();
+    EXPECT_EQ(fs::exists(taxpayer / "IMP0624.DBF"), key == 's');
+    EXPECT_TRUE(fs::exists(taxpayer / "IMP0924B.cdx"));  // the other tables were reorganised
   }
 }
 
@@ -415,8 +427,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   EXPECT_TRUE(fs::exists(work / "tmp_0100.dbf"));
   EXPECT_EQ(rows_in(program, "AGENDA.DBF"), 3u);
 
-  // Yes, and yes to the tables the taxpayer folder lacks.
-  device.keys({'S', 's'});
+  device.key('S');
   REINDEXA();
   EXPECT_TRUE(device.script_done());
   // This terminal's working copies go; terminal 12's are its recovery and stay.
@@ -470,7 +481,7 @@ TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
     f.put('\x01');
   }
   { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
-  device.keys({'S', 's', K_ENTER});
+  device.keys({'S', K_ENTER});
   REINDEXA();
   EXPECT_TRUE(device.script_done());
   const std::string box = last_box();

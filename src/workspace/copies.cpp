@@ -159,13 +159,6 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
     const std::string path = linux_file(file, ".DBF");
     if (!file_there(path)) {
       // A folder without the table yet: it is created empty, and opened on the next turn.
-      // In a folder that holds taxpayers the table was lost (a failed copy, a cleanup):
-      // nothing is read or written until the user chooses to create it empty.
-      if (folder_holds_taxpayers(path) && !(watch && watch->create_missing(n, path))) {
-        // The watch's question has named the table; a batch says so here.
-        if (!watch) notices.push_back(sys::Failure{missing_year_table_text(path)});
-        return done(false);
-      }
       dbf::Error error;
       if (!dbf::Table::create(path, table_structure(n)->fields, error)) {
         notices.push_back(as_failure(error));

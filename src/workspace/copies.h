@@ -47,9 +47,6 @@ class CycleWatch {
   // The copy-out of table n into the folder begins, and ends.
   virtual void copying_out(int table) = 0;
   virtual void copied_out() = 0;
-  // Folder table n (its file, a Linux path) is missing from a folder that holds taxpayers:
-  // true when it is to be created empty. Without a watch (a batch) it is not.
-  virtual bool create_missing(int /*table*/, const std::string& /*file*/) { return false; }
 };
 
 // ---- copy-in, in the order the load runs it; kind 0 creates a new taxpayer, 1 loads an

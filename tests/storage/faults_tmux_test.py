@@ -8,16 +8,12 @@ rows of the table stay as they were.
 The reindexing's question says that this terminal's working copies go with it, naming
 the taxpayer whose unfinished declaration they hold; "Não" keeps them.
 
-A year table missing from a folder that holds taxpayers (IMP0624.DBF removed) is named
-before anything is written: "Não" (the default) leaves the folder as it is, "Sim" creates
-it empty and the declaration opens; the taxpayer's other rows stay.
-
 A save journal from another moment, written before its commit (put back with a copy of
 the folder's files), whose old rows are no longer live: it is set aside with a box, never
 applied, and each taxpayer keeps his totals row (dbfread reads the table back).
 
 Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
-       journal_folder|reindex_names_recovery|missing_year_table|foreign_journal_before_commit
+       journal_folder|reindex_names_recovery|foreign_journal_before_commit
 """
 import glob
 import os
@@ -127,49 +123,6 @@ def scenario_reindex_names_recovery(tmux, data):
     ws.no_error_log(data)
 
 
-def scenario_missing_year_table(tmux, data):
-    ws.saved_taxpayers(tmux, data)
-    income = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
-    for name in glob.glob(os.path.join(data, "IMP0624*")):
-        os.remove(name)
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    question = "A tabela IMP0624.DBF não foi encontrada na pasta"
-    time.sleep(1)  # the main screen empties the keyboard once it is drawn
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", ws.SELECTION_KEYS, question, timeout=30)
-    if question in tmux.screen("kv"):
-        raise Failure(f"the selection asked before a taxpayer was chosen:\n{tmux.screen('kv')}")
-    ws.choose(tmux, "kv", ws.ANA)
-    tmux.wait_for("kv", question, timeout=30)
-    if "Criá-la vazia?" not in tmux.screen("kv"):
-        raise Failure(f"the box does not ask:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Enter")  # the default answer: Não
-    tmux.wait_gone("kv", question)
-    # The copy-in is refused: the cycle ends in the main menu, nothing written.
-    ws.main_menu_shown(tmux, "kv")
-    if ws.DECLARATION_BAR in tmux.screen("kv"):
-        raise Failure(f"the declaration opened over a missing table:\n{tmux.screen('kv')}")
-    if glob.glob(os.path.join(data, "IMP0624*")):
-        raise Failure("the missing table was created although the user said no")
-    if ws.hold(data, ws.ANA).strip():
-        raise Failure("the refused copy-in left Ana held")
-    # Chosen again, "Sim" creates it empty and the declaration opens and saves.
-    time.sleep(1)
-    ws.open_selection(tmux, "kv")
-    ws.choose(tmux, "kv", ws.ANA)
-    tmux.wait_for("kv", question, timeout=30)
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", ws.DECLARATION_BAR)
-    ws.leave_saving(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    if ws.rows(data, "06", ws.ANA):
-        raise Failure("the table created empty holds rows of Ana")
-    if sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA)) != income:
-        raise Failure("Ana's income rows changed")
-    ws.no_error_log(data)
-
-
 def journal_text(body_lines):
     """A save journal's text: its lines and the checksum line that closes it."""
     body = "".join(line + "\n" for line in body_lines).encode()
@@ -218,7 +171,6 @@ def scenario_foreign_journal_before_commit(tmux, data):
 SCENARIOS = {
     "journal_folder": scenario_journal_folder,
     "reindex_names_recovery": scenario_reindex_names_recovery,
-    "missing_year_table": scenario_missing_year_table,
     "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
 }
 
