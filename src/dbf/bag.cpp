@@ -143,8 +143,45 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
     return nullptr;
   }
   status = bag->read_header(bag->info_, bag->root_, bag->page_count_);
+  if (status == BagStatus::ok) status = bag->check_leaves();
   if (status != BagStatus::ok) return nullptr;
   return bag;
+}
+
+// The leaves, walked from the first along their chain, hold at least the entries the
+// header counts: a leaf whose count was damaged (to 0, say) would otherwise read as an
+// empty leaf, and every walk and seek pass its entries over without a word. They may hold
+// more: the one page of a new row's entries is written before the header that counts
+// them (see allow_unmarked). A chain longer than the pages there are is damage too.
+BagStatus Bag::check_leaves() {
+  if (info_.dirty) return BagStatus::ok;  // a half-written bag is rebuilt at its use anyway
+  std::uint32_t number = root_;
+  Page* p = nullptr;
+  for (int depth = 0;; ++depth) {
+    if (depth == 64) return BagStatus::damaged;
+    if (auto s = page(number, p); s != BagStatus::ok) return s;
+    if (page_type(p->data.data()) == kLeaf) break;
+    number = page_next(p->data.data());
+  }
+  std::uint64_t held = 0;
+  for (std::uint32_t leaves = 0; number != 0; ++leaves) {
+    if (leaves >= page_count_) return BagStatus::damaged;
+    if (auto s = page(number, p); s != BagStatus::ok) return s;
+    if (page_type(p->data.data()) != kLeaf) return BagStatus::damaged;
+    held += static_cast<std::uint64_t>(page_count_of(p->data.data()));
+    number = page_next(p->data.data());
+  }
+  if (held >= info_.entries) return BagStatus::ok;
+  // Another station writing the bag meanwhile marks it first: a header that moved since it
+  // was read tells of such a write, which the next use catches up with, not of damage.
+  BagInfo now;
+  std::uint32_t root = 0, pages = 0;
+  if (read_header(now, root, pages) == BagStatus::ok &&
+      (now.dirty || now.generation != info_.generation)) {
+    drop_cache();
+    return BagStatus::ok;
+  }
+  return BagStatus::damaged;
 }
 
 // The core of the header with the mark that says "gone" (2 where a writer puts 1):

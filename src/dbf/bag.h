@@ -188,6 +188,8 @@ class Bag {
   Bag(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}
 
   BagStatus read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pages);
+  // Damaged when the leaves hold fewer entries than the header counts.
+  BagStatus check_leaves();
   BagStatus write_header(bool dirty);
   BagStatus page(std::uint32_t number, Page*& out);
   BagStatus new_page(bool leaf, Page*& out, std::uint32_t& number);

@@ -601,6 +601,12 @@ bool Table::append_delimited(const std::string& path, const Delimited& form) {
   std::vector<int> columns;
   if (!delimited_fields(t, form, columns)) return false;
   std::string source = detail::resolve_case(path);
+  // A folder, FIFO or device is refused before it is opened (a FIFO would wait for a
+  // writer, a folder would fail its first read).
+  if (const detail::FileKind kind = detail::file_kind(source);
+      kind != detail::FileKind::regular && kind != detail::FileKind::missing)
+    return t.fail(Fault::io, cp850("Erro de acesso ao arquivo ") + file_part(source) + " (" +
+                                 detail::system_message(detail::kind_errno(kind)) + ")");
   std::ifstream in(source, std::ios::binary);
   if (!in) {
     if (!detail::file_exists(source))

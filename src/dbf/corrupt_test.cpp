@@ -377,10 +377,12 @@ TEST_F(Damage, DamagedPageFailsOnceThenTheBagIsRebuilt) {
     ASSERT_TRUE(t->create_order(bag, "CPF"));
   }
   patch(bag, 4096, std::string(4096, '\xee'));  // the only leaf
+  // The opening of the order walks the leaves: the damage is told there, and the order
+  // opened with its key is built again.
   auto t = testing::open_table(path, Mode::shared);
-  ASSERT_TRUE(t->attach_bag(bag));
-  EXPECT_FALSE(t->go_top());
+  EXPECT_FALSE(t->attach_bag(bag));
   EXPECT_EQ(t->error().fault, Fault::damaged);
+  ASSERT_TRUE(t->open_order(bag, "CPF")) << t->error().message;
   ASSERT_TRUE(t->go_top()) << t->error().message;
   EXPECT_EQ(testing::walk(*t), (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
 }
@@ -438,13 +440,27 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
     bool at_attach;  // a header the attachment refuses
   };
   const Case cases[] = {
-      {"leaf chain loops back", [&] { patch(bag, 2 * kPage + 8, u32(1)); }, false, false},
+      // Damage the opening's walk of the leaves meets is refused at the attachment.
+      {"leaf chain loops back", [&] { patch(bag, 2 * kPage + 8, u32(1)); }, false, true},
       {"empty leaf pointing at itself",
        [&] {
          patch(bag, 2 * kPage + 2, std::string(2, '\0'));
          patch(bag, 2 * kPage + 8, u32(2));
        },
-       false, false},
+       false, true},
+      // A leaf whose count reads 0 would be an empty leaf, its entries passed over by every
+      // walk and seek: the leaves hold fewer entries than the header counts.
+      {"a leaf whose count reads 0", [&] { patch(bag, 2 * kPage + 2, std::string(2, '\0')); },
+       false, true},
+      {"a leaf whose count lost one entry",
+       [&] {
+         const std::string bytes = read_at(bag, kPage + 2, 2);
+         const int count = static_cast<unsigned char>(bytes[0]) |
+                           static_cast<unsigned char>(bytes[1]) << 8;
+         patch(bag, kPage + 2,
+               std::string{static_cast<char>(count - 1), static_cast<char>((count - 1) >> 8)});
+       },
+       false, true},
       {"keys out of order within a leaf",
        [&] {
          const std::string a = read_at(bag, slot(1, 10), kEntry),
@@ -452,7 +468,7 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
          patch(bag, slot(1, 10), b);
          patch(bag, slot(1, 11), a);
        },
-       false, false},
+       false, true},
       {"keys out of order across leaves",
        [&] {
          const int leaf1 = static_cast<unsigned char>(read_at(bag, kPage + 2, 1)[0]);
@@ -460,7 +476,7 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
        },
        false, false},
       {"entry count beyond the page",
-       [&] { patch(bag, 3 * kPage + 2, std::string("\xe8\x03", 2)); }, false, false},
+       [&] { patch(bag, 3 * kPage + 2, std::string("\xe8\x03", 2)); }, false, true},
       {"page count beyond the file", [&] { patch_header(36, u32(1000)); }, false, true},
       {"root beyond the page count", [&] { patch_header(36, u32(3)); }, false, true},
       {"row no longer carries its key",
@@ -530,7 +546,6 @@ TEST_F(Damage, IntegrityCheckComparesEveryOrderWithTheTable) {
       {"row changed behind the bag",
        [&] { patch(path, header + 2 * record + 1, "999"); },
        {.wrong_key = 1}},
-      {"entry dropped", [&] { patch(bag, 4096 + 2, std::string("\x04", 1)); }, {.missing = 1}},
       {"entry naming no row",
        [&] { patch(bag, leaf + 4 * entry + 11, recno_bytes(99)); },
        {.missing = 1, .stray = 1}},
@@ -578,6 +593,47 @@ TEST_F(Damage, IntegrityCheckComparesEveryOrderWithTheTable) {
   ASSERT_TRUE(t->check_integrity(report));
   EXPECT_EQ(report.orders[0].pending, 1);
   EXPECT_TRUE(report.ok());
+}
+
+// Rows past the header's count are never read (the table reads short): the integrity check
+// tells how many hold data, while the blank row of an append that died before its count
+// is none. The table reads as it did, nothing taken in or cut.
+TEST_F(Damage, IntegrityCheckTellsRowsPastTheCount) {
+  struct Case {
+    const char* what;
+    std::string past;  // bytes put after the five counted rows
+    std::int64_t rows;
+  };
+  const std::string row = " " + pad("666", 11) + "    6";
+  const Case cases[] = {
+      {"nothing past the count", "\x1a", 0},
+      {"one row of data", row + "\x1a", 1},
+      {"two rows, the last one blank", row + std::string(record, ' ') + "\x1a", 1},
+      {"only the blank row of a dead append", std::string(record, ' '), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    SetUp();
+    fs::resize_file(path, header + 5 * record);
+    patch(path, header + 5 * record, c.past);
+    for (const Mode mode : {Mode::exclusive, Mode::shared}) {
+      auto t = testing::open_table(path, mode);
+      ASSERT_TRUE(t);
+      IntegrityReport report;
+      ASSERT_TRUE(t->check_integrity(report)) << t->error().message;
+      EXPECT_EQ(report.rows, 5);
+      EXPECT_EQ(report.rows_past_count, c.rows);
+      EXPECT_EQ(report.ok(), c.rows == 0);
+      if (c.rows > 0) {
+        EXPECT_EQ(report.describe(), cp850("Arquivo danificado: IMP01.DBF (") +
+                                         std::to_string(c.rows) +
+                                         cp850(" registro(s) após o total do cabeçalho, não lidos)"));
+      }
+      EXPECT_EQ(testing::walk(*t).size(), 5u);
+    }
+    EXPECT_EQ(fs::file_size(path), header + 5 * record + c.past.size());
+  }
 }
 
 TEST_F(Damage, RowsAddedWithoutTheBagAreCaughtUp) {

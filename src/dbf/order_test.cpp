@@ -297,22 +297,28 @@ TEST(Orders, BigTableKeepsItsOrder) {
 
 // A disk that fills up while appends split the pages of a shared table's order (here a
 // limit on the size of any file the process writes; the bag, with keys six times its
-// field, is the file that grows): the appends fail while it lasts, and once there is
-// room again the order holds every row the table holds, in this process and opened
-// again, each found by its key, as the integrity check finds it.
-TEST(Orders, AFullDiskDuringPageSplitsLeavesNoOrderShort) {
+// field, is the file that grows): the appends fail while it lasts, each saying why (the
+// system's cause, never "Success"), and a failed append leaves no row of its own behind,
+// its blank row taken back. Once there is room again the order holds every row the
+// table shows, in this process and opened again, each found by its key, as the
+// integrity check finds it.
+TEST(Orders, AFullDiskDuringPageSplitsLeavesNoOrderShortAndNoExtraRow) {
   TempDir dir;
   auto t = testing::make_table(dir.file("full.dbf"), {{"K", 'C', 20}}, Mode::shared);
   ASSERT_TRUE(t);
   ASSERT_TRUE(t->create_order(dir.file("fullk"), "K+K+K+K+K+K"));
   int next = 0;
+  std::string reason;
   auto append = [&] {
     const std::string k = PADR("K" + std::to_string(100000 + (next++ * 7919) % 100000), 20);
     const bool written = t->append_blank() && t->put(0, Value(k)) && t->commit();
+    if (!written && reason.empty()) reason = utf8_from_cp850(t->error().message);
+    if (!written && utf8_from_cp850(t->error().message).find("Success") != std::string::npos)
+      reason = utf8_from_cp850(t->error().message);
     t->unlock();
     return written;
   };
-  int failed = 0;
+  int failed = 0, written = 0;
   {
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -320,20 +326,27 @@ TEST(Orders, AFullDiskDuringPageSplitsLeavesNoOrderShort) {
     rlimit limit = old;
     limit.rlim_cur = 86000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    for (int i = 0; i < 3000; ++i) failed += append() ? 0 : 1;
+    for (int i = 0; i < 3000; ++i) (append() ? written : failed) += 1;
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
   }
   ASSERT_GT(failed, 0) << "the disk never filled up";
+  EXPECT_NE(reason.find("arquivo maior que o permitido"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find("Success"), std::string::npos) << reason;
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(append()) << utf8_from_cp850(t->error().message);
-  auto every_row_found = [](Table& table) {
-    const std::int64_t count = table.record_count();
-    EXPECT_EQ(static_cast<std::int64_t>(testing::walk(table).size()), count);
-    for (std::int64_t r = 1; r <= count; ++r) {
+  written += 20;
+  auto every_row_found = [written](Table& table) {
+    EXPECT_EQ(static_cast<std::int64_t>(testing::walk(table).size()), written);
+    std::int64_t live = 0;
+    for (std::int64_t r = 1, count = table.record_count(); r <= count; ++r) {
       ASSERT_TRUE(table.go_to(r));
+      if (table.deleted()) continue;
+      ++live;
       const std::string k = testing::text(table, "K");
+      EXPECT_NE(TRIM(k), "") << "the blank row of a failed append, row " << r;
       EXPECT_TRUE(table.seek(Value(k + k + k + k + k + k), false)) << r;
     }
+    EXPECT_EQ(live, written);
   };
   every_row_found(*t);
   t.reset();

@@ -41,11 +41,19 @@ bool TableImpl::compile(std::string_view text, std::optional<Expr>& out) {
 bool TableImpl::bag_result(BagStatus status, const Order& order) {
   switch (status) {
     case BagStatus::ok: return true;
-    case BagStatus::io: return io_fail(file_part(order.bag_path));
+    case BagStatus::io:
+      // The bag's own cause when the calls made since its failure cleared errno.
+      if (errno == 0) errno = order.bag->file().last_error();
+      return io_fail(file_part(order.bag_path));
     case BagStatus::damaged:
-    case BagStatus::retry:
+    case BagStatus::retry: {
       const_cast<Order&>(order).broken = true;
-      return fail(Fault::damaged, cp850("Índice danificado: ") + file_part(order.bag_path));
+      // A bag left half-written by a write of this station that failed (a full disk)
+      // reads as damaged until it is built again: the failure's cause is told with it.
+      const int cause = order.bag->file().last_error();
+      return fail(Fault::damaged, cp850("Índice danificado: ") + file_part(order.bag_path) +
+                                      (cause != 0 ? " (" + system_message(cause) + ")" : ""));
+    }
   }
   return false;
 }
@@ -706,16 +714,40 @@ bool TableImpl::check_order(Order& order, OrderCheck& out) {
   return true;
 }
 
+// Whole rows past the count that hold anything but blanks (the blank row of an append that
+// died before its count is no row). While another station appends, the row it is writing
+// stands there before its count: nothing is counted then.
+bool TableImpl::count_rows_past_count(std::int64_t& rows) {
+  rows = 0;
+  if (shared() && !append_held_ && dbf_.written_elsewhere(kAppendLock, 1)) return true;
+  const std::int64_t size = dbf_.size();
+  if (size < 0) return io_fail(name());
+  const std::int64_t hs = header_.header_size, rs = header_.record_size;
+  const std::int64_t whole = size < hs ? 0 : (size - hs) / rs;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rs));
+  for (std::int64_t r = count_ + 1; r <= whole; ++r) {
+    if (dbf_.read_at(row.data(), row.size(), static_cast<std::uint64_t>(hs + (r - 1) * rs)) != rs)
+      return io_fail(name());
+    if (!std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == ' '; }))
+      rows = r - count_;
+  }
+  return true;
+}
+
 }  // namespace detail
 
 // ---- public orders and filter
 
 bool IntegrityReport::ok() const {
-  return std::all_of(orders.begin(), orders.end(), [](const OrderCheck& o) { return o.ok(); });
+  return rows_past_count == 0 &&
+         std::all_of(orders.begin(), orders.end(), [](const OrderCheck& o) { return o.ok(); });
 }
 
 std::string IntegrityReport::describe() const {
   std::string out;
+  if (rows_past_count > 0)
+    out += cp850("Arquivo danificado: ") + table + " (" + std::to_string(rows_past_count) +
+           cp850(" registro(s) após o total do cabeçalho, não lidos)");
   for (const OrderCheck& o : orders) {
     if (o.ok()) continue;
     if (!out.empty()) out += "\r\n";
@@ -751,8 +783,11 @@ bool Table::check_integrity(IntegrityReport& report) {
   }
   bool good = true;
   t->refresh_count();
+  report.table = t->name();
   report.rows = t->count_;
+  good = t->count_rows_past_count(report.rows_past_count);
   for (auto& o : t->orders_) {
+    if (!good) break;
     report.orders.emplace_back();
     if (!t->check_order(o, report.orders.back())) {
       good = false;
@@ -770,6 +805,8 @@ bool Table::check_integrity(IntegrityReport& report) {
 using detail::TableImpl;
 
 bool marked_pending(const std::string& path) {
+  // Only a regular file is read: opening a FIFO would wait for a writer.
+  if (detail::file_kind(path) != detail::FileKind::regular) return false;
   std::ifstream in(path, std::ios::binary);
   char mark = 0;
   return in.seekg(static_cast<std::streamoff>(detail::kPendingByte)) && in.get(mark) &&

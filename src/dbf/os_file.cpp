@@ -50,6 +50,7 @@ File& File::operator=(File&& other) noexcept {
     map_ = std::exchange(other.map_, nullptr);
     map_length_ = std::exchange(other.map_length_, 0);
     map_valid_ = std::exchange(other.map_valid_, 0);
+    last_error_ = std::exchange(other.last_error_, 0);
   }
   return *this;
 }
@@ -207,6 +208,7 @@ std::int64_t File::read_unmapped(void* data, std::size_t size, std::uint64_t off
     ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      last_error_ = errno;
       return -1;
     }
     if (n == 0) break;
@@ -221,8 +223,11 @@ bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that writes nothing without a reason is a full disk as well.
+      if (n == 0) errno = ENOSPC;
+      last_error_ = errno;
       return false;
     }
     done += static_cast<std::size_t>(n);
@@ -232,19 +237,27 @@ bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
 
 std::int64_t File::size() const {
   struct statx st {};
-  if (!look_up(fd_, nullptr, STATX_SIZE, st)) return -1;
+  if (!look_up(fd_, nullptr, STATX_SIZE, st)) {
+    last_error_ = errno;
+    return -1;
+  }
   return static_cast<std::int64_t>(st.stx_size);
 }
 
 bool File::truncate(std::uint64_t size) {
   unsynced_ = true;
   map_valid_ = std::min<std::uint64_t>(map_valid_, size);
-  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
+  last_error_ = errno;
+  return false;
 }
 
 bool File::sync() {
   if (!unsynced_) return true;
-  if (::fdatasync(fd_) != 0) return false;
+  if (::fdatasync(fd_) != 0) {
+    last_error_ = errno;
+    return false;
+  }
   unsynced_ = false;
   return true;
 }
@@ -410,6 +423,8 @@ std::string system_message(int errno_value) {
     case EROFS: return cp850("disco protegido contra gravação");
     case EIO: return cp850("erro de leitura ou gravação no disco");
     case ELOOP: return cp850("é um link simbólico, recusado");
+    // A failure whose cause the system did not give is still a failed read or write.
+    case 0: return cp850("erro de leitura ou gravação no disco");
     default: return std::strerror(errno_value);
   }
 }

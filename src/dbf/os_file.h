@@ -73,6 +73,11 @@ class File {
   // have left changes of theirs unforced.
   [[nodiscard]] bool sync();
 
+  // The system's error number of the last read, write, size, truncation or flush of this
+  // file that failed (0 when none has): the cause a failure reports, kept apart from errno,
+  // which the calls made on the way back (taking back a write, unlocking) may change.
+  int last_error() const { return last_error_; }
+
   // Byte-range locks owned by this open file (not by the process), so two areas of
   // one process holding the same table exclude each other as two stations would.
   // try_lock returns false when another owner holds a conflicting lock.
@@ -98,6 +103,7 @@ class File {
   mutable const std::uint8_t* map_ = nullptr;
   mutable std::size_t map_length_ = 0;   // the mapping, reserved beyond the file's end
   mutable std::uint64_t map_valid_ = 0;  // bytes the file held at the last look
+  mutable int last_error_ = 0;
 };
 
 // The existing file the path names when matched without regard to case (the path itself

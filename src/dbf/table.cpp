@@ -108,7 +108,10 @@ bool TableImpl::fail(Fault fault, std::string message) {
 }
 
 bool TableImpl::io_fail(const std::string& what) {
+  // The cause is errno of the call that failed; when the calls made since cleared it, the
+  // table's files still know theirs.
   int e = errno;
+  if (e == 0) e = dbf_.last_error();
   return fail(Fault::io,
               cp850("Erro de acesso ao arquivo ") + what + " (" + system_message(e) + ")");
 }
@@ -743,6 +746,16 @@ bool TableImpl::catch_up(Order& order, std::int64_t first, std::int64_t last, st
 // a reader under the index lock never sees one without the other.
 bool TableImpl::flush() {
   if (eof_ || (!dirty_ && !new_row_)) return true;
+  if (write_row()) return true;
+  // The blank row of an append_blank whose values could not be written, whatever step
+  // failed (the orders, the row, a full disk), goes: a failed write leaves no extra row.
+  if (new_row_ && !unpublished_)
+    take_back_blank_row(header_.header_size +
+                        static_cast<std::uint64_t>(recno_ - 1) * header_.record_size);
+  return false;
+}
+
+bool TableImpl::write_row() {
   const std::size_t n = orders_.size();
   // The entries of the row as stored and as it is now, per order, in room kept for the
   // next row.
@@ -844,8 +857,10 @@ bool TableImpl::flush() {
       }
       error_ = failure;
     }
+    if (good && new_row_) uncommitted_new_row_ = recno_;
     if (good && new_row_ && write_step_hook) write_step_hook(WriteStep::row_written);
-    if (!index_end(true) || !good) return false;
+    const bool ended = index_end(true);
+    if (!ended || !good) return false;
   }
   dirty_ = false;
   new_row_ = false;
@@ -856,6 +871,24 @@ bool TableImpl::flush() {
     c.at_end = c.at_start = false;
   }
   return true;
+}
+
+// The blank row an append_blank wrote, whose values could not be written (a full disk):
+// marked deleted in place (one byte over a byte the file has, which needs no room), so the
+// failed write leaves no extra row, and its values are given up, so that no later write of
+// the row (an unlock, the next navigation) brings it in after all. The failure stays the
+// one reported.
+void TableImpl::take_back_blank_row(std::uint64_t offset) {
+  const Error why = error_;
+  const std::uint8_t mark = '*';
+  if (dbf_.write_at(&mark, 1, offset)) {
+    row_ = blank_;
+    row_[0] = mark;
+    orig_ = row_;
+    dirty_ = false;
+    new_row_ = false;
+  }
+  error_ = why;
 }
 
 bool TableImpl::lock_row() {
@@ -931,6 +964,7 @@ void TableImpl::unlock() {
 // its row, written before its count, is in: no station sees the row counted before its
 // bytes are there, nor its number taken by another.
 bool TableImpl::begin_append(bool deferred) {
+  uncommitted_new_row_ = 0;
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
   if (!flush()) return false;
   const std::uint64_t hs = header_.header_size, rs = header_.record_size;
@@ -1066,14 +1100,24 @@ bool TableImpl::append_row(const std::function<bool()>& fill) {
   }
   if (append_session_) good = index_end(true) && good;
   index_goes_with_row_ = false;
-  // A failure past the count (the orders) leaves the row in: it is not written again.
+  // A failure past the count (the orders, a full disk) takes the row back: it is marked
+  // deleted in place, while its lock is still held, so the failed append leaves no row of
+  // its own, and it is not written again. An order that could not be written is rebuilt
+  // at its next use.
+  if (!good) {
+    if (!error_) error_ = why;
+    const Error failure = error_;
+    const std::uint8_t mark = '*';
+    const std::uint64_t offset = header_.header_size +
+                                 static_cast<std::uint64_t>(recno_ - 1) * header_.record_size;
+    if (dbf_.write_at(&mark, 1, offset)) row_[0] = mark;
+    orig_ = row_;
+    error_ = failure;
+  }
   dirty_ = false;
   new_row_ = false;
   end_append();
-  if (!good) {
-    if (!error_) error_ = why;
-    return false;
-  }
+  if (!good) return false;
   return ok();
 }
 
@@ -1111,6 +1155,26 @@ void TableImpl::abandon_append() {
 }
 
 bool TableImpl::commit() {
+  const std::int64_t appended = std::exchange(uncommitted_new_row_, 0);
+  if (commit_all()) return true;
+  // The row appended last, still current, whose commit failed (its orders could not be
+  // written, a full disk): taken back as a row whose own write failed is, so the caller
+  // told of the failure finds no row of it.
+  if (appended != 0 && appended == recno_ && !eof_ && row_[0] != '*') {
+    const std::uint64_t offset =
+        header_.header_size + static_cast<std::uint64_t>(recno_ - 1) * header_.record_size;
+    const Error why = error_;
+    const std::uint8_t mark = '*';
+    if (dbf_.write_at(&mark, 1, offset)) {
+      row_[0] = mark;
+      orig_ = row_;
+    }
+    error_ = why;
+  }
+  return false;
+}
+
+bool TableImpl::commit_all() {
   if (!flush() || !flush_bags()) return false;
   if (!read_only_ && !dbf_.sync()) return io_fail(name());
   if (memo_ && !read_only_ && !memo_->sync()) return io_fail(memo_->path());

@@ -94,7 +94,11 @@ struct OrderCheck {
 };
 
 struct IntegrityReport {
+  std::string table = {};  // file name of the table
   std::int64_t rows = 0;
+  // Whole rows holding data past the rows the header counts: never read until a repair
+  // takes them in (an append under way at another station aside).
+  std::int64_t rows_past_count = 0;
   std::vector<OrderCheck> orders;
   bool ok() const;
   // Portuguese, code page 850: one line per order that is not sound ("" when all are).
@@ -179,7 +183,10 @@ class Table final : public Row, public FieldBinder {
   [[nodiscard]] bool write(const RowWrite& row, Commit commit = Commit::later);
 
   // ---- writing
-  [[nodiscard]] bool append_blank();  // new blank row at the end, current and locked
+  // New blank row at the end, current and locked. When the row's values cannot be written
+  // (a full disk), the blank row is marked deleted and the values given up: a failed
+  // write leaves no extra row.
+  [[nodiscard]] bool append_blank();
   // A new row at the end filled at once: while `fill` runs, the new row is current and
   // locked and recno() is its number; `fill` puts its values (put, write, delete_row;
   // nothing else) and returns false to give the row up. The row is then written with its
@@ -187,8 +194,9 @@ class Table final : public Row, public FieldBinder {
   // stays current. Refused as append_blank is (another station holds the file) before
   // `fill` runs. A row given up (error() says so, or tells the refusal that made `fill`
   // give up; an RtError thrown by `fill` counts as one) or whose write fails is not in
-  // the table and leaves it at its end; only a failure writing the orders after the row
-  // leaves the row in, the orders to be rebuilt at their next use. Unlike append_blank no
+  // the table and leaves it at its end; a failure writing the orders after the row
+  // leaves the row marked deleted, the orders to be rebuilt at their next use. Unlike
+  // append_blank no
   // blank row is ever written, so no station sees the row before its values; other
   // stations' appends wait while `fill` runs: it must not wait for the user.
   [[nodiscard]] bool append(const std::function<bool()>& fill);

@@ -226,6 +226,8 @@ class TableImpl final : public FieldBinder, public LockGate {
                 std::vector<std::uint8_t>& data);
   bool flush_bags();
   bool check_order(Order& order, OrderCheck& out);
+  // Whole rows with data past the header's count (see IntegrityReport::rows_past_count).
+  bool count_rows_past_count(std::int64_t& rows);
 
   // ---- locks
   bool lock_row();
@@ -245,6 +247,14 @@ class TableImpl final : public FieldBinder, public LockGate {
   // Writes the current new row at its place and, when it is not in the file yet, its
   // count after it.
   bool write_new_row(std::uint64_t offset);
+  // Marks the blank row of an append_blank deleted after its values failed to be written.
+  void take_back_blank_row(std::uint64_t offset);
+  // flush() without taking back a new row that fails.
+  bool write_row();
+  // commit() without taking back the row appended last.
+  bool commit_all();
+  // The new row written last whose commit has not come yet (0 when none).
+  std::int64_t uncommitted_new_row_ = 0;
   bool put(int index, const Value& value);
   bool set_deleted(bool deleted);
   bool commit();

@@ -330,7 +330,9 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
 }
 
 // A table the opening does not find is copied in from the shipped folder (program folder
-// only), or created from its structure, or the opening fails.
+// only), or created from its structure, or the opening fails. (The reorganisation asks
+// first about year tables lost from a folder that holds taxpayers: see
+// folder_holds_taxpayers.)
 bool provide_table(int number, const std::string& table_file, Tell& tell) {
   if (same_folder(folder_of(table_file), text_value(var::ARQDEF))) {
     const std::string stem = name_of(table_file).substr(0, name_of(table_file).find('.'));
@@ -867,6 +869,54 @@ dbf::RowWrite named_values(std::span<const std::string_view> names) {
   for (std::string_view name : names)
     if (const Value* v = RT().vars.find(name)) row.set(name, *v);
   return row;
+}
+
+namespace {
+
+// Whether a table file (native path) has a row not marked deleted; false when it cannot be
+// read (its own opening says why).
+bool has_live_row(const std::string& native) {
+  dbf::Error error;
+  auto t = dbf::Table::open(sys::resolve_case(native), dbf::Mode::shared, error);
+  if (!t) return false;
+  for (std::int64_t r = 1, count = t->record_count(); r <= count; ++r)
+    if (t->go_to(r) && !t->eof() && !t->deleted()) return true;
+  return false;
+}
+
+// The most year tables a folder that holds taxpayers may miss for them to count as lost.
+constexpr int kLostTablesAtMost = 3;
+
+std::string year_table_stem(int number) {
+  return "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL);
+}
+
+}  // namespace
+
+bool folder_holds_taxpayers(const std::string& missing_table) {
+  const fs::path folder = fs::path(missing_table).parent_path();
+  // A folder the load has worked in has every year table but the postings' (13, made at
+  // their first use): a few missing there were lost (a failed copy, a cleanup). A folder
+  // holding only some of them was filled otherwise (an import, another program), and the
+  // openings create the rest as they always have.
+  int missing = 0;
+  for (int n = 1; n <= 21; ++n) {
+    if (n == 13) continue;
+    const std::string name = year_table_stem(n) + ".DBF";
+    if (!fs::exists(sys::resolve_case((folder / name).string()))) ++missing;
+  }
+  if (missing > kLostTablesAtMost) return false;
+  // The register tells; when the register itself is the missing one, the totals do.
+  const bool register_missing = upper_name(fs::path(missing_table).stem().string()) ==
+                                upper_name(year_table_stem(9));
+  const std::string witness = year_table_stem(register_missing ? 1 : 9) + ".DBF";
+  return has_live_row((folder / witness).string());
+}
+
+bool create_missing_year_table(int number, const std::string& table_file) {
+  const TableDef* def = structure_for(number);
+  Tell tell;
+  return def && create_table(number, *def, table_file, tell);
 }
 
 CatalogueTable::CatalogueTable(int number, Use use)

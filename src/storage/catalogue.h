@@ -174,6 +174,14 @@ bool seek_found(dbf::Table& table, const Value& key);
 // names; a name without a variable is left out.
 dbf::RowWrite named_values(std::span<const std::string_view> names);
 
+// A year table missing from its folder (native path of the .DBF): whether it was lost from
+// a folder that holds taxpayers (its register has a live row, or for the register itself
+// the totals, and no more than three year tables besides the postings' are missing).
+bool folder_holds_taxpayers(const std::string& missing_table);
+// Creates year table `number` empty at its file (a text of the system, ".DBF" included)
+// without asking: for the caller that asked the user already. False after its message.
+bool create_missing_year_table(int number, const std::string& table_file);
+
 // Whether the file named by a text of the system exists (names matched without regard
 // to case; the mapping to Linux paths is native_path of toolkit/paths.h).
 bool path_exists(std::string_view program_path);

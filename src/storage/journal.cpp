@@ -11,16 +11,19 @@
 // stay). A mark takes the row's keys out of the index bags as it is written, so the bags
 // stay valid throughout and no later seek reads past the old rows. The journal is
 // applied only when the table still is the one it describes: same name and stamp (a pack
-// or zap changes the stamp), the old rows still the taxpayer's, and after the commit all
+// or zap changes the stamp), the old rows still the taxpayer's (and before the commit still
+// live, and no new row of his in a table not marked pending), and after the commit all
 // the new rows where the journal put them. A journal ends with a checksum of its text, so damage is seen.
 #include "storage/journal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -41,6 +44,12 @@ constexpr std::string_view kEnd = "FIM ";
 ReplacementStopHook replacement_stop_hook = nullptr;
 
 using Journal = SaveJournal;
+
+// Whether anything stands at the name (a link is not followed: a dangling one counts).
+bool present(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
 
 std::string upper_ascii(std::string text) {
   for (char& c : text)
@@ -103,15 +112,37 @@ std::optional<Journal> parse_journal(const std::string& text) {
   return j;
 }
 
-enum class Read { absent, whole, damaged };
+enum class Read { absent, whole, damaged, not_a_file };
+
+// The journal's whole text by system calls, which report a read error instead of throwing;
+// nothing when it cannot be read.
+std::optional<std::string> file_text(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      if (n < 0) return std::nullopt;
+      return text;
+    }
+    text.append(block, static_cast<std::size_t>(n));
+  }
+}
 
 Read read_journal(const std::string& path, Journal& out) {
   std::error_code ec;
-  if (!fs::exists(path, ec) && !ec) return Read::absent;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Read::damaged;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::optional<Journal> j = parse_journal(text);
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec || st.type() == fs::file_type::not_found) return Read::absent;
+  // A folder, link, FIFO or device at the journal's name is no journal, and is not read
+  // (a FIFO would wait for a writer, a folder fails its first read).
+  if (st.type() != fs::file_type::regular) return Read::not_a_file;
+  const std::optional<std::string> text = file_text(path);
+  if (!text) return Read::damaged;
+  std::optional<Journal> j = parse_journal(*text);
   if (!j) return Read::damaged;
   out = std::move(*j);
   return Read::whole;
@@ -149,9 +180,17 @@ bool fits(dbf::Table& table, const Journal& j, int cpf_field) {
     return false;
   const std::int64_t count = table.record_count();
   if (count < j.rows_before || (j.committed && count < j.rows_before + j.new_rows)) return false;
+  // Before the commit the save has not marked any old row yet: each one is still live.
+  // A journal whose old rows are gone (deleted by a later save, or a table put back from
+  // another moment) would otherwise take away the rows that are the taxpayer's now.
   for (std::int64_t r : j.old_rows)
-    if (r < 1 || r > j.rows_before || !row_of(table, r, cpf_field, j.cpf)) return false;
-  return !j.committed || last_appended(table, j, cpf_field) == j.rows_before + j.new_rows;
+    if (r < 1 || r > j.rows_before || !row_of(table, r, cpf_field, j.cpf) ||
+        (!j.committed && table.deleted()))
+      return false;
+  if (j.committed) return last_appended(table, j, cpf_field) == j.rows_before + j.new_rows;
+  // The table is marked before the first new row goes in: rows of the taxpayer after the
+  // count in an unmarked table were written by another save.
+  return table.pending_replacement() || last_appended(table, j, cpf_field) == j.rows_before;
 }
 
 bool mark_deleted(dbf::Table& table, std::int64_t r) {
@@ -183,11 +222,29 @@ std::string move_aside(const std::string& path) {
     to.replace_extension();
     to += std::string("-") + when + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".JNX";
     std::error_code ec;
-    if (fs::exists(to, ec)) continue;
+    if (present(to.string())) continue;
     fs::rename(from, to, ec);
     return ec ? std::string() : to.string();
   }
   return {};
+}
+
+// What stands at the journal's name instead of a file, for the notice.
+std::string kind_of(const std::string& path) {
+  std::error_code ec;
+  switch (fs::symlink_status(path, ec).type()) {
+    case fs::file_type::directory: return cp1252("uma pasta");
+    case fs::file_type::symlink: return cp1252("um link simbólico");
+    default: return cp1252("um arquivo especial");
+  }
+}
+
+sys::Failure not_a_file_notice(const dbf::Table& table, const std::string& journal) {
+  return sys::Failure{cp1252("No lugar do diário ") + file_name(journal) +
+                      cp1252(" da tabela ") + file_name(table.path()) + cp1252(" há ") +
+                      kind_of(journal) + cp1252(", não um arquivo: a tabela não é lida") +
+                      cp1252(" nem gravada até que ele seja removido ou que Reindexar Dados") +
+                      cp1252(" pergunte o que fazer com ela.")};
 }
 
 sys::Failure unsure_notice(const dbf::Table& table, const std::string& journal, bool damaged) {
@@ -227,6 +284,10 @@ JournalEnd finish_at(dbf::Table& table, const std::string& path,
   }
   if (read == Read::damaged) {
     notices.push_back(unsure_notice(table, path, true));
+    return JournalEnd::unsure;
+  }
+  if (read == Read::not_a_file) {
+    notices.push_back(not_a_file_notice(table, path));
     return JournalEnd::unsure;
   }
   const int field = table.field_index("CPF");
@@ -272,8 +333,7 @@ JournalEnd finish_journal(dbf::Table& table, std::vector<sys::Failure>& notices)
 
 bool accept_table_as_is(dbf::Table& table, std::vector<sys::Failure>& notices) {
   const std::string path = journal_path(table.path());
-  std::error_code ec;
-  if (fs::exists(path, ec) && move_aside(path).empty()) {
+  if (present(path) && move_aside(path).empty()) {
     notices.push_back(sys::Failure{cp1252("O diário ") + file_name(path) +
                                    cp1252(" não pôde ser posto de lado.")});
     return false;
@@ -285,8 +345,7 @@ bool accept_table_as_is(dbf::Table& table, std::vector<sys::Failure>& notices) {
 
 std::string set_journal_aside(const std::string& table_path) {
   const std::string path = journal_path(table_path);
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return {};
+  if (!present(path)) return {};
   return move_aside(path);
 }
 

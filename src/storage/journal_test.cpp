@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "dbf/table.h"
@@ -93,6 +95,8 @@ TEST_F(Journals, AJournalThatDoesNotDescribeTheTableIsSetAsideUnapplied) {
     std::vector<std::pair<const char*, double>> rows;
     SaveJournal journal;  // table name and stamp filled from the table unless given
     bool rewritten;       // the table was packed after the journal was written
+    std::vector<std::int64_t> deleted = {};  // rows marked deleted in the table
+    bool pending = true;                     // the table carries the pending mark
   };
   const Case cases[] = {
       {"restored from a backup made before the save: the new rows are not there",
@@ -116,12 +120,32 @@ TEST_F(Journals, AJournalThatDoesNotDescribeTheTableIsSetAsideUnapplied) {
         .committed = true,
         .old_rows = {1, 3}},
        false},
+      // Before its commit a save has not marked an old row yet: a journal from then over
+      // a table whose old rows are gone (a later save of his, a copy of another moment)
+      // would delete the rows he has now, 4 and 5.
+      {"before the commit, its old rows no longer live",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       {.table = {}, .cpf = kAna, .rows_before = 3, .new_rows = 2, .committed = false, .old_rows = {1, 3}},
+       false,
+       {1, 3}},
+      {"before the commit, one old row no longer live",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       {.table = {}, .cpf = kAna, .rows_before = 3, .new_rows = 2, .committed = false, .old_rows = {1, 3}},
+       false,
+       {3}},
+      {"before the commit, his rows after the count in a table not marked pending",
+       {{kAna, 1}, {kBruno, 5}, {kAna, 2}, {kAna, 8}, {kAna, 9}},
+       {.table = {}, .cpf = kAna, .rows_before = 3, .new_rows = 2, .committed = false, .old_rows = {1, 3}},
+       false,
+       {},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     areas.close_all();
     for (const auto& e : fs::directory_iterator(taxpayer)) fs::remove(e.path());
     auto t = table_with(c.rows);
+    for (std::int64_t r : c.deleted) ASSERT_TRUE(t->go_to(r) && t->delete_row() && t->commit());
     SaveJournal j = c.journal;
     if (j.table.empty()) j.table = "IMP0224.DBF";
     j.stamp = t->rewrite_stamp();
@@ -131,7 +155,7 @@ TEST_F(Journals, AJournalThatDoesNotDescribeTheTableIsSetAsideUnapplied) {
       ASSERT_TRUE(t->go_to(2) && t->delete_row() && t->commit());
       ASSERT_TRUE(t->pack());
     }
-    ASSERT_TRUE(t->set_pending_replacement(true));
+    ASSERT_TRUE(t->set_pending_replacement(c.pending));
     const auto before = visible(*t);
     std::vector<sys::Failure> notices;
     EXPECT_EQ(finish_journal(*t, notices), JournalEnd::set_aside);
@@ -167,6 +191,20 @@ TEST_F(Journals, AnUnreadableOrMissingJournalStopsTheTableUntilAccepted) {
        "danificado"},
       {"empty", [](const fs::path& p) { fs::resize_file(p, 0); }, "danificado"},
       {"gone", [](const fs::path& p) { fs::remove(p); }, "não foi encontrado"},
+      // Something else at its name is not read at all (a folder fails its first read, a
+      // FIFO would wait for a writer), and the box names it.
+      {"a folder in its place",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "IMP0224.JNL da tabela IMP0224.DBF há uma pasta"},
+      {"a FIFO in its place",
+       [](const fs::path& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+       },
+       "há um arquivo especial"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 // reindexing of the installation.
 #include "storage/upgrade.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -21,8 +23,10 @@
 #include "storage/locks.h"
 #include "sys/fs.h"
 #include "sys/path.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/tkstate.h"
 
 namespace kv {
 namespace {
@@ -397,6 +401,71 @@ void pack_program_tables() {
   }
 }
 
+// The year tables missing from a folder that holds taxpayers, put to the user in one
+// question before the reorganisation opens the folder's tables: "Sim" creates them empty,
+// "Não" (the default) leaves them missing. Returns the ones left missing, which the
+// reorganisation passes over. A folder without taxpayers gets its missing tables created
+// by the openings, as any new folder does.
+std::vector<int> settle_missing_year_tables(const std::string& dir) {
+  std::vector<int> missing;
+  std::string names;
+  for (int n = 1; n <= 21; ++n) {
+    const std::string file =
+        sys::join_program(dir, std::string(catalogue_entry(n)->stem) + text_value(var::CANOATUAL));
+    // The postings table is created at its first use, not with the taxpayer.
+    if (n == 13 || path_exists(file + ".DBF")) continue;
+    missing.push_back(n);
+    names += (names.empty() ? "" : ", ") + std::string(catalogue_entry(n)->stem) +
+             text_value(var::CANOATUAL) + ".DBF";
+  }
+  if (missing.empty()) return {};
+  const std::string first = native_path(sys::join_program(
+      dir, std::string(catalogue_entry(missing.front())->stem) + text_value(var::CANOATUAL) + ".DBF"));
+  if (!folder_holds_taxpayers(first)) return {};
+  const MessageText text{
+      cp1252("Na pasta ") + path_text(BAR_FORA(dir)) +
+          cp1252(", que já tem contribuintes, não foram encontradas as tabelas:"),
+      LEFT(names, 220),
+      cp1252("Elas podem ter sido apagadas ou não copiadas: restaure-as de uma cópia de segurança."),
+      cp1252("Criá-las vazias? Os dados delas ficarão em branco para todos os contribuintes.")};
+  put_value(var::CTEXT1, Value(text.joined()));
+  const bool create = toolkit_terminal().message_box(text.joined(), cp1252("Tabelas não encontradas"),
+                                                     term::MB_YESNO | term::MB_ICONQUESTION |
+                                                         term::MB_DEFBUTTON2) == term::IDYES;
+  if (!create) return missing;
+  std::vector<int> left;
+  for (int n : missing) {
+    const std::string file = sys::join_program(
+        dir, std::string(catalogue_entry(n)->stem) + text_value(var::CANOATUAL) + ".DBF");
+    if (!create_missing_year_table(n, file)) left.push_back(n);
+  }
+  return left;
+}
+
+// The lines the reindexing's question adds when this terminal has working copies on disk
+// (they are deleted): the taxpayer whose unfinished declaration they hold, as the
+// recovery marker names him, can no longer be recovered. Empty when there are none.
+std::vector<std::string> working_copies_lines() {
+  const std::string work = native_path(BAR_DIR(text_value(var::LOCTRAB)));
+  const std::string nn = text_value(var::NUSU);
+  auto names = sys::list_folder(work, "tmp_??" + nn + ".*");
+  if (!names || names.value().empty()) return {};
+  std::string cpf;
+  const std::string marker = sys::resolve_case((fs::path(work) / ("TMP_09" + nn + ".DBF")).string());
+  dbf::Error error;
+  if (auto t = dbf::Table::open(marker, dbf::Mode::shared, error); t && t->go_top() && !t->eof()) {
+    const Value v = t->get("CPF");
+    if (v.is_text()) cpf = ALLTRIM(v.as_text());
+  }
+  std::vector<std::string> lines{
+      cp1252("ATENÇÃO: as cópias de trabalho deste terminal serão apagadas;"),
+      cpf.empty() ? cp1252("uma declaração não terminada não poderá mais ser recuperada.")
+                  : cp1252("a declaração não terminada do CPF ") +
+                        TRANSFORM(Value(cpf), "@R 999.999.999-99") +
+                        cp1252(" não poderá mais ser recuperada.")};
+  return lines;
+}
+
 }  // namespace
 
 bool REORG(std::string_view folder, int mode) {
@@ -405,7 +474,9 @@ bool REORG(std::string_view folder, int mode) {
   const int previous = ws.selected();
   if (!settle_journals(dir)) return false;
   if (delete_files(dir, "*.cdx", true) > 0) {
+    const std::vector<int> kept_missing = settle_missing_year_tables(dir);
     for (int n = 1; n <= 21; ++n) {
+      if (std::find(kept_missing.begin(), kept_missing.end(), n) != kept_missing.end()) continue;
       if (!open_and_close_year_table(dir, n) && n != 9) {
         ws.select(previous);
         return false;
@@ -425,14 +496,17 @@ bool REORG(std::string_view folder, int mode) {
 }
 
 void REINDEXA() {
-  const MessageText question{cp1252("Esta opção refará\u00A0todos arquivos índices (CDX).   "),
-                             cp1252("Todos registros marcados para exclusão serão      "),
-                             cp1252("definitivamente excluidos.                        "),
-                             cp1252("Operação recomendada a ser feita após uma queda   "),
-                             cp1252("da energia,quando arquivos forem copiados de um   "),
-                             cp1252("equipamento para outro ou após uma nova instalação."),
-                             cp1252("Se equipamento está na rede fique só em um terminal")};
-  if (!ask(question)) return;
+  std::vector<std::string> question{cp1252("Esta opção refará\u00A0todos arquivos índices (CDX).   "),
+                                    cp1252("Todos registros marcados para exclusão serão      "),
+                                    cp1252("definitivamente excluidos.                        "),
+                                    cp1252("Operação recomendada a ser feita após uma queda   "),
+                                    cp1252("da energia,quando arquivos forem copiados de um   "),
+                                    cp1252("equipamento para outro ou após uma nova instalação."),
+                                    cp1252("Se equipamento está na rede fique só em um terminal")};
+  // The reindexing deletes this terminal's working copies: a declaration left unfinished
+  // here can no longer be recovered afterwards, which the user hears before he answers.
+  for (std::string& line : working_copies_lines()) question.push_back(std::move(line));
+  if (!ask(MessageText(question))) return;
 
   dbf::Workspace& ws = work_areas();
   put_value(var::MOS_MENS, Value(true));

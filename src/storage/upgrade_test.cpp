@@ -240,11 +240,11 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
 }
 
 TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
-  fill_register();
   fill(4,
        {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}},
         {{"CPF", Value("22222222222")}, {"I7_0", Value(2)}}},
        1);
+  fill_register();
   // Without any index file in the folder there is nothing to rebuild: nothing changes.
   remove_files(taxpayer, ".cdx");
   EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
@@ -279,6 +279,28 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
   for (const Seek& s : seeks) {
     ASSERT_TRUE(reg.set_order(s.order));
     EXPECT_EQ(seek_found(reg, s.key), s.found) << s.order << " " << display_text(s.key);
+  }
+}
+
+// A year table lost from a folder that holds taxpayers (IMP0624 removed, its index too) is
+// named before the reorganisation creates anything: "Não" (Enter) leaves it missing and
+// the other tables are reorganised; "Sim" creates it empty.
+TEST_F(Upgrade, ReorganisationAsksBeforeItCreatesALostYearTable) {
+  for (int n = 1; n <= 21; ++n) ASSERT_TRUE(ABERTURA(n)) << n;
+  areas.close_all();
+  fill_register();
+  for (const auto& e : fs::directory_iterator(taxpayer))
+    if (e.path().filename().string().starts_with("IMP0624")) fs::remove(e.path());
+  for (const char key : {static_cast<char>(K_ENTER), 's'}) {
+    { std::ofstream(taxpayer / "IMP0924B.cdx") << "not a bag"; }
+    device.key(key);
+    EXPECT_TRUE(REORG(text_value(var::LOCARQ), 3));
+    EXPECT_TRUE(device.script_done());
+    EXPECT_NE(last_box().find("não foram encontradas as tabelas:\r\nIMP0624.DBF\r\n"),
+              std::string::npos)
+        << last_box();
+    EXPECT_EQ(fs::exists(taxpayer / "IMP0624.DBF"), key == 's');
+    EXPECT_TRUE(fs::exists(taxpayer / "IMP0924B.cdx"));  // the other tables were reorganised
   }
 }
 
@@ -399,7 +421,9 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
             "Operação recomendada a ser feita após uma queda   \r\n"
             "da energia,quando arquivos forem copiados de um   \r\n"
             "equipamento para outro ou após uma nova instalação.\r\n"
-            "Se equipamento está na rede fique só em um terminal");
+            "Se equipamento está na rede fique só em um terminal\r\n"
+            "ATENÇÃO: as cópias de trabalho deste terminal serão apagadas;\r\n"
+            "uma declaração não terminada não poderá mais ser recuperada.");
   EXPECT_TRUE(fs::exists(work / "tmp_0100.dbf"));
   EXPECT_EQ(rows_in(program, "AGENDA.DBF"), 3u);
 

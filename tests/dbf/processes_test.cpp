@@ -422,8 +422,13 @@ TEST(Processes, KilledDuringAppendKeepsEveryCommittedRow) {
       ASSERT_TRUE(t->found()) << "round " << round << " row " << i;
       ASSERT_EQ(t->get("N").as_number(), i);
     }
-    t.reset();
-    testing::expect_sound(path, {bag});
+    // The orders are sound; the row the killed append had written before its count, if
+    // it got that far, lies past the count, and the integrity check tells it.
+    IntegrityReport report;
+    ASSERT_TRUE(t->check_integrity(report)) << utf8_from_cp850(t->error().message);
+    EXPECT_LE(report.rows_past_count, 1) << "round " << round;
+    for (const OrderCheck& o : report.orders) EXPECT_TRUE(o.ok()) << utf8_from_cp850(report.describe());
+    EXPECT_EQ(report.rows, t->record_count());
   }
 }
 

@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""End-to-end tests of storage faults met on purpose, in tmux like the shell's tests.
+
+A folder where a save journal belongs (IMP0124.JNL) is refused with a box naming it, at
+the selection and at the reindexing, and the program starts, runs and ends as usual; the
+rows of the table stay as they were.
+
+The reindexing's question says that this terminal's working copies go with it, naming
+the taxpayer whose unfinished declaration they hold; "Não" keeps them.
+
+A save journal from another moment, written before its commit (put back with a copy of
+the folder's files), whose old rows are no longer live: it is set aside with a box, never
+applied, and each taxpayer keeps his totals row (dbfread reads the table back).
+
+Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
+       journal_folder|reindex_names_recovery|foreign_journal_before_commit
+"""
+import glob
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+sys.path.insert(0, os.path.join(HERE, "..", "workspace"))
+import kvtmux  # noqa: E402
+import workspace_tmux_test as ws  # noqa: E402
+from kvtmux import Failure  # noqa: E402
+
+UNEXPECTED = "erro inesperado"
+
+
+def no_crash(tmux, data, status=None):
+    screen = tmux.screen("kv")
+    if UNEXPECTED in screen or os.path.exists(os.path.join(data, "error.log")):
+        log = os.path.join(data, "error.log")
+        text = open(log, errors="replace").read() if os.path.exists(log) else ""
+        raise Failure(f"the program failed unexpectedly:\n{screen}\n{text}")
+
+
+def open_reindexing(tmux):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Reindexar Dados")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Esta opção refará")
+
+
+def scenario_journal_folder(tmux, data):
+    ws.saved_taxpayers(tmux, data)
+    before = sorted(map(repr, ws.rows(data, "01")))
+    journal = os.path.join(data, "IMP0124.JNL")
+    os.mkdir(journal)
+    for run in range(2):  # and again at the next start
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        no_crash(tmux, data)
+        time.sleep(1)  # the main screen empties the keyboard once it is drawn
+        tmux.send("kv", "M-i")
+        tmux.wait_for("kv", "há uma pasta", timeout=30)
+        screen = tmux.screen("kv")
+        for text in ("IMP0124.JNL", "IMP0124.DBF"):
+            if text not in screen:
+                raise Failure(f"the box does not name {text}:\n{screen}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", ws.SELECTION_KEYS)
+        ws.choose(tmux, "kv", ws.ANA)
+        tmux.wait_for("kv", "há uma pasta", timeout=30)
+        if ws.DECLARATION_BAR in tmux.screen("kv"):
+            raise Failure(f"the declaration opened:\n{tmux.screen('kv')}")
+        tmux.send("kv", "Enter")
+        # The copy-in refused, the cycle ends in the main menu.
+        ws.main_menu_shown(tmux, "kv")
+        if run == 0:
+            # The reindexing names it too, and asks; "Não" leaves the table as it is.
+            open_reindexing(tmux)
+            tmux.send("kv", "s")
+            tmux.wait_for("kv", "há uma pasta", timeout=60)
+            if "Usar a tabela como está?" not in tmux.screen("kv"):
+                raise Failure(f"the reindexing does not ask:\n{tmux.screen('kv')}")
+            tmux.send("kv", "n")
+            tmux.wait_gone("kv", "Usar a tabela como está?")
+            for _ in range(5):  # the boxes that follow say what was left
+                if "Terminal 00 KV Versão Lib2" in tmux.screen("kv") and \
+                        "Usar a tabela" not in tmux.screen("kv"):
+                    break
+                tmux.send("kv", "Enter")
+            ws.main_menu_shown(tmux, "kv")
+        no_crash(tmux, data)
+        kvtmux.leave(tmux, "kv", status)
+        if not os.path.isdir(journal):
+            raise Failure("the folder at the journal's name was moved or removed")
+        if sorted(map(repr, ws.rows(data, "01"))) != before:
+            raise Failure("the totals rows changed")
+
+
+def scenario_reindex_names_recovery(tmux, data):
+    ws.saved_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_existing(tmux, "kv", ws.ANA)
+    ws.kill_program(tmux, "kv", status)
+    copies = sorted(glob.glob(os.path.join(data, "TMP_??00.*")))
+    if not copies:
+        raise Failure("the killed declaration left no working copies")
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    open_reindexing(tmux)
+    screen = tmux.screen("kv")
+    for text in ("as cópias de trabalho deste terminal serão apagadas",
+                 "a declaração não terminada do CPF 111.444.777-35 não poderá mais ser"):
+        if text not in screen:
+            raise Failure(f"the question does not say {text!r}:\n{screen}")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Esta opção refará")
+    ws.main_menu_shown(tmux, "kv")
+    if sorted(glob.glob(os.path.join(data, "TMP_??00.*"))) != copies:
+        raise Failure("the working copies went although the reindexing was declined")
+    # The recovery is still offered and saves.
+    ws.recover_and_save(tmux, "kv", ws.ANA)
+    kvtmux.leave(tmux, "kv", status)
+    ws.no_error_log(data)
+
+
+def journal_text(body_lines):
+    """A save journal's text: its lines and the checksum line that closes it."""
+    body = "".join(line + "\n" for line in body_lines).encode()
+    h = 14695981039346656037
+    for b in body:
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return body + f"FIM {h:x}\n".encode()
+
+
+def scenario_foreign_journal_before_commit(tmux, data):
+    """Run with the test build, whose KV_TEST_STOP_IN_REPLACEMENT cuts the save."""
+    import damaged_tmux_test as dm
+    dm.two_saved_taxpayers(tmux, data)
+    journal = dm.cut_save_of_ana(tmux, data)
+    lines = open(journal, "rb").read().decode().splitlines()
+    if lines[6] != "C":
+        raise Failure(f"the cut save's journal reads {lines}")
+    # The same save as its journal read before the commit, kept aside as a copy would.
+    before_commit = journal_text(lines[:6] + ["A"] + lines[7:-1])
+    # The next selection finishes the cut save: Ana's new row stays, her old one goes.
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_selection(tmux, "kv")
+    ws.wait_until(lambda: not os.path.exists(journal), "the cut save's journal was not finished")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", ws.SELECTION_KEYS)
+    kvtmux.leave(tmux, "kv", status)
+    totals = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if totals != sorted([ws.ANA, ws.BRUNO]):
+        raise Failure(f"after the finished save the totals rows are {totals}")
+    # The older journal comes back beside the table.
+    with open(journal, "wb") as f:
+        f.write(before_commit)
+    status = dm.selection_tells(tmux, data, "não foi aplicado")
+    totals = sorted(r["CPF"] for r in ws.rows(data, "01"))
+    if totals != sorted([ws.ANA, ws.BRUNO]):
+        raise Failure(f"the foreign journal changed the totals rows: {totals}")
+    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0124-*.JNX")):
+        raise Failure("the foreign journal was not set aside")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", ws.SELECTION_KEYS)
+    kvtmux.leave(tmux, "kv", status)
+    ws.no_error_log(data)
+
+
+SCENARIOS = {
+    "journal_folder": scenario_journal_folder,
+    "reindex_names_recovery": scenario_reindex_names_recovery,
+    "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
+}
+
+
+if __name__ == "__main__":
+    sys.exit(kvtmux.run_scenario(SCENARIOS, "storage faults"))
