@@ -4,6 +4,7 @@
 // (differences, shares, totals) and writes nothing back.
 #include "print/statements.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -915,7 +916,7 @@ std::optional<int> ask_gain_number(const std::string& kind_text) {
   box.picture = "@z 99";
   box.width = 2;
   box.row = 21;
-  box.column = Value(34 + static_cast<int>(kind_text.size()));
+  box.column = Value("C");
   put_value("BEM_NRO", Value(0));
   const Value typed = MENS(4, cp850("Nro. do") + kind_text + " a ser impresso (0 todos)", box);
   if (LASTKEY() == K_ESC || !typed.is_number()) return std::nullopt;
@@ -938,13 +939,25 @@ bool IMPGANHO() {
   static const std::array<const char*, 5> kChoices = {"1 - Ganho de Imóveis", "2 - Ganho de Móveis ",
                                                        "3 - Ganho de P. Societária", "4 - Ganho de Moedas ",
                                                        "5 - Todos os Ganhos"};
-  // A box of the five choices, each chosen by its digit; Esc leaves.
+  // A box of the five choices, each chosen by its digit; Esc leaves. The box cuts its one
+  // text into lines of even width: each choice is padded to that width so that it begins
+  // a line of its own.
   std::vector<std::string> lines;
-  for (const char* c : kChoices) lines.push_back(PADR(cp850(c), 26));
+  std::size_t longest = 0;
+  for (const char* c : kChoices) {
+    lines.push_back(cp850(c));
+    longest = std::max(longest, lines.back().size());
+  }
+  const int last = static_cast<int>(lines.back().size());
+  int line_width = static_cast<int>(longest) + 1;
+  while ((4 * line_width + last + 1) / 5 + 2 != line_width) ++line_width;
+  std::string text;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) text += PADR(lines[i], line_width);
+  text += lines.back();
   MensOptions box;
   box.choices = "12345";
   box.lines = 5;
-  const int choice = static_cast<int>(VAL(ALLTRIM(MENS(2, MessageText(lines), box).as_text())));
+  const int choice = static_cast<int>(VAL(ALLTRIM(MENS(2, text, box).as_text())));
   if (choice < 1 || choice > 5) return false;
   const int selected = choice == 4 ? capgain::kForeignCash : choice;
   const auto of_kind = [&](int kind) { return choice == 5 || kind == selected; };
