@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "export/doc_assets.h"
 #include "print/device.h"
 #include "print/folha.h"
 #include "print/sheet.h"
@@ -20,11 +19,12 @@
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "tax/gain_calc.h"
 #include "tax/gain_record.h"
+#include "term/keys.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
-#include "term/keys.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
 
@@ -51,15 +51,29 @@ void amount_line(std::string_view label, double v) {
 double ratio(double a, double b) { return b == 0 ? 0 : a / b; }
 std::string base_year() { return ALLTRIM(text_value(var::CANOANTER)); }
 
+// The name of the country of the code in the country table (opened for the look-up and
+// closed again), codes compared with their leading zeros; "" when it has none.
+std::string country_name(std::string_view code) {
+  CatalogueTable countries(60, CatalogueTable::keep_if_open);
+  if (!countries.ok()) return {};
+  const auto text = [](const Value& v) { return ALLTRIM(v.is_text() ? v.as_text() : std::string()); };
+  const std::string wanted = PADL(ALLTRIM(code), 3, '0');
+  dbf::Table& t = countries.table();
+  for (bool more = t.go_top(); more && !t.eof(); more = t.skip())
+    if (PADL(text(t.get("CODPAIS")), 3, '0') == wanted) return text(t.get("NOMPAIS"));
+  return {};
+}
+
 // ---- one capital-gain statement
 
 class GainStatement {
  public:
   GainStatement(const dbf::Table& gains, std::vector<CostRow> rows)
       : g_(capgain::read_gain(gains)), rows_(std::move(rows)) {
-    for (const char* name : {"RUAIMO", "ENDEIMO", "NUMIMO", "COMPIMO", "BAIRIMO", "CEPIMO", "MUNICIMO", "UFIMO",
-                             "CGC_SOCIE", "CID_SOCIE", "EST_SOCIE"})
-      extra_.push_back(gains.field_index(name) >= 0 ? RTRIM(gains.get(name).as_text()) : std::string());
+    for (const char* name : {"RUAIMO", "ENDEIMO", "NUMIMO", "COMPIMO", "BAIRIMO", "CEPIMO",
+                             "MUNICIMO", "UFIMO", "CGC_SOCIE", "CID_SOCIE", "EST_SOCIE"})
+      extra_.push_back(gains.field_index(name) >= 0 ? RTRIM(gains.get(name).as_text())
+                                                    : std::string());
     exchange_ = LEFT(g_.natuoper, 7) == "Permuta";
     val_tribu_ = g_.val_tribu;
   }
@@ -87,8 +101,8 @@ class GainStatement {
   void single_payment_tax();
   void bands();
   void instalments();
-  void abroad_instalment_apuration(double received, double received_reais, double taxable, double due,
-                                   double paid, double abroad_tax, double last_tax);
+  void abroad_instalment_apuration(double received, double received_reais, double taxable,
+                                   double due, double paid, double abroad_tax, double last_tax);
   void consolidation();
 
   GainRecord g_;
@@ -140,7 +154,9 @@ void GainStatement::header(int head) {
       } else if (g_.abroad()) {
         newline();
         put_line(0, std::string(" CALCULO DO IMPOSTO A PRAZO ") +
-                        (nqmoed_ == 2 ? "MOEDA NACIONAL E ESTRANGEIRA" : nqmoed_ == 1 ? "MOEDA ESTRANGEIRA" : "MOEDA NACIONAL"));
+                        (nqmoed_ == 2   ? "MOEDA NACIONAL E ESTRANGEIRA"
+                         : nqmoed_ == 1 ? "MOEDA ESTRANGEIRA"
+                                        : "MOEDA NACIONAL"));
         divider();
         put_line(0, "          Valor       Valor    G.CAP      % do        Imposto        Imposto");
         put_line(0, " Mes    Recebido US$  Dolar  Proporcional Imposto      Devido          Pago ");
@@ -151,16 +167,20 @@ void GainStatement::header(int head) {
       newline();
       put_line(0, " CALCULO DO IMPOSTO A PRAZO          CODIGO RECOLHIMENTO - 4600");
       divider();
-      put_line(0, "           Valor   %Ganho sobre    G.CAP      % do        Imposto        Imposto");
-      put_line(0, " Mes     Recebido  V. Alienado  Proporcional Imposto       Devido          Pago ");
+      put_line(0,
+               "           Valor   %Ganho sobre    G.CAP      % do        Imposto        Imposto");
+      put_line(0,
+               " Mes     Recebido  V. Alienado  Proporcional Imposto       Devido          Pago ");
       divider();
       break;
     case 4:
       newline();
       put_line(0, "    APURACAO DO CUSTO AQUISICAO                  APURACAO DO GANHO DE CAPITAL ");
       divider();
-      put_line(0, " QUANTIDADE DE  CUSTO MEDIO  CUSTO TOTAL DE       VALOR      GANHO DE CAPITAL  ");
-      put_line(0, " QUOTAS/ACOES    PONDERADO      AQUISICAO     DA ALIENACAO      RESULTADO 1    ");
+      put_line(0,
+               " QUANTIDADE DE  CUSTO MEDIO  CUSTO TOTAL DE       VALOR      GANHO DE CAPITAL  ");
+      put_line(0,
+               " QUOTAS/ACOES    PONDERADO      AQUISICAO     DA ALIENACAO      RESULTADO 1    ");
       put_line(0, "   ALIENADAS");
       divider();
       break;
@@ -324,7 +344,7 @@ void GainStatement::abroad_data() {
   newline();
   put_line(0, "Pais com acordo Internacional               Imposto Pago em R$");
   const std::string code = ALLTRIM(g_.codexte);
-  const std::string country = code.empty() ? std::string() : doc::CountryNames().name(code);
+  const std::string country = code.empty() ? std::string() : country_name(code);
   put_at(0, LEFT(country, 40));
   put_line(48, money(g_.val_parte));
   divider();
@@ -350,11 +370,14 @@ void GainStatement::questions() {
           if (g_.val_ali <= 35000) {
             put_line(1, over_35000);
           } else {
-            put_line(1, "Voce possui outro imovel como proprietario individual ou em comunhao     Nao");
-            put_line(1, "Nos ultimos cinco anos, voce efetuou outra alienacao a qualquer titulo   Nao");
+            put_line(
+                1, "Voce possui outro imovel como proprietario individual ou em comunhao     Nao");
+            put_line(
+                1, "Nos ultimos cinco anos, voce efetuou outra alienacao a qualquer titulo   Nao");
           }
         } else if (art31 == "N" || art31 == "2") {
-          put_line(1, cp850("Nao adquiri outro imovel até 180 dias usando a lei nro 11.196 de 2005."));
+          put_line(1,
+                   cp850("Nao adquiri outro imovel até 180 dias usando a lei nro 11.196 de 2005."));
         } else if (art31 == "3") {
           put_line(1, cp850("Pretendia usar, mas não fez dentro do prazo."));
         } else if (art31 == "4") {
@@ -485,17 +508,20 @@ void GainStatement::real_estate_computation() {
     }
     put_line(66, money(value));
   };
-  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR1)", ratio(g_.fator1, result2), g_.fator1);
+  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR1)", ratio(g_.fator1, result2),
+              g_.fator1);
   const double result3 = result2 - g_.fator1;
   amount_line("Ganho de Capital - Resultado 3", result3);
-  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR2)", ratio(g_.fator2, result3), g_.fator2);
+  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR2)", ratio(g_.fator2, result3),
+              g_.fator2);
   const double result4 = result3 - g_.fator2;
   amount_line("Ganho de Capital - Resultado 4", result4);
   // The whole exemptions are the calculation's own test (the stored tax is 0 then).
   const capgain::Exemption exemption = capgain::exemption_of(g_);
   if (exemption != capgain::Exemption::none) {
-    put_at(1, exemption == capgain::Exemption::only_property ? "Valor da reducao do unico imovel residencial"
-                                                             : "Valor da reducao do imovel pequeno valor");
+    put_at(1, exemption == capgain::Exemption::only_property
+                  ? "Valor da reducao do unico imovel residencial"
+                  : "Valor da reducao do imovel pequeno valor");
     put_at(53, pic(100, "@z 999.999999"));
     put_at(63, "%");
     put_line(66, money(result4));
@@ -556,7 +582,8 @@ void GainStatement::abroad_computation() {
     put_at(45, money(cost_reais));
     put_at(61, "US$");
     put_line(66, money(g_.aqui_us));
-    amount_line("Ganho de capital em Dolar                                   US$", g_.alie_us - g_.aqui_us);
+    amount_line("Ganho de capital em Dolar                                   US$",
+                g_.alie_us - g_.aqui_us);
     rate_line("Cotacao do Dolar na data da Alienacao                        R$");
     put_at(1, "Ganho de capital total em Reais          R$");
     put_at(45, money(g_.gcap_br));
@@ -566,12 +593,14 @@ void GainStatement::abroad_computation() {
     put_line(66, money(g_.gcap_us + g_.gcap_br));
   } else if (nqmoed_ == 1) {
     amount_line("Custo de Aquisicao                                           US$", g_.aqui_us);
-    amount_line("Ganho de capital em Dolar                                    US$", g_.alie_us - g_.aqui_us);
+    amount_line("Ganho de capital em Dolar                                    US$",
+                g_.alie_us - g_.aqui_us);
     rate_line("Cotacao do Dolar na data da Alienacao                         R$");
     amount_line("Ganho de capital em Reais                                     R$", g_.gcap_us);
   } else {
     rate_line("Cotacao do Dolar na data da Alienacao                         R$");
-    amount_line("Valor liquido da Alienacao                                    R$", TRUNCATE(g_.alie_br * g_.dolarven, 2));
+    amount_line("Valor liquido da Alienacao                                    R$",
+                TRUNCATE(g_.alie_br * g_.dolarven, 2));
     amount_line("Custo de Aquisicao                                            R$", cost_reais);
     amount_line("Ganho de capital                                              R$", g_.gcap_br);
   }
@@ -633,7 +662,8 @@ void GainStatement::currency() {
 void GainStatement::single_payment_tax() {
   page_check(0, false, 8);
   put_line(0, "CALCULO DO IMPOSTO - ALIENACAO `A VISTA");
-  amount_line(g_.tipo_bem == capgain::kRealEstate ? "Ganho de Capital resultado 5" : "Ganho de Capital resultado 1",
+  amount_line(g_.tipo_bem == capgain::kRealEstate ? "Ganho de Capital resultado 5"
+                                                  : "Ganho de Capital resultado 1",
               val_tribu_);
   put_at(1, "Imposto devido ");
   if (g_.val_imposv == 0) {
@@ -666,8 +696,9 @@ void GainStatement::bands() {
   newline();
   put_line(46, "Ganho de capital distribuido");
   put_line(1, "Faixa do G.Capital   aliquota            Total         Anterior          Atual");
-  static constexpr std::array<const char*, 4> kLabels = {" ate 5 milhoes         15%", " de  5 ate 10 milhoes  17,5%",
-                                                         " de 10 ate 30 milhoes  20%", " Acima de  30 milhoes  22,5%"};
+  static constexpr std::array<const char*, 4> kLabels = {
+      " ate 5 milhoes         15%", " de  5 ate 10 milhoes  17,5%", " de 10 ate 30 milhoes  20%",
+      " Acima de  30 milhoes  22,5%"};
   double earlier = 0, current = 0;
   for (std::size_t b = 0; b < kLabels.size(); ++b) {
     earlier += spread.earlier[b];
@@ -691,9 +722,12 @@ void GainStatement::instalments() {
   int months = 0;
   for (const auto& m : g_.months)
     if (m.rec_mes > 0) ++months;
-  const int head = g_.tipo_bem == capgain::kRealEstate || g_.tipo_bem == capgain::kParticipation ? 3 : abroad ? 2 : 0;
+  const int head = g_.tipo_bem == capgain::kRealEstate || g_.tipo_bem == capgain::kParticipation ? 3
+                   : abroad                                                                      ? 2
+                            : 0;
   page_check(head, true, 4 + months);
-  double received = 0, taxable = 0, due = 0, paid = 0, received_reais = 0, abroad_tax = 0, last_tax = 0;
+  double received = 0, taxable = 0, due = 0, paid = 0, received_reais = 0, abroad_tax = 0,
+         last_tax = 0;
   const int last_month = MONTH(g_.data_par);
   for (int n = 1; n <= 12; ++n) {
     const auto& m = g_.months[std::size_t(n - 1)];
@@ -733,13 +767,15 @@ void GainStatement::instalments() {
     put_line(38, "SIM( ) Nao(x)");
   }
   page_check(0, false, 12);
-  if (abroad) abroad_instalment_apuration(received, received_reais, taxable, due, paid, abroad_tax, last_tax);
+  if (abroad)
+    abroad_instalment_apuration(received, received_reais, taxable, due, paid, abroad_tax, last_tax);
 }
 
 // The gain of the instalments received abroad, by the origin of the money, and the
 // adjustment of the tax when the last instalment came in.
-void GainStatement::abroad_instalment_apuration(double received, double received_reais, double taxable, double due,
-                                                double paid, double abroad_tax, double last_tax) {
+void GainStatement::abroad_instalment_apuration(double received, double received_reais,
+                                                double taxable, double due, double paid,
+                                                double abroad_tax, double last_tax) {
   const double share = TRUNCATE(ratio(received, g_.valalius), 2);
   const double cost_reais = TRUNCATE(g_.aqui_br * g_.dolaraqu, 2) * share;
   const double cost_dollars = g_.aqui_us * share;
@@ -763,7 +799,8 @@ void GainStatement::abroad_instalment_apuration(double received, double received
     put_at(45, money(cost_reais));
     put_at(61, "US$");
     put_line(66, money(cost_dollars));
-    amount_line("Ganho de capital em Dolar                                   US$", foreign_part - cost_dollars);
+    amount_line("Ganho de capital em Dolar                                   US$",
+                foreign_part - cost_dollars);
     put_at(1, "Ganho de capital total em Reais          R$");
     put_at(45, money(national_gain));
     put_at(62, "R$");
@@ -771,7 +808,8 @@ void GainStatement::abroad_instalment_apuration(double received, double received
   } else if (nqmoed_ == 1) {
     amount_line("Valor Recebido em Dolar                                      US$", received);
     amount_line("Custo de Aquisicao                                           US$", cost_dollars);
-    amount_line("Ganho de capital em Dolar                                    US$", received - cost_dollars);
+    amount_line("Ganho de capital em Dolar                                    US$",
+                received - cost_dollars);
     amount_line("Ganho de capital em Reais                                     R$", taxable);
   } else {
     amount_line("Valor Recebido em Dolar                                      US$", received);
@@ -857,7 +895,8 @@ void GainStatement::print() {
     default: currency(); return;
   }
   if (!g_.instalment_sale()) single_payment_tax();
-  const bool banded = !(g_.tipo_bem == capgain::kParticipation && (g_.tipopart == 3 || g_.tipopart == 4));
+  const bool banded =
+      !(g_.tipo_bem == capgain::kParticipation && (g_.tipopart == 3 || g_.tipopart == 4));
   if (YEAR(g_.data_ali) >= 2017 && banded) bands();
   page_check(0, false, 12);
   if (g_.instalment_sale()) instalments();
@@ -880,8 +919,8 @@ void print_current_gain() {
 }
 
 bool printable_kind(int kind) {
-  return kind == capgain::kRealEstate || kind == capgain::kMovable || kind == capgain::kParticipation ||
-         kind == capgain::kForeignCash;
+  return kind == capgain::kRealEstate || kind == capgain::kMovable ||
+         kind == capgain::kParticipation || kind == capgain::kForeignCash;
 }
 
 // Prints the statement of each gain the test accepts, in the copy's order, each ending
@@ -932,13 +971,16 @@ void IMPRGAN(int mode) {
 
 bool print_capital_gain(int gain_number) {
   return print_gains(
-             [&](int kind, int number) { return kind != capgain::kForeignCash && number == gain_number; }, 5) > 0;
+             [&](int kind, int number) {
+               return kind != capgain::kForeignCash && number == gain_number;
+             },
+             5) > 0;
 }
 
 bool IMPGANHO() {
-  static const std::array<const char*, 5> kChoices = {"1 - Ganho de Imóveis", "2 - Ganho de Móveis ",
-                                                       "3 - Ganho de P. Societária", "4 - Ganho de Moedas ",
-                                                       "5 - Todos os Ganhos"};
+  static const std::array<const char*, 5> kChoices = {
+      "1 - Ganho de Imóveis", "2 - Ganho de Móveis ", "3 - Ganho de P. Societária",
+      "4 - Ganho de Moedas ", "5 - Todos os Ganhos"};
   // A box of the five choices, each chosen by its digit; Esc leaves. The box cuts its one
   // text into lines of even width: each choice is padded to that width so that it begins
   // a line of its own.
@@ -962,8 +1004,9 @@ bool IMPGANHO() {
   const int selected = choice == 4 ? capgain::kForeignCash : choice;
   const auto of_kind = [&](int kind) { return choice == 5 || kind == selected; };
   const int all_mode = choice >= 4 ? 5 : selected;
-  if (choice == 5 || int_value("QUECON") != 1)
-    return print_gains([&](int kind, int) { return of_kind(kind); }, all_mode) > 0;
+  // Every gain of every kind for "Todos os Ganhos" and in runs over several taxpayers,
+  // where no number can be asked for each one.
+  if (choice == 5 || int_value("QUECON") != 1) return print_gains([](int, int) { return true; }, 5) > 0;
   // One taxpayer: the gains of the kind by their number, or all of them.
   const std::string kind_utf8 = std::string(kChoices[std::size_t(choice - 1)]).substr(3);
   const std::string kind_text = cp850(kind_utf8);
@@ -971,7 +1014,8 @@ bool IMPGANHO() {
   for (;;) {
     const std::optional<int> number = ask_gain_number(kind_text);
     if (!number) return printed;
-    if (*number == 0) return print_gains([&](int kind, int) { return of_kind(kind); }, all_mode) > 0 || printed;
+    if (*number == 0)
+      return print_gains([&](int kind, int) { return of_kind(kind); }, all_mode) > 0 || printed;
     if (print_gains([&](int kind, int n) { return of_kind(kind) && n == *number; }, 1) == 0) {
       if (!ask({cp1252(kind_utf8 + " com esse número não existe!"),
                 cp1252("Imprima outro número de ganho?")}))
@@ -1027,7 +1071,8 @@ std::vector<StoredLine> stored_lines() {
     s.person = digits_of(gains->get("CPF_DEPE").as_text());
     s.kind = ALLTRIM(gains->get("DAY_TRADE").as_text());
     s.line = static_cast<int>(gains->get("RVAR_NRO").as_number());
-    for (int m = 1; m <= 12; ++m) s.months[std::size_t(m - 1)] = gains->get("REC_MES" + STRZERO(m, 2)).as_number();
+    for (int m = 1; m <= 12; ++m)
+      s.months[std::size_t(m - 1)] = gains->get("REC_MES" + STRZERO(m, 2)).as_number();
     out.push_back(s);
   }
   gains->go_to(at);
@@ -1050,11 +1095,12 @@ std::string person_suffix(std::string_view person) {
 
 // The value of the person's stored line of that kind and number in the month; the last
 // such line in table order counts.
-double cell(const std::vector<StoredLine>& lines, std::string_view person, std::string_view kind, int line,
-            int month) {
+double cell(const std::vector<StoredLine>& lines, std::string_view person, std::string_view kind,
+            int line, int month) {
   double v = 0;
   for (const StoredLine& s : lines)
-    if (s.kind == kind && s.line == line && of_person(s, person)) v = s.months[std::size_t(month - 1)];
+    if (s.kind == kind && s.line == line && of_person(s, person))
+      v = s.months[std::size_t(month - 1)];
   return v;
 }
 
@@ -1072,7 +1118,8 @@ void ordinary_month(const std::vector<StoredLine>& lines, int month, std::string
   for (int n = 1; n <= 28; ++n) {
     cells[std::size_t(n - 1)][0] = cell(lines, person, "1", n, month);
     cells[std::size_t(n - 1)][1] = cell(lines, person, "2", n, month);
-    information = information || cells[std::size_t(n - 1)][0] != 0 || cells[std::size_t(n - 1)][1] != 0;
+    information =
+        information || cells[std::size_t(n - 1)][0] != 0 || cells[std::size_t(n - 1)][1] != 0;
   }
   if (information && page().qlin > 0) {
     page().qlin = 0;
@@ -1082,7 +1129,8 @@ void ordinary_month(const std::vector<StoredLine>& lines, int month, std::string
     CABEC_PAG(0);
     put_line(0, "APURACAO DE GANHOS OU PERDAS E DO IMPOSTO NA RENDA VARIAVEL");
   }
-  put_line(0, "GANHOS LIQUIDOS OU PERDAS EM " + PADR(UPPER(TRAZ_MES(month)), 9) + person_suffix(person));
+  put_line(
+      0, "GANHOS LIQUIDOS OU PERDAS EM " + PADR(UPPER(TRAZ_MES(month)), 9) + person_suffix(person));
   if (!information) {
     put_line(0, "Sem informacoes");
     divider();
@@ -1091,7 +1139,9 @@ void ordinary_month(const std::vector<StoredLine>& lines, int month, std::string
   }
   divider();
   put_line(0, "TIPO DE MERCADO/ATIVO                     OPERACOES COMUNS   OPERACOES DAY-TRADE");
-  const auto value = [&](int n, int col) { return money(cells[std::size_t(n - 1)][std::size_t(col)]); };
+  const auto value = [&](int n, int col) {
+    return money(cells[std::size_t(n - 1)][std::size_t(col)]);
+  };
   for (int n = 1; n <= 17; ++n) {
     put_at(0, kOrdinaryCaptions[std::size_t(n - 1)]);
     put_at(43, value(n, 0));
@@ -1137,7 +1187,8 @@ void fund_quarter(const std::vector<StoredLine>& lines, int quarter, std::string
 }
 
 // Whether the person has stored lines of one of the kinds.
-bool has_lines(const std::vector<StoredLine>& lines, std::string_view person, std::initializer_list<const char*> kinds) {
+bool has_lines(const std::vector<StoredLine>& lines, std::string_view person,
+               std::initializer_list<const char*> kinds) {
   for (const StoredLine& s : lines)
     for (const char* k : kinds)
       if (s.kind == k && of_person(s, person)) return true;
@@ -1195,6 +1246,8 @@ std::optional<bool> print_statement_report(int report_kind) {
   return std::nullopt;
 }
 
-std::optional<bool> print_statement_section(int dispatcher_kind) { return print_statement_report(dispatcher_kind); }
+std::optional<bool> print_statement_section(int dispatcher_kind) {
+  return print_statement_report(dispatcher_kind);
+}
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,15 @@ void expect_same_print_file(const std::string& bytes, const std::string& name) {
 
 // The statements of a print file: each gain's number (from its title) with the lines of
 // its pages, in print order; a statement starts at the page that lists its acquirers.
-std::vector<std::pair<std::string, std::vector<std::string>>> statements_of(const std::string& bytes) {
+std::vector<std::pair<std::string, std::vector<std::string>>> statements_of(
+    const std::string& bytes) {
   std::vector<std::pair<std::string, std::vector<std::string>>> out;
   for (const auto& sheet : test::paper(bytes)) {
     if (sheet.size() < 3 || sheet[2].find("GANHOS DE CAPITAL N.") == std::string::npos) continue;
     const std::string number = ALLTRIM(sheet[2].substr(51, 3));
-    const bool starts = std::any_of(sheet.begin(), sheet.end(),
-                                    [](const std::string& l) { return l.rfind(" ADQUIRENTE", 0) == 0; });
+    const bool starts = std::any_of(sheet.begin(), sheet.end(), [](const std::string& l) {
+      return l.rfind(" ADQUIRENTE", 0) == 0;
+    });
     if (starts || out.empty()) out.emplace_back(number, std::vector<std::string>{});
     out.back().second.insert(out.back().second.end(), sheet.begin(), sheet.end());
   }
@@ -96,9 +99,18 @@ class Statements : public test::PrintoutTest {
   Statements() {
     add_row(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value(cp850("JOSÉ DA SILVA"))}});
     add(1, {{"CPF", Value(kCpf)}});
+    dbf::Error error;
+    std::unique_ptr<dbf::Table> countries =
+        dbf::Table::open((shipped / "TABPAIS.DBF").string(), dbf::Mode::exclusive, error);
+    EXPECT_TRUE(countries) << error.message;
+    EXPECT_TRUE(countries->append_blank());
+    EXPECT_TRUE(countries->put("CODPAIS", Value("249")));
+    EXPECT_TRUE(countries->put("NOMPAIS", Value("ESTADOS UNIDOS DA AMERICA")));
+    EXPECT_TRUE(countries->commit());
   }
   // Stores the gain in the loaded taxpayer's copy as the gain form leaves it.
-  void gain(GainRecord g, std::vector<CostRow> rows, std::vector<std::pair<const char*, Value>> extra = {}) {
+  void gain(GainRecord g, std::vector<CostRow> rows,
+            std::vector<std::pair<const char*, Value>> extra = {}) {
     const capgain::GainContext cx{.base_year = 2023};
     capgain::FCALGAN(g, rows, cx);
     if (g.instalment_sale())
@@ -118,7 +130,8 @@ class Statements : public test::PrintoutTest {
     ASSERT_EQ(capgain::write_cost_rows(*declaration().copy(8), rows), "");
   }
   // A stored variable-income line: its kind, line number, person and months.
-  void varincome(const char* kind, int line, const char* person, std::vector<std::pair<int, double>> months) {
+  void varincome(const char* kind, int line, const char* person,
+                 std::vector<std::pair<int, double>> months) {
     dbf::Table* t = declaration().copy(7);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->put("CPF", Value(kCpf)));
@@ -126,16 +139,22 @@ class Statements : public test::PrintoutTest {
     ASSERT_TRUE(t->put("DAY_TRADE", Value(kind)));
     ASSERT_TRUE(t->put("RVAR_NRO", Value(line)));
     ASSERT_TRUE(t->put("CPF_DEPE", Value(person)));
-    for (const auto& [month, v] : months) ASSERT_TRUE(t->put("REC_MES" + STRZERO(month, 2), Value(v)));
+    for (const auto& [month, v] : months)
+      ASSERT_TRUE(t->put("REC_MES" + STRZERO(month, 2), Value(v)));
     ASSERT_TRUE(t->commit());
   }
-  // The statements of the gains of the box's choice (1 to 5), in a run over several
-  // taxpayers (no number asked), as report kind 6 prints them.
-  std::string gains_of_choice(int choice) {
+  // The statements report kind 6 prints for one taxpayer (QUECON 1) or in a run over
+  // several (2): the box's choice (1 to 5) and, for one kind of one taxpayer, number 0
+  // (every gain of the kind).
+  std::string gains_of_choice(int choice, int who = 1) {
     print_device().open_in_memory();
     page().qlin = 0;
-    put_value("QUECON", Value(2));
+    put_value("QUECON", Value(who));
     device.key('0' + choice);
+    if (choice < 5 && who == 1) {
+      device.type("0");
+      device.key(K_ENTER);
+    }
     EXPECT_EQ(print_report_kind(6), true) << choice;
     EXPECT_TRUE(device.script_done());
     return print_device().bytes();
@@ -143,8 +162,9 @@ class Statements : public test::PrintoutTest {
 
   void real_estate() {
     GainRecord g = base(1, 1);
-    g.espc_bem = cp850("CASA TÉRREA COM QUINTAL NA RUA DAS FLORES 51, CONSTRUÍDA EM DUAS ETAPAS, "
-                       "REFORMADA EM 2010 E AMPLIADA");
+    g.espc_bem = cp850(
+        "CASA TÉRREA COM QUINTAL NA RUA DAS FLORES 51, CONSTRUÍDA EM DUAS ETAPAS, "
+        "REFORMADA EM 2010 E AMPLIADA");
     g.val_ali = 900000;
     g.val_corr = 20000;
     g.parcompra = "S";
@@ -162,9 +182,14 @@ class Statements : public test::PrintoutTest {
       rows.push_back(r);
     }
     gain(g, rows,
-         {{"RUAIMO", Value("RUA")}, {"ENDEIMO", Value("DAS FLORES")}, {"NUMIMO", Value("51")},
-          {"COMPIMO", Value("CASA 2")}, {"BAIRIMO", Value("CENTRO")}, {"CEPIMO", Value("13010000")},
-          {"MUNICIMO", Value("CAMPINAS")}, {"UFIMO", Value("SP")}});
+         {{"RUAIMO", Value("RUA")},
+          {"ENDEIMO", Value("DAS FLORES")},
+          {"NUMIMO", Value("51")},
+          {"COMPIMO", Value("CASA 2")},
+          {"BAIRIMO", Value("CENTRO")},
+          {"CEPIMO", Value("13010000")},
+          {"MUNICIMO", Value("CAMPINAS")},
+          {"UFIMO", Value("SP")}});
     GainRecord only = base(1, 2);
     only.espc_bem = "APARTAMENTO 12";
     only.val_ali = 400000;
@@ -186,7 +211,8 @@ class Statements : public test::PrintoutTest {
     int number = 4;
     // Abroad, bought with national money (one payment), with foreign money (instalments,
     // the last one received) and with both (instalments).
-    for (auto [in_reais, earned_abroad] : {std::pair{10000.0, 0.0}, {0.0, 10000.0}, {4000.0, 6000.0}}) {
+    for (auto [in_reais, earned_abroad] :
+         {std::pair{10000.0, 0.0}, {0.0, 10000.0}, {4000.0, 6000.0}}) {
       GainRecord g = base(2, number++);
       g.bembrasil = "N";
       g.espc_bem = "ACOES NA BOLSA DE NOVA YORK";
@@ -202,10 +228,18 @@ class Statements : public test::PrintoutTest {
       g.nome_adq = "BROKER INC";
       if (earned_abroad > 0) {
         g.ven_prazo = "S";
-        g.months[7] = {.rec_mes = 49500, .dia_rec = earned_abroad == 10000.0 ? 0 : 20, .imp_lei = 250,
-                       .rec_usa = 10000, .val_usa = 4.95, .val_cor = 100};
+        g.months[7] = {.rec_mes = 49500,
+                       .dia_rec = earned_abroad == 10000.0 ? 0 : 20,
+                       .imp_lei = 250,
+                       .rec_usa = 10000,
+                       .val_usa = 4.95,
+                       .val_cor = 100};
         if (in_reais == 0)
-          g.months[10] = {.rec_mes = 49000, .dia_rec = 5, .imp_lei = 250, .rec_usa = 10000, .val_usa = 4.9,
+          g.months[10] = {.rec_mes = 49000,
+                          .dia_rec = 5,
+                          .imp_lei = 250,
+                          .rec_usa = 10000,
+                          .val_usa = 4.9,
                           .val_cor = 100};
       }
       gain(g, {});
@@ -236,7 +270,8 @@ TEST_F(Statements, EachKindOfGainPrintsItsStatementsAsExpected) {
   shares.cpfadq = "11222333000181";
   shares.nome_adq = "CORRETORA";
   std::vector<CostRow> lots;
-  for (auto [movement, quantity, cost] : {std::tuple{1, 1000.0, 10000.0}, {2, 500.0, 6000.0}, {3, 800.0, 0.0}}) {
+  for (auto [movement, quantity, cost] :
+       {std::tuple{1, 1000.0, 10000.0}, {2, 500.0, 6000.0}, {3, 800.0, 0.0}}) {
     CostRow r;
     r.tipo_oper = movement;
     r.tipo_acao = 1;
@@ -245,15 +280,17 @@ TEST_F(Statements, EachKindOfGainPrintsItsStatementsAsExpected) {
     r.data_cust = d(10, 2 + movement, 2023);
     lots.push_back(r);
   }
-  gain(shares, lots, {{"CGC_SOCIE", Value("11222333000181")}, {"CID_SOCIE", Value("CAMPINAS")},
-                      {"EST_SOCIE", Value("SP")}});
+  gain(shares, lots,
+       {{"CGC_SOCIE", Value("11222333000181")},
+        {"CID_SOCIE", Value("CAMPINAS")},
+        {"EST_SOCIE", Value("SP")}});
   GainRecord cash = base(5, 9);
   cash.espc_bem = "Dolar (Estados Unidos)";
   cash.val_ali = 30000;
   cash.nome_adq = "CASA DE CAMBIO";
   std::vector<CostRow> moves;
-  for (auto [movement, quantity, cost] : {std::tuple{1, 5000.0, 20000.0}, {2, 1000.0, 5000.0}, {3, 3000.0, 0.0},
-                                          {3, 1000.0, 0.0}}) {
+  for (auto [movement, quantity, cost] :
+       {std::tuple{1, 5000.0, 20000.0}, {2, 1000.0, 5000.0}, {3, 3000.0, 0.0}, {3, 1000.0, 0.0}}) {
     CostRow r;
     r.tipo_oper = movement;
     r.mov_acao = quantity;
@@ -274,10 +311,13 @@ TEST_F(Statements, EachKindOfGainPrintsItsStatementsAsExpected) {
   }
   EXPECT_EQ(statements, 9u);
   // Every gain: the statements of the four kinds in the copy's order, and nothing of the
-  // variable income.
-  std::vector<std::string> numbers;
-  for (const auto& [number, lines] : statements_of(gains_of_choice(5))) numbers.push_back(number);
-  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+  // variable income; a run over several taxpayers prints them all whatever kind was chosen.
+  const std::vector<std::string> all = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  for (auto [choice, who] : {std::pair{5, 1}, {5, 2}, {2, 2}}) {
+    std::vector<std::string> numbers;
+    for (const auto& [number, lines] : statements_of(gains_of_choice(choice, who))) numbers.push_back(number);
+    EXPECT_EQ(numbers, all) << choice << " " << who;
+  }
 }
 
 // The spread over the bands is the tax's own: the earlier gains fill the bands from the
@@ -289,27 +329,33 @@ TEST_F(Statements, BandTableSpreadsTheGainOverEveryBandItReaches) {
     std::vector<std::string> rows;  // earlier + current, earlier, current of the four bands
   };
   const auto row = [](const char* label, double before, double now) {
-    return test::cols({{1, std::string(" ") + label}, {34, money14(before + now)}, {50, money14(before)},
+    return test::cols({{1, std::string(" ") + label},
+                       {34, money14(before + now)},
+                       {50, money14(before)},
                        {66, money14(now)}});
   };
   const Case cases[] = {
       {0, 5000000, {row("ate 5 milhoes         15%", 0, 5000000)}},
-      {0, 12000000,
+      {0,
+       12000000,
        {row("ate 5 milhoes         15%", 0, 5000000),
         row("de  5 ate 10 milhoes  17,5%", 0, 5000000),
         row("de 10 ate 30 milhoes  20%", 0, 2000000)}},
-      {10000000, 25000000,
+      {10000000,
+       25000000,
        {row("ate 5 milhoes         15%", 5000000, 0),
         row("de  5 ate 10 milhoes  17,5%", 5000000, 0),
         row("de 10 ate 30 milhoes  20%", 0, 20000000),
         row("Acima de  30 milhoes  22,5%", 0, 5000000)}},
-      {12000000, 25000000,
+      {12000000,
+       25000000,
        {row("ate 5 milhoes         15%", 5000000, 0),
         row("de  5 ate 10 milhoes  17,5%", 5000000, 0),
         row("de 10 ate 30 milhoes  20%", 2000000, 18000000),
         row("Acima de  30 milhoes  22,5%", 0, 7000000)}},
       // An earlier gain in the first band and a current gain reaching the last one.
-      {1000000, 40000000,
+      {1000000,
+       40000000,
        {row("ate 5 milhoes         15%", 1000000, 4000000),
         row("de  5 ate 10 milhoes  17,5%", 0, 5000000),
         row("de 10 ate 30 milhoes  20%", 0, 20000000),
@@ -361,7 +407,8 @@ TEST_F(Statements, OneTaxpayerChoosesTheGainsByNumber) {
   EXPECT_TRUE(print_report_kind(6));
   EXPECT_TRUE(device.script_done());
   std::vector<std::string> numbers;
-  for (const auto& [number, lines] : statements_of(print_device().bytes())) numbers.push_back(number);
+  for (const auto& [number, lines] : statements_of(print_device().bytes()))
+    numbers.push_back(number);
   // Gain 3 by its number, then all five movable gains from the first one.
   EXPECT_EQ(numbers, (std::vector<std::string>{"3", "3", "4", "5", "6", "7"}));
 }
@@ -369,9 +416,13 @@ TEST_F(Statements, OneTaxpayerChoosesTheGainsByNumber) {
 // The variable-income statement of the holder and of a dependant: the months with values
 // on their own pages, those without only their heading; the fund quarters of each.
 TEST_F(Statements, VariableIncomeOfTheHolderAndOfADependantAndItsPdf) {
-  add_row(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("PEDRO SOUZA")}, {"CODIDEPEN", Value(3)},
+  add_row(3, {{"CPF", Value(kCpf)},
+              {"NOMEDEPEN", Value("PEDRO SOUZA")},
+              {"CODIDEPEN", Value(3)},
               {"CPFDEPEN", Value(kDependant)}});
-  add_row(3, {{"CPF", Value(kCpf)}, {"NOMEDEPEN", Value("LUCIA ALIMENTANDA")}, {"CODIDEPEN", Value(98)},
+  add_row(3, {{"CPF", Value(kCpf)},
+              {"NOMEDEPEN", Value("LUCIA ALIMENTANDA")},
+              {"CODIDEPEN", Value(98)},
               {"CPFDEPEN", Value("39053344705")}});
   load();
   varincome("1", 1, "", {{2, 12000}, {5, -3000}});
@@ -395,7 +446,9 @@ TEST_F(Statements, VariableIncomeOfTheHolderAndOfADependantAndItsPdf) {
   // them; the holder's funds; the dependant's funds alone.
   const std::string february = test::page_text(sheets[1]);
   EXPECT_NE(february.find("GANHOS LIQUIDOS OU PERDAS EM FEVEREIRO do Titular"), std::string::npos);
-  EXPECT_NE(february.find(test::cols({{0, "Imposto devido"}, {43, money14(15)}, {65, money14(400)}})), std::string::npos);
+  EXPECT_NE(
+      february.find(test::cols({{0, "Imposto devido"}, {43, money14(15)}, {65, money14(400)}})),
+      std::string::npos);
   EXPECT_EQ(bytes.find("999,00"), std::string::npos);
   EXPECT_NE(bytes.find("do Dependente CPF 529.982.247-25"), std::string::npos);
 
