@@ -471,7 +471,8 @@ void GainStatement::real_estate_computation() {
   const int per_red = rows_.empty() ? 0 : rows_.front().per_red;
   const double result1 = capgain::result_one(g_);
   const double net = g_.val_ali - g_.val_corr;
-  const double cus_torna = exchange_ ? g_.cus_atual * ROUND(ratio(net, g_.cus_atual + net), 9) : 0;
+  // The cost of the cash difference as the calculation took it for result 1.
+  const double cus_torna = exchange_ ? ROUND(g_.cus_atual * ratio(net, g_.cus_atual + net), 6) : 0;
   const double result2 = result1 - g_.reducao;
   put_line(0, " APURACAO DOS GANHOS DE CAPITAL");
   if (YEAR(g_.data_ali) < int_value("NANOANTER")) {

@@ -197,6 +197,14 @@ class Statements : public test::PrintoutTest {
     only.unic_imov = "S";
     only.usu_440 = "N";
     gain(only, {});
+    // An exchange with a cash difference.
+    GainRecord exchange = base(1, 10);
+    exchange.espc_bem = "TERRENO NA RUA B";
+    exchange.codnatur = 11;
+    exchange.natuoper = "Permuta com Recebime.de Torna";
+    exchange.val_ali = 100000;
+    exchange.cus_atual = 300000;
+    gain(exchange, {});
   }
 
   void movables() {
@@ -309,10 +317,10 @@ TEST_F(Statements, EachKindOfGainPrintsItsStatementsAsExpected) {
     expect_same_print_file(bytes, files[choice - 1]);
     statements += statements_of(bytes).size();
   }
-  EXPECT_EQ(statements, 9u);
+  EXPECT_EQ(statements, 10u);
   // Every gain: the statements of the four kinds in the copy's order, and nothing of the
   // variable income; a run over several taxpayers prints them all whatever kind was chosen.
-  const std::vector<std::string> all = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  const std::vector<std::string> all = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
   for (auto [choice, who] : {std::pair{5, 1}, {5, 2}, {2, 2}}) {
     std::vector<std::string> numbers;
     for (const auto& [number, lines] : statements_of(gains_of_choice(choice, who))) numbers.push_back(number);
