@@ -177,12 +177,14 @@ TEST_F(IncomePages, DispatcherSendsEachKindToItsPrinterAndSetsTheBalanceSheetFla
     return true;
   });
   const std::string bytes = printed(kAna, [] {
-    for (int kind = 6; kind <= 15; ++kind) EXPECT_TRUE(FOLHA(kind)) << kind;
+    // Kind 7 is the variable-income statement, printed here: nothing for a taxpayer
+    // without variable-income lines. Kind 6 asks which gains (the statements' tests).
+    for (int kind = 7; kind <= 15; ++kind) EXPECT_TRUE(FOLHA(kind)) << kind;
     EXPECT_FALSE(FOLHA(0));
     EXPECT_FALSE(FOLHA(19));
   });
   set_section_printer({});
-  EXPECT_EQ(asked, (std::vector<int>{6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(asked, (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
   EXPECT_EQ(bytes, "") << "those kinds write nothing of their own";
   struct Case {
     int report, choice;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "print/rural.h"
+#include "print/statements.h"
 #include "toolkit/pending.h"
 
 namespace kv {
@@ -32,6 +33,7 @@ bool reports_told = false;
 void set_report_printer(ReportPrinter printer) { report_printer() = std::move(printer); }
 
 bool print_report_kind(int report_kind) {
+  if (const auto printed = print_statement_report(report_kind)) return *printed;
   if (report_printer()) return report_printer()(report_kind);
   if (bool printed = false; rural_report(report_kind, printed)) return printed;
   if (!reports_told) show_not_available("os relatórios e cartas");
@@ -51,6 +53,7 @@ void tell_sections_not_built() {
 }  // namespace
 
 bool print_section_kind(int dispatcher_kind) {
+  if (const auto printed = print_statement_section(dispatcher_kind)) return *printed;
   if (section_printer()) return section_printer()(dispatcher_kind);
   if (bool printed = false; rural_section(dispatcher_kind, printed)) return printed;
   tell_sections_not_built();
@@ -61,8 +64,7 @@ void set_gain_statement_printer(GainStatementPrinter printer) { gain_printer() =
 
 bool print_gain_statement(int gain_number) {
   if (gain_printer()) return gain_printer()(gain_number);
-  tell_sections_not_built();
-  return false;
+  return print_capital_gain(gain_number);
 }
 
 void reset_report_notices() {

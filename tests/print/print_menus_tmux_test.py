@@ -15,7 +15,10 @@ Scenarios:
   IRPF" chosen over the selection starts the sending (its notice, then its own taxpayer
   selection).
 - gains: a whole declaration of a taxpayer without capital gains never says it prints a
-  capital-gain statement; one with a gain names it by its number.
+  capital-gain statement; one with a gain names it by its number and prints its statement.
+- gain_statement: a movable gain typed into the gain form (as gain_form_tmux_test.py types
+  it) is printed with "Ganho de capital" for one taxpayer: the kind chosen in its box, the
+  gain's number typed, no other gain; the print file carries the figures the form showed.
 - group: "Grupo selecionado" > "Sim = Criar um novo grupo": the group name is typed inside
   its box (nothing of it stays on the screen), the marking grid opens, the taxpayer marked
   there is the group written to its file and the one printed.
@@ -36,8 +39,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import Failure, append_rows, expect, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import (Failure, append_rows, expect, leave, leave_declaration, main_menu_shown,  # noqa: E402
+                    open_declaration, run_scenario)
 from print_tmux_test import NOT_BUILT, TOOLS, Printer, open_menu, pdf_pages, set_terminal_row  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capgain"))
+import gain_form_tmux_test as gain_form  # noqa: E402
 
 ANA, BRUNO, CARLA = "11144477735", "52998224725", "39053344705"
 SELECTION_BOX = "Seleçao para impressão"
@@ -180,7 +186,8 @@ def menus(tmux, data):
 def gains(tmux, data):
     fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1)])
     append_rows(data, "IMP0724", [{"cpf": BRUNO, "bem_nro": 3, "tipo_bem": 1}])
-    for cpf, line in ((ANA, None), (BRUNO, "Imprimindo o demostrativo do ganho de Capital nro 3")):
+    # The statement names its gain on the status line while it prints.
+    for cpf, line in ((ANA, None), (BRUNO, "Imprimindo o Ganho de Capital nro 03")):
         # The test printer takes one job: one printer for each taxpayer's.
         printer = Printer(os.path.join(tmux.tmp, cpf))
         try:
@@ -193,15 +200,121 @@ def gains(tmux, data):
             # The bottom line tells what is printed when the first notice stops the run.
             tmux.wait_for("kv", NOT_BUILT)
             screen = tmux.screen("kv")
-            if line is None and "ganho de Capital" in screen:
+            if line is None and "anho de Capital nro" in screen:
                 raise Failure(f"a taxpayer without capital gains is said to print one:\n{screen}")
             if line is not None and line not in screen:
                 raise Failure(f"the capital gain is not named by its number:\n{screen}")
-            answer_notices(tmux, printer)
+            pages = answer_notices(tmux, printer)
+            titles = [l for page in pages for l in page if "DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL" in l]
+            if (line is not None) != bool(titles) or any("N. 3 BENS IMOVEIS" not in t for t in titles):
+                raise Failure(f"the printout's capital-gain statements are {titles}")
             main_menu_shown(tmux, "kv")
             leave(tmux, "kv", status)
         finally:
             printer.stop()
+
+
+def print_file(tmux):
+    """The terminal's print file as paper shows it: pages of lines, trailing blanks cut."""
+    found = glob.glob(os.path.join(tmux.tmp, "**", "NAO-DOS00.TXT"), recursive=True)
+    if len(found) != 1:
+        raise Failure(f"one print file expected, found {found}")
+    with open(found[0], "rb") as f:
+        text = f.read().decode("cp850")
+    return [[line.rstrip() for line in page.replace("\r\n", "\n").strip("\r").split("\n")]
+            for page in text.split("\f")]
+
+
+def amount(lines, label):
+    """The amount that ends the first line starting with the label ("" when none)."""
+    for line in lines:
+        words = line.split()
+        if line.strip().startswith(label) and words[-1][-3:-2] == ",":
+            return words[-1]
+    return ""
+
+
+def gain_statement(tmux, data):
+    fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1)])
+    # The gain typed into the gain form of BRUNO's declaration: what the form shows.
+    status = tmux.start("kv", data, settings=[gain_form.TODAY])
+    main_menu_shown(tmux, "kv")
+    open_declaration(tmux, BRUNO)
+    gain_form.open_movables(tmux)
+    # The gain form's screen once it shows the computed tax (the wait gain_form makes for
+    # it): the figures the statement is compared with.
+    shown = {}
+    real_wait = tmux.wait_for
+
+    def wait_and_keep(name, *texts, **kw):
+        found = real_wait(name, *texts, **kw)
+        if "2.850,00" in texts:
+            shown["form"] = tmux.screen(name)
+        return found
+
+    tmux.wait_for = wait_and_keep
+    try:
+        gain_form.type_gain(tmux)
+    finally:
+        tmux.wait_for = real_wait
+    leave_declaration(tmux, status)
+    form = shown["form"]
+
+    printer = Printer(tmux.tmp)
+    try:
+        set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
+        status = tmux.start("kv", data, settings=[gain_form.TODAY])
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 5)  # "Ganho de capital"
+        show_selection(tmux)
+        tmux.wait_for("kv", SELECTION_BOX)
+        expect(tmux, "1 Ganho de capital")
+        tmux.send("kv", "Enter")
+        tmux.wait_gone("kv", SELECTION_BOX)
+        print_items(tmux)
+        tmux.wait_for("kv", CPF_FRAME)
+        tmux.type("kv", BRUNO)
+        tmux.wait_for("kv", "5 - Todos os Ganhos")
+        expect(tmux, "1 - Ganho de Imóveis", "3 - Ganho de P. Societária")
+        tmux.send("kv", "2")
+        tmux.wait_for("kv", "Nro. do Ganho de Móveis  a ser impresso (0 todos)")
+        # A number without a gain asks again; the gain's number prints it.
+        tmux.type("kv", "9")
+        tmux.wait_for("kv", "Ganho de Móveis  com esse número não existe!")
+        expect(tmux, "Imprima outro número de ganho?")
+        if "ganho?}" in tmux.screen("kv"):
+            raise Failure(f"the question keeps a stray brace:\n{tmux.screen('kv')}")
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", "Nro. do Ganho de Móveis  a ser impresso (0 todos)")
+        tmux.type("kv", "1")
+        tmux.wait_for("kv", "Imprime outro ganho?")
+        tmux.send("kv", "n")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+    sheets = [page for page in print_file(tmux) if any(line.strip() for line in page)]
+    lines = [line for page in sheets for line in page]
+    titles = [l for l in lines if "DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL N." in l]
+    if not titles or any(not t.rstrip().endswith("N.  1  BENS MOVEIS") for t in titles):
+        raise Failure(f"the print file holds the statements {titles}, not the movable gain 1 alone")
+    # Each figure of the statement is one the form showed.
+    figures = {"Valor da alienacao": "50.000,00", "Custo de aquisicao": "30.000,00",
+               "Valor de corretagem": "1.000,00", "Ganhos de capital - Resultado 1": "19.000,00",
+               "Imposto devido": "2.850,00"}
+    for label, value in figures.items():
+        printed = amount(lines, label)
+        if printed != value or value not in form:
+            raise Failure(f"{label}: the print file has {printed!r}, the form showed {value!r}:\n{form}")
+    for text in ("AUTOMOVEL SEDAN", "111.444.777-35", "FULANO DE TAL", "05/05/2023", "01/02/2020"):
+        if text not in form or not any(text in line for line in lines):
+            raise Failure(f"{text} is not both on the form and in the print file")
+    # The printer got the print file: the PDF has its pages and their lines.
+    want = [[" ".join(l.split()) for l in page if l.strip()] for page in sheets]
+    if pages != want:
+        raise Failure(f"the PDF differs from the print file: {pages[:1]} / {want[:1]}")
 
 
 def group(tmux, data):
@@ -368,7 +481,8 @@ def main():
     if missing:
         print(f"{', '.join(missing)} not installed: the print menus tmux test is skipped")
         return 77
-    return run_scenario({"menus": menus, "gains": gains, "group": group, "options": options}, "print menus")
+    return run_scenario({"menus": menus, "gains": gains, "gain_statement": gain_statement, "group": group,
+                         "options": options}, "print menus")
 
 
 if __name__ == "__main__":
