@@ -122,11 +122,12 @@ Summary summarize() {
   s.exclusive_with_gains_tax = num(var::I13_45) + num(var::I13_46) - num(var::I4_03);
   s.variable_income_gains = num(var::LUCRRVA) - num(var::I3_20);
   s.taxes_paid = num(var::I13_35) + num(var::I13_46) + num(var::I13_47) + num(var::I13_48);
-  s.deductions_in_uses = cents(
-      num(var::DESPESA) -
-      (num(var::IMPOANTER) + num(var::I13_35) + num(var::I13_46) + num(var::I13_47) + num(var::I13_48) +
-       num(var::I10_1) + num(var::AMORUR) + num(var::PREJRVA) + num(var::PREJVEN1) + num(var::PREJRUR) +
-       num(var::DESPNAO) + num(var::OUTRDES) + num(var::CUSTOANO) + num(var::CUSTOANT)));
+  s.deductions_in_uses =
+      cents(num(var::DESPESA) -
+            (num(var::IMPOANTER) + num(var::I13_35) + num(var::I13_46) + num(var::I13_47) +
+             num(var::I13_48) + num(var::I10_1) + num(var::AMORUR) + num(var::PREJRVA) +
+             num(var::PREJVEN1) + num(var::PREJRUR) + num(var::DESPNAO) + num(var::OUTRDES) +
+             num(var::CUSTOANO) + num(var::CUSTOANT)));
   s.patrimony_increase = num(var::I10_1);
   s.patrimony_decrease = num(var::I10_2);
 

@@ -95,7 +95,9 @@ TEST(Summary, TheRecomputationLeavesTheFiguresTheOutputsShow) {
        {{"(130000 + 5000) - (100000 + 2000)", &S::patrimony_increase, 33000},
         {"decrease", &S::patrimony_decrease, 0}}},
       {"the patrimony sold",
-       [](TaxFixture& f) { f.row(4, {{"I7_3", Value(100000)}, {"I7_4", Value(80000)}}); },
+       [](TaxFixture& f) {
+         f.row(4, {{"I7_3", Value(100000)}, {"I7_4", Value(80000)}});
+       },
        {{"increase", &S::patrimony_increase, 0}, {"decrease", &S::patrimony_decrease, 20000}}},
   };
   for (const Case& c : cases) {
@@ -104,7 +106,8 @@ TEST(Summary, TheRecomputationLeavesTheFiguresTheOutputsShow) {
     c.rows(f);
     recompute(Change::whole);
     const tax::Summary& s = tax::summary();
-    for (const Figure& figure : c.figures) EXPECT_CENTS(s.*figure.field, figure.expected) << figure.name;
+    for (const Figure& figure : c.figures)
+      EXPECT_CENTS(s.*figure.field, figure.expected) << figure.name;
   }
 }
 
