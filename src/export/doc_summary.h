@@ -1,7 +1,8 @@
-// The declaration document from the tax paid to the departure data: the payment rows and
-// totals of the recomputation's summary (tax/summary.h), the refund or debit account, the automatic-debit
-// decision, each section writer (appending to export_work().TXTDECL) and the delivery date
-// the driver stores once the export has succeeded.
+// The declaration document from the tax paid to the departure data: the refund or debit
+// account, the automatic-debit decision, each section writer (appending to
+// export_work().TXTDECL; the payments' rows and totals are those of the recomputation's
+// summary, tax/summary.h) and the delivery date the driver stores once the export has
+// succeeded.
 #pragma once
 
 #include <string>
