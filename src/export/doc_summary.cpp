@@ -1,6 +1,7 @@
-// The declaration document from the tax paid to the departure data. The payments are
-// counted once, before anything is written, and their totals replace the declaration
-// values they stand for; the sections then read those values. Every attribute goes through
+// The declaration document from the tax paid to the departure data. The payments and the
+// derived totals are the recomputation's summary (tax/summary.h); before anything is
+// written its payment totals replace the declaration values they stand for, and the
+// sections then read those values. Every attribute goes through
 // the value writers of format.h (numbers, quoting, transliteration of free text), except
 // the CPFs and dates, which keep their blanks and can hold nothing but digits and marks.
 #include "export/doc_summary.h"
@@ -39,10 +40,7 @@ using tax::txt;
 
 namespace {
 
-constexpr int kPayments = 6;
 constexpr int kDependants = 3;
-constexpr int kIncome = 2;
-constexpr int kGains = 7;
 constexpr double kLockSeconds = 5;
 
 using section::close_tag;
@@ -87,17 +85,6 @@ void put_date(std::string_view name, Date value) {
 void identification(std::string_view element) {
   open_tag(element);
   IDENTIF();
-}
-
-// The payment rows in table order.
-std::vector<PaymentRow> read_payments() {
-  std::vector<PaymentRow> rows;
-  each_row(kPayments, [&](const CopyRow& row) {
-    rows.push_back({row.txt("I6_1"), row.txt("I6_2"), static_cast<int>(row.num("I6_3")),
-                    row.num("I6_4"), row.num("I6_5"), static_cast<int>(row.num("I6_6")),
-                    row.txt("I6_9")});
-  });
-  return rows;
 }
 
 // Writes fields of the taxpayer's master row under its row lock; the master is left open
@@ -164,7 +151,7 @@ std::string fund_city(std::string_view name, int start) {
   return ALLTRIM(SUBSTR(name, start, dash - start));
 }
 
-void write_fund(const PaymentTotals& totals, std::string_view element, std::string_view item_class,
+void write_fund(const tax::Payments& totals, std::string_view element, std::string_view item_class,
                 int code, int city_start, double gross, double net, int count) {
   open_tag(element);
   put_text_attr("tipoItens", item_class);
@@ -172,7 +159,7 @@ void write_fund(const PaymentTotals& totals, std::string_view element, std::stri
   put_money("totalDeducaoIncentivoLiquido", net);
   end_start_tag();
   if (count > 0) {
-    for (const PaymentRow& p : totals.rows) {
+    for (const tax::PaymentRow& p : totals.rows) {
       if (p.code != code || p.name.empty() || p.paid - p.not_deductible <= 0) continue;
       const std::string type = fund_type(p.name);
       open_tag("item");
@@ -189,84 +176,9 @@ void write_fund(const PaymentTotals& totals, std::string_view element, std::stri
   close_tag(element);
 }
 
-// The dependants' judicial deposits: I1_20 over the dependants' company-income rows.
-double dependants_judicial_deposits() {
-  double total = 0;
-  each_row(kIncome, [&](const CopyRow& row) {
-    if (row.txt("I1_1") == "D") total += row.num("I1_20");
-  });
-  return tax::cents(total);
-}
-
-// The variable-income tax withheld: the twelve months of the tax-withheld rows of the
-// variable-income matrix (row 24 of common operations, 21 of day trade, 7 of the funds).
-double variable_income_withheld() {
-  double total = 0;
-  each_row(kGains, [&](const CopyRow& row) {
-    if (row.num("TIPO_BEM") != 4) return;
-    const int line = static_cast<int>(row.num("RVAR_NRO"));
-    const std::string kind = row.txt("DAY_TRADE");
-    if (!((line == 24 && kind == "1") || (line == 21 && kind == "2") || (line == 7 && kind == "3")))
-      return;
-    for (int m = 1; m <= 12; ++m) total += row.num(family_name("REC_MES", m));
-  });
-  return tax::cents(total);
-}
-
 }  // namespace
 
 // ---- totals and decisions
-
-PaymentTotals count_payments() {
-  PaymentTotals t;
-  t.rows = read_payments();
-  const bool complete = tax::complete_form();
-  for (const PaymentRow& p : t.rows) {
-    if (p.name.empty()) continue;
-    if (p.code == 98) {
-      t.electoral += p.paid;
-      continue;
-    }
-    if (p.code == 90) continue;
-    ++t.payments;
-    const int c = p.code;
-    if (c == 1 || c == 2) {
-      t.education += p.paid;
-    } else if (in_range(c, 8, 26)) {
-      t.medical += p.paid - p.not_deductible;
-    } else if (c == 30 || c == 31) {
-      t.alimony_court += p.paid;
-    } else if (c == 33 || c == 34) {
-      t.alimony_deed += p.paid;
-    } else if (c == 36) {
-      t.pension += p.paid - p.not_deductible;
-    } else if (c == 37) {
-      t.sponsor += p.not_deductible;
-      t.funpresp += p.paid;
-      if (p.paid - p.not_deductible > 0) t.pension += p.paid - p.not_deductible;
-    } else if (c == 39 && complete) {
-      t.children_gross += p.paid;
-      t.children_net += p.paid - p.not_deductible;
-      ++t.children_count;
-    } else if (c == 49 && complete) {
-      t.elderly_gross += p.paid;
-      t.elderly_net += p.paid - p.not_deductible;
-      ++t.elderly_count;
-    } else if (in_range(c, 40, 46) && complete) {
-      t.incentive += p.paid;
-      ++t.incentive_count;
-    }
-  }
-  for (double* sum : {&t.education, &t.medical, &t.alimony_court, &t.alimony_deed, &t.pension,
-                      &t.sponsor, &t.funpresp, &t.children_gross, &t.children_net, &t.elderly_gross,
-                      &t.elderly_net, &t.incentive, &t.electoral})
-    *sum = tax::cents(*sum);
-  tax::put("I13_14", t.medical);
-  tax::put("I13_15", t.alimony_court);
-  tax::put("I13_11T", t.pension);
-  tax::put("I13_22T", t.incentive);
-  return t;
-}
 
 RefundAccount refund_account(std::string_view bank, std::string_view agency,
                              std::string_view account) {
@@ -356,10 +268,6 @@ DebitDecision automatic_debit() {
   return d;
 }
 
-double simplified_discount() {
-  return std::min(tax::cut(num("I13_08") * 0.20), yearconst::NDESCPRAD);
-}
-
 // ---- the sections
 
 void write_tax_paid() {
@@ -391,21 +299,21 @@ void write_heirs() {
   close_tag("herdeiros");
 }
 
-void write_payments(const PaymentTotals& totals) {
+void write_payments(const tax::Payments& totals) {
   open_tag("pagamentos");
-  put_money("totalContribuicaoPreviPrivada", num("I13_11T"));
+  put_money("totalContribuicaoPreviPrivada", totals.pension);
   put_text_attr("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento");
   put_money("totalContribEmpregadoDomestico", 0);
   put_money("totalContribuicaoFunpresp", totals.funpresp);
   put_money("totalDeducoesInstrucao", num("I13_13"));
-  put_money("totalDespesasMedicas", num("I13_14"));
-  put_money("totalPensao", num("I13_15"));
+  put_money("totalDespesasMedicas", totals.medical);
+  put_money("totalPensao", totals.alimony_court);
   put_money("totalPensaoCartoral", totals.alimony_deed);
   put_digits("ultimoIndiceGerado", totals.last_index());
   end_start_tag();
   int read = 0;
   int index = 0;
-  for (const PaymentRow& p : totals.rows) {
+  for (const tax::PaymentRow& p : totals.rows) {
     const std::string item = two_digits(++read);
     if (p.name.empty()) {
       error_box(cp1252("ATENÇÃO! Falta nome do beneficiado nos Pagamentos Efetuados! Item ") +
@@ -458,14 +366,14 @@ void write_payments(const PaymentTotals& totals) {
   close_tag("pagamentos");
 }
 
-void write_donations(const PaymentTotals& totals) {
+void write_donations(const tax::Payments& totals) {
   open_tag("doacoes");
   put_text_attr("tipoItens", "serpro.ppgd.irpf.doacoes.Doacao");
-  put_money("totalDeducaoIncentivo", num("I13_22T"));
+  put_money("totalDeducaoIncentivo", totals.incentive);
   put_digits("ultimoIndiceGerado", totals.incentive_count);
   end_start_tag();
   int index = 0;
-  for (const PaymentRow& p : totals.rows) {
+  for (const tax::PaymentRow& p : totals.rows) {
     if (p.name.empty() || !(in_range(p.code, 40, 48) || one_of(p.code, {80, 81, 89}))) continue;
     open_tag("item");
     put_digits("codigo", p.code == 89 ? 99 : p.code);
@@ -479,14 +387,14 @@ void write_donations(const PaymentTotals& totals) {
   close_tag("doacoes");
 }
 
-void write_summary(const PaymentTotals& totals) {
+void write_summary(const tax::Payments& totals) {
   open_tag("resumo");
   end_start_tag();
 
   open_tag("outrasInformacoes");
   put_money("bensDireitosExercicioAnterior", num("I13_39"));
   put_money("bensDireitosExercicioAtual", num("I13_40"));
-  put_money("depositosJudiciais", dependants_judicial_deposits());
+  put_money("depositosJudiciais", tax::summary().dependants_judicial_deposits);
   put_money("dividasOnusReaisExercicioAnterior", num("I13_41"));
   put_money("dividasOnusReaisExercicioAtual", num("I13_42"));
   put_money("impostoDevidoGCAP", num("I13_46"));
@@ -501,7 +409,7 @@ void write_summary(const PaymentTotals& totals) {
   put_money("rendIsentosTributacaoExclusiva", 0);
   put_money("rendTributaveisExigibilidadeSuspensa", 0);
   put_money("totalDoacoesCampanhasEleitorais", totals.electoral);
-  put_money("totalImpostoRetidoNaFonte", variable_income_withheld());
+  put_money("totalImpostoRetidoNaFonte", tax::summary().variable_income_withheld);
   end_empty_tag();
 
   const DebitDecision debit = automatic_debit();
@@ -517,7 +425,7 @@ void write_summary(const PaymentTotals& totals) {
   put_money("carneLeaoTitular", num("I13_29"));
   put_text_attr("contaCredito", account.account);
   put_money("deducaoIncentivo", num("I13_22"));
-  put_money("descontoSimplificado", simplified_discount());
+  put_money("descontoSimplificado", tax::summary().simplified_discount);
   put_text_attr("dvAgencia", account.agency_digit);
   put_text_attr("dvContaCredito", account.account_digit);
   put_money("imposto", num("I13_21"));
@@ -535,8 +443,8 @@ void write_summary(const PaymentTotals& totals) {
   put_text_attr("operacao", account.operation);
   put_money("rendAcmDependentes", num("I13_06"));
   put_money("rendAcmTitular", num("I13_05"));
-  put_money("rendPFEXTRecebidoDependentes", num("I13_04") + num("I13_50"));
-  put_money("rendPFEXTRecebidoTitular", num("I13_03") + num("I13_49"));
+  put_money("rendPFEXTRecebidoDependentes", tax::summary().individuals_abroad_dependants);
+  put_money("rendPFEXTRecebidoTitular", tax::summary().individuals_abroad_holder);
   put_money("rendPJRecebidoDependentes", num("I13_02"));
   put_money("rendPJRecebidoTitular", num("I13_01"));
   put_money("resultadoTributavelAR", num("I13_07"));
@@ -567,9 +475,9 @@ void write_summary(const PaymentTotals& totals) {
   open_tag("rendimentosTributaveisDeducoes");
   put_money("dependentes", num("I13_12"));
   put_money("despesasInstrucao", num("I13_13"));
-  put_money("despesasMedicas", num("I13_14"));
+  put_money("despesasMedicas", totals.medical);
   put_money("livroCaixa", num("I13_18"));
-  put_money("pensaoAlimenticia", num("I13_15"));
+  put_money("pensaoAlimenticia", totals.alimony_court);
   put_money("pensaoAlimenticiaRRA", num("I13_17"));
   put_money("pensaoCartoral", num("I13_16"));
   put_money("previdencia", num("I13_11"));
@@ -577,8 +485,8 @@ void write_summary(const PaymentTotals& totals) {
   put_money("previdenciaOficialRRA", num("I13_10"));
   put_money("rendRecebidoAcmDependentes", num("I13_06"));
   put_money("rendRecebidoAcmTitular", num("I13_05"));
-  put_money("rendRecebidoPFEXTDependentes", num("I13_04") + num("I13_50"));
-  put_money("rendRecebidoPFEXTTitular", num("I13_03") + num("I13_49"));
+  put_money("rendRecebidoPFEXTDependentes", tax::summary().individuals_abroad_dependants);
+  put_money("rendRecebidoPFEXTTitular", tax::summary().individuals_abroad_holder);
   put_money("rendRecebidoPJDependentes", num("I13_02"));
   put_money("rendRecebidoPJTitular", num("I13_01"));
   put_money("rendTributavelAR", num("I13_07"));
@@ -590,13 +498,13 @@ void write_summary(const PaymentTotals& totals) {
   close_tag("resumo");
 }
 
-void write_children_fund(const PaymentTotals& totals) {
+void write_children_fund(const tax::Payments& totals) {
   write_fund(totals, "colecaoEstatutoCriancaAdolescente",
              "serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente", 39, 5,
              totals.children_gross, totals.children_net, totals.children_count);
 }
 
-void write_elderly_fund(const PaymentTotals& totals) {
+void write_elderly_fund(const tax::Payments& totals) {
   write_fund(totals, "colecaoEstatutoIdoso", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso", 49,
              7, totals.elderly_gross, totals.elderly_net, totals.elderly_count);
 }
@@ -604,7 +512,7 @@ void write_elderly_fund(const PaymentTotals& totals) {
 void write_comparison() {
   open_tag("comparativo");
   put_money("baseCalcCompleta", num("I13_20"));
-  put_money("baseCalcSimplificada", num("I13_08") - simplified_discount());
+  put_money("baseCalcSimplificada", num("I13_08") - tax::summary().simplified_discount);
   put_money("impRestituirCompleta", num("I13_38"));
   put_money("impRestituirSimplificada", num("I13_31"));
   put_money("saldoPagarCompleta", num("I13_36"));
@@ -614,12 +522,12 @@ void write_comparison() {
   end_empty_tag();
 }
 
-void write_electoral_donations(const PaymentTotals& totals) {
+void write_electoral_donations(const tax::Payments& totals) {
   open_tag("doacoesEleitorais");
   put_text_attr("tipoItens", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral");
   put_money("totalDoacoes", totals.electoral);
   end_start_tag();
-  for (const PaymentRow& p : totals.rows) {
+  for (const tax::PaymentRow& p : totals.rows) {
     if (p.code != 98 || p.name.empty()) continue;
     open_tag("item");
     put_text_attr("cnpj", p.number);
@@ -642,7 +550,13 @@ void write_departure() {
 }
 
 void write_paid_to_departure() {
-  const PaymentTotals totals = count_payments();
+  const tax::Payments& totals = tax::summary().payments;
+  // The document states the payments as the summary counts them, and so do the values
+  // from here on.
+  tax::put("I13_14", totals.medical);
+  tax::put("I13_15", totals.alimony_court);
+  tax::put("I13_11T", totals.pension);
+  tax::put("I13_22T", totals.incentive);
   write_tax_paid();
   write_heirs();
   write_payments(totals);

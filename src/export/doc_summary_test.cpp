@@ -112,6 +112,12 @@ class SummaryTest : public test::DeclarationFolderTest {
             {"I6_9", Value(description)}});
   }
   void set(const char* name, Value v) { decl->put(name, std::move(v)); }
+  // The summary's payments over the rows and values as they are now (the recomputation's
+  // last step).
+  const tax::Payments& counted() {
+    tax::refresh_summary();
+    return tax::summary().payments;
+  }
   void complete_form() { set("USAPADRAO", Value("N")); }
   void today(int year, int month, int day) {
     scoped.clock().set(make_date(year, month, day), 36000000);
@@ -158,7 +164,7 @@ TEST_F(SummaryTest, PaymentTotalsReplaceTheValuesTheyStandFor) {
   pay("ESPOLIO", 90, 5000);  // passed over
   pay("PARTIDO", 98, 1000);
   pay("", 98, 50);  // no beneficiary: not in the electoral total
-  const PaymentTotals t = count_payments();
+  const tax::Payments& t = counted();
   EXPECT_EQ(t.payments, 12);
   EXPECT_EQ(t.last_index(), 11);
   EXPECT_DOUBLE_EQ(t.education, 2000);
@@ -176,6 +182,11 @@ TEST_F(SummaryTest, PaymentTotalsReplaceTheValuesTheyStandFor) {
   EXPECT_DOUBLE_EQ(t.incentive, 450);
   EXPECT_EQ(t.incentive_count, 2);
   EXPECT_DOUBLE_EQ(t.electoral, 1000);
+  // Writing the document replaces the values by the summary's totals (the two rows
+  // without a beneficiary are told).
+  device.keys({K_ENTER, K_ENTER});
+  static_cast<void>(written([] { write_paid_to_departure(); }));
+  EXPECT_TRUE(device.script_done());
   EXPECT_DOUBLE_EQ(decl->number("I13_14"), 1300.50);
   EXPECT_DOUBLE_EQ(decl->number("I13_15"), 6000);
   EXPECT_DOUBLE_EQ(decl->number("I13_11T"), 3100);
@@ -187,10 +198,11 @@ TEST_F(SummaryTest, SimplifiedFormCountsNoFundsNorIncentives) {
   pay("FUNDO IDOSO", 49, 300);
   pay("CULTURA", 40, 400);
   set("I13_22T", Value(400.0));
-  const PaymentTotals t = count_payments();
+  const tax::Payments& t = counted();
   EXPECT_EQ(t.payments, 3);
   EXPECT_EQ(t.children_count + t.elderly_count + t.incentive_count, 0);
   EXPECT_DOUBLE_EQ(t.children_gross + t.elderly_gross + t.incentive, 0);
+  static_cast<void>(written([] { write_paid_to_departure(); }));
   EXPECT_DOUBLE_EQ(decl->number("I13_22T"), 0);
   const std::string children = written([&] { write_children_fund(t); });
   EXPECT_EQ(
@@ -226,7 +238,7 @@ TEST_F(SummaryTest, PaymentsWithPersonsCodesAndWarnings) {
   pay("PLANO DO FILHO", 36, 900, 50, 7);  // person 7 is not in the list
   pay("HOSPITAL B", 10, 100, 0, 2);       // the alimony beneficiary's CPF
   device.keys({K_ENTER, K_ENTER, K_ENTER});
-  const PaymentTotals totals = count_payments();
+  const tax::Payments& totals = counted();
   const std::string text = written([&] { write_payments(totals); });
   const std::string common = R"( nitEmpregadoDomestico="")";
   EXPECT_EQ(
@@ -308,7 +320,7 @@ TEST_F(SummaryTest, EachFaultyPaymentIsLeftOutWithItsMessage) {
     pay("LABORATORIO", 12, 40);
     pay(c.name, c.code, c.paid);
     if (!c.message.empty()) device.key(K_ENTER);
-    const std::string text = written([] { write_payments(count_payments()); });
+    const std::string text = written([this] { write_payments(counted()); });
     EXPECT_EQ(last_box(), c.message);
     EXPECT_TRUE(device.script_done());
     EXPECT_EQ(text.find("indice=\"2\""), std::string::npos) << text;
@@ -341,7 +353,7 @@ TEST_F(SummaryTest, DonationsFundsAndElectoralDonations) {
   pay("APAE (filial)", 89, 150);
   pay("PARTIDO DOS TESTES", 98, 1000, 0, 0, "12.345.678/0001-95");
   pay("", 98, 50);
-  const PaymentTotals t = count_payments();
+  const tax::Payments& t = counted();
   EXPECT_EQ(
       written([&] { write_donations(t); }),
       R"(<doacoes tipoItens="serpro.ppgd.irpf.doacoes.Doacao" totalDeducaoIncentivo="400,00")"
@@ -398,6 +410,7 @@ TEST_F(SummaryTest, TaxPaidComparisonAndDeparture) {
   set("I13_20", Value(45000.0));
   set("I13_38", Value(700.0));
   set("I13_36", Value(0.0));
+  tax::refresh_summary();
   EXPECT_EQ(
       written([] { write_comparison(); }),
       R"(<comparativo baseCalcCompleta="45.000,00" baseCalcSimplificada="48.000,03")"
@@ -405,7 +418,8 @@ TEST_F(SummaryTest, TaxPaidComparisonAndDeparture) {
       R"( saldoPagarSimplificada="10,00" totalRendTribCompleta="60.000,03")"
       R"( totalRendTribSimplificada="60.000,03"/>)");
   set("I13_08", Value(200000.0));
-  EXPECT_DOUBLE_EQ(simplified_discount(), 16754.34);
+  tax::refresh_summary();
+  EXPECT_DOUBLE_EQ(tax::summary().simplified_discount, 16754.34);
 
   set("CPFINVENT", Value("22233344405"));
   set("DATASAIDA", Value(make_date(2024, 2, 1)));
@@ -583,8 +597,11 @@ TEST_F(SummaryTest, SummaryWithTheRefundAccountAndTheTotals) {
           {"RVAR_NRO", Value(24)},
           {"DAY_TRADE", Value("2")},
           {"REC_MES01", Value(1000.0)}});  // another row of the matrix
-  PaymentTotals totals;
+  tax::refresh_summary();
+  tax::Payments totals;
   totals.electoral = 75;
+  totals.medical = 19;
+  totals.alimony_court = 21;
   const std::string id = identif();
   EXPECT_EQ(
       written([&] { write_summary(totals); }),
@@ -656,7 +673,7 @@ TEST_F(SummaryTest, QuotasWithoutDebitAndAfterTheLastDayWriteNoBank) {
     set("QTD_QUOTA", Value(c.quotas));
     scoped.clock().set(c.today, 36000000);
     if (c.today > make_date(2024, 5, 10)) device.key(K_ENTER);
-    const std::string text = written([] { write_summary(PaymentTotals{}); });
+    const std::string text = written([] { write_summary(tax::Payments{}); });
     const std::string calc = element_tag(text, "calculoImposto");
     const std::string quotas = element_tag(text, "parcelamento");
     std::string seen;
@@ -682,6 +699,7 @@ TEST_F(SummaryTest, TheWholeRunIsWellFormedAndInTheReadersOrder) {
   pay("PARTIDO", 98, 10);
   set("DEBITAUT", Value("N"));
   set("NOMINVENT", Value(cp850("PROCURADOR JOÃO")));
+  tax::refresh_summary();
   write_paid_to_departure();
   const std::string text = "<raiz>" + std::exchange(export_work().TXTDECL, {}) + "</raiz>";
   for (unsigned char c : text) EXPECT_LT(c, 0x80) << text;

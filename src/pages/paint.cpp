@@ -16,6 +16,7 @@
 #include "tax/balance.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
+#include "tax/summary.h"
 #include "tax/values.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -88,11 +89,6 @@ class Painter {
   int top_, left_;
 };
 
-// The effective rate: a part of the tax over the taxable income, in percent. The rate of a
-// balance to pay is cut to its cents; the others are rounded by the picture that shows them.
-double rate(double part) { return DIV(part, num(var::I13_08)) * 100; }
-double cut_rate(double part) { return cut(rate(part)); }
-
 // The deficit over the receipts, as the balance page shows it in the seven cells between
 // "Déficit de" and "%". The stored ratio is held at -99.99 to fit its field; the page shows
 // the real one: with cents down to -999,99 %, in whole percents below that.
@@ -109,24 +105,17 @@ bool cash_problem() { return num(var::SALDO) <= 0 || num(var::INDGAS) < num("IND
 void paint_complete_summary() {
   const Painter p;
   if (!p.on()) return;
-  const char* left[] = {"I13_01", "I13_02", nullptr,  nullptr,
-                        "I13_05", "I13_06", "I13_07", "I13_08"};
-  for (int r = 1; r <= 8; ++r) {
-    const double v = r == 3   ? num(var::I13_03) + num(var::I13_49)
-                     : r == 4 ? num(var::I13_04) + num(var::I13_50)
-                              : num(left[r - 1]);
-    p.at(r, 25, v);
-  }
+  const Summary& s = summary();
+  const double left[] = {num(var::I13_01), num(var::I13_02), s.individuals_abroad_holder,
+                         s.individuals_abroad_dependants, num(var::I13_05), num(var::I13_06),
+                         num(var::I13_07), num(var::I13_08)};
+  for (int r = 1; r <= 8; ++r) p.at(r, 25, left[r - 1]);
   for (int line = 9; line <= 19; ++line) p.at(line + 1, 25, num(family_name("I13_", line)));
   const char* right[] = {"I13_20", "I13_21", "I13_22", "I13_23", "I13_25"};
   for (int r = 1; r <= 5; ++r) p.at(r, 64, num(right[r - 1]));
   const double paid = num(var::I13_35), to_pay = num(var::I13_36), refund = num(var::I13_38);
-  // Line 25 of the box is the effective rate whatever the balance: the tax due over the
-  // taxable income.
-  const double due = to_pay > 0                     ? to_pay + paid
-                     : refund > 0 && paid != refund ? paid - refund
-                                                    : paid;
-  p.at(6, 64, to_pay > 0 ? cut_rate(due) : rate(due), "@E         999.99%");
+  // Line 25 of the box is the effective rate whatever the balance.
+  p.at(6, 64, s.effective_rate, "@E         999.99%");
   p.at(7, 64, num(var::I13_26));
   for (int line = 27; line <= 30; ++line) p.at(line - 18, 64, num(family_name("I13_", line)));
   p.at(16, 64, num(var::I13_34));
@@ -229,13 +218,12 @@ void paint_income_totals(int layout, const IncomeShares& s) {
   }
   const double rows[6][2] = {{num(var::I13_01), num(var::I13_02)},
                              {num(var::I4_01), num(var::I4_06)},
-                             {num(var::I13_03) + num(var::I13_49), num(var::I13_04) + num(var::I13_50)},
+                             {summary().individuals_abroad_holder, summary().individuals_abroad_dependants},
                              {num(var::I13_05), num(var::I13_06)},
                              {s.holder_exempt, s.dependant_exempt},
                              {s.holder_exclusive, s.dependant_exclusive}};
   const double taxes[5][2] = {{num(var::I13_27), num(var::I13_28)},
-                              {num(var::NPREVTIT) + num(var::CARNEINSS) + num(var::I13_10A),
-                               num(var::NPREVDEP) + num(var::CARNEDEPEN) + num(var::I13_10B)},
+                              {summary().official_security_holder, summary().official_security_dependants},
                               {num(var::I13_29), num(var::I13_30)},
                               {num(var::I13_34A), num(var::I13_34B)},
                               {num(var::I13_25A), num(var::I13_25B)}};
@@ -349,16 +337,17 @@ void paint_balance_page() {
   const Painter p;
   if (!p.on()) return;
   const int top = p.top();
+  const Summary& s = summary();
   const double receipts[] = {num(var::I13_08),
-                             num(var::I13_45) - num(var::I4_03) + num(var::I13_34),
-                             num(var::LUCRRVA) - num(var::I3_20),
+                             s.exclusive_receipts,
+                             s.variable_income_gains,
                              num(var::I9_2),
                              num(var::NREC),
                              num(var::EMPREST),
                              num(var::EMPRUR),
                              num(var::ENTRADGP),
                              -num(var::ISENTNAO),
-                             num(var::I10_2),
+                             s.patrimony_decrease,
                              num(var::EXGSUSP)};
   p.at(1, 24, receipts[0]);
   p.at(2, 24, num(var::I13_44));
@@ -367,16 +356,11 @@ void paint_balance_page() {
   p.at(14, 24, counted ? num(var::VALFUTUR) : 0);
   p.at(16, 24, counted ? 0 : num(var::VALFUTUR));
   p.at(15, 24, num(var::RECEITA));
-  p.amount(top + 1, 64, num(var::I13_35) + num(var::I13_46) + num(var::I13_47) + num(var::I13_48));
+  p.amount(top + 1, 64, s.taxes_paid);
   p.amount(top + 2, 64, num(var::IMPOANTER));
-  const double deductions =
-      num(var::DESPESA) -
-      (num(var::IMPOANTER) + num(var::I13_35) + num(var::I13_46) + num(var::I13_47) + num(var::I13_48) +
-       num(var::I10_1) + num(var::AMORUR) + num(var::PREJRVA) + num(var::PREJVEN1) + num(var::PREJRUR) +
-       num(var::DESPNAO) + num(var::OUTRDES) + num(var::CUSTOANO) + num(var::CUSTOANT));
-  const double uses[] = {cents(deductions), num(var::PREJRVA),  num(var::DESPNAO),
+  const double uses[] = {s.deductions_in_uses, num(var::PREJRVA),  num(var::DESPNAO),
                          num(var::PREJVEN1),   num(var::PREJRUR),  num(var::AMORUR),
-                         num(var::CUSTOANT),   num(var::CUSTOANO), num(var::I10_1)};
+                         num(var::CUSTOANT),   num(var::CUSTOANO), s.patrimony_increase};
   for (int i = 0; i < 9; ++i) p.amount(4 + i, 64, uses[i]);
   p.amount(13, 64, num(var::OUTRDES));
   p.amount(14, 64, num(var::DESPESA));
@@ -516,8 +500,11 @@ void register_pages() {
   set_repaint_hook([](Repaint what, int layout) {
     switch (what) {
       case Repaint::income:
-        if (layout == 1 || layout == 3 || layout == 4)
+        if (layout == 1 || layout == 3 || layout == 4) {
+          // The grid has counted the income totals again: the summary follows them.
+          refresh_summary();
           paint_income_totals(layout, income_shares());
+        }
         break;
       case Repaint::assets: paint_asset_totals(layout); break;
       case Repaint::debts: paint_debt_totals(layout); break;
@@ -532,8 +519,8 @@ void MOSTRA_SIMPLES() {
   if (!p.on()) return;
   const double lines[] = {num(var::I13_01),
                           num(var::I13_02),
-                          num(var::I13_03) + num(var::I13_49),
-                          num(var::I13_04) + num(var::I13_50),
+                          summary().individuals_abroad_holder,
+                          summary().individuals_abroad_dependants,
                           num(var::I13_05),
                           num(var::I13_06),
                           num(var::I13_07),
@@ -544,7 +531,7 @@ void MOSTRA_SIMPLES() {
                           num(var::I13_26),
                           num(var::I13_27),
                           num(var::I13_28),
-                          num(var::I13_29) + num(var::I13_30),
+                          summary().carne_leao,
                           num("I13_31"),
                           num(var::I13_32),
                           num("I13_33"),
@@ -557,20 +544,20 @@ void MOSTRA_SIMPLES() {
   const double paid = num(var::I13_35), to_pay = num(var::I13_36), refund = num(var::I13_38);
   if (to_pay > 0) {
     p.say(21, 1, "A.Efetiva");
-    p.at(21, 11, cut_rate(to_pay + paid), "@E 99.99%");
+    p.at(21, 11, summary().effective_rate, "@E 99.99%");
     p.say(21, 27, "Imposto  a  PAGAR");
   } else {
     p.say(21, 1, std::string(44, ' '));
   }
   if (refund > 0) {
     p.say(23, 1, "A.Efetiva");
-    p.at(23, 11, rate(paid == refund ? paid : paid - refund), "@E 99.99%");
+    p.at(23, 11, summary().effective_rate, "@E 99.99%");
     p.say(23, 23, "Imposto  a  Restituir");
   } else if (to_pay > 0) {
     p.say(23, 23, std::string(21, ' '));
   } else {
     p.say(23, 1, "A.Efetiva");
-    p.at(23, 11, paid > 0 ? rate(paid) : 0, "@E 99.99%");
+    p.at(23, 11, paid > 0 ? summary().effective_rate : 0, "@E 99.99%");
     p.say(23, 23, "Sem saldo de Imposto");
   }
 }
@@ -578,6 +565,8 @@ void MOSTRA_SIMPLES() {
 void MOS_BALAN() {
   CALC_PREJU();
   cash_balance();
+  // The balance was counted again over what the page typed: the summary follows it.
+  refresh_summary();
   paint_balance_page();
 }
 

@@ -22,6 +22,7 @@
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
+#include "tax/summary.h"
 #include "pages/paint.h"
 #include "screens/repaint.h"
 #include "term/keys.h"
@@ -37,18 +38,15 @@ namespace {
 
 // The simplified summary: the value column +49, one value (or sum) per row.
 void paint_simplified(int top, int left) {
-  auto sum = [](std::initializer_list<std::string_view> names) {
-    double total = 0;
-    for (std::string_view n : names) total += number_value(n);
-    return total;
-  };
+  const tax::Summary& s = tax::summary();
+  auto v = [](std::string_view name) { return number_value(name); };
   const double rows[] = {
-      sum({"I13_01"}),    sum({"I13_02"}), sum({"I13_03", "I13_49"}), sum({"I13_04", "I13_50"}),
-      sum({"I13_05"}),    sum({"I13_06"}), sum({"I13_07"}),           sum({"I13_08"}),
-      sum({"DESPADRAO"}), sum({"I13_20"}), sum({"I13_25"}),           sum({"I13_26"}),
-      sum({"I13_27"}),    sum({"I13_28"}), sum({"I13_29", "I13_30"}), sum({"I13_31"}),
-      sum({"I13_32"}),    sum({"I13_33"}), sum({"I13_34"}),           sum({"I13_35"}),
-      sum({"I13_36"}),    sum({"I13_37"}), sum({"I13_38"}),
+      v("I13_01"),    v("I13_02"), s.individuals_abroad_holder, s.individuals_abroad_dependants,
+      v("I13_05"),    v("I13_06"), v("I13_07"),                 v("I13_08"),
+      v("DESPADRAO"), v("I13_20"), v("I13_25"),                 v("I13_26"),
+      v("I13_27"),    v("I13_28"), s.carne_leao,                v("I13_31"),
+      v("I13_32"),    v("I13_33"), v("I13_34"),                 v("I13_35"),
+      v("I13_36"),    v("I13_37"), v("I13_38"),
   };
   term::Terminal& t = toolkit_terminal();
   for (int i = 0; i < 23; ++i) {

@@ -21,6 +21,7 @@
 #include "storage/catalogue.h"
 #include "tax/balance.h"
 #include "tax/calc.h"
+#include "tax/summary.h"
 #include "toolkit/datetime.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
@@ -33,6 +34,8 @@ constexpr int kUsageLog = 73, kHistory = 80;
 constexpr int kUsageLastLine = 55;
 
 Declaration& decl() { return declaration(); }
+// The figures derived from the values, as the recomputation summarized them.
+const tax::Summary& sum() { return tax::summary(); }
 double num(std::string_view name) { return decl().number(name); }
 std::string txt(std::string_view name) { return RTRIM(decl().text(name)); }
 bool yes(std::string_view name) { return ALLTRIM(decl().text(name)) == "S"; }
@@ -110,8 +113,8 @@ void simplified_summary() {
   put_line(0, "-REND. TRIBUTAVEIS/DESC. SIMPLIFICADO-  --------  IMPOSTO PAGOS --------------");
   pair_line(c, "Rec.P.Juridica Titular ", num("I13_01"), "Imposto Retido Titular ", num("I13_27"));
   pair_line(c, "Rec.P.Jurid. Dependente", num("I13_02"), "Imp.Retido Dependente  ", num("I13_28"));
-  pair_line(c, "Rec.PF /Exterior Titular", num("I13_03") + num("I13_49"), "Carne Leao titular     ", num("I13_29"));
-  pair_line(c, "Rec.P.F /Ext.Dependente", num("I13_04") + num("I13_50"), "Carne Leao dependente  ", num("I13_30"));
+  pair_line(c, "Rec.PF /Exterior Titular", sum().individuals_abroad_holder, "Carne Leao titular     ", num("I13_29"));
+  pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants, "Carne Leao dependente  ", num("I13_30"));
   pair_line(c, "Acumulados do Titular  ", num("I13_05"), "Imposto complementar   ", num("I13_31"));
   pair_line(c, "Acumulado do Dependente", num("I13_06"), "Imp. Lei 11.033/2004   ", num("I13_33"));
   pair_line(c, "Resu da Atividade Rural", num("I13_07"), "Imposto retido RRA     ", num("I13_34"));
@@ -140,15 +143,14 @@ void complete_summary() {
   put_line(0, "---- RENDIMENTOS TRIBUTAVEIS ---------- --------  IMPOSTOS DEVIDOS  ----------");
   pair_line(c, "Rec.P.Juridica Titular ", num("I13_01"), "Base de calculo        ", num("I13_20"));
   pair_line(c, "Rec.P.Jurid. Dependente", num("I13_02"), "Imposto devido         ", num("I13_21"));
-  pair_line(c, "Rec.PF/Exterior Titular", num("I13_03") + num("I13_49"), "Deducoes de Incentivo  ", num("I13_22"));
-  pair_line(c, "Rec.P.F /Ext.Dependente", num("I13_04") + num("I13_50"), "Imposto devido I       ", num("I13_23"));
+  pair_line(c, "Rec.PF/Exterior Titular", sum().individuals_abroad_holder, "Deducoes de Incentivo  ", num("I13_22"));
+  pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants, "Imposto devido I       ", num("I13_23"));
   pair_line(c, "Acumulados do Titular  ", num("I13_05"), "Imposto devido RRA", num("I13_25"));
   put_at(0, "Acumulados do Dependente");
   put_at(24, money15(num("I13_06")));
   put_at(40, "Aliquota Efetiva        ");
   if (to_pay)
-    put_at(70, TRANSFORM(Value(TRUNCATE(DIV(num("I13_36") + num("I13_35"), num("I13_08")) * 100, 2)),
-                         "@E 99.99%"));
+    put_at(70, TRANSFORM(Value(sum().effective_rate), "@E 99.99%"));
   next_line();
   pair_line(c, "Resul da Atividade Rural", num("I13_07"));
   pair_line(c, "   TOTAL RENDIMENTO....", num("I13_08"), "   TOTAL IMP.DEVIDO....", num("I13_26"));
@@ -394,13 +396,15 @@ void PAGINA5(int /*kind*/) {
   CABEC_PAG(0);
   put_line(10, "CALCULO DA MALHA FINA IR PESSOA FISICA 20" + exercise() + "/20" + base_year());
   VE_SALDO();
+  // The payments and the balance were counted again above: the summary follows them.
+  tax::refresh_summary();
 
   put_line(5, "      RECEITAS                              SITUACAO ATUAL  % total     ");
   receipt_line("Rendimentos tributaveis ...................", num("I13_08"));
   receipt_line("Rendimentos Isentos e nao tributados ......", num("I13_44"));
-  receipt_line("Rendimentos Tributacao exclusiva...........", num("I13_45") + num("I13_46") - num("I4_03"));
-  receipt_line("Ganhos na Renda Variavel...................", num("LUCRRVA") - num("I3_20"));
-  receipt_line("Diminuicao Patrimonial ....................", num("I10_2"));
+  receipt_line("Rendimentos Tributacao exclusiva...........", sum().exclusive_with_gains_tax);
+  receipt_line("Ganhos na Renda Variavel...................", sum().variable_income_gains);
+  receipt_line("Diminuicao Patrimonial ....................", sum().patrimony_decrease);
   receipt_line("Rendimento do conjuge .....................", num("I9_2"));
   receipt_line("Outras Rendas ou Despesas do conjuge ......", num("NREC"));
   receipt_line("Emprestimos................................", num("EMPREST"));
@@ -429,11 +433,11 @@ void PAGINA5(int /*kind*/) {
     previous_years();
   } else {
     heading("Pagamentos Declarados ");
-    expense_line("    Contribuicoes previdenciarias.........", num("I13_09") + num("I13_10") + num("I13_11T"));
+    expense_line("    Contribuicoes previdenciarias.........", sum().social_security);
     expense_line("    Abatimento com Dependentes............", num("I13_12"));
     expense_line("    Despesas com instrucao................", num("I13_13T"));
     expense_line("    Despesas medicas e/ou hospitalares.....", num("I13_14"));
-    expense_line("    Pensao alimenticia.....................", num("I13_15") + num("I13_16") + num("I13_17"));
+    expense_line("    Pensao alimenticia.....................", sum().alimony);
     expense_line("    Livro Caixa............................", num("I13_18"));
     expense_line("    Doacoes e incentivos a cultura.........", num("I13_22T"));
     expense_line("    Doacoes em dinheiro ou bens............", num("NDOABENS"));
@@ -446,16 +450,16 @@ void PAGINA5(int /*kind*/) {
     previous_years();
     expense_line("    IR Pagos no exterior ..................", num("I13_32"));
   }
-  if (const double v = num("I13_33") + num("I13_34") + num("I13_48"); v > 0)
+  if (const double v = sum().law_11033_and_rra; v > 0)
     expense_line("    IR Lei 11033/ Ir RRA ..................", v);
-  expense_line("    Retido na fonte titular e dependentes..", num("I13_27") + num("I13_28"));
-  expense_line("    Carne leao do Titular e Dependentes....", num("I13_29") + num("I13_30"));
-  expense_line("    Ir Complementar / IR retido RRA .......", num("I13_31") + num("I13_34"));
+  expense_line("    Retido na fonte titular e dependentes..", sum().withheld);
+  expense_line("    Carne leao do Titular e Dependentes....", sum().carne_leao);
+  expense_line("    Ir Complementar / IR retido RRA .......", sum().complementary_and_rra);
   if (num("I13_46") > 0) expense_line("    IR Sobre Ganho de Capital...............", num("I13_46"));
   if (num("I13_47") > 0) expense_line("    IR Sobre a Renda Variavel...............", num("I13_47"));
   expense_line("Custo Anterior dos Bens Baixados ..........", num("CUSTOANT"));
   expense_line("Custo no Ano dos Bens Vendidos.............", num("CUSTOANO"));
-  expense_line("Aumento do patrimonio......................", num("I10_1"));
+  expense_line("Aumento do patrimonio......................", sum().patrimony_increase);
   if (num("AMORUR") > 0) expense_line("Amortizacao de dividas na Atividade Rural..", num("AMORUR"));
   if (num("PREJRVA") > 0) expense_line("Prejuizo na renda Variavel ................", num("PREJRVA"));
   if (num("PREJVEN1") > 0) expense_line("Prejuizo na venda bens de pequeno valor....", num("PREJVEN1"));

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "export/doc_summary.h"
+#include "export/document.h"
+#include "pages/paint.h"
 #include "print/folha.h"
 #include "print/printout_test_support.h"
 #include "rt/date.h"
@@ -16,6 +20,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "tax/brackets.h"
+#include "tax/summary.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -299,6 +304,52 @@ TEST_F(PrintSummary, PagesFourAndFiveCountThePatrimonialVariationOfTheRows) {
     if (c.deficit) {
       EXPECT_EQ(line_starting(five, "O valor da reserva de"), "") << page_text(five);
     }
+  }
+}
+
+TEST_F(PrintSummary, ThePrintoutTheDocumentAndTheSummaryPageShowTheSameFigures) {
+  // A complete declaration with carnê-leão income of the holder and of a dependant, from
+  // individuals and from abroad: each output shows their sums as the one summary has them.
+  taxpayer({{"USAPADRAO", Value("N")}, {"DEBITAUT", Value("N")}});
+  company_income(50000, 3000);
+  add_row(12, {{"CPF", Value(kCpf)}, {"I2_103", Value(4000.0)}, {"I2_201", Value(6000.0)}});
+  add_row(12, {{"CPF", Value(kCpf)},
+               {"CPFDEPEN", Value("98765432100")},
+               {"I2_105", Value(2000.0)},
+               {"I2_205", Value(500.0)}});
+  load();
+  struct Row {
+    const char* printed;     // the printout's label on page 4
+    const char* document;    // the document's attribute
+    int page_row;            // the summary page's row
+    double expected;
+  };
+  const Row rows[] = {
+      {"Rec.PF/Exterior Titular", "rendPFEXTRecebidoTitular", 4, 10000},
+      {"Rec.P.F /Ext.Dependente", "rendPFEXTRecebidoDependentes", 5, 2500},
+  };
+  put_value("LIMPBAL", Value(false));
+  PAGINA4(4);
+  const std::vector<std::string> four = sheet();
+  reset_export_work();
+  export_work().TXTDECL.clear();
+  write_summary(tax::summary().payments);
+  const std::string document = std::exchange(export_work().TXTDECL, {});
+  // The summary page at row 1, column 0.
+  RT().vars.assign("NT", Value(1), Where::program);
+  RT().vars.assign("ALJ", Value::array(Array{Value(1)}), Where::program);
+  RT().vars.assign("ACJ", Value::array(Array{Value(0)}), Where::program);
+  pages::paint_complete_summary();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.printed);
+    const std::string amount = ALLTRIM(money15(r.expected));
+    const std::string line = line_starting(four, r.printed);
+    ASSERT_GT(line.size(), 24u) << page_text(four);
+    EXPECT_EQ(ALLTRIM(line.substr(24, 15)), amount);
+    EXPECT_NE(document.find(std::string(r.document) + "=\"" + amount + "\""), std::string::npos)
+        << document;
+    const std::string screen = term.dump(r.page_row, 0, r.page_row, 79);
+    EXPECT_NE(screen.find(amount), std::string::npos) << screen;
   }
 }
 

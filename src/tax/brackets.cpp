@@ -13,6 +13,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "tax/calc.h"
+#include "tax/summary.h"
 #include "tax/values.h"
 #include "workspace/declaration.h"
 #include "workspace/yearconst.h"
@@ -189,7 +190,11 @@ double CALC_PARCIAL(double base, int months, std::string_view target) {
 
 bool CSIMPLES(int what, Told& told) {
   if (flag(var::LTROCOU)) return true;
-  if (what == 1) simplified_chain(told);
+  if (what == 1) {
+    simplified_chain(told);
+    // The simplified summary is painted from the summary: it follows the chain.
+    refresh_summary();
+  }
   return FPARCELA(told);
 }
 

@@ -24,6 +24,7 @@
 #include "tax/brackets.h"
 #include "tax/due.h"
 #include "tax/rural.h"
+#include "tax/summary.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
 #include "workspace/yearconst.h"
@@ -1118,6 +1119,8 @@ const RecomputeStep kSteps[] = {
          r.notices.push_back({.lines = std::move(lines)});
        tax_of_the_form(r.notices);
      }},
+    // the summary the outputs read, from everything above
+    {kAnything, Change::tax, [](Recomputed&) { refresh_summary(); }},
 };
 
 }  // namespace
@@ -1148,6 +1151,8 @@ Recomputed CALC(int page) {
     case 7: tax_of_the_form(result.notices); break;
     default: break;
   }
+  // The pages paint from the summary, so it follows every part recomputed.
+  refresh_summary();
   return result;
 }
 

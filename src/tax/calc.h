@@ -174,8 +174,9 @@ struct Recomputed {
 // (each month's tax due and corrected difference, the year's totals), income and the
 // carnê-leão's yearly figures, exempt and
 // exclusive lines, payments, exempt gains, variable income, assets and debts, living
-// expenses, the rural result, the spouse, and the tax of the declaration's form with its
-// quotas and the cash balance. Never shows anything; never fails (missing values count as 0).
+// expenses, the rural result, the spouse, the tax of the declaration's form with its
+// quotas and the cash balance, and last the summary the outputs read (tax/summary.h).
+// Never shows anything; never fails (missing values count as 0).
 Recomputed recompute(Change changed);
 
 namespace tax {

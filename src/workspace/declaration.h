@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,16 @@ class Declaration {
   // The notices gathered so far, handed over and cleared.
   std::vector<sys::Failure> take_notices() { return std::exchange(notices_, {}); }
 
+  // What a layer above keeps with this declaration while it is open (the tax engine's
+  // summary, tax/summary.h): one object of each type, made empty at its first use and
+  // released with the declaration.
+  template <class T>
+  T& kept() {
+    std::shared_ptr<void>& slot = kept_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // ---- state
   int menu_code() const { return menu_code_; }
   std::string cpf() const { return text("CPF"); }
@@ -152,6 +164,7 @@ class Declaration {
   mutable std::string pending_keys_[kLastYearTable + 1];
   mutable sys::Status order_failure_;
   std::vector<sys::Failure> notices_;
+  std::map<std::type_index, std::shared_ptr<void>> kept_;
   Declaration* previous_ = nullptr;
 };
 
