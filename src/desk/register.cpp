@@ -6,7 +6,7 @@
 
 #include "desk/cycle.h"
 #include "desk/selection.h"
-#include "desk/window.h"
+#include "desk/pageloop.h"
 #include "fields/gainform.h"
 #include "grid/cl5browse.h"
 #include "grid/catalogue.h"
@@ -40,10 +40,10 @@ void register_desk() {
   set_desk_hooks({
       .autosave = SAL_DEC,                    // workspace/deskhooks.h <- desk/cycle.h
       .leave = SAI_DA_DEC,                    // workspace/deskhooks.h <- desk/selection.h
-      .assets_page_key = MUDATEL12,           // workspace/deskhooks.h <- desk/window.h
-      .debts_page_key = MUDATEL14,            // workspace/deskhooks.h <- desk/window.h
-      .bind_page_keys = CHAMA_SET,            // workspace/deskhooks.h <- desk/window.h
-      .unbind_page_keys = LIMPA_SET,          // workspace/deskhooks.h <- desk/window.h
+      .assets_page_key = MUDATEL12,           // workspace/deskhooks.h <- desk/pageloop.h
+      .debts_page_key = MUDATEL14,            // workspace/deskhooks.h <- desk/pageloop.h
+      .bind_page_keys = CHAMA_SET,            // workspace/deskhooks.h <- desk/pageloop.h
+      .unbind_page_keys = LIMPA_SET,          // workspace/deskhooks.h <- desk/pageloop.h
   });
 }
 

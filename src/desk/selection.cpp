@@ -12,6 +12,7 @@
 #include "dbf/workspace.h"
 #include "fields/gainrules.h"
 #include "fields/postings.h"
+#include "grid/grid.h"
 #include "import/receipts.h"
 #include "darf/screen.h"
 #include "export/batch.h"
@@ -48,7 +49,8 @@
 #include "lookups/lookups.h"
 #include "shell/corrections.h"
 #include "desk/cycle.h"
-#include "desk/window.h"
+#include "desk/menus.h"
+#include "desk/pageloop.h"
 
 namespace kv {
 namespace {
@@ -740,6 +742,40 @@ bool DECLARA() {
   }
   const bool ended = end_cycle(d);
   return result && ended;
+}
+
+// ---- selection-screen keys
+
+namespace {
+constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
+}  // namespace
+
+// The mode is not read (the folder dialog has one form); MOS_DIR's one-argument form is a
+// fixed name of the system, so it stays.
+bool MOS_DIR(int /*mode*/) {
+  // The selection draws its key line again after the key.
+  LDLGSHOW(2, 16, 18, 73, "Pastas");
+  EDITA(40);
+  LDLGCLOSE();
+  // A folder chosen in the list is the current one now: the frame names it.
+  show_current_folder();
+  return true;
+}
+
+void SO_ZUT() {
+  dbf::Workspace* ws = RT().areas;
+  dbf::Table* master = ws ? ws->at(kMaster) : nullptr;
+  if (master == nullptr) return;
+  if (master->filter() == kRuralFilter) {
+    master->clear_filter();
+  } else if (!master->set_filter(kRuralFilter)) {
+    // A register without the rural mark cannot be filtered on it: the list stays as it was.
+    show_failure(master->error());
+    return;
+  }
+  master->go_top();
+  ws->select(kMaster);
+  GERAL1();
 }
 
 }  // namespace kv

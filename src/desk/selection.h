@@ -27,5 +27,9 @@ void SAI_DA_DEC(int request);
 // Binds the selection keys of the menu code / unbinds them.
 void bind_selection_keys(int menu_code);
 void unbind_selection_keys();
+// Keys of the selection screen: F7 the folder list, F8 only the taxpayers with rural
+// activity, or all again.
+bool MOS_DIR(int mode);
+void SO_ZUT();
 
 }  // namespace kv

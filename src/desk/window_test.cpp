@@ -4,6 +4,10 @@
 // the page loop with the page keys on the memory terminal, over pages that only follow the
 // page protocol (the real pages are walked end to end in tests/workspace).
 #include "desk/window.h"
+#include "desk/converters.h"
+#include "desk/cycle.h"
+#include "desk/menus.h"
+#include "desk/pageloop.h"
 
 #include <gtest/gtest.h>
 
