@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desk/leave.h"
 #include "desk/pageloop.h"
-#include "desk/selection.h"
 #include "desk/window.h"
 #include "desk/window_parts.h"
 #include "rt/named.h"

@@ -9,7 +9,7 @@
 
 #include "desk/converters.h"
 #include "desk/cycle.h"
-#include "desk/selection.h"
+#include "desk/leave.h"
 #include "desk/window_parts.h"
 #include "pages/pages.h"
 #include "rt/named.h"

@@ -5,8 +5,9 @@
 #include "desk/register.h"
 
 #include "desk/cycle.h"
-#include "desk/selection.h"
+#include "desk/leave.h"
 #include "desk/pageloop.h"
+#include "desk/selection.h"
 #include "fields/gainform.h"
 #include "grid/cl5browse.h"
 #include "grid/catalogue.h"
@@ -39,7 +40,7 @@ void register_desk() {
   // reports-and-letters subsystem is not built, and the print run says so.
   set_desk_hooks({
       .autosave = SAL_DEC,                    // workspace/deskhooks.h <- desk/cycle.h
-      .leave = SAI_DA_DEC,                    // workspace/deskhooks.h <- desk/selection.h
+      .leave = SAI_DA_DEC,                    // workspace/deskhooks.h <- desk/leave.h
       .assets_page_key = MUDATEL12,           // workspace/deskhooks.h <- desk/pageloop.h
       .debts_page_key = MUDATEL14,            // workspace/deskhooks.h <- desk/pageloop.h
       .bind_page_keys = CHAMA_SET,            // workspace/deskhooks.h <- desk/pageloop.h

@@ -10,8 +10,8 @@
 
 #include "dbf/workspace.h"
 #include "desk/converters.h"
+#include "desk/leave.h"
 #include "desk/pageloop.h"
-#include "desk/selection.h"
 #include "desk/window_parts.h"
 #include "export/lcdpr.h"
 #include "grid/grid.h"
