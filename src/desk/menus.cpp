@@ -21,6 +21,7 @@
 #include "toolkit/menu.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 
@@ -452,7 +453,7 @@ void MENU_IRJAN() {
   if (old_bar > 0) t.destroy_menu(old_bar);
 }
 
-void declaration_menu_loop(int first_menu) {
+Leave declaration_menu_loop(int first_menu) {
   term::Terminal& t = terminal();
   const TitleShown title;
   forget_menu_choice();
@@ -484,7 +485,7 @@ void declaration_menu_loop(int first_menu) {
         GIRO(whole("TELA"));
       }
     }
-    return;
+    return declaration().leave();
   }
   while (!flag_value(var::LSAI)) {
     TopBarMenu bar = CREATEMAINMENU(text_value(var::CORMENU));
@@ -496,6 +497,7 @@ void declaration_menu_loop(int first_menu) {
       if (t.next_key() == K_ESC) t.inkey();
     }
   }
+  return declaration().leave();
 }
 
 }  // namespace kv

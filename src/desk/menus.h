@@ -11,10 +11,13 @@
 
 namespace kv {
 
+enum class Leave : char;
+
 // Runs the declaration menu of the open declaration until LSAI: the native bar (OPCIRPF
 // "J") or the top bar opened on menu `first_menu` (NPOSMENU: 6 for a taxpayer just
-// created, else 1).
-void declaration_menu_loop(int first_menu);
+// created, else 1). Returns how the declaration is left (save or discard), as the leave
+// request settled it.
+Leave declaration_menu_loop(int first_menu);
 
 // Native menu bar on the current window, then the wait in it until LSAI.
 void MENU_IRJAN();

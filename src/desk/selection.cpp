@@ -296,8 +296,8 @@ void print_chosen() {
   static_cast<void>(print_taxpayer(chosen_cpf()));
 }
 
-// The declaration window over the whole screen until LSAI.
-void run_window(int first_menu) {
+// The declaration window over the whole screen until LSAI; how the declaration is left.
+Leave run_window(int first_menu) {
   Declaration& d = decl();
   CHAMA_SET();
   const std::string title = text_value(var::LOCARQ) +
@@ -311,7 +311,7 @@ void run_window(int first_menu) {
   put_value(var::LESTOUNADECL, Value(true));
   d.set_leave(Leave::stay);
   d.set_leaving(false);
-  declaration_menu_loop(first_menu);
+  const Leave how = declaration_menu_loop(first_menu);
   MENS();  // the page keys named between pages leave the status line with the window
   toolkit_terminal().scroll(term::Rect{});
   LIMPA_SET();
@@ -320,6 +320,7 @@ void run_window(int first_menu) {
   // the cycle may go back to.
   put_value(var::LESTOUNADECL, Value(false));
   redraw_frame();
+  return how;
 }
 
 // The gains the gain form never finished (the program stopped while one was typed, or an
@@ -374,8 +375,7 @@ bool work_in_declaration() {
   BALANCO();
   int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
   for (;;) {
-    run_window(first_menu);
-    if (d.leave() == Leave::discard) {
+    if (run_window(first_menu) == Leave::discard) {
       release_own_hold();
       d.close_copies();
       return false;
