@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "fields/identification.h"
 #include "print/device.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -13,6 +12,7 @@
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/docnum.h"
 #include "tax/due.h"
 #include "tax/values.h"
 #include "toolkit/datetime.h"

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "desk/window.h"
 #include "export/export.h"
 #include "lookups/lookups.h"
 #include "rt/named.h"
@@ -176,5 +175,7 @@ void SAL_DEC() {
     d.put("SEM_SALV", Value(TIME()));
   }
 }
+
+void BALANCO() { show_notices(recompute(Change::whole)); }
 
 }  // namespace kv

@@ -20,6 +20,8 @@ bool SALVATUDO(int mode);
 // The autosave (Alt+W and the timed save after a page), refused by a protected status
 // unless the user changes it.
 void SAL_DEC();
+// The whole declaration recomputed (the load and the save), its notices shown.
+void BALANCO();
 
 
 // The transfer of the declaration just saved to the authority's program, prepared as

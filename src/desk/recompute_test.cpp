@@ -10,7 +10,7 @@
 #include <string>
 
 #include "desk/cycle.h"
-#include "desk/window.h"
+#include "desk/cycle.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"

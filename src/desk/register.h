@@ -5,9 +5,10 @@
 
 namespace kv {
 
-// Registers the declaration cycle with the shell's dispatcher (DECLARA), the declaration
-// window's hooks with the grids (workspace/deskhooks.h) and the grid editor with the
-// look-up that opens one (MOS_PEND, lookups/lookups.h).
+// Sets every hook of the folders below the desk to its provider (the wiring table in
+// register.cpp): the declaration cycle, the grid opener and cell editor, the repaint of
+// totals, the gain list's keys, the agenda's grid keys, the page forms' field rules and
+// the declaration window's hooks of the grids.
 void register_desk();
 
 }  // namespace kv

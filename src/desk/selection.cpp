@@ -12,6 +12,7 @@
 #include "dbf/workspace.h"
 #include "fields/gainrules.h"
 #include "fields/postings.h"
+#include "grid/grid.h"
 #include "import/receipts.h"
 #include "darf/screen.h"
 #include "export/batch.h"
@@ -48,7 +49,8 @@
 #include "lookups/lookups.h"
 #include "shell/corrections.h"
 #include "desk/cycle.h"
-#include "desk/window.h"
+#include "desk/menus.h"
+#include "desk/pageloop.h"
 
 namespace kv {
 namespace {
@@ -294,8 +296,8 @@ void print_chosen() {
   static_cast<void>(print_taxpayer(chosen_cpf()));
 }
 
-// The declaration window over the whole screen until LSAI.
-void run_window(int first_menu) {
+// The declaration window over the whole screen until LSAI; how the declaration is left.
+Leave run_window(int first_menu) {
   Declaration& d = decl();
   CHAMA_SET();
   const std::string title = text_value(var::LOCARQ) +
@@ -309,7 +311,7 @@ void run_window(int first_menu) {
   put_value(var::LESTOUNADECL, Value(true));
   d.set_leave(Leave::stay);
   d.set_leaving(false);
-  declaration_menu_loop(first_menu);
+  const Leave how = declaration_menu_loop(first_menu);
   MENS();  // the page keys named between pages leave the status line with the window
   toolkit_terminal().scroll(term::Rect{});
   LIMPA_SET();
@@ -318,6 +320,7 @@ void run_window(int first_menu) {
   // the cycle may go back to.
   put_value(var::LESTOUNADECL, Value(false));
   redraw_frame();
+  return how;
 }
 
 // The gains the gain form never finished (the program stopped while one was typed, or an
@@ -372,8 +375,7 @@ bool work_in_declaration() {
   BALANCO();
   int first_menu = TRIM(d.text("RESP")) == "S" ? 6 : 1;
   for (;;) {
-    run_window(first_menu);
-    if (d.leave() == Leave::discard) {
+    if (run_window(first_menu) == Leave::discard) {
       release_own_hold();
       d.close_copies();
       return false;
@@ -525,56 +527,6 @@ bool GET_CODIGO(std::string_view /*variable*/, std::string_view /*picture*/, int
     return INIC_VAR(copy_mode, 1);
   }
   return true;
-}
-
-// ---- leaving the declaration window
-
-void SAI_DA_DEC(int request) {
-  Declaration& d = decl();
-  term::Terminal& t = toolkit_terminal();
-  auto stay = [&] { d.set_leave(Leave::stay); };
-  auto leave = [&](Leave how) {
-    d.set_leave(how);
-    d.set_leaving(true);
-  };
-  if (d.protected_status()) {
-    if (yes({cp1252("Declaração com Status de proteção contra alteração."),
-             cp1252("Configurado para não salvar qualquer modificação!"),
-             cp1252("Desejando salvar alterações mude o Status na tela F11"),
-             cp1252("O programa pode alterar agora esse Status?")})) {
-      d.put("ESTATUS", Value(2));
-      stay();
-    } else {
-      leave(Leave::discard);
-    }
-  } else if (request == 17) {
-    const Answer a =
-        AVISOSN({cp1252("Termina a Declaração?"), "Sim....... Salva tudo e sai.       ",
-                 cp1252("Não....... Volte para a declaração."),
-                 cp1252("Cancelar.. Sai sem salvar as alterações.")},
-                AV_YESNOCANCEL);
-    if (a.code == "S") {
-      leave(Leave::save);
-    } else if (a.code == "I") {
-      if (yes(cp1252("Confirme a sair sem salvar!")))
-        leave(Leave::discard);
-      else
-        stay();
-    } else {
-      stay();
-    }
-  } else if (request == 112) {
-    if (yes(cp1252("Sai da declação sem Salvar as alterações?")))
-      leave(Leave::discard);
-    else
-      stay();
-  } else {
-    leave(Leave::save);
-  }
-  // The page or grid that is running ends; the page loop sees the page key state.
-  t.push_key(K_ESC);
-  put_value(var::TECLAMUDA, Value(true));
-  put_value(var::ULTTECLA, Value(27));
 }
 
 // ---- the cycle
@@ -740,6 +692,40 @@ bool DECLARA() {
   }
   const bool ended = end_cycle(d);
   return result && ended;
+}
+
+// ---- selection-screen keys
+
+namespace {
+constexpr std::string_view kRuralFilter = "TEMRURAL=='S'";
+}  // namespace
+
+// The mode is not read (the folder dialog has one form); MOS_DIR's one-argument form is a
+// fixed name of the system, so it stays.
+bool MOS_DIR(int /*mode*/) {
+  // The selection draws its key line again after the key.
+  LDLGSHOW(2, 16, 18, 73, "Pastas");
+  EDITA(40);
+  LDLGCLOSE();
+  // A folder chosen in the list is the current one now: the frame names it.
+  show_current_folder();
+  return true;
+}
+
+void SO_ZUT() {
+  dbf::Workspace* ws = RT().areas;
+  dbf::Table* master = ws ? ws->at(kMaster) : nullptr;
+  if (master == nullptr) return;
+  if (master->filter() == kRuralFilter) {
+    master->clear_filter();
+  } else if (!master->set_filter(kRuralFilter)) {
+    // A register without the rural mark cannot be filtered on it: the list stays as it was.
+    show_failure(master->error());
+    return;
+  }
+  master->go_top();
+  ws->select(kMaster);
+  GERAL1();
 }
 
 }  // namespace kv

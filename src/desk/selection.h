@@ -2,7 +2,7 @@
 // for the current menu code (choose a taxpayer by CPF or name, hold him for this
 // terminal, load him, work in the declaration window, save or discard), GET_CODIGO is
 // the choice itself with the hold warning, the recovery offer and the creation of a new
-// taxpayer, and SAI_DA_DEC decides how the declaration window is left.
+// taxpayer.
 #pragma once
 
 #include <string_view>
@@ -20,12 +20,13 @@ bool BNOME2(std::string_view name);
 bool VER_NOME();
 // F4 of the selection: recover the last taxpayer of this terminal.
 bool DIRETO();
-// Leave request of the declaration window: 17 end (asks), 111 leave and save, 112 leave
-// without saving (asks).
-void SAI_DA_DEC(int request);
 
 // Binds the selection keys of the menu code / unbinds them.
 void bind_selection_keys(int menu_code);
 void unbind_selection_keys();
+// Keys of the selection screen: F7 the folder list, F8 only the taxpayers with rural
+// activity, or all again.
+bool MOS_DIR(int mode);
+void SO_ZUT();
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "desk/leave.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/runtime.h"

@@ -4,6 +4,10 @@
 // the page loop with the page keys on the memory terminal, over pages that only follow the
 // page protocol (the real pages are walked end to end in tests/workspace).
 #include "desk/window.h"
+#include "desk/converters.h"
+#include "desk/cycle.h"
+#include "desk/menus.h"
+#include "desk/pageloop.h"
 
 #include <gtest/gtest.h>
 
@@ -583,7 +587,8 @@ TEST_F(DeclarationWindow, StayingInTheDeclarationAsksOnce) {
   device.choose(end_item);
   device.keys({'n', K_ALT_T});
   clear_box();
-  declaration_menu_loop(1);
+  // The window says how it ended: left with a save.
+  EXPECT_EQ(declaration_menu_loop(1), Leave::save);
   LIMPA_SET();
   EXPECT_TRUE(flag_value(var::LSAI));
   EXPECT_EQ(TRIM(text_value("CIGNORE")), "S");

@@ -266,6 +266,50 @@ SaleTax counted_tax(const GainRecord& g) {
   return {g.val_imposv, g.val_imposp};
 }
 
+// The tax figures in which the consolidations of the three kinds of item differ.
+struct ItemTax {
+  double current = 0;          // impostoDevidoAnoAtual
+  double deferred_before = 0;  // impostoDiferidoAnosAnteriores
+  double deferred_after = 0;   // impostoDiferidoAnosPosteriores
+  double of_this_sale = 0;     // impostoReferenteAlienacaoAnoAtual
+  double total = 0;            // impostoTotal
+  double withheld = 0;         // valorIRF
+};
+
+// The tax tail of an item: its consolidation and the item's end. The tax paid is the
+// gain's; a sale of an earlier year counts none of its income in this one.
+void tax_tail(std::string& out, const GainRecord& g, const ItemTax& t) {
+  Tag c = consolidation(out);
+  c.money("impostoDevidoAnoAtual", t.current)
+      .money("impostoDiferidoAnosAnteriores", t.deferred_before)
+      .money("impostoDiferidoAnosPosteriores", t.deferred_after)
+      .money("impostoReferenteAlienacaoAnoAtual", t.of_this_sale)
+      .money("impostoTotal", t.total)
+      .money("totalImpostoPago", g.imppago);
+  if (g.earlier_sale()) {
+    c.zeros({"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao"});
+  } else {
+    c.money("totalRendIsentosNaoTributaveis", g.val_naotri)
+        .money("totalRendSujeitosTributacao", g.gan_triv - g.imppago);
+  }
+  c.money("valorIRF", t.withheld).close();
+  end(out, "item");
+}
+
+// A sale of the base year: the year's tax is what the instalments received bear (the
+// whole sale's without instalments); with `defers` the rest of the sale's tax is deferred
+// to the years after.
+ItemTax base_year_tax(const GainRecord& g, bool defers) {
+  const SaleTax tax = counted_tax(g);
+  const bool instalments = g.instalment_sale();
+  ItemTax t;
+  t.current = instalments ? tax.instalments : tax.sale;
+  t.deferred_after = defers && instalments ? tax.sale - tax.instalments : 0;
+  t.of_this_sale = tax.sale;
+  t.total = tax.sale;
+  return t;
+}
+
 // ---- real estate
 
 // The nature code of an operation code (0 counts as 1).
@@ -908,25 +952,14 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
       .close();
   empty_adjustment(out);
 
-  Tag c = consolidation(out);
+  // Real estate defers nothing: an earlier year's sale carries only this year's tax.
+  ItemTax tax;
   if (g.earlier_sale()) {
-    c.money("impostoDevidoAnoAtual", g.val_imposp)
-        .zeros({"impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores",
-                "impostoReferenteAlienacaoAnoAtual", "impostoTotal"})
-        .money("totalImpostoPago", g.imppago)
-        .zeros({"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao"});
+    tax.current = g.val_imposp;
   } else {
-    const SaleTax tax = counted_tax(g);
-    c.money("impostoDevidoAnoAtual", g.instalment_sale() ? tax.instalments : tax.sale)
-        .zeros({"impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores"})
-        .money("impostoReferenteAlienacaoAnoAtual", tax.sale)
-        .money("impostoTotal", tax.sale)
-        .money("totalImpostoPago", g.imppago)
-        .money("totalRendIsentosNaoTributaveis", g.val_naotri)
-        .money("totalRendSujeitosTributacao", g.gan_triv - g.imppago);
+    tax = base_year_tax(g, false);
   }
-  c.fixed("valorIRF", "0,00").close();
-  end(out, "item");
+  tax_tail(out, g, tax);
   return outcome;
 }
 
@@ -1360,29 +1393,17 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
   }
   adjustment.fixed("totalImpostoPagoExteriorPassivelCompensacao", "0,00").close();
 
-  Tag c = consolidation(out);
+  ItemTax tax;
   if (earlier) {
-    c.money("impostoDevidoAnoAtual", g.val_imposp)
-        .money("impostoDiferidoAnosAnteriores", g.imp_dife)
-        .money("impostoDiferidoAnosPosteriores", g.val_imposv - g.val_imposp)
-        .zero("impostoReferenteAlienacaoAnoAtual")
-        .money("impostoTotal", g.val_imposv)
-        .money("totalImpostoPago", g.imppago)
-        .zeros({"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao"});
+    tax.current = g.val_imposp;
+    tax.deferred_after = g.val_imposv - g.val_imposp;
+    tax.total = g.val_imposv;
   } else {
-    const SaleTax tax = counted_tax(g);
-    const bool instalments = g.instalment_sale();
-    c.money("impostoDevidoAnoAtual", instalments ? tax.instalments : tax.sale)
-        .money("impostoDiferidoAnosAnteriores", g.imp_dife)
-        .money("impostoDiferidoAnosPosteriores", instalments ? tax.sale - tax.instalments : 0)
-        .money("impostoReferenteAlienacaoAnoAtual", tax.sale + g.imp_dife)
-        .money("impostoTotal", tax.sale)
-        .money("totalImpostoPago", g.imppago)
-        .money("totalRendIsentosNaoTributaveis", g.val_naotri)
-        .money("totalRendSujeitosTributacao", g.gan_triv - g.imppago);
+    tax = base_year_tax(g, true);
+    tax.of_this_sale += g.imp_dife;
   }
-  c.fixed("valorIRF", "0,00").close();
-  end(out, "item");
+  tax.deferred_before = g.imp_dife;
+  tax_tail(out, g, tax);
   return outcome;
 }
 
@@ -1576,30 +1597,20 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
       .close();
   empty_adjustment(out);
 
-  Tag c = consolidation(out);
+  // The tax withheld on the sale (Law 11.033) is the item's withholding and is not due.
+  ItemTax tax;
   if (g.earlier_sale()) {
-    c.money("impostoDevidoAnoAtual", g.val_imposp)
-        .money("impostoDiferidoAnosAnteriores", g.imp_dife)
-        .money("impostoDiferidoAnosPosteriores", g.imp_dife - g.imppago)
-        .zero("impostoReferenteAlienacaoAnoAtual")
-        .money("impostoTotal", g.imp_dife)
-        .money("totalImpostoPago", g.imppago)
-        .zeros({"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao"});
+    tax.current = g.val_imposp;
+    tax.deferred_after = g.imp_dife - g.imppago;
+    tax.total = g.imp_dife;
   } else {
-    const SaleTax tax = counted_tax(g);
-    const bool instalments = g.instalment_sale();
-    c.money("impostoDevidoAnoAtual",
-            (instalments ? tax.instalments : tax.sale) - g.lei_11083)
-        .money("impostoDiferidoAnosAnteriores", g.imp_dife)
-        .money("impostoDiferidoAnosPosteriores", instalments ? tax.sale - tax.instalments : 0)
-        .money("impostoReferenteAlienacaoAnoAtual", tax.sale + g.imp_dife)
-        .money("impostoTotal", tax.sale)
-        .money("totalImpostoPago", g.imppago)
-        .money("totalRendIsentosNaoTributaveis", g.val_naotri)
-        .money("totalRendSujeitosTributacao", g.gan_triv - g.imppago);
+    tax = base_year_tax(g, true);
+    tax.current -= g.lei_11083;
+    tax.of_this_sale += g.imp_dife;
   }
-  c.money("valorIRF", g.lei_11083).close();
-  end(out, "item");
+  tax.deferred_before = g.imp_dife;
+  tax.withheld = g.lei_11083;
+  tax_tail(out, g, tax);
   return outcome;
 }
 

@@ -402,6 +402,58 @@ TEST(GainExport, ParticipationWithheldTaxInEveryPlace) {
   EXPECT_EQ(attribute(item, "consolidacao", "impostoDevidoAnoAtual"), "449,60");
 }
 
+// The consolidation of an item, per kind: an earlier year's sale counts the tax of this
+// year's instalments (real estate defers nothing; the others the rest of the sale), a
+// sale of the base year its whole tax and income; only a participation has a withholding.
+TEST(GainExport, ConsolidationOfEachKindBySale) {
+  struct Case {
+    int kind;  // 1 real estate, 2 movable, 3 participation
+    bool earlier, instalments;
+    const char* figures;  // impostoDevidoAnoAtual to valorIRF
+  } cases[] = {
+      {1, true, true, "300,00 0,00 0,00 0,00 0,00 50,00 0,00 0,00 0,00"},
+      {1, false, true, "300,00 0,00 0,00 900,00 900,00 50,00 70,00 5.950,00 0,00"},
+      {1, false, false, "900,00 0,00 0,00 900,00 900,00 50,00 70,00 5.950,00 0,00"},
+      {2, true, true, "300,00 120,00 600,00 0,00 900,00 50,00 0,00 0,00 0,00"},
+      {2, false, true, "300,00 120,00 600,00 1.020,00 900,00 50,00 70,00 5.950,00 0,00"},
+      {2, false, false, "900,00 120,00 0,00 1.020,00 900,00 50,00 70,00 5.950,00 0,00"},
+      {3, true, true, "300,00 120,00 70,00 0,00 120,00 50,00 0,00 0,00 0,50"},
+      {3, false, true, "299,50 120,00 600,00 1.020,00 900,00 50,00 70,00 5.950,00 0,50"},
+      {3, false, false, "899,50 120,00 0,00 1.020,00 900,00 50,00 70,00 5.950,00 0,50"},
+  };
+  const char* names[] = {"impostoDevidoAnoAtual", "impostoDiferidoAnosAnteriores",
+                         "impostoDiferidoAnosPosteriores", "impostoReferenteAlienacaoAnoAtual",
+                         "impostoTotal", "totalImpostoPago", "totalRendIsentosNaoTributaveis",
+                         "totalRendSujeitosTributacao", "valorIRF"};
+  for (const Case& c : cases) {
+    GainItem it = c.kind == 1 ? property(10000, 4000) : c.kind == 2 ? abroad(0, 10000)
+                                                                    : participation("Acoes", 1);
+    GainRecord& g = it.g;
+    g.vendaant = c.earlier ? "S" : "N";
+    g.ven_prazo = c.instalments ? "S" : "N";
+    g.val_tribu = 6000;
+    g.gan_triv = 6000;
+    g.val_imposv = 900;
+    g.val_imposp = 300;
+    g.imp_dife = 120;
+    g.imppago = 50;
+    g.val_naotri = 70;
+    g.lei_11083 = 0.5;
+    std::string out;
+    const ItemOutcome o = c.kind == 1   ? GCAP_IMOV(it, setting(), 1, out)
+                          : c.kind == 2 ? GCAP_MOVEL(it, setting(), 1, out)
+                                        : GCAP_PARTSOC(it, setting(), 1, out);
+    ASSERT_EQ(o.kind, ItemOutcome::written) << c.kind;
+    pugi::xml_document doc;
+    const pugi::xml_node item = parsed(doc, out);
+    std::string figures;
+    for (const char* name : names)
+      figures += (figures.empty() ? "" : " ") + attribute(item, "consolidacao", name);
+    EXPECT_EQ(figures, c.figures) << c.kind << (c.earlier ? " earlier" : " base year")
+                                  << (c.instalments ? " in instalments" : "");
+  }
+}
+
 TEST(GainExport, FinalEstateWithJudicialPartitionDatesTheTransfer) {
   GainSetting s = setting();
   s.final_estate = true;

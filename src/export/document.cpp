@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/export.h"
+#include "export/output.h"
 #include "export/format.h"
 #include "rt/text.h"
 

@@ -31,6 +31,7 @@
 #include "export/document.h"
 #include "export/format.h"
 #include "export/hashtool.h"
+#include "export/output.h"
 #include "lookups/lookups.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -59,19 +60,6 @@ constexpr std::string_view kSetAside = ".anterior";  // suffix of an earlier exp
 constexpr std::size_t kCopyBlock = 1024;
 constexpr int kMasterTable = 9;
 constexpr double kLockSeconds = 5;
-
-// ---- the output file of ABRE_DISCO
-
-// Written beside its name and renamed over it when closed (sys::ReplacingFile): the
-// folders it goes to are shared, so nothing planted there is ever written through.
-struct OutputFile {
-  std::optional<sys::ReplacingFile> file;
-  std::string name;  // as the program named it
-};
-OutputFile& output() {
-  static OutputFile out;
-  return out;
-}
 
 bool last_export_succeeded = false;
 
@@ -187,14 +175,6 @@ bool cpf_is_complete() {
              box("A declaração não pode ser transferida para o programa da Receita.")},
             AV_ERROR);
   return digits;
-}
-
-// The box of a name refused for the symbolic link found there, the name on a line of its
-// own so that a long folder is seen whole.
-void link_refused(std::string_view program_path) {
-  AVISOSN({box("Não foi possível gravar: é um link simbólico, recusado"), shown(program_path),
-           box("O arquivo não foi gravado.")},
-          AV_ERROR);
 }
 
 // A symbolic link at a name the export writes (or the hash tool writes beside it) is
@@ -497,85 +477,11 @@ std::optional<std::string> document_fault(const std::string& linux_path) {
   return fault;
 }
 
-int system_error_code(int errno_value) {
-  switch (errno_value) {
-    case 0: return 0;
-    case ENOENT:
-    case ENOTDIR: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY: return 5;
-    case ENOSPC:
-    case EDQUOT: return 112;
-    default: return errno_value;
-  }
-}
-
-bool VEJAERRO(int code, std::string_view file) {
-  if (code == 0) return true;
-  std::vector<std::string> lines;
-  switch (code) {
-    case 2: lines.push_back(box("Erro! Arquivo ") + shown(file) + box(" não encontrado")); break;
-    case 3: lines.push_back(box("Erro! Caminho não encontrado")); break;
-    case 4: lines.push_back(box("Erro! Muitos arquivos abertos. Confira o Config e Autoexec.")); break;
-    case 5: lines.push_back(box("Erro! Acesso negado. Outro terminal usando? ")); break;
-    case 112: lines.push_back(box("Erro! Disco cheio.")); break;
-    default: lines.push_back("Erro nro: " + STR(code, 3)); break;
-  }
-  // Every message names the file, so the user knows which folder to look at.
-  if (code != 2) lines.push_back(shown(file));
-  AVISOSN(MessageText(lines), AV_ERROR);
-  return false;
-}
-
-bool ABRE_DISCO(std::string_view file) {
-  OutputFile& out = output();
-  out.file.reset();  // a file left open is given up, never half put in place
-  out.name = std::string(file);
-  auto begun = sys::ReplacingFile::begin(native_path(file));
-  if (begun) {
-    out.file.emplace(std::move(begun).value());
-    return true;
-  }
-  // A link planted at the name is refused by its own words; the rest as the system says.
-  if (begun.failure().code == ELOOP) {
-    link_refused(file);
-    return false;
-  }
-  if (begun.failure().code == EISDIR) {
-    AVISOSN({begun.message(), box("O arquivo não foi gravado.")}, AV_ERROR);
-    return false;
-  }
-  VEJAERRO(system_error_code(begun.failure().code ? begun.failure().code : EACCES), file);
-  return false;
-}
-
-bool write_output(std::string_view bytes) {
-  OutputFile& out = output();
-  return out.file && out.file->write(bytes);
-}
-
-bool close_output() {
-  OutputFile& out = output();
-  if (!out.file) return false;
-  const sys::Status done = out.file->commit();
-  out.file.reset();
-  return static_cast<bool>(done);
-}
-
-void discard_output() { output().file.reset(); }
-
 std::string temporary_document() {
   return sys::join_program(text_value(var::LOCTRAB), "Decla" + text_value(var::NUSU) + ".xml");
 }
 
 bool export_succeeded() { return last_export_succeeded; }
-
-bool output_is_open() { return output().file.has_value(); }
 
 // ---- the driver
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "export/export.h"
+#include "export/output.h"
 #include "export/format.h"
 #include "fields/identification.h"
 #include "fields/limits.h"

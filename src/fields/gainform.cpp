@@ -662,14 +662,12 @@ bool DEL_GP(int number) {
   return deleted;
 }
 
-void register_gain_form() {
-  set_gain_list_action([](GainListKey key, int number) {
-    switch (key) {
-      case GainListKey::open: GANHO3(1, number); break;
-      case GainListKey::insert: GANHO3(0); break;
-      case GainListKey::remove: DEL_GP(number); break;
-    }
-  });
+void open_from_gain_list(GainListKey key, int number) {
+  switch (key) {
+    case GainListKey::open: GANHO3(1, number); break;
+    case GainListKey::insert: GANHO3(0); break;
+    case GainListKey::remove: DEL_GP(number); break;
+  }
 }
 
 }  // namespace kv::capgain

@@ -2,13 +2,14 @@
 // capital-gain table edited in the layout of its kind (real estate, movable asset in
 // Brazil or abroad, participations, foreign currency), its cost rows and instalments on
 // their grid screens, and the removal of a gain (DEL_GP). The page's list of gains opens
-// it through the list's key hook, which register_gain_form() sets.
+// it through the list's key hook (lookups/lookups.h), registered at start-up.
 #pragma once
 
 namespace kv {
 namespace dbf {
 class Table;
 }
+enum class GainListKey : char;
 
 namespace capgain {
 
@@ -26,7 +27,7 @@ void GANHO3(int mode, int number = 0);
 bool DEL_GP(int number);
 
 // The keys of the page's gain list: Enter, Ins and Del open, create and delete gains.
-void register_gain_form();
+void open_from_gain_list(GainListKey key, int number);
 
 }  // namespace capgain
 }  // namespace kv

@@ -554,12 +554,6 @@ bool MENSAWHAT(std::string_view text, std::string_view which) {
 // ---- receipts and rectification
 
 namespace {
-// The two check digits of a ten-digit base, the second over the base and the first.
-std::string two_digits(const std::string& base, char above_nine) {
-  const std::string d1 = MODULO_11(base, above_nine);
-  if (d1.empty()) return {};
-  return d1 + MODULO_11(base + d1, above_nine);
-}
 void show_receipt(int where, const std::string& number) {
   static const int kRow[] = {5, 6, 6};
   static const int kCol[] = {65, 24, 65};
@@ -598,7 +592,7 @@ bool VENROREC(std::string_view name, int where) {
   if (ALLTRIM(typed).empty()) return true;
   const std::string padded = PADR(typed, 12);
   const std::string base = padded.substr(0, 10);
-  const std::string digits = two_digits(base, '0');
+  const std::string digits = check_digit_pair(base, '0');
   const std::string given = padded.substr(10, 2);
   if (!digits.empty() && given == digits) return true;
   if (!digits.empty() && given == "  ") {
@@ -609,8 +603,6 @@ bool VENROREC(std::string_view name, int where) {
   error_box(box("Número do recibo inválido"));
   return false;
 }
-
-std::string DVFUNDO(std::string_view cnpj) { return two_digits(TIRA_PONTO(cnpj), '1'); }
 
 // ---- spouse
 

@@ -64,7 +64,6 @@ bool MENSAWHAT(std::string_view text, std::string_view which);
 bool VE_RETIF(std::string_view name);
 bool SE_RETIFI();
 bool VENROREC(std::string_view name, int where);
-std::string DVFUNDO(std::string_view cnpj);
 
 // ---- spouse
 bool VE_TEMCONJ(std::string_view name);

@@ -84,7 +84,6 @@ TEST_F(IdentificationRules, ReceiptNumbersCarryTwoCheckDigits) {
     EXPECT_EQ(last_box(), c.accepted ? "" : "Número do recibo inválido") << c.typed;
     EXPECT_EQ(ALLTRIM(text_value(var::RECIBOATU)), c.kept) << c.typed;
   }
-  EXPECT_EQ(DVFUNDO("11.222.333/0001-81"), "89");
 }
 
 TEST_F(IdentificationRules, RectificationTakesThisYearsReceipt) {

@@ -39,14 +39,14 @@
 #include "grid/gridcell.h"
 
 namespace kv {
-namespace {
-
 // Every cell of the screens opened here is edited by the field rules' cell editor, which
 // takes the character typed on the grid from the cell once the cell's rule lets it in.
 int field_rules_editor(TableGrid& grid, bool append) {
   GridCell cell(grid);
   return DOGET(static_cast<Cell&>(cell), append);
 }
+
+namespace {
 
 void not_built(int screen, int variant) {
   std::string what = "a tela de edição " + std::to_string(screen);
@@ -248,6 +248,8 @@ void mark_current_folder(dbf::Table& folders) {
   if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
 }
 
+}  // namespace
+
 // The calculator's result into the current cell: the cell's own rule and write as for a
 // typed value, then the screen's totals.
 bool field_rules_writer(TableGrid& grid, const Value& value) {
@@ -256,6 +258,8 @@ bool field_rules_writer(TableGrid& grid, const Value& value) {
   screen_totals(grid.screen());
   return true;
 }
+
+namespace {
 
 // The carnê-leão totals on row 21 of the page: the dependant's one, or the holder's
 // social security, alimony and dependants.
@@ -473,9 +477,6 @@ void follow_end_inside_form() {
 }  // namespace
 
 void EDITA(int screen, int variant) {
-  // The cells are typed, and take the calculator's result, through the field rules.
-  set_cell_editor(field_rules_editor);
-  set_cell_writer(field_rules_writer);
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value(var::LASTECLA, Value(0));
   term::Terminal& t = toolkit_terminal();
@@ -489,10 +490,6 @@ void EDITA(int screen, int variant) {
     not_built(screen, variant);
   }
   t.set_key(K_ALT_U, alt_u);
-}
-
-void register_grid_opener() {
-  set_grid_opener([](int screen, int variant) { EDITA(screen, variant); });
 }
 
 void draw_grid(int screen, int variant) {

@@ -13,9 +13,12 @@ void EDITA(int screen, int variant = 0);
 // what runs next; SO_MOS is 1 again afterwards.
 void draw_grid(int screen, int variant = 0);
 
-// Registers EDITA as the grid opener (screens/gridopener.h); the desk's registration
-// calls it once at start-up, and so do the tests whose field rules open a grid.
-void register_grid_opener();
+class TableGrid;
+class Value;
+// The cells of the grid screens are typed, and take the calculator's result, through the
+// field rules (the cell editor and writer of grid/cl5browse.h, registered at start-up).
+int field_rules_editor(TableGrid& grid, bool append);
+bool field_rules_writer(TableGrid& grid, const Value& value);
 
 namespace grid {
 struct GridScreen;

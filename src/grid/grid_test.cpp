@@ -95,12 +95,12 @@ TEST_F(EditaTest, ScreenWithoutItsTableSaysSo) {
   EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }
 
-// The field rules' opener that the grid registers runs EDITA: the heirs' grid it opens
+// The field rules' opener registered at start-up runs EDITA: the heirs' grid it opens
 // refuses outside a final estate declaration exactly as EDITA does.
 TEST_F(EditaTest, RegisteredOpenerRunsTheGridScreen) {
   copy(3);
   put_value(var::DECFINAL, Value("N"));
-  register_grid_opener();
+  set_grid_opener(EDITA);
   device.key(K_ENTER);
   open_grid(3, 45);
   set_grid_opener({});

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "dbf/workspace.h"
-#include "desk/window.h"
+#include "desk/selection.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/picture.h"

@@ -319,7 +319,6 @@ void gains_page() {
     const int kind = code - (code <= 84 ? 80 : 84);
     put_value(var::TIPO_BEM, Value(kind == 4 ? 5 : kind));
   }
-  capgain::register_gain_form();
   capgain::filter_gain_list(*gains);
   gains->go_top();
   work_areas().select(copy_area(7));
@@ -695,7 +694,6 @@ void GTELA(int page) {
   static_cast<void>(VE_AGEN());
   set_last_key(0);
   put_value(var::SO_MOS, Value(1));
-  page::register_page_rules();
   switch (page) {
     case 5: page::assets_page(); break;
     case 6: page::identification_page(); break;

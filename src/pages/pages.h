@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fields/notices.h"
+#include "screens/repaint.h"
 #include "tax/calc.h"
 
 namespace kv {
@@ -27,7 +28,8 @@ bool CONFERE(int where);
 // Runs the page until the user leaves it, by the page protocol above.
 void GTELA(int page);
 
-// The pages' hooks for the folders below them (the repaint of totals), at start-up.
-void register_pages();
+// The totals under a grid or on a page painted by the pages: the repaint hook of
+// screens/repaint.h, registered at start-up.
+void paint_page_totals(Repaint what, int layout);
 
 }  // namespace kv

@@ -496,22 +496,20 @@ namespace kv {
 using namespace tax;
 using namespace pages;
 
-void register_pages() {
-  set_repaint_hook([](Repaint what, int layout) {
-    switch (what) {
-      case Repaint::income:
-        if (layout == 1 || layout == 3 || layout == 4) {
-          // The grid has counted the income totals again: the summary follows them.
-          refresh_summary();
-          paint_income_totals(layout, income_shares());
-        }
-        break;
-      case Repaint::assets: paint_asset_totals(layout); break;
-      case Repaint::debts: paint_debt_totals(layout); break;
-      case Repaint::rural_assets: paint_rural_asset_totals(); break;
-      case Repaint::rural_debts: paint_rural_debt_totals(); break;
-    }
-  });
+void paint_page_totals(Repaint what, int layout) {
+  switch (what) {
+    case Repaint::income:
+      if (layout == 1 || layout == 3 || layout == 4) {
+        // The grid has counted the income totals again: the summary follows them.
+        refresh_summary();
+        paint_income_totals(layout, income_shares());
+      }
+      break;
+    case Repaint::assets: paint_asset_totals(layout); break;
+    case Repaint::debts: paint_debt_totals(layout); break;
+    case Repaint::rural_assets: paint_rural_asset_totals(); break;
+    case Repaint::rural_debts: paint_rural_debt_totals(); break;
+  }
 }
 
 void MOSTRA_SIMPLES() {

@@ -317,7 +317,7 @@ TEST(RepaintHook, TotalsBelowThePagesArePaintedByThePages) {
   set_repaint_hook({});
   repaint_totals(Repaint::assets, 5);
   EXPECT_EQ(f.line(12).find("2.500,00"), std::string::npos) << f.line(12);
-  register_pages();
+  set_repaint_hook(paint_page_totals);
   repaint_totals(Repaint::assets, 8);
   EXPECT_EQ(f.line(12).find("2.500,00"), std::string::npos) << f.line(12);
   repaint_totals(Repaint::assets, 5);

@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::function<std::string()>& darf_job_name() {
-  static std::function<std::string()> name;
-  return name;
-}
-
 std::string cpf() { return ALLTRIM(text_value(var::CPF)); }
 bool one_taxpayer() { return int_value("QUECON") == 1; }
 
@@ -83,14 +78,12 @@ std::string kept_in(const std::string& path) {
 
 }  // namespace
 
-void set_darf_job_name(std::function<std::string()> name) { darf_job_name() = std::move(name); }
-
 std::string job_name() { return cpf(); }
 
 std::string job_name(int report_kind) {
   const std::string tail = text_value(var::CANOATUAL) + "-" + cpf();
   switch (report_kind) {
-    case 5: return darf_job_name() ? darf_job_name()() : "Darf-" + tail;
+    case 5: return "Darf-" + tail;
     case 3: return "ARural-" + tail;
     case 4:
     case 10: return "LCaixa-" + tail;

@@ -8,7 +8,6 @@
 // between pages -> close_print_file -> IMP_TXT. Reprinting the last file calls IMP_TXT.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +26,10 @@ inline constexpr int kJobNotStarted = 2;     // refused the job or its document
 
 // Job names: the current taxpayer's CPF; by the report kind QUEIMP (5 DARF, 3 rural
 // activity, 4 and 10 cash book, 9 notes, others the declaration) with the exercise's two
-// digits and the CPF ("Decla-24-12345678901").
+// digits and the CPF ("Decla-24-12345678901"). The DARF screens name their slips' jobs
+// themselves (FAZONOME).
 std::string job_name();
 std::string job_name(int report_kind);
-// The DARF subsystem names its jobs itself; until it registers, kind 5 is "Darf-yy-CPF".
-void set_darf_job_name(std::function<std::string()> name);
 
 // Finishes the job and sends the print file (LOCTRAB + "NAO-DOS.TXT") to the terminal's
 // destination. False when nothing was sent (empty file, destination failed, program not

@@ -88,9 +88,6 @@ TEST_F(PrinterLayer, JobNames) {
                         {4, "LCaixa-24-12345678901"}, {10, "LCaixa-24-12345678901"}, {9, "Anota-24-12345678901"},
                         {5, "Darf-24-12345678901"},   {16, "Decla-24-12345678901"}};
   for (const Case& c : cases) EXPECT_EQ(c.kind < 0 ? job_name() : job_name(c.kind), c.name) << c.kind;
-  set_darf_job_name([] { return std::string("Darf Carne-Leao - 01-2024 - Ana Souza"); });
-  EXPECT_EQ(job_name(5), "Darf Carne-Leao - 01-2024 - Ana Souza");
-  set_darf_job_name({});
 }
 
 TEST_F(PrinterLayer, ReadStreamDropsTheLastPageBreakOnly) {

@@ -87,28 +87,31 @@ void filter_agenda(dbf::Table& table, bool by_day) {
   table.go_top();
 }
 
+}  // namespace
+
 // The agenda's own keys on its grids: on the day's lists F1 opens the calendar (the grid
-// ends for the day chosen) and F2 adds the month's birthdays; on the list of every
-// appointment they order it by appointment or by date.
-void register_agenda_keys() {
-  register_screen_keys(std::string(grid::kAgendaDayKeys), [](TableGrid& grid, int key) {
-    if (key == K_F1) {
-      FOLHINHA();
-      return OwnKey::ends_grid;
-    }
-    if (key != K_F2) return OwnKey::not_handled;
-    NIVER_MES();
-    grid.browse().refresh_all();
-    return OwnKey::handled;
-  });
-  register_screen_keys(std::string(grid::kAgendaListKeys), [](TableGrid& grid, int key) {
-    if (key != K_F1 && key != K_F2) return OwnKey::not_handled;
-    const int order = key == K_F1 ? 3 : 2;
-    if (order <= grid.table().order_count()) grid.table().set_order(order);
-    grid.browse().go_top();
-    return OwnKey::handled;
-  });
+// ends for the day chosen) and F2 adds the month's birthdays.
+OwnKey agenda_day_keys(TableGrid& grid, int key) {
+  if (key == K_F1) {
+    FOLHINHA();
+    return OwnKey::ends_grid;
+  }
+  if (key != K_F2) return OwnKey::not_handled;
+  NIVER_MES();
+  grid.browse().refresh_all();
+  return OwnKey::handled;
 }
+
+// On the list of every appointment F1 and F2 order it by appointment or by date.
+OwnKey agenda_list_keys(TableGrid& grid, int key) {
+  if (key != K_F1 && key != K_F2) return OwnKey::not_handled;
+  const int order = key == K_F1 ? 3 : 2;
+  if (order <= grid.table().order_count()) grid.table().set_order(order);
+  grid.browse().go_top();
+  return OwnKey::handled;
+}
+
+namespace {
 
 // A grid screen over the user's appointments (of DATCALEN when by_day).
 void appointments_grid(int screen, bool by_day) {
@@ -116,7 +119,6 @@ void appointments_grid(int screen, bool by_day) {
   if (!table) return;
   filter_agenda(*table, by_day);
   work_areas().select(kAgendaTable);
-  register_agenda_keys();
   EDITA(screen);
 }
 

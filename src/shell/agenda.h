@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "grid/cl5browse.h"
 #include "rt/date.h"
 
 namespace kv {
@@ -46,5 +47,11 @@ std::string QUEMES(int month);
 void NIVER_MES();
 // The weekday's abbreviation: "Dom", "Seg", ..., "Sab"; "" for the empty date.
 std::string QUE_DIA(Date date);
+
+// The agenda's own keys on its grid screens (grid/cl5browse.h), registered at start-up:
+// on the day's lists F1 the calendar and F2 the month's birthdays; on the list of every
+// appointment F1 and F2 the order.
+OwnKey agenda_day_keys(TableGrid& grid, int key);
+OwnKey agenda_list_keys(TableGrid& grid, int key);
 
 }  // namespace kv

@@ -18,7 +18,6 @@
 #include "rt/text.h"
 #include "shell/agenda.h"
 #include "shell/dispatcher.h"
-#include "shell/fieldrules.h"
 #include "shell/mainmenu.h"
 #include "shell/password.h"
 #include "toolkit/pending.h"
@@ -436,8 +435,6 @@ int MAIN(std::string_view terminal) {
   CallContext here("MAIN");
   try {
     set_start_values(DATE());
-    // The pages' fields check what is typed in them from the first page shown.
-    register_identification_rules();
     // The grids' columns name the look-ups from their first opening.
     register_lookup_functions();
     open_main_window();

@@ -160,6 +160,12 @@ std::string MODULO_11(std::string_view digits, char above_nine) {
   return {d > 9 ? above_nine : static_cast<char>('0' + d)};
 }
 
+std::string check_digit_pair(std::string_view base, char above_nine) {
+  const std::string first = MODULO_11(base, above_nine);
+  if (first.empty()) return {};
+  return first + MODULO_11(std::string(base) + first, above_nine);
+}
+
 // ---- Punctuation ------------------------------------------------------------------------
 
 std::string TIRA_PONTO(std::string_view text) {
@@ -172,6 +178,8 @@ std::string TIRA_PONTO(std::string_view text) {
   vars.assign("DOC2", Value(digits), Where::program);
   return digits.empty() ? std::string(" ") : digits;
 }
+
+std::string DVFUNDO(std::string_view cnpj) { return check_digit_pair(TIRA_PONTO(cnpj), '1'); }
 
 std::string cpf_form(std::string_view digits) { return picture(digits, "999.999.999-99    "); }
 

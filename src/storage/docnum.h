@@ -25,6 +25,13 @@ std::string titulo_check_digits(std::string_view base11);
 // mod 11; 10 and 11 become above_nine. Empty input (or a non-digit) gives "". Also the
 // check digits of the authority's receipt numbers and fund references.
 std::string MODULO_11(std::string_view digits, char above_nine);
+// Two MODULO_11 digits, the second over the base and the first ("" when the base is not
+// digits): the authority's receipt numbers (above_nine '0') and the fund references.
+std::string check_digit_pair(std::string_view base, char above_nine);
+// DVFUNDO: the two check digits of a fund's reference (the donation's DARF and the export),
+// over the digits of the fund's CNPJ as typed (through TIRA_PONTO, so DOC, DOC1 and DOC2
+// are left as it leaves them).
+std::string DVFUNDO(std::string_view cnpj);
 
 // ---- Punctuation
 

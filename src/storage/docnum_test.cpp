@@ -286,6 +286,19 @@ class FieldRules : public ::testing::Test {
   term::MemoryTerminal mt;
 };
 
+// A fund's reference digits over its CNPJ as typed, punctuated or not; the same pair
+// completes a receipt number; a CNPJ without digits has none.
+TEST_F(FieldRules, FundReferenceAndReceiptDigits) {
+  struct Case {
+    const char* cnpj;
+    const char* digits;
+  };
+  const Case cases[] = {{"11.222.333/0001-81", "89"}, {"11222333000181", "89"}, {"  ", ""}};
+  for (const auto& c : cases) EXPECT_EQ(DVFUNDO(c.cnpj), c.digits) << c.cnpj;
+  EXPECT_EQ(check_digit_pair("1234567890", '0'), "91");
+  EXPECT_EQ(check_digit_pair("12345a7890", '0'), "");
+}
+
 TEST_F(FieldRules, RefusalsShowTheirBoxAndKeepTheExpectedDigits) {
   struct Case {
     std::function<bool()> rule;

@@ -1,0 +1,118 @@
+// The output file of the exports (ABRE_DISCO and its writes) and the messages of a
+// failed file operation (VEJAERRO).
+#include "export/output.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rt/number.h"
+#include "rt/text.h"
+#include "sys/fs.h"
+#include "toolkit/messages.h"
+#include "toolkit/paths.h"
+
+namespace kv {
+namespace {
+
+std::string box(std::string_view utf8) { return cp1252(utf8); }
+
+// A file or folder of the program as the user reads it in a box.
+std::string shown(std::string_view program_path) { return path_text(program_path); }
+
+// Written beside its name and renamed over it when closed (sys::ReplacingFile): the
+// folders it goes to are shared, so nothing planted there is ever written through.
+struct OutputFile {
+  std::optional<sys::ReplacingFile> file;
+  std::string name;  // as the program named it
+};
+OutputFile& output() {
+  static OutputFile out;
+  return out;
+}
+
+}  // namespace
+
+void link_refused(std::string_view program_path) {
+  AVISOSN({box("Não foi possível gravar: é um link simbólico, recusado"), shown(program_path),
+           box("O arquivo não foi gravado.")},
+          AV_ERROR);
+}
+
+int system_error_code(int errno_value) {
+  switch (errno_value) {
+    case 0: return 0;
+    case ENOENT:
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY: return 5;
+    case ENOSPC:
+    case EDQUOT: return 112;
+    default: return errno_value;
+  }
+}
+
+bool VEJAERRO(int code, std::string_view file) {
+  if (code == 0) return true;
+  std::vector<std::string> lines;
+  switch (code) {
+    case 2: lines.push_back(box("Erro! Arquivo ") + shown(file) + box(" não encontrado")); break;
+    case 3: lines.push_back(box("Erro! Caminho não encontrado")); break;
+    case 4: lines.push_back(box("Erro! Muitos arquivos abertos. Confira o Config e Autoexec.")); break;
+    case 5: lines.push_back(box("Erro! Acesso negado. Outro terminal usando? ")); break;
+    case 112: lines.push_back(box("Erro! Disco cheio.")); break;
+    default: lines.push_back("Erro nro: " + STR(code, 3)); break;
+  }
+  // Every message names the file, so the user knows which folder to look at.
+  if (code != 2) lines.push_back(shown(file));
+  AVISOSN(MessageText(lines), AV_ERROR);
+  return false;
+}
+
+bool ABRE_DISCO(std::string_view file) {
+  OutputFile& out = output();
+  out.file.reset();  // a file left open is given up, never half put in place
+  out.name = std::string(file);
+  auto begun = sys::ReplacingFile::begin(native_path(file));
+  if (begun) {
+    out.file.emplace(std::move(begun).value());
+    return true;
+  }
+  // A link planted at the name is refused by its own words; the rest as the system says.
+  if (begun.failure().code == ELOOP) {
+    link_refused(file);
+    return false;
+  }
+  if (begun.failure().code == EISDIR) {
+    AVISOSN({begun.message(), box("O arquivo não foi gravado.")}, AV_ERROR);
+    return false;
+  }
+  VEJAERRO(system_error_code(begun.failure().code ? begun.failure().code : EACCES), file);
+  return false;
+}
+
+bool write_output(std::string_view bytes) {
+  OutputFile& out = output();
+  return out.file && out.file->write(bytes);
+}
+
+bool close_output() {
+  OutputFile& out = output();
+  if (!out.file) return false;
+  const sys::Status done = out.file->commit();
+  out.file.reset();
+  return static_cast<bool>(done);
+}
+
+void discard_output() { output().file.reset(); }
+
+bool output_is_open() { return output().file.has_value(); }
+
+}  // namespace kv

@@ -1,0 +1,38 @@
+// The output file of the exports: one file at a time, created by a name of the program,
+// written beside that name and put in place when closed, so a shared folder never holds
+// half a file and a symbolic link planted at the name is refused, never written through.
+// The document, the declaration index and the rural cash book are written through it.
+#pragma once
+
+#include <string_view>
+
+namespace kv {
+
+// Creates the file named by a text of the program (replacing an earlier one when it is
+// closed) and keeps it open for write_output; on failure shows VEJAERRO's message, or for
+// a symbolic link at the name the refusal naming it, and returns false.
+[[nodiscard]] bool ABRE_DISCO(std::string_view file);
+// Appends bytes to the file ABRE_DISCO opened; false (nothing shown) when the write failed
+// or no file is open.
+[[nodiscard]] bool write_output(std::string_view bytes);
+// Whether a file ABRE_DISCO opened is open now.
+bool output_is_open();
+// Closes it and puts it in place; false when the last writes could not reach the disk.
+// Until then the file is written beside its name, so the name holds the earlier file or
+// nothing, and a link planted at the name is refused, never written through.
+[[nodiscard]] bool close_output();
+// Gives up the file ABRE_DISCO opened: nothing of it reaches its name.
+void discard_output();
+// Shows the message of an operating-system error code (the codes of the system the
+// messages were written for: 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 112 disk full) for the file, with the file named; true when the code
+// is 0.
+bool VEJAERRO(int code, std::string_view file);
+// The code VEJAERRO takes for an errno of a failed file operation.
+int system_error_code(int errno_value);
+
+// The box of a name refused for the symbolic link found there (the name on a line of
+// its own, so that a long folder is seen whole).
+void link_refused(std::string_view program_path);
+
+}  // namespace kv
