@@ -1,0 +1,37 @@
+// The import of the authority program's declaration files (".DBK", ".DEC", ".BAK") into
+// the folder's year tables. Each marked file is read whole first (import/reader.h); only
+// a file read without fault is posted, and it is posted through the workspace's
+// copy-out: the taxpayer is loaded into this terminal's working copies and held, his
+// rows are rebuilt there, and the save replaces one year table at a time under its
+// journal and frees him after the last one. An import stopped at any instant leaves each
+// table with his old rows or his new ones, and him offered for recovery.
+//
+// Built: kind 1 (the whole declaration: header receipts, records 16, 17, 19, 21, 23, 25,
+// 26, 27, 28 and 32) and kind 3 (receipt numbers with the companion ".REC"). The other
+// kinds and the other records say so in the outcome's notes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// What an import did: files converted, refused (a fault, a layout, a lock), already in the
+// folder, and a note (Windows-1252) for each file not converted and for what was left out.
+struct ImportOutcome {
+  int converted = 0;
+  int refused = 0;
+  int present = 0;
+  std::vector<std::string> notes;
+};
+
+// The importer's one entry while the import window is not built: the origin folder, the
+// import kind and the names of the marked files (names inside the folder, never paths).
+ImportOutcome import_authority_files(const std::string& folder, int kind,
+                                     const std::vector<std::string>& marked);
+
+// The receipt numbers' two check digits appended (each digit 11 minus the weighted sum
+// modulo 11, "0" above 9); blank for a blank number.
+std::string receipt_with_check_digits(const std::string& ten_digits);
+
+}  // namespace kv
