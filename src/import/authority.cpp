@@ -615,29 +615,39 @@ std::string receipt_with_check_digits(const std::string& ten_digits) {
 }
 
 ImportOutcome import_authority_files(const std::string& folder, int kind,
-                                     const std::vector<std::string>& marked) {
+                                     const std::vector<PickRow>& rows, const ImportQuestion& ask) {
   ImportOutcome outcome;
-  if (kind != 1 && kind != 3) {
-    outcome.notes.push_back(cp1252("Esta importação dos arquivos da Receita ainda não foi construída"));
-    outcome.refused = static_cast<int>(marked.size());
-    return outcome;
-  }
-  for (const std::string& name : marked) {
+  for (const PickRow& row : rows) {
+    if (TRIM(row.IMPRE) != "S") continue;
+    const std::string& name = row.NOMEARQ;
+    if (kind != 1 && kind != 3) {
+      outcome.notes.push_back(name + cp1252(": esta importação dos arquivos da Receita ainda não "
+                                            "foi construída"));
+      ++outcome.not_converted;
+      continue;
+    }
+    const std::string label = LEFT(row.ORIGEM, std::max(0, LEN(row.ORIGEM) - 2));
+    if ((LEFT(label, 5) == "Saida" || LEFT(label, 5) == "Final") &&
+        !ask({cp1252("Essa foi uma declaração ") + label + ".",
+              cp1252("Deseja converte-la para uma retificação?")})) {
+      ++outcome.not_converted;
+      continue;
+    }
     const sys::Result<std::string> path = file_in_folder(folder, name);
     if (!path) {
       outcome.notes.push_back(path.message());
-      ++outcome.refused;
+      ++outcome.not_converted;
       continue;
     }
     auto read = read_authority_file(path.value(), name, FileForm::declaration);
     if (!read) {
       outcome.notes.push_back(read.message());
-      ++outcome.refused;
+      ++outcome.not_converted;
       continue;
     }
     switch (post_file(kind, folder, name, read.value(), outcome.notes)) {
       case Conversion::converted: ++outcome.converted; break;
-      case Conversion::refused: ++outcome.refused; break;
+      case Conversion::refused: ++outcome.not_converted; break;
       case Conversion::present: ++outcome.present; break;
     }
   }

@@ -11,24 +11,33 @@
 // kinds and the other records say so in the outcome's notes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "import/picklist.h"
+
 namespace kv {
 
-// What an import did: files converted, refused (a fault, a layout, a lock), already in the
-// folder, and a note (Windows-1252) for each file not converted and for what was left out.
+// What an import did: files converted, not converted (a fault, a layout, a lock, a "no"),
+// already in the folder, and a note (Windows-1252) for each file not converted and for
+// what was left out.
 struct ImportOutcome {
   int converted = 0;
-  int refused = 0;
+  int not_converted = 0;
   int present = 0;
   std::vector<std::string> notes;
 };
 
+// A yes/no question of the import (its lines, Windows-1252): true is yes.
+using ImportQuestion = std::function<bool(const std::vector<std::string>& lines)>;
+
 // The importer's one entry while the import window is not built: the origin folder, the
-// import kind and the names of the marked files (names inside the folder, never paths).
+// import kind and the pick list's rows, of which those marked (IMPRE "S") are imported.
+// A departure or final-estate declaration is imported only when `ask` says yes to its
+// conversion into a rectification. NOMEARQ is a name inside the folder, never a path.
 ImportOutcome import_authority_files(const std::string& folder, int kind,
-                                     const std::vector<std::string>& marked);
+                                     const std::vector<PickRow>& rows, const ImportQuestion& ask);
 
 // The receipt numbers' two check digits appended (each digit 11 minus the weighted sum
 // modulo 11, "0" above 9); blank for a blank number.

@@ -17,6 +17,7 @@
 
 #include "dbf/table.h"
 #include "import/layout.h"
+#include "import/picklist.h"
 #include "import/reader.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -121,15 +122,15 @@ class AuthorityImport : public test::DeclarationFolderTest {
     std::ofstream out(origin / name, std::ios::binary);
     for (const std::string& l : lines) out << l << "\r\n";
   }
-  static std::string header(const char* year) {
-    return line_of(kHeaderType, {{"KIND", "IRPF"}, {"EXERCICIO", year}, {"CODE", "2400"},
+  static std::string header(const char* year, const char* code = "2400") {
+    return line_of(kHeaderType, {{"KIND", "IRPF"}, {"EXERCICIO", year}, {"CODE", code},
                                  {"RECIBO_1", "1234567890"}, {"RECIBO_2", ""}, {"RECIBO_3", "0987654321"}});
   }
-  static std::string ident(const char* cpf, const char* name) {
+  static std::string ident(const char* cpf, const char* name, const char* rectifying = "N") {
     return line_of("16", {{"CPF", cpf}, {"NOMECONTR", name}, {"ENDERECO", "RUA DAS FLORES"},
                           {"UF", "SP"}, {"NASCIMENTO", "15031980"}, {"QTD_QUOTA", "1"},
                           {"TELEFO", "00032345678"}, {"BANCO", "001"}, {"ACCOUNT", "00000012345"},
-                          {"ACCOUNT_DIGIT", "6"}, {"RETIFICA", "N"}});
+                          {"ACCOUNT_DIGIT", "6"}, {"RETIFICA", rectifying}});
   }
   // A whole declaration: two company incomes, a dependant, two education payments, three
   // assets (the second sold last year, the third a bank account of group 06), two debts
@@ -189,12 +190,16 @@ class AuthorityImport : public test::DeclarationFolderTest {
     }
     return files;
   }
+  // Imports the files named, as marked rows of the pick list (the question answered no).
   ImportOutcome run(int kind, const std::vector<std::string>& names) {
     areas.close_all();
-    ImportOutcome outcome = import_authority_files(origin.string(), kind, names);
+    std::vector<PickRow> rows;
+    for (const std::string& n : names) rows.push_back(PickRow{.NOMEARQ = n, .ORIGEM = "IRPF ORIGI24"});
+    ImportOutcome outcome = import_authority_files(origin.string(), kind, rows, no);
     areas.close_all();
     return outcome;
   }
+  static bool no(const std::vector<std::string>&) { return false; }
   static std::string notes(const ImportOutcome& o) {
     std::string s;
     for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
@@ -344,7 +349,7 @@ TEST_F(AuthorityImport, ADamagedFileNamesItsFaultAndWritesNothing) {
     write_file("DANIFICADO.DEC", c.lines);
     const ImportOutcome o = run(1, {"DANIFICADO.DEC"});
     EXPECT_EQ(o.converted, 0) << c.what;
-    EXPECT_EQ(o.refused, 1) << c.what;
+    EXPECT_EQ(o.not_converted, 1) << c.what;
     EXPECT_NE(notes(o).find(std::string("Arquivo DANIFICADO.DEC, ") + c.expected), std::string::npos)
         << c.what << "\n" << notes(o);
     EXPECT_EQ(folder_files(), before) << c.what;
@@ -353,8 +358,58 @@ TEST_F(AuthorityImport, ADamagedFileNamesItsFaultAndWritesNothing) {
   fs::create_directories(root / "fora");
   write_file("../fora/X.DEC", whole);
   const ImportOutcome o = run(1, {"../fora/X.DEC", "NAOEXISTE.DEC"});
-  EXPECT_EQ(o.refused, 2) << notes(o);
+  EXPECT_EQ(o.not_converted, 2) << notes(o);
   EXPECT_EQ(folder_files(), before);
+}
+
+// The pick list: the declarations of either exercise in the folder's order of extensions,
+// a rectifying declaration in place of the original it rectifies, a final-estate
+// declaration imported only when the user says it becomes a rectification.
+TEST_F(AuthorityImport, ThePickListShowsTheFilesOfBothExercisesAndTheRectifierReplacesItsOriginal) {
+  const char* kBruno = "52998224725";
+  write_file("11144477735-IRPF-A-2024-2023-RETIF.DEC",
+             {header("2024"), ident(kAna, "ANA RETIFICADA", "S"), "T9"});
+  write_file("11144477735-IRPF-A-2024-2023-ORIGI.DEC", {header("2024"), ident(kAna, "ANA"), "T9"});
+  write_file("52998224725-IRPF-A-2023-2022-ORIGI.DBK", {header("2023"), ident(kBruno, "BRUNO"), "T9"});
+  write_file("52998224725-IRPF-A-2024-2023-FINAL.DEC",
+             {header("2024", "2421"), ident(kBruno, "BRUNO ESPOLIO"), "T9"});
+  write_file("39053344705-IRPF-A-2022-2021-ORIGI.DEC", {header("2022"), ident("39053344705", "VELHO"), "T9"});
+  write_file("LEIAME.TXT", {"nada"});
+  write_file("VAZIO.BAK", {});
+  auto list = authority_pick_list(origin.string(), 1);
+  ASSERT_TRUE(list) << utf8_from_cp1252(list.message());
+  std::vector<std::string> shown;
+  for (const PickRow& r : *list) shown.push_back(r.NOMEARQ + "|" + r.ORIGEM + "|" + r.CPF + "|" + r.NOMECONTR);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "52998224725-IRPF-A-2023-2022-ORIGI.DBK|IRPF ORIGI23|52998224725|BRUNO",
+                       "11144477735-IRPF-A-2024-2023-RETIF.DEC|IRPF RETIF24|11144477735|ANA RETIFICADA",
+                       "52998224725-IRPF-A-2024-2023-FINAL.DEC|FinalFINAL24|52998224725|BRUNO ESPOLIO",
+                   }));
+  // The final-estate declaration asks; "no" leaves it out, "yes" converts it.
+  std::vector<std::string> asked;
+  const auto answer = [&](bool yes) {
+    return [&asked, yes](const std::vector<std::string>& lines) {
+      for (const std::string& l : lines) asked.push_back(utf8_from_cp1252(l));
+      return yes;
+    };
+  };
+  const std::vector<PickRow> final_only = {list->at(2)};
+  ImportOutcome o = import_authority_files(origin.string(), 1, final_only, answer(false));
+  EXPECT_EQ(o.not_converted, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Essa foi uma declaração FinalFINAL.",
+                                             "Deseja converte-la para uma retificação?"}));
+  areas.close_all();
+  EXPECT_TRUE(rows_of(9, kBruno).empty());
+  o = import_authority_files(origin.string(), 1, final_only, answer(true));
+  EXPECT_EQ(o.converted, 1) << notes(o);
+  EXPECT_EQ(rows_of(9, kBruno).size(), 1u);
+  // A folder without a declaration of either exercise.
+  fs::remove_all(origin);
+  fs::create_directories(origin);
+  write_file("39053344705-IRPF-A-2022-2021-ORIGI.DEC", {header("2022"), ident("39053344705", "VELHO"), "T9"});
+  list = authority_pick_list(origin.string(), 1);
+  ASSERT_FALSE(list);
+  EXPECT_EQ(utf8_from_cp1252(list.message()), "Na pasta existem 1 declarações, mas não da seleção pedida");
 }
 
 void kill_after_income_table(int table_written) {
@@ -375,7 +430,7 @@ TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   if (child == 0) {
     ::alarm(60);
     set_save_stop_hook(kill_after_income_table);
-    static_cast<void>(import_authority_files(origin.string(), 1, {"ANA.DEC"}));
+    static_cast<void>(import_authority_files(origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}}, no));
     ::_exit(5);
   }
   int status = 0;
