@@ -46,8 +46,9 @@ constexpr std::string_view kStablecoins[] = {
 
 // The declaration records this import posts; the others of 17 to 92 are named in the
 // outcome as not imported yet.
-const std::set<std::string> kPosted = {"16", "17", "18", "19", "20", "21", "23", "24", "25",
-                                       "26", "27", "28", "32", "41", "43", "44", "46", "48", "T9"};
+const std::set<std::string> kPosted = {"16", "17", "18", "19", "20", "21", "23", "24", "25", "26",
+                                       "27", "28", "30", "32", "34", "35", "38", "39", "41", "43",
+                                       "44", "45", "46", "47", "48", "58", "59", "T9"};
 
 std::string coin(std::span<const std::string_view> list, const std::string& code) {
   const std::string c = ALLTRIM(code);
@@ -202,6 +203,9 @@ dbf::RowWrite payment_row(const Post& p, const AuthorityRecord& r, dbf::Table& t
     const auto at = std::find(p.dependant_numbers.begin(), p.dependant_numbers.end(),
                               static_cast<int>(r.number("PERSON")));
     if (at != p.dependant_numbers.end()) person = static_cast<int>(at - p.dependant_numbers.begin()) + 1;
+  } else if (r.text("PERSON_TYPE") == "A") {
+    // An alimony beneficiary: resolved once his record 35 is read.
+    person = static_cast<int>(r.number("PERSON")) + 50;
   }
   row.set("I6_6", Value(person));
   row.set("I6_2", Value(fit(t, "I6_2", punctuated(r.text("NUMBER")))));
@@ -306,6 +310,87 @@ void number_items(std::vector<dbf::RowWrite>& rows, bool assets) {
   }
 }
 
+Value item_of(const dbf::RowWrite& row, std::string_view field) {
+  Value v;
+  for (const auto& it : row.items())
+    if (it.field == field) v = it.value;
+  return v;
+}
+
+// Cumulative income (45 of the holder, 47 of a dependant), kind "A".
+dbf::RowWrite cumulative_row(const AuthorityRecord& r, dbf::Table& t) {
+  dbf::RowWrite row;
+  const bool holder = r.type == "45";
+  row.set("I1_1", Value("A")).set("I1_11", Value(holder ? "S" : "N"));
+  if (!holder) row.set("I1_8", Value(r.text("I1_8")));
+  row.set("I1_3", Value(fit(t, "I1_3", punctuated(r.text("PAYER")))));
+  row.set("I1_2", Value(fit(t, "I1_2", r.text("NAME"))));
+  for (const char* f : {"I1_4", "I1_6", "I1_12", "I1_5", "I1_21", "I1_20", "I1_17", "I1_25", "I1_42"})
+    row.set(f, Value(r.number(f)));
+  row.set("I1_36", Value(r.text("I1_36")));
+  row.set("TIPOCR", Value(r.text("TAXED") == "0" ? "S" : "N"));
+  return row;
+}
+
+// An alimony beneficiary (35): code 99 or 98, numbered after the dependants.
+dbf::RowWrite beneficiary_row(const Post& p, const AuthorityRecord& r, dbf::Table& t) {
+  dbf::RowWrite row;
+  row.set("CODIDEPEN", Value(r.text("KIND") == "0" ? 99 : 98));
+  row.set("NRODEPEN", Value(r.number("NUMBER") + static_cast<double>(p.dependant_numbers.size())));
+  row.set("NOMEDEPEN", Value(fit(t, "NOMEDEPEN", r.text("NOMEDEPEN"))));
+  row.set("DATADEPEN", Value(r.date("DATADEPEN")));
+  row.set("CPFDEPEN", Value(r.text("CPFDEPEN"))).set("CPFRESPON", Value(r.text("CPFRESPON")));
+  if (p.mode == 2) {
+    const std::string process = r.text("PROCESS");
+    row.set("ESCRPAL", Value(process == "A" || process == "C" ? "S" : " "));
+    row.set("DEJUDAL", Value(process == "A" || process == "J" ? "S" : " "));
+    for (const char* f : {"NROPRAL", "NROVAAL", "COMARAL", "UFJUDAL", "CARCNPJ", "CARTOAL", "LIVROAL",
+                          "FOLHAAL", "CODMUAL", "MUNICAL", "UFCARAL"})
+      row.set(f, Value(fit(t, f, r.text(f))));
+    row.set("DTDJUAL", Value(r.date("DTDJUAL"))).set("DTLAVAL", Value(r.date("DTLAVAL")));
+  }
+  return row;
+}
+
+// The estate's and the departure's fields of the summary record (30, 38, 39).
+void estate(const Post& p, const AuthorityRecord& r) {
+  Declaration& d = p.d;
+  const auto texts = [&](std::initializer_list<const char*> fields) {
+    for (const char* f : fields) d.put(f, Value(fit(1, f, r.text(f))));
+  };
+  const auto flag = [&](const char* f, bool yes) { d.put(f, Value(yes ? "S" : "N")); };
+  if (r.type == "30") {
+    texts({"CPFINVENT", "NOMINVENT"});
+    if (p.mode == 2) {
+      flag("INDSOBRE", r.text("SHARING") != "0");
+      flag("DECFINAL", false);
+      flag("DECSAIDA", false);
+    }
+  } else if (r.type == "38") {
+    d.put("ANOOBITO", Value(r.number("ANOOBITO")));
+    texts({"CPFINVENT", "NOMINVENT", "NROPROCES", "VARACIVIL", "COMARCA", "CNPJCARTO", "NOMECARTO",
+           "MUNICARTO", "UFPROCES"});
+    flag("INDSOBRE", r.text("SHARING") != "0");
+    if (r.text("JUDICIAL") == "J") flag("DECJUDI", true);
+    for (const char* f : {"DATAPARTI", "DATADECIS", "DATALAVRA"}) d.put(f, Value(r.date(f)));
+    d.put("LIVRCARTO", Value(r.number("LIVRCARTO")));
+    d.put("FOLHCARTO", Value(r.number("FOLHCARTO")));
+    const bool spouse_died = r.text("SPOUSE_DIED") == "1";
+    flag("MORTE2", spouse_died);
+    flag("INVCONJ", spouse_died && r.text("SPOUSE_INVENTORY") == "1");
+    if (r.text("HALF_OWNER") == "1") flag("MEEIRO", true);
+    if (r.text("SFIM") == "1") flag("INDSFIM", true);
+    flag("DECFINAL", true);
+    flag("DECSAIDA", false);
+  } else {
+    texts({"CPFINVENT", "NOMINVENT", "ENDINVENT"});
+    d.put("DATASAIDA", Value(r.date("DATASAIDA")));
+    d.put("DATADECIS", Value(r.date("DATADECIS")));
+    flag("DECFINAL", false);
+    flag("DECSAIDA", true);
+  }
+}
+
 // The summary fields of the records taxed at source only (23).
 void exclusive_income(Declaration& d, const AuthorityRecord& r) {
   static const std::map<std::string, const char*> fields = {
@@ -376,7 +461,11 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   if (!empty_copy(*income, p.notes) || !empty_copy(*people, p.notes) ||
       !empty_copy(*payments, p.notes))
     return false;
-  std::vector<dbf::RowWrite> asset_rows, debt_rows;
+  dbf::Table* shares = d.copy(20);
+  std::vector<dbf::RowWrite> asset_rows, debt_rows, payment_rows;
+  std::vector<std::pair<int, dbf::RowWrite>> beneficiaries;  // by the file's number
+  std::vector<std::pair<std::string, std::string>> heirs;     // name and document, in order
+  bool shares_cleared = false;
   std::set<std::string> left_out;
   for (std::size_t i = from; i < records.size(); ++i) {
     const AuthorityRecord& r = records[i];
@@ -400,13 +489,58 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
       p.dependant_numbers.push_back(static_cast<int>(r.number("NUMBER")));
       if (!append_row(*people, cpf, dependant_row(r, *people), p.notes)) return false;
     } else if (t == "26") {
-      if (!append_row(*payments, cpf, payment_row(p, r, *payments), p.notes)) return false;
+      payment_rows.push_back(payment_row(p, r, *payments));
     } else if (t == "27") {
       if (auto row = asset_row(p, r, *assets)) asset_rows.push_back(std::move(*row));
     } else if (t == "28") {
       if (auto row = debt_row(p, r, *debts)) debt_rows.push_back(std::move(*row));
+    } else if (t == "30" || t == "38" || t == "39") {
+      estate(p, r);
+    } else if (t == "34" && p.mode == 2) {
+      payment_rows.push_back(dbf::RowWrite{
+          {"I6_3", Value(98)}, {"I6_6", Value(0)},
+          {"I6_2", Value(fit(*payments, "I6_2", punctuated(r.text("NUMBER"))))},
+          {"I6_1", Value(fit(*payments, "I6_1", r.text("NAME")))}, {"I6_4", Value(r.number("I6_4"))}});
+    } else if (t == "35") {
+      dbf::RowWrite row = beneficiary_row(p, r, *people);
+      beneficiaries.emplace_back(static_cast<int>(r.number("NUMBER")), row);
+      if (!append_row(*people, cpf, row, p.notes)) return false;
+    } else if ((t == "45" || t == "47") && p.mode == 2) {
+      if (!append_row(*income, cpf, cumulative_row(r, *income), p.notes)) return false;
+    } else if (t == "58" && p.mode == 2) {
+      const std::string name = fit(*people, "NOMEDEPEN", r.text("NAME"));
+      const std::string document = fit(*people, "CPFHERDE", punctuated(r.text("DOCUMENT")));
+      heirs.emplace_back(name, document);
+      if (!append_row(*people, cpf,
+                      dbf::RowWrite{{"CODIDEPEN", Value(100)}, {"NRODEPEN", Value(r.number("NUMBER"))},
+                                    {"NOMEDEPEN", Value(name)}, {"CPFHERDE", Value(document)}},
+                      p.notes))
+        return false;
+    } else if (t == "59" && p.mode == 2) {
+      if (!shares) {
+        p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
+        return false;
+      }
+      if (!shares_cleared && !empty_copy(*shares, p.notes)) return false;
+      shares_cleared = true;
+      const std::size_t heir = static_cast<std::size_t>(r.number("HEIR"));
+      dbf::RowWrite row{{"REFEREN", Value(r.number("REFEREN"))}, {"PERCENT", Value(r.number("PERCENT"))}};
+      if (heir >= 1 && heir <= heirs.size())
+        row.set("NOMEDEPEN", Value(heirs[heir - 1].first)).set("CPFHERDE", Value(heirs[heir - 1].second));
+      if (!append_row(*shares, cpf, row, p.notes)) return false;
     }
   }
+  // Payments to an alimony beneficiary take his row's number and his name.
+  for (dbf::RowWrite& row : payment_rows) {
+    const int person = static_cast<int>(item_of(row, "I6_6").as_number());
+    if (person <= 50) continue;
+    row.set("I6_6", Value(0));
+    for (const auto& [number, beneficiary] : beneficiaries)
+      if (number == person - 50)
+        row.set("I6_6", item_of(beneficiary, "NRODEPEN")).set("I6_1", item_of(beneficiary, "NOMEDEPEN"));
+  }
+  for (const dbf::RowWrite& row : payment_rows)
+    if (!append_row(*payments, cpf, row, p.notes)) return false;
   number_items(asset_rows, true);
   number_items(debt_rows, false);
   // Last year's assets and debts are added to what the folder has; this year's replace
@@ -420,8 +554,8 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
              !overwrite_rows(*debts, cpf, "I8_0", debt_rows, p.notes)) {
     return false;
   }
-  for (dbf::Table* t : {income, people, assets, debts, payments})
-    if (!t->commit()) return fail_copy(*t, p.notes);
+  for (dbf::Table* t : {income, people, assets, debts, payments, shares})
+    if (t && !t->commit()) return fail_copy(*t, p.notes);
   d.put("DESPNAO", Value(0));
   if (!left_out.empty()) {
     std::string list;

@@ -6,8 +6,8 @@
 // journal and frees him after the last one. An import stopped at any instant leaves each
 // table with his old rows or his new ones, and him offered for recovery.
 //
-// Built: kind 1 (the whole declaration: header receipts, records 16, 17, 19, 21, 23, 25,
-// 26, 27, 28 and 32) and kind 3 (receipt numbers with the companion ".REC"). The other
+// Built: kind 1 (the whole declaration: header receipts, records 16 to 39, 45, 47, 58 and
+// 59; not yet the variable income 40 and 42 nor the records from 49 on) and kind 3 (receipt numbers with the companion ".REC"). The other
 // kinds and the other records say so in the outcome's notes.
 #pragma once
 

@@ -86,6 +86,15 @@ TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
        {{"AREAIMO", Value(125.5)}, {"I7_4", Value(0.01)}, {"STABLECOIN", Value(PADR("USDT", 10))}}},
       {"28", {{"I8_5", "11"}, {"I8_4", "777"}}, {{"I8_5", Value(11)}, {"I8_4", Value(7.77)}}},
       {"32", {{"I1_8", "52998224725"}, {"I1_5", "1"}}, {{"I1_8", Value("52998224725")}, {"I1_5", Value(0.01)}}},
+      {"30", {{"CPFINVENT", "11144477735"}, {"SHARING", "0"}}, {{"SHARING", Value("0")}}},
+      {"34", {{"I6_4", "2500"}}, {{"I6_4", Value(25.0)}}},
+      {"35", {{"NUMBER", "2"}, {"DTLAVAL", "29022024"}}, {{"NUMBER", Value(2)}, {"DTLAVAL", Value(make_date(2024, 2, 29))}}},
+      {"38", {{"ANOOBITO", "2023"}, {"LIVRCARTO", "12"}}, {{"ANOOBITO", Value(2023)}, {"LIVRCARTO", Value(12)}}},
+      {"39", {{"DATASAIDA", "01072023"}}, {{"DATASAIDA", Value(make_date(2023, 7, 1))}}},
+      {"45", {{"I1_21", "125"}, {"I1_42", "1"}}, {{"I1_21", Value(12.5)}, {"I1_42", Value(0.01)}}},
+      {"47", {{"I1_8", "52998224725"}, {"I1_42", "200"}}, {{"I1_42", Value(2.0)}}},
+      {"58", {{"NUMBER", "3"}, {"DOCUMENT", "52998224725"}}, {{"NUMBER", Value(3)}}},
+      {"59", {{"PERCENT", "5000"}}, {{"PERCENT", Value(50.0)}}},
   };
   for (const Case& c : cases) {
     const RecordLayout* layout = declaration_layout(c.type);
@@ -134,7 +143,7 @@ class AuthorityImport : public test::DeclarationFolderTest {
   }
   // A whole declaration: two company incomes, a dependant, two education payments, three
   // assets (the second sold last year, the third a bank account of group 06), two debts
-  // (the second paid), a record 23 and a record the import does not read yet.
+  // (the second paid), a record 23 and a record the import does not post yet.
   std::vector<std::string> declaration(const char* year) {
     return {header(year),
             ident(kAna, "ANA IMPORTADA"),
@@ -157,7 +166,7 @@ class AuthorityImport : public test::DeclarationFolderTest {
                            {"I7_3", cents(500)}, {"I7_4", cents(800)}, {"STABLECOIN", "USDT"}}),
             line_of("28", {{"I8_5", "11"}, {"I8_2", "EMPRESTIMO"}, {"I8_3", cents(900)}, {"I8_4", cents(400)}}),
             line_of("28", {{"I8_5", "12"}, {"I8_2", "QUITADA"}, {"I8_3", cents(100)}, {"I8_4", "0"}}),
-            "35" + std::string(40, ' '),
+            "40" + std::string(40, ' '),
             "T9"};
   }
 
@@ -214,7 +223,7 @@ TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
   write_file("11144477735-IRPF-A-2024-2023-ORIGI.DEC", declaration("2024"));
   const ImportOutcome o = run(1, {"11144477735-IRPF-A-2024-2023-ORIGI.DEC"});
   ASSERT_EQ(o.converted, 1) << notes(o);
-  EXPECT_NE(notes(o).find("35"), std::string::npos) << "the record left out is named";
+  EXPECT_NE(notes(o).find("importados (não construído): 40"), std::string::npos) << notes(o);
 
   const auto master = rows_of(9, kAna);
   ASSERT_EQ(master.size(), 1u);
@@ -317,6 +326,51 @@ TEST_F(AuthorityImport, ReceiptsWithTheCompanionGoIntoTheRegisterAndNotes) {
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "Existe multa de R$ 165,43 datado de 10/06/2024 com 02 meses de atraso",
                        "Existe pendencia na declaracao de       2022", "Mensagem da Receita"}));
+}
+
+TEST_F(AuthorityImport, AlimonyHeirsAndTheEstateOfThisYearAreTaken) {
+  write_file("ESPOLIO.DEC",
+             {line_of(kHeaderType, {{"KIND", "ESPL"}, {"EXERCICIO", "2024"}, {"CODE", "2400"}}),
+              ident(kAna, "ANA ESPOLIO"),
+              line_of("25", {{"NUMBER", "1"}, {"CODIDEPEN", "21"}, {"NOMEDEPEN", "FILHO"}}),
+              line_of("26", {{"CODE", "30"}, {"PERSON", "4"}, {"PERSON_TYPE", "A"}, {"I6_4", cents(1200)}}),
+              line_of("35", {{"KIND", "0"}, {"NUMBER", "4"}, {"NOMEDEPEN", "EX CONJUGE"}, {"PROCESS", "J"}}),
+              line_of("38", {{"ANOOBITO", "2023"}, {"NOMINVENT", "INVENTARIANTE"}, {"SPOUSE_DIED", "1"},
+                             {"SPOUSE_INVENTORY", "1"}, {"SHARING", "1"}}),
+              line_of("45", {{"PAYER", "12345678000195"}, {"NAME", "RRA"}, {"I1_4", cents(900)},
+                             {"I1_21", "120"}, {"TAXED", "0"}}),
+              line_of("58", {{"NUMBER", "1"}, {"NAME", "HERDEIRA"}, {"DOCUMENT", "52998224725"}}),
+              line_of("59", {{"REFEREN", "10"}, {"HEIR", "1"}, {"PERCENT", "5000"}}),
+              "T9"});
+  const ImportOutcome o = run(1, {"ESPOLIO.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  const auto payments = rows_of(6, kAna);
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0].at("I6_6").as_number(), 5) << "beneficiary 4 after one dependant";
+  EXPECT_EQ(TRIM(payments[0].at("I6_1").as_text()), "EX CONJUGE");
+  std::vector<std::string> people;
+  for (const auto& r : rows_of(3, kAna))
+    people.push_back(std::to_string(static_cast<int>(r.at("CODIDEPEN").as_number())) + " " +
+                     std::to_string(static_cast<int>(r.at("NRODEPEN").as_number())) + " " +
+                     TRIM(r.at("NOMEDEPEN").as_text()) + " " + r.at("DEJUDAL").as_text());
+  EXPECT_EQ(people, (std::vector<std::string>{"21 1 FILHO  ", "99 5 EX CONJUGE S", "100 1 HERDEIRA  "}));
+  const auto shares = rows_of(20, kAna);
+  ASSERT_EQ(shares.size(), 1u);
+  EXPECT_EQ(TRIM(shares[0].at("NOMEDEPEN").as_text()), "HERDEIRA");
+  EXPECT_EQ(TRIM(shares[0].at("CPFHERDE").as_text()), "529.982.247-25");
+  EXPECT_EQ(shares[0].at("PERCENT").as_number(), 50);
+  const auto summary = rows_of(1, kAna).at(0);
+  EXPECT_EQ(summary.at("DECFINAL").as_text(), "S");
+  EXPECT_EQ(summary.at("ANOOBITO").as_number(), 2023);
+  EXPECT_EQ(summary.at("MORTE2").as_text(), "S");
+  EXPECT_EQ(summary.at("INVCONJ").as_text(), "S");
+  EXPECT_EQ(TRIM(summary.at("NOMINVENT").as_text()), "INVENTARIANTE");
+  const auto income = rows_of(2, kAna);
+  ASSERT_EQ(income.size(), 1u);
+  EXPECT_EQ(income[0].at("I1_1").as_text(), "A");
+  EXPECT_EQ(income[0].at("I1_11").as_text(), "S");
+  EXPECT_EQ(income[0].at("TIPOCR").as_text(), "S");
+  EXPECT_EQ(income[0].at("I1_21").as_number(), 12);
 }
 
 // A damaged file stops with its file, line, record and field, and no table changes.

@@ -121,10 +121,78 @@ constexpr FieldLayout k28[] = {
     {"I8_7", 554, 566, K::amount},
 };
 
+// Estate inventory holder.
+constexpr FieldLayout k30[] = {
+    {"CPFINVENT", 14, 24, K::text}, {"NOMINVENT", 25, 64, K::dos_text}, {"SHARING", 154, 154, K::text}};
+
+// Electoral donation.
+constexpr FieldLayout k34[] = {
+    {"NUMBER", 14, 27, K::text}, {"NAME", 28, 77, K::dos_text}, {"I6_4", 88, 100, K::amount}};
+
+// Alimony beneficiaries.
+constexpr FieldLayout k35[] = {
+    {"KIND", 14, 14, K::text},          {"NUMBER", 15, 19, K::count},
+    {"NOMEDEPEN", 20, 59, K::dos_text}, {"DATADEPEN", 80, 87, K::date},
+    {"CPFDEPEN", 88, 98, K::text},      {"CPFRESPON", 99, 109, K::text},
+    {"PROCESS", 110, 110, K::text},     {"NROPRAL", 111, 135, K::text},
+    {"NROVAAL", 136, 139, K::text},     {"COMARAL", 140, 169, K::text},
+    {"DTDJUAL", 170, 177, K::date},     {"UFJUDAL", 178, 179, K::text},
+    {"CARCNPJ", 180, 193, K::text},     {"CARTOAL", 194, 253, K::text},
+    {"DTLAVAL", 254, 261, K::date},     {"LIVROAL", 262, 266, K::text},
+    {"FOLHAAL", 269, 271, K::text},     {"CODMUAL", 276, 279, K::text},
+    {"MUNICAL", 280, 309, K::text},     {"UFCARAL", 320, 321, K::text},
+};
+
+// Final estate declaration.
+constexpr FieldLayout k38[] = {
+    {"ANOOBITO", 14, 17, K::count},     {"CPFINVENT", 29, 39, K::text},
+    {"NOMINVENT", 40, 79, K::dos_text}, {"SHARING", 168, 168, K::text},
+    {"JUDICIAL", 170, 170, K::text},    {"NROPROCES", 171, 195, K::text},
+    {"VARACIVIL", 196, 199, K::text},   {"COMARCA", 200, 229, K::text},
+    {"DATAPARTI", 230, 237, K::date},   {"DATADECIS", 238, 245, K::date},
+    {"CNPJCARTO", 248, 261, K::text},   {"NOMECARTO", 262, 321, K::text},
+    {"LIVRCARTO", 322, 328, K::count},  {"FOLHCARTO", 329, 335, K::count},
+    {"MUNICARTO", 336, 375, K::text},   {"UFPROCES", 376, 377, K::text},
+    {"DATALAVRA", 378, 385, K::date},   {"SPOUSE_DIED", 386, 386, K::text},
+    {"SFIM", 447, 447, K::text},        {"HALF_OWNER", 457, 457, K::text},
+    {"SPOUSE_INVENTORY", 458, 458, K::text},
+};
+
+// Departure declaration.
+constexpr FieldLayout k39[] = {
+    {"CPFINVENT", 14, 24, K::text},      {"NOMINVENT", 25, 84, K::dos_text},
+    {"ENDINVENT", 85, 154, K::dos_text}, {"DATASAIDA", 165, 172, K::date},
+    {"DATADECIS", 173, 180, K::date},
+};
+
+// Cumulative income of the holder (45) and of dependants (47, shifted by 11 columns).
+constexpr FieldLayout k45[] = {
+    {"PAYER", 16, 29, K::text},     {"NAME", 30, 89, K::dos_text},  {"I1_4", 90, 102, K::amount},
+    {"I1_6", 103, 115, K::amount},  {"I1_12", 116, 128, K::amount}, {"I1_5", 129, 141, K::amount},
+    {"I1_36", 142, 143, K::text},   {"TAXED", 150, 150, K::text},   {"I1_21", 151, 154, K::tenths},
+    {"I1_20", 155, 167, K::amount}, {"I1_17", 168, 180, K::amount}, {"I1_25", 181, 193, K::amount},
+    {"I1_42", 194, 206, K::amount},
+};
+constexpr FieldLayout k47[] = {
+    {"I1_8", 16, 26, K::text},      {"PAYER", 27, 40, K::text},     {"NAME", 41, 100, K::dos_text},
+    {"I1_4", 101, 113, K::amount},  {"I1_6", 114, 126, K::amount},  {"I1_12", 127, 139, K::amount},
+    {"I1_5", 140, 152, K::amount},  {"I1_36", 153, 154, K::text},   {"TAXED", 161, 161, K::text},
+    {"I1_21", 162, 165, K::tenths}, {"I1_20", 166, 178, K::amount}, {"I1_17", 179, 191, K::amount},
+    {"I1_25", 192, 204, K::amount}, {"I1_42", 205, 217, K::amount},
+};
+
+// Heirs and their shares of the assets.
+constexpr FieldLayout k58[] = {
+    {"NUMBER", 14, 18, K::count}, {"NAME", 19, 59, K::dos_text}, {"DOCUMENT", 79, 92, K::text}};
+constexpr FieldLayout k59[] = {
+    {"REFEREN", 14, 18, K::count}, {"HEIR", 19, 23, K::count}, {"PERCENT", 24, 28, K::amount}};
+
 constexpr RecordLayout kDeclaration[] = {
     {kHeaderType, kHeader}, {"16", k16}, {"17", k17}, {"19", k19}, {"21", k21},
     {"23", k23},            {"25", k25}, {"26", k26}, {"27", k27}, {"28", k28},
-    {"32", k32},            {kTrailerType, {}},
+    {"30", k30},            {"32", k32}, {"34", k34}, {"35", k35}, {"38", k38},
+    {"39", k39},            {"45", k45}, {"47", k47}, {"58", k58}, {"59", k59},
+    {kTrailerType, {}},
 };
 
 // The receipt companion: delivery date, fine, pending matters, messages, end. The
