@@ -48,7 +48,8 @@ constexpr std::string_view kStablecoins[] = {
 // outcome as not imported yet.
 const std::set<std::string> kPosted = {"16", "17", "18", "19", "20", "21", "23", "24", "25", "26",
                                        "27", "28", "30", "32", "34", "35", "38", "39", "41", "43",
-                                       "44", "45", "46", "47", "48", "58", "59", "T9"};
+                                       "44", "45", "46", "47", "48", "58", "59", "80", "81",
+                                       "83", "84", "85", "86", "87", "88", "89", "90", "T9"};
 
 std::string coin(std::span<const std::string_view> list, const std::string& code) {
   const std::string c = ALLTRIM(code);
@@ -445,6 +446,131 @@ void identification(const Post& p, const AuthorityRecord& r) {
   }
 }
 
+// ---- the records from 80 on (CONV_NOVOS)
+
+// The kind and dependant of an income row of the later records.
+struct Owner {
+  std::string kind;  // "J" the holder, "D" a dependant
+  std::string cpf;   // the dependant's
+};
+Owner owner_of(const AuthorityRecord& r) {
+  if (r.text("WHO") == "T") return {"J", {}};
+  return {"D", r.text("DEPCPF")};
+}
+
+dbf::RowWrite owner_row(const Owner& o, dbf::Table& t, const AuthorityRecord& r, bool payer) {
+  dbf::RowWrite row;
+  row.set("I1_1", Value(o.kind));
+  if (o.kind == "D") row.set("I1_8", Value(o.cpf));
+  if (payer) {
+    row.set("I1_3", Value(fit(t, "I1_3", punctuated(r.text("PAYER")))));
+    row.set("I1_2", Value(fit(t, "I1_2", r.text("NAME"))));
+  }
+  return row;
+}
+
+// The field of an exempt (84), illness (85) or exclusive (88) income goes on the row of
+// the same payer and owner; a field that already holds a value, or no such row, gets a
+// new row. Type 6 of record 88 looks only at rows whose I1_38 is still empty.
+bool by_payer(Post& p, dbf::Table& t, const AuthorityRecord& r, const dbf::RowWrite& values,
+              std::string_view field, bool only_empty_field) {
+  const Owner o = owner_of(r);
+  const std::string payer = fit(t, "I1_3", punctuated(r.text("PAYER")));
+  const std::string cpf = p.d.cpf();
+  for (std::int64_t n = 1; n <= t.record_count(); ++n) {
+    t.go_to(n);
+    if (t.deleted() || TRIM(t.get("I1_1").as_text()) != o.kind || t.get("I1_3").as_text() != payer)
+      continue;
+    if (o.kind == "D" && TRIM(t.get("I1_8").as_text()) != TRIM(o.cpf)) continue;
+    if (only_empty_field && t.get(field).as_number() != 0) continue;
+    if (t.get(field).as_number() != 0) break;
+    if (!t.write(values)) return fail_copy(t, p.notes);
+    return true;
+  }
+  dbf::RowWrite row = owner_row(o, t, r, true);
+  for (const auto& it : values.items()) row.set(it.field, it.value);
+  return append_row(t, cpf, row, p.notes);
+}
+
+bool later_record(Post& p, const AuthorityRecord& r, dbf::Table& income, dbf::Table& payments) {
+  Declaration& d = p.d;
+  const std::string& t = r.type;
+  const std::string cpf = d.cpf();
+  const int type = static_cast<int>(r.number("TYPE"));
+  const double amount = marker_or(p.mode, r.number("AMOUNT"));
+  if (t == "80" || t == "81") {
+    if (p.mode != 2) return true;
+    Owner o = t == "80" ? Owner{"J", {}} : Owner{"D", r.text("I1_8")};
+    dbf::RowWrite row = owner_row(o, income, r, true);
+    row.set("I1_19", Value(r.number("I1_19"))).set("I1_20", Value(r.number("I1_20")));
+    return append_row(income, cpf, row, p.notes);
+  }
+  if (t == "83") {
+    if (p.mode != 2) return true;
+    static const std::map<int, std::pair<const char*, const char*>> kinds = {
+        {19, {"I1_26", "Meacao do divorcio"}},
+        {20, {"I1_27", "Ganho na Bolsa menos 20 mil no mes"}},
+        {21, {"I1_28", "Ganho no ouro menos 20 mil no mes"}}};
+    const auto k = kinds.find(type);
+    if (k == kinds.end()) return true;
+    dbf::RowWrite row = owner_row(owner_of(r), income, r, false);
+    row.set("I1_2", Value(fit(income, "I1_2", k->second.second)));
+    row.set(k->second.first, Value(r.number("AMOUNT")));
+    return append_row(income, cpf, row, p.notes);
+  }
+  if (t == "84") {
+    static const std::map<int, const char*> fields = {
+        {1, "I1_29"},  {2, "I1_24"},  {4, "I1_30"},  {9, "I1_15"},  {10, "I1_17"}, {12, "I1_37"},
+        {13, "I1_16"}, {14, "I1_23"}, {16, "I1_31"}, {17, "I1_13"}, {18, "I1_14"}, {28, "I1_44"}};
+    const auto f = fields.find(type);
+    if (f == fields.end() || (p.mode == 1 && (type == 4 || type == 14 || type == 16))) return true;
+    dbf::RowWrite values{{f->second, Value(amount)}};
+    if (type == 10 && p.mode == 2) values.set("I1_43", Value(r.number("AMOUNT2")));
+    return by_payer(p, income, r, values, f->second, false);
+  }
+  if (t == "85") {
+    dbf::RowWrite values{{"I1_18", Value(marker_or(p.mode, r.number("I1_18")))}};
+    if (p.mode == 2)
+      for (const char* f : {"I1_7", "I1_5", "I1_39", "I1_6"}) values.set(f, Value(r.number(f)));
+    return by_payer(p, income, r, values, "I1_18", false);
+  }
+  if (t == "86" || t == "89") {
+    if (p.mode != 2) return true;
+    const char* field = t == "86" ? "I1_9" : "I1_34";
+    dbf::RowWrite row = owner_row(owner_of(r), income, r, true);
+    row.set(field, Value(r.number(field)));
+    row.set("I1_35", Value(fit(income, "I1_35", r.text("I1_35"))));
+    return append_row(income, cpf, row, p.notes);
+  }
+  if (t == "87") {
+    if (p.mode != 2) return true;
+    static const std::map<int, const char*> fields = {{5, "I3_04GCPV"}, {6, "I3_04UNIC"}, {7, "I3_04REDU"}};
+    if (const auto f = fields.find(type); f != fields.end()) {
+      d.put(f->second, Value(r.number("AMOUNT")));
+      d.put(std::string(f->second) + "C", Value(r.number("AMOUNT2")));
+    }
+    return true;
+  }
+  if (t == "88") {
+    static const std::map<int, const char*> fields = {{6, "I1_38"}, {10, "I1_32"}, {11, "I1_33"}};
+    const auto f = fields.find(type);
+    if (f == fields.end()) return true;
+    return by_payer(p, income, r, dbf::RowWrite{{f->second, Value(amount)}}, f->second, type == 6);
+  }
+  if (t == "90") {
+    if (p.mode != 2) return true;
+    const int code = static_cast<int>(r.number("CODE"));
+    return append_row(payments, cpf,
+                      dbf::RowWrite{{"I6_3", Value(code == 99 ? 49 : code)},
+                                    {"I6_2", Value(fit(payments, "I6_2", punctuated(r.text("NUMBER"))))},
+                                    {"I6_1", Value(fit(payments, "I6_1", r.text("NAME")))},
+                                    {"I6_4", Value(r.number("I6_4"))}, {"I6_5", Value(r.number("I6_5"))},
+                                    {"I6_6", Value(0)}},
+                      p.notes);
+  }
+  return true;
+}
+
 // The declaration records after the identification into the values and the copies.
 bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, std::size_t from) {
   Declaration& d = p.d;
@@ -467,6 +593,7 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   std::vector<std::pair<std::string, std::string>> heirs;     // name and document, in order
   bool shares_cleared = false;
   std::set<std::string> left_out;
+  std::vector<const AuthorityRecord*> later;
   for (std::size_t i = from; i < records.size(); ++i) {
     const AuthorityRecord& r = records[i];
     const std::string& t = r.type;
@@ -475,7 +602,9 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
       left_out.insert(t);
       continue;
     }
-    if (t == "17" && p.mode == 2) {
+    if (t >= "80") {
+      later.push_back(&r);
+    } else if (t == "17" && p.mode == 2) {
       d.put("I13_31", Value(r.number("I13_31")));
       d.put("I13_33", Value(r.number("I13_33")));
     } else if (t == "19" && p.mode == 2) {
@@ -541,6 +670,8 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   }
   for (const dbf::RowWrite& row : payment_rows)
     if (!append_row(*payments, cpf, row, p.notes)) return false;
+  for (const AuthorityRecord* r : later)
+    if (!later_record(p, *r, *income, *payments)) return false;
   number_items(asset_rows, true);
   number_items(debt_rows, false);
   // Last year's assets and debts are added to what the folder has; this year's replace

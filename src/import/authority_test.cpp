@@ -373,6 +373,56 @@ TEST_F(AuthorityImport, AlimonyHeirsAndTheEstateOfThisYearAreTaken) {
   EXPECT_EQ(income[0].at("I1_21").as_number(), 12);
 }
 
+// The later records: exempt and exclusive income by payer share a row until a field
+// would be written twice; last year's are markers, and its types 4, 14 and 16 stay out.
+TEST_F(AuthorityImport, LaterIncomeRecordsShareThePayersRow) {
+  const auto exempt = [](const char* type, double v) {
+    return line_of("84", {{"WHO", "T"}, {"TYPE", type}, {"PAYER", "12345678000195"}, {"NAME", "BANCO"},
+                          {"AMOUNT", cents(v)}});
+  };
+  struct Case {
+    const char* year;
+    std::vector<std::string> expected;  // kind, payer, I1_29, I1_24, I1_30, I1_38
+  };
+  const Case cases[] = {
+      {"2024", {"J 12.345.678/0001-95 10 20 40 5", "J 12.345.678/0001-95 11 0 0 0",
+                "J 80.000 0 0 0 0", "D 0 0 0 0"}},
+      {"2023", {"J 12.345.678/0001-95 0.01 0.01 0 0.01", "J 12.345.678/0001-95 0.01 0 0 0"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(taxpayer);
+    fs::create_directories(taxpayer);
+    write_file("ANA.DEC",
+               {header(c.year), ident(kAna, "ANA"),
+                line_of("80", {{"PAYER", "11222333000181"}, {"NAME", "EMPREGADOR"}, {"I1_19", cents(80)}}),
+                line_of("83", {{"WHO", "1"}, {"DEPCPF", "52998224725"}, {"TYPE", "19"}, {"AMOUNT", cents(7)}}),
+                exempt("1", 10), exempt("2", 20), exempt("4", 40), exempt("1", 11),
+                line_of("88", {{"WHO", "T"}, {"TYPE", "6"}, {"PAYER", "12345678000195"}, {"AMOUNT", cents(5)}}),
+                line_of("90", {{"CODE", "99"}, {"NUMBER", "11222333000181"}, {"I6_4", cents(30)}}),
+                "T9"});
+    const ImportOutcome o = run(1, {"ANA.DEC"});
+    ASSERT_EQ(o.converted, 1) << c.year << notes(o);
+    std::vector<std::string> got;
+    for (const auto& r : rows_of(2, kAna)) {
+      std::string line = r.at("I1_1").as_text() + " " + TRIM(r.at("I1_3").as_text());
+      if (TRIM(r.at("I1_3").as_text()).empty()) line.pop_back();
+      for (const char* f : {"I1_29", "I1_24", "I1_30", "I1_38"}) {
+        const double v = r.at(f).as_number();
+        line += " " + (v == 0.01 ? std::string("0.01") : std::to_string(static_cast<int>(v)));
+      }
+      if (r.at("I1_19").as_number() != 0) line = "J 80.000 0 0 0 0";
+      got.push_back(line);
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << c.year;
+    const auto payments = rows_of(6, kAna);
+    ASSERT_EQ(payments.size(), c.year == std::string("2024") ? 1u : 0u) << c.year;
+    if (!payments.empty()) EXPECT_EQ(payments[0].at("I6_3").as_number(), 49);
+  }
+}
+
 // A damaged file stops with its file, line, record and field, and no table changes.
 TEST_F(AuthorityImport, ADamagedFileNamesItsFaultAndWritesNothing) {
   add(9, {{"CPF", Value("52998224725")}, {"NOMECONTR", Value("BRUNO")}});

@@ -187,11 +187,42 @@ constexpr FieldLayout k58[] = {
 constexpr FieldLayout k59[] = {
     {"REFEREN", 14, 18, K::count}, {"HEIR", 19, 23, K::count}, {"PERCENT", 24, 28, K::amount}};
 
+// Income of the later records: holder ("T" at column 14) or dependant (his CPF after it).
+#define KV_WHO {"WHO", 14, 14, K::text}, {"DEPCPF", 15, 25, K::text}
+#define KV_PAYER {"PAYER", 30, 43, K::text}, {"NAME", 44, 103, K::dos_text}
+constexpr FieldLayout k80[] = {{"PAYER", 14, 27, K::text}, {"NAME", 28, 67, K::dos_text},
+                               {"I1_19", 88, 100, K::amount}, {"I1_20", 101, 113, K::amount}};
+constexpr FieldLayout k81[] = {{"I1_8", 14, 24, K::text},       {"PAYER", 25, 38, K::text},
+                               {"NAME", 39, 78, K::dos_text},   {"I1_19", 99, 111, K::amount},
+                               {"I1_20", 112, 124, K::amount}};
+constexpr FieldLayout k83[] = {KV_WHO, {"TYPE", 26, 29, K::count}, {"AMOUNT", 30, 42, K::amount}};
+constexpr FieldLayout k84[] = {KV_WHO, {"TYPE", 26, 29, K::count}, KV_PAYER,
+                               {"AMOUNT", 104, 116, K::amount}, {"AMOUNT2", 117, 129, K::amount}};
+constexpr FieldLayout k85[] = {KV_WHO, KV_PAYER,
+                               {"I1_18", 104, 116, K::amount}, {"I1_7", 117, 129, K::amount},
+                               {"I1_5", 130, 142, K::amount},  {"I1_39", 143, 155, K::amount},
+                               {"I1_6", 156, 168, K::amount}};
+constexpr FieldLayout k86[] = {KV_WHO, KV_PAYER, {"I1_9", 104, 116, K::amount},
+                               {"I1_35", 117, 166, K::dos_text}};
+constexpr FieldLayout k87[] = {{"TYPE", 14, 17, K::count}, {"AMOUNT", 18, 30, K::amount},
+                               {"AMOUNT2", 31, 43, K::amount}};
+constexpr FieldLayout k88[] = {KV_WHO, {"TYPE", 26, 29, K::count}, KV_PAYER,
+                               {"AMOUNT", 104, 116, K::amount}};
+constexpr FieldLayout k89[] = {KV_WHO, KV_PAYER, {"I1_34", 104, 116, K::amount},
+                               {"I1_35", 117, 166, K::dos_text}};
+constexpr FieldLayout k90[] = {{"CODE", 14, 15, K::count},    {"NUMBER", 16, 29, K::text},
+                               {"NAME", 30, 79, K::dos_text}, {"I6_4", 90, 102, K::amount},
+                               {"I6_5", 103, 115, K::amount}};
+#undef KV_WHO
+#undef KV_PAYER
+
 constexpr RecordLayout kDeclaration[] = {
     {kHeaderType, kHeader}, {"16", k16}, {"17", k17}, {"19", k19}, {"21", k21},
     {"23", k23},            {"25", k25}, {"26", k26}, {"27", k27}, {"28", k28},
     {"30", k30},            {"32", k32}, {"34", k34}, {"35", k35}, {"38", k38},
     {"39", k39},            {"45", k45}, {"47", k47}, {"58", k58}, {"59", k59},
+    {"80", k80},            {"81", k81}, {"83", k83}, {"84", k84}, {"85", k85},
+    {"86", k86},            {"87", k87}, {"88", k88}, {"89", k89}, {"90", k90},
     {kTrailerType, {}},
 };
 
