@@ -47,7 +47,7 @@ constexpr std::string_view kStablecoins[] = {
 // The declaration records this import posts; the others of 17 to 92 are named in the
 // outcome as not imported yet.
 const std::set<std::string> kPosted = {"16", "17", "18", "19", "20", "21", "23", "24", "25", "26",
-                                       "27", "28", "30", "32", "34", "35", "38", "39", "41", "43",
+                                       "27", "28", "30", "32", "34", "35", "38", "39", "40", "41", "42", "43",
                                        "44", "45", "46", "47", "48", "58", "59", "80", "81",
                                        "83", "84", "85", "86", "87", "88", "89", "90", "T9"};
 
@@ -446,6 +446,131 @@ void identification(const Post& p, const AuthorityRecord& r) {
   }
 }
 
+// ---- variable income (records 40 and 42 into table 7)
+
+std::string month_field(int month) { return "REC_MES" + STRZERO(month, 2); }
+
+// The months of one person's variable income, gathered record by record and written
+// when the person changes and at the end.
+struct Matrix {
+  std::string person;  // blank for the holder, else the dependant's CPF
+  double common[16][13] = {};
+  double day_trade[15][13] = {};
+  double carry_common = 0, carry_day_trade = 0;
+  double fund_result[13] = {}, fund_tax[13] = {};
+  bool any = false;
+};
+
+// LIMPMAT: a fresh matrix for the person.
+void LIMPMAT(Matrix& m, const std::string& person) {
+  m = Matrix{};
+  m.person = person;
+}
+
+bool variable_row(Post& p, dbf::Table& t, const std::string& person, const char* day_trade,
+                  int number, const double (&months)[13], bool january_only) {
+  dbf::RowWrite row{{"TIPO_BEM", Value(4)}, {"CPF_DEPE", Value(PADR(person, 11))},
+                    {"DAY_TRADE", Value(day_trade)}, {"RVAR_NRO", Value(number)}};
+  for (int m = 1; m <= 12; ++m)
+    if (!january_only || m == 1) row.set(month_field(m), Value(months[m]));
+  return append_row(t, p.d.cpf(), row, p.notes);
+}
+
+bool any_month(const double (&months)[13]) {
+  for (int m = 1; m <= 12; ++m)
+    if (months[m] != 0) return true;
+  return false;
+}
+
+// SALVARVATU: the person's common and day-trade rows with a month of value, and his
+// January carry-overs when positive.
+bool SALVARVATU(Post& p, dbf::Table& t, const Matrix& m) {
+  for (int n = 1; n <= 15; ++n) {
+    const int number = n == 14 ? 28 : n == 15 ? 24 : n;
+    if (any_month(m.common[n]) && !variable_row(p, t, m.person, "1", number, m.common[n], false)) return false;
+  }
+  for (int n = 1; n <= 14; ++n) {
+    const int number = n == 14 ? 21 : n;
+    if (any_month(m.day_trade[n]) && !variable_row(p, t, m.person, "2", number, m.day_trade[n], false))
+      return false;
+  }
+  double january[13] = {};
+  if (m.carry_common > 0) {
+    january[1] = m.carry_common;
+    if (!variable_row(p, t, m.person, "1", 15, january, true)) return false;
+  }
+  if (m.carry_day_trade > 0) {
+    january[1] = m.carry_day_trade;
+    if (!variable_row(p, t, m.person, "2", 15, january, true)) return false;
+  }
+  return true;
+}
+
+// GRAVOF: the person's fund results (row 1) and tax paid (row 6).
+bool GRAVOF(Post& p, dbf::Table& t, const Matrix& m) {
+  return variable_row(p, t, m.person, "3", 1, m.fund_result, false) &&
+         variable_row(p, t, m.person, "3", 6, m.fund_tax, false);
+}
+
+// The records 40 (funds: 42) of the declaration, in their order: the holder's first.
+bool variable_income(Post& p, dbf::Table& t, const std::vector<const AuthorityRecord*>& records,
+                     bool funds) {
+  // What the folder had of this is replaced.
+  t.clear_filter();
+  for (std::int64_t n = 1; n <= t.record_count(); ++n) {
+    t.go_to(n);
+    if (t.deleted()) continue;
+    const bool mine = funds ? t.get("DAY_TRADE").as_text() == "3"
+                            : t.get("TIPO_BEM").as_number() == 4 && t.get("DAY_TRADE").as_text() != "3";
+    if (mine && !t.delete_row()) return fail_copy(t, p.notes);
+  }
+  Matrix m;
+  bool started = false;
+  const auto flush = [&] {
+    if (!started || p.mode != 2) return true;
+    return funds ? (!m.any || GRAVOF(p, t, m)) : SALVARVATU(p, t, m);
+  };
+  for (const AuthorityRecord* r : records) {
+    const std::string person = r->text("DEPENDANT") == "S" ? TRIM(r->text("DEPCPF")) : std::string();
+    if (!started || person != m.person) {
+      if (!flush()) return false;
+      LIMPMAT(m, person);
+      started = true;
+    }
+    const int month = static_cast<int>(r->number("MONTH"));
+    if (month < 1 || month > 12) continue;
+    if (funds) {
+      if (p.mode == 1) {
+        // Last year's December loss to be offset: every month of row 2 carries it.
+        const double loss = r->number("DEC_LOSS");
+        if (month == 12 && loss > 0) {
+          double months[13];
+          std::fill(std::begin(months), std::end(months), -loss);
+          if (!variable_row(p, t, person, "3", 2, months, false)) return false;
+        }
+        continue;
+      }
+      m.fund_result[month] = r->number("RESULT");
+      m.fund_tax[month] = r->number("TAX");
+      m.any = true;
+      if (month == 1 && r->number("CARRY") > 0) {
+        double january[13] = {};
+        january[1] = r->number("CARRY");
+        if (!variable_row(p, t, person, "3", 2, january, true)) return false;
+      }
+      continue;
+    }
+    if (p.mode != 2) continue;
+    for (int n = 1; n <= 15; ++n) m.common[n][month] = r->number("C" + std::to_string(n));
+    for (int n = 1; n <= 14; ++n) m.day_trade[n][month] = r->number("D" + std::to_string(n));
+    if (month == 1) {
+      m.carry_common = r->number("CARRY_C");
+      m.carry_day_trade = r->number("CARRY_D");
+    }
+  }
+  return flush();
+}
+
 // ---- the records from 80 on (CONV_NOVOS)
 
 // The kind and dependant of an income row of the later records.
@@ -593,7 +718,7 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   std::vector<std::pair<std::string, std::string>> heirs;     // name and document, in order
   bool shares_cleared = false;
   std::set<std::string> left_out;
-  std::vector<const AuthorityRecord*> later;
+  std::vector<const AuthorityRecord*> later, stocks, funds;
   for (std::size_t i = from; i < records.size(); ++i) {
     const AuthorityRecord& r = records[i];
     const std::string& t = r.type;
@@ -604,6 +729,10 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     }
     if (t >= "80") {
       later.push_back(&r);
+    } else if (t == "40") {
+      stocks.push_back(&r);
+    } else if (t == "42") {
+      funds.push_back(&r);
     } else if (t == "17" && p.mode == 2) {
       d.put("I13_31", Value(r.number("I13_31")));
       d.put("I13_33", Value(r.number("I13_33")));
@@ -672,6 +801,17 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     if (!append_row(*payments, cpf, row, p.notes)) return false;
   for (const AuthorityRecord* r : later)
     if (!later_record(p, *r, *income, *payments)) return false;
+  dbf::Table* lines = d.copy(7);
+  if (!lines) {
+    p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
+    return false;
+  }
+  if ((!stocks.empty() && !variable_income(p, *lines, stocks, false)) ||
+      (!funds.empty() && !variable_income(p, *lines, funds, true)) || !lines->commit())
+    return false;
+  if (p.mode == 1 && !stocks.empty())
+    p.notes.push_back(cp1252("Os prejuízos de renda variável do ano anterior (registro 40) ainda não "
+                             "são importados (não construído)"));
   number_items(asset_rows, true);
   number_items(debt_rows, false);
   // Last year's assets and debts are added to what the folder has; this year's replace

@@ -7,7 +7,8 @@
 // table with his old rows or his new ones, and him offered for recovery.
 //
 // Built: kind 1 (the whole declaration: header receipts, records 16 to 39, 45, 47, 58 and
-// 59, 80 to 90; not yet the variable income 40 and 42, the records 49 to 75 nor the
+// 59, 80 to 90 and the variable income 40 and 42 (not yet last year's losses of 40), not yet
+// the records 49 to 75 nor the
 // children's and elderly funds 91 and 92) and kind 3 (receipt numbers with the companion ".REC"). The other
 // kinds and the other records say so in the outcome's notes.
 #pragma once

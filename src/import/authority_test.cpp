@@ -166,7 +166,7 @@ class AuthorityImport : public test::DeclarationFolderTest {
                            {"I7_3", cents(500)}, {"I7_4", cents(800)}, {"STABLECOIN", "USDT"}}),
             line_of("28", {{"I8_5", "11"}, {"I8_2", "EMPRESTIMO"}, {"I8_3", cents(900)}, {"I8_4", cents(400)}}),
             line_of("28", {{"I8_5", "12"}, {"I8_2", "QUITADA"}, {"I8_3", cents(100)}, {"I8_4", "0"}}),
-            "40" + std::string(40, ' '),
+            "49" + std::string(40, ' '),
             "T9"};
   }
 
@@ -223,7 +223,7 @@ TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
   write_file("11144477735-IRPF-A-2024-2023-ORIGI.DEC", declaration("2024"));
   const ImportOutcome o = run(1, {"11144477735-IRPF-A-2024-2023-ORIGI.DEC"});
   ASSERT_EQ(o.converted, 1) << notes(o);
-  EXPECT_NE(notes(o).find("importados (não construído): 40"), std::string::npos) << notes(o);
+  EXPECT_NE(notes(o).find("importados (não construído): 49"), std::string::npos) << notes(o);
 
   const auto master = rows_of(9, kAna);
   ASSERT_EQ(master.size(), 1u);
@@ -421,6 +421,35 @@ TEST_F(AuthorityImport, LaterIncomeRecordsShareThePayersRow) {
     ASSERT_EQ(payments.size(), c.year == std::string("2024") ? 1u : 0u) << c.year;
     if (!payments.empty()) EXPECT_EQ(payments[0].at("I6_3").as_number(), 49);
   }
+}
+
+// Variable income: each person's months gathered into one row per value with a month of
+// it, January's carried losses, and the funds' results and tax paid.
+TEST_F(AuthorityImport, VariableIncomeRowsAreWrittenPerPersonAndValue) {
+  add(7, {{"CPF", Value(kAna)}, {"TIPO_BEM", Value(4)}, {"DAY_TRADE", Value("1")}, {"RVAR_NRO", Value(9)}});
+  add(7, {{"CPF", Value(kAna)}, {"TIPO_BEM", Value(1)}, {"BEM_NRO", Value(1)}});  // a capital gain stays
+  write_file("ANA.DEC",
+             {header("2024"), ident(kAna, "ANA"),
+              line_of("40", {{"MONTH", "1"}, {"C1", cents(100)}, {"C14", cents(5)}, {"CARRY_C", cents(70)}}),
+              line_of("40", {{"MONTH", "2"}, {"C1", cents(200)}, {"D14", cents(3)}}),
+              line_of("40", {{"MONTH", "3"}, {"C2", cents(9)}, {"DEPENDANT", "S"}, {"DEPCPF", "52998224725"}}),
+              line_of("42", {{"MONTH", "1"}, {"RESULT", cents(11)}, {"CARRY", cents(4)}, {"TAX", cents(2)}}),
+              "T9"});
+  const ImportOutcome o = run(1, {"ANA.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  std::vector<std::string> got;
+  for (const auto& r : rows_of(7, kAna)) {
+    std::string line = std::to_string(static_cast<int>(r.at("TIPO_BEM").as_number())) + " " +
+                       TRIM(r.at("CPF_DEPE").as_text()) + " " + r.at("DAY_TRADE").as_text() + " " +
+                       std::to_string(static_cast<int>(r.at("RVAR_NRO").as_number())) + ":";
+    for (int m = 1; m <= 3; ++m) line += " " + std::to_string(static_cast<int>(r.at("REC_MES0" + std::to_string(m)).as_number()));
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "1    0: 0 0 0",
+                     "4  1 1: 100 200 0", "4  1 28: 5 0 0", "4  2 21: 0 3 0", "4  1 15: 70 0 0",
+                     "4 52998224725 1 2: 0 0 9",
+                     "4  3 2: 4 0 0", "4  3 1: 11 0 0", "4  3 6: 2 0 0"}));
 }
 
 // A damaged file stops with its file, line, record and field, and no table changes.

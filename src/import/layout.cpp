@@ -181,6 +181,52 @@ constexpr FieldLayout k47[] = {
     {"I1_25", 192, 204, K::amount}, {"I1_42", 205, 217, K::amount},
 };
 
+// Variable income of a month: the common operations' values 1 to 15 (C), the day
+// trade's 1 to 14 (D), January's carried-over losses; the holder or a dependant.
+constexpr FieldLayout k40[] = {
+    {"MONTH", 14, 15, K::count},
+    {"C1", 16, 28, K::amount},
+    {"C2", 29, 41, K::amount},
+    {"C3", 42, 54, K::amount},
+    {"C4", 55, 67, K::amount},
+    {"C5", 68, 80, K::amount},
+    {"C6", 81, 93, K::amount},
+    {"C7", 94, 106, K::amount},
+    {"C8", 107, 119, K::amount},
+    {"C9", 120, 132, K::amount},
+    {"C10", 133, 145, K::amount},
+    {"C11", 146, 158, K::amount},
+    {"C12", 159, 171, K::amount},
+    {"C13", 172, 184, K::amount},
+    {"D1", 185, 197, K::amount},
+    {"D2", 198, 210, K::amount},
+    {"D3", 211, 223, K::amount},
+    {"D4", 224, 236, K::amount},
+    {"D5", 237, 249, K::amount},
+    {"D6", 250, 262, K::amount},
+    {"D7", 263, 275, K::amount},
+    {"D8", 276, 288, K::amount},
+    {"D9", 289, 301, K::amount},
+    {"D10", 302, 314, K::amount},
+    {"D11", 315, 327, K::amount},
+    {"D12", 328, 340, K::amount},
+    {"D13", 341, 353, K::amount},
+    {"D14", 354, 366, K::amount},
+    {"C14", 367, 379, K::amount},
+    {"C15", 380, 392, K::amount},
+    {"CARRY_C", 393, 405, K::amount},
+    {"CARRY_D", 406, 418, K::amount},
+    {"DEPENDANT", 620, 620, K::text},
+    {"DEPCPF", 621, 631, K::text},
+};
+
+// Investment funds of a month.
+constexpr FieldLayout k42[] = {
+    {"MONTH", 14, 15, K::count},   {"RESULT", 16, 28, K::amount}, {"CARRY", 29, 41, K::amount},
+    {"DEC_LOSS", 27, 39, K::amount}, {"TAX", 84, 96, K::amount},  {"DEPENDANT", 97, 97, K::text},
+    {"DEPCPF", 98, 108, K::text},
+};
+
 // Heirs and their shares of the assets.
 constexpr FieldLayout k58[] = {
     {"NUMBER", 14, 18, K::count}, {"NAME", 19, 59, K::dos_text}, {"DOCUMENT", 79, 92, K::text}};
@@ -220,7 +266,7 @@ constexpr RecordLayout kDeclaration[] = {
     {kHeaderType, kHeader}, {"16", k16}, {"17", k17}, {"19", k19}, {"21", k21},
     {"23", k23},            {"25", k25}, {"26", k26}, {"27", k27}, {"28", k28},
     {"30", k30},            {"32", k32}, {"34", k34}, {"35", k35}, {"38", k38},
-    {"39", k39},            {"45", k45}, {"47", k47}, {"58", k58}, {"59", k59},
+    {"39", k39},            {"40", k40}, {"42", k42}, {"45", k45}, {"47", k47}, {"58", k58}, {"59", k59},
     {"80", k80},            {"81", k81}, {"83", k83}, {"84", k84}, {"85", k85},
     {"86", k86},            {"87", k87}, {"88", k88}, {"89", k89}, {"90", k90},
     {kTrailerType, {}},
