@@ -21,6 +21,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/structures.h"
+#include "tax/checker.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
@@ -888,6 +889,34 @@ bool companion_records(Post& p, const std::vector<AuthorityRecord>& records) {
   return true;
 }
 
+// The checker's asset pass over the imported assets (completeness marks, the bank and
+// crypto rules, the dependants' assets): its marks and findings go out with the save.
+bool check_assets(Post& p) {
+  tax::Messages messages;
+  {
+    CatalogueTable table(54, CatalogueTable::keep_if_open);
+    if (!table) {
+      p.notes.push_back(cp1252("A tabela de mensagens da conferência (LISERRO) não abriu"));
+      return false;
+    }
+    messages = tax::Messages::from(*table);
+  }
+  dbf::Table* assets = p.d.copy(4);
+  dbf::Table* findings = p.d.copy(11);
+  if (!assets || !findings) return false;
+  assets->clear_filter();
+  assets->go_top();
+  tax::RunState state = tax::dependants_state();
+  tax::TableRecorder recorder(*findings, p.d.cpf(), messages);
+  tax::CONFER_BEM(1, recorder, state);
+  if (!recorder.failure()) {
+    p.notes.push_back(recorder.failure().message());
+    return false;
+  }
+  if (!assets->commit() || !findings->commit()) return fail_copy(*assets, p.notes);
+  return true;
+}
+
 enum class Conversion { converted, refused, present };
 
 // Folds the copy-out's notices into the outcome's notes.
@@ -991,7 +1020,7 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
     if (declaration_kind == "ESPL") d.put("DECFINAL", Value("S"));
     if (declaration_kind == "SAID") d.put("DECSAIDA", Value("S"));
     identification(p, ident);
-    built = declaration_records(p, records, at + 1);
+    built = declaration_records(p, records, at + 1) && check_assets(p);
   } else {
     built = companion_records(p, companion);
   }

@@ -6,11 +6,10 @@
 // journal and frees him after the last one. An import stopped at any instant leaves each
 // table with his old rows or his new ones, and him offered for recovery.
 //
-// Built: kind 1 (the whole declaration: header receipts, records 16 to 39, 45, 47, 58 and
-// 59, 80 to 90 and the variable income 40 and 42 (not yet last year's losses of 40), not yet
-// the records 49 to 75 nor the
-// children's and elderly funds 91 and 92) and kind 3 (receipt numbers with the companion ".REC"). The other
-// kinds and the other records say so in the outcome's notes.
+// Built: kind 1 (the whole declaration: header receipts, records 16 to 48, 58, 59 and 80
+// to 90; not yet last year's variable-income losses of 40, the records 49 to 75 nor the
+// children's and elderly funds 91 and 92) and kind 3 (receipt numbers with the companion
+// ".REC"). The other kinds and the other records say so in the outcome's notes.
 #pragma once
 
 #include <functional>

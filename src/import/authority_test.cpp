@@ -257,6 +257,7 @@ TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
   ASSERT_EQ(assets.size(), 3u);
   EXPECT_EQ(assets[1].at("I7_4").as_number(), 0) << "this year a sold asset stays";
   EXPECT_EQ(TRIM(assets[2].at("CODSTAB").as_text()), "USDT - Tether");
+  EXPECT_EQ(assets[2].at("JA_FEZ").as_text(), "P") << "the checker's mark: an account without its bank";
   EXPECT_EQ(rows_of(5, kAna).size(), 2u);
   EXPECT_EQ(rows_of(3, kAna).size(), 1u);
 }
