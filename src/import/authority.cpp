@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <span>
 #include <set>
+#include <span>
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -35,22 +35,30 @@ namespace fs = std::filesystem;
 constexpr double kEducationCap = 3561.50;
 
 constexpr std::string_view kAltcoins[] = {
-    "BNB - Binance Coin", "SOL - Solana",        "ADA - Cardano",         "DOGE - Dogecoin",
-    "LINK - Chainlink",   "AVAX - Avalanche",    "MATIC - Polygon",       "DOT - Polkadot",
-    "WBTC - Wrapped Bitcoin", "XLM - Stellar",   "NUCOIN - Nubank Coin",  "999 - Outras Altcoins",
+    "BNB - Binance Coin",     "SOL - Solana",     "ADA - Cardano",        "DOGE - Dogecoin",
+    "LINK - Chainlink",       "AVAX - Avalanche", "MATIC - Polygon",      "DOT - Polkadot",
+    "WBTC - Wrapped Bitcoin", "XLM - Stellar",    "NUCOIN - Nubank Coin", "999 - Outras Altcoins",
 };
 constexpr std::string_view kStablecoins[] = {
-    "USDT - Tether",    "USDC - USD Coin",  "BRZ - Brazilian Digital Token", "BUSD - Binance USD",
-    "DAI - DAI",        "TUSD - True USD",  "GUSD - Gemini USD",             "USDP - Paxos USD",
-    "PAXG - Paxos Gold", "BTG DOL - BTG Pactual USD", "999 - Outras Stablecoins",
+    "USDT - Tether",
+    "USDC - USD Coin",
+    "BRZ - Brazilian Digital Token",
+    "BUSD - Binance USD",
+    "DAI - DAI",
+    "TUSD - True USD",
+    "GUSD - Gemini USD",
+    "USDP - Paxos USD",
+    "PAXG - Paxos Gold",
+    "BTG DOL - BTG Pactual USD",
+    "999 - Outras Stablecoins",
 };
 
 // The declaration records this import posts; the others of 17 to 92 are named in the
 // outcome as not imported yet.
 const std::set<std::string> kPosted = {"16", "17", "18", "19", "20", "21", "23", "24", "25", "26",
-                                       "27", "28", "30", "32", "34", "35", "38", "39", "40", "41", "42", "43",
-                                       "44", "45", "46", "47", "48", "58", "59", "80", "81",
-                                       "83", "84", "85", "86", "87", "88", "89", "90", "T9"};
+                                       "27", "28", "30", "32", "34", "35", "38", "39", "40", "41",
+                                       "42", "43", "44", "45", "46", "47", "48", "58", "59", "80",
+                                       "81", "83", "84", "85", "86", "87", "88", "89", "90", "T9"};
 
 std::string coin(std::span<const std::string_view> list, const std::string& code) {
   const std::string c = ALLTRIM(code);
@@ -83,7 +91,8 @@ std::string punctuated(const std::string& number) {
 // Where a marked name stands: a plain file directly inside the origin folder. A name with
 // a folder part, a link or anything else is refused.
 sys::Result<std::string> file_in_folder(const std::string& folder, const std::string& name) {
-  const sys::Failure refused{cp1252("O nome ") + name + cp1252(" não é de um arquivo da pasta de origem")};
+  const sys::Failure refused{cp1252("O nome ") + name +
+                             cp1252(" não é de um arquivo da pasta de origem")};
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
     return refused;
@@ -165,6 +174,33 @@ bool overwrite_rows(dbf::Table& t, const std::string& cpf, std::string_view item
   return true;
 }
 
+// The text of a code in a shipped code table (58 occupations by CDPRO, 59 natures by
+// CODAT); blank when the code is not there.
+std::string code_text(int number, const std::string& code, std::string_view field) {
+  if (TRIM(code).empty()) return {};
+  CatalogueTable table(number, CatalogueTable::keep_if_open);
+  if (!table) return {};
+  table->set_order(1);
+  return seek_found(*table, Value(code)) ? table->get(field).as_text() : std::string();
+}
+
+// The name of the bank whose CNPJ is the one given (punctuated), else of the bank numbered.
+std::string bank_name(const std::string& cnpj, const std::string& number) {
+  CatalogueTable table(55, CatalogueTable::keep_if_open);
+  if (!table) return {};
+  dbf::Table& t = *table;
+  t.set_order(0);
+  std::string by_number;
+  for (t.go_top(); !t.eof(); t.skip(1)) {
+    if (!cnpj.empty() && TRIM(t.get("CNPJBAN").as_text()) == cnpj)
+      return TRIM(t.get("NOMEBAN").as_text());
+    if (by_number.empty() && !TRIM(number).empty() &&
+        TRIM(t.get("NUMBAN").as_text()) == TRIM(number))
+      by_number = TRIM(t.get("NOMEBAN").as_text());
+  }
+  return by_number;
+}
+
 double marker_or(int mode, double value) { return mode == 1 ? 0.01 : value; }
 
 // Company income of the holder (21, kind "J") and of a dependant (32, kind "D").
@@ -204,7 +240,8 @@ dbf::RowWrite payment_row(const Post& p, const AuthorityRecord& r, dbf::Table& t
   if (r.text("PERSON_TYPE") == "D") {
     const auto at = std::find(p.dependant_numbers.begin(), p.dependant_numbers.end(),
                               static_cast<int>(r.number("PERSON")));
-    if (at != p.dependant_numbers.end()) person = static_cast<int>(at - p.dependant_numbers.begin()) + 1;
+    if (at != p.dependant_numbers.end())
+      person = static_cast<int>(at - p.dependant_numbers.begin()) + 1;
   } else if (r.text("PERSON_TYPE") == "A") {
     // An alimony beneficiary: resolved once his record 35 is read.
     person = static_cast<int>(r.number("PERSON")) + 50;
@@ -246,10 +283,10 @@ std::optional<dbf::RowWrite> asset_row(const Post& p, const AuthorityRecord& r, 
   row.set("I7_3", Value(before));
   row.set("I7_4", Value(after));
   if (p.mode == 1) row.set("I7_9", Value(before));
-  for (const char* f : {"ENDEIMO", "NUMIMO", "COMPIMO", "BAIRIMO", "CEPIMO", "UFIMO", "MUNICIMO",
-                        "MATRICU", "LIVRORG", "CARTORIO", "RENAVAM", "REG_AVI", "REG_BAR",
-                        "AGENCBAN", "DVBAN", "CPF_CNPJ", "REG_IPTU", "NROBANCO", "CONTABAN",
-                        "REG_NIRF", "CODNEGO"})
+  for (const char* f :
+       {"ENDEIMO", "NUMIMO",   "COMPIMO",  "BAIRIMO",  "CEPIMO",   "UFIMO",    "MUNICIMO",
+        "MATRICU", "LIVRORG",  "CARTORIO", "RENAVAM",  "REG_AVI",  "REG_BAR",  "AGENCBAN",
+        "DVBAN",   "CPF_CNPJ", "REG_IPTU", "NROBANCO", "CONTABAN", "REG_NIRF", "CODNEGO"})
     row.set(f, Value(fit(t, f, r.text(f))));
   row.set("REGISTRO", Value(r.text("REGISTERED") == "1" ? "S" : "N"));
   row.set("AREAIMO", Value(r.number("AREAIMO")));
@@ -257,7 +294,11 @@ std::optional<dbf::RowWrite> asset_row(const Post& p, const AuthorityRecord& r, 
   row.set("I7_6", Value(r.number("I7_6")));
   row.set("DATA_IMO", Value(r.date("DATA_IMO")));
   if (r.text("OWNER") == "D") row.set("CPFDEP", Value(r.text("CPFDEP")));
-  if (group == "01" && code == "16") row.set("REG_AVI", Value(fit(t, "REG_AVI", r.text("AIRCRAFT"))));
+  std::string aircraft = group == "01" && code == "16" ? r.text("AIRCRAFT") : r.text("REG_AVI");
+  // An account's row names its bank in the registration field.
+  if (TRIM(aircraft).empty() && !TRIM(r.text("CPF_CNPJ")).empty())
+    aircraft = bank_name(punctuated(r.text("CPF_CNPJ")), r.text("NROBANCO"));
+  row.set("REG_AVI", Value(fit(t, "REG_AVI", aircraft)));
   row.set("BOLSA", Value(r.text("EXCHANGE") == "1" ? "S" : " "));
   if (p.mode == 2) {
     row.set("AUTOCUSTO", Value(r.text("AUTOCUSTO") == "1" ? "S" : " "));
@@ -304,7 +345,8 @@ void number_items(std::vector<dbf::RowWrite>& rows, bool assets) {
     if (continuation) {
       dbf::RowWrite kept;
       for (const auto& it : rows[i].items())
-        if (it.field != "CODB" && it.field != "GRPO" && it.field != "FLAG2") kept.set(it.field, it.value);
+        if (it.field != "CODB" && it.field != "GRPO" && it.field != "FLAG2")
+          kept.set(it.field, it.value);
       rows[i] = kept;
     }
     rows[i].set(order, Value(static_cast<int>(i) * 10 + 1)).set(item, Value(number));
@@ -327,7 +369,8 @@ dbf::RowWrite cumulative_row(const AuthorityRecord& r, dbf::Table& t) {
   if (!holder) row.set("I1_8", Value(r.text("I1_8")));
   row.set("I1_3", Value(fit(t, "I1_3", punctuated(r.text("PAYER")))));
   row.set("I1_2", Value(fit(t, "I1_2", r.text("NAME"))));
-  for (const char* f : {"I1_4", "I1_6", "I1_12", "I1_5", "I1_21", "I1_20", "I1_17", "I1_25", "I1_42"})
+  for (const char* f :
+       {"I1_4", "I1_6", "I1_12", "I1_5", "I1_21", "I1_20", "I1_17", "I1_25", "I1_42"})
     row.set(f, Value(r.number(f)));
   row.set("I1_36", Value(r.text("I1_36")));
   row.set("TIPOCR", Value(r.text("TAXED") == "0" ? "S" : "N"));
@@ -346,8 +389,8 @@ dbf::RowWrite beneficiary_row(const Post& p, const AuthorityRecord& r, dbf::Tabl
     const std::string process = r.text("PROCESS");
     row.set("ESCRPAL", Value(process == "A" || process == "C" ? "S" : " "));
     row.set("DEJUDAL", Value(process == "A" || process == "J" ? "S" : " "));
-    for (const char* f : {"NROPRAL", "NROVAAL", "COMARAL", "UFJUDAL", "CARCNPJ", "CARTOAL", "LIVROAL",
-                          "FOLHAAL", "CODMUAL", "MUNICAL", "UFCARAL"})
+    for (const char* f : {"NROPRAL", "NROVAAL", "COMARAL", "UFJUDAL", "CARCNPJ", "CARTOAL",
+                          "LIVROAL", "FOLHAAL", "CODMUAL", "MUNICAL", "UFCARAL"})
       row.set(f, Value(fit(t, f, r.text(f))));
     row.set("DTDJUAL", Value(r.date("DTDJUAL"))).set("DTLAVAL", Value(r.date("DTLAVAL")));
   }
@@ -405,12 +448,15 @@ void exclusive_income(Declaration& d, const AuthorityRecord& r) {
 // The register fields of record 16 into the values.
 void identification(const Post& p, const AuthorityRecord& r) {
   Declaration& d = p.d;
-  for (const char* f : {"TIPOEND", "ENDERECO", "NUMERO", "COMPLEM", "BAIRRO", "CEP", "CODMUNI",
-                        "MUNICIPIO", "UF", "CODEMB", "CODPAIS", "EMAIL", "NIT_TIT", "CPFCONJU",
-                        "DDDTEL", "TITULO", "CDPRO", "CODAT", "NRORECIBO", "BANCO", "AGENCIA",
-                        "DEBITAUT", "REGPROF", "DDDFAX", "TELCELU"})
+  for (const char* f :
+       {"TIPOEND",   "ENDERECO", "NUMERO", "COMPLEM", "BAIRRO",    "CEP",     "CODMUNI",
+        "MUNICIPIO", "UF",       "CODEMB", "CODPAIS", "EMAIL",     "NIT_TIT", "CPFCONJU",
+        "DDDTEL",    "TITULO",   "CDPRO",  "CODAT",   "NRORECIBO", "BANCO",   "AGENCIA",
+        "DEBITAUT",  "REGPROF",  "DDDFAX", "TELCELU"})
     d.put(f, Value(fit(9, f, r.text(f))));
   const bool abroad = r.text("UF") == "EX";
+  d.put("OCUPACAO", Value(fit(9, "OCUPACAO", code_text(58, r.text("CDPRO"), "OCUPACAO"))));
+  d.put("DESCRAT", Value(fit(9, "DESCRAT", code_text(59, r.text("CODAT"), "DESCRAT"))));
   d.put("EBRASIL", Value(abroad ? "N" : "S"));
   d.put("EXTERIOR", Value(abroad ? "S" : "N"));
   d.put("NASCIMENTO", Value(r.date("NASCIMENTO")));
@@ -431,9 +477,8 @@ void identification(const Post& p, const AuthorityRecord& r) {
   const std::string digit = r.text("ACCOUNT_DIGIT");
   std::string contaco;
   if (!account.empty()) {
-    contaco = ALLTRIM(r.text("BANCO")) == "104"
-                  ? r.text("ACCOUNT") + digit
-                  : PADL(STR(VAL(account), 13, 0), 13) + digit;
+    contaco = ALLTRIM(r.text("BANCO")) == "104" ? r.text("ACCOUNT") + digit
+                                                : PADL(STR(VAL(account), 13, 0), 13) + digit;
   }
   d.put("CONTACO", Value(fit(9, "CONTACO", contaco)));
   d.put("TEMRURAL", Value("N"));
@@ -470,8 +515,10 @@ void LIMPMAT(Matrix& m, const std::string& person) {
 
 bool variable_row(Post& p, dbf::Table& t, const std::string& person, const char* day_trade,
                   int number, const double (&months)[13], bool january_only) {
-  dbf::RowWrite row{{"TIPO_BEM", Value(4)}, {"CPF_DEPE", Value(PADR(person, 11))},
-                    {"DAY_TRADE", Value(day_trade)}, {"RVAR_NRO", Value(number)}};
+  dbf::RowWrite row{{"TIPO_BEM", Value(4)},
+                    {"CPF_DEPE", Value(PADR(person, 11))},
+                    {"DAY_TRADE", Value(day_trade)},
+                    {"RVAR_NRO", Value(number)}};
   for (int m = 1; m <= 12; ++m)
     if (!january_only || m == 1) row.set(month_field(m), Value(months[m]));
   return append_row(t, p.d.cpf(), row, p.notes);
@@ -488,11 +535,13 @@ bool any_month(const double (&months)[13]) {
 bool SALVARVATU(Post& p, dbf::Table& t, const Matrix& m) {
   for (int n = 1; n <= 15; ++n) {
     const int number = n == 14 ? 28 : n == 15 ? 24 : n;
-    if (any_month(m.common[n]) && !variable_row(p, t, m.person, "1", number, m.common[n], false)) return false;
+    if (any_month(m.common[n]) && !variable_row(p, t, m.person, "1", number, m.common[n], false))
+      return false;
   }
   for (int n = 1; n <= 14; ++n) {
     const int number = n == 14 ? 21 : n;
-    if (any_month(m.day_trade[n]) && !variable_row(p, t, m.person, "2", number, m.day_trade[n], false))
+    if (any_month(m.day_trade[n]) &&
+        !variable_row(p, t, m.person, "2", number, m.day_trade[n], false))
       return false;
   }
   double january[13] = {};
@@ -521,8 +570,9 @@ bool variable_income(Post& p, dbf::Table& t, const std::vector<const AuthorityRe
   for (std::int64_t n = 1; n <= t.record_count(); ++n) {
     t.go_to(n);
     if (t.deleted()) continue;
-    const bool mine = funds ? t.get("DAY_TRADE").as_text() == "3"
-                            : t.get("TIPO_BEM").as_number() == 4 && t.get("DAY_TRADE").as_text() != "3";
+    const bool mine =
+        funds ? t.get("DAY_TRADE").as_text() == "3"
+              : t.get("TIPO_BEM").as_number() == 4 && t.get("DAY_TRADE").as_text() != "3";
     if (mine && !t.delete_row()) return fail_copy(t, p.notes);
   }
   Matrix m;
@@ -532,7 +582,8 @@ bool variable_income(Post& p, dbf::Table& t, const std::vector<const AuthorityRe
     return funds ? (!m.any || GRAVOF(p, t, m)) : SALVARVATU(p, t, m);
   };
   for (const AuthorityRecord* r : records) {
-    const std::string person = r->text("DEPENDANT") == "S" ? TRIM(r->text("DEPCPF")) : std::string();
+    const std::string person =
+        r->text("DEPENDANT") == "S" ? TRIM(r->text("DEPCPF")) : std::string();
     if (!started || person != m.person) {
       if (!flush()) return false;
       LIMPMAT(m, person);
@@ -670,7 +721,8 @@ bool later_record(Post& p, const AuthorityRecord& r, dbf::Table& income, dbf::Ta
   }
   if (t == "87") {
     if (p.mode != 2) return true;
-    static const std::map<int, const char*> fields = {{5, "I3_04GCPV"}, {6, "I3_04UNIC"}, {7, "I3_04REDU"}};
+    static const std::map<int, const char*> fields = {
+        {5, "I3_04GCPV"}, {6, "I3_04UNIC"}, {7, "I3_04REDU"}};
     if (const auto f = fields.find(type); f != fields.end()) {
       d.put(f->second, Value(r.number("AMOUNT")));
       d.put(std::string(f->second) + "C", Value(r.number("AMOUNT2")));
@@ -686,13 +738,15 @@ bool later_record(Post& p, const AuthorityRecord& r, dbf::Table& income, dbf::Ta
   if (t == "90") {
     if (p.mode != 2) return true;
     const int code = static_cast<int>(r.number("CODE"));
-    return append_row(payments, cpf,
-                      dbf::RowWrite{{"I6_3", Value(code == 99 ? 49 : code)},
-                                    {"I6_2", Value(fit(payments, "I6_2", punctuated(r.text("NUMBER"))))},
-                                    {"I6_1", Value(fit(payments, "I6_1", r.text("NAME")))},
-                                    {"I6_4", Value(r.number("I6_4"))}, {"I6_5", Value(r.number("I6_5"))},
-                                    {"I6_6", Value(0)}},
-                      p.notes);
+    return append_row(
+        payments, cpf,
+        dbf::RowWrite{{"I6_3", Value(code == 99 ? 49 : code)},
+                      {"I6_2", Value(fit(payments, "I6_2", punctuated(r.text("NUMBER"))))},
+                      {"I6_1", Value(fit(payments, "I6_1", r.text("NAME")))},
+                      {"I6_4", Value(r.number("I6_4"))},
+                      {"I6_5", Value(r.number("I6_5"))},
+                      {"I6_6", Value(0)}},
+        p.notes);
   }
   return true;
 }
@@ -716,7 +770,7 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   dbf::Table* shares = d.copy(20);
   std::vector<dbf::RowWrite> asset_rows, debt_rows, payment_rows;
   std::vector<std::pair<int, dbf::RowWrite>> beneficiaries;  // by the file's number
-  std::vector<std::pair<std::string, std::string>> heirs;     // name and document, in order
+  std::vector<std::pair<std::string, std::string>> heirs;    // name and document, in order
   bool shares_cleared = false;
   std::set<std::string> left_out;
   std::vector<const AuthorityRecord*> later, stocks, funds;
@@ -756,10 +810,12 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     } else if (t == "30" || t == "38" || t == "39") {
       estate(p, r);
     } else if (t == "34" && p.mode == 2) {
-      payment_rows.push_back(dbf::RowWrite{
-          {"I6_3", Value(98)}, {"I6_6", Value(0)},
-          {"I6_2", Value(fit(*payments, "I6_2", punctuated(r.text("NUMBER"))))},
-          {"I6_1", Value(fit(*payments, "I6_1", r.text("NAME")))}, {"I6_4", Value(r.number("I6_4"))}});
+      payment_rows.push_back(
+          dbf::RowWrite{{"I6_3", Value(98)},
+                        {"I6_6", Value(0)},
+                        {"I6_2", Value(fit(*payments, "I6_2", punctuated(r.text("NUMBER"))))},
+                        {"I6_1", Value(fit(*payments, "I6_1", r.text("NAME")))},
+                        {"I6_4", Value(r.number("I6_4"))}});
     } else if (t == "35") {
       dbf::RowWrite row = beneficiary_row(p, r, *people);
       beneficiaries.emplace_back(static_cast<int>(r.number("NUMBER")), row);
@@ -771,8 +827,10 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
       const std::string document = fit(*people, "CPFHERDE", punctuated(r.text("DOCUMENT")));
       heirs.emplace_back(name, document);
       if (!append_row(*people, cpf,
-                      dbf::RowWrite{{"CODIDEPEN", Value(100)}, {"NRODEPEN", Value(r.number("NUMBER"))},
-                                    {"NOMEDEPEN", Value(name)}, {"CPFHERDE", Value(document)}},
+                      dbf::RowWrite{{"CODIDEPEN", Value(100)},
+                                    {"NRODEPEN", Value(r.number("NUMBER"))},
+                                    {"NOMEDEPEN", Value(name)},
+                                    {"CPFHERDE", Value(document)}},
                       p.notes))
         return false;
     } else if (t == "59" && p.mode == 2) {
@@ -783,9 +841,11 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
       if (!shares_cleared && !empty_copy(*shares, p.notes)) return false;
       shares_cleared = true;
       const std::size_t heir = static_cast<std::size_t>(r.number("HEIR"));
-      dbf::RowWrite row{{"REFEREN", Value(r.number("REFEREN"))}, {"PERCENT", Value(r.number("PERCENT"))}};
+      dbf::RowWrite row{{"REFEREN", Value(r.number("REFEREN"))},
+                        {"PERCENT", Value(r.number("PERCENT"))}};
       if (heir >= 1 && heir <= heirs.size())
-        row.set("NOMEDEPEN", Value(heirs[heir - 1].first)).set("CPFHERDE", Value(heirs[heir - 1].second));
+        row.set("NOMEDEPEN", Value(heirs[heir - 1].first))
+            .set("CPFHERDE", Value(heirs[heir - 1].second));
       if (!append_row(*shares, cpf, row, p.notes)) return false;
     }
   }
@@ -796,7 +856,8 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     row.set("I6_6", Value(0));
     for (const auto& [number, beneficiary] : beneficiaries)
       if (number == person - 50)
-        row.set("I6_6", item_of(beneficiary, "NRODEPEN")).set("I6_1", item_of(beneficiary, "NOMEDEPEN"));
+        row.set("I6_6", item_of(beneficiary, "NRODEPEN"))
+            .set("I6_1", item_of(beneficiary, "NOMEDEPEN"));
   }
   for (const dbf::RowWrite& row : payment_rows)
     if (!append_row(*payments, cpf, row, p.notes)) return false;
@@ -811,8 +872,9 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
       (!funds.empty() && !variable_income(p, *lines, funds, true)) || !lines->commit())
     return false;
   if (p.mode == 1 && !stocks.empty())
-    p.notes.push_back(cp1252("Os prejuízos de renda variável do ano anterior (registro 40) ainda não "
-                             "são importados (não construído)"));
+    p.notes.push_back(
+        cp1252("Os prejuízos de renda variável do ano anterior (registro 40) ainda não "
+               "são importados (não construído)"));
   number_items(asset_rows, true);
   number_items(debt_rows, false);
   // Last year's assets and debts are added to what the folder has; this year's replace
@@ -852,9 +914,9 @@ bool companion_records(Post& p, const std::vector<AuthorityRecord>& records) {
   const int exercise = static_cast<int>(VAL(text_value(var::CANOATUAL))) + 2000;
   for (const AuthorityRecord& r : records) {
     if (r.type == "RC") {
-      d.put("DENTREGA", Value(make_date(static_cast<int>(r.number("YEAR")),
-                                        static_cast<int>(r.number("MONTH")),
-                                        static_cast<int>(r.number("DAY")))));
+      d.put("DENTREGA",
+            Value(make_date(static_cast<int>(r.number("YEAR")), static_cast<int>(r.number("MONTH")),
+                            static_cast<int>(r.number("DAY")))));
     } else if (r.type == "NC" && VAL(r.text("FINES")) > 0) {
       const std::string amount =
           ALLTRIM(TRANSFORM(Value(VAL(digits_of(r.text("AMOUNT"))) / 100), "@Ez 999,999,999.99"));
@@ -999,7 +1061,9 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   }
   d.put("NOMECONTR", Value(fit(9, "NOMECONTR", ident.text("NOMECONTR"))));
   d.put("CPF", Value(cpf));
-  const auto receipt = [&](const char* field) { return receipt_with_check_digits(header.text(field)); };
+  const auto receipt = [&](const char* field) {
+    return receipt_with_check_digits(header.text(field));
+  };
   if (mode == 2) {
     d.put("RECIBOATU", Value(receipt("RECIBO_1")));
     d.put("NRORECIBO", Value(receipt("RECIBO_2")));

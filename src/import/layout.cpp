@@ -10,9 +10,9 @@ namespace {
 using K = FieldKind;
 
 constexpr FieldLayout kHeader[] = {
-    {"KIND", 1, 4, K::text},           {"IDENT", 1, 12, K::text},
-    {"EXERCICIO", 9, 12, K::count},    {"CODE", 17, 20, K::text},
-    {"RECIBO_1", 102, 111, K::text},   {"RECIBO_2", 124, 133, K::text},
+    {"KIND", 1, 4, K::text},         {"IDENT", 1, 12, K::text},
+    {"EXERCICIO", 9, 12, K::count},  {"CODE", 17, 20, K::text},
+    {"RECIBO_1", 102, 111, K::text}, {"RECIBO_2", 124, 133, K::text},
     {"RECIBO_3", 204, 213, K::text},
 };
 
@@ -46,23 +46,22 @@ constexpr FieldLayout k17[] = {
     {"I13_33", 79, 91, K::amount},
 };
 constexpr FieldLayout k19[] = {
-    {"CGCPAGADOR", 14, 27, K::text}, {"I13_32", 28, 40, K::amount},
-    {"I13_31", 41, 53, K::amount},   {"I13_33", 54, 66, K::amount},
+    {"CGCPAGADOR", 14, 27, K::text},
+    {"I13_32", 28, 40, K::amount},
+    {"I13_31", 41, 53, K::amount},
+    {"I13_33", 54, 66, K::amount},
 };
 
 // Income from companies of the holder (21) and of dependants (32).
 constexpr FieldLayout k21[] = {
-    {"PAYER", 14, 27, K::text},    {"NAME", 28, 87, K::dos_text},
-    {"I1_4", 88, 100, K::amount},  {"I1_6", 101, 113, K::amount},
-    {"I1_7", 114, 126, K::amount}, {"I1_5", 127, 139, K::amount},
+    {"PAYER", 14, 27, K::text},    {"NAME", 28, 87, K::dos_text},  {"I1_4", 88, 100, K::amount},
+    {"I1_6", 101, 113, K::amount}, {"I1_7", 114, 126, K::amount},  {"I1_5", 127, 139, K::amount},
     {"DT_LC", 140, 147, K::date},  {"I1_39", 148, 160, K::amount},
 };
 constexpr FieldLayout k32[] = {
-    {"I1_8", 14, 24, K::text},     {"PAYER", 25, 38, K::text},
-    {"NAME", 39, 98, K::dos_text}, {"I1_4", 99, 111, K::amount},
-    {"I1_6", 112, 124, K::amount}, {"I1_7", 125, 137, K::amount},
-    {"I1_5", 138, 150, K::amount}, {"DT_LC", 151, 158, K::date},
-    {"I1_39", 159, 171, K::amount},
+    {"I1_8", 14, 24, K::text},     {"PAYER", 25, 38, K::text},    {"NAME", 39, 98, K::dos_text},
+    {"I1_4", 99, 111, K::amount},  {"I1_6", 112, 124, K::amount}, {"I1_7", 125, 137, K::amount},
+    {"I1_5", 138, 150, K::amount}, {"DT_LC", 151, 158, K::date},  {"I1_39", 159, 171, K::amount},
 };
 
 // Income taxed at source only, one line per code.
@@ -82,48 +81,52 @@ constexpr FieldLayout k25[] = {
 
 // Payments.
 constexpr FieldLayout k26[] = {
-    {"CODE", 14, 15, K::count},           {"PERSON", 16, 20, K::count},
-    {"NUMBER", 21, 34, K::text},          {"NAME", 35, 84, K::dos_text},
-    {"I6_4", 106, 118, K::amount},        {"I6_5", 119, 131, K::amount},
-    {"UNREFUNDED_37", 132, 144, K::amount}, {"PERSON_TYPE", 146, 146, K::text},
+    {"CODE", 14, 15, K::count},
+    {"PERSON", 16, 20, K::count},
+    {"NUMBER", 21, 34, K::text},
+    {"NAME", 35, 84, K::dos_text},
+    {"I6_4", 106, 118, K::amount},
+    {"I6_5", 119, 131, K::amount},
+    {"UNREFUNDED_37", 132, 144, K::amount},
+    {"PERSON_TYPE", 146, 146, K::text},
     {"I6_9", 147, 396, K::dos_text},
 };
 
 // Assets and rights.
 constexpr FieldLayout k27[] = {
-    {"CODB", 14, 15, K::text},          {"ABROAD", 16, 16, K::text},
-    {"I7_8", 17, 19, K::text},          {"I7_2", 20, 531, K::dos_text},
-    {"I7_3", 532, 544, K::amount},      {"I7_4", 545, 557, K::amount},
-    {"ENDEIMO", 558, 597, K::text},     {"NUMIMO", 598, 603, K::text},
-    {"COMPIMO", 604, 633, K::text},     {"BAIRIMO", 644, 673, K::text},
-    {"CEPIMO", 684, 691, K::text},      {"UFIMO", 693, 694, K::text},
-    {"MUNICIMO", 699, 728, K::text},    {"REGISTERED", 739, 739, K::text},
-    {"MATRICU", 740, 779, K::text},     {"LIVRORG", 780, 819, K::text},
-    {"AREAIMO", 822, 830, K::tenths},   {"UNIT", 831, 831, K::text},
-    {"CARTORIO", 832, 861, K::text},    {"I7_6", 893, 896, K::count},
-    {"DATA_IMO", 897, 904, K::date},    {"RENAVAM", 933, 943, K::text},
-    {"REG_AVI", 963, 992, K::text},     {"REG_BAR", 993, 1022, K::text},
-    {"AGENCBAN", 1023, 1026, K::text},  {"DVBAN", 1040, 1041, K::text},
-    {"CPF_CNPJ", 1042, 1055, K::text},  {"REG_IPTU", 1056, 1075, K::text},
-    {"NROBANCO", 1086, 1088, K::text},  {"OWNER", 1089, 1089, K::text},
-    {"CPFDEP", 1090, 1100, K::text},    {"GRPO", 1101, 1102, K::text},
-    {"FLAG", 1103, 1103, K::text},      {"CONTABAN", 1104, 1123, K::text},
-    {"REG_NIRF", 1124, 1131, K::text},  {"AIRCRAFT", 1132, 1143, K::text},
-    {"EXCHANGE", 1144, 1144, K::text},  {"CODNEGO", 1145, 1164, K::text},
-    {"AUTOCUSTO", 1165, 1165, K::text}, {"ALTCOIN", 1166, 1175, K::text},
+    {"CODB", 14, 15, K::text},           {"ABROAD", 16, 16, K::text},
+    {"I7_8", 17, 19, K::text},           {"I7_2", 20, 531, K::dos_text},
+    {"I7_3", 532, 544, K::amount},       {"I7_4", 545, 557, K::amount},
+    {"ENDEIMO", 558, 597, K::text},      {"NUMIMO", 598, 603, K::text},
+    {"COMPIMO", 604, 633, K::text},      {"BAIRIMO", 644, 673, K::text},
+    {"CEPIMO", 684, 691, K::text},       {"UFIMO", 693, 694, K::text},
+    {"MUNICIMO", 699, 728, K::text},     {"REGISTERED", 739, 739, K::text},
+    {"MATRICU", 740, 779, K::text},      {"LIVRORG", 780, 819, K::text},
+    {"AREAIMO", 822, 830, K::tenths},    {"UNIT", 831, 831, K::text},
+    {"CARTORIO", 832, 861, K::text},     {"I7_6", 893, 896, K::count},
+    {"DATA_IMO", 897, 904, K::date},     {"RENAVAM", 933, 943, K::text},
+    {"REG_AVI", 963, 992, K::text},      {"REG_BAR", 993, 1022, K::text},
+    {"AGENCBAN", 1023, 1026, K::text},   {"DVBAN", 1040, 1041, K::text},
+    {"CPF_CNPJ", 1042, 1055, K::text},   {"REG_IPTU", 1056, 1075, K::text},
+    {"NROBANCO", 1086, 1088, K::text},   {"OWNER", 1089, 1089, K::text},
+    {"CPFDEP", 1090, 1100, K::text},     {"GRPO", 1101, 1102, K::text},
+    {"FLAG", 1103, 1103, K::text},       {"CONTABAN", 1104, 1123, K::text},
+    {"REG_NIRF", 1124, 1131, K::text},   {"AIRCRAFT", 1132, 1143, K::text},
+    {"EXCHANGE", 1144, 1144, K::text},   {"CODNEGO", 1145, 1164, K::text},
+    {"AUTOCUSTO", 1165, 1165, K::text},  {"ALTCOIN", 1166, 1175, K::text},
     {"STABLECOIN", 1176, 1185, K::text},
 };
 
 // Debts.
 constexpr FieldLayout k28[] = {
-    {"I8_5", 14, 15, K::count},    {"I8_2", 16, 527, K::dos_text},
-    {"I8_3", 528, 540, K::amount}, {"I8_4", 541, 553, K::amount},
-    {"I8_7", 554, 566, K::amount},
+    {"I8_5", 14, 15, K::count},    {"I8_2", 16, 527, K::dos_text}, {"I8_3", 528, 540, K::amount},
+    {"I8_4", 541, 553, K::amount}, {"I8_7", 554, 566, K::amount},
 };
 
 // Estate inventory holder.
-constexpr FieldLayout k30[] = {
-    {"CPFINVENT", 14, 24, K::text}, {"NOMINVENT", 25, 64, K::dos_text}, {"SHARING", 154, 154, K::text}};
+constexpr FieldLayout k30[] = {{"CPFINVENT", 14, 24, K::text},
+                               {"NOMINVENT", 25, 64, K::dos_text},
+                               {"SHARING", 154, 154, K::text}};
 
 // Electoral donation.
 constexpr FieldLayout k34[] = {
@@ -145,16 +148,26 @@ constexpr FieldLayout k35[] = {
 
 // Final estate declaration.
 constexpr FieldLayout k38[] = {
-    {"ANOOBITO", 14, 17, K::count},     {"CPFINVENT", 29, 39, K::text},
-    {"NOMINVENT", 40, 79, K::dos_text}, {"SHARING", 168, 168, K::text},
-    {"JUDICIAL", 170, 170, K::text},    {"NROPROCES", 171, 195, K::text},
-    {"VARACIVIL", 196, 199, K::text},   {"COMARCA", 200, 229, K::text},
-    {"DATAPARTI", 230, 237, K::date},   {"DATADECIS", 238, 245, K::date},
-    {"CNPJCARTO", 248, 261, K::text},   {"NOMECARTO", 262, 321, K::text},
-    {"LIVRCARTO", 322, 328, K::count},  {"FOLHCARTO", 329, 335, K::count},
-    {"MUNICARTO", 336, 375, K::text},   {"UFPROCES", 376, 377, K::text},
-    {"DATALAVRA", 378, 385, K::date},   {"SPOUSE_DIED", 386, 386, K::text},
-    {"SFIM", 447, 447, K::text},        {"HALF_OWNER", 457, 457, K::text},
+    {"ANOOBITO", 14, 17, K::count},
+    {"CPFINVENT", 29, 39, K::text},
+    {"NOMINVENT", 40, 79, K::dos_text},
+    {"SHARING", 168, 168, K::text},
+    {"JUDICIAL", 170, 170, K::text},
+    {"NROPROCES", 171, 195, K::text},
+    {"VARACIVIL", 196, 199, K::text},
+    {"COMARCA", 200, 229, K::text},
+    {"DATAPARTI", 230, 237, K::date},
+    {"DATADECIS", 238, 245, K::date},
+    {"CNPJCARTO", 248, 261, K::text},
+    {"NOMECARTO", 262, 321, K::text},
+    {"LIVRCARTO", 322, 328, K::count},
+    {"FOLHCARTO", 329, 335, K::count},
+    {"MUNICARTO", 336, 375, K::text},
+    {"UFPROCES", 376, 377, K::text},
+    {"DATALAVRA", 378, 385, K::date},
+    {"SPOUSE_DIED", 386, 386, K::text},
+    {"SFIM", 447, 447, K::text},
+    {"HALF_OWNER", 457, 457, K::text},
     {"SPOUSE_INVENTORY", 458, 458, K::text},
 };
 
@@ -184,46 +197,29 @@ constexpr FieldLayout k47[] = {
 // Variable income of a month: the common operations' values 1 to 15 (C), the day
 // trade's 1 to 14 (D), January's carried-over losses; the holder or a dependant.
 constexpr FieldLayout k40[] = {
-    {"MONTH", 14, 15, K::count},
-    {"C1", 16, 28, K::amount},
-    {"C2", 29, 41, K::amount},
-    {"C3", 42, 54, K::amount},
-    {"C4", 55, 67, K::amount},
-    {"C5", 68, 80, K::amount},
-    {"C6", 81, 93, K::amount},
-    {"C7", 94, 106, K::amount},
-    {"C8", 107, 119, K::amount},
-    {"C9", 120, 132, K::amount},
-    {"C10", 133, 145, K::amount},
-    {"C11", 146, 158, K::amount},
-    {"C12", 159, 171, K::amount},
-    {"C13", 172, 184, K::amount},
-    {"D1", 185, 197, K::amount},
-    {"D2", 198, 210, K::amount},
-    {"D3", 211, 223, K::amount},
-    {"D4", 224, 236, K::amount},
-    {"D5", 237, 249, K::amount},
-    {"D6", 250, 262, K::amount},
-    {"D7", 263, 275, K::amount},
-    {"D8", 276, 288, K::amount},
-    {"D9", 289, 301, K::amount},
-    {"D10", 302, 314, K::amount},
-    {"D11", 315, 327, K::amount},
-    {"D12", 328, 340, K::amount},
-    {"D13", 341, 353, K::amount},
-    {"D14", 354, 366, K::amount},
-    {"C14", 367, 379, K::amount},
-    {"C15", 380, 392, K::amount},
-    {"CARRY_C", 393, 405, K::amount},
-    {"CARRY_D", 406, 418, K::amount},
-    {"DEPENDANT", 620, 620, K::text},
-    {"DEPCPF", 621, 631, K::text},
+    {"MONTH", 14, 15, K::count},      {"C1", 16, 28, K::amount},
+    {"C2", 29, 41, K::amount},        {"C3", 42, 54, K::amount},
+    {"C4", 55, 67, K::amount},        {"C5", 68, 80, K::amount},
+    {"C6", 81, 93, K::amount},        {"C7", 94, 106, K::amount},
+    {"C8", 107, 119, K::amount},      {"C9", 120, 132, K::amount},
+    {"C10", 133, 145, K::amount},     {"C11", 146, 158, K::amount},
+    {"C12", 159, 171, K::amount},     {"C13", 172, 184, K::amount},
+    {"D1", 185, 197, K::amount},      {"D2", 198, 210, K::amount},
+    {"D3", 211, 223, K::amount},      {"D4", 224, 236, K::amount},
+    {"D5", 237, 249, K::amount},      {"D6", 250, 262, K::amount},
+    {"D7", 263, 275, K::amount},      {"D8", 276, 288, K::amount},
+    {"D9", 289, 301, K::amount},      {"D10", 302, 314, K::amount},
+    {"D11", 315, 327, K::amount},     {"D12", 328, 340, K::amount},
+    {"D13", 341, 353, K::amount},     {"D14", 354, 366, K::amount},
+    {"C14", 367, 379, K::amount},     {"C15", 380, 392, K::amount},
+    {"CARRY_C", 393, 405, K::amount}, {"CARRY_D", 406, 418, K::amount},
+    {"DEPENDANT", 620, 620, K::text}, {"DEPCPF", 621, 631, K::text},
 };
 
 // Investment funds of a month.
 constexpr FieldLayout k42[] = {
-    {"MONTH", 14, 15, K::count},   {"RESULT", 16, 28, K::amount}, {"CARRY", 29, 41, K::amount},
-    {"DEC_LOSS", 27, 39, K::amount}, {"TAX", 84, 96, K::amount},  {"DEPENDANT", 97, 97, K::text},
+    {"MONTH", 14, 15, K::count},     {"RESULT", 16, 28, K::amount}, {"CARRY", 29, 41, K::amount},
+    {"DEC_LOSS", 27, 39, K::amount}, {"TAX", 84, 96, K::amount},    {"DEPENDANT", 97, 97, K::text},
     {"DEPCPF", 98, 108, K::text},
 };
 
@@ -234,41 +230,81 @@ constexpr FieldLayout k59[] = {
     {"REFEREN", 14, 18, K::count}, {"HEIR", 19, 23, K::count}, {"PERCENT", 24, 28, K::amount}};
 
 // Income of the later records: holder ("T" at column 14) or dependant (his CPF after it).
-#define KV_WHO {"WHO", 14, 14, K::text}, {"DEPCPF", 15, 25, K::text}
-#define KV_PAYER {"PAYER", 30, 43, K::text}, {"NAME", 44, 103, K::dos_text}
-constexpr FieldLayout k80[] = {{"PAYER", 14, 27, K::text}, {"NAME", 28, 67, K::dos_text},
-                               {"I1_19", 88, 100, K::amount}, {"I1_20", 101, 113, K::amount}};
-constexpr FieldLayout k81[] = {{"I1_8", 14, 24, K::text},       {"PAYER", 25, 38, K::text},
-                               {"NAME", 39, 78, K::dos_text},   {"I1_19", 99, 111, K::amount},
+#define KV_WHO \
+  {"WHO", 14, 14, K::text}, { "DEPCPF", 15, 25, K::text }
+#define KV_PAYER \
+  {"PAYER", 30, 43, K::text}, { "NAME", 44, 103, K::dos_text }
+constexpr FieldLayout k80[] = {{"PAYER", 14, 27, K::text},
+                               {"NAME", 28, 67, K::dos_text},
+                               {"I1_19", 88, 100, K::amount},
+                               {"I1_20", 101, 113, K::amount}};
+constexpr FieldLayout k81[] = {{"I1_8", 14, 24, K::text},
+                               {"PAYER", 25, 38, K::text},
+                               {"NAME", 39, 78, K::dos_text},
+                               {"I1_19", 99, 111, K::amount},
                                {"I1_20", 112, 124, K::amount}};
 constexpr FieldLayout k83[] = {KV_WHO, {"TYPE", 26, 29, K::count}, {"AMOUNT", 30, 42, K::amount}};
-constexpr FieldLayout k84[] = {KV_WHO, {"TYPE", 26, 29, K::count}, KV_PAYER,
-                               {"AMOUNT", 104, 116, K::amount}, {"AMOUNT2", 117, 129, K::amount}};
-constexpr FieldLayout k85[] = {KV_WHO, KV_PAYER,
-                               {"I1_18", 104, 116, K::amount}, {"I1_7", 117, 129, K::amount},
-                               {"I1_5", 130, 142, K::amount},  {"I1_39", 143, 155, K::amount},
+constexpr FieldLayout k84[] = {KV_WHO,
+                               {"TYPE", 26, 29, K::count},
+                               KV_PAYER,
+                               {"AMOUNT", 104, 116, K::amount},
+                               {"AMOUNT2", 117, 129, K::amount}};
+constexpr FieldLayout k85[] = {KV_WHO,
+                               KV_PAYER,
+                               {"I1_18", 104, 116, K::amount},
+                               {"I1_7", 117, 129, K::amount},
+                               {"I1_5", 130, 142, K::amount},
+                               {"I1_39", 143, 155, K::amount},
                                {"I1_6", 156, 168, K::amount}};
-constexpr FieldLayout k86[] = {KV_WHO, KV_PAYER, {"I1_9", 104, 116, K::amount},
-                               {"I1_35", 117, 166, K::dos_text}};
-constexpr FieldLayout k87[] = {{"TYPE", 14, 17, K::count}, {"AMOUNT", 18, 30, K::amount},
-                               {"AMOUNT2", 31, 43, K::amount}};
-constexpr FieldLayout k88[] = {KV_WHO, {"TYPE", 26, 29, K::count}, KV_PAYER,
-                               {"AMOUNT", 104, 116, K::amount}};
-constexpr FieldLayout k89[] = {KV_WHO, KV_PAYER, {"I1_34", 104, 116, K::amount},
-                               {"I1_35", 117, 166, K::dos_text}};
-constexpr FieldLayout k90[] = {{"CODE", 14, 15, K::count},    {"NUMBER", 16, 29, K::text},
-                               {"NAME", 30, 79, K::dos_text}, {"I6_4", 90, 102, K::amount},
+constexpr FieldLayout k86[] = {
+    KV_WHO, KV_PAYER, {"I1_9", 104, 116, K::amount}, {"I1_35", 117, 166, K::dos_text}};
+constexpr FieldLayout k87[] = {
+    {"TYPE", 14, 17, K::count}, {"AMOUNT", 18, 30, K::amount}, {"AMOUNT2", 31, 43, K::amount}};
+constexpr FieldLayout k88[] = {
+    KV_WHO, {"TYPE", 26, 29, K::count}, KV_PAYER, {"AMOUNT", 104, 116, K::amount}};
+constexpr FieldLayout k89[] = {
+    KV_WHO, KV_PAYER, {"I1_34", 104, 116, K::amount}, {"I1_35", 117, 166, K::dos_text}};
+constexpr FieldLayout k90[] = {{"CODE", 14, 15, K::count},
+                               {"NUMBER", 16, 29, K::text},
+                               {"NAME", 30, 79, K::dos_text},
+                               {"I6_4", 90, 102, K::amount},
                                {"I6_5", 103, 115, K::amount}};
 #undef KV_WHO
 #undef KV_PAYER
 
 constexpr RecordLayout kDeclaration[] = {
-    {kHeaderType, kHeader}, {"16", k16}, {"17", k17}, {"19", k19}, {"21", k21},
-    {"23", k23},            {"25", k25}, {"26", k26}, {"27", k27}, {"28", k28},
-    {"30", k30},            {"32", k32}, {"34", k34}, {"35", k35}, {"38", k38},
-    {"39", k39},            {"40", k40}, {"42", k42}, {"45", k45}, {"47", k47}, {"58", k58}, {"59", k59},
-    {"80", k80},            {"81", k81}, {"83", k83}, {"84", k84}, {"85", k85},
-    {"86", k86},            {"87", k87}, {"88", k88}, {"89", k89}, {"90", k90},
+    {kHeaderType, kHeader},
+    {"16", k16},
+    {"17", k17},
+    {"19", k19},
+    {"21", k21},
+    {"23", k23},
+    {"25", k25},
+    {"26", k26},
+    {"27", k27},
+    {"28", k28},
+    {"30", k30},
+    {"32", k32},
+    {"34", k34},
+    {"35", k35},
+    {"38", k38},
+    {"39", k39},
+    {"40", k40},
+    {"42", k42},
+    {"45", k45},
+    {"47", k47},
+    {"58", k58},
+    {"59", k59},
+    {"80", k80},
+    {"81", k81},
+    {"83", k83},
+    {"84", k84},
+    {"85", k85},
+    {"86", k86},
+    {"87", k87},
+    {"88", k88},
+    {"89", k89},
+    {"90", k90},
     {kTrailerType, {}},
 };
 
@@ -278,9 +314,8 @@ constexpr RecordLayout kDeclaration[] = {
 constexpr FieldLayout kRC[] = {
     {"DAY", 17, 18, K::count}, {"MONTH", 19, 20, K::count}, {"YEAR", 21, 24, K::count}};
 constexpr FieldLayout kNC[] = {
-    {"FINES", 3, 5, K::text},       {"YEAR", 130, 133, K::text}, {"MONTH", 134, 135, K::text},
-    {"DAY", 136, 137, K::text},     {"LATE_MONTHS", 138, 139, K::text},
-    {"AMOUNT", 140, 153, K::text},
+    {"FINES", 3, 5, K::text},   {"YEAR", 130, 133, K::text},        {"MONTH", 134, 135, K::text},
+    {"DAY", 136, 137, K::text}, {"LATE_MONTHS", 138, 139, K::text}, {"AMOUNT", 140, 153, K::text},
 };
 constexpr FieldLayout kVC[] = {
     {"PENDING", 3, 7, K::text},  {"NRETIF", 8, 10, K::count}, {"DEBT", 11, 11, K::text},

@@ -36,7 +36,8 @@ bool name_fits(const std::string& name, int kind) {
   if (kind == 5 || kind == 6) return SUBSTR(upper, 13, 10) == "IRPF-PP-20" + last_year;
   if (kind == 10) return SUBSTR(upper, 28, 16) == "EXPORTA-IRPF20" + this_year;
   if (kind == 11)
-    return SUBSTR(upper, 30, 16) == "EXPORTA-IRPF20" + this_year || SUBSTR(upper, 30, 9) == "COPIA-SEG";
+    return SUBSTR(upper, 30, 16) == "EXPORTA-IRPF20" + this_year ||
+           SUBSTR(upper, 30, 9) == "COPIA-SEG";
   return true;
 }
 
@@ -125,7 +126,8 @@ sys::Result<std::vector<PickRow>> authority_pick_list(const std::string& folder,
     if (row.TIPO.empty()) continue;
     bool readable = true;
     const std::vector<std::string> lines = first_lines(fs::path(folder) / row.NOMEARQ, 4, readable);
-    if (lines.empty() || ident_text(lines[0], kind) != PADR(row.TIPO, static_cast<int>(ident_text(lines[0], kind).size())))
+    if (lines.empty() || ident_text(lines[0], kind) !=
+                             PADR(row.TIPO, static_cast<int>(ident_text(lines[0], kind).size())))
       continue;
     std::size_t at = 0;
     const std::string& text = lines[0];

@@ -80,14 +80,14 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
     if (f.kind == FieldKind::text || f.kind == FieldKind::dos_text) {
       const int last = f.last < 0 ? length + f.last : f.last;
       std::string value = last >= f.first ? text_columns(line, f.first, last) : std::string();
-      if (f.kind == FieldKind::dos_text) value = PADR(AJUS_CAR(value), static_cast<int>(value.size()));
+      if (f.kind == FieldKind::dos_text)
+        value = PADR(AJUS_CAR(value), static_cast<int>(value.size()));
       record.fields.emplace_back(f.name, Value(value));
       continue;
     }
-    if (length < f.last)
-      return field_fault(f, cp1252("cortado pelo fim da linha"));
-    const std::string_view digits =
-        line.substr(static_cast<std::size_t>(f.first - 1), static_cast<std::size_t>(f.last - f.first + 1));
+    if (length < f.last) return field_fault(f, cp1252("cortado pelo fim da linha"));
+    const std::string_view digits = line.substr(static_cast<std::size_t>(f.first - 1),
+                                                static_cast<std::size_t>(f.last - f.first + 1));
     if (f.kind == FieldKind::date) {
       if (all_of(digits, ' ') || all_of(digits, '0')) {
         record.fields.emplace_back(f.name, Value(Date{}));
@@ -102,7 +102,8 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
       record.fields.emplace_back(f.name, Value(make_date(year, month, day)));
       continue;
     }
-    if (!all_digits(digits)) return field_fault(f, cp1252("valor com caracteres que não são dígitos"));
+    if (!all_digits(digits))
+      return field_fault(f, cp1252("valor com caracteres que não são dígitos"));
     double n = 0;
     for (char c : digits) n = n * 10 + (c - '0');
     if (f.kind == FieldKind::amount) n /= 100;

@@ -42,7 +42,6 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
 // The records of the file at `path` (its name shown as `name` in a fault's message), the
 // header first for a declaration; the records of types without a layout carry no fields.
 sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string& path,
-                                                              std::string_view name,
-                                                              FileForm form);
+                                                              std::string_view name, FileForm form);
 
 }  // namespace kv

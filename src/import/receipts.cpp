@@ -32,9 +32,11 @@ namespace fs = std::filesystem;
 // "IRPF", or else the first "20" of the path; npos when neither.
 std::size_t year_position(const std::string& path) {
   const std::string upper = UPPER(path);
-  for (std::size_t at = upper.find("IRPF"); at != std::string::npos; at = upper.find("IRPF", at + 1)) {
+  for (std::size_t at = upper.find("IRPF"); at != std::string::npos;
+       at = upper.find("IRPF", at + 1)) {
     const std::string digits = upper.substr(at + 4, 4);
-    if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() == 4 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return at + 4;
   }
   const std::size_t twenty = upper.find("20");
@@ -49,7 +51,8 @@ std::string transmitted_file(const std::string& folder, std::string_view cpf) {
   const std::string prefix = UPPER(TRIM(cpf));
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (UPPER(e.path().extension().string()) != ".DEC" || UPPER(name).rfind(prefix, 0) != 0) continue;
+    if (UPPER(e.path().extension().string()) != ".DEC" || UPPER(name).rfind(prefix, 0) != 0)
+      continue;
     if (!fs::is_regular_file(e.symlink_status(ec))) continue;
     found.emplace_back(fs::last_write_time(e.path(), ec), e.path().string());
   }
@@ -104,9 +107,8 @@ class NoteSink {
   }
   void add(const std::string& text) {
     if (!table_) return;
-    const dbf::RowWrite row{{"CPF", Value(cpf_)},
-                            {"OBSERV", Value(PADR(LEFT(text, 75), 75))},
-                            {"CODERR", Value(0)}};
+    const dbf::RowWrite row{
+        {"CPF", Value(cpf_)}, {"OBSERV", Value(PADR(LEFT(text, 75), 75))}, {"CODERR", Value(0)}};
     if (store_ == 1) {
       if (!table_->append_blank() || !table_->write(row) || !table_->commit())
         inform(table_->error().message);
@@ -132,7 +134,8 @@ class NoteSink {
 std::string transmitted_folder(std::string_view program_folder, std::string_view year) {
   const std::string path(program_folder);
   const std::size_t cut = UPPER(path).find("APLICACAO");
-  std::string folder = (cut == std::string::npos ? std::string() : path.substr(0, cut)) + "TRANSMITIDAS";
+  std::string folder =
+      (cut == std::string::npos ? std::string() : path.substr(0, cut)) + "TRANSMITIDAS";
   if (year.empty()) return folder;
   const std::size_t at = year_position(folder);
   if (at == std::string::npos) return {};
@@ -146,8 +149,9 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
   const std::string folder =
       transmitted_folder(program, mode == 2 ? "20" + text_value(var::CANOANTES) : std::string());
   if (folder.empty()) {
-    inform(MessageText({cp1252("Na pasta ") + program + cp1252(" não existe nenhuma declaração transmitida!"),
-                        cp1252("Confira a pasta local do programa da Receita!")}));
+    inform(MessageText(
+        {cp1252("Na pasta ") + program + cp1252(" não existe nenhuma declaração transmitida!"),
+         cp1252("Confira a pasta local do programa da Receita!")}));
     return false;
   }
   const std::string file = transmitted_file(folder, cpf);
@@ -181,10 +185,11 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
   if (mode == 2) return true;
 
   // The receipt companion, read whole first: a damaged one adds nothing.
-  const fs::path companion = fs::path(file).replace_extension(
-      fs::path(file).extension() == ".dec" ? ".rec" : ".REC");
+  const fs::path companion =
+      fs::path(file).replace_extension(fs::path(file).extension() == ".dec" ? ".rec" : ".REC");
   if (!fs::exists(companion)) return true;
-  auto read = read_authority_file(companion.string(), companion.filename().string(), FileForm::companion);
+  auto read =
+      read_authority_file(companion.string(), companion.filename().string(), FileForm::companion);
   if (!read) {
     inform(read.message());
     return true;
@@ -208,10 +213,11 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
                                                  static_cast<int>(r.number("DAY")))));
     } else if (r.type == "NC" && VAL(r.text("FINES")) > 0) {
       if (!notes_ready() && store == 2) break;
-      notes.add("Existe multa de R$ " +
-                  ALLTRIM(TRANSFORM(Value(VAL(digits_of(r.text("AMOUNT"))) / 100), "@Ez 999,999,999.99")) +
-                  " datado de " + r.text("DAY") + "/" + r.text("MONTH") + "/" + r.text("YEAR") + " com " +
-                  r.text("LATE_MONTHS") + " meses de atraso");
+      notes.add(
+          "Existe multa de R$ " +
+          ALLTRIM(TRANSFORM(Value(VAL(digits_of(r.text("AMOUNT"))) / 100), "@Ez 999,999,999.99")) +
+          " datado de " + r.text("DAY") + "/" + r.text("MONTH") + "/" + r.text("YEAR") + " com " +
+          r.text("LATE_MONTHS") + " meses de atraso");
     } else if (r.type == "VC") {
       if (!notes_ready() && store == 2) break;
       const std::string pending = r.text("PENDING");
@@ -223,7 +229,8 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
       put_working(var::RETIFICA, Value(count > 0 ? "S" : " "));
       const std::string day = r.text("DAY") + "/" + r.text("MONTH") + "/" + r.text("YEAR");
       if (r.text("DEBT") == "1") notes.add("Existe debito Pendente em " + day);
-      if (r.text("REFUND") == "1") notes.add("Existe Saldo de Restituicao na Receita nao resgatado em " + day);
+      if (r.text("REFUND") == "1")
+        notes.add("Existe Saldo de Restituicao na Receita nao resgatado em " + day);
     } else if (r.type == "MC") {
       if (!notes_ready() && store == 2) break;
       const std::string text = TRIM(r.text("TEXT"));

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 // A line with texts put at their columns (counting from 1).
 std::string columns(std::initializer_list<std::pair<int, std::string>> parts, int width = 220) {
   std::string line(static_cast<std::size_t>(width), ' ');
-  for (const auto& [at, text] : parts) line.replace(static_cast<std::size_t>(at - 1), text.size(), text);
+  for (const auto& [at, text] : parts)
+    line.replace(static_cast<std::size_t>(at - 1), text.size(), text);
   return line;
 }
 
@@ -77,7 +78,8 @@ class Receipts : public test::DeclarationFolderTest {
 
 TEST(TransmittedFolder, TheYearIsTheOneAfterIrpf) {
   EXPECT_EQ(transmitted_folder("/opt/RFB/IRPF2024/APLICACAO/"), "/opt/RFB/IRPF2024/TRANSMITIDAS");
-  EXPECT_EQ(transmitted_folder("/opt/RFB/IRPF2024/aplicacao/", "2022"), "/opt/RFB/IRPF2022/TRANSMITIDAS");
+  EXPECT_EQ(transmitted_folder("/opt/RFB/IRPF2024/aplicacao/", "2022"),
+            "/opt/RFB/IRPF2022/TRANSMITIDAS");
   // A folder with another "20" before the program's year.
   EXPECT_EQ(transmitted_folder("/srv/2019-copias/IRPF2024/APLICACAO/", "2023"),
             "/srv/2019-copias/IRPF2023/TRANSMITIDAS");
@@ -95,7 +97,10 @@ TEST_F(Receipts, TheNewestTransmittedFileGivesTheReceiptsAndTheNotices) {
   write(sent / "11144477735-IRPF-A-2024-2023-ORIGI.DEC",
         {columns({{1, "IRPF    2024"}, {165, "9999999999"}}), "T9"});
   const fs::path newest = sent / "11144477735-IRPF-A-2024-2023-RETIF.DEC";
-  write(newest, {columns({{1, "IRPF    2024"}, {21, "1"}, {124, "1234567890"}, {165, "2222222222"},
+  write(newest, {columns({{1, "IRPF    2024"},
+                          {21, "1"},
+                          {124, "1234567890"},
+                          {165, "2222222222"},
                           {204, "0987654321"}}),
                  "T9"});
   fs::last_write_time(newest, fs::last_write_time(sent / "11144477735-IRPF-A-2024-2023-ORIGI.DEC") +
@@ -108,18 +113,19 @@ TEST_F(Receipts, TheNewestTransmittedFileGivesTheReceiptsAndTheNotices) {
          "MC" + message + std::string(14, ' '), "TC"});
   write(sent / "52998224725-IRPF-A-2024-2023-ORIGI.DEC",
         {columns({{1, "IRPF    2024"}, {165, "3333333333"}}), "T9"});
-  write(sent / "52998224725-IRPF-A-2024-2023-ORIGI.REC", {columns({{1, "NC001"}, {140, "00000000000100"}}), "TC"});
+  write(sent / "52998224725-IRPF-A-2024-2023-ORIGI.REC",
+        {columns({{1, "NC001"}, {140, "00000000000100"}}), "TC"});
 
   ASSERT_TRUE(search(kAna, 1));
   EXPECT_EQ(field_of(kAna, "RECIBOATU"), receipt_with_check_digits("2222222222"));
   EXPECT_EQ(field_of(kAna, "NRORECIBO"), receipt_with_check_digits("1234567890"));
   EXPECT_EQ(field_of(kAna, "RECIBOANT"), receipt_with_check_digits("0987654321"));
-  EXPECT_EQ(notes_of(kAna), (std::vector<std::string>{
-                                "nota antiga",
-                                "Existe multa de R$ 1.234,56 datado de 10/06/2024 com 03 meses de atraso",
-                                "Existe pendencia na declaracao de       2023",
-                                "Existe debito Pendente em 05/05/2024",
-                                std::string(75, 'M'), std::string(75, 'M'), std::string(10, 'M')}));
+  EXPECT_EQ(
+      notes_of(kAna),
+      (std::vector<std::string>{
+          "nota antiga", "Existe multa de R$ 1.234,56 datado de 10/06/2024 com 03 meses de atraso",
+          "Existe pendencia na declaracao de       2023", "Existe debito Pendente em 05/05/2024",
+          std::string(75, 'M'), std::string(75, 'M'), std::string(10, 'M')}));
   // Not a rectification: no rectified receipt; no notes of his in the folder: none added.
   ASSERT_TRUE(search(kBruno, 1));
   EXPECT_EQ(field_of(kBruno, "RECIBOATU"), receipt_with_check_digits("3333333333"));
@@ -128,7 +134,8 @@ TEST_F(Receipts, TheNewestTransmittedFileGivesTheReceiptsAndTheNotices) {
   // The receipt before last comes from the program of the year before last.
   const fs::path older = root / "RFB" / ("IRPF20" + text_value(var::CANOANTES)) / "TRANSMITIDAS";
   fs::create_directories(older);
-  write(older / "52998224725-IRPF-A-2022-2021-ORIGI.DEC", {columns({{1, "IRPF    2022"}, {102, "5555555555"}}), "T9"});
+  write(older / "52998224725-IRPF-A-2022-2021-ORIGI.DEC",
+        {columns({{1, "IRPF    2022"}, {102, "5555555555"}}), "T9"});
   {
     Declaration d(11);
     d.put("CPF", Value(kBruno));
