@@ -20,6 +20,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
@@ -148,13 +149,14 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
   const int previous = work_areas().selected();
   const std::string folder =
       transmitted_folder(program, mode == 2 ? "20" + text_value(var::CANOANTES) : std::string());
-  if (folder.empty()) {
+  if (folder.empty() || TRIM(program).empty()) {
     inform(MessageText(
         {cp1252("Na pasta ") + program + cp1252(" não existe nenhuma declaração transmitida!"),
          cp1252("Confira a pasta local do programa da Receita!")}));
     return false;
   }
-  const std::string file = transmitted_file(folder, cpf);
+  // The setting is a folder as the system writes it: the files are looked for on disk.
+  const std::string file = transmitted_file(native_path(folder), cpf);
   if (file.empty()) return false;
   const std::string name = fs::path(file).filename().string();
   // Only the header is read of the declaration itself.
