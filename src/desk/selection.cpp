@@ -589,7 +589,7 @@ void look_for_receipts() {
       const std::int64_t at = reg.recno();
       // A delivered declaration whose receipt is not found yet stays without it; the
       // next cycle looks for it again.
-      static_cast<void>(BUSCAREC(reg.get("CPF").as_text(), 1, 1));
+      static_cast<void>(BUSCAREC(reg.get("CPF").as_text(), 1, 2));
       ws.select(kMaster);
       reg.go_to(at);
     }

@@ -1,9 +1,248 @@
-// The receipt search is not built yet. It runs for every delivered declaration when the
-// selection opens, so it stays silent and finds nothing: the selection goes on.
+// The receipt search of one taxpayer: his newest transmitted declaration in the
+// authority program's "TRANSMITIDAS" folder, its header's receipt numbers and its
+// receipt companion's notices (read by the one reader of the authority's files).
 #include "import/receipts.h"
 
-namespace kv {
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
-bool BUSCAREC(std::string_view, int, int) { return false; }
+#include "dbf/table.h"
+#include "dbf/workspace.h"
+#include "import/authority.h"
+#include "import/reader.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "toolkit/messages.h"
+#include "toolkit/paths.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the authority program's year stands in its folder's path: the four digits after
+// "IRPF", or else the first "20" of the path; npos when neither.
+std::size_t year_position(const std::string& path) {
+  const std::string upper = UPPER(path);
+  for (std::size_t at = upper.find("IRPF"); at != std::string::npos;
+       at = upper.find("IRPF", at + 1)) {
+    const std::string digits = upper.substr(at + 4, 4);
+    if (digits.size() == 4 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return at + 4;
+  }
+  const std::size_t twenty = upper.find("20");
+  return twenty != std::string::npos && twenty + 4 <= upper.size() ? twenty : std::string::npos;
+}
+
+// The taxpayer's transmitted declaration: of the files CPF*.DEC the newest, then the
+// first by name, so the same one is taken every time.
+std::string transmitted_file(const std::string& folder, std::string_view cpf) {
+  std::error_code ec;
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  const std::string prefix = UPPER(TRIM(cpf));
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (UPPER(e.path().extension().string()) != ".DEC" || UPPER(name).rfind(prefix, 0) != 0)
+      continue;
+    if (!fs::is_regular_file(e.symlink_status(ec))) continue;
+    found.emplace_back(fs::last_write_time(e.path(), ec), e.path().string());
+  }
+  if (found.empty()) return {};
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  return found.front().second;
+}
+
+// Puts a value into the open declaration's values (store 1 and 2 alike; nothing when
+// none is open).
+void put_working(std::string_view name, Value v) {
+  if (Declaration* d = open_declaration()) d->put(name, std::move(v));
+}
+
+// The receipts into the master row the caller stands on, under its lock; a lock that
+// cannot be had is told, and nothing is written then.
+bool write_register(std::string_view cpf, const dbf::RowWrite& row) {
+  dbf::Table* master = open_master();
+  if (!master) return false;
+  if (TRIM(master->get("CPF").as_text()) != TRIM(cpf)) {
+    master->set_order(1);
+    if (!seek_found(*master, Value(std::string(cpf)))) return false;
+  }
+  if (sys::Status locked = lock_row_quietly(5); !locked) {
+    inform(locked.message());
+    return false;
+  }
+  const bool written = master->write(row, dbf::Commit::now);
+  if (!written) inform(master->error().message);
+  master->unlock();
+  return written;
+}
+
+// The notes of the companion: into the declaration's working copy (store 1) or the
+// folder's notes table (store 2), which takes them only for a taxpayer it has notes of.
+class NoteSink {
+ public:
+  NoteSink(std::string cpf, int store) : cpf_(std::move(cpf)), store_(store) {}
+  bool open() {
+    if (store_ == 1) {
+      Declaration* d = open_declaration();
+      table_ = d ? d->copy(11) : nullptr;
+      return table_ != nullptr;
+    }
+    if (!ABERTURA(11)) return false;
+    table_ = work_areas().current();
+    area_ = work_areas().selected();
+    table_->set_order(1);
+    return seek_found(*table_, Value(cpf_));
+  }
+  void add(const std::string& text) {
+    if (!table_) return;
+    const dbf::RowWrite row{
+        {"CPF", Value(cpf_)}, {"OBSERV", Value(PADR(LEFT(text, 75), 75))}, {"CODERR", Value(0)}};
+    if (store_ == 1) {
+      if (!table_->append_blank() || !table_->write(row) || !table_->commit())
+        inform(table_->error().message);
+      return;
+    }
+    work_areas().select(area_);
+    if (sys::Status added = append_row_quietly(5, row); !added) inform(added.message());
+    table_->unlock();
+  }
+  ~NoteSink() {
+    if (store_ == 2 && area_ != 0) work_areas().close(area_);
+  }
+
+ private:
+  std::string cpf_;
+  int store_;
+  dbf::Table* table_ = nullptr;
+  int area_ = 0;
+};
+
+}  // namespace
+
+std::string transmitted_folder(std::string_view program_folder, std::string_view year) {
+  const std::string path(program_folder);
+  const std::size_t cut = UPPER(path).find("APLICACAO");
+  std::string folder =
+      (cut == std::string::npos ? std::string() : path.substr(0, cut)) + "TRANSMITIDAS";
+  if (year.empty()) return folder;
+  const std::size_t at = year_position(folder);
+  if (at == std::string::npos) return {};
+  return folder.replace(at, 4, std::string(year));
+}
+
+bool BUSCAREC(std::string_view cpf, int mode, int store) {
+  const std::string program = TRIM(text_value(var::ROTAJAVA));
+  if (program.empty()) return false;
+  const int previous = work_areas().selected();
+  const std::string folder =
+      transmitted_folder(program, mode == 2 ? "20" + text_value(var::CANOANTES) : std::string());
+  if (folder.empty() || TRIM(program).empty()) {
+    inform(MessageText(
+        {cp1252("Na pasta ") + program + cp1252(" não existe nenhuma declaração transmitida!"),
+         cp1252("Confira a pasta local do programa da Receita!")}));
+    return false;
+  }
+  // The setting is a folder as the system writes it: the files are looked for on disk.
+  const std::string file = transmitted_file(native_path(folder), cpf);
+  if (file.empty()) return false;
+  const std::string name = fs::path(file).filename().string();
+  // Only the header is read of the declaration itself.
+  std::ifstream in(file, std::ios::binary);
+  std::string header;
+  if (!in) {
+    inform(cp1252("Erro de leitura"));
+    return false;
+  }
+  if (!std::getline(in, header) || header.empty()) return false;
+  if (!header.empty() && header.back() == '\r') header.pop_back();
+  header = PADR(header, 213);
+  // The receipt before last is a working value only: the master has no field for it.
+  dbf::RowWrite receipts(dbf::RowWrite::Absent::pass_over);
+  if (mode == 2) {
+    receipts.set("RECIBOATE", Value(SUBSTR(header, 102, 10)));
+  } else {
+    receipts.set("NRORECIBO", Value(SUBSTR(header, 21, 1) == "1"
+                                        ? receipt_with_check_digits(SUBSTR(header, 124, 10))
+                                        : SPACE(12)));
+    receipts.set("RECIBOATU", Value(receipt_with_check_digits(SUBSTR(header, 165, 10))));
+    receipts.set("RECIBOANT", Value(receipt_with_check_digits(SUBSTR(header, 204, 10))));
+  }
+  for (const auto& it : receipts.items()) put_working(it.field, it.value);
+  const bool written = store != 2 || write_register(cpf, receipts);
+  work_areas().select(previous);
+  if (!written) return false;
+  if (mode == 2) return true;
+
+  // The receipt companion, read whole first: a damaged one adds nothing.
+  const fs::path companion =
+      fs::path(file).replace_extension(fs::path(file).extension() == ".dec" ? ".rec" : ".REC");
+  if (!fs::exists(companion)) return true;
+  auto read =
+      read_authority_file(companion.string(), companion.filename().string(), FileForm::companion);
+  if (!read) {
+    inform(read.message());
+    return true;
+  }
+  // The notes carry the taxpayer's CPF (the companion's "HC" names the same one).
+  NoteSink notes(TRIM(cpf), store);
+  bool notes_open = store == 1 && notes.open();
+  // The folder's notes table takes the notices only of a taxpayer it has notes of: at the
+  // first notice, one without them ends the reading.
+  bool notes_looked_up = store == 1;
+  const auto notes_ready = [&] {
+    if (!notes_looked_up) notes_open = notes.open();
+    notes_looked_up = true;
+    return notes_open;
+  };
+  const int exercise = int_value("NANOATUAL", 2000 + int_value(var::CANOATUAL));
+  for (const AuthorityRecord& r : read.value()) {
+    if (r.type == "RC") {
+      put_working(var::DENTREGA, Value(make_date(static_cast<int>(r.number("YEAR")),
+                                                 static_cast<int>(r.number("MONTH")),
+                                                 static_cast<int>(r.number("DAY")))));
+    } else if (r.type == "NC" && VAL(r.text("FINES")) > 0) {
+      if (!notes_ready() && store == 2) break;
+      notes.add(
+          "Existe multa de R$ " +
+          ALLTRIM(TRANSFORM(Value(VAL(digits_of(r.text("AMOUNT"))) / 100), "@Ez 999,999,999.99")) +
+          " datado de " + r.text("DAY") + "/" + r.text("MONTH") + "/" + r.text("YEAR") + " com " +
+          r.text("LATE_MONTHS") + " meses de atraso");
+    } else if (r.type == "VC") {
+      if (!notes_ready() && store == 2) break;
+      const std::string pending = r.text("PENDING");
+      for (int i = 1; i <= 5; ++i)
+        if (pending[static_cast<std::size_t>(i - 1)] == '1')
+          notes.add("Existe pendencia na declaracao de " + PADL(std::to_string(exercise - i), 10));
+      const int count = static_cast<int>(r.number("NRETIF"));
+      put_working(var::NRETIF, Value(count));
+      put_working(var::RETIFICA, Value(count > 0 ? "S" : " "));
+      const std::string day = r.text("DAY") + "/" + r.text("MONTH") + "/" + r.text("YEAR");
+      if (r.text("DEBT") == "1") notes.add("Existe debito Pendente em " + day);
+      if (r.text("REFUND") == "1")
+        notes.add("Existe Saldo de Restituicao na Receita nao resgatado em " + day);
+    } else if (r.type == "MC") {
+      if (!notes_ready() && store == 2) break;
+      const std::string text = TRIM(r.text("TEXT"));
+      for (std::size_t at = 0; at < text.size(); at += 75) notes.add(text.substr(at, 75));
+    } else if (r.type == "TC") {
+      break;
+    }
+  }
+  work_areas().select(previous);
+  return true;
+}
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include "dbf/table.h"
 #include "fields/identification.h"
+#include "import/receipts.h"
 #include "pages/bodies.h"
 #include "rt/names.h"
 #include "screens/pageforms.h"
@@ -240,6 +241,9 @@ void identification_page() {
   t.write(top + 20, 9, text_value(var::OCUPACAO));
   if (int_value(var::NRETIF) > 0) show(top + 5, 1, "NRETIF", "99");
   show_mobile(top);
+  // A delivered declaration without its receipt: the authority's transmitted files have it.
+  if (!EMPTY(date_value(var::DENTREGA)) && TRIM(text_value(var::RECIBOATU)).empty())
+    static_cast<void>(BUSCAREC(text_value(var::CPF), 1, 1));
   if (yes_value(var::TEMRURAL)) {
     put_value(var::ATV_BRASIL, Value("S"));
   } else {

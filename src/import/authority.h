@@ -1,0 +1,47 @@
+// The import of the authority program's declaration files (".DBK", ".DEC", ".BAK") into
+// the folder's year tables. Each marked file is read whole first (import/reader.h); only
+// a file read without fault is posted, and it is posted through the workspace's
+// copy-out: the taxpayer is loaded into this terminal's working copies and held, his
+// rows are rebuilt there, and the save replaces one year table at a time under its
+// journal and frees him after the last one. An import stopped at any instant leaves each
+// table with his old rows or his new ones, and him offered for recovery.
+//
+// Built: kind 1 (the whole declaration: header receipts, records 16 to 48, 58, 59 and 80
+// to 90; not yet last year's variable-income losses of 40, the records 49 to 75 nor the
+// children's and elderly funds 91 and 92) and kind 3 (receipt numbers with the companion
+// ".REC"). The other kinds and the other records say so in the outcome's notes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import/picklist.h"
+
+namespace kv {
+
+// What an import did: files converted, not converted (a fault, a layout, a lock, a "no"),
+// already in the folder, and a note (Windows-1252) for each file not converted and for
+// what was left out.
+struct ImportOutcome {
+  int converted = 0;
+  int not_converted = 0;
+  int present = 0;
+  std::vector<std::string> notes;
+};
+
+// A yes/no question of the import (its lines, Windows-1252): true is yes.
+using ImportQuestion = std::function<bool(const std::vector<std::string>& lines)>;
+
+// The importer's one entry while the import window is not built: the origin folder, the
+// import kind and the pick list's rows, of which those marked (IMPRE "S") are imported.
+// A departure or final-estate declaration is imported only when `ask` says yes to its
+// conversion into a rectification. NOMEARQ is a name inside the folder, never a path.
+ImportOutcome import_authority_files(const std::string& folder, int kind,
+                                     const std::vector<PickRow>& rows, const ImportQuestion& ask);
+
+// The receipt numbers' two check digits appended (each digit 11 minus the weighted sum
+// modulo 11, "0" above 9); blank for a blank number.
+std::string receipt_with_check_digits(const std::string& ten_digits);
+
+}  // namespace kv

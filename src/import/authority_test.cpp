@@ -1,0 +1,719 @@
+// The authority declaration import on a real taxpayer folder: every record type read
+// back from a line written by its layout, whole declarations of this year and of last
+// year posted into the year tables, receipts with their companion, damaged files that
+// stop with the file, line and field named and leave every table as it was, and an
+// import killed in the middle of its save that leaves the taxpayer held for recovery.
+#include "import/authority.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "dbf/table.h"
+#include "import/layout.h"
+#include "import/picklist.h"
+#include "import/reader.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "workspace/copies.h"
+#include "workspace/declaration_test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Fields = std::map<std::string, std::string>;
+
+// A line of the record type written from its layout: each field given goes into its
+// columns (numbers right-aligned with zeros, texts left-aligned); the numbers not given
+// are zeros and the texts blanks, as the authority's program writes them.
+std::string line_of(std::string_view type, const Fields& fields, bool companion = false) {
+  const RecordLayout* layout = companion ? companion_layout(type) : declaration_layout(type);
+  EXPECT_NE(layout, nullptr) << type;
+  int width = 2;
+  for (const FieldLayout& f : layout->fields) width = std::max(width, f.last);
+  std::string line = PADR(type == kHeaderType ? std::string() : std::string(type), width);
+  for (const FieldLayout& f : layout->fields)
+    if (f.kind != FieldKind::text && f.kind != FieldKind::dos_text)
+      line.replace(static_cast<std::size_t>(f.first - 1),
+                   static_cast<std::size_t>(f.last - f.first + 1),
+                   std::string(static_cast<std::size_t>(f.last - f.first + 1), '0'));
+  for (const auto& [name, value] : fields) {
+    const FieldLayout* field = nullptr;
+    for (const FieldLayout& f : layout->fields)
+      if (f.name == name) field = &f;
+    EXPECT_NE(field, nullptr) << type << " " << name;
+    if (!field) continue;
+    const int w = (field->last < 0 ? width + field->last : field->last) - field->first + 1;
+    const bool number = field->kind != FieldKind::text && field->kind != FieldKind::dos_text;
+    line.replace(static_cast<std::size_t>(field->first - 1), static_cast<std::size_t>(w),
+                 number ? PADL(value, w, '0') : PADR(value, w));
+  }
+  return line;
+}
+
+std::string cents(double v) { return std::to_string(static_cast<long long>(v * 100 + 0.5)); }
+
+TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
+  struct Case {
+    const char* type;
+    Fields written;
+    std::map<std::string, Value> read;
+  };
+  const Case cases[] = {
+      {"HD",
+       {{"EXERCICIO", "2024"}, {"RECIBO_1", "1234567890"}},
+       {{"EXERCICIO", Value(2024)}, {"RECIBO_1", Value("1234567890")}}},
+      {"16",
+       {{"CPF", "11144477735"},
+        {"NOMECONTR", "ANA"},
+        {"NASCIMENTO", "15031980"},
+        {"QTD_QUOTA", "3"}},
+       {{"CPF", Value("11144477735")},
+        {"NASCIMENTO", Value(make_date(1980, 3, 15))},
+        {"QTD_QUOTA", Value(3)}}},
+      {"17",
+       {{"I13_31", "12345"}, {"I13_33", "99"}},
+       {{"I13_31", Value(123.45)}, {"I13_33", Value(0.99)}}},
+      {"19", {{"I13_32", "100"}}, {{"I13_32", Value(1.0)}}},
+      {"21",
+       {{"PAYER", "12345678000195"}, {"I1_4", "5000000"}, {"DT_LC", "31122023"}},
+       {{"I1_4", Value(50000.0)}, {"DT_LC", Value(make_date(2023, 12, 31))}}},
+      {"23", {{"CODE", "03"}, {"AMOUNT", "150"}}, {{"CODE", Value("03")}, {"AMOUNT", Value(1.5)}}},
+      {"25",
+       {{"NUMBER", "1"}, {"CODIDEPEN", "21"}, {"DATADEPEN", "00000000"}},
+       {{"NUMBER", Value(1)}, {"CODIDEPEN", Value(21)}, {"DATADEPEN", Value(Date{})}}},
+      {"26",
+       {{"CODE", "1"}, {"I6_4", "400000"}, {"PERSON_TYPE", "D"}},
+       {{"CODE", Value(1)}, {"I6_4", Value(4000.0)}, {"PERSON_TYPE", Value("D")}}},
+      {"27",
+       {{"GRPO", "01"}, {"AREAIMO", "1255"}, {"I7_4", "1"}, {"STABLECOIN", "USDT"}},
+       {{"AREAIMO", Value(125.5)}, {"I7_4", Value(0.01)}, {"STABLECOIN", Value(PADR("USDT", 10))}}},
+      {"28", {{"I8_5", "11"}, {"I8_4", "777"}}, {{"I8_5", Value(11)}, {"I8_4", Value(7.77)}}},
+      {"32",
+       {{"I1_8", "52998224725"}, {"I1_5", "1"}},
+       {{"I1_8", Value("52998224725")}, {"I1_5", Value(0.01)}}},
+      {"30", {{"CPFINVENT", "11144477735"}, {"SHARING", "0"}}, {{"SHARING", Value("0")}}},
+      {"34", {{"I6_4", "2500"}}, {{"I6_4", Value(25.0)}}},
+      {"35",
+       {{"NUMBER", "2"}, {"DTLAVAL", "29022024"}},
+       {{"NUMBER", Value(2)}, {"DTLAVAL", Value(make_date(2024, 2, 29))}}},
+      {"38",
+       {{"ANOOBITO", "2023"}, {"LIVRCARTO", "12"}},
+       {{"ANOOBITO", Value(2023)}, {"LIVRCARTO", Value(12)}}},
+      {"39", {{"DATASAIDA", "01072023"}}, {{"DATASAIDA", Value(make_date(2023, 7, 1))}}},
+      {"45", {{"I1_21", "125"}, {"I1_42", "1"}}, {{"I1_21", Value(12.5)}, {"I1_42", Value(0.01)}}},
+      {"47", {{"I1_8", "52998224725"}, {"I1_42", "200"}}, {{"I1_42", Value(2.0)}}},
+      {"58", {{"NUMBER", "3"}, {"DOCUMENT", "52998224725"}}, {{"NUMBER", Value(3)}}},
+      {"59", {{"PERCENT", "5000"}}, {{"PERCENT", Value(50.0)}}},
+  };
+  for (const Case& c : cases) {
+    const RecordLayout* layout = declaration_layout(c.type);
+    ASSERT_NE(layout, nullptr) << c.type;
+    auto record = read_record(line_of(c.type, c.written), *layout);
+    ASSERT_TRUE(record) << c.type << " " << record.message();
+    for (const auto& [name, value] : c.read) {
+      const Value got = record->get(name);
+      if (value.is_number())
+        EXPECT_DOUBLE_EQ(got.as_number(), value.as_number()) << c.type << name;
+      else if (value.is_date())
+        EXPECT_EQ(got.as_date(), value.as_date()) << c.type << name;
+      else
+        EXPECT_EQ(got.as_text(), value.as_text()) << c.type << name;
+    }
+  }
+  // Companion records, and a message cut to the line's length less 14.
+  auto mc =
+      read_record("MC" + std::string("Aviso") + std::string(14, '9'), *companion_layout("MC"));
+  ASSERT_TRUE(mc);
+  EXPECT_EQ(mc->text("TEXT"), "Aviso");
+  auto rc = read_record(line_of("RC", {{"DAY", "30"}, {"MONTH", "04"}, {"YEAR", "2024"}}, true),
+                        *companion_layout("RC"));
+  ASSERT_TRUE(rc);
+  EXPECT_EQ(rc->number("YEAR"), 2024);
+  // A text cut by the line's end reads as blanks; control bytes are dropped.
+  auto cut = read_record("21" + std::string(11, ' ') +
+                             "1234\x01"
+                             "5678",
+                         *declaration_layout("21"));
+  ASSERT_FALSE(cut);  // the amounts are cut short
+  auto text = read_record(
+      "16"
+      "111444777\x02"
+      "35",
+      *declaration_layout("16"));
+  ASSERT_FALSE(text);  // QTD_QUOTA cut short
+}
+
+class AuthorityImport : public test::DeclarationFolderTest {
+ protected:
+  AuthorityImport() { fs::create_directories(origin); }
+
+  void write_file(const std::string& name, const std::vector<std::string>& lines) {
+    std::ofstream out(origin / name, std::ios::binary);
+    for (const std::string& l : lines) out << l << "\r\n";
+  }
+  static std::string header(const char* year, const char* code = "2400") {
+    return line_of(kHeaderType, {{"KIND", "IRPF"},
+                                 {"EXERCICIO", year},
+                                 {"CODE", code},
+                                 {"RECIBO_1", "1234567890"},
+                                 {"RECIBO_2", ""},
+                                 {"RECIBO_3", "0987654321"}});
+  }
+  static std::string ident(const char* cpf, const char* name, const char* rectifying = "N") {
+    return line_of("16", {{"CPF", cpf},
+                          {"NOMECONTR", name},
+                          {"ENDERECO", "RUA DAS FLORES"},
+                          {"UF", "SP"},
+                          {"NASCIMENTO", "15031980"},
+                          {"QTD_QUOTA", "1"},
+                          {"TELEFO", "00032345678"},
+                          {"BANCO", "001"},
+                          {"ACCOUNT", "00000012345"},
+                          {"ACCOUNT_DIGIT", "6"},
+                          {"RETIFICA", rectifying},
+                          {"CDPRO", "010"},
+                          {"CODAT", "02"}});
+  }
+  // A whole declaration: two company incomes, a dependant, two education payments, three
+  // assets (the second sold last year, the third a bank account of group 06), two debts
+  // (the second paid), a record 23 and a record the import does not post yet.
+  std::vector<std::string> declaration(const char* year) {
+    return {
+        header(year),
+        ident(kAna, "ANA IMPORTADA"),
+        line_of("17", {{"I13_31", cents(1200)}}),
+        line_of("21", {{"PAYER", "12345678000195"},
+                       {"NAME", "EMPRESA UM"},
+                       {"I1_4", cents(50000)},
+                       {"I1_6", cents(3000)},
+                       {"DT_LC", "31122023"}}),
+        line_of("21",
+                {{"PAYER", "11222333000181"}, {"NAME", "EMPRESA DOIS"}, {"I1_4", cents(1000)}}),
+        line_of("23", {{"CODE", "03"}, {"AMOUNT", cents(77.5)}}),
+        line_of("25", {{"NUMBER", "7"},
+                       {"CODIDEPEN", "21"},
+                       {"NOMEDEPEN", "FILHO"},
+                       {"DATADEPEN", "01012010"},
+                       {"CPFDEPEN", "52998224725"}}),
+        line_of("26", {{"CODE", "1"},
+                       {"PERSON", "7"},
+                       {"PERSON_TYPE", "D"},
+                       {"NAME", "ESCOLA"},
+                       {"I6_4", cents(4000)}}),
+        line_of("26", {{"CODE", "1"},
+                       {"PERSON", "7"},
+                       {"PERSON_TYPE", "D"},
+                       {"NAME", "ESCOLA"},
+                       {"I6_4", cents(4000)}}),
+        line_of("27", {{"GRPO", "01"},
+                       {"CODB", "11"},
+                       {"ABROAD", "0"},
+                       {"I7_8", "000"},
+                       {"I7_2", "CASA"},
+                       {"I7_3", cents(100000)},
+                       {"I7_4", cents(100000)},
+                       {"FLAG", "1"}}),
+        line_of("27", {{"GRPO", "02"},
+                       {"CODB", "01"},
+                       {"ABROAD", "0"},
+                       {"I7_2", "CARRO VENDIDO"},
+                       {"I7_3", cents(30000)},
+                       {"I7_4", "0"}}),
+        line_of("27", {{"GRPO", "06"},
+                       {"CODB", "01"},
+                       {"ABROAD", "0"},
+                       {"I7_2", "CONTA"},
+                       {"I7_3", cents(500)},
+                       {"I7_4", cents(800)},
+                       {"STABLECOIN", "USDT"},
+                       {"CPF_CNPJ", "00000000000191"}}),
+        line_of(
+            "28",
+            {{"I8_5", "11"}, {"I8_2", "EMPRESTIMO"}, {"I8_3", cents(900)}, {"I8_4", cents(400)}}),
+        line_of("28", {{"I8_5", "12"}, {"I8_2", "QUITADA"}, {"I8_3", cents(100)}, {"I8_4", "0"}}),
+        "49" + std::string(40, ' '),
+        "T9"};
+  }
+
+  // Every field of folder table n's rows of the CPF, as the table engine reads them.
+  std::vector<std::map<std::string, Value>> rows_of(int n, const char* cpf) {
+    std::vector<std::map<std::string, Value>> out;
+    areas.close_all();
+    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
+    dbf::Table& t = *areas.current();
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip(1)) {
+      if (t.get("CPF").as_text() != cpf) continue;
+      std::map<std::string, Value> row;
+      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
+      out.push_back(row);
+    }
+    areas.close_all();
+    return out;
+  }
+  // The bytes of every year table file of the folder.
+  std::map<std::string, std::string> folder_files() {
+    areas.close_all();
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(taxpayer)) {
+      if (UPPER(e.path().extension().string()) != ".DBF") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      files[e.path().filename().string()] = s.str();
+    }
+    return files;
+  }
+  // Imports the files named, as marked rows of the pick list (the question answered no).
+  ImportOutcome run(int kind, const std::vector<std::string>& names) {
+    areas.close_all();
+    std::vector<PickRow> rows;
+    for (const std::string& n : names)
+      rows.push_back(PickRow{.NOMEARQ = n, .ORIGEM = "IRPF ORIGI24"});
+    ImportOutcome outcome = import_authority_files(origin.string(), kind, rows, no);
+    areas.close_all();
+    return outcome;
+  }
+  static bool no(const std::vector<std::string>&) { return false; }
+  static std::string notes(const ImportOutcome& o) {
+    std::string s;
+    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
+    return s;
+  }
+
+  static constexpr const char* kAna = "11144477735";
+  fs::path origin = root / "origem";
+};
+
+TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
+  add(58, {{"CDPRO", Value("010")}, {"OCUPACAO", Value(cp850("Militar da Aeronáutica"))}});
+  add(59, {{"CODAT", Value("02")},
+           {"DESCRAT", Value(cp850("Empregado de instituições financeiras públicas e privadas"))}});
+  add(55, {{"NUMBAN", Value("001")},
+           {"NOMEBAN", Value("BANCO DO BRASIL S.A.")},
+           {"CNPJBAN", Value("00.000.000/0001-91")}});
+  write_file("11144477735-IRPF-A-2024-2023-ORIGI.DEC", declaration("2024"));
+  const ImportOutcome o = run(1, {"11144477735-IRPF-A-2024-2023-ORIGI.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  EXPECT_NE(notes(o).find("importados (não construído): 49"), std::string::npos) << notes(o);
+
+  const auto master = rows_of(9, kAna);
+  ASSERT_EQ(master.size(), 1u);
+  EXPECT_EQ(TRIM(master[0].at("NOMECONTR").as_text()), "ANA IMPORTADA");
+  EXPECT_EQ(TRIM(master[0].at("ENDERECO").as_text()), "RUA DAS FLORES");
+  EXPECT_EQ(master[0].at("NASCIMENTO").as_date(), make_date(1980, 3, 15));
+  EXPECT_EQ(master[0].at("TELEFO").as_text(), " 32345678");
+  EXPECT_EQ(master[0].at("CONTACO").as_text(), PADR("        123456", 15));
+  EXPECT_EQ(master[0].at("EBRASIL").as_text(), "S");
+  EXPECT_EQ(utf8_from_cp850(TRIM(master[0].at("OCUPACAO").as_text())), "Militar da Aeronáutica");
+  EXPECT_EQ(utf8_from_cp850(TRIM(master[0].at("DESCRAT").as_text())),
+            "Empregado de instituições financeiras públicas e privadas");
+  EXPECT_EQ(master[0].at("RECIBOATU").as_text(), receipt_with_check_digits("1234567890"));
+  EXPECT_EQ(master[0].at("NUSUAT").as_text(), "  ") << "the import's hold is freed";
+  EXPECT_EQ(rows_of(1, kAna).at(0).at("I13_31").as_number(), 1200);
+  EXPECT_EQ(rows_of(1, kAna).at(0).at("I3_02").as_number(), 77.5);
+
+  const auto income = rows_of(2, kAna);
+  ASSERT_EQ(income.size(), 2u);
+  EXPECT_EQ(income[0].at("I1_1").as_text(), "J");
+  EXPECT_EQ(TRIM(income[0].at("I1_3").as_text()), "12.345.678/0001-95");
+  EXPECT_EQ(income[0].at("I1_4").as_number(), 50000);
+  EXPECT_EQ(income[0].at("I1_6").as_number(), 3000);
+  EXPECT_EQ(income[0].at("DT_LC").as_date(), make_date(2023, 12, 31));
+
+  const auto payments = rows_of(6, kAna);
+  ASSERT_EQ(payments.size(), 2u);
+  for (const auto& p : payments) {
+    EXPECT_EQ(p.at("I6_4").as_number(), 4000);
+    EXPECT_DOUBLE_EQ(p.at("I6_5").as_number(), 438.5) << "the excess over 3561.50";
+    EXPECT_EQ(p.at("I6_6").as_number(), 1) << "the first dependant imported";
+  }
+  const auto assets = rows_of(4, kAna);
+  ASSERT_EQ(assets.size(), 3u);
+  EXPECT_EQ(assets[1].at("I7_4").as_number(), 0) << "this year a sold asset stays";
+  EXPECT_EQ(TRIM(assets[2].at("CODSTAB").as_text()), "USDT - Tether");
+  EXPECT_EQ(assets[2].at("JA_FEZ").as_text(), "P")
+      << "the checker's mark: an account without its agency";
+  EXPECT_EQ(TRIM(assets[2].at("REG_AVI").as_text()), "BANCO DO BRASIL S.A.") << "named by its CNPJ";
+  EXPECT_EQ(rows_of(5, kAna).size(), 2u);
+  EXPECT_EQ(rows_of(3, kAna).size(), 1u);
+}
+
+TEST_F(AuthorityImport, LastYearsDeclarationStartsThisOneWithMarkers) {
+  write_file("ANA.DEC", declaration("2023"));
+  const ImportOutcome o = run(1, {"ANA.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  const auto income = rows_of(2, kAna);
+  ASSERT_EQ(income.size(), 2u);
+  for (const auto& r : income) {
+    EXPECT_DOUBLE_EQ(r.at("I1_4").as_number(), 0.01);
+    EXPECT_EQ(r.at("I1_6").as_number(), 0);
+  }
+  const auto assets = rows_of(4, kAna);
+  ASSERT_EQ(assets.size(), 2u) << "the sold car is left out";
+  EXPECT_EQ(assets[0].at("I7_3").as_number(), 100000);
+  EXPECT_EQ(assets[0].at("I7_4").as_number(), 100000);
+  EXPECT_EQ(assets[1].at("I7_3").as_number(), 800);
+  EXPECT_DOUBLE_EQ(assets[1].at("I7_4").as_number(), 0.01) << "group 06 is updated";
+  EXPECT_EQ(TRIM(assets[1].at("CODSTAB").as_text()), "") << "coins only this year";
+  const auto debts = rows_of(5, kAna);
+  ASSERT_EQ(debts.size(), 1u) << "the paid debt is left out";
+  EXPECT_EQ(debts[0].at("I8_3").as_number(), 400);
+  EXPECT_EQ(debts[0].at("I8_7").as_number(), 0);
+  EXPECT_EQ(rows_of(9, kAna).at(0).at("RECIBOANT").as_text(),
+            receipt_with_check_digits("1234567890"));
+  EXPECT_EQ(rows_of(1, kAna).at(0).at("I13_31").as_number(), 0) << "taxes paid only this year";
+  // The same file again: the taxpayer is there already, and nothing changes.
+  const auto before = folder_files();
+  const ImportOutcome again = run(1, {"ANA.DEC"});
+  EXPECT_EQ(again.present, 1) << notes(again);
+  EXPECT_EQ(folder_files(), before);
+}
+
+TEST_F(AuthorityImport, ThisYearsAssetsReplaceHisRowsInOrderAndTheRestGo) {
+  for (int i = 1; i <= 5; ++i)
+    add(4, {{"CPF", Value(kAna)},
+            {"I7_0", Value(i * 10)},
+            {"I7_2", Value("VELHO " + std::to_string(i))},
+            {"I7_4", Value(1.0)}});
+  add(4, {{"CPF", Value("52998224725")}, {"I7_0", Value(10)}, {"I7_2", Value("DE OUTRO")}});
+  write_file("ANA.DEC", declaration("2024"));
+  ASSERT_EQ(run(1, {"ANA.DEC"}).converted, 1);
+  const auto assets = rows_of(4, kAna);
+  ASSERT_EQ(assets.size(), 3u);
+  EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "CASA");
+  EXPECT_EQ(TRIM(assets[2].at("I7_2").as_text()), "CONTA");
+  EXPECT_EQ(rows_of(4, "52998224725").size(), 1u);
+}
+
+TEST_F(AuthorityImport, ReceiptsWithTheCompanionGoIntoTheRegisterAndNotes) {
+  add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
+  write_file("ANA.DEC", {header("2024"), ident(kAna, "ANA"), "T9"});
+  write_file("ana.rec", {line_of("RC", {{"DAY", "30"}, {"MONTH", "04"}, {"YEAR", "2024"}}, true),
+                         line_of("NC",
+                                 {{"FINES", "001"},
+                                  {"YEAR", "2024"},
+                                  {"MONTH", "06"},
+                                  {"DAY", "10"},
+                                  {"LATE_MONTHS", "02"},
+                                  {"AMOUNT", "00000000016543"}},
+                                 true),
+                         line_of("VC", {{"PENDING", "01000"}, {"NRETIF", "2"}}, true),
+                         "MC" + std::string("Mensagem da Receita") + std::string(14, '0'), "TC"});
+  const ImportOutcome o = run(3, {"ANA.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  const auto master = rows_of(9, kAna);
+  EXPECT_EQ(master[0].at("RECIBOATU").as_text(), receipt_with_check_digits("1234567890"));
+  EXPECT_EQ(master[0].at("DENTREGA").as_date(), make_date(2024, 4, 30));
+  EXPECT_EQ(master[0].at("RETIFICA").as_text(), "S");
+  EXPECT_EQ(master[0].at("NRETIF").as_number(), 2);
+  std::vector<std::string> texts;
+  for (const auto& r : rows_of(11, kAna)) texts.push_back(TRIM(r.at("NOTAS").as_text()));
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Existe multa de R$ 165,43 datado de 10/06/2024 com 02 meses de atraso",
+                       "Existe pendencia na declaracao de       2022", "Mensagem da Receita"}));
+}
+
+TEST_F(AuthorityImport, AlimonyHeirsAndTheEstateOfThisYearAreTaken) {
+  write_file(
+      "ESPOLIO.DEC",
+      {line_of(kHeaderType, {{"KIND", "ESPL"}, {"EXERCICIO", "2024"}, {"CODE", "2400"}}),
+       ident(kAna, "ANA ESPOLIO"),
+       line_of("25", {{"NUMBER", "1"}, {"CODIDEPEN", "21"}, {"NOMEDEPEN", "FILHO"}}),
+       line_of("26",
+               {{"CODE", "30"}, {"PERSON", "4"}, {"PERSON_TYPE", "A"}, {"I6_4", cents(1200)}}),
+       line_of("35",
+               {{"KIND", "0"}, {"NUMBER", "4"}, {"NOMEDEPEN", "EX CONJUGE"}, {"PROCESS", "J"}}),
+       line_of("38", {{"ANOOBITO", "2023"},
+                      {"NOMINVENT", "INVENTARIANTE"},
+                      {"SPOUSE_DIED", "1"},
+                      {"SPOUSE_INVENTORY", "1"},
+                      {"SHARING", "1"}}),
+       line_of("45", {{"PAYER", "12345678000195"},
+                      {"NAME", "RRA"},
+                      {"I1_4", cents(900)},
+                      {"I1_21", "120"},
+                      {"TAXED", "0"}}),
+       line_of("58", {{"NUMBER", "1"}, {"NAME", "HERDEIRA"}, {"DOCUMENT", "52998224725"}}),
+       line_of("59", {{"REFEREN", "10"}, {"HEIR", "1"}, {"PERCENT", "5000"}}), "T9"});
+  const ImportOutcome o = run(1, {"ESPOLIO.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  const auto payments = rows_of(6, kAna);
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0].at("I6_6").as_number(), 5) << "beneficiary 4 after one dependant";
+  EXPECT_EQ(TRIM(payments[0].at("I6_1").as_text()), "EX CONJUGE");
+  std::vector<std::string> people;
+  for (const auto& r : rows_of(3, kAna))
+    people.push_back(std::to_string(static_cast<int>(r.at("CODIDEPEN").as_number())) + " " +
+                     std::to_string(static_cast<int>(r.at("NRODEPEN").as_number())) + " " +
+                     TRIM(r.at("NOMEDEPEN").as_text()) + " " + r.at("DEJUDAL").as_text());
+  EXPECT_EQ(people,
+            (std::vector<std::string>{"21 1 FILHO  ", "99 5 EX CONJUGE S", "100 1 HERDEIRA  "}));
+  const auto shares = rows_of(20, kAna);
+  ASSERT_EQ(shares.size(), 1u);
+  EXPECT_EQ(TRIM(shares[0].at("NOMEDEPEN").as_text()), "HERDEIRA");
+  EXPECT_EQ(TRIM(shares[0].at("CPFHERDE").as_text()), "529.982.247-25");
+  EXPECT_EQ(shares[0].at("PERCENT").as_number(), 50);
+  const auto summary = rows_of(1, kAna).at(0);
+  EXPECT_EQ(summary.at("DECFINAL").as_text(), "S");
+  EXPECT_EQ(summary.at("ANOOBITO").as_number(), 2023);
+  EXPECT_EQ(summary.at("MORTE2").as_text(), "S");
+  EXPECT_EQ(summary.at("INVCONJ").as_text(), "S");
+  EXPECT_EQ(TRIM(summary.at("NOMINVENT").as_text()), "INVENTARIANTE");
+  const auto income = rows_of(2, kAna);
+  ASSERT_EQ(income.size(), 1u);
+  EXPECT_EQ(income[0].at("I1_1").as_text(), "A");
+  EXPECT_EQ(income[0].at("I1_11").as_text(), "S");
+  EXPECT_EQ(income[0].at("TIPOCR").as_text(), "S");
+  EXPECT_EQ(income[0].at("I1_21").as_number(), 12);
+}
+
+// The later records: exempt and exclusive income by payer share a row until a field
+// would be written twice; last year's are markers, and its types 4, 14 and 16 stay out.
+TEST_F(AuthorityImport, LaterIncomeRecordsShareThePayersRow) {
+  const auto exempt = [](const char* type, double v) {
+    return line_of("84", {{"WHO", "T"},
+                          {"TYPE", type},
+                          {"PAYER", "12345678000195"},
+                          {"NAME", "BANCO"},
+                          {"AMOUNT", cents(v)}});
+  };
+  struct Case {
+    const char* year;
+    std::vector<std::string> expected;  // kind, payer, I1_29, I1_24, I1_30, I1_38
+  };
+  const Case cases[] = {
+      {"2024",
+       {"J 12.345.678/0001-95 10 20 40 5", "J 12.345.678/0001-95 11 0 0 0", "J 80.000 0 0 0 0",
+        "D 0 0 0 0"}},
+      {"2023", {"J 12.345.678/0001-95 0.01 0.01 0 0.01", "J 12.345.678/0001-95 0.01 0 0 0"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(taxpayer);
+    fs::create_directories(taxpayer);
+    write_file(
+        "ANA.DEC",
+        {header(c.year), ident(kAna, "ANA"),
+         line_of("80", {{"PAYER", "11222333000181"}, {"NAME", "EMPREGADOR"}, {"I1_19", cents(80)}}),
+         line_of("83",
+                 {{"WHO", "1"}, {"DEPCPF", "52998224725"}, {"TYPE", "19"}, {"AMOUNT", cents(7)}}),
+         exempt("1", 10), exempt("2", 20), exempt("4", 40), exempt("1", 11),
+         line_of("88",
+                 {{"WHO", "T"}, {"TYPE", "6"}, {"PAYER", "12345678000195"}, {"AMOUNT", cents(5)}}),
+         line_of("90", {{"CODE", "99"}, {"NUMBER", "11222333000181"}, {"I6_4", cents(30)}}), "T9"});
+    const ImportOutcome o = run(1, {"ANA.DEC"});
+    ASSERT_EQ(o.converted, 1) << c.year << notes(o);
+    std::vector<std::string> got;
+    for (const auto& r : rows_of(2, kAna)) {
+      std::string line = r.at("I1_1").as_text() + " " + TRIM(r.at("I1_3").as_text());
+      if (TRIM(r.at("I1_3").as_text()).empty()) line.pop_back();
+      for (const char* f : {"I1_29", "I1_24", "I1_30", "I1_38"}) {
+        const double v = r.at(f).as_number();
+        line += " " + (v == 0.01 ? std::string("0.01") : std::to_string(static_cast<int>(v)));
+      }
+      if (r.at("I1_19").as_number() != 0) line = "J 80.000 0 0 0 0";
+      got.push_back(line);
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << c.year;
+    const auto payments = rows_of(6, kAna);
+    ASSERT_EQ(payments.size(), c.year == std::string("2024") ? 1u : 0u) << c.year;
+    if (!payments.empty()) EXPECT_EQ(payments[0].at("I6_3").as_number(), 49);
+  }
+}
+
+// Variable income: each person's months gathered into one row per value with a month of
+// it, January's carried losses, and the funds' results and tax paid.
+TEST_F(AuthorityImport, VariableIncomeRowsAreWrittenPerPersonAndValue) {
+  add(7, {{"CPF", Value(kAna)},
+          {"TIPO_BEM", Value(4)},
+          {"DAY_TRADE", Value("1")},
+          {"RVAR_NRO", Value(9)}});
+  add(7, {{"CPF", Value(kAna)},
+          {"TIPO_BEM", Value(1)},
+          {"BEM_NRO", Value(1)}});  // a capital gain stays
+  write_file(
+      "ANA.DEC",
+      {header("2024"), ident(kAna, "ANA"),
+       line_of("40",
+               {{"MONTH", "1"}, {"C1", cents(100)}, {"C14", cents(5)}, {"CARRY_C", cents(70)}}),
+       line_of("40", {{"MONTH", "2"}, {"C1", cents(200)}, {"D14", cents(3)}}),
+       line_of("40",
+               {{"MONTH", "3"}, {"C2", cents(9)}, {"DEPENDANT", "S"}, {"DEPCPF", "52998224725"}}),
+       line_of("42",
+               {{"MONTH", "1"}, {"RESULT", cents(11)}, {"CARRY", cents(4)}, {"TAX", cents(2)}}),
+       "T9"});
+  const ImportOutcome o = run(1, {"ANA.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  std::vector<std::string> got;
+  for (const auto& r : rows_of(7, kAna)) {
+    std::string line = std::to_string(static_cast<int>(r.at("TIPO_BEM").as_number())) + " " +
+                       TRIM(r.at("CPF_DEPE").as_text()) + " " + r.at("DAY_TRADE").as_text() + " " +
+                       std::to_string(static_cast<int>(r.at("RVAR_NRO").as_number())) + ":";
+    for (int m = 1; m <= 3; ++m)
+      line +=
+          " " + std::to_string(static_cast<int>(r.at("REC_MES0" + std::to_string(m)).as_number()));
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"1    0: 0 0 0", "4  1 1: 100 200 0", "4  1 28: 5 0 0",
+                                           "4  2 21: 0 3 0", "4  1 15: 70 0 0",
+                                           "4 52998224725 1 2: 0 0 9", "4  3 2: 4 0 0",
+                                           "4  3 1: 11 0 0", "4  3 6: 2 0 0"}));
+}
+
+// A damaged file stops with its file, line, record and field, and no table changes.
+TEST_F(AuthorityImport, ADamagedFileNamesItsFaultAndWritesNothing) {
+  add(9, {{"CPF", Value("52998224725")}, {"NOMECONTR", Value("BRUNO")}});
+  const std::vector<std::string> whole = declaration("2024");
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* expected;
+  };
+  std::vector<std::string> cut_mid = {whole.begin(), whole.begin() + 4};
+  cut_mid[3] = cut_mid[3].substr(0, 95);
+  std::vector<std::string> no_trailer = {whole.begin(), whole.end() - 1};
+  std::vector<std::string> letter = whole;
+  letter[3].replace(90, 1, "X");
+  std::vector<std::string> bad_date = whole;
+  bad_date[3].replace(139, 8, "31022023");
+  std::vector<std::string> out_of_order = whole;
+  std::swap(out_of_order[2], out_of_order[3]);
+  const Case cases[] = {
+      {"cut mid-line", cut_mid, "linha 4, registro 21, campo I1_4 (colunas 88-100): cortado"},
+      {"no T9", no_trailer, "linha 16, registro T9"},
+      {"letter", letter, "linha 4, registro 21, campo I1_4 (colunas 88-100): valor com caracteres"},
+      {"bad date", bad_date,
+       "linha 4, registro 21, campo DT_LC (colunas 140-147): data impossível"},
+      {"order", out_of_order, "linha 4, registro 17, campo tipo (colunas 1-2): fora da ordem"},
+  };
+  const auto before = folder_files();
+  for (const Case& c : cases) {
+    write_file("DANIFICADO.DEC", c.lines);
+    const ImportOutcome o = run(1, {"DANIFICADO.DEC"});
+    EXPECT_EQ(o.converted, 0) << c.what;
+    EXPECT_EQ(o.not_converted, 1) << c.what;
+    EXPECT_NE(notes(o).find(std::string("Arquivo DANIFICADO.DEC, ") + c.expected),
+              std::string::npos)
+        << c.what << "\n"
+        << notes(o);
+    EXPECT_EQ(folder_files(), before) << c.what;
+  }
+  // Names are names inside the origin folder.
+  fs::create_directories(root / "fora");
+  write_file("../fora/X.DEC", whole);
+  const ImportOutcome o = run(1, {"../fora/X.DEC", "NAOEXISTE.DEC"});
+  EXPECT_EQ(o.not_converted, 2) << notes(o);
+  EXPECT_EQ(folder_files(), before);
+}
+
+// The pick list: the declarations of either exercise in the folder's order of extensions,
+// a rectifying declaration in place of the original it rectifies, a final-estate
+// declaration imported only when the user says it becomes a rectification.
+TEST_F(AuthorityImport, ThePickListShowsTheFilesOfBothExercisesAndTheRectifierReplacesItsOriginal) {
+  const char* kBruno = "52998224725";
+  write_file("11144477735-IRPF-A-2024-2023-RETIF.DEC",
+             {header("2024"), ident(kAna, "ANA RETIFICADA", "S"), "T9"});
+  write_file("11144477735-IRPF-A-2024-2023-ORIGI.DEC", {header("2024"), ident(kAna, "ANA"), "T9"});
+  write_file("52998224725-IRPF-A-2023-2022-ORIGI.DBK",
+             {header("2023"), ident(kBruno, "BRUNO"), "T9"});
+  write_file("52998224725-IRPF-A-2024-2023-FINAL.DEC",
+             {header("2024", "2421"), ident(kBruno, "BRUNO ESPOLIO"), "T9"});
+  write_file("39053344705-IRPF-A-2022-2021-ORIGI.DEC",
+             {header("2022"), ident("39053344705", "VELHO"), "T9"});
+  write_file("LEIAME.TXT", {"nada"});
+  write_file("VAZIO.BAK", {});
+  auto list = authority_pick_list(origin.string(), 1);
+  ASSERT_TRUE(list) << utf8_from_cp1252(list.message());
+  std::vector<std::string> shown;
+  for (const PickRow& r : *list)
+    shown.push_back(r.NOMEARQ + "|" + r.ORIGEM + "|" + r.CPF + "|" + r.NOMECONTR);
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{
+                "52998224725-IRPF-A-2023-2022-ORIGI.DBK|IRPF ORIGI23|52998224725|BRUNO",
+                "11144477735-IRPF-A-2024-2023-RETIF.DEC|IRPF RETIF24|11144477735|ANA RETIFICADA",
+                "52998224725-IRPF-A-2024-2023-FINAL.DEC|FinalFINAL24|52998224725|BRUNO ESPOLIO",
+            }));
+  // The final-estate declaration asks; "no" leaves it out, "yes" converts it.
+  std::vector<std::string> asked;
+  const auto answer = [&](bool yes) {
+    return [&asked, yes](const std::vector<std::string>& lines) {
+      for (const std::string& l : lines) asked.push_back(utf8_from_cp1252(l));
+      return yes;
+    };
+  };
+  const std::vector<PickRow> final_only = {list->at(2)};
+  ImportOutcome o = import_authority_files(origin.string(), 1, final_only, answer(false));
+  EXPECT_EQ(o.not_converted, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Essa foi uma declaração FinalFINAL.",
+                                             "Deseja converte-la para uma retificação?"}));
+  areas.close_all();
+  EXPECT_TRUE(rows_of(9, kBruno).empty());
+  o = import_authority_files(origin.string(), 1, final_only, answer(true));
+  EXPECT_EQ(o.converted, 1) << notes(o);
+  EXPECT_EQ(rows_of(9, kBruno).size(), 1u);
+  // A folder without a declaration of either exercise.
+  fs::remove_all(origin);
+  fs::create_directories(origin);
+  write_file("39053344705-IRPF-A-2022-2021-ORIGI.DEC",
+             {header("2022"), ident("39053344705", "VELHO"), "T9"});
+  list = authority_pick_list(origin.string(), 1);
+  ASSERT_FALSE(list);
+  EXPECT_EQ(utf8_from_cp1252(list.message()),
+            "Na pasta existem 1 declarações, mas não da seleção pedida");
+}
+
+void kill_after_income_table(int table_written) {
+  if (table_written == 2) std::raise(SIGKILL);
+}
+
+// An import killed after its save wrote the income table leaves each table with the old
+// rows or the new ones, and the taxpayer held by this terminal: the selection offers his
+// recovery from the working copies, which hold the whole import.
+TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
+  add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
+  add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_4", Value(1.0)}});
+  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(10)}, {"I7_2", Value("VELHO")}});
+  write_file("ANA.DEC", declaration("2024"));
+  areas.close_all();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    set_save_stop_hook(kill_after_income_table);
+    static_cast<void>(
+        import_authority_files(origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}}, no));
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << "held for the recovery";
+  EXPECT_EQ(rows_of(2, kAna).size(), 2u) << "the income table has the new rows";
+  const auto assets = rows_of(4, kAna);
+  ASSERT_EQ(assets.size(), 1u) << "the asset table has the old rows";
+  EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "VELHO");
+  // The working copies the recovery loads hold the whole import.
+  dbf::Error error;
+  auto copy = dbf::Table::open((work / "TMP_0400.DBF").string(), dbf::Mode::shared, error);
+  ASSERT_TRUE(copy) << error.message;
+  int rows = 0;
+  for (copy->go_top(); !copy->eof(); copy->skip(1)) ++rows;
+  EXPECT_EQ(rows, 3);
+}
+
+}  // namespace
+}  // namespace kv

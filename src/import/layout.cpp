@@ -1,0 +1,344 @@
+// The layout table of the authority's declaration records and receipt companion records:
+// what the import relies on of each record type (the files hold more records and
+// columns than these). Field names are the year-table fields they go to where a field
+// goes straight into one; the others name what the poster makes of them.
+#include "import/layout.h"
+
+namespace kv {
+namespace {
+
+using K = FieldKind;
+
+constexpr FieldLayout kHeader[] = {
+    {"KIND", 1, 4, K::text},         {"IDENT", 1, 12, K::text},
+    {"EXERCICIO", 9, 12, K::count},  {"CODE", 17, 20, K::text},
+    {"RECIBO_1", 102, 111, K::text}, {"RECIBO_2", 124, 133, K::text},
+    {"RECIBO_3", 204, 213, K::text},
+};
+
+// Identification.
+constexpr FieldLayout k16[] = {
+    {"CPF", 3, 13, K::text},           {"NOMECONTR", 14, 66, K::dos_text},
+    {"TIPOEND", 74, 88, K::dos_text},  {"ENDERECO", 89, 125, K::dos_text},
+    {"NUMERO", 129, 134, K::dos_text}, {"COMPLEM", 135, 155, K::dos_text},
+    {"BAIRRO", 156, 174, K::dos_text}, {"CEP", 175, 182, K::text},
+    {"CODMUNI", 184, 187, K::text},    {"MUNICIPIO", 188, 217, K::dos_text},
+    {"UF", 228, 229, K::text},         {"CODEMB", 230, 232, K::text},
+    {"CODPAIS", 233, 235, K::text},    {"EMAIL", 236, 325, K::text},
+    {"NIT_TIT", 326, 336, K::text},    {"CPFCONJU", 337, 347, K::text},
+    {"DDDTEL", 348, 349, K::text},     {"NASCIMENTO", 361, 368, K::date},
+    {"TITULO", 369, 381, K::text},     {"CDPRO", 382, 384, K::text},
+    {"CODAT", 385, 386, K::text},      {"QTD_QUOTA", 387, 387, K::count},
+    {"COMPLETE", 388, 388, K::text},   {"RETIFICA", 389, 389, K::text},
+    {"NOVOEND", 391, 391, K::text},    {"NRORECIBO", 392, 403, K::text},
+    {"BANCO", 404, 406, K::text},      {"AGENCIA", 407, 410, K::text},
+    {"E_INVALIDO", 411, 411, K::text}, {"ACCOUNT_DIGIT", 426, 426, K::text},
+    {"DEBITAUT", 428, 428, K::text},   {"RECIBOANT", 444, 453, K::text},
+    {"DECL_TYPE", 454, 454, K::text},  {"PROCBRASIL", 455, 465, K::text},
+    {"REGPROF", 466, 485, K::text},    {"DDDFAX", 486, 487, K::text},
+    {"TELCELU", 488, 496, K::text},    {"TELEFO", 498, 508, K::text},
+    {"TIPOCONTA", 509, 509, K::text},  {"ACCOUNT", 510, 520, K::text},
+};
+
+// Tax withheld and paid (summary record).
+constexpr FieldLayout k17[] = {
+    {"I13_31", 14, 26, K::amount},
+    {"I13_33", 79, 91, K::amount},
+};
+constexpr FieldLayout k19[] = {
+    {"CGCPAGADOR", 14, 27, K::text},
+    {"I13_32", 28, 40, K::amount},
+    {"I13_31", 41, 53, K::amount},
+    {"I13_33", 54, 66, K::amount},
+};
+
+// Income from companies of the holder (21) and of dependants (32).
+constexpr FieldLayout k21[] = {
+    {"PAYER", 14, 27, K::text},    {"NAME", 28, 87, K::dos_text},  {"I1_4", 88, 100, K::amount},
+    {"I1_6", 101, 113, K::amount}, {"I1_7", 114, 126, K::amount},  {"I1_5", 127, 139, K::amount},
+    {"DT_LC", 140, 147, K::date},  {"I1_39", 148, 160, K::amount},
+};
+constexpr FieldLayout k32[] = {
+    {"I1_8", 14, 24, K::text},     {"PAYER", 25, 38, K::text},    {"NAME", 39, 98, K::dos_text},
+    {"I1_4", 99, 111, K::amount},  {"I1_6", 112, 124, K::amount}, {"I1_7", 125, 137, K::amount},
+    {"I1_5", 138, 150, K::amount}, {"DT_LC", 151, 158, K::date},  {"I1_39", 159, 171, K::amount},
+};
+
+// Income taxed at source only, one line per code.
+constexpr FieldLayout k23[] = {
+    {"CODE", 16, 17, K::text},
+    {"AMOUNT", 18, 30, K::amount},
+};
+
+// Dependants.
+constexpr FieldLayout k25[] = {
+    {"NUMBER", 14, 18, K::count},       {"CODIDEPEN", 19, 20, K::count},
+    {"NOMEDEPEN", 21, 61, K::dos_text}, {"DATADEPEN", 81, 88, K::date},
+    {"CPFDEPEN", 89, 99, K::text},      {"LEFT_HOME", 100, 100, K::text},
+    {"NITDEPEN", 101, 111, K::text},    {"LIVES_WITH", 112, 112, K::text},
+    {"EMAIL_DEPE", 113, 152, K::text},  {"TEL_DEPEN", 203, 213, K::text},
+};
+
+// Payments.
+constexpr FieldLayout k26[] = {
+    {"CODE", 14, 15, K::count},
+    {"PERSON", 16, 20, K::count},
+    {"NUMBER", 21, 34, K::text},
+    {"NAME", 35, 84, K::dos_text},
+    {"I6_4", 106, 118, K::amount},
+    {"I6_5", 119, 131, K::amount},
+    {"UNREFUNDED_37", 132, 144, K::amount},
+    {"PERSON_TYPE", 146, 146, K::text},
+    {"I6_9", 147, 396, K::dos_text},
+};
+
+// Assets and rights.
+constexpr FieldLayout k27[] = {
+    {"CODB", 14, 15, K::text},           {"ABROAD", 16, 16, K::text},
+    {"I7_8", 17, 19, K::text},           {"I7_2", 20, 531, K::dos_text},
+    {"I7_3", 532, 544, K::amount},       {"I7_4", 545, 557, K::amount},
+    {"ENDEIMO", 558, 597, K::text},      {"NUMIMO", 598, 603, K::text},
+    {"COMPIMO", 604, 633, K::text},      {"BAIRIMO", 644, 673, K::text},
+    {"CEPIMO", 684, 691, K::text},       {"UFIMO", 693, 694, K::text},
+    {"MUNICIMO", 699, 728, K::text},     {"REGISTERED", 739, 739, K::text},
+    {"MATRICU", 740, 779, K::text},      {"LIVRORG", 780, 819, K::text},
+    {"AREAIMO", 822, 830, K::tenths},    {"UNIT", 831, 831, K::text},
+    {"CARTORIO", 832, 861, K::text},     {"I7_6", 893, 896, K::count},
+    {"DATA_IMO", 897, 904, K::date},     {"RENAVAM", 933, 943, K::text},
+    {"REG_AVI", 963, 992, K::text},      {"REG_BAR", 993, 1022, K::text},
+    {"AGENCBAN", 1023, 1026, K::text},   {"DVBAN", 1040, 1041, K::text},
+    {"CPF_CNPJ", 1042, 1055, K::text},   {"REG_IPTU", 1056, 1075, K::text},
+    {"NROBANCO", 1086, 1088, K::text},   {"OWNER", 1089, 1089, K::text},
+    {"CPFDEP", 1090, 1100, K::text},     {"GRPO", 1101, 1102, K::text},
+    {"FLAG", 1103, 1103, K::text},       {"CONTABAN", 1104, 1123, K::text},
+    {"REG_NIRF", 1124, 1131, K::text},   {"AIRCRAFT", 1132, 1143, K::text},
+    {"EXCHANGE", 1144, 1144, K::text},   {"CODNEGO", 1145, 1164, K::text},
+    {"AUTOCUSTO", 1165, 1165, K::text},  {"ALTCOIN", 1166, 1175, K::text},
+    {"STABLECOIN", 1176, 1185, K::text},
+};
+
+// Debts.
+constexpr FieldLayout k28[] = {
+    {"I8_5", 14, 15, K::count},    {"I8_2", 16, 527, K::dos_text}, {"I8_3", 528, 540, K::amount},
+    {"I8_4", 541, 553, K::amount}, {"I8_7", 554, 566, K::amount},
+};
+
+// Estate inventory holder.
+constexpr FieldLayout k30[] = {{"CPFINVENT", 14, 24, K::text},
+                               {"NOMINVENT", 25, 64, K::dos_text},
+                               {"SHARING", 154, 154, K::text}};
+
+// Electoral donation.
+constexpr FieldLayout k34[] = {
+    {"NUMBER", 14, 27, K::text}, {"NAME", 28, 77, K::dos_text}, {"I6_4", 88, 100, K::amount}};
+
+// Alimony beneficiaries.
+constexpr FieldLayout k35[] = {
+    {"KIND", 14, 14, K::text},          {"NUMBER", 15, 19, K::count},
+    {"NOMEDEPEN", 20, 59, K::dos_text}, {"DATADEPEN", 80, 87, K::date},
+    {"CPFDEPEN", 88, 98, K::text},      {"CPFRESPON", 99, 109, K::text},
+    {"PROCESS", 110, 110, K::text},     {"NROPRAL", 111, 135, K::text},
+    {"NROVAAL", 136, 139, K::text},     {"COMARAL", 140, 169, K::text},
+    {"DTDJUAL", 170, 177, K::date},     {"UFJUDAL", 178, 179, K::text},
+    {"CARCNPJ", 180, 193, K::text},     {"CARTOAL", 194, 253, K::text},
+    {"DTLAVAL", 254, 261, K::date},     {"LIVROAL", 262, 266, K::text},
+    {"FOLHAAL", 269, 271, K::text},     {"CODMUAL", 276, 279, K::text},
+    {"MUNICAL", 280, 309, K::text},     {"UFCARAL", 320, 321, K::text},
+};
+
+// Final estate declaration.
+constexpr FieldLayout k38[] = {
+    {"ANOOBITO", 14, 17, K::count},
+    {"CPFINVENT", 29, 39, K::text},
+    {"NOMINVENT", 40, 79, K::dos_text},
+    {"SHARING", 168, 168, K::text},
+    {"JUDICIAL", 170, 170, K::text},
+    {"NROPROCES", 171, 195, K::text},
+    {"VARACIVIL", 196, 199, K::text},
+    {"COMARCA", 200, 229, K::text},
+    {"DATAPARTI", 230, 237, K::date},
+    {"DATADECIS", 238, 245, K::date},
+    {"CNPJCARTO", 248, 261, K::text},
+    {"NOMECARTO", 262, 321, K::text},
+    {"LIVRCARTO", 322, 328, K::count},
+    {"FOLHCARTO", 329, 335, K::count},
+    {"MUNICARTO", 336, 375, K::text},
+    {"UFPROCES", 376, 377, K::text},
+    {"DATALAVRA", 378, 385, K::date},
+    {"SPOUSE_DIED", 386, 386, K::text},
+    {"SFIM", 447, 447, K::text},
+    {"HALF_OWNER", 457, 457, K::text},
+    {"SPOUSE_INVENTORY", 458, 458, K::text},
+};
+
+// Departure declaration.
+constexpr FieldLayout k39[] = {
+    {"CPFINVENT", 14, 24, K::text},      {"NOMINVENT", 25, 84, K::dos_text},
+    {"ENDINVENT", 85, 154, K::dos_text}, {"DATASAIDA", 165, 172, K::date},
+    {"DATADECIS", 173, 180, K::date},
+};
+
+// Cumulative income of the holder (45) and of dependants (47, shifted by 11 columns).
+constexpr FieldLayout k45[] = {
+    {"PAYER", 16, 29, K::text},     {"NAME", 30, 89, K::dos_text},  {"I1_4", 90, 102, K::amount},
+    {"I1_6", 103, 115, K::amount},  {"I1_12", 116, 128, K::amount}, {"I1_5", 129, 141, K::amount},
+    {"I1_36", 142, 143, K::text},   {"TAXED", 150, 150, K::text},   {"I1_21", 151, 154, K::tenths},
+    {"I1_20", 155, 167, K::amount}, {"I1_17", 168, 180, K::amount}, {"I1_25", 181, 193, K::amount},
+    {"I1_42", 194, 206, K::amount},
+};
+constexpr FieldLayout k47[] = {
+    {"I1_8", 16, 26, K::text},      {"PAYER", 27, 40, K::text},     {"NAME", 41, 100, K::dos_text},
+    {"I1_4", 101, 113, K::amount},  {"I1_6", 114, 126, K::amount},  {"I1_12", 127, 139, K::amount},
+    {"I1_5", 140, 152, K::amount},  {"I1_36", 153, 154, K::text},   {"TAXED", 161, 161, K::text},
+    {"I1_21", 162, 165, K::tenths}, {"I1_20", 166, 178, K::amount}, {"I1_17", 179, 191, K::amount},
+    {"I1_25", 192, 204, K::amount}, {"I1_42", 205, 217, K::amount},
+};
+
+// Variable income of a month: the common operations' values 1 to 15 (C), the day
+// trade's 1 to 14 (D), January's carried-over losses; the holder or a dependant.
+constexpr FieldLayout k40[] = {
+    {"MONTH", 14, 15, K::count},      {"C1", 16, 28, K::amount},
+    {"C2", 29, 41, K::amount},        {"C3", 42, 54, K::amount},
+    {"C4", 55, 67, K::amount},        {"C5", 68, 80, K::amount},
+    {"C6", 81, 93, K::amount},        {"C7", 94, 106, K::amount},
+    {"C8", 107, 119, K::amount},      {"C9", 120, 132, K::amount},
+    {"C10", 133, 145, K::amount},     {"C11", 146, 158, K::amount},
+    {"C12", 159, 171, K::amount},     {"C13", 172, 184, K::amount},
+    {"D1", 185, 197, K::amount},      {"D2", 198, 210, K::amount},
+    {"D3", 211, 223, K::amount},      {"D4", 224, 236, K::amount},
+    {"D5", 237, 249, K::amount},      {"D6", 250, 262, K::amount},
+    {"D7", 263, 275, K::amount},      {"D8", 276, 288, K::amount},
+    {"D9", 289, 301, K::amount},      {"D10", 302, 314, K::amount},
+    {"D11", 315, 327, K::amount},     {"D12", 328, 340, K::amount},
+    {"D13", 341, 353, K::amount},     {"D14", 354, 366, K::amount},
+    {"C14", 367, 379, K::amount},     {"C15", 380, 392, K::amount},
+    {"CARRY_C", 393, 405, K::amount}, {"CARRY_D", 406, 418, K::amount},
+    {"DEPENDANT", 620, 620, K::text}, {"DEPCPF", 621, 631, K::text},
+};
+
+// Investment funds of a month.
+constexpr FieldLayout k42[] = {
+    {"MONTH", 14, 15, K::count},     {"RESULT", 16, 28, K::amount}, {"CARRY", 29, 41, K::amount},
+    {"DEC_LOSS", 27, 39, K::amount}, {"TAX", 84, 96, K::amount},    {"DEPENDANT", 97, 97, K::text},
+    {"DEPCPF", 98, 108, K::text},
+};
+
+// Heirs and their shares of the assets.
+constexpr FieldLayout k58[] = {
+    {"NUMBER", 14, 18, K::count}, {"NAME", 19, 59, K::dos_text}, {"DOCUMENT", 79, 92, K::text}};
+constexpr FieldLayout k59[] = {
+    {"REFEREN", 14, 18, K::count}, {"HEIR", 19, 23, K::count}, {"PERCENT", 24, 28, K::amount}};
+
+// Income of the later records: holder ("T" at column 14) or dependant (his CPF after it).
+#define KV_WHO \
+  {"WHO", 14, 14, K::text}, { "DEPCPF", 15, 25, K::text }
+#define KV_PAYER \
+  {"PAYER", 30, 43, K::text}, { "NAME", 44, 103, K::dos_text }
+constexpr FieldLayout k80[] = {{"PAYER", 14, 27, K::text},
+                               {"NAME", 28, 67, K::dos_text},
+                               {"I1_19", 88, 100, K::amount},
+                               {"I1_20", 101, 113, K::amount}};
+constexpr FieldLayout k81[] = {{"I1_8", 14, 24, K::text},
+                               {"PAYER", 25, 38, K::text},
+                               {"NAME", 39, 78, K::dos_text},
+                               {"I1_19", 99, 111, K::amount},
+                               {"I1_20", 112, 124, K::amount}};
+constexpr FieldLayout k83[] = {KV_WHO, {"TYPE", 26, 29, K::count}, {"AMOUNT", 30, 42, K::amount}};
+constexpr FieldLayout k84[] = {KV_WHO,
+                               {"TYPE", 26, 29, K::count},
+                               KV_PAYER,
+                               {"AMOUNT", 104, 116, K::amount},
+                               {"AMOUNT2", 117, 129, K::amount}};
+constexpr FieldLayout k85[] = {KV_WHO,
+                               KV_PAYER,
+                               {"I1_18", 104, 116, K::amount},
+                               {"I1_7", 117, 129, K::amount},
+                               {"I1_5", 130, 142, K::amount},
+                               {"I1_39", 143, 155, K::amount},
+                               {"I1_6", 156, 168, K::amount}};
+constexpr FieldLayout k86[] = {
+    KV_WHO, KV_PAYER, {"I1_9", 104, 116, K::amount}, {"I1_35", 117, 166, K::dos_text}};
+constexpr FieldLayout k87[] = {
+    {"TYPE", 14, 17, K::count}, {"AMOUNT", 18, 30, K::amount}, {"AMOUNT2", 31, 43, K::amount}};
+constexpr FieldLayout k88[] = {
+    KV_WHO, {"TYPE", 26, 29, K::count}, KV_PAYER, {"AMOUNT", 104, 116, K::amount}};
+constexpr FieldLayout k89[] = {
+    KV_WHO, KV_PAYER, {"I1_34", 104, 116, K::amount}, {"I1_35", 117, 166, K::dos_text}};
+constexpr FieldLayout k90[] = {{"CODE", 14, 15, K::count},
+                               {"NUMBER", 16, 29, K::text},
+                               {"NAME", 30, 79, K::dos_text},
+                               {"I6_4", 90, 102, K::amount},
+                               {"I6_5", 103, 115, K::amount}};
+#undef KV_WHO
+#undef KV_PAYER
+
+constexpr RecordLayout kDeclaration[] = {
+    {kHeaderType, kHeader},
+    {"16", k16},
+    {"17", k17},
+    {"19", k19},
+    {"21", k21},
+    {"23", k23},
+    {"25", k25},
+    {"26", k26},
+    {"27", k27},
+    {"28", k28},
+    {"30", k30},
+    {"32", k32},
+    {"34", k34},
+    {"35", k35},
+    {"38", k38},
+    {"39", k39},
+    {"40", k40},
+    {"42", k42},
+    {"45", k45},
+    {"47", k47},
+    {"58", k58},
+    {"59", k59},
+    {"80", k80},
+    {"81", k81},
+    {"83", k83},
+    {"84", k84},
+    {"85", k85},
+    {"86", k86},
+    {"87", k87},
+    {"88", k88},
+    {"89", k89},
+    {"90", k90},
+    {kTrailerType, {}},
+};
+
+// The receipt companion: delivery date, fine, pending matters, messages, end. The
+// parts of the fine's and the pending debt's dates are texts: they are blank when there
+// is nothing to tell, and are read only when there is.
+constexpr FieldLayout kRC[] = {
+    {"DAY", 17, 18, K::count}, {"MONTH", 19, 20, K::count}, {"YEAR", 21, 24, K::count}};
+constexpr FieldLayout kNC[] = {
+    {"FINES", 3, 5, K::text},   {"YEAR", 130, 133, K::text},        {"MONTH", 134, 135, K::text},
+    {"DAY", 136, 137, K::text}, {"LATE_MONTHS", 138, 139, K::text}, {"AMOUNT", 140, 153, K::text},
+};
+constexpr FieldLayout kVC[] = {
+    {"PENDING", 3, 7, K::text},  {"NRETIF", 8, 10, K::count}, {"DEBT", 11, 11, K::text},
+    {"DAY", 12, 13, K::text},    {"MONTH", 14, 15, K::text},  {"YEAR", 16, 19, K::text},
+    {"REFUND", 20, 20, K::text},
+};
+constexpr FieldLayout kMC[] = {{"TEXT", 3, -14, K::dos_text}};
+
+constexpr RecordLayout kCompanion[] = {
+    {"RC", kRC}, {"NC", kNC}, {"VC", kVC}, {"MC", kMC}, {"TC", {}},
+};
+
+const RecordLayout* find(std::span<const RecordLayout> layouts, std::string_view type) {
+  for (const RecordLayout& l : layouts)
+    if (l.type == type) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+const RecordLayout* declaration_layout(std::string_view type) { return find(kDeclaration, type); }
+const RecordLayout* companion_layout(std::string_view type) { return find(kCompanion, type); }
+std::span<const RecordLayout> declaration_layouts() { return kDeclaration; }
+std::span<const RecordLayout> companion_layouts() { return kCompanion; }
+
+}  // namespace kv

@@ -1,0 +1,47 @@
+// Record layouts of the authority program's declaration and receipt files: fixed-width
+// text lines whose first two characters are the record type. Each record type read here
+// is one row of the layout table (its fields: name, first and last column counting from
+// 1, kind); the reader walks it to turn a line into a typed record, and the tests walk
+// the same rows to write their fixture lines.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace kv {
+
+// How a field's columns are read.
+enum class FieldKind : char {
+  text,      // kept as it is (control bytes dropped; cut short by the line: blanks)
+  dos_text,  // the same, then from the Windows to the screen's code page (AJUS_CAR)
+  amount,    // digits in hundredths (cents, percentages): the number divided by 100
+  tenths,    // digits in tenths: divided by 10
+  count,     // digits: the number itself
+  date,      // ddmmyyyy; blanks or zeros are the empty date
+};
+
+// A field's columns; last < 0 reads up to the line's length less -last columns.
+struct FieldLayout {
+  std::string_view name;
+  int first;
+  int last;
+  FieldKind kind;
+};
+
+struct RecordLayout {
+  std::string_view type;  // "16", "27", "RC"; "HD" is the header, the file's first line
+  std::span<const FieldLayout> fields;
+};
+
+// The header (first line of a declaration file): its "type" is not in its columns.
+inline constexpr std::string_view kHeaderType = "HD";
+inline constexpr std::string_view kTrailerType = "T9";
+
+// The layouts of the declaration records read and of the receipt companion's records;
+// nullptr for a type whose records are passed over.
+const RecordLayout* declaration_layout(std::string_view type);
+const RecordLayout* companion_layout(std::string_view type);
+std::span<const RecordLayout> declaration_layouts();
+std::span<const RecordLayout> companion_layouts();
+
+}  // namespace kv

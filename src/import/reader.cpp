@@ -1,0 +1,169 @@
+// Reads an authority file whole through the layout table: every line split, every field
+// checked, before anything of it is posted.
+#include "import/reader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "rt/text.h"
+#include "toolkit/textutil.h"
+
+namespace kv {
+namespace {
+
+std::string columns_text(const FieldLayout& f) {
+  const std::string last = f.last < 0 ? "fim-" + std::to_string(-f.last) : std::to_string(f.last);
+  return std::to_string(f.first) + "-" + last;
+}
+
+sys::Failure field_fault(const FieldLayout& f, std::string_view why) {
+  return {cp1252("campo ") + std::string(f.name) + cp1252(" (colunas ") + columns_text(f) +
+          "): " + std::string(why)};
+}
+
+bool all_of(std::string_view s, char c) {
+  for (char x : s)
+    if (x != c) return false;
+  return true;
+}
+
+bool all_digits(std::string_view s) {
+  for (char x : s)
+    if (!is_digit(static_cast<unsigned char>(x))) return false;
+  return !s.empty();
+}
+
+// A text field's bytes without the control bytes a broken editor or transfer leaves.
+std::string clean_text(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  return out;
+}
+
+// A text field as its columns hold it, padded to its width when the line ends before.
+std::string text_columns(std::string_view line, int first, int last) {
+  const int width = last - first + 1;
+  std::string part = first <= static_cast<int>(line.size())
+                         ? std::string(line.substr(static_cast<std::size_t>(first - 1),
+                                                   static_cast<std::size_t>(width)))
+                         : std::string();
+  part = clean_text(part);
+  return PADR(part, width);
+}
+
+}  // namespace
+
+Value AuthorityRecord::get(std::string_view name) const {
+  for (const auto& [n, v] : fields)
+    if (n == name) return v;
+  return Value();
+}
+std::string AuthorityRecord::text(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_text() ? v.as_text() : std::string();
+}
+double AuthorityRecord::number(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_number() ? v.as_number() : 0;
+}
+Date AuthorityRecord::date(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_date() ? v.as_date() : Date{};
+}
+
+sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayout& layout) {
+  AuthorityRecord record;
+  record.type = std::string(layout.type);
+  const int length = static_cast<int>(line.size());
+  for (const FieldLayout& f : layout.fields) {
+    if (f.kind == FieldKind::text || f.kind == FieldKind::dos_text) {
+      const int last = f.last < 0 ? length + f.last : f.last;
+      std::string value = last >= f.first ? text_columns(line, f.first, last) : std::string();
+      if (f.kind == FieldKind::dos_text)
+        value = PADR(AJUS_CAR(value), static_cast<int>(value.size()));
+      record.fields.emplace_back(f.name, Value(value));
+      continue;
+    }
+    if (length < f.last) return field_fault(f, cp1252("cortado pelo fim da linha"));
+    const std::string_view digits = line.substr(static_cast<std::size_t>(f.first - 1),
+                                                static_cast<std::size_t>(f.last - f.first + 1));
+    if (f.kind == FieldKind::date) {
+      if (all_of(digits, ' ') || all_of(digits, '0')) {
+        record.fields.emplace_back(f.name, Value(Date{}));
+        continue;
+      }
+      if (digits.size() != 8 || !all_digits(digits))
+        return field_fault(f, cp1252("data com caracteres que não são dígitos"));
+      const int day = std::stoi(std::string(digits.substr(0, 2)));
+      const int month = std::stoi(std::string(digits.substr(2, 2)));
+      const int year = std::stoi(std::string(digits.substr(4, 4)));
+      if (!valid_date(year, month, day)) return field_fault(f, cp1252("data impossível"));
+      record.fields.emplace_back(f.name, Value(make_date(year, month, day)));
+      continue;
+    }
+    if (!all_digits(digits))
+      return field_fault(f, cp1252("valor com caracteres que não são dígitos"));
+    double n = 0;
+    for (char c : digits) n = n * 10 + (c - '0');
+    if (f.kind == FieldKind::amount) n /= 100;
+    if (f.kind == FieldKind::tenths) n /= 10;
+    record.fields.emplace_back(f.name, Value(n));
+  }
+  return record;
+}
+
+sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string& path,
+                                                              std::string_view name,
+                                                              FileForm form) {
+  std::ifstream in(path, std::ios::binary);
+  const auto fault = [&](int line, std::string_view type, std::string why) {
+    return sys::Failure{cp1252("Arquivo ") + std::string(name) + cp1252(", linha ") +
+                        std::to_string(line) + cp1252(", registro ") + std::string(type) + ", " +
+                        why};
+  };
+  if (!in) return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name)};
+  std::vector<AuthorityRecord> records;
+  std::string line;
+  int number = 0;
+  std::string previous;
+  bool ended = false;
+  const sys::Failure type_fault = {cp1252("campo tipo (colunas 1-2): ")};
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool header = form == FileForm::declaration && number == 1;
+    const std::string type = header ? std::string(kHeaderType) : LEFT(line, 2);
+    if (form == FileForm::declaration && !header) {
+      if (!previous.empty() && previous != std::string(kHeaderType) && type < previous)
+        return fault(number, type,
+                     type_fault.message + cp1252("fora da ordem crescente (depois do registro ") +
+                         previous + ")");
+      previous = type;
+    } else if (header) {
+      previous = type;
+    }
+    const RecordLayout* layout =
+        form == FileForm::declaration ? declaration_layout(type) : companion_layout(type);
+    AuthorityRecord record;
+    if (layout) {
+      sys::Result<AuthorityRecord> read = read_record(line, *layout);
+      if (!read) return fault(number, type, read.message());
+      record = std::move(read).value();
+    }
+    record.type = type;
+    record.line = number;
+    records.push_back(std::move(record));
+    const std::string_view end = form == FileForm::declaration ? kTrailerType : "TC";
+    if (type == end) {
+      ended = true;
+      break;
+    }
+  }
+  if (form == FileForm::declaration && !ended)
+    return fault(number + 1, kTrailerType,
+                 type_fault.message + cp1252("o arquivo termina sem o registro T9"));
+  return records;
+}
+
+}  // namespace kv
