@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "bench/tiny.h"
 #include "bench/office.h"
+#include "bench/tiny.h"
 #include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "workspace/copies.h"
@@ -58,8 +58,8 @@ void BM_LoadRecomputeRelease(benchmark::State& state) {
       }
   }
   state.counters["per_declaration_ms"] = benchmark::Counter(
-      static_cast<double>(kDeclarations), benchmark::Counter::kIsIterationInvariantRate |
-                                              benchmark::Counter::kInvert);
+      static_cast<double>(kDeclarations),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_LoadRecomputeRelease)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

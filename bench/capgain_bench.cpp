@@ -5,17 +5,17 @@
 
 #include <vector>
 
-#include "bench/tiny.h"
 #include "bench/scratch_declaration.h"
+#include "bench/tiny.h"
+#include "rt/number.h"
 #include "tax/gain_calc.h"
 #include "tax/gain_instalments.h"
 #include "tax/gain_totals.h"
-#include "rt/number.h"
 
 namespace {
 
-using kv::Value;
 using kv::make_date;
+using kv::Value;
 constexpr const char* kTaxpayer = "12345678909";
 const int kGains = bench::sized(99, 3);
 const int kRows = bench::sized(24, 3);
@@ -82,7 +82,8 @@ void OneGainAfterACell(benchmark::State& state) {
   std::string refused;
   for (auto _ : state) {
     w.clear();
-    if (!kv::capgain::recompute_gain(kGains / 2 + 1, w, refused)) state.SkipWithError(refused.c_str());
+    if (!kv::capgain::recompute_gain(kGains / 2 + 1, w, refused))
+      state.SkipWithError(refused.c_str());
     kv::capgain::SOMA_NTRIB();
   }
 }

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "bench/tiny.h"
 #include "bench/office.h"
 #include "bench/scratch_declaration.h"
+#include "bench/tiny.h"
 #include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -43,8 +43,7 @@ tax::Messages all_messages() {
 
 class Large : public bench::ScratchDeclaration {
  public:
-  Large()
-      : ScratchDeclaration(kTaxpayer, "N", {2, 3, 4, 5, 6, 7, 10, 11, 12, 16}) {
+  Large() : ScratchDeclaration(kTaxpayer, "N", {2, 3, 4, 5, 6, 7, 10, 11, 12, 16}) {
     for (int i = 0; i < 20; ++i)
       row(2, {{"I1_1", Value(i % 5 == 4 ? "D" : "J")},
               {"I1_11", Value(i % 5 == 4 ? "N" : "S")},
@@ -70,10 +69,13 @@ class Large : public bench::ScratchDeclaration {
               {"I7_4", Value(5200.0 + i)}});
     for (int i = 0; i < 5; ++i)
       row(5, {{"I8_1", Value(i + 1)}, {"I8_3", Value(3000.0)}, {"I8_4", Value(2000.0)}});
-    row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("ANA")}, {"CPFDEPEN", Value("11144477735")}});
+    row(3, {{"CODIDEPEN", Value(21)},
+            {"NOMEDEPEN", Value("ANA")},
+            {"CPFDEPEN", Value("11144477735")}});
     row(3, {{"CODIDEPEN", Value(11)}, {"NOMEDEPEN", Value("BRUNO")}});
     dbf::RowWrite months{{"CPF", Value(kTaxpayer)}};
-    for (int m = 1; m <= 12; ++m) months.set(family_name("I2_1", m), Value(m == 6 ? 9000.0 : 2500.0));
+    for (int m = 1; m <= 12; ++m)
+      months.set(family_name("I2_1", m), Value(m == 6 ? 9000.0 : 2500.0));
     add_row(12, months);
   }
 };

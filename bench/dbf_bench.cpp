@@ -572,8 +572,7 @@ int main(int argc, char** argv) {
   reg("rollback_update", [&](benchmark::State& s) { update_sqlite(s, c, rollback, false); });
   reg("ours_flushedupdate_shared", [&](benchmark::State& s) { update_ours(s, c, true); });
   reg("sqlite_flushedupdate", [&](benchmark::State& s) { update_sqlite(s, c, wal, true); });
-  reg("rollback_flushedupdate",
-      [&](benchmark::State& s) { update_sqlite(s, c, rollback, true); });
+  reg("rollback_flushedupdate", [&](benchmark::State& s) { update_sqlite(s, c, rollback, true); });
   reg("ours_natural_shared", [&](benchmark::State& s) { natural_ours(s, c, Mode::shared); });
   reg("ours_natural_exclusive", [&](benchmark::State& s) { natural_ours(s, c, Mode::exclusive); });
   reg("read_natural", [&](benchmark::State& s) { natural_read(s, c); });

@@ -13,16 +13,16 @@
 #include <string>
 #include <tuple>
 
-#include "bench/tiny.h"
 #include "bench/office.h"
+#include "bench/tiny.h"
 #include "export/export.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
-#include "term/terminal.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
-#include "toolkit/paths.h"
 #include "tax/calc.h"
+#include "term/terminal.h"
+#include "toolkit/paths.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
@@ -56,8 +56,7 @@ std::filesystem::path stand_in_tool(const std::filesystem::path& folder) {
 // taxpayer's code seeks in a table of its real size.
 void shipped_municipalities() {
   const std::string program = kv::native_path(kv::text_value("ARQDEF"));
-  for (const auto& [stem, rows] :
-       {std::pair{"TABMUNI", 5570}, std::pair{"TAB_MUNI", 0}}) {
+  for (const auto& [stem, rows] : {std::pair{"TABMUNI", 5570}, std::pair{"TAB_MUNI", 0}}) {
     const std::string path = program + "/" + stem + ".DBF";
     kv::dbf::Error error;
     if (!kv::dbf::Table::create(path, kv::shipped_structure(stem)->fields, error))

@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
-#include <cstdio>
 #include <string>
 
-#include "bench/tiny.h"
 #include "bench/scratch_declaration.h"
+#include "bench/tiny.h"
 #include "export/doc_gains.h"
 #include "export/doc_identification.h"
 #include "export/document.h"
@@ -59,8 +59,10 @@ void shipped_municipalities(const std::filesystem::path& program) {
 
 class FiveGains : public bench::ScratchDeclaration {
  public:
-  FiveGains() : ScratchDeclaration(kTaxpayer, "N", {2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 16, 17, 18, 19}) {
-    program_ = std::filesystem::temp_directory_path() / ("kv-gain-bench-" + std::to_string(getpid()));
+  FiveGains()
+      : ScratchDeclaration(kTaxpayer, "N", {2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 16, 17, 18, 19}) {
+    program_ =
+        std::filesystem::temp_directory_path() / ("kv-gain-bench-" + std::to_string(getpid()));
     shipped_municipalities(program_);
     kv::put_value("NANOANTER", Value(2023.0));
     decl().put("NOMECONTR", Value("CONTRIBUINTE DE TESTE"));
@@ -69,12 +71,18 @@ class FiveGains : public bench::ScratchDeclaration {
     decl().put("DDDTEL", Value("11"));
     decl().put("TELEFO", Value("55550000"));
     for (int i = 0; i < 6; ++i)
-      row(2, {{"I1_1", Value("J")}, {"I1_3", Value("11.222.333/0001-81")},
-              {"I1_4", Value(50000.0 + i)}, {"I1_5", Value(5000.0)}});
-    row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("FILHA")}, {"CPFDEPEN", Value("11144477735")}});
+      row(2, {{"I1_1", Value("J")},
+              {"I1_3", Value("11.222.333/0001-81")},
+              {"I1_4", Value(50000.0 + i)},
+              {"I1_5", Value(5000.0)}});
+    row(3, {{"CODIDEPEN", Value(21)},
+            {"NOMEDEPEN", Value("FILHA")},
+            {"CPFDEPEN", Value("11144477735")}});
     for (int i = 0; i < 10; ++i)
-      row(4, {{"I7_1", Value(11)}, {"I7_2", Value("BEM " + std::to_string(i))},
-              {"I7_3", Value(1000.0 * i)}, {"I7_4", Value(1100.0 * i)}});
+      row(4, {{"I7_1", Value(11)},
+              {"I7_2", Value("BEM " + std::to_string(i))},
+              {"I7_3", Value(1000.0 * i)},
+              {"I7_4", Value(1100.0 * i)}});
 
     using namespace kv::capgain;
     auto base = [](int kind, int number) {
@@ -109,8 +117,7 @@ class FiveGains : public bench::ScratchDeclaration {
         single_payment_months(g);
       kv::dbf::Table* t = decl().copy(7);
       if (!t->append_blank() || !t->put("CPF", Value(kTaxpayer)) || !write_gain(*t, g).empty() ||
-          !t->put("UFIMO", Value("SP")) || !t->put("MUNICIMO", Value("SAO PAULO")) ||
-          !t->commit())
+          !t->put("UFIMO", Value("SP")) || !t->put("MUNICIMO", Value("SAO PAULO")) || !t->commit())
         throw kv::RtError("gain");
       for (CostRow& r : rows) {
         r.cpf = kTaxpayer;
@@ -147,7 +154,8 @@ class FiveGains : public bench::ScratchDeclaration {
     shares.tipopart = 1;
     shares.val_ali = 60000;
     std::vector<CostRow> shares_rows;
-    for (auto [movement, quantity, cost] : {std::tuple{1, 1000.0, 10000.0}, {2, 500.0, 6000.0}, {3, 800.0, 0.0}}) {
+    for (auto [movement, quantity, cost] :
+         {std::tuple{1, 1000.0, 10000.0}, {2, 500.0, 6000.0}, {3, 800.0, 0.0}}) {
       CostRow r;
       r.tipo_oper = movement;
       r.tipo_acao = 1;

@@ -24,7 +24,6 @@ namespace bench {
 
 using kv::Value;
 
-
 // Rows of one taxpayer per year table: 31 in all.
 const std::map<int, int> kRowsPerTable = {{1, 1}, {2, 6}, {3, 2},  {4, 10}, {5, 3},
                                           {6, 5}, {9, 1}, {10, 1}, {11, 1}, {12, 1}};
@@ -38,7 +37,8 @@ class Office {
  public:
   explicit Office(int taxpayers, bool with_terminal = true)
       : taxpayers_(taxpayers), device_(scoped_.clock()), term_(device_, scoped_.clock()) {
-    const std::filesystem::path program = scoped_.folder() / "prog", folder = scoped_.folder() / "pasta";
+    const std::filesystem::path program = scoped_.folder() / "prog",
+                                folder = scoped_.folder() / "pasta";
     std::filesystem::create_directories(program);
     std::filesystem::create_directories(folder);
     kv::RT().areas = &areas_;

@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
-#include "bench/tiny.h"
 #include "bench/office.h"
+#include "bench/tiny.h"
 #include "print/device.h"
 #include "print/folha.h"
 #include "print/pdf.h"

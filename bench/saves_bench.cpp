@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/tiny.h"
 #include "bench/office.h"
+#include "bench/tiny.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "desk/cycle.h"
@@ -111,8 +111,7 @@ void BM_RepeatedSaves(benchmark::State& state) {
     const int his = taxpayers / 2;
     Times repeated, fresh;
     for (int i = 0; i < kSaves; ++i)
-      if (!open_and_save(his, repeated, state) || !open_and_save(his + 1 + i, fresh, state))
-        return;
+      if (!open_and_save(his, repeated, state) || !open_and_save(his + 1 + i, fresh, state)) return;
     double open_after = 0, cpu_open_after = 0;
     {
       kv::Declaration d(11);

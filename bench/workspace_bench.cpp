@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "bench/tiny.h"
 #include "bench/office.h"
+#include "bench/tiny.h"
 #include "desk/cycle.h"
 #include "storage/catalogue.h"
 #include "workspace/copies.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-using bench::Office;
 using bench::cpf_of;
+using bench::Office;
 using kv::Value;
 
 Office& office(int taxpayers) {
@@ -40,7 +40,8 @@ bool open_one(kv::Declaration& d, const Office& o) {
 }
 
 void BM_OpenDeclaration(benchmark::State& state) {
-  Office& o = office(bench::sized(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) / 100));
+  Office& o = office(
+      bench::sized(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) / 100));
   for (auto _ : state) {
     kv::Declaration d(11);
     if (!open_one(d, o)) state.SkipWithError("copy-in failed");
@@ -51,7 +52,8 @@ void BM_OpenDeclaration(benchmark::State& state) {
 }
 
 void BM_SaveDeclaration(benchmark::State& state) {
-  Office& o = office(bench::sized(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) / 100));
+  Office& o = office(
+      bench::sized(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) / 100));
   for (auto _ : state) {
     state.PauseTiming();
     kv::Declaration d(11);

@@ -35,7 +35,7 @@ Date quota_date(int n) {
   const ArrayRef dates = array_value("ADATVENC");
   if (dates && n >= 1 && std::size_t(n) <= dates->size() && (*dates)[std::size_t(n - 1)].is_date())
     return (*dates)[std::size_t(n - 1)].as_date();
-  static constexpr int kDays[8][2] = {{31, 5}, {28, 6}, {31, 7}, {30, 8},
+  static constexpr int kDays[8][2] = {{31, 5}, {28, 6},  {31, 7},  {30, 8},
                                       {30, 9}, {31, 10}, {29, 11}, {30, 12}};
   if (n < 1 || n > 8) return {};
   return make_date(yearconst::kDeadlineYear, kDays[n - 1][1], kDays[n - 1][0]);
@@ -374,9 +374,7 @@ bool BUS_IMPO(Job& j, int n, Ask mode, Told& told) {
       break;
     case capital_gain: found = capital_gain_month(j, n, mode, told); break;
     case foreign_cash: found = foreign_cash_tax(j, mode, told); break;
-    case free_form:
-      found = j.principal > 0;
-      break;
+    case free_form: found = j.principal > 0; break;
     default:
       if (asked)
         told.push_back(error({"Opção ainda não disponível nesta versão: o DARF de " +
@@ -394,8 +392,8 @@ void CALCJU(Job& j, Told& told) {
     j.amounts.total = j.principal;
     return;
   }
-  const due::Interest how = j.kind == quota && !j.together ? due::Interest::quota
-                                                           : due::Interest::after_due;
+  const due::Interest how =
+      j.kind == quota && !j.together ? due::Interest::quota : due::Interest::after_due;
   j.amounts = due::late_payment(j.principal, j.due, j.payment, how, deadline());
   for (Notice& n : j.amounts.told) told.push_back(n);
   j.amounts.told.clear();
@@ -415,7 +413,8 @@ std::optional<Notice> VALI_DATA(Job& j, int which, Date typed) {
       if (j.first == 1) j.first_due = typed;
       put_due_dates(dates);
       Told told;
-      const double dollar = named_value(var::NVALDOLAR).is_number() ? named_value(var::NVALDOLAR).as_number() : 0;
+      const double dollar =
+          named_value(var::NVALDOLAR).is_number() ? named_value(var::NVALDOLAR).as_number() : 0;
       if (dollar > 0 && !save_due_dates(dates, dollar, told) && !told.empty()) {
         Notice n = told.front();
         n.error = false;
@@ -428,8 +427,8 @@ std::optional<Notice> VALI_DATA(Job& j, int which, Date typed) {
   // A donation is paid on time or not at all: after the deadline it goes out of the
   // declaration instead.
   if ((j.kind == eca || j.kind == elderly) && !j.due.empty() && typed > j.due)
-    return error({"O pagamento do Darf de doação para o " + std::string(j.kind == eca ? "ECA" : "Idoso") +
-                      " só é permitido",
+    return error({"O pagamento do Darf de doação para o " +
+                      std::string(j.kind == eca ? "ECA" : "Idoso") + " só é permitido",
                   "até " + DTOC(j.due) + "."});
   const Date next = due::PROX_DIA(j.due);
   if (!j.due.empty() && typed > j.due && typed < next)
@@ -463,9 +462,9 @@ std::optional<Notice> check_amount(double amount) {
 }
 
 std::string FAZONOME(const Job& j) {
-  static constexpr const char* kWords[] = {"",         "Quota",   "CLeao",  "GCapital", "RVar",
-                                           "Fundo",    "Multa",   "ECA",    "Moedas",   "Avulso",
-                                           "Datas",    "Idoso"};
+  static constexpr const char* kWords[] = {"",       "Quota",  "CLeao", "GCapital",
+                                           "RVar",   "Fundo",  "Multa", "ECA",
+                                           "Moedas", "Avulso", "Datas", "Idoso"};
   const std::string word = j.kind >= 1 && j.kind <= 11 ? kWords[j.kind] : "";
   const std::string full = TRIM(j.name);
   std::string who = full;
@@ -519,7 +518,8 @@ std::vector<Slip> FAZ_DARF(Job& j, int copies, int sheet_kind, Told& told) {
 bool save_due_dates(const std::array<Date, 8>& dates, double dollar, Told& told) {
   for (std::size_t i = 0; i < dates.size(); ++i)
     if (dates[i].empty()) {
-      told.push_back(error({"Data de vencimento da " + std::to_string(i + 1) + "ª quota inválida."}));
+      told.push_back(
+          error({"Data de vencimento da " + std::to_string(i + 1) + "ª quota inválida."}));
       return false;
     }
   if (!(dollar > 0) || dollar >= 100) {
@@ -538,7 +538,8 @@ bool save_due_dates(const std::array<Date, 8>& dates, double dollar, Told& told)
   }
   std::vector<dbf::RowWrite::Item> items;
   items.reserve(dates.size() + 1);
-  for (std::size_t i = 0; i < dates.size(); ++i) items.emplace_back("VCTO" + std::to_string(i + 1), Value(dates[i]));
+  for (std::size_t i = 0; i < dates.size(); ++i)
+    items.emplace_back("VCTO" + std::to_string(i + 1), Value(dates[i]));
   const Value rate(dollar);
   items.emplace_back("VAL_DOLAR", rate);
   const dbf::RowWrite row(std::move(items));

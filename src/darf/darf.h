@@ -47,31 +47,31 @@ struct Donation {
 // The values of one DARF, kept for the whole print job (PREP_DARF's state record). The
 // first taxpayer of a job fixes kind, quantity and range; the next ones reuse them.
 struct Job {
-  int kind = 0;               // QUEDARF
-  int quantity = 1;           // QUANTDARF: 1 one quota or month, 2 several
-  int first = 1, last = 1;    // QUE_QUOTA/ULT_QUOTA or MES_PGTO/MES_FINAL
-  int count = 1;              // QTD_DARF
+  int kind = 0;                                      // QUEDARF
+  int quantity = 1;                                  // QUANTDARF: 1 one quota or month, 2 several
+  int first = 1, last = 1;                           // QUE_QUOTA/ULT_QUOTA or MES_PGTO/MES_FINAL
+  int count = 1;                                     // QTD_DARF
   Date due{}, payment{}, next_business{}, period{};  // DF_VCTO, DF_PGTO, DDATAUTIL, DF_PERIODO
-  bool together = false;      // CDARFUTU "S": several quotas paid in one month
-  bool holder = true;         // DARFTD
+  bool together = false;  // CDARFUTU "S": several quotas paid in one month
+  bool holder = true;     // DARFTD
   std::string dependant_cpf{}, dependant_name{};
-  double principal = 0;       // IMPO_REAL
+  double principal = 0;                          // IMPO_REAL
   double tax_due = 0, tax_paid = 0, to_pay = 0;  // IMPDEV_REAL, IMPREC_REAL, IMPAPAG
   double income = 0, book = 0, deductions = 0;   // REND_REAL, LCAX_REAL, DEDU_REAL
-  due::Late amounts{};        // DF_MULTA, DF_JURO, VAL_MULTA, VAL_JURO, VAL_TOTAL
-  due::FilingFine filing{};   // VAL_TOTMUL, DIF_MES, DIF_DIAS
-  std::vector<Donation> donations{};  // AECAID
+  due::Late amounts{};                   // DF_MULTA, DF_JURO, VAL_MULTA, VAL_JURO, VAL_TOTAL
+  due::FilingFine filing{};              // VAL_TOTMUL, DIF_MES, DIF_DIAS
+  std::vector<Donation> donations{};     // AECAID
   std::string payer{}, name{}, phone{};  // CPF_CNPJ, NOMQUAL, TELEFO
-  std::string code{}, reference{};     // DF_CODIG, DF_REFER
-  std::array<std::string, 5> lines{};  // DF_OUTR1..5
+  std::string code{}, reference{};       // DF_CODIG, DF_REFER
+  std::array<std::string, 5> lines{};    // DF_OUTR1..5
   // Capital gain (kind 3): the gain's number, its kind (TIPO_BEM) and whether it is a
   // movable asset abroad; the sale date is the period.
   int gain_number = 0, gain_kind = 0;
   bool gain_abroad = false;
-  Date first_due{};                 // DF_FUTU: the first quota's due date
+  Date first_due{};  // DF_FUTU: the first quota's due date
   bool several_taxpayers = false;
-  bool first_printed = false;       // several taxpayers: the first one's DARFs are out
-  bool cancelled = false;           // the print job was cancelled
+  bool first_printed = false;  // several taxpayers: the first one's DARFs are out
+  bool cancelled = false;      // the print job was cancelled
 };
 
 // The job of the print run (reset by the next DARF).

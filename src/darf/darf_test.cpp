@@ -21,8 +21,13 @@ struct DarfTest : testing::TaxFixture, ::testing::Test {
   DarfTest() {
     scoped.clock().set(make_date(2023, 7, 3), 10 * 3600 * 1000);
     set("NANOANTER", Value(2023));
-    selic({{"202306", 1.07}, {"202307", 1.07}, {"202308", 1.14}, {"202309", 0.97},
-           {"202310", 1.00}, {"202311", 0.92}, {"202312", 0.89}});
+    selic({{"202306", 1.07},
+           {"202307", 1.07},
+           {"202308", 1.14},
+           {"202309", 0.97},
+           {"202310", 1.00},
+           {"202311", 0.92},
+           {"202312", 0.89}});
     job() = Job{};
   }
   void selic(std::initializer_list<std::pair<const char*, double>> rows) {
@@ -145,8 +150,7 @@ TEST_F(DarfTest, QuotasAndTheLateFilingFine) {
 // table's last month is told, not computed short without a word.
 TEST_F(DarfTest, AQuotaPaidEarlyAndAPaymentPastTheTable) {
   scoped.clock().set(make_date(2024, 10, 1), 10 * 3600 * 1000);
-  selic({{"202405", 0.83}, {"202406", 0.79}, {"202407", 0.91}, {"202408", 0.87},
-         {"202409", 0.84}});
+  selic({{"202405", 0.83}, {"202406", 0.79}, {"202407", 0.91}, {"202408", 0.87}, {"202409", 0.84}});
   set("QTD_QUOTA", Value(8));
   set("I13_37", Value(1000.0));
   Job j;
@@ -169,8 +173,11 @@ TEST_F(DarfTest, AQuotaPaidEarlyAndAPaymentPastTheTable) {
 }
 
 TEST_F(DarfTest, DonationsOnePerEntryAndTheirDeadline) {
-  row(6, {{"I6_1", Value("FUNDO DA CRIANCA")}, {"I6_2", Value("11.222.333/0001-81")},
-          {"I6_3", Value(39)}, {"I6_4", Value(300.0)}, {"I6_5", Value(50.0)}});
+  row(6, {{"I6_1", Value("FUNDO DA CRIANCA")},
+          {"I6_2", Value("11.222.333/0001-81")},
+          {"I6_3", Value(39)},
+          {"I6_4", Value(300.0)},
+          {"I6_5", Value(50.0)}});
   row(6, {{"I6_1", Value("FUNDO B")}, {"I6_3", Value(39)}, {"I6_4", Value(80.0)}});
   Job j;
   j.kind = eca;
@@ -191,8 +198,9 @@ TEST_F(DarfTest, DonationsOnePerEntryAndTheirDeadline) {
   j.payment = make_date(2024, 6, 3);
   told.clear();
   EXPECT_FALSE(BUS_IMPO(j, 1, Ask::screen, told));
-  EXPECT_NE(lines(told).find("O pagamento do Darf de doação para o ECA só é permitido|até 31/05/2024"),
-            std::string::npos);
+  EXPECT_NE(
+      lines(told).find("O pagamento do Darf de doação para o ECA só é permitido|até 31/05/2024"),
+      std::string::npos);
 }
 
 TEST_F(DarfTest, FieldChecks) {
@@ -205,11 +213,13 @@ TEST_F(DarfTest, FieldChecks) {
   } cases[] = {
       {Date{}, "Data de pagamento inválida.|", Date{}},
       {make_date(2023, 6, 30), "O dia p/ pagamento não pode ser anterior a hoje.|", Date{}},
-      {make_date(2023, 7, 8), "O dia lançado para pagamento é um Sabado|será alterado para "
-                              "próximo dia útil!|",
+      {make_date(2023, 7, 8),
+       "O dia lançado para pagamento é um Sabado|será alterado para "
+       "próximo dia útil!|",
        make_date(2023, 7, 10)},
-      {make_date(2023, 7, 9), "O dia lançado para pagamento é um Domingo|será alterado para "
-                              "próximo dia útil!|",
+      {make_date(2023, 7, 9),
+       "O dia lançado para pagamento é um Domingo|será alterado para "
+       "próximo dia útil!|",
        make_date(2023, 7, 10)},
       {make_date(2023, 7, 12), "", make_date(2023, 7, 12)},
   };
@@ -254,9 +264,10 @@ TEST_F(DarfTest, SeveralMonthsStartAtTheFirstWithTaxAndSkipPaidOnes) {
   EXPECT_EQ(slips[0].number, 3);
   EXPECT_EQ(slips[1].number, 5);
   EXPECT_DOUBLE_EQ(slips[1].principal, 50);
-  EXPECT_EQ(FAZONOME(Job{.kind = carne_leao, .period = make_date(2023, 3, 31),
-                         .name = "JOSE DA SILVA SAURO"}),
-            "Darf CLeao - 31-03-2023 - JOSE SAURO");
+  EXPECT_EQ(
+      FAZONOME(
+          Job{.kind = carne_leao, .period = make_date(2023, 3, 31), .name = "JOSE DA SILVA SAURO"}),
+      "Darf CLeao - 31-03-2023 - JOSE SAURO");
 }
 
 // Kind 4: month n of the holder's computed stock-market statement; without any
@@ -269,7 +280,9 @@ TEST_F(DarfTest, VariableIncomeMonth) {
   EXPECT_FALSE(BUS_IMPO(j, 3, Ask::screen, told));
   EXPECT_EQ(lines(told), "Esse contribuinte não tem Ganho em Renda Variável|");
   // A result of 10,000.00 in March on the first market line: 15 % = 1,500.00 to pay.
-  row(7, {{"TIPO_BEM", Value(4)}, {"DAY_TRADE", Value("1")}, {"RVAR_NRO", Value(1)},
+  row(7, {{"TIPO_BEM", Value(4)},
+          {"DAY_TRADE", Value("1")},
+          {"RVAR_NRO", Value(1)},
           {"REC_MES03", Value(10000.0)}});
   told.clear();
   ASSERT_TRUE(BUS_IMPO(j, 3, Ask::screen, told)) << lines(told);
@@ -314,20 +327,39 @@ TEST_F(DarfTest, OfficeDueDatesAndDollarRate) {
 TEST_F(DarfTest, CapitalGainAndForeignCash) {
   row(3, {{"NOMEDEPEN", Value("ANA SILVA")}, {"CPFDEPEN", Value("52998224725")}});
   // 1: instalment sale, months 2 (paid in full) and 4 (due 300, paid 100).
-  row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"VEN_PRAZO", Value("S")},
-          {"DATA_ALI", Value(make_date(2023, 2, 10))}, {"VAL_TRI02", Value(1000.0)},
-          {"IMP_DEV02", Value(150.0)}, {"IMP_PAG02", Value(150.0)}, {"VAL_TRI04", Value(2000.0)},
-          {"IMP_DEV04", Value(300.0)}, {"IMP_PAG04", Value(100.0)}});
+  row(7, {{"BEM_NRO", Value(1)},
+          {"TIPO_BEM", Value(1)},
+          {"VEN_PRAZO", Value("S")},
+          {"DATA_ALI", Value(make_date(2023, 2, 10))},
+          {"VAL_TRI02", Value(1000.0)},
+          {"IMP_DEV02", Value(150.0)},
+          {"IMP_PAG02", Value(150.0)},
+          {"VAL_TRI04", Value(2000.0)},
+          {"IMP_DEV04", Value(300.0)},
+          {"IMP_PAG04", Value(100.0)}});
   // 2: a movable asset abroad sold in June by the dependant.
-  row(7, {{"BEM_NRO", Value(2)}, {"TIPO_BEM", Value(2)}, {"BEMBRASIL", Value("N")},
-          {"CPF_DEPE", Value("52998224725")}, {"DATA_ALI", Value(make_date(2023, 6, 5))},
-          {"VAL_TRIBU", Value(8000.0)}, {"VAL_IMPOSV", Value(1200.0)}});
+  row(7, {{"BEM_NRO", Value(2)},
+          {"TIPO_BEM", Value(2)},
+          {"BEMBRASIL", Value("N")},
+          {"CPF_DEPE", Value("52998224725")},
+          {"DATA_ALI", Value(make_date(2023, 6, 5))},
+          {"VAL_TRIBU", Value(8000.0)},
+          {"VAL_IMPOSV", Value(1200.0)}});
   // 3: a gain registered with a CPF nobody in the declaration has.
-  row(7, {{"BEM_NRO", Value(3)}, {"TIPO_BEM", Value(1)}, {"CPF_DEPE", Value("39053344705")},
-          {"DATA_ALI", Value(make_date(2023, 3, 1))}, {"VAL_IMPOSV", Value(10.0)}});
+  row(7, {{"BEM_NRO", Value(3)},
+          {"TIPO_BEM", Value(1)},
+          {"CPF_DEPE", Value("39053344705")},
+          {"DATA_ALI", Value(make_date(2023, 3, 1))},
+          {"VAL_IMPOSV", Value(10.0)}});
   // Foreign cash: two gains, one overpaid (counts as nothing).
-  row(7, {{"BEM_NRO", Value(4)}, {"TIPO_BEM", Value(5)}, {"VAL_IMPOSV", Value(90.0)}, {"IMPPAGO", Value(20.0)}});
-  row(7, {{"BEM_NRO", Value(5)}, {"TIPO_BEM", Value(5)}, {"VAL_IMPOSV", Value(10.0)}, {"IMPPAGO", Value(50.0)}});
+  row(7, {{"BEM_NRO", Value(4)},
+          {"TIPO_BEM", Value(5)},
+          {"VAL_IMPOSV", Value(90.0)},
+          {"IMPPAGO", Value(20.0)}});
+  row(7, {{"BEM_NRO", Value(5)},
+          {"TIPO_BEM", Value(5)},
+          {"VAL_IMPOSV", Value(10.0)},
+          {"IMPPAGO", Value(50.0)}});
 
   struct Case {
     int number;
@@ -411,7 +443,8 @@ TEST_F(DarfTest, ChangedQuotaDueDate) {
   const auto late_gift = VALI_DATA(gift, 2, make_date(2024, 6, 3));
   ASSERT_TRUE(late_gift);
   EXPECT_TRUE(late_gift->error);
-  EXPECT_EQ(lines({*late_gift}), "O pagamento do Darf de doação para o Idoso só é permitido|até 31/05/2024.|");
+  EXPECT_EQ(lines({*late_gift}),
+            "O pagamento do Darf de doação para o Idoso só é permitido|até 31/05/2024.|");
   EXPECT_FALSE(VALI_DATA(gift, 2, make_date(2024, 5, 29)));
   const auto impossible = VALI_DATA(other, 1, Date{});
   ASSERT_TRUE(impossible);

@@ -24,10 +24,10 @@
 #include "toolkit/get.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/pending.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
-#include "toolkit/paths.h"
 #include "workspace/declaration.h"
 
 namespace kv::darf {
@@ -80,10 +80,11 @@ void paint(const Job& j) {
   term::Terminal& t = toolkit_terminal();
   t.write(kTop + 1, 65, DTOC(j.period));
   const std::string payer = digits_of(j.payer);
-  t.write(kTop + 3, 60, PADR(payer.size() == 14   ? TRANSFORM(Value(payer), "@r 99.999.999/9999-99")
-                             : payer.size() == 11 ? TRANSFORM(Value(payer), "@r 999.999.999-99")
-                                                  : j.payer,
-                             18));
+  t.write(kTop + 3, 60,
+          PADR(payer.size() == 14   ? TRANSFORM(Value(payer), "@r 99.999.999/9999-99")
+               : payer.size() == 11 ? TRANSFORM(Value(payer), "@r 999.999.999-99")
+                                    : j.payer,
+               18));
   t.write(kTop + 5, 26, DTOC(j.next_business));
   t.write(kTop + 6, 26, DTOC(j.payment));
   t.write(kTop + 5, 65, PADR(j.code, 4));
@@ -93,7 +94,9 @@ void paint(const Job& j) {
   t.write(kTop + 9, 65, DTOC(j.due));
   for (int i = 0; i < 5; ++i) t.write(kTop + 10 + i, 1, PADR(cp850(j.lines[std::size_t(i)]), 36));
   t.write(kTop + 11, 62, TRANSFORM(Value(j.principal), kAmount));
-  auto percent = [](double p) { return p == 0 ? std::string(6, ' ') : TRANSFORM(Value(p), "@EZ 99.99") + "%"; };
+  auto percent = [](double p) {
+    return p == 0 ? std::string(6, ' ') : TRANSFORM(Value(p), "@EZ 99.99") + "%";
+  };
   t.write(kTop + 13, 53, percent(j.amounts.fine_percent));
   t.write(kTop + 13, 62, TRANSFORM(Value(j.amounts.fine), kAmount));
   t.write(kTop + 15, 53, percent(j.amounts.interest_percent));
@@ -269,14 +272,16 @@ void due_dates_dialog() {
   const ArrayRef current = array_value("ADATVENC");
   auto dialog = LDLGSHOW(4, 20, 17, 60, cp1252("Data vencimento do DARF"));
   for (int i = 1; i <= 8; ++i) {
-    const Value v = current && std::size_t(i) <= current->size() ? (*current)[std::size_t(i - 1)] : Value(Date{});
+    const Value v = current && std::size_t(i) <= current->size() ? (*current)[std::size_t(i - 1)]
+                                                                 : Value(Date{});
     put_value("VCTO" + std::to_string(i), v.is_date() ? v : Value(Date{}));
     toolkit_terminal().write(5 + i, 23, cp850(std::to_string(i) + "ª quota:"));
   }
   put_value("VAL_DOLAR", Value(number_value(var::NVALDOLAR)));
   toolkit_terminal().write(15, 23, cp850("Dólar:"));
   GetList gets;
-  for (int i = 1; i <= 8; ++i) gets.push_back(Get::variable(5 + i, 35, "VCTO" + std::to_string(i), "@d"));
+  for (int i = 1; i <= 8; ++i)
+    gets.push_back(Get::variable(5 + i, 35, "VCTO" + std::to_string(i), "@d"));
   gets.push_back(Get::variable(15, 35, "VAL_DOLAR", "@z 99.9999"));
   READMODAL(gets);
   if (LASTKEY() != K_ESC) {
@@ -430,8 +435,7 @@ void MENU_DARF() {
   menu->subMenu("DARF A &FAZER");
   menu->menuItem(kind_title(free_form), open(free_form, 0));
   menu->endMenu();
-  if (!job().several_taxpayers)
-    menu->menuItem(kind_title(due_dates), open(due_dates, 0));
+  if (!job().several_taxpayers) menu->menuItem(kind_title(due_dates), open(due_dates, 0));
   menu->menuItem("&Sair", [](LMenuItem&, LDialog*) { end_menu("S"); });
   menu->create();
 }
@@ -465,16 +469,18 @@ void FAZ_O_DARF(int kind, int quantity) {
   }
   if (!j.holder) {
     j.name = j.dependant_name;
-    if (j.name.empty()) tax::each_row(3, [&j](const tax::CopyRow& row) {
-      if (digits_of(row.txt("CPFDEPEN")) == digits_of(j.dependant_cpf))
-        j.name = TRIM(utf8_from_cp850(row.txt("NOMEDEPEN")));
-    });
+    if (j.name.empty())
+      tax::each_row(3, [&j](const tax::CopyRow& row) {
+        if (digits_of(row.txt("CPFDEPEN")) == digits_of(j.dependant_cpf))
+          j.name = TRIM(utf8_from_cp850(row.txt("NOMEDEPEN")));
+      });
   }
   if (j.several_taxpayers &&
       (text_value(var::NOMEIMP) == kExternalProgram || text_value(var::NOMEIMP) == kNoPrinter))
-    inform({cp1252("Usando a impressora \"" + utf8_from_cp850(TRIM(text_value(var::NOMEIMP))) +
-                   "\" os Darfs serão "),
-            cp1252("impressos separadamente na pasta: " + utf8_from_cp850(text_value(var::LOCTRAB)))});
+    inform(
+        {cp1252("Usando a impressora \"" + utf8_from_cp850(TRIM(text_value(var::NOMEIMP))) +
+                "\" os Darfs serão "),
+         cp1252("impressos separadamente na pasta: " + utf8_from_cp850(text_value(var::LOCTRAB)))});
   for (;;) {
     paint(j);
     if (kind == capital_gain && !ask_gain(j)) break;
@@ -496,8 +502,8 @@ void FAZ_O_DARF(int kind, int quantity) {
     tell(told);
     PREENCHE(j, j.first);
     paint(j);
-    const int answer = MSGALERT(cp1252("Confirma a alteração ?"),
-                                {cp1252("Sim"), cp1252("Não"), "Cancela"});
+    const int answer =
+        MSGALERT(cp1252("Confirma a alteração ?"), {cp1252("Sim"), cp1252("Não"), "Cancela"});
     if (answer == 2) continue;
     if (answer != 1) {
       j.cancelled = true;
@@ -553,24 +559,25 @@ bool print_darfs_run(const std::vector<RunTaxpayer>& taxpayers) {
   Declaration& d = declaration();
   bool stop = false;
   bool first = true;
-  const RunOutcome outcome = run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
-    if (stop) return false;
-    Notices notices;
-    if (!load_for_print(cpf, tables, notices)) {
-      show_failures(notices);
-      return false;
-    }
-    if (first) {
-      first = false;
-      DARF();
-      // The menu left without a DARF, or the job cancelled: nobody else is printed.
-      if (j.cancelled || !j.first_printed) stop = true;
-    } else {
-      FAZ_A_IMPRESSAO();
-    }
-    d.close_copies();
-    return j.first_printed;
-  });
+  const RunOutcome outcome =
+      run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
+        if (stop) return false;
+        Notices notices;
+        if (!load_for_print(cpf, tables, notices)) {
+          show_failures(notices);
+          return false;
+        }
+        if (first) {
+          first = false;
+          DARF();
+          // The menu left without a DARF, or the job cancelled: nobody else is printed.
+          if (j.cancelled || !j.first_printed) stop = true;
+        } else {
+          FAZ_A_IMPRESSAO();
+        }
+        d.close_copies();
+        return j.first_printed;
+      });
   d.close_copies();
   if (print_device().is_open()) static_cast<void>(close_print_file());
   if (taxpayers.empty()) inform(cp1252("Nenhum CPF selecionado para a impressão"));

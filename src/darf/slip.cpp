@@ -31,7 +31,9 @@ std::string two(int n) {
 }
 std::string month_name(int m, std::size_t width) { return TRAZ_MES(m).substr(0, width); }
 std::string date_of(Date d) { return d.empty() ? std::string(10, ' ') : DTOC(d); }
-std::string fit(std::string_view text, std::size_t width) { return PADR(std::string(text), int(width)); }
+std::string fit(std::string_view text, std::size_t width) {
+  return PADR(std::string(text), int(width));
+}
 
 // The payer number as printed: a CNPJ of 14 digits as a CNPJ, anything else as a CPF.
 std::string payer_text(std::string_view payer) {
@@ -50,7 +52,8 @@ std::string phone_text(std::string_view phone) {
 class Line {
  public:
   Line& at(int col, std::string_view text) {
-    if (text_.size() < std::size_t(col) + text.size()) text_.resize(std::size_t(col) + text.size(), ' ');
+    if (text_.size() < std::size_t(col) + text.size())
+      text_.resize(std::size_t(col) + text.size(), ' ');
     text_.replace(std::size_t(col), text.size(), text);
     return *this;
   }
@@ -64,11 +67,13 @@ class Line {
   std::string text_;
 };
 
-const std::string kBorder = "+" + std::string(35, '-') + "+" + std::string(22, '-') + "+" +
-                            std::string(18, '-') + "+";
+const std::string kBorder =
+    "+" + std::string(35, '-') + "+" + std::string(22, '-') + "+" + std::string(18, '-') + "+";
 const std::string kHalf = "+" + std::string(22, '-') + "+" + std::string(18, '-') + "+";
 const std::string kEmptyFramed = "|" + std::string(35, ' ') + "|" + std::string(41, ' ') + "|";
-std::string framed(std::string_view left) { return "|" + fit(left, 35) + "|" + std::string(41, ' ') + "|"; }
+std::string framed(std::string_view left) {
+  return "|" + fit(left, 35) + "|" + std::string(41, ' ') + "|";
+}
 
 // The validity of the plain sheet: "ate" the due date (the first quota's for quotas paid
 // together) while it is ahead; "ate" the last business day of the payment month when
@@ -94,20 +99,50 @@ void plain_sheet_copy(const Slip& s, Date validity, int copy, SlipPlace& place) 
   const bool interest = s.shows_interest();
   const std::string payer = payer_text(s.payer);
   Line().at(1, kBorder).print(L);
-  Line().at(1, "|    MINISTERIO DA FAZENDA          |02-Periodo de apuracao|").at(66, date_of(s.period)).at(79, "|").print(L + 1);
+  Line()
+      .at(1, "|    MINISTERIO DA FAZENDA          |02-Periodo de apuracao|")
+      .at(66, date_of(s.period))
+      .at(79, "|")
+      .print(L + 1);
   Line().at(1, "|    Secretaria da Receita Federal  +").at(37, kHalf).print(L + 2);
-  Line().at(1, "|Doc. Arrecada. de Receitas Federais|03-Numero do CPF/CNPJ |").at(61, payer).at(79, "|").print(L + 3);
+  Line()
+      .at(1, "|Doc. Arrecada. de Receitas Federais|03-Numero do CPF/CNPJ |")
+      .at(61, payer)
+      .at(79, "|")
+      .print(L + 3);
   Line().at(1, "|           D  A  R  F              +").at(37, kHalf).print(L + 4);
-  Line().at(1, "|" + std::string(35, ' ') + "|04-Codigo da receita  |").at(66, s.code).at(79, "|").print(L + 5);
+  Line()
+      .at(1, "|" + std::string(35, ' ') + "|04-Codigo da receita  |")
+      .at(66, s.code)
+      .at(79, "|")
+      .print(L + 5);
   Line().at(1, kBorder).print(L + 6);
-  Line().at(1, "|01-Nome / Telefone                 |05-Nro de referencia  |")
-      .at(62, TRANSFORM(Value(s.reference), "9999999999999999")).at(79, "|").print(L + 7);
+  Line()
+      .at(1, "|01-Nome / Telefone                 |05-Nro de referencia  |")
+      .at(62, TRANSFORM(Value(s.reference), "9999999999999999"))
+      .at(79, "|")
+      .print(L + 7);
   Line().at(1, "|" + fit(cp850(s.name), 35)).at(37, kHalf).print(L + 8);
-  Line().at(1, "|").at(2, phone_text(s.phone)).at(37, "|06-Data de Vencimento |").at(66, date_of(s.due)).at(79, "|").print(L + 9);
+  Line()
+      .at(1, "|")
+      .at(2, phone_text(s.phone))
+      .at(37, "|06-Data de Vencimento |")
+      .at(66, date_of(s.due))
+      .at(79, "|")
+      .print(L + 9);
   Line().at(1, "|" + fit(s.lines[4], 35)).at(37, kHalf).print(L + 10);
-  Line().at(1, "|" + fit(s.lines[0], 35)).at(37, "|07-Valor do principal |").at(64, money(s.principal)).at(79, "|").print(L + 11);
+  Line()
+      .at(1, "|" + fit(s.lines[0], 35))
+      .at(37, "|07-Valor do principal |")
+      .at(64, money(s.principal))
+      .at(79, "|")
+      .print(L + 11);
   Line().at(1, kBorder).print(L + 12);
-  Line().at(1, "|" + std::string(35, ' ') + "|08-Valor da Multa     |").at(64, money(s.fine)).at(79, "|").print(L + 13);
+  Line()
+      .at(1, "|" + std::string(35, ' ') + "|08-Valor da Multa     |")
+      .at(64, money(s.fine))
+      .at(79, "|")
+      .print(L + 13);
   Line().at(1, "|" + fit(s.lines[1], 35)).at(37, kHalf).print(L + 14);
   Line line15;
   line15.at(1, "|" + fit(s.lines[2], 35)).at(37, "|09-Valor dos juros    |");
@@ -120,8 +155,12 @@ void plain_sheet_copy(const Slip& s, Date validity, int copy, SlipPlace& place) 
   line17.at(79, "|").print(L + 17);
   Line().at(1, "|" + std::string(35, ' ')).at(37, kHalf).print(L + 18);
   const auto [word, date] = validity_of(s, validity);
-  Line().at(1, "|Valido p/ pagamento ").at(22, word).at(26, date_of(date))
-      .at(37, "|11-Autenticacao bancaria" + std::string(17, ' ') + "|").print(L + 19);
+  Line()
+      .at(1, "|Valido p/ pagamento ")
+      .at(22, word)
+      .at(26, date_of(date))
+      .at(37, "|11-Autenticacao bancaria" + std::string(17, ' ') + "|")
+      .print(L + 19);
   int row = L + 20;
   if (s.total < 10) {
     Line().at(1, framed("VALOR INFERIOR R$ 10,00 - NAO PAGAR")).print(row++);
@@ -303,9 +342,10 @@ void PREENCHE(Job& j, int n) {
       j.code = j.gain_abroad ? "8523" : "4600";
       const std::string year = YEAR(j.period) > base ? two(YEAR(j.period)) : yy;
       if (!paid_some) {
-        lines[0] = j.gain_kind == 1   ? "Ganho em Imovel"
-                   : j.gain_kind == 2 ? (j.gain_abroad ? "Ganho em Movel no Exterior" : "Ganho em Movel no Brasil")
-                                      : "Ganho em Participacao Societaria";
+        lines[0] = j.gain_kind == 1 ? "Ganho em Imovel"
+                   : j.gain_kind == 2
+                       ? (j.gain_abroad ? "Ganho em Movel no Exterior" : "Ganho em Movel no Brasil")
+                       : "Ganho em Participacao Societaria";
         lines[1] = "Base de calculo R$" + money(j.income);
         lines[2] = "Imposto.........R$" + money(j.principal);
         lines[4] = "GCAP nro " + two(j.gain_number) + " em " + month_name(n, 9) + "/20" + year;
@@ -342,7 +382,8 @@ void PREENCHE(Job& j, int n) {
       const int months = j.filing.months;
       lines[0] = "Multa maxima atraso " + money(tax::cut(j.tax_due * 0.2));
       lines[1] = "Multa minima atraso          165,74";
-      lines[2] = two(months) + " mes" + (months == 1 ? "  " : "es") + " de atraso= " + money(j.filing.before_limits);
+      lines[2] = two(months) + " mes" + (months == 1 ? "  " : "es") +
+                 " de atraso= " + money(j.filing.before_limits);
       lines[3] = "Valor da multa......" + money(j.principal);
       lines[4] = "Multa pelo atraso na entrega       ";
       break;
@@ -351,7 +392,8 @@ void PREENCHE(Job& j, int n) {
     case elderly: {
       j.code = j.kind == eca ? "3351" : "9090";
       j.period = make_date(base, 12, 31);
-      lines[0] = j.kind == eca ? "Doacao Fundo Direito da Crianca" : "Doacao Fundos Conselho do Idoso";
+      lines[0] =
+          j.kind == eca ? "Doacao Fundo Direito da Crianca" : "Doacao Fundos Conselho do Idoso";
       if (n >= 1 && std::size_t(n) <= j.donations.size()) {
         const Donation& d = j.donations[std::size_t(n - 1)];
         j.reference = digits_of(d.cnpj) + DVFUNDO(d.cnpj);
@@ -379,7 +421,8 @@ void AJUS_FIN(const LayoutOptions& options) {
   put_value("FEZ_TES", Value(options.pause() ? "S" : "N"));
 }
 
-void IMPRDARF(const Slip& s, Date validity, int copy, const LayoutOptions& options, SlipPlace& place) {
+void IMPRDARF(const Slip& s, Date validity, int copy, const LayoutOptions& options,
+              SlipPlace& place) {
   if (s.principal == 0) return;
   switch (options.sheet) {
     case web_form: values_copy(s, options); break;
@@ -396,8 +439,9 @@ std::optional<Notice> slip_refusal(const Slip& s) {
     return refuse("DARF sem período de apuração válido: nada foi impresso.");
   for (double v : {s.principal, s.total})
     if (!(v > 0) || v >= 1e10)
-      return refuse(v > 0 ? "Valor acima do que o DARF comporta (9.999.999.999,99): nada foi impresso."
-                          : "DARF com valor zero: nada foi impresso.");
+      return refuse(
+          v > 0 ? "Valor acima do que o DARF comporta (9.999.999.999,99): nada foi impresso."
+                : "DARF com valor zero: nada foi impresso.");
   return std::nullopt;
 }
 
@@ -417,15 +461,20 @@ WebPrepared web_slip_of(const Slip& s, const WebFacts& facts) {
   };
   WebSlip w;
   const std::string payer = digits_of(s.payer);
-  w.cpf = TRANSFORM(Value(payer.size() == 11 ? payer : digits_of(facts.holder_cpf)), "@R 999.999.999-99");
+  w.cpf = TRANSFORM(Value(payer.size() == 11 ? payer : digits_of(facts.holder_cpf)),
+                    "@R 999.999.999-99");
   w.birth_date = dmy(facts.birth);
   w.observation = TRIM(s.lines[4]);
   std::string code = code4;
   if (code4 == "4600") {
-    if (facts.final_estate) code += " - 05";
-    else if (s.gain_kind == 1) code += " - 02";
-    else if (s.gain_kind == 2) code += " - 03";
-    else code += " - 04";
+    if (facts.final_estate)
+      code += " - 05";
+    else if (s.gain_kind == 1)
+      code += " - 02";
+    else if (s.gain_kind == 2)
+      code += " - 03";
+    else
+      code += " - 04";
   } else if (code4 == "8523") {
     code += " - 01";
   } else if (code4 == "0211") {
@@ -436,7 +485,8 @@ WebPrepared web_slip_of(const Slip& s, const WebFacts& facts) {
   w.principal = amount(s.principal);
   w.fine = amount(s.fine);
   w.interest = amount(s.interest);
-  w.period = s.period.empty() ? std::string() : two(MONTH(s.period)) + "/" + std::to_string(YEAR(s.period));
+  w.period = s.period.empty() ? std::string()
+                              : two(MONTH(s.period)) + "/" + std::to_string(YEAR(s.period));
   w.reference = ALLTRIM(s.reference);
   w.consolidation_date = dmy(facts.consolidation);
   w.quota = s.kind == quota ? s.number : 0;

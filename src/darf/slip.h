@@ -65,10 +65,10 @@ std::optional<Notice> slip_refusal(const Slip& s);
 struct WebFacts {
   Date birth{};
   bool final_estate = false, departure = false;
-  int quotas = 0;               // QTD_QUOTA
+  int quotas = 0;  // QTD_QUOTA
   bool first_quota_paid = false;
-  Date consolidation{};         // DF_PAGTO
-  std::string holder_cpf{};     // the page's CPF when the payer is not a person (a CNPJ)
+  Date consolidation{};      // DF_PAGTO
+  std::string holder_cpf{};  // the page's CPF when the payer is not a person (a CNPJ)
 };
 struct WebPrepared {
   std::optional<WebSlip> slip;

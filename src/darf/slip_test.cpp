@@ -36,7 +36,8 @@ void expect_print_file(const std::string& bytes, const std::string& name) {
   }
   std::ifstream in(file, std::ios::binary);
   ASSERT_TRUE(in) << file;
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, expected) << name;
 }
 
@@ -53,7 +54,8 @@ struct SlipTest : testing::TaxFixture, ::testing::Test {
     const std::string file = (program / "UFIRM.DBF").string();
     EXPECT_TRUE(def && dbf::Table::create(file, def->fields, error)) << error.message;
     auto t = dbf::Table::open(file, dbf::Mode::exclusive, error);
-    for (const auto& [month, rate] : {std::pair{"202303", 1.17}, {"202304", 0.92}, {"202305", 1.12}}) {
+    for (const auto& [month, rate] :
+         {std::pair{"202303", 1.17}, {"202304", 0.92}, {"202305", 1.12}}) {
       EXPECT_TRUE(t && t->append_blank());
       EXPECT_TRUE(t->put("ANOMES", Value(month)) && t->put("TJM", Value(rate)) &&
                   t->put("SIMB_MOED", Value("R$")));
@@ -89,8 +91,8 @@ struct SlipTest : testing::TaxFixture, ::testing::Test {
     s.principal = s.total = principal;
     s.several = several;
     s.together = together;
-    s.lines = {"", "Imposto devido... R$" + TRANSFORM(Value(principal), "@EZ 9999,999,999.99"), "", "",
-               "Pagto. da quota " + std::to_string(n) + " de 5 do IRPF/2024"};
+    s.lines = {"", "Imposto devido... R$" + TRANSFORM(Value(principal), "@EZ 9999,999,999.99"), "",
+               "", "Pagto. da quota " + std::to_string(n) + " de 5 do IRPF/2024"};
     return s;
   }
 };
@@ -104,21 +106,41 @@ TEST_F(SlipTest, TextsOfEachKind) {
     std::array<const char*, 5> lines;
     const char* code;
   } cases[] = {
-      {"carnê-leão nothing paid", carne_leao, 3, 500, 0, 500,
+      {"carnê-leão nothing paid",
+       carne_leao,
+       3,
+       500,
+       0,
+       500,
        {"Rendimentos... R$        4.000,00", "Livro Caixa... R$                ",
         "Deducoes...... R$          189,59", "Imposto....... R$          500,00",
         "Carne Leao do mes de Marco    /2023"},
        "0190"},
-      {"carnê-leão partly paid", carne_leao, 3, 500, 120, 380,
+      {"carnê-leão partly paid",
+       carne_leao,
+       3,
+       500,
+       120,
+       380,
        {"", "Valor Devido.. R$          500,00", "V. Recolhido.. R$          120,00",
         "Diferenca..... R$          380,00", "Diferenca no C.Leao de Marco  /2023"},
        "0190"},
-      {"a quota below 10", quota, 2, 0, 0, 9.5,
+      {"a quota below 10",
+       quota,
+       2,
+       0,
+       0,
+       9.5,
        {"                                   ", "Imposto devido... R$           9,50",
         "VALOR INFERIOR R$ 10,00 - NAO PAGAR", "SOME C/OUTROS DARFS DO MESMO CODIGO",
         "Pagto. da quota 2 de 5 do IRPF/2024"},
        "0211"},
-      {"variable income partly paid", variable, 11, 80, 30, 50,
+      {"variable income partly paid",
+       variable,
+       11,
+       80,
+       30,
+       50,
        {"Base de calculo R$         900,00", "Imposto.........R$          80,00",
         "V. Recolhido....R$          30,00", "Diferenca ......R$          50,00",
         "Pago menor R.Variavel Novembro/2023"},
@@ -133,7 +155,8 @@ TEST_F(SlipTest, TextsOfEachKind) {
     j.income = c.kind == variable ? 900 : 4000;
     j.deductions = 189.59;
     PREENCHE(j, c.n);
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(j.lines[i], c.lines[i]) << c.what << " line " << i + 1;
+    for (std::size_t i = 0; i < 5; ++i)
+      EXPECT_EQ(j.lines[i], c.lines[i]) << c.what << " line " << i + 1;
     EXPECT_EQ(j.code, c.code) << c.what;
   }
 }
@@ -267,7 +290,8 @@ TEST_F(SlipTest, PrePrintedLayout) {
   ASSERT_EQ(slips.size(), 1u);
   SlipPlace place;
   const LayoutOptions options{.sheet = pre_printed, .offset = 3};
-  for (int copy = 1; copy <= slips[0].copies; ++copy) IMPRDARF(slips[0], slips[0].payment, copy, options, place);
+  for (int copy = 1; copy <= slips[0].copies; ++copy)
+    IMPRDARF(slips[0], slips[0].payment, copy, options, place);
   const std::string bytes = print_device().bytes();
   expect_print_file(bytes, "darf_pre_impresso.txt");
   // Copy 1 begins on line 13 (the offset 3 and the form's 10).
@@ -324,8 +348,11 @@ TEST_F(SlipTest, ValuesForTheAuthoritysPage) {
     s.fine = 12.3;
     s.interest = 0.05;
     s.reference = "  12345  ";
-    const WebFacts facts{.birth = make_date(1970, 2, 9), .final_estate = c.final_estate,
-                         .departure = c.departure, .quotas = 5, .consolidation = make_date(2024, 5, 31)};
+    const WebFacts facts{.birth = make_date(1970, 2, 9),
+                         .final_estate = c.final_estate,
+                         .departure = c.departure,
+                         .quotas = 5,
+                         .consolidation = make_date(2024, 5, 31)};
     const WebPrepared w = web_slip_of(s, facts);
     ASSERT_TRUE(w.slip) << c.what;
     EXPECT_EQ(w.slip->code, c.page_code) << c.what;

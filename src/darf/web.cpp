@@ -85,9 +85,7 @@ bool address_allowed(const std::string& url) {
   return false;
 }
 
-bool is_loopback(const std::string& host) {
-  return host == "127.0.0.1" || host == "localhost";
-}
+bool is_loopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
 
 // The browser for the page: the one left open by an earlier filling when its window is
 // still there, else a new one. A throw-away certificate is accepted only when the tests
@@ -96,8 +94,8 @@ bool is_loopback(const std::string& host) {
 // that accepts them reused for another page).
 sys::Result<sys::WebDriver*> browser_for(const std::string& url) {
   const std::optional<Authority> a = https_authority(url);
-  const bool insecure =
-      sys::environment_setting("KV_NAVEGADOR_CERTIFICADO_TESTE") == "1" && a && is_loopback(a->host);
+  const bool insecure = sys::environment_setting("KV_NAVEGADOR_CERTIFICADO_TESTE") == "1" && a &&
+                        is_loopback(a->host);
   if (sys::WebDriver* kept = sys::kept_browser()) {
     if (insecure || !kept->options().accept_insecure_certificates) return kept;
     sys::close_kept_browser();
@@ -148,10 +146,8 @@ constexpr Slot kQuotaSlots[] = {
     {"fldQuota", 2, Field::principal},
 };
 constexpr Slot kConsolidatedSlots[] = {
-    {"fldAutomatico", 0, Field::consolidation_date},
-    {"fldAutomatico", 2, Field::period},
-    {"fldAutomatico", 3, Field::reference},
-    {"fldPrincipal", 0, Field::due_date},
+    {"fldAutomatico", 0, Field::consolidation_date}, {"fldAutomatico", 2, Field::period},
+    {"fldAutomatico", 3, Field::reference},          {"fldPrincipal", 0, Field::due_date},
     {"fldPrincipal", 1, Field::principal},
 };
 constexpr Slot kPeriodSlots[] = {
@@ -161,12 +157,9 @@ constexpr Slot kPeriodSlots[] = {
     {"fldPrincipal", 1, Field::principal},
 };
 constexpr Slot kManualSlots[] = {
-    {"fldManual", 0, Field::consolidation_date},
-    {"fldManual", 1, Field::reference},
-    {"fldManual", 2, Field::due_date},
-    {"fldManual", 3, Field::principal, true},
-    {"fldManual", 4, Field::fine, true},
-    {"fldManual", 5, Field::interest, true},
+    {"fldManual", 0, Field::consolidation_date}, {"fldManual", 1, Field::reference},
+    {"fldManual", 2, Field::due_date},           {"fldManual", 3, Field::principal, true},
+    {"fldManual", 4, Field::fine, true},         {"fldManual", 5, Field::interest, true},
 };
 
 constexpr CodeFill kCodeFills[] = {
@@ -176,7 +169,10 @@ constexpr CodeFill kCodeFills[] = {
     {.code = "8523", .slots = kPeriodSlots},
     {.code = "5320", .slots = kManualSlots, .settle_first = true},
     {.code = "8960", .slots = kManualSlots, .settle_first = true},
-    {.code = "4600", .slots = kConsolidatedSlots, .again_with_focus = true, .then = Then::sale_gain},
+    {.code = "4600",
+     .slots = kConsolidatedSlots,
+     .again_with_focus = true,
+     .then = Then::sale_gain},
 };
 
 const CodeFill* fill_of(std::string_view code) {
@@ -237,22 +233,34 @@ class PageFiller {
 
   // Wait until the element exists.
   void wait_for_element(const std::string& id) {
-    wait([this, &id]() -> sys::Result<bool> {
-      auto found = browser_.find(By::id, id);
-      if (!found) return found.failure();
-      return found->has_value();
-    }, 1000ms);
+    wait(
+        [this, &id]() -> sys::Result<bool> {
+          auto found = browser_.find(By::id, id);
+          if (!found) return found.failure();
+          return found->has_value();
+        },
+        1000ms);
   }
 
   // Wait until the box holds a list, then until its first item says something.
   void wait_for_list(const std::string& id) {
-    wait([this, &id] { return script_true("var b = document.getElementById(arguments[0]);"
-                                          "return !!(b && b.querySelector('ul'));", id); },
-         1000ms);
-    wait([this, &id] { return script_true("var b = document.getElementById(arguments[0]);"
-                                          "var li = b && b.querySelector('li');"
-                                          "return !!(li && li.innerHTML.trim() !== '');", id); },
-         500ms);
+    wait(
+        [this, &id] {
+          return script_true(
+              "var b = document.getElementById(arguments[0]);"
+              "return !!(b && b.querySelector('ul'));",
+              id);
+        },
+        1000ms);
+    wait(
+        [this, &id] {
+          return script_true(
+              "var b = document.getElementById(arguments[0]);"
+              "var li = b && b.querySelector('li');"
+              "return !!(li && li.innerHTML.trim() !== '');",
+              id);
+        },
+        500ms);
   }
 
   void wait_until_enabled(const std::optional<Element>& element) {
@@ -363,7 +371,8 @@ class PageFiller {
 
 // The fields of the code the page settled on, and what follows them; true when the
 // closing notice is due.
-bool fill_code(PageFiller& page, const CodeFill& fill, const PageTexts& texts, const WebSlip& slip) {
+bool fill_code(PageFiller& page, const CodeFill& fill, const PageTexts& texts,
+               const WebSlip& slip) {
   if (fill.settle_first) page.settle();
   for (const Slot& slot : fill.slots) {
     const std::optional<Element> input = page.input_of(std::string(slot.box), slot.input);
@@ -381,7 +390,8 @@ bool fill_code(PageFiller& page, const CodeFill& fill, const PageTexts& texts, c
   switch (fill.then) {
     case Then::message: return true;
     case Then::quota:
-      page.click(page.element(slip.single_quota_paid ? "quota0" : "quota" + std::to_string(slip.quota)));
+      page.click(
+          page.element(slip.single_quota_paid ? "quota0" : "quota" + std::to_string(slip.quota)));
       return false;
     case Then::sale_gain:
       page.settle();
@@ -405,7 +415,8 @@ bool WEBDARFE2(const WebSlip& slip) {
   const std::string url = page_address();
   if (!address_allowed(url)) {
     error_box(cp1252("Endereço do Sicalc não permitido (somente https nos servidores "
-                     "autorizados): ") + url);
+                     "autorizados): ") +
+              url);
     return false;
   }
   sys::Result<sys::WebDriver*> browser = browser_for(url);
@@ -450,7 +461,8 @@ bool WEBDARFE2(const WebSlip& slip) {
     return false;
   }
   if (!notice) return true;
-  inform({cp1252("Aguardando a impressão no Sicalc!   "), cp1252("Não encerre o navegador até o DARF  "),
+  inform({cp1252("Aguardando a impressão no Sicalc!   "),
+          cp1252("Não encerre o navegador até o DARF  "),
           "ser impresso. Feche antes a tela do IR"});
   // Still loading once the user answered: nothing there to print from.
   if (page.busy()) sys::close_kept_browser();

@@ -105,24 +105,27 @@ class WebFilling : public kv::test::ToolkitTest {
 
 TEST_F(WebFilling, CodesFillTheirOwnFields) {
   struct Case {
-    const char* code;        // as handed to the page
-    const char* box;         // where the code's values go
+    const char* code;  // as handed to the page
+    const char* box;   // where the code's values go
     std::vector<std::string> values;
-    const char* empty_box;   // a box of other codes, left untouched
+    const char* empty_box;  // a box of other codes, left untouched
   };
   const Case cases[] = {
       {"0190", "fldAutomatico", {"20/07/2023", "", "06/2023", "12345678000190"}, "fldManual"},
       {"0190", "fldPrincipal", {"31/07/2023", "1234,56"}, "fldQuota"},
       {"8523 - 01", "fldAutomatico", {"", "", "06/2023", "12345678000190"}, "fldManual"},
-      {"5320", "fldManual",
-       {"20/07/2023", "12345678000190", "31/07/2023", "1234,56", "24,69", "13,21"}, "fldAutomatico"},
+      {"5320",
+       "fldManual",
+       {"20/07/2023", "12345678000190", "31/07/2023", "1234,56", "24,69", "13,21"},
+       "fldAutomatico"},
   };
   for (const Case& c : cases) {
     answer_later();
     EXPECT_TRUE(WEBDARFE2(slip(c.code))) << c.code << ": " << last_message();
     EXPECT_EQ(last_message(), kNotice) << c.code;
     EXPECT_EQ(inputs(c.box), c.values) << c.code;
-    for (const std::string& v : inputs(c.empty_box)) EXPECT_EQ(v, "") << c.code << " " << c.empty_box;
+    for (const std::string& v : inputs(c.empty_box))
+      EXPECT_EQ(v, "") << c.code << " " << c.empty_box;
     EXPECT_EQ(on_page("return document.getElementById('cpfFormatado').value + ' ' +"
                       "document.getElementById('nascimento').value;"),
               "123.456.789-09 15/04/1970");
@@ -216,7 +219,8 @@ TEST_F(WebFilling, BrowserAcceptingAnyCertificateIsNotReused) {
   answer_later();
   EXPECT_FALSE(WEBDARFE2(slip("0190")));
   EXPECT_EQ(last_message(), cp1252("O DARF não pôde ser preenchido no Sicalc. A página não pôde "
-                                   "ser aberta: ") + page() + " (net::ERR_CERT_AUTHORITY_INVALID)");
+                                   "ser aberta: ") +
+                                page() + " (net::ERR_CERT_AUTHORITY_INVALID)");
   ASSERT_NE(sys::kept_browser(), nullptr);
   EXPECT_FALSE(sys::kept_browser()->options().accept_insecure_certificates);
 }
@@ -233,8 +237,8 @@ TEST_F(WebFilling, MissingDriverIsReported) {
 
 TEST_F(WebFilling, OnlyHttpsOnListedHostsIsOpened) {
   sys::close_kept_browser();
-  const std::string refused = cp1252(
-      "Endereço do Sicalc não permitido (somente https nos servidores autorizados): ");
+  const std::string refused =
+      cp1252("Endereço do Sicalc não permitido (somente https nos servidores autorizados): ");
   const std::string port = std::to_string(server_->port);
   const std::string addresses[] = {
       "http://127.0.0.1:" + port + "/sicalc/rapido/contribuinte/",

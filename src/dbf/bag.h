@@ -222,13 +222,13 @@ class Bag {
 
   std::string path_;
   File file_;
-  FileId id_;                        // of the file held open
-  std::int64_t path_checked_ = 0;    // steady-clock nanoseconds of the last path check
-  std::string folder_;               // the folder of path_
-  FolderStamp folder_seen_;          // its stamp when the bag was last found at its path
-  bool folder_settled_ = false;      // ... and that stamp can be trusted to move (stamp_settled_ns)
+  FileId id_;                      // of the file held open
+  std::int64_t path_checked_ = 0;  // steady-clock nanoseconds of the last path check
+  std::string folder_;             // the folder of path_
+  FolderStamp folder_seen_;        // its stamp when the bag was last found at its path
+  bool folder_settled_ = false;    // ... and that stamp can be trusted to move (stamp_settled_ns)
   std::int64_t folder_settles_at_ = 0;  // calendar nanoseconds from which it could be
-  std::int64_t header_checked_ = 0;  // ... of the last header found usable (0: none since)
+  std::int64_t header_checked_ = 0;     // ... of the last header found usable (0: none since)
   BagInfo info_;
   std::uint32_t root_ = 0;
   std::uint32_t page_count_ = 0;

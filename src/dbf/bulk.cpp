@@ -157,7 +157,7 @@ struct NewTable {
       // starts again), so it is cut rather than written over.
       File memo_file = overwrite  ? File::create(memo_path, e, false)
                        : in_place ? create_at(memo_path, e, memo_made)
-                                : detail::create_beside(memo_path, memo_temp, e);
+                                  : detail::create_beside(memo_path, memo_temp, e);
       if (!memo_file.is_open() || !detail::Memo::create(memo_file)) {
         set_io_error(error, memo_path, memo_file.is_open() ? errno : e);
         return false;
@@ -196,8 +196,7 @@ struct NewTable {
     const std::uint64_t length = header_size + rows * record_size + 1;
     if (!file.write_at(&end, 1, length - 1) ||
         !detail::write_count(file, static_cast<std::uint32_t>(rows)) ||
-        (overwrite && file.size() != static_cast<std::int64_t>(length) &&
-         !file.truncate(length)) ||
+        (overwrite && file.size() != static_cast<std::int64_t>(length) && !file.truncate(length)) ||
         (!in_place && !file.sync())) {
       set_io_error(error, path, errno);
       return false;

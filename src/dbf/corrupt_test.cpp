@@ -455,8 +455,8 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
       {"a leaf whose count lost one entry",
        [&] {
          const std::string bytes = read_at(bag, kPage + 2, 2);
-         const int count = static_cast<unsigned char>(bytes[0]) |
-                           static_cast<unsigned char>(bytes[1]) << 8;
+         const int count =
+             static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
          patch(bag, kPage + 2,
                std::string{static_cast<char>(count - 1), static_cast<char>((count - 1) >> 8)});
        },
@@ -626,9 +626,9 @@ TEST_F(Damage, IntegrityCheckTellsRowsPastTheCount) {
       EXPECT_EQ(report.rows_past_count, c.rows);
       EXPECT_EQ(report.ok(), c.rows == 0);
       if (c.rows > 0) {
-        EXPECT_EQ(report.describe(), cp850("Arquivo danificado: IMP01.DBF (") +
-                                         std::to_string(c.rows) +
-                                         cp850(" registro(s) após o total do cabeçalho, não lidos)"));
+        EXPECT_EQ(report.describe(),
+                  cp850("Arquivo danificado: IMP01.DBF (") + std::to_string(c.rows) +
+                      cp850(" registro(s) após o total do cabeçalho, não lidos)"));
       }
       EXPECT_EQ(testing::walk(*t).size(), 5u);
     }

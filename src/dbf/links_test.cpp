@@ -107,8 +107,8 @@ TEST_F(PlantedLinks, IndexBagAtALinkIsNeitherReadNorRebuilt) {
     const char* bag;
     bool create;  // create_order, else open_order
   };
-  for (const Case& c : {Case{"IMP01.cdx", false}, Case{"IMP01.cdx", true},
-                        Case{"IMP02.cdx", false}, Case{"IMP02.cdx", true}}) {
+  for (const Case& c : {Case{"IMP01.cdx", false}, Case{"IMP01.cdx", true}, Case{"IMP02.cdx", false},
+                        Case{"IMP02.cdx", true}}) {
     const std::string bag = data + "/" + c.bag;
     EXPECT_FALSE(c.create ? t->create_order(bag, "CPF") : t->open_order(bag, "CPF")) << c.bag;
     expect_refused(t->error().message, c.bag);

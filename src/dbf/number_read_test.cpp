@@ -120,7 +120,7 @@ TEST(NumberRead, RandomFieldTextsReadAsValReadsThem) {
   struct Column {
     int width, decimals;
   };
-  const Column kColumns[] = {{3, 0}, {10, 0}, {19, 0}, {6, 1},  {15, 2}, {20, 3},
+  const Column kColumns[] = {{3, 0},  {10, 0}, {19, 0}, {6, 1},  {15, 2}, {20, 3},
                              {12, 4}, {18, 5}, {14, 6}, {20, 7}, {20, 8}};
   constexpr int kRows = 3000;
   TempDir dir;
@@ -173,9 +173,8 @@ TEST(NumberRead, RandomFieldTextsReadAsValReadsThem) {
     if (text.size() > static_cast<std::size_t>(c.width))
       text.erase(0, text.size() - static_cast<std::size_t>(c.width));
     const std::size_t room = static_cast<std::size_t>(c.width) - text.size();
-    const std::size_t trailing = below(6) == 0 ? static_cast<std::size_t>(below(
-                                                     static_cast<int>(room) + 1))
-                                               : 0;
+    const std::size_t trailing =
+        below(6) == 0 ? static_cast<std::size_t>(below(static_cast<int>(room) + 1)) : 0;
     return std::string(room - trailing, ' ') + text + std::string(trailing, ' ');
   };
   std::vector<std::string> written;

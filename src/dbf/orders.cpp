@@ -809,8 +809,7 @@ bool marked_pending(const std::string& path) {
   if (detail::file_kind(path) != detail::FileKind::regular) return false;
   std::ifstream in(path, std::ios::binary);
   char mark = 0;
-  return in.seekg(static_cast<std::streamoff>(detail::kPendingByte)) && in.get(mark) &&
-         mark != 0;
+  return in.seekg(static_cast<std::streamoff>(detail::kPendingByte)) && in.get(mark) && mark != 0;
 }
 
 bool remove_bag(const std::string& path, Error& error) {

@@ -175,7 +175,7 @@ File File::create(const std::string& path, int& errno_out, bool only_new) {
   int fd = ::open(path.c_str(),
                   O_RDWR | O_CREAT | (only_new ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0666);
   errno_out = fd < 0 ? errno : 0;
-  if (struct statx st {}; fd >= 0 && look_up(fd, nullptr, STATX_TYPE, st) && !S_ISREG(st.stx_mode)) {
+  if (struct statx st{}; fd >= 0 && look_up(fd, nullptr, STATX_TYPE, st) && !S_ISREG(st.stx_mode)) {
     ::close(fd);
     errno_out = kNotRegular;
     return File();

@@ -1108,8 +1108,8 @@ bool TableImpl::append_row(const std::function<bool()>& fill) {
     if (!error_) error_ = why;
     const Error failure = error_;
     const std::uint8_t mark = '*';
-    const std::uint64_t offset = header_.header_size +
-                                 static_cast<std::uint64_t>(recno_ - 1) * header_.record_size;
+    const std::uint64_t offset =
+        header_.header_size + static_cast<std::uint64_t>(recno_ - 1) * header_.record_size;
     if (dbf_.write_at(&mark, 1, offset)) row_[0] = mark;
     orig_ = row_;
     error_ = failure;

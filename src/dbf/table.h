@@ -46,7 +46,7 @@ struct Settings {
   // takes a row's keys out, a recall puts them back): shown, they are met in natural
   // order and by go_to, not through an order.
   bool hide_deleted = true;
-  bool soft_seek = false;    // seek(key) without an explicit mode
+  bool soft_seek = false;  // seek(key) without an explicit mode
 };
 
 // A row condition of the bulk operations: an expression text over the table's fields
@@ -200,9 +200,9 @@ class Table final : public Row, public FieldBinder {
   // blank row is ever written, so no station sees the row before its values; other
   // stations' appends wait while `fill` runs: it must not wait for the user.
   [[nodiscard]] bool append(const std::function<bool()>& fill);
-  [[nodiscard]] bool delete_row();    // marks the current row deleted
-  [[nodiscard]] bool recall();        // clears the mark
-  [[nodiscard]] bool commit();        // writes pending changes and forces them to the disk
+  [[nodiscard]] bool delete_row();  // marks the current row deleted
+  [[nodiscard]] bool recall();      // clears the mark
+  [[nodiscard]] bool commit();      // writes pending changes and forces them to the disk
   // Exclusive only: removes the marked rows and rebuilds the orders / removes every row.
   // Both are refused (Fault::argument) while a replacement is marked pending: its journal
   // names rows by number, and a rewrite would move them under it.
@@ -223,7 +223,7 @@ class Table final : public Row, public FieldBinder {
   // ---- locks between stations (no-ops that succeed in exclusive mode)
   [[nodiscard]] bool lock_row();  // locks the current row, releasing this table's previous row lock
   [[nodiscard]] bool lock_file();  // locks the whole table for writing
-  void unlock();     // writes pending changes, releases every lock of this table
+  void unlock();                   // writes pending changes, releases every lock of this table
   bool row_locked() const;
   bool file_locked() const;
 

@@ -61,7 +61,6 @@ class ScreenWatch : public CycleWatch {
 
 }  // namespace
 
-
 // The declaration just saved is prepared as every way into the export prepares it (what
 // the recomputation has to tell, the save has shown). A transfer that did not happen has
 // told the user why; the declaration stays saved either way and the cycle goes on as

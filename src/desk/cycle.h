@@ -23,7 +23,6 @@ void SAL_DEC();
 // The whole declaration recomputed (the load and the save), its notices shown.
 void BALANCO();
 
-
 // The transfer of the declaration just saved to the authority's program, prepared as
 // every export prepares it (tax/prepare.h).
 void hand_over();

@@ -63,9 +63,7 @@ void menu_choice_key(int) {
 
 // Ends the page that waits: a form through the key above, a grid or a page's own key
 // loop through Esc.
-void end_running_page() {
-  terminal().push_key(GETACTIVE() != nullptr ? kMenuChoiceKey : K_ESC);
-}
+void end_running_page() { terminal().push_key(GETACTIVE() != nullptr ? kMenuChoiceKey : K_ESC); }
 
 // The page of the option chosen while the last page ran, with its presets; 0 when none
 // was chosen.
@@ -122,9 +120,14 @@ struct OtherKey {
   void (*action)(int key);
 };
 constexpr OtherKey kOtherKeys[] = {
-    {K_ALT_K, calculator_key},     {K_ALT_T, leave_key},      {K_TAB, tab_key},
-    {K_SH_TAB, tab_key},           {K_ALT_S, calculator_key}, {K_ALT_U, converter_key},
-    {K_ALT_H, toggle_usage_clock}, {kMenuChoiceKey, menu_choice_key},
+    {K_ALT_K, calculator_key},
+    {K_ALT_T, leave_key},
+    {K_TAB, tab_key},
+    {K_SH_TAB, tab_key},
+    {K_ALT_S, calculator_key},
+    {K_ALT_U, converter_key},
+    {K_ALT_H, toggle_usage_clock},
+    {kMenuChoiceKey, menu_choice_key},
 };
 
 // Ends the form or page that is running so that the page loop takes over.
@@ -159,9 +162,10 @@ struct DeclarationTitle {
 // waits.
 void show_title(int row) {
   if (!RT().state<DeclarationTitle>().shown) return;
-  const std::string title = text_value(var::LOCARQ) + " CPF:" +
-                            TRANSFORM(Value(PADR(text_value(var::CPF), 11)), "@R 999.999.999-99") +
-                            " - " + TRIM(text_value(var::NOMECONTR));
+  const std::string title =
+      text_value(var::LOCARQ) +
+      " CPF:" + TRANSFORM(Value(PADR(text_value(var::CPF), 11)), "@R 999.999.999-99") + " - " +
+      TRIM(text_value(var::NOMECONTR));
   terminal().write(row, 0, PADC(LEFT(title, term::kCols), term::kCols), text_value(var::CORMENU));
 }
 

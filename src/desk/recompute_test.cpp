@@ -10,18 +10,17 @@
 #include <string>
 
 #include "desk/cycle.h"
-#include "desk/cycle.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "workspace/declaration_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "tax/tax_test_support.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
+#include "workspace/declaration_test_support.h"
 
 namespace kv {
 namespace {
@@ -51,7 +50,6 @@ class Recompute : public test::DeclarationFolderTest {
     for (const char* name : kChecked) out[name] = d.number(name);
     return out;
   }
-
 };
 
 // Holder with 60,000.00 of company income (5,000.00 withheld, 4,000.00 of official social
@@ -113,9 +111,9 @@ TEST_F(Recompute, StaleStoredTotalsComeOutTheSameFromLoadSaveAndEngine) {
   // Simplified form over 85,000.00 (60,000.00 and the rural 30,000.00 less 5,000.00 of
   // earlier losses): the discount at its cap, 8,210.42 of tax where 3,041.68 was stored.
   const std::map<std::string, double> right = {
-      {"I13_07", 25000},    {"I13_08", 85000},   {"I13_11", 10200},   {"I13_20", 68245.66},
-      {"I13_21", 8210.42},  {"I13_26", 8210.42}, {"I13_36", 3210.42}, {"I13_38", 0},
-      {"IMPPGRE", 3210.42}};
+      {"I13_07", 25000},    {"I13_08", 85000},   {"I13_11", 10200},
+      {"I13_20", 68245.66}, {"I13_21", 8210.42}, {"I13_26", 8210.42},
+      {"I13_36", 3210.42},  {"I13_38", 0},       {"IMPPGRE", 3210.42}};
   for (const auto& [name, value] : right)
     EXPECT_EQ(STR(loaded[name], 15, 2), STR(value, 15, 2)) << name;
 }

@@ -9,8 +9,8 @@
 #include "desk/pageloop.h"
 #include "desk/selection.h"
 #include "fields/gainform.h"
-#include "grid/cl5browse.h"
 #include "grid/catalogue.h"
+#include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "lookups/lookups.h"
 #include "pages/bodies.h"
@@ -26,25 +26,25 @@ namespace kv {
 
 void register_desk() {
   // Hook (declared in)                       provider (defined in)
-  set_declaration_cycle(DECLARA);             // shell/dispatcher.h <- desk/selection.h
-  set_grid_opener(EDITA);                     // screens/gridopener.h <- grid/grid.h
-  set_cell_editor(field_rules_editor);        // grid/cl5browse.h <- grid/grid.h
-  set_cell_writer(field_rules_writer);        // grid/cl5browse.h <- grid/grid.h
-  set_repaint_hook(paint_page_totals);        // screens/repaint.h <- pages/pages.h
+  set_declaration_cycle(DECLARA);                      // shell/dispatcher.h <- desk/selection.h
+  set_grid_opener(EDITA);                              // screens/gridopener.h <- grid/grid.h
+  set_cell_editor(field_rules_editor);                 // grid/cl5browse.h <- grid/grid.h
+  set_cell_writer(field_rules_writer);                 // grid/cl5browse.h <- grid/grid.h
+  set_repaint_hook(paint_page_totals);                 // screens/repaint.h <- pages/pages.h
   set_gain_list_action(capgain::open_from_gain_list);  // lookups/lookups.h <- fields/gainform.h
   register_screen_keys(std::string(grid::kAgendaDayKeys), agenda_day_keys);    // <- shell/agenda.h
   register_screen_keys(std::string(grid::kAgendaListKeys), agenda_list_keys);  // <- shell/agenda.h
-  register_identification_rules();            // screens/pageforms.h <- shell/fieldrules.h
-  page::register_page_rules();                // screens/pageforms.h <- pages/bodies.h
+  register_identification_rules();  // screens/pageforms.h <- shell/fieldrules.h
+  page::register_page_rules();      // screens/pageforms.h <- pages/bodies.h
   // print/report.h's report, section and gain-statement printers have no provider: the
   // reports-and-letters subsystem is not built, and the print run says so.
   set_desk_hooks({
-      .autosave = SAL_DEC,                    // workspace/deskhooks.h <- desk/cycle.h
-      .leave = SAI_DA_DEC,                    // workspace/deskhooks.h <- desk/leave.h
-      .assets_page_key = MUDATEL12,           // workspace/deskhooks.h <- desk/pageloop.h
-      .debts_page_key = MUDATEL14,            // workspace/deskhooks.h <- desk/pageloop.h
-      .bind_page_keys = CHAMA_SET,            // workspace/deskhooks.h <- desk/pageloop.h
-      .unbind_page_keys = LIMPA_SET,          // workspace/deskhooks.h <- desk/pageloop.h
+      .autosave = SAL_DEC,            // workspace/deskhooks.h <- desk/cycle.h
+      .leave = SAI_DA_DEC,            // workspace/deskhooks.h <- desk/leave.h
+      .assets_page_key = MUDATEL12,   // workspace/deskhooks.h <- desk/pageloop.h
+      .debts_page_key = MUDATEL14,    // workspace/deskhooks.h <- desk/pageloop.h
+      .bind_page_keys = CHAMA_SET,    // workspace/deskhooks.h <- desk/pageloop.h
+      .unbind_page_keys = LIMPA_SET,  // workspace/deskhooks.h <- desk/pageloop.h
   });
 }
 

@@ -8,14 +8,19 @@
 #include <map>
 #include <optional>
 
+#include "darf/screen.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "desk/cycle.h"
+#include "desk/menus.h"
+#include "desk/pageloop.h"
+#include "export/batch.h"
 #include "fields/gainrules.h"
 #include "fields/postings.h"
 #include "grid/grid.h"
 #include "import/receipts.h"
-#include "darf/screen.h"
-#include "export/batch.h"
+#include "lookups/lookups.h"
+#include "pages/pages.h"
 #include "print/print.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -23,8 +28,8 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "toolkit/pending.h"
 #include "screens/background.h"
+#include "shell/corrections.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
@@ -32,7 +37,6 @@
 #include "storage/locks.h"
 #include "storage/recovery.h"
 #include "sys/path.h"
-#include "pages/pages.h"
 #include "tax/calc.h"
 #include "tax/gain_totals.h"
 #include "term/keys.h"
@@ -41,16 +45,12 @@
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/pending.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 #include "workspace/recovery.h"
-#include "lookups/lookups.h"
-#include "shell/corrections.h"
-#include "desk/cycle.h"
-#include "desk/menus.h"
-#include "desk/pageloop.h"
 
 namespace kv {
 namespace {
@@ -131,9 +131,9 @@ bool other_terminal_warning(const std::vector<std::string>& holders) {
   lines.push_back("Continua?");
   const MessageText text(std::move(lines));
   put_value(var::CTEXT1, Value(text.joined()));
-  return toolkit_terminal().message_box(text.joined(), "Aviso",
-                                        term::MB_YESNO | term::MB_ICONQUESTION |
-                                            term::MB_DEFBUTTON2) == term::IDYES;
+  return toolkit_terminal().message_box(
+             text.joined(), "Aviso",
+             term::MB_YESNO | term::MB_ICONQUESTION | term::MB_DEFBUTTON2) == term::IDYES;
 }
 
 // What "Não" to a recovery keeps: the folder's rows, which a save cut short left part new

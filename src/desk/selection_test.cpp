@@ -352,7 +352,7 @@ TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
   device.type("11144477736");  // the last digit should be 5
   device.key(K_ENTER);
   device.key(K_ENTER);  // the error box
-  device.key(K_ESC);           // the form, still on the CPF
+  device.key(K_ESC);    // the form, still on the CPF
   EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
   EXPECT_NE(last_box(), "");
   EXPECT_EQ(d.copy(1), nullptr);

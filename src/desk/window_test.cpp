@@ -373,7 +373,8 @@ struct ProtocolPages {
 
   explicit ProtocolPages(term::Terminal& term) {
     before = set_page_runner([this, &term](int page) {
-      visits.push_back({page, static_cast<int>(number_value(var::OPCIR_1)), term.dump(0, 0, 0, 79)});
+      visits.push_back(
+          {page, static_cast<int>(number_value(var::OPCIR_1)), term.dump(0, 0, 0, 79)});
       deepest = std::max(deepest, ++running);
       struct Ended {
         int& running;
@@ -424,10 +425,16 @@ TEST_F(DeclarationWindow, PageKeysWalkThePages) {
                K_ESC});
   GIRO(6);
   LIMPA_SET();
-  EXPECT_EQ(pages.walked(),
-            (std::vector<std::pair<int, int>>{
-                {6, 61}, {1, 11}, {1, 12}, {2, 21}, {1, 12}, {5, 51}, {7, 71}, {10, 72}, {4, 43},
-                {5, 51}}));
+  EXPECT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{{6, 61},
+                                                              {1, 11},
+                                                              {1, 12},
+                                                              {2, 21},
+                                                              {1, 12},
+                                                              {5, 51},
+                                                              {7, 71},
+                                                              {10, 72},
+                                                              {4, 43},
+                                                              {5, 51}}));
   // The accumulated income was shown as what it is: the holder's RRA rows.
   EXPECT_EQ(text_value(var::I1_1), "A");
   EXPECT_FALSE(flag_value("PVEZ"));
@@ -447,7 +454,7 @@ TEST_F(DeclarationWindow, MenuChoiceWhileAPageRunsTakesItsPlace) {
   std::string kind_while_page_ran;
   term.set_after_key_hook([&](int key) {
     switch (key) {
-      case K_CTRL_F1: MENUOPC(58, Value(0)); return 0;  // saída Definitiva
+      case K_CTRL_F1: MENUOPC(58, Value(0)); return 0;    // saída Definitiva
       case K_CTRL_F2: MENUOPC(57, Value("N")); return 0;  // Espólio-Partilha
       case K_CTRL_F3:
         MENUOPC(12, Value(0));  // the accumulated income

@@ -10,12 +10,12 @@
 
 #include "dbf/table.h"
 #include "export/export.h"
+#include "export/format.h"
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
-#include "export/format.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "tax/prepare.h"
@@ -110,8 +110,8 @@ std::vector<BatchTaxpayer> batch_taxpayers(bool marked_only) {
   master->set_order(1);
   for (master->go_top(); !master->eof(); master->skip(1)) {
     if (marked_only && UPPER(ALLTRIM(master->get("IMPRE").as_text())) != "S") continue;
-    list.push_back({ALLTRIM(master->get("CPF").as_text()),
-                    ALLTRIM(master->get("NOMECONTR").as_text())});
+    list.push_back(
+        {ALLTRIM(master->get("CPF").as_text()), ALLTRIM(master->get("NOMECONTR").as_text())});
   }
   master->go_to(here);
   return list;

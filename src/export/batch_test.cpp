@@ -24,10 +24,12 @@ namespace {
 class BatchSend : public test::DeclarationFolderTest {
  protected:
   BatchSend() {
-    add(9, {{"CPF", Value("11144477735")}, {"NOMECONTR", Value("ANA AMARAL")},
+    add(9,
+        {{"CPF", Value("11144477735")}, {"NOMECONTR", Value("ANA AMARAL")}, {"IMPRE", Value("S")}});
+    add(9, {{"CPF", Value("52998224725")},
+            {"NOMECONTR", Value("BRUNO BARROS")},
+            {"NUSUAT", Value("07")},
             {"IMPRE", Value("S")}});
-    add(9, {{"CPF", Value("52998224725")}, {"NOMECONTR", Value("BRUNO BARROS")},
-            {"NUSUAT", Value("07")}, {"IMPRE", Value("S")}});
     add(9, {{"CPF", Value("39053344705")}, {"NOMECONTR", Value("CARLA CUNHA")}});
     add(2, {{"CPF", Value("11144477735")}, {"I1_1", Value("J")}, {"I1_4", Value(1000.0)}});
     // No authority folder: the driver refuses each hand-over with one box, so every
@@ -50,8 +52,7 @@ class BatchSend : public test::DeclarationFolderTest {
 };
 
 TEST_F(BatchSend, TheRegisterGivesTheMarkedOrEveryTaxpayerInCpfOrder) {
-  EXPECT_EQ(cpfs(batch_taxpayers(true)),
-            (std::vector<std::string>{"11144477735", "52998224725"}));
+  EXPECT_EQ(cpfs(batch_taxpayers(true)), (std::vector<std::string>{"11144477735", "52998224725"}));
   EXPECT_EQ(cpfs(batch_taxpayers(false)),
             (std::vector<std::string>{"11144477735", "39053344705", "52998224725"}));
 }
@@ -63,11 +64,12 @@ TEST_F(BatchSend, HeldAndUnknownTaxpayersAreSkippedTheOthersLoadedAndHandedOver)
   const BatchOutcome outcome = send_declarations(list, 63);
   EXPECT_FALSE(outcome.stopped);
   EXPECT_EQ(outcome.sent, 0);
-  EXPECT_EQ(notes_utf8(outcome),
-            (std::vector<std::string>{"111.444.777-35 ANA AMARAL: não foi transferido",
-                                      "390.533.447-05 CARLA CUNHA: não foi transferido",
-                                      "529.982.247-25 BRUNO BARROS: aberto no terminal 07",
-                                      "987.654.321-00 NINGUEM: não encontrado no cadastro da pasta"}));
+  EXPECT_EQ(
+      notes_utf8(outcome),
+      (std::vector<std::string>{"111.444.777-35 ANA AMARAL: não foi transferido",
+                                "390.533.447-05 CARLA CUNHA: não foi transferido",
+                                "529.982.247-25 BRUNO BARROS: aberto no terminal 07",
+                                "987.654.321-00 NINGUEM: não encontrado no cadastro da pasta"}));
   EXPECT_TRUE(device.script_done());
   // The batch leaves no declaration open and its hold untouched.
   EXPECT_EQ(open_declaration(), nullptr);

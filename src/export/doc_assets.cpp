@@ -75,13 +75,12 @@ bool CopySnapshot::flag(std::size_t row, std::string_view field) const {
   return v.is_logical() && v.as_logical();
 }
 
-
 std::string one_if(bool yes) { return yes ? "\"1\"" : "\"0\""; }
 
 std::string month_element(int month) {
-  static constexpr const char* kMonths[] = {"janeiro", "fevereiro", "marco",    "abril",
-                                            "maio",    "junho",     "julho",    "agosto",
-                                            "setembro", "outubro",  "novembro", "dezembro"};
+  static constexpr const char* kMonths[] = {"janeiro",  "fevereiro", "marco",    "abril",
+                                            "maio",     "junho",     "julho",    "agosto",
+                                            "setembro", "outubro",   "novembro", "dezembro"};
   return month >= 1 && month <= 12 ? kMonths[month - 1] : "";
 }
 
@@ -153,20 +152,24 @@ Account account_of(std::string_view bank, std::string_view stored) {
 std::string asset_registry(const CopySnapshot& rows, std::size_t r, bool abroad) {
   const int kind = int(VAL(rows.text(r, "GRPO") + rows.text(r, "CODB")));
   switch (kind) {
-    case 101: case 102: case 103: case 111: case 112: case 113: case 115: case 118: case 199:
-      return rows.text(r, "REG_IPTU");
+    case 101:
+    case 102:
+    case 103:
+    case 111:
+    case 112:
+    case 113:
+    case 115:
+    case 118:
+    case 199: return rows.text(r, "REG_IPTU");
     case 114: {
       const std::string nirf = rows.text(r, "REG_NIRF");
       return nirf == "00000000" ? std::string() : nirf;
     }
-    case 116: case 202:
-      return rows.text(r, "REG_AVI");
-    case 201:
-      return rows.text(r, abroad ? "REG_AVI" : "RENAVAM");
-    case 203:
-      return rows.text(r, "REG_BAR");
-    default:
-      return {};
+    case 116:
+    case 202: return rows.text(r, "REG_AVI");
+    case 201: return rows.text(r, abroad ? "REG_AVI" : "RENAVAM");
+    case 203: return rows.text(r, "REG_BAR");
+    default: return {};
   }
 }
 
@@ -230,10 +233,10 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   put_attr(out, "artigo8Lei14754", doc::one_if(a.text(r, "ART_11") == "S"));
   put_attr(out, "bairro", free_text(a.text(r, "BAIRIMO")));
   put_attr(out, "banco", bank == "000" ? std::string(kEmptyValue) : free_text(bank));
-  put_attr(out, "cep",
-           cep.empty() ? std::string(kEmptyValue) : text_value(TRANSFORM(Value(cep), "@r 99999-999")));
-  put_attr(out, "cidade",
-           abroad ? free_text(a.text(r, "MUNICIMO")) : std::string(kEmptyValue));
+  put_attr(
+      out, "cep",
+      cep.empty() ? std::string(kEmptyValue) : text_value(TRANSFORM(Value(cep), "@r 99999-999")));
+  put_attr(out, "cidade", abroad ? free_text(a.text(r, "MUNICIMO")) : std::string(kEmptyValue));
   put_attr(out, "codigo", text_value(a.text(r, "CODB")));
   put_attr(out, "codigoAltcoin", free_text(coin_code(a.text(r, "CODALTC"))));
   put_attr(out, "codigoNegociacao", free_text(a.text(r, "CODNEGO")));
@@ -247,15 +250,17 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   put_attr(out, "grupo", text_value(a.text(r, "GRPO")));
   put_attr(out, "indicadorAutoCustodiante", doc::one_if(a.text(r, "AUTOCUSTO") == "S"));
   put_attr(out, "indicadorBemInventariar",
-           !c.inventory               ? "\"0\""
-           : a.flag(r, "FLAG2")       ? "\"1\""
-                                      : std::string(kEmptyValue));
+           !c.inventory         ? "\"0\""
+           : a.flag(r, "FLAG2") ? "\"1\""
+                                : std::string(kEmptyValue));
   put_attr(out, "indice", CONVNRO(index, 0, 9));
   put_attr(out, "logradouro", free_text(a.text(r, "ENDEIMO")));
   put_attr(out, "matricula", free_text(a.text(r, "MATRICU")));
   put_attr(out, "municipio", free_text(a.text(r, "CODMIMO")));
   put_attr(out, "negociadoBolsa",
-           market == "S" ? "\"1\"" : market == "N" ? "\"0\"" : std::string(kEmptyValue));
+           market == "S"   ? "\"1\""
+           : market == "N" ? "\"0\""
+                           : std::string(kEmptyValue));
   put_attr(out, "niEmpresa", text_value(contaponto(a.stored(r, "CPF_CNPJ")).text));
   put_attr(out, "nomeCartorio",
            registered == "S" ? free_text(a.text(r, "CARTORIO")) : std::string(kEmptyValue));
@@ -266,11 +271,9 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   put_attr(out, "numero", free_text(a.text(r, "NUMIMO")));
   put_attr(out, "operacao", abroad ? std::string(kEmptyValue) : text_value(account.operation));
   put_attr(out, "pais", abroad ? text_value(country) : "\"105\"");
-  put_attr(out, "registrado",
-           registered == "N" ? "\"0\"" : registered == "S" ? "\"1\"" : "\"2\"");
+  put_attr(out, "registrado", registered == "N" ? "\"0\"" : registered == "S" ? "\"1\"" : "\"2\"");
   put_attr(out, "registroBem", free_text(asset_registry(a, r, abroad)));
-  put_attr(out, "tipo",
-           beneficiary.empty() || beneficiary == c.taxpayer ? "\"T\"" : "\"D\"");
+  put_attr(out, "tipo", beneficiary.empty() || beneficiary == c.taxpayer ? "\"T\"" : "\"D\"");
   put_attr(out, "uf", text_value(a.text(r, "UFIMO")));
   std::string savings_kind(kEmptyValue);
   if (bank == "104")
@@ -411,7 +414,8 @@ void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   const bool judicial = s.value("DECJUDI") == "S";
   section::open_tag(element);
   put_attr(out, "conjugeMeeiro", doc::one_if(mode == 1 && answered("MEEIRO", "S")));
-  put_attr(out, "cpfInventariante", mode == 0 ? std::string(kBlankCpf) : cpf_value(s.value("CPFINVENT")));
+  put_attr(out, "cpfInventariante",
+           mode == 0 ? std::string(kBlankCpf) : cpf_value(s.value("CPFINVENT")));
   if (mode == 1)
     put_attr(out, "InventarioConjunto", doc::one_if(answered("INVCONJ", "S")));
   else
@@ -428,8 +432,7 @@ void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   put_attr(out, "comarca", decision ? free_text(s.value("COMARCA")) : std::string(kEmptyValue));
   put_attr(out, "dtDecisaoJud",
            decision ? date_value(s.date("DATAPARTI")) : std::string(kBlankDate));
-  put_attr(out, "dtTransito",
-           decision ? date_value(s.date("DATADECIS")) : std::string(kBlankDate));
+  put_attr(out, "dtTransito", decision ? date_value(s.date("DATADECIS")) : std::string(kBlankDate));
   put_attr(out, "idVaraCivil",
            decision ? free_text(s.value("VARACIVIL")) : std::string(kEmptyValue));
   put_attr(out, "numProcessoJudicial",
@@ -440,10 +443,8 @@ void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   const bool deed = mode == 1 && !judicial;
   section::open_tag("escrituracaoPublica");
   put_attr(out, "cnpjCartorio",
-           deed ? quoted_verbatim(cnpj_picture(s.value("CNPJCARTO")))
-                : std::string(kEmptyValue));
-  put_attr(out, "dataLavratura",
-           deed ? date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
+           deed ? quoted_verbatim(cnpj_picture(s.value("CNPJCARTO"))) : std::string(kEmptyValue));
+  put_attr(out, "dataLavratura", deed ? date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
   put_attr(out, "folhas", deed ? digits(s.number("FOLHCARTO")) : std::string(kEmptyValue));
   put_attr(out, "livro", deed ? digits(s.number("LIVRCARTO")) : std::string(kEmptyValue));
   put_attr(out, "municipio", deed ? free_text(s.value("MUNICARTO")) : std::string(kEmptyValue));
@@ -462,8 +463,8 @@ struct SharingModes {
   int sharing, later;
 };
 SharingModes sharing_modes() {
-  const bool executor = !ALLTRIM(decl().text("CPFINVENT")).empty() ||
-                        !ALLTRIM(decl().text("CPFINVENT2")).empty();
+  const bool executor =
+      !ALLTRIM(decl().text("CPFINVENT")).empty() || !ALLTRIM(decl().text("CPFINVENT2")).empty();
   if (!executor) return {0, 0};
   const std::string later = ALLTRIM(decl().text("INDSOBRE"));
   if (answered("DECFINAL", "S")) {

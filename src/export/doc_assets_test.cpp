@@ -17,32 +17,70 @@ using testing::DocFixture;
 // values and a continuation row that carries them, a house abroad) and three debts, one
 // without description.
 void assets_of_a_family(DocFixture& f) {
-  f.row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("ANA FILHA")},
+  f.row(3, {{"CODIDEPEN", Value(21)},
+            {"NOMEDEPEN", Value("ANA FILHA")},
             {"CPFDEPEN", Value("11144477735")}});
-  f.row(4, {{"I7_0", Value(1)}, {"I7_1", Value(1)}, {"GRPO", Value("06")}, {"CODB", Value("01")},
-            {"I7_2", Value("POUPANCA CAIXA")}, {"I7_3", Value(1000.0)}, {"I7_4", Value(1500.5)},
-            {"NROBANCO", Value("104")}, {"AGENCBAN", Value("1234")},
-            {"CONTABAN", Value("013.0001234-5")}, {"DVBAN", Value("6")},
-            {"CPFDEP", Value("11144477735")}, {"CPF_CNPJ", Value("00360305000104")}});
-  f.row(4, {{"I7_0", Value(2)}, {"I7_1", Value(2)}, {"GRPO", Value("01")}, {"CODB", Value("11")},
-            {"I7_2", Value("APARTAMENTO R. DAS FLORES & CIA <B>")}, {"ENDEIMO", Value("RUA DAS FLORES")},
-            {"NUMIMO", Value("10")}, {"BAIRIMO", Value("CENTRO")}, {"CEPIMO", Value("01001000")},
-            {"MUNICIMO", Value("SAO PAULO")}, {"UFIMO", Value("SP")}, {"CODMIMO", Value("7107")},
-            {"REGISTRO", Value("S")}, {"CARTORIO", Value("1 OFICIO")}, {"MATRICU", Value("5555")},
-            {"AREAIMO", Value(80.5)}, {"UNIDADE", Value("S")}, {"REG_IPTU", Value("0001112223")},
+  f.row(4, {{"I7_0", Value(1)},
+            {"I7_1", Value(1)},
+            {"GRPO", Value("06")},
+            {"CODB", Value("01")},
+            {"I7_2", Value("POUPANCA CAIXA")},
+            {"I7_3", Value(1000.0)},
+            {"I7_4", Value(1500.5)},
+            {"NROBANCO", Value("104")},
+            {"AGENCBAN", Value("1234")},
+            {"CONTABAN", Value("013.0001234-5")},
+            {"DVBAN", Value("6")},
+            {"CPFDEP", Value("11144477735")},
+            {"CPF_CNPJ", Value("00360305000104")}});
+  f.row(4, {{"I7_0", Value(2)},
+            {"I7_1", Value(2)},
+            {"GRPO", Value("01")},
+            {"CODB", Value("11")},
+            {"I7_2", Value("APARTAMENTO R. DAS FLORES & CIA <B>")},
+            {"ENDEIMO", Value("RUA DAS FLORES")},
+            {"NUMIMO", Value("10")},
+            {"BAIRIMO", Value("CENTRO")},
+            {"CEPIMO", Value("01001000")},
+            {"MUNICIMO", Value("SAO PAULO")},
+            {"UFIMO", Value("SP")},
+            {"CODMIMO", Value("7107")},
+            {"REGISTRO", Value("S")},
+            {"CARTORIO", Value("1 OFICIO")},
+            {"MATRICU", Value("5555")},
+            {"AREAIMO", Value(80.5)},
+            {"UNIDADE", Value("S")},
+            {"REG_IPTU", Value("0001112223")},
             {"DATA_IMO", Value(make_date(2015, 3, 2))}});
-  f.row(4, {{"I7_0", Value(3)}, {"I7_2", Value("GARAGEM DO APARTAMENTO")},
-            {"I7_3", Value(200000.0)}, {"I7_4", Value(200000.0)}});
-  f.row(4, {{"I7_0", Value(4)}, {"I7_1", Value(3)}, {"GRPO", Value("01")}, {"CODB", Value("12")},
-            {"I7_2", Value("CASA EM MIAMI")}, {"I7_7", Value("S")}, {"I7_8", Value("249")},
-            {"MUNICIMO", Value("MIAMI")}, {"I7_3", Value(500000.0)}, {"I7_4", Value(480000.0)},
+  f.row(4, {{"I7_0", Value(3)},
+            {"I7_2", Value("GARAGEM DO APARTAMENTO")},
+            {"I7_3", Value(200000.0)},
+            {"I7_4", Value(200000.0)}});
+  f.row(4, {{"I7_0", Value(4)},
+            {"I7_1", Value(3)},
+            {"GRPO", Value("01")},
+            {"CODB", Value("12")},
+            {"I7_2", Value("CASA EM MIAMI")},
+            {"I7_7", Value("S")},
+            {"I7_8", Value("249")},
+            {"MUNICIMO", Value("MIAMI")},
+            {"I7_3", Value(500000.0)},
+            {"I7_4", Value(480000.0)},
             {"BOLSA", Value("N")}});
-  f.row(5, {{"I8_0", Value(1)}, {"I8_1", Value(1)}, {"I8_2", Value("EMPRESTIMO BANCO")},
-            {"I8_5", Value(11)}, {"I8_3", Value(10000.0)}, {"I8_4", Value(5000.0)},
+  f.row(5, {{"I8_0", Value(1)},
+            {"I8_1", Value(1)},
+            {"I8_2", Value("EMPRESTIMO BANCO")},
+            {"I8_5", Value(11)},
+            {"I8_3", Value(10000.0)},
+            {"I8_4", Value(5000.0)},
             {"I8_7", Value(6000.0)}});
   f.row(5, {{"I8_0", Value(2)}, {"I8_1", Value(2)}, {"I8_3", Value(100.0)}});
-  f.row(5, {{"I8_0", Value(3)}, {"I8_1", Value(3)}, {"I8_2", Value("FINANCIAMENTO")},
-            {"I8_5", Value(3)}, {"I8_3", Value(0.0)}, {"I8_4", Value(7000.0)},
+  f.row(5, {{"I8_0", Value(3)},
+            {"I8_1", Value(3)},
+            {"I8_2", Value("FINANCIAMENTO")},
+            {"I8_5", Value(3)},
+            {"I8_3", Value(0.0)},
+            {"I8_4", Value(7000.0)},
             {"I8_7", Value(1200.0)}});
   f.set("I13_39", Value(701000.0));
   f.set("I13_40", Value(681500.5));
@@ -67,12 +105,17 @@ TEST(DocAssets, FirstIndexByNumberOfRows) {
     const char* first;
     const char* last;
   };
-  const Case kCases[] = {{1, "00001", "00002"}, {9, "00001", "00010"}, {10, "00100", "00110"},
-                         {99, "00100", "00199"}, {100, "00200", "00300"}};
+  const Case kCases[] = {{1, "00001", "00002"},
+                         {9, "00001", "00010"},
+                         {10, "00100", "00110"},
+                         {99, "00100", "00199"},
+                         {100, "00200", "00300"}};
   for (const Case& c : kCases) {
     DocFixture f;
     for (int i = 1; i <= c.rows; ++i)
-      f.row(4, {{"I7_0", Value(i)}, {"I7_1", Value(i)}, {"I7_2", Value("BEM")},
+      f.row(4, {{"I7_0", Value(i)},
+                {"I7_1", Value(i)},
+                {"I7_2", Value("BEM")},
                 {"I7_4", Value(double(i))}});
     write_assets_debts_estate();
     pugi::xml_document d;
@@ -90,14 +133,16 @@ TEST(DocAssets, FirstIndexByNumberOfRows) {
 TEST(DocAssets, MultiRowItemsShareTheirIndex) {
   DocFixture f;
   const auto asset = [&](int order, int item, const char* text, double value) {
-    f.row(4, {{"I7_0", Value(order)}, {"I7_1", Value(item)}, {"I7_2", Value(text)},
+    f.row(4, {{"I7_0", Value(order)},
+              {"I7_1", Value(item)},
+              {"I7_2", Value(text)},
               {"I7_4", Value(value)}});
   };
-  asset(1, 1, "TERRENO", 0);       // a group of its own: the next row has an item number
-  asset(2, 2, "CASA", 0);          // first row of a group of three
-  asset(3, 0, "", 0);              // continuation without description: not written
+  asset(1, 1, "TERRENO", 0);         // a group of its own: the next row has an item number
+  asset(2, 2, "CASA", 0);            // first row of a group of three
+  asset(3, 0, "", 0);                // continuation without description: not written
   asset(4, 0, "CASA - VALOR", 900);  // the continuation that carries the value ends it
-  asset(5, 0, "SOBRA", 10);        // a row of its own
+  asset(5, 0, "SOBRA", 10);          // a row of its own
   asset(6, 3, "CARRO", 50);
   write_assets_debts_estate();
   pugi::xml_document d;
@@ -106,9 +151,8 @@ TEST(DocAssets, MultiRowItemsShareTheirIndex) {
   for (const pugi::xml_node item : d.first_child().child("bens").children("item"))
     seen.push_back(std::string(item.attribute("indice").value()) + " " +
                    item.attribute("discriminacao").value());
-  EXPECT_EQ(seen, (std::vector<std::string>{"00001 TERRENO", "00002 CASA",
-                                            "00002 CASA - VALOR", "00003 SOBRA",
-                                            "00004 CARRO"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"00001 TERRENO", "00002 CASA", "00002 CASA - VALOR",
+                                            "00003 SOBRA", "00004 CARRO"}));
 }
 
 // The children of espolio by the estate data.
@@ -147,8 +191,8 @@ TEST(DocAssets, SharingModesByEstateData) {
       // joint inventory with a capital letter.
       const std::string cpf = child.attribute("cpfInventariante").value();
       const int mode = cpf == "   .   .   -  " ? 0 : child.attribute("InventarioConjunto") ? 1 : 2;
-      written += (written.empty() ? "" : " ") + std::string(child.name()) + " " +
-                 std::to_string(mode);
+      written +=
+          (written.empty() ? "" : " ") + std::string(child.name()) + " " + std::to_string(mode);
     }
     EXPECT_EQ(written, c.written) << c.final_declaration << c.later_sharing << c.both_sharings;
   }
@@ -173,15 +217,29 @@ TEST(DocAssets, FinalEstateWithJudicialSharingAndHeirs) {
   f.set("VARACIVIL", Value("2"));
   f.set("COMARCA", Value("SAO PAULO"));
   f.set("UFPROCES", Value("SP"));
-  f.row(4, {{"I7_0", Value(1)}, {"I7_1", Value(1)}, {"I7_6", Value(7)}, {"GRPO", Value("01")},
-            {"CODB", Value("11")}, {"I7_2", Value("APARTAMENTO")}, {"I7_4", Value(300000.0)},
+  f.row(4, {{"I7_0", Value(1)},
+            {"I7_1", Value(1)},
+            {"I7_6", Value(7)},
+            {"GRPO", Value("01")},
+            {"CODB", Value("11")},
+            {"I7_2", Value("APARTAMENTO")},
+            {"I7_4", Value(300000.0)},
             {"FLAG2", Value(true)}});
-  f.row(4, {{"I7_0", Value(2)}, {"I7_1", Value(2)}, {"I7_6", Value(8)}, {"GRPO", Value("04")},
-            {"CODB", Value("01")}, {"I7_2", Value("CDB")}, {"I7_4", Value(1000.0)}});
-  f.row(20, {{"REFEREN", Value(7)}, {"CPFHERDE", Value("111.444.777-35")},
-             {"NOMEDEPEN", Value("ANA HERDEIRA")}, {"PERCENT", Value(60.0)}});
-  f.row(20, {{"REFEREN", Value(7)}, {"CPFHERDE", Value("529.982.247-25")},
-             {"NOMEDEPEN", Value("JOSE HERDEIRO")}, {"PERCENT", Value(40.0)}});
+  f.row(4, {{"I7_0", Value(2)},
+            {"I7_1", Value(2)},
+            {"I7_6", Value(8)},
+            {"GRPO", Value("04")},
+            {"CODB", Value("01")},
+            {"I7_2", Value("CDB")},
+            {"I7_4", Value(1000.0)}});
+  f.row(20, {{"REFEREN", Value(7)},
+             {"CPFHERDE", Value("111.444.777-35")},
+             {"NOMEDEPEN", Value("ANA HERDEIRA")},
+             {"PERCENT", Value(60.0)}});
+  f.row(20, {{"REFEREN", Value(7)},
+             {"CPFHERDE", Value("529.982.247-25")},
+             {"NOMEDEPEN", Value("JOSE HERDEIRO")},
+             {"PERCENT", Value(40.0)}});
   write_assets_debts_estate();
   f.matches_expected("assets_final_estate.txt");
   EXPECT_TRUE(f.well_formed());

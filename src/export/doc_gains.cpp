@@ -224,8 +224,7 @@ void sale_dates(Tag& t, const GainRecord& g, const GainSetting& s, bool in_colle
 // The two received-in-earlier-years values, the last with closing 1.
 void earlier_receipts(Tag& t, const GainRecord& g) {
   const bool earlier = g.earlier_sale();
-  t.money("valorLiquidoRecebidoAnosAnteriores",
-          earlier ? g.val_ante - g.val_dife - g.corr_ante : 0)
+  t.money("valorLiquidoRecebidoAnosAnteriores", earlier ? g.val_ante - g.val_dife - g.corr_ante : 0)
       .money("valorRecebidoAnosAnteriores", earlier ? g.val_ante - g.val_dife : 0)
       .open();
 }
@@ -251,8 +250,9 @@ void empty_adjustment(std::string& out) {
 // The item's consolidation opening: the fixed CPF and dates.
 Tag consolidation(std::string& out) {
   Tag t(out, "consolidacao");
-  t.fixed("cpf", kEmptyCpf).fixed("dataFimPermanencia", kEmptyDate).fixed("dataInicioPermanencia",
-                                                                          kEmptyDate);
+  t.fixed("cpf", kEmptyCpf)
+      .fixed("dataFimPermanencia", kEmptyDate)
+      .fixed("dataInicioPermanencia", kEmptyDate);
   return t;
 }
 
@@ -320,7 +320,7 @@ std::string nature_of(int code, std::span<const std::string_view> codes) {
 }
 constexpr std::string_view kRealEstateNatures[] = {"1", "3", "4",  "13", "5", "6",
                                                    "7", "8", "11", "10", "2", "12"};
-constexpr std::string_view kAbroadNatures[] = {"1", "3", "4", "13", "5",  "6",  "7", "8",
+constexpr std::string_view kAbroadNatures[] = {"1",  "3",  "4", "13", "5",  "6",  "7", "8",
                                                "11", "10", "9", "12", "17", "15", "16"};
 constexpr std::string_view kBrazilNatures[] = {"1", "3", "4",  "13", "5", "6",
                                                "7", "8", "11", "10", "",  "12"};
@@ -329,14 +329,14 @@ constexpr std::string_view kParticipationNatures[] = {"14", "12", "13", "11"};
 // The values the real-estate item derives from its record and cost rows.
 struct PropertyFigures {
   std::string nature;
-  double net = 0;          // NVALLIQ
-  double exchange = 0;     // PERCTORNA
-  double cus_torna = 0;    // CUS_TORNA
-  double result1 = 0;      // RESUL_I
-  double reduction = 0;    // NREDUCAO
+  double net = 0;        // NVALLIQ
+  double exchange = 0;   // PERCTORNA
+  double cus_torna = 0;  // CUS_TORNA
+  double result1 = 0;    // RESUL_I
+  double reduction = 0;  // NREDUCAO
   double fr1 = 0, fr2 = 0;
   double result2 = 0, result3 = 0, result4 = 0, result5 = 0;
-  double reinvested = 0;   // NREDUPROP
+  double reinvested = 0;     // NREDUPROP
   double cost_per_real = 0;  // NINDPROP
 };
 
@@ -476,8 +476,10 @@ void property_collection(std::string& out, const GainItem& it, const PropertyFig
       {"ganho5ProporcionalTotal", CONVNRO(received * g.per_tri / 100)},
       {"impostoDevidoTotal", CONVNRO(due)},
       {"impostoPagoTotal", CONVNRO(paid)},
-      {"percentualReducaoBemPequenoValorOrigemME", quoted_verbatim(small ? "100,000000" : kRateZero)},
-      {"percentualReducaoBemPequenoValorOrigemMN", quoted_verbatim(small ? "100,000000" : kRateZero)},
+      {"percentualReducaoBemPequenoValorOrigemME",
+       quoted_verbatim(small ? "100,000000" : kRateZero)},
+      {"percentualReducaoBemPequenoValorOrigemMN",
+       quoted_verbatim(small ? "100,000000" : kRateZero)},
       {"percentualReducaoUnicoImovelOrigemME", CONVNRO(only ? 100 : 0, 0, 6)},
       {"percentualReducaoUnicoImovelOrigemMN", CONVNRO(only ? 100 : 0, 0, 6)},
       {"valorInformadoReducaoAplicacaoOutroImovel", CONVNRO(reinvested)},
@@ -703,9 +705,9 @@ void property_computation(std::string& out, const GainItem& it, const PropertyFi
                "percentualReducaoAplicacaoOutroImovelOrigemMN"},
               kRateZero)
       .fixed("percentualReducaoBemPequenoValor", small ? "100,000000" : kRateZero)
-      .fixeds({"percentualReducaoBemPequenoValorOrigemME",
-               "percentualReducaoBemPequenoValorOrigemMN"},
-              kRateZero)
+      .fixeds(
+          {"percentualReducaoBemPequenoValorOrigemME", "percentualReducaoBemPequenoValorOrigemMN"},
+          kRateZero)
       .rate6("percentualReducaoLei11196FR1", f.fr1 * 100)
       .empties({"percentualReducaoLei11196FR1OrigemME", "percentualReducaoLei11196FR1OrigemMN"})
       .rate6("percentualReducaoLei11196FR2", f.fr2 * 100)
@@ -720,9 +722,11 @@ void property_computation(std::string& out, const GainItem& it, const PropertyFi
               "valorAlienacaoOrigemNacionalDolar"})
       .money("valorLiquidoAlienacao", f.net)
       .zeros({"valorLiquidoAlienacaoDolar", "valorLiquidoAlienacaoOrigemMEDolar",
-              "valorLiquidoAlienacaoOrigemNacionalDolar", "valorLiquidoAlienacaoOrigemNacionalReal"})
+              "valorLiquidoAlienacaoOrigemNacionalDolar",
+              "valorLiquidoAlienacaoOrigemNacionalReal"})
       .money("valorReducaoAplicacaoOutroImovel", f.reinvested)
-      .zeros({"valorReducaoAplicacaoOutroImovelOrigemME", "valorReducaoAplicacaoOutroImovelOrigemMN"})
+      .zeros(
+          {"valorReducaoAplicacaoOutroImovelOrigemME", "valorReducaoAplicacaoOutroImovelOrigemMN"})
       .money("valorReducaoBemPequenoValor", small ? f.result4 : 0)
       .zeros({"valorReducaoBemPequenoValorOrigemME", "valorReducaoBemPequenoValorOrigemMN"})
       .money("valorReducaoLei11196FR1", g.fator1)
@@ -791,10 +795,13 @@ void property_questions(std::string& out, const GainRecord& g, const GainSetting
         .empties({"outraAlienacaoAux", "propriedadeOutroImovel", "propriedadeOutroImovelAux"});
   } else {
     const bool more = g.maisum == "S";
-    t.quoted("dataPrimeiraAlienacao", more ? POEASPAS(DTOC(g.data_ali)) : quoted_verbatim(kEmptyDate))
+    t.quoted("dataPrimeiraAlienacao",
+             more ? POEASPAS(DTOC(g.data_ali)) : quoted_verbatim(kEmptyDate))
         .yes("imovelResidencial", reinvests)
         .empty("imovelResidencialAux")
-        .fixed("mP252", g.perart31 == 0 ? "0" : g.perart31 == 100 ? "1" : "P")
+        .fixed("mP252", g.perart31 == 0     ? "0"
+                        : g.perart31 == 100 ? "1"
+                                            : "P")
         .empty("mP252Aux")
         .yes("mP252PrimeiraAlienacao", more)
         .empties({"outraAlienacao", "outraAlienacaoAux"})
@@ -842,8 +849,8 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
   const PropertyFigures f = property_figures(it);
 
   Tag item(out, "item");
-  item.yes("alienacaoAPrazo", g.instalment_sale()).empties({"alienacaoAPrazoImovelAux",
-                                                            "alienacaoAnoAnterior"});
+  item.yes("alienacaoAPrazo", g.instalment_sale())
+      .empties({"alienacaoAPrazoImovelAux", "alienacaoAnoAnterior"});
   sale_answers(item, g);
   item.fixed("cotacaoDolarDataAlienacao", "0,0000");
   sale_dates(item, g, s);
@@ -860,7 +867,10 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
       .zeros({"valorCorretagemDolar", "valorCorretagemReal", "valorImpostoExteriorReal"});
   earlier_receipts(item, g);
 
-  Tag(out, "bemImovel").fixed("bemAdquiridoNoBrasil", "1").name("especificacao", LEFT(g.espc_bem, 60)).open();
+  Tag(out, "bemImovel")
+      .fixed("bemAdquiridoNoBrasil", "1")
+      .name("especificacao", LEFT(g.espc_bem, 60))
+      .open();
 
   const bool lots = g.lots();
   Tag(out, "aquisicao")
@@ -919,11 +929,11 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
       .text("uf", it.ufimo)
       .close();
 
-  if (!write_acquirers(out, g, true,
-                       acquirer_error("Erro no preenchimento dos campos ",
-                                      "CPF e Nome do(s) adquirente(s)",
-                                      "Gcap nro " + STR(place, 2) + " -  Bem Imóvel "),
-                       outcome)) {
+  if (!write_acquirers(
+          out, g, true,
+          acquirer_error("Erro no preenchimento dos campos ", "CPF e Nome do(s) adquirente(s)",
+                         "Gcap nro " + STR(place, 2) + " -  Bem Imóvel "),
+          outcome)) {
     out.resize(start);
     return outcome;
   }
@@ -969,13 +979,13 @@ namespace {
 
 // The dollar values of a movable asset abroad, computed once for the whole item.
 struct AbroadFigures {
-  double total_cost = 0;          // NTOTCOM
+  double total_cost = 0;            // NTOTCOM
   double cpor_br = 0, cpor_us = 0;  // after the origin rule
-  double net_us = 0;              // NVALIQUS
+  double net_us = 0;                // NVALIQUS
   double alie_br = 0, alie_us = 0;
-  double gain_us = 0;             // NGANUS
-  double sale_br = 0;             // NVEN_BR
-  double cost_br = 0;             // NCUS_BR
+  double gain_us = 0;  // NGANUS
+  double sale_br = 0;  // NVEN_BR
+  double cost_br = 0;  // NCUS_BR
   std::string origin;
 };
 
@@ -1021,8 +1031,8 @@ void movable_collection(std::string& out, const GainRecord& g, const AbroadFigur
       "valorReducaoLei11196FR2OrigemME", "valorReducaoLei11196FR2OrigemMN",
       "valorReducaoLei7713OrigemME",     "valorReducaoLei7713OrigemMN"};
   if (abroad) {
-    double foreign_cost = 0, national_cost = 0, brokerage = 0, foreign_gain = 0,
-           national_gain = 0, taxable = 0;
+    double foreign_cost = 0, national_cost = 0, brokerage = 0, foreign_gain = 0, national_gain = 0,
+           taxable = 0;
     for (const capgain::GainMonth& m : g.months) {
       const double b = m.val_cor, r = m.rec_usa, rate = m.val_usa;
       const double share = ROUND(div0(r - b, a.net_us), 9);
@@ -1060,44 +1070,54 @@ void movable_collection(std::string& out, const GainRecord& g, const AbroadFigur
   out += '>';
 }
 
-constexpr std::string_view kMovableMonthZeroGains[] = {
-    "ganhoCapital2Proporcional",           "ganhoCapital2ProporcionalOrigemMN",
-    "ganhoCapital3ProporcionalOrigemME",   "ganhoCapital3ProporcionalOrigemMN",
-    "ganhoCapital4ProporcionalOrigemME",   "ganhoCapital4ProporcionalOrigemMN",
-    "ganhoCapital5ProporcionalMERealTotal", "ganhoCapital5ProporcionalNacionalRealTotal",
-    "ganhoCapital5ProporcionalRealTotal"};
-constexpr std::string_view kMovableMonthRates[] = {
-    "percentualGanho",
-    "percentualGanhoOrigemME",
-    "percentualGanhoOrigemNacional",
-    "percentualReducaoAplicacaoOutroImovel",
-    "percentualReducaoAplicacaoOutroImovelME",
-    "percentualReducaoAplicacaoOutroImovelMN",
-    "percentualReducaoBemPequenoValor",
-    "percentualReducaoBemPequenoValorME",
-    "percentualReducaoBemPequenoValorMN",
-    "percentualReducaoLei11196FR1",
-    "percentualReducaoLei11196FR1ME",
-    "percentualReducaoLei11196FR1MN",
-    "percentualReducaoLei11196FR2",
-    "percentualReducaoLei11196FR2ME",
-    "percentualReducaoLei11196FR2MN",
-    "percentualReducaoLei7713",
-    "percentualReducaoLei7713ME",
-    "percentualReducaoLei7713MN",
-    "percentualReducaoUnicoImovel",
-    "percentualReducaoUnicoImovelME",
-    "percentualReducaoUnicoImovelMN"};
-constexpr std::string_view kMovableMonthReductions[] = {
-    "valorReducaoAplicacaoOutroImovel", "valorReducaoAplicacaoOutroImovelME",
-    "valorReducaoAplicacaoOutroImovelMN", "valorReducaoBemPequenoValor",
-    "valorReducaoBemPequenoValorME",   "valorReducaoBemPequenoValorMN",
-    "valorReducaoLei11196FR1",         "valorReducaoLei11196FR1ME",
-    "valorReducaoLei11196FR1MN",       "valorReducaoLei11196FR2",
-    "valorReducaoLei11196FR2ME",       "valorReducaoLei11196FR2MN",
-    "valorReducaoLei7713",             "valorReducaoLei7713ME",
-    "valorReducaoLei7713MN",           "valorReducaoUnicoImovel",
-    "valorReducaoUnicoImovelME",       "valorReducaoUnicoImovelMN"};
+constexpr std::string_view kMovableMonthZeroGains[] = {"ganhoCapital2Proporcional",
+                                                       "ganhoCapital2ProporcionalOrigemMN",
+                                                       "ganhoCapital3ProporcionalOrigemME",
+                                                       "ganhoCapital3ProporcionalOrigemMN",
+                                                       "ganhoCapital4ProporcionalOrigemME",
+                                                       "ganhoCapital4ProporcionalOrigemMN",
+                                                       "ganhoCapital5ProporcionalMERealTotal",
+                                                       "ganhoCapital5ProporcionalNacionalRealTotal",
+                                                       "ganhoCapital5ProporcionalRealTotal"};
+constexpr std::string_view kMovableMonthRates[] = {"percentualGanho",
+                                                   "percentualGanhoOrigemME",
+                                                   "percentualGanhoOrigemNacional",
+                                                   "percentualReducaoAplicacaoOutroImovel",
+                                                   "percentualReducaoAplicacaoOutroImovelME",
+                                                   "percentualReducaoAplicacaoOutroImovelMN",
+                                                   "percentualReducaoBemPequenoValor",
+                                                   "percentualReducaoBemPequenoValorME",
+                                                   "percentualReducaoBemPequenoValorMN",
+                                                   "percentualReducaoLei11196FR1",
+                                                   "percentualReducaoLei11196FR1ME",
+                                                   "percentualReducaoLei11196FR1MN",
+                                                   "percentualReducaoLei11196FR2",
+                                                   "percentualReducaoLei11196FR2ME",
+                                                   "percentualReducaoLei11196FR2MN",
+                                                   "percentualReducaoLei7713",
+                                                   "percentualReducaoLei7713ME",
+                                                   "percentualReducaoLei7713MN",
+                                                   "percentualReducaoUnicoImovel",
+                                                   "percentualReducaoUnicoImovelME",
+                                                   "percentualReducaoUnicoImovelMN"};
+constexpr std::string_view kMovableMonthReductions[] = {"valorReducaoAplicacaoOutroImovel",
+                                                        "valorReducaoAplicacaoOutroImovelME",
+                                                        "valorReducaoAplicacaoOutroImovelMN",
+                                                        "valorReducaoBemPequenoValor",
+                                                        "valorReducaoBemPequenoValorME",
+                                                        "valorReducaoBemPequenoValorMN",
+                                                        "valorReducaoLei11196FR1",
+                                                        "valorReducaoLei11196FR1ME",
+                                                        "valorReducaoLei11196FR1MN",
+                                                        "valorReducaoLei11196FR2",
+                                                        "valorReducaoLei11196FR2ME",
+                                                        "valorReducaoLei11196FR2MN",
+                                                        "valorReducaoLei7713",
+                                                        "valorReducaoLei7713ME",
+                                                        "valorReducaoLei7713MN",
+                                                        "valorReducaoUnicoImovel",
+                                                        "valorReducaoUnicoImovelME",
+                                                        "valorReducaoUnicoImovelMN"};
 
 void movable_months(std::string& out, const GainRecord& g, const AbroadFigures& a, bool abroad,
                     const GainSetting& s, bool& dayless) {
@@ -1174,8 +1194,8 @@ void movable_months(std::string& out, const GainRecord& g, const AbroadFigures& 
 
 // The computation of a movable asset abroad (`final_form` false: apuracao; true:
 // apuracaoFinal), or of one in Brazil.
-void movable_computation(std::string& out, const GainRecord& g, const AbroadFigures& a,
-                         bool abroad, std::string_view nature, bool final_form) {
+void movable_computation(std::string& out, const GainRecord& g, const AbroadFigures& a, bool abroad,
+                         std::string_view nature, bool final_form) {
   Tag t(out, final_form ? "apuracaoFinal" : "apuracao");
   const bool interest = nature == "17";
   if (!abroad) {
@@ -1266,8 +1286,9 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
   }
   const std::size_t start = out.size();
   const bool abroad = g.bembrasil == "N";
-  const std::string nature = nature_of(g.codnatur, abroad ? std::span<const std::string_view>(kAbroadNatures)
-                                                          : std::span<const std::string_view>(kBrazilNatures));
+  const std::string nature =
+      nature_of(g.codnatur, abroad ? std::span<const std::string_view>(kAbroadNatures)
+                                   : std::span<const std::string_view>(kBrazilNatures));
   const AbroadFigures a = abroad ? abroad_figures(g) : AbroadFigures{};
 
   Tag item(out, "item");
@@ -1326,11 +1347,11 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
 
   // Redemptions, stock-exchange sales and interest credits abroad have no acquirer.
   const bool listed = !(abroad && (nature == "9" || nature == "15" || nature == "17"));
-  if (!write_acquirers(out, g, listed,
-                       acquirer_error("Erro no preenchimento dos campos ",
-                                      " CPF e Nome do(s) adquirente(s)",
-                                      "Gcap nro " + STR(place, 2) + " - Bem Movel "),
-                       outcome)) {
+  if (!write_acquirers(
+          out, g, listed,
+          acquirer_error("Erro no preenchimento dos campos ", " CPF e Nome do(s) adquirente(s)",
+                         "Gcap nro " + STR(place, 2) + " - Bem Movel "),
+          outcome)) {
     out.resize(start);
     return outcome;
   }
@@ -1524,8 +1545,7 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
           .close_after_blank();
     }
   }
-  if (dayless)
-    outcome.day_notice_title = cp1252("G. Participação nro.") + two_digits(g.bem_nro);
+  if (dayless) outcome.day_notice_title = cp1252("G. Participação nro.") + two_digits(g.bem_nro);
   end(out, "colecaoParcelaAlienacao");
 
   // The lots: what was held and bought, what was sold. The average divides the cost by
@@ -1536,10 +1556,10 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
     if (r.tipo_oper == capgain::kSale) sold += r.mov_acao;
   }
   const double average = div0(g.cus_atual, bought);
-  const std::string acquisition_kind =
-      letter == "O" ? std::string("4")
-      : letter == "A" && !it.rows.empty() ? std::to_string(it.rows.front().tipo_acao)
-                                          : std::string("3");
+  const std::string acquisition_kind = letter == "O" ? std::string("4")
+                                       : letter == "A" && !it.rows.empty()
+                                           ? std::to_string(it.rows.front().tipo_acao)
+                                           : std::string("3");
   Tag lots(out, "colecaoParcelaAquisicaoParticipacaoSocietaria");
   lots.money("custoAquisicaoTotal", g.cus_atual)
       .rate5("custoMedioTotal", average)
@@ -1576,11 +1596,11 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
   end(out, "item");
   end(out, "colecaoParcelaAquisicaoParticipacaoSocietaria");
 
-  if (!write_acquirers(out, g, true,
-                       acquirer_error("Erro no preenchimento dos campos",
-                                      " CPF e Nome do(s) adquirente(s)",
-                                      " Gcap nro " + STR(place, 2) + "- Participacao societária "),
-                       outcome)) {
+  if (!write_acquirers(
+          out, g, true,
+          acquirer_error("Erro no preenchimento dos campos", " CPF e Nome do(s) adquirente(s)",
+                         " Gcap nro " + STR(place, 2) + "- Participacao societária "),
+          outcome)) {
     out.resize(start);
     return outcome;
   }
@@ -1836,7 +1856,7 @@ std::vector<GainItem> read_gains() {
     it.cgc_socie = field_text(*t7, "CGC_SOCIE");
     it.est_socie = field_text(*t7, "EST_SOCIE");
     towns.push_back(it.g.tipo_bem == capgain::kParticipation ? field_text(*t7, "CID_SOCIE")
-                                                               : field_text(*t7, "MUNICIMO"));
+                                                             : field_text(*t7, "MUNICIMO"));
     gains.push_back(std::move(it));
   }
   t7->go_to(at);
@@ -1930,7 +1950,8 @@ std::vector<Seller> sellers_of(const std::vector<GainItem>& gains, bool& holder_
   std::vector<std::pair<std::string, std::string>> dependants;  // digits, name
   tax::each_row(kDependantsTable, [&](const tax::CopyRow& row) {
     const std::string cpf = digits_of(row.txt("CPFDEPEN"));
-    if (!cpf.empty() && row.num("CODIDEPEN") < 98) dependants.push_back({cpf, row.txt("NOMEDEPEN")});
+    if (!cpf.empty() && row.num("CODIDEPEN") < 98)
+      dependants.push_back({cpf, row.txt("NOMEDEPEN")});
   });
   std::vector<Seller> sellers;
   if (!dependants.empty()) {
@@ -1967,13 +1988,17 @@ std::string area_code() {
   return value < 10 || value > 99 ? std::string() : LEFT(code, 2);
 }
 
-constexpr std::string_view kAssetTotalNames[] = {
-    "totalImpostoDevidoAnoAtual",        "totalImpostoDiferidoAnosAnteriores",
-    "totalImpostoDiferidoAnosPosteriores", "totalImpostoPagoBrasil",
-    "totalImpostoPagoExterior",          "totalImpostoReferenteAlienacaoAnoAtual",
-    "totalImpostoTotal",                 "totalRendIsentosNaoTributaveisBrasil",
-    "totalRendIsentosNaoTributaveisExterior", "totalRendSujeitosTributacaoBrasil",
-    "totalRendSujeitosTributacaoExterior"};
+constexpr std::string_view kAssetTotalNames[] = {"totalImpostoDevidoAnoAtual",
+                                                 "totalImpostoDiferidoAnosAnteriores",
+                                                 "totalImpostoDiferidoAnosPosteriores",
+                                                 "totalImpostoPagoBrasil",
+                                                 "totalImpostoPagoExterior",
+                                                 "totalImpostoReferenteAlienacaoAnoAtual",
+                                                 "totalImpostoTotal",
+                                                 "totalRendIsentosNaoTributaveisBrasil",
+                                                 "totalRendIsentosNaoTributaveisExterior",
+                                                 "totalRendSujeitosTributacaoBrasil",
+                                                 "totalRendSujeitosTributacaoExterior"};
 
 void shows(const ItemOutcome& o) {
   if (!o.error.empty()) AVISOSN(MessageText(o.error), AV_ERROR);

@@ -22,17 +22,17 @@ namespace kv {
 
 // What GANHOCAP prepares once and every item writer reads.
 struct GainSetting {
-  int base_year = 0;            // NANOANTER
-  std::string year2;            // CANOANTER, two digits
-  std::string cdata_ini;        // CDATA_INI "dd/mm/yyyy"
-  std::string cdata_fim;        // CDATA_FIM
-  std::string cnompais;         // CNOMPAIS, the program's text
-  std::string country_code;     // the taxpayer's country: CODPAIS abroad, "105" in Brazil
-  bool resident_abroad = false; // EBRASIL "N"
-  bool final_estate = false;    // DECFINAL "S"
-  bool judicial = false;        // DECJUDI "S"
-  Date decision;                // DATADECIS
-  Date deadline;                // DDIAENTRA
+  int base_year = 0;             // NANOANTER
+  std::string year2;             // CANOANTER, two digits
+  std::string cdata_ini;         // CDATA_INI "dd/mm/yyyy"
+  std::string cdata_fim;         // CDATA_FIM
+  std::string cnompais;          // CNOMPAIS, the program's text
+  std::string country_code;      // the taxpayer's country: CODPAIS abroad, "105" in Brazil
+  bool resident_abroad = false;  // EBRASIL "N"
+  bool final_estate = false;     // DECFINAL "S"
+  bool judicial = false;         // DECJUDI "S"
+  Date decision;                 // DATADECIS
+  Date deadline;                 // DDIAENTRA
 };
 
 // One gain as the item writers read it.
@@ -65,8 +65,7 @@ std::string bracket_text(const capgain::BandSpread& spread);
 // error box). They append to `out` only what they write.
 ItemOutcome GCAP_IMOV(const GainItem& item, const GainSetting& s, int place, std::string& out);
 ItemOutcome GCAP_MOVEL(const GainItem& item, const GainSetting& s, int place, std::string& out);
-ItemOutcome GCAP_PARTSOC(const GainItem& item, const GainSetting& s, int place,
-                         std::string& out);
+ItemOutcome GCAP_PARTSOC(const GainItem& item, const GainSetting& s, int place, std::string& out);
 // One item of foreign currency, under its seller's CPF.
 ItemOutcome GCAP_ESPECIE(const GainItem& item, const GainSetting& s, std::string& out);
 

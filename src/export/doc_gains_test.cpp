@@ -15,10 +15,10 @@
 
 #include "export/doc_test_support.h"
 #include "export/export.h"
-#include "tax/gain_instalments.h"
 #include "rt/named.h"
 #include "sys/process.h"
 #include "sys/test_support.h"
+#include "tax/gain_instalments.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -91,63 +91,147 @@ TEST(GainExport, RealEstateItemsByCase) {
     const char* expected;
   } cases[] = {
       // An exchange with a cash difference: the share of the sale in the whole exchange.
-      {"exchange", [](GainItem& it) { it = property(100000, 300000); it.g.codnatur = 11; },
+      {"exchange",
+       [](GainItem& it) {
+         it = property(100000, 300000);
+         it.g.codnatur = 11;
+       },
        "", "natureza", "2"},
-      {"exchange cost", [](GainItem& it) { it = property(100000, 300000); it.g.codnatur = 11; },
+      {"exchange cost",
+       [](GainItem& it) {
+         it = property(100000, 300000);
+         it.g.codnatur = 11;
+       },
        "bemImovel/aquisicao", "custoAquisicaoTorna", "75.000,00"},
-      {"exchange gain", [](GainItem& it) { it = property(100000, 300000); it.g.codnatur = 11; },
+      {"exchange gain",
+       [](GainItem& it) {
+         it = property(100000, 300000);
+         it.g.codnatur = 11;
+       },
        "apuracao", "ganhoCapital1", "25.000,00"},
-      {"code 0 is 1", [](GainItem& it) { it = property(100000, 80000); it.g.codnatur = 0; },
+      {"code 0 is 1",
+       [](GainItem& it) {
+         it = property(100000, 80000);
+         it.g.codnatur = 0;
+       },
        "", "natureza", "1"},
-      {"small value", [](GainItem& it) { it = property(30000, 10000); it.g.peq_valor = "S"; },
+      {"small value",
+       [](GainItem& it) {
+         it = property(30000, 10000);
+         it.g.peq_valor = "S";
+       },
        "apuracao", "percentualReducaoBemPequenoValor", "100,000000"},
-      {"small value reduces all", [](GainItem& it) { it = property(30000, 10000); it.g.peq_valor = "S"; },
+      {"small value reduces all",
+       [](GainItem& it) {
+         it = property(30000, 10000);
+         it.g.peq_valor = "S";
+       },
        "apuracao", "valorReducaoBemPequenoValor", "20.000,00"},
-      {"small value no gain 5", [](GainItem& it) { it = property(30000, 10000); it.g.peq_valor = "S"; },
+      {"small value no gain 5",
+       [](GainItem& it) {
+         it = property(30000, 10000);
+         it.g.peq_valor = "S";
+       },
        "apuracao", "ganhoCapital5", "0,00"},
-      {"small value no answers", [](GainItem& it) { it = property(30000, 10000); it.g.peq_valor = "S"; },
+      {"small value no answers",
+       [](GainItem& it) {
+         it = property(30000, 10000);
+         it.g.peq_valor = "S";
+       },
        "perguntas", "outraAlienacao", ""},
-      {"only property", [](GainItem& it) {
-         it = property(440000, 240000); it.g.unic_imov = "S"; it.g.usu_440 = "N"; },
+      {"only property",
+       [](GainItem& it) {
+         it = property(440000, 240000);
+         it.g.unic_imov = "S";
+         it.g.usu_440 = "N";
+       },
        "apuracao", "valorReducaoUnicoImovel", "200.000,00"},
-      {"only property gain 5", [](GainItem& it) {
-         it = property(440000, 240000); it.g.unic_imov = "S"; it.g.usu_440 = "N"; },
+      {"only property gain 5",
+       [](GainItem& it) {
+         it = property(440000, 240000);
+         it.g.unic_imov = "S";
+         it.g.usu_440 = "N";
+       },
        "apuracao", "ganhoCapital5", "0,00"},
-      {"only property percentage", [](GainItem& it) {
-         it = property(440000, 240000); it.g.unic_imov = "S"; it.g.usu_440 = "N"; },
+      {"only property percentage",
+       [](GainItem& it) {
+         it = property(440000, 240000);
+         it.g.unic_imov = "S";
+         it.g.usu_440 = "N";
+       },
        "apuracao", "percentualReducaoUnicoImovelOrigemMN", "100,000000"},
-      {"only property answer", [](GainItem& it) {
-         it = property(440000, 240000); it.g.unic_imov = "S"; it.g.usu_440 = "N"; },
+      {"only property answer",
+       [](GainItem& it) {
+         it = property(440000, 240000);
+         it.g.unic_imov = "S";
+         it.g.usu_440 = "N";
+       },
        "perguntas", "propriedadeOutroImovel", "0"},
-      {"above the limit", [](GainItem& it) {
-         it = property(440000.01, 240000); it.g.unic_imov = "S"; it.g.usu_440 = "N"; },
+      {"above the limit",
+       [](GainItem& it) {
+         it = property(440000.01, 240000);
+         it.g.unic_imov = "S";
+         it.g.usu_440 = "N";
+       },
        "apuracao", "ganhoCapital5", "200.000,01"},
-      {"above the limit no percentage", [](GainItem& it) {
-         it = property(440000.01, 240000); it.g.unic_imov = "S"; it.g.usu_440 = "N"; },
+      {"above the limit no percentage",
+       [](GainItem& it) {
+         it = property(440000.01, 240000);
+         it.g.unic_imov = "S";
+         it.g.usu_440 = "N";
+       },
        "apuracao", "percentualReducaoUnicoImovel", ""},
-      {"whole reinvestment", [](GainItem& it) { it = property(500000, 300000); it.g.perart31 = 100; },
+      {"whole reinvestment",
+       [](GainItem& it) {
+         it = property(500000, 300000);
+         it.g.perart31 = 100;
+       },
        "perguntas", "mP252", "1"},
-      {"part reinvested", [](GainItem& it) { it = property(500000, 300000); it.g.perart31 = 40; },
+      {"part reinvested",
+       [](GainItem& it) {
+         it = property(500000, 300000);
+         it.g.perart31 = 40;
+       },
        "perguntas", "mP252", "P"},
-      {"reinvested share cut", [](GainItem& it) { it = property(500000, 300000); it.g.perart31 = 33.333333; },
+      {"reinvested share cut",
+       [](GainItem& it) {
+         it = property(500000, 300000);
+         it.g.perart31 = 33.333333;
+       },
        "apuracao", "valorReducaoAplicacaoOutroImovel", "66.666,66"},
-      {"nothing reinvested", [](GainItem& it) { it = property(500000, 300000); },
-       "perguntas", "mP252", "0"},
-      {"no number", [](GainItem& it) { it = property(500000, 300000); it.numimo = "  "; },
+      {"nothing reinvested", [](GainItem& it) { it = property(500000, 300000); }, "perguntas",
+       "mP252", "0"},
+      {"no number",
+       [](GainItem& it) {
+         it = property(500000, 300000);
+         it.numimo = "  ";
+       },
        "bemImovel/endereco", "numero", "SN"},
       {"one payment cost", [](GainItem& it) { it = property(500000, 300000); },
        "bemImovel/aquisicao", "custoAquisicao", "300.000,00"},
       {"one payment no works", [](GainItem& it) { it = property(500000, 300000); },
        "bemImovel/aquisicao", "houveReforma", "0"},
-      {"acquirer punctuated", [](GainItem& it) { it = property(500000, 300000); it.g.cpfadq = "529.982.247-25 "; },
+      {"acquirer punctuated",
+       [](GainItem& it) {
+         it = property(500000, 300000);
+         it.g.cpfadq = "529.982.247-25 ";
+       },
        "bemImovel/adquirentes/item", "cpfCnpj", "529.982.247-25"},
-      {"text escaped", [](GainItem& it) { it = property(500000, 300000); it.cepimo = "01<&>\"2"; },
+      {"text escaped",
+       [](GainItem& it) {
+         it = property(500000, 300000);
+         it.cepimo = "01<&>\"2";
+       },
        "bemImovel/endereco", "cep", "01<&>\"2"},
       {"six million in two bands", [](GainItem& it) { it = property(7000000, 1000000); },
        "calculoImposto", "faixasCalculoImposto",
        "5.000.000,00;0,00;5.000.000,00 1.000.000,00;0,00;1.000.000,00 0,00;0,00;0,00 "
        "0,00;0,00;0,00 6.000.000,00;0,00;6.000.000,00"},
-      {"earlier gains cascade", [](GainItem& it) { it = property(26000000, 1000000); it.g.ganhoan = 4000000; },
+      {"earlier gains cascade",
+       [](GainItem& it) {
+         it = property(26000000, 1000000);
+         it.g.ganhoan = 4000000;
+       },
        "calculoImposto", "faixasCalculoImposto",
        "5.000.000,00;4.000.000,00;1.000.000,00 5.000.000,00;0,00;5.000.000,00 "
        "19.000.000,00;0,00;19.000.000,00 0,00;0,00;0,00 29.000.000,00;4.000.000,00;25.000.000,00"},
@@ -189,7 +273,8 @@ TEST(GainExport, RealEstateInstalmentsBothWays) {
   EXPECT_EQ(attribute(item, "bemImovel/aquisicao", "custoAquisicao"), "0,00");
   EXPECT_EQ(attribute(item, "bemImovel/aquisicao", "houveReforma"), "1");
   std::vector<std::string> indices;
-  for (const char* list : {"bemImovel/aquisicao/parcelasAquisicao", "apuracao/parcelasCustoAquisicao"})
+  for (const char* list :
+       {"bemImovel/aquisicao/parcelasAquisicao", "apuracao/parcelasCustoAquisicao"})
     for (pugi::xml_node row : item.first_element_by_path(list).children("item"))
       indices.push_back(row.attribute("indice").value());
   EXPECT_EQ(indices, (std::vector<std::string>{"0", "1", "2", "0", "1", "2"}));
@@ -210,7 +295,8 @@ TEST(GainExport, AcquirerListsPairOrStop) {
     bool pairs;
     std::vector<std::string> documents;
   } cases[] = {
-      {"529.982.247-25, ANA, 11222333000181, EMPRESA LTDA,", true,
+      {"529.982.247-25, ANA, 11222333000181, EMPRESA LTDA,",
+       true,
        {"529.982.247-25", "11.222.333/0001-81"}},
       {"ANA,52998224725", true, {"529.982.247-25"}},
       {"52998224725, ANA, 11144477735", false, {}},
@@ -305,8 +391,8 @@ TEST(GainExport, MovableNaturesAndAcquirers) {
     const char* nature;
     std::size_t acquirers;
   } cases[] = {
-      {false, 11, "9", 0}, {false, 13, "17", 0}, {false, 14, "15", 0},
-      {false, 15, "16", 1}, {true, 11, "", 1},   {true, 0, "1", 1},
+      {false, 11, "9", 0},  {false, 13, "17", 0}, {false, 14, "15", 0},
+      {false, 15, "16", 1}, {true, 11, "", 1},    {true, 0, "1", 1},
   };
   for (const Case& c : cases) {
     GainItem it = abroad(1000, 1000);
@@ -320,8 +406,9 @@ TEST(GainExport, MovableNaturesAndAcquirers) {
     const pugi::xml_node item = parsed(doc, out);
     EXPECT_EQ(attribute(item, "", "natureza"), c.nature) << c.code;
     const pugi::xml_node list = item.first_element_by_path("bemMovel/adquirentes");
-    EXPECT_EQ(std::size_t(std::distance(list.children("item").begin(), list.children("item").end())),
-              c.acquirers)
+    EXPECT_EQ(
+        std::size_t(std::distance(list.children("item").begin(), list.children("item").end())),
+        c.acquirers)
         << c.code;
   }
 }
@@ -373,8 +460,9 @@ TEST(GainExport, ParticipationKindsAndLots) {
     const char* lot = "colecaoParcelaAquisicaoParticipacaoSocietaria/item";
     EXPECT_EQ(attribute(item, lot, "especieAquisicao"), c.acquisition) << c.kind;
     // 1000 held or bought, 400 sold, 5000.00 of cost: an average of 5.
-    EXPECT_EQ(attribute(item, "colecaoParcelaAquisicaoParticipacaoSocietaria",
-                        "quantidadeQuotasTotal"), "1.000");
+    EXPECT_EQ(
+        attribute(item, "colecaoParcelaAquisicaoParticipacaoSocietaria", "quantidadeQuotasTotal"),
+        "1.000");
     EXPECT_EQ(attribute(item, lot, "quantidadeQuotas"), "400");
     EXPECT_EQ(attribute(item, lot, "custoMedio"), "5,000000");
   }
@@ -421,13 +509,19 @@ TEST(GainExport, ConsolidationOfEachKindBySale) {
       {3, false, true, "299,50 120,00 600,00 1.020,00 900,00 50,00 70,00 5.950,00 0,50"},
       {3, false, false, "899,50 120,00 0,00 1.020,00 900,00 50,00 70,00 5.950,00 0,50"},
   };
-  const char* names[] = {"impostoDevidoAnoAtual", "impostoDiferidoAnosAnteriores",
-                         "impostoDiferidoAnosPosteriores", "impostoReferenteAlienacaoAnoAtual",
-                         "impostoTotal", "totalImpostoPago", "totalRendIsentosNaoTributaveis",
-                         "totalRendSujeitosTributacao", "valorIRF"};
+  const char* names[] = {"impostoDevidoAnoAtual",
+                         "impostoDiferidoAnosAnteriores",
+                         "impostoDiferidoAnosPosteriores",
+                         "impostoReferenteAlienacaoAnoAtual",
+                         "impostoTotal",
+                         "totalImpostoPago",
+                         "totalRendIsentosNaoTributaveis",
+                         "totalRendSujeitosTributacao",
+                         "valorIRF"};
   for (const Case& c : cases) {
-    GainItem it = c.kind == 1 ? property(10000, 4000) : c.kind == 2 ? abroad(0, 10000)
-                                                                    : participation("Acoes", 1);
+    GainItem it = c.kind == 1   ? property(10000, 4000)
+                  : c.kind == 2 ? abroad(0, 10000)
+                                : participation("Acoes", 1);
     GainRecord& g = it.g;
     g.vendaant = c.earlier ? "S" : "N";
     g.ven_prazo = c.instalments ? "S" : "N";
@@ -461,7 +555,7 @@ TEST(GainExport, FinalEstateWithJudicialPartitionDatesTheTransfer) {
   s.decision = d(15, 3, 2023);
   s.deadline = d(31, 5, 2024);
   for (int kind : {1, 2, 3}) {
-    GainItem it = kind == 1 ? property(500000, 300000)
+    GainItem it = kind == 1   ? property(500000, 300000)
                   : kind == 2 ? abroad(1000, 0)
                               : participation("Acoes", 1);
     std::string out;
@@ -547,10 +641,11 @@ struct GainSection : DocFixture {
   void section_matches(const std::string& name) {
     for (int i = 0; i < 6; ++i) device.key(K_ENTER);
     ASSERT_TRUE(GANHOCAP()) << last_box();
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" +
-                             utf8_from_cp850(export_work().TXTGANH);
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + utf8_from_cp850(export_work().TXTGANH);
     const fs::path expected = fs::path(KV_SOURCE_DIR) / "tests/export/expected" / (name + ".xml");
-    if (const char* update = std::getenv("KV_UPDATE_EXPECTED"); update && std::string(update) == "1")
+    if (const char* update = std::getenv("KV_UPDATE_EXPECTED");
+        update && std::string(update) == "1")
       std::ofstream(expected, std::ios::binary) << text;
     sys::testing::TempFolder tmp;
     const std::string file = (tmp / "gcap.xml");
@@ -563,7 +658,8 @@ struct GainSection : DocFixture {
     }
     std::ifstream in(expected, std::ios::binary);
     ASSERT_TRUE(in) << expected << ": run with KV_UPDATE_EXPECTED=1";
-    const std::string wanted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string wanted((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     EXPECT_EQ(text, wanted) << name;
   }
 };
@@ -609,9 +705,13 @@ TEST(GainExportSection, RealEstate) {
     rows.push_back(r);
   }
   f.gain(g, rows,
-         {{"RUAIMO", Value("RUA")}, {"ENDEIMO", Value("DAS FLORES")}, {"NUMIMO", Value("51")},
-          {"BAIRIMO", Value("CENTRO")}, {"CEPIMO", Value("01001000")},
-          {"MUNICIMO", Value(cp850("SÃO PAULO"))}, {"UFIMO", Value("SP")}});
+         {{"RUAIMO", Value("RUA")},
+          {"ENDEIMO", Value("DAS FLORES")},
+          {"NUMIMO", Value("51")},
+          {"BAIRIMO", Value("CENTRO")},
+          {"CEPIMO", Value("01001000")},
+          {"MUNICIMO", Value(cp850("SÃO PAULO"))},
+          {"UFIMO", Value("SP")}});
   GainRecord second = base(1, 2);
   second.espc_bem = "TERRENO";
   second.codnatur = 11;
@@ -644,7 +744,8 @@ TEST(GainExportSection, MovableAssets) {
   car.nome_adq = "PEDRO";
   f.gain(car, {});
   int number = 2;
-  for (auto [in_reais, earned_abroad] : {std::pair{0.0, 20000.0}, {10000.0, 20000.0}, {15000.0, 0.0}}) {
+  for (auto [in_reais, earned_abroad] :
+       {std::pair{0.0, 20000.0}, {10000.0, 20000.0}, {15000.0, 0.0}}) {
     GainRecord g = base(2, number++);
     g.bembrasil = "N";
     g.espc_bem = "ACOES NA BOLSA DE NOVA YORK";
@@ -661,10 +762,14 @@ TEST(GainExportSection, MovableAssets) {
     g.nome_adq = "BROKER INC";
     if (in_reais > 0 && earned_abroad > 0) {
       g.ven_prazo = "S";
-      g.months[7] = {.rec_mes = 99000, .dia_rec = 20, .imp_lei = 250, .rec_usa = 20000,
-                     .val_usa = 4.95, .val_cor = 100};
-      g.months[10] = {.rec_mes = 99000, .imp_lei = 250, .rec_usa = 20000, .val_usa = 4.95,
-                      .val_cor = 100};
+      g.months[7] = {.rec_mes = 99000,
+                     .dia_rec = 20,
+                     .imp_lei = 250,
+                     .rec_usa = 20000,
+                     .val_usa = 4.95,
+                     .val_cor = 100};
+      g.months[10] = {
+          .rec_mes = 99000, .imp_lei = 250, .rec_usa = 20000, .val_usa = 4.95, .val_cor = 100};
     }
     f.gain(g, {});
   }
@@ -706,7 +811,8 @@ TEST(GainExportSection, Participations) {
       g.months[6] = {.rec_mes = 30000, .dia_rec = 15, .imp_lei = 1.5};
     }
     f.gain(g, rows,
-           {{"CGC_SOCIE", Value("11222333000181")}, {"CID_SOCIE", Value("CAMPINAS")},
+           {{"CGC_SOCIE", Value("11222333000181")},
+            {"CID_SOCIE", Value("CAMPINAS")},
             {"EST_SOCIE", Value("SP")}});
     ++number;
   }
@@ -717,7 +823,8 @@ TEST(GainExportSection, Participations) {
 // dependant: two statements, each consolidation with its own seller's values.
 TEST(GainExportSection, ForeignCurrencyOfTwoSellers) {
   GainSection f;
-  f.row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value(cp850("LÚCIA DA SILVA"))},
+  f.row(3, {{"CODIDEPEN", Value(21)},
+            {"NOMEDEPEN", Value(cp850("LÚCIA DA SILVA"))},
             {"CPFDEPEN", Value("11144477735")}});
   int number = 1;
   for (const char* seller : {testing::kTaxpayer, "11144477735"}) {
@@ -754,7 +861,8 @@ TEST(GainExportSection, ForeignCurrencyOfTwoSellers) {
 // both have their statement and each consolidation carries its own seller's gain.
 TEST(GainExportSection, SaleWithoutSellerIsTheHolders) {
   GainSection f;
-  f.row(3, {{"CODIDEPEN", Value(21)}, {"NOMEDEPEN", Value("LUCIA")},
+  f.row(3, {{"CODIDEPEN", Value(21)},
+            {"NOMEDEPEN", Value("LUCIA")},
             {"CPFDEPEN", Value("11144477735")}});
   for (const char* seller : {"11144477735", ""}) {
     GainRecord g = base(1, seller[0] ? 1 : 2);
@@ -834,9 +942,10 @@ TEST(GainExportSection, UnpairedAcquirersAbandonTheDocument) {
   for (int i = 0; i < 20; ++i) f.device.key(K_ENTER);
   EXPECT_FALSE(GANHOCAP());
   EXPECT_TRUE(export_work().TXTGANH.empty());
-  EXPECT_EQ(f.last_box("|"), "Erro no preenchimento dos campos | CPF e Nome do(s) adquirente(s)|"
-                             "Gcap nro  2 - Bem Movel |Transferência interrompida. Confira o "
-                             "preenchimento!");
+  EXPECT_EQ(f.last_box("|"),
+            "Erro no preenchimento dos campos | CPF e Nome do(s) adquirente(s)|"
+            "Gcap nro  2 - Bem Movel |Transferência interrompida. Confira o "
+            "preenchimento!");
   reset_export_work();
   EXPECT_FALSE(GERAR());
   EXPECT_FALSE(fs::exists(native_path(temporary_document())));

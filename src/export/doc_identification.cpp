@@ -216,9 +216,9 @@ void IDENTIF() {
   attr("enderecoDiferente", is("NOVOEND", "S") ? "1" : "0");
   attr("exercicio", "20" + LEFT(txt("CANOATUAL"), 2));
   attr("inCLWeb", "");
-  for (std::string_view name : {"inNovaDeclaracao", "inUtilizouAPP",
-                                "inUtilizouAssistidaFontePagadora",
-                                "inUtilizouAssistidaPlanoSaude", "inUtilizouOnLine"})
+  for (std::string_view name :
+       {"inNovaDeclaracao", "inUtilizouAPP", "inUtilizouAssistidaFontePagadora",
+        "inUtilizouAssistidaPlanoSaude", "inUtilizouOnLine"})
     attr(name, "0");
   attr("inUtilizouPGD", "1");
   attr("inUtilizouRascunho", "0");
@@ -244,8 +244,12 @@ void write_taxpayer() {
   const bool new_register = tax::flag("NOVREG");
   const std::string district = LEFT(txt("BAIRRO"), 19);
   // The pairs for Brazil and abroad are both written, the one that does not apply empty.
-  const auto here = [&](std::string_view value) { return abroad ? std::string() : std::string(value); };
-  const auto there = [&](std::string_view value) { return abroad ? std::string(value) : std::string(); };
+  const auto here = [&](std::string_view value) {
+    return abroad ? std::string() : std::string(value);
+  };
+  const auto there = [&](std::string_view value) {
+    return abroad ? std::string(value) : std::string();
+  };
   const std::string area_code = abroad ? std::string() : checked_area_code();
 
   Element e("contribuinte");
@@ -276,8 +280,7 @@ void write_taxpayer() {
       .yes_no("exterior", is("EBRASIL", "N"))
       .free_text("logradouro", here(txt("ENDERECO")))
       .free_text("logradouroExt", there(txt("ENDERECO")))
-      .text("municipio",
-            abroad ? std::string() : BUSCA_CIDADE(txt("MUNICIPIO"), txt("UF"), 1))
+      .text("municipio", abroad ? std::string() : BUSCA_CIDADE(txt("MUNICIPIO"), txt("UF"), 1))
       .free_text("naturezaOcupacao", txt("CODAT"))
       .text("nomePais", there(txt("CODPAIS")))
       .free_text("numero", here(txt("NUMERO")))
@@ -439,8 +442,8 @@ void write_company_side(bool holder) {
 // judicial deposit, written only when the side's totals carry any.
 void write_suspended_side(bool holder) {
   const CompanyIncomeSide& side = holder ? totals().holder : totals().dependants;
-  const std::string_view name = holder ? "colecaoRendPJComExigibilidadeTitular"
-                                       : "colecaoRendPJComExigibilidadeDependente";
+  const std::string_view name =
+      holder ? "colecaoRendPJComExigibilidadeTitular" : "colecaoRendPJComExigibilidadeDependente";
   Element(name)
       .text("tipoItens", "serpro.ppgd.irpf.rendpjexigibilidade.RendPJComExigibilidadeTitular")
       .money("totaisDepositoJudicial", side.judicial_deposit)

@@ -43,11 +43,11 @@ struct CompanyIncomeTotals {
 const CompanyIncomeTotals& company_income_totals();
 
 // The sections, each appended to export_work().TXTDECL.
-void write_document_start();  // the start tag of `classe`
-void write_taxpayer();        // contribuinte
-void write_dependants();      // dependentes
-void write_alimony_beneficiaries();  // alimentandos
-void write_company_income();         // rendPJ
+void write_document_start();            // the start tag of `classe`
+void write_taxpayer();                  // contribuinte
+void write_dependants();                // dependentes
+void write_alimony_beneficiaries();     // alimentandos
+void write_company_income();            // rendPJ
 void write_suspended_company_income();  // rendPJComExigibilidade
 
 }  // namespace kv

@@ -12,8 +12,8 @@
 #include "export/document.h"
 #include "rt/text.h"
 #include "storage/locks.h"
-#include "term/keys.h"
 #include "tax/tax_test_support.h"
+#include "term/keys.h"
 
 namespace kv::testing {
 namespace {
@@ -27,8 +27,8 @@ std::string written() { return utf8_from_cp1252(export_work().TXTDECL); }
   const std::string wrapped = "<raiz>" + fragment + "</raiz>";
   const pugi::xml_parse_result result = doc.load_string(wrapped.c_str());
   if (result) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << result.description() << " at " << result.offset
-                                       << " in " << wrapped;
+  return ::testing::AssertionFailure()
+         << result.description() << " at " << result.offset << " in " << wrapped;
 }
 
 struct DocumentFixture : TaxFixture, ::testing::Test {
@@ -140,8 +140,7 @@ TEST_F(DocumentFixture, IdentificationResultAndKindFollowTheDeclaration) {
     export_work().TXTDECL.clear();
     IDENTIF();
     const std::string text = written();
-    EXPECT_NE(text.find(std::string("resultadoDeclaracao=\"") + c.result + "\""),
-              std::string::npos)
+    EXPECT_NE(text.find(std::string("resultadoDeclaracao=\"") + c.result + "\""), std::string::npos)
         << text;
     EXPECT_NE(text.find(std::string("tipoDeclaracaoAES=\"") + c.kind + "\""), std::string::npos)
         << text;
@@ -246,7 +245,9 @@ struct DependantsFixture : DocumentFixture {
             {"MORAJUNT", Value("S")},
             {"SAIUJUNT", Value("N")}});
     // An heir is in neither list.
-    row(3, {{"NRODEPEN", Value(2)}, {"NOMEDEPEN", Value("HERDEIRO")}, {"CODIDEPEN", Value(100)},
+    row(3, {{"NRODEPEN", Value(2)},
+            {"NOMEDEPEN", Value("HERDEIRO")},
+            {"CODIDEPEN", Value(100)},
             {"CPFDEPEN", Value("22233344405")}});
     row(3, {{"NRODEPEN", Value(3)},
             {"NOMEDEPEN", Value("ANA PENSIONISTA")},
@@ -528,11 +529,11 @@ TEST_F(DependantsFixture, BodyOpensClasseAndWritesTheSectionsInOrder) {
 TEST_F(DocumentFixture, StoredValuesCannotBreakTheMarkup) {
   register_in_brazil();
   set("EMAIL", Value("a\"b<c>&d@example.com"));
-  set("TITULO", Value("12\x01" "3"));
+  set("TITULO", Value("12\x01"
+                      "3"));
   write_taxpayer();
   const std::string text = written();
-  EXPECT_NE(text.find(" email=\"a&quot;b&lt;c&gt;&amp;d@example.com\""), std::string::npos)
-      << text;
+  EXPECT_NE(text.find(" email=\"a&quot;b&lt;c&gt;&amp;d@example.com\""), std::string::npos) << text;
   EXPECT_NE(text.find(" tituloEleitor=\"12 3\""), std::string::npos) << text;
   EXPECT_TRUE(well_formed(text));
 }

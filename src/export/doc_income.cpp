@@ -225,16 +225,15 @@ void add_alimony(MonthlySums& s) {
   each_row(kPayments, [&](const CopyRow& row) {
     const double code = row.num("I6_3");
     if (code < 30 || code > 34) return;
-    for (int m = 1; m <= 12; ++m)
-      s.add(m, MonthlySums::alimony, row.num("I6_4" + month_suffix(m)));
+    for (int m = 1; m <= 12; ++m) s.add(m, MonthlySums::alimony, row.num("I6_4" + month_suffix(m)));
   });
 }
 
 // ---- the monthly accounts (contasAno)
 
 // One account item of a month.
-void account_item(const Person& p, int month, std::string_view beneficiary,
-                  std::string_view payer, bool payer_is_beneficiary, double amount) {
+void account_item(const Person& p, int month, std::string_view beneficiary, std::string_view payer,
+                  bool payer_is_beneficiary, double amount) {
   open_tag("item");
   attr("cpfBeneficiarioServico", cpf(beneficiary));
   attr("cpfContribuinte", cpf(p.holder() ? declaration().cpf() : p.cpf));
@@ -439,8 +438,7 @@ void FAZ_ACUMULADO(int side) {
   } groups[2];
   double interest = 0, exempt65 = 0;
   each_row(kIncome, [&](const CopyRow& row) {
-    const bool marked =
-        row.txt("I1_1") == "A" && (row.txt("I1_11") == "N") == dependants;
+    const bool marked = row.txt("I1_1") == "A" && (row.txt("I1_11") == "N") == dependants;
     row.put("NEW1", Value(marked));
     if (!marked) return;
     Group& g = groups[row.txt("TIPOCR") == "S" ? 0 : 1];
@@ -678,14 +676,13 @@ void write_exempt_income() {
       {"bolsaEstudosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_01", "I1_29", 1},
       {"indenizacoesQuadroAuxiliar", "ItemQuadroRendimentosNI", "I3_03", "I1_30", 1},
       {"lucroRecebidoQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_05", "I1_15", 1},
-      {"parcIsentaAposentadoriaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_06",
-       "I1_17", 1},
+      {"parcIsentaAposentadoriaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_06", "I1_17",
+       1},
   };
   constexpr DetailTable kAfter[] = {
       {"poupancaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_08", "I1_37", 1},
       {"rendSocioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_09", "I1_16", 1},
-      {"transferenciasQuadroAuxiliar", "ItemQuadroTransferenciaPatrimonial", "I3_10", "I1_23",
-       2},
+      {"transferenciasQuadroAuxiliar", "ItemQuadroTransferenciaPatrimonial", "I3_10", "I1_23", 2},
       {"impostoRendasAnterioresCompensadoJudicialmenteQuadroAuxiliar", "ItemQuadroRendimentosNI",
        "I3_12", "I1_31", 1},
       {"rendAssalariadoMoedaEstrangeiraQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_13",
@@ -728,8 +725,7 @@ void write_exclusive_income() {
   constexpr DetailTable kTables[] = {
       {"rendAplicacoesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_04", "I1_38", 1},
       {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", "I4_10", "I1_34", 5},
-      {"jurosCapitalProprioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_08", "I1_32",
-       1},
+      {"jurosCapitalProprioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_08", "I1_32", 1},
       {"participacaoLucrosResultadosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_09",
        "I1_33", 1},
   };

@@ -65,8 +65,7 @@ std::vector<IncomeLine> income_lines() {
     if (l.person == holder) l.person.clear();
     l.kind = row.txt("DAY_TRADE");
     l.line = int(row.num("RVAR_NRO"));
-    for (int m = 1; m <= 12; ++m)
-      l.months[std::size_t(m - 1)] = row.num("REC_MES" + STRZERO(m, 2));
+    for (int m = 1; m <= 12; ++m) l.months[std::size_t(m - 1)] = row.num("REC_MES" + STRZERO(m, 2));
     lines.push_back(l);
   });
   return lines;
@@ -352,9 +351,9 @@ void ZUTVAZIO(std::string_view a, bool inner) {
     zero_totals(out,
                 {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"});
     put_attr(out, "opcaoFormaApuracao", kEmptyValue);
-    zero_totals(out, {"prejuizoCompensar", "prejuizoExercicioAnterior",
-                      "receitaRecebidaContaVenda", "resultadoI_EmDolar", "resultadoI_EmReais",
-                      "resultadoNaoTributavel", "resultadoTributavel", "valorAdiantamento"});
+    zero_totals(out, {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaRecebidaContaVenda",
+                      "resultadoI_EmDolar", "resultadoI_EmReais", "resultadoNaoTributavel",
+                      "resultadoTributavel", "valorAdiantamento"});
     out += "/>";
   }
   write_herd(out, nullptr, 0);
@@ -398,8 +397,7 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
     // The partners of the property: CPF_NOME pairs CPFs with names.
     std::vector<ListedPerson> partners;
     if (!people_of_list(p.text(r, "CPF_NOME"), partners)) {
-      AVISOSN({cp1252("Erro no preenchimento dos campos "),
-               cp1252(" CPF e Nome do(s) parceiro(s)"),
+      AVISOSN({cp1252("Erro no preenchimento dos campos "), cp1252(" CPF e Nome do(s) parceiro(s)"),
                cp1252("At. Rural Transferência interrompida. Confira o preenchimento!")});
       return false;
     }
@@ -574,8 +572,8 @@ void BENS_RURAL(const RuralData& d, std::string_view a) {
     put_attr(out, "codigo", code == 0 ? "\"99\"" : POEASPAS(STR(code, 3), 0, 2));
     put_attr(out, "discriminacao", free_text(b.text(r, "I8R_1")));
     put_attr(out, "indice", whole(b.number(r, "ITEM")));
-    put_attr(out, "nomePais", abroad ? free_text(country + " - " + d.countries.name(country))
-                                     : "\"105 - Brasil\"");
+    put_attr(out, "nomePais",
+             abroad ? free_text(country + " - " + d.countries.name(country)) : "\"105 - Brasil\"");
     put_attr(out, "pais", abroad ? text_value(country) : "\"105\"");
     put_attr(out, "valorExercicioAnterior", money_or_empty(b.number(r, "I8R_2")));
     put_attr(out, "valorExercicioAtual", money_or_empty(b.number(r, "I8R_5")));

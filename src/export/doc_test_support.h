@@ -60,8 +60,8 @@ struct DocFixture : TaxFixture {
     const std::string text = "<documento>" + written() + "</documento>";
     const pugi::xml_parse_result r = d.load_buffer(text.data(), text.size());
     if (r) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << r.description() << " at " << r.offset << ": " << text.substr(std::size_t(r.offset), 80);
+    return ::testing::AssertionFailure() << r.description() << " at " << r.offset << ": "
+                                         << text.substr(std::size_t(r.offset), 80);
   }
   ::testing::AssertionResult well_formed() const {
     pugi::xml_document d;
@@ -79,7 +79,8 @@ struct DocFixture : TaxFixture {
     }
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << "missing expected file " << file;
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string expected((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     EXPECT_EQ(actual, expected) << name;
   }
 };

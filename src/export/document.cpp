@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/output.h"
 #include "export/format.h"
+#include "export/output.h"
 #include "rt/text.h"
 
 namespace kv {
@@ -104,8 +104,7 @@ void SEMGANHO() {
   put_attr(out, "totalValorIRF", CONVNRO(0, 2));
 
   out += "<pSocietarias";
-  put_attr(out, "tipoItens",
-           "\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria\"");
+  put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria\"");
   zero_totals(out, kParticipationTotals);
   put_attr(out, "totalValorIRF", CONVNRO(0, 2));
 

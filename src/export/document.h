@@ -11,11 +11,11 @@ namespace kv {
 
 // One dependant of the per-export list (every row of table 3 except heirs, code 100).
 struct ExportDependant {
-  int number = 0;     // NRODEPEN
-  std::string name;   // NOMEDEPEN
-  int code = 0;       // CODIDEPEN
-  std::string cpf;    // CPFDEPEN
-  std::string nit;    // NITDEPEN
+  int number = 0;    // NRODEPEN
+  std::string name;  // NOMEDEPEN
+  int code = 0;      // CODIDEPEN
+  std::string cpf;   // CPFDEPEN
+  std::string nit;   // NITDEPEN
 };
 
 // The work state of one export, program-wide while it runs.
@@ -24,7 +24,7 @@ struct ExportWork {
   std::string TXTGANH;  // the capital-gain sections' own buffer
   int NROGAN = 0;       // capital gains transferred
   std::vector<ExportDependant> dependants;
-  int NQT_DEPEND = 0;   // dependants with a code below 97
+  int NQT_DEPEND = 0;  // dependants with a code below 97
 };
 
 ExportWork& export_work();

@@ -118,7 +118,8 @@ class EarlierExport {
     std::error_code ec;
     // An export that stopped half-way (the program ended) left the earlier one aside:
     // it comes back first, so it is the one kept now.
-    if (!(is_file(document_) && is_file(companion_)) && is_file(document_ + std::string(kSetAside)) &&
+    if (!(is_file(document_) && is_file(companion_)) &&
+        is_file(document_ + std::string(kSetAside)) &&
         is_file(companion_ + std::string(kSetAside))) {
       fs::rename(document_ + std::string(kSetAside), document_, ec);
       if (!ec) fs::rename(companion_ + std::string(kSetAside), companion_, ec);
@@ -282,11 +283,11 @@ std::vector<std::string> changed_fields_notice() {
 }
 
 void transfer_failed_message() {
-  AVISOSN({box("A declaração não foi transferida"),
-           box("Confira se a pasta de instalação do IRPF é: "), shown(authority_folder()),
-           box("Corrija o local no envia para a receita") + "\t ",
-           box("Verifique também se o JAVA está instalado")},
-          AV_ERROR);
+  AVISOSN(
+      {box("A declaração não foi transferida"), box("Confira se a pasta de instalação do IRPF é: "),
+       shown(authority_folder()), box("Corrija o local no envia para a receita") + "\t ",
+       box("Verifique também se o JAVA está instalado")},
+      AV_ERROR);
 }
 
 // ---- after the transfer
@@ -305,8 +306,8 @@ void set_transfer_status() {
   }
   if (seek_found(t, Value(taxpayer_cpf())) && REC_LOCK(kLockSeconds)) {
     // A refused write has been shown by write_row; the transfer itself stands.
-    static_cast<void>(write_row(t, {{"ESTATUS", Value(number_value("OPC_TRAN"))}},
-                                dbf::Commit::now));
+    static_cast<void>(
+        write_row(t, {{"ESTATUS", Value(number_value("OPC_TRAN"))}}, dbf::Commit::now));
     t.unlock();
   }
   static_cast<void>(t.set_order(order));  // the caller's order back; a refusal was a read fault
@@ -328,8 +329,8 @@ bool all_digits(std::string_view text) {
 }
 
 bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && UPPER(name.substr(name.size() - suffix.size())) ==
-                                             UPPER(std::string(suffix));
+  return name.size() >= suffix.size() &&
+         UPPER(name.substr(name.size() - suffix.size())) == UPPER(std::string(suffix));
 }
 
 // CPF + "-" + ten digits + the extension: the names the authority's program gives a
@@ -391,8 +392,7 @@ std::optional<std::string> index_entry(const std::string& text) {
   constexpr std::string_view kClose = "</classe>";
   const std::size_t at = text.find(kOpen);
   std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' '))
-    --end;
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ')) --end;
   if (at == std::string::npos || end < kClose.size() ||
       std::string_view(text).substr(end - kClose.size(), kClose.size()) != kClose ||
       at + kOpen.size() > end - kClose.size())
@@ -653,9 +653,9 @@ bool PREPARA() {
 
 bool RECUP_INDICE(int mode) {
   const std::string year = text_value(var::CANOATUAL);
-  if (mode == 1 && !ask({box("Essa opção deve ser usada para recuperar a lista dos CPFs"),
-                         box("perdidos nas declarações da Receita IRPF 20") + year,
-                         box(" Continua?")}))
+  if (mode == 1 &&
+      !ask({box("Essa opção deve ser usada para recuperar a lista dos CPFs"),
+            box("perdidos nas declarações da Receita IRPF 20") + year, box(" Continua?")}))
     return false;
   const std::string base = authority_folder();
   const fs::path folder = native_path(base);
@@ -663,8 +663,9 @@ bool RECUP_INDICE(int mode) {
   bool any = false;
   const std::vector<CpfFolder> folders = cpf_folders(folder, &listed, &any);
   if (!listed || !any) {
-    AVISOSN({box("Não existem arquivos para serem recuperados! A Pasta esta correta?"), shown(base)},
-            AV_ERROR);
+    AVISOSN(
+        {box("Não existem arquivos para serem recuperados! A Pasta esta correta?"), shown(base)},
+        AV_ERROR);
     return false;
   }
   IndexCounts counts;

@@ -103,9 +103,7 @@ class ExportDriver : public ::testing::Test, public testing::TaxFixture {
   }
   fs::path backup() const { return cpf_folder() / (std::string(kTaxpayer) + "-0000000000.BKP"); }
   // The temporary document as GERAR leaves it.
-  void temporary(const std::string& text) {
-    write_text(native_path(temporary_document()), text);
-  }
+  void temporary(const std::string& text) { write_text(native_path(temporary_document()), text); }
   void earlier_export(const std::string& xml, const std::string& conf) {
     fs::create_directories(cpf_folder());
     write_text(document().string(), xml);
@@ -143,8 +141,8 @@ TEST_F(ExportDriver, DocumentGoesIntoTheTaxpayersFolderWithItsCompanion) {
   // The tool ran once, in the jar's folder, on the document's full path.
   const auto runs = calls();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], tool.string() + "|-jar " + (tool / "IHash.jar").string() + " " +
-                         document().string());
+  EXPECT_EQ(runs[0],
+            tool.string() + "|-jar " + (tool / "IHash.jar").string() + " " + document().string());
   EXPECT_NE(hash_log().find("terminou com o código 0, arquivo .conf criado"), std::string::npos)
       << hash_log();
   EXPECT_NE(hash_log().find("hash de " + document().string()), std::string::npos);
@@ -461,22 +459,20 @@ TEST(ExportDocument, EmptyCapitalGainSection) {
   const std::string empty_cpf_and_dates =
       " cpf=\"   .   .   -  \" dataFimPermanencia=\"  /  /    \" "
       "dataInicioPermanencia=\"  /  /    \"";
-  const std::string general = empty_cpf_and_dates + " impostoDevidoAnoAtual" + zero +
-                              " impostoDiferidoAnosAnteriores" + zero +
-                              " impostoDiferidoAnosPosteriores" + zero +
-                              " impostoReferenteAlienacaoAnoAtual" + zero + " impostoTotal" +
-                              zero + " totalImpostoPago" + zero +
-                              " totalRendIsentosNaoTributaveis" + zero +
-                              " totalRendSujeitosTributacao" + zero + " valorIRF" + zero + "/>";
+  const std::string general =
+      empty_cpf_and_dates + " impostoDevidoAnoAtual" + zero + " impostoDiferidoAnosAnteriores" +
+      zero + " impostoDiferidoAnosPosteriores" + zero + " impostoReferenteAlienacaoAnoAtual" +
+      zero + " impostoTotal" + zero + " totalImpostoPago" + zero +
+      " totalRendIsentosNaoTributaveis" + zero + " totalRendSujeitosTributacao" + zero +
+      " valorIRF" + zero + "/>";
   const std::string expected =
       "<gcap><ids tipoItens=\"serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP\"/>"
       "<bensImoveis tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel\"" +
-      asset_totals +
-      "<bensMoveis tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel\"" +
+      asset_totals + "<bensMoveis tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel\"" +
       asset_totals +
       "<pSocietarias tipoItens=\"serpro.ppgd.irpf.gcap.alienacao."
-      "AlienacaoParticipacaoSocietaria\" totalImpostoDevidoAnoAtual" + zero +
-      " totalImpostoDiferidoAnosAnteriores" + zero + " totalImpostoDiferidoAnosPosteriores" +
+      "AlienacaoParticipacaoSocietaria\" totalImpostoDevidoAnoAtual" +
+      zero + " totalImpostoDiferidoAnosAnteriores" + zero + " totalImpostoDiferidoAnosPosteriores" +
       zero + " totalImpostoPago" + zero + " totalImpostoReferenteAlienacaoAnoAtual" + zero +
       " totalImpostoTotal" + zero + " totalRendIsentosNaoTributaveis" + zero +
       " totalRendSujeitosTributacao" + zero + " totalValorIRF" + zero + "/>" +
@@ -484,7 +480,8 @@ TEST(ExportDocument, EmptyCapitalGainSection) {
       " impostoDevido" + zero + " tipoItens=\"serpro.ppgd.irpf.gcap.especie.MoedaAlienada\"/>" +
       "<consolidacoesBrasil tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.Consolidacao\"/>"
       "<consolidacoesExterior tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.Consolidacao\"/>"
-      "<consolidacaoGeralBrasil" + general + " <consolidacaoGeralExterior" + general +
+      "<consolidacaoGeralBrasil" +
+      general + " <consolidacaoGeralExterior" + general +
       "<consolidacaoGeralEspecie ganhoCapitalTotal" + zero + " impostoDevido" + zero +
       " tipoItens=\"serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie\"/></gcap>";
   EXPECT_EQ(export_work().TXTDECL, expected);
@@ -577,14 +574,21 @@ TEST_F(WholeDocument, InBrazilWithDependantsIncomePaymentsAssetsAndDebts) {
   dependant(21, cp850("JOÃO DA SILVA").c_str());
   payment(10, 3200.0);
   payment(26, 1500.0, 0, 1);
-  row(4, {{"I7_1", Value(11)}, {"I7_2", Value(cp850("APARTAMENTO NA RUA <B> Nº 5"))},
-          {"I7_3", Value(250000.0)}, {"I7_4", Value(250000.0)}, {"MUNICIMO", Value("SAO PAULO")},
+  row(4, {{"I7_1", Value(11)},
+          {"I7_2", Value(cp850("APARTAMENTO NA RUA <B> Nº 5"))},
+          {"I7_3", Value(250000.0)},
+          {"I7_4", Value(250000.0)},
+          {"MUNICIMO", Value("SAO PAULO")},
           {"UFIMO", Value("SP")}});
-  row(5, {{"I8_1", Value(11)}, {"I8_2", Value("FINANCIAMENTO")}, {"I8_3", Value(90000.0)},
+  row(5, {{"I8_1", Value(11)},
+          {"I8_2", Value("FINANCIAMENTO")},
+          {"I8_3", Value(90000.0)},
           {"I8_4", Value(80000.0)}});
   // A gain sold in the base year: the capital-gain section carries its item.
   RT().vars.assign("NANOANTER", Value(2023.0), Where::program);
-  row(7, {{"TIPO_BEM", Value(1)}, {"BEM_NRO", Value(1)}, {"CPFALIEN", Value(kTaxpayer)},
+  row(7, {{"TIPO_BEM", Value(1)},
+          {"BEM_NRO", Value(1)},
+          {"CPFALIEN", Value(kTaxpayer)},
           {"DATA_ALI", Value(make_date(2023, 6, 1))}});
   // The office status after the transfer, under the master row's lock.
   RT().vars.assign("ENV_STAT", Value(1), Where::program);

@@ -192,8 +192,7 @@ constexpr int kStateWidth = 2;              // UNIFED
 // under a name of this terminal, so two stations never share one.
 std::string municipality_export_bag(int number) {
   return native_path(sys::join_program(
-      text_value(var::LOCTRAB),
-      "MUNX" + std::to_string(number) + text_value(var::NUSU) + ".cdx"));
+      text_value(var::LOCTRAB), "MUNX" + std::to_string(number) + text_value(var::NUSU) + ".cdx"));
 }
 
 // What the table's file was when this process last built its temporary order: an export

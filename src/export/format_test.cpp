@@ -188,25 +188,25 @@ class MunicipalityCode : public test::SettingsTest {
     ASSERT_TRUE(ABERTURA(number));
     for (const Row& row : rows) {
       ASSERT_TRUE(ADD_REC(5));
-      for (const auto& [name, value] : row)
-        ASSERT_TRUE(areas.current()->put(name, value)) << name;
+      for (const auto& [name, value] : row) ASSERT_TRUE(areas.current()->put(name, value)) << name;
       areas.current()->unlock();
     }
     areas.close(number);
   }
   void SetUp() override {
-    municipalities("TABMUNI", 64,
-                   {{{"NOMEMUNI", Value(cp850("São Paulo"))}, {"UNIFED", Value("SP")},
-                     {"NROMUNI", Value("7107")}},
-                    {{"NOMEMUNI", Value("Bonito")}, {"UNIFED", Value("MS")},
-                     {"NROMUNI", Value("9055")}}});
-    municipalities("TAB_MUNI", 94,
-                   {{{"NOMEMUNI", Value(cp850("SÃO PAULO"))}, {"UNIFED", Value("SP")},
-                     {"NROMUNI", Value("0001")}},
-                    {{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")},
-                     {"NROMUNI", Value("6291")}},
-                    {{"NOMEMUNI", Value("BONITO")}, {"UNIFED", Value("PE")},
-                     {"NROMUNI", Value("2371")}}});
+    municipalities(
+        "TABMUNI", 64,
+        {{{"NOMEMUNI", Value(cp850("São Paulo"))},
+          {"UNIFED", Value("SP")},
+          {"NROMUNI", Value("7107")}},
+         {{"NOMEMUNI", Value("Bonito")}, {"UNIFED", Value("MS")}, {"NROMUNI", Value("9055")}}});
+    municipalities(
+        "TAB_MUNI", 94,
+        {{{"NOMEMUNI", Value(cp850("SÃO PAULO"))},
+          {"UNIFED", Value("SP")},
+          {"NROMUNI", Value("0001")}},
+         {{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
+         {{"NOMEMUNI", Value("BONITO")}, {"UNIFED", Value("PE")}, {"NROMUNI", Value("2371")}}});
   }
 };
 
@@ -222,7 +222,7 @@ TEST_F(MunicipalityCode, OpeningTheTablesItself) {
       {"Campinas", "SP", "6291"},  // only in the authority's table
       {"Bonito", "PE", "2371"},    // the same name in another state
       {"Bonito", "MS", "9055"},
-      {"Campinas", "MG", " "},     // missing from both: a blank
+      {"Campinas", "MG", " "},  // missing from both: a blank
       {"", "SP", " "},
   };
   for (const auto& c : kCases) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "export/output.h"
 #include "export/format.h"
+#include "export/output.h"
 #include "fields/identification.h"
 #include "fields/limits.h"
 #include "rt/date.h"
@@ -137,9 +137,8 @@ bool address_record(LcdprLines& out) {
       free_text(ALLTRIM(text_value("TIPOEND")) + " " + ALLTRIM(text_value("ENDERECO")));
   out.add("0030|" + street + "|" + field_text(text_value("NUMERO")) + "|" +
           free_text(text_value("COMPLEM")) + "|" + free_text(text_value("BAIRRO")) + "|" +
-          field_text(text_value(var::UF)) + "|" + code + "|" + field_text(text_value("CEP")) +
-          "|" + digits(ALLTRIM(text_value("DDDTEL")) + ALLTRIM(text_value("TELEFO"))) + "|" +
-          email);
+          field_text(text_value(var::UF)) + "|" + code + "|" + field_text(text_value("CEP")) + "|" +
+          digits(ALLTRIM(text_value("DDDTEL")) + ALLTRIM(text_value("TELEFO"))) + "|" + email);
   return true;
 }
 
@@ -298,9 +297,9 @@ bool entry_section(const std::vector<Entry>& entries, LcdprLines& out) {
       running -= cents;
     }
     out.add("Q100|" + ddmmyyyy(e.date) + "|" + padded(e.property == 0 ? 1 : e.property, 3) + "|" +
-            padded(e.account, 3) + "|" + field_text(e.document) + "|" +
-            padded(e.document_kind, 1) + "|" + free_text(e.description) + "|" + digits(e.party) +
-            "|" + kind + "|" + balance(running));
+            padded(e.account, 3) + "|" + field_text(e.document) + "|" + padded(e.document_kind, 1) +
+            "|" + free_text(e.description) + "|" + digits(e.party) + "|" + kind + "|" +
+            balance(running));
   }
   return true;
 }
@@ -318,8 +317,7 @@ void month_section(LcdprLines& out) {
 bool required(std::string_view message_start, std::string_view label, double number,
               const Value& value) {
   if (!is_empty(value)) return true;
-  error_box(cp1252("Falta ") + std::string(label) + std::string(message_start) +
-            padded(number, 3));
+  error_box(cp1252("Falta ") + std::string(label) + std::string(message_start) + padded(number, 3));
   return false;
 }
 
@@ -337,18 +335,17 @@ std::string lcdpr_text(int& moved_leap_days) {
   moved_leap_days = 0;
   LcdprLines out;
   const Situation s = special_situation();
-  out.add("0000|LCDPR|" + std::string(kLayoutVersion) + "|" + digits(text_value(var::CPF)) +
-          "|" + free_text(text_value("NOMECONTR")) + "|" + s.code + "|0|" + s.date + "|" +
-          s.start + "|" + s.end);
+  out.add("0000|LCDPR|" + std::string(kLayoutVersion) + "|" + digits(text_value(var::CPF)) + "|" +
+          free_text(text_value("NOMECONTR")) + "|" + s.code + "|0|" + s.date + "|" + s.start + "|" +
+          s.end);
   out.add(std::string("0010|") + (tax::is("OPT_20", "S") ? "2" : "1"));
   if (!address_record(out) || !property_section(out) || !bank_section(out)) return {};
   const std::vector<Entry> entries = cash_book_entries(moved_leap_days);
   if (!entry_section(entries, out)) return {};
   month_section(out);
-  out.add("9999|" + free_text(text_value("NOME_CONT")) + "|" +
-          digits(text_value("CPFCNPJ_CO")) + "|" + field_text(text_value("CRC_CONT")) + "|" +
-          field_text(text_value("EMAIL_CONT")) + "|" + digits(text_value("FONE_CONT")) + "|" +
-          std::to_string(out.count + 1));
+  out.add("9999|" + free_text(text_value("NOME_CONT")) + "|" + digits(text_value("CPFCNPJ_CO")) +
+          "|" + field_text(text_value("CRC_CONT")) + "|" + field_text(text_value("EMAIL_CONT")) +
+          "|" + digits(text_value("FONE_CONT")) + "|" + std::to_string(out.count + 1));
   return std::move(out.text);
 }
 
@@ -356,10 +353,9 @@ bool GERA_LCDPR() {
   int moved_leap_days = 0;
   const std::string text = lcdpr_text(moved_leap_days);
   if (text.empty()) return false;
-  const std::string file = sys::join_program(text_value(var::ARQDEF), "LCDPR" +
-                                                                      text_value(var::CANOATUAL) +
-                                                                      "-" + text_value(var::CPF) +
-                                                                      ".txt");
+  const std::string file =
+      sys::join_program(text_value(var::ARQDEF),
+                        "LCDPR" + text_value(var::CANOATUAL) + "-" + text_value(var::CPF) + ".txt");
   // Written beside its name and renamed over it: an earlier file stays whole until the
   // new one is complete.
   if (const sys::Status written = sys::write_file_atomic(native_path(file), text); !written) {

@@ -85,27 +85,42 @@ class LcdprFile : public test::SettingsTest {
       decl.put(name, value);
 
     // Sole owner, condition 1: no third party. Half share in partnership: one.
-    row(16, {{"I2R_00", Value(1)},   {"I2R_01", Value(cp850("SÍTIO BOA VISTA"))},
-             {"I2R_03", Value("12345678")}, {"I2R_04", Value(100.0)},
-             {"I2R_05", Value(1)},   {"I2R_06", Value("ESTRADA MUNICIPAL KM 4")},
-             {"CAEPF", Value("12345678901200")}, {"INSCR_ES", Value("123.456.789")},
-             {"NUM_IMR", Value("SN")},   {"DISTR_IMR", Value("CAMPINAS")},
-             {"UF_IMR", Value("SP")},  {"CODM_IMR", Value("3509502")},
+    row(16, {{"I2R_00", Value(1)},
+             {"I2R_01", Value(cp850("SÍTIO BOA VISTA"))},
+             {"I2R_03", Value("12345678")},
+             {"I2R_04", Value(100.0)},
+             {"I2R_05", Value(1)},
+             {"I2R_06", Value("ESTRADA MUNICIPAL KM 4")},
+             {"CAEPF", Value("12345678901200")},
+             {"INSCR_ES", Value("123.456.789")},
+             {"NUM_IMR", Value("SN")},
+             {"DISTR_IMR", Value("CAMPINAS")},
+             {"UF_IMR", Value("SP")},
+             {"CODM_IMR", Value("3509502")},
              {"CEP_IMR", Value(1310100)}});
-    row(16, {{"I2R_00", Value(2)},   {"I2R_01", Value("FAZENDA RIO CLARO")},
-             {"I2R_03", Value("87654321")}, {"I2R_04", Value(50.0)},
-             {"I2R_05", Value(2)},   {"I2R_06", Value("RODOVIA SP 340")},
-             {"CAEPF", Value("98765432109800")}, {"COMP_IMR", Value("LOTE 3")},
-             {"DISTR_IMR", Value("CAMPINAS")}, {"UF_IMR", Value("SP")},
-             {"CEP_IMR", Value(13100000)},   {"TIPO_CONTR", Value(2)},
-             {"CPFPJ_CONT", Value("111.444.777-35")}, {"NOME_CONTR", Value("PEDRO SOCIO")},
+    row(16, {{"I2R_00", Value(2)},
+             {"I2R_01", Value("FAZENDA RIO CLARO")},
+             {"I2R_03", Value("87654321")},
+             {"I2R_04", Value(50.0)},
+             {"I2R_05", Value(2)},
+             {"I2R_06", Value("RODOVIA SP 340")},
+             {"CAEPF", Value("98765432109800")},
+             {"COMP_IMR", Value("LOTE 3")},
+             {"DISTR_IMR", Value("CAMPINAS")},
+             {"UF_IMR", Value("SP")},
+             {"CEP_IMR", Value(13100000)},
+             {"TIPO_CONTR", Value(2)},
+             {"CPFPJ_CONT", Value("111.444.777-35")},
+             {"NOME_CONTR", Value("PEDRO SOCIO")},
              {"PERC_CONTR", Value(50.0)}});
     // A property of the activity abroad never enters the file.
     row(16, {{"ATV_BRASIL", Value("N")}, {"I2R_00", Value(3)}, {"I2R_01", Value("ABROAD")}});
 
     row(21, {{"COD_CONTA", Value(0)}, {"NOM_BANCO", Value("Dinheiro")}});
-    row(21, {{"COD_CONTA", Value(1)},       {"NRO_BANCO", Value("001")},
-             {"NOM_BANCO", Value("BANCO DO BRASIL")}, {"NRO_AGENC", Value(123)},
+    row(21, {{"COD_CONTA", Value(1)},
+             {"NRO_BANCO", Value("001")},
+             {"NOM_BANCO", Value("BANCO DO BRASIL")},
+             {"NRO_AGENC", Value(123)},
              {"NRO_CONTA", Value(45678.0)}});
     row(21, {{"COD_CONTA", Value(999)}, {"NOM_BANCO", Value("ENCERRAMENTO")}});
 
@@ -167,7 +182,8 @@ TEST_F(LcdprFile, FixtureCashBookMatchesItsExpectedFile) {
 
   const std::string text = read_all(output());
   const fs::path expected = fs::path(KV_SOURCE_DIR) / "tests/export/expected/lcdpr_basico.txt";
-  if (std::getenv("KV_UPDATE_EXPECTED") != nullptr) std::ofstream(expected, std::ios::binary) << text;
+  if (std::getenv("KV_UPDATE_EXPECTED") != nullptr)
+    std::ofstream(expected, std::ios::binary) << text;
   EXPECT_EQ(text, read_all(expected));
 
   // The stored entries keep the dates the user typed.

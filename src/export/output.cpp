@@ -65,7 +65,9 @@ bool VEJAERRO(int code, std::string_view file) {
   switch (code) {
     case 2: lines.push_back(box("Erro! Arquivo ") + shown(file) + box(" não encontrado")); break;
     case 3: lines.push_back(box("Erro! Caminho não encontrado")); break;
-    case 4: lines.push_back(box("Erro! Muitos arquivos abertos. Confira o Config e Autoexec.")); break;
+    case 4:
+      lines.push_back(box("Erro! Muitos arquivos abertos. Confira o Config e Autoexec."));
+      break;
     case 5: lines.push_back(box("Erro! Acesso negado. Outro terminal usando? ")); break;
     case 112: lines.push_back(box("Erro! Disco cheio.")); break;
     default: lines.push_back("Erro nro: " + STR(code, 3)); break;

@@ -17,13 +17,14 @@
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/postalcode.h"
-#include "rt/names.h"
-#include "screens/panels.h"
+#include "lookups/lookups.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "screens/panels.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
@@ -36,7 +37,6 @@
 #include "toolkit/slots.h"
 #include "toolkit/uistate.h"
 #include "workspace/declaration.h"
-#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

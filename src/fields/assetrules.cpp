@@ -8,37 +8,37 @@
 #include <string>
 #include <vector>
 
-#include "tax/gain_record.h"
-#include "fields/gainscreens.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/assetdata.h"
 #include "fields/codetable.h"
 #include "fields/description.h"
 #include "fields/forms.h"
-#include "rt/names.h"
-#include "screens/gridopener.h"
-#include "screens/repaint.h"
+#include "fields/gainscreens.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/parties.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
+#include "lookups/lookups.h"
 #include "rt/money.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/gridopener.h"
+#include "screens/repaint.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
+#include "tax/gain_record.h"
 #include "tax/rural.h"
 #include "term/keys.h"
 #include "toolkit/messages.h"
 #include "toolkit/slots.h"
 #include "workspace/declaration.h"
-#include "lookups/lookups.h"
 
 namespace kv {
 namespace {
@@ -565,12 +565,13 @@ bool TES_SIT(CellEdit& edit) {
     return true;
   }
   const bool credit = v == 1 || v == 3;
-  const bool written = append_filled(*book, {{"CPF", Value(text_value(var::CPF))},
-                                         {"DESCR", Value(LEFT(edit.row("I8R_1").as_text(), 40))},
-                                         {"VALOR", edit.row("I8R_2")},
-                                         {"ATV_BRASIL", Value(text_value(var::CATVATUAL))},
-                                         {"TIPOCR", Value(credit ? "C" : "D")},
-                                         {"DT_LC", Value(when)}});
+  const bool written =
+      append_filled(*book, {{"CPF", Value(text_value(var::CPF))},
+                            {"DESCR", Value(LEFT(edit.row("I8R_1").as_text(), 40))},
+                            {"VALOR", edit.row("I8R_2")},
+                            {"ATV_BRASIL", Value(text_value(var::CATVATUAL))},
+                            {"TIPOCR", Value(credit ? "C" : "D")},
+                            {"DT_LC", Value(when)}});
   if (!written) return true;  // shown: the cash book does not open
   // The cash book opens on the new posting; the rural assets come back afterwards.
   const int screen = int_value(var::OPC);

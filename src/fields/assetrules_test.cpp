@@ -72,24 +72,25 @@ class AssetRules : public CellRules {
 };
 
 TEST_F(AssetRules, AssetsNeedTheGroupBeforeTheCodeAndTheirMarks) {
-  run(4, {
-             {"GRPO=  ;CODB=  ", 5, 6, "CODB", "99", "\r",
-              "Preencha antes o Grupo na coluna anterior!", ""},
-             {"GRPO=00;CODB=11", 8, 3, "CODB", "99", "\r",
-              "Corrija antes o Grupo na coluna anterior!", ""},
-             {"JA_FEZ= ", 5, 7, "JA_FEZ", "!", "X\r\r",
-              "Marque nessa coluna com:\r\nLetra S dados totalmente preenchidos \r\n"
-              "Letra P dados parcialmente preenchidos \r\nLetra N nada foi preenchido",
-              ""},
-             {"JA_FEZ= ", 22, 7, "JA_FEZ", "!", "p\r", "", "P"},
-             {"I7_7= ", 5, 8, "I7_7", "!", "S\r\r", "Informe no Campo ao lado o Código do País", "S"},
-             {"I7_7= ", 8, 8, "I7_7", "!", "x\r\r",
-              "Marque com a letra S(sim) se o bem está no exterior\r\nou deixe em branco se está "
-              "no Brasil.             ",
-              ""},
-             {"GRPO=  ", 5, 5, "GRPO", "99", "12\r\r\r", "Grupo não existe. Confira!",
-              ""},  // the group list, then the error; kept blank
-         });
+  run(4,
+      {
+          {"GRPO=  ;CODB=  ", 5, 6, "CODB", "99", "\r",
+           "Preencha antes o Grupo na coluna anterior!", ""},
+          {"GRPO=00;CODB=11", 8, 3, "CODB", "99", "\r", "Corrija antes o Grupo na coluna anterior!",
+           ""},
+          {"JA_FEZ= ", 5, 7, "JA_FEZ", "!", "X\r\r",
+           "Marque nessa coluna com:\r\nLetra S dados totalmente preenchidos \r\n"
+           "Letra P dados parcialmente preenchidos \r\nLetra N nada foi preenchido",
+           ""},
+          {"JA_FEZ= ", 22, 7, "JA_FEZ", "!", "p\r", "", "P"},
+          {"I7_7= ", 5, 8, "I7_7", "!", "S\r\r", "Informe no Campo ao lado o Código do País", "S"},
+          {"I7_7= ", 8, 8, "I7_7", "!", "x\r\r",
+           "Marque com a letra S(sim) se o bem está no exterior\r\nou deixe em branco se está "
+           "no Brasil.             ",
+           ""},
+          {"GRPO=  ", 5, 5, "GRPO", "99", "12\r\r\r", "Grupo não existe. Confira!",
+           ""},  // the group list, then the error; kept blank
+      });
 }
 
 TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {

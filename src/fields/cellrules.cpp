@@ -15,22 +15,22 @@
 #include "fields/links.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
+#include "lookups/lookups.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "screens/repaint.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
-#include "screens/repaint.h"
 #include "tax/calc.h"
 #include "toolkit/lightbar.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "workspace/declaration.h"
-#include "lookups/lookups.h"
 
 namespace kv {
 namespace {
@@ -698,12 +698,11 @@ bool AVI_MOL(double other, int kind) {
 
 bool OBSR(double value) {
   if (value > 0)
-    inform(
-        {box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
-         box(" mais, até o limite de " + amount_text(number_value("NVALAPOSE")) +
-             ", aplica-se apenas se o  "),
-         box("contribuinte optar pela tributação Anual. Na tributação  "),
-         box("Exclusiva o valor será somado ao Rendimento tributável")});
+    inform({box("A insenção dos proventos de aponsentadoria com 65 anos ou"),
+            box(" mais, até o limite de " + amount_text(number_value("NVALAPOSE")) +
+                ", aplica-se apenas se o  "),
+            box("contribuinte optar pela tributação Anual. Na tributação  "),
+            box("Exclusiva o valor será somado ao Rendimento tributável")});
   return true;
 }
 

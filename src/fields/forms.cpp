@@ -176,9 +176,10 @@ bool exempt_retirement_form(CellEdit& edit) {
       people->go_to(at);
     }
     if (parent && total > number_value("NLIMAVOS"))
-      error_box(box("Pais, avós e bisavós que, em 20" + text_value(var::CANOANTER) + " receberam ") +
-                box("rendimentos tributáveis ou não, até " + text_value("CLIMAVOS") +
-                    "  não podem mais ser dependente do contribuinte."));
+      error_box(
+          box("Pais, avós e bisavós que, em 20" + text_value(var::CANOANTER) + " receberam ") +
+          box("rendimentos tributáveis ou não, até " + text_value("CLIMAVOS") +
+              "  não podem mais ser dependente do contribuinte."));
   }
   return true;
 }

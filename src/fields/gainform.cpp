@@ -90,14 +90,17 @@ auto percent_rule() {
 // The acquirer inputs of row 4: the list of several, or the one acquirer.
 void acquirers(std::vector<GainField>& f) {
   if (tv("MAISDE1") == "S") {
-    f.push_back({4, 1, "CPFNOME", "@s78", {}, [] { return CHECANOME(text_value("CPFNOME"), "adquirente"); }});
+    f.push_back({4, 1, "CPFNOME", "@s78", {}, [] {
+                   return CHECANOME(text_value("CPFNOME"), "adquirente");
+                 }});
   } else {
     f.push_back({4, 3, "CPFADQ", "@!", {}, [] { return CHECACPF(text_value("CPFADQ"), 1); }});
     f.push_back({4, 23, "NOME_ADQ", "", {}, [] { return VEJANON(text_value("NOME_ADQ")); }});
   }
 }
 GainField several(bool* relayout) {
-  return {3, 15, "MAISDE1", "@!", {}, [relayout] { return VARIOSCPF(text_value("MAISDE1"), relayout); }};
+  return {3,    15, "MAISDE1",
+          "@!", {}, [relayout] { return VARIOSCPF(text_value("MAISDE1"), relayout); }};
 }
 
 std::vector<GainField> real_estate_fields(bool* relayout) {
@@ -115,7 +118,8 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
       {10, 13, "PER_TRI", "@ez 999.999999", sale_date_allows(true, 1), percent_rule()},
       {8, 65, "VAL_ALI", std::string(kMoney), sale_date_allows(true), [] { return CHECK_VAL(); }},
       {9, 65, "VAL_CORR", std::string(kMoney), sale_date_allows(true), [] { return CHECK_CORR(); }},
-      {11, 65, "VALOR_CUST", std::string(kMoney), [] { return VE_CUST(); }, [] { return AJUS_TORNA(); }},
+      {11, 65, "VALOR_CUST", std::string(kMoney), [] { return VE_CUST(); },
+       [] { return AJUS_TORNA(); }},
       {8, 43, "USA_ART31", "@!"},
       {9, 29, "VAL_PARTE", std::string(kMoney), [] { return PODE_31(); },
        [] { return CHECK_PARTE(nv("VAL_PARTE")); }},
@@ -127,10 +131,19 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
       {13, 24, "COMPIMO", "@s20"},
       {14, 10, "BAIRIMO", ""},
       // A postal code left empty has nothing to look up: no box stops the typing there.
-      {14, 35, "CEPIMO", "@R 99999-999", {},
+      {14,
+       35,
+       "CEPIMO",
+       "@R 99999-999",
+       {},
        [] { return tv("CEPIMO").empty() || BUSCA_CEP(text_value("CEPIMO"), 3); }},
       {15, 4, "UFIMO", "@!", {}, [] { return VESIGLA(text_value("UFIMO")); }},
-      {15, 13, "MUNICIMO", "@S28", {}, [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 3); }},
+      {15,
+       13,
+       "MUNICIMO",
+       "@S28",
+       {},
+       [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 3); }},
       {16, 15, "PARCOMPRA", "@!", {}, [] { return VE_LETRAN("PARCOMPRA"); }},
       {16, 29, "VEN_PRAZO", "@!", sale_date_allows(false), [] { return VE_LETRAN("VEN_PRAZO"); }},
       {17, 30, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
@@ -139,8 +152,10 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
   };
   f.insert(f.end(), rest.begin(), rest.end());
   if (earlier_year(dv("DATA_ALI"))) {
-    f.push_back({20, 30, "VAL_ANTE", std::string(kMoney), earlier(), [] { return CALCINVER(nv("VAL_ANTE"), 1); }});
-    f.push_back({21, 30, "VAL_DIFE", std::string(kMoney), earlier(), [] { return CALCINVER(nv("VAL_DIFE"), 2); }});
+    f.push_back({20, 30, "VAL_ANTE", std::string(kMoney), earlier(),
+                 [] { return CALCINVER(nv("VAL_ANTE"), 1); }});
+    f.push_back({21, 30, "VAL_DIFE", std::string(kMoney), earlier(),
+                 [] { return CALCINVER(nv("VAL_DIFE"), 2); }});
   }
   return f;
 }
@@ -159,14 +174,17 @@ std::vector<GainField> movable_fields(bool* relayout) {
       {10, 13, "PER_TRI", "@ez 999.999999", sale_date_allows(true, 1), percent_rule()},
       {8, 65, "VAL_ALI", std::string(kMoney), sale_date_allows(false), [] { return CHECK_VAL(); }},
       {9, 65, "VAL_CORR", std::string(kMoney), sale_date_allows(true), [] { return CHECK_CORR(); }},
-      {11, 65, "VALOR_CUST", std::string(kMoney), [] { return VE_CUST(); }, [] { return AJUS_TORNA(); }},
+      {11, 65, "VALOR_CUST", std::string(kMoney), [] { return VE_CUST(); },
+       [] { return AJUS_TORNA(); }},
       {9, 32, "SUJREG", "@!", {}, yes_no("SUJREG")},
       {12, 19, "VEN_PRAZO", "@!", sale_date_allows(false), [] { return VE_LETRAN("VEN_PRAZO"); }},
       {13, 39, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
       {14, 30, "GANHOAN", std::string(kMoney), earlier()},
       {15, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
-      {16, 30, "VAL_ANTE", std::string(kMoney), earlier(), [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
-      {17, 30, "VAL_DIFE", std::string(kMoney), earlier(), [] { return CALCINVER(nv("VAL_DIFE"), 2); }},
+      {16, 30, "VAL_ANTE", std::string(kMoney), earlier(),
+       [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
+      {17, 30, "VAL_DIFE", std::string(kMoney), earlier(),
+       [] { return CALCINVER(nv("VAL_DIFE"), 2); }},
   };
   f.insert(f.end(), rest.begin(), rest.end());
   return f;
@@ -200,10 +218,12 @@ std::vector<GainField> movable_abroad_fields(bool* relayout) {
       {15, 6, "CODEXTE", "", {}, [] { return VE_PAIS(2); }},
       {16, 30, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
       {17, 30, "GANHOAN", std::string(kMoney), earlier()},
-      {19, 30, "VAL_ANTE", std::string(kMoney), earlier(), [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
+      {19, 30, "VAL_ANTE", std::string(kMoney), earlier(),
+       [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
       {20, 30, "VAL_DIFE", std::string(kMoney), earlier(), [] { return SOMADIFE(); }},
       {21, 65, "IMP_PAGEX", std::string(kMoney),
-       [] { return tv("VEN_PRAZO") != "S" && !tv("CODEXTE").empty(); }, [] { return refresh_gain(); }},
+       [] { return tv("VEN_PRAZO") != "S" && !tv("CODEXTE").empty(); },
+       [] { return refresh_gain(); }},
       {23, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
   };
   f.insert(f.end(), rest.begin(), rest.end());
@@ -221,18 +241,33 @@ std::vector<GainField> participation_fields(bool* relayout) {
       {7, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(dv("DATA_ALI")); }},
       {8, 13, "PER_TRI", "@ez 999.999999", sale_date_allows(true, 1), percent_rule()},
       {6, 29, "ESPC_BEM", "@S50"},
-      {7, 29, "CGC_SOCIE", "@R 99.999.999/9999-99", {}, [] { return VAL_CGC(text_value("CGC_SOCIE"), true); }},
+      {7,
+       29,
+       "CGC_SOCIE",
+       "@R 99.999.999/9999-99",
+       {},
+       [] { return VAL_CGC(text_value("CGC_SOCIE"), true); }},
       {8, 29, "EST_SOCIE", "@!", {}, [] { return VESIGLA(text_value("EST_SOCIE")); }},
-      {8, 40, "CID_SOCIE", "@!", {}, [] { return VEESTADO(text_value("EST_SOCIE"), "M->CID_SOCIE", 4); }},
+      {8,
+       40,
+       "CID_SOCIE",
+       "@!",
+       {},
+       [] { return VEESTADO(text_value("EST_SOCIE"), "M->CID_SOCIE", 4); }},
       {10, 12, "CM_PONDER", "@ez 9999.999999", earlier()},
       {11, 12, "MOV_ACAO", "@ez 99 999 999", earlier()},
       {10, 65, "VAL_ALI", std::string(kMoney), sale_date_allows(true), [] { return CHECK_VAL(); }},
-      {11, 65, "VAL_CORR", std::string(kMoney), sale_date_allows(true), [] { return CHECK_CORR(); }},
-      {10, 42, "VEN_PRAZO", "@!", sale_date_allows(true), [] { return SO_A_VISTA(text_value("VEN_PRAZO")); }},
+      {11, 65, "VAL_CORR", std::string(kMoney), sale_date_allows(true),
+       [] { return CHECK_CORR(); }},
+      {10, 42, "VEN_PRAZO", "@!", sale_date_allows(true),
+       [] { return SO_A_VISTA(text_value("VEN_PRAZO")); }},
       {12, 39, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
-      {13, 30, "GANHOAN", std::string(kMoney), [] { return iv("TIPOPART") == 1 || iv("TIPOPART") == 2; }},
-      {15, 30, "VAL_ANTE", std::string(kMoney), earlier(), [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
-      {16, 30, "VAL_DIFE", std::string(kMoney), earlier(), [] { return CALCINVER(nv("VAL_DIFE"), 2); }},
+      {13, 30, "GANHOAN", std::string(kMoney),
+       [] { return iv("TIPOPART") == 1 || iv("TIPOPART") == 2; }},
+      {15, 30, "VAL_ANTE", std::string(kMoney), earlier(),
+       [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
+      {16, 30, "VAL_DIFE", std::string(kMoney), earlier(),
+       [] { return CALCINVER(nv("VAL_DIFE"), 2); }},
       {16, 65, "LEI_11083", std::string(kMoney),
        [] { return iv("TIPOPART") == 1 && tv("VEN_PRAZO") == "N"; }, [] { return refresh_gain(); }},
       {18, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
@@ -302,7 +337,8 @@ bool ask_seller() {
     gets.back().valid = [](Get&) { return VERCPFDEPE("M->CPFALIEN"); };
     READ(gets);
     if (!tv("CPFALIEN").empty()) return true;
-    if (ask({box("E obrigatório o preenchimento do CPF do dependente!"), box("Deseja abandonar esse ganho?")}))
+    if (ask({box("E obrigatório o preenchimento do CPF do dependente!"),
+             box("Deseja abandonar esse ganho?")}))
       return false;
   }
 }
@@ -322,7 +358,9 @@ void confirm_gain() {
     if (!rows.empty() && rows.front().data_cust.empty()) {
       CostRow& first = rows.front();
       if (dv("DATA_ADQ").empty()) {
-        put_value("DATA_ADQ", Value(make_date(2000 + static_cast<int>(VAL(text_value(var::CANOANTES))), 12, 31)));
+        put_value(
+            "DATA_ADQ",
+            Value(make_date(2000 + static_cast<int>(VAL(text_value(var::CANOANTES))), 12, 31)));
         first.tipo_oper = kBalance;
       }
       first.data_cust = dv("DATA_ADQ");
@@ -334,7 +372,9 @@ void confirm_gain() {
         first.lote = shares ? "Acao P.Nominativa" : "Quotas";
         first.tipo_oper = kBalance;
       } else if (k == kForeignCash) {
-        first.lote = first.tipo_oper == kPurchase ? "Compra" : first.tipo_oper == kSale ? "Venda" : "Saldo ";
+        first.lote = first.tipo_oper == kPurchase ? "Compra"
+                     : first.tipo_oper == kSale   ? "Venda"
+                                                  : "Saldo ";
       }
       if (const std::string why = write_cost_rows(*costs, rows, &before); !why.empty())
         AVISOSN(box(why), AV_ERROR);
@@ -465,7 +505,10 @@ void prepare_opened() {
   put_value("LEHTORNA", Value(k == kRealEstate && iv("CODNATUR") == 11));
   put_value("VALOR_CUST", Value(nv("CUS_ATUAL")));
   put_value("CUST_ITOT", Value(nv("CUS_ATUAL")));
-  put_value("NLINDIF", Value(k == kRealEstate ? 4.0 : k == kParticipation ? -1.0 : abroad() ? 3.0 : 0.0));
+  put_value("NLINDIF", Value(k == kRealEstate      ? 4.0
+                             : k == kParticipation ? -1.0
+                             : abroad()            ? 3.0
+                                                   : 0.0));
   // The operation code's default and its text.
   const int code = iv("CODNATUR");
   if ((k == kRealEstate || k == kMovable) && final_estate()) {

@@ -82,8 +82,11 @@ TEST(GainFormExits, IncompleteGainGoesWithItsCostRows) {
 
 TEST(GainFormExits, GainWithItsAcquirerIsKept) {
   GainForm f;
-  f.row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"CPFALIEN", Value(kTaxpayer)},
-            {"CPFADQ", Value("111.444.777-35")}, {"NOME_ADQ", Value("FULANO")}});
+  f.row(7, {{"BEM_NRO", Value(1)},
+            {"TIPO_BEM", Value(1)},
+            {"CPFALIEN", Value(kTaxpayer)},
+            {"CPFADQ", Value("111.444.777-35")},
+            {"NOME_ADQ", Value("FULANO")}});
   f.row(8, {{"BEM_NRO", Value(1)}, {"VALOR_CUST", Value(1000)}});
   f.device.keys({K_ESC});
   GANHO3(1, 1);
@@ -125,9 +128,13 @@ TEST(GainFormExits, PageListShowsOneKindAndOneSide) {
   GainForm f;
   f.row(7, {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"CPFALIEN", Value(kTaxpayer)}});
   f.row(7, {{"BEM_NRO", Value(2)}, {"TIPO_BEM", Value(1)}, {"CPFALIEN", Value("11144477735")}});
-  f.row(7, {{"BEM_NRO", Value(3)}, {"TIPO_BEM", Value(2)}, {"BEMBRASIL", Value("S")},
+  f.row(7, {{"BEM_NRO", Value(3)},
+            {"TIPO_BEM", Value(2)},
+            {"BEMBRASIL", Value("S")},
             {"CPFALIEN", Value(kTaxpayer)}});
-  f.row(7, {{"BEM_NRO", Value(4)}, {"TIPO_BEM", Value(2)}, {"BEMBRASIL", Value("N")},
+  f.row(7, {{"BEM_NRO", Value(4)},
+            {"TIPO_BEM", Value(2)},
+            {"BEMBRASIL", Value("N")},
             {"CPFALIEN", Value(kTaxpayer)}});
   struct Case {
     int option, kind;
@@ -135,11 +142,7 @@ TEST(GainFormExits, PageListShowsOneKindAndOneSide) {
     std::vector<int> shown;
   };
   const Case cases[] = {
-      {81, 1, "S", {1}},
-      {85, 1, "S", {2}},
-      {82, 2, "S", {3}},
-      {82, 2, "N", {4}},
-      {84, 5, "S", {}},
+      {81, 1, "S", {1}}, {85, 1, "S", {2}}, {82, 2, "S", {3}}, {82, 2, "N", {4}}, {84, 5, "S", {}},
   };
   for (const Case& c : cases) {
     put_value(var::OPCIR_1, Value(c.option));

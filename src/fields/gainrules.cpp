@@ -2,21 +2,21 @@
 #include "fields/gainrules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "dbf/table.h"
 #include "fields/identification.h"
-#include "screens/frames.h"
-#include "screens/gainpanel.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/frames.h"
+#include "screens/gainpanel.h"
 #include "storage/docnum.h"
 #include "tax/gain_totals.h"
 #include "term/keys.h"
@@ -90,19 +90,53 @@ constexpr std::array<const char*, 7> kParticipations = {
 };
 constexpr std::array<int, 7> kParticipationClass = {1, 2, 3, 2, 2, 2, 4};
 constexpr std::array<const char*, 47> kCurrencies = {
-    "Bolivar (Venezuela)", "Boliviano (Bolivia)", "Coroa (Suecia)",
-    "Coroa Dinamarquesa (Dinamarca)", "Coroa Eslovaca (Republica Eslovaca)",
-    "Coroa Norueguesa (Noruega)", "Coroa Tcheca (Republica Theca)", "Dolar (Australia)",
-    "Dolar (Canada)", "Dolar (Estados Unidos)", "Escudo (Portugal)", "Euro (Uniao Europeia)",
-    "Florim (Hungria)", "Florim Holandes (Holanda)", "Franco (Belgica)", "Franco (Franca)",
-    "Franco (Luxemburgo)", "Franco (Suica)", "Guarani (Paraguai)", "Iene (Japao)",
-    "Iuan Renmimbi (China)", "Libra (Egito)", "Libra Esterlina (Reino Unido)", "Lira (Italia)",
-    "Marco (Alemanha)", "Marco Finlandes (Finlandia)", "Novo Sol (Peru)", "Outra moeda 1",
-    "Outra moeda 2", "Outra moeda 3", "Outra moeda 4", "Outra moeda 5", "Peseta (Espanha)",
-    "Peso (Argentina)", "Peso (Chile)", "Peso (Colombia)", "Peso (Filipinas)",
-    "Peso (Mexico)", "Peso (Uruguai)", "Rand (Africa do Sul)", "Rublo (Russia)",
-    "Rupia (India)", "Shekel (Israel)", "Sucre (Equador)", "Won (Coreia do Norte)",
-    "Won (Coreia do Sul)", "Xelim (Austria)",
+    "Bolivar (Venezuela)",
+    "Boliviano (Bolivia)",
+    "Coroa (Suecia)",
+    "Coroa Dinamarquesa (Dinamarca)",
+    "Coroa Eslovaca (Republica Eslovaca)",
+    "Coroa Norueguesa (Noruega)",
+    "Coroa Tcheca (Republica Theca)",
+    "Dolar (Australia)",
+    "Dolar (Canada)",
+    "Dolar (Estados Unidos)",
+    "Escudo (Portugal)",
+    "Euro (Uniao Europeia)",
+    "Florim (Hungria)",
+    "Florim Holandes (Holanda)",
+    "Franco (Belgica)",
+    "Franco (Franca)",
+    "Franco (Luxemburgo)",
+    "Franco (Suica)",
+    "Guarani (Paraguai)",
+    "Iene (Japao)",
+    "Iuan Renmimbi (China)",
+    "Libra (Egito)",
+    "Libra Esterlina (Reino Unido)",
+    "Lira (Italia)",
+    "Marco (Alemanha)",
+    "Marco Finlandes (Finlandia)",
+    "Novo Sol (Peru)",
+    "Outra moeda 1",
+    "Outra moeda 2",
+    "Outra moeda 3",
+    "Outra moeda 4",
+    "Outra moeda 5",
+    "Peseta (Espanha)",
+    "Peso (Argentina)",
+    "Peso (Chile)",
+    "Peso (Colombia)",
+    "Peso (Filipinas)",
+    "Peso (Mexico)",
+    "Peso (Uruguai)",
+    "Rand (Africa do Sul)",
+    "Rublo (Russia)",
+    "Rupia (India)",
+    "Shekel (Israel)",
+    "Sucre (Equador)",
+    "Won (Coreia do Norte)",
+    "Won (Coreia do Sul)",
+    "Xelim (Austria)",
 };
 constexpr std::array<const char*, 4> kNatures = {
     "1 Alienacao/Resgate e outros    ",
@@ -134,7 +168,8 @@ void show_code_list() {
     for (int c = 1; c <= 47; ++c)
       lines.push_back(STRZERO(double(c), 2) + " = " + kCurrencies[std::size_t(c - 1)]);
   } else if (k == kParticipation) {
-    for (int c = 1; c <= 7; ++c) lines.push_back(list_entry(c, kParticipations[std::size_t(c - 1)], 34));
+    for (int c = 1; c <= 7; ++c)
+      lines.push_back(list_entry(c, kParticipations[std::size_t(c - 1)], 34));
   } else if (final_estate()) {
     lines.push_back(list_entry(12, "Transmissao Causa Mortis", 34));
   } else {
@@ -218,8 +253,8 @@ int next_gain_number(dbf::Table& gains) {
 int count_properties(dbf::Table& assets) {
   int count = 0;
   each_row(assets, [&](dbf::Table& t) {
-    const int code = static_cast<int>(VAL(ALLTRIM(t.get("GRPO").as_text()) +
-                                          ALLTRIM(t.get("CODB").as_text())));
+    const int code =
+        static_cast<int>(VAL(ALLTRIM(t.get("GRPO").as_text()) + ALLTRIM(t.get("CODB").as_text())));
     if (code >= 101 && code <= 199 && t.get("I7_3").as_number() > 0 &&
         t.get("I7_4").as_number() > 0)
       ++count;
@@ -348,7 +383,8 @@ void paint_results() {
       say_money(10, 65, net);
       say_money(11, 65, f.cost_total);
       say_money(12, 65, f.result1);
-      say(13, 60, TRANSFORM(Value(!g.lots() && !rows.empty() ? rows.front().per_red : 0), "@Z 999"));
+      say(13, 60,
+          TRANSFORM(Value(!g.lots() && !rows.empty() ? rows.front().per_red : 0), "@Z 999"));
       say_money(13, 65, g.reducao);
       say_money(14, 65, f.result2);
       say(15, 54, TRANSFORM(Value(g.fr1 * 100), "@z 99.999999"));
@@ -357,7 +393,7 @@ void paint_results() {
       say(17, 54, TRANSFORM(Value(g.fr2 * 100), "@z 99.999999"));
       say_money(17, 65, g.fator2);
       say_money(18, 65, f.result4);
-      const char* caption = g.perart31 > 0 ? "Aplic.em outro Imov"
+      const char* caption = g.perart31 > 0                            ? "Aplic.em outro Imov"
                             : f.exemption == Exemption::small_value   ? "Reducao Peq. valor "
                             : f.exemption == Exemption::only_property ? "Reducao Unic Imovel"
                                                                       : "                   ";
@@ -398,7 +434,8 @@ void paint_results() {
         say_money(10, 65, net);
         say_money(11, 65, f.cost_total);
         say_money(12, 65, f.result1);
-        say(13, 45, f.exemption == Exemption::small_value ? "Reducao Peq. valor " : "                   ");
+        say(13, 45,
+            f.exemption == Exemption::small_value ? "Reducao Peq. valor " : "                   ");
         say_money(13, 65, f.exemption == Exemption::small_value ? f.result1 : 0);
         rate(14, 54);
         say_money(14, 65, g.val_imposv);
@@ -431,7 +468,10 @@ void paint_results() {
         deferred ? TRANSFORM(Value(g.per_tri), "@ez 999.999999") : std::string(10, ' '));
     // The earlier-sale block: the sale value, what was still to be received at the start
     // of the year, what was received in it and what is left for the next year.
-    const int top = g.tipo_bem == kRealEstate ? 20 : g.abroad() ? 19 : g.tipo_bem == kMovable ? 16 : 15;
+    const int top = g.tipo_bem == kRealEstate ? 20
+                    : g.abroad()              ? 19
+                    : g.tipo_bem == kMovable  ? 16
+                                              : 15;
     double received = 0;
     for (const GainMonth& m : g.months) received += m.rec_mes;
     const double sale = g.earlier_sale() ? g.val_ante : g.val_ali;
@@ -563,11 +603,12 @@ bool ACHA_BEM(int item) {
       return !pending;
     });
     if (pending)
-      put_text("PARLAN",
-               ask({box("Esse imovel tem parcelas a serem lançadas!"), box("Deseja fazer isso agora?")})
-                   ? "S"
-                   : "N",
-               1);
+      put_text(
+          "PARLAN",
+          ask({box("Esse imovel tem parcelas a serem lançadas!"), box("Deseja fazer isso agora?")})
+              ? "S"
+              : "N",
+          1);
   }
   if (!lots()) {
     const std::int64_t chosen = assets->recno();
@@ -641,7 +682,8 @@ bool LANCA_PARC() {
       const std::int64_t at = instalments->recno();
       for (std::int64_t n : posted) {
         instalments->go_to(n);
-        if (instalments->lock_row()) static_cast<void>(instalments->write(dbf::RowWrite{{"PARCELAN", Value(true)}}));
+        if (instalments->lock_row())
+          static_cast<void>(instalments->write(dbf::RowWrite{{"PARCELAN", Value(true)}}));
         instalments->unlock();
       }
       instalments->go_to(at);
@@ -749,7 +791,8 @@ bool QUENATUR(int code) {
   }
   if (code >= 1 && code <= 4) {
     if (code == 2) {
-      inform({box("Código 2 é usado para final de espólio"), box("código mudado para 1 - Alienação")});
+      inform(
+          {box("Código 2 é usado para final de espólio"), box("código mudado para 1 - Alienação")});
       code = 1;
       put("COD_OPER", Value(1));
     }
@@ -810,7 +853,8 @@ bool CHECACPF(std::string_view doc, int mode) {
 bool VEJANON(std::string_view name) {
   const std::string n = ALLTRIM(name);
   if (n.empty() || !is_letter_cp850(static_cast<unsigned char>(n[0]))) {
-    error_box({box("Nesse campo não deve ter números digitados!"), box("Coloque o nome do adquirente.")});
+    error_box(
+        {box("Nesse campo não deve ter números digitados!"), box("Coloque o nome do adquirente.")});
     return false;
   }
   return true;
@@ -868,9 +912,10 @@ bool VEIND_VEN(Date sale) {
   if (year < base) {
     put("NMESMOANO", Value(false));
     if (!earlier_sale()) {
-      std::vector<std::string> lines = {box("A data informada para esse ganho de capital    "),
-                                        box("indica que esse bem foi vendido em outro exercício e "),
-                                        box("parcelas estão sendo pagas este ano?                 ")};
+      std::vector<std::string> lines = {
+          box("A data informada para esse ganho de capital    "),
+          box("indica que esse bem foi vendido em outro exercício e "),
+          box("parcelas estão sendo pagas este ano?                 ")};
       if (k == kMovable && !abroad()) {
         lines.push_back(box("Nesse caso deve apenas informar abaixo valor  do "));
         lines.push_back(box(" diferimento calculado no ano da venda anterior.   "));
@@ -975,10 +1020,10 @@ bool CHECK_VAL() {
   if (sale > limit) put_text("PEQ_VALOR", "N", 1);
   if (tv("PEQ_VALOR") == "N" && sale <= limit && sale > 0) {
     const int month = MONTH(dv("DATA_ALI"));
-    const bool above = ask({box("O valor do conjunto dos bens ou direitos da mesma natureza,"),
-                            box("alienados em " + STRZERO(double(month), 2) + "/20" +
-                                text_value(var::CANOANTER) + ", é superior a " + " R$ " +
-                                ALLTRIM(TRANSFORM(Value(limit), kMoney)) + "?")});
+    const bool above =
+        ask({box("O valor do conjunto dos bens ou direitos da mesma natureza,"),
+             box("alienados em " + STRZERO(double(month), 2) + "/20" + text_value(var::CANOANTER) +
+                 ", é superior a " + " R$ " + ALLTRIM(TRANSFORM(Value(limit), kMoney)) + "?")});
     put_text("OUTRAVEN", above ? "S" : "N", 1);
     put_text("PEQ_VALOR", above ? "N" : "S", 1);
     if (k == kRealEstate) {
@@ -1096,10 +1141,11 @@ bool VE_LETRAN(std::string_view field) {
     const int count = costs ? static_cast<int>(cost_rows(*costs, iv("BEM_NRO")).size()) : 0;
     if (count > 1) {
       // "Já" with a no-break space (byte 160) after it, as the question always read.
-      const bool yes = ask({std::string("J\xE1\xA0 existem ") + STR(count, 2) +
-                                box(" lançamentos de aquisição parcelada"),
-                            box("ao mudar para aquisição à vista esses lançamentos serão excluidos. "),
-                            box("         Confirma ? ")});
+      const bool yes =
+          ask({std::string("J\xE1\xA0 existem ") + STR(count, 2) +
+                   box(" lançamentos de aquisição parcelada"),
+               box("ao mudar para aquisição à vista esses lançamentos serão excluidos. "),
+               box("         Confirma ? ")});
       if (!yes) return false;
       if (!delete_cost_rows(iv("BEM_NRO"), true)) return false;
     }
@@ -1111,13 +1157,15 @@ bool VE_LETRAN(std::string_view field) {
 
 bool CONF_ANTE(int which, double value) {
   if (which == 1 && value > nv("VAL_CORR") + 0.001) {
-    error_box(box("O valor da corretagem anterior não pode ser maior que o valor da corretagem de R$" +
-                  ALLTRIM(TRANSFORM(Value(nv("VAL_CORR")), kMoney))));
+    error_box(
+        box("O valor da corretagem anterior não pode ser maior que o valor da corretagem de R$" +
+            ALLTRIM(TRANSFORM(Value(nv("VAL_CORR")), kMoney))));
     return false;
   }
   if (which == 2 && value > nv("VAL_PARTE") + 0.001) {
-    error_box(box("O valor da Aplicação anterior não pode ser maior que o valor Aplicado inicialmente R$" +
-                  ALLTRIM(TRANSFORM(Value(nv("VAL_PARTE")), kMoney))));
+    error_box(box(
+        "O valor da Aplicação anterior não pode ser maior que o valor Aplicado inicialmente R$" +
+        ALLTRIM(TRANSFORM(Value(nv("VAL_PARTE")), kMoney))));
     return false;
   }
   return true;
@@ -1213,8 +1261,7 @@ bool PODE_31() {
   const double sale = nv("VAL_ALI");
   const bool only = tv("UNIC_IMOV") == "S" && tv("USU_440") == "N";
   const bool small = tv("PEQ_VALOR") == "S";
-  if (tv(var::EXTERIOR) == "S" || only || (small && sale <= 35000) ||
-      tv("USA_ART31") == "N") {
+  if (tv(var::EXTERIOR) == "S" || only || (small && sale <= 35000) || tv("USA_ART31") == "N") {
     ZERAPARTE();
     return false;
   }

@@ -93,12 +93,14 @@ TEST(GainNumbers, SmallestFreeNumber) {
 TEST(GainProperties, OnlyRealEstateWithValuesInBothYearsCounts) {
   TaxFixture f;
   auto asset = [&](const char* group, const char* code, double before, double now) {
-    f.row(4, {{"GRPO", Value(group)}, {"CODB", Value(code)}, {"I7_3", Value(before)},
+    f.row(4, {{"GRPO", Value(group)},
+              {"CODB", Value(code)},
+              {"I7_3", Value(before)},
               {"I7_4", Value(now)}});
   };
   asset("01", "11", 100000, 100000);
   asset("01", "12", 50000, 60000);
-  asset("01", "13", 80000, 0);   // sold during the year
+  asset("01", "13", 80000, 0);      // sold during the year
   asset("02", "11", 30000, 30000);  // a movable asset
   EXPECT_EQ(count_properties(*f.decl->copy(4)), 2);
 }
@@ -109,8 +111,9 @@ TEST(GainDescription, CleaningOfTheTypedText) {
     const char* cleaned;
     bool changed;
   };
-  const std::string long_words = "um dois tres quatro cinco seis sete oito nove dez onze doze treze "
-                                 "catorze quinze dezesseis";
+  const std::string long_words =
+      "um dois tres quatro cinco seis sete oito nove dez onze doze treze "
+      "catorze quinze dezesseis";
   const Case cases[] = {
       {"123 Casa, na rua 5", "Casa na rua 5", true},
       {"Casa na rua 5", "Casa na rua 5", false},
@@ -249,7 +252,9 @@ TEST_F(GainRules, SaleDate) {
       {d(1, 2, 2023), d(10, 6, 2023), {K_ENTER}, true, "N", "aquisição parcelada"},
   };
   for (const Case& c : cases) {
-    open_gain({{"TIPO_BEM", Value(1)}, {"DATA_ADQ", Value(c.bought)}, {"CUS_ATUAL", Value(1000)},
+    open_gain({{"TIPO_BEM", Value(1)},
+               {"DATA_ADQ", Value(c.bought)},
+               {"CUS_ATUAL", Value(1000)},
                {"VAL_ALI", Value(5000)}});
     const bool result = run(c.keys, [&] { return VEIND_VEN(c.sale); });
     EXPECT_EQ(result, c.accepted) << DTOC(c.sale);
@@ -326,8 +331,11 @@ TEST_F(GainRules, OnlyPropertyDecidedWhenTheSaleValueIsTyped) {
       {"N", 400000, "S"},
   };
   for (const Case& c : cases) {
-    open_gain({{"TIPO_BEM", Value(1)}, {"USU_440", Value("")}, {"PEQ_VALOR", Value("N")},
-               {"DATA_ADQ", Value(d(10, 5, 2015))}, {"DATA_ALI", Value(d(12, 6, 2023))},
+    open_gain({{"TIPO_BEM", Value(1)},
+               {"USU_440", Value("")},
+               {"PEQ_VALOR", Value("N")},
+               {"DATA_ADQ", Value(d(10, 5, 2015))},
+               {"DATA_ALI", Value(d(12, 6, 2023))},
                {"CUS_ATUAL", Value(250000)}});
     EXPECT_TRUE(run({}, [&] { return VER_UNIC(c.answer); }));
     EXPECT_EQ(tx("USU_440"), "S") << "no sale value yet";
@@ -349,18 +357,20 @@ TEST_F(GainRules, SaleValueLimits) {
     const char* small_after;
   };
   const Case cases[] = {
-      {2, 0, 35000, {'N'}, "S"},       // within the limit, the month's total is not above it
-      {2, 0, 35000, {'S'}, "N"},
-      {2, 0, 35000.01, {}, "N"},       // above the limit: no question
-      {3, 1, 20000, {'N'}, "S"},       // shares: 20000
-      {3, 1, 20000.01, {}, "N"},
-      {3, 2, 30000, {'N'}, "S"},       // quotas: 35000
+      {2, 0, 35000, {'N'}, "S"},  // within the limit, the month's total is not above it
+      {2, 0, 35000, {'S'}, "N"}, {2, 0, 35000.01, {}, "N"},  // above the limit: no question
+      {3, 1, 20000, {'N'}, "S"},                             // shares: 20000
+      {3, 1, 20000.01, {}, "N"}, {3, 2, 30000, {'N'}, "S"},  // quotas: 35000
   };
   for (const Case& c : cases) {
-    open_gain({{"TIPO_BEM", Value(c.kind)}, {"TIPOPART", Value(c.participation)},
-               {"VAL_ALI", Value(c.sale)}, {"PEQ_VALOR", Value("N")},
-               {"DATA_ADQ", Value(d(1, 2, 2020))}, {"DATA_ALI", Value(d(5, 5, 2023))},
-               {"CUS_ATUAL", Value(1000)}, {"PARCOMPRA", Value(c.kind == 3 ? "S" : "N")}});
+    open_gain({{"TIPO_BEM", Value(c.kind)},
+               {"TIPOPART", Value(c.participation)},
+               {"VAL_ALI", Value(c.sale)},
+               {"PEQ_VALOR", Value("N")},
+               {"DATA_ADQ", Value(d(1, 2, 2020))},
+               {"DATA_ALI", Value(d(5, 5, 2023))},
+               {"CUS_ATUAL", Value(1000)},
+               {"PARCOMPRA", Value(c.kind == 3 ? "S" : "N")}});
     run(c.keys, [] { return CHECK_VAL(); });
     EXPECT_EQ(tx("PEQ_VALOR"), c.small_after) << c.kind << " " << c.sale;
     ASSERT_TRUE(decl->copy(7)->zap());
@@ -381,9 +391,13 @@ TEST_F(GainRules, ReinvestedAmount) {
       {-1, false, 0},
   };
   for (const Case& c : cases) {
-    open_gain({{"TIPO_BEM", Value(1)}, {"VAL_ALI", Value(101000)}, {"VAL_CORR", Value(1000)},
-               {"DATA_ADQ", Value(d(1, 2, 2020))}, {"DATA_ALI", Value(d(5, 5, 2023))},
-               {"CUS_ATUAL", Value(60000)}, {"PERART31", Value(0)}});
+    open_gain({{"TIPO_BEM", Value(1)},
+               {"VAL_ALI", Value(101000)},
+               {"VAL_CORR", Value(1000)},
+               {"DATA_ADQ", Value(d(1, 2, 2020))},
+               {"DATA_ALI", Value(d(5, 5, 2023))},
+               {"CUS_ATUAL", Value(60000)},
+               {"PERART31", Value(0)}});
     const bool result = run(c.accepted ? std::vector<int>{} : std::vector<int>{K_ENTER},
                             [&] { return CHECK_PARTE(c.value); });
     EXPECT_EQ(result, c.accepted) << c.value;
@@ -401,12 +415,19 @@ TEST_F(GainRules, ReinvestedAmount) {
 }
 
 TEST_F(GainRules, EarlierSaleWindowKeepsNoBrokerageAboveTheSale) {
-  open_gain({{"TIPO_BEM", Value(1)}, {"VENDAANT", Value("S")}, {"VEN_PRAZO", Value("S")},
-             {"DATA_ADQ", Value(d(1, 2, 2015))}, {"DATA_ALI", Value(d(5, 5, 2021))},
-             {"VAL_ALI", Value(100000)}, {"VAL_CORR", Value(1000)}, {"CUS_ATUAL", Value(60000)},
-             {"VAL_ANTE", Value(100000)}, {"VAL_DIFE", Value(40000)}});
+  open_gain({{"TIPO_BEM", Value(1)},
+             {"VENDAANT", Value("S")},
+             {"VEN_PRAZO", Value("S")},
+             {"DATA_ADQ", Value(d(1, 2, 2015))},
+             {"DATA_ALI", Value(d(5, 5, 2021))},
+             {"VAL_ALI", Value(100000)},
+             {"VAL_CORR", Value(1000)},
+             {"CUS_ATUAL", Value(60000)},
+             {"VAL_ANTE", Value(100000)},
+             {"VAL_DIFE", Value(40000)}});
   // 2000 of earlier brokerage is refused (above the 1000 of the sale); Esc leaves it out.
-  EXPECT_TRUE(run({'2', '0', '0', '0', K_ENTER, K_ENTER, K_ESC}, [] { return CALCINVER(40000, 2); }));
+  EXPECT_TRUE(
+      run({'2', '0', '0', '0', K_ENTER, K_ENTER, K_ESC}, [] { return CALCINVER(40000, 2); }));
   EXPECT_NE(last_box().find("corretagem anterior não pode ser maior"), std::string::npos);
   EXPECT_EQ(number_value("CORR_ANTE"), 0);
   EXPECT_TRUE(run({'8', '0', '0', K_ENTER}, [] { return CALCINVER(40000, 2); }));
@@ -429,8 +450,11 @@ TEST_F(GainRules, PercentageAboveHundredIsRefused) {
 }
 
 TEST_F(GainRules, CashPurchaseRemovesTheInstalmentRows) {
-  open_gain({{"TIPO_BEM", Value(1)}, {"PARCOMPRA", Value("S")}, {"DATA_ADQ", Value(d(1, 2, 2015))},
-             {"DATA_ALI", Value(d(5, 5, 2023))}, {"VAL_ALI", Value(90000)}});
+  open_gain({{"TIPO_BEM", Value(1)},
+             {"PARCOMPRA", Value("S")},
+             {"DATA_ADQ", Value(d(1, 2, 2015))},
+             {"DATA_ALI", Value(d(5, 5, 2023))},
+             {"VAL_ALI", Value(90000)}});
   cost(1, 10000, d(1, 2, 2015));
   cost(1, 20000, d(1, 3, 2015));
   cost(1, 30000, d(1, 4, 2015));
@@ -452,9 +476,12 @@ TEST_F(GainRules, CashPurchaseRemovesTheInstalmentRows) {
 }
 
 TEST_F(GainRules, RefusedValuesLeaveTheRecordAsItWas) {
-  open_gain({{"TIPO_BEM", Value(2)}, {"DATA_ADQ", Value(d(1, 2, 2020))},
-             {"DATA_ALI", Value(d(5, 5, 2023))}, {"VAL_ALI", Value(50000)},
-             {"CUS_ATUAL", Value(30000)}, {"PARCOMPRA", Value("N")}});
+  open_gain({{"TIPO_BEM", Value(2)},
+             {"DATA_ADQ", Value(d(1, 2, 2020))},
+             {"DATA_ALI", Value(d(5, 5, 2023))},
+             {"VAL_ALI", Value(50000)},
+             {"CUS_ATUAL", Value(30000)},
+             {"PARCOMPRA", Value("N")}});
   // A cost no sane sale has: the record refuses it and keeps its values.
   put_value("CUS_ATUAL", Value(9e13));
   put_value("VAL_ALI", Value(60000));
@@ -472,11 +499,18 @@ TEST_F(GainRules, RefusedValuesLeaveTheRecordAsItWas) {
 
 TEST_F(GainRules, AssetItemLookUp) {
   test::code_table_rows(*this, "TABLOGR", 65, {{{"NOMELOGRA", Value("RUA")}}});
-  row(4, {{"I7_1", Value(3)}, {"I7_2", Value("01 CASA, na rua das Flores")}, {"I7_3", Value(0)},
-          {"I7_4", Value(0)}, {"ENDEIMO", Value("RUA DAS FLORES")}, {"NUMIMO", Value("12")},
-          {"UFIMO", Value("SP")}, {"DATA_IMO", Value(d(3, 4, 2012))}});
+  row(4, {{"I7_1", Value(3)},
+          {"I7_2", Value("01 CASA, na rua das Flores")},
+          {"I7_3", Value(0)},
+          {"I7_4", Value(0)},
+          {"ENDEIMO", Value("RUA DAS FLORES")},
+          {"NUMIMO", Value("12")},
+          {"UFIMO", Value("SP")},
+          {"DATA_IMO", Value(d(3, 4, 2012))}});
   row(4, {{"I7_1", Value(3)}, {"I7_3", Value(250000)}});  // the value on the next row
-  open_gain({{"TIPO_BEM", Value(1)}, {"PARCOMPRA", Value("N")}, {"DATA_ALI", Value(d(5, 5, 2023))},
+  open_gain({{"TIPO_BEM", Value(1)},
+             {"PARCOMPRA", Value("N")},
+             {"DATA_ALI", Value(d(5, 5, 2023))},
              {"VAL_ALI", Value(300000)}});
   EXPECT_FALSE(run({K_ENTER}, [] { return ACHA_BEM(7); }));
   EXPECT_EQ(last_box(), "Item não localizado");
@@ -501,11 +535,19 @@ TEST_F(GainRules, AssetAddressPassesTheLookUps) {
   test::code_table_rows(
       *this, "TABMUNI", 64,
       {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}},
-       {{"NOMEMUNI", Value("CAMPINAS DO SUL")}, {"UNIFED", Value("RS")}, {"NROMUNI", Value("8561")}}});
-  row(4, {{"I7_1", Value(2)}, {"I7_2", Value("APARTAMENTO")}, {"I7_3", Value(180000)},
-          {"ENDEIMO", Value("AV BRASIL")}, {"MUNICIMO", Value("campinas")}, {"UFIMO", Value("RS")},
+       {{"NOMEMUNI", Value("CAMPINAS DO SUL")},
+        {"UNIFED", Value("RS")},
+        {"NROMUNI", Value("8561")}}});
+  row(4, {{"I7_1", Value(2)},
+          {"I7_2", Value("APARTAMENTO")},
+          {"I7_3", Value(180000)},
+          {"ENDEIMO", Value("AV BRASIL")},
+          {"MUNICIMO", Value("campinas")},
+          {"UFIMO", Value("RS")},
           {"DATA_IMO", Value(d(3, 4, 2012))}});
-  open_gain({{"TIPO_BEM", Value(1)}, {"PARCOMPRA", Value("N")}, {"DATA_ALI", Value(d(5, 5, 2023))},
+  open_gain({{"TIPO_BEM", Value(1)},
+             {"PARCOMPRA", Value("N")},
+             {"DATA_ALI", Value(d(5, 5, 2023))},
              {"VAL_ALI", Value(300000)}});
   EXPECT_TRUE(run({}, [] { return ACHA_BEM(2); }));
   EXPECT_EQ(tx("RUAIMO"), "AVENIDA");
@@ -524,14 +566,14 @@ TEST_F(GainRules, UndatedCostRowIsRefusedOnTheCostScreen) {
     bool accepted;
   };
   const Case cases[] = {
-      {1, 8, Date(), 1000, false},          // real estate: the cost column without a date
+      {1, 8, Date(), 1000, false},  // real estate: the cost column without a date
       {1, 8, d(1, 2, 2015), 1000, true},
-      {1, 7, Date(), 0, true},              // the date column itself
-      {1, 8, Date(), 0, true},              // nothing typed
-      {3, 7, Date(), 500, false},           // a lot of shares
-      {5, 6, Date(), 500, false},           // a purchase of currency
+      {1, 7, Date(), 0, true},     // the date column itself
+      {1, 8, Date(), 0, true},     // nothing typed
+      {3, 7, Date(), 500, false},  // a lot of shares
+      {5, 6, Date(), 500, false},  // a purchase of currency
       {5, 6, d(2, 2, 2023), 500, true},
-      {2, 1, Date(), 500, true},            // movable assets have no date column
+      {2, 1, Date(), 500, true},  // movable assets have no date column
   };
   for (const Case& c : cases) {
     const bool result = run(c.accepted ? std::vector<int>{} : std::vector<int>{K_ENTER},

@@ -5,8 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "tax/gain_instalments.h"
-#include "tax/gain_totals.h"
 #include "dbf/table.h"
 #include "fields/notices.h"
 #include "rt/money.h"
@@ -16,6 +14,8 @@
 #include "rt/text.h"
 #include "screens/gainpanel.h"
 #include "tax/calc.h"
+#include "tax/gain_instalments.h"
+#include "tax/gain_totals.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -55,8 +55,8 @@ Value& cell(const ArrayRef& matrix, int row, int column) {
 }
 bool has_cell(const ArrayRef& matrix, int row, int column) {
   return matrix && row >= 1 && row <= int(matrix->size()) &&
-         (*matrix)[std::size_t(row - 1)].is_array() &&
-         column >= 1 && column <= int((*matrix)[std::size_t(row - 1)].as_array()->size());
+         (*matrix)[std::size_t(row - 1)].is_array() && column >= 1 &&
+         column <= int((*matrix)[std::size_t(row - 1)].as_array()->size());
 }
 
 InstalmentMatrix numbers_of(const ArrayRef& matrix) {
@@ -72,7 +72,8 @@ void texts_of(const InstalmentMatrix& m, const InstalmentLayout& l, const ArrayR
     for (int c = 1; c <= 9; ++c) {
       if (c == 3 || !has_cell(matrix, r, c)) continue;
       if (c == 4)
-        cell(matrix, r, c) = Value(r == 13 ? std::string("  ") : TRANSFORM(Value(m.at(r, c)), "@z 99"));
+        cell(matrix, r, c) =
+            Value(r == 13 ? std::string("  ") : TRANSFORM(Value(m.at(r, c)), "@z 99"));
       else if (c == l.rate)
         cell(matrix, r, c) = Value(r == 13 ? std::string() : TRANSFORM(Value(m.at(r, c)), kRate));
       else if (c <= l.columns)
@@ -108,7 +109,8 @@ bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double receiv
     ++row;  // the block's title
     t.write(row++, value_col, TRANSFORM(Value(std::max(0.0, g.val_ante - g.val_dife)), kAmount));
     if (panel.earlier_brokerage) t.write(row++, value_col, TRANSFORM(Value(g.corr_ante), kAmount));
-    if (panel.earlier_reinvestment) t.write(row++, value_col, TRANSFORM(Value(g.apli_ante), kAmount));
+    if (panel.earlier_reinvestment)
+      t.write(row++, value_col, TRANSFORM(Value(g.apli_ante), kAmount));
     ++row;  // the separator
   }
   t.write(row++, value_col, TRANSFORM(Value(received), kAmount));
@@ -194,7 +196,8 @@ bool VER_GAN(int value, int column, int kind, int participation, std::string* lo
            participation == 3 ? "Tipo do Fundo" : "Tipo das Quotas");
     return true;
   }
-  const bool movement = (kind == kParticipation && column == 4) || (kind == kForeignCash && column == 3);
+  const bool movement =
+      (kind == kParticipation && column == 4) || (kind == kForeignCash && column == 3);
   if (!movement) return true;
   if (value >= 1 && value <= 3) {
     if (kind == kForeignCash) name(value == 1 ? "Saldo" : value == 2 ? "Compra" : "Venda");

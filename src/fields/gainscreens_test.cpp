@@ -16,9 +16,10 @@ class ReceiptCells : public test::CellRules {
  protected:
   ReceiptCells() : gains(copy_of(7)) {
     const std::pair<const char*, Value> fields[] = {
-        {"BEM_NRO", Value(1)},          {"TIPO_BEM", Value(2)},        {"BEMBRASIL", Value("S")},
-        {"DATA_ALI", Value(make_date(2023, 3, 10))}, {"VAL_ALI", Value(100000)},
-        {"PER_TRI", Value(20)},         {"PERIMP", Value(15)},         {"VEN_PRAZO", Value("S")},
+        {"BEM_NRO", Value(1)},      {"TIPO_BEM", Value(2)},
+        {"BEMBRASIL", Value("S")},  {"DATA_ALI", Value(make_date(2023, 3, 10))},
+        {"VAL_ALI", Value(100000)}, {"PER_TRI", Value(20)},
+        {"PERIMP", Value(15)},      {"VEN_PRAZO", Value("S")},
         {"PEQ_VALOR", Value("N")}};
     for (const auto& [name, value] : fields) EXPECT_TRUE(gains.put(name, value)) << name;
     put_value("BEM_NRO", Value(1));
@@ -32,7 +33,8 @@ class ReceiptCells : public test::CellRules {
     (*(*matrix)[std::size_t(row - 1)].as_array())[std::size_t(column - 1)] = Value(text);
   }
   std::string at(int row, int column) {
-    return ALLTRIM((*(*matrix)[std::size_t(row - 1)].as_array())[std::size_t(column - 1)].as_text());
+    return ALLTRIM(
+        (*(*matrix)[std::size_t(row - 1)].as_array())[std::size_t(column - 1)].as_text());
   }
   dbf::Table& gains;
   ArrayRef matrix;
@@ -59,10 +61,14 @@ TEST_F(ReceiptCells, ReceiptGivesTheMonthsTaxableValueAndTax) {
 }
 
 TEST_F(ReceiptCells, EarlierSaleShowsWhatEarlierYearsReceivedBesideTheInstalment) {
-  const std::pair<const char*, Value> fields[] = {
-      {"TIPO_BEM", Value(1)},        {"VENDAANT", Value("S")},     {"DATA_ALI", Value(make_date(2021, 5, 5))},
-      {"DATA_ADQ", Value(make_date(2015, 2, 1))}, {"VAL_CORR", Value(1000)}, {"CORR_ANTE", Value(300)},
-      {"VAL_ANTE", Value(100000)},   {"VAL_DIFE", Value(40000)}};
+  const std::pair<const char*, Value> fields[] = {{"TIPO_BEM", Value(1)},
+                                                  {"VENDAANT", Value("S")},
+                                                  {"DATA_ALI", Value(make_date(2021, 5, 5))},
+                                                  {"DATA_ADQ", Value(make_date(2015, 2, 1))},
+                                                  {"VAL_CORR", Value(1000)},
+                                                  {"CORR_ANTE", Value(300)},
+                                                  {"VAL_ANTE", Value(100000)},
+                                                  {"VAL_DIFE", Value(40000)}};
   for (const auto& [name, value] : fields) ASSERT_TRUE(gains.put(name, value)) << name;
   type(4, 4, "10");
   type(4, 5, "10.000,00");

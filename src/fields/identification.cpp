@@ -16,9 +16,9 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "rt/names.h"
-#include "toolkit/transliteration.h"
+#include "lookups/lookups.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -31,7 +31,7 @@
 #include "term/terminal.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "lookups/lookups.h"
+#include "toolkit/transliteration.h"
 
 namespace kv {
 namespace {
@@ -645,8 +645,9 @@ bool PRENC_MANU(std::string_view answer) {
 bool PMANU() { return trimmed("I9_5") == "S"; }
 
 bool SOMA_CONJ() {
-  const double total = number_value(var::I13_1C) + number_value(var::I13_2C) + number_value(var::I13_3C) +
-                       number_value(var::I13_5C) - number_value(var::I13_4C);
+  const double total = number_value(var::I13_1C) + number_value(var::I13_2C) +
+                       number_value(var::I13_3C) + number_value(var::I13_5C) -
+                       number_value(var::I13_4C);
   put_value(var::I9_2, Value(total));
   put_value(var::I9_3, Value(total));
   put_value(var::I13_43, Value(total));
@@ -719,8 +720,9 @@ bool bring_spouse_values(dbf::Table& spouse) {
   put_value(var::I13_2C, spouse.get("I13_44"));
   put_value(var::I13_3C, spouse.get("I13_45"));
   put_value(var::I13_5C, spouse.get("EXGSUSP"));
-  const double total = number_value(var::I13_1C) + number_value(var::I13_2C) + number_value(var::I13_3C) +
-                       number_value(var::I13_5C) - number_value(var::I13_4C);
+  const double total = number_value(var::I13_1C) + number_value(var::I13_2C) +
+                       number_value(var::I13_3C) + number_value(var::I13_5C) -
+                       number_value(var::I13_4C);
   put_value(var::I9_2, Value(total));
   put_value(var::I13_43, Value(total));
   return true;

@@ -15,10 +15,10 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/repaint.h"
 #include "storage/catalogue.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "screens/repaint.h"
 #include "tax/rural.h"
 #include "tax/values.h"
 #include "term/terminal.h"
@@ -57,11 +57,10 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
   }
   dbf::Table* income = declaration().copy(2);
   if (r.ask_retired) {
-    const Answer a =
-        AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
-                             cp1252(" aposentados, reformados ou pensionistas."),
-                             cp1252("A situação é essa mesmo com o código errado? ")}),
-                AV_YESNO);
+    const Answer a = AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
+                                          cp1252(" aposentados, reformados ou pensionistas."),
+                                          cp1252("A situação é essa mesmo com o código errado? ")}),
+                             AV_YESNO);
     if (a == "N") {
       // The field is refused either way; a refused write of the row is shown by write_row.
       if (kind == 1 && income && !income->eof())
@@ -299,7 +298,7 @@ bool OPTOU20(std::string_view answer) {
   const std::string a = UPPER(TRIM(answer));
   if (a == "S") {
     notice({"A opção pelo limite dos 20% da receita bruta implica",
-             "a perda do direito a compensação total do prejuízo!"});
+            "a perda do direito a compensação total do prejuízo!"});
     CALC2(14);
     return true;
   }

@@ -11,14 +11,14 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/forms.h"
-#include "rt/names.h"
-#include "screens/gridopener.h"
 #include "fields/identification.h"
 #include "rt/money.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "screens/gridopener.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/locks.h"
@@ -166,8 +166,8 @@ bool ANEXHER(int link, int edit) {
     if (edit == 1) inform(box("Cadastre antes os nomes e CPF/CNPJ dos herdeiros"));
     return true;
   }
-  const Date share_date =
-      ALLTRIM(text_value(var::DECJUDI)) == "S" ? date_value(var::DATAPARTI) : date_value(var::DATALAVRA);
+  const Date share_date = ALLTRIM(text_value(var::DECJUDI)) == "S" ? date_value(var::DATAPARTI)
+                                                                   : date_value(var::DATALAVRA);
   {
     KeepPosition keep(*shares);
     for (const Heir& heir : heirs) {
@@ -564,10 +564,9 @@ bool VER_APOSRAA(double value, int mode) {
   if (value > limit_month) {
     const double n = std::min(13.0, value / limit_month);
     const bool keep_annual = ask(
-        {box("O limite isento 65 anos de R$ " + amount_text(limit_month) +
-             " foi ultrapassado."),
-         box("Mantendo a opção pelo Ajuste Anual o valor " +
-             amount_text(value - limit_month) + " será somada ao tributado."),
+        {box("O limite isento 65 anos de R$ " + amount_text(limit_month) + " foi ultrapassado."),
+         box("Mantendo a opção pelo Ajuste Anual o valor " + amount_text(value - limit_month) +
+             " será somada ao tributado."),
          box("Pode-se porém repetir " + TRANSFORM(Value(n), "@E 99.9") + " x " +
              amount_text(limit_month) + " como A.Anual."),
          box("Mantém a opção Ajuste Anual ?")});

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "rt/names.h"
-#include "screens/gridopener.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "screens/gridopener.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
 

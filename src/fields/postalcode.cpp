@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "rt/names.h"
-#include "toolkit/transliteration.h"
 #include "fields/codetable.h"
 #include "fields/identification.h"
 #include "fields/limits.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "sys/environment.h"
 #include "sys/http.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
+#include "toolkit/transliteration.h"
 
 namespace kv {
 namespace {
@@ -54,13 +54,12 @@ struct AnswerElement {
   std::size_t width;
 };
 constexpr AnswerElement kAnswerElements[] = {
-    {"resultado", 2},  {"uf", 8},      {"cidade", 30},        {"tipo_logradouro", 11},
+    {"resultado", 2},   {"uf", 8},      {"cidade", 30},        {"tipo_logradouro", 11},
     {"logradouro", 72}, {"bairro", 30}, {"resultado_txt", 60},
 };
 
 bool printable_1252(unsigned char c) {
-  return c >= 0x20 && c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 &&
-         c != 0x9D;
+  return c >= 0x20 && c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D;
 }
 
 std::string printable_element(std::string_view answer, const AnswerElement& e) {
@@ -69,7 +68,6 @@ std::string printable_element(std::string_view answer, const AnswerElement& e) {
     if (printable_1252(c)) kept += static_cast<char>(c);
   return cp1252_to_cp850(ALLTRIM(kept).substr(0, e.width));
 }
-
 
 // A host name with an optional port: letters, digits, dots, hyphens and one colon.
 bool plain_host(const std::string& host) {

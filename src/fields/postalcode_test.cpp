@@ -58,12 +58,12 @@ TEST(PostalCodeAnswer, ElementsAreTakenApartAndConverted) {
 // element within its width.
 TEST(PostalCodeAnswer, OnlyPrintableTextWithinEachWidthIsKept) {
   const std::string esc = "\x1b[2J\x1b]0;x\x07";
-  std::string crafted =
-      answer("1\x1b[5m", "sucesso\r\n" + std::string(200, 't'), " sp\x1b", "Cam\tpi\x7fnas" + esc,
-             "Rua\x01\x02" + std::string(40, 'r'), "Direita\x1b[31m" + std::string(200, 'd'),
-             "BAIRRO");
+  std::string crafted = answer("1\x1b[5m", "sucesso\r\n" + std::string(200, 't'), " sp\x1b",
+                               "Cam\tpi\x7fnas" + esc, "Rua\x01\x02" + std::string(40, 'r'),
+                               "Direita\x1b[31m" + std::string(200, 'd'), "BAIRRO");
   // Bytes Windows-1252 leaves undefined, as they come over the wire.
-  crafted.replace(crafted.find("BAIRRO"), 6, "Centro\x81\x8d\x8f\x90\x9d" + esc + std::string(100, 'c'));
+  crafted.replace(crafted.find("BAIRRO"), 6,
+                  "Centro\x81\x8d\x8f\x90\x9d" + esc + std::string(100, 'c'));
   const auto parts = read_cep_answer(crafted);
   ASSERT_EQ(parts.size(), 7u);
   const std::size_t widths[] = {2, 8, 30, 11, 72, 30, 60};
@@ -184,9 +184,10 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
     const char* message_start;
     bool accepted;  // false: the CEP keeps the cursor, to be completed
   };
-  for (const Case& c : {Case{"", "CEP incompleto!", true}, Case{"0100100", "CEP incompleto!", false},
-                        Case{"0100100a", "CEP incompleto!", false},
-                        Case{"01001000", "Ocorreu um erro inesperado ao buscar esse CEP...", true}}) {
+  for (const Case& c :
+       {Case{"", "CEP incompleto!", true}, Case{"0100100", "CEP incompleto!", false},
+        Case{"0100100a", "CEP incompleto!", false},
+        Case{"01001000", "Ocorreu um erro inesperado ao buscar esse CEP...", true}}) {
     clear_box();
     device.keys({K_ENTER});
     EXPECT_EQ(BUSCA_CEP(c.cep, 1, ""), c.accepted) << c.cep;

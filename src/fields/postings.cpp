@@ -13,16 +13,16 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "fields/codetable.h"
-#include "rt/names.h"
-#include "screens/gridopener.h"
 #include "fields/identification.h"
-#include "screens/frames.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "screens/frames.h"
+#include "screens/gridopener.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/locks.h"
@@ -691,17 +691,16 @@ void FAZLANC() {
       if (text_value("TEMDESCR") != "S")
         put_value("DESCONTA", Value(LEFT(text_value("ACC_DESCR"), 60)));
       dbf::Table* copy = work_areas().at(kPostingsArea);
-      if (copy == nullptr ||
-          !append_filled(*copy, {{"CPF", Value(ALLTRIM(text_value(var::CPF)))},
-                                 {"CDCONTA", named_value("CDCONTA")},
-                                 {"DESCONTA", named_value("DESCONTA")},
-                                 {"VALODESP", named_value("VALODESP")},
-                                 {"NROCGCCPF", named_value("NROCGCCPF")},
-                                 {"LANCADO", Value(false)},
-                                 {"MESINI", named_value("MESINI")},
-                                 {"MESFIM", named_value("MESFIM")},
-                                 {"CPFDEPEN", named_value(var::CPFDEPEN)},
-                                 {"DESCRI", named_value("DESCRI")}}))
+      if (copy == nullptr || !append_filled(*copy, {{"CPF", Value(ALLTRIM(text_value(var::CPF)))},
+                                                    {"CDCONTA", named_value("CDCONTA")},
+                                                    {"DESCONTA", named_value("DESCONTA")},
+                                                    {"VALODESP", named_value("VALODESP")},
+                                                    {"NROCGCCPF", named_value("NROCGCCPF")},
+                                                    {"LANCADO", Value(false)},
+                                                    {"MESINI", named_value("MESINI")},
+                                                    {"MESFIM", named_value("MESFIM")},
+                                                    {"CPFDEPEN", named_value(var::CPFDEPEN)},
+                                                    {"DESCRI", named_value("DESCRI")}}))
         return;
       put_value("CONTANT", named_value("CDCONTA"));
       put_value("VALODESP", Value(0.0));

@@ -257,8 +257,7 @@ TEST_F(Postings, LeavingOnAFullDiskKeepsEveryPosting) {
     const auto mine = rows_of(13, {"VALODESP"});
     const std::multiset<std::string> values(mine.begin(), mine.end());
     EXPECT_EQ(mine.size(), 31u);
-    for (int i = 1; i <= 31; ++i)
-      EXPECT_EQ(values.count(ALLTRIM(STR(i, 12, 2))), 1u) << i;
+    for (int i = 1; i <= 31; ++i) EXPECT_EQ(values.count(ALLTRIM(STR(i, 12, 2))), 1u) << i;
     int others = 0;
     dbf::Table& t = *areas.at(13);
     for (t.go_top(); !t.eof(); t.skip())

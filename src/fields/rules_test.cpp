@@ -252,7 +252,7 @@ TEST_F(CellRules, PaymentAmountsPassThePaymentRules) {
 TEST_F(CellRules, FolderMarkOtherThanYesOrNoIsTold) {
   copy_of(2);
   clear_box();
-  device.type("x\r\r");          // the letter, and the notice's OK
+  device.type("x\r\r");  // the letter, and the notice's OK
   TestCell cell(40, 1, "I1_1", copy_area(2), "@!");
   DOGET(cell, false);
   EXPECT_EQ(last_box(), "Digite S (Sim) ou N (Não)");
@@ -324,7 +324,8 @@ TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
        "Informe com S (Sim) para lançar os rendimentos no Ajuste Anual\r\nou N (Não) para lançar "
        "os rendimentos no Tributado na Fonte  ",
        ""},
-      {12, 11, "TIPOCR", "00", "\rS\r", "O mês deve ser de 01 ate 12", "01"},  // the month is mended
+      {12, 11, "TIPOCR", "00", "\rS\r", "O mês deve ser de 01 ate 12",
+       "01"},  // the month is mended
       {12, 13, "I1_20", "05", "\r", "O imposto é calculado e não pode ser modificado!", "0.00"},
   };
   for (const Case& c : cases) {

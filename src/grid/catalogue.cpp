@@ -1057,8 +1057,8 @@ GridScreen agenda(int code, const GridContext& cx) {
   // A new appointment belongs to the user and the day the grid shows, or it would vanish
   // from the grid it was typed into. The day lists' and the whole list's function keys
   // are the agenda's own.
-  const std::vector<std::pair<std::string, std::string>> of_user_and_day = {
-      {"NOMEAG", "NOMEAG"}, {"DATAG", "DATCALEN"}};
+  const std::vector<std::pair<std::string, std::string>> of_user_and_day = {{"NOMEAG", "NOMEAG"},
+                                                                            {"DATAG", "DATCALEN"}};
   if (code == 48) {
     GridScreen s = dialog(48, 0, 72, {1, 8, 23, 69, 6}, "Compromissos");
     s.behaviour = kAgendaDayKeys;

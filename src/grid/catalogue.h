@@ -112,28 +112,43 @@ enum class CtrlEnter { keep_in_list, pick, finding, portal_login };
 
 // The office list a row's name is kept in with Ctrl+Enter, and the descriptions list the
 // rows take their code and description from (Alt+F5).
-enum class OfficeList { none, payers, payees, asset_descriptions, debt_descriptions,
-                        rural_asset_descriptions, rural_debt_descriptions };
+enum class OfficeList {
+  none,
+  payers,
+  payees,
+  asset_descriptions,
+  debt_descriptions,
+  rural_asset_descriptions,
+  rural_debt_descriptions
+};
 
 // The declaration's totals a screen's rows feed: before the grid opens (and after the
 // calculator's result went into a cell or a row was deleted), and after it ends: the
 // legal-entity income (and the accumulated income, after it by the page), the assets, the
 // debts, the carnê-leão, the rural assets and debts.
-enum class Totals { none, legal_income, accumulated, assets, debts, carne_leao, rural_assets,
-                    rural_debts };
+enum class Totals {
+  none,
+  legal_income,
+  accumulated,
+  assets,
+  debts,
+  carne_leao,
+  rural_assets,
+  rural_debts
+};
 
 // What the grid editor does with a screen before it opens (the name of a step of the
 // grid's own list of preparations).
 enum class Preparation {
   none,
-  heirs,          // the heirs list may start from the dependants
-  cash_account,   // the rural bank accounts start with the cash account
-  month_start,    // the dated cash book starts on the month chosen
-  month_total,    // the one total of a carnê-leão column, created with its name
-  losses,         // the loss carried over follows the loss rows
-  instalments,    // the instalments in date order
-  folders,        // the folder list starts on the selected folder
-  upkeep,         // the assets' monthly upkeep, in its frame
+  heirs,         // the heirs list may start from the dependants
+  cash_account,  // the rural bank accounts start with the cash account
+  month_start,   // the dated cash book starts on the month chosen
+  month_total,   // the one total of a carnê-leão column, created with its name
+  losses,        // the loss carried over follows the loss rows
+  instalments,   // the instalments in date order
+  folders,       // the folder list starts on the selected folder
+  upkeep,        // the assets' monthly upkeep, in its frame
 };
 
 // The rows behind a cell of an array screen, opened with Enter: the carnê-leão's income

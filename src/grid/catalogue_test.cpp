@@ -91,8 +91,8 @@ std::vector<GridContext> contexts() {
 // sort keys' columns.
 std::vector<std::string> ability_fields(const GridScreen& s) {
   std::vector<std::string> fields;
-  for (const std::string* f : {&s.line_field, &s.item_field, &s.subtotal_field,
-                               &s.numbered_new_row})
+  for (const std::string* f :
+       {&s.line_field, &s.item_field, &s.subtotal_field, &s.numbered_new_row})
     if (!f->empty()) fields.push_back(*f);
   for (const auto& [field, value] : s.new_row_values) fields.push_back(field);
   for (const auto& [field, name] : s.new_row_from_values) fields.push_back(field);
@@ -351,13 +351,11 @@ TEST(GridCatalogue, MonthRowWindowsShowThePayersCpfAsStored) {
     for (const GridColumn& c : s->columns) {
       if (c.field == "I1_3") {
         payer = true;
-        EXPECT_EQ(TRANSFORM(Value("678.912.345-82"), c.picture), "678.912.345-82")
-            << code;
+        EXPECT_EQ(TRANSFORM(Value("678.912.345-82"), c.picture), "678.912.345-82") << code;
       }
       if (c.field == "I1_40") {
         beneficiary = true;
-        EXPECT_EQ(TRANSFORM(Value("67891234582"), c.picture), "678.912.345-82")
-            << code;
+        EXPECT_EQ(TRANSFORM(Value("67891234582"), c.picture), "678.912.345-82") << code;
       }
     }
     EXPECT_TRUE(payer && beneficiary) << code;

@@ -9,8 +9,6 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
-#include "rt/names.h"
-#include "toolkit/transliteration.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/portal.h"
@@ -19,13 +17,14 @@
 #include "rt/date.h"
 #include "rt/money.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/repaint.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
-#include "screens/repaint.h"
 #include "sys/path.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
@@ -38,6 +37,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/tkstate.h"
+#include "toolkit/transliteration.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 #include "workspace/deskhooks.h"
@@ -467,12 +467,12 @@ void TableGrid::start_bottom_row() {
   browse_->set_hit_bottom(false);
   if (!screen_.numbered_new_row.empty()) {
     const auto count = double(grid::visible_rows(table_).size());
-    const grid::Written done = grid::insert_rows(
-        table_, 1, {},
-        dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
-                       {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
-                       {screen_.numbered_new_row, Value(count)}},
-                      dbf::RowWrite::Absent::pass_over));
+    const grid::Written done =
+        grid::insert_rows(table_, 1, {},
+                          dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
+                                         {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
+                                         {screen_.numbered_new_row, Value(count)}},
+                                        dbf::RowWrite::Absent::pass_over));
     if (!done) show_failure(done.error());
     browse_->refresh_all();
   } else {
@@ -804,10 +804,10 @@ bool TableGrid::insert_several_key() {
   // The answer comes back in NLINHAS, which starts at 0 (nothing inserted) at every ask.
   put_value("NLINHAS", Value(0));
   MENS(4, cp850("Insere quantas linhas após esse Item? (0 a 9)"),
-         MensOptions{.row = browse_->cell_row() + 1,
-                     .column = Value(20),
-                     .choices = "NLINHAS",
-                     .picture = "@Z 9"});
+       MensOptions{.row = browse_->cell_row() + 1,
+                   .column = Value(20),
+                   .choices = "NLINHAS",
+                   .picture = "@Z 9"});
   insert_several(int_value("NLINHAS"));
   return false;
 }
@@ -833,8 +833,7 @@ bool TableGrid::minus_key(int key) {
 
 bool TableGrid::mouse_key(int key) {
   term::Terminal& t = toolkit_terminal();
-  if (HANDLEMOUSE(*browse_, screen_, key, t.mouse_row(), t.mouse_col()))
-    return end_with(key, true);
+  if (HANDLEMOUSE(*browse_, screen_, key, t.mouse_row(), t.mouse_col())) return end_with(key, true);
   return false;
 }
 
@@ -1524,7 +1523,8 @@ void TableGrid::monthly_values() {
         return;
       }
       const bool written = write_row(table_, months);
-      if (payments && result != table_.get("I6_4").as_number()) put_value(var::JA_CALC, Value(false));
+      if (payments && result != table_.get("I6_4").as_number())
+        put_value(var::JA_CALC, Value(false));
       table_.unlock();
       if (!written) return;
     }

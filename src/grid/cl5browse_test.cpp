@@ -427,7 +427,7 @@ TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
   EXPECT_TRUE(seen.phantom);
   EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"PELA REGRA"}));
   EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396"}));  // the row's defaults
-  EXPECT_EQ(int_value(var::PONTEIRO), 2);                                     // the column skipped
+  EXPECT_EQ(int_value(var::PONTEIRO), 2);                                  // the column skipped
 }
 
 TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {

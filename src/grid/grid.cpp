@@ -13,12 +13,12 @@
 #include "grid/cl5browse.h"
 #include "grid/mbrowse.h"
 #include "grid/rows.h"
-#include "screens/frames.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/frames.h"
 #include "storage/catalogue.h"
 #include "sys/path.h"
 #include "tax/calc.h"
@@ -31,12 +31,12 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
+#include "fields/rules.h"
+#include "grid/gridcell.h"
 #include "rt/names.h"
 #include "screens/gridopener.h"
 #include "screens/repaint.h"
 #include "screens/templates.h"
-#include "fields/rules.h"
-#include "grid/gridcell.h"
 
 namespace kv {
 // Every cell of the screens opened here is edited by the field rules' cell editor, which
@@ -187,16 +187,16 @@ bool prepare_heirs(dbf::Table& persons) {
 bool open_cash_account(dbf::Table& accounts) {
   accounts.go_top();
   if (!accounts.eof()) return true;
-  const bool written = append_filled(
-      accounts, dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
-                               {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
-                               {"COD_CONTA", Value(0)},
-                               {"NRO_BANCO", Value("000")},
-                               {"NOM_BANCO", Value("Dinheiro")},
-                               {"NRO_AGENC", Value(0)},
-                               {"NRO_CONTA", Value(0)},
-                               {"PAIS_CTA", Value("BR")}},
-                              dbf::RowWrite::Absent::pass_over));
+  const bool written =
+      append_filled(accounts, dbf::RowWrite({{"CPF", Value(text_value(var::CPF))},
+                                             {"ATV_BRASIL", Value(text_value(var::CATVATUAL, "S"))},
+                                             {"COD_CONTA", Value(0)},
+                                             {"NRO_BANCO", Value("000")},
+                                             {"NOM_BANCO", Value("Dinheiro")},
+                                             {"NRO_AGENC", Value(0)},
+                                             {"NRO_CONTA", Value(0)},
+                                             {"PAIS_CTA", Value("BR")}},
+                                            dbf::RowWrite::Absent::pass_over));
   accounts.go_top();
   return written;
 }

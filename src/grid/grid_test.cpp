@@ -6,13 +6,13 @@
 
 #include <cmath>
 #include "dbf/workspace.h"
-#include "rt/names.h"
-#include "screens/gridopener.h"
 #include "grid/cl5browse.h"
 #include "grid/test_support.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/gridopener.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
 #include "workspace/declaration.h"

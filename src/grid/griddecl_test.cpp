@@ -13,8 +13,8 @@
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "storage/catalogue.h"
 #include "screens/repaint.h"
+#include "storage/catalogue.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
@@ -199,7 +199,8 @@ TEST_F(GridDeclarationTest, MonthlyValuesStopAtTheEstateSharingMonth) {
   device.keys({K_RIGHT, K_ALT_U, K_ENTER});  // the warning about June first
   device.keys({K_ESC, K_ESC});
   EDITA(1);
-  EXPECT_NE(text_value(var::CTEXT1).find("6 - Junho"), std::string::npos) << text_value(var::CTEXT1);
+  EXPECT_NE(text_value(var::CTEXT1).find("6 - Junho"), std::string::npos)
+      << text_value(var::CTEXT1);
   dbf::Table& t = *decl->copy(2);
   t.go_top();
   EXPECT_EQ(t.get("I1_4").as_number(), 600);  // July no longer counts
@@ -300,7 +301,6 @@ TEST_F(GridDeclarationTest, CalculatorResultInAValueCellFeedsTheTotals) {
   EXPECT_NEAR(payments->get("I6_5").as_number(), 5000 - yearconst::NVALESCOL, 0.001);
 }
 
-
 // The persons page shows the list its option names: a beneficiary typed in the alimony
 // list is stored with the beneficiaries' code, and an alimony payment to him by his
 // number is taken; an heir typed in the heirs' list is stored as an heir.
@@ -339,7 +339,7 @@ TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
     stored.emplace_back(RTRIM(people.get("NOMEDEPEN").as_text()),
                         people.get("CODIDEPEN").as_number());
   EXPECT_EQ(stored, (std::vector<std::pair<std::string, double>>{{"JOAO PENSIONISTA", 99},
-                                                                {"MARIA HERDEIRA", 100}}));
+                                                                 {"MARIA HERDEIRA", 100}}));
 }
 
 // A digit typed on the person number of a payment opens its input with that digit: the
@@ -442,7 +442,7 @@ TEST_F(GridDeclarationTest, AltQTakesThePropertysDataInItsPanel) {
     return 0;
   });
   device.keys({K_ALT_Q, kMarker, K_ENTER, K_ENTER});  // past the CEP and the street
-  device.type("2000");                               // the number
+  device.type("2000");                                // the number
   device.keys({K_PGDN, K_DOWN, K_ALT_Q, K_ENTER, K_ESC});
   EDITA(5);
   EXPECT_TRUE(device.script_done());
@@ -497,8 +497,11 @@ TEST_F(GridDeclarationTest, AltTInTheCarneLeaoMonthGridLeavesTheDeclaration) {
 // The twelve months behind a payer's amount open in a framed, titled dialog over the payer
 // window, with the real and the dollar columns side by side.
 TEST_F(GridDeclarationTest, TheMonthsOfAPayerOpenInAFramedDialog) {
-  row(2, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("JOSE")},
-          {"I1_4", Value(1000.0)}, {"I1_401", Value(1000.0)}});
+  row(2, {{"I1_1", Value("F")},
+          {"I1_11", Value("S")},
+          {"I1_2", Value("JOSE")},
+          {"I1_4", Value(1000.0)},
+          {"I1_401", Value(1000.0)}});
   put_value(var::I1_1, Value("F"));
   constexpr int kMarker = 5000;
   std::string shown;
@@ -529,13 +532,13 @@ TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
     ASSERT_TRUE(list->commit());
   }
   put_value(var::OPCIR_1, Value(51));
-  device.keys({K_ALT_F5, K_DOWN});         // the list's new row
-  device.keys({K_ENTER, K_LEFT});          // Enter passes the empty cell on: no row
-  device.keys({' ', K_ENTER});             // a blank description: refused
-  device.keys({K_ENTER, K_ESC});           // the notice; the input left
-  device.keys({K_CTRL_ENTER, K_UP});       // nothing to pick on the new row
-  device.keys({K_CTRL_ENTER, K_ENTER});    // the blank one: refused, with its notice
-  device.keys({K_ESC, K_ESC});             // out of the list and of the assets
+  device.keys({K_ALT_F5, K_DOWN});       // the list's new row
+  device.keys({K_ENTER, K_LEFT});        // Enter passes the empty cell on: no row
+  device.keys({' ', K_ENTER});           // a blank description: refused
+  device.keys({K_ENTER, K_ESC});         // the notice; the input left
+  device.keys({K_CTRL_ENTER, K_UP});     // nothing to pick on the new row
+  device.keys({K_CTRL_ENTER, K_ENTER});  // the blank one: refused, with its notice
+  device.keys({K_ESC, K_ESC});           // out of the list and of the assets
   EDITA(5);
   EXPECT_TRUE(device.script_done());
   CatalogueTable list(52);

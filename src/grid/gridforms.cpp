@@ -15,15 +15,16 @@
 #include "grid/carne.h"
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
-#include "rt/names.h"
-#include "screens/frames.h"
-#include "screens/panels.h"
+#include "lookups/lookups.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "screens/frames.h"
+#include "screens/panels.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "term/keys.h"
@@ -36,7 +37,6 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 #include "workspace/deskhooks.h"
-#include "lookups/lookups.h"
 
 namespace kv {
 namespace {
@@ -322,8 +322,9 @@ void TableGrid::property_instalments() {
 
 void TableGrid::property_panel() {
   if (!real_estate_code(asset_code(table_))) {
-    inform(cp1252("Alt+Q mostra os dados de um imóvel: posicione o cursor sobre um bem "
-                  "do grupo 01"));
+    inform(
+        cp1252("Alt+Q mostra os dados de um imóvel: posicione o cursor sobre um bem "
+               "do grupo 01"));
     return;
   }
   // The property's data in the side panel, read and changed there as in the form the code

@@ -12,6 +12,7 @@
 #include "grid/carne.h"
 #include "grid/cl5browse.h"
 #include "grid/test_support.h"
+#include "lookups/lookups.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -23,7 +24,6 @@
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/test_support.h"
-#include "lookups/lookups.h"
 
 namespace kv {
 namespace {

@@ -102,7 +102,8 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
 void matrix_edited(const ArrayRef& matrix, const grid::GridScreen& screen, int row, int column) {
   if (screen.statement_cells) {
     tax::SOMA_RENVAR();
-  } else if (screen.rows_behind == grid::RowsBehind::carne_leao && screen.matrix == var::REC_MENSAL) {
+  } else if (screen.rows_behind == grid::RowsBehind::carne_leao &&
+             screen.matrix == var::REC_MENSAL) {
     FX_RT(screen.matrix, row, column);
     if (row >= 1 && row <= 12) {
       const bool inverse = int_value(var::CAL_AUTO, 1) == 4 && column > 3;
@@ -319,7 +320,7 @@ class MatrixGrid {
         next_fill_mode();
         put_value(var::TECLAMUDA, Value(true));
         return true;  // the page is drawn again with the new mode's columns
-      case K_ALT_M:  // the cell into the copy buffer shared with the table grids
+      case K_ALT_M:   // the cell into the copy buffer shared with the table grids
         put_value("CLIPTEX", Value(cell_text(matrix_, source_.row(), grid_.col())));
         return false;
       case K_ALT_C: paste_buffer(); return false;

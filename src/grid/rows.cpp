@@ -310,9 +310,8 @@ Belongings find_belongings(const PersonTables& t, std::string_view cpf) {
 Written delete_assets_of(const PersonTables& t, std::string_view cpf) {
   const std::string key(cpf);
   if (!t.assets) return {};
-  return delete_rows(*t.assets, rows_where(*t.assets, [&](dbf::Table& x) {
-                       return text(x, "CPFDEP") == key;
-                     }));
+  return delete_rows(
+      *t.assets, rows_where(*t.assets, [&](dbf::Table& x) { return text(x, "CPFDEP") == key; }));
 }
 
 Written delete_belongings(const PersonTables& t, std::string_view cpf) {
@@ -343,8 +342,8 @@ Written delete_belongings(const PersonTables& t, std::string_view cpf) {
   }
   if (t.monthly)
     return delete_rows(*t.monthly, rows_where(*t.monthly, [&](dbf::Table& x) {
-                         return text(x, "CPFDEPEN") == key;
-                       }));
+      return text(x, "CPFDEPEN") == key;
+    }));
   return {};
 }
 

@@ -14,10 +14,10 @@
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
-#include "storage/settings_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/secretstore.h"
+#include "storage/settings_test_support.h"
 #include "storage/structures.h"
 #include "term/keys.h"
 
@@ -253,8 +253,9 @@ TEST_F(Lookups, NaturePickIsPaintedInItsFieldOnly) {
   ASSERT_TRUE(ABERTURA(59));
   for (auto [code, name] :
        {std::pair{"11", "Profissional liberal ou autônomo sem vínculo de emprego"},
-        std::pair{"61", "Aposentado, militar da reserva ou reformado e pensionista de "
-                        "previdência, exceto os abrangidos pelo código 62"}}) {
+        std::pair{"61",
+                  "Aposentado, militar da reserva ou reformado e pensionista de "
+                  "previdência, exceto os abrangidos pelo código 62"}}) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("CODAT", Value(code)));
     ASSERT_TRUE(areas.current()->put("DESCRAT", Value(cp850(name))));

@@ -5,14 +5,14 @@
 
 #include "grid/grid.h"
 #include "pages/bodies.h"
-#include "rt/names.h"
-#include "screens/pageforms.h"
 #include "pages/pages.h"
-#include "screens/templates.h"
+#include "pages/paint.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
-#include "pages/paint.h"
+#include "screens/pageforms.h"
+#include "screens/templates.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/messages.h"
@@ -20,7 +20,6 @@
 
 namespace kv::page {
 namespace {
-
 
 void totals() {
   FI7_T();
@@ -349,7 +348,10 @@ const PageField kDeparture[] = {
      .picture = "@r 999.999.999-99",
      .rule = "VAL_CPF_PROCURADOR_SAIDA",
      .open_when = [] { return yes_value(var::DECSAIDA); }},
-    {.name = "NOMINVENT", .row = 4, .col = 11, .open_when = [] { return yes_value(var::DECSAIDA); }},
+    {.name = "NOMINVENT",
+     .row = 4,
+     .col = 11,
+     .open_when = [] { return yes_value(var::DECSAIDA); }},
     {.name = "ENDINVENT",
      .row = 5,
      .col = 11,

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "grid/grid.h"
 #include "pages/pages.h"
-#include "rt/names.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
-#include "grid/grid.h"
 #include "storage/catalogue.h"
 #include "tax/checker.h"
 #include "toolkit/messages.h"
@@ -86,8 +86,9 @@ bool CONFERE(int where) {
     // the pending-items page it keeps quiet and the page lists the last check's findings;
     // asked for, it says why.
     if (where == 3) return false;
-    error_box(cp1252("A tabela de mensagens da conferência (LISERRO) está vazia ou danificada: "
-                     "a declaração não foi conferida. Reinstale as tabelas do programa."));
+    error_box(
+        cp1252("A tabela de mensagens da conferência (LISERRO) está vazia ou danificada: "
+               "a declaração não foi conferida. Reinstale as tabelas do programa."));
     return false;
   }
   tax::Banks banks;

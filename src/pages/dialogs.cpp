@@ -6,16 +6,16 @@
 #include <string>
 
 #include "fields/limits.h"
+#include "pages/paint.h"
 #include "rt/names.h"
-#include "screens/pageforms.h"
-#include "screens/frames.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/frames.h"
+#include "screens/pageforms.h"
+#include "screens/repaint.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "pages/paint.h"
-#include "screens/repaint.h"
 #include "tax/values.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -96,7 +96,6 @@ void simulation_dialog() {
   }
   put_flag("LINVER", false);
 }
-
 
 bool MOS_CAL(std::string_view field) {
   const std::string name = memvar_key(field);

@@ -2,8 +2,8 @@
 // the keys a user types, with the screens he sees while they are open.
 #include "pages/dialogs.h"
 
-#include "screens/pageforms.h"
 #include "rt/vars.h"
+#include "screens/pageforms.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"

@@ -40,8 +40,7 @@ TEST_F(PageRows, MonthlyValuesOpenInTheirTitledDialog) {
   term.set_after_key_hook({});
   EXPECT_TRUE(device.script_done());
   // The title in the top edge of the dialog's frame (cut to the dialog's width).
-  EXPECT_NE(screen.find("┌ Valores Mensais - Alt B busca valo"), std::string::npos)
-      << screen;
+  EXPECT_NE(screen.find("┌ Valores Mensais - Alt B busca valo"), std::string::npos) << screen;
   // The headings of the three columns on one line, January's reais and dollars on another.
   const std::size_t heading = screen.find(" Mês ");
   ASSERT_NE(heading, std::string::npos) << screen;

@@ -14,22 +14,23 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "grid/grid.h"
+#include "lookups/lookups.h"
 #include "pages/bodies.h"
-#include "rt/names.h"
-#include "screens/pageforms.h"
 #include "pages/income.h"
+#include "pages/paint.h"
 #include "pages/rows.h"
-#include "screens/templates.h"
-#include "shell/agenda.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/pageforms.h"
+#include "screens/templates.h"
+#include "shell/agenda.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
 #include "tax/calc.h"
-#include "pages/paint.h"
 #include "tax/rural.h"
 #include "tax/varincome.h"
 #include "term/keys.h"
@@ -41,7 +42,6 @@
 #include "toolkit/tkstate.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
-#include "lookups/lookups.h"
 
 namespace kv {
 namespace {
@@ -720,6 +720,5 @@ void GTELA(int page) {
   // the taxpayer frame of the selection) saves and restores the screen it really covers.
   FECHAJAN(3);
 }
-
 
 }  // namespace kv

@@ -24,7 +24,6 @@ void MTELA(int page);
 // not be written (the user was told why) or no declaration is open.
 bool CONFERE(int where);
 
-
 // Runs the page until the user leaves it, by the page protocol above.
 void GTELA(int page);
 

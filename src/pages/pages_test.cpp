@@ -11,12 +11,12 @@
 
 #include "dbf/table.h"
 #include "pages/bodies.h"
-#include "rt/names.h"
-#include "screens/pageforms.h"
-#include "screens/golden_test_support.h"
 #include "pages/pages_test_support.h"
 #include "rt/date.h"
+#include "rt/names.h"
 #include "rt/text.h"
+#include "screens/golden_test_support.h"
+#include "screens/pageforms.h"
 #include "tax/gain_record.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -196,8 +196,9 @@ TEST_F(PageRows, FinalEstateByDeedNeedsTheDeedDate) {
   MTELA(5);
   GTELA(5);
   EXPECT_TRUE(device.script_done());
-  EXPECT_NE(utf8_from_cp1252(text_value(var::CTEXT1)).find("Informe a data da lavratura da partilha"),
-            std::string::npos)
+  EXPECT_NE(
+      utf8_from_cp1252(text_value(var::CTEXT1)).find("Informe a data da lavratura da partilha"),
+      std::string::npos)
       << text_value(var::CTEXT1);
 }
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "pages/pages.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "pages/pages.h"
 #include "screens/repaint.h"
 #include "tax/balance.h"
 #include "tax/calc.h"
@@ -106,9 +106,14 @@ void paint_complete_summary() {
   const Painter p;
   if (!p.on()) return;
   const Summary& s = summary();
-  const double left[] = {num(var::I13_01), num(var::I13_02), s.individuals_abroad_holder,
-                         s.individuals_abroad_dependants, num(var::I13_05), num(var::I13_06),
-                         num(var::I13_07), num(var::I13_08)};
+  const double left[] = {num(var::I13_01),
+                         num(var::I13_02),
+                         s.individuals_abroad_holder,
+                         s.individuals_abroad_dependants,
+                         num(var::I13_05),
+                         num(var::I13_06),
+                         num(var::I13_07),
+                         num(var::I13_08)};
   for (int r = 1; r <= 8; ++r) p.at(r, 25, left[r - 1]);
   for (int line = 9; line <= 19; ++line) p.at(line + 1, 25, num(family_name("I13_", line)));
   const char* right[] = {"I13_20", "I13_21", "I13_22", "I13_23", "I13_25"};
@@ -216,17 +221,19 @@ void paint_income_totals(int layout, const IncomeShares& s) {
     p.at(20, 65, num(var::I13_47), kCell);
     return;
   }
-  const double rows[6][2] = {{num(var::I13_01), num(var::I13_02)},
-                             {num(var::I4_01), num(var::I4_06)},
-                             {summary().individuals_abroad_holder, summary().individuals_abroad_dependants},
-                             {num(var::I13_05), num(var::I13_06)},
-                             {s.holder_exempt, s.dependant_exempt},
-                             {s.holder_exclusive, s.dependant_exclusive}};
-  const double taxes[5][2] = {{num(var::I13_27), num(var::I13_28)},
-                              {summary().official_security_holder, summary().official_security_dependants},
-                              {num(var::I13_29), num(var::I13_30)},
-                              {num(var::I13_34A), num(var::I13_34B)},
-                              {num(var::I13_25A), num(var::I13_25B)}};
+  const double rows[6][2] = {
+      {num(var::I13_01), num(var::I13_02)},
+      {num(var::I4_01), num(var::I4_06)},
+      {summary().individuals_abroad_holder, summary().individuals_abroad_dependants},
+      {num(var::I13_05), num(var::I13_06)},
+      {s.holder_exempt, s.dependant_exempt},
+      {s.holder_exclusive, s.dependant_exclusive}};
+  const double taxes[5][2] = {
+      {num(var::I13_27), num(var::I13_28)},
+      {summary().official_security_holder, summary().official_security_dependants},
+      {num(var::I13_29), num(var::I13_30)},
+      {num(var::I13_34A), num(var::I13_34B)},
+      {num(var::I13_25A), num(var::I13_25B)}};
   for (int r = 0; r < 6; ++r) {
     p.at(15 + r, 13, rows[r][0], kCell);
     p.at(15 + r, 29, rows[r][1], kCell);
@@ -338,17 +345,10 @@ void paint_balance_page() {
   if (!p.on()) return;
   const int top = p.top();
   const Summary& s = summary();
-  const double receipts[] = {num(var::I13_08),
-                             s.exclusive_receipts,
-                             s.variable_income_gains,
-                             num(var::I9_2),
-                             num(var::NREC),
-                             num(var::EMPREST),
-                             num(var::EMPRUR),
-                             num(var::ENTRADGP),
-                             -num(var::ISENTNAO),
-                             s.patrimony_decrease,
-                             num(var::EXGSUSP)};
+  const double receipts[] = {num(var::I13_08),     s.exclusive_receipts, s.variable_income_gains,
+                             num(var::I9_2),       num(var::NREC),       num(var::EMPREST),
+                             num(var::EMPRUR),     num(var::ENTRADGP),   -num(var::ISENTNAO),
+                             s.patrimony_decrease, num(var::EXGSUSP)};
   p.at(1, 24, receipts[0]);
   p.at(2, 24, num(var::I13_44));
   for (int i = 1; i < 11; ++i) p.at(2 + i, 24, receipts[i]);

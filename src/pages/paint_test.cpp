@@ -2,13 +2,13 @@
 #include "pages/paint.h"
 
 #include "pages/pages.h"
+#include "rt/vars.h"
 #include "screens/repaint.h"
 #include "screens/templates.h"
-#include "rt/vars.h"
-#include "term/keys.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
+#include "term/keys.h"
 
 namespace kv {
 namespace {
@@ -231,9 +231,7 @@ TEST(SummaryPage, EmptyCellsBelowTheSimulationBoxTakeTheFillColour) {
   pages::paint_cash_alert_box();
   EXPECT_EQ(f.rows(10, 21), "\n\n\n\n\n\n\n\n\n\n\n\n");
   // The alert's three rows of 13 cells and the advice's eight rows of 15.
-  const struct {
-    int top, bottom, right;
-  } areas[] = {{10, 12, 77}, {14, 21, 79}};
+  const struct { int top, bottom, right; } areas[] = {{10, 12, 77}, {14, 21, 79}};
   for (const auto& a : areas)
     for (int row = a.top; row <= a.bottom; ++row)
       for (int col = 65; col <= a.right; ++col)

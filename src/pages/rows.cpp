@@ -25,7 +25,7 @@ namespace {
 constexpr int kDependants = 3;  // dependants, alimony beneficiaries and heirs
 constexpr int kAssets = 4;
 constexpr int kPayments = 6;
-constexpr int kGains = 7;  // capital gains and, with asset kind 4, variable-income lines
+constexpr int kGains = 7;        // capital gains and, with asset kind 4, variable-income lines
 constexpr int kLeaoMonths = 12;  // carnê-leão months, one row per person
 constexpr int kHeirShares = 20;
 
@@ -112,7 +112,8 @@ bool GRAVA_RV() {
   Declaration* d = open_declaration();
   dbf::Table* t = copy_of(kGains);
   if (d == nullptr || t == nullptr) {
-    error_box(cp1252("A tabela de renda variável da declaração não está aberta: nada foi gravado."));
+    error_box(
+        cp1252("A tabela de renda variável da declaração não está aberta: nada foi gravado."));
     return false;
   }
   std::string kind = TRIM(text_value("DAY_TRADE"));
@@ -131,8 +132,8 @@ bool GRAVA_RV() {
   for (int line = 1; line <= stored_lines(s); ++line) {
     const auto& months = s.lines[std::size_t(line - 1)];
     if (std::all_of(months.begin(), months.end(), [](double v) { return v == 0; })) continue;
-    dbf::RowWrite row{{"CPF", Value(d->cpf())},  {"BEM_NRO", Value(0)},
-                      {"RVAR_NRO", Value(line)}, {"DAY_TRADE", Value(s.kind)},
+    dbf::RowWrite row{{"CPF", Value(d->cpf())},    {"BEM_NRO", Value(0)},
+                      {"RVAR_NRO", Value(line)},   {"DAY_TRADE", Value(s.kind)},
                       {"CPF_DEPE", Value(person)}, {"TIPO_BEM", Value(4)}};
     for (int m = 1; m <= 12; ++m)
       row.set("REC_MES" + STRZERO(m, 2), Value(months[std::size_t(m - 1)]));

@@ -117,8 +117,11 @@ struct StoredLine {
 TEST_F(PageRows, TheStatementReplacesOnlyThePersonsLinesOfItsKind) {
   constexpr const char* kDependant = "98765432100";
   auto line = [&](int number, const char* kind, const char* person, double january) {
-    add(7, {{"CPF", Value(kCpf)}, {"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(number)},
-            {"DAY_TRADE", Value(kind)}, {"CPF_DEPE", Value(person)},
+    add(7, {{"CPF", Value(kCpf)},
+            {"TIPO_BEM", Value(4)},
+            {"RVAR_NRO", Value(number)},
+            {"DAY_TRADE", Value(kind)},
+            {"CPF_DEPE", Value(person)},
             {"REC_MES01", Value(january)}});
   };
   line(1, "1", "", 100);
@@ -131,8 +134,8 @@ TEST_F(PageRows, TheStatementReplacesOnlyThePersonsLinesOfItsKind) {
     std::vector<StoredLine> out;
     for (const auto& r : rows(d, 7, {"TIPO_BEM", "RVAR_NRO", "DAY_TRADE", "CPF_DEPE", "REC_MES01"}))
       if (r[0].as_number() == 4)
-        out.push_back({int(r[1].as_number()), TRIM(r[2].as_text()), TRIM(r[3].as_text()),
-                       r[4].as_number()});
+        out.push_back(
+            {int(r[1].as_number()), TRIM(r[2].as_text()), TRIM(r[3].as_text()), r[4].as_number()});
     std::sort(out.begin(), out.end(), [](const StoredLine& a, const StoredLine& b) {
       return std::tie(a.kind, a.person, a.line) < std::tie(b.kind, b.person, b.line);
     });
@@ -151,9 +154,8 @@ TEST_F(PageRows, TheStatementReplacesOnlyThePersonsLinesOfItsKind) {
   type_january(tax::kOrdinary, 1, "      1.000,00");
   ASSERT_TRUE(GRAVA_RV());
   const std::vector<StoredLine> ordinary = {
-      {1, "1", "", 1000},   {14, "1", "", 1000},        {16, "1", "", 1000}, {18, "1", "", 150},
-      {20, "1", "", 150},   {27, "1", "", 150},         {1, "1", kDependant, 300},
-      {1, "2", "", 50},
+      {1, "1", "", 1000}, {14, "1", "", 1000}, {16, "1", "", 1000},       {18, "1", "", 150},
+      {20, "1", "", 150}, {27, "1", "", 150},  {1, "1", kDependant, 300}, {1, "2", "", 50},
   };
   auto sorted = [](std::vector<StoredLine> v) {
     std::sort(v.begin(), v.end(), [](const StoredLine& a, const StoredLine& b) {

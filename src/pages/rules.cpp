@@ -6,22 +6,22 @@
 #include <string_view>
 
 #include "fields/identification.h"
+#include "fields/limits.h"
+#include "lookups/lookups.h"
 #include "pages/bodies.h"
-#include "screens/pageforms.h"
+#include "pages/dialogs.h"
+#include "pages/paint.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "screens/pageforms.h"
+#include "screens/repaint.h"
 #include "storage/docnum.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
-#include "fields/limits.h"
-#include "pages/dialogs.h"
-#include "pages/paint.h"
-#include "screens/repaint.h"
 #include "tax/rural.h"
 #include "toolkit/datetime.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
-#include "lookups/lookups.h"
 
 namespace kv::page {
 namespace {

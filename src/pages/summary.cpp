@@ -10,21 +10,21 @@
 #include "fields/identification.h"
 #include "pages/balance.h"
 #include "pages/bodies.h"
-#include "rt/names.h"
-#include "screens/pageforms.h"
 #include "pages/pages.h"
-#include "screens/templates.h"
+#include "pages/paint.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "screens/pageforms.h"
+#include "screens/repaint.h"
+#include "screens/templates.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
 #include "tax/summary.h"
-#include "pages/paint.h"
-#include "screens/repaint.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -35,18 +35,34 @@
 namespace kv::page {
 namespace {
 
-
 // The simplified summary: the value column +49, one value (or sum) per row.
 void paint_simplified(int top, int left) {
   const tax::Summary& s = tax::summary();
   auto v = [](std::string_view name) { return number_value(name); };
   const double rows[] = {
-      v("I13_01"),    v("I13_02"), s.individuals_abroad_holder, s.individuals_abroad_dependants,
-      v("I13_05"),    v("I13_06"), v("I13_07"),                 v("I13_08"),
-      v("DESPADRAO"), v("I13_20"), v("I13_25"),                 v("I13_26"),
-      v("I13_27"),    v("I13_28"), s.carne_leao,                v("I13_31"),
-      v("I13_32"),    v("I13_33"), v("I13_34"),                 v("I13_35"),
-      v("I13_36"),    v("I13_37"), v("I13_38"),
+      v("I13_01"),
+      v("I13_02"),
+      s.individuals_abroad_holder,
+      s.individuals_abroad_dependants,
+      v("I13_05"),
+      v("I13_06"),
+      v("I13_07"),
+      v("I13_08"),
+      v("DESPADRAO"),
+      v("I13_20"),
+      v("I13_25"),
+      v("I13_26"),
+      v("I13_27"),
+      v("I13_28"),
+      s.carne_leao,
+      v("I13_31"),
+      v("I13_32"),
+      v("I13_33"),
+      v("I13_34"),
+      v("I13_35"),
+      v("I13_36"),
+      v("I13_37"),
+      v("I13_38"),
   };
   term::Terminal& t = toolkit_terminal();
   for (int i = 0; i < 23; ++i) {
@@ -276,7 +292,8 @@ void balance_page() {
     // The answer on the simplified discount belongs to the simplified form only: in the
     // complete form it is left out of the form, so that the reader (which shows a field
     // it passes by) does not write it into the blank of the label it stands in.
-    const std::span<const PageField> fields = std::span(kBalance).subspan(yes_value(var::USAPADRAO) ? 0 : 1);
+    const std::span<const PageField> fields =
+        std::span(kBalance).subspan(yes_value(var::USAPADRAO) ? 0 : 1);
     const int key = read_page_form(10, fields, Columns::screen);
     if (leaving()) {
       put_value(var::TELA, Value(0));

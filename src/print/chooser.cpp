@@ -63,8 +63,8 @@ void keep_printer_choice(const std::string& name) {
 int choose_entry(const std::vector<std::string>& entries, int start) {
   const int count = static_cast<int>(entries.size());
   const int rows = std::min(count, kChooserRows);
-  auto dialog = LDLGSHOW(kChooserTop, kChooserLeft, kChooserTop + rows - 1, kChooserLeft + kChooserWidth - 1,
-                         cp1252("   Seleção da impressora"));
+  auto dialog = LDLGSHOW(kChooserTop, kChooserLeft, kChooserTop + rows - 1,
+                         kChooserLeft + kChooserWidth - 1, cp1252("   Seleção da impressora"));
   term::Terminal& t = toolkit_terminal();
   const term::Rect cells = t.window_rect(t.current_window());
   const int width = cells.right - cells.left + 1;
@@ -166,7 +166,8 @@ void draw_month_choices(term::Terminal& t, const term::Rect& c, int current) {
       "Todos os meses",
       cp850("Somente o Mês ") + two_digits(int_value("MES_INIC")),
       "Faixa de meses",
-      cp850("do mês ") + two_digits(int_value("MES_INIC")) + " ao " + two_digits(int_value("MES_FINAL")),
+      cp850("do mês ") + two_digits(int_value("MES_INIC")) + " ao " +
+          two_digits(int_value("MES_FINAL")),
   };
   for (int i = 0; i < 4; ++i)
     t.write(c.top + 1 + i, c.left, PADR(lines[i], width), i < 3 && i + 1 == current ? bar : normal);
@@ -217,7 +218,8 @@ bool ESCOLHE_MES() {
     dialog->readmodal(gets);
     ok = LASTKEY() != K_ESC;
     if (ok) {
-      GetList last{month_input(cells.top + 4, cells.left + 13, "MES_FINAL", int_value("MES_INIC", 1))};
+      GetList last{
+          month_input(cells.top + 4, cells.left + 13, "MES_FINAL", int_value("MES_INIC", 1))};
       dialog->readmodal(last);
       ok = LASTKEY() != K_ESC;
     }
@@ -238,7 +240,8 @@ bool ESCOLHE_COMO(int kind) {
   const auto yes_no = [](const char* question) {
     return Value(AVISOSN(cp1252(question), AV_YESNO) == "S" ? "S" : "N");
   };
-  put_value("AVANCA_PAG", int_value("QUEMES") == 2 ? Value("S") : yes_no("Avança página em cada mês ?"));
+  put_value("AVANCA_PAG",
+            int_value("QUEMES") == 2 ? Value("S") : yes_no("Avança página em cada mês ?"));
   put_value("CALC_SALD",
             int_value("MES_INIC") == 1 ? Value("N") : yes_no("Calcula e Imprime saldo anterior ?"));
   if (kind == 2) put_value("IMPR_RESU", yes_no("Deseja imprimir o Resumo de Todos os meses?"));

@@ -97,7 +97,7 @@ TEST_F(PrintDialogs, AClickChoosesAnEntry) {
 TEST_F(PrintDialogs, AbandonCheck) {
   print_device().open_in_memory();
   put_value("CAN_IMP", Value(false));
-  EXPECT_FALSE(PAREIMP());  // nothing typed
+  EXPECT_FALSE(PAREIMP());                      // nothing typed
   device.keys({'a', K_ESC, K_RIGHT, K_ENTER});  // "Não"
   EXPECT_FALSE(PAREIMP());
   EXPECT_TRUE(print_device().is_open());

@@ -32,7 +32,9 @@ std::string dest_name(const cups_dest_t& d) {
   return name;
 }
 
-bool is_ipp_address(std::string_view s) { return s.starts_with("ipp://") || s.starts_with("ipps://"); }
+bool is_ipp_address(std::string_view s) {
+  return s.starts_with("ipp://") || s.starts_with("ipps://");
+}
 
 std::string last_cups_error() {
   const char* e = cupsLastErrorString();
@@ -65,22 +67,26 @@ sys::Status send_pdf_job(std::string_view destination_arg, const std::string& pd
                          std::string_view job_name) {
   const std::string destination(destination_arg);
   std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
-      is_ipp_address(destination) ? cupsGetDestWithURI(nullptr, destination.c_str())
-                                  : cupsGetNamedDest(CUPS_HTTP_DEFAULT, destination.c_str(), nullptr),
+      is_ipp_address(destination)
+          ? cupsGetDestWithURI(nullptr, destination.c_str())
+          : cupsGetNamedDest(CUPS_HTTP_DEFAULT, destination.c_str(), nullptr),
       [](cups_dest_t* d) { cupsFreeDests(1, d); });
   if (!dest) return failure(kPrinterNotOpened, destination, "Impressora não encontrada: ");
 
   // An address is the printer itself; a name is reached through its scheduler.
-  const unsigned flags = is_ipp_address(destination) ? CUPS_DEST_FLAGS_DEVICE : CUPS_DEST_FLAGS_NONE;
+  const unsigned flags =
+      is_ipp_address(destination) ? CUPS_DEST_FLAGS_DEVICE : CUPS_DEST_FLAGS_NONE;
   std::unique_ptr<http_t, void (*)(http_t*)> http(
       cupsConnectDest(dest.get(), flags, kConnectTimeoutMs, nullptr, nullptr, 0, nullptr, nullptr),
       [](http_t* h) { httpClose(h); });
-  if (!http) return failure(kPrinterNotOpened, destination, "Não foi possível conectar à impressora ");
-  std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(cupsCopyDestInfo(http.get(), dest.get()),
-                                                             &cupsFreeDestInfo);
+  if (!http)
+    return failure(kPrinterNotOpened, destination, "Não foi possível conectar à impressora ");
+  std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(
+      cupsCopyDestInfo(http.get(), dest.get()), &cupsFreeDestInfo);
   if (!info) return failure(kPrinterNotOpened, destination, "A impressora não respondeu: ");
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> pdf(std::fopen(pdf_path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> pdf(std::fopen(pdf_path.c_str(), "rb"),
+                                                      &std::fclose);
   if (!pdf) return sys::Failure{cp1252("Erro de leitura ") + pdf_path, kJobNotStarted};
 
   const std::string title = cp850_to_cp1252(std::string(job_name));
@@ -89,8 +95,8 @@ sys::Status send_pdf_job(std::string_view destination_arg, const std::string& pd
           IPP_STATUS_OK_CONFLICTING ||
       job <= 0)
     return failure(kJobNotStarted, destination, "A impressora recusou o trabalho: ");
-  if (cupsStartDestDocument(http.get(), dest.get(), info.get(), job, title.c_str(), CUPS_FORMAT_PDF, 0,
-                            nullptr, 1) != HTTP_STATUS_CONTINUE) {
+  if (cupsStartDestDocument(http.get(), dest.get(), info.get(), job, title.c_str(), CUPS_FORMAT_PDF,
+                            0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
     cupsCancelDestJob(http.get(), dest.get(), job);
     return failure(kJobNotStarted, destination, "A impressora recusou o documento: ");
   }
@@ -98,7 +104,8 @@ sys::Status send_pdf_job(std::string_view destination_arg, const std::string& pd
   bool sent = true;
   for (std::size_t n; sent && (n = std::fread(buffer, 1, sizeof buffer, pdf.get())) > 0;)
     sent = cupsWriteRequestData(http.get(), buffer, n) == HTTP_STATUS_CONTINUE;
-  if (cupsFinishDestDocument(http.get(), dest.get(), info.get()) > IPP_STATUS_OK_CONFLICTING || !sent)
+  if (cupsFinishDestDocument(http.get(), dest.get(), info.get()) > IPP_STATUS_OK_CONFLICTING ||
+      !sent)
     return failure(kJobNotStarted, destination, "A impressora recusou o documento: ");
   return {};
 }

@@ -40,9 +40,11 @@ TEST(PrintDevice, BytesOfWrites) {
       {"row 0 again is the next page's top", {At{2, 0, "A"}, At{0, 0, "B"}}, "\r\n\r\nA\x0C\rB"},
       {"eject then the top", {At{1, 0, "A"}, Eject{}, At{0, 0, "B"}}, "\r\nA\x0C\rB"},
       {"eject then a lower row", {At{0, 0, "A"}, Eject{}, At{1, 1, "B"}}, "A\x0C\r\r\n B"},
-      {"a reset moves without writing", {At{0, 0, "A"}, Reset{5, 0}, At{5, 2, "X"}, At{6, 0, "Y"}},
+      {"a reset moves without writing",
+       {At{0, 0, "A"}, Reset{5, 0}, At{5, 2, "X"}, At{6, 0, "Y"}},
        "A  X\r\nY"},
-      {"a reset to the top makes a write below a new line", {At{4, 0, "A"}, Reset{0, 0}, At{1, 0, "B"}},
+      {"a reset to the top makes a write below a new line",
+       {At{4, 0, "A"}, Reset{0, 0}, At{1, 0, "B"}},
        "\r\n\r\n\r\n\r\nA\r\nB"},
       {"negative positions are the edge", {At{-1, -3, "A"}}, "A"},
   };
@@ -67,7 +69,9 @@ TEST(PrintDevice, PitchBytesTakeTheirColumn) {
   d.print_at(d.row(), d.col(), "cd");
   MUDAIMP(0);
   d.print_at(1, 0, "E");
-  EXPECT_EQ(d.bytes(), "AB\x0F" "cd\x12\r\nE");
+  EXPECT_EQ(d.bytes(),
+            "AB\x0F"
+            "cd\x12\r\nE");
   EXPECT_EQ(d.col(), 1);
   static_cast<void>(d.close());
 }

@@ -25,7 +25,7 @@ std::string screen_line(int kind) {
     case 9: return "Imprimindo as avisos/notas pessoais.";
     case 10:
       return int_value("QUEIMP") == 4 ? "Imprimindo o Livro caixa da Atividade Rural."
-                                       : "Imprimindo o Livro Caixa Normal.";
+                                      : "Imprimindo o Livro Caixa Normal.";
     case 11: return "Imprimindo os valores a cobrar.";
     case 12: return "Imprimindo o Comprovante de Rendimento.";
     case 13: return "Imprimindo etiquetas para o Disquete.";
@@ -130,7 +130,8 @@ void close_page(int kind) {
 }  // namespace
 
 std::string payment_columns() {
-  return "CODIGO       NOME DO BENEFICIARIO                                 CPF ou CNPJ             "
+  return "CODIGO       NOME DO BENEFICIARIO                                 CPF ou CNPJ            "
+         " "
          "VALOR PAGO          PARC. NAO DEDUTIVEL";
 }
 
@@ -168,7 +169,8 @@ bool FOLHA(int kind) {
   // The balance sheet of page 4, except for the page choices that leave it out.
   const int report = int_value("QUEIMP");
   const int choice = int_value("QUEPAG");
-  const bool no_balance = (report == 1 || report == 2) && (choice == 2 || choice == 3 || choice == 10);
+  const bool no_balance =
+      (report == 1 || report == 2) && (choice == 2 || choice == 3 || choice == 10);
   put_value("LIMPBAL", Value(!no_balance));
   switch (kind) {
     case 1: PAGINA1(kind); break;

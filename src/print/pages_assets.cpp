@@ -42,7 +42,9 @@ std::string pic(const Value& v, std::string_view picture) { return TRANSFORM(v, 
 std::string day(const Value& v) {
   return v.is_date() && !v.as_date().empty() ? date_text(v) : std::string(10, ' ');
 }
-std::string field_pic(std::string_view name, std::string_view picture) { return TRANSFORM(decl().get(name), picture); }
+std::string field_pic(std::string_view name, std::string_view picture) {
+  return TRANSFORM(decl().get(name), picture);
+}
 
 void next_line() { skip_lines(1); }
 // The report kind: 1 the authority's layout, 2 the office's own (QUEIMP).
@@ -227,8 +229,8 @@ void complement_lines(const RowFields& row) {
   const int code = asset_code(row);
   const bool brazil = !row.yes("I7_7");
   if (code >= 201 && code <= 203) {
-    static constexpr const char* kLabels[] = {"Nro. do Renavam:", "Nro. do Registro da Aeronave:",
-                                              "Nro. do Registro da Embarcacao:"};
+    static constexpr const char* kLabels[] = {
+        "Nro. do Renavam:", "Nro. do Registro da Aeronave:", "Nro. do Registro da Embarcacao:"};
     static constexpr const char* kFields[] = {"RENAVAM", "REG_AVI", "REG_BAR"};
     put_at(2, kLabels[code - 201]);
     put_at(code == 201 ? 19 : 35, row.text(kFields[code - 201]));
@@ -253,7 +255,8 @@ void complement_lines(const RowFields& row) {
       put_at(28, row.text("CPF_CNPJ"));
     }
     next_line();
-  } else if (in_list(code, {301, 302, 399, 405, 504, 599, 699, 701, 702, 703, 704, 995, 996, 997, 999})) {
+  } else if (in_list(code,
+                     {301, 302, 399, 405, 504, 599, 699, 701, 702, 703, 704, 995, 996, 997, 999})) {
     if (brazil) {
       put_at(2, "CNPJ:");
       put_at(8, cnpj_text(row.text("CPF_CNPJ")));
@@ -586,8 +589,8 @@ void RASCDIV(int first_char) {
   sub.i8_4 = 0;
   sub.i8_7 = 0;
 
-  const std::vector<Item> items =
-      items_of(*debts, {"I8_3", "I8_4", "I8_7"}, "I8_1", "I8_2", [](const RowFields&) { return true; });
+  const std::vector<Item> items = items_of(*debts, {"I8_3", "I8_4", "I8_7"}, "I8_1", "I8_2",
+                                           [](const RowFields&) { return true; });
   for (const Item& item : items) {
     // The debt code stands on the item's first row, or on the row with the values.
     debts->go_to(item.first_recno);
@@ -646,9 +649,7 @@ void two_sides(std::string_view receipt, double receipt_value, std::string_view 
 
 }  // namespace
 
-double suspended_income_total() {
-  return column_sum(kIncome, "I1_19");
-}
+double suspended_income_total() { return column_sum(kIncome, "I1_19"); }
 
 void MOSBALAN() {
   Declaration& d = decl();
@@ -666,14 +667,16 @@ void MOSBALAN() {
   two_sides("Rendimentos tributaveis ", num("I13_08"), "Impostos pagos no ano",
             num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48"));
   two_sides("Rendimentos isentos", num("I13_44"), "Imposto de anos anteri.", num("IMPOANTER"));
-  two_sides("Rend.tributado na fonte ", num("I13_45") + num("I13_46") - num("I4_03"), "Despesas declaradas",
-            declared_expenses());
-  two_sides("Ganho na Renda Variavel", num("LUCRRVA") - num("I3_20"), "Perda na Renda Variavel", num("PREJRVA"));
+  two_sides("Rend.tributado na fonte ", num("I13_45") + num("I13_46") - num("I4_03"),
+            "Despesas declaradas", declared_expenses());
+  two_sides("Ganho na Renda Variavel", num("LUCRRVA") - num("I3_20"), "Perda na Renda Variavel",
+            num("PREJRVA"));
   two_sides("Renda oficial do Conjuge", num("I9_2"), "Custo p/manter os Bens", num("DESPNAO"));
   two_sides("Sobras do Conjuge", num("NREC"), "Perdas na venda de Bens", num("PREJVEN1"));
   two_sides("Emprestimos", num("EMPREST"), "Prejuizo na Ativ. Rural", num("PREJRUR"));
   two_sides("Emprestimos Ativ.Rural", num("EMPRUR"), "Amortiz. Dividas Rural ", num("AMORUR"));
-  two_sides("Entradas no G.de Capital", num("ENTRADGP"), "Custo dos Bens vendidos", num("CUSTOANT"));
+  two_sides("Entradas no G.de Capital", num("ENTRADGP"), "Custo dos Bens vendidos",
+            num("CUSTOANT"));
   two_sides("Abat.Isento e Trib. GC", -num("ISENTNAO"), "Custo ano Bens vendidos", num("CUSTOANO"));
   two_sides("Diminuicao patrimonial", num("I10_2"), "Aumento  Patrimonial", num("I10_1"));
   two_sides("Exigibilidade suspensa", num("NEXIGI"), "Gastos pessoais  ", num("OUTRDES"));

@@ -33,9 +33,9 @@ class PrintBlocks : public test::PrintoutTest {
   }
   void asset(int key, int item, const char* text, double before, double after,
              std::initializer_list<std::pair<const char*, Value>> more = {}) {
-    std::vector<std::pair<const char*, Value>> fields{{"CPF", Value(kCpf)},    {"I7_0", Value(key)},
-                                                      {"I7_1", Value(item)},   {"I7_2", Value(text)},
-                                                      {"I7_3", Value(before)}, {"I7_4", Value(after)}};
+    std::vector<std::pair<const char*, Value>> fields{
+        {"CPF", Value(kCpf)},  {"I7_0", Value(key)},    {"I7_1", Value(item)},
+        {"I7_2", Value(text)}, {"I7_3", Value(before)}, {"I7_4", Value(after)}};
     fields.insert(fields.end(), more.begin(), more.end());
     add_row(4, fields);
   }
@@ -47,14 +47,38 @@ TEST_F(PrintBlocks, IdentificationShowsTheAddressOfBrazilOrAbroad) {
     std::string place_line, phone_line;  // the district and the postcode lines
   };
   const Case cases[] = {
-      {"SP", cols({{0, "Bairro/Distrito:"}, {16, "CENTRO"}, {38, "Municipio:"}, {48, "CAMPINAS"}, {120, "UF:"},
-                   {124, "SP"}}),
-       cols({{0, "CEP:"}, {6, "13010-000"}, {38, "DDD/Telefone:"}, {51, "(19  )"}, {58, "93234-5678"},
-             {69, "DDD/Celular:"}, {81, "(19)"}, {85, "98765-4321"}})},
-      {"EX", cols({{0, "Bairro/Distrito:"}, {16, "CENTRO"}, {38, "Municipio:"}, {48, "CAMPINAS"}, {107, "Pais:"},
-                   {112, "249"}, {116, "Cod. Ext:"}, {125, "001"}}),
-       cols({{0, "ZIP:"}, {6, "13010-000"}, {38, "DDI/Telefone:"}, {51, "(19  )"}, {58, "93234-5678"},
-             {69, "DDD/Celular:"}, {81, "(19)"}, {85, "98765-4321"}})},
+      {"SP",
+       cols({{0, "Bairro/Distrito:"},
+             {16, "CENTRO"},
+             {38, "Municipio:"},
+             {48, "CAMPINAS"},
+             {120, "UF:"},
+             {124, "SP"}}),
+       cols({{0, "CEP:"},
+             {6, "13010-000"},
+             {38, "DDD/Telefone:"},
+             {51, "(19  )"},
+             {58, "93234-5678"},
+             {69, "DDD/Celular:"},
+             {81, "(19)"},
+             {85, "98765-4321"}})},
+      {"EX",
+       cols({{0, "Bairro/Distrito:"},
+             {16, "CENTRO"},
+             {38, "Municipio:"},
+             {48, "CAMPINAS"},
+             {107, "Pais:"},
+             {112, "249"},
+             {116, "Cod. Ext:"},
+             {125, "001"}}),
+       cols({{0, "ZIP:"},
+             {6, "13010-000"},
+             {38, "DDI/Telefone:"},
+             {51, "(19  )"},
+             {58, "93234-5678"},
+             {69, "DDD/Celular:"},
+             {81, "(19)"},
+             {85, "98765-4321"}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uf);
@@ -86,28 +110,47 @@ TEST_F(PrintBlocks, IdentificationShowsTheAddressOfBrazilOrAbroad) {
               {"USAPADRAO", Value("S")}});
     load();
     IDENTIFICA();
-    EXPECT_EQ(page_text(sheet()), page_text({
-        "IDENTIFICACAO DO CONTRIBUINTE",
-        std::string(135, '-'),
-        cols({{0, "CPF:"}, {6, "111.444.777-35"}, {38, "Nome:"}, {43, "ANA MARIA SOUZA"}, {102, "Status:"},
-              {109, " 2"}}),
-        cols({{0, "Data de nascimento:"}, {20, "05/03/1970"}, {38, "Titulo Eleitoral:"}, {55, "12345678901-23"}}),
-        cols({{0, "Houve mudanca de endereco?"}, {27, "SIM"}}),
-        cols({{0, "Endereco:"}, {9, "RUA"}, {14, "DAS FLORES"}, {26, ","}, {29, "120"}, {94, "Complemento:"},
-              {106, "AP 3"}}),
-        c.place_line,
-        c.phone_line,
-        cols({{0, "Correio Eletronico(e-mail):"}, {27, "ana@exemplo.com.br"}}),
-        cols({{0, "Natureza da ocupacao:"}, {21, "11"}, {28, "EMPREGADO"}}),
-        cols({{0, "Ocupacao principal:"}}),
-        cols({{0, "Registro Profissional:"}, {44, "Nit/Pis/Pasep:"}}),
-        cols({{0, "  CPF conjuge:"}, {15, "529.982.247-25"}, {54, "Retificadora?"}, {68, "SIM"},
-              {72, "Numero do recibo da declaracao anterior:"}, {112, "12.34.56.78.90-12"}}),
-        cols({{0, "Numero do ultimo recibo de 2023:"}, {34, "  .  .  .  .  -"}, {53, "Numero do recibo de 2024:"},
-              {79, "99.88.77.66.55-44"}}),
-        // The simplified form prints no bank line.
-        std::string(135, '-'),
-    }));
+    EXPECT_EQ(page_text(sheet()),
+              page_text({
+                  "IDENTIFICACAO DO CONTRIBUINTE",
+                  std::string(135, '-'),
+                  cols({{0, "CPF:"},
+                        {6, "111.444.777-35"},
+                        {38, "Nome:"},
+                        {43, "ANA MARIA SOUZA"},
+                        {102, "Status:"},
+                        {109, " 2"}}),
+                  cols({{0, "Data de nascimento:"},
+                        {20, "05/03/1970"},
+                        {38, "Titulo Eleitoral:"},
+                        {55, "12345678901-23"}}),
+                  cols({{0, "Houve mudanca de endereco?"}, {27, "SIM"}}),
+                  cols({{0, "Endereco:"},
+                        {9, "RUA"},
+                        {14, "DAS FLORES"},
+                        {26, ","},
+                        {29, "120"},
+                        {94, "Complemento:"},
+                        {106, "AP 3"}}),
+                  c.place_line,
+                  c.phone_line,
+                  cols({{0, "Correio Eletronico(e-mail):"}, {27, "ana@exemplo.com.br"}}),
+                  cols({{0, "Natureza da ocupacao:"}, {21, "11"}, {28, "EMPREGADO"}}),
+                  cols({{0, "Ocupacao principal:"}}),
+                  cols({{0, "Registro Profissional:"}, {44, "Nit/Pis/Pasep:"}}),
+                  cols({{0, "  CPF conjuge:"},
+                        {15, "529.982.247-25"},
+                        {54, "Retificadora?"},
+                        {68, "SIM"},
+                        {72, "Numero do recibo da declaracao anterior:"},
+                        {112, "12.34.56.78.90-12"}}),
+                  cols({{0, "Numero do ultimo recibo de 2023:"},
+                        {34, "  .  .  .  .  -"},
+                        {53, "Numero do recibo de 2024:"},
+                        {79, "99.88.77.66.55-44"}}),
+                  // The simplified form prints no bank line.
+                  std::string(135, '-'),
+              }));
   }
 }
 
@@ -135,8 +178,15 @@ TEST_F(PrintBlocks, TheCompleteFormShowsItsBankLineOnlyWhereThePrintoutAsks) {
     const std::string bank = line_starting(sheet(), "Banco");
     EXPECT_EQ(!bank.empty(), c.bank) << c.report << "/" << c.choice;
     if (c.bank) {
-      EXPECT_EQ(bank, cols({{0, "Banco"}, {7, "001"}, {12, "Agencia"}, {21, "1234 -"}, {30, "Tipo Conta poupanca"},
-                            {51, "Nro. Conta "}, {62, "000012345X   -"}, {78, "Deb. Automatico"}, {95, "SIM"}}));
+      EXPECT_EQ(bank, cols({{0, "Banco"},
+                            {7, "001"},
+                            {12, "Agencia"},
+                            {21, "1234 -"},
+                            {30, "Tipo Conta poupanca"},
+                            {51, "Nro. Conta "},
+                            {62, "000012345X   -"},
+                            {78, "Deb. Automatico"},
+                            {95, "SIM"}}));
     }
   }
 }
@@ -148,43 +198,67 @@ TEST_F(PrintBlocks, AnItemJoinsItsRowsAndPrintsItsValuesOnItsLastPiece) {
   // abroad, item 3 an asset without values.
   const std::string long_text(100, 'A');
   asset(1, 1, long_text.c_str(), 0, 0,
-        {{"GRPO", Value("01")}, {"CODB", Value("11")}, {"REGISTRO", Value("N")}, {"LIVRORG", Value("L-2")},
-         {"UFIMO", Value("SP")}, {"CEPIMO", Value("13010000")}, {"AREAIMO", Value(250.5)}, {"UNIDADE", Value("S")}});
+        {{"GRPO", Value("01")},
+         {"CODB", Value("11")},
+         {"REGISTRO", Value("N")},
+         {"LIVRORG", Value("L-2")},
+         {"UFIMO", Value("SP")},
+         {"CEPIMO", Value("13010000")},
+         {"AREAIMO", Value(250.5)},
+         {"UNIDADE", Value("S")}});
   asset(2, 0, "SEGUNDA LINHA", 0, 0);
   asset(3, 1, "TERCEIRA", 150000, 160000);
   asset(4, 2, "AUTOMOVEL", 0, 45000.5,
-        {{"GRPO", Value("02")}, {"CODB", Value("01")}, {"I7_7", Value("S")}, {"I7_8", Value("249")},
-         {"RENAVAM", Value("12345678901")}, {"DATA_IMO", Value(CTOD("02/01/2023"))}});
+        {{"GRPO", Value("02")},
+         {"CODB", Value("01")},
+         {"I7_7", Value("S")},
+         {"I7_8", Value("249")},
+         {"RENAVAM", Value("12345678901")},
+         {"DATA_IMO", Value(CTOD("02/01/2023"))}});
   asset(5, 3, "SEM VALOR", 0, 0, {{"I7_8", Value("249")}});
   load();
   set_asset_heads();
   RASCBENS(1);
   const std::string dashes(135, '-');
-  EXPECT_EQ(page_text(sheet()), page_text({
-      "DECLARACAO DE BENS E DIREITOS",
-      cols({{0, std::string(105, '-')}, {114, "SITUACAO EM"}}),
-      cols({{0, "ITEM Grp Cod"}, {32, "DISCRIMINACAO"}, {106, " 31/12/2022 "}, {119, " 31/12/2023"}}),
-      dashes,
-      cols({{1, "  1"}, {5, "01"}, {8, "11"}, {11, std::string(90, 'A')}}),
-      cols({{11, std::string(10, 'A') + " SEGUNDA LINHA TERCEIRA"}, {102, "     150.000,00"}, {119, "     160.000,00"}}),
-      cols({{20, "BRASIL"}}),
-      cols({{2, "LOGRADOURO"}, {44, "NRO."}, {56, "COMPL."}, {94, "BAIRRO"}}),
-      cols({{2, "UF"}, {5, "SP"}, {11, "MUNICIPIO"}, {72, "CEP:"}, {78, "13010-000"}}),
-      cols({{2, "Nro. IPTU"}, {42, "Data Aquisicao"}, {82, "AREA"}, {87, "    250.5"}, {97, "m2"}}),
-      cols({{2, "REGISTRADO"}, {16, "Nao"}, {30, "Registro:"}, {40, "L-2"}}),
-      dashes,
-      cols({{1, "  2"}, {5, "02"}, {8, "01"}, {11, "AUTOMOVEL"}, {119, "      45.000,50"}}),
-      cols({{20, "Estados Unidos"}}),
-      cols({{2, "Nro. do Renavam:"}, {19, "12345678901"}, {81, "Data Aquisicao:"}, {97, "02/01/2023"}}),
-      dashes,
-      cols({{1, "  3"}, {11, "SEM VALOR"}}),
-      cols({{20, "249 Estados Unidos"}}),
-      dashes,
-      // The last row without values closes the section with one more country line.
-      cols({{20, "Estados Unidos"}}),
-      dashes,
-      cols({{2, "TOTAL"}, {102, "     150.000,00"}, {119, "     205.000,50"}}),
-  }));
+  EXPECT_EQ(
+      page_text(sheet()),
+      page_text({
+          "DECLARACAO DE BENS E DIREITOS",
+          cols({{0, std::string(105, '-')}, {114, "SITUACAO EM"}}),
+          cols({{0, "ITEM Grp Cod"},
+                {32, "DISCRIMINACAO"},
+                {106, " 31/12/2022 "},
+                {119, " 31/12/2023"}}),
+          dashes,
+          cols({{1, "  1"}, {5, "01"}, {8, "11"}, {11, std::string(90, 'A')}}),
+          cols({{11, std::string(10, 'A') + " SEGUNDA LINHA TERCEIRA"},
+                {102, "     150.000,00"},
+                {119, "     160.000,00"}}),
+          cols({{20, "BRASIL"}}),
+          cols({{2, "LOGRADOURO"}, {44, "NRO."}, {56, "COMPL."}, {94, "BAIRRO"}}),
+          cols({{2, "UF"}, {5, "SP"}, {11, "MUNICIPIO"}, {72, "CEP:"}, {78, "13010-000"}}),
+          cols({{2, "Nro. IPTU"},
+                {42, "Data Aquisicao"},
+                {82, "AREA"},
+                {87, "    250.5"},
+                {97, "m2"}}),
+          cols({{2, "REGISTRADO"}, {16, "Nao"}, {30, "Registro:"}, {40, "L-2"}}),
+          dashes,
+          cols({{1, "  2"}, {5, "02"}, {8, "01"}, {11, "AUTOMOVEL"}, {119, "      45.000,50"}}),
+          cols({{20, "Estados Unidos"}}),
+          cols({{2, "Nro. do Renavam:"},
+                {19, "12345678901"},
+                {81, "Data Aquisicao:"},
+                {97, "02/01/2023"}}),
+          dashes,
+          cols({{1, "  3"}, {11, "SEM VALOR"}}),
+          cols({{20, "249 Estados Unidos"}}),
+          dashes,
+          // The last row without values closes the section with one more country line.
+          cols({{20, "Estados Unidos"}}),
+          dashes,
+          cols({{2, "TOTAL"}, {102, "     150.000,00"}, {119, "     205.000,50"}}),
+      }));
   EXPECT_DOUBLE_EQ(number_value("I13_39"), 150000);
   EXPECT_DOUBLE_EQ(number_value("I13_40"), 205000.5);
 }
@@ -197,18 +271,31 @@ TEST_F(PrintBlocks, ComplementLinesFollowTheAssetCodeAndWhereItIs) {
     std::vector<std::string> lines;  // what follows the country line
   };
   const Case cases[] = {
-      {"04", "01", false,
-       {cols({{2, "Agencia:"}, {12, "0123"}, {18, "Conta:"}, {25, "0000456789"}, {39, "-7"}, {62, "CNPJ:"},
+      {"04",
+       "01",
+       false,
+       {cols({{2, "Agencia:"},
+              {12, "0123"},
+              {18, "Conta:"},
+              {25, "0000456789"},
+              {39, "-7"},
+              {62, "CNPJ:"},
               {67, "00.000.000/0001-91"}})}},
       {"04", "01", true, {"  Agencia:  0123  Conta: 0000456789    -7"}},
       {"05", "01", false, {"  CPF ou CNPJ do Devedor:   00000000000191"}},
       {"05", "01", true, {""}},
       {"03", "01", false, {"  CNPJ: 00.000.000/0001-91"}},
-      {"03", "01", true, {" Trust serao feitos individualmente:  S", " Opcao pela atualizacao do valor:  S"}},
+      {"03",
+       "01",
+       true,
+       {" Trust serao feitos individualmente:  S", " Opcao pela atualizacao do valor:  S"}},
       {"07", "01", true, {" Opcao pela atualizacao do valor:  S"}},
       {"08", "01", false, {"  Autocustodiante:N CNPJ:00000000000191"}},
       // Columns as the layout fixes them, the option's answer right against the next label.
-      {"08", "02", false, {"  Autocustodiante:S Opcao pela atualizacao do valor:SCodigo Alcoin:XYZ"}},
+      {"08",
+       "02",
+       false,
+       {"  Autocustodiante:S Opcao pela atualizacao do valor:SCodigo Alcoin:XYZ"}},
       {"08", "10", false, {"                    CNPJ:00000000000191"}},
       {"09", "01", false, {}},
   };
@@ -234,7 +321,8 @@ TEST_F(PrintBlocks, ComplementLinesFollowTheAssetCodeAndWhereItIs) {
     const std::vector<std::string> lines = sheet();
     ASSERT_GE(lines.size(), 7u + c.lines.size());
     EXPECT_EQ(LTRIM(lines[5]), "BRASIL");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 6 + static_cast<long>(c.lines.size())),
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6,
+                                       lines.begin() + 6 + static_cast<long>(c.lines.size())),
               c.lines);
     EXPECT_EQ(lines[6 + c.lines.size()], std::string(135, '-'));
   }
@@ -269,7 +357,8 @@ TEST_F(PrintBlocks, TheAssetSelectionOfThePageChoiceSkipsTheOtherRows) {
       if (line.size() > 11 && is_digit(static_cast<unsigned char>(line[3])))
         printed.push_back(ALLTRIM(line.substr(11, 20)));
     EXPECT_EQ(printed, c.items) << c.selection;
-    EXPECT_EQ(line_starting(sheet(), "TOTAL"), cols({{2, "TOTAL"}, {102, "         150,00"}, {119, "         140,00"}}));
+    EXPECT_EQ(line_starting(sheet(), "TOTAL"),
+              cols({{2, "TOTAL"}, {102, "         150,00"}, {119, "         140,00"}}));
   }
   // Without any asset row the section says why there is nothing.
   print_device().open_in_memory();
@@ -283,7 +372,8 @@ TEST_F(PrintBlocks, TheAssetSelectionOfThePageChoiceSkipsTheOtherRows) {
 
 TEST_F(PrintBlocks, APageBreakInsideTheAssetsPrintsTheSubtotalBeforeTheNewHead) {
   taxpayer();
-  for (int i = 1; i <= 6; ++i) asset(i, i, "TERRENO", 1000.0 * i, 2000.0 * i, {{"GRPO", Value("09")}});
+  for (int i = 1; i <= 6; ++i)
+    asset(i, i, "TERRENO", 1000.0 * i, 2000.0 * i, {{"GRPO", Value("09")}});
   // Each item takes three lines: a page of 20 breaks when an item ends past line 17.
   load(20);
   set_asset_heads();
@@ -291,9 +381,11 @@ TEST_F(PrintBlocks, APageBreakInsideTheAssetsPrintsTheSubtotalBeforeTheNewHead) 
   const auto all = pages();
   ASSERT_EQ(all.size(), 2u);
   // The subtotal stands under the items' values and the total, in their picture.
-  EXPECT_EQ(all[0].back(), cols({{2, "SUBTOTAL"}, {102, "      15.000,00"}, {119, "      30.000,00"}}));
+  EXPECT_EQ(all[0].back(),
+            cols({{2, "SUBTOTAL"}, {102, "      15.000,00"}, {119, "      30.000,00"}}));
   const std::string& item = all[0][all[0].size() - 4];
-  ASSERT_EQ(item.substr(102), "       5.000,00        10.000,00") << "the last item's values on the page";
+  ASSERT_EQ(item.substr(102), "       5.000,00        10.000,00")
+      << "the last item's values on the page";
   EXPECT_EQ(all[0].back().size(), item.size());
   const std::vector<std::string>& next = all[1];
   ASSERT_EQ(next.size(), 15u);
@@ -306,7 +398,10 @@ TEST_F(PrintBlocks, APageBreakInsideTheAssetsPrintsTheSubtotalBeforeTheNewHead) 
 
 TEST_F(PrintBlocks, TheDebtSectionJoinsItsRowsAndTotalsTheThreeColumns) {
   taxpayer();
-  add(5, {{"CPF", Value(kCpf)}, {"I8_0", Value(1)}, {"I8_1", Value(1)}, {"I8_2", Value("FINANCIAMENTO")}});
+  add(5, {{"CPF", Value(kCpf)},
+          {"I8_0", Value(1)},
+          {"I8_1", Value(1)},
+          {"I8_2", Value("FINANCIAMENTO")}});
   add(5, {{"CPF", Value(kCpf)},
           {"I8_0", Value(2)},
           {"I8_1", Value(0)},
@@ -318,23 +413,35 @@ TEST_F(PrintBlocks, TheDebtSectionJoinsItsRowsAndTotalsTheThreeColumns) {
   load();
   set_asset_heads();
   RASCDIV(1);
-  EXPECT_EQ(page_text(sheet()), page_text({
-      "DIVIDAS E ONUS REAIS",
-      cols({{0, std::string(92, '-')}, {96, "SITUACAO EM         -----------------"}}),
-      cols({{2, "ITEM CODIGO"}, {32, "DISCRIMINACAO"}, {92, "31/12/2022"}, {106, "31/12/2023"}, {120, "Pagos no Ano"}}),
-      cols({{2, "  1"}, {7, "11"}, {11, "FINANCIAMENTO DO IMOVEL"}, {89, "     80.000,00"}, {104, "     70.000,00"},
-            {119, "     12.000,00"}}),
-      std::string(135, '-'),
-      cols({{2, "TOTAL"}, {89, "     80.000,00"}, {104, "     70.000,00"}, {119, "     12.000,00"}}),
-  }));
+  EXPECT_EQ(page_text(sheet()),
+            page_text({
+                "DIVIDAS E ONUS REAIS",
+                cols({{0, std::string(92, '-')}, {96, "SITUACAO EM         -----------------"}}),
+                cols({{2, "ITEM CODIGO"},
+                      {32, "DISCRIMINACAO"},
+                      {92, "31/12/2022"},
+                      {106, "31/12/2023"},
+                      {120, "Pagos no Ano"}}),
+                cols({{2, "  1"},
+                      {7, "11"},
+                      {11, "FINANCIAMENTO DO IMOVEL"},
+                      {89, "     80.000,00"},
+                      {104, "     70.000,00"},
+                      {119, "     12.000,00"}}),
+                std::string(135, '-'),
+                cols({{2, "TOTAL"},
+                      {89, "     80.000,00"},
+                      {104, "     70.000,00"},
+                      {119, "     12.000,00"}}),
+            }));
   EXPECT_DOUBLE_EQ(number_value("I13_51"), 12000);
 
   print_device().open_in_memory();
   page().qlin = 0;
   ASSERT_TRUE(declaration().copy(5)->zap());
   RASCDIV(1);
-  EXPECT_EQ(page_text(sheet()), page_text({"DIVIDAS E ONUS REAIS", std::string(135, '-'), "Sem Informacoes",
-                                           std::string(135, '-')}));
+  EXPECT_EQ(page_text(sheet()), page_text({"DIVIDAS E ONUS REAIS", std::string(135, '-'),
+                                           "Sem Informacoes", std::string(135, '-')}));
 }
 
 TEST_F(PrintBlocks, TheBalanceSheetWarnsOnlyOfANegativeBalance) {
@@ -360,7 +467,9 @@ TEST_F(PrintBlocks, TheBalanceSheetWarnsOnlyOfANegativeBalance) {
     const double saldo = c.income - c.personal_expenses;
     EXPECT_DOUBLE_EQ(number_value("SALDO"), saldo);
     EXPECT_EQ(line_starting(lines, "Total das RECEITAS"),
-              cols({{0, "Total das RECEITAS......"}, {25, money15(c.income)}, {41, "Total das DESPESAS....."},
+              cols({{0, "Total das RECEITAS......"},
+                    {25, money15(c.income)},
+                    {41, "Total das DESPESAS....."},
                     {64, money15(c.personal_expenses)}}));
     EXPECT_EQ(line_starting(lines, c.verdict), cols({{48, c.verdict}, {64, money15(saldo)}}));
     EXPECT_EQ(line_starting(lines, "Rendimentos tributaveis").substr(25, 15), money15(c.income));
@@ -383,7 +492,9 @@ TEST_F(PrintBlocks, TheColumnHeadsFollowTheKindOfDeclaration) {
     SCOPED_TRACE(std::string(c.final_estate) + c.departure);
     reset();
     add_row(9, {{"CPF", Value(kCpf)}});
-    add_row(1, {{"CPF", Value(kCpf)}, {"DECFINAL", Value(c.final_estate)}, {"DECSAIDA", Value(c.departure)}});
+    add_row(1, {{"CPF", Value(kCpf)},
+                {"DECFINAL", Value(c.final_estate)},
+                {"DECSAIDA", Value(c.departure)}});
     load();
     set_asset_heads();
     const AssetHeads& h = asset_heads();
@@ -402,13 +513,17 @@ TEST_F(PrintBlocks, AnEstatesAssetListsTheHeirsShareOfIt) {
   for (const auto& [link, name, cpf, share] :
        {std::tuple{7, "MARIA", "52998224725", 50.0}, std::tuple{7, "PEDRO", "39053344705", 50.0},
         std::tuple{8, "MARIA", "52998224725", 100.0}})
-    add_row(20, {{"CPF", Value(kCpf)}, {"REFEREN", Value(link)}, {"NOMEDEPEN", Value(name)},
-                 {"CPFHERDE", Value(cpf)}, {"PERCENT", Value(share)}});
+    add_row(20, {{"CPF", Value(kCpf)},
+                 {"REFEREN", Value(link)},
+                 {"NOMEDEPEN", Value(name)},
+                 {"CPFHERDE", Value(cpf)},
+                 {"PERCENT", Value(share)}});
   load();
   set_asset_heads();
   RASCBENS(1);
   const std::vector<std::string> lines = sheet();
-  const std::string heads = cols({{10, "Nome                                       CPF/CNPJ            %Participacao"}});
+  const std::string heads =
+      cols({{10, "Nome                                       CPF/CNPJ            %Participacao"}});
   auto at = std::find(lines.begin(), lines.end(), heads);
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(*++at, cols({{1, "MARIA"}, {50, "52998224725"}, {77, " 50.00"}}));

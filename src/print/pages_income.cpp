@@ -31,7 +31,8 @@ std::string trimmed(std::string_view s) { return ALLTRIM(std::string(s)); }
 class PrintRow {
  public:
   PrintRow(const dbf::Table& t, std::int64_t recno) : recno_(recno) {
-    for (int i = 0; i < t.field_count(); ++i) values_.emplace(std::string(t.field_name(i)), t.field(i));
+    for (int i = 0; i < t.field_count(); ++i)
+      values_.emplace(std::string(t.field_name(i)), t.field(i));
   }
   std::int64_t recno() const { return recno_; }
   const Value& val(std::string_view name) const {
@@ -95,7 +96,8 @@ void valued_title(std::string_view title) {
 }
 
 constexpr std::string_view kExemptTitle = "RENDIMENTOS ISENTOS E NAO-TRIBUTAVEIS";
-constexpr std::string_view kExclusiveTitle = "RENDIMENTOS SUJEITOS A TRIBUTACAO EXCLUSIVA /DEFINITIVA";
+constexpr std::string_view kExclusiveTitle =
+    "RENDIMENTOS SUJEITOS A TRIBUTACAO EXCLUSIVA /DEFINITIVA";
 
 // Ends the page and prints the common header when fewer than n lines remain.
 void need_lines(int n) {
@@ -110,13 +112,22 @@ void estate_block() {
   put_pitch_line(0, "ESPOLIO");
   put_line(0, page().lin_div1);
   put_line(0, "INDENTIFICACAO DO INTERESSADO COMO PODERES DE INVENTARIANTE");
-  line({{0, "CPF"}, {5, person_number(declared_text("CPFINVENT"))}, {21, "Nome"}, {26, declared_text("NOMINVENT")}});
+  line({{0, "CPF"},
+        {5, person_number(declared_text("CPFINVENT"))},
+        {21, "Nome"},
+        {26, declared_text("NOMINVENT")}});
   line({{0, "Endereco"}, {9, declared_text("ENDINVENT")}});
   if (is_yes("DECJUDI")) {
     put_line(0, "INFORMACOES SOBRE A DECISAO JUDICIAL");
     put_line(0, page().lin_div1);
-    line({{0, "Nro processo judicial"}, {22, declared_text("NROPROCES")}, {48, "Comarca"}, {56, declared_text("COMARCA")}});
-    line({{0, "Identificacao da Vara Civel"}, {28, declared_text("VARACIVIL")}, {53, "UF"}, {56, declared_text("UFPROCES")}});
+    line({{0, "Nro processo judicial"},
+          {22, declared_text("NROPROCES")},
+          {48, "Comarca"},
+          {56, declared_text("COMARCA")}});
+    line({{0, "Identificacao da Vara Civel"},
+          {28, declared_text("VARACIVIL")},
+          {53, "UF"},
+          {56, declared_text("UFPROCES")}});
     line({{0, "Data da decisao Judicial"},
           {26, date_text(named_value("DATAPARTI"))},
           {37, "Data do transito em Julgado"},
@@ -133,7 +144,10 @@ void estate_block() {
           {7, TRANSFORM(Value(declared_number("LIVRCARTO")), "@ 9999999")},
           {16, "Folha "},
           {22, TRANSFORM(Value(declared_number("FOLHCARTO")), "@ 9999999")}});
-    line({{0, "Municipio "}, {10, declared_text("MUNICARTO")}, {41, "UF "}, {44, declared_text("UFPROCES")}});
+    line({{0, "Municipio "},
+          {10, declared_text("MUNICARTO")},
+          {41, "UF "},
+          {44, declared_text("UFPROCES")}});
   }
   skip_lines(1);
 }
@@ -142,9 +156,13 @@ void departure_block() {
   put_pitch_line(0, "SAIDA");
   put_line(0, page().lin_div1);
   put_line(0, "INDENTIFICACAO DO PROCURADOR");
-  line({{0, "CPF"}, {5, person_number(declared_text("CPFINVENT"))}, {21, "Nome"}, {26, declared_text("NOMINVENT")}});
+  line({{0, "CPF"},
+        {5, person_number(declared_text("CPFINVENT"))},
+        {21, "Nome"},
+        {26, declared_text("NOMINVENT")}});
   line({{0, "Endereco"}, {9, declared_text("ENDINVENT")}});
-  line({{0, "Data da caracterizacao da condicao de nao residente"}, {59, date_text(named_value("DATASAIDA"))}});
+  line({{0, "Data da caracterizacao da condicao de nao residente"},
+        {59, date_text(named_value("DATASAIDA"))}});
   line({{0, "Data da caracterizacao da condicao de residente no pais"},
         {59, date_text(named_value("DATADECIS"))}});
   skip_lines(1);
@@ -153,8 +171,9 @@ void departure_block() {
 // ---- the source detail of an exempt or exclusive line (TRIBUPJ 1 to 21)
 std::string_view detail_field(int code) {
   static constexpr std::array<std::string_view, 22> kFields = {
-      "",      "I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16", "I1_23", "I1_31", "I1_13",
-      "I1_14", "I1_24", "I1_25", "I1_26", "I1_27", "I1_28", "I1_9",  "I1_38", "I1_32", "I1_33", "I1_34"};
+      "",      "I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16",
+      "I1_23", "I1_31", "I1_13", "I1_14", "I1_24", "I1_25", "I1_26", "I1_27",
+      "I1_28", "I1_9",  "I1_38", "I1_32", "I1_33", "I1_34"};
   return code >= 1 && code <= 21 ? kFields[static_cast<std::size_t>(code)] : std::string_view();
 }
 
@@ -174,9 +193,10 @@ void source_detail(int code) {
   const std::string_view field = detail_field(code);
   const std::vector<PrintRow> rows = rows_of(2);
   const std::string columns =
-      code >= 14 && code <= 16 ? "                                  CPF                                 VALOR"
-      : code == 4              ? "  CPF           CNPJ               Fonte Pagadora"
-                               : "  CPF           CNPJ               Fonte Pagadora                     VALOR";
+      code >= 14 && code <= 16
+          ? "                                  CPF                                 VALOR"
+      : code == 4 ? "  CPF           CNPJ               Fonte Pagadora"
+                  : "  CPF           CNPJ               Fonte Pagadora                     VALOR";
   const std::string_view title = code >= 18 ? kExclusiveTitle : kExemptTitle;
   bool columns_shown = false;
   auto after_row = [&] {
@@ -197,7 +217,10 @@ void source_detail(int code) {
       if (!row_of(r, kind) || r.num(field) <= 0) continue;
       if (code == 4) {
         line({{0, row_cpf(r, kind)}, {16, r.txt("I1_3")}, {35, LEFT(r.txt("I1_2"), 43)}});
-        line({{3, "Valor:"}, {10, money14(r.num(field))}, {26, "13ro Salario:"}, {40, money14(r.num("I1_43"))}});
+        line({{3, "Valor:"},
+              {10, money14(r.num(field))},
+              {26, "13ro Salario:"},
+              {40, money14(r.num("I1_43"))}});
       } else if (code >= 14 && code <= 16) {
         line({{31, row_cpf(r, kind)}, {61, money14(r.num(field))}});
       } else {
@@ -222,7 +245,8 @@ std::string company_title(char kind) {
 void company_income() {
   const std::vector<PrintRow> rows = rows_of(2);
   const std::string columns =
-      "       NOME DA FONTE PAGADORA                     RENDIMENTO     CONTR.PREVID.  IMPOSTO NA FONTE       "
+      "       NOME DA FONTE PAGADORA                     RENDIMENTO     CONTR.PREVID.  IMPOSTO NA "
+      "FONTE       "
       "13ro SALARIO        IRRF 13ro";
   const bool show_empty = report_kind() == 2 && is_yes("IMPTUDO");
   for (const char kind : {'J', 'D'}) {
@@ -244,8 +268,10 @@ void company_income() {
     for (const PrintRow& r : rows) {
       if (r.txt("I1_1") != std::string(1, kind)) continue;
       all_income += r.num("I1_4");
-      if (r.num("I1_4") + r.num("I1_5") + r.num("I1_6") + r.num("I1_7") == 0 && !show_empty) continue;
-      if (!(r.num("I1_4") > 0 || r.num("I1_18") > 0 || (kind == 'J' && !r.txt("I1_3").empty()))) continue;
+      if (r.num("I1_4") + r.num("I1_5") + r.num("I1_6") + r.num("I1_7") == 0 && !show_empty)
+        continue;
+      if (!(r.num("I1_4") > 0 || r.num("I1_18") > 0 || (kind == 'J' && !r.txt("I1_3").empty())))
+        continue;
       if (PULA_PAG(kind == 'D' ? 3 : 2)) {
         title();
         put_pitch_line(1, columns);
@@ -269,7 +295,11 @@ void company_income() {
       s.i1_7 += r.num("I1_7");
     }
     put_line(0, page().lin_div2);
-    line({{0, "TOTAIS"}, {45, money15(all_income)}, {64, money14(t6)}, {81, money15(t5)}, {101, money15(t7)},
+    line({{0, "TOTAIS"},
+          {45, money15(all_income)},
+          {64, money14(t6)},
+          {81, money15(t5)},
+          {101, money15(t7)},
           {117, money14(t39)}});
     put_pitch_line(0, page().lin_div1);
     PULA_PAG(5);
@@ -280,12 +310,14 @@ void company_income() {
 // ---- suspended income (TRIBUPJ 22)
 void suspended_section() {
   const std::vector<PrintRow> rows = rows_of(2);
-  const std::string columns = "NOME DA FONTE PAGADORA        CNPJ/CPF            REND.SUSPENSO   DEPOSITO JUD.";
+  const std::string columns =
+      "NOME DA FONTE PAGADORA        CNPJ/CPF            REND.SUSPENSO   DEPOSITO JUD.";
   for (const char kind : {'J', 'D'}) {
     auto title = [&] {
       put_pitch_line(0, page().lin_div1);
       put_line(0, "RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE PESSOAS JURIDICAS");
-      put_line(0, std::string(kind == 'J' ? "PELO TITULAR " : "PELOS DEPENDENTES ") + "COM EXIGIBILIDADE SUSPENSA");
+      put_line(0, std::string(kind == 'J' ? "PELO TITULAR " : "PELOS DEPENDENTES ") +
+                      "COM EXIGIBILIDADE SUSPENSA");
       put_line(0, page().lin_div1);
     };
     title();
@@ -301,7 +333,8 @@ void suspended_section() {
     }
     put_line(0, columns);
     for (const PrintRow& r : rows) {
-      if (r.txt("I1_1") != std::string(1, kind) || (r.num("I1_19") == 0 && r.num("I1_20") == 0)) continue;
+      if (r.txt("I1_1") != std::string(1, kind) || (r.num("I1_19") == 0 && r.num("I1_20") == 0))
+        continue;
       line({{1, LEFT(r.txt("I1_2"), 29)},
             {31, r.txt("I1_3")},
             {50, money14(r.num("I1_19"))},
@@ -320,7 +353,8 @@ void suspended_section() {
 void accumulated_income() {
   const std::vector<PrintRow> rows = rows_of(2);
   const std::string columns =
-      "       NOME DA FONTE PAGADORA               CNPJ/CPF               RENDIMENTO     CONTR.PREVID.    "
+      "       NOME DA FONTE PAGADORA               CNPJ/CPF               RENDIMENTO     "
+      "CONTR.PREVID.    "
       "IMPOSTO NA FONTE        PENSAO";
   for (const char kind : {'J', 'D'}) {
     auto mine = [&](const PrintRow& r) {
@@ -328,8 +362,9 @@ void accumulated_income() {
     };
     auto title = [&] {
       put_pitch_line(0, page().lin_div1);
-      put_line(0, std::string("RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE P.JURIDICAS ACUMULADAMENTE DO") +
-                      (kind == 'J' ? " TITULAR " : "S DEPENDENTES "));
+      put_line(0,
+               std::string("RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE P.JURIDICAS ACUMULADAMENTE DO") +
+                   (kind == 'J' ? " TITULAR " : "S DEPENDENTES "));
       put_line(0, page().lin_div1);
     };
     title();
@@ -370,7 +405,11 @@ void accumulated_income() {
       }
     }
     put_line(0, page().lin_div2);
-    line({{0, "TOTAIS"}, {63, money15(t4)}, {81, money14(t6)}, {101, money15(t5)}, {117, money14(t12)}});
+    line({{0, "TOTAIS"},
+          {63, money15(t4)},
+          {81, money14(t6)},
+          {101, money15(t5)},
+          {117, money14(t12)}});
     put_pitch_line(0, page().lin_div1);
     PULA_PAG(5);
   }
@@ -388,8 +427,8 @@ void rebuild_dependant_names(const std::vector<PrintRow>& people) {
 struct IncomeLine {
   std::string_view text;
   std::string_view value;
-  int detail;                         // 0: none
-  std::string_view second = {};       // the second value of a capital-gain line
+  int detail;                    // 0: none
+  std::string_view second = {};  // the second value of a capital-gain line
   bool gain = false;
 };
 
@@ -646,7 +685,8 @@ void QUADRO2(int who) {
   const bool on_row = months && !months->eof();
   auto value = [&](int column, int month) {
     if (!on_row) return 0.0;
-    const std::string name = "I2_" + std::to_string(column) + (month < 10 ? "0" : "") + std::to_string(month);
+    const std::string name =
+        "I2_" + std::to_string(column) + (month < 10 ? "0" : "") + std::to_string(month);
     const Value v = months->get(name);
     return v.is_number() ? v.as_number() : 0.0;
   };
@@ -666,8 +706,9 @@ void QUADRO2(int who) {
     return;
   }
   const bool paid_only = flag_value("SO_REC");
-  put_line(0, std::string("  MES  PES. FISICA  EXTERIOR   LIVRO CAIXA ") + (who == 1 ? "DEP+PRE+PEN" : "PREVIDENCIA") +
-                  "   LEAO PAGO" + (paid_only ? "*" : " ") + " LEAO DEV." + (paid_only ? " " : "*") + "  ");
+  put_line(0, std::string("  MES  PES. FISICA  EXTERIOR   LIVRO CAIXA ") +
+                  (who == 1 ? "DEP+PRE+PEN" : "PREVIDENCIA") + "   LEAO PAGO" +
+                  (paid_only ? "*" : " ") + " LEAO DEV." + (paid_only ? " " : "*") + "  ");
   constexpr int kCols[] = {7, 19, 31, 43, 55, 67};
   double totals[6] = {};
   for (int m = 1; m <= 12; ++m) {
@@ -752,8 +793,9 @@ void REL_PAGAMENTO(int first_code, int last_code) {
   }
   put_line(0, payment_columns());
   put_line(0, page().lin_div2);
-  std::stable_sort(payments.begin(), payments.end(),
-                   [](const PrintRow& a, const PrintRow& b) { return a.num("I6_3") < b.num("I6_3"); });
+  std::stable_sort(payments.begin(), payments.end(), [](const PrintRow& a, const PrintRow& b) {
+    return a.num("I6_3") < b.num("I6_3");
+  });
   const std::vector<std::string>& names = dependant_names();
   for (const PrintRow& r : payments) {
     const int code = static_cast<int>(r.num("I6_3"));
@@ -764,7 +806,8 @@ void REL_PAGAMENTO(int first_code, int last_code) {
           {117, money14(r.num("I6_5"))}});
     const int person = static_cast<int>(r.num("I6_6"));
     if (code == 2 && person >= 1 && person <= static_cast<int>(names.size()))
-      line({{8, "Nome do dependente/alimentando:"}, {41, names[static_cast<std::size_t>(person - 1)]}});
+      line({{8, "Nome do dependente/alimentando:"},
+            {41, names[static_cast<std::size_t>(person - 1)]}});
     if (page().qlin > page().nrolinhas - 1) CABEC_PAG(6);
   }
 }
@@ -779,7 +822,8 @@ void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holde
       rows.push_back(std::move(r));
   // The payer's number, then the date as dd/mm/yyyy: the order the list is read in.
   auto key = [](const PrintRow& r) { return PADR(r.txt("I1_3"), 18) + date_text(r.val("DT_LC")); };
-  std::stable_sort(rows.begin(), rows.end(), [&](const PrintRow& a, const PrintRow& b) { return key(a) < key(b); });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const PrintRow& a, const PrintRow& b) { return key(a) < key(b); });
   double grand = 0;
   for (std::size_t i = 0; i < rows.size();) {
     const std::string payer = rows[i].txt("I1_3");
@@ -818,14 +862,16 @@ void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holde
 void individuals_income() {
   const std::vector<PrintRow> rows = rows_of(2);
   auto count = [&](char row_kind, bool holder) {
-    return std::count_if(rows.begin(), rows.end(), [&](const PrintRow& r) { return individuals_row(r, row_kind, holder); });
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const PrintRow& r) { return individuals_row(r, row_kind, holder); });
   };
   const std::string choice = declared_text("NOQUE");
   const bool receipts = choice != "2";
   const bool expenses = choice != "1";
   listed_rows().clear();
   const bool holder_rows = (receipts && count('F', true) > 0) || (expenses && count('L', true) > 0);
-  const bool dependant_rows = (receipts && count('F', false) > 0) || (expenses && count('L', false) > 0);
+  const bool dependant_rows =
+      (receipts && count('F', false) > 0) || (expenses && count('L', false) > 0);
   if (!holder_rows && !dependant_rows) return;
   CABEC_PAG(0);
   if (receipts) {

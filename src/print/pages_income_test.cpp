@@ -82,8 +82,9 @@ int index_of(const std::vector<std::string>& lines, std::string_view start, int 
   return -1;
 }
 std::string at(const std::string& line, int col, int width) {
-  return col < static_cast<int>(line.size()) ? line.substr(static_cast<std::size_t>(col), static_cast<std::size_t>(width))
-                                             : std::string();
+  return col < static_cast<int>(line.size())
+             ? line.substr(static_cast<std::size_t>(col), static_cast<std::size_t>(width))
+             : std::string();
 }
 
 class IncomePages : public test::DeclarationFolderTest {
@@ -114,15 +115,26 @@ class IncomePages : public test::DeclarationFolderTest {
     t->unlock();
     areas.close(folder_area(1));
   }
-  void income(const char* kind, const char* payer, const char* number, double i4, double i5, double i6,
-              double i7, const char* dep = "") {
-    add(2, {{"CPF", Value(kAna)}, {"I1_1", Value(kind)}, {"I1_2", Value(payer)}, {"I1_3", Value(number)},
-            {"I1_4", Value(i4)}, {"I1_5", Value(i5)}, {"I1_6", Value(i6)}, {"I1_7", Value(i7)},
-            {"I1_8", Value(dep)}, {"I1_11", Value(*dep ? "N" : "S")}});
+  void income(const char* kind, const char* payer, const char* number, double i4, double i5,
+              double i6, double i7, const char* dep = "") {
+    add(2, {{"CPF", Value(kAna)},
+            {"I1_1", Value(kind)},
+            {"I1_2", Value(payer)},
+            {"I1_3", Value(number)},
+            {"I1_4", Value(i4)},
+            {"I1_5", Value(i5)},
+            {"I1_6", Value(i6)},
+            {"I1_7", Value(i7)},
+            {"I1_8", Value(dep)},
+            {"I1_11", Value(*dep ? "N" : "S")}});
   }
   void dependant(const char* name, int code, const char* cpf = "", const char* heir = "") {
-    add(3, {{"CPF", Value(kAna)}, {"NOMEDEPEN", Value(name)}, {"CODIDEPEN", Value(code)},
-            {"CPFDEPEN", Value(cpf)}, {"CPFHERDE", Value(heir)}, {"DATADEPEN", Value(make_date(2010, 5, 6))}});
+    add(3, {{"CPF", Value(kAna)},
+            {"NOMEDEPEN", Value(name)},
+            {"CODIDEPEN", Value(code)},
+            {"CPFDEPEN", Value(cpf)},
+            {"CPFHERDE", Value(heir)},
+            {"DATADEPEN", Value(make_date(2010, 5, 6))}});
   }
   // The print file of what `pages` writes for the loaded taxpayer.
   std::string printed(const char* cpf, const std::function<void()>& pages) {
@@ -146,7 +158,8 @@ TEST_F(IncomePages, DividingLinesFollowTheDestination) {
     const char* destination;
     std::size_t div1, div2, div3;
   };
-  const Case cases[] = {{"NAO DOS", 80, 135, 105}, {"HP_LaserJet", 79, 132, 105}, {"Sem Impressora", 79, 132, 105}};
+  const Case cases[] = {
+      {"NAO DOS", 80, 135, 105}, {"HP_LaserJet", 79, 132, 105}, {"Sem Impressora", 79, 132, 105}};
   taxpayer(kAna, "ANA");
   for (const Case& c : cases) {
     put_value(var::NOMEIMP, Value(c.destination));
@@ -190,8 +203,8 @@ TEST_F(IncomePages, DispatcherSendsEachKindToItsPrinterAndSetsTheBalanceSheetFla
     int report, choice;
     bool balance;
   };
-  const Case cases[] = {{1, 1, true},  {1, 2, false}, {2, 3, false}, {1, 4, true},
-                        {2, 10, false}, {2, 9, true}, {3, 2, true}};
+  const Case cases[] = {{1, 1, true},   {1, 2, false}, {2, 3, false}, {1, 4, true},
+                        {2, 10, false}, {2, 9, true},  {3, 2, true}};
   for (const Case& c : cases) {
     put_value("QUEIMP", Value(c.report));
     put_value("QUEPAG", Value(c.choice));
@@ -221,10 +234,11 @@ TEST_F(IncomePages, HeaderNamesTheTaxpayerTheYearAndTheKindOfDeclaration) {
     const auto lines = all_lines(printed(kAna, [] { CABEC_PAG(0); }));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "Nome: ANA MARIA");
-    EXPECT_EQ(lines[2], "CPF:  111.444.777-35" + std::string(24, ' ') + "IMPOSTO DE RENDA - PESSOA FISICA");
+    EXPECT_EQ(lines[2],
+              "CPF:  111.444.777-35" + std::string(24, ' ') + "IMPOSTO DE RENDA - PESSOA FISICA");
     EXPECT_EQ(lines[3].substr(0, 44), PADR(c.title, 44)) << c.title;
-    EXPECT_EQ(lines[3].substr(44), "EXERCICIO 20" + text_value(var::CANOATUAL) + " Ano-Calendario 20" +
-                                       text_value(var::CANOANTER));
+    EXPECT_EQ(lines[3].substr(44), "EXERCICIO 20" + text_value(var::CANOATUAL) +
+                                       " Ano-Calendario 20" + text_value(var::CANOANTER));
     EXPECT_EQ(lines[4], "Atualizado no dia 28/03/2024 - 14:05:09");
     EXPECT_EQ(page().qlin, 6);
   }
@@ -249,7 +263,8 @@ TEST_F(IncomePages, PageBreakComesOnlyWhenTheLinesDoNotFit) {
     EXPECT_EQ(broke, c.breaks) << c.qlin << "+" << c.lines;
     const auto pages = pages_of(bytes);
     ASSERT_EQ(pages.size(), c.breaks ? 2u : 1u);
-    EXPECT_EQ(pages[0][static_cast<std::size_t>(c.qlin) - 1], "ULTIMA") << "the last line stays on its page";
+    EXPECT_EQ(pages[0][static_cast<std::size_t>(c.qlin) - 1], "ULTIMA")
+        << "the last line stays on its page";
     if (!c.breaks) {
       EXPECT_EQ(pages[0][static_cast<std::size_t>(c.qlin)], "DEPOIS");
     }
@@ -309,7 +324,8 @@ TEST_F(IncomePages, CompanyIncomeEmptyInOneKindIsATableOfZerosInTheOther) {
     put_value("QUEIMP", Value(c.kind));
     put_value("IMPTUDO", Value(c.everything));
     const auto lines = all_lines(printed(kAna, [] { TRIBUPJ(0); }));
-    const int title = index_of(lines, "RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE PESSOAS JURIDICAS PELO TITULAR");
+    const int title =
+        index_of(lines, "RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE PESSOAS JURIDICAS PELO TITULAR");
     ASSERT_EQ(title, 0);
     EXPECT_EQ(lines[1], std::string(80, '-'));
     EXPECT_EQ(lines[2] == "Sem informacoes", !c.table) << c.kind;
@@ -336,11 +352,13 @@ TEST_F(IncomePages, CompanyIncomeRowsAndTotalsStandInTheirColumns) {
   ASSERT_GT(totals, first);
   EXPECT_EQ(at(lines[static_cast<std::size_t>(totals)], 45, 15), "      51.000,25");
   EXPECT_EQ(at(lines[static_cast<std::size_t>(totals)], 81, 15), "       4.000,00");
-  const int dep = index_of(lines, "RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE PESSOAS JURIDICAS PELOS DEPENDENTES");
+  const int dep =
+      index_of(lines, "RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE PESSOAS JURIDICAS PELOS DEPENDENTES");
   ASSERT_GT(dep, totals);
   const int child = index_of(lines, " FONTE DO FILHO", dep);
   ASSERT_GT(child, dep);
-  EXPECT_EQ(lines[static_cast<std::size_t>(child) + 2], "          CPF do dependente:   529.982.247-25");
+  EXPECT_EQ(lines[static_cast<std::size_t>(child) + 2],
+            "          CPF do dependente:   529.982.247-25");
   const int dep_totals = index_of(lines, "TOTAIS", dep);
   EXPECT_EQ(at(lines[static_cast<std::size_t>(dep_totals)], 45, 15), "       2.000,00");
 }
@@ -348,8 +366,14 @@ TEST_F(IncomePages, CompanyIncomeRowsAndTotalsStandInTheirColumns) {
 TEST_F(IncomePages, MonthlyGridTotalsLeaveTheDeductionsColumnBlank) {
   taxpayer(kAna, "ANA");
   // The due column the row was written with (99,00) is the print load's to compute.
-  add(12, {{"CPF", Value(kAna)}, {"CPFDEPEN", Value("")}, {"I2_101", Value(4000.0)}, {"I2_112", Value(500.0)},
-           {"I2_201", Value(300.0)}, {"I2_401", Value(200.0)}, {"I2_501", Value(150.0)}, {"I2_601", Value(99.0)}});
+  add(12, {{"CPF", Value(kAna)},
+           {"CPFDEPEN", Value("")},
+           {"I2_101", Value(4000.0)},
+           {"I2_112", Value(500.0)},
+           {"I2_201", Value(300.0)},
+           {"I2_401", Value(200.0)},
+           {"I2_501", Value(150.0)},
+           {"I2_601", Value(99.0)}});
   const double due = tax::leao_month_tax(1, 4000, 300, 0, 200);
   ASSERT_GT(due, 99);
   struct Case {
@@ -399,8 +423,8 @@ TEST_F(IncomePages, ALongDependantListRepeatsItsHeadOnTheNextPage) {
   EXPECT_EQ(pages[0][9], std::string(135, '-'));
   const std::vector<std::string>& next = pages[1];
   EXPECT_EQ(next[7], "DEPENDENTES");
-  EXPECT_EQ(next[8], "CODIGO" + std::string(24, ' ') + "NOME" + std::string(51, ' ') + "DATA DE NASCIMENTO" +
-                         std::string(16, ' ') + "CPF");
+  EXPECT_EQ(next[8], "CODIGO" + std::string(24, ' ') + "NOME" + std::string(51, ' ') +
+                         "DATA DE NASCIMENTO" + std::string(16, ' ') + "CPF");
   // Every dependant printed once, the alimentando only in his own list.
   int children = 0;
   for (const auto& p : pages)
@@ -416,15 +440,20 @@ TEST_F(IncomePages, ALongDependantListRepeatsItsHeadOnTheNextPage) {
 
 TEST_F(IncomePages, FinalEstatePrintsTheEstateBlockAndTheHeirs) {
   taxpayer(kAna, "ESPOLIO DE ANA",
-           {{"DECFINAL", Value("S")}, {"DECJUDI", Value("S")}, {"CPFINVENT", Value(kDep)},
-            {"NOMINVENT", Value("INVENTARIANTE")}, {"NROPROCES", Value("0001234-55")},
-            {"COMARCA", Value("SAO PAULO")}, {"DATAPARTI", Value(make_date(2023, 8, 1))}});
+           {{"DECFINAL", Value("S")},
+            {"DECJUDI", Value("S")},
+            {"CPFINVENT", Value(kDep)},
+            {"NOMINVENT", Value("INVENTARIANTE")},
+            {"NROPROCES", Value("0001234-55")},
+            {"COMARCA", Value("SAO PAULO")},
+            {"DATAPARTI", Value(make_date(2023, 8, 1))}});
   dependant("HERDEIRO UM", 100, "", "52998224725");
   const auto lines = all_lines(printed(kAna, [] { PAGINA1(1); }));
   EXPECT_EQ(lines[3].substr(0, 30), "DECLARACAO DE FINAL DE ESPOLIO");
   const int estate = index_of(lines, "ESPOLIO");
   ASSERT_GT(estate, 0);
-  EXPECT_EQ(lines[static_cast<std::size_t>(estate) + 3].substr(0, 26), "CPF  529.982.247-25  Nome ");
+  EXPECT_EQ(lines[static_cast<std::size_t>(estate) + 3].substr(0, 26),
+            "CPF  529.982.247-25  Nome ");
   const int court = index_of(lines, "INFORMACOES SOBRE A DECISAO JUDICIAL");
   ASSERT_GT(court, estate);
   EXPECT_EQ(at(lines[static_cast<std::size_t>(court) + 2], 22, 10), "0001234-55");
@@ -439,17 +468,34 @@ TEST_F(IncomePages, FinalEstatePrintsTheEstateBlockAndTheHeirs) {
 
 TEST_F(IncomePages, SourceDetailListsEachRowOnceUnderItsOwner) {
   taxpayer(kAna, "ANA");
-  add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_2", Value("BANCO DO TITULAR")}, {"I1_3", Value("1")},
-          {"I1_38", Value(120.0)}, {"I1_11", Value("S")}});
-  add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("D")}, {"I1_2", Value("BANCO DO FILHO")}, {"I1_3", Value("2")},
-          {"I1_38", Value(30.0)}, {"I1_8", Value(kDep)}, {"I1_11", Value("N")}});
-  add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("A")}, {"I1_2", Value("ACUMULADO")}, {"I1_3", Value("3")},
-          {"I1_38", Value(7.0)}, {"I1_11", Value("S")}});
-  add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_2", Value("SEM VALOR")}, {"I1_3", Value("4")},
+  add(2, {{"CPF", Value(kAna)},
+          {"I1_1", Value("J")},
+          {"I1_2", Value("BANCO DO TITULAR")},
+          {"I1_3", Value("1")},
+          {"I1_38", Value(120.0)},
+          {"I1_11", Value("S")}});
+  add(2, {{"CPF", Value(kAna)},
+          {"I1_1", Value("D")},
+          {"I1_2", Value("BANCO DO FILHO")},
+          {"I1_3", Value("2")},
+          {"I1_38", Value(30.0)},
+          {"I1_8", Value(kDep)},
+          {"I1_11", Value("N")}});
+  add(2, {{"CPF", Value(kAna)},
+          {"I1_1", Value("A")},
+          {"I1_2", Value("ACUMULADO")},
+          {"I1_3", Value("3")},
+          {"I1_38", Value(7.0)},
+          {"I1_11", Value("S")}});
+  add(2, {{"CPF", Value(kAna)},
+          {"I1_1", Value("J")},
+          {"I1_2", Value("SEM VALOR")},
+          {"I1_3", Value("4")},
           {"I1_11", Value("S")}});
   const auto lines = all_lines(printed(kAna, [] { TRIBUPJ(18); }));
   ASSERT_EQ(lines.size(), 4u) << "one column line and the three rows with a value";
-  EXPECT_EQ(lines[0], "  CPF           CNPJ               Fonte Pagadora                     VALOR");
+  EXPECT_EQ(lines[0],
+            "  CPF           CNPJ               Fonte Pagadora                     VALOR");
   EXPECT_EQ(lines[1].substr(0, 14), "111.444.777-35");
   EXPECT_EQ(at(lines[1], 35, 16), "BANCO DO TITULAR");
   EXPECT_EQ(at(lines[1], 61, 14), "        120,00");
@@ -460,15 +506,25 @@ TEST_F(IncomePages, SourceDetailListsEachRowOnceUnderItsOwner) {
 TEST_F(IncomePages, PaymentsOfACodeRangeNameTheDependant) {
   taxpayer(kAna, "ANA");
   dependant("FILHA", 3, kDep);
-  add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(21)}, {"I6_1", Value("CLINICA")}, {"I6_4", Value(800.0)}});
-  add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(2)}, {"I6_1", Value("ESCOLA")}, {"I6_2", Value("11222333000181")},
-          {"I6_4", Value(5000.0)}, {"I6_5", Value(10.0)}, {"I6_6", Value(1)}});
+  add(6, {{"CPF", Value(kAna)},
+          {"I6_3", Value(21)},
+          {"I6_1", Value("CLINICA")},
+          {"I6_4", Value(800.0)}});
+  add(6, {{"CPF", Value(kAna)},
+          {"I6_3", Value(2)},
+          {"I6_1", Value("ESCOLA")},
+          {"I6_2", Value("11222333000181")},
+          {"I6_4", Value(5000.0)},
+          {"I6_5", Value(10.0)},
+          {"I6_6", Value(1)}});
   struct Case {
     int first, last;
     std::vector<std::string> starts;
   };
   const Case cases[] = {
-      {1, 99, {" 2      ESCOLA", "        Nome do dependente/alimentando:  FILHA", "21      CLINICA"}},
+      {1,
+       99,
+       {" 2      ESCOLA", "        Nome do dependente/alimentando:  FILHA", "21      CLINICA"}},
       {10, 30, {"21      CLINICA"}},
       {40, 50, {"Sem informacoes"}},
   };
@@ -493,10 +549,17 @@ TEST_F(IncomePages, PaymentsOfACodeRangeNameTheDependant) {
 
 TEST_F(IncomePages, IndividualsIncomeSumsEachPayerMonthByMonth) {
   taxpayer(kAna, "ANA");
-  auto row = [&](const char* kind, const char* payer, const char* number, int month, double v, const char* dep) {
+  auto row = [&](const char* kind, const char* payer, const char* number, int month, double v,
+                 const char* dep) {
     const std::string m = (month < 10 ? "I1_40" : "I1_4") + std::to_string(month);
-    add(2, {{"CPF", Value(kAna)}, {"I1_1", Value(kind)}, {"I1_2", Value(payer)}, {"I1_3", Value(number)},
-            {"I1_4", Value(v)}, {m.c_str(), Value(v)}, {"I1_8", Value(dep)}, {"I1_11", Value(*dep ? "N" : "S")},
+    add(2, {{"CPF", Value(kAna)},
+            {"I1_1", Value(kind)},
+            {"I1_2", Value(payer)},
+            {"I1_3", Value(number)},
+            {"I1_4", Value(v)},
+            {m.c_str(), Value(v)},
+            {"I1_8", Value(dep)},
+            {"I1_11", Value(*dep ? "N" : "S")},
             {"DT_LC", Value(make_date(2023, month, 10))}});
   };
   row("F", "INQUILINO A", "22233344405", 1, 1000, "");
@@ -529,10 +592,12 @@ TEST_F(IncomePages, IndividualsIncomeSumsEachPayerMonthByMonth) {
   ASSERT_GT(dependants, expenses);
   EXPECT_EQ(lines[static_cast<std::size_t>(dependants) + 2], " Dependente CPF 529.982.247-25");
   EXPECT_EQ(lines[static_cast<std::size_t>(dependants) + 4], "ALUNO C");
-  EXPECT_EQ(index_of(lines, " Despesas do Livro caixa pagas pelo dependente"), -1) << "the dependant has no expenses";
+  EXPECT_EQ(index_of(lines, " Despesas do Livro caixa pagas pelo dependente"), -1)
+      << "the dependant has no expenses";
   // Receipts only: no expenses section.
   put_value("NOQUE", Value("1"));
-  EXPECT_EQ(index_of(all_lines(printed(kAna, [] { individuals_income(); })), " Despesas do Livro"), -1);
+  EXPECT_EQ(index_of(all_lines(printed(kAna, [] { individuals_income(); })), " Despesas do Livro"),
+            -1);
 }
 
 // The run asks the options of the payments page and prints only the payments of the code
@@ -540,7 +605,9 @@ TEST_F(IncomePages, IndividualsIncomeSumsEachPayerMonthByMonth) {
 TEST_F(IncomePages, TheRunAsksForThePaymentsOfACodeRange) {
   taxpayer(kAna, "ANA");
   for (int code : {2, 21, 26, 36})
-    add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(code)}, {"I6_1", Value("PAGO " + std::to_string(code))},
+    add(6, {{"CPF", Value(kAna)},
+            {"I6_3", Value(code)},
+            {"I6_1", Value("PAGO " + std::to_string(code))},
             {"I6_4", Value(10.0 * code)}});
   test::EnvSetting editor{"KV_EDITOR", "/bin/true"};
   put_value(var::NOMEIMP, Value("Sem Impressora"));
@@ -642,7 +709,8 @@ void compare_with_expected(const std::string& bytes, const std::string& name) {
   const auto want = pages_of(expected);
   const auto got = pages_of(bytes);
   ASSERT_EQ(got.size(), want.size()) << name;
-  for (std::size_t p = 0; p < want.size(); ++p) EXPECT_EQ(got[p], want[p]) << name << " page " << p + 1;
+  for (std::size_t p = 0; p < want.size(); ++p)
+    EXPECT_EQ(got[p], want[p]) << name << " page " << p + 1;
   EXPECT_EQ(bytes, expected) << name << ": the pitch and page bytes";
 }
 
@@ -681,28 +749,65 @@ class IncomePagesFiles : public IncomePages {
  protected:
   void full_taxpayer() {
     taxpayer(kAna, "ANA MARIA SOUZA",
-             {{"I3_01", Value(1200.0)}, {"I3_04GCPV", Value(3000.0)}, {"I3_04GCPVC", Value(450.0)},
-              {"I3_04", Value(3000.0)}, {"I3_05", Value(15000.0)}, {"I4_01", Value(3000.0)},
-              {"I4_04", Value(820.33)}, {"I13_44", Value(19200.0)}, {"I13_45", Value(3820.33)},
-              {"I13_31", Value(0.0)}, {"I13_32", Value(0.0)}});
+             {{"I3_01", Value(1200.0)},
+              {"I3_04GCPV", Value(3000.0)},
+              {"I3_04GCPVC", Value(450.0)},
+              {"I3_04", Value(3000.0)},
+              {"I3_05", Value(15000.0)},
+              {"I4_01", Value(3000.0)},
+              {"I4_04", Value(820.33)},
+              {"I13_44", Value(19200.0)},
+              {"I13_45", Value(3820.33)},
+              {"I13_31", Value(0.0)},
+              {"I13_32", Value(0.0)}});
     income("J", "PRIMEIRA LTDA", "12345678000195", 50000, 4000, 5000, 3000);
     income("D", "FONTE DO FILHO", "11222333000181", 2000, 100, 0, 0, kDep);
-    add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_2", Value("UNIVERSIDADE")}, {"I1_3", Value("1")},
-            {"I1_29", Value(1200.0)}, {"I1_11", Value("S")}});
-    add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_2", Value("EMPRESA DE LUCROS")},
-            {"I1_3", Value("55666777000188")}, {"I1_15", Value(15000.0)}, {"I1_11", Value("S")}});
-    add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("A")}, {"I1_2", Value("TRIBUNAL")}, {"I1_3", Value("00394460000141")},
-            {"I1_4", Value(9000.0)}, {"I1_5", Value(300.0)}, {"I1_21", Value(12.0)}, {"TIPOCR", Value("N")},
-            {"I1_20", Value(450.0)}, {"I1_11", Value("S")}, {"DT_LC", Value(make_date(2023, 6, 15))}});
+    add(2, {{"CPF", Value(kAna)},
+            {"I1_1", Value("J")},
+            {"I1_2", Value("UNIVERSIDADE")},
+            {"I1_3", Value("1")},
+            {"I1_29", Value(1200.0)},
+            {"I1_11", Value("S")}});
+    add(2, {{"CPF", Value(kAna)},
+            {"I1_1", Value("J")},
+            {"I1_2", Value("EMPRESA DE LUCROS")},
+            {"I1_3", Value("55666777000188")},
+            {"I1_15", Value(15000.0)},
+            {"I1_11", Value("S")}});
+    add(2, {{"CPF", Value(kAna)},
+            {"I1_1", Value("A")},
+            {"I1_2", Value("TRIBUNAL")},
+            {"I1_3", Value("00394460000141")},
+            {"I1_4", Value(9000.0)},
+            {"I1_5", Value(300.0)},
+            {"I1_21", Value(12.0)},
+            {"TIPOCR", Value("N")},
+            {"I1_20", Value(450.0)},
+            {"I1_11", Value("S")},
+            {"DT_LC", Value(make_date(2023, 6, 15))}});
     dependant("PEDRO SOUZA", 3, kDep);
-    add(3, {{"CPF", Value(kAna)}, {"NOMEDEPEN", Value("LUCIA ALIMENTANDA")}, {"CODIDEPEN", Value(98)},
-            {"DEJUDAL", Value("S")}, {"NROPRAL", Value("5005005-50")}, {"COMARAL", Value("CAMPINAS")},
+    add(3, {{"CPF", Value(kAna)},
+            {"NOMEDEPEN", Value("LUCIA ALIMENTANDA")},
+            {"CODIDEPEN", Value(98)},
+            {"DEJUDAL", Value("S")},
+            {"NROPRAL", Value("5005005-50")},
+            {"COMARAL", Value("CAMPINAS")},
             {"UFJUDAL", Value("SP")}});
-    add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(1)}, {"I6_1", Value("ESCOLA ABC")}, {"I6_2", Value("11222333000181")},
-            {"I6_4", Value(4000.0)}, {"I6_6", Value(1)}});
-    add(6, {{"CPF", Value(kAna)}, {"I6_3", Value(2)}, {"I6_1", Value("LUCIA ALIMENTANDA")}, {"I6_4", Value(6000.0)},
+    add(6, {{"CPF", Value(kAna)},
+            {"I6_3", Value(1)},
+            {"I6_1", Value("ESCOLA ABC")},
+            {"I6_2", Value("11222333000181")},
+            {"I6_4", Value(4000.0)},
+            {"I6_6", Value(1)}});
+    add(6, {{"CPF", Value(kAna)},
+            {"I6_3", Value(2)},
+            {"I6_1", Value("LUCIA ALIMENTANDA")},
+            {"I6_4", Value(6000.0)},
             {"I6_6", Value(2)}});
-    add(12, {{"CPF", Value(kAna)}, {"CPFDEPEN", Value("")}, {"I2_101", Value(1000.0)}, {"I2_105", Value(380.0)}});
+    add(12, {{"CPF", Value(kAna)},
+             {"CPFDEPEN", Value("")},
+             {"I2_101", Value(1000.0)},
+             {"I2_105", Value(380.0)}});
     add(12, {{"CPF", Value(kAna)}, {"CPFDEPEN", Value(kDep)}, {"I2_201", Value(700.0)}});
   }
 };
@@ -722,23 +827,34 @@ TEST_F(IncomePagesFiles, PagesOneAndTwoOfAFullDeclaration) {
 
 TEST_F(IncomePagesFiles, PagesOneAndTwoOfAnEmptyDeclarationAndOfAFinalEstate) {
   taxpayer(kAna, "ANA VAZIA");
-  compare_with_expected(printed(kAna, [] {
-                          FOLHA(1);
-                          FOLHA(2);
-                        }),
+  compare_with_expected(printed(kAna,
+                                [] {
+                                  FOLHA(1);
+                                  FOLHA(2);
+                                }),
                         "income_empty.txt");
   taxpayer(kDep, "ESPOLIO DE JOAO",
-           {{"DECFINAL", Value("S")}, {"CPFINVENT", Value(kAna)}, {"NOMINVENT", Value("ANA INVENTARIANTE")},
-            {"ENDINVENT", Value("RUA DAS FLORES 10")}, {"CNPJCARTO", Value("12345678000195")},
-            {"NOMECARTO", Value("CARTORIO DO 1 OFICIO")}, {"LIVRCARTO", Value(12.0)}, {"FOLHCARTO", Value(345.0)},
-            {"MUNICARTO", Value("SANTOS")}, {"UFPROCES", Value("SP")}, {"DATALAVRA", Value(make_date(2023, 9, 20))}});
-  add(3, {{"CPF", Value(kDep)}, {"NOMEDEPEN", Value("MARIA HERDEIRA")}, {"CODIDEPEN", Value(100)},
+           {{"DECFINAL", Value("S")},
+            {"CPFINVENT", Value(kAna)},
+            {"NOMINVENT", Value("ANA INVENTARIANTE")},
+            {"ENDINVENT", Value("RUA DAS FLORES 10")},
+            {"CNPJCARTO", Value("12345678000195")},
+            {"NOMECARTO", Value("CARTORIO DO 1 OFICIO")},
+            {"LIVRCARTO", Value(12.0)},
+            {"FOLHCARTO", Value(345.0)},
+            {"MUNICARTO", Value("SANTOS")},
+            {"UFPROCES", Value("SP")},
+            {"DATALAVRA", Value(make_date(2023, 9, 20))}});
+  add(3, {{"CPF", Value(kDep)},
+          {"NOMEDEPEN", Value("MARIA HERDEIRA")},
+          {"CODIDEPEN", Value(100)},
           {"CPFHERDE", Value("11144477735")}});
   put_value("QUEIMP", Value(2));
-  compare_with_expected(printed(kDep, [] {
-                          FOLHA(1);
-                          FOLHA(2);
-                        }),
+  compare_with_expected(printed(kDep,
+                                [] {
+                                  FOLHA(1);
+                                  FOLHA(2);
+                                }),
                         "income_estate.txt");
 }
 
@@ -747,13 +863,24 @@ TEST_F(IncomePagesFiles, PagesOneAndTwoOfAnEmptyDeclarationAndOfAFinalEstate) {
 // normal-pitch line longer than the sheet keeps its beginning, as the renderer clips it).
 TEST_F(IncomePagesFiles, WholeDeclarationsAndTheirPdf) {
   full_taxpayer();
-  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(1.0)}, {"I7_1", Value(11.0)},
-          {"I7_2", Value("APARTAMENTO NA RUA DAS FLORES 10, CAMPINAS SP")}, {"I7_3", Value(250000.0)},
+  add(4, {{"CPF", Value(kAna)},
+          {"I7_0", Value(1.0)},
+          {"I7_1", Value(11.0)},
+          {"I7_2", Value("APARTAMENTO NA RUA DAS FLORES 10, CAMPINAS SP")},
+          {"I7_3", Value(250000.0)},
           {"I7_4", Value(250000.0)}});
-  add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(2.0)}, {"I7_1", Value(61.0)},
-          {"I7_2", Value("CONTA CORRENTE NO BANCO DO BRASIL")}, {"I7_3", Value(1200.5)}, {"I7_4", Value(3400.75)}});
-  add(5, {{"CPF", Value(kAna)}, {"I8_0", Value(1.0)}, {"I8_1", Value(11.0)},
-          {"I8_2", Value("FINANCIAMENTO DO APARTAMENTO")}, {"I8_3", Value(80000.0)}, {"I8_4", Value(70000.0)},
+  add(4, {{"CPF", Value(kAna)},
+          {"I7_0", Value(2.0)},
+          {"I7_1", Value(61.0)},
+          {"I7_2", Value("CONTA CORRENTE NO BANCO DO BRASIL")},
+          {"I7_3", Value(1200.5)},
+          {"I7_4", Value(3400.75)}});
+  add(5, {{"CPF", Value(kAna)},
+          {"I8_0", Value(1.0)},
+          {"I8_1", Value(11.0)},
+          {"I8_2", Value("FINANCIAMENTO DO APARTAMENTO")},
+          {"I8_3", Value(80000.0)},
+          {"I8_4", Value(70000.0)},
           {"I8_7", Value(10000.0)}});
   taxpayer(kDep, "BRUNO SEM RENDA");
   struct Case {

@@ -11,10 +11,10 @@
 #include "print/device.h"
 #include "print/folha.h"
 #include "print/sheet.h"
+#include "rt/money.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
-#include "rt/money.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -50,8 +50,8 @@ struct Columns {
   int left_value, right_label, right_value;
   bool wide = true;  // "@EZ 9999,999,999.99", else "@Ez 999,999,999.99"
 };
-void pair_line(const Columns& c, std::string_view left, double left_value, std::string_view right = {},
-               double right_value = 0, bool right_amount = true) {
+void pair_line(const Columns& c, std::string_view left, double left_value,
+               std::string_view right = {}, double right_value = 0, bool right_amount = true) {
   const auto amount = [&](double v) { return c.wide ? money15(v) : money14(v); };
   put_at(0, left);
   put_at(c.left_value, amount(left_value));
@@ -113,8 +113,10 @@ void simplified_summary() {
   put_line(0, "-REND. TRIBUTAVEIS/DESC. SIMPLIFICADO-  --------  IMPOSTO PAGOS --------------");
   pair_line(c, "Rec.P.Juridica Titular ", num("I13_01"), "Imposto Retido Titular ", num("I13_27"));
   pair_line(c, "Rec.P.Jurid. Dependente", num("I13_02"), "Imp.Retido Dependente  ", num("I13_28"));
-  pair_line(c, "Rec.PF /Exterior Titular", sum().individuals_abroad_holder, "Carne Leao titular     ", num("I13_29"));
-  pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants, "Carne Leao dependente  ", num("I13_30"));
+  pair_line(c, "Rec.PF /Exterior Titular", sum().individuals_abroad_holder,
+            "Carne Leao titular     ", num("I13_29"));
+  pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants,
+            "Carne Leao dependente  ", num("I13_30"));
   pair_line(c, "Acumulados do Titular  ", num("I13_05"), "Imposto complementar   ", num("I13_31"));
   pair_line(c, "Acumulado do Dependente", num("I13_06"), "Imp. Lei 11.033/2004   ", num("I13_33"));
   pair_line(c, "Resu da Atividade Rural", num("I13_07"), "Imposto retido RRA     ", num("I13_34"));
@@ -143,14 +145,15 @@ void complete_summary() {
   put_line(0, "---- RENDIMENTOS TRIBUTAVEIS ---------- --------  IMPOSTOS DEVIDOS  ----------");
   pair_line(c, "Rec.P.Juridica Titular ", num("I13_01"), "Base de calculo        ", num("I13_20"));
   pair_line(c, "Rec.P.Jurid. Dependente", num("I13_02"), "Imposto devido         ", num("I13_21"));
-  pair_line(c, "Rec.PF/Exterior Titular", sum().individuals_abroad_holder, "Deducoes de Incentivo  ", num("I13_22"));
-  pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants, "Imposto devido I       ", num("I13_23"));
+  pair_line(c, "Rec.PF/Exterior Titular", sum().individuals_abroad_holder,
+            "Deducoes de Incentivo  ", num("I13_22"));
+  pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants,
+            "Imposto devido I       ", num("I13_23"));
   pair_line(c, "Acumulados do Titular  ", num("I13_05"), "Imposto devido RRA", num("I13_25"));
   put_at(0, "Acumulados do Dependente");
   put_at(24, money15(num("I13_06")));
   put_at(40, "Aliquota Efetiva        ");
-  if (to_pay)
-    put_at(70, TRANSFORM(Value(sum().effective_rate), "@E 99.99%"));
+  if (to_pay) put_at(70, TRANSFORM(Value(sum().effective_rate), "@E 99.99%"));
   next_line();
   pair_line(c, "Resul da Atividade Rural", num("I13_07"));
   pair_line(c, "   TOTAL RENDIMENTO....", num("I13_08"), "   TOTAL IMP.DEVIDO....", num("I13_26"));
@@ -165,9 +168,11 @@ void complete_summary() {
   pair_line(c, "Pensao alim. Escritura ", num("I13_16"), "Imposto retido RRA     ", num("I13_34"));
   pair_line(c, "Pensao alime. RRA      ", num("I13_17"), "   TOTAL IMPOSTO PAGO..", num("I13_35"));
   if (to_pay)
-    pair_line(c, "Livro Caixa            ", num("I13_18"), "   IMPOSTO A PAGAR.....", num("I13_36"));
+    pair_line(c, "Livro Caixa            ", num("I13_18"), "   IMPOSTO A PAGAR.....",
+              num("I13_36"));
   else
-    pair_line(c, "Livro Caixa            ", num("I13_18"), "   IMPOSTO A RESTITUIR ", num("I13_38"));
+    pair_line(c, "Livro Caixa            ", num("I13_18"), "   IMPOSTO A RESTITUIR ",
+              num("I13_38"));
   put_at(0, "   TOTAL...............");
   put_at(24, money15(num("I13_19")));
   if (to_pay) {
@@ -217,26 +222,29 @@ void patrimony_block() {
   const Columns c{25, 40, 65, false};
   put_line(0, p.lin_div1);
   put_line(0, "--------------- EVOLUCAO PATRIMONIAL E OUTRAS INFORMACOES -------------------");
-  pair_line(c, "Bens   em 31/12/20" + year_before_base(), num("I13_39"), "Bens   em 31/12/20" + base_year(),
-            num("I13_40"));
-  pair_line(c, "Divida em 31/12/20" + year_before_base(), num("I13_41"), "Divida em 31/12/20" + base_year(),
-            num("I13_42"));
+  pair_line(c, "Bens   em 31/12/20" + year_before_base(), num("I13_39"),
+            "Bens   em 31/12/20" + base_year(), num("I13_40"));
+  pair_line(c, "Divida em 31/12/20" + year_before_base(), num("I13_41"),
+            "Divida em 31/12/20" + base_year(), num("I13_42"));
   const Columns taxes{25, 40, 64, false};
-  pair_line(taxes, "Rendimentos isentos    ", num("I13_44"), "Imposto pago G. Capital", num("I13_46"));
-  pair_line(taxes, "Re.tributacao exclusiva", num("I13_45"), "Imposto pago R.Variavel", num("I13_47"));
+  pair_line(taxes, "Rendimentos isentos    ", num("I13_44"), "Imposto pago G. Capital",
+            num("I13_46"));
+  pair_line(taxes, "Re.tributacao exclusiva", num("I13_45"), "Imposto pago R.Variavel",
+            num("I13_47"));
   put_pitch_line(1, p.lin_div2);
 }
 
 // ---- page 5
 
 // The payment splits the payment count fills; page 5 counts them again from the rows.
-constexpr const char* kPaymentSplits[] = {"NDOABENS", "NPARTIDO", "NADVOGADO", "NALUGUEL", "NOUTROS",
-                                          "NAJUSTE",  "NADMINS",  "NCORRETOR", "I13_11T",  "I13_13T",
-                                          "I13_22T",  "I13_22C",  "I13_22P",   "DESPSIMP", "DESPDECLA"};
+constexpr const char* kPaymentSplits[] = {
+    "NDOABENS", "NPARTIDO", "NADVOGADO", "NALUGUEL", "NOUTROS", "NAJUSTE",  "NADMINS",  "NCORRETOR",
+    "I13_11T",  "I13_13T",  "I13_22T",   "I13_22C",  "I13_22P", "DESPSIMP", "DESPDECLA"};
 
 std::string share_text(double share) { return TRANSFORM(Value(ROUND(share, 2)), "@Z 999.99"); }
 
-void receipt_line(std::string_view label, double value, bool with_share = true, int value_col = 48) {
+void receipt_line(std::string_view label, double value, bool with_share = true,
+                  int value_col = 48) {
   put_at(5, label);
   put_at(value_col, money15(value));
   if (with_share) put_at(65, share_text(DIV(value, num("RECEITA")) * 100));
@@ -257,7 +265,8 @@ bool holds_property_or_vehicle() {
   dbf::Table* assets = decl().copy(kAssets);
   if (!assets) return false;
   for (assets->go_top(); !assets->eof(); assets->skip(1)) {
-    const int code = static_cast<int>(VAL(assets->get("GRPO").as_text()) * 100 + VAL(assets->get("CODB").as_text()));
+    const int code = static_cast<int>(VAL(assets->get("GRPO").as_text()) * 100 +
+                                      VAL(assets->get("CODB").as_text()));
     if (code > 100 && code < 300) return true;
   }
   return false;
@@ -287,7 +296,8 @@ void reserve_warnings(double reserve) {
   if (upkeep && personal) {
     put_line(5, "Use dinheiro em poder do contribuinte. Pode precisar nas proximas declaracoes");
   } else if (!upkeep) {
-    if (holds_property_or_vehicle()) put_line(5, "Recomenda-se lancar as despesas para a manutencao do patrimonio.");
+    if (holds_property_or_vehicle())
+      put_line(5, "Recomenda-se lancar as despesas para a manutencao do patrimonio.");
     if (!personal) put_line(5, "Recomenda-se lancar despesas nao declaradas nos gastos pessoais.");
   } else {
     put_line(5, "Recomenda-se lancar despesas nao declaradas nos gastos para viver.");
@@ -311,8 +321,9 @@ UsageState& usage() {
 }
 
 std::string elapsed_text(std::int64_t seconds) {
-  return STRZERO(static_cast<double>(seconds / 3600), 2) + ":" + STRZERO(static_cast<double>(seconds / 60 % 60), 2) +
-         ":" + STRZERO(static_cast<double>(seconds % 60), 2);
+  return STRZERO(static_cast<double>(seconds / 3600), 2) + ":" +
+         STRZERO(static_cast<double>(seconds / 60 % 60), 2) + ":" +
+         STRZERO(static_cast<double>(seconds % 60), 2);
 }
 
 // ---- history
@@ -414,18 +425,21 @@ void PAGINA5(int /*kind*/) {
   receipt_line("Exigibilidade suspensa.....................", num("NEXIGI"));
   receipt_line("Outras receitas ...........................", num("OUTREC"));
   const bool gain_summed = txt("SOMAG") != "N";
-  if (gain_summed) receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false);
+  if (gain_summed)
+    receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false);
   put_at(5, "     TOTAL DAS RECEITAS ..................");
   put_at(48, money15(num("RECEITA")));
   if (num("RECEITA") > 0) put_at(65, share_text(100));
   next_line();
-  if (!gain_summed) receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false, 49);
+  if (!gain_summed)
+    receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false, 49);
 
   put_pitch_line(0, page().lin_div1);
   put_line(5, "     DESPESAS                              SITUACAO ATUAL  % Desp.  %Rec.");
   const auto previous_years = [] {
     if (num("IMPOANTER") > 0)
-      expense_line("    Ref.anos anteriores pago em 20" + base_year() + ".......", num("IMPOANTER"));
+      expense_line("    Ref.anos anteriores pago em 20" + base_year() + ".......",
+                   num("IMPOANTER"));
   };
   if (txt("USAPADRAO") == "S") {
     expense_line("Total do abatimento .......................", num("DESPADRAO"));
@@ -455,15 +469,20 @@ void PAGINA5(int /*kind*/) {
   expense_line("    Retido na fonte titular e dependentes..", sum().withheld);
   expense_line("    Carne leao do Titular e Dependentes....", sum().carne_leao);
   expense_line("    Ir Complementar / IR retido RRA .......", sum().complementary_and_rra);
-  if (num("I13_46") > 0) expense_line("    IR Sobre Ganho de Capital...............", num("I13_46"));
-  if (num("I13_47") > 0) expense_line("    IR Sobre a Renda Variavel...............", num("I13_47"));
+  if (num("I13_46") > 0)
+    expense_line("    IR Sobre Ganho de Capital...............", num("I13_46"));
+  if (num("I13_47") > 0)
+    expense_line("    IR Sobre a Renda Variavel...............", num("I13_47"));
   expense_line("Custo Anterior dos Bens Baixados ..........", num("CUSTOANT"));
   expense_line("Custo no Ano dos Bens Vendidos.............", num("CUSTOANO"));
   expense_line("Aumento do patrimonio......................", sum().patrimony_increase);
   if (num("AMORUR") > 0) expense_line("Amortizacao de dividas na Atividade Rural..", num("AMORUR"));
-  if (num("PREJRVA") > 0) expense_line("Prejuizo na renda Variavel ................", num("PREJRVA"));
-  if (num("PREJVEN1") > 0) expense_line("Prejuizo na venda bens de pequeno valor....", num("PREJVEN1"));
-  if (num("PREJRUR") > 0) expense_line("Prejuizo na atividade Rural................", num("PREJRUR"));
+  if (num("PREJRVA") > 0)
+    expense_line("Prejuizo na renda Variavel ................", num("PREJRVA"));
+  if (num("PREJVEN1") > 0)
+    expense_line("Prejuizo na venda bens de pequeno valor....", num("PREJVEN1"));
+  if (num("PREJRUR") > 0)
+    expense_line("Prejuizo na atividade Rural................", num("PREJRUR"));
   expense_line("Gastos para manutencao do patrimonio ......", num("DESPNAO"));
   expense_line("Gastos pessoais ...........................", num("OUTRDES"));
   put_at(5, "     TOTAL DOS GASTOS .....................");
@@ -491,8 +510,9 @@ void CABEC_RELAT() {
   if (p.qlin != 0 && folder == u.folder) return;
   u.folder = folder;
   u.cpf_on_page.clear();
-  put_line(1, "Relatorio do acesso as declaracoes " +
-                  (u.user.empty() ? std::string("feita por todos usuarios") : "feita por " + u.user));
+  put_line(1,
+           "Relatorio do acesso as declaracoes " +
+               (u.user.empty() ? std::string("feita por todos usuarios") : "feita por " + u.user));
   put_line(1, "Na pasta " + folder);
   put_line(0, p.lin_div1);
 }
@@ -554,7 +574,8 @@ void declaration_history() {
     CatalogueTable history(kHistory);
     if (!history) return;
     const bool found = !cpf.empty() && history->seek(Value(cpf), false);
-    for (; found && !history->eof() && ALLTRIM(history->get("CPF").as_text()) == cpf; history->skip(1)) {
+    for (; found && !history->eof() && ALLTRIM(history->get("CPF").as_text()) == cpf;
+         history->skip(1)) {
       const dbf::Table& t = *history;
       const auto n = [&](const char* name) { return t.get(name).as_number(); };
       HistoryYear y;
@@ -616,13 +637,15 @@ void declaration_history() {
   const double factor = running > 0 && first < 0 ? -100 : 100;
   const int total_col = 25 + 15 * (static_cast<int>(years.size()) - 2);
   put_at(0, "% Total");
-  put_at(total_col, TRANSFORM(Value(ROUND(DIV(running - first, first) * factor, 2)), "@z 99999.99%"));
+  put_at(total_col,
+         TRANSFORM(Value(ROUND(DIV(running - first, first) * factor, 2)), "@z 99999.99%"));
   next_line();
 
   history_amounts("Rendimentos tributados", years, [](const HistoryYear& y) { return y.taxable; });
   history_amounts(cp850("Rendimentos isentos e não tributaveis"), years,
                   [](const HistoryYear& y) { return y.exempt; });
-  history_amounts("Rendimentos Tributacao Exclusiva ", years, [](const HistoryYear& y) { return y.exclusive; });
+  history_amounts("Rendimentos Tributacao Exclusiva ", years,
+                  [](const HistoryYear& y) { return y.exclusive; });
   history_amounts("Total dos Rendimentos", years,
                   [](const HistoryYear& y) { return y.taxable + y.exempt + y.exclusive; });
   history_amounts("Pagamentos efetuados", years, [](const HistoryYear& y) { return y.payments; });

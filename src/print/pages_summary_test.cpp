@@ -59,9 +59,9 @@ TEST_F(PrintSummary, PageThreeListsTheSpouseByHerFormAndStopsAfterTheAssetsWhenA
        {"Base de calculo", "Total do imposto pago", "Rendimentos Isentos e nao-tributaveis",
         "Rendimentos sujeitos a tributacao exclusiva", "RESULTADO"}},
       {"S",
-       {"Base de calculo do imposto devido", "Imposto retido na Fonte", "Carne-leao e imposto complementar",
-        "Rendimentos Isentos e nao-tributaveis", "Rendimentos sujeitos a tributacao exclusiva (inclusive 13ro)",
-        "RESULTADO"}},
+       {"Base de calculo do imposto devido", "Imposto retido na Fonte",
+        "Carne-leao e imposto complementar", "Rendimentos Isentos e nao-tributaveis",
+        "Rendimentos sujeitos a tributacao exclusiva (inclusive 13ro)", "RESULTADO"}},
       {" ", {"Sem informacoes"}},
   };
   for (const Case& c : cases) {
@@ -118,7 +118,10 @@ TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
             {"TIPOCONTA", Value(2)},
             {"CONTACO", Value("00012345")}});
   company_income(60000, 5000);
-  add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(10)}, {"I7_3", Value(10000.0)}, {"I7_4", Value(12000.0)}});
+  add_row(4, {{"CPF", Value(kCpf)},
+              {"I7_0", Value(10)},
+              {"I7_3", Value(10000.0)},
+              {"I7_4", Value(12000.0)}});
   load();
   // The simplified discount of 20 %, and what was withheld above the tax refunded.
   const double refund = 5000 - tax::annual_tax(48000);
@@ -128,25 +131,35 @@ TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
   const std::vector<std::string> lines = sheet();
   const std::string now = DTOC(DATE());
   EXPECT_EQ(lines[6].substr(0, 21), " RESUMO  - " + now);
-  EXPECT_EQ(line_starting(lines, "Rec.P.Juridica Titular"),
-            cols({{0, "Rec.P.Juridica Titular"}, {24, "      60.000,00"}, {40, "Imposto Retido Titular"},
-                  {64, "       5.000,00"}}));
-  EXPECT_EQ(line_starting(lines, "IMPOSTO A RESTITUIR"), cols({{0, "IMPOSTO A RESTITUIR.."}, {24, money15(refund)}}));
+  EXPECT_EQ(line_starting(lines, "Rec.P.Juridica Titular"), cols({{0, "Rec.P.Juridica Titular"},
+                                                                  {24, "      60.000,00"},
+                                                                  {40, "Imposto Retido Titular"},
+                                                                  {64, "       5.000,00"}}));
+  EXPECT_EQ(line_starting(lines, "IMPOSTO A RESTITUIR"),
+            cols({{0, "IMPOSTO A RESTITUIR.."}, {24, money15(refund)}}));
   EXPECT_EQ(line_starting(lines, "SALDO IMPOSTO"), "");
   // The account kind at 29, its label three columns after it, the account one after that.
-  EXPECT_EQ(line_starting(lines, "Banco"), cols({{0, "Banco"}, {7, "237"}, {11, "Agencia"}, {20, "4321 -"},
-                                               {29, "Conta poupanca"}, {46, "Conta para credito"},
-                                               {65, "00012345     -"}}));
-  EXPECT_EQ(line_starting(lines, "Bens   em 31/12/2022"),
-            cols({{0, "Bens   em 31/12/2022"}, {25, "     10.000,00"}, {40, "Bens   em 31/12/2023"},
-                  {65, "     12.000,00"}}));
+  EXPECT_EQ(line_starting(lines, "Banco"), cols({{0, "Banco"},
+                                                 {7, "237"},
+                                                 {11, "Agencia"},
+                                                 {20, "4321 -"},
+                                                 {29, "Conta poupanca"},
+                                                 {46, "Conta para credito"},
+                                                 {65, "00012345     -"}}));
+  EXPECT_EQ(line_starting(lines, "Bens   em 31/12/2022"), cols({{0, "Bens   em 31/12/2022"},
+                                                                {25, "     10.000,00"},
+                                                                {40, "Bens   em 31/12/2023"},
+                                                                {65, "     12.000,00"}}));
   EXPECT_EQ(line_starting(lines, "B A L A N C O"), "");
 
   // A complete declaration with tax to pay in quotas and automatic debit, with the
   // balance sheet.
   reset();
-  taxpayer({{"USAPADRAO", Value("N")}, {"DEBITAUT", Value("S")}, {"BANCO", Value("001")},
-            {"AGENCIA", Value("1111")}, {"CONTACO", Value("99999")}},
+  taxpayer({{"USAPADRAO", Value("N")},
+            {"DEBITAUT", Value("S")},
+            {"BANCO", Value("001")},
+            {"AGENCIA", Value("1111")},
+            {"CONTACO", Value("99999")}},
            {{"QTD_QUOTA", Value(3)}});
   company_income(80000, 4000);
   load();
@@ -155,19 +168,26 @@ TEST_F(PrintSummary, PageFourShowsTheFormsResultAndTheBankData) {
   put_value("QUEIMP", Value(2));
   PAGINA4(4);
   const std::vector<std::string> complete = sheet();
-  EXPECT_EQ(line_starting(complete, "RESUMO"), "") << "only the authority's layout dates the summary";
+  EXPECT_EQ(line_starting(complete, "RESUMO"), "")
+      << "only the authority's layout dates the summary";
   // (to pay + paid) / income, truncated
   EXPECT_EQ(line_starting(complete, "Acumulados do Dependente"),
             "Acumulados do Dependente                Aliquota Efetiva              " +
                 TRANSFORM(Value(TRUNCATE(tax / 80000 * 100, 2)), "@E 99.99%"));
-  EXPECT_EQ(line_starting(complete, "Livro Caixa").substr(40), "   IMPOSTO A PAGAR..... " + money15(to_pay));
-  EXPECT_EQ(line_starting(complete, "TOTAL......"),
-            cols({{3, "TOTAL..............."}, {50, "Em"}, {53, "3"}, {55, "Quotas de"},
-                  {64, money15(TRUNCATE(to_pay / 3, 2))}}));
+  EXPECT_EQ(line_starting(complete, "Livro Caixa").substr(40),
+            "   IMPOSTO A PAGAR..... " + money15(to_pay));
+  EXPECT_EQ(line_starting(complete, "TOTAL......"), cols({{3, "TOTAL..............."},
+                                                          {50, "Em"},
+                                                          {53, "3"},
+                                                          {55, "Quotas de"},
+                                                          {64, money15(TRUNCATE(to_pay / 3, 2))}}));
   EXPECT_EQ(line_starting(complete, "Debito Automatico:"), "Debito Automatico:  SIM");
-  EXPECT_EQ(line_starting(complete, "Banco"),
-            cols({{0, "Banco"}, {7, "001"}, {11, "Agencia"}, {20, "1111 - "}, {30, "Conta para debito"},
-                  {48, "99999        -"}}));
+  EXPECT_EQ(line_starting(complete, "Banco"), cols({{0, "Banco"},
+                                                    {7, "001"},
+                                                    {11, "Agencia"},
+                                                    {20, "1111 - "},
+                                                    {30, "Conta para debito"},
+                                                    {48, "99999        -"}}));
   EXPECT_NE(line_starting(complete, "B A L A N C O"), "");
   EXPECT_EQ(line_starting(complete, "EVOLUCAO"), "");
 }
@@ -180,8 +200,13 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"9% reserve", 91000, 0, 0, false, {cols({{5, "Atencao. O valor esta inferior aos"}, {40, " 10.00"},
-                                                 {46, "% ,estabelecido."}})}},
+      {"9% reserve",
+       91000,
+       0,
+       0,
+       false,
+       {cols(
+           {{5, "Atencao. O valor esta inferior aos"}, {40, " 10.00"}, {46, "% ,estabelecido."}})}},
       {"12% reserve, a house, medical 20%",
        68000,
        0,
@@ -217,13 +242,21 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
     reset();
     // The income and the upkeep of the assets come from their rows (the upkeep is a
     // monthly expense), the personal expenses are typed on the balance page.
-    taxpayer({{"USAPADRAO", Value("N")}}, {{"OUTRDES", Value(c.personal)}, {"INDALERTA", Value(10)}});
+    taxpayer({{"USAPADRAO", Value("N")}},
+             {{"OUTRDES", Value(c.personal)}, {"INDALERTA", Value(10)}});
     company_income(100000);
     if (c.upkeep > 0)
-      add_row(10, {{"CPF", Value(kCpf)}, {"CODDESP", Value(1)}, {"VALODESP", Value(c.upkeep / 12)}});
+      add_row(10,
+              {{"CPF", Value(kCpf)}, {"CODDESP", Value(1)}, {"VALODESP", Value(c.upkeep / 12)}});
     if (c.medical > 0)
-      add_row(6, {{"CPF", Value(kCpf)}, {"I6_3", Value(10)}, {"I6_1", Value("CLINICA")}, {"I6_4", Value(c.medical)}});
-    if (c.property) add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(1)}, {"GRPO", Value("01")}, {"CODB", Value("01")}});
+      add_row(6, {{"CPF", Value(kCpf)},
+                  {"I6_3", Value(10)},
+                  {"I6_1", Value("CLINICA")},
+                  {"I6_4", Value(c.medical)}});
+    if (c.property)
+      add_row(
+          4,
+          {{"CPF", Value(kCpf)}, {"I7_0", Value(1)}, {"GRPO", Value("01")}, {"CODB", Value("01")}});
     load();
     PAGINA5(5);
     const std::vector<std::string> lines = sheet();
@@ -279,12 +312,16 @@ TEST_F(PrintSummary, PagesFourAndFiveCountThePatrimonialVariationOfTheRows) {
                 {"I1_3", Value("11.222.333/0001-81")},
                 {"I1_4", Value(60000.0)},
                 {"I1_5", Value(500.0)}});
-    add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(10)}, {"I7_3", Value(c.before)}, {"I7_4", Value(c.now)}});
+    add_row(4, {{"CPF", Value(kCpf)},
+                {"I7_0", Value(10)},
+                {"I7_3", Value(c.before)},
+                {"I7_4", Value(c.now)}});
     load();
     put_value("LIMPBAL", Value(true));
     PAGINA4(4);
     const std::vector<std::string> four = sheet();
-    EXPECT_EQ(at(line_starting(four, "Rendimentos tributaveis"), 25), amount(60000)) << page_text(four);
+    EXPECT_EQ(at(line_starting(four, "Rendimentos tributaveis"), 25), amount(60000))
+        << page_text(four);
     const std::string variation = line_starting(four, "Diminuicao patrimonial");
     ASSERT_FALSE(variation.empty()) << page_text(four);
     EXPECT_EQ(at(variation, 25), amount(c.decrease));
@@ -296,9 +333,12 @@ TEST_F(PrintSummary, PagesFourAndFiveCountThePatrimonialVariationOfTheRows) {
     const std::vector<std::string> five = sheet();
     EXPECT_EQ(at(line_starting(five, "Aumento do patrimonio"), 49), amount(c.increase));
     EXPECT_EQ(at(line_starting(five, "Diminuicao Patrimonial"), 48), amount(c.decrease));
-    EXPECT_EQ(at(line_starting(five, "TOTAL DAS RECEITAS"), 48), amount(c.receipts)) << page_text(five);
-    EXPECT_EQ(at(line_starting(five, "TOTAL DOS GASTOS"), 49), amount(c.expenses)) << page_text(five);
-    const bool warned = !line_starting(five, "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA").empty();
+    EXPECT_EQ(at(line_starting(five, "TOTAL DAS RECEITAS"), 48), amount(c.receipts))
+        << page_text(five);
+    EXPECT_EQ(at(line_starting(five, "TOTAL DOS GASTOS"), 49), amount(c.expenses))
+        << page_text(five);
+    const bool warned =
+        !line_starting(five, "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA").empty();
     EXPECT_EQ(warned, c.deficit) << page_text(five);
     EXPECT_EQ(!line_starting(five, "DEFICIT").empty(), c.deficit) << page_text(five);
     if (c.deficit) {
@@ -319,9 +359,9 @@ TEST_F(PrintSummary, ThePrintoutTheDocumentAndTheSummaryPageShowTheSameFigures) 
                {"I2_205", Value(500.0)}});
   load();
   struct Row {
-    const char* printed;     // the printout's label on page 4
-    const char* document;    // the document's attribute
-    int page_row;            // the summary page's row
+    const char* printed;   // the printout's label on page 4
+    const char* document;  // the document's attribute
+    int page_row;          // the summary page's row
     double expected;
   };
   const Row rows[] = {
@@ -405,7 +445,8 @@ TEST_F(PrintSummary, TheUsageReportListsTheChosenUsersSessionsWithTheirTotal) {
 
 TEST_F(PrintSummary, TheHistoryComparesTheYearsEvolution) {
   taxpayer({});
-  const auto year = [&](const char* base, double assets_before, double assets, int result, double irpf) {
+  const auto year = [&](const char* base, double assets_before, double assets, int result,
+                        double irpf) {
     add_row(80, {{"CPF", Value(kCpf)},
                  {"ANOBASE", Value(base)},
                  {"BENSANA", Value(assets_before)},
@@ -438,7 +479,8 @@ TEST_F(PrintSummary, TheHistoryComparesTheYearsEvolution) {
   lines = sheet();
   // One column per year, 15 apart: the year heads at 11, the amounts at 5, the changes at 25.
   EXPECT_EQ(line_starting(lines, "Ano "), cols({{11, "Ano 2021"}, {26, "Ano 2022"}}));
-  EXPECT_EQ(line_starting(lines, "Ano  "), cols({{0, "Ano"}, {5, money14(-50)}, {20, money14(200)}}));
+  EXPECT_EQ(line_starting(lines, "Ano  "),
+            cols({{0, "Ano"}, {5, money14(-50)}, {20, money14(200)}}));
   EXPECT_EQ(line_starting(lines, "% Por ano"), cols({{0, "% Por ano"}, {25, " -500.00%"}}));
   EXPECT_EQ(line_starting(lines, "Total "), cols({{0, "Total"}, {20, money14(150)}}));
   EXPECT_EQ(line_starting(lines, "% Total"), cols({{0, "% Total"}, {25, "  400.00%"}}));
@@ -456,13 +498,18 @@ TEST_F(PrintSummary, TheHistoryComparesTheYearsEvolution) {
 
 TEST_F(PrintSummary, PagesThreeToFiveEachTakeTheirOwnSheetsInTurn) {
   taxpayer({{"USAPADRAO", Value("S")}}, {{"I13_01", Value(40000.0)}});
-  add_row(4, {{"CPF", Value(kCpf)}, {"I7_0", Value(1)}, {"I7_1", Value(1)}, {"I7_2", Value("CASA")},
-              {"I7_3", Value(1000.0)}, {"I7_4", Value(1000.0)}});
+  add_row(4, {{"CPF", Value(kCpf)},
+              {"I7_0", Value(1)},
+              {"I7_1", Value(1)},
+              {"I7_2", Value("CASA")},
+              {"I7_3", Value(1000.0)},
+              {"I7_4", Value(1000.0)}});
   load();
   for (int kind = 3; kind <= 5; ++kind) EXPECT_TRUE(FOLHA(kind)) << kind;
   const auto all = pages();
   ASSERT_EQ(all.size(), 4u);
-  const std::vector<std::string> firsts = {"DECLARACAO DE BENS E DIREITOS", "RESUMO", "CALCULO DA MALHA FINA"};
+  const std::vector<std::string> firsts = {"DECLARACAO DE BENS E DIREITOS", "RESUMO",
+                                           "CALCULO DA MALHA FINA"};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     ASSERT_GT(all[i].size(), 7u);
@@ -471,7 +518,8 @@ TEST_F(PrintSummary, PagesThreeToFiveEachTakeTheirOwnSheetsInTurn) {
     EXPECT_EQ(LTRIM(all[i][6]).rfind(firsts[i], 0), 0u) << all[i][6];
   }
   EXPECT_NE(line_starting(all[0], "DIVIDAS E ONUS REAIS"), "");
-  EXPECT_NE(line_starting(all[1], "B A L A N C O"), "") << "the full printout closes page 4 with the balance";
+  EXPECT_NE(line_starting(all[1], "B A L A N C O"), "")
+      << "the full printout closes page 4 with the balance";
   EXPECT_TRUE(all[3].empty()) << "page 5 leaves the next output a new sheet";
 }
 

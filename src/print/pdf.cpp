@@ -29,11 +29,26 @@ class SheetBuilder {
  public:
   void byte(unsigned char b) {
     switch (b) {
-      case '\r': end_run(); x_ = 0; return;
-      case '\n': end_run(); end_line(); return;
-      case kFormFeedByte: end_run(); end_sheet(); return;
-      case kCondensedByte: end_run(); condensed_ = true; return;
-      case kNormalByte: end_run(); condensed_ = false; return;
+      case '\r':
+        end_run();
+        x_ = 0;
+        return;
+      case '\n':
+        end_run();
+        end_line();
+        return;
+      case kFormFeedByte:
+        end_run();
+        end_sheet();
+        return;
+      case kCondensedByte:
+        end_run();
+        condensed_ = true;
+        return;
+      case kNormalByte:
+        end_run();
+        condensed_ = false;
+        return;
       default: break;
     }
     if (run_.text.empty()) {
@@ -129,8 +144,8 @@ void set_pitch_font(cairo_t* cr, double advance) {
   cairo_text_extents_t m;
   cairo_text_extents(cr, "M", &m);
   cairo_matrix_t matrix;
-  cairo_matrix_init_scale(&matrix, m.x_advance > 0 ? kFontHeight * advance / m.x_advance : kFontHeight,
-                          kFontHeight);
+  cairo_matrix_init_scale(
+      &matrix, m.x_advance > 0 ? kFontHeight * advance / m.x_advance : kFontHeight, kFontHeight);
   cairo_set_font_matrix(cr, &matrix);
 }
 
@@ -144,8 +159,9 @@ Pitch make_pitch(cairo_t* cr, double advance) {
     append_utf8(text, unicode_from_cp850(static_cast<unsigned char>(b)));
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(p.font, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs,
-                                         &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+    if (cairo_scaled_font_text_to_glyphs(p.font, 0, 0, text.data(), static_cast<int>(text.size()),
+                                         &glyphs, &count, nullptr, nullptr,
+                                         nullptr) == CAIRO_STATUS_SUCCESS &&
         count == 1)
       p.glyph[b] = glyphs[0].index;
     cairo_glyph_free(glyphs);
@@ -174,8 +190,8 @@ void draw_run(cairo_t* cr, const Pitch& p, const PrintRun& run, double baseline)
   if (glyphs.empty()) return;
   cairo_set_scaled_font(cr, p.font);
   cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                         static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
-                         cairo_text_cluster_flags_t(0));
+                         static_cast<int>(glyphs.size()), clusters.data(),
+                         static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
 }
 
 }  // namespace
@@ -213,7 +229,8 @@ sys::Status render_pdf(std::string_view print_file_bytes, const std::string& pdf
     double top = kTopMargin;
     for (const PrintLine& line : sheet) {
       const double baseline = top + fe.ascent * kLineHeight / (fe.ascent + fe.descent);
-      for (const PrintRun& run : line) draw_run(cr.get(), run.condensed ? condensed : normal, run, baseline);
+      for (const PrintRun& run : line)
+        draw_run(cr.get(), run.condensed ? condensed : normal, run, baseline);
       top += kLineHeight;
     }
     cairo_show_page(cr.get());

@@ -13,9 +13,9 @@
 namespace kv {
 
 // Sheet geometry, in points (1/72 inch).
-inline constexpr double kSheetWidth = 595.28;   // A4
+inline constexpr double kSheetWidth = 595.28;  // A4
 inline constexpr double kSheetHeight = 841.89;
-inline constexpr double kLeftMargin = 18.0;     // printable area starts 1/4 inch in
+inline constexpr double kLeftMargin = 18.0;  // printable area starts 1/4 inch in
 inline constexpr double kTopMargin = 12.0;
 inline constexpr double kLineHeight = 72.0 / 6;
 inline constexpr double kNormalAdvance = 72.0 / 10;
@@ -42,7 +42,8 @@ using PrintSheet = std::vector<PrintLine>;
 std::vector<PrintSheet> layout_print_file(std::string_view bytes);
 
 // Renders the print file into a PDF at the path; the failure says why in Portuguese.
-[[nodiscard]] sys::Status render_pdf(std::string_view print_file_bytes, const std::string& pdf_path);
+[[nodiscard]] sys::Status render_pdf(std::string_view print_file_bytes,
+                                     const std::string& pdf_path);
 
 // Bytes of the print file's code page (32 to 255) the font has no glyph for; empty when it
 // draws them all.

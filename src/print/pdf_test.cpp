@@ -30,12 +30,21 @@ TEST(PrintLayout, SheetsLinesAndRuns) {
   };
   const Case cases[] = {
       {"lines end at CR LF", "ab\r\ncd", {{"[ab]", "[cd]"}}},
-      {"the text before a form feed stays on its page", "ab\r\ncd\x0C\ref", {{"[ab]", "[cd]"}, {"[ef]"}}},
-      {"text before a pitch byte is printed", "ab\x0F" "cd\x12" "e", {{"[ab][cd][e]"}}},
+      {"the text before a form feed stays on its page",
+       "ab\r\ncd\x0C\ref",
+       {{"[ab]", "[cd]"}, {"[ef]"}}},
+      {"text before a pitch byte is printed",
+       "ab\x0F"
+       "cd\x12"
+       "e",
+       {{"[ab][cd][e]"}}},
       {"a lone CR overprints", "abc\r _", {{"[abc][ _]"}}},
       {"a final page break makes no blank sheet", "ab\x0C\r", {{"[ab]"}}},
       {"a page break in the middle keeps an empty sheet", "a\x0C\r\x0C\rb", {{"[a]"}, {}, {"[b]"}}},
-      {"other control bytes are blanks", "a\x01" "b", {{"[a b]"}}},
+      {"other control bytes are blanks",
+       "a\x01"
+       "b",
+       {{"[a b]"}}},
   };
   for (const Case& c : cases) {
     const auto sheets = layout_print_file(c.bytes);
@@ -49,7 +58,11 @@ TEST(PrintLayout, SheetsLinesAndRuns) {
 }
 
 TEST(PrintLayout, PitchPlacesTheColumns) {
-  const auto sheets = layout_print_file("ab\x0F" "cd\r\nx\r\n" "\x12" "yz");
+  const auto sheets = layout_print_file(
+      "ab\x0F"
+      "cd\r\nx\r\n"
+      "\x12"
+      "yz");
   ASSERT_EQ(sheets.size(), 1u);
   const PrintSheet& s = sheets[0];
   ASSERT_EQ(s.size(), 3u);
@@ -89,11 +102,14 @@ TEST(PrintPdf, ReadBackEqualsThePrintFilePageByPage) {
   d.print_at(5, 63, "9.876,54");
   d.print_at(7, 0, "\x0F");
   d.print_at(7, 1, "CONDENSADO " + std::string(110, '=') + " FIM");
-  d.print_at(8, 0, "\x12" "Normal again");
+  d.print_at(8, 0,
+             "\x12"
+             "Normal again");
   // Page 2 by a write above the current row; page 3 overflows onto a fourth sheet.
   d.print_at(3, 10, cp850("Página 2 ░▒▓█"));
   d.eject();
-  for (int row = 0; row < kLinesPerSheet + 4; ++row) d.print_at(row, 0, "linha " + std::to_string(row));
+  for (int row = 0; row < kLinesPerSheet + 4; ++row)
+    d.print_at(row, 0, "linha " + std::to_string(row));
   d.eject();
   const std::string bytes = d.bytes();
 
@@ -131,14 +147,16 @@ TEST(PrintPdf, ColumnsAtTenOrSeventeenPerInchAndSixLinesPerInchOnA4) {
   const std::string pdf = (scoped.folder() / "g.pdf").string();
   ASSERT_TRUE(render_pdf(d.bytes(), pdf));
   const auto boxes = word_boxes(pdf);
-  ASSERT_TRUE(boxes.contains("Topo") && boxes.contains("Coluna60") && boxes.contains("Condensado100"));
+  ASSERT_TRUE(boxes.contains("Topo") && boxes.contains("Coluna60") &&
+              boxes.contains("Condensado100"));
   EXPECT_NEAR(boxes.at("Topo").first, kLeftMargin, 0.01);
   EXPECT_NEAR(boxes.at("Coluna60").first, kLeftMargin + 60 * 7.2, 0.01);
   EXPECT_NEAR(boxes.at("Condensado100").first, kLeftMargin + 100 * 72.0 / 17, 0.01);
   EXPECT_NEAR(boxes.at("Condensado100").second - boxes.at("Topo").second, 5 * 12.0, 0.01);
   sys::RunOptions o;
   o.capture = true;
-  EXPECT_NE(sys::run_program({"pdfinfo", pdf}, o).output.find("595.28 x 841.89 pts (A4)"), std::string::npos);
+  EXPECT_NE(sys::run_program({"pdfinfo", pdf}, o).output.find("595.28 x 841.89 pts (A4)"),
+            std::string::npos);
 }
 
 TEST(PrintPdf, AFolderThatCannotHoldTheDocumentIsSaid) {

@@ -15,8 +15,8 @@
 #include "print/sheet.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "storage/catalogue.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "sys/fs.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -60,7 +60,8 @@ std::vector<int> capital_gain_numbers() {
     const int kind = static_cast<int>(gains->get("TIPO_BEM").as_number());
     if (kind < 1 || kind > 3) continue;
     keys.emplace_back(static_cast<int>(gains->get("BEM_NRO").as_number()),
-                      static_cast<int>(gains->get("RVAR_NRO").as_number()), gains->get("DAY_TRADE").as_text());
+                      static_cast<int>(gains->get("RVAR_NRO").as_number()),
+                      gains->get("DAY_TRADE").as_text());
   }
   gains->go_to(at);
   std::sort(keys.begin(), keys.end());
@@ -77,7 +78,8 @@ std::vector<int> capital_gain_numbers() {
 bool closing_sections() {
   for (int gain : capital_gain_numbers()) {
     if (page().qlin > 0) end_page();
-    AVISO(cp850(PADR(" Imprimindo o demostrativo do ganho de Capital nro " + std::to_string(gain), 79)));
+    AVISO(cp850(
+        PADR(" Imprimindo o demostrativo do ganho de Capital nro " + std::to_string(gain), 79)));
     static_cast<void>(print_gain_statement(gain));
     if (PAREIMP()) return false;
   }
@@ -126,8 +128,8 @@ bool print_pages(bool one_taxpayer) {
 
 // A number from `lowest` to `highest` typed into the named variable in the box
 // "Selecione"; `what` names it in the refusal. False on Esc.
-bool ask_number(std::string_view name, std::string_view prompt, int lowest, int highest, std::string_view what,
-                std::string_view title = "Selecione") {
+bool ask_number(std::string_view name, std::string_view prompt, int lowest, int highest,
+                std::string_view what, std::string_view title = "Selecione") {
   for (;;) {
     MensOptions box;
     box.choices = std::string(name);
@@ -142,15 +144,16 @@ bool ask_number(std::string_view name, std::string_view prompt, int lowest, int 
       put_value(name, Value(number));
       return true;
     }
-    error_box(cp1252("Informe ") + cp1252(what) + " de " + std::to_string(lowest) + " a " + std::to_string(highest) +
-              ".");
+    error_box(cp1252("Informe ") + cp1252(what) + " de " + std::to_string(lowest) + " a " +
+              std::to_string(highest) + ".");
   }
 }
 
 // A range of two numbers, the first in `first` (lowest to 99), the second in `last` (not
 // below the first). False on Esc.
 bool ask_range(std::string_view first, std::string_view first_prompt, std::string_view last,
-               std::string_view last_prompt, int lowest, std::string_view what, std::string_view title = "Selecione") {
+               std::string_view last_prompt, int lowest, std::string_view what,
+               std::string_view title = "Selecione") {
   return ask_number(first, first_prompt, lowest, 99, what, title) &&
          ask_number(last, last_prompt, int_value(first, lowest), 99, what, title);
 }
@@ -164,9 +167,12 @@ bool ask_declaration_options() {
   const int choice = int_value("QUEPAG");
   put_value("IMPTUDO", Value("N"));
   if (kind == 2 && choice < 6)
-    put_value("IMPTUDO", Value(ask(cp1252("Imprime os rendimentos PJ (tela 1) mesmo sem valor?")) ? "S" : "N"));
+    put_value(
+        "IMPTUDO",
+        Value(ask(cp1252("Imprime os rendimentos PJ (tela 1) mesmo sem valor?")) ? "S" : "N"));
   if (choice == 6) {
-    const std::string answer = AVISOSN({cp1252("(1) - Imprime só as Receitas"), cp1252("(2) - Imprime só as despesas do L.Caixa"),
+    const std::string answer = AVISOSN({cp1252("(1) - Imprime só as Receitas"),
+                                        cp1252("(2) - Imprime só as despesas do L.Caixa"),
                                         cp1252("(3) - Imprime Receitas e as Despesas")},
                                        AV_123, {}, "Receitas/Despesas")
                                    .code;
@@ -177,16 +183,19 @@ bool ask_declaration_options() {
     const bool all = ask({cp1252(" Sim - Imprime os Isentos/Trib Exclus. e Pagamentos "),
                           cp1252(" Não - Imprime só Pagamentos podendo ser selecionado")});
     put_value("CSOPAG", Value(all ? "S" : "N"));
-    if (!all && !ask_range("NDESINI", "Imprime os pagamentos do código ", "NDESFIM", "ao código ", 1, "um código"))
+    if (!all && !ask_range("NDESINI", "Imprime os pagamentos do código ", "NDESFIM", "ao código ",
+                           1, "um código"))
       return false;
   }
   if (choice == 8) {
-    const Answer which = AVISOSN({" 1 - Todos os bens da declaracao ", " 2 - Alguns bens selecionados    ",
-                                  " 3 - Somente bens com Pendencias "},
-                                 AV_123, {}, cp1252("Escolha o número abaixo"));
+    const Answer which =
+        AVISOSN({" 1 - Todos os bens da declaracao ", " 2 - Alguns bens selecionados    ",
+                 " 3 - Somente bens com Pendencias "},
+                AV_123, {}, cp1252("Escolha o número abaixo"));
     if (which.button < 1 || which.button > 3) return false;
     put_value("CSOPAG", Value(which.button));
-    if (which.button == 2 && !ask_range("NDESINI", "Imprime os Bens do Grupo ", "NDESFIM", "ao Grupo ", 1, "um grupo"))
+    if (which.button == 2 &&
+        !ask_range("NDESINI", "Imprime os Bens do Grupo ", "NDESFIM", "ao Grupo ", 1, "um grupo"))
       return false;
   }
   return true;
@@ -196,17 +205,20 @@ bool ask_declaration_options() {
 // taxpayers, the range of statuses printed (QUESTAT, STAT_INIC, STAT_FINAL; one
 // taxpayer's run takes every status). False on Esc.
 bool ask_notes_options(bool several) {
-  const Answer which = AVISOSN({" 1 - Todos avisos e Notas pessoais", " 2 - Somente os Avisos            ",
-                                " 3 - Somente as Notas Pessoais    ", " 4 - Notas c/ coluna OK prenchida "},
-                               AV_CAPTIONS, {"1", "2", "3", "4"}, cp1252("Escolha o número abaixo"));
+  const Answer which =
+      AVISOSN({" 1 - Todos avisos e Notas pessoais", " 2 - Somente os Avisos            ",
+               " 3 - Somente as Notas Pessoais    ", " 4 - Notas c/ coluna OK prenchida "},
+              AV_CAPTIONS, {"1", "2", "3", "4"}, cp1252("Escolha o número abaixo"));
   if (which.button < 1 || which.button > 4) return false;
   put_value("NQUENOTA", Value(which.button));
   put_value("QUESTAT", Value("S"));
   put_value("STAT_INIC", Value(1));
   put_value("STAT_FINAL", Value(99));
-  if (!several || ask({"Sim - Todos os Estatus", cp1252("Não - Uma faixa de Estatus")})) return true;
+  if (!several || ask({"Sim - Todos os Estatus", cp1252("Não - Uma faixa de Estatus")}))
+    return true;
   put_value("QUESTAT", Value("N"));
-  return ask_range("STAT_INIC", "Do estatus ", "STAT_FINAL", "ao ", 1, "um estatus", "Faixa de Estatus");
+  return ask_range("STAT_INIC", "Do estatus ", "STAT_FINAL", "ao ", 1, "um estatus",
+                   "Faixa de Estatus");
 }
 
 // The user whose sessions the usage report lists (CNOMEUSU), blank for all of them.
@@ -230,7 +242,8 @@ bool ask_darf_offset() {
   put_value("NDESLOC", Value(std::max(0, int_value("NDESLOC", 0))));
   const Value typed = MENS(4, cp850("Informe deslocamento vertical: "), prompt);
   if (LASTKEY() == K_ESC) return false;
-  put_value("NDESLOC", Value(typed.is_number() ? std::max(0, static_cast<int>(typed.as_number())) : 0));
+  put_value("NDESLOC",
+            Value(typed.is_number() ? std::max(0, static_cast<int>(typed.as_number())) : 0));
   return true;
 }
 
@@ -364,28 +377,30 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   Declaration& d = declaration();
   bool told = false;  // the run ended with its own message
   const bool one = taxpayers.size() == 1;
-  const RunOutcome outcome = run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
-    const int kind = int_value("QUEIMP");
-    // The notes of a range of statuses leave out the taxpayers outside it.
-    if (kind == 9 && text_value("QUESTAT") == "N" && !in_status_range(cpf)) return false;
-    Notices notices;
-    if (!load_for_print(cpf, tables, notices)) {
-      show_failures(notices);
-      return false;
-    }
-    const std::string name = d.text("NOMECONTR");
-    // The rural reports of one taxpayer need his rural activity.
-    if ((kind == 3 || kind == 4) && one && d.text("TEMRURAL") != "S") {
-      told = true;
-      inform(cp1252(kind == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa"));
-      d.close_copies();
-      return false;
-    }
-    const bool whole = print_pages(one);
-    d.close_copies();
-    if (print_device().is_open() && !IMP_NOMES(cpf, name)) return false;
-    return whole;
-  });
+  const RunOutcome outcome =
+      run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
+        const int kind = int_value("QUEIMP");
+        // The notes of a range of statuses leave out the taxpayers outside it.
+        if (kind == 9 && text_value("QUESTAT") == "N" && !in_status_range(cpf)) return false;
+        Notices notices;
+        if (!load_for_print(cpf, tables, notices)) {
+          show_failures(notices);
+          return false;
+        }
+        const std::string name = d.text("NOMECONTR");
+        // The rural reports of one taxpayer need his rural activity.
+        if ((kind == 3 || kind == 4) && one && d.text("TEMRURAL") != "S") {
+          told = true;
+          inform(cp1252(kind == 3 ? "Contribuinte sem atividade rural"
+                                  : "Sem atividade rural para o Livro caixa"));
+          d.close_copies();
+          return false;
+        }
+        const bool whole = print_pages(one);
+        d.close_copies();
+        if (print_device().is_open() && !IMP_NOMES(cpf, name)) return false;
+        return whole;
+      });
   d.close_copies();
   if (print_device().is_open()) static_cast<void>(close_print_file());
   // With text copies on, the last one reopened PROV-DOS.TXT for a taxpayer that never came.
@@ -410,9 +425,7 @@ int ask_run_order() {
 
 bool print_chosen_taxpayers() {
   switch (int_value("QUECON")) {
-    case 2:
-      mark_taxpayers();
-      return FAZIMP(master_cpfs(true, false));
+    case 2: mark_taxpayers(); return FAZIMP(master_cpfs(true, false));
     case 3:
     case 4: {
       const int order = ask_run_order();
@@ -421,9 +434,11 @@ bool print_chosen_taxpayers() {
       return print_run(listed_folders_taxpayers(order == 2));
     }
     case 5: {
-      const std::string answer = AVISOSN({cp1252("Sim = Criar um novo grupo "), cp1252("Não = Usar um Grupo criado"),
-                                          cp1252("Cancela = Sair dessa opção ")},
-                                         AV_YESNOCANCEL).code;
+      const std::string answer =
+          AVISOSN({cp1252("Sim = Criar um novo grupo "), cp1252("Não = Usar um Grupo criado"),
+                   cp1252("Cancela = Sair dessa opção ")},
+                  AV_YESNOCANCEL)
+              .code;
       if (answer != "S" && answer != "N") return false;
       if (!BUSGRUPO(answer == "S" ? 1 : 2)) return false;
       return FAZIMP(master_cpfs(true, false));

@@ -38,7 +38,8 @@ std::string file_name_of(std::string_view job) {
   std::string name;
   for (char ch : job) {
     const auto b = static_cast<unsigned char>(ch);
-    name.push_back(is_letter_cp850(b) || is_digit(b) || ch == ' ' || ch == '-' || ch == '_' ? ch : '-');
+    name.push_back(is_letter_cp850(b) || is_digit(b) || ch == ' ' || ch == '-' || ch == '_' ? ch
+                                                                                            : '-');
   }
   return name;
 }
@@ -67,7 +68,8 @@ sys::RunResult run_in_foreground(const std::vector<std::string>& argv) {
 
 bool started_or_shown(const sys::RunResult& result, const std::vector<std::string>& argv) {
   if (result.started()) return true;
-  error_box({cp1252("Não foi possível executar ") + cp850_to_cp1252(cp850(argv.front())), result.error});
+  error_box(
+      {cp1252("Não foi possível executar ") + cp850_to_cp1252(cp850(argv.front())), result.error});
   return false;
 }
 
@@ -149,18 +151,20 @@ bool IMPRIMEX(const std::string& linux_path, std::string_view printer, std::stri
   }
   if (auto sent = send_pdf_job(printer, pdf, job); !sent) {
     if (sent.failure().code == kJobNotStarted) {
-      error_box({cp1252("ATENÇÃO !!! Não foi possível Iniciar a Impressão"), " \t Favor Verificar a Impressora",
-                 sent.message(), kept_in(linux_path)});
+      error_box({cp1252("ATENÇÃO !!! Não foi possível Iniciar a Impressão"),
+                 " \t Favor Verificar a Impressora", sent.message(), kept_in(linux_path)});
     } else {
       error_box({cp1252("ATENÇÃO !!! Não foi possível iniciar a impressão"),
-                 cp1252("Verifique se a Impressora está ligada."), sent.message(), kept_in(linux_path)});
+                 cp1252("Verifique se a Impressora está ligada."), sent.message(),
+                 kept_in(linux_path)});
     }
     return false;
   }
   return true;
 }
 
-std::vector<std::string> external_program_command(const std::string& print_file, const std::string& pdf_file) {
+std::vector<std::string> external_program_command(const std::string& print_file,
+                                                  const std::string& pdf_file) {
   const char* setting = std::getenv("KV_VISUALIZADOR");
   if (setting == nullptr || *setting == '\0') return {"xdg-open", pdf_file};
   std::vector<std::string> argv = sys::split_command_line(setting);

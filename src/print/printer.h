@@ -51,7 +51,8 @@ bool IMPRIMEX(const std::string& linux_path, std::string_view printer, std::stri
 // KV_VISUALIZADOR (the external print and preview program) gets the print file, "96" and
 // the mode words of MOSTEL / MOSIMP; without it the rendered PDF opens in the desktop's
 // viewer (xdg-open). KV_EDITOR, else EDITOR, else nano, gets the file.
-std::vector<std::string> external_program_command(const std::string& print_file, const std::string& pdf_file);
+std::vector<std::string> external_program_command(const std::string& print_file,
+                                                  const std::string& pdf_file);
 std::vector<std::string> editor_command(const std::string& file);
 // Runs the external program on ARQ_IMP and waits for it.
 bool CHAMA_NDOS();

@@ -67,8 +67,8 @@ class PrinterLayer : public ::testing::Test, public testing::StorageFixture {
   // A program standing in for the external ones: it writes each argument on a line.
   std::string recorder() {
     const fs::path script = root / "record.sh";
-    std::ofstream(script) << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (root / "args.txt").string()
-                          << "\"\n";
+    std::ofstream(script) << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                          << (root / "args.txt").string() << "\"\n";
     return "/bin/sh " + script.string();
   }
   std::vector<std::string> recorded() {
@@ -84,10 +84,12 @@ TEST_F(PrinterLayer, JobNames) {
     int kind;  // -1: no argument
     const char* name;
   };
-  const Case cases[] = {{-1, "12345678901"},          {1, "Decla-24-12345678901"}, {3, "ARural-24-12345678901"},
-                        {4, "LCaixa-24-12345678901"}, {10, "LCaixa-24-12345678901"}, {9, "Anota-24-12345678901"},
-                        {5, "Darf-24-12345678901"},   {16, "Decla-24-12345678901"}};
-  for (const Case& c : cases) EXPECT_EQ(c.kind < 0 ? job_name() : job_name(c.kind), c.name) << c.kind;
+  const Case cases[] = {{-1, "12345678901"},           {1, "Decla-24-12345678901"},
+                        {3, "ARural-24-12345678901"},  {4, "LCaixa-24-12345678901"},
+                        {10, "LCaixa-24-12345678901"}, {9, "Anota-24-12345678901"},
+                        {5, "Darf-24-12345678901"},    {16, "Decla-24-12345678901"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.kind < 0 ? job_name() : job_name(c.kind), c.name) << c.kind;
 }
 
 TEST_F(PrinterLayer, ReadStreamDropsTheLastPageBreakOnly) {
@@ -119,7 +121,7 @@ TEST_F(PrinterLayer, CommandsOfTheProgramDestinations) {
     std::vector<std::string> tail;
   };
   const Case cases[] = {
-      {"S", "S", {"96", "pre/sel"}}, {"S", "N", {"96", "pre"}}, {"N", "N", {"96"}},
+      {"S", "S", {"96", "pre/sel"}}, {"S", "N", {"96", "pre"}},     {"N", "N", {"96"}},
       {"N", "S", {"96", "sel"}},     {"X", "N", {"96", "pre/sel"}},
   };
   {
@@ -129,7 +131,8 @@ TEST_F(PrinterLayer, CommandsOfTheProgramDestinations) {
       put_value("MOSIMP", Value(c.choose));
       std::vector<std::string> want{"/opt/vel isto/velisto", "-q", "/t/NAO-DOS.TXT"};
       want.insert(want.end(), c.tail.begin(), c.tail.end());
-      EXPECT_EQ(external_program_command("/t/NAO-DOS.TXT", "/t/NAO-DOS.PDF"), want) << c.show << c.choose;
+      EXPECT_EQ(external_program_command("/t/NAO-DOS.TXT", "/t/NAO-DOS.PDF"), want)
+          << c.show << c.choose;
     }
   }
   EnvSetting no_viewer{"KV_VISUALIZADOR", nullptr};
@@ -233,8 +236,8 @@ class LoopbackPrinter {
     bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, {});
     for (int i = 0; i < 100 && !fs::exists(folder / "bus"); ++i) pause();
     port_ = free_port();
-    printer_ = spawn({"ippeveprinter", "-p", std::to_string(port_), "-d", spool_.string(), "-k", "-f",
-                      std::string(formats), "-r", "off", "-n", "localhost", "KV Teste"},
+    printer_ = spawn({"ippeveprinter", "-p", std::to_string(port_), "-d", spool_.string(), "-k",
+                      "-f", std::string(formats), "-r", "off", "-n", "localhost", "KV Teste"},
                      {"DBUS_SYSTEM_BUS_ADDRESS=" + bus});
     for (int i = 0; i < 100 && !listening(); ++i) pause();
   }
@@ -262,7 +265,8 @@ class LoopbackPrinter {
 
  private:
   static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
-  static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
+  static pid_t spawn(const std::vector<std::string>& args,
+                     const std::vector<std::string>& extra_env) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "print/device.h"
-#include "print/sheet.h"
 #include "print/run.h"
+#include "print/sheet.h"
 #include "rt/named.h"
 #include "rt/text.h"
 #include "workspace/copies.h"

@@ -46,7 +46,8 @@ void set_section_printer(SectionPrinter printer) { section_printer() = std::move
 namespace {
 
 void tell_sections_not_built() {
-  if (!sections_told) show_not_available("demonstrativos, cartas, anotações, livros caixa e atividade rural");
+  if (!sections_told)
+    show_not_available("demonstrativos, cartas, anotações, livros caixa e atividade rural");
   sections_told = true;
 }
 
@@ -60,7 +61,9 @@ bool print_section_kind(int dispatcher_kind) {
   return false;
 }
 
-void set_gain_statement_printer(GainStatementPrinter printer) { gain_printer() = std::move(printer); }
+void set_gain_statement_printer(GainStatementPrinter printer) {
+  gain_printer() = std::move(printer);
+}
 
 bool print_gain_statement(int gain_number) {
   if (gain_printer()) return gain_printer()(gain_number);

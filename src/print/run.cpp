@@ -151,7 +151,8 @@ namespace {
 // joined by CR LF and drawn as two glyphs), so the box is opened blank and each line is
 // written on its own row.
 void show_batch_progress(std::size_t n, std::size_t total, const std::string& cpf) {
-  const std::string first = " Imprimindo " + std::to_string(n) + " de " + std::to_string(total) + " ";
+  const std::string first =
+      " Imprimindo " + std::to_string(n) + " de " + std::to_string(total) + " ";
   const std::string second = " CPF " + TRANSFORM(Value(cpf), "@R 999.999.999-99") + " ";
   const std::size_t width = std::max(first.size(), second.size());
   MensOptions box;
@@ -262,17 +263,18 @@ std::vector<RunTaxpayer> listed_folders_taxpayers(bool by_name) {
   return out;
 }
 
-RunOutcome run_over_folders(const std::vector<RunTaxpayer>& taxpayers,
-                            const std::function<bool(const std::string& cpf, BatchTables& tables)>& print_one) {
+RunOutcome run_over_folders(
+    const std::vector<RunTaxpayer>& taxpayers,
+    const std::function<bool(const std::string& cpf, BatchTables& tables)>& print_one) {
   std::vector<std::string> cpfs;
   cpfs.reserve(taxpayers.size());
   for (const RunTaxpayer& t : taxpayers) cpfs.push_back(t.cpf);
   FolderBack back;
   std::optional<BatchTables> tables;
   tables.emplace();
-  std::string folder;     // the folder the batch stands in ("" the current one)
-  bool readable = true;   // whether that folder's master opened
-  std::size_t next = 0;   // the entry run_batch hands over next
+  std::string folder;    // the folder the batch stands in ("" the current one)
+  bool readable = true;  // whether that folder's master opened
+  std::size_t next = 0;  // the entry run_batch hands over next
   RunOutcome outcome = run_batch(cpfs, [&](const std::string& cpf) {
     const RunTaxpayer& t = taxpayers[next++];
     if (t.folder != folder) {

@@ -78,7 +78,8 @@ std::vector<RunTaxpayer> listed_folders_taxpayers(bool by_name);
 // folder (LOCARQ): the working copies and the folder tables of the batch are closed and
 // its master reopened. When the run moved, the taxpayer folder current before the run
 // comes back afterwards and its master is reopened there.
-RunOutcome run_over_folders(const std::vector<RunTaxpayer>& taxpayers,
-                            const std::function<bool(const std::string& cpf, BatchTables& tables)>& print_one);
+RunOutcome run_over_folders(
+    const std::vector<RunTaxpayer>& taxpayers,
+    const std::function<bool(const std::string& cpf, BatchTables& tables)>& print_one);
 
 }  // namespace kv

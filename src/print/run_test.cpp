@@ -14,8 +14,8 @@
 #include "print/device.h"
 #include "print/folha.h"
 #include "print/print.h"
-#include "print/report.h"
 #include "print/print_test_support.h"
+#include "print/report.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -41,7 +41,10 @@ class PrintRun : public test::DeclarationFolderTest {
     add(9, {{"CPF", Value(cpf)}, {"NOMECONTR", Value(name)}, {"ESTATUS", Value(2)}});
     add(1, {{"CPF", Value(cpf)}});
     // His income is a row: the print load computes his totals from it.
-    add(2, {{"CPF", Value(cpf)}, {"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(income)}});
+    add(2, {{"CPF", Value(cpf)},
+            {"I1_1", Value("J")},
+            {"I1_11", Value("S")},
+            {"I1_4", Value(income)}});
   }
   std::string marks() {
     std::string out;
@@ -49,7 +52,8 @@ class PrintRun : public test::DeclarationFolderTest {
     EXPECT_NE(master, nullptr);
     if (!master) return out;
     for (master->go_top(); !master->eof(); master->skip(1))
-      out += ALLTRIM(master->get("CPF").as_text()) + "=" + ALLTRIM(master->get("IMPRE").as_text()) + " ";
+      out += ALLTRIM(master->get("CPF").as_text()) + "=" + ALLTRIM(master->get("IMPRE").as_text()) +
+             " ";
     return out;
   }
   // What the pages of a taxpayer would print: his name, a stored total and his assets.
@@ -57,7 +61,8 @@ class PrintRun : public test::DeclarationFolderTest {
     Notices notices;
     if (!load_for_print(cpf, tables, notices)) return false;
     Declaration& d = declaration();
-    std::string line = d.text("NOMECONTR") + " " + std::to_string(static_cast<int>(d.number("I13_01")));
+    std::string line =
+        d.text("NOMECONTR") + " " + std::to_string(static_cast<int>(d.number("I13_01")));
     if (dbf::Table* assets = d.copy(4))
       for (assets->go_top(); !assets->eof(); assets->skip(1))
         line += " " + std::to_string(static_cast<int>(assets->get("I7_0").as_number()));
@@ -85,7 +90,8 @@ class PrintAllFolders : public PrintRun {
     add_taxpayer(kBruno, "ADAO BRUNO", 200);
     add(4, {{"CPF", Value(kBruno)}, {"I7_0", Value(20.0)}});
     fs::create_directories(broken);
-    std::ofstream(broken / ("IMP09" + text_value(var::CANOATUAL) + ".DBF"), std::ios::binary) << "nada";
+    std::ofstream(broken / ("IMP09" + text_value(var::CANOATUAL) + ".DBF"), std::ios::binary)
+        << "nada";
     EXPECT_TRUE(CONFIGURA("00"));
     EXPECT_TRUE(ABERTURA(50));
     for (const fs::path& f : {other, root / "sumiu", broken, taxpayer}) {
@@ -109,9 +115,9 @@ TEST(PrintNames, OnlyNamesThatStayInTheFolderAreTaken) {
     bool taken;
   };
   const Case cases[] = {
-      {"CLIENTES 2024", true}, {"grupo-a_1", true},  {"  MES  ", true},   {"../etc", false},
-      {"a/b", false},          {"a\\b", false},      {"..", false},       {"C:GRUPO", false},
-      {"X.grp", false},        {"", false},          {"   ", false},      {"A*B", false},
+      {"CLIENTES 2024", true}, {"grupo-a_1", true}, {"  MES  ", true}, {"../etc", false},
+      {"a/b", false},          {"a\\b", false},     {"..", false},     {"C:GRUPO", false},
+      {"X.grp", false},        {"", false},         {"   ", false},    {"A*B", false},
   };
   for (const Case& c : cases) EXPECT_EQ(name_refusal(c.name).empty(), c.taken) << c.name;
   EXPECT_NE(name_refusal("../x").find("\"..\""), std::string::npos);
@@ -132,7 +138,9 @@ TEST_F(PrintRun, AGroupReadBackMarksExactlyItsTaxpayers) {
   ASSERT_TRUE(write_group(file, {kCarla, "99999999999", kAna}));
   EXPECT_EQ(fs::file_size(native_path(file)), 45u);  // 15 bytes a taxpayer
   // An empty record (as a delimited export may end) is skipped.
-  { std::ofstream(native_path(file), std::ios::binary | std::ios::app) << "\"           \"\r\n\x1A"; }
+  {
+    std::ofstream(native_path(file), std::ios::binary | std::ios::app) << "\"           \"\r\n\x1A";
+  }
   std::vector<std::string> cpfs;
   ASSERT_TRUE(read_group(file, cpfs));
   EXPECT_EQ(cpfs, (std::vector<std::string>{kCarla, "99999999999", kAna}));
@@ -155,16 +163,18 @@ TEST_F(PrintRun, EachTaxpayerIsLoadedInTurnAndHisTextCopyAppendedInOrder) {
   ASSERT_TRUE(PREP_IMP());
   BatchTables tables;
   // Bruno first, then Ana, then Bruno again: nothing of one stays for the next.
-  const RunOutcome outcome = run_batch({kBruno, kAna, "00000000000", kBruno},
-                                       [&](const std::string& cpf) { return print_one(tables, cpf); });
+  const RunOutcome outcome =
+      run_batch({kBruno, kAna, "00000000000", kBruno},
+                [&](const std::string& cpf) { return print_one(tables, cpf); });
   EXPECT_EQ(outcome.printed, 3);
   EXPECT_FALSE(outcome.stopped);
   ASSERT_TRUE(close_print_file());
   const auto all = test::print_file_pages(test::read_file(native_path(print_file_name())));
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0], (std::vector<std::string>{"BRUNO LIMA 200 20", "ANA MARIA SOUZA 100 30",
-                                               "BRUNO LIMA 200 20"}));
-  const auto ana = test::print_file_pages(test::read_file((work / "11144477735ANA SOUZA.TXT").string()));
+                                              "BRUNO LIMA 200 20"}));
+  const auto ana =
+      test::print_file_pages(test::read_file((work / "11144477735ANA SOUZA.TXT").string()));
   EXPECT_EQ(ana[0], (std::vector<std::string>{"ANA MARIA SOUZA 100 30"}));
   EXPECT_TRUE(fs::exists(work / "52998224725BRUNO LIMA.TXT"));
 }
@@ -198,7 +208,8 @@ TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   device.key(K_ENTER);
   EXPECT_FALSE(FOLHA(9));
   EXPECT_EQ(last_box("|"),
-            "Opção ainda não disponível nesta versão: demonstrativos, cartas, anotações, livros caixa e atividade rural");
+            "Opção ainda não disponível nesta versão: demonstrativos, cartas, anotações, livros "
+            "caixa e atividade rural");
   clear_box();
   EXPECT_FALSE(FOLHA(11));  // no second box for the next page or taxpayer
   EXPECT_EQ(last_box(), "");
@@ -254,10 +265,11 @@ TEST_F(PrintAllFolders, EveryListedFolderIsPrintedInTurnAndTheTaxpayerFolderCome
     Declaration d(51);
     ASSERT_TRUE(PREP_IMP());
     std::vector<std::string> screens;
-    const RunOutcome outcome = run_over_folders(all, [&](const std::string& cpf, BatchTables& tables) {
-      screens.push_back(term.dump());
-      return print_one(tables, cpf);
-    });
+    const RunOutcome outcome =
+        run_over_folders(all, [&](const std::string& cpf, BatchTables& tables) {
+          screens.push_back(term.dump());
+          return print_one(tables, cpf);
+        });
     EXPECT_EQ(outcome.printed, 4);
     EXPECT_FALSE(outcome.stopped);
     ASSERT_TRUE(close_print_file());
@@ -286,11 +298,12 @@ TEST_F(PrintAllFolders, StoppedBetweenTwoFoldersTheTaxpayerFolderStillComesBack)
   Declaration d(51);
   ASSERT_TRUE(PREP_IMP());
   std::vector<std::string> printed;
-  const RunOutcome outcome = run_over_folders(all, [&](const std::string& cpf, BatchTables& tables) {
-    printed.push_back(cpf);
-    if (printed.size() == 2) device.keys({K_ESC, K_ENTER});  // Esc, "Sim": abandon
-    return print_one(tables, cpf);
-  });
+  const RunOutcome outcome =
+      run_over_folders(all, [&](const std::string& cpf, BatchTables& tables) {
+        printed.push_back(cpf);
+        if (printed.size() == 2) device.keys({K_ESC, K_ENTER});  // Esc, "Sim": abandon
+        return print_one(tables, cpf);
+      });
   EXPECT_TRUE(outcome.stopped);
   EXPECT_EQ(printed, (std::vector<std::string>{kDaniel, kCarla}));
   EXPECT_EQ(text_value(var::LOCARQ), folder_text(taxpayer));

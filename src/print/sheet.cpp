@@ -60,7 +60,9 @@ std::string money15(double v) {
   static const Picture picture = parse_picture("@EZ 9999,999,999.99");
   return TRANSFORM(Value(v), picture);
 }
-std::string cpf_text(std::string_view digits) { return TRANSFORM(Value(std::string(digits)), "@R 999.999.999-99"); }
+std::string cpf_text(std::string_view digits) {
+  return TRANSFORM(Value(std::string(digits)), "@R 999.999.999-99");
+}
 std::string cnpj_text(std::string_view digits) {
   return TRANSFORM(Value(std::string(digits)), "@r 99.999.999/9999-99");
 }

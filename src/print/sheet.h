@@ -13,8 +13,8 @@
 namespace kv {
 
 struct PageState {
-  int qlin = 0;        // QLIN: the next line of the page
-  int nrolinhas = 60;  // NROLINHAS: the page length
+  int qlin = 0;          // QLIN: the next line of the page
+  int nrolinhas = 60;    // NROLINHAS: the page length
   std::string lin_div1;  // LIN_DIV1, normal pitch (80 or 79 dashes)
   std::string lin_div2;  // LIN_DIV2, condensed (135 or 132)
   std::string lin_div3;  // LIN_DIV3, condensed (105)
@@ -57,8 +57,8 @@ void end_page();
 std::string payment_columns();
 
 // Pictures of the printout. Each gives the same width whatever the value, blank when zero.
-std::string money14(double v);  // "@Ez 999,999,999.99", 14 characters
-std::string money15(double v);  // "@EZ 9999,999,999.99", 15 characters
+std::string money14(double v);                   // "@Ez 999,999,999.99", 14 characters
+std::string money15(double v);                   // "@EZ 9999,999,999.99", 15 characters
 std::string cpf_text(std::string_view digits);   // "@R 999.999.999-99"
 std::string cnpj_text(std::string_view digits);  // "@r 99.999.999/9999-99"
 std::string date_text(const Value& date);        // "@D": dd/mm/yyyy, blanks when empty

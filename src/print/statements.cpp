@@ -56,7 +56,9 @@ std::string base_year() { return ALLTRIM(text_value(var::CANOANTER)); }
 std::string country_name(std::string_view code) {
   CatalogueTable countries(60, CatalogueTable::keep_if_open);
   if (!countries.ok()) return {};
-  const auto text = [](const Value& v) { return ALLTRIM(v.is_text() ? v.as_text() : std::string()); };
+  const auto text = [](const Value& v) {
+    return ALLTRIM(v.is_text() ? v.as_text() : std::string());
+  };
   const std::string wanted = PADL(ALLTRIM(code), 3, '0');
   dbf::Table& t = countries.table();
   for (bool more = t.go_top(); more && !t.eof(); more = t.skip())
@@ -1007,7 +1009,8 @@ bool IMPGANHO() {
   const int all_mode = choice >= 4 ? 5 : selected;
   // Every gain of every kind for "Todos os Ganhos" and in runs over several taxpayers,
   // where no number can be asked for each one.
-  if (choice == 5 || int_value("QUECON") != 1) return print_gains([](int, int) { return true; }, 5) > 0;
+  if (choice == 5 || int_value("QUECON") != 1)
+    return print_gains([](int, int) { return true; }, 5) > 0;
   // One taxpayer: the gains of the kind by their number, or all of them.
   const std::string kind_utf8 = std::string(kChoices[std::size_t(choice - 1)]).substr(3);
   const std::string kind_text = cp850(kind_utf8);

@@ -323,7 +323,8 @@ TEST_F(Statements, EachKindOfGainPrintsItsStatementsAsExpected) {
   const std::vector<std::string> all = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
   for (auto [choice, who] : {std::pair{5, 1}, {5, 2}, {2, 2}}) {
     std::vector<std::string> numbers;
-    for (const auto& [number, lines] : statements_of(gains_of_choice(choice, who))) numbers.push_back(number);
+    for (const auto& [number, lines] : statements_of(gains_of_choice(choice, who)))
+      numbers.push_back(number);
     EXPECT_EQ(numbers, all) << choice << " " << who;
   }
 }

@@ -77,7 +77,7 @@ TEST_F(NamedValues, ReadersSeeTheDeclarationScopeAndPutKeepsItsPlace) {
     EXPECT_EQ(text_value(var::NOMECONTR), "MARIA");
     EXPECT_EQ(text_value(var::LOCARQ), "/dados/");
     put_value(var::NOMECONTR, Value("JOSE"));  // updated where it lives
-    put_value("NOVO", Value(1));            // a new name goes to the program scope
+    put_value("NOVO", Value(1));               // a new name goes to the program scope
     EXPECT_EQ(RT().vars.innermost().find("NOVO"), nullptr);
   }
   EXPECT_EQ(text_value(var::NOMECONTR, "?"), "?");

@@ -45,8 +45,8 @@ constexpr const char* kLogo[] = {
 // The bottom line: the corner and 12 columns of the logo, then the version line, then
 // the rest of the line.
 std::string version_row() {
-  const std::string version =
-      cp850("Terminal ") + text_value(var::NUSU) + " KV" + cp850(" Versão ") + text_value(var::VERSAO);
+  const std::string version = cp850("Terminal ") + text_value(var::NUSU) + " KV" +
+                              cp850(" Versão ") + text_value(var::VERSAO);
   std::string row = cp850("└") + REPLICATE(cp850("─"), 12) + version;
   const int rest = kLogoWidth - 1 - static_cast<int>(row.size());
   if (rest > 0) row += REPLICATE(cp850("─"), rest);

@@ -210,8 +210,8 @@ PageTemplate mtela2(int number, int variant) {
       const Value birth = named_value(var::NASCIMENTO);
       return with_colors(
           frame(7, 11, 4, 6, 24, 5, SLOT_BOX,
-                {"CPF:    " +
-                     utf8_from_cp850(TRANSFORM(named_value(var::CPF, Value("")), "@r 999.999.999-99")),
+                {"CPF:    " + utf8_from_cp850(
+                                  TRANSFORM(named_value(var::CPF, Value("")), "@r 999.999.999-99")),
                  "Nascimento: " + (birth.is_date() ? DTOC(birth.as_date()) : std::string()),
                  "Recibo 20" + year1 + ":" + utf8_from_cp850(receipt1),
                  "Recibo 20" + year2 + ":" + utf8_from_cp850(receipt2)}),

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "rt/names.h"
-#include "screens/golden_test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
+#include "screens/golden_test_support.h"
 #include "toolkit/slots.h"
 #include "toolkit/test_support.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "rt/names.h"
-#include "screens/golden_test_support.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
+#include "screens/golden_test_support.h"
 #include "toolkit/slots.h"
 #include "toolkit/test_support.h"
 
@@ -221,7 +221,6 @@ TEST_F(TemplatesTest, OfficePageHelpLinesFitTheStatusLine) {
   }
 }
 
-
 // The window of earlier years' values: its rows and its place by the gain's kind and by
 // the brokerage and the part applied in another property.
 TEST(EarlierYearsTemplate, RowsAndPlaceByGain) {
@@ -274,10 +273,15 @@ TEST(ReceiptWindowTemplate, RowsByEarlierYearsAndWhatIsAsked) {
       {{.ask_brokerage = true, .ask_reinvestment = true},
        {row("Recebido atual.."), row("Corretagem......"), row("Apl.Outro Imovel"), row("IR pago")}},
       {{.earlier = true},
-       {row("   Anos Anteriores "), row("Recebido........"), dashes, row("Recebido atual.."), row("IR pago")}},
-      {{.earlier = true, .earlier_brokerage = true, .earlier_reinvestment = true, .ask_reinvestment = true},
-       {row("   Anos Anteriores "), row("Recebido........"), row("Corretagem......"), row("Apl.Outro Imovel"),
-        dashes, row("Recebido atual.."), row("Apl.Outro Imovel"), row("IR pago")}},
+       {row("   Anos Anteriores "), row("Recebido........"), dashes, row("Recebido atual.."),
+        row("IR pago")}},
+      {{.earlier = true,
+        .earlier_brokerage = true,
+        .earlier_reinvestment = true,
+        .ask_reinvestment = true},
+       {row("   Anos Anteriores "), row("Recebido........"), row("Corretagem......"),
+        row("Apl.Outro Imovel"), dashes, row("Recebido atual.."), row("Apl.Outro Imovel"),
+        row("IR pago")}},
   };
   for (const Case& c : cases) {
     const PageTemplate t = receipt_window_template(c.panel);

@@ -23,11 +23,11 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "screens/background.h"
-#include "storage/settings.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
 #include "storage/locks.h"
+#include "storage/settings.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/datetime.h"
@@ -206,7 +206,9 @@ struct Day {
   int day, month, year;
 };
 
-Day shown_day() { return {int_value(var::DIA), int_value(var::MESCALEN), int_value(var::ANOCALEN)}; }
+Day shown_day() {
+  return {int_value(var::DIA), int_value(var::MESCALEN), int_value(var::ANOCALEN)};
+}
 
 Day previous_month(Day d) {
   return d.month == 1 ? Day{d.day, 12, d.year - 1} : Day{d.day, d.month - 1, d.year};
@@ -425,8 +427,9 @@ std::string QUEMES(int month) {
 std::string QUE_DIA(Date date) { return LEFT(DIA_SEMANA(date), 3); }
 
 void MOSTELA4(int row, int col) {
-  DEFINEJAN(kCalendarSlot, int_value(var::COR_TEL1), int_value(var::COR_TEL2), int_value(var::COR_TEL3), row,
-            col, row + kFrameRows - 1, col + kFrameCols - 1, SLOT_FRAME);
+  DEFINEJAN(kCalendarSlot, int_value(var::COR_TEL1), int_value(var::COR_TEL2),
+            int_value(var::COR_TEL3), row, col, row + kFrameRows - 1, col + kFrameCols - 1,
+            SLOT_FRAME);
   ABREJAN(kCalendarSlot);
   draw_calendar_grid();
 }

@@ -24,7 +24,8 @@ class Colours : public ShellTest {
   Value stored(std::string_view field) {
     Value v;
     if (ABERTURA(56)) {
-      if (seek_found(*areas.current(), Value(text_value(var::NUSU)))) v = areas.current()->get(field);
+      if (seek_found(*areas.current(), Value(text_value(var::NUSU))))
+        v = areas.current()->get(field);
       areas.close(56);
     }
     return v;

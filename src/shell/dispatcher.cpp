@@ -14,26 +14,25 @@
 #include "export/batch.h"
 #include "export/export.h"
 #include "grid/grid.h"
+#include "print/device.h"
+#include "print/printer.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/background.h"
 #include "shell/agenda.h"
 #include "shell/backup.h"
 #include "shell/maintenance.h"
-#include "toolkit/pending.h"
-#include "print/device.h"
-#include "print/printer.h"
 #include "shell/printsel.h"
 #include "shell/selic_form.h"
-#include "screens/background.h"
-#include "storage/settings.h"
 #include "shell/startup.h"
 #include "shell/update.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
+#include "storage/settings.h"
 #include "storage/upgrade.h"
 #include "sys/path.h"
 #include "term/keys.h"
@@ -42,6 +41,7 @@
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/pending.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 
@@ -314,7 +314,8 @@ constexpr Dispatch kDispatch[] = {
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},
     // 0 to 5 fetch the earlier years (pending); 6 shows what they brought.
-    {20, [](int, int s1, int) {
+    {20,
+     [](int, int s1, int) {
        if (s1 == 6) EDITA(41);
      }},
     {21, [](int, int, int) { SELAREA(1); }},

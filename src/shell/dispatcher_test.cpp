@@ -165,7 +165,8 @@ TEST_F(Dispatcher, AutomaticExportOffKeepsTheExportByStatus) {
     put_value(var::OPTTRAN, Value(c.before));
     device.key(K_ENTER);
     MENUSELECT(c.code, c.sub);
-    EXPECT_EQ(number_value(var::OPTTRAN), c.after) << c.code << "/" << c.sub << " from " << c.before;
+    EXPECT_EQ(number_value(var::OPTTRAN), c.after)
+        << c.code << "/" << c.sub << " from " << c.before;
     EXPECT_EQ(last_box("|"), c.box) << c.code << "/" << c.sub;
   }
 }

@@ -7,11 +7,11 @@
 
 #include "fields/identification.h"
 #include "fields/postalcode.h"
-#include "rt/names.h"
-#include "screens/pageforms.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "screens/pageforms.h"
 #include "storage/docnum.h"
 
 namespace kv {
@@ -48,8 +48,8 @@ void register_identification_rules() {
   set_field_rule("VAL_NIT", [](Get& g) { return VAL_NIT(typed_text(g), 2); });
   // The one-letter answers refuse a wrong key as it is typed, with the rule's own words:
   // a letter kept in the field until it is left would take the keys typed after it.
-  for (const char* rule : {"VEJARUR_BRASIL", "VEJARUR_EXTERIOR", "VE_TEMCONJ", "VE_RETIF",
-                           "VE_LETRSN"})
+  for (const char* rule :
+       {"VEJARUR_BRASIL", "VEJARUR_EXTERIOR", "VE_TEMCONJ", "VE_RETIF", "VE_LETRSN"})
     set_field_answers(rule, {"SN ", letter_sn_refusal()});
   for (const char* rule : {"CECK_EXTERIOR_1", "CECK_EXTERIOR_2"})
     set_field_answers(rule, {"SN", yes_no_refusal("Se Brasil ou Exterior")});

@@ -14,10 +14,10 @@
 #include "shell/colours.h"
 #include "shell/dispatcher.h"
 #include "shell/password.h"
-#include "toolkit/pending.h"
 #include "storage/settings.h"
 #include "term/keys.h"
 #include "toolkit/menu.h"
+#include "toolkit/pending.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 

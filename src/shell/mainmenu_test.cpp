@@ -11,10 +11,10 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "shell/dispatcher.h"
-#include "toolkit/pending.h"
 #include "shell/shell_test_support.h"
 #include "term/keys.h"
 #include "toolkit/menu.h"
+#include "toolkit/pending.h"
 #include "toolkit/window.h"
 
 namespace kv {

@@ -18,17 +18,17 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "toolkit/pending.h"
-#include "storage/settings.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
 #include "storage/locks.h"
+#include "storage/settings.h"
 #include "storage/upgrade.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/pending.h"
 
 namespace kv {
 namespace {

@@ -11,10 +11,10 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
-#include "toolkit/pending.h"
-#include "storage/settings.h"
 #include "storage/config.h"
+#include "storage/settings.h"
 #include "toolkit/messages.h"
+#include "toolkit/pending.h"
 
 namespace kv {
 namespace {

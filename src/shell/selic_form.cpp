@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "rt/date.h"
-#include "rt/runtime.h"
 #include "rt/picture.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "screens/frames.h"
 #include "tax/notice.h"

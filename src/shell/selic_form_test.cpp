@@ -87,11 +87,13 @@ TEST_F(SelicForm, ImpossibleMonthsYearsAndRatesAreRefusedAndNothingIsStored) {
   const Case cases[] = {
       {"13\r", "Mês inválido: 13. O mês vai de 1 a 12."},
       {"\r1990\r", "Ano inválido: 1990. A tabela da Selic vai de 1995 até 2024."},
-      {"\r\r55\r", "A taxa da Selic de 55,00% ao mês é absurda: informe a taxa do mês em "
-                   "percentual (por exemplo 0,83)."},
+      {"\r\r55\r",
+       "A taxa da Selic de 55,00% ao mês é absurda: informe a taxa do mês em "
+       "percentual (por exemplo 0,83)."},
       {"\r\r0\r", "A taxa da Selic de 07/2024 deve ser maior que zero (informada: 0,00%)."},
-      {"09\r\r\r", "O mês 09/2024 está fora da tabela da Selic, que vai de 01/1995 até o mês "
-                 "atual (08/2024)."},
+      {"09\r\r\r",
+       "O mês 09/2024 está fora da tabela da Selic, que vai de 01/1995 até o mês "
+       "atual (08/2024)."},
   };
   const Rows before = table();
   for (const Case& c : cases) {
@@ -114,13 +116,15 @@ TEST_F(SelicForm, ASoundRateIsKeptInItsMonthOrInANewOne) {
       // July takes its rate in its own row.
       {"\r\r0,91\r", {'S'}, {{"202405", 0.83}, {"202406", 0.79}, {"202407", 0.91}}},
       // No: the form stays; the second pass is confirmed.
-      {"\r\r0,91\r", {'N', K_ENTER, K_ENTER, K_ENTER, 'S'},
+      {"\r\r0,91\r",
+       {'N', K_ENTER, K_ENTER, K_ENTER, 'S'},
        {{"202405", 0.83}, {"202406", 0.79}, {"202407", 0.91}}},
       // Cancel leaves without storing.
       {"\r\r0,91\r", {K_ESC}, {{"202405", 0.83}, {"202406", 0.79}, {"202407", 0}}},
       // May looked up (its rate shown) and changed; August appended.
       {"05\r\r0,85\r", {'S'}, {{"202405", 0.85}, {"202406", 0.79}, {"202407", 0}}},
-      {"08\r\r0,87\r", {'S'},
+      {"08\r\r0,87\r",
+       {'S'},
        {{"202405", 0.83}, {"202406", 0.79}, {"202407", 0}, {"202408", 0.87}}},
   };
   for (const Case& c : cases) {

@@ -11,24 +11,24 @@
 #include <string>
 
 #include "dbf/workspace.h"
+#include "lookups/lookups.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/background.h"
 #include "shell/agenda.h"
 #include "shell/dispatcher.h"
 #include "shell/mainmenu.h"
 #include "shell/password.h"
-#include "toolkit/pending.h"
 #include "shell/printsel.h"
-#include "screens/background.h"
-#include "storage/settings.h"
 #include "shell/update.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
 #include "storage/locks.h"
+#include "storage/settings.h"
 #include "storage/upgrade.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -39,12 +39,12 @@
 #include "toolkit/errorlog.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
+#include "toolkit/pending.h"
 #include "toolkit/slots.h"
 #include "toolkit/startui.h"
 #include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
-#include "lookups/lookups.h"
 
 namespace kv {
 namespace {
@@ -194,10 +194,9 @@ void check_taxpayer_folder() {
   } else {
     return;
   }
-  const Answer a = AVISOSN(
-      {problem, "Sim - Assume: " + path_text(text_value(var::ROTA)),
-       cp1252("Não - Sai do programa!")},
-      AV_YESNO);
+  const Answer a = AVISOSN({problem, "Sim - Assume: " + path_text(text_value(var::ROTA)),
+                            cp1252("Não - Sai do programa!")},
+                           AV_YESNO);
   if (a.code != "S") end_program(1);
   put_value(var::ROTADOANO, Value(text_value(var::ROTADEF)));
   store_terminal_settings({"ROTADOANO"});

@@ -100,7 +100,7 @@ TEST(UpdatePage, VersionsAreOrderedByTheirNumbers) {
     int order;
   };
   const Case cases[] = {
-      {"3.1.2", "1.00", 1}, {"0.9", "1.00", -1}, {"1.00", "1", 0},    {"1.0.0", "1.00", 0},
+      {"3.1.2", "1.00", 1}, {"0.9", "1.00", -1},  {"1.00", "1", 0},    {"1.0.0", "1.00", 0},
       {"3.10", "3.9", 1},   {"3.1", "3.1.2", -1}, {"Lib3", "Lib2", 1}, {"Lib2", "1.00", 1},
       {"Free", "1.00", -1}, {"Free", "Free", 0},  {"1.01", "1.1", 0},
   };
@@ -246,9 +246,9 @@ TEST_F(UpdateCheck, OlderSignedBuildIsNeverTakenForANewOne) {
     const char* version;
     const char* file;
   };
-  for (const Signed& s : {Signed{"0.9", "KV2024-09.tar.gz"}, Signed{"3.1.1", "KV2024-311.tar.gz"},
-                          Signed{"3.1.2", "KV2024-311.tar.gz"},
-                          Signed{"3.1.1", "KV2024-312.tar.gz"}}) {
+  for (const Signed& s :
+       {Signed{"0.9", "KV2024-09.tar.gz"}, Signed{"3.1.1", "KV2024-311.tar.gz"},
+        Signed{"3.1.2", "KV2024-311.tar.gz"}, Signed{"3.1.1", "KV2024-312.tar.gz"}}) {
     server_->page("dl/KV2024-312.tar.gz", old_build);
     server_->page("dl/KV2024-312.tar.gz.sig", signature_of(s.version, s.file, old_build));
     device.keys({'S', K_ENTER});  // confirm the download, the error box
@@ -263,7 +263,8 @@ TEST_F(UpdateCheck, OlderSignedBuildIsNeverTakenForANewOne) {
   unsigned char bare[crypto_sign_BYTES];
   crypto_sign_detached(bare, nullptr, reinterpret_cast<const unsigned char*>(old_build.data()),
                        old_build.size(), secret_key);
-  server_->page("dl/KV2024-312.tar.gz.sig", std::string(reinterpret_cast<char*>(bare), sizeof bare));
+  server_->page("dl/KV2024-312.tar.gz.sig",
+                std::string(reinterpret_cast<char*>(bare), sizeof bare));
   device.keys({'S', K_ENTER});
   EXPECT_FALSE(BAIXARQ("3.1.2", 20000));
   EXPECT_TRUE(fs::is_empty(install / "instal"));
@@ -326,7 +327,8 @@ TEST_F(UpdateCheck, PageWithoutVersionMarker) {
 TEST_F(UpdateCheck, SelicRowsRefreshTheTableOnlyWhenSound) {
   ship_selic();
   auto rows = good_rows();
-  server_->page("index.html", selic_block(rows) + version_text("1", text_value(var::CULTIMAVER), "1"));
+  server_->page("index.html",
+                selic_block(rows) + version_text("1", text_value(var::CULTIMAVER), "1"));
   INTER(0);
   auto table = selic_table();
   ASSERT_EQ(table.size(), 12u);
@@ -336,7 +338,8 @@ TEST_F(UpdateCheck, SelicRowsRefreshTheTableOnlyWhenSound) {
   // A page with one bad row leaves the table as it was.
   rows[3] = {"202307", "55.0"};
   rows[0] = {"202304", "0.11"};
-  server_->page("index.html", selic_block(rows) + version_text("1", text_value(var::CULTIMAVER), "1"));
+  server_->page("index.html",
+                selic_block(rows) + version_text("1", text_value(var::CULTIMAVER), "1"));
   INTER(0);
   EXPECT_EQ(selic_table(), table);
 }

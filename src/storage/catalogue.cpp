@@ -265,16 +265,22 @@ class Tell {
   explicit Tell(std::optional<sys::Failure>& kept) : kept_(&kept) {}
   bool quiet() const { return kept_ != nullptr; }
   void failure(const dbf::Error& error) {
-    if (kept_) keep(as_failure(error));
-    else show_failure(error);
+    if (kept_)
+      keep(as_failure(error));
+    else
+      show_failure(error);
   }
   void error(std::string text) {
-    if (kept_) keep(sys::Failure{std::move(text)});
-    else error_box(text);
+    if (kept_)
+      keep(sys::Failure{std::move(text)});
+    else
+      error_box(text);
   }
   void notice(std::string text) {
-    if (kept_) keep(sys::Failure{std::move(text)});
-    else inform(text);
+    if (kept_)
+      keep(sys::Failure{std::move(text)});
+    else
+      inform(text);
   }
 
  private:
@@ -488,7 +494,8 @@ bool startup_check() {
   // a start over the same folders in unchanged parents lists none of them again.
   std::string record = list->path();
   const auto dot = record.find_last_of("./");
-  record = (dot != std::string::npos && record[dot] == '.' ? record.substr(0, dot) : record) + ".PST";
+  record =
+      (dot != std::string::npos && record[dot] == '.' ? record.substr(0, dot) : record) + ".PST";
   const std::vector<bool> present = VERDIR_ALL(folders, record);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (present[i] || !list->go_to(rows[i])) continue;
@@ -598,8 +605,8 @@ bool open_catalogue(int number, bool exclusive, Tell& tell) {
     // ABREARQ without its progress window.
     work_areas().select(static_cast<int>(VAL(number_text)));
     work_areas().close();
-    ok = open_and_index(static_cast<int>(VAL(number_text)), exclusive_open, file, e->key1,
-                        e->key2, bag2, e->key3, bag3, tell);
+    ok = open_and_index(static_cast<int>(VAL(number_text)), exclusive_open, file, e->key1, e->key2,
+                        bag2, e->key3, bag3, tell);
   } else {
     ok = ABREARQ(number_text, exclusive_open, file, e->key1, e->key2, bag2, e->key3, bag3);
   }
@@ -686,9 +693,8 @@ sys::Status append_row_quietly(double seconds, const dbf::RowWrite& row) {
       return t.write(row);
     });
   };
-  if (attempt() || retry_quietly(seconds, attempt, [&] {
-        return !filled && t.error().fault == dbf::Fault::busy;
-      }))
+  if (attempt() || retry_quietly(seconds, attempt,
+                                 [&] { return !filled && t.error().fault == dbf::Fault::busy; }))
     return {};
   if (filled) return as_failure(t.error());
   t.unlock();
@@ -907,8 +913,8 @@ bool folder_holds_taxpayers(const std::string& missing_table) {
   }
   if (missing > kLostTablesAtMost) return false;
   // The register tells; when the register itself is the missing one, the totals do.
-  const bool register_missing = upper_name(fs::path(missing_table).stem().string()) ==
-                                upper_name(year_table_stem(9));
+  const bool register_missing =
+      upper_name(fs::path(missing_table).stem().string()) == upper_name(year_table_stem(9));
   const std::string witness = year_table_stem(register_missing ? 1 : 9) + ".DBF";
   return has_live_row((folder / witness).string());
 }

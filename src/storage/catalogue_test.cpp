@@ -506,10 +506,14 @@ TEST_F(Catalogue, AFilledAppendLeavesItsWholeRowOrNone) {
   };
   const Case cases[] = {
       {Way::shown, {{"CPF", Value("22222222222")}}, false, ""},
-      {Way::shown, {{"CPF", Value("33333333333")}, {"NAO_EXISTE", Value(1)}}, false,
+      {Way::shown,
+       {{"CPF", Value("33333333333")}, {"NAO_EXISTE", Value(1)}},
+       false,
        "Campo não existe: NAO_EXISTE"},
       {Way::quiet, {{"CPF", Value("44444444444")}}, false, ""},
-      {Way::quiet, {{"CPF", Value("55555555555")}, {"NAO_EXISTE", Value(1)}}, false,
+      {Way::quiet,
+       {{"CPF", Value("55555555555")}, {"NAO_EXISTE", Value(1)}},
+       false,
        "Campo não existe: NAO_EXISTE"},
       {Way::quiet, {{"CPF", Value("66666666666")}}, true, "Registro não ficou disponível"},
   };

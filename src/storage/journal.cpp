@@ -100,8 +100,7 @@ std::optional<Journal> parse_journal(const std::string& text) {
   std::size_t old_count = 0;
   if (!std::getline(in, magic) || magic != kMagic || !std::getline(in, j.table) ||
       !(in >> j.stamp) || !in.ignore(1) || !std::getline(in, j.cpf) ||
-      !(in >> j.rows_before >> j.new_rows >> state >> old_count) ||
-      (state != "A" && state != "C"))
+      !(in >> j.rows_before >> j.new_rows >> state >> old_count) || (state != "A" && state != "C"))
     return std::nullopt;
   j.committed = state == "C";
   for (std::size_t i = 0; i < old_count; ++i) {
@@ -200,8 +199,7 @@ bool mark_deleted(dbf::Table& table, std::int64_t r) {
 
 // Clears the table's pending mark, then removes the journal (in that order: a crash
 // between them leaves a journal that finishes again to the same rows).
-bool close_journal(dbf::Table& table, const std::string& path,
-                   std::vector<sys::Failure>& notices) {
+bool close_journal(dbf::Table& table, const std::string& path, std::vector<sys::Failure>& notices) {
   if (!table.set_pending_replacement(false)) {
     notices.push_back(as_failure(table.error()));
     return false;
@@ -240,9 +238,9 @@ std::string kind_of(const std::string& path) {
 }
 
 sys::Failure not_a_file_notice(const dbf::Table& table, const std::string& journal) {
-  return sys::Failure{cp1252("No lugar do diário ") + file_name(journal) +
-                      cp1252(" da tabela ") + file_name(table.path()) + cp1252(" há ") +
-                      kind_of(journal) + cp1252(", não um arquivo: a tabela não é lida") +
+  return sys::Failure{cp1252("No lugar do diário ") + file_name(journal) + cp1252(" da tabela ") +
+                      file_name(table.path()) + cp1252(" há ") + kind_of(journal) +
+                      cp1252(", não um arquivo: a tabela não é lida") +
                       cp1252(" nem gravada até que ele seja removido ou que Reindexar Dados") +
                       cp1252(" pergunte o que fazer com ela.")};
 }
@@ -253,9 +251,8 @@ sys::Failure unsure_notice(const dbf::Table& table, const std::string& journal, 
   return sys::Failure{
       (damaged ? cp1252("O diário da gravação interrompida da tabela ") + t + " (" + j +
                      cp1252(") está danificado.")
-               : cp1252("A gravação da tabela ") + t +
-                     cp1252(" foi interrompida e seu diário (") + j +
-                     cp1252(") não foi encontrado.")) +
+               : cp1252("A gravação da tabela ") + t + cp1252(" foi interrompida e seu diário (") +
+                     j + cp1252(") não foi encontrado.")) +
       cp1252(" Linhas de um contribuinte podem estar em dobro nessa tabela: ela não é lida") +
       cp1252(" nem gravada até que Reindexar Dados pergunte o que fazer com ela.")};
 }
@@ -299,9 +296,10 @@ JournalEnd finish_at(dbf::Table& table, const std::string& path,
                                      cp1252(" e não pôde ser posto de lado.")});
       return JournalEnd::unsure;
     }
-    notices.push_back(sys::Failure{
-        cp1252("O diário ") + file_name(path) + cp1252(" não corresponde à tabela ") +
-        file_name(table.path()) + cp1252(" como ela está e não foi aplicado; foi guardado como ") + file_name(kept) + "."});
+    notices.push_back(sys::Failure{cp1252("O diário ") + file_name(path) +
+                                   cp1252(" não corresponde à tabela ") + file_name(table.path()) +
+                                   cp1252(" como ela está e não foi aplicado; foi guardado como ") +
+                                   file_name(kept) + "."});
     table.go_top();
     if (!table.set_pending_replacement(false)) {
       notices.push_back(as_failure(table.error()));

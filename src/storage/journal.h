@@ -52,11 +52,11 @@ void set_replacement_stop_hook(ReplacementStopHook hook);
 
 // What finishing the journal of a table came to.
 enum class JournalEnd {
-  none,      // no journal and no replacement pending
-  finished,  // the replacement was completed or undone, the journal removed
-  set_aside, // the journal was not written for this table: kept under another name
-  unsure,    // the journal cannot be read, or the table is marked pending without one
-  failed,    // a row could not be marked; the journal stays for the next opening
+  none,       // no journal and no replacement pending
+  finished,   // the replacement was completed or undone, the journal removed
+  set_aside,  // the journal was not written for this table: kept under another name
+  unsure,     // the journal cannot be read, or the table is marked pending without one
+  failed,     // a row could not be marked; the journal stays for the next opening
 };
 
 // Finishes the journal left beside a table held exclusively (see the head of the file).

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <utility>
 
-#include "rt/names.h"
-#include "toolkit/transliteration.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "sys/path.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/paths.h"
+#include "toolkit/transliteration.h"
 
 namespace kv {
 namespace {
@@ -162,9 +162,10 @@ void build_colour_strings() {
   put_value(var::CORLIMP, Value(text_value(var::COR_1_CLI) + tail));
   put_value(var::CORSELE, Value(text_value(var::COR_CLI_HE) + tail));
   put_value("INVISIVEL", Value("W/W,W/W,N/N,N/N,W/W"));
-  put_value(var::CORMENU, Value(text_value(var::COR_1_CLI) + "," + text_value(var::COR_ESC_CL) + "," +
-                             text_value(var::COR_ENCH_C) + "," + text_value(var::COR_ENCH_C) + "," +
-                             text_value(var::COR_2_CLI) + "," + text_value(var::COR_2_CLI)));
+  put_value(var::CORMENU,
+            Value(text_value(var::COR_1_CLI) + "," + text_value(var::COR_ESC_CL) + "," +
+                  text_value(var::COR_ENCH_C) + "," + text_value(var::COR_ENCH_C) + "," +
+                  text_value(var::COR_2_CLI) + "," + text_value(var::COR_2_CLI)));
   put_value(var::CORATEN, Value("R/W*"));
   put_value("COR_AZUL", Value("B+/W"));
 }
@@ -188,12 +189,13 @@ void build_print_lists() {
     for (const char* s : items) texts.push_back(cp1252(s));
     return text_list(texts);
   };
-  put_value(var::ALISTIMP, list({"IRenda modo Receita ", "IRenda modo  Dravenco  ",
-                              "Atividade Rural     ", "Livro caixa Rural  ", "Darfes              ",
-                              "Ganho de capital   ", "Renda variável      ", "carta Personalizada",
-                              "Avisos e N.Pessoais ", "Livro caixa Normal ", "Valores a cobrar    ",
-                              "Cadastro           ", "Comprovante rendime ", "Etiquetas para CD  ",
-                              "Relatório do Usuário", "Historicos"}));
+  put_value(
+      var::ALISTIMP,
+      list({"IRenda modo Receita ", "IRenda modo  Dravenco  ", "Atividade Rural     ",
+            "Livro caixa Rural  ", "Darfes              ", "Ganho de capital   ",
+            "Renda variável      ", "carta Personalizada", "Avisos e N.Pessoais ",
+            "Livro caixa Normal ", "Valores a cobrar    ", "Cadastro           ",
+            "Comprovante rendime ", "Etiquetas para CD  ", "Relatório do Usuário", "Historicos"}));
   put_value(var::MODO1OP,
             list({"folha Avulsa       ", "Sicalc Web da Receita", "Darf pré-impresso  "}));
   put_value(var::MODOETI, list({"Etiquetas          ", "Folha avulsa  "}));
@@ -201,10 +203,11 @@ void build_print_lists() {
             list({"8 Eti. 116x37 ", "12 Eti. 90x24 ", "2*5 Eti.70x50 ", "Pimaco 8296   "}));
   put_value(var::MODOUNI, list({"Folha única"}));
   put_value(var::NOMCONT, list({"Folha avulsa  "}));
-  put_value(var::NOMEPAGR, list({"Tudo na declaração  ", "Tudo menos Balanço ", "Só IR s/Bal e Malha ",
-                              "Só IR Sem a Malha  ", "Rendimentos         ", "Rendimentos PFisica",
-                              "Pagamentos/Isentos ", "Bens e Dívidas      ", "Resumo c/Balanço   ",
-                              "Resumo s/Balanço    ", "Só a Malha fina    "}));
+  put_value(var::NOMEPAGR,
+            list({"Tudo na declaração  ", "Tudo menos Balanço ", "Só IR s/Bal e Malha ",
+                  "Só IR Sem a Malha  ", "Rendimentos         ", "Rendimentos PFisica",
+                  "Pagamentos/Isentos ", "Bens e Dívidas      ", "Resumo c/Balanço   ",
+                  "Resumo s/Balanço    ", "Só a Malha fina    "}));
   put_value(var::NOMEPRUR, list({"Todas pag. ", "página 1   ", "página 2   "}));
   put_value("NOMEPAGS", list({"Toda a declaração", "Toda s/Balanço", "IR s/MF e Balanço",
                               "IR  sem a Malha ", "Rendimentos     ", "Rendimentos P.Fisica",

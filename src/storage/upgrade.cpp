@@ -419,19 +419,22 @@ std::vector<int> settle_missing_year_tables(const std::string& dir) {
              text_value(var::CANOATUAL) + ".DBF";
   }
   if (missing.empty()) return {};
-  const std::string first = native_path(sys::join_program(
-      dir, std::string(catalogue_entry(missing.front())->stem) + text_value(var::CANOATUAL) + ".DBF"));
+  const std::string first =
+      native_path(sys::join_program(dir, std::string(catalogue_entry(missing.front())->stem) +
+                                             text_value(var::CANOATUAL) + ".DBF"));
   if (!folder_holds_taxpayers(first)) return {};
   const MessageText text{
       cp1252("Na pasta ") + path_text(BAR_FORA(dir)) +
           cp1252(", que já tem contribuintes, não foram encontradas as tabelas:"),
       LEFT(names, 220),
-      cp1252("Elas podem ter sido apagadas ou não copiadas: restaure-as de uma cópia de segurança."),
+      cp1252(
+          "Elas podem ter sido apagadas ou não copiadas: restaure-as de uma cópia de segurança."),
       cp1252("Criá-las vazias? Os dados delas ficarão em branco para todos os contribuintes.")};
   put_value(var::CTEXT1, Value(text.joined()));
-  const bool create = toolkit_terminal().message_box(text.joined(), cp1252("Tabelas não encontradas"),
-                                                     term::MB_YESNO | term::MB_ICONQUESTION |
-                                                         term::MB_DEFBUTTON2) == term::IDYES;
+  const bool create =
+      toolkit_terminal().message_box(
+          text.joined(), cp1252("Tabelas não encontradas"),
+          term::MB_YESNO | term::MB_ICONQUESTION | term::MB_DEFBUTTON2) == term::IDYES;
   if (!create) return missing;
   std::vector<int> left;
   for (int n : missing) {
@@ -451,7 +454,8 @@ std::vector<std::string> working_copies_lines() {
   auto names = sys::list_folder(work, "tmp_??" + nn + ".*");
   if (!names || names.value().empty()) return {};
   std::string cpf;
-  const std::string marker = sys::resolve_case((fs::path(work) / ("TMP_09" + nn + ".DBF")).string());
+  const std::string marker =
+      sys::resolve_case((fs::path(work) / ("TMP_09" + nn + ".DBF")).string());
   dbf::Error error;
   if (auto t = dbf::Table::open(marker, dbf::Mode::shared, error); t && t->go_top() && !t->eof()) {
     const Value v = t->get("CPF");
@@ -496,13 +500,14 @@ bool REORG(std::string_view folder, int mode) {
 }
 
 void REINDEXA() {
-  std::vector<std::string> question{cp1252("Esta opção refará\u00A0todos arquivos índices (CDX).   "),
-                                    cp1252("Todos registros marcados para exclusão serão      "),
-                                    cp1252("definitivamente excluidos.                        "),
-                                    cp1252("Operação recomendada a ser feita após uma queda   "),
-                                    cp1252("da energia,quando arquivos forem copiados de um   "),
-                                    cp1252("equipamento para outro ou após uma nova instalação."),
-                                    cp1252("Se equipamento está na rede fique só em um terminal")};
+  std::vector<std::string> question{
+      cp1252("Esta opção refará\u00A0todos arquivos índices (CDX).   "),
+      cp1252("Todos registros marcados para exclusão serão      "),
+      cp1252("definitivamente excluidos.                        "),
+      cp1252("Operação recomendada a ser feita após uma queda   "),
+      cp1252("da energia,quando arquivos forem copiados de um   "),
+      cp1252("equipamento para outro ou após uma nova instalação."),
+      cp1252("Se equipamento está na rede fique só em um terminal")};
   // The reindexing deletes this terminal's working copies: a declaration left unfinished
   // here can no longer be recovered afterwards, which the user hears before he answers.
   for (std::string& line : working_copies_lines()) question.push_back(std::move(line));

@@ -178,14 +178,13 @@ TEST_F(Upgrade, TheUpgradeFinishesACutSaveBeforeItRewrites) {
     dbf::Error error;
     auto t = dbf::Table::open((taxpayer / "IMP0124.DBF").string(), dbf::Mode::exclusive, error);
     ASSERT_TRUE(t) << error.message;
-    ASSERT_TRUE(write_journal((taxpayer / "IMP0124.JNL").string(),
-                              {.table = "IMP0124.DBF",
-                               .stamp = t->rewrite_stamp(),
-                               .cpf = "11111111111",
-                               .rows_before = 2,
-                               .new_rows = 1,
-                               .committed = false,
-                               .old_rows = {1}})
+    ASSERT_TRUE(write_journal((taxpayer / "IMP0124.JNL").string(), {.table = "IMP0124.DBF",
+                                                                    .stamp = t->rewrite_stamp(),
+                                                                    .cpf = "11111111111",
+                                                                    .rows_before = 2,
+                                                                    .new_rows = 1,
+                                                                    .committed = false,
+                                                                    .old_rows = {1}})
                     .ok());
     ASSERT_TRUE(t->set_pending_replacement(true));
   }

@@ -331,8 +331,7 @@ std::string check_in_read_only_mount(const std::string& folder) {
     if (::unshare(CLONE_NEWNS) == 0 &&
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
         ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-            0) {
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) {
       const Status s = check_folder_writable(folder);
       said = s ? "ok" : s.message();
     }
@@ -359,8 +358,9 @@ TEST(CheckFolderWritable, AReadOnlyFolderIsNamedOnce) {
 
   const Status missing = check_folder_writable(tmp / "nao-existe");
   EXPECT_FALSE(missing);
-  EXPECT_EQ(missing.message(), cp1252("A pasta ") + (tmp / "nao-existe") +
-                                   cp1252(" não pode ser gravada: arquivo ou pasta não encontrado"));
+  EXPECT_EQ(missing.message(),
+            cp1252("A pasta ") + (tmp / "nao-existe") +
+                cp1252(" não pode ser gravada: arquivo ou pasta não encontrado"));
 
   const std::string mounted = check_in_read_only_mount(tmp.path());
   if (!mounted.empty()) {

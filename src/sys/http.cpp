@@ -31,7 +31,7 @@ void global_init() {
 }
 
 struct Sink {
-  std::string* text = nullptr;  // a page in memory
+  std::string* text = nullptr;    // a page in memory
   ReplacingFile* file = nullptr;  // or a download, beside its name
   std::size_t limit = 0;
   std::size_t written = 0;  // bytes of the download so far

@@ -15,7 +15,7 @@ struct HttpOptions {
   std::string ca_file;  // trusted certificates (PEM); empty: the system's store
   std::string user_agent;
   long connect_timeout_ms = 20000;
-  long timeout_ms = 120000;   // the whole transfer
+  long timeout_ms = 120000;  // the whole transfer
   // http_get: stop reading after this many bytes; http_download: a download longer than
   // this fails and leaves nothing behind. 0: no limit.
   std::size_t max_bytes = 0;

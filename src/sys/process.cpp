@@ -273,8 +273,8 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
   const bool limited = options.time_limit_seconds > 0 && !on_terminal;
   if (limited) setup.own_process_group();
   const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(static_cast<long long>(
-                         (limited ? options.time_limit_seconds : 0) * 1000));
+      Clock::now() + std::chrono::milliseconds(
+                         static_cast<long long>((limited ? options.time_limit_seconds : 0) * 1000));
   std::optional<TerminalSignalsIgnored> ignoring;
   if (on_terminal) ignoring.emplace();
   const bool foreground = on_terminal && options.hook;
@@ -297,7 +297,9 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     char buffer[4096];
     for (;;) {
       if (limited) {
-        struct pollfd ready {out_read.get(), POLLIN, 0};
+        struct pollfd ready {
+          out_read.get(), POLLIN, 0
+        };
         const int polled = ::poll(&ready, 1, milliseconds_left(deadline));
         if (polled == 0) {
           end_group();

@@ -35,7 +35,7 @@ struct RunOptions {
   bool hidden = true;
   // With wait: stdout and stderr are collected into RunResult::output, stdin is /dev/null.
   bool capture = false;
-  std::string working_folder;            // empty: the current folder
+  std::string working_folder;  // empty: the current folder
   // With wait, for a hidden or captured program: after this many seconds it is ended
   // (its whole process group, so a script's children go too) and RunResult::timed_out
   // is set. 0: no limit.
@@ -47,8 +47,8 @@ struct [[nodiscard]] RunResult {
   RunStatus status = RunStatus::failed;
   int exit_code = -1;
   int signal = 0;
-  std::string output;  // with capture
-  std::string error;   // why it was not started (Portuguese, Windows-1252)
+  std::string output;      // with capture
+  std::string error;       // why it was not started (Portuguese, Windows-1252)
   bool timed_out = false;  // ended by the time limit (status signalled)
 
   // True when the program was started (whatever its exit code).

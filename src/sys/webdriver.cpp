@@ -92,8 +92,8 @@ int free_loopback_port() {
 // `temporary`. The pid, or the spawn error as a negative.
 pid_t spawn_driver(const std::string& path, int port, const std::string& temporary) {
   const std::string port_argument = "--port=" + std::to_string(port);
-  std::vector<char*> argv{const_cast<char*>(path.c_str()),
-                          const_cast<char*>(port_argument.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(path.c_str()), const_cast<char*>(port_argument.c_str()),
+                          nullptr};
   const std::string tmpdir = "TMPDIR=" + temporary;
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
@@ -301,7 +301,8 @@ struct WebDriver::Driver {
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     json parsed = json::parse(answer, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("value"))
-      return failure("Resposta inesperada do driver do navegador", "HTTP " + std::to_string(status));
+      return failure("Resposta inesperada do driver do navegador",
+                     "HTTP " + std::to_string(status));
     json value = std::move(parsed["value"]);
     if (status == 200) return value;
     std::string code = "HTTP " + std::to_string(status);
@@ -390,12 +391,13 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(const WebDriverOptions& opti
   auto driver = std::make_unique<Driver>();
   driver->options = options;
   driver->folder = make_session_folder();
-  if (driver->folder.empty()) return failure("Não foi possível criar a pasta temporária do navegador");
+  if (driver->folder.empty())
+    return failure("Não foi possível criar a pasta temporária do navegador");
   driver->watchdog = start_watchdog(driver->folder);
   if (driver->watchdog.pid <= 0)
     return failure("Não foi possível iniciar o navegador", "o processo de vigia não iniciou");
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(static_cast<long long>(options.start_seconds * 1000));
+  const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                           static_cast<long long>(options.start_seconds * 1000));
   // A port found free may be taken before the driver binds it: the driver then ends at
   // once, and another port is tried.
   for (int attempt = 0; attempt < 3 && driver->pid <= 0; ++attempt) {
@@ -431,18 +433,21 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(const WebDriverOptions& opti
       {"browserName", "chrome"},
       {"acceptInsecureCerts", options.accept_insecure_certificates},
       {"pageLoadStrategy", "normal"},
-      {"timeouts", {{"implicit", 0}, {"pageLoad", options.page_load_timeout_ms}, {"script", 30000}}},
+      {"timeouts",
+       {{"implicit", 0}, {"pageLoad", options.page_load_timeout_ms}, {"script", 30000}}},
       {"goog:chromeOptions", {{"binary", *browser_path}, {"args", arguments}}},
   };
   const long open_ms = std::max(
-      1000L, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   deadline - Clock::now()).count()));
+      1000L,
+      static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
   Result<json> session = driver->request(
       "POST", "/session", {{"capabilities", {{"alwaysMatch", capabilities}}}}, open_ms);
   const bool opened = session && session->is_object() && session->contains("sessionId") &&
                       session->at("sessionId").is_string();
   if (!opened) {
-    Failure why = session ? failure("Resposta inesperada do driver do navegador") : session.failure();
+    Failure why =
+        session ? failure("Resposta inesperada do driver do navegador") : session.failure();
     why.message = cp1252("O navegador não pôde ser aberto: ") + why.message;
     return why;
   }
@@ -508,7 +513,8 @@ Result<std::vector<Element>> WebDriver::find_all(By by, const std::string& what,
   std::vector<Element> elements;
   if (r->is_array())
     for (const json& e : *r)
-      if (e.is_object() && e.contains(kElementKey)) elements.push_back({e[kElementKey].get<std::string>()});
+      if (e.is_object() && e.contains(kElementKey))
+        elements.push_back({e[kElementKey].get<std::string>()});
   return elements;
 }
 
@@ -557,7 +563,8 @@ Status WebDriver::click(const Element& element) {
   if (why.find("not interactable") == std::string::npos &&
       why.find("click intercepted") == std::string::npos)
     return r.failure();
-  Result<json> scripted = execute("arguments[0].click();", json::array({element_argument(element)}));
+  Result<json> scripted =
+      execute("arguments[0].click();", json::array({element_argument(element)}));
   if (!scripted) return scripted.failure();
   return {};
 }

@@ -24,8 +24,8 @@ struct WebDriverOptions {
   bool headless = false;                         // no window (tests, batches)
   // Accept any certificate: only for a stand-in server with a throw-away certificate.
   bool accept_insecure_certificates = false;
-  double start_seconds = 20;  // for the driver to answer and the browser to open
-  long call_timeout_ms = 60000;     // each request to the driver
+  double start_seconds = 20;          // for the driver to answer and the browser to open
+  long call_timeout_ms = 60000;       // each request to the driver
   long page_load_timeout_ms = 45000;  // a navigation (shorter than a request)
 
   // The installation's settings: KV_CHROMEDRIVER (the driver), KV_NAVEGADOR (the

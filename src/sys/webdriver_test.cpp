@@ -4,12 +4,12 @@
 #include "sys/webdriver.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -184,8 +184,10 @@ document.getElementById('eventos').addEventListener('change', function () {
 setTimeout(function () { document.getElementById('atrasado').disabled = false; }, 600);
 </script></body></html>)");
     auto started = WebDriver::start(headless());
-    if (started) browser_ = std::move(started).value().release();
-    else start_failure_ = new std::string(started.message());
+    if (started)
+      browser_ = std::move(started).value().release();
+    else
+      start_failure_ = new std::string(started.message());
   }
   static void TearDownTestSuite() {
     delete browser_;
@@ -295,8 +297,8 @@ TEST_F(WebDriverPage, WaitsEndMetStoppedOrLate) {
   // Stopped: the stop callback ends a wait that would go on.
   int asked = 0;
   auto never = []() -> Result<bool> { return false; };
-  auto stopped = b().wait_until(never, {.interval = 1000ms, .limit = 60s,
-                                        .stop = [&] { return ++asked == 3; }});
+  auto stopped = b().wait_until(
+      never, {.interval = 1000ms, .limit = 60s, .stop = [&] { return ++asked == 3; }});
   ASSERT_TRUE(stopped) << stopped.message();
   EXPECT_EQ(*stopped, WaitEnd::stopped);
 
@@ -345,7 +347,8 @@ TEST(WebDriverLifecycle, QuitLeavesNothingBehind) {
     auto started = WebDriver::start(headless());
     ASSERT_TRUE(started) << started.message();
     std::vector<pid_t> now = children();
-    std::erase_if(now, [&](pid_t p) { return std::find(before.begin(), before.end(), p) != before.end(); });
+    std::erase_if(
+        now, [&](pid_t p) { return std::find(before.begin(), before.end(), p) != before.end(); });
     ASSERT_EQ(now.size(), 2u);  // the driver and its watchdog
     const pid_t driver = command_name(now[0]) == "chromedriver" ? now[0] : now[1];
     const pid_t watchdog = driver == now[0] ? now[1] : now[0];

@@ -312,8 +312,8 @@ void patrimony_list(Lister& l) {
   FI8_T();
   const std::string base = "20" + two_digit_year("CANOANTER"),
                     before = "20" + two_digit_year("CANOANTES");
-  const double a1 = num(var::I13_40), a0 = num(var::I13_39), d1 = num(var::I13_42), d0 = num(var::I13_41),
-               paid = num(var::I13_51);
+  const double a1 = num(var::I13_40), a0 = num(var::I13_39), d1 = num(var::I13_42),
+               d0 = num(var::I13_41), paid = num(var::I13_51);
   l.add(" Valor dos Bens declarado em " + base + " (+)", a1, false, true);
   l.add(" Valor das Dívidas declarado em " + before + " (-)", d0, false, true);
   l.add(" Valor dos Bens declarado em " + before + " (+)", a0, false, true);
@@ -377,15 +377,17 @@ double VE_SALDO() {
   const double spouse_rest = cents(num(var::I9_3) - spouse);
   put(var::NREC, spouse_rest);
   FI13_08();
-  const double receipts = spouse + spouse_rest + num(var::I10_2) + num(var::EMPREST) + num(var::EMPRUR) +
-                          num("OUTREC") + num(var::ENTRADGP) - num(var::ISENTNAO) + num(var::EXGSUSP) +
-                          num(var::I13_08) + num(var::I13_44) + num(var::I13_45) - num(var::I4_03) +
+  const double receipts = spouse + spouse_rest + num(var::I10_2) + num(var::EMPREST) +
+                          num(var::EMPRUR) + num("OUTREC") + num(var::ENTRADGP) -
+                          num(var::ISENTNAO) + num(var::EXGSUSP) + num(var::I13_08) +
+                          num(var::I13_44) + num(var::I13_45) - num(var::I4_03) +
                           (num(var::LUCRRVA) - num(var::I3_20)) +
                           (is(var::SOMAG, "N") ? 0 : num(var::VALFUTUR)) + num(var::I13_34);
   const double uses = num(var::IMPOANTER) + num(var::I13_35) + num(var::I13_46) + num(var::I13_47) +
                       num(var::I13_48) + num(var::I10_1) + num(var::AMORUR) + num(var::PREJRVA) +
-                      num(var::PREJVEN1) + num(var::PREJRUR) + num(var::DESPNAO) + num(var::OUTRDES) +
-                      num(var::CUSTOANO) + num(var::CUSTOANT) + deductions_used();
+                      num(var::PREJVEN1) + num(var::PREJRUR) + num(var::DESPNAO) +
+                      num(var::OUTRDES) + num(var::CUSTOANO) + num(var::CUSTOANT) +
+                      deductions_used();
   put(var::RECEITA, cents(receipts));
   put(var::DESPESA, cents(uses));
   double balance = cents(receipts - uses);
@@ -437,6 +439,5 @@ std::vector<DetailRow> balance_detail(int list) {
   }
   return rows;
 }
-
 
 }  // namespace kv

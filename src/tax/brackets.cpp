@@ -78,8 +78,8 @@ std::vector<std::string> missing_date_notice() {
     return {"Na declaração final o cálculo do Imposto", "depende da data Partilha ou Lavratura",
             "O cálculo apresentado corresponde ao mês 12"};
   if (!final_estate() && departure() && date(var::DATASAIDA).empty())
-    return {"Na declaração de saída o cálculo do Imposto",
-            "depende da data da saída. Informe-a", "O cálculo apresentado corresponde ao mês 12"};
+    return {"Na declaração de saída o cálculo do Imposto", "depende da data da saída. Informe-a",
+            "O cálculo apresentado corresponde ao mês 12"};
   return {};
 }
 

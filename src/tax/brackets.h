@@ -41,7 +41,6 @@ bool TEM_EXTER();
 // form, 3 the same in the complete form. False when the target is refused (why: in told).
 bool SIMUL(int kind, Told& told);
 
-
 namespace tax {
 
 // Rate of a band of the tables (annual_band, monthly_band): 0, 7.5%, 15%, 22.5%, 27.5%.

@@ -217,8 +217,8 @@ TEST(ExemptRetirement, LimitOfTheYearFollowsTheTables) {
     int month;
     double limit;
   };
-  for (const Case c : {Case{1, 24511.92}, Case{3, 20703.96}, Case{4, 18799.98},
-                       Case{5, 16896.00}, Case{10, 6336.00}, Case{12, 2112.00}}) {
+  for (const Case c : {Case{1, 24511.92}, Case{3, 20703.96}, Case{4, 18799.98}, Case{5, 16896.00},
+                       Case{10, 6336.00}, Case{12, 2112.00}}) {
     f.set("NASCIMENTO", Value(make_date(1958, c.month, 15)));
     r = tax::retirement_limit(30000, testing::kTaxpayer);
     EXPECT_CENTS(r.limit, c.limit) << c.month;

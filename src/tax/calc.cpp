@@ -4,14 +4,13 @@
 #include "tax/calc.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "tax/gain_totals.h"
 #include "rt/money.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -23,6 +22,7 @@
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/due.h"
+#include "tax/gain_totals.h"
 #include "tax/rural.h"
 #include "tax/summary.h"
 #include "tax/values.h"
@@ -477,8 +477,8 @@ IncomeShares income_shares() {
   each_row(kIncome, [&](const CopyRow& row) {
     if (row.txt("I1_1") != "D") return;
     for (const char* field :
-         {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16", "I1_23", "I1_31",
-          "I1_13", "I1_14", "I1_24", "I1_25", "I1_26", "I1_27", "I1_28", "I1_9", "I1_43"})
+         {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16", "I1_23", "I1_31", "I1_13",
+          "I1_14", "I1_24", "I1_25", "I1_26", "I1_27", "I1_28", "I1_9", "I1_43"})
       exempt += row.num(field);
     for (const char* field : {"I1_38", "I1_32", "I1_33", "I1_34"}) exclusive += row.num(field);
   });
@@ -642,7 +642,7 @@ bool SOMA_TRIBENAO() {
 
 double FI13_08() {
   put(var::I13_08, sum_of({"I13_01", "I13_02", "I13_03", "I13_04", "I13_05", "I13_06", "I13_07",
-                        "I13_49", "I13_50"}));
+                           "I13_49", "I13_50"}));
   return num(var::I13_08);
 }
 
@@ -945,7 +945,8 @@ void CORR_DARF(Told& told) {
   Date payment = date("DF_PAGTO");
   if (payment.empty()) payment = proposed_payment_date(DATE());
   bool short_paid = false;
-  for (int i = 0; i < 12; ++i) short_paid = short_paid || due[std::size_t(i)] > paid[std::size_t(i)];
+  for (int i = 0; i < 12; ++i)
+    short_paid = short_paid || due[std::size_t(i)] > paid[std::size_t(i)];
   std::vector<tax::SelicMonth> selic;
   if (short_paid) {
     tax::SelicTable table = tax::read_selic_table();
@@ -1090,8 +1091,7 @@ const RecomputeStep kSteps[] = {
     // the exempt and exclusively taxed totals
     {Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},
     // the payments by kind, from zero
-    {Change::payments | Change::dependants, Change::tax,
-     [](Recomputed&) { payments_from_zero(); }},
+    {Change::payments | Change::dependants, Change::tax, [](Recomputed&) { payments_from_zero(); }},
     // the variable-income totals: gains and losses, the losses offset (exempt), the net
     // gains (exclusive), the tax paid and withheld
     {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { CALC_GRV(); }},

@@ -106,13 +106,11 @@ namespace tax {
 // The monthly tax of a month's figures. From May the simplified monthly discount (528.00)
 // stands in for the deductions when it is larger: it replaces them, it is not taken on
 // top of them. A negative base is taxed 0.
-double leao_month_tax(int month, double individuals, double abroad, double book,
-                      double deductions);
+double leao_month_tax(int month, double individuals, double abroad, double book, double deductions);
 // The income from individuals whose tax, by leao_month_tax with the other figures, is
 // `target` (compared in whole reais): the brackets are tried from the top, the 7.5 % one
 // in any case. Never below 0.
-double leao_income_for_tax(int month, double target, double abroad, double book,
-                           double deductions);
+double leao_income_for_tax(int month, double target, double abroad, double book, double deductions);
 }  // namespace tax
 
 // VE_LEAO(month, mode): the tax due of one month of REC_MENSAL into column 7 (and, when

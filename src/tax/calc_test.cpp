@@ -205,7 +205,8 @@ TEST(Chain, CarneLeaoMonthsFromTheirTable) {
   EXPECT_CENTS(f.num("I13_30"), 40);
   f.set("SO_REC", Value(false));
   CALC(7);
-  EXPECT_CENTS(f.num("I13_29"), tax::leao_month_tax(3, 4000, 0, 500, 0));  // the larger of paid and due
+  EXPECT_CENTS(f.num("I13_29"),
+               tax::leao_month_tax(3, 4000, 0, 500, 0));  // the larger of paid and due
   EXPECT_GT(f.num("I13_29"), 100);
 }
 

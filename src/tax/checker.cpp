@@ -12,9 +12,9 @@
 
 #include "rt/date.h"
 #include "rt/names.h"
-#include "rt/runtime.h"
 #include "rt/number.h"
 #include "rt/picture.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
 #include "tax/brackets.h"
@@ -54,12 +54,14 @@ void check_calculations(Recorder& r) {
   if (complete_form() && (deadline.empty() || today <= deadline)) {
     const double children = LIMDOA(1);
     if (children > 0)
-      r.MARCAERRO(99, "Pode-se fazer doacao direta para o ECA ate R$ " +
-                          trimmed_str(children, 12, 2), uncounted, {4, 1, 44, 0});
+      r.MARCAERRO(99,
+                  "Pode-se fazer doacao direta para o ECA ate R$ " + trimmed_str(children, 12, 2),
+                  uncounted, {4, 1, 44, 0});
     const double elderly = LIMDOA(2);
     if (elderly > 0)
-      r.MARCAERRO(99, "Pode-se fazer doacao direta para o Idoso ate R$ " +
-                          trimmed_str(elderly, 12, 2), uncounted, {4, 1, 44, 0});
+      r.MARCAERRO(99,
+                  "Pode-se fazer doacao direta para o Idoso ate R$ " + trimmed_str(elderly, 12, 2),
+                  uncounted, {4, 1, 44, 0});
   }
   for (int k = 1; k <= 10; ++k)
     if (num(family_name("I4_", k)) < 0) r.MARCAERRO(1, "", uncounted, {});
@@ -118,8 +120,8 @@ void check_calculations(Recorder& r) {
       if (is("DECJUDI" + end, "S"))
         return empty("DATAPARTI") || empty("DATADECIS") || empty("NROPROCES") ||
                empty("VARACIVIL") || empty("COMARCA") || empty("UFPROCES");
-      return empty("DATALAVRA") || empty("NOMECARTO") || empty("CNPJCARTO") ||
-             empty("MUNICARTO") || empty("LIVRCARTO") || empty("FOLHCARTO") || empty("UFPROCES");
+      return empty("DATALAVRA") || empty("NOMECARTO") || empty("CNPJCARTO") || empty("MUNICARTO") ||
+             empty("LIVRCARTO") || empty("FOLHCARTO") || empty("UFPROCES");
     };
     bool missing = sharing_incomplete("");
     if (is("INDSOBRE", "S") && is("INDPES", "S") && is("INDSFIM", "S"))
@@ -159,8 +161,8 @@ void check_income(Recorder& r, Official& official) {
         r.MARCAERRO(99, "O pagador nao pode ser do proprio contribuinte - Linha " + n, counted,
                     {1, 0, 0, 0});
       if (row.txt("I1_40") == taxpayer && !taxpayer.empty())
-        r.MARCAERRO(99, "O Beneficiario nao pode ser o proprio contribuinte - Linha " + n,
-                    counted, {1, 0, 0, 0});
+        r.MARCAERRO(99, "O Beneficiario nao pode ser o proprio contribuinte - Linha " + n, counted,
+                    {1, 0, 0, 0});
       if (!payer.empty() && payer == row.txt("I1_40"))
         r.MARCAERRO(99, "O Beneficiario nao pode ser o proprio pagador - Linha " + n, counted,
                     {1, 0, 0, 0});
@@ -176,10 +178,16 @@ void check_income(Recorder& r, Official& official) {
     auto filled = [&](const char* f) { return row.num(f) != 0; };
 
     if (row.txt("I1_35").empty()) {
-      if (filled("I1_9")) r.MARCAERRO(82, tag + " Outros isento da - " + name, counted, at_column(24 + shift));
-      if (filled("I1_34")) r.MARCAERRO(82, tag + " Outros Tributado - " + name, counted, at_column(24 + shift));
+      if (filled("I1_9"))
+        r.MARCAERRO(82, tag + " Outros isento da - " + name, counted, at_column(24 + shift));
+      if (filled("I1_34"))
+        r.MARCAERRO(82, tag + " Outros Tributado - " + name, counted, at_column(24 + shift));
     }
-    struct Mark { const char* field; std::string suffix; int column; };
+    struct Mark {
+      const char* field;
+      std::string suffix;
+      int column;
+    };
     const Mark marks[] = {
         {"I1_4", " o Rend. Tributado - " + name, 2},
         {"I1_15", " o Lucro distribuido - " + name, 11},
@@ -192,23 +200,34 @@ void check_income(Recorder& r, Official& official) {
         {"I1_38", " o rend. da Aplicacao - " + name, 15},
     };
     for (const Mark& m : marks)
-      if (cents(row.num(m.field)) == 0.01) r.MARCAERRO(83, tag + m.suffix, counted, at_column(m.column + shift));
+      if (cents(row.num(m.field)) == 0.01)
+        r.MARCAERRO(83, tag + m.suffix, counted, at_column(m.column + shift));
     if (row.num("I1_4") > 0 && row.num("I1_18") > 0)
       r.MARCAERRO(99, "Nao pode colocar na mesma linha rend. tributavel e aposen. Molestia",
                   counted, at_column(1 + shift));
     if (row.txt("I1_2").empty()) {
       const std::pair<const char*, const char*> named[] = {
-          {"I1_4", " Pagadora Pessoa Juridica "}, {"I1_9", " Outros Isento "},
-          {"I1_14", " da incorporacao de Reservas"}, {"I1_15", " da distribuicao de lucros/Divendos"},
-          {"I1_16", " do socio ou titular da empresa"}, {"I1_17", " da aposentadoria maior 65 anos"},
-          {"I1_18", " da aposentadoria por molestia"}, {"I1_23", " ou nome do doador/Espolio"},
-          {"I1_24", " bolsa medico"}, {"I1_29", " Bolsa de Estudo"}, {"I1_30", " Indenizacoes"},
-          {"I1_31", " Imposto compensado"}, {"I1_32", " Juros capital "},
-          {"I1_33", " Participacao Lucro"}, {"I1_34", " Outros tributado"},
-          {"I1_37", " Poupanca "}, {"I1_38", " Aplicacao "},
+          {"I1_4", " Pagadora Pessoa Juridica "},
+          {"I1_9", " Outros Isento "},
+          {"I1_14", " da incorporacao de Reservas"},
+          {"I1_15", " da distribuicao de lucros/Divendos"},
+          {"I1_16", " do socio ou titular da empresa"},
+          {"I1_17", " da aposentadoria maior 65 anos"},
+          {"I1_18", " da aposentadoria por molestia"},
+          {"I1_23", " ou nome do doador/Espolio"},
+          {"I1_24", " bolsa medico"},
+          {"I1_29", " Bolsa de Estudo"},
+          {"I1_30", " Indenizacoes"},
+          {"I1_31", " Imposto compensado"},
+          {"I1_32", " Juros capital "},
+          {"I1_33", " Participacao Lucro"},
+          {"I1_34", " Outros tributado"},
+          {"I1_37", " Poupanca "},
+          {"I1_38", " Aplicacao "},
       };
       for (const auto& [field, suffix] : named)
-        if (filled(field)) r.MARCAERRO(81, std::string(suffix) + tag, counted, at_column(1 + shift));
+        if (filled(field))
+          r.MARCAERRO(81, std::string(suffix) + tag, counted, at_column(1 + shift));
     } else {
       double sum = row.num("I1_4") + row.num("I1_7") + row.num("I1_9") + row.num("I1_10") +
                    row.num("I1_37") + row.num("I1_38") + row.num("I1_44");
@@ -220,13 +239,21 @@ void check_income(Recorder& r, Official& official) {
       if (filled("I1_4") || filled("I1_15"))
         r.MARCAERRO(84, tag + "- rendimento Pessoa Juridica", counted, at_column(7 + shift));
       const std::pair<const char*, const char*> documented[] = {
-          {"I1_14", "- Incorporacao do capital"}, {"I1_15", "- Lucro Real"},
-          {"I1_16", "- Socio/titular de ME/EPP"}, {"I1_17", "- aposen. maior de 65 anos"},
-          {"I1_18", "- aposentadoria por molestia"}, {"I1_23", "- na doacao/heranca recebida"},
-          {"I1_24", "- na bolsa de medico residente"}, {"I1_29", "- Bolsa de Estudo"},
-          {"I1_30", "- Indenizacoes"}, {"I1_31", "- Imposto compensado"},
-          {"I1_32", "- Juros capital "}, {"I1_33", "- Participacao Lucro"},
-          {"I1_34", "- Outros Tributado"}, {"I1_37", "- Poupanca "}, {"I1_38", "- Aplicacao "},
+          {"I1_14", "- Incorporacao do capital"},
+          {"I1_15", "- Lucro Real"},
+          {"I1_16", "- Socio/titular de ME/EPP"},
+          {"I1_17", "- aposen. maior de 65 anos"},
+          {"I1_18", "- aposentadoria por molestia"},
+          {"I1_23", "- na doacao/heranca recebida"},
+          {"I1_24", "- na bolsa de medico residente"},
+          {"I1_29", "- Bolsa de Estudo"},
+          {"I1_30", "- Indenizacoes"},
+          {"I1_31", "- Imposto compensado"},
+          {"I1_32", "- Juros capital "},
+          {"I1_33", "- Participacao Lucro"},
+          {"I1_34", "- Outros Tributado"},
+          {"I1_37", "- Poupanca "},
+          {"I1_38", "- Aplicacao "},
       };
       for (const auto& [field, suffix] : documented)
         if (filled(field)) r.MARCAERRO(84, tag + suffix, counted, at_column(7 + shift));
@@ -234,7 +261,8 @@ void check_income(Recorder& r, Official& official) {
     if (row.num("I1_5") > row.num("I1_4") && !filled("I1_18"))
       r.MARCAERRO(14, tag, counted, at_column(4));
     if (kind == "D" && row.txt("I1_8").empty()) r.MARCAERRO(45, "", counted, at_column(1));
-    if (row.num("I1_15") > 0 && row.txt("I1_3").size() < 18) r.MARCAERRO(74, "", counted, at_column(6));
+    if (row.num("I1_15") > 0 && row.txt("I1_3").size() < 18)
+      r.MARCAERRO(74, "", counted, at_column(6));
     if (kind == "A") {
       if (row.txt("TIPOCR").empty())
         r.MARCAERRO(83, " com S ou N o campo AA/EF no acumulado", counted, at_column(8));
@@ -255,8 +283,9 @@ void check_dependants(Recorder& r, const Official& official) {
     auto here = [&](int column) { return Place{4, at, 41, column}; };
     const int code = static_cast<int>(row.num("CODIDEPEN"));
     if (departure() && code < 98 && row.txt("SAIUJUNT").empty())
-      r.MARCAERRO(99, "Falta marcar se " + ALLTRIM(LEFT(row.txt("NOMEDEPEN"), 24)) + " saiu com o titular",
-                  counted, here(7));
+      r.MARCAERRO(
+          99, "Falta marcar se " + ALLTRIM(LEFT(row.txt("NOMEDEPEN"), 24)) + " saiu com o titular",
+          counted, here(7));
     if (code == 11) {
       if (txt("CPFCONJU").empty()) put_text("CPFCONJU", row.txt("CPFDEPEN"));
       if (row.txt("CPFDEPEN") != txt("CPFCONJU")) r.MARCAERRO(92, "", counted, here(5));
@@ -267,7 +296,8 @@ void check_dependants(Recorder& r, const Official& official) {
       else if (row.txt("TIT_DEPE") == "D" && row.txt("CPFRESPON").empty())
         r.MARCAERRO(83, " o cpf do alimentando reponsavel", counted, here(5));
       if (row.txt("ESCRPAL").empty() || row.txt("DEJUDAL").empty())
-        r.MARCAERRO(83, " informacoes do processo do alimentando - de ENTER no nome", counted, here(5));
+        r.MARCAERRO(83, " informacoes do processo do alimentando - de ENTER no nome", counted,
+                    here(5));
     }
     if (code >= 1 && code <= 97 && row.txt("MORAJUNT").empty())
       r.MARCAERRO(83, " se o dependente mora junto com titular", counted, here(5));
@@ -286,12 +316,14 @@ void check_dependants(Recorder& r, const Official& official) {
         r.MARCAERRO(56, "", counted, here(3));
       if (code == 31 && age < holder_age + 10) r.MARCAERRO(85, "", counted, here(4));
     }
-    if (row.txt("CPFDEPEN").empty() && code < 98) r.MARCAERRO(46, " qualquer idade", counted, here(5));
+    if (row.txt("CPFDEPEN").empty() && code < 98)
+      r.MARCAERRO(46, " qualquer idade", counted, here(5));
     if (official.dependants > 0 && row.txt("NITDEPEN").empty())
       r.MARCAERRO(83, " o NIT/PIS/PASEP do dependente " + row.txt("CPFDEPEN"), counted, here(6));
     if (code == 31 && num("I13_02") + num("I13_04") > yearconst::NBASEAN1)
-      r.MARCAERRO(99, "O valor maximo permitido para pais e avos como dependente e de R$" +
-                          TRANSFORM(Value(yearconst::NBASEAN1), "@EZ 99,999.99"),
+      r.MARCAERRO(99,
+                  "O valor maximo permitido para pais e avos como dependente e de R$" +
+                      TRANSFORM(Value(yearconst::NBASEAN1), "@EZ 99,999.99"),
                   counted, here(1));
   });
 }
@@ -302,7 +334,8 @@ void check_debts(Recorder& r) {
   each_row(kDebts, [&](const CopyRow& row) {
     const int at = record_of(row);
     const std::string item = trimmed_str(row.num("I8_1"), 3, 0);
-    if (row.num("I8_5") == 0) r.MARCAERRO(83, " codigo da divida no Item " + item, counted, {23, at, 53, 6});
+    if (row.num("I8_5") == 0)
+      r.MARCAERRO(83, " codigo da divida no Item " + item, counted, {23, at, 53, 6});
     if (row.num("I8_7") == 0 && row.num("I8_3") > 0 && row.num("I8_4") < row.num("I8_3"))
       r.MARCAERRO(83, " a divida total paga no ano - Item " + item, counted, {23, at, 53, 5});
   });
@@ -312,7 +345,8 @@ void check_debts(Recorder& r) {
 
 void check_balance_and_bank(Recorder& r, const RunState& state, const Official& official,
                             const Banks& banks) {
-  if (state.living_assets > 0 && num(var::DESPNAO) == 0) r.MARCAERRO(24, "", uncounted, {10, 1, 101, 4});
+  if (state.living_assets > 0 && num(var::DESPNAO) == 0)
+    r.MARCAERRO(24, "", uncounted, {10, 1, 101, 4});
   const double december = dollar_rate(12);
   if (december > 0 && state.abroad / december > 99999) r.MARCAERRO(50, "", uncounted, {});
   const bool estate = txt("CODAT") == "81";
@@ -337,7 +371,8 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
       r.MARCAERRO(99, " Falta colocar o banco para " + purpose, counted, id);
     else if (txt("AGENCIA").empty())
       r.MARCAERRO(99, " Falta colocar a agencia do banco para " + purpose, counted, id);
-    if (txt("CONTACO").empty()) r.MARCAERRO(99, " Falta colocar a conta do banco para " + purpose, counted, id);
+    if (txt("CONTACO").empty())
+      r.MARCAERRO(99, " Falta colocar a conta do banco para " + purpose, counted, id);
   }
   // The bank must take what the declaration asks of it: the automatic debit of the quotas,
   // or the deposit of a refund. Without the banks' list nothing can be told.
@@ -345,8 +380,10 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
   if (account != 4 && num(var::QTD_QUOTA) > 0 && !bank.empty() && !banks.empty()) {
     const bool debit = is("DEBITAUT", "S");
     if (!banks.allows(bank, debit))
-      r.MARCAERRO(99, "O Banco " + bank + (debit ? " nao esta autorizado para debito automatico"
-                                                 : " nao esta autorizado para deposito em conta"),
+      r.MARCAERRO(99,
+                  "O Banco " + bank +
+                      (debit ? " nao esta autorizado para debito automatico"
+                             : " nao esta autorizado para deposito em conta"),
                   counted, {2, 1, 21, 1});
   }
   const bool employee = txt("CODAT") == "11";
@@ -357,7 +394,8 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
       in(static_cast<int>(num("CAL_AUTO")), {2, 4}))
     r.MARCAERRO(99, "Na profissao indicada nao pode usar o modo 2 ou 4 na Pessoa Fisica", counted,
                 {2, 1, 21, 1});
-  if (registered && txt("REGPROF").empty()) r.MARCAERRO(83, " o registro profissional", counted, id);
+  if (registered && txt("REGPROF").empty())
+    r.MARCAERRO(83, " o registro profissional", counted, id);
 }
 
 // ---- payments
@@ -370,8 +408,9 @@ void check_payments(Recorder& r, const RunState& state) {
     const int code = static_cast<int>(row.num("I6_3"));
     if (code == 50) {
       // Rows a posting transfer made: they go, and a finding tells what went.
-      r.MARCAERRO(99, "Retirado o pagamento cod. 50 de R$ " + amount_text(row.num("I6_4")) +
-                          " (" + LEFT(row.txt("I6_1"), 30) + ")",
+      r.MARCAERRO(99,
+                  "Retirado o pagamento cod. 50 de R$ " + amount_text(row.num("I6_4")) + " (" +
+                      LEFT(row.txt("I6_1"), 30) + ")",
                   uncounted, {4, 0, 43, 0});
       static_cast<void>(row.table().delete_row());  // the copy is held exclusively
       return;
@@ -379,29 +418,35 @@ void check_payments(Recorder& r, const RunState& state) {
     const std::string document = row.txt("I6_2");
     const std::string code_text = " cod. " + STRZERO(code, 2);
     if (row.txt("I6_1").empty()) r.MARCAERRO(18, "", counted, here(1));
-    if (document.empty() && !in(code, {2, 15, 16, 17, 18, 19, 20, 22})) r.MARCAERRO(19, "", counted, here(4));
+    if (document.empty() && !in(code, {2, 15, 16, 17, 18, 19, 20, 22}))
+      r.MARCAERRO(19, "", counted, here(4));
     if (in(code, {1, 21, 26, 36, 37, 38, 40, 43, 98}) && document.size() != 18)
       r.MARCAERRO(61, code_text, counted, here(4));
-    if (in(code, {9, 10, 11, 12, 13, 14, 30, 31, 33, 34, 66, 76, 80, 81, 94}) && document.size() != 14)
+    if (in(code, {9, 10, 11, 12, 13, 14, 30, 31, 33, 34, 66, 76, 80, 81, 94}) &&
+        document.size() != 14)
       r.MARCAERRO(62, code_text, counted, here(4));
     if (code == 0) r.MARCAERRO(31, "", counted, here(2));
     if (row.num("I6_4") == 0 && row.num("I6_5") == 0) r.MARCAERRO(27, code_text, counted, here(5));
     const int person = static_cast<int>(row.num("I6_6"));
     if (code >= 30 && code <= 34) {
-      if (person == 0) r.MARCAERRO(35, "", counted, here(3));
-      else if (person > state.dependant_rows) r.MARCAERRO(48, "", counted, here(3));
+      if (person == 0)
+        r.MARCAERRO(35, "", counted, here(3));
+      else if (person > state.dependant_rows)
+        r.MARCAERRO(48, "", counted, here(3));
     } else if (person > state.dependant_rows) {
       r.MARCAERRO(47, "", counted, here(3));
     }
     if (code > 38 && person > 0) r.MARCAERRO(77, "", counted, here(3));
     if (code == 80) {
       r.MARCAERRO(80, "", uncounted, {});
-      r.MARCAERRO(99, "O estado de SP exige a declaracao de ITCMD, mesmo sendo isento", uncounted, {});
+      r.MARCAERRO(99, "O estado de SP exige a declaracao de ITCMD, mesmo sendo isento", uncounted,
+                  {});
       if (row.num("I6_4") >= 30000) r.MARCAERRO(86, "", uncounted, {});
     }
     if (code == 81) r.MARCAERRO(80, "", uncounted, {});
     if (code == 99 && row.txt("I6_9").empty())
-      r.MARCAERRO(99, "O Codigo 99 exige na coluna observacao a descricao da despesa", counted, here(7));
+      r.MARCAERRO(99, "O Codigo 99 exige na coluna observacao a descricao da despesa", counted,
+                  here(7));
     if (code >= 9 && code <= 25) medical += row.num("I6_4") - row.num("I6_5");
     if (code == 26) health_plans += row.num("I6_4") - row.num("I6_5");
   });
@@ -419,8 +464,10 @@ void check_gains(Recorder& r) {
   } else {
     // Last year's totals as declared then (the assets' and debts' previous-year column)
     // against the previous-year totals of this year's rows, as the recomputation left them.
-    if (cents(num("NTOTBANT1")) != cents(num("I13_39"))) r.MARCAERRO(40, "", counted, {4, 1, 41, 1});
-    if (cents(num("NTOTDANT1")) != cents(num("I13_41"))) r.MARCAERRO(41, "", counted, {4, 1, 41, 1});
+    if (cents(num("NTOTBANT1")) != cents(num("I13_39")))
+      r.MARCAERRO(40, "", counted, {4, 1, 41, 1});
+    if (cents(num("NTOTDANT1")) != cents(num("I13_41")))
+      r.MARCAERRO(41, "", counted, {4, 1, 41, 1});
   }
   bool gain_record = false;
   each_row(kGains, [&](const CopyRow& row) {
@@ -435,14 +482,16 @@ void check_gains(Recorder& r) {
       const bool ordinary = line == 25 && (trade == "1" || trade == "2");
       if (amount != 0 && (fund || ordinary)) {
         row.put("REC_MES01", Value(0.0));
-        r.MARCAERRO(99, std::string(fund ? "Revise o GCAP do FII" : "Revise a Renda Variavel") +
-                            ". Retirado valor R$" + STR(amount, 10, 2) + " indevido no 11.033 anterior",
+        r.MARCAERRO(99,
+                    std::string(fund ? "Revise o GCAP do FII" : "Revise a Renda Variavel") +
+                        ". Retirado valor R$" + STR(amount, 10, 2) + " indevido no 11.033 anterior",
                     uncounted, {});
       }
       return;
     }
     if (row.txt("VEN_PRAZO") == "S") {
-      if (row.num("VAL_ALI") == 0) r.MARCAERRO(83, " o valor da venda no GCAP " + number, uncounted, {});
+      if (row.num("VAL_ALI") == 0)
+        r.MARCAERRO(83, " o valor da venda no GCAP " + number, uncounted, {});
       std::string undated;
       bool received = false;
       for (int m = 1; m <= 12; ++m) {
@@ -450,9 +499,12 @@ void check_gains(Recorder& r) {
         received = true;
         if (row.num(family_name("DIA_REC", m)) == 0) undated += STRZERO(m, 2) + " ";
       }
-      if (!received) r.MARCAERRO(99, "Venda parcelada no GCAP " + number + " sem valor recebido?", uncounted, {});
+      if (!received)
+        r.MARCAERRO(99, "Venda parcelada no GCAP " + number + " sem valor recebido?", uncounted,
+                    {});
       if (!undated.empty())
-        r.MARCAERRO(99, "No GCAP " + number + " falta o dia de recebimento no(s) mes(es) " + undated,
+        r.MARCAERRO(99,
+                    "No GCAP " + number + " falta o dia de recebimento no(s) mes(es) " + undated,
                     uncounted, {});
       const double due = row.txt("VENDAANT") == "S" ? row.num("VAL_DIFE") : row.num("VAL_ALI");
       if (row.num("VAL_RECOL") > due) r.MARCAERRO(78, "", uncounted, {});
@@ -465,7 +517,8 @@ void check_gains(Recorder& r) {
     if (kind == 2 && row.txt("ESPC_BEM").empty()) r.MARCAERRO(63, "", uncounted, {});
     if (kind == 3) {
       if (row.txt("ESPC_BEM").empty()) r.MARCAERRO(64, "", uncounted, {});
-      if (row.num("CUS_ATUAL") == 0 && row.txt("VENDAANT") != "S") r.MARCAERRO(23, "", uncounted, {});
+      if (row.num("CUS_ATUAL") == 0 && row.txt("VENDAANT") != "S")
+        r.MARCAERRO(23, "", uncounted, {});
     }
   });
   if (num("I4_02") > 0 && !gain_record) r.MARCAERRO(6, "", uncounted, {});
@@ -475,7 +528,8 @@ void check_gains(Recorder& r) {
 
 void check_identification(Recorder& r) {
   const Place id{6, 1, 61, 1};
-  if (txt("ENDERECO").empty() || txt("CEP").empty() || txt("MUNICIPIO").empty() || txt("UF").empty())
+  if (txt("ENDERECO").empty() || txt("CEP").empty() || txt("MUNICIPIO").empty() ||
+      txt("UF").empty())
     r.MARCAERRO(21, "", counted, id);
   if (txt("TITULO").empty() && !final_estate()) r.MARCAERRO(8, "", counted, id);
   if (num(var::QTD_QUOTA) > 0 && txt("DEBITAUT").empty())
@@ -483,7 +537,8 @@ void check_identification(Recorder& r) {
   if (num("SALDO") < 0) r.MARCAERRO(22, "", counted, {10, 1, 101, 1});
   if (txt("CODMUNI").empty()) r.MARCAERRO(34, "", counted, id);
   if (txt("RECIBOANT").empty()) r.MARCAERRO(54, " 20" + txt("CANOANTER"), counted, id);
-  if (txt("EBRASIL").empty()) r.MARCAERRO(83, " se o Declarante esta no Brasil ou Exterior", counted, id);
+  if (txt("EBRASIL").empty())
+    r.MARCAERRO(83, " se o Declarante esta no Brasil ou Exterior", counted, id);
   if (is("EXTERIOR", "S")) {
     if (txt("PROCBRASIL").empty()) r.MARCAERRO(83, " o cpf do procurador no Brasil", counted, id);
     if (txt("CODPAIS").empty()) r.MARCAERRO(83, cp850(" o País do contribuinte"), counted, id);
@@ -515,7 +570,8 @@ void check_rural(Recorder& r) {
                                                   {"I2R_07", 1}};
     int code = 66;
     for (const auto& [field, column] : fields) {
-      if (row.txt(field).empty() && row.num(field) == 0) r.MARCAERRO(code, "", counted, {12, at, 121, column});
+      if (row.txt(field).empty() && row.num(field) == 0)
+        r.MARCAERRO(code, "", counted, {12, at, 121, column});
       ++code;
     }
     if (row.num("I2R_04") < 100 && row.txt("CPF_NOME").empty())
@@ -588,13 +644,13 @@ void TableRecorder::MARCAERRO(int code, std::string_view suffix, bool count, Pla
                           {"NOTAS", Value("")},
                           {"IMPRE", Value("")}};
   // A row the old findings left takes the new one; the rest are appended.
-  const bool written =
-      next_free_ < free_rows_.size()
-          ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall() &&
-                findings_.write(row, dbf::Commit::later)
-          : findings_.append([&] { return findings_.write(row); });
+  const bool written = next_free_ < free_rows_.size()
+                           ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall() &&
+                                 findings_.write(row, dbf::Commit::later)
+                           : findings_.append([&] { return findings_.write(row); });
   if (written) return;
-  if (failure_) failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};  // the first only
+  if (failure_)
+    failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};  // the first only
 }
 
 sys::Result<std::vector<std::int64_t>> mark_findings_deleted(dbf::Table& findings,
@@ -619,7 +675,8 @@ sys::Result<std::vector<std::int64_t>> mark_findings_deleted(dbf::Table& finding
 sys::Status clear_findings(dbf::Table& findings, std::string_view cpf) {
   auto marked = mark_findings_deleted(findings, cpf);
   if (!marked) return marked.failure();
-  if (!marked->empty() && !findings.pack()) return sys::Failure{cp850_to_cp1252(findings.error().message)};
+  if (!marked->empty() && !findings.pack())
+    return sys::Failure{cp850_to_cp1252(findings.error().message)};
   return {};
 }
 
@@ -668,16 +725,17 @@ bool PROC_DEP(Recorder& recorder, const RunState& state) {
   static const std::pair<const char*, const char*> plain[] = {
       {"FILHO", "o "}, {"FILHA", "a "}, {"DEPENDENTE", "o "}};
   static const std::pair<const char*, const char*> with_spouse[] = {
-      {"FILHO", "o "}, {"FILHA", "a "}, {"ESPOSA", "a "}, {"MARIDO", "o "}, {"CONJUGE", "o "},
-      {"DEPENDENTE", "o "}};
+      {"FILHO", "o "},  {"FILHA", "a "},   {"ESPOSA", "a "},
+      {"MARIDO", "o "}, {"CONJUGE", "o "}, {"DEPENDENTE", "o "}};
   const std::string description = UPPER(row.txt("I7_2"));
   const std::span<const std::pair<const char*, const char*>> words =
       state.spouse ? std::span<const std::pair<const char*, const char*>>(with_spouse)
                    : std::span<const std::pair<const char*, const char*>>(plain);
   for (const auto& [word, article] : words) {
     if (description.find(word) == std::string::npos) continue;
-    recorder.MARCAERRO(99, std::string("Falta colocar o cpf d") + article + word + " no Item " +
-                               trimmed_str(row.num("I7_1"), 4, 0),
+    recorder.MARCAERRO(99,
+                       std::string("Falta colocar o cpf d") + article + word + " no Item " +
+                           trimmed_str(row.num("I7_1"), 4, 0),
                        counted, {5, static_cast<int>(assets->recno()), 51, 6});
     return true;
   }
@@ -701,44 +759,55 @@ void CONFER_BEM(int mode, Recorder& r, RunState& state) {
       row.put("I7_7", Value("S"));
     if (row.txt("I7_7") == "S") state.abroad += row.num("I7_4");
     if (mode == 0) {
-      if (row.txt("CODB").empty()) r.MARCAERRO(83, " codigo do bem no Item " + item, counted, here(5));
+      if (row.txt("CODB").empty())
+        r.MARCAERRO(83, " codigo do bem no Item " + item, counted, here(5));
       if (final_estate() && row.num("I7_4") == 0 && row.num("I7_3") > 0)
         r.MARCAERRO(93, " no Item " + item, counted, here(5));
       if (cents(row.num("I7_4")) == 0.01 && row.num("I7_3") > 0.01)
-        r.MARCAERRO(99, "Verifique o valor de R$ 0,01 na Declaracao de Bens - Item " + item, counted, here(4));
+        r.MARCAERRO(99, "Verifique o valor de R$ 0,01 na Declaracao de Bens - Item " + item,
+                    counted, here(4));
     }
     std::string mark = row.txt("JA_FEZ");
     if (n >= 101 && n <= 199)
-        mark = real_estate_complete(n, row.txt("REGISTRO"), row.txt("I7_7"), [&row](const char* f) {
-                 return !row.txt(f).empty() || row.num(f) != 0 || !row.date(f).empty();
-               })
-                   ? "S"
-                   : "P";
+      mark = real_estate_complete(n, row.txt("REGISTRO"), row.txt("I7_7"),
+                                  [&row](const char* f) {
+                                    return !row.txt(f).empty() || row.num(f) != 0 ||
+                                           !row.date(f).empty();
+                                  })
+                 ? "S"
+                 : "P";
     const std::pair<const char*, const char*> registrations[] = {
         {"RENAVAM", "Obrigatorio colocar o nro do RENAVAM!"},
         {"REG_AVI", "Obrigatorio colocar o registro da Aeronave!"},
         {"REG_BAR", "Obrigatorio colocar o registro da Embarcacao!"}};
     if (n >= 201 && n <= 203) {
       const auto& [field, text] = registrations[n - 201];
-      if (!row.txt(field).empty()) mark = "S";
-      else r.MARCAERRO(99, text, counted, here(5));
+      if (!row.txt(field).empty())
+        mark = "S";
+      else
+        r.MARCAERRO(99, text, counted, here(5));
     }
     if (in_ranges(n, {{205, 299}, {406, 499}, {602, 698}, {800, 994}, {9999, 9999}})) mark = "S";
     if (in(n, {301, 404, 702, 703, 706, 707, 708, 709, 710, 799})) {
       if (row.txt("BOLSA") == "S" && row.txt("CODNEGO").empty())
-        r.MARCAERRO(99, "Obrigatorio colocar o codigo de negociacao na bolsa!Item " + item, counted, here(6));
+        r.MARCAERRO(99, "Obrigatorio colocar o codigo de negociacao na bolsa!Item " + item, counted,
+                    here(6));
       else if (row.txt("BOLSA").empty())
-        r.MARCAERRO(99, "Campo indicativo 'Negociado na bolsa' nao preenchido!Item " + item, counted, here(6));
+        r.MARCAERRO(99, "Campo indicativo 'Negociado na bolsa' nao preenchido!Item " + item,
+                    counted, here(6));
     }
-    const bool crypto = n == 801 || n == 810 ||
-                        (n == 802 && (row.txt("AUTOCUSTO").empty() || row.txt("CODALTC").empty())) ||
-                        (n == 803 && (row.txt("AUTOCUSTO").empty() || row.txt("CODSTAB").empty()));
+    const bool crypto =
+        n == 801 || n == 810 ||
+        (n == 802 && (row.txt("AUTOCUSTO").empty() || row.txt("CODALTC").empty())) ||
+        (n == 803 && (row.txt("AUTOCUSTO").empty() || row.txt("CODSTAB").empty()));
     if (crypto) {
       if (row.txt("AUTOCUSTO").empty())
         r.MARCAERRO(99, "Obrigatorio colocar se autocustodiante! Item " + item, counted, here(6));
       else if (row.txt("AUTOCUSTO") == "N" && row.txt("CPF_CNPJ").empty())
-        r.MARCAERRO(99, std::string(n == 802 ? "Obrigatorio colocar o CNPJ do custodiaente! Item "
-                                             : "Obrigatorio colocar o CNPJ do custodiante! Item ") + item,
+        r.MARCAERRO(99,
+                    std::string(n == 802 ? "Obrigatorio colocar o CNPJ do custodiaente! Item "
+                                         : "Obrigatorio colocar o CNPJ do custodiante! Item ") +
+                        item,
                     counted, here(6));
     }
     // Accounts (401) are marked by their own rule below, which runs the family-member test
@@ -759,11 +828,13 @@ void CONFER_BEM(int mode, Recorder& r, RunState& state) {
     const std::string owner = row.txt("CPFDEP");
     if (!owner.empty()) {
       if (state.dependants == 0)
-        r.MARCAERRO(99, "Bem marcado como do dependente sem existir dependente no item " + item, counted, here(5));
+        r.MARCAERRO(99, "Bem marcado como do dependente sem existir dependente no item " + item,
+                    counted, here(5));
       else if (std::find(state.dependant_cpfs.begin(), state.dependant_cpfs.end(), owner) ==
                state.dependant_cpfs.end())
-        r.MARCAERRO(99, "Bem do dependente com CPF inexistente na lista dos dependentes no item " + item,
-                    counted, here(5));
+        r.MARCAERRO(
+            99, "Bem do dependente com CPF inexistente na lista dos dependentes no item " + item,
+            counted, here(5));
     }
   }
 }
@@ -783,7 +854,8 @@ void run_checks(Recorder& recorder, const Banks& banks, const CheckProgress& pro
   RunState state = dependants_state();
   step("Dependentes         ");
   check_dependants(recorder, official);
-  if (const Declaration* open = open_declaration(); dbf::Table* assets = open ? open->copy(kAssets) : nullptr) {
+  if (const Declaration* open = open_declaration();
+      dbf::Table* assets = open ? open->copy(kAssets) : nullptr) {
     const std::int64_t at = assets->recno();
     const std::string filter = assets->filter();
     if (!filter.empty()) assets->clear_filter();
@@ -822,11 +894,12 @@ std::vector<std::string> verdict(const Counts& counts, int where) {
           "no programa da Receita, mas convém ver a relação na tela 11 (F11)"};
 }
 
-sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
-                                            const Banks& banks, const CheckProgress& progress) {
+sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages, const Banks& banks,
+                                            const CheckProgress& progress) {
   Declaration* open = open_declaration();
   dbf::Table* findings = open ? open->copy(kFindings) : nullptr;
-  if (!findings) return sys::Failure{cp1252("A lista de pendências da declaração não está aberta.")};
+  if (!findings)
+    return sys::Failure{cp1252("A lista de pendências da declaração não está aberta.")};
   const std::string cpf = open->cpf();
   // The old findings' rows are taken again by the new ones, so a check that finds what the
   // last one found rewrites its rows in place; only rows left over are packed away.

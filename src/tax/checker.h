@@ -90,7 +90,9 @@ class TableRecorder : public Recorder {
   // their order, before any row is appended.
   TableRecorder(dbf::Table& findings, std::string cpf, const Messages& messages,
                 std::vector<std::int64_t> free_rows = {})
-      : findings_(findings), cpf_(std::move(cpf)), messages_(messages),
+      : findings_(findings),
+        cpf_(std::move(cpf)),
+        messages_(messages),
         free_rows_(std::move(free_rows)) {}
   void MARCAERRO(int code, std::string_view suffix, bool count, Place where) override;
   const Counts& counts() const { return counts_; }

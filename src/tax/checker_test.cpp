@@ -85,14 +85,17 @@ TEST_F(CheckerTest, DependantsByAgeCodeAndMissingFields) {
   // Base year 2023; the holder was born in 1960 (63 years old).
   set("NASCIMENTO", Value(make_date(1960, 5, 1)));
   auto dependant = [&](int code, const char* name, Date born, const char* cpf) {
-    row(3, {{"CODIDEPEN", Value(code)}, {"NOMEDEPEN", Value(name)}, {"DATADEPEN", Value(born)},
-            {"CPFDEPEN", Value(cpf)}, {"MORAJUNT", Value("S")}});
+    row(3, {{"CODIDEPEN", Value(code)},
+            {"NOMEDEPEN", Value(name)},
+            {"DATADEPEN", Value(born)},
+            {"CPFDEPEN", Value(cpf)},
+            {"MORAJUNT", Value("S")}});
   };
-  dependant(22, "ANA", make_date(2002, 1, 1), "11111111111");    // 21: code 55
-  dependant(22, "BETO", make_date(2001, 1, 1), "22222222222");   // 22: neither 57 nor 56
+  dependant(22, "ANA", make_date(2002, 1, 1), "11111111111");     // 21: code 55
+  dependant(22, "BETO", make_date(2001, 1, 1), "22222222222");    // 22: neither 57 nor 56
   dependant(31, "CARLOS", make_date(1950, 1, 1), "33333333333");  // 73 < 63 + 10? no
-  dependant(31, "DORA", make_date(1970, 1, 1), "");              // 53 < 73: code 85, no CPF
-  dependant(21, "", Date{}, "55555555555");                      // no name, no birth date
+  dependant(31, "DORA", make_date(1970, 1, 1), "");               // 53 < 73: code 85, no CPF
+  dependant(21, "", Date{}, "55555555555");                       // no name, no birth date
   check();
   const std::vector<Found> expected = {
       {55, "Dependente com ate 21 anos: use o codigo 21 ou 24", 4, 1, 41},
@@ -106,10 +109,14 @@ TEST_F(CheckerTest, DependantsByAgeCodeAndMissingFields) {
 
 TEST_F(CheckerTest, PaymentsAndTheRemovedTransferRows) {
   dependant(21, "ANA");
-  row(6, {{"I6_1", Value("CLINICA SAUDE")}, {"I6_2", Value("11.222.333/0001")}, {"I6_3", Value(1)},
-          {"I6_4", Value(500.0)}});                                          // short CNPJ
-  row(6, {{"I6_1", Value("LANCAMENTO")}, {"I6_2", Value("123.456.789-09")}, {"I6_3", Value(50)},
-          {"I6_4", Value(1234.5)}});                                         // removed
+  row(6, {{"I6_1", Value("CLINICA SAUDE")},
+          {"I6_2", Value("11.222.333/0001")},
+          {"I6_3", Value(1)},
+          {"I6_4", Value(500.0)}});  // short CNPJ
+  row(6, {{"I6_1", Value("LANCAMENTO")},
+          {"I6_2", Value("123.456.789-09")},
+          {"I6_3", Value(50)},
+          {"I6_4", Value(1234.5)}});  // removed
   row(6, {{"I6_2", Value("123.456.789-09")}, {"I6_3", Value(30)}, {"I6_4", Value(800.0)}});
   check();
   const std::vector<Found> expected = {
@@ -123,10 +130,13 @@ TEST_F(CheckerTest, PaymentsAndTheRemovedTransferRows) {
 }
 
 TEST_F(CheckerTest, CompanyIncomeRows) {
-  row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_2", Value("EMPRESA PARADA")},
-          {"I1_3", Value("11.222.333/0001-81")}});                       // name, no amount
-  row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(1000.0)}});  // no name, no CNPJ
-  row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}});                 // nothing at all
+  row(2, {{"I1_1", Value("J")},
+          {"I1_11", Value("S")},
+          {"I1_2", Value("EMPRESA PARADA")},
+          {"I1_3", Value("11.222.333/0001-81")}});  // name, no amount
+  row(2,
+      {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(1000.0)}});  // no name, no CNPJ
+  row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}});                        // nothing at all
   check();
   const std::vector<Found> expected = {
       {26, "Fonte pagadora sem nenhum valor de rendimento (Tit.) - EMPRESA PARADA", 1, 1, 11},
@@ -138,7 +148,9 @@ TEST_F(CheckerTest, CompanyIncomeRows) {
 
 TEST_F(CheckerTest, AssetPassMarksAndFindings) {
   auto asset = [&](int item, const char* group, const char* code, TaxFixture::Fields more) {
-    row(4, {{"I7_1", Value(item)}, {"GRPO", Value(group)}, {"CODB", Value(code)},
+    row(4, {{"I7_1", Value(item)},
+            {"GRPO", Value(group)},
+            {"CODB", Value(code)},
             {"I7_4", Value(1000.0)}});
     dbf::Table* t = decl->copy(4);
     for (const auto& [name, value] : more) ASSERT_TRUE(t->put(name, value)) << name;
@@ -147,9 +159,13 @@ TEST_F(CheckerTest, AssetPassMarksAndFindings) {
   asset(1, "02", "01", {{"RENAVAM", Value("12345678901")}});  // vehicle: complete
   asset(2, "02", "01", {});                                   // vehicle without RENAVAM
   asset(3, "06", "01", {{"AGENCBAN", Value("1234")}, {"CPF_CNPJ", Value("00.000.000/0001-91")}});
-  asset(4, "06", "01", {{"AGENCBAN", Value("1234")}, {"CONTABAN", Value("99")}, {"DVBAN", Value("1")},
-                        {"CPF_CNPJ", Value("00.000.000/0001-91")}, {"NROBANCO", Value("001")},
-                        {"I7_8", Value("249")}});             // complete account abroad
+  asset(4, "06", "01",
+        {{"AGENCBAN", Value("1234")},
+         {"CONTABAN", Value("99")},
+         {"DVBAN", Value("1")},
+         {"CPF_CNPJ", Value("00.000.000/0001-91")},
+         {"NROBANCO", Value("001")},
+         {"I7_8", Value("249")}});  // complete account abroad
   check();
   const std::vector<Found> expected = {
       {99, "Obrigatorio colocar o nro do RENAVAM!", 5, 2, 51},
@@ -169,7 +185,8 @@ TEST_F(CheckerTest, AssetPassMarksAndFindings) {
 
 TEST_F(CheckerTest, LastYearsTotalsAgainstThePreviousYearColumn) {
   messages.add(40, "Bens em 31/12 do ano anterior diferem da declaracao anterior", tax::kAttention);
-  messages.add(41, "Dividas em 31/12 do ano anterior diferem da declaracao anterior", tax::kAttention);
+  messages.add(41, "Dividas em 31/12 do ano anterior diferem da declaracao anterior",
+               tax::kAttention);
   struct Case {
     const char* rectification;
     double asset_declared, debt_declared;
@@ -182,7 +199,10 @@ TEST_F(CheckerTest, LastYearsTotalsAgainstThePreviousYearColumn) {
       {" ", 1000, 250, {41}},
       {"S", 900, 250, {}},  // a rectification is not compared
   };
-  row(4, {{"I7_1", Value(1)}, {"GRPO", Value("02")}, {"CODB", Value("01")}, {"I7_3", Value(1000.0)},
+  row(4, {{"I7_1", Value(1)},
+          {"GRPO", Value("02")},
+          {"CODB", Value("01")},
+          {"I7_3", Value(1000.0)},
           {"RENAVAM", Value("12345678901")}});
   row(5, {{"I8_1", Value(1)}, {"I8_5", Value(11)}, {"I8_3", Value(300.0)}, {"I8_4", Value(300.0)}});
   for (const Case& c : cases) {
@@ -201,17 +221,32 @@ TEST_F(CheckerTest, LastYearsTotalsAgainstThePreviousYearColumn) {
 }
 
 TEST_F(CheckerTest, FamilyMemberNamedWithoutTheDependantsCpf) {
-  row(3, {{"CODIDEPEN", Value(11)}, {"NOMEDEPEN", Value("MARIA")}, {"CPFDEPEN", Value("11111111111")}});
-  row(4, {{"I7_1", Value(7)}, {"GRPO", Value("03")}, {"CODB", Value("01")},
-          {"I7_2", Value("Acoes em nome da esposa")}, {"CPF_CNPJ", Value("00.000.000/0001-91")},
+  row(3, {{"CODIDEPEN", Value(11)},
+          {"NOMEDEPEN", Value("MARIA")},
+          {"CPFDEPEN", Value("11111111111")}});
+  row(4, {{"I7_1", Value(7)},
+          {"GRPO", Value("03")},
+          {"CODB", Value("01")},
+          {"I7_2", Value("Acoes em nome da esposa")},
+          {"CPF_CNPJ", Value("00.000.000/0001-91")},
           {"BOLSA", Value("N")}});
-  row(4, {{"I7_1", Value(8)}, {"GRPO", Value("03")}, {"CODB", Value("01")}, {"CPFDEP", Value("99999999999")},
-          {"I7_2", Value("Acoes do filho")}, {"CPF_CNPJ", Value("00.000.000/0001-91")},
+  row(4, {{"I7_1", Value(8)},
+          {"GRPO", Value("03")},
+          {"CODB", Value("01")},
+          {"CPFDEP", Value("99999999999")},
+          {"I7_2", Value("Acoes do filho")},
+          {"CPF_CNPJ", Value("00.000.000/0001-91")},
           {"BOLSA", Value("N")}});
-  row(4, {{"I7_1", Value(9)}, {"GRPO", Value("04")}, {"CODB", Value("01")},
-          {"I7_2", Value("Aplicacao do filho")}, {"CPF_CNPJ", Value("00.000.000/0001-91")},
-          {"AGENCBAN", Value("1234")}, {"CONTABAN", Value("99")}, {"DVBAN", Value("1")},
-          {"NROBANCO", Value("001")}, {"BOLSA", Value("N")}});  // an account: told once
+  row(4, {{"I7_1", Value(9)},
+          {"GRPO", Value("04")},
+          {"CODB", Value("01")},
+          {"I7_2", Value("Aplicacao do filho")},
+          {"CPF_CNPJ", Value("00.000.000/0001-91")},
+          {"AGENCBAN", Value("1234")},
+          {"CONTABAN", Value("99")},
+          {"DVBAN", Value("1")},
+          {"NROBANCO", Value("001")},
+          {"BOLSA", Value("N")}});  // an account: told once
   check();
   const std::vector<Found> expected = {
       {99, "Falta colocar o cpf da ESPOSA no Item 7", 5, 1, 51},
@@ -255,9 +290,8 @@ TEST_F(CheckerTest, SecondRunLeavesOneSetAndTheNotes) {
 // and at the width the line gives them.
 TEST_F(CheckerTest, ProgressNamesEachGroupOfChecksInTurn) {
   std::vector<std::string> heard;
-  auto outcome = tax::check_declaration(2, messages, {}, [&heard](std::string_view step) {
-    heard.emplace_back(step);
-  });
+  auto outcome = tax::check_declaration(
+      2, messages, {}, [&heard](std::string_view step) { heard.emplace_back(step); });
   ASSERT_TRUE(outcome.ok()) << outcome.message();
   const std::vector<std::string> expected = {"Cálculos da Pag. 4  ", "Rendimentos         ",
                                              "Dependentes         ", "Doações e Pagamentos",
@@ -283,13 +317,23 @@ TEST_F(CheckerTest, RecorderCutsTextAndStoresLargeRecordsAsZero) {
 
 TEST_F(CheckerTest, GainsAndTheClearedVariableIncomeAmount) {
   messages.add(60, "Imovel do ganho de capital sem a especificacao do bem", tax::kDanger);
-  row(7, {{"TIPO_BEM", Value(1)}, {"BEM_NRO", Value(3)}, {"ENDEIMO", Value("RUA A")},
-          {"CEPIMO", Value("01001000")}, {"MUNICIMO", Value("SAO PAULO")}, {"VEN_PRAZO", Value("S")},
-          {"VAL_ALI", Value(90000.0)}, {"REC_MES02", Value(1000.0)}, {"REC_MES05", Value(1000.0)},
+  row(7, {{"TIPO_BEM", Value(1)},
+          {"BEM_NRO", Value(3)},
+          {"ENDEIMO", Value("RUA A")},
+          {"CEPIMO", Value("01001000")},
+          {"MUNICIMO", Value("SAO PAULO")},
+          {"VEN_PRAZO", Value("S")},
+          {"VAL_ALI", Value(90000.0)},
+          {"REC_MES02", Value(1000.0)},
+          {"REC_MES05", Value(1000.0)},
           {"DIA_REC05", Value(10)}});
-  row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(6)}, {"DAY_TRADE", Value("3")},
+  row(7, {{"TIPO_BEM", Value(4)},
+          {"RVAR_NRO", Value(6)},
+          {"DAY_TRADE", Value("3")},
           {"REC_MES01", Value(321.09)}});
-  row(7, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(6)}, {"DAY_TRADE", Value("1")},
+  row(7, {{"TIPO_BEM", Value(4)},
+          {"RVAR_NRO", Value(6)},
+          {"DAY_TRADE", Value("1")},
           {"REC_MES01", Value(50.0)}});  // an ordinary operation's row 6 may carry it
   check();
   // The gains' copy reads in the order of its key: the variable-income lines (item 0) first.
@@ -315,12 +359,19 @@ TEST_F(CheckerTest, IdentificationOneMissingValueAtATime) {
   messages.add(21, "Endereco incompleto", tax::kError);
   messages.add(34, "Falta o codigo do municipio", tax::kError);
   messages.add(54, "Falta o numero do recibo da declaracao de", tax::kAttention);
-  const std::pair<const char*, Value> complete[] = {
-      {"ENDERECO", Value("RUA B")}, {"CEP", Value("01001000")}, {"MUNICIPIO", Value("SAO PAULO")},
-      {"UF", Value("SP")},          {"TITULO", Value("123456789012")}, {"CODMUNI", Value("7107")},
-      {"RECIBOANT", Value("1234567890")}, {"EBRASIL", Value("S")}, {"VOLTA_RES", Value("N")},
-      {"TIPOCONTA", Value(1)}, {"BANCO", Value("001")}, {"AGENCIA", Value("1234")},
-      {"CONTACO", Value("5678")}};
+  const std::pair<const char*, Value> complete[] = {{"ENDERECO", Value("RUA B")},
+                                                    {"CEP", Value("01001000")},
+                                                    {"MUNICIPIO", Value("SAO PAULO")},
+                                                    {"UF", Value("SP")},
+                                                    {"TITULO", Value("123456789012")},
+                                                    {"CODMUNI", Value("7107")},
+                                                    {"RECIBOANT", Value("1234567890")},
+                                                    {"EBRASIL", Value("S")},
+                                                    {"VOLTA_RES", Value("N")},
+                                                    {"TIPOCONTA", Value(1)},
+                                                    {"BANCO", Value("001")},
+                                                    {"AGENCIA", Value("1234")},
+                                                    {"CONTACO", Value("5678")}};
   struct Case {
     const char* blank;
     std::vector<Found> expected;
@@ -330,9 +381,11 @@ TEST_F(CheckerTest, IdentificationOneMissingValueAtATime) {
       {"TITULO", {{8, "Falta o numero do titulo de eleitor", 6, 1, 61}}},
       {"CODMUNI", {{34, "Falta o codigo do municipio", 6, 1, 61}}},
       {"RECIBOANT", {{54, "Falta o numero do recibo da declaracao de 2023", 6, 1, 61}}},
-      {"EBRASIL", {{83, "Falta preencher ou conferir se o Declarante esta no Brasil ou Exterior", 6, 1, 61}}},
-      {"AGENCIA", {{99, "Falta colocar a agencia do banco para a devolucao.", 6, 1, 61},
-                   {83, "Falta preencher ou conferir o Nome da Agencia para a Devolucao", 6, 1, 61}}},
+      {"EBRASIL",
+       {{83, "Falta preencher ou conferir se o Declarante esta no Brasil ou Exterior", 6, 1, 61}}},
+      {"AGENCIA",
+       {{99, "Falta colocar a agencia do banco para a devolucao.", 6, 1, 61},
+        {83, "Falta preencher ou conferir o Nome da Agencia para a Devolucao", 6, 1, 61}}},
   };
   company_income(30000, 5000);  // a refund: the bank account is asked for
   for (const Case& c : cases) {

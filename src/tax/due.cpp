@@ -55,8 +55,8 @@ bool national_holiday(Date d) {
   struct Fixed {
     int month, day;
   };
-  static constexpr Fixed kFixed[] = {{1, 1}, {4, 21}, {5, 1}, {9, 7}, {10, 12}, {11, 2}, {11, 15},
-                                     {12, 25}};
+  static constexpr Fixed kFixed[] = {{1, 1},   {4, 21}, {5, 1},   {9, 7},
+                                     {10, 12}, {11, 2}, {11, 15}, {12, 25}};
   for (const Fixed f : kFixed)
     if (f.month == m && f.day == day) return true;
   if (m == 11 && day == 20 && y >= 2024) return true;  // Consciência Negra, national since 2024
@@ -154,8 +154,8 @@ FilingFine late_filing_fine(double tax_due, Date first_quota, Date paid) {
   if (out.months <= 0) return out;
   out.before_limits = cut(tax_due * out.months / 100);
   const double cap = cut(tax_due * kFineCap / 100);
-  out.fine = out.before_limits < kFilingFineFloor ? kFilingFineFloor
-                                                  : std::min(out.before_limits, cap);
+  out.fine =
+      out.before_limits < kFilingFineFloor ? kFilingFineFloor : std::min(out.before_limits, cap);
   return out;
 }
 

@@ -35,14 +35,14 @@ Date PROX_DIA(Date d);
 
 // What a payment costs on its payment date.
 struct Late {
-  bool late = false;          // paid after the due date
-  int days = 0;               // days late, counted from the first business day after the due date
-  int months = 0;             // months late
-  double fine_percent = 0;    // 0.33 % a day, at most 20 %
+  bool late = false;        // paid after the due date
+  int days = 0;             // days late, counted from the first business day after the due date
+  int months = 0;           // months late
+  double fine_percent = 0;  // 0.33 % a day, at most 20 %
   double interest_percent = 0;
   double fine = 0, interest = 0, total = 0;  // cut to cents
-  bool interest_computed = true;  // false: the SELIC table could not give the interest
-  Told told;                      // what the interest look-up had to say
+  bool interest_computed = true;             // false: the SELIC table could not give the interest
+  Told told;                                 // what the interest look-up had to say
 };
 
 // How the interest of a payment is found.

@@ -25,11 +25,11 @@ TEST(Due, EasterAndMovableFeasts) {
       {d(13, 2, 2024), true},   // Carnival Tuesday
       {d(14, 2, 2024), false},  // Ash Wednesday
       {d(30, 5, 2024), true},   // Corpus Christi
-      {d(21, 4, 2023), true},   {d(7, 9, 2023), true},  {d(12, 10, 2023), true},
-      {d(2, 11, 2023), true},   {d(15, 11, 2023), true},
-      {d(20, 11, 2023), false},  // not yet national
-      {d(20, 11, 2024), true},  {d(25, 12, 2023), true}, {d(1, 1, 2024), true},
-      {d(28, 12, 2023), false},
+      {d(21, 4, 2023), true},  {d(7, 9, 2023), true},
+      {d(12, 10, 2023), true}, {d(2, 11, 2023), true},
+      {d(15, 11, 2023), true}, {d(20, 11, 2023), false},  // not yet national
+      {d(20, 11, 2024), true}, {d(25, 12, 2023), true},
+      {d(1, 1, 2024), true},   {d(28, 12, 2023), false},
   };
   for (const Case& c : cases) EXPECT_EQ(national_holiday(c.day), c.holiday) << DTOC(c.day);
   EXPECT_FALSE(business_day(d(31, 12, 2024)));  // a Tuesday, banks closed
@@ -42,13 +42,11 @@ TEST(Due, CarneLeaoDueDates) {
     Date due;
   } cases[] = {
       {11, 2023, d(28, 12, 2023)},  // 31/12 a Sunday, back to Friday, then the December day
-      {12, 2023, d(31, 1, 2024)},
-      {1, 2023, d(28, 2, 2023)},
-      {2, 2024, d(28, 3, 2024)},   // 31/03 Sunday, 29/03 Good Friday
-      {3, 2023, d(28, 4, 2023)},   // 30/04 Sunday -> Friday 28
-      {11, 2024, d(30, 12, 2024)}, // 31/12 Tuesday: the December day
-      {9, 2023, d(31, 10, 2023)},
-      {4, 2022, d(31, 5, 2022)},
+      {12, 2023, d(31, 1, 2024)},  {1, 2023, d(28, 2, 2023)},
+      {2, 2024, d(28, 3, 2024)},    // 31/03 Sunday, 29/03 Good Friday
+      {3, 2023, d(28, 4, 2023)},    // 30/04 Sunday -> Friday 28
+      {11, 2024, d(30, 12, 2024)},  // 31/12 Tuesday: the December day
+      {9, 2023, d(31, 10, 2023)},  {4, 2022, d(31, 5, 2022)},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DTOC(ULT_DIA(c.month, c.year, 2)), DTOC(c.due)) << c.month << "/" << c.year;
@@ -109,10 +107,12 @@ TEST(Due, LatePaymentsToTheCent) {
 TEST(Due, QuotaInterest) {
   const Date deadline = d(31, 5, 2024), today = d(15, 8, 2024);
   // The first quota paid on time carries nothing; the third, on time, 1 % plus June.
-  EXPECT_DOUBLE_EQ(late_payment(1000, d(31, 5, 2024), d(31, 5, 2024), kSelic, today,
-                                Interest::quota, deadline).interest_percent, 0);
-  const Late third = late_payment(1000, d(31, 7, 2024), d(31, 7, 2024), kSelic, today,
-                                  Interest::quota, deadline);
+  EXPECT_DOUBLE_EQ(
+      late_payment(1000, d(31, 5, 2024), d(31, 5, 2024), kSelic, today, Interest::quota, deadline)
+          .interest_percent,
+      0);
+  const Late third =
+      late_payment(1000, d(31, 7, 2024), d(31, 7, 2024), kSelic, today, Interest::quota, deadline);
   EXPECT_DOUBLE_EQ(third.interest_percent, 1.79);
   EXPECT_DOUBLE_EQ(third.total, 1017.90);
   EXPECT_DOUBLE_EQ(third.fine, 0);
@@ -124,10 +124,10 @@ TEST(Due, LateFilingFine) {
     Date paid;
     double fine;
   } cases[] = {
-      {1000, d(31, 7, 2024), 165.74},        // 2 months: 20.00 below the floor
-      {100000, d(30, 6, 2026), 20000},        // 25 months: the 20 % cap
-      {50000, d(31, 8, 2024), 1500},          // 3 months: 1 % a month
-      {50000, d(31, 5, 2024), 0},             // not late
+      {1000, d(31, 7, 2024), 165.74},   // 2 months: 20.00 below the floor
+      {100000, d(30, 6, 2026), 20000},  // 25 months: the 20 % cap
+      {50000, d(31, 8, 2024), 1500},    // 3 months: 1 % a month
+      {50000, d(31, 5, 2024), 0},       // not late
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(late_filing_fine(c.tax, d(31, 5, 2024), c.paid).fine, c.fine) << DTOC(c.paid);
@@ -137,9 +137,9 @@ TEST(Due, CorrectedColumnIsTheLatePaymentOfEachMonth) {
   std::array<double, 12> owed{}, paid{};
   owed[0] = 1000;  // January: nothing paid
   owed[1] = 500;
-  paid[1] = 500;   // February: paid in full
+  paid[1] = 500;  // February: paid in full
   owed[2] = 300;
-  paid[2] = 100;   // March: 200 short
+  paid[2] = 100;  // March: 200 short
   const Date payment = d(31, 5, 2024), today = d(15, 8, 2024);
   const auto column = corrected_months(owed, paid, 2024, payment, kSelic, today);
   const Late jan = late_payment(1000, ULT_DIA(1, 2024), payment, kSelic, today);

@@ -10,7 +10,6 @@
 namespace kv::capgain {
 namespace {
 
-
 // The reduction dates of the 2005 rules.
 Date first_factor_start() { return make_date(2005, 10, 14); }
 Date second_factor_start() { return make_date(2005, 12, 1); }
@@ -136,8 +135,7 @@ Exemption exemption_of(const GainRecord& g) {
   if (g.tipo_bem == kForeignCash || g.tipo_bem == kVariableIncome) return Exemption::none;
   // A small-value answer left from an earlier, smaller sale value never exempts more.
   if (g.peq_valor == "S" && g.val_ali <= small_value_limit(g)) return Exemption::small_value;
-  if (g.tipo_bem == kRealEstate && g.unic_imov == "S" && g.usu_440 == "N" &&
-      g.val_ali < 440000.01)
+  if (g.tipo_bem == kRealEstate && g.unic_imov == "S" && g.usu_440 == "N" && g.val_ali < 440000.01)
     return Exemption::only_property;
   return Exemption::none;
 }
@@ -199,8 +197,8 @@ double lot_cost(GainRecord& g, std::vector<CostRow>& rows, Warnings* w) {
 }
 
 // Real estate: the reductions of the rows, the result and the exemptions.
-void real_estate(GainRecord& g, std::vector<CostRow>& rows, const GainContext& cx,
-                 GainFigures& f, Warnings* w) {
+void real_estate(GainRecord& g, std::vector<CostRow>& rows, const GainContext& cx, GainFigures& f,
+                 Warnings* w) {
   double cost = g.cus_atual;
   if (g.lots()) {
     cost = 0;
@@ -284,7 +282,6 @@ void real_estate(GainRecord& g, std::vector<CostRow>& rows, const GainContext& c
   else
     no_tax(g);
   if (r1 <= 0) g.val_naotri = 0;
-
 }
 
 // Movable asset abroad: the cost split by the origin of the money, in dollars and reais.
@@ -330,8 +327,7 @@ void earlier_movable_or_participation(GainRecord& g, GainFigures& f) {
 
 }  // namespace
 
-GainFigures FCALGAN(GainRecord& g, std::vector<CostRow>& rows, const GainContext& cx,
-                    Warnings* w) {
+GainFigures FCALGAN(GainRecord& g, std::vector<CostRow>& rows, const GainContext& cx, Warnings* w) {
   GainFigures f;
   if (g.earlier_sale() && g.val_ante > 0) {
     if (g.abroad())
@@ -339,8 +335,7 @@ GainFigures FCALGAN(GainRecord& g, std::vector<CostRow>& rows, const GainContext
     else
       g.val_ali = g.val_ante;
   }
-  const bool one_payment_cost =
-      (g.tipo_bem == kRealEstate || g.tipo_bem == kMovable) && !g.lots();
+  const bool one_payment_cost = (g.tipo_bem == kRealEstate || g.tipo_bem == kMovable) && !g.lots();
   if (one_payment_cost) {
     if (rows.empty()) {
       CostRow r;
@@ -402,14 +397,14 @@ GainFigures FCALGAN(GainRecord& g, std::vector<CostRow>& rows, const GainContext
   // keeps the percentage typed from that year).
   if (!g.earlier_sale()) {
     const double net = g.val_ali - g.val_corr;
-    g.per_tri = g.gan_triv > 0 && g.val_ali > 0
-                    ? std::min(100.0, ROUND(DIV(g.gan_triv, net) * 100, 8))
-                    : 0;
+    g.per_tri =
+        g.gan_triv > 0 && g.val_ali > 0 ? std::min(100.0, ROUND(DIV(g.gan_triv, net) * 100, 8)) : 0;
   }
   // The deferred tax of an earlier year's sale; a sale of the base year defers nothing.
   if (g.earlier_sale()) {
     if (!g.abroad())
-      g.imp_dife = cut((g.val_dife - (g.val_corr - g.corr_ante)) * g.per_tri / 100 * g.perimp / 100);
+      g.imp_dife =
+          cut((g.val_dife - (g.val_corr - g.corr_ante)) * g.per_tri / 100 * g.perimp / 100);
   } else {
     g.val_dife = 0;
     g.imp_dife = 0;

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "tax/gain_record.h"
 #include "rt/date.h"
 #include "rt/money.h"
 #include "rt/number.h"
+#include "tax/gain_record.h"
 
 namespace kv::capgain {
 

@@ -20,8 +20,7 @@ TEST(GainDates, MonthsBetweenDates) {
   } cases[] = {
       {d(30, 11, 2005), d(1, 1, 1996), 119},  // both end months count
       {d(30, 11, 2005), d(5, 7, 1990), 119},  // before 1996 counts from January 1996
-      {d(15, 3, 2024), d(10, 3, 2024), 1},
-      {d(15, 3, 2024), d(20, 1, 2023), 15},
+      {d(15, 3, 2024), d(10, 3, 2024), 1},   {d(15, 3, 2024), d(20, 1, 2023), 15},
       {d(15, 3, 2024), Date{}, 12 * 28 + 3},  // no date: from January 1996
   };
   for (const Case& c : cases) EXPECT_EQ(DIF_MESES(c.sale, c.cost), c.months) << DTOC(c.sale);
@@ -48,8 +47,7 @@ TEST(GainDates, ReductionByAcquisitionYear) {
   g.data_ali = d(10, 6, 2023);
   EXPECT_EQ(FPER_RED(g, Date{}, kCx), 0);
   EXPECT_EQ(FPER_RED(g, d(1, 1, 1960), kCx), 100);
-  EXPECT_EQ(FPER_RED(g, d(1, 1, 1960), GainContext{.base_year = 2023, .resident_abroad = true}),
-            0);
+  EXPECT_EQ(FPER_RED(g, d(1, 1, 1960), GainContext{.base_year = 2023, .resident_abroad = true}), 0);
 }
 
 TEST(GainReductions, MonthlyFactorsByTheSaleDate) {
@@ -57,8 +55,8 @@ TEST(GainReductions, MonthlyFactorsByTheSaleDate) {
     Date sale, cost;
     double first, second;
   } cases[] = {
-      {d(13, 10, 2005), d(1, 1, 2005), 0, 0.034335},         // only the 0.35 % factor
-      {d(14, 10, 2005), d(1, 1, 2005), 0.058066, 0},         // only the 0.60 % factor
+      {d(13, 10, 2005), d(1, 1, 2005), 0, 0.034335},             // only the 0.35 % factor
+      {d(14, 10, 2005), d(1, 1, 2005), 0.058066, 0},             // only the 0.60 % factor
       {d(1, 12, 2005), d(15, 3, 2003), 0.17914464, 0.00348779},  // both
   };
   for (const Case& c : cases) {
@@ -90,7 +88,7 @@ TEST(GainTax, BandsWalkedOneByOne) {
       {4'999'999.99, 2023, 0, false, 749'999.99, 15},
       {5'000'000, 2023, 0, false, 750'000, 15},
       {40'000'000, 2023, 0, false, 7'875'000, 19.6875},
-      {2'000'000, 2023, 4'000'000, false, 325'000, 16.25},   // after an earlier gain
+      {2'000'000, 2023, 4'000'000, false, 325'000, 16.25},    // after an earlier gain
       {25'000'000, 2023, 4'000'000, false, 4'825'000, 19.3},  // crosses three bands
       {1'000, 2023, 35'000'000, false, 225, 22.5},
       {1'000, 2015, 0, true, 200, 20},  // real-estate fund quotas before 2017
@@ -117,8 +115,7 @@ TEST(GainTax, BandSpreadCascadesAfterEarlierGains) {
       {4'000'000, 2'000'000, {4'000'000, 0, 0, 0}, {1'000'000, 1'000'000, 0, 0}},
       // from the first band through the third: never only the band it starts in and the next
       {4'000'000, 25'000'000, {4'000'000, 0, 0, 0}, {1'000'000, 5'000'000, 19'000'000, 0}},
-      {4'000'000, 40'000'000, {4'000'000, 0, 0, 0},
-       {1'000'000, 5'000'000, 20'000'000, 14'000'000}},
+      {4'000'000, 40'000'000, {4'000'000, 0, 0, 0}, {1'000'000, 5'000'000, 20'000'000, 14'000'000}},
       {12'000'000, 1'000, {5'000'000, 5'000'000, 2'000'000, 0}, {0, 0, 1'000, 0}},
       {35'000'000, 1'000, {5'000'000, 5'000'000, 20'000'000, 5'000'000}, {0, 0, 0, 1'000}},
       {-10, 100, {0, 0, 0, 0}, {100, 0, 0, 0}},  // a negative earlier gain counts as none
@@ -127,8 +124,10 @@ TEST(GainTax, BandSpreadCascadesAfterEarlierGains) {
   for (const Case& c : cases) {
     const BandSpread s = FAIXAIMP(c.earlier, c.gain);
     for (std::size_t i = 0; i < 4; ++i) {
-      EXPECT_DOUBLE_EQ(s.earlier[i], c.earlier_parts[i]) << c.earlier << "+" << c.gain << " band " << i;
-      EXPECT_DOUBLE_EQ(s.current[i], c.current_parts[i]) << c.earlier << "+" << c.gain << " band " << i;
+      EXPECT_DOUBLE_EQ(s.earlier[i], c.earlier_parts[i])
+          << c.earlier << "+" << c.gain << " band " << i;
+      EXPECT_DOUBLE_EQ(s.current[i], c.current_parts[i])
+          << c.earlier << "+" << c.gain << " band " << i;
     }
   }
 }
@@ -172,7 +171,8 @@ TEST(GainRealEstate, WorkedToTheCent) {
     Expected e;
   } cases[] = {
       // Bought in 1980: 45 % by the year, then both monthly factors on what is left.
-      {"before the reduction dates", property(d(1, 3, 1980), d(10, 6, 2023), 500'000, 100'000),
+      {"before the reduction dates",
+       property(d(1, 3, 1980), d(10, 6, 2023), 500'000, 100'000),
        {180'000, 112'039.97, 56'306.91, 51'653.12, 7'747.96, 348'346.88}},
       // Bought in 2010: only the 0.35 % factor, over 160 months.
       {"after the reduction dates",
@@ -295,7 +295,7 @@ TEST(GainOtherKinds, EarlierYearSaleOfAMovableAsset) {
   std::vector<CostRow> rows;
   FCALGAN(g, rows, kCx);
   EXPECT_DOUBLE_EQ(g.val_ali, 100'000);
-  EXPECT_DOUBLE_EQ(g.ganhoan, 8'000);   // 20 % of the 40000 received before
+  EXPECT_DOUBLE_EQ(g.ganhoan, 8'000);  // 20 % of the 40000 received before
   EXPECT_DOUBLE_EQ(g.gan_triv, 20'000);
   EXPECT_DOUBLE_EQ(g.val_imposv, 3'000);
   EXPECT_DOUBLE_EQ(g.per_tri, 20);      // the percentage of the sale year stays
@@ -306,7 +306,7 @@ TEST(GainOtherKinds, EarlierYearSaleOfAMovableAsset) {
 TEST(GainExemptions, OneTestForEveryKind) {
   struct Case {
     int kind, participation;
-    const char* small, *only, *usu440;
+    const char *small, *only, *usu440;
     double sale;
     Exemption expected;
   } cases[] = {
@@ -343,10 +343,10 @@ TEST(GainOtherKinds, SharesFromTheirLots) {
   g.val_ali = 5'000;
   g.lei_11083 = 10;
   std::vector<CostRow> rows(3);
-  rows[0] = {.tipo_oper = kBalance, .data_cust = d(31, 12, 2022), .valor_cust = 1'000,
-             .mov_acao = 100};
-  rows[1] = {.tipo_oper = kPurchase, .data_cust = d(10, 2, 2023), .valor_cust = 3'000,
-             .mov_acao = 100};
+  rows[0] = {
+      .tipo_oper = kBalance, .data_cust = d(31, 12, 2022), .valor_cust = 1'000, .mov_acao = 100};
+  rows[1] = {
+      .tipo_oper = kPurchase, .data_cust = d(10, 2, 2023), .valor_cust = 3'000, .mov_acao = 100};
   rows[2] = {.tipo_oper = kSale, .data_cust = d(20, 4, 2023), .mov_acao = 50};
   Warnings w;
   const GainFigures f = FCALGAN(g, rows, kCx, &w);
@@ -409,10 +409,10 @@ TEST(GainOtherKinds, ForeignCash) {
   g.parcompra = "S";
   g.val_ali = 9'000;
   std::vector<CostRow> rows(3);
-  rows[0] = {.tipo_oper = kBalance, .data_cust = d(31, 12, 2022), .valor_cust = 5'000,
-             .mov_acao = 1'000};
-  rows[1] = {.tipo_oper = kPurchase, .data_cust = d(2, 2, 2023), .valor_cust = 6'000,
-             .mov_acao = 1'000};
+  rows[0] = {
+      .tipo_oper = kBalance, .data_cust = d(31, 12, 2022), .valor_cust = 5'000, .mov_acao = 1'000};
+  rows[1] = {
+      .tipo_oper = kPurchase, .data_cust = d(2, 2, 2023), .valor_cust = 6'000, .mov_acao = 1'000};
   rows[2] = {.tipo_oper = kSale, .data_cust = d(10, 5, 2023), .mov_acao = 1'500};
   FCALGAN(g, rows, kCx);
   EXPECT_DOUBLE_EQ(g.cus_atual, 8'250);
@@ -513,7 +513,8 @@ TEST(GainInstalments, BrokerageSuggestedUpToWhatIsLeft) {
   m.at(5, 5) = 5'000;
   const ReceiptWindow second = PEGA_VALOR(g, m, 5, kCx);
   EXPECT_DOUBLE_EQ(second.brokerage, 1'000);
-  EXPECT_EQ(CONF_LIM(second, 1'500, 1), "O valor máximo a ser lançado como corretagem é R$ 1000.00");
+  EXPECT_EQ(CONF_LIM(second, 1'500, 1),
+            "O valor máximo a ser lançado como corretagem é R$ 1000.00");
   EXPECT_EQ(CONF_LIM(second, 1'000, 1), "");
   take_receipt(g, m, 5, 1'000, 0, 0);
   FX_GANHO(g, m, 5, kCx);

@@ -71,7 +71,8 @@ void TOTALIZA(const GainRecord& g, InstalmentMatrix& m) {
     if (l.withheld) total[std::size_t(l.withheld - 1)] += mo.imp_lei;
     if (l.paid_abroad) total[std::size_t(l.paid_abroad - 1)] += mo.imp_lei;
   }
-  for (int c = 1; c <= 9; ++c) m.at(13, c) = c == 3 || c == 4 ? 0 : cents(total[std::size_t(c - 1)]);
+  for (int c = 1; c <= 9; ++c)
+    m.at(13, c) = c == 3 || c == 4 ? 0 : cents(total[std::size_t(c - 1)]);
 }
 
 namespace {
@@ -290,8 +291,7 @@ std::string CONF_LIM(const ReceiptWindow& win, double value, int kind) {
   return {};
 }
 
-void read_back(const InstalmentMatrix& m, GainRecord& g, const GainContext& cx,
-               Warnings* errors) {
+void read_back(const InstalmentMatrix& m, GainRecord& g, const GainContext& cx, Warnings* errors) {
   const InstalmentLayout l = layout_of(g);
   g.val_tribu = g.val_imposp = g.val_recol = g.imppago = g.val_recus = g.imp_pagex = 0;
   if (g.tipo_bem == kParticipation) g.lei_11083 = 0;
@@ -356,15 +356,16 @@ void read_back(const InstalmentMatrix& m, GainRecord& g, const GainContext& cx,
   if (more && !g.abroad()) {
     if (g.earlier_sale())
       warn(errors, "R$ " + money(got) + " recebido nas parcelas é maior que o valor\n" +
-                       "informado no diferido em 20" + STRZERO(cx.base_year % 100 - 1, 2) +
-                       " R$ " + money(g.val_dife) + "\n" + tail);
+                       "informado no diferido em 20" + STRZERO(cx.base_year % 100 - 1, 2) + " R$ " +
+                       money(g.val_dife) + "\n" + tail);
     else
       warn(errors, "R$ " + money(got) + " recebido nas parcelas é maior que o valor \n" +
                        "declarado inicialmente de R$ " + money(g.val_ali) + "\n" + tail);
   }
   const bool all_received = !g.data_par.empty();
   const double brokerage_total = cents(brokerage + g.corr_ante);
-  if (brokerage_total > cents(g.val_corr) || (all_received && brokerage_total < cents(g.val_corr))) {
+  if (brokerage_total > cents(g.val_corr) ||
+      (all_received && brokerage_total < cents(g.val_corr))) {
     const bool above = brokerage_total > cents(g.val_corr);
     if (g.earlier_sale())
       warn(errors, "R$ " + money(brokerage) + " de corretagem abatido nas parcelas somado com R$ " +
@@ -379,9 +380,8 @@ void read_back(const InstalmentMatrix& m, GainRecord& g, const GainContext& cx,
                        "que a corretagem declarada de R$ " + money(g.val_corr));
   }
   const double reinvested_total = cents(reinvested + g.apli_ante);
-  if (g.tipo_bem == kRealEstate &&
-      (reinvested_total > cents(g.val_parte) ||
-       (all_received && reinvested_total < cents(g.val_parte)))) {
+  if (g.tipo_bem == kRealEstate && (reinvested_total > cents(g.val_parte) ||
+                                    (all_received && reinvested_total < cents(g.val_parte)))) {
     const bool above = reinvested_total > cents(g.val_parte);
     std::string text = "R$ " + money(reinvested) + " usado para abatimento em outro imóvel ";
     if (g.earlier_sale())
@@ -390,9 +390,10 @@ void read_back(const InstalmentMatrix& m, GainRecord& g, const GainContext& cx,
                      : " lançado anteriormente é menor que o abatimento declarado R$ ") +
               money(g.val_parte);
     else
-      text += std::string(above ? "lançado nas parcelas é maior que o abatimento declarado de R$ "
-                                : "lançado nas parcelas é menor que o abatimento declarado de R$ ") +
-              money(g.val_parte);
+      text +=
+          std::string(above ? "lançado nas parcelas é maior que o abatimento declarado de R$ "
+                            : "lançado nas parcelas é menor que o abatimento declarado de R$ ") +
+          money(g.val_parte);
     warn(errors, text);
   }
 }

@@ -27,13 +27,13 @@ struct InstalmentMatrix {
 
 // Which column holds what for the gain (0: the layout has no such column).
 struct InstalmentLayout {
-  int received = 5;    // amount received (dollars abroad)
+  int received = 5;  // amount received (dollars abroad)
   int tax_paid = 6;
-  int brokerage = 0;   // brokerage deducted (dollars abroad)
-  int reinvested = 0;  // real estate: amount reinvested in another property
-  int withheld = 0;    // shares: tax withheld
-  int rate = 0;        // abroad: the dollar rate of the receipt
-  int paid_abroad = 0; // abroad: tax paid abroad (reais)
+  int brokerage = 0;    // brokerage deducted (dollars abroad)
+  int reinvested = 0;   // real estate: amount reinvested in another property
+  int withheld = 0;     // shares: tax withheld
+  int rate = 0;         // abroad: the dollar rate of the receipt
+  int paid_abroad = 0;  // abroad: tax paid abroad (reais)
   int columns = 6;
 };
 InstalmentLayout layout_of(const GainRecord& g);

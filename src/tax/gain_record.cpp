@@ -32,30 +32,78 @@ struct MonthBinding {
 const std::vector<Binding<GainRecord>>& gain_bindings() {
   using G = GainRecord;
   static const std::vector<Binding<G>> list = {
-      {"CPF", &G::cpf},           {"CPFALIEN", &G::cpfalien},   {"BEMBRASIL", &G::bembrasil},
-      {"NATUOPER", &G::natuoper}, {"ESPC_BEM", &G::espc_bem},   {"CPFADQ", &G::cpfadq},
-      {"MAISDE1", &G::maisde1},   {"CPFNOME", &G::cpfnome},     {"NOME_ADQ", &G::nome_adq},
-      {"BEM_NRO", &G::bem_nro},   {"TIPO_BEM", &G::tipo_bem},   {"NRO_ITEM", &G::nro_item},
-      {"CODNATUR", &G::codnatur}, {"COD_OPER", &G::cod_oper},   {"TIPOPART", &G::tipopart},
-      {"DATA_ADQ", &G::data_adq}, {"DATA_ALI", &G::data_ali},   {"DATA_PAR", &G::data_par},
-      {"VAL_ALI", &G::val_ali},   {"VAL_CORR", &G::val_corr},   {"CUS_ATUAL", &G::cus_atual},
-      {"UNIC_IMOV", &G::unic_imov}, {"OUTRAVEN", &G::outraven}, {"USU_440", &G::usu_440},
-      {"PEQ_VALOR", &G::peq_valor}, {"USA_ART31", &G::usa_art31}, {"MAISUM", &G::maisum},
-      {"PARCOMPRA", &G::parcompra}, {"VEN_PRAZO", &G::ven_prazo}, {"VENDAANT", &G::vendaant},
-      {"FOIDIFE", &G::foidife},   {"SUJREG", &G::sujreg},       {"CAUSA", &G::causa},
-      {"CODEXTE", &G::codexte},   {"VAL_PARTE", &G::val_parte}, {"PERART31", &G::perart31},
-      {"VAL_ANTE", &G::val_ante}, {"VAL_DIFE", &G::val_dife},   {"CORR_ANTE", &G::corr_ante},
-      {"APLI_ANTE", &G::apli_ante}, {"GANHOAN", &G::ganhoan},   {"PER_TRI", &G::per_tri},
-      {"VALALIUS", &G::valalius}, {"DOLARAQU", &G::dolaraqu},   {"DOLARVEN", &G::dolarven},
-      {"AQUI_BR", &G::aqui_br},   {"AQUI_US", &G::aqui_us},     {"ALIE_BR", &G::alie_br},
-      {"ALIE_US", &G::alie_us},   {"GCAP_BR", &G::gcap_br},     {"GCAP_US", &G::gcap_us},
-      {"IMP_PAGEX", &G::imp_pagex}, {"CM_PONDER", &G::cm_ponder}, {"MOV_ACAO", &G::mov_acao},
-      {"LEI_11083", &G::lei_11083}, {"IMPPAGO", &G::imppago},   {"REDUCAO", &G::reducao},
-      {"FATOR1", &G::fator1},     {"FATOR2", &G::fator2},       {"FR1", &G::fr1},
-      {"FR2", &G::fr2},           {"GAN_TRIV", &G::gan_triv},   {"GAN_TRIP", &G::gan_trip},
-      {"PERIMP", &G::perimp},     {"VAL_IMPOSV", &G::val_imposv}, {"VAL_IMPOSP", &G::val_imposp},
-      {"VAL_NAOTRI", &G::val_naotri}, {"VAL_TRIBU", &G::val_tribu}, {"VAL_RECOL", &G::val_recol},
-      {"VAL_RECUS", &G::val_recus}, {"IMP_ANTE", &G::imp_ante}, {"IMP_DIFE", &G::imp_dife},
+      {"CPF", &G::cpf},
+      {"CPFALIEN", &G::cpfalien},
+      {"BEMBRASIL", &G::bembrasil},
+      {"NATUOPER", &G::natuoper},
+      {"ESPC_BEM", &G::espc_bem},
+      {"CPFADQ", &G::cpfadq},
+      {"MAISDE1", &G::maisde1},
+      {"CPFNOME", &G::cpfnome},
+      {"NOME_ADQ", &G::nome_adq},
+      {"BEM_NRO", &G::bem_nro},
+      {"TIPO_BEM", &G::tipo_bem},
+      {"NRO_ITEM", &G::nro_item},
+      {"CODNATUR", &G::codnatur},
+      {"COD_OPER", &G::cod_oper},
+      {"TIPOPART", &G::tipopart},
+      {"DATA_ADQ", &G::data_adq},
+      {"DATA_ALI", &G::data_ali},
+      {"DATA_PAR", &G::data_par},
+      {"VAL_ALI", &G::val_ali},
+      {"VAL_CORR", &G::val_corr},
+      {"CUS_ATUAL", &G::cus_atual},
+      {"UNIC_IMOV", &G::unic_imov},
+      {"OUTRAVEN", &G::outraven},
+      {"USU_440", &G::usu_440},
+      {"PEQ_VALOR", &G::peq_valor},
+      {"USA_ART31", &G::usa_art31},
+      {"MAISUM", &G::maisum},
+      {"PARCOMPRA", &G::parcompra},
+      {"VEN_PRAZO", &G::ven_prazo},
+      {"VENDAANT", &G::vendaant},
+      {"FOIDIFE", &G::foidife},
+      {"SUJREG", &G::sujreg},
+      {"CAUSA", &G::causa},
+      {"CODEXTE", &G::codexte},
+      {"VAL_PARTE", &G::val_parte},
+      {"PERART31", &G::perart31},
+      {"VAL_ANTE", &G::val_ante},
+      {"VAL_DIFE", &G::val_dife},
+      {"CORR_ANTE", &G::corr_ante},
+      {"APLI_ANTE", &G::apli_ante},
+      {"GANHOAN", &G::ganhoan},
+      {"PER_TRI", &G::per_tri},
+      {"VALALIUS", &G::valalius},
+      {"DOLARAQU", &G::dolaraqu},
+      {"DOLARVEN", &G::dolarven},
+      {"AQUI_BR", &G::aqui_br},
+      {"AQUI_US", &G::aqui_us},
+      {"ALIE_BR", &G::alie_br},
+      {"ALIE_US", &G::alie_us},
+      {"GCAP_BR", &G::gcap_br},
+      {"GCAP_US", &G::gcap_us},
+      {"IMP_PAGEX", &G::imp_pagex},
+      {"CM_PONDER", &G::cm_ponder},
+      {"MOV_ACAO", &G::mov_acao},
+      {"LEI_11083", &G::lei_11083},
+      {"IMPPAGO", &G::imppago},
+      {"REDUCAO", &G::reducao},
+      {"FATOR1", &G::fator1},
+      {"FATOR2", &G::fator2},
+      {"FR1", &G::fr1},
+      {"FR2", &G::fr2},
+      {"GAN_TRIV", &G::gan_triv},
+      {"GAN_TRIP", &G::gan_trip},
+      {"PERIMP", &G::perimp},
+      {"VAL_IMPOSV", &G::val_imposv},
+      {"VAL_IMPOSP", &G::val_imposp},
+      {"VAL_NAOTRI", &G::val_naotri},
+      {"VAL_TRIBU", &G::val_tribu},
+      {"VAL_RECOL", &G::val_recol},
+      {"VAL_RECUS", &G::val_recus},
+      {"IMP_ANTE", &G::imp_ante},
+      {"IMP_DIFE", &G::imp_dife},
   };
   return list;
 }
@@ -72,17 +120,27 @@ const std::vector<MonthBinding<GainMonth>>& month_bindings() {
 
 const std::vector<Binding<CostRow>>& cost_bindings() {
   using C = CostRow;
-  static const std::vector<Binding<C>> list = {
-      {"CPF", &C::cpf},             {"LOTE", &C::lote},           {"BEM_NRO", &C::bem_nro},
-      {"TIPO_OPER", &C::tipo_oper}, {"TIPO_ACAO", &C::tipo_acao}, {"PER_RED", &C::per_red},
-      {"DATA_CUST", &C::data_cust}, {"VALOR_CUST", &C::valor_cust}, {"PER_RED1", &C::per_red1},
-      {"PER_RED2", &C::per_red2},   {"PER_CUST", &C::per_cust},   {"VALOR_REDU", &C::valor_redu},
-      {"CUST_UNI", &C::cust_uni},   {"RESUL_2", &C::resul_2},     {"RESUL_3", &C::resul_3},
-      {"MOV_ACAO", &C::mov_acao},   {"SALDO_ACAO", &C::saldo_acao}, {"CMED_COEF", &C::cmed_coef},
-      {"CM_PONDER", &C::cm_ponder}};
+  static const std::vector<Binding<C>> list = {{"CPF", &C::cpf},
+                                               {"LOTE", &C::lote},
+                                               {"BEM_NRO", &C::bem_nro},
+                                               {"TIPO_OPER", &C::tipo_oper},
+                                               {"TIPO_ACAO", &C::tipo_acao},
+                                               {"PER_RED", &C::per_red},
+                                               {"DATA_CUST", &C::data_cust},
+                                               {"VALOR_CUST", &C::valor_cust},
+                                               {"PER_RED1", &C::per_red1},
+                                               {"PER_RED2", &C::per_red2},
+                                               {"PER_CUST", &C::per_cust},
+                                               {"VALOR_REDU", &C::valor_redu},
+                                               {"CUST_UNI", &C::cust_uni},
+                                               {"RESUL_2", &C::resul_2},
+                                               {"RESUL_3", &C::resul_3},
+                                               {"MOV_ACAO", &C::mov_acao},
+                                               {"SALDO_ACAO", &C::saldo_acao},
+                                               {"CMED_COEF", &C::cmed_coef},
+                                               {"CM_PONDER", &C::cm_ponder}};
   return list;
 }
-
 
 template <class R, class M>
 void read_into(const dbf::Table& t, int index, R& target, M member) {
@@ -110,8 +168,10 @@ Value value_of(const R& source, M member) {
   return std::visit(
       [&](auto m) -> Value {
         using T = std::remove_cvref_t<decltype(source.*m)>;
-        if constexpr (std::is_same_v<T, int>) return Value(double(source.*m));
-        else return Value(source.*m);
+        if constexpr (std::is_same_v<T, int>)
+          return Value(double(source.*m));
+        else
+          return Value(source.*m);
       },
       member);
 }
@@ -162,7 +222,8 @@ std::string commit_write(dbf::Table& t, const dbf::RowWrite& w) {
 
 GainReader::GainReader(const dbf::Table& t) : fields_(positions(t, gain_bindings())) {
   for (int m = 1; m <= 12; ++m)
-    for (const auto& b : month_bindings()) months_.push_back(t.field_index(b.prefix + STRZERO(m, 2)));
+    for (const auto& b : month_bindings())
+      months_.push_back(t.field_index(b.prefix + STRZERO(m, 2)));
 }
 
 GainReader::GainReader(const dbf::Table& t, std::initializer_list<std::string_view> only)
@@ -211,9 +272,9 @@ std::string refusal(const GainRecord& g) {
   if (!g.data_adq.empty() && !g.data_ali.empty() && g.data_ali < g.data_adq)
     return "A data da alienação (" + DTOC(g.data_ali) + ") é anterior à da aquisição (" +
            DTOC(g.data_adq) + ").";
-  const double amounts[] = {g.val_ali,   g.val_corr,  g.cus_atual, g.val_parte, g.val_ante,
-                            g.val_dife,  g.corr_ante, g.apli_ante, g.ganhoan,   g.valalius,
-                            g.aqui_br,   g.aqui_us,   g.imp_pagex, g.lei_11083, g.imppago};
+  const double amounts[] = {g.val_ali,  g.val_corr,  g.cus_atual, g.val_parte, g.val_ante,
+                            g.val_dife, g.corr_ante, g.apli_ante, g.ganhoan,   g.valalius,
+                            g.aqui_br,  g.aqui_us,   g.imp_pagex, g.lei_11083, g.imppago};
   for (double a : amounts)
     if (!sane(a) || a < 0) return "Valor fora do limite aceito para o ganho de capital.";
   for (double p : {g.per_tri, g.perart31})
@@ -328,7 +389,8 @@ std::string write_cost_rows(dbf::Table& costs, std::vector<CostRow>& rows,
           why = write_cost_row(costs, r, nullptr);
           return why.empty();
         })) {
-      failure = why.empty() ? "Não foi possível incluir a linha de custo do ganho de capital." : why;
+      failure =
+          why.empty() ? "Não foi possível incluir a linha de custo do ganho de capital." : why;
       break;
     }
     r.recno = costs.recno();

@@ -62,8 +62,8 @@ struct GainRecord {
   double cm_ponder = 0, mov_acao = 0, lei_11083 = 0, imppago = 0;
   // results
   double reducao = 0, fator1 = 0, fator2 = 0, fr1 = 0, fr2 = 0, gan_triv = 0, gan_trip = 0,
-         perimp = 0, val_imposv = 0, val_imposp = 0, val_naotri = 0, val_tribu = 0,
-         val_recol = 0, val_recus = 0, imp_ante = 0, imp_dife = 0;
+         perimp = 0, val_imposv = 0, val_imposp = 0, val_naotri = 0, val_tribu = 0, val_recol = 0,
+         val_recus = 0, imp_ante = 0, imp_dife = 0;
   std::array<GainMonth, 12> months{};
 
   bool yes(const std::string& flag) const { return flag == "S"; }
@@ -80,9 +80,8 @@ struct CostRow {
   std::string cpf{}, lote{};
   int bem_nro = 0, tipo_oper = 0, tipo_acao = 0, per_red = 0;
   Date data_cust{};
-  double valor_cust = 0, per_red1 = 0, per_red2 = 0, per_cust = 0, valor_redu = 0,
-         cust_uni = 0, resul_2 = 0, resul_3 = 0, mov_acao = 0, saldo_acao = 0, cmed_coef = 0,
-         cm_ponder = 0;
+  double valor_cust = 0, per_red1 = 0, per_red2 = 0, per_cust = 0, valor_redu = 0, cust_uni = 0,
+         resul_2 = 0, resul_3 = 0, mov_acao = 0, saldo_acao = 0, cmed_coef = 0, cm_ponder = 0;
 };
 
 // The current row of the table as a gain (fields the table lacks stay empty).

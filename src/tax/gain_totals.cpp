@@ -4,10 +4,10 @@
 #include <map>
 #include <optional>
 
-#include "tax/gain_instalments.h"
 #include "dbf/table.h"
 #include "rt/names.h"
 #include "rt/number.h"
+#include "tax/gain_instalments.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
 #include "workspace/declaration.h"
@@ -132,20 +132,18 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
   const GainContext cx = declaration_context();
   double small_value = 0, only_property = 0, reductions = 0, small_abroad = 0;
   double exclusive = 0, exclusive_abroad = 0, exclusive_cash = 0, paid = 0, withheld = 0;
-  double received = 0, future = 0, net_of_tax = 0, cost_year = 0, cost_before = 0,
-         brokerage = 0;
+  double received = 0, future = 0, net_of_tax = 0, cost_year = 0, cost_before = 0, brokerage = 0;
 
   dbf::Table* gains_table = copy_of(kGainsTable);
   std::vector<GainRecord> gains;
   if (gains_table) {
     // The fields the totals below and the exemption test read, and no other.
-    const GainReader few(*gains_table,
-                         {"BEM_NRO",   "TIPO_BEM",  "TIPOPART",  "BEMBRASIL", "NATUOPER",
-                          "DATA_ALI",  "VAL_ALI",   "VAL_CORR",  "CUS_ATUAL", "UNIC_IMOV",
-                          "USU_440",   "PEQ_VALOR", "PARCOMPRA", "VEN_PRAZO", "VENDAANT",
-                          "FOIDIFE",   "VAL_DIFE",  "CORR_ANTE", "DOLARVEN",  "IMP_PAGEX",
-                          "LEI_11083", "IMPPAGO",   "GAN_TRIV",  "VAL_NAOTRI", "VAL_RECOL",
-                          "IMP_LEI",   "VAL_COR"});
+    const GainReader few(
+        *gains_table,
+        {"BEM_NRO",  "TIPO_BEM",  "TIPOPART",   "BEMBRASIL", "NATUOPER",  "DATA_ALI",  "VAL_ALI",
+         "VAL_CORR", "CUS_ATUAL", "UNIC_IMOV",  "USU_440",   "PEQ_VALOR", "PARCOMPRA", "VEN_PRAZO",
+         "VENDAANT", "FOIDIFE",   "VAL_DIFE",   "CORR_ANTE", "DOLARVEN",  "IMP_PAGEX", "LEI_11083",
+         "IMPPAGO",  "GAN_TRIV",  "VAL_NAOTRI", "VAL_RECOL", "IMP_LEI",   "VAL_COR"});
     gains = all_gains(*gains_table, &few);
   }
   std::map<int, const GainRecord*> by_number;
@@ -158,8 +156,8 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
     const int nro = costs->field_index("BEM_NRO"), movement = costs->field_index("TIPO_OPER"),
               when = costs->field_index("DATA_CUST"), value = costs->field_index("VALOR_CUST"),
               quantity = costs->field_index("MOV_ACAO"), average = costs->field_index("CM_PONDER");
-    const bool complete = nro >= 0 && movement >= 0 && when >= 0 && value >= 0 && quantity >= 0 &&
-                          average >= 0;
+    const bool complete =
+        nro >= 0 && movement >= 0 && when >= 0 && value >= 0 && quantity >= 0 && average >= 0;
     for (std::int64_t n = 1, last = complete ? costs->record_count() : 0; n <= last; ++n) {
       costs->go_to(n);
       if (costs->deleted() || int(costs->number(nro)) == 0) continue;
@@ -203,9 +201,12 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
     // The exempt parts, by the one exemption test.
     const Exemption e = exemption_of(g);
     if (g.tipo_bem == kRealEstate) {
-      if (e == Exemption::small_value) small_value += g.val_naotri;
-      else if (e == Exemption::only_property) only_property += g.val_naotri;
-      else reductions += max0(g.val_naotri);
+      if (e == Exemption::small_value)
+        small_value += g.val_naotri;
+      else if (e == Exemption::only_property)
+        only_property += g.val_naotri;
+      else
+        reductions += max0(g.val_naotri);
     } else if (e == Exemption::small_value) {
       (g.abroad() ? small_abroad : small_value) += g.val_naotri;
     }

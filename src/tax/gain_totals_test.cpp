@@ -31,27 +31,52 @@ TEST(GainTotals, EveryKindReachesTheDeclarationLines) {
   GainsDeclaration f;
   f.company_income(40000);
   // 1: the only property, exempt.
-  f.gain({{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"CPFALIEN", Value(kv::testing::kTaxpayer)},
-             {"DATA_ADQ", Value(d(15, 3, 2010))}, {"DATA_ALI", Value(d(10, 6, 2023))},
-             {"VAL_ALI", Value(400000)}, {"CUS_ATUAL", Value(200000)}, {"PARCOMPRA", Value("N")},
-             {"VEN_PRAZO", Value("N")}, {"PEQ_VALOR", Value("N")}, {"UNIC_IMOV", Value("S")},
-             {"USU_440", Value("N")}, {"NATUOPER", Value("Venda")}});
+  f.gain({{"BEM_NRO", Value(1)},
+          {"TIPO_BEM", Value(1)},
+          {"CPFALIEN", Value(kv::testing::kTaxpayer)},
+          {"DATA_ADQ", Value(d(15, 3, 2010))},
+          {"DATA_ALI", Value(d(10, 6, 2023))},
+          {"VAL_ALI", Value(400000)},
+          {"CUS_ATUAL", Value(200000)},
+          {"PARCOMPRA", Value("N")},
+          {"VEN_PRAZO", Value("N")},
+          {"PEQ_VALOR", Value("N")},
+          {"UNIC_IMOV", Value("S")},
+          {"USU_440", Value("N")},
+          {"NATUOPER", Value("Venda")}});
   // 2: a car, taxed, its tax paid.
-  f.gain({{"BEM_NRO", Value(2)}, {"TIPO_BEM", Value(2)}, {"BEMBRASIL", Value("S")},
-             {"DATA_ADQ", Value(d(1, 2, 2020))}, {"DATA_ALI", Value(d(5, 5, 2023))},
-             {"VAL_ALI", Value(50000)}, {"CUS_ATUAL", Value(30000)}, {"VAL_CORR", Value(1000)},
-             {"PARCOMPRA", Value("N")}, {"VEN_PRAZO", Value("N")}, {"PEQ_VALOR", Value("N")},
-             {"IMPPAGO", Value(2850)}});
+  f.gain({{"BEM_NRO", Value(2)},
+          {"TIPO_BEM", Value(2)},
+          {"BEMBRASIL", Value("S")},
+          {"DATA_ADQ", Value(d(1, 2, 2020))},
+          {"DATA_ALI", Value(d(5, 5, 2023))},
+          {"VAL_ALI", Value(50000)},
+          {"CUS_ATUAL", Value(30000)},
+          {"VAL_CORR", Value(1000)},
+          {"PARCOMPRA", Value("N")},
+          {"VEN_PRAZO", Value("N")},
+          {"PEQ_VALOR", Value("N")},
+          {"IMPPAGO", Value(2850)}});
   // 3: foreign cash, its tax paid counted once.
-  f.gain({{"BEM_NRO", Value(3)}, {"TIPO_BEM", Value(5)}, {"PARCOMPRA", Value("S")},
-             {"VAL_ALI", Value(9000)}, {"VEN_PRAZO", Value("N")}, {"IMPPAGO", Value(112.5)}});
+  f.gain({{"BEM_NRO", Value(3)},
+          {"TIPO_BEM", Value(5)},
+          {"PARCOMPRA", Value("S")},
+          {"VAL_ALI", Value(9000)},
+          {"VEN_PRAZO", Value("N")},
+          {"IMPPAGO", Value(112.5)}});
   f.cost(3, 1, d(31, 12, 2022), 5000, 1000);
   f.cost(3, 2, d(2, 2, 2023), 6000, 1000);
   f.cost(3, 3, d(10, 5, 2023), 0, 1500);
   // 4: shares, with tax withheld at source.
-  f.gain({{"BEM_NRO", Value(4)}, {"TIPO_BEM", Value(3)}, {"TIPOPART", Value(1)},
-             {"PARCOMPRA", Value("S")}, {"VAL_ALI", Value(5000)}, {"VEN_PRAZO", Value("N")},
-             {"PEQ_VALOR", Value("N")}, {"LEI_11083", Value(10)}, {"IMPPAGO", Value(590)}});
+  f.gain({{"BEM_NRO", Value(4)},
+          {"TIPO_BEM", Value(3)},
+          {"TIPOPART", Value(1)},
+          {"PARCOMPRA", Value("S")},
+          {"VAL_ALI", Value(5000)},
+          {"VEN_PRAZO", Value("N")},
+          {"PEQ_VALOR", Value("N")},
+          {"LEI_11083", Value(10)},
+          {"IMPPAGO", Value(590)}});
   f.cost(4, 1, d(31, 12, 2022), 1000, 100);
   f.cost(4, 2, d(10, 2, 2023), 3000, 100);
   f.cost(4, 3, d(20, 4, 2023), 0, 50);
@@ -83,9 +108,13 @@ TEST(GainTotals, EveryKindReachesTheDeclarationLines) {
 
 TEST(GainTotals, RefusedGainLeavesItsRecordAlone) {
   GainsDeclaration f;
-  f.gain({{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(2)}, {"BEMBRASIL", Value("S")},
-             {"DATA_ADQ", Value(d(1, 8, 2023))}, {"DATA_ALI", Value(d(5, 5, 2023))},
-             {"VAL_ALI", Value(50000)}, {"CUS_ATUAL", Value(30000)}});
+  f.gain({{"BEM_NRO", Value(1)},
+          {"TIPO_BEM", Value(2)},
+          {"BEMBRASIL", Value("S")},
+          {"DATA_ADQ", Value(d(1, 8, 2023))},
+          {"DATA_ALI", Value(d(5, 5, 2023))},
+          {"VAL_ALI", Value(50000)},
+          {"CUS_ATUAL", Value(30000)}});
   Warnings w;
   std::string refused;
   EXPECT_FALSE(recompute_gain(1, w, refused));

@@ -25,13 +25,13 @@ TEST(CarneLeao, MonthTax) {
     int month;
     double individuals, abroad, book, deductions, tax;
   } cases[] = {
-      {5, 5000, 0, 0, 0, 354.47},     // the 528.00 discount, 22.5 % band
-      {5, 5000, 0, 0, 300, 354.47},   // deductions below the discount: the discount
-      {5, 5000, 0, 0, 1000, 248.27},  // deductions above it: the deductions alone
-      {3, 5000, 0, 0, 1000, 263.87},  // before May: no discount, the first table
-      {5, 3000, 1000, 500, 0, 75.40}, // abroad adds, the cash book subtracts
-      {3, 1000, 0, 2000, 0, 0},       // a negative base is taxed 0
-      {12, 2000, 0, 0, 0, 0},         // under the exempt band after the discount
+      {5, 5000, 0, 0, 0, 354.47},      // the 528.00 discount, 22.5 % band
+      {5, 5000, 0, 0, 300, 354.47},    // deductions below the discount: the discount
+      {5, 5000, 0, 0, 1000, 248.27},   // deductions above it: the deductions alone
+      {3, 5000, 0, 0, 1000, 263.87},   // before May: no discount, the first table
+      {5, 3000, 1000, 500, 0, 75.40},  // abroad adds, the cash book subtracts
+      {3, 1000, 0, 2000, 0, 0},        // a negative base is taxed 0
+      {12, 2000, 0, 0, 0, 0},          // under the exempt band after the discount
   };
   for (const Case& c : cases)
     EXPECT_CENTS(tax::leao_month_tax(c.month, c.individuals, c.abroad, c.book, c.deductions), c.tax)
@@ -47,12 +47,15 @@ TEST(CarneLeao, InverseSearchMatchesTheForwardRule) {
   struct Case {
     int month;
     double target, abroad, book, deductions;
-  } cases[] = {{5, 354.47, 0, 0, 0}, {5, 248.27, 0, 0, 1000}, {2, 263.87, 0, 0, 1000},
-               {9, 75.40, 1000, 500, 0}, {11, 1500, 200, 300, 900}};
+  } cases[] = {{5, 354.47, 0, 0, 0},
+               {5, 248.27, 0, 0, 1000},
+               {2, 263.87, 0, 0, 1000},
+               {9, 75.40, 1000, 500, 0},
+               {11, 1500, 200, 300, 900}};
   for (const Case& c : cases) {
-    const double income = tax::leao_income_for_tax(c.month, c.target, c.abroad, c.book, c.deductions);
-    EXPECT_NEAR(tax::leao_month_tax(c.month, income, c.abroad, c.book, c.deductions), c.target,
-                0.5)
+    const double income =
+        tax::leao_income_for_tax(c.month, c.target, c.abroad, c.book, c.deductions);
+    EXPECT_NEAR(tax::leao_month_tax(c.month, income, c.abroad, c.book, c.deductions), c.target, 0.5)
         << c.month << " " << c.target;
   }
 }
@@ -119,11 +122,12 @@ TEST(CarneLeao, MonthlyValuesInReaisAndDollars) {
   TaxFixture f;
   Array rows;
   for (int m = 1; m <= 13; ++m)
-    rows.push_back(Value::array(Array{Value(std::string("m")), Value(std::string(11, ' ')),
-                                      Value(std::string(11, ' '))}));
+    rows.push_back(Value::array(
+        Array{Value(std::string("m")), Value(std::string(11, ' ')), Value(std::string(11, ' '))}));
   f.set("CALC_MENS", Value::array(std::move(rows)));
   auto at = [](int r, int c) {
-    return CAR_TO_VAL((*(*array_value("CALC_MENS"))[std::size_t(r - 1)].as_array())[std::size_t(c - 1)]);
+    return CAR_TO_VAL(
+        (*(*array_value("CALC_MENS"))[std::size_t(r - 1)].as_array())[std::size_t(c - 1)]);
   };
   auto set = [](int r, int c, double v) {
     (*(*array_value("CALC_MENS"))[std::size_t(r - 1)].as_array())[std::size_t(c - 1)] =
@@ -160,7 +164,9 @@ TEST(CarneLeao, TheRecomputationTaxesEveryMonthOfEveryRow) {
   f.set("NANOANTER", Value(2023));
   f.set("DF_PAGTO", Value(make_date(2024, 4, 30)));
   f.set("I1_11", Value("S"));
-  const auto name = [](int column, int month) { return family_name("I2_" + std::to_string(column), month); };
+  const auto name = [](int column, int month) {
+    return family_name("I2_" + std::to_string(column), month);
+  };
   double due[13] = {}, paid = 0;
   for (int m = 1; m <= 12; ++m) {
     due[m] = tax::leao_month_tax(m, 4000, 0, 0, 0);
@@ -186,8 +192,8 @@ TEST(CarneLeao, TheRecomputationTaxesEveryMonthOfEveryRow) {
   struct Case {
     Date today;
     bool stored_paid_only;
-    bool paid_only;   // SO_REC afterwards
-    double counted;   // I13_29
+    bool paid_only;  // SO_REC afterwards
+    double counted;  // I13_29
   } cases[] = {
       {make_date(2024, 3, 15), false, true, paid},     // the paid value is the only choice
       {make_date(2024, 1, 20), false, false, due[0]},  // the greater of paid and due

@@ -38,9 +38,8 @@ std::string rate_text(double rate) { return ALLTRIM(TRANSFORM(Value(rate), "@E 9
 
 // "yyyymm" as a key; 0 when the text is not a year and a month.
 int key_of_text(std::string_view text) {
-  if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isdigit(c);
-      }))
+  if (text.size() != 6 ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
     return 0;
   const int key = std::stoi(std::string(text));
   return key % 100 >= 1 && key % 100 <= 12 ? key : 0;
@@ -185,8 +184,8 @@ std::string selic_row_problem(int year, int month, double rate, Date today) {
     return "O mês " + month_text(key) + " está fora da tabela da Selic, que vai de " +
            month_text(kFirstKey) + " até o mês atual (" + month_text(key_of(today)) + ").";
   if (rate <= 0)
-    return "A taxa da Selic de " + month_text(key) + " deve ser maior que zero (informada: " +
-           rate_text(rate) + "%).";
+    return "A taxa da Selic de " + month_text(key) +
+           " deve ser maior que zero (informada: " + rate_text(rate) + "%).";
   if (rate > kHighestRate)
     return "A taxa da Selic de " + rate_text(rate) + "% ao mês é absurda: informe a taxa do mês " +
            "em percentual (por exemplo 0,83).";
@@ -254,14 +253,14 @@ Interest interest_percent(const std::vector<SelicMonth>& months, int mode, int c
   // table itself may be recent) would carry the interest only up to the table's end:
   // told as a stale table, unless the age check already said so.
   const bool short_of_months = next_key(months.back().key) < to;
-  const bool already_told =
-      !out.status_line.empty() || std::any_of(out.told.begin(), out.told.end(), [](const Notice& n) {
-        return !n.lines.empty() && n.lines[0] == kStale;
-      });
+  const bool already_told = !out.status_line.empty() ||
+                            std::any_of(out.told.begin(), out.told.end(), [](const Notice& n) {
+                              return !n.lines.empty() && n.lines[0] == kStale;
+                            });
   if (short_of_months && !already_told)
-    out.told.push_back({.lines = {kStale, "A tabela vai até " + month_text(months.back().key) +
-                                              ": faltam as taxas até " +
-                                              month_text(previous_key(to)) + ".",
+    out.told.push_back({.lines = {kStale,
+                                  "A tabela vai até " + month_text(months.back().key) +
+                                      ": faltam as taxas até " + month_text(previous_key(to)) + ".",
                                   "Atualize, senão o valor do Juros estará errado!"},
                         .error = true});
   return out;
@@ -354,9 +353,8 @@ std::optional<Notice> store_selic_month(const SelicForm& form) {
   const bool appended = !seek_found(t, Value(key));
   sys::Status held = appended ? append_row_quietly(5) : lock_row_quietly(5);
   if (!held) return refusal(utf8_from_cp1252(held.message()));
-  const dbf::RowWrite row{{"ANOMES", Value(key)},
-                          {"SIMB_MOED", Value("R$  ")},
-                          {"TJM", Value(form.rate)}};
+  const dbf::RowWrite row{
+      {"ANOMES", Value(key)}, {"SIMB_MOED", Value("R$  ")}, {"TJM", Value(form.rate)}};
   const bool written = t.write(row, dbf::Commit::now);
   // A refused write leaves no blank month behind: the row appended for it goes again
   // (should that fail too, the blank row reads as a damaged table, never as a rate).

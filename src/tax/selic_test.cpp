@@ -24,9 +24,8 @@ using testing::StorageFixture;
 
 // The fixture's months: 11/2023 is missing.
 const std::initializer_list<std::pair<const char*, double>> kRates = {
-    {"202309", 0.97}, {"202310", 1.00}, {"202312", 0.89}, {"202401", 0.97},
-    {"202402", 0.80}, {"202403", 0.83}, {"202404", 0.89}, {"202405", 0.83},
-    {"202406", 0.79}, {"202407", 0.91},
+    {"202309", 0.97}, {"202310", 1.00}, {"202312", 0.89}, {"202401", 0.97}, {"202402", 0.80},
+    {"202403", 0.83}, {"202404", 0.89}, {"202405", 0.83}, {"202406", 0.79}, {"202407", 0.91},
 };
 
 class Selic : public ::testing::Test, public StorageFixture {
@@ -99,8 +98,8 @@ TEST_F(Selic, InterestAddsTheMonthsBetweenDueAndPaymentAndTheOnePercent) {
       {"a month missing inside the period", 1, "", d(2023, 10, 31), d(2024, 1, 15), 1.89,
        "A tabela da Selic não tem a taxa de 11/2023.|Esses meses ficaram fora dos juros: "
        "cadastre-os.|"},
-      {"the due month is the gap: from the next row", 1, "", d(2023, 11, 30), d(2024, 2, 15),
-       2.86, ""},
+      {"the due month is the gap: from the next row", 1, "", d(2023, 11, 30), d(2024, 2, 15), 2.86,
+       ""},
       {"paid after the table's last month: up to its end, and told", 1, "", d(2024, 6, 28),
        d(2024, 9, 10), 1.91,
        "Atenção! O cadastro da Selic está desatualizado.|A tabela vai até 07/2024: faltam as "
@@ -177,9 +176,11 @@ TEST_F(Selic, ADamagedOrEmptyTableGivesNoInterest) {
   const Case cases[] = {
       {"empty", {}, "ela não tem nenhuma taxa mensal."},
       {"only months without a rate", {{"202401", 0}}, "ela não tem nenhuma taxa mensal."},
-      {"an impossible month", {{"202401", 0.97}, {"202413", 0.5}},
+      {"an impossible month",
+       {{"202401", 0.97}, {"202413", 0.5}},
        "a linha 2 tem o mês \"202413\", que não é um ano e mês (aaaamm)."},
-      {"an absurd rate", {{"202401", 0.97}, {"202402", 45}},
+      {"an absurd rate",
+       {{"202401", 0.97}, {"202402", 45}},
        "o mês 02/2024 tem a taxa 45,00%, impossível."},
       {"a negative rate", {{"202401", -0.97}}, "o mês 01/2024 tem a taxa -0,97%, impossível."},
   };

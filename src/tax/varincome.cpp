@@ -8,10 +8,10 @@
 
 #include "rt/money.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
-#include "rt/names.h"
 #include "rt/value.h"
 #include "tax/values.h"
 
@@ -44,7 +44,7 @@ constexpr std::string_view kFundCaptions[] = {
 };
 
 // The lines of the stock-market statement.
-constexpr int kLastMarket = 13;   // lines 1-13: the markets' results
+constexpr int kLastMarket = 13;  // lines 1-13: the markets' results
 constexpr int kNetResult = 14;
 constexpr int kEarlierLoss = 15;  // negative result carried from the month before
 constexpr int kBase = 16;
@@ -80,9 +80,7 @@ std::string kind_of(std::string_view kind) {
   return k == kDayTrade || k == kFunds ? k : std::string(kOrdinary);
 }
 
-const char* matrix_name(std::string_view kind) {
-  return kind == kFunds ? "MRENFIN" : "MRENVAR";
-}
+const char* matrix_name(std::string_view kind) { return kind == kFunds ? "MRENFIN" : "MRENVAR"; }
 
 // Whether a stored line of kind `row_kind` and line number `line` belongs to the
 // stock-market statement of kind `shown`. The tax lines are shared by both kinds: the
@@ -235,7 +233,8 @@ Statement matrix_statement(std::string_view kind) {
   const ArrayRef matrix = statement_matrix(s.kind);
   for (std::size_t i = 0; i < s.lines.size(); ++i) {
     const Array& cells = *(*matrix)[i].as_array();
-    for (int m = 1; m <= 12; ++m) s.lines[i][std::size_t(m - 1)] = CAR_TO_VAL(cells[std::size_t(m)]);
+    for (int m = 1; m <= 12; ++m)
+      s.lines[i][std::size_t(m - 1)] = CAR_TO_VAL(cells[std::size_t(m)]);
   }
   return s;
 }

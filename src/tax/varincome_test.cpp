@@ -66,21 +66,44 @@ TEST(VariableIncome, OrdinaryOperationsCarryLossesAndWithheldTax) {
   expect_cells(s,
                {
                    // January's loss and February's smaller gain: base 0, 400 still to offset.
-                   {14, 1, -1000}, {17, 1, -1000}, {15, 2, -1000}, {16, 2, 0}, {17, 2, -400},
+                   {14, 1, -1000},
+                   {17, 1, -1000},
+                   {15, 2, -1000},
+                   {16, 2, 0},
+                   {17, 2, -400},
                    {15, 3, -400},
                    // March: 2100 taxed at 15 %, the day-trade tax added, its withholding
                    // and the 1.25 withheld on sales taken off.
-                   {16, 3, 2100}, {17, 3, 0}, {18, 3, 315}, {19, 3, 40}, {20, 3, 355},
-                   {23, 3, 0}, {26, 3, 0}, {27, 3, 348.75},
+                   {16, 3, 2100},
+                   {17, 3, 0},
+                   {18, 3, 315},
+                   {19, 3, 40},
+                   {20, 3, 355},
+                   {23, 3, 0},
+                   {26, 3, 0},
+                   {27, 3, 348.75},
                    // April: 15.04 (truncated) due, 20 withheld: 4.96 carried into May.
-                   {18, 4, 15.04}, {26, 4, 4.96}, {27, 4, 0}, {25, 5, 4.96},
+                   {18, 4, 15.04},
+                   {26, 4, 4.96},
+                   {27, 4, 0},
+                   {25, 5, 4.96},
                    // May: a futures gain, 7.50 due less the 4.96 carried.
-                   {14, 5, 50}, {18, 5, 7.50}, {27, 5, 2.54}, {25, 6, 0},
+                   {14, 5, 50},
+                   {18, 5, 7.50},
+                   {27, 5, 2.54},
+                   {25, 6, 0},
                    // June: day-trade withholding above its tax: 20 carried into July.
-                   {20, 6, 10}, {23, 6, 20}, {27, 6, 0}, {22, 7, 20},
-                   {18, 7, 30}, {23, 7, 0}, {27, 7, 10}, {22, 8, 0},
+                   {20, 6, 10},
+                   {23, 6, 20},
+                   {27, 6, 0},
+                   {22, 7, 20},
+                   {18, 7, 30},
+                   {23, 7, 0},
+                   {27, 7, 10},
+                   {22, 8, 0},
                    // December's loss stays in December.
-                   {17, 12, -300}, {16, 12, 0},
+                   {17, 12, -300},
+                   {16, 12, 0},
                },
                "ordinary");
   // The dependant's statement holds his own operations only.
@@ -99,9 +122,18 @@ TEST(VariableIncome, DayTradeTaxesItsOwnLinesAndKeepsTheOrdinaryTax) {
   Statement s = stored_statement(kDayTrade, "");
   compute_statement(s);
   expect_cells(s,
-               {{1, 1, 1000}, {19, 1, 200}, {18, 1, 45}, {20, 1, 245}, {24, 1, 0},
-                {27, 1, 235}, {17, 2, -500}, {19, 2, 0}, {15, 3, -500}, {16, 3, 300},
-                {19, 3, 60}, {27, 3, 60}},
+               {{1, 1, 1000},
+                {19, 1, 200},
+                {18, 1, 45},
+                {20, 1, 245},
+                {24, 1, 0},
+                {27, 1, 235},
+                {17, 2, -500},
+                {19, 2, 0},
+                {15, 3, -500},
+                {16, 3, 300},
+                {19, 3, 60},
+                {27, 3, 60}},
                "day trade");
 }
 
@@ -116,11 +148,24 @@ TEST(VariableIncome, FundsCarryTheirLossAndTheWithheldTaxLeftOver) {
   compute_statement(s);
   expect_cells(s,
                {// January: 400 taxed at 20 %, 155 withheld: 75 to offset.
-                {2, 1, -100}, {3, 1, 400}, {5, 1, 80}, {8, 1, 75}, {9, 1, 0},
+                {2, 1, -100},
+                {3, 1, 400},
+                {5, 1, 80},
+                {8, 1, 75},
+                {9, 1, 0},
                 // February: a loss, the 75 carried and carried again.
-                {6, 2, 75}, {3, 2, 0}, {4, 2, -200}, {8, 2, 75}, {2, 3, -200}, {6, 3, 75},
+                {6, 2, 75},
+                {3, 2, 0},
+                {4, 2, -200},
+                {8, 2, 75},
+                {2, 3, -200},
+                {6, 3, 75},
                 // March: 800.55 taxed, 160.11 due less 75.
-                {3, 3, 800.55}, {5, 3, 160.11}, {8, 3, 0}, {9, 3, 85.11}, {6, 4, 0}},
+                {3, 3, 800.55},
+                {5, 3, 160.11},
+                {8, 3, 0},
+                {9, 3, 85.11},
+                {6, 4, 0}},
                "funds");
 }
 

@@ -117,14 +117,13 @@ TEST_F(GetTest, TextsThroughTemplatesAndEditingKeys) {
       {"", "ab cd ef  ", {K_CTRL_T, K_ENTER}, false, "cd ef     "},
       {"", "ab cd ef  ", {K_END, K_CTRL_LEFT, 'X', K_ENTER}, false, "ab cd Xf  "},
       {"@!", "abc       ", keys_of("x", {K_ENTER}), false,
-       "XBC       "},                          // shown and kept upper case
+       "XBC       "},  // shown and kept upper case
       {"@R 999.999.999-99",
        "12345678909",
        {K_RIGHT, K_RIGHT, K_RIGHT, '0', K_ENTER},
        false,
        "12305678909"},
-      {"@R 999.999.999-99", "           ", keys_of("12345678909", {K_ENTER}), false,
-       "12345678909"},
+      {"@R 999.999.999-99", "           ", keys_of("12345678909", {K_ENTER}), false, "12345678909"},
       {"@R 999.999.999-99", "12345678909", keys_of("9a", {K_ENTER}), false,
        "92345678909"},  // letters refused
       {"@R (99)9999", "1134567890123", keys_of("2", {K_ENTER}), false,
@@ -185,12 +184,12 @@ TEST_F(GetTest, AOneLetterAnswerRefusesOtherKeysAsTheyAreTyped) {
     const char* answer;
   };
   const Case kCases[] = {
-      {" ", keys_of("JN"), "N"},     // "J" refused, then "N" taken
-      {" ", keys_of("n"), "N"},      // lower case taken as upper
-      {"S", keys_of("N"), "N"},      // a taken letter replaces the answer
-      {"S", keys_of("SN"), "N"},     // the last letter taken is the answer
-      {"S", keys_of("JOAO"), "S"},   // nothing refused stays
-      {"N", keys_of("J "), ""},      // the blank is one of the letters
+      {" ", keys_of("JN"), "N"},    // "J" refused, then "N" taken
+      {" ", keys_of("n"), "N"},     // lower case taken as upper
+      {"S", keys_of("N"), "N"},     // a taken letter replaces the answer
+      {"S", keys_of("SN"), "N"},    // the last letter taken is the answer
+      {"S", keys_of("JOAO"), "S"},  // nothing refused stays
+      {"N", keys_of("J "), ""},     // the blank is one of the letters
   };
   for (const Case& c : kCases) {
     RT().vars.assign("X", Value(c.initial));

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -107,9 +107,7 @@ namespace {
 struct Listing {
   std::string text;
   std::vector<std::uint32_t> starts;
-  std::string_view name(std::size_t n) const {
-    return std::string_view(text.data() + starts[n]);
-  }
+  std::string_view name(std::size_t n) const { return std::string_view(text.data() + starts[n]); }
 };
 
 void list_subfolders(const std::string& folder, Listing& out) {
@@ -124,8 +122,8 @@ void list_subfolders(const std::string& folder, Listing& out) {
     bool is_folder = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat st {};
-      is_folder = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISDIR(st.st_mode);
+      is_folder =
+          ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     if (!is_folder) continue;
     out.starts.push_back(static_cast<std::uint32_t>(out.text.size()));
@@ -179,8 +177,10 @@ bool stamp_of(const std::string& folder, FolderStamp& out) {
   out.device = st.st_dev;
   out.inode = st.st_ino;
   out.links = st.st_nlink;
-  out.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  out.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  out.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  out.changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
   return true;
 }
 
@@ -216,7 +216,8 @@ void put_u64(std::string& out, std::uint64_t v) {
 bool get_u64(std::string_view& in, std::uint64_t& v) {
   if (in.size() < 8) return false;
   v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  for (int i = 0; i < 8; ++i)
+    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
   in.remove_prefix(8);
   return true;
 }
@@ -338,14 +339,15 @@ std::vector<bool> VERDIR_ALL(const std::vector<std::string>& paths, const std::s
     r.parent = parents[g].empty() ? std::string() : sys::to_native_path(parents[g]);
     r.names = groups[g].size();
     r.names_hash = kFnvBasis;
-    for (const Child& c : groups[g]) r.names_hash = fnv(fnv(r.names_hash, c.name), std::string_view("", 1));
+    for (const Child& c : groups[g])
+      r.names_hash = fnv(fnv(r.names_hash, c.name), std::string_view("", 1));
     // The stamp is taken before the listing: a name changed after it moves the stamp
     // the next start finds.
     const bool stamped = stamp_of(r.parent, r.stamp);
     const bool same = stamped && std::any_of(before.begin(), before.end(), [&](const Recorded& b) {
-      return b.parent == r.parent && b.stamp == r.stamp && b.names == r.names &&
-             b.names_hash == r.names_hash;
-    });
+                        return b.parent == r.parent && b.stamp == r.stamp && b.names == r.names &&
+                               b.names_hash == r.names_hash;
+                      });
     if (same) {
       for (const Child& c : groups[g]) found[c.index] = true;
       now.push_back(std::move(r));

@@ -27,8 +27,8 @@
 #include "storage/catalogue.h"
 #include "storage/holds.h"
 #include "storage/journal.h"
-#include "storage/recovery.h"
 #include "storage/locks.h"
+#include "storage/recovery.h"
 #include "storage/structures.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -372,13 +372,11 @@ void append_usage_row(double start, double end, Notices& notices) {
   if (ready) {
     double elapsed = end - start;
     if (elapsed < 0) elapsed += 86399;
-    const dbf::RowWrite row{{"NOMEAG", Value(text_value(var::NOMEAG))},
-                            {"CPF", Value(taxpayer_cpf())},
-                            {"NOMECONTR", Value(d.text("NOMECONTR"))},
-                            {"DATAUSO", Value(DATE())},
-                            {"INIUSO", Value(clock_text(start))},
-                            {"FIMUSO", Value(clock_text(end))},
-                            {"TEMUSO", Value(clock_text(elapsed))}};
+    const dbf::RowWrite row{
+        {"NOMEAG", Value(text_value(var::NOMEAG))}, {"CPF", Value(taxpayer_cpf())},
+        {"NOMECONTR", Value(d.text("NOMECONTR"))},  {"DATAUSO", Value(DATE())},
+        {"INIUSO", Value(clock_text(start))},       {"FIMUSO", Value(clock_text(end))},
+        {"TEMUSO", Value(clock_text(elapsed))}};
     ready = append_row_quietly(5, row);
   }
   if (!ready) notices.push_back(ready.failure());
@@ -492,8 +490,7 @@ PlaceKeeper::~PlaceKeeper() {
   // The filter was the table's own a moment ago, so it compiles again; a filter that
   // could not would leave the table unfiltered, which a destructor cannot report.
   if (!filter_.empty() && t->filter() != filter_) static_cast<void>(t->set_filter(filter_));
-  if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted))
-    t->go_top();
+  if (!t->go_to(row_) || t->eof() || (t->deleted() && areas().settings().hide_deleted)) t->go_top();
 }
 
 void finish_interrupted_saves(Notices& notices) {
@@ -678,8 +675,8 @@ sys::Status SALVE35(std::string_view activity, int mode) {
 bool PREP_REG(std::string_view key, Notices& notices) {
   dbf::Table* t = areas().current();
   if (!t) return false;
-  const sys::Status ready = seek_found(*t, Value(std::string(key))) ? lock_row_quietly(5)
-                                                                    : append_row_quietly(5);
+  const sys::Status ready =
+      seek_found(*t, Value(std::string(key))) ? lock_row_quietly(5) : append_row_quietly(5);
   if (!ready) notices.push_back(ready.failure());
   return static_cast<bool>(ready);
 }
@@ -780,8 +777,7 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
       }
     }
     // A recovery loads only copies that read whole (storage/recovery.h).
-    sys::Status opened =
-        recovering && file_there(copy) ? check_recovery_copy(copy) : sys::Status();
+    sys::Status opened = recovering && file_there(copy) ? check_recovery_copy(copy) : sys::Status();
     if (opened) opened = d.open_copy(n);
     if (!opened) {
       notices.push_back(opened.failure());

@@ -3,8 +3,8 @@
 // save cut short is finished (or undone) table by table from its journal, the items are
 // renumbered, a taxpayer without rural activity keeps his rural rows, the hold and the
 // usage log follow the save mode, and the usage clock and clamps keep their rules.
-#include "desk/cycle.h"
 #include "workspace/copies.h"
+#include "desk/cycle.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,12 +21,12 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
-#include "workspace/declaration_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/journal.h"
 #include "storage/locks.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
+#include "workspace/declaration_test_support.h"
 
 namespace kv {
 namespace {
@@ -70,8 +70,8 @@ class Copies : public test::DeclarationFolderTest {
   void cut_save(int n, SaveJournal j) {
     areas.close_all();
     dbf::Error error;
-    auto t = dbf::Table::open(
-        (taxpayer / ("IMP" + STRZERO(n, 2) + "24.DBF")).string(), dbf::Mode::exclusive, error);
+    auto t = dbf::Table::open((taxpayer / ("IMP" + STRZERO(n, 2) + "24.DBF")).string(),
+                              dbf::Mode::exclusive, error);
     ASSERT_TRUE(t) << error.message;
     j.table = fs::path(t->path()).filename().string();
     j.stamp = t->rewrite_stamp();
@@ -113,7 +113,6 @@ class Copies : public test::DeclarationFolderTest {
     for (const auto& [name, value] : fields) ASSERT_TRUE(t->put(name, value)) << name;
     ASSERT_TRUE(t->commit());
   }
-
 };
 
 TEST_F(Copies, SaveReplacesOnlyTheTaxpayersRows) {
@@ -316,37 +315,61 @@ TEST_F(OtherTerminal, ASaveLeavesWhatAnotherTerminalSavedMeanwhile) {
   struct Case {
     const char* cpf;
     std::vector<Change> there, here;
-    double payment, income;               // IMP06 and IMP02 after the save
-    const char* name, *address;           // the master row after the save
+    double payment, income;      // IMP06 and IMP02 after the save
+    const char *name, *address;  // the master row after the save
     std::vector<std::string> message;
   };
   const std::string told = "O terminal 02 salvou este contribuinte depois que ele foi aberto aqui.";
-  const std::string kept = "Ficaram as linhas que ele salvou em IMP0624, IMP0924, em que nada "
-                           "foi alterado aqui.";
-  const std::string refused = "Para não apagar o que ele salvou, não foram gravadas as "
-                              "alterações feitas aqui em IMP0624, IMP0924.";
-  const std::string copies = "Elas continuam nas cópias deste terminal: F4 na seleção de "
-                             "contribuintes as traz de volta, enquanto outra declaração não for "
-                             "aberta neste terminal.";
+  const std::string kept =
+      "Ficaram as linhas que ele salvou em IMP0624, IMP0924, em que nada "
+      "foi alterado aqui.";
+  const std::string refused =
+      "Para não apagar o que ele salvou, não foram gravadas as "
+      "alterações feitas aqui em IMP0624, IMP0924.";
+  const std::string copies =
+      "Elas continuam nas cópias deste terminal: F4 na seleção de "
+      "contribuintes as traz de volta, enquanto outra declaração não for "
+      "aberta neste terminal.";
   const Change payment_there{"IMP0624.DBF", "I6_4", Value(200.0)};
   const Change address_there{"IMP0924.DBF", "ENDERECO", Value("RUA B")};
   const Change name_here{"NOMECONTR", nullptr, Value("OUTRO NOME")};
   const Case cases[] = {
       // Nobody else saved: what was changed here is written, nothing is told.
-      {"11144477735", {}, {{"TMP_0600.DBF", "I6_4", Value(300.0)}, name_here}, 300, 10,
-       "OUTRO NOME", "", {}},
+      {"11144477735",
+       {},
+       {{"TMP_0600.DBF", "I6_4", Value(300.0)}, name_here},
+       300,
+       10,
+       "OUTRO NOME",
+       "",
+       {}},
       // Only the other terminal changed the payment and the address.
-      {"52998224725", {payment_there, address_there}, {}, 200, 10, "CONTRIBUINTE", "RUA B",
+      {"52998224725",
+       {payment_there, address_there},
+       {},
+       200,
+       10,
+       "CONTRIBUINTE",
+       "RUA B",
        {told, kept}},
       // The other terminal the payment and the address, this one the income and the name.
-      {"12345678909", {payment_there, address_there},
-       {{"TMP_0200.DBF", "I1_4", Value(30.0)}, name_here}, 200, 30, "OUTRO NOME", "RUA B",
+      {"12345678909",
+       {payment_there, address_there},
+       {{"TMP_0200.DBF", "I1_4", Value(30.0)}, name_here},
+       200,
+       30,
+       "OUTRO NOME",
+       "RUA B",
        {told, kept}},
       // Both the payment and the address; the name here only.
-      {"98765432100", {payment_there, address_there},
-       {{"TMP_0600.DBF", "I6_4", Value(300.0)}, {"ENDERECO", nullptr, Value("RUA C")},
-        name_here},
-       200, 10, "OUTRO NOME", "RUA B", {told, refused, copies}},
+      {"98765432100",
+       {payment_there, address_there},
+       {{"TMP_0600.DBF", "I6_4", Value(300.0)}, {"ENDERECO", nullptr, Value("RUA C")}, name_here},
+       200,
+       10,
+       "OUTRO NOME",
+       "RUA B",
+       {told, refused, copies}},
   };
   for (const Case& c : cases) {
     add_taxpayer(c.cpf, "CONTRIBUINTE");
@@ -372,8 +395,7 @@ TEST_F(OtherTerminal, ASaveLeavesWhatAnotherTerminalSavedMeanwhile) {
     EXPECT_EQ(message, c.message) << c.cpf;
     EXPECT_EQ(numbers_of(6, c.cpf, "I6_4"), (std::vector<double>{c.payment})) << c.cpf;
     EXPECT_EQ(numbers_of(2, c.cpf, "I1_4"), (std::vector<double>{c.income})) << c.cpf;
-    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "NOMECONTR").as_text()), c.name)
-        << c.cpf;
+    EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "NOMECONTR").as_text()), c.name) << c.cpf;
     EXPECT_EQ(TRIM(first(taxpayer / "IMP0924.DBF", c.cpf, "ENDERECO").as_text()), c.address)
         << c.cpf;
     EXPECT_EQ(hold_of(c.cpf), "  ") << c.cpf;
@@ -572,7 +594,11 @@ TEST_F(Copies, TheCycleStartFinishesAnInterruptedSave) {
   add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(1.0)}});
   add(2, {{"CPF", Value(kAna)}, {"I1_4", Value(8.0)}});
   cut_save(2, {.table = {},
-                 .cpf = kAna, .rows_before = 1, .new_rows = 1, .committed = true, .old_rows = {1}});
+               .cpf = kAna,
+               .rows_before = 1,
+               .new_rows = 1,
+               .committed = true,
+               .old_rows = {1}});
   Notices notices;
   finish_interrupted_saves(notices);
   EXPECT_TRUE(notices.empty());
@@ -818,7 +844,8 @@ TEST_F(Copies, TheSaveComputesTheMastersSummaryCounters) {
     EXPECT_EQ(numbers_of(9, kAna, "I13_27"), (std::vector<double>{paid}));
     EXPECT_EQ(numbers_of(9, kAna, "I13_35"), (std::vector<double>{due}));
     if (!c.monthly.empty()) {
-      const double january = numbers_of(12, kAna, "I2_701").at(0), may = numbers_of(12, kAna, "I2_705").at(0);
+      const double january = numbers_of(12, kAna, "I2_701").at(0),
+                   may = numbers_of(12, kAna, "I2_705").at(0);
       EXPECT_GT(january, 263.87);
       EXPECT_GT(may, 254.47);
       EXPECT_EQ(numbers_of(12, kAna, "I2_703"), (std::vector<double>{0}));
@@ -1039,7 +1066,8 @@ TEST_F(QuietCopies, TheFinalSaveWritesTheMasterRowOnceAfterItsLastTable) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(notices.empty());
   ASSERT_FALSE(master_seen.empty());
-  for (const auto& seen : master_seen) EXPECT_EQ(seen, std::make_pair(std::string("ANA"), std::string("00")));
+  for (const auto& seen : master_seen)
+    EXPECT_EQ(seen, std::make_pair(std::string("ANA"), std::string("00")));
   read_master(0);
   EXPECT_EQ(master_seen.back(), std::make_pair(std::string("ANA MARIA"), std::string("  ")));
   EXPECT_FALSE(d.held());

@@ -182,8 +182,8 @@ bool has_working_copy(int table) {
 
 std::string copy_file(int table) {
   const Declaration* d = open_declaration();
-  return text_value(var::LOCTRAB) + (d && d->batch_copies() ? "TMB_" : "TMP_") +
-         STRZERO(table, 2) + text_value(var::NUSU);
+  return text_value(var::LOCTRAB) + (d && d->batch_copies() ? "TMB_" : "TMP_") + STRZERO(table, 2) +
+         text_value(var::NUSU);
 }
 
 std::string_view copy_key(int table) {

@@ -94,8 +94,8 @@ bool of_taxpayer(const dbf::Table& table, int cpf_field, const std::string& cpf)
 
 // Every terminal writes these into the master row whatever the user did.
 bool left_out_of_master(std::string_view name) {
-  for (std::string_view f : {"NUSUAT", "TEM_USO", "TAM_USO", "NOMEAG", "DATAFIM", "HORAFIM",
-                             "ORDEM"})
+  for (std::string_view f :
+       {"NUSUAT", "TEM_USO", "TAM_USO", "NOMEAG", "DATAFIM", "HORAFIM", "ORDEM"})
     if (name == f) return true;
   return false;
 }
@@ -200,8 +200,7 @@ std::string last_saver(const std::string& cpf) {
 void note_saver(const std::string& cpf) {
   // Only a message names the terminal from the note: a note not written leaves the name
   // out of it, and the save itself stands.
-  static_cast<void>(
-      sys::write_file_atomic(saver_file(cpf), PADR(text_value(var::NUSU), 2) + "\n"));
+  static_cast<void>(sys::write_file_atomic(saver_file(cpf), PADR(text_value(var::NUSU), 2) + "\n"));
 }
 
 std::vector<std::string> other_saves_message(const OtherSaves& found, const std::string& saver) {
@@ -218,9 +217,10 @@ std::vector<std::string> other_saves_message(const OtherSaves& found, const std:
     lines.push_back(cp1252("Para não apagar o que ele salvou, não foram gravadas as alterações "
                            "feitas aqui em ") +
                     table_list(found.refused) + ".");
-    lines.push_back(cp1252("Elas continuam nas cópias deste terminal: F4 na seleção de "
-                           "contribuintes as traz de volta, enquanto outra declaração não for "
-                           "aberta neste terminal."));
+    lines.push_back(
+        cp1252("Elas continuam nas cópias deste terminal: F4 na seleção de "
+               "contribuintes as traz de volta, enquanto outra declaração não for "
+               "aberta neste terminal."));
   }
   return lines;
 }

@@ -427,7 +427,8 @@ TEST(Processes, KilledDuringAppendKeepsEveryCommittedRow) {
     IntegrityReport report;
     ASSERT_TRUE(t->check_integrity(report)) << utf8_from_cp850(t->error().message);
     EXPECT_LE(report.rows_past_count, 1) << "round " << round;
-    for (const OrderCheck& o : report.orders) EXPECT_TRUE(o.ok()) << utf8_from_cp850(report.describe());
+    for (const OrderCheck& o : report.orders)
+      EXPECT_TRUE(o.ok()) << utf8_from_cp850(report.describe());
     EXPECT_EQ(report.rows, t->record_count());
   }
 }
