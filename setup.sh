@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev tmux strace
   libsodium-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
