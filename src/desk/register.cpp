@@ -4,11 +4,12 @@
 // links this same table (tests/common/desk_registration.cpp).
 #include "desk/register.h"
 
+#include "capgain/costrules.h"
+#include "capgain/gainform.h"
 #include "desk/cycle.h"
 #include "desk/leave.h"
 #include "desk/pageloop.h"
 #include "desk/selection.h"
-#include "fields/gainform.h"
 #include "grid/catalogue.h"
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
@@ -31,7 +32,8 @@ void register_desk() {
   set_cell_editor(field_rules_editor);                 // grid/cl5browse.h <- grid/grid.h
   set_cell_writer(field_rules_writer);                 // grid/cl5browse.h <- grid/grid.h
   set_repaint_hook(paint_page_totals);                 // screens/repaint.h <- pages/pages.h
-  set_gain_list_action(capgain::open_from_gain_list);  // lookups/lookups.h <- fields/gainform.h
+  set_gain_list_action(capgain::open_from_gain_list);  // lookups/lookups.h <- capgain/gainform.h
+  add_cell_rules(capgain::cost_cell_rules());          // fields/rules.h <- capgain/costrules.h
   register_screen_keys(std::string(grid::kAgendaDayKeys), agenda_day_keys);    // <- shell/agenda.h
   register_screen_keys(std::string(grid::kAgendaListKeys), agenda_list_keys);  // <- shell/agenda.h
   register_identification_rules();  // screens/pageforms.h <- shell/fieldrules.h

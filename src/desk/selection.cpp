@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "capgain/gainrules.h"
 #include "darf/screen.h"
 #include "dbf/table.h"
 #include "dbf/workspace.h"
@@ -15,7 +16,6 @@
 #include "desk/menus.h"
 #include "desk/pageloop.h"
 #include "export/batch.h"
-#include "fields/gainrules.h"
 #include "fields/postings.h"
 #include "grid/grid.h"
 #include "import/receipts.h"

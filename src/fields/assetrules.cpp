@@ -1,8 +1,7 @@
-// The rules of the asset, debt, capital-gain and rural grid screens: asset group and
-// code, completeness mark, abroad mark and country, debt codes, the lot of a foreign-cash
-// movement, the kind, share and condition of a rural property, the foreign property's
-// result in dollars, the situation of a rural asset, the kind of a cash-book document and
-// the bank of a rural account.
+// The rules of the asset, debt and rural grid screens: asset group and code, completeness
+// mark, abroad mark and country, debt codes, the kind, share and condition of a rural
+// property, the foreign property's result in dollars, the situation of a rural asset, the
+// kind of a cash-book document and the bank of a rural account.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -14,7 +13,6 @@
 #include "fields/codetable.h"
 #include "fields/description.h"
 #include "fields/forms.h"
-#include "fields/gainscreens.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/parties.h"
@@ -33,7 +31,6 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "tax/calc.h"
-#include "tax/gain_record.h"
 #include "tax/rural.h"
 #include "term/keys.h"
 #include "toolkit/messages.h"
@@ -140,50 +137,6 @@ bool abroad_mark(CellEdit& e) { return TES_PAIS(e, 1); }
 bool asset_country(CellEdit& e) { return TES_PAIS(e, 2); }
 bool property_country(CellEdit& e) { return TES_PAIS(e, 3); }
 bool rural_asset_country(CellEdit& e) { return TES_PAIS(e, 4); }
-
-// ---- capital-gain cost rows
-
-// The kind of the gain whose cost rows the grid shows (the gain form's TIPO_BEM).
-int gain_kind() { return int_value(var::TIPO_BEM); }
-
-// A foreign-cash row names its lot by the movement: balance, purchase or sale.
-bool foreign_cash_lot(CellEdit& e) {
-  if (gain_kind() != 5) return true;
-  const int movement = static_cast<int>(e.row_number("TIPO_OPER"));
-  if (movement < 1 || movement > 3) return true;
-  static const char* const kLot[] = {"Saldo ", "Compra", "Venda"};
-  return e.write("TIPO_ACAO", Value(movement == 1 ? 1.0 : 2.0)) &&
-         e.write("LOTE", Value(PADR(kLot[movement - 1], 17)));
-}
-bool cost_of_movement(CellEdit& e) {
-  if (!foreign_cash_lot(e)) return false;
-  const int kind = gain_kind();
-  const int cost_column = kind == 5 ? 6 : 7;
-  if ((kind == 3 || kind == 5) && e.column() == cost_column &&
-      static_cast<int>(e.row_number("TIPO_OPER")) == 3)
-    inform(box("No movimento 3 = VENDA NÃO coloque valor no Custo"));
-  return true;
-}
-
-// The lot columns of participations and foreign cash: an invalid class or movement shows
-// the choices (the value is kept); a valid one names the row's lot.
-bool gain_lot(CellEdit& e) {
-  const int kind = gain_kind();
-  if (!capgain::cost_cell_not_negative(kind, e.column(), e.number())) return false;
-  if (!capgain::cost_row_dated(kind, e.column(), e.row("DATA_CUST").as_date(), e.number()))
-    return false;
-  if (kind != capgain::kParticipation && kind != capgain::kForeignCash) return true;
-  std::string lot;
-  capgain::VER_GAN(int(e.number()), e.column(), kind, int_value("TIPOPART"), &lot);
-  if (!lot.empty() && !e.write("LOTE", Value(PADR(lot, 17)))) return false;
-  return true;
-}
-
-// Every cost cell written computes the gain again from its rows.
-bool gain_of_the_rows(CellEdit&) {
-  capgain::recalculate_open_gain();
-  return true;
-}
 
 // ---- rural screens
 
@@ -360,13 +313,6 @@ const CellRule kRules[] = {
     {.screen = 6, .list = 0, .column = 6, .on_confirm = TES_COD},
     {.screen = 9, .list = 0, .column = 3, .on_confirm = TES_COD},
     {.screen = 23, .list = 0, .column = 6, .on_confirm = TES_COD},
-    // Capital-gain cost rows.
-    {.screen = 10,
-     .list = 0,
-     .column = 0,
-     .on_entry = cost_of_movement,
-     .on_confirm = gain_lot,
-     .after_write = gain_of_the_rows},
     // Rural properties (34), assets (35), debts (36), cash book (38), bank accounts (39).
     {.screen = 34, .list = 0, .column = 1, .on_confirm = activity_kind},
     {.screen = 34, .list = 0, .column = 2, .on_confirm = owner_share},

@@ -544,13 +544,34 @@ bool asset_code_lookup(CellEdit& edit) {
 
 std::span<const CellRule> personal_cell_rules() { return kRules; }
 
-std::span<const CellRule> cell_rules() {
-  static const std::vector<CellRule> all = [] {
-    std::vector<CellRule> rows(personal_cell_rules().begin(), personal_cell_rules().end());
-    rows.insert(rows.end(), asset_cell_rules().begin(), asset_cell_rules().end());
-    return rows;
+namespace {
+
+// The rows of the table, this folder's own first, and the tables added to them.
+struct RuleRows {
+  std::vector<CellRule> rows;
+  std::vector<const CellRule*> added;
+};
+
+RuleRows& rule_rows() {
+  static RuleRows all = [] {
+    RuleRows r;
+    r.rows.assign(personal_cell_rules().begin(), personal_cell_rules().end());
+    r.rows.insert(r.rows.end(), asset_cell_rules().begin(), asset_cell_rules().end());
+    return r;
   }();
   return all;
+}
+
+}  // namespace
+
+std::span<const CellRule> cell_rules() { return rule_rows().rows; }
+
+void add_cell_rules(std::span<const CellRule> rows) {
+  RuleRows& all = rule_rows();
+  if (rows.empty() || std::find(all.added.begin(), all.added.end(), rows.data()) != all.added.end())
+    return;
+  all.added.push_back(rows.data());
+  all.rows.insert(all.rows.end(), rows.begin(), rows.end());
 }
 
 const CellRule* find_cell_rule(int screen, int list, int column) {

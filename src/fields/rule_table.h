@@ -1,5 +1,5 @@
 // The rows of the cell-rule table, kept beside the rules they name: the personal and
-// office screens, and the asset, debt, gain and rural screens. cell_rules() walks both.
+// office screens, and the asset, debt and rural screens. cell_rules() walks both.
 #pragma once
 
 #include <span>

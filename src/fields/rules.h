@@ -62,6 +62,10 @@ struct CellRule {
 };
 
 std::span<const CellRule> cell_rules();
+// Rows of screens whose rules belong to a folder above this one (a gain's cost rows),
+// added by the wiring table at start-up; cell_rules() walks them after its own. A table
+// added again is not added twice.
+void add_cell_rules(std::span<const CellRule> rows);
 // The rule of a cell: the row naming its column first, then the screen's catch-all;
 // nullptr when the screen edits its cells as typed.
 const CellRule* find_cell_rule(int screen, int list, int column);
@@ -97,7 +101,7 @@ bool VERAA(std::string_view answer, int mode = 0);
 // Person number of a payment: the row's payment code decides the list.
 bool CONF_DEP(CellEdit& edit);
 
-// Rules of the asset, debt, gain and rural screens.
+// Rules of the asset, debt and rural screens.
 bool TES_PAIS(CellEdit& edit, int kind);  // 1 abroad mark; 2 to 4 country codes
 bool TES_JAFEZ(CellEdit& edit);
 // Kind 1 kind of rural activity, 2 condition of a third party, 3 condition of exploitation

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "fields/gainscreens.h"
+#include "capgain/gainscreens.h"
 #include "grid/rows.h"
 
 namespace kv::grid {

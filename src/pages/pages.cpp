@@ -3,7 +3,7 @@
 // hands back how it ended by the page protocol (ULTTECLA, TECLAMUDA, TELA, LSAI). MTELA
 // draws the page's template first.
 #include "pages/pages.h"
-#include "fields/gainform.h"
+#include "capgain/gainform.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/portal.h"

@@ -1,13 +1,13 @@
 // The capital-gain entry form (see gainform.h).
-#include "fields/gainform.h"
+#include "capgain/gainform.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "capgain/gainrules.h"
+#include "capgain/gainscreens.h"
 #include "dbf/table.h"
-#include "fields/gainrules.h"
-#include "fields/gainscreens.h"
 #include "fields/identification.h"
 #include "fields/notices.h"
 #include "fields/parties.h"

@@ -2,12 +2,12 @@
 // a new gain, the property count, the description cleaning, and the field rules as case
 // tables (value, accepted or refused, the message, the values left behind), with the
 // answers of their questions typed on the test terminal.
-#include "fields/gainrules.h"
+#include "capgain/gainrules.h"
 
 #include <gtest/gtest.h>
 
+#include "capgain/gainscreens.h"
 #include "dbf/table.h"
-#include "fields/gainscreens.h"
 #include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/names.h"

@@ -1,5 +1,5 @@
 // The instalment receipts typed on their grid: the day check and the month computed.
-#include "fields/gainscreens.h"
+#include "capgain/gainscreens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The capital-gain form's ways in and out over a declaration with working copies, driven by
 // keys on the test terminal: a gain left without its acquirer or its seller leaves no
 // record and no cost row behind, a 100th gain is refused, and the deletion asks first.
-#include "fields/gainform.h"
+#include "capgain/gainform.h"
 
 #include <gtest/gtest.h>
 
+#include "capgain/gainrules.h"
 #include "dbf/table.h"
-#include "fields/gainrules.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"

@@ -1,5 +1,5 @@
 // The capital-gain calculation on its grid screens (see screens.h).
-#include "fields/gainscreens.h"
+#include "capgain/gainscreens.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,5 +1,5 @@
 // Field rules of the capital-gain form (see gainrules.h).
-#include "fields/gainrules.h"
+#include "capgain/gainrules.h"
 
 #include <algorithm>
 #include <array>
