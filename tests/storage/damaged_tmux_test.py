@@ -20,9 +20,14 @@ his row (dbfread reads the table back). The reindexing of the menu after such a 
 save finishes the journal before it packs: each taxpayer has his row once, and another
 terminal's working copies stay.
 
+A year table removed from a folder that holds taxpayers is named before the load writes
+anything, and created empty only when the user says so; one removed while a declaration
+is open is named by the save, never made anew. On a disk full to its last byte, the save
+says so and the program can still be left with Alt+T.
+
 Usage: damaged_tmux_test.py <kv2024 or its test build> <shipped tables folder>
        damaged_config|reindex_repairs|damaged_journal|restore_after_cut_save|
-       reindex_after_cut_save|lost_year_table
+       reindex_after_cut_save|lost_year_table|quit_on_full_disk
 """
 import glob
 import os
@@ -290,8 +295,51 @@ def scenario_lost_year_table(tmux, data):
         raise kvtmux.Failure("leaving created the vanished IMP0224.DBF")
 
 
+def fill_to_last_byte(path):
+    """Writes a filler file until the disk refuses even one byte more."""
+    with open(path, "wb", buffering=0) as f:
+        for size in (1 << 16, 512, 1):
+            try:
+                while True:
+                    f.write(b"\0" * size)
+            except OSError:
+                pass
+
+
+def scenario_quit_on_full_disk(tmux, data):
+    """On a disk full to its last byte (a tmpfs of the test's own) Alt+T in the open
+    declaration tries its save, which says the disk is full and keeps the declaration
+    open; left without saving, Alt+T ends the program. Skipped when no tmpfs can be
+    mounted."""
+    import subprocess
+    import workspace_tmux_test as ws
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", data],
+                      capture_output=True).returncode != 0:
+        print("no tmpfs could be mounted: skipped")
+        sys.exit(77)
+    try:
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        ws.create(tmux, "kv", ws.ANA)
+        ws.leave_saving(tmux, "kv")
+        ws.open_existing(tmux, "kv", ws.ANA)
+        fill_to_last_byte(os.path.join(data, "filler"))
+        tmux.send("kv", "M-t")
+        tmux.wait_for("kv", "disco", timeout=30)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "A declaração continua aberta para salvar de novo.", timeout=30)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", ws.DECLARATION_BAR)
+        ws.leave_without_saving(tmux, "kv")
+        kvtmux.leave(tmux, "kv", status)
+    finally:
+        tmux.kill()
+        subprocess.run(["umount", data], capture_output=True)
+
+
 SCENARIOS = {
     "lost_year_table": scenario_lost_year_table,
+    "quit_on_full_disk": scenario_quit_on_full_disk,
     "damaged_config": scenario_damaged_config,
     "reindex_repairs": scenario_reindex_repairs,
     "damaged_journal": scenario_damaged_journal,
