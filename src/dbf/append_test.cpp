@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "dbf/bag.h"
@@ -201,6 +203,112 @@ TEST_F(FilledAppend, StationsWithCachedPagesSeeEveryRow) {
   a.reset();
   b.reset();
   testing::expect_sound(path, {bag});
+}
+
+// A small tmpfs of its own, filled to its last byte by a filler file, removed with it.
+// Empty when the mount is refused (not root, no tmpfs): the test is skipped then.
+class FullDisk {
+ public:
+  FullDisk() {
+    char name[] = "/tmp/kv-fulldisk-XXXXXX";
+    if (::mkdtemp(name) == nullptr) return;
+    dir_ = name;
+    const std::string mount = "mount -t tmpfs -o size=96k tmpfs " + dir_ + " 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) {
+      std::filesystem::remove(dir_);
+      dir_.clear();
+    }
+  }
+  ~FullDisk() {
+    if (dir_.empty()) return;
+    static_cast<void>(std::system(("umount " + dir_).c_str()));
+    std::filesystem::remove(dir_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return !dir_.empty(); }
+  std::string file(const std::string& name) const { return dir_ + "/" + name; }
+  // Writes the filler until the disk refuses even one byte more.
+  void fill() {
+    const int fd = ::open(file("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    const char block[512] = {};
+    while (::write(fd, block, sizeof block) > 0) {}
+    while (::write(fd, block, 1) > 0) {}
+    ::close(fd);
+  }
+  void free_room() { std::filesystem::remove(file("filler")); }
+
+ private:
+  std::string dir_;
+};
+
+// Appends on a disk full to its last byte, some of the rows cut part-way through their
+// bytes: every append the disk refused leaves no live row, the header counts no row the
+// file does not hold whole (the table opens again, never reported damaged), and once room
+// is freed the next appends come in after the rows there are, each row once.
+TEST(FullDiskAppends, ARefusedAppendLeavesNoRowAndNoCountPastTheBytes) {
+  FullDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
+  const std::string path = disk.file("IMP1324.DBF");
+  auto t = testing::make_table(path, {{"CPF", 'C', 11}, {"CONTA", 'C', 60}, {"V", 'N', 12, 2}},
+                               Mode::shared);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->create_order(disk.file("IMP1324"), "CPF+CONTA"));
+  int written = 0, refused = 0, n = 0;
+  const auto append = [&](bool filled) {
+    const std::string key = "K" + std::to_string(1000 + n++);
+    const bool ok = filled ? t->append([&] {
+      return t->put("CPF", Value("11144477735")) && t->put("CONTA", Value(key)) &&
+             t->put("V", Value(static_cast<double>(n)));
+    })
+                           : t->append_blank() && t->put("CPF", Value("11144477735")) &&
+                                 t->put("CONTA", Value(key)) && t->commit();
+    t->unlock();
+    (ok ? written : refused) += 1;
+  };
+  for (int i = 0; i < 5; ++i) append(i % 2 == 0);
+  disk.fill();
+  for (int i = 0; i < 300; ++i) append(i % 2 == 0);
+  EXPECT_GT(refused, 0) << "the disk never refused a row";
+  const auto whole_rows = [&] {
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    std::uint32_t header = 0;
+    std::uint16_t header_size = 0, record_size = 0;
+    std::ifstream f(path, std::ios::binary);
+    f.seekg(4);
+    f.read(reinterpret_cast<char*>(&header), 4);
+    f.read(reinterpret_cast<char*>(&header_size), 2);
+    f.read(reinterpret_cast<char*>(&record_size), 2);
+    EXPECT_LE(header_size + std::uintmax_t{header} * record_size, size)
+        << "the header counts " << header << " rows, the file holds fewer whole";
+  };
+  const auto live_rows = [&](Table& table) {
+    int live = 0;
+    for (std::int64_t r = 1, count = table.record_count(); r <= count; ++r) {
+      EXPECT_TRUE(table.go_to(r));
+      if (table.deleted()) continue;
+      ++live;
+      EXPECT_NE(TRIM(testing::text(table, "CONTA")), "") << "a blank row, row " << r;
+    }
+    return live;
+  };
+  whole_rows();
+  EXPECT_EQ(live_rows(*t), written);
+  t.reset();
+  t = testing::open_table(path, Mode::shared);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(live_rows(*t), written);
+  disk.free_room();
+  ASSERT_TRUE(t->attach_bag(disk.file("IMP1324.cdx"))) << utf8_from_cp850(t->error().message);
+  for (int i = 0; i < 6; ++i) {
+    append(i % 2 == 0);
+    EXPECT_FALSE(t->error()) << utf8_from_cp850(t->error().message);
+  }
+  whole_rows();
+  EXPECT_EQ(live_rows(*t), written);
+  t.reset();
+  testing::expect_sound(path, {disk.file("IMP1324.cdx")});
 }
 
 }  // namespace

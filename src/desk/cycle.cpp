@@ -21,7 +21,10 @@
 #include "tax/calc.h"
 #include "tax/prepare.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
+#include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -70,8 +73,33 @@ void hand_over() {
   static_cast<void>(PREPARA());
 }
 
+namespace {
+
+// The year tables lost from the folder, asked about once before the copy-in writes
+// anything: "Sim" creates them empty and the load goes on, "Não" (the default) leaves
+// the folder as it is and the declaration is not opened.
+bool settle_lost_tables() {
+  const std::vector<int> lost = lost_year_tables();
+  if (lost.empty()) return true;
+  const MessageText text{
+      cp1252("Na pasta ") + path_text(BAR_FORA(text_value(var::LOCARQ))) +
+          cp1252(", que já tem contribuintes, não foram encontradas as tabelas:"),
+      LEFT(year_table_names(lost), 220),
+      cp1252(
+          "Elas podem ter sido apagadas ou não copiadas: restaure-as de uma cópia de segurança."),
+      cp1252("Criá-las vazias? Os dados delas ficarão em branco para todos os contribuintes.")};
+  const bool create =
+      toolkit_terminal().message_box(
+          text.joined(), cp1252("Tabelas não encontradas"),
+          term::MB_YESNO | term::MB_ICONQUESTION | term::MB_DEFBUTTON2) == term::IDYES;
+  return create && create_lost_tables(lost);
+}
+
+}  // namespace
+
 // The mode is always 1 and is not read (see the header): the fixed form keeps it.
 bool INIC_VAR(int /*mode*/, int kind) {
+  if (!settle_lost_tables()) return false;
   begin_load(kind);
   close_taxpayer_frame();
   MOSTR_PAG(kind);

@@ -145,7 +145,18 @@ constexpr int kCopyOutArea = 250;
 // Opens the folder's year table n exclusively in its copy area (folder_area) with its
 // orders, finishing an interrupted save's journal first. False when the watch gave up
 // waiting (none gives up at once) or the table cannot be opened (the notice says why).
-bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices& notices) {
+// What an opening does with a folder table it does not find: the copy-in creates it (a
+// new folder gets its tables one by one; the tables lost from a folder that holds
+// taxpayers were settled before the copy-in began), the copy-out refuses, as the table
+// vanished while the declaration was open and a new empty one would hold nobody else.
+enum class Missing { create, refuse };
+
+std::string year_table_name(int n) {
+  return "IMP" + STRZERO(n, 2) + text_value(var::CANOATUAL) + ".DBF";
+}
+
+bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices& notices,
+                       Missing missing = Missing::create) {
   const int number = folder_area(n);
   const std::string file = catalogue_file(number);
   dbf::Workspace& ws = areas();
@@ -159,6 +170,14 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
     ws.close();
     const std::string path = linux_file(file, ".DBF");
     if (!file_there(path)) {
+      if (missing == Missing::refuse) {
+        notices.push_back(sys::Failure{
+            cp1252("A tabela ") + year_table_name(n) + cp1252(" não foi encontrada na pasta ") +
+            path_text(BAR_FORA(text_value(var::LOCARQ))) +
+            cp1252(": os dados do contribuinte não foram salvos. Restaure-a de uma cópia de "
+                   "segurança e salve de novo.")});
+        return done(false);
+      }
       // A folder without the table yet: it is created empty, and opened on the next turn.
       dbf::Error error;
       if (!dbf::Table::create(path, table_structure(n)->fields, error)) {
@@ -799,6 +818,31 @@ BatchTables::~BatchTables() {
   for (int n = kFirstYearTable; n <= kLastYearTable; ++n) areas().close(batch_area(n));
 }
 
+std::vector<int> lost_year_tables() {
+  std::vector<int> missing;
+  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
+    // The postings table is created at its first use, not with the taxpayer.
+    if (!has_working_copy(n)) continue;
+    if (!file_there(linux_file(catalogue_file(folder_area(n)), ".DBF"))) missing.push_back(n);
+  }
+  if (missing.empty() ||
+      !folder_holds_taxpayers(linux_file(catalogue_file(folder_area(missing.front())), ".DBF")))
+    return {};
+  return missing;
+}
+
+std::string year_table_names(const std::vector<int>& tables) {
+  std::string names;
+  for (int n : tables) names += (names.empty() ? "" : ", ") + year_table_name(n);
+  return names;
+}
+
+bool create_lost_tables(const std::vector<int>& tables) {
+  for (int n : tables)
+    if (!create_missing_year_table(n, catalogue_file(folder_area(n)) + ".DBF")) return false;
+  return true;
+}
+
 bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
   if (kind == 0) LIMPVAR(0);
   if (!copy_in_year_tables(watch, nullptr, notices)) return false;
@@ -862,7 +906,25 @@ void take_hold() {
   write_marker(MarkerWrite::name_if_unnamed, d.notices());
 }
 
+namespace {
+
+// A load without a terminal has nobody to ask whether the lost tables are to be created
+// empty: it stops before anything is copied in, naming them.
+bool no_lost_tables(Notices& notices) {
+  const std::vector<int> lost = lost_year_tables();
+  if (lost.empty()) return true;
+  notices.push_back(sys::Failure{cp1252("Na pasta ") +
+                                 path_text(BAR_FORA(text_value(var::LOCARQ))) +
+                                 cp1252(", que já tem contribuintes, não foram encontradas as "
+                                        "tabelas: ") +
+                                 year_table_names(lost)});
+  return false;
+}
+
+}  // namespace
+
 bool load_declaration(int kind, Notices& notices) {
+  if (!no_lost_tables(notices)) return false;
   begin_load(kind);
   if (!load_identification(kind, notices) || !load_copies(kind, nullptr, notices)) return false;
   if (sys::Status rural = load_rural(); !rural) {
@@ -875,6 +937,7 @@ bool load_declaration(int kind, Notices& notices) {
 }
 
 bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
+  if (!no_lost_tables(notices)) return false;
   decl().set_batch_copies();
   begin_load(kind);
   if (!load_identification(kind, notices)) return false;
@@ -950,7 +1013,8 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices, OtherSaves& found) {
     return false;
   }
 
-  if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, watch, notices)) return false;
+  if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, watch, notices, Missing::refuse))
+    return false;
   dbf::Table& folder = *ws.at(kCopyOutArea);
   // His rows as they stand now, under the table's exclusive opening: when they are not
   // what this terminal copied in or last saved, another terminal saved them meanwhile,

@@ -49,6 +49,16 @@ class CycleWatch {
   virtual void copied_out() = 0;
 };
 
+// The year tables missing from the current folder when it holds taxpayers (they were
+// lost: a failed copy, a cleanup; see folder_holds_taxpayers), the postings' excepted,
+// as they are made at their first use. A load settles them once, before its copy-in:
+// the window asks, a load without a terminal stops naming them.
+std::vector<int> lost_year_tables();
+// Their file names, "IMP0624.DBF, IMP1024.DBF".
+std::string year_table_names(const std::vector<int>& tables);
+// Creates them empty; false after the message of the one that could not be.
+[[nodiscard]] bool create_lost_tables(const std::vector<int>& tables);
+
 // ---- copy-in, in the order the load runs it; kind 0 creates a new taxpayer, 1 loads an
 // existing one (from the folder's tables, or from the copies on disk when LRECUPERA).
 // The start time, the reset values and the master row's position.

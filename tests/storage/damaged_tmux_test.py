@@ -20,9 +20,14 @@ his row (dbfread reads the table back). The reindexing of the menu after such a 
 save finishes the journal before it packs: each taxpayer has his row once, and another
 terminal's working copies stay.
 
+A year table removed from a folder that holds taxpayers is named before the load writes
+anything, and created empty only when the user says so; one removed while a declaration
+is open is named by the save, never made anew. On a disk full to its last byte, the save
+says so and the program can still be left with Alt+T.
+
 Usage: damaged_tmux_test.py <kv2024 or its test build> <shipped tables folder>
        damaged_config|reindex_repairs|damaged_journal|restore_after_cut_save|
-       reindex_after_cut_save
+       reindex_after_cut_save|lost_year_table|quit_on_full_disk
 """
 import glob
 import os
@@ -227,7 +232,114 @@ def scenario_reindex_after_cut_save(tmux, data):
         raise kvtmux.Failure("the reindexing removed another terminal's working copy")
 
 
+def folder_tables(data):
+    """The year tables of the folder by file name: the rows of each, as dbfread reads
+    them, but for the time a cycle through the selection stamps on the master row."""
+    import workspace_tmux_test as ws
+    found = {}
+    for path in glob.glob(os.path.join(data, "IMP*.DBF")):
+        name = os.path.basename(path)
+        found[name] = [{k: v for k, v in r.items() if k not in ("DATAFIM", "HORAFIM")}
+                       for r in ws.rows(data, name)]
+    return found
+
+
+def scenario_lost_year_table(tmux, data):
+    """A year table removed from a folder that holds taxpayers is named before anything
+    is written: "Não" leaves the folder as it was and the main menu comes back; "Sim"
+    creates it empty and opens him, his other rows all there. A table removed while his
+    declaration is open is not made anew by the save, which names it."""
+    import workspace_tmux_test as ws
+    ws.saved_taxpayers(tmux, data)
+    for path in glob.glob(os.path.join(data, "IMP0624*")):
+        os.remove(path)
+    before = folder_tables(data)
+    hold = ws.hold(data, ws.ANA)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    for answer in ("n", "s"):
+        ws.open_selection(tmux, "kv")
+        ws.choose(tmux, "kv", ws.ANA)
+        tmux.wait_for("kv", "Tabelas não encontradas", timeout=30)
+        screen = tmux.screen("kv")
+        if "IMP0624.DBF" not in screen or "IMP0224" in screen:
+            raise kvtmux.Failure(f"the question does not name IMP0624 alone:\n{screen}")
+        if folder_tables(data) != before:
+            raise kvtmux.Failure("the folder changed before the answer")
+        tmux.send("kv", answer)
+        if answer == "n":
+            ws.main_menu_shown(tmux, "kv")
+            if folder_tables(data) != before or ws.hold(data, ws.ANA) != hold:
+                raise kvtmux.Failure("\"Não\" changed the folder or the hold")
+    tmux.wait_for("kv", ws.DECLARATION_BAR, timeout=30)
+    if not os.path.exists(os.path.join(data, "IMP0624.DBF")) or ws.rows(data, "06"):
+        raise kvtmux.Failure("\"Sim\" did not create IMP0624.DBF empty")
+    # The income table goes while he is open: the save names it and makes no new one.
+    for path in glob.glob(os.path.join(data, "IMP0224*")):
+        os.remove(path)
+    ws.ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "IMP0224.DBF não foi encontrada", timeout=30)
+    if os.path.exists(os.path.join(data, "IMP0224.DBF")):
+        raise kvtmux.Failure("the save created the vanished IMP0224.DBF")
+    if len(ws.rows(data, "01", ws.ANA)) != 1:
+        raise kvtmux.Failure("the save lost Ana's totals row")
+    tmux.send("kv", "Enter")
+    # The declaration stays open to be saved again once the table is back.
+    tmux.wait_for("kv", "A declaração continua aberta para salvar de novo.")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.DECLARATION_BAR)
+    ws.leave_without_saving(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    if os.path.exists(os.path.join(data, "IMP0224.DBF")):
+        raise kvtmux.Failure("leaving created the vanished IMP0224.DBF")
+
+
+def fill_to_last_byte(path):
+    """Writes a filler file until the disk refuses even one byte more."""
+    with open(path, "wb", buffering=0) as f:
+        for size in (1 << 16, 512, 1):
+            try:
+                while True:
+                    f.write(b"\0" * size)
+            except OSError:
+                pass
+
+
+def scenario_quit_on_full_disk(tmux, data):
+    """On a disk full to its last byte (a tmpfs of the test's own) Alt+T in the open
+    declaration tries its save, which says the disk is full and keeps the declaration
+    open; left without saving, Alt+T ends the program. Skipped when no tmpfs can be
+    mounted."""
+    import subprocess
+    import workspace_tmux_test as ws
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", data],
+                      capture_output=True).returncode != 0:
+        print("no tmpfs could be mounted: skipped")
+        sys.exit(77)
+    try:
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        ws.create(tmux, "kv", ws.ANA)
+        ws.leave_saving(tmux, "kv")
+        ws.open_existing(tmux, "kv", ws.ANA)
+        fill_to_last_byte(os.path.join(data, "filler"))
+        tmux.send("kv", "M-t")
+        tmux.wait_for("kv", "disco", timeout=30)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "A declaração continua aberta para salvar de novo.", timeout=30)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", ws.DECLARATION_BAR)
+        ws.leave_without_saving(tmux, "kv")
+        kvtmux.leave(tmux, "kv", status)
+    finally:
+        tmux.kill()
+        subprocess.run(["umount", data], capture_output=True)
+
+
 SCENARIOS = {
+    "lost_year_table": scenario_lost_year_table,
+    "quit_on_full_disk": scenario_quit_on_full_disk,
     "damaged_config": scenario_damaged_config,
     "reindex_repairs": scenario_reindex_repairs,
     "damaged_journal": scenario_damaged_journal,
