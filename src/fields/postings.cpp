@@ -496,11 +496,14 @@ bool open_scratch(const std::string& cpf) {
   return true;
 }
 
-// Marks the rows of the table deleted and forces the marks; false at a refusal.
+// Marks the rows of the table deleted and forces the marks; false when any was refused.
+// A refusal does not stop the others: taking back rows written by a failed write-back
+// must leave as few of them live as the disk allows.
 bool delete_rows(dbf::Table& table, const std::vector<std::int64_t>& rows) {
+  bool all = true;
   for (std::int64_t r : rows)
-    if (table.go_to(r) && !table.eof() && !table.deleted() && !table.delete_row()) return false;
-  return table.commit();
+    if (table.go_to(r) && !table.eof() && !table.deleted() && !table.delete_row()) all = false;
+  return table.commit() && all;
 }
 
 // Table 13 gets the taxpayer's rows of the scratch copy back, under a lock of the file.
