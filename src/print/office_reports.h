@@ -2,6 +2,9 @@
 // notes of a taxpayer and the fee list of the folder.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kv {
 
 // The warnings and notes of the loaded taxpayer (his rows of the findings copy): 1 all,
@@ -31,9 +34,34 @@ bool FAZ_PRECO();
 // The totals block of the fee list.
 void TOTALDEC(const FeeTotals& totals);
 
+// The answers of a cadastre run: order (1 CPF, 2 name, 3 status, 4 birth month, 5 tax,
+// 6 agreed fee), status range, tax filter (1 any, 2 exempt, 3 refunds, 4 tax to pay),
+// short or full form, and whether the portal credentials print.
+struct CadastreRun {
+  int order = 1;
+  bool all_statuses = true;
+  int first_status = 1, last_status = 99;
+  int tax = 1;
+  bool short_form = false;
+  bool credentials = false;
+  bool one = false;
+  int count = 0;
+};
+
+// The cadastre list (model 2) of these taxpayers of the current folder, with the answers of
+// the run: short lines or full entries, in the chosen order, the status range and tax
+// filter applied; the count at the end. False when nobody was printed.
+bool print_cadastre(CadastreRun run, const std::vector<std::string>& cpfs);
+// The cadastre of the run: the questions (several taxpayers), the credentials question
+// of the full list, then the list.
+bool IMPR_CAD(const std::vector<std::string>& cpfs);
+
 // The reports that list the folder's taxpayers themselves: the run prints them once,
 // without loading a taxpayer (the fee list and the cadastre).
 bool runs_once_per_run(int report_kind);
+// Prints one of them for the run's taxpayers (the cadastre's labels are not built yet and
+// say so); false when nothing was printed.
+bool print_once_per_run(int report_kind, const std::vector<std::string>& cpfs);
 
 // Dispatcher kinds 9 and 11 and report kinds 9 and 11 and report kind 9 of the print run: true when the kind is one of
 // these reports; `printed` tells whether anything was.

@@ -19,6 +19,7 @@
 #include "print/printout_test_support.h"
 #include "print/report.h"
 #include "print/sheet.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -257,6 +258,107 @@ TEST_F(FeeList, MarkedOnlyNoTimeAndPageTotals) {
   EXPECT_EQ(line_starting(pages[0], "MEDIAS"), "");
   EXPECT_EQ(LTRIM(pages[1][0]).substr(0, 20), "Relacao dos contribu");
   EXPECT_NE(line_starting(pages[1], "MEDIAS"), "");
+}
+
+// ---- the cadastre list
+
+class Cadastre : public FeeList {
+ protected:
+  Cadastre() {
+    put_value("QUEIMP", Value(12));
+    put_value("QUEMOD", Value(2));
+  }
+  void registered(const char* cpf, const char* name, int status, double tax, const char* month) {
+    add_row(9, {{"CPF", Value(cpf)},
+                {"NOMECONTR", Value(name)},
+                {"TIPOEND", Value("RUA")},
+                {"ENDERECO", Value("DAS FLORES")},
+                {"NUMERO", Value("12")},
+                {"BAIRRO", Value("CENTRO")},
+                {"CEP", Value("01001-000")},
+                {"MUNICIPIO", Value("SAO PAULO")},
+                {"UF", Value("SP")},
+                {"TELEFO", Value("932104567")},
+                {"NASCIMENTO", Value(make_date(1970, std::stoi(month), 5))},
+                {"ESTATUS", Value(status)},
+                {"IMPPGRE", Value(tax)},
+                {"QTD_QUOTA", Value(3)},
+                {"VALOREC", Value(150.0)},
+                {"SENACESSO", Value("segredo123")},
+                {"CODACESSO", Value("CODX99")}});
+  }
+  void three() {
+    registered("52998224725", "ZENAIDE SOUZA", 42, 1200.50, "03");
+    registered("11144477735", "ANTONIO PRADO", 3, -300.00, "07");
+    registered("39053344705", "MARCOS ISENTO", 42, 0, "03");
+    put_value("NROLINHAS", Value(60));
+    print_device().open_in_memory();
+    set_dividing_lines("NAO DOS");
+  }
+  const std::vector<std::string> cpfs = {"11144477735", "39053344705", "52998224725"};
+};
+
+// The short list by name and the full list of all taxpayers match their expected files;
+// the full list leaves the portal credentials out unless the run asked for them.
+TEST_F(Cadastre, ShortAndFullListsMatchTheExpectedFiles) {
+  three();
+  CadastreRun run;
+  run.order = 2;
+  run.short_form = true;
+  ASSERT_TRUE(print_cadastre(run, cpfs));
+  compare_with_expected(print_device().bytes(), "cadastre_short.txt");
+  auto p = paper(print_device().bytes()).front();
+  EXPECT_EQ(p[1], " RELACAO TOTAL/RESUMIDO DE PESSOAS NA PASTA pasta1");
+  EXPECT_EQ(p[2], " INDEPENDENTE DO ESTATUS E INDEPENDENTE DO IMPOSTO");
+  EXPECT_EQ(
+      p[6],
+      test::cols({{0, "ANTONIO PRADO"}, {38, "111.444.777-35"}, {53, "93210-4567"}, {64, "3"}}));
+  EXPECT_EQ(LEFT(p[8], 13), "ZENAIDE SOUZA");
+  EXPECT_NE(line_starting(p, "Total de contribuintes"), "");
+  print_device().open_in_memory();
+  run.short_form = false;
+  run.order = 1;
+  ASSERT_TRUE(print_cadastre(run, cpfs));
+  compare_with_expected(print_device().bytes(), "cadastre_full.txt");
+  const std::string full = test::page_text(paper(print_device().bytes()).front());
+  EXPECT_EQ(full.find("segredo123"), std::string::npos) << full;
+  EXPECT_NE(full.find("Imp. devido"), std::string::npos);
+  EXPECT_NE(full.find("Restituicao"), std::string::npos);
+  EXPECT_NE(full.find("Isento"), std::string::npos);
+  print_device().open_in_memory();
+  run.credentials = true;
+  ASSERT_TRUE(print_cadastre(run, cpfs));
+  const auto with = paper(print_device().bytes()).front();
+  EXPECT_EQ(line_starting(with, "Senha acesso"),
+            test::cols({{10, "Senha acesso"}, {23, "segredo123"}, {40, "Codigo"}, {47, "CODX99"}}));
+}
+
+// The status range and the tax filter choose the taxpayers listed.
+TEST_F(Cadastre, StatusRangeAndTaxFilter) {
+  three();
+  struct Case {
+    bool all;
+    int tax;
+    std::vector<std::string> names;
+  };
+  for (const Case& c :
+       {Case{false, 1, {"MARCOS ISENTO", "ZENAIDE SOUZA"}}, Case{true, 2, {"MARCOS ISENTO"}},
+        Case{true, 3, {"ANTONIO PRADO"}}, Case{true, 4, {"ZENAIDE SOUZA"}}}) {
+    print_device().open_in_memory();
+    CadastreRun run;
+    run.order = 2;
+    run.short_form = true;
+    run.all_statuses = c.all;
+    run.first_status = run.last_status = 42;
+    run.tax = c.tax;
+    ASSERT_TRUE(print_cadastre(run, cpfs));
+    std::vector<std::string> names;
+    const auto pages = paper(print_device().bytes());
+    for (const std::string& line : pages.front())
+      for (const char* n : {"ANTONIO PRADO", "MARCOS ISENTO", "ZENAIDE SOUZA"})
+        if (line.rfind(n, 0) == 0) names.push_back(n);
+    EXPECT_EQ(names, c.names) << c.all << " " << c.tax;
+  }
 }
 
 // The fee list, in condensed pitch, rendered to PDF and read back with pdftotext holds its

@@ -377,7 +377,9 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   if (!PREP_IMP()) return false;
   // The fee list and the cadastre list the folder's taxpayers themselves: once a run.
   if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {
-    const bool printed = print_report_kind(kind);
+    std::vector<std::string> cpfs;
+    for (const RunTaxpayer& t : taxpayers) cpfs.push_back(t.cpf);
+    const bool printed = print_once_per_run(kind, cpfs);
     if (print_device().is_open() && !close_print_file()) return false;
     if (!printed || flag_value("CAN_IMP")) return false;
     static_cast<void>(IMP_TXT(kind));
