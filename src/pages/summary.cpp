@@ -24,6 +24,7 @@
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
+#include "tax/fee.h"
 #include "tax/summary.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -283,8 +284,7 @@ void balance_page() {
   put_value("TAM_USO", Value(size));
   t.write(20, 13, days_hours_minutes(seconds));
   t.write(20, 29, TRANSFORM(Value(size), "@Ez 999,999"));
-  double fee = size / 1000 * number_value("VAL_BYTE") + seconds / 60 * number_value("VAL_SEG");
-  if (fee < number_value("VAL_MIN")) fee = number_value("VAL_MIN");
+  const double fee = fee::declaration_fee(seconds, size, fee::office_rates());
   t.write(20, 61, TRANSFORM(Value(fee), "@Ez 99,999,999.99"));
   const BalanceKeys keys;
   for (;;) {

@@ -9,6 +9,7 @@
 #include "grid/grid.h"
 #include "print/device.h"
 #include "print/folha.h"
+#include "print/office_reports.h"
 #include "print/printer.h"
 #include "print/report.h"
 #include "print/run.h"
@@ -374,6 +375,16 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   }
   std::error_code ec;
   if (!PREP_IMP()) return false;
+  // The fee list and the cadastre list the folder's taxpayers themselves: once a run.
+  if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {
+    std::vector<std::string> cpfs;
+    for (const RunTaxpayer& t : taxpayers) cpfs.push_back(t.cpf);
+    const bool printed = print_once_per_run(kind, cpfs);
+    if (print_device().is_open() && !close_print_file()) return false;
+    if (!printed || flag_value("CAN_IMP")) return false;
+    static_cast<void>(IMP_TXT(kind));
+    return true;
+  }
   Declaration& d = declaration();
   bool told = false;  // the run ended with its own message
   const bool one = taxpayers.size() == 1;

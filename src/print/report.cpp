@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "print/office_reports.h"
 #include "print/rural.h"
 #include "print/statements.h"
 #include "toolkit/pending.h"
@@ -35,6 +36,7 @@ void set_report_printer(ReportPrinter printer) { report_printer() = std::move(pr
 bool print_report_kind(int report_kind) {
   if (const auto printed = print_statement_report(report_kind)) return *printed;
   if (report_printer()) return report_printer()(report_kind);
+  if (bool printed = false; office_report(report_kind, printed)) return printed;
   if (bool printed = false; rural_report(report_kind, printed)) return printed;
   if (!reports_told) show_not_available("os relatórios e cartas");
   reports_told = true;
@@ -56,6 +58,7 @@ void tell_sections_not_built() {
 bool print_section_kind(int dispatcher_kind) {
   if (const auto printed = print_statement_section(dispatcher_kind)) return *printed;
   if (section_printer()) return section_printer()(dispatcher_kind);
+  if (bool printed = false; office_section(dispatcher_kind, printed)) return printed;
   if (bool printed = false; rural_section(dispatcher_kind, printed)) return printed;
   tell_sections_not_built();
   return false;

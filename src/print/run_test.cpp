@@ -206,21 +206,21 @@ TEST_F(PrintRun, TheUserStopsTheBatchBetweenTwoTaxpayers) {
 TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   reset_report_notices();
   device.key(K_ENTER);
-  EXPECT_FALSE(FOLHA(9));
+  EXPECT_FALSE(FOLHA(8));
   EXPECT_EQ(last_box("|"),
             "Opção ainda não disponível nesta versão: demonstrativos, cartas, anotações, livros "
             "caixa e atividade rural");
   clear_box();
-  EXPECT_FALSE(FOLHA(11));  // no second box for the next page or taxpayer
+  EXPECT_FALSE(FOLHA(12));  // no second box for the next page or taxpayer
   EXPECT_EQ(last_box(), "");
   device.key(K_ENTER);
-  EXPECT_FALSE(print_report_kind(9));
+  EXPECT_FALSE(print_report_kind(8));
   EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: os relatórios e cartas");
   // A registered report printer takes the kinds over.
   int asked = 0;
-  set_report_printer([&](int kind) { return (asked = kind) == 9; });
-  EXPECT_TRUE(print_report_kind(9));
-  EXPECT_EQ(asked, 9);
+  set_report_printer([&](int kind) { return (asked = kind) == 8; });
+  EXPECT_TRUE(print_report_kind(8));
+  EXPECT_EQ(asked, 8);
   set_report_printer({});
 
   Declaration d(51);

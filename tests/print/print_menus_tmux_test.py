@@ -22,9 +22,11 @@ Scenarios:
 - group: "Grupo selecionado" > "Sim = Criar um novo grupo": the group name is typed inside
   its box (nothing of it stays on the screen), the marking grid opens, the taxpayer marked
   there is the group written to its file and the one printed.
+- fees: the fee list of the marked taxpayers is printed once for the run, with each
+  taxpayer's time, size and fees at the office's rates.
 - options: the questions of the report kinds asked before the run, answered as a user
   does: the usage report of one user lists only that user's sessions; the notes of the
-  marked taxpayers of a status range skip the others; the letter asks its name and refuses
+  marked taxpayers of a status range print the warnings of those in it and skip the others; the letter asks its name and refuses
   a missing one; the pre-printed DARF asks its offset.
 
 Usage: print_menus_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77
@@ -51,13 +53,15 @@ CPF_FRAME = "C P F"
 GRID = "Impressão de vários contribuintes"
 
 
-def fresh_program(tmux, data, taxpayers, printer=None):
+def fresh_program(tmux, data, taxpayers, printer=None, fields=None):
     """A first run makes the folder's tables; the register then gets the taxpayers (CPF,
-    name, marked, status) and their totals, and the terminal prints on the printer."""
+    name, marked, status, and the fields given for the CPF) and their totals, and the
+    terminal prints on the printer."""
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
-    append_rows(data, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": marked, "estatus": estatus}
+    append_rows(data, "IMP0924", [dict({"cpf": cpf, "nomecontr": name, "impre": marked, "estatus": estatus},
+                                       **(fields or {}).get(cpf, {}))
                                   for cpf, name, marked, estatus in taxpayers])
     append_rows(data, "IMP0124", [{"cpf": cpf, "i13_44": 1000.0} for cpf, _, _, _ in taxpayers])
     if printer:
@@ -110,9 +114,9 @@ def show_selection(tmux):
     tmux.send("kv", "Enter")
 
 
-def answer_notices(tmux, printer, timeout=40):
+def answer_notices(tmux, printer, timeout=40, screens=None):
     """Answers the notices of reports not built yet until the printer has a new job; the
-    pages of that job."""
+    pages of that job. The screens seen meanwhile go to `screens` when given."""
     def jobs():
         return set(glob.glob(os.path.join(printer.spool, "**", "*.pdf"), recursive=True))
 
@@ -120,7 +124,10 @@ def answer_notices(tmux, printer, timeout=40):
     deadline = time.monotonic() + timeout
     new = []
     while not new and time.monotonic() < deadline:
-        if NOT_BUILT in tmux.screen("kv"):
+        screen = tmux.screen("kv")
+        if screens is not None:
+            screens.append(screen)
+        if NOT_BUILT in screen:
             tmux.send("kv", "Enter")
             tmux.wait_gone("kv", NOT_BUILT)
         time.sleep(0.1)
@@ -197,14 +204,15 @@ def gains(tmux, data):
             print_items(tmux)
             tmux.wait_for("kv", CPF_FRAME)
             tmux.type("kv", cpf)
-            # The bottom line tells what is printed when the first notice stops the run.
-            tmux.wait_for("kv", NOT_BUILT)
-            screen = tmux.screen("kv")
-            if line is None and "anho de Capital nro" in screen:
-                raise Failure(f"a taxpayer without capital gains is said to print one:\n{screen}")
-            if line is not None and line not in screen:
-                raise Failure(f"the capital gain is not named by its number:\n{screen}")
-            pages = answer_notices(tmux, printer)
+            # The bottom line tells what is printed while the run goes on.
+            screens = []
+            pages = answer_notices(tmux, printer, screens=screens)
+            named = [screen for screen in screens if "anho de Capital nro" in screen]
+            if line is None and named:
+                raise Failure(f"a taxpayer without capital gains is said to print one:\n{named[0]}")
+            # The line passes too fast to be caught every time; when caught it names the gain.
+            if line is not None and any(line not in screen for screen in named):
+                raise Failure(f"the capital gain is not named by its number:\n{named[0]}")
             titles = [l for page in pages for l in page if "DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL" in l]
             if (line is not None) != bool(titles) or any("N. 3 BENS IMOVEIS" not in t for t in titles):
                 raise Failure(f"the printout's capital-gain statements are {titles}")
@@ -392,8 +400,15 @@ def options(tmux, data):
         status = tmux.start("kv", data)
         main_menu_shown(tmux, "kv")
 
-        # The notes of the marked taxpayers whose status is 4 to 6: BRUNO (5) only; 7 to
-        # 9: nobody.
+        # The warnings of the marked taxpayers whose status is 4 to 6: BRUNO (5) only, his
+        # warning and not his note; 7 to 9: nobody.
+        # The findings table, as the checker's first run leaves it.
+        dbf.Table(os.path.join(data, "IMP1124.DBF"),
+                  "cpf C(11); observ C(75); coderr N(2,0); pagina N(2,0); notas C(75); impre C(1)",
+                  codepage="cp1252", dbf_type="db3").close()
+        append_rows(data, "IMP1124", [{"cpf": ANA, "observ": "Aviso da ANA", "coderr": 1},
+                                      {"cpf": BRUNO, "observ": "Falta o recibo do BRUNO", "coderr": 2},
+                                      {"cpf": BRUNO, "notas": "Nota do BRUNO", "impre": "X"}])
         what_to_print(tmux, 8)  # "Avisos e N.Pessoais"
         who_prints(tmux, 1)  # "Vários"
         for first, last, printed in (("4", "6", True), ("7", "9", False)):
@@ -411,13 +426,18 @@ def options(tmux, data):
             tmux.type("kv", first)
             tmux.wait_for("kv", "ao ")
             tmux.type("kv", last)
-            seen = tmux.wait_for("kv", NOT_BUILT, "Nenhum CPF selecionado para a impressão")
-            if printed != (seen == NOT_BUILT):
-                raise Failure(f"the status range {first} to {last} printed the wrong taxpayers:\n{tmux.screen('kv')}")
-            if printed:
-                expect(tmux, "os relatórios e cartas")
-            tmux.send("kv", "Enter")
+            if not printed:
+                tmux.wait_for("kv", "Nenhum CPF selecionado para a impressão")
+                tmux.send("kv", "Enter")
+                main_menu_shown(tmux, "kv")
+                continue
+            pages = answer_notices(tmux, printer)
             main_menu_shown(tmux, "kv")
+            text = "\n".join(line for page in pages for line in page)
+            if "AVISOS DO PROGRAMA" not in text or "Falta o recibo do BRUNO" not in text:
+                raise Failure(f"the warnings of BRUNO are not printed:\n{text}")
+            if "ANA" in text or "Nota do BRUNO" in text:
+                raise Failure(f"the warnings of status 4 to 6 print more than BRUNO's warnings:\n{text}")
 
         # The letter: a missing one is refused, an existing one goes to the letter report.
         what_to_print(tmux, 7)  # "carta Personalizada"
@@ -475,6 +495,37 @@ def options(tmux, data):
         printer.stop()
 
 
+def fees(tmux, data):
+    """The fee list of the two marked taxpayers: one list for the run (not one a taxpayer),
+    at the office's default rates; the unmarked taxpayer is left out."""
+    printer = Printer(tmux.tmp)
+    try:
+        fresh_program(tmux, data, [(ANA, "ANA AMARAL", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5),
+                                   (CARLA, "CARLA COSTA", "N", 1)], printer,
+                      {ANA: {"tem_uso": 9000, "tam_uso": 40000, "valorec": 200.0},
+                       BRUNO: {"tam_uso": 500000}, CARLA: {"tem_uso": 600}})
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 10)  # "Valores a cobrar"
+        who_prints(tmux, 1)  # "Vários"
+        print_items(tmux)
+        tmux.wait_for("kv", GRID)
+        tmux.send("kv", "Escape")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        lines = [line for page in pages for line in page]
+        text = "\n".join(lines)
+        if len(pages) != 1 or text.count("Declaracoes:Feitas") != 1 or text.count("MEDIAS") != 1:
+            raise Failure(f"the fee list is not printed once for the run:\n{text}")
+        want = ["111.444.777-35 ANA AMARAL 00D02h30m 150,00 40.000 20,00 170,00 200,00",
+                "529.982.247-25 BRUNO BARROS 00D00h00m 500.000 250,00"]
+        if [line for line in lines if line[:3] in ("111", "529", "390")] != want:
+            raise Failure(f"the fee list's taxpayers are not {want}:\n{text}")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -482,7 +533,7 @@ def main():
         print(f"{', '.join(missing)} not installed: the print menus tmux test is skipped")
         return 77
     return run_scenario({"menus": menus, "gains": gains, "gain_statement": gain_statement, "group": group,
-                         "options": options}, "print menus")
+                         "options": options, "fees": fees}, "print menus")
 
 
 if __name__ == "__main__":
