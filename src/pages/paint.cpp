@@ -509,8 +509,7 @@ void paint_page_totals(Repaint what, int layout) {
   switch (what) {
     case Repaint::income:
       if (layout == 1 || layout == 3 || layout == 4) {
-        // The grid has counted the income totals again: the summary follows them.
-        refresh_summary();
+        // The grid has recomputed the income totals, and with them the summary.
         paint_income_totals(layout, income_shares());
       }
       break;
