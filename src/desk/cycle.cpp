@@ -125,8 +125,6 @@ bool INIC_VAR(int /*mode*/, int kind) {
   // The recomputation comes after the rural rows are in the values, so the rural result
   // of a declaration opened and saved without its rural pages is the one due.
   BALANCO();
-  CALC(1);
-  CALC(2);
   close_message_window();
   take_hold();
   show_failures(declaration().take_notices());
@@ -147,8 +145,8 @@ bool SALVATUDO(int mode) {
       box.title = "Salvando";
       MENS(3, "      Salvando as informa\x87oes", box);
     }
+    // The counters read the quotas the recomputation above has left.
     compute_summary_counters();
-    show_notices(CALC(7));
     ScreenWatch watch;
     Notices notices;
     saved = save_tables(mode, &watch, notices);

@@ -13,6 +13,7 @@
 #include "fields/forms.h"
 #include "fields/limits.h"
 #include "fields/links.h"
+#include "fields/notices.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
 #include "lookups/lookups.h"
@@ -63,8 +64,9 @@ bool beneficiary_cpf(CellEdit& edit) {
 bool cpf_only(CellEdit& edit) { return VAL_CPF(TIRA_PONTO(edit.text()), false); }
 
 bool totals(CellEdit&) {
-  FI1_T();
+  const Recomputed recomputed = recompute(Change::income_totals);
   repaint_totals(Repaint::income, 1);
+  show_notices(recomputed);
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/notices.h"
 #include "lookups/lookups.h"
 #include "rt/names.h"
 #include "rt/picture.h"
@@ -288,8 +289,7 @@ double FCONFNDEDU(double value) {
       return 0;
     }
     if (!write_row(*row, {{"I6_5", Value(value)}})) return value;
-    put_flag(var::JA_CALC, false);
-    FDE_TUDO(true);
+    show_notices(recompute(Change::payments));
   }
   return value;
 }

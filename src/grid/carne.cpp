@@ -6,6 +6,7 @@
 
 #include "dbf/row_write.h"
 #include "dbf/table.h"
+#include "fields/notices.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -208,7 +209,7 @@ bool sum_rows_behind(const ArrayRef& matrix) {
   put_value(var::REC_MENSAL, Value(matrix));
   for (int m = 1; m <= 12; ++m) VE_LEAO(m, 1);
   const bool stored = store_person_months(matrix);
-  if (open_declaration()) FDE_LEAO();
+  if (open_declaration()) show_notices(recompute(Change::income_totals));
   return stored;
 }
 
@@ -294,7 +295,7 @@ std::vector<std::string> MUDA_LEAO() {
             cp1252("para a tela 7 será") + nbsp + cp1252(" o VALOR INFORMADO COMO PAGO.    ")};
   }
   put_value(var::SO_REC, Value(!paid));
-  if (open_declaration()) CALC(1);
+  if (open_declaration()) show_notices(recompute(Change::income_totals));
   AVISOSN(MessageText(text), AV_INFO, {}, "Modo de preenchimento");
   return paid_or_due_heads();
 }
@@ -306,7 +307,7 @@ namespace {
 void enter_fill_mode(int mode, std::string_view title) {
   put_value(var::CAL_AUTO, Value(mode));
   ESCRLCOL(3, 4, 66, cp850(title));
-  if (mode == 4 && open_declaration()) CALC(1);
+  if (mode == 4 && open_declaration()) show_notices(recompute(Change::income_totals));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dbf/workspace.h"
 #include "fields/identification.h"
 #include "fields/links.h"
+#include "fields/notices.h"
 #include "fields/portal.h"
 #include "fields/rules.h"
 #include "grid/grid.h"
@@ -867,18 +868,20 @@ void screen_totals(const grid::GridScreen& s) {
   if (!open_declaration()) return;
   switch (s.totals) {
     case grid::Totals::legal_income:
-    case grid::Totals::accumulated:
-      FI1_T();
+    case grid::Totals::accumulated: {
+      const Recomputed recomputed = recompute(Change::income_totals);
       repaint_totals(Repaint::income, s.totals_mode);
+      show_notices(recomputed);
       break;
+    }
     case grid::Totals::assets:
-      FI7_T();
-      repaint_totals(Repaint::assets, s.totals_mode);
+    case grid::Totals::debts: {
+      const Recomputed recomputed = recompute(Change::assets);
+      repaint_totals(s.totals == grid::Totals::assets ? Repaint::assets : Repaint::debts,
+                     s.totals_mode);
+      show_notices(recomputed);
       break;
-    case grid::Totals::debts:
-      FI8_T();
-      repaint_totals(Repaint::debts, s.totals_mode);
-      break;
+    }
     case grid::Totals::rural_assets:
       SOMA_BEM();
       repaint_totals(Repaint::rural_assets);

@@ -31,6 +31,7 @@
 #include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
+#include "fields/notices.h"
 #include "fields/rules.h"
 #include "grid/gridcell.h"
 #include "rt/names.h"
@@ -283,15 +284,19 @@ void paint_carne_totals() {
 void totals_after(const grid::GridScreen& s) {
   if (!open_declaration()) return;
   switch (s.totals) {
-    case grid::Totals::legal_income: FI1_T(); break;
-    case grid::Totals::accumulated:
-      FI1_T();
+    case grid::Totals::legal_income: show_notices(recompute(Change::income_totals)); break;
+    case grid::Totals::accumulated: {
+      const Recomputed recomputed = recompute(Change::income_totals);
       repaint_totals(Repaint::income, int_value(var::TELA));
+      show_notices(recomputed);
       break;
-    case grid::Totals::carne_leao:
-      FDE_LEAO();
+    }
+    case grid::Totals::carne_leao: {
+      const Recomputed recomputed = recompute(Change::income_totals);
       paint_carne_totals();
+      show_notices(recomputed);
       break;
+    }
     case grid::Totals::assets:
     case grid::Totals::debts:
     case grid::Totals::rural_assets:

@@ -22,11 +22,10 @@ namespace kv::page {
 namespace {
 
 void totals() {
-  FI7_T();
+  const Recomputed recomputed = recompute(Change::assets);
   pages::paint_asset_totals(5);
-  FI8_T();
   pages::paint_debt_totals(6);
-  FI10_1();
+  show_notices(recomputed);
 }
 
 // A grid that ends gives back the cells it covered, which are the page's empty frame: the

@@ -106,7 +106,7 @@ void POEDESP() {
     const CatalogueTable codes(kExpenseCodes, CatalogueTable::keep_if_open);
     EDITA(kLivingExpenseScreen);
   }
-  TOTALDESP();
+  show_notices(recompute(Change::expenses));
   // The field being read takes the new total, or leaving it would write the old one back.
   if (Get* g = GETACTIVE()) g->update_buffer();
   MOS_BALAN();

@@ -8,6 +8,7 @@
 
 #include "dbf/row_write.h"
 #include "dbf/table.h"
+#include "fields/notices.h"
 #include "grid/grid.h"
 #include "pages/bodies.h"
 #include "pages/rows.h"
@@ -157,7 +158,7 @@ void RENDPJ() {
     opt = next;
   }
   if (!flag_value(var::JA_CALC)) {
-    CALC(1);
+    show_notices(recompute(Change::income_totals));
     put_value(var::TAM_OLD, Value(0));
   }
 }
@@ -231,7 +232,7 @@ void RENDPF(int page) {
   const int mode = int_value(var::CAL_AUTO, 1);
   if (dependant.empty() && (mode == 1 || mode == 3))
     page::show(top + 21, 32, "PENSAOM", "@EZ 999,999.99");
-  CALC(1);
+  show_notices(recompute(Change::income_totals));
   if (TRIM(text_value("TIPO_PF")).empty()) put_value("TIPO_PF", Value("O"));
   if (mode == 2 || mode == 4) MOS_RESPF();
   EDITA(16);
@@ -262,7 +263,7 @@ void RENDPF(int page) {
     // not take the months.
     if (!written) return;
   }
-  CALC(1);
+  show_notices(recompute(Change::income_totals));
 }
 
 }  // namespace kv

@@ -148,7 +148,7 @@ void page3() {
   }
   screen().set_key(K_ALT_U, {});
   const int key = last_key();
-  if (key != K_ESC && !page_key_used() && !leaving()) show_notices(CALC(7));
+  if (key != K_ESC && !page_key_used() && !leaving()) show_notices(recompute(Change::exempt));
 }
 
 // ---- Page 4: dependants, alimony, payments, direct donations, heirs.
@@ -248,17 +248,12 @@ void donation(const Fund& fund) {
 }
 
 void dependants_page() {
-  const int before = NRODP();
-  put_value(var::JA_CALC, Value(false));
-  CALC(4);  // the deductions of the dependants
+  show_notices(recompute(Change::dependants));  // the deductions of the dependants
   EDITA(3);
   // The months of removed dependants go first, so the carnê-leão totals recomputed below
   // never count them.
-  const int removed = remove_orphan_months();
-  if (NRODP() != before || removed > 0) {
-    put_value(var::LEAO_CAL, Value(false));
-    FDE_LEAO();
-  }
+  static_cast<void>(remove_orphan_months());
+  show_notices(recompute(Change::dependants | Change::income_totals));
 }
 
 void heirs_page() {
@@ -281,18 +276,14 @@ void page4() {
     case 41: dependants_page(); break;
     case 42:
       EDITA(3);
-      NRODP();
+      show_notices(recompute(Change::dependants));
       break;
     case 43:
-      put_value(var::JA_CALC, Value(false));
-      CALC(4);
-      NRODP();
+      show_notices(recompute(Change::dependants));
       show(origin_row(4) + 21, origin_col(4) + 67, "I13_14D", "@Ez 9999,999.99");
       EDITA(4);
       screen().set_key(K_ALT_U, {});
-      put_value(var::JA_CALC, Value(false));
-      CALC(4);
-      show_notices(CALC(7));
+      show_notices(recompute(Change::payments));
       break;
     case 44: donation(kChildrenFund); break;
     case 46: donation(kElderlyFund); break;

@@ -411,12 +411,12 @@ void append(Told& told, std::vector<Notice> more) {
   for (Notice& n : more) told.push_back(std::move(n));
 }
 
-// The tax step recomputed, then the summary of the tax page painted: the complete form's
-// with its advice and its foreign credit (on the tax page itself), or the simplified
-// summary with its advice box.
-void tax_page() {
+// The declaration recomputed after `changed`, then the summary of the tax page painted:
+// the complete form's with its advice and its foreign credit (on the tax page itself), or
+// the simplified summary with its advice box.
+void tax_page(Change changed) {
   const double credit_before = num(var::I13_32);
-  Recomputed tax = recompute(Change::tax);
+  Recomputed tax = recompute(changed);
   Told told = std::move(tax.notices);
   if (complete_form()) {
     paint_form_advice(1);
@@ -445,17 +445,26 @@ void tax_page() {
 void show_calc(int page) {
   if (flag(var::LTROCOU)) return;
   switch (page) {
-    case 3:
-      CALC(3);
+    case 3: {
+      const Recomputed recomputed = recompute(Change::exempt);
       paint_exempt_exclusive_total();
+      show_notices(recomputed);
       break;
-    case 5:
-      CALC(5);
+    }
+    case 5: {
+      const Recomputed recomputed = recompute(Change::gains);
       paint_exempt_gains();
+      show_notices(recomputed);
       break;
-    case 7: tax_page(); break;
-    default: CALC(page); break;
+    }
+    case 7: tax_page(Change::tax); break;
+    default: break;
   }
+}
+
+void show_summary_after(Change changed) {
+  if (flag(var::LTROCOU)) return;
+  tax_page(changed | Change::tax);
 }
 
 bool show_simplified() {
@@ -500,8 +509,7 @@ void paint_page_totals(Repaint what, int layout) {
   switch (what) {
     case Repaint::income:
       if (layout == 1 || layout == 3 || layout == 4) {
-        // The grid has counted the income totals again: the summary follows them.
-        refresh_summary();
+        // The grid has recomputed the income totals, and with them the summary.
         paint_income_totals(layout, income_shares());
       }
       break;

@@ -36,10 +36,14 @@ void paint_exempt_exclusive_total();
 // The exempt capital gains pop-up (auxiliary frame): the computed parts and both totals.
 void paint_exempt_gains();
 
-// Page group `page` of CALC recomputed and its results painted (3 the exempt and exclusive
-// total, 5 the exempt gains pop-up, 7 the summary of the declaration's form with its
-// advice), then what the tax had to tell shown. Nothing while LTROCOU is set.
+// The change of page `page` recomputed (recompute) and its results painted (3 the exempt
+// and exclusive lines and their total, 5 the exempt gains and their pop-up, 7 the tax page's
+// values and the summary of the declaration's form with its advice), then what the tax had
+// to tell shown. Nothing while LTROCOU is set.
 void show_calc(int page);
+// The summary of page 7 as show_calc(7) paints it, after `changed` besides the tax page's
+// own values.
+void show_summary_after(Change changed);
 // The simplified form recomputed (CSIMPLES 1) and its summary, advice box and quotas
 // painted; then its notices. Always true.
 bool show_simplified();

@@ -223,9 +223,9 @@ class BalanceKeys {
 }  // namespace
 
 void summary_page() {
-  CALC(1);
-  CALC(2);
-  pages::show_calc(7);
+  // The income totals and the carnê-leão's yearly figures are counted again on the way
+  // in: the grids that feed them count only their own totals.
+  pages::show_summary_after(Change::income_totals);
   for (std::string_view name : {"NSRECEITA", "NSDEDUCAO", "NSIMPOSTO"}) put_value(name, Value(0));
   for (;;) {
     put_value("cCalcinv", Value("N"));
@@ -240,11 +240,8 @@ void summary_page() {
     int key = 0;
     if (simplified) {
       put_value("NUsaComp", Value("N"));
-      FI13_08();
       pages::show_simplified();
-      CALC(1);
-      CALC(2);
-      pages::show_calc(7);
+      pages::show_summary_after(Change::income_totals);
       pages::show_quotas();
       paint_simplified(top, origin_col(7));
       key = read_page_form(7, kSimplified, Columns::relative);
@@ -264,14 +261,11 @@ void summary_page() {
 }
 
 void balance_page() {
-  CALC(1);
-  CALC(2);
-  FI10_1();
-  put_value(var::JA_CALC, Value(false));
   for (std::string_view name : {"NADVOGADO", "NALUGUEL", "NOUTROS", "NAJUSTE", "NTOTEMPREG",
                                 "NDOABENS", "NPARTIDO", "NCORRETOR", "NADMINS"})
     put_value(name, Value(0));
-  CALC(4);  // the deductions
+  // The income totals, the patrimonial variation and the deductions the page shows.
+  show_notices(recompute(Change::income_totals | Change::assets | Change::payments));
   if (TRIM(text_value("cConfere")) == "A") {
     CONFERE(3);
     put_value(var::LTEMERR, Value(false));

@@ -656,10 +656,9 @@ void MOSBALAN() {
   const PageState& p = page();
   for (const char* name : {"RECEITA", "DESPESA", "SALDO", "NREC"}) d.put(name, Value(0.0));
   d.put("NEXIGI", Value(suspended_income_total()));
-  // The payments are counted again from the rows of the taxpayer being printed.
-  d.put("JA_CALC", Value(false));
-  FDE_TUDO(true);
-  VE_SALDO();
+  // The payments and the balance are counted again from the rows of the taxpayer being
+  // printed; what the tax has to tell was told as the declaration was computed.
+  static_cast<void>(recompute(Change::payments));
 
   put_pitch_line(0, p.lin_div1);
   put_line(0, "                           B A L A N C O");

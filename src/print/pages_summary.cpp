@@ -403,12 +403,11 @@ void PAGINA5(int /*kind*/) {
   for (const char* name : kPaymentSplits) d.put(name, Value(0.0));
   d.put("JA_CALC", Value(false));
   d.put("NEXIGI", Value(suspended_income_total()));
-  FDE_TUDO(true);
+  // The payments by kind, the balance and the summary, counted again over the splits
+  // cleared above; what the tax has to tell was told as the declaration was computed.
+  static_cast<void>(recompute(Change::payments));
   CABEC_PAG(0);
   put_line(10, "CALCULO DA MALHA FINA IR PESSOA FISICA 20" + exercise() + "/20" + base_year());
-  VE_SALDO();
-  // The payments and the balance were counted again above: the summary follows them.
-  tax::refresh_summary();
 
   put_line(5, "      RECEITAS                              SITUACAO ATUAL  % total     ");
   receipt_line("Rendimentos tributaveis ...................", num("I13_08"));

@@ -1086,7 +1086,7 @@ const RecomputeStep kSteps[] = {
     // the year's totals, which the yearly figures below read
     {Change::income, Change::tax, [](Recomputed&) { carne_leao_due(); }},
     // income totals, pensions and the carnê-leão's yearly figures
-    {Change::income | Change::payments, Change::exempt | Change::tax,
+    {Change::income | Change::income_totals | Change::payments, Change::exempt | Change::tax,
      [](Recomputed&) { FDE_LEAO(); }},
     // the exempt and exclusively taxed totals
     {Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},

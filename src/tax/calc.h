@@ -152,7 +152,11 @@ enum class Change : unsigned {
   rural = 1u << 7,       // the rural activity
   spouse = 1u << 8,      // the spouse's values
   tax = 1u << 9,         // the tax page's own values: form, quotas, dates
-  whole = (1u << 10) - 1,
+  // the income totals alone, counted again from the rows as they are: the income totals
+  // and the carnê-leão's yearly figures step onwards; the months' tax due stays as the
+  // month grid left it, and so does the choice of the carnê-leão counted (SO_REC)
+  income_totals = 1u << 10,
+  whole = (1u << 11) - 1,
 };
 constexpr Change operator|(Change a, Change b) {
   return static_cast<Change>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
