@@ -48,8 +48,7 @@ void set_section_printer(SectionPrinter printer) { section_printer() = std::move
 namespace {
 
 void tell_sections_not_built() {
-  if (!sections_told)
-    show_not_available("demonstrativos, cartas, anotações, livros caixa e atividade rural");
+  if (!sections_told) show_not_available("cartas, comprovantes de rendimentos e etiquetas");
   sections_told = true;
 }
 

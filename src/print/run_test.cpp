@@ -208,8 +208,8 @@ TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   device.key(K_ENTER);
   EXPECT_FALSE(FOLHA(8));
   EXPECT_EQ(last_box("|"),
-            "Opção ainda não disponível nesta versão: demonstrativos, cartas, anotações, livros "
-            "caixa e atividade rural");
+            "Opção ainda não disponível nesta versão: cartas, comprovantes de rendimentos e "
+            "etiquetas");
   clear_box();
   EXPECT_FALSE(FOLHA(12));  // no second box for the next page or taxpayer
   EXPECT_EQ(last_box(), "");
