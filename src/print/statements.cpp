@@ -88,7 +88,7 @@ class GainStatement {
   void header(int head);
   void page_check(int head, bool head_now, int lines);
   void new_page();
-  void specification(bool second_part);
+  void asset_description(bool second_part);
   void operation_lines();
   void data_section();
   void abroad_data();
@@ -210,7 +210,7 @@ void GainStatement::page_check(int head, bool head_now, int lines) {
   }
 }
 
-void GainStatement::specification(bool second_part) {
+void GainStatement::asset_description(bool second_part) {
   const std::string first = SUBSTR(g_.espc_bem, 1, 76);
   if (!ALLTRIM(first).empty()) put_line(3, RTRIM(first));
   if (!second_part) return;
@@ -235,7 +235,7 @@ void GainStatement::data_section() {
       put_line(1, "DADOS DO IMOVEL");
       divider();
       put_line(1, "Especificacao e endereco");
-      specification(true);
+      asset_description(true);
       put_at(1, extra(0));
       put_at(13, extra(1));
       put_at(45, extra(2));
@@ -254,7 +254,7 @@ void GainStatement::data_section() {
       put_line(1, "DADOS DO MOVEL");
       divider();
       put_line(1, "Especificacao");
-      specification(false);
+      asset_description(false);
       if (g_.abroad()) {
         abroad_data();
       } else {
@@ -266,7 +266,7 @@ void GainStatement::data_section() {
       put_line(1, "DADOS DA PARTICIPACAO");
       divider();
       put_line(1, "Nome da Sociedade");
-      specification(false);
+      asset_description(false);
       put_at(0, " CNPJ                CIDADE                         UF");
       if (g_.causa == "S")
         put_line(56, "Data transito em julgado");
@@ -284,7 +284,7 @@ void GainStatement::data_section() {
       break;
     default:
       put_line(1, " Moeda Estrangeira");
-      specification(false);
+      asset_description(false);
       break;
   }
 }
