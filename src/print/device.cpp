@@ -53,6 +53,10 @@ sys::Status PrintDevice::open(const std::string& linux_path) {
   return {};
 }
 
+void PrintDevice::make_private() {
+  if (file_) file_->set_mode(0600);
+}
+
 void PrintDevice::open_in_memory() {
   if (open_) static_cast<void>(close());
   path_.clear();

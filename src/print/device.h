@@ -36,6 +36,9 @@ class PrintDevice {
   // The failure (a write that did not reach the disk) names the file.
   [[nodiscard]] sys::Status close();
   bool is_open() const { return open_; }
+  // The file being written becomes readable by its owner only (mode 0600), and stays so
+  // once in place: it is about to hold secrets (a letter merged with portal passwords).
+  void make_private();
 
   // Places text at row r, column c: a row above the current one ends the page (FF CR),
   // a row below is reached with CR LF; a column left of the current one on the same row

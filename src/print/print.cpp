@@ -9,6 +9,7 @@
 #include "grid/grid.h"
 #include "print/device.h"
 #include "print/folha.h"
+#include "print/letters.h"
 #include "print/office_reports.h"
 #include "print/printer.h"
 #include "print/report.h"
@@ -20,10 +21,12 @@
 #include "storage/catalogue.h"
 #include "sys/fs.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/pending.h"
+#include "toolkit/tkstate.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -323,22 +326,23 @@ bool PEGA_CARTA() {
   prompt.picture = "@!";
   prompt.title = "informe o nome";
   MENS(0, cp1252("Tecle F1 para ver as cartas disponíveis"));
+  // F1 lists the letters to choose from; the chosen one fills the input.
+  term::Terminal& t = toolkit_terminal();
+  term::HotKey before = t.set_key(K_F1, [](int) {
+    if (const std::string chosen = ESCOL_CART(2); !chosen.empty())
+      put_value("NOMCART", Value(PADR(chosen, 12)));
+  });
   const Value typed = MENS(4, cp850("Nome da Carta:"), prompt);
+  t.set_key(K_F1, std::move(before));
   MENS();
   const std::string name = LASTKEY() == K_ESC ? std::string() : ALLTRIM(typed.as_text());
   if (name.empty()) return false;
-  // A letter is a text file of the program folder; its name may leave ".TXT" out.
-  std::string file;
-  if (name_refusal(name.substr(0, name.rfind('.'))).empty()) {
-    for (const std::string& candidate : {name, name + ".TXT"}) {
-      const std::string path = text_value(var::ARQDEF) + candidate;
-      if (fs::is_regular_file(native_path(path))) {
-        file = candidate;
-        break;
-      }
-    }
-  }
-  if (file.empty()) {
+  // A letter is a text file of the program folder named by up to 8 letters, digits, "-"
+  // and "_"; its name may leave ".TXT" out. Nothing else names a file.
+  const std::string base = UPPER(name).ends_with(".TXT") ? name.substr(0, name.size() - 4) : name;
+  const std::string file = base + ".TXT";
+  if (!letter_name_refusal(UPPER(base)).empty() ||
+      !fs::is_regular_file(native_path(text_value(var::ARQDEF) + file))) {
     error_box(cp1252("Carta não encontrada!"));
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "print/letters.h"
 #include "print/office_reports.h"
 #include "print/rural.h"
 #include "print/statements.h"
@@ -38,6 +39,7 @@ bool print_report_kind(int report_kind) {
   if (report_printer()) return report_printer()(report_kind);
   if (bool printed = false; office_report(report_kind, printed)) return printed;
   if (bool printed = false; rural_report(report_kind, printed)) return printed;
+  if (bool printed = false; letter_report(report_kind, printed)) return printed;
   if (!reports_told) show_not_available("os relatórios e cartas");
   reports_told = true;
   return false;
@@ -48,7 +50,7 @@ void set_section_printer(SectionPrinter printer) { section_printer() = std::move
 namespace {
 
 void tell_sections_not_built() {
-  if (!sections_told) show_not_available("cartas, comprovantes de rendimentos e etiquetas");
+  if (!sections_told) show_not_available("comprovantes de rendimentos e etiquetas");
   sections_told = true;
 }
 
@@ -59,6 +61,7 @@ bool print_section_kind(int dispatcher_kind) {
   if (section_printer()) return section_printer()(dispatcher_kind);
   if (bool printed = false; office_section(dispatcher_kind, printed)) return printed;
   if (bool printed = false; rural_section(dispatcher_kind, printed)) return printed;
+  if (bool printed = false; letter_section(dispatcher_kind, printed)) return printed;
   tell_sections_not_built();
   return false;
 }

@@ -206,21 +206,20 @@ TEST_F(PrintRun, TheUserStopsTheBatchBetweenTwoTaxpayers) {
 TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   reset_report_notices();
   device.key(K_ENTER);
-  EXPECT_FALSE(FOLHA(8));
+  EXPECT_FALSE(FOLHA(12));
   EXPECT_EQ(last_box("|"),
-            "Opção ainda não disponível nesta versão: cartas, comprovantes de rendimentos e "
-            "etiquetas");
+            "Opção ainda não disponível nesta versão: comprovantes de rendimentos e etiquetas");
   clear_box();
-  EXPECT_FALSE(FOLHA(12));  // no second box for the next page or taxpayer
+  EXPECT_FALSE(FOLHA(13));  // no second box for the next page or taxpayer
   EXPECT_EQ(last_box(), "");
   device.key(K_ENTER);
-  EXPECT_FALSE(print_report_kind(8));
+  EXPECT_FALSE(print_report_kind(13));
   EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: os relatórios e cartas");
   // A registered report printer takes the kinds over.
   int asked = 0;
-  set_report_printer([&](int kind) { return (asked = kind) == 8; });
-  EXPECT_TRUE(print_report_kind(8));
-  EXPECT_EQ(asked, 8);
+  set_report_printer([&](int kind) { return (asked = kind) == 13; });
+  EXPECT_TRUE(print_report_kind(13));
+  EXPECT_EQ(asked, 13);
   set_report_printer({});
 
   Declaration d(51);

@@ -15,6 +15,7 @@
 #include "export/export.h"
 #include "grid/grid.h"
 #include "print/device.h"
+#include "print/letters.h"
 #include "print/printer.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -338,6 +339,7 @@ constexpr Dispatch kDispatch[] = {
     {48, [](int c, int s1, int) { print_selection(c, s1); }},
     {51, [](int, int, int) { open_declaration("Impressão"); }},
     {52, [](int, int, int) { last_print_again(); }},
+    {53, [](int, int, int) { EDITEXT(); }},
     {54, [](int, int, int) { lines_per_sheet(); }},
     {61, [](int, int, int) { send_one_declaration(); }},
     {62, [](int c, int, int) { send_declarations_batch(c); }},

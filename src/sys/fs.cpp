@@ -260,7 +260,12 @@ bool ReplacingFile::write(std::string_view bytes) {
   return write_error_ == 0;
 }
 
-void ReplacingFile::set_mode(unsigned mode) { mode_ = static_cast<int>(mode & 07777); }
+void ReplacingFile::set_mode(unsigned mode) {
+  mode_ = static_cast<int>(mode & 07777);
+  // At once too: what is written from now on is never readable beyond these bits, not even
+  // under the temporary name.
+  if (fd_ >= 0) static_cast<void>(::fchmod(fd_, static_cast<mode_t>(mode_)));
+}
 
 Status ReplacingFile::commit() {
   if (fd_ < 0) return failure(writing(target_), EBADF);

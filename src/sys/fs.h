@@ -55,7 +55,8 @@ class ReplacingFile {
   Status commit();
   // Closes and removes the new file: the target is as it was.
   void abandon();
-  // The permission bits of the new file (a copy takes its source's).
+  // The permission bits of the new file (a copy takes its source's), applied at once to
+  // what is being written and kept by the commit.
   void set_mode(unsigned mode);
   int descriptor() const { return fd_; }
   const std::string& target() const { return target_; }

@@ -26,8 +26,8 @@ Scenarios:
   taxpayer's time, size and fees at the office's rates.
 - options: the questions of the report kinds asked before the run, answered as a user
   does: the usage report of one user lists only that user's sessions; the notes of the
-  marked taxpayers of a status range print the warnings of those in it and skip the others; the letter asks its name and refuses
-  a missing one; the pre-printed DARF asks its offset.
+  marked taxpayers of a status range print the warnings of those in it and skip the others; the letter asks its name, refuses
+  a missing one and prints an existing one merged with the taxpayer; the pre-printed DARF asks its offset.
 
 Usage: print_menus_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77
 (skip) without tmux, ippeveprinter, dbus-daemon or pdftotext.
@@ -396,7 +396,7 @@ def options(tmux, data):
             {"nomeag": "JOAO", "cpf": ANA, "nomecontr": "ANA AMARAL", "datauso": day, "iniuso": "10:00:00",
              "fimuso": "10:05:00", "temuso": "00:05:00"}])
         with open(os.path.join(data, "COBRA.TXT"), "wb") as f:
-            f.write(b"Prezado cliente\r\n")
+            f.write(b"Prezado \xaeNome\xaf\r\n")
         status = tmux.start("kv", data)
         main_menu_shown(tmux, "kv")
 
@@ -439,23 +439,25 @@ def options(tmux, data):
             if "ANA" in text or "Nota do BRUNO" in text:
                 raise Failure(f"the warnings of status 4 to 6 print more than BRUNO's warnings:\n{text}")
 
-        # The letter: a missing one is refused, an existing one goes to the letter report.
+        # The letter: a missing one is refused, an existing one prints merged with the
+        # taxpayer.
         what_to_print(tmux, 7)  # "carta Personalizada"
         who_prints(tmux, 0)
-        for letter, answer in (("NAOHA", "Carta não encontrada!"), ("cobra", NOT_BUILT)):
+        for letter in ("NAOHA", "cobra"):
             print_items(tmux)
             tmux.wait_for("kv", CPF_FRAME)
             tmux.type("kv", ANA)
             tmux.wait_for("kv", "Nome da Carta:")
             expect(tmux, "Tecle F1 para ver as cartas disponíveis")
             tmux.type("kv", letter)
-            tmux.wait_for("kv", answer)
-            tmux.send("kv", "Enter")
-            tmux.wait_gone("kv", answer)
-            if answer == NOT_BUILT:
-                # The letter report wrote nothing: the one taxpayer's job says so.
-                tmux.wait_for("kv", "Nada para imprimir!!")
+            if letter == "cobra":
+                text = "\n".join(line for page in answer_notices(tmux, printer) for line in page)
+                if "Prezado ANA AMARAL" not in text:
+                    raise Failure(f"the letter is not printed merged with ANA:\n{text}")
+            else:
+                tmux.wait_for("kv", "Carta não encontrada!")
                 tmux.send("kv", "Enter")
+                tmux.wait_gone("kv", "Carta não encontrada!")
             main_menu_shown(tmux, "kv")
 
         # The pre-printed DARF asks its offset first; Esc there prints nothing.
