@@ -427,6 +427,7 @@ void LetterEditor::FORMTXT() {
   gets[5].valid = at_least([] { return int_value("FMT_SUP") + int_value("FMT_INF") + 1; },
                            "O tamanho da página deve passar da soma das margens.");
   t_.set_cursor_shape(term::SC_NORMAL);
+  display_gets(gets);
   READMODAL(gets);
   const bool escaped = LASTKEY() == K_ESC;
   t_.restore(under);
@@ -532,7 +533,6 @@ void LetterEditor::run(std::string_view file) {
   int menu = 0;
   bool open = false;
   for (;;) {
-    draw_frame();
     status();
     const int key = editor_.edit(
         [&](TextEditor& e, int k) {

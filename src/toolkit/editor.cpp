@@ -238,6 +238,12 @@ void TextEditor::keep_cursor_visible() {
   if (at < top_) top_ = at;
   if (at >= top_ + rows) top_ = at - rows + 1;
   if (top_ >= lines_.size()) top_ = lines_.size() - 1;
+  // Lines that fit the window never scroll sideways: the cursor after the last column of
+  // a full line stays on the window's last column.
+  if (width_ <= window_.cols()) {
+    left_ = 0;
+    return;
+  }
   const int col = static_cast<int>(cursor_ - lines_[at].start);
   if (col < left_) left_ = col;
   if (col >= left_ + window_.cols()) left_ = col - window_.cols() + 1;
@@ -261,8 +267,8 @@ void TextEditor::draw() {
     t_.write(window_.top + r, window_.left, shown);
   }
   const std::size_t at = line_index();
-  t_.set_cursor(window_.top + static_cast<int>(at - top_),
-                window_.left + static_cast<int>(cursor_ - lines_[at].start) - left_);
+  const int col = static_cast<int>(cursor_ - lines_[at].start) - left_;
+  t_.set_cursor(window_.top + static_cast<int>(at - top_), window_.left + std::min(col, cols - 1));
   t_.dispatch_end();
 }
 
