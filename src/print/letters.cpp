@@ -309,9 +309,14 @@ void IMPR_EDT(std::string_view letter_bytes) {
   const LetterFormat& f = letter.format;
   PrintDevice& device = print_device();
   PageState& p = page();
-  // Wider than a normal-pitch line: the letter prints condensed.
+  // Wider than a normal-pitch line: the letter prints condensed. The pitch byte takes no
+  // column of the paper.
   const bool condensed = f.left + f.width > 80;
-  if (condensed) MUDAIMP(1);
+  const auto pitch = [&device](int n) {
+    MUDAIMP(n);
+    device.reset_position(device.row(), device.col() - 1);
+  };
+  if (condensed) pitch(1);
   p.qlin += f.top;
   for (const std::string& line : wrapped_lines(letter.text, f.width)) {
     if (p.qlin >= f.page - f.bottom) {
@@ -323,7 +328,7 @@ void IMPR_EDT(std::string_view letter_bytes) {
     device.print_at(p.qlin, f.left, line);
     ++p.qlin;
   }
-  if (condensed) MUDAIMP(0);
+  if (condensed) pitch(0);
 }
 
 void IMPR_MAIL(std::string_view letter_bytes, const dbf::Table& master) {

@@ -13,6 +13,7 @@
 #include "print/device.h"
 #include "print/print_test_support.h"
 #include "print/printout_test_support.h"
+#include "print/report.h"
 #include "print/sheet.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -230,6 +231,10 @@ TEST_F(Letters, AValuePutInIsNeverSearchedForMarkersAgain) {
                        values),
             "Caro JOSE \xAE"
             "CPF\xAF SILVA, CPF 111.444.777-35");
+  // The body of an e-mail is the merged text without the format header.
+  EXPECT_EQ(merged_letter_body(FORMATA({kNewLetterFormat, "Caro \xAENome\xAF."}), master()),
+            "Caro JOSE \xAE"
+            "CPF\xAF SILVA.");
   // Unknown markers and lone marker bytes stay as they are.
   EXPECT_EQ(merge_text("\xAENada\xAF \xAE \xAF\xAENome", values), "\xAENada\xAF \xAE \xAF\xAENome");
 }
@@ -291,6 +296,10 @@ TEST_F(Letters, UnsafeNamesSavesAndCredentialsAreRefusedOrKeptPrivate) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->text, "Segunda");
   EXPECT_FALSE(read_letter("NAOHA.TXT"));
+  fs::create_directory(program / "PASTA.TXT");
+  const auto unreadable = read_letter("PASTA.TXT");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.message(), cp1252("Não foi possível ler a carta PASTA.TXT"));
 
   // The print file of a merged letter is the owner's only, even where it was not before.
   taxpayer(9000, 0);
@@ -302,6 +311,31 @@ TEST_F(Letters, UnsafeNamesSavesAndCredentialsAreRefusedOrKeptPrivate) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_NE(test::read_file(path).find("Senha: Portal#2024"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST_F(Letters, ThePrintRunPrintsTheNamedLetterMergedWithTheLoadedTaxpayer) {
+  taxpayer(9000, 0);
+  {
+    std::ofstream(program / "COBRA.TXT", std::ios::binary)
+        << FORMATA({{.left = 3}, "Caro \xAENome\xAF"});
+  }
+  put_value("QUEIMP", Value(8));
+  put_value("NOMCART", Value("COBRA.TXT"));
+  load();
+  // Something printed before: the letter starts a sheet of its own. At the default width
+  // of 136 it prints condensed, and the pitch byte takes no column.
+  page().qlin = 2;
+  print_device().print_at(0, 0, "antes");
+  EXPECT_TRUE(print_report_kind(8));
+  const auto sheets = pages();
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[1], (std::vector<std::string>{"   Caro MARIA DAS GRACAS"}));
 }
 
 }  // namespace

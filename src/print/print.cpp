@@ -275,7 +275,14 @@ std::string ask_group_name() {
     error_box(refusal);
     return false;
   };
+  // F1 lists the groups made before; the chosen one fills the input.
+  term::Terminal& t = toolkit_terminal();
+  term::HotKey before = t.set_key(K_F1, [](int) {
+    if (const std::string chosen = ESCOL_CART(3); !chosen.empty())
+      put_value("NOMEGRUPO", Value(PADR(chosen, 20)));
+  });
   const Value answer = MENS(4, cp850("Informe nome do Grupo: "), prompt);
+  t.set_key(K_F1, std::move(before));
   if (LASTKEY() == K_ESC) return {};
   return ALLTRIM(answer.as_text());
 }
