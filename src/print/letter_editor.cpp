@@ -598,9 +598,12 @@ std::string ESCOL_CART(int kind) {
   term::Terminal& t = toolkit_terminal();
   const bool groups = kind == 3;
   auto listed = sys::list_folder(native_path(text_value(var::ARQDEF)), groups ? "*.grp" : "*.txt");
-  std::vector<std::string> names;
-  if (listed) names = listed.value();
+  // Letters are named by up to 12 characters, groups by up to 20 before ".grp".
   const int width = groups ? 20 : 12;
+  std::vector<std::string> names;
+  if (listed)
+    for (const std::string& name : listed.value())
+      if (static_cast<int>(name.size()) <= width + (groups ? 4 : 0)) names.push_back(name);
   std::shared_ptr<LDialog> dialog;
   int top = 2, left = 15;
   if (kind == 2) top = 8, left = 55;

@@ -31,6 +31,8 @@
 namespace kv {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The format header at the very start of a letter file, 19 bytes:
 //   1-2   0xB2 0xB3
 //   3-5   left margin, columns (three digits, leading blanks)
@@ -146,6 +148,23 @@ std::string credential_of(const dbf::Table& t, std::string_view name) {
   return ALLTRIM(secret.value());
 }
 
+}  // namespace
+
+std::string merge_marker(int number) {
+  for (const MergeField& f : kFields)
+    if (f.number == number) return kMarkerOpen + std::string(f.marker) + kMarkerClose;
+  return {};
+}
+
+namespace {
+
+// Whether the text asks for the portal password or access code: only then are they
+// decrypted.
+bool holds_credentials(std::string_view text) {
+  return text.find(merge_marker(33)) != std::string_view::npos ||
+         text.find(merge_marker(34)) != std::string_view::npos;
+}
+
 std::string cost_money(double value) { return TRANSFORM(Value(value), "@Ez 99,999,999.99"); }
 
 std::string tax_text(double tax) {
@@ -212,13 +231,7 @@ sys::Status write_letter(const std::string& file, const Letter& letter) {
 
 std::span<const MergeField> merge_fields() { return kFields; }
 
-std::string merge_marker(int number) {
-  for (const MergeField& f : kFields)
-    if (f.number == number) return kMarkerOpen + std::string(f.marker) + kMarkerClose;
-  return {};
-}
-
-std::vector<std::string> merge_values(const dbf::Table& t) {
+std::vector<std::string> merge_values(const dbf::Table& t, bool credentials) {
   const double seconds = number_of(t, "TEM_USO");
   const double bytes = number_of(t, "TAM_USO");
   const fee::Rates rates = fee::office_rates();
@@ -256,8 +269,8 @@ std::vector<std::string> merge_values(const dbf::Table& t) {
       picture_of(t, "ESTATUS", "@Z 99"),
       text_of(t, "BANCO"),
       "Ag. " + picture_of(t, "AGENCIA", "@r !!!!!-!") + " CC " + trimmed_of(t, "CONTACO"),
-      credential_of(t, "SENACESSO"),
-      credential_of(t, "CODACESSO"),
+      credentials ? credential_of(t, "SENACESSO") : std::string(),
+      credentials ? credential_of(t, "CODACESSO") : std::string(),
       trimmed_of(t, "NOMEAG"),
       trimmed_of(t, "EMPRESA"),
       trimmed_of(t, "REGPROF"),
@@ -300,7 +313,8 @@ std::string merge_text(std::string_view text, const std::vector<std::string>& va
 }
 
 std::string merged_letter_body(std::string_view letter_bytes, const dbf::Table& master) {
-  return merge_text(MEMORDOC(letter_bytes).text, merge_values(master));
+  const std::string text = MEMORDOC(letter_bytes).text;
+  return merge_text(text, merge_values(master, holds_credentials(text)));
 }
 
 void IMPR_EDT(std::string_view letter_bytes) {
@@ -335,7 +349,9 @@ void IMPR_MAIL(std::string_view letter_bytes, const dbf::Table& master) {
   // The merged text may carry the portal password and access code.
   print_device().make_private();
   const Letter letter = MEMORDOC(letter_bytes);
-  IMPR_EDT(FORMATA({letter.format, merge_text(letter.text, merge_values(master))}));
+  IMPR_EDT(
+      FORMATA({letter.format,
+               merge_text(letter.text, merge_values(master, holds_credentials(letter.text)))}));
 }
 
 bool letter_section(int dispatcher_kind, bool& printed) {
@@ -353,6 +369,14 @@ bool letter_section(int dispatcher_kind, bool& printed) {
   if (!master || !seek_found(*master, Value(cpf))) return true;
   // Each taxpayer's letter is a sheet of its own: it goes to him alone.
   if (page().qlin > 0) end_page();
+  // With a text copy per taxpayer the run gathers the letters into the whole print file
+  // too, which keeps its permission bits: it becomes the owner's only as well.
+  if (text_value("MOSCPF") == "S") {
+    const fs::path whole = native_path(print_file_name());
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(whole, ec)))
+      fs::permissions(whole, fs::perms::owner_read | fs::perms::owner_write, ec);
+  }
   IMPR_MAIL(FORMATA(letter.value()), *master);
   printed = !flag_value("CAN_IMP");
   return true;

@@ -60,8 +60,9 @@ std::span<const MergeField> merge_fields();
 // The marker of field n as it stands in a letter: 0xAE name 0xAF.
 std::string merge_marker(int number);
 // The 43 values of the taxpayer on the current row of the register (table 9), in the
-// order of the fields. The portal password and access code are decrypted here only.
-std::vector<std::string> merge_values(const dbf::Table& master);
+// order of the fields. The portal password and access code are decrypted here only, and
+// only when `credentials` asks for them (the letter holds their markers); else empty.
+std::vector<std::string> merge_values(const dbf::Table& master, bool credentials);
 // The text with every marker replaced by its value in one pass: a value put in is never
 // searched for markers again.
 std::string merge_text(std::string_view text, const std::vector<std::string>& values);

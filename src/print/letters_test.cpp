@@ -186,7 +186,12 @@ TEST_F(Letters, EveryMergeFieldTakesItsValueFromTheRegister) {
       {43, "DebAuto", "S"},
   };
   ASSERT_EQ(merge_fields().size(), std::size(cases));
-  const std::vector<std::string> values = merge_values(master());
+  // A letter without the password's or the access code's marker never decrypts them.
+  const std::vector<std::string> plain = merge_values(master(), false);
+  EXPECT_EQ(plain[32], "");
+  EXPECT_EQ(plain[33], "");
+  EXPECT_EQ(plain[1], "MARIA DAS GRACAS");
+  const std::vector<std::string> values = merge_values(master(), true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marker);
     const MergeField& field = merge_fields()[static_cast<std::size_t>(c.number - 1)];
@@ -214,7 +219,7 @@ TEST_F(Letters, TheFeeIsNothingWithoutTimeAndTheTaxTextFollowsItsSign) {
   for (const Case& c : cases) {
     reset();
     taxpayer(c.seconds, c.tax);
-    const std::vector<std::string> values = merge_values(master());
+    const std::vector<std::string> values = merge_values(master(), true);
     EXPECT_EQ(values[22], c.fee) << c.seconds;
     EXPECT_EQ(values[24], c.tax_text) << c.tax;
   }
@@ -225,7 +230,7 @@ TEST_F(Letters, AValuePutInIsNeverSearchedForMarkersAgain) {
   taxpayer(9000, 0,
            "JOSE \xAE"
            "CPF\xAF SILVA");
-  const std::vector<std::string> values = merge_values(master());
+  const std::vector<std::string> values = merge_values(master(), true);
   EXPECT_EQ(merge_text("Caro \xAENome\xAF, CPF \xAE"
                        "CPF\xAF",
                        values),
