@@ -8,6 +8,9 @@ from "Edição" > "Insere campos", sets the left margin 5 and the right margin 3
 "Edição" > "Formata texto", saves it, opens it again from "Arquivos" > "Abrir" and prints
 it merged from the print menu. The letter file carries the format header; the print file
 holds the taxpayer's name from column 5, in lines wrapped at the width of 72.
+Scenario chosen_from_list: the print selection's "carta Personalizada" for one taxpayer,
+the letter chosen with F1 from the list of letters instead of typed: the print file holds
+the letter merged with him and is readable by its owner only.
 
 Usage: letters_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
 """
@@ -19,6 +22,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import Failure, append_rows, expect, leave, main_menu_shown, scenario_main  # noqa: E402
+from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
 from print_tmux_test import open_menu  # noqa: E402
 
 ANA = "11144477735"
@@ -133,8 +137,47 @@ def new_letter_printed(tmux, data):
     leave(tmux, "kv", status)
 
 
+def chosen_from_list(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1}])
+    programs = glob.glob(os.path.join(tmux.tmp, "**", "*.DBF"), recursive=True)
+    folder = os.path.dirname(next(p for p in programs if os.path.basename(p).upper() == "LISTAIMP.DBF"))
+    for name, text in (("AVISO.TXT", b"\xb2\xb3  5  3 7266 0 0\xb3\xb2Prezada \xaeNome\xaf ,"),
+                       ("LEIAME-LONGO.TXT", b"nao e carta")):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(text)
+    status = tmux.start("kv", data, env=("KV_VISUALIZADOR=/bin/true",))
+    main_menu_shown(tmux, "kv")
+    what_to_print(tmux, 7)  # "carta Personalizada"
+    who_prints(tmux, 0)  # "Individual"
+    print_items(tmux)
+    tmux.wait_for("kv", CPF_FRAME)
+    tmux.type("kv", ANA)
+    tmux.wait_for("kv", "Nome da Carta:")
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "AVISO.TXT")
+    screen = expect(tmux, "Seleçao")
+    if "LEIAME-LONGO" in screen:
+        raise Failure(f"a name no letter can have is listed:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Seleçao")
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+    time.sleep(0.5)
+    printed = one_file(tmux, "NAO-DOS00.TXT").decode("cp850").replace("\r", "").split("\n")
+    if "     Prezada ANA AMARAL ," not in printed:
+        raise Failure(f"the letter chosen from the list is not printed merged: {printed!r}")
+    found = glob.glob(os.path.join(tmux.tmp, "**", "NAO-DOS00.TXT"), recursive=True)
+    if os.stat(found[0]).st_mode & 0o777 != 0o600:
+        raise Failure("the print file holding a merged letter is readable by others")
+    leave(tmux, "kv", status)
+
+
 def main():
-    return scenario_main({"new_letter_printed": new_letter_printed}, "new_letter_printed", "letters")
+    return scenario_main({"new_letter_printed": new_letter_printed, "chosen_from_list": chosen_from_list},
+                         "new_letter_printed", "letters")
 
 
 if __name__ == "__main__":
