@@ -234,6 +234,18 @@ bool ask_usage_user() {
   return LASTKEY() != K_ESC;
 }
 
+// The person in charge the income statements name (CNOMERES), asked when none is known
+// yet. False on Esc.
+bool ask_person_in_charge() {
+  if (!ALLTRIM(text_value("CNOMERES")).empty()) return true;
+  put_value("CNOMERES", Value(SPACE(40)));
+  MensOptions prompt;
+  prompt.choices = "CNOMERES";
+  prompt.picture = "@!";
+  MENS(4, cp850("Informe nome do Responsavel: "), prompt);
+  return LASTKEY() != K_ESC;
+}
+
 // The vertical offset of the pre-printed DARF form (NDESLOC), in lines. False on Esc.
 bool ask_darf_offset() {
   MensOptions prompt;
@@ -357,6 +369,7 @@ bool ask_run_options(bool several) {
     case 5: return int_value("QUEMOD") != 3 || ask_darf_offset();
     case 8: return PEGA_CARTA();
     case 9: return ask_notes_options(several);
+    case 13: return ask_person_in_charge();
     case 15: return ask_usage_user();
     default: return true;
   }
@@ -377,9 +390,7 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   if (!PREP_IMP()) return false;
   // The fee list and the cadastre list the folder's taxpayers themselves: once a run.
   if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {
-    std::vector<std::string> cpfs;
-    for (const RunTaxpayer& t : taxpayers) cpfs.push_back(t.cpf);
-    const bool printed = print_once_per_run(kind, cpfs);
+    const bool printed = print_once_per_run(kind, taxpayers);
     if (print_device().is_open() && !close_print_file()) return false;
     if (!printed || flag_value("CAN_IMP")) return false;
     static_cast<void>(IMP_TXT(kind));

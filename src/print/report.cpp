@@ -48,7 +48,7 @@ void set_section_printer(SectionPrinter printer) { section_printer() = std::move
 namespace {
 
 void tell_sections_not_built() {
-  if (!sections_told) show_not_available("cartas, comprovantes de rendimentos e etiquetas");
+  if (!sections_told) show_not_available("cartas");
   sections_told = true;
 }
 

@@ -207,11 +207,9 @@ TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   reset_report_notices();
   device.key(K_ENTER);
   EXPECT_FALSE(FOLHA(8));
-  EXPECT_EQ(last_box("|"),
-            "Opção ainda não disponível nesta versão: cartas, comprovantes de rendimentos e "
-            "etiquetas");
+  EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: cartas");
   clear_box();
-  EXPECT_FALSE(FOLHA(12));  // no second box for the next page or taxpayer
+  EXPECT_FALSE(FOLHA(8));  // no second box for the next page or taxpayer
   EXPECT_EQ(last_box(), "");
   device.key(K_ENTER);
   EXPECT_FALSE(print_report_kind(8));
