@@ -23,9 +23,13 @@
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 #include "toolkit/datetime.h"
 #include "toolkit/form.h"
+#include "toolkit/get.h"
 #include "toolkit/messages.h"
+#include "toolkit/tkstate.h"
+#include "toolkit/window.h"
 #include "workspace/copies.h"
 
 namespace kv {
@@ -260,21 +264,36 @@ void CAD_COMPL(const Entry& e, Printing& pr) {
   }
 }
 
-// A digit from lowest to highest typed in a box of lines; 0 on Esc or 0.
-int ask_digit(const MessageText& lines, std::string_view title, int lowest, int highest) {
+// A digit from lowest to highest typed after the last of the lines (code page 850) of a
+// dialog titled `title`; 0 on Esc or 0. A digit outside the range is asked again.
+int ask_digit(const std::vector<std::string>& lines, std::string_view title, int lowest,
+              int highest) {
+  std::size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  const int height = static_cast<int>(lines.size());
+  const int w = static_cast<int>(width) + 3;  // room for the digit after the last line
+  const int top = std::max(1, (24 - height) / 2);
+  const int left = std::max(1, (80 - w) / 2);
+  auto dialog = LDLGSHOW(top, left, top + height - 1, left + w - 1, title);
+  term::Terminal& t = toolkit_terminal();
+  const term::Rect cells = t.window_rect(t.current_window());
+  for (int i = 0; i < height; ++i) t.write(cells.top + i, cells.left, lines[std::size_t(i)]);
+  int chosen = 0;
   for (;;) {
-    MensOptions box;
-    box.choices = "NOPC_CAD";
-    box.picture = "9";
-    box.width = 1;
-    box.title = std::string(title);
     put_value("NOPC_CAD", Value(lowest));
-    const Value typed = MENS(4, lines, box);
-    if (LASTKEY() == K_ESC || !typed.is_number()) return 0;
-    const int n = static_cast<int>(typed.as_number());
-    if (n >= lowest && n <= highest) return n;
-    if (n == 0) return 0;
+    GetList gets{Get::variable(cells.top + height - 1,
+                               cells.left + static_cast<int>(lines.back().size()), "NOPC_CAD",
+                               "9")};
+    dialog->readmodal(gets);
+    if (LASTKEY() == K_ESC) break;
+    const int n = int_value("NOPC_CAD", 0);
+    if (n == 0 || (n >= lowest && n <= highest)) {
+      chosen = n;
+      break;
+    }
   }
+  dialog->close();
+  return chosen;
 }
 
 // A status typed into the named variable; false on Esc.
@@ -294,8 +313,8 @@ bool ask_status(std::string_view name, std::string_view prompt, int lowest) {
 // The questions of a cadastre run over several taxpayers; false when the user gave up.
 bool ask_cadastre(CadastreRun& run) {
   run.order = ask_digit(
-      {cp1252("Informe a ordem de impressão"), cp1252("escolhendo um dos nros abaixo"),
-       "(1) por CPF", "(2) pelo nome", "(3) pelo Status", cp1252("(4) pelo Mês do Nascimento"),
+      {cp850("Informe a ordem de impressão"), "escolhendo um dos nros abaixo", "(1) por CPF",
+       "(2) pelo nome", "(3) pelo Status", cp850("(4) pelo Mês do Nascimento"),
        "(5) pelo valor do imposto", "(6) pelo valor cobrado", " Digite o numero: "},
       cp1252("Ordem de impressão"), 1, 6);
   if (run.order == 0) return false;
@@ -317,11 +336,11 @@ bool ask_cadastre(CadastreRun& run) {
     run.first_status = int_value("STAT_INIC", 1);
     run.last_status = int_value("STAT_FINAL", 99);
   }
-  run.tax = ask_digit(
-      {"Informe com quais impostos ", "escolhendo um dos nros abaixo", "1) Independe o imposto ",
-       "2) Apenas os isentos   ", cp1252("3) Somente c/devolução "), "4) Somente c/Imposto   ",
-       " Digite o numero: "},
-      "Impostos", 1, 4);
+  run.tax =
+      ask_digit({"Informe com quais impostos ", "escolhendo um dos nros abaixo",
+                 "1) Independe o imposto ", "2) Apenas os isentos   ",
+                 cp850("3) Somente c/devolução "), "4) Somente c/Imposto   ", " Digite o numero: "},
+                "Impostos", 1, 4);
   if (run.tax == 0) return false;
   if (run.model == 2 && run.order <= 3) {
     run.short_form = ask({"Selecione escolhendo: ", "Sim para o Cadastro resumido   ",

@@ -449,6 +449,26 @@ TEST_F(Cadastre, BirthMonthsAndTheCredentials) {
   }
 }
 
+// The questions of a cadastre run answered as a user does: order 4, one month (March),
+// every status, any tax, and the credentials question left at its first answer, "Não".
+TEST_F(Cadastre, TheRunAsksItsQuestionsOnce) {
+  three();
+  put_value("QUEMES", Value(1));
+  answer("4\r");              // order: birth month
+  answer({K_DOWN, K_ENTER});  // "Somente o Mês"
+  answer("3\r");              // March
+  answer({K_ENTER});          // every status
+  answer("1\r");              // any tax
+  answer({K_ENTER});          // the credentials: "Não"
+  ASSERT_TRUE(IMPR_CAD(cpfs));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(last_box(), "Imprime a senha e o código de acesso do portal?");
+  const std::string text = test::page_text(paper(print_device().bytes()).front());
+  EXPECT_NE(text.find("NASCIDAS NO MES DE MARCO"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ANTONIO PRADO"), std::string::npos) << text;
+  EXPECT_EQ(text.find("segredo123"), std::string::npos) << text;
+}
+
 // Address labels in normal pitch with typed settings: a label of 7 lines from the top
 // offset 1 at the left offset 2, two a sheet of 20 lines, so the third starts a new sheet;
 // a complement that would pass column 53 goes below the street with the district.

@@ -24,6 +24,10 @@ Scenarios:
   there is the group written to its file and the one printed.
 - fees: the fee list of the marked taxpayers is printed once for the run, with each
   taxpayer's time, size and fees at the office's rates.
+- cadastre: the full cadastre of every taxpayer in the order of the birth month, March
+  alone: the questions of the run answered as a user does (the month in the month
+  dialog), the portal-credentials question answered with Enter ("Não" is first): one list
+  titled with the month, only those born in March, no password.
 - options: the questions of the report kinds asked before the run, answered as a user
   does: the usage report of one user lists only that user's sessions; the notes of the
   marked taxpayers of a status range print the warnings of those in it and skip the others; the letter asks its name and refuses
@@ -526,6 +530,60 @@ def fees(tmux, data):
         printer.stop()
 
 
+def cadastre(tmux, data):
+    """The full cadastre of all taxpayers by birth month, March only; the credentials question
+    left at its first answer."""
+    printer = Printer(tmux.tmp)
+    try:
+        march, july = datetime.date(1970, 3, 5), datetime.date(1980, 7, 9)
+        fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 5),
+                                   (CARLA, "CARLA COSTA", " ", 1)], printer,
+                      {ANA: {"nascimento": march, "senacesso": "segredo123"},
+                       BRUNO: {"nascimento": july, "senacesso": "outrasenha"},
+                       CARLA: {"nascimento": march}})
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 11)  # "Cadastro"
+        choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "2 - Tipo de Folha" > "Na Folha avulsa"
+        who_prints(tmux, 2)  # "Todos"
+        print_items(tmux)
+        tmux.wait_for("kv", "Ordem de Impressão")
+        tmux.send("kv", "Enter")  # the run in CPF order
+        tmux.wait_for("kv", "(4) pelo Mês do Nascimento")
+        time.sleep(0.5)  # the user reads the question before answering it
+        tmux.type("kv", "4")
+        tmux.wait_for("kv", "Faixa de meses")
+        time.sleep(0.5)
+        tmux.send("kv", "Down")
+        time.sleep(0.2)
+        tmux.send("kv", "Enter")
+        time.sleep(0.3)
+        tmux.type("kv", "3")
+        tmux.wait_for("kv", "Sim - Todos os Estatus")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Informe com quais impostos")
+        time.sleep(0.5)
+        tmux.type("kv", "1")
+        tmux.wait_for("kv", "Imprime a senha e o código de acesso do portal?")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        text = "\n".join(line for page in pages for line in page)
+        if "NASCIDAS NO MES DE MARCO" not in text:
+            raise Failure(f"the cadastre is not titled with March:\n{text}")
+        if "ANA AMARAL" not in text or "CARLA COSTA" not in text or "BRUNO BARROS" in text:
+            raise Failure(f"the cadastre does not list exactly those born in March:\n{text}")
+        if "segredo123" in text or "Senha acesso" in text:
+            raise Failure(f"the credentials printed though the answer was the first, Não:\n{text}")
+        if text.count("Total de contribuintes") != 1:
+            raise Failure(f"the cadastre is not one list for the run:\n{text}")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -533,7 +591,7 @@ def main():
         print(f"{', '.join(missing)} not installed: the print menus tmux test is skipped")
         return 77
     return run_scenario({"menus": menus, "gains": gains, "gain_statement": gain_statement, "group": group,
-                         "options": options, "fees": fees}, "print menus")
+                         "options": options, "fees": fees, "cadastre": cadastre}, "print menus")
 
 
 if __name__ == "__main__":
