@@ -4,6 +4,7 @@
 // selections and the page break by their lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -577,6 +578,18 @@ TEST_F(IncomeForm, OneFormAStatementMatchesTheExpectedFile) {
   for (std::size_t at; (at = kept.find(today)) != std::string::npos;)
     kept.replace(at, today.size(), "dd/mm/aaaa");
   compare_with_expected(kept, "income_statement.txt");
+  // The forms rendered to PDF and read back with pdftotext: the same pages and text, the
+  // accented letters of the print file's code page included.
+  const std::string pdf = (root / "income.pdf").string();
+  ASSERT_TRUE(render_pdf(bytes, pdf));
+  const auto sheets = test::print_file_pages(bytes);
+  EXPECT_EQ(test::pdf_page_count(pdf), 2);
+  const auto read = test::pdf_pages(pdf);
+  ASSERT_EQ(read.size(), sheets.size());
+  EXPECT_EQ(read, sheets);
+  EXPECT_NE(std::find(read[0].begin(), read[0].end(),
+                      "01. Total dos Rendimentos (inclusive Férias) 60.000,00"),
+            read[0].end());
 }
 
 // ---- media labels
