@@ -17,6 +17,7 @@
 #include "print/folha.h"
 #include "print/office_reports.h"
 #include "print/pdf.h"
+#include "print/print.h"
 #include "print/print_test_support.h"
 #include "print/printout_test_support.h"
 #include "print/report.h"
@@ -543,6 +544,16 @@ class IncomeForm : public OfficeReports {
 
 // One form a statement of the taxpayer, each on a page of its own, the other taxpayer's
 // left out; without the payroll table the box says how to make it.
+// The run asks the person in charge once, when none is known yet.
+TEST_F(IncomeForm, TheRunAsksThePersonInChargeOnce) {
+  put_value("CNOMERES", Value(""));
+  device.type("carlos contador\r");
+  EXPECT_TRUE(ask_run_options(false));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(ALLTRIM(text_value("CNOMERES")), "CARLOS CONTADOR");
+  EXPECT_TRUE(ask_run_options(false)) << "known now: not asked again";
+}
+
 TEST_F(IncomeForm, OneFormAStatementMatchesTheExpectedFile) {
   add_row(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("MARIA DAS GRACAS FERREIRA")}});
   load();

@@ -242,6 +242,7 @@ bool ask_person_in_charge() {
   MensOptions prompt;
   prompt.choices = "CNOMERES";
   prompt.picture = "@!";
+  prompt.column = Value("C");  // the prompt and its 40 columns fill most of the row
   MENS(4, cp850("Informe nome do Responsavel: "), prompt);
   return LASTKEY() != K_ESC;
 }
@@ -391,6 +392,10 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   // The fee list and the cadastre list the folder's taxpayers themselves: once a run.
   if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {
     const bool printed = print_once_per_run(kind, taxpayers);
+    // One taxpayer's cadastre entry ends its sheet; the labels of a strip do not.
+    if (kind == 12 && int_value("QUEMOD") == 2 && int_value("QUECON") == 1 &&
+        print_device().is_open() && page().qlin > 0)
+      print_device().eject();
     if (print_device().is_open() && !close_print_file()) return false;
     if (!printed || flag_value("CAN_IMP")) return false;
     static_cast<void>(IMP_TXT(kind));

@@ -28,6 +28,8 @@ Scenarios:
   alone: the questions of the run answered as a user does (the month in the month
   dialog), the portal-credentials question answered with Enter ("Não" is first): one list
   titled with the month, only those born in March, no password.
+- labels: the media labels "Pimaco 8296" of the two marked taxpayers: one row of three
+  labels for the run, the third left empty, the unmarked taxpayer left out.
 - options: the questions of the report kinds asked before the run, answered as a user
   does: the usage report of one user lists only that user's sessions; the notes of the
   marked taxpayers of a status range print the warnings of those in it and skip the others; the letter asks its name and refuses
@@ -584,6 +586,34 @@ def cadastre(tmux, data):
         printer.stop()
 
 
+def labels(tmux, data):
+    """Media labels of model 4 ("Pimaco 8296") for the two marked taxpayers of three."""
+    printer = Printer(tmux.tmp)
+    try:
+        fresh_program(tmux, data, [(ANA, "ana amaral", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5),
+                                   (CARLA, "CARLA COSTA", "N", 1)], printer)
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 13)  # "Etiquetas para CD"
+        choose(tmux, 2, 1, 13, "Impressão das Etiquetas do CD")  # > "Pimaco 8296"
+        who_prints(tmux, 1)  # "Vários"
+        print_items(tmux)
+        tmux.wait_for("kv", GRID)
+        tmux.send("kv", "Escape")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        lines = [line for page in pages for line in page]
+        text = "\n".join(lines)
+        want = ["CPF : 111.444.777-35 CPF : 529.982.247-25", "ANA AMARAL BRUNO BARROS"]
+        if len(pages) != 1 or [line for line in lines if line in want] != want:
+            raise Failure(f"the labels are not one row of the two marked taxpayers:\n{text}")
+        if "CARLA" in text or text.count("Declaracao de ajuste 2024") != 2:
+            raise Failure(f"the third label of the row is not empty:\n{text}")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -591,7 +621,8 @@ def main():
         print(f"{', '.join(missing)} not installed: the print menus tmux test is skipped")
         return 77
     return run_scenario({"menus": menus, "gains": gains, "gain_statement": gain_statement, "group": group,
-                         "options": options, "fees": fees, "cadastre": cadastre}, "print menus")
+                         "options": options, "fees": fees, "cadastre": cadastre,
+                         "labels": labels}, "print menus")
 
 
 if __name__ == "__main__":
