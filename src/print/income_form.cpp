@@ -98,12 +98,15 @@ void form(const dbf::Table& t) {
 
 }  // namespace
 
+bool payroll_statements_made() {
+  if (path_exists(catalogue_file(kPayroll) + ".DBF")) return true;
+  error_box({cp1252("Não foi criado ainda o arquivo nesta pasta!"),
+             cp1252("Para criá-lo vá em importação/comprovante.")});
+  return false;
+}
+
 bool FAZ_COMPROV() {
-  if (!path_exists(catalogue_file(kPayroll) + ".DBF")) {
-    error_box({cp1252("Não foi criado ainda o arquivo nesta pasta!"),
-               cp1252("Para criá-lo vá em importação/comprovante.")});
-    return false;
-  }
+  if (!payroll_statements_made()) return false;
   CatalogueTable payroll(kPayroll, CatalogueTable::keep_if_open);
   if (!payroll.ok()) return false;
   dbf::Table& t = payroll.table();

@@ -221,8 +221,10 @@ bool FAZ_ETI(const std::vector<RunTaxpayer>& taxpayers, bool one_taxpayer) {
     }
   });
   if (labels.empty()) return false;
+  // On a printer the labels start at the top of the sheet.
+  if (!file_only) g.top = 0;
   PageState& p = page();
-  p.qlin = file_only ? g.top : 0;
+  p.qlin = g.top;
   const std::size_t per_row = static_cast<std::size_t>(labels_in_row(model));
   int row_on_sheet = 0;
   std::vector<std::optional<MediaLabel>> row(per_row);

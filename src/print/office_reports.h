@@ -70,6 +70,9 @@ bool IMPR_CAD(const std::vector<RunTaxpayer>& taxpayers);
 // The income-statement forms of the loaded taxpayer from the payroll statements of the
 // program folder, one a page. False, after saying so, when the table was never made.
 bool FAZ_COMPROV();
+// Whether the payroll statements were ever imported into the program folder; when not,
+// says so (a run asks it once, before its first taxpayer).
+bool payroll_statements_made();
 
 // The reports that list the folder's taxpayers themselves: the run prints them once,
 // without loading a taxpayer (the fee list, the cadastre and the media labels).

@@ -544,9 +544,16 @@ class IncomeForm : public OfficeReports {
 
 // One form a statement of the taxpayer, each on a page of its own, the other taxpayer's
 // left out; without the payroll table the box says how to make it.
-// The run asks the person in charge once, when none is known yet.
-TEST_F(IncomeForm, TheRunAsksThePersonInChargeOnce) {
+// Before its first taxpayer the run says once that the payroll statements were never
+// imported, and ends; with them it asks the person in charge once, when none is known.
+TEST_F(IncomeForm, TheRunChecksThePayrollTableAndAsksThePersonInChargeOnce) {
   put_value("CNOMERES", Value(""));
+  device.key(K_ENTER);
+  EXPECT_FALSE(ask_run_options(false));
+  EXPECT_EQ(
+      last_box("|"),
+      "Não foi criado ainda o arquivo nesta pasta!|Para criá-lo vá em importação/comprovante.");
+  statement(kCpf, "EMPRESA EXEMPLO LTDA", 1000);
   device.type("carlos contador\r");
   EXPECT_TRUE(ask_run_options(false));
   EXPECT_TRUE(device.script_done());

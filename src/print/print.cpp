@@ -370,7 +370,7 @@ bool ask_run_options(bool several) {
     case 5: return int_value("QUEMOD") != 3 || ask_darf_offset();
     case 8: return PEGA_CARTA();
     case 9: return ask_notes_options(several);
-    case 13: return ask_person_in_charge();
+    case 13: return payroll_statements_made() && ask_person_in_charge();
     case 15: return ask_usage_user();
     default: return true;
   }
