@@ -28,6 +28,8 @@ Scenarios:
   alone: the questions of the run answered as a user does (the month in the month
   dialog), the portal-credentials question answered with Enter ("Não" is first): one list
   titled with the month, only those born in March, no password.
+- cadastre_all_folders: the short cadastre of "todas Pastas" with a second taxpayer folder
+  in the list: one list of the taxpayers of both folders, in name order, counted once.
 - labels: the media labels "Pimaco 8296" of the two marked taxpayers: one row of three
   labels for the run, the third left empty, the unmarked taxpayer left out.
 - options: the questions of the report kinds asked before the run, answered as a user
@@ -586,6 +588,58 @@ def cadastre(tmux, data):
         printer.stop()
 
 
+def cadastre_all_folders(tmux, data):
+    """The short cadastre by name of every listed folder's taxpayers, as one list."""
+    printer = Printer(tmux.tmp)
+    try:
+        fresh_program(tmux, data, [], printer)
+        # The second folder gets the year tables as the program made them (it builds their
+        # indexes again); each folder its own taxpayers.
+        other = os.path.join(os.path.dirname(data), "outra")
+        os.makedirs(other)
+        for name in os.listdir(data):
+            if name.upper().startswith("IMP") and name.upper().endswith("24.DBF"):
+                shutil.copy(os.path.join(data, name), os.path.join(other, name))
+        for folder, people in ((data, [("52998224725", "BRUNO BARROS"), ("11144477735", "ZILDA AMARAL")]),
+                               (other, [("39053344705", "CARLA CUNHA")])):
+            append_rows(folder, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": " ", "estatus": 1}
+                                            for cpf, name in people])
+        append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 11)  # "Cadastro"
+        choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "Na Folha avulsa"
+        who_prints(tmux, 3)  # "todas Pastas"
+        print_items(tmux)
+        tmux.wait_for("kv", "Ordem de Impressão")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "(2) pelo nome")
+        time.sleep(0.5)
+        tmux.type("kv", "2")
+        tmux.wait_for("kv", "Sim - Todos os Estatus")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Informe com quais impostos")
+        time.sleep(0.5)
+        tmux.type("kv", "1")
+        tmux.wait_for("kv", "Sim para o Cadastro resumido")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")  # the short list: no credentials in it, no question
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        lines = [line for page in pages for line in page]
+        text = "\n".join(lines)
+        names = [line.split(" 111.")[0].split(" 390.")[0].split(" 529.")[0] for line in lines
+                 if line.startswith(("BRUNO", "CARLA", "ZILDA"))]
+        if names != ["BRUNO BARROS", "CARLA CUNHA", "ZILDA AMARAL"]:
+            raise Failure(f"the cadastre of every folder lists {names}:\n{text}")
+        if "RELACAO TODAS PASTAS/RESUMIDO" not in text or "Total de contribuintes.... 3" not in text:
+            raise Failure(f"the cadastre of every folder is not one list of three:\n{text}")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
 def labels(tmux, data):
     """Media labels of model 4 ("Pimaco 8296") for the two marked taxpayers of three."""
     printer = Printer(tmux.tmp)
@@ -622,7 +676,7 @@ def main():
         return 77
     return run_scenario({"menus": menus, "gains": gains, "gain_statement": gain_statement, "group": group,
                          "options": options, "fees": fees, "cadastre": cadastre,
-                         "labels": labels}, "print menus")
+                         "cadastre_all_folders": cadastre_all_folders, "labels": labels}, "print menus")
 
 
 if __name__ == "__main__":
