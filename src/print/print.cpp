@@ -389,8 +389,14 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   }
   std::error_code ec;
   if (!PREP_IMP()) return false;
-  // The fee list and the cadastre list the folder's taxpayers themselves: once a run.
+  // The fee list, the cadastre and the media labels list the folder's taxpayers
+  // themselves: once a run.
   if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {
+    if (taxpayers.empty()) {
+      static_cast<void>(close_print_file());
+      inform(cp1252("Nenhum CPF selecionado para a impressão"));
+      return false;
+    }
     const bool printed = print_once_per_run(kind, taxpayers);
     // One taxpayer's cadastre entry ends its sheet; the labels of a strip do not.
     if (kind == 12 && int_value("QUEMOD") == 2 && int_value("QUECON") == 1 &&

@@ -227,6 +227,16 @@ TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   EXPECT_FALSE(FAZIMP({}));
   EXPECT_EQ(last_box("|"), "Nenhum CPF selecionado para a impressão");
   EXPECT_FALSE(print_device().is_open());
+  // So do the reports that list the taxpayers once for the run: fees, cadastre, labels.
+  for (int kind : {11, 12, 14}) {
+    put_value("QUEIMP", Value(kind));
+    clear_box();
+    device.key(K_ENTER);
+    EXPECT_FALSE(FAZIMP({})) << kind;
+    EXPECT_EQ(last_box("|"), "Nenhum CPF selecionado para a impressão") << kind;
+    EXPECT_FALSE(print_device().is_open()) << kind;
+  }
+  put_value("QUEIMP", Value(1));
   // The rural report of one taxpayer without rural activity ends the run with its message.
   add_taxpayer(kAna, "ANA", 100);
   put_value("QUECON", Value(1));
