@@ -2,8 +2,11 @@
 // notes of a taxpayer and the fee list of the folder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "print/labels.h"
 
 namespace kv {
 
@@ -34,38 +37,58 @@ bool FAZ_PRECO();
 // The totals block of the fee list.
 void TOTALDEC(const FeeTotals& totals);
 
-// The answers of a cadastre run: order (1 CPF, 2 name, 3 status, 4 birth month, 5 tax,
-// 6 agreed fee), status range, tax filter (1 any, 2 exempt, 3 refunds, 4 tax to pay),
-// short or full form, and whether the portal credentials print.
+// The answers of a cadastre run: model (1 address labels, 2 the list), order (1 CPF, 2
+// name, 3 status, 4 birth month, 5 tax, 6 agreed fee), status range, tax filter (1 any, 2
+// exempt, 3 refunds, 4 tax to pay), the birth months of order 4 (QUEMES 1 all, 2 one, 3 a
+// range), short or full list, whether the portal credentials print, and for labels the
+// condensed pitch.
 struct CadastreRun {
+  int model = 2;
   int order = 1;
   bool all_statuses = true;
   int first_status = 1, last_status = 99;
   int tax = 1;
+  int months = 1, first_month = 1, last_month = 12;
   bool short_form = false;
   bool credentials = false;
+  bool condensed = true;
+  LabelGeometry labels;
   bool one = false;
   int count = 0;
 };
 
-// The cadastre list (model 2) of these taxpayers of the current folder, with the answers of
-// the run: short lines or full entries, in the chosen order, the status range and tax
-// filter applied; the count at the end. False when nobody was printed.
-bool print_cadastre(CadastreRun run, const std::vector<std::string>& cpfs);
-// The cadastre of the run: the questions (several taxpayers), the credentials question
-// of the full list, then the list.
-bool IMPR_CAD(const std::vector<std::string>& cpfs);
+// The cadastre of these taxpayers (folder by folder for a run over every folder), with
+// the answers of the run: labels, short lines or full entries, in the chosen order, the
+// status range, tax filter and birth months applied; the count at the end of a list.
+// False, after saying so, when nobody was printed.
+struct RunTaxpayer;
+bool print_cadastre(CadastreRun run, const std::vector<RunTaxpayer>& taxpayers);
+// The cadastre of the run: the questions (label settings, order, months, statuses, tax,
+// form; the credentials question of the full list, once), then the cadastre.
+bool IMPR_CAD(const std::vector<RunTaxpayer>& taxpayers);
+
+// The income-statement forms of the loaded taxpayer from the payroll statements of the
+// program folder, one a page. False, after saying so, when the table was never made.
+bool FAZ_COMPROV();
+// Whether the payroll statements were ever imported into the program folder; when not,
+// says so (a run asks it once, before its first taxpayer).
+bool payroll_statements_made();
 
 // The reports that list the folder's taxpayers themselves: the run prints them once,
-// without loading a taxpayer (the fee list and the cadastre).
+// without loading a taxpayer (the fee list, the cadastre and the media labels).
 bool runs_once_per_run(int report_kind);
-// Prints one of them for the run's taxpayers (the cadastre's labels are not built yet and
-// say so); false when nothing was printed.
-bool print_once_per_run(int report_kind, const std::vector<std::string>& cpfs);
+// Prints one of them for the run's taxpayers; false when nothing was printed.
+bool print_once_per_run(int report_kind, const std::vector<RunTaxpayer>& taxpayers);
 
-// Dispatcher kinds 9 and 11 and report kinds 9 and 11 and report kind 9 of the print run: true when the kind is one of
-// these reports; `printed` tells whether anything was.
+// Dispatcher kinds 9, 11, 12 and 13 and report kinds 9, 11 and 13 of the print run: true
+// when the kind is one of these reports; `printed` tells whether anything was.
 bool office_section(int dispatcher_kind, bool& printed);
 bool office_report(int report_kind, bool& printed);
+
+// Shared by the office reports: a phone in its picture (blank when none), the names of
+// the statuses (read once), the name of the taxpayer folder (the last name of LOCARQ).
+std::string office_phone(const std::string& digits);
+std::map<int, std::string> status_names();
+std::string taxpayer_folder_name();
 
 }  // namespace kv

@@ -4,9 +4,11 @@
 // selections and the page break by their lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -15,15 +17,20 @@
 #include "print/folha.h"
 #include "print/office_reports.h"
 #include "print/pdf.h"
+#include "print/print.h"
 #include "print/print_test_support.h"
 #include "print/printout_test_support.h"
 #include "print/report.h"
+#include "print/run.h"
 #include "print/sheet.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/secretstore.h"
+#include "term/keys.h"
 
 namespace kv {
 namespace {
@@ -295,7 +302,18 @@ class Cadastre : public FeeList {
     print_device().open_in_memory();
     set_dividing_lines("NAO DOS");
   }
-  const std::vector<std::string> cpfs = {"11144477735", "39053344705", "52998224725"};
+  // An answer typed after a pause, once its question is on the screen (keys typed ahead
+  // of a box are not kept for it).
+  void answer(std::string_view typed) {
+    device.pause(50);
+    device.type(typed);
+  }
+  void answer(const std::vector<int>& keys) {
+    device.pause(50);
+    for (int k : keys) device.key(k);
+  }
+  const std::vector<RunTaxpayer> cpfs =
+      in_current_folder({"11144477735", "39053344705", "52998224725"});
 };
 
 // The short list by name and the full list of all taxpayers match their expected files;
@@ -377,6 +395,297 @@ TEST_F(FeeList, PdfReadBack) {
   ASSERT_EQ(read.size(), sheets.size());
   EXPECT_EQ(read[0], sheets[0]);
   EXPECT_EQ(read[0][4], "111.444.777-35 ANTONIO PRADO 00D00h10m 10,00 2.000 1,00 120,00");
+}
+
+// ---- the cadastre's birth months, credentials and labels
+
+// Order 4 with one month, March: the title names the month and only those born in March
+// are listed; a range of months names both. The portal password prints only when the run
+// asked for it, and then readable (as the details window reveals it), never in the
+// protected form the master keeps.
+TEST_F(Cadastre, BirthMonthsAndTheCredentials) {
+  three();
+  const sys::Result<std::string> kept = store_secret(15, "segredo123");
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(ABERTURA(folder_area(9), true));
+  for (bool more = areas.current()->go_top(); more && !areas.current()->eof();
+       more = areas.current()->skip(1))
+    ASSERT_TRUE(areas.current()->put("SENACESSO", Value(*kept)));
+  ASSERT_TRUE(areas.current()->commit());
+  areas.close(folder_area(9));
+  struct Case {
+    int months, first, last;
+    bool credentials;
+    const char* title;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : {
+           Case{2, 3, 3, false, " NASCIDAS NO MES DE MARCO", {"MARCOS ISENTO", "ZENAIDE SOUZA"}},
+           Case{3, 4, 7, true, " NASCIDAS ENTRE OS MESES DE ABRIL E JULHO", {"ANTONIO PRADO"}},
+           Case{1,
+                1,
+                12,
+                false,
+                " ORGANIZADO PELO MES DE NASCIMENTO",
+                {"MARCOS ISENTO", "ZENAIDE SOUZA", "ANTONIO PRADO"}},
+       }) {
+    SCOPED_TRACE(c.title);
+    print_device().open_in_memory();
+    CadastreRun run;
+    run.order = 4;
+    run.months = c.months;
+    run.first_month = c.first;
+    run.last_month = c.last;
+    run.credentials = c.credentials;
+    ASSERT_TRUE(print_cadastre(run, cpfs));
+    const auto p = paper(print_device().bytes()).front();
+    EXPECT_EQ(p[3], c.title);
+    std::vector<std::string> names;
+    for (const std::string& line : p)
+      for (const char* n : {"ANTONIO PRADO", "MARCOS ISENTO", "ZENAIDE SOUZA"})
+        if (line.rfind(std::string(" ") + n, 0) == 0) names.push_back(n);
+    EXPECT_EQ(names, c.names) << "March before July, by the month";
+    const std::string text = test::page_text(p);
+    EXPECT_EQ(text.find(*kept), std::string::npos) << "never the stored form";
+    EXPECT_EQ(text.find("segredo123") != std::string::npos, c.credentials) << text;
+  }
+}
+
+// The questions of a cadastre run answered as a user does: order 4, one month (March),
+// every status, any tax, and the credentials question left at its first answer, "Não".
+TEST_F(Cadastre, TheRunAsksItsQuestionsOnce) {
+  three();
+  put_value("QUEMES", Value(1));
+  answer("4\r");              // order: birth month
+  answer({K_DOWN, K_ENTER});  // "Somente o Mês"
+  answer("3\r");              // March
+  answer({K_ENTER});          // every status
+  answer("1\r");              // any tax
+  answer({K_ENTER});          // the credentials: "Não"
+  ASSERT_TRUE(IMPR_CAD(cpfs));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(last_box(), "Imprime a senha e o código de acesso do portal?");
+  const std::string text = test::page_text(paper(print_device().bytes()).front());
+  EXPECT_NE(text.find("NASCIDAS NO MES DE MARCO"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ANTONIO PRADO"), std::string::npos) << text;
+  EXPECT_EQ(text.find("segredo123"), std::string::npos) << text;
+}
+
+// Address labels in normal pitch with typed settings: a label of 7 lines from the top
+// offset 1 at the left offset 2, two a sheet of 20 lines, so the third starts a new sheet;
+// a complement that would pass column 53 goes below the street with the district.
+TEST_F(Cadastre, AddressLabelsMatchTheExpectedFile) {
+  three();
+  ASSERT_TRUE(ABERTURA(folder_area(9), true));
+  ASSERT_TRUE(seek_found(*areas.current(), Value("52998224725")));
+  ASSERT_TRUE(areas.current()->put("ENDERECO", Value("DOS BANDEIRANTES PAULISTAS")));
+  ASSERT_TRUE(areas.current()->put("COMPLEM", Value("BLOCO C APARTAMENTO 9")));
+  ASSERT_TRUE(areas.current()->commit());
+  areas.close(folder_area(9));
+  CadastreRun run;
+  run.model = 1;
+  run.condensed = false;
+  run.labels = LabelGeometry{.left = 2, .top = 1, .height = 7, .sheet = 20};
+  ASSERT_TRUE(print_cadastre(run, cpfs));
+  const std::string bytes = print_device().bytes();
+  compare_with_expected(bytes, "cadastre_labels.txt");
+  EXPECT_EQ(bytes.find(kCondensedPitch), std::string::npos) << "normal pitch";
+  const auto pages = paper(bytes);
+  ASSERT_EQ(pages.size(), 2u);
+  const auto& p = pages.front();
+  EXPECT_EQ(p[0], "") << "the labels start at the top offset";
+  EXPECT_EQ(p[1], "   ANTONIO PRADO");
+  EXPECT_EQ(p[2], "   RUA DAS FLORES,12");
+  EXPECT_EQ(p[3], "   CENTRO");
+  EXPECT_EQ(p[4], "   SAO PAULO - SP");
+  EXPECT_EQ(p[5], "   01001-000");
+  EXPECT_EQ(p[8], "   MARCOS ISENTO") << "seven lines a label";
+  EXPECT_EQ(pages[1][1], "   ZENAIDE SOUZA");
+  EXPECT_EQ(pages[1][2], "   RUA DOS BANDEIRANTES PAULISTAS,12");
+  EXPECT_EQ(pages[1][3], "   BLOCO C APARTAMENTO 9 CENTRO");
+  EXPECT_EQ(line_starting(p, "Total de"), "") << "labels carry no count";
+  print_device().open_in_memory();
+  run.condensed = true;
+  ASSERT_TRUE(print_cadastre(run, cpfs));
+  EXPECT_EQ(print_device().bytes().front(), kCondensedPitch) << "condensed from the first label";
+}
+
+// ---- the income-statement form
+
+class IncomeForm : public OfficeReports {
+ protected:
+  IncomeForm() {
+    put_value("QUEIMP", Value(13));
+    put_value("CNOMERES", Value("CARLOS CONTADOR"));
+  }
+  void statement(const char* cpf, const char* payer, double income) {
+    ASSERT_TRUE(ABERTURA(63, true));
+    ASSERT_TRUE(ADD_REC(5));
+    dbf::Table& t = *areas.current();
+    for (const auto& [name, value] : std::vector<std::pair<const char*, Value>>{
+             {"CPF", Value(cpf)},
+             {"NOMEFONTE", Value(payer)},
+             {"CNPJFONTE", Value("11.222.333/0001-81")},
+             {"RENDIMENT", Value(income)},
+             {"PREVOFICA", Value(income * 0.11)},
+             {"IRRETIDO", Value(income * 0.05)},
+             {"ISENTOAPO", Value(1903.98)},
+             {"OUTROS", Value("AUXILIO CRECHE")},
+             {"VALOUTRO", Value(1200.0)},
+             {"DECIMO3RO", Value(income / 12)},
+             {"OUTROSEXC", Value("PLR")},
+             {"VALOUTRE", Value(3000.0)},
+             {"COMPLENTA", Value("PLANO DE SAUDE 2.400,00")}})
+      ASSERT_TRUE(t.put(name, value)) << name;
+    t.unlock();
+    areas.close(63);
+  }
+};
+
+// One form a statement of the taxpayer, each on a page of its own, the other taxpayer's
+// left out; without the payroll table the box says how to make it.
+// Before its first taxpayer the run says once that the payroll statements were never
+// imported, and ends; with them it asks the person in charge once, when none is known.
+TEST_F(IncomeForm, TheRunChecksThePayrollTableAndAsksThePersonInChargeOnce) {
+  put_value("CNOMERES", Value(""));
+  device.key(K_ENTER);
+  EXPECT_FALSE(ask_run_options(false));
+  EXPECT_EQ(
+      last_box("|"),
+      "Não foi criado ainda o arquivo nesta pasta!|Para criá-lo vá em importação/comprovante.");
+  statement(kCpf, "EMPRESA EXEMPLO LTDA", 1000);
+  device.type("carlos contador\r");
+  EXPECT_TRUE(ask_run_options(false));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(ALLTRIM(text_value("CNOMERES")), "CARLOS CONTADOR");
+  EXPECT_TRUE(ask_run_options(false)) << "known now: not asked again";
+}
+
+TEST_F(IncomeForm, OneFormAStatementMatchesTheExpectedFile) {
+  add_row(9, {{"CPF", Value(kCpf)}, {"NOMECONTR", Value("MARIA DAS GRACAS FERREIRA")}});
+  load();
+  device.key(K_ENTER);
+  EXPECT_FALSE(print_report_kind(13));
+  EXPECT_EQ(
+      last_box("|"),
+      "Não foi criado ainda o arquivo nesta pasta!|Para criá-lo vá em importação/comprovante.");
+  EXPECT_EQ(print_device().bytes(), "");
+  statement(kCpf, "EMPRESA EXEMPLO LTDA", 60000);
+  statement("52998224725", "OUTRA PESSOA SA", 1000);
+  statement(kCpf, "SEGUNDA FONTE SA", 24000);
+  ASSERT_TRUE(print_report_kind(13));
+  const std::string bytes = print_device().bytes();
+  const auto pages = paper(bytes);
+  ASSERT_EQ(pages.size(), 2u);
+  const std::string first = test::page_text(pages[0]);
+  for (const auto& p : pages)
+    EXPECT_EQ(p[0],
+              "MINISTERIO DA FAZENDA                    COMPROVANTE DE RENDIMENTOS PAGOS E DE");
+  EXPECT_NE(first.find("EMPRESA EXEMPLO LTDA"), std::string::npos);
+  EXPECT_NE(test::page_text(pages[1]).find("SEGUNDA FONTE SA"), std::string::npos);
+  EXPECT_EQ((first + test::page_text(pages[1])).find("OUTRA PESSOA"), std::string::npos);
+  const std::string income = line_starting(pages[0], "01. Total dos Rendimentos");
+  EXPECT_TRUE(income.starts_with("   01. Total dos Rendimentos (inclusive Férias) ")) << income;
+  EXPECT_TRUE(income.ends_with(" 60.000,00")) << income;
+  EXPECT_EQ(line_starting(pages[0], "07. Outros"),
+            test::cols({{3, "07. Outros"}, {14, "AUXILIO CRECHE"}, {64, money14(1200)}}));
+  EXPECT_EQ(LTRIM(line_starting(pages[0], "CARLOS CONTADOR")).substr(0, 15), "CARLOS CONTADOR");
+  // The date of the day the form is printed stands beside the person in charge.
+  std::string kept = bytes;
+  const std::string today = date_text(Value(DATE()));
+  for (std::size_t at; (at = kept.find(today)) != std::string::npos;)
+    kept.replace(at, today.size(), "dd/mm/aaaa");
+  compare_with_expected(kept, "income_statement.txt");
+  // The forms rendered to PDF and read back with pdftotext: the same pages and text, the
+  // accented letters of the print file's code page included.
+  const std::string pdf = (root / "income.pdf").string();
+  ASSERT_TRUE(render_pdf(bytes, pdf));
+  const auto sheets = test::print_file_pages(bytes);
+  EXPECT_EQ(test::pdf_page_count(pdf), 2);
+  const auto read = test::pdf_pages(pdf);
+  ASSERT_EQ(read.size(), sheets.size());
+  EXPECT_EQ(read, sheets);
+  EXPECT_NE(std::find(read[0].begin(), read[0].end(),
+                      "01. Total dos Rendimentos (inclusive Férias) 60.000,00"),
+            read[0].end());
+}
+
+// ---- media labels
+
+class MediaLabels : public Cadastre {
+ protected:
+  MediaLabels() {
+    put_value("QUEIMP", Value(14));
+    put_value(var::CANOATUAL, Value("24"));
+    put_value(var::CANOANTER, Value("23"));
+    put_value("MARESQ", Value(0));
+    put_value("INIFOL", Value(0));
+    put_value("LINETI", Value(6));
+    put_value("NRO_LIN", Value(60));
+  }
+  std::string labels(int model, int who, const std::vector<RunTaxpayer>& whom) {
+    put_value("QUEMOD", Value(model));
+    put_value("QUECON", Value(who));
+    print_device().open_in_memory();
+    page().qlin = 0;
+    EXPECT_TRUE(print_once_per_run(14, whom)) << model;
+    EXPECT_TRUE(device.script_done()) << model;
+    return print_device().bytes();
+  }
+};
+
+// Each model over the three taxpayers: model 1 with the label settings typed on "NAO
+// DOS", model 2 on a printer (six lines a label), models 3 and 4 with the stored
+// settings, their last row's left-over labels empty.
+TEST_F(MediaLabels, EachModelMatchesItsExpectedFile) {
+  three();
+  put_value(var::NOMEIMP, Value("NAO DOS"));
+  for (const char* typed : {"3\r", "2\r", "8\r", "20\r"}) answer(typed);
+  compare_with_expected(labels(1, 3, cpfs), "media_labels_1.txt");
+  auto p = paper(print_device().bytes());
+  ASSERT_EQ(p.size(), 2u) << "two labels of 8 lines a sheet of 20 from line 2";
+  EXPECT_EQ(p[0][2], "    Declaracao de ajuste anual 2024");
+  EXPECT_EQ(p[0][3], "              (Ano Base 2023)");
+  EXPECT_EQ(p[0][4], "    CPF : 111.444.777-35");
+  EXPECT_EQ(p[0][5], "    Nome: ANTONIO PRADO");
+  EXPECT_EQ(p[0][10], "    Declaracao de ajuste anual 2024") << "the next label 8 lines on";
+  EXPECT_EQ(p[1][5], "    Nome: ZENAIDE SOUZA") << "the third on a new sheet at the top offset";
+  put_value(var::NOMEIMP, Value("ipp://printer"));
+  compare_with_expected(labels(2, 3, cpfs), "media_labels_2.txt");
+  p = paper(print_device().bytes());
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0][6], " Declaracao de ajuste anual 2024 - (Ano Base 2023)");
+  EXPECT_EQ(p[0][14], " Nome: ZENAIDE SOUZA");
+  compare_with_expected(labels(3, 3, cpfs), "media_labels_3.txt");
+  p = paper(print_device().bytes());
+  EXPECT_EQ(line_starting(p[0], "--Nome"), test::cols({{1, "--Nome" + std::string(19, '-')},
+                                                       {30, "--Nome" + std::string(19, '-')}}));
+  EXPECT_EQ(
+      line_starting(p[0], "CPF :"),
+      test::cols({{1, "CPF :"}, {7, "111.444.777-35"}, {30, "CPF :"}, {36, "390.533.447-05"}}));
+  EXPECT_EQ(p[0].back(), " " + std::string(25, '-')) << "the last row's second label is empty";
+  compare_with_expected(labels(4, 3, cpfs), "media_labels_4.txt");
+  p = paper(print_device().bytes());
+  EXPECT_EQ(line_starting(p[0], "CPF :"), test::cols({{0, "CPF :"},
+                                                      {7, "111.444.777-35"},
+                                                      {27, "CPF :"},
+                                                      {35, "390.533.447-05"},
+                                                      {54, "CPF :"},
+                                                      {60, "529.982.247-25"}}));
+}
+
+// One taxpayer in model 4 fills the row with three identical labels; a group's labels
+// are only those of its taxpayers.
+TEST_F(MediaLabels, OneTaxpayerFillsTheRowAndAGroupOnlyItsOwn) {
+  three();
+  auto p = paper(labels(4, 1, in_current_folder({"52998224725"}))).front();
+  const std::string name = line_starting(p, "ZENAIDE");
+  EXPECT_EQ(name, test::cols({{0, "ZENAIDE SOUZA"}, {27, "ZENAIDE SOUZA"}, {54, "ZENAIDE SOUZA"}}));
+  p = paper(labels(3, 5, in_current_folder({"11144477735", "52998224725"}))).front();
+  const std::string text = test::page_text(p);
+  EXPECT_NE(text.find("ANTONIO PRADO"), std::string::npos);
+  EXPECT_NE(text.find("ZENAIDE SOUZA"), std::string::npos);
+  EXPECT_EQ(text.find("MARCOS ISENTO"), std::string::npos);
 }
 
 }  // namespace

@@ -237,6 +237,19 @@ bool ask_usage_user() {
   return LASTKEY() != K_ESC;
 }
 
+// The person in charge the income statements name (CNOMERES), asked when none is known
+// yet. False on Esc.
+bool ask_person_in_charge() {
+  if (!ALLTRIM(text_value("CNOMERES")).empty()) return true;
+  put_value("CNOMERES", Value(SPACE(40)));
+  MensOptions prompt;
+  prompt.choices = "CNOMERES";
+  prompt.picture = "@!";
+  prompt.column = Value("C");  // the prompt and its 40 columns fill most of the row
+  MENS(4, cp850("Informe nome do Responsavel: "), prompt);
+  return LASTKEY() != K_ESC;
+}
+
 // The vertical offset of the pre-printed DARF form (NDESLOC), in lines. False on Esc.
 bool ask_darf_offset() {
   MensOptions prompt;
@@ -368,13 +381,13 @@ bool ask_run_options(bool several) {
     case 5: return int_value("QUEMOD") != 3 || ask_darf_offset();
     case 8: return PEGA_CARTA();
     case 9: return ask_notes_options(several);
+    case 13: return payroll_statements_made() && ask_person_in_charge();
     case 15: return ask_usage_user();
     default: return true;
   }
 }
 
 bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
-  reset_report_notices();
   put_value("CAN_IMP", Value(false));
   if (!taxpayers.empty() && !ask_run_options(int_value("QUECON") > 1)) return false;
   // The run starts the terminal's print file empty, replaced in one rename: removing it
@@ -386,11 +399,19 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   }
   std::error_code ec;
   if (!PREP_IMP()) return false;
-  // The fee list and the cadastre list the folder's taxpayers themselves: once a run.
+  // The fee list, the cadastre and the media labels list the folder's taxpayers
+  // themselves: once a run.
   if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {
-    std::vector<std::string> cpfs;
-    for (const RunTaxpayer& t : taxpayers) cpfs.push_back(t.cpf);
-    const bool printed = print_once_per_run(kind, cpfs);
+    if (taxpayers.empty()) {
+      static_cast<void>(close_print_file());
+      inform(cp1252("Nenhum CPF selecionado para a impressão"));
+      return false;
+    }
+    const bool printed = print_once_per_run(kind, taxpayers);
+    // One taxpayer's cadastre entry ends its sheet; the labels of a strip do not.
+    if (kind == 12 && int_value("QUEMOD") == 2 && int_value("QUECON") == 1 &&
+        print_device().is_open() && page().qlin > 0)
+      print_device().eject();
     if (print_device().is_open() && !close_print_file()) return false;
     if (!printed || flag_value("CAN_IMP")) return false;
     static_cast<void>(IMP_TXT(kind));

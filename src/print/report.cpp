@@ -7,7 +7,6 @@
 #include "print/office_reports.h"
 #include "print/rural.h"
 #include "print/statements.h"
-#include "toolkit/pending.h"
 
 namespace kv {
 namespace {
@@ -27,9 +26,6 @@ GainStatementPrinter& gain_printer() {
   return printer;
 }
 
-bool sections_told = false;
-bool reports_told = false;
-
 }  // namespace
 
 void set_report_printer(ReportPrinter printer) { report_printer() = std::move(printer); }
@@ -40,21 +36,10 @@ bool print_report_kind(int report_kind) {
   if (bool printed = false; office_report(report_kind, printed)) return printed;
   if (bool printed = false; rural_report(report_kind, printed)) return printed;
   if (bool printed = false; letter_report(report_kind, printed)) return printed;
-  if (!reports_told) show_not_available("os relatórios e cartas");
-  reports_told = true;
-  return false;
+  return false;  // every report kind of the print run has its printer above
 }
 
 void set_section_printer(SectionPrinter printer) { section_printer() = std::move(printer); }
-
-namespace {
-
-void tell_sections_not_built() {
-  if (!sections_told) show_not_available("comprovantes de rendimentos e etiquetas");
-  sections_told = true;
-}
-
-}  // namespace
 
 bool print_section_kind(int dispatcher_kind) {
   if (const auto printed = print_statement_section(dispatcher_kind)) return *printed;
@@ -62,8 +47,7 @@ bool print_section_kind(int dispatcher_kind) {
   if (bool printed = false; office_section(dispatcher_kind, printed)) return printed;
   if (bool printed = false; rural_section(dispatcher_kind, printed)) return printed;
   if (bool printed = false; letter_section(dispatcher_kind, printed)) return printed;
-  tell_sections_not_built();
-  return false;
+  return false;  // every kind of the dispatcher's table has its printer above
 }
 
 void set_gain_statement_printer(GainStatementPrinter printer) {
@@ -73,11 +57,6 @@ void set_gain_statement_printer(GainStatementPrinter printer) {
 bool print_gain_statement(int gain_number) {
   if (gain_printer()) return gain_printer()(gain_number);
   return print_capital_gain(gain_number);
-}
-
-void reset_report_notices() {
-  sections_told = false;
-  reports_told = false;
 }
 
 }  // namespace kv

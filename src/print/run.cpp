@@ -263,6 +263,30 @@ std::vector<RunTaxpayer> listed_folders_taxpayers(bool by_name) {
   return out;
 }
 
+void for_each_folder(const std::vector<RunTaxpayer>& taxpayers,
+                     const std::function<void(const std::vector<std::string>& cpfs)>& each) {
+  FolderBack back;
+  for (std::size_t from = 0; from < taxpayers.size();) {
+    const std::string& folder = taxpayers[from].folder;
+    std::vector<std::string> cpfs;
+    std::size_t to = from;
+    for (; to < taxpayers.size() && taxpayers[to].folder == folder; ++to)
+      cpfs.push_back(taxpayers[to].cpf);
+    from = to;
+    if (folder.empty()) {
+      each(cpfs);
+      continue;
+    }
+    const std::optional<sys::Status> opened = enter_folder(folder, back);
+    if (!opened) continue;
+    if (!*opened) {
+      tell_unreadable(folder, *opened);
+      continue;
+    }
+    each(cpfs);
+  }
+}
+
 RunOutcome run_over_folders(
     const std::vector<RunTaxpayer>& taxpayers,
     const std::function<bool(const std::string& cpf, BatchTables& tables)>& print_one) {

@@ -73,6 +73,12 @@ std::vector<RunTaxpayer> in_current_folder(const std::vector<std::string>& cpfs)
 // without a master has nobody; one whose master cannot be read is told and left out.
 // The taxpayer folder current before comes back.
 std::vector<RunTaxpayer> listed_folders_taxpayers(bool by_name);
+// The taxpayers of a run folder by folder: each folder in turn becomes the taxpayer folder
+// (its master reopened) and `each` gets the CPFs the run holds there, in the run's order.
+// A folder whose master is missing or unreadable is left out (the unreadable one told).
+// The taxpayer folder current before comes back.
+void for_each_folder(const std::vector<RunTaxpayer>& taxpayers,
+                     const std::function<void(const std::vector<std::string>& cpfs)>& each);
 // run_batch over taxpayers that may lie in several folders, with one progress box over
 // them all. Before the first taxpayer of another folder, that folder becomes the taxpayer
 // folder (LOCARQ): the working copies and the folder tables of the batch are closed and

@@ -203,18 +203,10 @@ TEST_F(PrintRun, TheUserStopsTheBatchBetweenTwoTaxpayers) {
   EXPECT_TRUE(device.script_done());
 }
 
-TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
-  reset_report_notices();
-  device.key(K_ENTER);
-  EXPECT_FALSE(FOLHA(12));
-  EXPECT_EQ(last_box("|"),
-            "Opção ainda não disponível nesta versão: comprovantes de rendimentos e etiquetas");
-  clear_box();
-  EXPECT_FALSE(FOLHA(13));  // no second box for the next page or taxpayer
+TEST_F(PrintRun, KindsOutsideTheTablesAndAnEmptySelectionPrintNothing) {
+  EXPECT_FALSE(FOLHA(19));  // outside the dispatcher's table: nothing printed, nothing told
+  EXPECT_FALSE(print_report_kind(17));
   EXPECT_EQ(last_box(), "");
-  device.key(K_ENTER);
-  EXPECT_FALSE(print_report_kind(13));
-  EXPECT_EQ(last_box("|"), "Opção ainda não disponível nesta versão: os relatórios e cartas");
   // A registered report printer takes the kinds over.
   int asked = 0;
   set_report_printer([&](int kind) { return (asked = kind) == 13; });
@@ -228,6 +220,16 @@ TEST_F(PrintRun, ReportsNotBuiltSaySoOnceARunAndAnEmptySelectionPrintsNothing) {
   EXPECT_FALSE(FAZIMP({}));
   EXPECT_EQ(last_box("|"), "Nenhum CPF selecionado para a impressão");
   EXPECT_FALSE(print_device().is_open());
+  // So do the reports that list the taxpayers once for the run: fees, cadastre, labels.
+  for (int kind : {11, 12, 14}) {
+    put_value("QUEIMP", Value(kind));
+    clear_box();
+    device.key(K_ENTER);
+    EXPECT_FALSE(FAZIMP({})) << kind;
+    EXPECT_EQ(last_box("|"), "Nenhum CPF selecionado para a impressão") << kind;
+    EXPECT_FALSE(print_device().is_open()) << kind;
+  }
+  put_value("QUEIMP", Value(1));
   // The rural report of one taxpayer without rural activity ends the run with its message.
   add_taxpayer(kAna, "ANA", 100);
   put_value("QUECON", Value(1));

@@ -422,6 +422,35 @@ TEST_F(Statements, OneTaxpayerChoosesTheGainsByNumber) {
   EXPECT_EQ(numbers, (std::vector<std::string>{"3", "3", "4", "5", "6", "7"}));
 }
 
+// A property sold in an earlier year, in instalments: the statement asks none of the
+// base year's questions of the sale, lists the instalments received this year and
+// consolidates the tax deferred from the earlier years with this year's.
+TEST_F(Statements, AnEarlierYearsSalePrintsItsInstalmentsAndConsolidation) {
+  load();
+  GainRecord g = base(1, 11);
+  g.espc_bem = "SALA COMERCIAL 305 DO EDIFICIO CENTRAL";
+  g.vendaant = "S";
+  g.ven_prazo = "S";
+  g.data_ali = d(15, 8, 2021);
+  g.val_ante = 600000;  // the sale's value
+  g.val_dife = 400000;  // still to be received when the base year began
+  g.val_corr = 12000;
+  g.corr_ante = 4000;
+  g.per_tri = 40;
+  g.cus_atual = 360000;
+  g.months[3] = {.rec_mes = 100000, .dia_rec = 10, .imp_pag = 5000, .val_cor = 2000};
+  g.months[9] = {.rec_mes = 100000, .dia_rec = 20, .val_cor = 2000};
+  gain(g, {});
+  const std::string bytes = gains_of_choice(1);
+  expect_same_print_file(bytes, "gains_earlier_sale.txt");
+  const auto statements = statements_of(bytes);
+  ASSERT_EQ(statements.size(), 1u);
+  const std::string text = test::page_text(statements.front().second);
+  EXPECT_EQ(text.find("Houve edificacao"), std::string::npos) << text;
+  EXPECT_NE(text.find("Diferido de anos anteriores"), std::string::npos) << text;
+  EXPECT_NE(text.find("100.000,00"), std::string::npos) << "the instalments received";
+}
+
 // The variable-income statement of the holder and of a dependant: the months with values
 // on their own pages, those without only their heading; the fund quarters of each.
 TEST_F(Statements, VariableIncomeOfTheHolderAndOfADependantAndItsPdf) {

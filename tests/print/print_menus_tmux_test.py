@@ -24,6 +24,14 @@ Scenarios:
   there is the group written to its file and the one printed.
 - fees: the fee list of the marked taxpayers is printed once for the run, with each
   taxpayer's time, size and fees at the office's rates.
+- cadastre: the full cadastre of every taxpayer in the order of the birth month, March
+  alone: the questions of the run answered as a user does (the month in the month
+  dialog), the portal-credentials question answered with Enter ("Não" is first): one list
+  titled with the month, only those born in March, no password.
+- cadastre_all_folders: the short cadastre of "todas Pastas" with a second taxpayer folder
+  in the list: one list of the taxpayers of both folders, in name order, counted once.
+- labels: the media labels "Pimaco 8296" of the two marked taxpayers: one row of three
+  labels for the run, the third left empty, the unmarked taxpayer left out.
 - options: the questions of the report kinds asked before the run, answered as a user
   does: the usage report of one user lists only that user's sessions; the notes of the
   marked taxpayers of a status range print the warnings of those in it and skip the others; the letter asks its name, refuses
@@ -528,6 +536,140 @@ def fees(tmux, data):
         printer.stop()
 
 
+def cadastre(tmux, data):
+    """The full cadastre of all taxpayers by birth month, March only; the credentials question
+    left at its first answer."""
+    printer = Printer(tmux.tmp)
+    try:
+        march, july = datetime.date(1970, 3, 5), datetime.date(1980, 7, 9)
+        fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 5),
+                                   (CARLA, "CARLA COSTA", " ", 1)], printer,
+                      {ANA: {"nascimento": march, "senacesso": "segredo123"},
+                       BRUNO: {"nascimento": july, "senacesso": "outrasenha"},
+                       CARLA: {"nascimento": march}})
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 11)  # "Cadastro"
+        choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "2 - Tipo de Folha" > "Na Folha avulsa"
+        who_prints(tmux, 2)  # "Todos"
+        print_items(tmux)
+        tmux.wait_for("kv", "Ordem de Impressão")
+        tmux.send("kv", "Enter")  # the run in CPF order
+        tmux.wait_for("kv", "(4) pelo Mês do Nascimento")
+        time.sleep(0.5)  # the user reads the question before answering it
+        tmux.type("kv", "4")
+        tmux.wait_for("kv", "Faixa de meses")
+        time.sleep(0.5)
+        tmux.send("kv", "Down")
+        time.sleep(0.2)
+        tmux.send("kv", "Enter")
+        time.sleep(0.3)
+        tmux.type("kv", "3")
+        tmux.wait_for("kv", "Sim - Todos os Estatus")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Informe com quais impostos")
+        time.sleep(0.5)
+        tmux.type("kv", "1")
+        tmux.wait_for("kv", "Imprime a senha e o código de acesso do portal?")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        text = "\n".join(line for page in pages for line in page)
+        if "NASCIDAS NO MES DE MARCO" not in text:
+            raise Failure(f"the cadastre is not titled with March:\n{text}")
+        if "ANA AMARAL" not in text or "CARLA COSTA" not in text or "BRUNO BARROS" in text:
+            raise Failure(f"the cadastre does not list exactly those born in March:\n{text}")
+        if "segredo123" in text or "Senha acesso" in text:
+            raise Failure(f"the credentials printed though the answer was the first, Não:\n{text}")
+        if text.count("Total de contribuintes") != 1:
+            raise Failure(f"the cadastre is not one list for the run:\n{text}")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
+def cadastre_all_folders(tmux, data):
+    """The short cadastre by name of every listed folder's taxpayers, as one list."""
+    printer = Printer(tmux.tmp)
+    try:
+        fresh_program(tmux, data, [], printer)
+        # The second folder gets the year tables as the program made them (it builds their
+        # indexes again); each folder its own taxpayers.
+        other = os.path.join(os.path.dirname(data), "outra")
+        os.makedirs(other)
+        for name in os.listdir(data):
+            if name.upper().startswith("IMP") and name.upper().endswith("24.DBF"):
+                shutil.copy(os.path.join(data, name), os.path.join(other, name))
+        for folder, people in ((data, [("52998224725", "BRUNO BARROS"), ("11144477735", "ZILDA AMARAL")]),
+                               (other, [("39053344705", "CARLA CUNHA")])):
+            append_rows(folder, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": " ", "estatus": 1}
+                                            for cpf, name in people])
+        append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 11)  # "Cadastro"
+        choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "Na Folha avulsa"
+        who_prints(tmux, 3)  # "todas Pastas"
+        print_items(tmux)
+        tmux.wait_for("kv", "Ordem de Impressão")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "(2) pelo nome")
+        time.sleep(0.5)
+        tmux.type("kv", "2")
+        tmux.wait_for("kv", "Sim - Todos os Estatus")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Informe com quais impostos")
+        time.sleep(0.5)
+        tmux.type("kv", "1")
+        tmux.wait_for("kv", "Sim para o Cadastro resumido")
+        time.sleep(0.5)
+        tmux.send("kv", "Enter")  # the short list: no credentials in it, no question
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        lines = [line for page in pages for line in page]
+        text = "\n".join(lines)
+        names = [line.split(" 111.")[0].split(" 390.")[0].split(" 529.")[0] for line in lines
+                 if line.startswith(("BRUNO", "CARLA", "ZILDA"))]
+        if names != ["BRUNO BARROS", "CARLA CUNHA", "ZILDA AMARAL"]:
+            raise Failure(f"the cadastre of every folder lists {names}:\n{text}")
+        if "RELACAO TODAS PASTAS/RESUMIDO" not in text or "Total de contribuintes.... 3" not in text:
+            raise Failure(f"the cadastre of every folder is not one list of three:\n{text}")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
+def labels(tmux, data):
+    """Media labels of model 4 ("Pimaco 8296") for the two marked taxpayers of three."""
+    printer = Printer(tmux.tmp)
+    try:
+        fresh_program(tmux, data, [(ANA, "ana amaral", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5),
+                                   (CARLA, "CARLA COSTA", "N", 1)], printer)
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        what_to_print(tmux, 13)  # "Etiquetas para CD"
+        choose(tmux, 2, 1, 13, "Impressão das Etiquetas do CD")  # > "Pimaco 8296"
+        who_prints(tmux, 1)  # "Vários"
+        print_items(tmux)
+        tmux.wait_for("kv", GRID)
+        tmux.send("kv", "Escape")
+        pages = answer_notices(tmux, printer)
+        main_menu_shown(tmux, "kv")
+        lines = [line for page in pages for line in page]
+        text = "\n".join(lines)
+        want = ["CPF : 111.444.777-35 CPF : 529.982.247-25", "ANA AMARAL BRUNO BARROS"]
+        if len(pages) != 1 or [line for line in lines if line in want] != want:
+            raise Failure(f"the labels are not one row of the two marked taxpayers:\n{text}")
+        if "CARLA" in text or text.count("Declaracao de ajuste 2024") != 2:
+            raise Failure(f"the third label of the row is not empty:\n{text}")
+        leave(tmux, "kv", status)
+    finally:
+        printer.stop()
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -535,7 +677,8 @@ def main():
         print(f"{', '.join(missing)} not installed: the print menus tmux test is skipped")
         return 77
     return run_scenario({"menus": menus, "gains": gains, "gain_statement": gain_statement, "group": group,
-                         "options": options, "fees": fees}, "print menus")
+                         "options": options, "fees": fees, "cadastre": cadastre,
+                         "cadastre_all_folders": cadastre_all_folders, "labels": labels}, "print menus")
 
 
 if __name__ == "__main__":
