@@ -68,6 +68,7 @@ std::string reason(int err) {
     case EBUSY: return "em uso";
     case ENAMETOOLONG: return "nome longo demais";
     case ELOOP: return cp1252("é um link simbólico, recusado");
+    case ENODEV: return cp1252("não é um arquivo comum");
     default: return "erro " + std::to_string(err);
   }
 }
@@ -158,6 +159,10 @@ void sync_folder(const std::string& path) {
 
 std::string writing(const std::string& target) {
   return cp1252("Não foi possível gravar ") + shown(target);
+}
+
+std::string reading(const std::string& target) {
+  return cp1252("Não foi possível ler ") + shown(target);
 }
 
 // Case folding shared with the path look-up: one UTF-8 character at a time.
@@ -334,13 +339,52 @@ Result<std::uint64_t> free_space(const std::string& path) {
   return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
 
+Result<std::string> read_file(const std::string& path, std::uint64_t limit, Links links) {
+  // Opened without blocking, so a FIFO planted at the name does not wait for a writer;
+  // its kind is then asked of the descriptor opened, not of the name.
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return failure(reading(path), errno);
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    err = ENODEV;
+  if (err != 0) {
+    ::close(fd);
+    return failure(reading(path), err);
+  }
+  std::string text;
+  char block[65536];
+  while (text.size() < limit) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, limit - text.size()));
+    const ssize_t n = ::read(fd, block, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return failure(reading(path), err);
+    }
+    if (n == 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 Status copy_file(const std::string& from, const std::string& to) {
   const std::string what = cp1252("Não foi possível copiar ") + shown(from) + " para " + shown(to);
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking on a FIFO at the source, which is refused with any other non-file.
+  int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return failure(what, errno);
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool looked = ::fstat(in, &st) == 0;
+  if (!looked || !S_ISREG(st.st_mode)) {
+    const int err = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     ::close(in);
     return failure(what, err);
   }

@@ -3,10 +3,8 @@
 
 #include <sodium.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "rt/text.h"
+#include "sys/fs.h"
 
 namespace kv::sys {
 
@@ -26,10 +24,11 @@ Status verify_file_signature(const std::string& file, std::string_view header,
   if (sodium_init() < 0) return Failure{cp1252("Erro ao iniciar a verificação de assinatura"), 0};
   if (signature.size() != crypto_sign_BYTES)
     return Failure{cp1252("Assinatura do arquivo inválida"), 0};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Failure{cp1252("Erro ao ler ") + cp1252(file), 0};
+  // Only a regular file is verified: anything else at the name is refused, named.
+  const Result<std::string> content = read_file(file);
+  if (!content) return content.failure();
   std::string bytes(header);
-  bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.append(content.value());
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
                                   reinterpret_cast<const unsigned char*>(bytes.data()),
                                   bytes.size(), key.data()) != 0)

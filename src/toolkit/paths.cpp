@@ -225,18 +225,11 @@ bool get_u64(std::string_view& in, std::uint64_t& v) {
 std::vector<Recorded> read_record(const std::string& path) {
   std::vector<Recorded> out;
   if (path.empty()) return out;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
-  std::string bytes(4096, '\0');
-  std::size_t size = 0;
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (n <= 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  std::string_view in(bytes.data(), size);
+  // Read only as a regular file (a FIFO at its name would never end the read): anything
+  // else is no record, and the folders are checked in full.
+  const sys::Result<std::string> bytes = sys::read_file(path, 64u << 20, sys::Links::refuse);
+  if (!bytes) return out;
+  std::string_view in(bytes.value());
   if (in.size() < 16 || in.substr(0, 8) != std::string_view(kRecordMagic, 8)) return out;
   std::string_view tail = in.substr(in.size() - 8);
   std::uint64_t sum = 0;
