@@ -450,6 +450,19 @@ Status append_file_atomic(const std::string& path, std::string_view bytes,
   return write_file_atomic(path, content);
 }
 
+Status append_to_log(const std::string& path, std::string_view bytes) {
+  // O_NONBLOCK: a FIFO at the name is refused at once (no reader) instead of waiting.
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return failure(writing(path), errno == ENXIO ? ENODEV : errno);
+  struct stat st {};
+  int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENODEV;
+  if (err == 0 && !write_all(fd, bytes.data(), bytes.size())) err = errno != 0 ? errno : EIO;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return failure(writing(path), err);
+  return {};
+}
+
 bool mask_matches(std::string_view mask, std::string_view name) {
   // As on Windows, "*.*" takes every name, with or without an extension.
   if (mask.empty() || mask == "*.*") return true;

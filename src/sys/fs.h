@@ -96,6 +96,12 @@ Status write_file_atomic(const std::string& path, std::string_view bytes);
 Status append_file_atomic(const std::string& path, std::string_view bytes,
                           std::uint64_t restart_above);
 
+// Adds the bytes at the end of a log where other stations write too (error.log), in one
+// write: the file is opened with O_APPEND and never through a symbolic link (refused,
+// ELOOP, the link's target untouched), and only a regular file is written; it is created
+// when missing. The failure names the file and why.
+Status append_to_log(const std::string& path, std::string_view bytes);
+
 // A hidden name beside the target (".<name>.kv<random>") for a file written there and
 // renamed over the target once complete; list_folder never lists it.
 std::string temporary_name_beside(const std::string& target);

@@ -242,6 +242,34 @@ TEST(ReplacingFile, LinksPlantedAtTheNameAreRefused) {
 
 // A file written beside its name reaches the name whole, at commit only; one abandoned
 // (or dropped unfinished) leaves the earlier file as it was and nothing beside it.
+// A log shared by the stations: appended to, created when missing; a link at its name
+// (to a file, dangling) or a FIFO is refused, named, and nothing is written elsewhere.
+TEST(AppendToLog, AppendsOnlyToAFileOfItsOwn) {
+  TempFolder tmp;
+  const std::string log = tmp / "error.log";
+  ASSERT_TRUE(append_to_log(log, "um\n"));
+  ASSERT_TRUE(append_to_log(log, "dois\n"));
+  EXPECT_EQ(read_text(log), "um\ndois\n");
+  write_text(tmp / "alheio.txt", "de outro");
+  ASSERT_EQ(::symlink((tmp / "alheio.txt").c_str(), (tmp / "link.log").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "nada.txt").c_str(), (tmp / "solto.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo((tmp / "fila.log").c_str(), 0600), 0);
+  std::filesystem::create_directory(tmp / "pasta.log");
+  const std::pair<std::string, const char*> refused[] = {
+      {tmp / "link.log", "é um link simbólico, recusado"},
+      {tmp / "solto.log", "é um link simbólico, recusado"},
+      {tmp / "fila.log", "não é um arquivo comum"},
+      {tmp / "pasta.log", "é uma pasta"},
+  };
+  for (const auto& [path, reason] : refused) {
+    const Status s = append_to_log(path, "x");
+    ASSERT_FALSE(s) << path;
+    EXPECT_EQ(s.message(), cp1252("Não foi possível gravar " + path + ": " + reason));
+  }
+  EXPECT_EQ(read_text(tmp / "alheio.txt"), "de outro");
+  EXPECT_FALSE(std::filesystem::exists(tmp / "nada.txt"));
+}
+
 TEST(ReplacingFile, ReachesItsNameOnlyWhenCommitted) {
   TempFolder tmp;
   const std::string file = tmp / "Decla07.xml";

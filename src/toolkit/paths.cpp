@@ -269,8 +269,18 @@ void write_record(const std::string& path, const std::vector<Recorded>& groups) 
       put_u64(out, v);
   }
   put_u64(out, fnv(kFnvBasis, out));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // no record: the next start checks in full again
+  // Opened in place never through a link, and created, when missing, without following
+  // one either: a link or anything but a file planted at the name is left as it is (its
+  // target untouched), and the next start checks in full again, as with no record.
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT)
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
   const bool written = ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size());
   if (!written || ::ftruncate(fd, static_cast<off_t>(out.size())) != 0)
     static_cast<void>(::ftruncate(fd, 0));
