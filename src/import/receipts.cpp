@@ -192,7 +192,8 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
   // The receipt companion, read whole first: a damaged one adds nothing.
   const fs::path companion =
       fs::path(file).replace_extension(fs::path(file).extension() == ".dec" ? ".rec" : ".REC");
-  if (!fs::exists(companion)) return true;
+  std::error_code look;
+  if (!fs::exists(fs::symlink_status(companion, look))) return true;
   auto read =
       read_authority_file(companion.string(), companion.filename().string(), FileForm::companion);
   if (!read) {

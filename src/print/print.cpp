@@ -288,7 +288,8 @@ bool BUSGRUPO(int mode) {
     const std::string name = ask_group_name();
     if (name.empty()) return false;
     const std::string file = group_file(name);
-    const bool exists = fs::exists(native_path(file));
+    std::error_code look;
+    const bool exists = fs::exists(fs::symlink_status(native_path(file), look));
     if (mode == 1) {
       if (exists && !ask(cp1252("Grupo já existente! Recriar?"))) continue;
       // The group is the taxpayers the user marks now.
@@ -332,7 +333,8 @@ bool PEGA_CARTA() {
   if (name_refusal(name.substr(0, name.rfind('.'))).empty()) {
     for (const std::string& candidate : {name, name + ".TXT"}) {
       const std::string path = text_value(var::ARQDEF) + candidate;
-      if (fs::is_regular_file(native_path(path))) {
+      std::error_code look;
+      if (fs::is_regular_file(fs::symlink_status(native_path(path), look))) {
         file = candidate;
         break;
       }

@@ -13,10 +13,12 @@ the folder's files), whose old rows are no longer live: it is set aside with a b
 applied, and each taxpayer keeps his totals row (dbfread reads the table back).
 
 FIFOs planted at the names of the notes read as a taxpayer opens hold nothing up, and one
-at a journal's name is told like a folder there.
+at a journal's name is told like a folder there. A link to itself at an index's name is
+refused by name at the reindexing, never thrown on.
 
 Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
-       journal_folder|reindex_names_recovery|foreign_journal_before_commit|fifos_at_notes
+       journal_folder|reindex_names_recovery|foreign_journal_before_commit|fifos_at_notes|
+       link_loop_at_index
 """
 import glob
 import os
@@ -216,11 +218,48 @@ def scenario_fifos_at_notes(tmux, data):
         raise Failure("the FIFO at the journal's name was moved or removed")
 
 
+def scenario_link_loop_at_index(tmux, data):
+    """A symbolic link pointing at itself planted at a table's index (IMP0124.cdx): the
+    reindexing's check and the declaration's copy-in name it as a link and refuse it,
+    nothing throws, and the link stays for the office to see."""
+    ws.saved_taxpayers(tmux, data)
+    before = sorted(map(repr, ws.rows(data, "01")))
+    bag = os.path.join(data, "IMP0124.cdx")
+    os.remove(bag)
+    os.symlink("IMP0124.cdx", bag)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    open_reindexing(tmux)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "IMP0124.cdx (é um link simbólico, recusado)", timeout=60)
+    for _ in range(5):  # the boxes that follow say what was done
+        no_crash(tmux, data)
+        if "Terminal 00 KV Versão Lib2" in tmux.screen("kv") and "[ OK ]" not in tmux.screen("kv"):
+            break
+        tmux.send("kv", "Enter")
+        time.sleep(1)
+    ws.main_menu_shown(tmux, "kv")
+    # The declaration's copy-in refuses the link too, by name.
+    ws.open_selection(tmux, "kv")
+    ws.choose(tmux, "kv", ws.ANA)
+    tmux.wait_for("kv", "IMP0124.cdx (é um link simbólico, recusado)", timeout=30)
+    tmux.send("kv", "Enter")
+    ws.main_menu_shown(tmux, "kv")
+    no_crash(tmux, data)
+    kvtmux.leave(tmux, "kv", status)
+    if not os.path.islink(bag):
+        raise Failure("the link at the index's name was replaced or removed")
+    if sorted(map(repr, ws.rows(data, "01"))) != before:
+        raise Failure("the totals rows changed")
+
+
 SCENARIOS = {
     "journal_folder": scenario_journal_folder,
     "reindex_names_recovery": scenario_reindex_names_recovery,
     "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
     "fifos_at_notes": scenario_fifos_at_notes,
+    "link_loop_at_index": scenario_link_loop_at_index,
 }
 
 
