@@ -370,22 +370,25 @@ bool BAIXARQ(std::string_view version, long size) {
     return false;
   }
   // Nothing downloaded is kept, and nothing is started, unless the release key signed it.
+  // The bytes are read once and those verified are the ones written under the final name
+  // (beside it, then renamed): a file put in place of the download meanwhile, in a folder
+  // other stations write to, is never the one installed.
+  const sys::Result<std::string> bytes = sys::read_file(incoming, UINT64_MAX, sys::Links::refuse);
+  fs::remove(incoming, ignored);
   const auto key = release_key();
   const sys::Status verified =
-      key ? sys::verify_file_signature(incoming, signed_header(version, name), signature.value(),
-                                       *key)
-          : sys::Status(sys::Failure{cp1252("Chave de verificação não instalada"), 0});
+      !key     ? sys::Status(sys::Failure{cp1252("Chave de verificação não instalada"), 0})
+      : !bytes ? sys::Status(bytes.failure())
+               : sys::verify_signature(bytes.value(), signed_header(version, name),
+                                       signature.value(), *key);
   if (!verified) {
-    fs::remove(incoming, ignored);
     AVISOSN({cp1252("O arquivo baixado não passou na verificação de assinatura"),
              "(" + verified.message() + ").", cp1252("Ele foi apagado e não será instalado.")},
             AV_ERROR);
     return false;
   }
-  fs::rename(incoming, final_path, ignored);
-  if (ignored) {
-    fs::remove(incoming, ignored);
-    AVISOSN(cp1252("Erro ao gravar ") + cp1252(final_path), AV_ERROR);
+  if (const sys::Status written = sys::write_file_atomic(final_path, bytes.value()); !written) {
+    AVISOSN(written.message(), AV_ERROR);
     return false;
   }
 
