@@ -69,6 +69,8 @@ std::string reason(int err) {
     case ENAMETOOLONG: return "nome longo demais";
     case ELOOP: return cp1252("é um link simbólico, recusado");
     case ENODEV: return cp1252("não é um arquivo comum");
+    // A failure whose cause the system did not give is still a failed read or write.
+    case 0: return cp1252("erro de leitura ou gravação no disco");
     default: return "erro " + std::to_string(err);
   }
 }
