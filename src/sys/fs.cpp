@@ -344,7 +344,9 @@ Result<std::uint64_t> free_space(const std::string& path) {
 Result<std::string> read_file(const std::string& path, std::uint64_t limit, Links links) {
   // Opened without blocking, so a FIFO planted at the name does not wait for a writer;
   // its kind is then asked of the descriptor opened, not of the name.
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+  // O_NOCTTY: a terminal device planted there never becomes the program's.
+  const int flags =
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
   const int fd = ::open(path.c_str(), flags);
   if (fd < 0) return failure(reading(path), errno);
   struct stat st {};
@@ -367,9 +369,9 @@ Result<std::string> read_file(const std::string& path, std::uint64_t limit, Link
     const ssize_t n = ::read(fd, block, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int err = errno;
+      const int cause = errno;
       ::close(fd);
-      return failure(reading(path), err);
+      return failure(reading(path), cause);
     }
     if (n == 0) break;
     text.append(block, static_cast<std::size_t>(n));
@@ -454,8 +456,9 @@ Status append_file_atomic(const std::string& path, std::string_view bytes,
 
 Status append_to_log(const std::string& path, std::string_view bytes) {
   // O_NONBLOCK: a FIFO at the name is refused at once (no reader) instead of waiting.
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(path.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd < 0) return failure(writing(path), errno == ENXIO ? ENODEV : errno);
   struct stat st {};
   int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENODEV;

@@ -175,7 +175,8 @@ std::vector<std::FILE*>& open_files() { return toolkit().files.files; }
 int open_file(std::string_view name, const char* mode) {
   const bool create = mode[0] == 'w';
   const int flags = (mode[0] == 'r' && mode[1] != '+' && mode[2] != '+' ? O_RDONLY : O_RDWR) |
-                    (create ? O_CREAT | O_TRUNC : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+                    (create ? O_CREAT | O_TRUNC : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                    O_CLOEXEC;
   const int fd = ::open(native(name).c_str(), flags, 0666);
   struct stat st {};
   int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : 0;
