@@ -245,7 +245,7 @@ class FullDisk {
 
 // Appends on a disk full to its last byte, some of the rows cut part-way through their
 // bytes: every append the disk refused leaves no live row, the header counts no row the
-// file does not hold whole (the table opens again, never reported damaged), and once room
+// file does not hold whole, the end mark follows the counted rows with nothing after it (the table opens again, never reported damaged), and once room
 // is freed the next appends come in after the rows there are, each row once.
 TEST(FullDiskAppends, ARefusedAppendLeavesNoRowAndNoCountPastTheBytes) {
   FullDisk disk;
@@ -280,8 +280,14 @@ TEST(FullDiskAppends, ARefusedAppendLeavesNoRowAndNoCountPastTheBytes) {
     f.read(reinterpret_cast<char*>(&header), 4);
     f.read(reinterpret_cast<char*>(&header_size), 2);
     f.read(reinterpret_cast<char*>(&record_size), 2);
-    EXPECT_LE(header_size + std::uintmax_t{header} * record_size, size)
-        << "the header counts " << header << " rows, the file holds fewer whole";
+    const std::uintmax_t end = header_size + std::uintmax_t{header} * record_size;
+    EXPECT_LE(end, size) << "the header counts " << header << " rows, the file holds fewer whole";
+    // Nothing of a cut row past them: a reader going by the end mark sees the same rows.
+    EXPECT_EQ(size, end + 1) << "bytes of a refused row stay past the counted rows";
+    char mark = 0;
+    f.seekg(static_cast<std::streamoff>(end));
+    f.read(&mark, 1);
+    EXPECT_EQ(mark, '\x1a') << "no end mark after the counted rows";
   };
   const auto live_rows = [&](Table& table) {
     int live = 0;

@@ -1003,6 +1003,7 @@ bool TableImpl::begin_append(bool deferred) {
           dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) &&
           write_count(dbf_, static_cast<std::uint32_t>(n + 1));
       if (!written) {
+        cut_after(n);
         io_fail(name());
         if (!file_locked_) dbf_.unlock(row_byte, 1);
         dbf_.unlock(kAppendLock, 1);
@@ -1015,8 +1016,10 @@ bool TableImpl::begin_append(bool deferred) {
     n = count_;
     if (!deferred &&
         (!dbf_.write_at(data.data(), data.size(), hs + static_cast<std::uint64_t>(n) * rs) ||
-         !write_count(dbf_, static_cast<std::uint32_t>(n + 1))))
+         !write_count(dbf_, static_cast<std::uint32_t>(n + 1)))) {
+      cut_after(n);
       return io_fail(name());
+    }
   }
   if (!deferred) {
     count_ = n + 1;
@@ -1059,12 +1062,30 @@ bool TableImpl::write_new_row(std::uint64_t offset) {
   std::memcpy(tail_.data(), row_.data(), row_.size());
   tail_[row_.size()] = kEndOfFile;
   if (!dbf_.write_at(tail_.data(), tail_.size(), offset) ||
-      !write_count(dbf_, static_cast<std::uint32_t>(recno_)))
+      !write_count(dbf_, static_cast<std::uint32_t>(recno_))) {
+    cut_after(recno_ - 1);
     return io_fail(name());
+  }
   unpublished_ = false;
   count_ = recno_;
   header_.records = static_cast<std::uint32_t>(count_);
   return true;
+}
+
+// Only the station holding the append byte (or the table alone) writes past the count, so
+// the bytes cut are the failed row's own. Readers that go by the end mark rather than the
+// count (another program reading the folder) would take them for one more row.
+void TableImpl::cut_after(std::int64_t count) {
+  const int cause = errno;
+  const std::uint64_t end =
+      header_.header_size + static_cast<std::uint64_t>(count) * header_.record_size;
+  const std::uint8_t mark = kEndOfFile;
+  // The mark goes where the file already has its bytes, so a full disk takes it.
+  if (dbf_.write_at(&mark, 1, end))
+    static_cast<void>(dbf_.truncate(end + 1));
+  else
+    static_cast<void>(dbf_.truncate(end));
+  errno = cause;
 }
 
 bool TableImpl::append_row(const std::function<bool()>& fill) {
@@ -1179,7 +1200,11 @@ bool TableImpl::commit_all() {
   if (!read_only_ && !dbf_.sync()) return io_fail(name());
   if (memo_ && !read_only_ && !memo_->sync()) return io_fail(memo_->path());
   for (auto& o : orders_)
-    if (!o.bag->file().sync()) return io_fail(o.bag->path());
+    if (!o.bag->file().sync()) {
+      // The bag's own cause: io_fail falls back on the table file's.
+      if (errno == 0) errno = o.bag->file().last_error();
+      return io_fail(o.bag->path());
+    }
   return ok();
 }
 

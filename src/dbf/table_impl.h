@@ -247,6 +247,9 @@ class TableImpl final : public FieldBinder, public LockGate {
   // Writes the current new row at its place and, when it is not in the file yet, its
   // count after it.
   bool write_new_row(std::uint64_t offset);
+  // After a new row's write failed part-way (a full disk), the end mark goes back right
+  // after the `count` rows counted and the bytes past it are cut off.
+  void cut_after(std::int64_t count);
   // Marks the blank row of an append_blank deleted after its values failed to be written.
   void take_back_blank_row(std::uint64_t offset);
   // flush() without taking back a new row that fails.

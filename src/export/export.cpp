@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -238,23 +237,18 @@ void show_destination() { MENS(0, "Pasta " + shown(authority_folder())); }
 // message when a block could not be read or written.
 bool copy_temporary_document(const std::string& destination) {
   const std::string source = temporary_document();
-  std::ifstream in(native_path(source), std::ios::binary);
-  if (!in) {
-    VEJAERRO(system_error_code(errno), source);
+  // Read only as a regular file: anything else at its name is refused, named.
+  const sys::Result<std::string> read = sys::read_file(native_path(source));
+  if (!read) {
+    AVISOSN(read.message(), AV_ERROR);
     return false;
   }
-  char block[kCopyBlock];
-  while (in) {
-    in.read(block, sizeof block);
-    const std::streamsize n = in.gcount();
-    if (n > 0 && !write_output(std::string_view(block, static_cast<std::size_t>(n)))) {
+  const std::string_view bytes = read.value();
+  for (std::size_t at = 0; at < bytes.size(); at += kCopyBlock) {
+    if (!write_output(bytes.substr(at, kCopyBlock))) {
       AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
       return false;
     }
-  }
-  if (in.bad()) {
-    VEJAERRO(system_error_code(EIO), source);
-    return false;
   }
   if (!close_output()) {
     AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
@@ -375,14 +369,6 @@ fs::path first_declaration_file(const CpfFolder& f, std::string_view ext) {
   }
   std::sort(names.begin(), names.end());
   return names.empty() ? fs::path() : names.front();
-}
-
-std::optional<std::string> whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
 }
 
 // The index entry of one declaration file: "<item" + the attributes of its
@@ -687,13 +673,18 @@ bool RECUP_INDICE(int mode) {
       ++counts.without_companion;
       continue;
     }
-    const std::optional<std::string> text = xml.empty() ? std::nullopt : whole_file(xml);
+    // Read only as a regular file: a folder or FIFO at its name is told, named.
+    const sys::Result<std::string> text =
+        xml.empty()
+            ? sys::Result<std::string>(sys::Failure{
+                  box("Falta o arquivo da declaração na pasta ") + utf8_free(f.path), ENOENT})
+            : sys::read_file(xml.string());
     if (!text) {
-      AVISOSN({box("Erro de leitura "), utf8_free(xml)}, AV_ERROR);
+      AVISOSN({box("Erro de leitura "), text.message()}, AV_ERROR);
       ++counts.defective;
       continue;
     }
-    const std::optional<std::string> entry = index_entry(*text);
+    const std::optional<std::string> entry = index_entry(text.value());
     if (!entry) {
       ++counts.defective;
       continue;

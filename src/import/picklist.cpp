@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "sys/fs.h"
 
 namespace kv {
 namespace {
@@ -17,8 +18,10 @@ namespace fs = std::filesystem;
 // The file's lines, read as the authority's program wrote them (CR LF or LF).
 std::vector<std::string> first_lines(const fs::path& path, int count, bool& readable) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  readable = static_cast<bool>(in);
+  // Only a regular file is read (a FIFO at the name would never end the read).
+  const sys::Result<std::string> head = sys::read_file(path.string(), 64u << 10);
+  readable = static_cast<bool>(head);
+  std::istringstream in(head ? head.value() : std::string());
   std::string line;
   while (static_cast<int>(lines.size()) < count && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

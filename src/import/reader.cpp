@@ -2,10 +2,10 @@
 // checked, before anything of it is posted.
 #include "import/reader.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "rt/text.h"
+#include "sys/fs.h"
 #include "toolkit/textutil.h"
 
 namespace kv {
@@ -116,13 +116,17 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
 sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string& path,
                                                               std::string_view name,
                                                               FileForm form) {
-  std::ifstream in(path, std::ios::binary);
+  // Only a regular file is read: a folder or FIFO at the name is refused, named.
+  const sys::Result<std::string> whole = sys::read_file(path);
+  std::istringstream in(whole ? whole.value() : std::string());
   const auto fault = [&](int line, std::string_view type, std::string why) {
     return sys::Failure{cp1252("Arquivo ") + std::string(name) + cp1252(", linha ") +
                         std::to_string(line) + cp1252(", registro ") + std::string(type) + ", " +
                         why};
   };
-  if (!in) return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name)};
+  if (!whole)
+    return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name) + " (" +
+                        whole.message() + ")"};
   std::vector<AuthorityRecord> records;
   std::string line;
   int number = 0;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "dbf/table.h"
@@ -19,6 +19,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "sys/fs.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "workspace/copies.h"
@@ -160,10 +161,12 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
   if (file.empty()) return false;
   const std::string name = fs::path(file).filename().string();
   // Only the header is read of the declaration itself.
-  std::ifstream in(file, std::ios::binary);
+  // Only a regular file is read (a FIFO at the name would never end the read).
+  const sys::Result<std::string> head = sys::read_file(file, 4096);
+  std::istringstream in(head ? head.value() : std::string());
   std::string header;
-  if (!in) {
-    inform(cp1252("Erro de leitura"));
+  if (!head) {
+    inform(head.message());
     return false;
   }
   if (!std::getline(in, header) || header.empty()) return false;
@@ -189,7 +192,8 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
   // The receipt companion, read whole first: a damaged one adds nothing.
   const fs::path companion =
       fs::path(file).replace_extension(fs::path(file).extension() == ".dec" ? ".rec" : ".REC");
-  if (!fs::exists(companion)) return true;
+  std::error_code look;
+  if (!fs::exists(fs::symlink_status(companion, look))) return true;
   auto read =
       read_authority_file(companion.string(), companion.filename().string(), FileForm::companion);
   if (!read) {

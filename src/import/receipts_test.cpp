@@ -5,6 +5,7 @@
 #include "import/receipts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "term/keys.h"
 #include "workspace/declaration.h"
 #include "workspace/declaration_test_support.h"
 
@@ -131,6 +133,19 @@ TEST_F(Receipts, TheNewestTransmittedFileGivesTheReceiptsAndTheNotices) {
   EXPECT_EQ(field_of(kBruno, "RECIBOATU"), receipt_with_check_digits("3333333333"));
   EXPECT_EQ(TRIM(field_of(kBruno, "NRORECIBO")), "");
   EXPECT_TRUE(notes_of(kBruno).empty());
+  // A FIFO planted at the companion's name is no file to read: the receipts come from the
+  // declaration, nothing waits for a writer, no note is added.
+  const fs::path companion = sent / "52998224725-IRPF-A-2024-2023-ORIGI.REC";
+  fs::remove(companion);
+  ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0);
+  device.key(K_ENTER);  // the box naming it
+  clear_box();
+  ASSERT_TRUE(search(kBruno, 1));
+  EXPECT_NE(last_box().find("ORIGI.REC: não é um arquivo comum"), std::string::npos) << last_box();
+  EXPECT_TRUE(device.script_done());
+  EXPECT_EQ(field_of(kBruno, "RECIBOATU"), receipt_with_check_digits("3333333333"));
+  EXPECT_TRUE(notes_of(kBruno).empty());
+  fs::remove(companion);
   // The receipt before last comes from the program of the year before last.
   const fs::path older = root / "RFB" / ("IRPF20" + text_value(var::CANOANTES)) / "TRANSMITIDAS";
   fs::create_directories(older);

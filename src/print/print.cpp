@@ -311,7 +311,8 @@ bool BUSGRUPO(int mode) {
     const std::string name = ask_group_name();
     if (name.empty()) return false;
     const std::string file = group_file(name);
-    const bool exists = fs::exists(native_path(file));
+    std::error_code look;
+    const bool exists = fs::exists(fs::symlink_status(native_path(file), look));
     if (mode == 1) {
       if (exists && !ask(cp1252("Grupo já existente! Recriar?"))) continue;
       // The group is the taxpayers the user marks now.
@@ -358,11 +359,13 @@ bool PEGA_CARTA() {
   const std::string name = LASTKEY() == K_ESC ? std::string() : ALLTRIM(typed.as_text());
   if (name.empty()) return false;
   // A letter is a text file of the program folder named by up to 8 letters, digits, "-"
-  // and "_"; its name may leave ".TXT" out. Nothing else names a file.
+  // and "_"; its name may leave ".TXT" out. Nothing else names a file, and a link at the
+  // name is no letter.
   const std::string base = UPPER(name).ends_with(".TXT") ? name.substr(0, name.size() - 4) : name;
   const std::string file = base + ".TXT";
+  std::error_code look;
   if (!letter_name_refusal(UPPER(base)).empty() ||
-      !fs::is_regular_file(native_path(text_value(var::ARQDEF) + file))) {
+      !fs::is_regular_file(fs::symlink_status(native_path(text_value(var::ARQDEF) + file), look))) {
     error_box(cp1252("Carta não encontrada!"));
     return false;
   }

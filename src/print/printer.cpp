@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
@@ -44,10 +43,11 @@ std::string file_name_of(std::string_view job) {
   return name;
 }
 
+// Only a regular file is read: a folder or FIFO at the name is nothing to print.
 std::optional<std::string> read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  sys::Result<std::string> read = sys::read_file(path);
+  if (!read) return std::nullopt;
+  return std::move(read).value();
 }
 
 std::string pdf_beside(const std::string& path) {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -66,9 +66,10 @@ bool write_group(const std::string& path, const std::vector<std::string>& cpfs) 
 }
 
 bool read_group(const std::string& path, std::vector<std::string>& cpfs) {
-  std::ifstream in(native_path(path), std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Only a regular file is read (a folder or FIFO at the name is no group).
+  const sys::Result<std::string> read = sys::read_file(native_path(path), 1u << 20);
+  if (!read) return false;
+  const std::string& bytes = read.value();
   cpfs.clear();
   // 15-byte records: the quote, the eleven digits, the quote, CR LF.
   for (std::size_t at = 0; at + 12 <= bytes.size(); at += 15) {
@@ -126,8 +127,12 @@ bool IMP_NOMES(std::string_view cpf, std::string_view name) {
   const std::string one = native_path(per_taxpayer_file_name());
   const std::string all = native_path(print_file_name());
   {
-    std::ifstream in(one, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const sys::Result<std::string> read = sys::read_file(one);
+    if (!read && read.failure().code != ENOENT) {
+      error_box({cp1252("Não foi possível ler o arquivo de impressão"), read.message()});
+      return false;
+    }
+    const std::string text = read ? read.value() : std::string();
     // The whole file so far and this taxpayer's text replace it in one rename.
     if (const sys::Status appended = sys::append_file_atomic(all, text, UINT64_MAX); !appended) {
       error_box({cp1252("Não foi possível gravar o arquivo de impressão"), appended.message()});

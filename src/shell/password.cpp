@@ -4,9 +4,8 @@
 // keeps only a check number of the digest, never the password or the digest itself.
 #include "shell/password.h"
 
-#include <fstream>
+#include <cerrno>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #include "rt/named.h"
@@ -84,7 +83,9 @@ bool replace_digest(std::string_view seen, const std::string& digest) {
     AVISOSN(lock.message(), AV_ERROR);
     return false;
   }
-  if (installation_digest() != seen) {
+  const std::optional<std::string> now = installation_digest();
+  if (!now) return false;
+  if (*now != seen) {
     AVISOSN({cp1252("A senha foi alterada em outro terminal."),
              cp1252("A senha anterior foi mantida.")},
             AV_ERROR);
@@ -99,9 +100,16 @@ bool replace_digest(std::string_view seen, const std::string& digest) {
 
 }  // namespace
 
-std::string installation_digest() {
-  std::ifstream in(digest_file(), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::optional<std::string> installation_digest() {
+  const sys::Result<std::string> read = sys::read_file(digest_file(), 4096);
+  if (!read && read.failure().code == ENOENT) return std::string();
+  if (!read) {
+    // Something else at the file's name (a folder, a FIFO, a device) or a failed read: no
+    // password is known, and none is taken as absent.
+    AVISOSN({read.message(), cp1252("A senha não pode ser conferida nem alterada.")}, AV_ERROR);
+    return std::nullopt;
+  }
+  const std::string& text = read.value();
   return TRIM(std::string(text.substr(0, text.find('\n'))));
 }
 
@@ -164,7 +172,9 @@ bool SENHA(std::string_view digest, int position) {
 }
 
 void LIBSEN() {
-  const std::string digest = installation_digest();
+  const std::optional<std::string> known = installation_digest();
+  if (!known) return;
+  const std::string& digest = *known;
   Prompt shown(6, 20, "Informe a Senha Atual " + std::string(8, ' '));
   const auto typed = read_password(6, 44);
   if (!typed) return;
@@ -178,7 +188,9 @@ void LIBSEN() {
 }
 
 bool CONSENH(int mode, int row, int col) {
-  const std::string current = installation_digest();
+  const std::optional<std::string> known = installation_digest();
+  if (!known) return false;
+  const std::string& current = *known;
   if (mode == 0 && !current.empty()) {
     const auto checked = ask_twice(row, col, "Digite a Senha Atual", [&](const std::string& typed) {
       return password_is(current, typed) || MSG_ERRO();
@@ -226,7 +238,9 @@ void POE_TIRA_SEN(int item) {
     return;
   }
   // The first switch-on of an installation sets its password.
-  if (installation_digest().empty()) {
+  const std::optional<std::string> known = installation_digest();
+  if (!known) return;
+  if (known->empty()) {
     AVISOSN(cp1252("Cadastre a senha que será pedida na entrada do programa."), AV_INFO);
     if (!CONSENH(1, 5, 58)) return;
   }
@@ -248,8 +262,11 @@ bool startup_password() {
           role_attribute("COR_TEL1"));
   t.write(21, 22, "SENHA:", role_attribute("COR_TEL2"));
   bool passed = false;
-  const std::string digest = installation_digest();
-  if (digest.empty()) {
+  const std::optional<std::string> known = installation_digest();
+  const std::string digest = known.value_or(std::string());
+  if (!known) {
+    passed = false;  // told: the program is not entered without its password checked
+  } else if (digest.empty()) {
     // Asked for, but never set (the digest file was removed): the office sets it now.
     AVISOSN(
         {cp1252("Nenhuma senha de entrada está cadastrada."), cp1252("Cadastre a senha agora.")},

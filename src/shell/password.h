@@ -11,8 +11,9 @@
 
 namespace kv {
 
-// The installation's digest ("" when no password was ever set).
-std::string installation_digest();
+// The installation's digest ("" when no password was ever set); nothing, after a message
+// naming the file, when something stands at the digest file's name that cannot be read.
+std::optional<std::string> installation_digest();
 
 // ANALISEN: the digest of a typed password, trimmed and upper-cased (so the password is
 // not case-sensitive and blanks around it do not count).

@@ -4,6 +4,7 @@
 #include "shell/password.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,7 @@ class Password : public ShellTest {
 
 TEST_F(Password, TypedFormsMatchTheStoredOne) {
   set_password("Abc12");
-  const std::string digest = installation_digest();
+  const std::string digest = installation_digest().value();
   EXPECT_EQ(digest.rfind("$argon2id$", 0), 0u) << digest;
   struct Case {
     const char* typed;
@@ -59,7 +60,7 @@ TEST_F(Password, InputTakesSixCharactersWithoutEcho) {
 
 TEST_F(Password, NewPasswordEqualToTheCurrentOneIsRefused) {
   set_password("abc");
-  const std::string before = installation_digest();
+  const std::optional<std::string> before = installation_digest();
   type("ABC");          // current
   type("abc");          // new: refused
   type(" Abc ");        // again: refused, the change ends
@@ -71,7 +72,7 @@ TEST_F(Password, NewPasswordEqualToTheCurrentOneIsRefused) {
 
 TEST_F(Password, RepetitionMustAgree) {
   set_password("abc");
-  const std::string before = installation_digest();
+  const std::optional<std::string> before = installation_digest();
   type("abc");
   type("novo");
   type("nova");
@@ -84,7 +85,7 @@ TEST_F(Password, RepetitionMustAgree) {
   type("nova");
   type("NOVO");
   EXPECT_TRUE(CONSENH(0, 5, 58));
-  EXPECT_TRUE(password_is(installation_digest(), "novo"));
+  EXPECT_TRUE(password_is(installation_digest().value(), "novo"));
 }
 
 TEST_F(Password, SwitchingOffNeedsTheCurrentPasswordAndOnDoesNot) {
@@ -121,7 +122,35 @@ TEST_F(Password, ChangeMadeMeanwhileOnAnotherTerminalWins) {
   device.key(K_ENTER);  // the error box
   EXPECT_FALSE(CONSENH(0, 5, 58));
   EXPECT_NE(last_box().find("alterada em outro terminal"), std::string::npos) << last_box();
-  EXPECT_TRUE(password_is(installation_digest(), "outra"));
+  EXPECT_TRUE(password_is(installation_digest().value(), "outra"));
+}
+
+// Something other than a file at the digest's name (a folder, a FIFO another user made):
+// start-up tells it by name and does not let anyone in, a change is refused and writes
+// nothing, and nothing waits on the FIFO or throws.
+TEST_F(Password, ANonFileAtTheDigestsNameIsToldAndLetsNobodyIn) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    const std::filesystem::path digest = program / "SENHA.KV";
+    std::filesystem::remove_all(digest);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(digest.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(digest);
+    }
+    put_value("QUERSEN", Value(true));
+    clear_box();
+    device.key(K_ENTER);  // the box naming the file
+    EXPECT_FALSE(startup_password());
+    EXPECT_NE(last_box().find("SENHA.KV"), std::string::npos) << last_box();
+    EXPECT_NE(last_box().find(fifo ? "não é um arquivo comum" : "é uma pasta"), std::string::npos)
+        << last_box();
+    device.key(K_ENTER);
+    EXPECT_FALSE(CONSENH(1, 5, 58));
+    EXPECT_EQ(std::filesystem::symlink_status(digest).type(),
+              fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory);
+    EXPECT_TRUE(device.script_done());
+  }
 }
 
 }  // namespace

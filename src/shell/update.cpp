@@ -135,15 +135,16 @@ void show_checking(bool on) {
 
 std::string install_folder() { return text_value(var::DIRINST); }
 
-// The download base: the first 100 bytes of "dravencoinfo.txt" in the install folder.
-std::string download_base() {
-  std::ifstream in(native_path(install_folder() + "dravencoinfo.txt"), std::ios::binary);
-  std::string text(100, '\0');
-  in.read(text.data(), 100);
-  text.resize(static_cast<std::size_t>(in.gcount()));
+// The download base: the first 100 bytes of "dravencoinfo.txt" in the install folder,
+// empty when there is no such file. Anything but a file at its name (a folder, a FIFO
+// that would never end a read) is a failure naming it.
+sys::Result<std::string> download_base() {
+  auto read = sys::read_file(native_path(install_folder() + "dravencoinfo.txt"), 100);
+  if (!read && read.failure().code != ENOENT) return read.failure();
+  const std::string text = read ? read.value() : std::string();
   // One line of text, as a text editor leaves it: line ends and blanks around do not count.
   const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos) return std::string();
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
@@ -311,7 +312,12 @@ void INTER(int mode) {
 bool BAIXARQ(std::string_view version, long size) {
   const std::string year = text_value(var::CANOATUAL);
   const std::string name = download_name(year, version);
-  const std::string base = download_base();
+  const sys::Result<std::string> base_read = download_base();
+  if (!base_read) {
+    AVISOSN(base_read.message(), AV_ERROR);
+    return false;
+  }
+  const std::string& base = base_read.value();
   if (name.empty()) {
     AVISOSN(cp1252("A versão publicada não forma um nome de arquivo válido."), AV_ERROR);
     return false;
@@ -364,22 +370,25 @@ bool BAIXARQ(std::string_view version, long size) {
     return false;
   }
   // Nothing downloaded is kept, and nothing is started, unless the release key signed it.
+  // The bytes are read once and those verified are the ones written under the final name
+  // (beside it, then renamed): a file put in place of the download meanwhile, in a folder
+  // other stations write to, is never the one installed.
+  const sys::Result<std::string> bytes = sys::read_file(incoming, UINT64_MAX, sys::Links::refuse);
+  fs::remove(incoming, ignored);
   const auto key = release_key();
   const sys::Status verified =
-      key ? sys::verify_file_signature(incoming, signed_header(version, name), signature.value(),
-                                       *key)
-          : sys::Status(sys::Failure{cp1252("Chave de verificação não instalada"), 0});
+      !key     ? sys::Status(sys::Failure{cp1252("Chave de verificação não instalada"), 0})
+      : !bytes ? sys::Status(bytes.failure())
+               : sys::verify_signature(bytes.value(), signed_header(version, name),
+                                       signature.value(), *key);
   if (!verified) {
-    fs::remove(incoming, ignored);
     AVISOSN({cp1252("O arquivo baixado não passou na verificação de assinatura"),
              "(" + verified.message() + ").", cp1252("Ele foi apagado e não será instalado.")},
             AV_ERROR);
     return false;
   }
-  fs::rename(incoming, final_path, ignored);
-  if (ignored) {
-    fs::remove(incoming, ignored);
-    AVISOSN(cp1252("Erro ao gravar ") + cp1252(final_path), AV_ERROR);
+  if (const sys::Status written = sys::write_file_atomic(final_path, bytes.value()); !written) {
+    AVISOSN(written.message(), AV_ERROR);
     return false;
   }
 

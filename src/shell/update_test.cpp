@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -235,6 +236,30 @@ TEST_F(UpdateCheck, TamperedDownloadIsDeletedAndNeverStarted) {
   EXPECT_FALSE(fs::exists(install / "instal" / "KV2024-312.tar.gz"));
   EXPECT_TRUE(fs::is_empty(install / "instal"));
   EXPECT_EQ(RT().vars.find("KV_INSTALADOR"), nullptr);
+}
+
+// Something other than a file at the download base's name (a folder, a FIFO another user
+// made in the shared install folder): the update is refused with a box naming it, at
+// once, and nothing is downloaded.
+TEST_F(UpdateCheck, ANonFileAtTheDownloadBaseIsToldByName) {
+  const std::string build(2000, 'b');
+  publish("3.1.2", "KV2024-312.tar.gz", build, build);
+  const fs::path info = install / "dravencoinfo.txt";
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    fs::remove_all(info);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(info.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(info);
+    }
+    device.keys({K_ENTER});  // the error box
+    EXPECT_FALSE(BAIXARQ("3.1.2", 2000));
+    EXPECT_EQ(last_box("|"), "Não foi possível ler " + info.string() + ": " +
+                                 (fifo ? "não é um arquivo comum" : "é uma pasta"));
+    EXPECT_FALSE(fs::exists(install / "instal" / "KV2024-312.tar.gz"));
+    EXPECT_TRUE(device.script_done());
+  }
 }
 
 // An older build keeps the signature it was released with. Served under a newer version's

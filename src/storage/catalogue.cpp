@@ -322,12 +322,14 @@ bool create_table(int number, const TableDef& def, const std::string& table_file
   if (ok && fs::exists(scratch_memo, ec)) {
     const fs::path final_memo = fs::path(final_path).replace_extension(".DBT");
     fs::create_hard_link(scratch_memo, final_memo, ec);
-    if (ec && !fs::exists(final_memo)) ok = false;
+    std::error_code look;
+    if (ec && !fs::exists(final_memo, look)) ok = false;
   }
   if (ok) {
     fs::create_hard_link(scratch, final_path, ec);
     // Another station that created the table first wins; its file is as good as ours.
-    if (ec && !fs::exists(final_path)) ok = false;
+    std::error_code look;
+    if (ec && !fs::exists(final_path, look)) ok = false;
   }
   fs::remove(scratch, ec);
   fs::remove(scratch_memo, ec);
@@ -792,15 +794,19 @@ bool install_shipped_table(std::string_view stem, const std::string& program_fol
       const std::string ext = UPPER(fs::path(name).extension().string());
       if (ext != ".DBF" && ext != ".DBT") continue;
       const std::string target = sys::join(program_folder, UPPER(name));
-      if (fs::exists(sys::resolve_case(target))) continue;
+      // Anything at the name, a link included (never followed, nor thrown on a loop), is
+      // left for the table's open to judge.
+      std::error_code look;
+      if (fs::exists(fs::symlink_status(sys::resolve_case(target), look))) continue;
       if (auto copied = sys::copy_file(sys::join(shipped, name), target); !copied) {
         show_failure(copied.failure());
         return false;
       }
     }
   }
-  return fs::exists(
-      sys::resolve_case(sys::join(program_folder, UPPER(std::string(stem)) + ".DBF")));
+  std::error_code look;
+  return fs::exists(fs::symlink_status(
+      sys::resolve_case(sys::join(program_folder, UPPER(std::string(stem)) + ".DBF")), look));
 }
 
 bool install_shipped_tables(const std::string& program_folder) {
@@ -909,7 +915,9 @@ bool folder_holds_taxpayers(const std::string& missing_table) {
   for (int n = 1; n <= 21; ++n) {
     if (n == 13) continue;
     const std::string name = year_table_stem(n) + ".DBF";
-    if (!fs::exists(sys::resolve_case((folder / name).string()))) ++missing;
+    std::error_code look;
+    if (!fs::exists(fs::symlink_status(sys::resolve_case((folder / name).string()), look)))
+      ++missing;
   }
   if (missing > kLostTablesAtMost) return false;
   // The register tells; when the register itself is the missing one, the totals do.

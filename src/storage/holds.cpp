@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "dbf/table.h"
 #include "rt/text.h"
@@ -29,8 +29,13 @@ std::vector<std::string> hold_terminals(const dbf::Table& master) {
   if (master.eof() || master.field_index("NUSUAT") < 0) return hold;
   const std::string named = master.get("NUSUAT").as_text();
   if (!TRIM(named).empty()) hold.push_back(terminal_of(named));
-  std::ifstream note(note_file(master.get("CPF").as_text()));
-  for (std::string line; std::getline(note, line);)
+  // The note of the other terminals holding him, read only as a regular file: another
+  // kind at its name (a FIFO would never end the read) holds nobody more.
+  const sys::Result<std::string> note =
+      sys::read_file(note_file(master.get("CPF").as_text()), 4096);
+  if (!note) return hold;
+  std::istringstream lines(note.value());
+  for (std::string line; std::getline(lines, line);)
     if (!TRIM(line).empty()) hold = hold_with(std::move(hold), terminal_of(line));
   return hold;
 }

@@ -113,25 +113,6 @@ std::optional<Journal> parse_journal(const std::string& text) {
 
 enum class Read { absent, whole, damaged, not_a_file };
 
-// The journal's whole text by system calls, which report a read error instead of throwing;
-// nothing when it cannot be read.
-std::optional<std::string> file_text(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char block[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      if (n < 0) return std::nullopt;
-      return text;
-    }
-    text.append(block, static_cast<std::size_t>(n));
-  }
-}
-
 Read read_journal(const std::string& path, Journal& out) {
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(path, ec);
@@ -139,9 +120,14 @@ Read read_journal(const std::string& path, Journal& out) {
   // A folder, link, FIFO or device at the journal's name is no journal, and is not read
   // (a FIFO would wait for a writer, a folder fails its first read).
   if (st.type() != fs::file_type::regular) return Read::not_a_file;
-  const std::optional<std::string> text = file_text(path);
-  if (!text) return Read::damaged;
-  std::optional<Journal> j = parse_journal(*text);
+  const sys::Result<std::string> text = sys::read_file(path, UINT64_MAX, sys::Links::refuse);
+  if (!text) {
+    // Swapped for another kind between the look and the open, or unreadable.
+    const int code = text.failure().code;
+    if (code == ENOENT) return Read::absent;
+    return code == ELOOP || code == EISDIR || code == ENODEV ? Read::not_a_file : Read::damaged;
+  }
+  std::optional<Journal> j = parse_journal(text.value());
   if (!j) return Read::damaged;
   out = std::move(*j);
   return Read::whole;

@@ -337,7 +337,9 @@ void check_before_rebuild(int number, std::vector<std::string>& findings) {
   }
   for (const auto& bag : catalogue_bags(number)) {
     const std::string bag_file = sys::resolve_case(native_path(bag + ".cdx"));
-    if (!fs::exists(bag_file) || t->attach_bag(bag_file)) continue;
+    // Anything at the bag's name is attached, so that a link or a folder there is told.
+    std::error_code look;
+    if (!fs::exists(fs::symlink_status(bag_file, look)) || t->attach_bag(bag_file)) continue;
     findings.push_back(t->error().message);
   }
   dbf::IntegrityReport report;

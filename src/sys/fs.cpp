@@ -68,6 +68,9 @@ std::string reason(int err) {
     case EBUSY: return "em uso";
     case ENAMETOOLONG: return "nome longo demais";
     case ELOOP: return cp1252("é um link simbólico, recusado");
+    case ENODEV: return cp1252("não é um arquivo comum");
+    // A failure whose cause the system did not give is still a failed read or write.
+    case 0: return cp1252("erro de leitura ou gravação no disco");
     default: return "erro " + std::to_string(err);
   }
 }
@@ -158,6 +161,10 @@ void sync_folder(const std::string& path) {
 
 std::string writing(const std::string& target) {
   return cp1252("Não foi possível gravar ") + shown(target);
+}
+
+std::string reading(const std::string& target) {
+  return cp1252("Não foi possível ler ") + shown(target);
 }
 
 // Case folding shared with the path look-up: one UTF-8 character at a time.
@@ -339,13 +346,54 @@ Result<std::uint64_t> free_space(const std::string& path) {
   return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
 
+Result<std::string> read_file(const std::string& path, std::uint64_t limit, Links links) {
+  // Opened without blocking, so a FIFO planted at the name does not wait for a writer;
+  // its kind is then asked of the descriptor opened, not of the name.
+  // O_NOCTTY: a terminal device planted there never becomes the program's.
+  const int flags =
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return failure(reading(path), errno);
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    err = ENODEV;
+  if (err != 0) {
+    ::close(fd);
+    return failure(reading(path), err);
+  }
+  std::string text;
+  char block[65536];
+  while (text.size() < limit) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, limit - text.size()));
+    const ssize_t n = ::read(fd, block, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int cause = errno;
+      ::close(fd);
+      return failure(reading(path), cause);
+    }
+    if (n == 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 Status copy_file(const std::string& from, const std::string& to) {
   const std::string what = cp1252("Não foi possível copiar ") + shown(from) + " para " + shown(to);
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking on a FIFO at the source, which is refused with any other non-file.
+  int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return failure(what, errno);
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool looked = ::fstat(in, &st) == 0;
+  if (!looked || !S_ISREG(st.st_mode)) {
+    const int err = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     ::close(in);
     return failure(what, err);
   }
@@ -409,6 +457,20 @@ Status append_file_atomic(const std::string& path, std::string_view bytes,
   }
   content.append(bytes);
   return write_file_atomic(path, content);
+}
+
+Status append_to_log(const std::string& path, std::string_view bytes) {
+  // O_NONBLOCK: a FIFO at the name is refused at once (no reader) instead of waiting.
+  const int fd =
+      ::open(path.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return failure(writing(path), errno == ENXIO ? ENODEV : errno);
+  struct stat st {};
+  int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENODEV;
+  if (err == 0 && !write_all(fd, bytes.data(), bytes.size())) err = errno != 0 ? errno : EIO;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return failure(writing(path), err);
+  return {};
 }
 
 bool mask_matches(std::string_view mask, std::string_view name) {

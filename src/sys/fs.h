@@ -70,6 +70,17 @@ class ReplacingFile {
   int write_error_ = 0;
 };
 
+// How read_file treats a symbolic link at the path.
+enum class Links { follow, refuse };
+
+// The whole content of a file the program reads (a journal, a key, a setting, a document),
+// at most `limit` bytes. Only a regular file is read: a folder, FIFO, device or socket at
+// the path is refused with a message naming it ("não é um arquivo comum"), without waiting
+// on a FIFO for a writer; a read error is told, never thrown. A missing file fails with
+// ENOENT as its code, for callers to whom absence is no fault.
+Result<std::string> read_file(const std::string& path, std::uint64_t limit = UINT64_MAX,
+                              Links links = Links::follow);
+
 // Copies a file: written beside the destination and renamed into place (ReplacingFile),
 // so the destination is never left half-written nor written through a link; the
 // modification time is kept.
@@ -85,6 +96,12 @@ Status write_file_atomic(const std::string& path, std::string_view bytes);
 // `restart_above` bytes starts over with the bytes alone.
 Status append_file_atomic(const std::string& path, std::string_view bytes,
                           std::uint64_t restart_above);
+
+// Adds the bytes at the end of a log where other stations write too (error.log), in one
+// write: the file is opened with O_APPEND and never through a symbolic link (refused,
+// ELOOP, the link's target untouched), and only a regular file is written; it is created
+// when missing. The failure names the file and why.
+Status append_to_log(const std::string& path, std::string_view bytes);
 
 // A hidden name beside the target (".<name>.kv<random>") for a file written there and
 // renamed over the target once complete; list_folder never lists it.

@@ -143,13 +143,51 @@ TEST(CopyFile, CopiesContentModeAndTime) {
       {tmp / "missing.dbf", to, ENOENT},
       {tmp.path(), tmp / "x.dbf", EISDIR},
       {from, tmp / "missing/x.dbf", ENOENT},
+      {tmp / "fila", tmp / "x.dbf", ENODEV},  // a FIFO with no writer: refused, not waited on
   };
+  ASSERT_EQ(::mkfifo((tmp / "fila").c_str(), 0600), 0);
   for (const auto& c : errors) {
     Status s = copy_file(c.from, c.to);
     EXPECT_FALSE(s.ok()) << c.from << " -> " << c.to;
     EXPECT_EQ(s.failure().code, c.code) << c.from << " -> " << c.to;
   }
   EXPECT_EQ(read_text(to), content);  // a failed copy leaves the destination alone
+}
+
+// What the program reads whole: a regular file (through a link unless links are refused),
+// up to the limit; any other kind at the path is refused with a message naming it and the
+// reason, at once, never waiting on a FIFO nor throwing.
+TEST(ReadFile, OnlyARegularFileIsRead) {
+  TempFolder tmp;
+  write_text(tmp / "texto.txt", "linha 1\nlinha 2\n");
+  ASSERT_EQ(::symlink((tmp / "texto.txt").c_str(), (tmp / "link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo((tmp / "fila.txt").c_str(), 0600), 0);
+  std::filesystem::create_directory(tmp / "pasta.txt");
+  auto whole = read_file(tmp / "texto.txt");
+  ASSERT_TRUE(whole) << whole.message();
+  EXPECT_EQ(whole.value(), "linha 1\nlinha 2\n");
+  auto head = read_file(tmp / "link.txt", 7);
+  ASSERT_TRUE(head) << head.message();
+  EXPECT_EQ(head.value(), "linha 1");
+  struct Case {
+    std::string path;
+    Links links;
+    int code;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {tmp / "pasta.txt", Links::follow, EISDIR, "é uma pasta"},
+      {tmp / "fila.txt", Links::follow, ENODEV, "não é um arquivo comum"},
+      {"/dev/null", Links::follow, ENODEV, "não é um arquivo comum"},
+      {tmp / "link.txt", Links::refuse, ELOOP, "é um link simbólico, recusado"},
+      {tmp / "falta.txt", Links::follow, ENOENT, "arquivo ou pasta não encontrado"},
+  };
+  for (const Case& c : refused) {
+    const auto read = read_file(c.path, UINT64_MAX, c.links);
+    ASSERT_FALSE(read) << c.path;
+    EXPECT_EQ(read.failure().code, c.code) << c.path;
+    EXPECT_EQ(read.message(), cp1252("Não foi possível ler " + c.path + ": " + c.reason));
+  }
 }
 
 // Links planted in a shared folder at the name a writer replaces: every writer of the
@@ -204,6 +242,34 @@ TEST(ReplacingFile, LinksPlantedAtTheNameAreRefused) {
 
 // A file written beside its name reaches the name whole, at commit only; one abandoned
 // (or dropped unfinished) leaves the earlier file as it was and nothing beside it.
+// A log shared by the stations: appended to, created when missing; a link at its name
+// (to a file, dangling) or a FIFO is refused, named, and nothing is written elsewhere.
+TEST(AppendToLog, AppendsOnlyToAFileOfItsOwn) {
+  TempFolder tmp;
+  const std::string log = tmp / "error.log";
+  ASSERT_TRUE(append_to_log(log, "um\n"));
+  ASSERT_TRUE(append_to_log(log, "dois\n"));
+  EXPECT_EQ(read_text(log), "um\ndois\n");
+  write_text(tmp / "alheio.txt", "de outro");
+  ASSERT_EQ(::symlink((tmp / "alheio.txt").c_str(), (tmp / "link.log").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "nada.txt").c_str(), (tmp / "solto.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo((tmp / "fila.log").c_str(), 0600), 0);
+  std::filesystem::create_directory(tmp / "pasta.log");
+  const std::pair<std::string, const char*> refused[] = {
+      {tmp / "link.log", "é um link simbólico, recusado"},
+      {tmp / "solto.log", "é um link simbólico, recusado"},
+      {tmp / "fila.log", "não é um arquivo comum"},
+      {tmp / "pasta.log", "é uma pasta"},
+  };
+  for (const auto& [path, reason] : refused) {
+    const Status s = append_to_log(path, "x");
+    ASSERT_FALSE(s) << path;
+    EXPECT_EQ(s.message(), cp1252("Não foi possível gravar " + path + ": " + reason));
+  }
+  EXPECT_EQ(read_text(tmp / "alheio.txt"), "de outro");
+  EXPECT_FALSE(std::filesystem::exists(tmp / "nada.txt"));
+}
+
 TEST(ReplacingFile, ReachesItsNameOnlyWhenCommitted) {
   TempFolder tmp;
   const std::string file = tmp / "Decla07.xml";

@@ -3,10 +3,8 @@
 
 #include <sodium.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "rt/text.h"
+#include "sys/fs.h"
 
 namespace kv::sys {
 
@@ -21,20 +19,26 @@ Result<PublicKey> public_key_from_hex(std::string_view hex) {
   return key;
 }
 
-Status verify_file_signature(const std::string& file, std::string_view header,
-                             std::string_view signature, const PublicKey& key) {
+Status verify_signature(std::string_view content, std::string_view header,
+                        std::string_view signature, const PublicKey& key) {
   if (sodium_init() < 0) return Failure{cp1252("Erro ao iniciar a verificação de assinatura"), 0};
   if (signature.size() != crypto_sign_BYTES)
     return Failure{cp1252("Assinatura do arquivo inválida"), 0};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Failure{cp1252("Erro ao ler ") + cp1252(file), 0};
   std::string bytes(header);
-  bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.append(content);
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
                                   reinterpret_cast<const unsigned char*>(bytes.data()),
                                   bytes.size(), key.data()) != 0)
     return Failure{cp1252("Assinatura do arquivo não confere"), 0};
   return {};
+}
+
+Status verify_file_signature(const std::string& file, std::string_view header,
+                             std::string_view signature, const PublicKey& key) {
+  // Only a regular file is verified: anything else at the name is refused, named.
+  const Result<std::string> content = read_file(file);
+  if (!content) return content.failure();
+  return verify_signature(content.value(), header, signature, key);
 }
 
 }  // namespace kv::sys

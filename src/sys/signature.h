@@ -22,5 +22,8 @@ Result<PublicKey> public_key_from_hex(std::string_view hex);
 // (file unreadable, signature of another length, wrong signature) is a failure.
 Status verify_file_signature(const std::string& file, std::string_view header,
                              std::string_view signature, const PublicKey& key);
+// The same over bytes already read, so that what is verified is what gets written.
+Status verify_signature(std::string_view bytes, std::string_view header, std::string_view signature,
+                        const PublicKey& key);
 
 }  // namespace kv::sys

@@ -4,10 +4,10 @@
 #include "toolkit/errorlog.h"
 
 #include <exception>
-#include <fstream>
 
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -96,11 +96,9 @@ std::string report_and_close(std::string_view what, const std::exception* error)
   std::string path;
   const std::string report = error_report(what, error);
   const auto file = RT().settings.work_folder / "error.log";
-  {
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << report;
-    if (out.flush()) path = file.string();
-  }
+  // Never through a link planted at the name: then the report is not written, and the
+  // program's last words say so.
+  if (sys::append_to_log(file.string(), report)) path = file.string();
   // Tables first: nothing of the office's data may stay half-written.
   close_all_tables();
   if (term::Terminal* t = RT().terminal) {

@@ -93,6 +93,25 @@ TEST(CallContextTest, UnexpectedErrorWritesTheLogAndClosesTheTables) {
   EXPECT_NE(both.find("Subsistema: BASE 1127\n"), std::string::npos) << both;
   EXPECT_NE(both.find("Onde: (sem procedimento marcado)"), std::string::npos) << both;
   EXPECT_EQ(closed, 2);
+
+  // A link planted at the log's name in the shared work folder: the report goes nowhere
+  // (the program's last words say it could not be written) and the link's target, or the
+  // place a dangling one names, is never written.
+  const fs::path victim = rt.folder() / "alheio.txt";
+  sys::testing::write_text(victim.string(), "de outro");
+  for (const fs::path& target : {victim, rt.folder() / "nao-existe.txt"}) {
+    fs::remove(path);
+    fs::create_symlink(target, path);
+    try {
+      outer();
+    } catch (const std::exception& e) {
+      EXPECT_EQ(unexpected_error(e), "") << target;
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_FALSE(fs::exists(rt.folder() / "nao-existe.txt"));
+  }
+  EXPECT_EQ(sys::testing::read_text(victim.string()), "de outro");
+  EXPECT_EQ(closed, 4);
 }
 
 TEST(QuitToOs, ClosesTheTablesAndEndsWithTheCode) {

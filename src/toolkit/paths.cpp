@@ -225,18 +225,11 @@ bool get_u64(std::string_view& in, std::uint64_t& v) {
 std::vector<Recorded> read_record(const std::string& path) {
   std::vector<Recorded> out;
   if (path.empty()) return out;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
-  std::string bytes(4096, '\0');
-  std::size_t size = 0;
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (n <= 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  std::string_view in(bytes.data(), size);
+  // Read only as a regular file (a FIFO at its name would never end the read): anything
+  // else is no record, and the folders are checked in full.
+  const sys::Result<std::string> bytes = sys::read_file(path, 64u << 20, sys::Links::refuse);
+  if (!bytes) return out;
+  std::string_view in(bytes.value());
   if (in.size() < 16 || in.substr(0, 8) != std::string_view(kRecordMagic, 8)) return out;
   std::string_view tail = in.substr(in.size() - 8);
   std::uint64_t sum = 0;
@@ -276,8 +269,18 @@ void write_record(const std::string& path, const std::vector<Recorded>& groups) 
       put_u64(out, v);
   }
   put_u64(out, fnv(kFnvBasis, out));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // no record: the next start checks in full again
+  // Opened in place never through a link, and created, when missing, without following
+  // one either: a link or anything but a file planted at the name is left as it is (its
+  // target untouched), and the next start checks in full again, as with no record.
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT)
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
   const bool written = ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size());
   if (!written || ::ftruncate(fd, static_cast<off_t>(out.size())) != 0)
     static_cast<void>(::ftruncate(fd, 0));

@@ -3,6 +3,7 @@
 #include "toolkit/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -157,6 +158,19 @@ TEST_F(DriveTest, FoldersOfAListCheckedAgainstTheRecordOfTheLastCheck) {
   expect(paths, "a record cut short");
   sys::testing::write_text(record, "not a record at all");
   expect(paths, "a record of another kind");
+  // A link or a FIFO planted at the record's name: the check is the full one, nothing is
+  // written through the link and nothing waits on the FIFO.
+  const std::string victim = root + "/alheio.txt";
+  sys::testing::write_text(victim, "de outro");
+  fs::remove(record);
+  fs::create_symlink(victim, record);
+  expect(paths, "a link at the record");
+  EXPECT_EQ(sys::testing::read_text(victim), "de outro");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(record)));
+  fs::remove(record);
+  ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+  expect(paths, "a FIFO at the record");
+  EXPECT_EQ(fs::symlink_status(record).type(), fs::file_type::fifo);
   folder_settled_ns = saved;
 }
 

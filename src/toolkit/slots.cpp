@@ -4,6 +4,10 @@
 // printer, debugger hook) that the program reaches through the same module.
 #include "toolkit/slots.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -166,10 +170,25 @@ std::string native(std::string_view program_path) {
 
 std::vector<std::FILE*>& open_files() { return toolkit().files.files; }
 
+// Opens a plain file: never through a symbolic link, and only a regular file (a FIFO at
+// the name, opened without blocking, is refused instead of waiting for a writer).
 int open_file(std::string_view name, const char* mode) {
-  errno = 0;
-  std::FILE* f = std::fopen(native(name).c_str(), mode);
-  toolkit().file_error = f == nullptr ? (errno != 0 ? errno : EIO) : 0;
+  const bool create = mode[0] == 'w';
+  const int flags = (mode[0] == 'r' && mode[1] != '+' && mode[2] != '+' ? O_RDONLY : O_RDWR) |
+                    (create ? O_CREAT | O_TRUNC : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                    O_CLOEXEC;
+  const int fd = ::open(native(name).c_str(), flags, 0666);
+  struct stat st {};
+  int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : 0;
+  if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+  std::FILE* f = nullptr;
+  if (err == 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f = ::fdopen(fd, mode);
+    if (f == nullptr) err = errno != 0 ? errno : EIO;
+  }
+  if (f == nullptr && fd >= 0) ::close(fd);
+  toolkit().file_error = err;
   if (f == nullptr) return -1;
   open_files().push_back(f);
   return static_cast<int>(open_files().size());

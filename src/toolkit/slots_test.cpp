@@ -4,6 +4,8 @@
 #include "toolkit/slots.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -231,6 +233,19 @@ TEST_F(SlotTest, PlainFileServices) {
   EXPECT_NE(LF_FERROR(), 0);
   EXPECT_EQ(LF_FOPEN(file), -1);
   EXPECT_NE(LF_FERROR(), 0);
+  // Only a regular file opens: a FIFO (without waiting for a writer), a folder, a link.
+  const std::string fifo = (screen.runtime.folder() / "fila.txt").string();
+  const std::string link = (screen.runtime.folder() / "link.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  for (const auto& [path, error] :
+       {std::pair{fifo, ENODEV}, {screen.runtime.folder().string(), EISDIR}, {link, ELOOP}}) {
+    EXPECT_EQ(LF_FOPEN(path), -1) << path;
+    EXPECT_EQ(LF_FERROR(), error) << path;
+    EXPECT_EQ(LF_FCREATE(path), -1) << path;
+  }
+  EXPECT_EQ(LF_FERROR(), ELOOP);
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
   const std::string folder = (screen.runtime.folder() / "SUB").string();
   EXPECT_TRUE(CRIADIR(folder));
   EXPECT_FALSE(CRIADIR(folder));

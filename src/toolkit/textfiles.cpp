@@ -6,6 +6,7 @@
 
 #include "rt/named.h"
 #include "rt/text.h"
+#include "sys/fs.h"
 #include "toolkit/messages.h"
 #include "toolkit/oserror.h"
 #include "toolkit/paths.h"
@@ -31,31 +32,26 @@ std::string LELINHA(int handle) {
   return line;
 }
 
+// Both write beside the file and rename it into place (sys::write_file_atomic): a link
+// planted at the name is refused and its target never written, and a write cut short
+// leaves the file as it was.
 bool GRAVATEXTO(std::string_view file, std::string_view text) {
-  std::FILE* f = std::fopen(native_path(file).c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool flushed = std::fflush(f) == 0 && std::ferror(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  return written && flushed && closed;
+  return static_cast<bool>(sys::write_file_atomic(native_path(file), text));
 }
 
 bool CRIAARQ(std::string_view file, std::string_view text) {
-  errno = 0;
-  std::FILE* f = std::fopen(native_path(file).c_str(), "wb");
-  if (f == nullptr) {
-    AVISOSN(MessageText{cp1252("Não foi possível criar o arquivo ") + path_text(file),
-                        OSDESCRIPTION(errno)},
-            AV_ERROR);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
+  const sys::Status written = sys::write_file_atomic(native_path(file), text);
+  if (written) return true;
+  const int code = written.failure().code;
+  if (code == ENOSPC || code == EIO || code == EDQUOT) {
     AVISOSN(cp1252("Problemas na gravação."), AV_ERROR);
-    return false;
+  } else {
+    AVISOSN(MessageText{cp1252("Não foi possível criar o arquivo ") + path_text(file),
+                        code == ELOOP ? cp1252("Há um link simbólico nesse nome: recusado.")
+                                      : OSDESCRIPTION(code)},
+            AV_ERROR);
   }
-  return true;
+  return false;
 }
 
 }  // namespace kv

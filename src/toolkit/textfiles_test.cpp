@@ -25,6 +25,12 @@ TEST_F(DriveTest, TextFilesAreWrittenWhole) {
   EXPECT_TRUE(GRAVATEXTO("C:\\T\\SAIDA.TXT", "linha 1\r\nlinha 2\r\n"));
   EXPECT_EQ(sys::testing::read_text(root + "/T/SAIDA.TXT"), "linha 1\r\nlinha 2\r\n");
   EXPECT_FALSE(GRAVATEXTO("C:\\NAOEXISTE\\SAIDA.TXT", "x"));
+  // A link planted at the name is refused; what it points at stays as it was.
+  sys::testing::write_text(root + "/T/ALHEIO.TXT", "de outro");
+  fs::create_symlink(root + "/T/ALHEIO.TXT", root + "/T/LINK.TXT");
+  EXPECT_FALSE(GRAVATEXTO("C:\\T\\LINK.TXT", "x"));
+  EXPECT_EQ(sys::testing::read_text(root + "/T/ALHEIO.TXT"), "de outro");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root + "/T/LINK.TXT")));
 }
 
 TEST_F(DriveScreenTest, CreatedFilesAndTheLineReader) {
@@ -34,6 +40,14 @@ TEST_F(DriveScreenTest, CreatedFilesAndTheLineReader) {
   EXPECT_FALSE(CRIAARQ("C:\\NAO\\CARTA.TXT", "x"));
   EXPECT_EQ(last_message(), cp1252("Não foi possível criar o arquivo " + root +
                                    "/NAO/CARTA.TXT\r\n[ Erro 2 ] Arquivo nao encontrado."));
+  // A link planted at the name: the user is told, its target stays as it was.
+  sys::testing::write_text(root + "/T/ALHEIO.TXT", "de outro");
+  fs::create_symlink(root + "/T/ALHEIO.TXT", root + "/T/LINK.TXT");
+  device.key(K_ENTER);
+  EXPECT_FALSE(CRIAARQ("C:\\T\\LINK.TXT", "x"));
+  EXPECT_EQ(last_message(), cp1252("Não foi possível criar o arquivo " + root +
+                                   "/T/LINK.TXT\r\nHá um link simbólico nesse nome: recusado."));
+  EXPECT_EQ(sys::testing::read_text(root + "/T/ALHEIO.TXT"), "de outro");
 
   const int h = LF_FOPEN("C:\\T\\CARTA.TXT");
   ASSERT_GT(h, 0);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -118,6 +117,19 @@ std::string prints_file() {
   return linux_file(text_value(var::LOCTRAB) + "TMP_ORIG" + text_value(var::NUSU) + ".TXT");
 }
 
+// A note of this program read whole, only as a regular file: nothing (no note) when it is
+// missing or anything else stands at its name (a FIFO would never end the read).
+std::istringstream note_text(const std::string& file) {
+  sys::Result<std::string> read = sys::read_file(file, 1u << 20);
+  return std::istringstream(read ? std::move(read).value() : std::string());
+}
+
+// A table number of a note; 0, which no table has, for anything else.
+int table_number(const std::string& text) {
+  int n = 0;
+  return std::sscanf(text.c_str(), "%d", &n) == 1 ? n : 0;
+}
+
 std::string table_name(int table) { return "IMP" + STRZERO(table, 2) + text_value(var::CANOATUAL); }
 
 std::string table_list(const std::vector<int>& tables) {
@@ -191,7 +203,7 @@ FieldPrints next_prints(const dbf::Table& master, const MasterMerge& merged,
 }
 
 std::string last_saver(const std::string& cpf) {
-  std::ifstream in(saver_file(cpf));
+  std::istringstream in = note_text(saver_file(cpf));
   std::string terminal;
   if (!std::getline(in, terminal)) return {};
   return TRIM(terminal);
@@ -237,19 +249,19 @@ void keep_prints(const Declaration& d) {
 
 std::map<int, std::uint64_t> kept_table_prints(const std::string& cpf) {
   std::map<int, std::uint64_t> prints;
-  std::ifstream in(prints_file());
+  std::istringstream in = note_text(prints_file());
   std::string named;
   if (!std::getline(in, named) || named != PADR(cpf, 11)) return prints;
   std::string kind, name;
   std::uint64_t print = 0;
   while (in >> kind >> name >> print)
-    if (kind == "T") prints[std::stoi(name)] = print;
+    if (kind == "T") prints[table_number(name)] = print;
   return prints;
 }
 
 void read_prints(Declaration& d) {
   d.forget_folder_prints();
-  std::ifstream in(prints_file());
+  std::istringstream in = note_text(prints_file());
   std::string cpf;
   if (!std::getline(in, cpf) || cpf != PADR(d.text("CPF"), 11)) return;
   FieldPrints master;
@@ -257,7 +269,7 @@ void read_prints(Declaration& d) {
   std::uint64_t print = 0;
   while (in >> kind >> name >> print) {
     if (kind == "T")
-      d.set_folder_print(std::stoi(name), print);
+      d.set_folder_print(table_number(name), print);
     else
       master[name] = print;
   }

@@ -23,11 +23,12 @@ terminal's working copies stay.
 A year table removed from a folder that holds taxpayers is named before the load writes
 anything, and created empty only when the user says so; one removed while a declaration
 is open is named by the save, never made anew. On a disk full to its last byte, the save
-says so and the program can still be left with Alt+T.
+says so and the program can still be left with Alt+T. The postings menu left as the
+disk fills keeps each taxpayer's postings once, with no row a refused write cut short.
 
 Usage: damaged_tmux_test.py <kv2024 or its test build> <shipped tables folder>
        damaged_config|reindex_repairs|damaged_journal|restore_after_cut_save|
-       reindex_after_cut_save|lost_year_table|quit_on_full_disk
+       reindex_after_cut_save|lost_year_table|quit_on_full_disk|postings_on_full_disk
 """
 import glob
 import os
@@ -306,6 +307,17 @@ def fill_to_last_byte(path):
                 pass
 
 
+def unmount(folder):
+    """Unmounts the test's tmpfs, once the program killed with the tmux server has let go
+    of it."""
+    import subprocess
+    import time
+    for _ in range(50):
+        if subprocess.run(["umount", folder], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.1)
+
+
 def scenario_quit_on_full_disk(tmux, data):
     """On a disk full to its last byte (a tmpfs of the test's own) Alt+T in the open
     declaration tries its save, which says the disk is full and keeps the declaration
@@ -334,12 +346,92 @@ def scenario_quit_on_full_disk(tmux, data):
         kvtmux.leave(tmux, "kv", status)
     finally:
         tmux.kill()
-        subprocess.run(["umount", data], capture_output=True)
+        unmount(data)
+
+
+def live_postings(data, cpf):
+    """The values of the taxpayer's live rows of the postings table, read by dbfread."""
+    import workspace_tmux_test as ws
+    return sorted(float(r["VALODESP"] or 0) for r in ws.rows(data, "13", cpf))
+
+
+def postings_menu(tmux, cpf):
+    """The postings item of the declaration menu, the taxpayer chosen by his CPF: the
+    postings menu of the taxpayer shows."""
+    import time
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    tmux.send("kv", "M-F10", "Down", "Enter")
+    tmux.wait_for("kv", "C P F")
+    time.sleep(1)  # the selection empties the keyboard before it reads the CPF
+    tmux.run("send-keys", "-t", "kv", "-l", cpf)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Lancamentos para")
+    time.sleep(1)
+
+
+def scenario_postings_on_full_disk(tmux, data):
+    """The postings menu left on a disk that filled up while it was open (a tmpfs of the
+    test's own filled to its last byte): the write-back's refusal names the full disk, the
+    taxpayer keeps his 31 postings once each (never a 32nd live row, never a blank one),
+    another taxpayer's postings stay, and Alt+T still ends the program. Once room is
+    freed, the postings opened and left again are the same 31. Skipped when no tmpfs can
+    be mounted."""
+    import subprocess
+    import workspace_tmux_test as ws
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", data],
+                      capture_output=True).returncode != 0:
+        print("no tmpfs could be mounted: skipped")
+        sys.exit(77)
+    values = [float(i) for i in range(1, 32)]
+    try:
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        ws.create(tmux, "kv", ws.ANA)
+        ws.leave_saving(tmux, "kv")
+        postings_menu(tmux, ws.ANA)  # the postings table is created empty
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", "Lancamentos para")
+        ws.main_menu_shown(tmux, "kv")
+        kvtmux.leave(tmux, "kv", status)
+        ws.plant(data, "13", [{"CPF": cpf, "CDCONTA": "5020", "VALODESP": v}
+                              for v in values for cpf in (ws.ANA, ws.BRUNO)])
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        postings_menu(tmux, ws.ANA)
+        filler = os.path.join(data, "filler")
+        fill_to_last_byte(filler)
+        tmux.send("kv", "Escape")  # leaves the postings menu as "Sair" does
+        tmux.wait_for("kv", "disco cheio", timeout=30)
+        screen = tmux.screen("kv")
+        if "Success" in screen or "IMP1324" not in screen.upper():
+            raise kvtmux.Failure(f"the refusal does not name the table and the cause:\n{screen}")
+        tmux.send("kv", "Enter")
+        tmux.wait_gone("kv", "disco cheio")
+        for cpf in (ws.ANA, ws.BRUNO):
+            if live_postings(data, cpf) != values:
+                raise kvtmux.Failure(f"{cpf} has the postings {live_postings(data, cpf)}")
+        ws.main_menu_shown(tmux, "kv")
+        kvtmux.leave(tmux, "kv", status)
+        os.remove(filler)
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        postings_menu(tmux, ws.ANA)
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", "Lancamentos para")
+        ws.main_menu_shown(tmux, "kv")
+        kvtmux.leave(tmux, "kv", status)
+        for cpf in (ws.ANA, ws.BRUNO):
+            if live_postings(data, cpf) != values:
+                raise kvtmux.Failure(f"{cpf} has the postings {live_postings(data, cpf)}")
+    finally:
+        tmux.kill()
+        unmount(data)
 
 
 SCENARIOS = {
     "lost_year_table": scenario_lost_year_table,
     "quit_on_full_disk": scenario_quit_on_full_disk,
+    "postings_on_full_disk": scenario_postings_on_full_disk,
     "damaged_config": scenario_damaged_config,
     "reindex_repairs": scenario_reindex_repairs,
     "damaged_journal": scenario_damaged_journal,

@@ -12,11 +12,17 @@ A save journal from another moment, written before its commit (put back with a c
 the folder's files), whose old rows are no longer live: it is set aside with a box, never
 applied, and each taxpayer keeps his totals row (dbfread reads the table back).
 
+FIFOs planted at the names of the notes read as a taxpayer opens hold nothing up, and one
+at a journal's name is told like a folder there. A link to itself at an index's name is
+refused by name at the reindexing, never thrown on.
+
 Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
-       journal_folder|reindex_names_recovery|foreign_journal_before_commit
+       journal_folder|reindex_names_recovery|foreign_journal_before_commit|fifos_at_notes|
+       link_loop_at_index
 """
 import glob
 import os
+import stat
 import sys
 import time
 
@@ -168,10 +174,92 @@ def scenario_foreign_journal_before_commit(tmux, data):
     ws.no_error_log(data)
 
 
+def scenario_fifos_at_notes(tmux, data):
+    """FIFOs another user made at the names of the notes the program reads as it opens a
+    taxpayer (the note of the last terminal that saved him, the note of the terminals
+    holding him, this terminal's prints of the copied tables): read only as files, they
+    hold nothing up; the declaration opens, saves and ends as usual. A FIFO at a journal's
+    name is told like a folder there, named."""
+    ws.saved_taxpayers(tmux, data)
+    planted = [os.path.join(data, name) for name in
+               (f"IMP0924_{ws.ANA}.ULT", f"IMP0924_{ws.ANA}.TRM", "TMP_ORIG00.TXT")]
+    for path in planted:
+        if os.path.exists(path):
+            os.remove(path)
+        os.mkfifo(path)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    ws.open_existing(tmux, "kv", ws.ANA)
+    no_crash(tmux, data)
+    ws.leave_saving(tmux, "kv")
+    no_crash(tmux, data)
+    kvtmux.leave(tmux, "kv", status)
+    if len(ws.rows(data, "02", ws.ANA)) != 3:
+        raise Failure("Ana's income rows changed")
+    journal = os.path.join(data, "IMP0224.JNL")
+    os.mkfifo(journal)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    time.sleep(1)
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "há um arquivo", timeout=30)
+    screen = tmux.screen("kv")
+    for text in ("IMP0224.JNL", "IMP0224.DBF"):
+        if text not in screen:
+            raise Failure(f"the box does not name {text}:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    tmux.send("kv", "Escape")
+    ws.main_menu_shown(tmux, "kv")
+    no_crash(tmux, data)
+    kvtmux.leave(tmux, "kv", status)
+    if not stat.S_ISFIFO(os.lstat(journal).st_mode):
+        raise Failure("the FIFO at the journal's name was moved or removed")
+
+
+def scenario_link_loop_at_index(tmux, data):
+    """A symbolic link pointing at itself planted at a table's index (IMP0124.cdx): the
+    reindexing's check and the declaration's copy-in name it as a link and refuse it,
+    nothing throws, and the link stays for the office to see."""
+    ws.saved_taxpayers(tmux, data)
+    before = sorted(map(repr, ws.rows(data, "01")))
+    bag = os.path.join(data, "IMP0124.cdx")
+    os.remove(bag)
+    os.symlink("IMP0124.cdx", bag)
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    open_reindexing(tmux)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "IMP0124.cdx (é um link simbólico, recusado)", timeout=60)
+    for _ in range(5):  # the boxes that follow say what was done
+        no_crash(tmux, data)
+        if "Terminal 00 KV Versão Lib2" in tmux.screen("kv") and "[ OK ]" not in tmux.screen("kv"):
+            break
+        tmux.send("kv", "Enter")
+        time.sleep(1)
+    ws.main_menu_shown(tmux, "kv")
+    # The declaration's copy-in refuses the link too, by name.
+    ws.open_selection(tmux, "kv")
+    ws.choose(tmux, "kv", ws.ANA)
+    tmux.wait_for("kv", "IMP0124.cdx (é um link simbólico, recusado)", timeout=30)
+    tmux.send("kv", "Enter")
+    ws.main_menu_shown(tmux, "kv")
+    no_crash(tmux, data)
+    kvtmux.leave(tmux, "kv", status)
+    if not os.path.islink(bag):
+        raise Failure("the link at the index's name was replaced or removed")
+    if sorted(map(repr, ws.rows(data, "01"))) != before:
+        raise Failure("the totals rows changed")
+
+
 SCENARIOS = {
     "journal_folder": scenario_journal_folder,
     "reindex_names_recovery": scenario_reindex_names_recovery,
     "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
+    "fifos_at_notes": scenario_fifos_at_notes,
+    "link_loop_at_index": scenario_link_loop_at_index,
 }
 
 
