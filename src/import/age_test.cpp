@@ -51,9 +51,9 @@ TEST(DependantAge, TheAnswerDecidesOnlyForAChild) {
       return yes;
     };
   };
-  EXPECT_FALSE(VE_IDADE(21, 1990, 2023, "A", answer(true)));  // yes: taken out
-  EXPECT_TRUE(VE_IDADE(21, 1990, 2023, "A", answer(false)));  // no: stays (disabled)
-  EXPECT_FALSE(VE_IDADE(22, 1990, 2023, "A", answer(false))); // out whatever is answered
+  EXPECT_FALSE(VE_IDADE(21, 1990, 2023, "A", answer(true)));   // yes: taken out
+  EXPECT_TRUE(VE_IDADE(21, 1990, 2023, "A", answer(false)));   // no: stays (disabled)
+  EXPECT_FALSE(VE_IDADE(22, 1990, 2023, "A", answer(false)));  // out whatever is answered
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(told, 1);
 }
