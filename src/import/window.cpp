@@ -19,6 +19,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/background.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "sys/path.h"
@@ -226,6 +227,7 @@ bool PEGAOSDIR(int mode) {
       gets.push_back(Get::variable(6, 2, "DIRINST", "@S73"));
       gets.back().valid = [](Get& g) { return VESETEM(g.edited_value().as_text()); };
     }
+    display_gets(gets);
     READMODAL(gets);
     // Esc leaves the dialog with the values of the last pass (none: given up).
     if (LASTKEY() == K_ESC) {
@@ -886,6 +888,7 @@ void CONVERT() {
   FINAL();
   // The main menu works on the register of the folder the imports left current.
   if (const sys::Status opened = open_catalogue_table(9); !opened) show_failure(opened.failure());
+  draw_background_frame();
 }
 
 }  // namespace kv

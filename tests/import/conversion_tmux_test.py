@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""End-to-end test of the import window's previous-year conversion.
+
+kv2024 runs in a detached tmux session of 80x27. The previous edition's folder (KV2023
+beside the install base KV20 + year) holds year tables of the structure the program
+creates, with three taxpayers appended with python3-dbf. The main menu's Importação opens
+the import window; its KV2023 item opens the folder dialog, which proposes the previous
+installation (the stored one with the year swapped); the pick shows the three names,
+all are marked, and the counters box tells three converted. The destination's tables,
+read back with dbfread, hold the three taxpayers; the folder became this terminal's.
+
+Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
+Scenarios: window_converts_three. Exit 77 (skip) without tmux.
+"""
+import datetime
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
+                    table_file, table_rows)
+
+TAXPAYERS = [("11144477735", "ANA AMARAL"), ("22255588810", "BRUNO BARROS"),
+             ("33366699920", "CARLA CASTRO")]
+
+
+def previous_edition(data, folder):
+    """The previous edition's tables: the structures of this edition's, emptied, under the
+    previous year's names, and the taxpayers appended with python3-dbf."""
+    os.makedirs(folder)
+    for n in range(1, 22):
+        try:
+            source = table_file(data, f"IMP{n:02d}24")
+        except Failure:
+            continue
+        target = os.path.join(folder, f"IMP{n:02d}23.DBF")
+        shutil.copyfile(source, target)
+        memo = source[:-4] + ".DBT"
+        if os.path.exists(memo):
+            shutil.copyfile(memo, target[:-4] + ".DBT")
+    # Tables the program had not made yet get an older, shorter structure of their own.
+    import dbf
+    for n, fields in ((2, "cpf C(11); i1_1 C(1); i1_2 C(60); i1_4 N(15,2)"),
+                      (5, "cpf C(11); i8_0 N(4,0); i8_1 N(3,0); i8_3 N(15,2); i8_4 N(15,2)"),
+                      (6, "cpf C(11); i6_1 C(50); i6_3 N(2,0); i6_4 N(15,2); i6_6 N(2,0)")):
+        target = os.path.join(folder, f"IMP{n:02d}23.DBF")
+        if not os.path.exists(target):
+            dbf.Table(target, fields, codepage="cp1252", dbf_type="db3").close()
+    shutil.copyfile(table_file(data, "DIRET00"), os.path.join(folder, "DIRET00.DBF"))
+    append_rows(folder, "IMP0923", [{"cpf": c, "nomecontr": n, "agencia": "356"}
+                                    for c, n in TAXPAYERS])
+    append_rows(folder, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 1000}
+                                    for c, _ in TAXPAYERS])
+    # The last one's student son is past the age: the conversion tells so.
+    append_rows(folder, "IMP0323", [{"cpf": TAXPAYERS[2][0], "nrodepen": 1,
+                                     "nomedepen": "FILHO ESTUDANTE", "codidepen": 22,
+                                     "datadepen": datetime.date(1990, 1, 1)}])
+    append_rows(folder, "IMP0623", [{"cpf": TAXPAYERS[2][0], "i6_1": "FACULDADE", "i6_3": 1,
+                                     "i6_4": 9000, "i6_6": 1}])
+
+
+def replace_field(tmux, text):
+    tmux.send("kv", "C-y")
+    tmux.run("send-keys", "-t", "kv", "-l", text)
+    tmux.send("kv", "Enter")
+
+
+def scenario_window_converts_three(tmux, data):
+    base = os.path.join(tmux.tmp, "KV20")
+    origin = base + "23"
+    dest = os.path.join(tmux.tmp, "novo2024")
+    env = [f"KV_INSTALL_BASE={base}"]
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    previous_edition(data, origin)
+
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "i")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "KV2023")
+    tmux.send("kv", "k")
+    tmux.wait_for("kv", "Importação buscando dados KV2023")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    screen = tmux.screen("kv")
+    # The previous installation is proposed: the stored one with 2024 turned into 2023.
+    if origin + "/" not in screen:
+        raise Failure(f"the previous installation {origin}/ is not proposed:\n{screen}")
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Cria a nova pasta?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Seleção para a importação")
+    for _, name in TAXPAYERS:
+        tmux.wait_for("kv", name)
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "caso encontre um bem vendido qual")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
+    tmux.send("kv", "Right", "Right", "Enter")
+    tmux.wait_for("kv", "O dependente completou 25 anos")
+    tmux.send("kv", "Enter")
+    # The three converted: the counters box tells so behind the note of the payment left
+    # out with the student.
+    tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido: FILHO ESTUDANTE")
+    screen = tmux.screen("kv")
+    for label, count in (("A converter", 3), ("Convertidos", 3), ("Já existente", 0),
+                         ("Não converter", 0)):
+        line = next((l for l in screen.splitlines() if label in l), "")
+        shown = line[line.index(label):][:21] if label in line else ""
+        if not shown.endswith(f"{count}│"):
+            raise Failure(f"the counters box does not show {label} {count}:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+    register = {r["CPF"]: r for r in table_rows(dest, "IMP0924")}
+    if sorted(register) != sorted(c for c, _ in TAXPAYERS):
+        raise Failure(f"the destination register holds {sorted(register)}")
+    for cpf, name in TAXPAYERS:
+        row = register[cpf]
+        if row["NOMECONTR"].strip() != name or row["AGENCIA"] != "0356" or row["NOVO"] != "S":
+            raise Failure(f"{cpf} converted as {row}")
+    income = table_rows(dest, "IMP0224")
+    if sorted(r["CPF"] for r in income) != sorted(c for c, _ in TAXPAYERS) or \
+            any(r["I1_4"] != 0.01 for r in income):
+        raise Failure(f"the income rows are {income}")
+    if table_rows(dest, "IMP0324") or table_rows(dest, "IMP0624"):
+        raise Failure("the student past the age or his payment was carried")
+    if not os.path.exists(os.path.join(dest, "IMP2124.DBF")) or \
+            os.path.exists(os.path.join(dest, "CONVERSAO24.PND")):
+        raise Failure(f"the destination holds {sorted(os.listdir(dest))}")
+    folders = {r["DIRETOR"].strip(): r["SELEC"] for r in table_rows(data, "DIRET00")}
+    if folders.get(dest) != "S" or list(folders.values()).count("S") != 1:
+        raise Failure(f"the destination is not the terminal's folder: {folders}")
+
+
+SCENARIOS = {"window_converts_three": scenario_window_converts_three}
+
+if __name__ == "__main__":
+    sys.exit(run_scenario(SCENARIOS, "conversion"))
