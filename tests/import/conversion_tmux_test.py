@@ -10,7 +10,7 @@ all are marked, and the counters box tells three converted. The destination's ta
 read back with dbfread, hold the three taxpayers; the folder became this terminal's.
 
 Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: window_converts_three. Exit 77 (skip) without tmux.
+Scenarios: window_converts_three, window_refusals. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -149,7 +149,96 @@ def scenario_window_converts_three(tmux, data):
         raise Failure(f"the destination is not the terminal's folder: {folders}")
 
 
-SCENARIOS = {"window_converts_three": scenario_window_converts_three}
+def open_window(tmux):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "i")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
+
+def kv2023_item(tmux):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "KV2023")
+    tmux.send("kv", "k")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+
+
+def scenario_window_refusals(tmux, data):
+    """An origin that does not exist, a pick with nobody marked, an importer of another
+    subsystem and the main menu's cloud item: each says so and converts nothing."""
+    base = os.path.join(tmux.tmp, "KV20")
+    origin = base + "23"
+    dest = os.path.join(tmux.tmp, "novo2024")
+    os.makedirs(dest)
+    env = [f"KV_INSTALL_BASE={base}"]
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    previous_edition(data, origin)
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+
+    # The main menu's cloud item: the cloud client is not built.
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "Acesso a Nuvem")
+    tmux.send("kv", "a")
+    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: os serviços da nuvem Nimbora")
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+
+    open_window(tmux)
+    # An origin that does not exist, and no further looking: nothing done.
+    kv2023_item(tmux)
+    replace_field(tmux, os.path.join(tmux.tmp, "sumiu"))
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Drive e/ou Pasta de Origem inexistente !!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Continua procurando?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Local onde instalou o KV2023")
+    if os.listdir(dest):
+        raise Failure(f"the destination was written: {os.listdir(dest)}")
+
+    # A pick with nobody marked.
+    kv2023_item(tmux)
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", TAXPAYERS[0][1])
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Nenhum contribuinte foi marcado para a conversão.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum contribuinte foi marcado")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
+    # The asset lists in XML belong to another subsystem: after the folders, it says so.
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Bens no formato XML")
+    tmux.send("kv", "x")
+    tmux.wait_for("kv", "Importação dos Bens buscando dados dos arquivos .XML")
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: a importação das listas de")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if any(table_rows(dest, "IMP0924")):
+        raise Failure("a taxpayer was converted without being marked")
+
+
+SCENARIOS = {"window_converts_three": scenario_window_converts_three,
+             "window_refusals": scenario_window_refusals}
 
 if __name__ == "__main__":
     sys.exit(run_scenario(SCENARIOS, "conversion"))
