@@ -278,6 +278,26 @@ bool Run::seek_register(const std::string& cpf) const {
   return t.seek(Value(PADR(cpf, 11)), false) && t.found();
 }
 
+std::string Run::municipality_code(const std::string& name, const std::string& state) {
+  if (!municipalities_) {
+    municipalities_.emplace();
+    // Read quietly (the conversion shows nothing): without the table no code is filled.
+    dbf::Workspace& areas = *RT().areas;
+    const bool was_open = areas.at(64) != nullptr;
+    if (was_open || open_catalogue_table(64).ok()) {
+      dbf::Table& t = *areas.at(64);
+      static_cast<void>(t.set_order(0));
+      for (t.go_top(); !t.eof(); t.skip(1))
+        (*municipalities_)[UPPER(ALLTRIM(t.get("NOMEMUNI").as_text())) + "|" +
+                           UPPER(ALLTRIM(t.get("UNIFED").as_text()))] =
+            ALLTRIM(t.get("NROMUNI").as_text());
+      if (!was_open) areas.close(64);
+    }
+  }
+  const auto it = municipalities_->find(UPPER(ALLTRIM(name)) + "|" + UPPER(ALLTRIM(state)));
+  return it == municipalities_->end() ? std::string() : it->second;
+}
+
 void Run::written(int table) const {
   if (stop_hook) stop_hook(table);
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -85,6 +86,12 @@ struct Run {
   // The destination register's row of the CPF is current: true when it has one.
   bool seek_register(const std::string& cpf) const;
   void written(int table) const;  // the test hook after a table
+  // The code of a municipality of the municipality table by its name and state; "" when
+  // it is not there. The table is read once per run.
+  std::string municipality_code(const std::string& name, const std::string& state);
+
+ private:
+  std::optional<std::map<std::string, std::string>> municipalities_;
 };
 
 // Copies the named fields of the current source row.

@@ -61,6 +61,14 @@ class ConversionTest : public test::SettingsTest {
   ConversionTest() {
     put_value(var::CANOANTER, Value("23"));
     put_value(var::NANOANTER, Value(2023));
+    ship_code_tables();
+    const TableDef* municipalities = shipped_structure("TABMUNI");
+    FixtureTable tabmuni(shipped / "TABMUNI.DBF",
+                         {municipalities->fields.begin(), municipalities->fields.end()});
+    std::string message;
+    EXPECT_TRUE(tabmuni.open(message)) << message;
+    EXPECT_TRUE(tabmuni.add(
+        {{"NOMEMUNI", t("Assis Brasil")}, {"UNIFED", t("AC")}, {"NROMUNI", t("0157")}}));
     fs::create_directories(origin);
   }
 
@@ -221,7 +229,9 @@ TEST_F(ConversionTest, PreviousYearCarriesEachStep) {
           {"I7_3", n(30000)},
           {"I7_4", n(30000)},
           {"GRPO", t("02")},
-          {"CODB", t("01")}});
+          {"CODB", t("01")},
+          {"MUNICIMO", t("Assis Brasil")},
+          {"UFIMO", t("AC")}});
   row(4, {{"CPF", cpf},
           {"I7_0", n(11)},
           {"I7_1", n(2)},
@@ -368,6 +378,7 @@ TEST_F(ConversionTest, PreviousYearCarriesEachStep) {
   EXPECT_EQ(assets[0].at("I7_2").as_text(), "CARRO");
   EXPECT_EQ(assets[0].at("I7_3").as_number(), 30000);
   EXPECT_EQ(assets[0].at("I7_4").as_number(), 30000);
+  EXPECT_EQ(assets[0].at("CODMIMO").as_text(), "0157");  // from the municipality table
   EXPECT_EQ(assets[1].at("I7_1").as_number(), 2);
   EXPECT_EQ(assets[1].at("I7_0").as_number(), 11);
   EXPECT_EQ(assets[1].at("I7_2").as_text(), "POUPANCA BANCOCONTA 1");

@@ -255,7 +255,14 @@ std::vector<Fields> TRANS_BLO(Run& run, const std::string& cpf, char kind, const
     s->at(rows[from]);
     if (kind == '7' && e.sharing() && !s->logical("FLAG2")) return;
     Fields first;
-    if (kind == '7') carry(first, *s, kAssetFirstRow);
+    if (kind == '7') {
+      carry(first, *s, kAssetFirstRow);
+      // A municipality typed without its code gets the code of the municipality table.
+      if (s->trimmed("CODMIMO").empty() && !s->trimmed("MUNICIMO").empty()) {
+        const std::string code = run.municipality_code(s->trimmed("MUNICIMO"), s->trimmed("UFIMO"));
+        if (!code.empty()) first.emplace_back("CODMIMO", Value(code));
+      }
+    }
     const bool marker = kind == '7' && marked_value_group(*s);
     Value mark7, mark8;
     for (std::size_t i = from; i <= to; ++i) {
