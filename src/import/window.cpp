@@ -97,6 +97,9 @@ void frame(int slot, int top, int left, int bottom, int right, const std::string
   DEFINEJAN(slot, int_value(var::COR_TEL1), int_value(var::COR_TEL2), int_value(var::COR_TEL3), top,
             left, bottom, right, SLOT_FRAME);
   ABREJAN(slot);
+  // The frame hides what was under it (a box opened over a form shows none of its texts).
+  for (int row = top + 1; row < bottom; ++row)
+    terminal().write(row, left + 1, SPACE(right - left - 1), colours());
   if (!title.empty()) terminal().write(top, left + 2, title, colours());
 }
 
@@ -172,7 +175,8 @@ bool PEGAOSDIR(int mode) {
   const int code = item_code();
   draw_folder_frame(code);
   // The terminal's row of the settings: the folders it used last.
-  std::string last_origin, stored_install = text_value(var::DIRINST);
+  const std::string installation_before = text_value(var::DIRINST);
+  std::string last_origin, stored_install = installation_before;
   if (CONFIGURA(text_value(var::NUSU))) {
     dbf::Table& config = *RT().areas->current();
     const auto field = [&config](const char* name) {
@@ -211,6 +215,7 @@ bool PEGAOSDIR(int mode) {
   }
   const auto give_up = [&] {
     if (f1_bound) terminal().set_key(K_F1, f1_before);
+    put_value(var::DIRINST, Value(installation_before));
     FECHAJAN(kFolderSlot);
     return false;
   };

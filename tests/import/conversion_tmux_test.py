@@ -120,7 +120,7 @@ def scenario_window_converts_three(tmux, data):
                          ("Não converter", 0)):
         line = next((l for l in screen.splitlines() if label in l), "")
         shown = line[line.index(label):][:21] if label in line else ""
-        if not shown.endswith(f"{count}│"):
+        if shown != label.ljust(19) + f"{count}│":
             raise Failure(f"the counters box does not show {label} {count}:\n{screen}")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
