@@ -373,9 +373,12 @@ sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
     const std::string shown = fs::path(file).filename().string();
     dbf::Error error;
     dbf::RepairReport report;
-    if (!dbf::repair(file, error, &report, dbf::RepairMode::look))
+    // The look at the file needs it closed everywhere; another terminal reading the same
+    // origin leaves the check to the opening.
+    const bool looked = dbf::repair(file, error, &report, dbf::RepairMode::look);
+    if (!looked && error.fault != dbf::Fault::busy)
       return refused_table(shown, as_failure(error).message);
-    if (report.changed())
+    if (looked && report.changed())
       return refused_table(shown, cp850_to_cp1252(ALLTRIM(report.describe(shown))));
     auto table = dbf::Table::open(file, dbf::Mode::shared, error);
     if (!table) return refused_table(shown, as_failure(error).message);

@@ -10,7 +10,7 @@ all are marked, and the counters box tells three converted. The destination's ta
 read back with dbfread, hold the three taxpayers; the folder became this terminal's.
 
 Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: window_converts_three, window_refusals. Exit 77 (skip) without tmux.
+Scenarios: window_converts_three, window_refusals, two_terminals. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -61,10 +61,10 @@ def previous_edition(data, folder):
                                      "i6_4": 9000, "i6_6": 1}])
 
 
-def replace_field(tmux, text):
-    tmux.send("kv", "C-y")
-    tmux.run("send-keys", "-t", "kv", "-l", text)
-    tmux.send("kv", "Enter")
+def replace_field(tmux, text, name="kv"):
+    tmux.send(name, "C-y")
+    tmux.run("send-keys", "-t", name, "-l", text)
+    tmux.send(name, "Enter")
 
 
 def scenario_window_converts_three(tmux, data):
@@ -149,18 +149,103 @@ def scenario_window_converts_three(tmux, data):
         raise Failure(f"the destination is not the terminal's folder: {folders}")
 
 
-def open_window(tmux):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "i")
+def open_window(tmux, name="kv"):
+    tmux.send(name, "M-F10")
+    tmux.wait_for(name, "│ Declaração (Alt I)")
+    tmux.send(name, "i")
+    tmux.wait_for(name, "Buscar de programas da Dravenco")
+
+
+def kv2023_item(tmux, name="kv"):
+    tmux.send(name, "M-F10")
+    tmux.wait_for(name, "KV2023")
+    tmux.send(name, "k")
+    if tmux.wait_for(name, "Local onde instalou o KV2023",
+                     "Não encontrado o arquivo com as pastas") != "Local onde instalou o KV2023":
+        tmux.send(name, "Enter")  # this terminal's list of the previous edition's folders
+        tmux.wait_for(name, "Local onde instalou o KV2023")
+
+
+def to_pick(tmux, origin, dest, name="kv"):
+    """The folder dialog filled, passed once and left: the pick list (or a refusal)."""
+    replace_field(tmux, origin, name)
+    replace_field(tmux, dest, name)
+    new = not os.path.isdir(dest)
+    tmux.send(name, "Enter")
+    if new:
+        tmux.wait_for(name, "Cria a nova pasta?")
+        tmux.send(name, "s")
+        tmux.wait_gone(name, "Cria a nova pasta?")
+    time.sleep(0.3)
+    tmux.send(name, "Escape")
+
+
+def scenario_two_terminals(tmux, data):
+    """Two terminals import at once, each with its own pick list; a terminal that holds
+    its destination for a conversion refuses it to the other with a clear message."""
+    base = os.path.join(tmux.tmp, "KV20")
+    origin = base + "23"
+    first, second = os.path.join(tmux.tmp, "primeira"), os.path.join(tmux.tmp, "segunda")
+    env = [f"KV_INSTALL_BASE={base}"]
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    previous_edition(data, origin)
+
+    other = tmux.start("t1", data, terminal="01", settings=env)
+    main_menu_shown(tmux, "t1", terminal="01")
+    open_window(tmux, "t1")
+    kv2023_item(tmux, "t1")
+    to_pick(tmux, origin, first, "t1")
+    tmux.wait_for("t1", "Seleção para a importação")
+    tmux.wait_for("t1", TAXPAYERS[0][1])
+
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    kv2023_item(tmux)
+    to_pick(tmux, origin, first)
+    tmux.wait_for("kv", "está em uso em outro terminal")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "está em uso em outro terminal")
+    # Another destination: both terminals pick at the same time.
+    kv2023_item(tmux)
+    to_pick(tmux, origin, second)
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", TAXPAYERS[2][1])
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "caso encontre um bem vendido qual")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "O dependente completou 25 anos")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido")
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
-
-
-def kv2023_item(tmux):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "KV2023")
-    tmux.send("kv", "k")
-    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    # The first terminal's pick is still there, and converts nobody unmarked.
+    if "Seleção para a importação" not in tmux.screen("t1"):
+        raise Failure(f"the first terminal's pick went:\n{tmux.screen('t1')}")
+    tmux.send("t1", "Escape")
+    tmux.wait_for("t1", "Nenhum contribuinte foi marcado para a conversão.")
+    tmux.send("t1", "Enter")
+    tmux.wait_for("t1", "Buscar de programas da Dravenco")
+    for name in ("t1", "kv"):
+        tmux.send(name, "Escape")
+    main_menu_shown(tmux, "t1", terminal="01")
+    leave(tmux, "t1", other)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    program = [n.upper() for n in os.listdir(data)]
+    for own in ("LISNOME00.DBF", "LISNOME01.DBF", "LISNOMEA00.CDX", "LISNOMEA01.CDX"):
+        if own not in program:
+            raise Failure(f"no {own} in the program folder: {sorted(program)}")
+    if sorted(r["CPF"] for r in table_rows(second, "IMP0924")) != sorted(c for c, _ in TAXPAYERS):
+        raise Failure("the second terminal's conversion did not convert the three")
+    if table_rows(first, "IMP0924"):
+        raise Failure("the first terminal's destination took taxpayers")
 
 
 def scenario_window_refusals(tmux, data):
@@ -238,7 +323,8 @@ def scenario_window_refusals(tmux, data):
 
 
 SCENARIOS = {"window_converts_three": scenario_window_converts_three,
-             "window_refusals": scenario_window_refusals}
+             "window_refusals": scenario_window_refusals,
+             "two_terminals": scenario_two_terminals}
 
 if __name__ == "__main__":
     sys.exit(run_scenario(SCENARIOS, "conversion"))
