@@ -622,8 +622,20 @@ TEST_F(RerunTest, PreviousYearRunsAgainAndKilledRunsEndAsOneRun) {
   EXPECT_EQ(again.present, 3);
   EXPECT_EQ(again.converted, 0);
 
+  // Stopped with Esc after the first taxpayer, then run again.
+  const fs::path stopped = root / "stopped";
+  Watch esc;
+  esc.stop_after = 1;
+  const ConversionCounters first = convert(1, stopped, {.individuals = '3'}, esc);
+  EXPECT_EQ(first.converted, 1);
+  EXPECT_EQ(first.remaining, 2);
+  EXPECT_FALSE(fs::exists(stopped / "CONVERSAO24.PND"));
+  const ConversionCounters rest = convert(1, stopped, {.individuals = '3'}, watch);
+  EXPECT_EQ(rest.present, 1);
+  EXPECT_EQ(rest.converted, 2);
+
   // Killed after each table written, then run again.
-  std::vector<std::string> folders = {twice.string()};
+  std::vector<std::string> folders = {twice.string(), stopped.string()};
   set_conversion_stop_hook(kill_hook);
   for (kill_after = 1;; ++kill_after) {
     const fs::path killed = root / ("killed" + std::to_string(kill_after));

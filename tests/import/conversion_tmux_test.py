@@ -92,6 +92,12 @@ def scenario_window_converts_three(tmux, data):
     # The previous installation is proposed: the stored one with 2024 turned into 2023.
     if origin + "/" not in screen:
         raise Failure(f"the previous installation {origin}/ is not proposed:\n{screen}")
+    # F1 lists the folders the previous edition used (its folder list), Esc leaves it.
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Pastas usadas em no KV20")
+    tmux.wait_for("kv", data.upper())
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Pastas usadas em no KV20")
     replace_field(tmux, origin)
     replace_field(tmux, dest)
     tmux.send("kv", "Enter")
