@@ -8,9 +8,11 @@ the import window; its KV2023 item opens the folder dialog, which proposes the p
 installation (the stored one with the year swapped); the pick shows the three names,
 all are marked, and the counters box tells three converted. The destination's tables,
 read back with dbfread, hold the three taxpayers; the folder became this terminal's.
+Further scenarios: the refusals (a missing origin, nobody marked, importers not built),
+two terminals picking at once, and the sibling program's taxpayers converted twice.
 
 Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: window_converts_three, window_refusals, two_terminals. Exit 77 (skip) without tmux.
+Scenarios: window_converts_three, window_refusals, two_terminals, sibling_twice. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -328,7 +330,107 @@ def scenario_window_refusals(tmux, data):
         raise Failure("a taxpayer was converted without being marked")
 
 
-SCENARIOS = {"window_converts_three": scenario_window_converts_three,
+def sibling_program(folder):
+    """The sibling cash-book program's tables, written with python3-dbf: two taxpayers, one
+    abroad with a rural activity kept in the daily cash book."""
+    import dbf
+    os.makedirs(folder)
+    specs = {
+        1: "cpf C(11); cal_auto L; tipo_lanca N(1,0)",
+        2: "cpf C(11); i1_1 C(1); i1_2 C(60); i1_3 C(18); dt_lc D; i1_413 N(15,2); "
+           "cdconta C(4); tipocr C(1); i1_41 C(1)",
+        9: "cpf C(11); nomecontr C(53); uf C(2); temrural C(1); tipo_lanca N(1,0)",
+        15: "cpf C(11); i2_01 C(60); i2_02 N(9,2)",
+        17: "cpf C(11); atv_brasil C(1); nro_banco C(3); nro_conta N(16,0)",
+    }
+    for n in range(1, 18):
+        table = dbf.Table(os.path.join(folder, f"QVT{n}.DBF"), specs.get(n, "cpf C(11)"),
+                          codepage="cp1252", dbf_type="db3")
+        table.open(dbf.READ_WRITE)
+        for cpf, name in TAXPAYERS[:2]:
+            rural = cpf == TAXPAYERS[1][0]
+            rows = {
+                1: [{"cpf": cpf, "cal_auto": False, "tipo_lanca": 0}],
+                2: [{"cpf": cpf, "i1_1": "F", "i1_2": "CLIENTE", "dt_lc": datetime.date(2023, 4, 2),
+                     "i1_413": 400, "cdconta": "1001"},
+                    {"cpf": cpf, "i1_1": "L", "i1_2": "ALUGUEL", "dt_lc": datetime.date(2023, 5, 2),
+                     "i1_413": 90},
+                    {"cpf": cpf, "i1_1": "R", "i1_2": "VENDA SOJA",
+                     "dt_lc": datetime.date(2023, 6, 1), "i1_413": 5000}],
+                9: [{"cpf": cpf, "nomecontr": name, "uf": "EX" if rural else "SP",
+                     "temrural": "S" if rural else "N", "tipo_lanca": 0}],
+                15: [{"cpf": cpf, "i2_01": "CHACARA", "i2_02": 10}] if rural else [],
+                17: [{"cpf": cpf, "atv_brasil": "S", "nro_banco": "001", "nro_conta": 123}]
+                    if rural else [],
+            }.get(n, [])
+            for row in rows:
+                table.append(row)
+        table.close()
+
+
+def sibling_run(tmux, qmr, dest):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Quillmar - QMR2")
+    tmux.send("kv", "q")
+    tmux.wait_for("kv", "Continua a importação do QMR2?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Drive e a Pasta  Quillmar (QMR)")
+    replace_field(tmux, qmr)
+    new = not os.path.isdir(dest)
+    replace_field(tmux, dest)
+    if new:
+        tmux.wait_for("kv", "Cria a nova pasta?")
+        tmux.send("kv", "s")
+        tmux.wait_gone("kv", "Cria a nova pasta?")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", "QMR2/KV 2024")
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│BRUNO BARROS                  │QMR2/KV 2024│S     │")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Encontrando Livro Caixa já convertido anteriormente?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Encontrando Imóveis Rurais já convertido anteriormente?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Encontrando Imóveis Rurais")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
+
+def scenario_sibling_twice(tmux, data):
+    """The sibling program's taxpayers converted twice with "S": the second run replaces
+    the cash books, the rural cash book, the properties and the bank accounts, and
+    leaves nothing twice."""
+    qmr = os.path.join(tmux.tmp, "QMR2")
+    dest = os.path.join(tmux.tmp, "novo2024")
+    sibling_program(qmr)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    sibling_run(tmux, qmr, dest)
+    first = {t: table_rows(dest, t) for t in ("IMP0924", "IMP0224", "IMP1624", "IMP1924", "IMP2124")}
+    sibling_run(tmux, qmr, dest)
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    abroad = next(r for r in first["IMP0924"] if r["CPF"] == TAXPAYERS[1][0])
+    if abroad["EXTERIOR"] != "S" or abroad["UF"].strip() or abroad["ESTATUS"] != 4:
+        raise Failure(f"the taxpayer abroad was converted as {abroad}")
+    book = sorted((r["CPF"], r["I1_1"], r["I1_2"].strip(), r["I1_41"]) for r in first["IMP0224"])
+    want = sorted((c, k, d, n) for c, _ in TAXPAYERS[:2]
+                  for k, d, n in (("F", "CLIENTE", "T"), ("L", "ALUGUEL", "")))
+    if book != want:
+        raise Failure(f"the cash book is {book}")
+    if len(first["IMP1624"]) != 1 or len(first["IMP1924"]) != 1 or len(first["IMP2124"]) != 1:
+        raise Failure(f"the rural tables are {first}")
+    for table, rows in first.items():
+        again = table_rows(dest, table)
+        if sorted(map(str, again)) != sorted(map(str, rows)):
+            raise Failure(f"{table} after the second run: {again}, after the first: {rows}")
+
+
+SCENARIOS = {"sibling_twice": scenario_sibling_twice,
+             "window_converts_three": scenario_window_converts_three,
              "window_refusals": scenario_window_refusals,
              "two_terminals": scenario_two_terminals}
 
