@@ -97,11 +97,16 @@ struct Run {
 // Copies the named fields of the current source row.
 void carry(Fields& out, const Source& s, std::initializer_list<const char*> names);
 
-// The steps of one taxpayer. previous_year: false when the user declined him (nothing
-// written). The caller has removed his rows as the option says.
+// One taxpayer from the previous edition: false when the user declined him or the origin
+// has no register row of his (nothing written). The caller has removed what a stopped run
+// wrote for him.
 bool CONV_DRAVENCOIR(Run& run, const std::string& cpf);
+// One taxpayer from the sibling program (register, carnê-leão, cash book, rural activity).
 bool convert_sibling(Run& run, const std::string& cpf);
+// The rural part of a previous-year conversion: false without his register row.
 bool CONV_DRAVENCOAR(Run& run, const std::string& cpf);
+// The register's agency: its first five characters as a number of five digits, then the
+// last four of them when the first is 0, else the first four; "" for none.
 std::string normalised_agency(const Value& agency);
 
 }  // namespace conversion

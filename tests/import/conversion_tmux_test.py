@@ -335,7 +335,7 @@ def sibling_program(folder):
     abroad with a rural activity kept in the daily cash book."""
     import dbf
     os.makedirs(folder)
-    specs = {
+    structures = {
         1: "cpf C(11); cal_auto L; tipo_lanca N(1,0)",
         2: "cpf C(11); i1_1 C(1); i1_2 C(60); i1_3 C(18); dt_lc D; i1_413 N(15,2); "
            "cdconta C(4); tipocr C(1); i1_41 C(1)",
@@ -344,7 +344,7 @@ def sibling_program(folder):
         17: "cpf C(11); atv_brasil C(1); nro_banco C(3); nro_conta N(16,0)",
     }
     for n in range(1, 18):
-        table = dbf.Table(os.path.join(folder, f"QVT{n}.DBF"), specs.get(n, "cpf C(11)"),
+        table = dbf.Table(os.path.join(folder, f"QVT{n}.DBF"), structures.get(n, "cpf C(11)"),
                           codepage="cp1252", dbf_type="db3")
         table.open(dbf.READ_WRITE)
         for cpf, name in TAXPAYERS[:2]:
