@@ -391,7 +391,7 @@ bool SELEC_LISTA() {
 
 bool CRIA_BASE() {
   for (int n = 1; n <= 21; ++n) {
-    if (!ok_or_shown(open_catalogue_table(n, true))) return false;
+    if (!ok_or_shown(open_catalogue_table(n))) return false;
   }
   FECHAJAN(10);
   return true;

@@ -311,6 +311,23 @@ def scenario_window_refusals(tmux, data):
     tmux.wait_gone("kv", "Nenhum contribuinte foi marcado")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
 
+    # The authority's declarations: a folder without any says so.
+    empty = os.path.join(tmux.tmp, "vazia")
+    os.makedirs(empty)
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Receita 2023 ou 2024")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Drive e a Pasta  Receita")
+    replace_field(tmux, empty)
+    replace_field(tmux, dest)
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "O local escolhido não contém a informação pedida da Receita")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
     # The asset lists in XML belong to another subsystem: after the folders, it says so.
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "Bens no formato XML")
