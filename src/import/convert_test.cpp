@@ -317,6 +317,17 @@ TEST_F(ConversionTest, PreviousYearCarriesEachStep) {
     std::string message;
     ASSERT_TRUE(reg.open(message)) << message;
     ASSERT_TRUE(reg.add({{"CPF", t(C.c_str())}, {"NOMECONTR", t("CARLOS NOVO")}}));
+    // His assets as he typed them in the new year: a description row followed by a
+    // continuation row. A conversion of others leaves them as they are.
+    FixtureTable assets(dest / "IMP0424.DBF", testing::year_fields(4));
+    ASSERT_TRUE(assets.open(message)) << message;
+    ASSERT_TRUE(assets.add(
+        {{"CPF", t(C.c_str())}, {"I7_0", n(1)}, {"I7_1", n(1)}, {"I7_2", t("APARTAMENTO")}}));
+    ASSERT_TRUE(assets.add({{"CPF", t(C.c_str())},
+                            {"I7_0", n(11)},
+                            {"I7_1", n(0)},
+                            {"I7_2", t("EM OBRAS")},
+                            {"I7_4", n(5)}}));
   }
   Watch watch;
   // Questions in order: A's older son (yes: out), B's estate (no).
@@ -423,7 +434,7 @@ TEST_F(ConversionTest, PreviousYearCarriesEachStep) {
   for (int table : {1, 4, 9}) EXPECT_TRUE(rows_of(dest, table, B).empty()) << table;
   ASSERT_EQ(rows_of(dest, 9, C).size(), 1u);
   EXPECT_EQ(rows_of(dest, 9, C)[0].at("NOMECONTR").as_text(), "CARLOS NOVO");
-  EXPECT_TRUE(rows_of(dest, 4, C).empty());
+  EXPECT_EQ(rows_of(dest, 4, C).size(), 2u);
   EXPECT_FALSE(fs::exists(dest / "CONVERSAO24.PND"));
 }
 
