@@ -85,6 +85,7 @@ struct Quiet : kv::ConversionWatch {
   bool ask(const std::vector<std::string>&) override { return true; }
   void tell(const std::vector<std::string>&) override {}
   void converting(const std::string&, const std::string&) override {}
+  void advanced(int) override {}
   void counted(const kv::ConversionCounters&) override {}
   bool stop_requested() override { return false; }
 };

@@ -41,6 +41,8 @@ class ConversionWatch {
   virtual void tell(const std::vector<std::string>& lines) = 0;
   // The taxpayer about to be converted (name in code page 850).
   virtual void converting(const std::string& cpf, const std::string& name) = 0;
+  // A table of his has been written (the progress bar advances).
+  virtual void advanced(int table) = 0;
   virtual void counted(const ConversionCounters& counters) = 0;
   // Asked between taxpayers: true stops the run there.
   virtual bool stop_requested() = 0;

@@ -299,6 +299,7 @@ std::string Run::municipality_code(const std::string& name, const std::string& s
 }
 
 void Run::written(int table) const {
+  if (watch) watch->advanced(table);
   if (stop_hook) stop_hook(table);
 }
 

@@ -50,6 +50,7 @@ struct Watch : ConversionWatch {
   }
   void tell(const std::vector<std::string>& lines) override { told.push_back(lines.at(1)); }
   void converting(const std::string&, const std::string&) override { ++seen; }
+  void advanced(int) override {}
   void counted(const ConversionCounters&) override {}
   bool stop_requested() override { return stop_after >= 0 && seen >= stop_after; }
 };

@@ -30,6 +30,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/pending.h"
+#include "toolkit/progress.h"
 #include "toolkit/slots.h"
 #include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
@@ -477,7 +478,9 @@ class WindowWatch : public ConversionWatch {
     t.write(13, 20, "CPF : " + TRANSFORM(Value(cpf), "@R 999.999.999-99"), c);
     t.write(14, 20, "Nome: " + PADR(TRIM(name), 45), c);
     t.write(16, 20, "Convertendo", c);
+    put_value("TAM_CALC", Value(""));
   }
+  void advanced(int) override { MOSTRADOR(4, 1); }
   void counted(const ConversionCounters& n) override {
     put_value("NCONV", Value(n.converted));
     put_value("NJACONV", Value(n.present));
@@ -492,7 +495,9 @@ class WindowWatch : public ConversionWatch {
     return AVISOSN(cp1252("Abandona a conversão dos dados?"), AV_YESNO) == "S";
   }
   ~WindowWatch() override {
-    if (frame_shown_) FECHAJAN(5);
+    if (!frame_shown_) return;
+    FECHAJAN(5);
+    terminal().write(20, 19, SPACE(53));  // the progress bar's row
   }
 
  private:
