@@ -8,10 +8,11 @@
 // taxpayers of a stretch of work are named in the folder's conversion mark ("CONVERSAO" +
 // year + ".PND") before anything of theirs is written, and leave it only after every table
 // has been forced to the disk. A run stopped at any instant (Esc, a kill, a power cut)
-// leaves the next run a mark it reads first: what the stopped run wrote for a taxpayer
-// new to the folder is removed, and a taxpayer it was replacing is converted again
-// whatever the answers. Converting the same taxpayers again, interrupted or not, ends
-// with the tables one uninterrupted run would leave.
+// leaves the next run a mark it reads first: a taxpayer the stopped run had not finished
+// is converted again when he is picked, as that run was converting him (a new one after
+// removing what it wrote for him, one it was replacing whatever the answers); one not
+// picked is left as he is and named in the notes. Converting the same taxpayers again,
+// interrupted or not, ends with the tables one uninterrupted run would leave.
 #pragma once
 
 #include <memory>
@@ -59,8 +60,8 @@ struct ConversionAnswers {
 class YearConversion {
  public:
   // Checks the origin's tables (each one the engine refuses is named in the failure,
-  // before anything is written), clears what a stopped run left in the destination and
-  // holds the destination's year tables (created when missing) for the run. option 1:
+  // before anything is written), reads the destination's mark and holds the
+  // destination's year tables (created when missing) for the run. option 1:
   // the previous edition (tables "IMP" + number + CANOANTER), 2: the sibling program
   // ("QVT" + number). Folders are the program's folder texts.
   static sys::Result<std::unique_ptr<YearConversion>> open(int option, const std::string& origin,

@@ -310,8 +310,8 @@ void Run::written(int table) const {
 struct YearConversion::State {
   conversion::Run run;
   Mark mark;
-  // Taxpayers a stopped run was replacing, and whether it replaced their properties.
-  std::map<std::string, bool> forced;
+  // Taxpayers a stopped run had not finished, with their entries in the mark.
+  std::map<std::string, int> forced;
   bool started = false;
   std::string destination;
 };
@@ -414,32 +414,15 @@ sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
     }
   }
 
-  // What a stopped run left: its new taxpayers removed, those it was replacing forced.
+  // What a stopped run left: each taxpayer it had not finished is converted again when he
+  // is picked, as the stopped run was converting him. One left unpicked stays as it is
+  // (his rows may have been worked on since) and in the mark.
   state->mark.path = sys::to_native_path(sys::join_program(dest, "CONVERSAO" + run.year + ".PND"));
   if (!state->mark.read()) {
     close_destination();
     return sys::Failure{cp1252("A marca da conversão não é um arquivo: ") + state->mark.path};
   }
-  try {
-    bool cleaned = false;
-    for (auto it = state->mark.entries.begin(); it != state->mark.entries.end();) {
-      if (it->second == 1) {
-        remove_everything(run, it->first);
-        it = state->mark.entries.erase(it);
-        cleaned = true;
-      } else {
-        state->forced[it->first] = it->second == 3;
-        ++it;
-      }
-    }
-    if (cleaned) {
-      if (const sys::Status s = commit_destination(); !s) throw WriteRefused{s.message()};
-      if (const sys::Status s = state->mark.write(); !s) throw WriteRefused{s.message()};
-    }
-  } catch (const WriteRefused& refused) {
-    close_destination();
-    return sys::Failure{refused.message};
-  }
+  state->forced = state->mark.entries;
   return std::unique_ptr<YearConversion>(new YearConversion(std::move(state)));
 }
 
@@ -493,7 +476,9 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
     return reg->text("NOMECONTR");
   };
 
-  std::set<std::string> stretch;  // in the mark, not yet forced to the disk
+  std::set<std::string> stretch;   // in the mark, not yet forced to the disk
+  std::set<std::string> touched;   // of the stretch, begun
+  std::set<std::string> finished;  // of the stretch, whole (or nothing of him written)
   std::size_t in_stretch = 0;
   const auto close_stretch = [&]() -> bool {
     if (stretch.empty()) return true;
@@ -501,14 +486,18 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
       run.notes.push_back(st.message());
       return false;
     }
+    // One begun and not finished (a refused write, a failed removal) stays in the mark, and
+    // so does an unfinished one of a stopped run that this run did not reach.
     for (const std::string& cpf : stretch) {
-      s.mark.entries.erase(cpf);
-      s.forced.erase(cpf);
+      const bool keep = touched.count(cpf) ? !finished.count(cpf) : s.forced.count(cpf) > 0;
+      if (!keep) s.mark.entries.erase(cpf);
     }
+    for (const std::string& cpf : finished) s.forced.erase(cpf);
     // Taxpayers left incomplete (a refused write) stay in the mark.
-    for (const auto& [cpf, option] : s.mark.entries)
-      if (option != 1) s.forced[cpf] = option == 3;
+    for (const auto& [cpf, option] : s.mark.entries) s.forced[cpf] = option;
     stretch.clear();
+    touched.clear();
+    finished.clear();
     in_stretch = 0;
     if (const sys::Status st = s.mark.write(); !st) {
       run.notes.push_back(st.message());
@@ -521,10 +510,10 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
       if (present(marked[j])) continue;
       stretch.insert(marked[j]);
       const auto f = s.forced.find(marked[j]);
-      const bool properties = f != s.forced.end() ? f->second : answers.replace_properties;
-      s.mark.entries[marked[j]] = run.option == 1 || !run.seek_register(marked[j]) ? 1
-                                  : properties                                     ? 3
-                                                                                   : 2;
+      s.mark.entries[marked[j]] = f != s.forced.end()                                ? f->second
+                                  : run.option == 1 || !run.seek_register(marked[j]) ? 1
+                                  : answers.replace_properties                       ? 3
+                                                                                     : 2;
     }
     if (const sys::Status st = s.mark.write(); !st) {
       run.notes.push_back(st.message());
@@ -552,18 +541,19 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
       const int entry = s.mark.entries[cpf];
       const bool fresh = entry == 1;
       run.answers.replace_properties = entry == 1 ? answers.replace_properties : entry == 3;
+      touched.insert(cpf);
       try {
         if (fresh) remove_everything(run, cpf);
         converted = run.option == 1 ? conversion::CONV_DRAVENCOIR(run, cpf)
                                     : conversion::convert_sibling(run, cpf);
+        finished.insert(cpf);
       } catch (const WriteRefused& refused) {
         run.notes.push_back(cpf + ": " + refused.message);
         // A new taxpayer half written is taken out again; one being replaced stays in
-        // the mark and is converted again by the next run.
+        // the mark and is converted again when he is picked next.
         if (fresh) {
           remove_everything(run, cpf);
-        } else {
-          stretch.erase(cpf);
+          finished.insert(cpf);
         }
       }
       ++(converted ? c.converted : c.not_converted);
@@ -575,6 +565,9 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
     run.notes.push_back(refused.message);
   }
   close_stretch();
+  for (const auto& [cpf, entry] : s.mark.entries)
+    run.notes.push_back(cpf + cp1252(": a conversão dele foi interrompida antes; marque-o para "
+                                     "convertê-lo de novo"));
   return c;
 }
 

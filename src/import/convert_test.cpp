@@ -646,9 +646,41 @@ TEST_F(RerunTest, PreviousYearRunsAgainAndKilledRunsEndAsOneRun) {
   EXPECT_EQ(rest.present, 1);
   EXPECT_EQ(rest.converted, 2);
 
-  // Killed after each table written, then run again.
-  std::vector<std::string> folders = {twice.string(), stopped.string()};
+  // Killed, then a run that picks nobody: the unfinished taxpayer is left as he is and
+  // named; the run that picks everyone again ends as one run.
+  const fs::path unpicked = root / "unpicked";
   set_conversion_stop_hook(kill_hook);
+  kill_after = 9;
+  if (const pid_t child = ::fork(); child == 0) {
+    tables_written = 0;
+    Watch w;
+    convert(1, unpicked, {.individuals = '3'}, w);
+    ::_exit(0);
+  } else {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  }
+  tables_written = -1000000;
+  {
+    done_writing();
+    auto opened = YearConversion::open(1, origin.string(), unpicked.string() + "/");
+    ASSERT_TRUE(opened) << opened.message();
+    Watch w;
+    const ConversionCounters none = opened.value()->run(opened.value()->pick_rows(), {}, w);
+    EXPECT_EQ(none.converted, 0);
+    // The stretch the kill cut is named whole: nothing of it had been forced to the disk.
+    std::string named;
+    for (const std::string& note : opened.value()->notes()) named += note.substr(0, 11) + " ";
+    EXPECT_EQ(named, A + " " + C + " " + D + " ");
+  }
+  EXPECT_TRUE(fs::exists(unpicked / "CONVERSAO24.PND"));
+  EXPECT_EQ(rows_of(unpicked, 9, A).size(), 1u);  // left as the stopped run wrote him
+  convert(1, unpicked, {.individuals = '3'}, watch);
+  EXPECT_FALSE(fs::exists(unpicked / "CONVERSAO24.PND"));
+
+  // Killed after each table written, then run again.
+  std::vector<std::string> folders = {twice.string(), stopped.string(), unpicked.string()};
   for (kill_after = 1;; ++kill_after) {
     const fs::path killed = root / ("killed" + std::to_string(kill_after));
     const pid_t child = ::fork();
