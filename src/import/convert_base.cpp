@@ -433,7 +433,13 @@ std::vector<PickRow> YearConversion::pick_rows() const {
   const std::string tag = state_->run.option == 1 ? "KV 20" + state_->run.base_year + "     "
                                                   : "QMR2/KV 20" + state_->run.year + " ";
   for (std::int64_t r = 1; r <= reg->row_count(); ++r) {
-    reg->at(r);
+    try {
+      reg->at(r);
+    } catch (const WriteRefused& refused) {
+      // A register that cannot be read further offers the taxpayers read so far.
+      state_->run.notes.push_back(refused.message);
+      break;
+    }
     if (reg->deleted() || reg->trimmed("CPF").empty()) continue;
     PickRow row;
     row.CPF = reg->trimmed("CPF");
