@@ -14,6 +14,7 @@
 #include "export/batch.h"
 #include "export/export.h"
 #include "grid/grid.h"
+#include "import/window.h"
 #include "print/device.h"
 #include "print/letters.h"
 #include "print/printer.h"
@@ -312,6 +313,7 @@ constexpr Dispatch kDispatch[] = {
     {13, [](int, int, int) { ENTRADA("Conferência", 1); }},
     {14, [](int, int, int) { AGENDE(); }},
     {15, [](int, int, int) { folders_dialog(); }},
+    {17, [](int, int, int) { CONVERT(); }},
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},
     // 0 to 5 fetch the earlier years (pending); 6 shows what they brought.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "import/window.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -34,9 +35,6 @@ MenuEntry native_item(std::string label, int code, int sub1 = 0) {
 MenuEntry sub(std::string_view label, std::vector<MenuEntry> items) {
   return MenuEntry{.label = cp1252(label), .items = std::move(items)};
 }
-MenuEntry later(std::string_view label, std::string_view what) {
-  return MenuEntry{.label = cp1252(label), .pending = what};
-}
 MenuEntry run(std::string label, std::function<void()> action) {
   return MenuEntry{.label = cp1252(label), .action = std::move(action)};
 }
@@ -55,10 +53,11 @@ std::vector<MenuEntry> declaration_menu() {
       item("&Declaração (Alt I)", 11),
       item("&Lancamentos", 12),
       item("&Conferência", 13),
-      sub("&Nimbora", {later("&Acesso a Nuvem", "o acesso à nuvem Nimbora"),
-                       sub("&Cadastros na Nuvem",
-                           {later("&Cadastro Gerenciador", "o cadastro do gerenciador na nuvem"),
-                            later("&Cadastro de Clientes", "o cadastro de clientes na nuvem")})}),
+      // The cloud items are the import window's (its cloud client is a registered hook).
+      sub("&Nimbora",
+          {run("&Acesso a Nuvem", [] { SEL_ITEM(26, 2); }),
+           sub("&Cadastros na Nuvem", {run("&Cadastro Gerenciador", [] { SEL_ITEM(26, 3); }),
+                                       run("&Cadastro de Clientes", [] { SEL_ITEM(26, 5); })})}),
       item("&Agenda", 14),
       item("&Pastas", 15),
       sub("e&Xclusão",

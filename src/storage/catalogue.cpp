@@ -191,7 +191,15 @@ constexpr CatalogueEntry kCatalogue[] = {
      .origin = made,
      .terminal_suffix = true},
     {69, "CODABENS", P, S, shipped, "CODBEM"},
-    {70, "LISNOME", P, X, made, "NOMECONTR", "CPF", "LISNOMEB"},
+    // The pick list and its orders are each terminal's own (LISNOME + terminal, with the
+    // CPF order LISNOMEA + terminal built by the pick): terminals import side by side.
+    {.number = 70,
+     .stem = "LISNOME",
+     .folder = P,
+     .mode = X,
+     .origin = made,
+     .key1 = "UPPER(NOMECONTR)",
+     .terminal_suffix = true},
     {72, "AGENDA", P, S, made, "NOMEAG", "HORAG+DTOC(DATAG)", "AGENDAB", "ANOTAG", "AGENDAC"},
     {73, "USOLOG", P, S, made, "NOMEAG", "CPF", "USOLOGB"},
     {74, "AUXFON", P, C, made, "UPPER(NOME)", "CGCCPF", "AUXFONB"},

@@ -1,0 +1,455 @@
+#!/usr/bin/python3
+"""End-to-end test of the import window's previous-year conversion.
+
+kv2024 runs in a detached tmux session of 80x27. The previous edition's folder (KV2023
+beside the install base KV20 + year) holds year tables of the structure the program
+creates, with three taxpayers appended with python3-dbf. The main menu's Importação opens
+the import window; its KV2023 item opens the folder dialog, which proposes the previous
+installation (the stored one with the year swapped); the pick shows the three names,
+all are marked, and the counters box tells three converted. The destination's tables,
+read back with dbfread, hold the three taxpayers; the folder became this terminal's.
+Further scenarios: the refusals (a missing origin, nobody marked, importers not built),
+two terminals picking at once, and the sibling program's taxpayers converted twice.
+
+Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
+Scenarios: window_converts_three, window_refusals, two_terminals, sibling_twice. Exit 77 (skip) without tmux.
+"""
+import datetime
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
+                    table_file, table_rows)
+
+TAXPAYERS = [("11144477735", "ANA AMARAL"), ("22255588810", "BRUNO BARROS"),
+             ("33366699920", "CARLA CASTRO")]
+
+
+def previous_edition(data, folder):
+    """The previous edition's tables: the structures of this edition's, emptied, under the
+    previous year's names, and the taxpayers appended with python3-dbf."""
+    os.makedirs(folder)
+    for n in range(1, 22):
+        try:
+            source = table_file(data, f"IMP{n:02d}24")
+        except Failure:
+            continue
+        target = os.path.join(folder, f"IMP{n:02d}23.DBF")
+        shutil.copyfile(source, target)
+        memo = source[:-4] + ".DBT"
+        if os.path.exists(memo):
+            shutil.copyfile(memo, target[:-4] + ".DBT")
+    # Tables the program had not made yet get an older, shorter structure of their own.
+    import dbf
+    for n, fields in ((2, "cpf C(11); i1_1 C(1); i1_2 C(60); i1_4 N(15,2)"),
+                      (5, "cpf C(11); i8_0 N(4,0); i8_1 N(3,0); i8_3 N(15,2); i8_4 N(15,2)"),
+                      (6, "cpf C(11); i6_1 C(50); i6_3 N(2,0); i6_4 N(15,2); i6_6 N(2,0)")):
+        target = os.path.join(folder, f"IMP{n:02d}23.DBF")
+        if not os.path.exists(target):
+            dbf.Table(target, fields, codepage="cp1252", dbf_type="db3").close()
+    shutil.copyfile(table_file(data, "DIRET00"), os.path.join(folder, "DIRET00.DBF"))
+    append_rows(folder, "IMP0923", [{"cpf": c, "nomecontr": n, "agencia": "356"}
+                                    for c, n in TAXPAYERS])
+    append_rows(folder, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 1000}
+                                    for c, _ in TAXPAYERS])
+    # The last one's student son is past the age: the conversion tells so.
+    append_rows(folder, "IMP0323", [{"cpf": TAXPAYERS[2][0], "nrodepen": 1,
+                                     "nomedepen": "FILHO ESTUDANTE", "codidepen": 22,
+                                     "datadepen": datetime.date(1990, 1, 1)}])
+    append_rows(folder, "IMP0623", [{"cpf": TAXPAYERS[2][0], "i6_1": "FACULDADE", "i6_3": 1,
+                                     "i6_4": 9000, "i6_6": 1}])
+
+
+def replace_field(tmux, text, name="kv"):
+    tmux.send(name, "C-y")
+    tmux.run("send-keys", "-t", name, "-l", text)
+    tmux.send(name, "Enter")
+
+
+def scenario_window_converts_three(tmux, data):
+    base = os.path.join(tmux.tmp, "KV20")
+    origin = base + "23"
+    dest = os.path.join(tmux.tmp, "novo2024")
+    env = [f"KV_INSTALL_BASE={base}"]
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    previous_edition(data, origin)
+
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "i")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "KV2023")
+    tmux.send("kv", "k")
+    tmux.wait_for("kv", "Importação buscando dados KV2023")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    screen = tmux.screen("kv")
+    # The previous installation is proposed: the stored one with 2024 turned into 2023.
+    if origin + "/" not in screen:
+        raise Failure(f"the previous installation {origin}/ is not proposed:\n{screen}")
+    # F1 lists the folders the previous edition used (its folder list), Esc leaves it.
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Pastas usadas em no KV20")
+    tmux.wait_for("kv", data.upper())
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Pastas usadas em no KV20")
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Cria a nova pasta?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Seleção para a importação")
+    for _, name in TAXPAYERS:
+        tmux.wait_for("kv", name)
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "caso encontre um bem vendido qual")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
+    tmux.send("kv", "Right", "Right", "Enter")
+    tmux.wait_for("kv", "O dependente completou 25 anos")
+    tmux.send("kv", "Enter")
+    # The three converted: the counters box tells so behind the note of the payment left
+    # out with the student.
+    tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido: FILHO ESTUDANTE")
+    screen = tmux.screen("kv")
+    for label, count in (("A converter", 3), ("Convertidos", 3), ("Já existente", 0),
+                         ("Não converter", 0)):
+        line = next((l for l in screen.splitlines() if label in l), "")
+        shown = line[line.index(label):][:21] if label in line else ""
+        if shown != label.ljust(19) + f"{count}│":
+            raise Failure(f"the counters box does not show {label} {count}:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+    register = {r["CPF"]: r for r in table_rows(dest, "IMP0924")}
+    if sorted(register) != sorted(c for c, _ in TAXPAYERS):
+        raise Failure(f"the destination register holds {sorted(register)}")
+    for cpf, name in TAXPAYERS:
+        row = register[cpf]
+        if row["NOMECONTR"].strip() != name or row["AGENCIA"] != "0356" or row["NOVO"] != "S":
+            raise Failure(f"{cpf} converted as {row}")
+    income = table_rows(dest, "IMP0224")
+    if sorted(r["CPF"] for r in income) != sorted(c for c, _ in TAXPAYERS) or \
+            any(r["I1_4"] != 0.01 for r in income):
+        raise Failure(f"the income rows are {income}")
+    if table_rows(dest, "IMP0324") or table_rows(dest, "IMP0624"):
+        raise Failure("the student past the age or his payment was carried")
+    if not os.path.exists(os.path.join(dest, "IMP2124.DBF")) or \
+            os.path.exists(os.path.join(dest, "CONVERSAO24.PND")):
+        raise Failure(f"the destination holds {sorted(os.listdir(dest))}")
+    folders = {r["DIRETOR"].strip(): r["SELEC"] for r in table_rows(data, "DIRET00")}
+    if folders.get(dest) != "S" or list(folders.values()).count("S") != 1:
+        raise Failure(f"the destination is not the terminal's folder: {folders}")
+
+
+def open_window(tmux, name="kv"):
+    tmux.send(name, "M-F10")
+    tmux.wait_for(name, "│ Declaração (Alt I)")
+    tmux.send(name, "i")
+    tmux.wait_for(name, "Buscar de programas da Dravenco")
+
+
+def kv2023_item(tmux, name="kv"):
+    tmux.send(name, "M-F10")
+    tmux.wait_for(name, "KV2023")
+    tmux.send(name, "k")
+    if tmux.wait_for(name, "Local onde instalou o KV2023",
+                     "Não encontrado o arquivo com as pastas") != "Local onde instalou o KV2023":
+        tmux.send(name, "Enter")  # this terminal's list of the previous edition's folders
+        tmux.wait_for(name, "Local onde instalou o KV2023")
+
+
+def to_pick(tmux, origin, dest, name="kv"):
+    """The folder dialog filled, passed once and left: the pick list (or a refusal)."""
+    replace_field(tmux, origin, name)
+    replace_field(tmux, dest, name)
+    new = not os.path.isdir(dest)
+    tmux.send(name, "Enter")
+    if new:
+        tmux.wait_for(name, "Cria a nova pasta?")
+        tmux.send(name, "s")
+        tmux.wait_gone(name, "Cria a nova pasta?")
+    time.sleep(0.3)
+    tmux.send(name, "Escape")
+
+
+def scenario_two_terminals(tmux, data):
+    """Two terminals import at once, each with its own pick list; a terminal that holds
+    its destination for a conversion refuses it to the other with a clear message."""
+    base = os.path.join(tmux.tmp, "KV20")
+    origin = base + "23"
+    first, second = os.path.join(tmux.tmp, "primeira"), os.path.join(tmux.tmp, "segunda")
+    env = [f"KV_INSTALL_BASE={base}"]
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    previous_edition(data, origin)
+
+    other = tmux.start("t1", data, terminal="01", settings=env)
+    main_menu_shown(tmux, "t1", terminal="01")
+    open_window(tmux, "t1")
+    kv2023_item(tmux, "t1")
+    to_pick(tmux, origin, first, "t1")
+    tmux.wait_for("t1", "Seleção para a importação")
+    tmux.wait_for("t1", TAXPAYERS[0][1])
+
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    kv2023_item(tmux)
+    to_pick(tmux, origin, first)
+    tmux.wait_for("kv", "está em uso em outro terminal")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "está em uso em outro terminal")
+    # Another destination: both terminals pick at the same time.
+    kv2023_item(tmux)
+    to_pick(tmux, origin, second)
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", TAXPAYERS[2][1])
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "caso encontre um bem vendido qual")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "O dependente completou 25 anos")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    # The first terminal's pick is still there, and converts nobody unmarked.
+    if "Seleção para a importação" not in tmux.screen("t1"):
+        raise Failure(f"the first terminal's pick went:\n{tmux.screen('t1')}")
+    tmux.send("t1", "Escape")
+    tmux.wait_for("t1", "Nenhum contribuinte foi marcado para a conversão.")
+    tmux.send("t1", "Enter")
+    tmux.wait_for("t1", "Buscar de programas da Dravenco")
+    for name in ("t1", "kv"):
+        tmux.send(name, "Escape")
+    main_menu_shown(tmux, "t1", terminal="01")
+    leave(tmux, "t1", other)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    program = [n.upper() for n in os.listdir(data)]
+    for own in ("LISNOME00.DBF", "LISNOME01.DBF", "LISNOMEA00.CDX", "LISNOMEA01.CDX"):
+        if own not in program:
+            raise Failure(f"no {own} in the program folder: {sorted(program)}")
+    if sorted(r["CPF"] for r in table_rows(second, "IMP0924")) != sorted(c for c, _ in TAXPAYERS):
+        raise Failure("the second terminal's conversion did not convert the three")
+    if table_rows(first, "IMP0924"):
+        raise Failure("the first terminal's destination took taxpayers")
+
+
+def scenario_window_refusals(tmux, data):
+    """An origin that does not exist, a pick with nobody marked, an importer of another
+    subsystem and the main menu's cloud item: each says so and converts nothing."""
+    base = os.path.join(tmux.tmp, "KV20")
+    origin = base + "23"
+    dest = os.path.join(tmux.tmp, "novo2024")
+    os.makedirs(dest)
+    env = [f"KV_INSTALL_BASE={base}"]
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    previous_edition(data, origin)
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+
+    # The main menu's cloud item: the cloud client is not built.
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "Acesso a Nuvem")
+    tmux.send("kv", "a")
+    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: os serviços da nuvem Nimbora")
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+
+    open_window(tmux)
+    # An origin that does not exist, and no further looking: nothing done.
+    kv2023_item(tmux)
+    replace_field(tmux, os.path.join(tmux.tmp, "sumiu"))
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Drive e/ou Pasta de Origem inexistente !!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Continua procurando?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Local onde instalou o KV2023")
+    if os.listdir(dest):
+        raise Failure(f"the destination was written: {os.listdir(dest)}")
+
+    # A pick with nobody marked.
+    kv2023_item(tmux)
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", TAXPAYERS[0][1])
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Nenhum contribuinte foi marcado para a conversão.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum contribuinte foi marcado")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
+    # The authority's declarations: a folder without any says so.
+    empty = os.path.join(tmux.tmp, "vazia")
+    os.makedirs(empty)
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Receita 2023 ou 2024")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Drive e a Pasta  Receita")
+    replace_field(tmux, empty)
+    replace_field(tmux, dest)
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "O local escolhido não contém a informação pedida da Receita")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
+    # The asset lists in XML belong to another subsystem: after the folders, it says so.
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Bens no formato XML")
+    tmux.send("kv", "x")
+    tmux.wait_for("kv", "Importação dos Bens buscando dados dos arquivos .XML")
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: a importação das listas de")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if any(table_rows(dest, "IMP0924")):
+        raise Failure("a taxpayer was converted without being marked")
+
+
+def sibling_program(folder):
+    """The sibling cash-book program's tables, written with python3-dbf: two taxpayers, one
+    abroad with a rural activity kept in the daily cash book."""
+    import dbf
+    os.makedirs(folder)
+    structures = {
+        1: "cpf C(11); cal_auto L; tipo_lanca N(1,0)",
+        2: "cpf C(11); i1_1 C(1); i1_2 C(60); i1_3 C(18); dt_lc D; i1_413 N(15,2); "
+           "cdconta C(4); tipocr C(1); i1_41 C(1)",
+        9: "cpf C(11); nomecontr C(53); uf C(2); temrural C(1); tipo_lanca N(1,0)",
+        15: "cpf C(11); i2_01 C(60); i2_02 N(9,2)",
+        17: "cpf C(11); atv_brasil C(1); nro_banco C(3); nro_conta N(16,0)",
+    }
+    for n in range(1, 18):
+        table = dbf.Table(os.path.join(folder, f"QVT{n}.DBF"), structures.get(n, "cpf C(11)"),
+                          codepage="cp1252", dbf_type="db3")
+        table.open(dbf.READ_WRITE)
+        for cpf, name in TAXPAYERS[:2]:
+            rural = cpf == TAXPAYERS[1][0]
+            rows = {
+                1: [{"cpf": cpf, "cal_auto": False, "tipo_lanca": 0}],
+                2: [{"cpf": cpf, "i1_1": "F", "i1_2": "CLIENTE", "dt_lc": datetime.date(2023, 4, 2),
+                     "i1_413": 400, "cdconta": "1001"},
+                    {"cpf": cpf, "i1_1": "L", "i1_2": "ALUGUEL", "dt_lc": datetime.date(2023, 5, 2),
+                     "i1_413": 90},
+                    {"cpf": cpf, "i1_1": "R", "i1_2": "VENDA SOJA",
+                     "dt_lc": datetime.date(2023, 6, 1), "i1_413": 5000}],
+                9: [{"cpf": cpf, "nomecontr": name, "uf": "EX" if rural else "SP",
+                     "temrural": "S" if rural else "N", "tipo_lanca": 0}],
+                15: [{"cpf": cpf, "i2_01": "CHACARA", "i2_02": 10}] if rural else [],
+                17: [{"cpf": cpf, "atv_brasil": "S", "nro_banco": "001", "nro_conta": 123}]
+                    if rural else [],
+            }.get(n, [])
+            for row in rows:
+                table.append(row)
+        table.close()
+
+
+def sibling_run(tmux, qmr, dest):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Quillmar - QMR2")
+    tmux.send("kv", "q")
+    tmux.wait_for("kv", "Continua a importação do QMR2?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Drive e a Pasta  Quillmar (QMR)")
+    replace_field(tmux, qmr)
+    new = not os.path.isdir(dest)
+    replace_field(tmux, dest)
+    if new:
+        tmux.wait_for("kv", "Cria a nova pasta?")
+        tmux.send("kv", "s")
+        tmux.wait_gone("kv", "Cria a nova pasta?")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", "QMR2/KV 2024")
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│BRUNO BARROS                  │QMR2/KV 2024│S     │")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Encontrando Livro Caixa já convertido anteriormente?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Encontrando Imóveis Rurais já convertido anteriormente?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Encontrando Imóveis Rurais")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
+
+def scenario_sibling_twice(tmux, data):
+    """The sibling program's taxpayers converted twice with "S": the second run replaces
+    the cash books, the rural cash book, the properties and the bank accounts, and
+    leaves nothing twice."""
+    qmr = os.path.join(tmux.tmp, "QMR2")
+    dest = os.path.join(tmux.tmp, "novo2024")
+    sibling_program(qmr)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    sibling_run(tmux, qmr, dest)
+    first = {t: table_rows(dest, t) for t in ("IMP0924", "IMP0224", "IMP1624", "IMP1924", "IMP2124")}
+    sibling_run(tmux, qmr, dest)
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    abroad = next(r for r in first["IMP0924"] if r["CPF"] == TAXPAYERS[1][0])
+    if abroad["EXTERIOR"] != "S" or abroad["UF"].strip() or abroad["ESTATUS"] != 4:
+        raise Failure(f"the taxpayer abroad was converted as {abroad}")
+    book = sorted((r["CPF"], r["I1_1"], r["I1_2"].strip(), r["I1_41"]) for r in first["IMP0224"])
+    want = sorted((c, k, d, n) for c, _ in TAXPAYERS[:2]
+                  for k, d, n in (("F", "CLIENTE", "T"), ("L", "ALUGUEL", "")))
+    if book != want:
+        raise Failure(f"the cash book is {book}")
+    if len(first["IMP1624"]) != 1 or len(first["IMP1924"]) != 1 or len(first["IMP2124"]) != 1:
+        raise Failure(f"the rural tables are {first}")
+    for table, rows in first.items():
+        again = table_rows(dest, table)
+        if sorted(map(str, again)) != sorted(map(str, rows)):
+            raise Failure(f"{table} after the second run: {again}, after the first: {rows}")
+
+
+SCENARIOS = {"sibling_twice": scenario_sibling_twice,
+             "window_converts_three": scenario_window_converts_three,
+             "window_refusals": scenario_window_refusals,
+             "two_terminals": scenario_two_terminals}
+
+if __name__ == "__main__":
+    sys.exit(run_scenario(SCENARIOS, "conversion"))
