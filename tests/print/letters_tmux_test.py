@@ -31,12 +31,20 @@ WORDS = " segue o recibo do imposto de renda deste ano, que guardamos no escrito
 
 
 def one_file(tmux, name):
-    found = [p for p in glob.glob(os.path.join(tmux.tmp, "**", "*"), recursive=True)
-             if os.path.basename(p).upper() == name]
+    """The bytes of the one file of that name; the print run renames its file into place as
+    the menu comes back, so an empty or missing file is looked at again for a few seconds."""
+    for _ in range(50):
+        found = [p for p in glob.glob(os.path.join(tmux.tmp, "**", "*"), recursive=True)
+                 if os.path.basename(p).upper() == name]
+        if len(found) == 1:
+            with open(found[0], "rb") as f:
+                data = f.read()
+            if data:
+                return data
+        time.sleep(0.1)
     if len(found) != 1:
         raise Failure(f"one {name} expected, found {found}")
-    with open(found[0], "rb") as f:
-        return f.read()
+    return data
 
 
 def menu_item(tmux, alt, letter, shown):
