@@ -30,6 +30,7 @@
 #include "shell/agenda.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/varincome.h"
@@ -243,8 +244,7 @@ void donation_form(const Fund& fund) {
 // The direct donation; the funds table its look-ups open is closed when it ends.
 void donation(const Fund& fund) {
   donation_form(fund);
-  constexpr int kFunds = 75;
-  work_areas().close(kFunds);
+  work_areas().close(table::city_funds);
 }
 
 void dependants_page() {

@@ -21,6 +21,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/fee.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
@@ -31,8 +32,6 @@
 
 namespace kv {
 namespace {
-
-constexpr int kFindings = 11;  // the working copy of the warnings and notes
 
 std::string trimmed(std::string_view s) { return ALLTRIM(std::string(s)); }
 std::string field(const dbf::Table& t, std::string_view name) {
@@ -106,7 +105,7 @@ void TITU_AVIS(int which) {
 }
 
 void IMP_AVISO() {
-  dbf::Table* rows = declaration().copy(kFindings);
+  dbf::Table* rows = declaration().copy(table::findings);
   if (!rows) return;
   for (bool more = rows->go_top(); more && !rows->eof(); more = rows->skip(1)) {
     const std::string text = RTRIM(field(*rows, "OBSERV"));
@@ -117,7 +116,7 @@ void IMP_AVISO() {
 }
 
 void IMP_NOTAS(int only_ok) {
-  dbf::Table* rows = declaration().copy(kFindings);
+  dbf::Table* rows = declaration().copy(table::findings);
   if (!rows) return;
   for (bool more = rows->go_top(); more && !rows->eof(); more = rows->skip(1)) {
     const std::string note = RTRIM(field(*rows, "NOTAS"));
@@ -130,7 +129,7 @@ void IMP_NOTAS(int only_ok) {
 }
 
 void ANOTE_ESP(int selection) {
-  dbf::Table* rows = declaration().copy(kFindings);
+  dbf::Table* rows = declaration().copy(table::findings);
   if (!rows || !rows->go_top() || rows->eof()) return;
   const PageState& p = page();
   if (selection == 1 || selection == 2) {

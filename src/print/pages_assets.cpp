@@ -21,15 +21,13 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/balance.h"
 #include "tax/calc.h"
 #include "workspace/declaration.h"
 
 namespace kv {
 namespace {
-
-constexpr int kAssets = 4, kDebts = 5, kIncome = 2, kHeirShares = 20;
-constexpr int kCountries = 60;
 
 Declaration& decl() { return declaration(); }
 double num(std::string_view name) { return decl().number(name); }
@@ -136,7 +134,7 @@ class Countries {
   std::string name(const std::string& code) {
     if (auto it = names_.find(code); it != names_.end()) return it->second;
     std::string found;
-    CatalogueTable table(kCountries, CatalogueTable::keep_if_open);
+    CatalogueTable table(table::countries, CatalogueTable::keep_if_open);
     if (table && seek_found(*table, Value(code))) found = RTRIM(table->get("NOMPAIS").as_text());
     return names_[code] = found;
   }
@@ -303,7 +301,7 @@ void complement_lines(const RowFields& row) {
 void heir_shares(int link) {
   put_at(10, "Nome                                       CPF/CNPJ            %Participacao");
   next_line();
-  dbf::Table* shares = decl().copy(kHeirShares);
+  dbf::Table* shares = decl().copy(table::heir_shares);
   if (!shares) return;
   for (shares->go_top(); !shares->eof(); shares->skip(1)) {
     const RowFields row{*shares};
@@ -495,8 +493,8 @@ void IDENTIFICA() {
 void RASCBENS(int first_char) {
   Declaration& d = decl();
   const PageState& p = page();
-  d.put("I13_39", Value(column_sum(kAssets, "I7_3")));
-  d.put("I13_40", Value(column_sum(kAssets, "I7_4")));
+  d.put("I13_39", Value(column_sum(table::assets, "I7_3")));
+  d.put("I13_40", Value(column_sum(table::assets, "I7_4")));
 
   // The page choice of assets and debts may print a range of groups or only the assets
   // with pending findings; every other printout takes all of them.
@@ -512,7 +510,7 @@ void RASCBENS(int first_char) {
   };
 
   put_pitch_line(0, "DECLARACAO DE BENS E DIREITOS");
-  dbf::Table* assets = d.copy(kAssets);
+  dbf::Table* assets = d.copy(table::assets);
   if (!assets || assets->record_count() == 0) {
     put_pitch_line(1, p.lin_div2);
     put_line(0, selection == 2   ? "Sem Bens na condicao pedida! "
@@ -571,12 +569,12 @@ void RASCBENS(int first_char) {
 void RASCDIV(int first_char) {
   Declaration& d = decl();
   const PageState& p = page();
-  d.put("I13_41", Value(column_sum(kDebts, "I8_3")));
-  d.put("I13_42", Value(column_sum(kDebts, "I8_4")));
-  d.put("I13_51", Value(column_sum(kDebts, "I8_7")));
+  d.put("I13_41", Value(column_sum(table::debts, "I8_3")));
+  d.put("I13_42", Value(column_sum(table::debts, "I8_4")));
+  d.put("I13_51", Value(column_sum(table::debts, "I8_7")));
 
   put_pitch_line(0, "DIVIDAS E ONUS REAIS");
-  dbf::Table* debts = d.copy(kDebts);
+  dbf::Table* debts = d.copy(table::debts);
   if (!debts || debts->record_count() == 0) {
     put_pitch_line(1, p.lin_div2);
     put_line(0, "Sem Informacoes");
@@ -649,7 +647,7 @@ void two_sides(std::string_view receipt, double receipt_value, std::string_view 
 
 }  // namespace
 
-double suspended_income_total() { return column_sum(kIncome, "I1_19"); }
+double suspended_income_total() { return column_sum(table::income, "I1_19"); }
 
 void MOSBALAN() {
   Declaration& d = decl();
