@@ -401,10 +401,10 @@ void PAGINA5(int /*kind*/) {
   Declaration& d = decl();
   for (const char* name : kPaymentSplits) d.put(name, Value(0.0));
   d.put("JA_CALC", Value(false));
-  d.put("NEXIGI", Value(suspended_income_total()));
   // The payments by kind, the balance and the summary, counted again over the splits
   // cleared above; what the tax has to tell was told as the declaration was computed.
   static_cast<void>(recompute(Change::payments));
+  d.put("NEXIGI", Value(sum().suspended_income));
   CABEC_PAG(0);
   put_line(10, "CALCULO DA MALHA FINA IR PESSOA FISICA 20" + exercise() + "/20" + base_year());
 
@@ -420,7 +420,7 @@ void PAGINA5(int /*kind*/) {
   receipt_line("Emprestimos na atividade Rural.............", num("EMPRUR"));
   receipt_line("Entradas no Ganho de Capital ..............", num("ENTRADGP"));
   receipt_line("Abatimento de Isentos/Tributados G.Capital.", -num("ISENTNAO"));
-  receipt_line("Exigibilidade suspensa.....................", num("NEXIGI"));
+  receipt_line("Exigibilidade suspensa.....................", sum().suspended_income);
   receipt_line("Outras receitas ...........................", num("OUTREC"));
   const bool gain_summed = txt("SOMAG") != "N";
   if (gain_summed)
@@ -489,7 +489,7 @@ void PAGINA5(int /*kind*/) {
   put_at(71, share_text(DIV(num("DESPESA"), num("RECEITA")) * 100));
   next_line();
 
-  const double saldo = ROUND(num("RECEITA") - num("DESPESA"), 2);
+  const double saldo = sum().balance;
   d.put("SALDO", Value(saldo));
   const double reserve = DIV(saldo, num("RECEITA")) * 100;
   put_at(27, saldo > 0 ? "RESERVA ........." : "DEFICIT .........");

@@ -77,6 +77,13 @@ double dependants_judicial_deposits() {
   return cents(total);
 }
 
+// I1_19 over every income row.
+double suspended_income() {
+  double total = 0;
+  each_row(table::income, [&](const CopyRow& row) { total += row.num("I1_19"); });
+  return cents(total);
+}
+
 // The twelve months of the tax-withheld rows of the variable-income matrix (row 24 of
 // common operations, 21 of day trade, 7 of the funds).
 double variable_income_withheld() {
@@ -129,6 +136,10 @@ Summary summarize() {
              num(var::CUSTOANO) + num(var::CUSTOANT)));
   s.patrimony_increase = num(var::I10_1);
   s.patrimony_decrease = num(var::I10_2);
+  s.suspended_income = suspended_income();
+  s.balance = cents(num(var::RECEITA) - num(var::DESPESA));
+  s.monthly_receipts = DIV(num(var::RECEITA), 12);
+  s.monthly_balance = DIV(s.balance, 12);
 
   s.dependants_judicial_deposits = dependants_judicial_deposits();
   s.variable_income_withheld = variable_income_withheld();
