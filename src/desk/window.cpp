@@ -299,10 +299,7 @@ bool run_special_option(int code) {
   switch (code) {
     case 17:
     case 111:
-    case 112:
-      SAI_DA_DEC(code);
-      set("ULTTECLA", Value(K_ESC));
-      return true;
+    case 112: SAI_DA_DEC(code); return true;
     case 63:
       EDITA(11, 2);
       GIRO(0);
