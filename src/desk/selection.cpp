@@ -39,7 +39,6 @@
 #include "storage/tables.h"
 #include "sys/path.h"
 #include "tax/calc.h"
-#include "tax/gain_totals.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -349,7 +348,8 @@ void ask_unfinished_gains() {
              cp1252("dos ganhos de capital."), cp1252("Termina esse ganho incompleto?")}))
       removed = capgain::delete_gain(number) || removed;
   }
-  if (removed) capgain::SOMA_NTRIB();
+  // What the recomputation has to tell is told by the load's, which follows.
+  if (removed) static_cast<void>(recompute(Change::gain_records));
 }
 
 // The declaration window of menu code 11, then the save or the discard. Returns whether

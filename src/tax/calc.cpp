@@ -1070,10 +1070,11 @@ void payments_from_zero() {
 }
 
 // One step of the recomputation: what it reads, and what it writes for the steps after it.
+// It runs with what is changed by then.
 struct RecomputeStep {
   Change reads;
   Change writes;
-  void (*run)(Recomputed&);
+  void (*run)(Recomputed&, Change changed);
 };
 
 // The one order of the recomputation. The rural result comes before the tax: it writes
@@ -1081,46 +1082,52 @@ struct RecomputeStep {
 // totals are summed again inside the tax step, after every step that feeds their lines.
 const RecomputeStep kSteps[] = {
     // the dependants counted and numbered
-    {Change::dependants, Change::tax, [](Recomputed&) { NRODP(); }},
+    {Change::dependants, Change::tax, [](Recomputed&, Change) { NRODP(); }},
     // the carnê-leão months: the tax due and the corrected difference of each month, and
     // the year's totals, which the yearly figures below read
-    {Change::income, Change::tax, [](Recomputed&) { carne_leao_due(); }},
+    {Change::income, Change::tax, [](Recomputed&, Change) { carne_leao_due(); }},
     // income totals, pensions and the carnê-leão's yearly figures
     {Change::income | Change::income_totals | Change::payments, Change::exempt | Change::tax,
-     [](Recomputed&) { FDE_LEAO(); }},
+     [](Recomputed&, Change) { FDE_LEAO(); }},
     // the exempt and exclusively taxed totals
-    {Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},
+    {Change::exempt, Change::tax, [](Recomputed&, Change) { SOMA_TRIBENAO(); }},
     // the payments by kind, from zero
-    {Change::payments | Change::dependants, Change::tax, [](Recomputed&) { payments_from_zero(); }},
+    {Change::payments | Change::dependants, Change::tax,
+     [](Recomputed&, Change) { payments_from_zero(); }},
     // the variable-income totals: gains and losses, the losses offset (exempt), the net
     // gains (exclusive), the tax paid and withheld
-    {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { CALC_GRV(); }},
+    {Change::gains | Change::gain_records, Change::exempt | Change::tax,
+     [](Recomputed&, Change) { CALC_GRV(); }},
     // the capital gains' totals (after the variable income, whose withheld tax they add
-    // to), then the exempt capital gains
-    {Change::gains, Change::exempt | Change::tax,
-     [](Recomputed&) {
-       capgain::gain_totals();
+    // to), then the exempt capital gains; after an edit of the gain records the totals are
+    // counted even when no gain is left
+    {Change::gains | Change::gain_records, Change::exempt | Change::tax,
+     [](Recomputed&, Change changed) {
+       if (overlaps(changed, Change::gain_records))
+         capgain::SOMA_NTRIB();
+       else
+         capgain::gain_totals();
        exempt_gains();
      }},
     // asset and debt totals and the patrimonial variation
-    {Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
+    {Change::assets, Change::tax, [](Recomputed&, Change) { FI10_1(); }},
     // the living expenses of the year
-    {Change::expenses, Change::tax, [](Recomputed&) { TOTALDESP(); }},
+    {Change::expenses, Change::tax, [](Recomputed&, Change) { TOTALDESP(); }},
     // the rural result of both activities
     {Change::rural | Change::income, Change::exempt | Change::tax,
-     [](Recomputed&) { rural_result(); }},
+     [](Recomputed&, Change) { rural_result(); }},
     // the spouse's income
-    {Change::spouse, Change::tax, [](Recomputed&) { FINFO_CONJ(); }},
+    {Change::spouse, Change::tax, [](Recomputed&, Change) { FINFO_CONJ(); }},
     // the tax of the declaration's form, its quotas and the cash balance
     {kAnything, Change::tax,
-     [](Recomputed& r) {
+     [](Recomputed& r, Change) {
        // A missing date is told first: the tax of every later notice is that of month 12.
        if (auto lines = missing_date_notice(); !lines.empty())
          r.notices.push_back({.lines = std::move(lines)});
        tax_of_the_form(r.notices);
      }},
     // the summary the outputs read, from everything above
-    {kAnything, Change::tax, [](Recomputed&) { refresh_summary(); }},
+    {kAnything, Change::tax, [](Recomputed&, Change) { refresh_summary(); }},
 };
 
 }  // namespace
@@ -1131,7 +1138,7 @@ Recomputed recompute(Change changed) {
   Change dirty = changed;
   for (const RecomputeStep& step : kSteps) {
     if (!overlaps(step.reads, dirty)) continue;
-    step.run(result);
+    step.run(result, dirty);
     dirty = dirty | step.writes;
   }
   return result;
